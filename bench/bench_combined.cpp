@@ -83,6 +83,7 @@ struct Follow {
     long trace_step = -1;  // step whose operator-new call stacks are recorded (-1: none)
     clock_type::time_point loop_begin{}, loop_end{};
     std::vector<long> new_at, malloc_at;  // counts at the start of each step
+    std::shared_ptr<wep::q2d_run> areas;  // the run's 2D areas (made at its job start)
 } fw;
 
 template <class F>
@@ -119,7 +120,7 @@ void install_hooks(wep::run_ops& rs) {
         if (!fw.attached) {
             fw.attached = true;
             fw.loop_begin = clock_type::now();
-            if (wep::q2d_run* run = wep::q2d_run_current(); run != nullptr && run->multi.num_regions >= 1)
+            if (wep::q2d_run* run = fw.areas.get(); run != nullptr && run->multi.num_regions >= 1)
                 run->multi.regions(1).engine.step_times = &fw.times;
         }
         ++fw.solves;
@@ -133,11 +134,11 @@ void install_hooks(wep::run_ops& rs) {
         hydro(time);
     };
     auto finish = rs.unsteady_flow_end;
-    rs.unsteady_flow_end = [finish] {
+    rs.unsteady_flow_end = [finish](const wep::q2d_run* areas) {
         tracing = false;
         fw.loop_end = clock_type::now();
         mark_step();
-        finish();
+        finish(areas);
     };
 }
 
@@ -153,7 +154,7 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     wep::run_ops ops;
     install_hooks(ops);
     QuietSink sink;
-    const PlanRun run = run_plan(table, run_arg, sink, ops);
+    const PlanRun run = run_plan(table, run_arg, sink, ops, &fw.areas);
 
     const long last = std::min(fw.steps, max_steps);
     const long first = std::min(skipped_steps, last);
@@ -177,7 +178,7 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     o << "steps_alloc " << al.steps_alloc << "\n";
     o << "rss_kb " << peak_rss_kb() << "\n";
     o << "vol_err_pct " << wep::vol_act::last.errpct << "\n";
-    if (const wep::q2d_area_state* st = wep::q2d_run_state(1)) {
+    if (const wep::q2d_area_state* st = wep::q2d_run_state(fw.areas.get(), 1)) {
         o << "cells " << st->num_cell_interior << "\n";
         o << "fp_vol " << st->vol_end - st->vol_start << "\n";
         o << "fp_in " << st->vol_reach_in << "\n";

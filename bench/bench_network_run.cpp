@@ -258,14 +258,14 @@ void install_timers(wep::run_ops& rs, int steps_per_sample) {
         hydro(time);
     };
     auto end = rs.unsteady_flow_end;
-    rs.unsteady_flow_end = [end] {
+    rs.unsteady_flow_end = [end](const wep::q2d_run* areas) {
         tracing = false;
         ph.loop_end = clock_type::now();
         if (ph.steps < max_steps) {
             new_at_step[ph.steps] = n_new.load();
             malloc_at_step[ph.steps] = n_malloc.load();
         }
-        end();
+        end(areas);
     };
 }
 

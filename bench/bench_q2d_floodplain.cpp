@@ -163,10 +163,11 @@ struct Follow {
     wep::matrices::SparseMatrix_d matrix;  // the same, as the engine holds it
     wep::matrixsolver::SolveCounts counts;  // of both solver handles of the engine
     int64_t factor_entries = 0;             // of the full-grid factors at the end
+    std::shared_ptr<wep::q2d_run> areas;    // the run's 2D areas (made at its job start)
 } fw;
 
 wep::solverregion2d::SolverRegion2D* region() {
-    wep::q2d_run* run = wep::q2d_run_current();
+    wep::q2d_run* run = fw.areas.get();
     return run != nullptr && run->multi.num_regions >= 1 ? &run->multi.regions(1) : nullptr;
 }
 
@@ -328,13 +329,13 @@ void install_hooks(wep::run_ops& rs) {
         hydro(time);
     };
     auto end = rs.unsteady_flow_end;
-    rs.unsteady_flow_end = [end] {
+    rs.unsteady_flow_end = [end](const wep::q2d_run* areas) {
         tracing = false;
         fw.loop_end = clock_type::now();
         mark_step();
         read_probes(fw.t_prev);
         take_matrix();
-        end();
+        end(areas);
     };
 }
 
@@ -395,7 +396,7 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     wep::run_ops ops;
     install_hooks(ops);
     QuietSink sink;
-    const PlanRun run = run_plan(table, run_arg, sink, ops);
+    const PlanRun run = run_plan(table, run_arg, sink, ops, &fw.areas);
     const int status = run.status;
     const std::string& error = run.error;
     const double total = run.wall_s;
@@ -430,7 +431,7 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     o << "steps_alloc " << al.steps_alloc << "\n";
     o << "rss_start_kb " << rss_start << "\n";
     o << "rss_kb " << rss << "\n";
-    if (const wep::q2d_area_state* st = wep::q2d_run_state(1)) {
+    if (const wep::q2d_area_state* st = wep::q2d_run_state(fw.areas.get(), 1)) {
         o << "cells " << st->num_cell_interior << "\n";
         const double stored = st->vol_end - st->vol_start;
         if (st->vol_in > 0.0) o << "vol_err_pct " << 100.0 * (stored - (st->vol_in - st->vol_out)) / st->vol_in << "\n";

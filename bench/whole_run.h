@@ -5,10 +5,11 @@
 //                         whether the run finished and whether it went unstable
 //   peak_rss_kb()         peak resident memory of this process image (kB)
 //   cpu_seconds()         user + system time of this process
-//   run_plan(table, run_arg, sink, ops)   the program entry on a plan, with the run's calls
-//                         into the network, steady profile and output from ops (the
+//   run_plan(table, run_arg, sink, ops, areas)   the program entry on a plan, with the run's
+//                         calls into the network, steady profile and output from ops (the
 //                         benchmark's timers), host lines to sink: exit status, error
-//                         text, wall and processor seconds
+//                         text, wall and processor seconds; the run's 2D areas kept in
+//                         areas when given (readable during and after it)
 //   self_path             this program (set by main)
 //   run_in_child(self, args, out, threads)   this program again with args and
 //                         OMP_NUM_THREADS=threads; the "key value" lines it wrote to out
@@ -26,6 +27,7 @@
 #include <exception>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,15 +99,16 @@ struct PlanRun {
 };
 
 PlanRun run_plan(const std::string& table, const std::string& run_arg, wep::OutputSink& sink,
-                 const wep::run_ops& ops = wep::run_ops()) {
+                 const wep::run_ops& ops = wep::run_ops(), std::shared_ptr<wep::q2d_run>* areas = nullptr) {
     wep::set_output_sink(&sink);
     wep::units::close_all();
     wep::file_set_hooks::read_sizes = wep::read_siz;
     PlanRun r;
     const auto t0 = clock_type::now();
     const double cpu0 = cpu_seconds();
+    std::shared_ptr<wep::q2d_run> own;
     try {
-        r.status = wep::run_program({table, run_arg}, ops);
+        r.status = wep::run_program({table, run_arg}, areas ? *areas : own, ops);
     } catch (const wep::RunStop& s) {
         r.status = s.exit_status();
         r.error = "run stopped";

@@ -8,12 +8,12 @@
 
 #include "core/markers.h"
 #include "coupling/lw_jobinit_text.h"
+#include "coupling/q2d_lw_face_bath.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "solver/grid_bath_tables.h"
 #include "state/unsteady_arrays.h"
 #include "structures/culvert_shapes.h"
-#include "structures/lateral_setup_2d.h"
 
 namespace wep {
 

@@ -23,7 +23,8 @@
 #pragma once
 
 #include "core/array.h"
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
+#include "coupling/q2d_run_settings.h"
 #include "solver/q2d_region.h"
 #include "state/q2d_area.h"
 #include "state/unsteady_series.h"

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "core/array.h"
-#include "coupling/q2d_area_state.h"
 #include "solver/q2d_region.h"
 #include "state/q2d_area.h"
 

@@ -15,6 +15,7 @@
 #include "coupling/lw_jobinit_q2d.h"
 #include "coupling/lw_jobinit_q2d_checks.h"
 #include "coupling/q2d_lateral_inside.h"
+#include "coupling/q2d_lw_face_bath.h"
 #include "coupling/q2d_remote.h"
 #include "coupling/q2d_run.h"
 #include "coupling/q2d_step_beg.h"
@@ -38,7 +39,6 @@
 #include "structures/lateral_gates.h"
 #include "structures/lateral_outlets.h"
 #include "structures/lateral_unsteady.h"
-#include "structures/lateral_setup_2d.h"
 #include "structures/lateral_weir_breach.h"
 #include "structures/weir_flow.h"
 
@@ -788,11 +788,12 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
                                         [](const q2d_internal_link& l) { return l.is_inside; });
     q2d_engine_hooks::compute1d = nullptr;
     if (any_inside)
-        q2d_engine_hooks::compute1d = [](int32_t area, solvercontrol::SolverControl& control,
-                                         gridbathstate::GridBathState& fs, hydraulicsetup::HydraulicSetup& setup,
-                                         const Array1<double>& ws, const Array1<double>& zb, int32_t ncells,
-                                         const Array1<double>& vn, int32_t nfaces) {
-            q2d_compute1d(area, control, fs, setup, ws, zb, ncells, vn, nfaces);
+        q2d_engine_hooks::compute1d = [&multi, &links](int32_t area, solvercontrol::SolverControl& control,
+                                                       gridbathstate::GridBathState& fs,
+                                                       hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws,
+                                                       const Array1<double>& zb, int32_t ncells,
+                                                       const Array1<double>& vn, int32_t nfaces) {
+            q2d_compute1d(multi, links, area, control, fs, setup, ws, zb, ncells, vn, nfaces);
         };
 
     // The cells become internal-flow cells of their areas.

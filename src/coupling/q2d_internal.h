@@ -88,11 +88,11 @@
 
 #include <span>
 
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
+#include "coupling/q2d_lw_face_bath.h"
 #include "solver/q2d_boundary_store.h"
 #include "solver/q2d_region.h"
 #include "state/q2d_area.h"
-#include "structures/lateral_setup_2d.h"
 
 namespace wep {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "coupling/q2d_lw_face_bath.h"
 #include "solver/grid_bath_tables.h"
 #include "state/struc_links.h"
-#include "structures/lateral_setup_2d.h"
 
 namespace wep {
 

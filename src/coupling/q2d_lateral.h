@@ -68,7 +68,7 @@
 
 #include <cstdint>
 
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
 #include "coupling/q2d_step_beg.h"
 #include "solver/grid_bath_tables.h"
 #include "solver/q2d_region.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/markers.h"
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
 #include "coupling/q2d_redo_lw.h"
 #include "solver/q2d_region.h"
 #include "state/q2d_area.h"

@@ -10,8 +10,8 @@
 #include "core/markers.h"
 #include "core/state_reset.h"
 #include "coupling/q2d_internal.h"
+#include "coupling/q2d_lw_face_bath.h"
 #include "coupling/q2d_remote.h"
-#include "coupling/q2d_run.h"
 #include "coupling/q2d_step_beg.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
@@ -26,7 +26,6 @@
 #include "state/struc_links.h"
 #include "state/unsteady_arrays.h"
 #include "structures/breach_lateral.h"
-#include "structures/lateral_setup_2d.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -731,11 +730,11 @@ void restore_kept(const kept_call& k, const hs::ValueView& v) {
 
 }  // namespace
 
-void q2d_compute1d(int32_t area, solvercontrol::SolverControl& control, gridbathstate::GridBathState& fs,
-                   hs::HydraulicSetup& setup, const Array1<double>& ws, const Array1<double>& zb, int32_t /*ncells*/,
-                   const Array1<double>& vn, int32_t /*nfaces*/) {
-    q2d_run* run = q2d_run_current();
-    if (!run || area < 1 || area > run->multi.num_regions || area > mod_q2d::q2d_area_a.ubound()) return;
+void q2d_compute1d(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, int32_t area,
+                   solvercontrol::SolverControl& control, gridbathstate::GridBathState& fs, hs::HydraulicSetup& setup,
+                   const Array1<double>& ws, const Array1<double>& zb, int32_t /*ncells*/, const Array1<double>& vn,
+                   int32_t /*nfaces*/) {
+    if (area < 1 || area > multi.num_regions || area > mod_q2d::q2d_area_a.ubound()) return;
     mod_q2d::is_q2d_compute1d = true;
     area_calls& cb = calls_of(area);
     // 2. A new step (or a step solved again with other times) counts from 0.
@@ -744,7 +743,6 @@ void q2d_compute1d(int32_t area, solvercontrol::SolverControl& control, gridbath
         cb.t_end = mod_time::d_time_step_end;
         cb.iter_outer = 0;
     }
-    q2d_links& links = run->links;
     const std::vector<int32_t>* inside =
         static_cast<std::size_t>(area) <= links.stores.size() ? &links.stores[static_cast<std::size_t>(area - 1)].hyd_lat
                                                                : nullptr;
@@ -796,7 +794,7 @@ void q2d_compute1d(int32_t area, solvercontrol::SolverControl& control, gridbath
         }
         // 8. The remote ends of the area's other connections.
         other_remote_ends(links, area, [&](int32_t n, lw_un_rec& u, bool is_hw, bool is_tw) {
-            q2d_solve_area_beg_lat_remote(run->multi.regions(area).geometry.bath.cellminelev, setup, n, u, is_hw,
+            q2d_solve_area_beg_lat_remote(multi.regions(area).geometry.bath.cellminelev, setup, n, u, is_hw,
                                           is_tw, true, v);
         });
         keep_after(kc, *inside, links, v);

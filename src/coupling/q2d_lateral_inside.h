@@ -54,11 +54,12 @@
 //       those of the previous iteration with a weight chosen by the iteration and by whether
 //       the computed flow still moves, packs and relaxes its results; a structure whose crest
 //       the 2D equations carry alone adds nothing. Returns whether its flow still changes.
-//   q2d_compute1d(area, control, fs, setup, ws, zb, ncells, vn, nfaces)
-//       one call-back for an area: counts the call-backs of the step (the count starts again
-//       when the step's times change); with structures inside the area, the internal-flow
-//       values go back to what the step started with apart from those structures and the
-//       remote ends of the area's other connections, which are put in anew (structures
+//   q2d_compute1d(multi, links, area, control, fs, setup, ws, zb, ncells, vn, nfaces)
+//       one call-back for an area of the run's regions multi with its links: counts the
+//       call-backs of the step (the count starts again when the step's times change); with
+//       structures inside the area, the internal-flow values go back to what the step
+//       started with apart from those structures and the remote ends of the area's other
+//       connections, which are put in anew (structures
 //       recomputed as above, remote ends spread again), and the outer-convergence check is
 //       held off while a structure still changes its flow and the area has made fewer
 //       call-backs than its "2D Maximum Iterations"
@@ -105,7 +106,7 @@
 #include <string>
 
 #include "core/array.h"
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
 #include "solver/grid_bath_state.h"
 #include "solver/q2d_boundary_store.h"
 #include "solver/q2d_region.h"
@@ -157,7 +158,8 @@ q2d_weir_values q2d_weir_lookup(float sub);
 bool q2d_weir_mode(bool mode_in, float sub, float sub_to_weir, float sub_to_2d, bool is_calibr);
 std::string q2d_weir_mode_line(int32_t year, int32_t month, int32_t day, double hour, bool is_2d, float sub_shown);
 
-void q2d_compute1d(int32_t area, solvercontrol::SolverControl& control, gridbathstate::GridBathState& fs,
+void q2d_compute1d(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, int32_t area,
+                   solvercontrol::SolverControl& control, gridbathstate::GridBathState& fs,
                    hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws, const Array1<double>& zb,
                    int32_t ncells, const Array1<double>& vn, int32_t nfaces);
 // The call-backs area has had in the step it counts.

@@ -12,6 +12,7 @@
 #include "core/state_reset.h"
 #include "coupling/q2d_internal.h"
 #include "coupling/q2d_lateral_stage.h"
+#include "coupling/q2d_lw_face_bath.h"
 #include "hydraulics/flow_distribution.h"
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/hydcal.h"
@@ -23,7 +24,6 @@
 #include "state/mod_data.h"
 #include "state/xs_record.h"
 #include "structures/breach_lateral.h"
-#include "structures/lateral_setup_2d.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {

@@ -30,7 +30,7 @@
 
 #include <cstdint>
 
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
 #include "solver/q2d_region.h"
 
 namespace wep {

@@ -23,7 +23,7 @@
 // Module data written: mod_reach2d::link_a (q_bc, q_2d, wsel_2d). Units: ft, s, ft^3/s, ft^3.
 #pragma once
 
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
 #include "solver/q2d_region.h"
 #include "state/q2d_area.h"
 

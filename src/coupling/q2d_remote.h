@@ -51,7 +51,7 @@
 #include <vector>
 
 #include "core/array.h"
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
 #include "solver/q2d_region.h"
 #include "state/struc_links.h"
 

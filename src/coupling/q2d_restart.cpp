@@ -108,8 +108,8 @@ void refresh_area(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, q2d_
 }
 
 // The run's 2D holder; a plan with 2D areas that has none cannot take part in a restart.
-q2d_run& current_run(const char* what) {
-    q2d_run* run = q2d_run_current();
+template <class Run>
+Run& set_up_run(Run* run, const char* what) {
     if (!run)
         mod_writ::error_stop({std::string("Restart file: the 2D flow areas of the plan are not set up, so their state cannot be ") +
                               what});
@@ -118,17 +118,16 @@ q2d_run& current_run(const char* what) {
 
 }  // namespace
 
-int32_t q2d_restart_area_count() {
-    const q2d_run* run = q2d_run_current();
+int32_t q2d_restart_area_count(const q2d_run* run) {
     if (!run) return 0;
     return static_cast<int32_t>(std::min({static_cast<long>(run->multi.num_regions), run->states.size(),
                                           mod_q2d::q2d_area_a.size()}));
 }
 
-void q2d_restart_write(BinaryWriter& w) {
-    q2d_run& run = current_run("written");
-    for (int32_t j = 1; j <= q2d_restart_area_count(); ++j) {
-        SolverRegion2D& r = run.multi.regions(j);
+void q2d_restart_write(const q2d_run* areas, BinaryWriter& w) {
+    const q2d_run& run = set_up_run(areas, "written");
+    for (int32_t j = 1; j <= q2d_restart_area_count(&run); ++j) {
+        const SolverRegion2D& r = run.multi.regions(j);
         const gridgeometry::GridGeometry& g = r.geometry.grid;
         if (r.wsel.size() != g.ncells || r.face_vel.size() != g.nfaces)
             mod_writ::error_stop({"Restart file: the water surfaces or face velocities of 2D area " + std::to_string(j) +
@@ -146,9 +145,9 @@ void q2d_restart_write(BinaryWriter& w) {
     }
 }
 
-void q2d_restart_read(BinaryReader& r, const std::function<void(const std::string& area)>& mesh_differs) {
-    q2d_run& run = current_run("read");
-    for (int32_t j = 1; j <= q2d_restart_area_count(); ++j) {
+void q2d_restart_read(q2d_run* areas, BinaryReader& r, const std::function<void(const std::string& area)>& mesh_differs) {
+    q2d_run& run = set_up_run(areas, "read");
+    for (int32_t j = 1; j <= q2d_restart_area_count(&run); ++j) {
         SolverRegion2D& reg = run.multi.regions(j);
         q2d_area_state& st = run.states(j);
         const q2d_area& a = mod_q2d::q2d_area_a(j);

@@ -1,7 +1,7 @@
 // The state of the 2D flow areas in a restart file: written after the structure sections,
 // read back into the areas of the same plan.
 //
-//   q2d_restart_write(w)        per area of the run, in area order: L4 wet flag; I4 cells,
+//   q2d_restart_write(run, w)   per area of run, in area order: L4 wet flag; I4 cells,
 //                               I4 face points, I4 faces of its mesh; R8 water surface of every
 //                               cell; L4 shallow-water flag; R8 normal velocity of every face;
 //                               then per reach linked to the area (the area's reach list) eight
@@ -11,8 +11,8 @@
 //                               order) I4 its segment count and R8 per segment the volume in
 //                               flight the river still owes (nothing for an area without such
 //                               structures)
-//   q2d_restart_read(r, mesh_differs)
-//                               reads the same items into the areas of the run; mesh counts that
+//   q2d_restart_read(run, r, mesh_differs)
+//                               reads the same items into the areas of run; mesh counts that
 //                               differ from an area's mesh call mesh_differs(area name), which
 //                               must stop the run, before anything of that area is read; then
 //                               the area restarts from the surfaces and velocities read (start
@@ -22,9 +22,12 @@
 //                               volumes in flight go to the stage-form structures, for the
 //                               run's first step; a segment count that differs from the
 //                               structure's stops the run
-//   q2d_restart_area_count()    the areas the run holds (0 without 2D areas)
+//   q2d_restart_area_count(run) the areas run holds (0 without 2D areas)
 //
-// Module data: the run's 2D holder (q2d_run_current: regions, area states, links),
+// Writing or reading with no run (a plan with 2D areas whose areas were not set up) stops
+// the run.
+//
+// Module data: the areas of the run given (regions, area states, links),
 // mod_q2d::q2d_area_a (equation set, reach list), mod_reach2d::link_a (reach-end exchange
 // values); mod_q2d::is_q2d_wet is set when a wet area is read.
 // Units: ft, ft/s, ft^3/s.
@@ -38,8 +41,10 @@
 
 namespace wep {
 
-int32_t q2d_restart_area_count();
-void q2d_restart_write(BinaryWriter& w);
-void q2d_restart_read(BinaryReader& r, const std::function<void(const std::string& area)>& mesh_differs);
+struct q2d_run;
+
+int32_t q2d_restart_area_count(const q2d_run* run);
+void q2d_restart_write(const q2d_run* run, BinaryWriter& w);
+void q2d_restart_read(q2d_run* run, BinaryReader& r, const std::function<void(const std::string& area)>& mesh_differs);
 
 }  // namespace wep

@@ -9,7 +9,6 @@
 #include <type_traits>
 
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "hydraulics/pump_stations.h"
 #include "core/text.h"
 #include "coupling/q2d_bc_mapping.h"
@@ -44,9 +43,6 @@
 namespace wep {
 
 namespace {
-
-// The 2D areas of the running job; none before the job initialisation makes them.
-std::unique_ptr<q2d_run> holder;
 
 constexpr double metric_to_ft = 3.28084;
 
@@ -126,15 +122,15 @@ void connect_engine(q2d_run& run) {
 
 // The result writer's face shear: every area's shear and its maxima before the rows of an
 // output, and the output-time shear of one area.
-void connect_shear_output() {
-    hdf_un_hooks::s_u_q2d_solve_shear_dv = [] {
-        q2d_run* run = q2d_run_current();
+void connect_shear_output(const std::weak_ptr<q2d_run>& areas) {
+    hdf_un_hooks::s_u_q2d_solve_shear_dv = [areas] {
+        const std::shared_ptr<q2d_run> run = areas.lock();
         if (!run) return;
         for (int32_t n = 1; n <= std::min<long>(run->multi.num_regions, run->states.size()); ++n)
             q2d_solve_shear(run->multi.regions(n), run->states(n), run->settings, run->eng);
     };
-    hdf_2d_source::face_shear = [](int32_t nqd, std::vector<double>& shear) {
-        q2d_run* run = q2d_run_current();
+    hdf_2d_source::face_shear = [areas](int32_t nqd, std::vector<double>& shear) {
+        const std::shared_ptr<q2d_run> run = areas.lock();
         if (!run || nqd < 1 || nqd > run->multi.num_regions) return false;
         solverregion2d::SolverRegion2D& r = run->multi.regions(nqd);
         if (r.control.solver_type != 1 && r.control.solver_type != 2) return false;
@@ -183,11 +179,14 @@ void check_boundary_lines(const solverregion2d::SolverRegion2D& r, const q2d_are
 
 }  // namespace
 
-q2d_run* q2d_run_current() { return holder.get(); }
+q2d_area_state* q2d_run_state(q2d_run* run, int32_t nqd) {
+    if (!run || nqd < 1 || nqd > run->states.size()) return nullptr;
+    return &run->states(nqd);
+}
 
-q2d_area_state* q2d_run_state(int32_t nqd) {
-    if (!holder || nqd < 1 || nqd > holder->states.size()) return nullptr;
-    return &holder->states(nqd);
+const q2d_area_state* q2d_run_state(const q2d_run* run, int32_t nqd) {
+    if (!run || nqd < 1 || nqd > run->states.size()) return nullptr;
+    return &run->states(nqd);
 }
 
 void q2d_build_regions(solvermultiple2d::SolverMultiple2D& multi, hid_t areas_group, hid_t bc_group) {
@@ -208,8 +207,8 @@ void q2d_build_regions(solvermultiple2d::SolverMultiple2D& multi, hid_t areas_gr
     solvermultiple2d::initmultiplesolvers(multi);
 }
 
-void q2d_run_jobinit_areas() {
-    holder = std::make_unique<q2d_run>();
+std::shared_ptr<q2d_run> q2d_run_jobinit_areas() {
+    const std::shared_ptr<q2d_run> holder = std::make_shared<q2d_run>();
     q2d_run& run = *holder;
     // The rating curves are looked up in the plan's boundary conditions; without that group
     // the areas' own group stands in (it holds no curves).
@@ -222,9 +221,11 @@ void q2d_run_jobinit_areas() {
     connect_engine(run);
     if (mod_data::is_no_1d_xsec) placeholder_reach();
     jobinit_q2d(run.multi, run.states, run.links.stores, run.settings, run.wsel_list);
-    hdf_2d_source::area_state = [](int32_t nqd) { return q2d_run_state(nqd); };
-    pump_q2d_hooks::cell_stage = [](int32_t nqd, int32_t cell, double& wsel, double& el_min) {
-        q2d_run* r = q2d_run_current();
+    // The result writers and the pump stations find the areas of this holder while it lives.
+    const std::weak_ptr<q2d_run> areas = holder;
+    hdf_2d_source::area_state = [areas](int32_t nqd) { return q2d_run_state(areas.lock().get(), nqd); };
+    pump_q2d_hooks::cell_stage = [areas](int32_t nqd, int32_t cell, double& wsel, double& el_min) {
+        const std::shared_ptr<q2d_run> r = areas.lock();
         if (!r || nqd < 1 || nqd > r->multi.num_regions) return false;
         const solverregion2d::SolverRegion2D& g = r->multi.regions(nqd);
         if (cell < 1 || cell > g.wsel.size() || cell > g.geometry.bath.cellminelev.size()) return false;
@@ -232,21 +233,17 @@ void q2d_run_jobinit_areas() {
         el_min = solverregion2d::cellbottom(g, cell);
         return true;
     };
-    connect_shear_output();
+    connect_shear_output(areas);
+    return holder;
 }
 
-void q2d_run_jobinit_lw() {
-    if (holder) q2d_lateral_jobinit(holder->multi, holder->links);
+void q2d_run_jobinit_lw(q2d_run& run) { q2d_lateral_jobinit(run.multi, run.links); }
+
+void q2d_run_jobinit_wsel(q2d_run& run) {
+    jobinit_q2d_wsel(run.multi, run.states, run.links.stores, run.settings, run.wsel_list);
 }
 
-void q2d_run_jobinit_wsel() {
-    if (!holder) return;
-    jobinit_q2d_wsel(holder->multi, holder->states, holder->links.stores, holder->settings, holder->wsel_list);
-}
-
-void q2d_run_jobinit_bc() {
-    if (!holder) return;
-    q2d_run& run = *holder;
+void q2d_run_jobinit_bc(q2d_run& run) {
     for (int32_t n = 1; n <= std::min<long>(run.multi.num_regions, mod_q2d::q2d_area_a.size()); ++n)
         check_boundary_lines(run.multi.regions(n), mod_q2d::q2d_area_a(n));
     jobinit_q2d_bc(run.multi, mod_q2d::q2d_area_a, run.states, mod_un_data::hydro_a, run.links, run.settings);
@@ -295,7 +292,10 @@ void q2d_run_jobinit_bc() {
         if (is_hw) q2d_remote_lat_beg(r, lat, u, true, int_flow);
         if (is_tw) q2d_remote_lat_beg(r, lat, u, false, int_flow);
     };
-    steady_hooks::q2d_icond = [] { q2d_run_icond_trial(); };
+    // The trials of the 1D initial conditions ramp up the areas of this holder while it lives.
+    steady_hooks::q2d_icond = [areas = run.weak_from_this()] {
+        if (const std::shared_ptr<q2d_run> r = areas.lock()) q2d_run_icond_trial(*r);
+    };
 }
 
 namespace {
@@ -337,9 +337,7 @@ void reach_start_stage_without_ramp(q2d_run& run, int32_t k, steady_reach& sr) {
 
 }  // namespace
 
-void q2d_run_icond_trial() {
-    if (!holder) return;
-    q2d_run& run = *holder;
+void q2d_run_icond_trial(q2d_run& run) {
     const int32_t nr = static_cast<int32_t>(std::min({run.ic.reaches.size(), run.links.reaches.size(),
                                                       static_cast<std::size_t>(mod_steady::reach_a.size())}));
     for (int32_t k = 1; k <= nr; ++k) {
@@ -368,9 +366,7 @@ void q2d_run_icond_trial() {
     }
 }
 
-void q2d_starting_volume() {
-    if (!holder) return;
-    q2d_run& run = *holder;
+void q2d_starting_volume(q2d_run& run) {
     for (int32_t n = 1; n <= std::min<long>(run.multi.num_regions, mod_q2d::q2d_area_a.size()); ++n) {
         q2d_area& a = mod_q2d::q2d_area_a(n);
         q2d_area_state& st = run.states(n);
@@ -381,17 +377,16 @@ void q2d_starting_volume() {
     }
 }
 
-void q2d_ending_volume() {
-    if (!holder) return;
-    for (int32_t n = 1; n <= holder->multi.num_regions; ++n)
-        holder->states(n).vol_end = solvermultiple2d::getoneregionvolume(holder->multi, n);
+void q2d_ending_volume(q2d_run& run) {
+    for (int32_t n = 1; n <= run.multi.num_regions; ++n)
+        run.states(n).vol_end = solvermultiple2d::getoneregionvolume(run.multi, n);
 }
 
-std::vector<q2d_volume_total> q2d_volume_rows() {
+std::vector<q2d_volume_total> q2d_volume_rows(const q2d_run* run) {
     std::vector<q2d_volume_total> rows;
-    if (!holder) return rows;
-    for (int32_t n = 1; n <= std::min<long>(holder->states.size(), mod_q2d::name_a.size()); ++n) {
-        const q2d_area_state& st = holder->states(n);
+    if (!run) return rows;
+    for (int32_t n = 1; n <= std::min<long>(run->states.size(), mod_q2d::name_a.size()); ++n) {
+        const q2d_area_state& st = run->states(n);
         q2d_volume_total r{mod_q2d::name_a(n), st.vol_start, st.vol_end, st.vol_in + st.vol_reach_in,
                            st.vol_out + st.vol_reach_out};
         r.ext_in = st.vol_in;
@@ -416,9 +411,4 @@ std::vector<q2d_volume_total> q2d_volume_rows() {
     return rows;
 }
 
-}  // namespace wep
-
-namespace wep {
-// The holder of the 2D areas goes with the run: a reset leaves none.
-WEP_KEEP_INITIAL(holder);
 }  // namespace wep

@@ -1,52 +1,58 @@
 // The 2D flow areas of one run: the multi-area solver built from the plan's meshes, the
 // run state of every area, the links of other objects into the areas, the cell-elevation
-// list, and the job-start and volume-accounting steps that work on them.
+// list, and the job-start and volume-accounting steps that work on them. The run driver
+// owns the holder (made at job start) and hands it to whatever works on the areas.
 //
 //   q2d_run                  the holder (one per run, made at job start)
-//   q2d_run_current()        the holder of the running job; nullptr before the 2D areas
-//                            are set up (and in a plan without 2D areas)
-//   q2d_run_state(nqd)       the run state of area nqd, nullptr when there is none
+//   q2d_run_state(run, nqd)  the run state of area nqd of run, nullptr when there is none
+//                            (no run, or no such area)
 //   q2d_run_jobinit_areas()  first 2D step of the job initialisation: builds the holder
 //                            (meshes of "Geometry/2D Flow Areas", rating curves of the plan's
 //                            boundary conditions, the areas' solver controls, metric
 //                            rescale), the placeholder reach of a plan without 1D cross
-//                            sections, then jobinit_q2d; makes the result writers read
-//                            the areas' states
-//   q2d_run_jobinit_lw()     lateral structures with a 2D side laid onto the meshes
+//                            sections, then jobinit_q2d; makes the result writers and the
+//                            pump stations read the areas of this holder (for as long as
+//                            it lives)
+//   q2d_run_jobinit_lw(run)  lateral structures with a 2D side laid onto the meshes
 //                            (q2d_lateral_jobinit), kept in the holder's links
-//   q2d_run_jobinit_wsel()   the starting water surfaces again, after the lateral structures
-//   q2d_run_jobinit_bc()     boundary conditions mapped onto the meshes, then the pre-solve
+//   q2d_run_jobinit_wsel(run)   the starting water surfaces again, after the lateral structures
+//   q2d_run_jobinit_bc(run)  boundary conditions mapped onto the meshes, then the pre-solve
 //                            of every area with a progress update before and after it,
 //                            and the lateral structures' first water surfaces from the cells;
 //                            prepares the ramp-up (done flags, reach values) and puts
-//                            q2d_run_icond_trial into the trials of the 1D initial conditions
-//   q2d_run_icond_trial()    one trial of the ramp-up of the areas: the 1D values of the
+//                            q2d_run_icond_trial of this holder into the trials of the 1D
+//                            initial conditions
+//   q2d_run_icond_trial(run) one trial of the ramp-up of the areas: the 1D values of the
 //                            previous steady profile in (stage at a reach's first section
 //                            once computed, profile flow at its last node once known), the
 //                            trial (q2d_icond), and back out (a reach's downstream stage
 //                            from the area; the flow known of a reach given a starting flow)
-//   q2d_starting_volume()    start of the volume accounting: time weighting of the run,
+//   q2d_starting_volume(run) start of the volume accounting: time weighting of the run,
 //                            starting volume of every area, its volume totals and the
 //                            volumes of its boundary lines set to 0
-//   q2d_ending_volume()      ending volume of every area
-//   q2d_volume_rows()        starting and ending volume, inflow and outflow of every area
+//   q2d_ending_volume(run)   ending volume of every area
+//   q2d_volume_rows(run)     starting and ending volume, inflow and outflow of every area
 //                            for the end-of-run tables, external and boundary-line
-//                            volumes apart (ft^3)
+//                            volumes apart (ft^3); none without a run
 //
-// Module data: the holder (registered with the state reset: a new run starts without one).
 // Reads mod_q2d (areas, solver controls, names), mod_hdf::q2d_id and bc_id (left open by the
 // plan reader), mod_data (metric, storage areas, no-1D switch), mod_un_data::hydro_a; the
 // ramp-up reads and writes the steady profile's reach records (mod_steady::reach_a) and
-// reads mod_time::d_time_delta_warmup and custom "2D_INIT".
+// reads mod_time::d_time_delta_warmup and custom "2D_INIT". Sets the hooks of the result
+// writers (hdf_2d_source, hdf_un_hooks::s_u_q2d_solve_shear_dv), of the pump stations
+// (pump_q2d_hooks::cell_stage) and of the steady profile (steady_hooks::q2d_icond); each
+// holds the holder weakly and finds no areas once it is gone.
 // Units: ft, s, ft^3/s; volumes ft^3.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/array.h"
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
+#include "coupling/q2d_run_settings.h"
 #include "coupling/q2d_icond_run.h"
 #include "coupling/q2d_setup.h"
 #include "coupling/q2d_engine_step.h"
@@ -54,7 +60,7 @@
 
 namespace wep {
 
-struct q2d_run {
+struct q2d_run : std::enable_shared_from_this<q2d_run> {
     solvermultiple2d::SolverMultiple2D multi;  // region k: 2D area k
     Array1<q2d_area_state> states;             // run state of area k
     q2d_links links;                           // reach ends, structures, pumps, storage areas
@@ -87,18 +93,18 @@ struct q2d_volume_total {
     double line_out = 0.0;  // boundary lines with a net outflow: sum of their net volumes, positive
 };
 
-q2d_run* q2d_run_current();
-q2d_area_state* q2d_run_state(int32_t nqd);
+q2d_area_state* q2d_run_state(q2d_run* run, int32_t nqd);
+const q2d_area_state* q2d_run_state(const q2d_run* run, int32_t nqd);
 
-void q2d_run_jobinit_areas();
-void q2d_run_jobinit_lw();
-void q2d_run_jobinit_wsel();
-void q2d_run_jobinit_bc();
-void q2d_run_icond_trial();
+std::shared_ptr<q2d_run> q2d_run_jobinit_areas();
+void q2d_run_jobinit_lw(q2d_run& run);
+void q2d_run_jobinit_wsel(q2d_run& run);
+void q2d_run_jobinit_bc(q2d_run& run);
+void q2d_run_icond_trial(q2d_run& run);
 
-void q2d_starting_volume();
-void q2d_ending_volume();
-std::vector<q2d_volume_total> q2d_volume_rows();
+void q2d_starting_volume(q2d_run& run);
+void q2d_ending_volume(q2d_run& run);
+std::vector<q2d_volume_total> q2d_volume_rows(const q2d_run* run);
 
 // Builds the regions of the areas from the open "2D Flow Areas" group and the boundary
 // conditions group: one region per area of mod_q2d in area order, controls from

@@ -32,7 +32,8 @@
 #include <vector>
 
 #include "core/array.h"
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
+#include "coupling/q2d_run_settings.h"
 #include "solver/q2d_region.h"
 
 namespace wep {

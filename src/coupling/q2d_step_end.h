@@ -36,7 +36,8 @@
 #include <cstdint>
 
 #include "core/array.h"
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
+#include "coupling/q2d_run_settings.h"
 #include "coupling/q2d_engine_step.h"
 #include "solver/q2d_region.h"
 #include "state/q2d_area.h"

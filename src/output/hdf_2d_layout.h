@@ -44,7 +44,7 @@
 #include <string_view>
 #include <vector>
 
-#include "coupling/q2d_area_state.h"
+#include "state/q2d_area_state.h"
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
 

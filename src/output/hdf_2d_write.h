@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "coupling/q2d_area_state.h"
+#include "state/q2d_area_state.h"
 #include "state/mod_hdf_output.h"
 
 namespace wep {

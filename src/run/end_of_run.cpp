@@ -348,11 +348,11 @@ void end_of_run_warnings() {
     inline_structure_warnings();
 }
 
-void unsteady_flow_end() {
+void unsteady_flow_end(const q2d_run* areas) {
     end_of_run_warnings();
     lateral_structure_warnings();
-    final_volume_accounting();
-    if (mod_data::is_q2d) write_q2d_volume_table(q2d_volume_rows());
+    final_volume_accounting(areas);
+    if (mod_data::is_q2d) write_q2d_volume_table(q2d_volume_rows(areas));
 }
 
 }  // namespace wep

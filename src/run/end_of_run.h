@@ -1,9 +1,10 @@
 // End-of-run listing of an unsteady run.
 //
-//   unsteady_flow_end()    the extrapolation warnings (cross-section tables, interior-
+//   unsteady_flow_end(areas)   the extrapolation warnings (cross-section tables, interior-
 //                          boundary rating curves, storage-area curves, inline-structure
 //                          outlet and gate curves), the lateral-structure warnings, the
-//                          final volume accounting, then the 2D volume table
+//                          final volume accounting, then the 2D volume table of the
+//                          run's 2D areas (nullptr: none)
 //   end_of_run_warnings()  the warnings of the cross-section tables, interior-boundary
 //                          and storage-area curves and inline structures alone
 //   write_q2d_volume_table(rows)   the volume table of the 2D flow areas (text output file)
@@ -19,7 +20,7 @@
 //   lateral_flags_of(k)    the warning flags of lateral structure k as its record and its
 //                          computation records (unsteady and steady profile) hold them
 //
-// The 2D volume table takes its rows from the run's 2D areas (q2d_volume_rows).
+// The 2D volume table takes its rows from the 2D areas it is given (q2d_volume_rows).
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,7 @@ struct lateral_run_flags {
 };
 lateral_run_flags lateral_flags_of(int32_t k);
 
-void unsteady_flow_end();
+void unsteady_flow_end(const q2d_run* areas);
 void lateral_structure_warnings();
 // The warning steps alone (cross-section tables through inline structures).
 void end_of_run_warnings();

@@ -152,7 +152,7 @@ void jobinit_store_check() {
     // are never checked.
 }
 
-void jobinit(job_c& job, const run_ops& ops) {
+void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     namespace uc = mod_un_con;
     mod_un_data::is_q_cum = true;
     jobinit_total_check(job);
@@ -214,15 +214,15 @@ void jobinit(job_c& job, const run_ops& ops) {
     jobinit_hydro();
     // 2D areas: records and meshes, lateral structures, starting surfaces again, then the
     // boundary conditions and the pre-solve of every area.
-    if (mod_data::is_q2d) q2d_run_jobinit_areas();
+    if (mod_data::is_q2d) areas = q2d_run_jobinit_areas();
     // Lateral structures: the bed slopes along their headwater reaches (from the sections as
     // prepared above), then those with a 2D side laid onto the meshes.
     jobinit_lw_bed_slopes();
-    if (mod_data::is_q2d) q2d_run_jobinit_lw();
-    if (mod_data::is_q2d) q2d_run_jobinit_wsel();
+    if (areas) q2d_run_jobinit_lw(*areas);
+    if (areas) q2d_run_jobinit_wsel(*areas);
     if (mod_data::q_node_a.size() > 0 && mod_data::q_node_a(1, 1) == 0 && nr >= 1)
         mod_data::q_node_a(1, 1) = mod_data::reach(1).node_first;
-    if (mod_data::is_q2d) q2d_run_jobinit_bc();
+    if (areas) q2d_run_jobinit_bc(*areas);
     ops.jobinit_hdf(job);
     jobinit_store_check();
 

@@ -1,9 +1,10 @@
 // Job initialisation: the model as read turned into a model the run can start from.
 //
-//   jobinit(job, ops)          the ordered set-up steps (size check, result records,
+//   jobinit(job, ops, areas)   the ordered set-up steps (size check, result records,
 //                              nodes, cross sections, reach-end storage connections,
 //                              junctions, hydrographs, bed slopes of lateral structures,
-//                              2D areas, HDF5 layout, connection check)
+//                              2D areas, HDF5 layout, connection check); a plan with 2D
+//                              areas gets the run's areas made into areas
 //   jobinit_total_check(job)   counts found against the sizes the host allocated
 //   jobinit_wsprof(job)        the ice copy of the profile records
 //   jobinit_store_check()      storage connections below their storage area
@@ -12,14 +13,17 @@
 // mod_qvx_best, mod_storage connection lists, mod_ccomp, c_job_cont, c_iter.
 #pragma once
 
+#include <memory>
+
 #include "run/run_nodes.h"
 #include "state/node.h"
 
 namespace wep {
 
+struct q2d_run;
 struct run_ops;
 
-void jobinit(job_c& job, const run_ops& ops);
+void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas);
 void jobinit_total_check(const job_c& job);
 void jobinit_wsprof(const job_c& job);
 void jobinit_store_check();

@@ -61,8 +61,9 @@ std::string node_place(int32_t n) {
 // A comparison of the run's reach ends and lateral structures with the values of the last
 // solves; a run without 2D areas has nothing to compare.
 void compare(std::vector<redo_reach>& reaches,
-             void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&, const std::function<void()>&)) {
-    if (q2d_run* run = q2d_run_current()) {
+             void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&, const std::function<void()>&),
+             q2d_run* run) {
+    if (run) {
         redo_reach_values(*run, reaches);
         iw_un_env env;
         env.csarea = [](float z, int32_t ics) {
@@ -92,7 +93,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
         us_flow_time_update(step.clock, false, false);
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         bool is_first = first;
-        us_flow_redo_solve(step.ops, redo.pass, is_first, ops);
+        us_flow_redo_solve(step.ops, redo.pass, is_first, ops, step.areas.get());
         if (ops.iter_check) ops.iter_check();
         if (mr::is_redo_1d_2d_converged) break;
         if (mr::redo_1d_2d_iter >= mr::redo_1d_2d_iter_max) {
@@ -107,7 +108,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
             break;
         }
     }
-    us_flow_redo_slice_reset();
+    us_flow_redo_slice_reset(step.areas.get());
 }
 
 }  // namespace
@@ -115,32 +116,33 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
 redo_ops redo_ops_run(step_state& step) {
     redo_ops ops;
     ops.solve_1d = [&step](iter_record& rec, bool first) { solve(step.ops, rec, first); };
-    ops.solve_2d = [&step](float& tlast) { q2d_step_solve(step.ops, tlast); };
-    ops.check = [&step] { compare(step.redo.reaches, us_flow_redo_check); };
-    ops.iter_beg = [] {
-        if (q2d_run* run = q2d_run_current()) us_flow_redo_iter_beg(*run);
+    ops.solve_2d = [&step](float& tlast) { q2d_step_solve(step.ops, tlast, step.areas.get()); };
+    ops.check = [&step] { compare(step.redo.reaches, us_flow_redo_check, step.areas.get()); };
+    ops.iter_beg = [&step] {
+        if (step.areas) us_flow_redo_iter_beg(*step.areas);
     };
-    ops.iter_check = [&step] { compare(step.redo.reaches, us_flow_redo_iter_check); };
+    ops.iter_check = [&step] { compare(step.redo.reaches, us_flow_redo_iter_check, step.areas.get()); };
     return ops;
 }
 
 void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_ops& ops) {
     const run_ops& run = step.ops;
     redo_state& redo = step.redo;
+    q2d_run* const areas = step.areas.get();
     // Begin: the best records back into the current ones; the volume totals of the step start.
     mod_qvx_best::mod_qvx_best_to_norm();
-    if (q2d_run* run = q2d_run_current()) us_flow_redo_vol_beg(*run);
+    if (areas) us_flow_redo_vol_beg(*areas);
 
     const bool first = mod_misc::first_us_flow_time;
     rec.tlast = mod_misc::tlast_us_flow_time;
     rec.iter_total = mod_misc::iter_total;
-    us_flow_redo_solve(run, rec, mod_misc::first_us_flow_time, ops);
+    us_flow_redo_solve(run, rec, mod_misc::first_us_flow_time, ops, areas);
     mod_misc::tlast_us_flow_time = rec.tlast;
     mod_misc::iter_total = rec.iter_total;
     // The run's first step is compared only when a structure drew more from a 2D cell than the
     // cell held, and only when the state before it was kept and the step keeps that length.
     const bool is_first_due = first && redo.is_start_saved && mod_time::d_time_delta == redo.start_delta &&
-                              q2d_run_current() && us_flow_redo_vol_short(*q2d_run_current());
+                              areas && us_flow_redo_vol_short(*areas);
     redo.is_start_saved = false;
     if (!first || is_first_due) us_flow_redo_loop(step, first, ops);
 
@@ -148,7 +150,7 @@ void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_
     if (mod_cal::is_mann_cal_un) mann_cal_un();
     us_flow_hdf(run, mod_time::d_time_step_end);
     us_flow_output(run, step.listings, rec);
-    us_flow_redo_save();
+    us_flow_redo_save(areas);
     us_flow_time_update(step.clock, true, false);
     if (mod_ccomp::t > 0.0f) {
         date_from_step_start();
@@ -177,33 +179,34 @@ void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops) {
     mr::is_redo_last_pass = false;
 }
 
-void us_flow_redo_solve(const run_ops& run, iter_record& rec, bool& first, const redo_ops& ops) {
+void us_flow_redo_solve(const run_ops& run, iter_record& rec, bool& first, const redo_ops& ops,
+                        const q2d_run* areas) {
     run.hydro_update(mod_time::time_step_end);
     mod_ccomp::t = mod_time::time_step_end;
     c_job_cont.dt_sec = static_cast<float>(mod_time::d_time_delta * 3600.0);
     const bool is_pass = mr::is_redo_in_progress;
     if ((!is_pass || mr::is_redo_1d) && ops.solve_1d) ops.solve_1d(rec, first);
     if (mod_data::is_q2d && (!is_pass || mr::is_redo_2d) && ops.solve_2d) ops.solve_2d(rec.tlast);
-    us_flow_results(run, rec, first, false);
+    us_flow_results(run, rec, first, false, areas);
 }
 
-void us_flow_redo_save() {
+void us_flow_redo_save(q2d_run* areas) {
     us_save_prev(1);
     if (!mod_data::is_q2d) return;
-    if (q2d_run* run = q2d_run_current()) us_flow_redo_save_q2d(*run);
+    if (areas) us_flow_redo_save_q2d(*areas);
 }
 
-void us_flow_redo_save_start(redo_state& redo) {
+void us_flow_redo_save_start(redo_state& redo, q2d_run* areas) {
     redo.is_start_saved = false;
     if (!mod_redo::is_redo_any || !mod_data::is_q2d || !mod_tss::is_tss_any) return;
-    us_flow_redo_save();
+    us_flow_redo_save(areas);
     redo.is_start_saved = true;
     redo.start_delta = mod_time::d_time_delta;
 }
 
-void us_flow_redo_slice_reset() {
-    if (q2d_run* run = q2d_run_current())
-        for (long k = 1; k <= run->states.size(); ++k) run->states(k).is_vol_short = false;
+void us_flow_redo_slice_reset(q2d_run* areas) {
+    if (areas)
+        for (long k = 1; k <= areas->states.size(); ++k) areas->states(k).is_vol_short = false;
     mr::is_redo_q2d_restart = false;
     // The cell caps of lateral structures joined to 2D areas hold for the step's passes only.
     q2d_lat_caps_clear();

@@ -12,22 +12,24 @@
 //                            pass at the limit, kept whatever it gives, marked as the last:
 //                            the step's abort test judges it), the hour of day put back and the
 //                            redo switches cleared
-//   us_flow_redo_solve(run_ops, rec, first, ops)   one solve of the step: series at the step end,
-//                            1D and/or 2D (during a pass only those the comparison asked for),
-//                            step results
+//   us_flow_redo_solve(run_ops, rec, first, ops, areas)   one solve of the step: series at the
+//                            step end, 1D and/or 2D (during a pass only those the comparison
+//                            asked for), step results
 //   redo_state               what the redo step keeps from one step to the next
-//   us_flow_redo_save()      the finished step into save slot 1, and each 2D area's water
+//   us_flow_redo_save(areas) the finished step into save slot 1, and each 2D area's water
 //                            surfaces (and face velocities of shallow-water areas) into its
 //                            start-of-step copies
-//   us_flow_redo_save_start(redo)   before the run's first step, with the redo on and 2D areas:
+//   us_flow_redo_save_start(redo, areas)   before the run's first step, with the redo on and 2D areas:
 //                            the state into save slot 1 as us_flow_redo_save does, so that
 //                            a first step whose structures overdrew a 2D cell can be solved
 //                            again (a first step is compared only then)
-//   us_flow_redo_slice_reset()   the step's volume-check requests, the 2D restart and the lateral
+//   us_flow_redo_slice_reset(areas)   the step's volume-check requests, the 2D restart and the lateral
 //                                structures' cell caps off
 //   redo_limit_lines(is_heading_due)   the host lines of the iteration-limit report of the
 //                            latest pass (with the report heading when it is due)
 //
+// areas: the run's 2D areas (coupling/q2d_run.h; step_state::areas), nullptr in a plan
+// without them.
 // Module data: mod_redo (coupling/q2d_redo.h), mod_time and c_job_cont (clock and date),
 // save slot 1 (mod_tss), mod_data (units, nodes, 2D switch), mod_misc (first step, totals).
 // Units: ft, ft^3/s internally; the report shows the plan's units.
@@ -42,6 +44,7 @@
 
 namespace wep {
 
+struct q2d_run;
 struct run_ops;
 struct step_state;
 
@@ -61,16 +64,17 @@ struct redo_ops {
     std::function<void()> iter_beg;     // start of a pass (volume totals back to the step start)
     std::function<void()> iter_check;   // comparison after a pass
 };
-// The run's own: the network solver through the step's ops, the comparisons with the
-// step's redo state (the step must outlive the table).
+// The run's own: the network solver through the step's ops, the 2D solve and the
+// comparisons over the step's 2D areas and redo state (the step must outlive the table).
 redo_ops redo_ops_run(step_state& step);
 
 void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_ops& ops);
 void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops);
-void us_flow_redo_solve(const run_ops& run, iter_record& rec, bool& first, const redo_ops& ops);
-void us_flow_redo_save();
-void us_flow_redo_save_start(redo_state& redo);
-void us_flow_redo_slice_reset();
+void us_flow_redo_solve(const run_ops& run, iter_record& rec, bool& first, const redo_ops& ops,
+                        const q2d_run* areas);
+void us_flow_redo_save(q2d_run* areas);
+void us_flow_redo_save_start(redo_state& redo, q2d_run* areas);
+void us_flow_redo_slice_reset(q2d_run* areas);
 std::vector<std::string> redo_limit_lines(bool is_heading_due);
 
 }  // namespace wep

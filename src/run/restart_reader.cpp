@@ -293,7 +293,7 @@ void read_con_update_for_ic(BinaryReader& r) {
     }
 }
 
-void rdintc_file(const std::string& path) {
+void rdintc_file(const std::string& path, q2d_run* areas) {
     BinaryReader r;
     try {
         r = BinaryReader(path);
@@ -406,7 +406,7 @@ void rdintc_file(const std::string& path) {
                             patch(i_weir_qvx_a(k), p, restart_breach_result_offset, restart_breach_result_bytes);
                         });
         }
-        if (mod_data::is_q2d) q2d_restart_read(r, mesh_differs);
+        if (mod_data::is_q2d) q2d_restart_read(areas, r, mesh_differs);
     } catch (const IoError&) {
         read_error();
     }
@@ -415,10 +415,10 @@ void rdintc_file(const std::string& path) {
 
     text_output({"", "", " Initial conditions read from the file " + rtrim(path) + "."});
     c_job_cont.n_warmup = 0;
-    starting_volume();
+    starting_volume(areas);
     mod_un_data::is_vol_act_first = false;
 }
 
-void rdintc() { rdintc_file(rtrim(mod_un_con::file_initial_restart)); }
+void rdintc(q2d_run* areas) { rdintc_file(rtrim(mod_un_con::file_initial_restart), areas); }
 
 }  // namespace wep

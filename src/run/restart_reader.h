@@ -1,12 +1,12 @@
 // Starting a run from a restart file written by restart_write (output/restart_file.h).
 //
-//   rdintc()                    opens mod_un_con::file_initial_restart (read only), checks the
+//   rdintc(areas)               opens mod_un_con::file_initial_restart (read only), checks the
 //                               program version (custom keyword "VERSION" skips this test
 //                               only), the restart-format version and the node count, then
 //                               restores the 1D state, structure results, gates, begun
 //                               breaches, navigation dams, groundwater results, connection
 //                               states, lateral/inline structure states and, in a plan with
-//                               2D areas, the areas' state with the volumes in flight of
+//                               2D areas, the state of the run's areas with the volumes in flight of
 //                               stage-form lateral structures (coupling/q2d_restart.h; a mesh
 //                               or segment count that differs stops the run naming the area or
 //                               structure); a file longer
@@ -32,9 +32,12 @@
 
 namespace wep {
 
-void rdintc();
+struct q2d_run;
+
+// areas: the run's 2D areas (nullptr in a plan without them).
+void rdintc(q2d_run* areas);
 // Reads the file at path (the body of rdintc once the name is known).
-void rdintc_file(const std::string& path);
+void rdintc_file(const std::string& path, q2d_run* areas);
 
 void read_ibc_qvx(BinaryReader& r);
 void read_con_update_for_ic(BinaryReader& r);

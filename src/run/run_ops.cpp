@@ -68,13 +68,14 @@ run_ops::run_ops() {
     write_prof = [](profile_date_t& date) { ::wep::write_prof(date.year, date.month, date.day); };
     report_connections = [](float t, bool is_detail) { ::wep::report_connections(t, is_detail, cio.unit_out()); };
     // The file records the date of the last profile output (the next monthly output date).
-    restart_write = [](const std::string& name, bool is_scratch, const profile_date_t& date) {
-        ::wep::restart_write(name, date.year, date.month, date.day, is_scratch, q2d_restart_write);
+    restart_write = [](const std::string& name, bool is_scratch, const profile_date_t& date, const q2d_run* areas) {
+        ::wep::restart_write(name, date.year, date.month, date.day, is_scratch,
+                             [areas](BinaryWriter& w) { q2d_restart_write(areas, w); });
     };
-    rdintc = [] { ::wep::rdintc(); };
+    rdintc = [](q2d_run* areas) { ::wep::rdintc(areas); };
     op_head = [] { op_head_of_run(mod_tepo::job_c); };
     // The end-of-run warnings, the volume balance and the 2D volume table.
-    unsteady_flow_end = [] { ::wep::unsteady_flow_end(); };
+    unsteady_flow_end = [](const q2d_run* areas) { ::wep::unsteady_flow_end(areas); };
 
     ungaged_control = [](step_state& step) { ::wep::ungaged_control(step, cio.unit_out()); };
     mann_cal_unsteady = [](step_state& step) { ::wep::mann_cal_unsteady(step); };

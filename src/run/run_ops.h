@@ -23,10 +23,11 @@
 //   jobinit_hdf(job)                  registration of the HDF5 output blocks
 //   write_prof(date)                  profile output at the profile date (moved on by it)
 //   report_connections(t, is_detail)  connection report on the text output
-//   restart_write(name, is_scratch, date)   restart file recording the profile date
-//   rdintc()                          a run started from a restart file
+//   restart_write(name, is_scratch, date, areas)   restart file recording the profile date,
+//                                     with the run's 2D areas (nullptr: none)
+//   rdintc(areas)                     a run started from a restart file (into the run's 2D areas)
 //   op_head()                         steady results file header of the run's job
-//   unsteady_flow_end()               end-of-run warnings and volume balance
+//   unsteady_flow_end(areas)          end-of-run warnings and volume balance (with the 2D areas)
 //   ungaged_control(step)             ungaged-inflow estimation (re-runs the time loop)
 //   mann_cal_unsteady(step)           Manning's n calibration trials (re-runs the time loop)
 //   stdin_line_waiting(line)          a waiting line of standard input (never blocks)
@@ -42,6 +43,7 @@ namespace wep {
 
 struct job_c;
 struct profile_date_t;
+struct q2d_run;
 struct step_state;
 
 struct run_ops {
@@ -78,10 +80,11 @@ struct run_ops {
     std::function<void(const job_c& job)> jobinit_hdf;
     std::function<void(profile_date_t& date)> write_prof;
     std::function<void(float t, bool is_detail)> report_connections;
-    std::function<void(const std::string& name, bool is_scratch, const profile_date_t& date)> restart_write;
-    std::function<void()> rdintc;
+    std::function<void(const std::string& name, bool is_scratch, const profile_date_t& date, const q2d_run* areas)>
+        restart_write;
+    std::function<void(q2d_run* areas)> rdintc;
     std::function<void()> op_head;
-    std::function<void()> unsteady_flow_end;
+    std::function<void(const q2d_run* areas)> unsteady_flow_end;
 
     // Repeated passes of the whole time loop.
     std::function<void(step_state& step)> ungaged_control;

@@ -152,6 +152,12 @@ void plot_definitions(const run_ops& ops) {
 
 // ---------------------------------------------------------------------------
 int run_program(const std::vector<std::string>& args, const run_ops& ops) {
+    std::shared_ptr<q2d_run> areas;
+    return run_program(args, areas, ops);
+}
+
+int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& areas, const run_ops& ops) {
+    areas.reset();  // a new run starts without 2D areas; its job initialisation makes them
     // Every run starts from the model data of a fresh process, also a second run in one
     // process; the hooks and injections the caller installed (the size reader, the clock,
     // the output sink) stay. Repetitions inside the run (ungaged passes, calibration
@@ -172,19 +178,20 @@ int run_program(const std::vector<std::string>& args, const run_ops& ops) {
     set_command_line(args);
     step_state step;
     step.ops = ops;
-    varo_start(step);
+    varo_start(step, areas);
     return 0;
 }
 
 void varo_start_double() {}
 void varo_start_sed() {}
 
-void varo_start(step_state& step) {
+void varo_start(step_state& step, std::shared_ptr<q2d_run>& areas) {
     varo_start_double();
     varo_start_sed();
     openfiles("", false);
     job_c& job = mod_tepo::job_c;
-    varoreal(job, step.ops);
+    varoreal(job, step.ops, areas);
+    step.areas = areas;  // the steps of the run work on the areas the job initialisation made
     mod_tss::mod_qvx_time_alloc(mod_ibc::nibc, mod_data::total.num_i_weir, mod_data::total.num_l_weir, 0,
                                 std::max(job.num_store, 1), mod_data::total.num_pump);
     varo_init();
@@ -194,7 +201,7 @@ void varo_start(step_state& step) {
     varo_start2(step);
 }
 
-void varoreal(job_c& job, const run_ops& ops) {
+void varoreal(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     wepappsetprogress(0.1f);
     job.npr = 1;
     mod_data::npr = 1;
@@ -202,9 +209,9 @@ void varoreal(job_c& job, const run_ops& ops) {
     mod_data::md_init_se_data(1);
     job.is_icond = true;
     md_job_c(job);
-    teporeal2(job, ops);
+    teporeal2(job, ops, areas);
     if (mod_un_con::is_initial_restart) {
-        ops.rdintc();
+        ops.rdintc(areas.get());
         mod_misc::tlast_us_flow_time = 0.0f;
     }
     job.is_icond = false;
@@ -212,11 +219,11 @@ void varoreal(job_c& job, const run_ops& ops) {
     mod_data::npr = 1;
 }
 
-void teporeal2(job_c& job, const run_ops& ops) {
+void teporeal2(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     read_model();  // model arrays, geometry/plan run file, table file, unsteady-flow run file
     check_plan_consistency();
     if (mod_un_con::is_initial_restart || job.is_q2d) job.is_icond = false;
-    jobinit(job, ops);
+    jobinit(job, ops, areas);
     if (job.is_mixflow) job.is_subcritical = true;  // a supercritical setting runs as mixed regime
     ops.op_head();
 }
@@ -343,17 +350,17 @@ void unsteady_flow(step_state& step) {
     ops.ungaged_control(step);
     if (mod_cal::is_mann_cal_un) ops.mann_cal_unsteady(step);
     if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(0, mod_ccomp::t);
-    if (mod_data::is_q2d) q2d_ending_volume();
+    if (mod_data::is_q2d && step.areas) q2d_ending_volume(*step.areas);
     timing_lines("Last call to HDF output", true);
     ops.hdf_call_output(true);
     timing_lines("Finished Last call to HDF output", true);
     timing_lines("Last call to report connections", true);
     ops.report_connections(0.0f, c_job_cont.is_detail_step);
     timing_lines("Finished last call to report connections", true);
-    ops.unsteady_flow_end();
+    ops.unsteady_flow_end(step.areas.get());
 }
 
-void starting_volume() {
+void starting_volume(q2d_run* areas) {
     cvol_act = cvol_act_t{};
     mod_un_data::qgw_total_d = 0.0;
     // The lateral-hydrograph volumes, too: what the warm-up steps added is not part of the
@@ -375,7 +382,7 @@ void starting_volume() {
         mod_run_volume::store_vol_start_a(s) = v;
         cvol_act.vol_store_beg += v;
     }
-    if (mod_data::is_q2d) q2d_starting_volume();  // 2D areas: accounted apart
+    if (mod_data::is_q2d && areas) q2d_starting_volume(*areas);  // 2D areas: accounted apart
     // The step start saved in slot 1 (at the end of the step before, e.g. the last warm-up
     // step) holds the totals from before this start: a step that goes back to it (1D/2D
     // repeat, time slicing) would bring the warm-up's boundary volumes back into the totals.

@@ -4,24 +4,33 @@
 //                         command line, varo_start with the run's step state (its calls
 //                         into the network, steady profile and output: ops, by default
 //                         the routines themselves); returns the exit status (0 after a
-//                         completed run, also an unstable one)
-//   varo_start(step)      file set, reading, job initialisation, save slots, unsteady
-//                         set-up, HDF5 layout, cmain and ccdate, then varo_start2
-//   varoreal(job, ops)    reading stage: progress 0.1, arrays, teporeal2, restart file
-//   teporeal2(job, ops)   model arrays, the input files in order, jobinit, steady results file size
+//                         completed run, also an unstable one). The run owns its 2D areas.
+//   run_program(args, areas, ops)   the same with the run's 2D areas kept in the caller's
+//                         holder: emptied at the start, made at job start (nothing in a
+//                         plan without 2D areas), left as the run ended them
+//   varo_start(step, areas)   file set, reading, job initialisation (the 2D areas made into
+//                         areas, which the step then shares), save slots, unsteady set-up,
+//                         HDF5 layout, cmain and ccdate, then varo_start2
+//   varoreal(job, ops, areas)   reading stage: progress 0.1, arrays, teporeal2, restart file
+//   teporeal2(job, ops, areas)   model arrays, the input files in order, jobinit (which makes
+//                         the 2D areas), steady results file size
 //   varo_start2(step)     "Running Unsteady", initial conditions, unsteady_flow, export,
 //                         run summary, largest errors, banners, closing lines
 //   end_of_run_lines()    largest errors, banners, file closing and the final lines
 //   unsteady_flow(step)   clock at the warm-up start, the time loop, the later passes,
 //                         the last output
-//   starting_volume()     volume accounting totals at the start of the window
+//   starting_volume(areas)   volume accounting totals at the start of the window
 //   stop_on_error(text)   fatal stop with one message text (throws RunStop)
+//
+// areas: the run's 2D areas (coupling/q2d_run.h; step_state::areas during the steps),
+// empty or nullptr in a plan without them.
 //
 // Module data: mod_tepo::job_c, mod_data (sizes, arrays), c_job_cont, cmain, ccdate,
 // cvol_act, mod_time, mod_misc, mod_qvx_best (largest errors).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +41,7 @@
 
 namespace wep {
 
+struct q2d_run;
 struct step_state;
 
 // Volumes at the start of the simulation window, kept for the volume accounting.
@@ -40,11 +50,12 @@ extern Array1<float> store_vol_start_a;  // (nsa) storage-area volume at the win
 }  // namespace mod_run_volume
 
 int run_program(const std::vector<std::string>& args, const run_ops& ops = run_ops());
-void varo_start(step_state& step);
+int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& areas, const run_ops& ops = run_ops());
+void varo_start(step_state& step, std::shared_ptr<q2d_run>& areas);
 void varo_start_double();
 void varo_start_sed();
-void varoreal(job_c& job, const run_ops& ops);
-void teporeal2(job_c& job, const run_ops& ops);
+void varoreal(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas);
+void teporeal2(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas);
 void varo_start2(step_state& step);
 // Flow-distribution tables of the HDF5 file after the steady profiles (steady HDF5
 // results only, no sediment).
@@ -53,7 +64,7 @@ void steady_flow_distribution(const job_c& job);
 // and warning banners, the closing of the run's files and the final lines.
 void end_of_run_lines();
 void unsteady_flow(step_state& step);
-void starting_volume();
+void starting_volume(q2d_run* areas);
 [[noreturn]] void stop_on_error(std::string_view text);
 
 }  // namespace wep

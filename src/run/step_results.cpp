@@ -7,7 +7,6 @@
 
 #include "core/fortran_format.h"
 #include "core/text.h"
-#include "coupling/q2d_area_state.h"
 #include "coupling/q2d_run.h"
 #include "steady/steady_check.h"
 #include "input/read_un_values.h"
@@ -29,6 +28,7 @@
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/q2d_area.h"
+#include "state/q2d_area_state.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
@@ -107,14 +107,14 @@ std::string storage_row() {
 // The row of the 2D area whose water-surface error of the step was the largest against its
 // tolerance: its name, the cell (counted from 0), the cell's water surface, the area's largest
 // error and its convergence code.
-std::string q2d_row() {
+std::string q2d_row(const q2d_run* areas) {
     const float f = mod_data::si_feet;
     const int32_t n = mod_q2d::q2d_err_nqd, cell = mod_q2d::q2d_err_cell;
     std::string name;
     if (n >= 1 && n <= mod_q2d::q2d_area_a.ubound()) name = mod_q2d::q2d_area_a(n).name;
     float ws = 0.0f, err = 0.0f;
     int32_t code = 0;
-    if (const q2d_area_state* st = q2d_run_state(n)) {
+    if (const q2d_area_state* st = q2d_run_state(areas, n)) {
         if (cell >= 1 && cell <= st->cell_ws_a.ubound()) ws = st->cell_ws_a(cell);
         err = static_cast<float>(st->err_max);
         code = st->conv_status;
@@ -155,7 +155,8 @@ bool is_provisional_step(bool is_time_slicing_needed) {
 }
 
 // The table rows of a step whose 1D network or 2D areas did not converge (t > 0).
-void non_convergence_report(const iter_record& rec, bool is_time_slicing_needed, const step_stamp_t& stamp) {
+void non_convergence_report(const iter_record& rec, bool is_time_slicing_needed, const step_stamp_t& stamp,
+                            const q2d_run* areas) {
     const bool is_provisional = is_provisional_step(is_time_slicing_needed);
     const bool is_ratio = read_un_values::is_iter_ratio;
     const bool is_limit = rec.iter_old == rec.no_iter && rec.no_iter > 0;
@@ -198,7 +199,7 @@ void non_convergence_report(const iter_record& rec, bool is_time_slicing_needed,
     }
     if (is_2d_message) {
         send_lines({"FONT= NORMAL"});
-        mod_writ::line_a(1) = when + q2d_row();
+        mod_writ::line_a(1) = when + q2d_row(areas);
         wepapplines(1);
     }
     if (is_ratio) send_lines({"FONT= NORMAL"});
@@ -229,7 +230,8 @@ std::string error_field(float value, float tolerance) {
     return fmt::F(value, 8, 4);
 }
 
-void us_flow_results(const run_ops& ops, iter_record& rec, bool& first, bool is_time_slicing_needed) {
+void us_flow_results(const run_ops& ops, iter_record& rec, bool& first, bool is_time_slicing_needed,
+                     const q2d_run* areas) {
     const float t = mod_ccomp::t;
     if (!rec.has_converged && rec.no_iter > 0) ops.use_change_at_min_err(t, rec.iter);
     // A fixed step with no Courant switch of the exchange file reads no Courant number:
@@ -256,7 +258,7 @@ void us_flow_results(const run_ops& ops, iter_record& rec, bool& first, bool is_
     }
     if (mod_q2d::is_q2d_wet && !is_skip) wepappset2diter(fmt::I(mod_q2d::q2d_iter, 3));
     if (!mod_data::is_q2d_only && !is_skip) wepappsetiter(fmt::I(std::abs(rec.iter_total), 3));
-    if (t > 0.0f) non_convergence_report(rec, is_time_slicing_needed, stamp);
+    if (t > 0.0f) non_convergence_report(rec, is_time_slicing_needed, stamp, areas);
 
     rec.tlast = t;
     float p = std::max(t / c_job_cont.t_run, 0.0f);

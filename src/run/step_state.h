@@ -5,6 +5,8 @@
 // const&. (The model state, the state/ modules, is not here: it is the model's data.)
 //
 //   ops         the calls into the network solver, steady profile and output (run/run_ops.h)
+//   areas       the run's 2D areas (coupling/q2d_run.h), made by the job initialisation;
+//               empty in a plan without them
 //   loop        the outer loop's restart-file switches and profile date (run/time_loop.h)
 //   clock       the date kept across a restarted step, the adaptive rule's first step
 //               (run/run_clock.h)
@@ -17,6 +19,8 @@
 //               (run/unsteady_sed.h)
 #pragma once
 
+#include <memory>
+
 #include "run/redo.h"
 #include "run/run_clock.h"
 #include "run/run_ops.h"
@@ -28,8 +32,11 @@
 
 namespace wep {
 
+struct q2d_run;
+
 struct step_state {
     run_ops ops;                // calls into the network solver, the steady profile and the output
+    std::shared_ptr<q2d_run> areas;  // the run's 2D areas (none in a plan without them)
     time_loop_state loop;       // restart files written, the profile date
     run_clock_state clock;      // what the clock routines keep from one step to the next
     run_start_state run_start;  // the run's saved start, for repetitions

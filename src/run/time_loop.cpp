@@ -91,9 +91,9 @@ std::string current_date_text() {
 
 // A restart file at the current state; periodic files also tell the host (the first
 // one) and advance the next restart time.
-void write_restart_file(const run_ops& ops, time_loop_state& loop, bool is_periodic) {
+void write_restart_file(const run_ops& ops, time_loop_state& loop, bool is_periodic, const q2d_run* areas) {
     const std::string name = restart_file_name(rtrim(cio.base_name));
-    ops.restart_write(name, false, loop.profile_date);
+    ops.restart_write(name, false, loop.profile_date, areas);
     loop.restart_time_last = c_job_cont.t_restart;
     std::string hms;
     hours_to_ch_h_m_s(c_job_cont.hour, hms);
@@ -116,7 +116,7 @@ void write_restart_file(const run_ops& ops, time_loop_state& loop, bool is_perio
     if (c_job_cont.is_restart_every) c_job_cont.t_restart += c_job_cont.dt_restart;
 }
 
-void restart_check(const run_ops& ops, time_loop_state& loop) {
+void restart_check(const run_ops& ops, time_loop_state& loop, const q2d_run* areas) {
     const double t = mod_ccomp::t;
     if (!(static_cast<double>(0.5f * cmain.dt_hr_r) > std::fabs(t - c_job_cont.t_restart))) return;
     if (mod_misc::is_unstable) {
@@ -125,7 +125,7 @@ void restart_check(const run_ops& ops, time_loop_state& loop) {
         text_output("Model run went unstable.  Cannot write restart file");
         return;
     }
-    write_restart_file(ops, loop, true);
+    write_restart_file(ops, loop, true, areas);
 }
 
 }  // namespace
@@ -142,20 +142,21 @@ std::string restart_file_name(const std::string& base) {
 void us_flow(step_state& step) {
     const run_ops& ops = step.ops;
     time_loop_state& loop = step.loop;
+    q2d_run* const areas = step.areas.get();
     us_flow_hdf(ops, mod_time::d_time_step_beg);
     ops.hdf_call_output(false);
     bool bc_data = true;
-    us_flow_redo_save_start(step.redo);
+    us_flow_redo_save_start(step.redo, areas);
     // A repetition from the saved start keeps the step length the run had chosen there.
     us_flow_time_update(step.clock, !take_run_start_step(step.run_start), false);
     if (mod_time::time_n_warmup == 0 && mod_un_data::is_vol_act_first) {
         mod_un_data::is_vol_act_first = false;
-        starting_volume();
+        starting_volume(areas);
     }
     while (bc_data) {
         if (!mod_time::is_warmup && mod_un_data::is_vol_act_first) {
             mod_un_data::is_vol_act_first = false;
-            starting_volume();
+            starting_volume(areas);
         }
         us_flow_time(step, bc_data);
         if (is_unsteady_sed()) {
@@ -163,11 +164,11 @@ void us_flow(step_state& step) {
             ops.hdf_call_output(false);
         }
         snapshot_request(ops);
-        if (mod_ccomp::t >= 0.0f) restart_check(ops, loop);
+        if (mod_ccomp::t >= 0.0f) restart_check(ops, loop, areas);
         if (!mod_misc::has_written_restart &&
             ((mod_un_data::ungaged_total > 0 && mod_ccomp::t >= 0.0f) ||
              (mod_cal::is_mann_cal_un && mod_time::d_time_step_end >= 0.0))) {
-            ops.restart_write("SCRATCH.RESTART", true, loop.profile_date);
+            ops.restart_write("SCRATCH.RESTART", true, loop.profile_date, areas);
             mod_misc::has_written_restart = true;
             us_save_prev(1);
             us_save_run_start(step.run_start);
@@ -180,7 +181,7 @@ void us_flow(step_state& step) {
     }
     if (c_job_cont.is_restart_end &&
         (!c_job_cont.is_restart_every || (!mod_misc::is_unstable && loop.restart_time_last != c_job_cont.t_restart)))
-        write_restart_file(ops, loop, false);
+        write_restart_file(ops, loop, false, areas);
     if (is_unsteady_sed()) sed_standin::sed_write_ly();
 }
 

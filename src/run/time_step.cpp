@@ -54,17 +54,17 @@ void start_step_time(const run_ops& ops) {
     ops.hydro_update(mod_time::time_step_end);
 }
 
-void solve_1d_2d(const run_ops& ops, iter_record& rec, bool first) {
+void solve_1d_2d(const run_ops& ops, iter_record& rec, bool first, q2d_run* areas) {
     solve(ops, rec, first);
-    if (mod_data::is_q2d) q2d_step_solve(ops, rec.tlast);
+    if (mod_data::is_q2d) q2d_step_solve(ops, rec.tlast, areas);
 }
 
 }  // namespace
 
-void q2d_step_solve(const run_ops& ops, float& tlast) {
-    if (!q2d_run_current()) return;
+void q2d_step_solve(const run_ops& ops, float& tlast, q2d_run* areas) {
+    if (!areas) return;
     // the areas take over lateral structures what the network's rows took from the reaches
-    q2d_lat_accept_1d(*q2d_run_current());
+    q2d_lat_accept_1d(*areas);
     // the step's date and time, named by the 2D engine when a solution goes unstable
     solverengine::ch_date_time_2d = mod_time::ch_date_time;
     // Result rows at a 2D sub-step time inside the 2D solve.
@@ -73,7 +73,7 @@ void q2d_step_solve(const run_ops& ops, float& tlast) {
         us_flow_hdf_q2d_slice(ops, t_end, year, month, day, hour);
         ops.hdf_call_output(false);
     };
-    q2d_solve(*q2d_run_current(), tlast, slice_rows);
+    q2d_solve(*areas, tlast, slice_rows);
 }
 
 // ---------------------------------------------------------------------------
@@ -118,9 +118,9 @@ void us_flow_time(step_state& step, bool& bc_data) {
     } else {
         step_rec.tlast = mod_misc::tlast_us_flow_time;
         step_rec.iter_total = mod_misc::iter_total;
-        solve_1d_2d(ops, step_rec, first);
+        solve_1d_2d(ops, step_rec, first, step.areas.get());
         const slice_outcome o = us_flow_check(first, step_rec);
-        us_flow_results(ops, step_rec, first, o.is_time_slicing_needed);
+        us_flow_results(ops, step_rec, first, o.is_time_slicing_needed, step.areas.get());
         mod_misc::tlast_us_flow_time = step_rec.tlast;
         mod_misc::iter_total = step_rec.iter_total;
         if (o.is_time_slicing_needed) {
@@ -172,14 +172,14 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
         is_keep_prev_beg = false;
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         start_step_time(ops);
-        solve_1d_2d(ops, slice_rec, first);
+        solve_1d_2d(ops, slice_rec, first, step.areas.get());
         const slice_outcome o = us_flow_check(first, slice_rec);
         if (o.is_time_slicing_needed) {
             out.is_time_slicing_needed = true;
             out.nsteps_time_crit = std::max(out.nsteps_time_crit, o.nsteps_time_crit);
         }
         const bool is_last_of_pass = out.is_time_slicing_needed && nsteps != uc::nsteps_time_slice_max;
-        us_flow_results(ops, slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed);
+        us_flow_results(ops, slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed, step.areas.get());
         if (nsteps == uc::nsteps_time_slice_max && !slice_rec.has_converged)
             uc::is_time_slice_window_prev_converge = false;
         if (!out.is_time_slicing_needed || nsteps == uc::nsteps_time_slice_max) {

@@ -139,7 +139,7 @@ std::string final_volume_accounting_ch(double x) {
     return fmt::F(x, 16, d);
 }
 
-void final_volume_accounting() {
+void final_volume_accounting(const q2d_run* areas) {
     vol_act::balance_t& b = vol_act::last;
     b = vol_act::balance_t{};
     const Array1<float> store_vol_end = ending_volume();
@@ -159,7 +159,7 @@ void final_volume_accounting() {
     mod_un_data::q2d_total_in_d = 0.0;
     mod_un_data::q2d_total_out_d = 0.0;
     if (mod_data::is_q2d) {
-        for (const q2d_volume_total& r : q2d_volume_rows()) {
+        for (const q2d_volume_total& r : q2d_volume_rows(areas)) {
             b.q2d_in += r.line_in;
             b.q2d_out += r.line_out;
             b.q_2d_net += r.ext_in - r.ext_out;

@@ -9,7 +9,7 @@
 //   isavol()                         storage-area volumes of the solver at run start (ft3)
 //   ending_volume()                  reach and storage-area volumes at the end (into
 //                                    cvol_act; returns each storage area's, acre-ft)
-//   final_volume_accounting()        balance, error, percent error and the three tables
+//   final_volume_accounting(areas)   balance, error, percent error and the three tables
 //   final_volume_accounting_ch(x)    16-column fixed-point field, decimals by magnitude
 //   lsa_flow(z1, zmin1, z2, zmin2)   whether a storage-to-storage connection can pass flow
 //   stage_in_flight_af()             the volume that structures giving a 2D tailwater a stage
@@ -21,8 +21,8 @@
 // Reads: mod_ccomp::q and dq, c_job_cont (dt_sec, theta), mod_time::d_time_delta,
 // mod_cbnd reach ends, reach records (external-end switches), mod_un_data lateral
 // totals, mod_qvx_best lateral-structure, pump and groundwater results, storage areas;
-// the 2D areas' starting and ending volumes, external volumes and boundary-line volumes
-// (q2d_volume_rows), the volumes in flight of stage-form structures (q2d_lat_stage_in_flight).
+// the starting and ending volumes, external volumes and boundary-line volumes of the run's
+// 2D areas as given (q2d_volume_rows; nullptr: none), the volumes in flight of stage-form structures (q2d_lat_stage_in_flight).
 // Writes: cvol_act (acre-ft), mod_un_data::d_vol_reach_hydro_lat, d_vol_sa_hydro,
 // qgw_total_d, q2d_total_in_d, q2d_total_out_d, vol_act_err_d, vol_acc_err_per_d;
 // mod_storage vsa, dvsa, dzsa, dzsacorl, sfareal (isavol).
@@ -36,6 +36,8 @@
 #include "core/array.h"
 
 namespace wep {
+
+struct q2d_run;
 
 namespace vol_act {
 // Sums of the last balance, kept for the summary and for tests.
@@ -53,7 +55,7 @@ extern balance_t last;
 void inflow_accounting();
 void isavol();
 Array1<float> ending_volume();  // (nsa) storage-area volume at the end (acre-ft)
-void final_volume_accounting();
+void final_volume_accounting(const q2d_run* areas);
 std::string final_volume_accounting_ch(double x);
 bool lsa_flow(float z1, float zmin1, float z2, float zmin2);
 double stage_in_flight_af();

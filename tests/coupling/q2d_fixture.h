@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "coupling/q2d_area_state.h"
+#include "state/q2d_area_state.h"
 #include "solver/grid_mesh_builder.h"
 #include "solver/q2d_region.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "core/run_stop.h"
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
 #include "coupling/q2d_lateral.h"
 #include "coupling/q2d_step_fixture.h"
 #include "solver/q2d_boundary_store.h"

@@ -11,7 +11,8 @@
 
 #include <vector>
 
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
+#include "coupling/q2d_run_settings.h"
 #include "coupling/q2d_fixture.h"
 #include "coupling/q2d_engine_step.h"
 #include "state/q2d_area.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/markers.h"
-#include "coupling/q2d_area_state.h"
+#include "state/q2d_area_state.h"
 #include "coupling/q2d_lateral_inside.h"
 #include "coupling/q2d_remote.h"
 #include "solver/grid_bath_state.h"

@@ -12,9 +12,9 @@
 //   expect_same_rows(a, b, tol_abs, tol_rel, what)   every row of b after its first against
 //                               the row of a at the same hour
 //   expect_reread_unchanged(dir, desc, rst, write_2d, check)   the file read into a fresh
-//                               model of desc and written again at once (check, run after the
-//                               reading, tells whether the model holds what it should): the
-//                               same bytes but the time items
+//                               model of desc and written again at once, write_2d writing the
+//                               run's 2D areas (check, run after the reading, tells whether the
+//                               model holds what it should): the same bytes but the time items
 //   expect_continued(desc1, desc2, t_write, checks)  desc1 writes a restart file at t_write,
 //                               desc2 (the same plan from then on) starts from it; the checks'
 //                               datasets of both runs compared by expect_same_rows; returns
@@ -152,14 +152,19 @@ inline void expect_same_rows(const Rows& a, const Rows& b, double tol_abs, doubl
     EXPECT_GE(compared, 3) << what;
 }
 
+// Writes the 2D section of a restart file from the run's 2D areas (q2d_restart_write).
+using restart_areas_writer = std::function<void(const q2d_run* areas, BinaryWriter& w)>;
+
 inline void expect_reread_unchanged(const TempDir& dir, const nlohmann::json& desc, const std::string& rst,
-                                    const restart_2d_writer& write_2d = {}, const std::function<bool()>& check = {}) {
+                                    const restart_areas_writer& write_2d = {}, const std::function<bool()>& check = {}) {
     const std::vector<uint8_t> written = file_bytes(rst);
     const std::string again = dir.file("again.bin");
     run_ops ops;
-    ops.rdintc = [again, write_2d, check] {
-        rdintc();
-        put_bytes(again, restart_image(0, 0, 0, false, write_2d));
+    ops.rdintc = [again, write_2d, check](q2d_run* areas) {
+        rdintc(areas);
+        restart_2d_writer areas_2d;
+        if (write_2d) areas_2d = [&write_2d, areas](BinaryWriter& w) { write_2d(areas, w); };
+        put_bytes(again, restart_image(0, 0, 0, false, areas_2d));
         _exit(!check || check() ? 40 : 41);
     };
     const ChildRun r = run_restart(dir, desc, -1.0, rst, ops);

@@ -122,7 +122,7 @@ TEST(RestartHeader, RejectionLinesInTheTextOutput) {
         mod_un_custom::custom(60) = false;
         {
             test::CaptureOutput out;
-            EXPECT_THROW(rdintc_file(rst), RunStop);
+            EXPECT_THROW(rdintc_file(rst, nullptr), RunStop);
         }
         mod_un_con::is_bco_print = false;
         units::close_all();

@@ -266,9 +266,9 @@ TEST(RestartLateral, StageFormVolumeInFlightReadsBackUnchanged) {
     TempDir dir2;
     const std::string again = dir2.file("again.bin");
     run_ops ops;
-    ops.rdintc = [again, written] {
-        rdintc();
-        put_bytes(again, restart_image(0, 0, 0, false, q2d_restart_write));
+    ops.rdintc = [again, written](q2d_run* areas) {
+        rdintc(areas);
+        put_bytes(again, restart_image(0, 0, 0, false, [areas](BinaryWriter& w) { q2d_restart_write(areas, w); }));
         const lw_stage_2d& g = lw_un_rec_of(1).stage;
         const std::size_t m = g.vol.size();
         bool ok = m >= 1 && written.size() > 4 + 8 * m && g.t_end == 0.0;

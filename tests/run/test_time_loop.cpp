@@ -48,7 +48,7 @@ TEST(TimeLoop, SnapshotAndRestartFilesInAWholeRun) {
     std::vector<float> snapshots;
     ops.hdf_copy_file = [&snapshots](float fraction) { snapshots.push_back(fraction); };
     std::vector<std::pair<std::string, float>> restarts;
-    ops.restart_write = [&restarts](const std::string& name, bool is_scratch, const profile_date_t&) {
+    ops.restart_write = [&restarts](const std::string& name, bool is_scratch, const profile_date_t&, const q2d_run*) {
         EXPECT_FALSE(is_scratch);
         restarts.emplace_back(name, mod_ccomp::t);
     };

@@ -152,7 +152,7 @@ TEST_P(RestartTiming, FilesWrittenDuringAndAtTheEndOfTheRun) {
     const RestartCase& c = GetParam();
     std::vector<std::pair<std::string, float>> files;
     run_ops ops;
-    ops.restart_write = [&files](const std::string& name, bool is_scratch, const profile_date_t&) {
+    ops.restart_write = [&files](const std::string& name, bool is_scratch, const profile_date_t&, const q2d_run*) {
         EXPECT_FALSE(is_scratch);
         files.emplace_back(name, mod_ccomp::t);
     };
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TimeLoopScratch, CalibrationRunWritesTheScratchStateOnce) {
     std::vector<std::pair<std::string, float>> files;
     run_ops ops;
-    ops.restart_write = [&files](const std::string& name, bool is_scratch, const profile_date_t&) {
+    ops.restart_write = [&files](const std::string& name, bool is_scratch, const profile_date_t&, const q2d_run*) {
         EXPECT_TRUE(is_scratch);
         files.emplace_back(name, mod_ccomp::t);
     };
@@ -281,7 +281,7 @@ TEST(TimeLoopScratch, RestartFileRecordsTheDateOfTheLastProfileOutput) {
     c_job_cont.month = 2;
     c_job_cont.day = 3;
     const std::string name = dir.file("state.rst");
-    run_ops().restart_write(name, false, profile_date_t{1999, 7, 4});
+    run_ops().restart_write(name, false, profile_date_t{1999, 7, 4}, nullptr);
     std::ifstream f(name, std::ios::binary);
     const std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     ASSERT_GE(b.size(), 293u);

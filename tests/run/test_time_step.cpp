@@ -365,7 +365,7 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
     rec.iter_total = 3;
     rec.no_iter = 20;
     bool first = true;
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, rec, first, false, nullptr);
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=   3\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(first);
@@ -376,12 +376,12 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
 TEST_F(ResultsTest, NonConvergenceTableRow) {
     iter_record rec = limit_reached();
     bool first = false;
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, rec, first, false, nullptr);
     const std::string row = "02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050";
     const std::string head = "\nFONT= BOLD\nMaximum iterations of 20              \t\tRS\t WSEL\tERROR\nFONT= NORMAL\n\n";
     EXPECT_NE(out.text().find(head + row + "\n"), std::string::npos) << out.text();
     out.clear();
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, rec, first, false, nullptr);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     EXPECT_NE(out.text().find(row), std::string::npos);
 }
@@ -411,7 +411,7 @@ TEST_F(ResultsTest, HeadingByPlanKind) {
         iter_record rec = limit_reached();
         bool first = false;
         out.clear();
-        us_flow_results(ops, rec, first, false);
+        us_flow_results(ops, rec, first, false, nullptr);
         EXPECT_NE(out.text().find("\nFONT= BOLD\n" + c.line + "\n"), std::string::npos) << out.text();
     }
     mod_data::is_q2d = false;
@@ -429,10 +429,10 @@ TEST_F(ResultsTest, ProvisionalAndConvergedStepsPrintNoRow) {
     rec.iter_old = 20;
     bool first = false;
     mod_un_con::is_time_slice_final = false;
-    us_flow_results(ops, rec, first, true);
+    us_flow_results(ops, rec, first, true, nullptr);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     rec.has_converged = true;
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, rec, first, false, nullptr);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
 }
 
@@ -442,13 +442,13 @@ TEST_F(ResultsTest, RedoPassHoldsBackItsRow) {
     iter_record rec = limit_reached();
     bool first = false;
     mod_redo::is_redo_in_progress = true;
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, rec, first, false, nullptr);
     mod_redo::is_redo_in_progress = false;
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=  20\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(mod_misc::is_max_header_us_flow_results);
     out.clear();
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, rec, first, false, nullptr);
     EXPECT_NE(out.text().find("02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050\n"),
               std::string::npos)
         << out.text();
@@ -465,12 +465,12 @@ TEST_F(ResultsTest, WarmupStepsKeepNoLargestError) {
     rec.no_iter = 20;
     rec.iter_old = 20;
     bool first = false;
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, rec, first, false, nullptr);
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.0f);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos);
     mod_ccomp::t = 2.0f;
     mod_time::d_time_step_end = 2.0;
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, rec, first, false, nullptr);
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.3f);
     EXPECT_EQ(mod_qvx_best::xs_qvx_a(1).time_dz_error_max, 2.0);
 }

@@ -118,7 +118,7 @@ TEST(VolumeAccounting, BalanceAndTablesOfAModelWithoutStorage) {
     const std::string path = dir.file("out.txt");
     units::open(16, path, UnitForm::text, OpenStatus::replace);
     cio.unit_out() = 16;
-    final_volume_accounting();
+    final_volume_accounting(nullptr);
     units::close_all();
     cio.unit_out() = 0;
 

@@ -82,6 +82,7 @@ json levee_2d_plan(const Levee& lv) {
 //   c. |ΔV_2d - V_q| / V_q < 1e-3 and |V_lat,in - V_q| / V_q < 1e-3;
 //   d. |(V_in - V_out) - (ΔV_river + ΔV_2d)| / V_in < 1e-4.
 TEST(ValidationBreach2d, LeveeBreachGrowsAndDrainsTheRiverIntoTheFloodplain) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     const Levee lv;
     constexpr int xs_above = 4, xs_below = 5;  // the sections at stations 2000 and 1600
     double v_q = 0.0, q_before = 0.0, worst = 0.0, q_max = 0.0;
@@ -109,7 +110,7 @@ TEST(ValidationBreach2d, LeveeBreachGrowsAndDrainsTheRiverIntoTheFloodplain) {
         }
         worst = std::max(worst, lv.opening_error(b, mod_data::l_weir_i_a(1).breach, mod_time::d_time_delta));
         ++grown;
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_TRUE(seen_start);
     ASSERT_GT(grown, 100);
@@ -123,14 +124,14 @@ TEST(ValidationBreach2d, LeveeBreachGrowsAndDrainsTheRiverIntoTheFloodplain) {
     EXPECT_LT(worst, 1e-3) << "opening against the linear growth (ft, max)";
 
     // c. the floodplain holds what passed the breach
-    const q2d_run* run = q2d_run_current();
+    const q2d_run* run = areas.get();
     ASSERT_NE(run, nullptr);
     // the breach reads the floodplain at the interior cell of the tailwater segment that ends
     // at the centre line (station 100: the first of the line's two 100 ft segments)
     ASSERT_EQ(run->links.lats.size(), 1u);
     ASSERT_EQ(run->links.lats[0].seg_cell_in_tw.size(), 2u);
     EXPECT_EQ(mod_un_data::levee_breach_con_a(1).ref_ics_tw, run->links.lats[0].seg_cell_in_tw[0]);
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double dv_2d = st.vol_end - st.vol_start;
     ASSERT_GT(q_max, 100.0);
     ASSERT_GT(v_q, 1.0e5);
@@ -152,6 +153,7 @@ TEST(ValidationBreach2d, LeveeBreachGrowsAndDrainsTheRiverIntoTheFloodplain) {
 // step; the floodplain's volume loss equals the time integral of the structure's (negative)
 // flow within 0.1 %.
 TEST(ValidationBreach2d, FloodplainAboveTheTriggerOpensTheLeveeFromItsSide) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     const Levee lv;
     json d = levee_2d_plan(lv);
     d["rivers"][0]["reaches"][0] = spill_reach(json{{0, 200}, {10, 200}});
@@ -167,13 +169,13 @@ TEST(ValidationBreach2d, FloodplainAboveTheTriggerOpensTheLeveeFromItsSide) {
         q_min = std::min(q_min, q);
         const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
         if (b.is_breaching && t_start < 0.0f) t_start = b.time_start;
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_NE(r.text.find("Breach at   Creek Main 1800"), std::string::npos);
     ASSERT_GE(t_start, 0.0f) << "the breach never started";
     EXPECT_LE(t_start, first_time + 1e-4) << "the breach started after the first step";
     EXPECT_LT(q_min, -100.0) << "the floodplain drains into the river";
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double dv_2d = st.vol_end - st.vol_start;
     ASSERT_LT(dv_2d, -1.0e5);
     EXPECT_REL(dv_2d, v_q, 1e-3) << "floodplain volume change against the integral of the structure's flow";
@@ -206,6 +208,7 @@ double flow_at_end_stages() {
 // stages); with "NOT REDO_LW" no step repeats and some step is farther apart than that; both
 // keep the floodplain's volume equal to the integral of the structure's flow within 0.1 %.
 TEST(ValidationBreach2d, RedoPassesSettleTheDrownedBreach) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     constexpr double q_min_tol = 5.0;  // cfs: a drowned opening moves more with a thousandth of a foot
     for (const bool lw_off : {false, true}) {
         SCOPED_TRACE(lw_off ? "NOT REDO_LW" : "redo");
@@ -233,7 +236,7 @@ TEST(ValidationBreach2d, RedoPassesSettleTheDrownedBreach) {
                               mod_lw_un::rec_a[0].st.c.q_total, flow_at_end_stages(),
                               mod_qvx_best::l_weir_qvx_a(1).flow_total,
                               mod_un_data::levee_breach_con_a(1).is_breaching});
-        });
+        }, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_EQ(r.text.find("Maximum 1D/2D iterations"), std::string::npos) << tail_of(r.text);
         int repeated = 0, checked = 0;
@@ -256,7 +259,7 @@ TEST(ValidationBreach2d, RedoPassesSettleTheDrownedBreach) {
             EXPECT_GT(repeated, 10);
             EXPECT_LE(worst, 0.01 * 1.0001);
         }
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         EXPECT_REL(st.vol_end - st.vol_start, v_q, 1e-3) << "floodplain volume against the integral of the flow";
     }
 }

@@ -57,6 +57,7 @@ using nlohmann::json;
 //   e. |ΔV_2d - (V_r + V_N)| / V_r < 1e-3, |(V_in - V_out) - (ΔV_river + ΔV_2d - V_N)| / V_in < 1e-4
 //      (ΔV_river from the reaches' volume tables); the run summary's volume error < 0.01 %.
 TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoAStageFloodplain) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     LeveeBreach lv;
     lv.top = 103.0;
     lv.trigger = 102.5;
@@ -94,10 +95,10 @@ TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoASta
             std::max(worst_growth, lv.opening_error(b, mod_data::l_weir_i_a(1).breach, mod_time::d_time_delta));
         ++grown;
         // the floodplain's boundary cells under the levee
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         if (!run || run->links.lats.empty()) return;
         const q2d_lat_link& lat = run->links.lats[0];
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         double q_cells = 0.0;
         for (int32_t c : lat.seg_cell_tw) q_cells -= st.cell_bc_flow_a(c);
         // (a step through which the levee passed nothing leaves the breach's values)
@@ -119,7 +120,7 @@ TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoASta
                                          std::fabs(res.breach_flow_area - b.area_breach)});
         if (b.area_breach > 0.0f)
             worst_vel = std::max<double>(worst_vel, std::fabs(b.vel_now - std::fabs(b.q_breach) / b.area_breach) / b.vel_now);
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_NE(r.text.find("Breach at   Creek Main 1800"), std::string::npos);
 
@@ -139,7 +140,7 @@ TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoASta
     EXPECT_EQ(worst_report, 0.0) << "the structure's results against the breach record";
 
     // d. the tailwater faces under the open crest
-    const q2d_run* run = q2d_run_current();
+    const q2d_run* run = areas.get();
     ASSERT_NE(run, nullptr);
     const q2d_lat_link& lat = run->links.lats[0];
     const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
@@ -150,7 +151,7 @@ TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoASta
     EXPECT_EQ(mod_un_data::levee_breach_con_a(1).ref_ics_tw, lat.seg_cell_in_tw[0]);
 
     // e. the volumes
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double dv_2d = st.vol_end - st.vol_start;
     double v_last = 0.0;
     for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;

@@ -77,6 +77,7 @@ double free_weir(double h1, double h2) {
 //   c. |(V_in - V_out) - (ΔV_river + ΔV_2d)| / V_in < 1e-3;
 //   d. tailwater values equal the cell water surfaces within 1e-4 ft.
 TEST(ValidationLateral2d, RiverOvertopsWeirIntoFloodplain) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     double v_q = 0.0, q_max = 0.0, worst_weir = 0.0, worst_tw = 0.0, tw_max = -1e30;
     int weir_steps = 0;
     test::TempDir dir;
@@ -84,7 +85,7 @@ TEST(ValidationLateral2d, RiverOvertopsWeirIntoFloodplain) {
         const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
         v_q += q * mod_time::d_time_delta * 3600.0;
         q_max = std::max(q_max, q);
-        const q2d_run* run = q2d_run_current();
+        const q2d_run* run = areas.get();
         if (!run || run->links.lats.empty()) return;
         const q2d_lat_link& lat = run->links.lats[0];
         const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
@@ -99,9 +100,9 @@ TEST(ValidationLateral2d, RiverOvertopsWeirIntoFloodplain) {
             worst_weir = std::max(worst_weir, std::fabs(q - q_eq) / q_eq);
             ++weir_steps;
         }
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    const q2d_run* run = q2d_run_current();
+    const q2d_run* run = areas.get();
     ASSERT_NE(run, nullptr);
     ASSERT_EQ(run->links.lats.size(), 1u);
 
@@ -126,7 +127,7 @@ TEST(ValidationLateral2d, RiverOvertopsWeirIntoFloodplain) {
     EXPECT_LT(tw_max, crest) << "the floodplain must stay below the crest (free flow)";
 
     // a. the floodplain holds what the structure passed
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double dv_2d = st.vol_end - st.vol_start;
     ASSERT_GT(q_max, 300.0);
     ASSERT_GT(v_q, 1.0e5);
@@ -182,6 +183,7 @@ std::vector<double> table_fields(const std::string& path, const std::string& hea
 // volume tables) within the printing's rounding, and the HDF5 "Vol Accounting Cell End"
 // includes the ending one within 1e-5 relative; "2D Outflow" is what the outlet line passed.
 TEST(ValidationLateral2d, RunSummaryVolumeErrorCountsTheFloodplain) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     struct Case {
         const char* what;
         bool outlet;
@@ -193,9 +195,9 @@ TEST(ValidationLateral2d, RunSummaryVolumeErrorCountsTheFloodplain) {
             d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array({json{
                 {"name", "East"}, {"type", "normal_depth"}, {"from", {2000, 0}}, {"to", {2000, 1000}}, {"slope", 0.001}}});
         test::TempDir dir;
-        const RunResult r = run_plan_in(dir, d);
+        const RunResult r = run_plan_in(dir, d, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         const double af = sqft_per_acre;
         ASSERT_GT(st.vol_reach_in, 0.05 * cvol_act.tqus * af) << "the weir must spill a good share of the flood";
 
@@ -240,6 +242,7 @@ TEST(ValidationLateral2d, RunSummaryVolumeErrorCountsTheFloodplain) {
 // within 1e-4 of that inflow; the whole run, river and floodplain, balances within 4e-4 of the
 // river's inflow (measured 1.8e-4; 7.7e-4 when the floodplain is given the evaluated flow alone).
 TEST(ValidationLateral2d, SubmergedAndReverseFlowOverTheWeirKeepsTheVolume) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json d = plan_2d();
     d["rivers"][0]["reaches"][0] = spill_reach(json{{0, 200}, {1, 200}, {3, 1500}, {9, 1500}, {12, 200}, {16, 200}});
     d["structures"][0]["weir"]["crest"] = {{0, crest}, {380, crest}};
@@ -253,12 +256,12 @@ TEST(ValidationLateral2d, SubmergedAndReverseFlowOverTheWeirKeepsTheVolume) {
     double fp_max = -1e30;
     test::TempDir dir;
     const RunResult r = run_with_steps(dir, d, [&] {
-        const q2d_run* run = q2d_run_current();
+        const q2d_run* run = areas.get();
         if (run && !run->links.lats.empty() && !run->links.lats[0].seg_cell_in_tw.empty())
             fp_max = std::max(fp_max, static_cast<double>(run->multi.regions(1).wsel(run->links.lats[0].seg_cell_in_tw[0])));
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double af = sqft_per_acre;
     ASSERT_GT(fp_max, crest + 0.2) << "the floodplain must rise over the crest";
     ASSERT_GT(st.vol_reach_out, 0.2 * st.vol_reach_in) << "the floodplain must drain back over the weir";
@@ -284,6 +287,7 @@ TEST(ValidationLateral2d, SubmergedAndReverseFlowOverTheWeirKeepsTheVolume) {
 //     step's end;
 // in both the area's lateral-inflow count equals V_q within 1e-6.
 TEST(ValidationLateral2d, SlopingFloodplainHoldsTheWeirsWaterWithinTheVolumeTolerance) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     for (const double tol : {1e-5, 0.01}) {
         SCOPED_TRACE("volume tolerance " + std::to_string(tol));
         json d = plan_2d();
@@ -295,16 +299,16 @@ TEST(ValidationLateral2d, SlopingFloodplainHoldsTheWeirsWaterWithinTheVolumeTole
         test::TempDir dir;
         const RunResult r = run_with_steps(dir, d, [&] {
             v_q += mod_qvx_best::l_weir_qvx_a(1).flow_total * mod_time::d_time_delta * 3600.0;
-            const q2d_run* run = q2d_run_current();
+            const q2d_run* run = areas.get();
             if (!run) return;
             const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
             const gridgeometry::GridGeometry& g = reg.geometry.grid;
             for (int32_t i = 1; i <= g.ncells; ++i)
                 if (!reg.geometry.bdry.isbdrycell(i) && reg.wsel(i) > solverregion2d::cellbottom(reg, i))
                     bound += tol / g.cellinvarea(i);
-        });
+        }, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         ASSERT_GT(v_q, 1.0e5);
         EXPECT_REL(st.vol_reach_in - st.vol_reach_out, v_q, 1e-6) << "lateral inflow counted by the floodplain";
         const double gain = (st.vol_end - st.vol_start - v_q) / v_q;
@@ -360,6 +364,7 @@ TEST(ValidationLateral2d, BuilderRefusesTailwaterLinesItCannotPlace) {
 // rule of the points (an end point takes its segment's cell; between a dry and a wet cell
 // the lower surface).
 TEST(ValidationLateral2d, StructureStartsWithTheCellSurfacesOfItsSide) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json plan = plan_2d();
     json& fp = plan["storage_areas"][0];
     fp["initial_elevation"] = 99.5;
@@ -368,7 +373,7 @@ TEST(ValidationLateral2d, StructureStartsWithTheCellSurfacesOfItsSide) {
     test::TempDir dir;
     run_ops ops;
     ops.icond = [&, original = ops.icond] {
-        const q2d_run* run = q2d_run_current();
+        const q2d_run* run = areas.get();
         if (run && !run->links.lats.empty() && !mod_lw_un::rec_a.empty()) {
             const q2d_lat_link& lat = run->links.lats[0];
             const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
@@ -383,7 +388,7 @@ TEST(ValidationLateral2d, StructureStartsWithTheCellSurfacesOfItsSide) {
         }
         original();
     };
-    const RunResult r = run_plan_in(dir, plan, ops);
+    const RunResult r = run_plan_in(dir, plan, ops, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_EQ(cells.size(), 2u);
     ASSERT_GE(seg.size(), 2u);
@@ -440,6 +445,7 @@ reported_rows read_reported(const std::string& hdf) {
 //   (ΔV_2d: the floodplain's cell volume tables);
 //   free flow, steps with Q > 20 cfs: |Q_total - Q_weir(z_above, z_below)| / Q_weir < 5e-3.
 TEST(ValidationLateral2d, RiverAreaAndResultsCarryOneFlowPerStep) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     struct Case {
         const char* what;
         double ground;
@@ -463,13 +469,13 @@ TEST(ValidationLateral2d, RiverAreaAndResultsCarryOneFlowPerStep) {
         };
         test::TempDir dir;
         const RunResult r = run_with_steps(dir, d, [&] {
-            const q2d_area_state& st = *q2d_run_state(1);
+            const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
             const double dt = mod_time::d_time_delta * 3600.0;
             const double v = (st.vol_reach_in - in_prev) - (st.vol_reach_out - out_prev);
             in_prev = st.vol_reach_in;
             out_prev = st.vol_reach_out;
             steps.push_back({mod_time::d_time_step_end, v / dt, mod_ccomp::z(xs_above), mod_ccomp::z(xs_below)});
-        }, ops);
+        }, ops, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         if (!cs.free) {
             EXPECT_GT(fallbacks, 0) << "the case must have steps that fall back to their least error";
@@ -498,7 +504,7 @@ TEST(ValidationLateral2d, RiverAreaAndResultsCarryOneFlowPerStep) {
         }
         EXPECT_GE(matched, static_cast<int>(steps.size()) - 1);
         EXPECT_LE(worst, 1e-5 * q_peak) << "largest per-step difference (cfs)";
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         const double v = st.vol_reach_in - st.vol_reach_out;
         EXPECT_REL(v_total, v, 1e-5) << "integral of the reported Total Flow";
         EXPECT_REL(v_lat, v, 1e-5) << "integral of the river's reported Flow Lateral";

@@ -81,6 +81,7 @@ double crest_area(double h1, double h2, double x1, double x2) {
 //      |V_q - ΔV_2d| / ΔV_2d < 1e-3 (V_q: step-end structure flow times the step);
 //   c. max over steps and boundary cells with a wet stretch of |z_cell - z_inversion| < 0.01 ft.
 TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     struct Case {
         const char* what;
         double ground;   // the floodplain's flat ground (ft)
@@ -106,7 +107,7 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
                 v_back += std::max(-v, 0.0);
             }
             v_record += mod_qvx_best::l_weir_qvx_a(1).flow_total * mod_time::d_time_delta * 3600.0;
-            q2d_run* run = q2d_run_current();
+            q2d_run* run = areas.get();
             if (!run || run->links.lats.empty()) return;
             const q2d_lat_link& lat = run->links.lats[0];
             solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
@@ -123,9 +124,9 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
                 worst_stage = std::max(worst_stage, std::fabs(v.stage(p) - z_expect));
                 ++stage_checks;
             }
-        });
+        }, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const q2d_run* run = q2d_run_current();
+        const q2d_run* run = areas.get();
         ASSERT_NE(run, nullptr);
         ASSERT_EQ(run->links.lats.size(), 1u);
         const q2d_lat_link& lat = run->links.lats[0];
@@ -158,7 +159,7 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
         EXPECT_LT(worst_stage, 0.01);
 
         // b. the floodplain holds what the river gave up
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         const double dv_2d = st.vol_end - st.vol_start;
         ASSERT_GT(v_river, 1.0e5);
         EXPECT_EQ(v_back > 1.0e4, cs.back_flow) << "volume back to the river " << v_back;
@@ -208,6 +209,7 @@ TEST(ValidationLateral2dStage, RiverOvertopsWeirIntoFloodplainThroughAStage) {
 //      step from the single-precision ones: they differ by a few parts in 1e8), the
 //      floodplain's volume within 1e-6.
 TEST(ValidationLateral2dStage, RedoRepeatsTheStepUntilRiverAndFloodplainAgree) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     constexpr double q_tol = 0.005, q_min_tol = 0.5;
     // per accepted step: pass number, the river's and the floodplain's flows, section stages
     struct Step {
@@ -235,7 +237,7 @@ TEST(ValidationLateral2dStage, RedoRepeatsTheStepUntilRiverAndFloodplainAgree) {
             else
                 steps.push_back(s);
             t_prev = mod_time::d_time_step_beg;
-        });
+        }, &areas);
         v_last = 0.0;
         for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
     };
@@ -261,7 +263,7 @@ TEST(ValidationLateral2dStage, RedoRepeatsTheStepUntilRiverAndFloodplainAgree) {
     EXPECT_GT(repeated, 20);
     EXPECT_LE(worst, q_tol * 1.0001);
     // b. the volumes
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double dv_2d = st.vol_end - st.vol_start;
     ASSERT_GT(v_river, 1.0e5);
     EXPECT_LT(std::fabs(dv_2d - (v_river + v_last)) / v_river, 1e-5) << "floodplain against the river's loss";
@@ -277,7 +279,9 @@ TEST(ValidationLateral2dStage, RedoRepeatsTheStepUntilRiverAndFloodplainAgree) {
     EXPECT_LT(err_last, 1e-5);
 
     // c. a first pass that always holds: the run without the redo
-    const auto area_volume = [] { return q2d_run_state(1)->vol_end - q2d_run_state(1)->vol_start; };
+    const auto area_volume = [&] {
+        return q2d_run_state(areas.get(), 1)->vol_end - q2d_run_state(areas.get(), 1)->vol_start;
+    };
     std::vector<Step> held, plain;
     double v_held = 0.0, v_plain = 0.0;
     RunResult r_held, r_plain;
@@ -319,6 +323,7 @@ TEST(ValidationLateral2dStage, RedoRepeatsTheStepUntilRiverAndFloodplainAgree) {
 //   c. the whole run's balance with the volume in flight counted in the river within 1e-5 of
 //      the inflow.
 TEST(ValidationLateral2dStage, FlowSeriesBesideTheWeirEntersTheCellsBehind) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     const auto series = [](double t) {
         if (t <= 1.0 || t >= 8.5) return 0.0;
         if (t < 1.5) return 200.0 * (t - 1.0);
@@ -338,11 +343,11 @@ TEST(ValidationLateral2dStage, FlowSeriesBesideTheWeirEntersTheCellsBehind) {
         worst_total = std::max(worst_total, std::fabs(q.flow_total - (q.flow_weir + q.flow_series)) /
                                                 (1e-3 + 1e-5 * std::fabs(q.flow_total)));
         ++steps;
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     double v_last = 0.0;
     for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double dv_2d = st.vol_end - st.vol_start;
     ASSERT_GT(v_river, 1.0e5) << "the weir spills as well";
     EXPECT_REL(dv_2d - v_river - v_last, v_series, 1e-3);
@@ -399,6 +404,7 @@ TEST(ValidationLateral2dStage, StageFormWithMoreThanItsWeirStopsTheRun) {
 // Norms (Q_peak the largest |intake|): per step |Q_total - Q_area| and |-ΣQ_lat(n) - Q_area(n-1)|
 // below 1e-5 Q_peak; |Σ Q_total dt - V| and |Σ (-ΣQ_lat) dt - (V - V_last)| below 1e-5 V.
 TEST(ValidationLateral2dStage, ReportedFlowsIntegrateToTheExchangedVolume) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json plan = spill_2d_plan(c_weir, weir_len, crest, 102.5, true);
     plan["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = 3;
     plan["simulation"]["mapping_output"] = plan["simulation"]["interval"];
@@ -409,12 +415,12 @@ TEST(ValidationLateral2dStage, ReportedFlowsIntegrateToTheExchangedVolume) {
     double in_prev = 0.0, out_prev = 0.0;
     test::TempDir dir;
     const RunResult r = run_with_steps(dir, plan, [&] {
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         const double v = (st.vol_reach_in - in_prev) - (st.vol_reach_out - out_prev);
         in_prev = st.vol_reach_in;
         out_prev = st.vol_reach_out;
         steps.push_back({mod_time::d_time_step_end, v / (mod_time::d_time_delta * 3600.0)});
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     const std::string series = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
     std::vector<hsize_t> dt, ds, dl;
@@ -450,7 +456,7 @@ TEST(ValidationLateral2dStage, ReportedFlowsIntegrateToTheExchangedVolume) {
     EXPECT_GE(matched, static_cast<int>(steps.size()) - 1);
     EXPECT_LE(worst_total, 1e-5 * q_peak) << "the step's Total Flow against the floodplain's intake";
     EXPECT_LE(worst_river, 1e-5 * q_peak) << "the river's Flow Lateral against the intake of the step before";
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double v = st.vol_reach_in - st.vol_reach_out;
     double v_last = 0.0;
     for (double x : mod_lw_un::rec_a[0].stage.vol) v_last += x;

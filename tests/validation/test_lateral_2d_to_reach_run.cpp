@@ -90,9 +90,10 @@ TEST(ValidationLateral2dToReach, FloodplainDrainsOverTheWeirIntoTheRiver) {
     };
     std::vector<step> steps;
     double out_prev = 0.0, in_prev = 0.0;
+    Areas2D areas;  // the 2D areas of the case's run
     test::TempDir dir;
     const RunResult r = run_with_steps(dir, plan_back(cs.crest, cs.ground, cs.ws), [&] {
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         const double dt = mod_time::d_time_delta * 3600.0;
         const double v = (st.vol_reach_out - out_prev) - (st.vol_reach_in - in_prev);
         out_prev = st.vol_reach_out;
@@ -104,7 +105,7 @@ TEST(ValidationLateral2dToReach, FloodplainDrainsOverTheWeirIntoTheRiver) {
         double tw = -1.0e30;
         for (float z : mod_lw_un::rec_a[0].st.c.tw_xs_head) tw = std::max<double>(tw, z);
         steps.push_back({mod_time::d_time_step_end, v / dt, ws, tw});
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_GE(steps.size(), 90u);
 
@@ -153,7 +154,7 @@ TEST(ValidationLateral2dToReach, FloodplainDrainsOverTheWeirIntoTheRiver) {
     }
 
     // c. volume
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double af = sqft_per_acre;
     const double v = st.vol_reach_out - st.vol_reach_in;
     ASSERT_GT(v, 1.0e6);

@@ -28,6 +28,7 @@ using nlohmann::json;
 // over the run: the basin's loss and the pond's gain each equal the pumped volume within
 // 1e-4 of it; the station switches off once, when the cell falls to 99 ft, and stays off.
 TEST(ValidationPumps, PumpDrawsFromA2dCellIntoAStorageArea) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     const double q_pump = 20.0, z_basin = 100.0, z_pond = 96.0, pond_acres = 10.0;
     json area{{"rectangle", {0, 0, 400, 200}},
               {"cell_size", 100},
@@ -62,14 +63,14 @@ TEST(ValidationPumps, PumpDrawsFromA2dCellIntoAStorageArea) {
     double v_basin0 = std::nan("");
     test::TempDir dir;
     const RunResult r = run_with_steps(dir, desc, [&] {
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         if (!run) return;
         const solverregion2d::SolverRegion2D& g = run->multi.regions(1);
         const pump_c& c = mod_pump::pump_c_a(1);
         steps.push_back({c_job_cont.dt_sec, c.q, mod_qvx_best::pump_qvx_a(1).stage_reference, g.wsel(4),
                          c.grp_c(1).pump(1).is_on_new});
-        if (std::isnan(v_basin0)) v_basin0 = q2d_run_state(1)->vol_start;
-    });
+        if (std::isnan(v_basin0)) v_basin0 = q2d_run_state(areas.get(), 1)->vol_start;
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_GT(steps.size(), 100u);
     int offs = 0;
@@ -89,7 +90,7 @@ TEST(ValidationPumps, PumpDrawsFromA2dCellIntoAStorageArea) {
     EXPECT_EQ(offs, 1);
     EXPECT_LT(worst_stage, 1e-4);
     ASSERT_GT(pumped, 0.0);
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double basin_loss = st.vol_start - st.vol_end;
     const double pond_gain = pond_acres * sqft_per_acre * (mod_storage::zsa_d_a(2) - z_pond);
     EXPECT_LT(std::fabs(basin_loss - pumped) / pumped, 1e-4) << basin_loss << " " << pumped;

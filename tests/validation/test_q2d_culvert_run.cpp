@@ -52,11 +52,12 @@ double full_barrel(double dh) {
 //   |ΔV_west + V_q| / V_q < 1e-3, |ΔV_east - V_q| / V_q < 1e-3 (the areas' own volumes);
 //   the areas' lateral counts (outflow of West, inflow of East) equal V_q within 1e-6.
 TEST(ValidationQ2dCulvert, CulvertBetweenTwoAreasRunsAtTheFullBarrelFlow) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     double v_q = 0.0, worst = 0.0, ws_w_prev = 0.0, ws_e_prev = 0.0, v0_w = 0.0, v0_e = 0.0;
     int steps = 0, compared = 0;
     TempDir dir;
     const RunResult r = run_with_steps(dir, plan(12.0, 6.0, 30.0, true, "01JAN2000,0600"), [&] {
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         if (!run || run->links.internals.size() != 1 || run->links.internals[0].barrels.size() != 1) return;
         const q2d_int_barrel& b = run->links.internals[0].barrels[0];
         if (steps == 0) {
@@ -76,9 +77,9 @@ TEST(ValidationQ2dCulvert, CulvertBetweenTwoAreasRunsAtTheFullBarrelFlow) {
         ws_w_prev = run->multi.regions(1).wsel(cell_w + 1);
         ws_e_prev = run->multi.regions(2).wsel(cell_e + 1);
         ++steps;
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    q2d_run* run = q2d_run_current();
+    q2d_run* run = areas.get();
     ASSERT_NE(run, nullptr);
     EXPECT_GT(compared, 300);
     EXPECT_LT(worst, 0.01);
@@ -96,10 +97,11 @@ TEST(ValidationQ2dCulvert, CulvertBetweenTwoAreasRunsAtTheFullBarrelFlow) {
 // by more than 0.001 ft from one step to the next; |ΔV_west + ΔV_east| < 1e-4 of the volume
 // moved.
 TEST(ValidationQ2dCulvert, WeirBetweenTwoAreasEqualisesTheirStages) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     double head_prev = 1e30, worst_rise = 0.0, v0 = -1.0;
     TempDir dir;
     const RunResult r = run_with_steps(dir, plan(10.0, 6.0, 5.0, false, "01JAN2000,1200"), [&] {
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         if (!run || run->links.internals.size() != 1) return;
         if (v0 < 0.0) v0 = volume(*run, 1) + volume(*run, 2);
         const q2d_internal_link& l = run->links.internals[0];
@@ -107,9 +109,9 @@ TEST(ValidationQ2dCulvert, WeirBetweenTwoAreasEqualisesTheirStages) {
                             q2d_int_side_ws(run->multi.regions(2), l.weir_tw);
         worst_rise = std::max(worst_rise, std::fabs(head) - head_prev);
         head_prev = std::fabs(head);
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    q2d_run* run = q2d_run_current();
+    q2d_run* run = areas.get();
     ASSERT_NE(run, nullptr);
     auto mean_ws = [&](int32_t n) {
         const solverregion2d::SolverRegion2D& reg = run->multi.regions(n);
@@ -184,13 +186,14 @@ TEST(ValidationQ2dCulvert, BadBarrelLinksStopTheRun) {
 //   |ΔV_east - ∫Q_weir dt| / ∫Q_weir dt < 1e-3; |ΔV_basin - 200 t| / (200 t) < 1e-3;
 //   the weir's cells: the 5 columns on either side of the line.
 TEST(ValidationQ2dCulvert, WeirInsideOneAreaPassesAllTheFlowBetweenItsHalves) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json d = inside_plan(5.0, 5.0, "01JAN2000,0300");
     d["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array(
         {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}}, {"series", {{0, 200}, {48, 200}}}}});
     double v_weir = 0.0, v0_east = -1.0, v0 = 0.0, t = 0.0;
     TempDir dir;
     const RunResult r = run_with_steps(dir, d, [&] {
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         if (!run || run->links.internals.size() != 1) return;
         const double dt = mod_time::d_time_delta * 3600.0;
         const double q = mod_qvx_best::l_weir_qvx_a(run->links.internals[0].nlw).flow_total;
@@ -200,9 +203,9 @@ TEST(ValidationQ2dCulvert, WeirInsideOneAreaPassesAllTheFlowBetweenItsHalves) {
         }
         v_weir += q * dt;
         t += dt;
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    q2d_run* run = q2d_run_current();
+    q2d_run* run = areas.get();
     ASSERT_NE(run, nullptr);
     const q2d_internal_link& l = run->links.internals[0];
     EXPECT_EQ(l.nqd_hw, 1);
@@ -302,6 +305,7 @@ json gate_plan(double ws_west, double ws_east, double sill, double station) {
 }
 
 TEST(ValidationQ2dCulvert, SluiceGateBetweenTwoAreasFollowsTheGateEquations) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     struct Case {
         const char* what;
         double ws_west, ws_east;
@@ -313,7 +317,7 @@ TEST(ValidationQ2dCulvert, SluiceGateBetweenTwoAreasFollowsTheGateEquations) {
         int steps = 0, compared = 0;
         TempDir dir;
         const RunResult r = run_with_steps(dir, gate_plan(c.ws_west, c.ws_east, 0.0, 10.0), [&] {
-            q2d_run* run = q2d_run_current();
+            q2d_run* run = areas.get();
             if (!run || run->links.internals.size() != 1 || run->links.internals[0].barrels.size() != 1) return;
             const q2d_int_barrel& b = run->links.internals[0].barrels[0];
             const double dq = b.q * mod_time::d_time_delta * 3600.0;
@@ -338,9 +342,9 @@ TEST(ValidationQ2dCulvert, SluiceGateBetweenTwoAreasFollowsTheGateEquations) {
             ws_w = run->multi.regions(1).wsel(cell_w + 1);
             ws_e = run->multi.regions(2).wsel(cell_e + 1);
             ++steps;
-        });
+        }, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         ASSERT_NE(run, nullptr);
         EXPECT_GT(compared, 100);
         EXPECT_LT(worst, 0.01);

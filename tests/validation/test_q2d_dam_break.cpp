@@ -203,13 +203,14 @@ TEST(Q2dDamBreak, WetBedDamBreakFollowsTheRiemannSolution) {
 // coefficient 0.5 here); the moving water of the dam break gives some face a Laplacian of
 // u above 1e-6 /(ft s).
 TEST(Q2dDamBreak, LaplacianOutputsCarryTheEnginesFaceLaplacians) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     TempDir dir;
     json desc = dam_break_plan(5.0, json::array({"LAPLACE"}));
     desc["storage_areas"][0]["area_2d"]["parameters"]["mixing_coefficient"] = 0.5;
-    const RunResult r = run_plan_in(dir, desc);
+    const RunResult r = run_plan_in(dir, desc, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    ASSERT_NE(q2d_run_current(), nullptr);
-    const solvercoeffsv::SolverCoeffSV& c = q2d_run_current()->multi.regions(1).engine.coeff_sv;
+    ASSERT_NE(areas.get(), nullptr);
+    const solvercoeffsv::SolverCoeffSV& c = areas.get()->multi.regions(1).engine.coeff_sv;
     for (const auto& [name, engine] : {std::pair{"Laplacian Scalar U", &c.face_lap_x}, {"Laplacian Scalar V", &c.face_lap_y}}) {
         SCOPED_TRACE(name);
         std::vector<hsize_t> dims;

@@ -97,6 +97,7 @@ int count_lines(const std::string& text, const std::string& prefix) {
 // 0), in which every cell is under water; and the simulation's
 // own balance |dV - V_in| / V_in < 1e-4 with V_in = q x 1800 s.
 TEST(Q2dIcondRun, RampedBasinStartsTheSimulationWithTheRampedVolume) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     const double q = 50.0;
     const struct {
         const char* what;
@@ -112,10 +113,10 @@ TEST(Q2dIcondRun, RampedBasinStartsTheSimulationWithTheRampedVolume) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const json params{{"ramp_up_hours", c.hours}, {"bc_ramp_up_fraction", c.fraction}, {"time_slices", c.slices}};
-        const RunResult r = run_plan_in(dir, ramped_basin(q, params));
+        const RunResult r = run_plan_in(dir, ramped_basin(q, params), &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        ASSERT_NE(q2d_run_current(), nullptr);
-        const q2d_area_state& st = *q2d_run_state(1);
+        ASSERT_NE(areas.get(), nullptr);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
 
         const double dt = 60.0 / c.slices;
         const double p = static_cast<double>(static_cast<float>(c.hours)) * 3600.0;
@@ -178,6 +179,7 @@ TEST(Q2dIcondRun, RampUpReportsItsStepsToTheHost) {
 // 60 minutes, and its volume accounting closes: |V_end - V_start - (V_in - V_out)| below
 // 0.1 % of the inflow (the area's tolerances are the default 0.01 ft).
 TEST(Q2dIcondRun, BundledTwoDExampleRuns) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     TempDir dir;
     for (const auto& e : std::filesystem::directory_iterator(std::string(WEP_SOURCE_DIR) + "/examples/small_2d"))
         std::filesystem::copy_file(e.path(), dir.path() / e.path().filename());
@@ -187,11 +189,11 @@ TEST(Q2dIcondRun, BundledTwoDExampleRuns) {
     files.unsteady = "small2d.b01";
     files.hdf = "small2d.p01.tmp.hdf";
     files.run_arg = "b01";
-    const RunResult r = run_built_plan(dir, files);
+    const RunResult r = run_built_plan(dir, files, false, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_NE(r.text.find("LABEL= Floodplain initial conditions\n"), std::string::npos);
-    ASSERT_NE(q2d_run_state(1), nullptr);
-    const q2d_area_state& st = *q2d_run_state(1);
+    ASSERT_NE(q2d_run_state(areas.get(), 1), nullptr);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     EXPECT_GT(st.vol_start, 0.0);
     EXPECT_LT(std::fabs(st.vol_end - st.vol_start - (st.vol_in - st.vol_out)), 1e-3 * st.vol_in);
     std::vector<hsize_t> dims;

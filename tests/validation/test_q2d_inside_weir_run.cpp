@@ -78,8 +78,9 @@ std::vector<step> run_switching(const json& flags, RunResult& r, TempDir& dir) {
         {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 500}}, {"to", {0, 0}}, {"series", {{0, 200}, {48, 200}}}}});
     d["custom_flags"] = flags;
     std::vector<step> steps;
+    Areas2D areas;
     r = run_with_steps(dir, d, [&] {
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         if (!run || run->links.internals.size() != 1) return;
         const q2d_internal_link& l = run->links.internals[0];
         const solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
@@ -91,7 +92,7 @@ std::vector<step> run_switching(const json& flags, RunResult& r, TempDir& dir) {
         s.basin = volume(*run, 1);
         s.coef = mod_qvx_best::l_weir_qvx_a(l.nlw).conn2d_coef;
         steps.push_back(s);
-    });
+    }, &areas);
     return steps;
 }
 
@@ -173,6 +174,7 @@ TEST(ValidationQ2dInsideWeir, CalibrationKeepsTheFacesFromTheStart) {
 // from the first.
 // Norm: |ΔV - that| < 1e-4 of it.
 TEST(ValidationQ2dInsideWeir, RainAndInflowStayWhileTheIterationsRecomputeTheWeir) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json d = inside_plan(4.0, 3.5, "01JAN2000,0100");
     json& area = d["storage_areas"][0]["area_2d"];
     area["boundary_lines"] = json::array(
@@ -182,7 +184,7 @@ TEST(ValidationQ2dInsideWeir, RainAndInflowStayWhileTheIterationsRecomputeTheWei
     int steps = 0, iterated = 0, ended_changing = 0, max_calls = 0, min_calls = 1 << 30;
     TempDir dir;
     const RunResult r = run_with_steps(dir, d, [&] {
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         if (!run || run->links.internals.size() != 1) return;
         const double t = mod_time::d_time_step_end * 3600.0;
         const double v = volume(*run, 1), east = east_half_volume(run->multi.regions(1));
@@ -196,7 +198,7 @@ TEST(ValidationQ2dInsideWeir, RainAndInflowStayWhileTheIterationsRecomputeTheWei
         // (a step whose last iteration needed no solve ends there: nothing moves any more)
         const solverconvergence::SolverConvergence& cv = run->multi.regions(1).convergence;
         if (run->links.internals[0].hyd.is_changing && calls < 20 && cv.num_inner_iter != 0) ++ended_changing;
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_GT(t1 - t0, 3000.0);
     const double rate = 200.0 + 1.0e6 * 0.5 / 12.0 / 3600.0;

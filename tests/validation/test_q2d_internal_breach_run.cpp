@@ -106,11 +106,12 @@ struct basin_balance {
 // structure between the cells is set up.
 RunResult run_levee(const TempDir& dir, const json& d,
                     const std::function<void(q2d_run&, const q2d_internal_link&, double)>& step) {
+    Areas2D areas;
     return run_with_steps(dir, d, [&] {
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         if (!run || run->links.internals.size() != 1) return;
         step(*run, run->links.internals[0], mod_time::d_time_delta * 3600.0);
-    });
+    }, &areas);
 }
 
 }  // namespace
@@ -158,7 +159,7 @@ TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreac
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_NE(r.text.find("Breach at"), std::string::npos) << tail_of(r.text);
-    q2d_run* run = q2d_run_current();
+    q2d_run* run = r.areas.get();
     ASSERT_NE(run, nullptr);
     // a. the growth
     ASSERT_GT(grown, 50);
@@ -234,7 +235,7 @@ TEST(ValidationQ2dInternalBreach, LeveeInsideOneAreaBreachesAndPassesItsFlowToTh
         ++grown;
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    q2d_run* run = q2d_run_current();
+    q2d_run* run = r.areas.get();
     ASSERT_NE(run, nullptr);
     ASSERT_GT(grown, 50);
     EXPECT_LT(worst_open, 1e-3) << "opening against the linear growth (ft, max)";
@@ -294,7 +295,7 @@ TEST(ValidationQ2dInternalBreach, SimpleStartWaitsForFlowOverItsWindowAndGrowsBy
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_NE(r.text.find("Breach at"), std::string::npos) << tail_of(r.text);
-    q2d_run* run = q2d_run_current();
+    q2d_run* run = r.areas.get();
     ASSERT_NE(run, nullptr);
     // a. the wait and the start
     EXPECT_GT(waited, 5) << "steps armed with West below the crest";
@@ -360,7 +361,7 @@ TEST(ValidationQ2dInternalBreach, PipingBreachPassesThePipeFlowThenOpensTheCrest
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_NE(r.text.find("Breach at"), std::string::npos) << tail_of(r.text);
-    q2d_run* run = q2d_run_current();
+    q2d_run* run = r.areas.get();
     ASSERT_NE(run, nullptr);
     // a. the pipe
     ASSERT_GT(piped, 30);
@@ -447,7 +448,7 @@ TEST(ValidationQ2dInternalBreach, ErosionModelCutsTheOpeningFromTheCellsWater) {
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_NE(r.text.find("Breach at"), std::string::npos) << tail_of(r.text);
-    q2d_run* run = q2d_run_current();
+    q2d_run* run = r.areas.get();
     ASSERT_NE(run, nullptr);
     const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
     // a. the coupling and the opening
@@ -580,7 +581,7 @@ TEST(ValidationQ2dInternalBreach, CrestCarriedByThe2dEquationsOpensItsFacesAsThe
         }
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    q2d_run* run = q2d_run_current();
+    q2d_run* run = r.areas.get();
     ASSERT_NE(run, nullptr);
     ASSERT_GT(grown, 20);
     EXPECT_LT(worst_open, 1e-3) << "opening against the linear growth (ft, max)";

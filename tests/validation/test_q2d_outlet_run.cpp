@@ -77,13 +77,13 @@ struct Trace {
 };
 
 // Runs d and calls check(element, step) after every step, keeping the volumes; the first
-// element of the connection is the one followed.
+// element of the connection is the one followed. The run's 2D areas go into areas.
 Trace run_element_in(const TempDir& dir, const json& d,
                      const std::function<void(const q2d_internal_link&, const q2d_int_barrel&, int)>& check,
-                     RunResult& r) {
+                     RunResult& r, Areas2D& areas) {
     Trace t;
     r = run_with_steps(dir, d, [&] {
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         if (!run || run->links.internals.size() != 1 || run->links.internals[0].barrels.empty()) return;
         const q2d_internal_link& l = run->links.internals[0];
         const q2d_int_barrel& b = l.barrels[0];
@@ -95,14 +95,14 @@ Trace run_element_in(const TempDir& dir, const json& d,
         t.v_q += dv;
         ++t.steps;
         check(l, b, t.steps);
-    });
+    }, &areas);
     return t;
 }
 
 Trace run_element(const json& d, const std::function<void(const q2d_internal_link&, const q2d_int_barrel&, int)>& check,
-                  RunResult& r) {
+                  RunResult& r, Areas2D& areas) {
     TempDir dir;
-    return run_element_in(dir, d, check, r);
+    return run_element_in(dir, d, check, r, areas);
 }
 
 }  // namespace
@@ -113,6 +113,7 @@ Trace run_element(const json& d, const std::function<void(const q2d_internal_lin
 //   |ΔV_west + V_q| / V_q < 1e-5, |ΔV_east - V_q| / V_q < 1e-5, |ΔV_west + ΔV_east| / V_q < 1e-6;
 //   the lateral counts of both areas equal V_q within 1e-6.
 TEST(ValidationQ2dOutlets, RatingCurveBetweenTwoAreasPassesItsFlowAtTheHeadwaterStage) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json d = short_plan(12.0, 6.0, false, "01JAN2000,0200");
     d["structures"][0]["rating_curve"] = pairs(curve);
     double ws_w = 0.0, worst = 0.0;
@@ -126,10 +127,10 @@ TEST(ValidationQ2dOutlets, RatingCurveBetweenTwoAreasPassesItsFlowAtTheHeadwater
             worst = std::max(worst, std::fabs(b.q - q) / q);
             ++compared;
         }
-        ws_w = q2d_run_current()->multi.regions(1).wsel(cell_w + 1);
-    }, r);
+        ws_w = areas.get()->multi.regions(1).wsel(cell_w + 1);
+    }, r, areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    q2d_run* run = q2d_run_current();
+    q2d_run* run = areas.get();
     ASSERT_NE(run, nullptr);
     EXPECT_GT(compared, 100);
     EXPECT_LT(worst, 1e-4);
@@ -166,14 +167,15 @@ TEST(ValidationQ2dOutlets, ConnectionResultsReportTheFlowThatMoved) {
         else d["structures"][0]["flow_series"] = pairs(series);
         d["simulation"]["mapping_output"] = d["simulation"]["interval"];
         std::vector<double> ws_w, ws_e;  // the side cells' water surfaces after each step
+        Areas2D areas;  // the 2D areas of the case's run
         RunResult r;
         TempDir dir;  // the results are read back after the run
         const Trace t = run_element_in(dir, d, [&](const q2d_internal_link&, const q2d_int_barrel&, int) {
-            ws_w.push_back(q2d_run_current()->multi.regions(1).wsel(cell_w + 1));
-            ws_e.push_back(q2d_run_current()->multi.regions(2).wsel(cell_e + 1));
-        }, r);
+            ws_w.push_back(areas->multi.regions(1).wsel(cell_w + 1));
+            ws_e.push_back(areas->multi.regions(2).wsel(cell_e + 1));
+        }, r, areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         ASSERT_NE(run, nullptr);
         const std::string series_grp = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
         const std::string sv_path = series_grp + "SA 2D Area Conn/Link/Structure Variables";
@@ -230,14 +232,15 @@ TEST(ValidationQ2dOutlets, ConnectionResultsReportTheFlowThatMoved) {
 // A headwater stage above the curve's last stage (West at 12 ft, the curve ending at 10 ft)
 // takes the flow on the last interval's slope and is reported at the end of the run.
 TEST(ValidationQ2dOutlets, StageAboveTheRatingCurveIsReported) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json d = short_plan(12.0, 6.0, false, "01JAN2000,0010");
     d["structures"][0]["rating_curve"] = pairs({{2.0, 0.0}, {8.0, 20.0}, {10.0, 30.0}});
     double first = -1.0, ws_w = 0.0;
     RunResult r;
     run_element(d, [&](const q2d_internal_link&, const q2d_int_barrel& b, int step) {
         if (step == 2) first = std::fabs(b.q - (30.0 + (ws_w - 10.0) * 5.0)) / b.q;  // 5 cfs per ft beyond 10 ft
-        ws_w = q2d_run_current()->multi.regions(1).wsel(cell_w + 1);
-    }, r);
+        ws_w = areas.get()->multi.regions(1).wsel(cell_w + 1);
+    }, r, areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_GE(first, 0.0);
     EXPECT_LT(first, 1e-5);
@@ -250,6 +253,7 @@ TEST(ValidationQ2dOutlets, StageAboveTheRatingCurveIsReported) {
 // within 1e-6; West losing and East gaining the signed V_q within 1e-5 of the volume moved either
 // way (V_abs), both together within 1e-6 V_abs.
 TEST(ValidationQ2dOutlets, FlowSeriesBetweenTwoAreasPassesItsSeries) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json d = short_plan(10.0, 6.0, false, "01JAN2000,0200");
     d["structures"][0]["flow_series"] = pairs(series);
     double worst = 0.0, v_hand = 0.0, v_abs = 0.0;
@@ -260,9 +264,9 @@ TEST(ValidationQ2dOutlets, FlowSeriesBetweenTwoAreasPassesItsSeries) {
         worst = std::max(worst, std::fabs(b.q - q) / std::max(std::fabs(q), 1.0));
         v_hand += q * 60.0;
         v_abs += std::fabs(q) * 60.0;
-    }, r);
+    }, r, areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    q2d_run* run = q2d_run_current();
+    q2d_run* run = areas.get();
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(t.steps, 120);
     EXPECT_LT(worst, 1e-5);
@@ -282,13 +286,14 @@ TEST(ValidationQ2dOutlets, FlowSeriesBetweenTwoAreasPassesItsSeries) {
 // holds its depth times 1e4 ft2): the cells' flows exact within 1e-6; |ΔV_east - 50 t| /
 // (50 t) < 1e-6; |ΔV_basin| < 1e-9 of the basin's water.
 TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json d = inside_plan(5.0, 30.0, "01JAN2000,0200");
     d["structures"][0]["flow_series"] = {{0, 50.0}, {48, 50.0}};
     d["structures"][0]["links_2d"] = {{"flow_series", {{"station", 200}, {"width", 100}}}};
     double v0_east = -1.0, v0 = 0.0, t = 0.0;
     TempDir dir;
     const RunResult r = run_with_steps(dir, d, [&] {
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         if (!run || run->links.internals.size() != 1) return;
         const double dt = mod_time::d_time_delta * 3600.0;
         if (v0_east < 0.0) {
@@ -313,9 +318,9 @@ TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) 
             EXPECT_ABS(u.st.c.tw_cell_q[k], -q, 25e-6) << "segment " << k;
         }
         t += dt;
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    q2d_run* run = q2d_run_current();
+    q2d_run* run = areas.get();
     ASSERT_NE(run, nullptr);
     ASSERT_GT(t, 7000.0);
     EXPECT_REL(east_half_volume(run->multi.regions(1)) - v0_east, 50.0 * t, 1e-6) << "east half against the series";
@@ -340,6 +345,7 @@ TEST(ValidationQ2dOutlets, FlowSeriesInsideOneAreaMovesItsFlowBetweenTheHalves) 
 // end's cells together within 1e-6 |Q| of Q; |ΔV_west + ΔV_east| < 1e-6 V_q, West's loss V_q
 // within 1e-5.
 TEST(ValidationQ2dOutlets, RemoteEndsSpreadTheirFlowByTheirWeights) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     const json step_e = json::array({json{{"point", {0, 300}}, {"normal", {0, 1}}, {"height", 10.0}}});
     const json step_w = json::array({json{{"point", {0, 300}}, {"normal", {0, 1}}, {"height", 20.0}}});
     struct End {
@@ -415,9 +421,9 @@ TEST(ValidationQ2dOutlets, RemoteEndsSpreadTheirFlowByTheirWeights) {
                 }
                 worst_sum = std::max(worst_sum, std::fabs(sum - b.q) / std::fabs(b.q));
             }
-        }, r);
+        }, r, areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         ASSERT_NE(run, nullptr);
         EXPECT_GT(flowing, 50);
         EXPECT_LT(worst, 1e-5);

@@ -95,6 +95,7 @@ json west_inflow(double y1, const std::vector<std::pair<double, double>>& q) {
 // tolerances are 0.001 ft, so that the Newton iterations close each step's balance well
 // inside the volume norm.
 TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     for (const int slices : {1, 3}) {
         SCOPED_TRACE(slices);
         TempDir dir;
@@ -102,10 +103,10 @@ TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
         const json lines = json::array({west_inflow(200, q)});
         const json params{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"max_iterations", 40},
                           {"time_slices", slices}};
-        const RunResult r = run_plan_in(dir, basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0300", params));
+        const RunResult r = run_plan_in(dir, basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0300", params), &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        ASSERT_NE(q2d_run_current(), nullptr);
-        const q2d_area_state& st = *q2d_run_state(1);
+        ASSERT_NE(areas.get(), nullptr);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
 
         double v_in = 0.0;
         for (int j = 1; j <= 180; ++j)
@@ -151,6 +152,7 @@ TEST(Q2dPlanRun, ClosedBasinFilledThroughAFlowLineHoldsTheInflowedVolume) {
 // Norms: |dV - V_in| / V_in < 1e-4 (0.01 %); every cell within 0.01 ft of its side's
 // level from the volumes and of the level of its own side's volume.
 TEST(Q2dPlanRun, DepressionBehindARidgeFillsToTheLevelsOfTheVolumes) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     struct Case {
         const char* set;
         const char* interval;
@@ -168,9 +170,9 @@ TEST(Q2dPlanRun, DepressionBehindARidgeFillsToTheLevelsOfTheVolumes) {
         desc["storage_areas"][0]["area_2d"]["terrain"]["steps"] =
             json::array({json{{"point", {199, 0}}, {"normal", {1, 0}}, {"height", 3.0}},
                          json{{"point", {201, 0}}, {"normal", {1, 0}}, {"height", -5.0}}});
-        const RunResult r = run_plan_in(dir, desc);
+        const RunResult r = run_plan_in(dir, desc, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         const double dt = 5.0 * 3600.0 / k.steps;
         double v_in = 0.0;  // a whole step takes its end flow
         for (int j = 1; j <= k.steps; ++j) v_in += series_at(q, j * dt / 3600.0) * dt;
@@ -214,6 +216,7 @@ TEST(Q2dPlanRun, DepressionBehindARidgeFillsToTheLevelsOfTheVolumes) {
 // With a starting water surface of 100.3 m the cells start at max(bottom, 100.3), a lake
 // at rest that stays (norm: |WS - max(bottom, 100.3)| < 1e-4 m in the first and last rows).
 TEST(Q2dPlanRun, StartingWaterSurfaceOfTheStorageArea) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     for (const bool stated : {false, true}) {
         SCOPED_TRACE(stated ? "stated" : "none");
         TempDir dir;
@@ -222,10 +225,10 @@ TEST(Q2dPlanRun, StartingWaterSurfaceOfTheStorageArea) {
         json desc = basin_plan(300, 100, 50, 100.0, 0.002, lines, "01JAN2000,0100");
         desc["units"] = "metric";
         if (stated) desc["storage_areas"][0]["initial_elevation"] = 100.3;
-        const RunResult r = run_plan_in(dir, desc);
+        const RunResult r = run_plan_in(dir, desc, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const q2d_area_state& st = *q2d_run_state(1);
-        const solverregion2d::SolverRegion2D& reg = q2d_run_current()->multi.regions(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+        const solverregion2d::SolverRegion2D& reg = areas.get()->multi.regions(1);
         const int32_t real = st.num_cell_interior;
         ASSERT_EQ(real, 12);
         const auto ws = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Water Surface");
@@ -259,6 +262,7 @@ TEST(Q2dPlanRun, StartingWaterSurfaceOfTheStorageArea) {
 // water-surface tolerance (0.01 plan units); the stored volume equals the plan area times
 // the depth over the mean ground (10.3) within the same tolerance times the plan area.
 TEST(Q2dPlanRun, StageLineHoldsTheAreaAtItsStage) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     for (const bool metric : {false, true}) {
         SCOPED_TRACE(metric ? "metric" : "US");
         TempDir dir;
@@ -271,9 +275,9 @@ TEST(Q2dPlanRun, StageLineHoldsTheAreaAtItsStage) {
         json desc = basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0300", json{{"ws_tolerance", tol}});
         if (metric) desc["units"] = "metric";
         const double ft3 = metric ? std::pow(1.0 / 0.3048, 3) : 1.0;  // plan volume unit in ft^3
-        const RunResult r = run_plan_in(dir, desc);
+        const RunResult r = run_plan_in(dir, desc, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         const std::vector<double> ws = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Water Surface").second;
         ASSERT_EQ(st.num_cell_interior, 12);
         ASSERT_GE(static_cast<int32_t>(ws.size()), st.num_cell_interior);
@@ -328,7 +332,7 @@ TEST(Q2dPlanRun, RatingCurveLineHoldsTheAreaOnItsCurve) {
         std::vector<hsize_t> dims;
         const std::vector<double> xy =
             h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Basin/Cells Center Coordinate", dims);
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(r.areas.get(), 1);
         ASSERT_EQ(st.num_cell_interior, 12);
         int along = 0;
         for (int32_t c = 0; c < st.num_cell_interior; ++c) {
@@ -352,6 +356,7 @@ TEST(Q2dPlanRun, RatingCurveLineHoldsTheAreaOnItsCurve) {
 // the line's cells were held at their bottoms both sets lost 86 %); after four hours the outflow (the sum of the line's
 // flows in the last output row) within 1 % of the inflow.
 TEST(Q2dPlanRun, StageLineBelowItsCellsIsAFreeOutletThatCountsItsFlow) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     for (const char* set : {"Diffusion Wave", "Momentum"}) {
         SCOPED_TRACE(set);
         TempDir dir;
@@ -364,9 +369,9 @@ TEST(Q2dPlanRun, StageLineBelowItsCellsIsAFreeOutletThatCountsItsFlow) {
                                json{{"ws_tolerance", 0.001}, {"volume_tolerance", 0.001}, {"equation_set", set}});
         const bool momentum = std::string(set) == "Momentum";
         if (momentum) desc["simulation"]["interval"] = "10SEC";
-        const RunResult r = run_plan_in(dir, desc);
+        const RunResult r = run_plan_in(dir, desc, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         ASSERT_GT(st.vol_in, 0.0);
         EXPECT_LT(std::fabs((st.vol_end - st.vol_start) - (st.vol_in - st.vol_out)) / st.vol_in, momentum ? 5e-4 : 1e-4)
             << "stored " << st.vol_end - st.vol_start << ", in " << st.vol_in << ", out " << st.vol_out;
@@ -411,22 +416,23 @@ TEST(Q2dPlanRun, TwoAreasPlanBalancesItsVolume) {
 // inflow and outflow (within half a unit of the third decimal, the digits the table prints
 // for these values).
 TEST(Q2dPlanRun, CommandLineRunWritesTheEnginesWaterSurfaces) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     TempDir dir;
     const json lines = json::array(
         {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 100}}, {"to", {0, 0}}, {"series", {{0, 20}, {4, 40}}}},
          json{{"name", "Outlet"}, {"type", "stage"}, {"from", {300, 0}}, {"to", {300, 100}},
               {"series", {{0, 11.0}, {4, 11.5}}}}});
-    const RunResult r = run_plan_in(dir, basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0100"));
+    const RunResult r = run_plan_in(dir, basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0100"), &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    ASSERT_NE(q2d_run_current(), nullptr);
-    const solverregion2d::SolverRegion2D& reg = q2d_run_current()->multi.regions(1);
+    ASSERT_NE(areas.get(), nullptr);
+    const solverregion2d::SolverRegion2D& reg = areas.get()->multi.regions(1);
     std::vector<hsize_t> dims;
     const std::vector<double> all = h5_dataset(r.hdf_path, ts_areas + "Basin/Water Surface", dims);
     ASSERT_EQ(dims.size(), 2u);
     EXPECT_EQ(dims[0], 3u);  // 0:00 to the end of the run at 1:00, every 30 minutes
     const std::vector<double> ws = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Water Surface").second;
     const std::vector<double> depth = h5_first_last_rows(r.hdf_path, ts_areas + "Basin/Depth").second;
-    const int32_t real = q2d_run_state(1)->num_cell_interior;
+    const int32_t real = q2d_run_state(areas.get(), 1)->num_cell_interior;
     ASSERT_GE(static_cast<int32_t>(ws.size()), real);
     ASSERT_GE(static_cast<int32_t>(depth.size()), real);
     for (int32_t c = 1; c <= real; ++c) {
@@ -436,7 +442,7 @@ TEST(Q2dPlanRun, CommandLineRunWritesTheEnginesWaterSurfaces) {
             << "cell " << c;
     }
     // water flowed through: the inflow line and the outlet both passed volume
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     EXPECT_GT(st.vol_in, 0.0);
     EXPECT_GT(st.vol_out, 0.0);
     // The text output ends with the 2D volume table: the area's row gives its ending volume,
@@ -512,6 +518,7 @@ TEST(Q2dPlanRun, BoundaryLineOffThePerimeterStopsTheRun) {
 // unknowns of the step ending at 0:30 are updated; the report names the step that began
 // at 00:30:00, the first whose solution the engine found not a number.
 TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     TempDir dir;
     const json lines = json::array(
         {json{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}},
@@ -520,8 +527,8 @@ TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
     bool done = false;
     ops.update_unknowns = [&, original = ops.update_unknowns] {
         original();
-        if (!done && mod_time::time_step_end > 0.49f && q2d_run_current()) {
-            q2d_run_current()->multi.regions(1).wsel(5) = std::nan("");
+        if (!done && mod_time::time_step_end > 0.49f && areas.get()) {
+            areas.get()->multi.regions(1).wsel(5) = std::nan("");
             done = true;
         }
     };
@@ -529,7 +536,7 @@ TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
     const pb::PlanFileNames files =
         pb::build_plan(pb::parse_description(basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0200")),
                        dir.path().string());
-    const RunResult r = run_built_plan(dir, files, true, ops);
+    const RunResult r = run_built_plan(dir, files, true, ops, &areas);
     ASSERT_TRUE(done);
     EXPECT_EQ(r.status, 0);
     const std::string end = "\n \n FONT= RED LARGE\n 2D Solution went unstable\n \n FONT= BLUE\n At time:  01JAN2000 "
@@ -586,6 +593,7 @@ TEST(Q2dPlanRun, TimeSlicesOfASingleAreaWriteRowsAtTheSubStepTimes) {
 // Norms: counted inflow against the series sum within 1e-6 (relative), |dV - V_in| / V_in
 // < 1e-4, no iteration-limit report.
 TEST(Q2dPlanRun, RedoSwitchedOnKeepsTheVolumeBalance) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     TempDir dir;
     const std::vector<std::pair<double, double>> q = {{0, 50}, {1, 50}, {1.5, 0}, {4, 0}};
     const json lines = json::array({west_inflow(200, q)});
@@ -593,10 +601,10 @@ TEST(Q2dPlanRun, RedoSwitchedOnKeepsTheVolumeBalance) {
                       {"volume_check", true}};
     json desc = basin_plan(400, 200, 50, 10.0, 0.002, lines, "01JAN2000,0200", params);
     desc["settings_2d"]["max_iterations_1d2d"] = 3;
-    const RunResult r = run_plan_in(dir, desc);
+    const RunResult r = run_plan_in(dir, desc, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_TRUE(mod_redo::is_redo_any);
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     double v_in = 0.0;
     for (int j = 1; j <= 120; ++j) v_in += series_at(q, j / 60.0) * 60.0;  // a whole step takes its end flow
     EXPECT_REL(st.vol_in, v_in, 1e-6);

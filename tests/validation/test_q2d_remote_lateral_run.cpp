@@ -99,6 +99,7 @@ lw_conn& barrel_link() { return mod_lw::l_w_i_a(1).c_group_a(1).barrel_a(1); }
 //   c. |ΔV_2d - V_q| / V_q < 1e-4, |V_lat,in - V_lat,out - V_q| / V_q < 1e-4;
 //      |(V_in - V_out) - (ΔV_river + ΔV_2d)| / V_in < 1e-4.
 TEST(ValidationQ2dRemoteLateral, CulvertOfAReachLateralDeliversToItsRemoteCells) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     double v_q = 0.0, worst_eq = 0.0, worst_share = 0.0, worst_int = 0.0, worst_sum = 0.0, side_max = 0.0;
     double z_low = 1e30;
     int steps = 0, eq_steps = 0;
@@ -118,7 +119,7 @@ TEST(ValidationQ2dRemoteLateral, CulvertOfAReachLateralDeliversToItsRemoteCells)
             ++eq_steps;
         }
         // the shares of the latest spread, and what the area's cells were given
-        const q2d_run* run = q2d_run_current();
+        const q2d_run* run = areas.get();
         ASSERT_NE(run, nullptr);
         solverregion2d::SolverRegion2D& reg = const_cast<q2d_run*>(run)->multi.regions(1);
         const q2d_step_lists v = q2d_step_lists_of(reg);
@@ -137,7 +138,7 @@ TEST(ValidationQ2dRemoteLateral, CulvertOfAReachLateralDeliversToItsRemoteCells)
         }
         worst_sum = std::max(worst_sum, std::fabs(q_s - q) / std::fabs(q));
         ++steps;
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_GT(steps, 200);
     EXPECT_GT(eq_steps, 150);
@@ -148,7 +149,7 @@ TEST(ValidationQ2dRemoteLateral, CulvertOfAReachLateralDeliversToItsRemoteCells)
     EXPECT_LT(worst_int, 1e-6) << "the internal-flow value of each remote cell";
     EXPECT_LT(worst_sum, 0.01) << "the shares against the barrel's flow";
 
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double dv_2d = st.vol_end - st.vol_start;
     ASSERT_GT(v_q, 1.0e5);
     EXPECT_REL(dv_2d, v_q, 1e-4) << "floodplain volume against the integral of the structure's flow";
@@ -167,6 +168,7 @@ TEST(ValidationQ2dRemoteLateral, CulvertOfAReachLateralDeliversToItsRemoteCells)
 // is short by up to 3 % of it here); the structure's total and culvert results the same; the
 // whole run balances within 1e-4.
 TEST(ValidationQ2dRemoteLateral, RemoteCellsTakeTheFlowTheNetworksRowTook) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     double worst = 0.0, worst_res = 0.0;
     int steps = 0;
     std::vector<float> dq;
@@ -178,7 +180,7 @@ TEST(ValidationQ2dRemoteLateral, RemoteCellsTakeTheFlowTheNetworksRowTook) {
         if (latspw_flow_change(1, dq))
             for (float d : dq) lin += d;
         q_row += lin;
-        const q2d_run* run = q2d_run_current();
+        const q2d_run* run = areas.get();
         ASSERT_NE(run, nullptr);
         solverregion2d::SolverRegion2D& reg = const_cast<q2d_run*>(run)->multi.regions(1);
         const q2d_step_lists v = q2d_step_lists_of(reg);
@@ -195,10 +197,10 @@ TEST(ValidationQ2dRemoteLateral, RemoteCellsTakeTheFlowTheNetworksRowTook) {
         worst_res = std::max({worst_res, std::fabs(res.flow_total - q_row) / std::fabs(q_row),
                               std::fabs(res.flow_culvert - q_row) / std::fabs(q_row)});
         ++steps;
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_GT(steps, 200);
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double dv_2d = st.vol_end - st.vol_start, bal = whole_run_balance(dv_2d);
     std::printf("worst area/row mismatch %.3e, whole-run balance %.3e\n", worst, bal);
     EXPECT_LT(worst, 2e-6) << "the flow the area was given against the flow the network's row took";
@@ -220,6 +222,7 @@ TEST(ValidationQ2dRemoteLateral, RemoteCellsTakeTheFlowTheNetworksRowTook) {
 // the internal-flow value of each cell -q_i downstream, +q_i upstream, within 1e-6 |Q_s|;
 // |ΔV_East ∓ V_q| / V_q < 1e-4 and the same for its lateral counts.
 TEST(ValidationQ2dRemoteLateral, OpeningsOfAStorageConnectionEndAtRemoteCells) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     const std::vector<std::array<double, 3>> rows = {{4, 0, 30}, {14, 30, 40}, {24, 40, 60}, {25, 60, 80}};
     const std::vector<double> weight = {0.375, 0.125, 0.25, 0.25};
     struct Case {
@@ -269,7 +272,7 @@ TEST(ValidationQ2dRemoteLateral, OpeningsOfAStorageConnectionEndAtRemoteCells) {
             const lw_calc& c = mod_lw_un::rec_a[0].st.c;
             for (float q : from_east ? c.hw_cell_q : c.tw_cell_q)
                 side_max = std::max(side_max, static_cast<double>(std::fabs(q)));
-            const q2d_run* run = q2d_run_current();
+            const q2d_run* run = areas.get();
             ASSERT_NE(run, nullptr);
             solverregion2d::SolverRegion2D& reg = const_cast<q2d_run*>(run)->multi.regions(1);
             const q2d_step_lists v = q2d_step_lists_of(reg);
@@ -291,13 +294,13 @@ TEST(ValidationQ2dRemoteLateral, OpeningsOfAStorageConnectionEndAtRemoteCells) {
                 worst_int = std::max(worst_int, std::fabs(v.int_flow(p) - (from_east ? 1.0 : -1.0) * q_i(i)) / std::fabs(q_s));
             }
             ++steps;
-        });
+        }, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_GT(steps, 50);
         EXPECT_EQ(side_max, 0.0) << "the side line's cells take nothing";
         EXPECT_LT(worst_share, 1e-5);
         EXPECT_LT(worst_int, 1e-6);
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         const double gain = from_east ? -v_q : v_q;  // East's gain
         ASSERT_GT(std::fabs(v_q), 1.0e4);
         EXPECT_REL(st.vol_end - st.vol_start, gain, 1e-4) << "East's volume against the integral of the flow";
@@ -311,6 +314,7 @@ TEST(ValidationQ2dRemoteLateral, OpeningsOfAStorageConnectionEndAtRemoteCells) {
 // exceeds its water before the ramp-up (6 ft over its 1000 x 500 ft) by 40 cfs over the 15
 // steps within 1e-3 of that gain.
 TEST(ValidationQ2dRemoteLateral, RemoteEndsTakePartInTheRampUp) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json d = test::q2d_basins::plan(12.0, 6.0, 30.0, false, "01JAN2000,0010");
     d["storage_areas"][0] = json{{"name", "West"}, {"area", 20.0}, {"min_elevation", 0.0}, {"initial_elevation", 12.0}};
     d["storage_areas"][1]["area_2d"]["parameters"]["ramp_up_hours"] = 0.25;
@@ -320,9 +324,9 @@ TEST(ValidationQ2dRemoteLateral, RemoteEndsTakePartInTheRampUp) {
     s["flow_series"] = {{0, 40.0}, {48, 40.0}};
     s["links_2d"] = {{"flow_series", {{"station", 10}, {"width", 5}, {"downstream", {{4, 0, 30}, {14, 30, 40}}}}}};
     test::TempDir dir;
-    const RunResult r = run_plan_in(dir, d);
+    const RunResult r = run_plan_in(dir, d, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    const q2d_area_state* st = q2d_run_state(1);
+    const q2d_area_state* st = q2d_run_state(areas.get(), 1);
     ASSERT_NE(st, nullptr);
     const double v0 = 6.0 * 1000.0 * 500.0, gain = 40.0 * 60.0 * 15.0;
     EXPECT_REL(st->vol_start - v0, gain, 1e-3) << "start volume " << st->vol_start << " ft3";

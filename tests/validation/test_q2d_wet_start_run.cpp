@@ -89,12 +89,13 @@ std::vector<double> row_sums(const std::string& file, const std::string& path) {
 // 1 % of Manning's (the mean depth of the two columns as h; the single-precision surfaces
 // of the result rows resolve the drop to 0.05 %); |dV - (V_in - V_out)| <= 1e-4 of V_in.
 TEST(Q2dWetStartRun, LevelAreaPassesItsInflowFromTheFirstMinutes) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     TempDir dir;
     const double q = 200.0, level = 103.0, ground = 100.0, n = 0.05;
     const json inflow{{"name", "Inflow"}, {"type", "flow"}, {"from", {0, 200}}, {"to", {0, 0}},
                       {"series", {{0, q}, {2, q}}}};
     const json area = flat_area(1000, ground, level, json::array({inflow, stage_line(1000, level)}));
-    const RunResult r = run_plan_in(dir, hour_plan(side_river(10.0), area, true));
+    const RunResult r = run_plan_in(dir, hour_plan(side_river(10.0), area, true), &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
 
     const std::vector<double> q_in = row_sums(r.hdf_path, ts_areas + "Flat/Boundary Conditions/Inflow - Flow");
@@ -109,7 +110,7 @@ TEST(Q2dWetStartRun, LevelAreaPassesItsInflowFromTheFirstMinutes) {
     std::vector<hsize_t> dims, xy_dims;
     const std::vector<double> ws = h5_dataset(r.hdf_path, ts_areas + "Flat/Water Surface", dims);
     const std::vector<double> xy = h5_dataset(r.hdf_path, "/Geometry/2D Flow Areas/Flat/Cells Center Coordinate", xy_dims);
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const auto real = static_cast<std::size_t>(st.num_cell_interior);
     ASSERT_EQ(real, 500u);
     ASSERT_EQ(dims.size(), 2u);
@@ -156,6 +157,7 @@ TEST(Q2dWetStartRun, LevelAreaPassesItsInflowFromTheFirstMinutes) {
 // volume balance (what entered at the head of the reach, less what left, less the change of
 // the water stored in the reach and the area) within 1e-3 of the inflow.
 TEST(Q2dWetStartRun, ReachIntoALevelAreaKeepsItsFlow) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     for (const bool ramp : {false, true}) {
         SCOPED_TRACE(ramp ? "with a ramp-up" : "without a ramp-up");
         TempDir dir;
@@ -176,7 +178,7 @@ TEST(Q2dWetStartRun, ReachIntoALevelAreaKeepsItsFlow) {
         json area = flat_area(800, 94.0, level, json::array({stage_line(800, level)}), joint);
         if (ramp) area["area_2d"]["parameters"].update({{"ramp_up_hours", 0.5}, {"bc_ramp_up_fraction", 0.5}});
         const json rivers = json::array({json{{"name", "River"}, {"reaches", {up}}}});
-        const RunResult r = run_plan_in(dir, hour_plan(rivers, area, false));
+        const RunResult r = run_plan_in(dir, hour_plan(rivers, area, false), &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
 
         std::vector<hsize_t> dims;
@@ -205,7 +207,7 @@ TEST(Q2dWetStartRun, ReachIntoALevelAreaKeepsItsFlow) {
         for (std::size_t t = ramp ? 0 : 10; t < q_out.size(); ++t) EXPECT_REL(q_out[t], q, 0.02) << "minute " << t;
 
         // the water leaves the model through the area's stage line, which the area counts
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         const double v_in = cvol_act.tqus * sqft_per_acre + st.vol_in;
         const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * sqft_per_acre + st.vol_end - st.vol_start;
         ASSERT_GT(v_in, 0.0);

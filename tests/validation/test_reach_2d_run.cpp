@@ -130,12 +130,12 @@ double weighted_ws(solverregion2d::SolverRegion2D& r, const reach_2d_link& l = m
 }
 
 // Volumes of the whole run (ft3): inflow at the head of "Up", outflow at the end of "Down",
-// and the change of the water stored in both reaches and in the basin.
+// and the change of the water stored in both reaches and in the basin (the run's 2D areas).
 struct RunVolumes {
     double v_in, v_out, stored;
 };
-RunVolumes run_volumes() {
-    const q2d_area_state& st = *q2d_run_state(1);
+RunVolumes run_volumes(const q2d_run* areas) {
+    const q2d_area_state& st = *q2d_run_state(areas, 1);
     const double af = sqft_per_acre;
     return {cvol_act.tqus * af, cvol_act.tqds * af,
             (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start)};
@@ -178,6 +178,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 //   previous step| < 0.01 ft, and the handed-over value equals the weighted surface after
 //   its step within 0.01 ft.
 TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     TempDir dir;
     double prev = std::nan(""), worst_stage = 0.0, worst_handed = 0.0;
     // flows at the end of "Up" and the head of "Down" at the last step end (the starting flow
@@ -189,7 +190,7 @@ TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
     double qh_old = 0.0, qe_old = 0.0;
     int steps = 0;
     const RunResult r = run_with_steps(dir, river_plan(50.0, case1_consistent_ws, joints(), "01JAN2000,2400"), [&] {
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         if (!run || mod_reach2d::link_a.size() < 2) return;
         solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
         const double now = weighted_ws(reg);
@@ -221,9 +222,9 @@ TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
             qh_old = qh;
             qe_old = qe;
         }
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    ASSERT_NE(q2d_run_current(), nullptr);
+    ASSERT_NE(areas.get(), nullptr);
     ASSERT_GE(mod_reach2d::link_a.size(), 2u) << tail_of(r.text);
     EXPECT_GT(steps, 300);
     EXPECT_LT(worst_stage, 0.01);
@@ -237,7 +238,7 @@ TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
     EXPECT_EQ(up.ds.num_face, 2);
     EXPECT_EQ(down.us.num_face, 2);
 
-    const q2d_area_state& st = *q2d_run_state(1);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
     const double af = sqft_per_acre;
     const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
     const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
@@ -333,6 +334,7 @@ TEST(Reach2dRun, BadJointsStopTheRun) {
 //      tolerance) of what the basin gave it; the whole run balances within 1e-3 of the
 //      inflow once the difference at that joint is taken out (as the single-pass case).
 TEST(Reach2dRun, RedoPassesRepeatAStepUntilTheJointsAgree) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     struct Case {
         int max_iter;
         double ws_tol;
@@ -358,7 +360,7 @@ TEST(Reach2dRun, RedoPassesRepeatAStepUntilTheJointsAgree) {
         std::vector<Pass> passes;
         TempDir dir;
         const RunResult r = run_with_steps(dir, plan, [&] {
-            if (!q2d_run_current() || mod_reach2d::link_a.size() < 2) return;
+            if (!areas.get() || mod_reach2d::link_a.size() < 2) return;
             const reach_2d_link& end_up = mod_reach2d::link_a(1).ds;
             const reach_2d_link& head_down = mod_reach2d::link_a(2).us;
             const double m = std::max(std::fabs(head_down.q_bc), std::fabs(head_down.q_2d));
@@ -366,7 +368,7 @@ TEST(Reach2dRun, RedoPassesRepeatAStepUntilTheJointsAgree) {
                               end_up.wsel_bc - end_up.wsel_2d, head_down.q_bc - head_down.q_2d,
                               m > 0.0 ? (head_down.q_bc - head_down.q_2d) / m : 0.0,
                               mod_ccomp::q(mod_cbnd::noded(1)), mod_ccomp::q(mod_cbnd::nodeu(2))});
-        });
+        }, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         ASSERT_GT(passes.size(), 100u);
         int repeated = 0, checked = 0;
@@ -402,7 +404,7 @@ TEST(Reach2dRun, RedoPassesRepeatAStepUntilTheJointsAgree) {
             EXPECT_LE(worst_q, 0.01 * 1.0001);
         }
 
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         const double af = sqft_per_acre;
         const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
         const double stored = (cvol_act.vol_reach_end - cvol_act.vol_reach_beg) * af + (st.vol_end - st.vol_start);
@@ -519,6 +521,7 @@ TEST(Reach2dRun, RedoPassesHoldBackTheirIterationRows) {
 //   no step reaches the iteration limit; the head of "Down" stays at least 0.7 ft deep
 //   (0.727; without the iterations it falls to the depth floor).
 TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolumeAndStages) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     const float ws_tol = 0.01f;
     const double down_invert = 95.2;  // invert of the first section of "Down"
     json plan = case1_plan(ws_tol, case1_consistent_ws);
@@ -533,7 +536,7 @@ TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolu
     std::vector<Pass> passes;
     TempDir dir;
     const RunResult r = run_with_steps(dir, plan, [&] {
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         if (!run || mod_reach2d::link_a.size() < 2) return;
         solverregion2d::SolverRegion2D& reg = run->multi.regions(1);
         const int32_t end_up = mod_cbnd::noded(1), head_down = mod_cbnd::nodeu(2);
@@ -541,9 +544,9 @@ TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolu
                           mod_ccomp::z(end_up) - weighted_ws(reg, mod_reach2d::link_a(1).ds),
                           mod_ccomp::z(head_down) - weighted_ws(reg, mod_reach2d::link_a(2).us),
                           mod_ccomp::z(head_down) - down_invert, mod_reach2d::link_a(2).us.q_2d});
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    ASSERT_NE(q2d_run_current(), nullptr);
+    ASSERT_NE(areas.get(), nullptr);
     ASSERT_GT(passes.size(), 1440u);
     EXPECT_EQ(r.text.find("Maximum 1D/2D iterations"), std::string::npos) << tail_of(r.text);
     // the start is consistent: the basin gives "Down" its starting flow
@@ -571,7 +574,7 @@ TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolu
     EXPECT_LE(worst_down, ws_tol);
     EXPECT_GT(shallowest, 0.7);
 
-    const auto [v_in, v_out, stored] = run_volumes();
+    const auto [v_in, v_out, stored] = run_volumes(areas.get());
     ASSERT_GT(v_in, 0.9 * 50.0 * 86400.0);
     EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4) << "stored " << stored << " in " << v_in << " out " << v_out;
     EXPECT_ABS(vol_act::last.error, (stored - (v_in - v_out)) / sqft_per_acre, 1e-6 * v_in / sqft_per_acre);
@@ -591,6 +594,7 @@ TEST(Reach2dRun, RiverThroughABasinWithIterationsAndAConsistentStartKeepsItsVolu
 // boundary volumes out, see the next test; without the warm-up the same plan measures
 // 2.7e-5).
 TEST(Reach2dRun, WarmupStepsStartTheReachLeavingTheBasinFromItsStartingFlow) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json plan = case1_plan(0.01);
     plan["simulation"]["warmup_steps"] = 60;
     plan["simulation"]["warmup_step"] = 1.0 / 60.0;
@@ -600,13 +604,13 @@ TEST(Reach2dRun, WarmupStepsStartTheReachLeavingTheBasinFromItsStartingFlow) {
     float q_low = 1e30f, q_high = -1e30f;   // flows imposed at the head of "Down"
     TempDir dir;
     const RunResult r = run_with_steps(dir, plan, [&] {
-        if (!q2d_run_current() || mod_reach2d::link_a.size() < 2) return;
+        if (!areas.get() || mod_reach2d::link_a.size() < 2) return;
         const reach_2d_link& head = mod_reach2d::link_a(2).us;
         if (mod_time::is_ratio_warmup_flow) ++ramped;
         if (!(base < 1.0e38f) && head.q_warmup < 1.0e38f) base = head.q_warmup;
         q_low = std::min(q_low, head.q_bc);
         q_high = std::max(q_high, head.q_bc);
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_EQ(r.text.find("2D Solution went unstable"), std::string::npos) << tail_of(r.text);
     EXPECT_EQ(r.text.find("**********"), std::string::npos) << tail_of(r.text);
@@ -615,8 +619,8 @@ TEST(Reach2dRun, WarmupStepsStartTheReachLeavingTheBasinFromItsStartingFlow) {
     EXPECT_GE(q_low, 0.0f);
     EXPECT_LE(q_high, 200.0f);
 
-    const q2d_area_state& st = *q2d_run_state(1);
-    const auto [v_in, v_out, stored] = run_volumes();
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+    const auto [v_in, v_out, stored] = run_volumes(areas.get());
     ASSERT_GT(v_in, 0.9 * 50.0 * 86400.0);
     EXPECT_LT(std::fabs((st.vol_end - st.vol_start) - (st.vol_reach_in - st.vol_reach_out)) / v_in, 1e-6);
     EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4) << "stored " << stored << " in " << v_in << " out " << v_out;
@@ -632,6 +636,7 @@ TEST(Reach2dRun, WarmupStepsStartTheReachLeavingTheBasinFromItsStartingFlow) {
 // each first solve (area, cell counted from 0, its water surface, the largest error, the
 // convergence code), in the host's layout.
 TEST(Reach2dRun, RedoPassesHoldBackTheir2dRows) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json plan = river_plan(50.0, 96.2, joints(), "01JAN2000,0008");
     plan["settings_2d"]["max_iterations_1d2d"] = 1;
     plan["settings_2d"]["ws_tolerance_1d2d"] = 0.0001;
@@ -659,7 +664,7 @@ TEST(Reach2dRun, RedoPassesHoldBackTheir2dRows) {
             return;
         }
         if (!apart) return;
-        const q2d_area_state& st = *q2d_run_state(mod_q2d::q2d_err_nqd);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), mod_q2d::q2d_err_nqd);
         const long s = std::lround(static_cast<double>(mod_ccomp::t) * 3600.0);
         char buf[160];
         std::snprintf(buf, sizeof buf, "01JAN2000 %02ld:%02ld:%02ld  Basin\tCell #\t%d\t%.2f\t%7.4f\t%2d", s / 3600,
@@ -667,7 +672,7 @@ TEST(Reach2dRun, RedoPassesHoldBackTheir2dRows) {
                       static_cast<double>(st.cell_ws_a(mod_q2d::q2d_err_cell)), static_cast<double>(static_cast<float>(st.err_max)),
                       st.conv_status);
         expected.emplace_back(buf);
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_GT(held_back, 0) << "no repeated pass left the basin unconverged";
     ASSERT_GE(expected.size(), 6u) << tail_of(r.text);
@@ -768,6 +773,7 @@ TEST(Reach2dRun, RedoLimitBlockShowsTheStepBegin) {
 //   5.6e-6 (over 6 hours the same plan gives 1.3e-4: the basin, drained into "Down" during
 //   the ramp-up, is still filling back at the end).
 TEST(Reach2dRun, ARampUpTakesTheStartingFlowOfTheReachIntoTheBasin) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     struct Case {
         const char* name;
         bool through;  // "Down" leaves the basin
@@ -787,9 +793,9 @@ TEST(Reach2dRun, ARampUpTakesTheStartingFlowOfTheReachIntoTheBasin) {
         par["ramp_up_hours"] = 1.0;
         par["bc_ramp_up_fraction"] = 0.5;
         TempDir dir;
-        const RunResult r = run_with_steps(dir, plan, [] {});
+        const RunResult r = run_with_steps(dir, plan, [] {}, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        q2d_run* run = q2d_run_current();
+        q2d_run* run = areas.get();
         ASSERT_NE(run, nullptr);
         ASSERT_FALSE(run->ic.reaches.empty());
         const q2d_icond_reach& up = run->ic.reaches[0];
@@ -810,7 +816,7 @@ TEST(Reach2dRun, ARampUpTakesTheStartingFlowOfTheReachIntoTheBasin) {
             EXPECT_GT(up.ds_wsel_bc, 96.33f);  // the closed basin has filled well above it
         }
 
-        const q2d_area_state& st = *q2d_run_state(1);
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
         if (!c.through) {
             EXPECT_LT(std::fabs(st.vol_start - 152000.0 - 136500.0) / 136500.0, 1e-4) << "start volume " << st.vol_start;
         }
@@ -873,12 +879,13 @@ TEST(Reach2dRun, WithoutARampUpTheReachEndingInTheBasinStartsAtItsLevel) {
 // iteration count every step. Truth: the plan's starting surface (96.2 ft over ground of
 // 95.2 to 96.0 ft: every cell is wet).
 TEST(Reach2dRun, ABasinStartingWetIsSolvedFromTheFirstStep) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     TempDir dir;
     int steps = 0;
     bool wet_at_first = false;
     const RunResult r = run_with_steps(dir, river_plan(50.0, 96.2, joints(), "01JAN2000,0008"), [&] {
-        if (++steps == 1) wet_at_first = q2d_run_state(1) && q2d_run_state(1)->is_wet;
-    });
+        if (++steps == 1) wet_at_first = q2d_run_state(areas.get(), 1) && q2d_run_state(areas.get(), 1)->is_wet;
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_TRUE(wet_at_first);
     EXPECT_TRUE(mod_q2d::is_q2d_wet);
@@ -902,6 +909,7 @@ TEST(Reach2dRun, ABasinStartingWetIsSolvedFromTheFirstStep) {
 // (measured 4.9e-5, about 210 ft3: the difference at the head of "Down" that the 0.1 % flow
 // tolerance lets through; the reaches themselves keep their volume to round-off).
 TEST(Reach2dRun, WarmupVolumesStayOutOfTheAccountingWhenTheFirstStepAfterIsRepeated) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     json plan = case1_plan(0.01);
     plan["simulation"]["warmup_steps"] = 60;
     plan["simulation"]["warmup_step"] = 1.0 / 60.0;
@@ -911,11 +919,11 @@ TEST(Reach2dRun, WarmupVolumesStayOutOfTheAccountingWhenTheFirstStepAfterIsRepea
     bool first_repeated = false;  // the first step after the warm-up was repeated
     TempDir dir;
     const RunResult r = run_with_steps(dir, plan, [&] {
-        if (!q2d_run_current() || mod_reach2d::link_a.size() < 2 || mod_ccomp::t <= 0.0f) return;
+        if (!areas.get() || mod_reach2d::link_a.size() < 2 || mod_ccomp::t <= 0.0f) return;
         const int iter = mod_redo::is_redo_in_progress ? mod_redo::redo_1d_2d_iter : 0;
         if (iter != 0 && mod_ccomp::t < 0.02f) first_repeated = true;
         passes.push_back({iter, mod_ccomp::q(mod_cbnd::noded(2))});
-    });
+    }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_TRUE(first_repeated);  // the case this test is about
     double v_out_steps = 0.0;
@@ -927,7 +935,7 @@ TEST(Reach2dRun, WarmupVolumesStayOutOfTheAccountingWhenTheFirstStepAfterIsRepea
     }
     EXPECT_EQ(accepted, 1440);
 
-    const auto [v_in, v_out, stored] = run_volumes();
+    const auto [v_in, v_out, stored] = run_volumes(areas.get());
     EXPECT_NEAR(v_in, 50.0 * 86400.0, 1e-5 * 50.0 * 86400.0);
     EXPECT_NEAR(v_out, v_out_steps, 1e-5 * v_out_steps);
     EXPECT_LT(std::fabs(stored - (v_in - v_out)) / v_in, 1e-4) << "stored " << stored << " in " << v_in << " out " << v_out;

@@ -40,7 +40,7 @@
 #include <string>
 #include <utility>
 
-#include "coupling/q2d_area_state.h"
+#include "coupling/q2d_links.h"
 #include "coupling/q2d_run.h"
 #include "input/table_file_walk.h"
 #include "run/volume_accounting.h"
@@ -126,6 +126,7 @@ json basin_pond_plan(double pond0, double basin0) {
 //      carries them past each other by about a thousandth of a foot, which the next steps give
 //      back through the drowned weir.
 TEST(ValidationStorage2d, WeirBetweenAStorageAreaAndA2dAreaEqualisesTheirLevels) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     struct Case {
         const char* what;
         double pond0, basin0;
@@ -150,14 +151,14 @@ TEST(ValidationStorage2d, WeirBetweenAStorageAreaAndA2dAreaEqualisesTheirLevels)
             q_max = std::max(q_max, q * sign);
             if (mod_ccomp::t > 5.0 / 60.0 && !met) q_back = std::max(q_back, -q * sign);
             z_pond = mod_storage::zsa_d_a(1);
-            q2d_run* run = q2d_run_current();
+            q2d_run* run = areas.get();
             if (run == nullptr) return;
             const double z_b = basin_ground + solverregion2d::getregionvolume(run->multi.regions(1)) / basin_area;
             if (met) apart_after = std::max(apart_after, std::fabs(z_pond - z_b));
             if (sign * (z_pond - z_b) <= 0.001) met = true;
-        });
+        }, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const q2d_area_state* st = q2d_run_state(1);
+        const q2d_area_state* st = q2d_run_state(areas.get(), 1);
         ASSERT_NE(st, nullptr);
         const double a_pond = pond_acres * sqft_per_acre;
         const double dv_pond = (z_pond - c.pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
@@ -195,6 +196,7 @@ TEST(ValidationStorage2d, WeirBetweenAStorageAreaAndA2dAreaEqualisesTheirLevels)
 // start of the simulation against its starting volume plus Q x (steps x 60 s),
 // |V_start - V_0 - V_q| <= 1e-4 (V_0 + V_q).
 TEST(ValidationStorage2d, RampUpTakesTheWeirFlowFromTheHeldPondStage) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     struct Case {
         const char* what;
         double pond0, hours;
@@ -212,9 +214,9 @@ TEST(ValidationStorage2d, RampUpTakesTheWeirFlowFromTheHeldPondStage) {
         const double v0 = (basin0 - basin_ground) * basin_area, v_q = q * 60.0 * c.steps;
         ASSERT_LT(basin0 + v_q / basin_area, 103.0) << "the case must keep the basin well below the crest";
         test::TempDir dir;
-        const RunResult r = run_plan_in(dir, pond_basin_plan(c.pond0, basin0, {{"ramp_up_hours", c.hours}}));
+        const RunResult r = run_plan_in(dir, pond_basin_plan(c.pond0, basin0, {{"ramp_up_hours", c.hours}}), &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const q2d_area_state* st = q2d_run_state(1);
+        const q2d_area_state* st = q2d_run_state(areas.get(), 1);
         ASSERT_NE(st, nullptr);
         EXPECT_LE(std::fabs(st->vol_start - v0 - v_q), 1e-4 * (v0 + v_q))
             << "start volume " << st->vol_start << " ft3 against " << v0 << " + " << v_q;
@@ -241,6 +243,7 @@ TEST(ValidationStorage2d, RampUpTakesTheWeirFlowFromTheHeldPondStage) {
 //   c. |ΔV_pond - V_q| / V_q < 1e-3; |ΔV_basin + V_q| / V_q < 1e-4 and the basin's lateral
 //      counts likewise; whole run |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4.
 TEST(ValidationStorage2d, BasinSpillsOverTheWeirIntoThePond) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     constexpr double pond0 = 101.0, basin0 = 106.0, crest = 105.0, link_c = 2.6, link_len = 100.0;
     constexpr double link_p = crest - basin_ground, link_slope = 0.001;
     const double a_pond = pond_acres * sqft_per_acre, h0 = basin0 - crest;
@@ -277,9 +280,9 @@ TEST(ValidationStorage2d, BasinSpillsOverTheWeirIntoThePond) {
             const double z_weir = pond0 + v_eq / a_pond;
             worst_z = std::max(worst_z, std::fabs(z_pond - z_weir) / (z_weir - pond0));
             t_end = mod_ccomp::t * 3600.0;
-        });
+        }, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const q2d_area_state* st = q2d_run_state(1);
+        const q2d_area_state* st = q2d_run_state(areas.get(), 1);
         ASSERT_NE(st, nullptr);
         ASSERT_GT(checked, 60);
         ASSERT_LT(z_pond_max, crest) << "the pond drowned the weir";
@@ -316,6 +319,7 @@ TEST(ValidationStorage2d, BasinSpillsOverTheWeirIntoThePond) {
 //      counts), and the giving side's loss too;
 //   c. the whole run: |ΔV_pond + ΔV_basin| / (V_pond + V_basin) < 1e-4.
 TEST(ValidationStorage2d, BreachOfTheConnectionGrowsAndPassesTheWater) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     const LeveeBreach linear{110.0, 106.0, 40.0, 103.0, 1.0, 1.0};
     LeveeBreach rates = linear;
     rates.top = 106.5;
@@ -352,19 +356,19 @@ TEST(ValidationStorage2d, BreachOfTheConnectionGrowsAndPassesTheWater) {
             if (t_start < 0.0f) t_start = b.time_start;
             worst = std::max(worst, lv.opening_error(b, mod_data::l_weir_i_a(1).breach, mod_time::d_time_delta));
             ++grown;
-        });
+        }, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_NE(r.text.find("Breach at   Link   at   01JAN2000"), std::string::npos) << tail_of(r.text);
         ASSERT_GE(t_start, 0.0f) << "the breach never started";
         EXPECT_NEAR(t_start, first_time, 1e-4) << "the breach starts with the first step (h)";
         ASSERT_GT(grown, 100);
         EXPECT_LT(worst, 1e-3) << "opening against the linear growth (ft, max)";
-        const q2d_run* run = q2d_run_current();
+        const q2d_run* run = areas.get();
         ASSERT_NE(run, nullptr);
         ASSERT_EQ(run->links.lats.size(), 1u);
         const q2d_lat_link& lat = run->links.lats[0];
         EXPECT_EQ((c.from_basin ? lat.seg_cell_hw : lat.seg_cell_tw).size(), c.three_cells ? 3u : 1u);
-        const q2d_area_state* st = q2d_run_state(1);
+        const q2d_area_state* st = q2d_run_state(areas.get(), 1);
         ASSERT_NE(st, nullptr);
         const double a_pond = pond_acres * sqft_per_acre;
         const double dv_pond = (z_pond - c.pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
@@ -445,6 +449,7 @@ void add_opening(json& link, opening o) {
 }  // namespace
 
 TEST(ValidationStorage2d, OpeningsOfTheConnection) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     struct Case {
         const char* what;
         opening o;
@@ -493,12 +498,12 @@ TEST(ValidationStorage2d, OpeningsOfTheConnection) {
                 }
             }
             ++checked;
-        });
+        }, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_GT(checked, 100);
         EXPECT_LT(worst, 0.01) << "the opening's flow against its equation";
         EXPECT_LT(worst_outlet, 1e-3) << "the outlet's flows against the curve and the series";
-        const q2d_area_state* st = q2d_run_state(1);
+        const q2d_area_state* st = q2d_run_state(areas.get(), 1);
         ASSERT_NE(st, nullptr);
         const double a_pond = pond_acres * sqft_per_acre;
         const double dv_pond = (z_pond - c.pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
@@ -635,6 +640,7 @@ json dry_out_plan(double t_open) {
 }  // namespace
 
 TEST(ValidationStorage2d, GateThatEmptiesTheCellBehindItsLineKeepsTheVolume) {
+    Areas2D areas;  // the 2D areas of the run the test starts
     for (const double t_open : {10.0 / 60.0, 0.0}) {
         SCOPED_TRACE(t_open);
         double v_q = 0.0, z_pond = dry_pond0, depth_min = 1.0e30, q_first = -1.0, t_last = -1.0, q_last = 0.0;
@@ -650,12 +656,12 @@ TEST(ValidationStorage2d, GateThatEmptiesTheCellBehindItsLineKeepsTheVolume) {
             q_last = x.flow_total;
             if (std::fabs(t - t_first) < 0.5 / 60.0) q_first = x.flow_total;  // the step ending at t_first
             z_pond = mod_storage::zsa_d_a(1);
-            if (const q2d_area_state* st = q2d_run_state(1))
+            if (const q2d_area_state* st = q2d_run_state(areas.get(), 1))
                 for (long i = 1; i <= st->cell_depth_a.size(); ++i)
                     depth_min = std::min(depth_min, static_cast<double>(st->cell_depth_a(i)));
-        });
+        }, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        const q2d_area_state* st = q2d_run_state(1);
+        const q2d_area_state* st = q2d_run_state(areas.get(), 1);
         ASSERT_NE(st, nullptr);
         const double a_pond = pond_acres * sqft_per_acre;
         const double dv_pond = (z_pond - dry_pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;

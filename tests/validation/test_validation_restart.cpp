@@ -270,8 +270,8 @@ void round_trip(bool with_structures) {
     patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
     const std::string again = dir2.file("again.bin");
     run_ops ops;
-    ops.rdintc = [again] {
-        rdintc();
+    ops.rdintc = [again](q2d_run* areas) {
+        rdintc(areas);
         // z single precision follows the double stage.
         for (int i = 1; i <= mod_cxs::ncs; ++i)
             if (mod_ccomp::z(i) != static_cast<float>(mod_ccomp::z_d_a(i))) _exit(41);
@@ -367,8 +367,8 @@ TEST(RestartFile, ConnectionStatesReadFromTheFileStandAtTheFirstStep) {
     b.gate = 2.5f;
     b.q_spill = 17.0f;
     run_ops ops;
-    ops.rdintc = [a, b] {
-        rdintc();
+    ops.rdintc = [a, b](q2d_run* areas) {
+        rdintc(areas);
         dim_con_update(2, 5);  // as the reader sizes it from a file with two states
         connection_update::sc(1) = a;
         connection_update::sc(2) = b;

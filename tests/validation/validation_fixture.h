@@ -2,12 +2,17 @@
 // builder into a directory that outlives the run (so its HDF5 results can be read
 // back), running it as the program entry does, and independent hydraulics of
 // prismatic channels (Manning's normal depth, a gradually-varied-flow integration).
+//
+// A run's 2D areas: RunResult::areas holds them as the run left them. A test that reads
+// them while the run goes on (from a step's callback) hands the run its own holder
+// (Areas2D), which the run fills at its job start.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "coupling/q2d_run.h"
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
 #include "network/network_properties.h"
@@ -36,27 +42,33 @@ using ::wep::test::TempDir;
 constexpr double manning_us = 1.48592;  // the engine's Manning constant in US units (ft^(1/3)/s)
 constexpr double g_us = 32.174;         // ft/s2
 
+// The holder of a run's 2D areas (empty in a plan without them).
+using Areas2D = std::shared_ptr<q2d_run>;
+
 struct RunResult {
     int status = -1;
     std::string text;
     planbuilder::PlanFileNames files;
     std::string hdf_path;  // the plan HDF5 file that holds the results
+    Areas2D areas;         // the run's 2D areas as the run left them
 };
 
 // Runs the plan already built into dir (its file names in files) through the program's run
 // sequence, with the run's calls into the network, steady profile and output taken from
 // ops. A stop of the run fails the calling test, unless may_stop: the status is then the
-// exit status the stop carries, as the program entry returns it.
+// exit status the stop carries, as the program entry returns it. The run's 2D areas go
+// into *areas when given (so that a callback can read them during the run).
 inline RunResult run_built_plan(const TempDir& dir, const planbuilder::PlanFileNames& files, bool may_stop = false,
-                                const run_ops& ops = run_ops()) {
+                                const run_ops& ops = run_ops(), Areas2D* areas = nullptr) {
     RunResult r;
     r.files = files;
     r.hdf_path = dir.file(r.files.hdf);
     CaptureOutput out;
     units::close_all();
     file_set_hooks::read_sizes = read_siz;
+    Areas2D& holder = areas ? *areas : r.areas;
     try {
-        r.status = run_program({dir.file(r.files.table), r.files.run_arg}, ops);
+        r.status = run_program({dir.file(r.files.table), r.files.run_arg}, holder, ops);
     } catch (const RunStop& e) {
         if (may_stop) r.status = e.exit_status();
         else ADD_FAILURE() << "the run stopped: " << e.what() << "\n" << out.text();
@@ -65,24 +77,41 @@ inline RunResult run_built_plan(const TempDir& dir, const planbuilder::PlanFileN
     }
     units::close_all();
     r.text = out.text();
+    r.areas = holder;
     return r;
 }
 
-// Builds desc into dir and runs it through the program's run sequence.
-inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc, const run_ops& ops = run_ops()) {
+// Builds desc into dir and runs it through the program's run sequence (the run's calls from
+// ops, its 2D areas as above).
+inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc, const run_ops& ops = run_ops(),
+                             Areas2D* areas = nullptr) {
     namespace pb = ::wep::planbuilder;
-    return run_built_plan(dir, pb::build_plan(pb::parse_description(desc), dir.path().string()), false, ops);
+    return run_built_plan(dir, pb::build_plan(pb::parse_description(desc), dir.path().string()), false, ops, areas);
 }
 
 // Runs desc with the run's calls from ops and calls after_step after every accepted step
-// (the stages, flows and states of the network are then the step-end values).
+// (the stages, flows and states of the network are then the step-end values); the run's 2D
+// areas as above.
 inline RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step,
-                                run_ops ops = run_ops()) {
+                                run_ops ops = run_ops(), Areas2D* areas = nullptr) {
     ops.update_unknowns = [original = ops.update_unknowns, &after_step] {
         original();
         after_step();
     };
-    return run_plan_in(dir, desc, ops);
+    return run_plan_in(dir, desc, ops, areas);
+}
+
+// The same with the run's own calls, the run's 2D areas into *areas.
+inline RunResult run_built_plan(const TempDir& dir, const planbuilder::PlanFileNames& files, bool may_stop,
+                                Areas2D* areas) {
+    return run_built_plan(dir, files, may_stop, run_ops(), areas);
+}
+inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc, Areas2D* areas) {
+    return run_plan_in(dir, desc, run_ops(), areas);
+}
+inline RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step,
+                                Areas2D* areas) {
+    return run_with_steps(dir, desc, after_step, run_ops(), areas);
 }
 
 constexpr double sqft_per_acre = 43560.0;
