@@ -76,6 +76,12 @@ void computeallcellccwindexaroundccwnodes(GridGeometry& g) {
     }
 }
 
+int32_t getmaxcellsaroundnode(const GridGeometry& g) {
+    int32_t m = 0;
+    for (int32_t p = 1; p <= g.nfacepoints; ++p) m = std::max(m, getnumcellsaroundnode(g, p));
+    return m;
+}
+
 void computeallcelllrindexaroundccwfaces(GridGeometry& g) {
     for (int32_t c = 1; c <= g.ncells; ++c) {
         const gridcelldata::GridCellDataEdit cd = g.celldata.edit(c);

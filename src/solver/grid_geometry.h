@@ -11,6 +11,7 @@
 //   getnumfacesaroundcell ... getccwcellsaroundnode   the sixteen queries: a count, or a
 //                                              1-based view of one list (no copy, no check)
 //   computeallcellccwindexaroundccwnodes(g)    position of each cell around its face points
+//   getmaxcellsaroundnode(g)                   most cells around one face point (0 without points)
 //   computeallcelllrindexaroundccwfaces(g)     1/2: left or right side at each face of a cell
 //   nodecellfaces(g, p, k)                     the faces bounding cell k of face point p
 //   nodefacecells(g, p, k)                     the cells either side of face k at face point p
@@ -114,6 +115,7 @@ inline GridView<const int32_t> getccwcellsaroundnode(const GridGeometry& g, int3
 }
 
 // ---- derivations
+int32_t getmaxcellsaroundnode(const GridGeometry& g);
 void computeallcellccwindexaroundccwnodes(GridGeometry& g);
 void computeallcelllrindexaroundccwfaces(GridGeometry& g);
 

@@ -5,7 +5,8 @@
 //
 // Record and set-up (q2d_engine.cpp):
 //   SolverEngine                        the record
-//   allocatesolverengine(e, nc, np, nf) releases and re-sizes the arrays and the partial-grid state
+//   allocatesolverengine(e, nc, np, nf[, slots])  releases and re-sizes the arrays and the partial-grid
+//                                       state (slots: rows of the face-point velocity arrays, 8 by default)
 //   initsolverengine(e, geo, set, nthreads)  engine for the mesh: cell state, coefficient data
 //                                       of equation set 1 (diffusion wave) or 2 (shallow water),
 //                                       coefficient matrix of exact structure, Newton matrix
@@ -61,6 +62,7 @@ namespace wep::solverengine {
 using matrices::SparseMatrix_d;
 
 inline constexpr int32_t cell_con_bound = 20;  // columns a coefficient row may hold
+inline constexpr int32_t max_point_slots = 8;  // cells that may meet at a face point (the mesh reader's limit)
 
 // Date and time of the step being solved (9-character date, blank, hh:mm:ss), set by
 // the run's time loop; named by the report of an unstable solution.
@@ -82,7 +84,7 @@ struct SolverEngine {
     Array1<double> face_vel;      // per face: normal velocity (ft/s)
     Array2<double> face_vel_x;    // (2, faces): x velocity rebuilt in the face's first and second cell
     Array2<double> face_vel_y;    // (2, faces): y velocity, same slots
-    Array2<double> point_vel_x;   // (8, face points): x velocity per cell around the point
+    Array2<double> point_vel_x;   // (slots, face points): x velocity per cell around the point, slots the most cells around one point
     Array2<double> point_vel_y;   // (8, face points): y velocity, same slots
     bool cell_state_current = false;          // bath_state is at wsel
     bool is_unstable = false;                 // the last step met a NaN water surface and ended there
@@ -127,7 +129,8 @@ struct SolverEngine {
     StepTimes* step_times = nullptr;  // phase timing, when attached (not owned)
 };
 
-void allocatesolverengine(SolverEngine& e, int32_t ncells, int32_t nfacepoints, int32_t nfaces);
+void allocatesolverengine(SolverEngine& e, int32_t ncells, int32_t nfacepoints, int32_t nfaces,
+                          int32_t pointslots = max_point_slots);
 void initsolverengine(SolverEngine& e, geometry2d::Geometry2D& geo, int32_t solver_type, int32_t num_threads);
 int32_t getmatrixsolvernzbound(const gridgeometry::GridGeometry& grid, int32_t nbdryfacepoints);
 void computematrixsolverconnectivity(SparseMatrix_d& m, const SparseMatrix_d& gradn,
