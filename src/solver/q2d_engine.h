@@ -98,14 +98,14 @@ struct SolverEngine {
     SparseMatrix_d newton_matrix;  // shares coeff_matrix's structure
     Array1<double> newton_rhs;     // -F
     Array1<double> newton_update;  // dW
-    matrixsolver::MatrixSolver solver_partial;
-    SparseMatrix_d partial_matrix;  // Newton matrix on the active cells (own structure)
-    Array1<double> partial_rhs;
-    Array1<double> partial_update;
+    matrixsolver::MatrixSolver solver_partial;  // shares solver_full's iterative work arrays
+    Array1<double> partial_rhs;     // per position of the current grid: -F
+    Array1<double> partial_update;  // per position of the current grid: dW
     // The system solver_partial solves: the Newton rows of the span, a superset of the
     // current grid (the grid of its analysis widened by span_layers), identity rows for
-    // its cells outside the grid; grids inside the span keep the analysis. Storage of the
-    // mesh's size, taken at the first adoption.
+    // its cells outside the grid; grids inside the span keep the analysis. The Newton
+    // assembly on the grid writes its rows here (0 at the span's columns outside the grid).
+    // Storage of the mesh's size, taken at the first adoption.
     gridpartialgeometry::GridPartialGeometry partial_span;
     SparseMatrix_d span_matrix;
     Array1<double> span_rhs;
@@ -145,8 +145,9 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
 
 void computecoeffnewton(SolverEngine& e);
 void computecoeffnewtoncell(SolverEngine& e, int32_t i);
-void computeprtmatrixsolvercoefficients(SparseMatrix_d& pm, const SparseMatrix_d& cm,
-                                        const gridpartialgeometry::GridPartialGeometry& pg);
+void computeprtmatrixsolvercoefficients(SparseMatrix_d& sm, const SparseMatrix_d& cm,
+                                        const gridpartialgeometry::GridPartialGeometry& pg,
+                                        const gridpartialgeometry::GridPartialGeometry& span);
 void computeprtcoeffnewton(SolverEngine& e, const gridpartialgeometry::GridPartialGeometry& pg);
 void computeprtcoeffnewtoncell(SolverEngine& e, int32_t k, int32_t m);
 void computecoeffnewtondynamic(SolverEngine& e);

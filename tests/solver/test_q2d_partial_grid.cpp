@@ -385,30 +385,36 @@ TEST(Q2dPartialMatrices, StructureAndAnalysisPerSpan) {
             ASSERT_TRUE(adopted);
         }
         const GridPartialGeometry& p = *spg::getcurrentprtgrid(s.pg());
-        const matrices::SparseMatrix_d& pm = s.e().partial_matrix;
+        const matrices::SparseMatrix_d& sm = s.e().span_matrix;
         const matrices::SparseMatrix_d& fm = s.e().newton_matrix;
         EXPECT_EQ(s.e().solver_partial.phase, fresh ? 13 : 23);
         EXPECT_EQ(s.e().solver_partial.pt.analysed(), !fresh);
         ASSERT_GE(s.e().partial_rhs.size(), p.ncells);
         ASSERT_GE(s.e().partial_update.size(), p.ncells);
-        ASSERT_GE(pm.ia.size(), p.ncells + 1);
-        EXPECT_EQ(pm.ia(1), 1);
-        EXPECT_LE(pm.ia(p.ncells + 1) - 1, pm.ja.size());
-        for (int32_t k = 1; k <= p.ncells; ++k) {
-            std::vector<int32_t> want;
-            for (int32_t j : matrices::getrowidx_d(fm, p.cells(k)))
-                if (p.cellmap(j) > 0) want.push_back(p.cellmap(j));
-            const auto got = matrices::getrowidx_d(pm, k);
-            ASSERT_EQ(got.size(), static_cast<long>(want.size())) << "row " << k;
-            for (long m = 1; m <= got.size(); ++m) EXPECT_EQ(got(m), want[m - 1]);
-            EXPECT_TRUE(std::is_sorted(want.begin(), want.end()));
-            EXPECT_NE(std::find(want.begin(), want.end(), k), want.end());
-        }
         // The span holds the grid; a fresh one more than the grid.
         const GridPartialGeometry& span = s.e().partial_span;
         for (int32_t k = 1; k <= p.ncells; ++k) EXPECT_GT(span.cellmap(p.cells(k)), 0) << "cell " << p.cells(k);
         if (fresh) {
             EXPECT_GT(span.ncells, p.ncells);
+        }
+        // Row q of the span system: the columns of the full row of its cell inside the span,
+        // as span positions, ascending, the diagonal among them; a cell outside the grid has
+        // the identity row.
+        ASSERT_GE(sm.ia.size(), span.ncells + 1);
+        EXPECT_EQ(sm.ia(1), 1);
+        EXPECT_LE(sm.ia(span.ncells + 1) - 1, sm.ja.size());
+        for (int32_t q = 1; q <= span.ncells; ++q) {
+            std::vector<int32_t> want;
+            for (int32_t j : matrices::getrowidx_d(fm, span.cells(q)))
+                if (span.cellmap(j) > 0) want.push_back(span.cellmap(j));
+            const auto got = matrices::getrowidx_d(sm, q);
+            ASSERT_EQ(got.size(), static_cast<long>(want.size())) << "row " << q;
+            for (long m = 1; m <= got.size(); ++m) EXPECT_EQ(got(m), want[m - 1]);
+            EXPECT_TRUE(std::is_sorted(want.begin(), want.end()));
+            EXPECT_NE(std::find(want.begin(), want.end(), q), want.end());
+            if (p.cellmap(span.cells(q)) > 0) continue;
+            const auto vals = matrices::getrowval_d(sm, q);
+            for (long m = 1; m <= got.size(); ++m) EXPECT_EQ(vals(m), got(m) == q ? 1.0 : 0.0) << "row " << q;
         }
         // One Newton iteration on the grid solves its system through the span.
         solverconvergence::SolverConvergence conv;
@@ -419,14 +425,27 @@ TEST(Q2dPartialMatrices, StructureAndAnalysisPerSpan) {
             solverengine::computeinnersolutiondynamic(s.e());
             solverengine::computeoutercorrectiondynamic(s.e(), conv);
         });
+        // The grid's rows: the coefficient rows at the grid's columns with the plan areas on
+        // the diagonal, 0 at the span's other columns; the update solves them.
         double worst = 0.0;
         for (int32_t k = 1; k <= p.ncells; ++k) {
+            const int32_t c = p.cells(k), q = span.cellmap(c);
             double r = -s.e().partial_rhs(k);
-            const auto cols = matrices::getrowidx_d(pm, k);
-            const auto vals = matrices::getrowval_d(pm, k);
-            for (long m = 1; m <= cols.size(); ++m) r += vals(m) * s.e().partial_update(cols(m));
+            const auto cols = matrices::getrowidx_d(sm, q);
+            const auto vals = matrices::getrowval_d(sm, q);
+            for (long m = 1; m <= cols.size(); ++m) {
+                const int32_t j = span.cells(cols(m));
+                if (p.cellmap(j) <= 0) {
+                    EXPECT_EQ(vals(m), 0.0) << "row of cell " << c << ", column of cell " << j;
+                    continue;
+                }
+                double want = matrices::getentry_d(s.e().coeff_matrix, c, j);
+                if (j == c && !(*s.e().is_bdry_cell)(c)) want += s.e().bath_state.cellarea(c);
+                EXPECT_EQ(vals(m), want) << "row of cell " << c << ", column of cell " << j;
+                r += vals(m) * s.e().partial_update(p.cellmap(j));
+            }
             worst = std::max(worst, std::fabs(r));
-            EXPECT_EQ(s.e().wsel(p.cells(k)), w0(p.cells(k)) + s.e().partial_update(k));
+            EXPECT_EQ(s.e().wsel(c), w0(c) + s.e().partial_update(k));
         }
         EXPECT_LT(worst, 1e-9);
         if (round > 0) {
@@ -450,7 +469,6 @@ TEST(Q2dPartialMatrices, EmptyGridGivesOrderZeroSystem) {
     ASSERT_TRUE(s.evaluate(true));
     ASSERT_EQ(spg::getcurrentprtgrid(s.pg())->ncells, 0);
     solverengine::initprtsolverenginedynamic(s.e());
-    EXPECT_EQ(s.e().partial_matrix.ia(1), 1);
     const Array1<double> before = s.e().wsel;
     solverengine::computecoeffnewtondynamic(s.e());
     solverengine::computeinnersolutiondynamic(s.e());
