@@ -36,8 +36,8 @@ void build_span(SolverEngine& e, const GridPartialGeometry& g) {
     bool widened = false;
     if (mesh != nullptr && e.is_bdry_cell != nullptr && mesh->ncells == nc &&
         e.partial_grid.point_marks.size() >= mesh->nfacepoints) {
-        s.cellmap.fill(0);
-        for (int32_t k = 1; k <= g.ncells; ++k) s.cellmap(g.cells(k)) = 1;
+        gridpartialgeometry::beginprtdynamic(s, mesh);
+        for (int32_t k = 1; k <= g.ncells; ++k) gridpartialgeometry::addprtseed(s, g.cells(k));
         widened = gridpartialgeometry::initprtdynamic(s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell,
                                                       span_layers, mesh->ncells);
         // On a mesh of at least the size the handle solves iteratively, a span it would
@@ -49,14 +49,14 @@ void build_span(SolverEngine& e, const GridPartialGeometry& g) {
         int32_t layers = static_cast<int32_t>(std::ceil(0.5 * (std::sqrt(static_cast<double>(rows)) -
                                                                std::sqrt(static_cast<double>(s.ncells)))));
         for (layers = std::max(layers, 1); widened && s.ncells < rows && mesh->ncells >= rows; layers *= 2) {
-            for (int32_t k = 1; k <= s.ncells; ++k) s.cellmap(s.cells(k)) = 1;
+            gridpartialgeometry::reseedprtdynamic(s, *mesh);
             widened = gridpartialgeometry::initprtdynamic(s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell,
                                                           layers, mesh->ncells);
         }
         widened = widened && covers(s, g);
     }
     if (widened) return;
-    s.cellmap.fill(0);
+    gridpartialgeometry::beginprtdynamic(s, mesh);
     for (int32_t k = 1; k <= g.ncells; ++k) {
         s.cells(k) = g.cells(k);
         s.cellmap(g.cells(k)) = k;

@@ -89,16 +89,17 @@ struct MeshCase {
         pmark.allocate(g.nfacepoints);
     }
     bool grow(const std::set<int32_t>& seeds, int32_t layers, int32_t limit) {
-        p.cellmap.fill(0);
-        for (int32_t s : seeds) p.cellmap(s) = 1;
+        gpg::beginprtdynamic(p, &g);
+        for (int32_t s : seeds) gpg::addprtseed(p, s);
         return gpg::initprtdynamic(p, pmark, g, b.isbdrycell, layers, limit);
     }
 };
 
 // Maps and lists of a completed grid against the expected member sets: lists ascending,
-// map(list(k)) = k, every other element 0 (faces: -1 exactly at the edge faces).
+// map(list(k)) = k, every other element 0 (faces: -1 exactly at the edge faces); the
+// face-point marks all 0 again after the build.
 void expect_grid(const GridPartialGeometry& p, const Array1<int32_t>& pmark, const Expected& x) {
-    auto check = [](const Array1<int32_t>& list, int32_t n, const Array1<int32_t>& map, const std::set<int32_t>& want,
+    auto check = [](const Array1<int32_t>& list, int32_t n, const Array1<int32_t>* map, const std::set<int32_t>& want,
                     const std::set<int32_t>* minus_one, const char* what) {
         SCOPED_TRACE(what);
         ASSERT_EQ(n, static_cast<int32_t>(want.size()));
@@ -107,22 +108,25 @@ void expect_grid(const GridPartialGeometry& p, const Array1<int32_t>& pmark, con
         for (int32_t e : want) {
             ++k;
             EXPECT_EQ(list(k), e);
-            EXPECT_EQ(map(e), k);
+            if (map != nullptr) EXPECT_EQ((*map)(e), k);
         }
-        for (long e = 1; e <= map.size(); ++e) {
+        if (map == nullptr) return;
+        for (long e = 1; e <= map->size(); ++e) {
             if (want.count(static_cast<int32_t>(e)) != 0) continue;
             const int32_t v = minus_one != nullptr && minus_one->count(static_cast<int32_t>(e)) != 0 ? -1 : 0;
-            EXPECT_EQ(map(e), v) << "element " << e;
+            EXPECT_EQ((*map)(e), v) << "element " << e;
         }
     };
-    check(p.cells, p.ncells, p.cellmap, x.cells, nullptr, "cells");
-    check(p.faces, p.nfaces, p.facemap, x.faces, &x.edges, "faces");
-    check(p.facepoints, p.nfacepoints, pmark, x.points, nullptr, "face points");
+    check(p.cells, p.ncells, &p.cellmap, x.cells, nullptr, "cells");
+    check(p.faces, p.nfaces, &p.facemap, x.faces, &x.edges, "faces");
+    check(p.facepoints, p.nfacepoints, nullptr, x.points, nullptr, "face points");
+    EXPECT_TRUE(std::all_of(pmark.begin(), pmark.end(), [](int32_t v) { return v == 0; }));
 }
 
 // The growth matches the breadth-first count on squares and triangles, with seeds in the
 // middle, at the perimeter (boundary cells joining at the edge) and several at once, for
-// every number of layers up to five, on one and on four threads.
+// every number of layers up to five, on one and on four threads; each build of the record
+// starts from the marks the one before left.
 TEST(Q2dPartialGeometry, GrowthMatchesBreadthFirstCount) {
     struct Case {
         const char* name;
@@ -176,10 +180,11 @@ TEST(Q2dPartialGeometry, FaceBetweenTwoOutermostCellsIsAnEdgeFace) {
     EXPECT_GT(both_members, 0);
 }
 
-// The size limit: a grid of exactly limit cells passes, one more is refused; more seeds
-// than the limit are refused before any pass (face marks untouched); no seed at all gives
-// an empty grid. No build allocates: the lists keep the storage they were given with the
-// maps.
+// The size limit: a grid of exactly limit cells passes, one more is refused (in its last
+// pass), more seeds than the limit are refused before any pass; after each refusal the next
+// build of the record is the breadth-first grid again (a refused build leaves only marks
+// the next one clears), and the face-point marks stay 0. No seed at all gives an empty
+// grid. No build allocates: the lists keep the storage they were given with the maps.
 TEST(Q2dPartialGeometry, SizeLimitAndEmptySeedSet) {
     MeshCase m(test::triangle_mesh(10, 10));
     const int32_t* storage[] = {m.p.cells.data(), m.p.faces.data(), m.p.facepoints.data()};
@@ -189,13 +194,15 @@ TEST(Q2dPartialGeometry, SizeLimitAndEmptySeedSet) {
     ASSERT_LT(size, m.g.ncells);
     EXPECT_TRUE(m.grow(seeds, 4, size));
     EXPECT_EQ(m.p.ncells, size);
-    EXPECT_FALSE(m.grow(seeds, 4, size - 1));
-
-    m.p.facemap.fill(7);
-    m.pmark.fill(7);
-    EXPECT_FALSE(m.grow(seeds, 4, 2));
-    EXPECT_TRUE(std::all_of(m.p.facemap.begin(), m.p.facemap.end(), [](int32_t v) { return v == 7; }));
-    EXPECT_TRUE(std::all_of(m.pmark.begin(), m.pmark.end(), [](int32_t v) { return v == 7; }));
+    const Expected other = brute_force(m.g, m.b.isbdrycell, {7}, 3);
+    for (int32_t limit : {size - 1, 2, 12}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        ASSERT_TRUE(m.grow(seeds, 4, m.g.ncells));
+        EXPECT_FALSE(m.grow(seeds, 4, limit));
+        EXPECT_TRUE(std::all_of(m.pmark.begin(), m.pmark.end(), [](int32_t v) { return v == 0; }));
+        ASSERT_TRUE(m.grow({7}, 3, m.g.ncells));
+        expect_grid(m.p, m.pmark, other);
+    }
 
     EXPECT_TRUE(m.grow({}, 5, 0));
     EXPECT_EQ(m.p.ncells, 0);
