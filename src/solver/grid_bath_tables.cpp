@@ -3,19 +3,49 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace wep {
 
 namespace {
 
+using gridbathtable::TableColumn;
+
+// The columns cols of a table at n values each from base on, one after the other.
+void place_columns(std::initializer_list<TableColumn*> cols, double* base, int32_t n) {
+    const long m = n > 0 ? n : 0;
+    long k = 0;
+    for (TableColumn* c : cols) c->place(base != nullptr ? base + m * k++ : nullptr, n);
+}
+
+// A block of its own for cols columns of n values (none for n <= 0).
+std::unique_ptr<double[]> own_block(int cols, int32_t n) {
+    return n > 0 ? std::make_unique<double[]>(static_cast<std::size_t>(cols) * static_cast<std::size_t>(n)) : nullptr;
+}
+
+// The columns of o copied into a block of t's own (each column of o's length).
+template <class T>
+void copy_table(T& t, const T& o, std::initializer_list<TableColumn T::*> cols) {
+    const int32_t n = static_cast<int32_t>((o.*(*cols.begin())).size());
+    t.own = own_block(static_cast<int>(cols.size()), n);
+    long k = 0;
+    for (TableColumn T::*c : cols) {
+        const TableColumn& from = o.*c;
+        (t.*c).place(t.own.get() + static_cast<long>(n) * k++, static_cast<int32_t>(from.size()));
+        std::copy(from.begin(), from.end(), (t.*c).begin());
+    }
+    t.npts = o.npts;
+    t.ilast = o.ilast;
+}
+
 // Value of column v at ws on the line of interval i (points i-1 and i).
-inline double on_line(const Array1<double>& elev, const Array1<double>& v, int32_t i, double ws) {
+inline double on_line(const TableColumn& elev, const TableColumn& v, int32_t i, double ws) {
     return v(i) + (v(i) - v(i - 1)) * (elev(i) - ws) / (elev(i - 1) - elev(i));
 }
 
 // The interval that holds ws, walking from e towards ws; the caller has made sure that
 // elev(1) < ws <= elev(npts).
-inline int32_t walk(const Array1<double>& elev, int32_t npts, int32_t e, double ws) {
+inline int32_t walk(const TableColumn& elev, int32_t npts, int32_t e, double ws) {
     if (e >= 1 && ws > elev(e)) {
         for (int32_t i = e + 1; i <= npts; ++i)
             if (ws <= elev(i)) return i;
@@ -28,7 +58,7 @@ inline int32_t walk(const Array1<double>& elev, int32_t npts, int32_t e, double 
 
 // Where ws lies in a table: 1 at or below it, npts + 1 above it, else the interval found
 // from the remembered one (which is tried first).
-inline int32_t locate(const Array1<double>& elev, int32_t npts, int32_t e, double ws) {
+inline int32_t locate(const TableColumn& elev, int32_t npts, int32_t e, double ws) {
     if (e > 1 && e <= npts && elev(e - 1) < ws && ws <= elev(e)) return e;
     if (ws <= elev(1)) return 1;
     if (ws > elev(npts)) return npts + 1;
@@ -70,21 +100,31 @@ void remembered(const T& t, Below below, Inside inside) {
 
 namespace gridbathface {
 
+GridBathFace::GridBathFace(const GridBathFace& o) {
+    copy_table(*this, o, {&GridBathFace::elev, &GridBathFace::area, &GridBathFace::hydrad, &GridBathFace::mann});
+}
+GridBathFace& GridBathFace::operator=(const GridBathFace& o) {
+    if (this != &o) *this = GridBathFace(o);
+    return *this;
+}
+
 void allocatebathface(GridBathFace& t, int32_t n) {
-    const long m = std::max(n, 0);
-    t.elev.allocate(m);
-    t.area.allocate(m);
-    t.hydrad.allocate(m);
-    t.mann.allocate(m);
+    t.own = own_block(face_columns, n);
+    place_columns({&t.elev, &t.area, &t.hydrad, &t.mann}, t.own.get(), n);
+    t.npts = n;
+    t.ilast = 1;
+}
+
+void placebathface(GridBathFace& t, double* base, int32_t n) {
+    t.own.reset();
+    place_columns({&t.elev, &t.area, &t.hydrad, &t.mann}, base, n);
     t.npts = n;
     t.ilast = 1;
 }
 
 void deallocatebathface(GridBathFace& t) {
-    t.elev.deallocate();
-    t.area.deallocate();
-    t.hydrad.deallocate();
-    t.mann.deallocate();
+    place_columns({&t.elev, &t.area, &t.hydrad, &t.mann}, nullptr, 0);
+    t.own.reset();
 }
 
 void rescalebathface(GridBathFace& t, double s) {
@@ -132,19 +172,31 @@ void bathfaceget(const GridBathFace& t, double ws, double& a, double& r, double&
 
 namespace gridbathcell {
 
+GridBathCell::GridBathCell(const GridBathCell& o) {
+    copy_table(*this, o, {&GridBathCell::elev, &GridBathCell::area, &GridBathCell::vol});
+}
+GridBathCell& GridBathCell::operator=(const GridBathCell& o) {
+    if (this != &o) *this = GridBathCell(o);
+    return *this;
+}
+
 void allocatebathcell(GridBathCell& t, int32_t n) {
-    const long m = std::max(n, 0);
-    t.elev.allocate(m);
-    t.area.allocate(m);
-    t.vol.allocate(m);
+    t.own = own_block(cell_columns, n);
+    place_columns({&t.elev, &t.area, &t.vol}, t.own.get(), n);
+    t.npts = n;
+    t.ilast = 1;
+}
+
+void placebathcell(GridBathCell& t, double* base, int32_t n) {
+    t.own.reset();
+    place_columns({&t.elev, &t.area, &t.vol}, base, n);
     t.npts = n;
     t.ilast = 1;
 }
 
 void deallocatebathcell(GridBathCell& t) {
-    t.elev.deallocate();
-    t.area.deallocate();
-    t.vol.deallocate();
+    place_columns({&t.elev, &t.area, &t.vol}, nullptr, 0);
+    t.own.reset();
 }
 
 void rescalebathcell(GridBathCell& t, double s) {
@@ -187,19 +239,24 @@ void bathcellget(const GridBathCell& t, double ws, double& area, double& vol) {
 
 namespace gridbathnode {
 
+GridBathNode::GridBathNode(const GridBathNode& o) {
+    copy_table(*this, o, {&GridBathNode::elev, &GridBathNode::value1, &GridBathNode::value2});
+}
+GridBathNode& GridBathNode::operator=(const GridBathNode& o) {
+    if (this != &o) *this = GridBathNode(o);
+    return *this;
+}
+
 void allocatebathnode(GridBathNode& t, int32_t n) {
-    const long m = std::max(n, 0);
-    t.elev.allocate(m);
-    t.value1.allocate(m);
-    t.value2.allocate(m);
+    t.own = own_block(3, n);
+    place_columns({&t.elev, &t.value1, &t.value2}, t.own.get(), n);
     t.npts = n;
     t.ilast = 1;
 }
 
 void deallocatebathnode(GridBathNode& t) {
-    t.elev.deallocate();
-    t.value1.deallocate();
-    t.value2.deallocate();
+    place_columns({&t.elev, &t.value1, &t.value2}, nullptr, 0);
+    t.own.reset();
 }
 
 void rescalebathnode(GridBathNode& t, double s) {
