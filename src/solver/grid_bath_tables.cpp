@@ -3,40 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace wep {
 
 namespace {
 
 using gridbathtable::TableColumn;
-
-// The columns cols of a table at n values each from base on, one after the other.
-void place_columns(std::initializer_list<TableColumn*> cols, double* base, int32_t n) {
-    const long m = n > 0 ? n : 0;
-    long k = 0;
-    for (TableColumn* c : cols) c->place(base != nullptr ? base + m * k++ : nullptr, n);
-}
-
-// A block of its own for cols columns of n values (none for n <= 0).
-std::unique_ptr<double[]> own_block(int cols, int32_t n) {
-    return n > 0 ? std::make_unique<double[]>(static_cast<std::size_t>(cols) * static_cast<std::size_t>(n)) : nullptr;
-}
-
-// The columns of o copied into a block of t's own (each column of o's length).
-template <class T>
-void copy_table(T& t, const T& o, std::initializer_list<TableColumn T::*> cols) {
-    const int32_t n = static_cast<int32_t>((o.*(*cols.begin())).size());
-    t.own = own_block(static_cast<int>(cols.size()), n);
-    long k = 0;
-    for (TableColumn T::*c : cols) {
-        const TableColumn& from = o.*c;
-        (t.*c).place(t.own.get() + static_cast<long>(n) * k++, static_cast<int32_t>(from.size()));
-        std::copy(from.begin(), from.end(), (t.*c).begin());
-    }
-    t.npts = o.npts;
-    t.ilast = o.ilast;
-}
 
 // Value of column v at ws on the line of interval i (points i-1 and i).
 inline double on_line(const TableColumn& elev, const TableColumn& v, int32_t i, double ws) {
@@ -72,7 +44,7 @@ void lookup(T& t, double ws, double& wslast, Below below, Above above, Inside in
     if (ws == wslast) return;
     wslast = ws;
     if (std::isnan(ws) || t.npts < 1) return;
-    const int32_t i = locate(t.elev, t.npts, t.ilast, ws);
+    const int32_t i = locate(t.elev(), t.npts, t.ilast, ws);
     if (i == 1) {
         t.ilast = 1;
         below();
@@ -100,37 +72,24 @@ void remembered(const T& t, Below below, Inside inside) {
 
 namespace gridbathface {
 
-GridBathFace::GridBathFace(const GridBathFace& o) {
-    copy_table(*this, o, {&GridBathFace::elev, &GridBathFace::area, &GridBathFace::hydrad, &GridBathFace::mann});
-}
-GridBathFace& GridBathFace::operator=(const GridBathFace& o) {
-    if (this != &o) *this = GridBathFace(o);
-    return *this;
-}
-
 void allocatebathface(GridBathFace& t, int32_t n) {
-    t.own = own_block(face_columns, n);
-    place_columns({&t.elev, &t.area, &t.hydrad, &t.mann}, t.own.get(), n);
+    t.cols.allocate(n);
     t.npts = n;
     t.ilast = 1;
 }
 
 void placebathface(GridBathFace& t, double* base, int32_t n) {
-    t.own.reset();
-    place_columns({&t.elev, &t.area, &t.hydrad, &t.mann}, base, n);
+    t.cols.place(base, n);
     t.npts = n;
     t.ilast = 1;
 }
 
-void deallocatebathface(GridBathFace& t) {
-    place_columns({&t.elev, &t.area, &t.hydrad, &t.mann}, nullptr, 0);
-    t.own.reset();
-}
+void deallocatebathface(GridBathFace& t) { t.cols.release(); }
 
 void rescalebathface(GridBathFace& t, double s) {
-    for (double& v : t.elev) v *= s;
-    for (double& v : t.area) v *= s * s;
-    for (double& v : t.hydrad) v *= s;
+    t.cols.scale(0, s);
+    t.cols.scale(1, s * s);
+    t.cols.scale(2, s);
 }
 
 void updatebathface(GridBathFace& t, double ws, double length, double& wslast, double& a, double& r, double& n) {
@@ -146,9 +105,9 @@ void updatebathface(GridBathFace& t, double ws, double length, double& wslast, d
         n = t.mann(np);
     };
     auto inside = [&](int32_t i) {
-        a = on_line(t.elev, t.area, i, ws);
-        r = on_line(t.elev, t.hydrad, i, ws);
-        n = on_line(t.elev, t.mann, i, ws);
+        a = on_line(t.elev(), t.area(), i, ws);
+        r = on_line(t.elev(), t.hydrad(), i, ws);
+        n = on_line(t.elev(), t.mann(), i, ws);
     };
     lookup(t, ws, wslast, below, above, inside);
 }
@@ -162,9 +121,9 @@ void bathfaceget(const GridBathFace& t, double ws, double& a, double& r, double&
             n = t.mann(1);
         },
         [&](int32_t i) {
-            a = on_line(t.elev, t.area, i, ws);
-            r = on_line(t.elev, t.hydrad, i, ws);
-            n = on_line(t.elev, t.mann, i, ws);
+            a = on_line(t.elev(), t.area(), i, ws);
+            r = on_line(t.elev(), t.hydrad(), i, ws);
+            n = on_line(t.elev(), t.mann(), i, ws);
         });
 }
 
@@ -172,37 +131,24 @@ void bathfaceget(const GridBathFace& t, double ws, double& a, double& r, double&
 
 namespace gridbathcell {
 
-GridBathCell::GridBathCell(const GridBathCell& o) {
-    copy_table(*this, o, {&GridBathCell::elev, &GridBathCell::area, &GridBathCell::vol});
-}
-GridBathCell& GridBathCell::operator=(const GridBathCell& o) {
-    if (this != &o) *this = GridBathCell(o);
-    return *this;
-}
-
 void allocatebathcell(GridBathCell& t, int32_t n) {
-    t.own = own_block(cell_columns, n);
-    place_columns({&t.elev, &t.area, &t.vol}, t.own.get(), n);
+    t.cols.allocate(n);
     t.npts = n;
     t.ilast = 1;
 }
 
 void placebathcell(GridBathCell& t, double* base, int32_t n) {
-    t.own.reset();
-    place_columns({&t.elev, &t.area, &t.vol}, base, n);
+    t.cols.place(base, n);
     t.npts = n;
     t.ilast = 1;
 }
 
-void deallocatebathcell(GridBathCell& t) {
-    place_columns({&t.elev, &t.area, &t.vol}, nullptr, 0);
-    t.own.reset();
-}
+void deallocatebathcell(GridBathCell& t) { t.cols.release(); }
 
 void rescalebathcell(GridBathCell& t, double s) {
-    for (double& v : t.elev) v *= s;
-    for (double& v : t.area) v *= s * s;
-    for (double& v : t.vol) v *= s * s * s;
+    t.cols.scale(0, s);
+    t.cols.scale(1, s * s);
+    t.cols.scale(2, s * s * s);
 }
 
 void updatebathcell(GridBathCell& t, double ws, double& wslast, double& area, double& vol) {
@@ -217,7 +163,7 @@ void updatebathcell(GridBathCell& t, double ws, double& wslast, double& area, do
     };
     auto inside = [&](int32_t i) {
         area = t.area(i - 1);
-        vol = on_line(t.elev, t.vol, i, ws);
+        vol = on_line(t.elev(), t.vol(), i, ws);
     };
     lookup(t, ws, wslast, below, above, inside);
 }
@@ -231,7 +177,7 @@ void bathcellget(const GridBathCell& t, double ws, double& area, double& vol) {
         },
         [&](int32_t i) {
             area = t.area(i - 1);
-            vol = on_line(t.elev, t.vol, i, ws);
+            vol = on_line(t.elev(), t.vol(), i, ws);
         });
 }
 
@@ -239,29 +185,17 @@ void bathcellget(const GridBathCell& t, double ws, double& area, double& vol) {
 
 namespace gridbathnode {
 
-GridBathNode::GridBathNode(const GridBathNode& o) {
-    copy_table(*this, o, {&GridBathNode::elev, &GridBathNode::value1, &GridBathNode::value2});
-}
-GridBathNode& GridBathNode::operator=(const GridBathNode& o) {
-    if (this != &o) *this = GridBathNode(o);
-    return *this;
-}
-
 void allocatebathnode(GridBathNode& t, int32_t n) {
-    t.own = own_block(3, n);
-    place_columns({&t.elev, &t.value1, &t.value2}, t.own.get(), n);
+    t.cols.allocate(n);
     t.npts = n;
     t.ilast = 1;
 }
 
-void deallocatebathnode(GridBathNode& t) {
-    place_columns({&t.elev, &t.value1, &t.value2}, nullptr, 0);
-    t.own.reset();
-}
+void deallocatebathnode(GridBathNode& t) { t.cols.release(); }
 
 void rescalebathnode(GridBathNode& t, double s) {
-    for (double& v : t.elev) v *= s;
-    for (double& v : t.value1) v *= s;
+    t.cols.scale(0, s);
+    t.cols.scale(1, s);
 }
 
 void updatebathnode(GridBathNode& t, double ws, double& wslast, double& value1, double& value2) {
@@ -271,12 +205,12 @@ void updatebathnode(GridBathNode& t, double ws, double& wslast, double& value1, 
     };
     auto above = [&](int32_t np) {
         // a single point has no last interval: its value is held
-        value1 = np >= 2 ? on_line(t.elev, t.value1, np, ws) : t.value1(np);
+        value1 = np >= 2 ? on_line(t.elev(), t.value1(), np, ws) : t.value1(np);
         value2 = t.value2(np);
     };
     auto inside = [&](int32_t i) {
-        value1 = on_line(t.elev, t.value1, i, ws);
-        value2 = on_line(t.elev, t.value2, i, ws);
+        value1 = on_line(t.elev(), t.value1(), i, ws);
+        value2 = on_line(t.elev(), t.value2(), i, ws);
     };
     lookup(t, ws, wslast, below, above, inside);
 }
@@ -289,8 +223,8 @@ void bathnodeget(const GridBathNode& t, double ws, double& value1, double& value
             value2 = t.value2(1);
         },
         [&](int32_t i) {
-            value1 = on_line(t.elev, t.value1, i, ws);
-            value2 = on_line(t.elev, t.value2, i, ws);
+            value1 = on_line(t.elev(), t.value1(), i, ws);
+            value2 = on_line(t.elev(), t.value2(), i, ws);
         });
 }
 

@@ -1,7 +1,8 @@
 // Property tables by elevation of one face, one cell and one face point of a 2D mesh,
 // each remembering the interval of its last lookup.
 //
-//   gridbathtable::TableColumn   one column: n values, 1-based, in its table's storage
+//   gridbathtable::TableColumn   one column read-only: n values, 1-based (t.elev() etc.)
+//   gridbathtable::TableBlock    a table's storage: its columns one after the other
 //   gridbathface::GridBathFace   elevation, flow area, hydraulic radius, Manning's n
 //   gridbathcell::GridBathCell   elevation, plan area (per interval), volume
 //   gridbathnode::GridBathNode   elevation, a length-valued and a unitless column
@@ -25,26 +26,26 @@
 // Storage: the columns of a table lie one after the other in one block, either the
 // table's own (allocatebath*, and every copy of a table) or a share of a pool that the
 // owner of the tables keeps (placebath*: the tables of a mesh read from its file, without
-// a heap block per column). A copy is always a table of its own.
+// a heap block per table). A copy is always a table of its own. A table record holds only
+// the block's place and its counts (24 bytes); t.elev(k) and the like are the values,
+// t.elev() the column as a whole.
 // Symbols: elevations and lengths in ft, areas ft^2, volumes ft^3; n in the converted
 // form of the sub-grid reader (the conveyance A R^(2/3) / n comes out in ft^3/s).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "core/array.h"
 
 namespace wep {
 
 namespace gridbathtable {
-// One column of a table, values 1..size(); the storage is the table's (not owned here).
+// One column of a table, values 1..size() (read-only; the storage is the table's).
 class TableColumn {
 public:
-    double& operator()(int32_t k) {
-        WEP_ARRAY_CHECK("TableColumn", k, 1, n_);
-        return p_[k - 1];
-    }
+    TableColumn(const double* p, int32_t n) : p_(p), n_(n) {}
     const double& operator()(int32_t k) const {
         WEP_ARRAY_CHECK("TableColumn", k, 1, n_);
         return p_[k - 1];
@@ -52,41 +53,113 @@ public:
     long size() const { return n_; }
     long lbound() const { return 1; }
     long ubound() const { return n_; }
-    double* data() { return p_; }
-    const double* data() const { return p_; }
-    double* begin() { return p_; }
-    double* end() { return p_ + n_; }
     const double* begin() const { return p_; }
     const double* end() const { return p_ + n_; }
-    void place(double* p, int32_t n) {
-        p_ = n > 0 ? p : nullptr;
-        n_ = n > 0 ? n : 0;
+
+private:
+    const double* p_;
+    int32_t n_;
+};
+
+// The storage of a table of Cols columns: one block of Cols x n values, column after
+// column, either the table's own or a share of a pool that another record keeps.
+template <int Cols>
+class TableBlock {
+public:
+    TableBlock() = default;
+    TableBlock(const TableBlock& o) {
+        if (o.n_ < 1) return;
+        own(o.n_);
+        std::copy(o.p_, o.p_ + size(), p_);
+    }
+    TableBlock(TableBlock&& o) noexcept : p_(o.p_), n_(o.n_), own_(o.own_) { o.forget(); }
+    TableBlock& operator=(const TableBlock& o) {
+        if (this != &o) *this = TableBlock(o);
+        return *this;
+    }
+    TableBlock& operator=(TableBlock&& o) noexcept {
+        if (this != &o) {
+            release();
+            p_ = o.p_;
+            n_ = o.n_;
+            own_ = o.own_;
+            o.forget();
+        }
+        return *this;
+    }
+    ~TableBlock() { release(); }
+
+    // n points per column in storage of the block's own, zero-filled (none for n <= 0)
+    void allocate(int32_t n) {
+        release();
+        if (n > 0) own(n);
+    }
+    // n points per column at base (Cols x n values there, the caller's)
+    void place(double* base, int32_t n) {
+        release();
+        if (n > 0 && base != nullptr) {
+            p_ = base;
+            n_ = n;
+        }
+    }
+    void release() {
+        if (own_) delete[] p_;
+        forget();
+    }
+    int32_t points() const { return n_; }  // points stored per column
+    double& at(int c, int32_t k) {
+        WEP_ARRAY_CHECK("TableColumn", k, 1, n_);
+        return p_[static_cast<std::size_t>(c) * n_ + (k - 1)];
+    }
+    const double& at(int c, int32_t k) const {
+        WEP_ARRAY_CHECK("TableColumn", k, 1, n_);
+        return p_[static_cast<std::size_t>(c) * n_ + (k - 1)];
+    }
+    TableColumn column(int c) const { return {p_ + static_cast<std::size_t>(c) * n_, n_}; }
+    void scale(int c, double s) {
+        double* v = p_ + static_cast<std::size_t>(c) * n_;
+        for (int32_t k = 0; k < n_; ++k) v[k] *= s;
     }
 
 private:
+    std::size_t size() const { return static_cast<std::size_t>(Cols) * static_cast<std::size_t>(n_); }
+    void own(int32_t n) {
+        p_ = new double[static_cast<std::size_t>(Cols) * static_cast<std::size_t>(n)]();
+        n_ = n;
+        own_ = true;
+    }
+    void forget() {
+        p_ = nullptr;
+        n_ = 0;
+        own_ = false;
+    }
     double* p_ = nullptr;
     int32_t n_ = 0;
+    bool own_ = false;
 };
 }  // namespace gridbathtable
 
 namespace gridbathface {
-using gridbathtable::TableColumn;
-struct GridBathFace {
-    TableColumn elev;    // elevation of each point, ascending (ft)
-    TableColumn area;    // flow area at each elevation (ft^2)
-    TableColumn hydrad;  // hydraulic radius at each elevation (ft)
-    TableColumn mann;    // Manning's n at each elevation, converted
-    int32_t npts = 0;    // points
-    int32_t ilast = 0;   // interval of the last lookup
-    std::unique_ptr<double[]> own;  // the columns' storage when the table holds its own
-
-    GridBathFace() = default;
-    GridBathFace(const GridBathFace& o);
-    GridBathFace& operator=(const GridBathFace& o);
-    GridBathFace(GridBathFace&&) noexcept = default;
-    GridBathFace& operator=(GridBathFace&&) noexcept = default;
-};
 inline constexpr int32_t face_columns = 4;
+struct GridBathFace {
+    // elevation of each point, ascending (ft); flow area at each elevation (ft^2);
+    // hydraulic radius at each elevation (ft); Manning's n at each elevation, converted
+    double& elev(int32_t k) { return cols.at(0, k); }
+    double& area(int32_t k) { return cols.at(1, k); }
+    double& hydrad(int32_t k) { return cols.at(2, k); }
+    double& mann(int32_t k) { return cols.at(3, k); }
+    const double& elev(int32_t k) const { return cols.at(0, k); }
+    const double& area(int32_t k) const { return cols.at(1, k); }
+    const double& hydrad(int32_t k) const { return cols.at(2, k); }
+    const double& mann(int32_t k) const { return cols.at(3, k); }
+    gridbathtable::TableColumn elev() const { return cols.column(0); }
+    gridbathtable::TableColumn area() const { return cols.column(1); }
+    gridbathtable::TableColumn hydrad() const { return cols.column(2); }
+    gridbathtable::TableColumn mann() const { return cols.column(3); }
+    gridbathtable::TableBlock<face_columns> cols;  // the columns' storage
+    int32_t npts = 0;   // points
+    int32_t ilast = 0;  // interval of the last lookup
+};
 void allocatebathface(GridBathFace& t, int32_t n);
 void placebathface(GridBathFace& t, double* base, int32_t n);
 void deallocatebathface(GridBathFace& t);
@@ -96,22 +169,23 @@ void bathfaceget(const GridBathFace& t, double ws, double& a, double& r, double&
 }  // namespace gridbathface
 
 namespace gridbathcell {
-using gridbathtable::TableColumn;
+inline constexpr int32_t cell_columns = 3;
 struct GridBathCell {
-    TableColumn elev;   // elevation of each point, ascending (ft)
-    TableColumn area;   // plan area of the interval above each point; area(npts) above the top (ft^2)
-    TableColumn vol;    // volume at each elevation (ft^3)
+    // elevation of each point, ascending (ft); plan area of the interval above each
+    // point, area(npts) above the top (ft^2); volume at each elevation (ft^3)
+    double& elev(int32_t k) { return cols.at(0, k); }
+    double& area(int32_t k) { return cols.at(1, k); }
+    double& vol(int32_t k) { return cols.at(2, k); }
+    const double& elev(int32_t k) const { return cols.at(0, k); }
+    const double& area(int32_t k) const { return cols.at(1, k); }
+    const double& vol(int32_t k) const { return cols.at(2, k); }
+    gridbathtable::TableColumn elev() const { return cols.column(0); }
+    gridbathtable::TableColumn area() const { return cols.column(1); }
+    gridbathtable::TableColumn vol() const { return cols.column(2); }
+    gridbathtable::TableBlock<cell_columns> cols;  // the columns' storage
     int32_t npts = 0;   // points; 0 for a cell without a table
     int32_t ilast = 0;  // interval of the last lookup
-    std::unique_ptr<double[]> own;  // the columns' storage when the table holds its own
-
-    GridBathCell() = default;
-    GridBathCell(const GridBathCell& o);
-    GridBathCell& operator=(const GridBathCell& o);
-    GridBathCell(GridBathCell&&) noexcept = default;
-    GridBathCell& operator=(GridBathCell&&) noexcept = default;
 };
-inline constexpr int32_t cell_columns = 3;
 void allocatebathcell(GridBathCell& t, int32_t n);
 void placebathcell(GridBathCell& t, double* base, int32_t n);
 void deallocatebathcell(GridBathCell& t);
@@ -121,20 +195,21 @@ void bathcellget(const GridBathCell& t, double ws, double& area, double& vol);
 }  // namespace gridbathcell
 
 namespace gridbathnode {
-using gridbathtable::TableColumn;
+inline constexpr int32_t node_columns = 3;
 struct GridBathNode {
-    TableColumn elev;    // elevation of each point, ascending (ft)
-    TableColumn value1;  // length-valued column (ft)
-    TableColumn value2;  // unitless column
-    int32_t npts = 0;    // points
-    int32_t ilast = 0;   // interval of the last lookup
-    std::unique_ptr<double[]> own;  // the columns' storage
-
-    GridBathNode() = default;
-    GridBathNode(const GridBathNode& o);
-    GridBathNode& operator=(const GridBathNode& o);
-    GridBathNode(GridBathNode&&) noexcept = default;
-    GridBathNode& operator=(GridBathNode&&) noexcept = default;
+    // elevation of each point, ascending (ft); a length-valued column (ft); a unitless one
+    double& elev(int32_t k) { return cols.at(0, k); }
+    double& value1(int32_t k) { return cols.at(1, k); }
+    double& value2(int32_t k) { return cols.at(2, k); }
+    const double& elev(int32_t k) const { return cols.at(0, k); }
+    const double& value1(int32_t k) const { return cols.at(1, k); }
+    const double& value2(int32_t k) const { return cols.at(2, k); }
+    gridbathtable::TableColumn elev() const { return cols.column(0); }
+    gridbathtable::TableColumn value1() const { return cols.column(1); }
+    gridbathtable::TableColumn value2() const { return cols.column(2); }
+    gridbathtable::TableBlock<node_columns> cols;  // the columns' storage
+    int32_t npts = 0;   // points
+    int32_t ilast = 0;  // interval of the last lookup
 };
 void allocatebathnode(GridBathNode& t, int32_t n);
 void deallocatebathnode(GridBathNode& t);
