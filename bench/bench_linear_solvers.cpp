@@ -164,11 +164,12 @@ int main(int argc, char** argv) {
             kr.set_pattern(s.n, ptr.data(), col.data());
             it::CsrView view{s.n, ptr.data(), col.data(), s.a.data()};
             it::Multigrid probe;
+            it::SolveWork probe_work;
             auto t0 = clock_type::now();
             amg.setup_ms = 1e300;
             for (int r = 0; r < reps; ++r) {
                 t0 = clock_type::now();
-                probe.setup(view);
+                probe.setup(view, probe_work);
                 amg.setup_ms = std::min(amg.setup_ms, ms_since(t0));
             }
             std::vector<double> xi(n, 0.0);

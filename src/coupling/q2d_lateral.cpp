@@ -250,7 +250,7 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
 float q2d_lat_vel_limit(const gridbathface::GridBathFace& t, double face_len, float q_seg, float vel_seg,
                         float ws_seg, float g) {
     const float q_face = std::fabs(q_seg);
-    if (q_face == 0.0f || t.npts < 1 || t.elev.size() < t.npts || t.area.size() < t.npts || !(face_len > 0.0))
+    if (q_face == 0.0f || t.npts < 1 || t.elev().size() < t.npts || t.area().size() < t.npts || !(face_len > 0.0))
         return vel_seg;
     const float el_start = static_cast<float>(t.elev(1));
     const float vel = std::fabs(vel_seg);

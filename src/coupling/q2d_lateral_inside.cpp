@@ -840,7 +840,7 @@ void close_faces(SolverRegion2D& r, const q2d_hyd_lat& h) {
         gridbathface::GridBathFace& t = b.faces(f);
         t.npts = 1;
         t.ilast = 1;
-        if (t.elev.ubound() >= 1) t.elev(1) = closed;
+        if (t.elev().ubound() >= 1) t.elev(1) = closed;
         if (f <= b.faceminelev.ubound()) b.faceminelev(f) = closed;
     }
     q2d_forget_face_lookups(r, h.spans);

@@ -62,7 +62,7 @@ void set_in_flight(lw_stage_2d& g) {
 }  // namespace
 
 double q2d_lat_stage_of_area(const gridbathface::GridBathFace& t, double face_len, double area) {
-    const int32_t n = std::min<int32_t>(t.npts, static_cast<int32_t>(std::min(t.elev.size(), t.area.size())));
+    const int32_t n = std::min<int32_t>(t.npts, static_cast<int32_t>(std::min(t.elev().size(), t.area().size())));
     if (n < 1) return undefined;
     if (area <= 0.0) return t.elev(1);
     if (t.area(n) > area) {

@@ -112,7 +112,7 @@ std::vector<lw_line> q2d_lw_face_bath(std::span<const float> crest_sta, std::spa
                 bath.faceminelev(fs.face) = static_cast<double>(crest_el[a]);
             } else {
                 const std::vector<float> lv = face_levels(crest_el, se_pt1, se_pt2);
-                const double mann = t.mann.size() > 0 ? t.mann(1) : 0.0;
+                const double mann = t.mann().size() > 0 ? t.mann(1) : 0.0;
                 const int32_t np = static_cast<int32_t>(lv.size());
                 gridbathface::allocatebathface(t, np);
                 for (int32_t k = 1; k <= np; ++k) {

@@ -26,7 +26,8 @@
 //
 // Arrays: vn, wet measure, boundary marker one per face; u, v of shape (2, faces), row 1
 // the vector seen from the face's first cell, row 2 from its second; pu, pv of shape
-// (8, face points), slot k the vector seen from the k-th cell around the point in the
+// (slots, face points), slots at least the most cells around one point of the mesh, slot
+// k the vector seen from the k-th cell around the point in the
 // mesh's counter-clockwise cell list (the slots of the mesh's face-point convention,
 // gridgeometry::nodecellfaces). A face is dry when its wet measure is <= 0. The loops
 // visit every face (face point), or with the partial switch on the partial grid's list;

@@ -8,14 +8,16 @@ namespace wep {
 
 namespace {
 
+using gridbathtable::TableColumn;
+
 // Value of column v at ws on the line of interval i (points i-1 and i).
-inline double on_line(const Array1<double>& elev, const Array1<double>& v, int32_t i, double ws) {
+inline double on_line(const TableColumn& elev, const TableColumn& v, int32_t i, double ws) {
     return v(i) + (v(i) - v(i - 1)) * (elev(i) - ws) / (elev(i - 1) - elev(i));
 }
 
 // The interval that holds ws, walking from e towards ws; the caller has made sure that
 // elev(1) < ws <= elev(npts).
-inline int32_t walk(const Array1<double>& elev, int32_t npts, int32_t e, double ws) {
+inline int32_t walk(const TableColumn& elev, int32_t npts, int32_t e, double ws) {
     if (e >= 1 && ws > elev(e)) {
         for (int32_t i = e + 1; i <= npts; ++i)
             if (ws <= elev(i)) return i;
@@ -28,7 +30,7 @@ inline int32_t walk(const Array1<double>& elev, int32_t npts, int32_t e, double 
 
 // Where ws lies in a table: 1 at or below it, npts + 1 above it, else the interval found
 // from the remembered one (which is tried first).
-inline int32_t locate(const Array1<double>& elev, int32_t npts, int32_t e, double ws) {
+inline int32_t locate(const TableColumn& elev, int32_t npts, int32_t e, double ws) {
     if (e > 1 && e <= npts && elev(e - 1) < ws && ws <= elev(e)) return e;
     if (ws <= elev(1)) return 1;
     if (ws > elev(npts)) return npts + 1;
@@ -42,7 +44,7 @@ void lookup(T& t, double ws, double& wslast, Below below, Above above, Inside in
     if (ws == wslast) return;
     wslast = ws;
     if (std::isnan(ws) || t.npts < 1) return;
-    const int32_t i = locate(t.elev, t.npts, t.ilast, ws);
+    const int32_t i = locate(t.elev(), t.npts, t.ilast, ws);
     if (i == 1) {
         t.ilast = 1;
         below();
@@ -71,26 +73,23 @@ void remembered(const T& t, Below below, Inside inside) {
 namespace gridbathface {
 
 void allocatebathface(GridBathFace& t, int32_t n) {
-    const long m = std::max(n, 0);
-    t.elev.allocate(m);
-    t.area.allocate(m);
-    t.hydrad.allocate(m);
-    t.mann.allocate(m);
+    t.cols.allocate(n);
     t.npts = n;
     t.ilast = 1;
 }
 
-void deallocatebathface(GridBathFace& t) {
-    t.elev.deallocate();
-    t.area.deallocate();
-    t.hydrad.deallocate();
-    t.mann.deallocate();
+void placebathface(GridBathFace& t, double* base, int32_t n) {
+    t.cols.place(base, n);
+    t.npts = n;
+    t.ilast = 1;
 }
 
+void deallocatebathface(GridBathFace& t) { t.cols.release(); }
+
 void rescalebathface(GridBathFace& t, double s) {
-    for (double& v : t.elev) v *= s;
-    for (double& v : t.area) v *= s * s;
-    for (double& v : t.hydrad) v *= s;
+    t.cols.scale(0, s);
+    t.cols.scale(1, s * s);
+    t.cols.scale(2, s);
 }
 
 void updatebathface(GridBathFace& t, double ws, double length, double& wslast, double& a, double& r, double& n) {
@@ -106,9 +105,9 @@ void updatebathface(GridBathFace& t, double ws, double length, double& wslast, d
         n = t.mann(np);
     };
     auto inside = [&](int32_t i) {
-        a = on_line(t.elev, t.area, i, ws);
-        r = on_line(t.elev, t.hydrad, i, ws);
-        n = on_line(t.elev, t.mann, i, ws);
+        a = on_line(t.elev(), t.area(), i, ws);
+        r = on_line(t.elev(), t.hydrad(), i, ws);
+        n = on_line(t.elev(), t.mann(), i, ws);
     };
     lookup(t, ws, wslast, below, above, inside);
 }
@@ -122,9 +121,9 @@ void bathfaceget(const GridBathFace& t, double ws, double& a, double& r, double&
             n = t.mann(1);
         },
         [&](int32_t i) {
-            a = on_line(t.elev, t.area, i, ws);
-            r = on_line(t.elev, t.hydrad, i, ws);
-            n = on_line(t.elev, t.mann, i, ws);
+            a = on_line(t.elev(), t.area(), i, ws);
+            r = on_line(t.elev(), t.hydrad(), i, ws);
+            n = on_line(t.elev(), t.mann(), i, ws);
         });
 }
 
@@ -133,24 +132,23 @@ void bathfaceget(const GridBathFace& t, double ws, double& a, double& r, double&
 namespace gridbathcell {
 
 void allocatebathcell(GridBathCell& t, int32_t n) {
-    const long m = std::max(n, 0);
-    t.elev.allocate(m);
-    t.area.allocate(m);
-    t.vol.allocate(m);
+    t.cols.allocate(n);
     t.npts = n;
     t.ilast = 1;
 }
 
-void deallocatebathcell(GridBathCell& t) {
-    t.elev.deallocate();
-    t.area.deallocate();
-    t.vol.deallocate();
+void placebathcell(GridBathCell& t, double* base, int32_t n) {
+    t.cols.place(base, n);
+    t.npts = n;
+    t.ilast = 1;
 }
 
+void deallocatebathcell(GridBathCell& t) { t.cols.release(); }
+
 void rescalebathcell(GridBathCell& t, double s) {
-    for (double& v : t.elev) v *= s;
-    for (double& v : t.area) v *= s * s;
-    for (double& v : t.vol) v *= s * s * s;
+    t.cols.scale(0, s);
+    t.cols.scale(1, s * s);
+    t.cols.scale(2, s * s * s);
 }
 
 void updatebathcell(GridBathCell& t, double ws, double& wslast, double& area, double& vol) {
@@ -165,7 +163,7 @@ void updatebathcell(GridBathCell& t, double ws, double& wslast, double& area, do
     };
     auto inside = [&](int32_t i) {
         area = t.area(i - 1);
-        vol = on_line(t.elev, t.vol, i, ws);
+        vol = on_line(t.elev(), t.vol(), i, ws);
     };
     lookup(t, ws, wslast, below, above, inside);
 }
@@ -179,7 +177,7 @@ void bathcellget(const GridBathCell& t, double ws, double& area, double& vol) {
         },
         [&](int32_t i) {
             area = t.area(i - 1);
-            vol = on_line(t.elev, t.vol, i, ws);
+            vol = on_line(t.elev(), t.vol(), i, ws);
         });
 }
 
@@ -188,23 +186,16 @@ void bathcellget(const GridBathCell& t, double ws, double& area, double& vol) {
 namespace gridbathnode {
 
 void allocatebathnode(GridBathNode& t, int32_t n) {
-    const long m = std::max(n, 0);
-    t.elev.allocate(m);
-    t.value1.allocate(m);
-    t.value2.allocate(m);
+    t.cols.allocate(n);
     t.npts = n;
     t.ilast = 1;
 }
 
-void deallocatebathnode(GridBathNode& t) {
-    t.elev.deallocate();
-    t.value1.deallocate();
-    t.value2.deallocate();
-}
+void deallocatebathnode(GridBathNode& t) { t.cols.release(); }
 
 void rescalebathnode(GridBathNode& t, double s) {
-    for (double& v : t.elev) v *= s;
-    for (double& v : t.value1) v *= s;
+    t.cols.scale(0, s);
+    t.cols.scale(1, s);
 }
 
 void updatebathnode(GridBathNode& t, double ws, double& wslast, double& value1, double& value2) {
@@ -214,12 +205,12 @@ void updatebathnode(GridBathNode& t, double ws, double& wslast, double& value1, 
     };
     auto above = [&](int32_t np) {
         // a single point has no last interval: its value is held
-        value1 = np >= 2 ? on_line(t.elev, t.value1, np, ws) : t.value1(np);
+        value1 = np >= 2 ? on_line(t.elev(), t.value1(), np, ws) : t.value1(np);
         value2 = t.value2(np);
     };
     auto inside = [&](int32_t i) {
-        value1 = on_line(t.elev, t.value1, i, ws);
-        value2 = on_line(t.elev, t.value2, i, ws);
+        value1 = on_line(t.elev(), t.value1(), i, ws);
+        value2 = on_line(t.elev(), t.value2(), i, ws);
     };
     lookup(t, ws, wslast, below, above, inside);
 }
@@ -232,8 +223,8 @@ void bathnodeget(const GridBathNode& t, double ws, double& value1, double& value
             value2 = t.value2(1);
         },
         [&](int32_t i) {
-            value1 = on_line(t.elev, t.value1, i, ws);
-            value2 = on_line(t.elev, t.value2, i, ws);
+            value1 = on_line(t.elev(), t.value1(), i, ws);
+            value2 = on_line(t.elev(), t.value2(), i, ws);
         });
 }
 

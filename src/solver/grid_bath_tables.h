@@ -1,10 +1,16 @@
 // Property tables by elevation of one face, one cell and one face point of a 2D mesh,
 // each remembering the interval of its last lookup.
 //
+//   gridbathtable::TableColumn   one column read-only: n values, 1-based (t.elev() etc.)
+//   gridbathtable::TableBlock    a table's storage: its columns one after the other
 //   gridbathface::GridBathFace   elevation, flow area, hydraulic radius, Manning's n
 //   gridbathcell::GridBathCell   elevation, plan area (per interval), volume
 //   gridbathnode::GridBathNode   elevation, a length-valued and a unitless column
-//   allocatebath*(t, n)          release, size n points, npts = n, ilast = 1
+//   allocatebath*(t, n)          release, size n points in storage of the table's own,
+//                                npts = n, ilast = 1
+//   placebath*(t, base, n)       release, n points in the storage at base (the area's
+//                                pool, see grid_bathymetry.h: its columns one after the
+//                                other), npts = n, ilast = 1
 //   deallocatebath*(t)           release the columns (npts, ilast kept)
 //   rescalebath*(t, s)           each column times the power of s of its dimension
 //   updatebath*(t, ws, ..., wslast, outputs)   lookup at ws: nothing when ws equals wslast
@@ -17,26 +23,145 @@
 // Above its table a face widens by its length (area + d L, radius in proportion to the
 // area, or d when the top radius is 0), a cell grows by its top plan area, a face point's
 // length column follows the last interval's line.
+// Storage: the columns of a table lie one after the other in one block, either the
+// table's own (allocatebath*, and every copy of a table) or a share of a pool that the
+// owner of the tables keeps (placebath*: the tables of a mesh read from its file, without
+// a heap block per table). A copy is always a table of its own. A table record holds only
+// the block's place and its counts (24 bytes); t.elev(k) and the like are the values,
+// t.elev() the column as a whole.
 // Symbols: elevations and lengths in ft, areas ft^2, volumes ft^3; n in the converted
 // form of the sub-grid reader (the conveyance A R^(2/3) / n comes out in ft^3/s).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/array.h"
 
 namespace wep {
 
+namespace gridbathtable {
+// One column of a table, values 1..size() (read-only; the storage is the table's).
+class TableColumn {
+public:
+    TableColumn(const double* p, int32_t n) : p_(p), n_(n) {}
+    const double& operator()(int32_t k) const {
+        WEP_ARRAY_CHECK("TableColumn", k, 1, n_);
+        return p_[k - 1];
+    }
+    long size() const { return n_; }
+    long lbound() const { return 1; }
+    long ubound() const { return n_; }
+    const double* begin() const { return p_; }
+    const double* end() const { return p_ + n_; }
+
+private:
+    const double* p_;
+    int32_t n_;
+};
+
+// The storage of a table of Cols columns: one block of Cols x n values, column after
+// column, either the table's own or a share of a pool that another record keeps.
+template <int Cols>
+class TableBlock {
+public:
+    TableBlock() = default;
+    TableBlock(const TableBlock& o) {
+        if (o.n_ < 1) return;
+        own(o.n_);
+        std::copy(o.p_, o.p_ + size(), p_);
+    }
+    TableBlock(TableBlock&& o) noexcept : p_(o.p_), n_(o.n_), own_(o.own_) { o.forget(); }
+    TableBlock& operator=(const TableBlock& o) {
+        if (this != &o) *this = TableBlock(o);
+        return *this;
+    }
+    TableBlock& operator=(TableBlock&& o) noexcept {
+        if (this != &o) {
+            release();
+            p_ = o.p_;
+            n_ = o.n_;
+            own_ = o.own_;
+            o.forget();
+        }
+        return *this;
+    }
+    ~TableBlock() { release(); }
+
+    // n points per column in storage of the block's own, zero-filled (none for n <= 0)
+    void allocate(int32_t n) {
+        release();
+        if (n > 0) own(n);
+    }
+    // n points per column at base (Cols x n values there, the caller's)
+    void place(double* base, int32_t n) {
+        release();
+        if (n > 0 && base != nullptr) {
+            p_ = base;
+            n_ = n;
+        }
+    }
+    void release() {
+        if (own_) delete[] p_;
+        forget();
+    }
+    int32_t points() const { return n_; }  // points stored per column
+    double& at(int c, int32_t k) {
+        WEP_ARRAY_CHECK("TableColumn", k, 1, n_);
+        return p_[static_cast<std::size_t>(c) * n_ + (k - 1)];
+    }
+    const double& at(int c, int32_t k) const {
+        WEP_ARRAY_CHECK("TableColumn", k, 1, n_);
+        return p_[static_cast<std::size_t>(c) * n_ + (k - 1)];
+    }
+    TableColumn column(int c) const { return {p_ + static_cast<std::size_t>(c) * n_, n_}; }
+    void scale(int c, double s) {
+        double* v = p_ + static_cast<std::size_t>(c) * n_;
+        for (int32_t k = 0; k < n_; ++k) v[k] *= s;
+    }
+
+private:
+    std::size_t size() const { return static_cast<std::size_t>(Cols) * static_cast<std::size_t>(n_); }
+    void own(int32_t n) {
+        p_ = new double[static_cast<std::size_t>(Cols) * static_cast<std::size_t>(n)]();
+        n_ = n;
+        own_ = true;
+    }
+    void forget() {
+        p_ = nullptr;
+        n_ = 0;
+        own_ = false;
+    }
+    double* p_ = nullptr;
+    int32_t n_ = 0;
+    bool own_ = false;
+};
+}  // namespace gridbathtable
+
 namespace gridbathface {
+inline constexpr int32_t face_columns = 4;
 struct GridBathFace {
-    Array1<double> elev;    // elevation of each point, ascending (ft)
-    Array1<double> area;    // flow area at each elevation (ft^2)
-    Array1<double> hydrad;  // hydraulic radius at each elevation (ft)
-    Array1<double> mann;    // Manning's n at each elevation, converted
-    int32_t npts = 0;       // points
-    int32_t ilast = 0;      // interval of the last lookup
+    // elevation of each point, ascending (ft); flow area at each elevation (ft^2);
+    // hydraulic radius at each elevation (ft); Manning's n at each elevation, converted
+    double& elev(int32_t k) { return cols.at(0, k); }
+    double& area(int32_t k) { return cols.at(1, k); }
+    double& hydrad(int32_t k) { return cols.at(2, k); }
+    double& mann(int32_t k) { return cols.at(3, k); }
+    const double& elev(int32_t k) const { return cols.at(0, k); }
+    const double& area(int32_t k) const { return cols.at(1, k); }
+    const double& hydrad(int32_t k) const { return cols.at(2, k); }
+    const double& mann(int32_t k) const { return cols.at(3, k); }
+    gridbathtable::TableColumn elev() const { return cols.column(0); }
+    gridbathtable::TableColumn area() const { return cols.column(1); }
+    gridbathtable::TableColumn hydrad() const { return cols.column(2); }
+    gridbathtable::TableColumn mann() const { return cols.column(3); }
+    gridbathtable::TableBlock<face_columns> cols;  // the columns' storage
+    int32_t npts = 0;   // points
+    int32_t ilast = 0;  // interval of the last lookup
 };
 void allocatebathface(GridBathFace& t, int32_t n);
+void placebathface(GridBathFace& t, double* base, int32_t n);
 void deallocatebathface(GridBathFace& t);
 void rescalebathface(GridBathFace& t, double s);
 void updatebathface(GridBathFace& t, double ws, double length, double& wslast, double& a, double& r, double& n);
@@ -44,14 +169,25 @@ void bathfaceget(const GridBathFace& t, double ws, double& a, double& r, double&
 }  // namespace gridbathface
 
 namespace gridbathcell {
+inline constexpr int32_t cell_columns = 3;
 struct GridBathCell {
-    Array1<double> elev;  // elevation of each point, ascending (ft)
-    Array1<double> area;  // plan area of the interval above each point; area(npts) above the top (ft^2)
-    Array1<double> vol;   // volume at each elevation (ft^3)
-    int32_t npts = 0;     // points; 0 for a cell without a table
-    int32_t ilast = 0;    // interval of the last lookup
+    // elevation of each point, ascending (ft); plan area of the interval above each
+    // point, area(npts) above the top (ft^2); volume at each elevation (ft^3)
+    double& elev(int32_t k) { return cols.at(0, k); }
+    double& area(int32_t k) { return cols.at(1, k); }
+    double& vol(int32_t k) { return cols.at(2, k); }
+    const double& elev(int32_t k) const { return cols.at(0, k); }
+    const double& area(int32_t k) const { return cols.at(1, k); }
+    const double& vol(int32_t k) const { return cols.at(2, k); }
+    gridbathtable::TableColumn elev() const { return cols.column(0); }
+    gridbathtable::TableColumn area() const { return cols.column(1); }
+    gridbathtable::TableColumn vol() const { return cols.column(2); }
+    gridbathtable::TableBlock<cell_columns> cols;  // the columns' storage
+    int32_t npts = 0;   // points; 0 for a cell without a table
+    int32_t ilast = 0;  // interval of the last lookup
 };
 void allocatebathcell(GridBathCell& t, int32_t n);
+void placebathcell(GridBathCell& t, double* base, int32_t n);
 void deallocatebathcell(GridBathCell& t);
 void rescalebathcell(GridBathCell& t, double s);
 void updatebathcell(GridBathCell& t, double ws, double& wslast, double& area, double& vol);
@@ -59,12 +195,21 @@ void bathcellget(const GridBathCell& t, double ws, double& area, double& vol);
 }  // namespace gridbathcell
 
 namespace gridbathnode {
+inline constexpr int32_t node_columns = 3;
 struct GridBathNode {
-    Array1<double> elev;    // elevation of each point, ascending (ft)
-    Array1<double> value1;  // length-valued column (ft)
-    Array1<double> value2;  // unitless column
-    int32_t npts = 0;       // points
-    int32_t ilast = 0;      // interval of the last lookup
+    // elevation of each point, ascending (ft); a length-valued column (ft); a unitless one
+    double& elev(int32_t k) { return cols.at(0, k); }
+    double& value1(int32_t k) { return cols.at(1, k); }
+    double& value2(int32_t k) { return cols.at(2, k); }
+    const double& elev(int32_t k) const { return cols.at(0, k); }
+    const double& value1(int32_t k) const { return cols.at(1, k); }
+    const double& value2(int32_t k) const { return cols.at(2, k); }
+    gridbathtable::TableColumn elev() const { return cols.column(0); }
+    gridbathtable::TableColumn value1() const { return cols.column(1); }
+    gridbathtable::TableColumn value2() const { return cols.column(2); }
+    gridbathtable::TableBlock<node_columns> cols;  // the columns' storage
+    int32_t npts = 0;   // points
+    int32_t ilast = 0;  // interval of the last lookup
 };
 void allocatebathnode(GridBathNode& t, int32_t n);
 void deallocatebathnode(GridBathNode& t);

@@ -118,11 +118,16 @@ void readbathcellinfo(GridBathymetry& b, const GridBathDatasets& ds, const gridg
         }
     }
 
+    long points = 0;
+    for (int32_t i = 1; i <= nc; ++i) points += std::max(ds.cellinfo.at(static_cast<hsize_t>(i - 1), 1), 0);
+    b.celltables.allocate(gridbathcell::cell_columns * points);
+    double* next = b.celltables.data();
     for (int32_t i = 1; i <= nc; ++i) {
         const auto r = static_cast<hsize_t>(i - 1);
         const int32_t s = ds.cellinfo.at(r, 0) + 1, m = ds.cellinfo.at(r, 1);
         gridbathcell::GridBathCell& t = b.cells(i);
-        gridbathcell::allocatebathcell(t, m);
+        gridbathcell::placebathcell(t, next, m);
+        next += static_cast<long>(gridbathcell::cell_columns) * std::max(m, 0);
         if (m < 1) continue;
         for (int32_t k = 1; k <= m; ++k) {
             t.elev(k) = static_cast<double>(ds.cellvalues.at(static_cast<hsize_t>(s + k - 2), 0));
@@ -156,11 +161,16 @@ void readbathfaceinfo(GridBathymetry& b, const GridBathDatasets& ds, const gridg
     for (hsize_t r = 0; r < nrows; ++r)
         mann[r] = static_cast<float>(static_cast<double>(ds.facevalues.at(r, 3)) * manning_factor);
 
+    long points = 0;
+    for (int32_t j = 1; j <= nf; ++j) points += std::max(ds.faceinfo.at(static_cast<hsize_t>(j - 1), 1), 0);
+    b.facetables.allocate(gridbathface::face_columns * points);
+    double* next = b.facetables.data();
     for (int32_t j = 1; j <= nf; ++j) {
         const auto r = static_cast<hsize_t>(j - 1);
         const int32_t s = ds.faceinfo.at(r, 0) + 1, m = ds.faceinfo.at(r, 1);
         gridbathface::GridBathFace& t = b.faces(j);
-        gridbathface::allocatebathface(t, m);
+        gridbathface::placebathface(t, next, m);
+        next += static_cast<long>(gridbathface::face_columns) * std::max(m, 0);
         for (int32_t k = 1; k <= m; ++k) {
             const auto vr = static_cast<hsize_t>(s + k - 2);
             const float area = ds.facevalues.at(vr, 1), perim = ds.facevalues.at(vr, 2);
@@ -227,6 +237,7 @@ void deallocatebathcells(GridBathymetry& b) {
     b.cellminelev.deallocate();
     for (auto& t : b.cells) gridbathcell::deallocatebathcell(t);
     b.cells.deallocate();
+    b.celltables.deallocate();
 }
 
 void deallocatebathnodes(GridBathymetry& b) {
@@ -239,6 +250,7 @@ void deallocatebathfaces(GridBathymetry& b) {
     b.facedzbot.deallocate();
     for (auto& t : b.faces) gridbathface::deallocatebathface(t);
     b.faces.deallocate();
+    b.facetables.deallocate();
     b.faceleftcell = {};
     b.facerightcell = {};
     b.facelength = {};

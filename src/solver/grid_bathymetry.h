@@ -8,7 +8,8 @@
 //   readbathymetry(b, group, grid, bdry)   counts ("READBathymetry"), cell tables
 //                                       ("READBathCellInfo"), face tables ("READBathFaceInfo")
 //   buildbathymetry(b, ds, grid, bdry)  the same from datasets in memory
-//   allocatebathymetry/-cells/-nodes/-faces, deallocatebath/-cells/-nodes/-faces
+//   allocatebathymetry/-cells/-nodes/-faces, deallocatebath/-cells/-nodes/-faces (the
+//                                       tables' pools with them)
 //   rescalebath(b, s)                   elevations times s, areas s^2, volumes s^3
 //   facewsel(b, ws, i)                  the water surface at which face i is looked up
 //   updatecellwselall / updatecellwsel  cell lookups (plan area, volume); parallel loop
@@ -50,6 +51,12 @@ struct GridBathymetry {
     Array1<gridbathcell::GridBathCell> cells;    // volume tables
     Array1<gridbathnode::GridBathNode> nodes;    // face-point tables (sized 0 when read)
     Array1<gridbathface::GridBathFace> faces;    // face tables
+    // The storage of the tables read from the file, without a heap block per table: the
+    // columns of each cell's (face's) table one after the other, cell after cell (face
+    // after face). A table given storage of its own later (allocatebath*) leaves its share
+    // unused; a copy of the record copies the tables into storage of their own.
+    Array1<double> celltables;
+    Array1<double> facetables;
     GridView<const int32_t> faceleftcell;        // view: the mesh's left cell of each face
     GridView<const int32_t> facerightcell;       // view: the mesh's right cell of each face
     GridView<const double> facelength;           // view: the mesh's face lengths (ft)

@@ -1,72 +1,91 @@
-// Connectivity records of cells and face points: allocation, release, rescale.
+// Connectivity lists of cells and face points: allocation, release, rescale.
 #include "solver/grid_cell_data.h"
 
 #include <algorithm>
 
 namespace wep {
 
+namespace {
+
+// starts(1..n+1) from the counts; returns the total.
+long fill_starts(Array1<int32_t>& starts, std::span<const int32_t> counts) {
+    const long n = static_cast<long>(counts.size());
+    starts.allocate(n + 1);
+    long k = 1;
+    for (long i = 1; i <= n; ++i) {
+        starts(i) = static_cast<int32_t>(k);
+        k += std::max(counts[static_cast<std::size_t>(i - 1)], 0);
+    }
+    starts(n + 1) = static_cast<int32_t>(k);
+    return k - 1;
+}
+
+void empty_starts(Array1<int32_t>& starts, int32_t n) { starts.allocate_fill(1, std::max(n, 0) + 1, 1); }
+
+}  // namespace
+
 namespace gridcelldata {
 
-void allocatecelldata(GridCellData& c, int32_t nfaces, int32_t nnodes) {
-    deallocatecelldata(c);
-    c.numfaces = nfaces;
-    c.numnodes = nnodes;
-    const long nf = std::max(nfaces, 0), nn = std::max(nnodes, 0);
-    c.ccwfaces.allocate(nf);
-    c.ccwfaceoriens.allocate(nf);
-    c.ccwfacedxs.allocate(nf);
-    c.ccwfacedys.allocate(nf);
-    c.ccwnodes.allocate(nn);
-    c.cellccwindexaroundccwnodes.allocate(nn);
-    c.celllrindexaroundccwfaces.allocate(nf);
+void allocatecelldata(GridCellLists& l, std::span<const int32_t> nfaces, std::span<const int32_t> nnodes) {
+    deallocatecelldata(l);
+    const long nf = fill_starts(l.facestart, nfaces), nn = fill_starts(l.nodestart, nnodes);
+    l.ccwfaces.allocate(nf);
+    l.ccwfaceoriens.allocate(nf);
+    l.ccwfacedxs.allocate(nf);
+    l.ccwfacedys.allocate(nf);
+    l.celllrindexaroundccwfaces.allocate(nf);
+    l.ccwnodes.allocate(nn);
+    l.cellccwindexaroundccwnodes.allocate(nn);
 }
 
-void deallocatecelldata(GridCellData& c) {
-    c.ccwfaces.deallocate();
-    c.ccwfaceoriens.deallocate();
-    c.ccwfacedxs.deallocate();
-    c.ccwfacedys.deallocate();
-    c.ccwnodes.deallocate();
-    c.cellccwindexaroundccwnodes.deallocate();
-    c.celllrindexaroundccwfaces.deallocate();
-    c.numfaces = 0;
-    c.numnodes = 0;
+void allocatecelldata(GridCellLists& l, int32_t ncells) {
+    allocatecelldata(l, {}, {});
+    empty_starts(l.facestart, ncells);
+    empty_starts(l.nodestart, ncells);
 }
 
-void rescalecelldata(GridCellData& c, double f) {
-    for (double& v : c.ccwfacedxs) v *= f;
-    for (double& v : c.ccwfacedys) v *= f;
+void deallocatecelldata(GridCellLists& l) {
+    for (auto* a : {&l.facestart, &l.nodestart, &l.ccwfaces, &l.ccwfaceoriens, &l.celllrindexaroundccwfaces,
+                    &l.ccwnodes, &l.cellccwindexaroundccwnodes})
+        a->deallocate();
+    l.ccwfacedxs.deallocate();
+    l.ccwfacedys.deallocate();
+}
+
+void rescalecelldata(GridCellLists& l, double f) {
+    for (double& v : l.ccwfacedxs) v *= f;
+    for (double& v : l.ccwfacedys) v *= f;
 }
 
 }  // namespace gridcelldata
 
 namespace gridnodedata {
 
-void allocatenodedata(GridNodeData& n, int32_t nfaces, int32_t ncells) {
-    deallocatenodedata(n);
-    n.numfaces = nfaces;
-    n.numcells = ncells;
-    const long nf = std::max(nfaces, 0), nc = std::max(ncells, 0);
-    n.ccwfaces.allocate(nf);
-    n.ccwfaceoriens.allocate(nf);
-    n.ccwdualdxs.allocate(nf);
-    n.ccwdualdys.allocate(nf);
-    n.ccwcells.allocate(nc);
+void allocatenodedata(GridNodeLists& l, std::span<const int32_t> nfaces, std::span<const int32_t> ncells) {
+    deallocatenodedata(l);
+    const long nf = fill_starts(l.facestart, nfaces), nc = fill_starts(l.cellstart, ncells);
+    l.ccwfaces.allocate(nf);
+    l.ccwfaceoriens.allocate(nf);
+    l.ccwdualdxs.allocate(nf);
+    l.ccwdualdys.allocate(nf);
+    l.ccwcells.allocate(nc);
 }
 
-void deallocatenodedata(GridNodeData& n) {
-    n.ccwfaces.deallocate();
-    n.ccwfaceoriens.deallocate();
-    n.ccwdualdxs.deallocate();
-    n.ccwdualdys.deallocate();
-    n.ccwcells.deallocate();
-    n.numfaces = 0;
-    n.numcells = 0;
+void allocatenodedata(GridNodeLists& l, int32_t npoints) {
+    allocatenodedata(l, {}, {});
+    empty_starts(l.facestart, npoints);
+    empty_starts(l.cellstart, npoints);
 }
 
-void rescalenodedata(GridNodeData& n, double f) {
-    for (double& v : n.ccwdualdxs) v *= f;
-    for (double& v : n.ccwdualdys) v *= f;
+void deallocatenodedata(GridNodeLists& l) {
+    for (auto* a : {&l.facestart, &l.cellstart, &l.ccwfaces, &l.ccwfaceoriens, &l.ccwcells}) a->deallocate();
+    l.ccwdualdxs.deallocate();
+    l.ccwdualdys.deallocate();
+}
+
+void rescalenodedata(GridNodeLists& l, double f) {
+    for (double& v : l.ccwdualdxs) v *= f;
+    for (double& v : l.ccwdualdys) v *= f;
 }
 
 }  // namespace gridnodedata

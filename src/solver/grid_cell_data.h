@@ -1,13 +1,19 @@
-// Connectivity records of one cell and of one face point of a 2D mesh.
+// Connectivity of the cells and of the face points of a 2D mesh, each list of every cell
+// (face point) one after the other in one array, with the position of each element's
+// first entry.
 //
 //   gridcelldata::GridCellData        faces, orientations, edge vectors and face points of
-//                                     a cell, counter-clockwise
-//   gridcelldata::allocatecelldata    release, store the counts, size the lists
-//   gridcelldata::deallocatecelldata  release every list, counts 0
+//                                     one cell, counter-clockwise: views into the lists
+//   gridcelldata::GridCellLists       the lists of all cells; lists(c) the view of cell c,
+//                                     edit(c) the same, writable
+//   gridcelldata::allocatecelldata    release, then size the lists from the counts of
+//                                     every cell (none given: every cell without faces)
+//   gridcelldata::deallocatecelldata  release every list
 //   gridcelldata::rescalecelldata     edge vectors times a factor
-//   gridnodedata::GridNodeData        faces, orientations, dual edges and cells around a
-//                                     face point, counter-clockwise
-//   gridnodedata::allocatenodedata, deallocatenodedata, rescalenodedata   the same
+//   gridnodedata::GridNodeData        faces, orientations, dual edges and cells around one
+//                                     face point, counter-clockwise: views into the lists
+//   gridnodedata::GridNodeLists, allocatenodedata, deallocatenodedata, rescalenodedata
+//                                     the same for the face points
 //
 // Conventions (every user relies on them):
 //   around a cell, face k runs from face point k to face point k+1 (closed when the cell
@@ -17,50 +23,141 @@
 //   than faces, first and last face on the perimeter). The routines of grid_geometry.h
 //   (nodecellfaces, nodefacecells) are the one place where operators turn this into
 //   "which faces bound cell k" and "which cells lie either side of face k".
-// Ids are 1-based; lengths in the mesh's unit (feet after a metric rescale).
+// Ids are 1-based; lengths in the mesh's unit (feet after a metric rescale). A view stays
+// valid until the lists are allocated anew or released.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/array.h"
+#include "solver/grid_view.h"
 
 namespace wep {
 
 namespace gridcelldata {
 
-struct GridCellData {
+// One cell's lists (I, D: the element types, const for a read-only view).
+template <class I, class D>
+struct CellRecord {
     int32_t numfaces = 0;                        // faces of the cell
     int32_t numnodes = 0;                        // face points of the cell
-    Array1<int32_t> ccwfaces;                    // face ids, counter-clockwise
-    Array1<int32_t> ccwfaceoriens;               // +1: the cell is the face's left cell; -1: its right cell
-    Array1<double> ccwfacedxs;                   // x of each face's edge vector (ft)
-    Array1<double> ccwfacedys;                   // y of each face's edge vector (ft)
-    Array1<int32_t> ccwnodes;                    // face-point ids, counter-clockwise
-    Array1<int32_t> cellccwindexaroundccwnodes;  // position of this cell in ccwcells of its k-th face point
-    Array1<int32_t> celllrindexaroundccwfaces;   // 1: left cell of its k-th face, 2 otherwise
+    GridView<I> ccwfaces;                        // face ids, counter-clockwise
+    GridView<I> ccwfaceoriens;                   // +1: the cell is the face's left cell; -1: its right cell
+    GridView<D> ccwfacedxs;                      // x of each face's edge vector (ft)
+    GridView<D> ccwfacedys;                      // y of each face's edge vector (ft)
+    GridView<I> ccwnodes;                        // face-point ids, counter-clockwise
+    GridView<I> cellccwindexaroundccwnodes;      // position of this cell in ccwcells of its k-th face point
+    GridView<I> celllrindexaroundccwfaces;       // 1: left cell of its k-th face, 2 otherwise
+};
+using GridCellData = CellRecord<const int32_t, const double>;
+using GridCellDataEdit = CellRecord<int32_t, double>;
+
+struct GridCellLists {
+    // per cell c: its face lists hold positions facestart(c) .. facestart(c+1)-1, its
+    // face-point lists nodestart(c) .. nodestart(c+1)-1 (n+1 entries each)
+    Array1<int32_t> facestart;
+    Array1<int32_t> nodestart;
+    Array1<int32_t> ccwfaces;                    // face ids, cell after cell
+    Array1<int32_t> ccwfaceoriens;               // orientations, same positions
+    Array1<double> ccwfacedxs;                   // edge vector x (ft), same positions
+    Array1<double> ccwfacedys;                   // edge vector y (ft), same positions
+    Array1<int32_t> celllrindexaroundccwfaces;   // 1 left, 2 right, same positions
+    Array1<int32_t> ccwnodes;                    // face-point ids, cell after cell
+    Array1<int32_t> cellccwindexaroundccwnodes;  // the cell's slot at each of its face points, same positions
+
+    long size() const { return facestart.size() > 0 ? facestart.size() - 1 : 0; }  // cells
+    bool allocated() const { return facestart.allocated(); }
+    GridCellData operator()(int32_t c) const {
+        const int32_t f = facestart(c), nf = facestart(c + 1) - f, p = nodestart(c), nn = nodestart(c + 1) - p;
+        return {nf,
+                nn,
+                {ccwfaces.data() + (f - 1), nf},
+                {ccwfaceoriens.data() + (f - 1), nf},
+                {ccwfacedxs.data() + (f - 1), nf},
+                {ccwfacedys.data() + (f - 1), nf},
+                {ccwnodes.data() + (p - 1), nn},
+                {cellccwindexaroundccwnodes.data() + (p - 1), nn},
+                {celllrindexaroundccwfaces.data() + (f - 1), nf}};
+    }
+    GridCellDataEdit edit(int32_t c) {
+        const int32_t f = facestart(c), nf = facestart(c + 1) - f, p = nodestart(c), nn = nodestart(c + 1) - p;
+        return {nf,
+                nn,
+                {ccwfaces.data() + (f - 1), nf},
+                {ccwfaceoriens.data() + (f - 1), nf},
+                {ccwfacedxs.data() + (f - 1), nf},
+                {ccwfacedys.data() + (f - 1), nf},
+                {ccwnodes.data() + (p - 1), nn},
+                {cellccwindexaroundccwnodes.data() + (p - 1), nn},
+                {celllrindexaroundccwfaces.data() + (f - 1), nf}};
+    }
 };
 
-void allocatecelldata(GridCellData& c, int32_t nfaces, int32_t nnodes);
-void deallocatecelldata(GridCellData& c);
-void rescalecelldata(GridCellData& c, double f);
+// nfaces, nnodes: the counts of cells 1..n in order (entries below 0 count as 0); the
+// totals must fit a 32-bit position (the caller checks them).
+void allocatecelldata(GridCellLists& l, std::span<const int32_t> nfaces, std::span<const int32_t> nnodes);
+void allocatecelldata(GridCellLists& l, int32_t ncells);
+void deallocatecelldata(GridCellLists& l);
+void rescalecelldata(GridCellLists& l, double f);
 
 }  // namespace gridcelldata
 
 namespace gridnodedata {
 
-struct GridNodeData {
-    int32_t numfaces = 0;           // faces meeting at the face point
-    int32_t numcells = 0;           // cells around the face point
-    Array1<int32_t> ccwfaces;       // face ids, counter-clockwise
-    Array1<int32_t> ccwfaceoriens;  // +1: cell k of ccwcells is the left cell of face k; -1: its right cell
-    Array1<double> ccwdualdxs;      // x of dual edge k, centre of cell k to centre of cell k+1 (ft)
-    Array1<double> ccwdualdys;      // y of dual edge k (ft)
-    Array1<int32_t> ccwcells;       // cell ids, counter-clockwise
+template <class I, class D>
+struct NodeRecord {
+    int32_t numfaces = 0;       // faces meeting at the face point
+    int32_t numcells = 0;       // cells around the face point
+    GridView<I> ccwfaces;       // face ids, counter-clockwise
+    GridView<I> ccwfaceoriens;  // +1: cell k of ccwcells is the left cell of face k; -1: its right cell
+    GridView<D> ccwdualdxs;     // x of dual edge k, centre of cell k to centre of cell k+1 (ft)
+    GridView<D> ccwdualdys;     // y of dual edge k (ft)
+    GridView<I> ccwcells;       // cell ids, counter-clockwise
+};
+using GridNodeData = NodeRecord<const int32_t, const double>;
+using GridNodeDataEdit = NodeRecord<int32_t, double>;
+
+struct GridNodeLists {
+    // per face point p: its face lists hold positions facestart(p) .. facestart(p+1)-1,
+    // its cell list cellstart(p) .. cellstart(p+1)-1 (n+1 entries each)
+    Array1<int32_t> facestart;
+    Array1<int32_t> cellstart;
+    Array1<int32_t> ccwfaces;       // face ids, face point after face point
+    Array1<int32_t> ccwfaceoriens;  // orientations, same positions
+    Array1<double> ccwdualdxs;      // dual edge x (ft), same positions
+    Array1<double> ccwdualdys;      // dual edge y (ft), same positions
+    Array1<int32_t> ccwcells;       // cell ids, face point after face point
+
+    long size() const { return facestart.size() > 0 ? facestart.size() - 1 : 0; }  // face points
+    bool allocated() const { return facestart.allocated(); }
+    GridNodeData operator()(int32_t p) const {
+        const int32_t f = facestart(p), nf = facestart(p + 1) - f, c = cellstart(p), nc = cellstart(p + 1) - c;
+        return {nf,
+                nc,
+                {ccwfaces.data() + (f - 1), nf},
+                {ccwfaceoriens.data() + (f - 1), nf},
+                {ccwdualdxs.data() + (f - 1), nf},
+                {ccwdualdys.data() + (f - 1), nf},
+                {ccwcells.data() + (c - 1), nc}};
+    }
+    GridNodeDataEdit edit(int32_t p) {
+        const int32_t f = facestart(p), nf = facestart(p + 1) - f, c = cellstart(p), nc = cellstart(p + 1) - c;
+        return {nf,
+                nc,
+                {ccwfaces.data() + (f - 1), nf},
+                {ccwfaceoriens.data() + (f - 1), nf},
+                {ccwdualdxs.data() + (f - 1), nf},
+                {ccwdualdys.data() + (f - 1), nf},
+                {ccwcells.data() + (c - 1), nc}};
+    }
 };
 
-void allocatenodedata(GridNodeData& n, int32_t nfaces, int32_t ncells);
-void deallocatenodedata(GridNodeData& n);
-void rescalenodedata(GridNodeData& n, double f);
+// nfaces, ncells: the counts of face points 1..n in order (as for the cells).
+void allocatenodedata(GridNodeLists& l, std::span<const int32_t> nfaces, std::span<const int32_t> ncells);
+void allocatenodedata(GridNodeLists& l, int32_t npoints);
+void deallocatenodedata(GridNodeLists& l);
+void rescalenodedata(GridNodeLists& l, double f);
 
 }  // namespace gridnodedata
 

@@ -9,13 +9,11 @@ void deallocategridgeometry(GridGeometry& g) {
     g.cellx.deallocate();
     g.celly.deallocate();
     g.cellinvarea.deallocate();
-    for (GridCellData& c : g.celldata) gridcelldata::deallocatecelldata(c);
-    g.celldata.deallocate();
+    gridcelldata::deallocatecelldata(g.celldata);
     g.facepointx.deallocate();
     g.facepointy.deallocate();
     g.facepointinvdualarea.deallocate();
-    for (GridNodeData& n : g.nodedata) gridnodedata::deallocatenodedata(n);
-    g.nodedata.deallocate();
+    gridnodedata::deallocatenodedata(g.nodedata);
     g.facepointa.deallocate();
     g.facepointb.deallocate();
     g.faceleftcell.deallocate();
@@ -23,9 +21,6 @@ void deallocategridgeometry(GridGeometry& g) {
     g.facenormalx.deallocate();
     g.facenormaly.deallocate();
     g.facelength.deallocate();
-    g.cellfacestart.deallocate();
-    g.cellfaces.deallocate();
-    g.cellfaceoriens.deallocate();
     g.ncells = g.nfacepoints = g.nfaces = 0;
 }
 
@@ -39,11 +34,11 @@ void allocategridgeometry(GridGeometry& g, int32_t nc, int32_t np, int32_t nf) {
     g.cellx.allocate(c);
     g.celly.allocate(c);
     g.cellinvarea.allocate(c);
-    g.celldata.allocate(c);
+    gridcelldata::allocatecelldata(g.celldata, static_cast<int32_t>(c));
     g.facepointx.allocate(p);
     g.facepointy.allocate(p);
     g.facepointinvdualarea.allocate(p);
-    g.nodedata.allocate(p);
+    gridnodedata::allocatenodedata(g.nodedata, static_cast<int32_t>(p));
     g.facepointa.allocate(f);
     g.facepointb.allocate(f);
     g.faceleftcell.allocate(f);
@@ -58,21 +53,21 @@ void rescalegridgeometry(GridGeometry& g, double f) {
     for (double& v : g.cellx) v *= f;
     for (double& v : g.celly) v *= f;
     for (double& v : g.cellinvarea) v /= f2;
-    for (GridCellData& c : g.celldata) gridcelldata::rescalecelldata(c, f);
+    gridcelldata::rescalecelldata(g.celldata, f);
     for (double& v : g.facepointx) v *= f;
     for (double& v : g.facepointy) v *= f;
     for (double& v : g.facepointinvdualarea) v /= f2;
-    for (GridNodeData& n : g.nodedata) gridnodedata::rescalenodedata(n, f);
+    gridnodedata::rescalenodedata(g.nodedata, f);
     for (double& v : g.facelength) v *= f;
 }
 
 void computeallcellccwindexaroundccwnodes(GridGeometry& g) {
     for (int32_t c = 1; c <= g.ncells; ++c) {
-        GridCellData& cd = g.celldata(c);
-        for (int32_t k = 1; k <= static_cast<int32_t>(cd.ccwnodes.size()); ++k) {
-            const GridNodeData& n = g.nodedata(cd.ccwnodes(k));
-            for (int32_t l = 1; l <= static_cast<int32_t>(n.ccwcells.size()); ++l) {
-                if (n.ccwcells(l) == c) {
+        const gridcelldata::GridCellDataEdit cd = g.celldata.edit(c);
+        for (int32_t k = 1; k <= cd.numnodes; ++k) {
+            const GridView<const int32_t> cells = getccwcellsaroundnode(g, cd.ccwnodes(k));
+            for (int32_t l = 1; l <= cells.size(); ++l) {
+                if (cells(l) == c) {
                     cd.cellccwindexaroundccwnodes(k) = l;
                     break;
                 }
@@ -81,28 +76,16 @@ void computeallcellccwindexaroundccwnodes(GridGeometry& g) {
     }
 }
 
-void computeallcellfacelists(GridGeometry& g) {
-    g.cellfacestart.allocate(std::max(g.ncells, 0) + 1);
-    int32_t n = 0;
-    for (int32_t c = 1; c <= g.ncells; ++c) n += static_cast<int32_t>(g.celldata(c).ccwfaces.size());
-    g.cellfaces.allocate(n);
-    g.cellfaceoriens.allocate(n);
-    int32_t k = 1;
-    for (int32_t c = 1; c <= g.ncells; ++c) {
-        g.cellfacestart(c) = k;
-        const GridCellData& cd = g.celldata(c);
-        for (long j = 1; j <= cd.ccwfaces.size(); ++j, ++k) {
-            g.cellfaces(k) = cd.ccwfaces(j);
-            g.cellfaceoriens(k) = cd.ccwfaceoriens(j);
-        }
-    }
-    g.cellfacestart(std::max(g.ncells, 0) + 1) = k;
+int32_t getmaxcellsaroundnode(const GridGeometry& g) {
+    int32_t m = 0;
+    for (int32_t p = 1; p <= g.nfacepoints; ++p) m = std::max(m, getnumcellsaroundnode(g, p));
+    return m;
 }
 
 void computeallcelllrindexaroundccwfaces(GridGeometry& g) {
     for (int32_t c = 1; c <= g.ncells; ++c) {
-        GridCellData& cd = g.celldata(c);
-        for (int32_t k = 1; k <= static_cast<int32_t>(cd.ccwfaces.size()); ++k)
+        const gridcelldata::GridCellDataEdit cd = g.celldata.edit(c);
+        for (int32_t k = 1; k <= cd.numfaces; ++k)
             cd.celllrindexaroundccwfaces(k) = g.faceleftcell(cd.ccwfaces(k)) == c ? 1 : 2;
     }
 }

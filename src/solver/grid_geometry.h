@@ -11,9 +11,8 @@
 //   getnumfacesaroundcell ... getccwcellsaroundnode   the sixteen queries: a count, or a
 //                                              1-based view of one list (no copy, no check)
 //   computeallcellccwindexaroundccwnodes(g)    position of each cell around its face points
+//   getmaxcellsaroundnode(g)                   most cells around one face point (0 without points)
 //   computeallcelllrindexaroundccwfaces(g)     1/2: left or right side at each face of a cell
-//   computeallcellfacelists(g)                 the cells' faces and orientations in one list
-//                                              each (the queries read them there)
 //   nodecellfaces(g, p, k)                     the faces bounding cell k of face point p
 //   nodefacecells(g, p, k)                     the cells either side of face k at face point p
 //
@@ -35,7 +34,9 @@
 namespace wep::gridgeometry {
 
 using gridcelldata::GridCellData;
+using gridcelldata::GridCellLists;
 using gridnodedata::GridNodeData;
+using gridnodedata::GridNodeLists;
 
 struct GridGeometry {
     int32_t ncells = 0;                  // cells, virtual boundary cells included
@@ -44,11 +45,11 @@ struct GridGeometry {
     Array1<double> cellx;                // x of each cell centre (ft)
     Array1<double> celly;                // y of each cell centre (ft)
     Array1<double> cellinvarea;          // 1 / plan area of each cell (1/ft^2)
-    Array1<GridCellData> celldata;       // connectivity of each cell
+    GridCellLists celldata;              // connectivity of the cells (celldata(c): one cell's)
     Array1<double> facepointx;           // x of each face point (ft)
     Array1<double> facepointy;           // y of each face point (ft)
     Array1<double> facepointinvdualarea; // 1 / area of the polygon of the cell centres around each face point (1/ft^2)
-    Array1<GridNodeData> nodedata;       // connectivity of each face point
+    GridNodeLists nodedata;              // connectivity of the face points (nodedata(p): one point's)
     Array1<int32_t> facepointa;          // first face point of each face
     Array1<int32_t> facepointb;          // second face point of each face
     Array1<int32_t> faceleftcell;        // left cell of each face (lists it with orientation +1)
@@ -56,53 +57,65 @@ struct GridGeometry {
     Array1<double> facenormalx;          // x of each face's unit normal, left to right cell
     Array1<double> facenormaly;          // y of each face's unit normal
     Array1<double> facelength;           // length of each face (ft)
-    // The faces and orientations of the cell records again, one cell after the other, so
-    // that the loops over the faces of every cell read them in order from one array (the
-    // queries use them once computeallcellfacelists has filled them).
-    Array1<int32_t> cellfacestart;       // per cell: position of its first face; entry ncells+1 ends the last
-    Array1<int32_t> cellfaces;           // face ids, counter-clockwise, cell after cell
-    Array1<int32_t> cellfaceoriens;      // orientations, same positions
 };
 
 void allocategridgeometry(GridGeometry& g, int32_t nc, int32_t np, int32_t nf);
 void deallocategridgeometry(GridGeometry& g);
 void rescalegridgeometry(GridGeometry& g, double f);
-void computeallcellfacelists(GridGeometry& g);
 
 // ---- queries around a cell
-inline int32_t getnumfacesaroundcell(const GridGeometry& g, int32_t c) { return g.celldata(c).numfaces; }
-inline bool hascellfacelists(const GridGeometry& g) { return g.cellfacestart.size() == static_cast<long>(g.ncells) + 1; }
+inline int32_t getnumfacesaroundcell(const GridGeometry& g, int32_t c) { return g.celldata.facestart(c + 1) - g.celldata.facestart(c); }
+namespace detail {
+template <class T>
+GridView<const T> slots(const Array1<int32_t>& start, const Array1<T>& list, int32_t i) {
+    const int32_t k = start(i);
+    return GridView<const T>(list.data() + (k - 1), start(i + 1) - k);
+}
+}  // namespace detail
 inline GridView<const int32_t> getccwfacesaroundcell(const GridGeometry& g, int32_t c) {
-    if (!hascellfacelists(g)) return grid_view(g.celldata(c).ccwfaces);
-    const int32_t k = g.cellfacestart(c);
-    return GridView<const int32_t>(g.cellfaces.data() + (k - 1), g.cellfacestart(c + 1) - k);
+    return detail::slots(g.celldata.facestart, g.celldata.ccwfaces, c);
 }
 inline GridView<const int32_t> getccwfaceoriensaroundcell(const GridGeometry& g, int32_t c) {
-    if (!hascellfacelists(g)) return grid_view(g.celldata(c).ccwfaceoriens);
-    const int32_t k = g.cellfacestart(c);
-    return GridView<const int32_t>(g.cellfaceoriens.data() + (k - 1), g.cellfacestart(c + 1) - k);
+    return detail::slots(g.celldata.facestart, g.celldata.ccwfaceoriens, c);
 }
-inline GridView<const double> getccwfacedxsaroundcell(const GridGeometry& g, int32_t c) { return grid_view(g.celldata(c).ccwfacedxs); }
-inline GridView<const double> getccwfacedysaroundcell(const GridGeometry& g, int32_t c) { return grid_view(g.celldata(c).ccwfacedys); }
-inline int32_t getnumnodesaroundcell(const GridGeometry& g, int32_t c) { return g.celldata(c).numnodes; }
-inline GridView<const int32_t> getccwnodesaroundcell(const GridGeometry& g, int32_t c) { return grid_view(g.celldata(c).ccwnodes); }
+inline GridView<const double> getccwfacedxsaroundcell(const GridGeometry& g, int32_t c) {
+    return detail::slots(g.celldata.facestart, g.celldata.ccwfacedxs, c);
+}
+inline GridView<const double> getccwfacedysaroundcell(const GridGeometry& g, int32_t c) {
+    return detail::slots(g.celldata.facestart, g.celldata.ccwfacedys, c);
+}
+inline int32_t getnumnodesaroundcell(const GridGeometry& g, int32_t c) { return g.celldata.nodestart(c + 1) - g.celldata.nodestart(c); }
+inline GridView<const int32_t> getccwnodesaroundcell(const GridGeometry& g, int32_t c) {
+    return detail::slots(g.celldata.nodestart, g.celldata.ccwnodes, c);
+}
 inline GridView<const int32_t> getcellccwindexaroundccwnodes(const GridGeometry& g, int32_t c) {
-    return grid_view(g.celldata(c).cellccwindexaroundccwnodes);
+    return detail::slots(g.celldata.nodestart, g.celldata.cellccwindexaroundccwnodes, c);
 }
 inline GridView<const int32_t> getcelllrindexaroundccwfaces(const GridGeometry& g, int32_t c) {
-    return grid_view(g.celldata(c).celllrindexaroundccwfaces);
+    return detail::slots(g.celldata.facestart, g.celldata.celllrindexaroundccwfaces, c);
 }
 
 // ---- queries around a face point
-inline int32_t getnumfacesaroundnode(const GridGeometry& g, int32_t p) { return g.nodedata(p).numfaces; }
-inline GridView<const int32_t> getccwfacesaroundnode(const GridGeometry& g, int32_t p) { return grid_view(g.nodedata(p).ccwfaces); }
-inline GridView<const int32_t> getccwfaceoriensaroundnode(const GridGeometry& g, int32_t p) { return grid_view(g.nodedata(p).ccwfaceoriens); }
-inline GridView<const double> getccwdualdxsaroundnode(const GridGeometry& g, int32_t p) { return grid_view(g.nodedata(p).ccwdualdxs); }
-inline GridView<const double> getccwdualdysaroundnode(const GridGeometry& g, int32_t p) { return grid_view(g.nodedata(p).ccwdualdys); }
-inline int32_t getnumcellsaroundnode(const GridGeometry& g, int32_t p) { return g.nodedata(p).numcells; }
-inline GridView<const int32_t> getccwcellsaroundnode(const GridGeometry& g, int32_t p) { return grid_view(g.nodedata(p).ccwcells); }
+inline int32_t getnumfacesaroundnode(const GridGeometry& g, int32_t p) { return g.nodedata.facestart(p + 1) - g.nodedata.facestart(p); }
+inline GridView<const int32_t> getccwfacesaroundnode(const GridGeometry& g, int32_t p) {
+    return detail::slots(g.nodedata.facestart, g.nodedata.ccwfaces, p);
+}
+inline GridView<const int32_t> getccwfaceoriensaroundnode(const GridGeometry& g, int32_t p) {
+    return detail::slots(g.nodedata.facestart, g.nodedata.ccwfaceoriens, p);
+}
+inline GridView<const double> getccwdualdxsaroundnode(const GridGeometry& g, int32_t p) {
+    return detail::slots(g.nodedata.facestart, g.nodedata.ccwdualdxs, p);
+}
+inline GridView<const double> getccwdualdysaroundnode(const GridGeometry& g, int32_t p) {
+    return detail::slots(g.nodedata.facestart, g.nodedata.ccwdualdys, p);
+}
+inline int32_t getnumcellsaroundnode(const GridGeometry& g, int32_t p) { return g.nodedata.cellstart(p + 1) - g.nodedata.cellstart(p); }
+inline GridView<const int32_t> getccwcellsaroundnode(const GridGeometry& g, int32_t p) {
+    return detail::slots(g.nodedata.cellstart, g.nodedata.ccwcells, p);
+}
 
 // ---- derivations
+int32_t getmaxcellsaroundnode(const GridGeometry& g);
 void computeallcellccwindexaroundccwnodes(GridGeometry& g);
 void computeallcelllrindexaroundccwfaces(GridGeometry& g);
 
@@ -118,20 +131,19 @@ struct NodeFaceCells {
 // Positions (1-based slots in ccwfaces) of the faces bounding the cell in slot k of
 // ccwcells of face point p.
 inline NodeCellFaces nodecellfaces(const GridGeometry& g, int32_t p, int32_t k) {
-    const GridNodeData& n = g.nodedata(p);
+    const int32_t nf = getnumfacesaroundnode(g, p);
     NodeCellFaces r;
-    const bool closed = n.numcells == n.numfaces;
-    r.before = k > 1 ? k - 1 : (closed ? n.numfaces : 0);
-    r.after = k <= n.numfaces ? k : 0;
+    const bool closed = getnumcellsaroundnode(g, p) == nf;
+    r.before = k > 1 ? k - 1 : (closed ? nf : 0);
+    r.after = k <= nf ? k : 0;
     return r;
 }
 // Positions (1-based slots in ccwcells) of the cells either side of the face in slot k of
 // ccwfaces of face point p.
 inline NodeFaceCells nodefacecells(const GridGeometry& g, int32_t p, int32_t k) {
-    const GridNodeData& n = g.nodedata(p);
     NodeFaceCells r;
     r.before = k;
-    r.after = k < n.numcells ? k + 1 : 1;
+    r.after = k < getnumcellsaroundnode(g, p) ? k + 1 : 1;
     return r;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "solver/mesh_errors.h"
@@ -145,6 +146,16 @@ void check_span(std::string_view ctx, const GridMeshDatasets& ds, const char* in
                 std::to_string(nvalues) + " stored entries");
 }
 
+// The entries of all lists of one kind together must fit a 32-bit position (the counts
+// are checked to be at least 0 already).
+void check_total(std::string_view ctx, const GridMeshDatasets& ds, const char* info, const std::vector<int32_t>& counts,
+                 const char* what) {
+    int64_t total = 0;
+    for (const int32_t n : counts) total += n;
+    if (total > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) - 1)
+        bad(ctx, ds, info, -1, std::to_string(total) + " " + what + " listed in all, more than can be stored");
+}
+
 // A (face, orientation) pair of a values dataset.
 void check_face_pair(std::string_view ctx, const GridMeshDatasets& ds, const char* values, const HdfArray<int32_t>& a,
                      hsize_t row, int32_t nf) {
@@ -209,12 +220,15 @@ void buildcells(GridGeometry& g, const GridMeshDatasets& ds, std::string_view ar
         nnodes[static_cast<std::size_t>(c)] = nn;
     }
 
+    std::vector<int32_t> nfaces(static_cast<std::size_t>(nc));
+    for (int32_t c = 0; c < nc; ++c) nfaces[static_cast<std::size_t>(c)] = info.at(static_cast<hsize_t>(c), 1);
+    check_total(ctx_cells, ds, ds_cellfaceinfo, nfaces, "faces");
+    gridcelldata::allocatecelldata(g.celldata, nfaces, nnodes);
     for (int32_t c = 1; c <= nc; ++c) {
         const auto r = static_cast<hsize_t>(c - 1);
         const int32_t nfc = info.at(r, 1), s = info.at(r, 0);
         const int32_t nn = nnodes[r];
-        GridCellData& cd = g.celldata(c);
-        gridcelldata::allocatecelldata(cd, nfc, nn);
+        const gridcelldata::GridCellDataEdit cd = g.celldata.edit(c);
         for (int32_t k = 1; k <= nn; ++k) cd.ccwnodes(k) = fps.at(r, static_cast<hsize_t>(k - 1)) + 1;
         for (int32_t k = 1; k <= nfc; ++k) {
             const auto vr = static_cast<hsize_t>(s + k - 1);
@@ -279,12 +293,19 @@ void buildnodes(GridGeometry& g, const GridMeshDatasets& ds, std::string_view ar
                     "more on the perimeter)");
     }
 
+    std::vector<int32_t> nfaces(static_cast<std::size_t>(np)), ncells(static_cast<std::size_t>(np));
+    for (int32_t j = 0; j < np; ++j) {
+        nfaces[static_cast<std::size_t>(j)] = finfo.at(static_cast<hsize_t>(j), 1);
+        ncells[static_cast<std::size_t>(j)] = cinfo.at(static_cast<hsize_t>(j), 1);
+    }
+    check_total(ctx_nodes, ds, ds_fpfaceinfo, nfaces, "faces");
+    check_total(ctx_nodes, ds, ds_fpcellinfo, ncells, "cells");
+    gridnodedata::allocatenodedata(g.nodedata, nfaces, ncells);
     std::vector<double> xc, yc;
     for (int32_t j = 1; j <= np; ++j) {
         const auto r = static_cast<hsize_t>(j - 1);
         const int32_t fs = finfo.at(r, 0), nfp = finfo.at(r, 1), cs = cinfo.at(r, 0), ncp = cinfo.at(r, 1);
-        GridNodeData& n = g.nodedata(j);
-        gridnodedata::allocatenodedata(n, nfp, ncp);
+        const gridnodedata::GridNodeDataEdit n = g.nodedata.edit(j);
         for (int32_t l = 1; l <= ncp; ++l) n.ccwcells(l) = cvals.v[static_cast<std::size_t>(cs + l - 1)] + 1;
         for (int32_t k = 1; k <= nfp; ++k) {
             n.ccwfaces(k) = fvals.at(static_cast<hsize_t>(fs + k - 1), 0) + 1;
@@ -559,7 +580,6 @@ void readgridgeometry(GridGeometry& g, hid_t group, std::string_view area) {
     checkmeshvalues(g, ds);
     computeallcellccwindexaroundccwnodes(g);
     computeallcelllrindexaroundccwfaces(g);
-    computeallcellfacelists(g);
 }
 
 void buildgridgeometry(GridGeometry& g, const GridMeshDatasets& ds, std::string_view area) {
@@ -570,7 +590,6 @@ void buildgridgeometry(GridGeometry& g, const GridMeshDatasets& ds, std::string_
     checkmeshvalues(g, ds);
     computeallcellccwindexaroundccwnodes(g);
     computeallcelllrindexaroundccwfaces(g);
-    computeallcellfacelists(g);
 }
 
 }  // namespace wep::gridgeometry

@@ -205,12 +205,12 @@ bool Multigrid::refresh_fine(const CsrView& a) {
 
 // Aggregates of level l's rows, the smoothed prolongation, the restriction and the next
 // level's operator. False when no aggregate forms or the coarsening stalls.
-bool Multigrid::build_level(std::size_t l, const CsrView& a) {
+bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     Level& L = levels_[l];
     const int32_t n = a.n;
-    std::vector<int32_t>& agg = L.agg;
+    std::vector<int32_t>& agg = w.levels[l].agg;
     fit_fill(agg, static_cast<std::size_t>(n), -1);
-    std::vector<double>& d = L.t;  // the diagonal, in the residual work vector
+    std::vector<double>& d = w.levels[l].t;  // the diagonal, in the residual work vector
     fit(d, static_cast<std::size_t>(n));
     for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
     auto strong = [&](int32_t i, int32_t k) {
@@ -241,7 +241,7 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a) {
     }
     // rows left over join the aggregate of their strongest aggregated neighbour (of the
     // first pass: marked so that joins do not chain)
-    std::vector<int32_t>& first = marker_;
+    std::vector<int32_t>& first = w.marker;
     fit(first, agg.size());
     std::copy(agg.begin(), agg.end(), first.begin());
     for (int32_t i = 0; i < n; ++i) {
@@ -275,7 +275,7 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a) {
     fit(p.ptr, static_cast<std::size_t>(n) + 1);
     p.ptr[0] = 0;
     // row counts: the distinct aggregates of the row's own and its columns' rows
-    std::vector<int32_t>& mark = marker_;
+    std::vector<int32_t>& mark = w.marker;
     fit_fill(mark, static_cast<std::size_t>(nagg), -1);
     for (int32_t i = 0; i < n; ++i) {
         int32_t cnt = 0;
@@ -306,21 +306,21 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a) {
         };
         const int32_t gi = agg[static_cast<std::size_t>(i)];
         if (gi >= 0) add(gi, 1.0);
-        const double w = L.dinv[static_cast<std::size_t>(i)];  // omega / a_ii
+        const double om = L.dinv[static_cast<std::size_t>(i)];  // omega / a_ii
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
             const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
-            if (g >= 0) add(g, -w * a.val[k]);
+            if (g >= 0) add(g, -om * a.val[k]);
         }
     }
-    transpose(p, L.r, marker_);
+    transpose(p, L.r, w.marker);
     // next level: R (A P)
     if (levels_.size() < l + 2) {
         levels_.reserve(max_levels);  // the levels built stay where they are
         levels_.resize(l + 2);
     }
     Level& N = levels_[l + 1];
-    multiply(a, levels_[l].p.view(), nagg, ap_, marks_);
-    multiply(levels_[l].r.view(), ap_.view(), nagg, N.a, marks_);
+    multiply(a, levels_[l].p.view(), nagg, w.ap, w.marks);
+    multiply(levels_[l].r.view(), w.ap.view(), nagg, N.a, w.marks);
     return true;
 }
 
@@ -355,21 +355,20 @@ bool Multigrid::factor_coarse(const CsrView& a) {
     return true;
 }
 
-bool Multigrid::setup(const CsrView& a) {
+bool Multigrid::setup(const CsrView& a, SolveWork& w) {
     depth_ = 0;
     lu_.clear();
     if (levels_.empty()) {
         levels_.reserve(max_levels);
         levels_.resize(1);
     }
+    if (w.levels.size() < static_cast<std::size_t>(max_levels)) w.levels.resize(max_levels);
     CsrView cur = a;
     for (std::size_t l = 0;; ++l) {
         Level& L = levels_[l];
         if (!smoothing_diagonal(cur, L.dinv)) return false;
-        fit(L.x, static_cast<std::size_t>(cur.n));
-        fit(L.b, static_cast<std::size_t>(cur.n));
-        fit(L.t, static_cast<std::size_t>(cur.n));
-        const bool last = cur.n <= coarse_rows || static_cast<int32_t>(l) + 1 >= max_levels || !build_level(l, cur);
+        const bool last =
+            cur.n <= coarse_rows || static_cast<int32_t>(l) + 1 >= max_levels || !build_level(l, cur, w);
         if (last) {
             depth_ = static_cast<int32_t>(l) + 1;
             if (cur.n <= dense_limit && !factor_coarse(cur)) lu_.clear();
@@ -379,12 +378,13 @@ bool Multigrid::setup(const CsrView& a) {
     }
 }
 
-void Multigrid::cycle(std::size_t l, const CsrView& a) {
+void Multigrid::cycle(std::size_t l, const CsrView& a, SolveWork& w) {
     Level& L = levels_[l];
+    SolveWork::Level& W = w.levels[l];
     const int32_t n = a.n;
-    double* x = L.x.data();
-    const double* b = L.b.data();
-    double* t = L.t.data();
+    double* x = W.x.data();
+    const double* b = W.b.data();
+    double* t = W.t.data();
     const double* dinv = L.dinv.data();
     if (static_cast<int32_t>(l) + 1 == depth_) {
         if (!lu_.empty()) {
@@ -416,14 +416,15 @@ void Multigrid::cycle(std::size_t l, const CsrView& a) {
     for (int32_t i = 0; i < n; ++i) x[i] = dinv[i] * b[i];
     residual(a, b, x, t);
     Level& N = levels_[l + 1];
-    multiply(L.r.view(), t, N.b.data());
-    cycle(l + 1, N.a.view());
+    SolveWork::Level& NW = w.levels[l + 1];
+    multiply(L.r.view(), t, NW.b.data());
+    cycle(l + 1, N.a.view(), w);
     // coarse correction, post-smoothing
     const CsrView p = L.p.view();
 #pragma omp parallel for schedule(static)
     for (int32_t i = 0; i < n; ++i) {
         double s = 0.0;
-        for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * N.x[static_cast<std::size_t>(p.col[k])];
+        for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * NW.x[static_cast<std::size_t>(p.col[k])];
         x[i] += s;
     }
     residual(a, b, x, t);
@@ -431,33 +432,45 @@ void Multigrid::cycle(std::size_t l, const CsrView& a) {
     for (int32_t i = 0; i < n; ++i) x[i] += dinv[i] * t[i];
 }
 
-void Multigrid::apply(const CsrView& a, const double* r, double* z) {
-    Level& L = levels_[0];
-    std::copy(r, r + a.n, L.b.begin());
-    cycle(0, a);
-    std::copy(L.x.begin(), L.x.begin() + a.n, z);
+void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w) {
+    // the work vectors of every level at this hierarchy's sizes (another hierarchy sharing
+    // them may have left other sizes: within their capacity, nothing is allocated)
+    for (int32_t l = 0; l < depth_; ++l) {
+        const auto n = static_cast<std::size_t>(l == 0 ? a.n : levels_[static_cast<std::size_t>(l)].a.n);
+        SolveWork::Level& W = w.levels[static_cast<std::size_t>(l)];
+        fit(W.x, n);
+        fit(W.b, n);
+        fit(W.t, n);
+    }
+    SolveWork::Level& W = w.levels[0];
+    std::copy(r, r + a.n, W.b.begin());
+    cycle(0, a, w);
+    std::copy(W.x.begin(), W.x.begin() + a.n, z);
 }
 
 // ---- the Krylov solver
 
-void Multigrid::reserve(int32_t n, int32_t nnz) {
+void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
     // Level l+1 is taken to hold half the rows and half the entries of level l (aggregates
     // join a root with its strong neighbours; coarse rows are denser); a hierarchy beyond
     // these sizes grows its vectors as it needs.
     levels_.reserve(max_levels);
     auto rows = static_cast<std::size_t>(std::max(n, 0));
     auto entries = static_cast<std::size_t>(std::max(nnz, 0));
-    marker_.reserve(rows);
+    if (w.levels.size() < static_cast<std::size_t>(max_levels)) w.levels.resize(max_levels);
+    w.marker.reserve(rows);
     const auto nt = static_cast<std::size_t>(omp_get_max_threads());
-    if (marks_.size() < nt) marks_.resize(nt);
-    for (auto& m : marks_) m.reserve(rows / 2 + 1);  // columns of a product: the next level's rows
-    ap_.ptr.reserve(rows + 1);
-    ap_.col.reserve(2 * entries);
-    ap_.val.reserve(2 * entries);
+    if (w.marks.size() < nt) w.marks.resize(nt);
+    for (auto& m : w.marks) m.reserve(rows / 2 + 1);  // columns of a product: the next level's rows
+    w.ap.ptr.reserve(rows + 1);
+    w.ap.col.reserve(2 * entries);
+    w.ap.val.reserve(2 * entries);
     for (std::size_t l = 0; l < static_cast<std::size_t>(max_levels); ++l) {
         if (levels_.size() < l + 1) levels_.resize(l + 1);
         Level& L = levels_[l];
-        for (auto* v : {&L.dinv, &L.x, &L.b, &L.t}) v->reserve(rows);
+        SolveWork::Level& W = w.levels[l];
+        L.dinv.reserve(rows);
+        for (auto* v : {&W.x, &W.b, &W.t}) v->reserve(rows);
         if (l > 0) {
             L.a.ptr.reserve(rows + 1);
             L.a.col.reserve(entries);
@@ -465,7 +478,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz) {
         }
         if (rows <= static_cast<std::size_t>(coarse_rows)) break;
         const std::size_t next = rows / 2 + 1;
-        L.agg.reserve(rows);
+        W.agg.reserve(rows);
         L.p.ptr.reserve(rows + 1);
         L.r.ptr.reserve(next + 1);
         // a row of P holds at most the aggregates of the row and its columns
@@ -488,9 +501,11 @@ void Krylov::set_pattern(int32_t n, const int32_t* ptr, const int32_t* col) {
 }
 
 void Krylov::reserve(int32_t n, int32_t nnz) {
-    for (auto* v : {&r_, &rhat_, &p_, &v_, &s_, &t_, &phat_, &shat_}) v->reserve(static_cast<std::size_t>(std::max(n, 0)));
-    partial_.reserve(static_cast<std::size_t>(std::max(n, 0) / block_rows + 1));
-    mg_.reserve(n, nnz);
+    SolveWork& w = *work_;
+    for (auto* v : {&w.r, &w.rhat, &w.p, &w.v, &w.s, &w.t, &w.phat, &w.shat, &w.weights})
+        v->reserve(static_cast<std::size_t>(std::max(n, 0)));
+    w.partial.reserve(static_cast<std::size_t>(std::max(n, 0) / block_rows + 1));
+    mg_.reserve(n, nnz, w);
 }
 
 double Krylov::measure(const double* r, const double* w) const {
@@ -524,6 +539,9 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
     const int32_t n = n_;
     const CsrView a{n, ptr_, col_, val};
     const std::size_t nz = static_cast<std::size_t>(n);
+    SolveWork& w = *work_;
+    std::vector<double>&r_ = w.r, &rhat_ = w.rhat, &p_ = w.p, &v_ = w.v, &s_ = w.s, &t_ = w.t, &phat_ = w.phat,
+                       &shat_ = w.shat, &partial_ = w.partial;
     for (auto* v : {&r_, &rhat_, &p_, &v_, &s_, &t_, &phat_, &shat_}) fit(*v, nz);
     double* r = r_.data();
 
@@ -561,7 +579,7 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
             std::copy(b, b + n, r);
         }
         if (!built_ || solves_since_build_ >= rebuild_after) {
-            built_ = mg_.setup(a);
+            built_ = mg_.setup(a, w);
             if (!built_) {
                 res.status = KrylovStatus::no_preconditioner;
                 return res;
@@ -595,7 +613,7 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
 #pragma omp parallel for schedule(static)
                 for (int32_t i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
             }
-            mg_.apply(a, p_.data(), phat_.data());
+            mg_.apply(a, p_.data(), phat_.data(), w);
             multiply(a, phat_.data(), v_.data());
             const double den = dot(rhat_.data(), v_.data(), n, partial_);
             if (den == 0.0 || !std::isfinite(den)) {
@@ -627,7 +645,7 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
                 std::fill(p_.begin(), p_.end(), 0.0);
                 continue;
             }
-            mg_.apply(a, s_.data(), shat_.data());
+            mg_.apply(a, s_.data(), shat_.data(), w);
             multiply(a, shat_.data(), t_.data());
             const double tt = dot(t_.data(), t_.data(), n, partial_);
             const double ts = dot(t_.data(), s_.data(), n, partial_);

@@ -10,6 +10,10 @@
 //                                  takes the storage of systems up to that size ahead
 //   KrylovResult                   what one solve did: converged or why not, iterations,
 //                                  whether the hierarchy was built anew
+//   SolveWork                      the work arrays of solves and hierarchy builds, which
+//                                  carry nothing from one solve to the next: solvers used
+//                                  one after the other, never at once, may share one
+//                                  (Krylov::share_work)
 //
 // Convergence is measured row by row: the solve stops when max_i |r_i| w_i <= 1 for the
 // residual r = b - M x of the last iterate (recomputed from the matrix, not the recurrence),
@@ -46,10 +50,13 @@
 // that solves and rebuilt hierarchies of one structure, or of structures within the size
 // given to reserve, allocate nothing once the first hierarchy of that size was built. The
 // structure is the caller's (not copied): it must stay in place and unchanged until the
-// next set_pattern.
+// next set_pattern. What a solver keeps between solves (the hierarchy: smoothing
+// diagonals, coarse operators, transfers, the coarsest LU) is its own; its work arrays may
+// be another solver's as well.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace wep::iterativesolver {
@@ -71,19 +78,36 @@ struct CsrMatrix {
     CsrView view() const { return {n, ptr.data(), col.data(), val.data()}; }
 };
 
+// Work arrays: every one is filled before it is read within one solve (or one build), so
+// nothing in them passes from one solve to the next.
+struct SolveWork {
+    struct Level {
+        std::vector<double> x, b, t;  // cycle: solution, right-hand side, residual (build: the diagonal in t)
+        std::vector<int32_t> agg;     // build: aggregate of each row (-1: none)
+    };
+    std::vector<Level> levels;                // per level of a hierarchy
+    std::vector<int32_t> marker;              // build: the aggregation and the transposes
+    std::vector<std::vector<int32_t>> marks;  // build, per thread: the products
+    CsrMatrix ap;                             // build: M P of the level being built
+    std::vector<double> r, rhat, p, v, s, t, phat, shat;  // BiCGSTAB vectors
+    std::vector<double> partial;              // block sums of the dot products
+    std::vector<double> weights;              // the caller's row weights of the stopping measure
+};
+
 class Multigrid {
 public:
     // Builds the hierarchy from a's values. False when a has no usable diagonal.
-    bool setup(const CsrView& a);
+    bool setup(const CsrView& a, SolveWork& w);
     // z = one V-cycle on a z = r from z = 0; a: the fine matrix (its current values, the
     // coarse levels from the last setup).
-    void apply(const CsrView& a, const double* r, double* z);
+    void apply(const CsrView& a, const double* r, double* z, SolveWork& w);
     // The fine level's smoothing diagonal from a's current values; false when a diagonal
     // entry is zero or not finite.
     bool refresh_fine(const CsrView& a);
-    // Storage of hierarchies of matrices up to n rows and nnz entries, taken now (each
-    // coarser level taken at half the rows and entries of the one above).
-    void reserve(int32_t n, int32_t nnz);
+    // Storage of hierarchies of matrices up to n rows and nnz entries, and of the work of
+    // building and cycling them, taken now (each coarser level taken at half the rows and
+    // entries of the one above).
+    void reserve(int32_t n, int32_t nnz, SolveWork& w);
     int32_t levels() const { return depth_; }  // levels of the last hierarchy built
     int64_t stored_entries() const;  // entries of the coarse operators and transfers
 
@@ -92,19 +116,14 @@ private:
         CsrMatrix a;              // operator (unused on the fine level: the caller's matrix)
         CsrMatrix p, r;           // prolongation from the next level and restriction to it
         std::vector<double> dinv; // damped inverse diagonal of the smoother
-        std::vector<double> x, b, t;  // work: solution, right-hand side, residual
-        std::vector<int32_t> agg;     // aggregate of each row (-1: none)
     };
-    bool build_level(std::size_t l, const CsrView& a);
-    void cycle(std::size_t l, const CsrView& a);
+    bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
+    void cycle(std::size_t l, const CsrView& a, SolveWork& w);
     bool factor_coarse(const CsrView& a);
     std::vector<Level> levels_;
     int32_t depth_ = 0;               // levels in use
     std::vector<double> lu_;          // dense LU of the coarsest operator (row-major)
     std::vector<int32_t> piv_;
-    std::vector<int32_t> marker_;     // work of the aggregation and the transposes
-    std::vector<std::vector<int32_t>> marks_;  // per thread: work of the products
-    CsrMatrix ap_;                    // M P of the level being built
 };
 
 enum class KrylovStatus { converged, iteration_limit, breakdown, stagnation, not_finite, no_preconditioner };
@@ -126,6 +145,11 @@ public:
     // Solves with values val (in the pattern's slots); x: initial guess in, solution out.
     KrylovResult solve(const double* val, const double* b, double* x, const double* weight);
     void drop_hierarchy() { built_ = false; }
+    // From now on the work arrays are other's (shared: the two solvers must never solve at
+    // the same time).
+    void share_work(const Krylov& other) { work_ = other.work_; }
+    SolveWork& work() { return *work_; }
+    bool shares_work_with(const Krylov& other) const { return work_ == other.work_; }
     int32_t order() const { return n_; }
     const int32_t* pattern_rows() const { return ptr_; }  // the structure of set_pattern
     int32_t max_iterations = 100;  // iterations of one solve before it gives up
@@ -141,7 +165,7 @@ private:
     bool built_ = false;
     int32_t solves_since_build_ = 0;
     int32_t iterations_after_build_ = 0;
-    std::vector<double> r_, rhat_, p_, v_, s_, t_, phat_, shat_, partial_;
+    std::shared_ptr<SolveWork> work_ = std::make_shared<SolveWork>();
 };
 
 }  // namespace wep::iterativesolver

@@ -271,8 +271,9 @@ int32_t iterativeminrows(const MatrixSolver& s) {
 void reservematrixsolver(MatrixSolver& s, int32_t n, int32_t nnz) {
     s.pt.reserve(n, nnz);
     s.krylov.reserve(n, nnz);
-    s.weights.reserve(static_cast<std::size_t>(std::max(n, 0)));
 }
+
+void sharematrixsolverwork(MatrixSolver& s, const MatrixSolver& other) { s.krylov.share_work(other.krylov); }
 
 namespace {
 // The handle solves its systems of order n iteratively (first).
@@ -285,7 +286,8 @@ bool solves_iteratively(const MatrixSolver& s, int32_t n, matrices::VecView<cons
 // the scale's arrays or a weight is not finite.
 bool fill_weights(MatrixSolver& s, const matrices::SparseMatrix<double>& m, int32_t n) {
     const ResidualScale& c = s.scale;
-    s.weights.resize(static_cast<std::size_t>(n));
+    std::vector<double>& weights = s.krylov.work().weights;
+    weights.resize(static_cast<std::size_t>(n));
     const long ncell = std::min(c.cell_area->size(), c.cell_inv_area->size());
     if (c.row_cells != nullptr && c.row_cells->size() < n) return false;
     bool ok = true;
@@ -303,7 +305,7 @@ bool fill_weights(MatrixSolver& s, const matrices::SparseMatrix<double>& m, int3
             w = row_weight((*c.cell_area)(cell), whole, diag, tol, c.share);
         }
         if (!(w > 0.0) || !std::isfinite(w)) ok = false;
-        s.weights[static_cast<std::size_t>(k - 1)] = w;
+        weights[static_cast<std::size_t>(k - 1)] = w;
     }
     return ok;
 }
@@ -331,7 +333,6 @@ void solvematrix(MatrixSolver& s, const matrices::SparseMatrix<double>& m, matri
         }
         if (iterative) {
             s.krylov.reserve(n, m.ia(n + 1) - 1);
-            s.weights.reserve(static_cast<std::size_t>(n));
             s.krylov.set_pattern(n, s.pt.row_starts(), s.pt.columns());
         }
     }
@@ -341,7 +342,7 @@ void solvematrix(MatrixSolver& s, const matrices::SparseMatrix<double>& m, matri
         SolveCounts& t = s.pt.tally();
         if (fill_weights(s, m, n)) {
             ++t.iterative;
-            const iterativesolver::KrylovResult r = s.krylov.solve(m.a.data(), b.data(), x.data(), s.weights.data());
+            const iterativesolver::KrylovResult r = s.krylov.solve(m.a.data(), b.data(), x.data(), s.krylov.work().weights.data());
             t.iterations += r.iterations;
             if (r.rebuilt) ++t.hierarchies;
             if (r.status == iterativesolver::KrylovStatus::converged) {

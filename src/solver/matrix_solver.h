@@ -8,6 +8,7 @@
 //                                                      factorisation and solution with
 //                                                      the kept analysis
 //   reservematrixsolver(S, n, nnz)                     storage of systems up to that size
+//   sharematrixsolverwork(S, T)                        S works in T's iterative work arrays
 //   deallocatematrixsolver(S)                          releases the analysis and the
 //                                                      factors (the work arrays stay for
 //                                                      the next analysis); phase -1; the
@@ -178,8 +179,8 @@ struct MatrixSolver {
     Fixed1<int32_t, iparm_count> iparm;  // control parameters iparm(1..64)
     int32_t perm = 0;    // user permutation: never set
     ResidualScale scale;              // measure of iterative solutions (none: direct only)
-    iterativesolver::Krylov krylov;   // the iterative solver of large systems
-    std::vector<double> weights;      // per row: weight of the stopping measure (work)
+    iterativesolver::Krylov krylov;   // the iterative solver of large systems (its work holds the
+                                      // rows' weights of the stopping measure)
 };
 
 // Called (when set) by every solve of order n >= 1 before the solution, with the handle,
@@ -198,6 +199,10 @@ int32_t iterativeminrows(const MatrixSolver& s);
 void reservematrixsolver(MatrixSolver& s, int32_t n, int32_t nnz);
 void solvematrix(MatrixSolver& s, const matrices::SparseMatrix<double>& m, matrices::VecView<const double> b,
                  matrices::VecView<double> x);
+// From now on s solves in the work arrays of other's iterative solver (vectors of the
+// solves and of the hierarchy builds, row weights), which hold nothing between solves: two
+// handles used one after the other, never at the same time, need one set.
+void sharematrixsolverwork(MatrixSolver& s, const MatrixSolver& other);
 void deallocatematrixsolver(MatrixSolver& s);
 
 }  // namespace wep::matrixsolver

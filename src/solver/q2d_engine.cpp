@@ -48,15 +48,16 @@ void release_state(SolverEngine& e, bool release_matrices) {
 
 }  // namespace
 
-void allocatesolverengine(SolverEngine& e, int32_t ncells, int32_t nfacepoints, int32_t nfaces) {
+void allocatesolverengine(SolverEngine& e, int32_t ncells, int32_t nfacepoints, int32_t nfaces, int32_t pointslots) {
     release_state(e, false);
     const int32_t nc = std::max(ncells, 0), np = std::max(nfacepoints, 0), nf = std::max(nfaces, 0);
     e.wsel.allocate(nc);
     e.face_vel.allocate(nf);
     e.face_vel_x.allocate(2, nf);
     e.face_vel_y.allocate(2, nf);
-    e.point_vel_x.allocate(8, np);
-    e.point_vel_y.allocate(8, np);
+    const int32_t ns = std::clamp(pointslots, 1, max_point_slots);
+    e.point_vel_x.allocate(ns, np);
+    e.point_vel_y.allocate(ns, np);
     solverpartialgrid::allocateprtgrid(e.partial_grid, nc, np, nf);
     for (Array1<double>* a : {&e.coeff_rhs, &e.newton_rhs, &e.newton_update, &e.volume_start, &e.wsel_outer_start,
                               &e.wsel_best_inner, &e.wsel_best_outer, &e.cell_work, &e.measure_work})
@@ -95,7 +96,8 @@ void computematrixsolverconnectivity(SparseMatrix_d& m, const SparseMatrix_d& gr
 
 void initsolverengine(SolverEngine& e, geometry2d::Geometry2D& geo, int32_t solver_type, int32_t num_threads) {
     const gridgeometry::GridGeometry& g = geo.grid;
-    allocatesolverengine(e, g.ncells, g.nfacepoints, g.nfaces);
+    // the face-point velocities: one slot per cell around a point, as many as the mesh needs
+    allocatesolverengine(e, g.ncells, g.nfacepoints, g.nfaces, gridgeometry::getmaxcellsaroundnode(g));
     gridbathstate::initbathstatecells(e.bath_state, geo.bath, g.ncells);
     const int32_t nz = getmatrixsolvernzbound(g, geo.bdry.nbdryfacepoints);
     matrices::hardallocatematrix_d(e.coeff_matrix, g.ncells, nz);
@@ -115,6 +117,8 @@ void initsolverengine(SolverEngine& e, geometry2d::Geometry2D& geo, int32_t solv
     matrices::zero_d(e.newton_matrix);
     matrixsolver::initmatrixsolver(e.solver_full, num_threads, false);
     matrixsolver::initmatrixsolver(e.solver_partial, num_threads, true);
+    // The two handles solve one after the other: one set of iterative work arrays serves both.
+    matrixsolver::sharematrixsolverwork(e.solver_partial, e.solver_full);
     // The full system's storage now, so that no step allocates it (the partial handle takes
     // the same at its first adoption).
     matrixsolver::reservematrixsolver(e.solver_full, g.ncells, e.coeff_matrix.ia(g.ncells + 1) - 1);

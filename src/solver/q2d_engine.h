@@ -5,7 +5,8 @@
 //
 // Record and set-up (q2d_engine.cpp):
 //   SolverEngine                        the record
-//   allocatesolverengine(e, nc, np, nf) releases and re-sizes the arrays and the partial-grid state
+//   allocatesolverengine(e, nc, np, nf[, slots])  releases and re-sizes the arrays and the partial-grid
+//                                       state (slots: rows of the face-point velocity arrays, 8 by default)
 //   initsolverengine(e, geo, set, nthreads)  engine for the mesh: cell state, coefficient data
 //                                       of equation set 1 (diffusion wave) or 2 (shallow water),
 //                                       coefficient matrix of exact structure, Newton matrix
@@ -61,6 +62,7 @@ namespace wep::solverengine {
 using matrices::SparseMatrix_d;
 
 inline constexpr int32_t cell_con_bound = 20;  // columns a coefficient row may hold
+inline constexpr int32_t max_point_slots = 8;  // cells that may meet at a face point (the mesh reader's limit)
 
 // Date and time of the step being solved (9-character date, blank, hh:mm:ss), set by
 // the run's time loop; named by the report of an unstable solution.
@@ -82,7 +84,7 @@ struct SolverEngine {
     Array1<double> face_vel;      // per face: normal velocity (ft/s)
     Array2<double> face_vel_x;    // (2, faces): x velocity rebuilt in the face's first and second cell
     Array2<double> face_vel_y;    // (2, faces): y velocity, same slots
-    Array2<double> point_vel_x;   // (8, face points): x velocity per cell around the point
+    Array2<double> point_vel_x;   // (slots, face points): x velocity per cell around the point, slots the most cells around one point
     Array2<double> point_vel_y;   // (8, face points): y velocity, same slots
     bool cell_state_current = false;          // bath_state is at wsel
     bool is_unstable = false;                 // the last step met a NaN water surface and ended there
@@ -96,14 +98,14 @@ struct SolverEngine {
     SparseMatrix_d newton_matrix;  // shares coeff_matrix's structure
     Array1<double> newton_rhs;     // -F
     Array1<double> newton_update;  // dW
-    matrixsolver::MatrixSolver solver_partial;
-    SparseMatrix_d partial_matrix;  // Newton matrix on the active cells (own structure)
-    Array1<double> partial_rhs;
-    Array1<double> partial_update;
+    matrixsolver::MatrixSolver solver_partial;  // shares solver_full's iterative work arrays
+    Array1<double> partial_rhs;     // per position of the current grid: -F
+    Array1<double> partial_update;  // per position of the current grid: dW
     // The system solver_partial solves: the Newton rows of the span, a superset of the
     // current grid (the grid of its analysis widened by span_layers), identity rows for
-    // its cells outside the grid; grids inside the span keep the analysis. Storage of the
-    // mesh's size, taken at the first adoption.
+    // its cells outside the grid; grids inside the span keep the analysis. The Newton
+    // assembly on the grid writes its rows here (0 at the span's columns outside the grid).
+    // Storage of the mesh's size, taken at the first adoption.
     gridpartialgeometry::GridPartialGeometry partial_span;
     SparseMatrix_d span_matrix;
     Array1<double> span_rhs;
@@ -127,7 +129,8 @@ struct SolverEngine {
     StepTimes* step_times = nullptr;  // phase timing, when attached (not owned)
 };
 
-void allocatesolverengine(SolverEngine& e, int32_t ncells, int32_t nfacepoints, int32_t nfaces);
+void allocatesolverengine(SolverEngine& e, int32_t ncells, int32_t nfacepoints, int32_t nfaces,
+                          int32_t pointslots = max_point_slots);
 void initsolverengine(SolverEngine& e, geometry2d::Geometry2D& geo, int32_t solver_type, int32_t num_threads);
 int32_t getmatrixsolvernzbound(const gridgeometry::GridGeometry& grid, int32_t nbdryfacepoints);
 void computematrixsolverconnectivity(SparseMatrix_d& m, const SparseMatrix_d& gradn,
@@ -142,8 +145,9 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
 
 void computecoeffnewton(SolverEngine& e);
 void computecoeffnewtoncell(SolverEngine& e, int32_t i);
-void computeprtmatrixsolvercoefficients(SparseMatrix_d& pm, const SparseMatrix_d& cm,
-                                        const gridpartialgeometry::GridPartialGeometry& pg);
+void computeprtmatrixsolvercoefficients(SparseMatrix_d& sm, const SparseMatrix_d& cm,
+                                        const gridpartialgeometry::GridPartialGeometry& pg,
+                                        const gridpartialgeometry::GridPartialGeometry& span);
 void computeprtcoeffnewton(SolverEngine& e, const gridpartialgeometry::GridPartialGeometry& pg);
 void computeprtcoeffnewtoncell(SolverEngine& e, int32_t k, int32_t m);
 void computecoeffnewtondynamic(SolverEngine& e);

@@ -5,20 +5,6 @@
 
 namespace wep::gridpartialgeometry {
 
-namespace {
-
-inline constexpr int32_t expanded = 8;  // a cell mark above this: its faces are touched
-
-int32_t count_positive(const Array1<int32_t>& map) {
-    int32_t n = 0;
-    const long m = map.size();
-#pragma omp parallel for schedule(static) reduction(+ : n)
-    for (long i = 1; i <= m; ++i) n += map(i) > 0 ? 1 : 0;
-    return n;
-}
-
-}  // namespace
-
 // A partial grid never holds more members than the mesh: its lists are sized once, to
 // the mesh, so that no adoption allocates.
 void allocategridprtgeometry(GridPartialGeometry& g, int32_t ncells, int32_t nfacepoints, int32_t nfaces) {
@@ -53,111 +39,108 @@ void deallocateprtdynamic(GridPartialGeometry& g) {
     g.ncells = g.nfacepoints = g.nfaces = 0;
 }
 
-// ---- the steps
-// Each pass is a pair of static parallel loops in which every element is written by the
-// thread that visits it: a face's or cell's new mark is counted from its neighbours'
-// marks before the second loop moves those on.
+// ---- the build
 
 namespace {
-bool unexpanded(int32_t m) { return m >= 1 && m <= expanded; }
+
+// Marks while building. Cell: 0 outside; reached (the layer's cells, to be expanded next);
+// expanded. Face: 0 untouched; touched (by an expanded cell, its far cell to be reached);
+// -1 edge face. The numbering replaces the member marks by positions.
+inline constexpr int32_t reached = 1, expanded = 2, touched = 1;
+
 }  // namespace
 
-// Expand: every face gains 1 for each of its cells reached and not yet expanded; those
-// cells are then expanded.
-void initprtdynamicfaceboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh) {
-#pragma omp parallel for schedule(static)
-    for (int32_t f = 1; f <= mesh.nfaces; ++f) {
-        const int32_t l = mesh.faceleftcell(f), r = mesh.facerightcell(f);
-        const int32_t add = (l >= 1 && unexpanded(g.cellmap(l)) ? 1 : 0) + (r >= 1 && unexpanded(g.cellmap(r)) ? 1 : 0);
-        g.facemap(f) += add;
+void beginprtdynamic(GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh) {
+    for (int32_t k = 1; k <= g.ncells; ++k) {
+        const int32_t c = g.cells(k);
+        g.cellmap(c) = 0;
+        if (mesh != nullptr)
+            for (int32_t f : gridgeometry::getccwfacesaroundcell(*mesh, c)) g.facemap(f) = 0;
     }
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 1; i <= mesh.ncells; ++i)
-        if (unexpanded(g.cellmap(i))) g.cellmap(i) += expanded;
+    g.ncells = g.nfaces = g.nfacepoints = 0;
 }
 
-// Reach: every cell gains 1 for each of its faces touched once or twice; those faces are
-// then processed.
-void initprtdynamiccellboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh) {
-    auto touched = [&](int32_t f) { return g.facemap(f) == 1 || g.facemap(f) == 2; };
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 1; i <= mesh.ncells; ++i) {
-        int32_t add = 0;
-        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, i)) add += touched(f) ? 1 : 0;
-        g.cellmap(i) += add;
+void reseedprtdynamic(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh) {
+    for (int32_t k = 1; k <= g.ncells; ++k) {
+        const int32_t c = g.cells(k);
+        g.cellmap(c) = reached;
+        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, c)) g.facemap(f) = 0;
     }
-#pragma omp parallel for schedule(static)
-    for (int32_t f = 1; f <= mesh.nfaces; ++f)
-        if (touched(f)) g.facemap(f) += 2;
-}
-
-// Edge: an untouched face of a cell reached and not yet expanded joins as the face of its
-// right cell when that is a boundary cell (added with mark 8), else as an edge face. The
-// boundary cell has that one face, so each element is written from one face only.
-void initprtdynamicbdryboolean(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh,
-                               const Array1<bool>& is_bdry_cell) {
-#pragma omp parallel for schedule(static)
-    for (int32_t f = 1; f <= mesh.nfaces; ++f) {
-        if (g.facemap(f) > 0) continue;
-        const int32_t l = mesh.faceleftcell(f), r = mesh.facerightcell(f);
-        if (!(l >= 1 && unexpanded(g.cellmap(l))) && !(r >= 1 && unexpanded(g.cellmap(r)))) continue;
-        if (is_bdry_cell(r)) {
-            g.facemap(f) = 2;
-            g.cellmap(r) = expanded;
-        } else {
-            g.facemap(f) = edge_face;
-        }
-    }
-}
-
-// Face points: every face point of a member face (marked 1 by each such face: a store of
-// one value, nothing added).
-void initprtdynamicnodeboolean(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh) {
-#pragma omp parallel for schedule(static)
-    for (int32_t f = 1; f <= mesh.nfaces; ++f) {
-        if (g.facemap(f) <= 0) continue;
-        for (int32_t p : {mesh.facepointa(f), mesh.facepointb(f)}) {
-            int32_t& m = pmark(p);
-#pragma omp atomic write
-            m = 1;
-        }
-    }
-}
-
-// ---- numbering and the whole build
-
-void initidxfromprtidx(Array1<int32_t>& list, Array1<int32_t>& map) {
-    int32_t p = 0;
-    for (long i = 1; i <= map.size(); ++i) {
-        if (map(i) <= 0) continue;
-        map(i) = ++p;
-        list(p) = static_cast<int32_t>(i);
-    }
-}
-
-void initprtdynamicindices(GridPartialGeometry& g, Array1<int32_t>& pmark, int32_t nc) {
-    if (nc < 0) nc = count_positive(g.cellmap);
-    allocateprtdynamic(g, nc, count_positive(pmark), count_positive(g.facemap));
-    initidxfromprtidx(g.cells, g.cellmap);
-    initidxfromprtidx(g.facepoints, pmark);
-    initidxfromprtidx(g.faces, g.facemap);
+    g.nfaces = g.nfacepoints = 0;
 }
 
 bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh,
                     const Array1<bool>& is_bdry_cell, int32_t layers, int32_t limit) {
-    int32_t n = count_positive(g.cellmap);
+    // cells(1..n): every cell reached, layer after layer (the seeds first); faces(1..nf):
+    // every face touched, then the faces of boundary cells added at the edge
+    int32_t n = g.ncells, nf = 0;
+    g.nfaces = g.nfacepoints = 0;
     if (n > limit) return false;
-    g.facemap.fill(0);
-    pmark.fill(0);
+    int32_t first = 1;  // the layer to expand: cells(first..n)
     for (int32_t pass = 1; pass <= layers; ++pass) {
-        initprtdynamicfaceboolean(g, mesh);
-        initprtdynamiccellboolean(g, mesh);
-        if (pass == layers) initprtdynamicbdryboolean(g, mesh, is_bdry_cell);
-        n = count_positive(g.cellmap);
+        const int32_t last = n, touched_from = nf + 1;
+        // expand: the untouched faces of the layer's cells are touched
+        for (int32_t k = first; k <= last; ++k) {
+            const int32_t c = g.cells(k);
+            g.cellmap(c) = expanded;
+            for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, c))
+                if (g.facemap(f) == 0) {
+                    g.facemap(f) = touched;
+                    g.faces(++nf) = f;
+                }
+        }
+        // reach: the cells across the touched faces not reached before form the next layer
+        for (int32_t k = touched_from; k <= nf; ++k) {
+            const int32_t f = g.faces(k);
+            for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
+                if (c >= 1 && g.cellmap(c) == 0) {
+                    g.cellmap(c) = reached;
+                    g.cells(++n) = c;
+                }
+        }
+        first = last + 1;
+        if (pass == layers) {
+            // edge: an untouched face of the outermost layer joins with its right cell when
+            // that is a boundary cell (which has that one face), else it is an edge face
+            const int32_t outer_last = n;
+            for (int32_t k = first; k <= outer_last; ++k) {
+                for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
+                    if (g.facemap(f) > 0) continue;
+                    const int32_t r = mesh.facerightcell(f);
+                    if (is_bdry_cell(r)) {
+                        g.facemap(f) = touched;
+                        g.faces(++nf) = f;
+                        if (g.cellmap(r) == 0) {
+                            g.cellmap(r) = reached;
+                            g.cells(++n) = r;
+                        }
+                    } else {
+                        g.facemap(f) = edge_face;
+                    }
+                }
+            }
+        }
+        g.ncells = n;  // every marked cell listed, also when the build stops here
         if (n > limit) return false;
     }
-    initprtdynamicnodeboolean(g, pmark, mesh);
-    initprtdynamicindices(g, pmark, n);
+    // the face points of the member faces, then every list in ascending mesh order with
+    // its positions in the maps
+    int32_t np = 0;
+    for (int32_t k = 1; k <= nf; ++k) {
+        const int32_t f = g.faces(k);
+        for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)})
+            if (pmark(q) == 0) {
+                pmark(q) = 1;
+                g.facepoints(++np) = q;
+            }
+    }
+    allocateprtdynamic(g, n, np, nf);
+    std::sort(g.cells.data(), g.cells.data() + n);
+    std::sort(g.faces.data(), g.faces.data() + nf);
+    std::sort(g.facepoints.data(), g.facepoints.data() + np);
+    for (int32_t k = 1; k <= n; ++k) g.cellmap(g.cells(k)) = k;
+    for (int32_t k = 1; k <= nf; ++k) g.facemap(g.faces(k)) = k;
+    for (int32_t k = 1; k <= np; ++k) pmark(g.facepoints(k)) = 0;
     return true;
 }
 

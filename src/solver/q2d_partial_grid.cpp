@@ -26,18 +26,18 @@ bool active_cell(int32_t i, const Array1<bool>& is_bdry_cell, const HydraulicSet
     return setup.has_source_flow && !(setup.source_flow(i) == 0.0);  // NaN counts as a flow
 }
 
-// The candidate's cell marks cleared, then seed(i) marks the examined cells: every mesh
-// cell, or the cells of the current grid. Returns the base count n of the limit.
+// The candidate's marks of its last build cleared, then the examined cells for which
+// seed(i) holds are its seeds: every mesh cell, or the cells of the current grid. Returns
+// the base count n of the limit.
 template <class Seed>
 int32_t mark_seeds(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh, bool on_current, const Seed& seed) {
     GridPartialGeometry& c = *p.candidate;
-    c.cellmap.fill(0);
+    gpg::beginprtdynamic(c, &mesh);
     const GridPartialGeometry* cur = on_current ? p.current : nullptr;
     const int32_t n = cur != nullptr ? cur->ncells : mesh.ncells;
-#pragma omp parallel for schedule(static)
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t i = cur != nullptr ? cur->cells(k) : k;
-        if (seed(i)) c.cellmap(i) = 1;
+        if (seed(i)) gpg::addprtseed(c, i);
     }
     return n;
 }

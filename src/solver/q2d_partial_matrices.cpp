@@ -36,8 +36,8 @@ void build_span(SolverEngine& e, const GridPartialGeometry& g) {
     bool widened = false;
     if (mesh != nullptr && e.is_bdry_cell != nullptr && mesh->ncells == nc &&
         e.partial_grid.point_marks.size() >= mesh->nfacepoints) {
-        s.cellmap.fill(0);
-        for (int32_t k = 1; k <= g.ncells; ++k) s.cellmap(g.cells(k)) = 1;
+        gridpartialgeometry::beginprtdynamic(s, mesh);
+        for (int32_t k = 1; k <= g.ncells; ++k) gridpartialgeometry::addprtseed(s, g.cells(k));
         widened = gridpartialgeometry::initprtdynamic(s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell,
                                                       span_layers, mesh->ncells);
         // On a mesh of at least the size the handle solves iteratively, a span it would
@@ -49,19 +49,32 @@ void build_span(SolverEngine& e, const GridPartialGeometry& g) {
         int32_t layers = static_cast<int32_t>(std::ceil(0.5 * (std::sqrt(static_cast<double>(rows)) -
                                                                std::sqrt(static_cast<double>(s.ncells)))));
         for (layers = std::max(layers, 1); widened && s.ncells < rows && mesh->ncells >= rows; layers *= 2) {
-            for (int32_t k = 1; k <= s.ncells; ++k) s.cellmap(s.cells(k)) = 1;
+            gridpartialgeometry::reseedprtdynamic(s, *mesh);
             widened = gridpartialgeometry::initprtdynamic(s, e.partial_grid.point_marks, *mesh, *e.is_bdry_cell,
                                                           layers, mesh->ncells);
         }
         widened = widened && covers(s, g);
     }
     if (widened) return;
-    s.cellmap.fill(0);
+    gridpartialgeometry::beginprtdynamic(s, mesh);
     for (int32_t k = 1; k <= g.ncells; ++k) {
         s.cells(k) = g.cells(k);
         s.cellmap(g.cells(k)) = k;
     }
     s.ncells = g.ncells;
+}
+
+// The span's rows of the cells outside the grid g: the identity (the grid's own rows are the
+// Newton assembly's).
+void identity_rows(SolverEngine& e, const GridPartialGeometry& g) {
+    const GridPartialGeometry& s = e.partial_span;
+    SparseMatrix_d& m = e.span_matrix;
+    const int32_t n = s.ncells;
+#pragma omp parallel for schedule(static)
+    for (int32_t k = 1; k <= n; ++k) {
+        if (g.cellmap(s.cells(k)) > 0) continue;
+        for (int32_t v = m.ia(k); v < m.ia(k + 1); ++v) m.a(v) = m.ja(v) == k ? 1.0 : 0.0;
+    }
 }
 
 }  // namespace
@@ -70,7 +83,6 @@ void deallocateprtsolverenginedynamic(SolverEngine& e) {
     matrixsolver::deallocatematrixsolver(e.solver_partial);
     e.partial_rhs.deallocate();
     e.partial_update.deallocate();
-    matrices::harddeallocatematrix_d(e.partial_matrix);
     gridpartialgeometry::deallocategridprtgeometry(e.partial_span);
     matrices::harddeallocatematrix_d(e.span_matrix);
     e.span_rhs.deallocate();
@@ -87,8 +99,8 @@ void sizeprtsolverenginedynamic(SolverEngine& e) {
     const int32_t nz = e.newton_matrix.ia.size() > n ? e.newton_matrix.ia(n + 1) - 1 : 0;
     for (Array1<double>* v : {&e.partial_rhs, &e.partial_update, &e.span_rhs, &e.span_update})
         if (v->size() < n) v->allocate(n);
-    for (SparseMatrix_d* m : {&e.partial_matrix, &e.span_matrix})
-        if (m->ia.size() < static_cast<long>(n) + 1 || m->ja.size() < nz) matrices::hardallocatematrix_d(*m, n, nz);
+    if (e.span_matrix.ia.size() < static_cast<long>(n) + 1 || e.span_matrix.ja.size() < nz)
+        matrices::hardallocatematrix_d(e.span_matrix, n, nz);
     matrixsolver::reservematrixsolver(e.solver_partial, n, nz);  // the solver's storage, likewise
 }
 
@@ -125,43 +137,26 @@ void initprtsolverenginedynamic(SolverEngine& e) {
                       covers(e.partial_span, *pg);
     if (keep) sizeprtsolverenginedynamic(e);
     else allocateprtsolverenginedynamic(e);
-    if (pg == nullptr) return;
-    const int32_t nz = getprtmatrixsolvernzbound(e.newton_matrix, *pg);
-    if (e.partial_matrix.ja.size() < nz)  // only a Newton matrix shorter than its rows
-        matrices::hardallocatematrix_d(e.partial_matrix, static_cast<int32_t>(e.partial_rhs.size()), nz);
-    computeprtmatrixsolverconnectivity(e.partial_matrix, e.newton_matrix, *pg);
-    if (keep || pg->ncells == 0) return;
-    build_span(e, *pg);
-    const int32_t snz = getprtmatrixsolvernzbound(e.newton_matrix, e.partial_span);
-    if (e.span_matrix.ja.size() < snz)
-        matrices::hardallocatematrix_d(e.span_matrix, static_cast<int32_t>(e.span_rhs.size()), snz);
-    computeprtmatrixsolverconnectivity(e.span_matrix, e.newton_matrix, e.partial_span);
-    e.solver_partial.phase = 13;
+    if (pg == nullptr || pg->ncells == 0) return;
+    if (!keep) {
+        build_span(e, *pg);
+        const int32_t snz = getprtmatrixsolvernzbound(e.newton_matrix, e.partial_span);
+        if (e.span_matrix.ja.size() < snz)  // only a Newton matrix shorter than its rows
+            matrices::hardallocatematrix_d(e.span_matrix, static_cast<int32_t>(e.span_rhs.size()), snz);
+        computeprtmatrixsolverconnectivity(e.span_matrix, e.newton_matrix, e.partial_span);
+        e.solver_partial.phase = 13;
+    }
+    identity_rows(e, *pg);
 }
 
 void solveprtsystem(SolverEngine& e, const GridPartialGeometry& pg) {
     const GridPartialGeometry& s = e.partial_span;
     const int32_t n = s.ncells;
     if (pg.ncells == 0 || n < pg.ncells) return;
-    // Rows of the span: a grid cell's row carries its partial row's values (the row's
-    // entries are a subsequence of the span row's, both in the full row's stored order),
-    // 0 at the span's other cells; a cell outside the grid has the identity row.
-    const SparseMatrix_d& fm = e.newton_matrix;
+    // The rows are in place (the grid's from the Newton assembly, the identity at the
+    // span's other cells): the right-hand side at the span positions.
     for (int32_t k = 1; k <= n; ++k) {
-        const int32_t c = s.cells(k);
-        const int32_t r = pg.cellmap(c);
-        int32_t v = e.span_matrix.ia(k);
-        int32_t w = r > 0 ? e.partial_matrix.ia(r) : 0;
-        for (int32_t j : matrices::getrowidx_d(fm, c)) {
-            if (s.cellmap(j) <= 0) continue;
-            double a = 0.0;
-            if (r > 0) {
-                if (pg.cellmap(j) > 0) a = e.partial_matrix.a(w++);
-            } else if (j == c) {
-                a = 1.0;
-            }
-            e.span_matrix.a(v++) = a;
-        }
+        const int32_t r = pg.cellmap(s.cells(k));
         e.span_rhs(k) = r > 0 ? e.partial_rhs(r) : 0.0;
     }
     matrixsolver::solvematrix(e.solver_partial, e.span_matrix, matrices::VecView<const double>(e.span_rhs.data(), n),

@@ -55,17 +55,17 @@ void bring_cell_state(SolverEngine& e) {
     e.cell_state_current = true;
 }
 
-// The Newton row of one cell: rhs = -F and the plan area added to the diagonal slot.
-// Returns false when the row holds no diagonal entry (nothing is inserted).
-bool newton_row(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, int32_t row, int32_t cell) {
+// The Newton row of one cell: rhs(rrow) = -F and the plan area added to the diagonal slot
+// of row mrow of m. Returns false when the row holds no diagonal entry (nothing is inserted).
+bool newton_row(SolverEngine& e, SparseMatrix_d& m, int32_t mrow, Array1<double>& rhs, int32_t rrow, int32_t cell) {
     const double p = matrices::prodentry_mv_d(e.coeff_matrix, matrices::VecView<const double>(e.wsel), cell);
     if ((*e.is_bdry_cell)(cell)) {
-        rhs(row) = e.coeff_rhs(cell) - p;
+        rhs(rrow) = e.coeff_rhs(cell) - p;
         return true;
     }
-    rhs(row) = ((e.coeff_rhs(cell) + e.volume_start(cell)) - e.bath_state.cellvol(cell)) - p;
+    rhs(rrow) = ((e.coeff_rhs(cell) + e.volume_start(cell)) - e.bath_state.cellvol(cell)) - p;
     int32_t w = 0;
-    const int32_t k = matrices::findentry(m, row, row, w);
+    const int32_t k = matrices::findentry(m, mrow, mrow, w);
     if (k == 0) return false;
     m.a(k) += e.bath_state.cellarea(cell);
     return true;
@@ -77,14 +77,17 @@ bool newton_row(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, int32_t
 }
 
 // Newton rows of positions 1..n (cell c_k of the list, or k itself), one static parallel
-// loop; a row without a diagonal entry stops the run after the loop.
-void newton_rows(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, const GridPartialGeometry* pg) {
+// loop; the matrix row of a grid's cell is its position in the span. A row without a
+// diagonal entry stops the run after the loop.
+void newton_rows(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, const GridPartialGeometry* pg,
+                 const GridPartialGeometry* span) {
     const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(rhs.size());
     int32_t bad = 0;
 #pragma omp parallel for schedule(static) reduction(max : bad)
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t cell = pg != nullptr ? pg->cells(k) : k;
-        if (!newton_row(e, m, rhs, k, cell)) bad = std::max(bad, cell);
+        const int32_t row = span != nullptr ? span->cellmap(cell) : k;
+        if (!newton_row(e, m, row, rhs, k, cell)) bad = std::max(bad, cell);
     }
     if (bad != 0) no_diagonal(bad);
 }
@@ -197,7 +200,7 @@ bool evaluate_partial_grid(SolverEngine& e, const solvercontrol::SolverControl& 
 // ---- Newton iteration
 
 void computecoeffnewtoncell(SolverEngine& e, int32_t i) {
-    if (!newton_row(e, e.newton_matrix, e.newton_rhs, i, i)) no_diagonal(i);
+    if (!newton_row(e, e.newton_matrix, i, e.newton_rhs, i, i)) no_diagonal(i);
 }
 
 void computecoeffnewton(SolverEngine& e) {
@@ -207,28 +210,33 @@ void computecoeffnewton(SolverEngine& e) {
     const long nv = e.coeff_matrix.a.size();
 #pragma omp parallel for schedule(static)
     for (long k = 0; k < nv; ++k) to[k] = from[k];
-    newton_rows(e, e.newton_matrix, e.newton_rhs, nullptr);
+    newton_rows(e, e.newton_matrix, e.newton_rhs, nullptr, nullptr);
 }
 
-void computeprtmatrixsolvercoefficients(SparseMatrix_d& pm, const SparseMatrix_d& cm, const GridPartialGeometry& pg) {
-    int32_t v = 1;
-    for (int32_t k = 1; k <= pg.ncells; ++k) {
+void computeprtmatrixsolvercoefficients(SparseMatrix_d& sm, const SparseMatrix_d& cm, const GridPartialGeometry& pg,
+                                        const GridPartialGeometry& span) {
+    // Each row is written by the thread that visits its cell: the span row of the cell
+    // holds the columns of its full row inside the span, in the full row's order.
+    const int32_t n = pg.ncells;
+#pragma omp parallel for schedule(static)
+    for (int32_t k = 1; k <= n; ++k) {
         const int32_t c = pg.cells(k);
         const auto cols = matrices::getrowidx_d(cm, c);
         const auto vals = matrices::getrowval_d(cm, c);
+        int32_t v = sm.ia(span.cellmap(c));
         for (long s = 1; s <= cols.size(); ++s)
-            if (pg.cellmap(cols(s)) > 0) pm.a(v++) = vals(s);
+            if (span.cellmap(cols(s)) > 0) sm.a(v++) = pg.cellmap(cols(s)) > 0 ? vals(s) : 0.0;
     }
 }
 
 void computeprtcoeffnewtoncell(SolverEngine& e, int32_t k, int32_t m) {
-    if (!newton_row(e, e.partial_matrix, e.partial_rhs, k, m)) no_diagonal(m);
+    if (!newton_row(e, e.span_matrix, e.partial_span.cellmap(m), e.partial_rhs, k, m)) no_diagonal(m);
 }
 
 void computeprtcoeffnewton(SolverEngine& e, const GridPartialGeometry& pg) {
     bring_cell_state(e);
-    computeprtmatrixsolvercoefficients(e.partial_matrix, e.coeff_matrix, pg);
-    newton_rows(e, e.partial_matrix, e.partial_rhs, &pg);
+    computeprtmatrixsolvercoefficients(e.span_matrix, e.coeff_matrix, pg, e.partial_span);
+    newton_rows(e, e.span_matrix, e.partial_rhs, &pg, &e.partial_span);
     // The volume balance of the step reads the residuals per cell: those of this step's cells,
     // not those a full-grid pass of an earlier step left (the pre-step clears the rest).
     for (int32_t k = 1; k <= pg.ncells; ++k) e.newton_rhs(pg.cells(k)) = e.partial_rhs(k);

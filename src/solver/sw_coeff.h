@@ -33,7 +33,8 @@
 // Signs: a face velocity or flow is positive from the face's first cell to its second;
 // every given flow is positive when it takes water out of its cell. Units: ft, s, ft^3/s.
 // All arrays are 1-based; (2, faces) arrays hold row 1 from the face's first cell,
-// (8, face points) arrays one slot per cell around the point.
+// (slots, face points) arrays one slot per cell around the point (slots: the most cells
+// around one point of the mesh, at most 8).
 #pragma once
 
 #include <cstdint>
@@ -67,7 +68,7 @@ inline constexpr double dry_radius = 1.0e-10;  // hydraulic radius below this: a
 
 struct SolverCoeffSV {
     Array1<double> wsel_theta;          // per cell: time-centred (outer update) or theta-weighted (velocity update) surface
-    Array2<double> point_vel_x;         // (8, face points): start-of-step vectors
+    Array2<double> point_vel_x;         // (slots, face points): start-of-step vectors, slots the most cells around one point
     Array2<double> point_vel_y;
     Array1<double> point_fit_vel_x;     // per face point: fitted velocity, the back-tracking field
     Array1<double> point_fit_vel_y;
@@ -103,7 +104,7 @@ struct SolverCoeffSV {
 };
 
 // ---- record and hooks
-void allocatecoeffsvdata(SolverCoeffSV& c, int32_t ncells, int32_t npoints, int32_t nfaces);
+void allocatecoeffsvdata(SolverCoeffSV& c, int32_t ncells, int32_t npoints, int32_t nfaces, int32_t pointslots = 8);
 void initcoeffsvdata(SolverCoeffSV& c, geometry2d::Geometry2D& geo, std::string_view area = "");
 void deallocatecoeffsvdata(SolverCoeffSV& c, bool release = true);
 // w0: the start-of-step cell water surfaces; at init type 1 the face state is evaluated at

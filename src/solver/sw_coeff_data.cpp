@@ -35,15 +35,22 @@ void release_owned(SolverCoeffSV& c, bool release) {
 }
 
 // dst = src element by element over the smaller of the two extents.
-template <class A>
-void copy_over(const A& src, A& dst) {
+void copy_over(const Array1<double>& src, Array1<double>& dst) {
     const long n = std::min(src.size(), dst.size());
     std::copy(src.data(), src.data() + n, dst.data());
 }
 
+// dst = src slot by slot over the slots and columns both hold: the two may have different
+// numbers of slots per column (face-point arrays sized by different meshes' fans).
+void copy_over(const Array2<double>& src, Array2<double>& dst) {
+    const long rows = std::min(src.extent(1), dst.extent(1)), cols = std::min(src.extent(2), dst.extent(2));
+    const long rs = src.extent(1), rd = dst.extent(1);
+    for (long j = 0; j < cols; ++j) std::copy(src.data() + j * rs, src.data() + j * rs + rows, dst.data() + j * rd);
+}
+
 }  // namespace
 
-void allocatecoeffsvdata(SolverCoeffSV& c, int32_t ncells, int32_t npoints, int32_t nfaces) {
+void allocatecoeffsvdata(SolverCoeffSV& c, int32_t ncells, int32_t npoints, int32_t nfaces, int32_t pointslots) {
     release_owned(c, false);
     const long nc = std::max(ncells, 0), np = std::max(npoints, 0), nf = std::max(nfaces, 0);
     // Zero-filled: no routine reads a field before writing it, but a defined start costs little.
@@ -53,15 +60,16 @@ void allocatecoeffsvdata(SolverCoeffSV& c, int32_t ncells, int32_t npoints, int3
                     &c.face_eddy_scale, &c.face_friction_factor, &c.face_adv_normal, &c.face_adv_tangent,
                     &c.face_mixing, &c.face_bterm})
         a->allocate(nf);
-    c.point_vel_x.allocate(8, np);
-    c.point_vel_y.allocate(8, np);
+    const long ns = std::clamp(pointslots, 1, 8);
+    c.point_vel_x.allocate(ns, np);
+    c.point_vel_y.allocate(ns, np);
     c.face_vel_x.allocate(2, nf);
     c.face_vel_y.allocate(2, nf);
 }
 
 void initcoeffsvdata(SolverCoeffSV& c, geometry2d::Geometry2D& geo, std::string_view area) {
     const gridgeometry::GridGeometry& g = geo.grid;
-    allocatecoeffsvdata(c, g.ncells, g.nfacepoints, g.nfaces);
+    allocatecoeffsvdata(c, g.ncells, g.nfacepoints, g.nfaces, gridgeometry::getmaxcellsaroundnode(g));
     faceinterp::initinterpfaces(c.face_interp, g);
     fitinterp::initfitinterpcells(c.fit_cells, g);
     fitinterp::initfitinterpnodes(c.fit_points, g);

@@ -311,6 +311,45 @@ TEST(GridBathymetry, ZeroWidthIntervalAndPerimeterlessPoints) {
     EXPECT_EQ(area.geo.bath.faces(1).hydrad(1), 0.0);
 }
 
+TEST(GridBathymetry, TablesReadShareOnePoolAndCopiesHoldTheirOwn) {
+    // tables of different lengths per face, each value telling its face, point and column:
+    // a table placed over its neighbour's share would read another face's numbers
+    test::TestMesh m = test::cartesian_mesh(2, 1, 2, 2);
+    std::vector<std::vector<test::CellPoint>> cells(static_cast<std::size_t>(m.ncells()));
+    for (auto& c : cells) c = {{1, 0}, {3, 8}};
+    std::vector<std::vector<test::FacePoint>> faces(static_cast<std::size_t>(m.nfaces()));
+    auto value = [](int f, int k, int col) { return 100.0 * f + 10.0 * k + col; };
+    for (int f = 0; f < m.nfaces(); ++f)
+        for (int k = 1; k <= 1 + f % 3; ++k)
+            faces[static_cast<std::size_t>(f)].push_back(
+                {value(f, k, 0), value(f, k, 1), value(f, k, 1), value(f, k, 3)});
+    test::set_tables(m, cells, faces);
+    Area area(m);
+    auto& bath = area.geo.bath;
+    for (int32_t j = 1; j <= area.geo.grid.nfaces; ++j) {
+        const auto& t = bath.faces(j);
+        ASSERT_EQ(t.npts, 1 + (j - 1) % 3);
+        for (int32_t k = 1; k <= t.npts; ++k) {
+            EXPECT_EQ(t.elev(k), value(j - 1, k, 0));
+            EXPECT_EQ(t.area(k), value(j - 1, k, 1));
+            EXPECT_EQ(t.hydrad(k), 1.0);  // area over a perimeter equal to it
+            EXPECT_REL(t.mann(k), value(j - 1, k, 3) * gridbathymetry::manning_factor, 1e-7);
+        }
+    }
+    // a copy holds its own values: changing it, or releasing the area's tables, leaves the
+    // other untouched
+    gridbathface::GridBathFace copy = bath.faces(3);
+    gridbathcell::GridBathCell cellcopy;
+    cellcopy = bath.cells(2);
+    copy.area(2) = -1.0;
+    cellcopy.vol(2) = -1.0;
+    EXPECT_EQ(bath.faces(3).area(2), value(2, 2, 1));
+    EXPECT_EQ(bath.cells(2).vol(2), 8.0);
+    gridbathymetry::deallocatebath(bath);
+    EXPECT_EQ(copy.elev(3), value(2, 3, 0));
+    EXPECT_EQ(cellcopy.elev(2), 3.0);
+}
+
 TEST(GridBathymetry, UndefinedVolumesAndZeroManningStopTheRun) {
     auto with_value = [](const char* ds, std::size_t row, std::size_t col, double v) {
         test::TestMesh m = test::cartesian_mesh(2, 1, 10, 10);

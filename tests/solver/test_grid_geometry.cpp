@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "solver/grid_mesh_builder.h"
 #include "solver/grid_bdry_geometry.h"
@@ -265,7 +266,8 @@ TEST(GridGeometry, RescaleMultipliesLengthsAndDividesInverseAreas) {
             EXPECT_EQ(a.ccwfaceoriens(k), b.ccwfaceoriens(k));
             EXPECT_EQ(a.celllrindexaroundccwfaces(k), b.celllrindexaroundccwfaces(k));
         }
-        EXPECT_TRUE(a.cellccwindexaroundccwnodes == b.cellccwindexaroundccwnodes);
+        ASSERT_EQ(a.numnodes, b.numnodes);
+        for (int32_t k = 1; k <= a.numnodes; ++k) EXPECT_EQ(a.cellccwindexaroundccwnodes(k), b.cellccwindexaroundccwnodes(k));
     }
     EXPECT_TRUE(std::isinf(g.cellinvarea(g.ncells)));
     for (int32_t p = 1; p <= g.nfacepoints; ++p) {
@@ -277,7 +279,8 @@ TEST(GridGeometry, RescaleMultipliesLengthsAndDividesInverseAreas) {
             EXPECT_EQ(a.ccwdualdxs(k), b.ccwdualdxs(k) * f);
             EXPECT_EQ(a.ccwdualdys(k), b.ccwdualdys(k) * f);
         }
-        EXPECT_TRUE(a.ccwcells == b.ccwcells);
+        ASSERT_EQ(a.numcells, b.numcells);
+        for (int32_t k = 1; k <= a.numcells; ++k) EXPECT_EQ(a.ccwcells(k), b.ccwcells(k));
     }
     for (int32_t i = 1; i <= g.nfaces; ++i) {
         EXPECT_EQ(g.facelength(i), before.facelength(i) * f);
@@ -321,8 +324,39 @@ TEST(GridGeometry, LifeCycleReleasesEverything) {
     EXPECT_FALSE(g.facelength.allocated());
     deallocategridgeometry(g);  // twice is harmless
 
-    gridcelldata::GridCellData c;
+    gridcelldata::GridCellLists c;
     gridcelldata::deallocatecelldata(c);
-    gridcelldata::allocatecelldata(c, 0, 0);
+    gridcelldata::allocatecelldata(c, 0);
+    EXPECT_EQ(c.size(), 0);
     EXPECT_EQ(c.ccwfaces.size(), 0);
+}
+
+TEST(GridGeometry, FlatListsHoldEachElementsEntriesInTurn) {
+    // counts 2,0,3 faces and 2,1,3 face points: positions 1-2, none, 3-5 and 1-2, 3, 4-6
+    gridcelldata::GridCellLists c;
+    const std::vector<int32_t> nf{2, 0, 3}, nn{2, 1, 3};
+    gridcelldata::allocatecelldata(c, nf, nn);
+    ASSERT_EQ(c.size(), 3);
+    EXPECT_EQ(c.ccwfaces.size(), 5);
+    EXPECT_EQ(c.ccwnodes.size(), 6);
+    for (int32_t i = 1; i <= 5; ++i) c.ccwfaces(i) = 10 * i;
+    for (int32_t i = 1; i <= 6; ++i) c.ccwnodes(i) = i;
+    EXPECT_EQ(c(1).numfaces, 2);
+    EXPECT_EQ(c(2).numfaces, 0);
+    EXPECT_EQ(c(2).numnodes, 1);
+    EXPECT_EQ(c(2).ccwnodes(1), 3);
+    EXPECT_EQ(c(3).ccwfaces(1), 30);
+    EXPECT_EQ(c(3).ccwfaces(3), 50);
+    EXPECT_EQ(c(3).ccwnodes(3), 6);
+    c.edit(3).ccwfacedxs(2) = 2.5;
+    EXPECT_EQ(c.ccwfacedxs(4), 2.5);
+
+    gridnodedata::GridNodeLists n;
+    gridnodedata::allocatenodedata(n, std::vector<int32_t>{3, 4}, std::vector<int32_t>{4, 4});
+    EXPECT_EQ(n(2).numfaces, 4);
+    EXPECT_EQ(n(2).numcells, 4);
+    n.edit(2).ccwcells(1) = 7;
+    EXPECT_EQ(n.ccwcells(5), 7);
+    gridnodedata::deallocatenodedata(n);
+    EXPECT_FALSE(n.allocated());
 }

@@ -121,11 +121,10 @@ TEST(GridReading, EveryFieldIsReadAsWritten) {
     test::build_grid(m, mem);
     EXPECT_TRUE(mem.cellinvarea == g.cellinvarea);
     EXPECT_TRUE(mem.facepointinvdualarea == g.facepointinvdualarea);
-    for (int32_t c = 1; c <= g.ncells; ++c) {
-        EXPECT_TRUE(mem.celldata(c).ccwfacedxs == g.celldata(c).ccwfacedxs);
-        EXPECT_TRUE(mem.celldata(c).cellccwindexaroundccwnodes == g.celldata(c).cellccwindexaroundccwnodes);
-    }
-    for (int32_t p = 1; p <= g.nfacepoints; ++p) EXPECT_TRUE(mem.nodedata(p).ccwdualdys == g.nodedata(p).ccwdualdys);
+    EXPECT_TRUE(mem.celldata.facestart == g.celldata.facestart);
+    EXPECT_TRUE(mem.celldata.ccwfacedxs == g.celldata.ccwfacedxs);
+    EXPECT_TRUE(mem.celldata.cellccwindexaroundccwnodes == g.celldata.cellccwindexaroundccwnodes);
+    EXPECT_TRUE(mem.nodedata.ccwdualdys == g.nodedata.ccwdualdys);
     EXPECT_TRUE(geo.bdry.isbdrycell(g.ncells));
     EXPECT_EQ(geo.curves.num_curves, 0);
 }

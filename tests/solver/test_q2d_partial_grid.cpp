@@ -89,16 +89,17 @@ struct MeshCase {
         pmark.allocate(g.nfacepoints);
     }
     bool grow(const std::set<int32_t>& seeds, int32_t layers, int32_t limit) {
-        p.cellmap.fill(0);
-        for (int32_t s : seeds) p.cellmap(s) = 1;
+        gpg::beginprtdynamic(p, &g);
+        for (int32_t s : seeds) gpg::addprtseed(p, s);
         return gpg::initprtdynamic(p, pmark, g, b.isbdrycell, layers, limit);
     }
 };
 
 // Maps and lists of a completed grid against the expected member sets: lists ascending,
-// map(list(k)) = k, every other element 0 (faces: -1 exactly at the edge faces).
+// map(list(k)) = k, every other element 0 (faces: -1 exactly at the edge faces); the
+// face-point marks all 0 again after the build.
 void expect_grid(const GridPartialGeometry& p, const Array1<int32_t>& pmark, const Expected& x) {
-    auto check = [](const Array1<int32_t>& list, int32_t n, const Array1<int32_t>& map, const std::set<int32_t>& want,
+    auto check = [](const Array1<int32_t>& list, int32_t n, const Array1<int32_t>* map, const std::set<int32_t>& want,
                     const std::set<int32_t>* minus_one, const char* what) {
         SCOPED_TRACE(what);
         ASSERT_EQ(n, static_cast<int32_t>(want.size()));
@@ -107,22 +108,25 @@ void expect_grid(const GridPartialGeometry& p, const Array1<int32_t>& pmark, con
         for (int32_t e : want) {
             ++k;
             EXPECT_EQ(list(k), e);
-            EXPECT_EQ(map(e), k);
+            if (map != nullptr) EXPECT_EQ((*map)(e), k);
         }
-        for (long e = 1; e <= map.size(); ++e) {
+        if (map == nullptr) return;
+        for (long e = 1; e <= map->size(); ++e) {
             if (want.count(static_cast<int32_t>(e)) != 0) continue;
             const int32_t v = minus_one != nullptr && minus_one->count(static_cast<int32_t>(e)) != 0 ? -1 : 0;
-            EXPECT_EQ(map(e), v) << "element " << e;
+            EXPECT_EQ((*map)(e), v) << "element " << e;
         }
     };
-    check(p.cells, p.ncells, p.cellmap, x.cells, nullptr, "cells");
-    check(p.faces, p.nfaces, p.facemap, x.faces, &x.edges, "faces");
-    check(p.facepoints, p.nfacepoints, pmark, x.points, nullptr, "face points");
+    check(p.cells, p.ncells, &p.cellmap, x.cells, nullptr, "cells");
+    check(p.faces, p.nfaces, &p.facemap, x.faces, &x.edges, "faces");
+    check(p.facepoints, p.nfacepoints, nullptr, x.points, nullptr, "face points");
+    EXPECT_TRUE(std::all_of(pmark.begin(), pmark.end(), [](int32_t v) { return v == 0; }));
 }
 
 // The growth matches the breadth-first count on squares and triangles, with seeds in the
 // middle, at the perimeter (boundary cells joining at the edge) and several at once, for
-// every number of layers up to five, on one and on four threads.
+// every number of layers up to five, on one and on four threads; each build of the record
+// starts from the marks the one before left.
 TEST(Q2dPartialGeometry, GrowthMatchesBreadthFirstCount) {
     struct Case {
         const char* name;
@@ -176,10 +180,11 @@ TEST(Q2dPartialGeometry, FaceBetweenTwoOutermostCellsIsAnEdgeFace) {
     EXPECT_GT(both_members, 0);
 }
 
-// The size limit: a grid of exactly limit cells passes, one more is refused; more seeds
-// than the limit are refused before any pass (face marks untouched); no seed at all gives
-// an empty grid. No build allocates: the lists keep the storage they were given with the
-// maps.
+// The size limit: a grid of exactly limit cells passes, one more is refused (in its last
+// pass), more seeds than the limit are refused before any pass; after each refusal the next
+// build of the record is the breadth-first grid again (a refused build leaves only marks
+// the next one clears), and the face-point marks stay 0. No seed at all gives an empty
+// grid. No build allocates: the lists keep the storage they were given with the maps.
 TEST(Q2dPartialGeometry, SizeLimitAndEmptySeedSet) {
     MeshCase m(test::triangle_mesh(10, 10));
     const int32_t* storage[] = {m.p.cells.data(), m.p.faces.data(), m.p.facepoints.data()};
@@ -189,13 +194,15 @@ TEST(Q2dPartialGeometry, SizeLimitAndEmptySeedSet) {
     ASSERT_LT(size, m.g.ncells);
     EXPECT_TRUE(m.grow(seeds, 4, size));
     EXPECT_EQ(m.p.ncells, size);
-    EXPECT_FALSE(m.grow(seeds, 4, size - 1));
-
-    m.p.facemap.fill(7);
-    m.pmark.fill(7);
-    EXPECT_FALSE(m.grow(seeds, 4, 2));
-    EXPECT_TRUE(std::all_of(m.p.facemap.begin(), m.p.facemap.end(), [](int32_t v) { return v == 7; }));
-    EXPECT_TRUE(std::all_of(m.pmark.begin(), m.pmark.end(), [](int32_t v) { return v == 7; }));
+    const Expected other = brute_force(m.g, m.b.isbdrycell, {7}, 3);
+    for (int32_t limit : {size - 1, 2, 12}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        ASSERT_TRUE(m.grow(seeds, 4, m.g.ncells));
+        EXPECT_FALSE(m.grow(seeds, 4, limit));
+        EXPECT_TRUE(std::all_of(m.pmark.begin(), m.pmark.end(), [](int32_t v) { return v == 0; }));
+        ASSERT_TRUE(m.grow({7}, 3, m.g.ncells));
+        expect_grid(m.p, m.pmark, other);
+    }
 
     EXPECT_TRUE(m.grow({}, 5, 0));
     EXPECT_EQ(m.p.ncells, 0);
@@ -385,30 +392,36 @@ TEST(Q2dPartialMatrices, StructureAndAnalysisPerSpan) {
             ASSERT_TRUE(adopted);
         }
         const GridPartialGeometry& p = *spg::getcurrentprtgrid(s.pg());
-        const matrices::SparseMatrix_d& pm = s.e().partial_matrix;
+        const matrices::SparseMatrix_d& sm = s.e().span_matrix;
         const matrices::SparseMatrix_d& fm = s.e().newton_matrix;
         EXPECT_EQ(s.e().solver_partial.phase, fresh ? 13 : 23);
         EXPECT_EQ(s.e().solver_partial.pt.analysed(), !fresh);
         ASSERT_GE(s.e().partial_rhs.size(), p.ncells);
         ASSERT_GE(s.e().partial_update.size(), p.ncells);
-        ASSERT_GE(pm.ia.size(), p.ncells + 1);
-        EXPECT_EQ(pm.ia(1), 1);
-        EXPECT_LE(pm.ia(p.ncells + 1) - 1, pm.ja.size());
-        for (int32_t k = 1; k <= p.ncells; ++k) {
-            std::vector<int32_t> want;
-            for (int32_t j : matrices::getrowidx_d(fm, p.cells(k)))
-                if (p.cellmap(j) > 0) want.push_back(p.cellmap(j));
-            const auto got = matrices::getrowidx_d(pm, k);
-            ASSERT_EQ(got.size(), static_cast<long>(want.size())) << "row " << k;
-            for (long m = 1; m <= got.size(); ++m) EXPECT_EQ(got(m), want[m - 1]);
-            EXPECT_TRUE(std::is_sorted(want.begin(), want.end()));
-            EXPECT_NE(std::find(want.begin(), want.end(), k), want.end());
-        }
         // The span holds the grid; a fresh one more than the grid.
         const GridPartialGeometry& span = s.e().partial_span;
         for (int32_t k = 1; k <= p.ncells; ++k) EXPECT_GT(span.cellmap(p.cells(k)), 0) << "cell " << p.cells(k);
         if (fresh) {
             EXPECT_GT(span.ncells, p.ncells);
+        }
+        // Row q of the span system: the columns of the full row of its cell inside the span,
+        // as span positions, ascending, the diagonal among them; a cell outside the grid has
+        // the identity row.
+        ASSERT_GE(sm.ia.size(), span.ncells + 1);
+        EXPECT_EQ(sm.ia(1), 1);
+        EXPECT_LE(sm.ia(span.ncells + 1) - 1, sm.ja.size());
+        for (int32_t q = 1; q <= span.ncells; ++q) {
+            std::vector<int32_t> want;
+            for (int32_t j : matrices::getrowidx_d(fm, span.cells(q)))
+                if (span.cellmap(j) > 0) want.push_back(span.cellmap(j));
+            const auto got = matrices::getrowidx_d(sm, q);
+            ASSERT_EQ(got.size(), static_cast<long>(want.size())) << "row " << q;
+            for (long m = 1; m <= got.size(); ++m) EXPECT_EQ(got(m), want[m - 1]);
+            EXPECT_TRUE(std::is_sorted(want.begin(), want.end()));
+            EXPECT_NE(std::find(want.begin(), want.end(), q), want.end());
+            if (p.cellmap(span.cells(q)) > 0) continue;
+            const auto vals = matrices::getrowval_d(sm, q);
+            for (long m = 1; m <= got.size(); ++m) EXPECT_EQ(vals(m), got(m) == q ? 1.0 : 0.0) << "row " << q;
         }
         // One Newton iteration on the grid solves its system through the span.
         solverconvergence::SolverConvergence conv;
@@ -419,14 +432,27 @@ TEST(Q2dPartialMatrices, StructureAndAnalysisPerSpan) {
             solverengine::computeinnersolutiondynamic(s.e());
             solverengine::computeoutercorrectiondynamic(s.e(), conv);
         });
+        // The grid's rows: the coefficient rows at the grid's columns with the plan areas on
+        // the diagonal, 0 at the span's other columns; the update solves them.
         double worst = 0.0;
         for (int32_t k = 1; k <= p.ncells; ++k) {
+            const int32_t c = p.cells(k), q = span.cellmap(c);
             double r = -s.e().partial_rhs(k);
-            const auto cols = matrices::getrowidx_d(pm, k);
-            const auto vals = matrices::getrowval_d(pm, k);
-            for (long m = 1; m <= cols.size(); ++m) r += vals(m) * s.e().partial_update(cols(m));
+            const auto cols = matrices::getrowidx_d(sm, q);
+            const auto vals = matrices::getrowval_d(sm, q);
+            for (long m = 1; m <= cols.size(); ++m) {
+                const int32_t j = span.cells(cols(m));
+                if (p.cellmap(j) <= 0) {
+                    EXPECT_EQ(vals(m), 0.0) << "row of cell " << c << ", column of cell " << j;
+                    continue;
+                }
+                double want = matrices::getentry_d(s.e().coeff_matrix, c, j);
+                if (j == c && !(*s.e().is_bdry_cell)(c)) want += s.e().bath_state.cellarea(c);
+                EXPECT_EQ(vals(m), want) << "row of cell " << c << ", column of cell " << j;
+                r += vals(m) * s.e().partial_update(p.cellmap(j));
+            }
             worst = std::max(worst, std::fabs(r));
-            EXPECT_EQ(s.e().wsel(p.cells(k)), w0(p.cells(k)) + s.e().partial_update(k));
+            EXPECT_EQ(s.e().wsel(c), w0(c) + s.e().partial_update(k));
         }
         EXPECT_LT(worst, 1e-9);
         if (round > 0) {
@@ -450,7 +476,6 @@ TEST(Q2dPartialMatrices, EmptyGridGivesOrderZeroSystem) {
     ASSERT_TRUE(s.evaluate(true));
     ASSERT_EQ(spg::getcurrentprtgrid(s.pg())->ncells, 0);
     solverengine::initprtsolverenginedynamic(s.e());
-    EXPECT_EQ(s.e().partial_matrix.ia(1), 1);
     const Array1<double> before = s.e().wsel;
     solverengine::computecoeffnewtondynamic(s.e());
     solverengine::computeinnersolutiondynamic(s.e());

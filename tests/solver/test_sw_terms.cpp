@@ -4,6 +4,7 @@
 // start-of-step vectors by init type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -262,6 +263,40 @@ TEST(SwCoeffData, StartOfStepVectorsByInitType) {
     EXPECT_EQ(ar.c.grid, nullptr);
     solvercoeffsv::deallocatecoeffsvdata(ar.c);
     EXPECT_FALSE(ar.c.face_grad.gradn.a.allocated());
+}
+
+// The record's face-point vectors hold one slot per cell around a point, as many as the
+// mesh's fullest fan (a cartesian mesh: 4); init type 2 takes the engine's vectors slot
+// by slot from arrays of any slot count, here the 8 slots of the fixture's arrays.
+TEST(SwCoeffData, FacePointSlotsFollowTheMeshAndCopySlotBySlot) {
+    SwArea ar(test::cartesian_mesh(3, 2, 10.0, 10.0));
+    int32_t most = 0;
+    for (int32_t p = 1; p <= ar.g().nfacepoints; ++p) most = std::max(most, gridgeometry::getnumcellsaroundnode(ar.g(), p));
+    EXPECT_EQ(most, 4);
+    EXPECT_EQ(gridgeometry::getmaxcellsaroundnode(ar.g()), 4);
+    ASSERT_EQ(ar.c.point_vel_x.extent(1), 4);
+    ASSERT_EQ(ar.c.point_vel_x.extent(2), ar.g().nfacepoints);
+    ar.start(ar.flat(5.0), test::uniform_vn(ar.g(), 0.4, 0.2), 1);
+    for (int32_t p = 1; p <= ar.g().nfacepoints; ++p)
+        for (int32_t k = 1; k <= 8; ++k) {
+            ar.pu(k, p) = 100.0 * p + k;
+            ar.pv(k, p) = -(100.0 * p + k);
+        }
+    ar.ctl.init_type = 2;
+    solvercoeffsv::preprocesssv(ar.c, ar.ctl, ar.s.wsel_start, ar.s.face_vel_start, ar.u, ar.v, ar.pu, ar.pv);
+    for (int32_t p = 1; p <= ar.g().nfacepoints; ++p)
+        for (int32_t k = 1; k <= 4; ++k) {
+            EXPECT_EQ(ar.c.point_vel_x(k, p), 100.0 * p + k) << "point " << p << " slot " << k;
+            EXPECT_EQ(ar.c.point_vel_y(k, p), -(100.0 * p + k)) << "point " << p << " slot " << k;
+        }
+    // and back: the engine's 8-slot arrays get slots 1..4, the others keep what they held
+    ar.pu.fill(-1.0);
+    ar.ctl.init_type = 1;
+    solvercoeffsv::computeinivelsv(ar.c, ar.ctl, ar.s.face_vel_start, ar.vn, ar.u, ar.v, ar.pu, ar.pv);
+    for (int32_t p = 1; p <= ar.g().nfacepoints; ++p) {
+        for (int32_t k = 1; k <= 4; ++k) EXPECT_EQ(ar.pu(k, p), 100.0 * p + k);
+        for (int32_t k = 5; k <= 8; ++k) EXPECT_EQ(ar.pu(k, p), -1.0);
+    }
 }
 
 }  // namespace
