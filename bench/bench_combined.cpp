@@ -54,6 +54,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -87,9 +88,9 @@ struct Follow {
 
 template <class F>
 auto timed(F inner, double& acc) {
-    return [inner, &acc](auto... a) {
+    return [inner, &acc](auto&&... a) {
         const auto t0 = clock_type::now();
-        inner(a...);
+        inner(std::forward<decltype(a)>(a)...);
         acc += seconds_since(t0);
     };
 }

@@ -73,6 +73,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -190,9 +191,9 @@ void cvar_sweep() {
 
 template <class F>
 auto timed(F inner, double& acc) {
-    return [inner, &acc](auto... a) {
+    return [inner, &acc](auto&&... a) {
         const auto t0 = clock_type::now();
-        inner(a...);
+        inner(std::forward<decltype(a)>(a)...);
         acc += seconds_since(t0);
     };
 }

@@ -114,7 +114,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
 
 redo_ops redo_ops_run(step_state& step) {
     redo_ops ops;
-    ops.solve_1d = [&step](iter_record& rec, bool first) { solve(step.ops, rec, first); };
+    ops.solve_1d = [&step](iter_record& rec, bool first) { solve(step.ops, step.net, rec, first); };
     ops.solve_2d = [&step](float& tlast) { q2d_step_solve(step.ops, tlast); };
     ops.check = [&step] { compare(step.redo.reaches, us_flow_redo_check); };
     ops.iter_beg = [] {

@@ -34,7 +34,7 @@ namespace wep {
 
 run_ops::run_ops() {
     build_matrix = [](int32_t iter, float tlast) { ::wep::build_matrix(iter, tlast); };
-    gaussian_elimination = [] { ::wep::gaussian_elimination(); };
+    gaussian_elimination = [](skyline_work& w) { ::wep::gaussian_elimination(w); };
     sparse_update = [] { skytoyale::updateyaledata(); };
     sparse_solve = [] {
         skytoyale::pardisosolve();

@@ -6,7 +6,7 @@
 // of the driver goes to its routine directly.
 //
 //   build_matrix(iter, tlast)         network_matrix: assemble the network equations of one pass
-//   gaussian_elimination()            skyline: reduction and back substitution
+//   gaussian_elimination(w)           skyline: reduction and back substitution
 //   sparse_update(), sparse_solve()   skytoyale: the same system through the sparse direct solver
 //   max_change_iter0(iter), max_change_itern(iter)   iteration_control: largest changes
 //   check_stability(iter)             iteration_control: breakdown test of the corrections
@@ -42,6 +42,7 @@ namespace wep {
 
 struct job_c;
 struct profile_date_t;
+struct skyline_work;
 struct step_state;
 
 struct run_ops {
@@ -49,7 +50,7 @@ struct run_ops {
 
     // Network solver.
     std::function<void(int32_t iter, float tlast)> build_matrix;
-    std::function<void()> gaussian_elimination;  // a failed solution leaves NaN corrections
+    std::function<void(skyline_work& w)> gaussian_elimination;  // a failed solution leaves NaN corrections
     std::function<void()> sparse_update;  // the skyline store copied to the compressed-row matrix
     std::function<void()> sparse_solve;   // the sparse direct solution into the corrections
     std::function<void(int32_t iter)> max_change_iter0;

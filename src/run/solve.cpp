@@ -9,6 +9,7 @@
 #include "run/run_clock.h"
 #include "network/change_report.h"
 #include "network/min_error.h"
+#include "network/network_work.h"
 #include "network/rule_eval.h"
 #include "run/run_ops.h"
 #include "run/step_listings.h"
@@ -116,7 +117,7 @@ void end_of_step() {
 
 }  // namespace
 
-void solve(const run_ops& ops, iter_record& rec, bool first) {
+void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) {
     namespace mm = mod_misc;
     min_err_solve_end(true, 0);  // no fallback until this solve's iterations say so
     stamp_step_begin();
@@ -159,7 +160,7 @@ void solve(const run_ops& ops, iter_record& rec, bool first) {
             if (is_sparse)
                 ops.sparse_solve();
             else
-                ops.gaussian_elimination();
+                ops.gaussian_elimination(net.sky);
         }
         ops.gw_sum_a();
         if (!mm::is_unstable) {

@@ -5,6 +5,7 @@
 // const&. (The model state, the state/ modules, is not here: it is the model's data.)
 //
 //   ops         the calls into the network solver, steady profile and output (run/run_ops.h)
+//   net         the network solver's working state of a step (network/network_work.h)
 //   loop        the outer loop's restart-file switches and profile date (run/time_loop.h)
 //   clock       the date kept across a restarted step, the adaptive rule's first step
 //               (run/run_clock.h)
@@ -17,6 +18,7 @@
 //               (run/unsteady_sed.h)
 #pragma once
 
+#include "network/network_work.h"
 #include "run/redo.h"
 #include "run/run_clock.h"
 #include "run/run_ops.h"
@@ -30,6 +32,7 @@ namespace wep {
 
 struct step_state {
     run_ops ops;                // calls into the network solver, the steady profile and the output
+    network_work net;           // what the network solver's phases hand each other
     time_loop_state loop;       // restart files written, the profile date
     run_clock_state clock;      // what the clock routines keep from one step to the next
     run_start_state run_start;  // the run's saved start, for repetitions

@@ -54,8 +54,8 @@ void start_step_time(const run_ops& ops) {
     ops.hydro_update(mod_time::time_step_end);
 }
 
-void solve_1d_2d(const run_ops& ops, iter_record& rec, bool first) {
-    solve(ops, rec, first);
+void solve_1d_2d(const run_ops& ops, network_work& net, iter_record& rec, bool first) {
+    solve(ops, net, rec, first);
     if (mod_data::is_q2d) q2d_step_solve(ops, rec.tlast);
 }
 
@@ -118,7 +118,7 @@ void us_flow_time(step_state& step, bool& bc_data) {
     } else {
         step_rec.tlast = mod_misc::tlast_us_flow_time;
         step_rec.iter_total = mod_misc::iter_total;
-        solve_1d_2d(ops, step_rec, first);
+        solve_1d_2d(ops, step.net, step_rec, first);
         const slice_outcome o = us_flow_check(first, step_rec);
         us_flow_results(ops, step_rec, first, o.is_time_slicing_needed);
         mod_misc::tlast_us_flow_time = step_rec.tlast;
@@ -172,7 +172,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
         is_keep_prev_beg = false;
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         start_step_time(ops);
-        solve_1d_2d(ops, slice_rec, first);
+        solve_1d_2d(ops, step.net, slice_rec, first);
         const slice_outcome o = us_flow_check(first, slice_rec);
         if (o.is_time_slicing_needed) {
             out.is_time_slicing_needed = true;

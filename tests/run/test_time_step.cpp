@@ -45,7 +45,7 @@ namespace {
 // test sets only what it mocks.
 void inert_network(run_ops& o) {
     o.build_matrix = [](int32_t, float) {};
-    o.gaussian_elimination = [] {};
+    o.gaussian_elimination = [](skyline_work&) {};
     o.max_change_iter0 = o.max_change_itern = o.check_stability = o.constrain_change = o.save_change_at_min_err =
         [](int32_t) {};
     o.init_save_changes_at_min_error = o.copy_best = o.copy_prev = o.update_unknowns = [] {};
@@ -166,6 +166,7 @@ protected:
         ops.build_matrix = [this](int32_t, float) { ++builds; };
     }
     std::vector<float> dz{1.0f};
+    network_work net;
     int passes = 0;
     int builds = 0;
 };
@@ -175,7 +176,7 @@ protected:
 TEST_F(NewtonTest, ConvergesOnTheFirstPassWithinAllTolerances) {
     dz = {0.001f};
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(rec.iter, 0);
     EXPECT_EQ(rec.iter_total, 0);
@@ -187,7 +188,7 @@ TEST_F(NewtonTest, ConvergesOnTheFirstPassWithinAllTolerances) {
 TEST_F(NewtonTest, LimitMakesLPlusOnePasses) {
     dz = {1.0f};
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
     EXPECT_EQ(rec.iter, 6);
@@ -201,14 +202,14 @@ TEST_F(NewtonTest, LimitMakesLPlusOnePasses) {
 TEST_F(NewtonTest, StrictTolerancesAndWaterBelowInvert) {
     dz = {0.01f, 0.01f, 0.005f};
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(rec.iter, 2);
 
     passes = 0;
     dz = {0.001f};
     ops.gw_sum_a = [] { mod_misc::is_wsel_below_invert = true; };
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
 }
@@ -218,13 +219,13 @@ TEST_F(NewtonTest, LimitZeroAndNegative) {
     c_iter.iter_max = 0;
     dz = {1.0f};
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(passes, 1);
     EXPECT_EQ(rec.iter, 0);
     EXPECT_FALSE(rec.has_converged);
     c_iter.iter_max = -3;
     passes = 0;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(passes, 0);
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(rec.iter, -3);
@@ -236,7 +237,7 @@ TEST_F(NewtonTest, ModifiedPulsNeedsTwoPasses) {
     mod_un_data::is_modpuls = true;
     dz = {0.0f};
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(passes, 2);
     mod_un_data::is_modpuls = false;
@@ -249,7 +250,7 @@ TEST_F(NewtonTest, BreakdownEndsTheIteration) {
         if (iter == 2) mod_misc::is_iter_unstable = true;
     };
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(rec.iter_unstable, 2);
     EXPECT_EQ(passes, 3);
@@ -264,12 +265,12 @@ TEST_F(NewtonTest, StallRuleOnlyAfterTheWarmup) {
     dz = {1.0f};
     mod_ccomp::iterlast = 1;  // the kept pass
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(rec.iter, 3);
     EXPECT_FALSE(rec.has_converged);
     mod_ccomp::t = -1.0f;
     passes = 0;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(passes, 7);
     read_un_values::is_iter_ratio = false;
 }
@@ -281,20 +282,20 @@ TEST_F(NewtonTest, WarmupProgressLines) {
     iter_record rec;
     mod_time::time_number_of_warmup = 8;
     mod_time::time_n_warmup = 7;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(out.text(), "LABEL= Unsteady Flow Warmup\n PROGRESS= " + general_real_text(0.0f) + "\n");
     out.clear();
     mod_time::time_n_warmup = 6;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(out.text(), " PROGRESS= " + general_real_text(0.25f) + "\n");
     out.clear();
     mod_time::time_n_warmup = 1;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(out.text(), "LABEL= Unsteady Flow Computations\n PROGRESS= " + general_real_text(0.0f) + "\n");
     out.clear();
     mod_time::time_number_of_warmup = 3;
     mod_time::time_n_warmup = 2;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(out.text(), "");
 }
 
