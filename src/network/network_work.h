@@ -4,13 +4,44 @@
 // it uses; one that only reads it takes it by const&. (The model state, the state/ modules,
 // and the records set up once for the whole run are not here.)
 //
-//   sky   the elimination of the skyline matrix: which rows held no element when it
-//         started, taken late and once (network/skyline.h)
+//   matrix        the equation building of a pass (network/network_matrix.h):
+//     bnd         the reach-end rows (network/boundary_rows.h): the section record read for a
+//                 reach end's own rating curve, the records of the standard step across a
+//                 junction, and the stage difference across a split junction cached per pass
+//   sky           the elimination of the skyline matrix: which rows held no element when it
+//                 started, taken late and once (network/skyline.h)
+//
+// The records reused between calls are kept as the calls leave them (a junction step starts
+// from the records of the one before); a run starts from fresh ones with its step state.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+#include "core/array.h"
+#include "hydraulics/hyd_records.h"
+#include "hydraulics/steady_records.h"
+#include "state/xs_record.h"
+
 namespace wep {
+
+// What the reach-end rows keep from one call to the next.
+struct boundary_work {
+    xs_i rating_xs;           // section record of the reach end whose own rating curve is read
+    step_recs junction_step;  // records of the standard step across a junction (its sections)
+    hyd_pr junction_known;    // properties of the known section of that step
+    hyd_pr junction_calc;     // properties of the section it computes
+    // The stage difference across a split junction, per junction, kept for one pass (the
+    // step-end time and iteration it was computed for); sized at the first junction asked.
+    Array1<double> split_time_a;   // step-end time of the cached difference (h); undefined: none
+    Array1<int32_t> split_iter_a;  // iteration of the cached difference (-9999: none)
+    Array1<float> split_dz_a;      // cached stage difference Zus - Zds (ft)
+};
+
+// What the equation building of a pass keeps from one call to the next.
+struct matrix_work {
+    boundary_work bnd;  // the reach-end rows
+};
 
 // Row emptiness of one elimination. Only a zero pivot asks, which is rare, so the profile is
 // scanned only then, once per elimination; the late scan gives the starting answer (the
@@ -22,7 +53,8 @@ struct skyline_work {
 };
 
 struct network_work {
-    skyline_work sky;  // the elimination's row emptiness (gaussian_elimination)
+    matrix_work matrix;  // the equation building of a pass (build_matrix)
+    skyline_work sky;    // the elimination's row emptiness (gaussian_elimination)
 };
 
 }  // namespace wep

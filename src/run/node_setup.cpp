@@ -198,9 +198,6 @@ void jobinit_junction() {
     }
     for (int32_t j = 1; j <= junction.ubound(); ++j) {
         ::wep::junction& jn = junction(j);
-        jct_un::cache_time_a(j) = undefined_d;
-        jct_un::cache_iter_a(j) = -9999;
-        jct_un::cache_dz_a(j) = 0.0f;
         jn.reach_main_us = 0;
         jn.reach_main_ds = 0;
         // The junction's one flow balance goes where the network has a single reach end to

@@ -33,7 +33,7 @@
 namespace wep {
 
 run_ops::run_ops() {
-    build_matrix = [](int32_t iter, float tlast) { ::wep::build_matrix(iter, tlast); };
+    build_matrix = [](matrix_work& w, int32_t iter, float tlast) { ::wep::build_matrix(w, iter, tlast); };
     gaussian_elimination = [](skyline_work& w) { ::wep::gaussian_elimination(w); };
     sparse_update = [] { skytoyale::updateyaledata(); };
     sparse_solve = [] {

@@ -5,7 +5,7 @@
 // instability, counting allocations per step, timing the solver phases); every other call
 // of the driver goes to its routine directly.
 //
-//   build_matrix(iter, tlast)         network_matrix: assemble the network equations of one pass
+//   build_matrix(w, iter, tlast)      network_matrix: assemble the network equations of one pass
 //   gaussian_elimination(w)           skyline: reduction and back substitution
 //   sparse_update(), sparse_solve()   skytoyale: the same system through the sparse direct solver
 //   max_change_iter0(iter), max_change_itern(iter)   iteration_control: largest changes
@@ -42,6 +42,7 @@ namespace wep {
 
 struct job_c;
 struct profile_date_t;
+struct matrix_work;
 struct skyline_work;
 struct step_state;
 
@@ -49,7 +50,7 @@ struct run_ops {
     run_ops();  // every entry its routine
 
     // Network solver.
-    std::function<void(int32_t iter, float tlast)> build_matrix;
+    std::function<void(matrix_work& w, int32_t iter, float tlast)> build_matrix;
     std::function<void(skyline_work& w)> gaussian_elimination;  // a failed solution leaves NaN corrections
     std::function<void()> sparse_update;  // the skyline store copied to the compressed-row matrix
     std::function<void()> sparse_solve;   // the sparse direct solution into the corrections

@@ -13,6 +13,7 @@
 
 #include "network/iteration_control.h"
 #include "network/network_matrix.h"
+#include "network/network_work.h"
 #include "network/skyline.h"
 #include "network/skyline_fixture.h"
 #include "network/skytoyale.h"

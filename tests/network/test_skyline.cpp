@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "network/network_work.h"
 #include "network/skyline.h"
 #include "network/skytoyale.h"
 #include "network/reach_fixture.h"

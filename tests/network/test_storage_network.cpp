@@ -9,6 +9,7 @@
 
 #include "netbound_fixture.h"
 #include "network/lateral_rows.h"
+#include "network/network_work.h"
 #include "run/node_setup.h"
 #include "test_util.h"
 
@@ -78,6 +79,7 @@ void build_network() {
 }  // namespace
 
 TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
+    boundary_work w;  // what the reach-end rows keep from one call to the next
     build_network();
     const double dt = c_job_cont.dt_sec;
     const double v0 = reach_volume(dt) + mod_storage::vsa(1);
@@ -90,9 +92,9 @@ TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
             latq();
             for (int r = 1; r <= 3; ++r) {
                 const int nf = mod_cbnd::nodeu(r), nl = mod_cbnd::noded(r);
-                upbnd(cc::irowz(nf) - 1, r);
+                upbnd(w, cc::irowz(nf) - 1, r);
                 toy_segment_rows(nf, nl, seg_a, rf);
-                dsbnd(cc::irowz(nl), r);
+                dsbnd(w, cc::irowz(nl), r);
             }
             storar();
             usb457();

@@ -49,7 +49,7 @@ protected:
     void SetUp() override {
         st = step_state();  // a fresh run: the report heading due, no pass bookkeeping
         run_ops& rs = st.ops;
-        rs.build_matrix = [](int32_t, float) {};
+        rs.build_matrix = [](matrix_work&, int32_t, float) {};
         rs.gaussian_elimination = [](skyline_work&) {};
         rs.max_change_iter0 = rs.max_change_itern = rs.check_stability = rs.constrain_change =
             rs.save_change_at_min_err = [](int32_t) {};

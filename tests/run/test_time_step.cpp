@@ -11,6 +11,7 @@
 #include "input/read_un_values.h"
 #include "run/run_clock.h"
 #include "network/courant.h"
+#include "network/network_work.h"
 #include "run/output_handoff.h"
 #include "run/run_ops.h"
 #include "run/saved_states.h"
@@ -44,7 +45,7 @@ namespace {
 // The network solver and its neighbours replaced by routines that do nothing, so that a
 // test sets only what it mocks.
 void inert_network(run_ops& o) {
-    o.build_matrix = [](int32_t, float) {};
+    o.build_matrix = [](matrix_work&, int32_t, float) {};
     o.gaussian_elimination = [](skyline_work&) {};
     o.max_change_iter0 = o.max_change_itern = o.check_stability = o.constrain_change = o.save_change_at_min_err =
         [](int32_t) {};
@@ -163,7 +164,7 @@ protected:
         };
         ops.max_change_iter0 = change;
         ops.max_change_itern = change;
-        ops.build_matrix = [this](int32_t, float) { ++builds; };
+        ops.build_matrix = [this](matrix_work&, int32_t, float) { ++builds; };
     }
     std::vector<float> dz{1.0f};
     network_work net;
@@ -587,7 +588,7 @@ protected:
         mod_time::d_time_stop = 100.0;
         mod_time::clock_start(2000, 1, 1, 1, 0.0, false);
         us_flow_time_update(st.clock, true, false);
-        ops.build_matrix = [this](int32_t iter, float) {
+        ops.build_matrix = [this](matrix_work&, int32_t iter, float) {
             if (iter == 0) solved.push_back(mod_time::d_time_delta);
         };
         auto change = [this](int32_t) { mod_ccomp::dz_max = converges ? 0.0f : 1.0f; };
