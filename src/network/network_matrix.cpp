@@ -259,7 +259,7 @@ void build_matrix(matrix_work& w, int32_t iteration, float time) {
         latq();
         if (mod_storage::is_store_gw) store_gw_matrix();
         for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) matrix_varo(w.bnd, r);
-        if (mod_misc::is_rating_xsec) rating_curve_xsec();
+        if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
         if (mod_ibc::nibc >= 1) intbc(iteration, time);
         if (mod_storage::nsa >= 1) storar();

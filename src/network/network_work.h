@@ -8,6 +8,8 @@
 //     bnd         the reach-end rows (network/boundary_rows.h): the section record read for a
 //                 reach end's own rating curve, the records of the standard step across a
 //                 junction, and the stage difference across a split junction cached per pass
+//     xsec_rating_xs   the section record read for the rows of an interior cross section's
+//                 own rating curve (network/rating_families.h)
 //   sky           the elimination of the skyline matrix: which rows held no element when it
 //                 started, taken late and once (network/skyline.h)
 //
@@ -40,7 +42,8 @@ struct boundary_work {
 
 // What the equation building of a pass keeps from one call to the next.
 struct matrix_work {
-    boundary_work bnd;  // the reach-end rows
+    boundary_work bnd;    // the reach-end rows
+    xs_i xsec_rating_xs;  // section record of a cross section whose own rating curve is read
 };
 
 // Row emptiness of one elimination. Only a zero pivot asks, which is rare, so the profile is
