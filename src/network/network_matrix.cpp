@@ -241,7 +241,7 @@ void matrix_varo(boundary_work& w, int32_t reach) {
     }
 }
 
-void build_matrix(matrix_work& w, int32_t iteration, float time) {
+void build_matrix(matrix_work& w, storage_work& stores, int32_t iteration, float time) {
     using namespace mod_ccomp;
     if (mod_data::is_q2d_only) {
         if (mod_ibc::nibc > 0) intbc(iteration, time);
@@ -262,7 +262,7 @@ void build_matrix(matrix_work& w, int32_t iteration, float time) {
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
         if (mod_ibc::nibc >= 1) intbc(iteration, time);
-        if (mod_storage::nsa >= 1) storar();
+        if (mod_storage::nsa >= 1) storar(stores);
     }
     usb457();
 }

@@ -2,8 +2,9 @@
 // implicit continuity and momentum rows of every reach segment, and the order in
 // which every row builder writes the skyline matrix.
 //
-//   build_matrix(w, iteration, time)  clears the matrix (on the compressed-row path only the
-//                                  elements written so far) and calls the row builders in order
+//   build_matrix(w, stores, iteration, time)  clears the matrix (on the compressed-row path
+//                                  only the elements written so far) and calls the row builders
+//                                  in order (stores: the storage areas' start-of-step volumes)
 //   matrix_varo(w, reach)          rows of one reach (Modified Puls or ordinary)
 //   matrix_org(w, reach)           segment rows of an ordinary reach with its boundary rows
 //   matrix_reach_seg(first, last)  segment rows of part of a reach, no boundary rows
@@ -40,7 +41,7 @@ inline float theta() { return c_job_cont.theta; }
 inline float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
 inline float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
 
-void build_matrix(matrix_work& w, int32_t iteration, float time);
+void build_matrix(matrix_work& w, storage_work& stores, int32_t iteration, float time);
 void matrix_varo(boundary_work& w, int32_t reach);
 void matrix_org(boundary_work& w, int32_t reach);
 void matrix_reach_seg(int32_t first, int32_t last);

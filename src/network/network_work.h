@@ -12,6 +12,11 @@
 //                 own rating curve (network/rating_families.h)
 //   sky           the elimination of the skyline matrix: which rows held no element when it
 //                 started, taken late and once (network/skyline.h)
+//   storage       the volume of each storage area balanced outside the matrix at the start of
+//                 the step: set by the step-end update, read by the next step's rows
+//                 (network/storage_area.h, network/update_unknowns.h)
+//   reach_ends    stage and flow at each end of every reach at the last step end and the one
+//                 before (network/update_unknowns.h)
 //
 // The records reused between calls are kept as the calls leave them (a junction step starts
 // from the records of the one before); a run starts from fresh ones with its step state.
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "core/markers.h"
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/steady_records.h"
 #include "state/xs_record.h"
@@ -55,9 +61,28 @@ struct skyline_work {
     bool eliminated = false;  // a forward elimination has run: back substitution may ask about empty rows
 };
 
+// The start-of-step volumes of the storage areas, sized for the network's storage areas at
+// their first use (store_volume_start, network/storage_area.h).
+struct storage_work {
+    Array1<float> volume_start_a;  // (nsa) volume at the start of the step (acre-ft); 3.4e38 until first set
+};
+
+// Stage and flow at each end of a reach with their previous values and hold switch.
+struct reach_end_un {
+    float stage = 0.0f, flow = 0.0f;            // at the last step end (ft, cfs)
+    float stage_prev = 0.0f, flow_prev = 0.0f;  // the step before
+    bool is_hold = false;  // upstream end: its flow is held; downstream end: its stage is held
+};
+struct reach_end_work {
+    Array1<reach_end_un> us_a;  // (nrch) upstream end of each reach; sized at the first step end
+    Array1<reach_end_un> ds_a;  // (nrch) downstream end of each reach
+};
+
 struct network_work {
-    matrix_work matrix;  // the equation building of a pass (build_matrix)
-    skyline_work sky;    // the elimination's row emptiness (gaussian_elimination)
+    matrix_work matrix;         // the equation building of a pass (build_matrix)
+    skyline_work sky;           // the elimination's row emptiness (gaussian_elimination)
+    storage_work storage;       // the storage areas' start-of-step volumes (build_matrix, update_unknowns)
+    reach_end_work reach_ends;  // the reach ends at the last step ends (update_unknowns)
 };
 
 }  // namespace wep

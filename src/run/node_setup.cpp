@@ -71,10 +71,8 @@ int32_t store_con_register(int32_t nsto, int32_t kind, int32_t index, int32_t no
 }
 
 void jobinit_node_loop() {
-    // State of this run's boundary rows, storage areas and reach ends.
+    // Junction switches of this run's boundary rows.
     jct_un::jct_un_alloc(static_cast<int32_t>(mod_data::junction.ubound()), mod_cbnd::nrch);
-    store_un::store_un_alloc(mod_storage::nsa);
-    reach_end::reach_end_alloc(mod_cbnd::nrch);
     for (int32_t s = 1; s <= mod_storage::nsa && s <= mod_qvx_best::store_qvx_a.ubound(); ++s) {
         mod_qvx_best::store_qvx_a(s).num_slot = slot_capacity;
     }

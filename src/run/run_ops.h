@@ -5,7 +5,7 @@
 // instability, counting allocations per step, timing the solver phases); every other call
 // of the driver goes to its routine directly.
 //
-//   build_matrix(w, iter, tlast)      network_matrix: assemble the network equations of one pass
+//   build_matrix(net, iter, tlast)    network_matrix: assemble the network equations of one pass
 //   gaussian_elimination(w)           skyline: reduction and back substitution
 //   sparse_update(), sparse_solve()   skytoyale: the same system through the sparse direct solver
 //   max_change_iter0(iter), max_change_itern(iter)   iteration_control: largest changes
@@ -14,7 +14,7 @@
 //   init_save_changes_at_min_error(), save_change_at_min_err(iter),
 //   use_change_at_min_err(t, iter)    min_error: the pass with the smallest error ratio
 //   copy_best(), copy_prev()          best-iteration and previous-step copies
-//   update_unknowns()                 apply the accepted changes
+//   update_unknowns(net)              apply the accepted changes
 //   hydro_update(time), hydro_restart(time)   boundary_series: boundary series at a time
 //   gw_sum_a()                        groundwater interflow sums
 //   icond(), icond_end()              steady_icond: initial conditions of the run's job
@@ -42,7 +42,7 @@ namespace wep {
 
 struct job_c;
 struct profile_date_t;
-struct matrix_work;
+struct network_work;
 struct skyline_work;
 struct step_state;
 
@@ -50,7 +50,7 @@ struct run_ops {
     run_ops();  // every entry its routine
 
     // Network solver.
-    std::function<void(matrix_work& w, int32_t iter, float tlast)> build_matrix;
+    std::function<void(network_work& net, int32_t iter, float tlast)> build_matrix;
     std::function<void(skyline_work& w)> gaussian_elimination;  // a failed solution leaves NaN corrections
     std::function<void()> sparse_update;  // the skyline store copied to the compressed-row matrix
     std::function<void()> sparse_solve;   // the sparse direct solution into the corrections
@@ -63,7 +63,7 @@ struct run_ops {
     std::function<void(float t, int32_t& iter)> use_change_at_min_err;  // iter: -(kept pass) when used
     std::function<void()> copy_best;
     std::function<void()> copy_prev;
-    std::function<void()> update_unknowns;
+    std::function<void(network_work& net)> update_unknowns;
     std::function<void(float time)> hydro_update;
     std::function<void(float time)> hydro_restart;
     std::function<void()> gw_sum_a;

@@ -154,7 +154,7 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
         reset_pass_diagnostics();
         rec.iter_old = rec.iter;
         mod_ccomp::iter_last_time_step = rec.iter;
-        ops.build_matrix(net.matrix, rec.iter, rec.tlast);
+        ops.build_matrix(net, rec.iter, rec.tlast);
         if (is_sparse) ops.sparse_update();
         if (!mm::is_unstable && !mod_data::is_q2d_only) {
             if (is_sparse)

@@ -1,7 +1,7 @@
 // The results of one time step or sub-step.
 //
-//   us_flow_results(ops, rec, first, is_time_slicing_needed)   minimum-error fallback, update
-//        of the unknowns, bookkeeping, host status lines, the non-convergence table (the
+//   us_flow_results(ops, net, rec, first, is_time_slicing_needed)   minimum-error fallback,
+//        update of the unknowns (with the network's step record net), bookkeeping, host status lines, the non-convergence table (the
 //        row of the 1D network and the row of the 2D area with the largest error against
 //        its tolerance) and the progress of the run; both rows are held back for a
 //        provisional step (to be sliced again, or a pass of the 1D/2D redo that is not its
@@ -20,9 +20,10 @@
 
 namespace wep {
 
+struct network_work;
 struct run_ops;
 
-void us_flow_results(const run_ops& ops, iter_record& rec, bool& first, bool is_time_slicing_needed);
+void us_flow_results(const run_ops& ops, network_work& net, iter_record& rec, bool& first, bool is_time_slicing_needed);
 
 // Number field of an error: F8.0 above 99999, else F8.1/F8.2/F8.3/F8.4 by the tolerance.
 std::string error_field(float value, float tolerance);

@@ -7,6 +7,7 @@
 
 #include "netbound_fixture.h"
 #include "network/lateral_rows.h"
+#include "network/network_work.h"
 #include "state/profile_results.h"
 #include "test_util.h"
 
@@ -130,6 +131,7 @@ TEST(StorageArea, GroundwaterExchange) {
 //   (r, flow col of 1) = -theta, (r, flow col of 2) = +theta, (r, r) = A/dt = 121,
 //   b = (q1 + theta dq1) - (q2 + theta dq2) - A dzsa/dt = 56 - 24.2.
 TEST(StorageArea, RowByHand) {
+    network_work net;  // the network's step record
     toy_network(2, 0, 0, 1);
     c_job_cont.theta = 0.6f;
     store& st = mod_data::store_a(1);
@@ -150,7 +152,7 @@ TEST(StorageArea, RowByHand) {
     store_qvx& res = mod_qvx_best::store_qvx_a(1);
     res.flow_in = 7.0f;
     res.flow_out = 3.0f;
-    storar();
+    storar(net.storage);
     const int r = cc::irowzsa(1);
     EXPECT_EQ(cc::skyget(r, 1), -0.6f);
     EXPECT_EQ(cc::skyget(r, 3), 0.6f);
@@ -165,7 +167,7 @@ TEST(StorageArea, RowByHand) {
     st.sac_a.allocate(0);
     mod_storage::nsac(1) = 0;
     cc::sky_clear();
-    storar();
+    storar(net.storage);
     std::vector<double> x;
     dense_system d = dense_matrix();
     d.a[0][0] = d.a[1][1] = d.a[2][2] = d.a[3][3] = 1.0;  // the points take no part
@@ -176,7 +178,7 @@ TEST(StorageArea, RowByHand) {
     mod_storage::satyp(1) = "I";
     res.flow_net = -5.0f;
     cc::sky_clear();
-    storar();
+    storar(net.storage);
     EXPECT_EQ(res.flow_net, -5.0f);
     EXPECT_EQ(cc::skyget(r, r), 0.0f);
 }
@@ -186,6 +188,7 @@ namespace {
 // Level pool: storage area 1 filled by a lateral inflow q for `hours` one-hour steps,
 // two Newton iterations a step; returns the final stage.
 float level_pool(float q, int hours, bool connected) {
+    network_work net;  // the network's step record
     mod_un_data::lat_total = 1;
     mod_un_data::size_un.num_lat = 1;
     mod_un_data::mod_size_un_alloc_hydro_lat();
@@ -200,21 +203,21 @@ float level_pool(float q, int hours, bool connected) {
     mod_data::node_a(1).type_pt = 1;
     store& st = mod_data::store_a(1);
     st.is_unconnected = !connected;
-    store_un::volume_start_a(1) = 0.0f;
+    store_volume_start(net.storage, 1) = 0.0f;
     for (int h = 1; h <= hours; ++h) {
         cc::t = static_cast<float>(h);
         for (int it = 0; it < 3; ++it) {
             cc::sky_clear();
             store_qvx_zero();
             latq();
-            storar();
+            storar(net.storage);
             if (connected) {
                 std::vector<double> x;
                 if (!dense_solve(dense_matrix(), x)) return -1.0f;
                 mod_storage::dzsa(1) += static_cast<float>(x[0]);
             }
         }
-        update_unknowns();
+        update_unknowns(net.reach_ends, net.storage);
     }
     return mod_storage::zsa(1);
 }
@@ -282,6 +285,7 @@ TEST(StorageArea, SteadyResults) {
 // the right-hand side per unit stage change, -db/d(dzsa), by a central difference inside a
 // curve segment and for a constant area; the flow columns equal -db/d(dq).
 TEST(StorageArea, RowJacobianMatchesFiniteDifferences) {
+    network_work net;  // the network's step record
     for (int curve = 0; curve < 2; ++curve) {
         toy_network(1, 0, 0, 1);
         c_job_cont.theta = 1.0f;
@@ -307,7 +311,7 @@ TEST(StorageArea, RowJacobianMatchesFiniteDifferences) {
             cc::dq(1) = dq;
             cc::sky_clear();
             store_qvx_zero();
-            storar();
+            storar(net.storage);
             return static_cast<double>(cc::b(r));
         };
         const float h = 0.01f;

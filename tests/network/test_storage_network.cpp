@@ -79,6 +79,7 @@ void build_network() {
 }  // namespace
 
 TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
+    network_work net;  // the network's step record
     boundary_work w;  // what the reach-end rows keep from one call to the next
     build_network();
     const double dt = c_job_cont.dt_sec;
@@ -96,7 +97,7 @@ TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
                 toy_segment_rows(nf, nl, seg_a, rf);
                 dsbnd(w, cc::irowz(nl), r);
             }
-            storar();
+            storar(net.storage);
             usb457();
             std::vector<double> x;
             ASSERT_TRUE(dense_solve(dense_matrix(), x));
@@ -108,7 +109,7 @@ TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
         EXPECT_NEAR(cc::q(2) + cc::dq(2), cc::q(3) + cc::dq(3) + cc::q(5) + cc::dq(5), 1e-2);
         EXPECT_NEAR(cc::z(3) + cc::dz(3), cc::z(2) + cc::dz(2), 1e-4);
         EXPECT_NEAR(cc::z(5) + cc::dz(5), cc::z(2) + cc::dz(2), 1e-4);
-        update_unknowns();
+        update_unknowns(net.reach_ends, net.storage);
     }
     const double v1 = reach_volume(dt) + mod_storage::vsa(1);
     EXPECT_GT(mod_storage::zsa(1), 10.0f);  // the storage area filled across the curve's break

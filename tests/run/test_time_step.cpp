@@ -45,11 +45,12 @@ namespace {
 // The network solver and its neighbours replaced by routines that do nothing, so that a
 // test sets only what it mocks.
 void inert_network(run_ops& o) {
-    o.build_matrix = [](matrix_work&, int32_t, float) {};
+    o.build_matrix = [](network_work&, int32_t, float) {};
     o.gaussian_elimination = [](skyline_work&) {};
     o.max_change_iter0 = o.max_change_itern = o.check_stability = o.constrain_change = o.save_change_at_min_err =
         [](int32_t) {};
-    o.init_save_changes_at_min_error = o.copy_best = o.copy_prev = o.update_unknowns = [] {};
+    o.init_save_changes_at_min_error = o.copy_best = o.copy_prev = [] {};
+    o.update_unknowns = [](network_work&) {};
     o.use_change_at_min_err = [](float, int32_t&) {};
     o.hydro_update = o.hydro_restart = [](float) {};
     o.icond = o.icond_end = [] {};
@@ -72,6 +73,7 @@ protected:
     }
     step_state st;          // the step state the tests' steps run with
     run_ops& ops = st.ops;  // its calls into the network, mocked
+    network_work& net = st.net;  // the network's step record
     test::CaptureOutput out;
 };
 
@@ -164,10 +166,9 @@ protected:
         };
         ops.max_change_iter0 = change;
         ops.max_change_itern = change;
-        ops.build_matrix = [this](matrix_work&, int32_t, float) { ++builds; };
+        ops.build_matrix = [this](network_work&, int32_t, float) { ++builds; };
     }
     std::vector<float> dz{1.0f};
-    network_work net;
     int passes = 0;
     int builds = 0;
 };
@@ -367,7 +368,7 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
     rec.iter_total = 3;
     rec.no_iter = 20;
     bool first = true;
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, net, rec, first, false);
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=   3\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(first);
@@ -378,12 +379,12 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
 TEST_F(ResultsTest, NonConvergenceTableRow) {
     iter_record rec = limit_reached();
     bool first = false;
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, net, rec, first, false);
     const std::string row = "02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050";
     const std::string head = "\nFONT= BOLD\nMaximum iterations of 20              \t\tRS\t WSEL\tERROR\nFONT= NORMAL\n\n";
     EXPECT_NE(out.text().find(head + row + "\n"), std::string::npos) << out.text();
     out.clear();
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, net, rec, first, false);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     EXPECT_NE(out.text().find(row), std::string::npos);
 }
@@ -413,7 +414,7 @@ TEST_F(ResultsTest, HeadingByPlanKind) {
         iter_record rec = limit_reached();
         bool first = false;
         out.clear();
-        us_flow_results(ops, rec, first, false);
+        us_flow_results(ops, net, rec, first, false);
         EXPECT_NE(out.text().find("\nFONT= BOLD\n" + c.line + "\n"), std::string::npos) << out.text();
     }
     mod_data::is_q2d = false;
@@ -431,10 +432,10 @@ TEST_F(ResultsTest, ProvisionalAndConvergedStepsPrintNoRow) {
     rec.iter_old = 20;
     bool first = false;
     mod_un_con::is_time_slice_final = false;
-    us_flow_results(ops, rec, first, true);
+    us_flow_results(ops, net, rec, first, true);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     rec.has_converged = true;
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, net, rec, first, false);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
 }
 
@@ -444,13 +445,13 @@ TEST_F(ResultsTest, RedoPassHoldsBackItsRow) {
     iter_record rec = limit_reached();
     bool first = false;
     mod_redo::is_redo_in_progress = true;
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, net, rec, first, false);
     mod_redo::is_redo_in_progress = false;
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=  20\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(mod_misc::is_max_header_us_flow_results);
     out.clear();
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, net, rec, first, false);
     EXPECT_NE(out.text().find("02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050\n"),
               std::string::npos)
         << out.text();
@@ -467,12 +468,12 @@ TEST_F(ResultsTest, WarmupStepsKeepNoLargestError) {
     rec.no_iter = 20;
     rec.iter_old = 20;
     bool first = false;
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, net, rec, first, false);
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.0f);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos);
     mod_ccomp::t = 2.0f;
     mod_time::d_time_step_end = 2.0;
-    us_flow_results(ops, rec, first, false);
+    us_flow_results(ops, net, rec, first, false);
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.3f);
     EXPECT_EQ(mod_qvx_best::xs_qvx_a(1).time_dz_error_max, 2.0);
 }
@@ -588,7 +589,7 @@ protected:
         mod_time::d_time_stop = 100.0;
         mod_time::clock_start(2000, 1, 1, 1, 0.0, false);
         us_flow_time_update(st.clock, true, false);
-        ops.build_matrix = [this](matrix_work&, int32_t iter, float) {
+        ops.build_matrix = [this](network_work&, int32_t iter, float) {
             if (iter == 0) solved.push_back(mod_time::d_time_delta);
         };
         auto change = [this](int32_t) { mod_ccomp::dz_max = converges ? 0.0f : 1.0f; };
@@ -630,7 +631,7 @@ TEST_F(SlicedSteps, RecomputedWithDoublingCountsUpToTheLargest) {
 TEST_F(SlicedSteps, CutPassesKeepTheStartOfTheStep) {
     mod_ccomp::z_d_a(1) = 0.0;
     mod_ccomp::z(1) = 0.0f;
-    ops.update_unknowns = [] {
+    ops.update_unknowns = [](network_work&) {
         mod_ccomp::z_d_a(1) += 1.0;
         mod_ccomp::z(1) = static_cast<float>(mod_ccomp::z_d_a(1));
     };

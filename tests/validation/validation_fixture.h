@@ -78,8 +78,8 @@ inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc, con
 // (the stages, flows and states of the network are then the step-end values).
 inline RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step,
                                 run_ops ops = run_ops()) {
-    ops.update_unknowns = [original = ops.update_unknowns, &after_step] {
-        original();
+    ops.update_unknowns = [original = ops.update_unknowns, &after_step](network_work& net) {
+        original(net);
         after_step();
     };
     return run_plan_in(dir, desc, ops);
