@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "core/array.h"
-#include "core/markers.h"
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/steady_records.h"
 #include "state/xs_record.h"

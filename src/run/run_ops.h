@@ -3,7 +3,9 @@
 // beside it, so a default-built table is the run itself. A test or a benchmark replaces or
 // wraps an entry of the table it hands to run_program (mocking the network, forcing an
 // instability, counting allocations per step, timing the solver phases); every other call
-// of the driver goes to its routine directly.
+// of the driver goes to its routine directly. The network entries that keep work from one
+// call to the next take the network's step record, or the part of it they use
+// (network/network_work.h).
 //
 //   build_matrix(net, iter, tlast)    network_matrix: assemble the network equations of one pass
 //   gaussian_elimination(w)           skyline: reduction and back substitution

@@ -49,6 +49,8 @@ TEST(JunctionRun, StandardStepAcrossTheExampleJunction) {
     EXPECT_EQ(w.split_time_a(1), mod_time::d_time_step_end);
     w.split_dz_a(1) = 123.0f;  // a second call of the iteration returns the cache
     EXPECT_EQ(un_j_bckwtr_split(w, mu, m, 2, 1), 123.0f);
+    boundary_work fresh;  // the cache is the record's: another record computes the difference
+    EXPECT_NEAR(un_j_bckwtr_split(fresh, mu, m, 2, 1), d1, 1e-6);
     mod_debug::num_iter = 4;  // the next iteration computes again
     EXPECT_NEAR(un_j_bckwtr_split(w, mu, m, 2, 1), d1, 1e-6);
 

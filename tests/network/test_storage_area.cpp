@@ -186,8 +186,9 @@ TEST(StorageArea, RowByHand) {
 namespace {
 
 // Level pool: storage area 1 filled by a lateral inflow q for `hours` one-hour steps,
-// two Newton iterations a step; returns the final stage.
-float level_pool(float q, int hours, bool connected) {
+// two Newton iterations a step; returns the final stage. With is_empty_start the step
+// record's start volume is 0, else the record is fresh (no start volume yet).
+float level_pool(float q, int hours, bool connected, bool is_empty_start = true) {
     network_work net;  // the network's step record
     mod_un_data::lat_total = 1;
     mod_un_data::size_un.num_lat = 1;
@@ -203,7 +204,7 @@ float level_pool(float q, int hours, bool connected) {
     mod_data::node_a(1).type_pt = 1;
     store& st = mod_data::store_a(1);
     st.is_unconnected = !connected;
-    store_volume_start(net.storage, 1) = 0.0f;
+    if (is_empty_start) store_volume_start(net.storage, 1) = 0.0f;
     for (int h = 1; h <= hours; ++h) {
         cc::t = static_cast<float>(h);
         for (int it = 0; it < 3; ++it) {
@@ -242,6 +243,22 @@ TEST(StorageArea, LevelPoolFromLateralInflow) {
         st.el_min = 100.0f;
         mod_storage::surfa(1) = 100.0f * 43560.0f;
         EXPECT_ABS(level_pool(1000.0f, 10, connected), 100.0 + 3.6e7 / 4356000.0, 0.01) << connected;
+    }
+}
+
+// An area outside the matrix balances each step from the start volume of the step record:
+// a fresh record has none, so the first step starts from the volume at the initial stage.
+// Curve (100, 0), (105, 200), (110, 800) from stage 105 with 1000 cfs for one hour (82.645
+// acre-ft): 200 + 82.645 acre-ft is stage 105 + 82.645 / 120 = 105.6887; from a start volume
+// of 0 it is stage 100 + 82.645 / 40 = 102.0661. Truth: the curve by hand.
+TEST(StorageArea, UnconnectedFirstStepStartsFromTheInitialStageVolume) {
+    for (bool is_empty_start : {false, true}) {
+        toy_network(0, 0, 0, 1);
+        storage_curve(1, 100.0f, {{100.0f, 0.0f}, {105.0f, 200.0f}, {110.0f, 800.0f}});
+        mod_storage::zsa(1) = 105.0f;
+        mod_storage::zsa_d_a(1) = 105.0;
+        const double expected = is_empty_start ? 100.0 + 82.6446 / 40.0 : 105.0 + 82.6446 / 120.0;
+        EXPECT_ABS(level_pool(1000.0f, 1, false, is_empty_start), expected, 0.005) << is_empty_start;
     }
 }
 
