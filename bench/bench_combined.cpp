@@ -54,6 +54,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -88,9 +89,9 @@ struct Follow {
 
 template <class F>
 auto timed(F inner, double& acc) {
-    return [inner, &acc](auto... a) {
+    return [inner, &acc](auto&&... a) {
         const auto t0 = clock_type::now();
-        inner(a...);
+        inner(std::forward<decltype(a)>(a)...);
         acc += seconds_since(t0);
     };
 }
@@ -104,9 +105,9 @@ void mark_step() {
 
 void install_hooks(wep::run_ops& rs) {
     auto build = rs.build_matrix;
-    rs.build_matrix = [build](int32_t iter, float tlast) {
+    rs.build_matrix = [build](wep::network_work& net, int32_t iter, float tlast) {
         const auto t0 = clock_type::now();
-        build(iter, tlast);
+        build(net, iter, tlast);
         fw.asm_1d += seconds_since(t0);
         ++fw.passes;
     };

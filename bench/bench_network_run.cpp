@@ -73,6 +73,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -190,16 +191,16 @@ void cvar_sweep() {
 
 template <class F>
 auto timed(F inner, double& acc) {
-    return [inner, &acc](auto... a) {
+    return [inner, &acc](auto&&... a) {
         const auto t0 = clock_type::now();
-        inner(a...);
+        inner(std::forward<decltype(a)>(a)...);
         acc += seconds_since(t0);
     };
 }
 
 void install_timers(wep::run_ops& rs, int steps_per_sample) {
     auto build = rs.build_matrix;
-    rs.build_matrix = [build, steps_per_sample](int32_t iter, float tlast) {
+    rs.build_matrix = [build, steps_per_sample](wep::network_work& net, int32_t iter, float tlast) {
         if (ph.in_loop && iter == 0 && ph.steps % steps_per_sample == 0) {
             const auto t0 = clock_type::now();
             cvar_sweep();
@@ -207,7 +208,7 @@ void install_timers(wep::run_ops& rs, int steps_per_sample) {
             ++ph.sweeps;
         }
         const auto t0 = clock_type::now();
-        build(iter, tlast);
+        build(net, iter, tlast);
         ph.assembly += seconds_since(t0);
         ++ph.passes;
     };

@@ -35,9 +35,6 @@ namespace wep {
 namespace jct_un {
 Array1<bool> is_flow_a;
 Array1<bool> is_combining_a;
-Array1<double> cache_time_a;
-Array1<int32_t> cache_iter_a;
-Array1<float> cache_dz_a;
 Array1<int32_t> slot_us_a;
 Array1<int32_t> slot_ds_a;
 
@@ -45,9 +42,6 @@ void jct_un_alloc(int32_t n, int32_t nr) {
     const int32_t m = std::max(n, 1);
     is_flow_a.allocate(m);
     is_combining_a.allocate(m);
-    cache_time_a.allocate_fill(1, m, undefined_d);
-    cache_iter_a.allocate_fill(1, m, -9999);
-    cache_dz_a.allocate(m);
     slot_us_a.allocate(std::max(nr, 1));
     slot_ds_a.allocate(std::max(nr, 1));
 }
@@ -78,17 +72,13 @@ struct xs_rating {
     bool is_raise_only = false;
     in_rc rc;
 };
-xs_i node_rating_xs;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(node_rating_xs);
-
-xs_rating node_rating(int32_t n) {
+xs_rating node_rating(xs_i& xs, int32_t n) {
     xs_rating out;
     if (!mod_misc::is_rating_xsec) return out;
     const int32_t ns = mod_ibc::ics2node(n);
     for (int32_t i = 1; i <= mod_misc::num_nsec_rating; ++i)
         if (mod_misc::nsec_rating_pt_a(i) == ns) out.is_on = true;
     if (!out.is_on) return out;
-    auto& xs = node_rating_xs;
     md_xs_i(ns, xs);
     out.rc = xs.in_rc;
     out.is_raise_only = xs.in_rc.is_not_below;
@@ -114,19 +104,14 @@ void rating_row(int32_t r, int32_t n, const float* zt, const float* qt, int32_t 
     b(r) = qe(n) - qr;
 }
 
-// Work records of junction_std_step, reused between calls; a reset gives fresh ones.
-step_recs junction_std_step_s;
-hyd_pr junction_std_step_known, junction_std_step_calc;
-WEP_KEEP_INITIAL(junction_std_step_s, junction_std_step_known, junction_std_step_calc);
-
 // Standard step across a junction: the known section (node nk) at stage zk and flow qk,
 // the unknown section (node nu) starting from stage zu with flow qu over length len; with
 // is_ratio the contraction/expansion loss is scaled by the flow ratio (case code 6).
-junction_step_result junction_std_step(int32_t nk, float zk, float qk, int32_t nu, float zu, float qu, float len,
-                                       bool is_ratio, float ratio) {
-    auto& s = junction_std_step_s;
-    auto& known = junction_std_step_known;
-    auto& calc = junction_std_step_calc;
+junction_step_result junction_std_step(boundary_work& w, int32_t nk, float zk, float qk, int32_t nu, float zu,
+                                       float qu, float len, bool is_ratio, float ratio) {
+    step_recs& s = w.junction_step;
+    hyd_pr& known = w.junction_known;
+    hyd_pr& calc = w.junction_calc;
     load_section(nk, s);
     hydpar(zk, qk, *s.xs, s.xc, *s.o);
     known = s.o->hp;
@@ -168,10 +153,10 @@ float junction_fallback(const junction_step_result& sr, float zds, float dzp) {
     return z;
 }
 
-int32_t dsbnd_1d_2d(int32_t r, int32_t nr) {
+int32_t dsbnd_1d_2d(boundary_work& w, int32_t r, int32_t nr) {
     const int32_t n = mod_cbnd::noded(nr);
     const int32_t nsec = mod_ibc::ics2node(n);
-    const xs_rating rt = node_rating(n);
+    const xs_rating rt = node_rating(w.rating_xs, n);
     const float zr = rt.is_on ? rating_stage(rt, mod_ccomp::q(n) + mod_ccomp::dq(n)) : 0.0f;
     const float zb = reach_2d_handover_stage(nr);
     float imposed = zb;
@@ -195,21 +180,21 @@ int32_t dsbnd_1d_2d(int32_t r, int32_t nr) {
     return nsec;
 }
 
-void dsbnd(int32_t r, int32_t nr) {
+void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
     const int32_t n = mod_cbnd::noded(nr);
     const reach_un& ru = mod_un_data::reach_un_a(nr);
     const float th = theta();
 
     if (ru.is_ds_store || reach_ds_in_2d(nr)) {
         if (reach_ds_in_2d(nr)) {
-            dsbnd_1d_2d(r, nr);
+            dsbnd_1d_2d(w, r, nr);
             return;
         }
         const int32_t s = mod_cbnd::ndcon(1, nr);
         skyput(th, r, r);
         skyput(-th, r, mod_ccomp::irowzsa(s));
         float zd = mod_storage::zsa(s) + th * mod_storage::dzsa(s);
-        const xs_rating rt = node_rating(n);
+        const xs_rating rt = node_rating(w.rating_xs, n);
         if (rt.is_on) {
             const float zr = rating_stage(rt, mod_ccomp::q(n) + mod_ccomp::dq(n));
             zd = rt.is_raise_only ? std::max(zd, zr) : zr;
@@ -239,7 +224,7 @@ void dsbnd(int32_t r, int32_t nr) {
             skyput(th, r, r);
             skyput(-th, r, irowz(m));
             if (mod_un_con::is_junction_standard_step && jn.is_std_step) {
-                b(r) = un_j_bckwtr(n, m, nr, j) - ze(n);
+                b(r) = un_j_bckwtr(w, n, m, nr, j) - ze(n);
             } else {
                 b(r) = ze(m) - ze(n);
             }
@@ -278,7 +263,7 @@ void dsbnd(int32_t r, int32_t nr) {
     // No boundary: nothing is written (job initialisation rejects such a reach).
 }
 
-float un_j_bckwtr(int32_t n, int32_t m, int32_t nr, int32_t j) {
+float un_j_bckwtr(boundary_work& w, int32_t n, int32_t m, int32_t nr, int32_t j) {
     const float z = ze(n);
     const junction& jn = mod_data::junction(j);
     const float zds = ze(m);
@@ -297,17 +282,24 @@ float un_j_bckwtr(int32_t n, int32_t m, int32_t nr, int32_t j) {
     const float len = jn.len_a(std::clamp(slot, 1, 5));
     const float qmax = std::max(qus, qds);
     const float ratio = qmax > 0.0f ? std::clamp(std::min(qus, qds) / qmax, 0.0f, 1.0f) : 0.0f;
-    const junction_step_result sr = junction_std_step(nk, zds, qds, nu, z, qus, len, true, ratio);
+    const junction_step_result sr = junction_std_step(w, nk, zds, qds, nu, z, qus, len, true, ratio);
     if (sr.is_balanced) return sr.wsel;
     const float dzp = mod_ccomp::z(n) - mod_ccomp::z(m);
     return junction_fallback(sr, zds, dzp);
 }
 
-float un_j_bckwtr_split(int32_t m, int32_t n, int32_t nr, int32_t j) {
+float un_j_bckwtr_split(boundary_work& w, int32_t m, int32_t n, int32_t nr, int32_t j) {
     (void)n;
     (void)nr;
-    if (jct_un::cache_time_a(j) == mod_time::d_time_step_end && jct_un::cache_iter_a(j) == mod_debug::num_iter)
-        return jct_un::cache_dz_a(j);
+    if (w.split_dz_a.ubound() < j) {
+        // One slot per junction of the network, none cached yet.
+        const int32_t nj = std::max(static_cast<int32_t>(mod_data::junction.ubound()), std::max(j, 1));
+        w.split_time_a.allocate_fill(1, nj, undefined_d);
+        w.split_iter_a.allocate_fill(1, nj, -9999);
+        w.split_dz_a.allocate(nj);
+    }
+    if (w.split_time_a(j) == mod_time::d_time_step_end && w.split_iter_a(j) == mod_debug::num_iter)
+        return w.split_dz_a(j);
     const junction& jn = mod_data::junction(j);
     // Downstream branch: the outgoing reach with the largest flow (first of equal flows).
     float qbest = -1.0e38f;
@@ -328,18 +320,18 @@ float un_j_bckwtr_split(int32_t m, int32_t n, int32_t nr, int32_t j) {
         float zus = zds;  // a negative flow at either end: equal stages
         if (qus >= 0.0f && qds >= 0.0f) {
             const int32_t nu = jn.num_us >= 1 ? mod_data::reach(jn.reach_us(1)).node_last : node_of(m);
-            const junction_step_result sr = junction_std_step(node_of(d), zds, qds, nu, ze(m), qus, len, false, 0.0f);
+            const junction_step_result sr = junction_std_step(w, node_of(d), zds, qds, nu, ze(m), qus, len, false, 0.0f);
             zus = sr.is_balanced ? sr.wsel : junction_fallback(sr, zds, mod_ccomp::z(m) - mod_ccomp::z(d));
         }
         dz = zus - zds;
     }
-    jct_un::cache_time_a(j) = mod_time::d_time_step_end;
-    jct_un::cache_iter_a(j) = mod_debug::num_iter;
-    jct_un::cache_dz_a(j) = dz;
+    w.split_time_a(j) = mod_time::d_time_step_end;
+    w.split_iter_a(j) = mod_debug::num_iter;
+    w.split_dz_a(j) = dz;
     return dz;
 }
 
-void upbnd(int32_t r, int32_t nr) {
+void upbnd(boundary_work& w, int32_t r, int32_t nr) {
     const int32_t nf = mod_cbnd::nodeu(nr);
     const reach_un& ru = mod_un_data::reach_un_a(nr);
     const float th = theta();
@@ -389,7 +381,7 @@ void upbnd(int32_t r, int32_t nr) {
             skyput(-th, r, irowz(m));
             float delta = 0.0f;
             if (j >= 1 && mod_un_con::is_junction_standard_step && mod_data::junction(j).is_std_step)
-                delta = un_j_bckwtr_split(m, nf, nr, j);
+                delta = un_j_bckwtr_split(w, m, nf, nr, j);
             b(r) = ze(m) - (ze(nf) + delta);
         }
     }
@@ -421,6 +413,5 @@ void usb457() {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(jct_un::is_flow_a, jct_un::is_combining_a, jct_un::cache_time_a, jct_un::cache_iter_a,
-                 jct_un::cache_dz_a, jct_un::slot_us_a, jct_un::slot_ds_a);
+WEP_KEEP_INITIAL(jct_un::is_flow_a, jct_un::is_combining_a, jct_un::slot_us_a, jct_un::slot_ds_a);
 }  // namespace wep

@@ -1,15 +1,16 @@
 // Reach-end rows of the network matrix: downstream and upstream boundary rows, junction
 // rows and the combination of the upstream row with a stage row.
 //
-//   dsbnd(r, nr)              row r = irowz(last node) of reach nr: storage area, junction
+//   dsbnd(w, r, nr)           row r = irowz(last node) of reach nr: storage area, junction
 //                             (flow balance or equal stages), stage or flow hydrograph,
 //                             normal depth, rating curve
-//   dsbnd_1d_2d(r, nr)        the same for a reach that ends in a 2D area: the area's
+//   dsbnd_1d_2d(w, r, nr)     the same for a reach that ends in a 2D area: the area's
 //                             hand-over stage, or the end's rating curve
-//   upbnd(R, nr)              row R = irowz(first node) - 1 of reach nr: storage area, stage or
+//   upbnd(w, R, nr)           row R = irowz(first node) - 1 of reach nr: storage area, stage or
 //                             flow hydrograph, junction (flow continuity or equal stages)
-//   un_j_bckwtr(n, m, nr, j)  stage at the end node n of a reach entering junction j
-//   un_j_bckwtr_split(m, n, nr, j)  stage difference across a split junction (cached per iteration)
+//   un_j_bckwtr(w, n, m, nr, j)  stage at the end node n of a reach entering junction j
+//   un_j_bckwtr_split(w, m, n, nr, j)  stage difference across a split junction (cached per
+//                             iteration in w)
 //   usb457()                  adds the stage row to the upstream row of stage-held reach ends
 //                             (nothing once the run is unstable: no equations are built then)
 //   junction_fallback(sr, zds, dzp)  stage of a junction standard step that did not balance
@@ -20,41 +21,42 @@
 //                      equate stages
 //   is_combining_a(j)  the downstream reach's upstream row carries the flow continuity
 //                      (junction with one downstream reach); the upstream reaches equate stages
-//   cache_time_a, cache_iter_a, cache_dz_a   cached stage difference of the split junction
+//
+// What the rows keep from one call to the next (the rating-curve section record, the junction
+// step's records, the split junction's cached difference) is the caller's boundary_work
+// (network/network_work.h).
 //
 // Notation: theta weighting, Ze = z + theta dz, Qe = q + theta dq; columns irowz(n)-1 (flow
 // correction) and irowz(n) (stage correction); storage area s in column irowzsa(s). Every row
 // reads coefficients x corrections = target - current value.
 // Module data read: mod_cbnd, mod_ccomp, mod_storage, mod_data::reach, junction, mod_un_data
 // (reach_un_a, hydro_a, ext rating tables), mod_misc rating-curve list, mod_time warm-up ratio.
-// Written: the matrix rows, b, store_qvx_a totals and slot flows, jct_un caches.
+// Written: the matrix rows, b, store_qvx_a totals and slot flows, the boundary work.
 #pragma once
 
 #include <cstdint>
 
 #include "core/array.h"
+#include "network/network_work.h"
 
 namespace wep {
 
 namespace jct_un {
 extern Array1<bool> is_flow_a;
 extern Array1<bool> is_combining_a;
-extern Array1<double> cache_time_a;   // step-end time of the cached difference (h)
-extern Array1<int32_t> cache_iter_a;  // iteration of the cached difference
-extern Array1<float> cache_dz_a;      // cached stage difference Zus - Zds
 // Per reach: connection slot of its upstream / downstream end in its storage area (0 none),
 // copied by the job initialisation from the reach-end registration.
 extern Array1<int32_t> slot_us_a;
 extern Array1<int32_t> slot_ds_a;
-// Sizes the junction arrays (n junctions) and the reach slot arrays (nr reaches).
+// Sizes the junction switches (n junctions) and the reach slot arrays (nr reaches).
 void jct_un_alloc(int32_t n, int32_t nr);
 }  // namespace jct_un
 
-void dsbnd(int32_t r, int32_t nr);
-int32_t dsbnd_1d_2d(int32_t r, int32_t nr);
-void upbnd(int32_t r, int32_t nr);
-float un_j_bckwtr(int32_t n, int32_t m, int32_t nr, int32_t j);
-float un_j_bckwtr_split(int32_t m, int32_t n, int32_t nr, int32_t j);
+void dsbnd(boundary_work& w, int32_t r, int32_t nr);
+int32_t dsbnd_1d_2d(boundary_work& w, int32_t r, int32_t nr);
+void upbnd(boundary_work& w, int32_t r, int32_t nr);
+float un_j_bckwtr(boundary_work& w, int32_t n, int32_t m, int32_t nr, int32_t j);
+float un_j_bckwtr_split(boundary_work& w, int32_t m, int32_t n, int32_t nr, int32_t j);
 void usb457();
 
 // Result of one standard step across a junction, from a known section to an unknown one.

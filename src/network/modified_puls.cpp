@@ -343,7 +343,7 @@ upbnd_value matrix_upbnd(int32_t reach) {
     return v;
 }
 
-void matrix_modpuls(int32_t reach) {
+void matrix_modpuls(boundary_work& w, int32_t reach) {
     using namespace mod_ccomp;
     const int32_t s = mod_cbnd::icsu(reach), e = mod_cbnd::icsd(reach);
     const float th = theta();
@@ -356,7 +356,7 @@ void matrix_modpuls(int32_t reach) {
         // Without an inflow at the upstream end the section takes the reach's first flow.
         qin = u.is_flow ? u.q : q(s) + th * dq(s);
     } else {
-        upbnd(irowz(mod_cbnd::nodeu(reach)) - 1, reach);
+        upbnd(w, irowz(mod_cbnd::nodeu(reach)) - 1, reach);
     }
     for (;;) {
         if (bsec == 0) {

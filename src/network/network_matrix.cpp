@@ -221,27 +221,27 @@ matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe) {
 
 void matrix_reach_seg(int32_t first, int32_t last) { segment_rows(0, first, last, first, false); }
 
-void matrix_org(int32_t reach) {
+void matrix_org(boundary_work& w, int32_t reach) {
     using namespace mod_ccomp;
     const int32_t n1 = mod_cbnd::nodeu(reach);
     const int32_t n2 = mod_cbnd::noded(reach);
-    upbnd(irowz(n1) - 1, reach);
+    upbnd(w, irowz(n1) - 1, reach);
     segment_rows(reach, mod_cbnd::icsu(reach), mod_cbnd::icsd(reach), n1, true);
-    dsbnd(irowz(n2), reach);
+    dsbnd(w, irowz(n2), reach);
 }
 
-void matrix_varo(int32_t reach) {
+void matrix_varo(boundary_work& w, int32_t reach) {
     const bool is_mp = mod_un_data::is_modpuls && reach <= mod_un_data::reach_un_a.ubound() &&
                        mod_un_data::reach_un_a(reach).is_modpuls_reach;
     if (is_mp) {
-        matrix_modpuls(reach);
-        dsbnd(mod_ccomp::irowz(mod_cbnd::noded(reach)), reach);
+        matrix_modpuls(w, reach);
+        dsbnd(w, mod_ccomp::irowz(mod_cbnd::noded(reach)), reach);
     } else {
-        matrix_org(reach);
+        matrix_org(w, reach);
     }
 }
 
-void build_matrix(int32_t iteration, float time) {
+void build_matrix(matrix_work& w, storage_work& stores, int32_t iteration, float time) {
     using namespace mod_ccomp;
     if (mod_data::is_q2d_only) {
         if (mod_ibc::nibc > 0) intbc(iteration, time);
@@ -258,11 +258,11 @@ void build_matrix(int32_t iteration, float time) {
         store_qvx_zero();
         latq();
         if (mod_storage::is_store_gw) store_gw_matrix();
-        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) matrix_varo(r);
-        if (mod_misc::is_rating_xsec) rating_curve_xsec();
+        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) matrix_varo(w.bnd, r);
+        if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
         if (mod_ibc::nibc >= 1) intbc(iteration, time);
-        if (mod_storage::nsa >= 1) storar();
+        if (mod_storage::nsa >= 1) storar(stores);
     }
     usb457();
 }

@@ -2,10 +2,11 @@
 // implicit continuity and momentum rows of every reach segment, and the order in
 // which every row builder writes the skyline matrix.
 //
-//   build_matrix(iteration, time)  clears the matrix (on the compressed-row path only the
-//                                  elements written so far) and calls the row builders in order
-//   matrix_varo(reach)             rows of one reach (Modified Puls or ordinary)
-//   matrix_org(reach)              segment rows of an ordinary reach with its boundary rows
+//   build_matrix(w, stores, iteration, time)  clears the matrix (on the compressed-row path
+//                                  only the elements written so far) and calls the row builders
+//                                  in order (stores: the storage areas' start-of-step volumes)
+//   matrix_varo(w, reach)          rows of one reach (Modified Puls or ordinary)
+//   matrix_org(w, reach)           segment rows of an ordinary reach with its boundary rows
 //   matrix_reach_seg(first, last)  segment rows of part of a reach, no boundary rows
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
@@ -21,11 +22,14 @@
 // groundwater links); mod_un_custom (dq factor). Written: mod_ccomp::asky, b,
 // length_weighted_a, dxequiv, vob, vch, vavg, vel_total_a, vel_ch_a, xstw.
 //
+// What the row builders keep from one call to the next is the caller's matrix_work
+// (network/network_work.h).
 // Units: ft, cfs, ft2, seconds inside the rows; the step in c_job_cont::dt_sec.
 #pragma once
 
 #include <cstdint>
 
+#include "network/network_work.h"
 #include "state/network_unknowns.h"
 #include "state/shared_blocks.h"
 
@@ -37,9 +41,9 @@ inline float theta() { return c_job_cont.theta; }
 inline float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
 inline float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
 
-void build_matrix(int32_t iteration, float time);
-void matrix_varo(int32_t reach);
-void matrix_org(int32_t reach);
+void build_matrix(matrix_work& w, storage_work& stores, int32_t iteration, float time);
+void matrix_varo(boundary_work& w, int32_t reach);
+void matrix_org(boundary_work& w, int32_t reach);
 void matrix_reach_seg(int32_t first, int32_t last);
 
 // Loss slope of a segment and its flow-derivative terms.

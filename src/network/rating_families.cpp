@@ -509,14 +509,8 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     return q2;
 }
 
-namespace {
-xs_i rating_curve_xsec2_xs;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(rating_curve_xsec2_xs);
-}  // namespace
-
-void rating_curve_xsec2(int32_t nsec) {
+void rating_curve_xsec2(xs_i& xs, int32_t nsec) {
     using namespace mod_ccomp;
-    auto& xs = rating_curve_xsec2_xs;
     md_xs_i(nsec, xs);
     const in_rc& rc = xs.in_rc;
     if (rc.num < 2) return;
@@ -547,7 +541,7 @@ void rating_curve_xsec2(int32_t nsec) {
     }
 }
 
-void rating_curve_xsec() {
+void rating_curve_xsec(xs_i& xs) {
     for (int32_t k = 1; k <= mod_misc::num_nsec_rating; ++k) {
         const int32_t nsec = mod_misc::nsec_rating_pt_a(k);
         if (nsec < 1 || nsec > mod_data::node_a.ubound()) continue;
@@ -555,7 +549,7 @@ void rating_curve_xsec() {
         if (rn < 1 || rn > mod_data::reach.ubound()) continue;
         const bool is_ds_end = rn <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(rn).is_ds_store;
         if (nsec == mod_data::reach(rn).node_last && is_ds_end) continue;  // the downstream boundary row applies it
-        rating_curve_xsec2(nsec);
+        rating_curve_xsec2(xs, nsec);
     }
 }
 

@@ -8,8 +8,9 @@
 //   rc_qfree(r, q1, zhf, s, z1, z2, d)  momentum row that puts the headwater on the free-flow curve
 //   rchy(ibc, iter, i1, i)              the two rows of a structure given by a family (kind 5)
 //   one_way_flow(s, i, i2)              rows that block the flow of a segment
-//   rating_curve_xsec()                 rows of every listed cross-section rating curve
-//   rating_curve_xsec2(nsec)            rows of the rating curve of node record nsec
+//   rating_curve_xsec(xs)               rows of every listed cross-section rating curve
+//   rating_curve_xsec2(xs, nsec)        rows of the rating curve of node record nsec (xs: the
+//                                       section record it reads into, the caller's work)
 //   rchy_q1d(ibc, iter, za, zb)         flow of a family structure between two stages (also the
 //                                       storage-area connections by a family)
 //   family_check(k, what)               stops the run on a family the look-ups cannot use
@@ -33,6 +34,8 @@
 #include <string>
 
 namespace wep {
+
+struct xs_i;
 
 struct fam_rc;
 
@@ -71,8 +74,8 @@ float rc_qfree(int32_t r, float q1, float zhf, float s, float z1, float z2, int3
 
 float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i);
 void one_way_flow(int32_t s, int32_t i, int32_t i2);
-void rating_curve_xsec();
-void rating_curve_xsec2(int32_t nsec);
+void rating_curve_xsec(xs_i& xs);
+void rating_curve_xsec2(xs_i& xs, int32_t nsec);
 
 // Magnitude of the flow from the higher to the lower stage, and its derivatives with
 // respect to the higher (dq_dzh) and the lower stage (dq_dzt).

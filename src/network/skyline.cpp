@@ -7,23 +7,12 @@
 
 #include "services/mod_writ.h"
 #include "state/topology.h"
-#include "core/state_reset.h"
 
 namespace wep {
 
 using namespace mod_ccomp;
 
 namespace {
-
-// Rows that held no non-zero element (left part, diagonal or right part) when the
-// elimination started. Only a zero pivot asks, which is rare, so the profile is scanned
-// for it only then, once per elimination (`empties_known`). The scan made late gives the
-// starting answer: the elimination changes only rows with a non-zero multiplier, and
-// those multipliers stay in place (the left part is never cleared), so an empty row is
-// still empty and a non-empty one still holds a non-zero element.
-std::vector<unsigned char> row_empty;
-bool empties_known = false;
-bool eliminated = false;  // a skyred has run: back substitution may ask about empty rows
 
 // Positions in icsp of the far columns of row m: [first, last].
 struct far_range {
@@ -43,7 +32,10 @@ inline far_range far_columns(int32_t m) {
 // Position of (i, j) inside the profile (validated when the table file is read).
 inline int32_t pos(int32_t i, int32_t j) { return j < i ? idia(i) + (i - j) : idia(j) - (j - i); }
 
-void mark_empty_rows(int32_t nrow) {
+// Rows that held no non-zero element (left part, diagonal or right part) when the
+// elimination started: the elimination leaves its multipliers in place (the left part is
+// never cleared), so an empty row is still empty and a non-empty one still holds one.
+void mark_empty_rows(std::vector<unsigned char>& row_empty, int32_t nrow) {
     if (row_empty.size() < static_cast<std::size_t>(nrow) + 1) row_empty.resize(static_cast<std::size_t>(nrow) + 1);
     std::fill(row_empty.begin(), row_empty.begin() + nrow + 1, static_cast<unsigned char>(1));
     for (int32_t k = 1; k <= nrow; ++k) {
@@ -62,13 +54,13 @@ bool fail_solution() {
     return false;
 }
 
-bool is_empty_row(int32_t m) {
-    if (!eliminated) return false;
-    if (!empties_known) {
-        mark_empty_rows(mod_cbnd::nrow);
-        empties_known = true;
+bool is_empty_row(skyline_work& w, int32_t m) {
+    if (!w.eliminated) return false;
+    if (!w.empties_known) {
+        mark_empty_rows(w.row_empty, mod_cbnd::nrow);
+        w.empties_known = true;
     }
-    return static_cast<std::size_t>(m) < row_empty.size() && row_empty[static_cast<std::size_t>(m)] != 0;
+    return static_cast<std::size_t>(m) < w.row_empty.size() && w.row_empty[static_cast<std::size_t>(m)] != 0;
 }
 
 }  // namespace
@@ -157,9 +149,9 @@ siint_result siint(float x, const Array1<float>& xtab, const Array1<float>& ytab
 // ---------------------------------------------------------------------------
 // Elimination
 
-bool skyred(int32_t first, int32_t last) {
-    empties_known = false;
-    eliminated = true;
+bool skyred(skyline_work& w, int32_t first, int32_t last) {
+    w.empties_known = false;
+    w.eliminated = true;
     for (int32_t i = first; i <= last; ++i) {
         if (ileft(i) == 0) continue;
         for (int32_t m = i - ileft(i); m <= i - 1; ++m) {
@@ -168,7 +160,7 @@ bool skyred(int32_t first, int32_t last) {
             const float p = asky(idia(m));
             if (p == 0.0f) {
                 // An empty row reduces nothing (multiplier 0); any other zero pivot fails.
-                if (is_empty_row(m)) continue;
+                if (is_empty_row(w, m)) continue;
                 return fail_solution();
             }
             const float r = e / p;
@@ -195,7 +187,7 @@ bool skyred(int32_t first, int32_t last) {
     return true;
 }
 
-bool skysol(int32_t n) {
+bool skysol(skyline_work& w, int32_t n) {
     for (int32_t i = n; i >= 1; --i) {
         float s = b(i);
         const int32_t kend = std::min(i + iright(i), n);
@@ -208,7 +200,7 @@ bool skysol(int32_t n) {
         const float diag = asky(idia(i));
         if (diag != 0.0f) {
             dd(i) = s != 0.0f ? s / diag : 0.0f;
-        } else if (is_empty_row(i)) {
+        } else if (is_empty_row(w, i)) {
             dd(i) = 0.0f;
         } else {
             return fail_solution();
@@ -217,15 +209,10 @@ bool skysol(int32_t n) {
     return true;
 }
 
-bool gaussian_elimination() {
+bool gaussian_elimination(skyline_work& w) {
     const int32_t nrow = mod_cbnd::nrow;
-    if (!skyred(1, nrow)) return false;
-    return skysol(nrow);
+    if (!skyred(w, 1, nrow)) return false;
+    return skysol(w, nrow);
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(row_empty, empties_known, eliminated);
 }  // namespace wep

@@ -13,12 +13,13 @@
 //   add_row(i, j)                row i += row j, b(i) += b(j)
 //   siint(x, xtab, ytab, n, k)   linear interpolation with a remembered interval
 // Solution:
-//   gaussian_elimination()       skyred(1, nrow) then skysol(nrow)
-//   skyred(first, last)          forward elimination of rows first..last in place
-//   skysol(n)                    back substitution into dd(1..n)
+//   gaussian_elimination(w)      skyred(w, 1, nrow) then skysol(w, nrow)
+//   skyred(w, first, last)       forward elimination of rows first..last in place
+//   skysol(w, n)                 back substitution into dd(1..n)
 //
 // Module data: mod_ccomp::asky, idia, ileft, ihigh, iright, icsprw, icidx, icsp, b,
-// dd; mod_cbnd::nrow. Single precision throughout (4-byte values).
+// dd; mod_cbnd::nrow. Single precision throughout (4-byte values). The elimination's
+// record of empty rows (skyline_work, network/network_work.h) is the caller's.
 //
 // Zero pivots: a row that held no non-zero element as assembled gets a zero
 // correction and reduces no other row (multiplier 0). Any other zero pivot or zero
@@ -29,6 +30,7 @@
 #include <cstdint>
 
 #include "core/array.h"
+#include "network/network_work.h"
 #include "state/network_unknowns.h"
 
 namespace wep {
@@ -65,8 +67,8 @@ siint_result siint(float x, const Array1<float>& xtab, const Array1<float>& ytab
 
 // Returns true when the solution is finite as far as elimination can tell (no
 // failed pivot); dd holds NaN otherwise.
-bool gaussian_elimination();
-bool skyred(int32_t first, int32_t last);
-bool skysol(int32_t n);
+bool gaussian_elimination(skyline_work& w);
+bool skyred(skyline_work& w, int32_t first, int32_t last);
+bool skysol(skyline_work& w, int32_t n);
 
 }  // namespace wep

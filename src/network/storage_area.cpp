@@ -25,15 +25,14 @@
 #include "state/topology.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
-#include "core/state_reset.h"
 
 namespace wep {
 
-namespace store_un {
-Array1<float> volume_start_a;
-
-void store_un_alloc(int32_t n) { volume_start_a.allocate_fill(1, std::max(n, 1), undefined); }
-}  // namespace store_un
+float& store_volume_start(storage_work& w, int32_t s) {
+    const int32_t n = std::max(mod_storage::nsa, 1);
+    if (w.volume_start_a.ubound() < n) w.volume_start_a.allocate_fill(1, n, undefined);
+    return w.volume_start_a(s);
+}
 
 namespace {
 
@@ -159,19 +158,20 @@ float savol(int32_t s, float z, float& area) {
     return z > z0sa(s) ? surfa(s) * (z - z0sa(s)) : 0.0f;
 }
 
-void store_unconnected(int32_t s) {
+void store_unconnected(storage_work& w, int32_t s) {
     store& st = mod_data::store_a(s);
     store_vol_area(st);
     const store_qvx& res = mod_qvx_best::store_qvx_a(s);
     // Before the first step end the start volume is the volume at the initial stage.
-    if (!is_defined(store_un::volume_start_a(s))) {
+    float& volume_start = store_volume_start(w, s);
+    if (!is_defined(volume_start)) {
         store start = st;
         start.wsel = mod_storage::zsa(s);
         store_vol_area(start);
-        store_un::volume_start_a(s) = std::max(start.vol, 0.0f);
+        volume_start = std::max(start.vol, 0.0f);
     }
     const float dv = static_cast<float>(mod_time::d_time_delta * 3600.0 * (static_cast<double>(res.flow_net) / 43560.0));
-    const float v = store_un::volume_start_a(s) + dv;
+    const float v = volume_start + dv;
     if (v <= 0.0f) {
         st.wsel = st.is_curve && st.num_pt >= 1 ? st.el_a(1) : st.el_min;
         st.vol = 0.0f;
@@ -190,7 +190,7 @@ void store_unconnected(int32_t s) {
     st.vol = v;
 }
 
-void storar() {
+void storar(storage_work& w) {
     using namespace mod_storage;
     const float theta = c_job_cont.theta;
     const float dt = c_job_cont.dt_sec;
@@ -200,7 +200,7 @@ void storar() {
         store_qvx& res = mod_qvx_best::store_qvx_a(s);
         res.flow_net = res.flow_in - res.flow_out;
         if (st.is_unconnected) {
-            store_unconnected(s);
+            store_unconnected(w, s);
         } else {
             st.wsel = zsa(s) + theta * dzsa(s);
             store_vol_area(st);
@@ -353,9 +353,4 @@ std::vector<std::string> storage_below_reach_end_warnings() {
     return lines;
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(store_un::volume_start_a);
 }  // namespace wep

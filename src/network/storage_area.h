@@ -1,7 +1,9 @@
 // Storage areas of the 1D network: rows, volume and area, groundwater and results.
 //
-//   storar()                 continuity row of every storage area tied to the network matrix
-//   store_unconnected(s)     explicit volume balance of a storage area with no matrix row
+//   storar(w)                continuity row of every storage area tied to the network matrix
+//   store_unconnected(w, s)  explicit volume balance of a storage area with no matrix row
+//   store_volume_start(w, s) the start-of-step volume of storage area s (the array sized for
+//                            the network's storage areas, undefined until first set)
 //   savol(s, z, area)        volume (ft3) at water surface z and surface area (ft2), from mod_storage
 //   store_zero()             clears the inflow/outflow totals (and slot flows) of the result records
 //   store_vol_area(st)       volume (acre-ft) and area (acres) of a store record at its wsel
@@ -19,7 +21,8 @@
 // mod_un_con::is_initial_restart.
 // Written: mod_storage::sfareal, dzsacorl, qsaovf; the store records' wsel, vol, area;
 // mod_qvx_best::store_qvx_a; the rows irowzsa of the matrix.
-// Module data of this family (store_un): the start-of-step volume of every storage area.
+// The start-of-step volume of every storage area is the caller's storage_work
+// (network/network_work.h): the step-end update sets it, the next step's balance reads it.
 //
 // Units: the store record in acres and acre-feet, mod_storage in ft2 and ft3 (43560 ft2 per
 // acre); flows cfs; theta-level stage Z = zsa + theta dzsa; time step in seconds in the rows.
@@ -30,20 +33,16 @@
 #include <vector>
 
 #include "core/array.h"
+#include "network/network_work.h"
 
 namespace wep {
 
 struct store;
 struct hydro_ground;
 
-namespace store_un {
-extern Array1<float> volume_start_a;  // volume at the start of the step (acre-ft); 3.4e38 until first set
-// Sizes the per-storage-area arrays of this family for n storage areas (volumes 0).
-void store_un_alloc(int32_t n);
-}  // namespace store_un
-
-void storar();
-void store_unconnected(int32_t s);
+void storar(storage_work& w);
+void store_unconnected(storage_work& w, int32_t s);
+float& store_volume_start(storage_work& w, int32_t s);
 float savol(int32_t s, float z, float& area);
 void store_zero();
 

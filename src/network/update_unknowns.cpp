@@ -29,18 +29,8 @@
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
-#include "core/state_reset.h"
 
 namespace wep {
-
-namespace reach_end {
-Array1<reach_end_un> us_a;
-Array1<reach_end_un> ds_a;
-void reach_end_alloc(int32_t nr) {
-    us_a.allocate(std::max(nr, 1));
-    ds_a.allocate(std::max(nr, 1));
-}
-}  // namespace reach_end
 
 namespace {
 
@@ -135,7 +125,7 @@ std::string storage_warning(float stage, const std::string& name, const std::str
 
 }  // namespace
 
-void update_unknowns() {
+void update_unknowns(reach_end_work& ends, storage_work& stores) {
     using namespace mod_ccomp;
     const bool was_unstable = mod_misc::is_unstable;
 
@@ -201,11 +191,15 @@ void update_unknowns() {
         dq(n) = 0.0f;
     }
 
-    // 6. Reach ends.
-    for (int32_t r = 1; r <= mod_cbnd::nrch && r <= reach_end::us_a.ubound(); ++r) {
+    // 6. Reach ends (their records made at the first step end).
+    if (ends.us_a.ubound() < mod_cbnd::nrch) {
+        ends.us_a.allocate(std::max(mod_cbnd::nrch, 1));
+        ends.ds_a.allocate(std::max(mod_cbnd::nrch, 1));
+    }
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
         const int32_t iu = mod_cbnd::nodeu(r), id = mod_cbnd::noded(r);
-        reach_end_un& u = reach_end::us_a(r);
-        reach_end_un& d = reach_end::ds_a(r);
+        reach_end_un& u = ends.us_a(r);
+        reach_end_un& d = ends.ds_a(r);
         u.flow_prev = u.flow;
         if (!u.is_hold) u.flow = q(iu);
         u.stage_prev = u.stage;
@@ -234,7 +228,7 @@ void update_unknowns() {
         for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
             store& st = mod_data::store_a(j);
             if (st.is_q2d) continue;
-            store_un::volume_start_a(j) = st.vol;
+            store_volume_start(stores, j) = st.vol;
             const double zd = mod_storage::zsa_d_a(j) + static_cast<double>(mod_storage::dzsa(j));
             mod_storage::zsa(j) = std::max(static_cast<float>(zd), st.el_min);
             mod_storage::zsa_d_a(j) = std::max(zd, static_cast<double>(st.el_min));
@@ -321,9 +315,4 @@ void update_dq_error(float dt_h) {
     }
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(reach_end::us_a, reach_end::ds_a);
 }  // namespace wep

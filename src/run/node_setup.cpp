@@ -71,10 +71,8 @@ int32_t store_con_register(int32_t nsto, int32_t kind, int32_t index, int32_t no
 }
 
 void jobinit_node_loop() {
-    // State of this run's boundary rows, storage areas and reach ends.
+    // Junction switches of this run's boundary rows.
     jct_un::jct_un_alloc(static_cast<int32_t>(mod_data::junction.ubound()), mod_cbnd::nrch);
-    store_un::store_un_alloc(mod_storage::nsa);
-    reach_end::reach_end_alloc(mod_cbnd::nrch);
     for (int32_t s = 1; s <= mod_storage::nsa && s <= mod_qvx_best::store_qvx_a.ubound(); ++s) {
         mod_qvx_best::store_qvx_a(s).num_slot = slot_capacity;
     }
@@ -198,9 +196,6 @@ void jobinit_junction() {
     }
     for (int32_t j = 1; j <= junction.ubound(); ++j) {
         ::wep::junction& jn = junction(j);
-        jct_un::cache_time_a(j) = undefined_d;
-        jct_un::cache_iter_a(j) = -9999;
-        jct_un::cache_dz_a(j) = 0.0f;
         jn.reach_main_us = 0;
         jn.reach_main_ds = 0;
         // The junction's one flow balance goes where the network has a single reach end to

@@ -6,8 +6,8 @@
 //                             structures get theirs from their own set-up)
 //   xsinit(...)               levees, continuous conveyance, ice switches and bank stations of
 //                             one station-elevation set of a cross section
-//   jobinit_junction()        junction end lists, same-river pairs, backwater caches and the
-//                             junction switches of the unsteady rows
+//   jobinit_junction()        junction end lists, same-river pairs and the junction switches
+//                             of the unsteady rows
 //   mark_family_structures()  (end of the node pass) sets is_frc of the structures on
 //                             hydraulic tables whose gates, outlet rating curve or flow
 //                             series add to their family's flow

@@ -12,8 +12,8 @@
 //                            pass at the limit, kept whatever it gives, marked as the last:
 //                            the step's abort test judges it), the hour of day put back and the
 //                            redo switches cleared
-//   us_flow_redo_solve(run_ops, rec, first, ops, areas)   one solve of the step: series at the
-//                            step end, 1D and/or 2D (during a pass only those the comparison
+//   us_flow_redo_solve(run_ops, net, rec, first, ops, areas)   one solve of the step: series at
+//                            the step end, 1D and/or 2D (during a pass only those the comparison
 //                            asked for), step results
 //   redo_state               what the redo step keeps from one step to the next
 //   us_flow_redo_save(areas) the finished step into save slot 1, and each 2D area's water
@@ -44,6 +44,7 @@
 
 namespace wep {
 
+struct network_work;
 struct q2d_run;
 struct run_ops;
 struct step_state;
@@ -70,7 +71,7 @@ redo_ops redo_ops_run(step_state& step);
 
 void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_ops& ops);
 void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops);
-void us_flow_redo_solve(const run_ops& run, iter_record& rec, bool& first, const redo_ops& ops,
+void us_flow_redo_solve(const run_ops& run, network_work& net, iter_record& rec, bool& first, const redo_ops& ops,
                         const q2d_run* areas);
 void us_flow_redo_save(q2d_run* areas);
 void us_flow_redo_save_start(redo_state& redo, q2d_run* areas);

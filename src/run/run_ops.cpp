@@ -33,8 +33,10 @@
 namespace wep {
 
 run_ops::run_ops() {
-    build_matrix = [](int32_t iter, float tlast) { ::wep::build_matrix(iter, tlast); };
-    gaussian_elimination = [] { ::wep::gaussian_elimination(); };
+    build_matrix = [](network_work& net, int32_t iter, float tlast) {
+        ::wep::build_matrix(net.matrix, net.storage, iter, tlast);
+    };
+    gaussian_elimination = [](skyline_work& w) { ::wep::gaussian_elimination(w); };
     sparse_update = [] { skytoyale::updateyaledata(); };
     sparse_solve = [] {
         skytoyale::pardisosolve();
@@ -49,7 +51,7 @@ run_ops::run_ops() {
     use_change_at_min_err = [](float t, int32_t& iter) { ::wep::use_change_at_min_err(t, iter); };
     copy_best = [] { ::wep::copy_best(); };
     copy_prev = [] { ::wep::copy_prev(); };
-    update_unknowns = [] { ::wep::update_unknowns(); };
+    update_unknowns = [](network_work& net) { ::wep::update_unknowns(net.reach_ends, net.storage); };
     hydro_update = [](float time) { ::wep::hydro_update(time); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };
     gw_sum_a = [] { ::wep::gw_sum_a(); };

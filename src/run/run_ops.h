@@ -3,10 +3,12 @@
 // beside it, so a default-built table is the run itself. A test or a benchmark replaces or
 // wraps an entry of the table it hands to run_program (mocking the network, forcing an
 // instability, counting allocations per step, timing the solver phases); every other call
-// of the driver goes to its routine directly.
+// of the driver goes to its routine directly. The network entries that keep work from one
+// call to the next take the network's step record, or the part of it they use
+// (network/network_work.h).
 //
-//   build_matrix(iter, tlast)         network_matrix: assemble the network equations of one pass
-//   gaussian_elimination()            skyline: reduction and back substitution
+//   build_matrix(net, iter, tlast)    network_matrix: assemble the network equations of one pass
+//   gaussian_elimination(w)           skyline: reduction and back substitution
 //   sparse_update(), sparse_solve()   skytoyale: the same system through the sparse direct solver
 //   max_change_iter0(iter), max_change_itern(iter)   iteration_control: largest changes
 //   check_stability(iter)             iteration_control: breakdown test of the corrections
@@ -14,7 +16,7 @@
 //   init_save_changes_at_min_error(), save_change_at_min_err(iter),
 //   use_change_at_min_err(t, iter)    min_error: the pass with the smallest error ratio
 //   copy_best(), copy_prev()          best-iteration and previous-step copies
-//   update_unknowns()                 apply the accepted changes
+//   update_unknowns(net)              apply the accepted changes
 //   hydro_update(time), hydro_restart(time)   boundary_series: boundary series at a time
 //   gw_sum_a()                        groundwater interflow sums
 //   icond(), icond_end()              steady_icond: initial conditions of the run's job
@@ -43,15 +45,17 @@ namespace wep {
 
 struct job_c;
 struct profile_date_t;
+struct network_work;
 struct q2d_run;
+struct skyline_work;
 struct step_state;
 
 struct run_ops {
     run_ops();  // every entry its routine
 
     // Network solver.
-    std::function<void(int32_t iter, float tlast)> build_matrix;
-    std::function<void()> gaussian_elimination;  // a failed solution leaves NaN corrections
+    std::function<void(network_work& net, int32_t iter, float tlast)> build_matrix;
+    std::function<void(skyline_work& w)> gaussian_elimination;  // a failed solution leaves NaN corrections
     std::function<void()> sparse_update;  // the skyline store copied to the compressed-row matrix
     std::function<void()> sparse_solve;   // the sparse direct solution into the corrections
     std::function<void(int32_t iter)> max_change_iter0;
@@ -63,7 +67,7 @@ struct run_ops {
     std::function<void(float t, int32_t& iter)> use_change_at_min_err;  // iter: -(kept pass) when used
     std::function<void()> copy_best;
     std::function<void()> copy_prev;
-    std::function<void()> update_unknowns;
+    std::function<void(network_work& net)> update_unknowns;
     std::function<void(float time)> hydro_update;
     std::function<void(float time)> hydro_restart;
     std::function<void()> gw_sum_a;

@@ -9,6 +9,7 @@
 #include "run/run_clock.h"
 #include "network/change_report.h"
 #include "network/min_error.h"
+#include "network/network_work.h"
 #include "network/rule_eval.h"
 #include "run/run_ops.h"
 #include "run/step_listings.h"
@@ -116,7 +117,7 @@ void end_of_step() {
 
 }  // namespace
 
-void solve(const run_ops& ops, iter_record& rec, bool first) {
+void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) {
     namespace mm = mod_misc;
     min_err_solve_end(true, 0);  // no fallback until this solve's iterations say so
     stamp_step_begin();
@@ -153,13 +154,13 @@ void solve(const run_ops& ops, iter_record& rec, bool first) {
         reset_pass_diagnostics();
         rec.iter_old = rec.iter;
         mod_ccomp::iter_last_time_step = rec.iter;
-        ops.build_matrix(rec.iter, rec.tlast);
+        ops.build_matrix(net, rec.iter, rec.tlast);
         if (is_sparse) ops.sparse_update();
         if (!mm::is_unstable && !mod_data::is_q2d_only) {
             if (is_sparse)
                 ops.sparse_solve();
             else
-                ops.gaussian_elimination();
+                ops.gaussian_elimination(net.sky);
         }
         ops.gw_sum_a();
         if (!mm::is_unstable) {

@@ -230,14 +230,14 @@ std::string error_field(float value, float tolerance) {
     return fmt::F(value, 8, 4);
 }
 
-void us_flow_results(const run_ops& ops, iter_record& rec, bool& first, bool is_time_slicing_needed,
+void us_flow_results(const run_ops& ops, network_work& net, iter_record& rec, bool& first, bool is_time_slicing_needed,
                      const q2d_run* areas) {
     const float t = mod_ccomp::t;
     if (!rec.has_converged && rec.no_iter > 0) ops.use_change_at_min_err(t, rec.iter);
     // A fixed step with no Courant switch of the exchange file reads no Courant number:
     // their sweep over every section is skipped there.
     if (courant_needed()) courant_calc();
-    ops.update_unknowns();
+    ops.update_unknowns(net);
     if (t >= 0.0f && mod_un_data::ungaged_total > 0) ungaged_update(t, mod_time::d_time_delta);
     if (mod_un_data::lookback_time.is_active) lookback_update(mod_time::d_time_step_end);
     if (first && !c_job_cont.is_restart_start) check_bckwtr();

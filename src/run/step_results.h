@@ -1,11 +1,11 @@
 // The results of one time step or sub-step.
 //
-//   us_flow_results(ops, rec, first, is_time_slicing_needed, areas)   minimum-error fallback,
-//        update of the unknowns, bookkeeping, host status lines, the non-convergence table
-//        (the row of the 1D network and the row of the 2D area of the run's areas with the
-//        largest error against its tolerance) and the progress of the run; both rows are
-//        held back for a provisional step (to be sliced again, or a pass of the 1D/2D redo
-//        that is not its last)
+//   us_flow_results(ops, net, rec, first, is_time_slicing_needed, areas)   minimum-error fallback,
+//        update of the unknowns (with the network's step record net), bookkeeping, host status
+//        lines, the non-convergence table (the row of the 1D network and the row of the 2D area
+//        of the run's areas with the largest error against its tolerance) and the progress of
+//        the run; both rows are held back for a provisional step (to be sliced again, or a pass
+//        of the 1D/2D redo that is not its last)
 //   step_stamp()           the 18-character stamp of the step end shown to the host
 //
 // Module data: mod_ccomp (t, largest changes), mod_time (end calendar), c_iter
@@ -20,11 +20,12 @@
 
 namespace wep {
 
+struct network_work;
 struct q2d_run;
 struct run_ops;
 
 // areas: the run's 2D areas (nullptr: none).
-void us_flow_results(const run_ops& ops, iter_record& rec, bool& first, bool is_time_slicing_needed,
+void us_flow_results(const run_ops& ops, network_work& net, iter_record& rec, bool& first, bool is_time_slicing_needed,
                      const q2d_run* areas);
 
 // Number field of an error: F8.0 above 99999, else F8.1/F8.2/F8.3/F8.4 by the tolerance.

@@ -5,6 +5,7 @@
 // const&. (The model state, the state/ modules, is not here: it is the model's data.)
 //
 //   ops         the calls into the network solver, steady profile and output (run/run_ops.h)
+//   net         the network solver's working state of a step (network/network_work.h)
 //   areas       the run's 2D areas (coupling/q2d_run.h), made by the job initialisation;
 //               empty in a plan without them
 //   loop        the outer loop's restart-file switches and profile date (run/time_loop.h)
@@ -21,6 +22,7 @@
 
 #include <memory>
 
+#include "network/network_work.h"
 #include "run/redo.h"
 #include "run/run_clock.h"
 #include "run/run_ops.h"
@@ -36,6 +38,7 @@ struct q2d_run;
 
 struct step_state {
     run_ops ops;                // calls into the network solver, the steady profile and the output
+    network_work net;           // what the network solver's phases hand each other
     std::shared_ptr<q2d_run> areas;  // the run's 2D areas (none in a plan without them)
     time_loop_state loop;       // restart files written, the profile date
     run_clock_state clock;      // what the clock routines keep from one step to the next

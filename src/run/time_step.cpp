@@ -54,8 +54,8 @@ void start_step_time(const run_ops& ops) {
     ops.hydro_update(mod_time::time_step_end);
 }
 
-void solve_1d_2d(const run_ops& ops, iter_record& rec, bool first, q2d_run* areas) {
-    solve(ops, rec, first);
+void solve_1d_2d(const run_ops& ops, network_work& net, iter_record& rec, bool first, q2d_run* areas) {
+    solve(ops, net, rec, first);
     if (mod_data::is_q2d) q2d_step_solve(ops, rec.tlast, areas);
 }
 
@@ -118,9 +118,9 @@ void us_flow_time(step_state& step, bool& bc_data) {
     } else {
         step_rec.tlast = mod_misc::tlast_us_flow_time;
         step_rec.iter_total = mod_misc::iter_total;
-        solve_1d_2d(ops, step_rec, first, step.areas.get());
+        solve_1d_2d(ops, step.net, step_rec, first, step.areas.get());
         const slice_outcome o = us_flow_check(first, step_rec);
-        us_flow_results(ops, step_rec, first, o.is_time_slicing_needed, step.areas.get());
+        us_flow_results(ops, step.net, step_rec, first, o.is_time_slicing_needed, step.areas.get());
         mod_misc::tlast_us_flow_time = step_rec.tlast;
         mod_misc::iter_total = step_rec.iter_total;
         if (o.is_time_slicing_needed) {
@@ -172,14 +172,14 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
         is_keep_prev_beg = false;
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         start_step_time(ops);
-        solve_1d_2d(ops, slice_rec, first, step.areas.get());
+        solve_1d_2d(ops, step.net, slice_rec, first, step.areas.get());
         const slice_outcome o = us_flow_check(first, slice_rec);
         if (o.is_time_slicing_needed) {
             out.is_time_slicing_needed = true;
             out.nsteps_time_crit = std::max(out.nsteps_time_crit, o.nsteps_time_crit);
         }
         const bool is_last_of_pass = out.is_time_slicing_needed && nsteps != uc::nsteps_time_slice_max;
-        us_flow_results(ops, slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed, step.areas.get());
+        us_flow_results(ops, step.net, slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed, step.areas.get());
         if (nsteps == uc::nsteps_time_slice_max && !slice_rec.has_converged)
             uc::is_time_slice_window_prev_converge = false;
         if (!out.is_time_slicing_needed || nsteps == uc::nsteps_time_slice_max) {

@@ -73,14 +73,12 @@ inline void toy_network(int npts, int nr, int nj, int nsa) {
     mod_data::store_a.allocate(std::max(nsa, 0));
     mod_qvx_best::mod_qvx_alloc(npts, 0, 0, 0, nsa, 0);
     for (int s = 1; s <= nsa; ++s) mod_qvx_best::store_qvx_a(s).num_slot = 200;
-    store_un::store_un_alloc(nsa);
 
     mod_data::reach.allocate(std::max(nr, 1));
     mod_data::junction.allocate(std::max(nj, 1));
     mod_un_data::size_un.num_reach = nr;
     mod_un_data::mod_size_un_alloc_reach_un();
     jct_un::jct_un_alloc(nj, nr);
-    reach_end::reach_end_alloc(nr);
 
     mod_un_data::q_lat_ics_a.allocate_fill(1, std::max(npts, 1), 0.0f);
     mod_un_data::lat_total = 0;

@@ -13,6 +13,7 @@
 
 #include "network/iteration_control.h"
 #include "network/network_matrix.h"
+#include "network/network_work.h"
 #include "network/skyline.h"
 #include "network/skyline_fixture.h"
 #include "network/skytoyale.h"
@@ -176,6 +177,7 @@ inline void assemble(const reach_setup& s, float q_up, float z_dn) {
 // the compressed-row path set up beforehand; returns the iterations used (-1: failed).
 inline int newton_step(const reach_setup& s, float q_up, float z_dn, bool sparse = false) {
     using namespace mod_ccomp;
+    skyline_work sky;  // the elimination's record of empty rows
     for (int k = 1; k <= s.n; ++k) {
         dz(k) = 0.0f;
         dq(k) = 0.0f;
@@ -187,7 +189,7 @@ inline int newton_step(const reach_setup& s, float q_up, float z_dn, bool sparse
             skytoyale::pardisosolve();
             skytoyale::getpardisosolution();
             if (skytoyale::error != 0) return -1;
-        } else if (!gaussian_elimination()) {
+        } else if (!gaussian_elimination(sky)) {
             return -1;
         }
         if (it == 0)

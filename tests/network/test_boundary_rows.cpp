@@ -7,6 +7,7 @@
 
 #include "core/run_stop.h"
 #include "netbound_fixture.h"
+#include "network/network_work.h"
 #include "run/node_setup.h"
 #include "test_util.h"
 
@@ -47,6 +48,7 @@ void ds_hydro(bool is_stage, float v) {
 
 // Hydrograph rows use coefficient 1 and the step-end values z + dz, q + dq.
 TEST(BoundaryRows, HydrographRows) {
+    boundary_work w;  // what the reach-end rows keep from one call to the next
     one_reach(2);
     c_job_cont.theta = 0.6f;
     cc::z(2) = 9.0f;
@@ -54,13 +56,13 @@ TEST(BoundaryRows, HydrographRows) {
     cc::q(2) = 80.0f;
     cc::dq(2) = 5.0f;
     ds_hydro(true, 10.0f);
-    dsbnd(4, 1);
+    dsbnd(w, 4, 1);
     EXPECT_EQ(cc::skyget(4, 4), 1.0f);
     EXPECT_EQ(cc::skyget(4, 3), 0.0f);
     EXPECT_ABS(cc::b(4), 0.5, 1e-6);
     cc::sky_clear();
     ds_hydro(false, 100.0f);
-    dsbnd(4, 1);
+    dsbnd(w, 4, 1);
     EXPECT_EQ(cc::skyget(4, 3), 1.0f);
     EXPECT_ABS(cc::b(4), 15.0, 1e-5);
 
@@ -68,12 +70,12 @@ TEST(BoundaryRows, HydrographRows) {
     cc::z(1) = 11.0f;
     cc::q(1) = 70.0f;
     us_hydro(false, 75.0f);
-    upbnd(1, 1);
+    upbnd(w, 1, 1);
     EXPECT_EQ(cc::skyget(1, 1), 1.0f);
     EXPECT_ABS(cc::b(1), 5.0, 1e-5);
     cc::sky_clear();
     us_hydro(true, 12.0f);
-    upbnd(1, 1);
+    upbnd(w, 1, 1);
     EXPECT_EQ(cc::skyget(1, 2), 1.0f);
     EXPECT_ABS(cc::b(1), 1.0, 1e-5);
 }
@@ -82,6 +84,7 @@ TEST(BoundaryRows, HydrographRows) {
 // the solved step ends with exactly those values (the boundary rows hold them), in the
 // stage-held case with the upstream row combined with the first continuity row.
 TEST(BoundaryRows, StageAndFlowBoundariesHoldTheirValues) {
+    boundary_work w;  // what the reach-end rows keep from one call to the next
     for (int upstream_stage = 0; upstream_stage < 2; ++upstream_stage) {
         one_reach(3);
         for (int n = 1; n <= 3; ++n) {
@@ -93,9 +96,9 @@ TEST(BoundaryRows, StageAndFlowBoundariesHoldTheirValues) {
         ds_hydro(true, 10.0f);
         for (int it = 0; it < 3; ++it) {
             cc::sky_clear();
-            upbnd(1, 1);
+            upbnd(w, 1, 1);
             toy_segment_rows(1, 3, 20.0f, 0.01f);
-            dsbnd(6, 1);
+            dsbnd(w, 6, 1);
             usb457();
             ASSERT_TRUE(cc::sky_solve());
             std::vector<double> x(cc::dd.begin(), cc::dd.end());
@@ -111,6 +114,7 @@ TEST(BoundaryRows, StageAndFlowBoundariesHoldTheirValues) {
 // Rating curve (0, 0), (10, 1000) read at the iteration's stage Ze = 5.6: Qr = 560,
 // slope 100; row -theta dQ + theta 100 dZ = Qe - 560.
 TEST(BoundaryRows, RatingCurveRow) {
+    boundary_work w;  // what the reach-end rows keep from one call to the next
     one_reach(2);
     c_job_cont.theta = 0.6f;
     reach_un& ru = mod_un_data::reach_un_a(1);
@@ -125,7 +129,7 @@ TEST(BoundaryRows, RatingCurveRow) {
     cc::dz(2) = 1.0f;  // Qr is taken at Ze = 5 + 0.6 x 1 = 5.6
     cc::q(2) = 450.0f;
     cc::dq(2) = 10.0f;
-    dsbnd(4, 1);
+    dsbnd(w, 4, 1);
     EXPECT_ABS(cc::skyget(4, 3), -0.6, 1e-7);
     EXPECT_ABS(cc::skyget(4, 4), 60.0, 1e-4);
     EXPECT_ABS(cc::b(4), 456.0 - 560.0, 1e-3);
@@ -135,6 +139,7 @@ TEST(BoundaryRows, RatingCurveRow) {
 // 1000 cfs per ft from 0 at elevation 100: at Ze = 104.5, K = 4500, dK/dz = 1000;
 // row theta dQ - theta F 1000 dZ = F K - Qe. A negative slope gives a negative F.
 TEST(BoundaryRows, NormalDepthRowLinearisesManning) {
+    boundary_work w;  // what the reach-end rows keep from one call to the next
     one_reach(2);
     linear_table(2, 100.0f, 2);
     c_job_cont.theta = 1.0f;
@@ -147,7 +152,7 @@ TEST(BoundaryRows, NormalDepthRowLinearisesManning) {
         cc::dz(2) = 0.5f;
         cc::q(2) = 80.0f;
         cc::dq(2) = 4.0f;
-        dsbnd(4, 1);
+        dsbnd(w, 4, 1);
         const float f = s > 0 ? 0.02f : -0.02f;
         EXPECT_EQ(cc::skyget(4, 3), 1.0f);
         EXPECT_REL(cc::skyget(4, 4), -f * 1000.0f, 1e-4);
@@ -160,6 +165,7 @@ TEST(BoundaryRows, NormalDepthRowLinearisesManning) {
 // updates the totals. A reach starting at one, during warm-up with ratio 0.25: the
 // residual scaled by 0.75 and its flow booked as outflow.
 TEST(BoundaryRows, StorageAreaEnds) {
+    boundary_work w;  // what the reach-end rows keep from one call to the next
     one_reach(2, 1);
     c_job_cont.theta = 0.5f;
     reach_un& ru = mod_un_data::reach_un_a(1);
@@ -172,7 +178,7 @@ TEST(BoundaryRows, StorageAreaEnds) {
     cc::q(2) = 30.0f;
     cc::dq(2) = -80.0f;
     jct_un::slot_ds_a(1) = 3;
-    dsbnd(4, 1);
+    dsbnd(w, 4, 1);
     const int cs = cc::irowzsa(1);
     EXPECT_EQ(cc::skyget(4, 4), 0.5f);
     EXPECT_EQ(cc::skyget(4, cs), -0.5f);
@@ -182,7 +188,7 @@ TEST(BoundaryRows, StorageAreaEnds) {
     EXPECT_EQ(res.slot_flow(3), -10.0f);
     res.num_slot = 2;
     cc::dq(2) = 0.0f;
-    dsbnd(4, 1);
+    dsbnd(w, 4, 1);
     EXPECT_EQ(res.flow_in, 30.0f);
     EXPECT_EQ(res.slot_flow(3), -10.0f);
 
@@ -201,7 +207,7 @@ TEST(BoundaryRows, StorageAreaEnds) {
     jct_un::slot_us_a(1) = 1;
     mod_time::is_ratio_warmup_flow = true;
     mod_time::ratio_warmup_flow = 0.25f;
-    upbnd(1, 1);
+    upbnd(w, 1, 1);
     EXPECT_EQ(cc::skyget(1, 2), 0.5f);
     EXPECT_EQ(cc::skyget(1, cs), -0.5f);
     EXPECT_ABS(cc::b(1), 0.75 * (20.2 - 19.5), 1e-5);

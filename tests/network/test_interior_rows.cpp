@@ -7,6 +7,7 @@
 
 #include "netbound_fixture.h"
 #include "network/interior_rows.h"
+#include "network/network_work.h"
 #include "network/skyline.h"
 #include "network/storage_connections.h"
 #include "test_util.h"
@@ -71,6 +72,7 @@ TEST(InteriorRows, KnownSeriesRows) {
 // storage rows and solved, a linear exchange Q = k (Z1 - Z2) moves the volume it carries
 // and conserves the total.
 TEST(InteriorRows, StorageToStorageFlowTerms) {
+    network_work net;  // the network's step record
     toy_network(1, 0, 0, 2);
     storage_curve(1, 104.0f, {{95.0f, 0.0f}, {110.0f, 750.0f}});  // 50 acres
     storage_curve(2, 100.0f, {{95.0f, 0.0f}, {110.0f, 450.0f}});  // 30 acres
@@ -85,7 +87,7 @@ TEST(InteriorRows, StorageToStorageFlowTerms) {
     EXPECT_FLOAT_EQ(skyget(r1, r2), -k);
     EXPECT_FLOAT_EQ(skyget(r2, r1), -k);
     EXPECT_FLOAT_EQ(skyget(r2, r2), k);
-    storar();
+    storar(net.storage);
     // The points' rows are empty in this network: give them unit diagonals.
     for (int i = 1; i <= 2; ++i) skyput(1.0f, i, i);
     std::vector<double> x;

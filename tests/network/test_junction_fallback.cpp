@@ -53,6 +53,7 @@ TEST(JunctionFallback, EachBranchByHand) {
 // first continuity row added (its diagonal is the flow pivot), and the solved step holds
 // the series' stage.
 TEST(UpstreamStageRows, StageAndFlowSeriesIsCombined) {
+    boundary_work w;  // what the reach-end rows keep from one call to the next
     toy_network(3, 1, 0, 0);
     set_reach(1, 1, 3, "RIVER");
     mod_un_data::total_un.n_hydro = 2;
@@ -76,9 +77,9 @@ TEST(UpstreamStageRows, StageAndFlowSeriesIsCombined) {
     ru.hydro_ds = 2;
     for (int it = 0; it < 3; ++it) {
         cc::sky_clear();
-        upbnd(1, 1);
+        upbnd(w, 1, 1);
         toy_segment_rows(1, 3, 20.0f, 0.01f);
-        dsbnd(6, 1);
+        dsbnd(w, 6, 1);
         const float b1 = cc::b(1), b2 = cc::b(2);
         usb457();
         EXPECT_EQ(cc::skyget(1, 1), -1.0f);  // the flow entry of the first continuity row

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "netbound_fixture.h"
+#include "network/network_work.h"
 #include "run/node_setup.h"
 #include "test_util.h"
 
@@ -89,12 +90,13 @@ void combining(float q1, float q2) {
 }
 
 void assemble(float a) {
+    boundary_work w;  // what the reach-end rows keep from one call to the next
     cc::sky_clear();
     for (int r = 1; r <= mod_cbnd::nrch; ++r) {
         const int nf = mod_cbnd::nodeu(r), nl = mod_cbnd::noded(r);
-        upbnd(cc::irowz(nf) - 1, r);
+        upbnd(w, cc::irowz(nf) - 1, r);
         toy_segment_rows(nf, nl, a, rf);
-        dsbnd(cc::irowz(nl), r);
+        dsbnd(w, cc::irowz(nl), r);
     }
     usb457();
 }

@@ -32,7 +32,8 @@ TEST(JunctionRun, StandardStepAcrossTheExampleJunction) {
     const float zds = cc::z(m) + c_job_cont.theta * cc::dz(m);
     ASSERT_GT(cc::q(n), 0.0f);
 
-    const float zj = un_j_bckwtr(n, m, 1, 1);
+    boundary_work w;  // what the reach-end rows keep from one call to the next
+    const float zj = un_j_bckwtr(w, n, m, 1, 1);
     EXPECT_TRUE(std::isfinite(zj));
     EXPECT_GE(zj, zds - 0.01f);
     EXPECT_LT(zj, zds + 1.0f);
@@ -40,24 +41,25 @@ TEST(JunctionRun, StandardStepAcrossTheExampleJunction) {
     // The split routine on the same junction (its only outgoing branch is the known one):
     // a difference of the same kind, computed once per iteration.
     const int mu = mod_cbnd::noded(1);
-    jct_un::cache_time_a(1) = undefined_d;
     mod_debug::num_iter = 3;
-    const float d1 = un_j_bckwtr_split(mu, m, 2, 1);
+    const float d1 = un_j_bckwtr_split(w, mu, m, 2, 1);
     EXPECT_GE(d1, -0.01f);
     EXPECT_LT(d1, 1.0f);
-    EXPECT_EQ(jct_un::cache_iter_a(1), 3);
-    EXPECT_EQ(jct_un::cache_time_a(1), mod_time::d_time_step_end);
-    jct_un::cache_dz_a(1) = 123.0f;  // a second call of the iteration returns the cache
-    EXPECT_EQ(un_j_bckwtr_split(mu, m, 2, 1), 123.0f);
+    EXPECT_EQ(w.split_iter_a(1), 3);
+    EXPECT_EQ(w.split_time_a(1), mod_time::d_time_step_end);
+    w.split_dz_a(1) = 123.0f;  // a second call of the iteration returns the cache
+    EXPECT_EQ(un_j_bckwtr_split(w, mu, m, 2, 1), 123.0f);
+    boundary_work fresh;  // the cache is the record's: another record computes the difference
+    EXPECT_NEAR(un_j_bckwtr_split(fresh, mu, m, 2, 1), d1, 1e-6);
     mod_debug::num_iter = 4;  // the next iteration computes again
-    EXPECT_NEAR(un_j_bckwtr_split(mu, m, 2, 1), d1, 1e-6);
+    EXPECT_NEAR(un_j_bckwtr_split(w, mu, m, 2, 1), d1, 1e-6);
 
     // A negative flow at the upstream section: equal stages.
     const float q_keep = cc::q(mu), dq_keep = cc::dq(mu);
     cc::q(mu) = -10.0f;
     cc::dq(mu) = 0.0f;
     mod_debug::num_iter = 5;
-    EXPECT_EQ(un_j_bckwtr_split(mu, m, 2, 1), 0.0f);
+    EXPECT_EQ(un_j_bckwtr_split(w, mu, m, 2, 1), 0.0f);
     cc::q(mu) = q_keep;
     cc::dq(mu) = dq_keep;
 }

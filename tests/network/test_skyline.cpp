@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "network/network_work.h"
 #include "network/skyline.h"
 #include "network/skytoyale.h"
 #include "network/reach_fixture.h"
@@ -222,6 +223,7 @@ TEST(Skyline, SiintSearchesFromTheKeptInterval) {
 // The elimination solves banded network systems with far couplings like a dense
 // double-precision solver (single-precision round-off allowed).
 TEST(Skyline, EliminationMatchesDenseReference) {
+    skyline_work sky;  // the elimination's record of empty rows
     const std::vector<std::vector<std::pair<int, int>>> link_sets = {
         {},
         {{6, 31}, {31, 6}},                       // a junction joining distant rows
@@ -234,7 +236,7 @@ TEST(Skyline, EliminationMatchesDenseReference) {
             build_skyline(p, 2);
             fill_values(p, seed);
             const std::vector<double> ref = dense_solution(p.n);
-            ASSERT_TRUE(gaussian_elimination());
+            ASSERT_TRUE(gaussian_elimination(sky));
             const double scale = max_abs(ref);
             for (int i = 1; i <= p.n; ++i) EXPECT_ABS(dd(i), ref[static_cast<std::size_t>(i - 1)], 2e-5 * scale) << i;
         }
@@ -242,6 +244,7 @@ TEST(Skyline, EliminationMatchesDenseReference) {
 }
 
 TEST(Skyline, DiagonalSystemDividesByTheDiagonal) {
+    skyline_work sky;  // the elimination's record of empty rows
     sky_pattern p(5);
     build_skyline(p, 0);
     for (int i = 1; i <= 5; ++i) {
@@ -249,13 +252,14 @@ TEST(Skyline, DiagonalSystemDividesByTheDiagonal) {
         b(i) = 3.0f;
     }
     b(4) = 0.0f;
-    ASSERT_TRUE(gaussian_elimination());
+    ASSERT_TRUE(gaussian_elimination(sky));
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(dd(i), i == 4 ? 0.0f : 3.0f / (static_cast<float>(i) * 0.5f));
 }
 
 // A row with no equation gets a zero correction and reduces nothing; the rest of the
 // system is solved as if its unknown were fixed at 0.
 TEST(Skyline, EmptyRowGivesZeroCorrection) {
+    skyline_work sky;  // the elimination's record of empty rows
     const sky_pattern p = network_pattern(21, {});
     build_skyline(p, 2);
     fill_values(p, 7);
@@ -268,13 +272,14 @@ TEST(Skyline, EmptyRowGivesZeroCorrection) {
     b(9) = 0.0f;
     const std::vector<double> ref = dense_solution(21);
     restore_system(assembled);
-    ASSERT_TRUE(gaussian_elimination());
+    ASSERT_TRUE(gaussian_elimination(sky));
     EXPECT_EQ(dd(9), 0.0f);
     for (int i = 1; i <= 21; ++i) EXPECT_ABS(dd(i), ref[static_cast<std::size_t>(i - 1)], 2e-5 * max_abs(ref)) << i;
 }
 
 // A zero pivot in a row that holds an equation is a failed solution: NaN everywhere.
 TEST(Skyline, ZeroPivotOfANonEmptyRowFails) {
+    skyline_work sky;  // the elimination's record of empty rows
     sky_pattern p(4);
     p.add(2, 1);
     p.add(1, 2);
@@ -286,12 +291,13 @@ TEST(Skyline, ZeroPivotOfANonEmptyRowFails) {
     skyput(1.0f, 3, 3);
     skyput(1.0f, 4, 4);
     b(1) = 1.0f;
-    EXPECT_FALSE(gaussian_elimination());
+    EXPECT_FALSE(gaussian_elimination(sky));
     for (int i = 1; i <= 4; ++i) EXPECT_TRUE(std::isnan(dd(i)));
 }
 
 // A zero diagonal met in back substitution of a row with an equation fails too.
 TEST(Skyline, ZeroDiagonalInBackSubstitutionFails) {
+    skyline_work sky;  // the elimination's record of empty rows
     sky_pattern p(3);
     p.add(1, 2);
     build_skyline(p, 1);
@@ -301,7 +307,7 @@ TEST(Skyline, ZeroDiagonalInBackSubstitutionFails) {
     skyput(1.0f, 3, 3);
     b(1) = 4.0f;
     b(3) = 2.0f;
-    ASSERT_TRUE(gaussian_elimination());
+    ASSERT_TRUE(gaussian_elimination(sky));
     EXPECT_EQ(dd(2), 0.0f);
     EXPECT_EQ(dd(1), 4.0f);
     build_skyline(p, 1);
@@ -309,7 +315,7 @@ TEST(Skyline, ZeroDiagonalInBackSubstitutionFails) {
     skyput(2.0f, 1, 2);  // row 1 holds an equation but no diagonal
     skyput(1.0f, 2, 2);
     skyput(1.0f, 3, 3);
-    EXPECT_FALSE(gaussian_elimination());
+    EXPECT_FALSE(gaussian_elimination(sky));
     EXPECT_TRUE(std::isnan(dd(3)));
 }
 
@@ -327,6 +333,7 @@ void sparse_solve() {
 // The compressed-row path gives the skyline solution to round-off, on the first call
 // (analysis) and on later calls with new values (refactorisation only).
 TEST(SkylineSparsePath, EqualsSkylineAndDenseReference) {
+    skyline_work sky;  // the elimination's record of empty rows
     const sky_pattern p = network_pattern(61, {{6, 41}, {41, 6}, {20, 59}, {59, 20}});
     build_skyline(p, 2);
     fill_values(p, 100);
@@ -344,7 +351,7 @@ TEST(SkylineSparsePath, EqualsSkylineAndDenseReference) {
         EXPECT_EQ(skytoyale::phase, 23);
         std::vector<float> sparse(dd.begin(), dd.end());
         restore_system(assembled);
-        ASSERT_TRUE(gaussian_elimination());
+        ASSERT_TRUE(gaussian_elimination(sky));
         const double scale = max_abs(ref);
         for (int i = 1; i <= p.n; ++i) {
             EXPECT_ABS(sparse[static_cast<std::size_t>(i - 1)], ref[static_cast<std::size_t>(i - 1)], 1e-6 * scale);
@@ -404,6 +411,7 @@ TEST(SkylineSparsePath, PatternIsTheWrittenElements) {
 }
 
 TEST(SkylineSparsePath, EmptyRowAndSingularSystem) {
+    skyline_work sky;  // the elimination's record of empty rows
     const sky_pattern p = network_pattern(21, {});
     build_skyline(p, 2);
     fill_values(p, 3);
@@ -416,7 +424,7 @@ TEST(SkylineSparsePath, EmptyRowAndSingularSystem) {
     sparse_solve();
     std::vector<float> sparse(dd.begin(), dd.end());
     restore_system(assembled);
-    ASSERT_TRUE(gaussian_elimination());
+    ASSERT_TRUE(gaussian_elimination(sky));
     EXPECT_EQ(sparse[8], 0.0f);
     for (int i = 1; i <= 21; ++i) EXPECT_ABS(sparse[static_cast<std::size_t>(i - 1)], dd(i), 1e-4);
 

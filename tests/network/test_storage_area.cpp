@@ -7,6 +7,7 @@
 
 #include "netbound_fixture.h"
 #include "network/lateral_rows.h"
+#include "network/network_work.h"
 #include "state/profile_results.h"
 #include "test_util.h"
 
@@ -130,6 +131,7 @@ TEST(StorageArea, GroundwaterExchange) {
 //   (r, flow col of 1) = -theta, (r, flow col of 2) = +theta, (r, r) = A/dt = 121,
 //   b = (q1 + theta dq1) - (q2 + theta dq2) - A dzsa/dt = 56 - 24.2.
 TEST(StorageArea, RowByHand) {
+    network_work net;  // the network's step record
     toy_network(2, 0, 0, 1);
     c_job_cont.theta = 0.6f;
     store& st = mod_data::store_a(1);
@@ -150,7 +152,7 @@ TEST(StorageArea, RowByHand) {
     store_qvx& res = mod_qvx_best::store_qvx_a(1);
     res.flow_in = 7.0f;
     res.flow_out = 3.0f;
-    storar();
+    storar(net.storage);
     const int r = cc::irowzsa(1);
     EXPECT_EQ(cc::skyget(r, 1), -0.6f);
     EXPECT_EQ(cc::skyget(r, 3), 0.6f);
@@ -165,7 +167,7 @@ TEST(StorageArea, RowByHand) {
     st.sac_a.allocate(0);
     mod_storage::nsac(1) = 0;
     cc::sky_clear();
-    storar();
+    storar(net.storage);
     std::vector<double> x;
     dense_system d = dense_matrix();
     d.a[0][0] = d.a[1][1] = d.a[2][2] = d.a[3][3] = 1.0;  // the points take no part
@@ -176,7 +178,7 @@ TEST(StorageArea, RowByHand) {
     mod_storage::satyp(1) = "I";
     res.flow_net = -5.0f;
     cc::sky_clear();
-    storar();
+    storar(net.storage);
     EXPECT_EQ(res.flow_net, -5.0f);
     EXPECT_EQ(cc::skyget(r, r), 0.0f);
 }
@@ -184,8 +186,10 @@ TEST(StorageArea, RowByHand) {
 namespace {
 
 // Level pool: storage area 1 filled by a lateral inflow q for `hours` one-hour steps,
-// two Newton iterations a step; returns the final stage.
-float level_pool(float q, int hours, bool connected) {
+// two Newton iterations a step; returns the final stage. With is_empty_start the step
+// record's start volume is 0, else the record is fresh (no start volume yet).
+float level_pool(float q, int hours, bool connected, bool is_empty_start = true) {
+    network_work net;  // the network's step record
     mod_un_data::lat_total = 1;
     mod_un_data::size_un.num_lat = 1;
     mod_un_data::mod_size_un_alloc_hydro_lat();
@@ -200,21 +204,21 @@ float level_pool(float q, int hours, bool connected) {
     mod_data::node_a(1).type_pt = 1;
     store& st = mod_data::store_a(1);
     st.is_unconnected = !connected;
-    store_un::volume_start_a(1) = 0.0f;
+    if (is_empty_start) store_volume_start(net.storage, 1) = 0.0f;
     for (int h = 1; h <= hours; ++h) {
         cc::t = static_cast<float>(h);
         for (int it = 0; it < 3; ++it) {
             cc::sky_clear();
             store_qvx_zero();
             latq();
-            storar();
+            storar(net.storage);
             if (connected) {
                 std::vector<double> x;
                 if (!dense_solve(dense_matrix(), x)) return -1.0f;
                 mod_storage::dzsa(1) += static_cast<float>(x[0]);
             }
         }
-        update_unknowns();
+        update_unknowns(net.reach_ends, net.storage);
     }
     return mod_storage::zsa(1);
 }
@@ -239,6 +243,22 @@ TEST(StorageArea, LevelPoolFromLateralInflow) {
         st.el_min = 100.0f;
         mod_storage::surfa(1) = 100.0f * 43560.0f;
         EXPECT_ABS(level_pool(1000.0f, 10, connected), 100.0 + 3.6e7 / 4356000.0, 0.01) << connected;
+    }
+}
+
+// An area outside the matrix balances each step from the start volume of the step record:
+// a fresh record has none, so the first step starts from the volume at the initial stage.
+// Curve (100, 0), (105, 200), (110, 800) from stage 105 with 1000 cfs for one hour (82.645
+// acre-ft): 200 + 82.645 acre-ft is stage 105 + 82.645 / 120 = 105.6887; from a start volume
+// of 0 it is stage 100 + 82.645 / 40 = 102.0661. Truth: the curve by hand.
+TEST(StorageArea, UnconnectedFirstStepStartsFromTheInitialStageVolume) {
+    for (bool is_empty_start : {false, true}) {
+        toy_network(0, 0, 0, 1);
+        storage_curve(1, 100.0f, {{100.0f, 0.0f}, {105.0f, 200.0f}, {110.0f, 800.0f}});
+        mod_storage::zsa(1) = 105.0f;
+        mod_storage::zsa_d_a(1) = 105.0;
+        const double expected = is_empty_start ? 100.0 + 82.6446 / 40.0 : 105.0 + 82.6446 / 120.0;
+        EXPECT_ABS(level_pool(1000.0f, 1, false, is_empty_start), expected, 0.005) << is_empty_start;
     }
 }
 
@@ -282,6 +302,7 @@ TEST(StorageArea, SteadyResults) {
 // the right-hand side per unit stage change, -db/d(dzsa), by a central difference inside a
 // curve segment and for a constant area; the flow columns equal -db/d(dq).
 TEST(StorageArea, RowJacobianMatchesFiniteDifferences) {
+    network_work net;  // the network's step record
     for (int curve = 0; curve < 2; ++curve) {
         toy_network(1, 0, 0, 1);
         c_job_cont.theta = 1.0f;
@@ -307,7 +328,7 @@ TEST(StorageArea, RowJacobianMatchesFiniteDifferences) {
             cc::dq(1) = dq;
             cc::sky_clear();
             store_qvx_zero();
-            storar();
+            storar(net.storage);
             return static_cast<double>(cc::b(r));
         };
         const float h = 0.01f;

@@ -9,6 +9,7 @@
 
 #include "netbound_fixture.h"
 #include "network/lateral_rows.h"
+#include "network/network_work.h"
 #include "run/node_setup.h"
 #include "test_util.h"
 
@@ -78,6 +79,8 @@ void build_network() {
 }  // namespace
 
 TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
+    network_work net;  // the network's step record
+    boundary_work w;  // what the reach-end rows keep from one call to the next
     build_network();
     const double dt = c_job_cont.dt_sec;
     const double v0 = reach_volume(dt) + mod_storage::vsa(1);
@@ -90,11 +93,11 @@ TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
             latq();
             for (int r = 1; r <= 3; ++r) {
                 const int nf = mod_cbnd::nodeu(r), nl = mod_cbnd::noded(r);
-                upbnd(cc::irowz(nf) - 1, r);
+                upbnd(w, cc::irowz(nf) - 1, r);
                 toy_segment_rows(nf, nl, seg_a, rf);
-                dsbnd(cc::irowz(nl), r);
+                dsbnd(w, cc::irowz(nl), r);
             }
-            storar();
+            storar(net.storage);
             usb457();
             std::vector<double> x;
             ASSERT_TRUE(dense_solve(dense_matrix(), x));
@@ -106,7 +109,7 @@ TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
         EXPECT_NEAR(cc::q(2) + cc::dq(2), cc::q(3) + cc::dq(3) + cc::q(5) + cc::dq(5), 1e-2);
         EXPECT_NEAR(cc::z(3) + cc::dz(3), cc::z(2) + cc::dz(2), 1e-4);
         EXPECT_NEAR(cc::z(5) + cc::dz(5), cc::z(2) + cc::dz(2), 1e-4);
-        update_unknowns();
+        update_unknowns(net.reach_ends, net.storage);
     }
     const double v1 = reach_volume(dt) + mod_storage::vsa(1);
     EXPECT_GT(mod_storage::zsa(1), 10.0f);  // the storage area filled across the curve's break

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "netbound_fixture.h"
+#include "network/network_work.h"
 #include "state/q2d_area.h"
 #include "test_util.h"
 
@@ -32,12 +33,13 @@ void two_points() {
 // Changes applied, start-of-step copies kept; a stage that falls below the invert plus
 // 1.1 x tolerance (10.11) is raised there and its rise becomes the largest change.
 TEST(UpdateUnknowns, AppliesChangesWithInvertFloor) {
+    network_work net;  // the network's step record
     two_points();
     cc::dz(1) = 0.5f;
     cc::dq(1) = -5.0f;
     cc::dz(2) = -1.95f;  // 10.05: below the floor
     cc::dz_max = 0.01f;
-    update_unknowns();
+    update_unknowns(net.reach_ends, net.storage);
     EXPECT_EQ(cc::z(1), 12.5f);
     EXPECT_EQ(cc::q(1), 45.0f);
     EXPECT_EQ(cc::z_prev_a(1), 12.0f);
@@ -49,27 +51,28 @@ TEST(UpdateUnknowns, AppliesChangesWithInvertFloor) {
     EXPECT_ABS(mod_qvx_best::xs_qvx_a(2).dz_error, 0.06, 1e-5);
     EXPECT_EQ(cc::nz_max, 2);
     // Reach-end records follow.
-    EXPECT_EQ(reach_end::us_a(1).stage, 12.5f);
-    EXPECT_EQ(reach_end::ds_a(1).flow, 50.0f);
+    EXPECT_EQ(net.reach_ends.us_a(1).stage, 12.5f);
+    EXPECT_EQ(net.reach_ends.ds_a(1).flow, 50.0f);
     // Exactly at the floor: raised by 0, the largest change is left alone.
     cc::dz_max = 0.01f;
     cc::nz_max = 0;
     cc::dz(2) = 0.0f;
-    update_unknowns();
+    update_unknowns(net.reach_ends, net.storage);
     EXPECT_ABS(cc::z(2), 10.11, 1e-6);
     EXPECT_EQ(cc::nz_max, 0);
 }
 
 // Extremes only from time 0 on.
 TEST(UpdateUnknowns, ExtremesOnlyFromTimeZero) {
+    network_work net;  // the network's step record
     two_points();
     cc::zmax.fill(-3.4e38f);
     cc::t = -1.0f;
-    update_unknowns();
+    update_unknowns(net.reach_ends, net.storage);
     EXPECT_EQ(cc::zmax(1), -3.4e38f);
     cc::t = 2.0f;
     cc::dz(1) = 1.0f;
-    update_unknowns();
+    update_unknowns(net.reach_ends, net.storage);
     EXPECT_EQ(cc::zmax(1), 13.0f);
     EXPECT_EQ(cc::time_at_zmax(1), 2.0f);
 }
@@ -78,6 +81,7 @@ TEST(UpdateUnknowns, ExtremesOnlyFromTimeZero) {
 // failure lines, unless time slicing is short of its finest level or a 1D/2D redo pass is
 // running short of its last.
 TEST(UpdateUnknowns, AbortLimit) {
+    network_work net;  // the network's step record
     two_points();
     mod_data::node_a.allocate(2);
     mod_tepo::ics2node.allocate(2);
@@ -86,22 +90,22 @@ TEST(UpdateUnknowns, AbortLimit) {
     ccdate = "01JAN2020";
     mod_misc::dz_max_abort = 2.0f;
     cc::dz_max = 2.0f;
-    update_unknowns();
+    update_unknowns(net.reach_ends, net.storage);
     EXPECT_FALSE(mod_misc::is_unstable);
     mod_un_con::is_time_slicing = true;
     mod_un_con::is_time_slice_final = false;
     cc::dz_max = 2.5f;
-    update_unknowns();
+    update_unknowns(net.reach_ends, net.storage);
     EXPECT_FALSE(mod_misc::is_unstable);
     mod_un_con::is_time_slicing = false;
     mod_redo::is_redo_in_progress = true;
-    update_unknowns();
+    update_unknowns(net.reach_ends, net.storage);
     EXPECT_FALSE(mod_misc::is_unstable);
     mod_redo::is_redo_in_progress = false;
     cc::nz_max = 1;
     c_iter.iter_max = 20;
     wep::test::CaptureOutput out;
-    update_unknowns();
+    update_unknowns(net.reach_ends, net.storage);
     EXPECT_TRUE(mod_misc::is_unstable);
     EXPECT_EQ(c_iter.iter_max, 0);
     EXPECT_NE(out.text().find("****   ERROR:  Solution Solver Failed   ****"), std::string::npos);
@@ -116,6 +120,7 @@ TEST(UpdateUnknowns, AbortLimit) {
 // that is not a number; an earlier pass of the redo and a step outside it are judged by the
 // corrections.
 TEST(UpdateUnknowns, KeptRedoPassAtItsLimitIsMeasuredByTheStepsChange) {
+    network_work net;  // the network's step record
     struct Case {
         const char* what;
         bool in_redo, is_last;
@@ -144,7 +149,7 @@ TEST(UpdateUnknowns, KeptRedoPassAtItsLimitIsMeasuredByTheStepsChange) {
         mod_redo::is_redo_in_progress = c.in_redo;
         mod_redo::is_redo_last_pass = c.is_last;
         wep::test::CaptureOutput out;
-        update_unknowns();
+        update_unknowns(net.reach_ends, net.storage);
         EXPECT_EQ(mod_misc::is_unstable, c.unstable);
         if (c.unstable) {
             EXPECT_EQ(cc::nz_max, 2) << "the place of the change";
@@ -159,6 +164,7 @@ TEST(UpdateUnknowns, KeptRedoPassAtItsLimitIsMeasuredByTheStepsChange) {
 // the net flow (V - V_prev)/dt; held during warm-up with the hold switch; a 2D flow area
 // keeps its stage; every change is cleared.
 TEST(UpdateUnknowns, StorageAreas) {
+    network_work net;  // the network's step record
     toy_network(0, 0, 0, 2);
     cc::t = 1.0f;
     for (int s = 1; s <= 2; ++s) {
@@ -171,7 +177,7 @@ TEST(UpdateUnknowns, StorageAreas) {
         mod_storage::dzsa(s) = 0.36f;
     }
     mod_data::store_a(2).is_q2d = true;
-    update_unknowns();
+    update_unknowns(net.reach_ends, net.storage);
     EXPECT_ABS(mod_storage::zsa(1), 101.36, 1e-5);
     EXPECT_ABS(mod_storage::vsa(1), 1360.0, 1e-2);
     EXPECT_ABS(mod_storage::qsa(1), 0.1, 1e-5);  // 360 ft3 in 3600 s
@@ -181,14 +187,14 @@ TEST(UpdateUnknowns, StorageAreas) {
     EXPECT_ABS(cc::zsamax(1), 101.36, 1e-5);
     // Below the bottom: held at the minimum elevation.
     mod_storage::dzsa(1) = -5.0f;
-    update_unknowns();
+    update_unknowns(net.reach_ends, net.storage);
     EXPECT_EQ(mod_storage::zsa(1), 100.0f);
     EXPECT_EQ(mod_storage::vsa(1), 0.0f);
     // Warm-up with the hold switch: stage kept, change cleared.
     mod_time::is_warmup = true;
     mod_un_con::is_keep_store_wsel_warmup = true;
     mod_storage::dzsa(1) = 1.0f;
-    update_unknowns();
+    update_unknowns(net.reach_ends, net.storage);
     EXPECT_EQ(mod_storage::zsa(1), 100.0f);
     EXPECT_EQ(mod_storage::dzsa(1), 0.0f);
     mod_time::is_warmup = false;

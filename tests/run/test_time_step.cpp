@@ -11,6 +11,7 @@
 #include "input/read_un_values.h"
 #include "run/run_clock.h"
 #include "network/courant.h"
+#include "network/network_work.h"
 #include "run/output_handoff.h"
 #include "run/run_ops.h"
 #include "run/saved_states.h"
@@ -44,11 +45,12 @@ namespace {
 // The network solver and its neighbours replaced by routines that do nothing, so that a
 // test sets only what it mocks.
 void inert_network(run_ops& o) {
-    o.build_matrix = [](int32_t, float) {};
-    o.gaussian_elimination = [] {};
+    o.build_matrix = [](network_work&, int32_t, float) {};
+    o.gaussian_elimination = [](skyline_work&) {};
     o.max_change_iter0 = o.max_change_itern = o.check_stability = o.constrain_change = o.save_change_at_min_err =
         [](int32_t) {};
-    o.init_save_changes_at_min_error = o.copy_best = o.copy_prev = o.update_unknowns = [] {};
+    o.init_save_changes_at_min_error = o.copy_best = o.copy_prev = [] {};
+    o.update_unknowns = [](network_work&) {};
     o.use_change_at_min_err = [](float, int32_t&) {};
     o.hydro_update = o.hydro_restart = [](float) {};
     o.icond = o.icond_end = [] {};
@@ -71,6 +73,7 @@ protected:
     }
     step_state st;          // the step state the tests' steps run with
     run_ops& ops = st.ops;  // its calls into the network, mocked
+    network_work& net = st.net;  // the network's step record
     test::CaptureOutput out;
 };
 
@@ -163,7 +166,7 @@ protected:
         };
         ops.max_change_iter0 = change;
         ops.max_change_itern = change;
-        ops.build_matrix = [this](int32_t, float) { ++builds; };
+        ops.build_matrix = [this](network_work&, int32_t, float) { ++builds; };
     }
     std::vector<float> dz{1.0f};
     int passes = 0;
@@ -175,7 +178,7 @@ protected:
 TEST_F(NewtonTest, ConvergesOnTheFirstPassWithinAllTolerances) {
     dz = {0.001f};
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(rec.iter, 0);
     EXPECT_EQ(rec.iter_total, 0);
@@ -187,7 +190,7 @@ TEST_F(NewtonTest, ConvergesOnTheFirstPassWithinAllTolerances) {
 TEST_F(NewtonTest, LimitMakesLPlusOnePasses) {
     dz = {1.0f};
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
     EXPECT_EQ(rec.iter, 6);
@@ -201,14 +204,14 @@ TEST_F(NewtonTest, LimitMakesLPlusOnePasses) {
 TEST_F(NewtonTest, StrictTolerancesAndWaterBelowInvert) {
     dz = {0.01f, 0.01f, 0.005f};
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(rec.iter, 2);
 
     passes = 0;
     dz = {0.001f};
     ops.gw_sum_a = [] { mod_misc::is_wsel_below_invert = true; };
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
 }
@@ -218,13 +221,13 @@ TEST_F(NewtonTest, LimitZeroAndNegative) {
     c_iter.iter_max = 0;
     dz = {1.0f};
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(passes, 1);
     EXPECT_EQ(rec.iter, 0);
     EXPECT_FALSE(rec.has_converged);
     c_iter.iter_max = -3;
     passes = 0;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(passes, 0);
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(rec.iter, -3);
@@ -236,7 +239,7 @@ TEST_F(NewtonTest, ModifiedPulsNeedsTwoPasses) {
     mod_un_data::is_modpuls = true;
     dz = {0.0f};
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(passes, 2);
     mod_un_data::is_modpuls = false;
@@ -249,7 +252,7 @@ TEST_F(NewtonTest, BreakdownEndsTheIteration) {
         if (iter == 2) mod_misc::is_iter_unstable = true;
     };
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(rec.iter_unstable, 2);
     EXPECT_EQ(passes, 3);
@@ -264,12 +267,12 @@ TEST_F(NewtonTest, StallRuleOnlyAfterTheWarmup) {
     dz = {1.0f};
     mod_ccomp::iterlast = 1;  // the kept pass
     iter_record rec;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(rec.iter, 3);
     EXPECT_FALSE(rec.has_converged);
     mod_ccomp::t = -1.0f;
     passes = 0;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(passes, 7);
     read_un_values::is_iter_ratio = false;
 }
@@ -281,20 +284,20 @@ TEST_F(NewtonTest, WarmupProgressLines) {
     iter_record rec;
     mod_time::time_number_of_warmup = 8;
     mod_time::time_n_warmup = 7;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(out.text(), "LABEL= Unsteady Flow Warmup\n PROGRESS= " + general_real_text(0.0f) + "\n");
     out.clear();
     mod_time::time_n_warmup = 6;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(out.text(), " PROGRESS= " + general_real_text(0.25f) + "\n");
     out.clear();
     mod_time::time_n_warmup = 1;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(out.text(), "LABEL= Unsteady Flow Computations\n PROGRESS= " + general_real_text(0.0f) + "\n");
     out.clear();
     mod_time::time_number_of_warmup = 3;
     mod_time::time_n_warmup = 2;
-    solve(ops, rec, false);
+    solve(ops, net, rec, false);
     EXPECT_EQ(out.text(), "");
 }
 
@@ -365,7 +368,7 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
     rec.iter_total = 3;
     rec.no_iter = 20;
     bool first = true;
-    us_flow_results(ops, rec, first, false, nullptr);
+    us_flow_results(ops, net, rec, first, false, nullptr);
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=   3\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(first);
@@ -376,12 +379,12 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
 TEST_F(ResultsTest, NonConvergenceTableRow) {
     iter_record rec = limit_reached();
     bool first = false;
-    us_flow_results(ops, rec, first, false, nullptr);
+    us_flow_results(ops, net, rec, first, false, nullptr);
     const std::string row = "02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050";
     const std::string head = "\nFONT= BOLD\nMaximum iterations of 20              \t\tRS\t WSEL\tERROR\nFONT= NORMAL\n\n";
     EXPECT_NE(out.text().find(head + row + "\n"), std::string::npos) << out.text();
     out.clear();
-    us_flow_results(ops, rec, first, false, nullptr);
+    us_flow_results(ops, net, rec, first, false, nullptr);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     EXPECT_NE(out.text().find(row), std::string::npos);
 }
@@ -411,7 +414,7 @@ TEST_F(ResultsTest, HeadingByPlanKind) {
         iter_record rec = limit_reached();
         bool first = false;
         out.clear();
-        us_flow_results(ops, rec, first, false, nullptr);
+        us_flow_results(ops, net, rec, first, false, nullptr);
         EXPECT_NE(out.text().find("\nFONT= BOLD\n" + c.line + "\n"), std::string::npos) << out.text();
     }
     mod_data::is_q2d = false;
@@ -429,10 +432,10 @@ TEST_F(ResultsTest, ProvisionalAndConvergedStepsPrintNoRow) {
     rec.iter_old = 20;
     bool first = false;
     mod_un_con::is_time_slice_final = false;
-    us_flow_results(ops, rec, first, true, nullptr);
+    us_flow_results(ops, net, rec, first, true, nullptr);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     rec.has_converged = true;
-    us_flow_results(ops, rec, first, false, nullptr);
+    us_flow_results(ops, net, rec, first, false, nullptr);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
 }
 
@@ -442,13 +445,13 @@ TEST_F(ResultsTest, RedoPassHoldsBackItsRow) {
     iter_record rec = limit_reached();
     bool first = false;
     mod_redo::is_redo_in_progress = true;
-    us_flow_results(ops, rec, first, false, nullptr);
+    us_flow_results(ops, net, rec, first, false, nullptr);
     mod_redo::is_redo_in_progress = false;
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=  20\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(mod_misc::is_max_header_us_flow_results);
     out.clear();
-    us_flow_results(ops, rec, first, false, nullptr);
+    us_flow_results(ops, net, rec, first, false, nullptr);
     EXPECT_NE(out.text().find("02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050\n"),
               std::string::npos)
         << out.text();
@@ -465,12 +468,12 @@ TEST_F(ResultsTest, WarmupStepsKeepNoLargestError) {
     rec.no_iter = 20;
     rec.iter_old = 20;
     bool first = false;
-    us_flow_results(ops, rec, first, false, nullptr);
+    us_flow_results(ops, net, rec, first, false, nullptr);
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.0f);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos);
     mod_ccomp::t = 2.0f;
     mod_time::d_time_step_end = 2.0;
-    us_flow_results(ops, rec, first, false, nullptr);
+    us_flow_results(ops, net, rec, first, false, nullptr);
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.3f);
     EXPECT_EQ(mod_qvx_best::xs_qvx_a(1).time_dz_error_max, 2.0);
 }
@@ -586,7 +589,7 @@ protected:
         mod_time::d_time_stop = 100.0;
         mod_time::clock_start(2000, 1, 1, 1, 0.0, false);
         us_flow_time_update(st.clock, true, false);
-        ops.build_matrix = [this](int32_t iter, float) {
+        ops.build_matrix = [this](network_work&, int32_t iter, float) {
             if (iter == 0) solved.push_back(mod_time::d_time_delta);
         };
         auto change = [this](int32_t) { mod_ccomp::dz_max = converges ? 0.0f : 1.0f; };
@@ -628,7 +631,7 @@ TEST_F(SlicedSteps, RecomputedWithDoublingCountsUpToTheLargest) {
 TEST_F(SlicedSteps, CutPassesKeepTheStartOfTheStep) {
     mod_ccomp::z_d_a(1) = 0.0;
     mod_ccomp::z(1) = 0.0f;
-    ops.update_unknowns = [] {
+    ops.update_unknowns = [](network_work&) {
         mod_ccomp::z_d_a(1) += 1.0;
         mod_ccomp::z(1) = static_cast<float>(mod_ccomp::z_d_a(1));
     };

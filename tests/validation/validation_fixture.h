@@ -94,8 +94,8 @@ inline RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc, con
 // areas as above.
 inline RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step,
                                 run_ops ops = run_ops(), Areas2D* areas = nullptr) {
-    ops.update_unknowns = [original = ops.update_unknowns, &after_step] {
-        original();
+    ops.update_unknowns = [original = ops.update_unknowns, &after_step](network_work& net) {
+        original(net);
         after_step();
     };
     return run_plan_in(dir, desc, ops, areas);

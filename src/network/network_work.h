@@ -1,0 +1,87 @@
+// The working state of the network solver's time step: what the phases of a step (equation
+// building, solution, changes) hand each other from one call to the next, held in one record
+// that the run driver's step state owns and passes down by reference. A phase takes the part
+// it uses; one that only reads it takes it by const&. (The model state, the state/ modules,
+// and the records set up once for the whole run are not here.)
+//
+//   matrix        the equation building of a pass (network/network_matrix.h):
+//     bnd         the reach-end rows (network/boundary_rows.h): the section record read for a
+//                 reach end's own rating curve, the records of the standard step across a
+//                 junction, and the stage difference across a split junction cached per pass
+//     xsec_rating_xs   the section record read for the rows of an interior cross section's
+//                 own rating curve (network/rating_families.h)
+//   sky           the elimination of the skyline matrix: which rows held no element when it
+//                 started, taken late and once (network/skyline.h)
+//   storage       the volume of each storage area balanced outside the matrix at the start of
+//                 the step: set by the step-end update, read by the next step's rows
+//                 (network/storage_area.h, network/update_unknowns.h)
+//   reach_ends    stage and flow at each end of every reach at the last step end and the one
+//                 before (network/update_unknowns.h)
+//
+// The records reused between calls are kept as the calls leave them (a junction step starts
+// from the records of the one before); a run starts from fresh ones with its step state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/array.h"
+#include "hydraulics/hyd_records.h"
+#include "hydraulics/steady_records.h"
+#include "state/xs_record.h"
+
+namespace wep {
+
+// What the reach-end rows keep from one call to the next.
+struct boundary_work {
+    xs_i rating_xs;           // section record of the reach end whose own rating curve is read
+    step_recs junction_step;  // records of the standard step across a junction (its sections)
+    hyd_pr junction_known;    // properties of the known section of that step
+    hyd_pr junction_calc;     // properties of the section it computes
+    // The stage difference across a split junction, per junction, kept for one pass (the
+    // step-end time and iteration it was computed for); sized at the first junction asked.
+    Array1<double> split_time_a;   // step-end time of the cached difference (h); undefined: none
+    Array1<int32_t> split_iter_a;  // iteration of the cached difference (-9999: none)
+    Array1<float> split_dz_a;      // cached stage difference Zus - Zds (ft)
+};
+
+// What the equation building of a pass keeps from one call to the next.
+struct matrix_work {
+    boundary_work bnd;    // the reach-end rows
+    xs_i xsec_rating_xs;  // section record of a cross section whose own rating curve is read
+};
+
+// Row emptiness of one elimination. Only a zero pivot asks, which is rare, so the profile is
+// scanned only then, once per elimination; the late scan gives the starting answer (the
+// elimination changes only rows with a non-zero multiplier, and those stay in place).
+struct skyline_work {
+    std::vector<unsigned char> row_empty;  // (0..nrow) 1: row r held no non-zero element
+    bool empties_known = false;            // row_empty is taken for the present elimination
+    bool eliminated = false;  // a forward elimination has run: back substitution may ask about empty rows
+};
+
+// The start-of-step volumes of the storage areas, sized for the network's storage areas at
+// their first use (store_volume_start, network/storage_area.h).
+struct storage_work {
+    Array1<float> volume_start_a;  // (nsa) volume at the start of the step (acre-ft); 3.4e38 until first set
+};
+
+// Stage and flow at each end of a reach with their previous values and hold switch.
+struct reach_end_un {
+    float stage = 0.0f, flow = 0.0f;            // at the last step end (ft, cfs)
+    float stage_prev = 0.0f, flow_prev = 0.0f;  // the step before
+    bool is_hold = false;  // upstream end: its flow is held; downstream end: its stage is held
+};
+struct reach_end_work {
+    Array1<reach_end_un> us_a;  // (nrch) upstream end of each reach; sized at the first step end
+    Array1<reach_end_un> ds_a;  // (nrch) downstream end of each reach
+};
+
+struct network_work {
+    matrix_work matrix;         // the equation building of a pass (build_matrix)
+    skyline_work sky;           // the elimination's row emptiness (gaussian_elimination)
+    storage_work storage;       // the storage areas' start-of-step volumes (build_matrix, update_unknowns)
+    reach_end_work reach_ends;  // the reach ends at the last step ends (update_unknowns)
+};
+
+}  // namespace wep
