@@ -48,6 +48,38 @@ using namespace wep;
 using namespace wep::test::validation;
 using nlohmann::json;
 
+namespace {
+
+// The levee of the stage-form cases: top 103 ft, breach triggered at 102.5 ft, growing 1 ft/h down
+// to bottom_final and 200 ft/h wide to 200 ft.
+LeveeBreach stage_levee(double bottom_final) {
+    LeveeBreach lv;
+    lv.top = 103.0;
+    lv.trigger = 102.5;
+    lv.width_final = 200.0;
+    lv.bottom_final = bottom_final;
+    lv.rate_down = 1.0;
+    lv.rate_wide = 200.0;
+    return lv;
+}
+
+// The spill plan with the levee lv into the floodplain in stage form. The opening soon takes most
+// of the river's flow: the 1D/2D redo repeats a step until the river and the floodplain agree on
+// it (without it the river and the floodplain take turns).
+json stage_breach_plan(const LeveeBreach& lv) {
+    json plan = spill_2d_plan(2.6, 200.0, lv.top, 95.0, true);
+    plan["settings_2d"].update(json{{"max_iterations_1d2d", 20},
+                                    {"flow_tolerance_1d2d", 0.5},
+                                    {"ws_tolerance_1d2d", 0.01},
+                                    {"min_flow_tolerance_1d2d", 0.5}});
+    plan["structures"][0] =
+        levee_structure(lv, "Floodplain", {{"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}, {"stage", true}}}});
+    return plan;
+}
+
+}  // namespace
+
+
 // Norms (V_r: the volume the river gave up through the levee, step by step; V_N: the volume
 // in flight after the last step; Q_c: the sum of the two boundary cells' flows into the
 // floodplain after a step):
@@ -58,22 +90,8 @@ using nlohmann::json;
 //      (ΔV_river from the reaches' volume tables); the run summary's volume error < 0.01 %.
 TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoAStageFloodplain) {
     Areas2D areas;  // the 2D areas of the run the test starts
-    LeveeBreach lv;
-    lv.top = 103.0;
-    lv.trigger = 102.5;
-    lv.width_final = 200.0;
-    lv.bottom_final = 102.0;
-    lv.rate_down = 1.0;
-    lv.rate_wide = 200.0;
-    json plan = spill_2d_plan(2.6, 200.0, lv.top, 95.0, true);
-    // The opening soon takes most of the river's flow: the 1D/2D redo repeats a step until the
-    // river and the floodplain agree on it (without it the river and the floodplain take turns).
-    plan["settings_2d"].update(json{{"max_iterations_1d2d", 20},
-                                    {"flow_tolerance_1d2d", 0.5},
-                                    {"ws_tolerance_1d2d", 0.01},
-                                    {"min_flow_tolerance_1d2d", 0.5}});
-    plan["structures"][0] =
-        levee_structure(lv, "Floodplain", {{"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}, {"stage", true}}}});
+    const LeveeBreach lv = stage_levee(102.0);
+    json plan = stage_breach_plan(lv);
 
     double v_river = 0.0, worst_report = 0.0, worst_growth = 0.0, worst_span = 0.0, worst_part = 0.0, worst_vel = 0.0;
     double t_first_flow = -1.0, t_started = -1.0, t_prev = -1.0e30, v_pass = 0.0;
@@ -185,20 +203,8 @@ TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoASta
 // as a finished run. Norms: unstable before the end of the window, after the limit was
 // reported, and the run's "Solution" attribute says so.
 TEST(ValidationBreach2dStage, BreachBelowTheRiverThatTheRedoCannotFollowEndsTheRunAsUnstable) {
-    LeveeBreach lv;
-    lv.top = 103.0;
-    lv.trigger = 102.5;
-    lv.width_final = 200.0;
-    lv.bottom_final = 101.0;
-    lv.rate_down = 1.0;
-    lv.rate_wide = 200.0;
-    json plan = spill_2d_plan(2.6, 200.0, lv.top, 95.0, true);
-    plan["settings_2d"].update(json{{"max_iterations_1d2d", 20},
-                                    {"flow_tolerance_1d2d", 0.5},
-                                    {"ws_tolerance_1d2d", 0.01},
-                                    {"min_flow_tolerance_1d2d", 0.5}});
-    plan["structures"][0] =
-        levee_structure(lv, "Floodplain", {{"tailwater_2d", {{"from", {0, 600}}, {"to", {0, 400}}, {"stage", true}}}});
+    const LeveeBreach lv = stage_levee(101.0);
+    json plan = stage_breach_plan(lv);
     test::TempDir dir;
     const RunResult r = run_plan_in(dir, plan);
     ASSERT_EQ(r.status, 0) << "an unstable run is a result\n" << tail_of(r.text);
