@@ -5,8 +5,8 @@
 //                values, -1103 precision exponent outside -6..6, -1104 range of
 //                65535 units or more (or a code that would read as missing), -1105 a
 //                given base above the largest value, -1106 no room for the codes,
-//                -1107 a given base above the smallest value, -1108 a value of 1e12 or
-//                more in magnitude, or not a finite number
+//                -1107 a given base above the smallest value, -1108 a value (or a
+//                given base) of 1e12 or more in magnitude, or not a finite number
 //   -1301..-1305 the compressor: -1301 no values (or more than the values given),
 //                -1302 no room for data, -1303 method outside 1..5, -1304 delta with
 //                significant digits, -1305 room for fewer than 9 header words
@@ -109,6 +109,10 @@ void dcdltr(Get value, int32_t n, int32_t precision, float& base, bool base_give
         return;
     }
     const auto f = static_cast<float>(std::pow(10.0, -precision));
+    if (base_given && !(base < 1e12f && base > -1e12f)) {
+        status = -1108;
+        return;
+    }
     bool any = false;
     float lo = 0.0f, hi = 0.0f;
     for (int32_t i = 1; i <= n; ++i) {

@@ -67,7 +67,8 @@ public:
         return v;
     }
     void put4(int64_t pos, uint32_t v) const {
-        for (int k = 0; k < 4; ++k) put(pos + k, static_cast<int32_t>(other_endian_ ? v >> (8 * (3 - k)) : v >> (8 * k)));
+        for (int k = 0; k < 4; ++k)
+            put(pos + k, static_cast<int32_t>(other_endian_ ? v >> (8 * (3 - k)) : v >> (8 * k)));
     }
 
 private:
@@ -84,20 +85,20 @@ using ConstByteArea = BasicByteArea<const int32_t>;
 
 inline constexpr float compression_missing = -901.0f;      // decoded missing value
 inline constexpr float compression_missing_alt = -902.0f;  // also missing on coding
-inline constexpr int32_t compression_header_words = 9;      // header without a repeat bitmap
+inline constexpr int32_t compression_header_words = 9;     // header without a repeat bitmap
 
 // Settings read from a compression header by `dhinfo`.
 struct CompressionInfo {
-    int32_t method = 0;        // 1..5
-    bool repeat = false;       // repeat coding used
-    bool delta = false;        // delta coding used
-    bool sigdig = false;       // significant-digit coding used
-    int32_t nvals = 0;         // number of values N
-    int32_t nkept = 0;         // values kept by repeat coding (N without it)
-    int32_t size = 0;          // bytes per code (delta: byte 12; significant digits: byte 25)
-    int32_t precision = 0;     // precision exponent (delta)
-    float base = 0.0f;         // base value (delta)
-    bool base_given = false;   // the caller gave the base (delta)
+    int32_t method = 0;       // 1..5
+    bool repeat = false;      // repeat coding used
+    bool delta = false;       // delta coding used
+    bool sigdig = false;      // significant-digit coding used
+    int32_t nvals = 0;        // number of values N
+    int32_t nkept = 0;        // values kept by repeat coding (N without it)
+    int32_t size = 0;         // bytes per code (delta: byte 12; significant digits: byte 25)
+    int32_t precision = 0;    // precision exponent (delta)
+    float base = 0.0f;        // base value (delta)
+    bool base_given = false;  // the caller gave the base (delta)
     int32_t status = 0;
 };
 
@@ -118,11 +119,10 @@ void dcreal(std::span<const float> values, int32_t nvals, int32_t method, float&
 // repeat coding the data words are also the work area of the in-place decoding,
 // so `data` must hold as many words as values were kept.
 void dureal(std::span<float> values, int32_t kvals, int32_t start, int32_t& nvals, std::span<int32_t> data,
-            int32_t ndata, std::span<const int32_t> header, int32_t nhead, int32_t& status,
-            bool other_endian = false);
+            int32_t ndata, std::span<const int32_t> header, int32_t nhead, int32_t& status, bool other_endian = false);
 
-void dhinit(const ByteArea& header, int32_t& nhead, int32_t precision, int32_t size_flag, int32_t method,
-            int32_t nvals, bool base_given, float base, bool repeat, bool delta, bool sigdig, int32_t& status);
+void dhinit(const ByteArea& header, int32_t& nhead, int32_t precision, int32_t size_flag, int32_t method, int32_t nvals,
+            bool base_given, float base, bool repeat, bool delta, bool sigdig, int32_t& status);
 CompressionSections dhchek(const ConstByteArea& header, int32_t nhead);
 CompressionInfo dhinfo(const ConstByteArea& header, int32_t nhead);
 

@@ -15,7 +15,9 @@ namespace {
 int32_t len_of(std::string_view t) { return static_cast<int32_t>(t.size()); }
 
 // Character at 1-based position p; blank beyond the text.
-char char_at(std::string_view t, int32_t p) { return p >= 1 && p <= len_of(t) ? t[static_cast<std::size_t>(p - 1)] : ' '; }
+char char_at(std::string_view t, int32_t p) {
+    return p >= 1 && p <= len_of(t) ? t[static_cast<std::size_t>(p - 1)] : ' ';
+}
 
 // Last non-blank position of the first n characters (0 when blank).
 int32_t last_nonblank(std::string_view t, int32_t n) {
@@ -110,8 +112,8 @@ PathParts zupath(std::string_view pathname) {
     return r;
 }
 
-void zufpn(std::string_view pathname, int32_t npath, std::array<std::string, 6>& parts,
-           std::array<int32_t, 6>& lengths, int32_t& status) {
+void zufpn(std::string_view pathname, int32_t npath, std::array<std::string, 6>& parts, std::array<int32_t, 6>& lengths,
+           int32_t& status) {
     const int32_t n = std::min(npath, last_nonblank(pathname, len_of(pathname)));
     lengths.fill(0);
     if (n < 1) {

@@ -36,8 +36,9 @@ std::vector<int> be_bytes(const std::vector<int32_t>& w, int32_t nwords) {
 std::vector<int32_t> words_from_be(const std::vector<int>& b) {
     std::vector<int32_t> w(b.size() / 4);
     for (std::size_t i = 0; i < w.size(); ++i)
-        w[i] = static_cast<int32_t>((static_cast<uint32_t>(b[4 * i]) << 24) | (static_cast<uint32_t>(b[4 * i + 1]) << 16) |
-                                    (static_cast<uint32_t>(b[4 * i + 2]) << 8) | static_cast<uint32_t>(b[4 * i + 3]));
+        w[i] =
+            static_cast<int32_t>((static_cast<uint32_t>(b[4 * i]) << 24) | (static_cast<uint32_t>(b[4 * i + 1]) << 16) |
+                                 (static_cast<uint32_t>(b[4 * i + 2]) << 8) | static_cast<uint32_t>(b[4 * i + 3]));
     return w;
 }
 // Byte p (1-based) of a byte list.
@@ -213,7 +214,7 @@ TEST(QvxCompression, SignificantDigitCodes) {
     const std::vector<Case> cases = {
         {123.456f, 15 * 1024 + 123, 123.0f},
         {-0.0456f, (12 + 32) * 1024 + 46, -0.046f},
-        {0.0123f, 12 * 1024 + 12, 0.012f},  // two digits below 1
+        {0.0123f, 12 * 1024 + 12, 0.012f},   // two digits below 1
         {999.9f, 16 * 1024 + 100, 1000.0f},  // 1000 becomes 100 with the exponent raised
         {0.0f, 1001, 0.0f},
         {5e-14f, 1002, 1e-38f},
@@ -255,7 +256,8 @@ TEST(QvxCompression, CombinedMethodsDecodeInPlace) {
         int32_t status = -1;
         const std::vector<float> back = decompress(p, static_cast<int32_t>(v.size()), nkept, status);
         ASSERT_EQ(status, 0) << method;
-        for (std::size_t i = 0; i < v.size(); ++i) EXPECT_TRUE(test::near(back[i], v[i], 5e-3, 5e-3)) << method << " " << i;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            EXPECT_TRUE(test::near(back[i], v[i], 5e-3, 5e-3)) << method << " " << i;
 
         // One word short of the in-place work area, or of the output: refused, nothing written.
         decompress(p, static_cast<int32_t>(v.size()), nkept - 1, status);
@@ -293,12 +295,13 @@ TEST(QvxCompression, RefusedInputs) {
         {{1.0f, 1e12f}, 2, 0, 0, false, 0.0f, 100, 300, -1108},
         {{1.0f, -1e12f}, 3, 0, 0, false, 0.0f, 100, 300, -1108},
         {{1.0f, nan}, 2, 0, 0, false, 0.0f, 100, 300, -1108},
+        {{1.0f, 2.0f}, 2, 0, 0, true, nan, 100, 300, -1108},
         {{0.0f, 65535.0f}, 2, 0, 0, false, 0.0f, 100, 300, -1104},
         {{1.0f, 2.0f}, 2, 0, 0, true, 5.0f, 100, 300, -1105},
         {{1.0f, 2.0f, 3.0f, 4.0f, 5.0f}, 2, 0, 0, false, 0.0f, 4, 300, -1101},
         {{1.0f, 2.0f, 3.0f, 4.0f, 5.0f}, 4, 0, 2, false, 0.0f, 2, 300, -1503},
         // The cases that make the store write the block uncompressed:
-        {{1.0f, 5.0f}, 2, 0, 0, true, 3.0f, 100, 300, -1107},   // base above the smallest value
+        {{1.0f, 5.0f}, 2, 0, 0, true, 3.0f, 100, 300, -1107},         // base above the smallest value
         {{1.0f, -9.996e18f}, 4, 0, 2, false, 0.0f, 100, 300, -1502},  // code beyond 2 bytes
         {{1.0f, nan}, 5, 0, 2, false, 0.0f, 100, 300, -1502},
         {std::vector<float>(744, 1.0f), 1, 0, 0, false, 0.0f, 100, 32, -1402},  // bitmap beyond the header room
@@ -359,7 +362,7 @@ TEST(QvxCompression, DamagedHeaders) {
     EXPECT_EQ(status_of(h, 9), -1603);                          // cut before the end mark
     EXPECT_EQ(status_of(patched(4, 6), good.nhead), -1701);
     EXPECT_EQ(status_of(patched(5, 0), good.nhead), -1703);
-    EXPECT_EQ(status_of(patched(5, 200), good.nhead), -2204);   // more values than bitmap bits
+    EXPECT_EQ(status_of(patched(5, 200), good.nhead), -2204);  // more values than bitmap bits
     std::vector<float> out(3);
     std::vector<int32_t> data(3);
     int32_t n = 0, status = 0;
@@ -372,13 +375,13 @@ TEST(QvxCompression, DamagedHeaders) {
 // 2, 2, 2, 4, 4, 8, method 3, precision 0.
 TEST(QvxCompression, HeaderOfAFileOfTheOtherByteOrder) {
     std::vector<int> head_bytes = {
-        'C', 16, 8, 3, 0, 0, 0, 6,                  // general section, N = 6 big-endian
-        'D', 16, 13, 1, 10, 0, 4, 0x40, 0, 0, 0,    // delta: size 1, precision 0, base 2.0 big-endian
-        0, 0,                                       // bytes 20-21
-        'S', 16, 4, 0,                              // significant digits
-        'R', 16, 12, 6, 0, 0, 0,                    // repeat: 4 x 1 + 8 bytes, N mod 32
-        0x16, 0, 0, 0,                              // bitmap: bits 2, 3 and 5
-        0, 'E', 0, 0,                               // byte 37 not set, end mark at 38
+        'C',  16,  8,  3, 0,  0, 0, 6,              // general section, N = 6 big-endian
+        'D',  16,  13, 1, 10, 0, 4, 0x40, 0, 0, 0,  // delta: size 1, precision 0, base 2.0 big-endian
+        0,    0,                                    // bytes 20-21
+        'S',  16,  4,  0,                           // significant digits
+        'R',  16,  12, 6, 0,  0, 0,                 // repeat: 4 x 1 + 8 bytes, N mod 32
+        0x16, 0,   0,  0,                           // bitmap: bits 2, 3 and 5
+        0,    'E', 0,  0,                           // byte 37 not set, end mark at 38
     };
     const std::vector<int> data_bytes = {0, 2, 6, 0};  // codes of 2, 4, 8 from base 2
     ASSERT_EQ(head_bytes.size(), 40u);

@@ -24,9 +24,9 @@ TEST(QvxTimeOffsets, OffsetsInRegularAndCalendarIntervals) {
         {1999, 6, 15, 1440, 60, 0},
         {1999, 6, 15, 1440, 1440, 0},
         {1999, 6, 15, 725, 15, 5},
-        {1990, 1, 1, 720, 10080, 1440 + 720},     // Monday noon
-        {1990, 1, 6, 1440, 10080, 0},             // Saturday 2400 ends the week
-        {1990, 1, 7, 1, 10080, 1},                // Sunday 0001
+        {1990, 1, 1, 720, 10080, 1440 + 720},  // Monday noon
+        {1990, 1, 6, 1440, 10080, 0},          // Saturday 2400 ends the week
+        {1990, 1, 7, 1, 10080, 1},             // Sunday 0001
         {1999, 1, 31, 1440, 43200, 0},
         {1999, 1, 15, 720, 43200, 14 * 1440 + 720},
         {1999, 1, 1, 1, 43200, 1},
@@ -35,7 +35,7 @@ TEST(QvxTimeOffsets, OffsetsInRegularAndCalendarIntervals) {
         {1999, 1, 5, 720, 14400, 4 * 1440 + 720},
         {1999, 1, 10, 1440, 14400, 0},
         {1999, 1, 11, 60, 14400, 60},
-        {1999, 1, 30, 1440, 14400, 9 * 1440},     // day 30 counted as day 29
+        {1999, 1, 30, 1440, 14400, 9 * 1440},  // day 30 counted as day 29
         {1999, 1, 31, 1440, 14400, 0},
         {1999, 1, 20, 60, 21600, 4 * 1440 + 60},  // fifth day of the period from the 16th
         {1999, 1, 15, 1440, 21600, 0},
@@ -78,7 +78,7 @@ TEST(QvxTimeOffsets, MoveToTheIntervalEnd) {
         {1999, 6, 15, 810, 60, 1999, 6, 15, 840},
         {1999, 6, 15, 1430, 60, 1999, 6, 15, 1440},
         {1999, 6, 15, 1, 1440, 1999, 6, 15, 1440},
-        {1990, 1, 1, 720, 10080, 1990, 1, 6, 1440},   // to Saturday 2400
+        {1990, 1, 1, 720, 10080, 1990, 1, 6, 1440},  // to Saturday 2400
         {1999, 1, 5, 720, 14400, 1999, 1, 10, 1440},
         {1999, 1, 10, 720, 14400, 1999, 1, 10, 1440},
         {1999, 1, 25, 720, 14400, 1999, 1, 31, 1440},
@@ -86,7 +86,7 @@ TEST(QvxTimeOffsets, MoveToTheIntervalEnd) {
         {1999, 2, 3, 720, 21600, 1999, 2, 15, 1440},
         {2000, 2, 3, 720, 43200, 2000, 2, 29, 1440},
         {1999, 6, 15, 720, 525600, 1999, 12, 31, 1440},
-        {1999, 6, 15, 1440, 60, 1999, 6, 15, 1440},   // already on a standard time: not moved
+        {1999, 6, 15, 1440, 60, 1999, 6, 15, 1440},  // already on a standard time: not moved
     };
     for (const Case& c : cases) {
         int32_t jul = iymdjl(c.y, c.m, c.d), time = c.time, offset = 0;
@@ -107,7 +107,7 @@ TEST(QvxTimeOffsets, MoveToAGivenOffset) {
     int32_t jul = d, time = 810, offset = 15;
     zofset(jul, time, 60, 2, offset);
     EXPECT_EQ(jul, d);
-    EXPECT_EQ(time, 795);  // 13:15
+    EXPECT_EQ(time, 795);   // 13:15
     EXPECT_EQ(offset, 15);  // as given
     jul = d, time = 810, offset = 0;
     zofset(jul, time, 60, 2, offset);
@@ -133,7 +133,8 @@ struct Block {
     int32_t len = 5;
     bool dbl = false, with_flags = false;
     std::vector<int32_t> w;
-    Block(std::vector<float> v, bool flags = false, std::vector<int32_t> f = {}) : len(static_cast<int32_t>(v.size())), with_flags(flags) {
+    Block(std::vector<float> v, bool flags = false, std::vector<int32_t> f = {})
+        : len(static_cast<int32_t>(v.size())), with_flags(flags) {
         for (std::size_t i = 0; i < v.size(); ++i) {
             w.push_back(std::bit_cast<int32_t>(v[i]));
             if (flags) w.push_back(f[i]);
@@ -162,9 +163,8 @@ TEST(QvxTimeOffsets, MergeByPlanCode) {
         std::vector<float> expect;
     };
     const std::vector<Case> cases = {
-        {0, {10.0f, 20.0f, -901.0f, 40.0f, -902.0f}},
-        {2, {10.0f, 20.0f, -901.0f, 40.0f, -902.0f}},
-        {-1, {1.0f, 20.0f, 3.0f, 40.0f, 5.0f}},  // only where the stored value is missing
+        {0, {10.0f, 20.0f, -901.0f, 40.0f, -902.0f}},  {2, {10.0f, 20.0f, -901.0f, 40.0f, -902.0f}},
+        {-1, {1.0f, 20.0f, 3.0f, 40.0f, 5.0f}},   // only where the stored value is missing
         {-4, {10.0f, 20.0f, 3.0f, 40.0f, 5.0f}},  // only new values that are not missing
         {-2, {10.0f, 20.0f, -901.0f, 40.0f, -902.0f}},
     };
