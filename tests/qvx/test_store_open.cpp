@@ -337,8 +337,9 @@ TEST_F(StoreOpen, RefusedFilesAreLeftUnchanged) {
         EXPECT_EQ(at(q::ft::status), c.status);
         EXPECT_EQ(at(q::ft::key1), 0);
         EXPECT_NE(out.text().find(c.line), std::string::npos) << out.text();
-        if (c.status == -3 && std::string(c.what) == "text file")
+        if (c.status == -3 && std::string(c.what) == "text file") {
             EXPECT_NE(out.text().find(name), std::string::npos);
+        }
         EXPECT_EQ(qf::read_bytes(name), c.image);
     }
 }
