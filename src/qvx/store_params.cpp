@@ -63,7 +63,6 @@ void zmessage(std::string_view line) {
 void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
     zinit();
     const std::string key = head(keyword, 4);
-    const std::string val = head(cvalue, 4);
     zqvxlz_block& lz = zqvxlz;
     if (key == "PRGN" || key == "PROG") {
         zqvxcz.program = head(cvalue, 10);
@@ -175,7 +174,6 @@ void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
     } else {
         illegal_flag(keyword, cvalue, ivalue);
     }
-    (void)val;
 }
 
 void zabort(std::span<int32_t> ifltab, int32_t code, std::string_view routine, std::string_view message) {

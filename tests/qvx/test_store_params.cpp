@@ -125,3 +125,15 @@ TEST(StoreParams, ReportsGoToTheCallersMessageUnit) {
     EXPECT_EQ(ss.str(), "a store report\n");
     EXPECT_EQ(out.text(), "");
 }
+
+// The word dump: address, record and word, position, the word as integer and characters.
+TEST(StoreParams, WordDump) {
+    wep::test::CaptureOutput out;
+    const std::vector<int32_t> w{q::pack_word("ZQ\x01X", false), 7};
+    q::zdebug(w, 127, 2);
+    const std::string s = out.text();
+    EXPECT_NE(s.find("Address"), std::string::npos);
+    EXPECT_NE(s.find("       127    1  127       1"), std::string::npos) << s;
+    EXPECT_NE(s.find("ZQ~X"), std::string::npos);
+    EXPECT_NE(s.find("       128    2    1       2             7"), std::string::npos) << s;
+}
