@@ -169,6 +169,21 @@ TEST(StoreBuffers, SixSavedBuffersAreReleasedByARead) {
     EXPECT_EQ(qf::word_at(f.image(), q::zgetad(3, 2)), -77);
 }
 
+// With all six buffers saved, a write takes the first buffer beyond the file's end on
+// disk, else buffer 6; the other saved buffers stay.
+TEST(StoreBuffers, SixSavedBuffersAndAWrite) {
+    PoolFile f(8);
+    std::vector<int32_t> w(1, 0);
+    for (int r = 1; r <= 6; ++r) q::zgtrec(f.table(), w, 1, q::zgetad(r, 1), true);
+    watch_writes();
+    q::zptrec(f.table(), std::vector<int32_t>(3, 9), 3, q::zgetad(9, 1), false);  // buffer 6
+    EXPECT_EQ(q::zqvxbz.current_record[5], 9);
+    q::zptrec(f.table(), std::vector<int32_t>(3, 10), 3, q::zgetad(10, 1), false);  // record 9 > word 31: its buffer
+    EXPECT_EQ(records_written, (std::vector<int32_t>{9}));
+    EXPECT_EQ(q::zqvxbz.current_record[5], 10);
+    for (int b = 0; b < 5; ++b) EXPECT_EQ(q::zqvxbz.current_record[static_cast<std::size_t>(b)], b + 1);
+}
+
 // A read-only file is never written; each attempt is reported; the 40th stops (here with
 // aborting off: status 130).
 TEST(StoreBuffers, ReadOnlyFileIsNotWritten) {

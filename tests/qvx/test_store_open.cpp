@@ -379,6 +379,47 @@ TEST_F(StoreOpen, FileLeftInLockedAccess) {
     EXPECT_EQ(qf::read_bytes(name), img);
 }
 
+// A file of the other byte order left in locked access: the marker is found once the
+// byte order is known.
+TEST_F(StoreOpen, OtherEndianFileLeftInLockedAccess) {
+    qf::ImageSpec spec;
+    auto img = qf::build_image(spec);
+    qf::put_word(img, 6, q::locked_access_eof, true);
+    const std::string name = dir.file("be_locked.qvx");
+    qf::write_bytes(name, img);
+    wep::test::CaptureOutput out;
+    ASSERT_EQ(open(name), 0);
+    EXPECT_EQ(at(q::ft::swap), 1);
+    EXPECT_EQ(at(q::ft::read_only), 1);
+    EXPECT_EQ(at(q::pm::eof), 9999999);
+    EXPECT_NE(out.text().find(" *****QVX***ZOPEN:  File was not closed during a Locked Access"), std::string::npos);
+    q::zclose(t);
+    EXPECT_EQ(qf::read_bytes(name), img);
+}
+
+// A file that lost its tail opens; reading the missing records is a read error (status 30
+// with aborting off), never a crash; the last record of the file reads as zeros.
+TEST_F(StoreOpen, FileThatLostItsTail) {
+    wep::test::CaptureOutput out;
+    q::zset("MLEV", "", 0);
+    const std::string name = dir.file("cut.qvx");
+    ASSERT_EQ(open(name), 0);
+    q::zclose(t);
+    auto img = qf::read_bytes(name);
+    img.resize(30 * 512);  // records 31..51 lost
+    qf::write_bytes(name, img);
+    q::zset("ABOR", "OFF", 0);
+    ASSERT_EQ(open(name), 0);
+    std::vector<int32_t> w(5, 1);
+    q::zgtrec(t, w, 5, q::zgetad(50, 1), false);  // the record of the end of file: accepted
+    EXPECT_EQ(at(q::ft::status), 0);
+    EXPECT_EQ(w, std::vector<int32_t>(5, 0));
+    q::zgtrec(t, w, 5, q::zgetad(40, 1), false);
+    EXPECT_EQ(at(q::ft::status), 30);
+    EXPECT_EQ(at(q::ft::read_only), 1);
+    q::zclose(t);
+}
+
 // Memory-resident files are not available: the open reports unable-to-open.
 TEST_F(StoreOpen, MemoryResidentRequestFails) {
     wep::test::CaptureOutput out;
