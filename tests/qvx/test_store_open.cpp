@@ -246,22 +246,26 @@ TEST_F(StoreOpen, ReadOnlyAccess) {
 
 // A file written in the other byte order (test writer: numbers big-endian, texts in
 // character order) opens with the swap flags set, reads its numbers and texts as written,
-// and is written back in its own byte order.
+// and is written back in its own byte order; the same file in this machine's order opens
+// without them.
 TEST_F(StoreOpen, OtherEndianFile) {
-    for (bool stable : {false, true}) {
-        SCOPED_TRACE(stable ? "stable" : "dynamic");
+    for (int variant = 0; variant < 4; ++variant) {
+        const bool stable = variant % 2 == 1;
+        const bool be = variant < 2;
+        SCOPED_TRACE(std::string(stable ? "stable" : "dynamic") + (be ? " big-endian" : " little-endian"));
         qf::ImageSpec spec;
         spec.stable = stable;
+        spec.big_endian = be;
         spec.nrec = 7;
         spec.dead = 3;
-        const std::string name = dir.file(stable ? "be_s.qvx" : "be_d.qvx");
+        const std::string name = dir.file("v" + std::to_string(variant) + ".qvx");
         qf::write_bytes(name, qf::build_image(spec));
         const qf::Layout l = qf::expected_layout(spec.h, spec.bins_per_block, stable);
         wep::test::CaptureOutput out;
         q::zset("MLEV", "", 0);
         ASSERT_EQ(open(name), 0);
-        EXPECT_EQ(at(q::ft::swap), 1);
-        EXPECT_EQ(at(q::ft::dswap), 1);
+        EXPECT_EQ(at(q::ft::swap), be ? 1 : 0);
+        EXPECT_EQ(at(q::ft::dswap), be ? 1 : 0);
         EXPECT_EQ(at(q::pm::nrec), 7);
         EXPECT_EQ(at(q::pm::dead), 3);
         EXPECT_EQ(at(q::pm::eof), l.eof);
@@ -275,7 +279,7 @@ TEST_F(StoreOpen, OtherEndianFile) {
         q::zinqir(t, "FVER", ver, v);
         EXPECT_EQ(ver, "6-WH");
         q::zinqir(t, "SWAP", ver, v);
-        EXPECT_EQ(v, 1);
+        EXPECT_EQ(v, be ? 1 : 0);
         // a write: ten words at the end of file, then the permanent section
         q::zptrec(t, std::vector<int32_t>(10, 1234), 10, l.eof, false);
         at(q::pm::nrec) = 8;
@@ -284,14 +288,14 @@ TEST_F(StoreOpen, OtherEndianFile) {
         q::zclose(t);
         const auto img = qf::read_bytes(name);
         EXPECT_EQ(qf::text_at(img, 1, 4), "ZQVX");
-        EXPECT_EQ(qf::word_at(img, 2, true), 8);
+        EXPECT_EQ(qf::word_at(img, 2, be), 8);
         EXPECT_EQ(qf::text_at(img, 5, 4), "6-WH");
-        EXPECT_EQ(qf::word_at(img, 6, true), l.eof + 10);
+        EXPECT_EQ(qf::word_at(img, 6, be), l.eof + 10);
         EXPECT_EQ(qf::text_at(img, 8, 7), "05MAR24");
         EXPECT_EQ(qf::text_at(img, 12, 8), "14:07:09");  // stamped at the first write
-        EXPECT_EQ(qf::word_at(img, 15, true), 8);
-        EXPECT_EQ(qf::word_at(img, l.eof, true), 1234);
-        EXPECT_EQ(qf::word_at(img, l.eof + 10, true), q::end_of_data);
+        EXPECT_EQ(qf::word_at(img, 15, be), 8);
+        EXPECT_EQ(qf::word_at(img, l.eof, be), 1234);
+        EXPECT_EQ(qf::word_at(img, l.eof + 10, be), q::end_of_data);
         ASSERT_EQ(open(name), 0);
         EXPECT_EQ(at(q::pm::nrec), 8);
         q::zclose(t);
