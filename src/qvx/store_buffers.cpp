@@ -2,9 +2,9 @@
 #include "qvx/store_buffers.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 
+#include "core/binary_stream.h"
 #include "core/state_reset.h"
 #include "qvx/store_file_layer.h"
 #include "qvx/store_params.h"
@@ -210,7 +210,7 @@ void zrrec(int32_t handle, int32_t record, std::span<int32_t> buffer, int32_t nw
         status = 1;
         return;
     }
-    std::array<unsigned char, bytes_per_record> stage{};  // zqvxsz
+    std::array<uint8_t, bytes_per_record> stage{};  // zqvxsz
     const int32_t nbytes = nwords * bytes_per_word;
     int32_t nread = 0;
     readf(handle, stage.data(), nbytes, static_cast<int64_t>(record - 1) * bytes_per_record, status, nread);
@@ -223,11 +223,8 @@ void zrrec(int32_t handle, int32_t record, std::span<int32_t> buffer, int32_t nw
     }
     if (nread < nbytes) status = -1;
     for (int32_t i = 0; i < nwords; ++i) {
-        uint32_t v = 0;
-        for (int k = 0; k < 4; ++k) v |= static_cast<uint32_t>(stage[static_cast<std::size_t>(4 * i + k)]) << (8 * k);
-        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-        if (swap) v = __builtin_bswap32(v);
-        buffer[static_cast<std::size_t>(i)] = static_cast<int32_t>(v);
+        const int32_t v = decode_i4(stage.data() + 4 * i);
+        buffer[static_cast<std::size_t>(i)] = swap ? zswap(v) : v;
     }
 }
 
@@ -241,12 +238,10 @@ void zwrec(int32_t handle, int32_t record, std::span<const int32_t> buffer, int3
         status = 1;
         return;
     }
-    std::array<unsigned char, bytes_per_record> stage{};  // the filler word stays 0
+    std::array<uint8_t, bytes_per_record> stage{};  // the filler word stays 0
     for (int32_t i = 0; i < nwords && i < words_per_record; ++i) {
-        uint32_t v = static_cast<uint32_t>(buffer[static_cast<std::size_t>(i)]);
-        if (swap) v = __builtin_bswap32(v);
-        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-        for (int k = 0; k < 4; ++k) stage[static_cast<std::size_t>(4 * i + k)] = static_cast<unsigned char>(v >> (8 * k));
+        const int32_t v = buffer[static_cast<std::size_t>(i)];
+        encode_i4(stage.data() + 4 * i, swap ? zswap(v) : v);
     }
     int32_t nwritten = 0;
     const int64_t offset = static_cast<int64_t>(record - 1) * bytes_per_record;

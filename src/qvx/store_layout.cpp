@@ -2,7 +2,6 @@
 #include "qvx/store_layout.h"
 
 #include <algorithm>
-#include <bit>
 #include <stdexcept>
 
 #include "core/state_reset.h"
@@ -70,9 +69,9 @@ void zdswap(std::span<int32_t> words, int32_t n) {
 }
 
 int file_byte_shift(int k, bool swapped) {
-    // Byte 1 is the first byte on disk. A word read in the machine's order keeps the disk
-    // order of a little-endian machine; a byte-reversed word turns it round.
-    const bool low_first = (std::endian::native == std::endian::little) != swapped;
+    // Byte 1 is the first byte on disk. Words are read little-endian, so byte 1 is the low
+    // byte of a word; a byte-reversed word (a file of the other byte order) turns it round.
+    const bool low_first = !swapped;
     return low_first ? 8 * (k - 1) : 8 * (4 - k);
 }
 

@@ -18,7 +18,8 @@
 // The first 69 words of the file are the permanent section, mirrored in file-table words
 // 39..107 while the file is open (file word j = file-table word 38+j).
 //
-// A file of the other byte order has every word byte-reversed on each physical transfer
+// Words are stored little-endian (the order of this machine and of the project's binary
+// streams). A file of the other byte order has every word byte-reversed on each physical transfer
 // (file-table word 4 = 1). Its texts and byte-coded areas stay in the order they have on
 // disk: the text routines below take the file's swap flag and count byte 1 of a word from
 // the end that comes first on disk, so a text read from either kind of file is the text
