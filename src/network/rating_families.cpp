@@ -155,18 +155,16 @@ float rc_qfree(int32_t r, float q1, float zhf, float s, float z1, float z2, int3
 }
 
 void one_way_flow(int32_t /*s*/, int32_t i, int32_t i2) {
-    using namespace mod_ccomp;
     const float th = theta();
-    const int32_t r = irowz(i);
+    const int32_t r = mod_ccomp::irowz(i);
     skycpt(r, -th, 0.0f, th, 0.0f);
-    b(r) = q(i) - q(i2);
+    mod_ccomp::b(r) = mod_ccomp::q(i) - mod_ccomp::q(i2);
     skympt(r + 1, 0.0f, 0.0f, -1.0f, 0.0f);
-    b(r + 1) = q(i2);
+    mod_ccomp::b(r + 1) = mod_ccomp::q(i2);
 }
 
 float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     (void)iteration;
-    using namespace mod_ccomp;
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     family_check(con.table_pt, [&con] {
         return "the structure at river " + rtrim(con.river_name) + ", reach " + rtrim(con.reach_name) +
@@ -177,7 +175,7 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     const float th = theta();
     const float g = mod_data::gravity;
     const int32_t i2 = i + 1;
-    const int32_t r = irowz(i);
+    const int32_t r = mod_ccomp::irowz(i);
     const float z1 = ze(i), z2 = ze(i2);
     float q1 = min_flow(qe(i)), q2 = min_flow(qe(i2));
     float zh = q2 > 0.0f ? z1 : z2;
@@ -258,7 +256,7 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
                     ca += gg * dsh_dq;
                 }
                 skympt(r + 1, ca, cb, cc, cd);
-                b(r + 1) = -((e2.beta * e2.v - e1.beta * e1.v) * q1 / dx + g * abar * (z2 - z1) / dx +
+                mod_ccomp::b(r + 1) = -((e2.beta * e2.v - e1.beta * e1.v) * q1 / dx + g * abar * (z2 - z1) / dx +
                              g * abar * sh / dx);
             }
         } else {
@@ -277,11 +275,11 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
             const bool is_reverse = q2 <= 0.0f;
             const float sgn = is_reverse ? -1.0f : 1.0f;
             skycpt(r, -th * sgn, 0.0f, th * sgn, 0.0f);
-            b(r) = (q1 - q2) * sgn;
+            mod_ccomp::b(r) = (q1 - q2) * sgn;
             const float c[4] = {is_reverse ? 0.0f : th, is_reverse ? th * dqs_dzt : -th * dqs_dzh,
                                 is_reverse ? -th : 0.0f, is_reverse ? th * dqs_dzh : -th * dqs_dzt};
             skympt(r + 1, c[0], c[1], c[2], c[3]);
-            b(r + 1) = is_reverse ? -qs - q2 : qs - q1;
+            mod_ccomp::b(r + 1) = is_reverse ? -qs - q2 : qs - q1;
             list_mom_flow(i, q1, q2, c);
         }
     }
@@ -301,13 +299,12 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
 }
 
 void rating_curve_xsec2(xs_i& xs, int32_t nsec) {
-    using namespace mod_ccomp;
     md_xs_i(nsec, xs);
     const in_rc& rc = xs.in_rc;
     if (rc.num < 2) return;
     const int32_t i = mod_tepo::node2ics(nsec);
     const int32_t i2 = i + 1;
-    const int32_t r = irowz(i);
+    const int32_t r = mod_ccomp::irowz(i);
     const float z1 = ze(i), z2 = ze(i2);
     const float q1 = min_flow(qe(i)), q2 = min_flow(qe(i2));
     const float zt = q2 > 0.0f ? z2 : z1;
@@ -328,7 +325,7 @@ void rating_curve_xsec2(xs_i& xs, int32_t nsec) {
     } else {
         exact_continuity(i);
         skympt(r + 1, 0.0f, theta(), 0.0f, 0.0f);
-        b(r + 1) = theta() * (zt - ze(i));
+        mod_ccomp::b(r + 1) = theta() * (zt - ze(i));
     }
 }
 
