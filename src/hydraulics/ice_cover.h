@@ -5,8 +5,9 @@
 //   ice_tw   ice top widths by subsection after a property computation
 //   ice_thick, ice_n, is_ice_lmr   accessors of the ice record by subsection
 //
-// The overlay of a profile's computed ice values on the record is the model
-// state's xs_hooks::ice_get. Thickness ft, elevations ft.
+// The overlay of a profile's computed ice values on the record is
+// xs_hooks::ice_get_basic (the default of the model state's xs_hooks::ice_get).
+// Thickness ft, elevations ft.
 #pragma once
 
 #include "hydraulics/hyd_records.h"

@@ -139,7 +139,7 @@ bool load(int32_t ns, step_recs& s) {
     if (!ice_get_next_xs(ns, is_us, s, next)) return false;
     // the work arrays hold one entry per cross section of the run
     if (s.xs->nxs < 1 || s.xs->nxs > static_cast<int32_t>(ij::max_icethk.size())) return false;
-    xs_hooks::ice_get(mod_data::wsprof, *s.xs);
+    xs_hooks::ice_get_basic(mod_data::wsprof, *s.xs);
     return true;
 }
 

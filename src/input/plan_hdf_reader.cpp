@@ -27,13 +27,9 @@
 namespace wep {
 
 namespace plan_hdf_hooks {
-std::function<void(job_c&, hid_t)> read_un_hdf_struc;
-std::function<void(job_c&, hid_t)> read_un_q2d;
 std::function<void(int)> sleep_seconds;
 
 void reset() {
-    read_un_hdf_struc = [](job_c& job, hid_t geometry) { wep::read_un_hdf_struc(job, geometry); };
-    read_un_q2d = [](job_c& job, hid_t file) { wep::read_un_q2d(job, file); };
     sleep_seconds = [](int s) { std::this_thread::sleep_for(std::chrono::seconds(s)); };
 }
 
@@ -171,7 +167,7 @@ void read_un_hdf(job_c& job, const std::string& name) {
     (void)rd.attr_text(info, "Time Window");
 
     // 14: structures linked to 2D areas, then boundary and initial conditions.
-    plan_hdf_hooks::read_un_hdf_struc(job, geometry);
+    read_un_hdf_struc(job, geometry);
     read_un_bc(job, file);
 
     // 15: which time-step control the plan has.
@@ -181,7 +177,7 @@ void read_un_hdf(job_c& job, const std::string& name) {
     mod_un_con::is_time_ts_slice = rd.exists(info, "Computation Time Step Series");
 
     // 16: 2D areas, then the flow-distribution tables of the 1D cross sections.
-    if (mod_data::is_q2d) plan_hdf_hooks::read_un_q2d(job, file);
+    if (mod_data::is_q2d) read_un_q2d(job, file);
     if (!mod_data::is_no_1d_xsec) read_un_hdf_q_distr(job, file);
 
     // 17: adaptive control, else the step-divisor series.
@@ -208,8 +204,7 @@ void read_un_hdf(job_c& job, const std::string& name) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(plan_hdf_hooks::read_un_hdf_struc, plan_hdf_hooks::read_un_q2d,
-                 plan_hdf_hooks::sleep_seconds);
+WEP_KEEP_INITIAL(plan_hdf_hooks::sleep_seconds);
 }  // namespace wep
 
 namespace wep {

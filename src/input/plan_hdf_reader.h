@@ -16,8 +16,7 @@
 //                                    series, water temperature, storage-area precipitation
 //                                    hydrographs and polygon areas (plan_hdf_bc.cpp)
 //   read_un_hdf_q_distr(job, file)   flow-distribution tables (plan_hdf_q_distr.cpp)
-//   plan_hdf_hooks                   the readers of 2D areas and of structures linked to 2D
-//                                    cells, and the sleep of the wrong-file loop
+//   plan_hdf_hooks::sleep_seconds    the wait of the wrong-file loop
 //
 // Reads the plan file given by mod_hdf::hdf_file_id (normal mode) or opens `name`
 // (single-character mode, mod_data::is_vs).
@@ -46,9 +45,9 @@ void read_un_bc(const job_c& job, hid_t file_id);
 void read_un_hdf_q_distr(const job_c& job, hid_t file_id);
 
 namespace plan_hdf_hooks {
-extern std::function<void(job_c&, hid_t geometry_id)> read_un_hdf_struc;  // default: plan_hdf_struc.h
-extern std::function<void(job_c&, hid_t file_id)> read_un_q2d;            // default: plan_hdf_q2d.h
-extern std::function<void(int seconds)> sleep_seconds;                    // default: real sleep
+// The wait between attempts to open the plan file (default: a real sleep; tests count the
+// seconds instead of waiting them).
+extern std::function<void(int seconds)> sleep_seconds;
 void reset();
 }  // namespace plan_hdf_hooks
 

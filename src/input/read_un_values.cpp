@@ -1,7 +1,7 @@
 // Run values without a module field, and the default hand-overs.
 #include "input/read_un_values.h"
 
-#include "state/xs_hooks.h"
+#include "model_services/se_clip.h"
 #include "state/xs_record.h"
 #include "core/state_reset.h"
 
@@ -61,7 +61,7 @@ void reset() {
         xs_i xs;
         md_xs_i(node, xs);
         se_line crest = xs.se;
-        if (xs.num_se == 2 && xs.se_set(2).num >= 1) xs_hooks::linehigh(xs.se_set(1), xs.se_set(2), true, crest);
+        if (xs.num_se == 2 && xs.se_set(2).num >= 1) linehigh(xs.se_set(1), xs.se_set(2), true, crest);
         sta.assign(&crest.sta(1), &crest.sta(1) + crest.num);
         el.assign(&crest.el(1), &crest.el(1) + crest.num);
     };

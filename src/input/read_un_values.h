@@ -5,6 +5,9 @@
 //   read_un_hooks::read_un_hdf(job, name)   reads the plan HDF5 file (default: nothing)
 //   read_un_hooks::initgravity(g)           base gravity of the 2D solver (default: kept here)
 //   read_un_hooks::hydro_ground_init()      groundwater record set-up (default: returns 0)
+//   read_un_hooks::breach_top_profile(n, sta, el)  the crest line an inline breach's top is
+//                                           looked up in (default: the node's section;
+//                                           tests give a crest without a geometry)
 //   read_un_hooks::reset()                  restores the defaults
 #pragma once
 

@@ -353,58 +353,58 @@ void read_sections(BinaryReader& in, const job_c& job) {
 
     // 11: matrix rows. The store holds, row after row, the column above the diagonal, the
     // diagonal and the row left of it, so each row starts where the previous one ended.
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     sec = "matrix rows";
     room(in, sec, nrow, 16, static_cast<long>(in.offset()));
-    md_ccomp_init_nrow(nrow);
+    cc::md_ccomp_init_nrow(nrow);
     long store_end = 0;  // last position of the store used by the rows read so far
     for (int32_t n = 1; n <= nrow; ++n) {
-        ileft(n) = i4(in, sec, "entries left of the diagonal", 0, n - 1);
-        ihigh(n) = i4(in, sec, "entries above the diagonal", 0, n - 1);
+        cc::ileft(n) = i4(in, sec, "entries left of the diagonal", 0, n - 1);
+        cc::ihigh(n) = i4(in, sec, "entries above the diagonal", 0, n - 1);
         const long at = static_cast<long>(in.offset());
-        idia(n) = in.i4();
-        range(in, sec, "diagonal position", idia(n), store_end + ihigh(n) + 1, store_end + ihigh(n) + 1, at);
-        range(in, sec, "end of the row in the store", static_cast<long>(idia(n)) + ileft(n), 0, INT32_MAX, at);
-        store_end = static_cast<long>(idia(n)) + ileft(n);
-        icsprw(n) = in.i4();
+        cc::idia(n) = in.i4();
+        range(in, sec, "diagonal position", cc::idia(n), store_end + cc::ihigh(n) + 1, store_end + cc::ihigh(n) + 1, at);
+        range(in, sec, "end of the row in the store", static_cast<long>(cc::idia(n)) + cc::ileft(n), 0, INT32_MAX, at);
+        store_end = static_cast<long>(cc::idia(n)) + cc::ileft(n);
+        cc::icsprw(n) = in.i4();
     }
 
     // 12-14: far-column lists and the bands right of the diagonal.
     const long ncidx_at = static_cast<long>(in.offset());
-    ncidx = in.i4();
-    room(in, "far-column index list", ncidx, 4);
-    md_ccomp_init_ncidx();
-    for (int32_t k = 1; k <= ncidx; ++k) icidx(k) = in.i4();
-    ncsp = in.i4();
-    room(in, "far-column list", ncsp, 4);
-    md_ccomp_init_ncsp();
-    md_ccomp_init_nsa(nsa);
-    for (int32_t k = 1; k <= ncsp; ++k) icsp(k) = i4(in, "far-column list", "column", 1, nrow);
-    for (int32_t k = 1; k <= ncidx; ++k)
-        range(in, "far-column index list", "list start", icidx(k), k > 1 ? icidx(k - 1) : 1, ncsp + 1,
+    cc::ncidx = in.i4();
+    room(in, "far-column index list", cc::ncidx, 4);
+    cc::md_ccomp_init_ncidx();
+    for (int32_t k = 1; k <= cc::ncidx; ++k) cc::icidx(k) = in.i4();
+    cc::ncsp = in.i4();
+    room(in, "far-column list", cc::ncsp, 4);
+    cc::md_ccomp_init_ncsp();
+    cc::md_ccomp_init_nsa(nsa);
+    for (int32_t k = 1; k <= cc::ncsp; ++k) cc::icsp(k) = i4(in, "far-column list", "column", 1, nrow);
+    for (int32_t k = 1; k <= cc::ncidx; ++k)
+        range(in, "far-column index list", "list start", cc::icidx(k), k > 1 ? cc::icidx(k - 1) : 1, cc::ncsp + 1,
               ncidx_at + 4L * k);
     for (int32_t n = 1; n <= nrow; ++n)
-        range(in, sec, "far-column group", icsprw(n), 0, std::max(ncidx - 1, 0), ncidx_at - 16L * (nrow - n) - 4);
+        range(in, sec, "far-column group", cc::icsprw(n), 0, std::max(cc::ncidx - 1, 0), ncidx_at - 16L * (nrow - n) - 4);
     room(in, "right ends of the rows", nrow, 4, static_cast<long>(in.offset()));
     for (int32_t n = 1; n <= nrow; ++n)
-        iright(n) = i4(in, "right ends of the rows", "columns right of the diagonal", 0, nrow - n);
+        cc::iright(n) = i4(in, "right ends of the rows", "columns right of the diagonal", 0, nrow - n);
 
     // 15-16: rows of the computation points and of the storage areas.
     const int32_t npts = nrch >= 1 ? mod_cbnd::noded(nrch) : 0;
     room(in, "rows of the computation points", npts, 4, static_cast<long>(in.offset()));
-    for (int32_t k = 1; k <= npts; ++k) irowz(k) = i4(in, "rows of the computation points", "row", 0, nrow);
+    for (int32_t k = 1; k <= npts; ++k) cc::irowz(k) = i4(in, "rows of the computation points", "row", 0, nrow);
     room(in, "rows of the storage areas", nsa, 4, static_cast<long>(in.offset()));
-    int32_t nbmax = npts >= 1 ? std::max(0, irowz(npts)) : 0;
+    int32_t nbmax = npts >= 1 ? std::max(0, cc::irowz(npts)) : 0;
     for (int32_t j = 1; j <= nsa; ++j) {
-        irowzsa(j) = i4(in, "rows of the storage areas", "row", 0, nrow);
-        if (irowzsa(j) == 0) mod_data::store_a(j).is_unconnected = true;
-        nbmax = std::max(nbmax, irowzsa(j));
+        cc::irowzsa(j) = i4(in, "rows of the storage areas", "row", 0, nrow);
+        if (cc::irowzsa(j) == 0) mod_data::store_a(j).is_unconnected = true;
+        nbmax = std::max(nbmax, cc::irowzsa(j));
     }
-    md_ccomp_init_b(nbmax);
-    md_ccomp_init_nsky(static_cast<int32_t>(store_end));
+    cc::md_ccomp_init_b(nbmax);
+    cc::md_ccomp_init_nsky(static_cast<int32_t>(store_end));
     // The solver eliminates without further checks: the profile must hold every element
     // it writes, fill-in included, and the right-hand side every row.
-    if (const std::string problem = sky_profile_problem(); !problem.empty())
+    if (const std::string problem = cc::sky_profile_problem(); !problem.empty())
         table_check::reject(in, static_cast<long>(in.offset()), "matrix rows", "inconsistent matrix profile: " + problem);
 
     // 17-18: rating-curve families.

@@ -16,16 +16,12 @@
 namespace wep {
 
 namespace close_files_hooks {
-std::function<bool()> is_message_on;
 std::function<bool()> is_use_hdf5;
 std::function<void()> hdf_call_close;
-std::function<int32_t(int)> cio_unit;
 
 void reset() {
-    is_message_on = [] { return mod_un_custom::custom(12); };
     is_use_hdf5 = [] { return false; };
     hdf_call_close = [] {};
-    cio_unit = [](int slot) { return cio.slot(slot); };
 }
 
 namespace {
@@ -67,7 +63,7 @@ void close_hdf() {
 
 void fclose_unsteady() {
     namespace hooks = close_files_hooks;
-    const bool is_message = hooks::is_message_on();
+    const bool is_message = mod_un_custom::custom(12);  // "MESSAGE"
     if (is_message) {
         mod_writ::line_a(1) = "Calling HDF Close";
         mod_writ::mwr_l_all(1);
@@ -81,7 +77,7 @@ void fclose_unsteady() {
     }
     static const int slots[] = {3, 6, 11, 4, 5, 1, 2, 12, 13, 14, 15, 7, 8, 9, 10};
     for (int s : slots) {
-        const int32_t u = hooks::cio_unit(s);
+        const int32_t u = cio.slot(s);
         if (u != 0) units::close(u);
     }
     static const int fixed[] = {33, 34, 32, 49, 39, 57, 51, 14, 82, 83, 84, 28, 51, 9, 12, 8};
@@ -98,6 +94,6 @@ void file_close() {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(hdf_closing, close_files_hooks::hdf_call_close, close_files_hooks::is_message_on,
-                 close_files_hooks::is_use_hdf5, close_files_hooks::cio_unit, host_hooks::close_run_files);
+WEP_KEEP_INITIAL(hdf_closing, close_files_hooks::hdf_call_close, close_files_hooks::is_use_hdf5,
+                 host_hooks::close_run_files);
 }  // namespace wep

@@ -41,7 +41,7 @@ std::string nint_field(float v, int w) {
 }  // namespace
 
 void write_max_changes(int32_t iteration) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const int32_t unit = cio.unit_out();
     if (!c_job_cont.is_detail_step || !mod_un_con::is_bco_print || unit <= 0 || !units::is_open(unit)) return;
     const float f = mod_data::si_feet;
@@ -50,8 +50,8 @@ void write_max_changes(int32_t iteration) {
     auto out = [unit](const std::string& s) { units::write_line(unit, s); };
 
     out("");
-    out(std::string(27, ' ') + "Solving for Time Window =" + fmt::F(t - c_job_cont.dt_sec / 3600.0f, 12, 5) +
-        "    to " + fmt::F(t, 12, 5) + " Hours");
+    out(std::string(27, ' ') + "Solving for Time Window =" + fmt::F(cc::t - c_job_cont.dt_sec / 3600.0f, 12, 5) +
+        "    to " + fmt::F(cc::t, 12, 5) + " Hours");
     out("");
     if (is_sa)
         out("Iter  River          Station    Elev       DZ     Storage            Zsa        DZsa    River"
@@ -59,21 +59,21 @@ void write_max_changes(int32_t iteration) {
     else
         out("Iter  River          Station    Elev       DZ       River          Station         Q        DQ");
 
-    const node_label lz = label_of(nz_max);
-    const node_label lq = label_of(nq_max);
+    const node_label lz = label_of(cc::nz_max);
+    const node_label lq = label_of(cc::nq_max);
     if (is_sa) out(fmt::I(iteration, 3) + " " + lz.river);
     std::string line = fmt::I(iteration, 3) + " " + fit(lz.river, 16) + " " + fit(lz.station, 8) + " " +
-                       fmt::F((value_at(z, nz_max) + value_at(dz, nz_max)) * f, 8, 2) + "  " +
-                       fmt::F(dz_max * f, 8, 5) + "  ";
+                       fmt::F((value_at(cc::z, cc::nz_max) + value_at(cc::dz, cc::nz_max)) * f, 8, 2) + "  " +
+                       fmt::F(cc::dz_max * f, 8, 5) + "  ";
     if (is_sa) {
         std::string name;
-        if (nzsa_max >= 1 && nzsa_max <= mod_data::store_a.ubound()) name = mod_data::store_a(nzsa_max).name;
+        if (cc::nzsa_max >= 1 && cc::nzsa_max <= mod_data::store_a.ubound()) name = mod_data::store_a(cc::nzsa_max).name;
         line += fit(name, 16) + " " +
-                fmt::F((value_at(mod_storage::zsa, nzsa_max) + value_at(mod_storage::dzsa, nzsa_max)) * f, 8, 2) +
-                "  " + fmt::F(dzsa_max * f, 8, 5) + "  ";
+                fmt::F((value_at(mod_storage::zsa, cc::nzsa_max) + value_at(mod_storage::dzsa, cc::nzsa_max)) * f, 8, 2) +
+                "  " + fmt::F(cc::dzsa_max * f, 8, 5) + "  ";
     }
     line += fit(lq.river, 16) + " " + fit(lq.station, 8) + " " +
-            nint_field((value_at(q, nq_max) + value_at(dq, nq_max)) * fq, 8) + "  " + nint_field(dq_max * fq, 8);
+            nint_field((value_at(cc::q, cc::nq_max) + value_at(cc::dq, cc::nq_max)) * fq, 8) + "  " + nint_field(cc::dq_max * fq, 8);
     out(line);
 }
 

@@ -49,36 +49,36 @@ kind9 kind9_routine(const ibc_con_rec& con) {
 }  // namespace
 
 interior_values insert_kib_ib(const hydro_kib& h, int32_t i) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const float th = theta();
-    const int32_t r = irowz(i);
+    const int32_t r = cc::irowz(i);
     interior_values v{h.stage, h.flow};
     if (!h.is_ungaged) {
         if (h.is_flow_now) {
             // The flow is imposed at both ends of the segment.
             v.stage = ze(i);
             skycpt(r, th, 0.0f, 0.0f, 0.0f);
-            b(r) = th * (h.flow - qe(i));
+            cc::b(r) = th * (h.flow - qe(i));
             skympt(r + 1, 0.0f, 0.0f, th, 0.0f);
-            b(r + 1) = th * (h.flow - qe(i + 1));
+            cc::b(r + 1) = th * (h.flow - qe(i + 1));
         } else if (h.is_stage_now) {
             v.flow = qe(i);
             exact_continuity(i);
             skympt(r + 1, 0.0f, th, 0.0f, 0.0f);
-            b(r + 1) = th * (h.stage - ze(i));
+            cc::b(r + 1) = th * (h.stage - ze(i));
         }
         return v;
     }
     if (!h.is_active || !h.is_unga) return v;  // a gage imposes its series only while switched on
     skycpt(r, 0.0f, th, 0.0f, 0.0f);
-    b(r) = th * (h.stage - ze(i));
+    cc::b(r) = th * (h.stage - ze(i));
     if (mod_un_data::ungaged.is_option2) {
         skympt(r + 1, 0.0f, 0.0f, 0.0f, th);
-        b(r + 1) = th * (h.stage - ze(i + 1));
+        cc::b(r + 1) = th * (h.stage - ze(i + 1));
         add_row(r + 1, r + 2);
     } else {
         skympt(r + 1, 0.0f, 0.0f, th, 0.0f);
-        b(r + 1) = th * (h.flow - qe(i + 1));
+        cc::b(r + 1) = th * (h.flow - qe(i + 1));
     }
     return v;
 }
@@ -92,13 +92,12 @@ void kib_interior_bc() {
 }
 
 interior_values insert_obs_ib(const hydro_other& o, int32_t i) {
-    using namespace mod_ccomp;
     const float th = theta();
-    const int32_t r = irowz(i);
+    const int32_t r = mod_ccomp::irowz(i);
     interior_values v{o.value, qe(i)};
     exact_continuity(i);
     skympt(r + 1, 0.0f, th, 0.0f, 0.0f);
-    b(r + 1) = th * (o.value - ze(i));
+    mod_ccomp::b(r + 1) = th * (o.value - ze(i));
     return v;
 }
 

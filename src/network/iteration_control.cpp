@@ -48,23 +48,22 @@ void copy_into(Array1<T>& dst, const Array1<T>& src) {
 // Stage change at node k from its new value d (the solved correction added), kept one
 // water-surface tolerance above the invert; returns the measured change.
 float apply_stage(int32_t k, float correction) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     float m = std::fabs(correction);
     const float zmin = invert_of(k);
-    if (zmin >= z(k) + dz(k)) {
-        const float d0 = dz(k);
-        dz(k) = zmin - z(k) + c_iter.tol_ws;
-        m = std::fabs(correction) + std::fabs(dz(k) - d0);
+    if (zmin >= cc::z(k) + cc::dz(k)) {
+        const float d0 = cc::dz(k);
+        cc::dz(k) = zmin - cc::z(k) + c_iter.tol_ws;
+        m = std::fabs(correction) + std::fabs(cc::dz(k) - d0);
     }
     return m;
 }
 
 void note_stage_change(int32_t k, float m) {
-    using namespace mod_ccomp;
     if (k <= mod_qvx_best::xs_qvx_a.ubound()) mod_qvx_best::xs_qvx_a(k).dz_error = m;
-    if (m > dz_max || std::isnan(m)) {
-        dz_max = m;
-        nz_max = k;
+    if (m > mod_ccomp::dz_max || std::isnan(m)) {
+        mod_ccomp::dz_max = m;
+        mod_ccomp::nz_max = k;
     }
 }
 
@@ -128,46 +127,46 @@ bool is_failed(float c) { return std::isnan(c) || std::fabs(c) > 1e38f; }
 }  // namespace
 
 void max_change_iter0() {
-    using namespace mod_ccomp;
-    dz_max = 0.0f;
-    dq_max = 0.0f;
-    dzsa_max = 0.0f;
-    nz_max = 1;
-    nq_max = 1;
+    namespace cc = mod_ccomp;
+    cc::dz_max = 0.0f;
+    cc::dq_max = 0.0f;
+    cc::dzsa_max = 0.0f;
+    cc::nz_max = 1;
+    cc::nq_max = 1;
     mod_misc::is_xsec_extrapolated_best = mod_misc::is_xsec_extrapolated;
     copy_into(mod_misc::wsel_ext_best_a, mod_misc::wsel_ext_a);
     copy_into(mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a);
     const int32_t nn = last_node();
     for (int32_t k = 1; k <= nn; ++k) {
         if (is_modpuls_node(k)) continue;  // Modified Puls sections take their changes from their tables
-        const int32_t r = irowz(k);
-        const float cq = dd(r - 1);
-        dq(k) = cq;
-        dq_error_a(k) = dq_error_best_a(k) = std::fabs(cq);
-        vel_total_best_a(k) = vel_total_a(k);
-        vel_ch_best_a(k) = vel_ch_a(k);
-        if (std::fabs(cq) > dq_max) {
-            dq_max = std::fabs(cq);
-            nq_max = k;
+        const int32_t r = cc::irowz(k);
+        const float cq = cc::dd(r - 1);
+        cc::dq(k) = cq;
+        cc::dq_error_a(k) = cc::dq_error_best_a(k) = std::fabs(cq);
+        cc::vel_total_best_a(k) = cc::vel_total_a(k);
+        cc::vel_ch_best_a(k) = cc::vel_ch_a(k);
+        if (std::fabs(cq) > cc::dq_max) {
+            cc::dq_max = std::fabs(cq);
+            cc::nq_max = k;
         }
-        const float cz = dd(r);
-        dz_error_a(k) = dz_error_best_a(k) = std::fabs(cz);
-        dz(k) = cz;
+        const float cz = cc::dd(r);
+        cc::dz_error_a(k) = cc::dz_error_best_a(k) = std::fabs(cz);
+        cc::dz(k) = cz;
         note_stage_change(k, apply_stage(k, cz));
     }
-    nzsa_max = 1;
+    cc::nzsa_max = 1;
     for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
-        const int32_t r = irowzsa(j);
+        const int32_t r = cc::irowzsa(j);
         if (r <= 0) continue;
-        const float c = dd(r);
+        const float c = cc::dd(r);
         mod_storage::dzsa(j) = c;
         if (j <= mod_qvx_best::store_qvx_a.ubound()) mod_qvx_best::store_qvx_a(j).dz_error = std::fabs(c);
-        dzsa_error_a(j) = c;
+        cc::dzsa_error_a(j) = c;
         const float s = c - mod_storage::dzsacorl(j);
         mod_storage::dvsa(j) = s * mod_storage::sfareal(j);
-        if (std::fabs(s) > std::fabs(dzsa_max) || std::isnan(s)) {
-            dzsa_max = s;
-            nzsa_max = j;
+        if (std::fabs(s) > std::fabs(cc::dzsa_max) || std::isnan(s)) {
+            cc::dzsa_max = s;
+            cc::nzsa_max = j;
         }
     }
     if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
@@ -175,38 +174,38 @@ void max_change_iter0() {
 }
 
 void max_change_itern(int32_t iteration) {
-    using namespace mod_ccomp;
-    dz_max = 0.0f;
-    dq_max = 0.0f;
+    namespace cc = mod_ccomp;
+    cc::dz_max = 0.0f;
+    cc::dq_max = 0.0f;
     const int32_t nn = last_node();
     for (int32_t k = 1; k <= nn; ++k) {
         if (is_modpuls_node(k)) continue;
-        const int32_t r = irowz(k);
-        const float cq = dd(r - 1);
-        dq(k) = dq(k) + change_relaxation * cq;
-        dq_error_a(k) = std::fabs(cq);
-        if (std::fabs(cq) > dq_max) {
-            dq_max = std::fabs(cq);
-            nq_max = k;
+        const int32_t r = cc::irowz(k);
+        const float cq = cc::dd(r - 1);
+        cc::dq(k) = cc::dq(k) + change_relaxation * cq;
+        cc::dq_error_a(k) = std::fabs(cq);
+        if (std::fabs(cq) > cc::dq_max) {
+            cc::dq_max = std::fabs(cq);
+            cc::nq_max = k;
         }
-        const float cz = dd(r);
-        dz_error_a(k) = std::fabs(cz);
-        dz(k) = dz(k) + change_relaxation * cz;
+        const float cz = cc::dd(r);
+        cc::dz_error_a(k) = std::fabs(cz);
+        cc::dz(k) = cc::dz(k) + change_relaxation * cz;
         note_stage_change(k, apply_stage(k, cz));
     }
-    dzsa_max = 0.0f;
-    nzsa_max = 1;
+    cc::dzsa_max = 0.0f;
+    cc::nzsa_max = 1;
     for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
-        const int32_t r = irowzsa(j);
+        const int32_t r = cc::irowzsa(j);
         if (r <= 0) continue;
-        const float c = dd(r);
+        const float c = cc::dd(r);
         if (j <= mod_qvx_best::store_qvx_a.ubound()) mod_qvx_best::store_qvx_a(j).dz_error = std::fabs(c);
         mod_storage::dzsa(j) = mod_storage::dzsa(j) + change_relaxation * c;
-        dzsa_error_a(j) = c;
+        cc::dzsa_error_a(j) = c;
         mod_storage::dvsa(j) = mod_storage::dvsa(j) + change_relaxation * c * mod_storage::sfareal(j);
-        if (std::fabs(c) > std::fabs(dzsa_max)) {
-            dzsa_max = c;
-            nzsa_max = j;
+        if (std::fabs(c) > std::fabs(cc::dzsa_max)) {
+            cc::dzsa_max = c;
+            cc::nzsa_max = j;
         }
     }
     if (mod_un_data::is_modpuls) modpuls_changes_to_nodes();  // sections take their changes from their tables
@@ -214,17 +213,16 @@ void max_change_itern(int32_t iteration) {
 }
 
 void check_stability(int32_t iteration) {
-    using namespace mod_ccomp;
     namespace mm = mod_misc;
     if (!mm::is_unstable) {
         const int32_t nn = last_node();
         for (int32_t k = 1; k <= nn; ++k) {
-            if (is_failed(dd(irowz(k))) && !is_modpuls_node(k)) failed_correction(iteration, true);
+            if (is_failed(mod_ccomp::dd(mod_ccomp::irowz(k))) && !is_modpuls_node(k)) failed_correction(iteration, true);
         }
         if (!mm::is_unstable) {
             for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
-                const int32_t r = irowzsa(j);
-                if (r > 0 && is_failed(dd(r))) failed_correction(iteration, false);
+                const int32_t r = mod_ccomp::irowzsa(j);
+                if (r > 0 && is_failed(mod_ccomp::dd(r))) failed_correction(iteration, false);
             }
         }
     }
@@ -232,37 +230,35 @@ void check_stability(int32_t iteration) {
 }
 
 void constrain_change() {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const float lim = c_iter.dz_drop_max;
     const int32_t nn = last_node();
     for (int32_t k = 1; k <= nn; ++k) {
-        if (dz(k) < 0.0f) {
-            const float lower = std::max(-(2.0f / 3.0f) * (z(k) - zminnode(k)), -lim);
-            dz(k) = std::max(lower, dz(k));
+        if (cc::dz(k) < 0.0f) {
+            const float lower = std::max(-(2.0f / 3.0f) * (cc::z(k) - cc::zminnode(k)), -lim);
+            cc::dz(k) = std::max(lower, cc::dz(k));
         } else {
-            dz(k) = std::min(lim, dz(k));
+            cc::dz(k) = std::min(lim, cc::dz(k));
         }
     }
     for (int32_t j = 1; j <= mod_storage::nsa; ++j) mod_storage::dzsa(j) = std::clamp(mod_storage::dzsa(j), -lim, lim);
 }
 
 void invert_at_nodes() {
-    using namespace mod_ccomp;
     const int32_t nn = last_node();
     if (nn < 1) return;
-    zminnode(1) = invert_of(1);
-    for (int32_t k = 2; k <= nn; ++k) zminnode(k) = zminnode(k - 1) + (invert_of(k) - invert_of(k - 1));
+    mod_ccomp::zminnode(1) = invert_of(1);
+    for (int32_t k = 2; k <= nn; ++k) mod_ccomp::zminnode(k) = mod_ccomp::zminnode(k - 1) + (invert_of(k) - invert_of(k - 1));
 }
 
 bool iteration_converged(int32_t iteration) {
-    using namespace mod_ccomp;
     if (mod_data::is_q2d_only) return true;
     if (mod_un_data::is_modpuls) {
         if (iteration == 0) return false;
         if (mod_un_data::modpuls_con.is_tailwater && iteration == 1) return false;
     }
-    return c_iter.tol_ws > std::fabs(dz_max) && c_iter.tol_q > std::fabs(dq_max) &&
-           c_iter.tol_sa > std::fabs(dzsa_max) && !mod_misc::is_wsel_below_invert &&
+    return c_iter.tol_ws > std::fabs(mod_ccomp::dz_max) && c_iter.tol_q > std::fabs(mod_ccomp::dq_max) &&
+           c_iter.tol_sa > std::fabs(mod_ccomp::dzsa_max) && !mod_misc::is_wsel_below_invert &&
            mod_un_data::did_old_river_converge;
 }
 

@@ -46,42 +46,39 @@ struct seg_terms {
 
 // Adds the headwater terms; returns the row of the segment.
 int32_t headwater_rows(const seg_terms& t, float th) {
-    using namespace mod_ccomp;
-    const int32_t r = irowz(t.i);
-    const float dx = dxequiv(t.i);
+    const int32_t r = mod_ccomp::irowz(t.i);
+    const float dx = mod_ccomp::dxequiv(t.i);
     const float h = th * 0.5f * t.dh;
     skyadd(h / dx, r, r);
     skyadd(h / dx, r, r + 2);
-    b(r) -= t.ql / dx;
+    mod_ccomp::b(r) -= t.ql / dx;
     mod_un_data::q_lat_ics_a(t.i) -= t.ql;
     return r;
 }
 
 // The flow entering a tailwater storage area with row rs.
 void storage_tailwater_rows(const seg_terms& t, int32_t r, int32_t rs, float th) {
-    using namespace mod_ccomp;
-    const float dx = dxequiv(t.i);
+    const float dx = mod_ccomp::dxequiv(t.i);
     const float h = th * 0.5f * t.dh;
     skyadd(th * t.dt / dx, r, rs);
     skyadd(-h, rs, r);
     skyadd(-h, rs, r + 2);
     skyadd(-th * t.dt, rs, rs);
-    b(rs) += t.ql;
+    mod_ccomp::b(rs) += t.ql;
 }
 
 // The flow entering the tailwater reach segment that starts at cross section k.
 void reach_tailwater_rows(const seg_terms& t, int32_t r, int32_t k, float th) {
-    using namespace mod_ccomp;
-    const float dx = dxequiv(t.i), dxk = dxequiv(k);
+    const float dx = mod_ccomp::dxequiv(t.i), dxk = mod_ccomp::dxequiv(k);
     const float h = th * 0.5f * t.dh, tt = th * 0.5f * t.dt;
-    const int32_t rt = irowz(k);
+    const int32_t rt = mod_ccomp::irowz(k);
     skyadd(tt / dx, r, rt);
     skyadd(tt / dx, r, rt + 2);
     skyadd(-tt / dxk, rt, rt);
     skyadd(-tt / dxk, rt, rt + 2);
     skyadd(-h / dxk, rt, r);
     skyadd(-h / dxk, rt, r + 2);
-    b(rt) += t.ql / dxk;
+    mod_ccomp::b(rt) += t.ql / dxk;
     mod_un_data::q_lat_ics_a(k) += t.ql;
 }
 

@@ -59,8 +59,7 @@ void write_report(bool is_fallback_failed, int32_t io, int32_t im, float time) {
 bool is_fallback_due = false;  // the last solve will fall back to its minimum-error iteration
 
 bool is_fallback_state() {
-    using namespace mod_ccomp;
-    return iteration_error_ratio() > maxratio || std::isnan(dz_max) || std::isnan(dzsa_max);
+    return iteration_error_ratio() > mod_ccomp::maxratio || std::isnan(mod_ccomp::dz_max) || std::isnan(mod_ccomp::dzsa_max);
 }
 
 }  // namespace
@@ -79,36 +78,36 @@ float iteration_error_ratio() {
 }
 
 void init_save_changes_at_min_error() {
-    using namespace mod_ccomp;
-    nz_max_last = nq_max_last = nzsa_max_last = 1;
-    dz_max_last = dq_max_last = dzsa_max_last = undefined;
-    maxratio = undefined;
-    iterlast = 0;
+    namespace cc = mod_ccomp;
+    cc::nz_max_last = cc::nq_max_last = cc::nzsa_max_last = 1;
+    cc::dz_max_last = cc::dq_max_last = cc::dzsa_max_last = undefined;
+    cc::maxratio = undefined;
+    cc::iterlast = 0;
     copy_best();
 }
 
 void save_change_at_min_err(int32_t iteration) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const float r = iteration_error_ratio();
-    const bool is_saved = iteration == 0 || (maxratio >= r && !std::isnan(dz_max) && !std::isnan(dzsa_max));
+    const bool is_saved = iteration == 0 || (cc::maxratio >= r && !std::isnan(cc::dz_max) && !std::isnan(cc::dzsa_max));
     if (!is_saved) return;
-    iterlast = iteration;
-    maxratio = r;
-    dz_max_last = dz_max;
-    nz_max_last = nz_max;
-    dq_max_last = dq_max;
-    nq_max_last = nq_max;
-    copy_into(dz_best, dz);
-    copy_into(dq_best, dq);
-    copy_into(dz_error_best_a, dz_error_a);
-    copy_into(dq_error_best_a, dq_error_a);
-    copy_into(length_weighted_best_a, length_weighted_a);
-    copy_into(vel_total_best_a, vel_total_a);
-    copy_into(vel_ch_best_a, vel_ch_a);
-    dzsa_max_last = dzsa_max;
-    nzsa_max_last = nzsa_max;
-    copy_into(dzsa_best, mod_storage::dzsa);
-    copy_into(dzsa_error_best_a, dzsa_error_a);
+    cc::iterlast = iteration;
+    cc::maxratio = r;
+    cc::dz_max_last = cc::dz_max;
+    cc::nz_max_last = cc::nz_max;
+    cc::dq_max_last = cc::dq_max;
+    cc::nq_max_last = cc::nq_max;
+    copy_into(cc::dz_best, cc::dz);
+    copy_into(cc::dq_best, cc::dq);
+    copy_into(cc::dz_error_best_a, cc::dz_error_a);
+    copy_into(cc::dq_error_best_a, cc::dq_error_a);
+    copy_into(cc::length_weighted_best_a, cc::length_weighted_a);
+    copy_into(cc::vel_total_best_a, cc::vel_total_a);
+    copy_into(cc::vel_ch_best_a, cc::vel_ch_a);
+    cc::dzsa_max_last = cc::dzsa_max;
+    cc::nzsa_max_last = cc::nzsa_max;
+    copy_into(cc::dzsa_best, mod_storage::dzsa);
+    copy_into(cc::dzsa_error_best_a, cc::dzsa_error_a);
     mod_misc::is_xsec_extrapolated_best = mod_misc::is_xsec_extrapolated;
     copy_into(mod_misc::wsel_ext_best_a, mod_misc::wsel_ext_a);
     copy_into(mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a);
@@ -121,21 +120,21 @@ bool iter_ratio_stop(int32_t iteration, float time) {
 }
 
 void use_change_at_min_err(float time, int32_t& iteration) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const int32_t io = iteration;
     const bool is_fallback = is_fallback_state();
     is_fallback_due = false;
     if (is_fallback) {
-        iteration = -iterlast;
-        dz_max = dz_max_last;
-        nz_max = nz_max_last;
-        dq_max = dq_max_last;
-        nq_max = nq_max_last;
-        dzsa_max = dzsa_max_last;
-        nzsa_max = nzsa_max_last;
-        copy_into(dz, dz_best);
-        copy_into(dq, dq_best);
-        copy_into(mod_storage::dzsa, dzsa_best);
+        iteration = -cc::iterlast;
+        cc::dz_max = cc::dz_max_last;
+        cc::nz_max = cc::nz_max_last;
+        cc::dq_max = cc::dq_max_last;
+        cc::nq_max = cc::nq_max_last;
+        cc::dzsa_max = cc::dzsa_max_last;
+        cc::nzsa_max = cc::nzsa_max_last;
+        copy_into(cc::dz, cc::dz_best);
+        copy_into(cc::dq, cc::dq_best);
+        copy_into(mod_storage::dzsa, cc::dzsa_best);
         modpuls_use_best();
         // Navigation dams take the gate setting of the iteration kept.
         for (long k = 1; k <= mod_data::i_weir_i_a.ubound() && k <= mod_qvx_best::i_weir_qvx_best_a.ubound(); ++k) {

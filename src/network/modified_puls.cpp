@@ -247,7 +247,7 @@ modpuls_route_result modpuls_route_reach(modpuls_reach& m, float q, float ztw, f
 // Rows
 
 void modpuls_route(int32_t section, float& q, int32_t s, int32_t e) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     modpuls_reach& m = ud::modpuls_reach_a(section);
     const int32_t f = m.ics_up, l = m.ics_dn, k = m.tw_ics;
     const float th = theta();
@@ -256,10 +256,10 @@ void modpuls_route(int32_t section, float& q, int32_t s, int32_t e) {
     bool first = false;
     if (m.is_tw_control_prev) tab_of(l).flow = m.q_out_prev;
     if (k >= 1) {
-        ztw = z(k) + dz(k);
+        ztw = cc::z(k) + cc::dz(k);
         ztw0 = m.z_tw_prev;
         if (is_undefined(ztw0)) {
-            ztw0 = z(k);
+            ztw0 = cc::z(k);
             first = true;
         }
     }
@@ -276,7 +276,7 @@ void modpuls_route(int32_t section, float& q, int32_t s, int32_t e) {
         if (ud::modpuls_tab_tw_a.ubound() < nt) ud::mod_modpuls_tab_tw_alloc(nt);
         // Only the routing state changes; the profile arrays are read only and stay.
         for (int32_t n = f; n <= l; ++n) ud::modpuls_tab_tw_a(n - f + 1) = tab_of(n);
-        float d = std::fabs(dz(k));
+        float d = std::fabs(cc::dz(k));
         if (d == 0.0f) d = std::fabs(ztw - ztw0);
         d = std::clamp(d, 0.01f, 0.5f);
         const float ztw_p = ztw >= ztw0 ? ztw + d : ztw - d;
@@ -289,29 +289,28 @@ void modpuls_route(int32_t section, float& q, int32_t s, int32_t e) {
     // Rows inside the section: they only couple the section to its neighbours.
     const int32_t mstart = f <= s ? f : f + 1;
     for (int32_t n = mstart; n <= l - 1; ++n) {
-        const int32_t row = irowz(n);
+        const int32_t row = cc::irowz(n);
         skycpt(row, 0.0f, 1.0f, 0.0f, 0.0f);
-        b(row) = 0.0f;
+        cc::b(row) = 0.0f;
         skympt(row + 1, 0.0f, 0.0f, 1.0f, 0.0f);
-        b(row + 1) = th * (q - (mod_ccomp::q(n + 1) + dq(n + 1)));
+        cc::b(row + 1) = th * (q - (mod_ccomp::q(n + 1) + cc::dq(n + 1)));
     }
 
     // Link to the normal stretch below.
     if (l + 1 <= e) {
         const int32_t n = l + 1;
-        const int32_t row = irowz(n) - 1;
+        const int32_t row = cc::irowz(n) - 1;
         if (m.is_tw_control && !first) {
             skyput(th, row, row);
             skyput(th * m.dq_dztw, row, row + 1);
         } else {
             skyput(1.0f, row, row);
         }
-        b(row) = q - (mod_ccomp::q(n) + dq(n));
+        cc::b(row) = q - (mod_ccomp::q(n) + cc::dq(n));
     }
 }
 
 upbnd_value matrix_upbnd(int32_t reach) {
-    using namespace mod_ccomp;
     upbnd_value v;
     const float th = theta();
     const reach_un& ru = ud::reach_un_a(reach);
@@ -332,19 +331,19 @@ upbnd_value matrix_upbnd(int32_t reach) {
         if (is_flow_jct) {
             for (int32_t i = 1; i <= mod_cbnd::nnucon(reach); ++i) {
                 const int32_t n = mod_cbnd::nucon(i, reach);
-                v.q += q(n) + th * dq(n);
+                v.q += mod_ccomp::q(n) + th * mod_ccomp::dq(n);
             }
             v.is_flow = true;
         } else if (mod_cbnd::nnucon(reach) >= 1) {
             const int32_t n = mod_cbnd::nucon(1, reach);
-            v.z = z(n) + th * dz(n);
+            v.z = mod_ccomp::z(n) + th * mod_ccomp::dz(n);
         }
     }
     return v;
 }
 
 void matrix_modpuls(boundary_work& w, int32_t reach) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const int32_t s = mod_cbnd::icsu(reach), e = mod_cbnd::icsd(reach);
     const float th = theta();
     float qin = 0.0f;
@@ -354,9 +353,9 @@ void matrix_modpuls(boundary_work& w, int32_t reach) {
         bsec = s;
         const upbnd_value u = matrix_upbnd(reach);
         // Without an inflow at the upstream end the section takes the reach's first flow.
-        qin = u.is_flow ? u.q : q(s) + th * dq(s);
+        qin = u.is_flow ? u.q : cc::q(s) + th * cc::dq(s);
     } else {
-        upbnd(w, irowz(mod_cbnd::nodeu(reach)) - 1, reach);
+        upbnd(w, cc::irowz(mod_cbnd::nodeu(reach)) - 1, reach);
     }
     for (;;) {
         if (bsec == 0) {
@@ -370,7 +369,7 @@ void matrix_modpuls(boundary_work& w, int32_t reach) {
                 return;
             }
             bsec = ud::modpuls_reach_a(found).ics_up;
-            qin = q(bsec) + th * dq(bsec);
+            qin = cc::q(bsec) + th * cc::dq(bsec);
             matrix_reach_seg(a, bsec);
         }
         const int32_t sec = section_starting_at(bsec);
@@ -380,9 +379,9 @@ void matrix_modpuls(boundary_work& w, int32_t reach) {
             qin = mod_qvx_best::i_weir_qvx_a(m.inline_).flow_total;
         modpuls_route(sec, qin, s, e);
         if (bsec > s) {
-            const int32_t row = irowz(bsec);
+            const int32_t row = cc::irowz(bsec);
             skyput(1.0f, row, row);
-            b(row) = tab_of(bsec).wsel - (z(bsec) + dz(bsec));
+            cc::b(row) = tab_of(bsec).wsel - (cc::z(bsec) + cc::dz(bsec));
         }
         if (a > e) return;
         bsec = 0;
@@ -393,12 +392,11 @@ void matrix_modpuls(boundary_work& w, int32_t reach) {
 // Bookkeeping around the iteration
 
 void modpuls_changes_to_nodes() {
-    using namespace mod_ccomp;
-    for (long n = 1; n <= ud::modpuls_ics_pt_a.ubound() && n <= dq.ubound(); ++n) {
+    for (long n = 1; n <= ud::modpuls_ics_pt_a.ubound() && n <= mod_ccomp::dq.ubound(); ++n) {
         const int32_t t = ud::modpuls_ics_pt_a(n);
         if (t < 1 || ud::modpuls_tab_a(t).is_entry) continue;
-        dq(n) = ud::modpuls_tab_a(t).dflow;
-        dz(n) = ud::modpuls_tab_a(t).dwsel;
+        mod_ccomp::dq(n) = ud::modpuls_tab_a(t).dflow;
+        mod_ccomp::dz(n) = ud::modpuls_tab_a(t).dwsel;
     }
 }
 
@@ -428,20 +426,20 @@ void modpuls_use_best() {
 }
 
 bool modpuls_update_node(int32_t n) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const int32_t t = tab_index(n);
     if (t < 1) return false;
     modpuls_tab& r = ud::modpuls_tab_a(t);
-    dz(n) = 0.0f;
-    dq(n) = 0.0f;
+    cc::dz(n) = 0.0f;
+    cc::dq(n) = 0.0f;
     r.wsel_up = r.wsel_up_rt_best;
     r.dwsel = 0.0f;
     r.dflow = 0.0f;
     r.wsel += r.dwsel_best;
     r.flow += r.dflow_best;
-    z_d_a(n) = static_cast<double>(r.wsel);
-    z(n) = r.wsel;
-    q(n) = r.flow;
+    cc::z_d_a(n) = static_cast<double>(r.wsel);
+    cc::z(n) = r.wsel;
+    cc::q(n) = r.flow;
     return true;
 }
 

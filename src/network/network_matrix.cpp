@@ -54,7 +54,7 @@ struct end_state {
 // downstream end, whose share, momentum coefficient and friction slope are only
 // recomputed where their divisors are not zero (else the previous values stay).
 void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bool first, bool checked, float g) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     e.p = cvar(mod_cxs::xmile(ics), qe, ze, ics);
     const cvar_values& p = e.p;
     e.z = ze;
@@ -81,13 +81,13 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
     if (e.c != 0.0f) e.sf = std::fabs(q) * q / (e.c * e.c);
     e.fr = (e.a <= 0.0f || e.a >= 1e38f) ? 0.0f : std::sqrt(q * q * p.topwidth / (g * e.a * e.a * e.a));
     // Results of the node for output and the iteration control.
-    vob(n) = qv / p.av;
+    cc::vob(n) = qv / p.av;
     const float vc = p.ac != 0.0f ? qc / p.ac : undefined;
-    vch(n) = vc;
-    vavg(n) = e.v;
-    vel_total_a(n) = e.v;
-    vel_ch_a(n) = vc;
-    xstw(n) = p.dac + p.dav + p.ds;
+    cc::vch(n) = vc;
+    cc::vavg(n) = e.v;
+    cc::vel_total_a(n) = e.v;
+    cc::vel_ch_a(n) = vc;
+    cc::xstw(n) = p.dac + p.dav + p.ds;
 }
 
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
@@ -104,12 +104,12 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
 // flow and stage derivative terms and the momentum coefficient are applied, and the
 // flow-error correction is added.
 void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first, bool checked) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const float theta = c_job_cont.theta;
     const float dt = c_job_cont.dt_sec;
     const float g = mod_data::gravity;
     const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
-    const bool is_fix = is_dq_error_fix && dq_error_fix_a.allocated();
+    const bool is_fix = cc::is_dq_error_fix && cc::dq_error_fix_a.allocated();
     const float fix_sec = mod_time::time_delta * 3600.0f;
     const float dq_f = mod_un_custom::is_dq_factor ? mod_un_custom::dq_factor : 1.0f;
     const bool is_fr_red = mod_un_con::is_use_froude_reduction;
@@ -118,29 +118,29 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
 
     end_state e1, e2;
     int32_t n = node_first;
-    end_quantities(e1, ics_first, n, q(n) + theta * dq(n), z(n) + theta * dz(n), true, checked, g);
+    end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, checked, g);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
         const float dxc = mod_cxs::slgch(i);
         const float dxv = mod_cxs::slgv(i);
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
-        end_quantities(e2, i + 1, n + 1, q(n + 1) + theta * dq(n + 1), z(n + 1) + theta * dz(n + 1), false, checked, g);
+        end_quantities(e2, i + 1, n + 1, cc::q(n + 1) + theta * cc::dq(n + 1), cc::z(n + 1) + theta * cc::dz(n + 1), false, checked, g);
         const cvar_values& p1 = e1.p;
         const cvar_values& p2 = e2.p;
 
         const float dxe = ((p1.ac + p2.ac) * dxc + (p1.av + p2.av) * dxv) / (e1.a + e2.a);
-        length_weighted_a(n) = dxe;
-        dxequiv(n) = dxe;
+        cc::length_weighted_a(n) = dxe;
+        cc::dxequiv(n) = dxe;
         const float tdxe = theta / dxe;
 
         // Continuity: (Q2 - Q1 - lateral)/DXE + (T1 dz1 + T2 dz2)/(2 dt) = 0.
         const float t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
         const float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
-        const int32_t r = irowz(n);
-        b(r) = (e1.q - e2.q + b(r)) / dxe - (t1 * dz(n) + t2 * dz(n + 1)) * 0.5f / dt;
+        const int32_t r = cc::irowz(n);
+        cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (t1 * cc::dz(n) + t2 * cc::dz(n + 1)) * 0.5f / dt;
         if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
-            groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, b(r));
-        if (checked && is_fix) b(r) += dq_error_fix_a(n) / fix_sec / dxe;
+            groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, cc::b(r));
+        if (checked && is_fix) cc::b(r) += cc::dq_error_fix_a(n) / fix_sec / dxe;
         skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
 
         // Momentum.
@@ -179,8 +179,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             if (e2.c == 0.0f) zm2 = 0.0f;
         }
         skympt(r + 1, qm1, zm1, qm2, zm2);
-        b(r + 1) = -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
-                   0.5f * fr_red * dq_f * (dq(n) + dq(n + 1)) / dt;
+        cc::b(r + 1) = -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
+                   0.5f * fr_red * dq_f * (cc::dq(n) + cc::dq(n + 1)) / dt;
 
         e1 = e2;
     }
@@ -222,12 +222,11 @@ matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe) {
 void matrix_reach_seg(int32_t first, int32_t last) { segment_rows(0, first, last, first, false); }
 
 void matrix_org(boundary_work& w, int32_t reach) {
-    using namespace mod_ccomp;
     const int32_t n1 = mod_cbnd::nodeu(reach);
     const int32_t n2 = mod_cbnd::noded(reach);
-    upbnd(w, irowz(n1) - 1, reach);
+    upbnd(w, mod_ccomp::irowz(n1) - 1, reach);
     segment_rows(reach, mod_cbnd::icsu(reach), mod_cbnd::icsd(reach), n1, true);
-    dsbnd(w, irowz(n2), reach);
+    dsbnd(w, mod_ccomp::irowz(n2), reach);
 }
 
 void matrix_varo(boundary_work& w, int32_t reach) {
@@ -242,7 +241,7 @@ void matrix_varo(boundary_work& w, int32_t reach) {
 }
 
 void build_matrix(matrix_work& w, storage_work& stores, int32_t iteration, float time) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     if (mod_data::is_q2d_only) {
         if (mod_ibc::nibc > 0) intbc(iteration, time);
         return;
@@ -251,10 +250,10 @@ void build_matrix(matrix_work& w, storage_work& stores, int32_t iteration, float
         const int32_t nrow = mod_cbnd::nrow;
         // The compressed-row path holds only the written elements: clearing those is
         // enough, whatever the size of the skyline profile.
-        if (sky_seen.allocated())
+        if (cc::sky_seen.allocated())
             skytoyale::clear_written();
         else
-            sky0(asky, nrow >= 1 ? idia(nrow) + ileft(nrow) : 0, b, nrow);
+            sky0(cc::asky, nrow >= 1 ? cc::idia(nrow) + cc::ileft(nrow) : 0, cc::b, nrow);
         store_qvx_zero();
         latq();
         if (mod_storage::is_store_gw) store_gw_matrix();
@@ -268,14 +267,14 @@ void build_matrix(matrix_work& w, storage_work& stores, int32_t iteration, float
 }
 
 void exact_continuity(int32_t node) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const float theta = c_job_cont.theta;
-    const int32_t r = irowz(node);
+    const int32_t r = cc::irowz(node);
     skyput(-theta, r, r - 1);
     skyput(0.0f, r, r);
     skyput(theta, r, r + 1);
     skyput(0.0f, r, r + 2);
-    b(r) = (q(node) + theta * dq(node)) - (q(node + 1) + theta * dq(node + 1));
+    cc::b(r) = (cc::q(node) + theta * cc::dq(node)) - (cc::q(node + 1) + theta * cc::dq(node + 1));
 }
 
 stab_factor_values stab_factors(int32_t ibc) {

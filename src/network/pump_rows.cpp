@@ -63,8 +63,7 @@ float seg_length(int32_t i) {
 
 // Explicit flow into (sign +1) or out of (sign -1) section i.
 void node_flow(int32_t i, float q) {
-    using namespace mod_ccomp;
-    b(irowz(i)) += q / seg_length(i);
+    mod_ccomp::b(mod_ccomp::irowz(i)) += q / seg_length(i);
     if (i <= mod_un_data::q_lat_ics_a.ubound()) mod_un_data::q_lat_ics_a(i) += q;
 }
 
@@ -76,13 +75,13 @@ void storage_flow(int32_t s, float q) {
 }  // namespace
 
 void old_river_div(int32_t ibc) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t m = con.elem_up;   // main stem
     const int32_t t = con.elem_aux;  // tributary
     const int32_t o = con.elem_dn;   // outlet
     for (int32_t p : {m, t, o}) {
-        if (p < 1 || p > q.ubound() || p > irowz.ubound()) {
+        if (p < 1 || p > cc::q.ubound() || p > cc::irowz.ubound()) {
             mod_writ::error_stop(std::vector<std::string>{
                 "The flow diversion of interior boundary " + std::to_string(ibc) + " names point " +
                     std::to_string(p) + ", which the network does not hold.",
@@ -92,21 +91,21 @@ void old_river_div(int32_t ibc) {
     const float f = con.ratio;
     const float th = theta();
     // Share of the combined flow the outlet must carry, less what the tributary brings.
-    const float s = f * (q(m) + q(t));
-    if (!(s > q(t))) return;
-    const float qd = s - q(t);
+    const float s = f * (cc::q(m) + cc::q(t));
+    if (!(s > cc::q(t))) return;
+    const float qd = s - cc::q(t);
     const float dqm = th * f;
     const float dqt = -th * (1.0f - f);
     const float dxm = seg_length(m);
-    const int32_t r = irowz(m);
-    b(r) -= qd / dxm;
-    skyadd(dqm / dxm, r, irowz(m) - 1);
-    skyadd(dqt / dxm, r, irowz(t) - 1);
+    const int32_t r = cc::irowz(m);
+    cc::b(r) -= qd / dxm;
+    skyadd(dqm / dxm, r, cc::irowz(m) - 1);
+    skyadd(dqt / dxm, r, cc::irowz(t) - 1);
     const float dxo = seg_length(o);
-    const int32_t ro = irowz(o);
-    b(ro) += qd / dxo;
-    skyadd(-dqm / dxo, ro, irowz(m) - 1);
-    skyadd(-dqt / dxo, ro, irowz(t) - 1);
+    const int32_t ro = cc::irowz(o);
+    cc::b(ro) += qd / dxo;
+    skyadd(-dqm / dxo, ro, cc::irowz(m) - 1);
+    skyadd(-dqt / dxo, ro, cc::irowz(t) - 1);
 }
 
 void pumpdiv(int32_t ibc, int32_t iteration) {

@@ -25,6 +25,7 @@
 #include "state/unsteady_series.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_record.h"
+#include "structures/rating_curve_lookup.h"
 #include "state/xs_tables.h"
 #include "core/state_reset.h"
 
@@ -64,65 +65,6 @@ void list_mom_flow(int32_t node, float q1, float q2, const float (&c)[4]) {
 // A one-way family passes flow in one direction only; any value other than +1 and -1
 // lets the flow go both ways.
 bool is_one_way(int32_t d) { return d == 1 || d == -1; }
-
-float tw_of(const fam_rc& f, int32_t k) { return f.curve(k).tw_elev; }
-
-// Upper curve N2 (2..nc) of the pair that brackets the tailwater zt, searched from the
-// family's curve hint; is_past is set when an upward search ran past the last curve.
-int32_t upper_curve(fam_rc& f, float zt, bool& is_past) {
-    const int32_t nc = f.num_curves;
-    int32_t h = std::min(std::max(f.curve_start, 1), nc);
-    int32_t n2 = 2;
-    is_past = false;
-    if (zt > tw_of(f, h)) {
-        n2 = nc;
-        is_past = true;
-        for (int32_t k = h + 1; k <= nc; ++k)
-            if (zt < tw_of(f, k)) {
-                n2 = k;
-                is_past = false;
-                break;
-            }
-    } else if (h >= 2) {
-        for (int32_t k = h; k >= 2; --k)
-            if (zt > tw_of(f, k - 1)) {
-                n2 = k;
-                break;
-            }
-    }
-    n2 = std::max(n2, 2);
-    f.curve_start = n2;
-    return n2;
-}
-
-// Flow of curve k at headwater z, with its slope dQ/dz.
-float curve_flow(sub_rc& c, float z, float& slope) {
-    float q = 0.0f;
-    aray_int_dz(c.hw_elev.v, c.flow.v, c.num_pt, z, c.pt_start, q, slope);
-    return q;
-}
-// Headwater of curve k for flow q, with its slope dz/dQ.
-float curve_head(sub_rc& c, float q, float& slope) {
-    float z = 0.0f;
-    aray_int_dz(c.flow.v, c.hw_elev.v, c.num_pt, q, c.pt_start, z, slope);
-    return z;
-}
-float curve_head(sub_rc& c, float q) {
-    float z = 0.0f;
-    aray_int(c.flow.v, c.hw_elev.v, c.num_pt, q, c.pt_start, z);
-    return z;
-}
-
-// Free-flow flow at headwater z (extrapolating), with its slope.
-float free_flow_at(fam_rc& f, float z, float& slope) {
-    int iend = 0;
-    return yiint(z, f.free_elev.v, f.free_flow.v, f.num_free, f.free_start, slope, iend);
-}
-// Free-flow headwater for flow q (extrapolating), with its slope dz/dQ.
-float free_head_at(fam_rc& f, float q, float& slope) {
-    int iend = 0;
-    return yiint(q, f.free_flow.v, f.free_elev.v, f.num_free, f.free_start, slope, iend);
-}
 
 // Item 10 of the result record: the flow lies above the rating curve (not in an unstable run
 // when `is_guarded`).
@@ -196,157 +138,6 @@ void family_check(int32_t k, const std::function<std::string()>& what) {
     }
 }
 
-rc_flow rating_curve_get_flow(float zh, float zt, fam_rc& f) {
-    rc_flow r;
-    const int32_t nc = f.num_curves;
-    if (nc < 2 || zt < tw_of(f, 1)) {
-        r.is_extrapolated_tw = true;
-        return r;
-    }
-    if (zt > tw_of(f, nc)) r.is_extrapolated_tw = r.is_extrapolated_q = true;
-    bool is_past = false;
-    const int32_t n2 = upper_curve(f, zt, is_past);
-    const int32_t n1 = n2 - 1;
-    sub_rc& c1 = f.curve(n1);
-    sub_rc& c2 = f.curve(n2);
-    if (zh > c2.hw_elev(c2.num_pt)) {
-        r.is_extrapolated_tw = true;
-        r.q = r.dq_dzh = r.dq_dzt = 0.0f;
-        return r;
-    }
-    const float tw1 = c1.tw_elev, tw2 = c2.tw_elev;
-    const float wf1 = (tw2 - zt) / (tw2 - tw1), wf2 = (zt - tw1) / (tw2 - tw1);
-
-    // Special case: each curve read at its own tailwater plus the head zh - zt.
-    if (!mod_un_custom::custom(42) && (zh <= tw2 || zh >= c1.hw_elev(c1.num_pt))) {
-        const float h = zh - zt;
-        float qk[2], dk[2];
-        sub_rc* cs[2] = {&c1, &c2};
-        for (int m = 0; m < 2; ++m) {
-            sub_rc& c = *cs[m];
-            const float hw = c.tw_elev + h;
-            if (hw > c.hw_elev(c.num_pt)) {
-                qk[m] = free_flow_at(f, hw, dk[m]);
-            } else {
-                qk[m] = curve_flow(c, hw, dk[m]);
-            }
-        }
-        r.q = wf1 * qk[0] + wf2 * qk[1];
-        r.dq_dzh = wf1 * dk[0] + wf2 * dk[1];
-        r.dq_dzt = -r.dq_dzh;
-        return r;
-    }
-
-    // Normal case: walk down the flows until the tailwater-weighted headwater brackets zh.
-    auto weighted_head = [&](float q) { return wf1 * curve_head(c1, q) + wf2 * curve_head(c2, q); };
-    int pos = 1;
-    bool exact = false;
-    findct(c1.hw_elev.v, c1.num_pt, zh, pos, exact);
-    float qh = c1.flow(std::min(pos, c1.num_pt));
-    float wh = weighted_head(qh);
-    float ql = 0.0f, wl = 0.0f;
-    bool is_converged = false;
-    for (int32_t pass = 1;; ++pass) {
-        auto last_below = [&](const sub_rc& c) {
-            int32_t j = 1;
-            for (int32_t k = 1; k <= c.num_pt; ++k)
-                if (c.flow(k) < qh) j = k;
-            return j;
-        };
-        const int32_t j1 = last_below(c1), j2 = last_below(c2);
-        ql = std::max(c1.flow(j1), c2.flow(j2));
-        wl = weighted_head(ql);
-        if (pass > 500) break;
-        if (zh >= wl || ql == 0.0f || (j1 == 1 && j2 == 1)) {
-            is_converged = true;
-            break;
-        }
-        qh = ql;
-        wh = wl;
-    }
-    if (is_converged) {
-        intrpt(wl, wh, zh, ql, qh, r.q);
-        r.dq_dzh = wh != wl ? (qh - ql) / (wh - wl) : 0.0f;
-    } else {
-        // Bisection on the flow between the curves' flows around zh.
-        pos = 1;
-        findct(c1.hw_elev.v, c1.num_pt, zh, pos, exact);
-        qh = c1.flow(std::min(pos, c1.num_pt));
-        pos = c2.num_pt;
-        findct_r(c2.hw_elev.v, c2.num_pt, zh, pos, exact);
-        ql = c2.flow(std::max(pos, 1));
-        wh = rating_curve_get_wsel(qh, zt, f, zh).zh;
-        wl = rating_curve_get_wsel(ql, zt, f, zh).zh;
-        float qt = 0.5f * (qh + ql);
-        for (int32_t trial = 1; trial <= 100; ++trial) {
-            qt = 0.5f * (qh + ql);
-            const float w = rating_curve_get_wsel(qt, zt, f, zh).zh;
-            if (w > zh) {
-                qh = qt;
-                wh = w;
-            } else {
-                ql = qt;
-                wl = w;
-            }
-            if (wh - wl > 0.001f) r.dq_dzh = (qh - ql) / (wh - wl);
-            if (wh - wl <= 0.002f || ((qh != 0.0f && (qh - ql) / qh < 0.01f) && wh - wl < 0.005f)) break;
-        }
-        r.q = qt;
-    }
-    float s_unused = 0.0f;
-    const float q1 = curve_flow(c1, zh, s_unused), q2 = curve_flow(c2, zh, s_unused);
-    r.dq_dzt = (q2 - q1) / (tw2 - tw1);
-    return r;
-}
-
-rc_wsel rating_curve_get_wsel(float q, float zt, fam_rc& f, float zh_in) {
-    rc_wsel r;
-    r.zh = zh_in;
-    const int32_t nc = f.num_curves;
-    if (nc < 2) {
-        r.is_extrapolated_q = true;
-        return r;
-    }
-    const sub_rc& first = f.curve(1);
-    if (q >= first.flow(first.num_pt) && tw_of(f, 1) >= zt) {
-        r.is_extrapolated_q = true;
-        return r;
-    }
-    if (zt > tw_of(f, nc)) r.is_tw_high = true;
-    bool is_past = false;
-    const int32_t n2 = upper_curve(f, zt, is_past);
-    // A tailwater below the lowest curve lies outside the curves as well: there the family
-    // gives no submerged flow and its free-flow curve governs.
-    if (is_past || zt < tw_of(f, 1)) r.is_extrapolated_tw = true;
-    sub_rc& c1 = f.curve(n2 - 1);
-    sub_rc& c2 = f.curve(n2);
-    if (q > c2.flow(c2.num_pt)) r.is_extrapolated_q = true;
-    float d1 = 0.0f, d2 = 0.0f;
-    float hw1 = 0.0f;
-    if (q > c1.flow(c1.num_pt)) {
-        hw1 = free_head_at(f, q, d1);
-    } else {
-        hw1 = curve_head(c1, q, d1);
-    }
-    const float hw2 = curve_head(c2, q, d2);
-    const float tw1 = c1.tw_elev, tw2 = c2.tw_elev;
-    intrpt(tw1, tw2, zt, hw1, hw2, r.zh);
-    r.dzh_dzt = (hw2 - hw1) / (tw2 - tw1);
-    r.dzh_dq = d1 + (zt - tw1) * (d2 - d1) / (tw2 - tw1);
-    float s1 = 0.0f, s2 = 0.0f;
-    const float q1 = curve_flow(c1, r.zh, s1), q2 = curve_flow(c2, r.zh, s2);
-    intrpt(q1, q2, q, s1, s2, r.dq_dzh);
-    r.dq_dzt = (q2 - q1) / (tw2 - tw1);
-    return r;
-}
-
-rc_free rating_curve_get_flow_free(float zh, fam_rc& f) {
-    rc_free r;
-    aray_int_dz(f.free_elev.v, f.free_flow.v, f.num_free, zh, f.free_start, r.q, r.dq_dzh);
-    r.is_extrapolated_q = zh > f.free_elev(f.num_free);
-    return r;
-}
-
 float rc_qfree(int32_t r, float q1, float zhf, float s, float z1, float z2, int32_t direction) {
     float rhs = 0.0f;
     if (q1 > 0.0f && direction >= 0) {
@@ -364,18 +155,16 @@ float rc_qfree(int32_t r, float q1, float zhf, float s, float z1, float z2, int3
 }
 
 void one_way_flow(int32_t /*s*/, int32_t i, int32_t i2) {
-    using namespace mod_ccomp;
     const float th = theta();
-    const int32_t r = irowz(i);
+    const int32_t r = mod_ccomp::irowz(i);
     skycpt(r, -th, 0.0f, th, 0.0f);
-    b(r) = q(i) - q(i2);
+    mod_ccomp::b(r) = mod_ccomp::q(i) - mod_ccomp::q(i2);
     skympt(r + 1, 0.0f, 0.0f, -1.0f, 0.0f);
-    b(r + 1) = q(i2);
+    mod_ccomp::b(r + 1) = mod_ccomp::q(i2);
 }
 
 float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     (void)iteration;
-    using namespace mod_ccomp;
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     family_check(con.table_pt, [&con] {
         return "the structure at river " + rtrim(con.river_name) + ", reach " + rtrim(con.reach_name) +
@@ -386,7 +175,7 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     const float th = theta();
     const float g = mod_data::gravity;
     const int32_t i2 = i + 1;
-    const int32_t r = irowz(i);
+    const int32_t r = mod_ccomp::irowz(i);
     const float z1 = ze(i), z2 = ze(i2);
     float q1 = min_flow(qe(i)), q2 = min_flow(qe(i2));
     float zh = q2 > 0.0f ? z1 : z2;
@@ -421,7 +210,7 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
         if (!mod_un_custom::custom(90)) carry_extrapolated_mark(ibc);
         const int32_t nf = f.num_free;
         float dzhf = 0.0f;
-        const float zhf = free_head_at(f, std::fabs(q1), dzhf);
+        const float zhf = rating_curve_free_head_at(f, std::fabs(q1), dzhf);
         if (std::fabs(q1) > f.free_flow(nf)) mark_extrapolated(res, true);
         const rc_wsel w = rating_curve_get_wsel(std::fabs(q2), zt, f, zhs);
 
@@ -467,7 +256,7 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
                     ca += gg * dsh_dq;
                 }
                 skympt(r + 1, ca, cb, cc, cd);
-                b(r + 1) = -((e2.beta * e2.v - e1.beta * e1.v) * q1 / dx + g * abar * (z2 - z1) / dx +
+                mod_ccomp::b(r + 1) = -((e2.beta * e2.v - e1.beta * e1.v) * q1 / dx + g * abar * (z2 - z1) / dx +
                              g * abar * sh / dx);
             }
         } else {
@@ -486,11 +275,11 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
             const bool is_reverse = q2 <= 0.0f;
             const float sgn = is_reverse ? -1.0f : 1.0f;
             skycpt(r, -th * sgn, 0.0f, th * sgn, 0.0f);
-            b(r) = (q1 - q2) * sgn;
+            mod_ccomp::b(r) = (q1 - q2) * sgn;
             const float c[4] = {is_reverse ? 0.0f : th, is_reverse ? th * dqs_dzt : -th * dqs_dzh,
                                 is_reverse ? -th : 0.0f, is_reverse ? th * dqs_dzh : -th * dqs_dzt};
             skympt(r + 1, c[0], c[1], c[2], c[3]);
-            b(r + 1) = is_reverse ? -qs - q2 : qs - q1;
+            mod_ccomp::b(r + 1) = is_reverse ? -qs - q2 : qs - q1;
             list_mom_flow(i, q1, q2, c);
         }
     }
@@ -510,13 +299,12 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
 }
 
 void rating_curve_xsec2(xs_i& xs, int32_t nsec) {
-    using namespace mod_ccomp;
     md_xs_i(nsec, xs);
     const in_rc& rc = xs.in_rc;
     if (rc.num < 2) return;
     const int32_t i = mod_tepo::node2ics(nsec);
     const int32_t i2 = i + 1;
-    const int32_t r = irowz(i);
+    const int32_t r = mod_ccomp::irowz(i);
     const float z1 = ze(i), z2 = ze(i2);
     const float q1 = min_flow(qe(i)), q2 = min_flow(qe(i2));
     const float zt = q2 > 0.0f ? z2 : z1;
@@ -537,7 +325,7 @@ void rating_curve_xsec2(xs_i& xs, int32_t nsec) {
     } else {
         exact_continuity(i);
         skympt(r + 1, 0.0f, theta(), 0.0f, 0.0f);
-        b(r + 1) = theta() * (zt - ze(i));
+        mod_ccomp::b(r + 1) = theta() * (zt - ze(i));
     }
 }
 
@@ -562,7 +350,7 @@ rc_flow rchy_q1d(int32_t ibc, int32_t /*iteration*/, float za, float zb) {
     rc_flow out;
     if (zh > f.free_elev(1)) {
         float dqf = 0.0f;
-        const float qf = free_flow_at(f, zh, dqf);
+        const float qf = rating_curve_free_flow_at(f, zh, dqf);
         if (zh > f.free_elev(f.num_free)) mark_extrapolated(res, true);
         const rc_flow qs = rating_curve_get_flow(zh, zt, f);
         if (qf <= qs.q || qs.is_extrapolated_tw || qs.is_extrapolated_q) {

@@ -1,10 +1,9 @@
-// Families of rating curves: look-ups in a structure's free-flow and submerged curves,
-// the rows of a reach segment spanned by such a structure, the one-way blocking rows and
-// the rows of cross sections that carry their own stage-flow rating.
+// Families of rating curves in the network: the rows of a reach segment spanned by a
+// structure given by a family, the one-way blocking rows and the rows of cross sections that
+// carry their own stage-flow rating. The look-ups in a family's curves that these rows use
+// (`rating_curve_get_flow`, `rating_curve_get_wsel`, `rating_curve_get_flow_free`) are in
+// structures/rating_curve_lookup.h, shared with the starting profile across a crossing.
 //
-//   rating_curve_get_flow(zh, zt, f)    submerged flow for a headwater and a tailwater
-//   rating_curve_get_wsel(q, zt, f)     headwater for a flow and a tailwater (inverse look-up)
-//   rating_curve_get_flow_free(zh, f)   free flow for a headwater
 //   rc_qfree(r, q1, zhf, s, z1, z2, d)  momentum row that puts the headwater on the free-flow curve
 //   rchy(ibc, iter, i1, i)              the two rows of a structure given by a family (kind 5)
 //   one_way_flow(s, i, i2)              rows that block the flow of a segment
@@ -15,10 +14,10 @@
 //                                       storage-area connections by a family)
 //   family_check(k, what)               stops the run on a family the look-ups cannot use
 //
-// Module data read: mod_data::fam_rc_a (the search hints free_start, curve_start and each
-// curve's pt_start are written), varo_ibc::ibc_con, mod_ccomp (z, q, dz, dq, irowz),
-// mod_cxs::slgch, xmile, c_job_cont::theta, mod_data::gravity, mod_un_custom ("IB_NEW",
-// "NO_SPECIAL"), mod_misc (is_unstable, rating-curve list), mod_qvx_best::ibc_qvx_best_a.
+// Module data read: mod_data::fam_rc_a (the look-ups write its search hints),
+// varo_ibc::ibc_con, mod_ccomp (z, q, dz, dq, irowz), mod_cxs::slgch, xmile,
+// c_job_cont::theta, mod_data::gravity, mod_un_custom ("IB_NEW"), mod_misc (is_unstable,
+// rating-curve list), mod_qvx_best::ibc_qvx_best_a.
 // Written: rows of the network matrix and b; mod_qvx_best::ibc_qvx_a; varo_ibc::family_ends_a
 // (each structure's end coefficients, kept for its next evaluation); mod_misc
 // is_extrapolated_above_rating_curve_a and is_extrapolated_above_rating_curve_this_time_step;
@@ -33,41 +32,13 @@
 #include <functional>
 #include <string>
 
+#include "structures/rating_curve_lookup.h"
+
 namespace wep {
 
 struct xs_i;
 
 struct fam_rc;
-
-// Submerged flow of a family for headwater zh and tailwater zt.
-struct rc_flow {
-    float q = 0.0f;                  // flow (cfs)
-    float dq_dzh = 0.0f;             // dQ/d(headwater)
-    float dq_dzt = 0.0f;             // dQ/d(tailwater)
-    bool is_extrapolated_tw = false;  // tailwater (or headwater) outside the curves
-    bool is_extrapolated_q = false;   // flow outside the curves
-};
-rc_flow rating_curve_get_flow(float zh, float zt, fam_rc& f);
-
-// Headwater of a family for flow q and tailwater zt, with the flow derivatives there.
-struct rc_wsel {
-    float zh = 0.0f;                  // headwater (left as given when there is none)
-    float dzh_dq = 0.0f;              // d(headwater)/dQ
-    float dzh_dzt = 0.0f;             // d(headwater)/d(tailwater)
-    bool is_extrapolated_tw = false;
-    bool is_extrapolated_q = false;   // q above the curves: no headwater
-    bool is_tw_high = false;          // tailwater above the highest curve
-    float dq_dzh = 0.0f;
-    float dq_dzt = 0.0f;
-};
-rc_wsel rating_curve_get_wsel(float q, float zt, fam_rc& f, float zh_in = 0.0f);
-
-struct rc_free {
-    float q = 0.0f;
-    float dq_dzh = 0.0f;
-    bool is_extrapolated_q = false;  // headwater above the free-flow curve
-};
-rc_free rating_curve_get_flow_free(float zh, fam_rc& f);
 
 // Momentum row r (columns dQ(i), dZ(i), dQ(i+1), dZ(i+1)) of free flow; returns its right side.
 float rc_qfree(int32_t r, float q1, float zhf, float s, float z1, float z2, int32_t direction);

@@ -158,7 +158,7 @@ void get_solution(const var_get_misc& e, var_result& r) {
 }
 
 void get_node(const var_get_misc& e, var_result& r) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const int32_t i = ics_of(e.node_pt);
     const var_modes& m = e.xs_mode;
     const int col = m.is_current ? 1 : m.is_best ? 2 : m.is_prev ? 3 : 0;
@@ -166,38 +166,38 @@ void get_node(const var_get_misc& e, var_result& r) {
     float v = 0.0f;
     switch (var_index(e.xs_sw)) {
         case 1: {
-            const float vals[] = {0.0f, (at(z, i) + at(dz, i)) * si_feet, (at(z, i) + at(dz_best, i)) * si_feet,
-                                  at(z_prev_a, i) * si_feet};
+            const float vals[] = {0.0f, (at(cc::z, i) + at(cc::dz, i)) * si_feet, (at(cc::z, i) + at(cc::dz_best, i)) * si_feet,
+                                  at(cc::z_prev_a, i) * si_feet};
             v = vals[col];
             break;
         }
         case 2: {
-            const float vals[] = {0.0f, (at(q, i) + at(dq, i)) * si_cfs, (at(q, i) + at(dq_best, i)) * si_cfs,
-                                  at(q_prev_a, i) * si_cfs};
+            const float vals[] = {0.0f, (at(cc::q, i) + at(cc::dq, i)) * si_cfs, (at(cc::q, i) + at(cc::dq_best, i)) * si_cfs,
+                                  at(cc::q_prev_a, i) * si_cfs};
             v = vals[col];
             break;
         }
         case 3: {
-            const float vals[] = {0.0f, (it ? at(dz, i) : at(dz_best, i)) * si_feet, at(dz_best, i) * si_feet,
-                                  at(dz_prev, i) * si_feet};
+            const float vals[] = {0.0f, (it ? at(cc::dz, i) : at(cc::dz_best, i)) * si_feet, at(cc::dz_best, i) * si_feet,
+                                  at(cc::dz_prev, i) * si_feet};
             v = vals[col];
             break;
         }
         case 4: {
-            const float vals[] = {0.0f, (it ? at(dq, i) : at(dq_best, i)) * si_cfs, at(dq_best, i) * si_cfs,
-                                  at(dq_prev, i) * si_cfs};
+            const float vals[] = {0.0f, (it ? at(cc::dq, i) : at(cc::dq_best, i)) * si_cfs, at(cc::dq_best, i) * si_cfs,
+                                  at(cc::dq_prev, i) * si_cfs};
             v = vals[col];
             break;
         }
         case 5: {
-            const float vals[] = {0.0f, at(dz_error_a, i) * si_feet, at(dz_error_best_a, i) * si_feet,
-                                  at(dz_error_prev_a, i) * si_feet};
+            const float vals[] = {0.0f, at(cc::dz_error_a, i) * si_feet, at(cc::dz_error_best_a, i) * si_feet,
+                                  at(cc::dz_error_prev_a, i) * si_feet};
             v = vals[col];
             break;
         }
         case 6: {
-            const float vals[] = {0.0f, at(dq_error_a, i) * si_cfs, at(dq_error_best_a, i) * si_cfs,
-                                  at(dq_error_prev_a, i) * si_cfs};
+            const float vals[] = {0.0f, at(cc::dq_error_a, i) * si_cfs, at(cc::dq_error_best_a, i) * si_cfs,
+                                  at(cc::dq_error_prev_a, i) * si_cfs};
             v = vals[col];
             break;
         }

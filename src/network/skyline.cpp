@@ -10,7 +10,7 @@
 
 namespace wep {
 
-using namespace mod_ccomp;
+namespace cc = mod_ccomp;
 
 namespace {
 
@@ -21,16 +21,16 @@ struct far_range {
 };
 inline far_range far_columns(int32_t m) {
     far_range r;
-    const int32_t k = icsprw(m);
-    if (k >= 1 && k + 1 <= icidx.ubound()) {
-        r.first = icidx(k);
-        r.last = icidx(k + 1) - 1;
+    const int32_t k = cc::icsprw(m);
+    if (k >= 1 && k + 1 <= cc::icidx.ubound()) {
+        r.first = cc::icidx(k);
+        r.last = cc::icidx(k + 1) - 1;
     }
     return r;
 }
 
 // Position of (i, j) inside the profile (validated when the table file is read).
-inline int32_t pos(int32_t i, int32_t j) { return j < i ? idia(i) + (i - j) : idia(j) - (j - i); }
+inline int32_t pos(int32_t i, int32_t j) { return j < i ? cc::idia(i) + (i - j) : cc::idia(j) - (j - i); }
 
 // Rows that held no non-zero element (left part, diagonal or right part) when the
 // elimination started: the elimination leaves its multipliers in place (the left part is
@@ -40,17 +40,17 @@ void mark_empty_rows(std::vector<unsigned char>& row_empty, int32_t nrow) {
     std::fill(row_empty.begin(), row_empty.begin() + nrow + 1, static_cast<unsigned char>(1));
     for (int32_t k = 1; k <= nrow; ++k) {
         // Block k: column k from row k-ihigh(k) to the diagonal, then row k leftwards.
-        const int32_t top = k - ihigh(k);
+        const int32_t top = k - cc::ihigh(k);
         for (int32_t r = top; r <= k; ++r)
-            if (asky(idia(k) - (k - r)) != 0.0f) row_empty[static_cast<std::size_t>(r)] = 0;
-        for (int32_t c = 1; c <= ileft(k); ++c)
-            if (asky(idia(k) + c) != 0.0f) row_empty[static_cast<std::size_t>(k)] = 0;
+            if (cc::asky(cc::idia(k) - (k - r)) != 0.0f) row_empty[static_cast<std::size_t>(r)] = 0;
+        for (int32_t c = 1; c <= cc::ileft(k); ++c)
+            if (cc::asky(cc::idia(k) + c) != 0.0f) row_empty[static_cast<std::size_t>(k)] = 0;
     }
 }
 
 bool fail_solution() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (long r = 1; r <= dd.ubound(); ++r) dd(r) = nan;
+    for (long r = 1; r <= cc::dd.ubound(); ++r) cc::dd(r) = nan;
     return false;
 }
 
@@ -74,7 +74,7 @@ void sky0(Array1<float>& values, int32_t nsky, Array1<float>& rhs, int32_t n) {
 }
 
 int32_t nskyindex(int32_t i, int32_t j) {
-    const int32_t p = sky_position(i, j);
+    const int32_t p = cc::sky_position(i, j);
     if (p == 0) mod_writ::error_stop({"NSKYINDEX", "ERROR"});
     return p;
 }
@@ -97,20 +97,20 @@ sky_row4 skycgt(int32_t i) { return {skyget(i, i - 1), skyget(i, i), skyget(i, i
 sky_row4 skymgt(int32_t i) { return {skyget(i, i - 2), skyget(i, i - 1), skyget(i, i), skyget(i, i + 1)}; }
 
 void add_row(int32_t i, int32_t j) {
-    for (int32_t c = j - ileft(j); c <= j - 1; ++c) {
+    for (int32_t c = j - cc::ileft(j); c <= j - 1; ++c) {
         const float x = skyget(j, c);
         if (x != 0.0f) skyadd(x, i, c);
     }
-    for (int32_t c = j; c <= j + iright(j); ++c) {
+    for (int32_t c = j; c <= j + cc::iright(j); ++c) {
         const float x = skyget(j, c);
         if (x != 0.0f) skyadd(x, i, c);
     }
     const far_range fr = far_columns(j);
     for (int32_t p = fr.first; p <= fr.last; ++p) {
-        const int32_t c = icsp(p);
+        const int32_t c = cc::icsp(p);
         skyput(skyget(j, c) + skyget(i, c), i, c);
     }
-    b(i) = b(i) + b(j);
+    cc::b(i) = cc::b(i) + cc::b(j);
 }
 
 siint_result siint(float x, const Array1<float>& xtab, const Array1<float>& ytab, int32_t n, int32_t& k) {
@@ -153,35 +153,35 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
     w.empties_known = false;
     w.eliminated = true;
     for (int32_t i = first; i <= last; ++i) {
-        if (ileft(i) == 0) continue;
-        for (int32_t m = i - ileft(i); m <= i - 1; ++m) {
-            const float e = asky(pos(i, m));
+        if (cc::ileft(i) == 0) continue;
+        for (int32_t m = i - cc::ileft(i); m <= i - 1; ++m) {
+            const float e = cc::asky(pos(i, m));
             if (e == 0.0f) continue;
-            const float p = asky(idia(m));
+            const float p = cc::asky(cc::idia(m));
             if (p == 0.0f) {
                 // An empty row reduces nothing (multiplier 0); any other zero pivot fails.
                 if (is_empty_row(w, m)) continue;
                 return fail_solution();
             }
             const float r = e / p;
-            const int32_t kend = std::min(m + iright(m), last);
+            const int32_t kend = std::min(m + cc::iright(m), last);
             for (int32_t k = m + 1; k <= kend; ++k) {
-                const float amk = asky(pos(m, k));
+                const float amk = cc::asky(pos(m, k));
                 if (amk != 0.0f) {
-                    float& aik = asky(pos(i, k));
+                    float& aik = cc::asky(pos(i, k));
                     aik = aik - r * amk;
                 }
             }
             const far_range fr = far_columns(m);
             for (int32_t q = fr.first; q <= fr.last; ++q) {
-                const int32_t k = icsp(q);
-                const float amk = asky(pos(m, k));
+                const int32_t k = cc::icsp(q);
+                const float amk = cc::asky(pos(m, k));
                 if (amk != 0.0f) {
-                    float& aik = asky(pos(i, k));
+                    float& aik = cc::asky(pos(i, k));
                     aik = aik - r * amk;
                 }
             }
-            b(i) = b(i) - r * b(m);
+            cc::b(i) = cc::b(i) - r * cc::b(m);
         }
     }
     return true;
@@ -189,19 +189,19 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
 
 bool skysol(skyline_work& w, int32_t n) {
     for (int32_t i = n; i >= 1; --i) {
-        float s = b(i);
-        const int32_t kend = std::min(i + iright(i), n);
-        for (int32_t k = i + 1; k <= kend; ++k) s = s - asky(pos(i, k)) * dd(k);
+        float s = cc::b(i);
+        const int32_t kend = std::min(i + cc::iright(i), n);
+        for (int32_t k = i + 1; k <= kend; ++k) s = s - cc::asky(pos(i, k)) * cc::dd(k);
         const far_range fr = far_columns(i);
         for (int32_t q = fr.first; q <= fr.last; ++q) {
-            const int32_t k = icsp(q);
-            s = s - asky(pos(i, k)) * dd(k);
+            const int32_t k = cc::icsp(q);
+            s = s - cc::asky(pos(i, k)) * cc::dd(k);
         }
-        const float diag = asky(idia(i));
+        const float diag = cc::asky(cc::idia(i));
         if (diag != 0.0f) {
-            dd(i) = s != 0.0f ? s / diag : 0.0f;
+            cc::dd(i) = s != 0.0f ? s / diag : 0.0f;
         } else if (is_empty_row(w, i)) {
-            dd(i) = 0.0f;
+            cc::dd(i) = 0.0f;
         } else {
             return fail_solution();
         }

@@ -36,28 +36,27 @@ struct element {
 // positions idia(k)-ihigh(k) .. idia(k)+ileft(k): column k above the diagonal, the
 // diagonal, then row k leftwards; blocks follow each other in k.
 element element_at(int32_t p, int32_t n) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     int32_t lo = 1, hi = n;  // first block whose end reaches p
     while (lo < hi) {
         const int32_t k = lo + (hi - lo) / 2;
-        if (idia(k) + ileft(k) >= p) hi = k;
+        if (cc::idia(k) + cc::ileft(k) >= p) hi = k;
         else lo = k + 1;
     }
     const int32_t k = lo;
-    if (p <= idia(k)) return {k - (idia(k) - p), k, p};
-    return {k, k - (p - idia(k)), p};
+    if (p <= cc::idia(k)) return {k - (cc::idia(k) - p), k, p};
+    return {k, k - (p - cc::idia(k)), p};
 }
 
 // The compressed rows of the current pattern widened by the positions written for the
 // first time; the next solution analyses the new pattern.
 void take_pattern() {
-    using namespace mod_ccomp;
-    const int32_t n = static_cast<int32_t>(idia.ubound());
+    const int32_t n = static_cast<int32_t>(mod_ccomp::idia.ubound());
     std::vector<element> e;
-    e.reserve(sky_pos.size() + sky_fresh.size());
+    e.reserve(sky_pos.size() + mod_ccomp::sky_fresh.size());
     for (int32_t p : sky_pos) e.push_back(element_at(p, n));
-    for (int32_t p : sky_fresh) e.push_back(element_at(p, n));
-    sky_fresh.clear();
+    for (int32_t p : mod_ccomp::sky_fresh) e.push_back(element_at(p, n));
+    mod_ccomp::sky_fresh.clear();
     std::sort(e.begin(), e.end(), [](const element& a, const element& b) { return a.i != b.i ? a.i < b.i : a.j < b.j; });
     const int32_t nnz = static_cast<int32_t>(e.size());
     matrices::hardnewmatrix_r(yalecoeff, n, nnz);
@@ -78,33 +77,33 @@ void take_pattern() {
 }  // namespace
 
 void inityaledata() {
-    using namespace mod_ccomp;
-    const int32_t n = static_cast<int32_t>(idia.ubound());
-    const int32_t nsky = static_cast<int32_t>(asky.ubound());
+    namespace cc = mod_ccomp;
+    const int32_t n = static_cast<int32_t>(cc::idia.ubound());
+    const int32_t nsky = static_cast<int32_t>(cc::asky.ubound());
     long stored = 0;
-    for (int32_t i = 1; i <= n; ++i) stored += 1 + ileft(i) + ihigh(i);
+    for (int32_t i = 1; i <= n; ++i) stored += 1 + cc::ileft(i) + cc::ihigh(i);
     if (stored != nsky) mod_writ::error_stop({"Error: Inconsistent matrix non-zero element sizes."});
 
     // The record of written positions starts with every diagonal and every element
     // that already holds a value.
     sky_pos.clear();
-    sky_fresh.clear();
-    sky_seen.allocate_fill(1, nsky, 0);
+    cc::sky_fresh.clear();
+    cc::sky_seen.allocate_fill(1, nsky, 0);
     for (int32_t i = 1; i <= n; ++i) {
-        sky_seen(idia(i)) = 1;
-        sky_fresh.push_back(idia(i));
+        cc::sky_seen(cc::idia(i)) = 1;
+        cc::sky_fresh.push_back(cc::idia(i));
     }
     for (int32_t p = 1; p <= nsky; ++p) {
-        if (asky(p) != 0.0f && sky_seen(p) == 0) {
-            sky_seen(p) = 1;
-            sky_fresh.push_back(p);
+        if (cc::asky(p) != 0.0f && cc::sky_seen(p) == 0) {
+            cc::sky_seen(p) = 1;
+            cc::sky_fresh.push_back(p);
         }
     }
     take_pattern();
-    for (int32_t q = 1, nnz = slots(); q <= nnz; ++q) yalecoeff.a(q) = asky(sky_pos[static_cast<std::size_t>(q - 1)]);
+    for (int32_t q = 1, nnz = slots(); q <= nnz; ++q) yalecoeff.a(q) = cc::asky(sky_pos[static_cast<std::size_t>(q - 1)]);
     yaleb.allocate_fill(1, n, 0.0f);
     yalex.allocate_fill(1, n, 0.0f);
-    for (int32_t i = 1; i <= std::min<int32_t>(n, static_cast<int32_t>(b.ubound())); ++i) yaleb(i) = b(i);
+    for (int32_t i = 1; i <= std::min<int32_t>(n, static_cast<int32_t>(cc::b.ubound())); ++i) yaleb(i) = cc::b(i);
 }
 
 void pardisoinitialize(int32_t threads) {
@@ -123,21 +122,20 @@ void pardisoinitialize(int32_t threads) {
 }
 
 void clear_written() {
-    using namespace mod_ccomp;
-    for (int32_t p : sky_pos) asky(p) = 0.0f;
-    for (int32_t p : sky_fresh) asky(p) = 0.0f;
-    const int32_t nrow = std::min<int32_t>(mod_cbnd::nrow, static_cast<int32_t>(b.ubound()));
-    for (int32_t r = 1; r <= nrow; ++r) b(r) = 0.0f;
+    namespace cc = mod_ccomp;
+    for (int32_t p : sky_pos) cc::asky(p) = 0.0f;
+    for (int32_t p : cc::sky_fresh) cc::asky(p) = 0.0f;
+    const int32_t nrow = std::min<int32_t>(mod_cbnd::nrow, static_cast<int32_t>(cc::b.ubound()));
+    for (int32_t r = 1; r <= nrow; ++r) cc::b(r) = 0.0f;
 }
 
 void updateyaledata() {
-    using namespace mod_ccomp;
-    if (!sky_fresh.empty()) take_pattern();
+    if (!mod_ccomp::sky_fresh.empty()) take_pattern();
     const int32_t n = rows();
     for (int32_t i = 1; i <= n; ++i) {
         bool empty = true;
         for (int32_t p = yalecoeff.ia(i); p < yalecoeff.ia(i + 1); ++p) {
-            const float v = asky(sky_pos[static_cast<std::size_t>(p - 1)]);
+            const float v = mod_ccomp::asky(sky_pos[static_cast<std::size_t>(p - 1)]);
             yalecoeff.a(p) = v;
             if (v != 0.0f) empty = false;
         }
@@ -146,7 +144,7 @@ void updateyaledata() {
             yalecoeff.a(diag_pos[static_cast<std::size_t>(i - 1)]) = 1.0f;
             yaleb(i) = 0.0f;
         } else {
-            yaleb(i) = b(i);
+            yaleb(i) = mod_ccomp::b(i);
         }
     }
 }

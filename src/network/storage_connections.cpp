@@ -53,13 +53,12 @@ int32_t store_row(int32_t s) {
 }  // namespace
 
 void sacon(int32_t s1, int32_t s2, float q, float dq1, float dq2) {
-    using namespace mod_ccomp;
     const float th = theta();
     const int32_t r1 = store_row(s1), r2 = store_row(s2);
-    b(r1) -= q;
+    mod_ccomp::b(r1) -= q;
     skyadd(th * dq1, r1, r1);
     skyadd(th * dq2, r1, r2);
-    b(r2) += q;
+    mod_ccomp::b(r2) += q;
     skyadd(-th * dq1, r2, r1);
     skyadd(-th * dq2, r2, r2);
 }
@@ -215,13 +214,12 @@ void saspway(int32_t ibc, int32_t iteration, float time) {
 }
 
 void spway(int32_t ibc, int32_t iteration, float time) {
-    using namespace mod_ccomp;
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const float th = theta();
     const float g2 = 2.0f * mod_data::gravity;
     const int32_t i = con.elem_up;
     const int32_t k = con.ics_up;
-    const int32_t r = irowz(i);
+    const int32_t r = mod_ccomp::irowz(i);
     const float q1 = qe(i), z1 = ze(i), q2 = qe(i + 1), z2 = ze(i + 1);
     const float a1 = csarea(z1, k).area, a2 = csarea(z2, k + 1).area;
     const float h1 = a1 > 0.0f ? (q1 / a1) * (q1 / a1) / g2 : 0.0f;
@@ -235,10 +233,10 @@ void spway(int32_t ibc, int32_t iteration, float time) {
         const float zk = is_wi_use_wsel ? (is_pos ? z1 : z2) : w.wsel_k;
         exact_continuity(i);
         skympt(r + 1, 0.0f, th, 0.0f, 0.0f);
-        b(r + 1) = th * (zk - z1);
+        mod_ccomp::b(r + 1) = th * (zk - z1);
     } else {
         skycpt(r, -th, 0.0f, th, 0.0f);
-        b(r) = q1 - q2;
+        mod_ccomp::b(r) = q1 - q2;
         // The derivatives are oriented from headwater to tailwater.
         if (is_pos) {
             skympt(r + 1, th, -th * w.dq_dzh, 0.0f, -th * w.dq_dzt);
@@ -246,34 +244,34 @@ void spway(int32_t ibc, int32_t iteration, float time) {
             skympt(r + 1, 0.0f, th * w.dq_dzt, th, th * w.dq_dzh);
             reported = -w.q;
         }
-        b(r + 1) = w.q - q1;
+        mod_ccomp::b(r + 1) = w.q - q1;
     }
     if (iteration == 0) connection_at_timen(ibc, con.con_id, code_of(con), i, z1, i + 1, z2, reported, 0.0f, w.gate_opening);
 }
 
 void sa_direct_con(int32_t ibc) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t i = con.elem_up;
     const int32_t s = std::abs(con.elem_dn);
     const float u = con.ratio;
     const float zbot = mod_storage::z0sa(s);
-    const float zr = 0.5f * (z(i) + z(i + 1));
+    const float zr = 0.5f * (cc::z(i) + cc::z(i + 1));
     const float zsa0 = mod_storage::zsa(s);
     if (zr <= zbot && zsa0 <= zbot) return;
     const int32_t rs = store_row(s);
-    const float qin = b(rs);
+    const float qin = cc::b(rs);
     float as = 0.0f;
     savol(s, zsa0, as);
     const float dt = c_job_cont.dt_sec;
     const float qr = u * ((std::max(zr, zbot) - zsa0) * as / dt - qin);
     const float dd = u * theta() * as / dt;
-    const int32_t r = irowz(i);
-    const float dx = dxequiv(i);
-    b(r) -= qr / dx;
+    const int32_t r = cc::irowz(i);
+    const float dx = cc::dxequiv(i);
+    cc::b(r) -= qr / dx;
     skyadd(0.5f * dd / dx, r, r);
     skyadd(0.5f * dd / dx, r, r + 2);
-    b(rs) = qin + qr;
+    cc::b(rs) = qin + qr;
     skyadd(-0.5f * dd, rs, r);
     skyadd(-0.5f * dd, rs, r + 2);
 }

@@ -48,7 +48,6 @@ std::string pad16(const std::string& s) {
 
 // The run ends: the largest stage change of the step is beyond the abort limit.
 void abort_step() {
-    using namespace mod_ccomp;
     std::string hms;
     hours_to_ch_h_m_s(c_job_cont.hour, hms);
     const std::string when = ccdate.substr(0, std::min<std::size_t>(ccdate.size(), 9)) + "   " + hms;
@@ -64,8 +63,8 @@ void abort_step() {
     l(8) = "FONT= NORMAL";
     mod_writ::mwr_l_all(8);
     std::string river, reach, rs;
-    if (nz_max >= 1 && nz_max <= mod_tepo::ics2node.ubound()) {
-        const int32_t ns = mod_tepo::ics2node(nz_max);
+    if (mod_ccomp::nz_max >= 1 && mod_ccomp::nz_max <= mod_tepo::ics2node.ubound()) {
+        const int32_t ns = mod_tepo::ics2node(mod_ccomp::nz_max);
         if (ns >= 1 && ns <= mod_data::node_a.ubound()) {
             const node& nd = mod_data::node_a(ns);
             river = nd.river_name;
@@ -85,7 +84,7 @@ void abort_step() {
     c_job_cont.is_detail = false;
     c_job_cont.is_detail_step = false;
     c_iter.iter_max = 0;
-    mod_misc::time_unstable = t;
+    mod_misc::time_unstable = mod_ccomp::t;
 }
 
 // Whole-array assignment dst = src (an unallocated source frees the copy) that reuses the
@@ -104,16 +103,16 @@ void whole_copy(Array1<T>& dst, const Array1<T>& src) {
 }
 
 void store_extremes(int32_t j) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const float zj = mod_storage::zsa(j);
-    if (!(t >= 0.0f)) return;
-    if (zj > zsamax(j) && zsamax(j) < 1e20f && !std::isnan(zsamax(j))) {
-        zsamax(j) = zj;
-        time_at_zsamax(j) = t;
+    if (!(cc::t >= 0.0f)) return;
+    if (zj > cc::zsamax(j) && cc::zsamax(j) < 1e20f && !std::isnan(cc::zsamax(j))) {
+        cc::zsamax(j) = zj;
+        cc::time_at_zsamax(j) = cc::t;
     }
-    if (zsamin(j) > zj && !std::isnan(zsamin(j))) {
-        zsamin(j) = zj;
-        time_at_zsamin(j) = t;
+    if (cc::zsamin(j) > zj && !std::isnan(cc::zsamin(j))) {
+        cc::zsamin(j) = zj;
+        cc::time_at_zsamin(j) = cc::t;
     }
 }
 
@@ -126,7 +125,7 @@ std::string storage_warning(float stage, const std::string& name, const std::str
 }  // namespace
 
 void update_unknowns(reach_end_work& ends, storage_work& stores) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const bool was_unstable = mod_misc::is_unstable;
 
     // 1. Previous-step copies of the lateral structures belong to their own subsystem (none yet).
@@ -138,13 +137,13 @@ void update_unknowns(reach_end_work& ends, storage_work& stores) {
     // change of the whole step as well: its network iterations settle on the flows the passes
     // left, however far the passes were from agreeing on them.
     const bool is_kept_pass = mod_redo::is_redo_in_progress && mod_redo::is_redo_last_pass;
-    float dz_test = dz_max;
-    int32_t nz_test = nz_max;
+    float dz_test = cc::dz_max;
+    int32_t nz_test = cc::nz_max;
     if (is_kept_pass) {
         const int32_t nn = mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0;
         for (int32_t n = 1; n <= nn; ++n)
-            if (std::fabs(dz(n)) > dz_test || std::isnan(dz(n))) {
-                dz_test = std::fabs(dz(n));
+            if (std::fabs(cc::dz(n)) > dz_test || std::isnan(cc::dz(n))) {
+                dz_test = std::fabs(cc::dz(n));
                 nz_test = n;
             }
     }
@@ -153,17 +152,17 @@ void update_unknowns(reach_end_work& ends, storage_work& stores) {
     } else if ((dz_test > mod_misc::dz_max_abort || std::isnan(dz_test)) &&
                (!mod_un_con::is_time_slicing || mod_un_con::is_time_slice_final) &&
                (!mod_redo::is_redo_in_progress || mod_redo::is_redo_final || is_kept_pass)) {
-        nz_max = nz_test;
+        cc::nz_max = nz_test;
         abort_step();
     }
 
     // 4. Previous-step copies.
-    whole_copy(z_prev_a, z);
-    whole_copy(q_prev_a, q);
-    whole_copy(dz_prev, dz_best);
-    whole_copy(dq_prev, dq_best);
-    whole_copy(dz_error_prev_a, dz_error_best_a);
-    whole_copy(dq_error_prev_a, dq_error_best_a);
+    whole_copy(cc::z_prev_a, cc::z);
+    whole_copy(cc::q_prev_a, cc::q);
+    whole_copy(cc::dz_prev, cc::dz_best);
+    whole_copy(cc::dq_prev, cc::dq_best);
+    whole_copy(cc::dz_error_prev_a, cc::dz_error_best_a);
+    whole_copy(cc::dq_error_prev_a, cc::dq_error_best_a);
     whole_copy(mod_un_data::q_lat_ics_prev_a, mod_un_data::q_lat_ics_best_a);
 
     // 5. Cross sections.
@@ -171,24 +170,24 @@ void update_unknowns(reach_end_work& ends, storage_work& stores) {
     const float tol = c_iter.tol_ws;
     for (int32_t n = 1; n <= npts; ++n) {
         if (mod_un_data::is_modpuls && modpuls_update_node(n)) continue;  // stage and flow from its table
-        z_d_a(n) += static_cast<double>(dz(n));
-        z(n) = static_cast<float>(z_d_a(n));
-        dz(n) = 0.0f;
+        cc::z_d_a(n) += static_cast<double>(cc::dz(n));
+        cc::z(n) = static_cast<float>(cc::z_d_a(n));
+        cc::dz(n) = 0.0f;
         if (!mod_data::is_q1d && n <= mod_data::cvar_xs_a.ubound()) {
             const float floor = 1.1f * tol + mod_data::cvar_xs_a(n).z_min;
-            if (floor >= z(n)) {
-                const float d = floor - z(n);
-                z(n) = floor;
-                z_d_a(n) = static_cast<double>(floor);
+            if (floor >= cc::z(n)) {
+                const float d = floor - cc::z(n);
+                cc::z(n) = floor;
+                cc::z_d_a(n) = static_cast<double>(floor);
                 if (n <= mod_qvx_best::xs_qvx_a.ubound()) mod_qvx_best::xs_qvx_a(n).dz_error = std::fabs(d);
-                if (std::fabs(d) > dz_max) {
-                    dz_max = std::fabs(d);
-                    nz_max = n;
+                if (std::fabs(d) > cc::dz_max) {
+                    cc::dz_max = std::fabs(d);
+                    cc::nz_max = n;
                 }
             }
         }
-        q(n) += dq(n);
-        dq(n) = 0.0f;
+        cc::q(n) += cc::dq(n);
+        cc::dq(n) = 0.0f;
     }
 
     // 6. Reach ends (their records made at the first step end).
@@ -201,25 +200,25 @@ void update_unknowns(reach_end_work& ends, storage_work& stores) {
         reach_end_un& u = ends.us_a(r);
         reach_end_un& d = ends.ds_a(r);
         u.flow_prev = u.flow;
-        if (!u.is_hold) u.flow = q(iu);
+        if (!u.is_hold) u.flow = cc::q(iu);
         u.stage_prev = u.stage;
-        u.stage = z(iu);
+        u.stage = cc::z(iu);
         d.stage_prev = d.stage;
-        if (!d.is_hold) d.stage = z(id);
+        if (!d.is_hold) d.stage = cc::z(id);
         d.flow_prev = d.flow;
-        d.flow = q(id);
+        d.flow = cc::q(id);
     }
 
     // 7. Modified Puls sections.
     modpuls_update_reaches();
 
     // 8. Volume check.
-    if (is_dq_error_fix) update_dq_error(mod_time::time_delta);
+    if (cc::is_dq_error_fix) update_dq_error(mod_time::time_delta);
 
     // 9. Extremes (from time 0 on).
-    update_extremes(npts);
+    cc::update_extremes(npts);
     // Station velocity extremes of the flow-distribution tables every step ("MAX_1D_Q_V").
-    if (mod_un_custom::custom(53) && t >= 0.0f) update_unknowns_q_vel_loop();
+    if (mod_un_custom::custom(53) && cc::t >= 0.0f) update_unknowns_q_vel_loop();
 
     // 10. Storage areas.
     const bool keep_sa = mod_time::is_warmup && mod_un_con::is_keep_store_wsel_warmup;
@@ -263,13 +262,13 @@ void update_unknowns(reach_end_work& ends, storage_work& stores) {
 
     // 12. Cumulative volumes.
     if (!mod_time::is_warmup) {
-        omi_q_add_a.fill(0.0f);
-        is_omi_q_add = false;
+        cc::omi_q_add_a.fill(0.0f);
+        cc::is_omi_q_add = false;
         hy_tepo::accumulate_volumes(mod_time::d_time_delta);
         if (mod_un_data::is_q_cum) {
             const double s = mod_time::d_time_delta * 3600.0;
-            for (int32_t n = 1; n <= mod_un_data::q_cum_ics_a.ubound() && n <= q.ubound(); ++n) {
-                mod_un_data::q_cum_ics_a(n) += static_cast<double>(q(n)) * s;
+            for (int32_t n = 1; n <= mod_un_data::q_cum_ics_a.ubound() && n <= cc::q.ubound(); ++n) {
+                mod_un_data::q_cum_ics_a(n) += static_cast<double>(cc::q(n)) * s;
                 if (n <= mod_un_data::q_lat_ics_best_a.ubound())
                     mod_un_data::q_lat_cum_ics_a(n) += static_cast<double>(mod_un_data::q_lat_ics_best_a(n)) * s;
             }
@@ -295,20 +294,20 @@ void copy_best() {
 }
 
 void update_dq_error(float dt_h) {
-    using namespace mod_ccomp;
-    dq_error_fix_a.fill(0.0f);
+    namespace cc = mod_ccomp;
+    cc::dq_error_fix_a.fill(0.0f);
     for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
         const int32_t i1 = mod_cbnd::nodeu(r), i2 = mod_cbnd::noded(r);
-        cvar_values c = cvar(0.0f, q(i1), z(i1), i1);
-        cvar_values c0 = cvar(0.0f, q_prev_a(i1), z_prev_a(i1), i1);
+        cvar_values c = cvar(0.0f, cc::q(i1), cc::z(i1), i1);
+        cvar_values c0 = cvar(0.0f, cc::q_prev_a(i1), cc::z_prev_a(i1), i1);
         for (int32_t k = i1; k < i2; ++k) {
-            const cvar_values n1 = cvar(0.0f, q(k + 1), z(k + 1), k + 1);
-            const cvar_values n0 = cvar(0.0f, q_prev_a(k + 1), z_prev_a(k + 1), k + 1);
+            const cvar_values n1 = cvar(0.0f, cc::q(k + 1), cc::z(k + 1), k + 1);
+            const cvar_values n0 = cvar(0.0f, cc::q_prev_a(k + 1), cc::z_prev_a(k + 1), k + 1);
             const float lc = mod_cxs::slgch(k), lv = mod_cxs::slgv(k);
             const float v = (c.ac + n1.ac) * lc + (c.av + n1.av + c.s + n1.s) * lv;
             const float v0 = (c0.ac + n0.ac) * lc + (c0.av + n0.av + c0.s + n0.s) * lv;
-            const float qm = 0.5f * ((q_prev_a(k) - q_prev_a(k + 1)) + (q(k) - q(k + 1)));
-            dq_error_fix_a(k) = 0.5f * (v0 - v) + qm * dt_h * 3600.0f;
+            const float qm = 0.5f * ((cc::q_prev_a(k) - cc::q_prev_a(k + 1)) + (cc::q(k) - cc::q(k + 1)));
+            cc::dq_error_fix_a(k) = 0.5f * (v0 - v) + qm * dt_h * 3600.0f;
             c = n1;
             c0 = n0;
         }

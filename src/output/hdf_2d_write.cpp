@@ -262,15 +262,13 @@ void hdf_q2d_write_nt_max(hdf_c_rec& /*hdf_c*/, int32_t b, int32_t k, int32_t nu
 
 void hdf_install_q2d_writers() {
     namespace hk = hdf_layout_hooks;
-    hk::jobinit_hdf_q2d = [](hdf_c_rec& c) { jobinit_hdf_q2d(c); };
     hk::hdf_open_q2d = [](int32_t b) { hdf_open_q2d(ho::hdf_c, ho::ob_a(b), b); };
-    hk::hdf_write_q2d = [](int32_t b) { hdf_q2d_write(ho::hdf_c, ho::ob_a(b), b); };
-    hk::hdf_write_nt_q2d = [](int32_t b, int32_t k) {
-        const ob& block = ho::ob_a(b);
-        if (k < 1 || k > block.q2d_a.ubound()) return;
-        const ob_q2d& e = block.q2d_a(k);
-        hdf_q2d_write_nt_max(ho::hdf_c, b, k, e.num_cell, e.num_face, hdf_2d_source::registered_state(e.area, "hdf_q2d_write_nt_max"));
-    };
+}
+
+void hdf_q2d_write_nt_area(hdf_c_rec& hdf_c, const ob& block, int32_t b, int32_t k) {
+    if (k < 1 || k > block.q2d_a.ubound()) return;
+    const ob_q2d& e = block.q2d_a(k);
+    hdf_q2d_write_nt_max(hdf_c, b, k, e.num_cell, e.num_face, hdf_2d_source::registered_state(e.area, "hdf_q2d_write_nt_max"));
 }
 
 }  // namespace wep

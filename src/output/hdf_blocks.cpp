@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/text.h"
+#include "output/hdf_2d_layout.h"
 #include "output/hdf_layout_hooks.h"
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
@@ -191,7 +192,7 @@ void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c) {
         ho::ob_a(5).window[0].interval *= hk::sed_num_xs_out_incr();
     }
     // 14: 2D areas
-    if (job.is_q2d) hk::jobinit_hdf_q2d(hdf_c);
+    if (job.is_q2d) jobinit_hdf_q2d(hdf_c);
     // 15
     if (computes_sediment(job) && !job.is_unsteady) return;
     // 16: storage areas that are not 2D areas

@@ -24,8 +24,10 @@
 #include "model_services/file_set.h"
 #include "model_services/file_set_output_hooks.h"
 #include "output/hdf_access.h"
+#include "output/hdf_geometry_info.h"
 #include "output/hdf_layout_hooks.h"
 #include "output/hdf_output.h"
+#include "output/hdf_steady_results.h"
 #include "services/host_protocol.h"
 #include "services/store_wrappers.h"
 #include "state/mod_data.h"
@@ -271,7 +273,7 @@ void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version) {
         hdf_check(h.group_id, routine);
         hdf_attri_array_ch1(h.group_id, "Output Block Name", {fit(o.name, mod_hdf_output::ob_name_len)}, 32, 1);
         h.num_times = o.num_times;
-        if (o.is_steady) hk::hdf_open_sn(b);
+        if (o.is_steady) hdf_open_sn(hdf_c, ho::ob_a(b), b);
         if (o.is_sed) hk::hdf_open_sed(b);
         if (o.is_unsteady) hk::hdf_open_un(b);
         if (o.is_q2d) hk::hdf_open_q2d(b);
@@ -320,7 +322,7 @@ void hdf_header(const hdf_c_rec& /*hdf_c*/, std::string_view version) {
                                   cut(rtrim(mod_time::date_start) + " to " + rtrim(mod_time::date_end), 32));
         }
     }
-    hdf_layout_hooks::hdf_header_geometry();
+    hdf_hd_node(ho::hdf_c);
 }
 
 void hdf_copy_file(std::string& file_name, float& fraction) {

@@ -8,6 +8,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/hyd_records.h"
 #include "input/hdf_read.h"
+#include "model_services/flow_dist_stations.h"
 #include "output/hdf_access.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
@@ -15,7 +16,6 @@
 #include "state/mod_hdf.h"
 #include "state/topology.h"
 #include "state/xs_record.h"
-#include "state/xs_hooks.h"
 
 namespace wep {
 
@@ -262,7 +262,7 @@ void tepo_hdf_q_distr(const job_c& jc, int32_t n_qd, const Array2<float>& wsel) 
             xs.q_dist.num_sub(2) = ch[u];
             xs.q_dist.num_sub(3) = rob[u];
             xs.q_dist.num = lob[u] + ch[u] + rob[u];
-            xs_hooks::q_d_sta(xs.chst_l, xs.chst_r, xs.se, xs.ineff, xs.levee, xs.clip, xs.q_dist);
+            q_d_sta(xs.chst_l, xs.chst_r, xs.se, xs.ineff, xs.levee, xs.clip, xs.q_dist);
         }
         vf.assign(static_cast<std::size_t>(m) * static_cast<std::size_t>(np), 0.0f);
         sf.assign(vf.size(), 0.0f);

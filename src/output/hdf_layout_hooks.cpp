@@ -9,49 +9,32 @@
 namespace wep::hdf_layout_hooks {
 
 std::function<void(const job_c&, hdf_c_rec&)> jobinit_hdf_sed;
-std::function<void(hdf_c_rec&)> jobinit_hdf_q2d;
 std::function<bool()> sed_is_write_se;
 std::function<int32_t()> sed_num_xs_out_incr;
 std::function<int32_t()> sed_num_grain_class;
 std::function<void()> hdf_open_comp_block;
-std::function<void(int32_t)> hdf_open_sn;
 std::function<void(int32_t)> hdf_open_sed;
 std::function<void(int32_t)> hdf_open_un;
 std::function<void(int32_t)> hdf_open_q2d;
-std::function<void()> hdf_header_geometry;
-std::function<void()> hdf_write_comp_block;
-std::function<void(int32_t)> hdf_pack_sn;
-std::function<void(int32_t)> hdf_pack_un;
-std::function<void(int32_t)> hdf_write_sn;
 std::function<void(int32_t)> hdf_write_sed;
 std::function<void(int32_t)> hdf_write_un;
-std::function<void(int32_t)> hdf_write_q2d;
 std::function<void(int32_t)> hdf_write_nt_1d;
-std::function<void(int32_t, int32_t)> hdf_write_nt_q2d;
 std::function<void()> hdf_write_sed_layer;
 std::function<void(int32_t)> hdf_write_profile_names;
 
 void reset() {
     jobinit_hdf_sed = [](const job_c&, hdf_c_rec&) {};
-    jobinit_hdf_q2d = [](hdf_c_rec&) {};
     sed_is_write_se = [] { return false; };
     sed_num_xs_out_incr = [] { return int32_t{1}; };
     sed_num_grain_class = [] { return int32_t{0}; };
     hdf_open_comp_block = [] {};
-    hdf_open_sn = [](int32_t) {};
     hdf_open_sed = [](int32_t) {};
     hdf_open_un = [](int32_t) {};
     hdf_open_q2d = [](int32_t) {};
-    hdf_header_geometry = [] {};
-    hdf_write_comp_block = [] {};
-    for (auto* h : {&hdf_pack_sn, &hdf_pack_un, &hdf_write_sn, &hdf_write_sed, &hdf_write_un, &hdf_write_q2d,
-                    &hdf_write_nt_1d, &hdf_write_profile_names})
-        *h = [](int32_t) {};
-    hdf_write_nt_q2d = [](int32_t, int32_t) {};
+    for (auto* h : {&hdf_write_sed, &hdf_write_un, &hdf_write_nt_1d, &hdf_write_profile_names}) *h = [](int32_t) {};
     hdf_write_sed_layer = [] {};
-    hdf_install_un_writers();  // the 1D family: layout, packing, rows, maxima, diagnostics, geometry tables
-    hdf_install_sn_writers();  // steady profiles: layout, packing, one row per profile
-    hdf_install_q2d_writers(); // 2D areas: registration, layout, rows, summaries (with a source of area states)
+    hdf_install_un_writers();  // the 1D family: run diagnostics, layout, rows, maxima
+    hdf_install_q2d_writers(); // 2D areas: layout
 }
 
 namespace {
@@ -64,15 +47,11 @@ struct Init {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(hdf_layout_hooks::jobinit_hdf_sed, hdf_layout_hooks::jobinit_hdf_q2d,
-                 hdf_layout_hooks::sed_is_write_se, hdf_layout_hooks::sed_num_xs_out_incr,
-                 hdf_layout_hooks::sed_num_grain_class, hdf_layout_hooks::hdf_open_comp_block,
-                 hdf_layout_hooks::hdf_open_sn, hdf_layout_hooks::hdf_open_sed,
+WEP_KEEP_INITIAL(hdf_layout_hooks::jobinit_hdf_sed, hdf_layout_hooks::sed_is_write_se,
+                 hdf_layout_hooks::sed_num_xs_out_incr, hdf_layout_hooks::sed_num_grain_class,
+                 hdf_layout_hooks::hdf_open_comp_block, hdf_layout_hooks::hdf_open_sed,
                  hdf_layout_hooks::hdf_open_un, hdf_layout_hooks::hdf_open_q2d,
-                 hdf_layout_hooks::hdf_header_geometry, hdf_layout_hooks::hdf_write_comp_block,
-                 hdf_layout_hooks::hdf_pack_un, hdf_layout_hooks::hdf_pack_sn,
-                 hdf_layout_hooks::hdf_write_sn, hdf_layout_hooks::hdf_write_sed,
-                 hdf_layout_hooks::hdf_write_un, hdf_layout_hooks::hdf_write_q2d,
+                 hdf_layout_hooks::hdf_write_sed, hdf_layout_hooks::hdf_write_un,
                  hdf_layout_hooks::hdf_write_nt_1d, hdf_layout_hooks::hdf_write_profile_names,
-                 hdf_layout_hooks::hdf_write_nt_q2d, hdf_layout_hooks::hdf_write_sed_layer);
+                 hdf_layout_hooks::hdf_write_sed_layer);
 }  // namespace wep

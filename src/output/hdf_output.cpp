@@ -11,8 +11,12 @@
 
 #include "core/run_stop.h"
 #include "core/text.h"
+#include "output/hdf_2d_write.h"
 #include "output/hdf_access.h"
+#include "output/hdf_diagnostics.h"
 #include "output/hdf_layout_hooks.h"
+#include "output/hdf_steady_results.h"
+#include "output/hdf_xs_results.h"
 #include "services/host_protocol.h"
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
@@ -219,13 +223,13 @@ bool hdf_output2_max_time(const hdf_c_rec& hdf_c, const ob& block) {
 void hdf_output2(hdf_c_rec& hdf_c, bool is_last) {
     if (!ho::is_use_hdf5) return;
     const job_c& job = mod_data::job_c_sav;
-    if (job.is_unsteady && !is_last) hk::hdf_write_comp_block();
+    if (job.is_unsteady && !is_last) hdf_un_write_iter(hdf_c);
     for (int32_t b = 1; b <= hdf_c.num_ob; ++b) {
         ob& o = ho::ob_a(b);
         if (job.is_unsteady && o.is_write && hdf_output2_max_time(hdf_c, o)) o.is_write = false;
         if (o.is_write) {
-            if (o.is_steady) hk::hdf_pack_sn(b);
-            if (o.is_unsteady) hk::hdf_pack_un(b);
+            if (o.is_steady) hdf_sn_pack(hdf_c, o);
+            if (o.is_unsteady) hdf_un_pack(hdf_c, o);
             hdf_write(hdf_c, o, b);
         } else if (o.is_last) {
             hdf_write(hdf_c, o, b);
@@ -249,16 +253,16 @@ void hdf_write(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     if (block.is_last && block.window[0].time_last == mod_time::d_time_step_end) {
         if (block.is_summary && b == 1) {
             hk::hdf_write_nt_1d(b);
-            for (int32_t k = 1; k <= block.num_q2d; ++k) hk::hdf_write_nt_q2d(b, k);
+            for (int32_t k = 1; k <= block.num_q2d; ++k) hdf_q2d_write_nt_area(hdf_c, block, b, k);
         }
         return;
     }
     // 2: the time row, then the family writers
     if (block.is_write) hdf_write_time(hdf_c, block, b);
-    if (block.is_steady) hk::hdf_write_sn(b);
+    if (block.is_steady) hdf_sn_write(hdf_c, block, b);
     if (block.is_sed) hk::hdf_write_sed(b);
     if (block.is_unsteady) hk::hdf_write_un(b);
-    if (block.is_q2d) hk::hdf_write_q2d(b);
+    if (block.is_q2d) hdf_q2d_write(hdf_c, block, b);
     // 3
     if (ho::is_hdf_flush && H5Fflush(mod_hdf::hdf_file_id, H5F_SCOPE_GLOBAL) < 0) {
         mod_wrt_hdf::line(1) = "HDF_ERROR trying to FLUSH HDF buffer";

@@ -322,11 +322,4 @@ Array2<float> hdf_sn_read_wsel() {
     return w;
 }
 
-void hdf_install_sn_writers() {
-    namespace hk = hdf_layout_hooks;
-    hk::hdf_open_sn = [](int32_t b) { hdf_open_sn(ho::hdf_c, ho::ob_a(b), b); };
-    hk::hdf_pack_sn = [](int32_t b) { hdf_sn_pack(ho::hdf_c, ho::ob_a(b)); };
-    hk::hdf_write_sn = [](int32_t b) { hdf_sn_write(ho::hdf_c, ho::ob_a(b), b); };
-}
-
 }  // namespace wep

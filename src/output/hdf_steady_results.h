@@ -10,7 +10,6 @@
 //   hdf_sn_write(hdf_c, block, b)    one row per profile (row = rows written)
 //   hdf_sn_read_wsel()               the whole "Water Surface" dataset of block 1,
 //                  as wsel(cross section, profile)
-//   hdf_install_sn_writers()         sets the result-file hooks of the steady family
 //   hdf_profile_output(jc)           offers the current steady profile to the output blocks
 //
 // Module data written: mod_hdf_output::hdf_sn_real_a (35 variables per section, column =
@@ -35,7 +34,6 @@ void hdf_open_sn(hdf_c_rec& hdf_c, ob& block, int32_t b);
 void hdf_sn_pack(hdf_c_rec& hdf_c, ob& block);
 void hdf_sn_write(hdf_c_rec& hdf_c, ob& block, int32_t b);
 Array2<float> hdf_sn_read_wsel();
-void hdf_install_sn_writers();
 // The current steady profile to the HDF5 result file (after the profile loop, when the
 // run writes steady HDF5 results).
 void hdf_profile_output(const job_c& jc);

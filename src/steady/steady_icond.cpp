@@ -116,7 +116,7 @@ WEP_KEEP_INITIAL(icond_tepo_xs);
 
 // ---------------------------------------------------------------------------
 void icond_tepo(const job_c& jc) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     network_un_out(jc);
     const bool print = printing(jc);
     const int u = jc.unit_out;
@@ -139,7 +139,7 @@ void icond_tepo(const job_c& jc) {
 
     // stages and flows of the cross sections
     const auto& log = mod_data::un_bck_log_a;
-    const auto in_ics = [](int32_t ics) { return ics >= 1 && ics <= static_cast<int32_t>(z.size()); };
+    const auto in_ics = [](int32_t ics) { return ics >= 1 && ics <= static_cast<int32_t>(cc::z.size()); };
     auto& xs = icond_tepo_xs;
     for (int32_t r = 1; r <= num_reach(); ++r) {
         const reach& rc = mod_data::reach(r);
@@ -156,28 +156,28 @@ void icond_tepo(const job_c& jc) {
             } else {
                 stage = log(2, n);
             }
-            q(ics) = flow;
-            z_d_a(ics) = stage;
-            z(ics) = static_cast<float>(z_d_a(ics));
+            cc::q(ics) = flow;
+            cc::z_d_a(ics) = stage;
+            cc::z(ics) = static_cast<float>(cc::z_d_a(ics));
             if (!mod_time::is_warmup) {
-                const float zs = z(ics);
-                zmax(ics) = zmin_a(ics) = zs;
-                stage_at_qmax(ics) = stage_at_qmin(ics) = zs;
-                qmax(ics) = qmin_a(ics) = flow;
-                flow_at_zmax(ics) = flow_at_zmin(ics) = flow;
-                time_at_zmax(ics) = time_at_zmin(ics) = time_at_qmax(ics) = time_at_qmin(ics) = 0.0f;
+                const float zs = cc::z(ics);
+                cc::zmax(ics) = cc::zmin_a(ics) = zs;
+                cc::stage_at_qmax(ics) = cc::stage_at_qmin(ics) = zs;
+                cc::qmax(ics) = cc::qmin_a(ics) = flow;
+                cc::flow_at_zmax(ics) = cc::flow_at_zmin(ics) = flow;
+                cc::time_at_zmax(ics) = cc::time_at_zmin(ics) = cc::time_at_qmax(ics) = cc::time_at_qmin(ics) = 0.0f;
                 const float ac = steady_hooks::channel_area(flow, zs, ics);
                 if (ac > 0.0f) {
-                    vmax(ics) = vmin_a(ics) = flow / ac;
-                    time_at_vmax(ics) = time_at_vmin(ics) = 0.0f;
-                    flow_at_vmax(ics) = flow_at_vmin(ics) = flow;
-                    stage_at_vmax(ics) = stage_at_vmin(ics) = zs;
+                    cc::vmax(ics) = cc::vmin_a(ics) = flow / ac;
+                    cc::time_at_vmax(ics) = cc::time_at_vmin(ics) = 0.0f;
+                    cc::flow_at_vmax(ics) = cc::flow_at_vmin(ics) = flow;
+                    cc::stage_at_vmax(ics) = cc::stage_at_vmin(ics) = zs;
                 }
             }
         }
     }
-    z_prev_a = z;
-    q_prev_a = q;
+    cc::z_prev_a = cc::z;
+    cc::q_prev_a = cc::q;
 
     if (!print) return;
     units::write_line(u, "");

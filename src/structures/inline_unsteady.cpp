@@ -8,6 +8,7 @@
 
 #include "core/markers.h"
 #include "core/state_reset.h"
+#include "model_services/se_clip.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
@@ -18,7 +19,6 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
-#include "state/xs_hooks.h"
 #include "state/xs_tables.h"
 #include "structures/breach_adaptors.h"
 #include "structures/gate_openings.h"
@@ -83,7 +83,7 @@ void crest_section(int32_t ns, xs_i& xs) {
     md_xs_i(ns, xs);
     if (xs.num_se == 2 && xs.se_set(2).num >= 1) {
         se_line upper;
-        xs_hooks::linehigh(xs.se_set(1), xs.se_set(2), true, upper);
+        linehigh(xs.se_set(1), xs.se_set(2), true, upper);
         xs.se = upper;
     }
 }

@@ -255,7 +255,6 @@ void connect_lateral_unsteady() {
 
 // ---------------------------------------------------------------------------
 void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, lw_un_rec& s, const iw_un_env& env) {
-    using namespace mod_ccomp;
     lw_un_state& st = s.st;
     lw_calc& c = st.c;
     const float g = mod_data::gravity;
@@ -264,10 +263,10 @@ void wl_un_get_wsel(float theta, float dz_us, float dz_ds, const l_weir_i& rec, 
     // Value of the reach cross section at node n with offset d; its energy when wanted.
     auto section = [&](int32_t n, float d, bool want_eg, float& ws, float& eg) {
         const int32_t ics = side_point(rec, n);
-        ws = weighted(z, dz, ics, theta) + d;
+        ws = weighted(mod_ccomp::z, mod_ccomp::dz, ics, theta) + d;
         eg = ws;
         if (!want_eg) return;
-        const float qq = theta * dq(ics) + q(ics);
+        const float qq = theta * mod_ccomp::dq(ics) + mod_ccomp::q(ics);
         const iw_section_area a = env.csarea(ws, ics);
         const float v = qq / a.area;
         eg = ws + v * v * a.alpha / (g + g);

@@ -163,24 +163,24 @@ inline void setup_reach(const reach_setup& s) {
 // Rows of one iteration: upstream flow q_up at the step end, the reach's segment rows,
 // downstream stage z_dn at the step end.
 inline void assemble(const reach_setup& s, float q_up, float z_dn) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const int n = s.n;
-    sky0(asky, idia(2 * n) + ileft(2 * n), b, 2 * n);
+    sky0(cc::asky, cc::idia(2 * n) + cc::ileft(2 * n), cc::b, 2 * n);
     skyput(1.0f, 1, 1);
-    b(1) = q_up - (q(1) + dq(1));
+    cc::b(1) = q_up - (cc::q(1) + cc::dq(1));
     matrix_reach_seg(1, n);
     skyput(1.0f, 2 * n, 2 * n);
-    b(2 * n) = z_dn - (z(n) + dz(n));
+    cc::b(2 * n) = z_dn - (cc::z(n) + cc::dz(n));
 }
 
 // One time step by Newton iterations, solved by the skyline elimination or (sparse)
 // the compressed-row path set up beforehand; returns the iterations used (-1: failed).
 inline int newton_step(const reach_setup& s, float q_up, float z_dn, bool sparse = false) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     skyline_work sky;  // the elimination's record of empty rows
     for (int k = 1; k <= s.n; ++k) {
-        dz(k) = 0.0f;
-        dq(k) = 0.0f;
+        cc::dz(k) = 0.0f;
+        cc::dq(k) = 0.0f;
     }
     for (int it = 0; it <= c_iter.iter_max; ++it) {
         assemble(s, q_up, z_dn);
@@ -198,8 +198,8 @@ inline int newton_step(const reach_setup& s, float q_up, float z_dn, bool sparse
             max_change_itern(it);
         if (iteration_converged(it)) {
             for (int k = 1; k <= s.n; ++k) {
-                z(k) += dz(k);
-                q(k) += dq(k);
+                cc::z(k) += cc::dz(k);
+                cc::q(k) += cc::dq(k);
             }
             return it;
         }

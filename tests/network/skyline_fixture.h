@@ -33,7 +33,7 @@ struct sky_pattern {
 
 // Builds the profile into mod_ccomp and mod_cbnd::nrow; returns the store length.
 inline int build_skyline(const sky_pattern& p, int band) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     const int n = p.n;
     std::vector<int> left(n + 1, 0);
     std::vector<std::set<int>> right(n + 1);
@@ -58,33 +58,33 @@ inline int build_skyline(const sky_pattern& p, int band) {
         for (int k : far[i]) high[k] = std::max(high[k], k - i);
     }
     mod_cbnd::nrow = n;
-    md_ccomp_init_nrow(n);
+    cc::md_ccomp_init_nrow(n);
     int posn = 0, nsp = 0;
     for (int i = 1; i <= n; ++i) {
-        ileft(i) = left[i];
-        ihigh(i) = high[i];
-        iright(i) = rband[i];
+        cc::ileft(i) = left[i];
+        cc::ihigh(i) = high[i];
+        cc::iright(i) = rband[i];
         posn += high[i] + 1;
-        idia(i) = posn;
+        cc::idia(i) = posn;
         posn += left[i];
         nsp += static_cast<int>(far[i].size());
     }
-    ncidx = n + 1;
-    ncsp = nsp;
-    md_ccomp_init_ncidx();
-    md_ccomp_init_ncsp();
+    cc::ncidx = n + 1;
+    cc::ncsp = nsp;
+    cc::md_ccomp_init_ncidx();
+    cc::md_ccomp_init_ncsp();
     int q = 1;
     for (int i = 1; i <= n; ++i) {
-        icsprw(i) = i;
-        icidx(i) = q;
-        for (int k : far[i]) icsp(q++) = k;
+        cc::icsprw(i) = i;
+        cc::icidx(i) = q;
+        for (int k : far[i]) cc::icsp(q++) = k;
     }
-    icidx(n + 1) = q;
-    md_ccomp_init_nsky(posn);
-    md_ccomp_init_b(n);
-    irowz.deallocate();
-    irowzsa.deallocate();
-    EXPECT_EQ(sky_profile_problem(), "");
+    cc::icidx(n + 1) = q;
+    cc::md_ccomp_init_nsky(posn);
+    cc::md_ccomp_init_b(n);
+    cc::irowz.deallocate();
+    cc::irowzsa.deallocate();
+    EXPECT_EQ(cc::sky_profile_problem(), "");
     return posn;
 }
 

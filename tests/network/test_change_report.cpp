@@ -32,7 +32,7 @@ std::vector<std::string> lines_of(const std::string& path) {
 class ChangeReport : public ::testing::Test {
 protected:
     void SetUp() override {
-        using namespace mod_ccomp;
+        namespace cc = mod_ccomp;
         mod_tepo::ics2node.allocate(2);
         mod_tepo::ics2node(1) = 1;
         mod_tepo::ics2node(2) = 2;
@@ -41,16 +41,16 @@ protected:
         mod_data::node_a(1).rs_text = "1500";
         mod_data::node_a(2).river_name = "Small Creek";
         mod_data::node_a(2).rs_text = "20.5";
-        for (Array1<float>* a : {&z, &dz, &q, &dq}) a->allocate(2);
-        z(1) = 105.0f;
-        dz(1) = 0.25f;
-        q(2) = 1234.4f;
-        dq(2) = -100.0f;
-        dz_max = 0.01234f;
-        dq_max = 57.6f;
-        nz_max = 1;
-        nq_max = 2;
-        t = 2.0f;
+        for (Array1<float>* a : {&cc::z, &cc::dz, &cc::q, &cc::dq}) a->allocate(2);
+        cc::z(1) = 105.0f;
+        cc::dz(1) = 0.25f;
+        cc::q(2) = 1234.4f;
+        cc::dq(2) = -100.0f;
+        cc::dz_max = 0.01234f;
+        cc::dq_max = 57.6f;
+        cc::nz_max = 1;
+        cc::nq_max = 2;
+        cc::t = 2.0f;
         c_job_cont.dt_sec = 360.0f;
         c_job_cont.is_detail_step = true;
         mod_un_con::is_bco_print = true;

@@ -91,23 +91,23 @@ TEST(GroundwaterRows, SegmentLossDarcyBottomAndGivenFlows) {
 // 16 cfs leave the main-stem segment and enter the outlet segment. A share already met
 // (f (Qm + Qt) <= Qt) adds nothing, not even derivative terms.
 TEST(DiversionRows, DivertedShareOnBothContinuityRows) {
-    using namespace mod_ccomp;
+    namespace cc = mod_ccomp;
     // Three single-segment stretches: main stem 1-2, tributary 3-4, outlet 5-6; rows 2i-1, 2i.
     const int n = 6;
-    q.allocate(n);
-    dq.allocate(n);
-    dxequiv.allocate(n);
-    irowz.allocate(n);
+    cc::q.allocate(n);
+    cc::dq.allocate(n);
+    cc::dxequiv.allocate(n);
+    cc::irowz.allocate(n);
     for (int i = 1; i <= n; ++i) {
-        q(i) = 0.0f;
-        dq(i) = 0.0f;
-        dxequiv(i) = 500.0f;
-        irowz(i) = 2 * i;
+        cc::q(i) = 0.0f;
+        cc::dq(i) = 0.0f;
+        cc::dxequiv(i) = 500.0f;
+        cc::irowz(i) = 2 * i;
     }
-    q(1) = 100.0f;
-    q(3) = 20.0f;
-    b.allocate(2 * n);
-    for (int r = 1; r <= 2 * n; ++r) b(r) = 0.0f;
+    cc::q(1) = 100.0f;
+    cc::q(3) = 20.0f;
+    cc::b.allocate(2 * n);
+    for (int r = 1; r <= 2 * n; ++r) cc::b(r) = 0.0f;
     varo_ibc::ibc_con.allocate(1);
     ibc_con_rec& con = varo_ibc::ibc_con(1);
     con.ibc_kind = 18;
@@ -117,29 +117,29 @@ TEST(DiversionRows, DivertedShareOnBothContinuityRows) {
     con.ratio = 0.3f;
     c_job_cont.theta = 1.0f;
     // The matrix store is not needed when the share is already met.
-    q(1) = 40.0f;  // 0.3 x 60 = 18 <= 20
+    cc::q(1) = 40.0f;  // 0.3 x 60 = 18 <= 20
     old_river_div(1);
-    EXPECT_EQ(b(irowz(1)), 0.0f);
-    EXPECT_EQ(b(irowz(5)), 0.0f);
+    EXPECT_EQ(cc::b(cc::irowz(1)), 0.0f);
+    EXPECT_EQ(cc::b(cc::irowz(5)), 0.0f);
 
     // Share not met: a full profile so that every element can be written.
     test::sky_pattern pat(2 * n);
     for (int i = 1; i <= 2 * n; ++i)
         for (int j = 1; j <= 2 * n; ++j) pat.add(i, j);
     const int len = test::build_skyline(pat, 2);
-    for (int k = 1; k <= len; ++k) asky(k) = 0.0f;
-    irowz.allocate(n);  // the profile builder clears the row maps and b
-    for (int i = 1; i <= n; ++i) irowz(i) = 2 * i;
-    for (int r = 1; r <= 2 * n; ++r) b(r) = 0.0f;
-    q(1) = 100.0f;
+    for (int k = 1; k <= len; ++k) cc::asky(k) = 0.0f;
+    cc::irowz.allocate(n);  // the profile builder clears the row maps and b
+    for (int i = 1; i <= n; ++i) cc::irowz(i) = 2 * i;
+    for (int r = 1; r <= 2 * n; ++r) cc::b(r) = 0.0f;
+    cc::q(1) = 100.0f;
     old_river_div(1);
     const float qd = 0.3f * 120.0f - 20.0f;
-    EXPECT_NEAR(b(irowz(1)), -qd / 500.0f, 1e-7f);
-    EXPECT_NEAR(b(irowz(5)), qd / 500.0f, 1e-7f);
-    EXPECT_NEAR(skyget(irowz(1), irowz(1) - 1), 0.3f / 500.0f, 1e-9f);
-    EXPECT_NEAR(skyget(irowz(1), irowz(3) - 1), -0.7f / 500.0f, 1e-9f);
-    EXPECT_NEAR(skyget(irowz(5), irowz(1) - 1), -0.3f / 500.0f, 1e-9f);
-    EXPECT_NEAR(skyget(irowz(5), irowz(3) - 1), 0.7f / 500.0f, 1e-9f);
+    EXPECT_NEAR(cc::b(cc::irowz(1)), -qd / 500.0f, 1e-7f);
+    EXPECT_NEAR(cc::b(cc::irowz(5)), qd / 500.0f, 1e-7f);
+    EXPECT_NEAR(skyget(cc::irowz(1), cc::irowz(1) - 1), 0.3f / 500.0f, 1e-9f);
+    EXPECT_NEAR(skyget(cc::irowz(1), cc::irowz(3) - 1), -0.7f / 500.0f, 1e-9f);
+    EXPECT_NEAR(skyget(cc::irowz(5), cc::irowz(1) - 1), -0.3f / 500.0f, 1e-9f);
+    EXPECT_NEAR(skyget(cc::irowz(5), cc::irowz(3) - 1), 0.7f / 500.0f, 1e-9f);
 
     // A point outside the network (a damaged table file) stops the run.
     for (int32_t* p : {&con.elem_up, &con.elem_aux, &con.elem_dn}) {

@@ -278,7 +278,7 @@ TEST_F(Results2D, WithoutAreaStatesOrWithoutAreasNothingIsRegisteredOrLaidOut) {
             mod_data::job_c_sav.is_q2d = mod_data::is_q2d = false;
             mod_q2d::num_q2d = 0;
         }
-        if (mod_data::job_c_sav.is_q2d) hdf_layout_hooks::jobinit_hdf_q2d(ho::hdf_c);
+        if (mod_data::job_c_sav.is_q2d) jobinit_hdf_q2d(ho::hdf_c);
         EXPECT_FALSE(ho::ob_a(1).is_q2d || ho::ob_a(2).is_q2d);
         EXPECT_EQ(ho::ob_a(1).num_q2d, 0);
         ho::ob_a(1).is_summary = false;  // no 1D model to summarise

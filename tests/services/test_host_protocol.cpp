@@ -10,6 +10,7 @@
 #include "model_services/close_files_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
+#include "state/unsteady_arrays.h"
 #include "test_util.h"
 
 namespace wep {
@@ -139,7 +140,7 @@ TEST_F(HostProtocol, ErrorStopSendsFullEndingAndStopsWithStatusOne) {
 // With timing messages on, the closing sends its timing lines before the ending and
 // line 1 re-sent is then blank.
 TEST_F(HostProtocol, FinishedWithTimingMessages) {
-    close_files_hooks::is_message_on = [] { return true; };
+    mod_un_custom::custom(12) = true;  // "MESSAGE"
     mod_writ::line_a(1) = "Caller line";
     wepappfinished(false, "");
     const std::string t = out.text();

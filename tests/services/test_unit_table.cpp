@@ -13,6 +13,8 @@
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
+#include "state/shared_blocks.h"
+#include "state/unsteady_arrays.h"
 #include "test_util.h"
 
 namespace wep {
@@ -110,7 +112,10 @@ TEST_F(UnitTable, ClosingAndLookup) {
 TEST_F(UnitTable, CloseUnsteadyClosesTheFixedList) {
     for (int u : {8, 9, 15, 16, 22, 39, 51, 70, 71, 92, 94, 98, 99})
         units::open(u, dir.file("f" + std::to_string(u)), UnitForm::text, OpenStatus::replace);
-    close_files_hooks::cio_unit = [](int slot) { return slot == 1 ? 15 : slot == 2 ? 16 : slot == 12 ? 22 : 0; };
+    for (int slot = 1; slot <= cio_unit_slots; ++slot) cio.slot(slot) = 0;
+    cio.slot(1) = 15;
+    cio.slot(2) = 16;
+    cio.slot(12) = 22;
     test::CaptureOutput out;
     fclose_unsteady();
     EXPECT_EQ(out.text(), "");  // no timing messages without "MESSAGE"
@@ -126,7 +131,7 @@ TEST_F(UnitTable, CloseUnsteadyTimingLines) {
     mod_global::global_iclock_org();
     bool units_open_at_hdf_close = false;
     units::open(39, dir.file("u39"), UnitForm::text, OpenStatus::replace);
-    close_files_hooks::is_message_on = [] { return true; };
+    mod_un_custom::custom(12) = true;  // "MESSAGE"
     close_files_hooks::is_use_hdf5 = [] { return true; };
     close_files_hooks::hdf_call_close = [&] {
         units_open_at_hdf_close = units::is_open(39);
