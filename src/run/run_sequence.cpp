@@ -45,6 +45,8 @@
 #include "services/store_wrappers.h"
 #include "services/unit_table.h"
 #include "solver/grid_line_mesh.h"
+#include "input/read_un_values.h"
+#include "solver/q2d_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
@@ -174,6 +176,7 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     connect_inline_unsteady();  // the structure records set their gate openings for the time
     install_pump_trigger_rules();  // the pump stations limit their flow by their trigger rules
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
+    read_un_hooks::initgravity = [](double g) { physicsconstants::initgravity(g); };  // "GRAVITY" sets the 2D solver's base gravity
     mod_global::global_iclock_org();
     set_command_line(args);
     step_state step;

@@ -27,6 +27,7 @@
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/q2d_area.h"
+#include "solver/q2d_settings.h"
 #include "test_util.h"
 #include "validation_fixture.h"
 
@@ -381,6 +382,30 @@ TEST(Q2dPlanRun, StageLineBelowItsCellsIsAFreeOutletThatCountsItsFlow) {
         double out = 0.0;
         for (double f : flows) out += f;
         EXPECT_REL(out, q, 1e-2);
+    }
+}
+
+// The run option "GRAVITY" is the base gravity of the 2D solver as well: a basin run with
+// GRAVITY 30 ft/s2 solves with a gravity of 30 ft/s2 (the plan gives no latitude, so no
+// latitude term applies), one without it with the solver's own 32.087687.
+TEST(Q2dPlanRun, GravityOfTheRunIsTheGravityOfThe2dSolver) {
+    Areas2D areas;  // the 2D areas of the run the test starts
+    for (const bool custom : {false, true}) {
+        SCOPED_TRACE(custom ? "GRAVITY 30" : "default");
+        TempDir dir;
+        const json lines = json::array({json{{"name", "Outlet"},
+                                             {"type", "stage"},
+                                             {"from", {300, 0}},
+                                             {"to", {300, 100}},
+                                             {"series", {{0, 12.0}, {1, 12.0}}}}});
+        json desc = basin_plan(300, 100, 50, 10.0, 0.002, lines, "01JAN2000,0010");
+        if (custom) desc["custom_flags"] = json::array({json{{"keyword", "GRAVITY"}, {"values", {30.0}}}});
+        const RunResult r = run_plan_in(dir, desc, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        ASSERT_TRUE(areas.get());
+        const double g = custom ? 30.0 : 32.087687;
+        EXPECT_DOUBLE_EQ(physicsconstants::g0, g);
+        EXPECT_DOUBLE_EQ(areas.get()->multi.regions(1).control.gravity, g);
     }
 }
 
