@@ -1,6 +1,7 @@
 // The machine's clocks and the replaceable current clock.
 #include "services/clock.h"
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include "core/state_reset.h"
@@ -33,6 +34,15 @@ LocalTime SystemClock::local_time() {
     t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
     t.weekday = tm.tm_wday;
     return t;
+}
+
+void SystemClock::sleep_seconds(double s) {
+    if (!(s > 0.0)) return;
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(s);
+    ts.tv_nsec = static_cast<long>((s - static_cast<double>(ts.tv_sec)) * 1e9);
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
 }
 
 Clock& wall_clock() { return *current_clock; }

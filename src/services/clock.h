@@ -2,7 +2,7 @@
 // so that tests of timing-dependent behaviour (console throttle, progress pacer,
 // dated banners) are deterministic.
 //
-//   Clock            interface: wall_seconds() and local_time()
+//   Clock            interface: wall_seconds(), local_time() and sleep_seconds(s)
 //   SystemClock      the machine's clocks (steady clock since process start; localtime_r)
 //   FakeClock        a clock that tests set and advance by hand
 //   wall_clock()     the current clock; set_wall_clock(p) replaces it (nullptr restores the system clock)
@@ -33,15 +33,18 @@ public:
     virtual double wall_seconds() = 0;
     // The local date and time now.
     virtual LocalTime local_time() = 0;
+    // Waits for s seconds (fractions included); lock polling and retries wait here.
+    virtual void sleep_seconds(double s) = 0;
 };
 
 class SystemClock final : public Clock {
 public:
     double wall_seconds() override;
     LocalTime local_time() override;
+    void sleep_seconds(double s) override;
 };
 
-// A clock for tests: stands still until it is set or advanced.
+// A clock for tests: stands still until it is set, advanced or slept on.
 class FakeClock final : public Clock {
 public:
     double wall_seconds() override {
@@ -49,6 +52,12 @@ public:
         return seconds_;
     }
     LocalTime local_time() override { return local_; }
+    // A sleep does not wait: the clock moves on by s seconds and the sleep is counted.
+    void sleep_seconds(double s) override {
+        ++sleeps_;
+        seconds_ += s;
+    }
+    long sleeps() const { return sleeps_; }
     void set_seconds(double s) { seconds_ = s; }
     void advance(double s) { seconds_ += s; }
     void set_local_time(const LocalTime& t) { local_ = t; }
@@ -59,6 +68,7 @@ private:
     double seconds_ = 0.0;
     LocalTime local_;
     long readings_ = 0;
+    long sleeps_ = 0;
 };
 
 Clock& wall_clock();

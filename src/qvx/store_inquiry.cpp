@@ -1,0 +1,154 @@
+// Inquiries of the time-series store (see store_inquiry.h).
+#include "qvx/store_inquiry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "qvx/store_buffers.h"
+#include "qvx/store_layout.h"
+#include "qvx/store_params.h"
+
+namespace wep::qvx {
+
+namespace {
+
+void answer(std::string& text, std::string_view s) {
+    const std::size_t n = text.size();
+    text.assign(s.substr(0, std::min(n, s.size())));
+    text.resize(n, ' ');
+}
+
+const char* on_off(bool b) { return b ? "ON" : "OFF"; }
+
+// The permanent section again from the file, when the table is open.
+void reread(FileTable& t) {
+    if (t(ft::version) == table_version && t(ft::key1) == nkey) zrdprm(t.all(), false);
+}
+
+}  // namespace
+
+double file_size_kb(int32_t eof) { return static_cast<double>(eof - 1) * 4.0 * record_factor / 1000.0; }
+
+double pointer_utilisation(int32_t nrec, int32_t bin_words, int32_t hash_used) {
+    if (bin_words < 1 || hash_used < 1) return 0.0;
+    const double u = static_cast<double>(nrec) /
+                     ((static_cast<double>(bin_words) / 112.0) * 3.5 * static_cast<double>(hash_used));
+    return std::max(u, 0.01);
+}
+
+void zinqir(std::span<int32_t> ifltab, std::string_view keyword, std::string& text, int32_t& value) {
+    zinit();
+    std::string key(keyword.substr(0, std::min<std::size_t>(4, keyword.size())));
+    key.resize(4, ' ');
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const bool has_table = ifltab.size() >= static_cast<std::size_t>(ifltab_used);
+    std::span<int32_t> none;
+    std::vector<int32_t> blank;
+    if (!has_table) {
+        blank.assign(ifltab_used, 0);
+        none = blank;
+    }
+    FileTable t(has_table ? ifltab : none);
+    const bool sw = t.swapped();
+    auto yes_no = [&](bool b) {
+        value = b ? 1 : 0;
+        answer(text, on_off(b));
+    };
+    if (key == "UNIT") {
+        value = t(ft::unit);
+    } else if (key == "MLEV" || key == "MLVL") {
+        value = zqvxmz.level;
+    } else if (key == "MUNI" || key == "MLFN") {
+        value = zqvxmz.unit;
+    } else if (key == "PREC") {
+        value = zqvxiz.valid ? zqvxiz.precision : 0;
+    } else if (key == "NAME") {
+        answer(text, unpack_text(t.words(ft::name, ft::name_words), 64, false));
+    } else if (key == "LWDA") {
+        answer(text, unpack_text(t.words(pm::write_date, 2), 7, sw));
+    } else if (key == "LWTI") {
+        answer(text, unpack_text(t.words(pm::write_time, 2), 8, sw));
+    } else if (key == "FDAT") {
+        answer(text, unpack_text(t.words(pm::create_date, 2), 7, sw));
+    } else if (key == "FVER") {
+        value = 6;
+        answer(text, unpack_text(t.words(pm::file_version, 1), 4, sw));
+    } else if (key == "VERS") {
+        value = 6;
+        answer(text, software_version);
+    } else if (key == "RDAT") {
+        answer(text, zqvxiz.write_date);
+    } else if (key == "RTIM") {
+        answer(text, zqvxiz.write_time);
+    } else if (key == "PROG") {
+        answer(text, zqvxiz.program);
+    } else if (key == "RVER") {
+        value = zqvxiz.version;
+    } else if (key == "ZONE") {
+        value = zqvxiz.zone_offset;
+        answer(text, zqvxiz.zone_name);
+    } else if (key == "FLAG" || key == "QUAL") {
+        value = zqvxiz.quality;
+    } else if (key.substr(0, 3) == "TAG") {
+        answer(text, zqvxiz.valid ? zqvxiz.tag : std::string(8, ' '));
+    } else if (key == "TYPE") {
+        value = t(ft::last_type);
+        std::string code = "UND";
+        for (const auto& [number, c] : zqvxcz.type_codes)
+            if (number == value) code = c;
+        answer(text, code);
+    } else if (key == "TABL") {
+        value = t(pm::table_kind);
+        answer(text, value == 1 ? "DYNAMIC" : "STABLE");
+    } else if (key == "HSIZ") {
+        value = t(pm::size_class);
+    } else if (key == "NREC") {
+        reread(t);
+        value = t(pm::nrec);
+    } else if (key == "SIZE") {
+        reread(t);
+        value = static_cast<int32_t>(file_size_kb(t(pm::eof)));
+    } else if (key == "DEAD") {
+        reread(t);
+        const int32_t used = t(pm::eof) - 1;
+        value = used > 0 ? static_cast<int32_t>(static_cast<double>(t(pm::dead)) / used * 100.0) : 0;
+    } else if (key == "POIN") {
+        value = static_cast<int32_t>(pointer_utilisation(t(pm::nrec), t(pm::bin_words), t(pm::hash_used)) * 100.0);
+    } else if (key == "MULT") {
+        value = t(ft::kmult);
+        answer(text, "");
+    } else if (key == "STAT") {
+        value = t(ft::status);
+    } else if (key == "KSTA") {
+        value = ft::status;
+    } else if (key == "ERRO") {
+        value = zqvxmz.last_error;
+        answer(text, zqvxmz.error_text);
+    } else if (key == "CLEA") {
+        if (has_table) t(ft::status) = value;
+        zqvxmz.last_error = value;
+        zqvxmz.error_text = text.substr(0, std::min<std::size_t>(132, text.size()));
+        zqvxmz.error_text.resize(132, ' ');
+    } else if (key == "READ") {
+        yes_no(t(ft::read_only) == 1);
+    } else if (key == "SWAP") {
+        yes_no(t(ft::swap) == 1);
+    } else if (key == "REMO") {
+        yes_no(t(ft::remote) == 1);
+    } else if (key == "COLL") {
+        yes_no(t(pm::collection) == 1);
+    } else if (key == "80CO") {
+        yes_no(zqvxmz.col80);
+    } else if (key == "QPRO") {
+        yes_no(zqvxlz.quality_protect);
+    } else if (key == "ABOR") {
+        yes_no(zqvxmz.abort_on);
+    } else {
+        if (at_level(4)) zmessage(" ----ZINQIR - Unrecognized Inquire: " + std::string(keyword));
+        value = -1;
+        answer(text, "");
+    }
+}
+
+}  // namespace wep::qvx
