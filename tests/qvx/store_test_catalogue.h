@@ -16,19 +16,23 @@ namespace wep::test::qvxcat {
 namespace qf = wep::test::qvxfile;
 using Image = std::vector<unsigned char>;
 
+// Byte order of the numbers of the files read (texts are in character order either way).
+inline bool big_endian = false;
+inline int32_t word(const Image& img, int32_t address) { return qf::word_at(img, address, big_endian); }
+
 // Permanent-section words (file word j).
-inline int32_t nrec(const Image& img) { return qf::word_at(img, 2); }
-inline int32_t eof(const Image& img) { return qf::word_at(img, 6); }
-inline int32_t dead(const Image& img) { return qf::word_at(img, 7); }
-inline int32_t hash_size(const Image& img) { return qf::word_at(img, 15); }
-inline int32_t table_kind(const Image& img) { return qf::word_at(img, 16); }
-inline int32_t bins_per_block(const Image& img) { return qf::word_at(img, 17); }
-inline int32_t bins_left(const Image& img) { return qf::word_at(img, 18); }
-inline int32_t first_bin(const Image& img) { return qf::word_at(img, 20); }
-inline int32_t next_bin(const Image& img) { return qf::word_at(img, 21); }
-inline int32_t bins_used(const Image& img) { return qf::word_at(img, 38); }
-inline int32_t hash_used(const Image& img) { return qf::word_at(img, 39); }
-inline int32_t continuations(const Image& img) { return qf::word_at(img, 40); }
+inline int32_t nrec(const Image& img) { return word(img, 2); }
+inline int32_t eof(const Image& img) { return word(img, 6); }
+inline int32_t dead(const Image& img) { return word(img, 7); }
+inline int32_t hash_size(const Image& img) { return word(img, 15); }
+inline int32_t table_kind(const Image& img) { return word(img, 16); }
+inline int32_t bins_per_block(const Image& img) { return word(img, 17); }
+inline int32_t bins_left(const Image& img) { return word(img, 18); }
+inline int32_t first_bin(const Image& img) { return word(img, 20); }
+inline int32_t next_bin(const Image& img) { return word(img, 21); }
+inline int32_t bins_used(const Image& img) { return word(img, 38); }
+inline int32_t hash_used(const Image& img) { return word(img, 39); }
+inline int32_t continuations(const Image& img) { return word(img, 40); }
 
 // The hash: the pathname's bits as a string of '0' and '1', cut into chunks of b bits.
 inline int32_t hash_of(const std::string& path, int32_t h) {
@@ -57,34 +61,34 @@ struct Entry {
 // the chain's bin addresses.
 inline std::vector<Entry> chain(const Image& img, int32_t h, std::vector<int32_t>* bins = nullptr) {
     std::vector<Entry> out;
-    int32_t bin = table_kind(img) == 1 ? qf::word_at(img, 69 + h) : first_bin(img) + (h - 1) * 127;
+    int32_t bin = table_kind(img) == 1 ? word(img, 69 + h) : first_bin(img) + (h - 1) * 127;
     int guard = 0;
     while (bin != 0 && ++guard < 100000) {
         if (bins) bins->push_back(bin);
         int32_t p = 1;
         int32_t next = 0;
         while (p <= 125) {
-            const int32_t s = qf::word_at(img, bin + p - 1);
+            const int32_t s = word(img, bin + p - 1);
             if (s == 0) break;
             if (s == -1) {
-                next = qf::word_at(img, bin + 125);
+                next = word(img, bin + 125);
                 break;
             }
             Entry e;
             e.bin = bin;
             e.pos = p;
             e.status = s;
-            e.length = qf::word_at(img, bin + p);
+            e.length = word(img, bin + p);
             const int32_t w = words_of(e.length);
             e.path = qf::text_at(img, bin + p + 1, e.length);
-            e.info = qf::word_at(img, bin + p + 1 + w);
-            e.uhead = qf::word_at(img, bin + p + 2 + w);
-            e.ndata = qf::word_at(img, bin + p + 3 + w);
-            e.logical = qf::word_at(img, bin + p + 4 + w);
-            e.type = qf::word_at(img, bin + p + 5 + w);
+            e.info = word(img, bin + p + 1 + w);
+            e.uhead = word(img, bin + p + 2 + w);
+            e.ndata = word(img, bin + p + 3 + w);
+            e.logical = word(img, bin + p + 4 + w);
+            e.type = word(img, bin + p + 5 + w);
             e.tag = qf::text_at(img, bin + p + 6 + w, 8);
-            e.hash = qf::word_at(img, bin + p + 8 + w);
-            e.pseudo = qf::word_at(img, bin + p + 9 + w);
+            e.hash = word(img, bin + p + 8 + w);
+            e.pseudo = word(img, bin + p + 9 + w);
             out.push_back(e);
             p += w + 11;
         }
@@ -110,7 +114,7 @@ struct Info {
 
 inline Info info_at(const Image& img, int32_t a) {
     Info i{};
-    auto wd = [&](int k) { return qf::word_at(img, a + k - 1); };  // word k of the block
+    auto wd = [&](int k) { return word(img, a + k - 1); };  // word k of the block
     i.flag = wd(1);
     i.status = wd(2);
     i.length = wd(3);
@@ -140,7 +144,7 @@ inline Info info_at(const Image& img, int32_t a) {
 
 inline std::vector<int32_t> words_from(const Image& img, int32_t a, int32_t n) {
     std::vector<int32_t> v;
-    for (int32_t k = 0; k < n; ++k) v.push_back(qf::word_at(img, a + k));
+    for (int32_t k = 0; k < n; ++k) v.push_back(word(img, a + k));
     return v;
 }
 
