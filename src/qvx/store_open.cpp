@@ -29,7 +29,7 @@ const std::array<SizeClass, 9> size_classes = {{
 }};
 
 constexpr int32_t default_class = 6;
-const std::string column24(23, ' ');
+constexpr const char* column24 = "                       ";  // 23 blanks
 
 std::string rtrim_name(std::string_view s) {
     std::size_t n = s.size();
@@ -152,7 +152,7 @@ void build_new_file(FileTable& t, std::string_view name) {
 
     if (at_level(1)) {
         zmessage("-----QVX---ZOPEN:  New File Opened,  File: " + std::string(name));
-        zmessage(column24 + "Unit:" + fmt_i(t(ft::unit), 4) + ";  QVX Version: " + software_version);
+        zmessage(std::string(column24) + "Unit:" + fmt_i(t(ft::unit), 4) + ";  QVX Version: " + software_version);
     }
 }
 
@@ -408,10 +408,10 @@ void zopen(std::span<int32_t> ifltab, std::string_view filename, int32_t& status
         }
         if (at_level(1)) {
             zmessage("-----QVX---ZOPEN:  Existing File Opened,  File: " + name);
-            zmessage(column24 + "Unit:" + fmt_i(t(ft::unit), 4) + ";  QVX Versions - Software: " + software_version +
+            zmessage(std::string(column24) + "Unit:" + fmt_i(t(ft::unit), 4) + ";  QVX Versions - Software: " + software_version +
                      ", File: " + file_version);
         }
-        if (t(ft::read_only) == 1 && at_level(2)) zmessage(column24 + "(Read Access Only)");
+        if (t(ft::read_only) == 1 && at_level(2)) zmessage(std::string(column24) + "(Read Access Only)");
         if (size_requested && at_level(2)) zmessage("-----QVX--- Parameters Set for Existing File Ignored");
         break;
     }
@@ -419,7 +419,7 @@ void zopen(std::span<int32_t> ifltab, std::string_view filename, int32_t& status
     t(ft::max_record) = zgetrw(t(pm::eof) - 1).record;
     if (t(ft::kmult) == 4) {
         zmultu(t.all(), true, true);
-        if (at_level(1)) zmessage(column24 + "(Exclusive Access Only)");
+        if (at_level(1)) zmessage(std::string(column24) + "(Exclusive Access Only)");
     }
     t(ft::dswap) = t(ft::swap) == 1 && t(ft::version_code) > 7899 ? 1 : 0;
     if (t(ft::dswap) == 1 && at_level(10)) zmessage("Double precision swap set on");
