@@ -118,6 +118,7 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
         return;
     }
     const bool swapped = t.swapped();
+    t(ft::status) = 0;  // the status of this lookup; reads below leave theirs here
     // Table words no file can have: nothing is hashed or walked with them.
     if (t(pm::bin_words) < 14 || t(pm::bin_words) > bin_length || t(pm::hash_size) < 1 ||
         (t(pm::table_kind) == 1 && perm_length + t(pm::hash_size) >= t(pm::first_bin))) {

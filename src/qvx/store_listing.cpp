@@ -250,6 +250,7 @@ void zplist(std::span<int32_t> ifltab, std::string_view instruction, int32_t& po
         finish(-2);
         return;
     }
+    t(ft::status) = 0;
     if (blen < 14 || blen > bin_length) {
         listing_error(" ZPLIST Error: File address out of range:", blen);
         finish(-2);
@@ -403,6 +404,7 @@ void zgetci(std::span<int32_t> ifltab, const std::array<std::string, 6>& parts, 
     const int32_t table = t(pm::settings_addr);
     const int32_t nwords = t(pm::settings_len);
     if (nwords <= 0 || table < 1 || table + nwords - 1 >= t(pm::eof)) return;
+    t(ft::status) = 0;
     const bool plain = precision == -99;
     const bool swapped = t.swapped();
     std::array<std::string, 6> values;

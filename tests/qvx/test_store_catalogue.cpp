@@ -300,6 +300,9 @@ TEST_F(Catalogue, DamagedBinChains) {
         EXPECT_FALSE(lookup(same[8]));
         EXPECT_EQ(at(35), 11);
         EXPECT_NE(out.text().find("QVX Data Base File is Damaged"), std::string::npos);
+        // The records before the damage are still found: the error status of the last
+        // lookup does not end the next one.
+        EXPECT_TRUE(lookup(same[0]));
         q::zclose(t);
         q::zqvxmz.last_error = 0;
     }
