@@ -184,7 +184,9 @@ TEST_F(Catalogue, BinsFillIntoContinuationsAndNewBlocks) {
     for (const auto& p : others) {
         const auto e = qc::find_live(img, p);
         ASSERT_TRUE(e.has_value()) << p;
-        if (qc::hash_of(p, 8) == qc::hash_of(others.back(), 8)) EXPECT_EQ(e->bin, new_block + 127);
+        if (qc::hash_of(p, 8) == qc::hash_of(others.back(), 8)) {
+            EXPECT_EQ(e->bin, new_block + 127);
+        }
     }
     // Every entry's information block carries its pathname.
     for (int32_t h = 1; h <= 8; ++h)
