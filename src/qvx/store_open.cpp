@@ -29,7 +29,7 @@ const std::array<SizeClass, 9> size_classes = {{
 }};
 
 constexpr int32_t default_class = 6;
-constexpr char column24[] = "                       ";  // 23 blanks
+constexpr const char* column24 = "                       ";  // 23 blanks
 
 std::string rtrim_name(std::string_view s) {
     std::size_t n = s.size();

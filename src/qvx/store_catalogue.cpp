@@ -1,0 +1,461 @@
+// The catalogue of a store file (see store_catalogue.h).
+#include "qvx/store_catalogue.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "qvx/intervals.h"
+#include "qvx/pathnames.h"
+#include "qvx/store_buffers.h"
+#include "qvx/store_locking.h"
+#include "qvx/store_params.h"
+#include "core/state_reset.h"
+
+namespace wep::qvx {
+
+zqvxhz_block zqvxhz;
+
+namespace {
+
+std::string upper_copy(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+// The pathname of the current lookup, packed into the words of a bin entry.
+std::array<int32_t, 100> packed(std::string_view path, int32_t n, bool swapped) {
+    std::array<int32_t, 100> words{};
+    const int32_t w = pathname_words(n);
+    pack_text(path.substr(0, static_cast<std::size_t>(n)), std::span<int32_t>(words.data(), static_cast<std::size_t>(w)),
+              swapped);
+    return words;
+}
+
+bool same_words(const int32_t* a, const int32_t* b, int32_t w) { return std::equal(a, a + w, b); }
+
+// A bin address is usable when the whole bin lies in the file's bin area.
+bool bin_address_ok(FileTable& t, int32_t address) {
+    return address >= t(pm::first_bin) && address + t(pm::bin_words) - 1 < t(pm::eof);
+}
+
+void damaged_chain(std::span<int32_t> ifltab, std::string_view what, int32_t address) {
+    zerror(ifltab, 11, "ZCHECK", std::string(what) + ", address " + std::to_string(address), "", 0);
+}
+
+void read_bin(std::span<int32_t> ifltab, int32_t address) {
+    FileTable t(ifltab);
+    zgtrec(ifltab, std::span<int32_t>(zqvxhz.bin.data(), bin_length), t(pm::bin_words), address, false);
+    zqvxhz.bin_address = address;
+}
+
+void write_bin(std::span<int32_t> ifltab) {
+    FileTable t(ifltab);
+    zptrec(ifltab, std::span<const int32_t>(zqvxhz.bin.data(), bin_length), t(pm::bin_words), zqvxhz.bin_address,
+           false);
+}
+
+void store_last(FileTable& t, std::string_view path, int32_t n) {
+    const auto words = packed(path, n, t.swapped());
+    const int32_t w = pathname_words(n);
+    for (int i = 0; i < 98; ++i) t(ft::last_path + i) = i < w ? words[static_cast<std::size_t>(i)] : 0;
+    t(117) = n;
+}
+
+}  // namespace
+
+void write_perm(std::span<int32_t> ifltab) {
+    FileTable t(ifltab);
+    zptrec(ifltab, t.words(pm::ident, perm_length), perm_length, 1, false);
+}
+
+int32_t zhash(std::string_view pathname, int32_t n, int32_t hash_size) {
+    int b = 9;
+    while (b < 14 && (int64_t{1} << b) < hash_size) ++b;
+    const int64_t bits = int64_t{8} * n;
+    const int64_t k = (bits - 1) / b + 1;
+    uint32_t combined = 0;
+    for (int64_t c = 0; c < k; ++c) {
+        uint32_t chunk = 0;
+        for (int i = 0; i < b; ++i) {
+            const int64_t bit = c * b + i;  // position in the stream, 0 = first byte's top bit
+            uint32_t v = 0;
+            if (bit < bits) {
+                const auto byte = static_cast<unsigned char>(pathname[static_cast<std::size_t>(bit / 8)]);
+                v = (byte >> (7 - bit % 8)) & 1u;
+            }
+            chunk = (chunk << 1) | v;
+        }
+        combined ^= chunk;
+    }
+    const int32_t code = static_cast<int32_t>(combined % static_cast<uint32_t>(hash_size)) + 1;
+    if (at_level(12))
+        zmessage(" -----QVX---ZHASH:  Table size:" + fmt_i(hash_size, 6) + ",  Hash:" + fmt_i(code, 6) +
+                 ",  Pathname: " + std::string(pathname.substr(0, static_cast<std::size_t>(n))));
+    return code;
+}
+
+void zckmul(std::span<int32_t> ifltab) {
+    FileTable t(ifltab);
+    if (t(ft::memory) == 1 || t(ft::stamped) != 1 || t(ft::kmult) != 3) return;
+    int32_t held = 0;
+    lockqvx(t(ft::handle), 3, static_cast<int64_t>(t(ft::lock_base)) + 4, 4, held);
+    if (held == 0) return;
+    t(ft::kmult) = 2;
+    if (at_level(1)) zmessage(" -----QVX--- ZCKMUL, File set to multi-user access, unit:" + fmt_i(t(ft::unit), 6));
+    if (t(ft::klock) == 2 && !zqvxhz.writing) zmultu(ifltab, false, true);
+}
+
+void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, int32_t& nuhead, int32_t& ndata,
+            bool& found) {
+    FileTable t(ifltab);
+    nuhead = 0;
+    ndata = 0;
+    found = false;
+    zqvxhz.found = false;
+    if (t(ft::version) != table_version) {
+        zerror(ifltab, 5, "ZCHECK", "", "", 0);
+        return;
+    }
+    const bool swapped = t.swapped();
+    t(ft::status) = 0;  // the status of this lookup; reads below leave theirs here
+    // Table words no file can have: nothing is hashed or walked with them.
+    if (t(pm::bin_words) < 14 || t(pm::bin_words) > bin_length || t(pm::hash_size) < 1 ||
+        (t(pm::table_kind) == 1 && perm_length + t(pm::hash_size) >= t(pm::first_bin))) {
+        zerror(ifltab, 100, "ZCHECK", "", "", 0);
+        return;
+    }
+    if (npath < 1 || npath > static_cast<int32_t>(pathname.size())) npath = static_cast<int32_t>(pathname.size());
+    int32_t w = pathname_words(std::max(npath, 1));
+    if (npath < 1 || t(pm::bin_words) < w + 13 || npath > 400) {
+        if (at_level(1)) {
+            zmessage(" -----QVX---ERROR:  Length of pathname is too long for this file.");
+            zmessage(" Length: " + fmt_i(npath, 5) + ",  Pathname: " + pathname.substr(0, std::min<std::size_t>(pathname.size(), 400)));
+        }
+        t(ft::status) = 340;
+        return;
+    }
+    for (int32_t i = 0; i < npath; ++i) {
+        char& c = pathname[static_cast<std::size_t>(i)];
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32) {
+            if (at_level(9)) zmessage(" Illegal Pathname Character at " + fmt_i(i + 1, 4) + fmt_i(u, 5));
+            c = '?';
+        } else if (std::islower(u)) {
+            if (at_level(14)) zmessage(" Lowercase Pathname Character at " + fmt_i(i + 1, 4) + fmt_i(u, 5));
+            c = static_cast<char>(std::toupper(u));
+        }
+    }
+    std::string path = pathname.substr(0, static_cast<std::size_t>(npath));
+    const auto tilde = path.find("/~");
+    if (tilde != std::string::npos && tilde + 1 > 5) {
+        std::string converted(path.size() + 16, ' ');
+        int32_t interval = 0;
+        int32_t status = 0;
+        zpseudorts(path, converted, interval, 1, status);
+        if (status == 0) {
+            const auto end = converted.find_last_not_of(' ');
+            path = converted.substr(0, end == std::string::npos ? 0 : end + 1);
+            npath = static_cast<int32_t>(path.size());
+            w = pathname_words(npath);
+        }
+    }
+    zqvxhz.path = path;
+    zqvxcz.last_pathname = path;
+    zqvxhz.npathw = w;
+    const auto words = packed(path, npath, swapped);
+
+    // Repeat shortcut: the pathname looked up last.
+    if (t(117) == npath && same_words(&t(ft::last_path), words.data(), w)) {
+        zqvxhz.in_table = t(116) == 1;
+        if (t(115) == 1) {
+            const int32_t address = t(111);
+            if ((t(pm::eof) >= address || zqvxhz.writing) && bin_address_ok(t, address)) {
+                read_bin(ifltab, address);
+                if (t(ft::status) != 0 && t(ft::status) != 11) return;
+                const int32_t p = t(112);
+                if (p >= 1 && p + 1 <= bin_length) {
+                    const int32_t s = zqvxhz.at(p);
+                    if (s != 0 && s != 2 && zqvxhz.at(p + 1) == npath) {
+                        zqvxhz.position = p;
+                        nuhead = t(113);
+                        ndata = t(114);
+                        found = true;
+                        zqvxhz.found = true;
+                        return;
+                    }
+                }
+            }
+        } else if (!zqvxhz.writing) {
+            return;
+        }
+    }
+
+    if (!zqvxhz.writing) {
+        zckmul(ifltab);
+        if (t(ft::kmult) == 2) zrdprm(ifltab, false);
+    }
+    zqvxhz.in_table = false;
+    zqvxhz.examined = 0;
+
+    std::string collection;
+    int32_t collection_flag = 0;
+    zcolpath(path, npath, collection, collection_flag);
+    if (collection_flag == 1) {
+        if (t(pm::collection) == 0) {
+            if (zqvxhz.writing) {
+                t(pm::collection) = 1;
+                write_perm(ifltab);
+            } else if (t(ft::klock) == 1) {
+                zmultu(ifltab, true, true);
+                zrdprm(ifltab, false);
+                t(pm::collection) = 1;
+                write_perm(ifltab);
+                zmultu(ifltab, false, true);
+            } else {
+                t(pm::collection) = 1;
+                write_perm(ifltab);
+                zbdump(ifltab, 1);
+            }
+        }
+        const auto end = collection.find_last_not_of(' ');
+        const std::string c = collection.substr(0, end == std::string::npos ? 0 : end + 1);
+        zqvxhz.hash = zhash(c, static_cast<int32_t>(c.size()), t(pm::hash_size));
+    } else {
+        zqvxhz.hash = zhash(path, npath, t(pm::hash_size));
+    }
+
+    auto absent = [&]() {
+        t(115) = 0;
+        t(116) = zqvxhz.in_table ? 1 : 0;
+        store_last(t, path, npath);
+    };
+
+    int32_t address = 0;
+    const int32_t kind = t(pm::table_kind);
+    if (kind == 1) {
+        int32_t word = 0;
+        zgtrec(ifltab, std::span<int32_t>(&word, 1), 1, perm_length + zqvxhz.hash, false);
+        if (t(ft::status) != 0) return;
+        if (word == 0) {
+            zqvxhz.position = 1;
+            absent();
+            return;
+        }
+        address = word;
+    } else if (kind == 2) {
+        address = t(pm::first_bin) + (zqvxhz.hash - 1) * t(pm::bin_words);
+    } else {
+        zmessage(" IFLTAB CORRUPT IN ZCHECK, KTABLE DOES NOT MATCH" + fmt_i(kind, 8));
+        zerror(ifltab, 100, "ZCHECK", "", "", 0);
+        return;
+    }
+    zqvxhz.in_table = true;
+
+    // Bin walk. No chain can hold more bins than the file has room for.
+    const int32_t blen = t(pm::bin_words);
+    int32_t bins_walked = 0;
+    for (;;) {
+        if (t(pm::eof) < address && !zqvxhz.writing) zrdprm(ifltab, false);
+        const int32_t max_bins = t(pm::eof) / std::max(blen, 1) + 1;
+        if (!bin_address_ok(t, address) || ++bins_walked > max_bins) {
+            damaged_chain(ifltab, "pathname bin chain", address);
+            return;
+        }
+        read_bin(ifltab, address);
+        if (t(ft::status) != 0) return;
+        int32_t p = 1;
+        bool next_bin = false;
+        while (!next_bin) {
+            const int32_t s = zqvxhz.at(p);
+            if (s == 0) {
+                zqvxhz.position = p;
+                absent();
+                return;
+            }
+            if (s == -1) {
+                address = zqvxhz.at(blen - 1);
+                next_bin = true;
+                break;
+            }
+            const int32_t n = zqvxhz.at(p + 1);
+            const int32_t we = n >= 1 ? pathname_words(n) : 0;
+            const bool known = s == 1 || s == 11 || s == 2 || s == 12 || s == 3 || s == 13 || s == 4 || s == 14;
+            if (!known || n < 1 || n > max_pathname || p + entry::words(we) - 1 > blen - 2) {
+                damaged_chain(ifltab, "pathname bin entry", address);
+                return;
+            }
+            ++zqvxhz.examined;
+            if (n == npath && same_words(&zqvxhz.at(p + entry::path), words.data(), w)) {
+                if (s == 1 || s == 11) {
+                    zqvxhz.position = p;
+                    nuhead = zqvxhz.at(p + entry::uhead(w));
+                    ndata = zqvxhz.at(p + entry::ndata(w));
+                    found = true;
+                    zqvxhz.found = true;
+                    t(109) = zqvxhz.at(p + entry::info(w));
+                    t(110) = zqvxhz.at(p + entry::type(w));
+                    t(111) = address;
+                    t(112) = p;
+                    t(113) = nuhead;
+                    t(114) = ndata;
+                    t(115) = 1;
+                    t(116) = 1;
+                    store_last(t, path, npath);
+                    if (t(pm::eof) < t(109) && !zqvxhz.writing) zrdprm(ifltab, false);
+                    return;
+                }
+                if ((s == 2 || s == 12) && zqvxhz.writing) {
+                    zqvxhz.at(p) = s + 2;
+                    write_bin(ifltab);
+                    const int32_t info = zqvxhz.at(p + entry::info(w));
+                    if (info >= 1 && info + 1 < t(pm::eof)) {
+                        std::array<int32_t, 2> head{};
+                        zgtrec(ifltab, head, 2, info, false);
+                        if (head[0] == info_flag && head[1] == 2) {
+                            head[1] = s + 2;
+                            zptrec(ifltab, head, 2, info, false);
+                        }
+                    }
+                }
+            }
+            p += entry::words(we);
+            if (p > blen - 2) {
+                zqvxhz.position = p;
+                absent();
+                return;
+            }
+        }
+    }
+}
+
+void znwbin(std::span<int32_t> ifltab) {
+    FileTable t(ifltab);
+    const int32_t blen = t(pm::bin_words);
+    t(pm::bins_used) += 1;
+    if (t(pm::bins_left) < 1) {
+        const int32_t zero = 0;
+        zptrec(ifltab, std::span<const int32_t>(&zero, 1), 1, t(pm::eof), false);
+        const RecordWord rw = zgetrw(t(pm::eof));
+        if (rw.word != 1) t(pm::eof) = zgetad(rw.record + 1, 1);
+    }
+    if (zqvxhz.in_table) {
+        zqvxhz.at(blen - 1) = t(pm::bins_left) >= 1 ? t(pm::next_bin) : t(pm::eof);
+        write_bin(ifltab);
+        t(pm::counters) += 1;
+    }
+    if (t(pm::bins_left) >= 1) {
+        t(pm::bins_left) -= 1;
+    } else {
+        std::array<int32_t, bin_length> last{};
+        zgtrec(ifltab, last, blen, t(pm::next_bin), false);
+        last[static_cast<std::size_t>(blen - 1)] = t(pm::eof);
+        zptrec(ifltab, last, blen, t(pm::next_bin), false);
+        t(pm::bins_left) = t(pm::bins_per_block) - 1;
+        t(pm::next_bin) = t(pm::eof);
+        const int32_t nzero = t(pm::bins_per_block) * blen;
+        zptrec(ifltab, std::span<const int32_t>(&nzero, 1), -1, t(pm::next_bin), false);
+        t(pm::eof) += nzero;
+        t(ft::high_water) += nzero;
+    }
+    zqvxhz.bin.fill(0);
+    zqvxhz.position = 1;
+    zqvxhz.bin_address = t(pm::next_bin);
+    if (t(pm::bins_left) >= 1) t(pm::next_bin) += blen;
+}
+
+std::string zgetag(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath) {
+    FileTable t(ifltab);
+    std::string tag;
+    if (t(pm::tag_scheme) < 1) {
+        t(pm::last_tag) += 1;
+        tag = "T" + std::to_string(t(pm::last_tag));
+        return tag.substr(0, 8);
+    }
+    std::array<std::string, 6> parts;
+    std::array<int32_t, 6> lengths{};
+    int32_t status = 0;
+    for (auto& p : parts) p.assign(64, ' ');
+    zufpn(pathname, npath, parts, lengths, status);
+    const std::string separators = " -@&_+.:;";
+    for (int i = 0; i < 8; ++i) {
+        const int32_t k = t(pm::tag_scheme + 2 * i);
+        const int32_t j = t(pm::tag_scheme + 2 * i + 1);
+        char c = ' ';
+        if (k >= 7) {
+            c = static_cast<char>(k & 0xFF);
+        } else if (k >= 1) {
+            const auto& part = parts[static_cast<std::size_t>(k - 1)];
+            const int32_t len = lengths[static_cast<std::size_t>(k - 1)];
+            if (j >= 1 && len >= j) c = part[static_cast<std::size_t>(j - 1)];
+        } else if (k <= -1 && k >= -6) {
+            const auto& part = parts[static_cast<std::size_t>(-k - 1)];
+            const int32_t len = lengths[static_cast<std::size_t>(-k - 1)];
+            const std::string used = part.substr(0, static_cast<std::size_t>(std::max(len, 0)));
+            const auto sep = used.find_first_of(separators);
+            if (sep != std::string::npos && j >= 1) {
+                const std::size_t at = sep + static_cast<std::size_t>(j);
+                if (at < used.size()) c = used[at];
+            }
+        }
+        if (c != ' ') tag.push_back(c);
+    }
+    return tag;
+}
+
+void zsetfi(std::span<int32_t> ifltab, std::string_view keyword, std::string_view text, int32_t number,
+            int32_t& status) {
+    FileTable t(ifltab);
+    status = 0;
+    if (t(ft::version) != table_version) {
+        if (at_level(4)) zmessage(" ----ZSETFI - Invalid call: JOV-QVX File not opened");
+        return;
+    }
+    const std::string key = upper_copy(keyword.substr(0, std::min<std::size_t>(keyword.size(), 4)));
+    if (key == "MULT") {
+        if (number == 1) {
+            zbdump(ifltab, 1);
+            t(ft::kmult) = 1;
+            t(ft::read_only) = 1;
+        } else if (number == 2 && t(ft::kmult) == 3) {
+            t(ft::kmult) = 2;
+            if (at_level(1)) zmessage(" -----QVX--- File set to multi-user access, unit:" + fmt_i(t(ft::unit), 6));
+        } else if (number != 2) {
+            if (at_level(6)) zmessage(" ----ZSETFI - Invalid multi-user access: " + fmt_i(number, 6));
+            status = -1;
+        }
+    } else if (key == "FMUL") {
+        // The switch needs no place in the file: it only moves on-demand access to
+        // multi-user access.
+        if (t(ft::kmult) == 3) t(ft::kmult) = 2;
+    } else if (key == "PSEU") {
+        zmultu(ifltab, true, true);
+        std::string path(text);
+        int32_t n = static_cast<int32_t>(path.size());
+        int32_t nuhead = 0;
+        int32_t ndata = 0;
+        bool found = false;
+        zqvxhz.writing = true;
+        zcheck(ifltab, path, n, nuhead, ndata, found);
+        zqvxhz.writing = false;
+        if (found) {
+            const int32_t at = zqvxhz.position + entry::pseudo(zqvxhz.npathw);
+            if (zqvxhz.at(at) != number) {
+                zqvxhz.at(at) = number;
+                write_bin(ifltab);
+            }
+        } else {
+            status = -1;
+        }
+        zmultu(ifltab, false, true);
+    } else {
+        if (at_level(6)) zmessage(" ----ZSETFI - Unrecognized Setting: " + key);
+        status = -20;
+    }
+}
+
+}  // namespace wep::qvx
+
+namespace wep::qvx {
+WEP_KEEP_INITIAL(zqvxhz);
+}  // namespace wep::qvx
