@@ -16,6 +16,7 @@
 #include "services/clock.h"
 #include "store_test_catalogue.h"
 #include "store_test_files.h"
+#include "store_test_fixture.h"
 #include "test_util.h"
 
 namespace q = wep::qvx;
@@ -24,26 +25,13 @@ namespace qc = wep::test::qvxcat;
 
 namespace {
 
-struct Catalogue : ::testing::Test {
-    wep::FakeClock clock;
-    wep::ScopedClock use{clock};
-    wep::test::TempDir dir;
+struct Catalogue : qf::StoreTest {
     wep::test::CaptureOutput out;
-    std::vector<int32_t> t = std::vector<int32_t>(400, 0);
     std::string file;
     Catalogue() {
-        wep::LocalTime lt;
-        lt.year = 2024;
-        lt.month = 3;
-        lt.day = 5;
-        lt.hour = 14;
-        lt.minute = 7;
-        lt.second = 9;
-        clock.set_local_time(lt);
         file = dir.file("cat.qvx");
         q::zset("MLEV", "", 1);
     }
-    int32_t& at(int i) { return t[static_cast<std::size_t>(i - 1)]; }
     void open(int32_t size_class = 1, bool stable = false) {
         q::zset("HSIZ", "", size_class);
         if (stable) q::zset("TABL", "STABLE", 0);

@@ -17,6 +17,7 @@
 #include "services/clock.h"
 #include "store_test_catalogue.h"
 #include "store_test_files.h"
+#include "store_test_fixture.h"
 #include "test_util.h"
 
 namespace q = wep::qvx;
@@ -33,19 +34,14 @@ std::vector<int32_t> ramp(int n, int from) {
     return v;
 }
 
-struct Drivers : ::testing::Test {
-    wep::FakeClock clock;
-    wep::ScopedClock use{clock};
-    wep::test::TempDir dir;
+struct Drivers : qf::StoreTest {
     wep::test::CaptureOutput out;
-    std::vector<int32_t> t = std::vector<int32_t>(400, 0);
     std::string file;
     Drivers() {
         file = dir.file("drv.qvx");
         q::zset("MLEV", "", 1);
     }
     ~Drivers() override { qc::big_endian = false; }
-    int32_t& at(int i) { return t[static_cast<std::size_t>(i - 1)]; }
     void open() {
         int32_t status = 99;
         q::zopen(t, file, status);

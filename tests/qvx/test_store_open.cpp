@@ -15,6 +15,7 @@
 #include "qvx/store_params.h"
 #include "services/clock.h"
 #include "store_test_files.h"
+#include "store_test_fixture.h"
 #include "test_util.h"
 
 namespace q = wep::qvx;
@@ -22,22 +23,7 @@ namespace qf = wep::test::qvxfile;
 
 namespace {
 
-struct StoreOpen : ::testing::Test {
-    wep::FakeClock clock;
-    wep::ScopedClock use{clock};
-    wep::test::TempDir dir;
-    std::vector<int32_t> t = std::vector<int32_t>(400, 0);
-    StoreOpen() {
-        wep::LocalTime lt;
-        lt.year = 2024;
-        lt.month = 3;
-        lt.day = 5;
-        lt.hour = 14;
-        lt.minute = 7;
-        lt.second = 9;
-        clock.set_local_time(lt);
-    }
-    int32_t& at(int i) { return t[static_cast<std::size_t>(i - 1)]; }
+struct StoreOpen : qf::StoreTest {
     int32_t open(const std::string& name) {
         int32_t status = 99;
         q::zopen(t, name, status);

@@ -14,6 +14,7 @@
 #include "services/clock.h"
 #include "store_test_catalogue.h"
 #include "store_test_files.h"
+#include "store_test_fixture.h"
 #include "test_util.h"
 
 namespace q = wep::qvx;
@@ -24,22 +25,10 @@ namespace {
 
 const std::string path13 = "/A/B/C/D/E/F/";
 
-struct Records : ::testing::Test {
-    wep::FakeClock clock;
-    wep::ScopedClock use{clock};
-    wep::test::TempDir dir;
+struct Records : qf::StoreTest {
     wep::test::CaptureOutput out;
-    std::vector<int32_t> t = std::vector<int32_t>(400, 0);
     std::string file;
     Records() {
-        wep::LocalTime lt;
-        lt.year = 2024;
-        lt.month = 3;
-        lt.day = 5;
-        lt.hour = 14;
-        lt.minute = 7;
-        lt.second = 9;
-        clock.set_local_time(lt);
         file = dir.file("rec.qvx");
         q::zset("MLEV", "", 1);
         q::zset("HSIZ", "", 2);
@@ -47,7 +36,6 @@ struct Records : ::testing::Test {
         q::zopen(t, file, status);
         EXPECT_EQ(status, 0);
     }
-    int32_t& at(int i) { return t[static_cast<std::size_t>(i - 1)]; }
     // Places a record the way the record writer does: lookup, then new record or rewrite.
     bool place(const std::string& path, int32_t nihead, int32_t nchead, int32_t nuhead, int32_t ndata,
                bool afresh = false) {
