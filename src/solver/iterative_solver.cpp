@@ -449,26 +449,38 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
         }
         return;
     }
-    // pre-smoothing from 0, residual
+    // pre-smoothing from 0 and its residual in one pass: a row reads x_j = dinv_j b_j of its
+    // columns as the product itself (the same value that x_j holds), so no row waits for another
+    const CsrView p = L.p.view();
 #pragma omp parallel for schedule(static) if (par)
-    for (int32_t i = 0; i < n; ++i) x[i] = dinv[i] * b[i];
-    residual(a, b, x, t);
+    for (int32_t i = 0; i < n; ++i) {
+        x[i] = dinv[i] * b[i];
+        double s = b[i];
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+            const int32_t j = a.col[k];
+            s -= a.val[k] * (dinv[j] * b[j]);
+        }
+        t[i] = s;
+    }
     Level& N = levels_[l + 1];
     SolveWork::Level& NW = w.levels[l + 1];
     multiply(L.r.view(), t, NW.b.data());
     cycle(l + 1, N.a.view(), NW.b.data(), NW.x.data(), w);
-    // coarse correction, post-smoothing
-    const CsrView p = L.p.view();
+    // the coarse correction, into t (the residual is no longer needed) ...
     const double* xc = NW.x.data();
 #pragma omp parallel for schedule(static) if (par)
     for (int32_t i = 0; i < n; ++i) {
         double s = 0.0;
         for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * xc[p.col[k]];
-        x[i] += s;
+        t[i] = x[i] + s;
     }
-    residual(a, b, x, t);
+    // ... and the post-smoothing step from it, x = t + dinv (b - A t), in one pass
 #pragma omp parallel for schedule(static) if (par)
-    for (int32_t i = 0; i < n; ++i) x[i] += dinv[i] * t[i];
+    for (int32_t i = 0; i < n; ++i) {
+        double s = b[i];
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * t[a.col[k]];
+        x[i] = t[i] + dinv[i] * s;
+    }
 }
 
 void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w) {
@@ -547,14 +559,19 @@ void Krylov::reserve(int32_t n, int32_t nnz) {
     mg_.reserve(n, nnz, w);
 }
 
+namespace {
+// One row's share of the stopping measure: |r_i| w_i, infinite when not a number.
+inline double row_measure(double r, double w) {
+    const double v = std::abs(r) * w;
+    return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
+}
+}  // namespace
+
 double Krylov::measure(const double* r, const double* w) const {
     double m = 0.0;
     const int32_t n = n_;
 #pragma omp parallel for schedule(static) reduction(max : m) if (n >= parallel_rows)
-    for (int32_t i = 0; i < n; ++i) {
-        const double v = std::abs(r[i]) * w[i];
-        m = std::max(m, std::isnan(v) ? std::numeric_limits<double>::infinity() : v);
-    }
+    for (int32_t i = 0; i < n; ++i) m = std::max(m, row_measure(r[i], w[i]));
     return m;
 }
 
@@ -659,13 +676,17 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
                 break;
             }
             alpha = rho / den;
+            double ms = 0.0;  // the measure of s, taken in the same pass
             {
                 double* s = s_.data();
                 const double* v = v_.data();
-#pragma omp parallel for schedule(static) if (n >= parallel_rows)
-                for (int32_t i = 0; i < n; ++i) s[i] = r[i] - alpha * v[i];
+#pragma omp parallel for schedule(static) reduction(max : ms) if (n >= parallel_rows)
+                for (int32_t i = 0; i < n; ++i) {
+                    s[i] = r[i] - alpha * v[i];
+                    ms = std::max(ms, row_measure(s[i], weight[i]));
+                }
             }
-            if (measure(s_.data(), weight) <= 1.0) {
+            if (ms <= 1.0) {
                 const double* ph = phat_.data();
 #pragma omp parallel for schedule(static) if (n >= parallel_rows)
                 for (int32_t i = 0; i < n; ++i) x[i] += alpha * ph[i];
@@ -692,18 +713,19 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
                 break;
             }
             omega = ts / tt;
+            double mr = 0.0;  // the measure of the new r, taken in the same pass
             {
                 const double* ph = phat_.data();
                 const double* sh = shat_.data();
                 const double* s = s_.data();
                 const double* t = t_.data();
-#pragma omp parallel for schedule(static) if (n >= parallel_rows)
+#pragma omp parallel for schedule(static) reduction(max : mr) if (n >= parallel_rows)
                 for (int32_t i = 0; i < n; ++i) {
                     x[i] += alpha * ph[i] + omega * sh[i];
                     r[i] = s[i] - omega * t[i];
+                    mr = std::max(mr, row_measure(r[i], weight[i]));
                 }
             }
-            double mr = measure(r, weight);
             if (!std::isfinite(mr)) {
                 res.status = KrylovStatus::not_finite;
                 break;
