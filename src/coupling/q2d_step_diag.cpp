@@ -27,9 +27,14 @@ bool outside_warmup() { return mod_time::time_step_end >= 0.0f; }
 }  // namespace
 
 void q2d_step_instability(const q2d_area& a, const q2d_area_state& st, int32_t num_cell) {
+    if (!is_first_instability) return;
+    // the first cell whose surface is not a number (the scan in parallel: the smallest index)
     const long n = std::min<long>(num_cell, st.cell_ws_a.size());
-    for (long i = 1; i <= n && is_first_instability; ++i) {
-        if (!jov_isnan(st.cell_ws_a(i))) continue;
+    long first = n + 1;
+#pragma omp parallel for schedule(static) reduction(min : first)
+    for (long i = 1; i <= n; ++i)
+        if (jov_isnan(st.cell_ws_a(i))) first = std::min(first, i);
+    if (first <= n) {
         mod_misc::is_unstable = true;
         mod_misc::time_unstable = mod_time::time_step_beg;
         std::string stamp;
@@ -139,6 +144,7 @@ void q2d_step_ws_extremes(q2d_area_state& st) {
     const float t = in_days(mod_time::time_step_end);
     const long n = std::min({st.cell_ws_a.size(), st.cell_ws_max_a.size(), st.cell_ws_min_a.size(),
                              st.cell_ws_max_time_a.size(), st.cell_ws_min_time_a.size()});
+#pragma omp parallel for schedule(static)
     for (long i = 1; i <= n; ++i) {
         const float w = st.cell_ws_a(i);
         if (w > st.cell_ws_max_a(i)) {
@@ -156,6 +162,7 @@ void q2d_step_vel_extremes(q2d_area_state& st) {
     const float t = in_days(mod_time::time_step_end);
     const long n = std::min({st.face_vel_max_a.size(), st.face_vel_a.size(), st.face_vel_min_a.size(),
                              st.face_vel_max_time_a.size(), st.face_vel_min_time_a.size()});
+#pragma omp parallel for schedule(static)
     for (long f = 1; f <= n; ++f) {
         const float v = st.face_vel_a(f);
         if (st.face_vel_max_a(f) >= -1.0e38f) {

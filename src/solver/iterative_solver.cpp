@@ -21,6 +21,10 @@ constexpr int32_t coarse_sweeps = 20;        // otherwise by this many smoothing
 constexpr int32_t block_rows = 4096;         // rows per block of the ordered sums
 constexpr int32_t rebuild_after = 20;        // solves on one hierarchy at most
 constexpr int32_t stagnation_window = 25;    // iterations without halving the measure
+constexpr int32_t parallel_rows = 4096;      // loops over fewer rows run on the calling thread alone:
+                                             // a team's start and barrier cost more than they save
+                                             // (every loop works row by row, so the results are the
+                                             // same either way)
 
 // v holds n elements: within its capacity, else grown to a quarter more than n (half as
 // much again as it held, when that is more), so that the coarse levels of hierarchies
@@ -41,7 +45,7 @@ void fit_fill(std::vector<T>& v, std::size_t n, T x) {
 
 // y = A x
 void multiply(const CsrView& a, const double* x, double* y) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (a.n >= parallel_rows)
     for (int32_t i = 0; i < a.n; ++i) {
         double s = 0.0;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s += a.val[k] * x[a.col[k]];
@@ -51,7 +55,7 @@ void multiply(const CsrView& a, const double* x, double* y) {
 
 // r = b - A x
 void residual(const CsrView& a, const double* b, const double* x, double* r) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (a.n >= parallel_rows)
     for (int32_t i = 0; i < a.n; ++i) {
         double s = b[i];
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];
@@ -59,11 +63,29 @@ void residual(const CsrView& a, const double* b, const double* x, double* r) {
     }
 }
 
+// y = x, x = v and whether x is finite over n elements, in parallel as the loops above.
+void copy_to(const double* x, double* y, int32_t n) {
+#pragma omp parallel for schedule(static) if (n >= parallel_rows)
+    for (int32_t i = 0; i < n; ++i) y[i] = x[i];
+}
+
+void set_all(double* x, int32_t n, double v) {
+#pragma omp parallel for schedule(static) if (n >= parallel_rows)
+    for (int32_t i = 0; i < n; ++i) x[i] = v;
+}
+
+bool all_finite(const double* x, int32_t n) {
+    bool finite = true;
+#pragma omp parallel for schedule(static) reduction(&& : finite) if (n >= parallel_rows)
+    for (int32_t i = 0; i < n; ++i) finite = finite && std::isfinite(x[i]);
+    return finite;
+}
+
 // Sum of x_i y_i over fixed blocks of rows, the blocks' sums added in block order.
 double dot(const double* x, const double* y, int32_t n, std::vector<double>& partial) {
     const int32_t nb = (n + block_rows - 1) / block_rows;
     fit(partial, static_cast<std::size_t>(nb));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= parallel_rows)
     for (int32_t blk = 0; blk < nb; ++blk) {
         const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
         double s = 0.0;
@@ -87,7 +109,7 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
     fit(dinv, static_cast<std::size_t>(a.n));
     double rho = 0.0;
     bool ok = true;
-#pragma omp parallel for schedule(static) reduction(max : rho) reduction(&& : ok)
+#pragma omp parallel for schedule(static) reduction(max : rho) reduction(&& : ok) if (a.n >= parallel_rows)
     for (int32_t i = 0; i < a.n; ++i) {
         double d = 0.0, off = 0.0;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
@@ -101,7 +123,7 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
     }
     if (!ok) return false;
     const double omega = 4.0 / (3.0 * rho);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (a.n >= parallel_rows)
     for (int32_t i = 0; i < a.n; ++i) dinv[static_cast<std::size_t>(i)] = omega / dinv[static_cast<std::size_t>(i)];
     return true;
 }
@@ -114,7 +136,7 @@ void multiply(const CsrView& a, const CsrView& b, int32_t q, CsrMatrix& c, std::
     fit(c.ptr, static_cast<std::size_t>(a.n) + 1);
     const int nt = omp_get_max_threads();
     if (static_cast<int>(marks.size()) < nt) marks.resize(static_cast<std::size_t>(nt));
-#pragma omp parallel
+#pragma omp parallel if (a.n >= parallel_rows)
     {
         std::vector<int32_t>& mark = marks[static_cast<std::size_t>(omp_get_thread_num())];
         fit_fill(mark, static_cast<std::size_t>(q), -1);
@@ -136,7 +158,7 @@ void multiply(const CsrView& a, const CsrView& b, int32_t q, CsrMatrix& c, std::
     const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(a.n)]);
     fit(c.col, nnz);
     fit(c.val, nnz);
-#pragma omp parallel
+#pragma omp parallel if (a.n >= parallel_rows)
     {
         std::vector<int32_t>& mark = marks[static_cast<std::size_t>(omp_get_thread_num())];
         fit_fill(mark, static_cast<std::size_t>(q), -1);
@@ -212,6 +234,7 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     fit_fill(agg, static_cast<std::size_t>(n), -1);
     std::vector<double>& d = w.levels[l].t;  // the diagonal, in the residual work vector
     fit(d, static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(static) if (n >= parallel_rows)
     for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
     auto strong = [&](int32_t i, int32_t k) {
         const int32_t j = a.col[k];
@@ -274,42 +297,56 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     p.m = nagg;
     fit(p.ptr, static_cast<std::size_t>(n) + 1);
     p.ptr[0] = 0;
-    // row counts: the distinct aggregates of the row's own and its columns' rows
-    std::vector<int32_t>& mark = w.marker;
-    fit_fill(mark, static_cast<std::size_t>(nagg), -1);
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t cnt = 0;
-        const int32_t gi = agg[static_cast<std::size_t>(i)];
-        if (gi >= 0) mark[static_cast<std::size_t>(gi)] = i, ++cnt;
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-            const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
-            if (g >= 0 && mark[static_cast<std::size_t>(g)] != i) mark[static_cast<std::size_t>(g)] = i, ++cnt;
+    // row counts: the distinct aggregates of the row's own and its columns' rows; each row
+    // counted and then filled by one thread, in its own marks, in the row's order
+    const bool par = n >= parallel_rows;
+    const int nt = par ? omp_get_max_threads() : 1;
+    if (static_cast<int>(w.marks.size()) < nt) w.marks.resize(static_cast<std::size_t>(nt));
+#pragma omp parallel if (par)
+    {
+        std::vector<int32_t>& mark = w.marks[static_cast<std::size_t>(omp_get_thread_num())];
+        fit_fill(mark, static_cast<std::size_t>(nagg), -1);
+#pragma omp for schedule(static)
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t cnt = 0;
+            const int32_t gi = agg[static_cast<std::size_t>(i)];
+            if (gi >= 0) mark[static_cast<std::size_t>(gi)] = i, ++cnt;
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+                const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
+                if (g >= 0 && mark[static_cast<std::size_t>(g)] != i) mark[static_cast<std::size_t>(g)] = i, ++cnt;
+            }
+            p.ptr[static_cast<std::size_t>(i) + 1] = cnt;
         }
-        p.ptr[static_cast<std::size_t>(i) + 1] = p.ptr[static_cast<std::size_t>(i)] + cnt;
     }
+    for (int32_t i = 0; i < n; ++i) p.ptr[static_cast<std::size_t>(i) + 1] += p.ptr[static_cast<std::size_t>(i)];
     fit(p.col, static_cast<std::size_t>(p.ptr[static_cast<std::size_t>(n)]));
     fit(p.val, p.col.size());
-    fit_fill(mark, static_cast<std::size_t>(nagg), -1);
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t start = p.ptr[static_cast<std::size_t>(i)];
-        int32_t pos = start;
-        auto add = [&](int32_t g, double v) {
-            int32_t& m = mark[static_cast<std::size_t>(g)];
-            if (m < start) {
-                m = pos;
-                p.col[static_cast<std::size_t>(pos)] = g;
-                p.val[static_cast<std::size_t>(pos)] = v;
-                ++pos;
-            } else {
-                p.val[static_cast<std::size_t>(m)] += v;
+#pragma omp parallel if (par)
+    {
+        std::vector<int32_t>& mark = w.marks[static_cast<std::size_t>(omp_get_thread_num())];
+        fit_fill(mark, static_cast<std::size_t>(nagg), -1);
+#pragma omp for schedule(static)
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t start = p.ptr[static_cast<std::size_t>(i)];
+            int32_t pos = start;
+            auto add = [&](int32_t g, double v) {
+                int32_t& m = mark[static_cast<std::size_t>(g)];
+                if (m < start) {
+                    m = pos;
+                    p.col[static_cast<std::size_t>(pos)] = g;
+                    p.val[static_cast<std::size_t>(pos)] = v;
+                    ++pos;
+                } else {
+                    p.val[static_cast<std::size_t>(m)] += v;
+                }
+            };
+            const int32_t gi = agg[static_cast<std::size_t>(i)];
+            if (gi >= 0) add(gi, 1.0);
+            const double om = L.dinv[static_cast<std::size_t>(i)];  // omega / a_ii
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+                const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
+                if (g >= 0) add(g, -om * a.val[k]);
             }
-        };
-        const int32_t gi = agg[static_cast<std::size_t>(i)];
-        if (gi >= 0) add(gi, 1.0);
-        const double om = L.dinv[static_cast<std::size_t>(i)];  // omega / a_ii
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-            const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
-            if (g >= 0) add(g, -om * a.val[k]);
         }
     }
     transpose(p, L.r, w.marker);
@@ -378,12 +415,13 @@ bool Multigrid::setup(const CsrView& a, SolveWork& w) {
     }
 }
 
-void Multigrid::cycle(std::size_t l, const CsrView& a, SolveWork& w) {
+// One V-cycle of level l on a x = b from x = 0 (b and x: the level's work vectors, on the
+// fine level the caller's).
+void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
     Level& L = levels_[l];
     SolveWork::Level& W = w.levels[l];
     const int32_t n = a.n;
-    double* x = W.x.data();
-    const double* b = W.b.data();
+    const bool par = n >= parallel_rows;
     double* t = W.t.data();
     const double* dinv = L.dinv.data();
     if (static_cast<int32_t>(l) + 1 == depth_) {
@@ -402,50 +440,63 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, SolveWork& w) {
             }
             return;
         }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (par)
         for (int32_t i = 0; i < n; ++i) x[i] = dinv[i] * b[i];
         for (int32_t s = 1; s < coarse_sweeps; ++s) {
             residual(a, b, x, t);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (par)
             for (int32_t i = 0; i < n; ++i) x[i] += dinv[i] * t[i];
         }
         return;
     }
-    // pre-smoothing from 0, residual
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 0; i < n; ++i) x[i] = dinv[i] * b[i];
-    residual(a, b, x, t);
+    // pre-smoothing from 0 and its residual in one pass: a row reads x_j = dinv_j b_j of its
+    // columns as the product itself (the same value that x_j holds), so no row waits for another
+    const CsrView p = L.p.view();
+#pragma omp parallel for schedule(static) if (par)
+    for (int32_t i = 0; i < n; ++i) {
+        x[i] = dinv[i] * b[i];
+        double s = b[i];
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+            const int32_t j = a.col[k];
+            s -= a.val[k] * (dinv[j] * b[j]);
+        }
+        t[i] = s;
+    }
     Level& N = levels_[l + 1];
     SolveWork::Level& NW = w.levels[l + 1];
     multiply(L.r.view(), t, NW.b.data());
-    cycle(l + 1, N.a.view(), w);
-    // coarse correction, post-smoothing
-    const CsrView p = L.p.view();
-#pragma omp parallel for schedule(static)
+    cycle(l + 1, N.a.view(), NW.b.data(), NW.x.data(), w);
+    // the coarse correction, into t (the residual is no longer needed) ...
+    const double* xc = NW.x.data();
+#pragma omp parallel for schedule(static) if (par)
     for (int32_t i = 0; i < n; ++i) {
         double s = 0.0;
-        for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * NW.x[static_cast<std::size_t>(p.col[k])];
-        x[i] += s;
+        for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * xc[p.col[k]];
+        t[i] = x[i] + s;
     }
-    residual(a, b, x, t);
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 0; i < n; ++i) x[i] += dinv[i] * t[i];
+    // ... and the post-smoothing step from it, x = t + dinv (b - A t), in one pass
+#pragma omp parallel for schedule(static) if (par)
+    for (int32_t i = 0; i < n; ++i) {
+        double s = b[i];
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * t[a.col[k]];
+        x[i] = t[i] + dinv[i] * s;
+    }
 }
 
 void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w) {
     // the work vectors of every level at this hierarchy's sizes (another hierarchy sharing
-    // them may have left other sizes: within their capacity, nothing is allocated)
+    // them may have left other sizes: within their capacity, nothing is allocated); the
+    // fine level works in r and z themselves
     for (int32_t l = 0; l < depth_; ++l) {
         const auto n = static_cast<std::size_t>(l == 0 ? a.n : levels_[static_cast<std::size_t>(l)].a.n);
         SolveWork::Level& W = w.levels[static_cast<std::size_t>(l)];
-        fit(W.x, n);
-        fit(W.b, n);
+        if (l > 0) {
+            fit(W.x, n);
+            fit(W.b, n);
+        }
         fit(W.t, n);
     }
-    SolveWork::Level& W = w.levels[0];
-    std::copy(r, r + a.n, W.b.begin());
-    cycle(0, a, w);
-    std::copy(W.x.begin(), W.x.begin() + a.n, z);
+    cycle(0, a, r, z, w);
 }
 
 // ---- the Krylov solver
@@ -508,21 +559,26 @@ void Krylov::reserve(int32_t n, int32_t nnz) {
     mg_.reserve(n, nnz, w);
 }
 
+namespace {
+// One row's share of the stopping measure: |r_i| w_i, infinite when not a number.
+inline double row_measure(double r, double w) {
+    const double v = std::abs(r) * w;
+    return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
+}
+}  // namespace
+
 double Krylov::measure(const double* r, const double* w) const {
     double m = 0.0;
     const int32_t n = n_;
-#pragma omp parallel for schedule(static) reduction(max : m)
-    for (int32_t i = 0; i < n; ++i) {
-        const double v = std::abs(r[i]) * w[i];
-        m = std::max(m, std::isnan(v) ? std::numeric_limits<double>::infinity() : v);
-    }
+#pragma omp parallel for schedule(static) reduction(max : m) if (n >= parallel_rows)
+    for (int32_t i = 0; i < n; ++i) m = std::max(m, row_measure(r[i], w[i]));
     return m;
 }
 
 // Rows whose off-diagonal values are all zero (a dry cell without flowing faces) get their
 // exact solution b_i / m_ii, as a direct solution gives them.
 void Krylov::solve_uncoupled(const CsrView& a, const double* b, double* x) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (a.n >= parallel_rows)
     for (int32_t i = 0; i < a.n; ++i) {
         double d = 0.0;
         bool alone = true;
@@ -546,8 +602,7 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
     double* r = r_.data();
 
     // the warm start: x's incoming values when their residual is the smaller
-    bool finite = true;
-    for (int32_t i = 0; i < n && finite; ++i) finite = std::isfinite(x[i]);
+    const bool finite = all_finite(x, n);
     double m0 = std::numeric_limits<double>::infinity();
     if (finite) {
         residual(a, b, x, r);
@@ -555,8 +610,8 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
     }
     const double mb = measure(b, weight);
     if (!(m0 < mb)) {
-        std::fill(x, x + n, 0.0);
-        std::copy(b, b + n, r);
+        set_all(x, n, 0.0);
+        copy_to(b, r, n);
         m0 = mb;
     }
     if (!std::isfinite(m0)) {
@@ -575,8 +630,8 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
             // from the start
             if (res.rebuilt) break;
             built_ = false;
-            std::fill(x, x + n, 0.0);
-            std::copy(b, b + n, r);
+            set_all(x, n, 0.0);
+            copy_to(b, r, n);
         }
         if (!built_ || solves_since_build_ >= rebuild_after) {
             built_ = mg_.setup(a, w);
@@ -592,7 +647,7 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
             continue;
         }
         ++solves_since_build_;
-        std::copy(r, r + n, rhat_.begin());
+        copy_to(r, rhat_.data(), n);
         double rho_old = 1.0, alpha = 1.0, omega = 1.0;
         double best = measure(r, weight);
         int32_t since_best = 0;
@@ -605,12 +660,12 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
                 break;
             }
             if (it == 1) {
-                std::copy(r, r + n, p_.begin());
+                copy_to(r, p_.data(), n);
             } else {
                 const double beta = (rho / rho_old) * (alpha / omega);
                 double* p = p_.data();
                 const double* v = v_.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= parallel_rows)
                 for (int32_t i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
             }
             mg_.apply(a, p_.data(), phat_.data(), w);
@@ -621,15 +676,19 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
                 break;
             }
             alpha = rho / den;
+            double ms = 0.0;  // the measure of s, taken in the same pass
             {
                 double* s = s_.data();
                 const double* v = v_.data();
-#pragma omp parallel for schedule(static)
-                for (int32_t i = 0; i < n; ++i) s[i] = r[i] - alpha * v[i];
+#pragma omp parallel for schedule(static) reduction(max : ms) if (n >= parallel_rows)
+                for (int32_t i = 0; i < n; ++i) {
+                    s[i] = r[i] - alpha * v[i];
+                    ms = std::max(ms, row_measure(s[i], weight[i]));
+                }
             }
-            if (measure(s_.data(), weight) <= 1.0) {
+            if (ms <= 1.0) {
                 const double* ph = phat_.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= parallel_rows)
                 for (int32_t i = 0; i < n; ++i) x[i] += alpha * ph[i];
                 residual(a, b, x, r);
                 const double mr = measure(r, weight);
@@ -639,10 +698,10 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
                     break;
                 }
                 // the recurrence drifted from the true residual: go on from the true one
-                std::copy(r, r + n, rhat_.begin());
+                copy_to(r, rhat_.data(), n);
                 rho_old = alpha = omega = 1.0;
-                std::fill(v_.begin(), v_.end(), 0.0);
-                std::fill(p_.begin(), p_.end(), 0.0);
+                set_all(v_.data(), n, 0.0);
+                set_all(p_.data(), n, 0.0);
                 continue;
             }
             mg_.apply(a, s_.data(), shat_.data(), w);
@@ -654,18 +713,19 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
                 break;
             }
             omega = ts / tt;
+            double mr = 0.0;  // the measure of the new r, taken in the same pass
             {
                 const double* ph = phat_.data();
                 const double* sh = shat_.data();
                 const double* s = s_.data();
                 const double* t = t_.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) reduction(max : mr) if (n >= parallel_rows)
                 for (int32_t i = 0; i < n; ++i) {
                     x[i] += alpha * ph[i] + omega * sh[i];
                     r[i] = s[i] - omega * t[i];
+                    mr = std::max(mr, row_measure(r[i], weight[i]));
                 }
             }
-            double mr = measure(r, weight);
             if (!std::isfinite(mr)) {
                 res.status = KrylovStatus::not_finite;
                 break;
@@ -678,10 +738,10 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
                     res.status = KrylovStatus::converged;
                     break;
                 }
-                std::copy(r, r + n, rhat_.begin());
+                copy_to(r, rhat_.data(), n);
                 rho_old = alpha = omega = 1.0;
-                std::fill(v_.begin(), v_.end(), 0.0);
-                std::fill(p_.begin(), p_.end(), 0.0);
+                set_all(v_.data(), n, 0.0);
+                set_all(p_.data(), n, 0.0);
                 continue;
             }
             res.measure = mr;

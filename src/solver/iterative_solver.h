@@ -82,7 +82,7 @@ struct CsrMatrix {
 // nothing in them passes from one solve to the next.
 struct SolveWork {
     struct Level {
-        std::vector<double> x, b, t;  // cycle: solution, right-hand side, residual (build: the diagonal in t)
+        std::vector<double> x, b, t;  // cycle: solution, right-hand side (the fine level: the caller's), residual (build: the diagonal in t)
         std::vector<int32_t> agg;     // build: aggregate of each row (-1: none)
     };
     std::vector<Level> levels;                // per level of a hierarchy
@@ -118,7 +118,7 @@ private:
         std::vector<double> dinv; // damped inverse diagonal of the smoother
     };
     bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
-    void cycle(std::size_t l, const CsrView& a, SolveWork& w);
+    void cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     bool factor_coarse(const CsrView& a);
     std::vector<Level> levels_;
     int32_t depth_ = 0;               // levels in use

@@ -170,8 +170,16 @@ int32_t SparseLU::symbolic() {
 bool SparseLU::same_pattern(const matrices::SparseMatrix<double>& m) const {
     bool same = n_ > 0 && m.ia.size() >= static_cast<long>(n_) + 1 && m.ia(n_ + 1) - 1 == nnz_ && m.a.size() >= nnz_ &&
                 m.ja.size() >= nnz_;
-    for (int32_t i = 0; same && i <= n_; ++i) same = m.ia(i + 1) - 1 == ap_[static_cast<std::size_t>(i)];
-    for (int32_t k = 0; same && k < nnz_; ++k) same = m.ja(k + 1) - 1 == ai_[static_cast<std::size_t>(k)];
+    if (!same) return false;
+    // every solve compares the whole structure: in parallel, for large systems
+    const int32_t n = n_, nnz = nnz_;
+#pragma omp parallel if (nnz >= 16384)
+    {
+#pragma omp for schedule(static) reduction(&& : same)
+        for (int32_t i = 0; i <= n; ++i) same = same && m.ia(i + 1) - 1 == ap_[static_cast<std::size_t>(i)];
+#pragma omp for schedule(static) reduction(&& : same)
+        for (int32_t k = 0; k < nnz; ++k) same = same && m.ja(k + 1) - 1 == ai_[static_cast<std::size_t>(k)];
+    }
     return same;
 }
 

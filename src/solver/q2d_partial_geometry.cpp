@@ -1,6 +1,8 @@
 // Building one partial grid of a 2D mesh; see q2d_partial_geometry.h.
 #include "solver/q2d_partial_geometry.h"
 
+#include <omp.h>
+
 #include <algorithm>
 
 namespace wep::gridpartialgeometry {
@@ -47,6 +49,45 @@ namespace {
 // expanded. Face: 0 untouched; touched (by an expanded cell, its far cell to be reached);
 // -1 edge face. The numbering replaces the member marks by positions.
 inline constexpr int32_t reached = 1, expanded = 2, touched = 1;
+
+// list(1..n) in ascending order, n members of 1..m: a grid larger than 1/32 of the mesh
+// is listed from the members' marks (member(i) true for exactly the listed i) by one pass
+// over the mesh, its parts in parallel (each thread lists its own range of indices after
+// the counts of the ranges before it: the same list for any thread count); a smaller one
+// (or a count that disagrees with the marks) by sorting the list.
+template <class Member>
+void ascending(Array1<int32_t>& list, int32_t n, int32_t m, Member member) {
+    constexpr int max_parts = 256;
+    if (n <= 1) return;
+    if (static_cast<int64_t>(n) * 32 > m) {
+        int32_t counts[max_parts + 1] = {};
+        int32_t total = 0;
+        const int parts = std::min(omp_get_max_threads(), max_parts);
+#pragma omp parallel num_threads(parts)
+        {
+            const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+            const auto lo = static_cast<int32_t>(1 + static_cast<int64_t>(m) * t / nt);
+            const auto hi = static_cast<int32_t>(static_cast<int64_t>(m) * (t + 1) / nt);
+            int32_t c = 0;
+            for (int32_t i = lo; i <= hi; ++i)
+                if (member(i)) ++c;
+            counts[t + 1] = c;
+#pragma omp barrier
+#pragma omp single
+            {
+                for (int k = 0; k < nt; ++k) counts[k + 1] += counts[k];
+                total = counts[nt];
+            }
+            if (total == n) {
+                int32_t pos = counts[t];
+                for (int32_t i = lo; i <= hi; ++i)
+                    if (member(i)) list(++pos) = i;
+            }
+        }
+        if (total == n) return;
+    }
+    std::sort(list.data(), list.data() + n);
+}
 
 }  // namespace
 
@@ -135,9 +176,9 @@ bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridge
             }
     }
     allocateprtdynamic(g, n, np, nf);
-    std::sort(g.cells.data(), g.cells.data() + n);
-    std::sort(g.faces.data(), g.faces.data() + nf);
-    std::sort(g.facepoints.data(), g.facepoints.data() + np);
+    ascending(g.cells, n, static_cast<int32_t>(g.cellmap.size()), [&](int32_t c) { return g.cellmap(c) > 0; });
+    ascending(g.faces, nf, static_cast<int32_t>(g.facemap.size()), [&](int32_t f) { return g.facemap(f) > 0; });
+    ascending(g.facepoints, np, static_cast<int32_t>(pmark.size()), [&](int32_t q) { return pmark(q) == 1; });
     for (int32_t k = 1; k <= n; ++k) g.cellmap(g.cells(k)) = k;
     for (int32_t k = 1; k <= nf; ++k) g.facemap(g.faces(k)) = k;
     for (int32_t k = 1; k <= np; ++k) pmark(g.facepoints(k)) = 0;

@@ -81,9 +81,19 @@ void deallocateprtgrid(SolverPartialGrid& p) {
     p.level = 0;
 }
 
+namespace {
+// every held face flow = v (a static parallel loop: once or twice per step over the faces)
+void fill_flows(SolverPartialGrid& p, double v) {
+    double* q = p.face_flows.data();
+    const long n = p.face_flows.size();
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < n; ++i) q[i] = v;
+}
+}  // namespace
+
 void resetprtgrid(SolverPartialGrid& p) {
     p.level = 0;
-    if (p.face_flows.allocated()) p.face_flows.fill(unset_flow);
+    if (p.face_flows.allocated()) fill_flows(p, unset_flow);
 }
 
 // ---- selection
@@ -104,9 +114,11 @@ bool initnextprtlevel(SolverPartialGrid& p, const gridgeometry::GridGeometry& me
 }
 
 void updatefaceprtflows(SolverPartialGrid& p, bool first) {
-    if (first) p.face_flows.fill(0.0);
+    if (first) fill_flows(p, 0.0);
     const GridPartialGeometry& g = *p.current;
-    for (int32_t k = 1; k <= g.nfaces; ++k) p.face_flows(g.faces(k)) = unset_flow;
+    const int32_t nf = g.nfaces;
+#pragma omp parallel for schedule(static)
+    for (int32_t k = 1; k <= nf; ++k) p.face_flows(g.faces(k)) = unset_flow;
 }
 
 bool evaluateprtfirstloopfullgrid(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh,

@@ -130,13 +130,25 @@ Array1<T>& sized(Array1<T>& a, int32_t n) {
     return a;
 }
 
+// to[0..n) = from[0..n) and p[0..n) = v in static parallel loops (the per-step copies and
+// clears of cell and face arrays).
+void par_copy(const double* from, double* to, long n) {
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < n; ++i) to[i] = from[i];
+}
+
+void par_fill(double* p, long n, double v) {
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < n; ++i) p[i] = v;
+}
+
 // dst = src, within dst's storage when the extents agree.
 void copy_into(Array1<double>& dst, const Array1<double>& src) {
     if (dst.size() != src.size() || dst.lbound() != src.lbound()) {
         dst = src;
         return;
     }
-    std::copy(src.data(), src.data() + src.size(), dst.data());
+    par_copy(src.data(), dst.data(), src.size());
 }
 
 // The counted mask of the residual and correction measures over positions 1..n, in the
@@ -144,6 +156,7 @@ void copy_into(Array1<double>& dst, const Array1<double>& src) {
 template <class Counted>
 const Array1<bool>& counted_mask(SolverEngine& e, int32_t n, const GridPartialGeometry* pg, Counted counted) {
     Array1<bool>& mask = sized(e.counted_work, n);
+#pragma omp parallel for schedule(static)
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t c = pg != nullptr ? pg->cells(k) : k;
         mask(k) = !(*e.is_bdry_cell)(c) && counted((*e.cell_bottom)(c), e.wsel(c));
@@ -307,7 +320,7 @@ void copycellsdynamic(const SolverEngine& e, const Array1<double>& source, Array
         for (int32_t k = 1; k <= n; ++k) target(pg->cells(k)) = source(pg->cells(k));
         return;
     }
-    std::copy(source.begin(), source.begin() + target.size(), target.begin());
+    par_copy(source.data(), target.data(), target.size());
 }
 
 void computeoutercorrectiondynamic(SolverEngine& e, SolverConvergence& conv) {
@@ -348,7 +361,7 @@ void computecellvolimbalanceextbdryflow(SolverEngine& e, const hydraulicsetup::H
 }
 
 void computecellvolimbalance(SolverEngine& e, const hydraulicsetup::HydraulicSetup& setup) {
-    e.cell_work.fill(0.0);
+    par_fill(e.cell_work.data(), e.cell_work.size(), 0.0);
     if (setup.has_source_flow) {
         const int32_t n = static_cast<int32_t>(setup.source_flow.size());
 #pragma omp parallel for schedule(static)
@@ -372,22 +385,22 @@ void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hy
     solverpartialgrid::resetprtgrid(e.partial_grid);
     // Residuals of this step only: a cell no Newton iteration of the step computes (outside
     // every partial grid) leaves no imbalance.
-    e.newton_rhs.fill(0.0);
+    par_fill(e.newton_rhs.data(), e.newton_rhs.size(), 0.0);
     solvercontrol::updatesolvercontrol(control);
     const bool sw = control.solver_type == 2;
     if (control.init_type == 2) {
         hydraulicsetup::overridehydraulicscellextbdryh(setup, e.wsel);
-        std::copy(e.wsel.begin(), e.wsel.end(), setup.wsel_start.begin());
-        if (sw) std::copy(e.face_vel.begin(), e.face_vel.end(), setup.face_vel_start.begin());
+        par_copy(e.wsel.data(), setup.wsel_start.data(), e.wsel.size());
+        if (sw) par_copy(e.face_vel.data(), setup.face_vel_start.data(), e.face_vel.size());
     } else {
         hydraulicsetup::overridehydraulicscellextbdryh(setup, setup.wsel_start);
-        std::copy(setup.wsel_start.begin(), setup.wsel_start.end(), e.wsel.begin());
+        par_copy(setup.wsel_start.data(), e.wsel.data(), setup.wsel_start.size());
         e.cell_state_current = false;
-        if (sw) std::copy(setup.face_vel_start.begin(), setup.face_vel_start.end(), e.face_vel.begin());
+        if (sw) par_copy(setup.face_vel_start.data(), e.face_vel.data(), setup.face_vel_start.size());
     }
     bring_cell_state(e);
     if (control.init_type != 3) {
-        std::copy(e.bath_state.cellvol.begin(), e.bath_state.cellvol.end(), e.volume_start.begin());
+        par_copy(e.bath_state.cellvol.data(), e.volume_start.data(), e.bath_state.cellvol.size());
         hydraulicsetup::updatehydraulicsetup(setup);
     }
     pre_step_hook(e, control, setup);

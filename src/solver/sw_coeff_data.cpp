@@ -37,7 +37,10 @@ void release_owned(SolverCoeffSV& c, bool release) {
 // dst = src element by element over the smaller of the two extents.
 void copy_over(const Array1<double>& src, Array1<double>& dst) {
     const long n = std::min(src.size(), dst.size());
-    std::copy(src.data(), src.data() + n, dst.data());
+    const double* from = src.data();
+    double* to = dst.data();
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < n; ++i) to[i] = from[i];
 }
 
 // dst = src slot by slot over the slots and columns both hold: the two may have different
@@ -45,7 +48,18 @@ void copy_over(const Array1<double>& src, Array1<double>& dst) {
 void copy_over(const Array2<double>& src, Array2<double>& dst) {
     const long rows = std::min(src.extent(1), dst.extent(1)), cols = std::min(src.extent(2), dst.extent(2));
     const long rs = src.extent(1), rd = dst.extent(1);
-    for (long j = 0; j < cols; ++j) std::copy(src.data() + j * rs, src.data() + j * rs + rows, dst.data() + j * rd);
+    const double* from = src.data();
+    double* to = dst.data();
+    if (rs == rd && rows == rs) {
+        // the same column layout: one run of all the columns (static parallel loop)
+        const long n = rows * cols;
+#pragma omp parallel for schedule(static)
+        for (long i = 0; i < n; ++i) to[i] = from[i];
+        return;
+    }
+#pragma omp parallel for schedule(static)
+    for (long j = 0; j < cols; ++j)
+        for (long i = 0; i < rows; ++i) to[j * rd + i] = from[j * rs + i];
 }
 
 }  // namespace
