@@ -68,29 +68,23 @@ struct GridCellLists {
 
     long size() const { return facestart.size() > 0 ? facestart.size() - 1 : 0; }  // cells
     bool allocated() const { return facestart.allocated(); }
-    GridCellData operator()(int32_t c) const {
-        const int32_t f = facestart(c), nf = facestart(c + 1) - f, p = nodestart(c), nn = nodestart(c + 1) - p;
+    GridCellData operator()(int32_t c) const { return view<GridCellData>(*this, c); }
+    GridCellDataEdit edit(int32_t c) { return view<GridCellDataEdit>(*this, c); }
+
+  private:
+    // The record of cell c over the lists of l (read-only views when l is const).
+    template <class R, class L>
+    static R view(L& l, int32_t c) {
+        const int32_t f = l.facestart(c), nf = l.facestart(c + 1) - f, p = l.nodestart(c), nn = l.nodestart(c + 1) - p;
         return {nf,
                 nn,
-                {ccwfaces.data() + (f - 1), nf},
-                {ccwfaceoriens.data() + (f - 1), nf},
-                {ccwfacedxs.data() + (f - 1), nf},
-                {ccwfacedys.data() + (f - 1), nf},
-                {ccwnodes.data() + (p - 1), nn},
-                {cellccwindexaroundccwnodes.data() + (p - 1), nn},
-                {celllrindexaroundccwfaces.data() + (f - 1), nf}};
-    }
-    GridCellDataEdit edit(int32_t c) {
-        const int32_t f = facestart(c), nf = facestart(c + 1) - f, p = nodestart(c), nn = nodestart(c + 1) - p;
-        return {nf,
-                nn,
-                {ccwfaces.data() + (f - 1), nf},
-                {ccwfaceoriens.data() + (f - 1), nf},
-                {ccwfacedxs.data() + (f - 1), nf},
-                {ccwfacedys.data() + (f - 1), nf},
-                {ccwnodes.data() + (p - 1), nn},
-                {cellccwindexaroundccwnodes.data() + (p - 1), nn},
-                {celllrindexaroundccwfaces.data() + (f - 1), nf}};
+                {l.ccwfaces.data() + (f - 1), nf},
+                {l.ccwfaceoriens.data() + (f - 1), nf},
+                {l.ccwfacedxs.data() + (f - 1), nf},
+                {l.ccwfacedys.data() + (f - 1), nf},
+                {l.ccwnodes.data() + (p - 1), nn},
+                {l.cellccwindexaroundccwnodes.data() + (p - 1), nn},
+                {l.celllrindexaroundccwfaces.data() + (f - 1), nf}};
     }
 };
 
@@ -131,25 +125,21 @@ struct GridNodeLists {
 
     long size() const { return facestart.size() > 0 ? facestart.size() - 1 : 0; }  // face points
     bool allocated() const { return facestart.allocated(); }
-    GridNodeData operator()(int32_t p) const {
-        const int32_t f = facestart(p), nf = facestart(p + 1) - f, c = cellstart(p), nc = cellstart(p + 1) - c;
+    GridNodeData operator()(int32_t p) const { return view<GridNodeData>(*this, p); }
+    GridNodeDataEdit edit(int32_t p) { return view<GridNodeDataEdit>(*this, p); }
+
+  private:
+    // The record of face point p over the lists of l (read-only views when l is const).
+    template <class R, class L>
+    static R view(L& l, int32_t p) {
+        const int32_t f = l.facestart(p), nf = l.facestart(p + 1) - f, c = l.cellstart(p), nc = l.cellstart(p + 1) - c;
         return {nf,
                 nc,
-                {ccwfaces.data() + (f - 1), nf},
-                {ccwfaceoriens.data() + (f - 1), nf},
-                {ccwdualdxs.data() + (f - 1), nf},
-                {ccwdualdys.data() + (f - 1), nf},
-                {ccwcells.data() + (c - 1), nc}};
-    }
-    GridNodeDataEdit edit(int32_t p) {
-        const int32_t f = facestart(p), nf = facestart(p + 1) - f, c = cellstart(p), nc = cellstart(p + 1) - c;
-        return {nf,
-                nc,
-                {ccwfaces.data() + (f - 1), nf},
-                {ccwfaceoriens.data() + (f - 1), nf},
-                {ccwdualdxs.data() + (f - 1), nf},
-                {ccwdualdys.data() + (f - 1), nf},
-                {ccwcells.data() + (c - 1), nc}};
+                {l.ccwfaces.data() + (f - 1), nf},
+                {l.ccwfaceoriens.data() + (f - 1), nf},
+                {l.ccwdualdxs.data() + (f - 1), nf},
+                {l.ccwdualdys.data() + (f - 1), nf},
+                {l.ccwcells.data() + (c - 1), nc}};
     }
 };
 
