@@ -649,6 +649,21 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
         ++solves_since_build_;
         copy_to(r, rhat_.data(), n);
         double rho_old = 1.0, alpha = 1.0, omega = 1.0;
+        // The recurrence's residual says converged: the true residual at x decides; when it
+        // has drifted from the recurrence's, the iteration goes on from the true one.
+        const auto true_residual_converged = [&]() -> bool {
+            residual(a, b, x, r);
+            res.measure = measure(r, weight);
+            if (res.measure <= 1.0) {
+                res.status = KrylovStatus::converged;
+                return true;
+            }
+            copy_to(r, rhat_.data(), n);
+            rho_old = alpha = omega = 1.0;
+            set_all(v_.data(), n, 0.0);
+            set_all(p_.data(), n, 0.0);
+            return false;
+        };
         double best = measure(r, weight);
         int32_t since_best = 0;
         res.status = KrylovStatus::iteration_limit;
@@ -690,18 +705,7 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
                 const double* ph = phat_.data();
 #pragma omp parallel for schedule(static) if (n >= parallel_rows)
                 for (int32_t i = 0; i < n; ++i) x[i] += alpha * ph[i];
-                residual(a, b, x, r);
-                const double mr = measure(r, weight);
-                res.measure = mr;
-                if (mr <= 1.0) {
-                    res.status = KrylovStatus::converged;
-                    break;
-                }
-                // the recurrence drifted from the true residual: go on from the true one
-                copy_to(r, rhat_.data(), n);
-                rho_old = alpha = omega = 1.0;
-                set_all(v_.data(), n, 0.0);
-                set_all(p_.data(), n, 0.0);
+                if (true_residual_converged()) break;
                 continue;
             }
             mg_.apply(a, s_.data(), shat_.data(), w);
@@ -731,17 +735,7 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
                 break;
             }
             if (mr <= 1.0) {
-                residual(a, b, x, r);
-                mr = measure(r, weight);
-                res.measure = mr;
-                if (mr <= 1.0) {
-                    res.status = KrylovStatus::converged;
-                    break;
-                }
-                copy_to(r, rhat_.data(), n);
-                rho_old = alpha = omega = 1.0;
-                set_all(v_.data(), n, 0.0);
-                set_all(p_.data(), n, 0.0);
+                if (true_residual_converged()) break;
                 continue;
             }
             res.measure = mr;
