@@ -40,12 +40,6 @@ void reset() {
 using store_standin::record;
 using store_standin::next_status;
 
-void systim(int32_t& jul, int32_t& seconds) {
-    const LocalTime t = wall_clock().local_time();
-    jul = iymdjl(t.year, t.month, t.day);
-    seconds = t.hour * 3600 + t.minute * 60 + t.second;
-}
-
 void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
     record("zset", {std::string(keyword), std::string(cvalue)}, {static_cast<double>(ivalue)});
 }

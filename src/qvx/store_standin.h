@@ -1,10 +1,8 @@
 // Stand-in for the time-series store until the store library is built: every
 // entry records its call (name, texts, numbers) in `store_standin::calls()` and
 // returns the status set in `store_standin::next_status` (0 by default).
-// `systim` is real: it reads the local date and time from the program clock.
 // `zpath` is real as well (it only builds a text).
 //
-//   systim   local day number (day 1 = 1 Jan 1900) and seconds past local midnight
 //   zset, zopen, zclose, zgintl, zpath, zsrts, zsits, zsitsxd, zspd, zptpfd, zchkpn, zdtype
 //
 // ifltab: the caller's file table (integer words) of one open store file, passed as a span
@@ -34,8 +32,6 @@ extern int32_t next_status;           // status every stand-in entry returns
 // the default answers status -1 (no standard interval) and leaves the text.
 extern std::function<void(int32_t, std::string&, int32_t&, int32_t&)> zgintl_answer;
 }  // namespace store_standin
-
-void systim(int32_t& jul, int32_t& seconds);
 
 void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue);
 void zopen(std::span<int32_t> ifltab, std::string_view filename, int32_t& status);

@@ -9,7 +9,6 @@
 
 #include "core/array.h"
 #include "core/text.h"
-#include "qvx/store_standin.h"
 #include "services/char_lib.h"
 #include "services/clock.h"
 
@@ -641,6 +640,12 @@ void getime(std::string_view text, int32_t first, int32_t nchar, int32_t& jul_st
 }
 
 // ---------------------------------------------------------------- now
+
+void systim(int32_t& jul, int32_t& seconds) {
+    const LocalTime t = wall_clock().local_time();
+    jul = iymdjl(t.year, t.month, t.day);
+    seconds = t.hour * 3600 + t.minute * 60 + t.second;
+}
 
 void curtim(int32_t& jul, int32_t& minutes) {
     int32_t secs;

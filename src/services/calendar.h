@@ -16,8 +16,8 @@
 //
 // Units: intervals in minutes (days when the unit flag is 1); minutes past
 // midnight 1..1440 in normal form (midnight is 1440 of the day that ends).
-// The current date and time come from `systim` of the time-series store, which
-// reads the program's injectable clock. No routine prints or stops: failures are
+// The current date and time come from `systim`, which reads the program's injectable
+// clock. No routine prints or stops: failures are
 // returned as -777777 (day), -1 (minutes, status), blank or "*" texts.
 #pragma once
 
@@ -58,6 +58,8 @@ int32_t nopers(int32_t interval, int32_t unit_flag, int32_t jul_start, int32_t m
 void getime(std::string_view text, int32_t first, int32_t nchar, int32_t& jul_start, int32_t& min_start,
             int32_t& jul_end, int32_t& min_end, int32_t& status);
 
+// Local day number (day 1 = 1 January 1900) and seconds past local midnight.
+void systim(int32_t& jul, int32_t& seconds);
 void curtim(int32_t& jul, int32_t& minutes);
 void datime(int32_t& year, int32_t& day_of_year, int32_t& tenths_of_seconds);
 void cdate(std::string& text);
