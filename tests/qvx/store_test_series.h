@@ -76,3 +76,58 @@ inline Paired paired(const Image& img, const std::string& path) {
 }
 
 }  // namespace wep::test::qvxseries
+
+namespace wep::test::qvxseries {
+
+struct IrPoint {
+    int32_t time;
+    double value;
+    int32_t flag;
+    bool operator==(const IrPoint&) const = default;
+};
+
+struct IrBlock {
+    bool found = false;
+    qc::Info info;
+    int32_t size = 0, count = 0, first_day = 0, last_time = 0, interval = 0, zone = 0;
+    std::string units, type;
+    int32_t words_per_point = 0;
+    std::vector<IrPoint> points;
+    bool spare_zero = true;  // every word after the last point is zero
+    std::vector<int32_t> header;
+};
+
+// A block of an irregular series: data type 110 (single) or 115 (double), flags when the
+// information block says quality flags are stored.
+inline IrBlock ir_block(const Image& img, const std::string& path) {
+    IrBlock b;
+    const auto e = qc::find_live(img, path);
+    if (!e) return b;
+    b.found = true;
+    b.info = qc::info_at(img, e->info);
+    const int32_t h = b.info.ihead_addr;
+    b.header = qc::words_from(img, h, b.info.ihead_len);
+    b.size = qc::word(img, h);
+    b.count = qc::word(img, h + 1);
+    b.first_day = qc::word(img, h + 2);
+    b.last_time = qc::word(img, h + 3);
+    b.interval = qc::word(img, h + 4);
+    b.units = text(img, h, 6, 8);
+    b.type = text(img, h, 8, 8);
+    b.zone = qc::word(img, h + 9);
+    const bool dbl = b.info.type == 115;
+    const bool flags = b.info.quality != 0;
+    b.words_per_point = 2 + (dbl ? 1 : 0) + (flags ? 1 : 0);
+    const int32_t d = b.info.data_addr;
+    for (int32_t i = 0; i < b.count; ++i) {
+        const int32_t a = d + i * b.words_per_point;
+        IrPoint p{qc::word(img, a), dbl ? double_at(img, a + 1) : static_cast<double>(single_at(img, a + 1)),
+                  flags ? qc::word(img, a + b.words_per_point - 1) : 0};
+        b.points.push_back(p);
+    }
+    for (int32_t a = d + b.count * b.words_per_point; a < d + b.size * b.words_per_point; ++a)
+        if (qc::word(img, a) != 0) b.spare_zero = false;
+    return b;
+}
+
+}  // namespace wep::test::qvxseries
