@@ -328,11 +328,31 @@ void zsitsi(std::span<int32_t> ifltab, std::string_view pathname, std::span<cons
         } else if (replace) {
             const int64_t wstart = first_call_point ? rel(k) : std::numeric_limits<int64_t>::min();
             const int64_t wend = rel(n - 1);
+            // With quality protection a protected stored point inside the window stays,
+            // unless a new point of its time carries the protection bit as well.
+            const bool guard = zqvxlz.quality_protect && block_flags;
+            std::vector<Point> incoming;
+            for (std::size_t i = k; i < kend; ++i)
+                if (!skipped(i)) incoming.push_back(new_point(i));
+            std::vector<Point> kept;
+            for (const Point& p : pts) {
+                if (!guard || p.time < wstart || p.time > wend || !ztstqp(p.flag)) continue;
+                const bool overruled = std::any_of(incoming.begin(), incoming.end(), [&](const Point& q) {
+                    return q.time == p.time && ztstqp(q.flag);
+                });
+                if (!overruled) kept.push_back(p);
+            }
+            std::vector<Point> window;
+            for (const Point& q : incoming) {
+                const bool blocked = std::any_of(kept.begin(), kept.end(), [&](const Point& p) { return p.time == q.time; });
+                if (!blocked) window.push_back(q);
+            }
+            window.insert(window.end(), kept.begin(), kept.end());
+            std::stable_sort(window.begin(), window.end(), [](const Point& a, const Point& b) { return a.time < b.time; });
             std::vector<Point> merged;
             for (const Point& p : pts)
                 if (p.time < wstart) merged.push_back(p);
-            for (std::size_t i = k; i < kend; ++i)
-                if (!skipped(i)) merged.push_back(new_point(i));
+            merged.insert(merged.end(), window.begin(), window.end());
             for (const Point& p : pts)
                 if (p.time > wend) merged.push_back(p);
             removed = merged.size() < pts.size() + (kend - k);

@@ -276,6 +276,21 @@ TEST_F(Irregular, FlagsAndProtection) {
     EXPECT_EQ(b.points, (std::vector<qs::IrPoint>{{10, 7, 5}, {15, 8, 5}, {20, 2, pflag | 3}}));
 }
 
+// Replace mode with quality protection: a protected stored point inside the window stays
+// (a new point of its time is not stored) unless the new flag is protected too.
+TEST_F(Irregular, ReplaceKeepsProtectedPoints) {
+    open();
+    const auto pflag = static_cast<int32_t>(0x80000000u);
+    const std::vector<int32_t> f1 = {1, pflag | 1, pflag | 2, 1};
+    ASSERT_EQ(store({5, 15, 25, 35}, {1, 2, 3, 4}, 0, series, &f1), 0);
+    q::zset("QPRO", "ON", 0);
+    const std::vector<int32_t> f2 = {7, 7, pflag | 7};
+    ASSERT_EQ(store({10, 15, 25}, {8, 9, 10}, 1, series, &f2), 0);
+    const auto b = qs::ir_block(image(), block("01JAN2000"));
+    EXPECT_EQ(b.points, (std::vector<qs::IrPoint>{{5, 1, 1}, {10, 8, 7}, {15, 2, pflag | 1}, {25, 10, pflag | 7},
+                                                  {35, 4, 1}}));
+}
+
 // Damaged stored blocks: a count beyond the block's data, or a data length beyond the work
 // buffer, gives status 16 and nothing is read or written.
 TEST_F(Irregular, DamagedStoredBlock) {
