@@ -321,7 +321,6 @@ void zsitsi(std::span<int32_t> ifltab, std::string_view pathname, std::span<cons
             if (!(replace || afresh)) return false;
             return (i == 0 && value(0) == window_marker) || (i == n - 1 && last_is_marker);
         };
-        bool removed = false;
         if (afresh) {
             for (std::size_t i = k; i < kend; ++i)
                 if (!skipped(i)) pts.push_back(new_point(i));
@@ -355,7 +354,6 @@ void zsitsi(std::span<int32_t> ifltab, std::string_view pathname, std::span<cons
             merged.insert(merged.end(), window.begin(), window.end());
             for (const Point& p : pts)
                 if (p.time > wend) merged.push_back(p);
-            removed = merged.size() < pts.size() + (kend - k);
             pts.swap(merged);
         } else {
             for (std::size_t i = k; i < kend; ++i) {
@@ -391,7 +389,7 @@ void zsitsi(std::span<int32_t> ifltab, std::string_view pathname, std::span<cons
             status = 21;
             return;
         }
-        (void)removed;  // the data are built whole: the spare slots are always zero
+        // The data are built whole: the spare slots are always zero.
         std::vector<int32_t> data(static_cast<std::size_t>(size) * static_cast<std::size_t>(wpp), 0);
         for (int32_t i = 0; i < count; ++i) {
             const Point& p = pts[static_cast<std::size_t>(i)];
