@@ -216,4 +216,191 @@ TEST_F(Regular, RefusedCalls) {
     EXPECT_EQ(qc::nrec(img), 0);
 }
 
+
+// A second write into a stored block: in place (the record stays where it is, only its
+// version rises) with plan 0, merged with plans 1 and 4, and plan 3 dropping blocks.
+TEST_F(Regular, MergesInPlaceUpdatesAndPlans) {
+    open();
+    const std::string jan = "/A/B/C/01JAN2000/1HOUR/F/";
+    std::vector<float> v = ramp(10, 1.0f);
+    v[3] = -902.0f;
+    ASSERT_EQ(store("/A/B/C//1HOUR/F/", "01JAN2000", "0100", v), 0);
+    const int32_t eof1 = t[static_cast<std::size_t>(q::pm::eof - 1)];
+    // Plan 0 over slots 5..7: in place, nothing added at the end of the file.
+    ASSERT_EQ(store("/A/B/C//1HOUR/F/", "01JAN2000", "0500", {50, 60, 70}), 0);
+    EXPECT_EQ(t[static_cast<std::size_t>(q::pm::eof - 1)], eof1);
+    {
+        const qc::Image img = image();
+        const qs::Block b = block(img, jan);
+        EXPECT_EQ(b.info.version, 2);
+        const std::vector<double> want{1, 2, 3, -902, 50, 60, 70, 8, 9, 10, miss};
+        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(b.values[i], want[i]) << i;
+        EXPECT_EQ(qc::nrec(img), 1);
+        open();
+    }
+    // Plan 1 fills only missing slots (-901 and -902); plan 4 never writes a missing value.
+    ASSERT_EQ(store("/A/B/C//1HOUR/F/", "01JAN2000", "0300", {-3, -4, -5, -6}, 1), 0);
+    ASSERT_EQ(store("/A/B/C//1HOUR/F/", "01JAN2000", "0800", {miss, 90, -902, 110}, 4), 0);
+    {
+        const qc::Image img = image();
+        const qs::Block b = block(img, jan);
+        const std::vector<double> want{1, 2, 3, -4, 50, 60, 70, 8, 90, 10, 110, miss};
+        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(b.values[i], want[i]) << i;
+        open();
+    }
+    // Plan 3: a series of missing values creates no record; rewriting a whole stored block
+    // with missing values deletes it.
+    ASSERT_EQ(store("/A/B/C//1HOUR/G/", "01JAN2000", "0100", std::vector<float>(30, miss), 3), 0);
+    ASSERT_EQ(store("/A/B/C//1HOUR/F/", "01JAN2000", "0100", std::vector<float>(744, miss), 3), 0);
+    {
+        const qc::Image img = image();
+        EXPECT_FALSE(qc::find_live(img, "/A/B/C/01JAN2000/1HOUR/G/").has_value());
+        EXPECT_FALSE(qc::find_live(img, jan).has_value());
+    }
+}
+
+// A series that covers a whole stored block with a day to spare is written without
+// reading the block; one that covers it only in part keeps the other values.
+TEST_F(Regular, CoveredBlocksAndPartlyCoveredBlocks) {
+    open();
+    ASSERT_EQ(store("/A/B/C//1DAY/F/", "01JAN2000", "2400", ramp(366, 1.0f)), 0);
+    // The yearly block of 2000 covered from 31DEC1999 to 01JAN2001, with the record
+    // started afresh in the same place of the catalogue.
+    ASSERT_EQ(store("/A/B/C//1DAY/F/", "30DEC1999", "2400", ramp(370, 1000.0f)), 0);
+    // A part of 2001 only.
+    ASSERT_EQ(store("/A/B/C//1DAY/F/", "10JAN2001", "2400", {5, 6}), 0);
+    const qc::Image img = image();
+    EXPECT_EQ(qc::nrec(img), 3);
+    const qs::Block y2000 = block(img, "/A/B/C/01JAN2000/1DAY/F/");
+    ASSERT_EQ(y2000.info.logical, 366);
+    for (int i = 0; i < 366; ++i) EXPECT_EQ(y2000.values[static_cast<std::size_t>(i)], 1002.0 + i) << i;
+    const qs::Block y2001 = block(img, "/A/B/C/01JAN2001/1DAY/F/");
+    EXPECT_EQ(y2001.values[0], 1368.0);
+    EXPECT_EQ(y2001.values[1], 1369.0);
+    EXPECT_EQ(y2001.values[2], miss);
+    EXPECT_EQ(y2001.values[9], 5.0);
+    EXPECT_EQ(y2001.values[10], 6.0);
+    EXPECT_EQ(y2001.values[11], miss);
+}
+
+
+int32_t store_x(std::vector<int32_t>& t, const std::string& path, const std::string& time, const std::vector<float>& v,
+                const std::vector<int32_t>& flags, const std::vector<int32_t>& uhead, int32_t nuhead, int32_t jcomp = 0,
+                int32_t nprec = 0) {
+    int32_t status = 99;
+    q::zsrtsx(t, path, "01JAN2000", time, static_cast<int32_t>(v.size()), v, flags, !flags.empty(), "FEET", "PER-AVER",
+              uhead, nuhead, 0, jcomp, 0.0f, false, false, nprec, status);
+    return status;
+}
+
+int32_t store_d(std::vector<int32_t>& t, const std::string& path, const std::string& time, const std::vector<double>& v,
+                const std::vector<int32_t>& flags) {
+    int32_t status = 99;
+    const std::vector<float> none;
+    q::zsrtsc(t, path, "01JAN2000", time, static_cast<int32_t>(v.size()), true, none, v, flags, !flags.empty(), "CFS",
+              "INST-VAL", {0.0, 0.0, 0.0}, 0, {}, 0, "", -1, "", 0, 0, 0.0f, false, false, 0, status);
+    return status;
+}
+
+// Flags written over a block without flags, the stored user header kept by zsrts.
+TEST_F(Regular, FlagsOverAPlainBlockAndTheKeptUserHeader) {
+    open();
+    const std::string p = "/A/B/C//1HOUR/F/";
+    const std::string jan = "/A/B/C/01JAN2000/1HOUR/F/";
+    ASSERT_EQ(store_x(t, p, "0100", {1, 2, 3, 4}, {}, {77, 88}, 2), 0);
+    q::zset("MLEV", "", 3);
+    ASSERT_EQ(store_x(t, p, "0200", {20, 30}, {5, 6}, {}, -1), 0);
+    EXPECT_NE(out.text().find("Caution:  Writing flags to an existing data set that does not have flags."),
+              std::string::npos);
+    q::zset("MLEV", "", 1);
+    {
+        const qc::Image img = image();
+        const qs::Block b = block(img, jan);
+        EXPECT_EQ(b.info.quality, 1);
+        EXPECT_EQ(b.info.data_len, 2 * 744);
+        EXPECT_EQ(b.info.uhead_len, 2);
+        EXPECT_EQ(qc::words_from(img, b.info.uhead_addr, 2), (std::vector<int32_t>{77, 88}));
+        EXPECT_EQ(b.units, "FEET    ");
+        const std::vector<double> want{1, 20, 30, 4, miss};
+        const std::vector<int32_t> wflag{0, 5, 6, 0, 0};
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(b.values[i], want[i]) << i;
+            EXPECT_EQ(b.flags[i], wflag[i]) << i;
+        }
+        open();
+    }
+    // Values without flags into the flagged block: the replaced value's flag becomes 0,
+    // the other flags and the user header stay.
+    ASSERT_EQ(store("/A/B/C//1HOUR/F/", "01JAN2000", "0300", {300}), 0);
+    const qc::Image img = image();
+    const qs::Block b = block(img, jan);
+    EXPECT_EQ(b.info.uhead_len, 2);
+    EXPECT_EQ(qc::words_from(img, b.info.uhead_addr, 2), (std::vector<int32_t>{77, 88}));
+    EXPECT_EQ(b.values[2], 300.0);
+    EXPECT_EQ(b.flags[2], 0);
+    EXPECT_EQ(b.flags[1], 5);
+}
+
+// Double values: layouts of 2N and 3N words, single values merged into a double block,
+// a single block widened by double values, coordinates and the time zone in the header.
+TEST_F(Regular, DoubleValuesAndTheirLayouts) {
+    open();
+    ASSERT_EQ(store_d(t, "/A/B/C//1HOUR/D/", "0100", {1.25, 1e10 + 0.5}, {}), 0);
+    ASSERT_EQ(store("/A/B/C//1HOUR/D/", "01JAN2000", "0300", {3.5f}), 0);  // stays double
+    ASSERT_EQ(store("/A/B/C//1HOUR/W/", "01JAN2000", "0100", {1.5f, 2.5f}), 0);
+    ASSERT_EQ(store_d(t, "/A/B/C//1HOUR/W/", "0200", {123456789.125}, {}), 0);  // widened
+    ASSERT_EQ(store_d(t, "/A/B/C//1HOUR/Q/", "0100", {7.0, 8.0}, {9, 10}), 0);
+    int32_t status = 0;
+    const std::vector<float> v{4.0f};
+    q::zsrtsc(t, "/A/B/C//1HOUR/Z/", "01JAN2000", "0100", 1, false, v, {}, {}, false, "CFS", "INST-VAL",
+              {10.5, -20.25, 3.0}, 2, {1, 2, 3, 4, 5, 6}, 9, "NOTE TEXT", 60, "CST", 0, 0, 0.0f, false, false, 0,
+              status);
+    ASSERT_EQ(status, 0);
+    const qc::Image img = image();
+    const qs::Block d = block(img, "/A/B/C/01JAN2000/1HOUR/D/");
+    EXPECT_EQ(d.info.type, 105);
+    EXPECT_EQ(d.info.data_len, 2 * 744);
+    EXPECT_EQ(d.values[0], 1.25);
+    EXPECT_EQ(d.values[1], 1e10 + 0.5);
+    EXPECT_EQ(d.values[2], 3.5);
+    EXPECT_EQ(d.values[3], miss);
+    const qs::Block w = block(img, "/A/B/C/01JAN2000/1HOUR/W/");
+    EXPECT_EQ(w.info.type, 105);
+    EXPECT_EQ(w.values[0], 1.5);
+    EXPECT_EQ(w.values[1], 123456789.125);
+    EXPECT_EQ(w.values[2], miss);
+    const qs::Block f = block(img, "/A/B/C/01JAN2000/1HOUR/Q/");
+    EXPECT_EQ(f.info.data_len, 3 * 744);
+    EXPECT_EQ(f.info.quality, 1);
+    EXPECT_EQ(f.values[1], 8.0);
+    EXPECT_EQ(f.flags[0], 9);
+    EXPECT_EQ(f.flags[1], 10);
+    EXPECT_EQ(f.flags[2], 0);
+    const qs::Block z = block(img, "/A/B/C/01JAN2000/1HOUR/Z/");
+    EXPECT_EQ(z.coords[0], 10.5);
+    EXPECT_EQ(z.coords[1], -20.25);
+    EXPECT_EQ(z.coords[2], 0.0);
+    EXPECT_EQ(z.desc, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(z.zone_offset, 60);
+    EXPECT_EQ(z.zone, "CST" + std::string(21, ' '));
+    EXPECT_EQ(z.info.uhead_len, 3);
+    EXPECT_EQ(qf::text_at(img, z.info.uhead_addr, 12), "NOTE TEXT   ");
+}
+
+// The merge table: the combinations that start the block afresh.
+TEST_F(Regular, CombinationsThatStartAfresh) {
+    open();
+    ASSERT_EQ(store_d(t, "/A/B/C//1HOUR/E/", "0100", {1.0, 2.0}, {3, 4}), 0);
+    const int32_t nrec = t[static_cast<std::size_t>(q::pm::nrec - 1)];
+    ASSERT_EQ(store("/A/B/C//1HOUR/E/", "01JAN2000", "0300", {5.0f}), 0);
+    EXPECT_EQ(t[static_cast<std::size_t>(q::pm::nrec - 1)], nrec);
+    const qc::Image img = image();
+    const qs::Block b = block(img, "/A/B/C/01JAN2000/1HOUR/E/");
+    EXPECT_EQ(b.info.type, 100);
+    EXPECT_EQ(b.info.quality, 0);
+    EXPECT_EQ(b.values[0], miss);
+    EXPECT_EQ(b.values[2], 5.0);
+    EXPECT_GT(qc::dead(img), 0);
+}
+
 }  // namespace
