@@ -4,6 +4,7 @@
 // lengths too long for their room.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -401,6 +402,114 @@ TEST_F(Regular, CombinationsThatStartAfresh) {
     EXPECT_EQ(b.values[0], miss);
     EXPECT_EQ(b.values[2], 5.0);
     EXPECT_GT(qc::dead(img), 0);
+}
+
+
+// Method 1 on a block of equal values keeps the header and one value word; a merge into
+// the compressed block decodes it first (read back here through a write with flags,
+// which stores the block uncompressed); values that do not repeat fall back to the
+// uncompressed form with the warning status -1; bad methods and precisions are refused.
+TEST_F(Regular, CompressionAndItsFallback) {
+    open();
+    const std::string p = "/A/B/C//1HOUR/K/";
+    const std::string jan = "/A/B/C/01JAN2000/1HOUR/K/";
+    ASSERT_EQ(store_x(t, p, "0100", std::vector<float>(744, 5.0f), {}, {}, 0, 1), 0);
+    {
+        const qc::Image img = image();
+        const qs::Block b = block(img, jan);
+        EXPECT_EQ(b.info.compression, 1);
+        EXPECT_EQ(b.info.data_len, 1);
+        EXPECT_GT(b.info.chead_len, 0);
+        EXPECT_EQ(b.info.logical, 744);
+        EXPECT_EQ(b.info.ihead_len, 24);
+        EXPECT_EQ(b.info.chead_addr, b.info.ihead_addr + 24);
+        ASSERT_EQ(b.raw.size(), 1u);
+        EXPECT_EQ(std::bit_cast<float>(b.raw[0]), 5.0f);
+        open();
+    }
+    // Into the compressed block (its method kept), then flags: stored uncompressed.
+    ASSERT_EQ(store("/A/B/C//1HOUR/K/", "01JAN2000", "1000", {7.0f}), 0);
+    ASSERT_EQ(store_x(t, p, "0200", {9.0f}, {1}, {}, -1), 0);
+    {
+        const qc::Image img = image();
+        const qs::Block b = block(img, jan);
+        EXPECT_EQ(b.info.compression, 0);
+        ASSERT_EQ(b.values.size(), 744u);
+        for (int i = 0; i < 744; ++i)
+            EXPECT_EQ(b.values[static_cast<std::size_t>(i)], i == 1 ? 9.0 : (i == 9 ? 7.0 : 5.0)) << i;
+        EXPECT_EQ(b.flags[1], 1);
+        EXPECT_EQ(b.flags[9], 0);
+        open();
+    }
+    q::zset("MLEV", "", 2);
+    ASSERT_EQ(store_x(t, "/A/B/C//1HOUR/L/", "0100", ramp(744, 0.5f), {}, {}, 0, 1), 0);
+    EXPECT_NE(out.text().find(" -----QVX---ZSRTSX;  WARNING:  Unable to Compress Data.  Status:   -1"),
+              std::string::npos);
+    q::zset("MLEV", "", 1);
+    EXPECT_EQ(store_x(t, "/A/B/C//1HOUR/M/", "0100", {1, 2}, {}, {}, 0, 6), 51);
+    EXPECT_EQ(store_x(t, "/A/B/C//1HOUR/M/", "0100", {1, 2}, {}, {}, 0, 2, 7), 52);
+    const qc::Image img = image();
+    const qs::Block l = block(img, "/A/B/C/01JAN2000/1HOUR/L/");
+    EXPECT_EQ(l.info.compression, 0);
+    EXPECT_EQ(l.info.data_len, 744);
+    EXPECT_EQ(l.values[743], 743.5);
+    EXPECT_FALSE(qc::find_live(img, "/A/B/C/01JAN2000/1HOUR/M/").has_value());
+}
+
+// A stored block whose data or compression-header length exceeds the room it is read
+// into gives status 16; nothing is read and the file is left as it was.
+TEST_F(Regular, StoredLengthsLongerThanTheirRoom) {
+    open();
+    ASSERT_EQ(store("/A/B/C//1HOUR/U/", "01JAN2000", "0100", {1, 2}), 0);
+    ASSERT_EQ(store_x(t, "/A/B/C//1HOUR/K/", "0100", std::vector<float>(744, 5.0f), {}, {}, 0, 1), 0);
+    qc::Image img = image();
+    struct Patch {
+        const char* what;
+        std::string path;
+        int field;  // word of the information block after the pathname words
+        int32_t value;
+    } patches[] = {{"uncompressed data", "/A/B/C/01JAN2000/1HOUR/U/", 7, 250001},
+                   {"compressed data", "/A/B/C/01JAN2000/1HOUR/K/", 7, 250001},
+                   {"compression header", "/A/B/C/01JAN2000/1HOUR/K/", 24, 301}};
+    for (const Patch& pt : patches) {
+        SCOPED_TRACE(pt.what);
+        qc::Image patched = img;
+        const auto e = qc::find_live(patched, pt.path);
+        ASSERT_TRUE(e.has_value());
+        const int32_t w = qc::words_of(static_cast<int32_t>(pt.path.size()));
+        qf::put_word(patched, e->info + w + pt.field - 1, pt.value);
+        qf::write_bytes(file, patched);
+        open();
+        const std::string series = pt.path.substr(0, 7) + "/1HOUR/" + pt.path.substr(pt.path.size() - 2, 1) + "/";
+        EXPECT_EQ(store(series, "01JAN2000", "0300", {3}), 16);
+        q::zclose(t);
+        EXPECT_TRUE(qf::read_bytes(file) == patched) << "the file changed";
+    }
+}
+
+// A file of the other byte order: double values and texts of the header as a file of that
+// order holds them.
+TEST_F(Regular, OtherByteOrderFile) {
+    qf::ImageSpec spec;
+    spec.big_endian = true;
+    qf::write_bytes(file, qf::build_image(spec));
+    open();
+    ASSERT_EQ(t[static_cast<std::size_t>(q::ft::swap - 1)], 1);
+    ASSERT_EQ(store_d(t, "/A/B/C//1HOUR/D/", "0100", {1.25, 1e10 + 0.5}, {}), 0);
+    ASSERT_EQ(store("/A/B/C//1HOUR/D/", "01JAN2000", "0300", {3.5f}), 0);  // read, merged, rewritten
+    ASSERT_EQ(store("/A/B/C//1HOUR/S/", "01JAN2000", "0100", {1.5f, 2.5f}), 0);
+    const qc::Image img = image();
+    qc::big_endian = true;
+    const qs::Block d = block(img, "/A/B/C/01JAN2000/1HOUR/D/");
+    EXPECT_EQ(d.info.type, 105);
+    EXPECT_EQ(d.values[0], 1.25);
+    EXPECT_EQ(d.values[1], 1e10 + 0.5);
+    EXPECT_EQ(d.values[2], 3.5);
+    EXPECT_EQ(d.values[3], miss);
+    EXPECT_EQ(d.units, "CFS     ");
+    EXPECT_EQ(d.type, "INST-VAL");
+    const qs::Block s1 = block(img, "/A/B/C/01JAN2000/1HOUR/S/");
+    EXPECT_EQ(s1.values[1], 2.5);
 }
 
 }  // namespace
