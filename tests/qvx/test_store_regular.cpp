@@ -512,4 +512,26 @@ TEST_F(Regular, OtherByteOrderFile) {
     EXPECT_EQ(s1.values[1], 2.5);
 }
 
+
+// A D part "TS-..." stores one time-pattern record of type 101 whatever the start date;
+// an E part "~1HOUR" is stored as "1HOUR".
+TEST_F(Regular, TimePatternsAndPseudoRegularEParts) {
+    open();
+    ASSERT_EQ(store("/A/B/C/TS-PATTERN/1HOUR/F/", "17MAR1977", "1300", {1, 2, 3}), 0);
+    ASSERT_EQ(store("/A/B/C//~1hour/F/", "01JAN2000", "0100", {4}), 0);
+    const qc::Image img = image();
+    const auto e = qc::find_live(img, "/A/B/C/TS-PATTERN/1HOUR/F/");
+    ASSERT_TRUE(e.has_value());
+    const qc::Info i = qc::info_at(img, e->info);
+    EXPECT_EQ(i.type, 101);
+    EXPECT_EQ(i.ihead_len, 5);
+    EXPECT_EQ(qc::word(img, i.ihead_addr), 0);
+    EXPECT_EQ(qf::text_at(img, i.ihead_addr + 1, 8), "CFS     ");
+    EXPECT_EQ(qf::text_at(img, i.ihead_addr + 3, 8), "INST-VAL");
+    const auto d = qc::words_from(img, i.data_addr, i.data_len);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(std::bit_cast<float>(d[2]), 3.0f);
+    EXPECT_EQ(block(img, "/A/B/C/01JAN2000/1HOUR/F/").values[0], 4.0);
+}
+
 }  // namespace
