@@ -105,6 +105,113 @@ void write_info_block(std::span<int32_t> ifltab) {
            zqvxib.address, false);
 }
 
+// What the information block of a stored record says of its block.
+struct StoredRecord {
+    bool dbl = false;            // double values (data type 105)
+    bool flags = false;          // quality flags stored
+    int32_t method = 0;          // compression method
+    int32_t ihead = 0;           // internal header length
+    int32_t uhead = 0, uhead_addr = 0;  // user header length, address
+    int32_t data = 0, data_addr = 0;    // data length, address
+    int32_t chead = 0, chead_addr = 0;  // compression header length, address
+};
+
+StoredRecord stored_record(int32_t w) {
+    StoredRecord r;
+    r.dbl = zqvxib.at(info::type(w)) == type_regular_double;
+    r.ihead = zqvxib.at(info::ihead_len(w));
+    r.method = zqvxib.at(info::compression(w));
+    r.flags = zqvxib.at(info::quality(w)) > 0;
+    r.uhead = zqvxib.at(info::uhead_len(w));
+    r.uhead_addr = zqvxib.at(info::uhead_addr(w));
+    r.data = zqvxib.at(info::data_len(w));
+    r.data_addr = zqvxib.at(info::data_addr(w));
+    r.chead = zqvxib.at(info::chead_len(w));
+    r.chead_addr = zqvxib.at(info::chead_addr(w));
+    return r;
+}
+
+// Reads the stored block of nb values into the front of the work area in its own layout
+// (a compressed one decoded; slots the record does not hold missing). The lengths were
+// compared with their room before. Returns 0, 51 (not decodable) or the file's status.
+int32_t read_stored_block(std::span<int32_t> ifltab, const StoredRecord& r, int32_t nb, std::span<int32_t> buffer) {
+    FileTable t(ifltab);
+    const bool swapped = t.swapped();
+    fill_missing(buffer, nb, r.dbl, r.flags);
+    if (r.method == 0) {
+        const int32_t nread = std::min(r.data, block_words(nb, r.dbl, r.flags));
+        if (nread > 0) zgtrec(ifltab, buffer, nread, r.data_addr, false);
+        if (r.dbl && swapped) zdswap(buffer, 2 * nb);
+    } else {
+        std::span<int32_t> cdata = zqvxts.compressed();
+        if (r.chead > 0) zgtrec(ifltab, zqvxts.header, r.chead, r.chead_addr, false);
+        if (r.data > 0) zgtrec(ifltab, cdata, r.data, r.data_addr, false);
+        if (t(ft::status) != 0) return t(ft::status);
+        std::vector<float> decoded(static_cast<std::size_t>(nb), series_missing);
+        int32_t ndec = 0;
+        int32_t ds = 0;
+        dureal(decoded, nb, 1, ndec, cdata, r.data, zqvxts.header, r.chead, ds, swapped);
+        if (ds != 0) return 51;
+        for (int32_t i = 0; i < nb; ++i) buffer[static_cast<std::size_t>(i)] = float_word(decoded[static_cast<std::size_t>(i)]);
+    }
+    return t(ft::status);
+}
+
+// Compresses the nb single values at the front of the work area into its second half
+// and its header area; a failure of methods 3 and 5 is retried once with method 1
+// (`method` changes then). `status` 0 on success.
+void compress_block(std::span<const int32_t> buffer, int32_t nb, int32_t& method, float base, bool base_given,
+                    bool high, int32_t prec, bool swapped, int32_t& ncomp, int32_t& nchead, int32_t& status) {
+    std::vector<float> vals(static_cast<std::size_t>(nb));
+    for (int32_t i = 0; i < nb; ++i) vals[static_cast<std::size_t>(i)] = word_float(buffer[static_cast<std::size_t>(i)]);
+    auto attempt = [&](int32_t m) {
+        int32_t size = (m == 2 || m == 3) ? (high ? 2 : 0) : (m == 1 ? 0 : 2);
+        float b = base;
+        zqvxts.header.fill(0);
+        dcreal(vals, nb, m, b, base_given, size, prec, zqvxts.compressed(), ncomp, series_block_room, zqvxts.header,
+               nchead, series_header_room, status, swapped);
+    };
+    attempt(method);
+    if (status != 0 && (method == 3 || method == 5)) {
+        method = 1;
+        attempt(method);
+    }
+}
+
+// Whether a stored block (old precision and flags) is started afresh instead of merged
+// with new values of the given precision and flags.
+bool starts_afresh(bool new_double, bool new_flags, bool old_double, bool old_flags) {
+    if (!new_double && !new_flags) return old_double && old_flags;
+    if (!new_double && new_flags) return old_double;
+    if (new_double && !new_flags) return old_flags;
+    return !(old_double && old_flags);
+}
+
+// The 24-word internal header of a block.
+std::array<int32_t, series_ihead_words> internal_header(int32_t offset, std::string_view cunits, std::string_view ctype,
+                                                         const std::array<double, 3>& coords, int32_t ncoords,
+                                                         const std::array<int32_t, 6>& icdesc, int32_t ncdesc,
+                                                         bool swapped) {
+    std::array<int32_t, series_ihead_words> ihead{};
+    ihead[0] = offset;
+    pack_text(std::string(cunits.substr(0, std::min<std::size_t>(cunits.size(), 8))), std::span<int32_t>(&ihead[1], 2),
+              swapped);
+    pack_text(std::string(ctype.substr(0, std::min<std::size_t>(ctype.size(), 8))), std::span<int32_t>(&ihead[3], 2),
+              swapped);
+    const bool zone_set = zqvxlz.zone_offset != -1 && !(zqvxlz.zone_offset == 0 && last_nonblank(zqvxlz.zone_name) == 0);
+    ihead[5] = zone_set ? zqvxlz.zone_offset : -1;
+    pack_text(zqvxlz.zone_name.substr(0, 24), std::span<int32_t>(&ihead[6], 6), swapped);
+    if (ncoords > 0) {
+        for (int32_t i = 0; i < ncoords; ++i) {
+            std::memcpy(&ihead[static_cast<std::size_t>(12 + 2 * i)], &coords[static_cast<std::size_t>(i)], sizeof(double));
+            if (swapped) std::swap(ihead[static_cast<std::size_t>(12 + 2 * i)], ihead[static_cast<std::size_t>(13 + 2 * i)]);
+        }
+        for (int32_t i = 0; i < std::min(ncdesc, 6); ++i) ihead[static_cast<std::size_t>(18 + i)] = icdesc[static_cast<std::size_t>(i)];
+    }
+
+    return ihead;
+}
+
 }  // namespace
 
 void value_time(int32_t jul, int32_t minutes, int32_t interval, int32_t offset, int32_t& jul_out,
@@ -363,16 +470,7 @@ void zsrtsi(std::span<int32_t> ifltab, std::string_view cpath, std::string_view 
             return;
         }
         const int32_t w = pathname_words(n);
-        bool old_double = false;
-        bool old_flags = false;
-        int32_t old_method = 0;
-        int32_t old_ihead = 0;
-        int32_t old_uhead = 0;
-        int32_t old_data = 0;
-        int32_t old_data_addr = 0;
-        int32_t old_chead = 0;
-        int32_t old_chead_addr = 0;
-        int32_t old_uhead_addr = 0;
+        StoredRecord stored;
         if (found) {
             int32_t uh = 0;
             int32_t ndt = 0;
@@ -382,17 +480,15 @@ void zsrtsi(std::span<int32_t> ifltab, std::string_view cpath, std::string_view 
                 istat = t(ft::status) != 0 ? t(ft::status) : 11;
                 return;
             }
-            old_double = zqvxib.at(info::type(w)) == type_regular_double;
-            old_ihead = zqvxib.at(info::ihead_len(w));
-            old_method = zqvxib.at(info::compression(w));
-            old_flags = zqvxib.at(info::quality(w)) > 0;
-            old_uhead = zqvxib.at(info::uhead_len(w));
-            old_uhead_addr = zqvxib.at(info::uhead_addr(w));
-            old_data = zqvxib.at(info::data_len(w));
-            old_data_addr = zqvxib.at(info::data_addr(w));
-            old_chead = zqvxib.at(info::chead_len(w));
-            old_chead_addr = zqvxib.at(info::chead_addr(w));
+            stored = stored_record(w);
         }
+        const bool old_double = stored.dbl;
+        const bool old_flags = stored.flags;
+        const int32_t old_method = stored.method;
+        const int32_t old_ihead = stored.ihead;
+        const int32_t old_uhead = stored.uhead;
+        const int32_t old_data = stored.data;
+        const int32_t old_chead = stored.chead;
 
         // Compression method of this block: only single blocks without flags are compressed.
         int32_t method = jcomp != 0 ? jcomp : (old_method != 0 ? old_method : default_method);
@@ -415,13 +511,7 @@ void zsrtsi(std::span<int32_t> ifltab, std::string_view cpath, std::string_view 
                               old_data == block_words(nb, false, lflags);
 
         // How the stored block combines with the new values.
-        bool afresh = false;
-        if (found) {
-            if (!ldouble && !lflags) afresh = old_double && old_flags;
-            else if (!ldouble && lflags) afresh = old_double;
-            else if (ldouble && !lflags) afresh = old_flags;
-            else afresh = !(old_double && old_flags);
-        }
+        const bool afresh = found && starts_afresh(ldouble, lflags, old_double, old_flags);
         const bool merged = found && !afresh;
         const bool bdouble = ldouble || (merged && old_double);
         const bool bflags = lflags || (merged && old_flags);
@@ -441,29 +531,15 @@ void zsrtsi(std::span<int32_t> ifltab, std::string_view cpath, std::string_view 
                     istat = 16;
                     return;
                 }
-                fill_missing(buffer, nb, old_double, old_flags);
-                if (old_method == 0) {
-                    const int32_t nread = std::min(old_data, block_words(nb, old_double, old_flags));
-                    if (nread > 0) zgtrec(ifltab, buffer, nread, old_data_addr, false);
-                    if (old_double && swapped) zdswap(buffer, 2 * nb);
-                } else {
-                    std::span<int32_t> cdata = zqvxts.compressed();
-                    if (old_chead > 0) zgtrec(ifltab, zqvxts.header, old_chead, old_chead_addr, false);
-                    if (old_data > 0) zgtrec(ifltab, cdata, old_data, old_data_addr, false);
-                    std::vector<float> decoded(static_cast<std::size_t>(nb), series_missing);
-                    int32_t ndec = 0;
-                    int32_t ds = 0;
-                    dureal(decoded, nb, 1, ndec, cdata, old_data, zqvxts.header, old_chead, ds, swapped);
-                    if (ds != 0) {
-                        lines(1, {" *** ERROR:  ZSRTSX;  Illegal Data compression scheme",
-                                  " Setting:" + fmt_i(old_method, 4) + ";  Min Allowed: 0,  Max: 5"});
-                        istat = 51;
-                        return;
-                    }
-                    for (int32_t i = 0; i < nb; ++i) buffer[static_cast<std::size_t>(i)] = float_word(decoded[static_cast<std::size_t>(i)]);
+                const int32_t rs = read_stored_block(ifltab, stored, nb, buffer);
+                if (rs == 51) {
+                    lines(1, {" *** ERROR:  ZSRTSX;  Illegal Data compression scheme",
+                              " Setting:" + fmt_i(old_method, 4) + ";  Min Allowed: 0,  Max: 5"});
+                    istat = 51;
+                    return;
                 }
-                if (t(ft::status) != 0) {
-                    store_failed(t(ft::status));
+                if (rs != 0) {
+                    store_failed(rs);
                     return;
                 }
                 // Spread a single block into value/flag pairs, or widen it to double.
@@ -486,7 +562,7 @@ void zsrtsi(std::span<int32_t> ifltab, std::string_view cpath, std::string_view 
                     return;
                 }
                 kept_uhead.resize(static_cast<std::size_t>(old_uhead));
-                zgtrec(ifltab, kept_uhead, old_uhead, old_uhead_addr, false);
+                zgtrec(ifltab, kept_uhead, old_uhead, stored.uhead_addr, false);
             }
             int32_t ms = 0;
             zmovbk(values, dvalues, ldouble, bdouble, flags, lflags, bflags, position, nvals, jul, minutes, interval,
@@ -511,21 +587,8 @@ void zsrtsi(std::span<int32_t> ifltab, std::string_view cpath, std::string_view 
                     istat = 52;
                     return;
                 }
-                std::vector<float> vals(static_cast<std::size_t>(nb));
-                for (int32_t i = 0; i < nb; ++i) vals[static_cast<std::size_t>(i)] = word_float(buffer[static_cast<std::size_t>(i)]);
-                auto attempt = [&](int32_t m, int32_t& cs) {
-                    int32_t size = (m == 2 || m == 3) ? (high ? 2 : 0) : (m == 1 ? 0 : 2);
-                    float b = base;
-                    zqvxts.header.fill(0);
-                    dcreal(vals, nb, m, b, base_given, size, prec, zqvxts.compressed(), ncomp, series_block_room,
-                           zqvxts.header, nchead, series_header_room, cs, swapped);
-                };
                 int32_t cs = 0;
-                attempt(method, cs);
-                if (cs != 0 && (method == 3 || method == 5)) {
-                    method = 1;
-                    attempt(method, cs);
-                }
+                compress_block(buffer, nb, method, base, base_given, high, prec, swapped, ncomp, nchead, cs);
                 if (cs != 0 || ncomp < 1 || nchead + ncomp >= nb) {
                     lines(2, {" -----QVX---ZSRTSX;  WARNING:  Unable to Compress Data.  Status:" +
                                   fmt_i(cs != 0 ? cs : -1, 5),
@@ -540,23 +603,8 @@ void zsrtsi(std::span<int32_t> ifltab, std::string_view cpath, std::string_view 
         const int32_t uh_len = nuhead == -1 ? static_cast<int32_t>(kept_uhead.size()) : std::max(nuhead, 0);
         const int32_t ndata = compressed ? ncomp : nwords;
 
-        // The internal header.
-        std::array<int32_t, series_ihead_words> ihead{};
-        ihead[0] = offset;
-        pack_text(std::string(cunits.substr(0, std::min<std::size_t>(cunits.size(), 8))), std::span<int32_t>(&ihead[1], 2),
-                  swapped);
-        pack_text(std::string(ctype.substr(0, std::min<std::size_t>(ctype.size(), 8))), std::span<int32_t>(&ihead[3], 2),
-                  swapped);
-        const bool zone_set = zqvxlz.zone_offset != -1 && !(zqvxlz.zone_offset == 0 && last_nonblank(zqvxlz.zone_name) == 0);
-        ihead[5] = zone_set ? zqvxlz.zone_offset : -1;
-        pack_text(zqvxlz.zone_name.substr(0, 24), std::span<int32_t>(&ihead[6], 6), swapped);
-        if (ncoords > 0) {
-            for (int32_t i = 0; i < ncoords; ++i) {
-                std::memcpy(&ihead[static_cast<std::size_t>(12 + 2 * i)], &coords[static_cast<std::size_t>(i)], sizeof(double));
-                if (swapped) std::swap(ihead[static_cast<std::size_t>(12 + 2 * i)], ihead[static_cast<std::size_t>(13 + 2 * i)]);
-            }
-            for (int32_t i = 0; i < std::min(ncdesc, 6); ++i) ihead[static_cast<std::size_t>(18 + i)] = icdesc[static_cast<std::size_t>(i)];
-        }
+        const std::array<int32_t, series_ihead_words> ihead =
+            internal_header(offset, cunits, ctype, coords, ncoords, icdesc, ncdesc, swapped);
 
         bool write = true;
         if (iplan == 3 && !compressed && !bflags && !found && all_missing(buffer, nb, bdouble)) {
@@ -705,7 +753,8 @@ void zuprts(std::span<int32_t> ifltab, int32_t jul_start, int32_t min_start, int
 
 void zsrtpa(std::span<int32_t> ifltab, std::string_view cpath, std::span<const float> values, int32_t nvals,
             std::string_view cunits, std::string_view ctype, std::span<const int32_t> uhead, int32_t nuhead,
-            int32_t iplan, int32_t& istat) {
+            [[maybe_unused]] int32_t iplan, int32_t& istat) {
+    // One record replaced as a whole: the plan codes of a series do not apply.
     FileTable t(ifltab);
     const bool sw = t.swapped();
     std::array<int32_t, 5> ihead{};
