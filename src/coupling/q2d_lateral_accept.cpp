@@ -7,7 +7,6 @@
 
 #include "core/state_reset.h"
 #include "network/lateral_structure_rows.h"
-#include "network/min_error.h"
 #include "state/unsteady_arrays.h"
 #include "state/result_generations.h"
 #include "structures/lateral_unsteady.h"
@@ -134,12 +133,12 @@ double move_remote(lw_un_rec& u, int32_t k, const remote_elems& rem, double part
 
 }  // namespace
 
-void q2d_lat_accept_1d(q2d_run& run) {
+void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_work& min_err) {
     namespace qb = mod_qvx_best;
     namespace ud = mod_un_data;
     // A step that does not converge keeps its minimum-error iteration: the area takes what
     // that iteration's rows took.
-    const bool is_best = min_err_fallback_due();
+    const bool is_best = min_err.is_fallback_due;
     for (std::size_t n = 0; n < run.links.lats.size() && n < mod_lw_un::rec_a.size(); ++n) {
         const q2d_lat_link& lat = run.links.lats[n];
         lw_un_rec& u = mod_lw_un::rec_a[n];
@@ -161,7 +160,7 @@ void q2d_lat_accept_1d(q2d_run& run) {
         l_weir_qvx* cur = k <= qb::l_weir_qvx_a.ubound() ? &qb::l_weir_qvx_a(k) : nullptr;
         l_weir_qvx* best = k <= qb::l_weir_qvx_best_a.ubound() ? &qb::l_weir_qvx_best_a(k) : nullptr;
         bool have = false;
-        if (is_best && latspw_best_rows(k, dq, ics, u)) {
+        if (is_best && latspw_best_rows(rows, k, dq, ics, u)) {
             // the evaluation of the kept iteration, its results and lateral flows
             if (cur && best) *cur = *best;
             for (int32_t i : ics)
@@ -169,11 +168,11 @@ void q2d_lat_accept_1d(q2d_run& run) {
                     ud::q_lat_ics_a(i) = ud::q_lat_ics_best_a(i);
             have = !dq.empty();
         } else if (!is_best) {
-            have = latspw_flow_change(k, dq);
-            latspw_lateral_sections(k, ics);
+            have = latspw_flow_change(rows, k, dq);
+            latspw_lateral_sections(rows, k, ics);
         }
         if (!have) {
-            latspw_flow_change_taken(k);
+            latspw_flow_change_taken(rows, k);
             continue;
         }
         lw_calc& c = u.st.c;
@@ -231,7 +230,7 @@ void q2d_lat_accept_1d(q2d_run& run) {
         for (int32_t i : ics)
             if (i >= 1 && i <= ud::q_lat_ics_a.ubound() && i <= ud::q_lat_ics_best_a.ubound())
                 ud::q_lat_ics_best_a(i) = ud::q_lat_ics_a(i);
-        latspw_flow_change_taken(k);
+        latspw_flow_change_taken(rows, k);
     }
 }
 

@@ -2,7 +2,8 @@
 // the flow the area is given (or gives) over each structure made the same as the flow the
 // network's rows took out of (or put into) the reach or the storage area.
 //
-//   q2d_lat_accept_1d(run)   for every flow-form structure from a reach or a storage area into
+//   q2d_lat_accept_1d(run, rows, min_err)
+//                            for every flow-form structure from a reach or a storage area into
 //                            a 2D area, or from a 2D area into a storage area or a reach, whose rows the
 //                            last assembly formed: the network side's flows brought to the
 //                            accepted stage changes by the linear terms the rows carried
@@ -26,16 +27,19 @@
 // submerged weir with nearly equal stages on both sides) the two differ by much of the flow.
 // A storage area's row alike: without the term, the storage area loses the flow of the solved
 // stages, the area gains that of the evaluation.
-// Reads the run's lateral links (stage-form and internal structures are left as they are);
+// Reads the run's lateral links (stage-form and internal structures are left as they are) and
+// the network's step record: the rows of its last assembly and of its best iteration, taken
+// here (rows), and whether the step falls back to its minimum-error iteration (min_err);
 // writes the structures' cell flows (hw_cell_q, tw_cell_q), q_total, the flows of their remote
 // elements (clv_grp_q, gate_grp_q, q_ts, q_lrc) with their groups' results and q_remote_ds,
 // and the total and component flows of their current and best-iteration result records (cfs).
 #pragma once
 
 #include "coupling/q2d_run.h"
+#include "network/network_work.h"
 
 namespace wep {
 
-void q2d_lat_accept_1d(q2d_run& run);
+void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_work& min_err);
 
 }  // namespace wep

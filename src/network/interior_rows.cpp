@@ -143,7 +143,7 @@ void i_weir_con_pack_qvx(int32_t ibc, float stage, float flow) {
     res.struct_index = iw;
 }
 
-void intbc(int32_t iteration, float time) {
+void intbc(lateral_rows_work& lat, int32_t iteration, float time) {
     if (mod_misc::is_unstable) return;
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
@@ -160,7 +160,7 @@ void intbc(int32_t iteration, float time) {
                 break;
             }
             case 2: spway(ibc, iteration, time); break;
-            case 3: latspw(ibc, iteration, time); break;
+            case 3: latspw(lat, ibc, iteration, time); break;
             case 5: rchy(ibc, iteration, con.ics_up, con.elem_up); break;
             case 7: pumpdiv(ibc, iteration); break;
             case 8: saspway(ibc, iteration, time); break;
@@ -179,12 +179,12 @@ void intbc(int32_t iteration, float time) {
     }
 }
 
-void final_intbc(int32_t iteration, float time) {
+void final_intbc(lateral_rows_work& lat, int32_t iteration, float time) {
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
         if (is_between_2d_cells(con)) continue;
         switch (con.ibc_kind) {
-            case 3: latspw(ibc, iteration, time); break;
+            case 3: latspw(lat, ibc, iteration, time); break;
             case 7: pumpdiv(ibc, iteration); break;
             case 8: saspway(ibc, iteration, time); break;
             case 9:

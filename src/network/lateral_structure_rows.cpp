@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/state_reset.h"
 #include "core/text.h"
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
@@ -22,6 +21,26 @@
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
+
+// What the rows of the best iteration so far carried for a structure with a 2D tailwater
+// (taken when the iteration is kept as the best): its evaluation and the linear terms times
+// that iteration's corrections, so that a step that falls back to that iteration hands the
+// area the flows its rows took.
+struct best_rows {
+    bool is_live = false;    // assembled since its linear terms were last taken
+    bool is_set = false;     // kept in the current step
+    std::vector<float> dq;   // per headwater interval: linear term times the corrections (cfs)
+    std::vector<int32_t> ics;  // per headwater interval: the cross section of its row
+    lw_un_state st;          // the structure's evaluation of that iteration
+    lw_out o;
+};
+
+lateral_rows_work::lateral_rows_work() = default;
+lateral_rows_work::lateral_rows_work(const lateral_rows_work&) = default;
+lateral_rows_work::lateral_rows_work(lateral_rows_work&&) noexcept = default;
+lateral_rows_work& lateral_rows_work::operator=(const lateral_rows_work&) = default;
+lateral_rows_work& lateral_rows_work::operator=(lateral_rows_work&&) noexcept = default;
+lateral_rows_work::~lateral_rows_work() = default;
 
 namespace {
 
@@ -82,34 +101,6 @@ void reach_tailwater_rows(const seg_terms& t, int32_t r, int32_t k, float th) {
     mod_un_data::q_lat_ics_a(k) += t.ql;
 }
 
-// The linear term of one headwater section interval's flow in the last assembly: the flow
-// the rows carried is the evaluated flow plus coef x (the solved stage corrections of the
-// interval's two sections, columns r and r + 2 of its row r). A storage area's row has one
-// stage column: its own.
-struct interval_lin {
-    int32_t r = 0;        // row (and stage column) of the interval's first section, or of the storage area
-    int32_t i = 0;        // cross section whose lateral flow the interval's row carries (0: a storage area)
-    float coef = 0.0f;    // theta x 0.5 x dQ/dZ headwater, scaled; a storage area: theta x its dQ/dZ,
-                          // the flow counted from the headwater to the tailwater (cfs/ft)
-    bool is_store = false;  // the row of a storage area
-};
-// Per lateral structure (structure k: element k - 1); sized once, reused every assembly.
-std::vector<std::vector<interval_lin>> lin_a;
-
-// What the rows of the best iteration so far carried for a structure with a 2D tailwater
-// (taken when the iteration is kept as the best): its evaluation and the linear terms times
-// that iteration's corrections, so that a step that falls back to that iteration hands the
-// area the flows its rows took.
-struct best_rows {
-    bool is_live = false;    // assembled since its linear terms were last taken
-    bool is_set = false;     // kept in the current step
-    std::vector<float> dq;   // per headwater interval: linear term times the corrections (cfs)
-    std::vector<int32_t> ics;  // per headwater interval: the cross section of its row
-    lw_un_state st;          // the structure's evaluation of that iteration
-    lw_out o;
-};
-std::vector<best_rows> best_a;  // per lateral structure (structure k: element k - 1)
-
 // The flow change of each interval in lin from the corrections in dd.
 void lin_change(const std::vector<interval_lin>& lin, std::vector<float>& dq) {
     dq.clear();
@@ -128,7 +119,8 @@ void lin_change(const std::vector<interval_lin>& lin, std::vector<float>& dq) {
 // every headwater section interval of its evaluation s: made at the structure's first
 // assembly, so that the assemblies after it allocate nothing, also when its flow starts
 // later in the run.
-std::vector<interval_lin>& lin_of(int32_t k, const lw_un_rec& s) {
+std::vector<interval_lin>& lin_of(lateral_rows_work& w, int32_t k, const lw_un_rec& s) {
+    std::vector<std::vector<interval_lin>>& lin_a = w.lin_a;
     if (static_cast<std::size_t>(k) > lin_a.size())
         lin_a.resize(static_cast<std::size_t>(std::max<int32_t>(k, mod_data::l_weir_i_a.ubound())));
     std::vector<interval_lin>& lin = lin_a[static_cast<std::size_t>(k - 1)];
@@ -161,7 +153,7 @@ float sum(const std::vector<float>& v) {
 
 }  // namespace
 
-void latspw(int32_t ibc, int32_t iter, double time) {
+void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t ns = con.node_num;
     const int32_t k = ns >= 1 && ns <= mod_data::node_a.ubound() ? mod_data::node_a(ns).type_pt : 0;
@@ -187,13 +179,13 @@ void latspw(int32_t ibc, int32_t iter, double time) {
     const lw_calc& c = s.st.c;
 
     int32_t last_i = 0;
-    std::vector<interval_lin>& lin = lin_of(k, s);
+    std::vector<interval_lin>& lin = lin_of(w, k, s);
     lin.clear();
     // a flow-form structure from a reach or a storage area into a 2D area, or from a 2D area
     // into a storage area: the area takes what the network's rows took
     if (lw_rows_to_2d(s)) {
-        if (best_a.size() < lin_a.size()) best_a.resize(lin_a.size());
-        best_rows& b = best_a[static_cast<std::size_t>(k - 1)];
+        if (w.best_a.size() < w.lin_a.size()) w.best_a.resize(w.lin_a.size());
+        best_rows& b = w.best_a[static_cast<std::size_t>(k - 1)];
         b.is_live = true;
         if (iter == 0) b.is_set = false;  // a new step: no best iteration of it yet
     }
@@ -258,19 +250,19 @@ void latspw(int32_t ibc, int32_t iter, double time) {
                             last_i, 0.0f, con.elem_dn, 0.0f, qc, 0.0f, -1.0f);
 }
 
-bool latspw_flow_change(int32_t k, std::vector<float>& dq) {
+bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float>& dq) {
     dq.clear();
-    if (k < 1 || static_cast<std::size_t>(k) > lin_a.size()) return false;
-    const std::vector<interval_lin>& lin = lin_a[static_cast<std::size_t>(k - 1)];
+    if (k < 1 || static_cast<std::size_t>(k) > w.lin_a.size()) return false;
+    const std::vector<interval_lin>& lin = w.lin_a[static_cast<std::size_t>(k - 1)];
     lin_change(lin, dq);
     return !lin.empty();
 }
 
-void latspw_keep_best() {
-    for (std::size_t n = 0; n < best_a.size() && n < lin_a.size() && n < mod_lw_un::rec_a.size(); ++n) {
-        best_rows& b = best_a[n];
+void latspw_keep_best(lateral_rows_work& w) {
+    for (std::size_t n = 0; n < w.best_a.size() && n < w.lin_a.size() && n < mod_lw_un::rec_a.size(); ++n) {
+        best_rows& b = w.best_a[n];
         if (!b.is_live) continue;
-        const std::vector<interval_lin>& lin = lin_a[n];
+        const std::vector<interval_lin>& lin = w.lin_a[n];
         const lw_un_rec& s = mod_lw_un::rec_a[n];
         lin_change(lin, b.dq);
         b.ics.clear();
@@ -281,11 +273,12 @@ void latspw_keep_best() {
     }
 }
 
-bool latspw_best_rows(int32_t k, std::vector<float>& dq, std::vector<int32_t>& ics, lw_un_rec& s) {
+bool latspw_best_rows(const lateral_rows_work& w, int32_t k, std::vector<float>& dq, std::vector<int32_t>& ics,
+                      lw_un_rec& s) {
     dq.clear();
     ics.clear();
-    if (k < 1 || static_cast<std::size_t>(k) > best_a.size()) return false;
-    const best_rows& b = best_a[static_cast<std::size_t>(k - 1)];
+    if (k < 1 || static_cast<std::size_t>(k) > w.best_a.size()) return false;
+    const best_rows& b = w.best_a[static_cast<std::size_t>(k - 1)];
     if (!b.is_set) return false;
     dq = b.dq;
     ics = b.ics;
@@ -294,20 +287,15 @@ bool latspw_best_rows(int32_t k, std::vector<float>& dq, std::vector<int32_t>& i
     return true;
 }
 
-void latspw_lateral_sections(int32_t k, std::vector<int32_t>& ics) {
+void latspw_lateral_sections(const lateral_rows_work& w, int32_t k, std::vector<int32_t>& ics) {
     ics.clear();
-    if (k < 1 || static_cast<std::size_t>(k) > lin_a.size()) return;
-    for (const interval_lin& l : lin_a[static_cast<std::size_t>(k - 1)]) ics.push_back(l.i);
+    if (k < 1 || static_cast<std::size_t>(k) > w.lin_a.size()) return;
+    for (const interval_lin& l : w.lin_a[static_cast<std::size_t>(k - 1)]) ics.push_back(l.i);
 }
 
-void latspw_flow_change_taken(int32_t k) {
-    if (k >= 1 && static_cast<std::size_t>(k) <= lin_a.size()) lin_a[static_cast<std::size_t>(k - 1)].clear();
-    if (k >= 1 && static_cast<std::size_t>(k) <= best_a.size()) best_a[static_cast<std::size_t>(k - 1)].is_live = false;
+void latspw_flow_change_taken(lateral_rows_work& w, int32_t k) {
+    if (k >= 1 && static_cast<std::size_t>(k) <= w.lin_a.size()) w.lin_a[static_cast<std::size_t>(k - 1)].clear();
+    if (k >= 1 && static_cast<std::size_t>(k) <= w.best_a.size()) w.best_a[static_cast<std::size_t>(k - 1)].is_live = false;
 }
 
-}  // namespace wep
-
-namespace wep {
-// The linear terms belong to the running job: a reset leaves none.
-WEP_KEEP_INITIAL(lin_a, best_a);
 }  // namespace wep

@@ -1,6 +1,6 @@
 // Rows of lateral structures in the network matrix.
 //
-//   latspw(ibc, iter, time)   rows of the lateral structure of interior boundary ibc: the
+//   latspw(w, ibc, iter, time)   rows of the lateral structure of interior boundary ibc: the
 //                             structure's flow at the iteration (with its derivatives by the
 //                             headwater and tailwater stages, scaled by the structure's
 //                             stability factor) leaves the continuity rows of the headwater
@@ -11,7 +11,7 @@
 //                             linearised in the tailwater stages, the tailwater reach segments
 //                             (the area gives what these rows took); no rows for a flow of 0 or
 //                             above 1e38; at iteration 0 the connection state is recorded
-//   latspw_flow_change(k, dq) what the rows of the last assembly carried for each headwater
+//   latspw_flow_change(w, k, dq) what the rows of the last assembly carried for each headwater
 //                             section interval of lateral structure k beyond its evaluated flow:
 //                             the linear terms times the stage corrections of the solve that
 //                             followed (cfs, positive out of the reach); from a 2D area into a
@@ -20,39 +20,43 @@
 //                             what the storage area's row carried (positive from the headwater
 //                             to the tailwater); false, dq empty, when the last assembly formed
 //                             no such rows for it
-//   latspw_flow_change_taken(k)  the linear terms of structure k are taken: until its next
+//   latspw_flow_change_taken(w, k)  the linear terms of structure k are taken: until its next
 //                             assembly latspw_flow_change reports none
-//   latspw_keep_best()        (when an iteration becomes the step's best) for every structure
+//   latspw_keep_best(w)       (when an iteration becomes the step's best) for every structure
 //                             between the network and a 2D area (a 2D tailwater, or a 2D
 //                             headwater into a storage area) assembled since its terms were last taken:
 //                             its evaluation and what its rows carried beyond it (as
 //                             latspw_flow_change), kept as the best iteration's
-//   latspw_best_rows(k, dq, ics, s)  a step that falls back to its best iteration: structure
+//   latspw_best_rows(w, k, dq, ics, s)  a step that falls back to its best iteration: structure
 //                             k's evaluation of that iteration back into s, its linear terms
 //                             times that iteration's corrections in dq and the cross section of
 //                             each interval's row in ics; false when none was kept in this step
-//   latspw_lateral_sections(k, ics)  the cross section whose lateral flow each headwater
+//   latspw_lateral_sections(w, k, ics)  the cross section whose lateral flow each headwater
 //                             interval's row of the last assembly carried
 //
 // Module data read: varo_ibc::ibc_con, mod_data::node_a, l_weir_i_a, mod_ccomp (irowz, irowzsa,
 // dxequiv, dd), mod_tepo::node2ics, c_job_cont; written: mod_ccomp::b and the matrix,
-// mod_un_data::q_lat_ics_a, the structure's working records and results; kept here: the
-// linear terms of each structure's headwater rows in the last assembly.
+// mod_un_data::q_lat_ics_a, the structure's working records and results. The linear terms of
+// each structure's headwater rows in the last assembly, and those of the step's best
+// iteration, are the caller's lateral_rows_work (network/network_work.h).
 // Units: ft, cfs; rows of reach segments divided by the segment length.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "network/network_work.h"
+
 namespace wep {
 
 struct lw_un_rec;
 
-void latspw(int32_t ibc, int32_t iter, double time);
-bool latspw_flow_change(int32_t k, std::vector<float>& dq);
-void latspw_flow_change_taken(int32_t k);
-void latspw_keep_best();
-bool latspw_best_rows(int32_t k, std::vector<float>& dq, std::vector<int32_t>& ics, lw_un_rec& s);
-void latspw_lateral_sections(int32_t k, std::vector<int32_t>& ics);
+void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time);
+bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float>& dq);
+void latspw_flow_change_taken(lateral_rows_work& w, int32_t k);
+void latspw_keep_best(lateral_rows_work& w);
+bool latspw_best_rows(const lateral_rows_work& w, int32_t k, std::vector<float>& dq, std::vector<int32_t>& ics,
+                      lw_un_rec& s);
+void latspw_lateral_sections(const lateral_rows_work& w, int32_t k, std::vector<int32_t>& ics);
 
 }  // namespace wep

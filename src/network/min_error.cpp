@@ -6,9 +6,9 @@
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "input/read_un_values.h"
 #include "network/modified_puls.h"
+#include "network/network_work.h"
 #include "network/update_unknowns.h"
 #include "services/unit_table.h"
 #include "state/gates_breaches.h"
@@ -56,19 +56,15 @@ void write_report(bool is_fallback_failed, int32_t io, int32_t im, float time) {
     }
 }
 
-bool is_fallback_due = false;  // the last solve will fall back to its minimum-error iteration
-
 bool is_fallback_state() {
     return iteration_error_ratio() > mod_ccomp::maxratio || std::isnan(mod_ccomp::dz_max) || std::isnan(mod_ccomp::dzsa_max);
 }
 
 }  // namespace
 
-void min_err_solve_end(bool has_converged, int32_t no_iter) {
-    is_fallback_due = !has_converged && no_iter > 0 && is_fallback_state();
+void min_err_solve_end(min_error_work& w, bool has_converged, int32_t no_iter) {
+    w.is_fallback_due = !has_converged && no_iter > 0 && is_fallback_state();
 }
-
-bool min_err_fallback_due() { return is_fallback_due; }
 
 float iteration_error_ratio() {
     const float rz = std::fabs(mod_ccomp::dz_max) / c_iter.tol_ws;
@@ -77,16 +73,16 @@ float iteration_error_ratio() {
     return std::max(rz, rs);
 }
 
-void init_save_changes_at_min_error() {
+void init_save_changes_at_min_error(lateral_rows_work& lat) {
     namespace cc = mod_ccomp;
     cc::nz_max_last = cc::nq_max_last = cc::nzsa_max_last = 1;
     cc::dz_max_last = cc::dq_max_last = cc::dzsa_max_last = undefined;
     cc::maxratio = undefined;
     cc::iterlast = 0;
-    copy_best();
+    copy_best(lat);
 }
 
-void save_change_at_min_err(int32_t iteration) {
+void save_change_at_min_err(lateral_rows_work& lat, int32_t iteration) {
     namespace cc = mod_ccomp;
     const float r = iteration_error_ratio();
     const bool is_saved = iteration == 0 || (cc::maxratio >= r && !std::isnan(cc::dz_max) && !std::isnan(cc::dzsa_max));
@@ -111,7 +107,7 @@ void save_change_at_min_err(int32_t iteration) {
     mod_misc::is_xsec_extrapolated_best = mod_misc::is_xsec_extrapolated;
     copy_into(mod_misc::wsel_ext_best_a, mod_misc::wsel_ext_a);
     copy_into(mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a);
-    copy_best();
+    copy_best(lat);
 }
 
 bool iter_ratio_stop(int32_t iteration, float time) {
@@ -119,11 +115,11 @@ bool iter_ratio_stop(int32_t iteration, float time) {
            iteration >= mod_ccomp::iterlast + read_un_values::iter_ratio_num_max;
 }
 
-void use_change_at_min_err(float time, int32_t& iteration) {
+void use_change_at_min_err(min_error_work& w, float time, int32_t& iteration) {
     namespace cc = mod_ccomp;
     const int32_t io = iteration;
     const bool is_fallback = is_fallback_state();
-    is_fallback_due = false;
+    w.is_fallback_due = false;
     if (is_fallback) {
         iteration = -cc::iterlast;
         cc::dz_max = cc::dz_max_last;
@@ -173,10 +169,4 @@ void copy_prev() {
     mod_debug::num_iter_prev = mod_debug::num_iter;
 }
 
-}  // namespace wep
-
-namespace wep {
-namespace {
-WEP_KEEP_INITIAL(is_fallback_due);
-}  // namespace
 }  // namespace wep

@@ -240,10 +240,10 @@ void matrix_varo(boundary_work& w, int32_t reach) {
     }
 }
 
-void build_matrix(matrix_work& w, storage_work& stores, int32_t iteration, float time) {
+void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, int32_t iteration, float time) {
     namespace cc = mod_ccomp;
     if (mod_data::is_q2d_only) {
-        if (mod_ibc::nibc > 0) intbc(iteration, time);
+        if (mod_ibc::nibc > 0) intbc(lat, iteration, time);
         return;
     }
     if (!mod_misc::is_unstable) {
@@ -260,7 +260,7 @@ void build_matrix(matrix_work& w, storage_work& stores, int32_t iteration, float
         for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) matrix_varo(w.bnd, r);
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
-        if (mod_ibc::nibc >= 1) intbc(iteration, time);
+        if (mod_ibc::nibc >= 1) intbc(lat, iteration, time);
         if (mod_storage::nsa >= 1) storar(stores);
     }
     usb457();

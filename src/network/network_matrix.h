@@ -2,9 +2,10 @@
 // implicit continuity and momentum rows of every reach segment, and the order in
 // which every row builder writes the skyline matrix.
 //
-//   build_matrix(w, stores, iteration, time)  clears the matrix (on the compressed-row path
-//                                  only the elements written so far) and calls the row builders
-//                                  in order (stores: the storage areas' start-of-step volumes)
+//   build_matrix(w, stores, lat, iteration, time)  clears the matrix (on the compressed-row
+//                                  path only the elements written so far) and calls the row
+//                                  builders in order (stores: the storage areas' start-of-step
+//                                  volumes; lat: the lateral structures' rows)
 //   matrix_varo(w, reach)          rows of one reach (Modified Puls or ordinary)
 //   matrix_org(w, reach)           segment rows of an ordinary reach with its boundary rows
 //   matrix_reach_seg(first, last)  segment rows of part of a reach, no boundary rows
@@ -22,8 +23,8 @@
 // groundwater links); mod_un_custom (dq factor). Written: mod_ccomp::asky, b,
 // length_weighted_a, dxequiv, vob, vch, vavg, vel_total_a, vel_ch_a, xstw.
 //
-// What the row builders keep from one call to the next is the caller's matrix_work
-// (network/network_work.h).
+// What the row builders keep from one call to the next is the caller's matrix_work and
+// lateral_rows_work (network/network_work.h).
 // Units: ft, cfs, ft2, seconds inside the rows; the step in c_job_cont::dt_sec.
 #pragma once
 
@@ -41,7 +42,7 @@ inline float theta() { return c_job_cont.theta; }
 inline float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
 inline float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
 
-void build_matrix(matrix_work& w, storage_work& stores, int32_t iteration, float time);
+void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, int32_t iteration, float time);
 void matrix_varo(boundary_work& w, int32_t reach);
 void matrix_org(boundary_work& w, int32_t reach);
 void matrix_reach_seg(int32_t first, int32_t last);

@@ -17,6 +17,13 @@
 //                 (network/storage_area.h, network/update_unknowns.h)
 //   reach_ends    stage and flow at each end of every reach at the last step end and the one
 //                 before (network/update_unknowns.h)
+//   lateral       the linear terms of each lateral structure's rows in the last assembly and
+//                 what the rows of the step's best iteration carried: set by the assembly and
+//                 the best-iteration copy, taken by the 2D areas that the structures feed
+//                 (network/lateral_structure_rows.h, coupling/q2d_lateral_accept.h)
+//   min_err       whether the last solve will fall back to its minimum-error iteration: set at
+//                 the end of a solve's iterations, read by the 2D areas solved before the step
+//                 results, cleared by the fallback (network/min_error.h)
 //
 // The records reused between calls are kept as the calls leave them (a junction step starts
 // from the records of the one before); a run starts from fresh ones with its step state.
@@ -77,11 +84,48 @@ struct reach_end_work {
     Array1<reach_end_un> ds_a;  // (nrch) downstream end of each reach
 };
 
+// The linear term of one headwater section interval's flow in the last assembly of a lateral
+// structure's rows: the flow the rows carried is the evaluated flow plus coef x (the solved
+// stage corrections of the interval's two sections, columns r and r + 2 of its row r). A
+// storage area's row has one stage column: its own.
+struct interval_lin {
+    int32_t r = 0;        // row (and stage column) of the interval's first section, or of the storage area
+    int32_t i = 0;        // cross section whose lateral flow the interval's row carries (0: a storage area)
+    float coef = 0.0f;    // theta x 0.5 x dQ/dZ headwater, scaled; a storage area: theta x its dQ/dZ,
+                          // the flow counted from the headwater to the tailwater (cfs/ft)
+    bool is_store = false;  // the row of a storage area
+};
+
+// The rows of the lateral structures, per structure (structure k: element k - 1); sized at
+// the first assembly of a structure's rows, reused every assembly. What the best iteration's
+// rows carried holds the structure's evaluation, so its record (best_rows) is defined with the
+// routines that fill it (network/lateral_structure_rows.cpp), and so are the constructors,
+// copies and destructor of this record: this header does not carry the structures' records.
+struct best_rows;
+struct lateral_rows_work {
+    lateral_rows_work();
+    lateral_rows_work(const lateral_rows_work&);
+    lateral_rows_work(lateral_rows_work&&) noexcept;
+    lateral_rows_work& operator=(const lateral_rows_work&);
+    lateral_rows_work& operator=(lateral_rows_work&&) noexcept;
+    ~lateral_rows_work();
+
+    std::vector<std::vector<interval_lin>> lin_a;  // the linear terms of the last assembly
+    std::vector<best_rows> best_a;                 // those of the step's best iteration
+};
+
+// The minimum-error fallback of the last solve.
+struct min_error_work {
+    bool is_fallback_due = false;  // the last solve will fall back to its minimum-error iteration
+};
+
 struct network_work {
     matrix_work matrix;         // the equation building of a pass (build_matrix)
     skyline_work sky;           // the elimination's row emptiness (gaussian_elimination)
     storage_work storage;       // the storage areas' start-of-step volumes (build_matrix, update_unknowns)
     reach_end_work reach_ends;  // the reach ends at the last step ends (update_unknowns)
+    lateral_rows_work lateral;  // the lateral structures' rows (build_matrix, copy_best, the 2D areas)
+    min_error_work min_err;     // the minimum-error fallback (solve, use_change_at_min_err, the 2D areas)
 };
 
 }  // namespace wep

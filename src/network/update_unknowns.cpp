@@ -287,10 +287,10 @@ void update_unknowns(reach_end_work& ends, storage_work& stores) {
     // 14. The finite-volume 1D network copies back its own solution (not built yet).
 }
 
-void copy_best() {
+void copy_best(lateral_rows_work& lat) {
     mod_qvx_best::mod_qvx_copy_best();
     modpuls_copy_best();
-    latspw_keep_best();
+    latspw_keep_best(lat);
 }
 
 void update_dq_error(float dt_h) {

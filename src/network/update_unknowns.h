@@ -5,13 +5,14 @@
 //                           times, storage-area stages, volumes (the start volumes of the next
 //                           step into stores) and flows with their warnings, cumulative
 //                           volumes, abort on a too large stage change
-//   copy_best()             the current pass becomes the best one (result records)
+//   copy_best(lat)          the current pass becomes the best one (result records, Modified
+//                           Puls sections, what the lateral structures' rows in lat carried)
 //   update_dq_error(dt_h)   volume error of every reach segment over the step (volume check)
 //
 // Module data read and written: mod_ccomp (z, z_d_a, q, dz, dq, best/prev copies, extremes),
 // mod_storage (zsa, zsa_d_a, dzsa, vsa, dvsa, qsa), mod_data::store_a, mod_un_data lateral
 // and cumulative arrays, hy_tepo volumes, mod_misc (unstable, abort); the step's
-// reach_end_work and storage_work (network/network_work.h).
+// reach_end_work, storage_work and lateral_rows_work (network/network_work.h).
 // Units: stages ft, flows cfs, times h, volumes ft3 (vsa, dq_error_fix_a) or acre-ft.
 #pragma once
 
@@ -23,7 +24,7 @@
 namespace wep {
 
 void update_unknowns(reach_end_work& ends, storage_work& stores);
-void copy_best();
+void copy_best(lateral_rows_work& lat);
 void update_dq_error(float dt_h);
 
 }  // namespace wep

@@ -116,7 +116,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
 redo_ops redo_ops_run(step_state& step) {
     redo_ops ops;
     ops.solve_1d = [&step](iter_record& rec, bool first) { solve(step.ops, step.net, rec, first); };
-    ops.solve_2d = [&step](float& tlast) { q2d_step_solve(step.ops, tlast, step.areas.get()); };
+    ops.solve_2d = [&step](float& tlast) { q2d_step_solve(step.ops, step.net, tlast, step.areas.get()); };
     ops.check = [&step] { compare(step.redo.reaches, us_flow_redo_check, step.areas.get()); };
     ops.iter_beg = [&step] {
         if (step.areas) us_flow_redo_iter_beg(*step.areas);

@@ -34,7 +34,7 @@ namespace wep {
 
 run_ops::run_ops() {
     build_matrix = [](network_work& net, int32_t iter, float tlast) {
-        ::wep::build_matrix(net.matrix, net.storage, iter, tlast);
+        ::wep::build_matrix(net.matrix, net.storage, net.lateral, iter, tlast);
     };
     gaussian_elimination = [](skyline_work& w) { ::wep::gaussian_elimination(w); };
     sparse_update = [] { skytoyale::updateyaledata(); };
@@ -46,10 +46,12 @@ run_ops::run_ops() {
     max_change_itern = [](int32_t iter) { ::wep::max_change_itern(iter); };
     check_stability = [](int32_t iter) { ::wep::check_stability(iter); };
     constrain_change = [](int32_t) { ::wep::constrain_change(); };
-    init_save_changes_at_min_error = [] { ::wep::init_save_changes_at_min_error(); };
-    save_change_at_min_err = [](int32_t iter) { ::wep::save_change_at_min_err(iter); };
-    use_change_at_min_err = [](float t, int32_t& iter) { ::wep::use_change_at_min_err(t, iter); };
-    copy_best = [] { ::wep::copy_best(); };
+    init_save_changes_at_min_error = [](network_work& net) { ::wep::init_save_changes_at_min_error(net.lateral); };
+    save_change_at_min_err = [](network_work& net, int32_t iter) { ::wep::save_change_at_min_err(net.lateral, iter); };
+    use_change_at_min_err = [](network_work& net, float t, int32_t& iter) {
+        ::wep::use_change_at_min_err(net.min_err, t, iter);
+    };
+    copy_best = [](network_work& net) { ::wep::copy_best(net.lateral); };
     copy_prev = [] { ::wep::copy_prev(); };
     update_unknowns = [](network_work& net) { ::wep::update_unknowns(net.reach_ends, net.storage); };
     hydro_update = [](float time) { ::wep::hydro_update(time); };

@@ -13,9 +13,9 @@
 //   max_change_iter0(iter), max_change_itern(iter)   iteration_control: largest changes
 //   check_stability(iter)             iteration_control: breakdown test of the corrections
 //   constrain_change(iter)            iteration_control: limit of the stage change per pass
-//   init_save_changes_at_min_error(), save_change_at_min_err(iter),
-//   use_change_at_min_err(t, iter)    min_error: the pass with the smallest error ratio
-//   copy_best(), copy_prev()          best-iteration and previous-step copies
+//   init_save_changes_at_min_error(net), save_change_at_min_err(net, iter),
+//   use_change_at_min_err(net, t, iter)   min_error: the pass with the smallest error ratio
+//   copy_best(net), copy_prev()       best-iteration and previous-step copies
 //   update_unknowns(net)              apply the accepted changes
 //   hydro_update(time), hydro_restart(time)   boundary_series: boundary series at a time
 //   gw_sum_a()                        groundwater interflow sums
@@ -62,10 +62,10 @@ struct run_ops {
     std::function<void(int32_t iter)> max_change_itern;
     std::function<void(int32_t iter)> check_stability;
     std::function<void(int32_t iter)> constrain_change;
-    std::function<void()> init_save_changes_at_min_error;
-    std::function<void(int32_t iter)> save_change_at_min_err;
-    std::function<void(float t, int32_t& iter)> use_change_at_min_err;  // iter: -(kept pass) when used
-    std::function<void()> copy_best;
+    std::function<void(network_work& net)> init_save_changes_at_min_error;
+    std::function<void(network_work& net, int32_t iter)> save_change_at_min_err;
+    std::function<void(network_work& net, float t, int32_t& iter)> use_change_at_min_err;  // iter: -(kept pass) when used
+    std::function<void(network_work& net)> copy_best;
     std::function<void()> copy_prev;
     std::function<void(network_work& net)> update_unknowns;
     std::function<void(float time)> hydro_update;

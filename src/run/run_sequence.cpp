@@ -339,7 +339,7 @@ void unsteady_flow(step_state& step) {
     step.loop.profile_date = {c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start};
 
     ops.write_prof(step.loop.profile_date);
-    ops.copy_best();
+    ops.copy_best(step.net);
     ops.copy_prev();
     wepappsetprogress(0.0f);
     send_block({"LABEL= Unsteady Flow Computations"});
@@ -352,7 +352,7 @@ void unsteady_flow(step_state& step) {
     }
     ops.ungaged_control(step);
     if (mod_cal::is_mann_cal_un) ops.mann_cal_unsteady(step);
-    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(0, mod_ccomp::t);
+    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(step.net.lateral, 0, mod_ccomp::t);
     if (mod_data::is_q2d && step.areas) q2d_ending_volume(*step.areas);
     timing_lines("Last call to HDF output", true);
     ops.hdf_call_output(true);

@@ -15,7 +15,11 @@ void connect_steady_profile() {
     // What the initial conditions call in the layers above the steady profile.
     steady_hooks::channel_area = [](float q, float z, int32_t ics) { return ::wep::cvar(0.0f, q, z, ics).ac; };
     steady_hooks::invert_at_nodes = [] { ::wep::invert_at_nodes(); };
-    steady_hooks::copy_best = [] { ::wep::copy_best(); };
+    // A profile forms no rows of lateral structures in the network matrix: none to keep.
+    steady_hooks::copy_best = [] {
+        lateral_rows_work none;
+        ::wep::copy_best(none);
+    };
     steady_hooks::store_out = [] { ::wep::store_out(); };
     steady_hooks::store_qvx_zero = [] { ::wep::store_qvx_zero(); };
 }

@@ -119,7 +119,7 @@ void end_of_step() {
 
 void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) {
     namespace mm = mod_misc;
-    min_err_solve_end(true, 0);  // no fallback until this solve's iterations say so
+    min_err_solve_end(net.min_err, true, 0);  // no fallback until this solve's iterations say so
     stamp_step_begin();
     warmup_progress();
     if (first && mod_un_con::is_initial_restart) ops.report_connections(mod_ccomp::t, c_job_cont.is_detail_step);
@@ -127,7 +127,7 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
     mm::is_iter_unstable = false;
     mm::is_extrapolated_above_rating_curve_this_time_step = false;
     detailed_window();
-    if (rec.no_iter > 0) ops.init_save_changes_at_min_error();
+    if (rec.no_iter > 0) ops.init_save_changes_at_min_error(net);
     evaluate_rules();
     mm::n_is_wsel_below_invert = 0;
     rec.has_converged = false;
@@ -136,7 +136,7 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
     if (mod_data::is_q1d) {
         ops.q1d_solve(rec.tlast);
         rec.has_converged = true;
-        ops.copy_best();
+        ops.copy_best(net);
         end_of_step();
         return;
     }
@@ -168,7 +168,7 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
                 ops.max_change_iter0(rec.iter);
                 ops.check_stability(rec.iter);
                 wi_qvx_overwrite(mod_data::job_c_sav);
-                ops.copy_best();
+                ops.copy_best(net);
             } else {
                 ops.max_change_itern(rec.iter);
                 wi_qvx_overwrite(mod_data::job_c_sav);
@@ -180,7 +180,7 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
             break;
         }
         if (rec.no_iter > 0 && c_iter.dz_drop_max > 0.0f) ops.constrain_change(rec.iter);
-        ops.save_change_at_min_err(rec.iter);
+        ops.save_change_at_min_err(net, rec.iter);
         write_max_changes(rec.iter);
         rec.iter_total = rec.iter;
         rec.has_converged = mod_data::is_q2d_only ? true : within_tolerances();
@@ -193,7 +193,7 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
             break;
         }
     }
-    min_err_solve_end(rec.has_converged, rec.no_iter);
+    min_err_solve_end(net.min_err, rec.has_converged, rec.no_iter);
     end_of_step();
 }
 

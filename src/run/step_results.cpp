@@ -233,7 +233,7 @@ std::string error_field(float value, float tolerance) {
 void us_flow_results(const run_ops& ops, network_work& net, iter_record& rec, bool& first, bool is_time_slicing_needed,
                      const q2d_run* areas) {
     const float t = mod_ccomp::t;
-    if (!rec.has_converged && rec.no_iter > 0) ops.use_change_at_min_err(t, rec.iter);
+    if (!rec.has_converged && rec.no_iter > 0) ops.use_change_at_min_err(net, t, rec.iter);
     // A fixed step with no Courant switch of the exchange file reads no Courant number:
     // their sweep over every section is skipped there.
     if (courant_needed()) courant_calc();

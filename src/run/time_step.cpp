@@ -56,15 +56,15 @@ void start_step_time(const run_ops& ops) {
 
 void solve_1d_2d(const run_ops& ops, network_work& net, iter_record& rec, bool first, q2d_run* areas) {
     solve(ops, net, rec, first);
-    if (mod_data::is_q2d) q2d_step_solve(ops, rec.tlast, areas);
+    if (mod_data::is_q2d) q2d_step_solve(ops, net, rec.tlast, areas);
 }
 
 }  // namespace
 
-void q2d_step_solve(const run_ops& ops, float& tlast, q2d_run* areas) {
+void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run* areas) {
     if (!areas) return;
     // the areas take over lateral structures what the network's rows took from the reaches
-    q2d_lat_accept_1d(*areas);
+    q2d_lat_accept_1d(*areas, net.lateral, net.min_err);
     // the step's date and time, named by the 2D engine when a solution goes unstable
     solverengine::ch_date_time_2d = mod_time::ch_date_time;
     // Result rows at a 2D sub-step time inside the 2D solve.

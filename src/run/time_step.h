@@ -8,8 +8,9 @@
 //   us_flow_check(...)            iteration criterion of slicing
 //   us_time_window_hydro_crit(time, delta)   hydrograph and window criteria (sub-steps)
 //   time_restart(ops, d_time, time)   boundary series and HDF5 clocks back to an instant
-//   q2d_step_solve(ops, tlast, areas)   the 2D areas over the step (run/redo.h: the 1D/2D
-//                                 redo step)
+//   q2d_step_solve(ops, net, tlast, areas)   the 2D areas over the step, taking over lateral
+//                                 structures what the network's rows in net took (run/redo.h:
+//                                 the 1D/2D redo step)
 //
 // The step's 2D areas are the run's (step_state::areas; coupling/q2d_run.h), none in a plan
 // without them.
@@ -24,6 +25,7 @@
 
 namespace wep {
 
+struct network_work;
 struct q2d_run;
 struct run_ops;
 struct step_state;
@@ -57,6 +59,6 @@ int32_t us_time_window_hydro_crit(float time, float delta);
 void time_restart(const run_ops& ops, double d_time, float time);
 
 // The 2D areas over the current step (nothing without areas); tlast as solve's.
-void q2d_step_solve(const run_ops& ops, float& tlast, q2d_run* areas);
+void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run* areas);
 
 }  // namespace wep

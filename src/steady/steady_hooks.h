@@ -9,9 +9,8 @@
 //   steady_hooks::invert_at_nodes()        node inverts of the unsteady state, once the
 //                                          initial conditions are in (default: none)
 //   steady_hooks::copy_best()              the current generation of the result records, and
-//                                          the values of the Modified Puls reaches and of the
-//                                          lateral structures' network rows, become the best
-//                                          (default: none)
+//                                          the values of the Modified Puls reaches, become
+//                                          the best (default: none)
 //   steady_hooks::store_out()              a profile's storage-area water surfaces, volumes,
 //                                          connection flows and totals into their result
 //                                          records (default: none)

@@ -15,6 +15,7 @@ using namespace wep::mod_ccomp;
 TEST(AssemblyAllocations, NoneInTheTimeSteps) {
     for (bool sparse : {false, true}) {
         test::reach_setup s;
+        lateral_rows_work lat;  // the best-iteration copy's lateral rows (none in this reach)
         s.n = 41;
         s.theta = 0.6f;
         test::setup_reach(s);
@@ -33,9 +34,9 @@ TEST(AssemblyAllocations, NoneInTheTimeSteps) {
         auto steps = [&](int from, int to) {
             for (int step = from; step < to; ++step) {
                 const float q_up = static_cast<float>(300.0 + 900.0 * std::pow(std::sin(M_PI * step / 60.0), 2));
-                init_save_changes_at_min_error();
+                init_save_changes_at_min_error(lat);
                 ASSERT_GE(test::newton_step(s, q_up, z_dn, sparse), 0);
-                save_change_at_min_err(0);
+                save_change_at_min_err(lat, 0);
             }
         };
         steps(0, 3);  // warm-up: scratch of the elimination and the solver grows once

@@ -30,6 +30,8 @@ constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
 class Convergence : public ::testing::Test {
 protected:
     test::reach_setup s;
+    lateral_rows_work lat;   // the best-iteration copy's lateral rows (none in this reach)
+    min_error_work min_err;  // the fallback switch of the step
     void SetUp() override {
         s.n = 3;
         test::setup_reach(s);
@@ -200,7 +202,7 @@ TEST_F(Convergence, MinimumErrorFallback) {
     mod_un_con::is_bco_print = true;
     c_job_cont.is_detail_step = false;
     mod_misc::is_iter_unstable = false;
-    init_save_changes_at_min_error();
+    init_save_changes_at_min_error(lat);
     EXPECT_EQ(maxratio, 3.4e38f);
     const float errors[] = {3.0f, 2.0f, 2.0f, 5.0f};
     for (int i = 0; i < 4; ++i) {
@@ -208,12 +210,12 @@ TEST_F(Convergence, MinimumErrorFallback) {
         dzsa_max = 0.0f;
         for (int k = 1; k <= 3; ++k) dz(k) = static_cast<float>(10 * i + k);
         mod_storage::dzsa(1) = static_cast<float>(i);
-        save_change_at_min_err(i);
+        save_change_at_min_err(lat, i);
     }
     EXPECT_EQ(iterlast, 2);
     EXPECT_FLOAT_EQ(maxratio, 2.0f);
     int iteration = 3;
-    use_change_at_min_err(1.5f, iteration);
+    use_change_at_min_err(min_err, 1.5f, iteration);
     EXPECT_EQ(iteration, -2);
     EXPECT_EQ(dz(1), 21.0f);
     EXPECT_EQ(mod_storage::dzsa(1), 2.0f);
@@ -230,15 +232,15 @@ TEST_F(Convergence, MinimumErrorFallback) {
 // The last iteration the best: nothing replaced, the count stays; a failed iteration 3
 // after a minimum at iteration 1 falls back with the unstable wording.
 TEST_F(Convergence, LastIterationBestAndFailedIteration) {
-    init_save_changes_at_min_error();
+    init_save_changes_at_min_error(lat);
     dz_max = 3.4e38f;  // iteration 0 is saved whatever its error
-    save_change_at_min_err(0);
+    save_change_at_min_err(lat, 0);
     EXPECT_EQ(iterlast, 0);
     dz_max = 0.05f;
     dz(1) = 7.0f;
-    save_change_at_min_err(1);
+    save_change_at_min_err(lat, 1);
     int iteration = 1;
-    use_change_at_min_err(1.0f, iteration);
+    use_change_at_min_err(min_err, 1.0f, iteration);
     EXPECT_EQ(iteration, 1);
     EXPECT_EQ(dz(1), 7.0f);
 
@@ -249,11 +251,11 @@ TEST_F(Convergence, LastIterationBestAndFailedIteration) {
     c_job_cont.is_detail_step = true;
     dz_max = nan_f;  // iteration 3 failed
     dz(1) = nan_f;
-    save_change_at_min_err(3);
+    save_change_at_min_err(lat, 3);
     EXPECT_EQ(iterlast, 1);
     mod_misc::is_iter_unstable = true;
     iteration = 3;
-    use_change_at_min_err(2.0f, iteration);
+    use_change_at_min_err(min_err, 2.0f, iteration);
     EXPECT_EQ(iteration, -1);
     EXPECT_EQ(dz(1), 7.0f);
     units::close(16);

@@ -107,7 +107,8 @@ TEST(InteriorRows, UnstableRunWritesNothing) {
     mod_ibc::nibc = 1;
     varo_ibc::ibc_con.allocate(1);
     varo_ibc::ibc_con(1).ibc_kind = 13;
-    intbc(0, 1.0f);
+    lateral_rows_work lat;
+    intbc(lat, 0, 1.0f);
     for (int i = 1; i <= mod_cbnd::nrow; ++i) EXPECT_EQ(cc::b(i), 0.0f);
     mod_misc::is_unstable = false;
     mod_ibc::nibc = 0;

@@ -545,7 +545,8 @@ TEST(StorageConnectionRows, HydraulicTableStructureWithoutComponentsRunsOnItsFam
     mod_ibc::nibc = 1;
     mod_misc::is_unstable = false;
     clear_rows();
-    intbc(1, 0.0f);
+    lateral_rows_work lat;
+    intbc(lat, 1, 0.0f);
     const double q = 100.0 * (105.0 - 103.2);
     EXPECT_REL(cc::b(cc::irowzsa(1)), -q, 1e-3);
     EXPECT_REL(cc::b(cc::irowzsa(2)), q, 1e-3);

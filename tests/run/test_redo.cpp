@@ -51,11 +51,12 @@ protected:
         run_ops& rs = st.ops;
         rs.build_matrix = [](network_work&, int32_t, float) {};
         rs.gaussian_elimination = [](skyline_work&) {};
-        rs.max_change_iter0 = rs.max_change_itern = rs.check_stability = rs.constrain_change =
-            rs.save_change_at_min_err = [](int32_t) {};
-        rs.init_save_changes_at_min_error = rs.copy_best = rs.copy_prev = [] {};
+        rs.max_change_iter0 = rs.max_change_itern = rs.check_stability = rs.constrain_change = [](int32_t) {};
+        rs.save_change_at_min_err = [](network_work&, int32_t) {};
+        rs.init_save_changes_at_min_error = rs.copy_best = [](network_work&) {};
+        rs.copy_prev = [] {};
         rs.update_unknowns = [](network_work&) {};
-        rs.use_change_at_min_err = [](float, int32_t&) {};
+        rs.use_change_at_min_err = [](network_work&, float, int32_t&) {};
         rs.hydro_update = rs.hydro_restart = [](float) {};
         reset_host_protocol();
         shared_blocks_reset();

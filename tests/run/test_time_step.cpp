@@ -47,11 +47,12 @@ namespace {
 void inert_network(run_ops& o) {
     o.build_matrix = [](network_work&, int32_t, float) {};
     o.gaussian_elimination = [](skyline_work&) {};
-    o.max_change_iter0 = o.max_change_itern = o.check_stability = o.constrain_change = o.save_change_at_min_err =
-        [](int32_t) {};
-    o.init_save_changes_at_min_error = o.copy_best = o.copy_prev = [] {};
+    o.max_change_iter0 = o.max_change_itern = o.check_stability = o.constrain_change = [](int32_t) {};
+    o.save_change_at_min_err = [](network_work&, int32_t) {};
+    o.init_save_changes_at_min_error = o.copy_best = [](network_work&) {};
+    o.copy_prev = [] {};
     o.update_unknowns = [](network_work&) {};
-    o.use_change_at_min_err = [](float, int32_t&) {};
+    o.use_change_at_min_err = [](network_work&, float, int32_t&) {};
     o.hydro_update = o.hydro_restart = [](float) {};
     o.icond = o.icond_end = [] {};
 }

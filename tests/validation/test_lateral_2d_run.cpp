@@ -463,8 +463,9 @@ TEST(ValidationLateral2d, RiverAreaAndResultsCarryOneFlowPerStep) {
         double in_prev = 0.0, out_prev = 0.0;
         int fallbacks = 0;
         run_ops ops;
-        ops.use_change_at_min_err = [&, original = ops.use_change_at_min_err](float t, int32_t& iter) {
-            original(t, iter);
+        ops.use_change_at_min_err = [&, original = ops.use_change_at_min_err](network_work& net, float t,
+                                                                               int32_t& iter) {
+            original(net, t, iter);
             if (iter < 0) ++fallbacks;
         };
         test::TempDir dir;

@@ -173,11 +173,18 @@ TEST(ValidationQ2dRemoteLateral, RemoteCellsTakeTheFlowTheNetworksRowTook) {
     int steps = 0;
     std::vector<float> dq;
     test::TempDir dir;
+    run_ops ops;
+    const lateral_rows_work* rows = nullptr;  // the run's lateral rows, seen at the step end
+    ops.update_unknowns = [&rows, original = ops.update_unknowns](network_work& net) {
+        rows = &net.lateral;
+        original(net);
+    };
     const RunResult r = run_with_steps(dir, remote_plan(), [&] {
         const lw_calc& c = mod_lw_un::rec_a[0].st.c;
         double q_row = 0.0, lin = 0.0;
         for (float q : c.hw_cell_q) q_row += q;
-        if (latspw_flow_change(1, dq))
+        ASSERT_NE(rows, nullptr);
+        if (latspw_flow_change(*rows, 1, dq))
             for (float d : dq) lin += d;
         q_row += lin;
         const q2d_run* run = areas.get();
@@ -197,7 +204,7 @@ TEST(ValidationQ2dRemoteLateral, RemoteCellsTakeTheFlowTheNetworksRowTook) {
         worst_res = std::max({worst_res, std::fabs(res.flow_total - q_row) / std::fabs(q_row),
                               std::fabs(res.flow_culvert - q_row) / std::fabs(q_row)});
         ++steps;
-    }, &areas);
+    }, ops, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_GT(steps, 200);
     const q2d_area_state& st = *q2d_run_state(areas.get(), 1);

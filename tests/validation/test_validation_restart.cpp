@@ -374,7 +374,7 @@ TEST(RestartFile, ConnectionStatesReadFromTheFileStandAtTheFirstStep) {
         connection_update::sc(2) = b;
     };
     ops.hplotd = [] { dim_con_update(3, 4); };
-    ops.copy_best = [a, b] {
+    ops.copy_best = [a, b](network_work&) {
         namespace cu = connection_update;
         const bool kept = cu::msc == 3 && cu::mocon == 4 && cu::sc.size() == 3 && cu::sc(1) == a &&
                           cu::sc(2) == b && cu::sc(3) == con_state{};
