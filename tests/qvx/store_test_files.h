@@ -1,70 +1,17 @@
-// Test-side access to store files, written from the layout tables of the file format and
-// independent of the library's reader: words at addresses of a raw file in either byte
-// order, a writer of new-file layouts (for files of the other byte order), and byte
-// patches.
-//
-// Geometry: record r holds addresses (r-1)*127+1 .. r*127 and occupies the 512 bytes from
-// byte (r-1)*512; word w of record r starts at byte (r-1)*512 + (w-1)*4. Texts are stored
-// as their characters in order, whatever the byte order of the numbers.
+// Test-side writer of store files, from the layout tables of the file format: new-file
+// layouts in either byte order (for files of the other byte order). The words, texts and
+// byte patches of raw files come from the independent reader (qvxdump/store_decode.h).
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "qvxdump/store_decode.h"
+
 namespace wep::test::qvxfile {
 
-inline int64_t byte_of_address(int32_t address) {
-    const int32_t rec = (address - 1) / 127 + 1;
-    const int32_t word = (address - 1) % 127 + 1;
-    return static_cast<int64_t>(rec - 1) * 512 + static_cast<int64_t>(word - 1) * 4;
-}
-
-inline std::vector<unsigned char> read_bytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-inline void write_bytes(const std::string& path, const std::vector<unsigned char>& b) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-// The word at an address of a file image; big_endian: numbers stored most significant byte first.
-inline int32_t word_at(const std::vector<unsigned char>& img, int32_t address, bool big_endian = false) {
-    const int64_t p = byte_of_address(address);
-    if (p + 4 > static_cast<int64_t>(img.size())) return 0x7fffffff;  // beyond the file
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) {
-        const uint32_t b = img[static_cast<std::size_t>(p + k)];
-        v |= big_endian ? b << (8 * (3 - k)) : b << (8 * k);
-    }
-    return static_cast<int32_t>(v);
-}
-
-inline std::string text_at(const std::vector<unsigned char>& img, int32_t address, int nchars) {
-    const int64_t p = byte_of_address(address);
-    std::string s;
-    for (int i = 0; i < nchars; ++i) s.push_back(static_cast<char>(img[static_cast<std::size_t>(p + i)]));
-    return s;
-}
-
-inline void put_word(std::vector<unsigned char>& img, int32_t address, int32_t value, bool big_endian = false) {
-    const int64_t p = byte_of_address(address);
-    if (static_cast<int64_t>(img.size()) < p + 4) img.resize(static_cast<std::size_t>(p + 4), 0);
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (int k = 0; k < 4; ++k)
-        img[static_cast<std::size_t>(p + k)] =
-            static_cast<unsigned char>(big_endian ? v >> (8 * (3 - k)) : v >> (8 * k));
-}
-
-inline void put_text(std::vector<unsigned char>& img, int32_t address, const std::string& text, int nchars) {
-    const int64_t p = byte_of_address(address);
-    if (static_cast<int64_t>(img.size()) < p + nchars) img.resize(static_cast<std::size_t>(p + nchars), 0);
-    for (int i = 0; i < nchars; ++i)
-        img[static_cast<std::size_t>(p + i)] = static_cast<unsigned char>(i < static_cast<int>(text.size()) ? text[i] : ' ');
-}
+using namespace wep::qvxdecode::file;
 
 // Expected layout of a new file, from the layout rules: the hash table (dynamic) at
 // address 70, the lock record the first record beginning at or after 70 + H (dynamic) or

@@ -1,7 +1,7 @@
 // The catalogue: hash codes computed by hand from the bit rules, bins filling into
 // continuation bins and new bin blocks, lookups after writes, tags, settings, and files
 // whose bin chains are damaged. Files are checked through the test's own reader of the
-// layout tables (store_test_catalogue.h).
+// layout tables (qvxdump/store_decode.h).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,14 +14,14 @@
 #include "qvx/store_params.h"
 #include "qvx/store_records.h"
 #include "services/clock.h"
-#include "store_test_catalogue.h"
+#include "qvxdump/store_decode.h"
 #include "store_test_files.h"
 #include "store_test_fixture.h"
 #include "test_util.h"
 
 namespace q = wep::qvx;
 namespace qf = wep::test::qvxfile;
-namespace qc = wep::test::qvxcat;
+namespace qc = wep::qvxdecode::cat;
 
 namespace {
 

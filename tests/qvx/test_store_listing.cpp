@@ -15,14 +15,14 @@
 #include "qvx/store_params.h"
 #include "qvx/store_records.h"
 #include "services/clock.h"
-#include "store_test_catalogue.h"
+#include "qvxdump/store_decode.h"
 #include "store_test_files.h"
 #include "store_test_fixture.h"
 #include "test_util.h"
 
 namespace q = wep::qvx;
 namespace qf = wep::test::qvxfile;
-namespace qc = wep::test::qvxcat;
+namespace qc = wep::qvxdecode::cat;
 
 namespace {
 

@@ -15,15 +15,14 @@
 #include "qvx/store_regular.h"
 #include "services/calendar.h"
 #include "services/clock.h"
-#include "store_test_catalogue.h"
+#include "qvxdump/store_decode.h"
 #include "store_test_files.h"
-#include "store_test_regular.h"
 #include "test_util.h"
 
 namespace q = wep::qvx;
 namespace qf = wep::test::qvxfile;
-namespace qc = wep::test::qvxcat;
-namespace qs = wep::test::qvxregular;
+namespace qc = wep::qvxdecode::cat;
+namespace qs = wep::qvxdecode::regular;
 
 namespace {
 

@@ -1,0 +1,225 @@
+// qvxdump against a store file written by the library: the listing of every record and
+// each kind of record printed value by value, compared with the values written. The
+// expected times are counted here from the dates given to the writers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "qvx/store_irregular.h"
+#include "qvx/store_open.h"
+#include "qvx/store_paired.h"
+#include "qvx/store_params.h"
+#include "qvx/store_regular.h"
+#include "services/calendar.h"
+#include "services/clock.h"
+#include "test_util.h"
+
+namespace q = wep::qvx;
+
+namespace qvxdump_test {
+
+struct DumpRun {
+    int status = -1;
+    std::vector<std::string> lines;
+};
+
+DumpRun qvxdump(const std::string& args) {
+    DumpRun r;
+    const std::string cmd = std::string(WEP_QVXDUMP) + " " + args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::string text;
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    const int w = pclose(p);
+    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) r.lines.push_back(line);
+    return r;
+}
+
+std::string shell_arg(const std::string& s) { return "'" + s + "'"; }
+
+// "YYYY-MM-DD HH:MM" of a day number and minutes past its midnight (1..1440).
+std::string stamp(int32_t jul, int32_t minutes) {
+    while (minutes > 1440) {
+        minutes -= 1440;
+        ++jul;
+    }
+    int32_t y = 0, m = 0, d = 0;
+    wep::jliymd(jul, y, m, d);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d", y, m, d, minutes / 60, minutes % 60);
+    return buf;
+}
+
+// A printed line "<date> <time>  <value...>": the time text and the numbers after it.
+struct Line {
+    std::string time;
+    std::vector<double> values;
+};
+Line split(const std::string& s, bool timed) {
+    Line l;
+    std::istringstream in(s);
+    if (timed) {
+        std::string d, t;
+        in >> d >> t;
+        l.time = d + " " + t;
+    }
+    for (double v = 0; in >> v;) l.values.push_back(v);
+    return l;
+}
+
+struct Qvxdump : ::testing::Test {
+    wep::FakeClock clock;
+    wep::ScopedClock use{clock};
+    wep::test::TempDir dir;
+    wep::test::CaptureOutput out;
+    std::vector<int32_t> t = std::vector<int32_t>(400, 0);
+    std::string file = dir.file("dump.qvx");
+    Qvxdump() {
+        wep::LocalTime lt;
+        lt.year = 2024;
+        lt.month = 3;
+        lt.day = 5;
+        lt.hour = 14;
+        clock.set_local_time(lt);
+        q::zset("MLEV", "", 1);
+    }
+};
+
+const std::string regular = "/RIVER/GAUGE 1/FLOW//1HOUR/RUN/";
+const std::string jan = "/RIVER/GAUGE 1/FLOW/01JAN2024/1HOUR/RUN/";
+const std::string feb = "/RIVER/GAUGE 1/FLOW/01FEB2024/1HOUR/RUN/";
+const std::string offset_series = "/RIVER/GAUGE 2/STAGE/01JAN2024/1HOUR/RUN/";
+const std::string irregular = "/RIVER/GAUGE 3/SED CONC/01JAN2024/IR-MONTH/RUN/";
+const std::string paired = "/RIVER/GAUGE 1/STAGE-FLOW///RATING/";
+
+TEST_F(Qvxdump, ListsTheCatalogueAndPrintsEveryKindOfRecord) {
+    int32_t status = 99;
+    q::zopen(t, file, status);
+    ASSERT_EQ(status, 0);
+
+    // 48 hourly values from 31 January 2024 01:00: the last 24 of the January block, the
+    // first 24 of the February one.
+    std::vector<float> flow;
+    for (int i = 0; i < 48; ++i) flow.push_back(100.0f + 2.5f * static_cast<float>(i));
+    q::zsrts(t, regular, "31JAN2024", "0100", 48, flow, "CFS", "INST-VAL", 0, status);
+    ASSERT_EQ(status, 0);
+    // 5 hourly values given at 30 minutes past the hour: the header keeps the offset.
+    const std::vector<float> stage = {1.25f, 1.5f, 1.75f, 2.0f, 2.25f};
+    q::zsrts(t, "/RIVER/GAUGE 2/STAGE//1HOUR/RUN/", "10JAN2024", "0630", 5, stage, "FEET", "INST-VAL", 0, status);
+    ASSERT_EQ(status, 0);
+    // Irregular points: minutes after 1 January 2024.
+    const int32_t base = wep::iymdjl(2024, 1, 1);
+    const std::vector<int32_t> times = {3 * 1440 + 75, 4 * 1440 + 600, 20 * 1440 + 1};
+    const std::vector<double> conc = {12.125, 0.1, 1234.5678901};
+    q::zsitsxd(t, "/RIVER/GAUGE 3/SED CONC//IR-MONTH/RUN/", times, conc, 3, base, {}, false, "MG/L", "INST-VAL", {}, 0,
+               0, status);
+    ASSERT_EQ(status, 0);
+    // A rating of 4 ordinates and 2 curves, in column order.
+    const std::vector<float> rating = {1, 2, 3, 4, 10, 20, 35, 55, 11.5f, 21.5f, 36.5f, 56.5f};
+    const std::vector<std::string> labels;
+    q::zspd(t, paired, 4, 2, 1, "FEET", "UNT", "CFS", "UNT", rating, labels, false, {}, 0, 0, status);
+    ASSERT_EQ(status, 0);
+    q::zclose(t);
+
+    // The listing: every record once, by pathname, with its record type and logical count.
+    const DumpRun list = qvxdump(shell_arg(file));
+    ASSERT_EQ(list.status, 0);
+    const std::vector<std::string> want_list = {
+        jan + "  100  744",      // 31 days of hours
+        feb + "  100  696",      // 29 days (2024 is a leap year)
+        paired + "  200  12",    // (2 curves + the ordinates) x 4 values
+        offset_series + "  100  744",
+        irregular + "  115  3",  // one block of double values, three points
+    };
+    std::vector<std::string> sorted = want_list;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(list.lines, sorted);
+
+    // The regular series, block by block: the values given, at block start + i hours.
+    const int32_t jan31 = wep::iymdjl(2024, 1, 31);
+    std::size_t k = 0;
+    for (const std::string& block : {jan, feb}) {
+        const DumpRun r = qvxdump(shell_arg(file) + " " + shell_arg(block));
+        ASSERT_EQ(r.status, 0) << block;
+        ASSERT_EQ(r.lines.size(), 24u) << block;
+        for (const std::string& s : r.lines) {
+            const Line l = split(s, true);
+            EXPECT_EQ(l.time, stamp(jan31, 60 * static_cast<int32_t>(k + 1))) << s;
+            ASSERT_EQ(l.values.size(), 1u) << s;
+            EXPECT_ABS(l.values[0], flow[k], 1e-6);
+            ++k;
+        }
+    }
+    EXPECT_EQ(k, flow.size());
+
+    // The offset series: each value at the time it was given, 30 minutes past the hour.
+    {
+        const DumpRun r = qvxdump(shell_arg(file) + " " + shell_arg(offset_series));
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.lines.size(), stage.size());
+        const int32_t jan10 = wep::iymdjl(2024, 1, 10);
+        for (std::size_t i = 0; i < stage.size(); ++i) {
+            const Line l = split(r.lines[i], true);
+            EXPECT_EQ(l.time, stamp(jan10, 390 + 60 * static_cast<int32_t>(i))) << r.lines[i];
+            ASSERT_EQ(l.values.size(), 1u);
+            EXPECT_ABS(l.values[0], stage[i], 1e-6);
+        }
+    }
+
+    // The irregular series: each point's time and its double value in full.
+    {
+        const DumpRun r = qvxdump(shell_arg(file) + " " + shell_arg(irregular));
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.lines.size(), times.size());
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const Line l = split(r.lines[i], true);
+            EXPECT_EQ(l.time, stamp(base, times[i])) << r.lines[i];
+            ASSERT_EQ(l.values.size(), 1u);
+            EXPECT_REL(l.values[0], conc[i], 1e-15);
+        }
+    }
+
+    // The paired data: one row per ordinate, the ordinate then each curve's value.
+    {
+        const DumpRun r = qvxdump(shell_arg(file) + " " + shell_arg(paired));
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.lines.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Line l = split(r.lines[i], false);
+            ASSERT_EQ(l.values.size(), 3u) << r.lines[i];
+            for (std::size_t c = 0; c < 3; ++c) EXPECT_ABS(l.values[c], rating[c * 4 + i], 1e-6) << r.lines[i];
+        }
+    }
+}
+
+// Refusals: a record not in the file, a file that is not a store, a missing file.
+TEST_F(Qvxdump, RefusesWhatItCannotRead) {
+    int32_t status = 99;
+    q::zopen(t, file, status);
+    ASSERT_EQ(status, 0);
+    q::zclose(t);
+    EXPECT_EQ(qvxdump(shell_arg(file)).lines.size(), 0u);
+    EXPECT_EQ(qvxdump(shell_arg(file)).status, 0);
+    EXPECT_EQ(qvxdump(shell_arg(file) + " '/NO/SUCH/RECORD///X/'").status, 1);
+    const std::string other = dir.file("other.txt");
+    {
+        std::FILE* f = std::fopen(other.c_str(), "w");
+        std::fputs("not a store file\n", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(qvxdump(shell_arg(other)).status, 1);
+    EXPECT_EQ(qvxdump(shell_arg(dir.file("missing.qvx"))).status, 1);
+    EXPECT_EQ(qvxdump("").status, 2);
+}
+
+}  // namespace qvxdump_test
