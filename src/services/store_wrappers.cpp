@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/text.h"
-#include "qvx/store_standin.h"
+#include "services/store_standin.h"
 #include "services/calendar.h"
 #include "services/char_lib.h"
 

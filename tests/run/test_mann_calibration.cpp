@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "hydraulics/mann_cal.h"
-#include "qvx/store_standin.h"
+#include "services/store_standin.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"

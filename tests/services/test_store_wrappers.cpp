@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/array.h"
-#include "qvx/store_standin.h"
+#include "services/store_standin.h"
 #include "services/calendar.h"
 #include "services/clock.h"
 #include "services/store_wrappers.h"

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
-#include "qvx/store_standin.h"
+#include "services/store_standin.h"
 #include "validation/validation_fixture.h"
 
 namespace wep::test::validation {

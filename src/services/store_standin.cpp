@@ -1,5 +1,5 @@
 // Recording stand-in of the time-series store (see store_standin.h).
-#include "qvx/store_standin.h"
+#include "services/store_standin.h"
 
 #include "core/text.h"
 #include "services/calendar.h"
