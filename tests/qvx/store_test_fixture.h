@@ -1,12 +1,17 @@
 // The common frame of the store's tests: a fake clock at 5 March 2024, 14:07:09 (the date
-// the files record), a temporary directory and a 400-word file table with 1-based access.
+// the files record), a temporary directory and a 400-word file table with 1-based access;
+// and child processes for the tests of several processes on one file.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "services/clock.h"
 #include "test_util.h"
 
@@ -29,5 +34,29 @@ struct StoreTest : ::testing::Test {
     }
     int32_t& at(int i) { return t[static_cast<std::size_t>(i - 1)]; }
 };
+
+// Runs `body` in a child process; its return value is the child's exit status.
+inline pid_t run_child(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (const wep::RunStop&) {
+            code = 77;
+        } catch (...) {
+            code = 98;
+        }
+        ::_exit(code);
+    }
+    return pid;
+}
+
+// The exit status of child pid (-1: not waited for, -2: it did not exit).
+inline int wait_child(pid_t pid) {
+    int st = 0;
+    if (::waitpid(pid, &st, 0) != pid) return -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -2;
+}
 
 }  // namespace wep::test::qvxfile

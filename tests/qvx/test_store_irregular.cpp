@@ -17,6 +17,7 @@
 #include "qvxdump/store_decode.h"
 #include "store_test_files.h"
 #include "test_util.h"
+#include "store_test_fixture.h"
 
 namespace q = wep::qvx;
 namespace qf = wep::test::qvxfile;
@@ -31,12 +32,8 @@ std::string block(const std::string& date, const std::string& e = "IR-MONTH") {
 }
 const int32_t jan1 = wep::iymdjl(2000, 1, 1);
 
-struct Irregular : ::testing::Test {
-    wep::FakeClock clock;
-    wep::ScopedClock use{clock};
-    wep::test::TempDir dir;
+struct Irregular : qf::StoreTest {
     wep::test::CaptureOutput out;
-    std::vector<int32_t> t = std::vector<int32_t>(400, 0);
     std::string file;
     Irregular() {
         file = dir.file("irr.qvx");

@@ -20,7 +20,11 @@
 #include "qvx/store_params.h"
 #include "services/clock.h"
 #include "store_test_files.h"
+#include "store_test_fixture.h"
 #include "test_util.h"
+
+using wep::test::qvxfile::run_child;
+using wep::test::qvxfile::wait_child;
 
 namespace q = wep::qvx;
 namespace qf = wep::test::qvxfile;
@@ -41,28 +45,6 @@ private:
     int fd_;
 };
 
-// Runs `body` in a child process; its return value is the child's exit status.
-pid_t run_child(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (const wep::RunStop&) {
-            code = 77;
-        } catch (...) {
-            code = 98;
-        }
-        ::_exit(code);
-    }
-    return pid;
-}
-
-int wait_child(pid_t pid) {
-    int st = 0;
-    if (::waitpid(pid, &st, 0) != pid) return -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -2;
-}
 
 // Reads the pipe until a line holding `what` arrives (false when the writer went away).
 bool wait_for(int fd, const std::string& what) {

@@ -18,7 +18,11 @@
 #include "qvx/store_regular.h"
 #include "qvxdump/store_decode.h"
 #include "store_test_files.h"
+#include "store_test_fixture.h"
 #include "test_util.h"
+
+using wep::test::qvxfile::run_child;
+using wep::test::qvxfile::wait_child;
 
 namespace q = wep::qvx;
 namespace qf = wep::test::qvxfile;
@@ -39,27 +43,6 @@ std::string block_path(int writer, int i) {
 // Value k of series i of a writer: exact in single precision.
 float value_of(int writer, int i, int k) { return static_cast<float>(writer * 10000 + i * 10) + 0.25f * static_cast<float>(k); }
 
-pid_t run_child(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (const wep::RunStop&) {
-            code = 77;
-        } catch (...) {
-            code = 98;
-        }
-        ::_exit(code);
-    }
-    return pid;
-}
-
-int wait_child(pid_t pid) {
-    int st = 0;
-    if (::waitpid(pid, &st, 0) != pid) return -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -2;
-}
 
 void await_go(int fd) {
     char c;

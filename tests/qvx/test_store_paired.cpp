@@ -15,6 +15,7 @@
 #include "qvxdump/store_decode.h"
 #include "store_test_files.h"
 #include "test_util.h"
+#include "store_test_fixture.h"
 
 namespace q = wep::qvx;
 namespace qf = wep::test::qvxfile;
@@ -25,12 +26,8 @@ namespace {
 
 const std::string path = "/RIVER/REACH 1/STAGE-FLOW///RATING/";
 
-struct Paired : ::testing::Test {
-    wep::FakeClock clock;
-    wep::ScopedClock use{clock};
-    wep::test::TempDir dir;
+struct Paired : qf::StoreTest {
     wep::test::CaptureOutput out;
-    std::vector<int32_t> t = std::vector<int32_t>(400, 0);
     std::string file;
     Paired() {
         file = dir.file("pd.qvx");

@@ -18,6 +18,7 @@
 #include "qvxdump/store_decode.h"
 #include "store_test_files.h"
 #include "test_util.h"
+#include "store_test_fixture.h"
 
 namespace q = wep::qvx;
 namespace qf = wep::test::qvxfile;
@@ -34,12 +35,8 @@ std::vector<float> ramp(int n, float from) {
     return v;
 }
 
-struct Regular : ::testing::Test {
-    wep::FakeClock clock;
-    wep::ScopedClock use{clock};
-    wep::test::TempDir dir;
+struct Regular : qf::StoreTest {
     wep::test::CaptureOutput out;
-    std::vector<int32_t> t = std::vector<int32_t>(400, 0);
     std::string file;
     Regular() {
         file = dir.file("reg.qvx");
