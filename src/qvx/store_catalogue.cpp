@@ -10,18 +10,13 @@
 #include "qvx/store_locking.h"
 #include "qvx/store_params.h"
 #include "core/state_reset.h"
+#include "core/text.h"
 
 namespace wep::qvx {
 
 zqvxhz_block zqvxhz;
 
 namespace {
-
-std::string upper_copy(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 
 // The pathname of the current lookup, packed into the words of a bin entry.
 std::array<int32_t, 100> packed(std::string_view path, int32_t n, bool swapped) {
@@ -411,7 +406,7 @@ void zsetfi(std::span<int32_t> ifltab, std::string_view keyword, std::string_vie
         if (at_level(4)) zmessage(" ----ZSETFI - Invalid call: JOV-QVX File not opened");
         return;
     }
-    const std::string key = upper_copy(keyword.substr(0, std::min<std::size_t>(keyword.size(), 4)));
+    const std::string key = upper(keyword.substr(0, std::min<std::size_t>(keyword.size(), 4)));
     if (key == "MULT") {
         if (number == 1) {
             zbdump(ifltab, 1);

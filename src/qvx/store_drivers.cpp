@@ -1,4 +1,5 @@
 // Record store and read drivers of the time-series store (see store_drivers.h).
+#include "core/text.h"
 #include "qvx/store_drivers.h"
 
 #include <algorithm>
@@ -19,12 +20,6 @@ namespace {
 
 constexpr int reader_path = 221;     // pathname of the piece reader, 40 words
 constexpr int reader_chars = 160;
-
-std::string upper_copy(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 
 void end_write(std::span<int32_t> ifltab) {
     zqvxhz.writing = false;
@@ -200,7 +195,7 @@ void zrdbuf(std::span<int32_t> ifltab, std::string_view pathname, std::span<int3
         zerror(ifltab, 5, "ZRDBUF", "", "", 0);
         return;
     }
-    const std::string path = upper_copy(pathname);
+    const std::string path = upper(pathname);
     const int32_t n = static_cast<int32_t>(path.size());
     const bool sw = t.swapped();
     const int32_t kept_chars = std::min(n, reader_chars);

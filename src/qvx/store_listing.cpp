@@ -8,6 +8,7 @@
 
 #include "core/array.h"
 #include "core/state_reset.h"
+#include "core/text.h"
 #include "qvx/intervals.h"
 #include "qvx/pathnames.h"
 #include "qvx/store_buffers.h"
@@ -23,12 +24,6 @@ namespace wep::qvx {
 zqvxsz_block zqvxsz;
 
 namespace {
-
-std::string upper_copy(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 
 std::string rtrim(std::string_view s) {
     const auto e = s.find_last_not_of(' ');
@@ -77,7 +72,7 @@ void listing_error(std::string_view line, int32_t value) {
 void zsetca(std::string_view selection, bool& on) {
     reset_selection();
     on = false;
-    const std::string text = upper_copy(selection);
+    const std::string text = upper(selection);
     if (rtrim(text).empty()) return;
     std::array<std::string, 6> parts;
     for (auto& p : parts) p.assign(64, ' ');
@@ -189,7 +184,7 @@ void zmatca(std::string_view pathname, const std::array<int32_t, 6>& begin, cons
 }
 
 int32_t zcatdr(std::string& dpart) {
-    const std::string d = upper_copy(rtrim(dpart));
+    const std::string d = upper(rtrim(dpart));
     if (d.size() < 4 || d.size() > 6) return 0;
     const char first = d[0];
     const char unit = d.back();
@@ -257,7 +252,7 @@ void zplist(std::span<int32_t> ifltab, std::string_view instruction, int32_t& po
         return;
     }
     if (position == 0) {
-        const std::string ins = upper_copy(instruction.substr(0, std::min<std::size_t>(instruction.size(), 100)));
+        const std::string ins = upper(instruction.substr(0, std::min<std::size_t>(instruction.size(), 100)));
         zqvxsz.instruction = ins;
         const std::string trimmed = rtrim(ins);
         if (trimmed.empty() || begins(ins, "LW")) {
