@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "qvx/store_buffers.h"
 #include "qvx/store_layout.h"
+#include "qvx/store_listing.h"
+#include "qvx/store_paired.h"
 #include "qvx/store_params.h"
 
 namespace wep::qvx {
@@ -23,6 +26,27 @@ const char* on_off(bool b) { return b ? "ON" : "OFF"; }
 // The permanent section again from the file, when the table is open.
 void reread(FileTable& t) {
     if (t(ft::version) == table_version && t(ft::key1) == nkey) zrdprm(t.all(), false);
+}
+
+// The deleted records of an open file, counted by listing them; -1 when the listing
+// meets a damaged catalogue (its own message says where).
+int32_t deleted_records(std::span<int32_t> ifltab) {
+    FileTable t(ifltab);
+    if (t(ft::version) != table_version || t(ft::key1) != nkey) return -1;
+    std::string path(static_cast<std::size_t>(max_pathname), ' ');
+    int32_t position = 0;
+    int32_t npath = 0;
+    int32_t status = 0;
+    int32_t count = 0;
+    // Every call returns a further entry of a finite catalogue; the bound only guards a
+    // catalogue whose bins lead back into themselves.
+    const int64_t bound = std::max<int64_t>(t(pm::eof), 1);
+    for (int64_t i = 0; i <= bound; ++i) {
+        zplist(ifltab, "DELETE", position, path, npath, status);
+        if (status != 0) return status == 1 ? count : -1;
+        ++count;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -144,6 +168,18 @@ void zinqir(std::span<int32_t> ifltab, std::string_view keyword, std::string& te
         yes_no(zqvxlz.quality_protect);
     } else if (key == "ABOR") {
         yes_no(zqvxmz.abort_on);
+    } else if (key == "DELE") {
+        value = has_table ? deleted_records(ifltab) : -1;
+        answer(text, "");
+    } else if (key == "CPDD") {
+        // The given integer is the check's instruction (0..3); the answer is the number of
+        // records found in the wrong byte order, or -1 when the check could not run.
+        int32_t found = 0;
+        int32_t status = 0;
+        const bool open = has_table && t(ft::version) == table_version && t(ft::key1) == nkey;
+        if (open) zckpdd(ifltab, value, found, status);
+        value = open && status >= 0 && status != 30 ? found : -1;
+        answer(text, "");
     } else {
         if (at_level(4)) zmessage(" ----ZINQIR - Unrecognized Inquire: " + std::string(keyword));
         value = -1;

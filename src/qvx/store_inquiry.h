@@ -1,6 +1,7 @@
 // Inquiries of the time-series store: one keyword per call about the library settings, an
 // open file's table and permanent section, the record handled last, and a few computed
-// figures (file size, dead space, pointer utilisation).
+// figures (file size, dead space, pointer utilisation, deleted records), and the byte-order
+// check of double paired data.
 //
 //   zinqir           (file table, keyword, text answer out, integer answer out); the text
 //                    answer keeps the caller's length, blank-padded or cut
@@ -8,10 +9,11 @@
 //   pointer_utilisation   records / ((bin length / 112) * 3.5 * hash codes in use), at
 //                    least 0.01; 0 when the bin length or the hash codes in use are below 1
 //
-// Module data read: zqvxmz, zqvxlz, zqvxcz, zqvxiz (store_layout.h). "DELE" (deleted
-// records, counted by the catalogue listing) and "CPDD" (the byte-order check of double
-// paired data) belong to the catalogue and paired-data routines; until those exist they
-// are answered like a keyword the routine does not know.
+// Module data read: zqvxmz, zqvxlz, zqvxcz, zqvxiz (store_layout.h). "DELE" counts the
+// deleted records by listing them (zplist "DELETE"; -1 when the listing meets a damaged
+// catalogue). "CPDD" runs the byte-order check of double paired data (zckpdd) with the
+// given integer as its instruction and answers the number of records found in the wrong
+// order (-1 when the check could not run: a read-only file asked to repair, no open file).
 #pragma once
 
 #include <cstdint>

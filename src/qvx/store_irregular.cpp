@@ -16,6 +16,7 @@
 #include "qvx/store_records.h"
 #include "qvx/time_offsets.h"
 #include "services/calendar.h"
+#include "core/text.h"
 
 namespace wep::qvx {
 
@@ -202,6 +203,16 @@ void zsitsi(std::span<int32_t> ifltab, std::string_view pathname, std::span<cons
         return;
     }
     auto value = [&](std::size_t i) { return use_double ? dvalues[i] : static_cast<double>(values[i]); };
+    const bool trace = at_level(9);
+    if (trace) {
+        zmessage(" -----QVX--- ZSITS:  Enter;  Pathname: " + std::string(pathname));
+        zmessage(" Number of points:" + fmt_i(npts, 8) + ";  Base day:" + fmt_i(base_day, 8) + ";  Insert mode:" +
+                 fmt_i(insert, 4) + ";  Double:" + fmt_i(use_double ? 1 : 0, 2) + ";  Flags:" +
+                 fmt_i(flags_given ? 1 : 0, 2));
+        for (std::size_t i = 0; i < std::min<std::size_t>(n, 25); ++i)
+            zmessage(" Point" + fmt_i(static_cast<long>(i + 1), 6) + "  Time:" + fmt_i(times[i], 10) +
+                     "  Value: " + std::to_string(value(i)) + (flags_given ? "  Flag:" + fmt_i(flags[i], 12) : ""));
+    }
     for (std::size_t i = 0; i + 1 < n; ++i) {
         if (times[i + 1] < times[i]) {
             zmessage(" -----QVX*** ZSITS:  Error - Times are not Ascending:");
@@ -235,7 +246,7 @@ void zsitsi(std::span<int32_t> ifltab, std::string_view pathname, std::span<cons
     }
     std::array<std::string, 6> parts;
     const bool splits = split(path, parts);
-    if (!splits || kind_of(parts[4]) == 0 || parts[3].rfind("TS-", 0) == 0) {
+    if (!splits || kind_of(parts[4]) == 0) {
         zmessage(" -----QVX*** ZSITS:  Error - Unable to Recognize Pathname as Irregular Time-Series");
         zmessage(" Pathname: " + std::string(pathname));
         status = 24;
@@ -254,9 +265,85 @@ void zsitsi(std::span<int32_t> ifltab, std::string_view pathname, std::span<cons
     std::vector<int32_t> uh(user_header.begin(),
                             user_header.begin() + std::clamp<int32_t>(nuhead, 0, static_cast<int32_t>(user_header.size())));
 
+    // The internal header of a block (and of the time-pattern record).
+    auto header = [&](int32_t size, int32_t count, int32_t first, int32_t last_time) {
+        std::vector<int32_t> head(header_words, 0);
+        head[0] = size;
+        head[1] = count;
+        head[2] = first;
+        head[3] = last_time;
+        head[4] = interval;
+        pack_text(cut8(units), std::span<int32_t>(head).subspan(5, 2), t.swapped());
+        pack_text(cut8(type), std::span<int32_t>(head).subspan(7, 2), t.swapped());
+        // No one-shot zone given: -1.
+        const bool no_zone = zqvxlz.zone_offset == 0 && zqvxlz.zone_name.find_first_not_of(' ') == std::string::npos;
+        head[9] = no_zone ? -1 : zqvxlz.zone_offset;
+        pack_text(zqvxlz.zone_name.substr(0, 24), std::span<int32_t>(head).subspan(10, 6), t.swapped());
+        if (ncoords > 0) {
+            for (int32_t c = 0; c < ncoords; ++c) {
+                int32_t two[2];
+                std::memcpy(two, &coordinates[static_cast<std::size_t>(c)], 8);
+                if (exchange) std::swap(two[0], two[1]);
+                head[static_cast<std::size_t>(16 + 2 * c)] = two[0];
+                head[static_cast<std::size_t>(17 + 2 * c)] = two[1];
+            }
+            for (int32_t d = 0; d < ndescriptors; ++d)
+                head[static_cast<std::size_t>(22 + d)] = descriptors[static_cast<std::size_t>(d)];
+        }
+        return head;
+    };
+    auto write_error = [&](int32_t st, const std::string& p) {
+        if (at_level(1)) {
+            zmessage(" *****QVX*** ZSITS:  ERROR  - UNABLE TO STORE DATA");
+            zmessage(" Status: " + std::to_string(st));
+            zmessage(" Pathname: " + p);
+        }
+    };
+
     int32_t year = 0, month = 0, day = 0, kind = 0, initial = 0, step = 0;
     zirbeg(ifltab, static_cast<int32_t>(first_day), parts[4], year, month, day, kind, initial, step);
     int32_t jul = iymdjl(year, month, day);
+
+    // A time pattern (D part "TS-..."): every point in one record under the pathname, two
+    // words a point (time from 0000 of the first block's first day, single value: double
+    // values are stored narrowed, the pattern's one form); then the dated blocks as for
+    // any series.
+    if (upper(parts[3].substr(0, std::min<std::size_t>(parts[3].size(), 3))) == "TS-") {
+        if (n >= static_cast<std::size_t>(irregular_buffer_words / 2)) {
+            buffer_message(path);
+            status = 21;
+            return;
+        }
+        const int64_t base = static_cast<int64_t>(jul) * 1440;
+        auto rel = [&](std::size_t i) { return static_cast<int64_t>(base_day) * 1440 + times[i] - base; };
+        std::vector<int32_t> data(2 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            data[2 * i] = static_cast<int32_t>(rel(i));
+            const float f = static_cast<float>(value(i));
+            std::memcpy(&data[2 * i + 1], &f, 4);
+        }
+        const std::vector<int32_t> head =
+            header(static_cast<int32_t>(n), static_cast<int32_t>(n), jul, static_cast<int32_t>(rel(n - 1)));
+        zqvxib.logical_set = true;
+        zqvxib.logical = static_cast<int32_t>(n);
+        zqvxlz.quality = 0;
+        int32_t st = 0;
+        bool found = false;
+        const std::vector<int32_t> none;
+        zwritx(ifltab, path, static_cast<int32_t>(path.size()), head, header_words, none, 0, uh,
+               static_cast<int32_t>(uh.size()), data, static_cast<int32_t>(data.size()), type_irregular_pattern, 0, st,
+               found);
+        if (st != 0) {
+            write_error(st, path);
+            status = st;
+            return;
+        }
+        if (trace) zmessage(" -----QVX--- ZSITS:  Time pattern stored;  Points:" + fmt_i(npts, 8) + ";  " + path);
+        if (interval > 0) {
+            int32_t s2 = 0;
+            zsetfi(ifltab, "PSEU", path, interval, s2);
+        }
+    }
     std::size_t k = 0;  // next point to store (0-based)
     while (jul <= last_day) {
         std::string date(20, ' ');
@@ -289,6 +376,9 @@ void zsitsi(std::span<int32_t> ifltab, std::string_view pathname, std::span<cons
                 status = st;
                 return;
             }
+            if (trace)
+                zmessage(" -----QVX--- ZSITS:  Block read: " + bpath + ";  " +
+                         (read ? "points stored:" + fmt_i(static_cast<long>(pts.size()), 8) : std::string("not found")));
             if (read) {
                 if (flags_given && !stored_flags) {
                     if (at_level(3))
@@ -407,29 +497,8 @@ void zsitsi(std::span<int32_t> ifltab, std::string_view pathname, std::span<cons
             }
             if (block_flags) data[a + static_cast<std::size_t>(wpp - 1)] = p.flag;
         }
-        std::vector<int32_t> head(header_words, 0);
-        head[0] = size;
-        head[1] = count;
-        head[2] = block_first;
-        head[3] = count > 0 ? static_cast<int32_t>(pts.back().time) : 0;
-        head[4] = interval;
-        pack_text(cut8(units), std::span<int32_t>(head).subspan(5, 2), t.swapped());
-        pack_text(cut8(type), std::span<int32_t>(head).subspan(7, 2), t.swapped());
-        // No one-shot zone given: -1.
-        const bool no_zone = zqvxlz.zone_offset == 0 && zqvxlz.zone_name.find_first_not_of(' ') == std::string::npos;
-        head[9] = no_zone ? -1 : zqvxlz.zone_offset;
-        pack_text(zqvxlz.zone_name.substr(0, 24), std::span<int32_t>(head).subspan(10, 6), t.swapped());
-        if (ncoords > 0) {
-            for (int32_t c = 0; c < ncoords; ++c) {
-                int32_t two[2];
-                std::memcpy(two, &coordinates[static_cast<std::size_t>(c)], 8);
-                if (exchange) std::swap(two[0], two[1]);
-                head[static_cast<std::size_t>(16 + 2 * c)] = two[0];
-                head[static_cast<std::size_t>(17 + 2 * c)] = two[1];
-            }
-            for (int32_t d = 0; d < ndescriptors; ++d)
-                head[static_cast<std::size_t>(22 + d)] = descriptors[static_cast<std::size_t>(d)];
-        }
+        const std::vector<int32_t> head =
+            header(size, count, block_first, count > 0 ? static_cast<int32_t>(pts.back().time) : 0);
         zqvxib.logical_set = true;
         zqvxib.logical = count;
         zqvxlz.quality = block_flags ? 1 : 0;
@@ -440,14 +509,12 @@ void zsitsi(std::span<int32_t> ifltab, std::string_view pathname, std::span<cons
                static_cast<int32_t>(uh.size()), data, static_cast<int32_t>(data.size()), dbl ? 115 : 110, 0, st,
                found);
         if (st != 0) {
-            if (at_level(1)) {
-                zmessage(" *****QVX*** ZSITS:  ERROR  - UNABLE TO STORE DATA");
-                zmessage(" Status: " + std::to_string(st));
-                zmessage(" Pathname: " + bpath);
-            }
+            write_error(st, bpath);
             status = st;
             return;
         }
+        if (trace) zmessage(" -----QVX--- ZSITS:  Block stored;  Points:" + fmt_i(count, 8) + ";  Size:" +
+                            fmt_i(size, 8) + ";  " + bpath);
         if (interval > 0) {
             int32_t s2 = 0;
             zsetfi(ifltab, "PSEU", bpath, interval, s2);

@@ -20,9 +20,15 @@
 // Insert mode 1 replaces the time window of the new points (a -902.0 first or last point
 // marks the window and is not stored); any other mode merges point by point.
 //
-// Statuses: 0 stored; 4 no points; 30 times not ascending; 24 not an irregular series (also
-// a time-pattern D part "TS-", which this writer does not store); 21 a block above the
-// 500,000-word work buffer; 16 a stored block longer than the work buffer or than its own
+// A D part beginning "TS-" is a time pattern: all points go into one record of type 111
+// under the pathname (the 28-word header with words 1 and 2 the number of points, 3 the
+// first block's first day, 4 the last point's relative time; two words a point: the time
+// from 0000 of that day and the value in single precision, double values narrowed), and
+// then into the dated blocks as any series. At message level 9 the entry, the first 25
+// points, the block reads and the points stored are traced.
+//
+// Statuses: 0 stored; 4 no points; 30 times not ascending; 24 not an irregular series; 21 a
+// block above the 500,000-word work buffer (a time pattern of 250,000 points or more); 16 a stored block longer than the work buffer or than its own
 // header says (nothing is read or written for it); 22 arguments that do not hold the points,
 // coordinates or descriptors the counts say (more than 3 coordinates or 6 descriptors);
 // otherwise the record writer's status.
@@ -36,6 +42,7 @@ namespace wep::qvx {
 
 inline constexpr int32_t irregular_buffer_words = 500000;
 inline constexpr double window_marker = -902.0;
+inline constexpr int32_t type_irregular_pattern = 111;  // data type of a time-pattern record
 
 void zirbeg(std::span<int32_t> ifltab, int32_t jul, std::string_view e_part, int32_t& year, int32_t& month,
             int32_t& day, int32_t& kind, int32_t& initial, int32_t& step);

@@ -1,6 +1,7 @@
 #include "qvx/store_paired.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -256,6 +257,289 @@ void zptpfd(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
     const std::string_view p = pathname.substr(0, static_cast<std::size_t>(std::clamp<int32_t>(npath, 0, static_cast<int32_t>(pathname.size()))));
     zspdi(ifltab, p, nord, ncurve, ihoriz, x_units, x_type, y_units, y_type, values, {}, false, labels, nlabels > 0,
           {}, 0, plan, status);
+}
+
+}  // namespace wep::qvx
+
+// ---------------------------------------------------------------- readers
+
+namespace wep::qvx {
+
+namespace {
+
+constexpr int32_t max_long_words = 25;  // 100 characters
+constexpr int32_t max_header_words = 11 + 3 * max_curves + 1 + max_curves * max_long_words;
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+void not_paired_message() {
+    if (at_level(1)) zmessage(" ----QVX---ZRPD;  ERROR:  Record specified was not stored as Paired Data");
+}
+
+void damaged_message(std::string_view pathname) {
+    if (at_level(1)) {
+        zmessage(" ----QVX---ZRPD;  ERROR:  The record does not hold what its header says");
+        zmessage(" Pathname: " + std::string(pathname));
+    }
+}
+
+// One stored value of the data words: word k (0-based value index) in single or double form.
+double stored_value(std::span<const int32_t> words, std::size_t k, bool dbl, bool exchange) {
+    if (dbl) {
+        int32_t two[2] = {words[2 * k], words[2 * k + 1]};
+        if (exchange) std::swap(two[0], two[1]);
+        double d = 0;
+        std::memcpy(&d, two, 8);
+        return d;
+    }
+    float f = 0;
+    std::memcpy(&f, &words[k], 4);
+    return f;
+}
+
+}  // namespace
+
+void zrpdi(std::span<int32_t> ifltab, std::string_view pathname, PairedRead& out, std::span<float> values,
+           std::span<double> dvalues, bool want_double, int32_t kvals, std::span<std::string> labels,
+           int32_t klabels, std::span<int32_t> user_header, int32_t kuhead, int32_t& status) {
+    FileTable t(ifltab);
+    out = PairedRead{};
+    if (t(ft::version) != table_version) {
+        zerror(ifltab, 5, "ZRPD  ", "", "", 0);
+        status = -12;
+        return;
+    }
+    // The caller's room, never beyond its arrays.
+    const int64_t room_vals =
+        std::clamp<int64_t>(kvals, 0, static_cast<int64_t>(want_double ? dvalues.size() : values.size()));
+    const int64_t room_labels = std::clamp<int64_t>(klabels, 0, static_cast<int64_t>(labels.size()));
+    const int32_t room_uh = static_cast<int32_t>(std::clamp<int64_t>(kuhead, 0, static_cast<int64_t>(user_header.size())));
+
+    // The information block, the internal header and the user header; the data follow
+    // once the header says how many values to take.
+    std::vector<int32_t> head(static_cast<std::size_t>(max_header_words));
+    std::vector<int32_t> none(1);
+    int32_t nh = 0, nch = 0, nuh = 0, nd = 0;
+    bool found = false;
+    zreadx(ifltab, pathname, head, max_header_words, nh, none, 0, nch, user_header, room_uh, nuh, none, 0, nd, 0,
+           found);
+    if (!found) {
+        status = -1;
+        return;
+    }
+    const int32_t w = zqvxib.npathw;
+    const int32_t type = zqvxib.at(info::type(w));
+    if (type != 200 && type != 205) {
+        not_paired_message();
+        status = 20;
+        return;
+    }
+    const int32_t stored_nh = zqvxib.at(info::ihead_len(w));
+    const int32_t stored_nd = zqvxib.at(info::data_len(w));
+    const bool dbl = type == 205;
+    const int32_t nord = nh >= 3 ? head[0] : 0;
+    const int32_t ncurve = nh >= 3 ? head[1] : 0;
+    const int64_t nvalues = static_cast<int64_t>(ncurve + 1) * nord;
+    if (stored_nh > max_header_words || nh < 11 || nord < 1 || ncurve < 1 || ncurve > max_curves ||
+        nvalues * (dbl ? 2 : 1) > stored_nd) {
+        damaged_message(pathname);
+        status = 16;
+        return;
+    }
+    const bool sw = t.swapped();
+    out.nord = nord;
+    out.ncurve = ncurve;
+    out.ihoriz = head[2];
+    out.x_units = trimmed(unpack_text(std::span<const int32_t>(head).subspan(3, 2), 8, sw));
+    out.x_type = trimmed(unpack_text(std::span<const int32_t>(head).subspan(5, 2), 8, sw));
+    out.y_units = trimmed(unpack_text(std::span<const int32_t>(head).subspan(7, 2), 8, sw));
+    out.y_type = trimmed(unpack_text(std::span<const int32_t>(head).subspan(9, 2), 8, sw));
+    out.nuhead = nuh;
+    status = 0;
+
+    // Labels: 12 characters each, or the long labels of L words when the header has them.
+    out.labels = nh >= 11 + 3 * ncurve;
+    if (out.labels) {
+        int32_t l = 0;
+        if (nh > 11 + 3 * ncurve) {
+            l = head[static_cast<std::size_t>(11 + 3 * ncurve)];
+            if (l < 1 || l > max_long_words || 12 + 3 * ncurve + ncurve * l > nh) l = 0;
+        }
+        for (int32_t i = 0; i < ncurve; ++i) {
+            if (i >= room_labels) {
+                status = 1;
+                break;
+            }
+            const std::span<const int32_t> at =
+                l > 0 ? std::span<const int32_t>(head).subspan(static_cast<std::size_t>(12 + 3 * ncurve + i * l),
+                                                               static_cast<std::size_t>(l))
+                      : std::span<const int32_t>(head).subspan(static_cast<std::size_t>(11 + 3 * i), 3);
+            labels[static_cast<std::size_t>(i)] = trimmed(unpack_text(at, static_cast<int>(at.size()) * 4, sw));
+        }
+    }
+
+    // The values the caller has room for.
+    const int64_t take = std::min(nvalues, room_vals);
+    if (take < nvalues) status = 1;
+    if (take > 0) {
+        const int32_t nwords = static_cast<int32_t>(take * (dbl ? 2 : 1));
+        std::vector<int32_t> data(static_cast<std::size_t>(nwords));
+        zgtrec(ifltab, data, nwords, zqvxib.at(info::data_addr(w)), false);
+        const bool exchange = t(ft::dswap) == 1;
+        for (int64_t k = 0; k < take; ++k) {
+            const double v = stored_value(data, static_cast<std::size_t>(k), dbl, exchange);
+            if (want_double) dvalues[static_cast<std::size_t>(k)] = v;
+            else values[static_cast<std::size_t>(k)] = static_cast<float>(v);
+        }
+    }
+    out.nvals = static_cast<int32_t>(take);
+}
+
+void zrpd(std::span<int32_t> ifltab, std::string_view pathname, PairedRead& out, std::span<float> values,
+          int32_t kvals, std::span<std::string> labels, int32_t klabels, std::span<int32_t> user_header,
+          int32_t kuhead, int32_t& status) {
+    zrpdi(ifltab, pathname, out, values, {}, false, kvals, labels, klabels, user_header, kuhead, status);
+}
+
+void zgtpfd(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath, int32_t kvals, int32_t& nord,
+            int32_t& ncurve, int32_t& ihoriz, std::string& x_units, std::string& y_units, std::string& x_type,
+            std::string& y_type, std::span<std::string> labels, int32_t& nlabels, std::span<float> values,
+            int32_t& status) {
+    const std::string_view p = pathname.substr(
+        0, static_cast<std::size_t>(std::clamp<int32_t>(npath, 0, static_cast<int32_t>(pathname.size()))));
+    PairedRead r;
+    zrpdi(ifltab, p, r, values, {}, false, kvals, labels, static_cast<int32_t>(labels.size()), {}, 0, status);
+    nord = r.nord;
+    ncurve = r.ncurve;
+    ihoriz = r.ihoriz;
+    x_units = r.x_units;
+    y_units = r.y_units;
+    x_type = r.x_type;
+    y_type = r.y_type;
+    nlabels = r.labels ? r.ncurve : 0;
+}
+
+}  // namespace wep::qvx
+
+// ---------------------------------------------------------------- byte-order check
+
+namespace wep::qvx {
+
+namespace {
+
+constexpr int32_t first_version_exchanged = 7900;  // files from this version code exchange double words
+constexpr int32_t max_check_words = 500000;        // the most data words of one record examined
+
+void range_message(std::string_view what, int32_t info_address, int64_t value, std::string_view pathname) {
+    if (!at_level(1)) return;
+    zmessage(" -----QVX*** ZCKPDD;  Error: " + std::string(what) + " out of Range");
+    zmessage(" Unable to Copy Record;  Information block address:" + fmt_i(info_address, 10) + ";  Value:" +
+             fmt_i(static_cast<long>(value), 12));
+    zmessage(" Pathname: " + std::string(pathname));
+}
+
+// Whether double values read as exchanged words: the mean of |log10 |x|| over the
+// non-zero values exceeds 20 (sound values of any physical quantity stay far below).
+bool looks_exchanged(std::span<const int32_t> words, bool exchange) {
+    double sum = 0;
+    int64_t n = 0;
+    for (std::size_t k = 0; 2 * k + 1 < words.size(); ++k) {
+        const double x = stored_value(words, k, true, exchange);
+        if (x == 0.0) continue;
+        sum += std::fabs(std::log10(std::fabs(x)));
+        ++n;
+    }
+    return n > 0 && sum / static_cast<double>(n) > 20.0;
+}
+
+}  // namespace
+
+void zckpdd(std::span<int32_t> ifltab, int32_t instruction, int32_t& nfound, int32_t& status) {
+    FileTable t(ifltab);
+    nfound = 0;
+    status = 0;
+    if (t(ft::version) != table_version) {
+        zerror(ifltab, 5, "ZCKPDD", "", "", 0);
+        status = -12;
+        return;
+    }
+    if (t(ft::read_only) == 1 && instruction > 2) {
+        if (at_level(1)) zmessage(" -----QVX---ZCKPDD:  ERROR;  File has Read Access Only");
+        status = 30;
+        return;
+    }
+    zmultu(ifltab, true, true);
+    struct Unlock {
+        std::span<int32_t> tab;
+        ~Unlock() { zmultu(tab, false, true); }
+    } unlock{ifltab};
+    const bool older = t(ft::version_code) < first_version_exchanged;
+    if (instruction == 0) {
+        status = older ? 1 : 0;
+        return;
+    }
+    if (instruction < 1 || instruction > 3 || (instruction != 2 && !older)) return;
+
+    // Doubles as the file holds them from version 7900 on: word pairs exchanged on a file
+    // of the other byte order.
+    const bool exchange = t(ft::swap) == 1;
+    const int32_t eof = t(pm::eof);
+    const int32_t block_room = 3 + 98 + 28;
+    std::vector<int32_t> rec(static_cast<std::size_t>(words_per_record));
+    std::vector<int32_t> blk(static_cast<std::size_t>(block_room));
+    for (int32_t start = 1; start < eof; start += words_per_record) {
+        const int32_t nrec = std::min(words_per_record, eof - start);
+        zgtrec(ifltab, rec, nrec, start, false);
+        for (int32_t k = 0; k < nrec; ++k) {
+            if (rec[static_cast<std::size_t>(k)] != info_flag) continue;
+            const int32_t a = start + k;
+            const int32_t n = std::min(block_room, eof - a);
+            if (n < 4) continue;
+            zgtrec(ifltab, blk, n, a, false);
+            const int32_t st = blk[1];
+            const int32_t len = blk[2];
+            if ((st != 1 && st != 11) || len < 1 || len > max_pathname) continue;
+            const int32_t w = (len - 1) / 4 + 1;
+            if (info::words(w) > n) continue;
+            auto word = [&](int i) { return blk[static_cast<std::size_t>(i - 1)]; };
+            if (word(info::type(w)) != 205) continue;
+            const std::string path =
+                unpack_text(std::span<const int32_t>(blk).subspan(3, static_cast<std::size_t>(w)), len, t.swapped());
+            const int32_t da = word(info::data_addr(w));
+            const int32_t nd = word(info::data_len(w));
+            if (da < 100 || da >= eof) {
+                range_message("Data address", a, da, path);
+                continue;
+            }
+            if (nd < 2 || nd > max_check_words || static_cast<int64_t>(da) + nd > eof) {
+                range_message("Number of data values", a, nd, path);
+                continue;
+            }
+            std::vector<int32_t> data(static_cast<std::size_t>(nd));
+            zgtrec(ifltab, data, nd, da, false);
+            if (!looks_exchanged(data, exchange)) continue;
+            ++nfound;
+            if (instruction == 3) {
+                zdswap(data, nd);
+                zptrec(ifltab, data, nd, da, false);
+                if (at_level(3)) zmessage(" -----QVX--- ZCKPDD;  Updated Endian for Record: " + path);
+            }
+        }
+    }
+    // A repaired older file is marked as holding doubles in the current form.
+    if (instruction == 3 && older) {
+        std::string v = unpack_text(t.words(pm::file_version, 1), 4, t.swapped());
+        v.replace(2, 2, "OA");
+        pack_text(v, t.words(pm::file_version, 1), t.swapped());
+        t(ft::version_code) = 100 * static_cast<unsigned char>(v[2]) + static_cast<unsigned char>(v[3]);
+        t(ft::dswap) = t(ft::swap) == 1 && t(ft::version_code) > 7899 ? 1 : 0;
+        zptrec(ifltab, t.words(pm::ident, perm_length), perm_length, 1, false);
+        status = 2;
+    }
+    if (nfound > 0) status = 3;
 }
 
 }  // namespace wep::qvx

@@ -4,6 +4,9 @@
 //   zspdi    the common writer (single or double values)
 //   zspd     single-precision values
 //   zptpfd   the profile form (labels stored when the label count is positive, no user header)
+//   zrpdi    the common reader (single or double values); zrpd single values; zgtpfd the
+//            profile form of the reader
+//   zckpdd   byte-order check and repair of double paired data in a whole file
 //
 // Record: data type 200 (single) or 205 (double), an internal header, no compression
 // header, the caller's user header, the data. Internal header words (1-based): 1 number of
@@ -45,5 +48,46 @@ void zptpfd(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
             int32_t ihoriz, std::string_view x_units, std::string_view y_units, std::string_view x_type,
             std::string_view y_type, std::span<const std::string> labels, int32_t nlabels,
             std::span<const float> values, int32_t plan, int32_t& status);
+
+// Readers (status 0 read; -1 no such record; 20 not a paired-data record; 16 a stored
+// record that does not hold what its internal header says (nothing of its values is
+// returned); 1 the caller's arrays hold fewer values (or labels) than the record: what fits
+// is returned). Values are widened or narrowed to the caller's precision; texts come back
+// without their trailing blanks; a label is its long form when the record holds one.
+struct PairedRead {
+    int32_t nord = 0;      // number of ordinates
+    int32_t ncurve = 0;    // number of curves
+    int32_t ihoriz = 0;    // horizontal axis code
+    std::string x_units, x_type, y_units, y_type;
+    bool labels = false;   // the record holds curve labels
+    int32_t nvals = 0;     // values returned
+    int32_t nuhead = 0;    // user-header words returned
+};
+
+// `kvals`, `klabels`, `kuhead`: the room the caller gives (cut to the arrays' sizes).
+void zrpdi(std::span<int32_t> ifltab, std::string_view pathname, PairedRead& out, std::span<float> values,
+           std::span<double> dvalues, bool want_double, int32_t kvals, std::span<std::string> labels,
+           int32_t klabels, std::span<int32_t> user_header, int32_t kuhead, int32_t& status);
+
+void zrpd(std::span<int32_t> ifltab, std::string_view pathname, PairedRead& out, std::span<float> values,
+          int32_t kvals, std::span<std::string> labels, int32_t klabels, std::span<int32_t> user_header,
+          int32_t kuhead, int32_t& status);
+
+// The profile form: the counts, axis texts, labels (`nlabels` NCURVE when the record has
+// labels, else 0) and values of a record, in the argument order of zptpfd.
+void zgtpfd(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath, int32_t kvals, int32_t& nord,
+            int32_t& ncurve, int32_t& ihoriz, std::string& x_units, std::string& y_units, std::string& x_type,
+            std::string& y_type, std::span<std::string> labels, int32_t& nlabels, std::span<float> values,
+            int32_t& status);
+
+// Byte-order check of double paired data in a whole file. Instruction 0 only reports
+// (status 1) whether the file's version code is below 7900; 1 counts the records whose
+// double values read as exchanged words, 2 counts them whatever the version, 3 counts and
+// repairs them (their word pairs exchanged back) and marks the file's version text "OA"
+// in characters 3-4. Statuses: 0; 1 (instruction 0, an older file); 2 file marked; 3
+// records found in the wrong order; 30 instruction 3 on a read-only file; -12 a file
+// table that is not open. Doubles are judged as a file of version 7900 or later holds them (word pairs
+// exchanged on a file of the other byte order), the form the file has once marked.
+void zckpdd(std::span<int32_t> ifltab, int32_t instruction, int32_t& nfound, int32_t& status);
 
 }  // namespace wep::qvx

@@ -773,3 +773,58 @@ void zsrtpa(std::span<int32_t> ifltab, std::string_view cpath, std::span<const f
 }
 
 }  // namespace wep::qvx
+
+namespace wep::qvx {
+
+void zptdts(std::span<int32_t> ifltab, std::string_view cpa, int32_t npa, std::string_view cpb, int32_t npb,
+            std::string_view cpc, int32_t npc, std::string_view cpf, int32_t npf, int32_t jul_start,
+            int32_t min_start, int32_t jul_end, int32_t min_end, int32_t interval, std::span<const int32_t> header,
+            int32_t nheader, [[maybe_unused]] int32_t unused, std::span<const float> values, int32_t& nvals,
+            std::string_view cunits, std::string_view ctype, int32_t& istat) {
+    // A status of -1 .. -4 on entry asks for plan 1 .. 4.
+    const int32_t plan = istat <= -1 && istat >= -4 ? -istat : 0;
+    nvals = 0;
+    std::string etext(12, ' ');
+    int32_t nblock = 0;
+    int32_t mode = 2;
+    zgintl(interval, etext, nblock, mode);
+    if (mode != 0) {
+        zmessage(" -----QVX---ZPTDTS;  ERROR:  Unrecognizable Time Interval");
+        zmessage(" Interval:" + fmt_i(interval, 10));
+        istat = 12;
+        return;
+    }
+    auto when = [](int32_t jul, int32_t minutes) {
+        std::string date(12, ' ');
+        int32_t nc = 0;
+        juldat(jul, 104, date, nc);
+        std::string hm(4, ' ');
+        m2ihm(minutes, hm);
+        return std::make_pair(date.substr(0, static_cast<std::size_t>(std::max(nc, 0))), hm);
+    };
+    const int32_t count = nopers(interval, 0, jul_start, min_start, jul_end, min_end) + 1;
+    if (count < 1) {
+        const auto [d1, t1] = when(jul_start, min_start);
+        const auto [d2, t2] = when(jul_end, min_end);
+        zmessage(" -----QVX---ZPTDTS;  ERROR:  Illegal Time Window Given");
+        zmessage(" Number of values:" + fmt_i(count, 10));
+        zmessage(" Start: " + d1 + "  " + t1 + ";  End: " + d2 + "  " + t2);
+        istat = 15;
+        return;
+    }
+    nvals = count;
+    std::string path(max_pathname + 8, ' ');
+    int32_t npath = 0;
+    const int32_t ne = last_nonblank(etext);
+    zfpn(cpa, npa, cpb, npb, cpc, npc, "", 0, etext, ne, cpf, npf, path, npath);
+    path.resize(static_cast<std::size_t>(std::max(npath, 0)));
+    const auto [date, hm] = when(jul_start, min_start);
+    // The header words after the 21st are the user header.
+    const int32_t nh = std::clamp(nheader, 0, static_cast<int32_t>(header.size()));
+    const std::span<const int32_t> uh = nh > 21 ? header.subspan(21, static_cast<std::size_t>(nh - 21))
+                                                : std::span<const int32_t>();
+    zsrtsx(ifltab, path, date, hm, count, values, {}, false, cunits, ctype, uh, static_cast<int32_t>(uh.size()), plan,
+           0, 0.0f, false, false, 0, istat);
+}
+
+}  // namespace wep::qvx

@@ -10,6 +10,11 @@
 //            (lookup, read, merge or in-place update, compression, write)
 //   zuprts   in-place update of the stretch of an uncompressed single block the values cover
 //   zsrtpa   a time pattern (D part "TS-..."): one record of type 101
+//   zptdts   a series given by parts A, B, C, F, a time window and an interval in minutes:
+//            the pathname built (D blank, E the interval's text), the values counted
+//            from the window, header words after the 21st stored as user header, stored
+//            through zsrtsx (a status of -1 .. -4 on entry asks for plan 1 .. 4; 12 an
+//            interval that is not a standard one, 15 a window of fewer than one value)
 //   value_time   the time a value stored at a standard time was given at
 //
 // Record of a block: internal header of 24 words (1 time offset, 2-3 units, 4-5 type,
@@ -82,6 +87,14 @@ void zuprts(std::span<int32_t> ifltab, int32_t jul_start, int32_t min_start, int
 void zsrtpa(std::span<int32_t> ifltab, std::string_view cpath, std::span<const float> values, int32_t nvals,
             std::string_view cunits, std::string_view ctype, std::span<const int32_t> uhead, int32_t nuhead,
             int32_t iplan, int32_t& istat);
+
+// `nvals` out: the number of values of the window (the values array must hold them, else
+// status 11 and nothing is stored); `unused` is not read.
+void zptdts(std::span<int32_t> ifltab, std::string_view cpa, int32_t npa, std::string_view cpb, int32_t npb,
+            std::string_view cpc, int32_t npc, std::string_view cpf, int32_t npf, int32_t jul_start,
+            int32_t min_start, int32_t jul_end, int32_t min_end, int32_t interval, std::span<const int32_t> header,
+            int32_t nheader, int32_t unused, std::span<const float> values, int32_t& nvals, std::string_view cunits,
+            std::string_view ctype, int32_t& istat);
 
 // The time (day number, minutes) a value stored at standard time (jul, minutes) was
 // given at, for the time offset of the block's internal header: the standard time itself
