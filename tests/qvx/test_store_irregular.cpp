@@ -193,7 +193,6 @@ TEST_F(Irregular, RefusedCalls) {
     EXPECT_EQ(store({10, 20, 15}, {1, 2, 3}, 0), 30);
     EXPECT_EQ(store({}, {}, 0), 4);
     EXPECT_EQ(store({10}, {1}, 0, "/A/B/C//1HOUR/F/"), 24);
-    EXPECT_EQ(store({10}, {1}, 0, "/A/B/C/TS-X/IR-DAY/F/"), 24);
     EXPECT_EQ(store({10}, {1}, 0, "NOT A PATHNAME"), 24);
     // More than 3 coordinates, and fewer values than points.
     const std::vector<int32_t> tm = {10};
@@ -326,6 +325,97 @@ TEST_F(Irregular, OtherByteOrderFile) {
     const auto b = qs::ir_block(img, block("01JAN2000"));
     EXPECT_EQ(b.units, "MG/L    ");
     EXPECT_EQ(b.points, (std::vector<qs::IrPoint>{{10, 1.125, 0}, {15, 3.5, 0}, {20, -2.75, 0}}));
+}
+
+// A time pattern (D part "TS-"): one record of type 111 under the pathname with every
+// point, times from 0000 of the first block's first day, double values stored narrowed to
+// single precision; then the dated blocks as for any series. Truth: the header and point
+// layout of the pattern record, times counted by hand from the base day.
+TEST_F(Irregular, TimePatternRecord) {
+    open();
+    const std::string pattern = "/BASIN/LOC 1/SED CONC/TS-PATTERN/IR-MONTH/RUN/";
+    const int32_t base = jan1 + 3;  // times given from 4 January
+    const std::vector<int32_t> times = {1 * 1440 + 600, 2 * 1440 + 30, 36 * 1440 + 1440};
+    const std::vector<double> v = {1.5, 1.0 / 3.0, -2.25};
+    int32_t status = 99;
+    const std::vector<int32_t> uh = {42, 43};
+    q::zsitsxd(t, pattern, times, v, 3, base, {}, false, "MG/L", "INST-VAL", uh, 2, 0, status);
+    ASSERT_EQ(status, 0);
+    const auto img = image();
+    const auto e = qc::find_live(img, pattern);
+    ASSERT_TRUE(e.has_value());
+    const qc::Info info = qc::info_at(img, e->info);
+    EXPECT_EQ(info.type, 111);
+    EXPECT_EQ(info.logical, 3);
+    EXPECT_EQ(info.quality, 0);
+    ASSERT_EQ(info.ihead_len, 28);
+    const auto head = qc::words_from(img, info.ihead_addr, 28);
+    const int32_t rel0 = 3 * 1440 + times[0];  // minutes from 0000 of 1 January
+    const int32_t rel2 = 3 * 1440 + times[2];
+    EXPECT_EQ(head[0], 3);
+    EXPECT_EQ(head[1], 3);
+    EXPECT_EQ(head[2], jan1);
+    EXPECT_EQ(head[3], rel2);
+    EXPECT_EQ(head[4], 0);
+    EXPECT_EQ(qf::text_at(img, info.ihead_addr + 5, 8), "MG/L    ");
+    EXPECT_EQ(qf::text_at(img, info.ihead_addr + 7, 8), "INST-VAL");
+    EXPECT_EQ(head[9], -1);
+    EXPECT_EQ(qc::words_from(img, info.uhead_addr, info.uhead_len), uh);
+    ASSERT_EQ(info.data_len, 6);
+    const auto data = qc::words_from(img, info.data_addr, 6);
+    EXPECT_EQ(data[0], rel0);
+    EXPECT_EQ(data[2], 3 * 1440 + times[1]);
+    EXPECT_EQ(data[4], rel2);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(qs::single_at(img, info.data_addr + 2 * static_cast<int32_t>(i) + 1),
+                                                  static_cast<float>(v[i])) << i;
+    // The dated blocks hold the points as well.
+    const auto a = qs::ir_block(img, block("01JAN2000"));
+    const auto b = qs::ir_block(img, block("01FEB2000"));
+    ASSERT_TRUE(a.found);
+    ASSERT_TRUE(b.found);
+    EXPECT_EQ(times_of(a), (std::vector<int32_t>{rel0, 3 * 1440 + times[1]}));
+    EXPECT_EQ(a.points[1].value, 1.0 / 3.0);
+    EXPECT_EQ(times_of(b), (std::vector<int32_t>{rel2 - 31 * 1440}));
+}
+
+// A pattern of 250,000 points or more does not fit the work buffer: status 21, nothing stored.
+TEST_F(Irregular, TimePatternTooLong) {
+    open();
+    const int32_t eof = t[static_cast<std::size_t>(q::pm::eof - 1)];
+    std::vector<int32_t> times(250000);
+    for (std::size_t i = 0; i < times.size(); ++i) times[i] = static_cast<int32_t>(i);
+    const std::vector<double> v(times.size(), 1.0);
+    EXPECT_EQ(store(times, v, 0, "/A/B/C/TS-X/IR-CENTURY/F/"), 21);
+    EXPECT_NE(out.text().find("Buffer size not large enough"), std::string::npos);
+    EXPECT_EQ(t[static_cast<std::size_t>(q::pm::eof - 1)], eof);
+}
+
+// At message level 9 the entry, the first 25 points, the block reads and the points stored
+// are traced.
+TEST_F(Irregular, TracesAtLevel9) {
+    open();
+    std::vector<int32_t> times;
+    std::vector<double> v;
+    for (int i = 0; i < 30; ++i) {
+        times.push_back(60 * (i + 1));
+        v.push_back(i);
+    }
+    q::zset("MLEV", "", 9);
+    out.clear();
+    ASSERT_EQ(store(times, v, 0), 0);
+    q::zset("MLEV", "", 1);
+    const std::string text = out.text();
+    EXPECT_NE(text.find(" -----QVX--- ZSITS:  Enter;  Pathname: " + series), std::string::npos);
+    EXPECT_NE(text.find(" Number of points:      30"), std::string::npos);
+    int points = 0;
+    for (std::size_t pos = text.find("\n Point"); pos != std::string::npos; pos = text.find("\n Point", pos + 1)) ++points;
+    EXPECT_EQ(points, 25);
+    EXPECT_NE(text.find(" -----QVX--- ZSITS:  Block read: " + block("01JAN2000") + ";  not found"), std::string::npos);
+    EXPECT_NE(text.find(" -----QVX--- ZSITS:  Block stored;  Points:      30"), std::string::npos);
+    // Below level 9 nothing of it.
+    out.clear();
+    ASSERT_EQ(store(times, v, 0), 0);
+    EXPECT_EQ(out.text().find("ZSITS:  Enter"), std::string::npos);
 }
 
 }  // namespace
