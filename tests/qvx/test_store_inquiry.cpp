@@ -7,7 +7,9 @@
 #include "qvx/store_inquiry.h"
 #include "qvx/store_layout.h"
 #include "qvx/store_open.h"
+#include "qvx/store_paired.h"
 #include "qvx/store_params.h"
+#include "qvx/store_records.h"
 #include "test_util.h"
 
 namespace q = wep::qvx;
@@ -81,4 +83,38 @@ TEST(StoreInquiry, PointerUtilisation) {
     EXPECT_DOUBLE_EQ(q::pointer_utilisation(10, 0, 5), 0.0);
     EXPECT_DOUBLE_EQ(q::pointer_utilisation(0, 127, 5), 0.01);
     EXPECT_NEAR(q::pointer_utilisation(20, 127, 4), 20.0 / ((127.0 / 112.0) * 3.5 * 4.0), 1e-12);
+}
+
+// "DELE" counts the deleted records by listing them: none in a new file, then the two of
+// three records deleted.
+TEST(StoreInquiry, DeletedRecords) {
+    wep::test::TempDir dir;
+    wep::test::CaptureOutput out;
+    q::zset("MLEV", "", 0);
+    std::vector<int32_t> t(400, 0);
+    int32_t status = 1;
+    q::zopen(t, dir.file("dele"), status);
+    ASSERT_EQ(status, 0);
+    std::string text(8, '?');
+    int32_t v = -5;
+    q::zinqir(t, "DELE", text, v);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(text, std::string(8, ' '));
+    const std::vector<std::string> paths = {"/A/B/ONE///F/", "/A/B/TWO///F/", "/A/B/THREE///F/"};
+    const std::vector<float> values = {1, 2, 3, 4};
+    for (const std::string& p : paths) {
+        q::zspd(t, p, 2, 1, 1, "FT", "", "CFS", "", values, {}, false, {}, 0, 0, status);
+        ASSERT_EQ(status, 0);
+    }
+    bool found = false;
+    for (int i : {0, 2}) {
+        std::string p = paths[static_cast<std::size_t>(i)];
+        q::zdelet(t, p, static_cast<int32_t>(p.size()), found);
+        ASSERT_TRUE(found);
+    }
+    q::zinqir(t, "DELE", text, v);
+    EXPECT_EQ(v, 2);
+    q::zinqir(t, "NREC", text, v);
+    EXPECT_EQ(v, 1);
+    q::zclose(t);
 }
