@@ -18,6 +18,7 @@
 #include "qvx/store_regular.h"
 #include "services/calendar.h"
 #include "services/clock.h"
+#include "qvx/store_test_files.h"
 #include "test_util.h"
 
 namespace q = wep::qvx;
@@ -220,6 +221,66 @@ TEST_F(Qvxdump, RefusesWhatItCannotRead) {
     EXPECT_EQ(qvxdump(shell_arg(other)).status, 1);
     EXPECT_EQ(qvxdump(shell_arg(dir.file("missing.qvx"))).status, 1);
     EXPECT_EQ(qvxdump("").status, 2);
+}
+
+// A file of the other byte order (numbers most significant byte first, made by the
+// test-side writer of new files) with blocks the library compressed by repeat, delta and
+// significant-digit coding and one left uncompressed: the listing finds them all and each
+// block prints its values at their times, within the precision each coding keeps.
+TEST_F(Qvxdump, CompressedBlocksOfAnOtherEndianFile) {
+    wep::test::qvxfile::ImageSpec spec;
+    spec.big_endian = true;
+    wep::qvxdecode::file::write_bytes(file, wep::test::qvxfile::build_image(spec));
+    int32_t status = 99;
+    q::zopen(t, file, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(t[3], 1);  // the file's words are byte-reversed on this machine
+    struct Case {
+        const char* c_part;
+        int method;     // 0: uncompressed
+        int prec;
+        double tol;     // absolute
+    } cases[] = {{"REPEAT", 1, 0, 0.0}, {"DELTA", 2, -2, 0.005}, {"DIGITS", 4, 0, 0.006}, {"PLAIN", 0, 0, 0.0}};
+    std::vector<float> v;
+    for (int i = 0; i < 30; ++i) v.push_back(3.25f + 0.01f * static_cast<float>(i / 4));
+    for (const Case& c : cases) {
+        const std::string path = std::string("/RIVER/GAUGE 9/") + c.c_part + "//1HOUR/RUN/";
+        q::zsrtsx(t, path, "10JAN2024", "0100", 30, v, {}, false, "FEET", "INST-VAL", {}, 0, 0, c.method, 0.0f, false,
+                  false, c.prec, status);
+        ASSERT_EQ(status, 0) << c.c_part;
+    }
+    q::zclose(t);
+    // The blocks are stored in the form asked (the independent reader's view of the file).
+    {
+        const auto img = wep::qvxdecode::file::read_bytes(file);
+        wep::qvxdecode::cat::big_endian = true;
+        for (const Case& c : cases) {
+            const auto b = wep::qvxdecode::regular::read_block(
+                img, std::string("/RIVER/GAUGE 9/") + c.c_part + "/01JAN2024/1HOUR/RUN/");
+            ASSERT_TRUE(b.has_value()) << c.c_part;
+            EXPECT_EQ(b->info.compression, c.method) << c.c_part;
+        }
+        wep::qvxdecode::cat::big_endian = false;
+    }
+
+    const DumpRun list = qvxdump(shell_arg(file));
+    ASSERT_EQ(list.status, 0);
+    ASSERT_EQ(list.lines.size(), 4u);
+    for (const std::string& l : list.lines) EXPECT_NE(l.find("/01JAN2024/1HOUR/RUN/  100  744"), std::string::npos) << l;
+    const int32_t jan10 = wep::iymdjl(2024, 1, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.c_part);
+        const std::string block = std::string("/RIVER/GAUGE 9/") + c.c_part + "/01JAN2024/1HOUR/RUN/";
+        const DumpRun r = qvxdump(shell_arg(file) + " " + shell_arg(block));
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.lines.size(), v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const Line l = split(r.lines[i], true);
+            EXPECT_EQ(l.time, stamp(jan10, 60 * static_cast<int32_t>(i + 1))) << r.lines[i];
+            ASSERT_EQ(l.values.size(), 1u);
+            EXPECT_ABS(l.values[0], v[i], c.tol + 1e-6) << r.lines[i];
+        }
+    }
 }
 
 }  // namespace qvxdump_test

@@ -2,7 +2,8 @@
 // the file layout (store_decode.h), not the library's readers.
 //   qvxdump FILE            one line per record: pathname, record type, logical count
 //   qvxdump FILE PATHNAME   the record's values: a regular series as time/value lines
-//                           (missing values left out), an irregular series point by
+//                           (missing values left out; a compressed block decoded from
+//                           the layout of the compression), an irregular series point by
 //                           point, paired data as rows of the ordinate columns
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,7 @@ namespace qc = wep::qvxdecode::cat;
 namespace qf = wep::qvxdecode::file;
 namespace qr = wep::qvxdecode::regular;
 namespace qs = wep::qvxdecode::series;
+namespace qd = wep::qvxdecode::compressed;
 
 std::string time_text(int32_t jul, int32_t minutes) {
     wep::datcll(jul, minutes, jul, minutes);
@@ -63,9 +65,14 @@ int print_regular(const qc::Image& img, const std::string& path) {
     const auto b = qr::read_block(img, path);
     const auto parts = parts_of(path);
     if (!b || parts.size() != 6) return 1;
+    std::vector<double> values = b->values;
     if (b->info.compression != 0) {
-        std::printf("%s: compressed block, values not decoded\n", path.c_str());
-        return 0;
+        const qd::Decoded d = qd::decode_block(img, b->info);
+        if (d.status != 0) {
+            std::fprintf(stderr, "qvxdump: compressed block not understood (%d): %s\n", d.status, path.c_str());
+            return 1;
+        }
+        values.assign(d.values.begin(), d.values.end());
     }
     int32_t first = 0, status = 0;
     wep::datjul(parts[3], first, status);
@@ -76,8 +83,8 @@ int print_regular(const qc::Image& img, const std::string& path) {
         std::fprintf(stderr, "qvxdump: block date or interval not understood: %s\n", path.c_str());
         return 1;
     }
-    for (std::size_t i = 0; i < b->values.size(); ++i) {
-        const double v = b->values[i];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
         if (v == -901.0 || v == -902.0) continue;
         int32_t j = 0, m = 0;
         wep::inctim(interval, 0, static_cast<int32_t>(i) + 1, first, 0, j, m);

@@ -1,8 +1,9 @@
 // An independent reader of store files, written from the layout tables of the file format
 // alone (not from the library's reader code): words at addresses of a raw file in either
 // byte order, the catalogue (the bit-stream hash, the hash table, the bins and their
-// continuation chains, information blocks), regular-series blocks, paired data and
-// irregular-series blocks. Used by the store's tests and by the qvxdump tool.
+// continuation chains, information blocks), regular-series blocks (compressed ones through
+// a decoder of the compression layout), paired data and irregular-series blocks. Used by
+// the store's tests and by the qvxdump tool.
 //
 // Geometry: record r holds addresses (r-1)*127+1 .. r*127 and occupies the 512 bytes from
 // byte (r-1)*512; word w of record r starts at byte (r-1)*512 + (w-1)*4. Texts are stored
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -406,3 +408,155 @@ inline IrBlock ir_block(const Image& img, const std::string& path) {
 }
 
 }  // namespace wep::qvxdecode::series
+
+namespace wep::qvxdecode::compressed {
+
+namespace qc = wep::qvxdecode::cat;
+namespace qf = wep::qvxdecode::file;
+
+// A decoder of compressed regular blocks written from the layout of the compression
+// header and of the compressed data words alone.
+//
+// Header bytes (1-based, in storage order): sections C (byte 1: "C", 16, length 8, method,
+// N in bytes 5-8), D (byte 9: "D", 16, length 13, delta bytes per value, precision + 10,
+// base given, 4, base value in bytes 16-19), S (byte 22: "S", 16, length 4, its size
+// flag), R (byte 26: "R", 16, length low byte, N mod 32, length high byte, 0, 0, then the
+// repeat bitmap from byte 33), E (the end mark at byte 26 + the R length). N and the base
+// are a 32-bit integer and a 32-bit float in the file's byte order. Method: 1 repeat,
+// 2 delta, 3 repeat + delta, 4 significant digits, 5 repeat + significant digits.
+//
+// Data: repeat only, the kept values as 4-byte floats (words of the file's byte order);
+// delta, s bytes a code, low byte first, all ones a missing value (-901), else
+// 10^precision * code + base; significant digits, 2 bytes a code, low byte first: 1001 is
+// 0; b = code div 1024, m = code mod 1024: 10^(b - 15) * m for b up to 32, else
+// -10^(b - 47) * m; 1002 .. 1005 are 1e-38, -1e-38, 1e38, -1e38. Repeat bitmap: bit i
+// (byte (i - 1) div 8 + 33, bit (i - 1) mod 8 from the least significant) set means value
+// i repeats value i - 1.
+
+using Bytes = std::vector<unsigned char>;
+
+// The bytes of n words from address a of a file image, in storage order.
+inline Bytes area_bytes(const qc::Image& img, int32_t a, int32_t n) {
+    Bytes b;
+    for (int32_t k = 0; k < n && qc::in_file(img, int64_t{a} + k); ++k) {
+        const int64_t p = qf::byte_of_address(a + k);
+        for (int j = 0; j < 4; ++j) b.push_back(img[static_cast<std::size_t>(p + j)]);
+    }
+    return b;
+}
+
+struct Decoded {
+    int status = 0;             // 0 decoded; 1 header damaged; 2 data shorter than the codes; 3 method unknown
+    int32_t method = 0;
+    int32_t n = 0;              // values of the block
+    std::vector<float> values;  // the decoded block
+};
+
+inline uint32_t four(const Bytes& b, std::size_t at, bool big_endian) {  // bytes at..at+3 (0-based)
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t x = b[at + static_cast<std::size_t>(k)];
+        v |= big_endian ? x << (8 * (3 - k)) : x << (8 * k);
+    }
+    return v;
+}
+
+inline Decoded decode(const Bytes& h, const Bytes& d, bool big_endian) {
+    Decoded r;
+    auto hb = [&](std::size_t pos) -> int { return pos >= 1 && pos <= h.size() ? h[pos - 1] : -1; };
+    // The fixed sections C, D, S and the head of R.
+    if (h.size() < 33 || hb(1) != 'C' || hb(2) != 16 || hb(3) != 8 || hb(9) != 'D' || hb(10) != 16 ||
+        hb(11) != 13 || hb(22) != 'S' || hb(23) != 16 || hb(24) != 4 || hb(26) != 'R' || hb(27) != 16) {
+        r.status = 1;
+        return r;
+    }
+    const std::size_t rlen = static_cast<std::size_t>(hb(28) + 256 * hb(30));
+    if (hb(26 + static_cast<int>(rlen)) != 'E') {
+        r.status = 1;
+        return r;
+    }
+    r.method = hb(4);
+    const bool repeat = r.method == 1 || r.method == 3 || r.method == 5;
+    const bool delta = r.method == 2 || r.method == 3;
+    const bool sig = r.method == 4 || r.method == 5;
+    if (!repeat && !delta && !sig) {
+        r.status = 3;
+        return r;
+    }
+    r.n = static_cast<int32_t>(four(h, 4, big_endian));
+    if (r.n < 1 || r.n > 10000000) {
+        r.status = 1;
+        return r;
+    }
+    const std::size_t nv = static_cast<std::size_t>(r.n);
+    // Repeat bitmap: which values repeat the one before.
+    std::vector<bool> repeats(nv, false);
+    std::size_t kept = nv;
+    if (repeat) {
+        const std::size_t bitmap_bytes = 4 * ((nv + 31) / 32);
+        if (rlen != bitmap_bytes + 8 || 33 + bitmap_bytes > h.size()) {
+            r.status = 1;
+            return r;
+        }
+        kept = 0;
+        for (std::size_t i = 1; i <= nv; ++i) {
+            repeats[i - 1] = i > 1 && ((h[32 + (i - 1) / 8] >> ((i - 1) % 8)) & 1u) != 0;
+            if (!repeats[i - 1]) ++kept;
+        }
+    }
+    // The kept values from the data words.
+    std::vector<float> k(kept, -901.0f);
+    if (delta) {
+        const int s = hb(12);
+        const int prec = hb(13) - 10;
+        const float base = std::bit_cast<float>(four(h, 15, big_endian));
+        if (s < 1 || s > 2 || d.size() < kept * static_cast<std::size_t>(s)) {
+            r.status = s < 1 || s > 2 ? 1 : 2;
+            return r;
+        }
+        const uint32_t all_ones = s == 1 ? 0xFFu : 0xFFFFu;
+        for (std::size_t i = 0; i < kept; ++i) {
+            uint32_t code = d[i * s];
+            if (s == 2) code |= static_cast<uint32_t>(d[i * s + 1]) << 8;
+            k[i] = code == all_ones ? -901.0f
+                                    : static_cast<float>(std::pow(10.0, prec) * static_cast<double>(code) + base);
+        }
+    } else if (sig) {
+        if (d.size() < 2 * kept) {
+            r.status = 2;
+            return r;
+        }
+        for (std::size_t i = 0; i < kept; ++i) {
+            const uint32_t code = d[2 * i] | (static_cast<uint32_t>(d[2 * i + 1]) << 8);
+            const uint32_t b = code / 1024, m = code % 1024;
+            if (code == 1001) k[i] = 0.0f;
+            else if (code == 1002) k[i] = 1e-38f;
+            else if (code == 1003) k[i] = -1e-38f;
+            else if (code == 1004) k[i] = 1e38f;
+            else if (code == 1005) k[i] = -1e38f;
+            else if (code >= 1024)
+                k[i] = static_cast<float>(b <= 32 ? std::pow(10.0, static_cast<double>(b) - 15.0) * m
+                                                  : -std::pow(10.0, static_cast<double>(b) - 47.0) * m);
+        }
+    } else {
+        if (d.size() < 4 * kept) {
+            r.status = 2;
+            return r;
+        }
+        for (std::size_t i = 0; i < kept; ++i) k[i] = std::bit_cast<float>(four(d, 4 * i, big_endian));
+    }
+    // The block: kept values in order, repeats copying the value before.
+    r.values.reserve(nv);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < nv; ++i)
+        r.values.push_back(repeats[i] ? r.values.back() : k[next++]);
+    return r;
+}
+
+// The compressed block of a record whose information block is `info`.
+inline Decoded decode_block(const qc::Image& img, const qc::Info& info) {
+    return decode(area_bytes(img, info.chead_addr, info.chead_len), area_bytes(img, info.data_addr, info.data_len),
+                  qc::big_endian);
+}
+
+}  // namespace wep::qvxdecode::compressed
