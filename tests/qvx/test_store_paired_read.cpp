@@ -402,4 +402,55 @@ TEST_F(ByteOrderCheck, ReadOnlyInquiryAndDamagedBlock) {
     q::zclose(t);
 }
 
+// An older file of the other byte order: doubles of such a file hold their words in the
+// machine's order until the file is marked, and in the file's own order (most significant
+// word first) after it. The check judges the records by the form the marked file will have:
+// the record of the test-side writer, already in that form, is left alone; the one the
+// library wrote before the mark is repaired; after the mark both read back as written.
+TEST_F(ByteOrderCheck, OlderFileOfTheOtherByteOrder) {
+    qf::ImageSpec spec;
+    spec.big_endian = true;
+    spec.version = "6-NB";  // version code 7866: doubles not yet exchanged
+    qf::ImageWriter wr(spec);
+    qf::RecordSpec rec;
+    rec.path = good;
+    rec.type = 205;
+    rec.ihead.assign(11, 0);
+    rec.ihead[0] = 4;
+    rec.ihead[1] = 1;
+    rec.ihead[2] = 1;
+    rec.data.assign(16, 0);
+    const qf::RecordAreas a = wr.add(rec);
+    for (std::size_t i = 0; i < v.size(); ++i) qf::put_double(wr.image(), a.data + 2 * static_cast<int32_t>(i), v[i], true);
+    qf::write_bytes(file, wr.finish());
+
+    open();
+    ASSERT_EQ(t[static_cast<std::size_t>(q::ft::swap - 1)], 1);
+    ASSERT_EQ(t[static_cast<std::size_t>(q::ft::dswap - 1)], 0);
+    int32_t status = 99;
+    std::vector<float> f(v.begin(), v.end());
+    q::zspdi(t, wrong, 4, 1, 1, "FT", "", "CFS", "", f, v, true, {}, false, {}, 0, 0, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(read_doubles(wrong), v);  // the older form, read as it was written
+    int32_t n = -1;
+    q::zckpdd(t, 3, n, status);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(status, 3);
+    q::zclose(t);
+
+    open();
+    EXPECT_EQ(t[static_cast<std::size_t>(q::ft::dswap - 1)], 1);
+    EXPECT_EQ(read_doubles(good), v);
+    EXPECT_EQ(read_doubles(wrong), v);
+    q::zclose(t);
+    // On disk both records now hold the 8 bytes of each value most significant first.
+    qc::big_endian = true;
+    const auto img = qf::read_bytes(file);
+    for (const std::string* p : {&good, &wrong}) {
+        const auto pd = qs::paired(img, *p);
+        ASSERT_EQ(pd.values.size(), 8u) << *p;
+        for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(pd.values[i], v[i]) << *p << " " << i;
+    }
+}
+
 }  // namespace paired_read_test
