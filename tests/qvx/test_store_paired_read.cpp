@@ -368,8 +368,8 @@ TEST_F(ByteOrderCheck, FindsAndRepairsExchangedDoubles) {
 }
 
 // A read-only file may be checked but not repaired; the inquiry runs the check with its
-// integer as the instruction; an information block pointing outside the file is reported
-// and skipped.
+// integer as the instruction; an information block whose data address or data length
+// points outside the file is reported and skipped.
 TEST_F(ByteOrderCheck, ReadOnlyInquiryAndDamagedBlock) {
     make_older_file();
     q::zset("READ", "ON", 0);
@@ -391,6 +391,7 @@ TEST_F(ByteOrderCheck, ReadOnlyInquiryAndDamagedBlock) {
     auto img = qf::read_bytes(file);
     const auto e = qc::find_live(img, good);
     const int32_t w = qc::words_of(static_cast<int32_t>(good.size()));
+    const auto sound = img;
     qf::put_word(img, e->info + w + 5, qc::eof(img) + 5000);  // data address beyond the end
     qf::write_bytes(file, img);
     open();
@@ -399,6 +400,16 @@ TEST_F(ByteOrderCheck, ReadOnlyInquiryAndDamagedBlock) {
     EXPECT_EQ(n, 1);
     EXPECT_NE(out.text().find(" -----QVX*** ZCKPDD;  Error: Data address out of Range"), std::string::npos);
     EXPECT_NE(out.text().find(" Pathname: " + good), std::string::npos);
+    q::zclose(t);
+    // A data length that would run past the end of the file.
+    img = sound;
+    qf::put_word(img, e->info + w + 6, 1 << 24);
+    qf::write_bytes(file, img);
+    open();
+    out.clear();
+    q::zckpdd(t, 2, n, status);
+    EXPECT_EQ(n, 1);
+    EXPECT_NE(out.text().find(" -----QVX*** ZCKPDD;  Error: Number of data values out of Range"), std::string::npos);
     q::zclose(t);
 }
 
