@@ -635,8 +635,9 @@ Sediment parse_sediment(const json& o, const std::string& path, const Descriptio
     }
 
     // Plan HDF5 options.
-    parse_grain_classes(o.contains("grain_classes") ? member(o, "grain_classes") : json(), key(path, "grain_classes"),
-                        d.metric, s.grains);
+    static const json none;
+    parse_grain_classes(o.contains("grain_classes") ? member(o, "grain_classes") : none, key(path, "grain_classes"), d.metric,
+                        s.grains);
     s.transport_function = keyword(o, path, "transport_function", "Ackers-White",
                                    {"Ackers-White", "Engelund-Hansen", "Laursen (Copeland)", "Meyer Peter Muller",
                                     "Toffaleti", "MPM-Toffaleti", "Yang", "Wilcock-Crowe"});
