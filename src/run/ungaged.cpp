@@ -11,6 +11,7 @@
 #include "run/run_repeat.h"
 #include "run/step_state.h"
 #include "services/mod_writ.h"
+#include "qvx/store_wrappers.h"
 #include "services/store_wrappers.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"

@@ -13,6 +13,7 @@
 #include "services/store_standin.h"
 #include "services/calendar.h"
 #include "services/clock.h"
+#include "qvx/store_wrappers.h"
 #include "services/store_wrappers.h"
 
 namespace wep {
