@@ -13,11 +13,7 @@ void qvx_write_hydro_pump(hdf_c_rec&, ob&, int32_t, const pump_i&, int32_t) {}
 void qvx_write_hydro_gw(hdf_c_rec&, ob&, int32_t) {}
 void qvx_write_hydro_i_weir(hdf_c_rec&, ob&, int32_t, const i_weir_i&, int32_t) {}
 void qvx_write_hydro_lat(hdf_c_rec&, ob&, int32_t, const l_weir_i&, int32_t) {}
-void qvx_write_prof_norm(hdf_c_rec&, ob&, int32_t) {}
-void qvx_write_prof_norm_summary(hdf_c_rec&, ob&, int32_t) {}
 
 }  // namespace qvx_export
-
-void hplotd(std::string_view) {}
 
 }  // namespace wep
