@@ -466,7 +466,7 @@ void qvx_write_prof_file(int32_t n, const float* curve, float* ord, std::string_
                          std::string_view c, std::string_view d, std::string_view e, std::string_view f,
                          std::string_view x_units_in, std::string_view y_units) {
     std::copy(curve, curve + n, ord + n);
-    std::string pathname;
+    std::string pathname(511, ' ');  // the pathname text of 511 characters
     int32_t npath = 0;
     jov_zpath(fit(a, 64), fit(b, 64), fit(c, 64), fit(d, 64), fit(e, 64), fit(f, 64), pathname, npath);
     int32_t status = 0;
