@@ -29,7 +29,7 @@ std::function<bool(int32_t)> gate_op_found;
 
 namespace {
 
-const std::string type_val = "INST-VAL";
+constexpr const char* type_val = "INST-VAL";
 
 std::string len_units(bool metric) { return metric ? "METERS" : "FEET"; }
 std::string flow_units(bool metric) { return metric ? "M3/S" : "CFS"; }
@@ -363,10 +363,11 @@ void open_out(std::ofstream& out, const std::string& path) {
 
 }  // namespace
 
-plot_definition_out& plot_definition_streams() {
-    static plot_definition_out out;
-    return out;
-}
+namespace {
+plot_definition_out plot_out;  // the two record files of the pass
+}  // namespace
+
+plot_definition_out& plot_definition_streams() { return plot_out; }
 
 plot_definition_files plot_definition_file_names() {
     const RunFileNames& n = file_set::names;
@@ -478,10 +479,9 @@ void hplotd(std::string_view short_id) {
 
 // The hook goes back to unset, and the record files are closed, on a state reset.
 WEP_KEEP_INITIAL(plot_definition_hooks::gate_op_found);
-WEP_ON_RESET(reset_kind::data, [] {
-    plot_definition_out& out = plot_definition_streams();
-    if (out.hy.is_open()) out.hy.close();
-    if (out.ib.is_open()) out.ib.close();
+WEP_KEEP_WITH(plot_out, [] {
+    if (plot_out.hy.is_open()) plot_out.hy.close();
+    if (plot_out.ib.is_open()) plot_out.ib.close();
 });
 
 }  // namespace wep
