@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,83 @@ TEST(ProfileExportRun, StoredProfilesAreTheResultRows) {
     expect_curve(img, "/CHANNEL REACH//LOCATION-VEL//MAX CH VEL/PROFILES/", stations,
                  std::vector<float>(vel.v.begin(), vel.v.begin() + static_cast<long>(cols)));
     H5Fclose(f);
+}
+
+std::vector<double> read_doubles(hid_t file, const std::string& path) {
+    std::vector<double> v;
+    const hid_t ds = H5Dopen2(file, path.c_str(), H5P_DEFAULT);
+    if (ds < 0) return v;
+    const hid_t sp = H5Dget_space(ds);
+    hsize_t n = 0;
+    H5Sget_simple_extent_dims(sp, &n, nullptr);
+    v.resize(n);
+    if (n > 0) H5Dread(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+    H5Sclose(sp);
+    H5Dclose(ds);
+    return v;
+}
+
+TEST(ProfileExportRun, AdaptiveStepProfilesAreTheRowsAtTheRegularTimes) {
+    // A rising inflow under adaptive steps: the profile block's rows lie near the hourly
+    // grid. Truth: the row of each regular time (0, 1, 2 h) chosen as the test works it out
+    // from the stored times (a row within 1e-7 days is taken; otherwise the two rows around
+    // the time are weighted linearly), compared within 1e-4 ft (rounding of the weights).
+    test::TempDir dir;
+    nlohmann::json plan = test::uniform::plan();
+    plan["short_id"] = "Adaptive";
+    auto& reach = plan["rivers"][0]["reaches"][0];
+    reach["upstream"]["series"] = {{0, 1000.0}, {2, 1600.0}};
+    plan["simulation"]["end"] = "01JAN2001,0200";
+    plan["simulation"]["interval"] = "10MIN";
+    plan["simulation"]["detailed_output"] = "1HOUR";
+    plan["simulation"]["adaptive"] = {{"max_halving", 3}, {"max_doubling", 1}, {"max_courant", 0.5}, {"min_courant", 0.2}};
+    plan["simulation"]["store_file"] = dir.file("results.qvx");
+    planbuilder::PlanFileNames names;
+    const test::run_result r = test::run_plan_in(dir, plan, &names);
+    ASSERT_EQ(r.status, 0) << test::tail(r.text);
+    const std::vector<unsigned char> img = qf::read_bytes(dir.file("results.qvx"));
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    const hid_t f = H5Fopen(dir.file(names.hdf).c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    const std::string ts = "/Results/Unsteady/Output/Output Blocks/QVX Profile Output/Unsteady Time Series/";
+    const table ws = read_floats(f, ts + "Cross Sections/Water Surface");
+    const std::vector<double> T = read_doubles(f, ts + "Time");
+    H5Fclose(f);
+    const std::size_t cols = static_cast<std::size_t>(test::uniform::sections);
+    ASSERT_EQ(ws.dims.size(), 2u);
+    ASSERT_EQ(ws.dims[0], T.size());
+    ASSERT_GE(T.size(), 2u);
+    std::vector<float> stations;
+    for (std::size_t i = 0; i < cols; ++i) stations.push_back(static_cast<float>(test::uniform::spacing * (cols - 1 - i)));
+    auto row = [&](std::size_t k) {  // 0-based row k
+        return std::vector<float>(ws.v.begin() + static_cast<long>(k * cols), ws.v.begin() + static_cast<long>((k + 1) * cols));
+    };
+    const char* e[3] = {"01JAN2001 0000", "01JAN2001 0100", "01JAN2001 0200"};
+    for (int i = 0; i < 3; ++i) {
+        const double t = i / 24.0;
+        std::vector<float> expected;
+        std::size_t k = 0;
+        while (k + 1 < T.size() && T[k + 1] < t) ++k;  // T[k] < t <= T[k+1] (or the last pair)
+        if (t <= T.front() || std::abs(t - T.front()) < 1e-7) {
+            expected = row(0);
+        } else if (t > T.back()) {
+            expected = row(T.size() - 1);
+        } else if (std::abs(t - T[k]) < 1e-7) {
+            expected = row(k);
+        } else if (std::abs(t - T[k + 1]) < 1e-7) {
+            expected = row(k + 1);
+        } else {
+            const double w = (T[k + 1] - t) / (T[k + 1] - T[k]);
+            const std::vector<float> a = row(k), b = row(k + 1);
+            for (std::size_t c = 0; c < cols; ++c) expected.push_back(static_cast<float>(w * a[c] + (1.0 - w) * b[c]));
+        }
+        const qs::Paired p = qs::paired(img, std::string("/CHANNEL REACH//LOCATION-ELEV//") + e[i] + "/ADAPTIVE/");
+        ASSERT_EQ(p.nord, static_cast<int32_t>(cols)) << e[i];
+        for (std::size_t c = 0; c < cols; ++c) {
+            EXPECT_EQ(p.values[c], stations[c]);
+            EXPECT_ABS(p.values[cols + c], expected[c], 1.0e-4);
+        }
+    }
 }
 
 }  // namespace
