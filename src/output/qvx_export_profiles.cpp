@@ -127,7 +127,9 @@ int32_t regular_times(ob& b, int32_t num_hdf) {
     const double hr = hr_interval(b);
     const int64_t isec = std::llround(3600.0 * hr);
     int32_t n = 0;
-    if (mod_misc::is_unstable) {
+    if (!(hr > 0.0)) {
+        n = 0;  // no interval: the start time alone
+    } else if (mod_misc::is_unstable) {
         n = num_hdf > 0 ? static_cast<int32_t>(std::lround(24.0 * b.time_a(num_hdf) / hr)) : 0;
     } else {
         number_of_periods(3600.0 * hr, cut(mod_time::date_start, 9), mod_time::ch_time_start,
