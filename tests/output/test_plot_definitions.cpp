@@ -268,6 +268,63 @@ TEST_F(PlotDefinitions, BlocksOfEveryKindRecordByRecord) {
     EXPECT_EQ(gw_name(mod_qvx_best::gw_qvx_a(2)), fit("Pond", 48));
 }
 
+// The C parts of the pathnames of every block of a record file, block by block (a block
+// starts at a record whose tag is not one of the inner tags).
+std::vector<std::vector<std::string>> c_parts_by_block(const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& l : lines) {
+        const std::string tag = l.substr(0, 2);
+        if (tag == "PA") {
+            // "/A/B/C///F/": the third part
+            std::size_t p = 3;
+            for (int k = 0; k < 2; ++k) p = l.find('/', p + 1);
+            const std::size_t q = l.find('/', p + 1);
+            if (!out.empty()) out.back().push_back(l.substr(p + 1, q - p - 1));
+        } else if (tag != "T1" && tag != "T2" && tag != "T3" && tag != "TS" && tag != "AJ" && tag != "NP" &&
+                   tag != "IX" && tag != "PU" && tag != "PT") {
+            out.emplace_back();
+        }
+    }
+    return out;
+}
+
+TEST_F(PlotDefinitions, PartRulesForCulvertsRatingCurveTimeSeriesAndPipingBreach) {
+    // Boundary 1 becomes a structure of one culvert group, an outlet rating curve and an
+    // outlet time series (parts: weir, culvert, rating curve, time series) whose breach
+    // starts as a pipe: six breach pathnames.
+    mod_data::is_skip_qvx_writer = false;
+    i_weir_i& iw = mod_data::i_weir_i_a(1);
+    iw.num_gate = 0;
+    iw.num_clv = 1;
+    iw.is_rc = true;
+    mod_un_data::levee_breach_con_a(1).is_piping = true;
+    varo_ibc::ibc_con(1).plot_code = 4;
+    mod_ibc::nibc = 1;
+    hplotd(sid);
+    const auto blocks = c_parts_by_block(lines_of(plot_definition_file_names().ib));
+    using V = std::vector<std::string>;
+    ASSERT_GE(blocks.size(), 6u);
+    EXPECT_EQ(blocks[0], (V{"FLOW-TOTAL", "STAGE-HW", "STAGE-TW"}));
+    EXPECT_EQ(blocks[1], V{"FLOW-WEIR"});
+    EXPECT_EQ(blocks[2], V{"FLOW-CULVERT"});
+    EXPECT_EQ(blocks[3], V{"FLOW-RATING CURVE"});
+    EXPECT_EQ(blocks[4], V{"FLOW-TIME SERIES"});
+    EXPECT_EQ(blocks[5], (V{"BREACH BOTTOM-WIDTH", "BREACH BOTTOM-ELEVATION", "BREACH LEFT SIDE SLOPE",
+                            "BREACH RIGHT SIDE SLOPE", "BREACH FLOW", "BREACH TOP-ELEVATION"}));
+    const std::vector<std::string> lines = lines_of(plot_definition_file_names().ib);
+    EXPECT_EQ(lines.front(), "SP" + i10(1) + i10(1) + i10(5) + l4(true) + l4(true) + l4(false) + l4(false));
+}
+
+TEST_F(PlotDefinitions, LateralStructureOffStorageAreasUsesUpstreamStage) {
+    mod_data::is_skip_qvx_writer = false;
+    mod_data::l_weir_i_a(1).is_sa = false;
+    hplotd(sid);
+    const auto blocks = c_parts_by_block(lines_of(plot_definition_file_names().ib));
+    ASSERT_GE(blocks.size(), 8u);
+    EXPECT_EQ(blocks[7], (std::vector<std::string>{"FLOW-TOTAL", "STAGE-HW-US", "STAGE-HW-DS", "FLOW-HW-US",
+                                                   "FLOW-HW-DS", "STAGE-TW"}));
+}
+
 TEST_F(PlotDefinitions, WithoutWriteQvxNoFilesButNamesAndTableSizes) {
     mod_data::is_skip_qvx_writer = true;  // the default before the custom flags
     hplotd(sid);
