@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "services/host_protocol.h"
+#include "qvx/store_wrappers.h"
 #include "services/store_wrappers.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"

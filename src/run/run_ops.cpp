@@ -5,6 +5,7 @@
 #include "steady/steady_groundwater.h"
 #include "steady/steady_icond.h"
 #include "network/boundary_series.h"
+#include "network/gate_helpers.h"
 #include "network/iteration_control.h"
 #include "network/min_error.h"
 #include "network/network_matrix.h"
@@ -16,6 +17,8 @@
 #include "output/hdf_file.h"
 #include "output/hdf_output.h"
 #include "output/output_timing.h"
+#include "output/plot_definitions.h"
+#include "output/qvx_export.h"
 #include "output/restart_file.h"
 #include "output/steady_results_file.h"
 #include "run/end_of_run.h"
@@ -87,9 +90,14 @@ run_ops::run_ops() {
     stdin_line_waiting = [](std::string& line) { return ::wep::stdin_line_waiting(line); };
 
     q1d_solve = [](float) {};
-    qvx_export = [] { return 0.0; };
-    // The plot definitions are not written yet; their last step sizes the connection-state table.
-    hplotd = [] { dim_con_update(mod_ibc::nibc, 0); };
+    // The export into the time-series store; its elapsed seconds (0 when it is skipped).
+    qvx_export = [] {
+        double elapsed = 0.0;
+        ::wep::qvx_export::qvx(elapsed);
+        return elapsed;
+    };
+    // The plot definitions (which also size the connection-state table), with the network's gate test.
+    hplotd = [] { plot_definition_hooks::gate_op_found = ::wep::gate_op_found; ::wep::hplotd(mod_data::short_id); };
     jobinit_later = [](int32_t) {};
 }
 

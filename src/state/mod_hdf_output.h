@@ -172,6 +172,7 @@ struct ob {
     bool is_sed_q2d = false;
     bool is_qvx_hydro = false;
     bool is_qvx_prof = false;
+    bool is_blf = false;          // export: the block's profiles append their E parts to the .blf file
     bool is_skip_qvx = false;
     std::string name;             // (32) group name under "Output Blocks"
     std::string qvx_e_part;       // (64)

@@ -48,11 +48,15 @@ inline int32_t word_at(const std::vector<unsigned char>& img, int32_t address, b
     return static_cast<int32_t>(v);
 }
 
+// Characters 4 a word from the word at `address` on, word by word: a text that runs past
+// the last word of a record continues in the next record, after the filler word.
 inline std::string text_at(const std::vector<unsigned char>& img, int32_t address, int nchars) {
-    const int64_t p = byte_of_address(address);
     std::string s;
-    for (int i = 0; i < nchars && p + i < static_cast<int64_t>(img.size()); ++i)  // cut at the end of the file
-        s.push_back(static_cast<char>(img[static_cast<std::size_t>(p + i)]));
+    for (int i = 0; i < nchars; ++i) {
+        const int64_t p = byte_of_address(address + i / 4) + i % 4;
+        if (p >= static_cast<int64_t>(img.size())) break;  // cut at the end of the file
+        s.push_back(static_cast<char>(img[static_cast<std::size_t>(p)]));
+    }
     return s;
 }
 
