@@ -25,6 +25,7 @@
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/q2d_area.h"
+#include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/scratch.h"
 #include "state/unsteady_series.h"
@@ -532,6 +533,105 @@ TEST_F(ObjectExport, ShortVariableAttributeStopsTheRun) {
     EXPECT_THROW(qx::qvx_write_hydro_i_weir(hc, b, 1, iw, 1), RunStop);
     EXPECT_NE(out.text().find("Subroutine QVX_WRITE_HYDRO_I_WEIR_VAR_HDF_GET"), std::string::npos);
     qvx::zclose(mod_qvx::ifltab);
+}
+
+// ---------------------------------------------------------------------------------------
+// Groundwater connections
+
+// Two records per connection: a reach connection under its node's river and reach and its
+// station; a storage-area connection under "STORAGE AREA" and the storage area's node name,
+// as the plot definitions name it. Only columns 1 and 2 of the dataset are stored.
+TEST_F(ObjectExport, GroundwaterSeriesOfReachAndStorageConnections) {
+    node_at(2, 1, "Big River", "Lower", "750", "");
+    node_at(5, 8, "", "", "", "Marsh");
+    mod_qvx_best::gw_qvx_best_a.allocate(2);
+    mod_qvx_best::gw_qvx_best_a(1).node = 2;
+    mod_qvx_best::gw_qvx_best_a(2).node = 5;
+    mod_qvx_best::gw_qvx_best_a(2).is_store = true;
+    ob& b = block();
+    b.num_gw = 2;
+    mod_hdf::mod_hdf_ob_gw_hdf_init(1, 2);
+    ids().gw_hdf_a(1).dset_id = dataset("gw1", 4, grid(4, 7.0f));
+    ids().gw_hdf_a(2).dset_id = dataset("gw2", 3, grid(3, 8.0f));
+    hdf_c_rec hc;
+    open_store("gw.qvx");
+    qx::qvx_write_hydro_gw(hc, b, 1);
+    const qc::Image img = close_store("gw.qvx");
+    struct Want {
+        const char *a, *b, *c, *units;
+        int col;
+        float base;
+    };
+    for (const Want& w : {Want{"Big River Lower", "750", "FLOW-GROUNDWATER INFLOW", "cfs     ", 1, 7.0f},
+                          Want{"Big River Lower", "750", "STAGE-GROUNDWATER", "Feet    ", 2, 7.0f},
+                          Want{"STORAGE AREA", "Marsh", "FLOW-GROUNDWATER INFLOW", "cfs     ", 1, 8.0f},
+                          Want{"STORAGE AREA", "Marsh", "STAGE-GROUNDWATER", "Feet    ", 2, 8.0f}}) {
+        const series_read s = read_series(img, w.a, w.b, w.c);
+        ASSERT_TRUE(s.found) << w.a << " " << w.c;
+        EXPECT_EQ(s.units, w.units);
+        EXPECT_EQ(s.values, column(w.col, w.base)) << w.a << " " << w.c;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Adaptive time steps
+
+// The stored rows drift from the hourly grid and the grid runs two hours past the last row:
+// each series is resampled from its num_written rows and written with num_qvx values (a
+// linear signal in time, so the resampled values are the signal at the regular times, the
+// two past the end extrapolated). The boundary line's buffer grows to the larger count.
+TEST_F(ObjectExport, AdaptiveStepsWriteTheRegularTimes) {
+    mod_un_con::is_adapt_time_step = true;
+    ob& b = block();
+    const double day = 1.0 / 24.0;
+    const std::vector<double> t = {0.0, 1.3 * day, 1.9 * day, 3.2 * day, 4.0 * day};
+    b.time_a.allocate(rows);
+    for (int r = 1; r <= rows; ++r) b.time_a(r) = t[static_cast<std::size_t>(r - 1)];
+    constexpr int32_t nq = rows + 2;
+    b.time_qvx_a.allocate(nq);
+    for (int k = 1; k <= nq; ++k) b.time_qvx_a(k) = (k - 1) * day;
+    const auto signal = [](double days) { return 100.0 + 48.0 * days; };  // 2 per hour
+    std::vector<float> col;
+    for (double x : t) col.push_back(static_cast<float>(signal(x)));
+    node_at(7, 9, "R", "X", "1", "Link");
+    b.num_spec_con9 = 1;
+    b.spec_con9_pt_a.allocate(1);
+    b.spec_con9_pt_a(1) = 7;
+    ids().spec_con9_id_a.allocate(1);
+    std::vector<float> three;
+    for (float v : col) three.insert(three.end(), {v, v, v});
+    ids().spec_con9_id_a(1) = dataset("c9", 3, three);
+    mod_q2d::q2d_area_a.allocate(1);
+    mod_q2d::q2d_area_a(1).name = fit("Basin", 64);
+    mod_q2d::q2d_area_a(1).bc_stage_a.allocate(1);
+    mod_q2d::q2d_area_a(1).bc_stage_a(1).name = fit("Tide", 64);
+    b.q2d_a.allocate(1);
+    b.q2d_a(1).num_stage = 1;
+    b.q2d_a(1).stage_a.allocate(1);
+    b.q2d_a(1).stage_a(1) = ob_q2d_bc{1, 1};
+    ids().q2d_hdf_a.allocate(1);
+    ids().q2d_hdf_a(1).stage_a.allocate(1);
+    ids().q2d_hdf_a(1).stage_a(1).dset_id = dataset("f", 1, col);
+    ids().q2d_hdf_a(1).stage_a(1).stage_dset_id = dataset("z", 1, col);
+    hdf_c_rec hc;
+    mod_qvx::d1_a.deallocate();
+    mod_qvx::num_d1 = 0;
+    open_store("a.qvx");
+    qx::qvx_write_hydro_spec_con9(hc, b, 1);
+    qx::qvx_write_hydro_q2d_bc_hdf(hc, b, 1, 1);
+    const qc::Image img = close_store("a.qvx");
+    const std::string path = "/SA CONNECTION/LINK/STAGE-TW/" + d_part + "/1HOUR/" + f_part + "/";
+    for (const std::string& p : {path, "/BCLINE/BASIN: TIDE/FLOW/" + d_part + "/1HOUR/" + f_part + "/"}) {
+        const auto blk = qr::read_block(img, p);
+        ASSERT_TRUE(blk.has_value()) << p;
+        for (int k = 0; k < nq + 2; ++k) {
+            const double v = blk->values[static_cast<std::size_t>(first_slot - 1 + k)];
+            if (k < nq)
+                EXPECT_TRUE(test::near(v, signal(k * day), 0.0, 1e-4)) << p << " " << k << ": " << v;
+            else
+                EXPECT_EQ(v, -901.0) << p << " " << k;  // nothing written after the regular times
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
