@@ -272,14 +272,17 @@ void qvx_object_series(ob& b, std::string_view a, std::size_t a_len, std::string
     const int32_t nw = num_written(b);
     const int32_t n_out = num_out(b);
     const int32_t room = std::max(n_out, nw);
-    mod_qvx::mqvx_init_d1(std::max(room, 1));
+    // the caller sized the buffer (qvx_object_buffer) before filling it: growing it here
+    // would lose the values
     const std::span<float> values = d1_span();
+    WEP_ARRAY_CHECK("export series buffer", static_cast<long>(room), 0L, static_cast<long>(values.size()));
     if (mod_un_con::is_adapt_time_step) qvx_write_time_interpolate(b, values, nw, room);
     std::string path(511, ' ');
     int32_t npath = 0;
     jov_zpath(cut(a, a_len), cut(bpart, b_len), cut(c, c_len), cut(b.date_start, 9), cut(b.qvx_e_part, 64),
               cut(b.qvx_f_part, 64), path, npath);
-    qvx_write_hydro_to_file(values, n_out, cut(path, static_cast<std::size_t>(std::max(npath, 0))), cut(b.date_start, 9), cut(b.ch_time_start, 4), fit(units, 8),
+    const std::string pathname = cut(path, static_cast<std::size_t>(std::max(npath, 0)));
+    qvx_write_hydro_to_file(values, n_out, pathname, cut(b.date_start, 9), cut(b.ch_time_start, 4), fit(units, 8),
                             fit(type, 8));
 }
 

@@ -73,7 +73,8 @@ std::string qvx_struct_suffix_text(struct_suffix s, std::string_view ts_name);
 std::string qvx_breach_c_part(std::string_view stored);
 
 // ---- shared by the object writers
-// Resamples mod_qvx::d1_a (num_written values at the stored times) with adaptive time steps
+// Resamples mod_qvx::d1_a (num_written values at the stored times; the buffer sized by
+// qvx_object_buffer before it was filled) with adaptive time steps
 // and writes num_out values under /a/b/c/D/E/F/ with the units and type (8 characters each).
 // The parts are cut to the lengths their callers hold them in (a_len, b_len, c_len).
 void qvx_object_series(ob& b, std::string_view a, std::size_t a_len, std::string_view bpart, std::size_t b_len,

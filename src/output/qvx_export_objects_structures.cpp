@@ -211,7 +211,8 @@ void qvx_write_hydro_i_weir(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const i_wei
     v.is_gate = low_bit(info.is_gate);
     v.is_cuv = low_bit(info.is_cuv);
     v.is_breach = low_bit(info.is_breach);
-    for (int32_t g = 1; g <= std::clamp(iw.num_gate, 0, 20); ++g) v.gates.push_back({iw.gate(g).name, group_dset(ids.gate_hdf_a, g)});
+    for (int32_t g = 1; g <= std::clamp(iw.num_gate, 0, 20); ++g)
+        v.gates.push_back({iw.gate(g).name, group_dset(ids.gate_hdf_a, g)});
     for (int32_t c = 1; c <= std::clamp(iw.num_clv, 0, 10); ++c)
         v.culverts.push_back({iw.clvrt(c).name, group_dset(ids.cuv_hdf_a, c)});
     v.gate_vars = 2;
@@ -239,7 +240,8 @@ void qvx_write_hydro_lat(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const l_weir_i
     v.is_gate = low_bit(info.is_gate);
     v.is_cuv = low_bit(info.is_cuv);
     v.is_breach = low_bit(info.is_breach);
-    for (int32_t g = 1; g <= std::clamp(lw.num_gate, 0, 20); ++g) v.gates.push_back({lw.gate(g).name, group_dset(ids.gate_hdf_a, g)});
+    for (int32_t g = 1; g <= std::clamp(lw.num_gate, 0, 20); ++g)
+        v.gates.push_back({lw.gate(g).name, group_dset(ids.gate_hdf_a, g)});
     for (int32_t c = 1; c <= std::clamp(lw.num_clv, 0, 10); ++c)
         v.culverts.push_back({lw.clvrt(c).name, group_dset(ids.cuv_hdf_a, c)});
     v.gate_vars = 4;
