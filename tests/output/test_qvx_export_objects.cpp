@@ -7,6 +7,7 @@
 #include <hdf5.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -631,6 +632,42 @@ TEST_F(ObjectExport, AdaptiveStepsWriteTheRegularTimes) {
             else
                 EXPECT_EQ(v, -901.0) << p << " " << k;  // nothing written after the regular times
         }
+    }
+}
+
+// A dataset the result writer did not leave open ends the run through the reader's lines;
+// both storage-area readers name the same routine.
+TEST_F(ObjectExport, ReaderFailuresNameTheirRoutine) {
+    mod_data::store_a.allocate(1);
+    node_at(1, 1, "R", "X", "1", "");
+    mod_qvx_best::gw_qvx_best_a.allocate(1);
+    mod_qvx_best::gw_qvx_best_a(1).node = 1;
+    ob& b = block();
+    b.num_store = 1;
+    b.store_pt_a.allocate(1);
+    b.store_pt_a(1) = 1;
+    b.num_gw = 1;
+    b.pump_a.allocate(1);
+    b.pump_a(1).num_var = 3;
+    hdf_c_rec hc;
+    pump_i p;
+    struct Case {
+        std::function<void()> write;
+        const char* routine;
+    };
+    qx::block_clock clk;
+    const std::vector<Case> cases = {
+        {[&] { qx::qvx_write_hydro_store(hc, b, 1, clk); }, "QVX_WRITE_HYDRO_STORE_VAR_HDF_GET"},
+        {[&] { qx::qvx_write_hydro_store_old(hc, b, 1, clk); }, "QVX_WRITE_HYDRO_STORE_VAR_HDF_GET"},
+        {[&] { qx::qvx_write_hydro_pump(hc, b, 1, p, 1); }, "QVX_WRITE_HYDRO_PUMP_VAR_HDF_GET"},
+        {[&] { qx::qvx_write_hydro_gw(hc, b, 1); }, "QVX_WRITE_HYDRO_GW_VAR_HDF_GET"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t from = out.text().size();
+        EXPECT_THROW(c.write(), RunStop) << c.routine;
+        const std::string t = out.text().substr(from);
+        EXPECT_NE(t.find("HDF_ERROR trying to use HDF output file"), std::string::npos) << c.routine;
+        EXPECT_NE(t.find(std::string("Subroutine ") + c.routine), std::string::npos) << t;
     }
 }
 
