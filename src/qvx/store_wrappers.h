@@ -43,7 +43,7 @@ void jov_zptpfd(std::span<int32_t> ifltab, std::string_view pathname, int32_t np
                 std::string_view y_type, std::span<const std::string> labels, int32_t nlabels,
                 std::span<const float> values, int32_t plan, int32_t& status);
 void jov_zchkpn(std::string_view pathname, int32_t npath, int32_t& status);
-void jov_zdtype(std::span<int32_t> ifltab, std::string_view pathname, int32_t& nvals, bool& exists,
-                std::string& type_text, int32_t& itype);
+void jov_zdtype(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath, int32_t& type,
+                std::string& type_name);
 
 }  // namespace wep

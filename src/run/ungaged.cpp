@@ -320,7 +320,7 @@ void ungaged_control(step_state& step, int32_t unit) {
 void ungaged_qvx_write(std::span<int32_t> ifltab, const std::string& start_date, const std::string& start_time,
                        const unga& g, float interval_hours) {
     int32_t minutes = static_cast<int32_t>(std::lround(std::fabs(static_cast<double>(interval_hours) * 60.0)));
-    std::string e_part;
+    std::string e_part(8, ' ');  // the store fits its interval text into the text it is given
     int32_t nvals = 1000, status = 2;
     jov_zgintl(minutes, e_part, nvals, status);
     for (int32_t l = 1; l <= g.num_lat; ++l) {

@@ -10,8 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/text.h"
 #include "hydraulics/mann_cal.h"
-#include "services/store_standin.h"
+#include "qvx/store_test_read.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -263,43 +264,46 @@ TEST(MannCalStore, PairedDataRecords) {
     mod_data::short_id = "Plan A";
     mod_data::si_cfs = 0.02831684f;
     mod_data::is_metric = true;
-    mod_un_data::file_name_qvx = "results.store";
-    store_standin::reset();
+    test::TempDir dir;
+    mod_un_data::file_name_qvx = dir.file("results.qvx");
     mann_cal_qvx(true);
     mann_cal_us(h.set());  // entry 1: 0.99; entry 2 none, filled from entry 1
     mann_cal_qvx(false);
-    std::vector<store_standin::Call> spd;
-    for (const auto& c : store_standin::calls()) {
-        if (c.name == "zopen") {
-            EXPECT_EQ(c.texts[0], "results.store");
-        }
-        if (c.name == "zspd") spd.push_back(c);
-    }
-    ASSERT_EQ(spd.size(), 2u);
-    EXPECT_EQ(spd[0].texts[0], "/Creek Lower/2000 to 0/FLOW-ROUGH/Original//Plan A/");
-    EXPECT_EQ(spd[1].texts[0], "/Creek Lower/2000 to 0/FLOW-ROUGH/Calibrated//Plan A/");
-    EXPECT_EQ(spd[0].texts[1], "M3/2");
-    EXPECT_EQ(spd[0].texts[2], "UNT");
-    EXPECT_EQ(spd[0].texts[3], "MANN");
-    EXPECT_EQ(spd[0].texts[4], "UNT");
-    // numbers: ordinates, curves, axis, label switch, header words, plan, then the values
-    ASSERT_EQ(spd[1].numbers.size(), 10u);
-    EXPECT_EQ(spd[0].numbers[0], 2.0);
-    EXPECT_EQ(spd[0].numbers[1], 1.0);
-    EXPECT_EQ(spd[0].numbers[2], 1.0);
-    EXPECT_NEAR(spd[0].numbers[6], 100.0 * 0.02831684, 1e-4);
-    EXPECT_NEAR(spd[0].numbers[8], 1.0, 1e-6);
-    EXPECT_NEAR(spd[0].numbers[9], 1.1, 1e-6);
-    EXPECT_NEAR(spd[1].numbers[8], 0.99, 1e-6);
-    EXPECT_NEAR(spd[1].numbers[9], 0.99, 1e-6);
+    // Read back by the test-side decoder: pathnames as stored (upper case), units and types,
+    // ordinates (flows in the plan's units) then factors.
+    const auto img = test::storeread::load(dir.file("results.qvx"));
+    ASSERT_EQ(test::storeread::pathnames(img),
+              (std::vector<std::string>{"/CREEK LOWER/2000 TO 0/FLOW-ROUGH/CALIBRATED//PLAN A/",
+                                        "/CREEK LOWER/2000 TO 0/FLOW-ROUGH/ORIGINAL//PLAN A/"}));
+    const auto orig = qvxdecode::series::paired(img, "/CREEK LOWER/2000 TO 0/FLOW-ROUGH/ORIGINAL//PLAN A/");
+    const auto cal = qvxdecode::series::paired(img, "/CREEK LOWER/2000 TO 0/FLOW-ROUGH/CALIBRATED//PLAN A/");
+    EXPECT_EQ(orig.x_units, "M3/2    ");
+    EXPECT_EQ(orig.x_type, "UNT     ");
+    EXPECT_EQ(orig.y_units, "MANN    ");
+    EXPECT_EQ(orig.y_type, "UNT     ");
+    EXPECT_EQ(orig.nord, 2);
+    EXPECT_EQ(orig.ncurve, 1);
+    EXPECT_EQ(orig.horiz, 1);
+    ASSERT_EQ(orig.values.size(), 4u);
+    ASSERT_EQ(cal.values.size(), 4u);
+    EXPECT_NEAR(orig.values[0], 100.0 * 0.02831684, 1e-4);
+    EXPECT_NEAR(orig.values[2], 1.0, 1e-6);
+    EXPECT_NEAR(orig.values[3], 1.1, 1e-6);
+    EXPECT_NEAR(cal.values[2], 0.99, 1e-6);
+    EXPECT_NEAR(cal.values[3], 0.99, 1e-6);
     EXPECT_EQ(h.set().band_val_a(2), h.fac(2));  // the undefined entry took the table's value
 
-    store_standin::reset();
-    store_standin::next_status = -1;
+    // A file that is not a store file: the open is refused, the line names the file and the
+    // file is left as it was.
+    mod_un_data::file_name_qvx = dir.file("notes.txt");
+    std::ofstream(dir.file("notes.txt")) << "not a store\n";
     CaptureOutput out;
     mann_cal_qvx(false);
-    EXPECT_NE(out.text().find("results.store"), std::string::npos);
-    store_standin::reset();
+    EXPECT_NE(out.text().find(dir.file("notes.txt")), std::string::npos);
+    std::ifstream notes(dir.file("notes.txt"));
+    std::string line;
+    std::getline(notes, line);
+    EXPECT_EQ(line, "not a store");
     mod_data::is_metric = false;
     mod_data::si_cfs = 1.0f;
 }
@@ -325,7 +329,7 @@ json reach_desc(const json& tables) {
     return json{{"stem", "cal"},
                 {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
                 {"simulation",
-                 {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"}, {"hydrograph_output", "15MIN"}, {"mapping_output", "15MIN"}}},
+                 {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"}, {"hydrograph_output", "15MIN"}, {"mapping_output", "15MIN"}, {"store_file", "cal.qvx"}}},
                 {"roughness_tables", {{"geometry", tables}}}};
 }
 
@@ -393,13 +397,17 @@ Stages stages_of(const TempDir& dir) {
 // "calibrated<k>" for set k: flows, then factors) and each set's error, convergence and the
 // trial counter ("state<k>").
 void write_report(std::ostream& o) {
+    // the records in the order they were written (new records go to the end of the file)
+    const auto img = test::storeread::load(test::storeread::completed_name(mod_un_data::file_name_qvx));
+    auto entries = test::storeread::live_entries(img);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.info < b.info; });
     int n_original = 0, n_calibrated = 0;
-    for (const auto& c : store_standin::calls()) {
-        if (c.name != "zspd") continue;
-        const bool original = c.texts[0].find("/Original/") != std::string::npos;
-        const int n = static_cast<int>(c.numbers[0]);
+    for (const auto& e : entries) {
+        if (e.path.find("/FLOW-ROUGH/") == std::string::npos) continue;
+        const bool original = e.path.find("/ORIGINAL/") != std::string::npos;
+        const auto p = qvxdecode::series::paired(img, e.path);
         o << (original ? "original" + std::to_string(++n_original) : "calibrated" + std::to_string(++n_calibrated));
-        for (int i = 0; i < 2 * n; ++i) o << ' ' << c.numbers[6 + static_cast<std::size_t>(i)];
+        for (double v : p.values) o << ' ' << v;
         o << '\n';
     }
     for (int k = 1; k <= mod_cal::mann_cal_num; ++k) {

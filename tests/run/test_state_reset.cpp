@@ -74,10 +74,11 @@ const std::vector<std::string> references = {"wep::(anonymous namespace)::trace_
                                              "wep::(anonymous namespace)::trace_unit",
                                              "wep::(anonymous namespace)::the_registry()::r"};
 
-// Symbols of the tests themselves, not of the engine.
+// Symbols of the tests themselves and of the test-side tools (plan builder, store decoder),
+// not of the engine.
 bool is_test_symbol(const std::string& name) {
     return name.find("::test::") != std::string::npos || name.find("_Test::test_info_") != std::string::npos ||
-           name.rfind("wep::planbuilder::", 0) == 0 ||
+           name.rfind("wep::planbuilder::", 0) == 0 || name.rfind("wep::qvxdecode::", 0) == 0 ||
            name == "wep::(anonymous namespace)::references";
 }
 

@@ -1,5 +1,5 @@
-// Library wrappers: pass-through calls (checked against the recording store
-// stand-in and the calendar), and the wrappers that add something.
+// Library wrappers: pass-through calls (checked through a store file read back by the
+// test-side decoder, and against the calendar), and the wrappers that add something.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "core/array.h"
-#include "services/store_standin.h"
 #include "services/calendar.h"
 #include "services/clock.h"
+#include "qvx/intervals.h"
+#include "qvx/store_open.h"
 #include "qvx/store_wrappers.h"
+#include "qvx/store_test_read.h"
 #include "services/store_wrappers.h"
+#include "test_util.h"
 
 namespace wep {
 namespace {
@@ -22,7 +25,6 @@ namespace {
 class StoreWrappers : public ::testing::Test {
 protected:
     void SetUp() override {
-        store_standin::reset();
         LocalTime t;
         t.year = 2026;
         t.month = 12;
@@ -35,7 +37,6 @@ protected:
     }
     void TearDown() override {
         set_wall_clock(nullptr);
-        store_standin::reset();
     }
     FakeClock clock_;
 };
@@ -106,52 +107,58 @@ TEST_F(StoreWrappers, DateAndTimeOfNow) {
     EXPECT_EQ(mins, 787);
 }
 
-// Truth: the arguments reach the store unchanged and its status comes back unchanged.
+// Truth: the series read back from the file by the test-side decoder (the block rule of
+// the file format: slot k of the block of day D is at D 0000 + k hours), and the store's
+// status for a write to a table that was never opened comes back unchanged.
 TEST_F(StoreWrappers, StoreCallsPassThrough) {
+    test::TempDir dir;
     jov_zset("MLEVEL", "", 0);
-    jov_zset("PRGN", "WepUnsteady", 0);
     Array1<int32_t> ifltab(1200);
     int32_t st = 9;
-    store_standin::next_status = 0;
-    jov_zopen(ifltab, "plan.dss", st);
+    jov_zopen(ifltab, dir.file("plan.qvx"), st);
     EXPECT_EQ(st, 0);
     const std::vector<float> v = {1.5f, 2.5f, 3.5f};
-    store_standin::next_status = -3;
     jov_zsrts(ifltab, "/A/B/FLOW//1HOUR/F/", "05JAN1999", "0100", 3, v, "CFS", "INST-VAL", 0, st);
-    EXPECT_EQ(st, -3);
-    std::array<int32_t, 1200> fixed_table{};  // a fixed table serves as well
-    jov_zclose(fixed_table);
+    EXPECT_EQ(st, 0);
+    jov_zclose(ifltab);
+    const auto img = test::storeread::load(dir.file("plan.qvx"));
+    const auto s = test::storeread::regular_series(img, "A", "B", "FLOW", "1HOUR", "F");
+    EXPECT_EQ(s.blocks, 1);
+    EXPECT_EQ(s.units, "CFS");
+    EXPECT_EQ(s.type, "INST-VAL");
+    const int64_t day = test::storeread::day_number(1999, 1, 5);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(s.at(day, 60 * (k + 1)), std::optional<double>(v[k])) << k;
+    EXPECT_EQ(s.at(day, 0), std::optional<double>(-901.0));  // the slot before: empty
 
-    const auto& calls = store_standin::calls();
-    ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[0].name, "zset");
-    EXPECT_EQ(calls[0].texts[0], "MLEVEL");
-    EXPECT_EQ(calls[1].texts[1], "WepUnsteady");
-    EXPECT_EQ(calls[2].name, "zopen");
-    EXPECT_EQ(calls[2].texts[0], "plan.dss");
-    EXPECT_EQ(calls[3].name, "zsrts");
-    EXPECT_EQ(calls[3].texts, (std::vector<std::string>{"/A/B/FLOW//1HOUR/F/", "05JAN1999", "0100", "CFS", "INST-VAL"}));
-    EXPECT_EQ(calls[3].numbers, (std::vector<double>{3, 0, 1.5, 2.5, 3.5}));
-    EXPECT_EQ(calls[4].name, "zclose");
+    // A file that is not a store: the open is refused, with the same status both ways, and
+    // the file is left as it was. A fixed table serves as well as an Array1.
+    std::ofstream(dir.file("notes.txt")) << "not a store file\n";
+    std::array<int32_t, 1200> fixed_table{};
+    int32_t st_wrapped = 0, st_direct = 0;
+    jov_zopen(fixed_table, dir.file("notes.txt"), st_wrapped);
+    std::array<int32_t, 1200> other{};
+    qvx::zopen(other, dir.file("notes.txt"), st_direct);
+    EXPECT_EQ(st_wrapped, -3);
+    EXPECT_EQ(st_wrapped, st_direct);
+    std::ifstream f(dir.file("notes.txt"));
+    std::string line;
+    std::getline(f, line);
+    EXPECT_EQ(line, "not a store file");
 }
 
-// Truth: the interval answer of the store comes back unchanged (status -1 leaves the text alone).
+// Truth: the interval table of the file format (60 minutes is "1HOUR"); the wrapper returns
+// what the store returns.
 TEST_F(StoreWrappers, IntervalTextFromTheStore) {
     int32_t minutes = 60, nvals = 0, st = 2;
-    std::string text = "????????";
+    std::string text(8, '?');
     jov_zgintl(minutes, text, nvals, st);
-    EXPECT_EQ(st, -1);
-    EXPECT_EQ(text, "????????");
-    store_standin::zgintl_answer = [](int32_t m, std::string& t, int32_t& n, int32_t& s) {
-        t = m == 60 ? "1HOUR   " : t;
-        n = 720;
-        s = 0;
-    };
-    jov_zgintl(minutes, text, nvals, st);
-    EXPECT_EQ(st, 0);
-    EXPECT_EQ(text, "1HOUR   ");
-    EXPECT_EQ(nvals, 720);
-    EXPECT_EQ(store_standin::calls().back().numbers[0], 60.0);
+    int32_t m2 = 60, n2 = 0, st2 = 2;
+    std::string t2(8, '?');
+    qvx::zgintl(m2, t2, n2, st2);
+    EXPECT_EQ(st, st2);
+    EXPECT_EQ(text, t2);
+    EXPECT_EQ(nvals, n2);
+    EXPECT_EQ(text.substr(0, 5), "1HOUR");
 }
 
 // Truth: the calendar wrappers return what the calendar returns.

@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "core/run_stop.h"
-#include "services/store_standin.h"
 #include "validation/validation_fixture.h"
 
 namespace wep::test::validation {
@@ -54,7 +53,6 @@ inline ChildRun run_child_built(const TempDir& dir, const planbuilder::PlanFileN
                 std::filesystem::current_path(dir.path());
                 units::close_all();
                 file_set_hooks::read_sizes = read_siz;
-                store_standin::reset();
                 if (before_run) before_run(report);
                 status = run_program({dir.file(files.table), files.run_arg}, ops);
                 if (after_run) after_run(report);

@@ -15,8 +15,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
 
+#include "core/text.h"
+#include "qvx/store_test_read.h"
 #include "run/step_state.h"
 #include "run/ungaged.h"
 #include "state/mod_time.h"
@@ -74,7 +77,7 @@ json base_plan() {
                 {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
                 {"simulation",
                  {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"},
-                  {"hydrograph_output", "15MIN"}, {"mapping_output", "15MIN"}}}};
+                  {"hydrograph_output", "15MIN"}, {"mapping_output", "15MIN"}, {"store_file", "unga.qvx"}}}};
 }
 
 json truth_plan(const std::vector<Inflow>& inflows) {
@@ -184,12 +187,26 @@ void estimate(const TempDir& dir, const std::vector<Inflow>& inflows, const std:
             for (int k = 1; k <= lat.num_unga_t; ++k) rep << " " << lat.unga_q_a(k);
             rep << "\ngage_on_" << i << " " << (mod_un_data::hydro_kib_a(g.kib).is_unga ? 1 : 0) << "\n";
         }
-        for (const auto& call : store_standin::calls())
-            if (call.name == "zsrts") {
-                rep << "stored";
-                for (double v : call.numbers) rep << " " << v;
-                rep << "\npath " << (call.texts.empty() ? "" : call.texts[0]) << "\n";
-            }
+        // The store file read back by the test-side decoder: the written slots of each flow
+        // series in time order, the time of the first (day number, minutes), its pathname
+        // with the block date left out.
+        const auto img = test::storeread::load(test::storeread::completed_name(mod_un_data::file_name_qvx));
+        std::set<std::string> seen;
+        for (const auto& path : test::storeread::pathnames(img)) {
+            const auto p = test::storeread::parts_of(path);
+            if (p.size() != 6 || p[2] != "FLOW") continue;
+            const std::string whole = "/" + p[0] + "/" + p[1] + "/" + p[2] + "//" + p[4] + "/" + p[5] + "/";
+            if (!seen.insert(whole).second) continue;
+            const auto series = test::storeread::regular_series(img, p[0], p[1], p[2], p[4], p[5]);
+            rep << "stored";
+            int64_t first = -1;
+            for (const auto& [t, v] : series.value)
+                if (v != -901.0) {
+                    if (first < 0) first = t;
+                    rep << " " << v;
+                }
+            rep << "\nstored_start " << first / 1440 << " " << first % 1440 << "\npath " << whole << "\n";
+        }
     }, ops);
     ASSERT_EQ(e.run.status, 0) << tail_of(e.run.text);
 }
@@ -257,15 +274,17 @@ TEST(UngagedInflow, LeftOutInflowIsEstimatedFromTheGage) {
 
     const std::vector<double> flows = report_values(report, "flows_1");
     const std::vector<double> stored = report_values(report, "stored");
-    ASSERT_FALSE(stored.empty());
-    ASSERT_EQ(stored.size(), flows.size() + 2);  // count, plan switch, values
-    EXPECT_EQ(stored[0], static_cast<double>(flows.size()));
-    for (std::size_t k = 0; k < flows.size(); ++k) EXPECT_NEAR(stored[k + 2], flows[k], 1e-3);
+    ASSERT_FALSE(stored.empty()) << report;
+    ASSERT_EQ(stored.size(), flows.size());  // every estimate, nothing else
+    for (std::size_t k = 0; k < flows.size(); ++k) EXPECT_NEAR(stored[k], flows[k], 1e-3);
+    // the series starts at the window start, 01JAN2001 0000
+    EXPECT_EQ(report_values(report, "stored_start"),
+              (std::vector<double>{static_cast<double>(test::storeread::day_number(2001, 1, 1)), 0.0}));
     std::istringstream paths(report.substr(report.find("path ")));
     std::string key, path;
     paths >> key;
     std::getline(paths, path);
-    EXPECT_EQ(path, " /Creek Lower/Estimate 3500/FLOW///UNGA TEST/");
+    EXPECT_EQ(path, " /CREEK LOWER/ESTIMATE 3500/FLOW//15MIN/UNGA TEST/");
 }
 
 // Two gages estimated one at a time (the upper one from the main run, the lower one after a

@@ -1536,6 +1536,15 @@ static void check_series_reaches_window_end(const std::vector<SeriesPoint>& s, c
                                       hours(window_h) + " h (past its last point it would be extrapolated)");
 }
 
+// The store file of the unsteady run file: `store_file`, a name of at most 511 characters
+// (the run's exports write into it; without it the switch stays off).
+static void parse_store_output(const json& s, const std::string& sp, Simulation& sim) {
+    sim.store_file = opt_str(s, sp, "store_file", "");
+    if (sim.store_file.size() > 511) fail(key(sp, "store_file"), "longer than 511 characters");
+    if (s.contains("store_file") && sim.store_file.find_first_not_of(' ') == std::string::npos)
+        fail(key(sp, "store_file"), "must not be blank");
+}
+
 static Description parse_checked(const json& j) {
     if (!j.is_object()) fail("(top)", "the description must be a JSON object");
     Description d;
@@ -2086,6 +2095,7 @@ static Description parse_checked(const json& j) {
         p.spatial_parts = opt_int(h, hp, "spatial_parts", 1);
         p.use_max_rows = opt_int(h, hp, "use_max_rows", 0);
     }
+    parse_store_output(s, sp, d.sim);
     if (s.contains("output_locations")) {
         const json& a = need_array(s, sp, "output_locations", false);
         for (std::size_t i = 0; i < a.size(); ++i) d.sim.output_locations.push_back(str(a[i], idx(key(sp, "output_locations"), i)));

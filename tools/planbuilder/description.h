@@ -374,6 +374,9 @@ struct Simulation {
     // Detailed-output window (hours of simulation time): the steps whose time lies in it
     // write their detailed listings (the rule log among them) to the text output file.
     std::optional<std::pair<double, double>> detailed_window;
+    // The time-series store file named in the unsteady run file (its header switch "Store
+    // output" on): the file the run's exports write. Empty: the switch is off.
+    std::string store_file;
 };
 
 // One entry of the custom-flag section: a keyword line (or a comment line starting with

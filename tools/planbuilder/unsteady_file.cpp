@@ -240,6 +240,12 @@ void rule_term(Lines& u, const RuleTerm& t) {
     u.add(l);
 }
 
+// The header's store-output switch and, when on, the store file's name on the next line.
+void store_output_lines(Lines& u, const Simulation& s) {
+    u.add(labelled("Store output").l(!s.store_file.empty()));
+    if (!s.store_file.empty()) u.add(s.store_file);
+}
+
 }  // namespace
 
 // The operations of one rule set: per operation a header line (number, next operations,
@@ -400,7 +406,7 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add(labelled("Table listing").l(false));
     u.add(labelled("Store message level").i(0));
     u.add(labelled("HDF5 output").l(true));
-    u.add(labelled("Store output").l(false));
+    store_output_lines(u, s);
     u.add("TIME WINDOW");
     u.add(labelled("Start").t(s.start, 14));
     u.add(labelled("End").t(s.end, 14));
