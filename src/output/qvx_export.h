@@ -105,6 +105,9 @@ void qvx_write_hydro_lat_a(hdf_c_rec& hdf_c, ob& b, int32_t nh, block_clock& clk
 void qvx_write_hydro_pump_a(hdf_c_rec& hdf_c, ob& b, int32_t nh);
 // Forget the progress bar's state (a new run in the same process; tests).
 void qvx_progress_reset();
+// The timing text of the export's last line: hours (4 wide) ":" mm ":" ss when an hour or
+// more, else minutes (2 wide) ":" ss.
+std::string qvx_timing_text(float seconds);
 
 // ---- series timing, resampling and writing
 void qvx_write_hydro_time(int32_t julian_start, double hr_start, const hdf_c_rec& hdf_c, ob& b, int32_t nh);

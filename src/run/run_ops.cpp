@@ -16,6 +16,7 @@
 #include "output/hdf_file.h"
 #include "output/hdf_output.h"
 #include "output/output_timing.h"
+#include "output/qvx_export.h"
 #include "output/restart_file.h"
 #include "output/steady_results_file.h"
 #include "run/end_of_run.h"
@@ -87,7 +88,12 @@ run_ops::run_ops() {
     stdin_line_waiting = [](std::string& line) { return ::wep::stdin_line_waiting(line); };
 
     q1d_solve = [](float) {};
-    qvx_export = [] { return 0.0; };
+    // The export into the time-series store; its elapsed seconds (0 when it is skipped).
+    qvx_export = [] {
+        double elapsed = 0.0;
+        ::wep::qvx_export::qvx(elapsed);
+        return elapsed;
+    };
     // The plot definitions are not written yet; their last step sizes the connection-state table.
     hplotd = [] { dim_con_update(mod_ibc::nibc, 0); };
     jobinit_later = [](int32_t) {};

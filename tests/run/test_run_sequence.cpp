@@ -32,7 +32,10 @@ TEST(RunSequence, SteadyUniformFlowRunsToTheGreenEnding) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.text.find("encountered an error"), std::string::npos) << r.text;
     const std::string ending =
-        " PROGRESS= 1.00000000\n\nFONT= BOLD\nFONT= GREEN BOLD\n\nFinished Unsteady Flow Simulation\nFONT= NORMAL\n";  // the empty line: end-of-run warnings, none
+        // the export's lines (its progress bar, silent in a short export, leaves the run's
+        // final progress lines out), then the closing lines
+        "FONT= BOLD\nWriting Results to QVX\nFONT= BLACK\n"
+        "FONT= BOLD\nFONT= GREEN BOLD\n\nFinished Unsteady Flow Simulation\nFONT= NORMAL\n";
     ASSERT_GE(r.text.size(), ending.size());
     EXPECT_EQ(r.text.substr(r.text.size() - ending.size()), ending) << test::tail(r.text);
     EXPECT_NE(r.text.find(" SIMTIME=        6.0000\n"), std::string::npos);

@@ -19,7 +19,10 @@ TEST(RunSequenceUnstable, UnstableRunEndsWithTheTerminationLinesAndExitZero) {
     const test::run_result r = test::run_plan(test::uniform::plan(), ops);
     EXPECT_EQ(r.status, 0);
     const std::string ending =
-        " PROGRESS= -1.00000000\n\nFONT= BOLD\nFONT= RED BOLD\nUnsteady Flow Simulation Terminated\nFONT= NORMAL\n";  // the empty line: end-of-run warnings, none
+        // the export's lines (its progress bar, silent in a short export, leaves the run's
+        // final progress lines out), then the closing lines
+        "FONT= BOLD\nWriting Results to QVX\nFONT= BLACK\n"
+        "FONT= BOLD\nFONT= RED BOLD\nUnsteady Flow Simulation Terminated\nFONT= NORMAL\n";
     ASSERT_GE(r.text.size(), ending.size());
     EXPECT_EQ(r.text.substr(r.text.size() - ending.size()), ending) << test::tail(r.text);
     // The loop ended after the unstable step: no step beyond 3 h was computed.
