@@ -1,8 +1,8 @@
 // End to end: a combined 1D/2D plan (a reach with a lateral weir into a storage area, a 2D
 // area with a flow boundary line, a pump from the 2D area into the storage area) run through
-// the program's run sequence with the export of its hydrograph block; the store file read
-// back through the test's decoder of the store layout and compared with the result file
-// read through the HDF5 C API.
+// the program's run sequence, which exports its results into the store file the unsteady
+// run file names; the store file read back through the test's decoder of the store layout
+// and compared with the result file read through the HDF5 C API.
 // Norms: every stored value of the storage-area, lateral-structure and pump series equals
 // its result column exactly (a fixed-step run: no resampling); the line's total flow and
 // flow-weighted stage, computed here in double precision from the line's cell columns,
@@ -16,14 +16,7 @@
 
 #include "core/text.h"
 #include "output/qvx_export_objects.h"
-#include "qvx/store_open.h"
-#include "qvx/store_params.h"
 #include "qvxdump/store_decode.h"
-#include "state/lateral_structure.h"
-#include "state/mod_data.h"
-#include "state/mod_hdf_output.h"
-#include "state/pump_storage.h"
-#include "state/scratch.h"
 #include "test_util.h"
 #include "validation/validation_fixture.h"
 
@@ -32,7 +25,6 @@ namespace {
 
 using nlohmann::json;
 namespace qx = qvx_export;
-namespace ho = mod_hdf_output;
 namespace qc = qvxdecode::cat;
 namespace qr = qvxdecode::regular;
 namespace tv = test::validation;
@@ -42,7 +34,8 @@ const std::string f_part = "EXPORT41";
 // Hourly values from 02 January 2001 00:00: slot 24 of the January block of 1HOUR series.
 constexpr int32_t first_slot = 24;
 
-json export_plan() {
+// The plan exporting into the store file `store`; flags: its custom flags.
+json export_plan(const std::string& store, const json& flags) {
     const json reach = tv::spill_reach(json{{0, 200}, {1, 200}, {2, 1500}, {3, 600}, {4, 200}});
     const json lat{{"type", "lateral"},
                    {"name", "Spill"},
@@ -79,30 +72,9 @@ json export_plan() {
                 {"settings_2d", {{"cores", 1}}},
                 {"simulation",
                  {{"start", "02JAN2001,0000"}, {"end", "02JAN2001,0400"}, {"interval", "1MIN"},
-                  {"hydrograph_output", "1HOUR"}, {"tolerance_storage", 0.001}, {"max_iterations", 30}}}};
-}
-
-// The hydrograph block's interior-boundary kinds and 2D lines written to `store`, straight
-// from the writers (block times as the block counted its rows).
-void export_block(const std::string& store) {
-    ob& b = ho::ob_a(2);
-    qx::num_written(b) = b.row;
-    b.date_start = "02JAN2001";
-    b.ch_time_start = "0000";
-    b.qvx_e_part = fit("1HOUR", 64);
-    b.qvx_f_part = fit(f_part, 64);
-    mod_qvx::ifltab.fill(0);
-    qvx::zset("MLEVEL", "", 0);
-    int32_t st = -1;
-    qvx::zopen(mod_qvx::ifltab, store, st);
-    ASSERT_EQ(st, 0);
-    qx::block_clock clk;
-    hdf_c_rec& hc = ho::hdf_c;
-    qx::qvx_write_hydro_store_old(hc, b, 2, clk);
-    for (int32_t i = 1; i <= b.num_lat; ++i) qx::qvx_write_hydro_lat(hc, b, 2, mod_data::l_weir_i_a(b.lat_pt_a(i)), i);
-    for (int32_t i = 1; i <= b.num_pump; ++i) qx::qvx_write_hydro_pump(hc, b, 2, mod_data::pump_i_a(b.pump_pt_a(i)), i);
-    for (int32_t i = 1; i <= b.num_q2d; ++i) qx::qvx_write_hydro_q2d_bc_hdf(hc, b, 2, i);
-    qvx::zclose(mod_qvx::ifltab);
+                  {"hydrograph_output", "1HOUR"}, {"store_file", store}, {"tolerance_storage", 0.001},
+                  {"max_iterations", 30}}},
+                {"custom_flags", flags}};
 }
 
 struct stored {
@@ -159,13 +131,8 @@ std::vector<std::string> result_names(const std::string& hdf, const std::string&
 TEST(QvxExportObjectsRun, CombinedPlanSeriesEqualTheResultColumns) {
     test::TempDir dir;
     const std::string store = dir.file("export41.qvx");
-    run_ops ops;
-    ops.qvx_export = [&] {
-        export_block(store);
-        return 0.0;
-    };
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    const tv::RunResult r = tv::run_plan_in(dir, export_plan(), ops);
+    const tv::RunResult r = tv::run_plan_in(dir, export_plan(store, json::array()));
     ASSERT_EQ(r.status, 0) << tv::tail_of(r.text);
     const qc::Image img = qvxdecode::file::read_bytes(store);
     ASSERT_FALSE(img.empty());
@@ -251,6 +218,20 @@ TEST(QvxExportObjectsRun, CombinedPlanSeriesEqualTheResultColumns) {
         EXPECT_TRUE(test::near(sz.values[k], stage, 1e-6)) << k << ": " << sz.values[k] << " vs " << stage;
     }
     EXPECT_GT(sq.values[2], 1.0);  // the line's inflow reached the store
+
+    // the same plan with "QVX_STORE_NEW": the chunked storage-area writer stores the same
+    test::TempDir dir2;
+    const std::string store2 = dir2.file("export41.qvx");
+    const tv::RunResult r2 = tv::run_plan_in(dir2, export_plan(store2, json::array({"QVX_STORE_NEW"})));
+    ASSERT_EQ(r2.status, 0) << tv::tail_of(r2.text);
+    const qc::Image img2 = qvxdecode::file::read_bytes(store2);
+    for (const char* c : {"STAGE", "NET INFLOW"}) {
+        const stored a = read_stored(img, "STORAGE AREA", "Pond", c, rows);
+        const stored b = read_stored(img2, "STORAGE AREA", "Pond", c, rows);
+        ASSERT_TRUE(b.found) << c;
+        EXPECT_EQ(b.values, a.values) << c;
+        EXPECT_EQ(b.units, a.units) << c;
+    }
 }
 
 }  // namespace
