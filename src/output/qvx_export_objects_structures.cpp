@@ -198,7 +198,7 @@ void qvx_write_hydro_i_weir(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const i_wei
     const reader_names& r = inline_readers;
     const ob_struc& info = entry_of(b.i_weir_a, slot, r.var);
     const ob_hdf& h = mod_hdf::ob_hdf_a(nh);
-    static const i_weir_hdf none;
+    const i_weir_hdf none{};
     const i_weir_hdf& ids =
         slot >= h.i_weir_hdf_a.lbound() && slot <= h.i_weir_hdf_a.ubound() ? h.i_weir_hdf_a(slot) : none;
     if (iw.nsec < 1 || iw.nsec > mod_data::node_a.ubound()) qvx_hdf_fail(r.var);
@@ -226,7 +226,7 @@ void qvx_write_hydro_lat(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const l_weir_i
     const reader_names& r = lateral_readers;
     const ob_struc& info = entry_of(b.lat_a, slot, r.var);
     const ob_hdf& h = mod_hdf::ob_hdf_a(nh);
-    static const lat_hdf none;
+    const lat_hdf none{};
     const lat_hdf& ids = slot >= h.lat_hdf_a.lbound() && slot <= h.lat_hdf_a.ubound() ? h.lat_hdf_a(slot) : none;
     if (lw.nsec < 1 || lw.nsec > mod_data::node_a.ubound()) qvx_hdf_fail(r.var);
     structure_view v;
