@@ -2,6 +2,7 @@
 #include "qvx/store_regular.h"
 
 #include <algorithm>
+#include <exception>
 #include <bit>
 #include <cctype>
 #include <cstring>
@@ -420,6 +421,10 @@ void zsrtsi(std::span<int32_t> ifltab, std::string_view cpath, std::string_view 
         std::span<int32_t> ft;
         ~Unlock() {
             zqvxhz.writing = false;
+            // Leaving through the error stop (a run stop under way): the program is ending,
+            // and the write-back of the release would meet the failed file again and stop a
+            // second time from inside this unwinding; the lock goes with the process.
+            if (std::uncaught_exceptions() > 0) return;
             zmultu(ft, false, true);
         }
     } unlock{ifltab};

@@ -8,6 +8,7 @@
 #include <hdf5.h>
 
 #include <cmath>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,11 @@ public:
     hid_t file = -1;
     std::string hdf_path, store_path;
 
-    ExportFixture() {
-        hdf_path = dir.file("plan.p01.tmp.hdf");
-        store_path = dir.file("plan.qvx");
+    // The files in the fixture's own directory, or in `base` when given.
+    explicit ExportFixture(const std::string& base = "") {
+        const std::string at = base.empty() ? dir.path().string() : base;
+        hdf_path = at + "/plan.p01.tmp.hdf";
+        store_path = at + "/plan.qvx";
         file = H5Fcreate(hdf_path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
         mod_data::short_id = "Export Test";
         mod_un_data::file_name_qvx = store_path;
@@ -64,8 +67,10 @@ public:
         mod_qvx::ch_hydrograph_out = fit("1HOUR", 16);
     }
     ~ExportFixture() {
+        // the store file is closed here unless a run stop is under way (the failure ending
+        // leaves it as the failed write left it)
         std::array<int32_t, 1200>& t = mod_qvx::ifltab;
-        if (t[0] != 0) qvx::zclose(t);
+        if (t[0] != 0 && std::uncaught_exceptions() == 0) qvx::zclose(t);
         for (hid_t id : ids)
             if (id > 0) H5Dclose(id);
         if (file >= 0) H5Fclose(file);
