@@ -140,7 +140,8 @@ void read_store_chunk(int32_t nh, int32_t var, int32_t num_store, int32_t nw, st
 
 // The column of one storage area from the current chunk into mod_qvx::d1_a, reading a new
 // chunk when the slot lies beyond it.
-void store_var_hdf_get(int32_t nh, int32_t slot, int32_t num_store, int32_t var, int32_t nw, store_chunk& ch) {
+void qvx_write_hydro_store_var_hdf_get(int32_t nh, int32_t slot, int32_t num_store, int32_t var, int32_t nw,
+                                       store_chunk& ch) {
     bool read = false;
     if (slot == 1) {
         ch.i_start = 1;
@@ -157,12 +158,38 @@ void store_var_hdf_get(int32_t nh, int32_t slot, int32_t num_store, int32_t var,
     for (int32_t k = 1; k <= nw; ++k) mod_qvx::d1_a(k) = ch.data[static_cast<std::size_t>(k - 1) * nd + col];
 }
 
+// One series of the chunked writer.
+void qvx_write_hydro_store_var(ob& b, int32_t nh, int32_t slot, int32_t var, int32_t nw, store_chunk& ch) {
+    qvx_write_hydro_store_var_hdf_get(nh, slot, std::max(b.num_store, 0), var, nw, ch);
+    store_series(b, slot, var);
+}
+
+// The column of one storage area read directly (a file space of num_store columns by
+// num_written rows).
+void qvx_write_hydro_store_var_hdf_get_old(int32_t nh, int32_t slot, int32_t num_store, int32_t var, int32_t nw) {
+    qvx_hdf_get_column(store_dataset(nh, var), num_store, nw, slot, mod_qvx::d1_a.data(), store_reader);
+}
+
+// One series of the per-area writer.
+void qvx_write_hydro_store_var_old(ob& b, int32_t nh, int32_t slot, int32_t var, int32_t nw) {
+    qvx_write_hydro_store_var_hdf_get_old(nh, slot, std::max(b.num_store, 0), var, nw);
+    store_series(b, slot, var);
+}
+
+// ---------------------------------------------------------------------------------------
+// Storage-area connections
+
+// Column var of the dataset of the connection in position slot: num_written values.
+void qvx_write_hydro_spec_con9_var_hdf_get(int32_t nh, int32_t slot, int32_t var, int32_t nw, float* values) {
+    qvx_read_columns(id_of(mod_hdf::ob_hdf_a(nh).spec_con9_id_a, slot), nw, var, 1, values, con9_reader);
+}
+
 // ---------------------------------------------------------------------------------------
 // 2D boundary-condition lines
 
 // All columns of rows 0..num_written-1 of a line dataset into mod_hdf::value_2_a (cells by
 // rows) with its shape in mod_hdf::num_value_2_a.
-void q2d_bc_hdf_get(hid_t d, int32_t nw) {
+void qvx_write_hydro_q2d_bc_hdf_get(hid_t d, int32_t nw) {
     h5_closer c;
     const hid_t fs = checked(H5Dget_space(d), bc_reader);
     c.spaces.push_back(fs);
@@ -212,7 +239,7 @@ void q2d_bc_line(ob& b, const q2d_bc_hdf& ids, int kind, const std::string& bpar
     const int32_t nw = num_written(b);
     const bool metric = mod_data::is_metric;
     // flow: the signed sum over the line's cells
-    q2d_bc_hdf_get(ids.dset_id, nw);
+    qvx_write_hydro_q2d_bc_hdf_get(ids.dset_id, nw);
     const int32_t c = mod_hdf::num_value_2_a[0], m = mod_hdf::num_value_2_a[1];
     mod_qvx::mqvx_init_d1(std::max({m, num_out(b), nw}));
     Array1<float>& v = mod_qvx::d1_a;
@@ -228,7 +255,7 @@ void q2d_bc_line(ob& b, const q2d_bc_hdf& ids, int kind, const std::string& bpar
     qvx_object_series(b, "BCLINE", 64, bpart, 64, "FLOW", 64, metric ? "M3/S" : "CFS", inst_val);
 
     // stage: the designated cell, or the flow-weighted stage above the line's lowest cell
-    q2d_bc_hdf_get(ids.stage_dset_id, nw);
+    qvx_write_hydro_q2d_bc_hdf_get(ids.stage_dset_id, nw);
     if (mod_hdf::num_value_2_a[0] != c || mod_hdf::num_value_2_a[1] != m) qvx_hdf_fail(bc_reader);
     const Array2<float>& z = mod_hdf::value_2_a;
     const Array2<float>& qa = mod_hdf::value_2b_a;
@@ -339,8 +366,7 @@ void qvx_write_hydro_store_chunked(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, bloc
         store_message(clk);
         for (int32_t slot = 1; slot <= ns; ++slot) {
             qvx_progress_bar();
-            store_var_hdf_get(nh, slot, ns, var, nw, ch);
-            store_series(b, slot, var);
+            qvx_write_hydro_store_var(b, nh, slot, var, nw, ch);
         }
     }
 }
@@ -355,10 +381,7 @@ void qvx_write_hydro_store_old(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, block_cl
     for (int32_t slot = 1; slot <= ns; ++slot) {
         qvx_progress_bar();
         store_message(clk);
-        for (int32_t var = 1; var <= 2; ++var) {
-            qvx_hdf_get_column(store_dataset(nh, var), ns, nw, slot, mod_qvx::d1_a.data(), store_reader);
-            store_series(b, slot, var);
-        }
+        for (int32_t var = 1; var <= 2; ++var) qvx_write_hydro_store_var_old(b, nh, slot, var, nw);
     }
 }
 
@@ -367,13 +390,12 @@ void qvx_write_hydro_store_old(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, block_cl
 
 void qvx_write_hydro_spec_con9(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh) {
     const int32_t nw = qvx_object_buffer(b);
-    const ob_hdf& h = mod_hdf::ob_hdf_a(nh);
     static constexpr std::array<std::string_view, 3> c_parts = {"FLOW-TOTAL", "STAGE-HW", "STAGE-TW"};
     for (int32_t slot = 1; slot <= b.num_spec_con9; ++slot) {
         const int32_t n = slot <= b.spec_con9_pt_a.ubound() ? b.spec_con9_pt_a(slot) : 0;
         const std::string name = rtrim(cut(node_of(n, con9_reader).node_name, 16));
         for (int32_t var = 1; var <= 3; ++var) {
-            qvx_read_columns(id_of(h.spec_con9_id_a, slot), nw, var, 1, mod_qvx::d1_a.data(), con9_reader);
+            qvx_write_hydro_spec_con9_var_hdf_get(nh, slot, var, nw, mod_qvx::d1_a.data());
             qvx_object_series(b, "SA CONNECTION", 64, name, 64, c_parts[static_cast<std::size_t>(var - 1)], 64,
                               var == 1 ? flow_label() : stage_label(), inst_val);
         }
@@ -432,19 +454,26 @@ pump_series_name qvx_pump_series_name(std::string_view station, int32_t col, std
     return s;
 }
 
-void qvx_write_hydro_pump(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const pump_i& pump, int32_t slot) {
-    const int32_t nw = qvx_object_buffer(b);
-    const int32_t n = slot >= b.pump_a.lbound() && slot <= b.pump_a.ubound() ? b.pump_a(slot).num_var : 0;
-    if (n < 0) qvx_hdf_fail(pump_reader);
-    const ob_hdf& h = mod_hdf::ob_hdf_a(nh);
-    const hid_t d = id_of(h.pump_hdf_a, slot, &pump_hdf::dset_id);
-    // all columns of the written rows, and the names and units of the columns
-    std::vector<float> rows(static_cast<std::size_t>(n) * static_cast<std::size_t>(nw));
+namespace {
+
+// All n columns of rows 1..num_written of the station's dataset into rows (the columns of a
+// row side by side), and its column names and units (var_info: name, units, name, ...)
+// with the names of columns 1 to 3 replaced by the station-level C parts.
+void qvx_write_hydro_pump_hdf_get(int32_t nh, int32_t slot, int32_t nw, int32_t n, std::vector<float>& rows,
+                                  std::vector<std::string>& var_info) {
+    const hid_t d = id_of(mod_hdf::ob_hdf_a(nh).pump_hdf_a, slot, &pump_hdf::dset_id);
     qvx_read_columns(d, nw, 1, n, rows.data(), pump_reader);
-    std::vector<std::string> var_info = qvx_read_name_units(d, "Variables", n, pump_reader);
+    var_info = qvx_read_name_units(d, "Variables", n, pump_reader);
     static constexpr std::array<std::string_view, 3> station_names = {"FLOW-TOTAL", "STAGE-HW", "STAGE-TW"};
     for (int32_t i = 1; i <= std::min(n, 3); ++i)
         var_info[static_cast<std::size_t>(2 * (i - 1))] = fit(station_names[static_cast<std::size_t>(i - 1)], 32);
+}
+
+// The series of one station, column by column.
+void qvx_write_hydro_pump_var(ob& b, int32_t nh, const pump_i& pump, int32_t slot, int32_t n, int32_t nw) {
+    std::vector<float> rows(static_cast<std::size_t>(n) * static_cast<std::size_t>(nw));
+    std::vector<std::string> var_info;
+    qvx_write_hydro_pump_hdf_get(nh, slot, nw, n, rows, var_info);
     const std::string station = rtrim(cut(pump.name, 16));
     for (int32_t i = 1; i <= n; ++i) {
         const pump_series_name s =
@@ -458,35 +487,52 @@ void qvx_write_hydro_pump(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const pump_i&
     }
 }
 
+// Columns 1 and 2 of rows 1..num_written of the connection's dataset (side by side).
+void qvx_write_hydro_gw_hdf_get(int32_t nh, int32_t slot, int32_t nw, std::vector<float>& rows) {
+    qvx_read_columns(id_of(mod_hdf::ob_hdf_a(nh).gw_hdf_a, slot, &gw_hdf::dset_id), nw, 1, 2, rows.data(), gw_reader);
+}
+
+// The two series of one connection. A storage-area connection is named as the plot
+// definitions name it: the storage area's node name under "STORAGE AREA"; a reach
+// connection by the river, reach and station of its first section.
+void qvx_write_hydro_gw_var(ob& b, int32_t nh, const gw_qvx& r, int32_t slot, int32_t nw) {
+    const node& nd = node_of(r.node, gw_reader);
+    std::string a, bpart;
+    if (r.is_store) {
+        a = "STORAGE AREA";
+        bpart = rtrim(cut(nd.node_name, 16));
+    } else {
+        a = rtrim(cut(nd.river_name, 16)) + " " + rtrim(cut(nd.reach_name, 16));
+        bpart = rtrim(cut(nd.rs_text, 8));
+    }
+    std::vector<float> rows(2 * static_cast<std::size_t>(nw));
+    qvx_write_hydro_gw_hdf_get(nh, slot, nw, rows);
+    for (int32_t col = 1; col <= 2; ++col) {
+        for (int32_t k = 1; k <= nw; ++k)
+            mod_qvx::d1_a(k) = rows[static_cast<std::size_t>(k - 1) * 2 + static_cast<std::size_t>(col - 1)];
+        qvx_object_series(b, a, 64, bpart, 64, col == 1 ? "FLOW-GROUNDWATER INFLOW" : "STAGE-GROUNDWATER", 64,
+                          col == 1 ? flow_label() : stage_label(), inst_val);
+    }
+}
+
+}  // namespace
+
+void qvx_write_hydro_pump(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const pump_i& pump, int32_t slot) {
+    const int32_t nw = qvx_object_buffer(b);
+    const int32_t n = slot >= b.pump_a.lbound() && slot <= b.pump_a.ubound() ? b.pump_a(slot).num_var : 0;
+    if (n < 0) qvx_hdf_fail(pump_reader);
+    qvx_write_hydro_pump_var(b, nh, pump, slot, n, nw);
+}
+
 // ---------------------------------------------------------------------------------------
 // Groundwater connections
 
 void qvx_write_hydro_gw(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh) {
     if (b.num_gw <= 0) return;
     const int32_t nw = qvx_object_buffer(b);
-    const ob_hdf& h = mod_hdf::ob_hdf_a(nh);
     for (int32_t slot = 1; slot <= b.num_gw; ++slot) {
         if (slot > mod_qvx_best::gw_qvx_best_a.ubound()) qvx_hdf_fail(gw_reader);
-        const gw_qvx& r = mod_qvx_best::gw_qvx_best_a(slot);
-        const node& nd = node_of(r.node, gw_reader);
-        // A storage-area connection is named as the plot definitions name it: the storage
-        // area's node name under "STORAGE AREA"; a reach connection by its first section.
-        std::string a, bpart;
-        if (r.is_store) {
-            a = "STORAGE AREA";
-            bpart = rtrim(cut(nd.node_name, 16));
-        } else {
-            a = rtrim(cut(nd.river_name, 16)) + " " + rtrim(cut(nd.reach_name, 16));
-            bpart = rtrim(cut(nd.rs_text, 8));
-        }
-        std::vector<float> rows(2 * static_cast<std::size_t>(nw));
-        qvx_read_columns(id_of(h.gw_hdf_a, slot, &gw_hdf::dset_id), nw, 1, 2, rows.data(), gw_reader);
-        for (int32_t col = 1; col <= 2; ++col) {
-            for (int32_t k = 1; k <= nw; ++k)
-                mod_qvx::d1_a(k) = rows[static_cast<std::size_t>(k - 1) * 2 + static_cast<std::size_t>(col - 1)];
-            qvx_object_series(b, a, 64, bpart, 64, col == 1 ? "FLOW-GROUNDWATER INFLOW" : "STAGE-GROUNDWATER", 64,
-                              col == 1 ? flow_label() : stage_label(), inst_val);
-        }
+        qvx_write_hydro_gw_var(b, nh, mod_qvx_best::gw_qvx_best_a(slot), slot, nw);
     }
 }
 

@@ -2,7 +2,11 @@
 // the store: the structure's variables, each gate group's and culvert group's variables and
 // the breach. See qvx_export_objects.h.
 //
-// Both kinds run one family writer over a description of the structure (its pathname base
+//   qvx_write_hydro_i_weir / qvx_write_hydro_lat           one structure, families in order
+//   qvx_write_hydro_i_weir_var, _gate, _cuv, _breach        the families (the lateral
+//     members qvx_write_hydro_lat_var, _gate, _cuv, _breach are the same routines)
+//   qvx_write_hydro_i_weir_var_hdf_get, _gate_, _cuv_, _breach_hdf_get   their readers
+// Both kinds run the family members over a description of the structure (its pathname base
 // texts, its families and the open identifiers of its datasets); they differ in the base
 // texts, the variables read per gate and culvert group, the breach dataset and variable
 // count, four more translated names of the lateral kind, and the readers' names.
@@ -108,41 +112,80 @@ std::vector<std::string> read_var(hid_t d, int32_t var, int32_t count, std::stri
     return qvx_read_name_units(d, "Variable_Unit", count, routine);
 }
 
-// Every series of one structure, family by family.
-void write_structure(ob& b, const structure_view& v) {
-    const int32_t nw = qvx_object_buffer(b);
+// The family members. The inline structure's members below serve the lateral structure too:
+// the structure view carries what differs (base texts, variables per gate and culvert
+// group, breach dataset and count, the lateral translations, the readers' names); the
+// lateral names are bound to them after.
+
+// Column var of "Structure Variables" into mod_qvx::d1_a, with the dataset's names and units.
+std::vector<std::string> qvx_write_hydro_i_weir_var_hdf_get(const structure_view& v, int32_t var, int32_t nw) {
+    return read_var(v.var_dset, var, v.num_var, v.readers->var, nw);
+}
+// Column var of gate group g's dataset, with its names and units.
+std::vector<std::string> qvx_write_hydro_i_weir_gate_hdf_get(const structure_view& v, std::size_t g, int32_t var,
+                                                             int32_t nw) {
+    return read_var(v.gates[g].dset, var, v.gate_vars, v.readers->gate, nw);
+}
+// Column var of culvert group c's dataset, with its names and units.
+std::vector<std::string> qvx_write_hydro_i_weir_cuv_hdf_get(const structure_view& v, std::size_t c, int32_t var,
+                                                            int32_t nw) {
+    return read_var(v.culverts[c].dset, var, v.cuv_vars, v.readers->cuv, nw);
+}
+// Column var of the breach dataset, with its names and units.
+std::vector<std::string> qvx_write_hydro_i_weir_breach_hdf_get(const structure_view& v, int32_t var, int32_t nw) {
+    return read_var(v.breach_dset, var, v.breach_vars, v.readers->breach, nw);
+}
+
+// The structure variables: translated C parts, suffixes on the trimmed base B.
+void qvx_write_hydro_i_weir_var(ob& b, const structure_view& v, int32_t nw) {
     const std::string base = rtrim(v.base_b);
-    // the structure's own variables
     for (int32_t var = 1; var <= v.num_var; ++var) {
-        const std::vector<std::string> info = read_var(v.var_dset, var, v.num_var, v.readers->var, nw);
+        const std::vector<std::string> info = qvx_write_hydro_i_weir_var_hdf_get(v, var, nw);
         const struct_var_name t = qvx_translate_struct_var(name_in(info, var), v.is_lateral);
         const std::string bpart =
             t.suffix == struct_suffix::none ? v.base_b : base + qvx_struct_suffix_text(t.suffix, v.ts_name);
         qvx_object_series(b, v.a, 33, bpart, 64, t.c_part, 32, units_of(info, var), inst_val);
     }
-    // gate groups, culvert groups: the group name after the base; variable 1 translated
-    const auto groups = [&](const std::vector<group_view>& list, int32_t nvar, std::string_view routine,
-                            std::string_view first, std::string_view first_c) {
-        for (const group_view& g : list) {
-            const std::string bpart = base + " " + rtrim(cut(g.name, 12));
-            for (int32_t var = 1; var <= nvar; ++var) {
-                const std::vector<std::string> info = read_var(g.dset, var, nvar, routine, nw);
-                std::string c = name_in(info, var);
-                if (var == 1 && c == first) c = std::string(first_c);
-                qvx_object_series(b, v.a, 33, bpart, 64, c, 32, units_of(info, var), inst_val);
-            }
-        }
-    };
-    if (v.is_gate) groups(v.gates, v.gate_vars, v.readers->gate, "Gate Flow", "FLOW-GATE");
-    if (v.is_cuv) groups(v.culverts, v.cuv_vars, v.readers->cuv, "Culvert Flow", "FLOW-CULVERT");
-    // the breach
-    if (v.is_breach)
-        for (int32_t var = 1; var <= v.breach_vars; ++var) {
-            const std::vector<std::string> info = read_var(v.breach_dset, var, v.breach_vars, v.readers->breach, nw);
-            qvx_object_series(b, v.a, 33, v.base_b, 64, qvx_breach_c_part(name_in(info, var)), 64,
-                              units_of(info, var), inst_val);
-        }
 }
+
+// One series of a gate or culvert group: the group name after the trimmed base B, variable 1
+// translated from `first` to `first_c`.
+void group_series(ob& b, const structure_view& v, const group_view& g, int32_t var,
+                  const std::vector<std::string>& info, std::string_view first, std::string_view first_c) {
+    const std::string bpart = rtrim(v.base_b) + " " + rtrim(cut(g.name, 12));
+    std::string c = name_in(info, var);
+    if (var == 1 && c == first) c = std::string(first_c);
+    qvx_object_series(b, v.a, 33, bpart, 64, c, 32, units_of(info, var), inst_val);
+}
+
+void qvx_write_hydro_i_weir_gate(ob& b, const structure_view& v, int32_t nw) {
+    for (std::size_t g = 0; g < v.gates.size(); ++g)
+        for (int32_t var = 1; var <= v.gate_vars; ++var)
+            group_series(b, v, v.gates[g], var, qvx_write_hydro_i_weir_gate_hdf_get(v, g, var, nw), "Gate Flow",
+                         "FLOW-GATE");
+}
+
+void qvx_write_hydro_i_weir_cuv(ob& b, const structure_view& v, int32_t nw) {
+    for (std::size_t c = 0; c < v.culverts.size(); ++c)
+        for (int32_t var = 1; var <= v.cuv_vars; ++var)
+            group_series(b, v, v.culverts[c], var, qvx_write_hydro_i_weir_cuv_hdf_get(v, c, var, nw), "Culvert Flow",
+                         "FLOW-CULVERT");
+}
+
+// The breach series: base B, C parts prefixed with "Breach " (but its flow and velocity).
+void qvx_write_hydro_i_weir_breach(ob& b, const structure_view& v, int32_t nw) {
+    for (int32_t var = 1; var <= v.breach_vars; ++var) {
+        const std::vector<std::string> info = qvx_write_hydro_i_weir_breach_hdf_get(v, var, nw);
+        qvx_object_series(b, v.a, 33, v.base_b, 64, qvx_breach_c_part(name_in(info, var)), 64, units_of(info, var),
+                          inst_val);
+    }
+}
+
+// The lateral members (the lateral view carries their differences).
+constexpr auto* qvx_write_hydro_lat_var = &qvx_write_hydro_i_weir_var;
+constexpr auto* qvx_write_hydro_lat_gate = &qvx_write_hydro_i_weir_gate;
+constexpr auto* qvx_write_hydro_lat_cuv = &qvx_write_hydro_i_weir_cuv;
+constexpr auto* qvx_write_hydro_lat_breach = &qvx_write_hydro_i_weir_breach;
 
 template <class Ids>
 hid_t group_dset(const Ids& ids, int32_t k) {
@@ -219,7 +262,11 @@ void qvx_write_hydro_i_weir(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const i_wei
     v.cuv_vars = 1;
     v.breach_dset = ids.dset_a[1];
     v.breach_vars = is_piping(iw.breach.breach_pt) ? 7 : 6;
-    write_structure(b, v);
+    const int32_t nw = qvx_object_buffer(b);
+    qvx_write_hydro_i_weir_var(b, v, nw);
+    if (v.is_gate) qvx_write_hydro_i_weir_gate(b, v, nw);
+    if (v.is_cuv) qvx_write_hydro_i_weir_cuv(b, v, nw);
+    if (v.is_breach) qvx_write_hydro_i_weir_breach(b, v, nw);
 }
 
 void qvx_write_hydro_lat(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const l_weir_i& lw, int32_t slot) {
@@ -248,7 +295,11 @@ void qvx_write_hydro_lat(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const l_weir_i
     v.cuv_vars = 3;
     v.breach_dset = ids.dset_a[2];
     v.breach_vars = is_piping(lw.breach.breach_pt) ? 10 : 9;
-    write_structure(b, v);
+    const int32_t nw = qvx_object_buffer(b);
+    qvx_write_hydro_lat_var(b, v, nw);
+    if (v.is_gate) qvx_write_hydro_lat_gate(b, v, nw);
+    if (v.is_cuv) qvx_write_hydro_lat_cuv(b, v, nw);
+    if (v.is_breach) qvx_write_hydro_lat_breach(b, v, nw);
 }
 
 }  // namespace wep::qvx_export
