@@ -137,6 +137,15 @@ void zmovbk(std::span<const float> values, std::span<const double> dvalues, bool
         return;
     }
     const int32_t nmove = std::min(block_len - index + 1, nvals - position + 1);
+    if (plan >= 0 && !input_double && !block_double && !block_flags && !settings.tolerance_on && nmove > 0) {
+        // Every value replaces its slot: the loop below without its tests.
+        const float* src = values.data() + (position - 1);
+        int32_t* dst = block.data() + (index - 1);
+        for (int32_t k = 0; k < nmove; ++k)
+            dst[k] = std::bit_cast<int32_t>(static_cast<float>(static_cast<double>(src[k])));
+        position += nmove;
+        return;
+    }
     for (int32_t k = 0; k < nmove; ++k) {
         const auto bi = static_cast<std::size_t>(index + k);  // block position, 1-based
         const auto ii = static_cast<std::size_t>(position + k);  // input position, 1-based
