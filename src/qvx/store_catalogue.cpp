@@ -51,8 +51,10 @@ void write_bin(std::span<int32_t> ifltab) {
 }
 
 void store_last(FileTable& t, const std::array<int32_t, 100>& words, int32_t n) {
-    const int32_t w = pathname_words(n);
-    for (int i = 0; i < 98; ++i) t(ft::last_path + i) = i < w ? words[static_cast<std::size_t>(i)] : 0;
+    const auto w = static_cast<std::size_t>(std::min(pathname_words(n), 98));
+    const std::span<int32_t> last = t.words(ft::last_path, 98);
+    std::copy(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(w), last.begin());
+    std::fill_n(last.begin() + static_cast<std::ptrdiff_t>(w), 98 - w, 0);
     t(117) = n;
 }
 
