@@ -119,6 +119,7 @@ void cache_written(int32_t handle, int32_t first, int32_t count, const int32_t* 
 // the state the record-by-record transfer leaves, and the disk receives the same bytes in
 // the same order. Not while physical transfers are traced or watched record by record.
 constexpr int32_t max_run_records = 2048;
+constexpr int32_t read_ahead_records = 8;  // records read with one missing from the copies
 std::vector<uint8_t> run_stage;  // the bytes of a run (grown on demand)
 
 bool runs_allowed() { return !write_hook && !at_level(10); }
@@ -245,6 +246,32 @@ int32_t fill(FileTable& t, int b, int32_t record) {
             std::copy(w, w + words_per_record, zqvxbz.data[ix(b)].begin());
             return 0;
         }
+        // The records after it come with it into the copies: the next reads (the rest of
+        // a record's areas, the next bins of a bin block) find them there.
+        uint8_t* stage = stage_for(read_ahead_records);
+        const int32_t h = t(ft::handle);
+        const bool sw = t.swapped();
+        int32_t status = 0;
+        int32_t nread = 0;
+        readf(h, stage, read_ahead_records * bytes_per_record, static_cast<int64_t>(record - 1) * bytes_per_record,
+              status, nread);
+        if (status == 0 && record >= 1) {
+            auto& d = zqvxbz.data[ix(b)];
+            const int32_t nbytes = words_per_record * bytes_per_word;
+            if (nread < nbytes) {  // end of file: the bytes that exist, zeros after them
+                std::memset(stage + nread, 0, static_cast<std::size_t>(nbytes - nread));
+                decode_words(stage, d.data(), words_per_record, sw);
+                return -1;
+            }
+            decode_words(stage, d.data(), words_per_record, sw);
+            cache_put(h, record, d.data());
+            std::array<int32_t, words_per_record> w;
+            for (int32_t j = 1; j < read_ahead_records && (j + 1) * bytes_per_record - bytes_per_word <= nread; ++j) {
+                decode_words(stage + static_cast<std::size_t>(j) * bytes_per_record, w.data(), words_per_record, sw);
+                cache_put(h, record + j, w.data());
+            }
+            return 0;
+        }
     }
     int32_t status = 0;
     int32_t syserr = 0;
@@ -318,13 +345,34 @@ bool read_run(FileTable& t, int b, RecordWord& rw, std::span<int32_t> out, int32
     int32_t k = 0;
     while (k < wanted && holding(h, rw.record + k) == 0) ++k;
     if (k < 2 || rw.record + k - 1 < rw.record) return false;
+    const bool sw = t.swapped();
+    if (cache_usable(t)) {
+        int32_t c = 0;
+        while (c < k && cache_find(rw.record + c)) ++c;
+        if (c == k) {  // every record of the run has its copy
+            for (int32_t j = 0; j < k; ++j) {
+                const int32_t* w = cache_find(rw.record);
+                const int32_t last = std::min(rw.word + (n - done) - 1, words_per_record);
+                if (j == k - 1) {
+                    std::copy(w, w + words_per_record, zqvxbz.data[ix(b)].begin());
+                    take(t, b, rw.record);
+                    zqvxbz.write_flag[ix(b)] = 0;
+                    zqvxbz.jbuff = b;
+                }
+                std::copy(w + (rw.word - 1), w + last, out.begin() + done);
+                done += last - rw.word + 1;
+                ++rw.record;
+                rw.word = 1;
+            }
+            return true;
+        }
+    }
     uint8_t* stage = stage_for(k);
     const int32_t nbytes = k * bytes_per_record - bytes_per_word;  // the last record's filler is not read
     int32_t status = 0;
     int32_t nread = 0;
     readf(h, stage, nbytes, static_cast<int64_t>(rw.record - 1) * bytes_per_record, status, nread);
     if (status != 0 || nread < nbytes) return false;
-    const bool sw = t.swapped();
     for (int32_t j = 0; j < k; ++j) {
         const uint8_t* rec = stage + static_cast<std::size_t>(j) * bytes_per_record;
         const int32_t last = std::min(rw.word + (n - done) - 1, words_per_record);

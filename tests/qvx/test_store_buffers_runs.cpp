@@ -88,10 +88,16 @@ std::vector<int32_t> ramp(int32_t n, int32_t from) {
 // Reads and writes across many records: starting inside a record and on its first word,
 // over records held changed in the pool, fills, saved buffers, writes that extend the file
 // (high-water address, the next record prepared with the end-of-data marker).
-Trace run_script(bool record_by_record, bool swapped) {
+// `held`: the file held locked in exclusive access, its records copied as they pass.
+Trace run_script(bool record_by_record, bool swapped, bool held = false) {
     q::empty_buffers();
     q::write_hook = record_by_record ? std::function<void(int64_t)>([](int64_t) {}) : nullptr;
     RunFile f(60, swapped);
+    if (held) {
+        f.at(q::ft::kmult) = 4;
+        f.at(q::ft::klock) = 2;
+        q::record_cache_hold(f.handle);
+    }
     Trace tr;
     auto read = [&](int32_t n, int32_t address, bool save) {
         std::vector<int32_t> out(static_cast<std::size_t>(n), -7);
@@ -121,8 +127,15 @@ Trace run_script(bool record_by_record, bool swapped) {
     read(127 * 14, 127 * 8 + 1, false);
     q::zbdump(f.table, 1);
     tr.pools.push_back(pool_state(f));
+    // A record, then the records after it (read with it when the file is held).
+    read(10, 127 * 49 + 1, false);
+    read(127 * 4 + 3, 127 * 50 + 1, false);
+    // The newest records again, from the disk or from their copies.
+    read(127 * 2 + 30, 127 * 67 + 1, false);
+    read(20, 127 * 69 + 30, false);
     tr.image = qf::read_bytes(f.path);
     q::write_hook = nullptr;
+    q::record_cache_drop();
     return tr;
 }
 
@@ -130,12 +143,16 @@ TEST(StoreBufferRuns, PoolAndFileAsRecordByRecord) {
     for (bool swapped : {false, true}) {
         SCOPED_TRACE(swapped ? "other byte order" : "machine order");
         const Trace one = run_script(true, swapped);
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(held ? "file held, records copied" : "file not held");
+            const Trace runs = run_script(false, swapped, held);
+            ASSERT_EQ(one.reads.size(), runs.reads.size());
+            for (std::size_t i = 0; i < one.reads.size(); ++i) EXPECT_EQ(one.reads[i], runs.reads[i]) << "read " << i;
+            ASSERT_EQ(one.pools.size(), runs.pools.size());
+            for (std::size_t i = 0; i < one.pools.size(); ++i) EXPECT_EQ(one.pools[i], runs.pools[i]) << "step " << i;
+            EXPECT_EQ(one.image, runs.image);
+        }
         const Trace runs = run_script(false, swapped);
-        ASSERT_EQ(one.reads.size(), runs.reads.size());
-        for (std::size_t i = 0; i < one.reads.size(); ++i) EXPECT_EQ(one.reads[i], runs.reads[i]) << "read " << i;
-        ASSERT_EQ(one.pools.size(), runs.pools.size());
-        for (std::size_t i = 0; i < one.pools.size(); ++i) EXPECT_EQ(one.pools[i], runs.pools[i]) << "step " << i;
-        EXPECT_EQ(one.image, runs.image);
         // The script did change the file: the first write, at address 389, is there.
         EXPECT_EQ(qf::word_at(runs.image, 128 * 3 + 5, swapped), 50000);
     }
