@@ -138,11 +138,15 @@ void zmovbk(std::span<const float> values, std::span<const double> dvalues, bool
     }
     const int32_t nmove = std::min(block_len - index + 1, nvals - position + 1);
     if (plan >= 0 && !input_double && !block_double && !block_flags && !settings.tolerance_on && nmove > 0) {
-        // Every value replaces its slot: the loop below without its tests.
+        // Every value replaces its slot: the loop below without its tests. A signalling NaN
+        // is stored quiet, as by the loop's passage through a double.
         const float* src = values.data() + (position - 1);
         int32_t* dst = block.data() + (index - 1);
-        for (int32_t k = 0; k < nmove; ++k)
-            dst[k] = std::bit_cast<int32_t>(static_cast<float>(static_cast<double>(src[k])));
+        for (int32_t k = 0; k < nmove; ++k) {
+            uint32_t u = std::bit_cast<uint32_t>(src[k]);
+            if ((u & 0x7f800000u) == 0x7f800000u && (u & 0x007fffffu) != 0) u |= 0x00400000u;
+            dst[k] = static_cast<int32_t>(u);
+        }
         position += nmove;
         return;
     }
