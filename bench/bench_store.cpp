@@ -8,9 +8,11 @@
 //   BM_store_irregular/<series>/<exclusive>
 //       <series> irregular series of 1,000 points (one IR-YEAR block each) written by
 //       `zsits`, then read back by `zreadx`
-//   BM_store_lookup/<records>
+//   BM_store_lookup/<records>/<exclusive>
 //       `zcheck` of the pathnames of a file of <records> one-word records, in a shuffled
-//       order (the lookup's repeat shortcut never applies)
+//       order (the lookup's repeat shortcut never applies), the file opened in the default
+//       access (every pathname bin the six-buffer pool does not hold is read from the
+//       disk: another process may have changed it) or in exclusive access
 //
 // <exclusive> 0 opens the file in the default access (the file is locked and flushed to
 // the disk after every series), 1 in exclusive access ("EXCL": flushed once at the close).
@@ -342,6 +344,7 @@ void BM_store_irregular(benchmark::State& state) {
 
 void BM_store_lookup(benchmark::State& state) {
     const int32_t nrec = static_cast<int32_t>(state.range(0));
+    const bool exclusive = state.range(1) != 0;
     BenchDir dir;
     const std::string file = dir.file("catalogue.qvx");
     std::vector<int32_t> t(400, 0);
@@ -362,7 +365,7 @@ void BM_store_lookup(benchmark::State& state) {
         if (status != 0) throw std::runtime_error("zwritx status " + std::to_string(status));
     }
     q::zclose(t);
-    open_store(t, file, false, 0);
+    open_store(t, file, exclusive, 0);
     std::vector<int32_t> order(static_cast<std::size_t>(nrec));
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), std::mt19937(12345));
@@ -407,4 +410,13 @@ BENCHMARK(BM_store_irregular)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 // One call per size: the file is built once, then 100,000 lookups.
-BENCHMARK(BM_store_lookup)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_store_lookup)
+    ->ArgNames({"records", "exclusive"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Iterations(100000)
+    ->Unit(benchmark::kMicrosecond);

@@ -12,12 +12,18 @@
 //   zrrec, zwrec   one physical record read (508 bytes) or write (512 bytes, filler 0),
 //                  byte-reversed for a file of the other byte order
 //   empty_buffers  the pool empty (library initialiser)
+//   record_cache_hold, record_cache_drop
+//                  copies of the records of the file held locked (see below)
 //   buffer_pool    the pool itself (tests look at it)
 //
 // The end-of-data marker -9630 is written into the word after new data at the end of the
 // file whenever that word lies at or beyond the end-of-file address, so that a marker
 // always follows the newest data; a piece that ends on the last word of a record prepares
 // the next record with the marker in its first word.
+//
+// Runs of consecutive records that no buffer holds are read and written in one transfer,
+// leaving the pool as the record-by-record transfer would and the disk with the same bytes
+// written in the same order.
 //
 // File-table words used: 3, 108, 382 (keys), 4 (byte swap), 7 (handle), 31 (highest record
 // written), 32 (high-water address), 33 (last-write stamp done), 34 (read only), 35
@@ -48,6 +54,12 @@ struct zqvxbz_block {
 extern zqvxbz_block zqvxbz;
 
 void empty_buffers();
+
+// The file of `handle` is held locked by this process (exclusive access, or lock word 1
+// in multi-user access) until record_cache_drop: records written back and emptied from
+// the pool are then served from copies instead of being read from the disk again.
+void record_cache_hold(int32_t handle);
+void record_cache_drop();
 
 void zgtrec(std::span<int32_t> ifltab, std::span<int32_t> out, int32_t n, int32_t address, bool save);
 void zptrec(std::span<int32_t> ifltab, std::span<const int32_t> in, int32_t count, int32_t address, bool save);

@@ -50,10 +50,11 @@ void write_bin(std::span<int32_t> ifltab) {
            false);
 }
 
-void store_last(FileTable& t, std::string_view path, int32_t n) {
-    const auto words = packed(path, n, t.swapped());
-    const int32_t w = pathname_words(n);
-    for (int i = 0; i < 98; ++i) t(ft::last_path + i) = i < w ? words[static_cast<std::size_t>(i)] : 0;
+void store_last(FileTable& t, const std::array<int32_t, 100>& words, int32_t n) {
+    const auto w = static_cast<std::size_t>(std::min(pathname_words(n), 98));
+    const std::span<int32_t> last = t.words(ft::last_path, 98);
+    std::copy(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(w), last.begin());
+    std::fill_n(last.begin() + static_cast<std::ptrdiff_t>(w), 98 - w, 0);
     t(117) = n;
 }
 
@@ -67,22 +68,22 @@ void write_perm(std::span<int32_t> ifltab) {
 int32_t zhash(std::string_view pathname, int32_t n, int32_t hash_size) {
     int b = 9;
     while (b < 14 && (int64_t{1} << b) < hash_size) ++b;
-    const int64_t bits = int64_t{8} * n;
-    const int64_t k = (bits - 1) / b + 1;
+    // The bytes form one bit stream, most significant bit first, cut into b-bit chunks (the
+    // last one padded with zero bits) that are combined by exclusive or.
+    const uint32_t mask = (uint32_t{1} << b) - 1;
     uint32_t combined = 0;
-    for (int64_t c = 0; c < k; ++c) {
-        uint32_t chunk = 0;
-        for (int i = 0; i < b; ++i) {
-            const int64_t bit = c * b + i;  // position in the stream, 0 = first byte's top bit
-            uint32_t v = 0;
-            if (bit < bits) {
-                const auto byte = static_cast<unsigned char>(pathname[static_cast<std::size_t>(bit / 8)]);
-                v = (byte >> (7 - bit % 8)) & 1u;
-            }
-            chunk = (chunk << 1) | v;
+    uint64_t acc = 0;  // bits not yet in a chunk, in its low `held` bits
+    int held = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        acc = (acc << 8) | static_cast<unsigned char>(pathname[static_cast<std::size_t>(i)]);
+        held += 8;
+        while (held >= b) {
+            held -= b;
+            combined ^= static_cast<uint32_t>(acc >> held) & mask;
         }
-        combined ^= chunk;
+        acc &= (uint64_t{1} << held) - 1;
     }
+    if (held > 0) combined ^= static_cast<uint32_t>(acc << (b - held)) & mask;
     const int32_t code = static_cast<int32_t>(combined % static_cast<uint32_t>(hash_size)) + 1;
     if (at_level(12))
         zmessage(" -----QVX---ZHASH:  Table size:" + fmt_i(hash_size, 6) + ",  Hash:" + fmt_i(code, 6) +
@@ -223,7 +224,7 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
     auto absent = [&]() {
         t(115) = 0;
         t(116) = zqvxhz.in_table ? 1 : 0;
-        store_last(t, path, npath);
+        store_last(t, words, npath);
     };
 
     int32_t address = 0;
@@ -296,7 +297,7 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
                     t(114) = ndata;
                     t(115) = 1;
                     t(116) = 1;
-                    store_last(t, path, npath);
+                    store_last(t, words, npath);
                     if (t(pm::eof) < t(109) && !zqvxhz.writing) zrdprm(ifltab, false);
                     return;
                 }

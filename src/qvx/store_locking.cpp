@@ -30,6 +30,7 @@ bool take_lock(FileTable& t, bool flush) {
     const int64_t p = t(ft::lock_base);
     if (t(ft::kmult) < 2) {
         if (t(ft::klock) != 2) {
+            record_cache_drop();  // no lock: another process may write at any time
             t(ft::klock) = 2;
             if (flush) {
                 if (at_level(10)) zmessage("---QVX:  ZMULTU:  Read Perm");
@@ -90,6 +91,8 @@ bool take_lock(FileTable& t, bool flush) {
     }
     oldlockqvx(h, 1, p, 4, status);
     t(ft::klock) = 2;
+    // Held from here to the release: no other process writes the file meanwhile.
+    record_cache_hold(h);
     if (at_level(10)) zmessage("---QVX:  File Locked");
     if (flush) {
         zrdprm(t.all(), false);
@@ -115,6 +118,7 @@ void flush_to_disk(FileTable& t) {
 void release_lock(FileTable& t, bool flush) {
     const int32_t h = t(ft::handle);
     const int64_t p = t(ft::lock_base);
+    if (t(ft::kmult) != 4) record_cache_drop();
     if (t(ft::kmult) < 2) {
         if (flush) {
             if (at_level(10)) zmessage("---QVX:  ZMULTU:  Dump Buffs");

@@ -137,6 +137,19 @@ void zmovbk(std::span<const float> values, std::span<const double> dvalues, bool
         return;
     }
     const int32_t nmove = std::min(block_len - index + 1, nvals - position + 1);
+    if (plan >= 0 && !input_double && !block_double && !block_flags && !settings.tolerance_on && nmove > 0) {
+        // Every value replaces its slot: the loop below without its tests. A signalling NaN
+        // is stored quiet, as by the loop's passage through a double.
+        const float* src = values.data() + (position - 1);
+        int32_t* dst = block.data() + (index - 1);
+        for (int32_t k = 0; k < nmove; ++k) {
+            uint32_t u = std::bit_cast<uint32_t>(src[k]);
+            if ((u & 0x7f800000u) == 0x7f800000u && (u & 0x007fffffu) != 0) u |= 0x00400000u;
+            dst[k] = static_cast<int32_t>(u);
+        }
+        position += nmove;
+        return;
+    }
     for (int32_t k = 0; k < nmove; ++k) {
         const auto bi = static_cast<std::size_t>(index + k);  // block position, 1-based
         const auto ii = static_cast<std::size_t>(position + k);  // input position, 1-based

@@ -96,6 +96,23 @@ TEST(CatalogueHash, HandValues) {
     }
 }
 
+// Every chunk width, every pathname length up to the longest and bytes above 127: the
+// hash agrees with the test's own bit-by-bit reading of the rule.
+TEST(CatalogueHash, AgreesWithTheBitStreamRule) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int32_t h : {1, 7, 8, 100, 511, 512, 513, 1024, 2047, 4096, 8192, 16384, 16385, 30000}) {
+        for (int32_t n = 1; n <= 392; n += (n < 40 ? 1 : 13)) {
+            std::string p(static_cast<std::size_t>(n), ' ');
+            for (char& c : p) c = static_cast<char>(32 + next() % 224);
+            ASSERT_EQ(q::zhash(p, n, h), qc::hash_of(p, h)) << "H " << h << " length " << n;
+        }
+    }
+}
+
 // Members of one collection (C parts differing in the six characters after "C:") share
 // one hash chain; lower-case pathnames are stored and found in upper case.
 TEST_F(Catalogue, CollectionsShareAChainAndCaseIsUpper) {
