@@ -706,4 +706,6 @@ namespace wep::qvx {
 WEP_KEEP_INITIAL(zqvxbz);
 // The copies go with the pool; their memory stays allocated.
 WEP_KEEP_WITH(record_cache, [] { record_cache_drop(); });
+// The staging bytes of a run hold nothing between transfers.
+WEP_KEEP_WITH(run_stage, [] {});
 }  // namespace wep::qvx
