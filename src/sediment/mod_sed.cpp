@@ -40,7 +40,7 @@ bool is_subsidence = false;
 Array1<float> sed_subsidence_rate_a;
 Array1<float> sed_subsidence_adj_a;
 bool is_capacity_with_load = false, is_sed_reduce_ob = false;
-float capacity_with_bed_frac = 0.0f, capacity_with_load_frac = 0.0f;
+float capacity_with_bed_frac = 1.0f, capacity_with_load_frac = 0.0f;  // all capacity with the bed gradation
 bool is_bed_roughness_average = false;
 int32_t num_bed_roughness = 0, profile_bed_roughness = 0;
 Array2<int32_t> i_bed_roughness_pt_a;
