@@ -7,6 +7,7 @@
 #include "planbuilder/description.h"
 #include "planbuilder/plan_2d.h"
 #include "planbuilder/plan_2d_struc.h"
+#include "planbuilder/sediment.h"
 
 #include <cmath>
 #include <cstdio>
@@ -2186,6 +2187,7 @@ static Description parse_checked(const json& j) {
         d.settings_2d = std::make_shared<const Settings2D>(parse_settings_2d(member(j, "settings_2d"), "settings_2d"));
     check_links_2d(d);
     place_tailwaters_2d(d);
+    if (j.contains("sediment")) d.sediment = std::make_shared<const Sediment>(parse_sediment(member(j, "sediment"), "sediment", d));
     return d;
 }
 
@@ -2235,6 +2237,7 @@ std::string name_field(const std::string& s, const std::string& path, std::size_
     return planbuilder::name_field(s, path, width);
 }
 std::pair<double, double> pair_of(const json& v, const std::string& path) { return planbuilder::pair_of(v, path); }
+void check_date_time(const std::string& s, const std::string& path) { planbuilder::check_date_time(s, path); }
 std::vector<std::pair<double, double>> rating_of(const json& o, const std::string& path, const std::string& k,
                                                  std::size_t max_points) {
     return planbuilder::rating_of(o, path, k, max_points);

@@ -828,6 +828,7 @@ struct Description {
     std::vector<ModifiedPuls> modified_puls;
     bool modified_puls_tailwater = false;
     std::shared_ptr<const struct Settings2D> settings_2d;  // run-wide 2D settings (plan_2d.h)
+    std::shared_ptr<const struct Sediment> sediment;       // sediment data (sediment.h)
 };
 
 Description parse_description(const nlohmann::json& j);
@@ -846,6 +847,7 @@ double opt_num(const nlohmann::json& o, const std::string& path, const std::stri
 int opt_int(const nlohmann::json& o, const std::string& path, const std::string& k, int dflt);
 std::string opt_str(const nlohmann::json& o, const std::string& path, const std::string& k, const std::string& dflt);
 std::string name_field(const std::string& s, const std::string& path, std::size_t width);
+void check_date_time(const std::string& s, const std::string& path);  // "ddMMMyyyy,hhmm"
 std::pair<double, double> pair_of(const nlohmann::json& v, const std::string& path);
 std::vector<std::pair<double, double>> rating_of(const nlohmann::json& o, const std::string& path, const std::string& k,
                                                  std::size_t max_points);

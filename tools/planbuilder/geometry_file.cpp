@@ -12,11 +12,13 @@
 //   node lines: storage areas (header line, elevation-volume table), then cross
 //   sections (one station-elevation set, three n values, levee/bank line, blocks
 //   line, ineffective areas, table line)
+//   the sediment records after the node lines (sediment_records.cpp)
 #include <algorithm>
 
 #include "planbuilder/fields.h"
 #include "planbuilder/plan_writer.h"
 #include "planbuilder/section_geometry.h"
+#include "planbuilder/sediment.h"
 
 namespace wep::planbuilder {
 
@@ -102,7 +104,8 @@ std::string geometry_file_text(const PlanModel& m) {
     // Specified-flow entries: one per inline structure or culvert connection between storage areas.
     int num_sp = 0;
     for (const auto& nd : m.nodes) num_sp += nd.type == node_type_storage_inline || nd.type == node_type_storage_culvert ? 1 : 0;
-    g.add(Line().i(num_sp).i(0).l(false).l(d.metric).i(tot.clvrt_tab).i(tot.pump).i(0).l(false).i(flow_geo).i(season_geo).l(false));
+    const bool sed = sediment_selected(d);  // sediment sets (one per reach) and the sediment switches
+    g.add(Line().i(num_sp).i(0).l(false).l(d.metric).i(tot.clvrt_tab).i(tot.pump).i(sed ? static_cast<int>(d.reaches.size()) : 0).l(sed).i(flow_geo).i(season_geo).l(sed));
     g.add(Line().i(wsel_rating));
 
     // Section 1: run options.
@@ -249,6 +252,7 @@ std::string geometry_file_text(const PlanModel& m) {
     g.add("LEVEE BREACHES");
 
     for (const auto& l : nodes.lines()) g.add(l);
+    sediment_run_records(m, g);
     return g.text();
 }
 

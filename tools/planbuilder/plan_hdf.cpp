@@ -13,6 +13,7 @@
 //                                 constant-area storage areas, when the plan has any
 //   /Event Conditions/Unsteady/Boundary Conditions   (empty)
 //   /Event Conditions/Unsteady/Initial Conditions    "Keep SA Elevation Constant" = "False"
+//   /Sediment                     the sediment data (sediment_hdf.cpp)
 #include <hdf5.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "planbuilder/plan_2d_struc.h"
 #include "planbuilder/plan_writer.h"
 #include "planbuilder/section_geometry.h"
+#include "planbuilder/sediment.h"
 
 namespace wep::planbuilder {
 
@@ -244,6 +246,7 @@ void write_plan_hdf(const PlanModel& m, const std::string& path) {
         H5Gclose(un);
         H5Gclose(ev);
         write_plan_2d(m, f);
+        write_plan_sediment(m, f);
     } catch (...) {
         H5Fclose(f);
         throw;

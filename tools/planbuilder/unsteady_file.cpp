@@ -25,6 +25,7 @@
 #include "planbuilder/fields.h"
 #include "planbuilder/plan_2d.h"
 #include "planbuilder/plan_writer.h"
+#include "planbuilder/sediment.h"
 
 namespace wep::planbuilder {
 
@@ -329,7 +330,7 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add(Line().l(d.sim.mixed_regime));  // mixed flow regime of the starting profile
     u.add(Line().i(1));      // one profile: the starting conditions
     u.add("PROFILES AND DISCHARGES");
-    u.add(Line().i(static_cast<int>(d.reaches.size())).i(0).t("PF 1", 16));
+    u.add(Line().i(static_cast<int>(d.reaches.size())).i(0).t(sediment_selected(d) ? sediment_profile_name(d) : "PF 1", 16));
     {
         Line l;
         int k = 0;
