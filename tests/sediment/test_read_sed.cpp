@@ -241,6 +241,23 @@ TEST_F(ReadSedLayout, ReadErrors) {
     }
 }
 
+// A file that ends inside the layout: the input layer's end-of-file error naming the file,
+// without the sediment lines.
+TEST_F(ReadSedLayout, EndOfFileInsideTheLayout) {
+    open(i8(1) + "\nSet one\n");
+    job.is_sed = true;
+    test::CaptureOutput out;
+    try {
+        read_sed(job, 51);
+        ADD_FAILURE() << "no stop";
+    } catch (const RunStop& stop) {
+        EXPECT_EQ(stop.exit_status(), 1);
+    }
+    EXPECT_EQ(out.text().find("An error occurred while reading sediment data"), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("plan.g01"), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("FONT= RED LARGE"), std::string::npos) << out.text();
+}
+
 // The percent-finer rule (truth: the formula, a jump from below 1 to above 99, no pair).
 TEST(SedGrainDiameter, PercentFinerRule) {
     const float size[4] = {0.001f, 0.002f, 0.004f, 0.008f};
