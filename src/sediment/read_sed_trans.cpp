@@ -446,6 +446,7 @@ void read_sed_trans(job_c& job, int32_t& unit) {
         sed_trans_fall_velocity(g.sediment);
         // 12-13: cross-section data, then the subsidence rates per hour.
         job.is_sed = true;
+        read_sed_trans_xs(rd, job, g);
         subsidence();
     }
     closing_summary(job, locations);

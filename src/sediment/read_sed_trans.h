@@ -11,7 +11,9 @@
 // Step files: read_sed_trans.cpp (frame, run-file option and output records, start
 // date, closing summary), read_sed_trans_options.cpp (grain classes, transport
 // function and calibration, sorting, mixing, cohesive, fall velocity),
-// read_sed_trans_2d.cpp (2D-only plans).
+// read_sed_trans_2d.cpp (2D-only plans), read_sed_trans_xs.cpp (cross-section
+// parameters: movable-bed limits and ranges, bottom, base and cover gradations, cohesive
+// row, subsidence, observed value, pass-through, channel template, bridge copies).
 //
 // Reads the plan file named in file_set::names.hdf_in_filename (or the open result file
 // of an unsteady run, mod_hdf::hdf_file_id), the run file on `unit` (39 when the records
@@ -47,6 +49,9 @@ void sed_trans_transport(const HdfReader& rd, const sed_trans_groups& g, bool is
 void sed_trans_sorting(const HdfReader& rd, const sed_trans_groups& g);
 void sed_trans_cohesive(const HdfReader& rd, const sed_trans_groups& g);
 void sed_trans_fall_velocity(hid_t sediment);
+
+// Cross-section parameters (read_sed_trans_xs.cpp).
+void read_sed_trans_xs(const HdfReader& rd, const job_c& job, const sed_trans_groups& g);
 
 // The plan file's name for messages.
 std::string sed_plan_file_name();

@@ -498,6 +498,23 @@ TEST_F(SedTrans, BadPlanFilesStopWithTheHdfLines) {
         {"capacity percentage 150",
          [](test::SedPlan& p, job_c&) { p.set_real(plan_mixing, "Capacity Percentage", 150.0f); },
          "Capacity Percentage"},
+        // Per-section datasets: one row per cross-section node (none here), stated widths.
+        {"Bottom with a row more than sections",
+         [](test::SedPlan& p, job_c&) { p.set_dataset("/Sediment/Sediment Control Volume/Bottom", {1, 2}, {1, 2}); },
+         "Bottom"},
+        {"Movable Bed Limits of 14 columns",
+         [](test::SedPlan& p, job_c&) { p.set_dataset("/Sediment/Sediment Control Volume/Movable Bed Limits", {0, 14}, {}); },
+         "Movable Bed Limits"},
+        {"Movable Bed Limits of 3 columns",
+         [](test::SedPlan& p, job_c&) { p.set_dataset("/Sediment/Sediment Control Volume/Movable Bed Limits", {0, 3}, {}); },
+         "Movable Bed Limits"},
+        {"Properties of 3 columns",
+         [](test::SedPlan& p, job_c&) { p.set_dataset("/Sediment/Options/Bed Change/XS Specific/Properties", {0, 3}, {}); },
+         "Properties"},
+        {"no Pass Through", [](test::SedPlan& p, job_c&) { p.drop("/Sediment/XS Parameters/Pass Through"); },
+         "Pass Through"},
+        {"no Base Cohesive", [](test::SedPlan& p, job_c&) { p.drop("/Sediment/Bed Gradation Data/Base Cohesive"); },
+         "Base Cohesive"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
