@@ -24,10 +24,11 @@
 //   sed_load:  q_a -> rat_q_a, load_a -> rat_load_a, q_log_a -> rat_ln_q_a, load_log_a ->
 //     rat_ln_load_a, frac_a -> rat_grad_a; rc_q_a, rc_load_a, rc_q_log_a, rc_load_log_a,
 //     rc_frac_a -> rat2_q_a, rat2_load_a, rat2_ln_q_a, rat2_ln_load_a, rat2_grad_a;
-//     is_rc_table -> is_rat2, is_rc_load -> is_rc, load_prof_a -> prof_load_a,
-//     load_grain_prof_a -> prof_grain_load_a, num_prof -> num_prof_load, time_a -> ts_time_a,
-//     load_rate_a -> ts_load_a, num_time -> num_ts, is_per_prof -> is_by_profile,
-//     is_time_series -> is_ts, is_junc -> is_junc_div.
+//     is_rc_table / is_rc_table_2 -> is_rat2, is_rc_load -> is_rat2_load, load_prof_a ->
+//     prof_load_a, load_grain_prof_a -> prof_grain_load_a, num_prof -> num_prof_load,
+//     time_a -> ts_time_a, load_rate_a -> ts_load_a, num_time -> num_ts, is_per_prof ->
+//     is_by_profile, is_junc -> is_junc_div, is_j_thresh -> is_junc_thresh, is_j_gc_div ->
+//     is_junc_gc; is_ts is the keyword ("TS", "TSGC"), is_time_series the plan-file series.
 //   sed_junction:  i_load_gc -> i_load, is_load_gc -> is_gc_load, is_threshold -> is_thresh.
 //   Dredging (event entries of a node, sed_node_dredge_ev; names of the cut -> model):
 //     mass_step -> amount_step, mass_cum -> amount_done, is_fire -> is_now, el_trigger ->
@@ -90,6 +91,8 @@ struct sed_load {
          is_lw_div = false, is_junc_div = false, is_q_wtd = false, is_junc_thresh = false, is_junc_gc = false,
          is_rat2 = false;
     bool is_us_end = false, is_hydro_lat = false;
+    bool is_time_series = false;      // the load is the series of the plan file
+    bool is_rat2_load = false;        // the second table has a load column
 };
 
 // Sediment division of a junction (element of sed_junction_a).

@@ -448,6 +448,8 @@ void read_sed_trans(job_c& job, int32_t& unit) {
         job.is_sed = true;
         read_sed_trans_xs(rd, job, g);
         subsidence();
+        // 14: boundary conditions.
+        read_sed_trans_loads(rd, job, f, g);
     }
     closing_summary(job, locations);
 }

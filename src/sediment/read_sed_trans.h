@@ -13,7 +13,9 @@
 // function and calibration, sorting, mixing, cohesive, fall velocity),
 // read_sed_trans_2d.cpp (2D-only plans), read_sed_trans_xs.cpp (cross-section
 // parameters: movable-bed limits and ranges, bottom, base and cover gradations, cohesive
-// row, subsidence, observed value, pass-through, channel template, bridge copies).
+// row, subsidence, observed value, pass-through, channel template, bridge copies),
+// read_sed_trans_loads.cpp (lateral-structure list, load records and tables, the load
+// series of the plan file).
 //
 // Reads the plan file named in file_set::names.hdf_in_filename (or the open result file
 // of an unsteady run, mod_hdf::hdf_file_id), the run file on `unit` (39 when the records
@@ -28,7 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "core/field_reader.h"
 #include "input/hdf_read.h"
+#include "sediment/mod_sed_loads.h"
 #include "state/node.h"
 
 namespace wep {
@@ -52,6 +56,10 @@ void sed_trans_fall_velocity(hid_t sediment);
 
 // Cross-section parameters (read_sed_trans_xs.cpp).
 void read_sed_trans_xs(const HdfReader& rd, const job_c& job, const sed_trans_groups& g);
+
+// Boundary conditions and the load series of the plan file (read_sed_trans_loads.cpp).
+void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, const sed_trans_groups& g);
+void read_sed_trans_load_ts(const HdfReader& rd, hid_t group, sed_load& load);
 
 // The plan file's name for messages.
 std::string sed_plan_file_name();

@@ -64,6 +64,11 @@ struct SedRecords {
         i8(2),
         i8(4),
         "Grain classes",
+        // boundary conditions: no diverting structure, no load
+        "Section - Lateral Structures",
+        i8(0),
+        "Sediment Loads",
+        i8(0),
     };
     std::string text(std::size_t first_n = 1000) const {
         std::string t;
