@@ -567,6 +567,95 @@ TEST_F(SedTrans, BadRunFileRecordsStopWithTheSedimentLines) {
     }
 }
 
+// Load records that cannot be used: the three sediment lines and a line naming the file
+// and the load; an end of file before the marker line is the input layer's error.
+TEST_F(SedTrans, BadLoadRecordsStop) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> loads;  // records after the load count
+        int count;
+        const char* names;  // text of the fourth line
+    };
+    const std::string rc2 = i8(2) + "      RC";
+    const std::string no_rows = i8(0) + i8(0);
+    const std::vector<Case> cases{
+        {"junction beyond the model", {i8(7) + "J_Thresh" + i8(25)}, 1, "junction 7"},
+        {"node beyond the model", {i8(9) + "      RC", no_rows}, 1, "node 9"},
+        {"a fifth lateral load", {rc2, no_rows, rc2, no_rows, rc2, no_rows, rc2, no_rows, rc2, no_rows}, 5, "fifth"},
+        {"21 class rows", {i8(2) + "  QVX_GC", i8(21)}, 1, "21 class rows"},
+        {"class 25", {i8(2) + "  QVX_GC", i8(1), i8(25), ""}, 1, "grain class 25"},
+        {"more loads than lines", {}, 99, "99 load records"},
+        {"more table rows than lines", {rc2, i8(50) + i8(0)}, 1, "50 table rows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_model_state();
+        SetUp();
+        job.num_node = 5;
+        for (int k = 1; k <= 5; ++k) mod_data::node_a(k).node_type = 5;  // no cross-section rows to read
+        rec.r[8].replace(96, 8, i8(0));  // no store output (its lines are passed over before the marker)
+        rec.r[15] = i8(c.count);
+        rec.r.insert(rec.r.end(), c.loads.begin(), c.loads.end());
+        write();
+        const std::string out = test::host(read_stops());
+        EXPECT_EQ(out.rfind(sed_lines, 0), 0u) << out;
+        const std::string line4 = out.substr(sed_lines.size(), out.find('\n', sed_lines.size()) - sed_lines.size());
+        EXPECT_NE(line4.find(c.names), std::string::npos) << out;
+        EXPECT_NE(out.find(failure_ending), std::string::npos) << out;
+    }
+    // No marker line: the end-of-file error naming the file, without the sediment lines.
+    reset_model_state();
+    SetUp();
+    rec.r.resize(12);
+    write();
+    const std::string out = read_stops();
+    EXPECT_EQ(out.find("An error occurred while reading sediment data"), std::string::npos) << out;
+    EXPECT_NE(out.find("plan.x01"), std::string::npos) << out;
+}
+
+// Loads of a quasi-unsteady run: per-profile values, junction splits, an equilibrium load.
+TEST_F(SedTrans, LoadRecordsOfAQuasiUnsteadyRun) {
+    job.num_node = 5;
+    job.num_prof = 3;
+    for (int k = 1; k <= 5; ++k) mod_data::node_a(k).node_type = 5;
+    rec.r[8].replace(96, 8, i8(0));
+    std::string frac;
+    for (int k = 1; k <= 20; ++k) frac += f8(k == 3 ? "1." : "0.");
+    rec.r[15] = i8(5);
+    rec.r.insert(rec.r.end(), {
+        i8(1) + "J_Thresh" + i8(25),
+        i8(1) + "   Q_Wtd",
+        i8(1) + "J_GC_Div", i8(1) + i8(1), f8("5.") + f8("1.") + frac,
+        i8(3) + "    TSGC", f8("1.") + f8("2.") + f8("3."), i8(1) + i8(0), f8("40.") + frac,
+        i8(4) + "  QVX_GC", i8(1), i8(12), f8("4.") + f8("5.") + f8("6."),
+    });
+    write();
+    read();
+    const sed_junction& j = sed_junction_a(1);
+    EXPECT_TRUE(j.is_thresh && j.is_q_wtd && j.is_gc_div && j.is_gc_load);
+    EXPECT_EQ(j.threshold, 25);
+    EXPECT_EQ(j.i_load, 3);
+    EXPECT_TRUE(sed_load_a(1).is_junc_thresh && sed_load_a(1).is_junc_div);
+    EXPECT_EQ(sed_load_a(3).rat_q_a(1), 5.0f);
+    EXPECT_FALSE(sed_load_a(3).is_rat2);  // no second table for a junction load
+    const sed_load& t = sed_load_a(4);
+    EXPECT_TRUE(t.is_ts && t.is_by_profile && !t.is_time_series);
+    ASSERT_EQ(t.num_prof_load, 3);
+    EXPECT_EQ(t.prof_load_a(3), 3.0f);
+    ASSERT_EQ(t.num_rat, 1);
+    EXPECT_EQ(t.rat_q_a(1), 0.0f);  // a per-profile table has no flow column
+    EXPECT_EQ(t.rat_load_a(1), 40.0f);
+    EXPECT_EQ(t.rat_grad_a(1, 3), 1.0f);
+    EXPECT_FALSE(t.is_rat2);  // method 0
+    const sed_load& q = sed_load_a(5);
+    EXPECT_EQ(q.i_class_a(1), 12);
+    EXPECT_EQ(q.prof_grain_load_a(1, 2), 5.0f);
+    EXPECT_EQ(sed_con.class_first, 3);
+    EXPECT_EQ(sed_con.class_last, 12);
+    EXPECT_EQ(sed_xs_a(3).num_lat_load, 1);
+    EXPECT_EQ(sed_xs_a(4).lat_load_a(1), 5);
+}
+
 // A run file that ends right after the option records: the plan goes on without sediment.
 TEST_F(SedTrans, EndOfFileBeforeTheOutputRequestsLeavesNoSediment) {
     write(8);
