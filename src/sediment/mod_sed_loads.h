@@ -37,8 +37,8 @@
 //     trigger); a cut's "is_trigger" (the entry is tested) is the event's is_no_dates.
 //     sed_node_dredge: pt_now -> i_event_now, is_node_fire -> is_dredge_now, num_pt ->
 //     num_event, tpl_* -> tmpl_*. sed_dredge: frac_window -> frac_done, is_time_window ->
-//     is_time_end. Reintroduction: class_reintroduce -> num_reintro (likewise node_, frac_,
-//     is_).
+//     is_time_end, num_node (dredged sections of the event) -> num_time. Reintroduction:
+//     class_reintroduce -> num_reintro (likewise node_, frac_, is_).
 //   Per-section maps sed_nsec_lw_a, sed_nsec_lat_extra_a, sed_dredge_extra_a: one entry per
 //     cross section, indexed by the node's cross-section number node.i_xs; a node without one
 //     has no entry. sed_nsec_lw_a rows: 1 first structure, 2 its class limit, 3 second
@@ -123,6 +123,13 @@ struct sed_dredge {
     Array1<float> val5_a;             // trigger elevation (ft)
     int32_t num_time = 0;             // dredged sections of the event
     float frac_step = 0.0f, frac_done = 0.0f;
+    float w_real = 0.0f;              // cleared by the input
+    bool is_dredge = false;           // the record is a dredging event
+    bool is_block = false;            // the record is the block record
+    bool is_reintro = false;          // dredged material is reintroduced
+    int32_t node_reintro = 0;         // node receiving it
+    float frac_reintro = 0.0f;        // fraction reintroduced
+    int32_t num_reintro = 0;          // third reintroduction value (20 for 0)
     bool is_active = false, is_template = false;
     int32_t w_int1 = 0, w_int2 = 0;   // cleared by the input
     bool is_el_target = false, is_amount_target = false, is_method_5_6 = false, is_no_dates = false,

@@ -448,8 +448,11 @@ void read_sed_trans(job_c& job, int32_t& unit) {
         job.is_sed = true;
         read_sed_trans_xs(rd, job, g);
         subsidence();
-        // 14: boundary conditions.
+        // 14: boundary conditions; parameter sets, profiles, dredging and bank options.
         read_sed_trans_loads(rd, job, f, g);
+        read_sed_trans_sets(job);
+        read_sed_trans_profiles(job, f);
+        (void)read_sed_trans_dredging_banks(job, f);
     }
     closing_summary(job, locations);
 }

@@ -15,7 +15,8 @@
 // parameters: movable-bed limits and ranges, bottom, base and cover gradations, cohesive
 // row, subsidence, observed value, pass-through, channel template, bridge copies),
 // read_sed_trans_loads.cpp (lateral-structure list, load records and tables, the load
-// series of the plan file).
+// series of the plan file), read_sed_trans_sets.cpp (parameter sets per reach, flow
+// profiles and step count, dredging events and dredged sections, bank options).
 //
 // Reads the plan file named in file_set::names.hdf_in_filename (or the open result file
 // of an unsteady run, mod_hdf::hdf_file_id), the run file on `unit` (39 when the records
@@ -60,6 +61,20 @@ void read_sed_trans_xs(const HdfReader& rd, const job_c& job, const sed_trans_gr
 // Boundary conditions and the load series of the plan file (read_sed_trans_loads.cpp).
 void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, const sed_trans_groups& g);
 void read_sed_trans_load_ts(const HdfReader& rd, hid_t group, sed_load& load);
+
+// Parameter sets, flow profiles, dredging events and the bank options line
+// (read_sed_trans_sets.cpp).
+struct bank_options {
+    bool is_read = false;   // the bank options line was read
+    int32_t num = 0;        // bank sections
+    int32_t method = 0, gw = 0, points = 0, time_steps = 0;
+    float threshold = 0.0f; // fraction, or -9999 without the cohesive switch
+    int32_t function = 0, grain = 0, erosion = 0;
+};
+void read_sed_trans_sets(const job_c& job);
+void read_sed_trans_profiles(const job_c& job, TextFile& f);
+void read_sed_trans_dredge(TextFile& f, int32_t e, int32_t j, int32_t method);
+bank_options read_sed_trans_dredging_banks(const job_c& job, TextFile& f);
 
 // The plan file's name for messages.
 std::string sed_plan_file_name();
