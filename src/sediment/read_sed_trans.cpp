@@ -452,7 +452,8 @@ void read_sed_trans(job_c& job, int32_t& unit) {
         read_sed_trans_loads(rd, job, f, g);
         read_sed_trans_sets(job);
         read_sed_trans_profiles(job, f);
-        (void)read_sed_trans_dredging_banks(job, f);
+        const bank_options banks = read_sed_trans_dredging_banks(job, f);
+        if (banks.is_read && banks.num > 0) read_sed_trans_sed_bank(f, banks);
     }
     closing_summary(job, locations);
 }

@@ -16,7 +16,8 @@
 // row, subsidence, observed value, pass-through, channel template, bridge copies),
 // read_sed_trans_loads.cpp (lateral-structure list, load records and tables, the load
 // series of the plan file), read_sed_trans_sets.cpp (parameter sets per reach, flow
-// profiles and step count, dredging events and dredged sections, bank options).
+// profiles and step count, dredging events and dredged sections, bank options),
+// read_sed_trans_bank.cpp (bank sections, soil layers in SI units, root rows).
 //
 // Reads the plan file named in file_set::names.hdf_in_filename (or the open result file
 // of an unsteady run, mod_hdf::hdf_file_id), the run file on `unit` (39 when the records
@@ -75,6 +76,9 @@ void read_sed_trans_sets(const job_c& job);
 void read_sed_trans_profiles(const job_c& job, TextFile& f);
 void read_sed_trans_dredge(TextFile& f, int32_t e, int32_t j, int32_t method);
 bank_options read_sed_trans_dredging_banks(const job_c& job, TextFile& f);
+
+// Bank-failure sections, layers and root rows (read_sed_trans_bank.cpp).
+void read_sed_trans_sed_bank(TextFile& f, const bank_options& b);
 
 // The plan file's name for messages.
 std::string sed_plan_file_name();
