@@ -103,6 +103,34 @@ TEST(SedPlanRuns, SelectedSedimentRunReadsTheInputThenStops) {
     EXPECT_EQ(sed_con.minute_start, 0);
 }
 
+// A plan marked "2D Only" takes the 2D-only route although its flag is read into the model
+// only after the geometry file (truth: the fixed settings of that route).
+TEST(SedPlanRuns, TwoDimensionalOnlyPlanTakesItsOwnRoute) {
+    namespace pb = planbuilder;
+    using namespace mod_sed;
+    json d = plan(nullptr);
+    d["settings_2d"] = {{"only_2d", true}};
+    d["sediment"] = {{"transport_function", "Wilcock-Crowe"}, {"cohesive_method", "Krone-Parth"},
+                     {"cohesive_parameters", {0.1, 0.2, 0.03, 0.04}}, {"fall_velocity_method", "Dietrich"}};
+    test::TempDir dir;
+    const test::validation::RunResult r =
+        test::validation::run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.text.find("Subroutine READ_SED_TRANS"), std::string::npos) << r.text;
+    ASSERT_TRUE(sed_i_a.allocated());
+    const sed_i& s = sed_i_a(1);
+    EXPECT_TRUE(s.is_wilcock);
+    EXPECT_GE(sed_con.wc_coef, 1e38f);
+    EXPECT_TRUE(s.is_cohesive_set);
+    EXPECT_EQ(s.krone_mass, 0.2f);
+    EXPECT_EQ(s.fall_vel_method, 5);
+    EXPECT_EQ(s.temperature, 55.0f);
+    EXPECT_EQ(unit_wt_water, 62.4f);
+    EXPECT_EQ(sed_con.class_first, 20);
+    EXPECT_EQ(sed_con.num_class, 1);
+    EXPECT_FALSE(is_sed_sta_movable);
+}
+
 // The cross-section index of the section at a reach and station.
 int32_t section_of(const std::string& reach_name, const std::string& station) {
     for (long k = 1; k <= mod_data::node_a.ubound(); ++k) {
