@@ -289,7 +289,7 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
     if (job.num_mann_cal > 0) mod_cal::mod_cal_alloc_mann_cal(job.num_mann_cal);
 
     // 8: sediment data that follow the nodes.
-    if (job.is_sed && !job.is_unsteady_sed) readin_hooks::read_sed(job);
+    if ((job.is_sed || job.is_sed_transport) && !job.is_unsteady_sed) readin_hooks::read_sed(job);
 
     // 9: end of reading.
     const int32_t num_nodes = n - 1;

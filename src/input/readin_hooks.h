@@ -1,7 +1,7 @@
 // Hooks of the readers to work of other layers; the defaults do nothing.
 //
-//   read_sed      sediment data after the nodes: a stand-in for the sediment reader,
-//                 which is not built yet (default: nothing to read)
+//   read_sed      sediment data after the nodes (the sediment layer connects its reader
+//                 at start-up; default: nothing to read)
 //   read_end_lw   set-up of one lateral structure at the end of reading (installed by
 //                 the structures layer; default: nothing)
 #pragma once

@@ -16,6 +16,7 @@
 #include "hydraulics/mann_cal.h"
 #include "input/consistency_check.h"
 #include "input/read_un.h"
+#include "sediment/read_sed.h"
 #include "network/groundwater_rows.h"
 #include "network/interior_rows.h"
 #include "network/network_properties.h"
@@ -175,6 +176,7 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     connect_lateral_record_start();  // the structure records start a lateral structure's computation state
     connect_inline_unsteady();  // the structure records set their gate openings for the time
     install_pump_trigger_rules();  // the pump stations limit their flow by their trigger rules
+    sed_input_connect();  // the geometry reader reads the sediment data after the nodes
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     read_un_hooks::initgravity = [](double g) { physicsconstants::initgravity(g); };  // "GRAVITY" sets the 2D solver's base gravity
     mod_global::global_iclock_org();
@@ -224,6 +226,7 @@ void varoreal(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
 
 void teporeal2(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     read_model();  // model arrays, geometry/plan run file, table file, unsteady-flow run file
+    read_sed_after_unsteady(job);  // sediment records that follow the unsteady-flow data
     check_plan_consistency();
     if (mod_un_con::is_initial_restart || job.is_q2d) job.is_icond = false;
     jobinit(job, ops, areas);

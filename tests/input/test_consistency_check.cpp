@@ -496,6 +496,7 @@ TEST(ConsistencyCheck, SedimentTransportStopsTheRun) {
         std::size_t a = 0;
         for (int k = 0; k < 6; ++k) a = t.find('\n', a) + 1;
         t.replace(a + 56, 8, "       T");
+        t += "       0\n";  // the sediment records after the nodes: no parameter set
     });
     expect_stop(r, {"The unsteady flow of sediment transport is not available in this version"});
 }

@@ -1,0 +1,109 @@
+// Bank-failure data (modules mod_sed_bank and mod_nsed): one record per cross section
+// with bank data, their soil-layer tables, the bank model's method settings, and the
+// working values of the bank erosion computation. The bank model works in double
+// precision and SI units (m, N/m3, Pa, radians; grain diameters of the layers in mm).
+//
+//   msb_alloc_sed_bank_xs(n)                  n bank records, zero; eroded sums cleared
+//   msb_alloc_sed_bank_xs_layer(rec, nl, nr)  the three layer tables of a record
+//
+// Tables of a record: `input` (the layers of the bank being read, sized by the larger
+// count), `left` and `right` (each bank's own count). Each table holds 2 arrays of
+// layers + 1 values at the layer boundaries, 10 arrays of one value per layer, 2 tables
+// of layers x 20 classes, 6 arrays of 20 values by class and 2 blocks of 20 values that
+// the record allocation clears.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/array.h"
+#include "core/fixed_array.h"
+
+namespace wep {
+
+struct sed_bank_side {
+    double sta_top = 0.0, sta_top_org = 0.0;  // top station (m; right bank negated)
+    double el_top = 0.0;                       // top elevation (m)
+    double sta_toe = 0.0, sta_toe_org = 0.0;   // toe station (m)
+    int32_t num_layer = 0;                     // layers of this table
+    // At the layer boundaries (layers + 1): entry k + 1 is the bottom of layer k (m).
+    Array1<double> el_layer_a, el_layer_org_a;
+    // One value per layer.
+    Array1<double> phi_a;        // angle of shearing resistance (rad)
+    Array1<double> cohesion_a;   // Pa
+    Array1<double> phi_b_a;      // suction angle (rad)
+    Array1<double> tau_c_a;      // critical shear (Pa)
+    Array1<double> erod_a;       // erodibility
+    Array1<double> unit_wt_a;    // N/m3
+    Array1<double> coef_a;       // layer coefficient (0.3 when read)
+    Array1<double> unit_wt_0_a;  // unit weight as read (N/m3)
+    Array1<double> d50_mm_a;     // median diameter (mm)
+    Array1<double> gw_coef_a;    // water-table coefficient
+    // Layers x 20 classes.
+    Array2<double> frac_a;       // class fractions of the layer material
+    Array2<double> mass_a;       // eroded mass by layer and class
+    // By grain class (20).
+    Array1<double> frac_toe_a, frac_fail_a, mass_toe_a, mass_fail_a, vol_toe_a, vol_fail_a;
+    Fixed1<double, 20> mass_class_a;  // cleared by the record allocation
+    Fixed1<double, 20> vol_class_a;   // cleared by the record allocation
+    double dz_ref = 0.0;
+    bool is_toe_at_mov_l = false, is_toe_at_mov_r = false;
+    bool is_stop = false;        // the bank stops failing at date_stop
+    std::string date_stop;       // 9 characters ddMMMyyyy
+    int32_t jday_stop = 0;       // Julian day of date_stop
+};
+
+// Root rows of one bank layer.
+struct sed_bank_root {
+    Array1<int32_t> i_code_a;
+    Array1<float> val1_a, val2_a, val3_a;
+    int32_t num_row = 0;
+    bool is_root = false;
+};
+
+struct sed_bank_xs {
+    sed_bank_side input, left, right;
+    Array1<sed_bank_root> root_l_a, root_r_a;  // one per layer of that bank
+    int32_t node = 0, nxs = 0;
+    int32_t num_layer_l = 0, num_layer_r = 0, num_layer_max = 0;
+    int32_t i_state = 0;         // cleared by the record allocation
+    double el_gw = 0.0;          // water-table elevation (m)
+    Array1<double> sta_a, el_a;  // bank profile of the bank model
+    bool is_root = false, is_root_l = false, is_root_r = false, is_gw_dynamic = false;
+};
+
+struct sed_bank_con_rec {
+    bool is_method_1 = false;
+    bool is_method_other = false;
+    int32_t w3 = 0, w4 = 0;      // 16 bytes in all
+};
+
+namespace mod_sed_bank {
+
+extern Array1<sed_bank_xs> sed_bank_xs_a;
+extern int32_t num_sbx;
+extern int32_t i_method_erosion;        // (1)
+extern int32_t i_method_grain;          // (0)
+extern int32_t i_method_sed_capacity;   // (1) transport formula of the toe scour
+extern int32_t cintbaseelevations;      // (100) trial failure-plane base elevations
+extern int32_t sed_bank_time_steps_bank;  // (1)
+extern float sed_bank_threshold;        // (0.2)
+extern int32_t num_xy;                  // (750)
+extern int32_t num_sed_bank;
+extern sed_bank_con_rec sed_bank_con;
+extern Fixed1<double, 20> vol_linear_eroded_a, mass_linear_eroded_a;
+
+void msb_alloc_sed_bank_xs(int32_t n);
+void msb_alloc_sed_bank_xs_layer(sed_bank_xs& rec, int32_t num_left, int32_t num_right);
+
+}  // namespace mod_sed_bank
+
+// Working values of the bank erosion computation (never allocated by the run).
+namespace mod_nsed {
+
+extern int32_t sed_nfract;
+extern Fixed1<double, 20> sed_diam, sed_diam_low, sed_diam_upp, den_bulk, mass_alayer, conc_t;
+extern double spec_grav, temperature;
+
+}  // namespace mod_nsed
+}  // namespace wep

@@ -1,0 +1,363 @@
+// Sediment input entry and the run-file layout of parameter sets (see read_sed.h).
+#include "sediment/read_sed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/field_reader.h"
+#include "core/markers.h"
+#include "core/state_reset.h"
+#include "core/text.h"
+#include "input/read_support.h"
+#include "input/readin_hooks.h"
+#include "sediment/mod_sed.h"
+#include "sediment/read_sed_trans.h"
+#include "services/mod_writ.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+
+namespace wep {
+
+namespace mod_sed {
+Array1<float> sed_cum_length_a;
+}
+
+namespace {
+
+using namespace mod_sed;
+
+const std::vector<std::string> sed_read_lines{" An error occurred while reading sediment data", " at  ",
+                                              std::string(read_support::review_line)};
+
+// One record of the layout: a malformed field is the sediment read error, an end of
+// file the input layer's end-of-file error.
+template <class Read>
+void record(Read&& read) {
+    try {
+        read();
+    } catch (const FieldError& e) {
+        sed_read_stop(e);
+    } catch (const IoError& e) {
+        read_support::stop_on_io_error(e);
+    }
+}
+
+[[noreturn]] void refuse(const TextFile& f, const std::string& what) { sed_read_refuse(f, what); }
+
+// n logicals, ten a line; no values still take one line.
+std::vector<bool> read_logical_list(TextFile& f, long n) {
+    std::vector<bool> v;
+    const long lines = n <= 0 ? 1 : (n + 9) / 10;
+    for (long l = 0; l < lines; ++l) {
+        FieldCursor c(f);
+        for (int k = 0; k < 10 && static_cast<long>(v.size()) < n; ++k) v.push_back(c.l(8));
+    }
+    return v;
+}
+
+void defaults() {
+    sed_con_rec& s = sed_con;
+    s.cover_limit = 2.0f;
+    s.mass_tol = 1.0e-7f;
+    s.transport_ratio = s.mobility_ratio = 1.0f;
+    s.aw_a = s.aw_c = s.aw_m = undefined;
+    s.lc_tc = undefined;
+    s.lc_c = 0.01f;
+    s.lc_m = 1.0f;
+    s.mpm_tc = 0.047f;
+    s.mpm_c = 8.0f;
+    s.mpm_m = 1.5f;
+    s.wc_coef = s.yang_coef = undefined;
+    s.last_clay_class = 1;
+    s.class_coh_last = 5;
+    s.is_silt_used = s.is_clay_used = s.is_multi_layer = false;
+}
+
+// One parameter set of the layout (records 2 to 13).
+void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
+    sed_i& s = sed_i_a(i);
+    // a: weights and unit weights.
+    job.is_sed = true;
+    s.wt_extra = 0.0f;
+    s.wt_main = 1.0f;
+    s.wt_us = s.wt_ds = 0.0f;
+    s.wt_main_first = 1.0f;
+    s.wt_ds_first = 0.0f;
+    s.wt_main_last = 1.0f;
+    s.wt_us_last = 0.0f;
+    s.num_us_ave = s.num_ds_ave = 1;
+    for (int k = 1; k <= 20; ++k) {
+        unit_weight_lbs_a(k) = k == 1 ? 30.0f : (k <= 5 ? 65.0f : 93.0f);
+        unit_weight_tons_a(k) = unit_weight_lbs_a(k) / 2000.0f;
+    }
+
+    int32_t num_lines = 0;
+    record([&] { s.name = FieldCursor(f).a(32); });
+    record([&] {
+        FieldCursor c(f);
+        s.node_first = c.i(8);
+        s.node_last = c.i(8);
+        num_lines = c.i(8);
+        s.is_colby = c.l(8);
+        s.aux_value = c.f(8);
+        s.fall_vel_method = c.i(8);
+        s.is_hiding_factor = c.l(8);
+    });
+    // b: sediment nodes of the range.
+    const int32_t num_node_model = static_cast<int32_t>(mod_data::node_a.ubound());
+    if (s.node_first < 1 || s.node_last > num_node_model)
+        refuse(f, "the node range " + std::to_string(s.node_first) + " to " + std::to_string(s.node_last) +
+                      " of parameter set " + std::to_string(i) + " lies outside nodes 1 to " +
+                      std::to_string(num_node_model));
+    s.num_node = s.num_nxs = 0;
+    for (int32_t n = s.node_first; n <= s.node_last; ++n) {
+        const int32_t t = mod_data::node_a(n).node_type;
+        if (t == 1) {
+            ++s.num_node;
+            ++s.num_nxs;
+        } else if (t == 3) {
+            ++s.num_node;
+            s.num_nxs += 2;
+        }
+    }
+    ms_init_sed_nsec(i, s.num_node);
+
+    float g_spec = 0.0f;
+    record([&] {
+        FieldCursor c(f);
+        s.temperature = c.f(8);
+        g_spec = c.f(8);
+        unit_wt_water = c.f(8);
+        s.depth_method = c.i(8);
+        s.is_all_classes = c.l(8);
+    });
+    g_spec_g_a.fill(g_spec);  // c
+    record([&] {
+        FieldCursor c(f);
+        for (int k = 1; k <= 3; ++k) s.grade.d90_a(k) = c.f(8);
+        for (int k = 1; k <= 3; ++k) s.grade.d84_a(k) = c.f(8);
+        for (int k = 1; k <= 3; ++k) s.grade.d50_a(k) = c.f(8);
+    });
+    float grad[3][20];
+    for (int g = 0; g < 3; ++g)
+        record([&] {
+            const std::vector<float> v = read_real_list(f, 20, 10, 8);
+            for (int k = 0; k < 20; ++k) grad[g][k] = v[k];
+        });
+    // d: diameters of each gradation taken as percent finer at the class upper bounds.
+    for (int g = 0; g < 3; ++g) {
+        const int c = g + 1;
+        sedlibgraindiameterfrompercentfiner(90.0f, 20, class_upper, grad[g], s.grade.d90_a(c));
+        sedlibgraindiameterfrompercentfiner(84.0f, 20, class_upper, grad[g], s.grade.d84_a(c));
+        sedlibgraindiameterfrompercentfiner(65.0f, 20, class_upper, grad[g], s.grade.d65_a(c));
+        sedlibgraindiameterfrompercentfiner(50.0f, 20, class_upper, grad[g], s.grade.d50_a(c));
+        sedlibgraindiameterfrompercentfiner(16.0f, 20, class_upper, grad[g], s.grade.d16_a(c));
+        sedlibgraindiameterfrompercentfiner(10.0f, 20, class_upper, grad[g], s.grade.d10_a(c));
+    }
+    // e: the second name of node 2 as the bed-change threshold and elevation tolerance.
+    sed_con.dz_hyd_update = 0.1f;
+    if (mod_data::node_a.ubound() >= 2) {
+        float v = 0.0f;
+        if (parse_real(fit(mod_data::node_a(2).node_name, 16), v)) {
+            sed_con.dz_hyd_update = v;
+            sed_con.el_adj_tol = v;
+        }
+    }
+    // f: silt and clay in gradation 1.
+    for (int k = 1; k <= sed_con.class_coh_last; ++k)
+        if (grad[0][k - 1] > 0.0f) sed_con.is_silt_used = true;
+    for (int k = 1; k <= sed_con.last_clay_class; ++k)
+        if (grad[0][k - 1] > 0.0f) sed_con.is_clay_used = true;
+    // g: percent to fractions.
+    for (int g = 0; g < 3; ++g)
+        for (int k = 1; k <= 20; ++k) s.grade.grad_a(g + 1, k) = grad[g][k - 1] / 100.0f;
+    // h: "SED_TRAN" turns off the water-surface changes of the flow data.
+    if (mod_data::node_a.ubound() >= 1 && rtrim(mod_data::node_a(1).node_name) == "SED_TRAN")
+        mod_data::size.num_wsel_chg = 0;
+    // i: Colby corrections.
+    if (s.is_colby)
+        record([&] {
+            FieldCursor c(f);
+            s.is_colby_fines = c.l(8);
+            s.is_colby_temp = c.l(8);
+            s.is_colby_d50 = c.l(8);
+        });
+    // j: movable-bed stations and cumulative lengths of the sections.
+    if (s.num_node > 0) {
+        if (num_lines > s.num_node)
+            refuse(f, "parameter set " + std::to_string(i) + " gives " + std::to_string(num_lines) +
+                          " section lines for " + std::to_string(s.num_node) + " sediment nodes");
+        for (int32_t l = 1; l <= num_lines; ++l) {
+            int32_t n = 0;
+            float sta_l = 0.0f, sta_r = 0.0f, len = 0.0f;
+            record([&] {
+                FieldCursor c(f);
+                n = c.i(8);
+                sta_l = c.f(8);
+                sta_r = c.f(8);
+                len = c.f(8);
+            });
+            if (n < 1 || n > num_node_model)
+                refuse(f, "node " + std::to_string(n) + " lies outside nodes 1 to " + std::to_string(num_node_model));
+            sed_cum_length_a(n) = len;
+            const node& nd = mod_data::node_a(n);
+            if (nd.node_type == 1) {
+                if (nd.nxs < 1 || nd.nxs > sed_sta_a.ubound())
+                    refuse(f, "node " + std::to_string(n) + " has no sediment section record");
+                sed_sta& st = sed_sta_a(nd.nxs);
+                st.sta_bound_a(1) = sta_l;
+                st.sta_bound_a(2) = sta_r;
+                st.num_bound = 0;
+                st.is_multi_range = false;
+            }
+        }
+    } else {
+        s.num_node = s.node_last - s.node_first;
+    }
+    // k, l: transport functions.
+    record([&] { s.num_func = FieldCursor(f).i(8); });
+    s.is_pot_a.fill(false);
+    s.grain_shear_method = 0;
+    for (int32_t l = 1; l <= s.num_func; ++l) {
+        std::string name;
+        record([&] { name = rtrim(FieldCursor(f).a(80)); });
+        if (name == "Ackers-White") {
+            s.is_aw = true;
+            s.is_pot_a(1) = true;
+        } else if (name == "Engelund-Hansen") {
+            s.is_eh = true;
+            s.is_pot_a(2) = true;
+        } else if (name == "Laursen (Copeland)") {
+            s.is_laursen = true;
+            s.is_pot_a(3) = true;
+        } else if (name == "MPM") {
+            s.is_mpm = true;
+            s.is_pot_a(4) = true;
+        } else if (name == "Toffaleti") {
+            s.is_toff = true;
+            s.is_pot_a(5) = true;
+            s.grain_shear_method = 1;
+        } else if (name == "Yang") {
+            s.is_yang = true;
+            s.is_pot_a(6) = true;
+        } else if (name == "Wilcock") {
+            s.is_wilcock = true;
+            s.is_pot_a(7) = true;
+        }
+    }
+    // m: profiles reported.
+    record([&] {
+        const std::vector<bool> v = read_logical_list(f, job.num_prof);
+        if (!s.prof_a.allocated() || s.prof_a.size() < job.num_prof) s.prof_a.allocate(std::max(job.num_prof, 0));
+        for (int32_t k = 1; k <= job.num_prof; ++k) s.prof_a(k) = v[k - 1];
+    });
+}
+
+// The run-file layout of parameter sets (records 1 to 13, then the class kinds).
+void read_sed_layout(job_c& job, TextFile& f) {
+    int32_t num_set = 0;
+    record([&] { num_set = FieldCursor(f).i(8); });
+    job.w24 = num_set;
+    if (num_set > sed_i_a.ubound())
+        refuse(f, std::to_string(num_set) + " parameter sets; the model has room for " +
+                      std::to_string(sed_i_a.ubound()));
+    sed_con.class_first = 1;
+    sed_con.class_sand_first = 6;
+    sed_con.class_last = 20;
+    float class_upper[20];
+    for (int k = 1; k <= 20; ++k) class_upper[k - 1] = class_size_a(k).upper;
+    if (!sed_cum_length_a.allocated()) sed_cum_length_a.allocate(mod_data::node_a.ubound());
+    for (int32_t i = 1; i <= num_set; ++i) read_set(job, f, i, class_upper);
+    sed_set_class_kinds();
+}
+
+}  // namespace
+
+void sedlibgraindiameterfrompercentfiner(float p, int n, const float* size, const float* curve, float& d) {
+    for (int k = 0; k + 1 < n; ++k) {
+        const float g0 = curve[k], g1 = curve[k + 1];
+        if (g0 < 1.0f && g1 > 99.0f) {
+            d = size[k + 1];
+        } else if (g0 < p && p <= g1) {
+            const float l1 = std::log10(size[k + 1]), l0 = std::log10(size[k]);
+            d = std::pow(10.0f, l1 - (l1 - l0) * (g1 - p) / (g1 - g0));
+        }
+    }
+    if (d == 0.0f) d = 1.0e-10f;
+}
+
+void sed_read_stop(const IoError& e) { read_support::stop_on_field_error(sed_read_lines, e); }
+
+void sed_read_refuse(const TextFile& f, const std::string& what) {
+    std::vector<std::string> lines = sed_read_lines;
+    lines.push_back(" " + f.path() + " line " + std::to_string(f.line_number()) + ": " + what);
+    mod_writ::error_stop(lines);
+}
+
+void sed_set_class_kinds() {
+    sed_con_rec& s = sed_con;
+    is_cohesive_a.fill(false);
+    is_clay_a.fill(false);
+    is_silt_a.fill(false);
+    is_sand_a.fill(false);
+    s.class_sand_first = std::max(s.class_first, 6);
+    for (int32_t k = s.class_sand_first; k <= std::min(s.class_last, 20); ++k) is_sand_a(k) = true;
+    if (s.class_first == 1) is_clay_a(1) = true;
+    for (int32_t k = std::max(s.class_first, 2); k <= 5; ++k) is_silt_a(k) = true;
+    is_any_cohesive = s.class_first <= 5;
+    float sum = 0.0f;
+    int count = 0;
+    for (int k = 1; k <= 20; ++k)
+        if (g_spec_g_a(k) > 0.0f) {
+            sum += g_spec_g_a(k);
+            ++count;
+        }
+    if (count > 0)
+        g_spec_g_a(21) = sum / static_cast<float>(count);
+    else
+        g_spec_g_a.fill(2.65f);
+}
+
+void read_sed(job_c& job, int32_t unit) {
+    defaults();
+    if (job.is_sed_transport) {
+        ms_init_sed_xs(mod_data::size.num_xs);
+        read_sed_trans(job, unit);
+        return;
+    }
+    TextFile& f = read_support::read_guarded([&]() -> TextFile& { return units::get(unit).text_in(); });
+    read_sed_layout(job, f);
+}
+
+namespace {
+
+// The sediment records sized from the model counts before anything is read into them;
+// the parameter sets are at least one per reach.
+void alloc_from_model() {
+    const auto& z = mod_data::size;
+    ms_init(z.num_prof, std::max(z.num_sed_i, z.num_reach), z.num_xs);
+}
+
+}  // namespace
+
+void read_sed_after_unsteady(job_c& job) {
+    if (!job.is_unsteady_sed) return;
+    alloc_from_model();
+    read_sed(job, job.unit_un);
+}
+
+void sed_input_connect() {
+    readin_hooks::read_sed = [](job_c& job) {
+        alloc_from_model();
+        read_sed(job, job.unit_geo);
+    };
+}
+
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(mod_sed::sed_cum_length_a, sed_read_lines);
+}  // namespace wep

@@ -1,0 +1,51 @@
+// Sediment input entry and the run-file layout of sediment parameter sets.
+//
+//   read_sed(job, unit)                  the one entry of the sediment input: transport
+//                                        defaults, then the plan route (read_sed_trans) or
+//                                        the run-file layout of parameter sets
+//   sed_input_connect()                  makes the geometry reader's sediment hook call
+//                                        read_sed on the geometry run file
+//   read_sed_after_unsteady(job)         the entry after the unsteady-flow data (unit 39)
+//   sedlibgraindiameterfrompercentfiner(p, n, size, curve, d)
+//                                        diameter at p percent finer, log-linear between the
+//                                        class bounds of a cumulative percent-finer curve
+//   sed_read_stop(e)                     the sediment read error: its three lines, the line
+//                                        naming the file and line, the failure ending
+//   sed_read_refuse(f, what)           the same three lines, then one naming the file, the
+//                                        line and the value that cannot be used
+//   sed_set_class_kinds()                class kinds and the mean specific gravity of the
+//                                        class range in use
+//
+// Reads the run file on `unit` (fixed columns: I8, F8, L8, A32, A80; lists of ten a line).
+// Writes mod_sed::sed_con defaults, sed_i_a, sed_sta_a, the grain-class kind tables,
+// g_spec_g_a, unit_weight_*_a, unit_wt_water, mod_sed::sed_cum_length_a, job.is_sed,
+// job.w24 (the number of parameter sets), mod_data::size.num_wsel_chg ("SED_TRAN").
+// Grain sizes in ft, temperatures in deg F, unit weights in lb/ft3.
+#pragma once
+
+#include <cstdint>
+
+#include <string>
+
+#include "core/field_reader.h"
+#include "core/fixed_array.h"
+#include "core/io_error.h"
+#include "state/node.h"
+
+namespace wep {
+
+void read_sed(job_c& job, int32_t unit);
+void read_sed_after_unsteady(job_c& job);
+void sed_input_connect();
+
+void sedlibgraindiameterfrompercentfiner(float p, int n, const float* size, const float* curve, float& d);
+
+[[noreturn]] void sed_read_stop(const IoError& e);
+[[noreturn]] void sed_read_refuse(const TextFile& f, const std::string& what);
+void sed_set_class_kinds();
+
+namespace mod_sed {
+extern Array1<float> sed_cum_length_a;  // cumulative channel length of a sediment node (ft), by node
+}
+
+}  // namespace wep

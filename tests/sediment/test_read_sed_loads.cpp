@@ -1,0 +1,214 @@
+// Sediment loads: the load series of the plan file (interval rates, the shift of a fixed
+// start, rows dropped before the simulation start, the gradation table), and the load
+// records of a plan-builder plan with every kind of load.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "sed_plan_fixture.h"
+#include "sediment/mod_sed.h"
+#include "sediment/mod_sed_loads.h"
+#include "sediment/read_sed_trans.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "tools/network_descriptions.h"
+#include "validation/validation_fixture.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+using namespace mod_sed;
+using nlohmann::json;
+
+// One load's series group written and read back.
+struct SeriesCase {
+    const char* what;
+    std::vector<float> rows;  // duration, load pairs
+    std::string start_type;   // "Fixed" (5 characters) or "Simulation" (10)
+    std::string date, time;   // fixed start
+    std::vector<float> times, rates;  // expected kept rows
+};
+
+sed_load read_series(const test::TempDir& dir, const SeriesCase& c, const std::vector<float>& grad, hsize_t m) {
+    test::SedPlan p;
+    const std::string g = "/Sediment/Boundary Conditions/Sediment Time Series/River: Creek Reach: Main RS: 5000";
+    p.add_group("/Sediment/Boundary Conditions");
+    p.add_group("/Sediment/Boundary Conditions/Sediment Time Series");
+    p.add_group(g);
+    p.set_dataset(g + "/Loads", {c.rows.size() / 2, 2}, c.rows);
+    p.set_text(g, "Start Time Type", c.start_type, c.start_type.size());
+    p.set_text(g, "Fixed Start Date", c.date, 9);
+    p.set_text(g, "Fixed Start Time", c.time, 4);
+    p.set_dataset(g + "/Gradation Data", {21, m}, grad);
+    p.write(dir.file("series.hdf"));
+    const hid_t f = H5Fopen(dir.file("series.hdf").c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    const hid_t grp = H5Gopen2(f, g.c_str(), H5P_DEFAULT);
+    sed_load load;
+    load.is_ts = load.is_by_profile = true;
+    read_sed_trans_load_ts(HdfReader("READ_SED_TRANS"), grp, load);
+    H5Gclose(grp);
+    H5Fclose(f);
+    return load;
+}
+
+// Truth: rates load x 24 / duration, times the running sums shifted by the hours between
+// the fixed start and the simulation start, the first row the interval holding time 0.
+TEST(SedLoadSeries, RatesShiftsAndDroppedRows) {
+    test::TempDir dir;
+    mod_time::date_start = "02JAN2000     ";
+    mod_time::ch_time_start = "0000";
+    const std::vector<float> grad(21 * 1, 1.0f);
+    const std::vector<SeriesCase> cases{
+        {"simulation start", {12, 100, 12, 50}, "Simulation", "", "", {0, 12}, {200, 100}},
+        {"fixed 24 h before, 12 h rows", {12, 10, 12, 20, 12, 30, 12, 40}, "Fixed", "01JAN2000", "0000", {0, 12}, {60, 80}},
+        {"fixed 24 h before, 10 h rows", {10, 10, 10, 20, 10, 30, 10, 40}, "Fixed", "01JAN2000", "0000", {-4, 6}, {72, 96}},
+        {"2400 is the next day's 0000", {12, 10, 12, 20}, "Fixed", "01JAN2000", "2400", {0, 12}, {20, 40}},
+        {"fixed start after the simulation start", {6, 6, 6, 6}, "Fixed", "02JAN2000", "0130", {1.5, 7.5}, {24, 24}},
+        {"all rows before the start", {1, 1, 1, 2}, "Fixed", "01JAN2000", "0000", {-23}, {48}},
+        {"zero duration", {0, 5, 12, 12}, "Simulation", "", "", {0, 0}, {0, 24}},
+    };
+    for (const SeriesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        sed_con.class_first = 20;
+        sed_con.class_last = 1;
+        const sed_load l = read_series(dir, c, grad, 1);
+        EXPECT_TRUE(l.is_time_series);
+        EXPECT_FALSE(l.is_ts || l.is_by_profile);
+        ASSERT_EQ(l.num_ts, static_cast<int32_t>(c.times.size()));
+        for (std::size_t k = 0; k < c.times.size(); ++k) {
+            EXPECT_ABS(l.ts_time_a(static_cast<long>(k) + 1), c.times[k], 1e-5) << k;
+            EXPECT_ABS(l.ts_load_a(static_cast<long>(k) + 1), c.rates[k], 1e-4) << k;
+        }
+    }
+}
+
+// The gradation table: undefined values read 0, each entry normalised, the class range
+// widened by the classes with a positive amount (truth: hand sums).
+TEST(SedLoadSeries, GradationTable) {
+    test::TempDir dir;
+    mod_time::date_start = "02JAN2000";
+    mod_time::ch_time_start = "0000";
+    // Two entries (columns): loads 10 and 3.4e38; entry 1 classes 3 and 5 (1 and 3),
+    // entry 2 all zero.
+    std::vector<float> grad(21 * 2, 0.0f);
+    grad[0] = 10.0f;
+    grad[1] = 3.4e38f;
+    grad[3 * 2 + 0] = 1.0f;  // row 4 = class 3
+    grad[5 * 2 + 0] = 3.0f;  // row 6 = class 5
+    sed_con.class_first = 20;
+    sed_con.class_last = 1;
+    const sed_load l = read_series(dir, {"grad", {12, 1}, "Simulation", "", "", {0}, {2}}, grad, 2);
+    ASSERT_EQ(l.num_rat, 2);
+    EXPECT_EQ(l.rat_load_a(1), 10.0f);
+    EXPECT_EQ(l.rat_load_a(2), 0.0f);
+    EXPECT_REL(l.rat_ln_load_a(1), std::log(10.0), 1e-6);
+    EXPECT_EQ(l.rat_grad_a(1, 3), 0.25f);
+    EXPECT_EQ(l.rat_grad_a(1, 5), 0.75f);
+    EXPECT_EQ(l.rat_grad_a(2, 5), 0.0f);
+    EXPECT_EQ(sed_con.class_first, 3);
+    EXPECT_EQ(sed_con.class_last, 5);
+}
+
+int32_t node_at(const std::string& station) {
+    for (long k = 1; k <= mod_data::node_a.ubound(); ++k)
+        if (mod_data::node_a(k).node_type == 1 && trim(mod_data::node_a(k).rs_text) == station) return static_cast<int32_t>(k);
+    ADD_FAILURE() << "no node " << station;
+    return 1;
+}
+
+json frac_row(std::initializer_list<double> lead) {
+    json r = json::array();
+    for (double x : lead) r.push_back(x);
+    for (int k = 0; k < 20; ++k) r.push_back(k == 6 ? 0.5 : (k == 7 ? 0.5 : 0.0));
+    return r;
+}
+
+// Every load kind but the per-step ones of a one-reach plan read back (truth: the
+// description). A "TS" load of the geometry file needs the window's step count, which the
+// unsteady-flow file gives only after the geometry file is read: the series reader's
+// own test above covers that kind.
+TEST(SedLoads, EveryKindOfLoadReadBack) {
+    using namespace test::networks;
+    json lat{{"type", "lateral"}, {"name", "Spill"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "3500"},
+             {"weir", {{"coefficient", 2.6}, {"crest", {{0, 110}, {100, 110}}}}}};
+    auto at = [](const char* st) { return json{{"river", "Creek"}, {"reach", "Main"}, {"station", st}}; };
+    json rc = at("4000");
+    rc["kind"] = "RC";
+    rc["method"] = 1;
+    rc["table"] = {frac_row({100, 50}), frac_row({10, 1})};
+    rc["second_table"] = {frac_row({100, 50}), frac_row({10, 0})};
+    json eq = at("1000");
+    eq["kind"] = "EQ";
+    json qvx = at("2000");
+    qvx["kind"] = "QVX_GC";
+    qvx["classes"] = {{{"class", 6}, {"interval", "1HOUR"}, {"values", {1, 2, 3}}}};
+    json lw{{"kind", "LW_Div"}, {"structure", "Spill"}, {"table", {frac_row({20, 5})}}};
+    json sed{{"transport_function", "Toffaleti"}, {"lateral_structures", {{{"structure", "Spill"}, {"class_limit", 6}}}},
+             {"loads", {rc, eq, qvx, lw}}};
+    json d{{"rivers", {river("Creek", {test::networks::reach("Main", 100, 5, flow_bc(), normal_bc())})}},
+           {"structures", {lat}},
+           {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,0100"}, {"interval", "5MIN"}}},
+           {"sediment", sed}};
+    namespace pb = planbuilder;
+    test::TempDir dir;
+    const test::validation::RunResult r =
+        test::validation::run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+    EXPECT_NE(r.text.find("sediment transport"), std::string::npos) << r.text;
+    ASSERT_EQ(sed_con.num_load, 4);
+    // The diversion list: the structure's node and its class limit.
+    ASSERT_EQ(num_sed_lw, 1);
+    EXPECT_EQ(mod_data::node_a(sed_lw_a(1, 1)).node_type, 6);
+    EXPECT_EQ(sed_lw_a(1, 2), 6);
+    // RC inside the reach: a lateral load with both tables, the second flow-ascending.
+    const sed_load& b = sed_load_a(1);
+    EXPECT_TRUE(b.is_rc && b.is_rat2 && b.is_rat2_load);
+    ASSERT_EQ(b.num_rat, 2);
+    EXPECT_EQ(b.rat_q_a(1), 100.0f);
+    EXPECT_EQ(b.rat_load_a(2), 1.0f);
+    EXPECT_REL(b.rat_ln_q_a(1), std::log(100.0), 1e-6);
+    EXPECT_REL(b.rat_ln_load_a(1), std::log(50.0), 1e-6);
+    EXPECT_EQ(b.rat2_q_a(1), 10.0f);
+    EXPECT_EQ(b.rat2_q_a(2), 100.0f);
+    EXPECT_EQ(b.rat2_load_a(2), 50.0f);
+    EXPECT_EQ(b.rat2_ln_load_a(1), 0.0f);  // a load of 0 has no logarithm
+    const sed_xs& x4 = sed_xs_a(mod_data::node_a(node_at("4000")).nxs);
+    EXPECT_TRUE(x4.is_lat_load);
+    EXPECT_FALSE(x4.is_load_bc);
+    ASSERT_GE(x4.num_lat_load, 1);
+    EXPECT_EQ(x4.lat_load_a(1), 1);
+    // EQ at the last node: a boundary equilibrium load.
+    const sed_xs& x1 = sed_xs_a(mod_data::node_a(node_at("1000")).nxs);
+    EXPECT_TRUE(sed_load_a(2).is_eq);
+    EXPECT_TRUE(x1.is_load_bc && x1.is_bc_load);
+    // QVX_GC in an unsteady-flow run: one class series.
+    const sed_load& q = sed_load_a(3);
+    EXPECT_TRUE(q.is_qvx_gc && q.is_by_profile);
+    ASSERT_EQ(q.num_grain, 1);
+    EXPECT_EQ(q.grain_ts_a(1).i_class, 6);
+    ASSERT_EQ(q.grain_ts_a(1).num_time, 3);
+    EXPECT_EQ(q.grain_ts_a(1).value_a(3), 3.0f);
+    // LW_Div: a lateral load at every node of the structure's list after the first.
+    const sed_load& w = sed_load_a(4);
+    EXPECT_TRUE(w.is_lw_div);
+    EXPECT_EQ(w.rat_q_a(1), 20.0f);
+    const l_weir_i& s = mod_data::l_weir_i_a(mod_data::node_a(w.node).type_pt);
+    ASSERT_GE(s.hw.num, 2);
+    for (long k = 2; k <= s.hw.num; ++k) {
+        const sed_xs& xk = sed_xs_a(mod_data::node_a(s.hw.node_a(k)).nxs);
+        EXPECT_TRUE(xk.is_load_bc && !xk.is_bc_load && xk.is_lat_load);
+        EXPECT_EQ(xk.lat_load_a(xk.num_lat_load), 4);
+    }
+    // Classes 7 and 8 carried by the loads.
+    EXPECT_EQ(sed_con.class_first, 7);
+    EXPECT_EQ(sed_con.class_last, 8);
+    EXPECT_EQ(sed_con.i_class_last_load, 8);
+}
+
+}  // namespace
+}  // namespace wep
