@@ -34,7 +34,7 @@ bool is_unsteady_sed = false;
 bool is_no_sed = false;
 bool is_sed_ly_write = false, is_sed_ly_read = false;
 std::string sed_ly_read_filename;
-bool is_sed_sta_movable = false, is_can_sed_sta_movable_expand = false, is_xsec_sed_bottom = false,
+bool is_sed_sta_movable = false, is_can_sed_sta_movable_expand = true, is_xsec_sed_bottom = false,
      is_comp_br = false;
 bool is_subsidence = false;
 Array1<float> sed_subsidence_rate_a;

@@ -16,6 +16,8 @@
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/read_sed.h"
+#include "sediment/read_sed_loads.h"
+#include "sediment/read_sed_profiles.h"
 #include "services/calendar.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -447,6 +449,9 @@ void read_sed_trans(job_c& job, int32_t& unit) {
         // 12-13: cross-section data, then the subsidence rates per hour.
         job.is_sed = true;
         subsidence();
+        // 14: loads, then parameter sets, profiles, dredging and banks.
+        read_sed_trans_loads(job, f, g);
+        read_sed_trans_sets(job, f);
     }
     closing_summary(job, locations);
 }

@@ -64,6 +64,15 @@ struct SedRecords {
         i8(2),
         i8(4),
         "Grain classes",
+        // no lateral structures, no loads; one profile-value line each for durations,
+        // increments and temperatures (no profiles); the file ends before the dredging
+        "Section - Lateral Structures",
+        i8(0),
+        "Sediment Loads",
+        i8(0),
+        "",
+        "",
+        "",
     };
     std::string text(std::size_t first_n = 1000) const {
         std::string t;
