@@ -223,7 +223,8 @@ void read_sed_trans_sed_bank(TextFile& f, const sed_bank_options& opt) {
         if (l_date[8] != ' ') set_stop(rec.left, l_date);
         if (r_date[8] != ' ') set_stop(rec.right, r_date);
         const std::string what = "bank section " + std::to_string(i);
-        const int32_t n = node >= 1 && node <= num_node ? mod_data::node_a(node).nxs : 0;
+        const int32_t n =
+            node >= 1 && node <= num_node && mod_data::node_a(node).node_type == 1 ? mod_data::node_a(node).nxs : 0;
         if (n < 1 || n > mod_sed::sed_xs_a.ubound() || n > mod_sed::sed_sta_a.ubound())
             refuse(f, what + " names node " + std::to_string(node) + ", which is not a cross-section node of the model");
         if (nl < 0 || nr < 0)

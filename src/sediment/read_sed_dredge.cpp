@@ -36,7 +36,8 @@ void read_sed_trans_dredge(TextFile& f, int32_t e, int32_t j, int32_t method) {
         read_support::stop_on_io_error(err);
     }
     const int32_t num_node = static_cast<int32_t>(mod_data::node_a.ubound());
-    const int32_t nxs = node >= 1 && node <= num_node ? mod_data::node_a(node).nxs : 0;
+    const int32_t nxs =
+        node >= 1 && node <= num_node && mod_data::node_a(node).node_type == 1 ? mod_data::node_a(node).nxs : 0;
     if (nxs < 1 || nxs > mod_data::chst_l_a.ubound() || nxs > mod_data::chst_r_a.ubound())
         sed_read_refuse(f, "dredged section " + std::to_string(j) + " of dredging event " + std::to_string(e) +
                                " names node " + std::to_string(node) +

@@ -210,7 +210,10 @@ void dredging(const job_c& job, TextFile& f) {
             if (d.num_reintro == 0) d.num_reintro = 20;
             d.frac_reintro = d.frac_reintro / 100.0f;
             d.is_reintro = true;
-            const int32_t nxs = d.node_reintro >= 1 && d.node_reintro <= num_node ? mod_data::node_a(d.node_reintro).nxs : 0;
+            const int32_t nxs = d.node_reintro >= 1 && d.node_reintro <= num_node &&
+                                        mod_data::node_a(d.node_reintro).node_type == 1
+                                    ? mod_data::node_a(d.node_reintro).nxs
+                                    : 0;
             if (nxs < 1 || nxs > sed_dredge_extra_a.ubound())
                 refuse(f, "dredging event " + std::to_string(e) + " reintroduces at node " +
                               std::to_string(d.node_reintro) + ", which is not a cross-section node of the model");
