@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "input/read_support.h"
@@ -447,4 +448,9 @@ void read_sed_trans_loads(const job_c& job, TextFile& f, const sed_trans_groups&
     sed_con.i_class_last_load = sed_con.class_last;
 }
 
+}  // namespace wep
+
+namespace wep {
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(rd);
 }  // namespace wep

@@ -153,7 +153,8 @@ void dredging(const job_c& job, TextFile& f) {
     (void)job;
     int32_t m = 0;
     if (!optional_record([&] { m = FieldCursor(f).i(8); })) return;
-    if (m < 0 || m > read_support::lines_left(f))
+    // An event takes at least four lines: flag, label, method and section count.
+    if (m < 0 || 4L * m > read_support::lines_left(f))
         refuse(f, "the number of dredging events is " + std::to_string(m) + "; the file holds fewer lines");
     // The start hour of the sediment run.
     double start = 0.0;

@@ -4,14 +4,17 @@
 //   read_sed_trans(job, unit)        the frame: file and groups, start date, initial state,
 //                                    option records, output requests, grain classes,
 //                                    transport function, sorting/mixing/cohesive/fall
-//                                    velocity, subsidence scaling, closing summary
+//                                    velocity, subsidence scaling, loads, parameter
+//                                    sets, profiles, dredging, banks, closing summary
 //   read_sed_trans_2d_only(job)      the run-wide options of a plan without 1D sections
 //   sed_trans_groups                 the open groups of the plan file used by the steps
 //
 // Step files: read_sed_trans.cpp (frame, run-file option and output records, start
 // date, closing summary), read_sed_trans_options.cpp (grain classes, transport
 // function and calibration, sorting, mixing, cohesive, fall velocity),
-// read_sed_trans_2d.cpp (2D-only plans).
+// read_sed_trans_2d.cpp (2D-only plans), read_sed_loads.cpp (loads and their series),
+// read_sed_profiles.cpp (parameter sets, profiles, dredging events, bank options),
+// read_sed_dredge.cpp, read_sed_banks.cpp.
 //
 // Reads the plan file named in file_set::names.hdf_in_filename (or the open result file
 // of an unsteady run, mod_hdf::hdf_file_id), the run file on `unit` (39 when the records
