@@ -53,6 +53,7 @@ int32_t nr_sed_xs = 1, nr_sed_head_xs = 0, nr_sed_head_xs_next_profile = 0;
 float sea_level_rise_rate = 0.0f;
 bool is_sea_level_rise = false;
 bool is_dredge_this_timestep = false;
+int32_t num_sed_comp_steps = 0;
 
 namespace {
 
@@ -208,5 +209,6 @@ WEP_KEEP_INITIAL(mod_sed::sed_con, mod_sed::sed_i_a, mod_sed::sed_xs_a, mod_sed:
                  mod_sed::is_qw_sed_write_seq, mod_sed::qw_sed_log_level, mod_sed::qw_sed_nr_start,
                  mod_sed::qw_sed_nr_end, mod_sed::sed_qw_write_filename, mod_sed::if70, mod_sed::if92, mod_sed::if94,
                  mod_sed::if98, mod_sed::nr_sed_xs, mod_sed::nr_sed_head_xs, mod_sed::nr_sed_head_xs_next_profile,
-                 mod_sed::sea_level_rise_rate, mod_sed::is_sea_level_rise, mod_sed::is_dredge_this_timestep);
+                 mod_sed::sea_level_rise_rate, mod_sed::is_sea_level_rise, mod_sed::is_dredge_this_timestep,
+                 mod_sed::num_sed_comp_steps);
 }  // namespace wep

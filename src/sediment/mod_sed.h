@@ -525,6 +525,7 @@ extern int32_t nr_sed_xs, nr_sed_head_xs, nr_sed_head_xs_next_profile;
 extern float sea_level_rise_rate;                // ft per hour
 extern bool is_sea_level_rise;
 extern bool is_dredge_this_timestep;
+extern int32_t num_sed_comp_steps;               // computation increments of a quasi-unsteady run
 
 // The built-in doubling classes from 0.002 mm to 2048 mm (ft).
 Fixed1<sed_class_size, 20> sed_class_size_initial();

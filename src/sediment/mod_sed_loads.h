@@ -24,12 +24,11 @@
 //   sed_load:  q_a -> rat_q_a, load_a -> rat_load_a, q_log_a -> rat_ln_q_a, load_log_a ->
 //     rat_ln_load_a, frac_a -> rat_grad_a; rc_q_a, rc_load_a, rc_q_log_a, rc_load_log_a,
 //     rc_frac_a -> rat2_q_a, rat2_load_a, rat2_ln_q_a, rat2_ln_load_a, rat2_grad_a;
-//     is_rc_table (and is_rc_table_2) -> is_rat2, load_prof_a -> prof_load_a,
-//     load_grain_prof_a -> prof_grain_load_a, num_prof -> num_prof_load, time_a -> ts_time_a,
-//     load_rate_a -> ts_load_a, num_time -> num_ts, is_per_prof -> is_by_profile,
-//     is_junc -> is_junc_div, is_j_thresh -> is_junc_thresh, is_j_gc_div -> is_junc_gc.
-//     is_rc ("RC"), is_rc_load (the second table has loads), is_ts ("TS"/"TSGC") and
-//     is_time_series (the load is a series of rates) are four switches of their own.
+//     is_rc_table / is_rc_table_2 -> is_rat2, is_rc_load -> is_rat2_load, load_prof_a ->
+//     prof_load_a, load_grain_prof_a -> prof_grain_load_a, num_prof -> num_prof_load,
+//     time_a -> ts_time_a, load_rate_a -> ts_load_a, num_time -> num_ts, is_per_prof ->
+//     is_by_profile, is_junc -> is_junc_div, is_j_thresh -> is_junc_thresh, is_j_gc_div ->
+//     is_junc_gc; is_ts is the keyword ("TS", "TSGC"), is_time_series the plan-file series.
 //   sed_junction:  i_load_gc -> i_load, is_load_gc -> is_gc_load, is_threshold -> is_thresh.
 //   Dredging (event entries of a node, sed_node_dredge_ev; names of the cut -> model):
 //     mass_step -> amount_step, mass_cum -> amount_done, is_fire -> is_now, el_trigger ->
@@ -38,8 +37,8 @@
 //     trigger); a cut's "is_trigger" (the entry is tested) is the event's is_no_dates.
 //     sed_node_dredge: pt_now -> i_event_now, is_node_fire -> is_dredge_now, num_pt ->
 //     num_event, tpl_* -> tmpl_*. sed_dredge: frac_window -> frac_done, is_time_window ->
-//     is_time_end, num_node -> num_time. Reintroduction: class_reintroduce -> num_reintro
-//     (likewise node_, frac_, is_).
+//     is_time_end, num_node (dredged sections of the event) -> num_time. Reintroduction:
+//     class_reintroduce -> num_reintro (likewise node_, frac_, is_).
 //   Per-section maps sed_nsec_lw_a, sed_nsec_lat_extra_a, sed_dredge_extra_a: one entry per
 //     cross section, indexed by the node's cross-section number node.i_xs; a node without one
 //     has no entry. sed_nsec_lw_a rows: 1 first structure, 2 its class limit, 3 second
@@ -91,9 +90,9 @@ struct sed_load {
     bool is_eq = false, is_by_profile = false, is_ts = false, is_qvx_gc = false, is_rc = false,
          is_lw_div = false, is_junc_div = false, is_q_wtd = false, is_junc_thresh = false, is_junc_gc = false,
          is_rat2 = false;
-    bool is_rc_load = false;          // the second rating table has a load column
-    bool is_time_series = false;      // ts_time_a / ts_load_a hold the load as a series of rates
     bool is_us_end = false, is_hydro_lat = false;
+    bool is_time_series = false;      // the load is the series of the plan file
+    bool is_rat2_load = false;        // the second table has a load column
 };
 
 // Sediment division of a junction (element of sed_junction_a).
@@ -124,17 +123,17 @@ struct sed_dredge {
     Array1<float> val5_a;             // trigger elevation (ft)
     int32_t num_time = 0;             // dredged sections of the event
     float frac_step = 0.0f, frac_done = 0.0f;
+    float w_real = 0.0f;              // cleared by the input
+    bool is_dredge = false;           // the record is a dredging event
+    bool is_block = false;            // the record is the block record
+    bool is_reintro = false;          // dredged material is reintroduced
+    int32_t node_reintro = 0;         // node receiving it
+    float frac_reintro = 0.0f;        // fraction reintroduced
+    int32_t num_reintro = 0;          // third reintroduction value (20 for 0)
     bool is_active = false, is_template = false;
     int32_t w_int1 = 0, w_int2 = 0;   // cleared by the input
     bool is_el_target = false, is_amount_target = false, is_method_5_6 = false, is_no_dates = false,
          is_time_end = false, is_done = false, is_init = false;
-    bool is_dredge = false;           // the record is a dredging event
-    bool is_block = false;            // the record is the block record
-    bool is_reintro = false;          // dredged material is put back at node_reintro
-    int32_t node_reintro = 0;         // node receiving the reintroduced material
-    float frac_reintro = 0.0f;        // fraction reintroduced
-    int32_t num_reintro = 0;          // third reintroduction value (20 when given as 0)
-    float w_real = 0.0f;              // cleared by the input
 };
 
 // One dredging-event entry of a node (element of sed_node_dredge.ev_a).

@@ -16,8 +16,6 @@
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/read_sed.h"
-#include "sediment/read_sed_loads.h"
-#include "sediment/read_sed_profiles.h"
 #include "services/calendar.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -408,13 +406,38 @@ void no_sediment(job_c& job) {
     is_no_sed = true;
 }
 
+// Whether the plan computes without its 1D cross sections. The plan-file reader sets
+// mod_data::is_no_1d_xsec from "2D Only" of "Plan Parameters" only when it reads the
+// unsteady-flow file, after the geometry file whose sediment records are read here, so
+// the attribute is taken from the plan file itself while it is not set yet.
+bool is_2d_only_plan(const job_c& job) {
+    if (mod_data::is_no_1d_xsec) return true;
+    HdfId own;
+    hid_t file = -1;
+    if (job.is_unsteady && !mod_data::is_vs) {
+        file = mod_hdf::hdf_file_id;
+    } else {
+        const std::string name = rtrim(file_set::names.hdf_in_filename);
+        if (H5open() < 0) return false;
+        own = HdfId(H5Fopen(name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT));
+        file = own;
+    }
+    if (file < 0 || hdf_link_exists(file, "Plan Data") <= 0 ||
+        hdf_link_exists(file, "Plan Data/Plan Parameters") <= 0)
+        return false;
+    const HdfId par(H5Gopen2(file, "Plan Data/Plan Parameters", H5P_DEFAULT));
+    if (par < 0 || hdf_attr_exists(par, "2D Only") <= 0) return false;
+    return rtrim(hdf_attri_scalar_ch_read(par, "2D Only", 8)) == "True";
+}
+
 }  // namespace
 
 std::string sed_plan_file_name() { return "plan file \"" + blank_controls(rtrim(file_set::names.hdf_in_filename)) + "\""; }
 
 void read_sed_trans(job_c& job, int32_t& unit) {
     // 1: plans without 1D cross sections.
-    if (mod_data::is_no_1d_xsec) {
+    hdf_quiet_errors();
+    if (is_2d_only_plan(job)) {
         read_sed_trans_2d_only(job);
         return;
     }
@@ -448,10 +471,14 @@ void read_sed_trans(job_c& job, int32_t& unit) {
         sed_trans_fall_velocity(g.sediment);
         // 12-13: cross-section data, then the subsidence rates per hour.
         job.is_sed = true;
+        read_sed_trans_xs(rd, job, g);
         subsidence();
-        // 14: loads, then parameter sets, profiles, dredging and banks.
-        read_sed_trans_loads(job, f, g);
-        read_sed_trans_sets(job, f);
+        // 14: boundary conditions; parameter sets, profiles, dredging and bank options.
+        read_sed_trans_loads(rd, job, f, g);
+        read_sed_trans_sets(job);
+        read_sed_trans_profiles(job, f);
+        const bank_options banks = read_sed_trans_dredging_banks(job, f);
+        if (banks.is_read && banks.num > 0) read_sed_trans_sed_bank(f, banks);
     }
     closing_summary(job, locations);
 }

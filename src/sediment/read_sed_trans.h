@@ -4,17 +4,20 @@
 //   read_sed_trans(job, unit)        the frame: file and groups, start date, initial state,
 //                                    option records, output requests, grain classes,
 //                                    transport function, sorting/mixing/cohesive/fall
-//                                    velocity, subsidence scaling, loads, parameter
-//                                    sets, profiles, dredging, banks, closing summary
+//                                    velocity, subsidence scaling, closing summary
 //   read_sed_trans_2d_only(job)      the run-wide options of a plan without 1D sections
 //   sed_trans_groups                 the open groups of the plan file used by the steps
 //
 // Step files: read_sed_trans.cpp (frame, run-file option and output records, start
 // date, closing summary), read_sed_trans_options.cpp (grain classes, transport
 // function and calibration, sorting, mixing, cohesive, fall velocity),
-// read_sed_trans_2d.cpp (2D-only plans), read_sed_loads.cpp (loads and their series),
-// read_sed_profiles.cpp (parameter sets, profiles, dredging events, bank options),
-// read_sed_dredge.cpp, read_sed_banks.cpp.
+// read_sed_trans_2d.cpp (2D-only plans), read_sed_trans_xs.cpp (cross-section
+// parameters: movable-bed limits and ranges, bottom, base and cover gradations, cohesive
+// row, subsidence, observed value, pass-through, channel template, bridge copies),
+// read_sed_trans_loads.cpp (lateral-structure list, load records and tables, the load
+// series of the plan file), read_sed_trans_sets.cpp (parameter sets per reach, flow
+// profiles and step count, dredging events and dredged sections, bank options),
+// read_sed_trans_bank.cpp (bank sections, soil layers in SI units, root rows).
 //
 // Reads the plan file named in file_set::names.hdf_in_filename (or the open result file
 // of an unsteady run, mod_hdf::hdf_file_id), the run file on `unit` (39 when the records
@@ -29,7 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "core/field_reader.h"
 #include "input/hdf_read.h"
+#include "sediment/mod_sed_loads.h"
 #include "state/node.h"
 
 namespace wep {
@@ -50,6 +55,30 @@ void sed_trans_transport(const HdfReader& rd, const sed_trans_groups& g, bool is
 void sed_trans_sorting(const HdfReader& rd, const sed_trans_groups& g);
 void sed_trans_cohesive(const HdfReader& rd, const sed_trans_groups& g);
 void sed_trans_fall_velocity(hid_t sediment);
+
+// Cross-section parameters (read_sed_trans_xs.cpp).
+void read_sed_trans_xs(const HdfReader& rd, const job_c& job, const sed_trans_groups& g);
+
+// Boundary conditions and the load series of the plan file (read_sed_trans_loads.cpp).
+void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, const sed_trans_groups& g);
+void read_sed_trans_load_ts(const HdfReader& rd, hid_t group, sed_load& load);
+
+// Parameter sets, flow profiles, dredging events and the bank options line
+// (read_sed_trans_sets.cpp).
+struct bank_options {
+    bool is_read = false;   // the bank options line was read
+    int32_t num = 0;        // bank sections
+    int32_t method = 0, gw = 0, points = 0, time_steps = 0;
+    float threshold = 0.0f; // fraction, or -9999 without the cohesive switch
+    int32_t function = 0, grain = 0, erosion = 0;
+};
+void read_sed_trans_sets(const job_c& job);
+void read_sed_trans_profiles(const job_c& job, TextFile& f);
+void read_sed_trans_dredge(TextFile& f, int32_t e, int32_t j, int32_t method);
+bank_options read_sed_trans_dredging_banks(const job_c& job, TextFile& f);
+
+// Bank-failure sections, layers and root rows (read_sed_trans_bank.cpp).
+void read_sed_trans_sed_bank(TextFile& f, const bank_options& b);
 
 // The plan file's name for messages.
 std::string sed_plan_file_name();

@@ -75,6 +75,9 @@ inline void sed_two_reach_model(job_c& job) {
     mod_data::chst_r_a.allocate_fill(1, 8, 150.0f);
     job.num_reach = 2;
     job.num_junction = 1;
+    job.num_node = 8;
+    job.num_xs = 8;
+    job.num_l_weir = 1;
     job.num_prof = 2;
     job.w24 = 2;
     ms_init(2, 2, 8);

@@ -21,6 +21,7 @@ struct SedPlanObject {
     std::size_t text_size = 32;
     std::vector<hsize_t> dims;  // dataset
     std::vector<float> values;
+    bool is_int = false;      // a dataset of 32-bit integers (values converted)
 };
 
 class SedPlan {
@@ -49,6 +50,16 @@ public:
         set_dataset("/Sediment/Grain Class Data/Density Data", {20, 3}, density);
         set_dataset("/Sediment/Grain Class Data/Settling Depth", {20}, settle);
         set_text("/Plan Data/Plan Information", "Time Window", "01JAN2000 02:30:00 to 05JAN2000 00:00:00", 40);
+        // The per-section datasets, with no cross section.
+        add_group("/Sediment/Options/Bed Change/XS Specific");
+        set_dataset("/Sediment/Sediment Control Volume/Movable Bed Limits", {0, 2}, {});
+        set_dataset("/Sediment/Sediment Control Volume/Bottom", {0, 2}, {});
+        set_dataset("/Sediment/Bed Gradation Data/Base Gradation", {0, 20}, {});
+        set_dataset("/Sediment/Bed Gradation Data/Base Cohesive", {0, 5}, {});
+        set_dataset("/Sediment/XS Parameters/Subsidence", {0}, {});
+        set_dataset("/Sediment/XS Parameters/Observed Data", {0}, {});
+        set_dataset("/Sediment/XS Parameters/Pass Through", {0}, {}, true);
+        set_dataset("/Sediment/Options/Bed Change/XS Specific/Properties", {0, 4}, {});
     }
 
     void add_group(const std::string& path) { objs_[path] = make(SedPlanObject::group, path); }
@@ -63,10 +74,12 @@ public:
         o.text_size = size;
         objs_[o.path] = o;
     }
-    void set_dataset(const std::string& path, std::vector<hsize_t> dims, std::vector<float> values) {
+    void set_dataset(const std::string& path, std::vector<hsize_t> dims, std::vector<float> values,
+                     bool is_int = false) {
         SedPlanObject o = make(SedPlanObject::dataset, path);
         o.dims = std::move(dims);
         o.values = std::move(values);
+        o.is_int = is_int;
         objs_[path] = o;
     }
     // Drops an object (a group with everything below it).
@@ -88,8 +101,14 @@ public:
         for (const auto& [p, o] : objs_) {
             if (o.kind == SedPlanObject::dataset) {
                 const hid_t sp = H5Screate_simple(static_cast<int>(o.dims.size()), o.dims.data(), nullptr);
-                const hid_t d = H5Dcreate2(f, p.c_str(), H5T_IEEE_F32LE, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-                H5Dwrite(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, o.values.data());
+                const hid_t d = H5Dcreate2(f, p.c_str(), o.is_int ? H5T_STD_I32LE : H5T_IEEE_F32LE, sp, H5P_DEFAULT,
+                                           H5P_DEFAULT, H5P_DEFAULT);
+                if (o.is_int) {
+                    std::vector<int> iv(o.values.begin(), o.values.end());
+                    if (!iv.empty()) H5Dwrite(d, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, iv.data());
+                } else if (!o.values.empty()) {
+                    H5Dwrite(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, o.values.data());
+                }
                 H5Dclose(d);
                 H5Sclose(sp);
             } else if (o.kind != SedPlanObject::group) {

@@ -15,7 +15,6 @@
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_bank.h"
 #include "sediment/mod_sed_loads.h"
-#include "sediment/read_sed_profiles.h"
 #include "state/mod_data.h"
 #include "tools/network_descriptions.h"
 #include "validation/validation_fixture.h"
@@ -126,7 +125,7 @@ TEST(SedPlanInputs, OneReachPlanReadBack) {
     ASSERT_EQ(sed_con.num_load, 4);
     // RC and its second table, written descending, ascending
     const sed_load& rc = sed_load_a(1);
-    EXPECT_TRUE(rc.is_rc && rc.is_rat2 && rc.is_rc_load);
+    EXPECT_TRUE(rc.is_rc && rc.is_rat2 && rc.is_rat2_load);
     ASSERT_EQ(rc.num_rat, 2);
     EXPECT_EQ(rc.rat_q_a(1), 100.0f);
     EXPECT_EQ(rc.rat2_q_a(1), 10.0f);

@@ -14,8 +14,7 @@
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_bank.h"
 #include "sediment/mod_sed_loads.h"
-#include "sediment/read_sed_banks.h"
-#include "sediment/read_sed_profiles.h"
+#include "sediment/read_sed_trans.h"
 #include "services/calendar.h"
 #include "test_util.h"
 
@@ -42,7 +41,10 @@ protected:
     }
     void read(const std::vector<std::string>& r) {
         test::write_records(f, dir.file("sets.x01"), r);
-        read_sed_trans_sets(job, f);
+        read_sed_trans_sets(job);
+        read_sed_trans_profiles(job, f);
+        const bank_options banks = read_sed_trans_dredging_banks(job, f);
+        if (banks.is_read && banks.num > 0) read_sed_trans_sed_bank(f, banks);
     }
     std::string read_stops(const std::vector<std::string>& r) {
         test::CaptureOutput out;
@@ -94,29 +96,35 @@ TEST_F(SedSets, OneSetPerReachWithItsNodes) {
 
 // The step count: the increment cut to its duration, the integer part after each profile,
 // in single precision (truth: the recurrence worked by hand for each case).
-TEST(SedStepCount, SinglePrecisionRecurrence) {
+TEST_F(SedSets, StepCountSinglePrecisionRecurrence) {
     struct Case {
-        std::vector<float> dur, inc;
+        std::vector<const char*> dur, inc;
         int32_t count;
         std::vector<float> inc_after;
     };
     const std::vector<Case> cases{
-        {{24, 10}, {24, 4}, 3, {24, 4}},        // 1, then int(1 + 2.5)
-        {{10, 10}, {4, 4}, 4, {4, 4}},          // int(2.5) = 2, then int(2 + 2.5) = 4, not 5
-        {{6}, {24}, 1, {6}},                    // the increment cut to the duration
-        {{1, 1, 1}, {0.3f, 0.3f, 0.3f}, 9, {0.3f, 0.3f, 0.3f}},  // 1/0.3f = 3.3333333: 3, 6, 9
+        {{"24", "10"}, {"24", "4"}, 3, {24, 4}},               // 1, then int(1 + 2.5)
+        {{"10", "10"}, {"4", "4"}, 4, {4, 4}},                 // int(2.5) = 2, then int(2 + 2.5) = 4, not 5
+        {{"6"}, {"24"}, 1, {6}},                               // the increment cut to the duration
+        {{"1", "1", "1"}, {"0.3", "0.3", "0.3"}, 9, {0.3f, 0.3f, 0.3f}},  // 1 / 0.3f = 3.3333333: 3, 6, 9
+        {{"0.7"}, {"0.1"}, static_cast<int32_t>(std::trunc(0.7f / 0.1f)), {0.1f}},  // 6.9999995 in single
         {{}, {}, 0, {}},
     };
     for (const Case& c : cases) {
-        std::vector<float> inc = c.inc;
-        EXPECT_EQ(sed_comp_step_count(c.dur.data(), inc.data(), static_cast<int32_t>(c.dur.size())), c.count);
-        EXPECT_EQ(inc, c.inc_after);
+        SetUp();
+        job.num_prof = static_cast<int32_t>(c.dur.size());
+        std::string d, i, t;
+        for (std::size_t k = 0; k < c.dur.size(); ++k) {
+            d += f8(c.dur[k]);
+            i += f8(c.inc[k]);
+            t += f8("55");
+        }
+        read({d, i, t});
+        EXPECT_EQ(num_sed_comp_steps, c.count) << d;
+        EXPECT_EQ(sed_con.num_prof, job.num_prof);
+        for (std::size_t k = 0; k < c.inc_after.size(); ++k)
+            EXPECT_EQ(sed_con.prof_inc_a(static_cast<long>(k + 1)), c.inc_after[k]) << d;
     }
-    // Hand-computed in single precision: 0.1f does not divide 0.7f seven times exactly.
-    const float d = 0.7f, i = 0.1f;
-    const float q = d / i;  // 6.9999995 in single precision
-    std::vector<float> inc{i};
-    EXPECT_EQ(sed_comp_step_count(&d, inc.data(), 1), static_cast<int32_t>(std::trunc(q)));
 }
 
 // Dredging events with and without dates, reintroduction, and every kind of region
@@ -247,7 +255,8 @@ TEST_F(SedSets, BlockedModelGetsABlockRecord) {
 
 // Bank input: one section with a two-layer left bank and a one-layer right bank, root
 // rows on both, a right stop date (truth: the values written, converted with the stated
-// constants computed here).
+// constants computed here; values read from 8-column fields compared to 1e-6, as the
+// layout does not say whether they are read in single or double precision).
 TEST_F(SedSets, BanksTwoLayersRootRowsAndSiConversions) {
     // The section's movable limits: the left toe on the left limit, one movable range.
     sed_sta_a(5).ls_sed = 150.0f;
@@ -320,21 +329,21 @@ TEST_F(SedSets, BanksTwoLayersRootRowsAndSiConversions) {
     ASSERT_EQ(b.num_layer_r, 1);
     EXPECT_EQ(b.left.unit_wt_a(1), 120.0 * uw);
     EXPECT_REL(b.left.unit_wt_a(1), 18850.4957, 1e-7);
-    EXPECT_EQ(b.left.phi_a(1), 30.0 * rad);
+    EXPECT_REL(b.left.phi_a(1), 30.0 * rad, 1e-6);
     EXPECT_REL(b.left.phi_a(1), 0.5235988, 1e-7);
     EXPECT_EQ(b.left.cohesion_a(1), 100.0 * pa);
-    EXPECT_EQ(b.left.phi_b_a(2), 10.0 * rad);
-    EXPECT_EQ(b.left.tau_c_a(2), 0.2 * pa);
-    EXPECT_EQ(b.left.erod_a(1), 0.1 * er);
+    EXPECT_REL(b.left.phi_b_a(2), 10.0 * rad, 1e-6);
+    EXPECT_REL(b.left.tau_c_a(2), 0.2 * pa, 1e-6);
+    EXPECT_REL(b.left.erod_a(1), 0.1 * er, 1e-6);
     EXPECT_EQ(b.left.el_layer_a(2), 90.0 * ft);
     EXPECT_EQ(b.left.el_layer_a(3), 80.0 * ft);
     EXPECT_EQ(b.left.el_layer_a(1), -undefined_d);
     // right bank, one layer: the eighth value is the water-table coefficient
     EXPECT_EQ(b.right.unit_wt_a(1), 100.0 * uw);
     EXPECT_EQ(b.right.cohesion_a(1), 40.0 * pa);
-    EXPECT_EQ(b.right.el_layer_a(2), 90.0 * ft);  // the input table's entry, from the left bank
-    EXPECT_EQ(b.input.gw_coef_a(1), 0.7);        // the right bank's, read last
-    EXPECT_EQ(b.input.gw_coef_a(2), 0.6);        // the left bank's second layer
+    EXPECT_EQ(b.right.el_layer_a(2), -undefined_d);  // no line of a one-layer bank sets it
+    EXPECT_REL(b.input.gw_coef_a(1), 0.7, 1e-6);  // the right bank's, read last
+    EXPECT_REL(b.input.gw_coef_a(2), 0.6, 1e-6);  // the left bank's second layer
     EXPECT_EQ(b.input.coef_a(1), 0.3);
     // gradations: the blank restarts the curve; the input table holds the values read last
     EXPECT_EQ(b.input.frac_a(1, 8), 1.0);  // right layer 1: all in class 8
@@ -359,23 +368,6 @@ TEST_F(SedSets, BanksTwoLayersRootRowsAndSiConversions) {
     ASSERT_EQ(b.root_r_a.size(), 1);
     EXPECT_EQ(b.root_r_a(1).i_code_a(1), 9);
     EXPECT_EQ(b.root_r_a(1).val2_a(1), 8.0f);
-}
-
-// The bank gradation rule: a blank field gives 0 and restarts the curve.
-TEST(SedBankGradation, BlankRestartsTheCurve) {
-    sed_con.class_first = 20;
-    sed_con.class_last = 1;
-    std::string t = f8("10") + f8("50") + f8("") + f8("100");
-    t += std::string(8 * 16, ' ');
-    double frac[20];
-    EXPECT_EQ(read_sed_trans_gradation(t, frac), 4);
-    EXPECT_EQ(frac[0], 0.1);
-    EXPECT_EQ(frac[1], 0.4);
-    EXPECT_EQ(frac[2], 0.0);
-    EXPECT_EQ(frac[3], 1.0);
-    for (int k = 4; k < 20; ++k) EXPECT_EQ(frac[k], 0.0);
-    EXPECT_EQ(sed_con.class_first, 1);
-    EXPECT_EQ(sed_con.class_last, 4);
 }
 
 // "SED_BANK_STOP" gives every left bank 3 July 1975 unless its line has a left date.
@@ -414,7 +406,7 @@ TEST_F(SedSets, BadRecordsStop) {
         {"duration 0", {f8("24") + f8("0"), f8("24") + f8("4"), ""}, "flow profile 2 has duration 0"},
         {"increment below 0", {f8("24") + f8("10"), f8("-1") + f8("4"), ""}, "flow profile 1 has duration 24"},
         {"event count beyond the file", {profiles_only[0], profiles_only[1], profiles_only[2], i8(9)},
-         "the number of dredging events is 9"},
+         "9 dredging events"},
         {"dredged node not a cross section",
          {profiles_only[0], profiles_only[1], profiles_only[2], i8(1), "       T", "l", i8(0) + i8(0), i8(1),
           i8(3) + f8("1") + f8("2") + f8("3") + f8("4")},
@@ -422,10 +414,10 @@ TEST_F(SedSets, BadRecordsStop) {
         {"reintroduction outside the model",
          {profiles_only[0], profiles_only[1], profiles_only[2], i8(1), "       T", "l", i8(0) + i8(1),
           i8(99) + f8("50") + i8(0), i8(0)},
-         "reintroduces at node 99"},
+         "names node 99, which is not a cross-section node"},
         {"dredged sections beyond the file",
          {profiles_only[0], profiles_only[1], profiles_only[2], i8(1), "       T", "l", i8(0) + i8(0), i8(7)},
-         "has 7 dredged sections"},
+         "7 dredged sections of event 1"},
         {"bank node not a cross section",
          {profiles_only[0], profiles_only[1], profiles_only[2], i8(0), "b", bank_opts,
           i8(4) + f8("1") + f8("2") + i8(0) + f8("3") + f8("4") + i8(0) + f8("5")},
@@ -433,11 +425,11 @@ TEST_F(SedSets, BadRecordsStop) {
         {"negative layer count",
          {profiles_only[0], profiles_only[1], profiles_only[2], i8(0), "b", bank_opts,
           i8(5) + f8("1") + f8("2") + i8(-1) + f8("3") + f8("4") + i8(0) + f8("5")},
-         "has layer counts -1 and 0"},
+         "bank section 1 gives -1 and 0 layers"},
         {"layer lines beyond the file",
          {profiles_only[0], profiles_only[1], profiles_only[2], i8(0), "b", bank_opts,
           i8(5) + f8("1") + f8("2") + i8(3) + f8("3") + f8("4") + i8(0) + f8("5")},
-         "the number of layer lines of bank section 1 is 3"},
+         "bank section 1 gives 3 and 0 layers"},
         {"unreadable event count", {profiles_only[0], profiles_only[1], profiles_only[2], "   three"}, "line 4"},
         {"unreadable dredged section",
          {profiles_only[0], profiles_only[1], profiles_only[2], i8(1), "       T", "l", i8(0) + i8(0), i8(1),

@@ -15,6 +15,7 @@
 #include "model_services/file_set.h"
 #include "sed_plan_fixture.h"
 #include "sediment/mod_sed.h"
+#include "sediment/mod_sed_bank.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/read_sed.h"
 #include "sediment/read_sed_trans.h"
@@ -64,15 +65,11 @@ struct SedRecords {
         i8(2),
         i8(4),
         "Grain classes",
-        // no lateral structures, no loads; one profile-value line each for durations,
-        // increments and temperatures (no profiles); the file ends before the dredging
+        // boundary conditions: no diverting structure, no load
         "Section - Lateral Structures",
         i8(0),
         "Sediment Loads",
         i8(0),
-        "",
-        "",
-        "",
     };
     std::string text(std::size_t first_n = 1000) const {
         std::string t;
@@ -507,6 +504,23 @@ TEST_F(SedTrans, BadPlanFilesStopWithTheHdfLines) {
         {"capacity percentage 150",
          [](test::SedPlan& p, job_c&) { p.set_real(plan_mixing, "Capacity Percentage", 150.0f); },
          "Capacity Percentage"},
+        // Per-section datasets: one row per cross-section node (none here), stated widths.
+        {"Bottom with a row more than sections",
+         [](test::SedPlan& p, job_c&) { p.set_dataset("/Sediment/Sediment Control Volume/Bottom", {1, 2}, {1, 2}); },
+         "Bottom"},
+        {"Movable Bed Limits of 14 columns",
+         [](test::SedPlan& p, job_c&) { p.set_dataset("/Sediment/Sediment Control Volume/Movable Bed Limits", {0, 14}, {}); },
+         "Movable Bed Limits"},
+        {"Movable Bed Limits of 3 columns",
+         [](test::SedPlan& p, job_c&) { p.set_dataset("/Sediment/Sediment Control Volume/Movable Bed Limits", {0, 3}, {}); },
+         "Movable Bed Limits"},
+        {"Properties of 3 columns",
+         [](test::SedPlan& p, job_c&) { p.set_dataset("/Sediment/Options/Bed Change/XS Specific/Properties", {0, 3}, {}); },
+         "Properties"},
+        {"no Pass Through", [](test::SedPlan& p, job_c&) { p.drop("/Sediment/XS Parameters/Pass Through"); },
+         "Pass Through"},
+        {"no Base Cohesive", [](test::SedPlan& p, job_c&) { p.drop("/Sediment/Bed Gradation Data/Base Cohesive"); },
+         "Base Cohesive"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -552,6 +566,183 @@ TEST_F(SedTrans, BadRunFileRecordsStopWithTheSedimentLines) {
         EXPECT_NE(line4.find(c.names), std::string::npos) << out;
         EXPECT_NE(out.find(failure_ending), std::string::npos) << out;
     }
+}
+
+// Load records that cannot be used: the three sediment lines and a line naming the file
+// and the load; an end of file before the marker line is the input layer's error.
+TEST_F(SedTrans, BadLoadRecordsStop) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> loads;  // records after the load count
+        int count;
+        const char* names;  // text of the fourth line
+    };
+    const std::string rc2 = i8(2) + "      RC";
+    const std::string no_rows = i8(0) + i8(0);
+    const std::vector<Case> cases{
+        {"junction beyond the model", {i8(7) + "J_Thresh" + i8(25)}, 1, "junction 7"},
+        {"node beyond the model", {i8(9) + "      RC", no_rows}, 1, "node 9"},
+        {"a fifth lateral load", {rc2, no_rows, rc2, no_rows, rc2, no_rows, rc2, no_rows, rc2, no_rows}, 5, "fifth"},
+        {"21 class rows", {i8(2) + "  QVX_GC", i8(21)}, 1, "21 class rows"},
+        {"class 25", {i8(2) + "  QVX_GC", i8(1), i8(25), ""}, 1, "grain class 25"},
+        {"more loads than lines", {}, 99, "99 load records"},
+        {"more table rows than lines", {rc2, i8(50) + i8(0)}, 1, "50 table rows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_model_state();
+        SetUp();
+        job.num_node = 5;
+        for (int k = 1; k <= 5; ++k) mod_data::node_a(k).node_type = 5;  // no cross-section rows to read
+        rec.r[8].replace(96, 8, i8(0));  // no store output (its lines are passed over before the marker)
+        rec.r[15] = i8(c.count);
+        rec.r.insert(rec.r.end(), c.loads.begin(), c.loads.end());
+        write();
+        const std::string out = test::host(read_stops());
+        EXPECT_EQ(out.rfind(sed_lines, 0), 0u) << out;
+        const std::string line4 = out.substr(sed_lines.size(), out.find('\n', sed_lines.size()) - sed_lines.size());
+        EXPECT_NE(line4.find(c.names), std::string::npos) << out;
+        EXPECT_NE(out.find(failure_ending), std::string::npos) << out;
+    }
+    // No marker line: the end-of-file error naming the file, without the sediment lines.
+    reset_model_state();
+    SetUp();
+    rec.r.resize(12);
+    write();
+    const std::string out = read_stops();
+    EXPECT_EQ(out.find("An error occurred while reading sediment data"), std::string::npos) << out;
+    EXPECT_NE(out.find("plan.x01"), std::string::npos) << out;
+}
+
+// Loads of a quasi-unsteady run: per-profile values, junction splits, an equilibrium load.
+TEST_F(SedTrans, LoadRecordsOfAQuasiUnsteadyRun) {
+    job.num_node = 5;
+    job.num_prof = 3;
+    for (int k = 1; k <= 5; ++k) mod_data::node_a(k).node_type = 5;
+    rec.r[8].replace(96, 8, i8(0));
+    std::string frac;
+    for (int k = 1; k <= 20; ++k) frac += f8(k == 3 ? "1." : "0.");
+    rec.r[15] = i8(5);
+    rec.r.insert(rec.r.end(), {
+        i8(1) + "J_Thresh" + i8(25),
+        i8(1) + "   Q_Wtd",
+        i8(1) + "J_GC_Div", i8(1) + i8(1), f8("5.") + f8("1.") + frac,
+        i8(3) + "    TSGC", f8("1.") + f8("2.") + f8("3."), i8(1) + i8(0), f8("40.") + frac,
+        i8(4) + "  QVX_GC", i8(1), i8(12), f8("4.") + f8("5.") + f8("6."),
+        // three flow profiles: durations, increments (the last above its duration), temperatures
+        f8("24.") + f8("10.") + f8("10."),
+        f8("24.") + f8("4.") + f8("12."),
+        f8("60.") + f8("61.") + f8("62."),
+    });
+    write();
+    read();
+    // Profiles (truth: counts 1, trunc(1 + 2.5) = 3, trunc(3 + 1) = 4).
+    EXPECT_EQ(sed_con.num_prof, 3);
+    EXPECT_EQ(sed_con.prof_dur_a(2), 10.0f);
+    EXPECT_EQ(sed_con.prof_inc_a(2), 4.0f);
+    EXPECT_EQ(sed_con.prof_inc_a(3), 10.0f);
+    EXPECT_EQ(num_sed_comp_steps, 4);
+    EXPECT_EQ(sed_con.temp_a(3), 62.0f);
+    EXPECT_EQ(sed_i_a(1).temperature, 55.0f);
+    EXPECT_EQ(unit_wt_water, 62.4f);
+    EXPECT_EQ(sed_i_a(2).depth_method, 1);  // set 2 is a copy of set 1
+    EXPECT_FALSE(is_any_dredge_block);  // the file ends before the dredging count
+    const sed_junction& j = sed_junction_a(1);
+    EXPECT_TRUE(j.is_thresh && j.is_q_wtd && j.is_gc_div && j.is_gc_load);
+    EXPECT_EQ(j.threshold, 25);
+    EXPECT_EQ(j.i_load, 3);
+    EXPECT_TRUE(sed_load_a(1).is_junc_thresh && sed_load_a(1).is_junc_div);
+    EXPECT_EQ(sed_load_a(3).rat_q_a(1), 5.0f);
+    EXPECT_FALSE(sed_load_a(3).is_rat2);  // no second table for a junction load
+    const sed_load& t = sed_load_a(4);
+    EXPECT_TRUE(t.is_ts && t.is_by_profile && !t.is_time_series);
+    ASSERT_EQ(t.num_prof_load, 3);
+    EXPECT_EQ(t.prof_load_a(3), 3.0f);
+    ASSERT_EQ(t.num_rat, 1);
+    EXPECT_EQ(t.rat_q_a(1), 0.0f);  // a per-profile table has no flow column
+    EXPECT_EQ(t.rat_load_a(1), 40.0f);
+    EXPECT_EQ(t.rat_grad_a(1, 3), 1.0f);
+    EXPECT_FALSE(t.is_rat2);  // method 0
+    const sed_load& q = sed_load_a(5);
+    EXPECT_EQ(q.i_class_a(1), 12);
+    EXPECT_EQ(q.prof_grain_load_a(1, 2), 5.0f);
+    EXPECT_EQ(sed_con.class_first, 3);
+    EXPECT_EQ(sed_con.class_last, 12);
+    EXPECT_EQ(sed_xs_a(3).num_lat_load, 1);
+    EXPECT_EQ(sed_xs_a(4).lat_load_a(1), 5);
+}
+
+// Dredging events: dates, flag line, reintroduction, dredged sections by method code,
+// node entries, a block record (truth: the layout and the method-code table).
+TEST_F(SedTrans, DredgingEventsAndBankOptions) {
+    mod_data::chst_l_a = Array1<float>{0, 50, 50, 50, 50};
+    mod_data::chst_r_a = Array1<float>{0, 150, 150, 150, 150};
+    mod_data::node_a(1).node_name = "Template        ";
+    rec.r.insert(rec.r.end(), {
+        i8(3),  // events
+        "       T", "label", i8(1) + i8(0), i8(1), i8(2) + f8("100.") + f8("40.") + f8("95.") + f8("96."),
+        "       F", "06MAR2001 0630", "label", i8(2) + i8(1), i8(3) + f8("50.") + i8(0), i8(2),
+        i8(2) + f8("7.") + f8("40.") + f8("94.") + f8("0."), i8(4) + f8("10.") + f8("30.") + f8("94.") + f8("0."),
+        "       F", "05MAR2001 120006MAR2001 0000", "label", i8(5) + i8(0), i8(1), i8(2) + f8("10.") + f8("30.") + f8("500."),
+        "Bank data", i8(0) + i8(1) + i8(0) + i8(100) + i8(1) + f8("20.") + i8(0) + i8(0) + i8(0) + i8(0) + i8(1),
+    });
+    write();
+    read();
+    ASSERT_EQ(num_of_dredge, 3);
+    EXPECT_TRUE(is_dredge && is_dredge_only && !is_block);
+    // Event 1: no dates, method 1: region 100 -/+ 20, an elevation target.
+    const sed_dredge& a = sed_dredge_a(1);
+    EXPECT_TRUE(a.is_no_dates && a.is_dredge && !a.is_reintro);
+    EXPECT_EQ(a.sta_l_a(1), 80.0f);
+    EXPECT_EQ(a.sta_r_a(1), 120.0f);
+    EXPECT_EQ(a.el_target_a(1), 95.0f);
+    EXPECT_TRUE(a.is_el_target && !a.is_amount_target);
+    EXPECT_EQ(a.val5_a(1), 96.0f);
+    // Event 2: start 06MAR2001 06:30, the run starts 05MAR2001 13:45: 16.75 h; a blank end
+    // date: no end. Method 2 centred on the bank
+    // stations (100), whatever X says; reintroduction of 50 % at node 3, third value 20.
+    const sed_dredge& b = sed_dredge_a(2);
+    EXPECT_FALSE(b.is_no_dates);
+    EXPECT_FALSE(b.is_time_end);
+    EXPECT_EQ(b.time_start, static_cast<float>(iymdjl(2001, 3, 6)) * 24.0f + 6.5f -
+                                (static_cast<float>(iymdjl(2001, 3, 5)) * 24.0f + 13.75f));
+    EXPECT_TRUE(b.is_reintro);
+    EXPECT_EQ(b.node_reintro, 3);
+    EXPECT_EQ(b.frac_reintro, 0.5f);
+    EXPECT_EQ(b.num_reintro, 20);
+    EXPECT_TRUE(sed_dredge_extra_a(3).mass_a.allocated());
+    ASSERT_EQ(b.num_time, 2);
+    EXPECT_EQ(b.sta_l_a(1), 80.0f);
+    EXPECT_EQ(b.sta_r_a(1), 120.0f);
+    EXPECT_EQ(b.node_a(2), 4);
+    // Event 3: method 5: stations as read, an amount, the uniform-depth switch; end date.
+    const sed_dredge& c = sed_dredge_a(3);
+    EXPECT_TRUE(c.is_time_end);
+    EXPECT_EQ(c.time_end - c.time_start, 12.0f);
+    EXPECT_TRUE(c.is_amount_target && c.is_method_5_6);
+    EXPECT_EQ(c.amount_a(1), 500.0f);
+    EXPECT_EQ(c.sta_r_a(1), 30.0f);
+    // Node 2 is dredged by events 1, 2 and 3; its entries copy the events.
+    const sed_node_dredge& n2 = sed_node_dredge_a(2);
+    EXPECT_EQ(n2.num_event, 3);
+    EXPECT_TRUE(n2.is_dredged && n2.is_template);
+    EXPECT_EQ(n2.ev_a(3).amount_step, 500.0f);
+    EXPECT_EQ(n2.ev_a(3).i_event, 3);
+    EXPECT_TRUE(n2.ev_a(3).is_method_5_6);
+    EXPECT_GE(n2.ev_a(1).result, 1e38f);
+    EXPECT_TRUE(n2.ev_a(1).is_no_dates);
+    EXPECT_FALSE(sed_node_dredge_a(5).is_dredged);
+    // The bank options: no bank section.
+    EXPECT_EQ(mod_sed_bank::num_sed_bank, 0);
+    // A dredged node that is not a cross section.
+    reset_model_state();
+    SetUp();
+    mod_data::node_a(4).node_type = 6;
+    rec.r.insert(rec.r.end(), {i8(1), "       T", "label", i8(0) + i8(0), i8(1), i8(4) + f8("1.") + f8("2.") + f8("3.")});
+    write();
+    const std::string out = test::host(read_stops());
+    EXPECT_EQ(out.rfind(sed_lines, 0), 0u) << out;
+    EXPECT_NE(out.find("names node 4"), std::string::npos) << out;
 }
 
 // A run file that ends right after the option records: the plan goes on without sediment.
