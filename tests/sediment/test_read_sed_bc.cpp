@@ -363,13 +363,16 @@ TEST_F(SedBcSeries, GradationTableNormalisedPerEntry) {
     EXPECT_EQ(sed_con.class_last, 7);
 }
 
-// A "Loads" dataset with one column and a "Gradation Data" of 20 rows are HDF errors.
-TEST_F(SedBcSeries, ShortDatasetsAreHdfErrors) {
-    mod_time::date_start = "02JAN2000";
-    mod_time::ch_time_start = "0000";
-    for (int which = 0; which < 3; ++which) {
+// A "Loads" dataset with one column, a "Gradation Data" of 20 rows, a missing "Start Time
+// Type", and a fixed start or a simulation start that is not a date and time are HDF
+// errors (the last two would shift the series by an arbitrary amount).
+TEST_F(SedBcSeries, ShortDatasetsAndUnreadableStartsAreHdfErrors) {
+    for (int which = 0; which < 5; ++which) {
         SCOPED_TRACE(which);
-        series({12}, "Simulation", 10, "", "");
+        mod_time::date_start = which == 4 ? "" : "02JAN2000";
+        mod_time::ch_time_start = which == 4 ? "" : "0000";
+        series({12}, which >= 3 ? "Fixed" : "Simulation", which >= 3 ? 5 : 10, which == 3 ? "31XYZ2000" : "01JAN2000",
+               "0000");
         if (which == 0) plan.set_dataset(grp + "/Loads", {1, 1}, {12});
         if (which == 1) plan.set_dataset(grp + "/Gradation Data", {20, 1}, std::vector<float>(20, 1.0f));
         if (which == 2) plan.drop(grp + "|Start Time Type");
@@ -382,6 +385,9 @@ TEST_F(SedBcSeries, ShortDatasetsAreHdfErrors) {
         }
         const std::string text = out.text();
         EXPECT_EQ(text.rfind("HDF_ERROR trying to use HDF output file\nSubroutine READ_SED_TRANS\n", 0), 0u) << text;
+        if (which >= 3) {
+            EXPECT_NE(text.find("is not a date ddMMMyyyy and a time hhmm"), std::string::npos) << text;
+        }
         EXPECT_EQ(text.substr(text.size() - test::failure_ending.size()), test::failure_ending);
     }
 }
