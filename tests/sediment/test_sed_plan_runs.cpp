@@ -182,8 +182,13 @@ json two_reach_plan() {
     json t = at("Trib", "T", "2000");
     t["base_gradation"] = pct({{1, 5}});
     xs.push_back(t);
+    json row = json::array({5, 1});
+    for (int k = 1; k <= 20; ++k) row.push_back(k == 8 ? 1.0 : 0.0);
+    json loads = json::array({json{{"kind", "J_Thresh"}, {"junction", "J"}, {"threshold", 25}},
+                              json{{"kind", "Q_Wtd"}, {"junction", "J"}},
+                              json{{"kind", "J_GC_Div"}, {"junction", "J"}, {"method", 1}, {"table", {row}}}});
     json sed{{"transport_function", "Yang"}, {"cover_thickness", 0.25}, {"cohesive_method", "Krone-Parth"},
-             {"cohesive_parameters", {0.1, 0.2, 0.03, 0.04}}, {"cross_sections", xs}};
+             {"cohesive_parameters", {0.1, 0.2, 0.03, 0.04}}, {"cross_sections", xs}, {"loads", loads}};
     return json{{"rivers",
                  {{{"name", "Main"},
                    {"reaches", {reach("Up", 112, 3, test::networks::flow_bc(), test::networks::junc("J")),
@@ -268,6 +273,17 @@ TEST(SedPlanRuns, CrossSectionParametersOfTwoReaches) {
     EXPECT_EQ(sed_xs_a(br.nxs2).obs, 7.5f);
     EXPECT_TRUE(sed_xs_a(br.nxs2).is_pass_through);
     EXPECT_TRUE(sed_sta_a(br.nxs2) == sed_sta_a(dn2));
+    // The junction's three split loads.
+    ASSERT_EQ(sed_con.num_load, 3);
+    ASSERT_EQ(sed_junction_a.size(), 1);
+    const sed_junction& j = sed_junction_a(1);
+    EXPECT_TRUE(j.is_thresh && j.is_q_wtd && j.is_gc_div && j.is_gc_load);
+    EXPECT_EQ(j.threshold, 25);
+    EXPECT_EQ(j.i_load, 3);
+    EXPECT_TRUE(sed_load_a(1).is_junc_thresh && sed_load_a(2).is_q_wtd && sed_load_a(3).is_junc_gc);
+    EXPECT_EQ(sed_load_a(3).rat_q_a(1), 5.0f);
+    EXPECT_EQ(sed_load_a(3).rat_grad_a(1, 8), 1.0f);
+    EXPECT_FALSE(sed_load_a(3).is_rat2);
     // Class range over all gradations: class 1 of the tributary to class 8.
     const int32_t tr = section_of("T", "2000");
     EXPECT_EQ(sed_xs_a(tr).inactive.mass_a(1), 0.05f);

@@ -9,7 +9,9 @@
 
 #include <hdf5.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -603,6 +605,15 @@ TEST(PlanBuilderSediment, TwoReachJunctionAndBridge) {
     EXPECT_EQ(s[++k].size(), 22u * 8u);  // the second table
     EXPECT_DOUBLE_EQ(f8(s[k], 1), 3.0);
     EXPECT_DOUBLE_EQ(f8(s[++k], 1), 24.0);  // default profile: 24 h
+
+    // The whole build (the bridge's family computed on a scratch copy of the plan) ends
+    // its geometry file with the same sediment block.
+    wep::test::TempDir out;
+    const pb::PlanFileNames names = pb::build_plan(pb::parse_description(desc), out.path().string());
+    std::ifstream in(out.file(names.geometry));
+    const auto written = lines_of(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_GE(written.size(), s.size());
+    EXPECT_EQ(std::vector<std::string>(written.end() - static_cast<long>(s.size()), written.end()), s);
 }
 
 // A metric plan: the run file gets feet, cfs, tons and degrees F, the plan file keeps

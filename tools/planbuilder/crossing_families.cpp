@@ -316,11 +316,13 @@ void crossing_families(PlanModel& m, const std::string& dir) {
     const PlanFileNames names = file_names(m.d);
     const fs::path p(dir);
     fs::create_directories(p);
-    save(p / names.geometry, geometry_file_text(m));
-    save(p / names.unsteady, unsteady_file_text(m));
-    const std::vector<uint8_t> tab = table_file_bytes(m);
+    PlanModel bare = m;  // the families need no sediment data: the scratch plan has none
+    bare.d.sediment.reset();
+    save(p / names.geometry, geometry_file_text(bare));
+    save(p / names.unsteady, unsteady_file_text(bare));
+    const std::vector<uint8_t> tab = table_file_bytes(bare);
     save(p / names.table, std::string(tab.begin(), tab.end()));
-    write_plan_hdf(m, (p / names.hdf).string());
+    write_plan_hdf(bare, (p / names.hdf).string());
 
     EngineSession session;
     std::string what;

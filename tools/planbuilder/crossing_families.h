@@ -8,8 +8,9 @@
 //                               largest flow that reaches the structure's reach (peaks of
 //                               the flow hydrographs and lateral inflows upstream of it,
 //                               at least the reach's initial flow; at least 1 cfs)
-//   crossing_families(m, dir)   writes the plan into dir (a scratch directory), reads it
-//                               back through the engine's readers in this process and
+//   crossing_families(m, dir)   writes the plan (without its sediment data) into dir (a
+//                               scratch directory), reads it back through the engine's
+//                               readers in this process and
 //                               replaces the family of every culvert crossing, bridge and
 //                               multiple-opening node by one computed at its structure
 //                               node through the steady profile's structure-node routine:

@@ -211,7 +211,7 @@ void write_plan_sediment(const PlanModel& m, int64_t file);  // file: the open H
 std::string sediment_profile_name(const Description& d);
 
 // Numbers the records use, derived from the description.
-int sediment_profile_count(const Description& d);  // flow profiles of the plan
+int sediment_profile_count(const Description& d);  // flow profiles of the plan (one: the starting conditions)
 int sediment_time_steps(const Description& d);     // computation steps of the simulation window
 
 }  // namespace wep::planbuilder

@@ -420,6 +420,8 @@ SedLoad parse_load(const json& o, const std::string& path, const Places& places,
                 fail(key(path, "second_table"), "must hold as many rows as the table");
         } else if (!second && o.contains("second_table")) {
             fail(key(path, "second_table"), "only with method 1 (not for LW_Div or junction loads)");
+        } else {
+            (void)json_in::opt_num(o, path, "second_table", 0);  // null: none
         }
     }
     return l;
