@@ -99,7 +99,9 @@ void read_sed_trans_load_ts(const HdfReader& rd, hid_t group, sed_load& load) {
     // before the interval in which the simulation starts.
     hsize_t first = 0;
     if (rd.attr_text_size(group, "Start Time Type") == 5) {
-        auto minutes = [](const std::string& date, std::string time) {
+        // A date and time that do not convert would shift the series by an arbitrary
+        // amount: they stop the run, naming the values.
+        auto minutes = [&rd](const std::string& date, std::string time, const std::string& what) {
             int32_t jul = 0, status = 0;
             datjul(fit(date, 9), jul, status);
             time = fit(time, 4);
@@ -108,13 +110,15 @@ void read_sed_trans_load_ts(const HdfReader& rd, hid_t group, sed_load& load) {
                 time = "0000";
             }
             int32_t h = 0, m = 0;
-            (void)parse_int(time.substr(0, 2), h);
-            (void)parse_int(time.substr(2, 2), m);
+            if (status != 0 || !parse_int(time.substr(0, 2), h) || !parse_int(time.substr(2, 2), m))
+                rd.fail(what + " \"" + blank_controls(rtrim(date)) + " " + blank_controls(time) +
+                        "\" is not a date ddMMMyyyy and a time hhmm");
             return static_cast<double>(jul) * 1440.0 + h * 60.0 + m;
         };
-        const double m1 = minutes(rd.attr_text(group, "Fixed Start Date"), rd.attr_text(group, "Fixed Start Time"));
+        const double m1 = minutes(rd.attr_text(group, "Fixed Start Date"), rd.attr_text(group, "Fixed Start Time"),
+                                  hdf_attr_label(group, "Fixed Start Date") + " and Time");
         const double m0 = minutes(mod_time::date_start.substr(0, std::min<std::size_t>(9, mod_time::date_start.size())),
-                                  mod_time::ch_time_start);
+                                  mod_time::ch_time_start, "the simulation start");
         const double shift = (m0 - m1) / 60.0;
         std::vector<float> tf(n);
         for (hsize_t k = 0; k < n; ++k) {
