@@ -125,6 +125,7 @@ void qvx(double& elapsed) {
         if (!mod_data::is_no_1d_xsec && hdf_c.num_ob >= 1 && mod_hdf_output::ob_a(1).is_summary)
             qvx_write_prof_norm_summary(hdf_c, mod_hdf_output::ob_a(1), 1);
     }
+    qvx_hdf_forget_columns();
     elapsed = now() - t0;
     if (mod_misc::is_write_progress) {
         send({"Computation Time writing to QVX (hh:mm:ss):   " + rtrim(qvx_timing_text(static_cast<float>(elapsed)))});

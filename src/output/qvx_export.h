@@ -134,6 +134,11 @@ void qvx_hdf_get_column(hid_t dset_id, int32_t ncol, int32_t nrow, int32_t slot,
                         std::string_view routine);
 void qvx_hdf_get_column(hid_t dset_id, int32_t ncol, int32_t nrow, int32_t slot, double* values,
                         std::string_view routine);
+// The columns are read a slab of neighbouring columns at a time and handed out from memory
+// (the result datasets are chunked by rows across all columns); qvx_hdf_forget_columns
+// drops the slab (done at every block's times and at the end of the export).
+void qvx_hdf_forget_columns();
+extern std::size_t column_slab_bytes;  // largest slab read at once (bytes; at least one column)
 // Rows 0..nrow-1, all ncol columns, of a nrow x ncol dataset (row-major into values).
 void qvx_hdf_get_rows(hid_t dset_id, int32_t ncol, int32_t nrow, float* values, std::string_view routine);
 
