@@ -21,7 +21,8 @@
 // export and without the plain reads), export_pct (export_s against run_s, %; target below 10), col_ratio and
 // all_ratio (export_s over hdf_col_s and hdf_all_s; target within 2 of the plain reads),
 // series (store series written), rows (rows of the hydrograph block), store_MB (size of
-// the store file), ok (1 when the run ended normally).
+// the store file), rss_MB (peak resident memory of the run process), ok (1 when the run
+// ended normally).
 //
 // Run: build/<dir>/bench_qvx_export [--benchmark_filter=...].
 #include <benchmark/benchmark.h>
@@ -148,7 +149,7 @@ int run_child(const char* table, const char* run_arg, const char* out_path, bool
     std::ofstream out(out_path);
     out << "total_s " << run.wall_s << "\nexport_s " << export_s << "\nhdf_col_s " << plain.col_s << "\nhdf_all_s "
         << plain.all_s << "\nplain_spent_s " << plain.spent_s << "\nseries " << series << "\nrows " << rows << "\nstore_MB " << (ec ? 0.0 : store_mb)
-        << "\nok " << (run.status == 0 && sink.finished && run.error.empty() ? 1 : 0) << "\n";
+        << "\nrss_kb " << peak_rss_kb() << "\nok " << (run.status == 0 && sink.finished && run.error.empty() ? 1 : 0) << "\n";
     if (run.status != 0 || !run.error.empty() || std::getenv("WEP_BENCH_SHOW_TAIL"))
         std::fprintf(stderr, "run: status %d %s\n--- last host lines ---\n%s", run.status, run.error.c_str(),
                      sink.tail().c_str());
@@ -186,6 +187,7 @@ void export_case(benchmark::State& state, const wep::bench::NetworkShape& shape,
         state.counters["series"] = get(r, "series");
         state.counters["rows"] = get(r, "rows");
         state.counters["store_MB"] = get(r, "store_MB");
+        state.counters["rss_MB"] = get(r, "rss_kb") / 1024.0;
         state.counters["ok"] = get(r, "ok") * (r.count("child_failed") ? 0 : 1);
     }
     std::error_code ec;
