@@ -212,4 +212,9 @@ void qvx_write_hydro_pump_a(hdf_c_rec& hdf_c, ob& b, int32_t nh) {
 namespace wep {
 // The progress bar starts afresh with every run.
 WEP_KEEP_INITIAL(qvx_export::bar);
+// The export leaves its store file open to the end of the program; a further run in the
+// same process (tests, benchmarks) closes it first, so that no file handle is left behind.
+WEP_ON_RESET(reset_kind::data, [] {
+    if (mod_qvx::ifltab[0] != 0) jov_zclose(mod_qvx::ifltab);
+});
 }  // namespace wep
