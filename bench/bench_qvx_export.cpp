@@ -8,15 +8,21 @@
 // (no engine code changes) and, right after the export, while the result file is still
 // open, reads the same datasets with the HDF5 library alone through the identifiers the
 // result writer keeps:
-//   hdf_col_s   the export's access pattern: every column of "Water Surface", "Flow" and
-//               "Flow Volume Cumulative" of the hydrograph block, one hyperslab read each
+//   hdf_col_s   one hyperslab read per column of "Water Surface", "Flow" and "Flow Volume
+//               Cumulative" of the hydrograph block through the writer's identifiers (the
+//               read pattern the export would have column by column; timed on at most 100
+//               columns of each dataset and scaled to all of them)
 //   hdf_all_s   the three datasets, each in one read of all its rows written
 //
+// excl: the store opened for exclusive access (no lock, write-back and flush to disk after
+// every series), to show the share of the default mode's flushes.
+//
 // Counters: export_s (wall seconds of the export), run_s (the whole run without the
-// export), export_pct (export_s against run_s, %; target below 10), col_ratio and
+// export and without the plain reads), export_pct (export_s against run_s, %; target below 10), col_ratio and
 // all_ratio (export_s over hdf_col_s and hdf_all_s; target within 2 of the plain reads),
 // series (store series written), rows (rows of the hydrograph block), store_MB (size of
-// the store file), ok (1 when the run ended normally).
+// the store file), rss_MB (peak resident memory of the run process), ok (1 when the run
+// ended normally).
 //
 // Run: build/<dir>/bench_qvx_export [--benchmark_filter=...].
 #include <benchmark/benchmark.h>
@@ -31,6 +37,7 @@
 #include "flood_network.h"
 #include "output/hdf_xs_results.h"
 #include "planbuilder/plan_writer.h"
+#include "qvx/store_params.h"
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
 #include "whole_run.h"
@@ -60,7 +67,8 @@ bool mod_hdf_output_ok(int nh) {
 }
 
 struct PlainReads {
-    double col_s = 0.0, all_s = 0.0;
+    double col_s = 0.0, all_s = 0.0;  // the two read patterns (col_s scaled to all columns)
+    double spent_s = 0.0;             // wall seconds the reads took (not part of the run)
 };
 
 // The hydrograph block's three cross-section datasets read with HDF5 alone.
@@ -76,10 +84,14 @@ PlainReads plain_reads() {
                          h.xs_dset_a[wep::xs_slot::flow_cum]};
     std::vector<double> buf(rows * cols);
     const auto t0 = clock_type::now();
+    // at most 100 columns of each dataset, evenly spread, the time scaled to all columns
+    // (each column read decompresses every chunk of the dataset)
+    const hsize_t step = std::max<hsize_t>(1, cols / 100);
+    hsize_t sampled = 0;
     for (int k = 0; k < 3; ++k) {
         const hid_t mem = k == 2 ? H5T_NATIVE_DOUBLE : H5T_NATIVE_FLOAT;
         const hsize_t dims[2] = {rows, cols}, mdims[1] = {rows};
-        for (hsize_t c = 0; c < cols; ++c) {
+        for (hsize_t c = 0; c < cols; c += step) {
             const hid_t fs = H5Screate_simple(2, dims, nullptr);
             const hsize_t start[2] = {0, c}, count[2] = {rows, 1};
             H5Sselect_hyperslab(fs, H5S_SELECT_SET, start, nullptr, count, nullptr);
@@ -87,9 +99,10 @@ PlainReads plain_reads() {
             H5Dread(ds[k], mem, ms, fs, H5P_DEFAULT, buf.data());
             H5Sclose(ms);
             H5Sclose(fs);
+            if (k == 0) ++sampled;
         }
     }
-    r.col_s = seconds_since(t0);
+    r.col_s = seconds_since(t0) * static_cast<double>(cols) / static_cast<double>(std::max<hsize_t>(sampled, 1));
     const auto t1 = clock_type::now();
     for (int k = 0; k < 3; ++k) {
         const hid_t mem = k == 2 ? H5T_NATIVE_DOUBLE : H5T_NATIVE_FLOAT;
@@ -106,7 +119,7 @@ PlainReads plain_reads() {
 }
 
 
-int run_child(const char* table, const char* run_arg, const char* out_path) {
+int run_child(const char* table, const char* run_arg, const char* out_path, bool exclusive) {
     QuietSink sink;
     wep::run_ops ops;
     double export_s = 0.0;
@@ -114,10 +127,15 @@ int run_child(const char* table, const char* run_arg, const char* out_path) {
     int series = 0, rows = 0;
     const auto real_export = ops.qvx_export;
     ops.qvx_export = [&] {
+        // the store's exclusive access for the next open (the export's): no lock, write-back
+        // and flush to disk at every series; shows what the flushes of the default mode cost
+        if (exclusive) wep::qvx::zset("EXCL", "ON", 0);
         const auto t0 = clock_type::now();
         const double e = real_export();
         export_s = seconds_since(t0);
+        const auto t1 = clock_type::now();
         plain = plain_reads();
+        plain.spent_s = seconds_since(t1);
         if (mod_hdf_output_ok(2)) {
             rows = wep::mod_hdf_output::ob_a(2).num_times_read;
             series = 3 * wep::mod_hdf_output::ob_a(2).num_node_norm;
@@ -130,8 +148,8 @@ int run_child(const char* table, const char* run_arg, const char* out_path) {
     const double store_mb = static_cast<double>(std::filesystem::file_size(store, ec)) / 1048576.0;
     std::ofstream out(out_path);
     out << "total_s " << run.wall_s << "\nexport_s " << export_s << "\nhdf_col_s " << plain.col_s << "\nhdf_all_s "
-        << plain.all_s << "\nseries " << series << "\nrows " << rows << "\nstore_MB " << (ec ? 0.0 : store_mb)
-        << "\nok " << (run.status == 0 && sink.finished && run.error.empty() ? 1 : 0) << "\n";
+        << plain.all_s << "\nplain_spent_s " << plain.spent_s << "\nseries " << series << "\nrows " << rows << "\nstore_MB " << (ec ? 0.0 : store_mb)
+        << "\nrss_kb " << peak_rss_kb() << "\nok " << (run.status == 0 && sink.finished && run.error.empty() ? 1 : 0) << "\n";
     if (run.status != 0 || !run.error.empty() || std::getenv("WEP_BENCH_SHOW_TAIL"))
         std::fprintf(stderr, "run: status %d %s\n--- last host lines ---\n%s", run.status, run.error.c_str(),
                      sink.tail().c_str());
@@ -143,7 +161,7 @@ double get(const std::map<std::string, double>& r, const char* k) {
     return it == r.end() ? 0.0 : it->second;
 }
 
-void export_case(benchmark::State& state, const wep::bench::NetworkShape& shape) {
+void export_case(benchmark::State& state, const wep::bench::NetworkShape& shape, bool exclusive) {
     std::random_device rd;
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("wepbenchx_" + std::to_string(rd()) + std::to_string(rd()));
@@ -153,10 +171,11 @@ void export_case(benchmark::State& state, const wep::bench::NetworkShape& shape)
         pb::build_plan(pb::parse_description(export_plan(shape, (dir / "export.qvx").string())), dir.string());
     const std::string out = (dir / "bench_result.txt").string();
     for (auto _ : state) {
-        const auto r = run_in_child(self_path, {"--run-plan", (dir / f.table).string(), f.run_arg, out}, out,
-                                    std::max(1, shape.cores_2d));
+        const auto r = run_in_child(self_path,
+                                    {"--run-plan", (dir / f.table).string(), f.run_arg, out, exclusive ? "1" : "0"},
+                                    out, std::max(1, shape.cores_2d));
         const double export_s = get(r, "export_s");
-        const double run_s = std::max(get(r, "total_s") - export_s, 1e-9);
+        const double run_s = std::max(get(r, "total_s") - export_s - get(r, "plain_spent_s"), 1e-9);
         state.SetIterationTime(std::max(export_s, 1e-9));
         state.counters["export_s"] = export_s;
         state.counters["run_s"] = run_s;
@@ -168,49 +187,51 @@ void export_case(benchmark::State& state, const wep::bench::NetworkShape& shape)
         state.counters["series"] = get(r, "series");
         state.counters["rows"] = get(r, "rows");
         state.counters["store_MB"] = get(r, "store_MB");
+        state.counters["rss_MB"] = get(r, "rss_kb") / 1024.0;
         state.counters["ok"] = get(r, "ok") * (r.count("child_failed") ? 0 : 1);
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
 
-// Arguments: reaches, sections per reach.
+// Arguments: reaches, sections per reach, exclusive store access (0: the default mode).
 void BM_qvx_export_network(benchmark::State& state) {
     wep::bench::NetworkShape s;
     s.reaches = static_cast<int>(state.range(0));
     s.sections = static_cast<int>(state.range(1));
-    export_case(state, s);
+    export_case(state, s, state.range(2) != 0);
 }
 
-// Arguments: reaches, sections per reach, thousands of floodplain cells.
+// Arguments: reaches, sections per reach, thousands of floodplain cells, exclusive access.
 void BM_qvx_export_combined(benchmark::State& state) {
     wep::bench::NetworkShape s;
     s.reaches = static_cast<int>(state.range(0));
     s.sections = static_cast<int>(state.range(1));
     s.floodplain_cells = 1000 * static_cast<int>(state.range(2));
     s.max_iterations_1d2d = 3;
-    export_case(state, s);
+    export_case(state, s, state.range(3) != 0);
 }
 
 }  // namespace
 
 BENCHMARK(BM_qvx_export_network)
-    ->ArgNames({"reaches", "xs"})
-    ->Args({100, 100})  // 10,000 sections
-    ->Args({20, 50})    // 1,000 sections
+    ->ArgNames({"reaches", "xs", "excl"})
+    ->ArgsProduct({{100}, {100}, {0, 1}})  // 10,000 sections
+    ->ArgsProduct({{20}, {50}, {0, 1}})    // 1,000 sections
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_qvx_export_combined)
-    ->ArgNames({"reaches", "xs", "kcells"})
-    ->Args({100, 100, 10})  // 10,000 sections, 10,000 cells
-    ->Args({100, 100, 100})  // 10,000 sections, 100,000 cells
+    ->ArgNames({"reaches", "xs", "kcells", "excl"})
+    ->ArgsProduct({{100}, {100}, {10}, {0, 1}})  // 10,000 sections, 10,000 cells
+    ->Args({100, 100, 100, 0})                  // 10,000 sections, 100,000 cells
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4]);
+    if (argc == 6 && std::strcmp(argv[1], "--run-plan") == 0)
+        return run_child(argv[2], argv[3], argv[4], std::strcmp(argv[5], "1") == 0);
     self_path = std::filesystem::read_symlink("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -125,6 +125,7 @@ void qvx(double& elapsed) {
         if (!mod_data::is_no_1d_xsec && hdf_c.num_ob >= 1 && mod_hdf_output::ob_a(1).is_summary)
             qvx_write_prof_norm_summary(hdf_c, mod_hdf_output::ob_a(1), 1);
     }
+    qvx_hdf_forget_columns();
     elapsed = now() - t0;
     if (mod_misc::is_write_progress) {
         send({"Computation Time writing to QVX (hh:mm:ss):   " + rtrim(qvx_timing_text(static_cast<float>(elapsed)))});
@@ -211,4 +212,9 @@ void qvx_write_hydro_pump_a(hdf_c_rec& hdf_c, ob& b, int32_t nh) {
 namespace wep {
 // The progress bar starts afresh with every run.
 WEP_KEEP_INITIAL(qvx_export::bar);
+// The export leaves its store file open to the end of the program; a further run in the
+// same process (tests, benchmarks) closes it first, so that no file handle is left behind.
+WEP_ON_RESET(reset_kind::data, [] {
+    if (mod_qvx::ifltab[0] != 0) jov_zclose(mod_qvx::ifltab);
+});
 }  // namespace wep

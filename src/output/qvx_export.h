@@ -134,6 +134,11 @@ void qvx_hdf_get_column(hid_t dset_id, int32_t ncol, int32_t nrow, int32_t slot,
                         std::string_view routine);
 void qvx_hdf_get_column(hid_t dset_id, int32_t ncol, int32_t nrow, int32_t slot, double* values,
                         std::string_view routine);
+// The columns are read a slab of neighbouring columns at a time and handed out from memory
+// (the result datasets are chunked by rows across all columns); qvx_hdf_forget_columns
+// drops the slab (done at every block's times and at the end of the export).
+void qvx_hdf_forget_columns();
+extern std::size_t column_slab_bytes;  // largest slab read at once (bytes; at least one column)
 // Rows 0..nrow-1, all ncol columns, of a nrow x ncol dataset (row-major into values).
 void qvx_hdf_get_rows(hid_t dset_id, int32_t ncol, int32_t nrow, float* values, std::string_view routine);
 
@@ -148,6 +153,8 @@ void qvx_hdf_get_rows(hid_t dset_id, int32_t ncol, int32_t nrow, float* values, 
 void qvx_write_hydro_store(hdf_c_rec& hdf_c, ob& b, int32_t nh, block_clock& clk);
 void qvx_write_hydro_store_old(hdf_c_rec& hdf_c, ob& b, int32_t nh, block_clock& clk);
 void qvx_write_hydro_spec_con9(hdf_c_rec& hdf_c, ob& b, int32_t nh);
+// area: entry i of the block's 2D list b.q2d_a (its .area is the 2D area's index, i itself
+// in the blocks the registration lays out); called only when one of its four line switches is on.
 void qvx_write_hydro_q2d_bc_hdf(hdf_c_rec& hdf_c, ob& b, int32_t nh, int32_t area);
 // pumps, groundwater, inline and lateral structures (slot: position in the block's list)
 void qvx_write_hydro_pump(hdf_c_rec& hdf_c, ob& b, int32_t nh, const pump_i& pump, int32_t slot);

@@ -4,7 +4,10 @@
 // Times: the block's "Time" dataset holds days from the simulation start; the regular
 // store grid starts at 0 with the block's output interval hr_interval (h).
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,30 +42,80 @@ void check(int64_t status, std::string_view routine) {
     if (status < 0) qvx_hdf_fail(routine);
 }
 
+// Columns of a result dataset held in memory: the result writer chunks its datasets by
+// rows spanning every column, so a read of one column decompresses every chunk of the
+// dataset; the columns are therefore read a slab of neighbouring columns at a time (all
+// the rows asked for, at most column_slab_bytes bytes) and handed out one by one from the
+// slab, so that each chunk is decompressed once per slab, not once per column.
+
+struct column_slab {
+    hid_t dset_id = -1;           // dataset the slab was read from (-1: none)
+    hid_t mem_type = -1;          // memory type of the values
+    int32_t nrow = 0, ncol = 0;   // shape of the dataset as the reader gave it
+    int32_t first = 0, count = 0; // columns first .. first+count-1 (1-based) held
+    std::size_t elem = 0;         // bytes of one value
+    uint64_t used = 0;            // when it last served a column (larger: later)
+    std::vector<unsigned char> data;  // nrow x count values, row by row
+};
+// One slab per dataset a writer reads in turn (a writer alternates between up to four
+// datasets of an object kind); the one used least recently is read over.
+std::array<column_slab, 4> slabs;
+uint64_t slab_clock = 0;
+
 // Rows 0..nrow-1 of column slot of a nrow x ncol dataset, in the memory type given.
 void get_column(hid_t dset_id, int32_t ncol, int32_t nrow, int32_t slot, hid_t mem_type, void* values,
                 std::string_view routine) {
     if (nrow < 0 || ncol < 1 || slot < 1 || slot > ncol || dset_id <= 0) qvx_hdf_fail(routine);
     if (nrow == 0) return;  // nothing to read
-    const hsize_t dims[2] = {static_cast<hsize_t>(nrow), static_cast<hsize_t>(ncol)};
-    const hid_t fspace = H5Screate_simple(2, dims, nullptr);
-    check(fspace, routine);
-    const hsize_t start[2] = {0, static_cast<hsize_t>(slot - 1)};
-    const hsize_t count[2] = {static_cast<hsize_t>(nrow), 1};
-    const herr_t e1 = H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, count, nullptr);
-    if (e1 < 0) H5Sclose(fspace);
-    check(e1, routine);
-    const hsize_t mdims[1] = {static_cast<hsize_t>(nrow)};
-    const hid_t mspace = H5Screate_simple(1, mdims, nullptr);
-    if (mspace < 0) H5Sclose(fspace);
-    check(mspace, routine);
-    const herr_t e2 = H5Dread(dset_id, mem_type, mspace, fspace, H5P_DEFAULT, values);
-    H5Sclose(mspace);
-    H5Sclose(fspace);
-    check(e2, routine);
+    const std::size_t elem = mem_type == H5T_NATIVE_DOUBLE ? sizeof(double) : sizeof(float);
+    column_slab* hit = nullptr;
+    for (column_slab& c : slabs)
+        if (c.dset_id == dset_id && c.mem_type == mem_type && c.nrow == nrow && c.ncol == ncol && slot >= c.first &&
+            slot < c.first + c.count)
+            hit = &c;
+    if (!hit) {
+        hit = &*std::min_element(slabs.begin(), slabs.end(),
+                                 [](const column_slab& a, const column_slab& b) { return a.used < b.used; });
+        column_slab& slab = *hit;
+        slab.dset_id = -1;  // nothing valid while it is read
+        const std::size_t per_column = static_cast<std::size_t>(nrow) * elem;
+        const int32_t count = static_cast<int32_t>(
+            std::clamp<std::size_t>(column_slab_bytes / per_column, 1, static_cast<std::size_t>(ncol - slot + 1)));
+        slab.data.resize(per_column * static_cast<std::size_t>(count));
+        const hsize_t dims[2] = {static_cast<hsize_t>(nrow), static_cast<hsize_t>(ncol)};
+        const hid_t fspace = H5Screate_simple(2, dims, nullptr);
+        check(fspace, routine);
+        const hsize_t start[2] = {0, static_cast<hsize_t>(slot - 1)};
+        const hsize_t cnt[2] = {static_cast<hsize_t>(nrow), static_cast<hsize_t>(count)};
+        const herr_t e1 = H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, cnt, nullptr);
+        if (e1 < 0) H5Sclose(fspace);
+        check(e1, routine);
+        const hid_t mspace = H5Screate_simple(2, cnt, nullptr);
+        if (mspace < 0) H5Sclose(fspace);
+        check(mspace, routine);
+        const herr_t e2 = H5Dread(dset_id, mem_type, mspace, fspace, H5P_DEFAULT, slab.data.data());
+        H5Sclose(mspace);
+        H5Sclose(fspace);
+        check(e2, routine);
+        slab.dset_id = dset_id;
+        slab.mem_type = mem_type;
+        slab.nrow = nrow;
+        slab.ncol = ncol;
+        slab.first = slot;
+        slab.count = count;
+        slab.elem = elem;
+    }
+    hit->used = ++slab_clock;
+    const std::size_t offset = static_cast<std::size_t>(slot - hit->first) * elem;
+    const std::size_t stride = static_cast<std::size_t>(hit->count) * elem;
+    auto* out = static_cast<unsigned char*>(values);
+    for (int32_t r = 0; r < nrow; ++r)
+        std::memcpy(out + static_cast<std::size_t>(r) * elem, hit->data.data() + r * stride + offset, elem);
 }
 
 }  // namespace
+
+std::size_t column_slab_bytes = std::size_t{32} << 20;
 
 [[noreturn]] void qvx_hdf_fail(std::string_view routine) { hdf_fail(routine); }
 
@@ -101,6 +154,10 @@ void qvx_hdf_get_rows(hid_t dset_id, int32_t ncol, int32_t nrow, float* values, 
     H5Sclose(mspace);
     H5Sclose(fspace);
     check(e2, routine);
+}
+
+void qvx_hdf_forget_columns() {
+    for (column_slab& c : slabs) c = column_slab{};
 }
 
 void qvx_write_hydro_time_hdf_get(const hdf_c_rec& /*hdf_c*/, int32_t nh, int32_t& n) {
@@ -147,7 +204,8 @@ void qvx_write_hydro_time_hdf_get(const hdf_c_rec& /*hdf_c*/, int32_t nh, int32_
 }
 
 void qvx_write_hydro_time(int32_t julian_start, double hr_start, const hdf_c_rec& hdf_c, ob& b, int32_t nh) {
-    // 1: the times of the block
+    // 1: the times of the block (columns held from another block are forgotten)
+    qvx_hdf_forget_columns();
     int32_t n = 0;
     qvx_write_hydro_time_hdf_get(hdf_c, nh, n);
     num_written(b) = n;
@@ -261,5 +319,5 @@ void qvx_write_hydro_to_file(std::span<float> values, int32_t n, std::string_vie
 }  // namespace wep
 
 namespace wep {
-WEP_KEEP_INITIAL(qvx_export::resample_work);
+WEP_KEEP_INITIAL(qvx_export::resample_work, qvx_export::slabs, qvx_export::slab_clock, qvx_export::column_slab_bytes);
 }  // namespace wep

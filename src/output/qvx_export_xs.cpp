@@ -1,10 +1,11 @@
 // Cross-section hydrographs of the store export: stage, flow and cumulative flow volume of
 // every cross section of a hydrograph block, read back column by column from the block's
 // "Cross Sections" datasets.
-//   qvx_write_hydro_norm          the writer loop over the block's cross sections
-//   norm_hdf_get (file-local)     one column of "Water Surface", "Flow" or "Flow Volume
-//                                 Cumulative" (doubles, ft^3 or m^3)
-//   norm_var (file-local)         pathname, units and type of one series, and its write
+//   qvx_write_hydro_norm           the writer loop over the block's cross sections
+//   qvx_write_hydro_norm_hdf_get   (file-local) one column of "Water Surface", "Flow" or
+//                                  "Flow Volume Cumulative" (doubles, ft^3 or m^3)
+//   qvx_write_hydro_norm_var       (file-local) pathname, units and type of one series, and
+//                                  its write
 // Units: stage ft / m, flow cfs / m^3/s, cumulative volume acre-ft (ft^3 / 43560) or m^3.
 #include <algorithm>
 #include <span>
@@ -26,8 +27,8 @@ namespace {
 constexpr std::string_view read_routine = "QVX_WRITE_HYDRO_NORM_HDF_GET";
 
 // variable 1: "Water Surface", 2: "Flow"; is_cumulative: "Flow Volume Cumulative" (doubles).
-void norm_hdf_get(int32_t nh, int32_t slot, int32_t variable, bool is_cumulative, int32_t ncol, int32_t nrow,
-                  float* single, double* dbl) {
+void qvx_write_hydro_norm_hdf_get(int32_t nh, int32_t slot, int32_t variable, bool is_cumulative, int32_t ncol,
+                                  int32_t nrow, float* single, double* dbl) {
     const ob_hdf& h = mod_hdf::ob_hdf_a(nh);
     if (is_cumulative) {
         qvx_hdf_get_column(h.xs_dset_a[xs_slot::flow_cum], ncol, nrow, slot, dbl, read_routine);
@@ -37,7 +38,8 @@ void norm_hdf_get(int32_t nh, int32_t slot, int32_t variable, bool is_cumulative
     }
 }
 
-void norm_var(const ob& b, const node& nd, int32_t variable, bool is_cumulative, int32_t n, std::span<float> values) {
+void qvx_write_hydro_norm_var(const ob& b, const node& nd, int32_t variable, bool is_cumulative, int32_t n,
+                              std::span<float> values) {
     const bool metric = mod_data::is_metric;
     std::string_view c, units, type = "INST-VAL";
     if (is_cumulative) {
@@ -76,16 +78,16 @@ void qvx_write_hydro_norm(const job_c& /*job*/, hdf_c_rec& /*hdf_c*/, ob& b, int
         qvx_progress_bar();
         const node& nd = mod_data::node_a(b.node_norm_pt_a(i));
         for (int32_t variable = 1; variable <= 2; ++variable) {
-            norm_hdf_get(nh, i, variable, false, ncol, n_read, d1.data(), dd1);
+            qvx_write_hydro_norm_hdf_get(nh, i, variable, false, ncol, n_read, d1.data(), dd1);
             if (adaptive) qvx_write_time_interpolate(b, d1, n_read, room);
-            norm_var(b, nd, variable, false, n_out, d1);
+            qvx_write_hydro_norm_var(b, nd, variable, false, n_out, d1);
         }
-        norm_hdf_get(nh, i, 0, true, ncol, n_read, d1.data(), dd1);
+        qvx_write_hydro_norm_hdf_get(nh, i, 0, true, ncol, n_read, d1.data(), dd1);
         const bool metric = mod_data::is_metric;
         for (int32_t k = 0; k < n_read; ++k)
             d1[static_cast<std::size_t>(k)] = metric ? static_cast<float>(dd1[k]) : static_cast<float>(dd1[k] / 43560.0);
         if (adaptive) qvx_write_time_interpolate(b, d1, n_read, room);
-        norm_var(b, nd, 0, true, n_out, d1);
+        qvx_write_hydro_norm_var(b, nd, 0, true, n_out, d1);
     }
 }
 

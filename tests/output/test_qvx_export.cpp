@@ -77,6 +77,27 @@ TEST(QvxExport, FixedStepSeriesAreTheStoredColumns) {
     }
 }
 
+// Columns read a few at a time (a slab budget of two columns): every section's series is
+// still its own column, across the slab boundaries.
+TEST(QvxExport, ColumnsAcrossSlabs) {
+    ExportFixture fx;
+    qvx_export::column_slab_bytes = 2 * 3 * sizeof(double);  // 3 rows, two columns of doubles
+    ExportFixture::nodes(5);
+    fx.blocks(2);
+    fx.block(2, linear_block(hours_to_days({0, 1, 2}), 5));
+    CaptureOutput out;
+    double e = 0;
+    qvx_export::qvx(e);
+    for (int s = 1; s <= 5; ++s) {
+        EXPECT_EQ(ExportFixture::values(fx.series(std::to_string(100 * s), "STAGE"), 3, 60),
+                  (std::vector<double>{stage_of(s, 0), stage_of(s, 1), stage_of(s, 2)}))
+            << s;
+        EXPECT_EQ(ExportFixture::values(fx.series(std::to_string(100 * s), "FLOW-CUM"), 3, 60),
+                  (std::vector<double>{acre_ft_of(s, 0), acre_ft_of(s, 1), acre_ft_of(s, 2)}))
+            << s;
+    }
+}
+
 // Metric units: "METERS", "M3/S", and the volume in cubic metres with "M3" (not converted).
 TEST(QvxExport, MetricUnitsKeepCubicMetres) {
     ExportFixture fx;
