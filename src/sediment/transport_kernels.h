@@ -1,0 +1,48 @@
+// Single-class transport kernels: the capacity of one grain class in one subsection
+// (tons/day). Every kernel ends alike (sed_capacity_end): limited to 9.99e37, 0 when
+// not a number, infinite or not positive.
+//
+//   sedlibackerswhite       Ackers-White with the Proffitt-Sutherland hiding adjustment
+//   sedlibengelundhansen    Engelund-Hansen with the effective-diameter fit
+//   sedliblaursen           Laursen in Copeland's form (Newton iteration on R')
+//   sedlibyang              Yang's sand and gravel equations
+//   sedlibmeyerpetermueller Meyer-Peter Mueller with grain roughness from D90 (Wong-Parker set)
+//   sedlibwilcock           Wilcock-Crowe surface-based mixed-size relation
+//   sedlibtoffaleti         Toffaleti's four zones, MPM substitution, fall-velocity limit
+//
+// Arguments: D class diameter (ft), V velocity (ft/s), d depth (ft), W width (ft), S energy
+// slope, Q flow (ft3/s), nu viscosity (ft2/s), sg specific gravity, gamma unit weight of
+// water (lb/ft3), w fall velocity (ft/s), tr transport ratio, mr mobility ratio. ustar the
+// shear velocity: read when use_shear is set, otherwise computed and written back.
+// Reads mod_data::gravity. Single precision.
+#pragma once
+
+namespace wep {
+
+float sedlibackerswhite(float D, float d50, float Q, float V, float d, float S, float nu, float sg, float gamma,
+                        float a_cal, float c_cal, float m_cal, float& ustar, bool use_shear, bool hiding,
+                        bool all_classes, float tr, float mr);
+float sedlibengelundhansen(float D, float d_g, float V, float d, float W, float S, float sg, float gamma, float& ustar,
+                           bool use_shear, bool hiding, float tr);
+float sedliblaursen(float D, float d84, float d_g, float Q, float V, float d, float S, float w, float sg, float gamma,
+                    float tc_cal, float c, float m, float& ustar, bool use_shear, bool hiding, float tr, float mr);
+float sedlibyang(float D, float d_g, float Q, float V, float S, float R, float w, float nu, float gamma, float& ustar,
+                 bool use_shear, bool hiding, float tr);
+float sedlibmeyerpetermueller(float D, float d90, float d_g, float V, float d, float W, float S, float nu, float sg,
+                              float gamma, float tc, float c, float m, float& ustar, bool use_shear, bool hiding,
+                              float tf, float mr);
+float sedlibwilcock(float D, float d_g, float f, float fs, float d, float W, float S, float sg, float gamma, float ref,
+                    float& ustar, bool use_shear, float tr, float mr);
+
+struct sed_toff_result {
+    float G = 0.0f;    // capacity of the class (tons/day), transport ratio applied
+    float c_li = 0.0f; // lower-zone concentration
+    float g_u = 0.0f, g_m = 0.0f, g_l = 0.0f, g_b = 0.0f;  // zone loads (tons/day), without the ratio
+};
+// f the class fraction, R hydraulic radius (ft), T temperature (deg F), g_mpm the class's
+// Meyer-Peter Mueller capacity (tons/day, 1e38 or more: not computed).
+sed_toff_result sedlibtoffaleti(float D, float d65, float f, float V, float W, float S, float R, float w, float nu,
+                                float T, float& ustar, bool use_shear, float g_mpm, bool use_mpm,
+                                bool recompute_lower, bool fv_limit, float tr);
+
+}  // namespace wep
