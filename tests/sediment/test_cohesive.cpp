@@ -80,7 +80,7 @@ TEST_F(Cohesive, PartheniadesErosion) {
         {0.05f, 0.02f, 0.05f, 0.1f, 0.5f, 0.1 * 0.03 * 1000 * 2 / 2000, 0.0},  // at tau_cm
         {0.07f, 0.02f, 0.05f, 0.1f, 0.5f, (0.003 + 0.5 * 0.02) * 1000 * 2 / 2000, 1 - 0.003 / (0.003 + 0.01)},
         {0.07f, 0.02f, 0.05f, 0.1f, 0.0f, 0.003 * 1000 * 2 / 2000, 0.0},       // m2 = 0
-        {0.02f, 0.02f, 0.02f, 0.0f, 0.0f, 0.0, 0.0},                           // nothing erodes, no NaN
+        {0.05f, 0.02f, 0.03f, 0.0f, 0.0f, 0.0, 0.0},                           // both rates 0: no NaN
     };
     for (const Case& c : cases) {
         const sed_parth_result r = sedlibparthenaides(c.tau, c.tce, c.tcm, c.m1, c.m2, 1000.0f, 2.0f);
