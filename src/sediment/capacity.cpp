@@ -50,6 +50,26 @@ float width_of(const sed_i& set, const Fixed1<float, 3>& own, const sed_c& hyd, 
 
 int start_class(const sed_i& set, int own_first) { return set.is_all_classes ? 1 : own_first; }
 
+// Fall velocities of the classes for one routine call: a class's fall velocity depends on
+// the set, the method code and the class only, so it is computed once for all subsections.
+class fall_cache {
+public:
+    fall_cache(const sed_i& set, int code) : set_(set), code_(code) {}
+    float get(int k, float D, float sg) {
+        if (!done_[k - 1]) {
+            w_[k - 1] = sed_fall_vel(set_, code_, D, sg);
+            done_[k - 1] = true;
+        }
+        return w_[k - 1];
+    }
+
+private:
+    const sed_i& set_;
+    int code_;
+    float w_[20] = {};
+    bool done_[20] = {};
+};
+
 }  // namespace
 
 void sed_slot_totals(sed_o& cap, int slot, int nsub) {
@@ -123,6 +143,7 @@ void sed_laursen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const s
     const int nsub = num_sub(sta);
     slot_undefine(cap, 3, nsub);
     const shear_choice sh = shear_of(set, hyd);
+    fall_cache fall(set, 3);
     for (int s = 1; s <= nsub; ++s) {
         if (!has_flow(hyd, s)) continue;
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
@@ -131,7 +152,7 @@ void sed_laursen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const s
             if (!(f > 0.0f)) continue;
             const float D = class_size(k).mean;
             const float sg = mod_sed::g_spec_g_a(k);
-            const float w = sed_fall_vel(set, 3, D, sg);
+            const float w = fall.get(k, D, sg);
             cap.w_fall_a(k) = w;
             float ustar = sh.ustar;
             const float G = sedliblaursen(D, grade.d84_a(s), d_g, hyd.q_sub_a(s), hyd.vel_a(s), d, hyd.slope, w, sg,
@@ -186,6 +207,7 @@ void sed_toffaleti(const sed_con_rec& con, float q2, const sed_i& set, const sed
     const shear_choice sh = shear_of(set, hyd);
     const int k_first = std::max(con.class_first, 1);
     const int k_last = std::min(con.class_last, 20);
+    fall_cache fall(set, code);
     for (int s = 1; s <= nsub; ++s) {
         if (!has_flow(hyd, s)) continue;
         const float W = width_of(set, hyd.top_width_a, hyd, s);
@@ -196,7 +218,7 @@ void sed_toffaleti(const sed_con_rec& con, float q2, const sed_i& set, const sed
             if (!(f > 0.0f)) continue;
             const float D = class_size(k).mean;
             const float sg = mod_sed::g_spec_g_a(k);
-            const float w = sed_fall_vel(set, code, D, sg);
+            const float w = fall.get(k, D, sg);
             cap.w_fall_a(k) = w;
             float ustar = sh.ustar;
             const sed_toff_result r =
@@ -221,6 +243,7 @@ void sed_yang(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_
     slot_undefine(cap, 6, nsub);
     const shear_choice sh = shear_of(set, hyd);
     const int code = set.fall_vel_method == 0 ? 3 : set.fall_vel_method;
+    fall_cache fall(set, code);
     for (int s = 1; s <= nsub; ++s) {
         if (!has_flow(hyd, s)) continue;
         const float d_colby = depth_of(set, hyd.hyd_rad_a, hyd, s);
@@ -229,7 +252,7 @@ void sed_yang(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_
             const float f = grade.grad_a(s, k);
             if (!(f > 0.0f)) continue;
             const float D = class_size(k).mean;
-            const float w = sed_fall_vel(set, code, D, mod_sed::g_spec_g_a(k));
+            const float w = fall.get(k, D, mod_sed::g_spec_g_a(k));
             cap.w_fall_a(k) = w;
             float ustar = sh.ustar;
             const float G = sedlibyang(D, d_g, hyd.q_sub_a(s), hyd.vel_a(s), hyd.slope, R, w, set.viscosity,
