@@ -1,4 +1,5 @@
 // Cohesive deposition (Krone) and erosion (Partheniades) against their formulas.
+// Published reference values: none known reliably.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,6 @@
 // Fall velocity by every method and the viscosity table, against the methods' formulas
 // evaluated here, Stokes' law for fine silt, and the drag laws the iterations solve.
+// Published reference: Stokes' law; no other worked example known reliably.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,6 @@
 // Grain shear velocity (Toffaleti's three-stage iteration, Manning-Strickler) and bed
 // shear stress, against the relations they solve and hand values.
+// Published reference values: Einstein's x table entries; no worked example known reliably.
 #include <gtest/gtest.h>
 
 #include <cmath>

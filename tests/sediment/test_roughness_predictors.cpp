@@ -1,4 +1,5 @@
 // Movable-bed roughness predictors against their formulas, regime switches and limits.
+// Published reference values: none known reliably.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,6 @@
 // Grain fractions, characteristic diameters and the Gessler stability of the cover,
 // against hand calculations.
+// Published reference values: the Gessler probability table entries.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,6 @@
 // Table kernels and the Colby correction: search, interpolations and the Colby factors
 // against values read off the Colby tables by hand and the correction's formula.
+// Published reference values: the Colby factor tables themselves (entries on a point).
 #include <gtest/gtest.h>
 
 #include <cmath>

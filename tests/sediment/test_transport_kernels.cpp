@@ -48,6 +48,8 @@ double aw(double D, double d50, double Q, double V, double d, double S, double s
     return ending(GAMMA * Q * X * TONS);
 }
 
+// Published reference values: none known reliably for a worked example of the revised
+// coefficients; the cases check the formula and its Dgr, hiding and calibration switches.
 TEST_F(Kernels, AckersWhite) {
     const auto& cs = mod_sed::class_size_a;
     struct Case {
@@ -105,6 +107,20 @@ TEST_F(Kernels, EngelundHansen) {
         EXPECT_TRUE(test::near(got, eh(float(D), 3, 5, 100, 0.0005, 2.65), TOL)) << D;
         EXPECT_REL(us, std::sqrt(G * 5 * 0.0005), 1e-5);  // sqrt(g d S) written back
     }
+    // Published form (Engelund and Hansen): f' Phi = 0.1 theta^2.5 with f' = 2 g d S / V^2,
+    // Phi = q_s / sqrt((s-1) g D^3) and theta = d S / ((s-1) D), here with the effective
+    // diameter DF in place of D.
+    for (double D : {1.2e-3, 0.004, 0.02}) {
+        float u = 0;
+        const float d = 5.0f, S = 0.0005f, V = 3.0f, W = 100.0f;
+        const float Gt = sedlibengelundhansen(float(D), 0, V, d, W, S, 2.65f, 62.4f, u, false, false, 1.0f);
+        const double Df = float(D) <= 0.00591f ? 1.0755 * float(D) - 69.07 * double(float(D)) * float(D) + 7e-6
+                                               : 0.1086 * std::pow(double(float(D)), 0.6462);
+        const double qs = Gt / TONS / W / (GAMMA * 2.65);
+        const double phi = qs / std::sqrt(1.65 * G * Df * Df * Df), fp = 2 * G * d * S / (V * V);
+        const double theta = d * S / (1.65 * Df);
+        EXPECT_TRUE(test::near(fp * phi, 0.1 * std::pow(theta, 2.5), 1e-4)) << D;
+    }
     // A given shear velocity sets tau = u*^2 gamma / g.
     float us = 0.1f;
     const float got = sedlibengelundhansen(1.2e-3f, 0, 3.0f, 5.0f, 100.0f, 0.0005f, 2.65f, 62.4f, us, true, false, 1.0f);
@@ -131,6 +147,7 @@ double lc(double D, double d84, double Q, double V, double d, double S, double w
     return ending(TONS * 0.01 * GAMMA * Q * std::pow(D / d, 1.16667) * tfp * fv);
 }
 
+// Published reference values: none known reliably.
 TEST_F(Kernels, LaursenCopeland) {
     const auto& cs = mod_sed::class_size_a;
     struct Case {
@@ -164,6 +181,7 @@ double yang(double D, double Q, double V, double S, double R, double w) {
     return ending(Q * std::pow(10.0, lct) / 1e6 * 86400 * GAMMA / 2000);
 }
 
+// Published reference values: none known reliably.
 TEST_F(Kernels, Yang) {
     const auto& cs = mod_sed::class_size_a;
     struct Case {
@@ -199,6 +217,7 @@ double mpm(double D, double d90, double V, double d, double W, double S, double 
     return E > 0 ? ending(c * std::pow(E / F, m) * W * TONS) : 0;
 }
 
+// Published forms: see MeyerPeterMuellerDimensionlessForm (the 1948 relation and Wong-Parker).
 TEST_F(Kernels, MeyerPeterMuellerBranches) {
     // Grain Reynolds number branches by d90 (Rs about 24000 d90), Wong-Parker window.
     struct Case {
@@ -270,6 +289,19 @@ TEST_F(Kernels, WilcockCrowe) {
                                         62.4f, float(c.ref), us, false, 1.0f, 1.0f);
         EXPECT_TRUE(test::near(got, wc(float(c.D), float(c.dg), c.f, c.fs, 5, 100, 0.001, 2.65, c.ref), TOL)) << c.what;
     }
+    // Published form: the two branches of W* meet at phi = 1.35 (0.002 phi^7.5 and
+    // 14 (1 - 0.894/sqrt(phi))^4.5 both about 0.0190 there).
+    EXPECT_TRUE(test::near(0.002 * std::pow(1.35, 7.5), 14 * std::pow(1 - 0.894 / std::sqrt(1.35), 4.5), 0.01));
+    {
+        // Through the kernel: just below and at phi = 1.35 the results agree to 1 %.
+        const double u2 = G * 5 * 0.001, tri = GAMMA / G * u2 / 1.35;  // reference shear giving phi = 1.35
+        const double ref = tri / (1.65 * GAMMA * 0.04);                 // D = d_g, so tau_ri = tau_rm
+        float u = 0;
+        const float at = sedlibwilcock(0.04f, 0.04f, 1, 0.3f, 5, 100, 0.001f, 2.65f, 62.4f, float(ref), u, false, 1, 1);
+        const float below = sedlibwilcock(0.04f, 0.04f, 1, 0.3f, 5, 100, 0.001f, 2.65f, 62.4f, float(ref * 1.0001), u, false, 1, 1);
+        EXPECT_TRUE(test::near(below, at, 0.01));
+        EXPECT_GT(at, 0.0f);
+    }
     // The reference 0 case is the upper branch's limit: W* = 14 exactly.
     float us = 0;
     const float g14 = sedlibwilcock(0.05f, 0.04f, 1.0f, 0.3f, 5.0f, 100.0f, 0.001f, 2.65f, 62.4f, 0.0f, us, false, 1, 1);
@@ -316,6 +348,7 @@ Toff toff(double D, double d65, double f, double V, double W, double S, double R
     return r;
 }
 
+// Published reference values: none known reliably; the zones must add up to the capacity.
 TEST_F(Kernels, ToffaletiZonesAndRegimes) {
     const auto& cs = mod_sed::class_size_a;
     struct Case {
