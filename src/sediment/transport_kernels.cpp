@@ -13,6 +13,65 @@ namespace {
 constexpr float day_tons = 86400.0f / 2000.0f;  // lb/s to tons/day
 }
 
+float sed_aw_hiding_r0(float theta) {
+    if (theta <= 0.04f) return 1.1f;
+    if (theta <= 0.045f) return 2.3f - 30.0f * theta;
+    if (theta <= 0.095f) return 1.4f - 10.0f * theta;
+    return 0.45f;
+}
+
+float sed_aw_hiding_factor(float r) {
+    if (r >= 3.7f) return 1.3f;
+    if (r >= 0.075f) return 0.53f * std::log10(r) + 1.0f;
+    return 0.4f;
+}
+
+float sed_lc_theta_c(float theta_p, float tc_cal) {
+    if (tc_cal > 0.0f && tc_cal < 1.0e38f) return tc_cal;
+    if (theta_p <= 0.05f) return std::max(0.647f * theta_p + 0.0064f, 0.02f);
+    return 0.039f;
+}
+
+float sed_lc_fall_function(float sf) {
+    if (sf <= 0.225f) return 7.04e15f * std::pow(sf, 22.99f);
+    if (sf <= 1.0f) return 40.0f * sf;
+    return 40.0f * std::pow(sf, 1.843f);
+}
+
+float sed_yang_vcr(float D, float re_star, float w) {
+    if (D < 2.05e-4f) return 0.00656f;
+    if (re_star >= 70.0f) return 2.05f * w;
+    return (2.5f / (std::log10(re_star) - 0.06f) + 0.66f) * w;
+}
+
+float sed_mpm_b(float rs) {
+    if (rs <= 5.0f) return 2.5f * std::log(rs) + 5.5f;
+    if (rs <= 70.0f) {
+        const float L = std::log10(rs);
+        return 24.86666f * L + 0.297918f - 22.9885f * L * L + 8.5199f * L * L * L - 1.10752f * L * L * L * L;
+    }
+    return 8.5f;
+}
+
+float sed_wc_wstar(float phi) {
+    if (phi < 1.35f) return 0.002f * std::pow(phi, 7.5f);
+    return 14.0f * std::pow(1.0f - 0.894f / std::sqrt(phi), 4.5f);
+}
+
+float sed_toff_a(float X) {
+    if (X <= 0.5f) return 9.5987f * std::pow(X, -1.5445f);
+    if (X <= 0.66f) return 39.079f * std::pow(X, 0.481f);
+    if (X <= 0.72f) return 221.85f * std::pow(X, 4.66f);
+    if (X <= 1.3f) return 48.0f;
+    return 22.594f * std::pow(X, 2.872f);
+}
+
+float sed_toff_k4(float Y) {
+    if (Y <= 0.25f) return 1.0f;
+    if (Y <= 0.35f) return 5.315f * std::pow(Y, 1.205f);
+    return 0.51f * std::pow(Y, -1.028f);
+}
+
 float sedlibackerswhite(float D, float d50, float Q, float V, float d, float S, float nu, float sg, float gamma,
                         float a_cal, float c_cal, float m_cal, float& ustar, bool use_shear, bool hiding,
                         bool all_classes, float tr, float mr) {
@@ -40,15 +99,8 @@ float sedlibackerswhite(float D, float d50, float Q, float V, float d, float S, 
                 std::sqrt(g * D * (sg - 1.0f));
     if (hiding) {
         const float theta = ustar * ustar / ((sg - 1.0f) * g * d50);
-        float r0 = 0.45f;
-        if (theta <= 0.04f) r0 = 1.1f;
-        else if (theta <= 0.045f) r0 = 2.3f - 30.0f * theta;
-        else if (theta <= 0.095f) r0 = 1.4f - 10.0f * theta;
-        const float r = D / (d50 * r0);
-        float hf = 0.4f;
-        if (r >= 3.7f) hf = 1.3f;
-        else if (r >= 0.075f) hf = 0.53f * std::log10(r) + 1.0f;
-        fgr *= hf;
+        const float r = D / (d50 * sed_aw_hiding_r0(theta));
+        fgr *= sed_aw_hiding_factor(r);
     }
     if (!(fgr / A > 1.0f)) return 0.0f;
     const float ggr = C * std::pow(fgr / A - 1.0f, m);
@@ -85,17 +137,10 @@ float sedliblaursen(float D, float d84, float /*d_g*/, float Q, float V, float d
     ustar = std::sqrt(taup * g / gamma);
     const float rrp = std::pow(D / d, 1.16667f);
     const float thp = taup / ((sg - 1.0f) * gamma * D);
-    float thc = 0.0f;
-    if (tc_cal > 0.0f && tc_cal < 1.0e38f) thc = tc_cal;
-    else if (thp <= 0.05f) thc = std::max(0.647f * thp + 0.0064f, 0.02f);
-    else thc = 0.039f;
+    const float thc = sed_lc_theta_c(thp, tc_cal);
     const float tauc = thc * gamma * (sg - 1.0f) * D * mr;
     const float tfp = std::pow(taup / tauc - 1.0f, m);
-    const float sf = ustar / w;
-    float fv = 0.0f;
-    if (sf <= 0.225f) fv = 7.04e15f * std::pow(sf, 22.99f);
-    else if (sf <= 1.0f) fv = 40.0f * sf;
-    else fv = 40.0f * std::pow(sf, 1.843f);
+    const float fv = sed_lc_fall_function(ustar / w);
     float G = 0.0f;
     if (fv > 1.0e-10f) G = day_tons * c * gamma * Q * rrp * tfp * fv;
     return sed_capacity_end(tr * G);
@@ -106,10 +151,7 @@ float sedlibyang(float D, float /*d_g*/, float Q, float V, float S, float R, flo
     const float g = mod_data::gravity;
     if (!use_shear) ustar = std::sqrt(g * R * S);
     const float res = ustar * D / nu;
-    float vcr = 0.0f;
-    if (D < 2.05e-4f) vcr = 0.00656f;
-    else if (res >= 70.0f) vcr = 2.05f * w;
-    else vcr = (2.5f / (std::log10(res) - 0.06f) + 0.66f) * w;
+    const float vcr = sed_yang_vcr(D, res, w);
     if (!(vcr < V)) return 0.0f;
     const float B = std::log10(w * D / nu);
     const float C = std::log10(ustar / w);
@@ -130,13 +172,7 @@ float sedlibmeyerpetermueller(float D, float d90, float /*d_g*/, float V, float 
     float K = 1.0f;
     if (!wong_parker) {
         const float rs = ustar * d90 / nu;
-        float B = 8.5f;
-        if (rs <= 5.0f) {
-            B = 2.5f * std::log(rs) + 5.5f;
-        } else if (rs <= 70.0f) {
-            const float L = std::log10(rs);
-            B = 24.86666f * L + 0.297918f - 22.9885f * L * L + 8.5199f * L * L * L - 1.10752f * L * L * L * L;
-        }
+        const float B = sed_mpm_b(rs);
         const float fr = 2.82843f / (B - 3.75f + 2.5f * std::log(2.0f * d / d90));
         const float fp = fr * fr;
         K = std::min(std::sqrt(fp / 8.0f) * V / std::sqrt(g * d * S), 1.0f);
@@ -159,9 +195,7 @@ float sedlibwilcock(float D, float d_g, float f, float fs, float d, float W, flo
     const float tau_ri = tau_rm * std::pow(D / d_g, b);
     float wstar = 14.0f;  // the limit of the upper branch when the reference shear is 0
     if (tau_ri > 0.0f) {
-        const float phi = (gamma / g) * ustar * ustar / tau_ri;
-        if (phi < 1.35f) wstar = 0.002f * std::pow(phi, 7.5f);
-        else wstar = 14.0f * std::pow(1.0f - 0.894f / std::sqrt(phi), 4.5f);
+        wstar = sed_wc_wstar((gamma / g) * ustar * ustar / tau_ri);
     }
     const float qbi = wstar * f * W * ustar * ustar * ustar / ((sg - 1.0f) * g) * sg * gamma;
     return sed_capacity_end(tr * qbi * day_tons);
@@ -176,17 +210,9 @@ sed_toff_result sedlibtoffaleti(float D, float d65, float f, float V, float W, f
     if (!(ustar >= 1.0e-4f)) return r;
     const float cnu = std::pow(100000.0f * nu, 0.33333f);
     const float X = cnu / (10.0f * ustar);
-    float A = 0.0f;
-    if (X <= 0.5f) A = 9.5987f * std::pow(X, -1.5445f);
-    else if (X <= 0.66f) A = 39.079f * std::pow(X, 0.481f);
-    else if (X <= 0.72f) A = 221.85f * std::pow(X, 4.66f);
-    else if (X <= 1.3f) A = 48.0f;
-    else A = 22.594f * std::pow(X, 2.872f);
+    float A = sed_toff_a(X);
     const float Y = cnu * 100000.0f * S * d65 / (10.0f * ustar);
-    float k4 = 0.0f;
-    if (Y <= 0.25f) k4 = 1.0f;
-    else if (Y <= 0.35f) k4 = 5.315f * std::pow(Y, 1.205f);
-    else k4 = 0.51f * std::pow(Y, -1.028f);
+    const float k4 = sed_toff_k4(Y);
     if (A * k4 < 16.0f) A = 16.0f / k4;
     const float tt = 1.1f * (0.051f + 9.0e-5f * T);
     const float gl0 = 0.6f * f / (std::pow(tt * A * k4 / (V * V), 1.66667f) * std::pow(D / 0.00058f, 1.66667f));

@@ -34,6 +34,24 @@ float sedlibmeyerpetermueller(float D, float d90, float d_g, float V, float d, f
 float sedlibwilcock(float D, float d_g, float f, float fs, float d, float W, float S, float sg, float gamma, float ref,
                     float& ustar, bool use_shear, float tr, float mr);
 
+// Regime pieces of the kernels, each the one place its switch is made.
+// Ackers-White hiding: the ratio r0 at the grain Shields number theta, the factor at r.
+float sed_aw_hiding_r0(float theta);
+float sed_aw_hiding_factor(float r);
+// Laursen-Copeland: critical Shields number at theta' (tc_cal used when 0 < tc_cal < 1e38);
+// the fall-velocity function of u*/w.
+float sed_lc_theta_c(float theta_p, float tc_cal);
+float sed_lc_fall_function(float sf);
+// Yang: critical velocity for D (ft), shear Reynolds number re_star and fall velocity w.
+float sed_yang_vcr(float D, float re_star, float w);
+// Meyer-Peter Mueller: roughness function B of the grain Reynolds number.
+float sed_mpm_b(float rs);
+// Wilcock-Crowe: W* at the shear ratio phi.
+float sed_wc_wstar(float phi);
+// Toffaleti: coefficient A at X and K4 at Y (before the A K4 >= 16 rule).
+float sed_toff_a(float X);
+float sed_toff_k4(float Y);
+
 struct sed_toff_result {
     float G = 0.0f;    // capacity of the class (tons/day), transport ratio applied
     float c_li = 0.0f; // lower-zone concentration

@@ -432,3 +432,53 @@ TEST_F(Kernels, NoNanOrInfinityFromDegenerateFlow) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+TEST(KernelRegimes, BreakPointsTakeTheFormulaTheyBelongTo) {
+    // Truth: the regime rules as stated, evaluated exactly at their break points.
+    struct Case {
+        const char* what;
+        float got;
+        double expect;
+    } cases[] = {
+        {"AW r0 at theta 0.04", sed_aw_hiding_r0(0.04f), 1.1},
+        {"AW r0 at theta 0.045", sed_aw_hiding_r0(0.045f), 2.3 - 30 * double(0.045f)},
+        {"AW r0 at theta 0.095", sed_aw_hiding_r0(0.095f), 1.4 - 10 * double(0.095f)},
+        {"AW r0 above 0.095", sed_aw_hiding_r0(0.2f), 0.45},
+        {"AW HF at r 3.7", sed_aw_hiding_factor(3.7f), 1.3},
+        {"AW HF at r 0.075", sed_aw_hiding_factor(0.075f), 0.53 * std::log10(double(0.075f)) + 1},
+        {"AW HF below 0.075", sed_aw_hiding_factor(0.05f), 0.4},
+        {"LC theta_c at 0.05", sed_lc_theta_c(0.05f, 3.4e38f), 0.647 * double(0.05f) + 0.0064},
+        {"LC theta_c just above 0.05", sed_lc_theta_c(0.0501f, 3.4e38f), 0.039},
+        {"LC theta_c floor 0.02", sed_lc_theta_c(0.01f, 3.4e38f), 0.02},
+        {"LC calibration 0 ignored", sed_lc_theta_c(0.03f, 0.0f), 0.647 * double(0.03f) + 0.0064},
+        {"LC calibration used", sed_lc_theta_c(0.03f, 0.045f), double(0.045f)},
+        {"LC fall function at 0.225", sed_lc_fall_function(0.225f), 7.04e15 * std::pow(double(0.225f), 22.99)},
+        {"LC fall function at 1", sed_lc_fall_function(1.0f), 40.0},
+        {"LC fall function above 1", sed_lc_fall_function(2.0f), 40 * std::pow(2.0, 1.843)},
+        {"Yang Vcr silt", sed_yang_vcr(2.0e-4f, 5.0f, 0.01f), 0.00656},
+        {"Yang Vcr at Re* 70", sed_yang_vcr(0.003f, 70.0f, 0.5f), 2.05 * 0.5},
+        {"Yang Vcr below 70", sed_yang_vcr(0.003f, 20.0f, 0.5f), (2.5 / (std::log10(20.0) - 0.06) + 0.66) * 0.5},
+        {"MPM B at Rs 5", sed_mpm_b(5.0f), 2.5 * std::log(5.0) + 5.5},
+        {"MPM B at Rs 70", sed_mpm_b(70.0f),
+         24.86666 * std::log10(70.0) + 0.297918 - 22.9885 * std::pow(std::log10(70.0), 2) +
+             8.5199 * std::pow(std::log10(70.0), 3) - 1.10752 * std::pow(std::log10(70.0), 4)},
+        {"MPM B above 70", sed_mpm_b(70.5f), 8.5},
+        {"WC W* at 1.35", sed_wc_wstar(1.35f), 14 * std::pow(1 - 0.894 / std::sqrt(double(1.35f)), 4.5)},
+        {"WC W* below 1.35", sed_wc_wstar(1.0f), 0.002},
+        {"Toffaleti A at X 0.5", sed_toff_a(0.5f), 9.5987 * std::pow(0.5, -1.5445)},
+        {"Toffaleti A at X 0.66", sed_toff_a(0.66f), 39.079 * std::pow(double(0.66f), 0.481)},
+        {"Toffaleti A at X 0.72", sed_toff_a(0.72f), 221.85 * std::pow(double(0.72f), 4.66)},
+        {"Toffaleti A at X 1.3", sed_toff_a(1.3f), 48.0},
+        {"Toffaleti A above 1.3", sed_toff_a(2.0f), 22.594 * std::pow(2.0, 2.872)},
+        {"Toffaleti K4 at Y 0.25", sed_toff_k4(0.25f), 1.0},
+        {"Toffaleti K4 at Y 0.35", sed_toff_k4(0.35f), 5.315 * std::pow(double(0.35f), 1.205)},
+        {"Toffaleti K4 above 0.35", sed_toff_k4(0.5f), 0.51 * std::pow(0.5, -1.028)},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(test::near(c.got, c.expect, 1e-5)) << c.what;
+}
+
+}  // namespace
+}  // namespace wep
