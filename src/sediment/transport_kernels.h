@@ -9,6 +9,9 @@
 //   sedlibmeyerpetermueller Meyer-Peter Mueller with grain roughness from D90 (Wong-Parker set)
 //   sedlibwilcock           Wilcock-Crowe surface-based mixed-size relation
 //   sedlibtoffaleti         Toffaleti's four zones, MPM substitution, fall-velocity limit
+//   sed_aw_hiding_r0/_factor, sed_lc_theta_c, sed_lc_fall_function, sed_yang_vcr,
+//   sed_mpm_b, sed_wc_wstar, sed_toff_a, sed_toff_k4
+//                           the regime pieces of the kernels (one place per switch)
 //
 // Arguments: D class diameter (ft), V velocity (ft/s), d depth (ft), W width (ft), S energy
 // slope, Q flow (ft3/s), nu viscosity (ft2/s), sg specific gravity, gamma unit weight of
