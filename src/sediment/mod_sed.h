@@ -102,6 +102,7 @@ struct sed_grade {
     Fixed1<float, 3> d50_a;       // 50 % finer (ft)
     Fixed1<float, 3> d16_a;       // 16 % finer (ft)
     Fixed1<float, 3> d10_a;       // 10 % finer (ft)
+    float fines_ppm = 0.0f;       // concentration of fine sediment (ppm), for the Colby correction
     bool operator==(const sed_grade&) const = default;
 };
 

@@ -15,7 +15,7 @@
 #include "sediment/mod_sed_bank.h"
 #include "sediment/read_sed.h"
 #include "sediment/read_sed_trans.h"
-#include "sediment/sed_grain.h"
+#include "sediment/sed_fractions.h"
 #include "services/calendar.h"
 #include "state/mod_data.h"
 
@@ -108,10 +108,10 @@ void read_bank(TextFile& f, sed_bank_xs& rec, bool is_left, int32_t m) {
             }
         }
         sed_grade grade;
-        float norm[20];
+        Fixed1<float, 20> norm;
         sed_fraction(frac, 0.0f, norm, sed_con.class_first, sed_con.class_last, false);
-        for (int j = 1; j <= 20; ++j) grade.grad_a(1, j) = norm[j - 1];
-        sed_get_diam(grade);
+        for (int j = 1; j <= 20; ++j) grade.grad_a(1, j) = norm(j);
+        sed_get_diam(grade, mod_sed::class_size_a);
         in.d50_mm_a(k) = static_cast<double>(grade.d50_a(1)) * m_per_ft * 1000.0;
         // Root rows of the layer.
         if (roots < 0 || roots > read_support::lines_left(f))

@@ -1,0 +1,359 @@
+// Transport capacity of a section: dispatcher and per-section routines (see capacity.h).
+#include "sediment/capacity.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sediment/fall_velocity.h"
+#include "sediment/grain_shear.h"
+#include "sediment/sed_tables.h"
+#include "sediment/transport_kernels.h"
+
+namespace wep {
+
+namespace {
+
+int num_sub(const sed_sta& sta) { return std::clamp(sta.num_sub, 0, 3); }
+
+bool has_flow(const sed_c& hyd, int s) {
+    const float q = hyd.q_sub_a(s);
+    return q > 0.0f && q < 1.0e38f;
+}
+
+// Step 1 of the common scheme: the slot undefined for every class of subsections 1..nsub.
+void slot_undefine(sed_o& cap, int slot, int nsub) {
+    for (int s = 1; s <= nsub; ++s)
+        for (int k = 1; k <= 20; ++k) cap.cap(s, k, slot) = undefined;
+}
+
+// Shear velocity handed to the kernels: the smaller grain shear velocity when a grain
+// shear method is set.
+struct shear_choice {
+    bool use = false;
+    float ustar = 0.0f;
+};
+shear_choice shear_of(const sed_i& set, const sed_c& hyd) {
+    shear_choice c;
+    if (set.grain_shear_method > 0) {
+        c.use = true;
+        c.ustar = std::min(hyd.shear_vel_grain_a(1), hyd.shear_vel_grain_a(2));
+    }
+    return c;
+}
+
+float depth_of(const sed_i& set, const Fixed1<float, 3>& own, const sed_c& hyd, int s) {
+    return set.depth_method == 0 ? own(s) : hyd.depth_a(s);
+}
+float width_of(const sed_i& set, const Fixed1<float, 3>& own, const sed_c& hyd, int s) {
+    return set.depth_method == 0 ? own(s) : hyd.width_a(s);
+}
+
+int start_class(const sed_i& set, int own_first) { return set.is_all_classes ? 1 : own_first; }
+
+// Fall velocities of the classes for one routine call: a class's fall velocity depends on
+// the set, the method code and the class only, so it is computed once for all subsections.
+class fall_cache {
+public:
+    fall_cache(const sed_i& set, int code) : set_(set), code_(code) {}
+    float get(int k, float D, float sg) {
+        if (!done_[k - 1]) {
+            w_[k - 1] = sed_fall_vel(set_, code_, D, sg);
+            done_[k - 1] = true;
+        }
+        return w_[k - 1];
+    }
+
+private:
+    const sed_i& set_;
+    int code_;
+    float w_[20] = {};
+    bool done_[20] = {};
+};
+
+}  // namespace
+
+void sed_slot_totals(sed_o& cap, int slot, int nsub) {
+    for (int e = 0; e <= 3; ++e) cap.total(slot, e) = 0.0f;
+    bool any = false;
+    for (int s = 1; s <= nsub; ++s) {
+        bool sub_any = false;
+        for (int k = 1; k <= 20; ++k) {
+            const float v = cap.cap(s, k, slot);
+            if (v < 1.0e38f) {
+                cap.total(slot, 0) += v;
+                cap.total(slot, s) += v;
+                sub_any = true;
+            }
+        }
+        if (!sub_any) cap.total(slot, s) = undefined;
+        any = any || sub_any;
+    }
+    if (!any) cap.total(slot, 0) = undefined;
+}
+
+void sed_acker_white(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
+                     const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
+    const int nsub = num_sub(sta);
+    slot_undefine(cap, 1, nsub);
+    const shear_choice sh = shear_of(set, hyd);
+    for (int s = 1; s <= nsub; ++s) {
+        if (!has_flow(hyd, s)) continue;
+        const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
+        for (int k = start_class(set, 5); k <= 20; ++k) {
+            const float f = grade.grad_a(s, k);
+            if (!(f > 0.0f)) continue;
+            float ustar = sh.ustar;
+            const float G = sedlibackerswhite(class_size(k).mean, grade.d50_a(s), hyd.q_sub_a(s), hyd.vel_a(s), d,
+                                              hyd.slope, set.viscosity, mod_sed::g_spec_g_a(k), mod_sed::unit_wt_water,
+                                              con.aw_a, con.aw_c, con.aw_m, ustar, sh.use, set.is_hiding_factor,
+                                              set.is_all_classes, con.transport_ratio, con.mobility_ratio);
+            cap.shear_vel = ustar;
+            cap.cap(s, k, 1) = G * sed_colby_cor(set, grade, s, d) * f;
+        }
+    }
+    sed_slot_totals(cap, 1, nsub);
+}
+
+void sed_engelund_hansen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
+                         bool hiding, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
+                         const Fixed1<sed_class_size, 20>& class_size) {
+    const int nsub = num_sub(sta);
+    slot_undefine(cap, 2, nsub);
+    const shear_choice sh = shear_of(set, hyd);
+    for (int s = 1; s <= nsub; ++s) {
+        if (!has_flow(hyd, s)) continue;
+        const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
+        const float W = width_of(set, hyd.eff_width_a, hyd, s);
+        for (int k = start_class(set, 7); k <= 20; ++k) {
+            const float f = grade.grad_a(s, k);
+            if (!(f > 0.0f)) continue;
+            float ustar = sh.ustar;
+            const float G = sedlibengelundhansen(class_size(k).mean, d_g, hyd.vel_a(s), d, W, hyd.slope,
+                                                 mod_sed::g_spec_g_a(k), mod_sed::unit_wt_water, ustar, sh.use, hiding,
+                                                 con.transport_ratio);
+            cap.shear_vel = ustar;
+            cap.cap(s, k, 2) = G * sed_colby_cor(set, grade, s, d) * f;
+        }
+    }
+    sed_slot_totals(cap, 2, nsub);
+}
+
+void sed_laursen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
+                 const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
+    const int nsub = num_sub(sta);
+    slot_undefine(cap, 3, nsub);
+    const shear_choice sh = shear_of(set, hyd);
+    fall_cache fall(set, 3);
+    for (int s = 1; s <= nsub; ++s) {
+        if (!has_flow(hyd, s)) continue;
+        const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
+        for (int k = start_class(set, 6); k <= 20; ++k) {
+            const float f = grade.grad_a(s, k);
+            if (!(f > 0.0f)) continue;
+            const float D = class_size(k).mean;
+            const float sg = mod_sed::g_spec_g_a(k);
+            const float w = fall.get(k, D, sg);
+            cap.w_fall_a(k) = w;
+            float ustar = sh.ustar;
+            const float G = sedliblaursen(D, grade.d84_a(s), d_g, hyd.q_sub_a(s), hyd.vel_a(s), d, hyd.slope, w, sg,
+                                          mod_sed::unit_wt_water, con.lc_tc, con.lc_c, con.lc_m, ustar, sh.use, hiding,
+                                          con.transport_ratio, con.mobility_ratio);
+            cap.shear_vel = ustar;
+            cap.cap(s, k, 3) = G * sed_colby_cor(set, grade, s, d) * f;
+        }
+    }
+    sed_slot_totals(cap, 3, nsub);
+}
+
+void sed_meyer_peter_mueller(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
+                             bool hiding, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
+                             const Fixed1<sed_class_size, 20>& class_size) {
+    const int nsub = num_sub(sta);
+    slot_undefine(cap, 4, nsub);
+    const shear_choice sh = shear_of(set, hyd);
+    const float tf = set.is_mpm_toff ? 1.0f : con.transport_ratio;
+    for (int s = 1; s <= nsub; ++s) {
+        if (!has_flow(hyd, s)) continue;
+        const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
+        const float W = width_of(set, hyd.eff_width_a, hyd, s);
+        for (int k = start_class(set, 8); k <= 20; ++k) {
+            const float f = grade.grad_a(s, k);
+            if (!(f > 0.0f)) continue;
+            float ustar = sh.ustar;
+            const float G = sedlibmeyerpetermueller(class_size(k).mean, grade.d90_a(s), d_g, hyd.vel_a(s), d, W,
+                                                    hyd.slope, set.viscosity, mod_sed::g_spec_g_a(k),
+                                                    mod_sed::unit_wt_water, con.mpm_tc, con.mpm_c, con.mpm_m, ustar,
+                                                    sh.use, hiding, tf, con.mobility_ratio);
+            cap.shear_vel = ustar;
+            cap.cap(s, k, 4) = G * sed_colby_cor(set, grade, s, d) * f;
+        }
+    }
+    sed_slot_totals(cap, 4, nsub);
+}
+
+void sed_toffaleti(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
+                   const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
+    const int nsub = num_sub(sta);
+    float mpm[3][20] = {};
+    if (set.is_mpm_toff) {
+        sed_meyer_peter_mueller(con, q2, set, sta, d_g, hiding, grade, hyd, cap, class_size);
+        for (int s = 1; s <= 3; ++s)
+            for (int k = 1; k <= 20; ++k) mpm[s - 1][k - 1] = cap.cap(s, k, 4);
+    }
+    const int code = set.fall_vel_method == 0 ? 1 : set.fall_vel_method;
+    slot_undefine(cap, 5, nsub);
+    for (int s = 1; s <= 3; ++s)
+        for (int k = 1; k <= 20; ++k) cap.cap(s, k, 5) = 0.0f;
+    const shear_choice sh = shear_of(set, hyd);
+    const int k_first = std::max(con.class_first, 1);
+    const int k_last = std::min(con.class_last, 20);
+    fall_cache fall(set, code);
+    for (int s = 1; s <= nsub; ++s) {
+        if (!has_flow(hyd, s)) continue;
+        const float W = width_of(set, hyd.top_width_a, hyd, s);
+        const float d_colby = depth_of(set, hyd.hyd_rad_a, hyd, s);
+        const float R = hyd.eff_depth_a(2);
+        for (int k = k_first; k <= k_last; ++k) {
+            const float f = grade.grad_a(s, k);
+            if (!(f > 0.0f)) continue;
+            const float D = class_size(k).mean;
+            const float sg = mod_sed::g_spec_g_a(k);
+            const float w = fall.get(k, D, sg);
+            cap.w_fall_a(k) = w;
+            float ustar = sh.ustar;
+            const sed_toff_result r =
+                sedlibtoffaleti(D, grade.d65_a(s), f, hyd.vel_a(s), W, hyd.slope, R, w, set.viscosity, set.temperature,
+                                ustar, sh.use, mpm[s - 1][k - 1], set.is_mpm_toff, true, set.is_toff_fv_limit,
+                                con.transport_ratio);
+            cap.shear_vel = ustar;
+            const float cc = sed_colby_cor(set, grade, s, d_colby);
+            cap.cap(s, k, 5) = r.G * cc;
+            cap.g_toff_zone_a(k, 1) = r.g_u * cc;
+            cap.g_toff_zone_a(k, 2) = r.g_m * cc;
+            cap.g_toff_zone_a(k, 3) = r.g_l * cc;
+            cap.g_toff_zone_a(k, 4) = r.g_b * cc;
+        }
+    }
+    sed_slot_totals(cap, 5, nsub);
+}
+
+void sed_yang(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
+              const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
+    const int nsub = num_sub(sta);
+    slot_undefine(cap, 6, nsub);
+    const shear_choice sh = shear_of(set, hyd);
+    const int code = set.fall_vel_method == 0 ? 3 : set.fall_vel_method;
+    fall_cache fall(set, code);
+    for (int s = 1; s <= nsub; ++s) {
+        if (!has_flow(hyd, s)) continue;
+        const float d_colby = depth_of(set, hyd.hyd_rad_a, hyd, s);
+        const float R = hyd.area_a(s) / hyd.wet_perim_a(s);
+        for (int k = start_class(set, 6); k <= 20; ++k) {
+            const float f = grade.grad_a(s, k);
+            if (!(f > 0.0f)) continue;
+            const float D = class_size(k).mean;
+            const float w = fall.get(k, D, mod_sed::g_spec_g_a(k));
+            cap.w_fall_a(k) = w;
+            float ustar = sh.ustar;
+            const float G = sedlibyang(D, d_g, hyd.q_sub_a(s), hyd.vel_a(s), hyd.slope, R, w, set.viscosity,
+                                       mod_sed::unit_wt_water, ustar, sh.use, hiding, con.transport_ratio);
+            cap.shear_vel = ustar;
+            cap.cap(s, k, 6) = G * sed_colby_cor(set, grade, s, d_colby) * f;
+        }
+    }
+    sed_slot_totals(cap, 6, nsub);
+}
+
+void sed_wiclcock(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
+                  const sed_grade& grade, float fs, const sed_c& hyd, sed_o& cap,
+                  const Fixed1<sed_class_size, 20>& class_size) {
+    const int nsub = num_sub(sta);
+    slot_undefine(cap, 7, nsub);
+    const shear_choice sh = shear_of(set, hyd);
+    const int k_first = std::max(con.class_first, 1);
+    const int k_last = std::min(con.class_last, 20);
+    for (int s = 1; s <= nsub; ++s) {
+        if (!has_flow(hyd, s)) continue;
+        const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
+        const float W = width_of(set, hyd.eff_width_a, hyd, s);
+        for (int k = k_first; k <= k_last; ++k) {
+            const float f = grade.grad_a(s, k);
+            if (!(f > 0.0f)) continue;
+            float ustar = sh.ustar;
+            const float G = sedlibwilcock(class_size(k).mean, d_g, f, fs, d, W, hyd.slope, mod_sed::g_spec_g_a(k),
+                                          mod_sed::unit_wt_water, con.wc_coef, ustar, sh.use, con.transport_ratio,
+                                          con.mobility_ratio);
+            cap.shear_vel = ustar;
+            cap.cap(s, k, 7) = G * f;
+        }
+    }
+    sed_slot_totals(cap, 7, nsub);
+}
+
+void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
+                   const sed_grade& grade_pot, sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
+    hyd.shear_vel_grain_a(1) = undefined;
+    hyd.shear_vel_grain_a(2) = undefined;
+    const int row = hyd.q_sub_a(1) < hyd.q_sub_a(2) ? 2 : 1;
+    const int k_first = std::max(con.class_first, 1);
+    const int k_last = std::min(con.class_last, 20);
+    float sum_log = 0.0f;
+    bool any = false;
+    for (int k = k_first; k <= k_last; ++k) {
+        const float f = grade.grad_a(row, k);
+        if (f > 0.0f) {
+            sum_log += f * std::log10(class_size(k).mean);
+            any = true;
+        }
+    }
+    const float d_g = any ? std::pow(10.0f, sum_log) : 1.0f;
+    float fs = 0.0f;
+    for (int k = std::max(con.class_sand_first, 1); k <= std::min(con.class_sand_last, 20); ++k) fs += grade.grad_a(row, k);
+
+    if (set.grain_shear_method == 1) sed_toff_shear_get(set, grade_pot, hyd);
+    else if (set.grain_shear_method == 2) sed_mann_strick_shear_get(set, grade_pot, hyd);
+
+    const float q2 = hyd.q_sub_a(2);
+    const bool hiding = set.is_hiding_factor;
+    int method = 0;
+    if (set.is_aw) {
+        sed_acker_white(con, q2, set, sta, grade_pot, hyd, cap, class_size);
+        method = 1;
+    } else if (set.is_eh) {
+        sed_engelund_hansen(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size);
+        method = 2;
+    } else if (set.is_laursen) {
+        sed_laursen(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size);
+        method = 3;
+    } else if (set.is_mpm) {
+        sed_meyer_peter_mueller(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size);
+        method = 4;
+    } else if (set.is_toff) {
+        sed_toffaleti(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size);
+        method = 5;
+    } else if (set.is_yang) {
+        sed_yang(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size);
+        method = 6;
+    } else if (set.is_wilcock) {
+        sed_wiclcock(con, q2, set, sta, d_g, grade, fs, hyd, cap, class_size);
+        method = 7;
+    }
+
+    // Slot 0: the selected function's values; no function selected gives 0.
+    const int nsub = num_sub(sta);
+    for (int s = 1; s <= nsub; ++s) {
+        for (int k = 1; k <= 20; ++k) {
+            float v = method > 0 ? cap.cap(s, k, method) : 0.0f;
+            if (v < 1.0e38f) {
+                const float fp = grade_pot.grad_a(1, k);
+                if (fp > 0.0f) v /= fp;
+            } else {
+                v = 0.0f;
+            }
+            cap.cap(s, k, 0) = v;
+        }
+    }
+    cap.method = method;
+}
+
+}  // namespace wep

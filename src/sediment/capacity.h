@@ -1,0 +1,50 @@
+// Transport capacity of a sediment cross section: the dispatcher and the per-section
+// routines of the seven transport functions (common scheme: subsections with flow,
+// classes with a fraction, Colby factor, slot totals).
+//
+//   sed_trans_pot             dispatcher: grain shear, d_g, sand fraction, the selected
+//                             function, slot 0 and the method number
+//   sed_acker_white           function 1 (slot 1)
+//   sed_engelund_hansen       function 2
+//   sed_laursen               function 3
+//   sed_meyer_peter_mueller   function 4 (also called by the Toffaleti routine for MPM-Toffaleti)
+//   sed_toffaleti             function 5, with the zone loads in g_toff_zone_a
+//   sed_yang                  function 6
+//   sed_wiclcock              function 7 (Wilcock-Crowe, actual fractions, no Colby factor)
+//   sed_slot_totals           totals of a slot (element 0 and per subsection)
+//
+// Reads sed_con, the parameter set, sed_sta.num_sub, the hydraulics sed_c, the gradations
+// and the grain-class tables (mod_sed::g_spec_g_a, unit_wt_water); writes the capacity
+// record sed_o and sed_c.shear_vel_grain_a. Units: ft, ft/s, ft3/s, tons/day.
+#pragma once
+
+#include "sediment/mod_sed.h"
+#include "sediment/sed_formula_records.h"
+
+namespace wep {
+
+void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
+                   const sed_grade& grade_pot, sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size);
+
+void sed_acker_white(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
+                     const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size);
+void sed_engelund_hansen(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
+                         const sed_grade& grade, const sed_c& hyd, sed_o& cap,
+                         const Fixed1<sed_class_size, 20>& class_size);
+void sed_laursen(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
+                 const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size);
+void sed_meyer_peter_mueller(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g,
+                             bool hiding, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
+                             const Fixed1<sed_class_size, 20>& class_size);
+void sed_toffaleti(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
+                   const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size);
+void sed_yang(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
+              const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size);
+void sed_wiclcock(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g,
+                  const sed_grade& grade, float fs, const sed_c& hyd, sed_o& cap,
+                  const Fixed1<sed_class_size, 20>& class_size);
+
+// Totals of slot (1..8) over subsections 1..nsub.
+void sed_slot_totals(sed_o& cap, int slot, int nsub);
+
+}  // namespace wep

@@ -1,0 +1,92 @@
+// Grain fractions, characteristic diameters and the Gessler armour stability (see
+// sed_fractions.h).
+#include "sediment/sed_fractions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sediment/read_sed.h"
+#include "services/array_tables.h"
+#include "state/mod_data.h"
+
+namespace wep {
+
+void sed_fraction(const float* mass, float extra, Fixed1<float, 20>& fractions, int first, int last, bool use_extra) {
+    first = std::max(first, 1);
+    last = std::min(last, 20);
+    float wt = use_extra ? extra : 0.0f;
+    for (int i = first; i <= last; ++i) wt += mass[i - 1];
+    fractions.fill(0.0f);
+    if (wt > 0.0f) {
+        for (int i = first; i <= last; ++i) fractions(i) = mass[i - 1] / wt;
+    }
+}
+
+void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, 20>& class_size) {
+    float sizes[20], finer[20];
+    for (int j = 1; j <= 20; ++j) sizes[j - 1] = mod_sed::is_pf_geo_mean ? class_size(j).mean : class_size(j).upper;
+    for (int g = 1; g <= 3; ++g) {
+        float run = 0.0f;
+        for (int j = 1; j <= 20; ++j) {
+            run += grade.grad_a(g, j);
+            finer[j - 1] = 100.0f * run;
+        }
+        grade.d90_a(g) = 0.0f;
+        sedlibgraindiameterfrompercentfiner(90.0f, 20, sizes, finer, grade.d90_a(g));
+        grade.d84_a(g) = 0.0f;
+        sedlibgraindiameterfrompercentfiner(84.0f, 20, sizes, finer, grade.d84_a(g));
+        grade.d65_a(g) = 0.0f;
+        sedlibgraindiameterfrompercentfiner(65.0f, 20, sizes, finer, grade.d65_a(g));
+        grade.d50_a(g) = 0.0f;
+        sedlibgraindiameterfrompercentfiner(50.0f, 20, sizes, finer, grade.d50_a(g));
+        grade.d16_a(g) = 0.0f;
+        sedlibgraindiameterfrompercentfiner(16.0f, 20, sizes, finer, grade.d16_a(g));
+        grade.d10_a(g) = 0.0f;
+        sedlibgraindiameterfrompercentfiner(10.0f, 20, sizes, finer, grade.d10_a(g));
+    }
+}
+
+float sed_gessler_probability(float taur) {
+    static constexpr float tx[6] = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f};
+    static constexpr float ty[6] = {0.04f, 0.24f, 0.50f, 0.83f, 0.95f, 0.95f};
+    int pos = 1;
+    float y = 0.0f;
+    aray_int(tx, ty, 6, taur, pos, y);
+    return y;
+}
+
+void sed_gessler_bsf(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs, float extra,
+                     bool use_extra) {
+    xs.gessler_bsf = undefined;
+    float sum = 0.0f;
+    for (int i = 1; i <= 20; ++i) sum += xs.cover.mass_a(i);
+    if (sum < con.mass_tol) return;
+    Fixed1<float, 20> f;
+    sed_fraction(xs.cover.mass_a.data(), extra, f, con.class_first, con.class_last, use_extra);
+    const float gamma = mod_sed::unit_wt_water;
+    const float rho = gamma / mod_data::gravity;
+    const float spss = mod_sed::g_spec_g_a(21) - 1.0f;
+    const float tau = hyd.shear_stress;
+    const auto& cs = mod_sed::class_size_a;
+    float pfd = 0.0f, pfn = 0.0f;
+    for (int i = con.class_last; i >= con.class_first; --i) {
+        const float d = cs(i).mean;
+        float dg = 0.0f;
+        if (con.class_first == con.class_last) dg = d;
+        else if (i == con.class_first) dg = 0.5f * std::sqrt(d * cs(i + 1).mean);
+        else dg = std::sqrt(d * cs(i - 1).mean);
+        const float re = std::sqrt(tau / rho) * d / set.viscosity;
+        float theta = 0.0f;
+        if (re > 300.0f) theta = 0.047f;
+        else if (re < 30.0f) theta = 0.032f;
+        else theta = std::pow(10.0f, 0.16695f * std::log10(re) - 1.7415f);
+        const float tauc = theta * gamma * spss * d;
+        const float taur = tauc / tau;
+        const float p = sed_gessler_probability(taur);
+        pfd += p * f(i) * dg;
+        pfn += p * p * f(i) * dg;
+    }
+    xs.gessler_bsf = pfd > 0.0f ? pfn / pfd : 1.0f;
+}
+
+}  // namespace wep

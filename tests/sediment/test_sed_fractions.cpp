@@ -1,0 +1,106 @@
+// Grain fractions, characteristic diameters and the Gessler stability of the cover,
+// against hand calculations.
+// Published reference values: the Gessler probability table entries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sediment/sed_fractions.h"
+#include "sed_formula_fixture.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+using Fractions = test::SedFormula;
+
+TEST_F(Fractions, FractionsOfALayer) {
+    // Truth: mass / (sum over first..last (+ extra)); all 0 for an empty layer.
+    float mass[20] = {};
+    mass[7] = 4.0f;  // class 8
+    Fixed1<float, 20> f;
+    sed_fraction(mass, 0.0f, f, 1, 20, false);
+    EXPECT_EQ(f(8), 1.0f);
+    EXPECT_EQ(f(7), 0.0f);
+    sed_fraction(mass, 4.0f, f, 1, 20, true);
+    EXPECT_EQ(f(8), 0.5f);
+    mass[2] = 2.0f;  // class 3, outside the range 5..20
+    sed_fraction(mass, 0.0f, f, 5, 20, false);
+    EXPECT_EQ(f(3), 0.0f);
+    EXPECT_EQ(f(8), 1.0f);
+    float none[20] = {};
+    sed_fraction(none, 0.0f, f, 1, 20, false);
+    for (int k = 1; k <= 20; ++k) EXPECT_EQ(f(k), 0.0f);
+}
+
+TEST_F(Fractions, CharacteristicDiameters) {
+    // Truth: a gradation all in class 12 gives its upper bound for every diameter; split
+    // evenly between classes 8 and 9, D50 is their common bound and D90 lies log-linearly
+    // 80 % of the way up class 9 (percent finer 50 -> 100 over class 9).
+    const auto& cs = mod_sed::class_size_a;
+    sed_grade grade;
+    grade.grad_a(1, 12) = 1.0f;
+    grade.grad_a(2, 8) = 0.5f;
+    grade.grad_a(2, 9) = 0.5f;
+    grade.grad_a(3, 12) = 1.0f;
+    sed_get_diam(grade, cs);
+    for (float d : {grade.d90_a(1), grade.d84_a(1), grade.d65_a(1), grade.d50_a(1), grade.d16_a(1), grade.d10_a(1)})
+        EXPECT_EQ(d, cs(12).upper);
+    EXPECT_REL(grade.d50_a(2), cs(8).upper, 1e-5);
+    const double l9 = std::log10(cs(9).upper), l8 = std::log10(cs(8).upper);
+    EXPECT_REL(grade.d90_a(2), std::pow(10.0, l9 - (l9 - l8) * (100 - 90) / 50.0), 1e-5);
+    // Geometric means in place of upper bounds.
+    mod_sed::is_pf_geo_mean = true;
+    sed_get_diam(grade, cs);
+    EXPECT_EQ(grade.d50_a(1), cs(12).mean);
+    EXPECT_REL(grade.d50_a(2), cs(8).mean, 1e-5);
+}
+
+TEST_F(Fractions, GesslerProbabilityTable) {
+    // Truth: the 6-point table; 0.75 -> 0.37, beyond 2.5 -> 0.95.
+    EXPECT_REL(sed_gessler_probability(0.75f), 0.37, 1e-5);
+    EXPECT_REL(sed_gessler_probability(3.0f), 0.95, 1e-5);
+    EXPECT_REL(sed_gessler_probability(1.0f), 0.50, 1e-6);
+    EXPECT_REL(sed_gessler_probability(0.0f), 0.04, 1e-6);
+}
+
+TEST_F(Fractions, GesslerStabilityOfTheCover) {
+    // Truth: sum P^2 f DG / sum P f DG computed here for a cover of classes 9 and 12.
+    sed_con_rec con;
+    con.class_first = 9;
+    con.class_last = 12;
+    con.mass_tol = 1e-7f;
+    sed_i set;
+    set.viscosity = 1.2e-5f;
+    sed_c hyd;
+    hyd.shear_stress = 0.3f;
+    sed_xs xs;
+    xs.cover.mass_a(9) = 3.0f;
+    xs.cover.mass_a(12) = 1.0f;
+    mod_sed::g_spec_g_a(21) = 2.65f;
+    sed_gessler_bsf(con, set, hyd, xs, 0.0f, false);
+    const auto& cs = mod_sed::class_size_a;
+    const double rho = 62.4 / g;
+    double pfd = 0, pfn = 0;
+    for (int i = 12; i >= 9; --i) {
+        const double f = i == 9 ? 0.75 : i == 12 ? 0.25 : 0.0;
+        const double d = cs(i).mean;
+        const double dg = i == 9 ? 0.5 * std::sqrt(d * cs(10).mean) : std::sqrt(d * cs(i - 1).mean);
+        const double re = std::sqrt(0.3 / rho) * d / 1.2e-5;
+        const double th = re > 300 ? 0.047 : re < 30 ? 0.032 : std::pow(10.0, 0.16695 * std::log10(re) - 1.7415);
+        const double taur = th * 62.4 * 1.65 * d / 0.3;
+        const double p = sed_gessler_probability(float(taur));
+        pfd += p * f * dg;
+        pfn += p * p * f * dg;
+    }
+    EXPECT_REL(xs.gessler_bsf, pfn / pfd, 1e-5);
+    // The Shields value at Re = 100.
+    EXPECT_REL(std::pow(10.0, 0.16695 * 2 - 1.7415), 0.0391, 1e-3);
+    // No cover mass: undefined.
+    xs.cover.mass_a.fill(0.0f);
+    sed_gessler_bsf(con, set, hyd, xs, 0.0f, false);
+    EXPECT_EQ(xs.gessler_bsf, undefined);
+}
+
+}  // namespace
+}  // namespace wep
