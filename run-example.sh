@@ -9,7 +9,7 @@ BUILD=${BUILD_DIR:-build/release}
 GEN=()
 command -v ninja >/dev/null && GEN=(-G Ninja)
 cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_BUILD_TESTS=OFF -DWEP_BUILD_TOOLS=ON
-cmake --build "$BUILD" -j "$(nproc)" --target WepUnsteady planbuilder
+cmake --build "$BUILD" -j "$(nproc)" --target WepUnsteady planbuilder qvxdump
 RUN_DIR=${RUN_DIR:-build/example-run}
 RUN_DIR_2D=${RUN_DIR_2D:-build/example-run-2d}
 rm -rf "$RUN_DIR" "$RUN_DIR_2D"
@@ -27,6 +27,7 @@ echo "WepUnsteady exited with status $status_2d on the 2D example."
 echo "Results:     $RUN_DIR/smallriver.p01.tmp.hdf   (look with: h5ls -r $RUN_DIR/smallriver.p01.tmp.hdf)"
 echo "Text output: $RUN_DIR/smallriver.bco01   (volume accounting at its end)"
 echo "2D example:  $RUN_DIR_2D/small2d.p01.tmp.hdf   (2D results under .../Unsteady Time Series/2D Flow Areas/Floodplain)"
+echo "Store file:  $RUN_DIR/smallriver.qvx   (list its records with: $BUILD/tools/qvxdump $RUN_DIR/smallriver.qvx)"
 echo "Plan builder: $BUILD/tools/planbuilder   (writes a plan from a description:"
 echo "              $BUILD/tools/planbuilder examples/small_river.json OUTPUT_DIR;"
 echo "              keys in tools/planbuilder/DESCRIPTION.md)"

@@ -3,14 +3,15 @@
 A scratch directory stands in for the top of the repository after ./run-example.sh: it holds
 a copy of examples/, the two example plans copied and run as the script does (into
 build/example-run and build/example-run-2d), and build/release/WepUnsteady and
-build/release/tools/planbuilder as links to the programs under test. Then every command of
+build/release/tools/planbuilder (and build/release/tools/qvxdump when given) as links to
+the programs under test. Then every command of
 the README's indented command blocks (except ./test.sh and ./run-example.sh themselves) runs
 there with bash and must exit with status 0 and, for the HDF5 tools, print something; the
 README's Python block is written to a file and run with this interpreter (the one of
 python3-h5py): it must exit with status 0 and print one line per output time with the units
 of the US example.
 
-usage: readme_examples.py ENGINE PLANBUILDER REPO WORK_DIR
+usage: readme_examples.py ENGINE PLANBUILDER REPO WORK_DIR [QVXDUMP]
 Exit status 0 when everything ran; the failures are listed otherwise.
 """
 import os
@@ -61,6 +62,8 @@ def main():
     os.makedirs(os.path.join(release, "tools"))
     os.symlink(engine, os.path.join(release, "WepUnsteady"))
     os.symlink(builder, os.path.join(release, "tools", "planbuilder"))
+    if len(sys.argv) > 5:
+        os.symlink(os.path.abspath(sys.argv[5]), os.path.join(release, "tools", "qvxdump"))
     env = dict(os.environ, OMP_NUM_THREADS="2")
     # what ./run-example.sh does after building
     for plan, run, table in (("small_river", "example-run", "smallriver.c01"), ("small_2d", "example-run-2d", "small2d.c01")):
@@ -77,6 +80,11 @@ def main():
               % (c, r.returncode, r.stdout.decode(errors="replace")[-2000:]))
         if re.match(r"h5(ls|dump)\b", c):
             check(len(r.stdout.strip()) > 0, "README command prints something: " + c)
+        if re.match(r"build/release/tools/qvxdump \S+\.qvx$", c):
+            # the catalogue of an example's store file: its exported hydrographs
+            listing = r.stdout.decode(errors="replace")
+            check(re.search(r"/(FLOW|STAGE)/", listing) is not None,
+                  "the store file's catalogue lists exported flow or stage series: " + c)
 
     script = os.path.join(work, "hydrograph.py")
     with open(script, "w") as f:
