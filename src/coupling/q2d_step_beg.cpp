@@ -291,6 +291,7 @@ void q2d_solve_area_beg(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
     if (mod_time::d_time_step_beg >= 0.0) {
         const float day = static_cast<float>(mod_time::d_time_step_beg / 24.0);
         const long n = std::min({st.cell_ws_a.size(), st.cell_ws_min_a.size(), st.cell_ws_min_time_a.size()});
+#pragma omp parallel for schedule(static)
         for (long i = 1; i <= n; ++i)
             if (st.cell_ws_a(i) < st.cell_ws_min_a(i)) {
                 st.cell_ws_min_a(i) = st.cell_ws_a(i);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "solver/loop_chunk.h"
 #include "services/mod_writ.h"
 #include "solver/grid_ops_partial.h"
 #include "solver/matrices.h"
@@ -63,7 +64,7 @@ void assemble(matrices::SparseMatrix_d& a, Array1<double>& b, double dt, const S
     const gridops::Members rows = partial ? gridops::cell_members(true, pg, 0)
                                           : gridops::Members{nullptr, static_cast<int32_t>(b.size())};
     int32_t bad_row = 0, bad_col = 0;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static, gridops::element_chunk)
     for (int32_t k = 1; k <= rows.n; ++k) {
         const int32_t cell = rows(k);
         const int32_t miss = row(cell);
@@ -119,6 +120,7 @@ void write_kind(matrices::VecView<double> flows, long n, const L& cell_of, const
 template <class Setup, class Rules>
 void boundary_flows(matrices::VecView<double> flows, const Setup& s, const Rules& rules) {
     const long n = flows.size();
+#pragma omp parallel for schedule(static)
     for (long i = 1; i <= n; ++i) flows(i) = 0.0;
     const long nfv = s.flowvel_cells.allocated() ? s.flowvel_cells.extent(2) : 0;
     auto list = [](const Array1<int32_t>& l) { return [&l](long k) { return l(k); }; };
@@ -137,6 +139,7 @@ void boundary_flows(matrices::VecView<double> flows, const Setup& s, const Rules
     }
     for (long k = 1; k <= s.int_flow_cells.size(); ++k) flows(s.int_flow_cells(k)) = s.int_flow_val(k);
     if (!s.has_source_flow) return;
+#pragma omp parallel for schedule(static)
     for (long i = 1; i <= n; ++i) flows(i) = flows(i) + s.source_flow(i);
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "solver/dw_coeff.h"
+#include "solver/loop_chunk.h"
 #include "solver/q2d_engine_lateral.h"
 
 namespace wep::solvercoeffdw {
@@ -30,7 +31,7 @@ void computefacegtermall(SolverCoeffDW& c, const Array1<double>& wg, bool partia
         // negated reciprocal is -0.0, at a dry face.
         const long n = g.size();
         constexpr double inf = std::numeric_limits<double>::infinity();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static, gridops::element_chunk)
         for (long f = 1; f <= n; ++f) {
             double x = std::sqrt(std::hypot(c.gradn(f), c.gradt(f)));
             if (x < gterm_threshold) x = wet(f) ? flat_root : inf;
@@ -55,7 +56,7 @@ void computefacegtermlevel(SolverCoeffDW& c, const Array1<double>& w, bool parti
                std::sqrt(std::hypot(c.gradn(f), c.gradt(f))) < gterm_threshold;
     };
     int32_t count = 0;
-#pragma omp parallel for schedule(static) reduction(+ : count)
+#pragma omp parallel for schedule(static, gridops::element_chunk) reduction(+ : count)
     for (int32_t k = 1; k <= faces.n; ++k) count += level(faces(k)) ? 1 : 0;
     if (count == 0) return;
     // The normal gradients of the iterate on the whole mesh, so that the tangential part of
@@ -78,7 +79,7 @@ void computebcfaceprtflowsdw(const SolverCoeffDW& c, const SolverControl& contro
     if (pg == nullptr) return;
     const long n = pg->facemap.size();
     Array1<double>& qb = partialgrid.face_flows;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static, gridops::element_chunk)
     for (long f = 1; f <= n; ++f) {
         if (pg->facemap(f) != -1 || qb(f) != solverpartialgrid::unset_flow) continue;
         qb(f) = postprocessthetaflowdwintface(w0, static_cast<int32_t>(f), c, control, w);
@@ -94,7 +95,7 @@ void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup,
     const Array1<double>* ws0 = &w0;
     if (notfirst) {
         const long n = std::min(c.ws.size(), w0.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static, gridops::element_chunk)
         for (long i = 1; i <= n; ++i) c.ws(i) = w0(i);
         ws0 = &c.ws;
     }

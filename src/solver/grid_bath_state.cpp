@@ -1,5 +1,6 @@
 // Hydraulic state of a 2D area at the current water surfaces.
 #include "solver/grid_bath_state.h"
+#include "solver/loop_chunk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +114,7 @@ void updatefacestate(GridBathState& s, const Array1<double>& ws) {
     double* k = s.keepkbya ? s.facekbya.data() : nullptr;
     double* c = s.keepk ? s.faceconv.data() : nullptr;
     if (k == nullptr && c == nullptr) return;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static, gridops::element_chunk)
     for (long i = 0; i < nf; ++i) {
         const double kbya = std::pow(r[i], two_thirds) / n[i];
         if (k != nullptr) k[i] = kbya;

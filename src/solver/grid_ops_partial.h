@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "core/array.h"
+#include "solver/loop_chunk.h"
 
 namespace wep {
 
@@ -67,7 +68,7 @@ inline Members face_members(bool partial, const GridPartialGeometry* pg, int32_t
 // body(element) for every member, as one static parallel loop over the current team.
 template <class F>
 void for_each_member(const Members& r, F&& body) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static, gridops::element_chunk)
     for (int32_t k = 1; k <= r.n; ++k) body(r(k));
 }
 

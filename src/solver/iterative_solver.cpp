@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -186,25 +187,61 @@ void multiply(const CsrView& a, const CsrView& b, int32_t q, CsrMatrix& c, std::
     }
 }
 
-// t = P^T (m columns), rows of t in ascending order of P's rows.
+// t = P^T (m columns), rows of t in ascending order of P's rows (a row of P holds each
+// column once). A large P is transposed in parallel: the rows of t counted and filled by
+// atomic slots, then each row of t put into ascending order, which is the serial order.
 void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
     t.n = p.m;
     t.m = p.n;
     fit_fill(t.ptr, static_cast<std::size_t>(p.m) + 1, 0);
-    for (int32_t c : p.col) ++t.ptr[static_cast<std::size_t>(c) + 1];
-    for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
     fit(t.col, p.col.size());
     fit(t.val, p.val.size());
-    // the next free slot of each row of t
     fit(fill, static_cast<std::size_t>(p.m));
+    if (p.n < parallel_rows) {
+        for (int32_t c : p.col) ++t.ptr[static_cast<std::size_t>(c) + 1];
+        for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
+        // the next free slot of each row of t
+        std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
+        for (int32_t i = 0; i < p.n; ++i)
+            for (int32_t k = p.ptr[static_cast<std::size_t>(i)]; k < p.ptr[static_cast<std::size_t>(i) + 1]; ++k) {
+                const int32_t c = p.col[static_cast<std::size_t>(k)];
+                const int32_t q = fill[static_cast<std::size_t>(c)]++;
+                t.col[static_cast<std::size_t>(q)] = i;
+                t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
+            }
+        return;
+    }
+    const int32_t nnz = static_cast<int32_t>(p.col.size());
+#pragma omp parallel for schedule(static)
+    for (int32_t k = 0; k < nnz; ++k)
+        std::atomic_ref<int32_t>(t.ptr[static_cast<std::size_t>(p.col[static_cast<std::size_t>(k)]) + 1])
+            .fetch_add(1, std::memory_order_relaxed);
+    for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
     std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
+#pragma omp parallel for schedule(static)
     for (int32_t i = 0; i < p.n; ++i)
         for (int32_t k = p.ptr[static_cast<std::size_t>(i)]; k < p.ptr[static_cast<std::size_t>(i) + 1]; ++k) {
             const int32_t c = p.col[static_cast<std::size_t>(k)];
-            const int32_t q = fill[static_cast<std::size_t>(c)]++;
+            const int32_t q = std::atomic_ref<int32_t>(fill[static_cast<std::size_t>(c)]).fetch_add(1, std::memory_order_relaxed);
             t.col[static_cast<std::size_t>(q)] = i;
             t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
         }
+#pragma omp parallel for schedule(static)
+    for (int32_t r = 0; r < p.m; ++r) {
+        // insertion sort of the row by column (the columns are distinct)
+        const int32_t lo = t.ptr[static_cast<std::size_t>(r)], hi = t.ptr[static_cast<std::size_t>(r) + 1];
+        for (int32_t k = lo + 1; k < hi; ++k) {
+            const int32_t c = t.col[static_cast<std::size_t>(k)];
+            const double v = t.val[static_cast<std::size_t>(k)];
+            int32_t q = k;
+            for (; q > lo && t.col[static_cast<std::size_t>(q) - 1] > c; --q) {
+                t.col[static_cast<std::size_t>(q)] = t.col[static_cast<std::size_t>(q) - 1];
+                t.val[static_cast<std::size_t>(q)] = t.val[static_cast<std::size_t>(q) - 1];
+            }
+            t.col[static_cast<std::size_t>(q)] = c;
+            t.val[static_cast<std::size_t>(q)] = v;
+        }
+    }
 }
 
 }  // namespace
@@ -236,12 +273,18 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     fit(d, static_cast<std::size_t>(n));
 #pragma omp parallel for schedule(static) if (n >= parallel_rows)
     for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
-    auto strong = [&](int32_t i, int32_t k) {
-        const int32_t j = a.col[k];
-        return j != i &&
-               std::abs(a.val[k]) >= strength_threshold * std::sqrt(std::abs(d[static_cast<std::size_t>(i)] *
-                                                                              d[static_cast<std::size_t>(j)]));
-    };
+    // the strength of every entry, in parallel; the greedy passes below read it
+    std::vector<uint8_t>& is_strong = w.strong;
+    fit(is_strong, static_cast<std::size_t>(a.ptr[n]));
+#pragma omp parallel for schedule(static) if (n >= parallel_rows)
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+            const int32_t j = a.col[k];
+            is_strong[static_cast<std::size_t>(k)] =
+                j != i && std::abs(a.val[k]) >= strength_threshold * std::sqrt(std::abs(d[static_cast<std::size_t>(i)] *
+                                                                                         d[static_cast<std::size_t>(j)]));
+        }
+    auto strong = [&](int32_t, int32_t k) { return is_strong[static_cast<std::size_t>(k)] != 0; };
     int32_t nagg = 0;
     // roots whose strong neighbours are all free
     for (int32_t i = 0; i < n; ++i) {
@@ -510,6 +553,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
     auto entries = static_cast<std::size_t>(std::max(nnz, 0));
     if (w.levels.size() < static_cast<std::size_t>(max_levels)) w.levels.resize(max_levels);
     w.marker.reserve(rows);
+    w.strong.reserve(entries);
     const auto nt = static_cast<std::size_t>(omp_get_max_threads());
     if (w.marks.size() < nt) w.marks.resize(nt);
     for (auto& m : w.marks) m.reserve(rows / 2 + 1);  // columns of a product: the next level's rows

@@ -43,7 +43,8 @@
 //
 // Threads: every loop over rows is a static OpenMP loop in which one thread computes each
 // row in a fixed order; sums run over fixed blocks of rows whose partial sums are added in
-// block order; the aggregation and the coarsest solve are serial. The result does not
+// block order; the strength of the connections is found in parallel, the greedy
+// aggregation over it and the coarsest solve are serial. The result does not
 // depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
 // (re-sized within their capacity, grown by half as much again when they must grow), so
@@ -87,6 +88,7 @@ struct SolveWork {
     };
     std::vector<Level> levels;                // per level of a hierarchy
     std::vector<int32_t> marker;              // build: the aggregation and the transposes
+    std::vector<uint8_t> strong;              // build: per entry of the level, a strong connection
     std::vector<std::vector<int32_t>> marks;  // build, per thread: the products
     CsrMatrix ap;                             // build: M P of the level being built
     std::vector<double> r, rhat, p, v, s, t, phat, shat;  // BiCGSTAB vectors

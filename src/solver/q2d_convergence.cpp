@@ -1,6 +1,9 @@
 // Iteration measures of a solver region; see q2d_convergence.h.
 #include "solver/q2d_convergence.h"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace wep::solverconvergence {
@@ -13,20 +16,56 @@ struct Largest {
 };
 
 // Largest absolute counted value: earliest position on a tie; a NaN never replaces the
-// running maximum (a later value compares false against it, and it against a NaN).
+// running maximum (a later value compares false against it, and it against a NaN). The
+// scan runs in parallel ranges: each range's largest value that is a number (earliest on a
+// tie) and its first counted position, joined in range order by the rule of one scan from
+// the first position on (a first counted NaN stays; a later range's largest replaces the
+// running one only when above it), so the winner is that of the serial scan.
 Largest largest_counted(const Array1<double>& v, const Array1<bool>& counted, const Array1<int32_t>* cells, long n) {
-    Largest r;
+    if (n < 0 || n > v.size()) n = v.size();
+    struct Part {
+        long first = 0, win = 0;  // first counted position; position of the largest number
+        double best = 0.0;
+    };
+    constexpr int max_parts = 256;
+    Part parts[max_parts];
+    int used = 1;
+    const int want = std::min(omp_get_max_threads(), max_parts);
+#pragma omp parallel num_threads(want) if (n >= 4096)
+    {
+        const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+        const long lo = 1 + n * t / nt, hi = n * (t + 1) / nt;
+        Part p;
+        for (long k = lo; k <= hi; ++k) {
+            if (!counted(k)) continue;
+            const double a = std::fabs(v(k));
+            if (p.first == 0) p.first = k;
+            if (a > p.best || (p.win == 0 && !std::isnan(a))) {
+                p.win = k;
+                p.best = a;
+            }
+        }
+        parts[t] = p;
+        if (t == 0) used = nt;
+    }
     long win = 0;
     double best = 0.0;
-    if (n < 0 || n > v.size()) n = v.size();
-    for (long k = 1; k <= n; ++k) {
-        if (!counted(k)) continue;
-        const double a = std::fabs(v(k));
-        if (win == 0 || a > best) {
-            win = k;
-            best = a;
+    for (int t = 0; t < used; ++t) {
+        const Part& p = parts[t];
+        if (p.first == 0) continue;
+        if (win == 0) {
+            // the scan starts at this range's first counted position
+            win = p.first;
+            best = std::fabs(v(p.first));
+            if (std::isnan(best)) break;  // nothing replaces a NaN start
+            win = p.win;
+            best = p.best;
+        } else if (p.win != 0 && p.best > best) {
+            win = p.win;
+            best = p.best;
         }
     }
+    Largest r;
     if (win == 0) return r;
     r.value = best;
     r.cell = cells ? (*cells)(win) : static_cast<int32_t>(win);

@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace wep::gridpartialgeometry {
 
@@ -91,22 +92,30 @@ void ascending(Array1<int32_t>& list, int32_t n, int32_t m, Member member) {
 
 }  // namespace
 
-void beginprtdynamic(GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh) {
-    for (int32_t k = 1; k <= g.ncells; ++k) {
+namespace {
+// The marks of the record's listed cells set to v and those of their faces cleared, in
+// parallel: a cell is listed once; a face shared by two listed cells is cleared by both,
+// each store of the same 0 an atomic one.
+void clear_marks(GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh, int32_t v) {
+    const int32_t n = g.ncells;
+#pragma omp parallel for schedule(static, gridops::element_chunk)
+    for (int32_t k = 1; k <= n; ++k) {
         const int32_t c = g.cells(k);
-        g.cellmap(c) = 0;
+        g.cellmap(c) = v;
         if (mesh != nullptr)
-            for (int32_t f : gridgeometry::getccwfacesaroundcell(*mesh, c)) g.facemap(f) = 0;
+            for (int32_t f : gridgeometry::getccwfacesaroundcell(*mesh, c))
+                std::atomic_ref<int32_t>(g.facemap(f)).store(0, std::memory_order_relaxed);
     }
+}
+}  // namespace
+
+void beginprtdynamic(GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh) {
+    clear_marks(g, mesh, 0);
     g.ncells = g.nfaces = g.nfacepoints = 0;
 }
 
 void reseedprtdynamic(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh) {
-    for (int32_t k = 1; k <= g.ncells; ++k) {
-        const int32_t c = g.cells(k);
-        g.cellmap(c) = reached;
-        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, c)) g.facemap(f) = 0;
-    }
+    clear_marks(g, &mesh, reached);
     g.nfaces = g.nfacepoints = 0;
 }
 

@@ -14,6 +14,10 @@
 //   beginprtdynamic(g, mesh)                 the marks of the record's last build cleared
 //                                            (its listed cells and their faces), no seed
 //   addprtseed(g, c)                         cell c a seed of the next build (once)
+//   addprtseeds(g, n, element, seed)         after beginprtdynamic: element(k), k = 1..n
+//                                            (distinct cells), a seed when seed(cell)
+//                                            holds; the list addprtseed gives in that
+//                                            order, the tests run in parallel ranges
 //   reseedprtdynamic(g, mesh)                the record's cells the seeds of the next build
 //   initprtdynamic(g, pmark, mesh, bdry, layers, limit)
 //                                            the whole build from the seeds; false as soon
@@ -36,9 +40,14 @@
 //
 // The face-point marks live in an array the caller keeps (pmark, one per face point), shared
 // by the records it builds: all 0 between builds; the grid itself keeps its face-point list.
-// The passes are serial over the lists, so the result does not depend on the thread count.
+// The growth passes are serial over the lists; the clearing and the seed tests run in
+// parallel, each entry written by one thread or only ever set to 0, and the seeds are
+// listed in the order given: the result does not depend on the thread count.
 #pragma once
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cstdint>
 
 #include "core/array.h"
@@ -59,6 +68,40 @@ inline void addprtseed(GridPartialGeometry& g, int32_t c) {
     if (g.cellmap(c) != 0) return;
     g.cellmap(c) = 1;
     g.cells(++g.ncells) = c;
+}
+template <class Element, class Seed>
+void addprtseeds(GridPartialGeometry& g, int32_t n, const Element& element, const Seed& seed) {
+    // each thread marks the seeds of its range of k, then lists them after the counts of
+    // the ranges before it (the elements are distinct and unmarked: no two threads write
+    // one entry)
+    constexpr int max_parts = 256;
+    int32_t counts[max_parts + 1] = {};
+    const int32_t base = g.ncells;
+    const int parts = std::min(omp_get_max_threads(), max_parts);
+#pragma omp parallel num_threads(parts)
+    {
+        const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+        const auto lo = static_cast<int32_t>(1 + static_cast<int64_t>(n) * t / nt);
+        const auto hi = static_cast<int32_t>(static_cast<int64_t>(n) * (t + 1) / nt);
+        int32_t c = 0;
+        for (int32_t k = lo; k <= hi; ++k) {
+            const int32_t i = element(k);
+            if (g.cellmap(i) == 0 && seed(i)) {
+                g.cellmap(i) = 1;
+                ++c;
+            }
+        }
+        counts[t + 1] = c;
+#pragma omp barrier
+#pragma omp single
+        for (int k = 0; k < nt; ++k) counts[k + 1] += counts[k];
+        int32_t pos = base + counts[t];
+        for (int32_t k = lo; k <= hi; ++k) {
+            const int32_t i = element(k);
+            if (g.cellmap(i) != 0) g.cells(++pos) = i;
+        }
+        if (t == nt - 1) g.ncells = pos;
+    }
 }
 void reseedprtdynamic(GridPartialGeometry& g, const gridgeometry::GridGeometry& mesh);
 bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh,

@@ -35,10 +35,8 @@ int32_t mark_seeds(SolverPartialGrid& p, const gridgeometry::GridGeometry& mesh,
     gpg::beginprtdynamic(c, &mesh);
     const GridPartialGeometry* cur = on_current ? p.current : nullptr;
     const int32_t n = cur != nullptr ? cur->ncells : mesh.ncells;
-    for (int32_t k = 1; k <= n; ++k) {
-        const int32_t i = cur != nullptr ? cur->cells(k) : k;
-        if (seed(i)) gpg::addprtseed(c, i);
-    }
+    if (cur != nullptr) gpg::addprtseeds(c, n, [&](int32_t k) { return cur->cells(k); }, seed);
+    else gpg::addprtseeds(c, n, [](int32_t k) { return k; }, seed);
     return n;
 }
 

@@ -11,6 +11,7 @@
 #include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "solver/q2d_engine.h"
+#include "solver/loop_chunk.h"
 #include "solver/q2d_partial_matrices.h"
 #include "state/network_unknowns.h"
 #include "state/xs_tables.h"
@@ -83,7 +84,7 @@ void newton_rows(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, const 
                  const GridPartialGeometry* span) {
     const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(rhs.size());
     int32_t bad = 0;
-#pragma omp parallel for schedule(static) reduction(max : bad)
+#pragma omp parallel for schedule(static, gridops::element_chunk) reduction(max : bad)
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t cell = pg != nullptr ? pg->cells(k) : k;
         const int32_t row = span != nullptr ? span->cellmap(cell) : k;
@@ -372,9 +373,21 @@ void computecellvolimbalance(SolverEngine& e, const hydraulicsetup::HydraulicSet
 #pragma omp parallel for schedule(static)
         for (int32_t k = 1; k <= n; ++k) computecellvolimbalanceextbdryflow(e, setup, k);
     }
+    // The boundary cells' imbalances added in cell order. Few cells hold one: the first and
+    // last cell that does are found in parallel, and the ordered sum runs between them
+    // (the cells left out hold 0, whose addition changes no sum that starts at +0).
+    const Array1<bool>& bdry = *e.is_bdry_cell;
+    const long n = e.cell_work.size();
+    long lo = n + 1, hi = 0;
+#pragma omp parallel for schedule(static) reduction(min : lo) reduction(max : hi)
+    for (long i = 1; i <= n; ++i)
+        if (bdry(i) && !(e.cell_work(i) == 0.0)) {
+            lo = std::min(lo, i);
+            hi = std::max(hi, i);
+        }
     double sum = 0.0;
-    for (long i = 1; i <= e.cell_work.size(); ++i)
-        if ((*e.is_bdry_cell)(i)) sum += e.cell_work(i);
+    for (long i = lo; i <= hi; ++i)
+        if (bdry(i)) sum += e.cell_work(i);
     e.vol_imbalance = sum;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "solver/sw_coeff.h"
+#include "solver/loop_chunk.h"
 
 namespace wep::solvercoeffsv {
 
@@ -39,7 +40,7 @@ void copy_over(const Array1<double>& src, Array1<double>& dst) {
     const long n = std::min(src.size(), dst.size());
     const double* from = src.data();
     double* to = dst.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static, gridops::element_chunk)
     for (long i = 0; i < n; ++i) to[i] = from[i];
 }
 
@@ -53,11 +54,11 @@ void copy_over(const Array2<double>& src, Array2<double>& dst) {
     if (rs == rd && rows == rs) {
         // the same column layout: one run of all the columns (static parallel loop)
         const long n = rows * cols;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static, gridops::element_chunk)
         for (long i = 0; i < n; ++i) to[i] = from[i];
         return;
     }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static, gridops::element_chunk)
     for (long j = 0; j < cols; ++j)
         for (long i = 0; i < rows; ++i) to[j * rd + i] = from[j * rs + i];
 }

@@ -3,6 +3,7 @@
 // friction, fitted face-point velocities, mixing Laplacians (first outer iteration only),
 // advected velocities and B-term.
 #include "solver/q2d_engine_lateral.h"
+#include "solver/loop_chunk.h"
 #include "solver/sw_coeff.h"
 
 namespace wep::solvercoeffsv {
@@ -12,7 +13,7 @@ namespace {
 // out = 0.5 (a + b) over the extent of out.
 void time_centre(const Array1<double>& a, const Array1<double>& b, Array1<double>& out) {
     const long n = out.size();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static, gridops::element_chunk)
     for (long i = 1; i <= n; ++i) out(i) = (a(i) + b(i)) * 0.5;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "solver/q2d_convergence.h"
 #include "solver/q2d_settings.h"
@@ -123,6 +125,63 @@ TEST(SolverConvergence, LargestCountedValue) {
     sc::SolverConvergence r;
     sc::computeoutercorrection(r, Array1<double>{nan, 4.0}, Array1<bool>{true, true});
     EXPECT_TRUE(std::isnan(r.outer_correction));  // a NaN at the first counted position stays
+}
+
+// Long vectors are scanned in parallel ranges: the winner must be the one scan's from the
+// first position, whatever the thread count, with NaNs and ties placed at range starts.
+TEST(SolverConvergence, LargestCountedValueOfLongVectorsOnAnyThreadCount) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const long n = 10007;
+    auto serial = [&](const Array1<double>& v, const Array1<bool>& counted) {
+        long win = 0;
+        double best = 0.0;
+        for (long k = 1; k <= n; ++k) {
+            if (!counted(k)) continue;
+            const double a = std::fabs(v(k));
+            if (win == 0 || a > best) {
+                win = k;
+                best = a;
+            }
+        }
+        return std::pair<long, double>(win, best);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<long, double>> set;  // positions and values over a field of 1.0
+        long uncounted_below;                      // positions below this are not counted
+    };
+    const std::vector<Case> cases = {
+        {"NaN first counted of the whole vector", {{1, nan}, {6000, 9.0}}, 0},
+        {"NaN first counted after uncounted ones", {{4001, nan}, {9000, 9.0}}, 4001},
+        {"NaN at the start of later ranges", {{1251, nan}, {2502, nan}, {3335, nan}, {5004, nan}, {7000, 3.0}}, 0},
+        {"ties across ranges keep the first", {{1300, -5.0}, {5003, 5.0}, {9999, 5.0}}, 0},
+        {"largest at the last position", {{n, 7.0}, {2, 6.0}}, 0},
+        {"nothing larger than the field", {}, 0},
+        {"nothing counted", {}, n + 1},
+    };
+    const int before = omp_get_max_threads();
+    for (const Case& c : cases) {
+        Array1<double> v(n);
+        Array1<bool> counted(n);
+        for (long k = 1; k <= n; ++k) {
+            v(k) = k % 3 == 0 ? -1.0 : 1.0;
+            counted(k) = k >= c.uncounted_below && k % 7 != 3;
+        }
+        for (const auto& [k, x] : c.set) {
+            v(k) = x;
+            counted(k) = true;
+        }
+        const auto [win, best] = serial(v, counted);
+        for (const int threads : {1, 3, 4, 8}) {
+            omp_set_num_threads(threads);
+            sc::SolverConvergence r;
+            sc::computeinnerresidual(r, v, counted);
+            EXPECT_EQ(r.inner_cell, win) << c.what << ", " << threads << " threads";
+            if (std::isnan(best)) EXPECT_TRUE(std::isnan(r.inner_residual)) << c.what;
+            else EXPECT_EQ(r.inner_residual, best) << c.what << ", " << threads << " threads";
+        }
+    }
+    omp_set_num_threads(before);
 }
 
 TEST(SolverConvergence, ResetAndTrimmedCorrection) {
