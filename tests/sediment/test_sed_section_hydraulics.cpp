@@ -192,6 +192,38 @@ TEST(SedSectionHydraulics, CursorAndBridgeStops) {
     }
 }
 
+// Several movable ranges on a flat 30 ft channel (walls at 0 and 30, 2 ft of water):
+// their limits become boundaries unless one lies within 0.001 of a boundary; each
+// range's slice adds its flow, width, area and perimeter; depth = area / width.
+TEST(SedSectionHydraulics, MovableRanges) {
+    auto xs = make_section({{0, 10}, {0, 0}, {30, 0}, {30, 10}}, {{0, 0.03f}}, 0, 30);
+    Work w;
+    w.st.ls_sed = 0;
+    w.st.rs_sed = 30;
+    w.st.is_multi_range = true;
+    w.st.num_mov_range = 3;
+    const float ranges[3][2] = {{5, 10}, {20, 25}, {25.0005f, 29.9995f}};  // the third adds no boundary
+    for (int r = 0; r < 3; ++r) {
+        w.st.mov_range_a(1, r + 1) = ranges[r][0];
+        w.st.mov_range_a(2, r + 1) = ranges[r][1];
+    }
+    sed_q_dist(2.0f, 300.0f, 0, *xs, w.xc, *w.o, w.set, w.c, w.st);
+    ASSERT_EQ(xs->q_dist.num, 5);
+    const float want[] = {0, 5, 10, 20, 25, 30};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(xs->q_dist.sta(i + 1), want[i]) << i;
+    // Slices 5..10 and 20..25 (interior, A 10, P 5) and, for the third range's midpoint
+    // 27.5, slice 25..30 (A 10, P 7 with its wall); the flow split by conveyance.
+    const double k_in = manning_k(0.03, 10, 5), k_wall = manning_k(0.03, 10, 7), k_mid = manning_k(0.03, 20, 10);
+    const double k_sum = 2 * k_in + 2 * k_wall + k_mid;
+    EXPECT_REL(w.c.q_sub_a(2), 300 * (2 * k_in + k_wall) / k_sum, 1e-4);
+    EXPECT_REL(w.c.top_width_a(2), 15.0, 1e-6);
+    EXPECT_REL(w.c.area_a(2), 30.0, 1e-5);
+    EXPECT_REL(w.c.wet_perim_a(2), 17.0, 1e-5);
+    EXPECT_REL(w.c.hyd_depth_a(2), 2.0, 1e-5);
+    EXPECT_REL(w.c.hyd_rad_a(2), 30.0 / 17.0, 1e-5);
+    EXPECT_REL(w.c.vel_a(2), w.c.q_sub_a(2) / 30.0, 1e-5);
+}
+
 // Window weights by position, side weights shared among the side's sections, the energy
 // slope option, and the fields the averaging keeps from the current record.
 TEST(SedSectionHydraulics, WindowAveraging) {
