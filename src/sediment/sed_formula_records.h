@@ -9,12 +9,18 @@
 // tons/day. A real at or above 1e38 is "not set" (wep::undefined).
 #pragma once
 
+#include <cstdint>
+
 #include "core/fixed_array.h"
 #include "core/markers.h"
 
 namespace wep {
 
-// Hydraulics of one sediment cross section for the increment.
+// Hydraulics of one sediment cross section for the increment. The section hydraulics
+// name some fields differently (their name -> field): q_total -> q, mann_n -> mann_n_ch,
+// q_a -> q_sub_a, depth_a -> hyd_depth_a, hr_a -> hyd_rad_a, efd_a -> eff_depth_a,
+// efw_a -> eff_width_a, width_a -> top_width_a, depth_tr_a -> depth_a, width_tr_a ->
+// width_a, wp_a -> wet_perim_a, k_a -> conv_a.
 struct sed_c {
     float q = 0.0f;                 // flow of the section (ft3/s)
     float wsel = 0.0f;              // water surface (ft)
@@ -41,6 +47,11 @@ struct sed_c {
     float wt_trans_max = 0.0f;      // mass available to the Thomas transfer (tons)
     float active_depth = 0.0f;      // active-layer thickness (ft)
     float d90_active = 0.0f, d65_active = 0.0f, d50_active = 0.0f;  // active-layer diameters (ft)
+    // Written by the section hydraulics along with the values above.
+    float eg = 0.0f;                // energy grade elevation of the section (ft)
+    float t_van_rijn = 0.0f;        // transport stage of the van Rijn predictor (set only by it)
+    float k_total = 0.0f;           // conveyance of the whole section (ft3/s)
+    int32_t nxs = 0;                // cross-section index the record was computed for
 };
 
 // Capacity and output record of a section: capacities by subsection, class and slot

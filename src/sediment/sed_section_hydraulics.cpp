@@ -1,0 +1,369 @@
+// Hydraulics of the movable bed of a sediment cross section.
+#include "sediment/sed_section_hydraulics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/text.h"
+#include "hydraulics/hydpar.h"
+#include "hydraulics/steady_movable_bed.h"
+#include "sediment/mod_sed_loads.h"
+#include "sediment/movable_bed.h"
+#include "sediment/sed_fractions.h"
+#include "services/mod_writ.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/topology.h"
+#include "state/xs_record.h"
+
+namespace wep {
+
+namespace {
+
+bool is_flow_set(float v) { return v < 1.0e38f; }
+
+float lowest_ground(const xs_i& xs) { return el_min_se(xs, 1); }
+
+bool has_pilot(const xs_i& xs) { return xs.pilot.is_pilot; }
+
+// True when every slice of the distribution has an undefined flow.
+bool all_flows_undefined(const q_dist_out& t) {
+    for (int i = 1; i <= t.num; ++i)
+        if (is_flow_set(t.val(i, 2))) return false;
+    return true;
+}
+
+// Whole-section depth and width: water surface less the lowest ground, area over it.
+void whole_depth_width(float ws, const xs_i& xs, const xs_o& o, float& depth, float& width) {
+    depth = ws - lowest_ground(xs);
+    const float a = o.hp.area(1);
+    width = depth > 0.0f && is_defined(a) ? a / depth : 0.0f;
+}
+
+float defined_or_0(float v) { return is_defined(v) && !std::isnan(v) ? v : 0.0f; }
+
+// Slice boundaries of the movable-bed hydraulics: first station, left limit when it
+// lies right of it, right limit, last station when it lies right of the right limit;
+// with several ranges each range's limits in station order unless a boundary lies
+// within 0.001 of it.
+void movable_slices(xs_i& xs, const sed_sta& st) {
+    const se_line& se = xs.se;
+    std::vector<float> b;
+    b.push_back(se.sta(1));
+    if (st.ls_sed > se.sta(1)) b.push_back(st.ls_sed);
+    b.push_back(st.rs_sed);
+    if (se.sta(se.num) > st.rs_sed) b.push_back(se.sta(se.num));
+    if (st.is_multi_range) {
+        for (int r = 1; r <= std::min(st.num_mov_range, 6); ++r)
+            for (int side = 1; side <= 2; ++side) {
+                const float s = st.mov_range_a(side, r);
+                const bool near_one =
+                    std::any_of(b.begin(), b.end(), [&](float x) { return std::fabs(x - s) <= 0.001f; });
+                if (!near_one) b.insert(std::upper_bound(b.begin(), b.end(), s), s);
+            }
+    }
+    const int nb = std::min<int>(static_cast<int>(b.size()), q_dist_sta_max);
+    for (int i = 1; i <= nb; ++i) xs.q_dist.sta(i) = b[i - 1];
+    xs.q_dist.num = nb - 1;
+}
+
+}  // namespace
+
+void sed_q_dist_eff(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_sta& st, float& efd, float& efw,
+                    float& q_eff) {
+    xc.is_q_dist = true;
+    xs.q_dist.is_on = true;
+    if (!sed_move_breaks(xs, st.ls_sed, st.rs_sed)) xs.q_dist.num = 0;
+    hydpar(ws, q, xs, xc, o);
+    const q_dist_out& t = o.q_dist;
+    const bool no_slices = !t.is_computed || t.num < 1;
+    if (no_slices || (has_pilot(xs) && !o.is_dry && all_flows_undefined(t))) {
+        q_eff = q;
+        whole_depth_width(ws, xs, o, efd, efw);
+        return;
+    }
+    q_eff = 0.0f;
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 1; i <= t.num; ++i) {
+        const float b0 = t.sta(i), b1 = t.sta(i + 1);
+        const float mid = 0.5f * (b0 + b1);
+        if (mid < st.ls_sed || mid > st.rs_sed || !is_flow_set(t.val(i, 2))) continue;
+        if (st.is_multi_range) {
+            int last = 0;
+            for (int r = 1; r <= std::min(st.num_mov_range, 6); ++r)
+                if (st.mov_range_a(1, r) <= mid) last = r;
+            if (last > 0 && !(mid < st.mov_range_a(2, last))) continue;
+        }
+        q_eff += t.val(i, 2);
+        const float a = t.val(i, 3), w = b1 - b0;
+        if (!(w > 0.0f) || !(a > 0.0f)) continue;
+        const float d = a / w;
+        const float ad = a * std::pow(d, 2.0f / 3.0f);
+        s1 += ad;
+        s2 += d * ad;
+    }
+    if (s1 > 0.0) {
+        efd = static_cast<float>(s2 / s1);
+        efw = static_cast<float>(s1 / std::pow(static_cast<double>(efd), 5.0 / 3.0));
+    } else {
+        q_eff = 0.0f;
+    }
+}
+
+void sed_q_mann(int32_t node, xs_i& xs, xs_o& o, const sed_i& set, sed_c& /*c*/, const sed_xs& sx) {
+    const sed_con_rec& con = mod_sed::sed_con;
+    Fixed1<float, 20> f;
+    sed_fraction(sx.cover.mass_a.data(), 0.0f, f, con.class_first, con.class_last, false);
+    sed_grade g;
+    for (int s = 1; s <= 3; ++s)
+        for (int k = 1; k <= 20; ++k) g.grad_a(s, k) = f(k);
+    sed_get_diam(g, mod_sed::class_size_a);
+    const float d50 = g.d50_a(1), d84 = g.d84_a(1), d90 = g.d90_a(1), d16 = g.d16_a(1);
+    if (!(d50 > 0.0f) || !(d84 > 0.0f) || !(d90 > 0.0f) || !(d16 > 0.0f)) return;
+    const float sigma = 0.5f * (d84 / d50 + d50 / d16);
+    const auto keep = [&](Array1<float>& arr, float n) {
+        if (n > 0.0f && node >= 1 && node <= arr.ubound()) arr(node) = n;
+    };
+    if (xs.is_n_brownlie) {
+        keep(mod_sed::brownlie_a, std_sed_brown(node, xs, o, sigma, d50));
+    } else if (xs.is_n_limerinos) {
+        keep(mod_sed::limerinos_a, std_sed_limerinos(set.viscosity, node, xs, o, d84));
+    } else if (xs.is_n_van_rijn) {
+        keep(mod_sed::van_rijn_a, std_sed_van_rijn(set.viscosity, node, xs, o, d90, d50, (set.temperature - 32.0f) / 1.8f));
+    }
+}
+
+void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
+                sed_sta& st) {
+    // 1. Effective depth and width; a dry movable bed widens the limits or stops.
+    float efd = c.eff_depth_a(2), efw = c.eff_width_a(2), q_eff = 0.0f;
+    sed_q_dist_eff(ws, q, xs, xc, o, st, efd, efw, q_eff);
+    if (q_eff == 0.0f || !is_flow_set(q_eff)) {
+        if (mod_sed::is_can_sed_sta_movable_expand) {
+            st.ls_sed = xs.se.sta(1);
+            st.rs_sed = xs.se.sta(xs.se.num);
+            sed_q_dist_eff(ws, q, xs, xc, o, st, efd, efw, q_eff);
+        } else if (!(has_pilot(xs) && ws > xs.pilot.el)) {
+            sed_no_flow_stop_q_dist(node);
+        }
+    }
+    // 2.
+    c.eff_depth_a.fill(efd);
+    c.eff_width_a.fill(efw);
+    // 3.-4. The movable bed as one slice (or one per range).
+    xc.is_q_dist = true;
+    xs.q_dist.is_on = true;
+    movable_slices(xs, st);
+    hydpar(ws, q, xs, xc, o);
+    // 5. Movable-bed roughness of the marked method.
+    const auto node_n = [&](const Array1<float>& arr) { return node >= 1 && node <= arr.ubound() ? arr(node) : 0.0f; };
+    const auto node_mark = [&](const Array1<int32_t>& arr) {
+        return node >= 1 && node <= arr.ubound() ? arr(node) : 0;
+    };
+    const bool have_sx = xs.nxs >= 1 && xs.nxs <= mod_sed::sed_xs_a.ubound();
+    const auto mann = [&] {
+        if (have_sx) sed_q_mann(node, xs, o, set, c, mod_sed::sed_xs_a(xs.nxs));
+    };
+    if (xs.is_n_brownlie) {
+        if (node_mark(mod_sed::i_brownlie_a) < 0) mann();
+        if (node_n(mod_sed::brownlie_a) > 0.0f) o.hp.n(3) = node_n(mod_sed::brownlie_a);
+    } else if (xs.is_n_limerinos) {
+        mann();
+        if (node_n(mod_sed::limerinos_a) > 0.0f) o.hp.n(3) = node_n(mod_sed::limerinos_a);
+    } else if (xs.is_n_van_rijn) {
+        if (node_n(mod_sed::van_rijn_a) > 0.0f) {
+            mann();
+            o.hp.n(3) = node_n(mod_sed::van_rijn_a);
+        }
+    }
+    // 6. Section values.
+    c.q = q;
+    c.wsel = ws;
+    c.eg = o.hp.eg;
+    c.nxs = xs.nxs;
+    c.mann_n_ch = o.hp.n(3);
+    c.k_total = o.hp.k(1);
+    c.slope = c.k_total > 0.0f && is_defined(c.k_total) ? (q / c.k_total) * (q / c.k_total) : 0.0f;
+    const q_dist_out& t = o.q_dist;
+    const int i_mov = st.ls_sed > xs.se.sta(1) ? 2 : 1;  // the movable-bed slice (single range)
+    const bool mov_dry = i_mov > t.num || t.val(i_mov, 2) == 0.0f || !is_flow_set(t.val(i_mov, 2));
+    float area = 0.0f, wp = 0.0f;
+    // 7. Whole-section fallback.
+    if (t.num <= 1 || !t.is_computed ||
+        (!st.is_multi_range && has_pilot(xs) && mov_dry && ws > xs.pilot.el)) {
+        float depth = 0.0f, width = 0.0f;
+        whole_depth_width(ws, xs, o, depth, width);
+        c.q_sub_a(2) = q;
+        c.hyd_depth_a(2) = depth;
+        c.top_width_a(2) = width;
+        c.vel_a.fill(o.hp.vel(1));
+        c.conv_a.fill(o.hp.k(1));
+        c.area_a.fill(o.hp.area(1));
+        c.wet_perim_a.fill(o.hp.wp(1));
+        c.hyd_rad_a.fill(depth);
+    } else {
+        if (!st.is_multi_range) {
+            // 8. The movable-bed slice.
+            if (has_pilot(xs) && !o.is_dry && !is_flow_set(t.val(i_mov, 2))) {
+                float depth = 0.0f, width = 0.0f;
+                whole_depth_width(ws, xs, o, depth, width);
+                c.q_sub_a(2) = q;
+                c.top_width_a(2) = efd > 0.0f ? o.hp.area(1) / efd : 0.0f;
+                c.hyd_depth_a(2) = depth;
+                c.vel_a.fill(o.hp.vel(1));
+                c.conv_a.fill(o.hp.k(1));
+                area = o.hp.area(1);
+                wp = o.hp.wp(1);
+            } else {
+                c.q_sub_a.fill(t.val(i_mov, 2));
+                c.top_width_a.fill(t.sta(i_mov + 1) - t.sta(i_mov));
+                c.hyd_depth_a.fill(t.val(i_mov, 8));
+                c.vel_a.fill(t.val(i_mov, 9));
+                c.conv_a.fill(t.val(i_mov, 7));
+                area = t.val(i_mov, 3);
+                wp = t.val(i_mov, 4);
+            }
+        } else {
+            float fq = 0.0f, fw = 0.0f, fk = 0.0f;
+            for (int r = 1; r <= std::min(st.num_mov_range, 6); ++r) {
+                const float mid = 0.5f * (st.mov_range_a(1, r) + st.mov_range_a(2, r));
+                for (int i = 1; i <= t.num; ++i) {
+                    if (!(t.sta(i) < mid && mid < t.sta(i + 1)) || !is_flow_set(t.val(i, 2))) continue;
+                    fq += t.val(i, 2);
+                    fw += t.sta(i + 1) - t.sta(i);
+                    fk += defined_or_0(t.val(i, 7));
+                    area += t.val(i, 3);
+                    wp += t.val(i, 4);
+                }
+            }
+            c.q_sub_a.fill(fq);
+            c.top_width_a.fill(fw);
+            c.conv_a.fill(fk);
+            if (fw > 0.0f) c.hyd_depth_a.fill(area / fw);
+            if (area > 0.0f) c.vel_a.fill(fq / area);
+        }
+        // 9.
+        c.area_a.fill(area);
+        c.wet_perim_a.fill(wp);
+        if (wp > 0.0f && wp < 1.0e38f) c.hyd_rad_a.fill(area / wp);
+        else c.hyd_rad_a = c.hyd_depth_a;
+    }
+    // 10. Depth and width for the transport functions.
+    if (set.depth_method == 1) {
+        c.depth_a = c.eff_depth_a;
+        c.width_a = c.eff_width_a;
+    } else if (set.depth_method == 2) {
+        c.depth_a = c.hyd_depth_a;
+        c.width_a = c.top_width_a;
+    } else if (set.depth_method == 3) {
+        c.depth_a = c.hyd_rad_a;
+        c.width_a = c.top_width_a;
+    }
+}
+
+void sed_hyd_ave(const sed_c* win, int n, int p, sed_c& res, float c_us, float cs_us, float c_main, float cs_main,
+                 float c_ds, float cs_ds) {
+    if (win == nullptr || n < 1 || p < 1 || p > n) return;
+    res = win[p - 1];
+    Fixed1<float, 3>* f[] = {&res.q_sub_a, &res.hyd_depth_a, &res.top_width_a, &res.depth_a, &res.width_a,
+                             &res.vel_a, &res.area_a, &res.wet_perim_a, &res.conv_a};
+    for (auto* a : f) a->fill(0.0f);
+    res.slope = 0.0f;
+    for (int i = 1; i <= n; ++i) {
+        const sed_c& w = win[i - 1];
+        const float c = i < p ? c_us : (i == p ? c_main : c_ds);
+        const float cs = i < p ? cs_us : (i == p ? cs_main : cs_ds);
+        const Fixed1<float, 3>* g[] = {&w.q_sub_a, &w.hyd_depth_a, &w.top_width_a, &w.depth_a, &w.width_a,
+                                       &w.vel_a, &w.area_a, &w.wet_perim_a, &w.conv_a};
+        for (int k = 0; k < 9; ++k) (*f[k])(2) += c * (*g[k])(2);
+        res.slope += cs * w.slope;
+    }
+}
+
+void sed_hyd(const sed_con_rec& con, const sed_xs& sx, const sed_i& set, const sed_c* win, int n, int p, sed_c& res) {
+    float c_us = set.wt_us, c_main = set.wt_main, c_ds = set.wt_ds;
+    if (p == 1) {
+        c_us = 0.0f;
+        c_main = set.wt_main_first;
+        c_ds = set.wt_ds_first;
+    } else if (p == n && n > 1) {
+        c_us = set.wt_us_last;
+        c_main = set.wt_main_last;
+        c_ds = 0.0f;
+    }
+    const int n_us = p - 1, n_ds = n - p;
+    if (n_us > 1) c_us /= static_cast<float>(n_us);
+    if (n_ds > 1) c_ds /= static_cast<float>(n_ds);
+    sed_hyd_ave(win, n, p, res, c_us, c_us, c_main, c_main, c_ds, c_ds);
+    if (con.is_eg_slope && p > 1 && p <= n) {
+        const float up = (win[p - 2].eg - win[p - 1].eg) / sx.length_us_cv;
+        if (p < n) {
+            const float down = (win[p - 1].eg - win[p].eg) / sx.length_ds_cv;
+            res.slope = 0.5f * (up + down);
+        } else {
+            res.slope = up;
+        }
+    }
+}
+
+void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
+    area = vel = area2 = 0.0f;
+    if (ics < 1 || ics > mod_tepo::ics2node.ubound() || ics > mod_ccomp::z.ubound()) return;
+    const int32_t ns = mod_tepo::ics2node(ics);
+    auto xs = std::make_unique<xs_i>();
+    auto o = std::make_unique<xs_o>();
+    md_xs_i(ns, *xs);
+    xs->is_n_tab_q = false;
+    xs->is_n_seas = false;
+    xs_ctl xc;
+    u_xs_c(xc);
+    hydpar(mod_ccomp::z(ics), 1.0f, *xs, xc, *o);
+    area = o->hp.area(1);
+    if (area > 1.0e38f) area = 0.0f;
+    vel = o->hp.vel(1);
+    area2 = area;
+}
+
+void sed_node_names(int32_t node, std::string& river, std::string& reach, std::string& rs) {
+    river.clear();
+    reach.clear();
+    rs.clear();
+    if (node < 1 || node > mod_data::node_a.ubound()) return;
+    const ::wep::node& nd = mod_data::node_a(node);
+    rs = trim(nd.rs_text);
+    const int32_t r = nd.reach_pt;
+    if (r >= 1 && r <= mod_cbnd::river_name.ubound()) river = trim(mod_cbnd::river_name(r));
+    if (r >= 1 && r <= mod_cbnd::reach_name.ubound()) reach = trim(mod_cbnd::reach_name(r));
+}
+
+void sed_no_flow_stop_q_dist(int32_t node) {
+    std::string river, reach, rs;
+    sed_node_names(node, river, reach, rs);
+    mod_writ::line_a.clear();
+    mod_writ::error_stop(std::vector<std::string>{
+        "FONT= RED", "", "No flow in channel at river/station", river + " " + reach + " " + rs,
+        "(channel may have overfilled with sediment).", "FONT= BLACK", "",
+        "To automatically extend bed limits use the option:",
+        "Move Mobile Bed Limits to XS Extent if the Channel Fills",
+        "available under Sediment Options > Bed Change Options.", ""});
+}
+
+void sed_no_flow_stop_hyd_q(const sed_con_rec& /*con*/, int32_t node) {
+    std::string river, reach, rs;
+    sed_node_names(node, river, reach, rs);
+    mod_writ::error_stop(std::vector<std::string>{"FONT= RED LARGE", "", "ERROR during Sediment Simulation",
+                                                  "FONT= RED", "", " No flow in channel",
+                                                  " (channel may have overfilled with sediment)",
+                                                  " at river/station ", river + "    " + rs});
+}
+
+void sed_no_flow_stop_hyd_q_br(const sed_con_rec& /*con*/, int32_t node) {
+    std::string river, reach, rs;
+    sed_node_names(node, river, reach, rs);
+    mod_writ::error_stop(std::vector<std::string>{" No flow in channel (channel overfilled with sediment)",
+                                                  " at river/station ", river + "    " + rs});
+}
+
+}  // namespace wep

@@ -1,0 +1,282 @@
+// Hydraulics of the movable bed against closed forms of rectangular and trapezoidal
+// sections: effective depth and width, the movable-bed slice, the whole-section
+// fallback, the widening of the movable limits, the window averaging and the no-flow
+// stops with their lines, the failure ending and a non-zero exit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/run_stop.h"
+#include "hydraulics/xs_fixture.h"
+#include "sediment/sed_section_hydraulics.h"
+#include "state/node.h"
+#include "state/topology.h"
+#include "host_lines.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+using test::make_result;
+using test::make_section;
+using test::manning_k;
+
+const std::string failure_ending = "FONT= RED LARGE\n\nUnsteady flow encountered an error.\n\nFONT= NORMAL\n";
+
+struct Work {
+    std::unique_ptr<xs_o> o = make_result();
+    xs_ctl xc;
+    sed_sta st;
+    sed_i set;
+    sed_c c;
+};
+
+// A rectangle 10 wide, walls to 20, movable across the bottom, 2 ft of water and 100
+// cfs: effective depth = depth, effective width = width; the movable slice is the whole
+// flow (A 20, P 14, V 5); slope (Q/K)^2.
+TEST(SedSectionHydraulics, RectangleEffectiveDepthIsTheDepth) {
+    auto xs = make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {10, 20}, {15, 20}}, {{-5, 0.03f}}, 0, 10);
+    Work w;
+    w.st.ls_sed = 0;
+    w.st.rs_sed = 10;
+    w.set.depth_method = 1;
+    float efd = 0, efw = 0, q_eff = 0;
+    sed_q_dist_eff(2.0f, 100.0f, *xs, w.xc, *w.o, w.st, efd, efw, q_eff);
+    EXPECT_REL(efd, 2.0, 1e-5);
+    EXPECT_REL(efw, 10.0, 1e-5);
+    EXPECT_REL(q_eff, 100.0, 1e-5);
+    sed_q_dist(2.0f, 100.0f, 0, *xs, w.xc, *w.o, w.set, w.c, w.st);
+    for (int s = 1; s <= 3; ++s) {
+        EXPECT_REL(w.c.eff_depth_a(s), 2.0, 1e-5);
+        EXPECT_REL(w.c.eff_width_a(s), 10.0, 1e-5);
+        EXPECT_REL(w.c.q_sub_a(s), 100.0, 1e-5);
+        EXPECT_REL(w.c.top_width_a(s), 10.0, 1e-5);
+        EXPECT_REL(w.c.hyd_depth_a(s), 2.0, 1e-5);
+        EXPECT_REL(w.c.vel_a(s), 5.0, 1e-5);
+        EXPECT_REL(w.c.area_a(s), 20.0, 1e-5);
+        EXPECT_REL(w.c.wet_perim_a(s), 14.0, 1e-5);
+        EXPECT_REL(w.c.hyd_rad_a(s), 20.0 / 14.0, 1e-5);
+        EXPECT_REL(w.c.depth_a(s), 2.0, 1e-5);   // depth method 1: effective values
+        EXPECT_REL(w.c.width_a(s), 10.0, 1e-5);
+    }
+    const double k = manning_k(0.03, 20, 14);
+    EXPECT_REL(w.c.k_total, k, 1e-5);
+    EXPECT_REL(w.c.slope, (100 / k) * (100 / k), 1e-4);
+    EXPECT_EQ(w.c.q, 100.0f);
+    EXPECT_EQ(w.c.wsel, 2.0f);
+}
+
+// Trapezoid, bottom 10..20 at 0, sides 1:1 up to 10 ft at 0 and 30; limits 5..25 at
+// 4 ft: slices 5..10 and 20..25 (A 8, T 5, D 1.6) and 10..20 (A 40, D 4):
+// D_e = sum(D A D^(2/3)) / sum(A D^(2/3)), W_e = sum(A D^(2/3)) / D_e^(5/3).
+TEST(SedSectionHydraulics, TrapezoidEffectiveDepthAndWidth) {
+    auto xs = make_section({{0, 10}, {10, 0}, {20, 0}, {30, 10}}, {{0, 0.03f}}, 10, 20);
+    Work w;
+    w.st.ls_sed = 5;
+    w.st.rs_sed = 25;
+    float efd = 0, efw = 0, q_eff = 0;
+    sed_q_dist_eff(4.0f, 100.0f, *xs, w.xc, *w.o, w.st, efd, efw, q_eff);
+    const double s1 = 2 * 8 * std::pow(1.6, 2.0 / 3.0) + 40 * std::pow(4.0, 2.0 / 3.0);
+    const double s2 = 2 * 1.6 * 8 * std::pow(1.6, 2.0 / 3.0) + 4 * 40 * std::pow(4.0, 2.0 / 3.0);
+    const double de = s2 / s1;
+    EXPECT_REL(efd, de, 1e-5);
+    EXPECT_REL(efw, s1 / std::pow(de, 5.0 / 3.0), 1e-5);
+    EXPECT_REL(q_eff, 100.0, 1e-4);  // the whole flow is inside the limits
+    // The movable slice 5..25 of the section record: A 56, width 20; depth method 2.
+    w.set.depth_method = 2;
+    sed_q_dist(4.0f, 100.0f, 0, *xs, w.xc, *w.o, w.set, w.c, w.st);
+    EXPECT_EQ(xs->q_dist.num, 3);
+    EXPECT_REL(w.c.area_a(2), 56.0, 1e-5);
+    EXPECT_REL(w.c.top_width_a(2), 20.0, 1e-5);
+    EXPECT_REL(w.c.hyd_depth_a(2), 56.0 / 18.0, 1e-5);  // area over the wet top width (6..24)
+    EXPECT_REL(w.c.q_sub_a(2), 100.0, 1e-4);
+    EXPECT_REL(w.c.depth_a(2), 56.0 / 18.0, 1e-5);
+    EXPECT_REL(w.c.width_a(2), 20.0, 1e-5);
+}
+
+// Limits at the section's ends give one slice: whole-section values in the middle slot
+// (depth = WS - lowest ground, width = area / depth) and the radius = that depth.
+TEST(SedSectionHydraulics, OneSliceTakesTheWholeSection) {
+    auto xs = make_section({{0, 10}, {10, 0}, {20, 0}, {30, 10}}, {{0, 0.03f}}, 10, 20);
+    Work w;
+    w.st.ls_sed = 0;
+    w.st.rs_sed = 30;
+    w.set.depth_method = 3;
+    sed_q_dist(4.0f, 50.0f, 0, *xs, w.xc, *w.o, w.set, w.c, w.st);
+    EXPECT_EQ(w.c.q_sub_a(2), 50.0f);
+    EXPECT_REL(w.c.hyd_depth_a(2), 4.0, 1e-6);
+    EXPECT_REL(w.c.top_width_a(2), 56.0 / 4.0, 1e-5);
+    for (int s = 1; s <= 3; ++s) {
+        EXPECT_REL(w.c.area_a(s), 56.0, 1e-5);
+        EXPECT_REL(w.c.hyd_rad_a(s), 4.0, 1e-6);
+        EXPECT_REL(w.c.depth_a(s), 4.0, 1e-6);  // depth method 3: the radius
+    }
+    EXPECT_FALSE(std::isnan(w.c.slope));
+}
+
+// A dry movable bed widens the limits to the section when allowed (a lasting change);
+// otherwise the run stops with the lines of the no-flow stop, the failure ending and a
+// non-zero exit status.
+TEST(SedSectionHydraulics, DryMovableBedWidensOrStops) {
+    auto xs = make_section({{0, 10}, {10, 0}, {20, 0}, {30, 10}}, {{0, 0.03f}}, 10, 20);
+    Work w;
+    w.st.ls_sed = 25;  // 25..30 lies above 4 ft of water
+    w.st.rs_sed = 30;
+    mod_sed::is_can_sed_sta_movable_expand = true;
+    sed_q_dist(4.0f, 100.0f, 0, *xs, w.xc, *w.o, w.set, w.c, w.st);
+    EXPECT_EQ(w.st.ls_sed, 0.0f);
+    EXPECT_EQ(w.st.rs_sed, 30.0f);
+    EXPECT_FALSE(std::isnan(w.c.eff_depth_a(2)));
+
+    mod_sed::is_can_sed_sta_movable_expand = false;
+    mod_data::node_a.allocate(1);
+    mod_data::node_a(1).reach_pt = 1;
+    mod_data::node_a(1).rs_text = "1250    ";
+    mod_cbnd::river_name.allocate(1);
+    mod_cbnd::reach_name.allocate(1);
+    mod_cbnd::river_name(1) = "Muddy Creek     ";
+    mod_cbnd::reach_name(1) = "Upper           ";
+    Work w2;
+    w2.st.ls_sed = 25;
+    w2.st.rs_sed = 30;
+    test::CaptureOutput out;
+    try {
+        sed_q_dist(4.0f, 100.0f, 1, *xs, w2.xc, *w2.o, w2.set, w2.c, w2.st);
+        FAIL() << "no stop";
+    } catch (const RunStop& stop) {
+        EXPECT_NE(stop.exit_status(), 0);
+    }
+    const std::string want = test::lines({"FONT= RED", "", "No flow in channel at river/station",
+                                          "Muddy Creek Upper 1250", "(channel may have overfilled with sediment).",
+                                          "FONT= BLACK", "", "To automatically extend bed limits use the option:",
+                                          "Move Mobile Bed Limits to XS Extent if the Channel Fills",
+                                          "available under Sediment Options > Bed Change Options.", ""});
+    const std::string got = test::host(out.text());
+    EXPECT_EQ(got.find(want), 0u) << got;
+    EXPECT_NE(got.find(failure_ending), std::string::npos) << got;
+}
+
+// The other two stops: their lines, the failure ending, a non-zero exit.
+TEST(SedSectionHydraulics, CursorAndBridgeStops) {
+    mod_data::node_a.allocate(1);
+    mod_data::node_a(1).reach_pt = 1;
+    mod_data::node_a(1).rs_text = "77";
+    mod_cbnd::river_name.allocate(1);
+    mod_cbnd::reach_name.allocate(1);
+    mod_cbnd::river_name(1) = "Red";
+    mod_cbnd::reach_name(1) = "Lower";
+    struct Case {
+        void (*stop)(const sed_con_rec&, int32_t);
+        std::vector<std::string> lines;
+    } cases[] = {
+        {sed_no_flow_stop_hyd_q,
+         {"FONT= RED LARGE", "", "ERROR during Sediment Simulation", "FONT= RED", "", " No flow in channel",
+          " (channel may have overfilled with sediment)", " at river/station", "Red    77"}},
+        {sed_no_flow_stop_hyd_q_br,
+         {" No flow in channel (channel overfilled with sediment)", " at river/station", "Red    77"}},
+    };
+    for (const Case& c : cases) {
+        test::CaptureOutput out;
+        int status = 0;
+        try {
+            c.stop(mod_sed::sed_con, 1);
+        } catch (const RunStop& stop) {
+            status = stop.exit_status();
+        }
+        EXPECT_NE(status, 0);
+        const std::string got = test::host(out.text());
+        EXPECT_EQ(got.find(test::lines(c.lines)), 0u) << got;
+        EXPECT_NE(got.find(failure_ending), std::string::npos) << got;
+    }
+}
+
+// Several movable ranges on a flat 30 ft channel (walls at 0 and 30, 2 ft of water):
+// their limits become boundaries unless one lies within 0.001 of a boundary; each
+// range's slice adds its flow, width, area and perimeter; depth = area / width.
+TEST(SedSectionHydraulics, MovableRanges) {
+    auto xs = make_section({{0, 10}, {0, 0}, {30, 0}, {30, 10}}, {{0, 0.03f}}, 0, 30);
+    Work w;
+    w.st.ls_sed = 0;
+    w.st.rs_sed = 30;
+    w.st.is_multi_range = true;
+    w.st.num_mov_range = 3;
+    const float ranges[3][2] = {{5, 10}, {20, 25}, {25.0005f, 29.9995f}};  // the third adds no boundary
+    for (int r = 0; r < 3; ++r) {
+        w.st.mov_range_a(1, r + 1) = ranges[r][0];
+        w.st.mov_range_a(2, r + 1) = ranges[r][1];
+    }
+    sed_q_dist(2.0f, 300.0f, 0, *xs, w.xc, *w.o, w.set, w.c, w.st);
+    ASSERT_EQ(xs->q_dist.num, 5);
+    const float want[] = {0, 5, 10, 20, 25, 30};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(xs->q_dist.sta(i + 1), want[i]) << i;
+    // Slices 5..10 and 20..25 (interior, A 10, P 5) and, for the third range's midpoint
+    // 27.5, slice 25..30 (A 10, P 7 with its wall); the flow split by conveyance.
+    const double k_in = manning_k(0.03, 10, 5), k_wall = manning_k(0.03, 10, 7), k_mid = manning_k(0.03, 20, 10);
+    const double k_sum = 2 * k_in + 2 * k_wall + k_mid;
+    EXPECT_REL(w.c.q_sub_a(2), 300 * (2 * k_in + k_wall) / k_sum, 1e-4);
+    EXPECT_REL(w.c.top_width_a(2), 15.0, 1e-6);
+    EXPECT_REL(w.c.area_a(2), 30.0, 1e-5);
+    EXPECT_REL(w.c.wet_perim_a(2), 17.0, 1e-5);
+    EXPECT_REL(w.c.hyd_depth_a(2), 2.0, 1e-5);
+    EXPECT_REL(w.c.hyd_rad_a(2), 30.0 / 17.0, 1e-5);
+    EXPECT_REL(w.c.vel_a(2), w.c.q_sub_a(2) / 30.0, 1e-5);
+}
+
+// Window weights by position, side weights shared among the side's sections, the energy
+// slope option, and the fields the averaging keeps from the current record.
+TEST(SedSectionHydraulics, WindowAveraging) {
+    sed_i set;
+    set.wt_main = 0.5f;
+    set.wt_us = 0.3f;
+    set.wt_ds = 0.2f;
+    set.wt_main_first = 0.6f;
+    set.wt_ds_first = 0.4f;
+    set.wt_main_last = 0.7f;
+    set.wt_us_last = 0.3f;
+    std::vector<sed_c> win(4);
+    for (int i = 0; i < 4; ++i) {
+        win[i].q_sub_a.fill(10.0f * (i + 1));
+        win[i].vel_a.fill(1.0f + i);
+        win[i].slope = 0.001f * (i + 1);
+        win[i].eg = 100.0f - i;
+        win[i].hyd_rad_a.fill(7.0f + i);
+        win[i].eff_depth_a.fill(3.0f + i);
+    }
+    sed_con_rec con;
+    sed_xs sx;
+    sx.length_us_cv = 100.0f;
+    sx.length_ds_cv = 200.0f;
+    struct Case {
+        int n, p;
+        double q;  // expected middle q
+    } cases[] = {
+        {1, 1, 0.6 * 10},                               // one section: first weights, no neighbours
+        {4, 1, 0.6 * 10 + 0.4 / 3 * (20 + 30 + 40)},    // first: ds weight shared by 3
+        {2, 2, 0.3 * 10 + 0.7 * 20},                    // last of two: us weight undivided
+        {4, 3, 0.3 / 2 * (10 + 20) + 0.5 * 30 + 0.2 * 40},  // interior
+    };
+    for (const Case& c : cases) {
+        sed_c res;
+        sed_hyd(con, sx, set, win.data(), c.n, c.p, res);
+        EXPECT_REL(res.q_sub_a(2), c.q, 1e-5) << c.n << " " << c.p;
+        EXPECT_EQ(res.q_sub_a(1), 0.0f);
+        EXPECT_EQ(res.q_sub_a(3), 0.0f);
+        EXPECT_EQ(res.hyd_rad_a(2), win[c.p - 1].hyd_rad_a(2));  // kept from the current record
+        EXPECT_EQ(res.eff_depth_a(1), win[c.p - 1].eff_depth_a(1));
+    }
+    // Energy slope: interior the mean of the two sides, last the upstream side alone,
+    // first the weighted friction slopes.
+    con.is_eg_slope = true;
+    sed_c res;
+    sed_hyd(con, sx, set, win.data(), 4, 3, res);
+    EXPECT_REL(res.slope, 0.5 * (1.0 / 100 + 1.0 / 200), 1e-5);
+    sed_hyd(con, sx, set, win.data(), 4, 4, res);
+    EXPECT_REL(res.slope, 1.0 / 100, 1e-5);
+    sed_hyd(con, sx, set, win.data(), 4, 1, res);
+    EXPECT_REL(res.slope, 0.6 * 0.001 + 0.4 / 3 * (0.002 + 0.003 + 0.004), 1e-5);
+}
+
+}  // namespace
+}  // namespace wep
