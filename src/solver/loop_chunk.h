@@ -8,6 +8,6 @@
 
 namespace wep::gridops {
 
-inline constexpr int element_chunk = 256;
+inline constexpr int element_chunk = 2048;
 
 }  // namespace wep::gridops
