@@ -31,18 +31,6 @@ using namespace mod_sed;
 const std::vector<std::string> sed_read_lines{" An error occurred while reading sediment data", " at  ",
                                               std::string(read_support::review_line)};
 
-// One record of the layout: a malformed field is the sediment read error, an end of
-// file the input layer's end-of-file error.
-template <class Read>
-void record(Read&& read) {
-    try {
-        read();
-    } catch (const FieldError& e) {
-        sed_read_stop(e);
-    } catch (const IoError& e) {
-        read_support::stop_on_io_error(e);
-    }
-}
 
 [[noreturn]] void refuse(const TextFile& f, const std::string& what) { sed_read_refuse(f, what); }
 
@@ -94,8 +82,8 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
     }
 
     int32_t num_lines = 0;
-    record([&] { s.name = FieldCursor(f).a(32); });
-    record([&] {
+    sed_record([&] { s.name = FieldCursor(f).a(32); });
+    sed_record([&] {
         FieldCursor c(f);
         s.node_first = c.i(8);
         s.node_last = c.i(8);
@@ -125,7 +113,7 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
     ms_init_sed_nsec(i, s.num_node);
 
     float g_spec = 0.0f;
-    record([&] {
+    sed_record([&] {
         FieldCursor c(f);
         s.temperature = c.f(8);
         g_spec = c.f(8);
@@ -134,7 +122,7 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
         s.is_all_classes = c.l(8);
     });
     g_spec_g_a.fill(g_spec);  // c
-    record([&] {
+    sed_record([&] {
         FieldCursor c(f);
         for (int k = 1; k <= 3; ++k) s.grade.d90_a(k) = c.f(8);
         for (int k = 1; k <= 3; ++k) s.grade.d84_a(k) = c.f(8);
@@ -142,7 +130,7 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
     });
     float grad[3][20];
     for (int g = 0; g < 3; ++g)
-        record([&] {
+        sed_record([&] {
             const std::vector<float> v = read_real_list(f, 20, 10, 8);
             for (int k = 0; k < 20; ++k) grad[g][k] = v[k];
         });
@@ -178,7 +166,7 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
         mod_data::size.num_wsel_chg = 0;
     // i: Colby corrections.
     if (s.is_colby)
-        record([&] {
+        sed_record([&] {
             FieldCursor c(f);
             s.is_colby_fines = c.l(8);
             s.is_colby_temp = c.l(8);
@@ -192,7 +180,7 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
         for (int32_t l = 1; l <= num_lines; ++l) {
             int32_t n = 0;
             float sta_l = 0.0f, sta_r = 0.0f, len = 0.0f;
-            record([&] {
+            sed_record([&] {
                 FieldCursor c(f);
                 n = c.i(8);
                 sta_l = c.f(8);
@@ -217,12 +205,12 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
         s.num_node = s.node_last - s.node_first;
     }
     // k, l: transport functions.
-    record([&] { s.num_func = FieldCursor(f).i(8); });
+    sed_record([&] { s.num_func = FieldCursor(f).i(8); });
     s.is_pot_a.fill(false);
     s.grain_shear_method = 0;
     for (int32_t l = 1; l <= s.num_func; ++l) {
         std::string name;
-        record([&] { name = rtrim(FieldCursor(f).a(80)); });
+        sed_record([&] { name = rtrim(FieldCursor(f).a(80)); });
         if (name == "Ackers-White") {
             s.is_aw = true;
             s.is_pot_a(1) = true;
@@ -248,7 +236,7 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
         }
     }
     // m: profiles reported.
-    record([&] {
+    sed_record([&] {
         const std::vector<bool> v = read_logical_list(f, job.num_prof);
         if (!s.prof_a.allocated() || s.prof_a.size() < job.num_prof) s.prof_a.allocate(std::max(job.num_prof, 0));
         for (int32_t k = 1; k <= job.num_prof; ++k) s.prof_a(k) = v[k - 1];
@@ -258,7 +246,7 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
 // The run-file layout of parameter sets (records 1 to 13, then the class kinds).
 void read_sed_layout(job_c& job, TextFile& f) {
     int32_t num_set = 0;
-    record([&] { num_set = FieldCursor(f).i(8); });
+    sed_record([&] { num_set = FieldCursor(f).i(8); });
     job.w24 = num_set;
     if (num_set > sed_i_a.ubound())
         refuse(f, std::to_string(num_set) + " parameter sets; the model has room for " +

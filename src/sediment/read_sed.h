@@ -15,6 +15,9 @@
 //                                        line and the value that cannot be used
 //   sed_set_class_kinds()                class kinds and the mean specific gravity of the
 //                                        class range in use
+//   sed_record(read)                     reads one record: a malformed field is the sediment
+//                                        read error, an end of file or an unreadable file the
+//                                        input layer's failure path
 //
 // Reads the run file on `unit` (fixed columns: I8, F8, L8, A32, A80; lists of ten a line).
 // Writes mod_sed::sed_con defaults, sed_i_a, sed_sta_a, the grain-class kind tables,
@@ -30,6 +33,7 @@
 #include "core/field_reader.h"
 #include "core/fixed_array.h"
 #include "core/io_error.h"
+#include "input/read_support.h"
 #include "state/node.h"
 
 namespace wep {
@@ -43,6 +47,17 @@ void sedlibgraindiameterfrompercentfiner(float p, int n, const float* size, cons
 [[noreturn]] void sed_read_stop(const IoError& e);
 [[noreturn]] void sed_read_refuse(const TextFile& f, const std::string& what);
 void sed_set_class_kinds();
+
+template <class Read>
+void sed_record(Read&& read) {
+    try {
+        read();
+    } catch (const FieldError& e) {
+        sed_read_stop(e);
+    } catch (const IoError& e) {
+        read_support::stop_on_io_error(e);
+    }
+}
 
 namespace mod_sed {
 extern Array1<float> sed_cum_length_a;  // cumulative channel length of a sediment node (ft), by node

@@ -30,18 +30,6 @@ namespace {
 
 using namespace mod_sed;
 
-// A record of this step: a malformed field is the sediment read error, an end of file
-// the input layer's end-of-file error.
-template <class Read>
-void load_record(Read&& read) {
-    try {
-        read();
-    } catch (const FieldError& e) {
-        sed_read_stop(e);
-    } catch (const IoError& e) {
-        read_support::stop_on_io_error(e);
-    }
-}
 
 // A count read from the file that sizes what follows, bounded by what the file holds.
 void check_count(const TextFile& f, long n, long per_line, const std::string& what) {
@@ -186,19 +174,19 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
         read_support::stop_on_io_error(e);
     }
     int32_t n_lw = 0;
-    load_record([&] { n_lw = FieldCursor(f).i(8); });
+    sed_record([&] { n_lw = FieldCursor(f).i(8); });
     check_count(f, n_lw, 1, "lateral structures with a sediment diversion");
     ms_init_sed_lw(n_lw);
     for (int32_t k = 1; k <= n_lw; ++k)
-        load_record([&] {
+        sed_record([&] {
             FieldCursor c(f);
             sed_lw_a(k, 1) = c.i(8);
             sed_lw_a(k, 2) = c.i(8);
         });
     // 4-5: label line and the load count.
-    load_record([&] { (void)f.line(); });
+    sed_record([&] { (void)f.line(); });
     int32_t num_load = 0;
-    load_record([&] { num_load = FieldCursor(f).i(8); });
+    sed_record([&] { num_load = FieldCursor(f).i(8); });
     check_count(f, num_load, 1, "load records");
     sed_con.num_load = num_load;
     ms_init_sed_load(num_load);
@@ -216,7 +204,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
         L.is_eq = L.is_by_profile = L.is_ts = L.is_qvx_gc = L.is_rc = L.is_junc_div = L.is_q_wtd = L.is_junc_thresh =
             L.is_junc_gc = L.is_time_series = L.is_us_end = L.is_hydro_lat = false;
         std::string text;
-        load_record([&] {
+        sed_record([&] {
             FieldCursor c(f);
             L.node = c.i(8);
             text = c.a(40);
@@ -309,7 +297,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
             if (L.is_ts) {
                 check_count(f, L.num_prof_load, 10, "per-profile loads of " + record);
                 ms_init_sed_load_only_prof(L);
-                load_record([&] {
+                sed_record([&] {
                     const std::vector<float> v = read_real_list(f, L.num_prof_load, 10, 8);
                     for (int32_t k = 1; k <= L.num_prof_load; ++k) L.prof_load_a(k) = v[static_cast<std::size_t>(k - 1)];
                 });
@@ -322,14 +310,14 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
                     read_sed_trans_load_ts(rd, grp, L);
                 }
             } else {  // "QVX_GC"
-                load_record([&] { L.num_grain = FieldCursor(f).i(8); });
+                sed_record([&] { L.num_grain = FieldCursor(f).i(8); });
                 if (L.num_grain < 0 || L.num_grain > 20)
                     sed_read_refuse(f, record + " has " + std::to_string(L.num_grain) + " class rows; at most 20");
                 if (job.is_unsteady) {
                     L.grain_ts_a.allocate(L.num_grain);
                     for (int32_t j = 1; j <= L.num_grain; ++j) {
                         sed_grain_ts& ts = L.grain_ts_a(j);
-                        load_record([&] {
+                        sed_record([&] {
                             FieldCursor c(f);
                             ts.i_class = c.i(8);
                             (void)c.a(8);
@@ -339,7 +327,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
                             sed_read_refuse(f, record + " names grain class " + std::to_string(ts.i_class));
                         check_count(f, ts.num_time, 10, "values of a class series of " + record);
                         ts.value_a.allocate(ts.num_time);
-                        load_record([&] {
+                        sed_record([&] {
                             const std::vector<float> v = read_real_list(f, ts.num_time, 10, 8);
                             for (int32_t k = 1; k <= ts.num_time; ++k) ts.value_a(k) = v[static_cast<std::size_t>(k - 1)];
                         });
@@ -348,10 +336,10 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
                     check_count(f, L.num_prof_load, 10, "per-profile loads of " + record);
                     ms_init_sed_load_grain_prof(L, L.num_grain);
                     for (int32_t j = 1; j <= L.num_grain; ++j) {
-                        load_record([&] { L.i_class_a(j) = FieldCursor(f).i(8); });
+                        sed_record([&] { L.i_class_a(j) = FieldCursor(f).i(8); });
                         if (L.i_class_a(j) < 1 || L.i_class_a(j) > 20)
                             sed_read_refuse(f, record + " names grain class " + std::to_string(L.i_class_a(j)));
-                        load_record([&] {
+                        sed_record([&] {
                             const std::vector<float> v = read_real_list(f, L.num_prof_load, 10, 8);
                             for (int32_t k = 1; k <= L.num_prof_load; ++k)
                                 L.prof_grain_load_a(j, k) = v[static_cast<std::size_t>(k - 1)];
@@ -366,7 +354,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
         // 10: the load table.
         if (L.is_qvx_gc || L.is_q_wtd) continue;
         int32_t rows = 0, method = 0;
-        load_record([&] {
+        sed_record([&] {
             FieldCursor c(f);
             rows = c.i(8);
             method = c.i(8);
@@ -380,7 +368,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
         }
         for (int32_t r = 1; r <= rows; ++r) {
             std::vector<float> v;
-            load_record([&] { v = read_real_list(f, per_prof ? 21 : 22, 22, 8); });
+            sed_record([&] { v = read_real_list(f, per_prof ? 21 : 22, 22, 8); });
             if (!retained) continue;
             const std::size_t o = per_prof ? 0 : 1;
             L.rat_q_a(r) = per_prof ? 0.0f : v[0];
@@ -398,7 +386,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
         // 11: the second table, flows made ascending.
         if (L.is_rat2) {
             std::vector<std::vector<float>> t2(static_cast<std::size_t>(rows));
-            for (int32_t r = 0; r < rows; ++r) load_record([&] { t2[static_cast<std::size_t>(r)] = read_real_list(f, 22, 22, 8); });
+            for (int32_t r = 0; r < rows; ++r) sed_record([&] { t2[static_cast<std::size_t>(r)] = read_real_list(f, 22, 22, 8); });
             const bool forward = rows > 0 && std::fabs(t2.back()[0]) > std::fabs(t2.front()[0]);
             for (int32_t r = 1; r <= rows; ++r) {
                 const std::vector<float>& v = t2[static_cast<std::size_t>(forward ? r - 1 : rows - r)];

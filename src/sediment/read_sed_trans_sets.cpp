@@ -26,18 +26,6 @@ namespace {
 
 using namespace mod_sed;
 
-// A record of this step: a malformed field is the sediment read error, an end of file
-// the input layer's end-of-file error.
-template <class Read>
-void set_record(Read&& read) {
-    try {
-        read();
-    } catch (const FieldError& e) {
-        sed_read_stop(e);
-    } catch (const IoError& e) {
-        read_support::stop_on_io_error(e);
-    }
-}
 
 // A record whose end of file ends the sediment records normally: false at the end.
 template <class Read>
@@ -55,7 +43,7 @@ bool optional_record(Read&& read) {
 std::vector<float> values(TextFile& f, int32_t n, const char* what) {
     if (n > read_support::count_room(f, 10)) sed_read_refuse(f, std::to_string(n) + " " + what + "; the file holds fewer");
     std::vector<float> v;
-    set_record([&] { v = read_real_list(f, n, 10, 8); });
+    sed_record([&] { v = read_real_list(f, n, 10, 8); });
     return v;
 }
 
@@ -229,12 +217,12 @@ bank_options read_sed_trans_dredging_banks(const job_c& job, TextFile& f) {
                 d.is_no_dates = false;
                 d.w_real = 0.0f;
                 std::string flag;
-                set_record([&] { flag = fit(f.line(), 8); });
+                sed_record([&] { flag = fit(f.line(), 8); });
                 if (flag == "       T") {
                     d.is_no_dates = true;
                 } else {
                     std::string line;
-                    set_record([&] { line = fit(f.line(), 28); });
+                    sed_record([&] { line = fit(f.line(), 28); });
                     float h = 0.0f;
                     if (date_hours(line.substr(0, 9), line.substr(10, 2), line.substr(12, 2), h)) {
                         d.time_start = h - start;
@@ -246,9 +234,9 @@ bank_options read_sed_trans_dredging_banks(const job_c& job, TextFile& f) {
                         }
                     }
                 }
-                set_record([&] { (void)f.line(); });
+                sed_record([&] { (void)f.line(); });
                 int32_t method = 0, reintro = 0;
-                set_record([&] {
+                sed_record([&] {
                     FieldCursor c(f);
                     method = c.i(8);
                     reintro = c.i(8);
@@ -256,7 +244,7 @@ bank_options read_sed_trans_dredging_banks(const job_c& job, TextFile& f) {
                 if (reintro < 1) {
                     d.is_reintro = false;
                 } else {
-                    set_record([&] {
+                    sed_record([&] {
                         FieldCursor c(f);
                         d.node_reintro = c.i(8);
                         d.frac_reintro = c.f(8);
@@ -269,7 +257,7 @@ bank_options read_sed_trans_dredging_banks(const job_c& job, TextFile& f) {
                     ms_init_sed_dredge_extra(x);
                 }
                 int32_t num_node = 0;
-                set_record([&] { num_node = FieldCursor(f).i(8); });
+                sed_record([&] { num_node = FieldCursor(f).i(8); });
                 if (num_node < 0 || num_node > read_support::lines_left(f))
                     sed_read_refuse(f, std::to_string(num_node) + " dredged sections of event " + std::to_string(e) +
                                            "; the file holds fewer lines");
