@@ -53,15 +53,7 @@ int32_t reach_of(int32_t ns) {
 // computed again with the new n.
 void invalidate_table(int32_t ns) {
     if (!mod_cxs::is_xs_tab || ns < 1 || ns > mod_tepo::node2ics.ubound()) return;
-    const int32_t ics = mod_tepo::node2ics(ns);
-    if (!mod_cxs::xs_tab_a.allocated() || ics < mod_cxs::xs_tab_a.lbound() || ics > mod_cxs::xs_tab_a.ubound()) return;
-    xs_tab& t = mod_cxs::xs_tab_a(ics);
-    for (Array1<float>* a : {&t.wsel_a, &t.len_a, &t.aux_a})
-        if (a->allocated()) a->fill(undefined);
-    for (Array2<float>* a : {&t.area_a, &t.storage_a, &t.conv_a, &t.top_width_a})
-        if (a->allocated()) a->fill(undefined);
-    t.num_row = 0;
-    t.num_row_alloc = 0;
+    empty_property_table(mod_tepo::node2ics(ns));
 }
 
 // The new n of predictor pred for the section of node ns: stored for the node, made the
@@ -176,6 +168,17 @@ float std_sed_van_rijn(float param, int32_t ns, xs_i& xs, const xs_o& o, float d
     const float depth = tw > 0.0f ? value_or_0(o.hp.area(3)) / tw : 0.0f;
     return install_n(3, ns, xs,
                      mb::sed_van_rijn(depth, channel_velocity(o), channel_radius(o), param, d90, d50, temperature));
+}
+
+void empty_property_table(int32_t ics) {
+    if (!mod_cxs::xs_tab_a.allocated() || ics < mod_cxs::xs_tab_a.lbound() || ics > mod_cxs::xs_tab_a.ubound()) return;
+    xs_tab& t = mod_cxs::xs_tab_a(ics);
+    for (Array1<float>* a : {&t.wsel_a, &t.len_a, &t.aux_a})
+        if (a->allocated()) a->fill(undefined);
+    for (Array2<float>* a : {&t.area_a, &t.storage_a, &t.conv_a, &t.top_width_a})
+        if (a->allocated()) a->fill(undefined);
+    t.num_row = 0;
+    t.num_row_alloc = 0;
 }
 
 }  // namespace wep

@@ -7,6 +7,8 @@
 //   std_sed_brown       new channel n by the Brownlie predictor
 //   std_sed_limerinos   new channel n by the Limerinos predictor
 //   std_sed_van_rijn    new channel n by the van Rijn predictor
+//   empty_property_table(ics)  empties the on-demand property table of computational
+//                       section ics (rebuilt on its next use)
 //
 // Each predictor stores its n for the node, sets the section's n to that single value with
 // its predictor switch on, and invalidates the section's on-demand property table when the
@@ -27,5 +29,6 @@ void std_sed(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
 float std_sed_brown(int32_t ns, xs_i& xs, const xs_o& o, float sigma, float d50);
 float std_sed_limerinos(float param, int32_t ns, xs_i& xs, const xs_o& o, float d84);
 float std_sed_van_rijn(float param, int32_t ns, xs_i& xs, const xs_o& o, float d90, float d50, float temperature);
+void empty_property_table(int32_t ics);
 
 }  // namespace wep

@@ -8,6 +8,7 @@
 
 #include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
+#include "hydraulics/steady_movable_bed.h"
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/roughness_predictors.h"
@@ -82,15 +83,7 @@ float viscosity_of(int32_t set) {
 // again with the new n.
 void invalidate_table(int32_t ns) {
     if (!mod_cxs::is_xs_tab || ns < 1 || ns > mod_ibc::node2ics.ubound()) return;
-    const int32_t ics = mod_ibc::node2ics(ns);
-    if (!mod_cxs::xs_tab_a.allocated() || ics < mod_cxs::xs_tab_a.lbound() || ics > mod_cxs::xs_tab_a.ubound()) return;
-    xs_tab& t = mod_cxs::xs_tab_a(ics);
-    for (Array1<float>* a : {&t.wsel_a, &t.len_a, &t.aux_a})
-        if (a->allocated()) a->fill(undefined);
-    for (Array2<float>* a : {&t.area_a, &t.storage_a, &t.conv_a, &t.top_width_a})
-        if (a->allocated()) a->fill(undefined);
-    t.num_row = 0;
-    t.num_row_alloc = 0;
+    empty_property_table(mod_ibc::node2ics(ns));
 }
 
 // The sections of the range a..b with hydraulics from the steady profile (is_unsteady
