@@ -70,6 +70,26 @@ private:
     bool done_[20] = {};
 };
 
+// The common scheme of the per-section routines: the slot undefined for subsections
+// 1..nsub, then for each subsection with flow and each class k_first..k_last present in
+// its gradation (fraction f > 0) the slot's capacity from kernel(s, k, f), then the slot's
+// totals.
+template <class Kernel>
+void sweep_classes(const sed_sta& sta, const sed_grade& grade, const sed_c& hyd, sed_o& cap, int slot, int k_first,
+                   int k_last, Kernel&& kernel) {
+    const int nsub = num_sub(sta);
+    slot_undefine(cap, slot, nsub);
+    for (int s = 1; s <= nsub; ++s) {
+        if (!has_flow(hyd, s)) continue;
+        for (int k = k_first; k <= k_last; ++k) {
+            const float f = grade.grad_a(s, k);
+            if (!(f > 0.0f)) continue;
+            cap.cap(s, k, slot) = kernel(s, k, f);
+        }
+    }
+    sed_slot_totals(cap, slot, nsub);
+}
+
 }  // namespace
 
 void sed_slot_totals(sed_o& cap, int slot, int nsub) {
@@ -93,102 +113,70 @@ void sed_slot_totals(sed_o& cap, int slot, int nsub) {
 
 void sed_acker_white(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
                      const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
-    const int nsub = num_sub(sta);
-    slot_undefine(cap, 1, nsub);
     const shear_choice sh = shear_of(set, hyd);
-    for (int s = 1; s <= nsub; ++s) {
-        if (!has_flow(hyd, s)) continue;
+    sweep_classes(sta, grade, hyd, cap, 1, start_class(set, 5), 20, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
-        for (int k = start_class(set, 5); k <= 20; ++k) {
-            const float f = grade.grad_a(s, k);
-            if (!(f > 0.0f)) continue;
-            float ustar = sh.ustar;
-            const float G = sedlibackerswhite(class_size(k).mean, grade.d50_a(s), hyd.q_sub_a(s), hyd.vel_a(s), d,
-                                              hyd.slope, set.viscosity, mod_sed::g_spec_g_a(k), mod_sed::unit_wt_water,
-                                              con.aw_a, con.aw_c, con.aw_m, ustar, sh.use, set.is_hiding_factor,
-                                              set.is_all_classes, con.transport_ratio, con.mobility_ratio);
-            cap.shear_vel = ustar;
-            cap.cap(s, k, 1) = G * sed_colby_cor(set, grade, s, d) * f;
-        }
-    }
-    sed_slot_totals(cap, 1, nsub);
+        float ustar = sh.ustar;
+        const float G = sedlibackerswhite(class_size(k).mean, grade.d50_a(s), hyd.q_sub_a(s), hyd.vel_a(s), d,
+                                          hyd.slope, set.viscosity, mod_sed::g_spec_g_a(k), mod_sed::unit_wt_water,
+                                          con.aw_a, con.aw_c, con.aw_m, ustar, sh.use, set.is_hiding_factor,
+                                          set.is_all_classes, con.transport_ratio, con.mobility_ratio);
+        cap.shear_vel = ustar;
+        return G * sed_colby_cor(set, grade, s, d) * f;
+    });
 }
 
 void sed_engelund_hansen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
                          bool hiding, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
                          const Fixed1<sed_class_size, 20>& class_size) {
-    const int nsub = num_sub(sta);
-    slot_undefine(cap, 2, nsub);
     const shear_choice sh = shear_of(set, hyd);
-    for (int s = 1; s <= nsub; ++s) {
-        if (!has_flow(hyd, s)) continue;
+    sweep_classes(sta, grade, hyd, cap, 2, start_class(set, 7), 20, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
         const float W = width_of(set, hyd.eff_width_a, hyd, s);
-        for (int k = start_class(set, 7); k <= 20; ++k) {
-            const float f = grade.grad_a(s, k);
-            if (!(f > 0.0f)) continue;
-            float ustar = sh.ustar;
-            const float G = sedlibengelundhansen(class_size(k).mean, d_g, hyd.vel_a(s), d, W, hyd.slope,
-                                                 mod_sed::g_spec_g_a(k), mod_sed::unit_wt_water, ustar, sh.use, hiding,
-                                                 con.transport_ratio);
-            cap.shear_vel = ustar;
-            cap.cap(s, k, 2) = G * sed_colby_cor(set, grade, s, d) * f;
-        }
-    }
-    sed_slot_totals(cap, 2, nsub);
+        float ustar = sh.ustar;
+        const float G = sedlibengelundhansen(class_size(k).mean, d_g, hyd.vel_a(s), d, W, hyd.slope,
+                                             mod_sed::g_spec_g_a(k), mod_sed::unit_wt_water, ustar, sh.use, hiding,
+                                             con.transport_ratio);
+        cap.shear_vel = ustar;
+        return G * sed_colby_cor(set, grade, s, d) * f;
+    });
 }
 
 void sed_laursen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
                  const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
-    const int nsub = num_sub(sta);
-    slot_undefine(cap, 3, nsub);
     const shear_choice sh = shear_of(set, hyd);
     fall_cache fall(set, 3);
-    for (int s = 1; s <= nsub; ++s) {
-        if (!has_flow(hyd, s)) continue;
+    sweep_classes(sta, grade, hyd, cap, 3, start_class(set, 6), 20, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
-        for (int k = start_class(set, 6); k <= 20; ++k) {
-            const float f = grade.grad_a(s, k);
-            if (!(f > 0.0f)) continue;
-            const float D = class_size(k).mean;
-            const float sg = mod_sed::g_spec_g_a(k);
-            const float w = fall.get(k, D, sg);
-            cap.w_fall_a(k) = w;
-            float ustar = sh.ustar;
-            const float G = sedliblaursen(D, grade.d84_a(s), d_g, hyd.q_sub_a(s), hyd.vel_a(s), d, hyd.slope, w, sg,
-                                          mod_sed::unit_wt_water, con.lc_tc, con.lc_c, con.lc_m, ustar, sh.use, hiding,
-                                          con.transport_ratio, con.mobility_ratio);
-            cap.shear_vel = ustar;
-            cap.cap(s, k, 3) = G * sed_colby_cor(set, grade, s, d) * f;
-        }
-    }
-    sed_slot_totals(cap, 3, nsub);
+        const float D = class_size(k).mean;
+        const float sg = mod_sed::g_spec_g_a(k);
+        const float w = fall.get(k, D, sg);
+        cap.w_fall_a(k) = w;
+        float ustar = sh.ustar;
+        const float G = sedliblaursen(D, grade.d84_a(s), d_g, hyd.q_sub_a(s), hyd.vel_a(s), d, hyd.slope, w, sg,
+                                      mod_sed::unit_wt_water, con.lc_tc, con.lc_c, con.lc_m, ustar, sh.use, hiding,
+                                      con.transport_ratio, con.mobility_ratio);
+        cap.shear_vel = ustar;
+        return G * sed_colby_cor(set, grade, s, d) * f;
+    });
 }
 
 void sed_meyer_peter_mueller(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
                              bool hiding, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
                              const Fixed1<sed_class_size, 20>& class_size) {
-    const int nsub = num_sub(sta);
-    slot_undefine(cap, 4, nsub);
     const shear_choice sh = shear_of(set, hyd);
     const float tf = set.is_mpm_toff ? 1.0f : con.transport_ratio;
-    for (int s = 1; s <= nsub; ++s) {
-        if (!has_flow(hyd, s)) continue;
+    sweep_classes(sta, grade, hyd, cap, 4, start_class(set, 8), 20, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
         const float W = width_of(set, hyd.eff_width_a, hyd, s);
-        for (int k = start_class(set, 8); k <= 20; ++k) {
-            const float f = grade.grad_a(s, k);
-            if (!(f > 0.0f)) continue;
-            float ustar = sh.ustar;
-            const float G = sedlibmeyerpetermueller(class_size(k).mean, grade.d90_a(s), d_g, hyd.vel_a(s), d, W,
-                                                    hyd.slope, set.viscosity, mod_sed::g_spec_g_a(k),
-                                                    mod_sed::unit_wt_water, con.mpm_tc, con.mpm_c, con.mpm_m, ustar,
-                                                    sh.use, hiding, tf, con.mobility_ratio);
-            cap.shear_vel = ustar;
-            cap.cap(s, k, 4) = G * sed_colby_cor(set, grade, s, d) * f;
-        }
-    }
-    sed_slot_totals(cap, 4, nsub);
+        float ustar = sh.ustar;
+        const float G = sedlibmeyerpetermueller(class_size(k).mean, grade.d90_a(s), d_g, hyd.vel_a(s), d, W, hyd.slope,
+                                                set.viscosity, mod_sed::g_spec_g_a(k), mod_sed::unit_wt_water,
+                                                con.mpm_tc, con.mpm_c, con.mpm_m, ustar, sh.use, hiding, tf,
+                                                con.mobility_ratio);
+        cap.shear_vel = ustar;
+        return G * sed_colby_cor(set, grade, s, d) * f;
+    });
 }
 
 void sed_toffaleti(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
@@ -239,55 +227,38 @@ void sed_toffaleti(const sed_con_rec& con, float q2, const sed_i& set, const sed
 
 void sed_yang(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
               const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
-    const int nsub = num_sub(sta);
-    slot_undefine(cap, 6, nsub);
     const shear_choice sh = shear_of(set, hyd);
     const int code = set.fall_vel_method == 0 ? 3 : set.fall_vel_method;
     fall_cache fall(set, code);
-    for (int s = 1; s <= nsub; ++s) {
-        if (!has_flow(hyd, s)) continue;
+    sweep_classes(sta, grade, hyd, cap, 6, start_class(set, 6), 20, [&](int s, int k, float f) {
         const float d_colby = depth_of(set, hyd.hyd_rad_a, hyd, s);
         const float R = hyd.area_a(s) / hyd.wet_perim_a(s);
-        for (int k = start_class(set, 6); k <= 20; ++k) {
-            const float f = grade.grad_a(s, k);
-            if (!(f > 0.0f)) continue;
-            const float D = class_size(k).mean;
-            const float w = fall.get(k, D, mod_sed::g_spec_g_a(k));
-            cap.w_fall_a(k) = w;
-            float ustar = sh.ustar;
-            const float G = sedlibyang(D, d_g, hyd.q_sub_a(s), hyd.vel_a(s), hyd.slope, R, w, set.viscosity,
-                                       mod_sed::unit_wt_water, ustar, sh.use, hiding, con.transport_ratio);
-            cap.shear_vel = ustar;
-            cap.cap(s, k, 6) = G * sed_colby_cor(set, grade, s, d_colby) * f;
-        }
-    }
-    sed_slot_totals(cap, 6, nsub);
+        const float D = class_size(k).mean;
+        const float w = fall.get(k, D, mod_sed::g_spec_g_a(k));
+        cap.w_fall_a(k) = w;
+        float ustar = sh.ustar;
+        const float G = sedlibyang(D, d_g, hyd.q_sub_a(s), hyd.vel_a(s), hyd.slope, R, w, set.viscosity,
+                                   mod_sed::unit_wt_water, ustar, sh.use, hiding, con.transport_ratio);
+        cap.shear_vel = ustar;
+        return G * sed_colby_cor(set, grade, s, d_colby) * f;
+    });
 }
 
 void sed_wiclcock(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
                   const sed_grade& grade, float fs, const sed_c& hyd, sed_o& cap,
                   const Fixed1<sed_class_size, 20>& class_size) {
-    const int nsub = num_sub(sta);
-    slot_undefine(cap, 7, nsub);
     const shear_choice sh = shear_of(set, hyd);
-    const int k_first = std::max(con.class_first, 1);
-    const int k_last = std::min(con.class_last, 20);
-    for (int s = 1; s <= nsub; ++s) {
-        if (!has_flow(hyd, s)) continue;
-        const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
-        const float W = width_of(set, hyd.eff_width_a, hyd, s);
-        for (int k = k_first; k <= k_last; ++k) {
-            const float f = grade.grad_a(s, k);
-            if (!(f > 0.0f)) continue;
-            float ustar = sh.ustar;
-            const float G = sedlibwilcock(class_size(k).mean, d_g, f, fs, d, W, hyd.slope, mod_sed::g_spec_g_a(k),
-                                          mod_sed::unit_wt_water, con.wc_coef, ustar, sh.use, con.transport_ratio,
-                                          con.mobility_ratio);
-            cap.shear_vel = ustar;
-            cap.cap(s, k, 7) = G * f;
-        }
-    }
-    sed_slot_totals(cap, 7, nsub);
+    sweep_classes(sta, grade, hyd, cap, 7, std::max(con.class_first, 1), std::min(con.class_last, 20),
+                  [&](int s, int k, float f) {
+                      const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
+                      const float W = width_of(set, hyd.eff_width_a, hyd, s);
+                      float ustar = sh.ustar;
+                      const float G = sedlibwilcock(class_size(k).mean, d_g, f, fs, d, W, hyd.slope,
+                                                    mod_sed::g_spec_g_a(k), mod_sed::unit_wt_water, con.wc_coef, ustar,
+                                                    sh.use, con.transport_ratio, con.mobility_ratio);
+                      cap.shear_vel = ustar;
+                      return G * f;
+                  });
 }
 
 void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
