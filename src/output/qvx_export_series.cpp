@@ -42,6 +42,27 @@ void check(int64_t status, std::string_view routine) {
     if (status < 0) qvx_hdf_fail(routine);
 }
 
+// Rows 0..nrow-1 of columns first..first+count-1 (1-based) of a nrow x ncol dataset into
+// values, row by row, in the memory type given.
+void read_columns(hid_t dset_id, hid_t mem_type, int32_t nrow, int32_t ncol, int32_t first, int32_t count,
+                  void* values, std::string_view routine) {
+    const hsize_t dims[2] = {static_cast<hsize_t>(nrow), static_cast<hsize_t>(ncol)};
+    const hid_t fspace = H5Screate_simple(2, dims, nullptr);
+    check(fspace, routine);
+    const hsize_t start[2] = {0, static_cast<hsize_t>(first - 1)};
+    const hsize_t cnt[2] = {static_cast<hsize_t>(nrow), static_cast<hsize_t>(count)};
+    const herr_t e1 = H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, cnt, nullptr);
+    if (e1 < 0) H5Sclose(fspace);
+    check(e1, routine);
+    const hid_t mspace = H5Screate_simple(2, cnt, nullptr);
+    if (mspace < 0) H5Sclose(fspace);
+    check(mspace, routine);
+    const herr_t e2 = H5Dread(dset_id, mem_type, mspace, fspace, H5P_DEFAULT, values);
+    H5Sclose(mspace);
+    H5Sclose(fspace);
+    check(e2, routine);
+}
+
 // Columns of a result dataset held in memory: the result writer chunks its datasets by
 // rows spanning every column, so a read of one column decompresses every chunk of the
 // dataset; the columns are therefore read a slab of neighbouring columns at a time (all
@@ -82,21 +103,7 @@ void get_column(hid_t dset_id, int32_t ncol, int32_t nrow, int32_t slot, hid_t m
         const int32_t count = static_cast<int32_t>(
             std::clamp<std::size_t>(column_slab_bytes / per_column, 1, static_cast<std::size_t>(ncol - slot + 1)));
         slab.data.resize(per_column * static_cast<std::size_t>(count));
-        const hsize_t dims[2] = {static_cast<hsize_t>(nrow), static_cast<hsize_t>(ncol)};
-        const hid_t fspace = H5Screate_simple(2, dims, nullptr);
-        check(fspace, routine);
-        const hsize_t start[2] = {0, static_cast<hsize_t>(slot - 1)};
-        const hsize_t cnt[2] = {static_cast<hsize_t>(nrow), static_cast<hsize_t>(count)};
-        const herr_t e1 = H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, cnt, nullptr);
-        if (e1 < 0) H5Sclose(fspace);
-        check(e1, routine);
-        const hid_t mspace = H5Screate_simple(2, cnt, nullptr);
-        if (mspace < 0) H5Sclose(fspace);
-        check(mspace, routine);
-        const herr_t e2 = H5Dread(dset_id, mem_type, mspace, fspace, H5P_DEFAULT, slab.data.data());
-        H5Sclose(mspace);
-        H5Sclose(fspace);
-        check(e2, routine);
+        read_columns(dset_id, mem_type, nrow, ncol, slot, count, slab.data.data(), routine);
         slab.dset_id = dset_id;
         slab.mem_type = mem_type;
         slab.nrow = nrow;
@@ -140,20 +147,7 @@ void qvx_hdf_get_column(hid_t dset_id, int32_t ncol, int32_t nrow, int32_t slot,
 void qvx_hdf_get_rows(hid_t dset_id, int32_t ncol, int32_t nrow, float* values, std::string_view routine) {
     if (nrow < 0 || ncol < 1 || dset_id <= 0) qvx_hdf_fail(routine);
     if (nrow == 0) return;
-    const hsize_t dims[2] = {static_cast<hsize_t>(nrow), static_cast<hsize_t>(ncol)};
-    const hid_t fspace = H5Screate_simple(2, dims, nullptr);
-    check(fspace, routine);
-    const hsize_t start[2] = {0, 0};
-    const herr_t e1 = H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, dims, nullptr);
-    if (e1 < 0) H5Sclose(fspace);
-    check(e1, routine);
-    const hid_t mspace = H5Screate_simple(2, dims, nullptr);
-    if (mspace < 0) H5Sclose(fspace);
-    check(mspace, routine);
-    const herr_t e2 = H5Dread(dset_id, H5T_NATIVE_FLOAT, mspace, fspace, H5P_DEFAULT, values);
-    H5Sclose(mspace);
-    H5Sclose(fspace);
-    check(e2, routine);
+    read_columns(dset_id, H5T_NATIVE_FLOAT, nrow, ncol, 1, ncol, values, routine);
 }
 
 void qvx_hdf_forget_columns() {
