@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "input/read_un_values.h"
 #include "services/mod_global.h"
+#include "state/skysed_switch.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
@@ -189,7 +190,7 @@ const std::vector<Keyword> keyword_table = {
          r.integer(cu::i_custom(15));
      }},
     {"MATRIX", slot(11)},
-    {"SED_ADVEC", [](ValueReader&, job_c&) { read_un_values::is_adv_dif_transport = true; }},
+    {"SED_ADVEC", [](ValueReader&, job_c&) { skyseddata::is_adv_dif_transport = true; }},
     {"FLOW_DISTR", [](ValueReader&, job_c&) { read_un_values::is_hdf_write_vel_distr_fly = true; }},
     {"2D_SOFT_LINK", [](ValueReader&, job_c&) { mod_q2d::is_q2d_soft_link = true; }},
     {"SOFT_LINK", [](ValueReader&, job_c&) { mod_q2d::is_q2d_soft_link = true; }},

@@ -12,7 +12,7 @@
 
 #include "core/field_reader.h"
 #include "core/text.h"
-#include "input/read_siz_standin.h"
+#include "state/skysed_switch.h"
 #include "input/read_support.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -21,9 +21,6 @@
 
 namespace wep {
 
-namespace read_siz_standin {
-std::function<void()> clear_adv_dif_transport = [] {};
-}
 
 namespace {
 
@@ -64,7 +61,7 @@ void read_siz(job_c& job, bool& is_log) {
     // 1-2: version line of the unsteady file; sediment switches on entry.
     job.w78 = false;
     skip_line(un);
-    read_siz_standin::clear_adv_dif_transport();
+    skyseddata::is_adv_dif_transport = false;
     if (job.is_sed) job.is_unsteady_sed = true;
 
     // 3-4: version lines, plan name and the first size record of the geometry file.
@@ -256,5 +253,4 @@ void read_siz(job_c& job, bool& is_log) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(read_siz_standin::clear_adv_dif_transport);
 }  // namespace wep

@@ -22,7 +22,6 @@ Array1<bool> breach_is_ratio_a;
 Array1<bool> breach_is_tw_store_a;
 bool is_bathy_warmup = false;
 bool is_grad_warmup = false;
-bool is_adv_dif_transport = false;
 
 void reset() {
     for (auto& t : rtit) t.clear();
@@ -41,7 +40,7 @@ void reset() {
     is_old_river_flow_on = is_old_river_frac_on = false;
     breach_is_ratio_a.deallocate();
     breach_is_tw_store_a.deallocate();
-    is_bathy_warmup = is_grad_warmup = is_adv_dif_transport = false;
+    is_bathy_warmup = is_grad_warmup = false;
 }
 }  // namespace read_un_values
 
@@ -83,7 +82,7 @@ WEP_KEEP_INITIAL(read_un_values::gravity_2d, read_un_values::rtit, read_un_value
                  read_un_values::is_iter_ratio, read_un_values::is_dl_breach,
                  read_un_values::kib_aux_time_a, read_un_values::breach_is_ratio_a,
                  read_un_values::is_old_river_frac_on, read_un_values::is_old_river_flow_on,
-                 read_un_values::breach_is_tw_store_a, read_un_values::is_adv_dif_transport,
+                 read_un_values::breach_is_tw_store_a,
                  read_un_values::is_grad_warmup, read_un_values::is_bathy_warmup,
                  read_un_hooks::read_un_hdf, read_un_hooks::initgravity, read_un_hooks::hydro_ground_init,
                  read_un_hooks::breach_top_profile);

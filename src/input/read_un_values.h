@@ -46,10 +46,9 @@ extern Array1<float> kib_aux_time_a;
 // ratio diversion: the switches handed to the diversion structure
 extern bool is_old_river_flow_on;
 extern bool is_old_river_frac_on;
-// sediment switches set by custom flags (mod_sed, skyseddata)
+// sediment switches set by custom flags (mod_sed; the solver switch is state/skysed_switch.h)
 extern bool is_bathy_warmup;
 extern bool is_grad_warmup;
-extern bool is_adv_dif_transport;
 // breach settings the breach record has no field for, per breach
 extern Array1<bool> breach_is_ratio_a;      // vertical and horizontal rates tied by the ratio
 extern Array1<bool> breach_is_tw_store_a;   // the tailwater side is a storage area

@@ -37,6 +37,7 @@
 #include "run/step_state.h"
 #include "run/step_listings.h"
 #include "run/time_loop.h"
+#include "run/unsteady_sed.h"
 #include "run/unsteady_setup.h"
 #include "run/volume_accounting.h"
 #include "services/host_protocol.h"
@@ -177,6 +178,7 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     connect_inline_unsteady();  // the structure records set their gate openings for the time
     install_pump_trigger_rules();  // the pump stations limit their flow by their trigger rules
     sed_input_connect();  // the geometry reader reads the sediment data after the nodes
+    connect_suspended_sediment();  // the unsteady sediment step drives the concentration solver
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     read_un_hooks::initgravity = [](double g) { physicsconstants::initgravity(g); };  // "GRAVITY" sets the 2D solver's base gravity
     mod_global::global_iclock_org();

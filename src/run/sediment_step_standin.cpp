@@ -9,7 +9,6 @@ int32_t num_un_profile = 0;
 bool is_unsteady_sed_comp_time = false;
 bool is_bathy_warmup = false, is_grad_warmup = false;
 bool is_skip_bathy = false, is_skip_grad = false;
-bool is_adv_dif_transport = false;
 bool is_bed_roughness_average = false;
 bool is_qw_sed_write_seq = false;
 Array1<hydro_ics_sed> hydro_ics_sed_a;
@@ -34,7 +33,6 @@ void reset() {
     is_unsteady_sed_comp_time = false;
     is_bathy_warmup = is_grad_warmup = false;
     is_skip_bathy = is_skip_grad = false;
-    is_adv_dif_transport = false;
     is_bed_roughness_average = false;
     is_qw_sed_write_seq = false;
     hydro_ics_sed_a = {};
@@ -64,7 +62,7 @@ namespace wep {
 WEP_KEEP_INITIAL(sed_standin::t_prof_a, sed_standin::sed_con, sed_standin::hydro_ics_sed_a,
                  sed_standin::num_un_profile, sed_standin::is_unsteady_sed_comp_time,
                  sed_standin::is_grad_warmup, sed_standin::is_bathy_warmup, sed_standin::is_skip_grad,
-                 sed_standin::is_skip_bathy, sed_standin::is_adv_dif_transport,
+                 sed_standin::is_skip_bathy,
                  sed_standin::is_bed_roughness_average, sed_standin::is_qw_sed_write_seq,
                  sed_standin::sed_transport_init, sed_standin::sed_qw_write_head, sed_standin::sed_trans,
                  sed_standin::sed_write_xsec, sed_standin::sed_profile_us, sed_standin::sed_qw_write_record,

@@ -54,7 +54,6 @@ extern int32_t num_un_profile;               // their number
 extern bool is_unsteady_sed_comp_time;       // own increments
 extern bool is_bathy_warmup, is_grad_warmup; // sediment during warm-up (bed geometry, gradation)
 extern bool is_skip_bathy, is_skip_grad;     // set by the step for the core
-extern bool is_adv_dif_transport;            // advection-dispersion solver on
 extern bool is_bed_roughness_average;        // bed roughness from reach averages
 extern bool is_qw_sed_write_seq;             // binary result file written sequentially
 extern Array1<hydro_ics_sed> hydro_ics_sed_a;  // (ncs)

@@ -4,11 +4,13 @@
 #include <cstdint>
 
 #include "network/network_properties.h"
+#include "sediment/skyseddata.h"
 #include "run/sediment_step_standin.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
+#include "state/skysed_switch.h"
 #include "state/topology.h"
 
 namespace wep {
@@ -86,7 +88,7 @@ void first_call(sed_step_state& sed) {
         ss::hydro_ics_sed_a.allocate(std::max<int32_t>(num_sections(), 1));
         for (ss::hydro_ics_sed& h : ss::hydro_ics_sed_a) h.wsel_sum = h.q_sum = 0.0f;
     }
-    if (ss::is_adv_dif_transport) {
+    if (skyseddata::is_adv_dif_transport) {
         ss::init_sky_sed_geom(c.i_class_last - c.i_class_first + 1);
         ss::init_sky_sed_conc();
     }
@@ -193,12 +195,19 @@ void us_sed_tran() {
     ss::sed_transport_init();
     ss::sed_qw_write_head();
     ss::sed_con.n_xs_out += 1;
-    if (ss::is_adv_dif_transport) ss::init_sky_sed_step();
+    if (skyseddata::is_adv_dif_transport) ss::init_sky_sed_step();
     ss::sed_trans(true);
-    if (ss::is_adv_dif_transport) {
+    if (skyseddata::is_adv_dif_transport) {
         ss::solve_sky_sed_step(static_cast<double>(ss::sed_con.dt_sed) * 3600.0);
         ss::sed_trans(false);
     }
+}
+
+void connect_suspended_sediment() {
+    ss::init_sky_sed_geom = [](int32_t num_class) { skyseddata::initskysedgeom(num_class); };
+    ss::init_sky_sed_conc = [] { skyseddata::initskysedconc(); };
+    ss::init_sky_sed_step = [] { skyseddata::initskysedstep(); };
+    ss::solve_sky_sed_step = [](double seconds) { skyseddata::solveskysedstep(static_cast<float>(seconds)); };
 }
 
 }  // namespace wep

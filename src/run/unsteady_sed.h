@@ -30,4 +30,7 @@ struct sed_step_state {
 void us_sed(sed_step_state& sed);
 void us_sed_tran();
 
+// Connects the step's concentration-solver hooks to the suspended-sediment solver.
+void connect_suspended_sediment();
+
 }  // namespace wep

@@ -24,12 +24,9 @@
 #include "state/mod_hdf_output.h"
 #include "state/mod_time.h"
 #include "state/profile_results.h"
+#include "state/skysed_switch.h"
 
 namespace wep {
-
-namespace mod_sed {
-bool is_adv_dif_transport = false;
-}
 
 namespace {
 
@@ -230,7 +227,7 @@ void option_records(const job_c& job, TextFile& f, const sed_trans_groups& g) {
     if (shape == 0.0f) shape = 0.6f;
     s.is_movement = movement == 1;
     if (movement == 2 && job.is_unsteady_sed) {
-        is_adv_dif_transport = true;
+        skyseddata::is_adv_dif_transport = true;
         s.num_exch = 1;
     }
     int32_t pf = 0;
@@ -487,5 +484,5 @@ void read_sed_trans(job_c& job, int32_t& unit) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_sed::is_adv_dif_transport, rd);
+WEP_KEEP_INITIAL(rd);
 }  // namespace wep

@@ -83,8 +83,4 @@ void read_sed_trans_sed_bank(TextFile& f, const bank_options& b);
 // The plan file's name for messages.
 std::string sed_plan_file_name();
 
-namespace mod_sed {
-extern bool is_adv_dif_transport;  // advection-dispersion of suspended sediment requested
-}
-
 }  // namespace wep

@@ -13,6 +13,7 @@
 #include "input/read_un_values.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
+#include "state/skysed_switch.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
 
@@ -46,6 +47,7 @@ void reset_state() {
     mod_data::gravity = 32.174f;
     mod_data::grav_2 = 64.348f;
     mod_q2d::is_q2d_shear = true;
+    skyseddata::is_adv_dif_transport = false;
     read_un_hooks::reset();
 }
 
@@ -124,6 +126,8 @@ TEST(ReadUnCustom, KeywordsValueLinesAndCounts) {
          [](const job_c& j) { EXPECT_TRUE(j.is_s2d); }},
         {"unreadable count ends the section", {"CUSTOM", "     abc", "MATRIX"},
          [](const job_c&) { EXPECT_FALSE(cu::custom(11)); }},
+        {"SED_ADVEC switches the suspended-sediment solver on", {"CUSTOM", "       1", "SED_ADVEC"},
+         [](const job_c&) { EXPECT_TRUE(skyseddata::is_adv_dif_transport); }},
         {"non-positive gravity is ignored", {"CUSTOM", "       2", "GRAVITY", "-1.0"},
          [](const job_c&) { EXPECT_FLOAT_EQ(mod_data::gravity, 32.174f); }},
     };

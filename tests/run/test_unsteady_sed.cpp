@@ -13,6 +13,7 @@
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
+#include "state/skysed_switch.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 
@@ -110,7 +111,7 @@ TEST(UnsteadySed, WarmUp) {
 // second sediment step and the counter restarts.
 TEST(UnsteadySed, EveryStep) {
     Network n;
-    ss::is_adv_dif_transport = true;
+    skyseddata::is_adv_dif_transport = true;
     ss::sed_con.is_out_mode1 = true;
     ss::sed_con.n_out_int = 2;
     ss::is_qw_sed_write_seq = true;

@@ -1,0 +1,95 @@
+// Suspended-sediment concentration solver: one-dimensional advection with lagged dispersion
+// of every grain class along the reaches of the 1D network, all classes in one skyline
+// profile built from the reach topology (skydata.h).
+//
+// Rows are the computational cross sections 1 .. nrow, reach by reach (mod_cbnd::icsu ..
+// icsd). The first row of a reach fed by others couples to the last rows of its feeding
+// reaches (a tall row and column profile back to the farthest of them); the rows between
+// reach the junction column through far-column lists. Connections to storage areas are not
+// rows of the network and take no part here.
+//
+// Set-up and step:
+//   initskysedgeom(ngs)     profile, class matrices and every array of the state
+//   initskysedconc()        first hydraulics retrieval, concentrations 0
+//   initskysed(ngs)         both
+//   initskysedstep()        every source 0 (before the first sediment pass of a step)
+//   solveskysedstep(dt)     one step of dt seconds: save old areas and concentrations,
+//                           refresh hydraulics, lagged dispersion, assemble, solve
+//   retrievehydraulics(), computelaggeddisp(), coeffsedeq(rdt)   the stages of the step
+//   endskysed()             releases the state
+// Accessors and setters (no index checks: rows 1 .. nrow, classes 1 .. ngs):
+//   setsourcexs / setentrratexs / setdepocoefxs (row, class, v), ...gs (class, v), ...all (v),
+//   setdispcoefgs / setadvecoefgs (class, v), setdispcoefall / setadvecoefall (v),
+//   getconcxs(row, class), gettotconcxs(row), getconcgs(class, vector), setconcxs,
+//   setconcgs, setconcgsarr, getareaxs, getvelxs, getflowxs.
+//
+// Units: a source is a sediment volume per second, a concentration that volume per volume of
+// water; the solver converts nothing. The discharge of a row is the 1D network's current flow
+// at the section (mod_ccomp::q), with the velocity V = Q / A (0 where the area is 0), so that
+// advection, the boundary concentration S / Q and the sediment pass's mass conversion agree;
+// advection carries no load upstream (a negative discharge advects nothing).
+// Single precision throughout; all state is module-global and single-threaded.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/array.h"
+#include "sediment/skydata.h"
+#include "state/skysed_switch.h"
+
+namespace wep::skyseddata {
+
+extern skydata::skystr skysedstr;      // profile of the network matrix
+extern skydata::skydat_arr skyseddat;  // (ngs) per class: coefficients, right-hand side, concentration dd
+extern Array1<float> areaxs;           // (nrow) flow area at the last retrieval
+extern Array1<float> velxs;            // (nrow) mean velocity at the last retrieval
+extern Array1<float> areacvavg;        // (nrow) storage area of the row
+extern Array1<float> areacvavgold;     // (nrow) storage area of the previous step
+extern Array2<float> cxsold;           // (nrow, ngs) concentrations of the previous step
+extern Array2<float> srcexs;           // (nrow, ngs) source of the coming step
+extern Array2<float> entrxs;           // (nrow, ngs) entrainment rate
+extern Array2<float> depcxs;           // (nrow, ngs) deposition coefficient
+extern Array2<float> dispxs;           // (nrow, ngs) lagged dispersion term
+extern Array1<float> dispcoeff;        // (ngs) dispersion coefficient, 2.3e-8 after set-up
+extern Array1<float> advecoeff;        // (ngs) advection coefficient, 1 after set-up
+extern Array1<float> lends;            // (nrow) allocated with the per-row arrays, never used
+
+// Flow area, velocity per unit flow and control-volume area of a row at its current water
+// surface: the sediment section hydraulics (`sedtran_hydpar`); tests put their own sections here.
+extern std::function<void(int32_t row, float& area, float& vel, float& cvarea)> section_hydraulics;
+
+void initskysedgeom(int32_t ngs);
+void initskysedconc();
+void initskysed(int32_t ngs);
+void initskysedstep();
+void solveskysedstep(float dt);
+void retrievehydraulics();
+void computelaggeddisp();
+void coeffsedeq(float rdt);
+void endskysed();
+
+void setsourcexs(int32_t row, int32_t g, float v);
+void setentrratexs(int32_t row, int32_t g, float v);
+void setdepocoefxs(int32_t row, int32_t g, float v);
+void setsourcegs(int32_t g, float v);
+void setentrrategs(int32_t g, float v);
+void setdepocoefgs(int32_t g, float v);
+void setsourceall(float v);
+void setentrrateall(float v);
+void setdepocoefall(float v);
+void setdispcoefgs(int32_t g, float v);
+void setadvecoefgs(int32_t g, float v);
+void setdispcoefall(float v);
+void setadvecoefall(float v);
+float getconcxs(int32_t row, int32_t g);
+float gettotconcxs(int32_t row);
+void getconcgs(int32_t g, Array1<float>& vec);
+void setconcxs(int32_t row, int32_t g, float v);
+void setconcgs(int32_t g, float v);
+void setconcgsarr(int32_t g, const Array1<float>& vec);
+float getareaxs(int32_t row);
+float getvelxs(int32_t row);
+float getflowxs(int32_t row);
+
+}  // namespace wep::skyseddata

@@ -1,0 +1,348 @@
+// The suspended-sediment concentration solver: the matrix profile built from the reach
+// topology (the worked networks), the dispersion and coefficient rows by hand, and runs
+// against closed forms: a steady concentration stays steady, junction mixing conserves
+// each class's flux, and a pulse in a uniform reach travels at the flow velocity and
+// spreads as the Gaussian solution of the advection-dispersion equation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "core/run_stop.h"
+#include "core/state_reset.h"
+#include "sediment/skyseddata.h"
+#include "state/network_unknowns.h"
+#include "state/topology.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+namespace sk = skyseddata;
+
+struct reach_def {
+    int nu, nd;
+    std::vector<int> ups;  // rows at the upstream junction (last rows of the feeding reaches)
+    std::vector<int> downs;  // reaches fed at the downstream end
+};
+
+int reach_of(const std::vector<reach_def>& net, int row) {
+    for (std::size_t r = 0; r < net.size(); ++r)
+        if (row >= net[r].nu && row <= net[r].nd) return static_cast<int>(r) + 1;
+    return 0;
+}
+
+// The topology of the network, and rows with area, flow and distance to the next row.
+struct Network {
+    std::vector<float> area, flow, dx;
+    explicit Network(const std::vector<reach_def>& net) {
+        reset_model_state();
+        using namespace mod_cbnd;
+        const int n = static_cast<int>(net.size());
+        alloc_cbnd(n);
+        nrch = n;
+        int rows = 0;
+        for (int r = 1; r <= n; ++r) {
+            const reach_def& d = net[r - 1];
+            icsu(r) = d.nu;
+            icsd(r) = d.nd;
+            rows = d.nd;
+            nnucon(r) = static_cast<int>(d.ups.size());
+            for (int j = 1; j <= nnucon(r); ++j) {
+                nucon(j, r) = d.ups[j - 1];
+                irucon(j, r) = reach_of(net, d.ups[j - 1]);
+            }
+            nndcon(r) = static_cast<int>(d.downs.size());
+            for (int j = 1; j <= nndcon(r); ++j) {
+                irdcon(j, r) = d.downs[j - 1];
+                ndcon(j, r) = net[d.downs[j - 1] - 1].nu;
+            }
+        }
+        area.assign(rows + 1, 0.0f);
+        flow.assign(rows + 1, 0.0f);
+        dx.assign(rows + 1, 0.0f);
+        sk::section_hydraulics = [this](int32_t row, float& a, float& v, float& cv) {
+            a = cv = area[row];
+            v = a > 0.0f ? 1.0f / a : 0.0f;  // unit flow, as the section evaluation gives it
+        };
+    }
+    // Copy the rows' flows and distances into the network's unknowns.
+    void publish() {
+        const int n = static_cast<int>(flow.size()) - 1;
+        mod_ccomp::q.allocate(n);
+        mod_ccomp::length_weighted_a.allocate(n);
+        for (int i = 1; i <= n; ++i) {
+            mod_ccomp::q(i) = flow[i];
+            mod_ccomp::length_weighted_a(i) = dx[i];
+        }
+    }
+    ~Network() { reset_model_state(); }
+};
+
+struct profile_case {
+    const char* name;
+    std::vector<reach_def> net;
+    std::vector<int> lh, iright, idia, icsprw, icidx, icsp;
+    int nsky;
+};
+
+// The worked networks: a confluence, a split that rejoins, and columns opening out of row order.
+TEST(Skyseddata, ProfileFromTopology) {
+    const std::vector<profile_case> cases = {
+        {"confluence",
+         {{1, 4, {}, {3}}, {5, 7, {}, {3}}, {8, 10, {4, 7}, {}}},
+         {0, 1, 1, 1, 0, 1, 1, 4, 1, 1},
+         {1, 1, 1, 0, 1, 1, 0, 1, 1, 0},
+         {1, 3, 6, 9, 11, 13, 16, 22, 28, 31},
+         {1, 1, 1, 2, 2, 2, 2, 3, 3, 3},
+         {1, 1, 2, 2},
+         {8},
+         32},
+        {"split and rejoin",
+         {{1, 3, {}, {2, 3}}, {4, 6, {3}, {4}}, {7, 9, {3}, {4}}, {10, 12, {6, 9}, {}}},
+         {0, 1, 1, 1, 1, 1, 4, 1, 1, 4, 1, 1},
+         {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0},
+         {1, 3, 6, 9, 12, 15, 21, 27, 30, 36, 42, 45},
+         {1, 1, 2, 3, 3, 4, 5, 5, 5, 6, 6, 6},
+         {1, 1, 3, 4, 6, 7, 7},
+         {4, 7, 7, 7, 10, 10},
+         46},
+        {"opening order",
+         {{1, 3, {}, {4}}, {4, 6, {}, {3}}, {7, 9, {6}, {4}}, {10, 12, {3, 9}, {}}},
+         {0, 1, 1, 0, 1, 1, 1, 1, 1, 7, 1, 1},
+         {1, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0},
+         {},
+         {1, 1, 2, 2, 2, 3, 4, 4, 4, 5, 5, 5},
+         {1, 1, 2, 4, 5, 5},
+         {10, 7, 10, 10},
+         44},
+    };
+    for (const profile_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Network net(c.net);
+        sk::initskysedgeom(2);
+        const skydata::skystr& s = sk::skysedstr;
+        const int n = static_cast<int>(c.lh.size());
+        ASSERT_EQ(s.nrow, n);
+        EXPECT_EQ(s.ncidx, static_cast<int>(c.icidx.size()));
+        EXPECT_EQ(s.ncsp, static_cast<int>(c.icsp.size()));
+        for (int k = 1; k <= n; ++k) {
+            EXPECT_EQ(s.ileft(k), c.lh[k - 1]) << k;
+            EXPECT_EQ(s.ihigh(k), c.lh[k - 1]) << k;
+            EXPECT_EQ(s.iright(k), c.iright[k - 1]) << k;
+            if (!c.idia.empty()) {
+                EXPECT_EQ(s.idia(k), c.idia[k - 1]) << k;
+            }
+            EXPECT_EQ(s.icsprw(k), c.icsprw[k - 1]) << k;
+        }
+        for (std::size_t k = 0; k < c.icidx.size(); ++k) EXPECT_EQ(s.icidx(static_cast<long>(k) + 1), c.icidx[k]);
+        for (std::size_t k = 0; k < c.icsp.size(); ++k) EXPECT_EQ(s.icsp(static_cast<long>(k) + 1), c.icsp[k]);
+        ASSERT_EQ(sk::skyseddat.size(), 2);
+        EXPECT_EQ(sk::skyseddat(2).nsky, c.nsky);
+        EXPECT_EQ(sk::skyseddat(2).asky.size(), c.nsky);
+        EXPECT_FLOAT_EQ(sk::dispcoeff(2), 2.3e-8f);
+        EXPECT_FLOAT_EQ(sk::advecoeff(1), 1.0f);
+    }
+    {
+        Network none({});
+        sk::initskysedgeom(0);
+        EXPECT_EQ(sk::skysedstr.nrow, 0);
+        EXPECT_EQ(sk::skysedstr.ncidx, 2);
+        EXPECT_EQ(sk::skysedstr.ncsp, 0);
+        EXPECT_EQ(sk::skyseddat.size(), 0);
+        sk::initskysedconc();
+        sk::solveskysedstep(60.0f);
+    }
+    {
+        Network two({{1, 2, {}, {}}});
+        sk::initskysedgeom(0);
+        EXPECT_EQ(sk::skysedstr.idia(2), 3);  // q + 2 after a one-entry first row
+        EXPECT_EQ(sk::gettotconcxs(1), 0.0f);
+    }
+}
+
+// A reach fed by a reach after it cannot be profiled: the run stops with a line naming it.
+TEST(Skyseddata, NetworkOutOfOrderStops) {
+    Network net({{1, 3, {6}, {}}, {4, 6, {}, {1}}});
+    test::CaptureOutput out;
+    EXPECT_THROW(sk::initskysedgeom(1), RunStop);
+    EXPECT_NE(out.text().find("The suspended sediment solver cannot be set up for reach 1"), std::string::npos) << out.text();
+}
+
+// Second differences by hand: equal distances 100 and concentrations 1, 2, 4 give 1e-4, times
+// A = 50 and K = 2.3e-8 gives 1.15e-10; distances 100 and 300 give about -1.6667e-5. End rows
+// of a reach without connections carry no dispersion.
+TEST(Skyseddata, LaggedDispersionByHand) {
+    Network net({{1, 4, {}, {}}});
+    net.area = {0, 50, 50, 1, 1};
+    net.dx = {0, 100, 100, 300, 0};
+    net.publish();
+    sk::initskysedgeom(2);
+    sk::initskysedconc();
+    sk::setdispcoefgs(2, 1.0f);
+    for (int g = 1; g <= 2; ++g) sk::setconcgsarr(g, Array1<float>{1.0f, 2.0f, 4.0f, 1.0f});
+    sk::computelaggeddisp();
+    EXPECT_REL(sk::dispxs(2, 1), 1.15e-10, 1e-5);
+    EXPECT_REL(sk::dispxs(2, 2), 5.0e-3, 1e-5);
+    // row 3: upstream 100, downstream 300: (2 x 5e-5 - 4 x 6.6667e-5) + 1 x 1.6667e-5
+    EXPECT_REL(sk::dispxs(3, 2), 2.0 * 5e-5 - 4.0 * (5e-5 + 1.0 / 60000.0) + 1.0 / 60000.0, 1e-4);
+    EXPECT_EQ(sk::dispxs(1, 2), 0.0f);
+    EXPECT_EQ(sk::dispxs(4, 2), 0.0f);
+    // concentrations 1, 2, 4 over 100 and 300: about -1.6667e-5
+    sk::setconcgsarr(2, Array1<float>{0.0f, 1.0f, 2.0f, 4.0f});
+    sk::computelaggeddisp();
+    EXPECT_REL(sk::dispxs(3, 2), -1.0 / 60000.0, 1e-4);
+}
+
+// A junction row fed by rows of area 10 and 30 at distances 100 and 200: the advective length
+// is (100 x 10 + 200 x 30) / 40 = 175; each inflow enters with -a Q / 175 and the source is
+// spread over (175 + dx) / 2. An upstream boundary row with Q = 1 and S = 0.5 takes c = 0.5;
+// with no area it takes 0.
+TEST(Skyseddata, JunctionAndBoundaryRowsByHand) {
+    Network net({{1, 4, {}, {3}}, {5, 7, {}, {3}}, {8, 10, {4, 7}, {}}});
+    for (int i = 1; i <= 10; ++i) {
+        net.area[i] = 20.0f;
+        net.dx[i] = 50.0f;
+    }
+    net.area[4] = 10.0f;
+    net.area[7] = 30.0f;
+    net.dx[4] = 100.0f;
+    net.dx[7] = 200.0f;
+    net.dx[8] = 25.0f;
+    net.flow = {0, 1, 1, 1, 3, 0, 5, 7, 12, 12, 12};
+    net.publish();
+    sk::initskysedgeom(2);
+    sk::initskysedconc();
+    sk::setadvecoefgs(2, 0.5f);
+    sk::setsourcexs(8, 1, 4.0f);
+    sk::setsourcexs(1, 1, 0.5f);
+    sk::setsourcexs(5, 1, 9.0f);
+    sk::coeffsedeq(0.01f);
+    const skydata::skystr& s = sk::skysedstr;
+    EXPECT_REL(skydata::skyget(s, sk::skyseddat(1), 8, 4), -3.0 / 175.0, 1e-6);
+    EXPECT_REL(skydata::skyget(s, sk::skyseddat(1), 8, 7), -7.0 / 175.0, 1e-6);
+    EXPECT_REL(skydata::skyget(s, sk::skyseddat(2), 8, 7), -3.5 / 175.0, 1e-6);
+    EXPECT_REL(skydata::skyget(s, sk::skyseddat(1), 8, 8), 12.0 / 175.0 + 20.0 * 0.01, 1e-6);
+    EXPECT_REL(sk::skyseddat(1).b(8), 4.0 * 2.0 / (175.0 + 25.0), 1e-6);
+    EXPECT_EQ(skydata::skyget(s, sk::skyseddat(1), 1, 1), 1.0f);
+    EXPECT_REL(sk::skyseddat(1).b(1), 0.5, 1e-6);
+    EXPECT_EQ(sk::skyseddat(1).b(5), 0.0f);  // no flow at the boundary: no concentration
+    // a reach row: -a Q(i-1)/dx(i-1) left, a Q(i)/dx(i-1) + A/dt on the diagonal
+    EXPECT_REL(skydata::skyget(s, sk::skyseddat(1), 9, 8), -12.0 / 25.0, 1e-6);
+    EXPECT_REL(skydata::skyget(s, sk::skyseddat(1), 9, 9), 12.0 / 25.0 + 0.2, 1e-6);
+}
+
+// A network with a confluence at steady flow: zero sources keep zero concentrations; after
+// long steps the concentration below the junction is the flux-weighted mix of the two
+// inflows, per class (Q3 c3 = Q1 c1 + Q2 c2 within 1e-5), and a constant concentration
+// supplied at the boundary of a uniform reach stays constant along it.
+TEST(Skyseddata, SteadyStatesConserveEachClass) {
+    Network net({{1, 4, {}, {3}}, {5, 7, {}, {3}}, {8, 12, {4, 7}, {}}});
+    for (int i = 1; i <= 12; ++i) {
+        net.area[i] = 40.0f;
+        net.dx[i] = 100.0f;
+        net.flow[i] = i <= 4 ? 30.0f : i <= 7 ? 10.0f : 40.0f;
+    }
+    net.publish();
+    sk::initskysedgeom(2);
+    sk::initskysedconc();
+    for (int k = 0; k < 3; ++k) {
+        sk::initskysedstep();
+        sk::solveskysedstep(3600.0f);
+    }
+    for (int i = 1; i <= 12; ++i) EXPECT_EQ(sk::getconcxs(i, 1), 0.0f);
+    const float c1[2] = {0.002f, 0.0005f}, c2[2] = {0.001f, 0.004f};
+    for (int k = 0; k < 40; ++k) {
+        sk::initskysedstep();
+        for (int g = 1; g <= 2; ++g) {
+            sk::setsourcexs(1, g, c1[g - 1] * 30.0f);
+            sk::setsourcexs(5, g, c2[g - 1] * 10.0f);
+        }
+        sk::solveskysedstep(86400.0f);
+    }
+    for (int g = 1; g <= 2; ++g) {
+        const double mix = (30.0 * c1[g - 1] + 10.0 * c2[g - 1]) / 40.0;
+        for (int i = 1; i <= 4; ++i) EXPECT_REL(sk::getconcxs(i, g), c1[g - 1], 1e-5) << i;
+        for (int i = 8; i <= 12; ++i) EXPECT_REL(sk::getconcxs(i, g), mix, 1e-5) << "class " << g << " row " << i;
+        EXPECT_REL(sk::getflowxs(12) * sk::getconcxs(12, g), 30.0 * c1[g - 1] + 10.0 * c2[g - 1], 1e-5);
+    }
+}
+
+// A dry row carries nothing: its concentration is 0 and the row below gets no inflow from it.
+TEST(Skyseddata, DryRowCarriesNothing) {
+    Network net({{1, 5, {}, {}}});
+    for (int i = 1; i <= 5; ++i) {
+        net.area[i] = 10.0f;
+        net.dx[i] = 50.0f;
+        net.flow[i] = 5.0f;
+    }
+    net.area[3] = 0.0f;
+    net.publish();
+    sk::initskysedgeom(1);
+    sk::initskysedconc();
+    sk::initskysedstep();
+    sk::setsourcexs(1, 1, 5.0f);  // c = 1 at the boundary
+    sk::solveskysedstep(600.0f);
+    EXPECT_EQ(sk::getconcxs(1, 1), 1.0f);
+    EXPECT_GT(sk::getconcxs(2, 1), 0.0f);
+    EXPECT_EQ(sk::getconcxs(3, 1), 0.0f);
+    EXPECT_EQ(sk::getconcxs(4, 1), 0.0f);
+    EXPECT_EQ(sk::getflowxs(3), 0.0f);
+}
+
+// A Gaussian pulse (sigma 50 m at x = 1000 m) in a uniform reach of 400 rows 10 m apart, flow
+// velocity 1 m/s, dispersion K = 1 m2/s, steps of 2 s, for 400 s. The solution of the
+// advection-dispersion equation moves its centroid by V t and grows its variance by 2 D t,
+// with D = K plus the numerical diffusion of implicit upwind advection, V dx / 2 + V^2 dt / 2
+// = 6 m2/s. Norms: centroid within 1 % of V t, variance growth within 3 % of 2 D t, mass
+// (sum of c A dx) within 1e-4.
+TEST(Skyseddata, PulseTravelsAndSpreadsAsTheGaussianSolution) {
+    const int n = 400;
+    const float dxm = 10.0f, area = 10.0f, v = 1.0f, dt = 2.0f, kdisp = 1.0f;
+    Network net({{1, n, {}, {}}});
+    for (int i = 1; i <= n; ++i) {
+        net.area[i] = area;
+        net.dx[i] = dxm;
+        net.flow[i] = v * area;
+    }
+    net.publish();
+    sk::initskysedgeom(1);
+    sk::initskysedconc();
+    sk::setdispcoefall(kdisp);
+    Array1<float> c0(n);
+    for (int i = 1; i <= n; ++i) {
+        const double x = (i - 1) * dxm;
+        c0(i) = static_cast<float>(std::exp(-0.5 * std::pow((x - 1000.0) / 50.0, 2)));
+    }
+    sk::setconcgsarr(1, c0);
+    auto moments = [&](double& mass, double& mean, double& var) {
+        mass = mean = var = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            const double c = sk::getconcxs(i, 1), x = (i - 1) * dxm;
+            mass += c;
+            mean += c * x;
+        }
+        mean /= mass;
+        for (int i = 1; i <= n; ++i) var += sk::getconcxs(i, 1) * std::pow((i - 1) * dxm - mean, 2);
+        var /= mass;
+        mass *= area * dxm;
+    };
+    double m0, x0, v0;
+    moments(m0, x0, v0);
+    const int steps = 200;
+    for (int k = 0; k < steps; ++k) {
+        sk::initskysedstep();
+        sk::solveskysedstep(dt);
+    }
+    double m1, x1, v1;
+    moments(m1, x1, v1);
+    const double t = steps * dt;
+    const double d = kdisp + v * dxm / 2.0 + v * v * dt / 2.0;
+    EXPECT_REL(x1 - x0, v * t, 0.01);
+    EXPECT_REL(v1 - v0, 2.0 * d * t, 0.03);
+    EXPECT_REL(m1, m0, 1e-4);
+}
+
+}  // namespace
+}  // namespace wep
