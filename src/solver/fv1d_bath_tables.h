@@ -1,0 +1,71 @@
+// Property tables of a 1D finite-volume grid as functions of the water surface: per cell the
+// stored volume and the water-surface area (`GridBathCell1D`), per cross-section face the
+// channel and overbank flow areas, hydraulic radii and Manning's n (`GridBathFace1D`). The
+// lookups remember the segment of their last lookup (`lastidx`) and skip a water surface
+// equal to the caller's remembered one, since the solver looks every table up in every
+// iteration.
+//
+//   gridbathcell1d: allocatebathcell, deallocatebathcell, rescalebathcell,
+//                   updatebathcell(cell, ws, wslast, area, vol), bathcellget(cell, ws, area, vol)
+//   gridbathface1d: allocatebathface, deallocatebathface, rescalebathface,
+//                   updatebathface(face, ws, widths, wslast, nine results), bathfaceget
+//
+// A cell's surface area is constant on each segment (the value at its lower point) and its
+// volume linear, 0 at or below the first point and a prism of the top area above the top; a
+// face returns point 1 at or below it and above the top grows each area by the width times
+// the depth above the top (hydraulic radius scaled with the area, or that depth when the
+// top radius is not positive). Units: ft, ft2, ft3; n in the solver's form (input n times
+// 3.28084^(-1/3)). A lookup writes only the table's lastidx: one table per loop iteration.
+#pragma once
+
+#include <cstdint>
+
+#include "core/array.h"
+
+namespace wep {
+
+namespace gridbathcell1d {
+struct GridBathCell1D {
+    Array1<double> elev;      // (npts) ascending
+    Array1<double> surfarea;  // (npts) water-surface area above elev(k) up to elev(k+1)
+    Array1<double> volume;    // (npts) volume at elev(k)
+    int32_t npts = 0;         // 0: the cell has no table
+    int32_t lastidx = 0;      // upper point of the segment of the last lookup
+};
+void allocatebathcell(GridBathCell1D& cell, int32_t n);
+void deallocatebathcell(GridBathCell1D& cell);
+void rescalebathcell(GridBathCell1D& cell, double f);
+void updatebathcell(GridBathCell1D& cell, double ws, double& wslast, double& area, double& vol);
+void bathcellget(const GridBathCell1D& cell, double ws, double& area, double& vol);
+}  // namespace gridbathcell1d
+
+namespace gridbathface1d {
+struct GridBathFace1D {
+    Array1<double> elev;
+    Array1<double> area_chan, hydrad_chan, mann_chan;
+    Array1<double> area_left, hydrad_left, mann_left;
+    Array1<double> area_right, hydrad_right, mann_right;
+    int32_t npts = 0;
+    int32_t lastidx = 0;
+};
+// The nine looked-up values in the table's order.
+struct FaceValues {
+    double& area_chan;
+    double& hydrad_chan;
+    double& mann_chan;
+    double& area_left;
+    double& hydrad_left;
+    double& mann_left;
+    double& area_right;
+    double& hydrad_right;
+    double& mann_right;
+};
+void allocatebathface(GridBathFace1D& face, int32_t n);
+void deallocatebathface(GridBathFace1D& face);
+void rescalebathface(GridBathFace1D& face, double f);
+void updatebathface(GridBathFace1D& face, double ws, double width_chan, double width_left, double width_right,
+                    double& wslast, const FaceValues& out);
+void bathfaceget(const GridBathFace1D& face, double ws, const FaceValues& out);
+}  // namespace gridbathface1d
+
+}  // namespace wep

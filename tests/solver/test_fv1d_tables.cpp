@@ -1,0 +1,162 @@
+// Cell volume tables and face property tables of the 1D grid: values on segments, at the
+// points, below and above the table, the skip of an unchanged water surface, NaN, and that
+// the remembered segment never changes a result (truth: the tables' straight lines by hand).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "solver/fv1d_bath_tables.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+using namespace gridbathcell1d;
+using namespace gridbathface1d;
+
+GridBathCell1D cell_table() {
+    GridBathCell1D c;
+    allocatebathcell(c, 3);
+    c.elev = {100.0, 102.0, 105.0};
+    c.surfarea = {10.0, 20.0, 30.0};
+    c.volume = {0.0, 20.0, 80.0};
+    return c;
+}
+
+TEST(Fv1dTables, CellLookups) {
+    struct Case {
+        double ws, area, vol;
+        int lastidx;
+    };
+    const Case cases[] = {
+        {101.0, 10.0, 10.0, 2},   // segment (1, 2): area of its lower point, volume linear
+        {102.0, 10.0, 20.0, 2},   // at point 2: its volume exactly
+        {103.5, 20.0, 50.0, 3},
+        {105.0, 20.0, 80.0, 3},
+        {99.0, 10.0, 0.0, 1},     // below the table: volume 0, first area
+        {100.0, 10.0, 0.0, 1},
+        {107.0, 30.0, 140.0, 3},  // a prism of the top area above the top
+    };
+    for (int hint = 1; hint <= 3; ++hint)
+        for (const Case& k : cases) {
+            GridBathCell1D c = cell_table();
+            c.lastidx = hint;
+            double last = -std::numeric_limits<double>::max(), area = -1.0, vol = -1.0;
+            updatebathcell(c, k.ws, last, area, vol);
+            EXPECT_DOUBLE_EQ(area, k.area) << k.ws << " hint " << hint;
+            EXPECT_DOUBLE_EQ(vol, k.vol) << k.ws << " hint " << hint;
+            EXPECT_EQ(c.lastidx, k.lastidx);
+            EXPECT_EQ(last, k.ws);
+            // the same water surface again writes nothing
+            area = vol = -1.0;
+            updatebathcell(c, k.ws, last, area, vol);
+            EXPECT_EQ(area, -1.0);
+            // the segment's straight line without search or skip
+            if (c.lastidx >= 2) {
+                bathcellget(c, k.ws, area, vol);
+                if (k.ws > 100.0 && k.ws <= 105.0) EXPECT_DOUBLE_EQ(vol, k.vol);
+            }
+        }
+    // NaN: remembered, nothing written, the segment kept
+    GridBathCell1D c = cell_table();
+    c.lastidx = 2;
+    double last = 0.0, area = -1.0, vol = -1.0;
+    updatebathcell(c, std::nan(""), last, area, vol);
+    EXPECT_TRUE(std::isnan(last));
+    EXPECT_EQ(area, -1.0);
+    EXPECT_EQ(c.lastidx, 2);
+    // no table: untouched, the remembered surface included
+    GridBathCell1D none;
+    last = 5.0;
+    updatebathcell(none, 101.0, last, area, vol);
+    EXPECT_EQ(last, 5.0);
+    // a one-point table: volume 0 at and below it, a prism above
+    GridBathCell1D one;
+    allocatebathcell(one, 1);
+    one.elev = {10.0};
+    one.surfarea = {4.0};
+    one.volume = {7.0};
+    last = 0.0;
+    updatebathcell(one, 10.0, last, area, vol);
+    EXPECT_EQ(vol, 0.0);
+    updatebathcell(one, 12.0, last, area, vol);
+    EXPECT_DOUBLE_EQ(vol, 7.0 + 2.0 * 4.0);
+}
+
+GridBathFace1D face_table() {
+    GridBathFace1D f;
+    allocatebathface(f, 3);
+    f.elev = {10.0, 12.0, 16.0};
+    f.area_chan = {0.0, 40.0, 120.0};
+    f.hydrad_chan = {0.0, 1.5, 3.0};
+    f.mann_chan = {0.03, 0.03, 0.04};
+    f.area_left = {0.0, 0.0, 30.0};
+    f.hydrad_left = {0.0, 0.0, 0.0};
+    f.mann_left = {0.06, 0.06, 0.06};
+    f.area_right = {0.0, 0.0, 0.0};
+    f.hydrad_right = {0.0, 0.0, 0.0};
+    f.mann_right = {0.05, 0.05, 0.05};
+    return f;
+}
+
+TEST(Fv1dTables, FaceLookups) {
+    double v[9];
+    const FaceValues out{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+    for (int hint = 1; hint <= 3; ++hint) {
+        GridBathFace1D f = face_table();
+        f.lastidx = hint;
+        double last = -std::numeric_limits<double>::max();
+        updatebathface(f, 14.0, 20.0, 10.0, 0.0, last, out);  // half way on segment (2, 3)
+        EXPECT_DOUBLE_EQ(v[0], 80.0);
+        EXPECT_DOUBLE_EQ(v[1], 2.25);
+        EXPECT_DOUBLE_EQ(v[2], 0.035);  // n is interpolated too
+        EXPECT_DOUBLE_EQ(v[3], 15.0);
+        EXPECT_EQ(f.lastidx, 3);
+        updatebathface(f, 12.0, 20.0, 10.0, 0.0, last, out);  // at point 2 exactly
+        EXPECT_DOUBLE_EQ(v[0], 40.0);
+        EXPECT_DOUBLE_EQ(v[1], 1.5);
+        EXPECT_EQ(f.lastidx, 2);
+        updatebathface(f, 9.0, 20.0, 10.0, 0.0, last, out);  // below: point 1
+        EXPECT_EQ(v[0], 0.0);
+        EXPECT_EQ(v[2], 0.03);
+        EXPECT_EQ(f.lastidx, 1);
+        // above the top: areas grow by width x depth above it; the radius scales with the
+        // channel area, is the depth where the top radius is 0; zero width keeps the area
+        updatebathface(f, 18.0, 20.0, 10.0, 0.0, last, out);
+        EXPECT_DOUBLE_EQ(v[0], 160.0);
+        EXPECT_DOUBLE_EQ(v[1], 3.0 * 160.0 / 120.0);
+        EXPECT_DOUBLE_EQ(v[2], 0.04);
+        EXPECT_DOUBLE_EQ(v[3], 50.0);
+        EXPECT_DOUBLE_EQ(v[4], 2.0);
+        EXPECT_DOUBLE_EQ(v[6], 0.0);
+        EXPECT_EQ(f.lastidx, 3);
+        // an unchanged water surface writes nothing
+        v[0] = -1.0;
+        updatebathface(f, 18.0, 20.0, 10.0, 0.0, last, out);
+        EXPECT_EQ(v[0], -1.0);
+        // the segment's straight line, no search: segment (2, 3) extended to 18
+        bathfaceget(f, 18.0, out);
+        EXPECT_DOUBLE_EQ(v[0], 160.0);
+    }
+}
+
+TEST(Fv1dTables, Rescale) {
+    GridBathCell1D c = cell_table();
+    rescalebathcell(c, 2.0);
+    EXPECT_EQ(c.elev(2), 204.0);
+    EXPECT_EQ(c.surfarea(2), 80.0);
+    EXPECT_EQ(c.volume(3), 640.0);
+    GridBathFace1D f = face_table();
+    rescalebathface(f, 0.5);
+    EXPECT_EQ(f.elev(3), 8.0);
+    EXPECT_EQ(f.area_chan(3), 30.0);
+    EXPECT_EQ(f.hydrad_chan(3), 1.5);
+    EXPECT_EQ(f.mann_chan(3), 0.04);
+    deallocatebathface(f);
+    EXPECT_EQ(f.npts, 3);  // the count stays
+    EXPECT_FALSE(f.elev.allocated());
+}
+
+}  // namespace
+}  // namespace wep
