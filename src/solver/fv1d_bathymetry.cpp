@@ -1,0 +1,111 @@
+// Bathymetry of a 1D finite-volume grid. See fv1d_bathymetry.h.
+#include "solver/fv1d_bathymetry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wep::gridbathymetry1d {
+
+void allocatebathcells(GridBathymetry1D& b, int32_t ncells) {
+    deallocatebathcells(b);
+    b.cellminelev.allocate(std::max(ncells, 0));
+    b.bathcells.allocate(std::max(ncells, 0));
+}
+
+void allocatebathfaces(GridBathymetry1D& b, int32_t nfaces) {
+    deallocatebathfaces(b);
+    b.faceminelev.allocate(std::max(nfaces, 0));
+    b.faceminelevdiff.allocate(std::max(nfaces, 0));
+    b.bathfaces.allocate(std::max(nfaces, 0));
+}
+
+void allocatebathymetry(GridBathymetry1D& b, const gridgeometry1d::GridGeometry1D& grid, int32_t nfaces) {
+    allocatebathcells(b, grid.ncells);
+    allocatebathfaces(b, nfaces);
+}
+
+void deallocatebathcells(GridBathymetry1D& b) {
+    b.cellminelev.deallocate();
+    for (gridbathcell1d::GridBathCell1D& c : b.bathcells) gridbathcell1d::deallocatebathcell(c);
+    b.bathcells.deallocate();
+}
+
+void deallocatebathfaces(GridBathymetry1D& b) {
+    b.faceminelev.deallocate();
+    b.faceminelevdiff.deallocate();
+    for (gridbathface1d::GridBathFace1D& f : b.bathfaces) gridbathface1d::deallocatebathface(f);
+    b.bathfaces.deallocate();
+    b.facecell_ds = b.facecell_us = b.bdrycellflag = nullptr;
+    b.facelength_chan = b.facelength_left = b.facelength_right = nullptr;
+}
+
+void deallocatebath(GridBathymetry1D& b) {
+    deallocatebathcells(b);
+    deallocatebathfaces(b);
+}
+
+void bindviews(GridBathymetry1D& b, const gridgeometry1d::GridGeometry1D& grid, const bdrygeometry1d::BdryGeometry1D& bdry) {
+    b.facecell_ds = &grid.facecell_ds;
+    b.facecell_us = &grid.facecell_us;
+    b.facelength_chan = &grid.facelength_chan;
+    b.facelength_left = &grid.facelength_left;
+    b.facelength_right = &grid.facelength_right;
+    b.bdrycellflag = &bdry.bdrycellflag;
+}
+
+void rescalebath(GridBathymetry1D& b, double f) {
+    for (double& x : b.cellminelev) x *= f;
+    for (gridbathcell1d::GridBathCell1D& c : b.bathcells) gridbathcell1d::rescalebathcell(c, f);
+    for (double& x : b.faceminelev) x *= f;
+    for (double& x : b.faceminelevdiff) x *= f;
+    for (gridbathface1d::GridBathFace1D& t : b.bathfaces) gridbathface1d::rescalebathface(t, f);
+}
+
+void updatecellwsel(GridBathymetry1D& b, const Array1<double>& cellws, Array1<double>& cellwsel,
+                    Array1<double>& cellsurfarea, Array1<double>& cellvolume, int32_t icell) {
+    gridbathcell1d::updatebathcell(b.bathcells(icell), cellws(icell), cellwsel(icell), cellsurfarea(icell), cellvolume(icell));
+}
+
+void updatecellwselall(GridBathymetry1D& b, const Array1<double>& cellws, Array1<double>& cellwsel,
+                       Array1<double>& cellsurfarea, Array1<double>& cellvolume) {
+    const int32_t n = static_cast<int32_t>(b.bathcells.size());
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i <= n; ++i) updatecellwsel(b, cellws, cellwsel, cellsurfarea, cellvolume, i);
+}
+
+double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
+    const int32_t c1 = (*b.facecell_ds)(i), c2 = (*b.facecell_us)(i);
+    const double w1 = cellws(c1), w2 = cellws(c2), dz = b.faceminelevdiff(i);
+    const int32_t u = w1 < w2 ? c2 : c1;  // upwind cell; equal surfaces: the to-cell
+    const double wu = cellws(u);
+    if ((w2 - w1) * dz <= 0.0) return wu;  // the upwind bottom is not above the other
+    if (wu <= b.faceminelev(i)) return wu;
+    const double h = wu - b.cellminelev(u), s = std::fabs(dz);
+    if (h >= 2.0 * s) return wu;
+    // Downwind level: mirrored below a boundary from-cell that the flow leaves.
+    const bool from_bdry = ((*b.bdrycellflag)(c2) & 1) != 0;
+    const double wd = from_bdry && w1 > w2 ? w2 + (w2 - w1) : std::min(w1, w2);
+    const double w0 = std::max(b.faceminelev(i), wd);
+    const double dw0 = w0 - b.cellminelev(u);
+    const double wf = w0 + (h * h - dw0 * dw0) / (2.0 * s);
+    if (h > s) return ((2.0 * s - h) * wf + (h - s) * wu) / s;  // blend reaching wu at h = 2 s
+    return wf;
+}
+
+void updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface) {
+    const double level = facewaterlevel(b, cellws, iface);
+    const int32_t i = iface;
+    gridbathface1d::updatebathface(b.bathfaces(i), level, (*b.facelength_chan)(i), (*b.facelength_left)(i),
+                                   (*b.facelength_right)(i), s.facewsel(i),
+                                   {s.facearea_chan(i), s.facehydrad_chan(i), s.facemann_chan(i), s.facearea_left(i),
+                                    s.facehydrad_left(i), s.facemann_left(i), s.facearea_right(i), s.facehydrad_right(i),
+                                    s.facemann_right(i)});
+}
+
+void updatefacewselall(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s) {
+    const int32_t n = static_cast<int32_t>(b.bathfaces.size());
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i <= n; ++i) updatefacewsel(b, cellws, s, i);
+}
+
+}  // namespace wep::gridbathymetry1d

@@ -1,0 +1,74 @@
+// Bathymetry of a 1D finite-volume grid (`GridBathymetry1D`): the volume table of every cell
+// and the property table of every cross-section face, the cell bottoms, face inverts and the
+// bottom step across each face, and views of the grid arrays the face update reads (face
+// cells and widths of the grid, boundary-cell flags). The whole-grid updates look every cell
+// and every face up at new cell water surfaces in parallel loops; a face is looked up at a
+// level derived from its two cells, with a correction where the flow drops over a step.
+//
+//   allocatebathymetry(b, grid, nfaces)   (re)creates it for the grid, tables empty, views unset
+//   allocatebathcells / allocatebathfaces / deallocatebath / deallocatebathcells / deallocatebathfaces
+//   bindviews(b, grid, bdry)              shows the grid's face cells and widths and the
+//                                         boundary flags (the filler calls it)
+//   rescalebath(b, f)                     lengths times f
+//   updatecellwselall / updatecellwsel    cell tables at cellws
+//   updatefacewselall / updatefacewsel    face tables at the face levels from cellws
+//   facewaterlevel(b, cellws, i)          the level of face i
+// Units: ft, one datum. Iteration i of a loop writes only element i and table i.
+#pragma once
+
+#include <cstdint>
+
+#include "core/array.h"
+#include "solver/fv1d_bath_tables.h"
+#include "solver/fv1d_grid_bdry.h"
+#include "solver/fv1d_grid_geometry.h"
+
+namespace wep::gridbathymetry1d {
+
+struct GridBathymetry1D {
+    Array1<double> cellminelev;      // (ncells) bottom of each cell
+    Array1<double> faceminelev;      // (nxsfaces) invert of each face
+    Array1<double> faceminelevdiff;  // (nxsfaces) bottom of the from-cell minus that of the to-cell
+    Array1<gridbathcell1d::GridBathCell1D> bathcells;  // (ncells)
+    Array1<gridbathface1d::GridBathFace1D> bathfaces;  // (nxsfaces)
+    // views of the grid and of its boundary geometry (owned there)
+    const Array1<int32_t>* facecell_ds = nullptr;
+    const Array1<int32_t>* facecell_us = nullptr;
+    const Array1<double>* facelength_chan = nullptr;
+    const Array1<double>* facelength_left = nullptr;
+    const Array1<double>* facelength_right = nullptr;
+    const Array1<int32_t>* bdrycellflag = nullptr;
+};
+
+// The face arrays of a hydraulic state that a face update writes, in the update's order.
+struct FaceStateArrays {
+    Array1<double>& facewsel;
+    Array1<double>& facearea_chan;
+    Array1<double>& facehydrad_chan;
+    Array1<double>& facemann_chan;
+    Array1<double>& facearea_left;
+    Array1<double>& facehydrad_left;
+    Array1<double>& facemann_left;
+    Array1<double>& facearea_right;
+    Array1<double>& facehydrad_right;
+    Array1<double>& facemann_right;
+};
+
+void allocatebathymetry(GridBathymetry1D& b, const gridgeometry1d::GridGeometry1D& grid, int32_t nfaces);
+void allocatebathcells(GridBathymetry1D& b, int32_t ncells);
+void allocatebathfaces(GridBathymetry1D& b, int32_t nfaces);
+void deallocatebath(GridBathymetry1D& b);
+void deallocatebathcells(GridBathymetry1D& b);
+void deallocatebathfaces(GridBathymetry1D& b);
+void bindviews(GridBathymetry1D& b, const gridgeometry1d::GridGeometry1D& grid, const bdrygeometry1d::BdryGeometry1D& bdry);
+void rescalebath(GridBathymetry1D& b, double f);
+
+void updatecellwselall(GridBathymetry1D& b, const Array1<double>& cellws, Array1<double>& cellwsel,
+                       Array1<double>& cellsurfarea, Array1<double>& cellvolume);
+void updatecellwsel(GridBathymetry1D& b, const Array1<double>& cellws, Array1<double>& cellwsel,
+                    Array1<double>& cellsurfarea, Array1<double>& cellvolume, int32_t icell);
+double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i);
+void updatefacewselall(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s);
+void updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface);
+
+}  // namespace wep::gridbathymetry1d
