@@ -527,6 +527,11 @@ extern float sea_level_rise_rate;                // ft per hour
 extern bool is_sea_level_rise;
 extern bool is_dredge_this_timestep;
 extern int32_t num_sed_comp_steps;               // computation increments of a quasi-unsteady run
+// Step initialisation: sea-level rise a t + b t^2 + c (ft, t in years) and the binary
+// result buffer's fill count.
+extern float sea_level_rise_coef_a, sea_level_rise_coef_b, sea_level_rise_coef_c;
+extern float sea_level_rise_delta;               // rise at the current step (ft)
+extern int32_t sed_qw_real_n;                    // values in the binary result buffer
 
 // The built-in doubling classes from 0.002 mm to 2048 mm (ft).
 Fixed1<sed_class_size, 20> sed_class_size_initial();
