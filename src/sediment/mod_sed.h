@@ -345,6 +345,7 @@ struct sed_con_rec {
     bool is_prof_end = false;
     bool is_hyd_update = false;
     bool is_comp_br = false;
+    bool is_depth_grain_mult = false;  // entrainment factor by class with the settling-depth multipliers (nothing sets it)
     bool is_pass_through_run = false;  // pass-through test at the reaches' pass-through nodes
     bool is_bank = false;           // bank failure is computed
     bool is_from_hdf = false;       // the data came from the plan HDF5 file
@@ -435,6 +436,7 @@ struct sed_xs {
     Fixed1<int32_t, 4> lat_load_a;  // lateral load records entering here
     int32_t num_lat_load = 0;
     int32_t class_max = 0;          // largest class present
+    int32_t class_coarse = 0;       // coarsest class with a positive inactive fraction (increment start)
     int32_t num_bed_ly_alloc = 0;   // allocated elements of bed_ly_a
     int32_t i_qvx_out = 0, i_bank = 0, num_mov_range = 0;
     float sta_move_l = 0.0f, sta_move_r = 0.0f, mass_non_mov = 0.0f, t_scale = 0.0f;
