@@ -35,7 +35,7 @@ bool is_no_sed = false;
 bool is_sed_ly_write = false, is_sed_ly_read = false;
 std::string sed_ly_read_filename;
 bool is_sed_sta_movable = false, is_can_sed_sta_movable_expand = true, is_xsec_sed_bottom = false,
-     is_comp_br = false;
+     is_comp_br = true;  // bridges belong to the control volumes; nothing switches it off
 bool is_subsidence = false;
 Array1<float> sed_subsidence_rate_a;
 Array1<float> sed_subsidence_adj_a;

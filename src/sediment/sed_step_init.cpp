@@ -17,6 +17,7 @@
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
+#include "state/topology.h"
 
 namespace wep {
 
@@ -61,7 +62,9 @@ void first_results(job_c& job) {
             sed_hyd_q(sed_con, job, at, *xs, *xc, *o, sed_i_a, tran, hyd, sed_sta_a, mod_data::wsprof);
             if (mod_hdf_output::is_use_hdf5_sed) {
                 const sed_xs& sx = sed_xs_a(ct.nxs);
-                int32_t ics = sx.ics;
+                int32_t ics = sx.ics >= mod_ibc::node2ics.lbound() && sx.ics <= mod_ibc::node2ics.ubound()
+                                  ? mod_ibc::node2ics(sx.ics)
+                                  : 0;
                 if (sx.is_br_pass_us) ics += 1;
                 sed_exner_hdf_pack(sed_con, sed_i_a(ct.nsi), ics, hyd, res, sed_xs_a(ct.nxs), sed_sta_a(ct.nxs),
                                    sed_t_mass);

@@ -5,7 +5,9 @@
 
 #include "core/state_reset.h"
 #include "sediment/bed_adjust.h"
+#include "sediment/exner_layers.h"
 #include "sediment/exner_thomas.h"
+#include "sediment/sed_cv_geometry.h"
 #include "sediment/grain_shear.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/sed_diversion.h"
@@ -27,7 +29,8 @@ WEP_KEEP_INITIAL(sweep_cursors);
 // Working records of the sweep, kept between calls.
 sed_o sweep_res;
 sed_grade sweep_grade;
-WEP_KEEP_INITIAL(sweep_res, sweep_grade);
+sed_qw_xs sweep_qw_xs;
+WEP_KEEP_INITIAL(sweep_res, sweep_grade, sweep_qw_xs);
 
 // Computational index of the node recorded for a section (0 when it has none).
 int32_t ics_of(const sed_xs& sx) {
@@ -76,25 +79,23 @@ sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran) {
 void sed_xsec(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed_c_adj, sed_o& res, sed_xs& sx,
               sed_sta& st, sed_t_mass_rec& mass, flag_set& f) {
     (void)ct;
+    (void)f;
     // 1-3. Start of the increment, bed shear, equilibrium depth.
-    sed_xs_beg(con, set, sweep_grade, sed_c_adj, res, sx, mod_sed::class_size_a, st, mass, f);
+    sed_xs_beg(con, set, sweep_grade, sed_c_adj, res, sx, mod_sed::class_size_a, st, mass);
     sed_bed_shear_stress(con, set, sed_c_adj);
     sed_depth_equil(con, set, sed_c_adj, sx, mod_sed::class_size_a, sx.frac_a);
-    // 4. Bank failure comes with the bank model; until then sed_con.is_bank computes
-    // nothing here.
+    // 4. Bank failure comes with the bank model; the run refuses bank data until then
+    // (sed_run_check), so sed_con.is_bank computes nothing here.
     if (con.is_bank) {
     }
-    // 5. The bed update of the run's sorting method.
+    // 5. The bed update of the run's sorting method. Only the Thomas update is built; the
+    // run refuses the active-layer, Copeland and multi-layer methods at its start.
     if (con.is_active_layer) {
-        // The active-layer update is not built; the run refuses the method at its start.
     } else if (con.is_thomas) {
-        float thick = 0.0f, uw = 0.0f;
-        sed_depth_uw_cover(con, set, sx, thick, uw);
-        sed_xsec_layer(con, set, sed_c_adj, sx, thick);
-        sed_cover_check(con, set, sed_c_adj, sx, thick, uw);
-        sed_exner5(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, f);
-    } else {
-        // The Copeland and multi-layer updates are not built; the run refuses them at its start.
+        const sed_layer_measure cover = sed_depth_uw_cover(con, set, sx);
+        sed_xsec_layer(con, set, sed_c_adj, sx);
+        sed_cover_check(con, set, sed_c_adj, sx, cover.thickness, cover.unit_wt);
+        sed_exner5(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, sweep_qw_xs);
     }
 }
 
