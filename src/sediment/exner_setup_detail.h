@@ -1,0 +1,17 @@
+// The set-up of a bed update with the variant switch, shared by sed_exner_beg and the
+// inline set-up of the Thomas update (internal to the bed-change files).
+#pragma once
+
+#include "sediment/exner_setup.h"
+
+namespace wep::exner_detail {
+
+// thomas_inline: the Thomas update's own preparation (lateral-structure diversions not
+// taken, loads not counted as lateral mass, lat_mass_cum_a gains the lateral mass, all
+// deposition efficiencies 1 with cohesive classes, and under cohesive erosion the
+// capacity of a cohesive class equals its supply).
+void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
+                 const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                 sed_exner_beg_out& out, bool thomas_inline);
+
+}  // namespace wep::exner_detail
