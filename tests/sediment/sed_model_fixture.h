@@ -15,9 +15,11 @@
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_bank.h"
 #include "sediment/mod_sed_loads.h"
+#include "state/bridge_culvert_weir.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/node.h"
+#include "state/xs_hooks.h"
 
 namespace wep::test {
 
@@ -85,6 +87,92 @@ inline void sed_two_reach_model(job_c& job) {
     ms_init_sed_struc(1, 0);
     sed_con.class_first = 20;
     sed_con.class_last = 1;
+}
+
+// Section tables for the two-reach network, so that the section and bridge accessors
+// (md_xs_i, md_nxs_i, md_br) work: every cross-section index k = 1..8 is a rectangle from
+// station 0 to 200 with its bottom at bottom[k-1] and walls 10 ft high, n 0.03, banks 50
+// and 150; node 4 is bridge 1 with internal sections 3 and 4 (no piers). The profile
+// records mod_data::wsprof are allocated for the 8 sections, and profile 1's flow table
+// has one entry per node (node k's flow is mod_data::q_a(k, 1), 0 here). Call after
+// sed_two_reach_model; it keeps that model's nodes and sediment records.
+inline void sed_two_reach_geometry(const float (&bottom)[8]) {
+    xs_hooks::reset();
+    const Array1<node> nodes = mod_data::node_a;
+    size_rec z;
+    z.num_node = 8;
+    z.num_xs = 8;
+    z.num_xs_pier = 1;
+    z.num_se = 64;
+    z.num_mann = 16;
+    z.num_prof = 2;
+    z.num_q_change = 8;
+    z.num_coef = 1;
+    z.num_wsel_chg = 1;
+    z.num_io_encr = 1;
+    z.num_wsel_obs = 1;
+    z.num_wsel_obs_rtc = 1;
+    z.num_q_dist = 1;
+    z.num_q_dist_sta = 1;
+    z.num_p_debris = 1;
+    z.num_mann_tab_flow_geo = 1;
+    z.num_mann_tab_flow_plan = 1;
+    z.num_mann_tab_seasonal_geo = 1;
+    z.num_mann_tab_seasonal_plan = 1;
+    z.num_in_rc = 1;
+    z.num_mann_v = 1;
+    z.num_ib = 1;
+    z.num_br = 1;
+    z.num_weir = 1;
+    z.num_reach = 2;
+    z.num_l_weir = 1;
+    mod_data::size = z;
+    mod_data::md_init();
+    l_weir_i& lw = mod_data::l_weir_i_a(1);  // as sed_two_reach_model has it
+    lw.hw.num = 3;
+    lw.hw.node_a.allocate(3);
+    lw.hw.node_a(1) = 1;
+    lw.hw.node_a(2) = 2;
+    lw.hw.node_a(3) = 5;
+    mod_data::md_init_se_data(8);
+    mod_data::is_use_se_data = false;
+    mod_data::node_a = nodes;
+    mod_data::node_a(4).type_pt = 1;
+    job_c& jc = mod_data::job_c_sav;
+    jc = job_c{};
+    jc.num_prof = 2;
+    jc.num_xs = 8;
+    jc.num_coef = 1;
+    for (int k = 0; k < 4; ++k) mod_data::ksumtype_sav[k] = k + 1;
+    int32_t next_se = 1;
+    for (int32_t k = 1; k <= 8; ++k) {
+        mod_data::chst_l_a(k) = 50.0f;
+        mod_data::chst_r_a(k) = 150.0f;
+        mod_data::mann_pt_a(1, k) = k;
+        mod_data::mann_pt_a(2, k) = 1;
+        mod_data::mann_sta_a(k) = 0.0f;
+        mod_data::mann_val_a(k) = 0.03f;
+        const float b = bottom[k - 1];
+        const float pts[4][2] = {{0.0f, b + 10.0f}, {0.0f, b}, {200.0f, b}, {200.0f, b + 10.0f}};
+        mod_data::se_pt_a(1, 1, k) = next_se;
+        mod_data::se_pt_a(2, 1, k) = 4;
+        for (const auto& p : pts) {
+            mod_data::se_sta_a(next_se) = p[0];
+            mod_data::se_el_a(next_se) = p[1];
+            ++next_se;
+        }
+        mod_data::num_se_a(k) = 1;
+    }
+    mod_data::npr = 1;
+    mod_data::q_num_a(1) = 8;
+    for (int32_t k = 1; k <= 8; ++k) {
+        mod_data::q_node_a(k, 1) = k;
+        mod_data::q_a(k, 1) = 0.0f;
+    }
+    mod_data::br_i_a(1).nxs = 3;
+    mod_data::br_i_a(1).nxs2 = 4;
+    mod_data::br_i_a(1).node_no = 4;
+    mod_data::wsprof.allocate(8);
 }
 
 // The records written to a file and opened for reading.
