@@ -41,8 +41,8 @@
 //     class_reintroduce -> num_reintro (likewise node_, frac_, is_).
 //   Per-section maps sed_nsec_lw_a, sed_nsec_lat_extra_a, sed_dredge_extra_a: one entry per
 //     cross section, indexed by the node's cross-section number node.i_xs; a node without one
-//     has no entry. sed_nsec_lw_a rows: 1 first structure, 2 its class limit, 3 second
-//     structure, 4 its class limit.
+//     has no entry. sed_nsec_lw_a rows: 1 first structure, 2 second structure, 3 and 4
+//     their class limits (the order of the start-up and the diversion that use it).
 //   sed_lw_a column 2: an integer grain-class limit of the structure.
 //   sed_qvx_out_con:  node_a -> loc_a, min_a -> time_a (whole minutes held in a double),
 //     i_time -> num_done, is_on -> is_qvx_out.
@@ -101,6 +101,7 @@ struct sed_junction {
     Fixed2<float, 5, 21> slot_a;      // per outgoing reach
     int32_t i_load = 0;               // load record dividing the junction
     int32_t threshold = 0;            // threshold entry of a "J_Thresh" division
+    Fixed1<float, 5> flow_frac_a;     // flow fractions of the outgoing reaches at the last division
     bool is_solved = false, is_gc_load = false, is_q_wtd = false, is_thresh = false, is_gc_div = false;
 };
 
