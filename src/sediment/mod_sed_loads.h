@@ -188,6 +188,8 @@ struct sed_qvx_out_con_rec {
 struct sed_qvx_out {
     Array2<float> value_a;            // num_time x classes outflow mass (tons)
     int32_t id = 0;
+    Fixed1<float, 20> carry_a;        // by class column: next-minute share of the last row,
+                                      // added to row 1 of the next buffer (tons)
 };
 
 // Time-weighted hydraulics of a computational section in an unsteady sediment run.
