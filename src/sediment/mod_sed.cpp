@@ -215,7 +215,8 @@ namespace mod_sed {
 float sea_level_rise_coef_a = 0.0f, sea_level_rise_coef_b = 0.0f, sea_level_rise_coef_c = 0.0f;
 float sea_level_rise_delta = 0.0f;
 int32_t sed_qw_real_n = 0;
+bool has_sed_been_called = false;
 }  // namespace mod_sed
 WEP_KEEP_INITIAL(mod_sed::sea_level_rise_coef_a, mod_sed::sea_level_rise_coef_b, mod_sed::sea_level_rise_coef_c,
-                 mod_sed::sea_level_rise_delta, mod_sed::sed_qw_real_n);
+                 mod_sed::sea_level_rise_delta, mod_sed::sed_qw_real_n, mod_sed::has_sed_been_called);
 }  // namespace wep

@@ -546,6 +546,7 @@ extern int32_t num_sed_comp_steps;               // computation increments of a 
 extern float sea_level_rise_coef_a, sea_level_rise_coef_b, sea_level_rise_coef_c;
 extern float sea_level_rise_delta;               // rise at the current step (ft)
 extern int32_t sed_qw_real_n;                    // values in the binary result buffer
+extern bool has_sed_been_called;                 // the first sediment step has run
 
 // The built-in doubling classes from 0.002 mm to 2048 mm (ft).
 Fixed1<sed_class_size, 20> sed_class_size_initial();

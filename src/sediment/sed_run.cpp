@@ -7,12 +7,18 @@
 #include "core/text.h"
 #include "input/consistency_check.h"
 #include "output/hdf_output.h"
+#include "sediment/bed_adjust.h"
+#include "sediment/exner_setup.h"
 #include "sediment/mod_sed_bank.h"
+#include "sediment/sed_cv_geometry.h"
+#include "sediment/sed_section_hydraulics.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/read_sed_trans.h"
 #include "sediment/sed_bed_roughness.h"
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
+#include "sediment/sed_loads.h"
+#include "sediment/sed_results.h"
 #include "sediment/sed_store_output.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
@@ -118,8 +124,29 @@ void sed_run_check() {
     if (is_sed_ly_write) subsystem_not_available("the bed-layer restart file", "the plan's sediment output requests");
     if (c.is_xsec_out) subsystem_not_available("the sediment cross-section geometry files",
                                                "the plan's sediment output requests");
+    if (num_sed_lw > 0)
+        subsystem_not_available("the sediment diversion of lateral structures",
+                                "the plan's sediment boundary conditions");
     if (mod_sed::is_adv_dif_transport)
         subsystem_not_available("advection-dispersion of suspended sediment", "the plan's sediment options");
+}
+
+void sed_run_connect() {
+    bed_adjust_hooks::xsec_volume = [](int32_t nxs, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx, bool is_new) {
+        sed_xsec_volume(nxs, nxs_us, nxs_ds, sx, is_new);
+    };
+    bed_adjust_hooks::get_xs_i = [](const sed_t_ct& ct, xs_i& xs) { sed_get_xs_i(ct, xs); };
+    bed_adjust_hooks::hyd_q = [](const sed_con_rec& con, const sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o, sed_c& c) {
+        sed_t_ct at = ct;
+        sed_hyd_q(con, mod_data::job_c_sav, at, xs, xc, o, mod_sed::sed_i_a, con.tran_a(con.i_sed_tran), c,
+                  mod_sed::sed_sta_a, mod_data::wsprof);
+    };
+    exner_hooks::get_load = [](const sed_con_rec& con, int32_t node, const sed_load& load, sed_t_mass_rec& tm,
+                               float q) { sed_get_load(con, node, load, tm.mass_in_a, q); };
+    exner_hooks::hdf_pack = [](const sed_con_rec& con, const sed_i& set, int32_t ics, const sed_c& c, const sed_o& o,
+                               const sed_xs& sx, const sed_sta& st, const sed_t_mass_rec& tm) {
+        sed_exner_hdf_pack(con, set, ics, c, o, sx, st, tm);
+    };
 }
 
 sed_run_ops sed_run_ops_default() {

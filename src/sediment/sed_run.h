@@ -15,7 +15,8 @@
 //   sed_is_profile_done    the profile is done once less than 0.2 increments remain
 //   sed_date_inc           the date advance of one increment
 //   sed_echo_window        the "Simulation Window (Days) " echo line
-//   sed_run_check          the sorting methods this run can compute (the others stop it)
+//   sed_run_check          the methods this run can compute (the others stop it)
+//   sed_run_connect        the bed change's hooks to the routines of the sediment core
 //
 // Module data: mod_sed::sed_con (clock, dates, profiles, output counters), sed_xs_a
 // (bottom elevations of the echo), mod_hdf_output (output clock, blocks 2 and 3 of the
@@ -45,6 +46,9 @@ bool sed_is_profile_done(float time_beg, float dt, float time_prof_end);
 void sed_date_inc(sed_con_rec& con);
 std::string sed_echo_window(float time_beg, float time_end);
 void sed_run_check();
+// Connects the hooks through which the bed change reaches the loads, the section loader,
+// the section hydraulics, the control-volume volume and the result packing.
+void sed_run_connect();
 
 // The work the run calls, one entry per phase, each defaulting to its routine; a test
 // replaces entries to watch the clock and the output decisions.

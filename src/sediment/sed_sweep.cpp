@@ -11,9 +11,10 @@
 #include "sediment/grain_shear.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/sed_diversion.h"
-#include "sediment/sed_junction.h"
+#include "sediment/sed_store_output.h"
+#include "state/mod_hdf_sed.h"
 #include "sediment/sed_section_hydraulics.h"
-#include "services/station_elevation.h"
+#include "model_services/se_points.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
@@ -51,9 +52,10 @@ void movable_limits_out(const sed_xs& sx) {
     if (ics < 1 || sx.nxs < 1 || sx.nxs > mod_data::se_data_a.ubound()) return;
     namespace ho = mod_hdf_output;
     if (ics > ho::hdf_sed_move_toe_sta_l_a.ubound()) return;
-    const se_line& line = mod_data::se_data_a(sx.nxs).line_a(1);
-    const float el_l = seintr(line, sx.sta_move_l);
-    const float el_r = seintr_r(line, sx.sta_move_r);
+    const se_data_line& line = mod_data::se_data_a(sx.nxs).line_a(1);
+    if (line.num < 1) return;
+    const float el_l = seintr(&line.sta_a(1), &line.el_a(1), line.num, sx.sta_move_l).y;
+    const float el_r = seintr_r(&line.sta_a(1), &line.el_a(1), line.num, sx.sta_move_r).y;
     ho::hdf_sed_move_toe_sta_l_a(ics) = sx.sta_move_l * mod_data::si_feet;
     ho::hdf_sed_move_toe_sta_r_a(ics) = sx.sta_move_r * mod_data::si_feet;
     ho::hdf_sed_move_toe_elv_l_a(ics) = el_l * mod_data::si_feet;
@@ -87,10 +89,12 @@ void sed_xsec(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed
     // 4. Bank failure comes with the bank model; the run refuses bank data until then
     // (sed_run_check), so sed_con.is_bank computes nothing here.
     if (con.is_bank) {
+        // (no bank model yet)
     }
     // 5. The bed update of the run's sorting method. Only the Thomas update is built; the
     // run refuses the active-layer, Copeland and multi-layer methods at its start.
     if (con.is_active_layer) {
+        // (no active-layer update yet)
     } else if (con.is_thomas) {
         const sed_layer_measure cover = sed_depth_uw_cover(con, set, sx);
         sed_xsec_layer(con, set, sed_c_adj, sx);
@@ -141,7 +145,12 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         // 9. Lateral structures.
         for (int32_t k = 1; k <= 21; ++k) tm.mass_extra_a(k) = 0.0f;
         const int32_t ix = i_xs_of(ct.node);
-        if (ix >= 1 && ix <= sed_nsec_lw_a.ubound(2) && sed_nsec_lw_a(1, ix) > 0) sed_seg_lw(job, con, ct, tm, f);
+        if (ix >= 1 && ix <= sed_nsec_lw_a.ubound(2) && sed_nsec_lw_a(1, ix) > 0) {
+            // The flows of the lateral structures in a steady profile are not handed to the
+            // sediment yet; the run refuses diversions until then (sed_run_check).
+            Array1<sed_lw_exchange> none;
+            sed_seg_lw(job, con, ct, tm, none, sed_store_a);
+        }
         // 10. Hand-over to the next section. The exchange with the suspended-sediment
         // solver comes with that solver; without it the outflow enters the next section.
         for (int32_t k = 1; k <= 21; ++k) tm.mass_in_a(k) = tm.mass_out_a(k);
@@ -152,7 +161,7 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         if (nx >= 1) {
             const bool lat = nx <= sed_nsec_lat_extra_a.ubound() && sed_nsec_lat_extra_a(nx) > 0;
             const bool dredged = nx <= sed_dredge_extra_a.ubound() && sed_dredge_extra_a(nx).is_extra;
-            if (lat || dredged) sed_seg_mass_extra(job, con, cur.ct, tm, f);
+            if (lat || dredged) sed_seg_mass_extra(job, con, cur.ct, tm);
         }
         // 13. End of the segment.
         if (is_done) {
