@@ -12,6 +12,7 @@
 #include "model_services/xs_elev_summary.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/movable_bed.h"
+#include "sediment/sed_cv_geometry.h"
 #include "sediment/sed_fractions.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
@@ -190,6 +191,7 @@ void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, 
     c.mann_n_ch = o.hp.n(3);
     c.k_total = o.hp.k(1);
     c.slope = c.k_total > 0.0f && is_defined(c.k_total) ? (q / c.k_total) * (q / c.k_total) : 0.0f;
+    sed_c_slices(o, c);
     const q_dist_out& t = o.q_dist;
     const int i_mov = st.ls_sed > xs.se.sta(1) ? 2 : 1;  // the movable-bed slice (single range)
     const bool mov_dry = i_mov > t.num || t.val(i_mov, 2) == 0.0f || !is_flow_set(t.val(i_mov, 2));
