@@ -1,8 +1,6 @@
 // The run driver's table of operations, each entry its routine.
 #include "run/run_ops.h"
 
-#include <memory>
-
 #include "coupling/q2d_restart.h"
 #include "steady/steady_groundwater.h"
 #include "steady/steady_icond.h"
@@ -29,7 +27,6 @@
 #include "run/step_state.h"
 #include "run/time_loop.h"
 #include "run/ungaged.h"
-#include "sediment/sed_startup.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
@@ -101,13 +98,7 @@ run_ops::run_ops() {
     };
     // The plot definitions (which also size the connection-state table), with the network's gate test.
     hplotd = [] { plot_definition_hooks::gate_op_found = ::wep::gate_op_found; ::wep::hplotd(mod_data::short_id); };
-    // Step 17: the start-up of a quasi-steady sediment run.
-    jobinit_later = [](int32_t step) {
-        if (step != 17 || !mod_data::job_c_sav.is_quasi_steady_sed) return;
-        auto xs = std::make_unique<xs_i>();
-        auto xo = std::make_unique<xs_o>();
-        ::wep::sed_data_init(mod_data::job_c_sav, mod_sed::sed_con, *xs, *xo);
-    };
+    jobinit_later = [](int32_t) {};
 }
 
 }  // namespace wep
