@@ -2,10 +2,10 @@
 #include "sediment/sed_run.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/fortran_format.h"
 #include "core/text.h"
-#include "input/consistency_check.h"
 #include "output/hdf_output.h"
 #include "sediment/bed_adjust.h"
 #include "sediment/exner_setup.h"
@@ -32,8 +32,15 @@ namespace wep {
 namespace {
 
 constexpr float hours_per_day = 24.0f;
-constexpr int32_t sed_block = 2;     // output block of the sediment results
-constexpr int32_t sed_xs_block = 3;  // output block of the sediment cross sections
+// The output blocks of the sediment results and of their station-elevation lines (0 when
+// the run has none), as the result registration placed them.
+int32_t find_block(bool is_se) {
+    for (int32_t b = 1; b <= mod_hdf_output::ob_a.ubound(); ++b) {
+        const ob& o = mod_hdf_output::ob_a(b);
+        if (is_se ? o.is_sed_se : (o.is_sed && o.is_sed_xs)) return b;
+    }
+    return 0;
+}
 
 bool is_echo() { return mod_sed::sed_con.log_level > 2; }
 
@@ -64,7 +71,8 @@ void echo_bottom() {
 }
 
 // Forcing of a block: its next output call writes it.
-void force_block(int32_t b, bool is_on) {
+void force_block(bool is_se, bool is_on) {
+    const int32_t b = find_block(is_se);
     if (b >= 1 && b <= mod_hdf_output::ob_a.ubound()) mod_hdf_output::ob_a(b).is_write_first = is_on;
 }
 
@@ -73,16 +81,16 @@ void force_block(int32_t b, bool is_on) {
 void hdf_output(bool is_sed_forced, bool is_xs_forced, bool is_write) {
     hdf_c_rec& hc = mod_hdf_output::hdf_c;
     if (hc.num_ob < 1) return;
-    if (is_sed_forced) force_block(sed_block, true);
-    if (is_xs_forced) force_block(sed_xs_block, true);
+    if (is_sed_forced) force_block(false, true);
+    if (is_xs_forced) force_block(true, true);
     hdf_call_is_ob_write(hc, true);
     if (is_write) {
         const sed_con_rec& c = mod_sed::sed_con;
         hours_date_to_timestamp(c.year_end, c.month_end, c.day_end, c.hour_end, hc.ch_stamp);
         hdf_call_output(false);
     }
-    force_block(sed_block, false);
-    force_block(sed_xs_block, false);
+    force_block(false, false);
+    force_block(true, false);
 }
 
 bool is_qw_due_by_count(const sed_con_rec& c) {
@@ -116,22 +124,24 @@ std::string sed_echo_window(float time_beg, float time_end) {
 void sed_run_check() {
     using namespace mod_sed;
     const sed_con_rec& c = sed_con;
+    const auto refuse = [](const std::string& what, const std::string& where) {
+        mod_writ::error_stop({"The sediment computation of " + what + " is not available in this version (" + where +
+                                  ").",
+                              "The computation cannot continue."});
+    };
     if (c.is_active_layer || !c.is_thomas)
-        subsystem_not_available("the bed-sorting method of the sediment data",
-                                "the plan's sediment options (only \"Thomas (Ex5)\" is computed)");
-    if (c.is_bank) subsystem_not_available("bank failure", "the plan's sediment bank data");
-    if (is_dredge && num_of_dredge > 0) subsystem_not_available("dredging", "the plan's sediment dredging events");
-    if (is_sed_ly_write) subsystem_not_available("the bed-layer restart file", "the plan's sediment output requests");
-    if (c.is_xsec_out) subsystem_not_available("the sediment cross-section geometry files",
-                                               "the plan's sediment output requests");
-    if (num_sed_lw > 0)
-        subsystem_not_available("the sediment diversion of lateral structures",
-                                "the plan's sediment boundary conditions");
-    if (mod_sed::is_adv_dif_transport)
-        subsystem_not_available("advection-dispersion of suspended sediment", "the plan's sediment options");
+        refuse("this bed-sorting method", "the plan's sediment options; the Thomas (Ex5) method is computed");
+    if (c.is_bank) refuse("bank failure", "the plan's sediment bank data");
+    if (is_dredge && num_of_dredge > 0) refuse("dredging", "the plan's sediment dredging events");
+    if (num_sed_lw > 0) refuse("lateral-structure diversion", "the plan's sediment boundary conditions");
+    if (mod_sed::is_adv_dif_transport) refuse("advection-dispersion of suspended sediment", "the plan's sediment options");
+    if (is_sed_ly_write) refuse("the bed-layer restart file", "the plan's sediment output requests");
+    if (c.is_xsec_out && c.xsec_step_interval < std::numeric_limits<int32_t>::max())
+        refuse("repeated cross-section geometry output", "the plan's sediment output requests");
 }
 
 void sed_run_connect() {
+    sed_results_connect();
     bed_adjust_hooks::xsec_volume = [](int32_t nxs, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx, bool is_new) {
         sed_xsec_volume(nxs, nxs_us, nxs_ds, sx, is_new);
     };
@@ -187,11 +197,11 @@ void sed_transport(job_c& job, const sed_run_ops& ops) {
     c.xsec_step_count = 0;
     mod_hdf_output::hdf_c.time = 0.0;
     if (mod_hdf_output::hdf_c.num_ob >= 1) {
-        force_block(sed_block, true);
-        if (c.is_xsec_out) force_block(sed_xs_block, true);
+        force_block(false, true);
+        if (c.is_xsec_out) force_block(true, true);
         hdf_call_is_ob_write(mod_hdf_output::hdf_c, true);
-        force_block(sed_block, false);
-        force_block(sed_xs_block, false);
+        force_block(false, false);
+        force_block(true, false);
     }
 
     // 2. Profiles and their increments.
