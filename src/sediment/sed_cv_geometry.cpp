@@ -15,11 +15,19 @@ namespace {
 
 bool has_section(int32_t s) { return s >= 1 && s <= mod_sed::sed_xs_a.ubound(); }
 
-// The cross-section number of node k, 0 when there is no such node or it has none.
-int32_t section_of_node(int32_t k) {
-    if (k < mod_data::node_a.lbound() || k > mod_data::node_a.ubound()) return 0;
-    const int32_t s = mod_data::node_a(k).nxs;
-    return has_section(s) ? s : 0;
+bool is_node(int32_t k) { return k >= mod_data::node_a.lbound() && k <= mod_data::node_a.ubound(); }
+
+// The section across a bridge: the cross section of node k, or when k carries none (a
+// lateral-structure node next to the bridge) of the nearest node beyond it in the same
+// reach (step -1 upstream, +1 downstream); 0 when there is none.
+int32_t section_beyond(int32_t k, int32_t step) {
+    if (!is_node(k)) return 0;
+    const int32_t r = mod_data::node_a(k).reach_pt;
+    for (; is_node(k) && mod_data::node_a(k).reach_pt == r; k += step) {
+        const int32_t s = mod_data::node_a(k).nxs;
+        if (has_section(s)) return s;
+    }
+    return 0;
 }
 
 float area_or_0(float a) { return a < 1.0e38f ? a : 0.0f; }
@@ -35,12 +43,12 @@ void bridge_extension(const sed_xs& sx, Get get, float& l_us, float& l_ds, float
     if (sx.is_br_pass_ds) {
         l_x = get(sx, true);
         l_ds = has_section(d) ? get(mod_sed::sed_xs_a(d), true) : 0.0f;
-        d = section_of_node(sx.ns_ds + 1);
+        d = section_beyond(sx.ns_ds + 1, 1);
     }
     if (sx.is_br_pass_us) {
         l_x = get(sx, false);
         l_us = has_section(u) ? get(mod_sed::sed_xs_a(u), false) : 0.0f;
-        u = section_of_node(sx.ns_us - 1);
+        u = section_beyond(sx.ns_us - 1, -1);
     }
 }
 

@@ -35,7 +35,10 @@
 //     mov_range_a / num_mov_range / is_multi_range.
 //   sed_con: class_first_noncoh -> class_sand_first.
 //
-// A missing neighbour (index below 1) contributes no width and no area; an area at or
+// Across a bridge the far neighbour is the section of the node beyond the bridge node, or,
+// when that node carries none (a lateral-structure node beside the bridge), of the nearest
+// node further on in the same reach. A missing neighbour (index below 1) contributes no
+// width and no area; an area at or
 // above 1e38 counts as 0. A previous conveying bed area that is not positive (or a new
 // one that is undefined) leaves the layer masses unchanged; an entrainment or deposition
 // factor whose depth or velocity is not positive takes its limit 1.
