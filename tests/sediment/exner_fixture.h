@@ -89,6 +89,7 @@ protected:
         con.mobility_ratio = 1.0f;
         set.temperature = 60.0f;
         set.viscosity = 1.22e-5f;
+        set.is_all_classes = true;  // capacity for every class in use
         sta.num_sub = 3;
         // Channel in subsection 2, little flow in the overbanks.
         const float q[3] = {10, 1200, 10}, d[3] = {0.5f, 5, 0.5f}, w[3] = {20, 80, 20}, v[3] = {1, 3, 1};
