@@ -59,6 +59,16 @@ TEST_F(ExnerSetup, ActiveFractionsAndTheirFallbacks) {
         EXPECT_EQ(out.g_rate_capacity_a(k), 0.0f);
     }
     EXPECT_EQ(out.wt_active, 0.0f);
+
+    // Everything empty later in the run: the stored fractions stand in.
+    xs.grad_active_last_a.fill(0.0f);
+    xs.grad_active_last_a(6) = 0.5f;
+    xs.grad_active_last_a(8) = 0.5f;
+    run();
+    EXPECT_EQ(out.wt_active, 0.0f);
+    EXPECT_EQ(out.frac_active_a(6), 0.5f);
+    EXPECT_EQ(out.frac_active_a(8), 0.5f);
+    EXPECT_EQ(grade.grad_a(2, 8), 0.5f);
 }
 
 // Capacity by class: (f_bed x w_bed + f_load x w_load) x potential; with no inflow the load
