@@ -390,5 +390,35 @@ TEST_F(Thomas, ResultsArePackedWithTheComputationalIndex) {
     mod_ibc::node2ics = saved;
 }
 
+// The single-layer update: pass-through copies the inflow; without capacity the inflow
+// deposits in the cover; clear water erodes the cover only, at most what it holds.
+TEST_F(Thomas, SingleLayerUpdate) {
+    xs.is_pass_through = true;
+    set_inflow(3.0f, 2.0f, 1.0f);
+    sed_exner1(con, set, grade, hyd, cap, xs, sta, mod_sed::class_size_a, mass, qw, "");
+    EXPECT_EQ(mass.mass_out_a, mass.mass_in_a);
+
+    reset();
+    set_inflow(3.0f, 2.0f, 1.0f);
+    sed_exner1(con, set, grade, hyd, cap, xs, sta, mod_sed::class_size_a, mass, qw, "");
+    for (int k = 6; k <= 8; ++k) {
+        EXPECT_ABS(xs.cover.mass_a(k), mass.mass_in_a(k), 1e-6);
+        EXPECT_EQ(mass.mass_out_a(k), 0.0f);
+        EXPECT_ABS(xs.mass_inside_cum_a(k), mass.mass_in_a(k), 1e-6);
+    }
+
+    reset();
+    for (int k = 6; k <= 8; ++k) xs.cover.mass_a(k) = 0.5f;
+    cap = sed_o{};
+    for (int k = 6; k <= 8; ++k) cap.cap(2, k, 0) = 400.0f;  // the capacity the section holds
+    sed_exner1(con, set, grade, hyd, cap, xs, sta, mod_sed::class_size_a, mass, qw, "");
+    for (int k = 6; k <= 8; ++k) {
+        EXPECT_GT(mass.mass_out_a(k), 0.0f);
+        EXPECT_GE(xs.cover.mass_a(k), 0.0f);
+        EXPECT_ABS(double(mass.mass_out_a(k)) + xs.cover.mass_a(k), 0.5, 1e-6);  // balance of the cover
+        EXPECT_REL(xs.mass_capacity_a(k), 400.0 / 3.0, 1e-6);  // capacity x cover fraction
+    }
+}
+
 }  // namespace
 }  // namespace wep
