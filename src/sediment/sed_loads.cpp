@@ -153,7 +153,7 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
     // Profile (or step) index.
     int32_t p = 1;
     if (!is_unsteady) {
-        p = job.npr;
+        p = mod_data::npr;  // the profile whose hydraulics are in force (the node flows' profile)
     } else if (load.is_by_profile && con.time_step_beg > 0.0f && con.dt > 0.0f) {
         p = std::clamp<int32_t>(static_cast<int32_t>(con.time_step_beg / con.dt), 1,
                                 std::max<int32_t>(load.num_prof_load, 1));

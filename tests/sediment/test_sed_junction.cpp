@@ -151,7 +151,8 @@ TEST_F(SedJunction, ThresholdSplitFollowsTheMainStem) {
 // Gradation-controlled diversion into the tributary (reach 3, 30 % of 1000 cfs): the rating
 // table's row weight r = (ln 1000 - ln 300) / (ln 1000 - ln 100), the gradation and the log
 // load interpolated with it, T = L dt / 24 limited to the collected mass M, t(k) =
-// m(k) g(k) T / M; below the first flow the first row; without a load t(k) = f m(k) g(k);
+// m(k) g(k) T / M; below the first flow the first row, at the last flow the last; without a
+// load t(k) = f m(k) g(k);
 // nothing collected gives nothing (no 0/0).
 TEST_F(SedJunction, GradationControlledDiversion) {
     sj().is_gc_load = true;
@@ -191,6 +192,7 @@ TEST_F(SedJunction, GradationControlledDiversion) {
         {10, 100, 970, 30, 50 * 0.8 * 10 / 120.0, 50 * 0.2 * 10 / 120.0},  // below the first flow
         {1e4f, 1e5f, 700, 300, 50 * g6, 50 * g7},                          // the load exceeds M
         {0, 0, 700, 300, 0.3 * 50 * g6, 0.3 * 50 * g7},                    // no load: flow share
+        {10, 100, 0, 1000, 50 * 0.4 * 100 / 120.0, 50 * 0.6 * 100 / 120.0},  // at the last flow: its row
     };
     for (const Case& c : cases) {
         rating(c.l1, c.l2);

@@ -33,7 +33,6 @@ protected:
     void SetUp() override {
         test::sed_two_reach_model(job);
         test::sed_two_reach_geometry(bottom);
-        mod_data::job_c_sav.npr = 1;
         mod_sed::sed_con.dt = 24.0f;
         mass.fill(0.0f);
     }
@@ -109,12 +108,25 @@ TEST_F(SedIncrementLoads, ProfileSeriesAndClassLoads) {
     load.prof_load_a(1) = 30.0f;
     load.prof_load_a(2) = 60.0f;
     table({{0, 10, {{6, 1.0f}}}, {0, 100, {{7, 1.0f}}}});
-    mod_data::job_c_sav.npr = 2;
+    mod_data::npr = 2;
     mod_sed::sed_con.dt = 6.0f;
     get();
     const double w = (std::log(100.0) - std::log(60.0)) / (std::log(100.0) - std::log(10.0));
     EXPECT_REL(mass(6), 60 * 6 / 24.0 * w, 1e-4);
     EXPECT_REL(mass(7), 60 * 6 / 24.0 * (1 - w), 1e-4);
+    // Unsteady: the value of step floor(time_step_beg / dt), within 1..the values held.
+    mod_data::job_c_sav.is_unsteady = true;
+    struct Step {
+        float t_beg;
+        float load;
+    } steps[] = {{0.0f, 30}, {6.0f, 30}, {12.0f, 60}, {60.0f, 60}};
+    for (const Step& st : steps) {
+        mass.fill(0.0f);
+        mod_sed::sed_con.time_step_beg = st.t_beg;
+        get();
+        EXPECT_REL(mass(6) + mass(7), st.load * 6 / 24.0, 1e-4) << st.t_beg;
+    }
+    mod_data::job_c_sav.is_unsteady = false;
 
     load = sed_load{};
     load.is_time_series = true;
