@@ -8,8 +8,9 @@
 //                  table's gradation at that load; the diversion of a negative lateral
 //                  inflow; the diversion of a lateral structure
 //
-// Module data read: mod_data::job_c_sav (is_unsteady, and npr, the current flow profile of
-// a quasi-unsteady run), the node flows of the current profile (md_node), mod_ibc::node2ics,
+// Module data read: mod_data::job_c_sav.is_unsteady (the run kind), mod_data::npr (the flow
+// profile in force, which the quasi-unsteady driver sets from job_c.npr), the node flows of
+// that profile (md_node), mod_ibc::node2ics,
 // mod_un_data::hydro_lat_a (lateral inflow hydrographs: flow per profile or current flow,
 // first computational section, the fraction at each section of a uniform inflow) and
 // mod_un_data::q_lat_ics_a (lateral flow of each computational interval).
