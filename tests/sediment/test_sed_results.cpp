@@ -25,7 +25,9 @@
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
 #include "state/mod_hdf_sed.h"
+#include "state/fv_settings.h"
 #include "state/topology.h"
+#include "state/unsteady_arrays.h"
 #include "state/xs_clip.h"
 #include "test_util.h"
 
@@ -395,22 +397,107 @@ TEST_F(SedResults, SameStampWritesOnceMetricLines) {
     EXPECT_ABS(v[1], 101.5 * 0.3048, 1e-4);
 }
 
-// A stamp that cannot name a dataset makes the info dataset's creation fail: the run
-// ends with the HDF failure lines of the station-elevation output.
+// A group in which nothing can be created (the file open for reading only) makes the
+// creation of the info dataset fail: the run ends with the HDF failure lines of the
+// station-elevation output, and the file keeps what it held.
 TEST_F(SedResults, FailedInfoDatasetEndsTheRun) {
     test::TempDir dir;
     three_section_model(false);
     const std::string path = lay_out(dir);
-    ho::hdf_c.ch_stamp = fit("01JAN2000/00:00:00", 18);
+    hdf_call_close();
+    const hid_t f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    const hid_t g = H5Gopen2(f, se_group.c_str(), H5P_DEFAULT);
+    ASSERT_GE(g, 0);
+    mod_hdf::ob_hdf_a(2).sed.sed_se_grp_id = g;
+    ho::hdf_c.ch_stamp = fit("01JAN2000 00:00:00", 18);
     ho::ob_a(2).is_write = true;
     ho::ob_a(2).row = 1;
-    test::CaptureOutput out;
-    H5E_BEGIN_TRY { EXPECT_THROW(hdf_sed_write(ho::hdf_c, ho::ob_a(2), 2), RunStop); }
-    H5E_END_TRY;
-    EXPECT_NE(out.text().find("HDF_ERROR trying to use HDF output file\nSubroutine HDF_SED_WRITE_SE\n"),
-              std::string::npos)
-        << out.text();
+    {
+        test::CaptureOutput out;
+        H5E_BEGIN_TRY { EXPECT_THROW(hdf_sed_write(ho::hdf_c, ho::ob_a(2), 2), RunStop); }
+        H5E_END_TRY;
+        EXPECT_NE(out.text().find("HDF_ERROR trying to use HDF output file\nSubroutine HDF_SED_WRITE_SE\n"),
+                  std::string::npos)
+            << out.text();
+    }
+    H5Gclose(g);
+    H5Fclose(f);
+    test::h5file r(path);
+    EXPECT_EQ(members(r, xs_group), std::vector<std::string>{"Invert Elevation"});
+}
+
+// Registration: the block's clock and time stamps, the node list, the sediment counts,
+// buffers sized by sections and classes (N + 1 columns), the start of the time line; no
+// station-elevation block when the settings do not ask for it; without HDF5 output the
+// buffers are made all the same.
+TEST_F(SedResults, RegistrationOfTheSedimentBlock) {
+    three_section_model(false);
+    mod_sed::num_sed_comp_steps = 7;
+    sed_con_rec& s = mod_sed::sed_con;
+    s.hour_start = 6.5f;
+    s.year_start = 2001;
+    s.month_start = 3;
+    s.day_start = 2;
+    sed_results_connect();
+    jobinit_hdf(mod_data::job_c_sav, ho::hdf_c);
+    EXPECT_TRUE(ho::hdf_c.is_time_stamp);
+    EXPECT_EQ(ho::hdf_c.num_sed_class, 2);
+    EXPECT_EQ(ho::hdf_c.num_sed_real_var, 5);
+    EXPECT_EQ(ho::hdf_c.num_sed_gr_var, 5);
+    EXPECT_EQ(ho::hdf_c.num_sed_node, 3);
+    EXPECT_EQ(ho::hdf_hr_start, 6.5);
+    EXPECT_EQ(ho::hdf_julian_start, 36951);  // 2 March 2001, day 1 = 1 January 1900
+    const ob& o = ho::ob_a(1);
+    EXPECT_TRUE(o.is_sed && o.is_sed_xs && !o.is_last);
+    ASSERT_EQ(o.num_node_norm, 3);
+    EXPECT_EQ(o.node_norm_pt_a(3), 3);
+    EXPECT_EQ(ho::hdf_sed_mass_out_a.extent(1), 3);
+    EXPECT_EQ(ho::hdf_sed_mass_out_a.extent(2), 3);
+    EXPECT_EQ(ho::hdf_sed_g_toff_zone_class_a.ubound(3), 4);
+    EXPECT_EQ(ho::hdf_sed_bank_a.size(), 0);  // no bank model
+    EXPECT_EQ(ho::hdf_sed_real_a.extent(1), 5);
+    // the copy block has its own node list
+    ho::ob_a(1).node_norm_pt_a(1) = 99;
+    EXPECT_EQ(ho::ob_a(2).node_norm_pt_a(1), 1);
+
+    three_section_model(false);
+    mod_sed::sed_con.is_se_output = false;
+    mod_sed::sed_con.num_class = 0;
+    mod_sed::sed_con.is_bank = true;
+    sed_results_connect();
+    jobinit_hdf(mod_data::job_c_sav, ho::hdf_c);
+    EXPECT_EQ(ho::hdf_c.num_ob, 1);
+    EXPECT_EQ(ho::hdf_sed_mass_out_a.extent(2), 1);  // the total column only
+    EXPECT_EQ(ho::hdf_sed_bank_gw_a.size(), 3);
+
+    three_section_model(false);
+    ho::is_use_hdf5 = false;
+    sed_results_connect();
+    jobinit_hdf(mod_data::job_c_sav, ho::hdf_c);
+    EXPECT_EQ(ho::hdf_sed_bottom_a.size(), 3);
+    EXPECT_EQ(ho::hdf_sed_move_toe_sta_l_a.size(), 3);
+}
+
+// With no class in use the "All" datasets take entry 1 and no class dataset exists; the
+// custom switches link the groups at the root: with the 2D soft link both blocks try, the
+// second link fails quietly and the root name leads to the first block's group.
+TEST_F(SedResults, NoClassesAndRootLinks) {
+    test::TempDir dir;
+    three_section_model(false);
+    mod_sed::sed_con.num_class = 0;
+    mod_sed::sed_con.out_a.is_hdf_mass_out = mod_sed::sed_con.out_a.is_hdf_mass_out_gr = true;
+    mod_q2d::is_q2d_soft_link = true;
+    mod_un_custom::custom(13) = true;
+    const std::string path = lay_out(dir);
+    EXPECT_GT(mod_hdf::ob_hdf_a(1).sed.mass_out_id[1], 0);
+    EXPECT_EQ(mod_hdf::ob_hdf_a(1).sed.mass_out_id[2], 0);
     hdf_call_close();
+    test::h5file f(path);
+    EXPECT_EQ(members(f, xs_group), (std::vector<std::string>{"Invert Elevation", "Mass Out"}));
+    EXPECT_EQ(members(f, "/Sediment Cross Sections"), (std::vector<std::string>{"Invert Elevation", "Mass Out"}));
+    EXPECT_EQ(members(f, "/Sediment Time Series"),
+              (std::vector<std::string>{"Cross Sections", "Time", "Time Date Stamp", "Time Date Stamp (ms)"}));
 }
 
 // Packing one section: output units, the NaN of an undefined observed value, the
