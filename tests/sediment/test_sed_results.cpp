@@ -269,6 +269,37 @@ TEST_F(SedResults, FullCatalogueWithItsAttributes) {
     }
 }
 
+// Output levels 3, 4 and 5 with Thomas sorting and the bank model and every output switch
+// off: the gradation rows from level 3 (d16 and d84 from 5), the bank totals from 4, the
+// cover, thickness, temperature and bank stations from 5, the surface masses by class at 5
+// but their total only at 6.
+TEST_F(SedResults, DatasetListPerOutputLevel) {
+    const std::vector<std::string> l3 = {"Invert Elevation", "d10 Cover", "d10 Subsurface", "d10 Inactive",
+                                         "d50 Cover", "d50 Subsurface", "d50 Inactive", "d90 Cover",
+                                         "d90 Subsurface", "d90 Inactive"};
+    std::vector<std::string> l4 = l3;
+    for (const char* n : {"BSTEM Mass", "BSTEM CumMass", "BSTEM Long CumMass"}) l4.push_back(n);
+    std::vector<std::string> l5 = l4;
+    for (const char* n : {"Mass Cover", "Thickness Cover", "Thickness Subsurface", "Thickness Inactive",
+                          "Temperature", "BSTEM L Toe Station", "BSTEM R Toe Station", "BSTEM L Top Station",
+                          "BSTEM R Top Station", "Mass Cover 3", "Mass Subsurface 3", "Mass Cover 4",
+                          "Mass Subsurface 4", "d16 Cover", "d16 Subsurface", "d16 Inactive", "d84 Cover",
+                          "d84 Subsurface", "d84 Inactive"})
+        l5.push_back(n);
+    const std::vector<std::pair<int, std::vector<std::string>>> cases = {{2, {"Invert Elevation"}}, {3, l3}, {4, l4}, {5, l5}};
+    for (const auto& [level, want] : cases) {
+        SCOPED_TRACE(level);
+        test::TempDir dir;
+        three_section_model(false);
+        mod_sed::sed_con.is_thomas = mod_sed::sed_con.is_bank = true;
+        mod_sed::qw_sed_log_level = level;
+        const std::string path = lay_out(dir);
+        hdf_call_close();
+        test::h5file f(path);
+        EXPECT_EQ(members(f, xs_group), sorted(want));
+    }
+}
+
 // Level 5 with the active-layer method, metric volume results: "Active" layer words, no
 // cover rows, the inactive masses absent; volume amounts in m^3, rates in m^3/day, the
 // cumulative capacity and bank failure in tonnes; metric hydraulics words.
