@@ -1,6 +1,7 @@
-// Hooks of the result-file layout and writing: the parts of other families that are not in
-// the tree yet (sediment, steady profile names: each default does nothing or answers as a
-// run without the feature; the owning family replaces the default when it lands), and the
+// Hooks of the result-file layout and writing: the parts of other families that live in
+// upper layers or are not in the tree yet (sediment, set by sediment/sed_results.h
+// sed_results_connect; steady profile names: each default does nothing or answers as a
+// run without the feature; the owning family replaces the default), and the
 // 1D and 2D block writers that the layout and writing tests replace to see the calling
 // order without the full families. The steady family, the header's "Geometry Info", the
 // 1D run diagnostics rows and packing and the 2D rows and summaries are called directly

@@ -240,6 +240,10 @@ struct sed_con_rec {
     int32_t i_sed_tran = 0;         // current segment
     int32_t num_win = 0;            // sections in the hydraulics window
     int32_t num_win_filled = 0;
+    // Computation increment of an unsteady-flow sediment run (nothing reads it yet).
+    int32_t num_comp_incr = 0;       // the increment as a count
+    bool is_comp_incr_steps = false; // the count is in hydraulic time steps
+    float comp_incr_hr = 0.0f;       // the increment in hours
     int32_t i_win_cur = 0;
 
     Fixed1<float, 21> mass_bed_change_run_a;       // running bed change of the segment (tons)

@@ -2,6 +2,7 @@
 // sediment output block, and the packing of a section's results into the buffers.
 #include "sediment/sed_results.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,7 @@
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_sed.h"
+#include "state/shared_blocks.h"
 #include "state/unsteady_arrays.h"
 
 namespace wep {
@@ -36,17 +38,23 @@ void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
     const int32_t n = job.is_sed && job.is_unsteady ? 4 : 1;
     ob& o = ho::ob_a(n);
     // 2: output clock. Within an unsteady-flow run the count is the run's time steps and
-    // the window stays as the block registration left it; otherwise the sediment
-    // increments, with time-date stamps.
+    // the window the sediment computation increment; otherwise the sediment increments
+    // on the window the block registration set, with time-date stamps.
     int32_t t = 0;
     if (job.is_unsteady_sed) {
         t = mod_un_data::time_steps_total + 1;
+        ob_window& w = o.window[0];
+        w.interval = s.is_comp_incr_steps ? s.num_comp_incr * c_job_cont.dt_hr : static_cast<double>(s.comp_incr_hr);
+        w.time_next = w.interval;
+        w.time_start = 0.0;
+        w.time_end = static_cast<double>(1.0e34f);
     } else {
         t = mod_sed::num_sed_comp_steps + 1;
         hdf_c.is_time_stamp = true;
     }
-    // 3: planned output times: one per increment (the computation increment counts as 1)
-    if (mod_sed::is_qw_sed_write) o.num_times = t + 1;
+    // 3: planned output times; an increment count below 1 counts as 1 (never a division
+    // by zero)
+    if (mod_sed::is_qw_sed_write) o.num_times = t / std::max<int32_t>(s.num_comp_incr, 1) + 1;
     if (job.is_unsteady) o.num_times -= 1;
     // 4
     o.is_last = false;

@@ -164,7 +164,7 @@ void sed_qvx_out_write(const job_c& job, const sed_con_rec& s, sed_qvx_out_con_r
             for (int32_t k = s.class_first; k <= s.class_last; ++k) {
                 const long j = k - s.class_first + 1;
                 if (k < 1 || k > 20 || j > cols) continue;
-                std::string path;
+                std::string path(511, ' ');
                 int32_t npath = 0;
                 jov_zpath(a, b, sed_qvx_class_name(k), "", "IR-MONTH", f, path, npath);
                 for (int32_t m = 1; m <= nt; ++m) {
