@@ -19,6 +19,8 @@
 #include "sediment/sed_section_hydraulics.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
+#include "state/mod_hdf_output.h"
+#include "state/mod_hdf_sed.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 
@@ -81,11 +83,26 @@ void adj_reload(const sed_t_ct& ct, xs_i& xs) {
     bed_adjust_hooks::get_xs_i(ct, xs);
 }
 
-// Steps 16 and 17: the dredging check of the node (the invert results are packed with
-// the section's other results).
+// Step 17: the invert results of the section as the adjustment left it (the section's
+// other results were packed by its bed update, before the adjustment).
+void adj_invert_results(int32_t node, const sed_xs& sx) {
+    namespace ho = mod_hdf_output;
+    if (!ho::is_use_hdf5_sed || node < mod_ibc::node2ics.lbound() || node > mod_ibc::node2ics.ubound()) return;
+    const long i = mod_ibc::node2ics(node);
+    if (i < 1 || i > ho::hdf_sed_bottom_a.ubound() || i > ho::hdf_sed_bottom_delta_a.ubound() ||
+        i > ho::hdf_sed_eff_bottom_a.ubound() || i > ho::hdf_sed_eff_bottom_delta_a.ubound())
+        return;
+    ho::hdf_sed_bottom_a(i) = sx.bottom * mod_data::si_feet;
+    ho::hdf_sed_bottom_delta_a(i) = (sx.bottom - sx.bottom_init) * mod_data::si_feet;
+    ho::hdf_sed_eff_bottom_a(i) = sx.eff_bottom * mod_data::si_feet;
+    ho::hdf_sed_eff_bottom_delta_a(i) = (sx.eff_bottom - sx.eff_bottom_init) * mod_data::si_feet;
+}
+
+// Steps 16 and 17: the dredging check of the node and the invert results.
 void adj_finish(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& sx, sed_t_mass_rec& tm, xs_i& xs,
                 xs_o& o, se_data& se_entry, se_data& se_entry_br) {
     const int32_t node = ct.node;
+    adj_invert_results(node, sx);
     if (!mod_sed::is_dredge || !mod_sed::sed_node_dredge_a.allocated() || node < 1 ||
         node > mod_sed::sed_node_dredge_a.ubound())
         return;

@@ -96,6 +96,8 @@ void section_volume(int32_t n, int32_t s, const Len4& l_us, const Len4& l_ds, co
     const float z = em.w(elpos::el_min);
     sx.el_min = sx.el_min_0 = z;
     sx.el_min_a.fill(z);
+    // The invert of the run's start: the reference of the bed adjustment and the results.
+    sx.bottom = sx.bottom_init = sx.invert_old = sx.invert_max = sx.invert_min = z;
     // Flow distribution of a unit flow at el_bed_max: bed widths, areas at el_bed_max.
     u_xs_c(w.xc);
     sed_q_dist(sx.el_bed_max, 1.0f, n, xs, w.xc, xo, set, w.c, sta);
@@ -103,6 +105,7 @@ void section_volume(int32_t n, int32_t s, const Len4& l_us, const Len4& l_ds, co
     sed_area_at_max(sx, xs, w.xc, xo);
     sx.el_eff_max = sx.eff_bottom;
     sx.el_eff_max_0 = sx.el_eff_max;
+    sx.eff_bottom_init = sx.eff_bottom;
     sx.area_max_new = sx.area_max;
     sx.area_max_new_a = sx.area_max_a;
     sx.length_us_a = l_us;

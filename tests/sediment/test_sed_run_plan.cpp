@@ -6,6 +6,8 @@
 
 #include <hdf5.h>
 
+#include <filesystem>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -64,8 +66,26 @@ json plan(double load) {
                 {"sediment", sed}};
 }
 
+// A whole float dataset, row-major.
+std::vector<float> read_floats(const std::string& file, const std::string& path) {
+    std::vector<float> v;
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+    if (d >= 0) {
+        const hid_t sp = H5Dget_space(d);
+        const hssize_t n = H5Sget_simple_extent_npoints(sp);
+        v.resize(static_cast<std::size_t>(n));
+        if (n > 0) H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+        H5Sclose(sp);
+        H5Dclose(d);
+    }
+    H5Fclose(f);
+    return v;
+}
+
 TEST(SedRunPlan, Explore) {
-    for (double load : {2000.0, 0.0}) {
+    for (double load : {300.0, 0.0}) {
         test::TempDir dir;
         const test::validation::RunResult r = test::validation::run_plan_in(dir, plan(load));
         std::cout << r.text.substr(r.text.size() > 4000 ? r.text.size() - 4000 : 0) << "\n";
@@ -76,9 +96,21 @@ TEST(SedRunPlan, Explore) {
                       << x.mass_in_cum_a(21) << " out_cum " << x.mass_out_cum_a(21) << " bed_cum "
                       << x.mass_bed_change_cum_a(21) << " in9 " << x.mass_in_cum_a(9) << " out9 "
                       << x.mass_out_cum_a(9) << " bed9 " << x.mass_bed_change_cum_a(9) << " held9 "
-                      << x.mass_held_a(9) << " ob " << x.mass_overbank_a(9) << "\n";
+                      << x.mass_held_a(9) << " ob " << x.mass_overbank_a(9) << " bed_area " << x.bed_area << " out_a " << x.bed_area_out << " lus " << x.length_us << " lds " << x.length_ds << " uw " << mod_sed::unit_weight_tons_a(9) << " movl " << x.sta_move_l << " movr " << x.sta_move_r << " adjch " << x.mass_adj_ch_a(9) << " wconv " << x.width_act_conv << " wout " << x.width_act_out << " winside " << x.width_inside_move << "\n";
         }
-        std::system(("h5ls -r " + dir.path().string() + "/*.p01.hdf | grep -i sed | head -60").c_str());
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().extension() == ".hdf") {
+                const std::string base = "/Results/Unsteady/Output/Output Blocks/Sediment SE/Sediment Time Series/Cross Section SE/";
+                for (const char* stamp : {"01MAR2001 00:00:00", "03MAR2001 00:00:00"}) {
+                    const auto v = read_floats(e.path().string(), base + "Station Elevation (" + stamp + ") values");
+                    std::cout << stamp << ":";
+                    for (float x : v) std::cout << " " << x;
+                    std::cout << "\n";
+                }
+                const auto inv = read_floats(e.path().string(), "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/Cross Sections/Invert Elevation");
+                for (float x : inv) std::cout << " " << x;
+                std::cout << "\n";
+            }
     }
 }
 
