@@ -125,7 +125,7 @@ void sed_run_check() {
     using namespace mod_sed;
     const sed_con_rec& c = sed_con;
     const auto refuse = [](const std::string& what, const std::string& where) {
-        mod_writ::error_stop({"The sediment computation of " + what + " is not available in this version (" + where +
+        mod_writ::error_stop({"The sediment transport computation of " + what + " is not available in this version (" + where +
                                   ").",
                               "The computation cannot continue."});
     };

@@ -76,7 +76,7 @@ TEST(SedPlanRuns, SelectedSedimentRunReadsTheInputThenStops) {
     const test::validation::RunResult r = test::validation::run_built_plan(
         dir, pb::build_plan(pb::parse_description(plan(&sed)), dir.path().string()), true);
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.text.find("this bed-sorting method is not available"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("computation of this bed-sorting method is not available"), std::string::npos) << r.text;
     EXPECT_EQ(r.text.find("An error occurred while reading sediment data"), std::string::npos) << r.text;
     EXPECT_EQ(r.text.find("HDF_ERROR"), std::string::npos) << r.text;
     EXPECT_NE(r.text.find("FONT= RED LARGE"), std::string::npos) << r.text;
@@ -211,7 +211,7 @@ TEST(SedPlanRuns, CrossSectionParametersOfTwoReaches) {
     test::TempDir dir;
     const test::validation::RunResult r = test::validation::run_built_plan(
         dir, pb::build_plan(pb::parse_description(two_reach_plan()), dir.path().string()), true);
-    EXPECT_NE(r.text.find("this bed-sorting method is not available"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("computation of this bed-sorting method is not available"), std::string::npos) << r.text;
     EXPECT_EQ(r.text.find("HDF_ERROR"), std::string::npos) << r.text;
     // Multi-range limits, template, subsidence (per hour after the frame), cover.
     const int32_t up3 = section_of("Up", "3000");

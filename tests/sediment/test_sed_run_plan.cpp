@@ -7,7 +7,6 @@
 #include <hdf5.h>
 
 #include <filesystem>
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -84,34 +83,100 @@ std::vector<float> read_floats(const std::string& file, const std::string& path)
     return v;
 }
 
-TEST(SedRunPlan, Explore) {
-    for (double load : {300.0, 0.0}) {
-        test::TempDir dir;
-        const test::validation::RunResult r = test::validation::run_plan_in(dir, plan(load));
-        std::cout << r.text.substr(r.text.size() > 4000 ? r.text.size() - 4000 : 0) << "\n";
-        ASSERT_EQ(r.status, 0);
-        for (int k = 1; k <= mod_sed::sed_xs_a.ubound(); ++k) {
-            const sed_xs& x = mod_sed::sed_xs_a(k);
-            std::cout << k << " node " << x.node << " bottom " << x.bottom << " init " << x.bottom_init << " in_cum "
-                      << x.mass_in_cum_a(21) << " out_cum " << x.mass_out_cum_a(21) << " bed_cum "
-                      << x.mass_bed_change_cum_a(21) << " in9 " << x.mass_in_cum_a(9) << " out9 "
-                      << x.mass_out_cum_a(9) << " bed9 " << x.mass_bed_change_cum_a(9) << " held9 "
-                      << x.mass_held_a(9) << " ob " << x.mass_overbank_a(9) << " bed_area " << x.bed_area << " out_a " << x.bed_area_out << " lus " << x.length_us << " lds " << x.length_ds << " uw " << mod_sed::unit_weight_tons_a(9) << " movl " << x.sta_move_l << " movr " << x.sta_move_r << " adjch " << x.mass_adj_ch_a(9) << " wconv " << x.width_act_conv << " wout " << x.width_act_out << " winside " << x.width_inside_move << "\n";
-        }
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            if (e.path().extension() == ".hdf") {
-                const std::string base = "/Results/Unsteady/Output/Output Blocks/Sediment SE/Sediment Time Series/Cross Section SE/";
-                for (const char* stamp : {"01MAR2001 00:00:00", "03MAR2001 00:00:00"}) {
-                    const auto v = read_floats(e.path().string(), base + "Station Elevation (" + stamp + ") values");
-                    std::cout << stamp << ":";
-                    for (float x : v) std::cout << " " << x;
-                    std::cout << "\n";
-                }
-                const auto inv = read_floats(e.path().string(), "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/Cross Sections/Invert Elevation");
-                for (float x : inv) std::cout << " " << x;
-                std::cout << "\n";
-            }
+const std::string block = "/Results/Unsteady/Output/Output Blocks/";
+const std::string se_group = block + "Sediment SE/Sediment Time Series/Cross Section SE/";
+const std::string invert_ds = block + "Sediment/Sediment Time Series/Cross Sections/Invert Elevation";
+const std::string time_ds = block + "Sediment/Sediment Time Series/Time";
+
+std::string result_file(const test::TempDir& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().extension() == ".hdf") return e.path().string();
+    return {};
+}
+
+// The lowest ground of each section in a "Station Elevation (stamp) values" dataset (4
+// points a section: the rectangle's two walls and its bed).
+std::vector<float> lowest_ground(const std::string& file, const std::string& stamp) {
+    const std::vector<float> v = read_floats(file, se_group + "Station Elevation (" + stamp + ") values");
+    std::vector<float> low(num_xs, 1e30f);
+    for (std::size_t p = 0; p < v.size() / 2; ++p) {
+        const std::size_t s = p / 4;
+        if (s < low.size()) low[s] = std::min(low[s], v[2 * p + 1]);
     }
+    return low;
+}
+
+struct run_outcome {
+    test::validation::RunResult run;
+    std::string file;
+    double in = 0, out = 0, bed = 0;  // class 9 over the run (tons)
+};
+
+run_outcome run_with_load(const test::TempDir& dir, double load) {
+    run_outcome r;
+    r.run = test::validation::run_plan_in(dir, plan(load));
+    r.file = result_file(dir);
+    const auto& xs = mod_sed::sed_xs_a;
+    r.in = xs(1).mass_in_cum_a(9);
+    r.out = xs(num_xs).mass_out_cum_a(9);
+    for (int k = 1; k <= num_xs; ++k) r.bed += xs(k).mass_bed_change_cum_a(9);
+    return r;
+}
+
+// Overloaded inflow: 300 tons/day for 2 days into a bed that carries about 9 tons/day.
+// Truth: the load times the duration enters; whole-run balance in = out + bed change
+// within 0.1 % of the inflow; each section's ground rises by its bed change over (unit
+// weight x plan area), the plan area 30 ft times half the lengths to its neighbours
+// (closed form of the rectangle), within 0.002 ft; the results read back from the file.
+TEST(SedRunPlan, OverloadedInflowAggradesAndConservesMass) {
+    test::TempDir dir;
+    const run_outcome r = run_with_load(dir, 300.0);
+    ASSERT_EQ(r.run.status, 0) << test::validation::tail_of(r.run.text);
+    EXPECT_REL(r.in, 300.0 * hours / 24.0, 1e-4);
+    EXPECT_ABS(r.out + r.bed, r.in, 1e-3 * r.in);
+    EXPECT_GT(r.bed, 0.5 * r.in);  // most of the overload stays in the reach
+    ASSERT_FALSE(r.file.empty());
+    // One output time at the start and one per increment: 0, 12, 24, 36, 48 h.
+    const std::vector<float> t = read_floats(r.file, time_ds);
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_ABS(t.back(), hours / 24.0, 1e-6);
+    const std::vector<float> low0 = lowest_ground(r.file, "01MAR2001 00:00:00");
+    const std::vector<float> low1 = lowest_ground(r.file, "03MAR2001 00:00:00");
+    const std::vector<float> inv = read_floats(r.file, invert_ds);
+    ASSERT_EQ(inv.size(), 5u * num_xs);
+    const float uw = mod_sed::unit_weight_tons_a(9);
+    for (int k = 1; k <= num_xs; ++k) {
+        SCOPED_TRACE(k);
+        const double half_lengths = (k == 1 || k == num_xs) ? 500.0 : 1000.0;
+        const double dz = mod_sed::sed_xs_a(k).mass_bed_change_cum_a(9) / (uw * 30.0 * half_lengths);
+        EXPECT_ABS(low0[k - 1], 100.0 - 0.5 * (k - 1), 1e-4);
+        EXPECT_ABS(low1[k - 1] - low0[k - 1], dz, 2e-3);
+        // The invert results: the start and the end of the run.
+        EXPECT_ABS(inv[k - 1], low0[k - 1], 1e-4);
+        EXPECT_ABS(inv[4 * num_xs + k - 1], low1[k - 1], 1e-4);
+    }
+    EXPECT_GT(low1[0] - low0[0], 0.5);  // the head of the reach aggrades
+    // The invert rises at every output time at the head of the reach.
+    for (int row = 1; row < 5; ++row) EXPECT_GT(inv[row * num_xs], inv[(row - 1) * num_xs]);
+}
+
+// Clear water: nothing enters, the bed at the head of the reach scours and the reach
+// exports what it loses. Truth: balance 0 = out + bed change within 0.1 % of the outflow;
+// the ground of the first section falls by its bed change over (unit weight x plan area).
+TEST(SedRunPlan, ClearWaterScoursAndConservesMass) {
+    test::TempDir dir;
+    const run_outcome r = run_with_load(dir, 0.0);
+    ASSERT_EQ(r.run.status, 0) << test::validation::tail_of(r.run.text);
+    EXPECT_EQ(r.in, 0.0);
+    EXPECT_GT(r.out, 1.0);
+    EXPECT_ABS(r.out + r.bed, 0.0, 1e-3 * r.out);
+    const double bed1 = mod_sed::sed_xs_a(1).mass_bed_change_cum_a(9);
+    EXPECT_LT(bed1, 0.0);
+    const std::vector<float> low0 = lowest_ground(r.file, "01MAR2001 00:00:00");
+    const std::vector<float> low1 = lowest_ground(r.file, "03MAR2001 00:00:00");
+    const double dz = bed1 / (mod_sed::unit_weight_tons_a(9) * 30.0 * 500.0);
+    EXPECT_LT(low1[0], low0[0]);
+    EXPECT_ABS(low1[0] - low0[0], dz, 2e-3);
 }
 
 }  // namespace
