@@ -98,7 +98,7 @@ void register_pass1(const sed_con_rec& con) {
                 l.i_hydro_lat = j;
             }
         if (!l.is_hydro_lat && !l.is_lw_div && l.is_time_series) {
-            const int32_t s = section_of_ics(ics_of_node(n) + 1);
+            const int32_t s = is_node(n) && ics_of_node(n) >= 1 ? section_of_ics(ics_of_node(n) + 1) : 0;
             if (!is_section(s)) load_without_section(i, n);
             sed_register_load(s, i);
         }

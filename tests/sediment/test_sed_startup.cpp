@@ -393,6 +393,25 @@ TEST_F(SedStartup, SectionBetweenBridgeAndInlineStructureStops) {
     EXPECT_NE(t.find(test::failure_ending, want.size()), std::string::npos) << t;
 }
 
+// A culvert, multiple opening or inline structure marks the sections of the nodes just
+// before and after it, even a bridge's internal section; a lateral-structure node does not.
+TEST_F(SedStartup, StructureFlagsOfTheNodesBesideAStructure) {
+    for (int type : {2, 4, 5, 6}) {
+        SCOPED_TRACE(type);
+        test::sed_geo_net g;
+        g.types[2] = type;  // node 3, between section 2 and the bridge
+        build(g);
+        run();
+        const bool is_struc = type != 6;
+        EXPECT_EQ(sed_xs_a(2).is_struc_ds, is_struc);
+        EXPECT_EQ(sed_xs_a(3).is_struc_us, is_struc);  // node 4's cross-section number: the bridge's first
+        EXPECT_EQ(sed_xs_a(2).is_culvert_ds, type == 2);
+        EXPECT_EQ(sed_xs_a(2).is_inline_ds, type == 5);
+        EXPECT_FALSE(sed_xs_a(1).is_struc_ds);
+        EXPECT_FALSE(sed_xs_a(5).is_struc_us);
+    }
+}
+
 // The older run-file layout: viscosity and section lists only.
 TEST_F(SedStartup, ReducedRouteBuildsNoControlVolumes) {
     build();
