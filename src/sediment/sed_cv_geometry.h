@@ -53,8 +53,6 @@
 
 namespace wep {
 
-inline constexpr int sed_slice_max = 750;  // slices of the table of sed_c
-
 void sed_xsec_bed_area(int32_t nxs, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx);
 void sed_xsec_volume(int32_t nxs, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx, bool is_new);
 void sed_xsec_width(const sed_i& set, const sed_c& c, const sed_sta& sta, sed_xs& sx);
