@@ -1,4 +1,4 @@
-// Start-up of a sediment run on the two-reach network of sed_geometry_fixture.h (1 XS, 2 XS,
+// Start-up of a sediment run on the two-reach network of sed_model_fixture.h (1 XS, 2 XS,
 // 3 lateral, 4 bridge, 5 XS | junction | 6, 7, 8 XS), every section the same trapezoid with
 // a 60 ft movable bed: lengths across the bridge, bottom limits, one segment per reach with
 // its ends, bed areas and volumes against the closed forms of the control-volume rules,
@@ -12,7 +12,7 @@
 
 #include "core/run_stop.h"
 #include "host_lines.h"
-#include "sed_geometry_fixture.h"
+#include "sed_model_fixture.h"
 #include "sediment/fall_velocity.h"
 #include "sediment/mod_sed.h"
 #include "hydraulics/movable_bed_standin.h"
