@@ -215,6 +215,7 @@ void sed_c_slices(const xs_o& o, sed_c& c) {
         c.slice_sta_r_a(i) = t.sta(i + 1);
         c.slice_q_a(i) = t.val(i, 2);
         c.slice_area_a(i) = t.val(i, 3);
+        c.is_slice_ineff_a(i) = false;
     }
 }
 

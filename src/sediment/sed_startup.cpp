@@ -11,6 +11,7 @@
 #include "sediment/sed_control_volumes.h"
 #include "sediment/sed_initial_bed.h"
 #include "sediment/sed_sections.h"
+#include "sediment/sed_steady_hooks.h"
 #include "sediment/sed_working_lines.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
@@ -97,7 +98,7 @@ void register_pass1(const sed_con_rec& con) {
                 l.i_hydro_lat = j;
             }
         if (!l.is_hydro_lat && !l.is_lw_div && l.is_time_series) {
-            const int32_t s = section_of_ics(ics_of_node(n) + 1);
+            const int32_t s = is_node(n) && ics_of_node(n) >= 1 ? section_of_ics(ics_of_node(n) + 1) : 0;
             if (!is_section(s)) load_without_section(i, n);
             sed_register_load(s, i);
         }
@@ -195,6 +196,7 @@ void sed_data_init5_lw(const job_c& job, const sed_con_rec& /*con*/, const Array
 
 void sed_data_init(const job_c& job, sed_con_rec& con, xs_i& xs, xs_o& xo) {
     const bool is_full = job.is_sed_transport;
+    sed_steady_connect();  // the steady profile's movable bed reads this model from here on
     if (is_full) clear_sections(job);
     br_i br;
     for (int32_t i = 1; i <= std::min<int32_t>(job.w24, sed_i_a.ubound()); ++i) {

@@ -1,7 +1,8 @@
 // Start-up of a sediment run: the working state of the sediment model built once from the
 // sediment input before the first sediment step.
 //
-//   sed_data_init       the driver: viscosity and sediment sections of every parameter set;
+//   sed_data_init       the driver: the steady profile's movable-bed hooks connected to the
+//                       sediment model; viscosity and sediment sections of every parameter set;
 //                       on the full route (plan-file sediment data) the neighbours, control
 //                       volumes and segments, initial bed, station-elevation working copies,
 //                       the structure flags, the switch to the working copies

@@ -15,7 +15,10 @@
 #include "sed_model_fixture.h"
 #include "sediment/fall_velocity.h"
 #include "sediment/mod_sed.h"
+#include "hydraulics/movable_bed_standin.h"
 #include "sediment/mod_sed_loads.h"
+#include "sediment/roughness_predictors.h"
+#include "sediment/sed_bed_roughness.h"
 #include "sediment/sed_startup.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
@@ -143,7 +146,9 @@ TEST_F(SedStartup, LengthsAndSegments) {
         EXPECT_EQ(x.length_ds_a(2), r.ds);
         EXPECT_EQ(x.length_us_cv, r.us_cv);
         EXPECT_EQ(x.length_ds_cv, r.ds_cv);
-        if (r.nxs_br > 0) EXPECT_EQ(x.nxs_br, r.nxs_br);
+        if (r.nxs_br > 0) {
+            EXPECT_EQ(x.nxs_br, r.nxs_br);
+        }
     }
     EXPECT_TRUE(sed_xs_a(2).is_br_pass_ds && sed_xs_a(2).is_br_next && sed_xs_a(2).is_bridge_ds);
     EXPECT_TRUE(sed_xs_a(2).is_us_normal);
@@ -388,6 +393,25 @@ TEST_F(SedStartup, SectionBetweenBridgeAndInlineStructureStops) {
     EXPECT_NE(t.find(test::failure_ending, want.size()), std::string::npos) << t;
 }
 
+// A culvert, multiple opening or inline structure marks the sections of the nodes just
+// before and after it, even a bridge's internal section; a lateral-structure node does not.
+TEST_F(SedStartup, StructureFlagsOfTheNodesBesideAStructure) {
+    for (int type : {2, 4, 5, 6}) {
+        SCOPED_TRACE(type);
+        test::sed_geo_net g;
+        g.types[2] = type;  // node 3, between section 2 and the bridge
+        build(g);
+        run();
+        const bool is_struc = type != 6;
+        EXPECT_EQ(sed_xs_a(2).is_struc_ds, is_struc);
+        EXPECT_EQ(sed_xs_a(3).is_struc_us, is_struc);  // node 4's cross-section number: the bridge's first
+        EXPECT_EQ(sed_xs_a(2).is_culvert_ds, type == 2);
+        EXPECT_EQ(sed_xs_a(2).is_inline_ds, type == 5);
+        EXPECT_FALSE(sed_xs_a(1).is_struc_ds);
+        EXPECT_FALSE(sed_xs_a(5).is_struc_us);
+    }
+}
+
 // The older run-file layout: viscosity and section lists only.
 TEST_F(SedStartup, ReducedRouteBuildsNoControlVolumes) {
     build();
@@ -400,6 +424,35 @@ TEST_F(SedStartup, ReducedRouteBuildsNoControlVolumes) {
     EXPECT_EQ(sed_xs_a(7).inactive.mass_a(6), 0.5f);
     EXPECT_FALSE(mod_data::is_use_se_data);
     EXPECT_EQ(sed_xs_a(6).num_lat_load, 0);
+}
+
+// After start-up the steady profile's movable bed reads the sediment model: the option and
+// counters, the diameters of the bed, the set's viscosity and temperature, the predictors,
+// and the predicted n in the model's per-node arrays (truth: the model values set here and
+// the sediment layer's own routines).
+TEST_F(SedStartup, SteadyProfileHooksReadTheSedimentModel) {
+    namespace mb = movable_bed_standin;
+    build();
+    profile_bed_roughness = 1;
+    ms_init_sed_brownlie(8);
+    i_brownlie_a(7) = 3;
+    run();
+    EXPECT_EQ(mb::profile_bed_roughness(), 1);
+    EXPECT_EQ(mb::counter(1, 7), 3);
+    EXPECT_EQ(mb::counter(2, 7), 0);  // no Limerinos arrays: no counter
+    mb::diameters d;
+    ASSERT_TRUE(mb::gradation(7, d));
+    sed_rough_diam want;
+    ASSERT_TRUE(sed_rough_diameters(7, want));
+    EXPECT_EQ(d.d50, want.d50);
+    EXPECT_EQ(d.d16, want.d16);
+    EXPECT_GT(d.d84, d.d50);
+    const mb::sed_params p = mb::params(7);
+    EXPECT_EQ(p.limerinos, sed_i_a(2).viscosity);
+    EXPECT_REL(p.temperature, (60.0f - 32.0f) / 1.8f, 1e-6);
+    EXPECT_EQ(mb::sed_limerinos(0.01f, 3.0f, 2.0f, p.limerinos), sed_limerinos(0.01f, 3.0f, 2.0f, p.limerinos));
+    EXPECT_EQ(&mb::predicted_n(1), &brownlie_a);
+    EXPECT_NE(&mb::predicted_n(3), &van_rijn_a);  // not allocated by the input: the hook's own array
 }
 
 }  // namespace
