@@ -254,5 +254,21 @@ TEST_F(Copeland, LayerCheckBringsUpTheDeficit) {
     for (int k = 6; k <= 8; ++k) EXPECT_EQ(xs.inactive.mass_a(k), 0.0f);
 }
 
+// Four grain layers of coarse cover armour the bed: the unmet deficit of a finer class
+// then brings nothing up; with fewer layers the whole inactive layer comes up.
+TEST_F(Copeland, ArmourOfFourGrainLayersStopsTheDeficitScan) {
+    Fixed1<float, 21> pot;
+    pot(7) = 1.0e9f;
+    const double layers_per_ton = mod_sed::d_si_sq_ft_per_ton_a(8) / 1000.0;
+    for (const double grain_layers : {17.0, 1.7}) {
+        reset();
+        prepare();
+        xs.cover.mass_a(8) = float(grain_layers / layers_per_ton);
+        sed_ex7_layer_check_2(con, set, hyd, xs, mass, pot, 0.0f, false);
+        const double inactive = double(xs.inactive.mass_a(6)) + xs.inactive.mass_a(7) + xs.inactive.mass_a(8);
+        EXPECT_REL(inactive, grain_layers > 4 ? 6000.0 : 0.0, 1e-6) << grain_layers;
+    }
+}
+
 }  // namespace
 }  // namespace wep
