@@ -20,6 +20,64 @@ bool sed_is_exner5_new(int32_t node) {
     return rtrim(mod_data::node_a(node).node_name) == "EXNER5_NEW";
 }
 
+namespace exner_detail {
+
+void exner_hold_back(const sed_con_rec& con, sed_xs& xs, sed_t_mass_rec& mass) {
+    xs.mass_held_a.fill(0.0f);
+    const float res = xs.residence_hours;
+    if (!(xs.is_hold_back && con.dt < res && res < defined_limit)) return;
+    const float ratio = std::min(std::max(1.0f - con.dt / res, 0.0f), 1.0f);
+    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k) {
+        const float held = std::max(ratio * mass.mass_out_a(k), 0.0f);
+        xs.mass_held_a(k) = held;
+        mass.mass_out_a(k) -= held;
+    }
+}
+
+void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_grade& grade, const sed_c& hyd,
+                         const sed_o& cap, sed_xs& xs, const Fixed1<sed_class_size, 20>& class_size) {
+    const float* layers[3] = {xs.cover.mass_a.data(), xs.subsurface_a.data(), xs.inactive_a.data()};
+    for (int l = 1; l <= 3; ++l) {
+        sed_grade g = grade;
+        Fixed1<float, 20> f;
+        sed_fraction(layers[l - 1], 0.0f, f, con.class_first, con.class_last, false);
+        for (int k = 1; k <= 20; ++k) g.grad_a(2, k) = f(k);
+        sed_get_diam(g, class_size);
+        xs.diam_a(l, 1) = g.d50_a(2);
+        xs.diam_a(l, 2) = g.d90_a(2);
+        xs.diam_a(l, 3) = g.d10_a(2);
+        xs.diam_a(l, 4) = g.d84_a(2);
+        xs.diam_a(l, 5) = g.d16_a(2);
+    }
+    xs.cover_thickness = sed_depth_uw_cover(con, set, xs).thickness;
+    xs.inactive_thickness = sed_depth_uw_inactive(con, set, xs).thickness;
+    xs.active_thickness = hyd.active_depth;
+    // Fall velocity weighted by the material that passed the section.
+    xs.fall_vel_a = cap.w_fall_a;
+    float passed[20];
+    for (int k = 1; k <= 20; ++k) passed[k - 1] = xs.mass_in_a(k) + xs.mass_out_a(k);
+    Fixed1<float, 20> f;
+    sed_fraction(passed, 0.0f, f, con.class_first, con.class_last, false);
+    xs.fall_vel = 0.0f;
+    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k)
+        xs.fall_vel += f(k) * xs.fall_vel_a(k);
+}
+
+void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, const sed_o& cap, const sed_xs& xs,
+                const sed_sta& sta, const sed_t_mass_rec& mass) {
+    if (!mod_hdf_output::is_use_hdf5_sed || !exner_hooks::hdf_pack) return;
+    int32_t ics = 0;
+    if (xs.node >= 1 && mod_ibc::node2ics.allocated() && xs.node <= mod_ibc::node2ics.ubound())
+        ics = mod_ibc::node2ics(xs.node);
+    exner_hooks::hdf_pack(con, set, ics, hyd, cap, xs, sta, mass);
+}
+
+float exner_concentration(float out, float dt, float q) {
+    return (dt > 0.0f && q > 0.0f) ? out / dt / (q * 3600.0f) * 907184000.0f / 28.31685f : 0.0f;
+}
+
+}  // namespace exner_detail
+
 namespace {
 
 inline float exner_clamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
@@ -37,21 +95,6 @@ struct exner_increment {
     Fixed1<float, 21> fines;     // fines moved into the cover
     Fixed1<float, 21> tr;        // transfer weight by class (tons)
 };
-
-// Diameters of a layer's masses (classes in use) into row l of xs.diam_a.
-void exner_layer_diameters(const sed_con_rec& con, const sed_grade& grade_in, const float* masses,
-                           const Fixed1<sed_class_size, 20>& class_size, sed_xs& xs, int l) {
-    sed_grade g = grade_in;
-    Fixed1<float, 20> f;
-    sed_fraction(masses, 0.0f, f, con.class_first, con.class_last, false);
-    for (int k = 1; k <= 20; ++k) g.grad_a(2, k) = f(k);
-    sed_get_diam(g, class_size);
-    xs.diam_a(l, 1) = g.d50_a(2);
-    xs.diam_a(l, 2) = g.d90_a(2);
-    xs.diam_a(l, 3) = g.d10_a(2);
-    xs.diam_a(l, 4) = g.d84_a(2);
-    xs.diam_a(l, 5) = g.d16_a(2);
-}
 
 void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
                       const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
@@ -303,18 +346,7 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     }
 
     // D. End of the increment.
-    if (!variant) {
-        xs.mass_held_a.fill(0.0f);
-        const float res = xs.residence_hours;
-        if (xs.is_hold_back && con.dt < res && res < defined_limit) {
-            const float ratio = exner_clamp01(1.0f - con.dt / res);
-            for (int k = first; k <= last; ++k) {
-                const float held = std::max(ratio * out(k), 0.0f);
-                xs.mass_held_a(k) = held;
-                out(k) -= held;
-            }
-        }
-    }
+    if (!variant) exner_detail::exner_hold_back(con, xs, mass);
     xs.subsurface_thickness = sed_depth_uw_surface(con, set, xs).thickness;
     for (int k = 1; k <= 20; ++k) {
         xs.subsurface_a(k) = s(k);
@@ -366,9 +398,7 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
         xs.long_cum_mass_change_a(k) += con.mass_bed_change_run_a(k);
         if (!variant) {
             xs.long_cum_mass_mov_lim_a(k) += con.mass_bed_change_move_run_a(k);
-            const float q = hyd.q;
-            xs.concentration_a(k) =
-                (con.dt > 0.0f && q > 0.0f) ? out(k) / con.dt / (q * 3600.0f) * 907184000.0f / 28.31685f : 0.0f;
+            xs.concentration_a(k) = exner_detail::exner_concentration(out(k), con.dt, hyd.q);
         }
         // Pending mass of the bed adjustment.
         xs.mass_adj_ch_a(k) += inc.layers(k);
@@ -377,33 +407,13 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
         xs.mass_adj_ob_a(21) += inc.overbank(k);
     }
 
-    exner_layer_diameters(con, grade, cov.mass_a.data(), class_size, xs, 1);
-    exner_layer_diameters(con, grade, xs.subsurface_a.data(), class_size, xs, 2);
-    exner_layer_diameters(con, grade, xs.inactive_a.data(), class_size, xs, 3);
-    xs.cover_thickness = sed_depth_uw_cover(con, set, xs).thickness;
-    xs.inactive_thickness = sed_depth_uw_inactive(con, set, xs).thickness;
-    xs.active_thickness = hyd.active_depth;
-
-    xs.fall_vel_a = cap.w_fall_a;
-    {
-        float passed[20];
-        for (int k = 1; k <= 20; ++k) passed[k - 1] = xs.mass_in_a(k) + xs.mass_out_a(k);
-        Fixed1<float, 20> f;
-        sed_fraction(passed, 0.0f, f, first, last, false);
-        xs.fall_vel = 0.0f;
-        for (int k = first; k <= last; ++k) xs.fall_vel += f(k) * xs.fall_vel_a(k);
-    }
+    exner_detail::exner_layer_results(con, set, grade, hyd, cap, xs, class_size);
     if (!variant) {
         float csum = 0.0f;
         for (int k = 1; k <= 20; ++k) csum += c(k);
         for (int k = 1; k <= 20; ++k)
             xs.g_toff_zone_class_a(k, 1) = cap.g_toff_zone_a(k, 1) * (csum > 0.0f ? c(k) / csum : 0.0f);
-        if (mod_hdf_output::is_use_hdf5_sed && exner_hooks::hdf_pack) {
-            int32_t ics = 0;
-            if (xs.node >= 1 && mod_ibc::node2ics.allocated() && xs.node <= mod_ibc::node2ics.ubound())
-                ics = mod_ibc::node2ics(xs.node);
-            exner_hooks::hdf_pack(con, set, ics, hyd, cap, xs, sta, mass);
-        }
+        exner_detail::exner_pack(con, set, hyd, cap, xs, sta, mass);
     }
 }
 

@@ -50,7 +50,8 @@ protected:
             const double lhs = inflow[k] + before.held[k];
             const double rhs = double(mass.mass_out_a(k)) + d_layers(k) + (variant ? 0.0 : d_overbank(k)) +
                                (variant ? before.held[k] : after.held[k]);
-            const double scale = std::max({std::fabs(lhs), std::fabs(d_layers(k)), 1.0});
+            // Float round-off of the stored masses: 2e-6 of the largest of them.
+            const double scale = std::max({std::fabs(lhs), before.layers[k], before.overbank[k], 1.0});
             EXPECT_ABS(lhs, rhs, 2e-6 * scale) << "class " << k;
             EXPECT_EQ(xs.mass_out_a(k), mass.mass_out_a(k));
             // The increment's bed change and its hand-over to the bed adjustment.
