@@ -143,6 +143,8 @@ struct sed_node_dredge_ev {
     int32_t i_event = 0;
     bool is_now = false, is_finished = false, is_el_target = false, is_amount_target = false,
          is_method_5_6 = false, is_trigger = false, is_no_dates = false;
+    float el_start = 3.4e38f;         // starting elevation of a windowed cut, undefined until first used (ft)
+    float el_now = 0.0f;              // elevation of the windowed cut in this increment (ft)
 };
 
 // Dredging state of a node (element of sed_node_dredge_a).
