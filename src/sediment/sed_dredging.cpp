@@ -14,6 +14,7 @@
 #include "sediment/bed_adjust_methods.h"
 #include "sediment/movable_bed.h"
 #include "services/mod_writ.h"
+#include "services/table_search.h"
 #include "state/mod_data.h"
 #include "state/reach_records.h"
 
@@ -195,6 +196,165 @@ float sed_xsec_adj_dredge_el_time(sed_con_rec& con, const sed_t_ct& ct, sed_xs& 
                                    0.0f, ev.el_now, b);
 }
 
+float sed_xsec_adj_dredge_mass_xs(sed_con_rec& con, const sed_t_ct& ct, sed_xs& sx, const sed_t_mass_rec& tm,
+                                  xs_i& xs, xs_ctl& xc, xs_o& o, se_data& se_entry, const sed_node_dredge_ev& ev,
+                                  const se_data_line& saved, float vol_target) {
+    // 1.
+    auto s = std::make_unique<se_line>();
+    s->num = std::min<int32_t>(saved.num, se_line_max);
+    for (int i = 1; i <= s->num; ++i) {
+        s->sta(i) = saved.sta_a(i);
+        s->el(i) = saved.el_a(i);
+    }
+    const float w = ev.sta_r - ev.sta_l;
+    const float len = (sx.length_us + sx.length_ds) * 0.5f;
+    const float d = vol_target / (w * len);
+    se_line& S = *s;
+    const auto insert = [&](int at, float x, float y) {
+        if (S.num >= se_line_max) mod_writ::capacity_stop("Dredging by uniform depth", "the cut exceeds 750 points");
+        for (int k = S.num; k >= at; --k) {
+            S.sta(k + 1) = S.sta(k);
+            S.el(k + 1) = S.el(k);
+        }
+        S.sta(at) = x;
+        S.el(at) = y;
+        ++S.num;
+    };
+    // The first point at or beyond a station, and whether it lies on that station.
+    const auto locate = [&](float x, int& k) {
+        k = 1;
+        bool exact = false;
+        findct(S.sta.data(), S.num, x, k, exact);
+        return k <= S.num && S.sta(k) == x;
+    };
+    // 2. Left limit.
+    int k = 0;
+    const float y_l = seintr(S, ev.sta_l).y;
+    if (locate(ev.sta_l, k)) {
+        if (!(k < S.num && S.sta(k + 1) == ev.sta_l)) insert(k + 1, S.sta(k), S.el(k));
+    } else {
+        insert(k, ev.sta_l, y_l);
+        insert(k, ev.sta_l, y_l);
+    }
+    const int first = k + 1;
+    // 3. Right limit.
+    int m = 0;
+    const float y_r = seintr(S, ev.sta_r).y;
+    if (locate(ev.sta_r, m)) {
+        if (!(m < S.num && S.sta(m + 1) == ev.sta_r)) insert(m + 1, S.sta(m), S.el(m));
+    } else {
+        insert(m, ev.sta_r, y_r);
+        insert(m, ev.sta_r, y_r);
+    }
+    const int last = m;
+    // 4.
+    for (int i = first; i <= last; ++i) S.el(i) -= d;
+    // 5.
+    sed_se_store_line(ct.nxs, se_entry, S);
+    dredge_reload(ct, xs);
+    elmin e;
+    se_elmin(xs, sx.sta_move_l, sx.sta_move_r, e);
+    sx.bottom = e.w(elpos::el_min_ch);
+    sx.invert_max = std::max(sx.invert_max, e.w(elpos::el_min));
+    sx.invert_min = std::min(sx.invert_min, e.w(elpos::el_min));
+    con.dz_bed_max = std::max(con.dz_bed_max, std::fabs(sx.bottom - sx.invert_old));
+    sx.el_bed_min = std::min(sx.el_bed_min, sx.bottom);
+    // 6.
+    sed_area_at_max(sx, xs, xc, o);
+    dredge_volume(tm, sx, true);
+    return sx.vol_cv_new - sx.vol_cv;
+}
+
+float sed_xsec_adj_dredge_mass(sed_con_rec& con, const sed_t_ct& ct, sed_xs& sx, sed_t_mass_rec& tm, xs_i& xs,
+                               xs_ctl& xc, xs_o& o, se_data& se_entry, se_data& se_entry_br, sed_node_dredge_ev& ev,
+                               sed_dredge* blk, bool& is_given_up) {
+    is_given_up = false;
+    // 1.
+    if (ev.amount_step == 0.0f) return 0.0f;
+    // 2.
+    const float b0 = sx.el_bed_min;
+    se_data_line& saved = dredge_saved(0);
+    se_data_line& saved_br = dredge_saved(1);
+    dredge_save(se_entry, saved);
+    if (sx.is_br_link) dredge_save(se_entry_br, saved_br);
+    // 3.
+    const float v_target = ev.amount_step / sx.inactive.unit_wt;
+    // 4. The volume before every trial.
+    sed_area_at_max(sx, xs, xc, o);
+    sx.area_max_new = sx.area_max;
+    sx.area_max_new_a = sx.area_max_a;
+    dredge_volume(tm, sx, false);
+    const float vol_before = sx.vol_cv;
+    // 5.
+    dredge_bracket b;
+    b.vol_shallow = 0.0f;
+    b.el_deep = -undefined;
+    // 6.
+    if (ev.is_method_5_6)
+        return sed_xsec_adj_dredge_mass_xs(con, ct, sx, tm, xs, xc, o, se_entry, ev, saved, v_target);
+    const auto trial = [&](float z) {
+        return sed_xsec_adj_dredge_get(con, ct, sx, tm, xs, xc, o, se_entry, se_entry_br, ev, saved, saved_br,
+                                       vol_before, v_target, z, b);
+    };
+    float removed = 0.0f;
+    // 7. An elevation limit that cannot be met stops the cut there.
+    if (ev.is_el_target) {
+        removed = trial(ev.el_target);
+        if (!b.is_deep) {
+            ev.is_limited = true;
+            ev.is_mass_due = false;
+            return removed;
+        }
+        if (blk) blk->is_limited = false;
+    }
+    // 8.
+    {
+        const float y_l = seintr(xs.se, ev.sta_l).y, y_r = seintr_r(xs.se, ev.sta_r).y;
+        removed = trial(std::max(y_l, y_r));
+        if (b.is_deep) {
+            float top = -undefined;
+            for (int i = 1; i <= xs.se.num; ++i) top = std::max(top, xs.se.el(i));
+            b.el_shallow = top;
+            b.vol_shallow = 0.0f;
+        }
+    }
+    // 9. First estimate below the floor.
+    const float w = ev.sta_r - ev.sta_l, len = sx.length_us + sx.length_ds;
+    float d = 2.0f * v_target / (w * len);
+    removed = trial(b0 - d);
+    // 10. Deepen until a trial removes the target volume.
+    if (!b.is_deep) {
+        d = std::max(d, 1.0f);
+        int n = 0;
+        while (!b.is_deep) {
+            if (++n > 21) {
+                is_given_up = true;
+                return removed;
+            }
+            removed = trial(b.el_shallow - d);
+            if (b.is_deep) break;
+            d *= 2.0f;
+        }
+    }
+    // 11.
+    if (b.vol_shallow == 0.0f && b.el_deep < b0 && b0 < b.el_shallow) removed = trial(b0);
+    // 12. Bisection and interpolation.
+    bool prev_interp = false;
+    for (int count = 1;; ++count) {
+        float z = 0.0f;
+        if (prev_interp || !(b.vol_shallow > 0.0f)) {
+            z = 0.5f * (b.el_deep + b.el_shallow);
+            prev_interp = false;
+        } else {
+            intrpt(b.vol_deep, b.vol_shallow, v_target, b.el_deep, b.el_shallow, z);
+            prev_interp = true;
+        }
+        removed = trial(z);
+        if (count > 200 || b.el_shallow - b.el_deep <= mod_sed::sed_dredge_tol) break;
+    }
+    return removed;
+}
+
 void sed_xsec_adj_dredge_masses(const sed_con_rec& con, sed_xs& sx, float vol) {
     float wt = 0.0f;
     for (int i = 1; i <= 20; ++i) wt += sx.inactive.mass_a(i);
@@ -245,7 +405,12 @@ void sed_xsec_adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& /*se
         ev.i_event >= 1 && mod_sed::sed_dredge_a.allocated() && ev.i_event <= mod_sed::sed_dredge_a.ubound();
     // 1.5 The cut.
     if (ev.is_amount_target) {
-        // The cut by mass is not built yet: nothing is removed in this increment.
+        bool given_up = false;
+        sed_dredge* blk = have_block ? &mod_sed::sed_dredge_a(ev.i_event) : nullptr;
+        const float removed =
+            sed_xsec_adj_dredge_mass(con, ct, sx, tm, xs, xc, o, se_entry, se_entry_br, ev, blk, given_up);
+        if (!given_up) sed_xsec_adj_dredge_masses(con, sx, removed);
+        ev.amount_done += sx.dredge;
     } else if (have_block && mod_sed::sed_dredge_a(ev.i_event).is_time_end) {
         const float removed = sed_xsec_adj_dredge_el_time(con, ct, sx, tm, xs, xc, o, se_entry, se_entry_br, ev,
                                                           mod_sed::sed_dredge_a(ev.i_event));

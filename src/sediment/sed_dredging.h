@@ -2,13 +2,15 @@
 // adjustment when the node's current dredging entry fires in the increment.
 //
 //   sed_xsec_adj_dredge         entry: narrows the stations, records a template node's
-//                               profile, cuts (to an elevation at once, or lowered over a
-//                               time window), turns the removed volume into class masses
+//                               profile, cuts (to an elevation at once, lowered over a
+//                               time window, or by mass), turns the removed volume into class masses
 //                               by the inactive layer's fractions and books them (the
 //                               section, the running totals down the reach, reintroduction)
 //   sed_xsec_adj_dredge_el      cuts the section (and a linked bridge copy) flat to an
 //                               elevation between two stations
 //   sed_xsec_adj_dredge_el_time the windowed elevation cut
+//   sed_xsec_adj_dredge_mass    the cut by mass: bracket and search of the cut elevation
+//   sed_xsec_adj_dredge_mass_xs the cut by mass at a uniform depth, with the step points
 //   sed_xsec_adj_dredge_get     one trial cut from the saved profile, with its bracket
 //   sed_xsec_adj_dredge_masses  class masses of a removed volume
 //
@@ -63,6 +65,19 @@ float sed_xsec_adj_dredge_get(sed_con_rec& con, const sed_t_ct& ct, sed_xs& sx, 
                               xs_ctl& xc, xs_o& o, se_data& se_entry, se_data& se_entry_br,
                               sed_node_dredge_ev& ev, const se_data_line& saved, const se_data_line& saved_br,
                               float vol_before, float vol_target, float z, dredge_bracket& b);
+
+// The cut by mass of entry ev: a search for the flat cut elevation that removes the
+// entry's mass of the increment (or the uniform-depth cut); returns the removed volume.
+// is_given_up: the deepening found no cut that removes it (no mass is booked then).
+float sed_xsec_adj_dredge_mass(sed_con_rec& con, const sed_t_ct& ct, sed_xs& sx, sed_t_mass_rec& tm, xs_i& xs,
+                               xs_ctl& xc, xs_o& o, se_data& se_entry, se_data& se_entry_br, sed_node_dredge_ev& ev,
+                               sed_dredge* blk, bool& is_given_up);
+
+// The uniform-depth cut between the entry's stations from the saved line; returns
+// vol_cv_new - vol_cv.
+float sed_xsec_adj_dredge_mass_xs(sed_con_rec& con, const sed_t_ct& ct, sed_xs& sx, const sed_t_mass_rec& tm,
+                                  xs_i& xs, xs_ctl& xc, xs_o& o, se_data& se_entry, const sed_node_dredge_ev& ev,
+                                  const se_data_line& saved, float vol_target);
 
 // mass_dredge_a and dredge of sx from a removed volume (ft3) by the inactive fractions.
 void sed_xsec_adj_dredge_masses(const sed_con_rec& con, sed_xs& sx, float vol);

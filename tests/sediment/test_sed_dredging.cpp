@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "bed_adjust_fixture.h"
 #include "sediment/sed_dredging.h"
@@ -153,6 +154,59 @@ TEST(SedDredging, ReintroducedShare) {
     EXPECT_REL(s->sx().mass_dredge_a(2), 500.0, 1e-4);
     EXPECT_REL(mod_sed::sed_dredge_extra_a(2).mass_a(1), 250.0, 1e-4);
     EXPECT_EQ(mod_sed::sed_dredge_extra_a(2).mass_a(2), 0.0f);
+}
+
+// Cut by mass: 500 tons at 0.05 tons/ft3 is 10,000 ft3, 1 ft over 20 ft x 500 ft. The search
+// ends within the 0.1 ft bracket tolerance.
+TEST(SedDredging, MassSearchFindsTheCutElevation) {
+    auto s = dredged(-50.0f);
+    s->sx().inactive.unit_wt = 0.05f;
+    entry().is_el_target = false;
+    entry().is_amount_target = true;
+    entry().amount_step = 500.0f;
+    s->adjust_as_is();
+    EXPECT_NEAR(s->sx().dredge, 500.0f, 50.0f);
+    EXPECT_NEAR(s->sx().bottom, -1.0f, 0.1f);
+    EXPECT_NEAR(entry().amount_done, s->sx().dredge, 1e-3f);
+    // An elevation limit that cannot be met: cut to the limit, the entry limited.
+    auto t = dredged(-0.5f);
+    t->sx().inactive.unit_wt = 0.05f;
+    entry().is_amount_target = true;
+    entry().is_mass_due = true;
+    entry().amount_step = 500.0f;
+    t->adjust_as_is();
+    EXPECT_TRUE(entry().is_limited);
+    EXPECT_FALSE(entry().is_mass_due);
+    EXPECT_REL(t->sx().dredge, 250.0, 1e-3);
+    EXPECT_EQ(t->sx().bottom, -0.5f);
+}
+
+// Uniform-depth cut: stations between points give two points each, a station on a point one,
+// a station on a vertical step none; the ground outside never moves.
+TEST(SedDredging, UniformDepthCutPoints) {
+    const struct {
+        float sta_l, sta_r, depth;
+        std::vector<std::pair<float, float>> want;
+    } cases[] = {
+        {40, 60, 1.0f, {{0, 20}, {0, 0}, {40, 0}, {40, -1}, {50, -1}, {60, -1}, {60, 0}, {100, 0}, {100, 20}}},
+        {50, 100, 0.4f, {{0, 20}, {0, 0}, {50, 0}, {50, -0.4f}, {100, -0.4f}, {100, 20}}},
+    };
+    for (const auto& k : cases) {
+        auto s = dredged(-50.0f, k.sta_l, k.sta_r);
+        s->sx().inactive.unit_wt = 0.05f;
+        entry().is_el_target = false;
+        entry().is_amount_target = true;
+        entry().is_method_5_6 = true;
+        entry().amount_step = 500.0f;
+        s->adjust_as_is();
+        const se_data_line& l = s->stored();
+        ASSERT_EQ(l.num, static_cast<int>(k.want.size())) << k.sta_l;
+        for (int i = 1; i <= l.num; ++i) {
+            EXPECT_EQ(l.sta_a(i), k.want[i - 1].first) << k.sta_l << " point " << i;
+            EXPECT_ABS(l.el_a(i), k.want[i - 1].second, 1e-6) << k.sta_l << " point " << i;
+        }
+        EXPECT_REL(s->sx().dredge, 500.0, 1e-3);
+    }
 }
 
 }  // namespace
