@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/table_reset.h"
 #include "model_services/se_points.h"
@@ -16,6 +17,7 @@
 #include "sediment/bed_adjust_methods.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/movable_bed.h"
+#include "sediment/sed_dredging.h"
 #include "sediment/sed_section_hydraulics.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
@@ -30,16 +32,15 @@ namespace bed_adjust_hooks {
 std::function<void(int32_t, int32_t, int32_t, sed_xs&, bool)> xsec_volume;
 std::function<void(const sed_t_ct&, xs_i&)> get_xs_i;
 std::function<void(const sed_con_rec&, const sed_t_ct&, xs_i&, xs_ctl&, xs_o&, sed_c&)> hyd_q;
-std::function<void(sed_con_rec&, const sed_t_ct&, const sed_i&, sed_xs&, sed_t_mass_rec&, xs_i&, xs_ctl&, xs_o&,
-                   se_data&, se_data&, sed_node_dredge_ev&, sed_node_dredge&)>
-    xsec_adj_dredge;
 void reset() {
     xsec_volume = nullptr;
     get_xs_i = nullptr;
     hyd_q = nullptr;
-    xsec_adj_dredge = nullptr;
 }
 }  // namespace bed_adjust_hooks
+
+// The hooks go back to empty on a state reset.
+WEP_KEEP_INITIAL(bed_adjust_hooks::xsec_volume, bed_adjust_hooks::get_xs_i, bed_adjust_hooks::hyd_q);
 
 namespace {
 
@@ -119,12 +120,9 @@ void adj_finish(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& 
                     nd.tmpl_el_a.reallocate(num + 10);
                 }
             }
-            if (bed_adjust_hooks::xsec_adj_dredge) {
-                xs_ctl xc;
-                u_xs_c(xc);
-                bed_adjust_hooks::xsec_adj_dredge(con, ct, set, sx, tm, xs, xc, o, se_entry, se_entry_br,
-                                                   nd.ev_a(k), nd);
-            }
+            xs_ctl xc;
+            u_xs_c(xc);
+            sed_xsec_adj_dredge(con, ct, set, sx, tm, xs, xc, o, se_entry, se_entry_br, nd.ev_a(k), nd);
         }
         return;
     }

@@ -74,12 +74,6 @@ extern std::function<void(const sed_t_ct& ct, xs_i& xs)> get_xs_i;
 // (computation method 1), for the bridge-internal method.
 extern std::function<void(const sed_con_rec& con, const sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o, sed_c& c)>
     hyd_q;
-// The dredging cut of a section whose current dredging entry fires (called with the
-// section's records, both station-elevation entries, the entry and the node's record).
-extern std::function<void(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& sx, sed_t_mass_rec& tm,
-                          xs_i& xs, xs_ctl& xc, xs_o& o, se_data& se_entry, se_data& se_entry_br,
-                          sed_node_dredge_ev& ev, sed_node_dredge& nd)>
-    xsec_adj_dredge;
 // Restores the defaults (empty hooks).
 void reset();
 }  // namespace bed_adjust_hooks

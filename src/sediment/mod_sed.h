@@ -476,6 +476,7 @@ struct sed_xs {
     float invert_max = 0.0f, invert_min = 0.0f;  // highest and lowest invert of the run (ft)
     bool is_bottom_stop = false;    // erosion stops at the floor el_bed_min
     bool is_br_link = false;        // a linked bridge-internal section (node_br, nxs_br) follows the bed
+    Fixed1<float, 20> mass_dredge_a;  // mass dredged in the increment by class (tons)
 };
 
 // Mass balance of the current section and increment (90 words, see the name map).

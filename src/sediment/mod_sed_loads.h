@@ -135,6 +135,7 @@ struct sed_dredge {
     int32_t w_int1 = 0, w_int2 = 0;   // cleared by the input
     bool is_el_target = false, is_amount_target = false, is_method_5_6 = false, is_no_dates = false,
          is_time_end = false, is_done = false, is_init = false;
+    bool is_limited = false;          // scheduler state; cleared when a cut by mass can be met above its limit
 };
 
 // One dredging-event entry of a node (element of sed_node_dredge.ev_a).
@@ -144,6 +145,10 @@ struct sed_node_dredge_ev {
     int32_t i_event = 0;
     bool is_now = false, is_finished = false, is_el_target = false, is_amount_target = false,
          is_method_5_6 = false, is_trigger = false, is_no_dates = false;
+    float el_start = 3.4e38f;         // starting elevation of a windowed cut, undefined until first used (ft)
+    float el_now = 0.0f;              // elevation of the windowed cut in this increment (ft)
+    bool is_mass_due = false;         // a mass is scheduled for the entry in this increment
+    bool is_limited = false;          // the elevation limit stopped the last cut by mass short
 };
 
 // Dredging state of a node (element of sed_node_dredge_a).

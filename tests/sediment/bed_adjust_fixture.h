@@ -71,6 +71,7 @@ struct OneSection {
     sed_c c;
     se_data* entry = nullptr;  // the entry the loader reads (the model's by default)
 
+    ~OneSection() { bed_adjust_hooks::reset(); }
     OneSection(const OneSection&) = delete;
     OneSection& operator=(const OneSection&) = delete;
     OneSection(std::initializer_list<std::pair<float, float>> pts, float wsel, float ls, float rs) {

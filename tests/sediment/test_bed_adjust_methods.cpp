@@ -32,11 +32,12 @@ void expect_line(const se_line& se, const std::vector<float>& want, const char* 
 class SeAdj : public ::testing::Test {
 protected:
     void SetUp() override {
+        reset_run_state();
         mod_sed::is_sed_sta_movable = false;
         mod_sed::is_xsec_sed_bottom = true;
         st = sed_sta{};
     }
-    void TearDown() override { mod_sed::is_sed_sta_movable = false; }
+    void TearDown() override { reset_run_state(); }
     sed_sta st;
     sed_c c;
     bool stop = false;
