@@ -23,7 +23,7 @@ float outlet_flow(int32_t node) {
     return nd.q;
 }
 
-int32_t first_node(int32_t r) {
+int32_t junc_first_node(int32_t r) {
     return r >= 1 && r <= mod_data::reach.ubound() ? mod_data::reach(r).node_first : 0;
 }
 
@@ -31,7 +31,7 @@ std::string reach_river(int32_t r) {
     return r >= 1 && r <= mod_data::reach.ubound() ? rtrim(mod_data::reach(r).river_name) : std::string();
 }
 
-bool is_valid_load(float v) { return v > 0.0f && v < 1.0e38f; }
+bool junc_valid_load(float v) { return v > 0.0f && v < 1.0e38f; }
 
 // Tributary share by class of a gradation-controlled diversion (none when the junction's
 // load record has no rating table).
@@ -46,7 +46,7 @@ void gc_division(const sed_con_rec& con, const sed_junction& sj, const sed_junc_
     const float f_trib = jf.frac_a(trib);
     const float q_trib = jf.q_total * f_trib;
     bool has_load = false;
-    for (int32_t r = 1; r <= n_rat; ++r) has_load = has_load || is_valid_load(L.rat_load_a(r));
+    for (int32_t r = 1; r <= n_rat; ++r) has_load = has_load || junc_valid_load(L.rat_load_a(r));
 
     Fixed1<float, 20> g;
     float ln_load = 0.0f;
@@ -61,14 +61,14 @@ void gc_division(const sed_con_rec& con, const sed_junction& sj, const sed_junc_
         const float w = l2 != l1 ? std::clamp((l2 - ln_q) / (l2 - l1), 0.0f, 1.0f) : 1.0f;
         for (int k = 1; k <= 20; ++k) g(k) = w * L.rat_grad_a(n, k) + (1.0f - w) * L.rat_grad_a(n + 1, k);
         ln_load = w * L.rat_ln_load_a(n) + (1.0f - w) * L.rat_ln_load_a(n + 1);
-        is_load = is_load && is_valid_load(L.rat_load_a(n)) && is_valid_load(L.rat_load_a(n + 1));
+        is_load = is_load && junc_valid_load(L.rat_load_a(n)) && junc_valid_load(L.rat_load_a(n + 1));
     } else {
         // At or above the last flow the last row, otherwise (below the first flow, or a
         // single row) the first.
         const int32_t row = n_rat >= 2 && q_trib >= L.rat_q_a(n_rat) ? n_rat : 1;
         for (int k = 1; k <= 20; ++k) g(k) = L.rat_grad_a(row, k);
         ln_load = L.rat_ln_load_a(row);
-        is_load = is_load && is_valid_load(L.rat_load_a(row));
+        is_load = is_load && junc_valid_load(L.rat_load_a(row));
     }
 
     const Fixed1<float, 21>& m = sj.mass_a;
@@ -94,7 +94,7 @@ sed_junc_flow sed_junc_flows(const job_c& job, int32_t nj, sed_junction& sj) {
     float sum = 0.0f;
     for (int32_t j = 1; j <= jf.num_q; ++j) {
         jf.nr_ds_a(j) = jn.reach_ds(j);
-        jf.frac_a(j) = outlet_flow(first_node(jn.reach_ds(j)));
+        jf.frac_a(j) = outlet_flow(junc_first_node(jn.reach_ds(j)));
         sum += jf.frac_a(j);
     }
     jf.q_total = sum;
@@ -104,7 +104,7 @@ sed_junc_flow sed_junc_flows(const job_c& job, int32_t nj, sed_junction& sj) {
         Fixed1<float, 5> q;
         float qt = 0.0f;
         for (int32_t j = 1; j <= jf.num_q; ++j) {
-            const int32_t n = first_node(jf.nr_ds_a(j));
+            const int32_t n = junc_first_node(jf.nr_ds_a(j));
             const int32_t ics = n >= 1 && n <= mod_ibc::node2ics.ubound() ? mod_ibc::node2ics(n) : 0;
             q(j) = ics >= 1 && ics <= mod_ccomp::q.ubound() ? mod_ccomp::q(ics) : 0.0f;
             qt += q(j);

@@ -17,26 +17,26 @@ namespace wep {
 namespace {
 
 // Element i of a 1-based table, clamped into its range (an empty table reads 0).
-float clamped(const Array1<float>& a, int32_t i) {
+float load_table_at(const Array1<float>& a, int32_t i) {
     if (!a.allocated() || a.ubound() < a.lbound()) return 0.0f;
     return a(std::clamp<int32_t>(i, a.lbound(), a.ubound()));
 }
 
-float node_flow(int32_t node) {
+float load_node_flow(int32_t node) {
     if (node < 1 || node > mod_data::node_a.ubound()) return 0.0f;
     ::wep::node nd;
     md_node(node, nd);
     return nd.q;
 }
 
-int32_t node_ics(int32_t node) {
+int32_t load_node_ics(int32_t node) {
     return node >= 1 && node <= mod_ibc::node2ics.ubound() ? mod_ibc::node2ics(node) : 0;
 }
 
-float ln_abs(float v) { return v != 0.0f ? std::log(std::fabs(v)) : 0.0f; }
+float load_ln_abs(float v) { return v != 0.0f ? std::log(std::fabs(v)) : 0.0f; }
 
 // y at x on the table (x_a, column k of the class table grad) of n rows.
-float column_at(const float* x_a, const Array2<float>& grad, int32_t k, int32_t n, float x) {
+float load_class_at(const float* x_a, const Array2<float>& grad, int32_t k, int32_t n, float x) {
     int pos = 1;
     float y = 0.0f;
     aray_int(x_a, &grad(1, k), n, x, pos, y);
@@ -44,7 +44,7 @@ float column_at(const float* x_a, const Array2<float>& grad, int32_t k, int32_t 
 }
 
 // The flow of a lateral inflow hydrograph for profile p (quasi-unsteady) or now (unsteady).
-float hydro_flow(const hydro_lat& h, bool is_unsteady, int32_t p) {
+float load_hydro_flow(const hydro_lat& h, bool is_unsteady, int32_t p) {
     if (is_unsteady) return h.flow;
     if (h.flow_a.allocated() && p >= h.flow_a.lbound() && p <= h.flow_a.ubound()) return h.flow_a(p);
     return h.flow;
@@ -68,14 +68,14 @@ void grain_class_load(const sed_con_rec& con, bool is_unsteady, int32_t p, const
         if (ts.i_class < 1 || ts.i_class > 20 || ts.num_time < 1) continue;
         // A series interval of 0 has no meaning: its first value is taken.
         const int32_t kk = ts.dt > 0.0f ? static_cast<int32_t>(t / ts.dt) + 1 : 1;
-        mass(ts.i_class) += con.dt * clamped(ts.value_a, std::min(kk, ts.num_time)) / 24.0f;
+        mass(ts.i_class) += con.dt * load_table_at(ts.value_a, std::min(kk, ts.num_time)) / 24.0f;
     }
 }
 
 // Diversion of a negative hydrograph flow through the second, flow-sorted table.
 void negative_flow_diversion(const sed_con_rec& con, int32_t node, const sed_load& load, float q, float f,
                              Fixed1<float, 21>& mass, float& q_ch) {
-    const float qn = node_flow(node);
+    const float qn = load_node_flow(node);
     q_ch = qn;
     const float aq = std::fabs(q);
     const float qs = aq + qn;
@@ -91,7 +91,7 @@ void negative_flow_diversion(const sed_con_rec& con, int32_t node, const sed_loa
     if (load.is_rat2_load) {
         int pos = 1;
         float ln_l = 0.0f;
-        aray_int(load.rat2_ln_q_a.data(), load.rat2_ln_load_a.data(), n, ln_abs(q), pos, ln_l);
+        aray_int(load.rat2_ln_q_a.data(), load.rat2_ln_load_a.data(), n, load_ln_abs(q), pos, ln_l);
         taken_load = std::exp(ln_l) * con.dt / 24.0f;
     }
     const float f_plain = std::clamp(qs <= 0.0f ? f : f * std::fabs(q / qs), 0.0f, 1.0f);
@@ -101,7 +101,7 @@ void negative_flow_diversion(const sed_con_rec& con, int32_t node, const sed_loa
             taken = taken_load;
             fk = m_sum > 0.0f ? static_cast<float>(static_cast<double>(f) * mass(k) / m_sum) : 1.0f;
         }
-        const float g = std::max(column_at(mag.data(), load.rat2_grad_a, k, n, aq), 0.0f);
+        const float g = std::max(load_class_at(mag.data(), load.rat2_grad_a, k, n, aq), 0.0f);
         const float removed = std::min(taken * fk * g, mass(k));
         mass(k) = std::max(mass(k) - removed, 0.0f);
     }
@@ -110,7 +110,7 @@ void negative_flow_diversion(const sed_con_rec& con, int32_t node, const sed_loa
 // Diversion by a lateral structure: the share of the river's load that leaves with the
 // structure's flow, by the table's gradation at the river flow.
 void structure_diversion(int32_t node, const sed_load& load, float q_ch, Fixed1<float, 21>& mass) {
-    const int32_t ics = node_ics(node);
+    const int32_t ics = load_node_ics(node);
     const Array1<float>& q_lat = mod_un_data::q_lat_ics_a;
     if (ics - 1 < q_lat.lbound() || ics - 1 > q_lat.ubound()) return;
     const float d = -q_lat(ics - 1);
@@ -170,7 +170,7 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
     bool is_low_flow = false; // L came from the linear rule below the table
     float f = 1.0f;           // share of a uniform lateral inflow entering here
 
-    if (load.is_by_profile) load_total = clamped(load.prof_load_a, p);
+    if (load.is_by_profile) load_total = load_table_at(load.prof_load_a, p);
 
     if (load.is_time_series) {
         const float t = is_unsteady ? con.time_step_beg + 0.5f * con.dt : con.time_beg;
@@ -181,7 +181,7 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
             findct(load.ts_time_a.data(), load.num_ts, t, pos, exact);
             k = std::clamp<int32_t>(exact ? pos : pos - 1, 1, load.num_ts);
         }
-        load_total = clamped(load.ts_load_a, k);
+        load_total = load_table_at(load.ts_load_a, k);
     } else {
         // Flow for the rating table.
         float q = 0.0f;        // signed flow (0 for a reach's first node)
@@ -192,25 +192,25 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
             if (load.i_hydro_lat < hl.lbound() || load.i_hydro_lat > hl.ubound()) return;
             const hydro_lat& h = hl(load.i_hydro_lat);
             if (h.is_uniform) {
-                const int32_t pos = node_ics(node) - h.ics + 1;
+                const int32_t pos = load_node_ics(node) - h.ics + 1;
                 if (pos <= 1) return;
-                q = hydro_flow(h, is_unsteady, p);
+                q = load_hydro_flow(h, is_unsteady, p);
                 if (!load.is_rat2) {
                     if (q < 0.0f) return;
                     if (load.num_rat >= 1 && q < load.rat_q_a(1) && load.rat_load_a(1) == 0.0f) return;
                 }
-                f = clamped(h.length_a, pos);
+                f = load_table_at(h.length_a, pos);
             } else {
                 if (is_unsteady && h.node == load.node) return;
-                q = hydro_flow(h, is_unsteady, p);
+                q = load_hydro_flow(h, is_unsteady, p);
             }
             q_abs = std::fabs(q);
             is_flow = true;
         } else if (load.is_us_end && !load.is_by_profile) {
-            q_abs = std::fabs(node_flow(node));
+            q_abs = std::fabs(load_node_flow(node));
             is_flow = true;
         }
-        const float ln_q = ln_abs(q_abs);
+        const float ln_q = load_ln_abs(q_abs);
 
         if (is_flow && load.is_rat2 && q < 0.0f) {
             negative_flow_diversion(con, node, load, q, f, mass, q_ch);
@@ -249,9 +249,9 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
         for (int k = 1; k <= 20; ++k) mass(k) += load.rat_grad_a(1, k) * t_mass * f;
         return;
     }
-    if (!is_ln_set) ln_load = ln_abs(load_total);
+    if (!is_ln_set) ln_load = load_ln_abs(load_total);
     for (int k = 1; k <= 20; ++k) {
-        const float g = std::max(column_at(load.rat_ln_load_a.data(), load.rat_grad_a, k, r, ln_load), 0.0f);
+        const float g = std::max(load_class_at(load.rat_ln_load_a.data(), load.rat_grad_a, k, r, ln_load), 0.0f);
         mass(k) += g * t_mass * f;
     }
 }

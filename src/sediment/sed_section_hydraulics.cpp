@@ -335,7 +335,7 @@ void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
 namespace {
 
 // Loads an internal section of a bridge, with its pier set when the bridge has piers.
-void load_internal(int32_t node, int32_t nxs, const br_i& br, int32_t pier, xs_i& xs) {
+void load_bridge_internal(int32_t node, int32_t nxs, const br_i& br, int32_t pier, xs_i& xs) {
     if (br.is_pier) {
         int32_t npp = pier;
         md_xs_pi(node, nxs, npp, xs);
@@ -344,11 +344,11 @@ void load_internal(int32_t node, int32_t nxs, const br_i& br, int32_t pier, xs_i
     }
 }
 
-float profile_ws(const Array1<wsprof>& wsprof, int32_t nxs) {
+float cursor_profile_ws(const Array1<wsprof>& wsprof, int32_t nxs) {
     return nxs >= wsprof.lbound() && nxs <= wsprof.ubound() ? wsprof(nxs).wsel : undefined;
 }
 
-bool no_movable_flow(const sed_c& c) { return !(c.q_sub_a(2) > 0.0f) || c.q_sub_a(2) > 1.0e38f; }
+bool cursor_no_movable_flow(const sed_c& c) { return !(c.q_sub_a(2) > 0.0f) || c.q_sub_a(2) > 1.0e38f; }
 
 }  // namespace
 
@@ -366,9 +366,9 @@ void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs) {
     br_i br;
     md_br(nd.type_pt, br);
     if (ct.i_row == 3)
-        load_internal(ct.node, br.nxs2, br, br.nxs_pier2, xs);
+        load_bridge_internal(ct.node, br.nxs2, br, br.nxs_pier2, xs);
     else
-        load_internal(ct.node, br.nxs, br, br.nxs_pier, xs);
+        load_bridge_internal(ct.node, br.nxs, br, br.nxs_pier, xs);
     i_w_se(other->se, -3.0e38f, 3.0e38f, xs.se_set(3));
     xs.num_se = 3;
     se_elmin(xs, -3.0e38f, 3.0e38f, xs.elmin);
@@ -384,11 +384,11 @@ void sed_hyd_q(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs,
         sed_hyd_q_br(con, ct, 3, 4, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof);
         return;
     }
-    const float ws = profile_ws(wsprof, ct.nxs);
+    const float ws = cursor_profile_ws(wsprof, ct.nxs);
     float q = nd.q;
     if (job.is_unsteady && q < 1.0f) q = 1.0f;
     sed_q_dist(ws, q, ct.node, xs, xc, o, sed_i_a(ct.nsi), c, sed_sta_a(ct.nxs));
-    if (no_movable_flow(c)) sed_no_flow_stop_hyd_q(con, ct.node);
+    if (cursor_no_movable_flow(c)) sed_no_flow_stop_hyd_q(con, ct.node);
 }
 
 void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32_t /*last*/, xs_i& xs, xs_ctl& xc,
@@ -404,8 +404,8 @@ void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32
     sed_c pair[2];
     int32_t node_of[2] = {node_br, 0};
     // Position 3.
-    load_internal(node_br, br.nxs2, br, br.nxs_pier2, xs);
-    sed_q_dist(profile_ws(wsprof, ct.nxs), nd.q, node_br, xs, xc, o, sed_i_a(ct.nsi), pair[0], sed_sta_a(br.nxs2));
+    load_bridge_internal(node_br, br.nxs2, br, br.nxs_pier2, xs);
+    sed_q_dist(cursor_profile_ws(wsprof, ct.nxs), nd.q, node_br, xs, xc, o, sed_i_a(ct.nsi), pair[0], sed_sta_a(br.nxs2));
     // Position 4: the node of the table position after the bridge's (the cursor's new
     // section when it stood on the bridge's second internal section).
     const int32_t pos_br = ct.i_pos;
@@ -417,13 +417,13 @@ void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32
         node nd4;
         md_node(node_after, nd4);
         md_xs_i(node_after, xs);
-        sed_q_dist(profile_ws(wsprof, nxs_after), nd4.q, node_after, xs, xc, o, sed_i_a(ct.nsi), pair[1],
+        sed_q_dist(cursor_profile_ws(wsprof, nxs_after), nd4.q, node_after, xs, xc, o, sed_i_a(ct.nsi), pair[1],
                    sed_sta_a(nxs_after));
         node_of[1] = node_after;
         n_slot = 2;
     }
     for (int k = 0; k < n_slot; ++k)
-        if (no_movable_flow(pair[k])) {
+        if (cursor_no_movable_flow(pair[k])) {
             c = pair[k];
             sed_no_flow_stop_hyd_q_br(con, node_of[k]);
         }

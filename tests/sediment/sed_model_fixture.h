@@ -93,7 +93,8 @@ inline void sed_two_reach_model(job_c& job) {
 // Section tables for the two-reach network, so that the section and bridge accessors
 // (md_xs_i, md_nxs_i, md_br) work: every cross-section index k = 1..8 is a rectangle from
 // station 0 to 200 with its bottom at bottom[k-1] and walls 10 ft high, n 0.03, banks 50
-// and 150; node 4 is bridge 1 with internal sections 3 and 4 (no piers). The profile
+// and 150; node 4 is bridge 1 with internal sections 3 and 4 (no piers; room for two pier
+// sets, se_pt_ap, whose points a test may add from se_sta_a / se_el_a entry 33 on). The profile
 // records mod_data::wsprof are allocated for the 8 sections, and profile 1's flow table
 // has one entry per node (node k's flow is mod_data::q_a(k, 1), 0 here). Call after
 // sed_two_reach_model; it keeps that model's nodes and sediment records.
@@ -103,8 +104,8 @@ inline void sed_two_reach_geometry(const float (&bottom)[8]) {
     size_rec z;
     z.num_node = 8;
     z.num_xs = 8;
-    z.num_xs_pier = 1;
-    z.num_se = 64;
+    z.num_xs_pier = 2;
+    z.num_se = 80;
     z.num_mann = 16;
     z.num_prof = 2;
     z.num_q_change = 8;

@@ -149,6 +149,14 @@ TEST_F(SedIncrementLoads, ProfileSeriesAndClassLoads) {
         get();
         EXPECT_REL(mass(8), c.rate * 6 / 24.0, 1e-5) << c.t;
     }
+    // Unsteady: the time is the middle of the step.
+    mod_data::job_c_sav.is_unsteady = true;
+    mod_sed::sed_con.time_beg = 100.0f;
+    mod_sed::sed_con.time_step_beg = 8.0f;  // 8 + 6 / 2 = 11
+    mass.fill(0.0f);
+    get();
+    EXPECT_REL(mass(8), 50 * 6 / 24.0, 1e-5);
+    mod_data::job_c_sav.is_unsteady = false;
 
     load = sed_load{};
     load.is_qvx_gc = true;
@@ -214,6 +222,20 @@ TEST_F(SedIncrementLoads, LateralInflowsAndNegativeFlowDiversion) {
     h.flow_a(1) = -50.0f;
     get(3);  // a negative flow without the second table: nothing
     EXPECT_EQ(mass(6), 0.0f);
+    // A point inflow: the whole load; in an unsteady run its current flow, and nothing
+    // when it enters at the load's own node.
+    h.is_uniform = false;
+    h.flow = std::sqrt(100.0f * 1000.0f);
+    mod_data::job_c_sav.is_unsteady = true;
+    load.node = 3;
+    h.node = 4;
+    get(3);
+    EXPECT_REL(mass(6), std::sqrt(2000.0) * 0.75, 1e-4);
+    mass.fill(0.0f);
+    h.node = 3;
+    get(3);
+    EXPECT_EQ(mass(6), 0.0f);
+    mod_data::job_c_sav.is_unsteady = false;
 
     // A point inflow of -500 cfs at node 2 with a river flow of 150 cfs: Qs = 650.
     h.is_uniform = false;

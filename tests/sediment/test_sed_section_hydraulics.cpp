@@ -461,6 +461,48 @@ TEST_F(SedCursorHydraulics, BridgePairIsTheMeanOfItsTwoSections) {
     EXPECT_EQ(c.nxs, 4);
 }
 
+// A bridge with piers: each internal section is loaded with its own pier set (row 2 the
+// first, row 3 the second), its weir profile still the other section's plain ground; the
+// bridge pair computes the downstream internal section with the second pier set.
+TEST_F(SedCursorHydraulics, BridgeWithPiersUsesTheRowsPierSet) {
+    br_i& br = mod_data::br_i_a(1);
+    br.is_pier = true;
+    br.nxs_pier = 1;
+    br.nxs_pier2 = 2;
+    int32_t next = 33;
+    for (int np = 1; np <= 2; ++np) {
+        const float b = np == 1 ? 91.0f : 90.0f;
+        const float pts[4][2] = {{0.0f, b + 10.0f}, {0.0f, b}, {200.0f, b}, {200.0f, b + 10.0f}};
+        mod_data::se_pt_ap(1, 1, np) = next;
+        mod_data::se_pt_ap(2, 1, np) = 4;
+        for (const auto& p : pts) {
+            mod_data::se_sta_a(next) = p[0];
+            mod_data::se_el_a(next) = p[1];
+            ++next;
+        }
+    }
+    struct Case {
+        int row;
+        float own, weir;
+    } cases[] = {{2, 91.0f, 96.0f}, {3, 90.0f, 97.0f}};
+    for (const Case& k : cases) {
+        sed_t_ct ct = at(3, k.row);
+        sed_get_xs_i(ct, *xs);
+        EXPECT_EQ(xs->se.el(2), k.own) << k.row;
+        EXPECT_EQ(xs->se_set(3).el(2), k.weir) << k.row;
+    }
+    profile(4, 2.5f);  // WS 98.5: 8.5 ft over the second pier set's bottom
+    profile(5, 4.0f);
+    flow(4, 300.0f);
+    flow(5, 400.0f);
+    con().is_comp_br = true;
+    sed_t_ct ct = at(3, 3);
+    sed_c c;
+    hyd_q(ct, c);
+    EXPECT_REL(c.hyd_depth_a(2), 0.5 * (8.5 + 4.0), 1e-5);
+    EXPECT_REL(c.area_a(2), 0.5 * (200 * 8.5 + 800), 1e-5);
+}
+
 // A bridge pair whose section below the bridge carries no flow stops the run with the
 // pair's lines naming that section; the failing record is the result.
 TEST_F(SedCursorHydraulics, BridgePairWithoutFlowStops) {
