@@ -407,6 +407,118 @@ TEST_F(SedResults, OneRowPerOutputTimeReadBack) {
                                         fit("Big River Main 100", 40)}));
 }
 
+// Every dataset of the full catalogue written once: each row holds the column of the
+// buffer its table row names (buffers filled with values that tell buffer, column and
+// section apart).
+TEST_F(SedResults, EveryDatasetWrittenFromItsBuffer) {
+    test::TempDir dir;
+    three_section_model(false);
+    sed_con_rec& s = mod_sed::sed_con;
+    all_switches_on(s.out_a);
+    s.is_thomas = s.is_bank = true;
+    mod_sed::qw_sed_log_level = 6;
+    const std::string path = lay_out(dir);
+    using namespace mod_hdf_output;
+    // one-value-per-section buffers, with their dataset
+    const std::vector<std::pair<Array1<float>*, std::string>> one = {
+        {&hdf_sed_bottom_a, "Invert Elevation"}, {&hdf_sed_bottom_delta_a, "Invert Change"},
+        {&hdf_sed_frac_move_a, "Fraction Moveable"}, {&hdf_sed_area_inside_move_a, "Area Inside Moveable"},
+        {&hdf_sed_area_conv_move_a, "Area Conveyance Moveable"}, {&hdf_sed_area_total_a, "Area Total"},
+        {&hdf_sed_obs_a, "Observed Data"}, {&hdf_sed_eff_bottom_a, "Mean Effective Invert Elevation"},
+        {&hdf_sed_eff_bottom_delta_a, "Mean Effective Invert Change"}, {&hdf_sed_cover_thickness_a, "Thickness Cover"},
+        {&hdf_sed_subsurface_thickness_a, "Thickness Subsurface"}, {&hdf_sed_inactive_thickness_a, "Thickness Inactive"},
+        {&hdf_sed_dredge_cum_a, "Dredged Cum"}, {&hdf_sed_mann_n_ch_a, "Manning's n Channel"},
+        {&hdf_sed_froude_ch_a, "Froude Number Channel"}, {&hdf_sed_wsel_a, "Water Surface"},
+        {&hdf_sed_slope_a, "Slope"}, {&hdf_sed_eff_depth_a, "Effective Depth"},
+        {&hdf_sed_eff_width_a, "Effective Width"}, {&hdf_sed_shear_vel_a, "Shear Velocity"},
+        {&hdf_sed_shear_stress_a, "Shear Stress"}, {&hdf_sed_hyd_rad_a, "Hydraulic Radius"}, {&hdf_sed_q_a, "Flow"},
+        {&hdf_sed_vel_a, "Velocity"}, {&hdf_sed_temperature_a, "Temperature"},
+        {&hdf_sed_move_toe_sta_l_a, "Moveable Sta L"}, {&hdf_sed_move_toe_sta_r_a, "Moveable Sta R"},
+        {&hdf_sed_move_toe_elv_l_a, "Moveable Elv L"}, {&hdf_sed_move_toe_elv_r_a, "Moveable Elv R"},
+        {&hdf_sed_bank_failure_l_a, "BSTEM L Mass Failure"}, {&hdf_sed_bank_failure_r_a, "BSTEM R Mass Failure"},
+        {&hdf_sed_bank_failure_l_cum_a, "BSTEM L Mass Failure Cum"},
+        {&hdf_sed_bank_failure_r_cum_a, "BSTEM R Mass Failure Cum"}, {&hdf_sed_bank_toe_l_a, "BSTEM L Toe Mass"},
+        {&hdf_sed_bank_toe_r_a, "BSTEM R Toe Mass"}, {&hdf_sed_bank_toe_l_cum_a, "BSTEM L Toe Mass Cum"},
+        {&hdf_sed_bank_toe_r_cum_a, "BSTEM R Toe Mass Cum"}, {&hdf_sed_bank_toe_sta_l_a, "BSTEM L Toe Station"},
+        {&hdf_sed_bank_toe_sta_r_a, "BSTEM R Toe Station"}, {&hdf_sed_bank_top_sta_l_a, "BSTEM L Top Station"},
+        {&hdf_sed_bank_top_sta_r_a, "BSTEM R Top Station"}, {&hdf_sed_bank_toe_elv_l_a, "BSTEM L Toe Elevation"},
+        {&hdf_sed_bank_toe_elv_r_a, "BSTEM R Toe Elevation"}, {&hdf_sed_bank_top_elv_l_a, "BSTEM L Top Elevation"},
+        {&hdf_sed_bank_top_elv_r_a, "BSTEM R Top Elevation"}, {&hdf_sed_bank_fos_l_a, "BSTEM L Factor of Safety"},
+        {&hdf_sed_bank_fos_r_a, "BSTEM R Factor of Safety"}, {&hdf_sed_bank_gw_a, "Ground Water"}};
+    // class buffers: the variable's name ("All" in column 3, classes 3 and 4 in 1 and 2)
+    const std::vector<std::pair<Array2<float>*, std::string>> cls = {
+        {&hdf_sed_mass_out_a, "Mass Out"}, {&hdf_sed_mass_in_a, "Mass In"}, {&hdf_sed_mass_out_cum_a, "Mass Out Cum"},
+        {&hdf_sed_mass_in_cum_a, "Mass In Cum"}, {&hdf_sed_mass_bed_change_a, "Mass Bed Change"},
+        {&hdf_sed_mass_bed_change_cum_a, "Mass Bed Change Cum"}, {&hdf_sed_mass_capacity_a, "Mass Capacity"},
+        {&hdf_sed_mass_capacity_cum_a, "Mass Capacity Cum"}, {&hdf_sed_long_cum_mass_change_a, "Long. Cum Mass Change"},
+        {&hdf_sed_long_cum_mass_mov_lim_a, "Long. Cum Mass Moveable Limit"},
+        {&hdf_sed_lat_struc_mass_div_a, "Lat Struc Mass Div"}, {&hdf_sed_lat_struc_mass_div_cum_a, "Lat Struc Mass Div Cum"},
+        {&hdf_sed_cover_a, "Mass Cover"}, {&hdf_sed_subsurface_a, "Mass Subsurface"}, {&hdf_sed_inactive_a, "Mass Inactive"},
+        {&hdf_sed_armor_reduction_a, "Reduce Armor Factor"}, {&hdf_sed_concentration_a, "Sediment Concentration"},
+        {&hdf_sed_fall_vel_a, "Fall Velocity"}, {&hdf_sed_bank_a, "BSTEM Mass"}, {&hdf_sed_bank_cum_a, "BSTEM CumMass"},
+        {&hdf_sed_bank_long_cum_a, "BSTEM Long CumMass"}};
+    // the Move bed changes exist for the total only
+    const std::vector<std::pair<Array2<float>*, std::string>> total_only = {
+        {&hdf_sed_mass_bed_change_move_a, "Mass Bed Change Move"},
+        {&hdf_sed_mass_bed_change_cum_move_a, "Mass Bed Change Cum Move"}};
+    const std::vector<std::pair<Array2<float>*, std::string>> diam = {
+        {&hdf_sed_cover_diam_a, "Cover"}, {&hdf_sed_subsurface_diam_a, "Subsurface"}, {&hdf_sed_inactive_diam_a, "Inactive"}};
+    float tag = 0;
+    auto value = [](float t, long col, long i) { return 1000.0f * t + 10.0f * col + i; };
+    for (auto& [a, n] : one) {
+        ++tag;
+        for (long i = 1; i <= 3; ++i) (*a)(i) = value(tag, 0, i);
+    }
+    for (auto* list : {&cls, &total_only, &diam}) {
+        for (auto& [a, n] : *list) {
+            ++tag;
+            for (long i = 1; i <= 3; ++i)
+                for (long j = 1; j <= a->extent(2); ++j) (*a)(i, j) = value(tag, j, i);
+        }
+    }
+    ++tag;
+    for (long i = 1; i <= 3; ++i)
+        for (long j = 1; j <= 3; ++j)
+            for (int z = 1; z <= 4; ++z) hdf_sed_g_toff_zone_class_a(i, j, z) = value(tag + z, j, i);
+    ho::ob_a(1).is_write = true;
+    ++ho::ob_a(1).row;
+    hdf_sed_write(ho::hdf_c, ho::ob_a(1), 1);
+    hdf_call_close();
+    test::h5file f(path);
+    auto row_of = [](float t, long col) { return std::vector<float>{1000.0f * t + 10.0f * col + 1, 1000.0f * t + 10.0f * col + 2, 1000.0f * t + 10.0f * col + 3}; };
+    std::set<std::string> seen;
+    auto check = [&](const std::string& name, float t, long col) {
+        SCOPED_TRACE(name);
+        seen.insert(name);
+        EXPECT_EQ(f.floats(xs_group + "/" + name), row_of(t, col));
+    };
+    tag = 0;
+    for (auto& [a, n] : one) check(n, ++tag, 0);
+    for (auto& [a, n] : cls) {
+        ++tag;
+        check(n, tag, 3);
+        check(n + " 3", tag, 1);
+        check(n + " 4", tag, 2);
+    }
+    for (auto& [a, n] : total_only) check(n, ++tag, 3);
+    static const char* const pct[5] = {"d10", "d16", "d50", "d84", "d90"};
+    for (auto& [a, n] : diam) {
+        ++tag;
+        for (int p = 1; p <= 5; ++p) check(std::string(pct[p - 1]) + " " + n, tag, p);
+    }
+    ++tag;
+    static const char* const zone[4] = {"U", "M", "L", "B"};
+    for (int z = 1; z <= 4; ++z) {
+        const std::string n = std::string("Toff Zone Capacity ") + zone[z - 1];
+        check(n, tag + z, 3);
+        check(n + " 3", tag + z, 1);
+        check(n + " 4", tag + z, 2);
+    }
+    // every dataset of the catalogue was looked at
+    const std::vector<std::string> all = full_catalogue_thomas_bank();
+    EXPECT_EQ(seen, std::set<std::string>(all.begin(), all.end()));
+}
+
 // Two station-elevation outputs with the same stamp write the data once; in metric plans
 // stations and elevations are converted to metres.
 TEST_F(SedResults, SameStampWritesOnceMetricLines) {
@@ -426,6 +538,35 @@ TEST_F(SedResults, SameStampWritesOnceMetricLines) {
     ASSERT_EQ(v.size(), 18u);
     EXPECT_ABS(v[0], 10.0 * 0.3048, 1e-5);
     EXPECT_ABS(v[1], 101.5 * 0.3048, 1e-4);
+}
+
+// Outside a quasi-unsteady run the stamp comes from the sediment clock: the end of the
+// increment, or its start at output time 0.
+TEST_F(SedResults, UnsteadySedimentStampFromTheClock) {
+    test::TempDir dir;
+    three_section_model(false);
+    const std::string path = lay_out(dir);
+    mod_data::job_c_sav.is_quasi_steady_sed = false;
+    sed_con_rec& s = mod_sed::sed_con;
+    s.year_start = s.year_end = 2000;
+    s.month_start = s.month_end = 1;
+    s.day_start = 1;
+    s.day_end = 2;
+    s.hour_start = 6.5f;
+    s.hour_end = 18.25f;
+    ho::ob_a(2).is_write = true;
+    ho::ob_a(2).row = 1;
+    ho::hdf_c.time = 0.0;
+    hdf_sed_write(ho::hdf_c, ho::ob_a(2), 2);
+    ho::hdf_c.time = 35.75;
+    hdf_sed_write(ho::hdf_c, ho::ob_a(2), 2);
+    hdf_call_close();
+    test::h5file f(path);
+    EXPECT_EQ(members(f, se_group),
+              (std::vector<std::string>{"River Reach Station", "Station Elevation (01JAN2000 06:30:00) info",
+                                        "Station Elevation (01JAN2000 06:30:00) values",
+                                        "Station Elevation (02JAN2000 18:15:00) info",
+                                        "Station Elevation (02JAN2000 18:15:00) values"}));
 }
 
 // A group in which nothing can be created (the file open for reading only) makes the
