@@ -2,6 +2,7 @@
 // writing of the irregular series to the run's store file.
 #include "sediment/sed_store_output.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -150,7 +151,9 @@ void sed_qvx_out_write(const job_c& job, const sed_con_rec& s, sed_qvx_out_con_r
     if (nt > 0) {
         mod_qvx::mqvx_init_dd1(nt);
         if (static_cast<int32_t>(times.size()) < nt) times.resize(static_cast<std::size_t>(nt));
-        const int32_t nloc = std::min<int32_t>(num_loc, static_cast<int32_t>(loc_a.ubound()));
+        // the locations the list holds (the count is the list's own)
+        const int32_t nloc = std::min({num_loc, con.num_loc, static_cast<int32_t>(loc_a.ubound()),
+                                       static_cast<int32_t>(con.loc_a.ubound())});
         for (int32_t i = 1; i <= nloc; ++i) {
             sed_qvx_out& loc = loc_a(i);
             const int32_t n = con.loc_a(i);
