@@ -149,8 +149,8 @@ void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ic
     auto put = [](float v, double f) { return static_cast<float>(static_cast<double>(v) * f); };
     for (int32_t j = 1; j <= n; ++j) {
         const int32_t k = sed_con.class_first + j - 1;
-        const double f = vol ? static_cast<double>(1.0f / mod_sed::unit_weight_tons_a(k)) * si_cfs
-                             : static_cast<double>(si_tons);
+        const double f =
+            vol ? static_cast<double>(1.0f / mod_sed::unit_weight_tons_a(k)) * si_cfs : static_cast<double>(si_tons);
         hdf_sed_mass_in_a(i, j) = put(t_mass.mass_in_a(k) - t_mass.mass_bank_a(k), f);
         hdf_sed_mass_out_a(i, j) = put(t_mass.mass_out_a(k), f);
         hdf_sed_mass_bed_change_cum_a(i, j) = put(xs.mass_bed_change_cum_a(k), f);
@@ -165,8 +165,9 @@ void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ic
         hdf_sed_long_cum_mass_mov_lim_a(i, j) = put(xs.long_cum_mass_mov_lim_a(k), f);
         hdf_sed_lat_struc_mass_div_a(i, j) = put(xs.lat_struc_mass_div_a(k), f);
         // the cumulative diversion is the buffer's own running sum
-        hdf_sed_lat_struc_mass_div_cum_a(i, j) = static_cast<float>(
-            static_cast<double>(hdf_sed_lat_struc_mass_div_cum_a(i, j)) + static_cast<double>(xs.lat_struc_mass_div_a(k)) * f);
+        hdf_sed_lat_struc_mass_div_cum_a(i, j) =
+            static_cast<float>(static_cast<double>(hdf_sed_lat_struc_mass_div_cum_a(i, j)) +
+                               static_cast<double>(xs.lat_struc_mass_div_a(k)) * f);
         hdf_sed_cover_a(i, j) = put(xs.cover.mass_a(k), f);
         hdf_sed_subsurface_a(i, j) = put(xs.subsurface_a(k), f);
         hdf_sed_inactive_a(i, j) = put(xs.inactive_a(k), f);

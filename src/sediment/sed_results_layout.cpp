@@ -21,10 +21,10 @@ constexpr std::string_view routine_real = "hdf_open_sed_real";
 
 // The words substituted into the catalogue's names and units.
 struct words {
-    std::string t;       // type word "Mass" or "Vol"
+    std::string t;           // type word "Mass" or "Vol"
     std::string ut, ur, um;  // amount, rate and mass units
     std::string feet_full, feet, area, vel, cfs;
-    std::string w;       // layer word "Subsurface" or "Active"
+    std::string w;  // layer word "Subsurface" or "Active"
 };
 
 words make_words(const sed_con_rec& s) {
@@ -79,8 +79,10 @@ void hdf_open_sed(const ob& block, int32_t b) {
     // 2: the root link; its status is left for the result layout to look at
     if (mod_q2d::is_q2d_soft_link && !mod_data::is_vs) {
         herr_t e = 0;
-        H5E_BEGIN_TRY { e = H5Lcreate_hard(h.sed_ts_group_id, ".", mod_hdf::hdf_file_id, "Sediment Time Series",
-                                           H5P_DEFAULT, H5P_DEFAULT); }
+        H5E_BEGIN_TRY {
+            e = H5Lcreate_hard(h.sed_ts_group_id, ".", mod_hdf::hdf_file_id, "Sediment Time Series", H5P_DEFAULT,
+                               H5P_DEFAULT);
+        }
         H5E_END_TRY;
         mod_hdf::hdf_error = e < 0 ? -1 : 0;
     }
@@ -111,7 +113,8 @@ void hdf_open_sed_real(const ob& block, int32_t b) {
     const std::string& T = w.t;
     // 3
     const int32_t num_xs = block.num_node_norm;
-    e.sed_dims = {static_cast<hsize_t>(std::max<int32_t>(num_xs, 0)), static_cast<hsize_t>(std::max<int32_t>(block.num_times, 0))};
+    e.sed_dims = {static_cast<hsize_t>(std::max<int32_t>(num_xs, 0)),
+                  static_cast<hsize_t>(std::max<int32_t>(block.num_times, 0))};
     // 4
     e.sed_xs_grp_id = H5Gcreate2(h.sed_ts_group_id, "Cross Sections", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
     hdf_check(e.sed_xs_grp_id, routine_real);
@@ -139,8 +142,7 @@ void hdf_open_sed_real(const ob& block, int32_t b) {
     if (o.is_hdf_frac_move)
         make(e.frac_move_id, "Fraction Moveable", none, "Fraction Moveable", none, {"Fraction", "Moveable"});
     if (o.is_hdf_area_inside_move)
-        make(e.area_inside_move_id, "Area Inside Moveable", w.area, "Area Moveable", none,
-             {"Area Inside", "Moveable"});
+        make(e.area_inside_move_id, "Area Inside Moveable", w.area, "Area Moveable", none, {"Area Inside", "Moveable"});
     if (o.is_hdf_area_conv_move)
         make(e.area_conv_move_id, "Area Conveyance Moveable", w.area, "Area Moveable", none,
              {"Area Conveyance", "Moveable"});
@@ -184,7 +186,8 @@ void hdf_open_sed_real(const ob& block, int32_t b) {
         own(e.cover_id[all], T + " Cover", w.ut, All, {T, "Cover", "Layers"});
         own(e.cover_thickness_id, "Thickness Cover", FF, none, {"Cover", "Thickness", "Layers"});
     }
-    if (L >= 5 && (s.is_active_layer || L >= 6)) own(e.subsurface_id[all], T + " " + w.w, w.ut, All, {T, w.w, "Layers"});
+    if (L >= 5 && (s.is_active_layer || L >= 6))
+        own(e.subsurface_id[all], T + " " + w.w, w.ut, All, {T, w.w, "Layers"});
     if (L >= 5) own(e.subsurface_thickness_id, "Thickness " + w.w, FF, none, {w.w, "Thickness", "Layers"});
     if (L >= 6) own(e.inactive_id[all], T + " Inactive", w.ut, All, {T, "Inactive", "Layers"});
     if (L >= 5) own(e.inactive_thickness_id, "Thickness Inactive", FF, none, {"Inactive", "Thickness", "Layers"});

@@ -25,9 +25,9 @@ constexpr std::string_view routine_real = "hdf_sed_write_real";
 constexpr std::string_view routine_se = "hdf_sed_write_se";
 
 // Scratch of the station-elevation output, kept for the run.
-std::vector<float> se_values;       // station, elevation per point
-std::vector<int32_t> se_info;       // first point (from 0), number of points, per cross section
-bool is_first_se = true;            // "River Reach Station" not written yet
+std::vector<float> se_values;  // station, elevation per point
+std::vector<int32_t> se_info;  // first point (from 0), number of points, per cross section
+bool is_first_se = true;       // "River Reach Station" not written yet
 
 // Grows dataset `id` to `rows` rows of `cols` values and writes row `rows` from `values`.
 void write_row(hid_t id, hsize_t rows, hsize_t cols, hid_t mem_space, const float* values) {
@@ -230,7 +230,8 @@ void hdf_sed_write_se(const hdf_c_rec& hdf_c, const ob& block, int32_t b) {
     long points = 0;
     for (int32_t i = 1; i <= nx; ++i)
         if (const se_data_line* l = line_of(i)) points += std::max<int32_t>(l->num, 0);
-    if (se_values.size() < static_cast<std::size_t>(2 * points)) se_values.resize(static_cast<std::size_t>(2 * (points + 500)));
+    if (se_values.size() < static_cast<std::size_t>(2 * points))
+        se_values.resize(static_cast<std::size_t>(2 * (points + 500)));
     if (se_info.size() < static_cast<std::size_t>(2 * nx)) se_info.resize(static_cast<std::size_t>(2 * nx));
     // 4
     const std::string info_name = "Station Elevation (" + stamp + ") info";
@@ -243,15 +244,15 @@ void hdf_sed_write_se(const hdf_c_rec& hdf_c, const ob& block, int32_t b) {
         const hsize_t info_dims[2] = {static_cast<hsize_t>(nx), 2};
         const hid_t info_space = H5Screate_simple(2, info_dims, nullptr);
         hdf_check(info_space, routine_se);
-        const hid_t info = H5Dcreate2(g, info_name.c_str(), H5T_NATIVE_INT, info_space, H5P_DEFAULT, H5P_DEFAULT,
-                                      H5P_DEFAULT);
+        const hid_t info =
+            H5Dcreate2(g, info_name.c_str(), H5T_NATIVE_INT, info_space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
         if (info < 0) H5Sclose(info_space);
         hdf_check(info, routine_se);
         const hsize_t val_dims[2] = {static_cast<hsize_t>(points), 2};
         const hid_t val_space = H5Screate_simple(2, val_dims, nullptr);
         hdf_check(val_space, routine_se);
-        const hid_t val = H5Dcreate2(g, values_name.c_str(), H5T_NATIVE_FLOAT, val_space, H5P_DEFAULT, H5P_DEFAULT,
-                                     H5P_DEFAULT);
+        const hid_t val =
+            H5Dcreate2(g, values_name.c_str(), H5T_NATIVE_FLOAT, val_space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
         hdf_check(val, routine_se);
         long at = 0;
         for (int32_t i = 1; i <= nx; ++i) {

@@ -2,6 +2,7 @@
 // writing of the irregular series to the run's store file.
 #include "sediment/sed_store_output.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -22,8 +23,8 @@ namespace {
 
 std::array<int32_t, 1200> ifltab{};  // file table of the sediment store file
 bool is_first_write = true;
-std::string store_name;              // name of the store file of the run
-std::vector<int32_t> times;          // minutes of the buffered output times
+std::string store_name;      // name of the store file of the run
+std::vector<int32_t> times;  // minutes of the buffered output times
 
 // Julian day and minute of day of the run start and of a date and hh:mm text.
 void minutes_from_start(const sed_con_rec& s, int32_t year, int32_t month, int32_t day, float hour, int64_t& minutes,
@@ -61,10 +62,10 @@ std::string sed_qvx_out_filename(const std::string& fname_bin_op) {
 }
 
 std::string sed_qvx_class_name(int32_t k) {
-    static const char* const names[20] = {"SED-01-CLAY", "SED-02-VFM", "SED-03-FM",  "SED-04-MM",  "SED-05-CM",
-                                          "SED-06-VFS",  "SED-07-FS",  "SED-08-MS",  "SED-09-CS",  "SED-10-VCS",
-                                          "SED-11-VFG",  "SED-12-FG",  "SED-13-MG",  "SED-14-CG",  "SED-15-VCG",
-                                          "SED-16-SC",   "SED-17-LC",  "SED-18-SB",  "SED-19-MB",  "SED-20-LB"};
+    static const char* const names[20] = {"SED-01-CLAY", "SED-02-VFM", "SED-03-FM", "SED-04-MM", "SED-05-CM",
+                                          "SED-06-VFS",  "SED-07-FS",  "SED-08-MS", "SED-09-CS", "SED-10-VCS",
+                                          "SED-11-VFG",  "SED-12-FG",  "SED-13-MG", "SED-14-CG", "SED-15-VCG",
+                                          "SED-16-SC",   "SED-17-LC",  "SED-18-SB", "SED-19-MB", "SED-20-LB"};
     return k >= 1 && k <= 20 ? names[k - 1] : std::string();
 }
 
@@ -150,7 +151,9 @@ void sed_qvx_out_write(const job_c& job, const sed_con_rec& s, sed_qvx_out_con_r
     if (nt > 0) {
         mod_qvx::mqvx_init_dd1(nt);
         if (static_cast<int32_t>(times.size()) < nt) times.resize(static_cast<std::size_t>(nt));
-        const int32_t nloc = std::min<int32_t>(num_loc, static_cast<int32_t>(loc_a.ubound()));
+        // the locations the list holds (the count is the list's own)
+        const int32_t nloc = std::min({num_loc, con.num_loc, static_cast<int32_t>(loc_a.ubound()),
+                                       static_cast<int32_t>(con.loc_a.ubound())});
         for (int32_t i = 1; i <= nloc; ++i) {
             sed_qvx_out& loc = loc_a(i);
             const int32_t n = con.loc_a(i);
@@ -176,8 +179,8 @@ void sed_qvx_out_write(const job_c& job, const sed_con_rec& s, sed_qvx_out_con_r
                 int32_t status = 0;
                 jov_zsitsxd(ifltab, path.substr(0, static_cast<std::size_t>(std::max<int32_t>(npath, 0))),
                             std::span<const int32_t>(times.data(), static_cast<std::size_t>(nt)),
-                            std::span<const double>(&mod_qvx::dd1_a(1), static_cast<std::size_t>(nt)), nt, base_day,
-                            {}, false, "tons", "INST-VAL", {}, 0, 0, status);
+                            std::span<const double>(&mod_qvx::dd1_a(1), static_cast<std::size_t>(nt)), nt, base_day, {},
+                            false, "tons", "INST-VAL", {}, 0, 0, status);
                 if (status != 0) store_fail();
                 // the column emptied; with running totals row 1 keeps the last total
                 const float last = loc.value_a(nt, j);

@@ -42,8 +42,7 @@
 namespace wep {
 
 void sed_qvx_out_time(const sed_con_rec& sed_con, sed_qvx_out_con_rec& con);
-void sed_qvx_out_pack(const sed_con_rec& sed_con, const sed_xs& xs, const sed_qvx_out_con_rec& con,
-                      sed_qvx_out& loc);
+void sed_qvx_out_pack(const sed_con_rec& sed_con, const sed_xs& xs, const sed_qvx_out_con_rec& con, sed_qvx_out& loc);
 void sed_qvx_out_write(const job_c& job, const sed_con_rec& sed_con, sed_qvx_out_con_rec& con, int32_t num_loc,
                        Array1<sed_qvx_out>& loc_a, bool is_close);
 

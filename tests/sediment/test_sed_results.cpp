@@ -21,11 +21,11 @@
 #include "output/hdf_output.h"
 #include "sediment/mod_sed.h"
 #include "sediment/sed_results.h"
+#include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
 #include "state/mod_hdf_sed.h"
-#include "state/fv_settings.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_clip.h"
@@ -102,12 +102,13 @@ std::vector<std::string> members(const test::h5file& f, const std::string& group
     const hid_t g = H5Gopen2(f.id, group.c_str(), H5P_DEFAULT);
     EXPECT_GE(g, 0) << group;
     if (g < 0) return out;
-    H5Literate(g, H5_INDEX_NAME, H5_ITER_NATIVE, nullptr,
-                [](hid_t, const char* name, const H5L_info_t*, void* data) -> herr_t {
-                    static_cast<std::vector<std::string>*>(data)->push_back(name);
-                    return 0;
-                },
-                &out);
+    H5Literate(
+        g, H5_INDEX_NAME, H5_ITER_NATIVE, nullptr,
+        [](hid_t, const char* name, const H5L_info_t*, void* data) -> herr_t {
+            static_cast<std::vector<std::string>*>(data)->push_back(name);
+            return 0;
+        },
+        &out);
     H5Gclose(g);
     std::sort(out.begin(), out.end());
     return out;
@@ -121,51 +122,159 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 std::string pad32(const std::string& s) { return fit(s, 32); }
 
 void all_switches_on(sed_out_switch& o) {
-    for (bool* b :
-         {&o.is_hdf_frac_move, &o.is_hdf_area_inside_move, &o.is_hdf_area_conv_move, &o.is_hdf_area_total,
-          &o.is_hdf_wsel, &o.is_hdf_obs, &o.is_hdf_bottom_delta, &o.is_hdf_shear_stress, &o.is_hdf_slope,
-          &o.is_hdf_hyd_rad, &o.is_hdf_mass_out, &o.is_hdf_mass_out_gr, &o.is_hdf_mass_in, &o.is_hdf_mass_in_gr,
-          &o.is_hdf_mass_bed_change_cum, &o.is_hdf_mass_bed_change_cum_move, &o.is_hdf_mass_bed_change_cum_gr,
-          &o.is_hdf_mass_bed_change, &o.is_hdf_mass_bed_change_move, &o.is_hdf_mass_bed_change_gr,
-          &o.is_hdf_mass_out_cum, &o.is_hdf_mass_out_cum_gr, &o.is_hdf_mass_in_cum, &o.is_hdf_mass_in_cum_gr,
-          &o.is_hdf_mass_capacity, &o.is_hdf_mass_capacity_gr, &o.is_hdf_armor_reduction,
-          &o.is_hdf_armor_reduction_gr, &o.is_hdf_fall_vel_gr, &o.is_hdf_fall_vel, &o.is_hdf_froude_ch,
-          &o.is_hdf_shear_vel, &o.is_hdf_eff_bottom, &o.is_hdf_eff_bottom_delta, &o.is_hdf_long_cum_mass_change,
-          &o.is_hdf_long_cum_mass_change_gr, &o.is_hdf_long_cum_mass_mov_lim, &o.is_hdf_long_cum_mass_mov_lim_gr,
-          &o.is_hdf_lat_struc_mass_div, &o.is_hdf_lat_struc_mass_div_gr, &o.is_hdf_concentration,
-          &o.is_hdf_concentration_gr, &o.is_hdf_mann_n_ch, &o.is_hdf_g_toff_zone, &o.is_hdf_g_toff_zone_gr,
-          &o.is_hdf_dredge_cum})
+    for (bool* b : {&o.is_hdf_frac_move,
+                    &o.is_hdf_area_inside_move,
+                    &o.is_hdf_area_conv_move,
+                    &o.is_hdf_area_total,
+                    &o.is_hdf_wsel,
+                    &o.is_hdf_obs,
+                    &o.is_hdf_bottom_delta,
+                    &o.is_hdf_shear_stress,
+                    &o.is_hdf_slope,
+                    &o.is_hdf_hyd_rad,
+                    &o.is_hdf_mass_out,
+                    &o.is_hdf_mass_out_gr,
+                    &o.is_hdf_mass_in,
+                    &o.is_hdf_mass_in_gr,
+                    &o.is_hdf_mass_bed_change_cum,
+                    &o.is_hdf_mass_bed_change_cum_move,
+                    &o.is_hdf_mass_bed_change_cum_gr,
+                    &o.is_hdf_mass_bed_change,
+                    &o.is_hdf_mass_bed_change_move,
+                    &o.is_hdf_mass_bed_change_gr,
+                    &o.is_hdf_mass_out_cum,
+                    &o.is_hdf_mass_out_cum_gr,
+                    &o.is_hdf_mass_in_cum,
+                    &o.is_hdf_mass_in_cum_gr,
+                    &o.is_hdf_mass_capacity,
+                    &o.is_hdf_mass_capacity_gr,
+                    &o.is_hdf_armor_reduction,
+                    &o.is_hdf_armor_reduction_gr,
+                    &o.is_hdf_fall_vel_gr,
+                    &o.is_hdf_fall_vel,
+                    &o.is_hdf_froude_ch,
+                    &o.is_hdf_shear_vel,
+                    &o.is_hdf_eff_bottom,
+                    &o.is_hdf_eff_bottom_delta,
+                    &o.is_hdf_long_cum_mass_change,
+                    &o.is_hdf_long_cum_mass_change_gr,
+                    &o.is_hdf_long_cum_mass_mov_lim,
+                    &o.is_hdf_long_cum_mass_mov_lim_gr,
+                    &o.is_hdf_lat_struc_mass_div,
+                    &o.is_hdf_lat_struc_mass_div_gr,
+                    &o.is_hdf_concentration,
+                    &o.is_hdf_concentration_gr,
+                    &o.is_hdf_mann_n_ch,
+                    &o.is_hdf_g_toff_zone,
+                    &o.is_hdf_g_toff_zone_gr,
+                    &o.is_hdf_dredge_cum})
         *b = true;
 }
 
 // Every dataset of the catalogue with every switch on, output level 6, Thomas sorting and
 // the bank model, mass results, classes 3 and 4 (written out from the dataset tables).
 std::vector<std::string> full_catalogue_thomas_bank() {
-    std::vector<std::string> v = {
-        "Invert Elevation", "Invert Change", "Fraction Moveable", "Area Inside Moveable", "Area Conveyance Moveable",
-        "Area Total", "Observed Data", "Mean Effective Invert Elevation", "Mean Effective Invert Change",
-        "Mass Out", "Mass In", "Mass Out Cum", "Mass In Cum", "Mass Bed Change Cum", "Mass Bed Change",
-        "Mass Bed Change Cum Move", "Mass Bed Change Move", "Mass Capacity", "Mass Capacity Cum",
-        "Long. Cum Mass Change", "Long. Cum Mass Moveable Limit", "Lat Struc Mass Div", "Lat Struc Mass Div Cum",
-        "Mass Cover", "Thickness Cover", "Mass Subsurface", "Thickness Subsurface", "Mass Inactive",
-        "Thickness Inactive", "Reduce Armor Factor", "Dredged Cum", "Toff Zone Capacity U", "Toff Zone Capacity M",
-        "Toff Zone Capacity L", "Toff Zone Capacity B", "Sediment Concentration", "Fall Velocity",
-        "Manning's n Channel", "Froude Number Channel", "Water Surface", "Slope", "Effective Depth",
-        "Effective Width", "Shear Velocity", "Shear Stress", "Hydraulic Radius", "Flow", "Velocity", "Temperature",
-        "Moveable Sta L", "Moveable Sta R", "Moveable Elv L", "Moveable Elv R", "BSTEM L Toe Station",
-        "BSTEM R Toe Station", "BSTEM L Top Station", "BSTEM R Top Station", "BSTEM L Mass Failure",
-        "BSTEM R Mass Failure", "BSTEM L Mass Failure Cum", "BSTEM R Mass Failure Cum", "BSTEM L Toe Mass",
-        "BSTEM R Toe Mass", "BSTEM L Toe Mass Cum", "BSTEM R Toe Mass Cum", "BSTEM L Toe Elevation",
-        "BSTEM R Toe Elevation", "BSTEM L Top Elevation", "BSTEM R Top Elevation", "BSTEM L Factor of Safety",
-        "BSTEM R Factor of Safety", "Ground Water", "BSTEM Mass", "BSTEM CumMass", "BSTEM Long CumMass"};
+    std::vector<std::string> v = {"Invert Elevation",
+                                  "Invert Change",
+                                  "Fraction Moveable",
+                                  "Area Inside Moveable",
+                                  "Area Conveyance Moveable",
+                                  "Area Total",
+                                  "Observed Data",
+                                  "Mean Effective Invert Elevation",
+                                  "Mean Effective Invert Change",
+                                  "Mass Out",
+                                  "Mass In",
+                                  "Mass Out Cum",
+                                  "Mass In Cum",
+                                  "Mass Bed Change Cum",
+                                  "Mass Bed Change",
+                                  "Mass Bed Change Cum Move",
+                                  "Mass Bed Change Move",
+                                  "Mass Capacity",
+                                  "Mass Capacity Cum",
+                                  "Long. Cum Mass Change",
+                                  "Long. Cum Mass Moveable Limit",
+                                  "Lat Struc Mass Div",
+                                  "Lat Struc Mass Div Cum",
+                                  "Mass Cover",
+                                  "Thickness Cover",
+                                  "Mass Subsurface",
+                                  "Thickness Subsurface",
+                                  "Mass Inactive",
+                                  "Thickness Inactive",
+                                  "Reduce Armor Factor",
+                                  "Dredged Cum",
+                                  "Toff Zone Capacity U",
+                                  "Toff Zone Capacity M",
+                                  "Toff Zone Capacity L",
+                                  "Toff Zone Capacity B",
+                                  "Sediment Concentration",
+                                  "Fall Velocity",
+                                  "Manning's n Channel",
+                                  "Froude Number Channel",
+                                  "Water Surface",
+                                  "Slope",
+                                  "Effective Depth",
+                                  "Effective Width",
+                                  "Shear Velocity",
+                                  "Shear Stress",
+                                  "Hydraulic Radius",
+                                  "Flow",
+                                  "Velocity",
+                                  "Temperature",
+                                  "Moveable Sta L",
+                                  "Moveable Sta R",
+                                  "Moveable Elv L",
+                                  "Moveable Elv R",
+                                  "BSTEM L Toe Station",
+                                  "BSTEM R Toe Station",
+                                  "BSTEM L Top Station",
+                                  "BSTEM R Top Station",
+                                  "BSTEM L Mass Failure",
+                                  "BSTEM R Mass Failure",
+                                  "BSTEM L Mass Failure Cum",
+                                  "BSTEM R Mass Failure Cum",
+                                  "BSTEM L Toe Mass",
+                                  "BSTEM R Toe Mass",
+                                  "BSTEM L Toe Mass Cum",
+                                  "BSTEM R Toe Mass Cum",
+                                  "BSTEM L Toe Elevation",
+                                  "BSTEM R Toe Elevation",
+                                  "BSTEM L Top Elevation",
+                                  "BSTEM R Top Elevation",
+                                  "BSTEM L Factor of Safety",
+                                  "BSTEM R Factor of Safety",
+                                  "Ground Water",
+                                  "BSTEM Mass",
+                                  "BSTEM CumMass",
+                                  "BSTEM Long CumMass"};
     for (const char* g : {"3", "4"})
-        for (const char* b :
-             {"BSTEM Mass", "BSTEM CumMass", "BSTEM Long CumMass", "Mass Out", "Mass In", "Mass Bed Change Cum",
-              "Mass Bed Change", "Mass Out Cum", "Mass In Cum", "Mass Capacity", "Mass Capacity Cum",
-              "Long. Cum Mass Change", "Long. Cum Mass Moveable Limit", "Lat Struc Mass Div", "Lat Struc Mass Div Cum",
-              "Mass Cover", "Mass Subsurface", "Mass Inactive", "Reduce Armor Factor", "Toff Zone Capacity U",
-              "Toff Zone Capacity M", "Toff Zone Capacity L", "Toff Zone Capacity B", "Fall Velocity",
-              "Sediment Concentration"})
+        for (const char* b : {"BSTEM Mass",
+                              "BSTEM CumMass",
+                              "BSTEM Long CumMass",
+                              "Mass Out",
+                              "Mass In",
+                              "Mass Bed Change Cum",
+                              "Mass Bed Change",
+                              "Mass Out Cum",
+                              "Mass In Cum",
+                              "Mass Capacity",
+                              "Mass Capacity Cum",
+                              "Long. Cum Mass Change",
+                              "Long. Cum Mass Moveable Limit",
+                              "Lat Struc Mass Div",
+                              "Lat Struc Mass Div Cum",
+                              "Mass Cover",
+                              "Mass Subsurface",
+                              "Mass Inactive",
+                              "Reduce Armor Factor",
+                              "Toff Zone Capacity U",
+                              "Toff Zone Capacity M",
+                              "Toff Zone Capacity L",
+                              "Toff Zone Capacity B",
+                              "Fall Velocity",
+                              "Sediment Concentration"})
             v.push_back(std::string(b) + " " + g);
     for (const char* d : {"d10", "d16", "d50", "d84", "d90"})
         for (const char* w : {" Cover", " Subsurface", " Inactive"}) v.push_back(std::string(d) + w);
@@ -274,19 +383,19 @@ TEST_F(SedResults, FullCatalogueWithItsAttributes) {
 // cover, thickness, temperature and bank stations from 5, the surface masses by class at 5
 // but their total only at 6.
 TEST_F(SedResults, DatasetListPerOutputLevel) {
-    const std::vector<std::string> l3 = {"Invert Elevation", "d10 Cover", "d10 Subsurface", "d10 Inactive",
-                                         "d50 Cover", "d50 Subsurface", "d50 Inactive", "d90 Cover",
-                                         "d90 Subsurface", "d90 Inactive"};
+    const std::vector<std::string> l3 = {"Invert Elevation", "d10 Cover",      "d10 Subsurface", "d10 Inactive",
+                                         "d50 Cover",        "d50 Subsurface", "d50 Inactive",   "d90 Cover",
+                                         "d90 Subsurface",   "d90 Inactive"};
     std::vector<std::string> l4 = l3;
     for (const char* n : {"BSTEM Mass", "BSTEM CumMass", "BSTEM Long CumMass"}) l4.push_back(n);
     std::vector<std::string> l5 = l4;
-    for (const char* n : {"Mass Cover", "Thickness Cover", "Thickness Subsurface", "Thickness Inactive",
-                          "Temperature", "BSTEM L Toe Station", "BSTEM R Toe Station", "BSTEM L Top Station",
-                          "BSTEM R Top Station", "Mass Cover 3", "Mass Subsurface 3", "Mass Cover 4",
-                          "Mass Subsurface 4", "d16 Cover", "d16 Subsurface", "d16 Inactive", "d84 Cover",
-                          "d84 Subsurface", "d84 Inactive"})
+    for (const char* n : {"Mass Cover", "Thickness Cover", "Thickness Subsurface", "Thickness Inactive", "Temperature",
+                          "BSTEM L Toe Station", "BSTEM R Toe Station", "BSTEM L Top Station", "BSTEM R Top Station",
+                          "Mass Cover 3", "Mass Subsurface 3", "Mass Cover 4", "Mass Subsurface 4", "d16 Cover",
+                          "d16 Subsurface", "d16 Inactive", "d84 Cover", "d84 Subsurface", "d84 Inactive"})
         l5.push_back(n);
-    const std::vector<std::pair<int, std::vector<std::string>>> cases = {{2, {"Invert Elevation"}}, {3, l3}, {4, l4}, {5, l5}};
+    const std::vector<std::pair<int, std::vector<std::string>>> cases = {
+        {2, {"Invert Elevation"}}, {3, l3}, {4, l4}, {5, l5}};
     for (const auto& [level, want] : cases) {
         SCOPED_TRACE(level);
         test::TempDir dir;
@@ -316,18 +425,49 @@ TEST_F(SedResults, MetricVolumeActiveLayerUnits) {
     const std::string path = lay_out(dir);
     hdf_call_close();
     test::h5file f(path);
-    const std::vector<std::string> expect = {
-        "Invert Elevation", "Vol Out", "Vol Capacity", "Vol Capacity Cum", "Vol Active", "Thickness Active",
-        "Thickness Inactive", "Slope", "Shear Stress", "Flow", "Velocity", "Temperature", "BSTEM L Toe Station",
-        "BSTEM R Toe Station", "BSTEM L Top Station", "BSTEM R Top Station", "BSTEM Vol", "BSTEM CumVol",
-        "BSTEM Long CumVol", "Vol Active 3", "Vol Active 4", "d10 Active", "d10 Inactive", "d16 Active",
-        "d16 Inactive", "d50 Active", "d50 Inactive", "d84 Active", "d84 Inactive", "d90 Active", "d90 Inactive"};
+    const std::vector<std::string> expect = {"Invert Elevation",
+                                             "Vol Out",
+                                             "Vol Capacity",
+                                             "Vol Capacity Cum",
+                                             "Vol Active",
+                                             "Thickness Active",
+                                             "Thickness Inactive",
+                                             "Slope",
+                                             "Shear Stress",
+                                             "Flow",
+                                             "Velocity",
+                                             "Temperature",
+                                             "BSTEM L Toe Station",
+                                             "BSTEM R Toe Station",
+                                             "BSTEM L Top Station",
+                                             "BSTEM R Top Station",
+                                             "BSTEM Vol",
+                                             "BSTEM CumVol",
+                                             "BSTEM Long CumVol",
+                                             "Vol Active 3",
+                                             "Vol Active 4",
+                                             "d10 Active",
+                                             "d10 Inactive",
+                                             "d16 Active",
+                                             "d16 Inactive",
+                                             "d50 Active",
+                                             "d50 Inactive",
+                                             "d84 Active",
+                                             "d84 Inactive",
+                                             "d90 Active",
+                                             "d90 Inactive"};
     EXPECT_EQ(members(f, xs_group), sorted(expect));
-    const std::vector<std::pair<std::string, std::string>> units = {
-        {"Invert Elevation", "Meters"}, {"Vol Out", "m^3"},       {"Vol Capacity", "m^3/day"},
-        {"Vol Capacity Cum", "tonnes"}, {"Vol Active 3", "m^3"},  {"Slope", "m/m"},
-        {"Shear Stress", "pa"},         {"Flow", "m3/s"},         {"Velocity", "m/s"},
-        {"Temperature", "C"},           {"BSTEM Long CumVol", "m^3"}};
+    const std::vector<std::pair<std::string, std::string>> units = {{"Invert Elevation", "Meters"},
+                                                                    {"Vol Out", "m^3"},
+                                                                    {"Vol Capacity", "m^3/day"},
+                                                                    {"Vol Capacity Cum", "tonnes"},
+                                                                    {"Vol Active 3", "m^3"},
+                                                                    {"Slope", "m/m"},
+                                                                    {"Shear Stress", "pa"},
+                                                                    {"Flow", "m3/s"},
+                                                                    {"Velocity", "m/s"},
+                                                                    {"Temperature", "C"},
+                                                                    {"BSTEM Long CumVol", "m^3"}};
     for (const auto& [name, u] : units) EXPECT_EQ(f.attr_text(xs_group + "/" + name, "Units"), u) << name;
     EXPECT_EQ(f.attr_strings(xs_group + "/Vol Active 4", "Keywords"),
               (std::vector<std::string>{pad32("Vol"), pad32("Active"), pad32("Layers")}));
@@ -407,6 +547,157 @@ TEST_F(SedResults, OneRowPerOutputTimeReadBack) {
                                         fit("Big River Main 100", 40)}));
 }
 
+// Every dataset of the full catalogue written once: each row holds the column of the
+// buffer its table row names (buffers filled with values that tell buffer, column and
+// section apart).
+TEST_F(SedResults, EveryDatasetWrittenFromItsBuffer) {
+    test::TempDir dir;
+    three_section_model(false);
+    sed_con_rec& s = mod_sed::sed_con;
+    all_switches_on(s.out_a);
+    s.is_thomas = s.is_bank = true;
+    mod_sed::qw_sed_log_level = 6;
+    const std::string path = lay_out(dir);
+    using namespace mod_hdf_output;
+    // one-value-per-section buffers, with their dataset
+    const std::vector<std::pair<Array1<float>*, std::string>> one = {
+        {&hdf_sed_bottom_a, "Invert Elevation"},
+        {&hdf_sed_bottom_delta_a, "Invert Change"},
+        {&hdf_sed_frac_move_a, "Fraction Moveable"},
+        {&hdf_sed_area_inside_move_a, "Area Inside Moveable"},
+        {&hdf_sed_area_conv_move_a, "Area Conveyance Moveable"},
+        {&hdf_sed_area_total_a, "Area Total"},
+        {&hdf_sed_obs_a, "Observed Data"},
+        {&hdf_sed_eff_bottom_a, "Mean Effective Invert Elevation"},
+        {&hdf_sed_eff_bottom_delta_a, "Mean Effective Invert Change"},
+        {&hdf_sed_cover_thickness_a, "Thickness Cover"},
+        {&hdf_sed_subsurface_thickness_a, "Thickness Subsurface"},
+        {&hdf_sed_inactive_thickness_a, "Thickness Inactive"},
+        {&hdf_sed_dredge_cum_a, "Dredged Cum"},
+        {&hdf_sed_mann_n_ch_a, "Manning's n Channel"},
+        {&hdf_sed_froude_ch_a, "Froude Number Channel"},
+        {&hdf_sed_wsel_a, "Water Surface"},
+        {&hdf_sed_slope_a, "Slope"},
+        {&hdf_sed_eff_depth_a, "Effective Depth"},
+        {&hdf_sed_eff_width_a, "Effective Width"},
+        {&hdf_sed_shear_vel_a, "Shear Velocity"},
+        {&hdf_sed_shear_stress_a, "Shear Stress"},
+        {&hdf_sed_hyd_rad_a, "Hydraulic Radius"},
+        {&hdf_sed_q_a, "Flow"},
+        {&hdf_sed_vel_a, "Velocity"},
+        {&hdf_sed_temperature_a, "Temperature"},
+        {&hdf_sed_move_toe_sta_l_a, "Moveable Sta L"},
+        {&hdf_sed_move_toe_sta_r_a, "Moveable Sta R"},
+        {&hdf_sed_move_toe_elv_l_a, "Moveable Elv L"},
+        {&hdf_sed_move_toe_elv_r_a, "Moveable Elv R"},
+        {&hdf_sed_bank_failure_l_a, "BSTEM L Mass Failure"},
+        {&hdf_sed_bank_failure_r_a, "BSTEM R Mass Failure"},
+        {&hdf_sed_bank_failure_l_cum_a, "BSTEM L Mass Failure Cum"},
+        {&hdf_sed_bank_failure_r_cum_a, "BSTEM R Mass Failure Cum"},
+        {&hdf_sed_bank_toe_l_a, "BSTEM L Toe Mass"},
+        {&hdf_sed_bank_toe_r_a, "BSTEM R Toe Mass"},
+        {&hdf_sed_bank_toe_l_cum_a, "BSTEM L Toe Mass Cum"},
+        {&hdf_sed_bank_toe_r_cum_a, "BSTEM R Toe Mass Cum"},
+        {&hdf_sed_bank_toe_sta_l_a, "BSTEM L Toe Station"},
+        {&hdf_sed_bank_toe_sta_r_a, "BSTEM R Toe Station"},
+        {&hdf_sed_bank_top_sta_l_a, "BSTEM L Top Station"},
+        {&hdf_sed_bank_top_sta_r_a, "BSTEM R Top Station"},
+        {&hdf_sed_bank_toe_elv_l_a, "BSTEM L Toe Elevation"},
+        {&hdf_sed_bank_toe_elv_r_a, "BSTEM R Toe Elevation"},
+        {&hdf_sed_bank_top_elv_l_a, "BSTEM L Top Elevation"},
+        {&hdf_sed_bank_top_elv_r_a, "BSTEM R Top Elevation"},
+        {&hdf_sed_bank_fos_l_a, "BSTEM L Factor of Safety"},
+        {&hdf_sed_bank_fos_r_a, "BSTEM R Factor of Safety"},
+        {&hdf_sed_bank_gw_a, "Ground Water"}};
+    // class buffers: the variable's name ("All" in column 3, classes 3 and 4 in 1 and 2)
+    const std::vector<std::pair<Array2<float>*, std::string>> cls = {
+        {&hdf_sed_mass_out_a, "Mass Out"},
+        {&hdf_sed_mass_in_a, "Mass In"},
+        {&hdf_sed_mass_out_cum_a, "Mass Out Cum"},
+        {&hdf_sed_mass_in_cum_a, "Mass In Cum"},
+        {&hdf_sed_mass_bed_change_a, "Mass Bed Change"},
+        {&hdf_sed_mass_bed_change_cum_a, "Mass Bed Change Cum"},
+        {&hdf_sed_mass_capacity_a, "Mass Capacity"},
+        {&hdf_sed_mass_capacity_cum_a, "Mass Capacity Cum"},
+        {&hdf_sed_long_cum_mass_change_a, "Long. Cum Mass Change"},
+        {&hdf_sed_long_cum_mass_mov_lim_a, "Long. Cum Mass Moveable Limit"},
+        {&hdf_sed_lat_struc_mass_div_a, "Lat Struc Mass Div"},
+        {&hdf_sed_lat_struc_mass_div_cum_a, "Lat Struc Mass Div Cum"},
+        {&hdf_sed_cover_a, "Mass Cover"},
+        {&hdf_sed_subsurface_a, "Mass Subsurface"},
+        {&hdf_sed_inactive_a, "Mass Inactive"},
+        {&hdf_sed_armor_reduction_a, "Reduce Armor Factor"},
+        {&hdf_sed_concentration_a, "Sediment Concentration"},
+        {&hdf_sed_fall_vel_a, "Fall Velocity"},
+        {&hdf_sed_bank_a, "BSTEM Mass"},
+        {&hdf_sed_bank_cum_a, "BSTEM CumMass"},
+        {&hdf_sed_bank_long_cum_a, "BSTEM Long CumMass"}};
+    // the Move bed changes exist for the total only
+    const std::vector<std::pair<Array2<float>*, std::string>> total_only = {
+        {&hdf_sed_mass_bed_change_move_a, "Mass Bed Change Move"},
+        {&hdf_sed_mass_bed_change_cum_move_a, "Mass Bed Change Cum Move"}};
+    const std::vector<std::pair<Array2<float>*, std::string>> diam = {{&hdf_sed_cover_diam_a, "Cover"},
+                                                                      {&hdf_sed_subsurface_diam_a, "Subsurface"},
+                                                                      {&hdf_sed_inactive_diam_a, "Inactive"}};
+    float tag = 0;
+    auto value = [](float t, long col, long i) { return 1000.0f * t + 10.0f * col + i; };
+    for (auto& [a, n] : one) {
+        ++tag;
+        for (long i = 1; i <= 3; ++i) (*a)(i) = value(tag, 0, i);
+    }
+    for (auto* list : {&cls, &total_only, &diam}) {
+        for (auto& [a, n] : *list) {
+            ++tag;
+            for (long i = 1; i <= 3; ++i)
+                for (long j = 1; j <= a->extent(2); ++j) (*a)(i, j) = value(tag, j, i);
+        }
+    }
+    ++tag;
+    for (long i = 1; i <= 3; ++i)
+        for (long j = 1; j <= 3; ++j)
+            for (int z = 1; z <= 4; ++z) hdf_sed_g_toff_zone_class_a(i, j, z) = value(tag + z, j, i);
+    ho::ob_a(1).is_write = true;
+    ++ho::ob_a(1).row;
+    hdf_sed_write(ho::hdf_c, ho::ob_a(1), 1);
+    hdf_call_close();
+    test::h5file f(path);
+    auto row_of = [](float t, long col) {
+        return std::vector<float>{1000.0f * t + 10.0f * col + 1, 1000.0f * t + 10.0f * col + 2,
+                                  1000.0f * t + 10.0f * col + 3};
+    };
+    std::set<std::string> seen;
+    auto check = [&](const std::string& name, float t, long col) {
+        SCOPED_TRACE(name);
+        seen.insert(name);
+        EXPECT_EQ(f.floats(xs_group + "/" + name), row_of(t, col));
+    };
+    tag = 0;
+    for (auto& [a, n] : one) check(n, ++tag, 0);
+    for (auto& [a, n] : cls) {
+        ++tag;
+        check(n, tag, 3);
+        check(n + " 3", tag, 1);
+        check(n + " 4", tag, 2);
+    }
+    for (auto& [a, n] : total_only) check(n, ++tag, 3);
+    static const char* const pct[5] = {"d10", "d16", "d50", "d84", "d90"};
+    for (auto& [a, n] : diam) {
+        ++tag;
+        for (int p = 1; p <= 5; ++p) check(std::string(pct[p - 1]) + " " + n, tag, p);
+    }
+    ++tag;
+    static const char* const zone[4] = {"U", "M", "L", "B"};
+    for (int z = 1; z <= 4; ++z) {
+        const std::string n = std::string("Toff Zone Capacity ") + zone[z - 1];
+        check(n, tag + z, 3);
+        check(n + " 3", tag + z, 1);
+        check(n + " 4", tag + z, 2);
+    }
+    // every dataset of the catalogue was looked at
+    const std::vector<std::string> all = full_catalogue_thomas_bank();
+    EXPECT_EQ(seen, std::set<std::string>(all.begin(), all.end()));
+}
+
 // Two station-elevation outputs with the same stamp write the data once; in metric plans
 // stations and elevations are converted to metres.
 TEST_F(SedResults, SameStampWritesOnceMetricLines) {
@@ -426,6 +717,35 @@ TEST_F(SedResults, SameStampWritesOnceMetricLines) {
     ASSERT_EQ(v.size(), 18u);
     EXPECT_ABS(v[0], 10.0 * 0.3048, 1e-5);
     EXPECT_ABS(v[1], 101.5 * 0.3048, 1e-4);
+}
+
+// Outside a quasi-unsteady run the stamp comes from the sediment clock: the end of the
+// increment, or its start at output time 0.
+TEST_F(SedResults, UnsteadySedimentStampFromTheClock) {
+    test::TempDir dir;
+    three_section_model(false);
+    const std::string path = lay_out(dir);
+    mod_data::job_c_sav.is_quasi_steady_sed = false;
+    sed_con_rec& s = mod_sed::sed_con;
+    s.year_start = s.year_end = 2000;
+    s.month_start = s.month_end = 1;
+    s.day_start = 1;
+    s.day_end = 2;
+    s.hour_start = 6.5f;
+    s.hour_end = 18.25f;
+    ho::ob_a(2).is_write = true;
+    ho::ob_a(2).row = 1;
+    ho::hdf_c.time = 0.0;
+    hdf_sed_write(ho::hdf_c, ho::ob_a(2), 2);
+    ho::hdf_c.time = 35.75;
+    hdf_sed_write(ho::hdf_c, ho::ob_a(2), 2);
+    hdf_call_close();
+    test::h5file f(path);
+    EXPECT_EQ(members(f, se_group),
+              (std::vector<std::string>{"River Reach Station", "Station Elevation (01JAN2000 06:30:00) info",
+                                        "Station Elevation (01JAN2000 06:30:00) values",
+                                        "Station Elevation (02JAN2000 18:15:00) info",
+                                        "Station Elevation (02JAN2000 18:15:00) values"}));
 }
 
 // A group in which nothing can be created (the file open for reading only) makes the
@@ -569,8 +889,8 @@ TEST_F(SedResults, PackingInOutputUnits) {
     EXPECT_TRUE(std::isnan(hdf_sed_obs_a(2)));
     EXPECT_EQ(hdf_sed_bottom_delta_a(2), -5.0f);
     EXPECT_EQ(hdf_sed_temperature_a(2), 68.0f);
-    EXPECT_EQ(hdf_sed_mass_in_a(2, 1), 6.0f);    // in minus bank failure
-    EXPECT_EQ(hdf_sed_mass_out_a(2, 3), 5.0f);   // total of classes 3 and 4
+    EXPECT_EQ(hdf_sed_mass_in_a(2, 1), 6.0f);   // in minus bank failure
+    EXPECT_EQ(hdf_sed_mass_out_a(2, 3), 5.0f);  // total of classes 3 and 4
     EXPECT_EQ(hdf_sed_mass_bed_change_a(2, 3), 100.0f);
     EXPECT_EQ(hdf_sed_armor_reduction_a(2, 3), 0.25f);  // the section's smallest factor
     // D10, D16, D50, D84, D90 in mm

@@ -73,10 +73,9 @@ TEST_F(SedStore, BookingMinuteAndShares) {
         {"a day, ending on a whole minute", 0, 86400, 0, 1440, false, false, false, 1, 1, 1},
         {"100 s ending at 01:40: the next minute", 0, 100, 0, 2, false, false, false, 1, 1, 1},
         {"30 s ending at 00:30: this minute and s2/60 further", 0, 30, 0, 0, false, false, true, 1, 1, 0.5f},
-        {"150 s from 00:30: (60-30)/150 before, (150-0-60+30)/150 now", 30, 180, 0, 3, true, true, false, 0.2f,
-         0.8f, 1},
-        {"a day from 00:00:20", 20, 86420, 0, 1441, true, true, false, 40.0f / 86400, (86400 - 20 - 40) / 86400.0f,
+        {"150 s from 00:30: (60-30)/150 before, (150-0-60+30)/150 now", 30, 180, 0, 3, true, true, false, 0.2f, 0.8f,
          1},
+        {"a day from 00:00:20", 20, 86420, 0, 1441, true, true, false, 40.0f / 86400, (86400 - 20 - 40) / 86400.0f, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
