@@ -5,6 +5,7 @@
 
 #include "core/state_reset.h"
 #include "sediment/bed_adjust.h"
+#include "sediment/exner_copeland.h"
 #include "sediment/exner_layers.h"
 #include "sediment/exner_thomas.h"
 #include "sediment/sed_cv_geometry.h"
@@ -91,8 +92,8 @@ void sed_xsec(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed
     if (con.is_bank) {
         // (no bank model yet)
     }
-    // 5. The bed update of the run's sorting method. Only the Thomas update is built; the
-    // run refuses the active-layer, Copeland and multi-layer methods at its start.
+    // 5. The bed update of the run's sorting method. The active-layer update is not built;
+    // the run refuses that method at its start.
     if (con.is_active_layer) {
         // (no active-layer update yet)
     } else if (con.is_thomas) {
@@ -100,6 +101,9 @@ void sed_xsec(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed
         sed_xsec_layer(con, set, sed_c_adj, sx);
         sed_cover_check(con, set, sed_c_adj, sx, cover.thickness, cover.unit_wt);
         sed_exner5(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, sweep_qw_xs);
+    } else {
+        // Copeland (Ex7), also the multi-layer method.
+        sed_exner7(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, sweep_qw_xs);
     }
 }
 

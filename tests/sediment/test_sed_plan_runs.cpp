@@ -1,8 +1,8 @@
 // Plans with sediment data run through the program's run sequence: with the sediment run
 // not selected the unsteady flow is the same as without the data (every stage bit for
 // bit); with it selected the sediment input is read from the plan builder's files (the
-// plans here ask for a bed-sorting method the run refuses, so the run stops before its
-// start-up and the values stay as read).
+// plans here ask for what the run refuses, a bed-layer restart file or the active-layer
+// sorting, so the run stops before its start-up and the values stay as read).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -34,7 +34,7 @@ json sediment_section(bool selected) {
                 {"fall_velocity_method", "Report 12"},
                 {"exchange_bed_fraction", 1},
                 {"exchange_active_fraction", 1},
-                {"output", {{"log_level", 2}, {"timing_code", 2}, {"interval", 3}}},
+                {"output", {{"log_level", 2}, {"timing_code", 2}, {"interval", 3}, {"write_bed_layers", true}}},
                 {"cross_sections", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}, {"base_gradation", pct}}}},
                 {"profiles", {{{"duration", 24}, {"increment", 6}}}}};
 }
@@ -76,7 +76,7 @@ TEST(SedPlanRuns, SelectedSedimentRunReadsTheInputThenStops) {
     const test::validation::RunResult r = test::validation::run_built_plan(
         dir, pb::build_plan(pb::parse_description(plan(&sed)), dir.path().string()), true);
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.text.find("computation of this bed-sorting method is not available"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("computation of the bed-layer restart file is not available"), std::string::npos) << r.text;
     EXPECT_EQ(r.text.find("An error occurred while reading sediment data"), std::string::npos) << r.text;
     EXPECT_EQ(r.text.find("HDF_ERROR"), std::string::npos) << r.text;
     EXPECT_NE(r.text.find("FONT= RED LARGE"), std::string::npos) << r.text;
