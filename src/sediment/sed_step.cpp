@@ -77,6 +77,34 @@ int32_t sed_trans_window_size(const sed_con_rec& con, const Array1<sed_i>& sed_i
     return std::max(std::min(need + 1, num_sec), 1);
 }
 
+std::vector<int32_t> sed_trans_order(const sed_con_rec& con) {
+    const int32_t n = con.num_sed_tran;
+    std::vector<int32_t> order;
+    std::vector<bool> is_done(static_cast<std::size_t>(n) + 1, false);
+    // Segments still to be swept that enter junction j.
+    const auto is_fed = [&](int32_t j) {
+        for (int32_t m = 1; m <= n; ++m) {
+            const sed_tran& t = con.tran_a(m);
+            if (!is_done[static_cast<std::size_t>(m)] && t.is_ds_junc && t.nj_ds == j) return false;
+        }
+        return true;
+    };
+    while (static_cast<int32_t>(order.size()) < n) {
+        int32_t next = 0;
+        for (int32_t m = 1; m <= n && next == 0; ++m) {
+            const sed_tran& t = con.tran_a(m);
+            if (is_done[static_cast<std::size_t>(m)]) continue;
+            if (!t.is_us_junc || is_fed(t.nj_us)) next = m;
+        }
+        // A junction that waits on itself (a loop of segments): the list's order.
+        for (int32_t m = 1; m <= n && next == 0; ++m)
+            if (!is_done[static_cast<std::size_t>(m)]) next = m;
+        is_done[static_cast<std::size_t>(next)] = true;
+        order.push_back(next);
+    }
+    return order;
+}
+
 void sed_trans(job_c& job, bool pass_flag) {
     using namespace mod_sed;
     (void)pass_flag;  // both passes of an unsteady step update the beds
@@ -87,8 +115,9 @@ void sed_trans(job_c& job, bool pass_flag) {
     flag_set f;
     auto xs = std::make_unique<xs_i>();
     auto o = std::make_unique<xs_o>();
-    // 3. Each transport segment in order.
-    for (int32_t n = 1; n <= sed_con.num_sed_tran; ++n) {
+    // 3. Each transport segment in order; a segment below a junction after those above
+    // it, so that the junction divides all the mass that reaches it in the step.
+    for (const int32_t n : sed_trans_order(sed_con)) {
         sed_tran& seg = sed_con.tran_a(n);
         if (seg.num_sec < 1) continue;
         // a. The load entering the segment's first section.

@@ -6,6 +6,8 @@
 //                          end of the step
 //   sed_trans_temperature  the water temperature at the step start (series or profile)
 //   sed_trans_window_size  the window capacity a segment needs
+//   sed_trans_order        the order of the segments: that of sed_con.tran_a, except that a
+//                          segment leaving a junction waits for every segment that enters it
 //   sed_trans_end          end of the step: start-of-step areas rolled over, control volumes
 //                          recomputed, storage-area concentrations
 //   sed_trans_end_store    concentration update of one storage area
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/array.h"
 #include "sediment/mod_sed.h"
@@ -33,6 +36,7 @@ struct job_c;
 void sed_trans(job_c& job, bool pass_flag);
 float sed_trans_temperature(const sed_con_rec& con, int32_t i_prof);
 int32_t sed_trans_window_size(const sed_con_rec& con, const Array1<sed_i>& sed_i_a, const sed_tran& tran);
+std::vector<int32_t> sed_trans_order(const sed_con_rec& con);
 void sed_trans_end(const job_c& job);
 void sed_trans_end_store(sed_store& s, float volume);
 

@@ -6,11 +6,15 @@
 
 #include <hdf5.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "core/text.h"
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_loads.h"
 #include "state/mod_data.h"
@@ -177,6 +181,82 @@ TEST(SedRunPlan, ClearWaterScoursAndConservesMass) {
     const double dz = bed1 / (mod_sed::unit_weight_tons_a(9) * 30.0 * 500.0);
     EXPECT_LT(low1[0], low0[0]);
     EXPECT_ABS(low1[0] - low0[0], dz, 2e-3);
+}
+
+// A flat rating-table load of class 9 at the first section of a reach.
+json head_load(const std::string& river_name, const std::string& reach_name, const std::string& station, double load) {
+    json lo = json::array({1.0, load}), hi = json::array({1000.0, load});
+    for (int k = 1; k <= 20; ++k) {
+        lo.push_back(k == 9 ? 1.0 : 0.0);
+        hi.push_back(k == 9 ? 1.0 : 0.0);
+    }
+    return json{{"kind", "RC"}, {"river", river_name}, {"reach", reach_name}, {"station", station}, {"table", {lo, hi}}};
+}
+
+// Two reaches of one river and a tributary meeting at a junction, loads at both heads
+// (300 and 100 tons/day), one step of 24 h. The plan lists the tributary after the reach
+// below the junction, so its files do too. Truth: the loads times the step enter; they
+// leave at the outlet or stay in the bed of the eight sections; what the two reaches above
+// the junction pass on is what the reach below it receives (one class, and the total).
+TEST(SedRunPlan, OneStepThroughAJunctionConservesMass) {
+    using test::networks::junc;
+    using test::networks::reach;
+    json xs = json::array();
+    for (const auto& [rv, rc, n] : std::vector<std::tuple<std::string, std::string, int>>{
+             {"Main", "Up", 3}, {"Main", "Down", 3}, {"Trib", "T", 2}})
+        for (int i = 0; i < n; ++i)
+            xs.push_back(json{{"river", rv},
+                              {"reach", rc},
+                              {"station", std::to_string(1000 * (n - i))},
+                              {"bottom", {{"max_depth", 3}}},
+                              {"base_gradation", one_class()}});
+    json sed{{"transport_function", "Engelund-Hansen"},
+             {"cross_sections", xs},
+             {"loads", {head_load("Main", "Up", "3000", 300.0), head_load("Trib", "T", "2000", 100.0)}},
+             {"profiles", {{{"duration", 24}, {"increment", 24}}}}};
+    const auto steady = [](double q) { return json{{"type", "flow_hydrograph"}, {"series", {{0, q}, {48, q}}}}; };
+    json d{{"rivers",
+            {{{"name", "Main"},
+              {"reaches", {reach("Up", 112, 3, steady(50), junc("J"), 50), reach("Down", 110, 3, junc("J"), normal_bc(), 100)}}},
+             {{"name", "Trib"}, {"reaches", {reach("T", 112, 2, steady(50), junc("J"), 50)}}}}},
+           {"junctions", {{{"name", "J"}}}},
+           {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "1HOUR"}}},
+           {"sediment", sed}};
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    // The sediment sections by reach, in node order.
+    std::map<std::string, std::vector<const sed_xs*>> by_reach;
+    for (int k = 1; k <= mod_sed::sed_xs_a.ubound(); ++k) {
+        const sed_xs& x = mod_sed::sed_xs_a(k);
+        if (x.node < 1) continue;
+        by_reach[rtrim(mod_data::node_a(x.node).reach_name)].push_back(&x);
+    }
+    ASSERT_EQ(by_reach["Up"].size(), 3u);
+    ASSERT_EQ(by_reach["T"].size(), 2u);
+    ASSERT_EQ(by_reach["Down"].size(), 3u);
+    for (auto& [name, v] : by_reach)
+        std::sort(v.begin(), v.end(), [](const sed_xs* a, const sed_xs* b) { return a->node < b->node; });
+    for (int k : {9, 21}) {
+        SCOPED_TRACE(k);
+        const auto in = [k](const sed_xs* x) { return static_cast<double>(x->mass_in_cum_a(k)); };
+        const auto out = [k](const sed_xs* x) { return static_cast<double>(x->mass_out_cum_a(k)); };
+        double bed = 0.0;
+        for (const auto& [name, v] : by_reach)
+            for (const sed_xs* x : v) bed += x->mass_bed_change_cum_a(k);
+        if (k == 9) {
+            EXPECT_REL(in(by_reach["Up"].front()), 300.0, 1e-4);
+            EXPECT_REL(in(by_reach["T"].front()), 100.0, 1e-4);
+            // The network: 400 tons entered, the outlet and the beds hold them.
+            EXPECT_ABS(out(by_reach["Down"].back()) + bed, 400.0, 0.4);
+        }
+        // The junction passes on what arrives.
+        EXPECT_ABS(in(by_reach["Down"].front()), out(by_reach["Up"].back()) + out(by_reach["T"].back()),
+                   1e-4 * (1.0 + in(by_reach["Down"].front())));
+        // Along each reach a section receives what the one above releases.
+        for (const auto& [name, v] : by_reach)
+            for (std::size_t i = 1; i < v.size(); ++i) EXPECT_ABS(in(v[i]), out(v[i - 1]), 1e-4 * (1.0 + in(v[i])));
+    }
 }
 
 }  // namespace
