@@ -141,6 +141,40 @@ TEST(SedStep, StorageAreaConcentrationAndTheEmptyStorageArea) {
     }
 }
 
+TEST(SedStep, SnapshotOnTheHostsRequestOnly) {
+    struct c_t {
+        const char* line;
+        bool is_snapshot;
+    };
+    const c_t cases[] = {{"Take Snapshot", true}, {"Take Snapshot    ", true}, {"Take snapshot", false}, {"", false}};
+    for (const c_t& k : cases) {
+        SCOPED_TRACE(k.line);
+        reset_run_state();
+        job_c job;
+        job.num_prof = 4;
+        job.npr = 3;
+        bool is_asked = false;
+        std::vector<float> copies;
+        sed_step_hooks::stdin_line_waiting = [&](std::string& line) {
+            if (is_asked) return false;
+            is_asked = true;
+            line = k.line;
+            return true;
+        };
+        sed_step_hooks::hdf_copy_file = [&](float f) { copies.push_back(f); };
+        test::CaptureOutput out;
+        sed_trans(job, false);  // a model without segments: only the poll
+        EXPECT_TRUE(is_asked);
+        EXPECT_EQ(copies.size(), k.is_snapshot ? 1u : 0u);
+        if (k.is_snapshot) {
+            EXPECT_EQ(copies[0], 0.75f);  // profile 3 of 4
+            EXPECT_NE(out.text().find("\nSnapshot\n"), std::string::npos) << out.text();
+        }
+    }
+    sed_step_hooks::stdin_line_waiting = [](std::string&) { return false; };
+    sed_step_hooks::hdf_copy_file = [](float) {};
+}
+
 TEST(SedStepInit, SeaLevelRiseFromTheStepStartInYears) {
     EXPECT_ABS(sed_sea_level_rise(-100.0f, 0.5f, 0.1f, 0.2f), 0.2, 1e-7);  // warm-up: t = 0
     EXPECT_ABS(sed_sea_level_rise(0.0f, 0.5f, 0.1f, 0.2f), 0.2, 1e-7);
