@@ -35,12 +35,16 @@ std::function<float(float, float, float, float, float)> sed_brown;
 std::function<float(float, float, float, float)> sed_limerinos;
 std::function<float(float, float, float, float, float, float, float)> sed_van_rijn;
 
-Array1<float>& predicted_n(int pred) {
+std::function<Array1<float>&(int)> predicted_n;
+
+namespace {
+Array1<float>& own_predicted_n(int pred) {
     Array1<float>& a = predicted[std::clamp(pred, 1, 3) - 1];
     const long n = std::max<long>(static_cast<long>(mod_data::node_a.size()), 1);
     if (!a.allocated() || a.ubound() < n) a.allocate_fill(1, n, 0.0f);
     return a;
 }
+}  // namespace
 
 void reset() {
     profile_bed_roughness = [] { return int32_t{0}; };
@@ -51,6 +55,7 @@ void reset() {
     sed_brown = [](float, float, float, float, float) { return 0.0f; };
     sed_limerinos = limerinos;
     sed_van_rijn = [](float, float, float, float, float, float, float) { return 0.0f; };
+    predicted_n = own_predicted_n;
     for (Array1<float>& a : predicted) a.deallocate();
 }
 
@@ -65,5 +70,5 @@ namespace wep {
 WEP_KEEP_INITIAL(movable_bed_standin::predicted, movable_bed_standin::profile_bed_roughness,
                  movable_bed_standin::counter, movable_bed_standin::gradation, movable_bed_standin::params,
                  movable_bed_standin::sed_brown, movable_bed_standin::sed_limerinos,
-                 movable_bed_standin::sed_van_rijn);
+                 movable_bed_standin::sed_van_rijn, movable_bed_standin::predicted_n);
 }  // namespace wep

@@ -3,8 +3,9 @@
 // the bed-roughness option and per-section counters, the bed gradation of a section, the
 // sediment parameters, the three bed-roughness predictors and the per-node arrays of
 // predicted n; for a sediment-potential run, the tabulation of the transport potential.
-// Each is a hook that the sediment subsystems replace; the defaults describe a model
-// without sediment data.
+// Each is a hook that the sediment subsystems replace (the sediment start-up connects
+// them to the sediment model, sed_steady_hooks.h); the defaults describe a model without
+// sediment data.
 //
 //   profile_bed_roughness()            bed-roughness option of the profile (default 0)
 //   counter(pred, node)                per-section counter of predictor pred (1 Brownlie,
@@ -56,8 +57,9 @@ extern std::function<float(float, float, float, float)> sed_limerinos;
 // depth, velocity, hydraulic radius, parameter, d90, d50, temperature -> n
 extern std::function<float(float, float, float, float, float, float, float)> sed_van_rijn;
 
-// Per-node predicted n of predictor pred (1..3), sized to the node count on first use.
-Array1<float>& predicted_n(int pred);
+// Per-node predicted n of predictor pred (1..3). Default: arrays of this file, sized to
+// the node count on first use.
+extern std::function<Array1<float>&(int pred)> predicted_n;
 
 // Restores every default and clears the predicted n.
 void reset();

@@ -147,6 +147,10 @@ void read_siz(job_c& job, bool& is_log) {
         job.is_not_unsteady_sed = false;
     } else {
         job.is_not_unsteady_sed = true;
+        // A sediment transport run outside the unsteady sediment mode is the quasi-steady
+        // one: its sediment driver replaces the unsteady time loop.
+        job.is_quasi_steady_sed = job.is_sed_transport;
+        mod_data::job_c_sav.is_quasi_steady_sed = job.is_quasi_steady_sed;
     }
     // 9: the switch cleared here for sediment transport runs is already false from the file set.
 

@@ -10,6 +10,7 @@
 #include "output/hdf_layout_hooks.h"
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
+#include "state/mod_hdf_sed.h"
 #include "state/mod_time.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
@@ -121,6 +122,9 @@ void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c) {
         hdf_c.num_sed_class = hk::sed_num_grain_class();
         hdf_c.num_sed_gr_var = 5;
         hdf_c.num_sed_node = hdf_c.num_node;
+        // the sediment buffers the sediment run fills whether or not results are written
+        ho::mod_hdf_sed_real_init(hk::sed_is_bank());
+        ho::mod_hdf_sed_real_old_init();
         return;
     }
     // 4: planned rows

@@ -1,6 +1,7 @@
-// Hooks of the result-file layout and writing: the parts of other families that are not in
-// the tree yet (sediment, steady profile names: each default does nothing or answers as a
-// run without the feature; the owning family replaces the default when it lands), and the
+// Hooks of the result-file layout and writing: the parts of other families that live in
+// upper layers or are not in the tree yet (sediment, set by sediment/sed_results.h
+// sed_results_connect; steady profile names: each default does nothing or answers as a
+// run without the feature; the owning family replaces the default), and the
 // 1D and 2D block writers that the layout and writing tests replace to see the calling
 // order without the full families. The steady family, the header's "Geometry Info", the
 // 1D run diagnostics rows and packing and the 2D rows and summaries are called directly
@@ -11,6 +12,7 @@
 //   sed_is_write_se()                  the sediment settings ask for station-elevation output
 //   sed_num_xs_out_incr()              sediment cross-section output increment (1)
 //   sed_num_grain_class()              grain classes of the sediment settings (0)
+//   sed_is_bank()                      the sediment settings run the bank model (false)
 // Layout (result file), per block b unless said otherwise:
 //   hdf_open_comp_block()              run diagnostics "Computation Block" (unsteady runs)
 //   hdf_open_sed(b), hdf_open_un(b), hdf_open_q2d(b)
@@ -35,6 +37,7 @@ extern std::function<void(const job_c&, hdf_c_rec&)> jobinit_hdf_sed;
 extern std::function<bool()> sed_is_write_se;
 extern std::function<int32_t()> sed_num_xs_out_incr;
 extern std::function<int32_t()> sed_num_grain_class;
+extern std::function<bool()> sed_is_bank;
 
 extern std::function<void()> hdf_open_comp_block;
 extern std::function<void(int32_t)> hdf_open_sed;

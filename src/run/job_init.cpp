@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "network/skytoyale.h"
 #include "run/node_setup.h"
 #include "run/run_ops.h"
+#include "sediment/mod_sed.h"
+#include "sediment/sed_startup.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
@@ -191,7 +194,7 @@ void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
             if (s <= a->ubound()) (*a)(s).num_slot = 200;
     }
     if (mod_qvx_best::num_gw_qvx > 0) jobinit_gw();
-    if (job.is_sed) ops.jobinit_later(12);
+    if (job.is_sed) mod_data::md_init_se_data(job.num_xs);  // the editable ground lines of the sediment sections
     jobinit_node_loop();
     c_job_setup();  // inlet-control coefficients and checks of the culvert crossings
 
@@ -212,6 +215,12 @@ void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     jobinit_junction();
     if (job.is_sed) ops.jobinit_later(17);
     jobinit_hydro();
+    if (job.is_sed) {
+        // Sediment start-up, with its own work records of a section and its properties.
+        auto xs = std::make_unique<xs_i>();
+        auto xo = std::make_unique<xs_o>();
+        sed_data_init(job, mod_sed::sed_con, *xs, *xo);
+    }
     // 2D areas: records and meshes, lateral structures, starting surfaces again, then the
     // boundary conditions and the pre-solve of every area.
     if (mod_data::is_q2d) areas = q2d_run_jobinit_areas();

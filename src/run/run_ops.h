@@ -101,7 +101,7 @@ struct run_ops {
     std::function<void(float tlast)> q1d_solve;  // finite-volume 1D network of one pass (nothing)
     std::function<double()> qvx_export;          // time-series store export (nothing; seconds it took)
     std::function<void()> hplotd;                // plot definitions: the connection-state table sized
-    // Job-initialisation steps of sediment (12, 17) and of the finite-volume network (34).
+    // Job-initialisation steps of sediment (17) and of the finite-volume network (34).
     std::function<void(int32_t step)> jobinit_later;
 };
 

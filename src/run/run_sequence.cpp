@@ -17,6 +17,8 @@
 #include "input/consistency_check.h"
 #include "input/read_un.h"
 #include "sediment/read_sed.h"
+#include "sediment/sed_run.h"
+#include "sediment/sed_step.h"
 #include "network/groundwater_rows.h"
 #include "network/interior_rows.h"
 #include "network/network_properties.h"
@@ -179,6 +181,7 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     install_pump_trigger_rules();  // the pump stations limit their flow by their trigger rules
     sed_input_connect();  // the geometry reader reads the sediment data after the nodes
     connect_suspended_sediment();  // the unsteady sediment step drives the concentration solver
+    sed_run_connect();    // the bed change reaches the loads, section loader and result packing
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     read_un_hooks::initgravity = [](double g) { physicsconstants::initgravity(g); };  // "GRAVITY" sets the 2D solver's base gravity
     mod_global::global_iclock_org();
@@ -230,6 +233,7 @@ void teporeal2(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) 
     read_model();  // model arrays, geometry/plan run file, table file, unsteady-flow run file
     read_sed_after_unsteady(job);  // sediment records that follow the unsteady-flow data
     check_plan_consistency();
+    if (job.is_quasi_steady_sed) sed_run_check();  // the sediment methods this run computes
     if (mod_un_con::is_initial_restart || job.is_q2d) job.is_icond = false;
     jobinit(job, ops, areas);
     if (job.is_mixflow) job.is_subcritical = true;  // a supercritical setting runs as mixed regime
@@ -273,7 +277,10 @@ void varo_start2(step_state& step) {
     if (cio.unit_table() > 0 && units::is_open(cio.unit_table())) units::close(cio.unit_table());
 
     if (mod_cal::mann_cal_num > 0) mann_cal_qvx(true);
-    unsteady_flow(step);
+    if (mod_data::job_c_sav.is_quasi_steady_sed)
+        quasi_steady_sediment(step);
+    else
+        unsteady_flow(step);
     if (mod_cal::mann_cal_num > 0) mann_cal_qvx(false);
 
     double export_seconds = ops.qvx_export();
@@ -332,6 +339,19 @@ void end_of_run_lines() {
         send_block({"", "Finished Unsteady Flow Simulation"});
     }
     send_block({"FONT= NORMAL"});
+}
+
+// A quasi-steady sediment run: the sediment driver in place of the unsteady time loop,
+// with the host's snapshot requests read through the driver's table.
+void quasi_steady_sediment(step_state& step) {
+    const run_ops& ops = step.ops;
+    sed_step_hooks::stdin_line_waiting = [&ops](std::string& line) { return ops.stdin_line_waiting(line); };
+    sed_step_hooks::hdf_copy_file = [&ops](float fraction) { ops.hdf_copy_file(fraction); };
+    job_c jc = mod_data::job_c_sav;
+    sed_transport(jc);
+    mod_data::job_c_sav = jc;
+    sed_step_hooks::stdin_line_waiting = [](std::string&) { return false; };
+    sed_step_hooks::hdf_copy_file = [](float) {};
 }
 
 void unsteady_flow(step_state& step) {

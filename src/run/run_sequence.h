@@ -64,6 +64,7 @@ void steady_flow_distribution(const job_c& job);
 // and warning banners, the closing of the run's files and the final lines.
 void end_of_run_lines();
 void unsteady_flow(step_state& step);
+void quasi_steady_sediment(step_state& step);
 void starting_volume(q2d_run* areas);
 [[noreturn]] void stop_on_error(std::string_view text);
 

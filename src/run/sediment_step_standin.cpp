@@ -1,5 +1,8 @@
 #include "run/sediment_step_standin.h"
 #include "core/state_reset.h"
+#include "sediment/sed_step.h"
+#include "sediment/sed_step_init.h"
+#include "state/mod_data.h"
 
 namespace wep::sed_standin {
 
@@ -36,9 +39,9 @@ void reset() {
     is_bed_roughness_average = false;
     is_qw_sed_write_seq = false;
     hydro_ics_sed_a = {};
-    sed_transport_init = [] {};
+    sed_transport_init = [] { ::wep::sed_transport_init(mod_data::job_c_sav); };
     sed_qw_write_head = [] {};
-    sed_trans = [](bool) {};
+    sed_trans = [](bool is_pre_adv) { ::wep::sed_trans(mod_data::job_c_sav, is_pre_adv); };
     sed_write_xsec = [] {};
     sed_profile_us = [] {};
     sed_qw_write_record = [] {};

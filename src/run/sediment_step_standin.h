@@ -1,12 +1,13 @@
-// Stand-in for what the unsteady sediment step needs of the sediment core until that
-// subsystem exists: the sediment control values the step keeps (clock, increments, output
+// Stand-in for what the unsteady sediment step needs of the sediment core and is not
+// built yet: the sediment control values the step keeps (clock, increments, output
 // counters, switches), the time-averaged hydraulics per cross section, and the core's
-// routines as hooks that do nothing by default. The sediment core replaces this file.
+// routines as hooks. The step initialisation and the step itself are the sediment core's
+// (their hooks default to them); the other hooks do nothing by default.
 //
-// Hooks (std::function, default: nothing):
-//   sed_transport_init()       start of one sediment step
+// Hooks (std::function):
+//   sed_transport_init()       start of one sediment step (default: sed_transport_init)
 //   sed_qw_write_head()        step header of the binary sediment result file
-//   sed_trans(is_pre_adv)      transport and bed change of one pass
+//   sed_trans(is_pre_adv)      transport and bed change of one pass (default: sed_trans)
 //   sed_write_xsec()           cross-section geometry output
 //   sed_profile_us()           bed roughness from reach averages
 //   sed_qw_write_record()      one unformatted record of the sediment result values

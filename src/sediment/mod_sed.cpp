@@ -35,7 +35,7 @@ bool is_no_sed = false;
 bool is_sed_ly_write = false, is_sed_ly_read = false;
 std::string sed_ly_read_filename;
 bool is_sed_sta_movable = false, is_can_sed_sta_movable_expand = true, is_xsec_sed_bottom = false,
-     is_comp_br = false;
+     is_comp_br = true;  // bridges belong to the control volumes; nothing switches it off
 bool is_subsidence = false;
 Array1<float> sed_subsidence_rate_a;
 Array1<float> sed_subsidence_adj_a;
@@ -211,4 +211,12 @@ WEP_KEEP_INITIAL(mod_sed::sed_con, mod_sed::sed_i_a, mod_sed::sed_xs_a, mod_sed:
                  mod_sed::if98, mod_sed::nr_sed_xs, mod_sed::nr_sed_head_xs, mod_sed::nr_sed_head_xs_next_profile,
                  mod_sed::sea_level_rise_rate, mod_sed::is_sea_level_rise, mod_sed::is_dredge_this_timestep,
                  mod_sed::num_sed_comp_steps);
+namespace mod_sed {
+float sea_level_rise_coef_a = 0.0f, sea_level_rise_coef_b = 0.0f, sea_level_rise_coef_c = 0.0f;
+float sea_level_rise_delta = 0.0f;
+int32_t sed_qw_real_n = 0;
+bool has_sed_been_called = false;
+}  // namespace mod_sed
+WEP_KEEP_INITIAL(mod_sed::sea_level_rise_coef_a, mod_sed::sea_level_rise_coef_b, mod_sed::sea_level_rise_coef_c,
+                 mod_sed::sea_level_rise_delta, mod_sed::sed_qw_real_n, mod_sed::has_sed_been_called);
 }  // namespace wep

@@ -69,6 +69,12 @@
 //     cohesive row, stays in cohesive_a). Pending mass of the bed adjustment: each bed
 //     update adds, per class, the bed change of the increment it books in the layers to
 //     mass_adj_ch_a and the part it books in mass_overbank_a to mass_adj_ob_a.
+//     Bed adjustment: invert -> bottom, invert_init -> bottom_init, eff_invert -> eff_bottom,
+//     eff_invert_init -> eff_bottom_init, is_at_bottom -> is_no_erosion, is_xs_specific ->
+//     is_clli, is_widening -> is_clli_widen; sed_con: dz_min -> el_adj_tol, dz_invert_max ->
+//     dz_bed_max, is_duration_end -> is_prof_end, is_bottom -> mod_sed::is_xsec_sed_bottom.
+//   sed_sta (bed change):  sta_l -> ls_sed, sta_r -> rs_sed, seg_a -> mov_range_a, num_seg ->
+//     num_mov_range, is_multi_seg -> is_multi_range.
 //   sed_layer -> sed_ly:  frac_a -> mass_a (fractions right after input, masses after the
 //     start-up), mass -> mass_total, unit_wt_b -> unit_wt_calc. sed_bed: frac_a -> mass_a,
 //     mass -> mass_total.
@@ -234,6 +240,10 @@ struct sed_con_rec {
     int32_t i_sed_tran = 0;         // current segment
     int32_t num_win = 0;            // sections in the hydraulics window
     int32_t num_win_filled = 0;
+    // Computation increment of an unsteady-flow sediment run (nothing reads it yet).
+    int32_t num_comp_incr = 0;       // the increment as a count
+    bool is_comp_incr_steps = false; // the count is in hydraulic time steps
+    float comp_incr_hr = 0.0f;       // the increment in hours
     int32_t i_win_cur = 0;
 
     Fixed1<float, 21> mass_bed_change_run_a;       // running bed change of the segment (tons)
@@ -345,9 +355,11 @@ struct sed_con_rec {
     bool is_prof_end = false;
     bool is_hyd_update = false;
     bool is_comp_br = false;
+    bool is_depth_grain_mult = false;  // entrainment factor by class with the settling-depth multipliers (nothing sets it)
     bool is_pass_through_run = false;  // pass-through test at the reaches' pass-through nodes
     bool is_bank = false;           // bank failure is computed
     bool is_from_hdf = false;       // the data came from the plan HDF5 file
+    bool is_invert_ref = false;     // the bed adjustment takes the current invert as the new reference
 };
 
 // A sediment parameter set (element of sed_i_a).
@@ -435,6 +447,7 @@ struct sed_xs {
     Fixed1<int32_t, 4> lat_load_a;  // lateral load records entering here
     int32_t num_lat_load = 0;
     int32_t class_max = 0;          // largest class present
+    int32_t class_coarse = 0;       // coarsest class with a positive inactive fraction (increment start)
     int32_t num_bed_ly_alloc = 0;   // allocated elements of bed_ly_a
     int32_t i_qvx_out = 0, i_bank = 0, num_mov_range = 0;
     float sta_move_l = 0.0f, sta_move_r = 0.0f, mass_non_mov = 0.0f, t_scale = 0.0f;
@@ -458,6 +471,12 @@ struct sed_xs {
          is_inline_ds = false, is_struc_us = false, is_struc_ds = false, is_flow_change = false;
     Fixed1<bool, 2> is_no_scour_a;
     bool is_sort_ex5 = false, is_sort_active = false, is_movement = false, is_bank = false;
+    // Bed adjustment.
+    float invert_old = 0.0f;        // invert at the last reference time (ft)
+    float invert_max = 0.0f, invert_min = 0.0f;  // highest and lowest invert of the run (ft)
+    bool is_bottom_stop = false;    // erosion stops at the floor el_bed_min
+    bool is_br_link = false;        // a linked bridge-internal section (node_br, nxs_br) follows the bed
+    Fixed1<float, 20> mass_dredge_a;  // mass dredged in the increment by class (tons)
 };
 
 // Mass balance of the current section and increment (90 words, see the name map).
@@ -527,6 +546,12 @@ extern float sea_level_rise_rate;                // ft per hour
 extern bool is_sea_level_rise;
 extern bool is_dredge_this_timestep;
 extern int32_t num_sed_comp_steps;               // computation increments of a quasi-unsteady run
+// Step initialisation: sea-level rise a t + b t^2 + c (ft, t in years) and the binary
+// result buffer's fill count.
+extern float sea_level_rise_coef_a, sea_level_rise_coef_b, sea_level_rise_coef_c;
+extern float sea_level_rise_delta;               // rise at the current step (ft)
+extern int32_t sed_qw_real_n;                    // values in the binary result buffer
+extern bool has_sed_been_called;                 // the first sediment step has run
 
 // The built-in doubling classes from 0.002 mm to 2048 mm (ft).
 Fixed1<sed_class_size, 20> sed_class_size_initial();

@@ -41,8 +41,8 @@
 //     class_reintroduce -> num_reintro (likewise node_, frac_, is_).
 //   Per-section maps sed_nsec_lw_a, sed_nsec_lat_extra_a, sed_dredge_extra_a: one entry per
 //     cross section, indexed by the node's cross-section number node.i_xs; a node without one
-//     has no entry. sed_nsec_lw_a rows: 1 first structure, 2 its class limit, 3 second
-//     structure, 4 its class limit.
+//     has no entry. sed_nsec_lw_a rows: 1 first structure, 2 second structure, 3 and 4
+//     their class limits (the order of the start-up and the diversion that use it).
 //   sed_lw_a column 2: an integer grain-class limit of the structure.
 //   sed_qvx_out_con:  node_a -> loc_a, min_a -> time_a (whole minutes held in a double),
 //     i_time -> num_done, is_on -> is_qvx_out.
@@ -101,6 +101,7 @@ struct sed_junction {
     Fixed2<float, 5, 21> slot_a;      // per outgoing reach
     int32_t i_load = 0;               // load record dividing the junction
     int32_t threshold = 0;            // threshold entry of a "J_Thresh" division
+    Fixed1<float, 5> flow_frac_a;     // flow fractions of the outgoing reaches at the last division
     bool is_solved = false, is_gc_load = false, is_q_wtd = false, is_thresh = false, is_gc_div = false;
 };
 
@@ -134,6 +135,7 @@ struct sed_dredge {
     int32_t w_int1 = 0, w_int2 = 0;   // cleared by the input
     bool is_el_target = false, is_amount_target = false, is_method_5_6 = false, is_no_dates = false,
          is_time_end = false, is_done = false, is_init = false;
+    bool is_limited = false;          // scheduler state; cleared when a cut by mass can be met above its limit
 };
 
 // One dredging-event entry of a node (element of sed_node_dredge.ev_a).
@@ -143,6 +145,10 @@ struct sed_node_dredge_ev {
     int32_t i_event = 0;
     bool is_now = false, is_finished = false, is_el_target = false, is_amount_target = false,
          is_method_5_6 = false, is_trigger = false, is_no_dates = false;
+    float el_start = 3.4e38f;         // starting elevation of a windowed cut, undefined until first used (ft)
+    float el_now = 0.0f;              // elevation of the windowed cut in this increment (ft)
+    bool is_mass_due = false;         // a mass is scheduled for the entry in this increment
+    bool is_limited = false;          // the elevation limit stopped the last cut by mass short
 };
 
 // Dredging state of a node (element of sed_node_dredge_a).
@@ -187,6 +193,8 @@ struct sed_qvx_out_con_rec {
 struct sed_qvx_out {
     Array2<float> value_a;            // num_time x classes outflow mass (tons)
     int32_t id = 0;
+    Fixed1<float, 20> carry_a;        // by class column: next-minute share of the last row,
+                                      // added to row 1 of the next buffer (tons)
 };
 
 // Time-weighted hydraulics of a computational section in an unsteady sediment run.

@@ -24,12 +24,12 @@ namespace mod_sed {
 Array1<float> sed_cum_length_a;
 }
 
+extern const std::vector<std::string> sed_read_lines{" An error occurred while reading sediment data", " at  ",
+                                                     std::string(read_support::review_line)};
+
 namespace {
 
 using namespace mod_sed;
-
-const std::vector<std::string> sed_read_lines{" An error occurred while reading sediment data", " at  ",
-                                              std::string(read_support::review_line)};
 
 
 [[noreturn]] void refuse(const TextFile& f, const std::string& what) { sed_read_refuse(f, what); }

@@ -29,6 +29,7 @@
 #include <cstdint>
 
 #include <string>
+#include <vector>
 
 #include "core/field_reader.h"
 #include "core/fixed_array.h"
@@ -44,6 +45,8 @@ void sed_input_connect();
 
 void sedlibgraindiameterfrompercentfiner(float p, int n, const float* size, const float* curve, float& d);
 
+// The three lines of the sediment read error.
+extern const std::vector<std::string> sed_read_lines;
 [[noreturn]] void sed_read_stop(const IoError& e);
 [[noreturn]] void sed_read_refuse(const TextFile& f, const std::string& what);
 void sed_set_class_kinds();

@@ -111,6 +111,7 @@ void initial_state(job_c& job) {
     is_sand_a.fill(false);
     sed_con_rec& s = sed_con;
     s.is_from_hdf = true;
+    s.is_se_output = true;  // the result file gets the station-elevation lines of the sections
     is_xsec_sed_bottom = true;
     s.class_first = 20;
     s.class_last = 1;

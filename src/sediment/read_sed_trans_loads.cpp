@@ -286,7 +286,10 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
                         sed_read_refuse(f, record + ": node " + std::to_string(nk) + " of its structure has no cross section");
                     register_lateral(f, i, xk, true);
                 }
-            } else if (!is_boundary) {
+            } else {
+                // A boundary load enters its section's list too: the section's bed update
+                // adds the loads of the list, and the segment's entering load is cleared
+                // for it (is_load_bc stays as set above).
                 register_lateral(f, i, x, false);
             }
         }

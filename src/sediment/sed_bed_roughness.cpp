@@ -160,9 +160,8 @@ void update_ranges(bool is_unsteady, xs_i& xs, xs_o& o) {
 
 }  // namespace
 
-void sed_rough_grain(int32_t nxs, sed_rough_node& v) {
-    v.is_grain = false;
-    if (nxs < 1 || nxs > mod_sed::sed_xs_a.ubound()) return;
+bool sed_rough_diameters(int32_t nxs, sed_rough_diam& d) {
+    if (nxs < 1 || nxs > mod_sed::sed_xs_a.ubound()) return false;
     const sed_xs& sx = mod_sed::sed_xs_a(nxs);
     const sed_con_rec& con = mod_sed::sed_con;
     // A layer's mass: its 20 class masses and the entry that follows them.
@@ -173,21 +172,30 @@ void sed_rough_grain(int32_t nxs, sed_rough_node& v) {
     };
     const sed_ly* ly = &sx.cover;
     if (!(layer_mass(*ly) > con.mass_tol)) ly = &sx.inactive;
-    if (!(layer_mass(*ly) > con.mass_tol)) return;
+    if (!(layer_mass(*ly) > con.mass_tol)) return false;
     Fixed1<float, 20> f;
     sed_fraction(ly->mass_a.data(), 0.0f, f, con.class_first, con.class_last, false);
     sed_grade g;
     for (int s = 1; s <= 3; ++s)
         for (int k = 1; k <= 20; ++k) g.grad_a(s, k) = f(k);
     sed_get_diam(g, mod_sed::class_size_a);
-    const float d50 = g.d50_a(1), d84 = g.d84_a(1), d90 = g.d90_a(1), d16 = g.d16_a(1);
+    d.d50 = g.d50_a(1);
+    d.d84 = g.d84_a(1);
+    d.d90 = g.d90_a(1);
+    d.d16 = g.d16_a(1);
     // A zero diameter (a layer with no class mass) has no logarithm: no grain values.
-    if (!(d50 > 0.0f) || !(d84 > 0.0f) || !(d90 > 0.0f) || !(d16 > 0.0f)) return;
+    return d.d50 > 0.0f && d.d84 > 0.0f && d.d90 > 0.0f && d.d16 > 0.0f;
+}
+
+void sed_rough_grain(int32_t nxs, sed_rough_node& v) {
+    v.is_grain = false;
+    sed_rough_diam d;
+    if (!sed_rough_diameters(nxs, d)) return;
     v.is_grain = true;
-    v.d50 = d50;
-    v.d84 = d84;
-    v.d90 = d90;
-    v.sigma = 0.5f * (d84 / d50 + d50 / d16);
+    v.d50 = d.d50;
+    v.d84 = d.d84;
+    v.d90 = d.d90;
+    v.sigma = 0.5f * (d.d84 / d.d50 + d.d50 / d.d16);
 }
 
 sed_rough_avg sed_roughness_average(const std::vector<sed_rough_node>& nodes) {

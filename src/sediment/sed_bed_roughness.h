@@ -7,6 +7,8 @@
 //                          with profile_bed_roughness = 1
 //   sed_profile_us         roughness update from the current unsteady solution; the
 //                          property tables of the sections whose n changed are emptied
+//   sed_rough_diameters    D50, D84, D90, D16 of a section's cover layer, or of its inactive
+//                          layer when the cover is empty
 //   sed_rough_grain        D50, D84, D90 and gradation coefficient of a section's cover
 //                          layer, or of its inactive layer when the cover is empty
 //   sed_roughness_average  averages of one range from the values of its nodes
@@ -55,6 +57,13 @@ struct sed_rough_avg {
 void sed_profile(job_c& jc);
 void sed_profile_us(xs_i& xs, xs_o& o);
 
+// D50, D84, D90, D16 (ft) of the layer of section nxs that sets its roughness: the cover, or
+// the inactive layer when the cover has no mass; false when neither has mass or a diameter
+// is 0.
+struct sed_rough_diam {
+    float d50 = 0.0f, d84 = 0.0f, d90 = 0.0f, d16 = 0.0f;
+};
+bool sed_rough_diameters(int32_t nxs, sed_rough_diam& d);
 // Diameters of the sediment section nxs into v (is_grain false when neither layer has mass).
 void sed_rough_grain(int32_t nxs, sed_rough_node& v);
 sed_rough_avg sed_roughness_average(const std::vector<sed_rough_node>& nodes);

@@ -3,20 +3,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/text.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_movable_bed.h"
+#include "model_services/xs_elev_summary.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/movable_bed.h"
+#include "sediment/sed_cv_geometry.h"
 #include "sediment/sed_fractions.h"
 #include "services/mod_writ.h"
+#include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/topology.h"
 #include "state/xs_record.h"
+#include "structures/structure_node_sections.h"
 
 namespace wep {
 
@@ -186,6 +191,7 @@ void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, 
     c.mann_n_ch = o.hp.n(3);
     c.k_total = o.hp.k(1);
     c.slope = c.k_total > 0.0f && is_defined(c.k_total) ? (q / c.k_total) * (q / c.k_total) : 0.0f;
+    sed_c_slices(o, c);
     const q_dist_out& t = o.q_dist;
     const int i_mov = st.ls_sed > xs.se.sta(1) ? 2 : 1;  // the movable-bed slice (single range)
     const bool mov_dry = i_mov > t.num || t.val(i_mov, 2) == 0.0f || !is_flow_set(t.val(i_mov, 2));
@@ -324,6 +330,107 @@ void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
     if (area > 1.0e38f) area = 0.0f;
     vel = o->hp.vel(1);
     area2 = area;
+}
+
+namespace {
+
+// Loads an internal section of a bridge, with its pier set when the bridge has piers.
+void load_bridge_internal(int32_t node, int32_t nxs, const br_i& br, int32_t pier, xs_i& xs) {
+    if (br.is_pier) {
+        int32_t npp = pier;
+        md_xs_pi(node, nxs, npp, xs);
+    } else {
+        md_nxs_i(node, nxs, xs);
+    }
+}
+
+float cursor_profile_ws(const Array1<wsprof>& wsprof, int32_t nxs) {
+    return nxs >= wsprof.lbound() && nxs <= wsprof.ubound() ? wsprof(nxs).wsel : undefined;
+}
+
+bool cursor_no_movable_flow(const sed_c& c) { return !(c.q_sub_a(2) > 0.0f) || c.q_sub_a(2) > 1.0e38f; }
+
+}  // namespace
+
+void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs) {
+    if (ct.node < 1 || ct.node > mod_data::node_a.ubound()) return;
+    const ::wep::node& nd = mod_data::node_a(ct.node);
+    if (nd.node_type == 1) {
+        md_xs_i(ct.node, xs);
+        return;
+    }
+    if (nd.node_type != 3) return;
+    // The other internal section, whose ground becomes the weir profile of this one.
+    auto other = std::make_unique<xs_i>();
+    md_nxs_i(ct.node, ct.i_row == 2 ? nd.nxs + 1 : nd.nxs, *other);
+    br_i br;
+    md_br(nd.type_pt, br);
+    if (ct.i_row == 3)
+        load_bridge_internal(ct.node, br.nxs2, br, br.nxs_pier2, xs);
+    else
+        load_bridge_internal(ct.node, br.nxs, br, br.nxs_pier, xs);
+    i_w_se(other->se, -3.0e38f, 3.0e38f, xs.se_set(3));
+    xs.num_se = 3;
+    se_elmin(xs, -3.0e38f, 3.0e38f, xs.elmin);
+}
+
+void sed_hyd_q(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
+               const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
+               const Array1<wsprof>& wsprof) {
+    sed_get_xs_i(ct, xs);
+    node nd;
+    md_node(ct.node, nd);
+    if (nd.node_type != 1 && con.is_comp_br) {
+        sed_hyd_q_br(con, ct, 3, 4, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof);
+        return;
+    }
+    const float ws = cursor_profile_ws(wsprof, ct.nxs);
+    float q = nd.q;
+    if (job.is_unsteady && q < 1.0f) q = 1.0f;
+    sed_q_dist(ws, q, ct.node, xs, xc, o, sed_i_a(ct.nsi), c, sed_sta_a(ct.nxs));
+    if (cursor_no_movable_flow(c)) sed_no_flow_stop_hyd_q(con, ct.node);
+}
+
+void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32_t /*last*/, xs_i& xs, xs_ctl& xc,
+                  xs_o& o, const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c,
+                  Array1<sed_sta>& sed_sta_a, const Array1<wsprof>& wsprof) {
+    // The positions are always the bridge's downstream internal section (3) and the cross
+    // section below the bridge (4).
+    const int32_t node_br = ct.node;
+    node nd;
+    md_node(node_br, nd);
+    br_i br;
+    md_br(nd.type_pt, br);
+    sed_c pair[2];
+    int32_t node_of[2] = {node_br, 0};
+    // Position 3.
+    load_bridge_internal(node_br, br.nxs2, br, br.nxs_pier2, xs);
+    sed_q_dist(cursor_profile_ws(wsprof, ct.nxs), nd.q, node_br, xs, xc, o, sed_i_a(ct.nsi), pair[0], sed_sta_a(br.nxs2));
+    // Position 4: the node of the table position after the bridge's (the cursor's new
+    // section when it stood on the bridge's second internal section).
+    const int32_t pos_br = ct.i_pos;
+    sed_tran_inc(tran, ct, sed_i_a, 1);
+    int32_t n_slot = 1;
+    if (pos_br + 1 <= tran.num_sec) {
+        const int32_t node_after = tran.sec_a(1, pos_br + 1);
+        const int32_t nxs_after = tran.sec_a(2, pos_br + 1);
+        node nd4;
+        md_node(node_after, nd4);
+        md_xs_i(node_after, xs);
+        sed_q_dist(cursor_profile_ws(wsprof, nxs_after), nd4.q, node_after, xs, xc, o, sed_i_a(ct.nsi), pair[1],
+                   sed_sta_a(nxs_after));
+        node_of[1] = node_after;
+        n_slot = 2;
+    }
+    for (int k = 0; k < n_slot; ++k)
+        if (cursor_no_movable_flow(pair[k])) {
+            c = pair[k];
+            sed_no_flow_stop_hyd_q_br(con, node_of[k]);
+        }
+    if (n_slot == 2)
+        sed_hyd_ave(pair, 2, 2, c, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f);
+    else
+        c = pair[0];
 }
 
 void sed_node_names(int32_t node, std::string& river, std::string& reach, std::string& rs) {

@@ -11,12 +11,19 @@
 //                      else stops the run
 //   sed_q_mann         movable-bed n of the section from its cover layer
 //   sed_hyd, sed_hyd_ave   weighted average of a window of records into the current one
+//   sed_get_xs_i       the section record under a cursor (a bridge's internal section with
+//                      the other internal section's ground as its weir profile)
+//   sed_hyd_q          the record sed_c of the section under a cursor at the profile's water
+//                      surface and node flow; a bridge node goes to sed_hyd_q_br
+//   sed_hyd_q_br       a bridge pair: the mean of the second internal section and the cross
+//                      section below the bridge; moves the cursor one section on
 //   sedtran_hydpar     flow area and velocity per unit flow of a computational section
 //   sed_no_flow_stop_*     the three no-flow stops (lines, failure ending, RunStop)
 //
 // Window records are passed 1-based: win[0] is record 1. Module data: mod_sed
 // (is_can_sed_sta_movable_expand, the marks and n arrays, class tables, sed_con),
-// mod_data::node_a, mod_cbnd names, mod_tepo::ics2node, mod_ccomp::z.
+// mod_data::node_a, the section and bridge records (md_xs_i, md_nxs_i, md_xs_pi, md_br),
+// mod_cbnd names, mod_tepo::ics2node, mod_ccomp::z.
 // Units: ft, ft2, ft3/s, ft/s.
 #pragma once
 
@@ -25,7 +32,9 @@
 
 #include "hydraulics/hyd_records.h"
 #include "sediment/mod_sed.h"
+#include "sediment/sed_cursor.h"
 #include "sediment/sed_formula_records.h"
+#include "state/node.h"
 
 namespace wep {
 
@@ -40,6 +49,33 @@ void sed_hyd_ave(const sed_c* win, int n, int p, sed_c& res, float c_us, float c
                  float c_ds, float cs_ds);
 
 void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2);
+
+// The cross-section record of the cursor's section: a cross-section node's own record; at
+// a bridge node the internal section of the cursor's row (2 upstream, 3 downstream, with its
+// pier set when the bridge has piers) whose weir profile (set 3) becomes the whole ground of
+// the other internal section, and the lowest-point summary recomputed. Other nodes leave
+// xs unchanged.
+void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs);
+
+// Hydraulics of the cursor's section into c: the water surface of the current profile
+// (wsprof(nxs).wsel) and the node's flow (at least 1 in an unsteady run), with the cursor's
+// parameter set and the section's movable limits. A bridge node with is_comp_br goes to the
+// bridge pair (positions 3 and 4), which moves the cursor one section on. A movable bed
+// without flow stops the run.
+void sed_hyd_q(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
+               const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
+               const Array1<wsprof>& wsprof);
+
+// The bridge pair of the bridge under the cursor, positions first..last of the sequence
+// upstream section (1), upstream internal (2), downstream internal (3), downstream section
+// (4); called with 3 and 4. Position 3 at the cursor's water surface and the bridge's flow;
+// the cursor then steps one section on; position 4 is the cross section of the node after
+// the bridge at its own water surface and flow. c is the plain mean of the two, with the
+// fields that are not averaged from the downstream cross section. A slot without flow on
+// its movable bed stops the run (its record copied into c first).
+void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t first, int32_t last, xs_i& xs, xs_ctl& xc,
+                  xs_o& o, const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c,
+                  Array1<sed_sta>& sed_sta_a, const Array1<wsprof>& wsprof);
 
 // The river, reach and station of a node, trimmed (blank when the node has none).
 void sed_node_names(int32_t node, std::string& river, std::string& reach, std::string& rs);

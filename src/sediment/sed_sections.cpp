@@ -46,6 +46,7 @@ void register_section(const job_c& job, int32_t n, int32_t s, int32_t i_br_sec, 
         sed_xs& x = sed_xs_a(s);
         x.i_br_sec = i_br_sec;
         x.ics = n;
+        x.node = n;
         x.nxs = s;
         sed_data_init2b2(set, sta, xs);
         x.sta_move_l = sta.ls_sed;

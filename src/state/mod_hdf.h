@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "core/array.h"
+#include "state/mod_hdf_sed.h"
 
 namespace wep {
 
@@ -138,6 +139,7 @@ struct ob_hdf {
     // sediment
     hid_t sed_group_id = 0, sed_xs_group_id = 0;
     Array1<hid_t> sed_dset_a;                // one per registered sediment dataset
+    ob_sed_hdf sed;                          // the sediment result datasets (state/mod_hdf_sed.h)
     // unsteady cross sections: water surface, flow, velocity total, velocity channel,
     // lateral flow, cumulative flow volume, station velocities
     std::array<hid_t, 8> xs_dset_a{};

@@ -187,7 +187,9 @@ TEST_F(SedBcRecords, EveryKeywordReadBackFieldByField) {
     EXPECT_EQ(sed_xs_a(5).lat_load_a(1), 5);
     EXPECT_EQ(sed_xs_a(7).num_lat_load, 1);  // the QVX_GC load
     EXPECT_EQ(sed_xs_a(7).lat_load_a(1), 4);
-    EXPECT_EQ(sed_xs_a(1).num_lat_load, 0);
+    // A boundary load enters its section's list, where the bed update takes it.
+    EXPECT_EQ(sed_xs_a(1).num_lat_load, 1);  // the RC load at the reach's first section
+    EXPECT_EQ(sed_xs_a(1).lat_load_a(1), 1);
     // 6-8 junction divisions
     const sed_junction& jn = sed_junction_a(1);
     EXPECT_TRUE(sed_load_a(6).is_junc_div && sed_load_a(6).is_junc_gc && !sed_load_a(6).is_rat2);
@@ -202,7 +204,7 @@ TEST_F(SedBcRecords, EveryKeywordReadBackFieldByField) {
     EXPECT_TRUE(tsgc.is_ts && tsgc.is_by_profile);
     EXPECT_EQ(tsgc.prof_load_a(2), 2.5f);
     EXPECT_TRUE(tsgc.is_rat2);  // method 1 on a per-profile load without series groups
-    EXPECT_TRUE(sed_xs_a(6).is_load_bc && sed_xs_a(6).num_lat_load == 0);
+    EXPECT_TRUE(sed_xs_a(6).is_load_bc && sed_xs_a(6).num_lat_load == 1 && sed_xs_a(6).lat_load_a(1) == 9);
     // class range: rating rows with a defined positive load and the class rows
     EXPECT_EQ(sed_con.class_first, 3);
     EXPECT_EQ(sed_con.class_last, 17);

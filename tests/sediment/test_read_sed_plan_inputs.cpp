@@ -198,7 +198,7 @@ TEST(SedPlanInputs, OneReachPlanReadBack) {
 TEST(SedPlanInputs, TwoReachPlanWithJunctionAndBridgeReadBack) {
     test::TempDir dir;
     const test::validation::RunResult r = run(dir, two_reach());
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, 0) << r.text;  // the quasi-steady sediment run completes
     EXPECT_EQ(r.text.find("An error occurred while reading sediment data"), std::string::npos) << r.text;
     ASSERT_EQ(sed_con.num_load, 3);
     const sed_junction& j = sed_junction_a(1);

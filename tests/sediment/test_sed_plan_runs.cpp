@@ -1,7 +1,8 @@
 // Plans with sediment data run through the program's run sequence: with the sediment run
 // not selected the unsteady flow is the same as without the data (every stage bit for
-// bit); with it selected the sediment input is read from the plan builder's files, after
-// which the run stops at the check of subsystems that are not built yet.
+// bit); with it selected the sediment input is read from the plan builder's files (the
+// plans here ask for what the run refuses, a bed-layer restart file or the active-layer
+// sorting, so the run stops before its start-up and the values stay as read).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -33,7 +34,7 @@ json sediment_section(bool selected) {
                 {"fall_velocity_method", "Report 12"},
                 {"exchange_bed_fraction", 1},
                 {"exchange_active_fraction", 1},
-                {"output", {{"log_level", 2}, {"timing_code", 2}, {"interval", 3}}},
+                {"output", {{"log_level", 2}, {"timing_code", 2}, {"interval", 3}, {"write_bed_layers", true}}},
                 {"cross_sections", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}, {"base_gradation", pct}}}},
                 {"profiles", {{{"duration", 24}, {"increment", 6}}}}};
 }
@@ -75,7 +76,7 @@ TEST(SedPlanRuns, SelectedSedimentRunReadsTheInputThenStops) {
     const test::validation::RunResult r = test::validation::run_built_plan(
         dir, pb::build_plan(pb::parse_description(plan(&sed)), dir.path().string()), true);
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.text.find("sediment transport"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("computation of the bed-layer restart file is not available"), std::string::npos) << r.text;
     EXPECT_EQ(r.text.find("An error occurred while reading sediment data"), std::string::npos) << r.text;
     EXPECT_EQ(r.text.find("HDF_ERROR"), std::string::npos) << r.text;
     EXPECT_NE(r.text.find("FONT= RED LARGE"), std::string::npos) << r.text;
@@ -187,7 +188,9 @@ json two_reach_plan() {
     json loads = json::array({json{{"kind", "J_Thresh"}, {"junction", "J"}, {"threshold", 25}},
                               json{{"kind", "Q_Wtd"}, {"junction", "J"}},
                               json{{"kind", "J_GC_Div"}, {"junction", "J"}, {"method", 1}, {"table", {row}}}});
-    json sed{{"transport_function", "Yang"}, {"cover_thickness", 0.25}, {"cohesive_method", "Krone-Parth"},
+    // A sorting method the run refuses before its start-up: the values stay as read.
+    json sed{{"transport_function", "Yang"}, {"sorting_method", "Active Layer"}, {"cover_thickness", 0.25},
+             {"cohesive_method", "Krone-Parth"},
              {"cohesive_parameters", {0.1, 0.2, 0.03, 0.04}}, {"cross_sections", xs}, {"loads", loads}};
     return json{{"rivers",
                  {{{"name", "Main"},
@@ -208,7 +211,7 @@ TEST(SedPlanRuns, CrossSectionParametersOfTwoReaches) {
     test::TempDir dir;
     const test::validation::RunResult r = test::validation::run_built_plan(
         dir, pb::build_plan(pb::parse_description(two_reach_plan()), dir.path().string()), true);
-    EXPECT_NE(r.text.find("sediment transport"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("computation of this bed-sorting method is not available"), std::string::npos) << r.text;
     EXPECT_EQ(r.text.find("HDF_ERROR"), std::string::npos) << r.text;
     // Multi-range limits, template, subsidence (per hour after the frame), cover.
     const int32_t up3 = section_of("Up", "3000");

@@ -10,6 +10,7 @@
 
 #include "core/run_stop.h"
 #include "hydraulics/xs_fixture.h"
+#include "sed_model_fixture.h"
 #include "sediment/sed_section_hydraulics.h"
 #include "state/node.h"
 #include "state/topology.h"
@@ -276,6 +277,259 @@ TEST(SedSectionHydraulics, WindowAveraging) {
     EXPECT_REL(res.slope, 1.0 / 100, 1e-5);
     sed_hyd(con, sx, set, win.data(), 4, 1, res);
     EXPECT_REL(res.slope, 0.6 * 0.001 + 0.4 / 3 * (0.002 + 0.003 + 0.004), 1e-5);
+}
+
+// The section records under a cursor and their hydraulics, on the two-reach fixture with
+// rectangular sections 200 ft wide (movable across the whole section, so the movable bed
+// carries the node's flow with depth = WS - bottom and area = 200 depth). Reach 1's segment:
+// node 1 (section 1), node 2 (2), bridge node 4 (internal sections 3 and 4), node 5 (5).
+class SedCursorHydraulics : public ::testing::Test {
+protected:
+    job_c job;
+    sed_tran tran;
+    std::unique_ptr<xs_i> xs = std::make_unique<xs_i>();
+    std::unique_ptr<xs_o> o = make_result();
+    xs_ctl xc;
+    static constexpr float bottom[8] = {99, 98, 97, 96, 95, 94, 93, 92};
+    void SetUp() override {
+        test::sed_two_reach_model(job);
+        test::sed_two_reach_geometry(bottom);
+        mod_cbnd::river_name.allocate(2);
+        mod_cbnd::reach_name.allocate(2);
+        mod_cbnd::river_name.fill("Creek");
+        mod_cbnd::reach_name(1) = "Upper";
+        mod_cbnd::reach_name(2) = "Lower";
+        using namespace mod_sed;
+        is_can_sed_sta_movable_expand = false;
+        for (int k = 1; k <= 8; ++k) {
+            sed_sta_a(k).ls_sed = 0.0f;
+            sed_sta_a(k).rs_sed = 200.0f;
+        }
+        sed_i_a(1).node_first = 1;
+        sed_i_a(1).node_last = 5;
+        sed_i_a(2).node_first = 6;
+        sed_i_a(2).node_last = 8;
+        const int cols[4][3] = {{1, 1, 0}, {2, 2, 0}, {4, 3, 4}, {5, 5, 0}};
+        tran.sec_a.allocate(3, 4);
+        for (int p = 1; p <= 4; ++p)
+            for (int r = 1; r <= 3; ++r) tran.sec_a(r, p) = cols[p - 1][r - 1];
+        tran.num_sec = 4;
+        tran.nsi_first = tran.nsi_last = 1;
+        con().tran_a.allocate(1);
+        con().tran_a(1) = tran;
+        con().i_sed_tran = 1;
+    }
+    static sed_con_rec& con() { return mod_sed::sed_con; }
+    // The cursor at position pos and row.
+    sed_t_ct at(int pos, int row) {
+        sed_t_ct ct;
+        sed_tran_init(tran, ct);
+        for (int k = 1; k < pos; ++k) sed_tran_inc(tran, ct, mod_sed::sed_i_a, 1);
+        if (row == 3) sed_tran_inc(tran, ct, mod_sed::sed_i_a, 1);
+        return ct;
+    }
+    static void flow(int node, float q) { mod_data::q_a(node, 1) = q; }
+    // Conveyance at depth d: overbanks 0..50 and 150..200 with a wall each, channel 50..150.
+    static double section_k(double d) {
+        return 2 * manning_k(0.03, 50 * d, 50 + d) + manning_k(0.03, 100 * d, 100);
+    }
+    void profile(int nxs, float depth) { mod_data::wsprof(nxs).wsel = bottom[nxs - 1] + depth; }
+    void hyd_q(sed_t_ct& ct, sed_c& c) {
+        sed_hyd_q(con(), job, ct, *xs, xc, *o, mod_sed::sed_i_a, tran, c, mod_sed::sed_sta_a, mod_data::wsprof);
+    }
+};
+
+// A cross-section node loads its own record; a bridge row loads its internal section (2
+// the upstream, 3 the downstream) with the other internal section's whole ground as the
+// weir profile (set 3, three sets, lowest points recomputed); other nodes leave it alone.
+TEST_F(SedCursorHydraulics, SectionRecordUnderTheCursor) {
+    sed_t_ct ct = at(2, 2);
+    sed_get_xs_i(ct, *xs);
+    EXPECT_EQ(xs->se.num, 4);
+    EXPECT_EQ(xs->se.el(2), 98.0f);
+    struct Case {
+        int row;
+        float own, weir;  // bottoms of the loaded section and of its weir profile
+    } cases[] = {{2, 97.0f, 96.0f}, {3, 96.0f, 97.0f}};
+    for (const Case& k : cases) {
+        *xs = xs_i{};
+        ct = at(3, k.row);
+        ASSERT_EQ(ct.node, 4);
+        sed_get_xs_i(ct, *xs);
+        EXPECT_EQ(xs->se.el(2), k.own) << k.row;
+        EXPECT_EQ(xs->num_se, 3);
+        ASSERT_EQ(xs->se_set(3).num, 4);
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_EQ(xs->se_set(3).sta(i), xs->se.sta(i));
+            EXPECT_EQ(xs->se_set(3).el(i), k.weir + (i == 1 || i == 4 ? 10.0f : 0.0f));
+        }
+        EXPECT_EQ(xs->elmin.w(elpos::el_min_3), k.weir) << k.row;  // set 3 in the summary
+    }
+    // A lateral-structure node: the record stays as it was.
+    sed_t_ct lat = ct;
+    lat.node = 3;
+    xs->nxs = -7;
+    sed_get_xs_i(lat, *xs);
+    EXPECT_EQ(xs->nxs, -7);
+}
+
+// Hydraulics at a cross-section node: the profile's water surface of the cursor's section
+// and the node's flow; in an unsteady run a flow below 1 is taken as 1; a movable bed
+// without flow stops the run with its lines, the failure ending and a non-zero exit.
+TEST_F(SedCursorHydraulics, HydraulicsAtACrossSection) {
+    profile(2, 3.0f);
+    flow(2, 500.0f);
+    sed_t_ct ct = at(2, 2);
+    sed_c c;
+    hyd_q(ct, c);
+    EXPECT_EQ(c.nxs, 2);
+    EXPECT_EQ(c.wsel, 101.0f);
+    EXPECT_EQ(c.q, 500.0f);
+    EXPECT_EQ(c.q_sub_a(2), 500.0f);
+    EXPECT_REL(c.hyd_depth_a(2), 3.0, 1e-5);
+    EXPECT_REL(c.area_a(2), 600.0, 1e-5);
+    EXPECT_REL(c.wet_perim_a(2), 206.0, 1e-5);
+    EXPECT_REL(c.k_total, section_k(3.0), 1e-4);
+    EXPECT_EQ(ct.node, 2);  // the cursor stays
+
+    flow(2, 0.4f);
+    job.is_unsteady = true;
+    hyd_q(ct, c);
+    EXPECT_EQ(c.q, 1.0f);
+    EXPECT_EQ(c.q_sub_a(2), 1.0f);
+
+    // A quasi-unsteady flow of 0 (limits widened, so the section's own stop is passed).
+    job.is_unsteady = false;
+    flow(2, 0.0f);
+    mod_sed::is_can_sed_sta_movable_expand = true;
+    test::CaptureOutput out;
+    int status = 0;
+    try {
+        hyd_q(ct, c);
+    } catch (const RunStop& stop) {
+        status = stop.exit_status();
+    }
+    EXPECT_NE(status, 0);
+    const std::string got = test::host(out.text());
+    EXPECT_EQ(got.find(test::lines({"FONT= RED LARGE", "", "ERROR during Sediment Simulation", "FONT= RED", "",
+                                    " No flow in channel", " (channel may have overfilled with sediment)",
+                                    " at river/station", "Creek    400"})),
+              0u)
+        << got;
+    EXPECT_NE(got.find(failure_ending), std::string::npos) << got;
+}
+
+// The bridge pair: the downstream internal section (4) at the cursor's water surface and
+// the bridge's flow, and the section below the bridge (5) at its own; the record is their
+// mean, the fields not averaged from section 5; the cursor moves one section on. Without
+// the bridge computation the internal section under the cursor is computed alone.
+TEST_F(SedCursorHydraulics, BridgePairIsTheMeanOfItsTwoSections) {
+    profile(3, 1.5f);
+    profile(4, 2.5f);
+    profile(5, 4.0f);
+    flow(4, 300.0f);
+    flow(5, 400.0f);
+    con().is_comp_br = true;
+    struct Case {
+        int row;          // the cursor's row on the bridge
+        int node_after;   // and its node afterwards
+        int row_after;
+    } cases[] = {{3, 5, 2}, {2, 4, 3}};
+    for (const Case& k : cases) {
+        sed_t_ct ct = at(3, k.row);
+        sed_c c;
+        hyd_q(ct, c);
+        EXPECT_EQ(ct.node, k.node_after) << k.row;
+        EXPECT_EQ(ct.i_row, k.row_after);
+        EXPECT_REL(c.q_sub_a(2), 0.5 * (300 + 400), 1e-5);
+        EXPECT_REL(c.hyd_depth_a(2), 0.5 * (2.5 + 4.0), 1e-5);
+        EXPECT_REL(c.area_a(2), 0.5 * (500 + 800), 1e-5);
+        EXPECT_REL(c.top_width_a(2), 200.0, 1e-5);
+        EXPECT_REL(c.slope, 0.5 * (std::pow(300 / section_k(2.5), 2) + std::pow(400 / section_k(4.0), 2)), 1e-4);
+        EXPECT_EQ(c.q_sub_a(1), 0.0f);
+        EXPECT_EQ(c.nxs, 5);  // kept from the section below the bridge
+        EXPECT_EQ(c.wsel, 99.0f);
+        EXPECT_REL(c.hyd_rad_a(2), 4.0, 1e-5);  // the whole section's depth, of section 5
+    }
+    con().is_comp_br = false;
+    sed_t_ct ct = at(3, 3);
+    sed_c c;
+    hyd_q(ct, c);
+    EXPECT_EQ(ct.node, 4);
+    EXPECT_EQ(c.q_sub_a(2), 300.0f);
+    EXPECT_REL(c.hyd_depth_a(2), 2.5, 1e-5);
+    EXPECT_EQ(c.nxs, 4);
+}
+
+// A bridge with piers: each internal section is loaded with its own pier set (row 2 the
+// first, row 3 the second), its weir profile still the other section's plain ground; the
+// bridge pair computes the downstream internal section with the second pier set.
+TEST_F(SedCursorHydraulics, BridgeWithPiersUsesTheRowsPierSet) {
+    br_i& br = mod_data::br_i_a(1);
+    br.is_pier = true;
+    br.nxs_pier = 1;
+    br.nxs_pier2 = 2;
+    int32_t next = 33;
+    for (int np = 1; np <= 2; ++np) {
+        const float b = np == 1 ? 91.0f : 90.0f;
+        const float pts[4][2] = {{0.0f, b + 10.0f}, {0.0f, b}, {200.0f, b}, {200.0f, b + 10.0f}};
+        mod_data::se_pt_ap(1, 1, np) = next;
+        mod_data::se_pt_ap(2, 1, np) = 4;
+        for (const auto& p : pts) {
+            mod_data::se_sta_a(next) = p[0];
+            mod_data::se_el_a(next) = p[1];
+            ++next;
+        }
+    }
+    struct Case {
+        int row;
+        float own, weir;
+    } cases[] = {{2, 91.0f, 96.0f}, {3, 90.0f, 97.0f}};
+    for (const Case& k : cases) {
+        sed_t_ct ct = at(3, k.row);
+        sed_get_xs_i(ct, *xs);
+        EXPECT_EQ(xs->se.el(2), k.own) << k.row;
+        EXPECT_EQ(xs->se_set(3).el(2), k.weir) << k.row;
+    }
+    profile(4, 2.5f);  // WS 98.5: 8.5 ft over the second pier set's bottom
+    profile(5, 4.0f);
+    flow(4, 300.0f);
+    flow(5, 400.0f);
+    con().is_comp_br = true;
+    sed_t_ct ct = at(3, 3);
+    sed_c c;
+    hyd_q(ct, c);
+    EXPECT_REL(c.hyd_depth_a(2), 0.5 * (8.5 + 4.0), 1e-5);
+    EXPECT_REL(c.area_a(2), 0.5 * (200 * 8.5 + 800), 1e-5);
+}
+
+// A bridge pair whose section below the bridge carries no flow stops the run with the
+// pair's lines naming that section; the failing record is the result.
+TEST_F(SedCursorHydraulics, BridgePairWithoutFlowStops) {
+    profile(4, 2.5f);
+    profile(5, 4.0f);
+    flow(4, 300.0f);
+    flow(5, 0.0f);
+    mod_sed::is_can_sed_sta_movable_expand = true;
+    con().is_comp_br = true;
+    sed_t_ct ct = at(3, 3);
+    sed_c c;
+    test::CaptureOutput out;
+    int status = 0;
+    try {
+        hyd_q(ct, c);
+    } catch (const RunStop& stop) {
+        status = stop.exit_status();
+    }
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(c.nxs, 5);
+    EXPECT_EQ(c.q_sub_a(2), 0.0f);
+    const std::string got = test::host(out.text());
+    EXPECT_EQ(got.find(test::lines({" No flow in channel (channel overfilled with sediment)", " at river/station",
+                                    "Creek    200"})),
+              0u)
+        << got;
+    EXPECT_NE(got.find(failure_ending), std::string::npos) << got;
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// Set-up of a bed update (routines listed in exner_setup.h). The Thomas update runs the
+// same preparation with its own differences (exner_setup_detail.h): one routine, the
+// variant a parameter.
+#include "sediment/exner_setup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sediment/capacity.h"
+#include "core/state_reset.h"
+#include "sediment/cohesive.h"
+#include "sediment/exner_setup_detail.h"
+#include "sediment/sed_fractions.h"
+
+namespace wep {
+
+namespace exner_hooks {
+std::function<void(const sed_con_rec&, int32_t, const sed_load&, sed_t_mass_rec&, float)> get_load;
+std::function<void(const sed_con_rec&, const sed_i&, int32_t, const sed_c&, const sed_o&, const sed_xs&,
+                   const sed_sta&, const sed_t_mass_rec&)>
+    hdf_pack;
+std::function<bool(int32_t)> is_reach_pass_through_node;
+}  // namespace exner_hooks
+WEP_KEEP_INITIAL_HOOKS(exner_hooks::get_load, exner_hooks::hdf_pack, exner_hooks::is_reach_pass_through_node);
+
+bool sed_exner_is_pass_through(const sed_con_rec& con, const sed_xs& xs) {
+    if (xs.is_pass_through) return true;
+    return con.is_pass_through_run && exner_hooks::is_reach_pass_through_node &&
+           exner_hooks::is_reach_pass_through_node(xs.node);
+}
+
+namespace {
+
+// Local loads of the section: the incoming group gains each load's mass of the
+// increment; with the shared set-up the change is also lateral mass of the section.
+void exner_local_loads(const sed_con_rec& con, const sed_c& hyd, sed_xs& xs, sed_t_mass_rec& mass,
+                       bool thomas_inline) {
+    if (!xs.is_lat_load || !exner_hooks::get_load) return;
+    const int n = std::clamp<int>(xs.num_lat_load, 0, 4);
+    for (int i = 1; i <= n; ++i) {
+        const int il = xs.lat_load_a(i);
+        if (il < 1 || !mod_sed::sed_load_a.allocated() || il > mod_sed::sed_load_a.ubound()) continue;
+        const sed_load& load = mod_sed::sed_load_a(il);
+        const bool is_series = load.is_ts || load.is_by_profile || load.is_time_series || load.is_qvx_gc;
+        const bool taken = is_series || load.is_rc || (!thomas_inline && load.is_lw_div);
+        if (!taken) continue;
+        const Fixed1<float, 21> saved = mass.mass_in_a;
+        exner_hooks::get_load(con, xs.node, load, mass, hyd.q_sub_a(2));
+        if (!thomas_inline) {
+            for (int k = 1; k <= 21; ++k) xs.lat_struc_mass_div_a(k) += mass.mass_in_a(k) - saved(k);
+        }
+    }
+}
+
+}  // namespace
+
+namespace exner_detail {
+
+void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
+                 const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                 sed_exner_beg_out& out, bool thomas_inline) {
+    const float tol = con.mass_tol;
+    const int first = std::max(con.class_first, 1);
+    const int last = std::min(con.class_last, 20);
+    const int n = std::max(con.num_exch, 1);
+
+    // 1-2. Switches, exposure factors, lateral mass of the increment.
+    out.is_wt_non = false;
+    out.is_pass_through = false;
+    xs.armor_reduction_a.fill(undefined);
+    xs.armor_reduction = undefined;
+    xs.lat_struc_mass_div_a = mass.mass_extra_a;
+
+    // 3. Local loads.
+    exner_local_loads(con, hyd, xs, mass, thomas_inline);
+    if (thomas_inline) {
+        for (int k = 1; k <= 21; ++k) xs.lat_mass_cum_a(k) += xs.lat_struc_mass_div_a(k);
+    }
+
+    // 4-5. Pass-through, else the bank-failure mass joins the inflow.
+    xs.mass_in_a = mass.mass_in_a;
+    if (sed_exner_is_pass_through(con, xs)) {
+        for (int k = 1; k <= 21; ++k) {
+            mass.mass_in_a(k) += mass.mass_bank_a(k);
+            mass.mass_out_a(k) = mass.mass_in_a(k);
+        }
+        out.is_pass_through = true;
+        return;
+    }
+    for (int k = 1; k <= 21; ++k) mass.mass_in_a(k) += mass.mass_bank_a(k);
+
+    // 6-8. Active-layer fractions.
+    Fixed1<float, 21>& fa = out.frac_active_a;
+    fa.fill(0.0f);
+    float w = 0.0f;
+    for (int k = 1; k <= 20; ++k) w += xs.cover.mass_a(k) + xs.surface.mass_a(k);
+    if (w > tol) {
+        for (int k = 1; k <= 20; ++k) fa(k) = (xs.cover.mass_a(k) + xs.surface.mass_a(k)) / w;
+    } else if (xs.inactive.mass_total > tol) {
+        fa = xs.frac_a;
+    }
+    if (!is_defined(xs.grad_active_last_a(1))) xs.grad_active_last_a = fa;
+    out.wt_active = 0.0f;
+    for (int k = 1; k <= 20; ++k) out.wt_active += fa(k);
+    if (out.wt_active < tol) fa = xs.grad_active_last_a;
+
+    // 9. Capacity of the active gradation: the actual copy and the potential copy (fractions 1).
+    for (int k = 1; k <= 20; ++k) grade.grad_a(2, k) = fa(k);
+    sed_get_diam(grade, class_size);
+    const sed_grade grade_now = grade;
+    sed_grade grade_pot = grade;
+    grade_pot.grad_a.fill(1.0f);
+    sed_trans_pot(con, set, sta, grade_now, grade_pot, hyd, cap, class_size);
+
+    // 10-11. Load fractions and the capacity by class.
+    float total_in = 0.0f;
+    for (int k = 1; k <= 20; ++k) total_in += mass.mass_in_a(k);
+    for (int k = 1; k <= 20; ++k) {
+        const float f_load = total_in > 0.0f ? mass.mass_in_a(k) / total_in : 0.0f;
+        out.g_rate_pot_a(k) = cap.cap(2, k, 0);
+        out.g_rate_capacity_a(k) =
+            (fa(k) * mod_sed::capacity_with_bed_frac + f_load * mod_sed::capacity_with_load_frac) * out.g_rate_pot_a(k);
+    }
+
+    // 12-14.
+    hyd.d90_active = grade.d90_a(2);
+    hyd.d65_active = grade.d65_a(2);
+    hyd.d50_active = grade.d50_a(2);
+    const float dt = con.dt;
+    out.time_delta_day = dt / (static_cast<float>(n) * 24.0f);
+    out.wt_trans = 0.0f;
+    out.wt_mass_in = 0.0f;
+    out.ly_wt_fines_a.fill(0.0f);
+    const bool cohesive = con.is_cohesive && set.is_cohesive_set;
+    out.ngs_start_norm = cohesive ? con.class_sand_first : con.class_first;
+    for (int k = std::max(out.ngs_start_norm, 1); k <= last; ++k) out.ly_wt_supply_a(k) = out.g_rate_capacity_a(k);
+
+    // 15. An equilibrium-load section starts from no inflow.
+    if (xs.is_bc_load) {
+        mass.mass_in_a.fill(0.0f);
+        xs.mass_in_a.fill(0.0f);
+    }
+
+    // 16. Cohesive classes.
+    if (cohesive) {
+        const int coh_last = std::min(con.class_coh_last, 20);
+        const float tdd = out.time_delta_day;
+        out.parth_delta = 0.0f;
+        const float area = xs.bed_area + xs.bed_area_out;
+        const float vol = area * hyd.depth_a(2);
+        if (thomas_inline) hyd.dep_eff_a.fill(1.0f);
+        for (int k = first; k <= coh_last; ++k) {
+            if (!set.is_cohesive_jov6) {
+                hyd.dep_eff_a(k) = 1.0f;
+                hyd.ero_eff_a(k) = 1.0f;
+            }
+            const float in_held = mass.mass_in_a(k) + xs.mass_held_a(k);
+            out.mass_in_vol_a(k) = hyd.q > 0.0f ? in_held / (hyd.q * 86400.0f) * vol : 0.0f;
+        }
+        const bool erosion = xs.krone_shear <= hyd.shear_stress;
+        if (erosion) {
+            out.parth_delta = sedlibparthenaides(hyd.shear_stress, xs.krone_shear, xs.krone_mass, xs.erosion_rate,
+                                                 xs.mass_rate, area, dt / static_cast<float>(n))
+                                  .mass;
+            float cover_total = 0.0f;
+            for (int k = 1; k <= 20; ++k) cover_total += xs.cover.mass_a(k);
+            xs.cover.mass_total = cover_total;
+            Fixed1<float, 20> f20;
+            const sed_ly& src = cover_total > tol ? xs.cover : xs.inactive;
+            sed_fraction(src.mass_a.data(), out.wt_non, f20, first, coh_last, out.is_wt_non);
+            for (int k = 1; k <= 20; ++k) out.frac_coh_a(k) = f20(k);
+        } else {
+            // A section without velocity holds its water indefinitely.
+            const float vel = hyd.vel_a(2);
+            const float travel_time = vel > 0.0f ? 0.5f * (xs.length_us + xs.length_ds) / vel : undefined;
+            sed_krone(con, travel_time, set, sta, hyd, cap, class_size, xs.krone_shear, out.krone_bed_coef_a);
+        }
+        for (int k = first; k <= coh_last; ++k) {
+            const float in_held = mass.mass_in_a(k) + xs.mass_held_a(k);
+            if (erosion) {
+                if (set.is_cohesive_jov6) {
+                    out.ly_wt_supply_a(k) = tdd > 0.0f ? std::max(out.parth_delta / tdd - in_held, 0.0f) : 0.0f;
+                } else {
+                    out.ly_wt_supply_a(k) = tdd > 0.0f ? out.parth_delta * out.frac_coh_a(k) / tdd : 0.0f;
+                }
+                out.g_rate_capacity_a(k) = thomas_inline ? out.ly_wt_supply_a(k) : in_held + out.ly_wt_supply_a(k);
+            } else {
+                const float v = tdd > 0.0f ? std::max(in_held - in_held * out.krone_bed_coef_a(k) / tdd, 0.0f) : 0.0f;
+                out.g_rate_capacity_a(k) = v;
+                out.ly_wt_supply_a(k) = v;
+            }
+        }
+    }
+
+    // 17. Exchange-step masses and the transfer weight.
+    for (int k = first; k <= last; ++k) {
+        const float in_held = mass.mass_in_a(k) + xs.mass_held_a(k);
+        out.wt_mass_in += in_held;
+        out.mass_incoming_a(k) = in_held / static_cast<float>(n);
+        out.mass_capacity_a(k) = out.g_rate_capacity_a(k) * out.time_delta_day;
+        out.ly_wt_trans_a(k) = out.ly_wt_supply_a(k) * out.time_delta_day;
+        const float deficit = out.ly_wt_trans_a(k) - out.mass_incoming_a(k);
+        if (deficit > 0.0f && xs.frac_a(k) > 0.0f) out.wt_trans = std::max(out.wt_trans, deficit / xs.frac_a(k));
+    }
+}
+
+}  // namespace exner_detail
+
+void sed_exner_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
+                   const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                   sed_exner_beg_out& out, std::string_view) {
+    exner_detail::exner_setup(con, set, grade, hyd, cap, xs, sta, class_size, mass, out, false);
+}
+
+}  // namespace wep

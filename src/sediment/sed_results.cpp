@@ -1,0 +1,204 @@
+// Sediment results: the connection of the result-file hooks, the registration of the
+// sediment output block, and the packing of a section's results into the buffers.
+#include "sediment/sed_results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/run_stop.h"
+#include "output/hdf_layout_hooks.h"
+#include "services/store_wrappers.h"
+#include "state/mod_data.h"
+#include "state/mod_hdf.h"
+#include "state/mod_hdf_sed.h"
+#include "state/shared_blocks.h"
+#include "state/unsteady_arrays.h"
+
+namespace wep {
+
+namespace ho = mod_hdf_output;
+
+void sed_results_connect() {
+    namespace hk = hdf_layout_hooks;
+    hk::jobinit_hdf_sed = [](const job_c& job, hdf_c_rec& hdf_c) { jobinit_hdf_sed(job, hdf_c); };
+    hk::sed_is_write_se = [] { return mod_sed::sed_con.is_se_output; };
+    hk::sed_num_grain_class = [] { return mod_sed::sed_con.num_class; };
+    hk::sed_is_bank = [] { return mod_sed::sed_con.is_bank; };
+    hk::hdf_open_sed = [](int32_t b) { hdf_open_sed(ho::ob_a(b), b); };
+    hk::hdf_write_sed = [](int32_t b) {
+        hdf_sed_pack(ho::hdf_c, ho::ob_a(b));
+        hdf_sed_write(ho::hdf_c, ho::ob_a(b), b);
+    };
+}
+
+void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
+    const sed_con_rec& s = mod_sed::sed_con;
+    // 1: the sediment block
+    const int32_t n = job.is_sed && job.is_unsteady ? 4 : 1;
+    ob& o = ho::ob_a(n);
+    // 2: output clock. Within an unsteady-flow run the count is the run's time steps and
+    // the window the sediment computation increment; otherwise the sediment increments
+    // on the window the block registration set, with time-date stamps.
+    int32_t t = 0;
+    if (job.is_unsteady_sed) {
+        t = mod_un_data::time_steps_total + 1;
+        ob_window& w = o.window[0];
+        w.interval = s.is_comp_incr_steps ? s.num_comp_incr * c_job_cont.dt_hr : static_cast<double>(s.comp_incr_hr);
+        w.time_next = w.interval;
+        w.time_start = 0.0;
+        w.time_end = static_cast<double>(1.0e34f);
+    } else {
+        t = mod_sed::num_sed_comp_steps + 1;
+        hdf_c.is_time_stamp = true;
+    }
+    // 3: planned output times; an increment count below 1 counts as 1 (never a division
+    // by zero)
+    if (mod_sed::is_qw_sed_write) o.num_times = t / std::max<int32_t>(s.num_comp_incr, 1) + 1;
+    if (job.is_unsteady) o.num_times -= 1;
+    // 4
+    o.is_last = false;
+    // 5: the cross-section nodes in node order
+    const int32_t num_node = job.num_node;
+    ho::mod_hdf_ob_node_norm_pt_init(n, num_node);
+    int32_t k = 0;
+    for (int32_t i = 1; i <= num_node && i <= static_cast<int32_t>(mod_data::node_a.ubound()); ++i)
+        if (mod_data::node_a(i).node_type == 1) o.node_norm_pt_a(++k) = i;
+    o.num_node_norm = k;
+    // 6: sediment counts
+    hdf_c.num_sed_real_var = 5;
+    hdf_c.num_sed_class = s.num_class;
+    hdf_c.num_sed_gr_var = 5;
+    hdf_c.num_sed_node = job.num_node;
+    // 7
+    o.is_sed = true;
+    o.is_sed_xs = true;
+    // 8: buffers
+    ho::mod_hdf_sed_real_init(s.is_bank);
+    ho::mod_hdf_sed_real_old_init();
+    ho::mod_hdf_sed_gr_init();
+    ho::mod_hdf_ob_sed_gr_init(1, hdf_c.num_sed_gr_var);
+    // 9: start of the result time line
+    ho::hdf_hr_start = static_cast<double>(s.hour_start);
+    ho::hdf_julian_start = ijov_iymdjl(s.year_start, s.month_start, s.day_start);
+    // 10: the station-elevation block, a copy with only the station-elevation output
+    if (s.is_se_output && n + 1 <= static_cast<int32_t>(ho::ob_a.ubound())) {
+        ob& c = ho::ob_a(n + 1);
+        c = ho::ob_a(n);  // value semantics: the lists get storage of their own
+        c.is_sed_se = true;
+        c.is_sed_xs = false;
+        c.name = std::string("Sediment SE") + std::string(ho::ob_name_len - 11, ' ');
+    }
+}
+
+void sed_exner5_hdf_pack(const sed_con_rec&, int32_t, const sed_xs&, const sed_sta&, const sed_t_mass_rec&) {}
+
+void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ics, const sed_c& c, const sed_o& o,
+                        const sed_xs& xs, const sed_sta& sta, const sed_t_mass_rec& t_mass) {
+    using namespace mod_hdf_output;
+    const float si_feet = mod_data::si_feet, si_area = mod_data::si_area, si_cfs = mod_data::si_cfs,
+                si_tons = mod_data::si_tons, si_pounds = mod_data::si_pounds;
+    const bool vol = sed_con.is_vol_output;
+    // 1: mass factor
+    const float fm = vol ? si_cfs : si_tons;
+    const long i = ics;
+    // 2: section values
+    hdf_sed_bottom_a(i) = xs.bottom * si_feet;
+    hdf_sed_frac_move_a(i) = xs.frac_move;
+    hdf_sed_area_inside_move_a(i) = xs.area_inside_move * si_area;
+    hdf_sed_area_conv_move_a(i) = xs.area_conv_move * si_area;
+    hdf_sed_bottom_delta_a(i) = (xs.bottom - xs.bottom_init) * si_feet;
+    hdf_sed_eff_bottom_a(i) = xs.eff_bottom * si_feet;
+    hdf_sed_eff_bottom_delta_a(i) = (xs.eff_bottom - xs.eff_bottom_init) * si_feet;
+    hdf_sed_obs_a(i) = xs.obs > 1e38f ? std::numeric_limits<float>::quiet_NaN() : xs.obs;
+    hdf_sed_area_total_a(i) = xs.area_total * si_area;
+    hdf_sed_inactive_thickness_a(i) = xs.inactive_thickness * si_feet;
+    hdf_sed_cover_thickness_a(i) = xs.cover_thickness * si_feet;
+    hdf_sed_subsurface_thickness_a(i) = xs.subsurface_thickness * si_feet;
+    // diameters: diam_a holds D50, D90, D10, D84, D16 per layer; the buffers D10, D16,
+    // D50, D84, D90 in mm
+    static constexpr int kind_of[5] = {3, 5, 1, 4, 2};
+    for (int p = 1; p <= 5; ++p) {
+        hdf_sed_cover_diam_a(i, p) = xs.diam_a(1, kind_of[p - 1]) * 304.8f;
+        hdf_sed_subsurface_diam_a(i, p) = xs.diam_a(2, kind_of[p - 1]) * 304.8f;
+        hdf_sed_inactive_diam_a(i, p) = xs.diam_a(3, kind_of[p - 1]) * 304.8f;
+    }
+    // dredged amounts: in volume mode by the unit weight of class 6, whatever was dredged
+    if (vol) {
+        hdf_sed_dredge_a(i) = xs.dredge * fm / mod_sed::unit_weight_tons_a(6);
+        hdf_sed_dredge_cum_a(i) = xs.dredge_cum * fm / mod_sed::unit_weight_tons_a(6);
+    } else {
+        hdf_sed_dredge_a(i) = xs.dredge * fm;
+        hdf_sed_dredge_cum_a(i) = xs.dredge_cum * fm;
+    }
+    hdf_sed_mann_n_ch_a(i) = c.mann_n_ch;
+    hdf_sed_shear_stress_a(i) = c.shear_stress * (si_pounds / (si_feet * si_feet));
+    hdf_sed_hyd_rad_a(i) = c.hyd_rad_a(2) * si_feet;
+    hdf_sed_froude_ch_a(i) = c.froude_ch;
+    hdf_sed_wsel_a(i) = c.wsel * si_feet;
+    hdf_sed_slope_a(i) = c.slope;
+    hdf_sed_eff_depth_a(i) = c.eff_depth_a(2) * si_feet;
+    hdf_sed_eff_width_a(i) = c.eff_width_a(2) * si_feet;
+    hdf_sed_shear_vel_a(i) = o.shear_vel * si_feet;
+    hdf_sed_q_a(i) = c.q * si_cfs;
+    hdf_sed_vel_a(i) = c.vel_a(2) * si_feet;
+    hdf_sed_temperature_a(i) = mod_data::is_metric ? (set.temperature - 32.0f) * 5.0f / 9.0f : set.temperature;
+
+    // 3: classes in use, column j = class k - class_first + 1
+    const int32_t n = sed_con.num_class;
+    auto put = [](float v, double f) { return static_cast<float>(static_cast<double>(v) * f); };
+    for (int32_t j = 1; j <= n; ++j) {
+        const int32_t k = sed_con.class_first + j - 1;
+        const double f =
+            vol ? static_cast<double>(1.0f / mod_sed::unit_weight_tons_a(k)) * si_cfs : static_cast<double>(si_tons);
+        hdf_sed_mass_in_a(i, j) = put(t_mass.mass_in_a(k) - t_mass.mass_bank_a(k), f);
+        hdf_sed_mass_out_a(i, j) = put(t_mass.mass_out_a(k), f);
+        hdf_sed_mass_bed_change_cum_a(i, j) = put(xs.mass_bed_change_cum_a(k), f);
+        hdf_sed_mass_bed_change_a(i, j) = put(xs.mass_bed_change_a(k), f);
+        hdf_sed_mass_bed_change_move_a(i, j) = put(xs.mass_bed_change_move_a(k), f);
+        hdf_sed_mass_bed_change_cum_move_a(i, j) = put(xs.mass_bed_change_cum_move_a(k), f);
+        hdf_sed_mass_out_cum_a(i, j) = put(xs.mass_out_cum_a(k), f);
+        hdf_sed_mass_in_cum_a(i, j) = put(xs.mass_in_cum_a(k), f);
+        hdf_sed_mass_capacity_a(i, j) = put(xs.mass_capacity_a(k), f);
+        hdf_sed_mass_capacity_cum_a(i, j) = put(xs.mass_capacity_cum_a(k), f);
+        hdf_sed_long_cum_mass_change_a(i, j) = put(xs.long_cum_mass_change_a(k), f);
+        hdf_sed_long_cum_mass_mov_lim_a(i, j) = put(xs.long_cum_mass_mov_lim_a(k), f);
+        hdf_sed_lat_struc_mass_div_a(i, j) = put(xs.lat_struc_mass_div_a(k), f);
+        // the cumulative diversion is the buffer's own running sum
+        hdf_sed_lat_struc_mass_div_cum_a(i, j) =
+            static_cast<float>(static_cast<double>(hdf_sed_lat_struc_mass_div_cum_a(i, j)) +
+                               static_cast<double>(xs.lat_struc_mass_div_a(k)) * f);
+        hdf_sed_cover_a(i, j) = put(xs.cover.mass_a(k), f);
+        hdf_sed_subsurface_a(i, j) = put(xs.subsurface_a(k), f);
+        hdf_sed_inactive_a(i, j) = put(xs.inactive_a(k), f);
+        hdf_sed_armor_reduction_a(i, j) = xs.armor_reduction_a(k);
+        for (int z = 1; z <= 4; ++z) hdf_sed_g_toff_zone_class_a(i, j, z) = put(xs.g_toff_zone_class_a(k, z), f);
+        hdf_sed_concentration_a(i, j) = xs.concentration_a(k);
+        hdf_sed_fall_vel_a(i, j) = xs.fall_vel_a(k) * si_feet;
+    }
+
+    // 4: totals in column N + 1, summed in class order in single precision
+    const int32_t tot = n + 1;
+    for (Array2<float>* a :
+         {&hdf_sed_mass_in_a, &hdf_sed_mass_out_a, &hdf_sed_mass_bed_change_cum_a, &hdf_sed_mass_bed_change_a,
+          &hdf_sed_mass_bed_change_move_a, &hdf_sed_mass_bed_change_cum_move_a, &hdf_sed_mass_out_cum_a,
+          &hdf_sed_mass_in_cum_a, &hdf_sed_mass_capacity_a, &hdf_sed_mass_capacity_cum_a,
+          &hdf_sed_long_cum_mass_change_a, &hdf_sed_long_cum_mass_mov_lim_a, &hdf_sed_lat_struc_mass_div_a,
+          &hdf_sed_lat_struc_mass_div_cum_a, &hdf_sed_cover_a, &hdf_sed_subsurface_a, &hdf_sed_inactive_a,
+          &hdf_sed_concentration_a}) {
+        float sum = 0.0f;
+        for (int32_t j = 1; j <= n; ++j) sum += (*a)(i, j);
+        (*a)(i, tot) = sum;
+    }
+    for (int z = 1; z <= 4; ++z) {
+        float sum = 0.0f;
+        for (int32_t j = 1; j <= n; ++j) sum += hdf_sed_g_toff_zone_class_a(i, j, z);
+        hdf_sed_g_toff_zone_class_a(i, tot, z) = sum;
+    }
+    hdf_sed_armor_reduction_a(i, tot) = xs.armor_reduction;
+    hdf_sed_fall_vel_a(i, tot) = xs.fall_vel * si_feet;
+    // 5
+    if (sed_con.is_thomas) sed_exner5_hdf_pack(sed_con, ics, xs, sta, t_mass);
+}
+
+}  // namespace wep

@@ -1,0 +1,64 @@
+// Sediment results in the HDF5 result file: registration of the sediment output block,
+// packing of a section's results into the result buffers, the layout of the sediment
+// groups and datasets, and the writing of one row per output time.
+//
+//   sed_results_connect()       points the result-file hooks (output/hdf_layout_hooks.h) at
+//                               the routines below; the run driver calls it at start-up
+//   jobinit_hdf_sed(job, hdf_c) the sediment block of ob_a: clock, cross-section node
+//                               list, switches, sediment counts of hdf_c, buffers, start
+//                               of the time line, and the "Sediment SE" copy block
+//   sed_exner_hdf_pack(...)     one section's results into row ics of the buffers, in the
+//                               plan's output units (after every bed update, and for every
+//                               section at the start of the run)
+//   sed_exner5_hdf_pack(...)    Thomas-specific packing: nothing
+//   hdf_open_sed(ob, b)         "Sediment Time Series" of block b, its "Cross Sections"
+//                               (hdf_open_sed_real) and "Cross Section SE" groups
+//   hdf_open_sed_real(ob, b)    "Cross Sections" and every result dataset the switches ask
+//                               for, with "Base Type", "Grain Class", "Units", "Keywords"
+//   hdf_sed_write(hdf_c, ob, b) at a due output time: one row of every result dataset
+//                               (hdf_sed_write_real), then the station-elevation lines
+//                               (hdf_sed_write_se)
+//   hdf_sed_pack(hdf_c, ob)     nothing (the packing follows every bed update)
+//
+// Reads: mod_sed::sed_con (classes in use, sorting, bank, volume mode, output switches
+// out_a, is_se_output, the clock), mod_sed::qw_sed_log_level, mod_sed::unit_weight_tons_a,
+// mod_data unit factors and unit words, node names, mod_ibc index maps, mod_data::se_data_a
+// (first line of each section). Writes: the buffers of state/mod_hdf_sed.h, ob_a (the
+// sediment block), ob_hdf(b).sed and sed_ts_group_id, hdf_c.
+//
+// Units: the sediment records are US customary (ft, ft2, cfs, tons, lb, deg F); the
+// buffers hold the plan's units: x si_feet, si_area, si_cfs, si_tons (or si_cfs / class
+// unit weight in volume mode), diameters x 304.8 to mm, temperature in deg C in metric
+// plans, shear stress x si_pounds / si_feet^2.
+//
+// Failures: a failing HDF5 operation sends "HDF_ERROR trying to use HDF output file" and
+// "Subroutine " with the routine's name in capitals, then the failure ending (RunStop).
+#pragma once
+
+#include <cstdint>
+
+#include "sediment/mod_sed.h"
+#include "sediment/sed_formula_records.h"
+#include "state/mod_hdf_output.h"
+#include "state/node.h"
+
+namespace wep {
+
+void sed_results_connect();
+
+void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c);
+
+void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ics, const sed_c& c, const sed_o& o,
+                        const sed_xs& xs, const sed_sta& sta, const sed_t_mass_rec& t_mass);
+void sed_exner5_hdf_pack(const sed_con_rec& sed_con, int32_t ics, const sed_xs& xs, const sed_sta& sta,
+                         const sed_t_mass_rec& t_mass);
+
+void hdf_open_sed(const ob& block, int32_t b);
+void hdf_open_sed_real(const ob& block, int32_t b);
+
+void hdf_sed_write(const hdf_c_rec& hdf_c, const ob& block, int32_t b);
+void hdf_sed_write_real(const hdf_c_rec& hdf_c, const ob& block, int32_t b);
+void hdf_sed_write_se(const hdf_c_rec& hdf_c, const ob& block, int32_t b);
+void hdf_sed_pack(const hdf_c_rec& hdf_c, const ob& block);
+
+}  // namespace wep

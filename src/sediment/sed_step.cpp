@@ -1,0 +1,194 @@
+// One sediment step over the whole network.
+#include "sediment/sed_step.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/state_reset.h"
+#include "core/text.h"
+#include "hydraulics/hyd_records.h"
+#include "sediment/fall_velocity.h"
+#include "sediment/mod_sed_bank.h"
+#include "sediment/sed_cursor.h"
+#include "sediment/sed_junction.h"
+#include "sediment/sed_sweep.h"
+#include "sediment/sed_cv_geometry.h"
+#include "services/array_tables.h"
+#include "services/mod_writ.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+
+namespace wep {
+
+namespace sed_step_hooks {
+std::function<bool(std::string& line)> stdin_line_waiting = [](std::string&) { return false; };
+std::function<void(float fraction)> hdf_copy_file = [](float) {};
+}  // namespace sed_step_hooks
+WEP_KEEP_INITIAL_HOOKS(sed_step_hooks::stdin_line_waiting, sed_step_hooks::hdf_copy_file);
+
+namespace {
+
+Array1<sed_c> window_a;         // the window records; its size is the largest capacity so far
+sed_c window_adj;               // averaged hydraulics of the current section
+WEP_KEEP_INITIAL(window_a, window_adj);
+
+// The host's snapshot request: a waiting line "Take Snapshot" (trailing blanks ignored).
+void snapshot_poll(const job_c& job) {
+    std::string line;
+    if (!sed_step_hooks::stdin_line_waiting(line)) return;
+    if (line.size() > 80) line.resize(80);
+    if (rtrim(line) != "Take Snapshot") return;
+    const float fraction = job.num_prof > 0 ? static_cast<float>(job.npr) / static_cast<float>(job.num_prof) : 1.0f;
+    sed_step_hooks::hdf_copy_file(fraction);
+    mod_writ::line_a.clear();
+    mod_writ::line_a(2) = "Snapshot";
+    mod_writ::mwr_l_all(3);
+}
+
+}  // namespace
+
+Array1<sed_c>& sed_trans_window() { return window_a; }
+
+float sed_trans_temperature(const sed_con_rec& con, int32_t i_prof) {
+    if (con.is_temperature_series) {
+        const int32_t n = static_cast<int32_t>(std::min(con.temp_a.size(), con.temp_time_a.size()));
+        if (n < 1) return 0.0f;
+        const float t = con.time_beg;
+        if (t <= con.temp_time_a(1)) return con.temp_a(1);
+        if (t >= con.temp_time_a(n)) return con.temp_a(n);
+        int pos = 1;
+        float y = 0.0f;
+        aray_int<float>(&con.temp_time_a(1), &con.temp_a(1), n, t, pos, y);
+        return y;
+    }
+    if (i_prof < con.temp_a.lbound() || i_prof > con.temp_a.ubound()) return con.temp_a.size() > 0 ? con.temp_a(1) : 0.0f;
+    return con.temp_a(i_prof);
+}
+
+int32_t sed_trans_window_size(const sed_con_rec& con, const Array1<sed_i>& sed_i_a, const sed_tran& tran) {
+    (void)con;
+    int32_t num_sec = 0, need = 0;
+    for (int32_t s = tran.nsi_first; s <= tran.nsi_last; ++s) {
+        if (s < sed_i_a.lbound() || s > sed_i_a.ubound()) continue;
+        num_sec += sed_i_a(s).num_nxs;
+        need = std::max(need, sed_i_a(s).num_us_ave + sed_i_a(s).num_ds_ave + 1);
+    }
+    return std::max(std::min(need + 1, num_sec), 1);
+}
+
+std::vector<int32_t> sed_trans_order(const sed_con_rec& con) {
+    const int32_t n = con.num_sed_tran;
+    std::vector<int32_t> order;
+    std::vector<bool> is_done(static_cast<std::size_t>(n) + 1, false);
+    // Segments still to be swept that enter junction j.
+    const auto is_fed = [&](int32_t j) {
+        for (int32_t m = 1; m <= n; ++m) {
+            const sed_tran& t = con.tran_a(m);
+            if (!is_done[static_cast<std::size_t>(m)] && t.is_ds_junc && t.nj_ds == j) return false;
+        }
+        return true;
+    };
+    while (static_cast<int32_t>(order.size()) < n) {
+        int32_t next = 0;
+        for (int32_t m = 1; m <= n && next == 0; ++m) {
+            const sed_tran& t = con.tran_a(m);
+            if (is_done[static_cast<std::size_t>(m)]) continue;
+            if (!t.is_us_junc || is_fed(t.nj_us)) next = m;
+        }
+        // A junction that waits on itself (a loop of segments): the list's order.
+        for (int32_t m = 1; m <= n && next == 0; ++m)
+            if (!is_done[static_cast<std::size_t>(m)]) next = m;
+        is_done[static_cast<std::size_t>(next)] = true;
+        order.push_back(next);
+    }
+    return order;
+}
+
+void sed_trans(job_c& job, bool pass_flag) {
+    using namespace mod_sed;
+    (void)pass_flag;  // both passes of an unsteady step update the beds
+    // 1. Water temperature.
+    const float temp = sed_trans_temperature(sed_con, job.npr);
+    // 2. The host's snapshot request (an unsteady run polls in its own loop).
+    if (!is_unsteady_sed) snapshot_poll(job);
+    flag_set f;
+    auto xs = std::make_unique<xs_i>();
+    auto o = std::make_unique<xs_o>();
+    // 3. Each transport segment in order; a segment below a junction after those above
+    // it, so that the junction divides all the mass that reaches it in the step.
+    for (const int32_t n : sed_trans_order(sed_con)) {
+        sed_tran& seg = sed_con.tran_a(n);
+        if (seg.num_sec < 1) continue;
+        // a. The load entering the segment's first section.
+        sed_trans_us_load(job, sed_con, seg, sed_xs_a(seg.sec_a(2, 1)), sed_t_mass);
+        // b.
+        sed_con.i_sed_tran = n;
+        // c. Temperature and viscosity of the segment's parameter sets.
+        for (int32_t s = seg.nsi_first; s <= seg.nsi_last; ++s) {
+            if (s < sed_i_a.lbound() || s > sed_i_a.ubound()) continue;
+            sed_i_a(s).temperature = temp;
+            sed_i_a(s).viscosity = sedlibviscosityfromtemperature(temp);
+        }
+        // d. The window grows to the largest capacity any segment has needed.
+        const int32_t cap = sed_trans_window_size(sed_con, sed_i_a, seg);
+        if (cap > static_cast<int32_t>(window_a.size())) window_a.allocate(cap);
+        // e. A working copy of the segment record.
+        const sed_tran tran = seg;
+        // f. Per-segment accumulators of the bed update.
+        for (int32_t k = 1; k <= 21; ++k) {
+            sed_con.mass_bed_change_run_a(k) = 0.0f;
+            sed_con.mass_bed_change_move_run_a(k) = 0.0f;
+        }
+        if (sed_con.is_bank)
+            for (int32_t k = 1; k <= 20; ++k) {
+                mod_sed_bank::vol_linear_eroded_a(k) = 0.0;
+                mod_sed_bank::mass_linear_eroded_a(k) = 0.0;
+            }
+        // g. The sweep.
+        sed_seg(job, *xs, *o, sed_con, tran, window_adj, window_a, cap, f);
+    }
+    // 4. End of the step.
+    sed_trans_end(job);
+    has_sed_been_called = true;
+}
+
+void sed_trans_end_store(sed_store& s, float volume) {
+    // An empty storage area keeps its concentrations: the arriving mass settles there.
+    if (!(volume > 0.0f)) return;
+    for (int32_t k = 1; k <= 20; ++k)
+        if (s.mass_a(k) != 0.0f) s.conc_a(k) = (s.conc_a(k) * volume + s.mass_a(k)) / volume;
+}
+
+void sed_trans_end(const job_c& job) {
+    using namespace mod_sed;
+    // 1. The areas of the step's end become those of the next step's start.
+    const int32_t nx = std::min<int32_t>(job.num_xs, sed_xs_a.ubound());
+    for (int32_t i = 1; i <= nx; ++i) {
+        sed_xs& sx = sed_xs_a(i);
+        sx.area_max = sx.area_max_new;
+        sx.area_max_a = sx.area_max_new_a;
+    }
+    // 2. Control volumes of every section with its neighbours, as the next step's start.
+    for (int32_t n = 1; n <= sed_con.num_sed_tran; ++n) {
+        const sed_tran& tran = sed_con.tran_a(n);
+        if (tran.num_sec < 1) continue;
+        sed_con.i_sed_tran = n;
+        sed_t_ct ct;
+        sed_tran_init(tran, ct);
+        sed_t_mass_rec nb;
+        while (!ct.is_end) {
+            sed_us_ds_pt(sed_con, ct, sed_i_a, nb);
+            sed_xsec_volume(ct.nxs, nb.nxs_us, nb.nxs_ds, sed_xs_a(ct.nxs), false);
+            sed_tran_inc(tran, ct, sed_i_a, 1);
+        }
+    }
+    // 3. Storage areas.
+    const int32_t ns = std::min<int32_t>(job.num_store, static_cast<int32_t>(sed_store_a.size()));
+    for (int32_t s = 1; s <= ns; ++s) {
+        const float v = s <= mod_data::store_a.ubound() ? mod_data::store_a(s).vol : 0.0f;
+        sed_trans_end_store(sed_store_a(s), v);
+    }
+}
+
+}  // namespace wep

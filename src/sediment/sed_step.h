@@ -1,0 +1,54 @@
+// One sediment step (one computation increment) over the whole network.
+//
+//   sed_trans              the step: water temperature and viscosity, the host's snapshot
+//                          request (quasi-unsteady runs), then each transport segment in
+//                          order: its entering load, its window size, its sweep; then the
+//                          end of the step
+//   sed_trans_temperature  the water temperature at the step start (series or profile)
+//   sed_trans_window_size  the window capacity a segment needs
+//   sed_trans_order        the order of the segments: that of sed_con.tran_a, except that a
+//                          segment leaving a junction waits for every segment that enters it
+//   sed_trans_end          end of the step: start-of-step areas rolled over, control volumes
+//                          recomputed, storage-area concentrations
+//   sed_trans_end_store    concentration update of one storage area
+//
+// Module data: mod_sed::sed_con (clock, temperatures, segments), sed_i_a (temperature,
+// viscosity), sed_xs_a, sed_t_mass, sed_junction_a, sed_store_a, mod_data::store_a
+// (volumes), mod_sed_bank's eroded totals. The window of section hydraulics and its
+// capacity live for the whole run; the window grows only (sed_trans_window).
+// Units: deg F, ft2/s, tons, ft3, hours.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/array.h"
+#include "sediment/mod_sed.h"
+#include "sediment/mod_sed_loads.h"
+#include "sediment/sed_formula_records.h"
+
+namespace wep {
+
+struct job_c;
+
+void sed_trans(job_c& job, bool pass_flag);
+float sed_trans_temperature(const sed_con_rec& con, int32_t i_prof);
+int32_t sed_trans_window_size(const sed_con_rec& con, const Array1<sed_i>& sed_i_a, const sed_tran& tran);
+std::vector<int32_t> sed_trans_order(const sed_con_rec& con);
+void sed_trans_end(const job_c& job);
+void sed_trans_end_store(sed_store& s, float volume);
+
+// The window of section hydraulics (capacity = its size) that the sweeps share.
+Array1<sed_c>& sed_trans_window();
+
+// The host's requests that the step reads: a waiting line of standard input (never
+// blocks) and the snapshot copy of the result file. The run driver connects them; by
+// default no line is waiting.
+namespace sed_step_hooks {
+extern std::function<bool(std::string& line)> stdin_line_waiting;
+extern std::function<void(float fraction)> hdf_copy_file;
+}  // namespace sed_step_hooks
+
+}  // namespace wep

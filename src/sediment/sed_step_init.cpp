@@ -1,0 +1,162 @@
+// Initialisation of one sediment step.
+#include "sediment/sed_step_init.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/state_reset.h"
+#include "output/hdf_output.h"
+#include "sediment/mod_sed.h"
+#include "sediment/mod_sed_loads.h"
+#include "sediment/sed_cursor.h"
+#include "sediment/sed_formula_records.h"
+#include "sediment/exner_setup.h"
+#include "sediment/sed_section_hydraulics.h"
+#include "services/sim_time_text.h"
+#include "state/mod_data.h"
+#include "state/mod_hdf_output.h"
+#include "state/node.h"
+#include "state/topology.h"
+
+namespace wep {
+
+namespace {
+
+bool is_first_call = true;  // the first call of the run is still to come
+WEP_KEEP_INITIAL(is_first_call);
+
+constexpr float hours_per_year = 8766.0f;
+
+// The time-0 results of a quasi-unsteady run: one output time at hour 0, stamped with the
+// start date of the run.
+void write_time_zero() {
+    hdf_c_rec& hc = mod_hdf_output::hdf_c;
+    const double saved = hc.time;
+    hc.time = 0.0;
+    hdf_call_is_ob_write(hc, true);
+    const sed_con_rec& c = mod_sed::sed_con;
+    hours_date_to_timestamp(c.year_start, c.month_start, c.day_start, c.hour_start, hc.ch_stamp);
+    hdf_call_output(false);
+    hc.time = saved;
+}
+
+// The initial results of every section of every segment: its hydraulics at the
+// current flow and its values packed into the result buffers at its computational index
+// (one further when its bridge upstream is passed over).
+void first_results(job_c& job) {
+    using namespace mod_sed;
+    auto xs = std::make_unique<xs_i>();
+    auto xc = std::make_unique<xs_ctl>();
+    auto o = std::make_unique<xs_o>();
+    sed_c hyd;
+    sed_o res;
+    for (int32_t n = 1; n <= sed_con.num_sed_tran; ++n) {
+        sed_con.i_sed_tran = n;
+        const sed_tran& tran = sed_con.tran_a(n);
+        if (tran.num_sec < 1) continue;
+        sed_t_ct ct;
+        sed_tran_init(tran, ct);
+        while (!ct.is_end) {
+            sed_t_ct at = ct;
+            sed_hyd_q(sed_con, job, at, *xs, *xc, *o, sed_i_a, tran, hyd, sed_sta_a, mod_data::wsprof);
+            if (mod_hdf_output::is_use_hdf5_sed) {
+                const sed_xs& sx = sed_xs_a(ct.nxs);
+                int32_t ics = sx.ics >= mod_ibc::node2ics.lbound() && sx.ics <= mod_ibc::node2ics.ubound()
+                                  ? mod_ibc::node2ics(sx.ics)
+                                  : 0;
+                if (sx.is_br_pass_us) ics += 1;
+                if (exner_hooks::hdf_pack)
+                    exner_hooks::hdf_pack(sed_con, sed_i_a(ct.nsi), ics, hyd, res, sed_xs_a(ct.nxs),
+                                          sed_sta_a(ct.nxs), sed_t_mass);
+            }
+            sed_tran_inc_computed(tran, ct, sed_i_a);
+        }
+    }
+}
+
+}  // namespace
+
+void sed_step_init_reset() { is_first_call = true; }
+
+void sed_step_init_clear(const job_c& job) {
+    using namespace mod_sed;
+    for (int32_t k = 1; k <= 21; ++k) {
+        sed_t_mass.mass_in_a(k) = 0.0f;
+        sed_t_mass.mass_extra_a(k) = 0.0f;
+    }
+    const int32_t nj = std::min<int32_t>(job.num_junction, static_cast<int32_t>(sed_junction_a.size()));
+    for (int32_t j = 1; j <= nj; ++j) {
+        sed_junction& r = sed_junction_a(j);
+        for (int32_t k = 1; k <= 21; ++k) r.mass_a(k) = 0.0f;
+        r.is_solved = false;
+    }
+    const int32_t ns = std::min<int32_t>(job.num_store, static_cast<int32_t>(sed_store_a.size()));
+    for (int32_t s = 1; s <= ns; ++s)
+        for (int32_t k = 1; k <= 21; ++k) sed_store_a(s).mass_a(k) = 0.0f;
+}
+
+float sed_sea_level_rise(float time_beg, float a, float b, float c) {
+    const float t = std::max(time_beg, 0.0f) / hours_per_year;
+    return a * t + b * t * t + c;
+}
+
+void sed_flow_change_flags() {
+    for (long r = mod_data::reach.lbound(); r <= mod_data::reach.ubound(); ++r) {
+        const int32_t first = mod_data::reach(r).node_first, last = mod_data::reach(r).node_last;
+        bool is_started = false;
+        float qp = 0.0f;
+        for (int32_t n = first; n <= last; ++n) {
+            if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != 1) continue;
+            const int32_t nxs = mod_data::node_a(n).nxs;
+            node nd;
+            md_node(n, nd);
+            const float q = nd.q;
+            if (!is_started) {
+                qp = q;
+                is_started = true;
+            }
+            if (nxs >= 1 && nxs <= mod_sed::sed_xs_a.ubound())
+                mod_sed::sed_xs_a(nxs).is_flow_change = std::fabs(q - qp) > 0.05f * std::fabs(qp);
+            qp = q;
+        }
+    }
+}
+
+void sed_transport_init(job_c& job) {
+    using namespace mod_sed;
+    // 1. Accumulators of the step.
+    sed_step_init_clear(job);
+
+    // 2. Sea-level rise.
+    if (is_sea_level_rise)
+        sea_level_rise_delta = sed_sea_level_rise(sed_con.time_beg, sea_level_rise_coef_a, sea_level_rise_coef_b,
+                                                  sea_level_rise_coef_c);
+
+    // 3. The binary result buffer starts empty.
+    sed_qw_real_n = 0;
+
+    // 4. First call of the run: the initial results of every section.
+    if (is_first_call) {
+        is_first_call = false;
+        // The binary result file belongs to the unsteady sediment mode; its header and
+        // records are not written here (nothing opens that file in this run type).
+        first_results(job);
+        if (mod_hdf_output::is_use_hdf5_sed && !is_unsteady_sed) write_time_zero();
+    }
+
+    // 5. Subsidence.
+    if (is_subsidence)
+        for (long k = sed_subsidence_adj_a.lbound(); k <= sed_subsidence_adj_a.ubound(); ++k)
+            if (k <= sed_subsidence_rate_a.ubound()) sed_subsidence_adj_a(k) += sed_subsidence_rate_a(k) * sed_con.dt;
+
+    // 6. Dredging of the step. The activation of the events (dated, one-shot, windowed,
+    // triggered) comes with the dredging cut of the bed change; until then no entry is
+    // dredged in any step.
+    is_dredge_this_timestep = false;
+
+    // 7. Flow changes along each reach.
+    sed_flow_change_flags();
+}
+
+}  // namespace wep

@@ -1,0 +1,34 @@
+// Initialisation of one sediment step, after the step's hydraulics are known and before
+// the step itself.
+//
+//   sed_transport_init      the whole initialisation, in order: accumulators cleared,
+//                           sea-level rise, the first call's initial results, subsidence,
+//                           the dredging of the step, the flow-change flags
+//   sed_step_init_clear     the load accumulators of the step (mass in and diverted mass,
+//                           every junction's and storage area's mass)
+//   sed_sea_level_rise      a t + b t^2 + c with t the step start in years (0 in warm-up)
+//   sed_flow_change_flags   per reach, the sections whose flow differs by more than 5 %
+//                           from the cross section above
+//   sed_step_init_reset     forgets the first call (a new run)
+//
+// Module data read: mod_sed::sed_con (clock, segments), the sea-level and subsidence
+// settings, mod_data::reach, node_a (flows of the current profile through md_node),
+// mod_hdf_output (sediment output switch, output clock, blocks). Written: mod_sed::sed_t_mass,
+// sed_junction_a, sed_store_a, sea_level_rise_delta, sed_subsidence_adj_a, sed_qw_real_n,
+// is_dredge_this_timestep, sed_xs_a(..).is_flow_change, the sediment result buffers (first
+// call). Units: ft, ft/h, cfs, hours; 8766 hours a year.
+#pragma once
+
+#include <cstdint>
+
+namespace wep {
+
+struct job_c;
+
+void sed_transport_init(job_c& job);
+void sed_step_init_clear(const job_c& job);
+float sed_sea_level_rise(float time_beg, float a, float b, float c);
+void sed_flow_change_flags();
+void sed_step_init_reset();
+
+}  // namespace wep

@@ -1,0 +1,178 @@
+// The sweep of one transport segment in one sediment step.
+#include "sediment/sed_sweep.h"
+
+#include <memory>
+
+#include "core/state_reset.h"
+#include "sediment/bed_adjust.h"
+#include "sediment/exner_copeland.h"
+#include "sediment/exner_layers.h"
+#include "sediment/exner_thomas.h"
+#include "sediment/sed_cv_geometry.h"
+#include "sediment/grain_shear.h"
+#include "sediment/mod_sed_loads.h"
+#include "sediment/sed_diversion.h"
+#include "sediment/sed_store_output.h"
+#include "state/mod_hdf_sed.h"
+#include "sediment/sed_section_hydraulics.h"
+#include "model_services/se_points.h"
+#include "state/mod_data.h"
+#include "state/mod_hdf_output.h"
+#include "state/node.h"
+#include "state/topology.h"
+
+namespace wep {
+
+namespace {
+
+sed_sweep_cursors sweep_cursors;
+WEP_KEEP_INITIAL(sweep_cursors);
+
+// Working records of the sweep, kept between calls.
+sed_o sweep_res;
+sed_grade sweep_grade;
+sed_qw_xs sweep_qw_xs;
+WEP_KEEP_INITIAL(sweep_res, sweep_grade, sweep_qw_xs);
+
+// Computational index of the node recorded for a section (0 when it has none).
+int32_t ics_of(const sed_xs& sx) {
+    const int32_t n = sx.ics;
+    if (n < mod_ibc::node2ics.lbound() || n > mod_ibc::node2ics.ubound()) return 0;
+    return mod_ibc::node2ics(n);
+}
+
+// Cross-section number of a node (0 when it has none).
+int32_t i_xs_of(int32_t node) {
+    if (node < 1 || node > mod_data::node_a.ubound()) return 0;
+    return mod_data::node_a(node).nxs;
+}
+
+// Step 6: the ground at the movable-bed limits on the updated line, into the results.
+void movable_limits_out(const sed_xs& sx) {
+    const int32_t ics = ics_of(sx);
+    if (ics < 1 || sx.nxs < 1 || sx.nxs > mod_data::se_data_a.ubound()) return;
+    namespace ho = mod_hdf_output;
+    if (ics > ho::hdf_sed_move_toe_sta_l_a.ubound()) return;
+    const se_data_line& line = mod_data::se_data_a(sx.nxs).line_a(1);
+    if (line.num < 1) return;
+    const float el_l = seintr(&line.sta_a(1), &line.el_a(1), line.num, sx.sta_move_l).y;
+    const float el_r = seintr_r(&line.sta_a(1), &line.el_a(1), line.num, sx.sta_move_r).y;
+    ho::hdf_sed_move_toe_sta_l_a(ics) = sx.sta_move_l * mod_data::si_feet;
+    ho::hdf_sed_move_toe_sta_r_a(ics) = sx.sta_move_r * mod_data::si_feet;
+    ho::hdf_sed_move_toe_elv_l_a(ics) = el_l * mod_data::si_feet;
+    ho::hdf_sed_move_toe_elv_r_a(ics) = el_r * mod_data::si_feet;
+}
+
+}  // namespace
+
+sed_sweep_cursors& sed_sweep_state() { return sweep_cursors; }
+
+sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran) {
+    return [&job, &tran](const sed_t_ct& ct, sed_c& rec) {
+        using namespace mod_sed;
+        auto xs = std::make_unique<xs_i>();
+        auto xc = std::make_unique<xs_ctl>();
+        auto o = std::make_unique<xs_o>();
+        sed_t_ct at = ct;
+        sed_hyd_q(sed_con, job, at, *xs, *xc, *o, sed_i_a, tran, rec, sed_sta_a, mod_data::wsprof);
+        sed_xsec_width(sed_i_a(ct.nsi), rec, sed_sta_a(ct.nxs), sed_xs_a(ct.nxs));
+    };
+}
+
+void sed_xsec(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed_c_adj, sed_o& res, sed_xs& sx,
+              sed_sta& st, sed_t_mass_rec& mass, flag_set& f) {
+    (void)ct;
+    (void)f;
+    // 1-3. Start of the increment, bed shear, equilibrium depth.
+    sed_xs_beg(con, set, sweep_grade, sed_c_adj, res, sx, mod_sed::class_size_a, st, mass);
+    sed_bed_shear_stress(con, set, sed_c_adj);
+    sed_depth_equil(con, set, sed_c_adj, sx, mod_sed::class_size_a, sx.frac_a);
+    // 4. Bank failure comes with the bank model; the run refuses bank data until then
+    // (sed_run_check), so sed_con.is_bank computes nothing here.
+    if (con.is_bank) {
+        // (no bank model yet)
+    }
+    // 5. The bed update of the run's sorting method. The active-layer update is not built;
+    // the run refuses that method at its start.
+    if (con.is_active_layer) {
+        // (no active-layer update yet)
+    } else if (con.is_thomas) {
+        const sed_layer_measure cover = sed_depth_uw_cover(con, set, sx);
+        sed_xsec_layer(con, set, sed_c_adj, sx);
+        sed_cover_check(con, set, sed_c_adj, sx, cover.thickness, cover.unit_wt);
+        sed_exner5(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, sweep_qw_xs);
+    } else {
+        // Copeland (Ex7), also the multi-layer method.
+        sed_exner7(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, sweep_qw_xs);
+    }
+}
+
+void sed_seg_end(const job_c& job, const sed_con_rec& con, const sed_tran& tran, const sed_t_mass_rec& mass) {
+    (void)con;
+    if (!tran.is_ds_junc) return;
+    const int32_t j = tran.nj_ds;
+    if (j < 1 || j > job.num_junction || j > mod_sed::sed_junction_a.ubound()) return;
+    for (int32_t k = 1; k <= 20; ++k) mod_sed::sed_junction_a(j).mass_a(k) += mass.mass_in_a(k);
+}
+
+void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tran, sed_c& sed_c_adj,
+             Array1<sed_c>& sed_c_a, int32_t num_sed_c_max, flag_set& f) {
+    using namespace mod_sed;
+    sed_sweep_cursors& cur = sweep_cursors;
+    sed_window w{tran, sed_i_a, sed_c_a, num_sed_c_max, sed_window_fill_section(job, tran)};
+    sed_tran_init(tran, cur.ct);
+    sed_tran_inc(tran, cur.ct, sed_i_a, 0);
+    sed_loop_init(con, w, cur);
+    sed_t_mass_rec& tm = sed_t_mass;
+    for (;;) {
+        const sed_t_ct ct = cur.ct;
+        sed_xs& sx = sed_xs_a(ct.nxs);
+        sed_sta& st = sed_sta_a(ct.nxs);
+        const sed_i& set = sed_i_a(ct.nsi);
+        // 1. Averaged hydraulics of the window.
+        sed_hyd(con, sx, set, &sed_c_a(1), con.num_win, con.i_win_cur, sed_c_adj);
+        // 2. Neighbours.
+        sed_us_ds_pt(con, ct, sed_i_a, tm);
+        // 3. Bed update.
+        sed_xsec(con, ct, set, sed_c_adj, sweep_res, sx, st, tm, f);
+        // 4-5. The bed change applied to the geometry.
+        sed_get_xs_i(ct, xs);
+        const int32_t nxs_br = sx.nxs_br >= 1 ? sx.nxs_br : 1;
+        sed_xsec_adj(con, ct, set, sed_c_a(con.i_win_cur), sx, st, tm, xs, o, mod_data::se_data_a(ct.nxs),
+                     mod_data::se_data_a(nxs_br));
+        // 6. Movable-bed limits for the results.
+        movable_limits_out(sx);
+        // 7. Store output of the section.
+        if (sed_qvx_out_con.is_qvx_out && sx.i_qvx_out > 0)
+            sed_qvx_out_pack(con, sx, sed_qvx_out_con, sed_qvx_out_a(sx.i_qvx_out));
+        // 8. The binary result file belongs to the unsteady sediment mode (not opened here).
+        // 9. Lateral structures.
+        for (int32_t k = 1; k <= 21; ++k) tm.mass_extra_a(k) = 0.0f;
+        const int32_t ix = i_xs_of(ct.node);
+        if (ix >= 1 && ix <= sed_nsec_lw_a.ubound(2) && sed_nsec_lw_a(1, ix) > 0) {
+            // The flows of the lateral structures in a steady profile are not handed to the
+            // sediment yet; the run refuses diversions until then (sed_run_check).
+            Array1<sed_lw_exchange> none;
+            sed_seg_lw(job, con, ct, tm, none, sed_store_a);
+        }
+        // 10. Hand-over to the next section. The exchange with the suspended-sediment
+        // solver comes with that solver; without it the outflow enters the next section.
+        for (int32_t k = 1; k <= 21; ++k) tm.mass_in_a(k) = tm.mass_out_a(k);
+        // 11. Window and cursor advance.
+        const bool is_done = sed_loop_inc(con, w, cur);
+        // 12. Extra mass waiting at the node now current.
+        const int32_t nx = i_xs_of(cur.ct.node);
+        if (nx >= 1) {
+            const bool lat = nx <= sed_nsec_lat_extra_a.ubound() && sed_nsec_lat_extra_a(nx) > 0;
+            const bool dredged = nx <= sed_dredge_extra_a.ubound() && sed_dredge_extra_a(nx).is_extra;
+            if (lat || dredged) sed_seg_mass_extra(job, con, cur.ct, tm);
+        }
+        // 13. End of the segment.
+        if (is_done) {
+            sed_seg_end(job, con, tran, tm);
+            return;
+        }
+    }
+}
+
+}  // namespace wep

@@ -1,0 +1,44 @@
+// The sweep of one transport segment in one sediment step: sections from upstream to
+// downstream, the load leaving each section entering the next.
+//
+//   sed_seg        sweeps one segment: per section the averaged hydraulics of the
+//                  window, the neighbours, the bed update, the bed change applied to the
+//                  geometry, the movable-bed limits for the results, the store output,
+//                  the lateral-structure diversion and the hand-over of the load; at the
+//                  end the segment's outflow goes to the junction below
+//   sed_xsec       bed update of one section: increment start, bed shear, equilibrium
+//                  depth, then the update of the run's sorting method
+//   sed_seg_end    adds the 20 class masses of the outflow to the downstream junction
+//   sed_window_fill_section   the sweep's window fill: the section hydraulics at the
+//                  profile water surface and node flow, then the section's bed widths
+//
+// Module data read and written: mod_sed::sed_con, sed_i_a, sed_xs_a, sed_sta_a,
+// sed_t_mass, sed_junction_a, the lateral-structure and extra-mass maps, the sediment
+// result buffers; mod_data::se_data_a and wsprof through the bed adjustment.
+// Masses in tons, lengths in ft; result values times mod_data::si_feet.
+#pragma once
+
+#include <cstdint>
+
+#include "core/array.h"
+#include "hydraulics/hyd_records.h"
+#include "sediment/mod_sed.h"
+#include "sediment/sed_cursor.h"
+#include "sediment/sed_formula_records.h"
+#include "sediment/sed_window.h"
+
+namespace wep {
+
+struct job_c;
+
+void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tran, sed_c& sed_c_adj,
+             Array1<sed_c>& sed_c_a, int32_t num_sed_c_max, flag_set& f);
+void sed_xsec(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed_c_adj, sed_o& res, sed_xs& sx,
+              sed_sta& st, sed_t_mass_rec& mass, flag_set& f);
+void sed_seg_end(const job_c& job, const sed_con_rec& con, const sed_tran& tran, const sed_t_mass_rec& mass);
+sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran);
+
+// The cursors of the sweep (kept between calls; a test may look at them).
+sed_sweep_cursors& sed_sweep_state();
+
+}  // namespace wep
