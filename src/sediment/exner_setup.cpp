@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/state_reset.h"
 #include "sediment/capacity.h"
 #include "core/state_reset.h"
 #include "sediment/cohesive.h"
