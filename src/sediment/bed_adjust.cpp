@@ -239,7 +239,7 @@ void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c&
     }
     // 12.
     adj_reload(ct, xs);
-    sed_area_at_max(sx, xs, xc, o);
+    sed_adj_areas_new(sx, xs, xc, o);
     // 13. Volume bookkeeping.
     const bool no_subsidence = !(nxs >= 1 && mod_sed::sed_subsidence_rate_a.allocated() &&
                                  nxs <= mod_sed::sed_subsidence_rate_a.ubound() &&

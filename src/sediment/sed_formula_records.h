@@ -52,15 +52,18 @@ struct sed_c {
     float t_van_rijn = 0.0f;        // transport stage of the van Rijn predictor (set only by it)
     float k_total = 0.0f;           // conveyance of the whole section (ft3/s)
     int32_t nxs = 0;                // cross-section index the record was computed for
-    // Wetted limits and wet slices of the section at the water surface (bed change).
-    float sta_wet_l = 0.0f;         // left end of the wetted top width (ft)
-    float sta_wet_r = 0.0f;         // right end of the wetted top width (ft)
-    int32_t num_slice = 0;          // slices in the table (at most 750)
-    Fixed1<float, 750> slice_sta_l_a, slice_sta_r_a;  // slice stations (ft), right stations increasing
-    Fixed1<float, 750> slice_q_a;   // flow of the slice (ft3/s)
-    Fixed1<float, 750> slice_area_a;  // flow area of the slice (ft2)
+    // Wetted slices of the flow distribution at wsel (sed_c_slices), left to right.
+    float sta_wet_l = 0.0f;         // left water edge (ft)
+    float sta_wet_r = 0.0f;         // right water edge (ft)
+    int32_t num_slice = 0;          // slices in use (at most sed_slice_max)
+    Fixed1<float, 750> slice_sta_l_a;  // left station of each slice (ft)
+    Fixed1<float, 750> slice_sta_r_a;  // right station (ft)
+    Fixed1<float, 750> slice_q_a;      // flow (ft3/s; at or above 1e38 not computed)
+    Fixed1<float, 750> slice_area_a;   // flow area (ft2)
     Fixed1<bool, 750> is_slice_ineff_a;  // the slice is an ineffective flow area
 };
+
+inline constexpr int sed_slice_max = 750;  // slices of the table of sed_c
 
 // Capacity and output record of a section: capacities by subsection, class and slot
 // (slot m = 1..7 the result of function m: 1 Ackers-White, 2 Engelund-Hansen,
