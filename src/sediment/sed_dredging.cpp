@@ -279,6 +279,12 @@ float sed_xsec_adj_dredge_mass(sed_con_rec& con, const sed_t_ct& ct, sed_xs& sx,
     if (sx.is_br_link) dredge_save(se_entry_br, saved_br);
     // 3.
     const float v_target = ev.amount_step / sx.inactive.unit_wt;
+    // A control volume without length (or an inactive layer without unit weight) gives no
+    // bounded depth for the mass: nothing is cut by mass there.
+    if (!(sx.length_us + sx.length_ds > 0.0f) || !std::isfinite(v_target) || !(v_target > 0.0f)) {
+        is_given_up = true;
+        return 0.0f;
+    }
     // 4. The volume before every trial.
     sed_adj_areas_new(sx, xs, xc, o);
     sx.area_max = sx.area_max_new;
