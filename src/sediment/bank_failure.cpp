@@ -141,8 +141,13 @@ bank_failure_result bankfailure(bank_profile& prof, bank_layers& lay, const Arra
             px.push_back(lay.adbllayerstation(k));
             pz.push_back(lay.adbllayerelevation(k));
         }
+        // Ground points of the part: points above the last corner are skipped, and so are
+        // points level with it unless they lie channelward of it (the bank-top corner of a
+        // flat floodplain belongs to the block).
         int32_t i = std::max(1, fpt);
-        while (i < n && prof.adblelevation(i) >= pz.back()) ++i;
+        while (i < n && (prof.adblelevation(i) > pz.back() ||
+                         (prof.adblelevation(i) == pz.back() && prof.adblstation(i) <= px.back())))
+            ++i;
         for (; i <= n && prof.adblelevation(i) > pz.front(); ++i) {
             px.push_back(prof.adblstation(i));
             pz.push_back(prof.adblelevation(i));

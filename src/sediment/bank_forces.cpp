@@ -87,10 +87,13 @@ void setsliceweight(int32_t n, int32_t basepoint, int32_t fppoint, const Array1<
                 p.add(ucx, ucy);
             }
             if (marked) {
+                // The ground within the slice: the first point below the last corner, or
+                // level with it channelward of the slice's landward side (the corner of a
+                // flat floodplain at the top of a steep face belongs to the part).
                 const double last_y = p.y.back();
                 int32_t k = 0;
                 for (int32_t i = 1; i <= last_ground; ++i) {
-                    if (z(i) < last_y) {
+                    if (z(i) < last_y || (z(i) == last_y && x(i) > xs(j))) {
                         k = i;
                         break;
                     }
