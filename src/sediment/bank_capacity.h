@@ -10,6 +10,15 @@
 //   nsed_yang(N, code, ..., q)               Yang: sand 1973 (code 5) or 1979 (code 6), gravel 1984
 //   nsed_wu(N, ..., q)                       Wu, Wang and Jia
 //   grain_shear(u*, n, D50)                  grain shear stress tau' = min(n'/n, 1)^1.5 tau (Pa)
+// Further formulas of the module (no step of the run calls them):
+//   nsed_laursen, nsed_laursen_madden        Laursen, plain and in Madden's form
+//   nsed_ackers, nsed_ackersr                Ackers-White 1973 and revised coefficients
+//   nsed_yellow                              Yang for sediment-laden flow
+//   nsed_vanrijn                             van Rijn bed load
+//   nsed_user_transport                      a user power law
+//   nsed_toffal, nsed_duboys, nsed_brownlie  stop the run with their messages
+//   ustar, r_lnofgamma, equals, errorf       table shear term, ln Gamma (Lanczos), equality
+//                                            within 2^-52, erf (series / continued fraction)
 //
 // Constants: water density 1000 kg/m3, unit weight 9807 N/m3, gravity 9.807 m/s2; the
 // specific gravity s of the grains is mod_nsed::spec_grav, read on every call. The
@@ -42,5 +51,28 @@ void nsed_yang(int32_t n, int32_t code, const Array1<double>& frac, const Array1
                double slope, double ustar, double nu, double manning_n, Array1<double>& q);
 void nsed_wu(int32_t n, const Array1<double>& frac, const Array1<double>& upp, const Array1<double>& low,
              const Array1<double>& d, double ustar, double manning_n, Array1<double>& q);
+
+// Further formulas: Q multiplies every class result at the end; tau_add is a per-class
+// shear stress (Pa) added to the grain stress; arguments the routines do not read are left out.
+void nsed_laursen(int32_t n, const Array1<double>& d, const Array1<double>& wfall, double h, double qf, double v,
+                  double slope, const Array1<double>& tau_add, Array1<double>& q);
+void nsed_laursen_madden(int32_t n, const Array1<double>& d, const Array1<double>& wfall, double h, double qf,
+                         double v, double slope, const Array1<double>& tau_add, Array1<double>& q);
+void nsed_ackers(const Array1<double>& d, double qf, double v, double h, double slope, double nu, Array1<double>& q,
+                 int32_t n);
+void nsed_ackersr(const Array1<double>& d, double qf, double v, double h, double slope, double nu, Array1<double>& q,
+                  int32_t n);
+void nsed_yellow(const Array1<double>& d, const Array1<double>& wfall, double h, double qf, double v, double slope,
+                 double nu, double cv, Array1<double>& q, int32_t n);
+void nsed_vanrijn(int32_t n, const Array1<double>& d, double h, double v, double nu, Array1<double>& q);
+void nsed_user_transport(Array1<double>& q, const Array1<double>& wfall, const Array1<double>& d, double x, double qf,
+                         double h, double v, double nu, double coefficient, double exponent, int32_t n);
+[[noreturn]] void nsed_toffal(int32_t n);
+[[noreturn]] void nsed_duboys(int32_t n);
+[[noreturn]] void nsed_brownlie(int32_t n);
+void ustar(double& result, double x, double y);
+double r_lnofgamma(double x);
+bool equals(double a, double b);
+double errorf(double x);
 
 }  // namespace wep::bank

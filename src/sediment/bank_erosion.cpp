@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/state_reset.h"
 #include "sediment/bank_failure.h"
 #include "sediment/bank_geometry.h"
 #include "sediment/bank_scour.h"
@@ -13,6 +14,7 @@ namespace {
 // Root work arrays kept for the run: grown to the largest layer count met, never shrunk.
 Array1<double> root_cohesion_a, root_strength_a;
 int32_t root_entries = 0;
+WEP_KEEP_INITIAL(root_cohesion_a, root_strength_a, root_entries);
 
 }  // namespace
 

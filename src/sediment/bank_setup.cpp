@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "model_services/se_points.h"
 #include "sediment/fall_velocity.h"
 #include "services/array_tables.h"
@@ -16,6 +17,7 @@ namespace {
 
 const float ft_per_m = 1.0f / 0.3048f;
 int32_t node_cleaned_max = 0;  // largest node number whose ground line was cleaned up
+WEP_KEEP_INITIAL(node_cleaned_max);
 
 [[noreturn]] void too_many_points(const sed_bank_xs& rec, const std::string& what) {
     mod_writ::error_stop({"Bank failure: the bank profile of the cross section at node " + std::to_string(rec.node) +
