@@ -258,6 +258,7 @@ TEST_F(BankSafety, RebuildBeyondThePointCapacityStops) {
     wep::test::CaptureOutput out;
     EXPECT_THROW(bankfailure(p, lay, frac, wep::test::dry_water(), vol, area, {}), RunStop);
     EXPECT_NE(out.text().find("Subroutine UpdateGeometry created too many SE points"), std::string::npos);
+    EXPECT_NE(out.text().find("FONT= RED"), std::string::npos);  // the failure ending follows
     EXPECT_EQ(p.intnumberofpoints, 750);
 }
 
