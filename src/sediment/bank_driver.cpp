@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "services/store_wrappers.h"
 #include "sediment/bank_erosion.h"
@@ -17,10 +18,9 @@ namespace wep::bank {
 namespace {
 
 // Working cross-section record of the driver (large; one for the run).
-xs_i& work_xs() {
-    static std::unique_ptr<xs_i> xs = std::make_unique<xs_i>();
-    return *xs;
-}
+std::unique_ptr<xs_i> work_xs_a = std::make_unique<xs_i>();
+WEP_KEEP_INITIAL(work_xs_a);
+xs_i& work_xs() { return *work_xs_a; }
 
 // Julian day of the increment: the sediment clock, or in an unsteady sediment run the
 // begin date of the current flow step.
