@@ -51,6 +51,17 @@ struct sed_bank_side {
     bool is_stop = false;        // the bank stops failing at date_stop
     std::string date_stop;       // 9 characters ddMMMyyyy
     int32_t jday_stop = 0;       // Julian day of date_stop
+    // State and results of the bank model (bank_work: the bank being computed).
+    Array1<double> ly_pt_a;         // layers + 1: station where each boundary meets the face (m)
+    Array1<double> ly_area_toe_a;   // per layer: area eroded at the toe (m2; ft2 after write-back)
+    Array1<double> ly_area_fail_a;  // per layer: failed area (m2; ft2 after write-back)
+    Array2<double> w_fall_a;        // layers x 20: fall velocity of each class (m/s)
+    double threshold = 0.0;         // fines fraction from which a layer erodes by excess shear
+    double el_toe = 0.0;            // toe elevation (m)
+    double vert_max = 3.4e38;       // largest vertical spacing on the face (m); undefined at first
+    double fos = 0.0;               // least factor of safety of the last failure check
+    double mass_fail = 0.0, mass_toe = 0.0;  // failed and toe-eroded mass of the increment (tons)
+    double vol_fail = 0.0, vol_toe = 0.0;    // the same as volumes (ft3)
 };
 
 // Root rows of one bank layer.
@@ -70,12 +81,29 @@ struct sed_bank_xs {
     double el_gw = 0.0;          // water-table elevation (m)
     Array1<double> sta_a, el_a;  // bank profile of the bank model
     bool is_root = false, is_root_l = false, is_root_r = false, is_gw_dynamic = false;
+    // Working state of the bank model for the bank being computed (bank frame, SI).
+    int32_t num_top = 0, num_toe = 0;  // top and toe points of the profile
+    int32_t num_pts = 0;               // points in use (to the lowest point beyond the toe)
+    double wsel = 0.0;                 // water surface of the increment (m)
+    double mann_n = 0.0;               // channel Manning n
+    double slope = 0.0;                // energy slope
+    double shear = 0.0;                // bed shear stress (Pa)
+    double vel = 0.0;                  // mean velocity (m/s)
+    double sta_water_bank = 0.0;       // where the water surface meets the bank, as toe scour left it (m)
+    Fixed1<double, 20> mass_class{};   // material of both banks in the increment by class (tons)
+    bool is_gw_step = false;           // one water-table update allowed in this increment
+    int32_t num_step = 0;              // increments since the last failure check
+    int32_t num_fines = 0;             // fine grain classes
+    int32_t num_filter = 0;            // counter of the stand-alone profile checks
 };
 
 struct sed_bank_con_rec {
     bool is_method_1 = false;
     bool is_method_other = false;
     int32_t w3 = 0, w4 = 0;      // 16 bytes in all
+    // Set and read by the bank driver (not part of the 16 bytes).
+    double time_step_sec = 0.0;             // length of the increment (s)
+    Fixed1<double, 20> mass_cum_class{};    // bank material of the run by class (output units)
 };
 
 namespace mod_sed_bank {

@@ -1,0 +1,32 @@
+// Entry and driver of the bank model, once per sediment cross section and increment.
+//
+//   sed_bank_main(...)     a section with bank data goes to sed_bank_driver
+//   sed_bank_driver(...)   the increment's hydraulics in SI, cleared results, for the left
+//                          and then the right bank: stop date, working copy and set-up,
+//                          erosion and failure step, new ground line; then the filter of the
+//                          ground line, the packing of the results and the step counter
+//   sed_bank_pack_results(...)  the bank material of the increment by class into the
+//                          section's mass balance and the run totals; cleared afterwards
+//
+// Units: sediment-core values in ft, lb/ft2, ft/s; the bank model in SI (bank_*.h);
+// masses in tons. Reads mod_sed_bank (settings, records), writes mod_nsed.
+#pragma once
+
+#include "sediment/mod_sed.h"
+#include "sediment/mod_sed_bank.h"
+#include "sediment/sed_formula_records.h"
+
+namespace wep::bank {
+
+void sed_bank_main(const sed_con_rec& con, const sed_i& set, const sed_grade& grade, const sed_c& c_adj,
+                   const sed_o& out, sed_xs& xs_sed, const Fixed1<sed_class_size, 20>& class_size, sed_sta& sta,
+                   sed_t_mass_rec& mass);
+
+void sed_bank_driver(const sed_con_rec& con, sed_bank_con_rec& bank_con, const sed_i& set, const sed_grade& grade,
+                     const sed_c& c_adj, const sed_o& out, sed_xs& xs_sed, const Fixed1<sed_class_size, 20>& class_size,
+                     sed_sta& sta, sed_bank_xs& rec, sed_t_mass_rec& mass);
+
+void sed_bank_pack_results(const sed_con_rec& con, sed_bank_con_rec& bank_con, sed_bank_xs& rec,
+                           sed_t_mass_rec& mass);
+
+}  // namespace wep::bank

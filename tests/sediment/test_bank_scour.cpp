@@ -1,0 +1,121 @@
+// Bank toe scour. Truth: the excess-shear law e = k (tau - tau_c) dt at a toe that holds
+// the largest hydraulic radius (so it carries the full bed shear), the capacity law
+// e = q rho_s g / gamma f dt with the Engelund-Hansen rate evaluated here, the areas of
+// the retreated face by the shoelace rule, and the volumes area f gamma / (g rho_s).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bank_fixture.h"
+#include "sediment/bank_capacity.h"
+#include "sediment/bank_scour.h"
+#include "sediment/fall_velocity.h"
+#include "test_util.h"
+
+namespace wep {
+namespace bank_scour_tests {
+
+using namespace bank;
+
+// Points: 1 (-10, 5), 2 top (0, 5), 3 (0, 1), 4 toe (0, 0), 5 (0.2, -0.01), 6 (3, -0.02).
+bank_profile toe_bank() {
+    bank_profile p;
+    p.adblstation = Array1<double>{-10, 0, 0, 0, 0.2, 3};
+    p.adblelevation = Array1<double>{5, 5, 1, 0, -0.01, -0.02};
+    p.intnumberofpoints = 6;
+    p.inttoppoint = 2;
+    p.inttoepoint = 4;
+    return p;
+}
+
+struct ScourCase {
+    bank_profile prof = toe_bank();
+    bank_layers lay = wep::test::uniform_layers(1, 5.0, -1.0, 0.0, 0.5, 18000.0);
+    bank_toe_soil soil;
+    bank_scour_flow flow;
+    bank_scour_out out;
+    explicit ScourCase(int cls) {
+        wep::test::bank_classes();
+        soil.adbllayerfraction.allocate(1, 20);
+        soil.adbllayerfraction(1, cls) = 1.0;
+        soil.adblcriticalshear = Array1<double>{2.0};
+        soil.adblerodibility = Array1<double>{1.0e-6};
+        soil.adblfallvelocity.allocate(1, 20);
+        soil.adbld50 = Array1<double>{1.0};
+        soil.adblsupply.allocate(20);
+        flow.dblmanningn = 0.03;
+        flow.dblbedshear = 10.0;
+        flow.dblslope = 0.001;
+        flow.dbltimestep = 3600.0;
+        flow.dblsectionvelocity = 1.0;
+        flow.dblwaterelevation = 0.5;
+        out.adblerodedvolume.allocate(20);
+        out.adblerodedarea.allocate(1);
+    }
+};
+
+TEST(BankScour, ExcessShearRetreatOfTheToe) {
+    mod_sed_bank::i_method_grain = 0;
+    ScourCase c(1);  // all fines: excess shear
+    bankscour(c.prof, c.lay, c.soil, c.flow, c.out);
+    const double e = 1.0e-6 * (10.0 - 2.0) * 3600.0;
+    EXPECT_REL(c.prof.adblstation(4), -e, 1e-12);
+    // The dry face above the undercut toe is pulled back onto it.
+    EXPECT_REL(c.prof.adblstation(3), -e, 1e-6);
+    EXPECT_REL(c.prof.adblstation(2), -e, 1e-6);
+    EXPECT_EQ(c.prof.adblstation(1), -10.0);
+    EXPECT_EQ(c.prof.adblstation(5), 0.2);
+    // Eroded area: the face column e x 5 plus the sliver below the toe.
+    const double area = 5.0 * static_cast<double>(static_cast<float>(e)) + 0.5 * e * 0.01;
+    EXPECT_REL(c.out.adblerodedarea(1), area, 1e-6);
+    EXPECT_REL(c.out.adblerodedvolume(1), c.out.adblerodedarea(1) * 18000.0 / (9.807 * 2650.0), 1e-12);
+    EXPECT_EQ(c.out.adblerodedvolume(2), 0.0);
+    EXPECT_FLOAT_EQ(c.out.sta_toe, static_cast<float>(-e));
+    EXPECT_FLOAT_EQ(c.out.el_top, 5.0f);
+    EXPECT_DOUBLE_EQ(c.flow.dblwaterbankintersectstation, 0.0);
+    EXPECT_DOUBLE_EQ(c.flow.dblwaterelevation, 0.5);
+}
+
+TEST(BankScour, ShearAtTheCriticalValueOrADryToeMovesNothing) {
+    ScourCase c(1);
+    c.soil.adblcriticalshear(1) = 10.0;  // tau exactly tau_c
+    bankscour(c.prof, c.lay, c.soil, c.flow, c.out);
+    EXPECT_EQ(c.prof.adblstation(4), 0.0);
+    EXPECT_EQ(c.out.adblerodedvolume(1), 0.0);
+    ScourCase dry(1);
+    dry.flow.dblwaterelevation = 0.0;  // a toe exactly at the water surface is dry
+    dry.flow.dblwaterbankintersectstation = -99.0;
+    bankscour(dry.prof, dry.lay, dry.soil, dry.flow, dry.out);
+    EXPECT_EQ(dry.prof.adblstation(4), 0.0);
+    EXPECT_EQ(dry.flow.dblwaterbankintersectstation, -99.0);
+}
+
+TEST(BankScour, CapacityRetreatOfASandLayer) {
+    mod_sed_bank::i_method_sed_capacity = 1;  // Engelund-Hansen
+    mod_sed_bank::i_method_erosion = 0;
+    ScourCase c(12);  // a sand class only: no fines
+    bankscour(c.prof, c.lay, c.soil, c.flow, c.out);
+    const double h = 0.5;
+    const double v = std::max(1e-10, std::min({5.0 * std::sqrt(9.807 * h), std::sqrt(0.001) / 0.03, 1.0}));
+    const double us = std::sqrt(10.0 / 1000.0);
+    double q = 0.0;
+    Array1<double> d{mod_nsed::sed_diam(12)}, qa(1);
+    nsed_enghans(1, d, v, us, qa);
+    q = qa(1);
+    ASSERT_GT(q, 0.0);
+    const double e = q * 2650.0 * 9.807 / 18000.0 * 1.0 * 3600.0;
+    EXPECT_REL(c.prof.adblstation(4), -e, 1e-12);
+    mod_sed_bank::i_method_sed_capacity = 1;
+}
+
+TEST(BankScour, RetreatScaledByTheLayerFractions) {
+    ScourCase c(1);
+    c.soil.adbllayerfraction(1, 1) = 0.9;  // fractions sum to 0.9
+    bankscour(c.prof, c.lay, c.soil, c.flow, c.out);
+    const double e = 1.0e-6 * 8.0 * 3600.0;
+    EXPECT_REL(c.prof.adblstation(4), -0.9 * e, 1e-6);
+    EXPECT_REL(c.out.adblerodedarea(1), 5.0 * e + 0.5 * e * 0.01, 1e-6);  // the full retreat
+}
+
+}  // namespace bank_scour_tests
+}  // namespace wep

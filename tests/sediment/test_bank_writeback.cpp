@@ -1,0 +1,128 @@
+// The ground line of a bank cross section after bank change, on hand-built states. Truth:
+// the hand-joined lines (left bank: profile then the line beyond its last station; right
+// bank: the line before its first station then the profile, un-mirrored), the volumes
+// length x area / 0.3048^2 and the masses unit weight x volume of each class.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "sediment/bank_writeback.h"
+#include "test_util.h"
+
+namespace wep {
+namespace bank_writeback_tests {
+
+using pts = std::vector<std::pair<double, double>>;
+
+struct WriteBack {
+    sed_con_rec con;
+    sed_xs xs_sed;
+    sed_sta sta;
+    se_line ground;
+    se_data se;
+    sed_bank_xs rec;
+    WriteBack(const pts& g, const pts& prof_ft, bool left) {
+        mod_sed_bank::msb_alloc_sed_bank_xs_layer(rec, left ? 1 : 0, left ? 0 : 1);
+        ground.num = static_cast<int32_t>(g.size());
+        se.line_a.allocate(1);
+        se_data_line& l = se.line_a(1);
+        l.sta_a.allocate(ground.num);
+        l.el_a.allocate(ground.num);
+        l.num = l.num_max = ground.num;
+        for (int i = 1; i <= ground.num; ++i) {
+            ground.sta(i) = l.sta_a(i) = static_cast<float>(g[static_cast<std::size_t>(i - 1)].first);
+            ground.el(i) = l.el_a(i) = static_cast<float>(g[static_cast<std::size_t>(i - 1)].second);
+        }
+        rec.sta_a.allocate_fill(1, 750, 3.4e38);
+        rec.el_a.allocate_fill(1, 750, 3.4e38);
+        rec.num_pts = static_cast<int32_t>(prof_ft.size());
+        for (int i = 1; i <= rec.num_pts; ++i) {
+            rec.sta_a(i) = prof_ft[static_cast<std::size_t>(i - 1)].first * 0.3048;
+            rec.el_a(i) = prof_ft[static_cast<std::size_t>(i - 1)].second * 0.3048;
+        }
+        rec.input.num_layer = 1;
+        rec.input.ly_area_toe_a = Array1<double>{2.0};
+        rec.input.ly_area_fail_a = Array1<double>{0.0};
+        rec.input.frac_a(1, 12) = 1.0;
+        rec.input.fos = 3.5;
+        xs_sed.length_us_cv = 100.0f;
+        xs_sed.length_ds_cv = 200.0f;
+        con.class_first = 1;
+        con.class_last = 20;
+        for (int j = 1; j <= 20; ++j) mod_sed::unit_weight_tons_a(j) = 0.05f;
+    }
+    pts line() const {
+        pts out;
+        const se_data_line& l = se.line_a(1);
+        for (int i = 1; i <= l.num; ++i) out.emplace_back(l.sta_a(i), l.el_a(i));
+        return out;
+    }
+};
+
+TEST(BankWriteBack, LeftBankJoinedVolumesAndMasses) {
+    WriteBack w({{0, 20}, {10, 20}, {20, 20}, {30, 12}, {40, 0}, {50, -1}, {60, -2}, {200, 20}},
+                {{0, 20}, {10, 20}, {18, 20}, {28, 12}, {38, 0}, {50, -1}, {60, -2}}, true);
+    w.rec.input.sta_toe_org = 40 * 0.3048;
+    bank::bank_change ch;
+    ch.sta_toe = 38 * 0.3048f;
+    ch.el_toe = 0.0f;
+    ch.sta_top = 18 * 0.3048f;
+    ch.el_top = 20 * 0.3048f;
+    bank::bank_ground_line_update(w.con, w.xs_sed, w.sta, w.ground, w.rec, true, w.se, ch);
+    const pts expect = {{0, 20}, {10, 20}, {18, 20}, {28, 12}, {38, 0}, {50, -1}, {60, -2}, {200, 20}};
+    const pts got = w.line();
+    ASSERT_EQ(got.size(), expect.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_REL(got[i].first, expect[i].first, 1e-6) << i;
+        EXPECT_REL(got[i].second, expect[i].second, 1e-6) << i;
+    }
+    const double area_ft2 = 2.0 / 0.3048 / 0.3048;
+    EXPECT_REL(w.rec.input.ly_area_toe_a(1), area_ft2, 1e-12);
+    EXPECT_REL(w.rec.input.vol_toe, 150.0 * area_ft2, 1e-12);
+    EXPECT_REL(w.rec.input.vol_class_a(12), 150.0 * area_ft2, 1e-6);
+    EXPECT_REL(w.rec.mass_class(12), 0.05 * 150.0 * area_ft2, 1e-6);
+    EXPECT_EQ(w.rec.mass_class(11), 0.0);
+    EXPECT_REL(w.rec.left.mass_toe, 0.05 * 150.0 * area_ft2, 1e-6);
+    EXPECT_EQ(w.rec.left.mass_fail, 0.0);
+    EXPECT_EQ(w.rec.left.fos, 3.5);
+    EXPECT_REL(w.rec.left.sta_toe, 38 * 0.3048, 1e-6);
+    EXPECT_REL(w.rec.left.sta_top, 18 * 0.3048, 1e-6);
+}
+
+TEST(BankWriteBack, RightBankUnmirroredAndTheMovableLimitFollowsTheToe) {
+    WriteBack w({{0, 20}, {140, -2}, {150, -1}, {160, 0}, {170, 12}, {180, 20}, {190, 20}, {200, 20}},
+                {{-200, 20}, {-190, 20}, {-182, 20}, {-172, 12}, {-162, 0}, {-150, -1}, {-140, -2}}, false);
+    w.rec.right.is_toe_at_mov_r = true;
+    w.rec.input.sta_toe_org = -160 * 0.3048;
+    bank::bank_change ch;
+    ch.sta_toe = -162 * 0.3048f;
+    ch.sta_top = -182 * 0.3048f;
+    ch.el_top = 20 * 0.3048f;
+    bank::bank_ground_line_update(w.con, w.xs_sed, w.sta, w.ground, w.rec, false, w.se, ch);
+    const pts expect = {{0, 20}, {140, -2}, {150, -1}, {162, 0}, {172, 12}, {182, 20}, {190, 20}, {200, 20}};
+    const pts got = w.line();
+    ASSERT_EQ(got.size(), expect.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_REL(got[i].first, expect[i].first, 1e-6) << i;
+    EXPECT_REL(w.xs_sed.sta_move_r, 162.0f, 1e-6);
+    EXPECT_REL(w.sta.rs_sed, 162.0f, 1e-6);
+    EXPECT_REL(w.rec.right.sta_toe, -162 * 0.3048, 1e-6);
+    // The bank record's profile stays in the section frame until the next set-up.
+    EXPECT_REL(w.rec.sta_a(1), 140 * 0.3048, 1e-6);
+}
+
+TEST(BankWriteBack, ToeLandwardOfTheSectionIsHeldAtItsEnd) {
+    WriteBack w({{0, 20}, {10, 20}, {20, 0}, {30, -1}}, {{0, 20}, {10, 20}, {20, 0}, {30, -1}}, true);
+    w.rec.input.sta_toe_org = 20 * 0.3048;
+    bank::bank_change ch;
+    ch.sta_toe = -5 * 0.3048f;
+    ch.sta_top = -6 * 0.3048f;
+    ch.el_top = 1.0f;
+    bank::bank_ground_line_update(w.con, w.xs_sed, w.sta, w.ground, w.rec, true, w.se, ch);
+    EXPECT_EQ(w.rec.left.sta_toe, 0.0);
+    EXPECT_EQ(w.rec.left.sta_top, 0.0);
+    EXPECT_REL(w.rec.left.el_top, 20 * 0.3048, 1e-6);  // the first point's elevation
+}
+
+}  // namespace bank_writeback_tests
+}  // namespace wep
