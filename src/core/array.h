@@ -20,8 +20,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
 
 namespace wep {
 
@@ -31,44 +36,121 @@ namespace detail {
     std::abort();
 }
 
+// Storage of arithmetic elements is taken so that an array filled with zeros (every
+// allocation, value-initialised) gets zeroed memory without writing it: a large block
+// (mapped_bytes or more) is mapped from the system, whose pages read as zeros and become
+// resident only when written, and is returned to the system when released; a smaller one
+// comes from calloc. So an array sized to the mesh of which a run uses a part (partial
+// grids, spans, outputs not asked for) costs the memory of that part. The elements hold
+// the same values either way.
+template <class T>
+inline constexpr bool zeroed_storage = std::is_arithmetic_v<T>;
+inline constexpr std::size_t mapped_bytes = std::size_t{1} << 18;
+
+// n > 0 elements, uninitialised (arithmetic types: zero when zero is set); never null.
+template <class T>
+T* buffer_new(std::size_t n, bool zero) {
+    if constexpr (zeroed_storage<T>) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        const std::size_t bytes = n * sizeof(T);
+        void* p = nullptr;
+        if (bytes >= mapped_bytes) {
+            p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) p = nullptr;
+        } else {
+            p = zero ? std::calloc(n, sizeof(T)) : std::malloc(bytes);
+        }
+        if (p == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    } else {
+        (void)zero;
+        return new T[n];
+    }
+}
+
+// Releases what buffer_new(n, ...) returned (null: nothing).
+template <class T>
+void buffer_delete(T* p, std::size_t n) noexcept {
+    if (p == nullptr) return;
+    if constexpr (zeroed_storage<T>) {
+        if (n * sizeof(T) >= mapped_bytes) munmap(p, n * sizeof(T));
+        else std::free(p);
+    } else {
+        (void)n;
+        delete[] p;
+    }
+}
+
+// v has every bit zero (so zeroed memory holds it; -0.0 does not).
+template <class T>
+bool all_bits_zero(const T& v) {
+    if constexpr (zeroed_storage<T>) {
+        unsigned char b[sizeof(T)];
+        std::memcpy(b, &v, sizeof(T));
+        for (unsigned char c : b)
+            if (c != 0) return false;
+        return true;
+    } else {
+        return false;
+    }
+}
+
 // Contiguous owned storage with deep copy; unlike std::vector it also holds
 // bool as plain bytes, so every element type gives a real reference and pointer.
 template <class T>
 class Buffer {
 public:
     Buffer() = default;
-    Buffer(const Buffer& o) : p_(o.n_ ? new T[o.n_] : nullptr), n_(o.n_) { std::copy(o.p_.get(), o.p_.get() + n_, p_.get()); }
-    Buffer(Buffer&& o) noexcept : p_(std::move(o.p_)), n_(o.n_) { o.n_ = 0; }
+    Buffer(const Buffer& o) : p_(o.n_ ? buffer_new<T>(o.n_, false) : nullptr), n_(o.n_) {
+        std::copy(o.p_, o.p_ + n_, p_);
+    }
+    Buffer(Buffer&& o) noexcept : p_(o.p_), n_(o.n_) {
+        o.p_ = nullptr;
+        o.n_ = 0;
+    }
+    ~Buffer() { buffer_delete(p_, n_); }
     Buffer& operator=(const Buffer& o) {
         if (this != &o) { Buffer t(o); *this = std::move(t); }
         return *this;
     }
     Buffer& operator=(Buffer&& o) noexcept {
-        p_ = std::move(o.p_);
-        n_ = o.n_;
-        o.n_ = 0;
+        if (this != &o) {
+            buffer_delete(p_, n_);
+            p_ = o.p_;
+            n_ = o.n_;
+            o.p_ = nullptr;
+            o.n_ = 0;
+        }
         return *this;
     }
     void assign(std::size_t n, const T& v) {
-        p_.reset(n ? new T[n] : nullptr);
+        const T val = v;  // v may be an element of the old storage, which goes first
+        const bool zero = all_bits_zero(val);
+        clear();
+        if (n == 0) return;
+        p_ = buffer_new<T>(n, zero);
         n_ = n;
-        std::fill(p_.get(), p_.get() + n_, v);
+        if (!zero) std::fill(p_, p_ + n_, val);
     }
-    void clear() { p_.reset(); n_ = 0; }
+    void clear() {
+        buffer_delete(p_, n_);
+        p_ = nullptr;
+        n_ = 0;
+    }
     void shrink_to_fit() {}
     std::size_t size() const { return n_; }
     T& operator[](std::size_t i) { return p_[i]; }
     const T& operator[](std::size_t i) const { return p_[i]; }
-    T* data() { return p_.get(); }
-    const T* data() const { return p_.get(); }
-    T* begin() { return p_.get(); }
-    T* end() { return p_.get() + n_; }
-    const T* begin() const { return p_.get(); }
-    const T* end() const { return p_.get() + n_; }
+    T* data() { return p_; }
+    const T* data() const { return p_; }
+    T* begin() { return p_; }
+    T* end() { return p_ + n_; }
+    const T* begin() const { return p_; }
+    const T* end() const { return p_ + n_; }
     bool operator==(const Buffer& o) const { return n_ == o.n_ && std::equal(begin(), end(), o.begin()); }
 
 private:
-    std::unique_ptr<T[]> p_;
+    T* p_ = nullptr;
     std::size_t n_ = 0;
 };
 }  // namespace detail

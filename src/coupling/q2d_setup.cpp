@@ -26,10 +26,12 @@ namespace {
 
 constexpr float unset = q2d_unset;
 
+// a holds n copies of v. The allocation already holds zeros (in memory that becomes
+// resident only where a value is written), so a fill with +0 is left out.
 void sized(Array1<float>& a, int32_t n, float v) {
     a.deallocate();
     a.allocate(n);
-    a.fill(v);
+    if (v != 0.0f || std::signbit(v)) a.fill(v);
 }
 
 // The cell on the other side of face f from cell c.

@@ -2,6 +2,10 @@
 // the overlap, grow-only, deep copies. Truth: hand-computed positions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
 #include "core/array.h"
 #include "core/sparse_array.h"
 
@@ -46,6 +50,47 @@ TEST(Array1, BoolElementsHaveReferences) {
     f = true;
     EXPECT_TRUE(flags(2));
     EXPECT_FALSE(flags(1));
+}
+
+// Storage of every size class (small blocks, mapped blocks of at least 256 kB) reads as
+// zeros after allocate and after reallocating anew, a non-zero or negative-zero fill holds
+// its bits, copies and moves keep the values, and storage taken over and over is handed
+// back (truth: the values written).
+TEST(Array1, ZeroedStorageOfEverySizeHoldsItsValues) {
+    for (long n : {1L, 1000L, 40000L, 300000L}) {
+        SCOPED_TRACE(n);
+        Array1<double> a(n);
+        for (long i = 1; i <= n; i += 997) EXPECT_EQ(a(i), 0.0);
+        EXPECT_EQ(a(n), 0.0);
+        a(n) = 5.0;
+        a.allocate(n);  // anew: zeros again
+        EXPECT_EQ(a(n), 0.0);
+        a.allocate_fill(1, n, -0.0);
+        EXPECT_TRUE(std::signbit(a(1)));
+        EXPECT_TRUE(std::signbit(a(n)));
+        a.fill(2.5);
+        Array1<double> b = a;  // deep copy
+        a(1) = 1.0;
+        EXPECT_EQ(b(1), 2.5);
+        EXPECT_EQ(b(n), 2.5);
+        Array1<double> c = std::move(b);
+        EXPECT_EQ(c(n), 2.5);
+        b = c;
+        EXPECT_EQ(b(n), 2.5);
+        c.reallocate(2 * n);  // keeps 1..n, zeros after
+        EXPECT_EQ(c(n), 2.5);
+        EXPECT_EQ(c(2 * n), 0.0);
+        Array1<bool> flags(n);
+        EXPECT_FALSE(flags(n));
+        Array2<int32_t> m(3, n);
+        EXPECT_EQ(m(3, n), 0);
+    }
+    // many large blocks taken and released: each goes back when released
+    for (int k = 0; k < 2000; ++k) {
+        Array1<float> big(1L << 20);
+        big(1L << 20) = static_cast<float>(k);
+        ASSERT_EQ(big(1L << 20), static_cast<float>(k));
+    }
 }
 
 TEST(Array2, ColumnMajorWithLowerBounds) {
