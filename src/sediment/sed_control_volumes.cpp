@@ -82,8 +82,8 @@ struct work {
     sed_c c;
 };
 
-// Steps 4.1 and 4.3 to 4.8 for section s of node n (loaded in xs), with its lengths.
-void section_volume(int32_t n, int32_t s, const Len4& l_us, const Len4& l_ds, const sed_i& set, sed_xs& sx,
+// Steps 4.1 and 4.3 to 4.8 for a section of node n (loaded in xs), with its lengths.
+void section_volume(int32_t n, const Len4& l_us, const Len4& l_ds, const sed_i& set, sed_xs& sx,
                     sed_sta& sta, xs_i& xs, xs_o& xo, work& w) {
     sx.is_no_scour_a.fill(false);
     // Measuring elevation of the start-up: 4 ft above the section's top.
@@ -127,7 +127,6 @@ void section_volume(int32_t n, int32_t s, const Len4& l_us, const Len4& l_ds, co
         sx.el_bed_min = z - sx.depth_bed_max - b;
     }
     if (z <= sx.el_bed_min + 0.005f) sx.is_no_scour_a.fill(true);
-    (void)s;
 }
 
 // Step 1 for one cross-section node n: its section's flags, lengths and volume.
@@ -180,7 +179,7 @@ void cross_section_node(int32_t n, const sed_i& set, Array1<sed_xs>& sed_xs_a, A
             l_ds = node_lengths(n);
         }
     }
-    section_volume(n, s, l_us, l_ds, set, sx, sed_sta_a(s), xs, xo, w);
+    section_volume(n, l_us, l_ds, set, sx, sed_sta_a(s), xs, xo, w);
 }
 
 // Step 1 for a bridge node n: its two internal sections.
@@ -192,12 +191,12 @@ void bridge_node(int32_t n, const sed_i& set, Array1<sed_xs>& sed_xs_a, Array1<s
     a.is_bridge_section = a.is_bridge_us = true;
     load_internal(n, s1, br.is_pier, br.nxs_pier, xs);
     if (a.ns_us == 0) ++count;
-    section_volume(n, s1, all4(len_up(br)), all4(len_br(br)), set, a, sed_sta_a(s1), xs, xo, w);
+    section_volume(n, all4(len_up(br)), all4(len_br(br)), set, a, sed_sta_a(s1), xs, xo, w);
     if (!has_section(s2)) return;
     sed_xs& b = sed_xs_a(s2);
     b.is_bridge_section = b.is_bridge_ds = true;
     load_internal(n, s2, br.is_pier, br.nxs_pier2, xs);
-    section_volume(n, s2, all4(len_br(br)), all4(len_dn(br)), set, b, sed_sta_a(s2), xs, xo, w);
+    section_volume(n, all4(len_br(br)), all4(len_dn(br)), set, b, sed_sta_a(s2), xs, xo, w);
 }
 
 // The ends of a finished segment from the reaches its first and last node end.

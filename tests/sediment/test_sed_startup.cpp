@@ -6,6 +6,7 @@
 // load registration, and the stops (section between two structures, a fifth lateral load).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,6 +294,55 @@ TEST_F(SedStartup, InitialClassMasses) {
         EXPECT_REL(x.mass_non_mov, 0.25 * A * 3 * gam[2], 1e-4);
     }
     EXPECT_REL(sed_i_a(1).viscosity, sedlibviscosityfromtemperature(60.0f), 1e-7);
+}
+
+// A restart's layers hold masses: they become fractions of their total, the base layer
+// takes its restart thickness and the cover branch is taken (nothing stays unmoved).
+TEST_F(SedStartup, RestartMassesBecomeMassesOverTheControlVolume) {
+    build();
+    sed_xs& x6 = sed_xs_a(6);
+    x6.is_ly_restart = true;
+    const float mi[3] = {2.0f, 3.0f, 5.0f}, mc[3] = {1.0f, 1.0f, 0.0f};
+    for (int k = 0; k < 3; ++k) {
+        x6.inactive.mass_a(k + 6) = mi[k];
+        x6.cover.mass_a(k + 6) = mc[k];
+    }
+    x6.inactive.thickness = 2.0f;
+    x6.cover.thickness = 0.3f;
+    run();
+    const float fi[3] = {0.2f, 0.3f, 0.5f}, fc[3] = {0.5f, 0.5f, 0.0f};
+    const double A = 60.0 * 800 / 2;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_REL(x6.inactive.mass_a(k + 6), fi[k] * A * 2 * unit_wt(fi), 1e-5) << k;
+        EXPECT_REL(x6.cover.mass_a(k + 6), fc[k] * A * 0.3 * unit_wt(fc), 1e-5) << k;
+    }
+    EXPECT_EQ(x6.mass_non_mov, 0.0f);
+}
+
+// User bed layers: their thickness lowers the bottom, they take their own masses from their
+// fractions and thickness, and the base layer keeps the rest of the movable depth; layers
+// thicker than the movable depth leave the base layer without mass.
+TEST_F(SedStartup, UserBedLayersTakeTheirShareOfTheDepth) {
+    for (float t : {1.5f, 6.0f}) {
+        SCOPED_TRACE(t);
+        build();
+        sed_xs& x7 = sed_xs_a(7);
+        x7.is_bed_ly = true;
+        ms_init_sed_xs_bed_ly(7, 1);
+        x7.num_bed_ly = 1;
+        sed_bed& b = x7.bed_ly_a(1);
+        b.thickness = t;
+        b.mass_a(6) = 0.5f;
+        b.mass_a(8) = 0.5f;
+        run();
+        const float fb[3] = {0.5f, 0.0f, 0.5f}, fi[3] = {0.5f, 0.5f, 0.0f};
+        const double A = 60.0 * 1400 / 2;
+        EXPECT_ABS(x7.el_bed_min, 103.0f - 4.0f - t, 1e-4);
+        EXPECT_REL(b.mass_total, A * t * unit_wt(fb), 1e-5);
+        EXPECT_REL(b.mass_a(8), 0.5 * A * t * unit_wt(fb), 1e-5);
+        const double di = std::max(4.0 - t, 0.0);
+        EXPECT_ABS(x7.inactive.mass_a(6), fi[0] * A * di * unit_wt(fi), 1e-3);
+    }
 }
 
 // Active-layer sorting: after start-up the cover is empty and the surface holds its masses.
