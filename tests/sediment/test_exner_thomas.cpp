@@ -421,5 +421,22 @@ TEST_F(Thomas, SingleLayerUpdate) {
     }
 }
 
+// Shielding: a class-8 cover spread over the whole bed (plan area two diameters thick
+// above the bed area) leaves the finer classes no exposure, so once their own (empty)
+// cover is used up nothing of them is taken from the surface layer; class 8 erodes.
+TEST_F(Thomas, CoarserCoverShieldsTheFinerClasses) {
+    set.is_eh = true;
+    xs.cover.mass_a(8) = 1.0e4f;  // 1e4 x d_2si(8) / 1000 = 86000 bed areas, never eroded away
+    xs.cover.mass_total = 1.0e4f;
+    run();
+    expect_balance();
+    EXPECT_EQ(mass.mass_out_a(6), 0.0f);
+    EXPECT_EQ(mass.mass_out_a(7), 0.0f);
+    EXPECT_GT(mass.mass_out_a(8), 0.0f);
+    EXPECT_EQ(xs.armor_reduction_a(7), 0.0f);
+    EXPECT_EQ(xs.armor_reduction_a(8), 1.0f);
+    EXPECT_EQ(xs.armor_reduction, 0.0f);
+}
+
 }  // namespace
 }  // namespace wep
