@@ -167,7 +167,8 @@ void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c&
         const float s = mod_sed::sed_subsidence_adj_a(nxs);
         if (s > 0.02f && se_entry.line_a.allocated() && se_entry.line_a.ubound() >= 1) {
             se_data_line& l1 = se_entry.line_a(1);
-            for (int i = 1; i <= l1.num; ++i) l1.el_a(i) -= s;
+            const int32_t n = std::min<int32_t>(l1.num, l1.el_a.allocated() ? l1.el_a.ubound() : 0);
+            for (int i = 1; i <= n; ++i) l1.el_a(i) -= s;
             sx.el_bed_min -= s;
             mod_sed::sed_subsidence_adj_a(nxs) = 0.0f;
             md_xs_i(node, xs);
@@ -256,7 +257,7 @@ void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c&
     }
     // 12.
     adj_reload(ct, xs);
-    sed_area_at_max(sx, xs, xc, o);
+    sed_adj_areas_new(sx, xs, xc, o);
     // 13. Volume bookkeeping.
     const bool no_subsidence = !(nxs >= 1 && mod_sed::sed_subsidence_rate_a.allocated() &&
                                  nxs <= mod_sed::sed_subsidence_rate_a.ubound() &&

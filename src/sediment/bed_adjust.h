@@ -23,6 +23,8 @@
 //
 // Names of the design -> model fields (see the name map of mod_sed.h): width_active ->
 // width_act_conv, width_dep -> width_act_out, vol_old -> vol_cv, vol_new -> vol_cv_new,
+// area_old, area_old_a -> area_max, area_max_a, area_new, area_new_a -> area_max_new,
+// area_max_new_a (sed_adj_areas_new of bed_adjust_methods.h writes the new ones),
 // el_bottom -> el_bed_min, invert -> bottom, invert_init -> bottom_init, eff_invert ->
 // eff_bottom, eff_invert_init -> eff_bottom_init, is_at_bottom -> is_no_erosion,
 // is_xs_specific -> is_clli, is_widening -> is_clli_widen; sed_con: dz_min -> el_adj_tol,

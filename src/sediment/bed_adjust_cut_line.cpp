@@ -8,6 +8,7 @@
 #include "core/markers.h"
 #include "model_services/se_clip.h"
 #include "sediment/bed_adjust.h"
+#include "sediment/bed_adjust_methods.h"
 #include "sediment/movable_bed.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
@@ -196,7 +197,7 @@ float sed_clli_adj_vol_delta(float z, float w, const sed_t_ct& ct, const sed_sta
     xs_ctl xc;
     u_xs_c(xc);
     clli_reload(ct, xs);
-    sed_area_at_max(sx, xs, xc, o);
+    sed_adj_areas_new(sx, xs, xc, o);
     // 3.
     auto t = std::make_unique<se_line>();
     sed_clli_cut_line(st, sx, xs, z, w, *t);
@@ -234,7 +235,7 @@ float sed_clli_adj_vol_delta(float z, float w, const sed_t_ct& ct, const sed_sta
     l1.num = scratch.num;
     // 8.
     clli_reload(ct, xs);
-    sed_area_at_max(sx, xs, xc, o);
+    sed_adj_areas_new(sx, xs, xc, o);
     // 9.
     if (!bed_adjust_hooks::xsec_volume)
         mod_writ::error_stop({"Bed adjustment: the control-volume volume routine is not connected", ""});

@@ -55,12 +55,10 @@ void adj_xsec_volume(const sed_t_mass_rec& tm, sed_xs& sx, bool is_new) {
     bed_adjust_hooks::xsec_volume(tm.nxs, tm.nxs_us, tm.nxs_ds, sx, is_new);
 }
 
-// The section's areas at the top of its movable bed become its previous areas (the
-// areas that sed_area_at_max writes are area_max and area_max_a; the previous ones
-// are area_max_new and area_max_new_a).
+// The new areas become the section's previous areas.
 void adj_areas_new_to_old(sed_xs& sx) {
-    sx.area_max_new = sx.area_max;
-    sx.area_max_new_a = sx.area_max_a;
+    sx.area_max = sx.area_max_new;
+    sx.area_max_a = sx.area_max_new_a;
 }
 
 // The control-volume measures of a section that the refill trials change and restore.
@@ -299,7 +297,7 @@ void sed_se_adj_template(const sed_t_ct& /*ct*/, float /*wsel*/, const sed_c& /*
     xs_ctl xc;
     u_xs_c(xc);
     // 3. Reference volume.
-    sed_area_at_max(sx, xs, xc, o);
+    sed_adj_areas_new(sx, xs, xc, o);
     adj_areas_new_to_old(sx);
     adj_xsec_volume(tm, sx, false);
     const float vol_ref = sx.vol_cv;
@@ -402,7 +400,7 @@ void sed_se_adj_template2(sed_xs& sx, const sed_t_mass_rec& tm, xs_i& xs, xs_ctl
     // 4. Never above the pre-dredge outline.
     linehigh(se, outline, false, xs.se);
     // 5.
-    sed_area_at_max(sx, xs, xc, o);
+    sed_adj_areas_new(sx, xs, xc, o);
     adj_areas_new_to_old(sx);
     adj_xsec_volume(tm, sx, true);
 }
@@ -440,6 +438,16 @@ void sed_se_adj_special(const sed_con_rec& con, const sed_t_ct& ct, const sed_i&
     xs_block(xs, 2) = line;
     xs_block(xs, 3) = xs_block(*xsb, 3);
     se_elmin(xs, -1.0e38f, 1.0e38f, xs.elmin);
+}
+
+void sed_adj_areas_new(sed_xs& sx, xs_i& xs, xs_ctl& xc, xs_o& o) {
+    const float old_total = sx.area_max;
+    const Fixed1<float, 4> old_a = sx.area_max_a;
+    sed_area_at_max(sx, xs, xc, o);
+    sx.area_max_new = sx.area_max;
+    sx.area_max_new_a = sx.area_max_a;
+    sx.area_max = old_total;
+    sx.area_max_a = old_a;
 }
 
 void sed_se_store_line(int32_t nxs, se_data& entry, const se_line& se) {

@@ -66,6 +66,11 @@ void sed_se_adj_template2(sed_xs& sx, const sed_t_mass_rec& tm, xs_i& xs, xs_ctl
 void sed_se_adj_special(const sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, const sed_sta& st,
                         float el_floor, float vert, xs_i& xs, xs_o& o, se_data& entry);
 
+// The section's areas at the top of its movable bed for the current geometry
+// (sed_area_at_max) as its new areas area_max_new, area_max_new_a; the previous areas
+// area_max, area_max_a keep the values they had.
+void sed_adj_areas_new(sed_xs& sx, xs_i& xs, xs_ctl& xc, xs_o& o);
+
 // Stores `se` as line 1 of a station-elevation entry of cross section nxs, enlarging the
 // line's arrays first when it holds fewer points.
 void sed_se_store_line(int32_t nxs, se_data& entry, const se_line& se);

@@ -160,7 +160,7 @@ float sed_xsec_adj_dredge_get(sed_con_rec& con, const sed_t_ct& ct, sed_xs& sx, 
     // 2.
     sed_xsec_adj_dredge_el(con, ct, sx, xs, se_entry, se_entry_br, ev.sta_l, ev.sta_r, z);
     // 3.
-    sed_area_at_max(sx, xs, xc, o);
+    sed_adj_areas_new(sx, xs, xc, o);
     dredge_volume(tm, sx, true);
     const float removed = sx.vol_cv_new - vol_before;
     // 4.
@@ -260,7 +260,7 @@ float sed_xsec_adj_dredge_mass_xs(sed_con_rec& con, const sed_t_ct& ct, sed_xs& 
     con.dz_bed_max = std::max(con.dz_bed_max, std::fabs(sx.bottom - sx.invert_old));
     sx.el_bed_min = std::min(sx.el_bed_min, sx.bottom);
     // 6.
-    sed_area_at_max(sx, xs, xc, o);
+    sed_adj_areas_new(sx, xs, xc, o);
     dredge_volume(tm, sx, true);
     return sx.vol_cv_new - sx.vol_cv;
 }
@@ -279,10 +279,16 @@ float sed_xsec_adj_dredge_mass(sed_con_rec& con, const sed_t_ct& ct, sed_xs& sx,
     if (sx.is_br_link) dredge_save(se_entry_br, saved_br);
     // 3.
     const float v_target = ev.amount_step / sx.inactive.unit_wt;
+    // A control volume without length (or an inactive layer without unit weight) gives no
+    // bounded depth for the mass: nothing is cut by mass there.
+    if (!(sx.length_us + sx.length_ds > 0.0f) || !std::isfinite(v_target) || !(v_target > 0.0f)) {
+        is_given_up = true;
+        return 0.0f;
+    }
     // 4. The volume before every trial.
-    sed_area_at_max(sx, xs, xc, o);
-    sx.area_max_new = sx.area_max;
-    sx.area_max_new_a = sx.area_max_a;
+    sed_adj_areas_new(sx, xs, xc, o);
+    sx.area_max = sx.area_max_new;
+    sx.area_max_a = sx.area_max_new_a;
     dredge_volume(tm, sx, false);
     const float vol_before = sx.vol_cv;
     // 5.
@@ -420,7 +426,7 @@ void sed_xsec_adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& /*se
         dredge_volume(tm, sx, true);
         const float before = sx.vol_cv_new;
         sed_xsec_adj_dredge_el(con, ct, sx, xs, se_entry, se_entry_br, ev.sta_l, ev.sta_r, ev.el_target);
-        sed_area_at_max(sx, xs, xc, o);
+        sed_adj_areas_new(sx, xs, xc, o);
         dredge_volume(tm, sx, true);
         sed_xsec_adj_dredge_masses(con, sx, std::max(sx.vol_cv_new - before, 0.0f));
     }

@@ -5,7 +5,7 @@
 // The volume hook is the closed form of a control volume without neighbours: the
 // subsection areas at the top of the movable bed (undefined counts 0) times half the
 // sum of the two reach lengths, so that a change dA of the section's area changes the
-// volume by dA (L_us + L_ds) / 2. New areas are area_max_a, previous ones area_max_new_a.
+// volume by dA (L_us + L_ds) / 2. New areas are area_max_new_a, previous ones area_max_a.
 #pragma once
 
 #include <initializer_list>
@@ -137,7 +137,7 @@ struct OneSection {
         entry = &mod_data::se_data_a(1);
         bed_adjust_hooks::get_xs_i = [this](const sed_t_ct&, xs_i& x) { load(x); };
         bed_adjust_hooks::xsec_volume = [](int32_t, int32_t, int32_t, sed_xs& s, bool is_new) {
-            const Fixed1<float, 4>& a = is_new ? s.area_max_a : s.area_max_new_a;
+            const Fixed1<float, 4>& a = is_new ? s.area_max_new_a : s.area_max_a;
             double sum = 0.0;
             for (int r = 2; r <= 4; ++r)
                 if (is_defined(a(r))) sum += a(r);

@@ -12,6 +12,7 @@
 #include "bed_adjust_fixture.h"
 #include "core/run_stop.h"
 #include "host_lines.h"
+#include "hydraulics/hydpar.h"
 #include "sediment/movable_bed.h"
 #include "test_util.h"
 
@@ -261,6 +262,25 @@ TEST(BedAdjust, StopsOnUndefinedMassAndUnrealisticChange) {
         EXPECT_EQ(got.find(test::lines(k.lines)), 0u) << got;
         EXPECT_NE(got.find(failure_ending), std::string::npos) << got;
     }
+}
+
+// A bank section takes its wet slices from the hydraulics of its changed geometry before the
+// points move (the stale slices 10..20 would leave the bed where it was), and its pending
+// mass is not corrected by volume.
+TEST(BedAdjust, BankSectionRefreshesItsWetSlices) {
+    OneSection s = rectangle();
+    mod_sed::sed_con.is_volume_corr = true;
+    s.sx().is_bank = true;
+    s.sx().width_act_conv = 50.0f;  // a volume correction would carry -50 tons
+    xs_ctl xc;
+    u_xs_c(xc);
+    hydpar(3.0f, 100.0f, *s.xs, xc, *s.o);
+    test::set_slices(s.c, 3.0f, {{10, 20, false}});
+    s.adjust(50.0f);
+    EXPECT_EQ(s.c.sta_wet_l, 0.0f);
+    EXPECT_EQ(s.c.sta_wet_r, 100.0f);
+    EXPECT_ABS(s.stored().el_a(3), 0.04, 1e-6);
+    EXPECT_EQ(s.sx().mass_adj_ch_a(1), 0.0f);
 }
 
 // Subsidence of 0.02 ft or less stays pending; the mass adjustment goes on as usual.

@@ -141,6 +141,29 @@ TEST_F(SeAdj, VerticalWalls) {
     }
 }
 
+// Erosion of walls beside ineffective areas: a wall on the edge between an ineffective and an
+// effective slice moves at both ends (the point inside the ineffective slice does not); a
+// wall inside an ineffective slice is not eroded. With movable limits the two points of a
+// wall move like any other points.
+TEST_F(SeAdj, WallsBesideIneffectiveAreasAndMovableLimits) {
+    st.ls_sed = 0;
+    st.rs_sed = 40;
+    const se_line line = make_line({{0, 5}, {10, 2}, {20, 2}, {20, 0}, {30, 0}, {40, 5}});
+    se_line se = line;
+    set_slices(c, 4, {{2, 20, true}, {20, 38, false}});
+    sed_se_adj_se(4, c, 2, 38, st, -50, -0.5f, se, stop, false);
+    expect_line(se, {5, 2, 1.5f, -0.5f, -0.5f, 5}, "wall at an ineffective edge");
+    se = line;
+    set_slices(c, 4, {{2, 38, true}});
+    sed_se_adj_se(4, c, 2, 38, st, -50, -0.5f, se, stop, false);
+    expect_line(se, {5, 2, 2, 0, 0, 5}, "wall inside an ineffective area");
+    mod_sed::is_sed_sta_movable = true;
+    se = line;
+    set_slices(c, 4, {{2, 38, false}});
+    sed_se_adj_se(4, c, 2, 38, st, -50, 0.5f, se, stop, false);
+    expect_line(se, {5, 2.5f, 2.5f, 0.5f, 0.5f, 5}, "wall points with movable limits");
+}
+
 // With the floor switch off the point method sets the bottom-stop flag when the whole
 // movable bed lies within dz_min of the floor, and clears it otherwise.
 TEST_F(SeAdj, BottomStopFlagWithTheFloorSwitchOff) {

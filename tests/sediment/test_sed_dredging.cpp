@@ -181,6 +181,24 @@ TEST(SedDredging, MassSearchFindsTheCutElevation) {
     EXPECT_EQ(t->sx().bottom, -0.5f);
 }
 
+// A control volume without length, or an inactive layer without unit weight, is not cut by
+// mass (the depth for the mass would be unbounded): the bed stays and no mass is booked.
+TEST(SedDredging, MassCutWithoutBoundedDepthCutsNothing) {
+    for (const bool no_length : {true, false}) {
+        auto s = dredged(-50.0f);
+        s->sx().inactive.unit_wt = no_length ? 0.05f : 0.0f;
+        if (no_length) s->sx().length_us = s->sx().length_ds = 0.0f;
+        entry().is_el_target = false;
+        entry().is_amount_target = true;
+        entry().is_method_5_6 = no_length;
+        entry().amount_step = 500.0f;
+        s->adjust_as_is();
+        EXPECT_EQ(s->sx().dredge, 0.0f);
+        EXPECT_EQ(s->stored().num, 5);
+        EXPECT_EQ(s->stored().el_a(3), 0.0f);
+    }
+}
+
 // Uniform-depth cut: stations between points give two points each, a station on a point one,
 // a station on a vertical step none; the ground outside never moves.
 TEST(SedDredging, UniformDepthCutPoints) {
