@@ -210,6 +210,7 @@ TEST_F(SedTrans, PlanOptionsReadBackFieldByField) {
     EXPECT_TRUE(is_sed_ly_write);
     EXPECT_FALSE(is_sed_ly_read);
     EXPECT_TRUE(mod_hdf_output::is_use_hdf5 && mod_hdf_output::is_use_hdf5_sed);
+    EXPECT_TRUE(s.is_se_output);  // the station-elevation lines go to the result file
     // start date from the first profile name
     EXPECT_EQ(s.year_start, 2001);
     EXPECT_EQ(s.month_start, 3);

@@ -188,5 +188,22 @@ TEST_F(SedStore, UnopenableStoreEndsTheRun) {
         << out.text();
 }
 
+// A series write the store refuses (here a buffer whose times are not ascending) ends the
+// run with the same lines.
+TEST_F(SedStore, RefusedSeriesWriteEndsTheRun) {
+    test::TempDir dir;
+    mod_data::fname_bin_op = fit(dir.file("plan.O05"), 511);
+    job_c job;
+    con.num_done = 2;
+    con.time_a(1) = 20;
+    con.time_a(2) = 10;
+    test::CaptureOutput out;
+    EXPECT_THROW(sed_qvx_out_write(job, s, con, 1, mod_sed::sed_qvx_out_a, false), RunStop);
+    EXPECT_NE(out.text().find("ERROR trying to write to  QVX file\nSubroutine SED_QVX_OUT_WRITE\n" +
+                              dir.file("plan.P05.sed.qvx") + "\n"),
+              std::string::npos)
+        << out.text();
+}
+
 }  // namespace
 }  // namespace wep
