@@ -198,7 +198,7 @@ json head_load(const std::string& river_name, const std::string& reach_name, con
 // below the junction, so its files do too. Truth: the loads times the step enter; they
 // leave at the outlet or stay in the bed of the eight sections; what the two reaches above
 // the junction pass on is what the reach below it receives (one class, and the total).
-TEST(SedRunPlan, OneStepThroughAJunctionConservesMass) {
+void one_step_through_a_junction(bool with_bridge) {
     using test::networks::junc;
     using test::networks::reach;
     json xs = json::array();
@@ -222,19 +222,33 @@ TEST(SedRunPlan, OneStepThroughAJunctionConservesMass) {
            {"junctions", {{{"name", "J"}}}},
            {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "1HOUR"}}},
            {"sediment", sed}};
+    if (with_bridge)
+        d["structures"] = {{{"type", "bridge"}, {"name", "Road"}, {"river", "Main"}, {"reach", "Down"},
+                            {"station", "2500"}, {"weir", {{"coefficient", 2.6}, {"crest", {{0, 118}, {30, 118}}}}},
+                            {"low_chord", {{0, 116}, {30, 116}}}, {"bridge_width", 20}}};
     test::TempDir dir;
     const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
     ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
     // The sediment sections by reach, in node order.
     std::map<std::string, std::vector<const sed_xs*>> by_reach;
+    int num_internal = 0;
     for (int k = 1; k <= mod_sed::sed_xs_a.ubound(); ++k) {
         const sed_xs& x = mod_sed::sed_xs_a(k);
         if (x.node < 1) continue;
+        if (mod_data::node_a(x.node).node_type == 3) {
+            // A bridge's internal sections are passed over: the sections beside the bridge
+            // carry its length in their control volumes.
+            ++num_internal;
+            EXPECT_EQ(x.mass_in_cum_a(21), 0.0f);
+            EXPECT_EQ(x.mass_bed_change_cum_a(9), 0.0f);
+            continue;
+        }
         by_reach[rtrim(mod_data::node_a(x.node).reach_name)].push_back(&x);
     }
     ASSERT_EQ(by_reach["Up"].size(), 3u);
     ASSERT_EQ(by_reach["T"].size(), 2u);
     ASSERT_EQ(by_reach["Down"].size(), 3u);
+    EXPECT_EQ(num_internal, with_bridge ? 2 : 0);
     for (auto& [name, v] : by_reach)
         std::sort(v.begin(), v.end(), [](const sed_xs* a, const sed_xs* b) { return a->node < b->node; });
     for (int k : {9, 21}) {
@@ -258,6 +272,12 @@ TEST(SedRunPlan, OneStepThroughAJunctionConservesMass) {
             for (std::size_t i = 1; i < v.size(); ++i) EXPECT_ABS(in(v[i]), out(v[i - 1]), 1e-4 * (1.0 + in(v[i])));
     }
 }
+
+TEST(SedRunPlan, OneStepThroughAJunctionConservesMass) { one_step_through_a_junction(false); }
+
+// The same with a bridge in the reach below the junction: its internal sections take part
+// in the chain of sections.
+TEST(SedRunPlan, OneStepThroughAJunctionAndABridgeConservesMass) { one_step_through_a_junction(true); }
 
 }  // namespace
 }  // namespace wep
