@@ -1,7 +1,9 @@
-// End to end: a one-reach quasi-unsteady sediment run with one grain class, written by the
-// plan builder and run by the engine. Under an overloaded inflow the bed aggrades, under
-// clear water it scours; over the whole run the mass entering the reach equals the mass
-// leaving it plus the change of the bed. Results are read back from the HDF5 file.
+// End to end: quasi-unsteady sediment runs with one grain class, written by the plan
+// builder and run by the engine. In one reach the bed aggrades under an overloaded inflow
+// and scours under clear water; over the whole run the mass entering the reach equals the
+// mass leaving it plus the change of the bed; results are read back from the HDF5 file and
+// the outflow from the store file. One step through a junction (and a bridge) keeps the
+// network's mass.
 #include <gtest/gtest.h>
 
 #include <hdf5.h>
@@ -14,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../qvx/store_test_read.h"
 #include "core/text.h"
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_loads.h"
@@ -162,6 +165,33 @@ TEST(SedRunPlan, OverloadedInflowAggradesAndConservesMass) {
     EXPECT_GT(low1[0] - low0[0], 0.5);  // the head of the reach aggrades
     // The invert rises at every output time at the head of the reach.
     for (int row = 1; row < 5; ++row) EXPECT_GT(inv[row * num_xs], inv[(row - 1) * num_xs]);
+}
+
+// Store output at the last section: the run books the outflow of every increment and
+// writes the store file of the run beside its other files at the end.
+TEST(SedRunPlan, StoreOutputAtTheOutletIsWritten) {
+    test::TempDir dir;
+    json d = plan(300.0);
+    d["sediment"]["output"] = {{"store_locations", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}}}}};
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    EXPECT_TRUE(mod_sed::sed_qvx_out_con.is_qvx_out);
+    std::vector<std::string> stores;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().find(".sed.qvx") != std::string::npos) stores.push_back(e.path().string());
+    ASSERT_EQ(stores.size(), 1u);
+    // The series of class 9 holds the running total of the outflow: its last value is the
+    // outlet's outflow over the run (truth: the mass account of the section).
+    const auto img = test::storeread::load(stores[0]);
+    std::string p9;
+    for (const std::string& p : test::storeread::pathnames(img))
+        if (p.find("/SED-09-") != std::string::npos) p9 = p;
+    ASSERT_FALSE(p9.empty());
+    const qvxdecode::series::IrBlock b = qvxdecode::series::ir_block(img, p9);
+    ASSERT_TRUE(b.found);
+    ASSERT_FALSE(b.points.empty());
+    EXPECT_REL(b.points.back().value, mod_sed::sed_xs_a(num_xs).mass_out_cum_a(9), 1e-4);
+    EXPECT_EQ(test::storeread::trim(b.units), "tons");
 }
 
 // Clear water: nothing enters, the bed at the head of the reach scours and the reach
