@@ -8,7 +8,6 @@
 
 #include "core/state_reset.h"
 #include "sediment/capacity.h"
-#include "core/state_reset.h"
 #include "sediment/cohesive.h"
 #include "sediment/exner_setup_detail.h"
 #include "sediment/sed_fractions.h"
@@ -22,7 +21,8 @@ std::function<void(const sed_con_rec&, const sed_i&, int32_t, const sed_c&, cons
     hdf_pack;
 std::function<bool(int32_t)> is_reach_pass_through_node;
 }  // namespace exner_hooks
-WEP_KEEP_INITIAL_HOOKS(exner_hooks::get_load, exner_hooks::hdf_pack, exner_hooks::is_reach_pass_through_node);
+// The hooks go back to empty on a state reset.
+WEP_KEEP_INITIAL(exner_hooks::get_load, exner_hooks::hdf_pack, exner_hooks::is_reach_pass_through_node);
 
 bool sed_exner_is_pass_through(const sed_con_rec& con, const sed_xs& xs) {
     if (xs.is_pass_through) return true;

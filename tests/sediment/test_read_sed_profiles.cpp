@@ -127,6 +127,23 @@ TEST_F(SedSets, StepCountSinglePrecisionRecurrence) {
     }
 }
 
+// A profile without a positive duration or increment stops the input (it would give no
+// step count and a run that never ends): the read-error lines, the line naming the
+// profile, the failure ending.
+TEST_F(SedSets, ProfileWithoutDurationOrIncrementStops) {
+    const std::vector<std::pair<const char*, const char*>> cases{{"0", "1"}, {"24", "0"}, {"-3", "1"}, {"24", "-1"}};
+    for (const auto& [dur, inc] : cases) {
+        SCOPED_TRACE(std::string(dur) + " " + inc);
+        SetUp();
+        job.num_prof = 1;
+        const std::string text = read_stops({f8(dur), f8(inc), f8("55")});
+        EXPECT_NE(text.find(test::sed_read_lines.substr(0, 40)), std::string::npos) << text;
+        EXPECT_NE(text.find("flow profile 1 has duration"), std::string::npos) << text;
+        EXPECT_NE(text.find("both must be positive"), std::string::npos) << text;
+        EXPECT_NE(text.find(test::failure_ending), std::string::npos) << text;
+    }
+}
+
 // Dredging events with and without dates, reintroduction, and every kind of region
 // (truth: the records written here, the method-code table and the dates worked by hand).
 TEST_F(SedSets, DredgingEventsReadBack) {

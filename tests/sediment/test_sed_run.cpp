@@ -6,7 +6,12 @@
 
 #include <vector>
 
+#include <fstream>
+#include <iterator>
+
 #include "core/state_reset.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
 #include "sediment/mod_sed.h"
 #include "sediment/sed_run.h"
 #include "state/node.h"
@@ -150,6 +155,38 @@ TEST(SedRunClock, ResultOutputByCountByProfileEndsAndByTime) {
         EXPECT_EQ(r.sed_forced, want);
         EXPECT_ABS(sed_con.time_qw, 15.0f, 1e-6);
     }
+}
+
+// Echo at log level 3: per increment the window line before the step, then the window
+// again and the bottom elevation of every cross-section node, an empty line after each
+// node number that is a multiple of 3. Truth: the lines written out by hand.
+TEST(SedRunClock, EchoLinesOfEachIncrement) {
+    using namespace mod_sed;
+    reset_run_state();
+    test::TempDir dir;
+    const std::string path = (dir.path() / "echo.txt").string();
+    units::open(97, path, UnitForm::text, OpenStatus::replace);
+    sed_con.log_level = 3;
+    sed_con.log_unit = 97;
+    mod_data::node_a.allocate(4);
+    const int types[4] = {1, 1, 1, 6};
+    const char* rs[4] = {"300", "200", "150", "100"};
+    for (int k = 1; k <= 4; ++k) {
+        mod_data::node_a(k) = node{};
+        mod_data::node_a(k).node_type = types[k - 1];
+        mod_data::node_a(k).nxs = types[k - 1] == 1 ? k : 0;
+        mod_data::node_a(k).rs_text = rs[k - 1];
+    }
+    sed_xs_a.allocate(4);
+    for (int k = 1; k <= 4; ++k) sed_xs_a(k).bottom = 100.0f - k;
+    run_clock({{36.0f, 36.0f}});
+    units::close(97);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string window = "Simulation Window (Days)   0.0000 TO   1.5000";
+    const std::string want = "\n" + window + "\n\n" + "\n" + window + "\n\n" + " BOTTOM\n\n" +
+                             "300           99.000\n" + "200           98.000\n" + "150           97.000\n\n";
+    EXPECT_EQ(text, want);
 }
 
 TEST(SedRunClock, EchoLineShowsDaysWithFourDecimals) {

@@ -1,7 +1,9 @@
-// End to end: a one-reach quasi-unsteady sediment run with one grain class, written by the
-// plan builder and run by the engine. Under an overloaded inflow the bed aggrades, under
-// clear water it scours; over the whole run the mass entering the reach equals the mass
-// leaving it plus the change of the bed. Results are read back from the HDF5 file.
+// End to end: quasi-unsteady sediment runs with one grain class, written by the plan
+// builder and run by the engine. In one reach the bed aggrades under an overloaded inflow
+// and scours under clear water; over the whole run the mass entering the reach equals the
+// mass leaving it plus the change of the bed; results are read back from the HDF5 file and
+// the outflow from the store file. One step through a junction (and a bridge) keeps the
+// network's mass.
 #include <gtest/gtest.h>
 
 #include <hdf5.h>
@@ -14,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../qvx/store_test_read.h"
 #include "core/text.h"
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_loads.h"
@@ -164,6 +167,33 @@ TEST(SedRunPlan, OverloadedInflowAggradesAndConservesMass) {
     for (int row = 1; row < 5; ++row) EXPECT_GT(inv[row * num_xs], inv[(row - 1) * num_xs]);
 }
 
+// Store output at the last section: the run books the outflow of every increment and
+// writes the store file of the run beside its other files at the end.
+TEST(SedRunPlan, StoreOutputAtTheOutletIsWritten) {
+    test::TempDir dir;
+    json d = plan(300.0);
+    d["sediment"]["output"] = {{"store_locations", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}}}}};
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    EXPECT_TRUE(mod_sed::sed_qvx_out_con.is_qvx_out);
+    std::vector<std::string> stores;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().find(".sed.qvx") != std::string::npos) stores.push_back(e.path().string());
+    ASSERT_EQ(stores.size(), 1u);
+    // The series of class 9 holds the running total of the outflow: its last value is the
+    // outlet's outflow over the run (truth: the mass account of the section).
+    const auto img = test::storeread::load(stores[0]);
+    std::string p9;
+    for (const std::string& p : test::storeread::pathnames(img))
+        if (p.find("/SED-09-") != std::string::npos) p9 = p;
+    ASSERT_FALSE(p9.empty());
+    const qvxdecode::series::IrBlock b = qvxdecode::series::ir_block(img, p9);
+    ASSERT_TRUE(b.found);
+    ASSERT_FALSE(b.points.empty());
+    EXPECT_REL(b.points.back().value, mod_sed::sed_xs_a(num_xs).mass_out_cum_a(9), 1e-4);
+    EXPECT_EQ(test::storeread::trim(b.units), "tons");
+}
+
 // Clear water: nothing enters, the bed at the head of the reach scours and the reach
 // exports what it loses. Truth: balance 0 = out + bed change within 0.1 % of the outflow;
 // the ground of the first section falls by its bed change over (unit weight x plan area).
@@ -198,7 +228,7 @@ json head_load(const std::string& river_name, const std::string& reach_name, con
 // below the junction, so its files do too. Truth: the loads times the step enter; they
 // leave at the outlet or stay in the bed of the eight sections; what the two reaches above
 // the junction pass on is what the reach below it receives (one class, and the total).
-TEST(SedRunPlan, OneStepThroughAJunctionConservesMass) {
+void one_step_through_a_junction(bool with_bridge) {
     using test::networks::junc;
     using test::networks::reach;
     json xs = json::array();
@@ -222,19 +252,33 @@ TEST(SedRunPlan, OneStepThroughAJunctionConservesMass) {
            {"junctions", {{{"name", "J"}}}},
            {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "1HOUR"}}},
            {"sediment", sed}};
+    if (with_bridge)
+        d["structures"] = {{{"type", "bridge"}, {"name", "Road"}, {"river", "Main"}, {"reach", "Down"},
+                            {"station", "2500"}, {"weir", {{"coefficient", 2.6}, {"crest", {{0, 118}, {30, 118}}}}},
+                            {"low_chord", {{0, 116}, {30, 116}}}, {"bridge_width", 20}}};
     test::TempDir dir;
     const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
     ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
     // The sediment sections by reach, in node order.
     std::map<std::string, std::vector<const sed_xs*>> by_reach;
+    int num_internal = 0;
     for (int k = 1; k <= mod_sed::sed_xs_a.ubound(); ++k) {
         const sed_xs& x = mod_sed::sed_xs_a(k);
         if (x.node < 1) continue;
+        if (mod_data::node_a(x.node).node_type == 3) {
+            // A bridge's internal sections are passed over: the sections beside the bridge
+            // carry its length in their control volumes.
+            ++num_internal;
+            EXPECT_EQ(x.mass_in_cum_a(21), 0.0f);
+            EXPECT_EQ(x.mass_bed_change_cum_a(9), 0.0f);
+            continue;
+        }
         by_reach[rtrim(mod_data::node_a(x.node).reach_name)].push_back(&x);
     }
     ASSERT_EQ(by_reach["Up"].size(), 3u);
     ASSERT_EQ(by_reach["T"].size(), 2u);
     ASSERT_EQ(by_reach["Down"].size(), 3u);
+    EXPECT_EQ(num_internal, with_bridge ? 2 : 0);
     for (auto& [name, v] : by_reach)
         std::sort(v.begin(), v.end(), [](const sed_xs* a, const sed_xs* b) { return a->node < b->node; });
     for (int k : {9, 21}) {
@@ -258,6 +302,12 @@ TEST(SedRunPlan, OneStepThroughAJunctionConservesMass) {
             for (std::size_t i = 1; i < v.size(); ++i) EXPECT_ABS(in(v[i]), out(v[i - 1]), 1e-4 * (1.0 + in(v[i])));
     }
 }
+
+TEST(SedRunPlan, OneStepThroughAJunctionConservesMass) { one_step_through_a_junction(false); }
+
+// The same with a bridge in the reach below the junction: its internal sections take part
+// in the chain of sections.
+TEST(SedRunPlan, OneStepThroughAJunctionAndABridgeConservesMass) { one_step_through_a_junction(true); }
 
 }  // namespace
 }  // namespace wep
