@@ -66,6 +66,27 @@ void bed_take(sed_bed& b, const LayerMass20& mass, float x, float t, int lo, int
     bed_total(b);
 }
 
+// Index of the section's record in mod_sed::sed_xs_a, where its layer array can grow; 0
+// when the record is not one of them. A section whose own index was not recorded is found
+// by its address and gets it.
+int32_t layer_section_index(sed_xs& xs) {
+    Array1<sed_xs>& all = mod_sed::sed_xs_a;
+    if (!all.allocated()) return 0;
+    if (xs.sed_pt >= all.lbound() && xs.sed_pt <= all.ubound() && &all(xs.sed_pt) == &xs) return xs.sed_pt;
+    for (long i = all.lbound(); i <= all.ubound(); ++i) {
+        if (&all(i) == &xs) {
+            xs.sed_pt = static_cast<int32_t>(i);
+            return xs.sed_pt;
+        }
+    }
+    return 0;
+}
+
+// The stacking has a layer to put material in, or can make one.
+bool layer_can_stack(sed_xs& xs) {
+    return (xs.bed_ly_a.allocated() && xs.num_bed_ly_alloc >= 1) || layer_section_index(xs) >= 1;
+}
+
 // Stacking of an excess of thickness thick (ft) and masses mass (per bed_area_ly) onto the
 // section's bed layers: the top layer up to its room, then new layers num_bed_ly + 1, ...
 // each up to its thick_max. from_adj: the caller is the adjustment after an exchange step
@@ -95,11 +116,20 @@ void stack_excess(const sed_con_rec& con, const sed_i& set, sed_xs& xs, const La
     // A section without a layer in use starts a first layer for the whole excess.
     do {
         ++j;
+        const int32_t index = layer_section_index(xs);
+        if (j > xs.num_bed_ly_alloc && index < 1) {
+            // A record outside the model's sections cannot grow its array: the last layer
+            // takes the rest.
+            --j;
+            bed_take(xs.bed_ly_a(j), mass, total > 0.0f ? left / total : 1.0f, left, lo, hi);
+            break;
+        }
         if (j > xs.num_bed_ly_alloc) {
-            const int32_t grow = std::max<int32_t>(4, static_cast<int32_t>(0.5f * static_cast<float>(xs.num_bed_ly_alloc)));
-            mod_sed::ms_realloc_sed_xs_bed_ly(xs.sed_pt, xs.num_bed_ly_alloc + grow);
+            const int32_t grow =
+                std::max<int32_t>(4, static_cast<int32_t>(0.5f * static_cast<float>(xs.num_bed_ly_alloc)));
+            mod_sed::ms_realloc_sed_xs_bed_ly(index, xs.num_bed_ly_alloc + grow);
         } else if (!from_adj) {
-            mod_sed::ms_sed_xs_bed_ly_init(xs.sed_pt, j, j - 1);
+            mod_sed::ms_sed_xs_bed_ly_init(index, j, j - 1);
         }
         sed_bed& b = xs.bed_ly_a(j);
         if (from_adj) {
@@ -263,6 +293,7 @@ void sed_active_surface_check_bed(const sed_con_rec& con, const sed_i& set, sed_
         return;
     }
     // The active layer gives its excess to the bed layers.
+    if (!layer_can_stack(xs)) return;
     const float thick = -delta;
     const float m_total = thick * xs.bed_area * unit_wt;
     const LayerMass20 f = layer_fractions(con, sur.mass_a.data());
@@ -382,7 +413,7 @@ void sed_active_surface_adj(const sed_con_rec& con, const sed_i& set, sed_grade&
 }
 
 void sed_active_surface_adj_bed(const sed_con_rec& con, const sed_i& set, sed_c&, sed_xs& xs, std::string_view) {
-    if (!(xs.bed_area > 0.0f)) return;
+    if (!(xs.bed_area > 0.0f) || !layer_can_stack(xs)) return;
     const float thick = sed_depth_uw_inactive(con, set, xs).thickness;
     const float back = sed_active_bed_area_ly(xs) / xs.bed_area;
     LayerMass20 moved;

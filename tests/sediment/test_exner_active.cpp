@@ -588,5 +588,36 @@ TEST_F(ActiveLayer, StackingOntoALayerWithoutLimit) {
     EXPECT_REL(x.bed_ly_a(1).mass_total, 25.0 + 25.0, 1e-5);
 }
 
+// A section whose own index was never recorded still grows its layer array (it is found
+// among the model's sections); a record outside them keeps the excess in its last layer.
+TEST_F(ActiveLayer, StackingFindsTheSectionsIndex) {
+    con.is_active_x_d90 = false;
+    con.is_active_d90 = true;
+    add_bed_layers(1, {0.1f}, {{1, 1, 1}}, 0.2f);
+    hyd.d90_active = 0.05f;
+    // As element 2 of the sections, with no own index.
+    const sed_xs one = X();
+    mod_sed::sed_xs_a.allocate(2);
+    mod_sed::sed_xs_a(2) = one;
+    sed_xs& x = mod_sed::sed_xs_a(2);
+    x.sed_pt = 0;
+    for (int k = 6; k <= 8; ++k) x.surface.mass_a(k) = 10.0f;  // 0.6 ft, 0.55 ft go down
+    sed_active_surface_check(con, set, grade, hyd, x);
+    EXPECT_EQ(x.sed_pt, 2);
+    EXPECT_EQ(x.num_bed_ly, 4);  // 0.1 + 0.2 + 0.2 + 0.05 ft
+    EXPECT_EQ(x.num_bed_ly_alloc, 5);
+    // A copy outside the model's sections: the second layer it cannot make is not made.
+    sed_xs copy = one;
+    copy.sed_pt = 0;
+    for (int k = 6; k <= 8; ++k) copy.surface.mass_a(k) = 10.0f;
+    sed_active_surface_check(con, set, grade, hyd, copy);
+    EXPECT_EQ(copy.num_bed_ly, 1);
+    EXPECT_EQ(copy.num_bed_ly_alloc, 1);
+    EXPECT_REL(copy.bed_ly_a(1).thickness, 0.65, 1e-5);
+    double t = 0;
+    for (int k = 6; k <= 8; ++k) t += double(copy.surface.mass_a(k)) + copy.bed_ly_a(1).mass_a(k);
+    EXPECT_REL(t, 30.0 + 3.0, 1e-5);
+}
+
 }  // namespace
 }  // namespace wep
