@@ -24,6 +24,12 @@
 // the other layers per bed_area; moving mass across multiplies it by the area ratio.
 // A donor class of the surface or inactive layer keeps at least mass_tol tons: each
 // resizing may add up to mass_tol per class and layer to the bed.
+//
+// Stacking: a bed layer without a thickness limit (thick_max 0, as entered layers and the
+// layers of a plan without a limit have) takes a whole excess; a layer at or above its
+// limit takes nothing more. In a section with bed layers the inactive layer carries an
+// excess down to them together with anything it held before, so no mass is lost.
+// A section without bed area is not resized (no layer has a thickness there).
 #pragma once
 
 #include <string_view>

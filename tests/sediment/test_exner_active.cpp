@@ -530,6 +530,22 @@ TEST_F(ActiveLayer, PassThroughEquilibriumLoadAndHoldBack) {
         EXPECT_ABS(bed_mass(X(), k), bed0[k], 1e-6 * bed0[k] + 3 * con.mass_tol * 9);
     }
 
+    // With the whole capacity partitioned by the inflow's gradation, a class absent from
+    // the inflow has no equilibrium load: each class delivers dt / 24 x its potential rate
+    // x its load fraction (0.5, 0.5, 0).
+    active_reset();
+    mod_sed::capacity_with_bed_frac = 0.0f;
+    mod_sed::capacity_with_load_frac = 1.0f;
+    X().is_bc_load = true;
+    set_inflow(5.0f, 5.0f, 0.0f);
+    run();
+    EXPECT_REL(mass.mass_out_a(6), cap.cap(2, 6, 0) * 0.5 * con.dt / 24.0, 1e-5);
+    EXPECT_REL(mass.mass_out_a(7), cap.cap(2, 7, 0) * 0.5 * con.dt / 24.0, 1e-5);
+    EXPECT_GT(cap.cap(2, 8, 0), 0.0f);
+    EXPECT_EQ(mass.mass_out_a(8), 0.0f);
+    mod_sed::capacity_with_bed_frac = 1.0f;
+    mod_sed::capacity_with_load_frac = 0.0f;
+
     active_reset();
     X().is_hold_back = true;
     X().residence_hours = 48.0f;
