@@ -635,5 +635,22 @@ TEST_F(ActiveLayer, StackingFindsTheSectionsIndex) {
     EXPECT_REL(t, 30.0 + 3.0, 1e-5);
 }
 
+// Median diameters of the bed layers for output: an emptied layer reports 0; a layer of
+// class 7 alone has the D50 of that gradation.
+TEST_F(ActiveLayer, BedLayerMedianDiameters) {
+    add_bed_layers(2, {0.2f, 0.1f}, {{0, 10, 0}, {5, 0, 0}});
+    sed_xs& x = X();
+    x.bed_ly_a(2).is_emptied = true;
+    x.bed_ly_a(1).w26 = 9.0f;
+    sed_exner_active_bed_qw(con, grade, x, mod_sed::class_size_a);
+    EXPECT_EQ(x.bed_ly_a(2).d50, 0.0f);
+    sed_grade g;
+    g.grad_a(2, 7) = 1.0f;  // the layer's gradation
+    sed_get_diam(g, mod_sed::class_size_a);
+    EXPECT_GT(x.bed_ly_a(1).d50, 0.0f);
+    EXPECT_EQ(x.bed_ly_a(1).d50, g.d50_a(2));
+    EXPECT_EQ(x.bed_ly_a(1).w26, 0.0f);
+}
+
 }  // namespace
 }  // namespace wep
