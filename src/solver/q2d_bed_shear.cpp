@@ -1,56 +1,32 @@
 // Bed shear stress on the faces of a 2D area; see q2d_bed_shear.h.
 #include "solver/q2d_bed_shear.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/run_stop.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
+#include "solver/q2d_sed_hydro.h"
 
 namespace wep {
 
 namespace sedimenthydrodynamics {
 
-namespace {
-
-// tau(k) = rho Cd speed(k) u(k) over the faces of u (and of tau, if shorter) where the
-// speed is defined; 0 elsewhere.
-template <class Speed>
-void face_shear(Array1<double>& tau, double rho, const Array1<double>& n, const Array1<double>& rad,
-                const Array1<double>& u, double g, Speed speed) {
-    const long m = std::min(u.size(), tau.size());
-    for (long k = 1; k <= m; ++k) {
-        const double r = rad(k);
-        double vf = 0.0;
-        if (r > 0.0 && speed(k, r, vf)) {
-            const double cd = n(k) * n(k) * g / std::cbrt(r);
-            tau(k) = rho * cd * vf * u(k);
-        } else {
-            tau(k) = 0.0;
-        }
-    }
-}
-
-}  // namespace
-
 void computesedhydrofacebedshearstressdw(Array1<double>& tau, double rho, const Array1<double>& d,
                                          const Array1<double>& n, const Array1<double>& rad, const Array1<double>& u,
                                          double g) {
-    face_shear(tau, rho, n, rad, u, g, [&](long k, double r, double& vf) {
-        if (!(d(k) < 0.0)) return false;
-        vf = -std::pow(r, 2.0 / 3.0) / (n(k) * d(k));
-        return true;
-    });
+    const long m = std::min(u.size(), tau.size());
+    for (long k = 1; k <= m; ++k)
+        tau(k) = computesedhydrofacebedshearstressdwone(static_cast<int32_t>(k), rho, d, n, rad, u, g);
 }
 
 void computesedhydrofacebedshearstresssv(Array1<double>& tau, double rho, const Array1<double>& m,
                                          const Array1<double>& n, const Array1<double>& rad, const Array1<double>& u,
                                          double g) {
-    face_shear(tau, rho, n, rad, u, g, [&](long k, double r, double& vf) {
-        const double cd = n(k) * n(k) * g / std::cbrt(r);
-        vf = cd > 0.0 ? m(k) / (std::sqrt(cd) * r) : 0.0;
-        return true;
-    });
+    const long nf = std::min(u.size(), tau.size());
+    for (long k = 1; k <= nf; ++k)
+        tau(k) = computesedhydrofacebedshearstresssvone(static_cast<int32_t>(k), rho, m, n, rad, u, g);
 }
 
 }  // namespace sedimenthydrodynamics
