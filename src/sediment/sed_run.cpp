@@ -130,9 +130,6 @@ void sed_run_check() {
                                   ").",
                               "The computation cannot continue."});
     };
-    if (c.is_active_layer)
-        refuse("this bed-sorting method",
-               "the plan's sediment options; the Thomas (Ex5) and Copeland (Ex7) methods are computed");
     if (c.is_bank) refuse("bank failure", "the plan's sediment bank data");
     if (is_dredge && num_of_dredge > 0) refuse("dredging", "the plan's sediment dredging events");
     if (num_sed_lw > 0) refuse("lateral-structure diversion", "the plan's sediment boundary conditions");

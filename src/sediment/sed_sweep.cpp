@@ -1,10 +1,12 @@
 // The sweep of one transport segment in one sediment step.
 #include "sediment/sed_sweep.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/state_reset.h"
 #include "sediment/bed_adjust.h"
+#include "sediment/exner_active.h"
 #include "sediment/exner_copeland.h"
 #include "sediment/exner_layers.h"
 #include "sediment/exner_thomas.h"
@@ -13,6 +15,7 @@
 #include "sediment/mod_sed_loads.h"
 #include "sediment/sed_diversion.h"
 #include "sediment/sed_store_output.h"
+#include "sediment/skyseddata.h"
 #include "state/mod_hdf_sed.h"
 #include "sediment/sed_section_hydraulics.h"
 #include "model_services/se_points.h"
@@ -92,10 +95,9 @@ void sed_xsec(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed
     if (con.is_bank) {
         // (no bank model yet)
     }
-    // 5. The bed update of the run's sorting method. The active-layer update is not built;
-    // the run refuses that method at its start.
+    // 5. The bed update of the run's sorting method.
     if (con.is_active_layer) {
-        // (no active-layer update yet)
+        sed_exner_active(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, sweep_qw_xs);
     } else if (con.is_thomas) {
         const sed_layer_measure cover = sed_depth_uw_cover(con, set, sx);
         sed_xsec_layer(con, set, sed_c_adj, sx);
@@ -113,6 +115,39 @@ void sed_seg_end(const job_c& job, const sed_con_rec& con, const sed_tran& tran,
     const int32_t j = tran.nj_ds;
     if (j < 1 || j > job.num_junction || j > mod_sed::sed_junction_a.ubound()) return;
     for (int32_t k = 1; k <= 20; ++k) mod_sed::sed_junction_a(j).mass_a(k) += mass.mass_in_a(k);
+}
+
+void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec& tm) {
+    using namespace mod_hdf_output;
+    const int32_t ics = ics_of(sx);
+    if (!skyseddata::is_adv_dif_transport) {
+        for (int32_t k = 1; k <= 21; ++k) tm.mass_in_a(k) = tm.mass_out_a(k);
+    } else if (ics < 1) {
+        for (int32_t k = 1; k <= 21; ++k) tm.mass_in_a(k) = 0.0f;  // no row of the solver: nothing passes
+    } else {
+        // The section's net supply goes to the concentration solver as a source; what the
+        // flow carries past the section is the solver's concentration times the flow.
+        const float dt = con.dt * 3600.0f;
+        const bool has_conc = ics <= hdf_sed_concentration_a.ubound(1);
+        for (int32_t k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k) {
+            const int32_t j = k - con.class_first + 1;
+            const float rho = mod_sed::unit_weight_lbs_a(k);
+            const float out = tm.mass_out_a(k);
+            const float source = sx.is_load_bc ? out / dt / rho * 2000.0f : (out - tm.mass_in_a(k)) / dt / rho * 2000.0f;
+            skyseddata::setsourcexs(ics, j, source);
+            const float carried = skyseddata::getconcxs(ics, j) * skyseddata::getflowxs(ics) * rho / 2000.0f * dt;
+            tm.mass_in_a(k) = sx.is_load_bc ? carried + tm.mass_in_a(k) : carried;
+            if (has_conc && j <= hdf_sed_concentration_a.ubound(2)) hdf_sed_concentration_a(ics, j) = skyseddata::getconcxs(ics, j);
+        }
+    }
+    // the concentration total of the section's classes
+    const int32_t n = con.class_last - con.class_first + 1;
+    if (ics >= 1 && ics <= hdf_sed_concentration_a.ubound(1) && n + 1 <= hdf_sed_concentration_a.ubound(2) && n >= 0) {
+        float sum = 0.0f;
+        for (int32_t j = 1; j <= n; ++j) sum += hdf_sed_concentration_a(ics, j);
+        hdf_sed_concentration_a(ics, n + 1) = sum;
+    }
+    for (int32_t k = 1; k <= 21; ++k) tm.mass_out_a(k) = 0.0f;
 }
 
 void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tran, sed_c& sed_c_adj,
@@ -155,9 +190,8 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
             Array1<sed_lw_exchange> none;
             sed_seg_lw(job, con, ct, tm, none, sed_store_a);
         }
-        // 10. Hand-over to the next section. The exchange with the suspended-sediment
-        // solver comes with that solver; without it the outflow enters the next section.
-        for (int32_t k = 1; k <= 21; ++k) tm.mass_in_a(k) = tm.mass_out_a(k);
+        // 10. Hand-over to the next section.
+        sed_seg_hand_over(con, sx, tm);
         // 11. Window and cursor advance.
         const bool is_done = sed_loop_inc(con, w, cur);
         // 12. Extra mass waiting at the node now current.

@@ -35,6 +35,10 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
              Array1<sed_c>& sed_c_a, int32_t num_sed_c_max, flag_set& f);
 void sed_xsec(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed_c_adj, sed_o& res, sed_xs& sx,
               sed_sta& st, sed_t_mass_rec& mass, flag_set& f);
+// Step 10 of the sweep: the load handed to the next section (the outflow, or through the
+// suspended-sediment solver the section's net supply as a source and the solver's
+// concentration times the flow as the carried mass), the concentration total, mass_out cleared.
+void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec& tm);
 void sed_seg_end(const job_c& job, const sed_con_rec& con, const sed_tran& tran, const sed_t_mass_rec& mass);
 sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran);
 

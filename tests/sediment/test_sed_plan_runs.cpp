@@ -188,7 +188,8 @@ json two_reach_plan() {
     json loads = json::array({json{{"kind", "J_Thresh"}, {"junction", "J"}, {"threshold", 25}},
                               json{{"kind", "Q_Wtd"}, {"junction", "J"}},
                               json{{"kind", "J_GC_Div"}, {"junction", "J"}, {"method", 1}, {"table", {row}}}});
-    // A sorting method the run refuses before its start-up: the values stay as read.
+    // The suspended-sediment solver asked for in a quasi-unsteady run: refused before the
+    // start-up, so the values stay as read.
     json sed{{"transport_function", "Yang"}, {"sorting_method", "Active Layer"}, {"cover_thickness", 0.25},
              {"cohesive_method", "Krone-Parth"},
              {"cohesive_parameters", {0.1, 0.2, 0.03, 0.04}}, {"cross_sections", xs}, {"loads", loads}};
@@ -200,6 +201,7 @@ json two_reach_plan() {
                 {"junctions", {{{"name", "J"}}}},
                 {"structures", {br}},
                 {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,0100"}, {"interval", "5MIN"}}},
+                {"custom_flags", {"SED_ADVEC"}},
                 {"sediment", sed}};
 }
 
@@ -211,7 +213,8 @@ TEST(SedPlanRuns, CrossSectionParametersOfTwoReaches) {
     test::TempDir dir;
     const test::validation::RunResult r = test::validation::run_built_plan(
         dir, pb::build_plan(pb::parse_description(two_reach_plan()), dir.path().string()), true);
-    EXPECT_NE(r.text.find("computation of this bed-sorting method is not available"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("computation of advection-dispersion of suspended sediment is not available"), std::string::npos)
+        << r.text;
     EXPECT_EQ(r.text.find("HDF_ERROR"), std::string::npos) << r.text;
     // Multi-range limits, template, subsidence (per hour after the frame), cover.
     const int32_t up3 = section_of("Up", "3000");

@@ -44,7 +44,7 @@ json one_class() {
 
 // The plan: 6 rectangles 30 ft wide, 1000 ft apart, slope 0.0005; the upstream section
 // receives `load` tons/day of class 9 at every flow (a rating table flat in the load).
-json plan(double load) {
+json plan(double load, const std::string& sorting = "") {
     json xs = json::array();
     for (int i = 0; i < num_xs; ++i)
         xs.push_back(json{{"river", "Creek"},
@@ -66,6 +66,7 @@ json plan(double load) {
              {"cross_sections", xs},
              {"loads", loads},
              {"profiles", {{{"duration", hours}, {"increment", 12}}}}};
+    if (!sorting.empty()) sed["sorting_method"] = sorting;
     json up{{"type", "flow_hydrograph"}, {"series", {{0, flow}, {48, flow}}}};
     return json{{"rivers", {test::networks::river("Creek", {test::networks::reach("Main", 100, num_xs, up, normal_bc(), flow)})}},
                 {"simulation", {{"start", "01MAR2001,0000"}, {"end", "03MAR2001,0000"}, {"interval", "1HOUR"}}},
@@ -119,9 +120,9 @@ struct run_outcome {
     double in = 0, out = 0, bed = 0;  // class 9 over the run (tons)
 };
 
-run_outcome run_with_load(const test::TempDir& dir, double load) {
+run_outcome run_with_load(const test::TempDir& dir, double load, const std::string& sorting = "") {
     run_outcome r;
-    r.run = test::validation::run_plan_in(dir, plan(load));
+    r.run = test::validation::run_plan_in(dir, plan(load, sorting));
     r.file = result_file(dir);
     const auto& xs = mod_sed::sed_xs_a;
     r.in = xs(1).mass_in_cum_a(9);
@@ -211,6 +212,23 @@ TEST(SedRunPlan, ClearWaterScoursAndConservesMass) {
     const double dz = bed1 / (mod_sed::unit_weight_tons_a(9) * 30.0 * 500.0);
     EXPECT_LT(low1[0], low0[0]);
     EXPECT_ABS(low1[0] - low0[0], dz, 2e-3);
+}
+
+// The same reach sorted by the active-layer method, under the overload and in clear water.
+// Truth: in = out + bed change within 0.1 % of the larger of in and out (the active layer's
+// mass tolerance is far below that); the overload aggrades, clear water scours.
+TEST(SedRunPlan, ActiveLayerSortingConservesMass) {
+    for (const double load : {300.0, 0.0}) {
+        SCOPED_TRACE(load);
+        test::TempDir dir;
+        const run_outcome r = run_with_load(dir, load, "Active Layer");
+        ASSERT_EQ(r.run.status, 0) << test::validation::tail_of(r.run.text);
+        ASSERT_TRUE(mod_sed::sed_con.is_active_layer);
+        EXPECT_REL(r.in, load * hours / 24.0, 1e-4);
+        EXPECT_ABS(r.out + r.bed, r.in, 1e-3 * std::max(r.in, r.out));
+        if (load > 0.0) EXPECT_GT(r.bed, 0.5 * r.in);
+        else EXPECT_LT(r.bed, 0.0);
+    }
 }
 
 // A flat rating-table load of class 9 at the first section of a reach.

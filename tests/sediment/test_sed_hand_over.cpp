@@ -1,0 +1,87 @@
+// The hand-over of a section's load to the next section in the sweep, without and with the
+// suspended-sediment solver (truth: the source and carried-mass formulas by hand: a source
+// is tons x 2000 / (seconds x lb/ft3), the carried mass c Q rho / 2000 x seconds).
+#include <gtest/gtest.h>
+
+#include "core/state_reset.h"
+#include "sediment/mod_sed.h"
+#include "sediment/sed_sweep.h"
+#include "sediment/skyseddata.h"
+#include "state/mod_hdf_sed.h"
+#include "state/network_unknowns.h"
+#include "state/topology.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+namespace sk = skyseddata;
+
+struct SedHandOver : ::testing::Test {
+    sed_con_rec con;
+    sed_xs sx;
+    sed_t_mass_rec tm;
+    void SetUp() override {
+        reset_model_state();
+        // one reach of three rows: area 10 ft2, flow 5 cfs, 100 ft apart
+        mod_cbnd::alloc_cbnd(1);
+        mod_cbnd::nrch = 1;
+        mod_cbnd::icsu(1) = 1;
+        mod_cbnd::icsd(1) = 3;
+        mod_ccomp::q.allocate_fill(1, 3, 5.0f);
+        mod_ccomp::length_weighted_a.allocate_fill(1, 3, 100.0f);
+        sk::section_hydraulics = [](int32_t, float& a, float& v, float& cv) {
+            a = cv = 10.0f;
+            v = 0.1f;
+        };
+        mod_ibc::node2ics.allocate(3);
+        for (int i = 1; i <= 3; ++i) mod_ibc::node2ics(i) = i;
+        con.dt = 1.0f;  // hours
+        con.class_first = con.class_last = 9;
+        mod_sed::unit_weight_lbs_a(9) = 100.0f;
+        mod_hdf_output::hdf_sed_concentration_a.allocate(3, 2);
+        sk::initskysedgeom(1);
+        sk::initskysedconc();
+        sk::setconcxs(2, 1, 0.001f);
+        sx.ics = 2;  // the node of row 2
+        tm.mass_in_a(9) = 2.0f;
+        tm.mass_out_a(9) = 5.0f;
+        tm.mass_out_a(21) = 5.0f;
+    }
+    void TearDown() override { reset_model_state(); }
+};
+
+TEST_F(SedHandOver, WithoutTheSolverTheOutflowGoesOn) {
+    sed_seg_hand_over(con, sx, tm);
+    EXPECT_EQ(tm.mass_in_a(9), 5.0f);
+    EXPECT_EQ(tm.mass_in_a(21), 5.0f);
+    EXPECT_EQ(tm.mass_out_a(9), 0.0f);
+}
+
+TEST_F(SedHandOver, ThroughTheSolver) {
+    sk::is_adv_dif_transport = true;
+    // carried: c Q rho / 2000 x 3600 s = 0.001 x 5 x 100 / 2000 x 3600 = 0.9 tons
+    sed_seg_hand_over(con, sx, tm);
+    EXPECT_REL(sk::srcexs(2, 1), (5.0 - 2.0) / 3600.0 / 100.0 * 2000.0, 1e-6);
+    EXPECT_REL(tm.mass_in_a(9), 0.9, 1e-5);
+    EXPECT_EQ(tm.mass_out_a(9), 0.0f);
+    EXPECT_EQ(mod_hdf_output::hdf_sed_concentration_a(2, 1), 0.001f);
+    EXPECT_EQ(mod_hdf_output::hdf_sed_concentration_a(2, 2), 0.001f);  // the total of one class
+    // a section with a load boundary: the whole outflow is the source, the entering mass stays
+    sx.is_load_bc = true;
+    tm.mass_in_a(9) = 2.0f;
+    tm.mass_out_a(9) = 5.0f;
+    sed_seg_hand_over(con, sx, tm);
+    EXPECT_REL(sk::srcexs(2, 1), 5.0 / 3600.0 / 100.0 * 2000.0, 1e-6);
+    EXPECT_REL(tm.mass_in_a(9), 0.9 + 2.0, 1e-5);
+    // a section without a computational index passes nothing and sets no source
+    sx.ics = 0;
+    sk::initskysedstep();
+    tm.mass_out_a(9) = 5.0f;
+    sed_seg_hand_over(con, sx, tm);
+    EXPECT_EQ(tm.mass_in_a(9), 0.0f);
+    EXPECT_EQ(sk::srcexs(2, 1), 0.0f);
+}
+
+}  // namespace
+}  // namespace wep
