@@ -11,6 +11,15 @@
 //   precoeffdw(d, control, setup, cellws, curws, minelev, cellvol, facevel, later)
 //   computecoeffdw(d, M, b, h, control, setup)          every row of the cell equations
 //   computecoeffdwcell, computecoeffdwinnercellface, computecoeffdwinnercellfaceinnerbc
+// After a step (fv1d_coeff_dw_post.cpp), with the conveyances and g-terms of the last pass:
+//   postprocessveldw(d, control, setup, facevel, faceflow, wsstart, wsnew)   output type >= 2
+//   computefaceveldw(d, facevel, faceflow, control, wsstart, wsnew)   flows and velocities at
+//       W = (1 - theta) wsstart + theta wsnew; velocity 0 where the face area is below 1e-15
+//   overridefacebcflowdw(d, control, setup, wsstart, wsnew, faceflow)  boundary and structure faces
+//   postprocessbcflowdw(d, control, setup, wsnew, bcflow)   flow through every boundary and
+//       source cell (stage and slope kinds oriented out of the region)
+//   postprocessbcflowdwcell{h,flow,ratc,grad,fgrad,igrad,flowvel}, postprocessbcflowdwintcellflow,
+//   postprocessthetaflowdwintface   the single-cell and single-face forms
 //
 // Face law: S_x = (h(to-cell) - h(from-cell)) / L_x over the sub-section's dual length, 0 where
 // the sub-section's hydraulic radius is <= 1e-10; g_x = -1 / sqrt|S_x|, 0 where sqrt|S_x| <
@@ -85,5 +94,32 @@ void computecoeffdwinnercellface(const SolverCoeffDW1D& d, matrices::SparseMatri
 bool computecoeffdwinnercellfaceinnerbc(const SolverCoeffDW1D& d, matrices::SparseMatrix_d& m, Array1<double>& b,
                                         const Array1<double>& h, double dt, const hydraulicsetup::HydraulicSetup& setup,
                                         int32_t p, int32_t f, double s);
+
+void postprocessveldw(SolverCoeffDW1D& d, const solvercontrol::SolverControl& control,
+                      const hydraulicsetup::HydraulicSetup& setup, Array1<double>& facevel, Array1<double>& faceflow,
+                      const Array1<double>& wsstart, const Array1<double>& wsnew);
+void computefaceveldw(SolverCoeffDW1D& d, Array1<double>& facevel, Array1<double>& faceflow,
+                      const solvercontrol::SolverControl& control, const Array1<double>& wsstart,
+                      const Array1<double>& wsnew);
+void overridefacebcflowdw(const SolverCoeffDW1D& d, const solvercontrol::SolverControl& control,
+                          const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& wsstart,
+                          const Array1<double>& wsnew, Array1<double>& faceflow);
+void postprocessbcflowdw(const SolverCoeffDW1D& d, const solvercontrol::SolverControl& control,
+                         const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& wsnew,
+                         Array1<double>& bcflow);
+double postprocessthetaflowdwintface(const Array1<double>& wsstart, int32_t f, const SolverCoeffDW1D& d,
+                                     const solvercontrol::SolverControl& control, const Array1<double>& wsnew);
+double postprocessbcflowdwcellh(const Array1<double>& wsstart, int32_t j, int32_t k, const SolverCoeffDW1D& d,
+                                const solvercontrol::SolverControl& control, const Array1<double>& wsnew);
+double postprocessbcflowdwcellflow(const hydraulicsetup::HydraulicSetup& setup, int32_t j, int32_t k);
+double postprocessbcflowdwcellratc(const hydraulicsetup::HydraulicSetup& setup, int32_t j, int32_t k);
+double postprocessbcflowdwcellgrad(const hydraulicsetup::HydraulicSetup& setup, int32_t j, int32_t k,
+                                   const SolverCoeffDW1D& d);
+double postprocessbcflowdwcellfgrad(const hydraulicsetup::HydraulicSetup& setup, int32_t j, int32_t k,
+                                    const SolverCoeffDW1D& d);
+double postprocessbcflowdwcelligrad(const hydraulicsetup::HydraulicSetup& setup, int32_t j, int32_t k,
+                                    const SolverCoeffDW1D& d);
+double postprocessbcflowdwcellflowvel(const hydraulicsetup::HydraulicSetup& setup, int32_t j, int32_t k);
+double postprocessbcflowdwintcellflow(const hydraulicsetup::HydraulicSetup& setup, int32_t j, int32_t k);
 
 }  // namespace wep::solvercoeffdw1d

@@ -249,4 +249,22 @@ double getvolume(SolverEngine1D& e) {
     return s;
 }
 
+void postprocessbcflow(SolverEngine1D& e, const SolverControl& control, const HydraulicSetup& setup,
+                       Array1<double>& out) {
+    if (control.solver_type == 1) solvercoeffdw1d::postprocessbcflowdw(e.coeffdw, control, setup, e.cellwsel, out);
+}
+
+void postprocessbcvol(SolverEngine1D& e, const SolverControl& control, const HydraulicSetup& setup,
+                      Array1<double>& out) {
+    postprocessbcflow(e, control, setup, out);
+    const int32_t n = static_cast<int32_t>(out.size());
+    for (int32_t i = 1; i <= n; ++i) out(i) *= control.dt;
+}
+
+void postprocessvelocities(SolverEngine1D& e, const SolverControl& control, const HydraulicSetup& setup) {
+    if (control.solver_type == 1)
+        solvercoeffdw1d::postprocessveldw(e.coeffdw, control, setup, e.facevel, e.faceflow, setup.wsel_start,
+                                          e.cellwsel);
+}
+
 }  // namespace wep::solverengine1d

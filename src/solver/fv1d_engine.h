@@ -11,6 +11,7 @@
 //   computecoeffnewton(e), computecoeffnewtoncell(e, i), computeinnersolution(e) (false: failed solve)
 //   computeinnerresidualeng(e, conv), computeoutercorrectioneng(e, conv)
 //   computecellvolimbalance(e, setup), getvolume(e)
+//   postprocessbcflow, postprocessbcvol (times dt), postprocessvelocities   by equation set
 // Time step (fv1d_engine_step.cpp):
 //   solvetimestep(e, control, setup, conv)
 //
@@ -84,6 +85,12 @@ void computeinnerresidualeng(SolverEngine1D& e, solverconvergence::SolverConverg
 void computeoutercorrectioneng(SolverEngine1D& e, solverconvergence::SolverConvergence& conv);
 void computecellvolimbalance(SolverEngine1D& e, const hydraulicsetup::HydraulicSetup& setup);
 double getvolume(SolverEngine1D& e);
+void postprocessbcflow(SolverEngine1D& e, const solvercontrol::SolverControl& control,
+                       const hydraulicsetup::HydraulicSetup& setup, Array1<double>& out);
+void postprocessbcvol(SolverEngine1D& e, const solvercontrol::SolverControl& control,
+                      const hydraulicsetup::HydraulicSetup& setup, Array1<double>& out);
+void postprocessvelocities(SolverEngine1D& e, const solvercontrol::SolverControl& control,
+                           const hydraulicsetup::HydraulicSetup& setup);
 
 void solvetimestep(SolverEngine1D& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
                    solverconvergence::SolverConvergence& conv);

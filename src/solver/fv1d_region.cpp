@@ -46,6 +46,21 @@ double getregionvolume(SolverRegion1D& r) {
     return solverengine1d::getvolume(r.engine);
 }
 
+void postprocessregionbcflow(SolverRegion1D& r, Array1<double>& out) {
+    apply_threads(r);
+    solverengine1d::postprocessbcflow(r.engine, r.control, r.hydraulics, out);
+}
+
+void postprocessregionbcvol(SolverRegion1D& r, Array1<double>& out) {
+    apply_threads(r);
+    solverengine1d::postprocessbcvol(r.engine, r.control, r.hydraulics, out);
+}
+
+void postprocessregionvelocities(SolverRegion1D& r) {
+    apply_threads(r);
+    solverengine1d::postprocessvelocities(r.engine, r.control, r.hydraulics);
+}
+
 void rescalesolvergeometry(SolverRegion1D& r, double f) { geometry1d::rescalegeometry1d(r.geometry, f); }
 
 void deallocatesolverregion(SolverRegion1D& r, bool freematrices) {

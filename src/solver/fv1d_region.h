@@ -6,6 +6,7 @@
 //   initregionsolver(r)        hydraulic set-up for the equation set, then the engine
 //   solveregion(r)             one time step
 //   presolveregion(r), getinivelregion(r), getregionvolume(r)
+//   postprocessregionbcflow(r, out), postprocessregionbcvol(r, out), postprocessregionvelocities(r)
 //   setparallel(r, n)          a count above 0 goes to OpenMP, else nothing
 //   rescalesolvergeometry(r, f), deallocatesolverregion(r[, freematrices]), allocatesolverregion(r)
 //   readregiongeometry(r, gridgroup, bcgroup, name)
@@ -40,6 +41,9 @@ void solveregion(SolverRegion1D& r);
 void presolveregion(SolverRegion1D& r);
 void getinivelregion(SolverRegion1D& r);
 double getregionvolume(SolverRegion1D& r);
+void postprocessregionbcflow(SolverRegion1D& r, Array1<double>& out);
+void postprocessregionbcvol(SolverRegion1D& r, Array1<double>& out);
+void postprocessregionvelocities(SolverRegion1D& r);
 void rescalesolvergeometry(SolverRegion1D& r, double f);
 void deallocatesolverregion(SolverRegion1D& r, bool freematrices = true);
 void allocatesolverregion(SolverRegion1D& r);

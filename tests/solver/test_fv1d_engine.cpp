@@ -240,6 +240,62 @@ TEST(Fv1dEngine, SteadyUniformFlowReachesNormalDepth) {
         const double depth = r->engine.coeffdw.facestate.facewsel(f) - zf[f];
         EXPECT_LT(std::fabs(depth - yn) / yn, 0.005) << f << " " << depth << " " << yn;
     }
+    // after the step: every face carries the inflow (0.5 %), the top face its stored flow,
+    // the bottom face the normal-depth flow out; velocities are flow over area
+    solverregion1d::postprocessregionvelocities(*r);
+    const solverengine1d::SolverEngine1D& e = r->engine;
+    EXPECT_EQ(e.faceflow(1), 200.0);
+    for (int f = 2; f <= g.nxsfaces; ++f) {
+        EXPECT_REL(e.faceflow(f), 200.0, 0.005) << f;
+        EXPECT_REL(e.facevel(f), e.faceflow(f) / r->engine.coeffdw.facestate.facearea_chan(f), 1e-12) << f;
+    }
+    // boundary flows per cell: the stored inflow and the normal-depth outflow (positive out)
+    Array1<double> bc(g.ncells), vol(g.ncells);
+    solverregion1d::postprocessregionbcflow(*r, bc);
+    solverregion1d::postprocessregionbcvol(*r, vol);
+    EXPECT_EQ(bc(up[0]), 200.0);
+    EXPECT_REL(bc(dn[0]), 200.0, 0.005);
+    EXPECT_EQ(bc(dn[0]), e.faceflow(g.nxsfaces));
+    for (int c = 1; c <= g.ncells; ++c) {
+        if (c != up[0] && c != dn[0]) EXPECT_EQ(bc(c), 0.0);
+        EXPECT_REL(vol(c), 30.0 * bc(c), 1e-15);
+    }
+}
+
+TEST(Fv1dEngine, StageBoundariesAndTheirFlows) {
+    // a flat reach between a stage of 10.2 upstream and 10.0 downstream: steady flow from the
+    // top; the upstream boundary flow is negative (water enters), the downstream one positive
+    fv1d_network net = eng_reach(6, 100.0);
+    fv1d_channel ch;
+    ch.z_up = {5.0};
+    ch.slope = {0.0};
+    auto r = test::make_dw_region(net, ch, 60.0);
+    const gridgeometry1d::GridGeometry1D& g = r->geometry.gridgeom;
+    const int32_t ends[] = {g.facecell_us(1), g.facecell_ds(g.nxsfaces)};
+    hydraulicsetup::sethydraulicsextbdryh(r->hydraulics, hydraulicsetup::list_of(ends, 2));
+    hydraulicsetup::gethydraulicsextbdryhval(r->hydraulics)(1) = 10.2;
+    hydraulicsetup::gethydraulicsextbdryhval(r->hydraulics)(2) = 10.0;
+    for (int c = 1; c <= g.ncells; ++c) r->hydraulics.wsel_start(c) = 10.0;
+    for (int k = 0; k < 200; ++k) step(*r, k);
+    EXPECT_EQ(r->engine.cellwsel(ends[0]), 10.2);
+    EXPECT_EQ(r->engine.cellwsel(ends[1]), 10.0);
+    Array1<double> bc(g.ncells);
+    solverregion1d::postprocessregionbcflow(*r, bc);
+    EXPECT_LT(bc(ends[0]), 0.0);
+    EXPECT_GT(bc(ends[1]), 0.0);
+    EXPECT_REL(-bc(ends[0]), bc(ends[1]), 1e-6);  // steady: what enters leaves
+    solverregion1d::postprocessregionvelocities(*r);
+    // a stage face holds its flow oriented out of the region, an interior face along its direction
+    EXPECT_REL(r->engine.faceflow(1), bc(ends[0]), 1e-12);
+    EXPECT_REL(r->engine.faceflow(3), -bc(ends[0]), 1e-6);
+    // the time-weighted surface is formed without dividing by theta: theta = 0 gives the
+    // start surfaces and finite flows
+    r->control.theta = 0.0;
+    r->control.one_minus_theta = 1.0;
+    solvercoeffdw1d::computefaceveldw(r->engine.coeffdw, r->engine.facevel, r->engine.faceflow, r->control,
+                                      r->hydraulics.wsel_start, r->engine.cellwsel);
+    for (int c = 1; c <= g.ncells; ++c) EXPECT_EQ(r->engine.coeffdw.cellwsel_coef(c), r->hydraulics.wsel_start(c));
+    for (int f = 1; f <= g.nxsfaces; ++f) EXPECT_TRUE(std::isfinite(r->engine.faceflow(f))) << f;
 }
 
 TEST(Fv1dEngine, FailedDirectSolveIsAFailedStep) {
