@@ -17,6 +17,7 @@ void allocatesolverengine(SolverEngine1D& e, int32_t ncells, int32_t nxsfaces, i
     e.iscellstatecurrent = false;
     gridbathstate1d::deallocatebathstate(e.cellstate);
     solvercoeffdw1d::deallocatecoeffdwdata(e.coeffdw);
+    solvercoeffsv1d::deallocatecoeffsvdata(e.coeffsv);
     matrixsolver::deallocatematrixsolver(e.matsolver);
     e.cellminelev = nullptr;
     e.bdrycellflag = e.bdrycellinner = e.facecell_ds = e.facecell_us = nullptr;
@@ -102,8 +103,11 @@ void initsolverengine(SolverEngine1D& e, geometry1d::Geometry1D& geom, int32_t s
     if (solver_type == 1) {
         solvercoeffdw1d::initcoeffdwdata(e.coeffdw, geom);
         computematrixsolverconnectivity(e.coefmat, g);
+    } else if (solver_type == 2) {
+        solvercoeffsv1d::initcoeffsvdata(e.coeffsv, geom);
+        computematrixsolverconnectivity(e.coefmat, g);
     }
-    if (solver_type == 1) {
+    if (solver_type == 1 || solver_type == 2) {
         matrices::softcopystr_d(e.newtonmat, e.coefmat);
         matrices::allocatecoeff_d(e.newtonmat, static_cast<int32_t>(e.coefmat.a.size()));
         matrices::zero_d(e.newtonmat);
@@ -118,6 +122,7 @@ void initsolverengine(SolverEngine1D& e, geometry1d::Geometry1D& geom, int32_t s
 
 void computeinivelocities(SolverEngine1D& e, const SolverControl& control, HydraulicSetup& setup) {
     if (control.solver_type == 1) solvercoeffdw1d::computeiniveldw(e.coeffdw, control, setup.face_vel_start, e.facevel);
+    else if (control.solver_type == 2) solvercoeffsv1d::computeinivelsv(e.coeffsv, control, setup.face_vel_start, e.facevel);
 }
 
 namespace {
@@ -133,10 +138,19 @@ void presolvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup&
     if (control.init_type == 2) {
         hydraulicsetup::overridehydraulicscellextbdryh(setup, e.cellwsel);
         setup.wsel_start = e.cellwsel;
+        if (control.solver_type == 2) setup.face_vel_start = e.facevel;
     } else {
         hydraulicsetup::overridehydraulicscellextbdryh(setup, setup.wsel_start);
         e.cellwsel = setup.wsel_start;
         e.iscellstatecurrent = false;
+        if (control.solver_type == 2) {
+            e.facevel = setup.face_vel_start;
+            gridbathstate1d::updatefacestate(e.coeffsv.facestate, e.cellwsel);
+            const int32_t nf = static_cast<int32_t>(e.facevel.size());
+            for (int32_t f = 1; f <= nf; ++f)
+                e.faceflow(f) = gridbathstate1d::getfaceareastate(e.coeffsv.facestate, f) * e.facevel(f);
+            for (long f = nf + 1; f <= e.faceflow.size(); ++f) e.faceflow(f) = 0.0;
+        }
     }
     update_cell_state(e);
     if (control.init_type != 3) {
@@ -144,6 +158,7 @@ void presolvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup&
         hydraulicsetup::updatehydraulicsetup(setup);
     }
     if (control.solver_type == 1) solvercoeffdw1d::preprocessdw(e.coeffdw, control);
+    else if (control.solver_type == 2) solvercoeffsv1d::preprocesssv(e.coeffsv, control, setup);
 }
 
 void computecoeffnewtoncell(SolverEngine1D& e, int32_t i) {
@@ -252,6 +267,7 @@ double getvolume(SolverEngine1D& e) {
 void postprocessbcflow(SolverEngine1D& e, const SolverControl& control, const HydraulicSetup& setup,
                        Array1<double>& out) {
     if (control.solver_type == 1) solvercoeffdw1d::postprocessbcflowdw(e.coeffdw, control, setup, e.cellwsel, out);
+    else if (control.solver_type == 2) solvercoeffsv1d::postprocessbcflowsv(e.coeffsv, control, setup, e.cellwsel, out);
 }
 
 void postprocessbcvol(SolverEngine1D& e, const SolverControl& control, const HydraulicSetup& setup,
@@ -265,6 +281,8 @@ void postprocessvelocities(SolverEngine1D& e, const SolverControl& control, cons
     if (control.solver_type == 1)
         solvercoeffdw1d::postprocessveldw(e.coeffdw, control, setup, e.facevel, e.faceflow, setup.wsel_start,
                                           e.cellwsel);
+    else if (control.solver_type == 2)
+        solvercoeffsv1d::postprocessvelsv(e.coeffsv);
 }
 
 }  // namespace wep::solverengine1d

@@ -30,6 +30,7 @@
 #include "core/array.h"
 #include "solver/fv1d_bath_state.h"
 #include "solver/fv1d_coeff_dw.h"
+#include "solver/fv1d_coeff_sv.h"
 #include "solver/fv1d_geometry.h"
 #include "solver/matrices.h"
 #include "solver/matrix_solver.h"
@@ -47,6 +48,7 @@ struct SolverEngine1D {
     bool iscellstatecurrent = false;      // cellstate holds the volumes and areas at cellwsel
     gridbathstate1d::GridBathState1D cellstate;  // cell part: surface areas and volumes
     solvercoeffdw1d::SolverCoeffDW1D coeffdw;    // diffusion-wave coefficient data
+    solvercoeffsv1d::SolverCoeffSV1D coeffsv;    // shallow-water coefficient data
     matrixsolver::MatrixSolver matsolver;        // direct-solver handle
     matrices::SparseMatrix_d coefmat;            // coefficient matrix (owns the structure)
     Array1<double> rhs;                   // (ncells) right-hand side (ft^3)

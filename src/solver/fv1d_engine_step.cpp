@@ -18,6 +18,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 void postcoeff(SolverEngine1D& e, const SolverControl& control, HydraulicSetup& setup) {
     if (control.solver_type == 1) solvercoeffdw1d::postcoeffdw(e.coeffdw, setup);
+    else if (control.solver_type == 2)
+        solvercoeffsv1d::postcoeffsv(e.coeffsv, control, setup, e.facevel, e.faceflow, e.cellwsel);
 }
 }  // namespace
 
@@ -36,6 +38,10 @@ void solvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup& se
             solvercoeffdw1d::precoeffdw(e.coeffdw, control, setup, setup.wsel_start, e.cellwsel, *e.cellminelev,
                                         e.cellstate.cellvolume, e.facevel, conv.num_iter > 0);
             solvercoeffdw1d::computecoeffdw(e.coeffdw, e.coefmat, e.rhs, e.cellwsel, control, setup);
+        } else if (control.solver_type == 2) {
+            solvercoeffsv1d::precoeffsv(e.coeffsv, control, setup, setup.wsel_start, e.cellwsel, setup.face_vel_start,
+                                        e.faceflow, e.facevel, e.faceflow, conv.num_iter > 0);
+            solvercoeffsv1d::computecoeffsv(e.coeffsv, e.coefmat, e.rhs, e.cellwsel, control, setup);
         } else {
             return;  // no coefficient data for this equation set
         }

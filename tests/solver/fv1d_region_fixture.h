@@ -95,14 +95,16 @@ inline std::vector<double> fill_region_geometry(solverregion1d::SolverRegion1D& 
     return zf;
 }
 
-// A region of the diffusion-wave set, one thread, fully implicit, tight tolerances.
+// A region of the diffusion-wave set (or solver_type 2: shallow water), one thread, fully
+// implicit, tight tolerances.
 inline std::unique_ptr<solverregion1d::SolverRegion1D> make_dw_region(fv1d_network& net, const fv1d_channel& ch,
-                                                                     double dt, std::vector<double>* zf = nullptr) {
+                                                                     double dt, std::vector<double>* zf = nullptr,
+                                                                     int solver_type = 1) {
     auto r = std::make_unique<solverregion1d::SolverRegion1D>();
     std::vector<double> z = fill_region_geometry(*r, net, ch);
     if (zf) *zf = z;
     solvercontrol::SolverControl& c = r->control;
-    c.solver_type = 1;
+    c.solver_type = solver_type;
     c.init_type = 1;
     c.theta = 1.0;
     c.tol_inner = 1e-9;
@@ -112,7 +114,14 @@ inline std::unique_ptr<solverregion1d::SolverRegion1D> make_dw_region(fv1d_netwo
     c.num_threads = 1;
     c.dt = dt;
     solverregion1d::initregionsolver(*r);
+    if (solver_type == 2) r->hydraulics.face_vel_start.fill(0.0);
     return r;
+}
+
+// The same region with the shallow-water equations; start velocities 0.
+inline std::unique_ptr<solverregion1d::SolverRegion1D> make_sw_region(fv1d_network& net, const fv1d_channel& ch,
+                                                                     double dt, std::vector<double>* zf = nullptr) {
+    return make_dw_region(net, ch, dt, zf, 2);
 }
 
 }  // namespace wep::test

@@ -257,7 +257,9 @@ TEST(Fv1dEngine, SteadyUniformFlowReachesNormalDepth) {
     EXPECT_REL(bc(dn[0]), 200.0, 0.005);
     EXPECT_EQ(bc(dn[0]), e.faceflow(g.nxsfaces));
     for (int c = 1; c <= g.ncells; ++c) {
-        if (c != up[0] && c != dn[0]) EXPECT_EQ(bc(c), 0.0);
+        if (c != up[0] && c != dn[0]) {
+            EXPECT_EQ(bc(c), 0.0);
+        }
         EXPECT_REL(vol(c), 30.0 * bc(c), 1e-15);
     }
 }
