@@ -2,7 +2,9 @@
 #include "solver/fv1d_coeff_sv.h"
 
 #include <cmath>
+#include <string>
 
+#include "services/mod_writ.h"
 #include "solver/fv1d_coeff_dw.h"
 
 namespace wep::solvercoeffsv1d {
@@ -50,6 +52,15 @@ void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom) {
     d.bdrycellinner = &geom.bdrygeom.bdrycellinner;
 }
 
+void reporttrackcuts(SolverCoeffSV1D& d) {
+    if (d.trackcuts <= 0) return;
+    mod_writ::line_a(1) = "Warning: " + std::to_string(d.trackcuts) +
+                          " back-trackings of 1D face velocities were cut after " +
+                          std::to_string(advection1d::max_crossings) + " cell crossings in this time step";
+    mod_writ::mwr_l_all(1);
+    d.trackcuts = 0;
+}
+
 void computeinivelsv(SolverCoeffSV1D&, const SolverControl& control, const Array1<double>& startvel,
                      Array1<double>& facevel) {
     if (control.init_type == 2) return;
@@ -95,18 +106,19 @@ void computefacefrictionall(SolverCoeffSV1D& d, const Array1<double>& u, double 
     for (int32_t f = 1; f <= n; ++f) computefacefrictionone(d, u, dt, g, f);
 }
 
-void computefaceadvvarsone(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control, double mix,
-                           int32_t f) {
+int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control,
+                              double mix, int32_t f) {
     const gridgeometry1d::GridGeometry1D& g = d.geom->gridgeom;
     static thread_local advection1d::TrackResults r(track_slots);  // per thread, no allocation per face
     const int32_t bc = (*d.facebdrycell)(f);
     r.clear();
+    int32_t cut = 0;
     if (bc >= 1 && setup.cell_type(bc) == hydraulicsetup::cell_closed) {
         r.wts(1) = 1.0;
         r.cells(1) = 0;
     } else {
         double t = control.dt;
-        advection1d::advfromface(d.advect, f, t, -(*d.advect.facevel)(f), r, 1.0);
+        cut = advection1d::advfromface(d.advect, f, t, -(*d.advect.facevel)(f), r, 1.0);
     }
     double vel = 0.0, mixt = 0.0;
     for (int32_t i = 1; i <= track_slots && r.wts(i) > 0.0; ++i) {
@@ -123,13 +135,16 @@ void computefaceadvvarsone(SolverCoeffSV1D& d, const HydraulicSetup& setup, cons
     }
     d.faceadvvel(f) = vel;
     d.faceadvmix(f) = mixt;
+    return cut;
 }
 
 namespace {
 void advvars_loop(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control, double mix) {
     const int32_t n = d.geom->gridgeom.nxsfaces;
-#pragma omp parallel for schedule(static)
-    for (int32_t f = 1; f <= n; ++f) computefaceadvvarsone(d, setup, control, mix, f);
+    int32_t cuts = 0;
+#pragma omp parallel for schedule(static) reduction(+ : cuts)
+    for (int32_t f = 1; f <= n; ++f) cuts += computefaceadvvarsone(d, setup, control, mix, f);
+    d.trackcuts += cuts;
 }
 }  // namespace
 

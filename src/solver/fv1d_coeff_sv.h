@@ -67,6 +67,7 @@ struct SolverCoeffSV1D {
     const Array1<int32_t>* facebdrycell = nullptr; // views of the boundary geometry, not owned
     const Array1<int32_t>* bdrycellface = nullptr;
     const Array1<int32_t>* bdrycellinner = nullptr;
+    int32_t trackcuts = 0;  // trackings of this time step cut at the crossing bound (reported once per step)
 };
 
 // Structure-flow call-back into the network run, once per outer iteration.
@@ -76,13 +77,19 @@ extern StructureFlowsHook structureflows1d;
 void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom);
 void allocatecoeffsvdata(SolverCoeffSV1D& d, int32_t ncells, int32_t nfaces);
 void deallocatecoeffsvdata(SolverCoeffSV1D& d);
-inline void preprocesssv(SolverCoeffSV1D&, const solvercontrol::SolverControl&, hydraulicsetup::HydraulicSetup&) {}
+// Start of a step: the count of cut trackings starts again.
+inline void preprocesssv(SolverCoeffSV1D& d, const solvercontrol::SolverControl&, hydraulicsetup::HydraulicSetup&) {
+    d.trackcuts = 0;
+}
+// The warning line of a step whose trackings were cut (nothing when none was).
+void reporttrackcuts(SolverCoeffSV1D& d);
 inline void postprocessvelsv(SolverCoeffSV1D&) {}
 void computeinivelsv(SolverCoeffSV1D& d, const solvercontrol::SolverControl& control, const Array1<double>& startvel,
                      Array1<double>& facevel);
 void computefacefrictionone(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g, int32_t f);
 void computefacefrictionall(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g);
-void computefaceadvvarsone(SolverCoeffSV1D& d, const hydraulicsetup::HydraulicSetup& setup,
+// Returns 1 when the face's tracking was cut at the crossing bound.
+int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const hydraulicsetup::HydraulicSetup& setup,
                            const solvercontrol::SolverControl& control, double mix, int32_t f);
 void computefaceadvvarsall(SolverCoeffSV1D& d, const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& u,
                            const Array1<double>& q, double dt, double mix);

@@ -187,5 +187,20 @@ TEST(Fv1dEngineSW, SteadyUniformFlowReachesNormalDepth) {
     EXPECT_REL(bc(dn[0]), 200.0, 0.005);
 }
 
+TEST(Fv1dEngineSW, CutTrackingsAreReportedOncePerStep) {
+    // a step whose back-trackings hit the crossing bound sends one warning line with the count
+    fv1d_network net = sw_reach(2, 100.0);
+    fv1d_channel ch;
+    ch.z_up = {0.0};
+    ch.slope = {0.0};
+    auto r = test::make_sw_region(net, ch, 10.0);
+    r->engine.coeffsv.trackcuts = 3;
+    test::CaptureOutput out;
+    solvercoeffsv1d::reporttrackcuts(r->engine.coeffsv);
+    solvercoeffsv1d::reporttrackcuts(r->engine.coeffsv);
+    EXPECT_EQ(out.text(), "Warning: 3 back-trackings of 1D face velocities were cut after 4096 cell crossings in this "
+                          "time step\n");
+}
+
 }  // namespace
 }  // namespace wep
