@@ -53,11 +53,12 @@ namespace {
 void gterms(const Array1<double>& grad, Array1<double>& g) {
     const int32_t n = static_cast<int32_t>(g.size());
     const double inf = std::numeric_limits<double>::infinity();
-    for (int32_t i = 1; i <= n; ++i) g(i) = std::fabs(grad(i));
-    for (int32_t i = 1; i <= n; ++i) g(i) = std::sqrt(g(i));
-    for (int32_t i = 1; i <= n; ++i)
-        if (g(i) < g_threshold) g(i) = inf;
-    for (int32_t i = 1; i <= n; ++i) g(i) = 1.0 / (-g(i));
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i <= n; ++i) {
+        double x = std::sqrt(std::fabs(grad(i)));
+        if (x < g_threshold) x = inf;
+        g(i) = 1.0 / (-x);
+    }
 }
 inline double gterm_one(double s) {
     const double r = std::sqrt(std::fabs(s));
@@ -86,6 +87,7 @@ void precoeffdw(SolverCoeffDW1D& d, const SolverControl&, HydraulicSetup& setup,
     const Array1<double>* ws = &cellws;
     if (later) {
         const int32_t n = static_cast<int32_t>(d.cellwsel_coef.size());
+#pragma omp parallel for schedule(static)
         for (int32_t i = 1; i <= n; ++i) d.cellwsel_coef(i) = cellws(i);
         ws = &d.cellwsel_coef;
     }

@@ -59,6 +59,7 @@ void computefaceveldw(SolverCoeffDW1D& d, Array1<double>& facevel, Array1<double
                       const SolverControl& control, const Array1<double>& wsstart, const Array1<double>& wsnew) {
     // time-weighted surface formed directly (no division by theta; theta = 0 gives wsstart)
     const int32_t nc = static_cast<int32_t>(d.cellwsel_coef.size());
+#pragma omp parallel for schedule(static)
     for (int32_t j = 1; j <= nc; ++j)
         d.cellwsel_coef(j) = control.one_minus_theta * wsstart(j) + control.theta * wsnew(j);
     facegradient1d::computefacewetgradall(d.facegrad, d.cellwsel_coef, d.facestate.facehydrad_chan,
@@ -66,6 +67,7 @@ void computefaceveldw(SolverCoeffDW1D& d, Array1<double>& facevel, Array1<double
                                           d.facewsgrad_left, d.facewsgrad_right);
     const int32_t n = static_cast<int32_t>(facevel.size());
     const double inf = std::numeric_limits<double>::infinity();
+#pragma omp parallel for schedule(static)
     for (int32_t f = 1; f <= n; ++f) {
         faceflow(f) = d.facestate.conv_chan(f) * d.gterm_chan(f) * d.facewsgrad_chan(f) +
                       d.facestate.conv_left(f) * d.gterm_left(f) * d.facewsgrad_left(f) +

@@ -183,8 +183,10 @@ void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setu
         advection1d::initadvectionvels(d.advect, d.eqlength.celllen, d.eqlength.junclen, v0, q1);
     } else {
         const int32_t nc = static_cast<int32_t>(ws0.size());
+#pragma omp parallel for schedule(static)
         for (int32_t i = 1; i <= nc; ++i) d.cellwsel_avg(i) = 0.5 * (ws0(i) + ws(i));
         const int32_t nf = static_cast<int32_t>(v0.size());
+#pragma omp parallel for schedule(static)
         for (int32_t f = 1; f <= nf; ++f) {
             d.facevel_avg(f) = 0.5 * (v0(f) + v(f));
             d.faceflow_avg(f) = 0.5 * (q1(f) + q2(f));

@@ -13,10 +13,12 @@ using solvercontrol::SolverControl;
 void computefacevelsv(SolverCoeffSV1D& d, Array1<double>& facevel, Array1<double>& faceflow,
                       const SolverControl& control, const HydraulicSetup& setup, const Array1<double>& cellwsel) {
     const int32_t nc = static_cast<int32_t>(d.cellwsel_avg.size());
+#pragma omp parallel for schedule(static)
     for (int32_t i = 1; i <= nc; ++i) d.cellwsel_avg(i) = 0.5 * (setup.wsel_start(i) + cellwsel(i));
     const int32_t n = static_cast<int32_t>(facevel.size());
     const gridbathstate1d::GridBathState1D& fs = d.facestate;
     const double ndg = control.neg_dt_gravity;
+#pragma omp parallel for schedule(static)
     for (int32_t f = 1; f <= n; ++f) {
         const double g = fs.facearea_chan(f) * facegradient1d::computefacegradchan(d.facegrad, d.cellwsel_avg, f) +
                          fs.facearea_left(f) * facegradient1d::computefacegradfloodl(d.facegrad, d.cellwsel_avg, f) +

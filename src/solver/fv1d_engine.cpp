@@ -190,6 +190,7 @@ bool computeinnersolution(SolverEngine1D& e) {
     for (int32_t i = 1; i <= n && finite; ++i) finite = std::isfinite(e.correction(i));
     e.solvefailed = !finite;
     if (!finite) return false;  // the correction is not applied
+#pragma omp parallel for schedule(static)
     for (int32_t i = 1; i <= n; ++i) e.cellwsel(i) += e.correction(i);
     e.iscellstatecurrent = false;
     return true;
@@ -198,6 +199,7 @@ bool computeinnersolution(SolverEngine1D& e) {
 void computeinnerresidualeng(SolverEngine1D& e, SolverConvergence& conv) {
     const int32_t n = static_cast<int32_t>(e.cellwsel.size());
     Array1<bool> mask(n);
+#pragma omp parallel for schedule(static)
     for (int32_t i = 1; i <= n; ++i) {
         e.cellwork(i) = e.residual(i) / e.cellstate.cellsurfarea(i);
         mask(i) = !isbdrycell(e, i) && !((*e.cellminelev)(i) > e.cellwsel(i));
@@ -208,6 +210,7 @@ void computeinnerresidualeng(SolverEngine1D& e, SolverConvergence& conv) {
 void computeoutercorrectioneng(SolverEngine1D& e, SolverConvergence& conv) {
     const int32_t n = static_cast<int32_t>(e.cellwsel.size());
     Array1<bool> mask(n);
+#pragma omp parallel for schedule(static)
     for (int32_t i = 1; i <= n; ++i) {
         e.cellwork(i) = e.cellwsel(i) - e.cellwselprev(i);
         mask(i) = !isbdrycell(e, i) && !((*e.cellminelev)(i) >= e.cellwsel(i));

@@ -128,6 +128,7 @@ void solvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup& se
     if (control.solver_type == 2) solvercoeffsv1d::reporttrackcuts(e.coeffsv);
     computecellvolimbalance(e, setup);
     const int32_t n = static_cast<int32_t>(e.cellwsel.size());
+#pragma omp parallel for schedule(static)
     for (int32_t i = 1; i <= n; ++i) e.cellwsel(i) = std::max(e.cellwsel(i), (*e.cellminelev)(i));
 }
 

@@ -1,6 +1,6 @@
 // Test-side set-up of a 1D finite-volume region on a network of the grid builder: rectangular
 // channels of one width (no overbanks), each reach on its own uniform bed slope, a Manning n,
-// cell volume tables of prisms and face tables of the rectangle at 0.05 ft depth steps.
+// cell volume tables of prisms and face tables of the rectangle at even depth steps.
 #pragma once
 
 #include <cmath>
@@ -18,6 +18,7 @@ struct fv1d_channel {
     std::vector<double> z_up;        // per reach: invert at its first cross section (ft)
     std::vector<double> slope;       // per reach: bed slope (ft/ft, positive falling downstream)
     double depth_max = 30.0;         // depth of the tables (ft)
+    double depth_step = 0.05;        // depth between face table points (ft)
 };
 
 inline constexpr double fv1d_n_factor = 0.6729843777970063;  // 3.28084^(-1/3): n in the solver's units
@@ -45,12 +46,12 @@ inline std::vector<double> fill_region_geometry(solverregion1d::SolverRegion1D& 
             if (f - net.first_xs[k] < static_cast<int>(rc.cell_length.size())) x += rc.cell_length[f - net.first_xs[k]];
         }
     }
-    const int npts = static_cast<int>(std::lround(ch.depth_max / 0.05)) + 1;
+    const int npts = static_cast<int>(std::lround(ch.depth_max / ch.depth_step)) + 1;
     for (int f = 1; f <= g.nxsfaces; ++f) {
         gridbathface1d::GridBathFace1D& t = geo.bath.bathfaces(f);
         gridbathface1d::allocatebathface(t, npts);
         for (int k = 1; k <= npts; ++k) {
-            const double d = 0.05 * (k - 1);
+            const double d = ch.depth_step * (k - 1);
             t.elev(k) = zf[f] + d;
             t.area_chan(k) = ch.width * d;
             t.hydrad_chan(k) = ch.width * d / (ch.width + 2.0 * d);
