@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <omp.h>
 
 #include "solver/fv1d_region_fixture.h"
@@ -318,6 +319,46 @@ TEST(Fv1dEngine, FailedDirectSolveIsAFailedStep) {
     step(*r, 0);
     EXPECT_TRUE(r->convergence.not_converged);
     for (int c = 1; c <= r->geometry.gridgeom.ncells; ++c) EXPECT_TRUE(std::isfinite(r->engine.cellwsel(c))) << c;
+}
+
+}  // namespace
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+TEST(Fv1dRegion, ThreadRuleAndSetUpByEquationSet) {
+    // a positive count is applied before an operation, 0 leaves the count as it was
+    fv1d_network net = eng_reach(2, 100.0);
+    fv1d_channel ch;
+    ch.z_up = {0.0};
+    ch.slope = {0.0};
+    auto r = test::make_dw_region(net, ch, 10.0);
+    omp_set_num_threads(2);
+    r->control.num_threads = 0;
+    solverregion1d::getregionvolume(*r);
+    EXPECT_EQ(omp_get_max_threads(), 2);
+    solverregion1d::setparallel(*r, 0);
+    EXPECT_EQ(omp_get_max_threads(), 2);
+    r->control.num_threads = 3;
+    solverregion1d::getregionvolume(*r);
+    EXPECT_EQ(omp_get_max_threads(), 3);
+    omp_set_num_threads(1);
+    // the diffusion-wave set keeps no start-of-step face velocities, the shallow-water set
+    // keeps one per face at the largest double
+    EXPECT_EQ(r->hydraulics.face_vel_start.size(), 0);
+    fv1d_network net2 = eng_reach(2, 100.0);
+    auto s = std::make_unique<SolverRegion1D>();
+    test::fill_region_geometry(*s, net2, ch);
+    s->control.solver_type = 2;
+    solverregion1d::initregionsolver(*s);
+    ASSERT_EQ(s->hydraulics.face_vel_start.size(), s->geometry.gridgeom.nxsfaces);
+    EXPECT_EQ(s->hydraulics.face_vel_start(1), std::numeric_limits<double>::max());
+    // releasing without freeing the matrices keeps them; the default frees them
+    solverregion1d::allocatesolverregion(*r);
+    EXPECT_GT(r->engine.coefmat.a.size(), 0);
+    solverregion1d::deallocatesolverregion(*r);
+    EXPECT_EQ(r->engine.coefmat.a.size(), 0);
 }
 
 }  // namespace
