@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/state_reset.h"
+
 namespace wep::solvercoeffdw1d {
 
 using gridgeometry1d::GridGeometry1D;
@@ -12,6 +14,7 @@ using matrices::SparseMatrix_d;
 using solvercontrol::SolverControl;
 
 RatingCurveHook ratingcurveflows1d = nullptr;
+WEP_KEEP_INITIAL(ratingcurveflows1d);
 
 void deallocatecoeffdwdata(SolverCoeffDW1D& d) {
     for (Array1<double>* a : {&d.cellwsel_coef, &d.facewsgrad_chan, &d.facewsgrad_left, &d.facewsgrad_right,

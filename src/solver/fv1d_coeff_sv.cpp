@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "solver/fv1d_coeff_dw.h"
 
@@ -13,6 +14,7 @@ using hydraulicsetup::HydraulicSetup;
 using solvercontrol::SolverControl;
 
 StructureFlowsHook structureflows1d = nullptr;
+WEP_KEEP_INITIAL(structureflows1d);
 
 void deallocatecoeffsvdata(SolverCoeffSV1D& d) {
     for (Array1<double>* a : {&d.cellwsel_avg, &d.facevel_avg, &d.faceflow_avg, &d.facework, &d.faceeddy,
