@@ -73,6 +73,22 @@ TEST(Fv1dEngineSW, FrictionFactorIsTheImplicitManningFactor) {
     solvercoeffsv1d::computefacefrictionall(d, u, 10.0, 32.2);
     EXPECT_EQ(d.facefriction(2), 0.0);
     EXPECT_EQ(d.faceeddy(2), 0.0);
+    // a dry face gets velocity 0, not 0/0
+    Array1<double>& v = r->engine.facevel;
+    Array1<double>& q = r->engine.faceflow;
+    r->hydraulics.wsel_start.fill(-1.0);
+    d.facebterm.fill(0.0);
+    solvercoeffsv1d::computefacevelsv(d, v, q, r->control, r->hydraulics, ws);
+    for (int f = 1; f <= 4; ++f) {
+        EXPECT_EQ(v(f), 0.0) << f;
+        EXPECT_EQ(q(f), 0.0) << f;
+    }
+    // a wet face without n has no conveyance: no friction factor, never 0/0
+    ws.fill(3.0);
+    gridbathstate1d::updatefacestate(d.facestate, ws);
+    d.facestate.conv_chan.fill(0.0);
+    solvercoeffsv1d::computefacefrictionall(d, u, 10.0, 32.2);
+    EXPECT_EQ(d.facefriction(2), 0.0);
 }
 
 TEST(Fv1dEngineSW, PrismCellRisesByInflowVolumeOverPlanArea) {
