@@ -4,7 +4,8 @@
 // n 0.03, inflow at the upstream ends, normal depth at the outlet.
 //
 //   BM_fv1d_step       one time step of 60 s (outer and Newton iterations); range(0) the
-//                      network (0 reach, 1 tree), range(1) the equation set, range(2) threads.
+//                      network (0 reach, 1 tree, 2 the reach cut to 25,000 cells: cost per
+//                      cell against size), range(1) the equation set, range(2) threads.
 //                      Counters: cell-steps per second, Newton steps of the step.
 //   BM_fv1d_assembly   the outer iteration's coefficients and cell equations plus one Newton
 //                      matrix and residual (same ranges)
@@ -34,9 +35,9 @@ Case make_case(int network, int set) {
     test::fv1d_channel ch;
     ch.depth_max = 12.0;
     ch.depth_step = 0.5;
-    if (network == 0) {
+    if (network == 0 || network == 2) {
         test::fv1d_reach rc;
-        rc.cell_length.assign(100000, 100.0);
+        rc.cell_length.assign(network == 0 ? 100000 : 25000, 100.0);
         c.net.reaches = {rc};
         ch.z_up = {1000.0};
         ch.slope = {1e-4};
@@ -66,9 +67,9 @@ Case make_case(int network, int set) {
         if (c.net.reaches[k].us_junction == 0) inflow.push_back(g.facecell_us(c.net.first_xs[k]));
     outflow.push_back(g.facecell_ds(c.net.last_xs[0]));
     hydraulicsetup::sethydraulicsextbdryflow(r.hydraulics, hydraulicsetup::list_of(inflow));
-    hydraulicsetup::gethydraulicsextbdryflowval(r.hydraulics).fill(network == 0 ? 200.0 : 2.0);
+    hydraulicsetup::gethydraulicsextbdryflowval(r.hydraulics).fill(network != 1 ? 200.0 : 2.0);
     hydraulicsetup::sethydraulicsextbdrygrad(r.hydraulics, hydraulicsetup::list_of(outflow));
-    hydraulicsetup::gethydraulicsextbdrygradval(r.hydraulics)(1) = network == 0 ? -1e-4 : -5e-4;
+    hydraulicsetup::gethydraulicsextbdrygradval(r.hydraulics)(1) = network != 1 ? -1e-4 : -5e-4;
     for (int cc = 1; cc <= g.ncells; ++cc) r.hydraulics.wsel_start(cc) = r.geometry.bath.cellminelev(cc) + 3.0;
     if (set == 2) r.hydraulics.face_vel_start.fill(0.0);
     // a few steps to put the flow in motion
@@ -139,6 +140,7 @@ void BM_fv1d_solve(benchmark::State& state) {
 #define WEP_FV1D_ARGS ArgsProduct({{0, 1}, {1, 2}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime()
 
 BENCHMARK(BM_fv1d_step)->WEP_FV1D_ARGS->Iterations(5);
+BENCHMARK(BM_fv1d_step)->ArgsProduct({{2}, {1, 2}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_fv1d_assembly)->WEP_FV1D_ARGS->Iterations(5);
 BENCHMARK(BM_fv1d_solve)->WEP_FV1D_ARGS->Iterations(5);
 
