@@ -363,3 +363,74 @@ TEST(Fv1dRegion, ThreadRuleAndSetUpByEquationSet) {
 
 }  // namespace
 }  // namespace wep
+
+namespace wep {
+namespace {
+
+TEST(Fv1dEngine, VolumeImbalanceOfDryCells) {
+    // a pump face whose from-cell is dry with residual -3 gives that cell -3; a negative flow
+    // looks at the to-cell; a flow of 0 adds nothing; with source flows every dry cell counts
+    fv1d_network net = eng_reach(3, 100.0);
+    fv1d_channel ch;
+    ch.z_up = {0.0};
+    ch.slope = {0.0};
+    auto r = test::make_dw_region(net, ch, 10.0);
+    solverengine1d::SolverEngine1D& e = r->engine;
+    const gridgeometry1d::GridGeometry1D& g = r->geometry.gridgeom;
+    const int from = g.facecell_us(2), to = g.facecell_ds(2);
+    const int32_t faces[] = {2};
+    hydraulicsetup::sethydraulicsfacebdrypump(r->hydraulics, hydraulicsetup::list_of(faces, 1));
+    for (int c = 1; c <= g.ncells; ++c) {
+        e.cellwsel(c) = 1.0;
+        e.residual(c) = 0.0;
+    }
+    e.cellwsel(from) = e.cellwsel(to) = -1.0;  // below the bottom at 0: dry
+    e.residual(from) = -3.0;
+    e.residual(to) = -4.0;
+    const struct { double q, from_part, to_part; } cases[] = {{2.0, -3.0, 0.0}, {-2.0, 0.0, -4.0}, {0.0, 0.0, 0.0}};
+    for (const auto& c : cases) {
+        hydraulicsetup::gethydraulicsfacebdrypumpval(r->hydraulics)(1) = c.q;
+        r->hydraulics.has_source_flow = false;
+        solverengine1d::computecellvolimbalance(e, r->hydraulics);
+        EXPECT_EQ(e.cellwork(from), c.from_part) << c.q;
+        EXPECT_EQ(e.cellwork(to), c.to_part) << c.q;
+        EXPECT_EQ(e.volimbalance, c.from_part + c.to_part);
+    }
+    r->hydraulics.has_source_flow = true;
+    solverengine1d::computecellvolimbalance(e, r->hydraulics);
+    EXPECT_EQ(e.volimbalance, -7.0);
+}
+
+TEST(Fv1dEngine, IterationLimitAndEquationSetZero) {
+    fv1d_network net = eng_reach(3, 100.0);
+    fv1d_channel ch;
+    ch.z_up = {0.0};
+    ch.slope = {0.0};
+    auto r = test::make_dw_region(net, ch, 10.0);
+    set_start(*r, 2.0);
+    // a limit of 0 takes no Newton step; with the switch on the step is not converged
+    r->control.max_iter = 0;
+    step(*r, 0);
+    EXPECT_EQ(r->convergence.num_iter, 0);
+    EXPECT_TRUE(r->convergence.not_converged);
+    EXPECT_EQ(r->convergence.outer_correction, std::numeric_limits<double>::max());
+    // with the switch off the same step is not marked
+    r->control.check_outer_conv = false;
+    step(*r, 0);
+    EXPECT_FALSE(r->convergence.not_converged);
+    // equation set 0: nothing changes, not even the preparation
+    r->control.max_iter = 20;
+    r->control.solver_type = 0;
+    r->engine.cellwsel.fill(-7.0);
+    step(*r, 0);
+    EXPECT_EQ(r->engine.cellwsel(1), -7.0);
+    // a step whose first residual is already converged still takes one Newton step
+    r->control.solver_type = 1;
+    r->control.check_outer_conv = true;
+    step(*r, 0);
+    EXPECT_EQ(r->convergence.num_iter, 1);
+    EXPECT_FALSE(r->convergence.not_converged);
+}
+
+}  // namespace
+}  // namespace wep
