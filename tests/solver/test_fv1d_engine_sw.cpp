@@ -203,6 +203,29 @@ TEST(Fv1dEngineSW, SteadyUniformFlowReachesNormalDepth) {
     EXPECT_REL(bc(dn[0]), 200.0, 0.005);
 }
 
+TEST(Fv1dEngineSW, VelocityDistributionCoefficient) {
+    // a single sub-section carries the whole flow: beta = A (K^2 / A) / K^2 = 1; dry: 0
+    fv1d_network net = sw_reach(3, 100.0);
+    fv1d_channel ch;
+    ch.z_up = {0.0};
+    ch.slope = {0.0};
+    auto r = test::make_sw_region(net, ch, 10.0);
+    solvercoeffsv1d::SolverCoeffSV1D& d = r->engine.coeffsv;
+    Array1<double> ws(r->geometry.gridgeom.ncells), vel(r->geometry.gridgeom.nxsfaces);
+    ws.fill(3.0);
+    vel.fill(2.5);
+    gridbathstate1d::updatefacestate(d.facestate, ws);
+    advection1d::initadvectioninivels(d.advect, d.facestate, vel);
+    for (int f = 1; f <= 4; ++f) {
+        EXPECT_REL(d.advect.betaface(f), 1.0, 1e-14);
+        EXPECT_REL(d.advect.betavel(f), 2.5, 1e-14);
+    }
+    ws.fill(-1.0);
+    gridbathstate1d::updatefacestate(d.facestate, ws);
+    advection1d::initadvectioninivels(d.advect, d.facestate, vel);
+    EXPECT_EQ(d.advect.betaface(2), 0.0);
+}
+
 TEST(Fv1dEngineSW, CutTrackingsAreReportedOncePerStep) {
     // a step whose back-trackings hit the crossing bound sends one warning line with the count
     fv1d_network net = sw_reach(2, 100.0);
