@@ -1,0 +1,246 @@
+// Diffusion-wave coefficient data and cell equations of a 1D finite-volume region.
+#include "solver/fv1d_coeff_dw.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/state_reset.h"
+
+namespace wep::solvercoeffdw1d {
+
+using gridgeometry1d::GridGeometry1D;
+using hydraulicsetup::HydraulicSetup;
+using matrices::SparseMatrix_d;
+using solvercontrol::SolverControl;
+
+RatingCurveHook ratingcurveflows1d = nullptr;
+WEP_KEEP_INITIAL(ratingcurveflows1d);
+
+void deallocatecoeffdwdata(SolverCoeffDW1D& d) {
+    for (Array1<double>* a : {&d.cellwsel_coef, &d.facewsgrad_chan, &d.facewsgrad_left, &d.facewsgrad_right,
+                              &d.gterm_chan, &d.gterm_left, &d.gterm_right})
+        a->deallocate();
+    gridbathstate1d::deallocatebathstate(d.facestate);
+    ratingcurvestate::deallocateratcstate(d.ratcstate);
+    facegradient1d::deallocatefacegrad(d.facegrad);
+    d.geom = nullptr;
+    d.facebdrycell = d.bdrycellface = d.bdrycellinner = nullptr;
+}
+
+void allocatecoeffdwdata(SolverCoeffDW1D& d, int32_t ncells, int32_t nfaces) {
+    deallocatecoeffdwdata(d);
+    d.cellwsel_coef.allocate(std::max(ncells, 0));
+    for (Array1<double>* a :
+         {&d.facewsgrad_chan, &d.facewsgrad_left, &d.facewsgrad_right, &d.gterm_chan, &d.gterm_left, &d.gterm_right})
+        a->allocate(std::max(nfaces, 0));
+}
+
+void initcoeffdwdata(SolverCoeffDW1D& d, geometry1d::Geometry1D& geom) {
+    allocatecoeffdwdata(d, geom.gridgeom.ncells, geom.gridgeom.nxsfaces);
+    gridbathstate1d::initbathstatefaces(d.facestate, geom.bath, geom.gridgeom.nxsfaces, false, true);
+    ratingcurvestate::initratcstate(d.ratcstate, geom.ratcurves);
+    facegradient1d::initfacegrad(d.facegrad, geom.gridgeom);
+    d.geom = &geom;
+    d.facebdrycell = &geom.bdrygeom.facebdrycell;
+    d.bdrycellface = &geom.bdrygeom.bdrycellface;
+    d.bdrycellinner = &geom.bdrygeom.bdrycellinner;
+}
+
+void computeiniveldw(SolverCoeffDW1D&, const SolverControl& control, const Array1<double>&, Array1<double>& facevel) {
+    if (control.output_type >= 2) facevel.fill(0.0);
+}
+
+namespace {
+// g-terms from the gradients: sqrt|S|, values below the threshold to +inf, then 1 / (-x),
+// which gives -0 for +inf.
+void gterms(const Array1<double>& grad, Array1<double>& g) {
+    const int32_t n = static_cast<int32_t>(g.size());
+    const double inf = std::numeric_limits<double>::infinity();
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i <= n; ++i) {
+        double x = std::sqrt(std::fabs(grad(i)));
+        if (x < g_threshold) x = inf;
+        g(i) = 1.0 / (-x);
+    }
+}
+inline double gterm_one(double s) {
+    const double r = std::sqrt(std::fabs(s));
+    return r < g_threshold ? 0.0 : -1.0 / r;
+}
+}  // namespace
+
+void computefacegtermall(SolverCoeffDW1D& d, const Array1<double>& cellws) {
+    facegradient1d::computefacewetgradall(d.facegrad, cellws, d.facestate.facehydrad_chan, d.facestate.facehydrad_left,
+                                          d.facestate.facehydrad_right, d.facewsgrad_chan, d.facewsgrad_left,
+                                          d.facewsgrad_right);
+    gterms(d.facewsgrad_chan, d.gterm_chan);
+    gterms(d.facewsgrad_left, d.gterm_left);
+    gterms(d.facewsgrad_right, d.gterm_right);
+}
+
+std::array<double, 3> computefacegtermone(SolverCoeffDW1D& d, const Array1<double>& cellws, int32_t i) {
+    d.facewsgrad_chan(i) = facegradient1d::computefacewetgradchan(d.facegrad, cellws, d.facestate.facehydrad_chan, i);
+    d.facewsgrad_left(i) = facegradient1d::computefacewetgradfloodl(d.facegrad, cellws, d.facestate.facehydrad_left, i);
+    d.facewsgrad_right(i) = facegradient1d::computefacewetgradfloodr(d.facegrad, cellws, d.facestate.facehydrad_right, i);
+    return {gterm_one(d.facewsgrad_chan(i)), gterm_one(d.facewsgrad_left(i)), gterm_one(d.facewsgrad_right(i))};
+}
+
+void precoeffdw(SolverCoeffDW1D& d, const SolverControl&, HydraulicSetup& setup, const Array1<double>& cellws,
+                const Array1<double>&, const Array1<double>&, const Array1<double>&, const Array1<double>&, bool later) {
+    const Array1<double>* ws = &cellws;
+    if (later) {
+        const int32_t n = static_cast<int32_t>(d.cellwsel_coef.size());
+#pragma omp parallel for schedule(static)
+        for (int32_t i = 1; i <= n; ++i) d.cellwsel_coef(i) = cellws(i);
+        ws = &d.cellwsel_coef;
+    }
+    gridbathstate1d::updatefacestate(d.facestate, *ws);
+    if (ratingcurveflows1d) ratingcurveflows1d(setup, d.ratcstate, d.facestate, *d.bdrycellface);
+    computefacegtermall(d, *ws);
+}
+
+// ---- cell equations
+
+bool computecoeffdwinnercellfaceinnerbc(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<double>& b,
+                                        const Array1<double>& h, double dt, const HydraulicSetup& setup, int32_t p,
+                                        int32_t f, double s) {
+    const int8_t kind = setup.face_type(f);
+    const hydraulicsetup::FaceFlowValues* v = nullptr;
+    switch (kind) {
+        case hydraulicsetup::face_ratc: v = &setup.ratc_face; break;
+        case hydraulicsetup::face_fmrc: v = &setup.fmrc_face; break;
+        case hydraulicsetup::face_inln: v = &setup.inln_face; break;
+        case hydraulicsetup::face_pump: v = &setup.pump_face; break;
+        case hydraulicsetup::face_latr: v = &setup.latr_face; break;
+        case hydraulicsetup::face_flow: b(p) += -dt * s * setup.flow_face_val(setup.face_pos(f)); return true;
+        case hydraulicsetup::face_stage: return true;
+        default: return false;
+    }
+    const int32_t j = setup.face_pos(f);
+    const double q = v->val(j), qup = v->dup(j), qdn = v->ddn(j);
+    const GridGeometry1D& g = d.geom->gridgeom;
+    const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
+    b(p) += -dt * s * q;
+    if (dt * s * qdn != 0.0 || dt * s * qup != 0.0) {
+        matrices::addtoentry_d(m, p, dn, dt * s * qdn);
+        matrices::addtoentry_d(m, p, u, dt * s * qup);
+        b(p) += dt * s * qdn * h(dn) + dt * s * qup * h(u);
+    }
+    return true;
+}
+
+void computecoeffdwinnercellface(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
+                                 const SolverControl& control, const HydraulicSetup& setup, int32_t p, int32_t f,
+                                 double s) {
+    const double dt = control.dt;
+    if (computecoeffdwinnercellfaceinnerbc(d, m, b, h, dt, setup, p, f, s)) return;
+    const GridGeometry1D& g = d.geom->gridgeom;
+    const bool xs = gridgeometry1d::isfacexs(g, f);
+    const int32_t r = xs ? (*d.facebdrycell)(f) : 0;
+    const int32_t kr = r > 0 ? setup.cell_type(r) : 0;
+    switch (kr) {
+        case hydraulicsetup::cell_closed: return;
+        case hydraulicsetup::cell_flow: b(p) += -dt * s * setup.flow_val(setup.cell_pos(r)); return;
+        case hydraulicsetup::cell_grad:
+        case hydraulicsetup::cell_fgrad:
+        case hydraulicsetup::cell_igrad: {
+            const double k = gridbathstate1d::getfaceconveyancestate(d.facestate, f);
+            const int32_t pos = setup.cell_pos(r);
+            const double gv = kr == hydraulicsetup::cell_grad    ? setup.grad_val(pos)
+                              : kr == hydraulicsetup::cell_fgrad ? setup.fgrad_val(pos)
+                                                                 : setup.igrad_val(pos);
+            const double x = std::fabs(gv) < 1e-10 ? 0.0 : -k * gv / std::sqrt(std::fabs(gv));
+            b(p) += -dt * s * x;
+            return;
+        }
+        case hydraulicsetup::cell_ratc: b(p) += -dt * s * setup.ratc_val(setup.cell_pos(r)); return;
+        case hydraulicsetup::cell_flowvel: b(p) += -dt * s * setup.flowvel_val(1, setup.cell_pos(r)); return;
+        default: break;
+    }
+    if (!xs) return;
+    const double cc = dt * s * d.facestate.conv_chan(f) * d.gterm_chan(f);
+    const double cl = dt * s * d.facestate.conv_left(f) * d.gterm_left(f);
+    const double cr = dt * s * d.facestate.conv_right(f) * d.gterm_right(f);
+    if (cc == 0.0 && cl == 0.0 && cr == 0.0) return;
+    const auto cols = matrices::getrowidx_d(d.facegrad.chan, f);
+    const auto wc = matrices::getrowval_d(d.facegrad.chan, f);
+    const auto wl = matrices::getrowval_d(d.facegrad.floodl, f);
+    const auto wr = matrices::getrowval_d(d.facegrad.floodr, f);
+    const double theta = control.theta, omt = control.one_minus_theta;
+    for (long e = 1; e <= cols.size(); ++e) {
+        const int32_t j = cols(e);
+        const double ee = cc * wc(e) + cl * wl(e) + cr * wr(e);
+        matrices::addtoentry_d(m, p, j, theta * ee);
+        b(p) += -omt * ee * setup.wsel_start(j);
+    }
+}
+
+void computecoeffdwcell(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
+                        const SolverControl& control, const HydraulicSetup& setup, int32_t p) {
+    const GridGeometry1D& g = d.geom->gridgeom;
+    const int8_t k = setup.cell_type(p);
+    if (k >= 1) {
+        const double c = gridgeometry1d::getbdrycellorientation(g, p);
+        const int32_t i = (*d.bdrycellinner)(p);
+        const double half = i > 0 ? 0.5 * g.celllength_chan(i) : 0.0;
+        switch (k) {
+            case hydraulicsetup::cell_closed:
+            case hydraulicsetup::cell_flow:
+            case hydraulicsetup::cell_ratc:
+            case hydraulicsetup::cell_flowvel:
+                matrices::setentry_d(m, p, p, c);
+                matrices::setentry_d(m, p, i, -c);
+                b(p) = 0.0;
+                return;
+            case hydraulicsetup::cell_stage:
+                matrices::setentry_d(m, p, p, 1.0);
+                b(p) = setup.stage_val(setup.cell_pos(p));
+                return;
+            case hydraulicsetup::cell_grad:
+            case hydraulicsetup::cell_fgrad:
+            case hydraulicsetup::cell_igrad: {
+                const int32_t pos = setup.cell_pos(p);
+                const double gv = k == hydraulicsetup::cell_grad    ? setup.grad_val(pos)
+                                  : k == hydraulicsetup::cell_fgrad ? setup.fgrad_val(pos)
+                                                                    : setup.igrad_val(pos);
+                matrices::setentry_d(m, p, p, c);
+                matrices::setentry_d(m, p, i, -c);
+                b(p) = half * gv;
+                return;
+            }
+            default: break;
+        }
+    }
+    const int32_t t = gridgeometry1d::getcelltype(g, p);
+    if (t == -4) {
+        computecoeffdwinnercellface(d, m, b, h, control, setup, p, g.cellface_ds(p), 1.0);
+        computecoeffdwinnercellface(d, m, b, h, control, setup, p, g.cellface_us(p), -1.0);
+    } else if (t == 1) {
+        const auto& j = *gridgeometry1d::getjunctiondata(g, p);
+        for (int32_t br = 1; br <= j.nbranches; ++br)
+            computecoeffdwinnercellface(d, m, b, h, control, setup, p, j.branchface(br), j.branchorien(br));
+    }
+    const auto& sides = g.cellsides(p);
+    for (int32_t e = 1; e <= sides.count; ++e)
+        computecoeffdwinnercellface(d, m, b, h, control, setup, p, sides.idx(e), sides.orien(e));
+}
+
+void computecoeffdw(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
+                    const SolverControl& control, const HydraulicSetup& setup) {
+    matrices::zero_d(m);
+    const int32_t n = static_cast<int32_t>(b.size());
+    b.fill(0.0);
+    const double dt = control.dt;
+    const int32_t nint = static_cast<int32_t>(setup.int_flow_cells.size());
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+        for (int32_t p = 1; p <= n; ++p) computecoeffdwcell(d, m, b, h, control, setup, p);
+#pragma omp for schedule(static)
+        for (int32_t k = 1; k <= nint; ++k) b(setup.int_flow_cells(k)) -= dt * setup.int_flow_val(k);
+    }
+    if (setup.has_source_flow)
+        for (int32_t i = 1; i <= n; ++i) b(i) -= dt * setup.source_flow(i);
+}
+
+}  // namespace wep::solvercoeffdw1d

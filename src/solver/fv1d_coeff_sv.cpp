@@ -1,0 +1,206 @@
+// Shallow-water coefficient data of a 1D finite-volume region and its pre-coefficient step.
+#include "solver/fv1d_coeff_sv.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/state_reset.h"
+#include "services/mod_writ.h"
+#include "solver/fv1d_coeff_dw.h"
+
+namespace wep::solvercoeffsv1d {
+
+using hydraulicsetup::HydraulicSetup;
+using solvercontrol::SolverControl;
+
+StructureFlowsHook structureflows1d = nullptr;
+WEP_KEEP_INITIAL(structureflows1d);
+
+void deallocatecoeffsvdata(SolverCoeffSV1D& d) {
+    for (Array1<double>* a : {&d.cellwsel_avg, &d.facevel_avg, &d.faceflow_avg, &d.facework, &d.faceeddy,
+                              &d.facefriction, &d.faceadvvel, &d.facelaplacian, &d.faceadvmix, &d.facebterm})
+        a->deallocate();
+    facelaplace1d::deallocatefacelaplace(d.facelap);
+    gridbathstate1d::deallocatebathstate(d.facestate);
+    equivlength1d::deallocateequivlength(d.eqlength);
+    ratingcurvestate::deallocateratcstate(d.ratcstate);
+    advection1d::deallocateadvection(d.advect);
+    facegradient1d::deallocatefacegrad(d.facegrad);
+    d.geom = nullptr;
+    d.facebdrycell = d.bdrycellface = d.bdrycellinner = nullptr;
+}
+
+void allocatecoeffsvdata(SolverCoeffSV1D& d, int32_t ncells, int32_t nfaces) {
+    deallocatecoeffsvdata(d);
+    d.cellwsel_avg.allocate(std::max(ncells, 0));
+    // zero-filled: the mixing term reads facelaplacian also when a step skips its update
+    for (Array1<double>* a : {&d.facevel_avg, &d.faceflow_avg, &d.facework, &d.faceeddy, &d.facefriction,
+                              &d.faceadvvel, &d.facelaplacian, &d.faceadvmix, &d.facebterm})
+        a->allocate(std::max(nfaces, 0));
+}
+
+void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom) {
+    const gridgeometry1d::GridGeometry1D& g = geom.gridgeom;
+    allocatecoeffsvdata(d, g.ncells, g.nxsfaces);
+    facelaplace1d::initfacelaplace(d.facelap, g);
+    gridbathstate1d::initbathstatefaces(d.facestate, geom.bath, g.nxsfaces, true, true);
+    equivlength1d::initequivlength(d.eqlength, g);
+    ratingcurvestate::initratcstate(d.ratcstate, geom.ratcurves);
+    advection1d::initadvectiongeom(d.advect, g);
+    facegradient1d::initfacegrad(d.facegrad, g);
+    d.geom = &geom;
+    d.facebdrycell = &geom.bdrygeom.facebdrycell;
+    d.bdrycellface = &geom.bdrygeom.bdrycellface;
+    d.bdrycellinner = &geom.bdrygeom.bdrycellinner;
+}
+
+void reporttrackcuts(SolverCoeffSV1D& d) {
+    if (d.trackcuts <= 0) return;
+    mod_writ::line_a(1) = "Warning: " + std::to_string(d.trackcuts) +
+                          " back-trackings of 1D face velocities were cut after " +
+                          std::to_string(advection1d::max_crossings) + " cell crossings in this time step";
+    mod_writ::mwr_l_all(1);
+    d.trackcuts = 0;
+}
+
+void computeinivelsv(SolverCoeffSV1D&, const SolverControl& control, const Array1<double>& startvel,
+                     Array1<double>& facevel) {
+    if (control.init_type == 2) return;
+    const int32_t n = static_cast<int32_t>(facevel.size());
+    for (int32_t f = 1; f <= n; ++f) facevel(f) = startvel(f);
+}
+
+void computefacefrictionone(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g, int32_t f) {
+    const gridbathstate1d::GridBathState1D& s = d.facestate;
+    const double ac = s.facearea_chan(f), al = s.facearea_left(f), ar = s.facearea_right(f);
+    const double rc = s.facehydrad_chan(f), rl = s.facehydrad_left(f), rr = s.facehydrad_right(f);
+    const double kc = gridbathstate1d::getfacechanconveyancestate(s, f);
+    const double kl = gridbathstate1d::getfacefloodlconveyancestate(s, f);
+    const double kr = gridbathstate1d::getfacefloodrconveyancestate(s, f);
+    const double k = kc + kl + kr, a = ac + al + ar;
+    if (a < 1e-15 || !(k > 0.0)) {
+        // dry, or wet without conveyance (no n): no friction factor, no eddy scale
+        d.faceeddy(f) = 0.0;
+        d.facefriction(f) = 0.0;
+        return;
+    }
+    const double sl = a * std::fabs(u(f)) / k;
+    auto part = [&](double aj, double rj, double kj, double& aa, double& ee) {
+        if (rj < 1e-10 || !(kj > 0.0)) {
+            aa = 0.0;
+            ee = 0.0;
+        } else {
+            aa = g * aj * sl / kj;
+            ee = rj * std::sqrt(rj * g) * sl;
+        }
+    };
+    double ac_, ec, al_, el, ar_, er;
+    part(ac, rc, kc, ac_, ec);
+    part(al, rl, kl, al_, el);
+    part(ar, rr, kr, ar_, er);
+    d.faceeddy(f) = (kc * ec + kl * el + kr * er) / k;
+    d.facefriction(f) = k / (dt * (kc * ac_ + kl * al_ + kr * ar_) + k);
+}
+
+void computefacefrictionall(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g) {
+    const int32_t n = static_cast<int32_t>(d.facefriction.size());
+#pragma omp parallel for schedule(static)
+    for (int32_t f = 1; f <= n; ++f) computefacefrictionone(d, u, dt, g, f);
+}
+
+int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control,
+                              double mix, int32_t f) {
+    const gridgeometry1d::GridGeometry1D& g = d.geom->gridgeom;
+    static thread_local advection1d::TrackResults r(track_slots);  // per thread, no allocation per face
+    const int32_t bc = (*d.facebdrycell)(f);
+    r.clear();
+    int32_t cut = 0;
+    if (bc >= 1 && setup.cell_type(bc) == hydraulicsetup::cell_closed) {
+        r.wts(1) = 1.0;
+        r.cells(1) = 0;
+    } else {
+        double t = control.dt;
+        cut = advection1d::advfromface(d.advect, f, t, -(*d.advect.facevel)(f), r, 1.0);
+    }
+    double vel = 0.0, mixt = 0.0;
+    for (int32_t i = 1; i <= track_slots && r.wts(i) > 0.0; ++i) {
+        const int32_t c = r.cells(i);
+        if (c == 0) continue;
+        if (c < 0) {
+            // a boundary entry: the velocity of its flow-and-velocity boundary
+            vel += r.wts(i) * setup.flowvel_val(2, setup.cell_pos(-c));
+            continue;
+        }
+        auto b = [&](int32_t m) { return r.bary(m, i); };
+        vel += r.wts(i) * gridgeometry1d::baryinterpcell(g, c, b, setup.face_vel_start);
+        if (mix > 0.0) mixt += r.wts(i) * mix * d.faceeddy(f) * gridgeometry1d::baryinterpcell(g, c, b, d.facelaplacian);
+    }
+    d.faceadvvel(f) = vel;
+    d.faceadvmix(f) = mixt;
+    return cut;
+}
+
+namespace {
+void advvars_loop(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control, double mix) {
+    const int32_t n = d.geom->gridgeom.nxsfaces;
+    int32_t cuts = 0;
+#pragma omp parallel for schedule(static) reduction(+ : cuts)
+    for (int32_t f = 1; f <= n; ++f) cuts += computefaceadvvarsone(d, setup, control, mix, f);
+    d.trackcuts += cuts;
+}
+}  // namespace
+
+void computefaceadvvarsall(SolverCoeffSV1D& d, const HydraulicSetup& setup, const Array1<double>& u,
+                           const Array1<double>& q, double dt, double mix) {
+    advection1d::initadvectionvels(d.advect, d.eqlength.celllen, d.eqlength.junclen, u, q);
+    SolverControl c;
+    c.dt = dt;
+    advvars_loop(d, setup, c, mix);
+}
+
+void computefacebtermall(SolverCoeffSV1D& d, double dt, double mix) {
+    d.facebterm = d.faceadvvel;
+    if (mix > 0.0) {
+        const int32_t n = static_cast<int32_t>(d.facebterm.size());
+        for (int32_t f = 1; f <= n; ++f) d.facebterm(f) += dt * d.faceadvmix(f);
+    }
+}
+
+void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setup, const Array1<double>& ws0,
+                const Array1<double>& ws, const Array1<double>& v0, const Array1<double>& q1, const Array1<double>& v,
+                const Array1<double>& q2, bool notfirst) {
+    const double mix = control.long_mixing;
+    auto boundaries = [&]() {
+        equivlength1d::updateequivlength(d.eqlength, d.geom->gridgeom, d.facestate);
+        if (solvercoeffdw1d::ratingcurveflows1d)
+            solvercoeffdw1d::ratingcurveflows1d(setup, d.ratcstate, d.facestate, *d.bdrycellface);
+        if (structureflows1d) structureflows1d(control);
+    };
+    if (!notfirst) {
+        gridbathstate1d::updatefacestate(d.facestate, ws0);
+        boundaries();
+        computefacefrictionall(d, v0, control.dt, control.gravity);
+        if (control.init_type != 3 && mix > 0.0)
+            facelaplace1d::computelaplacianaweightedall(d.facelap, d.facestate, d.facelaplacian, v0);
+        advection1d::initadvectionvels(d.advect, d.eqlength.celllen, d.eqlength.junclen, v0, q1);
+    } else {
+        const int32_t nc = static_cast<int32_t>(ws0.size());
+#pragma omp parallel for schedule(static)
+        for (int32_t i = 1; i <= nc; ++i) d.cellwsel_avg(i) = 0.5 * (ws0(i) + ws(i));
+        const int32_t nf = static_cast<int32_t>(v0.size());
+#pragma omp parallel for schedule(static)
+        for (int32_t f = 1; f <= nf; ++f) {
+            d.facevel_avg(f) = 0.5 * (v0(f) + v(f));
+            d.faceflow_avg(f) = 0.5 * (q1(f) + q2(f));
+        }
+        gridbathstate1d::updatefacestate(d.facestate, d.cellwsel_avg);
+        boundaries();
+        computefacefrictionall(d, d.facevel_avg, control.dt, control.gravity);
+        advection1d::initadvectionvels(d.advect, d.eqlength.celllen, d.eqlength.junclen, d.facevel_avg,
+                                       d.faceflow_avg);
+    }
+    advvars_loop(d, setup, control, mix);
+    computefacebtermall(d, control.dt, mix);
+}
+
+}  // namespace wep::solvercoeffsv1d

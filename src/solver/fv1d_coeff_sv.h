@@ -1,0 +1,126 @@
+// Shallow-water coefficient data of a 1D finite-volume region (module `solvercoeffsv1d`): the
+// explicit terms of the face momentum equation per cross-section face (implicit friction
+// factor, velocity advected along the back-tracked path, mixing term, b-term) with the
+// operators they come from; the pre-coefficient step of every outer iteration; the cell
+// equations of the shallow-water set; the face velocities and flows after each outer
+// iteration and the boundary flows after a step.
+//
+//   SolverCoeffSV1D, initcoeffsvdata(d, geom), allocatecoeffsvdata, deallocatecoeffsvdata
+//   preprocesssv, postprocessvelsv (no effect), computeinivelsv(d, control, startvel, facevel)
+//   computefacefrictionone/all(d, u, dt, g)    F = K / (dt sum_j K_j a_j + K), 0 at a dry face
+//   computefaceadvvarsone(d, setup, control, mix, f), computefaceadvvarsall(d, setup, u, q, dt, mix)
+//   computefacebtermall(d, dt, mix)
+//   precoeffsv(d, control, setup, ws0, ws, v0, q1, v, q2, notfirst)   (fv1d_coeff_sv.cpp)
+//   computecoeffsv, computecoeffsvcell, computecoeffsvinnercellface (fv1d_coeff_sv_rows.cpp)
+//   postcoeffsv, computefacevelsv, overridefacebcflowsv, postprocessbcflowsv,
+//   postprocessthetaflowsvintface (fv1d_coeff_sv_post.cpp)
+//
+// Face momentum: Q = F (A v* + (-g dt) sum_k A_k S_k(h)), S_k the sub-section water-surface
+// gradients; v* the start-of-step velocity interpolated at the foot of the back-tracked path.
+// Velocity 0 where the face area is below 1e-15 (the flow stays as computed).
+// Hooks set by the network run (defaults do nothing): `structureflows1d`, called once per
+// outer iteration after the boundary refresh (it may set the control's outer-convergence
+// switch), and `ratingcurveflows1d` of the diffusion-wave module for the rating-curve flows.
+// Units: ft, s.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/array.h"
+#include "solver/fv1d_backtrack.h"
+#include "solver/fv1d_bath_state.h"
+#include "solver/fv1d_equiv_length.h"
+#include "solver/fv1d_face_gradient.h"
+#include "solver/fv1d_face_laplace.h"
+#include "solver/fv1d_geometry.h"
+#include "solver/matrices.h"
+#include "solver/q2d_boundary_store.h"
+#include "solver/q2d_settings.h"
+
+namespace wep::solverengine1d {
+struct SolverEngine1D;
+}
+
+namespace wep::solvercoeffsv1d {
+
+inline constexpr int32_t track_slots = 64;  // results of one back-tracking
+
+struct SolverCoeffSV1D {
+    Array1<double> cellwsel_avg;   // (ncells) time-centred cell water surface (ft)
+    Array1<double> facevel_avg;    // (nfaces) time-centred face velocity (ft/s)
+    Array1<double> faceflow_avg;   // (nfaces) time-centred face flow (ft^3/s)
+    Array1<double> facework;       // (nfaces) unused work array
+    Array1<double> faceeddy;       // (nfaces) eddy scale R sqrt(g R) |Q|/K, conveyance-weighted
+    Array1<double> facefriction;   // (nfaces) implicit friction factor, (0, 1], 0 when dry
+    Array1<double> faceadvvel;     // (nfaces) advected velocity (ft/s)
+    Array1<double> facelaplacian;  // (nfaces) area-weighted Laplacian of the start velocities
+    Array1<double> faceadvmix;     // (nfaces) advected mixing term
+    Array1<double> facebterm;      // (nfaces) b-term: faceadvvel + dt faceadvmix (ft/s)
+    facelaplace1d::FaceLaplace1D facelap;
+    gridbathstate1d::GridBathState1D facestate;  // face part, both kept conveyances
+    equivlength1d::EquivLength1D eqlength;
+    ratingcurvestate::RatingCurveState ratcstate;
+    advection1d::Advection1D advect;
+    facegradient1d::FaceGradient1D facegrad;
+    geometry1d::Geometry1D* geom = nullptr;        // not owned
+    const Array1<int32_t>* facebdrycell = nullptr; // views of the boundary geometry, not owned
+    const Array1<int32_t>* bdrycellface = nullptr;
+    const Array1<int32_t>* bdrycellinner = nullptr;
+    int32_t trackcuts = 0;  // trackings of this time step cut at the crossing bound (reported once per step)
+};
+
+// Structure-flow call-back into the network run, once per outer iteration.
+using StructureFlowsHook = void (*)(solvercontrol::SolverControl& control);
+extern StructureFlowsHook structureflows1d;
+
+void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom);
+void allocatecoeffsvdata(SolverCoeffSV1D& d, int32_t ncells, int32_t nfaces);
+void deallocatecoeffsvdata(SolverCoeffSV1D& d);
+// Start of a step: the count of cut trackings starts again.
+inline void preprocesssv(SolverCoeffSV1D& d, const solvercontrol::SolverControl&, hydraulicsetup::HydraulicSetup&) {
+    d.trackcuts = 0;
+}
+// The warning line of a step whose trackings were cut (nothing when none was).
+void reporttrackcuts(SolverCoeffSV1D& d);
+inline void postprocessvelsv(SolverCoeffSV1D&) {}
+void computeinivelsv(SolverCoeffSV1D& d, const solvercontrol::SolverControl& control, const Array1<double>& startvel,
+                     Array1<double>& facevel);
+void computefacefrictionone(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g, int32_t f);
+void computefacefrictionall(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g);
+// Returns 1 when the face's tracking was cut at the crossing bound.
+int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const hydraulicsetup::HydraulicSetup& setup,
+                           const solvercontrol::SolverControl& control, double mix, int32_t f);
+void computefaceadvvarsall(SolverCoeffSV1D& d, const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& u,
+                           const Array1<double>& q, double dt, double mix);
+void computefacebtermall(SolverCoeffSV1D& d, double dt, double mix);
+void precoeffsv(SolverCoeffSV1D& d, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
+                const Array1<double>& ws0, const Array1<double>& ws, const Array1<double>& v0,
+                const Array1<double>& q1, const Array1<double>& v, const Array1<double>& q2, bool notfirst);
+
+void computecoeffsv(const SolverCoeffSV1D& d, matrices::SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
+                    const solvercontrol::SolverControl& control, const hydraulicsetup::HydraulicSetup& setup);
+void computecoeffsvcell(const SolverCoeffSV1D& d, matrices::SparseMatrix_d& m, Array1<double>& b,
+                        const Array1<double>& h, const solvercontrol::SolverControl& control,
+                        const hydraulicsetup::HydraulicSetup& setup, int32_t p);
+void computecoeffsvinnercellface(const SolverCoeffSV1D& d, matrices::SparseMatrix_d& m, Array1<double>& b,
+                                 const Array1<double>& h, const solvercontrol::SolverControl& control,
+                                 const hydraulicsetup::HydraulicSetup& setup, int32_t p, int32_t f, double s);
+
+void postcoeffsv(SolverCoeffSV1D& d, const solvercontrol::SolverControl& control,
+                 const hydraulicsetup::HydraulicSetup& setup, Array1<double>& facevel, Array1<double>& faceflow,
+                 const Array1<double>& cellwsel);
+void computefacevelsv(SolverCoeffSV1D& d, Array1<double>& facevel, Array1<double>& faceflow,
+                      const solvercontrol::SolverControl& control, const hydraulicsetup::HydraulicSetup& setup,
+                      const Array1<double>& cellwsel);
+void overridefacebcflowsv(const SolverCoeffSV1D& d, const solvercontrol::SolverControl& control,
+                          const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& cellwsel,
+                          Array1<double>& faceflow);
+void postprocessbcflowsv(const SolverCoeffSV1D& d, const solvercontrol::SolverControl& control,
+                         const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& cellwsel,
+                         Array1<double>& out);
+double postprocessthetaflowsvintface(const SolverCoeffSV1D& d, const solvercontrol::SolverControl& control,
+                                     const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& cellwsel,
+                                     int32_t f);
+
+}  // namespace wep::solvercoeffsv1d

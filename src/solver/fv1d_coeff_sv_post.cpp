@@ -1,0 +1,152 @@
+// Shallow-water face velocities and flows after an outer iteration, boundary face flows, and
+// the boundary flows of the cells after a step, of a 1D finite-volume region.
+#include <cmath>
+
+#include "solver/fv1d_coeff_sv.h"
+
+namespace wep::solvercoeffsv1d {
+
+using gridgeometry1d::GridGeometry1D;
+using hydraulicsetup::HydraulicSetup;
+using solvercontrol::SolverControl;
+
+void computefacevelsv(SolverCoeffSV1D& d, Array1<double>& facevel, Array1<double>& faceflow,
+                      const SolverControl& control, const HydraulicSetup& setup, const Array1<double>& cellwsel) {
+    const int32_t nc = static_cast<int32_t>(d.cellwsel_avg.size());
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i <= nc; ++i) d.cellwsel_avg(i) = 0.5 * (setup.wsel_start(i) + cellwsel(i));
+    const int32_t n = static_cast<int32_t>(facevel.size());
+    const gridbathstate1d::GridBathState1D& fs = d.facestate;
+    const double ndg = control.neg_dt_gravity;
+#pragma omp parallel for schedule(static)
+    for (int32_t f = 1; f <= n; ++f) {
+        const double g = fs.facearea_chan(f) * facegradient1d::computefacegradchan(d.facegrad, d.cellwsel_avg, f) +
+                         fs.facearea_left(f) * facegradient1d::computefacegradfloodl(d.facegrad, d.cellwsel_avg, f) +
+                         fs.facearea_right(f) * facegradient1d::computefacegradfloodr(d.facegrad, d.cellwsel_avg, f);
+        const double a = gridbathstate1d::getfaceareastate(fs, f);
+        faceflow(f) = d.facefriction(f) * (a * d.facebterm(f) + ndg * g);
+        // a face without flow area has no velocity (its flow stays as computed)
+        facevel(f) = a < 1e-15 ? 0.0 : faceflow(f) / a;
+    }
+}
+
+namespace {
+struct FaceTerms {
+    double o, c, m;
+};
+// Orientation, oriented total area C and the theta-weighted oriented gradient sum M at the
+// boundary face f of cell j; M only when needed.
+FaceTerms face_terms(const SolverCoeffSV1D& d, const SolverControl& control, const HydraulicSetup& setup,
+                     const Array1<double>& h, int32_t j, int32_t f, bool with_m) {
+    const gridbathstate1d::GridBathState1D& fs = d.facestate;
+    const double o = gridgeometry1d::getbdrycellorientation(d.geom->gridgeom, j);
+    const double c = o * fs.facearea_chan(f) + o * fs.facearea_left(f) + o * fs.facearea_right(f);
+    double m = 0.0;
+    if (with_m) {
+        const facegradient1d::FaceGradient1D& g = d.facegrad;
+        const double mn = o * fs.facearea_chan(f) * facegradient1d::computefacegradchan(g, h, f) +
+                          o * fs.facearea_left(f) * facegradient1d::computefacegradfloodl(g, h, f) +
+                          o * fs.facearea_right(f) * facegradient1d::computefacegradfloodr(g, h, f);
+        const double m0 = o * fs.facearea_chan(f) * facegradient1d::computefacegradchan(g, setup.wsel_start, f) +
+                          o * fs.facearea_left(f) * facegradient1d::computefacegradfloodl(g, setup.wsel_start, f) +
+                          o * fs.facearea_right(f) * facegradient1d::computefacegradfloodr(g, setup.wsel_start, f);
+        m = control.theta * mn + control.one_minus_theta * m0;
+    }
+    return {o, c, m};
+}
+
+// The flow of each cell boundary kind at its face, as written into faces and cells alike.
+template <class Put>
+void cell_kinds(const SolverCoeffSV1D& d, const SolverControl& control, const HydraulicSetup& setup,
+                const Array1<double>& h, Put put) {
+    const Array1<int32_t>& bf = *d.bdrycellface;
+    const gridbathstate1d::GridBathState1D& fs = d.facestate;
+    const double th = control.theta, omt = control.one_minus_theta, n = control.neg_dt_gravity;
+    for (long k = 1; k <= setup.stage_cells.size(); ++k) {
+        const int32_t j = setup.stage_cells(k), f = bf(j);
+        const FaceTerms t = face_terms(d, control, setup, h, j, f, true);
+        put(j, f, t.c * omt * setup.face_vel_start(f) + th * d.facefriction(f) * (t.c * d.facebterm(f) + n * t.m));
+    }
+    for (long k = 1; k <= setup.flow_cells.size(); ++k) put(setup.flow_cells(k), bf(setup.flow_cells(k)), setup.flow_val(k));
+    for (long k = 1; k <= setup.ratc_cells.size(); ++k) put(setup.ratc_cells(k), bf(setup.ratc_cells(k)), setup.ratc_val(k));
+    for (long k = 1; k <= setup.grad_cells.size(); ++k) {
+        const int32_t j = setup.grad_cells(k), f = bf(j);
+        const double o = gridgeometry1d::getbdrycellorientation(d.geom->gridgeom, j);
+        const double a = gridbathstate1d::getfaceareastate(fs, f);
+        put(j, f,
+            o * a * (th * d.facefriction(f) * (d.facebterm(f) + n * setup.grad_val(k)) + omt * setup.face_vel_start(f)));
+    }
+    for (long k = 1; k <= setup.fgrad_cells.size(); ++k) {
+        const int32_t j = setup.fgrad_cells(k), f = bf(j);
+        const double x = setup.fgrad_val(k);
+        const double o = gridgeometry1d::getbdrycellorientation(d.geom->gridgeom, j);
+        const double kf = gridbathstate1d::getfaceconveyancestate(fs, f);
+        put(j, f, std::fabs(x) < 1e-10 ? 0.0 : -o * kf * x / std::sqrt(std::fabs(x)));
+    }
+    for (long k = 1; k <= setup.igrad_cells.size(); ++k) {
+        const int32_t j = setup.igrad_cells(k), f = bf(j);
+        const FaceTerms t0 = face_terms(d, control, setup, h, j, f, false);
+        const double m = std::fabs(t0.c) > 1e-15 ? face_terms(d, control, setup, h, j, f, true).m : 0.0;
+        put(j, f, t0.c * omt * setup.face_vel_start(f) + th * (t0.c * d.facebterm(f) + n * (t0.c * setup.igrad_val(k) + m)));
+    }
+    const int32_t nfv = setup.flowvel_cells.size() > 0 ? static_cast<int32_t>(setup.flowvel_cells.extent(2)) : 0;
+    for (int32_t k = 1; k <= nfv; ++k) put(setup.flowvel_cells(1, k), bf(setup.flowvel_cells(1, k)), setup.flowvel_val(1, k));
+}
+}  // namespace
+
+void overridefacebcflowsv(const SolverCoeffSV1D& d, const SolverControl& control, const HydraulicSetup& setup,
+                          const Array1<double>& cellwsel, Array1<double>& faceflow) {
+    cell_kinds(d, control, setup, cellwsel, [&](int32_t, int32_t f, double q) { faceflow(f) = q; });
+    const GridGeometry1D& g = d.geom->gridgeom;
+    auto structures = [&](const Array1<int32_t>& faces, const hydraulicsetup::FaceFlowValues& v) {
+        for (long k = 1; k <= faces.size(); ++k) {
+            const int32_t f = faces(k);
+            const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
+            faceflow(f) = v.val(k) + (cellwsel(u) - setup.wsel_start(u)) * v.dup(k) +
+                          (cellwsel(dn) - setup.wsel_start(dn)) * v.ddn(k);
+        }
+    };
+    structures(setup.ratc_faces, setup.ratc_face);
+    structures(setup.fmrc_faces, setup.fmrc_face);
+    structures(setup.inln_faces, setup.inln_face);
+    structures(setup.pump_faces, setup.pump_face);
+    structures(setup.latr_faces, setup.latr_face);
+    hydraulicsetup::overridehydraulicsfacebcflow(setup, faceflow);
+    hydraulicsetup::overridehydraulicsfacebcflowfromflowvel(setup, faceflow);
+}
+
+void postcoeffsv(SolverCoeffSV1D& d, const SolverControl& control, const HydraulicSetup& setup, Array1<double>& facevel,
+                 Array1<double>& faceflow, const Array1<double>& cellwsel) {
+    computefacevelsv(d, facevel, faceflow, control, setup, cellwsel);
+    overridefacebcflowsv(d, control, setup, cellwsel, faceflow);
+    hydraulicsetup::overridehydraulicsfacebdryvelfromflowvel(setup, facevel);
+}
+
+void postprocessbcflowsv(const SolverCoeffSV1D& d, const SolverControl& control, const HydraulicSetup& setup,
+                         const Array1<double>& cellwsel, Array1<double>& out) {
+    out.fill(0.0);
+    cell_kinds(d, control, setup, cellwsel, [&](int32_t j, int32_t, double q) { out(j) = q; });
+    for (long k = 1; k <= setup.int_flow_cells.size(); ++k) out(setup.int_flow_cells(k)) = setup.int_flow_val(k);
+    if (setup.has_source_flow) {
+        const int32_t n = static_cast<int32_t>(out.size());
+        for (int32_t j = 1; j <= n; ++j) out(j) += setup.source_flow(j);
+    }
+}
+
+double postprocessthetaflowsvintface(const SolverCoeffSV1D& d, const SolverControl& control,
+                                     const HydraulicSetup& setup, const Array1<double>& cellwsel, int32_t f) {
+    const gridbathstate1d::GridBathState1D& fs = d.facestate;
+    const facegradient1d::FaceGradient1D& g = d.facegrad;
+    auto sum = [&](const Array1<double>& h) {
+        return fs.facearea_chan(f) * facegradient1d::computefacegradchan(g, h, f) +
+               fs.facearea_left(f) * facegradient1d::computefacegradfloodl(g, h, f) +
+               fs.facearea_right(f) * facegradient1d::computefacegradfloodr(g, h, f);
+    };
+    const double a = gridbathstate1d::getfaceareastate(fs, f);
+    const double th = control.theta, omt = control.one_minus_theta;
+    return a * omt * setup.face_vel_start(f) +
+           th * d.facefriction(f) *
+               (a * d.facebterm(f) + control.neg_dt_gravity * (th * sum(cellwsel) + omt * sum(setup.wsel_start)));
+}
+
+}  // namespace wep::solvercoeffsv1d

@@ -1,0 +1,170 @@
+// Cell equations of the shallow-water set of a 1D finite-volume region: the rows of the
+// diffusion-wave set with the shallow-water momentum face in place of the conveyance face.
+#include <cmath>
+
+#include "solver/fv1d_coeff_sv.h"
+
+namespace wep::solvercoeffsv1d {
+
+using gridgeometry1d::GridGeometry1D;
+using hydraulicsetup::HydraulicSetup;
+using matrices::SparseMatrix_d;
+using solvercontrol::SolverControl;
+
+namespace {
+bool innerbc(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h, double dt,
+             const HydraulicSetup& setup, int32_t p, int32_t f, double s) {
+    const hydraulicsetup::FaceFlowValues* v = nullptr;
+    switch (setup.face_type(f)) {
+        case hydraulicsetup::face_ratc: v = &setup.ratc_face; break;
+        case hydraulicsetup::face_fmrc: v = &setup.fmrc_face; break;
+        case hydraulicsetup::face_inln: v = &setup.inln_face; break;
+        case hydraulicsetup::face_pump: v = &setup.pump_face; break;
+        case hydraulicsetup::face_latr: v = &setup.latr_face; break;
+        case hydraulicsetup::face_flow: b(p) += -dt * s * setup.flow_face_val(setup.face_pos(f)); return true;
+        case hydraulicsetup::face_stage: return true;
+        default: return false;
+    }
+    const int32_t j = setup.face_pos(f);
+    const GridGeometry1D& g = d.geom->gridgeom;
+    const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
+    b(p) += -dt * s * v->val(j);
+    if (dt * s * v->ddn(j) != 0.0 || dt * s * v->dup(j) != 0.0) {
+        matrices::addtoentry_d(m, p, dn, dt * s * v->ddn(j));
+        matrices::addtoentry_d(m, p, u, dt * s * v->dup(j));
+        b(p) += dt * s * v->ddn(j) * h(dn) + dt * s * v->dup(j) * h(u);
+    }
+    return true;
+}
+
+// Momentum face: W = a dt theta B; b -= W U + a dt (1 - theta) v0; gradient part C_x =
+// a_x W (-dt g) / a through the face's operator rows. withfriction false leaves B out of W.
+void momentum_face(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const SolverControl& control,
+                   const HydraulicSetup& setup, int32_t p, int32_t f, double s, double u, bool withfriction) {
+    const gridbathstate1d::GridBathState1D& fs = d.facestate;
+    const double dt = control.dt, th = control.theta, omt = control.one_minus_theta;
+    const double axc = s * fs.facearea_chan(f), axl = s * fs.facearea_left(f), axr = s * fs.facearea_right(f);
+    const double a = axc + axl + axr;
+    const double bf = withfriction ? d.facefriction(f) : 1.0;
+    const double w = a * dt * th * bf;
+    b(p) += -w * u - a * dt * omt * setup.face_vel_start(f);
+    if (!(std::fabs(a) > 1e-15)) return;
+    const double ndg = control.neg_dt_gravity;
+    const double cc = axc * w * ndg / a, cl = axl * w * ndg / a, cr = axr * w * ndg / a;
+    if (cc == 0.0 && cl == 0.0 && cr == 0.0) return;
+    const auto cols = matrices::getrowidx_d(d.facegrad.chan, f);
+    const auto wc = matrices::getrowval_d(d.facegrad.chan, f);
+    const auto wl = matrices::getrowval_d(d.facegrad.floodl, f);
+    const auto wr = matrices::getrowval_d(d.facegrad.floodr, f);
+    for (long e = 1; e <= cols.size(); ++e) {
+        const int32_t j = cols(e);
+        const double ee = cc * wc(e) + cl * wl(e) + cr * wr(e);
+        matrices::addtoentry_d(m, p, j, th * ee);
+        b(p) += -omt * ee * setup.wsel_start(j);
+    }
+}
+}  // namespace
+
+void computecoeffsvinnercellface(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b,
+                                 const Array1<double>& h, const SolverControl& control, const HydraulicSetup& setup,
+                                 int32_t p, int32_t f, double s) {
+    const double dt = control.dt;
+    if (innerbc(d, m, b, h, dt, setup, p, f, s)) return;
+    const GridGeometry1D& g = d.geom->gridgeom;
+    const bool xs = gridgeometry1d::isfacexs(g, f);
+    const int32_t r = xs ? (*d.facebdrycell)(f) : 0;
+    const int32_t kr = r > 0 ? setup.cell_type(r) : 0;
+    const double th = control.theta, omt = control.one_minus_theta;
+    switch (kr) {
+        case hydraulicsetup::cell_closed: return;
+        case hydraulicsetup::cell_flow: b(p) += -dt * s * setup.flow_val(setup.cell_pos(r)); return;
+        case hydraulicsetup::cell_grad: {
+            const double gv = setup.grad_val(setup.cell_pos(r));
+            const double a = gridbathstate1d::getfaceareastate(d.facestate, f);
+            b(p) += -s * a * dt * th * d.facefriction(f) * (d.facebterm(f) + control.neg_dt_gravity * gv) -
+                    s * a * dt * omt * setup.face_vel_start(f);
+            return;
+        }
+        case hydraulicsetup::cell_fgrad: {
+            const double gv = setup.fgrad_val(setup.cell_pos(r));
+            const double k = gridbathstate1d::getfaceconveyancestate(d.facestate, f);
+            const double x = std::fabs(gv) < 1e-10 ? 0.0 : -k * gv / std::sqrt(std::fabs(gv));
+            b(p) += -dt * s * x;
+            return;
+        }
+        case hydraulicsetup::cell_igrad: {
+            const double gv = setup.igrad_val(setup.cell_pos(r));
+            momentum_face(d, m, b, control, setup, p, f, s, d.facebterm(f) + control.neg_dt_gravity * gv, false);
+            return;
+        }
+        case hydraulicsetup::cell_ratc: b(p) += -dt * s * setup.ratc_val(setup.cell_pos(r)); return;
+        case hydraulicsetup::cell_flowvel: b(p) += -dt * s * setup.flowvel_val(1, setup.cell_pos(r)); return;
+        default: break;
+    }
+    if (!xs) return;
+    momentum_face(d, m, b, control, setup, p, f, s, d.facebterm(f), true);
+}
+
+void computecoeffsvcell(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
+                        const SolverControl& control, const HydraulicSetup& setup, int32_t p) {
+    const GridGeometry1D& g = d.geom->gridgeom;
+    const int8_t k = setup.cell_type(p);
+    if (k >= 1) {
+        const double c = gridgeometry1d::getbdrycellorientation(g, p);
+        const int32_t i = (*d.bdrycellinner)(p);
+        switch (k) {
+            case hydraulicsetup::cell_closed:
+            case hydraulicsetup::cell_flow:
+            case hydraulicsetup::cell_ratc:
+            case hydraulicsetup::cell_flowvel:
+            case hydraulicsetup::cell_fgrad:
+            case hydraulicsetup::cell_igrad:
+                matrices::setentry_d(m, p, p, c);
+                matrices::setentry_d(m, p, i, -c);
+                b(p) = 0.0;
+                return;
+            case hydraulicsetup::cell_stage:
+                matrices::setentry_d(m, p, p, 1.0);
+                b(p) = setup.stage_val(setup.cell_pos(p));
+                return;
+            case hydraulicsetup::cell_grad:
+                matrices::setentry_d(m, p, p, c);
+                matrices::setentry_d(m, p, i, -c);
+                b(p) = 0.5 * g.celllength_chan(i) * setup.grad_val(setup.cell_pos(p));
+                return;
+            default: break;
+        }
+    }
+    const int32_t t = gridgeometry1d::getcelltype(g, p);
+    if (t == -4) {
+        computecoeffsvinnercellface(d, m, b, h, control, setup, p, g.cellface_ds(p), 1.0);
+        computecoeffsvinnercellface(d, m, b, h, control, setup, p, g.cellface_us(p), -1.0);
+    } else if (t == 1) {
+        const auto& j = *gridgeometry1d::getjunctiondata(g, p);
+        for (int32_t br = 1; br <= j.nbranches; ++br)
+            computecoeffsvinnercellface(d, m, b, h, control, setup, p, j.branchface(br), j.branchorien(br));
+    }
+    const auto& sides = g.cellsides(p);
+    for (int32_t e = 1; e <= sides.count; ++e)
+        computecoeffsvinnercellface(d, m, b, h, control, setup, p, sides.idx(e), sides.orien(e));
+}
+
+void computecoeffsv(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
+                    const SolverControl& control, const HydraulicSetup& setup) {
+    matrices::zero_d(m);
+    const int32_t n = static_cast<int32_t>(b.size());
+    b.fill(0.0);
+    const double dt = control.dt;
+    const int32_t nint = static_cast<int32_t>(setup.int_flow_cells.size());
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+        for (int32_t p = 1; p <= n; ++p) computecoeffsvcell(d, m, b, h, control, setup, p);
+#pragma omp for schedule(static)
+        for (int32_t k = 1; k <= nint; ++k) b(setup.int_flow_cells(k)) -= dt * setup.int_flow_val(k);
+    }
+    if (setup.has_source_flow)
+        for (int32_t i = 1; i <= n; ++i) b(i) -= dt * setup.source_flow(i);
+}
+
+}  // namespace wep::solvercoeffsv1d
