@@ -61,8 +61,9 @@ std::vector<float> layer_values(const sed_ly& ly) {
 // The cross sections of the model in reach order, node order within a reach.
 template <class F>
 void each_cross_section(F&& f) {
-    const int32_t num_reach =
-        std::min<int32_t>(mod_data::job_c_sav.num_reach, static_cast<int32_t>(mod_data::reach.size()));
+    // The reach table holds the model's reaches (the saved run-control record may not be
+    // complete yet while the sediment input runs).
+    const int32_t num_reach = static_cast<int32_t>(mod_data::reach.size());
     const long num_node = static_cast<long>(mod_data::node_a.size());
     for (int32_t r = 1; r <= num_reach; ++r) {
         const int32_t first = std::max(mod_data::reach(r).node_first, 1);

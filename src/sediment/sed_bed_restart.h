@@ -20,7 +20,7 @@
 // class unit weights (tons/ft3) of the classes in use. The reader stores the fractions in
 // the class-mass slots (the start-up turns them into masses) and the thickness.
 // Module data: mod_sed::sed_con (sorting switches, class range), sed_xs_a, unit_weight_tons_a;
-// mod_data::reach, node_a, job_c_sav.num_reach; file_set::names.hdf_filename.
+// mod_data::reach, node_a; file_set::names.hdf_filename.
 // Failures: the writer stops with "HDF_ERROR trying to use HDF output file"; the reader
 // with its blocks (file not opened, no "Sediment Bed Gradations", any other read error),
 // each ending through the failure ending.

@@ -373,7 +373,7 @@ TEST_F(SedBedRestart, ReaderErrorBlockCases) {
     const std::vector<Case> cases{
         {"Thomas file read by Copeland", 0,
          {{"Inactive Layer", values21({{1, 1.0f}}, 0.1f)}, {"Cover Layer", values21({{1, 1.0f}}, 0.1f)}}, true},
-        {"count above the datasets", 7, {{"Bed1", values21({{1, 1.0f}}, 0.1f)}}, false},
+        {"count above the datasets", 2000000000, {{"Bed1", values21({{1, 1.0f}}, 0.1f)}}, false},
         {"dataset of 20 values", 1, {{"Bed1", std::vector<float>(20, 0.05f)}}, false},
         {"negative count", -1, {}, false},
     };
