@@ -8,6 +8,7 @@
 #include "core/binary_stream.h"
 #include "core/io_error.h"
 #include "core/text.h"
+#include "model_services/file_set.h"
 #include "output/hdf_output.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -95,6 +96,11 @@ void sed_open_xsec_files(const std::string& data_path, const std::string& index_
     put(2, i4(0));
     mod_sed::nr_sed_head_xs_next_profile = 2;
     mod_sed::nr_sed_xs = 1;
+}
+
+void sed_open_xsec_files_of_run() {
+    if (units::is_open(data_unit()) && units::is_open(index_unit())) return;
+    sed_open_xsec_files(file_set::names.sed_xs, file_set::names.sed_head_xs);
 }
 
 void sed_write_xsec_se(int unit, int32_t& word_pos, int32_t n, Array1<float>& sta, Array1<float>& el) {

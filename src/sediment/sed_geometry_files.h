@@ -6,6 +6,9 @@
 //
 //   sed_open_xsec_files  opens both files (data file kept and rewound, index file
 //                        replaced with records 1 and 2 at 0) and sets the pointers
+//   sed_open_xsec_files_of_run  the same with the run's file names (base + "SedXS" + NN,
+//                        base + "SedHeadXS" + NN) when the run's file opening has not
+//                        opened them (a quasi-unsteady sediment run)
 //   sed_write_xsec       one profile: the section list with the first profile, the new
 //                        block linked from the previous one, the thinned points
 //   sed_write_xsec_se    one point block: stations then elevations times si_feet
@@ -31,6 +34,7 @@ namespace wep {
 struct job_c;
 
 void sed_open_xsec_files(const std::string& data_path, const std::string& index_path);
+void sed_open_xsec_files_of_run();
 void sed_write_xsec(const job_c& job, const sed_con_rec& con);
 void sed_write_xsec_se(int unit, int32_t& word_pos, int32_t n, Array1<float>& sta, Array1<float>& el);
 void sed_write_ly();

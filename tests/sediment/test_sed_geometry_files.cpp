@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model_services/file_set.h"
 #include "output/hdf_layout_hooks.h"
 #include "sed_model_fixture.h"
 #include "sediment/mod_sed.h"
@@ -151,6 +152,25 @@ TEST_F(SedGeometryFiles, BedLayerRequest) {
     hdf_layout_hooks::hdf_write_sed_layer = keep;
     EXPECT_TRUE(seen);
     EXPECT_FALSE(mod_hdf_output::hdf_c.is_sed_ly);
+}
+
+// A quasi-unsteady run opens both files with the run's names; files already open stay.
+TEST_F(SedGeometryFiles, QuasiUnsteadyRunOpensTheFiles) {
+    units::close_all();
+    file_set::names.sed_xs = dir.file("q.SedXS02");
+    file_set::names.sed_head_xs = dir.file("q.SedHeadXS02");
+    sed_open_xsec_files_of_run();
+    EXPECT_EQ(units::get(98).path(), file_set::names.sed_xs);
+    EXPECT_EQ(units::get(99).path(), file_set::names.sed_head_xs);
+    sed_con_rec con;
+    sed_write_xsec(job, con);
+    file_set::names.sed_xs = dir.file("other");
+    sed_open_xsec_files_of_run();
+    EXPECT_EQ(units::get(98).path(), dir.file("q.SedXS02"));
+    units::close_all();
+    const Words idx(dir.file("q.SedHeadXS02"));
+    EXPECT_EQ(idx.i(1), 1);
+    EXPECT_EQ(idx.i(2), 30);
 }
 
 }  // namespace
