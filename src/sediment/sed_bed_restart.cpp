@@ -203,8 +203,8 @@ void hdf_output_sed_ly(const std::string& result_file, sed_con_rec& con, Array1<
     w.ok_status(H5Sselect_hyperslab(fspace, H5S_SELECT_SET, &start, nullptr, &n21, nullptr));
     const hid_t aspace = w.ok(H5Screate_simple(1, &one, nullptr));
 
+    sed_xs none;  // a node without a section state writes empty layers
     each_cross_section([&](const node& nd) {
-        static sed_xs none;
         none = sed_xs{};
         sed_xs& xs = nd.nxs >= 1 && nd.nxs <= static_cast<int32_t>(xs_a.size()) ? xs_a(nd.nxs) : none;
         const hid_t g = w.ok(H5Gcreate2(root, sed_ly_group_name(nd).c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));

@@ -6,6 +6,7 @@
 
 #include "core/binary_stream.h"
 #include "core/io_error.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/sed_formula_records.h"
@@ -23,7 +24,8 @@ namespace wep {
 
 namespace mod_sed {
 int32_t sed_qw_real_n = 0;
-}
+WEP_KEEP_INITIAL(sed_qw_real_n);
+}  // namespace mod_sed
 
 namespace {
 
@@ -37,6 +39,7 @@ struct qw_state {
     std::vector<std::pair<float, float>> extremes;  // (highest, lowest) invert per section
 };
 qw_state st;
+WEP_KEEP_INITIAL(st);
 
 int unit() { return mod_sed::if70 > 0 ? mod_sed::if70 : 70; }
 

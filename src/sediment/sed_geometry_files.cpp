@@ -7,6 +7,7 @@
 
 #include "core/binary_stream.h"
 #include "core/io_error.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "model_services/file_set.h"
 #include "output/hdf_output.h"
@@ -25,6 +26,7 @@ namespace wep {
 namespace {
 
 int32_t idx_next = 3;  // next free record of the index file (records 1 and 2 written at opening)
+WEP_KEEP_INITIAL(idx_next);
 
 int data_unit() { return mod_sed::if98 > 0 ? mod_sed::if98 : 98; }
 int index_unit() { return data_unit() + 1; }

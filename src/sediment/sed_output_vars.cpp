@@ -148,14 +148,10 @@ private:
         for (int k = 1; k <= 20; ++k) it.cls(k) = v(k);
         emit_(it);
     }
-    const sed_xs& xs() const {
-        static const sed_xs none{};
-        return sec_.xs ? *sec_.xs : none;
-    }
-    const sed_c& c() const {
-        static const sed_c none{};
-        return sec_.c ? *sec_.c : none;
-    }
+    const sed_xs none_xs_{};  // the values of a missing record
+    const sed_c none_c_{};
+    const sed_xs& xs() const { return sec_.xs ? *sec_.xs : none_xs_; }
+    const sed_c& c() const { return sec_.c ? *sec_.c : none_c_; }
     float shear_vel() const { return sec_.o ? sec_.o->shear_vel : 0.0f; }
     Fixed1<float, 21> bank() const { return sec_.tm ? sec_.tm->mass_bank_a : zero21_; }
     float diam(int layer, int kind) const { return xs().diam_a(layer, kind) * 304.8f; }

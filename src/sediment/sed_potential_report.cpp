@@ -8,6 +8,7 @@
 #include "core/binary_stream.h"
 #include "core/fortran_format.h"
 #include "core/io_error.h"
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "hydraulics/hyd_records.h"
 #include "model_services/file_set.h"
@@ -47,6 +48,7 @@ struct pot_state {
     }
 };
 pot_state st;
+WEP_KEEP_INITIAL(st);
 
 [[noreturn]] void failed(int unit, const std::string& why) {
     const std::string path = units::is_open(unit) ? units::get(unit).path() : std::string("(unit not open)");
