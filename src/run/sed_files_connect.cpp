@@ -12,8 +12,12 @@ namespace wep {
 
 void sed_files_connect() {
     namespace ss = sed_standin;
+    // The step calls the header at every sediment step; it is written on result steps only,
+    // the steps whose values the step packs and appends, so that each time record has its
+    // block of values.
     ss::sed_qw_write_head = [] {
-        sed_qw_write_head(mod_sed::sed_con);
+        const ss::sed_con_t& c = ss::sed_con;
+        if ((c.is_out_mode1 || c.is_out_mode2) && c.n_out >= c.n_out_int) sed_qw_write_head(mod_sed::sed_con);
         ss::is_qw_sed_write_seq = mod_sed::is_qw_sed_write_seq;
     };
     ss::sed_qw_write_record = [] { sed_qw_write_record(); };
