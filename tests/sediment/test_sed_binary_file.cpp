@@ -254,6 +254,29 @@ TEST_F(SedBinaryFile, VolumeConversionOfClassValues) {
     EXPECT_EQ(qw_sed_nr_end, 9);
 }
 
+// A result step that packs more values than the first block held stops naming the file
+// (the buffer holds the first block's count).
+TEST_F(SedBinaryFile, MoreValuesThanTheFirstBlockStops) {
+    jobinit_sed_qw(sed_con);
+    sed_xs xs;
+    const sed_c c;
+    const sed_o o;
+    const sed_i set;
+    sed_qw_write_head(sed_con);
+    sed_qw_write_xsec(sed_con, set, xs, c, o);
+    sed_con.time_end = 24.0f;
+    sed_qw_write_head(sed_con);
+    sed_qw_write_xsec(sed_con, set, xs, c, o);
+    test::CaptureOutput out;
+    try {
+        sed_qw_write_xsec(sed_con, set, xs, c, o);
+        ADD_FAILURE() << "no stop";
+    } catch (const RunStop& s) {
+        EXPECT_EQ(s.exit_status(), 1);
+    }
+    EXPECT_EQ(test::host(out.text()).rfind("Error writing the binary sediment result file\n" + path + "\n", 0), 0u);
+}
+
 // An open failure names the file and ends through the failure ending.
 TEST_F(SedBinaryFile, OpenFailureNamesTheFile) {
     const std::string bad = dir.file("missing/plan.sed01");

@@ -154,6 +154,25 @@ TEST_F(SedGeometryFiles, BedLayerRequest) {
     EXPECT_FALSE(mod_hdf_output::hdf_c.is_sed_ly);
 }
 
+// Files opened by the run's own file opening (records 1 and 2 written there, the
+// pointer record of this module not yet set): the first block is linked from record 2.
+TEST_F(SedGeometryFiles, FilesOfTheRunFileOpening) {
+    units::close_all();
+    units::open(98, dir.file("u.SedXS01"), UnitForm::stream, OpenStatus::keep).rewind();
+    UnitFile& head = units::open(99, dir.file("u.SedHeadXS01"), UnitForm::direct, OpenStatus::replace, 4);
+    head.write_record(1, std::vector<uint8_t>(4, 0));
+    head.write_record(2, std::vector<uint8_t>(4, 0));
+    nr_sed_head_xs_next_profile = 0;
+    nr_sed_xs = 1;
+    sed_con_rec con;
+    sed_write_xsec(job, con);
+    units::close_all();
+    const Words idx(dir.file("u.SedHeadXS01"));
+    EXPECT_EQ(idx.i(1), 1);
+    EXPECT_EQ(idx.i(2), 30);
+    EXPECT_EQ(idx.i(30), 0);
+}
+
 // A quasi-unsteady run opens both files with the run's names; files already open stay.
 TEST_F(SedGeometryFiles, QuasiUnsteadyRunOpensTheFiles) {
     units::close_all();
