@@ -1,6 +1,7 @@
 // Sediment plan reader: the frame, the run-file option and output-request records, the
 // start date and the closing summary (see read_sed_trans.h).
 #include "sediment/read_sed_trans.h"
+#include "sediment/sed_bed_restart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -376,6 +377,7 @@ void subsidence() {
 
 // The closing summary after all sediment data.
 void closing_summary(const job_c& job, const std::vector<int32_t>& locations) {
+    if (is_sed_ly_read) hdf_read_sed_ly_mod();
     sed_con_rec& s = sed_con;
     s.class_last = std::max(s.class_last, s.class_first);
     s.num_class = s.class_last - s.class_first + 1;

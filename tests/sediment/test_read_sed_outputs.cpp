@@ -4,6 +4,7 @@
 // at once); the class kinds and the mean specific gravity of the summary. Truth: the
 // request rules and the class numbering (1 clay, 2-5 silt, 6-20 sand and coarser).
 #include <gtest/gtest.h>
+#include <hdf5.h>
 
 #include <algorithm>
 #include <fstream>
@@ -51,6 +52,9 @@ std::string request(int volume, int timing, int count, int xs_code, int xs_count
     return s;
 }
 
+// The bed-layer restart file the request record names (read by the closing summary).
+std::string restart_path;
+
 class SedOutputs : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -79,6 +83,23 @@ protected:
 
 // Interval counts, timing codes, cross-section output, volume and file switches.
 TEST_F(SedOutputs, RequestRecordCases) {
+    // A restart file with one section group without layers (no sorting method is read here).
+    restart_path = dir.file("restart file name.rst.hdf");
+    {
+        const hid_t f = H5Fcreate(restart_path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+        const hid_t root = H5Gcreate2(f, "Sediment Bed Gradations", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+        const hid_t g = H5Gcreate2(root, "Creek Upper 400", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+        const hsize_t one = 1;
+        const int32_t zero = 0;
+        const hid_t sp = H5Screate_simple(1, &one, nullptr);
+        const hid_t a = H5Acreate2(g, "Number of Bed Layers", H5T_NATIVE_INT32, sp, H5P_DEFAULT, H5P_DEFAULT);
+        H5Awrite(a, H5T_NATIVE_INT32, &zero);
+        H5Aclose(a);
+        H5Sclose(sp);
+        H5Gclose(g);
+        H5Gclose(root);
+        H5Fclose(f);
+    }
     struct Case {
         const char* what;
         std::vector<std::string> tail;
@@ -113,12 +134,14 @@ TEST_F(SedOutputs, RequestRecordCases) {
              EXPECT_EQ(sed_con.time_qw, 5.0f);
          }},
         {"timing 4 in days, bed-layer file, binary off, a store location",
-         {request(0, 4, 2, 1, 1, 0, 1, 0, 0, 1), "restart file name.hdf", i8(6)},
+         {request(0, 4, 2, 1, 1, 0, 1, 0, 0, 1), restart_path, i8(6)},
          [] {
              EXPECT_EQ(sed_con.time_qw_delta, 48.0f);
              EXPECT_EQ(sed_con.time_qw, 48.0f);
              EXPECT_TRUE(is_sed_ly_read);
-             EXPECT_EQ(rtrim(sed_ly_read_filename), "restart file name.hdf");
+             EXPECT_EQ(rtrim(sed_ly_read_filename), restart_path);
+             EXPECT_TRUE(sed_xs_a(2).is_ly_restart);  // the closing summary read the file
+             EXPECT_FALSE(sed_xs_a(1).is_ly_restart);
              EXPECT_EQ(sed_ly_read_filename.size(), 511u);
              EXPECT_FALSE(is_binary_output || is_qw_sed_write);
              ASSERT_TRUE(sed_qvx_out_con.is_qvx_out);

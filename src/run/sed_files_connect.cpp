@@ -1,0 +1,29 @@
+// The sediment output files behind the hooks of the run layer (see sed_files_connect.h).
+#include "run/sed_files_connect.h"
+
+#include "run/sediment_step_standin.h"
+#include "sediment/mod_sed.h"
+#include "sediment/sed_bed_restart.h"
+#include "sediment/sed_binary_file.h"
+#include "sediment/sed_geometry_files.h"
+#include "state/node.h"
+
+namespace wep {
+
+void sed_files_connect() {
+    namespace ss = sed_standin;
+    // The step calls the header at every sediment step; it is written on result steps only,
+    // the steps whose values the step packs and appends, so that each time record has its
+    // block of values.
+    ss::sed_qw_write_head = [] {
+        const ss::sed_con_t& c = ss::sed_con;
+        if ((c.is_out_mode1 || c.is_out_mode2) && c.n_out >= c.n_out_int) sed_qw_write_head(mod_sed::sed_con);
+        ss::is_qw_sed_write_seq = mod_sed::is_qw_sed_write_seq;
+    };
+    ss::sed_qw_write_record = [] { sed_qw_write_record(); };
+    ss::sed_write_xsec = [] { sed_write_xsec(mod_data::job_c_sav, mod_sed::sed_con); };
+    ss::sed_write_ly = [] { sed_write_ly(); };
+    sed_bed_restart_connect();
+}
+
+}  // namespace wep

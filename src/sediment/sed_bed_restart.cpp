@@ -1,0 +1,340 @@
+// The bed-layer restart file (routines listed in sed_bed_restart.h).
+#include "sediment/sed_bed_restart.h"
+
+#include <hdf5.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "input/hdf_read.h"
+#include "model_services/file_set.h"
+#include "output/hdf_layout_hooks.h"
+#include "services/mod_writ.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "state/reach_records.h"
+
+namespace wep {
+
+namespace {
+
+const char* const root_name = "Sediment Bed Gradations";
+const char* const count_name = "Number of Bed Layers";
+
+// Thickness and unit weight of a layer over the section's bed area (ft, tons/ft3): the
+// classes in use, each class mass over bed area times the class unit weight; an empty
+// layer or a section without bed area has thickness 0 and the last class's unit weight.
+void layer_depth_uw(const sed_con_rec& con, const sed_xs& xs, sed_ly& ly) {
+    float total = 0.0f;
+    for (int k = 1; k <= 20; ++k) total += ly.mass_a(k);
+    ly.mass_total = total;
+    const int first = std::max(con.class_first, 1);
+    const int last = std::min(con.class_last, 20);
+    const float area = xs.bed_area;
+    float thick = 0.0f;
+    if (area > 0.0f)
+        for (int k = first; k <= last; ++k) {
+            const float uw = mod_sed::unit_weight_tons_a(k);
+            if (uw > 0.0f) thick += ly.mass_a(k) / (area * uw);
+        }
+    float uw = last >= 1 ? mod_sed::unit_weight_tons_a(last) : 0.0f;
+    if (thick > 0.0f) uw = total / (area * thick);
+    ly.thickness = thick;
+    ly.unit_wt = uw;
+    ly.unit_wt_calc = uw;
+}
+
+// The 21 values of a dataset: fractions of the 20 class masses and the thickness.
+std::vector<float> layer_values(const sed_ly& ly) {
+    std::vector<float> v(21, 0.0f);
+    float sum = 0.0f;
+    for (int k = 1; k <= 20; ++k) sum += ly.mass_a(k);
+    if (sum > 0.0f)
+        for (int k = 1; k <= 20; ++k) v[static_cast<std::size_t>(k - 1)] = ly.mass_a(k) / sum;
+    v[20] = ly.thickness;
+    return v;
+}
+
+// The cross sections of the model in reach order, node order within a reach.
+template <class F>
+void each_cross_section(F&& f) {
+    // The reach table holds the model's reaches (the saved run-control record may not be
+    // complete yet while the sediment input runs).
+    const int32_t num_reach = static_cast<int32_t>(mod_data::reach.size());
+    const long num_node = static_cast<long>(mod_data::node_a.size());
+    for (int32_t r = 1; r <= num_reach; ++r) {
+        const int32_t first = std::max(mod_data::reach(r).node_first, 1);
+        const int32_t last = static_cast<int32_t>(std::min<long>(mod_data::reach(r).node_last, num_node));
+        for (int32_t n = first; n <= last; ++n)
+            if (mod_data::node_a(n).node_type == 1) f(mod_data::node_a(n));
+    }
+}
+
+hid_t strong_close_fapl() {
+    const hid_t fapl = H5Pcreate(H5P_FILE_ACCESS);
+    if (fapl >= 0) H5Pset_fclose_degree(fapl, H5F_CLOSE_STRONG);
+    return fapl;
+}
+
+// ---- writer ----
+
+struct Writer {
+    hid_t file = -1;
+    [[noreturn]] void fail() {
+        if (file >= 0) H5Fclose(file);
+        mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine HDF_OUTPUT_SED_LY"});
+    }
+    hid_t ok(hid_t id) {
+        if (id < 0) fail();
+        return id;
+    }
+    void ok_status(herr_t s) {
+        if (s < 0) fail();
+    }
+    void dataset(hid_t group, const std::string& name, hid_t mspace, hid_t fspace, const std::vector<float>& v) {
+        const hid_t d = ok(H5Dcreate2(group, name.c_str(), H5T_NATIVE_FLOAT, fspace, H5P_DEFAULT, H5P_DEFAULT,
+                                      H5P_DEFAULT));
+        ok_status(H5Dwrite(d, H5T_NATIVE_FLOAT, mspace, fspace, H5P_DEFAULT, v.data()));
+        ok_status(H5Dclose(d));
+    }
+};
+
+// ---- reader ----
+
+std::string shown_name(const std::string& file) {
+    std::string s = rtrim(file);
+    return s.size() > 100 ? s.substr(0, 100) : s;
+}
+
+[[noreturn]] void halted() { mod_writ::error_stop({"FONT= RED LARGE", "Program execution halted"}); }
+
+// File not opened, or no group "Sediment Bed Gradations".
+[[noreturn]] void not_usable(const std::string& file, const char* why) {
+    std::vector<std::string> l = {"FONT= RED", "The restart file", shown_name(file), why};
+    std::string up = rtrim(file);
+    for (char& ch : up) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string ext = "RST.HDF";
+    if (up.size() < ext.size() || up.compare(up.size() - ext.size(), ext.size(), ext) != 0)
+        l.push_back("The file should normally have the extension .rst.hdf");
+    l.push_back("Please recheck your files");
+    for (std::size_t i = 0; i < l.size(); ++i) mod_writ::line_a(static_cast<int>(i + 1)) = l[i];
+    mod_writ::mwr_l_all(static_cast<int>(l.size()));
+    halted();
+}
+
+struct Reader {
+    std::string name;
+    hid_t file = -1;
+    [[noreturn]] void fail() {
+        if (file >= 0) H5Fclose(file);
+        mod_writ::line_a(1) = "FONT= RED";
+        mod_writ::line_a(2) = "Error reading Sediment Bed Gradations from the restart file";
+        mod_writ::line_a(3) = shown_name(name);
+        mod_writ::line_a(4) = "Please recheck your files";
+        mod_writ::mwr_l_all(4);
+        halted();
+    }
+    hid_t ok(hid_t id) {
+        if (id < 0) fail();
+        return id;
+    }
+    // A dataset of exactly 21 reals.
+    std::vector<float> read(hid_t group, const std::string& ds) {
+        if (H5Lexists(group, ds.c_str(), H5P_DEFAULT) <= 0) fail();
+        const hid_t d = ok(H5Dopen2(group, ds.c_str(), H5P_DEFAULT));
+        const hid_t s = ok(H5Dget_space(d));
+        const hssize_t n = H5Sget_simple_extent_npoints(s);
+        H5Sclose(s);
+        if (n != 21) fail();
+        std::vector<float> v(21);
+        if (H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) < 0) fail();
+        H5Dclose(d);
+        return v;
+    }
+};
+
+// Widens the run's class range to every class with a positive value; never narrows it.
+void widen(sed_con_rec& con, const std::vector<float>& v) {
+    for (int k = 1; k < std::min(con.class_first, 21); ++k)
+        if (v[static_cast<std::size_t>(k - 1)] > 0.0f) {
+            con.class_first = k;
+            break;
+        }
+    for (int k = 20; k > std::max(con.class_last, 0); --k)
+        if (v[static_cast<std::size_t>(k - 1)] > 0.0f) {
+            con.class_last = k;
+            break;
+        }
+}
+
+void into_layer(sed_ly& ly, const std::vector<float>& v) {
+    for (int k = 1; k <= 20; ++k) ly.mass_a(k) = v[static_cast<std::size_t>(k - 1)];
+    ly.thickness = v[20];
+}
+
+}  // namespace
+
+std::string sed_ly_restart_name(const std::string& result_file) {
+    const std::string s = rtrim(result_file);
+    const std::size_t dot = s.rfind('.');
+    return (dot == std::string::npos ? std::string() : s.substr(0, dot + 1)) + "rst.HDF";
+}
+
+std::string sed_ly_group_name(const node& nd) {
+    return rtrim(nd.river_name) + " " + rtrim(nd.reach_name) + " " + rtrim(nd.rs_text);
+}
+
+void hdf_output_sed_ly(const std::string& result_file, sed_con_rec& con, Array1<sed_xs>& xs_a) {
+    const std::string name = sed_ly_restart_name(result_file);
+    hdf_quiet_errors();
+    Writer w;
+    const hid_t fapl = w.ok(strong_close_fapl());
+    w.file = H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl);
+    H5Pclose(fapl);
+    w.ok(w.file);
+    const hid_t root = w.ok(H5Gcreate2(w.file, root_name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+    const hsize_t n21 = 21, one = 1, start = 0;
+    const hid_t mspace = w.ok(H5Screate_simple(1, &n21, nullptr));
+    const hid_t fspace = w.ok(H5Screate_simple(1, &n21, nullptr));
+    w.ok_status(H5Sselect_hyperslab(mspace, H5S_SELECT_SET, &start, nullptr, &n21, nullptr));
+    w.ok_status(H5Sselect_hyperslab(fspace, H5S_SELECT_SET, &start, nullptr, &n21, nullptr));
+    const hid_t aspace = w.ok(H5Screate_simple(1, &one, nullptr));
+
+    sed_xs none;  // a node without a section state writes empty layers
+    each_cross_section([&](const node& nd) {
+        none = sed_xs{};
+        sed_xs& xs = nd.nxs >= 1 && nd.nxs <= static_cast<int32_t>(xs_a.size()) ? xs_a(nd.nxs) : none;
+        const hid_t g = w.ok(H5Gcreate2(root, sed_ly_group_name(nd).c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+        const hid_t a = w.ok(H5Acreate2(g, count_name, H5T_NATIVE_INT32, aspace, H5P_DEFAULT, H5P_DEFAULT));
+        if (xs.is_bed_ly) {
+            const int32_t n = std::min<int32_t>(std::max(xs.num_bed_ly, 0), static_cast<int32_t>(xs.bed_ly_a.size()));
+            w.ok_status(H5Awrite(a, H5T_NATIVE_INT32, &n));
+            for (int32_t k = 1; k <= n; ++k) {
+                // A scratch layer: the section's own bed layer stays as it is.
+                sed_ly tmp;
+                for (int c = 1; c <= 20; ++c) tmp.mass_a(c) = xs.bed_ly_a(k).mass_a(c);
+                layer_depth_uw(con, xs, tmp);
+                w.dataset(g, "Bed" + std::to_string(k), mspace, fspace, layer_values(tmp));
+            }
+        } else {
+            const int32_t zero = 0;
+            w.ok_status(H5Awrite(a, H5T_NATIVE_INT32, &zero));
+            if (con.is_thomas || con.is_copeland || con.is_active_layer) {
+                layer_depth_uw(con, xs, xs.inactive);
+                w.dataset(g, "Inactive Layer", mspace, fspace, layer_values(xs.inactive));
+            }
+            if (con.is_thomas || con.is_copeland) {
+                layer_depth_uw(con, xs, xs.cover);
+                w.dataset(g, "Cover Layer", mspace, fspace, layer_values(xs.cover));
+            }
+            if (con.is_active_layer || con.is_copeland) {
+                layer_depth_uw(con, xs, xs.surface);
+                w.dataset(g, con.is_active_layer ? "Active Layer" : "Subsurface Layer", mspace, fspace,
+                          layer_values(xs.surface));
+            }
+        }
+        w.ok_status(H5Aclose(a));
+        w.ok_status(H5Gclose(g));
+    });
+    H5Sclose(aspace);
+    H5Sclose(mspace);
+    H5Sclose(fspace);
+    H5Gclose(root);
+    w.ok_status(H5Fclose(w.file));
+}
+
+void hdf_output_sed_ly_mod() {
+    hdf_output_sed_ly(file_set::names.hdf_filename, mod_sed::sed_con, mod_sed::sed_xs_a);
+}
+
+void hdf_read_sed_ly(const std::string& file, sed_con_rec& con) {
+    const std::string name = rtrim(file);
+    hdf_quiet_errors();
+    Reader r;
+    r.name = file;
+    const hid_t fapl = strong_close_fapl();
+    r.file = H5Fopen(name.c_str(), H5F_ACC_RDONLY, fapl >= 0 ? fapl : H5P_DEFAULT);
+    if (fapl >= 0) H5Pclose(fapl);
+    if (r.file < 0) not_usable(file, "Was not found or could not be opened");
+    if (H5Lexists(r.file, root_name, H5P_DEFAULT) <= 0) {
+        H5Fclose(r.file);
+        not_usable(file, "Did not have Sediment Bed Gradations");
+    }
+    const hid_t root = H5Gopen2(r.file, root_name, H5P_DEFAULT);
+    if (root < 0) {
+        H5Fclose(r.file);
+        not_usable(file, "Did not have Sediment Bed Gradations");
+    }
+
+    each_cross_section([&](const node& nd) {
+        const std::string gname = sed_ly_group_name(nd);
+        if (H5Lexists(root, gname.c_str(), H5P_DEFAULT) <= 0) return;  // keeps the bed of the input
+        if (nd.nxs < 1 || nd.nxs > static_cast<int32_t>(mod_sed::sed_xs_a.size())) return;
+        const hid_t g = r.ok(H5Gopen2(root, gname.c_str(), H5P_DEFAULT));
+        sed_xs& xs = mod_sed::sed_xs_a(nd.nxs);
+        xs.is_ly_restart = true;
+        // The layer count: one integer, at most the number of datasets of the group.
+        H5G_info_t info{};
+        if (H5Gget_info(g, &info) < 0) r.fail();
+        const hid_t a = r.ok(H5Aopen(g, count_name, H5P_DEFAULT));
+        const hid_t as = r.ok(H5Aget_space(a));
+        const hssize_t na = H5Sget_simple_extent_npoints(as);
+        H5Sclose(as);
+        if (na != 1) r.fail();
+        int32_t n = 0;
+        if (H5Aread(a, H5T_NATIVE_INT32, &n) < 0) r.fail();
+        H5Aclose(a);
+        if (n < 0 || static_cast<hsize_t>(n) > info.nlinks) r.fail();
+
+        if (n > 0) {
+            if (xs.is_bed_ly) {
+                if (n > xs.num_bed_ly_alloc) mod_sed::ms_realloc_sed_xs_bed_ly(nd.nxs, n);
+                xs.num_bed_ly = n;
+            } else {
+                xs.is_bed_ly = true;
+                con.is_active_layer = true;
+                xs.num_bed_ly = n;
+                if (xs.bed_ly_a.allocated())
+                    mod_sed::ms_realloc_sed_xs_bed_ly(nd.nxs, n + 2);
+                else
+                    mod_sed::ms_init_sed_xs_bed_ly(nd.nxs, n + 2);
+            }
+            for (int32_t k = 1; k <= n; ++k) {
+                const std::vector<float> v = r.read(g, "Bed" + std::to_string(k));
+                sed_bed& b = xs.bed_ly_a(k);
+                for (int c = 1; c <= 20; ++c) b.mass_a(c) = v[static_cast<std::size_t>(c - 1)];
+                b.thickness = v[20];
+                widen(con, v);
+            }
+        } else {
+            xs.is_bed_ly = false;
+            if (con.is_thomas || con.is_copeland || con.is_active_layer) {
+                const std::vector<float> v = r.read(g, "Inactive Layer");
+                into_layer(xs.inactive, v);
+                widen(con, v);
+            }
+            if (con.is_thomas || con.is_copeland) {
+                const std::vector<float> v = r.read(g, "Cover Layer");
+                into_layer(xs.cover, v);
+                widen(con, v);
+            }
+            if (con.is_active_layer || con.is_copeland) {
+                const std::vector<float> v = r.read(g, con.is_active_layer ? "Active Layer" : "Subsurface Layer");
+                into_layer(xs.surface, v);
+                widen(con, v);
+            }
+        }
+        H5Gclose(g);
+    });
+    H5Gclose(root);
+    H5Fclose(r.file);
+}
+
+void hdf_read_sed_ly_mod() { hdf_read_sed_ly(mod_sed::sed_ly_read_filename, mod_sed::sed_con); }
+
+void sed_bed_restart_connect() { hdf_layout_hooks::hdf_write_sed_layer = [] { hdf_output_sed_ly_mod(); }; }
+
+}  // namespace wep

@@ -1,0 +1,302 @@
+// Transport-potential report (routines listed in sed_potential_report.h).
+#include "sediment/sed_potential_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/binary_stream.h"
+#include "core/fortran_format.h"
+#include "core/io_error.h"
+#include "core/state_reset.h"
+#include "core/text.h"
+#include "hydraulics/hyd_records.h"
+#include "model_services/file_set.h"
+#include "sediment/capacity.h"
+#include "sediment/grain_shear.h"
+#include "sediment/read_sed.h"
+#include "sediment/sed_formula_records.h"
+#include "sediment/sed_section_hydraulics.h"
+#include "services/mod_writ.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "state/profile_results.h"
+#include "state/xs_clip.h"
+#include "state/xs_record.h"
+
+namespace wep {
+
+namespace {
+
+constexpr int pot_unit = 49;
+
+struct pot_state {
+    Array2<int32_t> loc_a;     // (set, profile) first word of the set block, 0 none
+    int32_t word = 1;          // next word to write
+    int32_t num_node_all = 0;  // nodes of all sets (progress)
+    bool is_first = true;
+    sed_o res = undefined_record();  // the report's output record, shared by every section
+    static sed_o undefined_record() {
+        sed_o o;
+        for (auto& a : o.capacity_a)
+            for (auto& b : a)
+                for (float& x : b) x = 3.4e38f;
+        for (auto& a : o.capacity_total_a)
+            for (float& x : a) x = 3.4e38f;
+        return o;
+    }
+};
+pot_state st;
+WEP_KEEP_INITIAL(st);
+
+[[noreturn]] void failed(int unit, const std::string& why) {
+    const std::string path = units::is_open(unit) ? units::get(unit).path() : std::string("(unit not open)");
+    mod_writ::error_stop({"Error writing the sediment transport potential file", rtrim(path), " " + why});
+}
+
+// Words at word w on, one per record; returns the next word.
+int32_t put_at(int unit, int32_t w, const std::vector<uint8_t>& bytes) {
+    try {
+        UnitFile& f = units::get(unit);
+        for (std::size_t p = 0; p < bytes.size(); p += 4) {
+            std::vector<uint8_t> r(bytes.begin() + static_cast<long>(p),
+                                   bytes.begin() + static_cast<long>(std::min(p + 4, bytes.size())));
+            f.write_record(w++, r);
+        }
+    } catch (const IoError& e) {
+        failed(unit, e.what());
+    }
+    return w;
+}
+void put(int unit, const std::vector<uint8_t>& bytes) { st.word = put_at(unit, st.word, bytes); }
+
+void add_i4(std::vector<uint8_t>& b, int32_t v) {
+    uint8_t p[4];
+    encode_i4(p, v);
+    b.insert(b.end(), p, p + 4);
+}
+void add_r4(std::vector<uint8_t>& b, float v) {
+    uint8_t p[4];
+    encode_r4(p, v);
+    b.insert(b.end(), p, p + 4);
+}
+void add_text(std::vector<uint8_t>& b, const std::string& s, std::size_t n) {
+    const std::size_t at = b.size();
+    b.resize(at + n);
+    encode_text(b.data() + at, s, n);
+}
+
+int32_t num_sets(const job_c& job) {
+    return std::min<int32_t>(std::max(job.w24, 0), static_cast<int32_t>(mod_sed::sed_i_a.size()));
+}
+int32_t num_profs(const job_c& job) { return std::max(job.num_prof, 0); }
+
+std::string field16(float v) { return fmt::G(v, 16, 7); }
+
+// The functions in report order, with their listing names.
+const char* const func_name[7] = {"Ackers-White ", "Engelund-Hansen ", "Laursen (Copeland) ", "MPM ", "Toffaleti ",
+                                  "Yang", "Wilcock "};
+
+void text_lines_of(const job_c& job, int slot, const sed_i& set, const sed_o& o) {
+    if (job.log_level <= 0) return;
+    const int unit = job.unit_out;
+    units::write_line(unit, "");
+    units::write_line(unit, " " + std::string(func_name[slot - 1]) + " " + field16(o.total(slot, 0)));
+    units::write_line(unit, "");
+    for (int c = 1; c <= 20; ++c) {
+        bool any = false;
+        for (int s = 1; s <= 3; ++s) any = any || set.grade.grad_a(s, c) > 0.0f;
+        if (!any) continue;
+        std::string line = " CLASS " + fmt::I(c, 3);
+        for (int s = 1; s <= 3; ++s) line += " " + field16(o.cap(s, c, slot));
+        units::write_line(unit, line);
+    }
+}
+
+}  // namespace
+
+void sed_pot_reset() { st = pot_state{}; }
+int32_t sed_pot_word() { return st.word; }
+int32_t sed_pot_location(int32_t s, int32_t p) { return st.loc_a.allocated() ? st.loc_a(s, p) : 0; }
+
+void sed_pot_open(const std::string& path) {
+    try {
+        units::open(pot_unit, path, UnitForm::direct, OpenStatus::replace, 4);
+    } catch (const IoError& e) {
+        mod_writ::error_stop({"Error opening the sediment transport potential file", rtrim(path),
+                              std::string(" ") + e.what()});
+    }
+}
+
+void sed_pot_op_beg(int unit, const job_c& job) {
+    const int32_t np = num_profs(job), ns = num_sets(job);
+    std::vector<uint8_t> b;
+    add_i4(b, np);
+    add_i4(b, ns);
+    for (int32_t k = 0; k < np * ns; ++k) add_i4(b, 0);
+    for (int32_t p = 1; p <= np; ++p)
+        add_text(b, p <= static_cast<int32_t>(mod_profile::prof_name_a.size()) ? mod_profile::prof_name_a(p) : "", 16);
+    for (int32_t s = 1; s <= ns; ++s) add_text(b, mod_sed::sed_i_a(s).name, 32);
+    put(unit, b);
+}
+
+void sed_pot_op_end(int unit, const job_c& job) {
+    const int32_t np = num_profs(job), ns = num_sets(job);
+    std::vector<uint8_t> b;
+    add_i4(b, np);
+    add_i4(b, ns);
+    for (int32_t p = 1; p <= np; ++p)
+        for (int32_t s = 1; s <= ns; ++s) add_i4(b, st.loc_a(s, p));
+    put_at(unit, 1, b);  // a rewrite: the counter stays where the blocks end
+}
+
+void sed_op_beg(int unit, const sed_i& set) {
+    int32_t mask = 0;
+    for (int m = 1; m <= 7; ++m)
+        if (set.is_pot_a(m)) mask |= 1 << (m - 1);
+    std::vector<uint8_t> b;
+    add_i4(b, set.num_node);
+    add_i4(b, mask);
+    put(unit, b);
+}
+
+void sed_op_xsec(int unit, const node& nd, const sed_i& set, const sed_sta& sta, const sed_c& c, const sed_o& o,
+                 float distance) {
+    std::vector<uint8_t> b;
+    add_text(b, nd.rs_text, 8);
+    add_r4(b, distance);
+    add_r4(b, c.q);
+    const int nsub = std::clamp(sta.num_sub, 0, 3);
+    for (int m = 1; m <= 8; ++m) {
+        if (!set.is_pot_a(m)) continue;
+        const float total = o.total(m, 0);
+        add_r4(b, total);
+        if (!sed_is_set(total)) continue;
+        int32_t sub_mask = 0;
+        for (int k = 1; k <= nsub; ++k)
+            if (sed_is_set(o.total(m, k))) sub_mask |= 1 << (k - 1);
+        add_i4(b, sub_mask);
+        for (int k = 1; k <= nsub; ++k) {
+            if (!sed_is_set(o.total(m, k))) continue;
+            int32_t cls_mask = 0;
+            std::vector<float> v;
+            for (int cl = 1; cl <= 20; ++cl)
+                if (sed_is_set(o.cap(k, cl, m))) {
+                    cls_mask |= 1 << (cl - 1);
+                    v.push_back(o.cap(k, cl, m));
+                }
+            add_i4(b, cls_mask);
+            for (float x : v) add_r4(b, x);
+        }
+    }
+    put(unit, b);
+}
+
+void sed_pot(int unit, const job_c& job, sed_i& set) {
+    using namespace mod_sed;
+    sed_con_rec& con = sed_con;
+    const bool hiding = set.is_hiding_factor;
+    const sed_grade grade = set.grade;
+    sed_op_beg(unit, set);
+    xs_ctl xc;
+    u_xs_c(xc);
+    sed_c c;
+    c.shear_vel_grain_a(1) = c.shear_vel_grain_a(2) = 3.4e38f;
+    set.grain_shear_method = 0;
+    // Geometric mean diameter from subsection 2, and the sand fraction.
+    float sum = 0.0f;
+    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k)
+        if (grade.grad_a(2, k) > 0.0f) sum += grade.grad_a(2, k) * std::log10(class_size_a(k).mean);
+    const float d_g = std::pow(10.0f, sum);
+    float fs = 0.0f;
+    for (int k = std::max(con.class_sand_first, 1); k <= std::min(con.class_sand_last, 20); ++k)
+        fs += grade.grad_a(2, k);
+
+    const int32_t last = std::min<int32_t>(set.node_last, static_cast<int32_t>(mod_data::node_a.size()));
+    for (int32_t n = std::max(set.node_first, 1); n <= last; ++n) {
+        node nd;
+        ss_i ss;
+        crit_i ci;
+        crit_o co;
+        xs_i xs;
+        md_xs_ss(n, nd, ss, ci, co, xs);
+        if (nd.node_type != 1) continue;
+        if (nd.nxs < 1 || nd.nxs > static_cast<int32_t>(sed_sta_a.size())) continue;
+        sed_sta& sta = sed_sta_a(nd.nxs);
+        const float ws = ss.wsel_chg;
+        xs_o o;
+        sed_q_dist(ws, nd.q, n, xs, xc, o, set, c, sta);
+        if (job.log_level > 0) {
+            units::write_line(job.unit_out, "");
+            units::write_line(job.unit_out, " " + fmt::A(nd.river_name, 16) + " " + fmt::A(nd.reach_name, 16) + " " +
+                                                fmt::A(nd.rs_text, 8) + " " + field16(nd.q) + " " + field16(ws));
+        }
+        if (set.is_toff || set.is_wilcock) sed_toff_shear_get(set, grade, c);
+        sed_o& res = st.res;
+        const float q2 = nd.q;
+        const auto& cs = class_size_a;
+        if (set.is_aw) {
+            sed_acker_white(con, q2, set, sta, grade, c, res, cs);
+            text_lines_of(job, 1, set, res);
+        }
+        if (set.is_eh) {
+            sed_engelund_hansen(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
+            text_lines_of(job, 2, set, res);
+        }
+        if (set.is_laursen) {
+            sed_laursen(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
+            text_lines_of(job, 3, set, res);
+        }
+        if (set.is_mpm) {
+            sed_meyer_peter_mueller(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
+            text_lines_of(job, 4, set, res);
+        }
+        if (set.is_toff) {
+            sed_toffaleti(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
+            text_lines_of(job, 5, set, res);
+        }
+        if (set.is_yang) {
+            sed_yang(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
+            text_lines_of(job, 6, set, res);
+        }
+        if (set.is_wilcock) {
+            con.class_sand_first = std::max(con.class_first, 6);
+            con.class_sand_last = std::min(con.class_last, 10);
+            sed_wiclcock(con, q2, set, sta, d_g, grade, fs, c, res, cs);
+            text_lines_of(job, 7, set, res);
+        }
+        const float dist = n <= static_cast<int32_t>(sed_cum_length_a.size()) ? sed_cum_length_a(n) : 0.0f;
+        sed_op_xsec(unit, nd, set, sta, c, res, dist);
+    }
+}
+
+void sed_potential(const job_c& job) {
+    const int32_t np = num_profs(job), ns = num_sets(job);
+    const int32_t p = job.npr;
+    if (st.is_first) {
+        st.loc_a.allocate(std::max(ns, 1), std::max(np, 1));
+        st.loc_a.fill(0);
+        st.num_node_all = 0;
+        for (int32_t s = 1; s <= ns; ++s)
+            st.num_node_all += std::max(mod_sed::sed_i_a(s).node_last - mod_sed::sed_i_a(s).node_first + 1, 0);
+        if (!units::is_open(pot_unit))
+            sed_pot_open(file_set::names.prj + "sedpot" + file_set::names.nnb);
+        st.is_first = false;
+    }
+    sed_pot_op_beg(pot_unit, job);
+    for (int32_t s = 1; s <= ns; ++s) {
+        sed_i& set = mod_sed::sed_i_a(s);
+        const bool wanted = p >= 1 && p <= static_cast<int32_t>(set.prof_a.size()) && set.prof_a(p);
+        if (p < 1 || p > np) continue;
+        if (wanted) {
+            st.loc_a(s, p) = st.word;
+            sed_pot(pot_unit, job, set);
+        } else {
+            st.loc_a(s, p) = 0;
+        }
+    }
+    sed_pot_op_end(pot_unit, job);
+}
+
+}  // namespace wep

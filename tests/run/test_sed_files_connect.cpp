@@ -1,0 +1,69 @@
+// The sediment output hooks of the run layer reach the sediment core's writers: the step
+// header hook writes the binary file's blocks and hands the appending switch on, the result
+// writer's bed-layer hook writes the restart file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "model_services/file_set.h"
+#include "output/hdf_layout_hooks.h"
+#include "run/sed_files_connect.h"
+#include "run/sediment_step_standin.h"
+#include "../sediment/sed_model_fixture.h"
+#include "sediment/mod_sed.h"
+#include "sediment/sed_binary_file.h"
+#include "services/unit_table.h"
+#include "state/node.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+TEST(SedFilesConnect, HooksReachTheWriters) {
+    job_c job;
+    test::sed_two_reach_model(job);
+    mod_data::job_c_sav = job;
+    test::TempDir dir;
+    sed_qw_reset();
+    mod_sed::sed_con.is_thomas = true;
+    mod_sed::sed_con.class_first = mod_sed::sed_con.class_last = 1;
+    sed_qw_open(dir.file("a.sed01"));
+    jobinit_sed_qw(mod_sed::sed_con);
+    sed_files_connect();
+    // a result step every second sediment step
+    sed_standin::sed_con.is_out_mode1 = true;
+    sed_standin::sed_con.n_out_int = 2;
+    sed_standin::sed_con.n_out = 2;
+    sed_standin::sed_qw_write_head();  // the initial state
+    EXPECT_FALSE(sed_standin::is_qw_sed_write_seq);
+    sed_standin::sed_con.n_out = 1;
+    sed_standin::sed_qw_write_head();  // not a result step: no time record
+    EXPECT_FALSE(sed_standin::is_qw_sed_write_seq);
+    sed_standin::sed_con.n_out = 2;
+    sed_standin::sed_qw_write_head();
+    EXPECT_TRUE(sed_standin::is_qw_sed_write_seq);
+    units::close_all();
+    {
+        // record 18: block length + 1 = (2 + NV x 0 sections) + 1; the file ends after two blocks
+        std::ifstream f(dir.file("a.sed01"), std::ios::binary);
+        std::vector<char> b((std::istreambuf_iterator<char>(f)), {});
+        int32_t r9 = 0, r18 = 0;
+        std::memcpy(&r9, &b.at(32), 4);
+        std::memcpy(&r18, &b.at(68), 4);
+        EXPECT_EQ(r18, 3);
+        EXPECT_EQ(static_cast<long>(b.size()) / 4, r9 + 2 * (r18 - 1) - 1);
+    }
+
+    file_set::names.hdf_filename = dir.file("a.p01.tmp.hdf");
+    hdf_layout_hooks::hdf_write_sed_layer();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("a.p01.tmp.rst.HDF")));
+    sed_standin::reset();
+    hdf_layout_hooks::reset();
+}
+
+}  // namespace
+}  // namespace wep

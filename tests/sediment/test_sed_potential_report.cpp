@@ -1,0 +1,155 @@
+// Transport-potential report, decoded by a reader written from the word layout: header
+// blocks and the location table over two profiles, set heads and their masks, the
+// cross-section block with subsection and class masks, a reported slot without a value.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sed_model_fixture.h"
+#include "sediment/mod_sed.h"
+#include "sediment/sed_formula_records.h"
+#include "sediment/sed_potential_report.h"
+#include "services/unit_table.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "state/profile_results.h"
+#include "test_util.h"
+
+namespace wep {
+namespace {
+
+using namespace mod_sed;
+
+struct Words {
+    std::vector<unsigned char> b;
+    explicit Words(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        b.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    long count() const { return static_cast<long>(b.size() / 4); }
+    int32_t i(long n) const {
+        const std::size_t at = static_cast<std::size_t>(4 * (n - 1));
+        b.at(at + 3);
+        return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+                                    (static_cast<uint32_t>(b[at + 3]) << 24));
+    }
+    float r(long n) const {
+        const int32_t v = i(n);
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
+    std::string s(long n, std::size_t len) const {
+        b.at(static_cast<std::size_t>(4 * (n - 1)) + len - 1);
+        return std::string(reinterpret_cast<const char*>(&b[static_cast<std::size_t>(4 * (n - 1))]), len);
+    }
+};
+std::string pad(const std::string& t, std::size_t n) { return t + std::string(n - t.size(), ' '); }
+
+class SedPotentialReport : public ::testing::Test {
+protected:
+    job_c job;
+    test::TempDir dir;
+    std::string path;
+    void SetUp() override {
+        test::sed_two_reach_model(job);
+        sed_pot_reset();
+        path = dir.file("plan.sedpot01");
+        sed_pot_open(path);
+        mod_profile::prof_name_a = Array1<std::string>{"PF 1", "PF 2"};
+        sed_i_a(1).name = "Set A";
+        sed_i_a(2).name = "Set B";
+    }
+    void TearDown() override { units::close_all(); }
+};
+
+// Two profiles, set 1 flagged for both, set 2 for the second only; both sets without nodes
+// (node_last below node_first) write their two head words. Truth: the word layout.
+TEST_F(SedPotentialReport, HeadersAndLocationTable) {
+    for (int s = 1; s <= 2; ++s) {
+        sed_i& set = sed_i_a(s);
+        set.node_first = 3;
+        set.node_last = 2;
+        set.num_node = 7 + s;
+        set.prof_a = Array1<bool>{s == 1, true};
+        set.is_pot_a.fill(false);
+    }
+    sed_i_a(1).is_pot_a(1) = sed_i_a(1).is_pot_a(7) = true;
+    sed_i_a(1).is_pot_a(8) = true;  // never set by the input: bit 7 stays 0
+    for (int p = 1; p <= 2; ++p) {
+        job.npr = p;
+        sed_potential(job);
+    }
+    units::close_all();
+    const Words f(path);
+    const long head = 2 + 4 + 2 * 4 + 2 * 8;  // 30 words
+    EXPECT_EQ(f.i(1), 2);
+    EXPECT_EQ(f.i(2), 2);
+    // entry (profile p, set s) at word 2 + (p - 1) NS + s
+    EXPECT_EQ(f.i(3), head + 1);
+    EXPECT_EQ(f.i(4), 0);
+    EXPECT_EQ(f.i(5), head + 3 + head);
+    EXPECT_EQ(f.i(6), head + 3 + head + 2);
+    EXPECT_EQ(f.s(7, 4), "PF 1");
+    EXPECT_EQ(f.s(11, 16), pad("PF 2", 16));
+    EXPECT_EQ(f.s(15, 32), pad("Set A", 32));
+    EXPECT_EQ(f.s(23, 32), pad("Set B", 32));
+    EXPECT_EQ(f.i(head + 1), 8);
+    EXPECT_EQ(f.i(head + 2), 1 | (1 << 6));
+    // the second header stays in the file (its table words still 0)
+    EXPECT_EQ(f.i(head + 3), 2);
+    EXPECT_EQ(f.i(head + 5), 0);
+    EXPECT_EQ(f.i(head + 3 + head + 2), 9);
+    EXPECT_EQ(f.i(head + 3 + head + 3), 0);
+    EXPECT_EQ(f.count(), 2 * head + 6);
+    EXPECT_EQ(sed_pot_location(1, 2), head + 3 + head);
+}
+
+// A cross-section block: station, distance, flow; per reported slot its total, then for a
+// defined total the subsection mask and per defined subsection the class mask and values.
+TEST_F(SedPotentialReport, CrossSectionBlockMasks) {
+    sed_i set;
+    set.is_pot_a.fill(false);
+    set.is_pot_a(1) = true;
+    set.is_pot_a(3) = true;
+    sed_sta sta;
+    sta.num_sub = 3;
+    sed_c c;
+    c.q = 250.0f;
+    sed_o o;
+    for (auto& a : o.capacity_a)
+        for (auto& b : a)
+            for (float& x : b) x = 3.4e38f;
+    for (auto& a : o.capacity_total_a)
+        for (float& x : a) x = 3.4e38f;
+    o.total(1, 0) = 9.0f;
+    o.total(1, 1) = 5.0f;
+    o.total(1, 3) = 4.0f;
+    o.cap(1, 6, 1) = 2.0f;
+    o.cap(1, 7, 1) = 3.0f;
+    o.cap(3, 20, 1) = 4.0f;
+    o.cap(2, 8, 1) = 1.0f;  // subsection 2 has no total: no mask for it
+    sed_op_xsec(49, mod_data::node_a(2), set, sta, c, o, 1234.5f);
+    units::close_all();
+    const Words f(path);
+    ASSERT_EQ(f.count(), 12);
+    EXPECT_EQ(f.s(1, 8), pad("400", 8));
+    EXPECT_EQ(f.r(3), 1234.5f);
+    EXPECT_EQ(f.r(4), 250.0f);
+    EXPECT_EQ(f.r(5), 9.0f);
+    EXPECT_EQ(f.i(6), 0b101);
+    EXPECT_EQ(f.i(7), (1 << 5) | (1 << 6));
+    EXPECT_EQ(f.r(8), 2.0f);
+    EXPECT_EQ(f.r(9), 3.0f);
+    EXPECT_EQ(f.i(10), 1 << 19);
+    EXPECT_EQ(f.r(11), 4.0f);
+    EXPECT_EQ(f.r(12), 3.4e38f);  // slot 3: one word only
+    EXPECT_EQ(sed_pot_word(), 13);
+}
+
+}  // namespace
+}  // namespace wep
