@@ -22,11 +22,6 @@
 
 namespace wep {
 
-namespace mod_sed {
-int32_t sed_qw_real_n = 0;
-WEP_KEEP_INITIAL(sed_qw_real_n);
-}  // namespace mod_sed
-
 namespace {
 
 // Saved state of the writers.

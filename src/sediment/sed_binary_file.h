@@ -15,7 +15,7 @@
 //
 // Module data: mod_sed::if70, is_qw_sed_write, is_qw_sed_write_seq, qw_sed_nr_start,
 // qw_sed_nr_end, sed_qw_write_filename, sed_qw_real_a / num_sed_qw_real (mod_sed_loads),
-// mod_sed::sed_qw_real_n (defined here); mod_data::node_a, reach, job_c_sav (reaches and
+// mod_sed::sed_qw_real_n (mod_sed.h); mod_data::node_a, reach, job_c_sav (reaches and
 // sections of the header), si_feet. Records: integers int32, reals real32, little-endian;
 // texts blank-padded. A write or open failure stops the run naming the file.
 #pragma once
@@ -30,10 +30,6 @@ namespace wep {
 
 struct sed_c;
 struct sed_o;
-
-namespace mod_sed {
-extern int32_t sed_qw_real_n;  // values in sed_qw_real_a for the current step
-}
 
 void sed_qw_open(const std::string& path);
 void jobinit_sed_qw(sed_con_rec& con);
