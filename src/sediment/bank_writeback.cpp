@@ -149,10 +149,15 @@ void bank_ground_line_update(const sed_con_rec& con, sed_xs& xs_sed, sed_sta& st
     auto S = [&](int32_t i) { return line.sta_a(i); };
     int32_t join = 0;
     auto count = [&]() { return is_left ? p.num + m - join : join - 1 + p.num; };
+    // The ground line is replaced over the whole range the profile covered at set-up: a toe
+    // that retreated from the profile's last point must not leave the old face behind it.
+    const float first_sta = ch.has_end_beg ? std::min(p.sta(1), -static_cast<float>(ch.sta_end_beg / 0.3048)) : p.sta(1);
+    const float last_sta =
+        ch.has_end_beg ? std::max(p.sta(p.num), static_cast<float>(ch.sta_end_beg / 0.3048)) : p.sta(p.num);
     if (!is_left) {
         int pos = 1;
         bool exact = false;
-        findct(line.sta_a.data(), m, p.sta(1), pos, exact);
+        findct(line.sta_a.data(), m, first_sta, pos, exact);
         int32_t nn = pos;
         if (nn < m && S(nn + 1) == S(nn)) ++nn;
         if (nn > 1 && nn <= m && !exact && std::fabs(S(nn) - t) > std::fabs(S(nn - 1) - t)) --nn;
@@ -160,7 +165,7 @@ void bank_ground_line_update(const sed_con_rec& con, sed_xs& xs_sed, sed_sta& st
     } else {
         int pos = 1;
         bool exact = false;
-        findct_r(line.sta_a.data(), m, p.sta(p.num), pos, exact);
+        findct_r(line.sta_a.data(), m, last_sta, pos, exact);
         int32_t mm = pos;
         if (mm > 1 && S(mm - 1) == S(mm)) --mm;
         if (mm >= 1 && mm < m && !exact && std::fabs(S(mm) - t) > std::fabs(S(mm + 1) - t)) ++mm;

@@ -25,6 +25,10 @@ struct bank_change {
     int32_t intbestfppoint = 0;            // top of the critical failed block in the profile
     float sta_toe = 0.0f, el_toe = 0.0f;   // new toe (m, bank frame)
     float sta_top = 0.0f, el_top = 0.0f;   // new top (m, bank frame)
+    // Station (m, bank frame) of the profile's last point as set up from the ground line,
+    // before the toe scour moved it: the profile replaces the ground line up to there.
+    bool has_end_beg = false;
+    double sta_end_beg = 0.0;
 };
 
 // `ground` is the section's ground line as last loaded (its ends bound the bank).

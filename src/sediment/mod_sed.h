@@ -451,6 +451,12 @@ struct sed_xs {
     int32_t num_bed_ly_alloc = 0;   // allocated elements of bed_ly_a
     int32_t i_qvx_out = 0, i_bank = 0, num_mov_range = 0;
     float sta_move_l = 0.0f, sta_move_r = 0.0f, mass_non_mov = 0.0f, t_scale = 0.0f;
+    Fixed1<float, 20> mass_bank_a;  // bank material of the last bank increment by class (tons)
+    // Bank values of the last bank increment: 1 failed amount left, 2 toe-eroded amount left,
+    // 3 factor of safety left, 4-6 the same right, 7-8 toe station left and right, 9-10 toe
+    // elevation left and right, 11-12 movable-bed limit station left and right, 13 water-table
+    // elevation (amounts in output units, stations and elevations in ft, section frame).
+    Fixed1<float, 13> bank_a;
     Fixed1<float, 21> grad_active_last_a;  // fallback active-layer gradation (undefined at allocation)
     Fixed1<float, 21> frac_a;              // inactive-layer fractions of the increment
     Fixed1<float, 21> mass_inside_cum_a, mass_overbank_a;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/state_reset.h"
+#include "sediment/bank_driver.h"
 #include "sediment/bed_adjust.h"
 #include "sediment/exner_active.h"
 #include "sediment/exner_copeland.h"
@@ -90,11 +91,8 @@ void sed_xsec(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed
     sed_xs_beg(con, set, sweep_grade, sed_c_adj, res, sx, mod_sed::class_size_a, st, mass);
     sed_bed_shear_stress(con, set, sed_c_adj);
     sed_depth_equil(con, set, sed_c_adj, sx, mod_sed::class_size_a, sx.frac_a);
-    // 4. Bank failure comes with the bank model; the run refuses bank data until then
-    // (sed_run_check), so sed_con.is_bank computes nothing here.
-    if (con.is_bank) {
-        // (no bank model yet)
-    }
+    // 4. Bank failure: bank erosion and failure of the section, its material into the mass record.
+    if (con.is_bank) bank::sed_bank_main(con, set, sweep_grade, sed_c_adj, res, sx, mod_sed::class_size_a, st, mass);
     // 5. The bed update of the run's sorting method.
     if (con.is_active_layer) {
         sed_exner_active(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, sweep_qw_xs);

@@ -72,6 +72,7 @@ protected:
         mod_sed::g_spec_g_a(21) = 2.65f;
         con.class_first = 1;
         con.class_last = 20;
+        con.num_class = 20;
         con.dt = 1.0f;
         con.date_now = "01JAN2000";
         set.temperature = 68.0f;

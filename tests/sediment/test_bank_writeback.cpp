@@ -124,5 +124,49 @@ TEST(BankWriteBack, ToeLandwardOfTheSectionIsHeldAtItsEnd) {
     EXPECT_REL(w.rec.left.el_top, 20 * 0.3048, 1e-6);  // the first point's elevation
 }
 
+// A toe that retreated from the profile's last point (no lower ground beyond the toe, so
+// the set-up ended the profile at the toe): the profile replaces the ground line up to the
+// station where it ended at set-up, and the old face is not left standing in front of the
+// new one. Truth: the hand-joined lines, both banks.
+TEST(BankWriteBack, RetreatedToeReplacesTheOldFace) {
+    struct Case {
+        bool left;
+        pts ground, prof;
+        double toe, top, end_beg, toe_org;  // ft, bank frame
+        pts expect;
+    };
+    const std::vector<Case> cases = {
+        {true,
+         {{0, 20}, {10, 20}, {15, 10}, {20, 0}, {60, 1}, {200, 20}},
+         {{0, 20}, {8, 20}, {12, 0}},
+         12, 8, 20, 20,
+         {{0, 20}, {8, 20}, {12, 0}, {60, 1}, {200, 20}}},
+        {false,
+         {{0, 20}, {140, 1}, {180, 0}, {185, 10}, {190, 20}, {200, 20}},
+         {{-200, 20}, {-192, 20}, {-188, 0}},
+         -188, -192, -180, -180,
+         {{0, 20}, {140, 1}, {188, 0}, {192, 20}, {200, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left ? "left" : "right");
+        WriteBack w(c.ground, c.prof, c.left);
+        w.rec.input.sta_toe_org = c.toe_org * 0.3048;
+        bank::bank_change ch;
+        ch.sta_toe = static_cast<float>(c.toe * 0.3048);
+        ch.el_toe = 0.0f;
+        ch.sta_top = static_cast<float>(c.top * 0.3048);
+        ch.el_top = static_cast<float>(20 * 0.3048);
+        ch.has_end_beg = true;
+        ch.sta_end_beg = c.end_beg * 0.3048;
+        bank::bank_ground_line_update(w.con, w.xs_sed, w.sta, w.ground, w.rec, c.left, w.se, ch);
+        const pts got = w.line();
+        ASSERT_EQ(got.size(), c.expect.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_ABS(got[i].first, c.expect[i].first, 1e-4) << i;
+            EXPECT_ABS(got[i].second, c.expect[i].second, 1e-4) << i;
+        }
+    }
+}
+
 }  // namespace bank_writeback_tests
 }  // namespace wep

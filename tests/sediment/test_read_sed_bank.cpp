@@ -58,7 +58,9 @@ TEST(SedBank, BankSectionReadBackInSiUnits) {
     test::TempDir dir;
     const test::validation::RunResult r = test::validation::run_built_plan(
         dir, pb::build_plan(pb::parse_description(bank_plan("4000")), dir.path().string()), true);
-    EXPECT_NE(r.text.find("sediment transport"), std::string::npos) << r.text;
+    // The run computes the banks now: it completes, and the records keep what was read
+    // except the working toe and top, which the bank model moves (the given ones stay).
+    EXPECT_EQ(r.status, 0) << r.text;
     ASSERT_EQ(num_sbx, 1);
     EXPECT_TRUE(mod_sed::sed_con.is_bank);
     EXPECT_EQ(sed_bank_threshold, 0.25f);
@@ -77,7 +79,7 @@ TEST(SedBank, BankSectionReadBackInSiUnits) {
     EXPECT_EQ(b.left.jday_stop, jul);
     EXPECT_FALSE(b.right.is_stop);
     // Stations: the right bank's negated.
-    EXPECT_EQ(b.right.sta_toe, -(30.0 * 0.3048));
+    EXPECT_EQ(b.right.sta_toe_org, -(30.0 * 0.3048));
     EXPECT_EQ(b.right.sta_top_org, -(30.0 * 0.3048));
     EXPECT_GE(b.left.el_top, 1e38);
     // Layer values converted once.

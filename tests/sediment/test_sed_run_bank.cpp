@@ -1,0 +1,229 @@
+// End to end: a one-reach quasi-unsteady mobile-bed run with the bank model on one bank of
+// one section, written by the plan builder and run by the engine. Under a long flood the
+// bank's toe scours and the bank fails; its material enters the sediment balance by class;
+// the bank results are read back from the HDF5 result file.
+#include <gtest/gtest.h>
+
+#include <hdf5.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "sediment/mod_sed.h"
+#include "sediment/mod_sed_bank.h"
+#include "state/mod_data.h"
+#include "test_util.h"
+#include "tools/network_descriptions.h"
+#include "validation/validation_fixture.h"
+
+namespace wep {
+namespace {
+
+using nlohmann::json;
+
+constexpr int num_xs = 4;
+constexpr int bank_xs = 2;     // the section with bank data (second from upstream)
+constexpr int bank_class = 9;  // the one grain class of bed and bank (0.25 to 0.5 mm)
+
+// Percent finer by class: 0 below the class, 100 from it on.
+json one_class() {
+    json r = json::array();
+    for (int k = 1; k <= 20; ++k) r.push_back(k < bank_class ? 0.0 : 100.0);
+    return r;
+}
+
+// A trapezoidal channel 30 ft wide at the bed with banks 12 ft high over 4 ft.
+json section(int i) {
+    const double z = 100.0 - 0.5 * i;
+    return json{{"station", std::to_string(1000 * (num_xs - i))},
+                {"n", {0.04, 0.03, 0.04}},
+                {"lengths", i + 1 < num_xs ? json{1000, 1000, 1000} : json{0, 0, 0}},
+                {"points", {{0, z + 12}, {300, z + 12}, {304, z + 1}, {319, z}, {334, z + 1}, {338, z + 12}, {438, z + 12}}},
+                {"banks", {300, 338}}};
+}
+
+json bank_layer() {
+    return json{{"unit_weight", 110}, {"friction_angle", 25}, {"suction_angle", 15}, {"cohesion", 5},
+                {"critical_shear", 100.0}, {"erodibility", 0.05}, {"gradation", one_class()}};
+}
+
+json plan() {
+    json xs = json::array(), sed_xs = json::array();
+    for (int i = 0; i < num_xs; ++i) {
+        xs.push_back(section(i));
+        sed_xs.push_back(json{{"river", "Creek"},
+                              {"reach", "Main"},
+                              {"station", std::to_string(1000 * (num_xs - i))},
+                              {"bottom", {{"max_depth", 3}}},
+                              {"base_gradation", one_class()}});
+    }
+    const json banks{
+        {"sections",
+         {{{"river", "Creek"},
+           {"reach", "Main"},
+           {"station", std::to_string(1000 * (num_xs - bank_xs + 1))},
+           {"water_table", 110},
+           {"left", {{"toe", 304}, {"top", 300}, {"layers", {bank_layer()}}}},
+           // the right bank is stopped from the start of the run
+           {"right", {{"toe", 334}, {"top", 338}, {"stop_date", "01MAR2001"}, {"layers", {bank_layer()}}}}}}}};
+    json sed{{"transport_function", "Engelund-Hansen"},
+             {"cross_sections", sed_xs},
+             {"banks", banks},
+             {"output", {{"log_level", 6}}},
+             {"profiles", {{{"duration", 36}, {"increment", 12}}}}};
+    json up{{"type", "flow_hydrograph"}, {"series", {{0, 200}, {36, 200}}}};
+    json reach{{"name", "Main"},
+               {"initial_flow", 200},
+               {"cross_sections", xs},
+               {"upstream", up},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.0005}}}};
+    return json{{"rivers", {{{"name", "Creek"}, {"reaches", {reach}}}}},
+                {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,1200"}, {"interval", "1HOUR"}}},
+                {"sediment", sed}};
+}
+
+// A whole float dataset, row-major.
+std::vector<float> read_floats(const std::string& file, const std::string& path) {
+    std::vector<float> v;
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+    if (d >= 0) {
+        const hid_t sp = H5Dget_space(d);
+        const hssize_t n = H5Sget_simple_extent_npoints(sp);
+        v.resize(static_cast<std::size_t>(n));
+        if (n > 0) H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+        H5Sclose(sp);
+        H5Dclose(d);
+    }
+    H5Fclose(f);
+    return v;
+}
+
+std::string result_file(const test::TempDir& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().extension() == ".hdf") return e.path().string();
+    return {};
+}
+
+const std::string xs_group = "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/Cross Sections/";
+
+// Row `row` (output time), column `col` (section, 1-based) of a per-section dataset.
+float at(const std::vector<float>& v, int row, int col) { return v[static_cast<std::size_t>(row * num_xs + col - 1)]; }
+
+// A sand bank (class 9 only, so the toe retreats by the transport capacity of the flow at
+// the toe) 12 ft high on a 3:1 face, under 36 h of bank-full flow in three increments.
+// Truth: the balance of the whole run, what enters (nothing at the upstream end) plus the
+// bank material equals what leaves plus the bed change, within 0.1 % of the bank material;
+// the bank material is the failed plus the toe-eroded mass of the results; the results read
+// back from the file agree with the section and bank records; the ground line after bank
+// change keeps increasing stations, at most 750 points, and falls from the floodplain to
+// the toe without the old face left standing in the channel.
+TEST(SedRunBank, SandBankRetreatsFailsAndEntersTheBalance) {
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, plan());
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    const auto& xs = mod_sed::sed_xs_a;
+    const sed_bank_xs& b = mod_sed_bank::sed_bank_xs_a(1);
+    ASSERT_EQ(b.nxs, xs(bank_xs).nxs);
+
+    // The bank retreated and failed.
+    const double toe_ft = b.left.sta_toe / 0.3048, top_ft = b.left.sta_top / 0.3048;
+    EXPECT_LT(toe_ft, 304.0 - 5.0);
+    EXPECT_LT(top_ft, 300.0 - 5.0);
+    EXPECT_LT(b.left.fos, 1.0);
+
+    // Whole-run balance of class 9 with the bank material in it.
+    const double bank = mod_sed_bank::sed_bank_con.mass_cum_class(bank_class);  // tons (English run)
+    double bed = 0;
+    for (int k = 1; k <= num_xs; ++k) bed += xs(k).mass_bed_change_cum_a(bank_class);
+    const double in = xs(1).mass_in_cum_a(bank_class), out = xs(num_xs).mass_out_cum_a(bank_class);
+    EXPECT_EQ(in, 0.0);
+    EXPECT_GT(bank, 100.0);
+    EXPECT_GT(out, 1.0);
+    EXPECT_ABS(in + bank, out + bed, 1e-3 * bank);
+    // No bank material in the other classes, none recorded at the sections without banks.
+    for (int c = 1; c <= 20; ++c) {
+        if (c != bank_class) {
+            EXPECT_EQ(mod_sed_bank::sed_bank_con.mass_cum_class(c), 0.0) << c;
+        }
+    }
+    for (int k = 1; k <= num_xs; ++k) {
+        if (k != bank_xs) {
+            EXPECT_EQ(xs(k).mass_bank_a(bank_class), 0.0f) << k;
+        }
+    }
+
+    // The results read back: one row at the start and one per increment.
+    const std::string f = result_file(dir);
+    ASSERT_FALSE(f.empty());
+    auto ds = [&](const std::string& name) {
+        std::vector<float> v = read_floats(f, xs_group + name);
+        EXPECT_EQ(v.size(), 4u * num_xs) << name;
+        v.resize(4u * num_xs, 0.0f);
+        return v;
+    };
+    const std::vector<float> fail = ds("BSTEM L Mass Failure"), fail_cum = ds("BSTEM L Mass Failure Cum"),
+                             toe = ds("BSTEM L Toe Mass"), toe_cum = ds("BSTEM L Toe Mass Cum"),
+                             fos = ds("BSTEM L Factor of Safety"), toe_sta = ds("BSTEM L Toe Station"),
+                             top_sta = ds("BSTEM L Top Station"), toe_el = ds("BSTEM L Toe Elevation"),
+                             gw = ds("Ground Water"), fail_r = ds("BSTEM R Mass Failure Cum"),
+                             cum9 = ds("BSTEM CumMass " + std::to_string(bank_class)), cum_all = ds("BSTEM CumMass"),
+                             long_all = ds("BSTEM Long CumMass"), inc9 = ds("BSTEM Mass " + std::to_string(bank_class));
+    double sum_fail = 0, sum_toe = 0, sum_inc = 0;
+    for (int row = 1; row <= 3; ++row) {
+        SCOPED_TRACE(row);
+        sum_fail += at(fail, row, bank_xs);
+        sum_toe += at(toe, row, bank_xs);
+        sum_inc += at(inc9, row, bank_xs);
+        EXPECT_REL(at(fail_cum, row, bank_xs), sum_fail, 1e-5);
+        EXPECT_REL(at(toe_cum, row, bank_xs), sum_toe, 1e-5);
+        EXPECT_REL(at(cum9, row, bank_xs), sum_inc, 1e-5);
+        // the bank retreats at every increment
+        EXPECT_LT(at(toe_sta, row, bank_xs), at(toe_sta, row - 1, bank_xs) > 0 ? at(toe_sta, row - 1, bank_xs) : 304.0f);
+        EXPECT_GT(at(fail, row, bank_xs), 0.0f);  // a failure at every check
+        // the stopped right bank delivers nothing
+        EXPECT_EQ(at(fail_r, row, bank_xs), 0.0f);
+        // without bank data: nothing of its own; the longitudinal total carried down the reach
+        for (int k : {1, 3, 4}) EXPECT_EQ(at(cum_all, row, k), 0.0f) << k;
+        EXPECT_EQ(at(long_all, row, 1), 0.0f);
+        for (int k : {3, 4}) EXPECT_EQ(at(long_all, row, k), at(long_all, row, bank_xs)) << k;
+        EXPECT_REL(at(long_all, row, bank_xs), at(cum_all, row, bank_xs), 1e-6);
+    }
+    // The bank material of the run by class = failed + toe-eroded amounts = the run total.
+    EXPECT_REL(at(cum9, 3, bank_xs), at(fail_cum, 3, bank_xs) + at(toe_cum, 3, bank_xs), 1e-4);
+    EXPECT_REL(at(cum9, 3, bank_xs), bank, 1e-5);
+    EXPECT_REL(at(cum_all, 3, bank_xs), bank, 1e-5);
+    // The last values: the bank record in output units (English: feet), the section record.
+    EXPECT_ABS(at(toe_sta, 3, bank_xs), toe_ft, 1e-3);
+    EXPECT_ABS(at(top_sta, 3, bank_xs), top_ft, 1e-3);
+    EXPECT_ABS(at(toe_el, 3, bank_xs), b.left.el_toe / 0.3048, 1e-3);
+    EXPECT_ABS(at(gw, 3, bank_xs), b.el_gw / 0.3048, 1e-3);
+    EXPECT_EQ(at(fos, 3, bank_xs), static_cast<float>(b.left.fos));
+    const auto& bv = xs(bank_xs).bank_a;
+    EXPECT_EQ(bv(1), at(fail, 3, bank_xs));
+    EXPECT_EQ(bv(2), at(toe, 3, bank_xs));
+    EXPECT_EQ(bv(3), at(fos, 3, bank_xs));
+    EXPECT_ABS(bv(7), toe_ft, 1e-3);
+    EXPECT_ABS(bv(9), b.left.el_toe / 0.3048, 1e-3);
+    EXPECT_ABS(bv(13), b.el_gw / 0.3048, 1e-3);
+    EXPECT_EQ(bv(4), 0.0f);
+    EXPECT_EQ(xs(bank_xs).mass_bank_a(bank_class), at(inc9, 3, bank_xs));
+
+    // The ground line after bank change.
+    const auto& line = mod_data::se_data_a(xs(bank_xs).nxs).line_a(1);
+    ASSERT_GE(line.num, 4);
+    EXPECT_LE(line.num, 750);
+    int low = 1;
+    for (int p = 2; p <= line.num; ++p) {
+        EXPECT_GE(line.sta_a(p), line.sta_a(p - 1) - 1e-3f) << p;  // a vertical face within round-off
+        if (line.el_a(p) < line.el_a(low)) low = p;
+    }
+    for (int p = 2; p <= low; ++p) EXPECT_LE(line.el_a(p), line.el_a(p - 1) + 1e-4f) << p;
+    EXPECT_ABS(line.sta_a(2), top_ft, 0.01);
+}
+
+}  // namespace
+}  // namespace wep
