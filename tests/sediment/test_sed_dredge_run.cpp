@@ -46,8 +46,9 @@ json one_class() {
 }
 
 // Six rectangles 30 ft wide, 1000 ft apart, slope 0.0005, 50 cfs; 300 tons/day of class 9
-// enter at the head; one increment of 12 h. `dredging`: the plan's events.
-json plan(const json& dredging) {
+// enter at the head; increments of 12 h. `dredging`: the plan's events.
+json plan(const json& dredging, int increments = 1) {
+    const double hours = 12.0 * increments;
     json xs = json::array();
     for (int i = 0; i < num_xs; ++i)
         xs.push_back(json{{"river", "Creek"},
@@ -67,11 +68,11 @@ json plan(const json& dredging) {
                                          {"reach", "Main"},
                                          {"station", std::to_string(1000 * num_xs)},
                                          {"table", {lo, hi}}}})},
-             {"profiles", {{{"duration", 12}, {"increment", 12}}}}};
+             {"profiles", {{{"duration", hours}, {"increment", 12}}}}};
     if (!dredging.is_null()) sed["dredging"] = dredging;
-    json up{{"type", "flow_hydrograph"}, {"series", {{0, 50.0}, {12, 50.0}}}};
+    json up{{"type", "flow_hydrograph"}, {"series", {{0, 50.0}, {hours, 50.0}}}};
     return json{{"rivers", {test::networks::river("Creek", {test::networks::reach("Main", 100, num_xs, up, normal_bc(), 50.0)})}},
-                {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,1200"}, {"interval", "1HOUR"}}},
+                {"simulation", {{"start", "01MAR2001,0000"}, {"end", increments == 1 ? "01MAR2001,1200" : "02MAR2001,0000"}, {"interval", "1HOUR"}}},
                 {"sediment", sed}};
 }
 
@@ -120,14 +121,14 @@ std::vector<float> lowest_ground(const test::TempDir& dir, const std::string& st
 struct outcome {
     int status = -1;
     std::string text;
-    std::vector<float> low0, low1;          // lowest ground at 0 h and 12 h (ft)
+    std::vector<float> low0, low1, low2;    // lowest ground at 0 h, 12 h and 24 h (ft)
     std::vector<double> bed, long_cum;      // class 9 per section (tons)
     double in = 0, out = 0, dredge = 0, dredge_cum = 0, dredge_buf = 0, dredge_cum_buf = 0;
 };
 
-outcome run(const json& dredging) {
+outcome run(const json& dredging, int increments = 1) {
     test::TempDir dir;
-    const test::validation::RunResult r = test::validation::run_plan_in(dir, plan(dredging));
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, plan(dredging, increments));
     outcome o;
     o.status = r.status;
     o.text = test::validation::tail_of(r.text);
@@ -151,6 +152,7 @@ outcome run(const json& dredging) {
     }
     o.low0 = lowest_ground(dir, "01MAR2001 00:00:00");
     o.low1 = lowest_ground(dir, "01MAR2001 12:00:00");
+    if (increments > 1) o.low2 = lowest_ground(dir, "02MAR2001 00:00:00");
     return o;
 }
 
@@ -216,6 +218,35 @@ TEST(SedDredgeRun, MassTargetRemovesItsAmount) {
     EXPECT_ABS(cut.dredge_cum, 500.0, mod_sed::sed_dredge_tol * per_ft);
     EXPECT_GT(cut.dredge_cum, 0.5 * 500.0);
     EXPECT_ABS((twin.low1[cut_xs - 1] - cut.low1[cut_xs - 1]) * per_ft, cut.dredge_cum, 1e-3 * cut.dredge_cum);
+}
+
+// Two increments. A windowed elevation event over both (0 to 24 h): the cut starts from the
+// highest ground between its stations (the wall tops at 108 ft) and falls by half the way
+// to the target in each increment, so the first cut (103 ft) removes nothing and the second
+// reaches the target at the window's end. An undated event whose trigger elevation (98.5
+// ft) the ground already reaches: the bed adjustment of the first increment marks it, the
+// second increment dredges to the target. Truth: the ground of the section at 12 h is the
+// twin's, at 24 h the target; the dredged mass is the closed-form volume from the twin's
+// ground at 24 h to the target within 0.1 %.
+TEST(SedDredgeRun, WindowedAndTriggeredEventsActInTheirIncrements) {
+    const outcome twin = run(json(), 2);
+    ASSERT_EQ(twin.status, 0) << twin.text;
+    ASSERT_EQ(twin.low2.size(), static_cast<std::size_t>(num_xs));
+    json windowed = cut_event();
+    windowed[0]["end"] = "02MAR2001,0000";
+    json triggered = cut_event();
+    triggered[0].erase("start");
+    triggered[0]["sections"][0]["value5"] = cut_el + 0.5;
+    const float uw = mod_sed::unit_weight_tons_a(9);
+    for (const json& ev : {windowed, triggered}) {
+        SCOPED_TRACE(ev.dump());
+        const outcome cut = run(ev, 2);
+        ASSERT_EQ(cut.status, 0) << cut.text;
+        ASSERT_EQ(cut.low2.size(), static_cast<std::size_t>(num_xs));
+        EXPECT_ABS(cut.low1[cut_xs - 1], twin.low1[cut_xs - 1], 1e-4);  // nothing cut in the first
+        EXPECT_ABS(cut.low2[cut_xs - 1], cut_el, 1e-4);
+        EXPECT_REL(cut.dredge_cum, (twin.low2[cut_xs - 1] - cut_el) * width * cv_length * uw, 1e-3);
+    }
 }
 
 // Half of the dredged mass reintroduced at the last section re-enters the flow there in the
