@@ -12,10 +12,14 @@
 #include "model_services/xs_elev_summary.h"
 #include "sediment/bed_adjust.h"
 #include "sediment/bed_adjust_methods.h"
+#include "sediment/exner_layers.h"
 #include "sediment/movable_bed.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
+#include "state/mod_hdf_output.h"
+#include "state/mod_hdf_sed.h"
+#include "state/topology.h"
 #include "state/reach_records.h"
 
 namespace wep {
@@ -361,6 +365,39 @@ float sed_xsec_adj_dredge_mass(sed_con_rec& con, const sed_t_ct& ct, sed_xs& sx,
     return removed;
 }
 
+namespace {
+
+// The bed change of the section's classes in use and its dredged amounts (tons, or volume
+// when the results are by volume) at the node's computational index.
+void dredge_results(const sed_con_rec& con, int32_t node, const sed_xs& sx) {
+    namespace ho = mod_hdf_output;
+    if (!ho::is_use_hdf5_sed || node < mod_ibc::node2ics.lbound() || node > mod_ibc::node2ics.ubound()) return;
+    const long i = mod_ibc::node2ics(node);
+    if (i < 1 || i > ho::hdf_sed_dredge_a.ubound() || i > ho::hdf_sed_dredge_cum_a.ubound()) return;
+    const bool vol = con.is_vol_output;
+    const auto put = [](float v, double f) { return static_cast<float>(static_cast<double>(v) * f); };
+    if (ho::hdf_sed_mass_bed_change_a.allocated() && ho::hdf_sed_mass_bed_change_cum_a.allocated() &&
+        i <= ho::hdf_sed_mass_bed_change_a.ubound(1) && i <= ho::hdf_sed_mass_bed_change_cum_a.ubound(1)) {
+        const int32_t n = std::min<int32_t>(con.num_class, static_cast<int32_t>(std::min(
+                                                               ho::hdf_sed_mass_bed_change_a.ubound(2),
+                                                               ho::hdf_sed_mass_bed_change_cum_a.ubound(2))));
+        for (int32_t c = 1; c <= n; ++c) {
+            const int32_t k = con.class_first - 1 + c;
+            if (k < 1 || k > 20) continue;
+            const double f = vol ? static_cast<double>(mod_data::si_cfs) / mod_sed::unit_weight_tons_a(k)
+                                 : static_cast<double>(mod_data::si_tons);
+            ho::hdf_sed_mass_bed_change_a(i, c) = put(sx.mass_bed_change_a(k), f);
+            ho::hdf_sed_mass_bed_change_cum_a(i, c) = put(sx.mass_bed_change_cum_a(k), f);
+        }
+    }
+    const double g = vol ? static_cast<double>(mod_data::si_cfs) / mod_sed::unit_weight_tons_a(6)
+                         : static_cast<double>(mod_data::si_tons);
+    ho::hdf_sed_dredge_a(i) = put(sx.dredge, g);
+    ho::hdf_sed_dredge_cum_a(i) = put(sx.dredge_cum, g);
+}
+
+}  // namespace
+
 void sed_xsec_adj_dredge_masses(const sed_con_rec& con, sed_xs& sx, float vol) {
     float wt = 0.0f;
     for (int i = 1; i <= 20; ++i) wt += sx.inactive.mass_a(i);
@@ -407,6 +444,9 @@ void sed_xsec_adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& /*se
         nd.tmpl_hi = ev.sta_r;
         nd.tmpl_state = 1;
     }
+    // 1.4 The inactive layer's total, thickness and unit weight as the bed change left it:
+    // the unit weight turns a mass target into a volume, the fractions the volume into masses.
+    sed_depth_uw_layer(con, sx, sx.inactive);
     const bool have_block =
         ev.i_event >= 1 && mod_sed::sed_dredge_a.allocated() && ev.i_event <= mod_sed::sed_dredge_a.ubound();
     // 1.5 The cut.
@@ -454,6 +494,10 @@ void sed_xsec_adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& /*se
             }
         }
     }
+    // 1.6 The section's bed change and dredged amounts in the result buffers: its other
+    // results were packed before the adjustment, so the dredging of this increment is
+    // written here.
+    dredge_results(con, node, sx);
     // 1.6 Reintroduction of a share at another node.
     if (have_block && mod_sed::sed_dredge_a(ev.i_event).is_reintro) {
         const sed_dredge& blk = mod_sed::sed_dredge_a(ev.i_event);
@@ -463,8 +507,11 @@ void sed_xsec_adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& /*se
             if (ix >= 1 && mod_sed::sed_dredge_extra_a.allocated() && ix <= mod_sed::sed_dredge_extra_a.ubound()) {
                 sed_dredge_extra& ex = mod_sed::sed_dredge_extra_a(ix);
                 const int32_t k_last = std::min<int32_t>(blk.num_reintro, 20);
-                if (ex.mass_a.allocated() && ex.mass_a.ubound() >= k_last)
+                if (ex.mass_a.allocated() && ex.mass_a.ubound() >= k_last) {
                     for (int k = 1; k <= k_last; ++k) ex.mass_a(k) += sx.mass_dredge_a(k) * blk.frac_reintro;
+                    // The sweep adds waiting mass only at a node marked as holding some.
+                    ex.is_extra = true;
+                }
             }
         }
     }

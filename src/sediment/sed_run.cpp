@@ -130,7 +130,6 @@ void sed_run_check() {
                                   ").",
                               "The computation cannot continue."});
     };
-    if (is_dredge && num_of_dredge > 0) refuse("dredging", "the plan's sediment dredging events");
     if (num_sed_lw > 0) refuse("lateral-structure diversion", "the plan's sediment boundary conditions");
     if (skyseddata::is_adv_dif_transport) refuse("advection-dispersion of suspended sediment", "the plan's sediment options");
     if (is_sed_ly_write) refuse("the bed-layer restart file", "the plan's sediment output requests");

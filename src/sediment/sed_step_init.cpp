@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/state_reset.h"
 #include "output/hdf_output.h"
@@ -75,7 +76,140 @@ void first_results(job_c& job) {
     }
 }
 
+// The entry of event e at node n, when the node has one.
+sed_node_dredge_ev* dredge_entry(int32_t n, int32_t e) {
+    using namespace mod_sed;
+    if (n < 1 || !sed_node_dredge_a.allocated() || n > sed_node_dredge_a.ubound()) return nullptr;
+    sed_node_dredge& nd = sed_node_dredge_a(n);
+    if (!nd.ev_a.allocated() || e < 1 || e > nd.ev_a.ubound()) return nullptr;
+    return &nd.ev_a(e);
+}
+
+// Sets entry ev of node k of event d dredged now with the event's region (a start).
+void dredge_start_entry(const sed_dredge& d, int32_t k, sed_node_dredge_ev& ev) {
+    ev.sta_l = d.sta_l_a(k);
+    ev.sta_r = d.sta_r_a(k);
+    if (ev.sta_l < ev.sta_r && !ev.is_finished) {
+        ev.is_now = true;
+        ev.amount_step = d.amount_a(k);
+    }
+    ev.el_target = d.el_target_a(k);
+}
+
 }  // namespace
+
+void sed_dredge_schedule(float t, float time_beg, float dt) {
+    using namespace mod_sed;
+    is_dredge_this_timestep = false;
+    if (!is_dredge || num_of_dredge < 1 || !sed_dredge_a.allocated()) return;
+    const int32_t num = std::min<int32_t>(num_of_dredge, static_cast<int32_t>(sed_dredge_a.ubound()));
+    // Events that act in this call: their entries keep is_now through the clearing of
+    // done events below, so an event's last (or only) step is dredged.
+    std::vector<bool> is_acting(static_cast<std::size_t>(num) + 1, false);
+    bool is_first_start = true;
+    for (int32_t e = 1; e <= num; ++e) {
+        sed_dredge& d = sed_dredge_a(e);
+        if (!d.is_dredge) continue;  // the block record is no event
+        const int32_t nn = std::min<int32_t>(d.num_time, static_cast<int32_t>(d.node_a.allocated() ? d.node_a.ubound() : 0));
+        // 1. A done event is inactive.
+        if (d.is_done) d.is_active = false;
+        // 2. Start of a waiting event, or the trigger of an undated one.
+        if (!d.is_active || !d.is_time_end) {
+            if (!d.is_no_dates) {
+                if (!d.is_done && d.time_start <= t) {
+                    if (is_first_start) {
+                        is_first_start = false;
+                        for (long n = 1; n <= sed_node_dredge_a.ubound(); ++n)
+                            if (sed_node_dredge_ev* ev = dredge_entry(static_cast<int32_t>(n), e)) ev->is_now = false;
+                    }
+                    if (d.is_time_end)
+                        d.is_active = true;
+                    else
+                        d.is_done = true;  // one removal
+                    for (int32_t k = 1; k <= nn; ++k)
+                        if (sed_node_dredge_ev* ev = dredge_entry(d.node_a(k), e)) dredge_start_entry(d, k, *ev);
+                    is_acting[static_cast<std::size_t>(e)] = true;
+                }
+            } else {
+                bool is_due = false;
+                for (int32_t k = 1; k <= nn && !is_due; ++k)
+                    if (const sed_node_dredge_ev* ev = dredge_entry(d.node_a(k), e)) is_due = ev->is_trigger;
+                if (is_due) {
+                    if (is_first_start) {
+                        is_first_start = false;
+                        for (long n = 1; n <= sed_node_dredge_a.ubound(); ++n)
+                            if (sed_node_dredge_ev* ev = dredge_entry(static_cast<int32_t>(n), e)) ev->is_now = false;
+                    }
+                    for (int32_t k = 1; k <= nn; ++k)
+                        if (sed_node_dredge_ev* ev = dredge_entry(d.node_a(k), e)) ev->is_now = true;
+                    is_acting[static_cast<std::size_t>(e)] = true;
+                }
+            }
+        }
+        // 3. An active event with an end date: the share of its window in this step. An end
+        // at or before the start makes the whole event one step.
+        if (d.is_active && d.is_time_end) {
+            const float span = d.time_end - d.time_start;
+            d.frac_step = span > 0.0f ? dt / span : 1.0f;
+            d.frac_done += d.frac_step;
+            if (time_beg >= d.time_end || d.frac_done >= 1.0f) {
+                d.frac_done = 1.0f;
+                d.is_done = true;
+            }
+            for (int32_t k = 1; k <= nn; ++k) {
+                sed_node_dredge_ev* ev = dredge_entry(d.node_a(k), e);
+                if (!ev) continue;
+                if (d.is_amount_target) {
+                    if (ev->amount_step != 0.0f) {
+                        ev->is_now = true;
+                        ev->amount_step = d.frac_done * d.amount_a(k) - ev->amount_done;
+                    } else {
+                        ev->is_now = false;
+                    }
+                } else {
+                    ev->is_now = true;
+                }
+            }
+            is_acting[static_cast<std::size_t>(e)] = true;
+        }
+        // 4. The event's first visit.
+        if (!d.is_init) {
+            d.is_init = true;
+            for (int32_t k = 1; k <= nn; ++k)
+                if (sed_node_dredge_ev* ev = dredge_entry(d.node_a(k), e)) {
+                    ev->amount_done = 0.0f;
+                    ev->is_finished = false;
+                }
+        }
+        if (is_acting[static_cast<std::size_t>(e)]) is_dredge_this_timestep = true;
+    }
+    // Per node: the entry of an event that was done before this call is finished; then the
+    // node dredges with its last event whose entry is dredged now.
+    for (long n = 1; n <= sed_node_dredge_a.ubound(); ++n) {
+        sed_node_dredge& nd = sed_node_dredge_a(n);
+        nd.is_dredge_now = false;
+        const int32_t i = nd.i_event_now;
+        if (i >= 1 && i <= nd.num_event && i <= num && !is_acting[static_cast<std::size_t>(i)] &&
+            sed_dredge_a(i).is_done)
+            if (sed_node_dredge_ev* ev = dredge_entry(static_cast<int32_t>(n), i)) {
+                ev->is_now = false;
+                ev->is_finished = true;
+            }
+    }
+    for (int32_t e = 1; e <= num; ++e) {
+        const sed_dredge& d = sed_dredge_a(e);
+        if (!d.is_dredge) continue;
+        const int32_t nn = std::min<int32_t>(d.num_time, static_cast<int32_t>(d.node_a.allocated() ? d.node_a.ubound() : 0));
+        for (int32_t k = 1; k <= nn; ++k) {
+            const int32_t n = d.node_a(k);
+            const sed_node_dredge_ev* ev = dredge_entry(n, e);
+            if (!ev || !ev->is_now) continue;
+            sed_node_dredge& nd = sed_node_dredge_a(n);
+            nd.is_dredge_now = true;
+            nd.i_event_now = e;
+        }
+    }
+}
 
 void sed_step_init_reset() { is_first_call = true; }
 
@@ -150,10 +284,8 @@ void sed_transport_init(job_c& job) {
         for (long k = sed_subsidence_adj_a.lbound(); k <= sed_subsidence_adj_a.ubound(); ++k)
             if (k <= sed_subsidence_rate_a.ubound()) sed_subsidence_adj_a(k) += sed_subsidence_rate_a(k) * sed_con.dt;
 
-    // 6. Dredging of the step. The activation of the events (dated, one-shot, windowed,
-    // triggered) comes with the dredging cut of the bed change; until then no entry is
-    // dredged in any step.
-    is_dredge_this_timestep = false;
+    // 6. Dredging of the step (the quasi-unsteady clock is the increment's start).
+    sed_dredge_schedule(sed_con.time_beg, sed_con.time_beg, sed_con.dt);
 
     // 7. Flow changes along each reach.
     sed_flow_change_flags();

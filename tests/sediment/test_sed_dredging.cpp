@@ -186,7 +186,10 @@ TEST(SedDredging, MassSearchFindsTheCutElevation) {
 TEST(SedDredging, MassCutWithoutBoundedDepthCutsNothing) {
     for (const bool no_length : {true, false}) {
         auto s = dredged(-50.0f);
-        s->sx().inactive.unit_wt = no_length ? 0.05f : 0.0f;
+        s->sx().inactive.unit_wt = 0.05f;
+        // No unit weight: the cut measures the inactive layer afresh, which over no class in
+        // use gives none.
+        if (!no_length) mod_sed::sed_con.class_last = 0;
         if (no_length) s->sx().length_us = s->sx().length_ds = 0.0f;
         entry().is_el_target = false;
         entry().is_amount_target = true;

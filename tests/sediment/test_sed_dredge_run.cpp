@@ -1,0 +1,263 @@
+// End to end: a quasi-unsteady sediment run of one reach with one dredging event, written by
+// the plan builder and run by the engine, beside the same run without the event. The event
+// cuts the third of six rectangles flat to an elevation in the run's one increment; the
+// twin run gives the ground the cut starts from. Truth: the closed-form volume of the cut
+// (depth x width x the control volume's length), its mass by the unit weight of the one
+// class, booked at the section and in the running totals below it in the reach (not above);
+// the section's ground change agrees with its bed change (the dredged mass included); the
+// reach's mass balance; the ground read back from the HDF5 file; a reintroduced share
+// re-enters the flow below.
+#include <gtest/gtest.h>
+
+#include <hdf5.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "sediment/mod_sed.h"
+#include "sediment/mod_sed_loads.h"
+#include "state/mod_data.h"
+#include "state/mod_hdf_output.h"
+#include "state/mod_hdf_sed.h"
+#include "state/topology.h"
+#include "test_util.h"
+#include "tools/network_descriptions.h"
+#include "validation/validation_fixture.h"
+
+namespace wep {
+namespace {
+
+using nlohmann::json;
+using namespace test::networks;
+
+constexpr int num_xs = 6;
+constexpr int cut_xs = 3;          // the dredged section (station 4000, bed at 99 ft)
+constexpr double cut_el = 98.0;    // the cut elevation (ft)
+constexpr double width = 30.0;     // rectangle width (ft)
+constexpr double cv_length = 1000.0;  // half the lengths to both neighbours (ft)
+
+json one_class() {
+    json r = json::array();
+    for (int k = 1; k <= 20; ++k) r.push_back(k < 9 ? 0.0 : 100.0);
+    return r;
+}
+
+// Six rectangles 30 ft wide, 1000 ft apart, slope 0.0005, 50 cfs; 300 tons/day of class 9
+// enter at the head; increments of 12 h. `dredging`: the plan's events.
+json plan(const json& dredging, int increments = 1) {
+    const double hours = 12.0 * increments;
+    json xs = json::array();
+    for (int i = 0; i < num_xs; ++i)
+        xs.push_back(json{{"river", "Creek"},
+                          {"reach", "Main"},
+                          {"station", std::to_string(1000 * (num_xs - i))},
+                          {"bottom", {{"max_depth", 3}}},
+                          {"base_gradation", one_class()}});
+    json lo = json::array({1.0, 300.0}), hi = json::array({1000.0, 300.0});
+    for (int k = 1; k <= 20; ++k) {
+        lo.push_back(k == 9 ? 1.0 : 0.0);
+        hi.push_back(k == 9 ? 1.0 : 0.0);
+    }
+    json sed{{"transport_function", "Engelund-Hansen"},
+             {"cross_sections", xs},
+             {"loads", json::array({json{{"kind", "RC"},
+                                         {"river", "Creek"},
+                                         {"reach", "Main"},
+                                         {"station", std::to_string(1000 * num_xs)},
+                                         {"table", {lo, hi}}}})},
+             {"profiles", {{{"duration", hours}, {"increment", 12}}}}};
+    if (!dredging.is_null()) sed["dredging"] = dredging;
+    json up{{"type", "flow_hydrograph"}, {"series", {{0, 50.0}, {hours, 50.0}}}};
+    return json{{"rivers", {test::networks::river("Creek", {test::networks::reach("Main", 100, num_xs, up, normal_bc(), 50.0)})}},
+                {"simulation", {{"start", "01MAR2001,0000"}, {"end", increments == 1 ? "01MAR2001,1200" : "02MAR2001,0000"}, {"interval", "1HOUR"}}},
+                {"sediment", sed}};
+}
+
+// One event at the run's start cutting section 3 (stations beyond both walls, narrowed to
+// the section) flat to cut_el.
+json cut_event(const json& reintroduce = json()) {
+    json e{{"start", "01MAR2001,0000"},
+           {"method", 0},
+           {"sections", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "4000"}, {"x", -50}, {"y", 80},
+                          {"target", cut_el}}}}};
+    if (!reintroduce.is_null()) e["reintroduce"] = reintroduce;
+    return json::array({e});
+}
+
+std::vector<float> read_floats(const std::string& file, const std::string& path) {
+    std::vector<float> v;
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+    if (d >= 0) {
+        const hid_t sp = H5Dget_space(d);
+        const hssize_t n = H5Sget_simple_extent_npoints(sp);
+        v.resize(static_cast<std::size_t>(n));
+        if (n > 0) H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+        H5Sclose(sp);
+        H5Dclose(d);
+    }
+    H5Fclose(f);
+    return v;
+}
+
+// The lowest ground of each section at an output time, from the station-elevation results.
+std::vector<float> lowest_ground(const test::TempDir& dir, const std::string& stamp) {
+    std::string file;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().extension() == ".hdf") file = e.path().string();
+    const std::vector<float> v = read_floats(
+        file, "/Results/Unsteady/Output/Output Blocks/Sediment SE/Sediment Time Series/Cross Section SE/"
+              "Station Elevation (" + stamp + ") values");
+    std::vector<float> low(num_xs, 1e30f);
+    for (std::size_t p = 0; p < v.size() / 2; ++p)
+        if (p / 4 < low.size()) low[p / 4] = std::min(low[p / 4], v[2 * p + 1]);
+    return low;
+}
+
+struct outcome {
+    int status = -1;
+    std::string text;
+    std::vector<float> low0, low1, low2;    // lowest ground at 0 h, 12 h and 24 h (ft)
+    std::vector<double> bed, long_cum;      // class 9 per section (tons)
+    double in = 0, out = 0, dredge = 0, dredge_cum = 0, dredge_buf = 0, dredge_cum_buf = 0;
+};
+
+outcome run(const json& dredging, int increments = 1) {
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, plan(dredging, increments));
+    outcome o;
+    o.status = r.status;
+    o.text = test::validation::tail_of(r.text);
+    if (o.status != 0) return o;
+    const auto& xs = mod_sed::sed_xs_a;
+    for (int k = 1; k <= num_xs; ++k) {
+        o.bed.push_back(xs(k).mass_bed_change_cum_a(9));
+        o.long_cum.push_back(xs(k).long_cum_mass_change_a(9));
+    }
+    o.in = xs(1).mass_in_cum_a(9);
+    o.out = xs(num_xs).mass_out_cum_a(9);
+    o.dredge = xs(cut_xs).dredge;
+    o.dredge_cum = xs(cut_xs).dredge_cum;
+    const int32_t node = xs(cut_xs).node;
+    if (node >= 1 && node <= mod_ibc::node2ics.ubound()) {
+        const long i = mod_ibc::node2ics(node);
+        if (i >= 1 && i <= mod_hdf_output::hdf_sed_dredge_a.ubound()) {
+            o.dredge_buf = mod_hdf_output::hdf_sed_dredge_a(i);
+            o.dredge_cum_buf = mod_hdf_output::hdf_sed_dredge_cum_a(i);
+        }
+    }
+    o.low0 = lowest_ground(dir, "01MAR2001 00:00:00");
+    o.low1 = lowest_ground(dir, "01MAR2001 12:00:00");
+    if (increments > 1) o.low2 = lowest_ground(dir, "02MAR2001 00:00:00");
+    return o;
+}
+
+double sum(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return s;
+}
+
+// The cut removes the closed-form volume (twin ground - cut elevation) x 30 ft x 1000 ft,
+// booked as class-9 mass at the section and in the running totals of the sections below it
+// (within 0.1 % of the dredged mass); the balance in = out + bed change + dredged closes
+// within 0.1 % of the inflow; the dredged section's ground (read from the file) is at the
+// cut elevation and its fall agrees with its bed change within 0.002 ft; the dredged
+// amounts of the increment are in the result buffers.
+TEST(SedDredgeRun, ElevationCutRemovesTheClosedFormVolume) {
+    const outcome twin = run(json());
+    ASSERT_EQ(twin.status, 0) << twin.text;
+    const outcome cut = run(cut_event());
+    ASSERT_EQ(cut.status, 0) << cut.text;
+    ASSERT_EQ(cut.low1.size(), static_cast<std::size_t>(num_xs));
+    const float uw = mod_sed::unit_weight_tons_a(9);
+    const double z_before = twin.low1[cut_xs - 1];  // the ground the cut starts from
+    ASSERT_GT(z_before, cut_el + 0.5);
+    const double mass = (z_before - cut_el) * width * cv_length * uw;
+    EXPECT_REL(cut.dredge_cum, mass, 1e-3);
+    EXPECT_REL(cut.dredge, mass, 1e-3);
+    // The dredged section's ground is the cut, its fall its bed change over the plan area.
+    EXPECT_ABS(cut.low1[cut_xs - 1], cut_el, 1e-4);
+    EXPECT_ABS((cut.low1[cut_xs - 1] - cut.low0[cut_xs - 1]) * width * cv_length * uw, cut.bed[cut_xs - 1],
+               2e-3 * width * cv_length * uw);
+    // Booked at the section, and in the running totals below it only.
+    const double tol = 1e-3 * mass;
+    EXPECT_ABS(cut.bed[cut_xs - 1], twin.bed[cut_xs - 1] - cut.dredge_cum, tol);
+    for (int k = 1; k <= num_xs; ++k) {
+        SCOPED_TRACE(k);
+        const double booked = k > cut_xs ? cut.dredge_cum : 0.0;
+        if (k != cut_xs) {
+            EXPECT_ABS(cut.long_cum[k - 1], twin.long_cum[k - 1] - booked, tol);
+            EXPECT_ABS(cut.bed[k - 1], twin.bed[k - 1], tol);
+        }
+    }
+    EXPECT_ABS(cut.in, cut.out + sum(cut.bed) + cut.dredge_cum, 1e-3 * cut.in);
+    // The results of the increment hold its dredging (tons in US units).
+    EXPECT_REL(cut.dredge_buf, cut.dredge, 1e-5);
+    EXPECT_REL(cut.dredge_cum_buf, cut.dredge_cum, 1e-5);
+}
+
+// A mass target (method 3) at once: the search finds a flat cut whose mass lies within the
+// search's elevation tolerance (0.1 ft) of the amount. Truth: |dredged - amount| <= 0.1 ft
+// x unit weight x plan area; the section's ground below the twin's by the dredged mass over
+// (unit weight x plan area) within 0.1 %.
+TEST(SedDredgeRun, MassTargetRemovesItsAmount) {
+    json ev = cut_event();
+    ev[0]["method"] = 3;
+    ev[0]["sections"][0]["target"] = 500.0;  // tons
+    const outcome twin = run(json());
+    ASSERT_EQ(twin.status, 0) << twin.text;
+    const outcome cut = run(ev);
+    ASSERT_EQ(cut.status, 0) << cut.text;
+    const float uw = mod_sed::unit_weight_tons_a(9);
+    const double per_ft = uw * width * cv_length;  // tons per foot of cut
+    EXPECT_ABS(cut.dredge_cum, 500.0, mod_sed::sed_dredge_tol * per_ft);
+    EXPECT_GT(cut.dredge_cum, 0.5 * 500.0);
+    EXPECT_ABS((twin.low1[cut_xs - 1] - cut.low1[cut_xs - 1]) * per_ft, cut.dredge_cum, 1e-3 * cut.dredge_cum);
+}
+
+// Two increments. A windowed elevation event over both (0 to 24 h): the cut starts from the
+// highest ground between its stations (the wall tops at 108 ft) and falls by half the way
+// to the target in each increment, so the first cut (103 ft) removes nothing and the second
+// reaches the target at the window's end. An undated event whose trigger elevation (98.5
+// ft) the ground already reaches: the bed adjustment of the first increment marks it, the
+// second increment dredges to the target. Truth: the ground of the section at 12 h is the
+// twin's, at 24 h the target; the dredged mass is the closed-form volume from the twin's
+// ground at 24 h to the target within 0.1 %.
+TEST(SedDredgeRun, WindowedAndTriggeredEventsActInTheirIncrements) {
+    const outcome twin = run(json(), 2);
+    ASSERT_EQ(twin.status, 0) << twin.text;
+    ASSERT_EQ(twin.low2.size(), static_cast<std::size_t>(num_xs));
+    json windowed = cut_event();
+    windowed[0]["end"] = "02MAR2001,0000";
+    json triggered = cut_event();
+    triggered[0].erase("start");
+    triggered[0]["sections"][0]["value5"] = cut_el + 0.5;
+    const float uw = mod_sed::unit_weight_tons_a(9);
+    for (const json& ev : {windowed, triggered}) {
+        SCOPED_TRACE(ev.dump());
+        const outcome cut = run(ev, 2);
+        ASSERT_EQ(cut.status, 0) << cut.text;
+        ASSERT_EQ(cut.low2.size(), static_cast<std::size_t>(num_xs));
+        EXPECT_ABS(cut.low1[cut_xs - 1], twin.low1[cut_xs - 1], 1e-4);  // nothing cut in the first
+        EXPECT_ABS(cut.low2[cut_xs - 1], cut_el, 1e-4);
+        EXPECT_REL(cut.dredge_cum, (twin.low2[cut_xs - 1] - cut_el) * width * cv_length * uw, 1e-3);
+    }
+}
+
+// Half of the dredged mass reintroduced at the last section re-enters the flow there in the
+// same increment: the reach exports or keeps it. Truth: in + reintroduced = out + bed change
+// + dredged within 0.1 % of the inflow.
+TEST(SedDredgeRun, ReintroducedShareReentersBelow) {
+    const outcome cut = run(cut_event(json{{"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}, {"percent", 50}}));
+    ASSERT_EQ(cut.status, 0) << cut.text;
+    ASSERT_GT(cut.dredge_cum, 1.0);
+    EXPECT_ABS(cut.in + 0.5 * cut.dredge_cum, cut.out + sum(cut.bed) + cut.dredge_cum, 1e-3 * cut.in);
+}
+
+}  // namespace
+}  // namespace wep
