@@ -13,7 +13,18 @@ using hydraulicsetup::HydraulicSetup;
 using matrices::SparseMatrix_d;
 using solvercontrol::SolverControl;
 
-RatingCurveHook ratingcurveflows1d = nullptr;
+namespace {
+// The rating-curve boundaries of the region: each curve at the water surface of its lowest
+// face, its flow shared by the boundary cells in proportion to their face conveyance.
+void bcratingcurves1d(hydraulicsetup::HydraulicSetup& setup, ratingcurvestate::RatingCurveState& state,
+                      const gridbathstate1d::GridBathState1D& fs, const Array1<int32_t>& bdrycellface) {
+    hydraulicsetup::updatehydraulicsetupbcratingcurves_by(
+        setup, state, bdrycellface, [&](int32_t f) { return gridbathstate1d::getfaceconveyancestate(fs, f); },
+        [&](int32_t f) { return fs.bath->bathfaces(f).elev(1); }, [&](int32_t f) { return fs.facewsel(f); });
+}
+}  // namespace
+
+RatingCurveHook ratingcurveflows1d = bcratingcurves1d;
 WEP_KEEP_INITIAL(ratingcurveflows1d);
 
 void deallocatecoeffdwdata(SolverCoeffDW1D& d) {

@@ -27,8 +27,9 @@
 // and g are held at the outer iteration's values, so each face flow is linear in h; a row
 // (M h - b)_p is dt times the net flow out of cell p, conveyance faces theta-weighted between
 // h and the start-of-step surfaces h0.
-// Rating-curve boundary flows are refreshed by the hook `ratingcurveflows1d`, which the run
-// sets; without it the flows stay as the run stored them.
+// Rating-curve boundary flows are refreshed by the hook `ratingcurveflows1d`: by default each
+// curve at the water surface of its lowest face, its flow shared by conveyance (as a 2D area's
+// rating-curve boundaries are).
 // Units: ft, ft^3/s, s.
 #pragma once
 
@@ -64,8 +65,7 @@ struct SolverCoeffDW1D {
     const Array1<int32_t>* bdrycellinner = nullptr;
 };
 
-// Refresh of the rating-curve boundary flows of the set-up from the face state (set by the
-// network run; the default leaves the stored flows as they are).
+// Refresh of the rating-curve boundary flows of the set-up from the face state.
 using RatingCurveHook = void (*)(hydraulicsetup::HydraulicSetup& setup, ratingcurvestate::RatingCurveState& state,
                                  const gridbathstate1d::GridBathState1D& facestate, const Array1<int32_t>& bdrycellface);
 extern RatingCurveHook ratingcurveflows1d;

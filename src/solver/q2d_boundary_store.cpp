@@ -300,28 +300,9 @@ void updatehydraulicsetup(HydraulicSetup& s) {
 void updatehydraulicsetupbcratingcurves(HydraulicSetup& s, ratingcurvestate::RatingCurveState& state,
                                         const gridbathstate::GridBathState& face_state,
                                         const Array1<int32_t>& bdry_cell_face) {
-    const long n = s.ratc_cells.size();
-    const long m = state.last_stage.size();
-    Array1<double> conv(n), total(m), stage(m), lowest(m);
-    total.fill(0.0);
-    stage.fill(0.0);
-    lowest.fill(huge_value);
-    for (long i = 1; i <= n; ++i) {
-        const int32_t c = s.ratc_curve(i);
-        const int32_t f = bdry_cell_face(s.ratc_cells(i));
-        conv(i) = gridbathstate::getfaceconveyancestate(face_state, f);
-        total(c) += conv(i);
-        const double z = face_state.bath->faces(f).elev(1);
-        if (lowest(c) > z) {
-            lowest(c) = z;
-            stage(c) = face_state.facewsel(f);
-        }
-    }
-    ratingcurvestate::updateratcstate(state, stage);
-    for (long i = 1; i <= n; ++i) {
-        const int32_t c = s.ratc_curve(i);
-        s.ratc_val(i) = total(c) > 0.0 ? (state.flow(c) * conv(i)) / total(c) : 0.0;
-    }
+    updatehydraulicsetupbcratingcurves_by(
+        s, state, bdry_cell_face, [&](int32_t f) { return gridbathstate::getfaceconveyancestate(face_state, f); },
+        [&](int32_t f) { return face_state.bath->faces(f).elev(1); }, [&](int32_t f) { return face_state.facewsel(f); });
 }
 
 }  // namespace wep::hydraulicsetup

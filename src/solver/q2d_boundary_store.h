@@ -195,5 +195,33 @@ inline void updatehydraulicsetuphasintbdryflow(HydraulicSetup& s) { updatehydrau
 void updatehydraulicsetupbcratingcurves(HydraulicSetup& s, ratingcurvestate::RatingCurveState& state,
                                         const gridbathstate::GridBathState& face_state,
                                         const Array1<int32_t>& bdry_cell_face);
+// The same over any grid: conv(f) the conveyance of face f, low(f) its lowest table
+// elevation, wsel(f) its water surface (the 1D finite-volume grid uses it with its faces).
+template <class Conv, class Low, class Wsel>
+void updatehydraulicsetupbcratingcurves_by(HydraulicSetup& s, ratingcurvestate::RatingCurveState& state,
+                                           const Array1<int32_t>& bdry_cell_face, Conv conv_of, Low low_of, Wsel wsel_of) {
+    const long n = s.ratc_cells.size();
+    const long m = state.last_stage.size();
+    Array1<double> conv(n), total(m), stage(m), lowest(m);
+    total.fill(0.0);
+    stage.fill(0.0);
+    lowest.fill(huge_value);
+    for (long i = 1; i <= n; ++i) {
+        const int32_t c = s.ratc_curve(i);
+        const int32_t f = bdry_cell_face(s.ratc_cells(i));
+        conv(i) = conv_of(f);
+        total(c) += conv(i);
+        const double z = low_of(f);
+        if (lowest(c) > z) {
+            lowest(c) = z;
+            stage(c) = wsel_of(f);
+        }
+    }
+    ratingcurvestate::updateratcstate(state, stage);
+    for (long i = 1; i <= n; ++i) {
+        const int32_t c = s.ratc_curve(i);
+        s.ratc_val(i) = total(c) > 0.0 ? (state.flow(c) * conv(i)) / total(c) : 0.0;
+    }
+}
 
 }  // namespace wep::hydraulicsetup

@@ -265,6 +265,44 @@ TEST(Fv1dEngine, SteadyUniformFlowReachesNormalDepth) {
     }
 }
 
+// The same reach ending at a rating-curve boundary whose curve is the normal-depth relation
+// of the channel (stages of the bottom face's invert plus 0.25 to 6 ft, Manning's flows):
+// at steady state the outflow is the inflow (0.5 %) and the bottom face stands at normal
+// depth (1 %), so the boundary reads its curve at the face's water surface.
+TEST(Fv1dEngine, RatingCurveBoundaryTakesItsCurveFlow) {
+    fv1d_network net = eng_reach(30, 100.0);
+    fv1d_channel ch;
+    ch.z_up = {30.0};
+    ch.slope = {0.001};
+    std::vector<double> zf;
+    auto r = test::make_dw_region(net, ch, 30.0, &zf);
+    r->control.tol_inner = 1e-6;
+    r->control.tol_outer = 1e-6;
+    const gridgeometry1d::GridGeometry1D& g = r->geometry.gridgeom;
+    const int32_t up[] = {g.facecell_us(1)};
+    const int32_t dn[] = {g.facecell_ds(g.nxsfaces)};
+    const int32_t curve[] = {1};
+    ratingcurves::RatingCurves& rc = r->geometry.ratcurves;
+    ratingcurves::allocateratingcurves(rc, 1);
+    ratingcurves::allocateratingcurve(rc.curves(1), 24);
+    const double zb = zf[g.nxsfaces];
+    for (int k = 1; k <= 24; ++k) {
+        const double y = 0.25 * k, a = 20.0 * y, rh = a / (20.0 + 2.0 * y);
+        rc.curves(1).stage(k) = zb + y;
+        rc.curves(1).flow(k) = 1.0 / test::fv1d_n_factor / 0.03 * a * std::pow(rh, 2.0 / 3.0) * std::sqrt(0.001);
+    }
+    ratingcurvestate::initratcstate(r->engine.coeffdw.ratcstate, rc);
+    hydraulicsetup::sethydraulicsextbdryflow(r->hydraulics, hydraulicsetup::list_of(up, 1));
+    hydraulicsetup::gethydraulicsextbdryflowval(r->hydraulics)(1) = 200.0;
+    hydraulicsetup::sethydraulicsextbdryratc(r->hydraulics, hydraulicsetup::list_of(dn, 1), hydraulicsetup::list_of(curve, 1));
+    set_start(*r, 2.0);
+    for (int k = 0; k < 400; ++k) step(*r, k);
+    solverregion1d::postprocessregionvelocities(*r);
+    EXPECT_REL(r->engine.faceflow(g.nxsfaces), 200.0, 0.005);
+    const double yn = normal_depth(200.0, 20.0, 0.03, 0.001);
+    EXPECT_REL(r->engine.coeffdw.facestate.facewsel(g.nxsfaces) - zb, yn, 0.01);
+}
+
 TEST(Fv1dEngine, StageBoundariesAndTheirFlows) {
     // a flat reach between a stage of 10.2 upstream and 10.0 downstream: steady flow from the
     // top; the upstream boundary flow is negative (water enters), the downstream one positive
