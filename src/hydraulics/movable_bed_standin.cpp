@@ -72,5 +72,6 @@ namespace wep {
 WEP_KEEP_INITIAL(movable_bed_standin::predicted, movable_bed_standin::profile_bed_roughness,
                  movable_bed_standin::counter, movable_bed_standin::gradation, movable_bed_standin::params,
                  movable_bed_standin::sed_brown, movable_bed_standin::sed_limerinos,
-                 movable_bed_standin::sed_van_rijn, movable_bed_standin::predicted_n);
+                 movable_bed_standin::sed_van_rijn, movable_bed_standin::predicted_n,
+                 movable_bed_standin::potential);
 }  // namespace wep
