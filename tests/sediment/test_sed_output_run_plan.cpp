@@ -208,6 +208,41 @@ TEST(SedOutputRunPlan, GeometryFilesHoldEveryOutputStep) {
     EXPECT_GT(lowest(blocks.back().points[0]) - lowest(blocks.front().points[0]), 0.1);
 }
 
+// Links in a group of an HDF5 file (-1 when the group is missing).
+long links_in(const std::string& file, const std::string& group) {
+    long n = -1;
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return n;
+    const hid_t g = H5Gopen2(f, group.c_str(), H5P_DEFAULT);
+    if (g >= 0) {
+        H5G_info_t info;
+        if (H5Gget_info(g, &info) >= 0) n = static_cast<long>(info.nlinks);
+        H5Gclose(g);
+    }
+    H5Fclose(f);
+    return n;
+}
+
+// The job set-up turns the log level into the output switches that the result writer
+// reads: level 5 switches on, among others, the mass in and out and the bed change by
+// class, so its results hold more datasets than level 0; the binary file is not opened
+// in this run type (nothing of it is written).
+TEST(SedOutputRunPlan, LogLevelChoosesTheResultDatasets) {
+    const std::string group = "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/Cross Sections";
+    long count[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        test::TempDir dir;
+        const auto r = test::validation::run_plan_in(dir, plan(24, json{{"log_level", i == 0 ? 0 : 5}}));
+        ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+        EXPECT_EQ(mod_sed::sed_con.out_a.is_hdf_mass_out, i == 1);
+        EXPECT_EQ(mod_sed::sed_con.out_a.is_hdf_mass_bed_change_gr, i == 1);
+        count[i] = links_in(r.hdf_path, group);
+        EXPECT_TRUE(file_with(dir, ".sed0").empty());
+    }
+    EXPECT_GT(count[0], 0);
+    EXPECT_GT(count[1], count[0]);
+}
+
 struct bed_state {
     std::vector<std::vector<std::pair<float, float>>> ground;
     std::vector<float> inactive8, inactive9, cover8, cover9, el_bed_min;
