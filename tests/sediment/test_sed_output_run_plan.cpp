@@ -267,8 +267,10 @@ bed_state bed_now() {
 // uninterrupted 48 h run. Truth: the uninterrupted run. Tolerances: the inactive layer's
 // class masses 1e-4 relative (the single-precision fractions and thickness the file
 // carries); the ground 5e-4 ft (measured 2e-4 ft of a 0.8 ft rise) and the cover's class
-// masses 1 % relative (measured 0.4 %): the second half differs a little from the
-// uninterrupted run's second half although the file's layers are rebuilt to rounding.
+// masses 1 % relative (measured 0.4 %). The restarted run starts from the first run's
+// layers to rounding; its second half differs a little from the uninterrupted run's
+// because its hydraulics come from the ground lines as the plan's files carry them and
+// from a steady profile started afresh (section 1 passes 0.04 % less in the first step).
 TEST(SedOutputRunPlan, RestartFromTheBedLayerFileContinuesTheRun) {
     test::TempDir whole_dir, first_dir, second_dir;
     const auto whole = test::validation::run_plan_in(whole_dir, plan(48, json::object()));
