@@ -8,7 +8,7 @@
 #include "core/state_reset.h"
 
 namespace wep {
-void sed_potential_standin(job_c& /*jc*/) {}
+void sed_potential_standin(job_c& jc) { movable_bed_standin::potential(jc); }
 }  // namespace wep
 
 namespace wep::movable_bed_standin {
@@ -36,6 +36,7 @@ std::function<float(float, float, float, float)> sed_limerinos;
 std::function<float(float, float, float, float, float, float, float)> sed_van_rijn;
 
 std::function<Array1<float>&(int)> predicted_n;
+std::function<void(job_c&)> potential;
 
 namespace {
 Array1<float>& own_predicted_n(int pred) {
@@ -56,6 +57,7 @@ void reset() {
     sed_limerinos = limerinos;
     sed_van_rijn = [](float, float, float, float, float, float, float) { return 0.0f; };
     predicted_n = own_predicted_n;
+    potential = [](job_c&) {};
     for (Array1<float>& a : predicted) a.deallocate();
 }
 
@@ -70,5 +72,6 @@ namespace wep {
 WEP_KEEP_INITIAL(movable_bed_standin::predicted, movable_bed_standin::profile_bed_roughness,
                  movable_bed_standin::counter, movable_bed_standin::gradation, movable_bed_standin::params,
                  movable_bed_standin::sed_brown, movable_bed_standin::sed_limerinos,
-                 movable_bed_standin::sed_van_rijn, movable_bed_standin::predicted_n);
+                 movable_bed_standin::sed_van_rijn, movable_bed_standin::predicted_n,
+                 movable_bed_standin::potential);
 }  // namespace wep

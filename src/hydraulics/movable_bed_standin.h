@@ -17,8 +17,9 @@
 //                                      prediction (the section keeps its n). Defaults:
 //                                      Limerinos by its formula, the other two 0
 //   predicted_n(pred)                  per-node array of predicted n of predictor pred
-//   sed_potential_standin(jc)          transport potential of a sediment-potential run
-//                                      (nothing until the sediment subsystems exist)
+//   sed_potential_standin(jc)          transport potential of a sediment-potential run:
+//                                      calls the hook potential (default nothing; the
+//                                      sediment output connect sets the report's pass)
 //
 // Diameters and lengths ft, velocities ft/s, temperature deg C.
 #pragma once
@@ -60,6 +61,9 @@ extern std::function<float(float, float, float, float, float, float, float)> sed
 // Per-node predicted n of predictor pred (1..3). Default: arrays of this file, sized to
 // the node count on first use.
 extern std::function<Array1<float>&(int pred)> predicted_n;
+
+// Transport-potential pass of one profile of a sediment-potential run.
+extern std::function<void(job_c& jc)> potential;
 
 // Restores every default and clears the predicted n.
 void reset();

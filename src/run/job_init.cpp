@@ -13,6 +13,7 @@
 #include "run/node_setup.h"
 #include "run/run_ops.h"
 #include "sediment/mod_sed.h"
+#include "sediment/sed_binary_file.h"
 #include "sediment/sed_startup.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
@@ -213,6 +214,9 @@ void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
         if (r.is_store_ds) mod_run_nodes::store_con_ds_a(k) = register_reach_end(r.store_ds, r.node_last, true);
     }
     jobinit_junction();
+    // The sediment output switches from the log level (the result layout reads them), and
+    // the binary sediment file's header when that file is open.
+    jobinit_sed_qw(mod_sed::sed_con);
     if (job.is_sed) ops.jobinit_later(17);
     jobinit_hydro();
     if (job.is_sed) {

@@ -36,6 +36,7 @@
 #include "run/job_init.h"
 #include "run/run_clock.h"
 #include "run/run_standin.h"
+#include "run/sed_files_connect.h"
 #include "run/step_state.h"
 #include "run/step_listings.h"
 #include "run/time_loop.h"
@@ -182,6 +183,7 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     sed_input_connect();  // the geometry reader reads the sediment data after the nodes
     connect_suspended_sediment();  // the unsteady sediment step drives the concentration solver
     sed_run_connect();    // the bed change reaches the loads, section loader and result packing
+    sed_files_connect();  // the sediment output files: binary results, geometry, bed layers, potential
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
     read_un_hooks::initgravity = [](double g) { physicsconstants::initgravity(g); };  // "GRAVITY" sets the 2D solver's base gravity
     mod_global::global_iclock_org();

@@ -1,11 +1,13 @@
 // The sediment output files behind the hooks of the run layer (see sed_files_connect.h).
 #include "run/sed_files_connect.h"
 
+#include "hydraulics/movable_bed_standin.h"
 #include "run/sediment_step_standin.h"
 #include "sediment/mod_sed.h"
 #include "sediment/sed_bed_restart.h"
 #include "sediment/sed_binary_file.h"
 #include "sediment/sed_geometry_files.h"
+#include "sediment/sed_potential_report.h"
 #include "state/node.h"
 
 namespace wep {
@@ -24,6 +26,8 @@ void sed_files_connect() {
     ss::sed_write_xsec = [] { sed_write_xsec(mod_data::job_c_sav, mod_sed::sed_con); };
     ss::sed_write_ly = [] { sed_write_ly(); };
     sed_bed_restart_connect();
+    // The steady profile of a sediment-potential run tabulates the transport potential.
+    movable_bed_standin::potential = [](job_c& jc) { sed_potential(jc); };
 }
 
 }  // namespace wep

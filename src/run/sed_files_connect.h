@@ -4,7 +4,9 @@
 //                       the binary sediment result file, geometry output, bed-layer write)
 //                       to the sediment core's writers (the step header on result steps
 //                       only: the steps whose value buffer the step appends), and the
-//                       result writer's bed-layer hook to the bed-layer restart writer
+//                       result writer's bed-layer hook to the bed-layer restart writer,
+//                       and the steady profile's transport-potential hook to the
+//                       transport-potential report
 //
 // Module data: sed_standin hooks and is_qw_sed_write_seq (mirrors mod_sed's after each step
 // header), mod_sed::sed_con, mod_data::job_c_sav.

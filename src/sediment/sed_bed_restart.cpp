@@ -12,6 +12,7 @@
 #include "input/hdf_read.h"
 #include "model_services/file_set.h"
 #include "output/hdf_layout_hooks.h"
+#include "sediment/exner_layers.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/node.h"
@@ -23,29 +24,6 @@ namespace {
 
 const char* const root_name = "Sediment Bed Gradations";
 const char* const count_name = "Number of Bed Layers";
-
-// Thickness and unit weight of a layer over the section's bed area (ft, tons/ft3): the
-// classes in use, each class mass over bed area times the class unit weight; an empty
-// layer or a section without bed area has thickness 0 and the last class's unit weight.
-void layer_depth_uw(const sed_con_rec& con, const sed_xs& xs, sed_ly& ly) {
-    float total = 0.0f;
-    for (int k = 1; k <= 20; ++k) total += ly.mass_a(k);
-    ly.mass_total = total;
-    const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
-    const float area = xs.bed_area;
-    float thick = 0.0f;
-    if (area > 0.0f)
-        for (int k = first; k <= last; ++k) {
-            const float uw = mod_sed::unit_weight_tons_a(k);
-            if (uw > 0.0f) thick += ly.mass_a(k) / (area * uw);
-        }
-    float uw = last >= 1 ? mod_sed::unit_weight_tons_a(last) : 0.0f;
-    if (thick > 0.0f) uw = total / (area * thick);
-    ly.thickness = thick;
-    ly.unit_wt = uw;
-    ly.unit_wt_calc = uw;
-}
 
 // The 21 values of a dataset: fractions of the 20 class masses and the thickness.
 std::vector<float> layer_values(const sed_ly& ly) {
@@ -216,22 +194,22 @@ void hdf_output_sed_ly(const std::string& result_file, sed_con_rec& con, Array1<
                 // A scratch layer: the section's own bed layer stays as it is.
                 sed_ly tmp;
                 for (int c = 1; c <= 20; ++c) tmp.mass_a(c) = xs.bed_ly_a(k).mass_a(c);
-                layer_depth_uw(con, xs, tmp);
+                sed_depth_uw_layer(con, xs, tmp);
                 w.dataset(g, "Bed" + std::to_string(k), mspace, fspace, layer_values(tmp));
             }
         } else {
             const int32_t zero = 0;
             w.ok_status(H5Awrite(a, H5T_NATIVE_INT32, &zero));
             if (con.is_thomas || con.is_copeland || con.is_active_layer) {
-                layer_depth_uw(con, xs, xs.inactive);
+                sed_depth_uw_layer(con, xs, xs.inactive);
                 w.dataset(g, "Inactive Layer", mspace, fspace, layer_values(xs.inactive));
             }
             if (con.is_thomas || con.is_copeland) {
-                layer_depth_uw(con, xs, xs.cover);
+                sed_depth_uw_layer(con, xs, xs.cover);
                 w.dataset(g, "Cover Layer", mspace, fspace, layer_values(xs.cover));
             }
             if (con.is_active_layer || con.is_copeland) {
-                layer_depth_uw(con, xs, xs.surface);
+                sed_depth_uw_layer(con, xs, xs.surface);
                 w.dataset(g, con.is_active_layer ? "Active Layer" : "Subsurface Layer", mspace, fspace,
                           layer_values(xs.surface));
             }

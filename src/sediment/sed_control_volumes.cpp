@@ -7,6 +7,7 @@
 
 #include "core/markers.h"
 #include "model_services/xs_elev_summary.h"
+#include "sediment/exner_layers.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/movable_bed.h"
 #include "sediment/sed_cv_geometry.h"
@@ -113,10 +114,7 @@ void section_volume(int32_t n, const Len4& l_us, const Len4& l_ds, const sed_i& 
     sx.length_us = l_us(1);
     sx.length_ds = l_ds(1);
     // Bottom of the movable bed below the lowest point, under the user bed layers.
-    float b = 0.0f;
-    if (sx.is_bed_ly)
-        for (int32_t j = 1; j <= std::min<int32_t>(sx.num_bed_ly, sx.bed_ly_a.ubound()); ++j)
-            b += sx.bed_ly_a(j).thickness;
+    const float b = sed_depth_bed_layers(sx);
     if (sx.depth_bed_max >= 1.0e38f) {
         sx.el_bed_min = std::min(sx.el_bed_min, z - 0.01f);
         sx.depth_bed_max = z - sx.el_bed_min;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "sediment/exner_layers.h"
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/sed_fractions.h"
@@ -13,39 +14,6 @@
 namespace wep {
 
 namespace {
-
-// Thickness and bulk unit weight of a layer's class values over the bed area A: the total
-// over all 20 classes, the thickness over the classes in use, the unit weight of the last
-// class in use for an empty layer (or one on no bed area). Sets ly.mass_total and
-// ly.unit_wt; with is_store also ly.thickness and ly.unit_wt_calc.
-struct measure {
-    float thickness = 0.0f;
-    float unit_wt = 0.0f;
-};
-measure measure_layer(const sed_con_rec& con, float area, sed_ly& ly, bool is_store) {
-    float total = 0.0f;
-    for (int k = 1; k <= 20; ++k) total += ly.mass_a(k);
-    ly.mass_total = total;
-    const int first = std::max(con.class_first, 1), last = std::min(con.class_last, 20);
-    measure m;
-    if (area > 0.0f)
-        for (int k = first; k <= last; ++k) m.thickness += ly.mass_a(k) / (area * mod_sed::unit_weight_tons_a(k));
-    m.unit_wt = last >= 1 ? mod_sed::unit_weight_tons_a(last) : 0.0f;
-    if (m.thickness > 0.0f) m.unit_wt = total / (area * m.thickness);
-    ly.unit_wt = m.unit_wt;
-    if (is_store) {
-        ly.thickness = m.thickness;
-        ly.unit_wt_calc = m.unit_wt;
-    }
-    return m;
-}
-
-float bed_layers_thickness(const sed_xs& sx) {
-    if (!sx.is_bed_ly || sx.num_bed_ly <= 0) return 0.0f;
-    float b = 0.0f;
-    for (int32_t j = 1; j <= std::min<int32_t>(sx.num_bed_ly, sx.bed_ly_a.ubound()); ++j) b += sx.bed_ly_a(j).thickness;
-    return b;
-}
 
 // The section results that the transport, bed change, dredging and output fill.
 void clear_results(sed_xs& sx) {
@@ -104,9 +72,9 @@ void section_bed(const job_c& job, sed_con_rec& con, const sed_i& set, sed_xs& s
     sed_xsec_volume(mass.nxs, mass.nxs_us, mass.nxs_ds, sx, false);
     sx.volume_0 = sx.vol_cv;
     // 6.-7. Inactive layer below the user layers.
-    const float b = bed_layers_thickness(sx);
+    const float b = sed_depth_bed_layers(sx);
     const float di = std::max(d - b, 0.0f);
-    const measure mi = measure_layer(con, a, sx.inactive, false);
+    const sed_layer_measure mi = sed_depth_uw_inactive(con, set, sx);
     const float m_i = a * di * mi.unit_wt;
     float total = 0.0f;
     for (int k = 1; k <= last; ++k) {
@@ -136,7 +104,7 @@ void section_bed(const job_c& job, sed_con_rec& con, const sed_i& set, sed_xs& s
         f0 = 0.0f;
     }
     // 10. Cover masses; the share of the base not assigned to classes does not move.
-    const measure mc = measure_layer(con, a, sx.cover, false);
+    const sed_layer_measure mc = sed_depth_uw_cover(con, set, sx);
     const float m_c = a * d * mc.unit_wt;
     sx.mass_non_mov = f0 * m_c;
     total = 0.0f;
@@ -167,7 +135,7 @@ void sed_data_init5_bed(const job_c& /*job*/, const sed_con_rec& con, const sed_
         sed_ly work;
         work.mass_a = bl.mass_a;
         work.unit_wt = bl.unit_wt;
-        measure_layer(con, a, work, true);
+        sed_depth_uw_layer(con, sx, work);
         const float m = a * t * work.unit_wt_calc;
         bl.mass_total = m;
         sx.inactive.mass_total = 0.0f;

@@ -11,6 +11,7 @@
 #include "sediment/exner_setup.h"
 #include "sediment/mod_sed_bank.h"
 #include "sediment/sed_cv_geometry.h"
+#include "sediment/sed_geometry_files.h"
 #include "sediment/sed_section_hydraulics.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/read_sed_trans.h"
@@ -132,9 +133,6 @@ void sed_run_check() {
     };
     if (num_sed_lw > 0) refuse("lateral-structure diversion", "the plan's sediment boundary conditions");
     if (skyseddata::is_adv_dif_transport) refuse("advection-dispersion of suspended sediment", "the plan's sediment options");
-    if (is_sed_ly_write) refuse("the bed-layer restart file", "the plan's sediment output requests");
-    if (c.is_xsec_out && c.xsec_step_interval < std::numeric_limits<int32_t>::max())
-        refuse("repeated cross-section geometry output", "the plan's sediment output requests");
 }
 
 void sed_run_connect() {
@@ -161,9 +159,13 @@ sed_run_ops sed_run_ops_default() {
     ops.profile = [](job_c& job) { sed_profile(job); };
     ops.step_init = [](job_c& job) { sed_transport_init(job); };
     ops.step = [](job_c& job) { sed_trans(job, false); };
-    // The geometry files and the binary result file belong to the unsteady sediment
-    // mode; the run refuses a request for them (sed_run_check).
-    ops.write_xsec = [] {};
+    // The geometry files: the run's file opening opens them in an unsteady sediment run
+    // only, so the first write opens them here (files already open stay).
+    ops.write_xsec = [] {
+        sed_open_xsec_files_of_run();
+        sed_write_xsec(mod_data::job_c_sav, mod_sed::sed_con);
+    };
+    // The binary result file is opened in an unsteady sediment run only: nothing to write.
     ops.qw_write_head = [] {};
     ops.qw_write_record = [] {};
     ops.hdf_output = [](bool s, bool x) { hdf_output(s, x, true); };
@@ -175,7 +177,7 @@ sed_run_ops sed_run_ops_default() {
         sed_qvx_out_write(mod_data::job_c_sav, mod_sed::sed_con, mod_sed::sed_qvx_out_con,
                           mod_sed::sed_qvx_out_con.num_loc, mod_sed::sed_qvx_out_a, is_close);
     };
-    ops.write_ly = [] {};
+    ops.write_ly = [] { sed_write_ly(); };
     return ops;
 }
 

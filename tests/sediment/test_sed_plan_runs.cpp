@@ -1,10 +1,10 @@
 // Plans with sediment data run through the program's run sequence: with the sediment run
 // not selected the unsteady flow is the same as without the data (every stage bit for
-// bit); with it selected the sediment input is read from the plan builder's files (the
-// plans here ask for what the run refuses, a bed-layer restart file or the active-layer
-// sorting, so the run stops before its start-up and the values stay as read).
+// bit); with it selected the sediment input is read from the plan builder's files and the
+// run completes (the options checked are those the run does not change).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_loads.h"
+#include "sediment/sed_bed_restart.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
@@ -67,19 +68,19 @@ TEST(SedPlanRuns, SedimentDataWithoutSedimentRunChangesNothing) {
 }
 
 // Selected: the options are read from the builder's files (truth: the description), and
-// the run ends through the failure path at the check of what is not built.
-TEST(SedPlanRuns, SelectedSedimentRunReadsTheInputThenStops) {
+// the run completes, its bed-layer write request giving the bed-layer file.
+TEST(SedPlanRuns, SelectedSedimentRunReadsTheInputAndCompletes) {
     namespace pb = planbuilder;
     using namespace mod_sed;
     test::TempDir dir;
     const json sed = sediment_section(true);
     const test::validation::RunResult r = test::validation::run_built_plan(
         dir, pb::build_plan(pb::parse_description(plan(&sed)), dir.path().string()), true);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.text.find("computation of the bed-layer restart file is not available"), std::string::npos) << r.text;
+    EXPECT_EQ(r.status, 0) << r.text;
     EXPECT_EQ(r.text.find("An error occurred while reading sediment data"), std::string::npos) << r.text;
     EXPECT_EQ(r.text.find("HDF_ERROR"), std::string::npos) << r.text;
-    EXPECT_NE(r.text.find("FONT= RED LARGE"), std::string::npos) << r.text;
+    EXPECT_EQ(r.text.find("FONT= RED LARGE"), std::string::npos) << r.text;
+    EXPECT_TRUE(std::filesystem::exists(sed_ly_restart_name(r.hdf_path))) << r.hdf_path;
     ASSERT_TRUE(sed_i_a.allocated());
     const sed_i& s = sed_i_a(1);
     EXPECT_TRUE(s.is_laursen && s.is_pot_a(3));
