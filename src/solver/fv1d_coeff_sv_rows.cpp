@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "solver/fv1d_coeff_sv.h"
+#include "solver/fv1d_cell_rows.h"
 
 namespace wep::solvercoeffsv1d {
 
@@ -135,36 +136,15 @@ void computecoeffsvcell(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<doub
             default: break;
         }
     }
-    const int32_t t = gridgeometry1d::getcelltype(g, p);
-    if (t == -4) {
-        computecoeffsvinnercellface(d, m, b, h, control, setup, p, g.cellface_ds(p), 1.0);
-        computecoeffsvinnercellface(d, m, b, h, control, setup, p, g.cellface_us(p), -1.0);
-    } else if (t == 1) {
-        const auto& j = *gridgeometry1d::getjunctiondata(g, p);
-        for (int32_t br = 1; br <= j.nbranches; ++br)
-            computecoeffsvinnercellface(d, m, b, h, control, setup, p, j.branchface(br), j.branchorien(br));
-    }
-    const auto& sides = g.cellsides(p);
-    for (int32_t e = 1; e <= sides.count; ++e)
-        computecoeffsvinnercellface(d, m, b, h, control, setup, p, sides.idx(e), sides.orien(e));
+    fv1dcellrows::for_each_cell_face(g, p, [&](int32_t f, double orien) {
+        computecoeffsvinnercellface(d, m, b, h, control, setup, p, f, orien);
+    });
 }
 
 void computecoeffsv(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
                     const SolverControl& control, const HydraulicSetup& setup) {
-    matrices::zero_d(m);
-    const int32_t n = static_cast<int32_t>(b.size());
-    b.fill(0.0);
-    const double dt = control.dt;
-    const int32_t nint = static_cast<int32_t>(setup.int_flow_cells.size());
-#pragma omp parallel
-    {
-#pragma omp for schedule(static)
-        for (int32_t p = 1; p <= n; ++p) computecoeffsvcell(d, m, b, h, control, setup, p);
-#pragma omp for schedule(static)
-        for (int32_t k = 1; k <= nint; ++k) b(setup.int_flow_cells(k)) -= dt * setup.int_flow_val(k);
-    }
-    if (setup.has_source_flow)
-        for (int32_t i = 1; i <= n; ++i) b(i) -= dt * setup.source_flow(i);
+    fv1dcellrows::assemble_cells(m, b, control, setup,
+                                 [&](int32_t p) { computecoeffsvcell(d, m, b, h, control, setup, p); });
 }
 
 }  // namespace wep::solvercoeffsv1d

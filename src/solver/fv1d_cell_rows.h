@@ -1,0 +1,56 @@
+// What the cell equations of both equation sets of the 1D finite-volume region share: the
+// walk over a cell's faces with their orientations, and the assembly loop over all cells
+// with the internal and source flows.
+//
+//   for_each_cell_face(g, p, face)   face(f, orientation) for a reach cell's downstream (+1) and
+//                                    upstream (-1) face, a junction's branches, then the sides
+//   assemble_cells(m, b, control, setup, cell)   matrix and right-hand side zeroed, cell(p) for
+//                                    every cell in a static parallel loop, then dt times the
+//                                    internal-boundary flows and the source flows taken off b
+// Iteration p writes only row p; the internal flows are one list per cell.
+#pragma once
+
+#include <cstdint>
+
+#include "core/array.h"
+#include "solver/fv1d_grid_geometry.h"
+#include "solver/matrices.h"
+#include "solver/q2d_boundary_store.h"
+#include "solver/q2d_settings.h"
+
+namespace wep::fv1dcellrows {
+
+template <class Face>
+void for_each_cell_face(const gridgeometry1d::GridGeometry1D& g, int32_t p, Face&& face) {
+    const int32_t t = gridgeometry1d::getcelltype(g, p);
+    if (t == -4) {
+        face(g.cellface_ds(p), 1.0);
+        face(g.cellface_us(p), -1.0);
+    } else if (t == 1) {
+        const auto& j = *gridgeometry1d::getjunctiondata(g, p);
+        for (int32_t br = 1; br <= j.nbranches; ++br) face(j.branchface(br), j.branchorien(br));
+    }
+    const auto& sides = g.cellsides(p);
+    for (int32_t e = 1; e <= sides.count; ++e) face(sides.idx(e), sides.orien(e));
+}
+
+template <class Cell>
+void assemble_cells(matrices::SparseMatrix_d& m, Array1<double>& b, const solvercontrol::SolverControl& control,
+                    const hydraulicsetup::HydraulicSetup& setup, Cell&& cell) {
+    matrices::zero_d(m);
+    const int32_t n = static_cast<int32_t>(b.size());
+    b.fill(0.0);
+    const double dt = control.dt;
+    const int32_t nint = static_cast<int32_t>(setup.int_flow_cells.size());
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+        for (int32_t p = 1; p <= n; ++p) cell(p);
+#pragma omp for schedule(static)
+        for (int32_t k = 1; k <= nint; ++k) b(setup.int_flow_cells(k)) -= dt * setup.int_flow_val(k);
+    }
+    if (setup.has_source_flow)
+        for (int32_t i = 1; i <= n; ++i) b(i) -= dt * setup.source_flow(i);
+}
+
+}  // namespace wep::fv1dcellrows
