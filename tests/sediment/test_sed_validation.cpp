@@ -7,7 +7,8 @@
 //    from its upstream end and the scour front moves downstream;
 //  - an overload aggrades the head of the reach first; the deposit's volume (ground change
 //    times plan area, from the results file) equals the excess load in minus the excess out;
-//  - a flow split to two reaches conserves each of two classes over a whole run.
+//  - a flow split to two reaches conserves each of two classes over a whole run;
+//  - a table of bad section records: refused, stopped with a message, or finite results.
 #include <gtest/gtest.h>
 
 #include <hdf5.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -351,6 +353,64 @@ TEST(SedValidation, FlowSplitToTwoReachesConservesEachClass) {
         std::printf("class %d: in %.4f out %.4f bed %.4f  relative error per section-increment %.3g\n", k, in, out, bed,
                     err);
         EXPECT_LT(err, 1e-5);
+    }
+}
+
+// ---- Bad input: the run stops with a message or goes on with finite results ----------------
+// Variants of the clear-water reach (2 days, increments of 12 h) with one bad section record.
+// Truth: either the builder refuses the description, or the run ends with a non-zero status
+// and message lines, or it completes and every bed mass of every section and every invert
+// result is finite (no NaN, no infinity); never a crash.
+TEST(SedValidation, BadSectionRecordsStopOrStayFinite) {
+    namespace pb = ::wep::planbuilder;
+    struct Case {
+        const char* what;
+        std::function<void(json&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a section with no bed classes (a blank gradation)",
+         [](json& d) {
+             json blank = json::array();
+             for (int k = 0; k < 20; ++k) blank.push_back(nullptr);
+             d["sediment"]["cross_sections"][2]["base_gradation"] = blank;
+         }},
+        {"a section with no sediment record", [](json& d) { d["sediment"]["cross_sections"].erase(2); }},
+        {"a one-section segment",
+         [](json& d) {
+             json& xs = d["sediment"]["cross_sections"];
+             xs = json::array({xs[0]});
+         }},
+        {"a zero bed area (no depth of movable bed)",
+         [](json& d) { d["sediment"]["cross_sections"][2]["bottom"] = {{"max_depth", 0}}; }},
+        {"movable limits outside the section",
+         [](json& d) { d["sediment"]["cross_sections"][2]["movable_limits"] = {{40, 50}}; }},
+        {"movable limits of zero width",
+         [](json& d) { d["sediment"]["cross_sections"][2]["movable_limits"] = {{10, 10}}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = one_reach(0.0, 48.0, 12.0);
+        c.change(d);
+        test::TempDir dir;
+        pb::PlanFileNames files;
+        try {
+            files = pb::build_plan(pb::parse_description(d), dir.path().string());
+        } catch (const std::exception& e) {
+            std::printf("%s: the builder refuses it: %s\n", c.what, e.what());
+            continue;
+        }
+        const test::validation::RunResult r = test::validation::run_built_plan(dir, files, true);
+        std::printf("%s: status %d\n%s\n", c.what, r.status, test::validation::tail_of(r.text).c_str());
+        if (r.status != 0) {
+            EXPECT_FALSE(r.text.empty());
+            continue;
+        }
+        for (int k = 1; k <= mod_sed::sed_xs_a.ubound(); ++k)
+            for (int j = 1; j <= 21; ++j) {
+                EXPECT_TRUE(std::isfinite(mod_sed::sed_xs_a(k).mass_bed_change_cum_a(j))) << k << " " << j;
+                EXPECT_TRUE(std::isfinite(mod_sed::sed_xs_a(k).mass_out_cum_a(j))) << k << " " << j;
+            }
+        for (float z : read_floats(result_file(dir), invert_ds)) EXPECT_TRUE(std::isfinite(z));
     }
 }
 
