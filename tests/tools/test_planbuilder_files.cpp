@@ -348,6 +348,12 @@ TEST(PlanBuilderFiles, BundledExampleUpToDate) {
     EXPECT_EQ(m.storages.size(), 1u);
 }
 
+// The mobile-bed example: one reach of six sections with a sediment load at its head.
+TEST(PlanBuilderFiles, BundledMobileBedExampleUpToDate) {
+    const pb::PlanModel m = expect_bundled_example("small_mobile_bed", "mobilebed");
+    EXPECT_TRUE(m.junctions.empty());
+}
+
 // The 2D example: a plan of one 2D flow area only.
 TEST(PlanBuilderFiles, BundledTwoDExampleUpToDate) {
     const pb::PlanModel m = expect_bundled_example("small_2d", "small2d");
