@@ -29,13 +29,16 @@
 //
 // Counters: years_per_cpu_min (simulated years per minute of processor time of the run
 // process, which runs on one thread; pin the program to one core with taskset),
-// total_s and cpu_s (the whole run), hyd_s, cap_s, bed_s, other_s (the split above, wall),
+// total_s and cpu_s (the whole run), hyd_s, cap_s, bed_s, other_s (the split above, wall;
+// hyd_s = profile_s + hyd_q_s),
 // sed_over_hyd ((cap_s + bed_s) / hyd_s), us_per_xs_day ((hyd_s + cap_s + bed_s) per
 // section and increment), profiles (calls of sed_profile), steps (calls of sed_trans),
 // cap_calls, rss_MB (peak resident memory of the run process), base_rss_MB (the same
 // rivers without sediment), kB_per_xs ((rss - base) per section), ok (1 when both runs
 // ended normally).
 //
+// Build for the split: a Release build of its own with -DWEP_UNITY=OFF -DWEP_BUILD_TOOLS=ON
+// -DWEP_BUILD_BENCH=ON (-DWEP_BUILD_TESTS=OFF is enough).
 // Run: taskset -c 3 build/<dir>/bench_sed_run [--benchmark_filter=...]. The child runs
 // with OMP_NUM_THREADS=1. bench_sed_run --write-plan SECTIONS CLASSES DAYS DIR writes the
 // plan of one case and prints the arguments of WepUnsteady for it.
@@ -316,6 +319,8 @@ void BM_sed_run(benchmark::State& state) {
         state.counters["phase_split"] = split ? 1 : 0;
         if (split) {
             state.counters["hyd_s"] = hyd;
+            state.counters["profile_s"] = get("profile_s");
+            state.counters["hyd_q_s"] = get("hyd_q_s");
             state.counters["cap_s"] = cap;
             state.counters["bed_s"] = bed;
             state.counters["other_s"] = total - hyd - cap - bed;
