@@ -13,6 +13,7 @@
 #include "services/mod_writ.h"
 #include "state/q2d_area.h"
 #include "state/reach_2d_link.h"
+#include "state/fv_settings.h"
 
 namespace wep {
 

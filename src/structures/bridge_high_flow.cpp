@@ -5,6 +5,7 @@
 #include "structures/bridge_energy.h"
 #include "structures/bridge_pressure.h"
 #include "structures/bridge_road_weir.h"
+#include "hydraulics/hydpar.h"
 
 namespace wep {
 

@@ -19,6 +19,7 @@
 #include "structures/lateral_steady_node.h"
 #include "structures/lateral_totals.h"
 #include "structures/lateral_weir_breach.h"
+#include "structures/lateral_setup.h"
 
 namespace wep {
 namespace {
