@@ -411,7 +411,8 @@ TEST_F(SedSets, SedBankStopDatesTheLeftBanks) {
 }
 
 // Bad records stop with the sediment read lines, a line naming the file and the record,
-// the failure ending and exit status 1 (truth: D4, D5 and the count rules).
+// the failure ending and exit status 1 (truth: the node, profile and count rules of the
+// sediment input).
 TEST_F(SedSets, BadRecordsStop) {
     const std::string bank_opts = i8(1) + i8(1) + i8(0) + i8(0) + i8(0) + f8("20") + i8(0) + i8(0) + i8(0) + i8(0) + i8(1);
     struct Case {
