@@ -109,16 +109,7 @@ void sed_bank_pack(sed_bank_xs& rec, bool is_left) {
     w.sta_toe_org = s.sta_toe_org;
     const int32_t nl = is_left ? rec.num_layer_l : rec.num_layer_r;
     w.num_layer = nl;
-    for (int32_t k = 1; k <= nl; ++k) {
-        w.phi_a(k) = s.phi_a(k);
-        w.cohesion_a(k) = s.cohesion_a(k);
-        w.phi_b_a(k) = s.phi_b_a(k);
-        w.tau_c_a(k) = s.tau_c_a(k);
-        w.erod_a(k) = s.erod_a(k);
-        w.unit_wt_a(k) = s.unit_wt_a(k);
-        w.d50_mm_a(k) = s.d50_mm_a(k);
-    }
-    for (int32_t k = 1; k <= nl + 1; ++k) w.el_layer_a(k) = s.el_layer_a(k);
+    copy_bank_layers(s, w, nl);
 }
 
 void bank_fall_velocities(const sed_i& set, sed_bank_xs& rec) {

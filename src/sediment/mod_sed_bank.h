@@ -64,6 +64,21 @@ struct sed_bank_side {
     double vol_fail = 0.0, vol_toe = 0.0;    // the same as volumes (ft3)
 };
 
+// Copies the soil properties of layers 1..n and the n + 1 layer boundaries from one bank
+// side to another (unit weight, friction angles, cohesion, critical shear, erodibility, D50).
+inline void copy_bank_layers(const sed_bank_side& from, sed_bank_side& to, int32_t n) {
+    for (int32_t k = 1; k <= n; ++k) {
+        to.unit_wt_a(k) = from.unit_wt_a(k);
+        to.phi_a(k) = from.phi_a(k);
+        to.cohesion_a(k) = from.cohesion_a(k);
+        to.phi_b_a(k) = from.phi_b_a(k);
+        to.tau_c_a(k) = from.tau_c_a(k);
+        to.erod_a(k) = from.erod_a(k);
+        to.d50_mm_a(k) = from.d50_mm_a(k);
+    }
+    for (int32_t k = 1; k <= n + 1; ++k) to.el_layer_a(k) = from.el_layer_a(k);
+}
+
 // Root rows of one bank layer.
 struct sed_bank_root {
     Array1<int32_t> i_code_a;

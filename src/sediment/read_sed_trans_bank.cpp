@@ -150,16 +150,7 @@ void read_bank(TextFile& f, sed_bank_xs& rec, bool is_left, int32_t m) {
     }
     if (m < 1) return;
     sed_bank_side& out = is_left ? rec.left : rec.right;
-    for (int32_t k = 1; k <= m; ++k) {
-        out.unit_wt_a(k) = in.unit_wt_a(k);
-        out.phi_a(k) = in.phi_a(k);
-        out.cohesion_a(k) = in.cohesion_a(k);
-        out.phi_b_a(k) = in.phi_b_a(k);
-        out.tau_c_a(k) = in.tau_c_a(k);
-        out.erod_a(k) = in.erod_a(k);
-        out.d50_mm_a(k) = in.d50_mm_a(k);
-    }
-    for (int32_t k = 1; k <= m + 1; ++k) out.el_layer_a(k) = in.el_layer_a(k);
+    copy_bank_layers(in, out, m);
 }
 
 }  // namespace
