@@ -190,6 +190,16 @@ struct l_weir_i {
     bool is_weir_only = false;          // 91 (with is_lat_stage) no gates, culverts, rating curve or hydrograph
     bool is_tw_pt_river = false;        //    tailwater points given and the tailwater is not a 2D area
     Fixed1<int32_t, 3> w91{};           //    cleared by the reader
+    // Finite-volume 1D network (set at job start when the network is solved by finite volumes)
+    Dyn1<int32_t> q1d_hw_face_a;        // face of each headwater cross section
+    Dyn1<int32_t> q1d_hw_cell_a;        // cell of each headwater segment
+    Dyn1<int32_t> q1d_tw_face_a;        // face of each tailwater cross section (reach tailwater)
+    Dyn1<int32_t> q1d_tw_cell_a;        // cell of each tailwater segment, or the storage area's cell
+    Dyn1<int32_t> q1d_piece_face_a;     // side (face number) of each piece
+    Dyn1<int32_t> q1d_piece_bdry_a;     // position of each piece's side in the lateral-face list
+    Dyn1<int32_t> q1d_piece_hw_cell_a;  // headwater cell of each piece
+    Dyn1<int32_t> q1d_piece_tw_cell_a;  // tailwater cell of each piece (0: outside the system)
+    int32_t q1d_num_piece = 0;          // pieces (merged stations - 1)
 };
 
 // Deep copy of a lateral structure (plain fields and the 33 dynamic components).

@@ -106,6 +106,10 @@ struct pump_i {
     bool is_rule_pump = false;        // the station has pump rules
     bool is_rule_con = false;         // flow set by its operation rule set
     std::string name;                 // station name (16 characters)
+    // Finite-volume 1D network (set at job start when the network is solved by finite volumes)
+    int32_t q1d_from_cell = 0;        // cell pumped from
+    int32_t q1d_to_cell = 0;          // cell pumped to
+    int32_t q1d_bdry = 0;             // position of the station's side in the lateral-face list
 };
 void deep_copy(pump_i& dst, const pump_i& src);
 

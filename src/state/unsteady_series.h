@@ -117,6 +117,8 @@ struct reach_un {
     bool is_ds_normal = false;
     bool is_ds_rating = false;
     bool is_modpuls_reach = false;
+    // Finite-volume 1D network: cells at the two ends (reach-end cell, junction cell or 0)
+    int32_t nc_us = 0, nc_ds = 0;
 };
 
 struct hydro_lat {
@@ -142,6 +144,9 @@ struct hydro_lat {
     Array1<float> unga_time_a, unga_q_a;
     int32_t num_unga_t = 0;     // values of the estimated series
     bool is_unga = false;       // the inflow is taken from the estimated series
+    // Finite-volume 1D network: the cells that receive the inflow
+    Array1<int32_t> q1d_cell_a; // uniform inflow: one cell per cross section of its range
+    int32_t q1d_cell = 0;       // inflow at one cross section: its cell
 };
 
 struct hydro_ground {
