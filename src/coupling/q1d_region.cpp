@@ -1,12 +1,15 @@
 #include "coupling/q1d_region.h"
 
+#include <memory>
+
 #include "core/state_reset.h"
 
 namespace wep::mod_q1d {
 solverregion1d::SolverRegion1D solverregion;
-// A new run starts from an empty region.
+// A new run starts from an empty region (the record holds a solver and cannot be assigned).
 WEP_KEEP_WITH(solverregion, [] {
     solverregion1d::deallocatesolverregion(solverregion);
-    solverregion = solverregion1d::SolverRegion1D{};
+    std::destroy_at(&solverregion);
+    std::construct_at(&solverregion);
 });
 }  // namespace wep::mod_q1d
