@@ -105,7 +105,18 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
                 st.num_lat_stage = 0;
             }
         }
-        if (node_a(n).node_type == 6) readin_hooks::read_end_lw(job, n);
+        if (node_a(n).node_type == 6) {
+            readin_hooks::read_end_lw(job, n);
+            // A structure whose tailwater is a reach names that reach's section at its
+            // upstream end as its connection node: the flow distribution of a steady
+            // profile adds the structure's outflow to the reach from there.
+            const int32_t i = node_a(n).type_pt;
+            if (i >= 1 && i <= l_weir_i_a.ubound()) {
+                const l_weir_i& lw = l_weir_i_a(i);
+                if (lw.hdr2_item3 && lw.hdr2_item4 >= 1 && lw.hdr2_item4 <= num_nodes)
+                    node_a(lw.hdr2_item4).is_lw_end = true;
+            }
+        }
         const node& nd2 = node_a(n);
         if (nd2.node_type == 9 && nd2.type_pt >= 1 && nd2.type_pt <= cuv_i_a.ubound()) {
             cuv_i& cv = cuv_i_a(nd2.type_pt);

@@ -18,8 +18,8 @@
 //
 // What a lateral structure exchanges with the sediment (sed_lw_exchange, one per structure,
 // indexed like mod_data::l_weir_i_a) is passed in by the caller: the nodes along it, the flow
-// over each crest segment and where the diverted water goes. The sediment layer does not
-// derive these from the structure's hydraulics.
+// over each crest segment and where the diverted water goes. The run fills it from the
+// structure's steady hydraulics (sed_lw_flows.h).
 //
 // Module data read: mod_data::node_a (node flows of the current profile through md_node,
 // cross-section indices), mod_ibc::node2ics, ics2node. Written: the load record passed in,

@@ -121,10 +121,12 @@ sed_junc_flow sed_junc_flows(const job_c& job, int32_t nj, sed_junction& sj) {
     return jf;
 }
 
-void sed_trans_us_load(const job_c& job, const sed_con_rec& con, const sed_tran& tran, const sed_xs& first,
+void sed_trans_us_load(const job_c& job, const sed_con_rec& con, const sed_tran& tran, const sed_xs& /*first*/,
                        sed_t_mass_rec& mass) {
-    if (tran.is_us_bc && first.is_lat_load) {
-        mass.mass_in_a.fill(0.0f);  // the boundary load is added by the first section's bed update
+    if (tran.is_us_bc) {
+        // Nothing but the boundary's own load enters, which the first section's bed update
+        // adds; without one, clear water.
+        mass.mass_in_a.fill(0.0f);
     } else if (tran.is_us_junc) {
         if (tran.nj_us >= mod_sed::sed_junction_a.lbound() && tran.nj_us <= mod_sed::sed_junction_a.ubound())
             sed_load_junc(job, con, tran, mass, mod_sed::sed_junction_a(tran.nj_us), tran.nj_us);

@@ -2,8 +2,11 @@
 // division of the mass collected at a junction among its outgoing reaches, once per step.
 //
 //   sed_trans_us_load     the load entering a segment's first section: cleared at an
-//                         external boundary that has a load there, taken from the junction
-//                         above, otherwise left as it is
+//                         external boundary (its own load, if any, is added by the first
+//                         section's bed update), taken from the junction above, otherwise
+//                         left as it is. A boundary without a load starts from nothing too:
+//                         keeping the record would hand the outflow of the segment swept
+//                         before (another river's outlet) to this river's head
 //   sed_load_junc         divides the junction's mass when not yet done in this step, then
 //                         hands the segment its slot
 //   sed_load_junc_solve   the division: flow-weighted (the default and "Q_Wtd"), threshold

@@ -124,14 +124,11 @@ std::string sed_echo_window(float time_beg, float time_end) {
 }
 
 void sed_run_check() {
-    using namespace mod_sed;
-    const sed_con_rec& c = sed_con;
     const auto refuse = [](const std::string& what, const std::string& where) {
         mod_writ::error_stop({"The sediment transport computation of " + what + " is not available in this version (" + where +
                                   ").",
                               "The computation cannot continue."});
     };
-    if (num_sed_lw > 0) refuse("lateral-structure diversion", "the plan's sediment boundary conditions");
     if (skyseddata::is_adv_dif_transport) refuse("advection-dispersion of suspended sediment", "the plan's sediment options");
 }
 

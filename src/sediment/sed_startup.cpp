@@ -10,6 +10,7 @@
 #include "sediment/read_sed.h"
 #include "sediment/sed_control_volumes.h"
 #include "sediment/sed_initial_bed.h"
+#include "sediment/sed_lw_flows.h"
 #include "sediment/sed_sections.h"
 #include "sediment/sed_steady_hooks.h"
 #include "sediment/sed_working_lines.h"
@@ -165,30 +166,37 @@ void sed_data_init5_lw(const job_c& job, const sed_con_rec& /*con*/, const Array
         int32_t limit = 0;
         for (int32_t r = 1; r <= std::min<int32_t>(num_sed_lw, sed_lw_a.ubound(1)); ++r)
             if (sed_lw_a(r, 1) == lw.nsec) limit = sed_lw_a(r, 2);
-        for (int32_t e = 1; e <= lw.hw.num - 1; ++e) {
-            const int32_t n = lw.hw.node_a(e);
+        // The nodes along the structure as its hydraulics station them (sed_lw_flows.h).
+        const std::vector<int32_t> nodes = sed_lw_nodes(L);
+        for (std::size_t e = 0; e + 1 < nodes.size(); ++e) {
+            const int32_t n = nodes[e];
             const int32_t x = is_node(n) ? mod_data::node_a(n).nxs : 0;
             if (x < 1 || x > sed_nsec_lw_a.ubound(2)) continue;
             if (sed_nsec_lw_a(1, x) == 0) {
                 sed_nsec_lw_a(1, x) = L;
-                sed_nsec_lw_a(2, x) = limit;
+                sed_nsec_lw_a(3, x) = limit;
             } else {
-                sed_nsec_lw_a(3, x) = L;
+                sed_nsec_lw_a(2, x) = L;
                 sed_nsec_lw_a(4, x) = limit;
             }
         }
     }
-    // The receiving cross sections, numbered in node order.
+    // The receiving cross sections, numbered in node order: those marked in the model and
+    // those where a structure passes its sediment into another reach.
     const int32_t num_node = std::min<int32_t>(job.num_node, mod_data::node_a.ubound());
-    const auto is_receiving = [](const node& nd) { return nd.node_type == 1 && nd.is_lw_end; };
+    const std::vector<int32_t> recv = sed_lw_receiving_nodes(job);
+    const auto is_receiving = [&](int32_t n) {
+        const node& nd = mod_data::node_a(n);
+        return nd.node_type == 1 && (nd.is_lw_end || std::binary_search(recv.begin(), recv.end(), n));
+    };
     int32_t count = 0;
     for (int32_t n = 1; n <= num_node; ++n)
-        if (is_receiving(mod_data::node_a(n))) ++count;
+        if (is_receiving(n)) ++count;
     ms_init_sed_lat_extra(count);
     int32_t c = 0;
     for (int32_t n = 1; n <= num_node; ++n) {
         const node& nd = mod_data::node_a(n);
-        if (!is_receiving(nd)) continue;
+        if (!is_receiving(n)) continue;
         ++c;
         if (nd.nxs >= 1 && nd.nxs <= sed_nsec_lat_extra_a.ubound()) sed_nsec_lat_extra_a(nd.nxs) = c;
     }

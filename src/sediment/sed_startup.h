@@ -25,8 +25,9 @@
 // lat_load_a, is_load_lat -> is_lat_load; sed_load.is_junc -> is_junc_div; hydro_lat
 // ics_first / ics_last -> ics / ics_ds; l_weir_i.node -> nsec, num_node_lw / node_lw_a ->
 // hw.num / hw.node_a; node.is_lat_con -> is_lw_end. The per-section maps are indexed by the
-// node's cross-section number; sed_nsec_lw_a rows: 1 first structure, 2 its class limit,
-// 3 second structure, 4 its class limit.
+// node's cross-section number; sed_nsec_lw_a rows: 1 first structure, 2 second structure,
+// 3 and 4 their class limits. The nodes along a structure and the sections that receive its
+// sediment come from sed_lw_flows.h.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "sediment/grain_shear.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/sed_diversion.h"
+#include "sediment/sed_lw_flows.h"
 #include "sediment/sed_store_output.h"
 #include "sediment/skyseddata.h"
 #include "state/mod_hdf_sed.h"
@@ -182,12 +183,8 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         // 9. Lateral structures.
         for (int32_t k = 1; k <= 21; ++k) tm.mass_extra_a(k) = 0.0f;
         const int32_t ix = i_xs_of(ct.node);
-        if (ix >= 1 && ix <= sed_nsec_lw_a.ubound(2) && sed_nsec_lw_a(1, ix) > 0) {
-            // The flows of the lateral structures in a steady profile are not handed to the
-            // sediment yet; the run refuses diversions until then (sed_run_check).
-            Array1<sed_lw_exchange> none;
-            sed_seg_lw(job, con, ct, tm, none, sed_store_a);
-        }
+        if (ix >= 1 && ix <= sed_nsec_lw_a.ubound(2) && sed_nsec_lw_a(1, ix) > 0)
+            sed_seg_lw(job, con, ct, tm, sed_lw_exchange_of_run(job), sed_store_a);
         // 10. Hand-over to the next section.
         sed_seg_hand_over(con, sx, tm);
         // 11. Window and cursor advance.

@@ -89,7 +89,7 @@ protected:
 
 // A confluence passes the whole mass on; a 70/30 split sends 70 % and 30 % of every
 // class; the entering load is the slot's classes (total word untouched); a segment at an
-// external boundary with a load at its first section starts from zero.
+// external boundary starts from zero, whether or not a load enters at its first section.
 TEST_F(SedJunction, EnteringLoadConfluenceAndFlowSplit) {
     mod_data::junction(1).num_ds = 1;
     collect();
@@ -109,15 +109,21 @@ TEST_F(SedJunction, EnteringLoadConfluenceAndFlowSplit) {
     }
     expect_conserved();
 
+    // An external boundary starts from nothing, with or without a load at its first section
+    // (the record still holds the outflow of the segment swept before: another river's).
     sed_tran bc;
     bc.is_us_bc = true;
-    sed_xs first;
+    for (bool has_load : {false, true}) {
+        sed_xs first;
+        first.is_lat_load = has_load;
+        mass.mass_in_a.fill(5.0f);
+        sed_trans_us_load(job, mod_sed::sed_con, bc, first, mass);
+        for (int k = 1; k <= 21; ++k) EXPECT_EQ(mass.mass_in_a(k), 0.0f) << has_load << " " << k;
+    }
+    // Neither a boundary nor a junction: the record is left as it is.
     mass.mass_in_a.fill(5.0f);
-    sed_trans_us_load(job, mod_sed::sed_con, bc, first, mass);  // no load there: unchanged
+    sed_trans_us_load(job, mod_sed::sed_con, sed_tran{}, sed_xs{}, mass);
     EXPECT_EQ(mass.mass_in_a(3), 5.0f);
-    first.is_lat_load = true;
-    sed_trans_us_load(job, mod_sed::sed_con, bc, first, mass);
-    for (int k = 1; k <= 21; ++k) EXPECT_EQ(mass.mass_in_a(k), 0.0f);
 }
 
 // Threshold class 8: classes 9..20 go whole to the main stem, 1..8 split by flow. The main

@@ -365,13 +365,17 @@ TEST_F(SedStartup, ActiveLayerStartsWithTheCoverAsSurface) {
 TEST_F(SedStartup, LateralStructureMaps) {
     build();
     run();
-    // Node 1: structure 1 (limit 7 from the later row); node 2: structures 1 and 2 (no row
-    // for... both name node 3, so 7); node 5 is the last node of both: no entry.
+    // Rows: 1 and 2 the first and second structure, 3 and 4 their class limits (the order
+    // the diversion reads). Node 1: structure 1 only (limit 7 from the later row); node 2:
+    // structures 1 and 2 (both name node 3, so 7 for each); node 5 is the last node of both:
+    // no entry.
     EXPECT_EQ(sed_nsec_lw_a(1, 1), 1);
-    EXPECT_EQ(sed_nsec_lw_a(2, 1), 7);
-    EXPECT_EQ(sed_nsec_lw_a(3, 1), 0);
+    EXPECT_EQ(sed_nsec_lw_a(2, 1), 0);
+    EXPECT_EQ(sed_nsec_lw_a(3, 1), 7);
+    EXPECT_EQ(sed_nsec_lw_a(4, 1), 0);
     EXPECT_EQ(sed_nsec_lw_a(1, 2), 1);
-    EXPECT_EQ(sed_nsec_lw_a(3, 2), 2);
+    EXPECT_EQ(sed_nsec_lw_a(2, 2), 2);
+    EXPECT_EQ(sed_nsec_lw_a(3, 2), 7);
     EXPECT_EQ(sed_nsec_lw_a(4, 2), 7);
     for (int r = 1; r <= 4; ++r) EXPECT_EQ(sed_nsec_lw_a(r, 5), 0);
     ASSERT_EQ(sed_lat_extra_a.extent(2), 2);
