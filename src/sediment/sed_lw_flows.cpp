@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/state_reset.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
@@ -14,6 +15,10 @@
 namespace wep {
 
 namespace {
+
+// The exchange records of the current profile, refilled for each use by the sweep.
+Array1<sed_lw_exchange> run_lw_a;
+WEP_KEEP_INITIAL(run_lw_a);
 
 // The set-up of structure lw: the steady profile's when it has one, else the one the end of
 // reading made (the same set-up over the same sections); null when neither ran.
@@ -174,9 +179,8 @@ void sed_lw_exchange_fill(const job_c& job, Array1<sed_lw_exchange>& lw_a) {
 }
 
 const Array1<sed_lw_exchange>& sed_lw_exchange_of_run(const job_c& job) {
-    static Array1<sed_lw_exchange> lw_a;
-    sed_lw_exchange_fill(job, lw_a);
-    return lw_a;
+    sed_lw_exchange_fill(job, run_lw_a);
+    return run_lw_a;
 }
 
 }  // namespace wep

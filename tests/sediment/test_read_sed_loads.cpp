@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "core/text.h"
+#include "run/run_ops.h"
 #include "sed_plan_fixture.h"
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_loads.h"
@@ -157,9 +159,15 @@ TEST(SedLoads, EveryKindOfLoadReadBack) {
            {"sediment", sed}};
     namespace pb = planbuilder;
     test::TempDir dir;
+    // The run stops once its input is read, at the job start before the sediment start-up.
+    run_ops ops;
+    ops.jobinit_later = [](int32_t step) {
+        if (step == 17) throw RunStop(1, "stopped by the test after the input");
+    };
     const test::validation::RunResult r =
-        test::validation::run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
-    EXPECT_NE(r.text.find("sediment transport"), std::string::npos) << r.text;
+        test::validation::run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true, ops);
+    EXPECT_EQ(r.status, 1) << r.text;
+    EXPECT_EQ(r.text.find("An error occurred while reading sediment data"), std::string::npos) << r.text;
     ASSERT_EQ(sed_con.num_load, 4);
     // The diversion list: the structure's node and its class limit.
     ASSERT_EQ(num_sed_lw, 1);

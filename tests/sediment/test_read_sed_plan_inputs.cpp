@@ -1,8 +1,8 @@
 // The sediment input of plan-builder plans read end to end by the run: a one-reach plan
 // with a lateral structure and a two-reach plan with a junction and a bridge, whose loads,
 // load series, profiles, dredging events and banks are read back field by field (truth:
-// the descriptions, converted by hand where the records carry other units), before the
-// run stops at the check of what is not built yet. Per-profile loads ("TS", "TSGC") are
+// the descriptions, converted by hand where the records carry other units); the one-reach
+// run is stopped by the test once its input is read, the two-reach run completes. Per-profile loads ("TS", "TSGC") are
 // left out: in an unsteady-flow run their value count and a fixed series start come from
 // the unsteady run file, which the run reads after the geometry file's sediment records.
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "core/text.h"
+#include "run/run_ops.h"
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_bank.h"
 #include "sediment/mod_sed_loads.h"
@@ -103,8 +105,19 @@ json two_reach() {
                 {"sediment", sed}};
 }
 
-test::validation::RunResult run(const test::TempDir& dir, const json& desc) {
-    return test::validation::run_built_plan(dir, pb::build_plan(pb::parse_description(desc), dir.path().string()), true);
+test::validation::RunResult run(const test::TempDir& dir, const json& desc, const run_ops& ops = run_ops()) {
+    return test::validation::run_built_plan(dir, pb::build_plan(pb::parse_description(desc), dir.path().string()), true,
+                                            ops);
+}
+
+// The run's own calls, but the run stops (status 1) once its input is read, at the job start
+// before the sediment start-up, which changes what was read (bank profiles, bed masses).
+run_ops stop_before_the_sediment_start_up() {
+    run_ops ops;
+    ops.jobinit_later = [](int32_t step) {
+        if (step == 17) throw RunStop(1, "stopped by the test after the input");
+    };
+    return ops;
 }
 
 // The node of a river station (the builder numbers the nodes; the test finds them).
@@ -118,8 +131,8 @@ int32_t node_at(const std::string& reach, const std::string& rs) {
 
 TEST(SedPlanInputs, OneReachPlanReadBack) {
     test::TempDir dir;
-    const test::validation::RunResult r = run(dir, one_reach());
-    EXPECT_NE(r.status, 0);
+    const test::validation::RunResult r = run(dir, one_reach(), stop_before_the_sediment_start_up());
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.text.find("An error occurred while reading sediment data"), std::string::npos) << r.text;
     EXPECT_EQ(r.text.find("HDF_ERROR"), std::string::npos) << r.text;
     ASSERT_EQ(sed_con.num_load, 4);

@@ -2,12 +2,16 @@
 // structure runs along nodes 1, 2 and 5): the diverted share Qdiv / (Qn + Qdiv) of every
 // class up to the class limit, what is passed on to the receiving sections (one node, or
 // per entry by flow share to the section after the receiving one), two structures at a
-// node, and extra mass that enters exactly once. Truth: shares computed by hand.
+// node, and extra mass that enters exactly once; the exchange record filled from a
+// structure's steady records. Truth: shares computed by hand.
 #include <gtest/gtest.h>
 
 #include "sed_model_fixture.h"
 #include "sediment/sed_diversion.h"
+#include "sediment/sed_lw_flows.h"
 #include "state/topology.h"
+#include "structures/lateral_setup.h"
+#include "structures/lateral_steady_node.h"
 #include "test_util.h"
 
 namespace wep {
@@ -55,7 +59,8 @@ protected:
         mod_sed::sed_nsec_lw_a(3, 2) = limit1;
         mod_sed::sed_nsec_lw_a(4, 2) = limit2;
     }
-    void divert() { sed_seg_lw(job, mod_sed::sed_con, ct, mass, lw, mod_sed::sed_store_a); }
+    void divert() { divert_with(lw); }
+    void divert_with(const Array1<sed_lw_exchange>& a) { sed_seg_lw(job, mod_sed::sed_con, ct, mass, a, mod_sed::sed_store_a); }
     static float waiting(int col, int k) { return mod_sed::sed_lat_extra_a(k, col); }
 };
 
@@ -174,6 +179,74 @@ TEST_F(SedDiversion, ExtraMassEntersOnce) {
     ct.node = 6;
     sed_seg_mass_extra(job, mod_sed::sed_con, ct, mass);
     EXPECT_EQ(mass.mass_in_a(5), 6.0f);
+}
+
+// The exchange record from the steady records of a structure along nodes 1, 2, 5 with its
+// tailwater along nodes 6, 7, 8: three crest pieces, the first over headwater interval 1 into
+// tailwater interval 1 (30 cfs), the second and third over headwater interval 2 into
+// tailwater intervals 1 (-5 cfs, back into the river) and 2 (20 cfs). Truth by hand: the
+// segment flows are the intervals' net flows 30 and 15; the entries pair (1, 6) with 30 and
+// (2, 7) with 20 scaled to node 2's diverted 15 (the returning piece carries nothing on); a
+// tailwater outside the model passes nothing on; a structure the steady profile never
+// computed takes no water. Then the diversion at node 2 parks exactly what it removes.
+TEST_F(SedDiversion, ExchangeRecordFromTheSteadyRecords) {
+    auto s = std::make_unique<lw_steady_struct>();
+    s->is_ok = true;
+    s->in->hw.kind = s->in->tw.kind = lw_side_kind::reach;
+    s->so->hw.node = s->hw_node = {1, 2, 5};
+    s->so->tw.node = s->tw_node = {6, 7, 8};
+    s->l.sta = {0, 10, 20, 30};
+    s->l.hw_cell = {0, 1, 1};
+    s->l.tw_cell = {0, 0, 1};
+    s->c.q_sta = {30, -5, 20};
+    s->c.hw_cell_q = {30, 15};
+    mod_lw_steady::state_a.clear();
+    mod_lw_steady::state_a.push_back(std::move(s));
+    Array1<sed_lw_exchange> ex;
+    sed_lw_exchange_fill(job, ex);
+    ASSERT_EQ(ex.ubound(), 1);
+    const sed_lw_exchange& e = ex(1);
+    ASSERT_EQ(e.num_node_lw, 3);
+    EXPECT_EQ(e.node_lw_a(1), 1);
+    EXPECT_EQ(e.node_lw_a(3), 5);
+    EXPECT_EQ(e.q_seg_a(1), 30.0f);
+    EXPECT_EQ(e.q_seg_a(2), 15.0f);
+    EXPECT_TRUE(e.is_sed_pass);
+    EXPECT_FALSE(e.is_recv_one);
+    ASSERT_EQ(e.num_recv, 2);
+    EXPECT_EQ(e.node_send_a(1), 1);
+    EXPECT_EQ(e.node_recv_a(1), 6);
+    EXPECT_REL(e.q_recv_a(1), 30.0, 1e-6);
+    EXPECT_EQ(e.node_send_a(2), 2);
+    EXPECT_EQ(e.node_recv_a(2), 7);
+    EXPECT_REL(e.q_recv_a(2), 15.0, 1e-6);
+    // The receiving sections: after each tailwater interval's first section, 7 and 8.
+    EXPECT_EQ(sed_lw_receiving_nodes(job), (std::vector<int32_t>{7, 8}));
+
+    // At node 2 (900 cfs after the weir): 15 / 915 of every class leaves, all of it waits at 8.
+    at_node2(1, 0);
+    divert_with(ex);
+    for (int k : {1, 20}) {
+        const double d = 10.0 * k * 15.0 / 915.0;
+        EXPECT_REL(mass.mass_out_a(k), 10.0 * k - d, 1e-5) << k;
+        EXPECT_REL(waiting(2, k), d, 1e-5) << k;
+        EXPECT_EQ(waiting(1, k), 0.0f) << k;
+    }
+
+    mod_lw_steady::state_a[0]->in->tw.kind = lw_side_kind::none;
+    sed_lw_exchange_fill(job, ex);
+    EXPECT_FALSE(ex(1).is_sed_pass);
+    EXPECT_EQ(ex(1).num_recv, 0);
+    EXPECT_EQ(ex(1).q_seg_a(2), 15.0f);
+    EXPECT_TRUE(sed_lw_receiving_nodes(job).empty());
+
+    mod_lw_steady::state_a.clear();  // never computed: the record's nodes, no flow
+    sed_lw_exchange_fill(job, ex);
+    ASSERT_EQ(ex(1).num_node_lw, 3);
+    EXPECT_EQ(ex(1).node_lw_a(2), 2);
+    EXPECT_EQ(ex(1).q_seg_a(1), 0.0f);
+    EXPECT_EQ(ex(1).q_seg_a(2), 0.0f);
+    EXPECT_FALSE(ex(1).is_sed_pass);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // the plan builder, run by the engine, read back from the model state). A weir along Main/Up
 // takes part of the river's water (its flow taken out of the reach by the steady profile's
 // trials); with it leaves the same share of every diverted class of the load leaving the
-// section before the weir. Two classes, 9 diverted and 10 above the weir's class limit.
-//  - reach to reach: the tailwater is Side/S; what Main loses at the weir enters Side;
+// section that starts each of its headwater intervals. Two classes, 9 diverted and 10 above
+// the weir's class limit.
+//  - reach to reach (one and two headwater intervals): the tailwater is Side/S; what Main
+//    loses at the weir enters Side, interval by interval;
 //  - tailwater outside the model: what Main loses at the weir leaves the model.
 // Each case states its independent truth, its norm and its threshold.
 #include <gtest/gtest.h>
@@ -63,21 +65,42 @@ json head_load() {
 
 json steady(double q) { return json{{"type", "flow_hydrograph"}, {"series", {{0, q}, {hours, q}}}}; }
 
+// Where the weir stands and how its headwater and tailwater are laid out.
+struct Layout {
+    const char* name;
+    bool to_side;                               // tailwater Side/S from its section at 3000 (else outside)
+    std::vector<double> hw_stations;            // crest stations of the headwater sections (empty: the two around the weir)
+    std::vector<std::vector<double>> crest;     // crest points
+    std::vector<std::string> diverting;         // stations of Main's sections that divert
+};
+
+// One headwater interval: the sections at 4000 and 3000 around the weir, a level crest 40 ft
+// long at 112.5 ft, about half a foot under the river's normal-depth surface.
+Layout one_interval(bool to_side) {
+    return {"one interval", to_side, {}, {{0, 112.5}, {40, 112.5}}, {"4000"}};
+}
+// Two headwater intervals: the sections at 4000, 3000 and 2000 at crest stations 0, 20 and 40,
+// the crest falling with the river's surface from 112.5 to 111.5 ft; its tailwater Side's
+// sections at 3000, 2000 and 1000 at the same stations.
+Layout two_intervals() {
+    return {"two intervals", true, {0, 20, 40}, {{0, 112.5}, {20, 112.0}, {40, 111.5}}, {"4000", "3000"}};
+}
+
 // Main/Up: 6 rectangles 30 ft wide, 1000 ft apart (stations 6000 .. 1000, invert 112 ft at the
 // head, slope 0.0005), 100 cfs. Side/S: 4 of them (stations 4000 .. 1000, invert 100 ft), 50
 // cfs, its water surface well below the crest. The weir "Spill" stands at Main 3500, between
-// the sections at 4000 and 3000: a level crest 40 ft long at 112.5 ft, about half a foot
-// under the river's normal-depth surface. With `to_side` its tailwater is Side's section at
-// 3000 and the next one. The weir's class limit 10 diverts classes 1..9.
-json plan(bool to_side) {
+// the sections at 4000 and 3000. The weir's class limit 10 diverts classes 1..9. Side is swept
+// after Main, so what Main diverts in a step enters Side in the same step.
+json plan(const Layout& lay) {
     json weir{{"type", "lateral"},
               {"name", "Spill"},
               {"river", "Main"},
               {"reach", "Up"},
               {"station", "3500"},
               {"split_flow", true},
-              {"weir", {{"coefficient", 2.6}, {"crest", {{0, 112.5}, {40, 112.5}}}}}};
-    if (to_side) weir["tailwater"] = json{{"river", "Side"}, {"reach", "S"}, {"station", "3000"}};
+              {"weir", {{"coefficient", 2.6}, {"crest", lay.crest}}}};
+    if (!lay.hw_stations.empty()) weir["headwater_stations"] = lay.hw_stations;
+    if (lay.to_side) weir["tailwater"] = json{{"river", "Side"}, {"reach", "S"}, {"station", "3000"}};
     json xs = sediment_sections("Main", "Up", 6);
     for (const json& x : sediment_sections("Side", "S", 4)) xs.push_back(x);
     json sed{{"transport_function", "Engelund-Hansen"},
@@ -106,6 +129,8 @@ const sed_xs& section(const std::string& reach, const std::string& station) {
     EXPECT_GE(n, 1) << reach << " " << station;
     return mod_sed::sed_xs_a(mod_data::node_a(std::max(n, 1)).nxs);
 }
+double flow_at(const std::string& reach, const std::string& station) { return mod_data::node_a(node_of(reach, station)).q; }
+std::string next_station(const std::string& st) { return std::to_string(std::stoi(st) - 1000); }
 
 // The sediment sections of every reach.
 std::vector<const sed_xs*> all_sections() {
@@ -122,40 +147,52 @@ double waiting(int k) {
     return w;
 }
 
-struct Balance {
-    double share = 0.0;                  // diverted share of the river's flow at the weir
-    std::map<int, double> out_c, lost;   // load leaving the section before the weir; lost there
+// At one diverting section of Main: the share of the river's flow taken there, and per class
+// the load leaving the section and what is lost on the way to the next section.
+struct Diversion {
+    std::string station;
+    double share = 0.0;
+    std::map<int, double> out, lost;
 };
 
-// Runs the plan and checks what both cases share. Truth:
-//  - the share: the weir's flow over the river's flow arriving at it, from the steady flows,
-//    1 - Q(section after the weir) / Q(head of Main); the flow is steady and the bed changes
-//    little, so it holds over the whole run;
-//  - class 9 leaves at the weir's headwater section in that share of the load leaving the
-//    section: lost = Out(4000) - In(3000) against share x Out(4000), relative 1 %;
+// Runs the plan and checks, at each diverting section c of Main, the share. Truth:
+//  - the share of the flow taken at c, from the steady flows: 1 - Q(c) / Q(section above c)
+//    (the flow distribution takes the weir's flow out of the reach at the section that starts
+//    the interval); the flow is steady and the bed changes little, so it holds over the run;
+//  - class 9 leaves at c in that share of the load leaving the section: lost = Out(c) -
+//    In(next section) against share x Out(c), relative 1 %;
 //  - class 10 (above the class limit) is not diverted: lost below 1e-6 of the load.
-Balance run_and_check_the_share(const test::TempDir& dir, bool to_side) {
-    const test::validation::RunResult r = test::validation::run_plan_in(dir, plan(to_side));
+// Also the water: Main's flow falls by what the weir takes and no more (sum of the shares).
+std::vector<Diversion> run_and_check_the_shares(const test::TempDir& dir, const Layout& lay) {
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, plan(lay));
     EXPECT_EQ(r.status, 0) << test::validation::tail_of(r.text);
-    Balance b;
-    if (r.status != 0) return b;
-    const double q_in = mod_data::node_a(node_of("Up", "6000")).q, q_below = mod_data::node_a(node_of("Up", "3000")).q;
-    b.share = 1.0 - q_below / q_in;
-    std::printf("river %.3f cfs at the head, %.3f below the weir: share %.4f\n", q_in, q_below, b.share);
-    EXPECT_NEAR(q_in, q_main, 1e-3);
-    EXPECT_GT(b.share, 0.02);
-    EXPECT_LT(b.share, 0.5);
-    const sed_xs &c = section("Up", "4000"), &below = section("Up", "3000");
-    for (int k : {9, 10}) {
-        b.out_c[k] = c.mass_out_cum_a(k);
-        b.lost[k] = c.mass_out_cum_a(k) - below.mass_in_cum_a(k);
-        std::printf("class %d: leaves the section %.4f tons, lost at the weir %.4f (share x load %.4f)\n", k,
-                    b.out_c.at(k), b.lost.at(k), b.share * b.out_c.at(k));
-        EXPECT_GT(b.out_c.at(k), 1.0);
+    std::vector<Diversion> dv;
+    if (r.status != 0) return dv;
+    EXPECT_NEAR(flow_at("Up", "6000"), q_main, 1e-3);
+    double taken = 0.0;
+    for (const std::string& st : lay.diverting) {
+        Diversion d;
+        d.station = st;
+        const double q_above = flow_at("Up", std::to_string(std::stoi(st) + 1000)), q_c = flow_at("Up", st);
+        d.share = 1.0 - q_c / q_above;
+        taken += q_above - q_c;
+        std::printf("%s: river %.3f cfs above %s, %.3f at it: share %.4f\n", lay.name, q_above, st.c_str(), q_c, d.share);
+        EXPECT_GT(d.share, 0.01) << st;
+        EXPECT_LT(d.share, 0.5) << st;
+        const sed_xs &c = section("Up", st), &below = section("Up", next_station(st));
+        for (int k : {9, 10}) {
+            d.out[k] = c.mass_out_cum_a(k);
+            d.lost[k] = c.mass_out_cum_a(k) - below.mass_in_cum_a(k);
+            std::printf("  class %d: leaves the section %.4f tons, lost at the weir %.4f (share x load %.4f)\n", k, d.out[k],
+                        d.lost[k], d.share * d.out[k]);
+            EXPECT_GT(d.out[k], 1.0);
+        }
+        EXPECT_REL(d.lost[9], d.share * d.out[9], 0.01) << st;
+        EXPECT_LT(std::abs(d.lost[10]), 1e-6 * d.out[10]) << st;
+        dv.push_back(d);
     }
-    EXPECT_REL(b.lost[9], b.share * b.out_c[9], 0.01);
-    EXPECT_LT(std::abs(b.lost[10]), 1e-6 * b.out_c[10]);
-    return b;
+    EXPECT_NEAR(flow_at("Up", "1000"), q_main - taken, 1e-3);
+    return dv;
 }
 
 // Whole-network balance per class over the run: loads in minus the mass leaving at the outlets
@@ -169,35 +206,46 @@ void expect_network_balance(int k, double removed) {
     double bed = 0.0;
     for (const sed_xs* x : all_sections()) bed += x->mass_bed_change_cum_a(k);
     const double err = std::abs(in - out - bed - removed - waiting(k)) / in / (10.0 * 4.0);
-    std::printf("class %d: in %.4f out %.4f bed %.4f removed %.4f waiting %.4g: error per section-increment %.3g\n", k,
+    std::printf("  class %d: in %.4f out %.4f bed %.4f removed %.4f waiting %.4g: error per section-increment %.3g\n", k,
                 in, out, bed, removed, waiting(k), err);
     EXPECT_REL(in, 600.0 * (k == 9 ? 0.6 : 0.4), 1e-4);  // 300 tons/day x 2 days x the class share
     EXPECT_LT(err, 1e-5);
 }
 
-// Reach to reach: the weir's tailwater is Side/S at 3000 and 2000. Truth: the water Main
-// loses enters Side from its section at 3000 on (Q(S 3000) = 50 cfs + the weir's flow, within
-// 1e-3 cfs); what Main loses of the sediment at the weir enters Side at the downstream end of
-// the receiving interval (the section at 2000) as extra mass: In(S 2000) - Out(S 3000) (plus
-// what may still wait there) equals the mass lost, per class, within 1e-5 of the load leaving
-// the section before the weir (single-precision sums of the same amounts); nothing of class
-// 10. The whole network balances with nothing removed.
+// Reach to reach, with one and with two headwater intervals: the tailwater is Side/S from its
+// section at 3000 on, interval by interval at the same crest stations. Truth:
+//  - the water Main loses enters Side: Q(S 1000) = 50 cfs + what Main lost, within 1e-3 cfs;
+//  - what Main's section c loses of the sediment enters Side at the downstream end of the
+//    tailwater interval fed by c's headwater interval (the first interval's at S 2000, the
+//    second's at S 1000) as extra mass: In(receiving) - Out(section above it) equals the mass
+//    lost at c, per class, within 1e-5 of the load leaving c (single-precision sums of the
+//    same amounts); nothing of class 10; nothing left waiting at the end;
+//  - the whole network balances with nothing removed.
 TEST(SedRunDiversion, ReachToReachWeirPassesItsShareOfEachClassToTheOtherReach) {
-    test::TempDir dir;
-    const Balance b = run_and_check_the_share(dir, true);
-    ASSERT_GT(b.share, 0.0);
-    EXPECT_NEAR(mod_data::node_a(node_of("S", "4000")).q, q_side, 1e-3);
-    EXPECT_NEAR(mod_data::node_a(node_of("S", "3000")).q, q_side + b.share * q_main, 1e-3);
-    EXPECT_NEAR(mod_data::node_a(node_of("S", "1000")).q, q_side + b.share * q_main, 1e-3);
-    const sed_xs &recv_us = section("S", "3000"), &recv = section("S", "2000");
-    for (int k : {9, 10}) {
-        SCOPED_TRACE(k);
-        const double received = recv.mass_in_cum_a(k) - recv_us.mass_out_cum_a(k) + waiting(k);
-        std::printf("class %d: Side receives %.4f of %.4f lost\n", k, received, b.lost.at(k));
-        EXPECT_ABS(received, b.lost.at(k), 1e-5 * b.out_c.at(k));
-        expect_network_balance(k, 0.0);
+    for (const Layout& lay : {one_interval(true), two_intervals()}) {
+        SCOPED_TRACE(lay.name);
+        test::TempDir dir;
+        const std::vector<Diversion> dv = run_and_check_the_shares(dir, lay);
+        ASSERT_EQ(dv.size(), lay.diverting.size());
+        EXPECT_NEAR(flow_at("S", "4000"), q_side, 1e-3);
+        EXPECT_NEAR(flow_at("S", "1000"), q_side + q_main - flow_at("Up", "1000"), 1e-3);
+        const std::string recv_at[2] = {"2000", "1000"};
+        for (std::size_t j = 0; j < dv.size(); ++j) {
+            const sed_xs &recv = section("S", recv_at[j]), &above = section("S", std::to_string(std::stoi(recv_at[j]) + 1000));
+            for (int k : {9, 10}) {
+                SCOPED_TRACE(k);
+                const double received = recv.mass_in_cum_a(k) - above.mass_out_cum_a(k);
+                std::printf("  class %d: Side at %s receives %.4f of %.4f lost at %s\n", k, recv_at[j].c_str(), received,
+                            dv[j].lost.at(k), dv[j].station.c_str());
+                EXPECT_ABS(received, dv[j].lost.at(k), 1e-5 * dv[j].out.at(k));
+            }
+            EXPECT_GT(recv.mass_in_cum_a(9) - above.mass_out_cum_a(9), 0.5);
+        }
+        for (int k : {9, 10}) {
+            EXPECT_EQ(waiting(k), 0.0);
+            expect_network_balance(k, 0.0);
+        }
     }
-    EXPECT_GT(recv.mass_in_cum_a(9) - recv_us.mass_out_cum_a(9), 1.0);
 }
 
 // Tailwater outside the model: the same share leaves Main at the weir, and it leaves the
@@ -206,15 +254,15 @@ TEST(SedRunDiversion, ReachToReachWeirPassesItsShareOfEachClassToTheOtherReach) 
 // mass lost at the weir removed.
 TEST(SedRunDiversion, WeirOutOfTheModelRemovesItsShareOfEachClass) {
     test::TempDir dir;
-    const Balance b = run_and_check_the_share(dir, false);
-    ASSERT_GT(b.share, 0.0);
-    EXPECT_NEAR(mod_data::node_a(node_of("S", "1000")).q, q_side, 1e-3);
+    const std::vector<Diversion> dv = run_and_check_the_shares(dir, one_interval(false));
+    ASSERT_EQ(dv.size(), 1u);
+    EXPECT_NEAR(flow_at("S", "1000"), q_side, 1e-3);
     for (int k : {9, 10}) {
         SCOPED_TRACE(k);
         EXPECT_EQ(waiting(k), 0.0);
         EXPECT_ABS(section("S", "2000").mass_in_cum_a(k), section("S", "3000").mass_out_cum_a(k),
                    1e-6 * (1.0 + section("S", "3000").mass_out_cum_a(k)));
-        expect_network_balance(k, b.lost.at(k));
+        expect_network_balance(k, dv[0].lost.at(k));
     }
 }
 
