@@ -6,9 +6,10 @@
 //       record, sizes the lateral-structure, inline-structure, pump, storage-area and
 //       split-flow lists, completes the levee breaches and attaches them to their
 //       structures, allocates the lateral parts of storage areas, hands each lateral
-//       structure to its set-up (readin_hooks::read_end_lw), and names the reaches
+//       structure to its set-up (readin_hooks::read_end_lw) and marks the connection node
+//       of one whose tailwater is a reach (node.is_lw_end), and names the reaches
 //
-// Module data written: job_c counts, mod_lw lists, mod_qvx_best lateral results,
+// Module data written: job_c counts, node_a(.).is_lw_end, mod_lw lists, mod_qvx_best lateral results,
 // mod_storage arrays, mod_data::store_a lateral parts, levee_breach_a,
 // mod_profile::levee_breach_prof_a, i_weir_i_a / l_weir_i_a breach blocks,
 // mod_data::reach names, mod_v_q, mod_iw, mod_pump and mod_spec lists.
