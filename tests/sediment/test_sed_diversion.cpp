@@ -187,8 +187,9 @@ TEST_F(SedDiversion, ExtraMassEntersOnce) {
 // tailwater intervals 1 (-5 cfs, back into the river) and 2 (20 cfs). Truth by hand: the
 // segment flows are the intervals' net flows 30 and 15; the entries pair (1, 6) with 30 and
 // (2, 7) with 20 scaled to node 2's diverted 15 (the returning piece carries nothing on); a
-// tailwater outside the model passes nothing on; a structure the steady profile never
-// computed takes no water. Then the diversion at node 2 parks exactly what it removes.
+// tailwater of one section receives at that node; one outside the model passes nothing on;
+// a structure the steady profile never computed takes no water. The diversion at node 2
+// parks exactly what it removes.
 TEST_F(SedDiversion, ExchangeRecordFromTheSteadyRecords) {
     auto s = std::make_unique<lw_steady_struct>();
     s->is_ok = true;
@@ -232,6 +233,14 @@ TEST_F(SedDiversion, ExchangeRecordFromTheSteadyRecords) {
         EXPECT_REL(waiting(2, k), d, 1e-5) << k;
         EXPECT_EQ(waiting(1, k), 0.0f) << k;
     }
+
+    // A tailwater of one section receives there: the one-node entry.
+    mod_lw_steady::state_a[0]->so->tw.node = {6};
+    sed_lw_exchange_fill(job, ex);
+    EXPECT_TRUE(ex(1).is_sed_pass && ex(1).is_recv_one);
+    ASSERT_EQ(ex(1).node_recv_a.ubound(), 2);
+    EXPECT_EQ(ex(1).node_recv_a(2), 6);
+    EXPECT_EQ(sed_lw_receiving_nodes(job), (std::vector<int32_t>{6}));
 
     mod_lw_steady::state_a[0]->in->tw.kind = lw_side_kind::none;
     sed_lw_exchange_fill(job, ex);
