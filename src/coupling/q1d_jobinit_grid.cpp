@@ -320,10 +320,15 @@ void q1d_solver_settings(solverregion1d::SolverRegion1D& r) {
 
 int32_t jobinit_q1d_f_num(const job_c& job) {
     int32_t s = mod_pump::num_pump;
-    for (int32_t k = 1; k <= std::min<int32_t>(job.num_l_weir, mod_data::l_weir_i_a.ubound()); ++k) {
+    // a structure's pieces are the intervals of its merged stationing, as its set-up left it
+    // (a structure without a set-up along a reach has none)
+    const int32_t nlw = std::min<int32_t>({job.num_l_weir, static_cast<int32_t>(mod_data::l_weir_i_a.ubound()),
+                                           static_cast<int32_t>(mod_lw_un::rec_a.size())});
+    for (int32_t k = 1; k <= nlw; ++k) {
         if (!mod_data::l_weir_i_a(k).is_hw_river) continue;
-        const int32_t nsta = static_cast<int32_t>(lw_un_rec_of(k).su.sta_new.size());
-        s += std::max(nsta - 1, 0);
+        const lw_un_rec& su = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+        if (!su.is_set_up || su.hw != lw_un_side::reach) continue;
+        s += std::max(static_cast<int32_t>(su.su.sta_new.size()) - 1, 0);
     }
     return s;
 }
@@ -348,7 +353,6 @@ void jobinit_q1d_grid(const job_c& job, solverregion1d::SolverRegion1D& r) {
     mod_q1d::pt_first_q1d_sa_cell = mod_q1d::num_store > 0 ? nj + 1 : 0;
     mod_q1d::pt_first_q1d_linear_cell = nj + mod_q1d::num_store + 1;
     const int32_t nsides = jobinit_q1d_f_num(job);
-    if (nsides < 0) q1d_grid_stop("the structures give a negative side count (" + std::to_string(nsides) + ").");
     mod_q1d::face_pt_a.allocate(nsides);
     mod_q1d::face_pt_a.fill(0);
     mod_q1d::bdry_a.allocate(nsides);

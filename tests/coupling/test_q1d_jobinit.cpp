@@ -107,6 +107,7 @@ setup_run build_region(const json& desc, const std::function<void()>& edit = {})
     test::TempDir dir;
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), dir.path().string());
     setup_run out;
+    const int threads = omp_get_max_threads();  // the region's set-up sets the count for the process
     test::CaptureOutput cap;
     units::close_all();
     file_set_hooks::read_sizes = read_siz;
@@ -119,6 +120,7 @@ setup_run build_region(const json& desc, const std::function<void()>& edit = {})
         out.status = e.exit_status();
     }
     units::close_all();
+    omp_set_num_threads(threads);
     out.text = cap.text();
     return out;
 }
@@ -243,7 +245,6 @@ TEST(Q1dJobinit, OneReachPlanSelectsTheMethodAndBuildsItsRegion) {
 
 // A thread count of 0 takes the machine's maximum, halved when it is even.
 TEST(Q1dJobinit, ThreadCountZeroTakesHalfAnEvenMaximum) {
-    const int saved = omp_get_max_threads();
     for (const auto& [max, expected] : {std::pair{8, 4}, std::pair{7, 7}}) {
         SCOPED_TRACE(max);
         const setup_run run = build_region(one_reach(3, "Finite Volume", 0), [max] { omp_set_num_threads(max); });
@@ -251,7 +252,6 @@ TEST(Q1dJobinit, ThreadCountZeroTakesHalfAnEvenMaximum) {
         EXPECT_EQ(mod_q1d::q1d_nthreads, 0);
         EXPECT_EQ(mod_q1d::solverregion.control.num_threads, expected);
     }
-    omp_set_num_threads(saved);
 }
 
 }  // namespace q1d_jobinit_test
@@ -528,6 +528,7 @@ TEST(Q1dJobinit, SideCountFromPumpsAndReachLateralStructures) {
         mod_data::l_weir_i_a(k).is_hw_river = hw_river[k - 1];
         lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
         s.is_set_up = true;
+        s.hw = hw_river[k - 1] ? lw_un_side::reach : lw_un_side::storage_area;
         s.su.sta_new.assign(static_cast<std::size_t>(stations[k - 1]), 0.0f);
     }
     EXPECT_EQ(jobinit_q1d_f_num(job), 2 + 3 + 1);
