@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
@@ -39,6 +40,8 @@ namespace mod_q1d {
 Array1<int32_t> face_pt_a;
 Array1<int32_t> bdry_a;
 }  // namespace mod_q1d
+
+WEP_KEEP_INITIAL(mod_q1d::face_pt_a, mod_q1d::bdry_a);
 
 namespace {
 

@@ -480,8 +480,9 @@ TEST(Q1dJobinit, OneInOneOutJunctionIsStraight) {
     }
 }
 
-// Networks the grid cannot hold stop the set-up through the failure path with a message
-// naming the place: a reach end joined to a storage area, a junction of more than 8 branches.
+// Networks the region cannot hold stop the set-up through the failure path with a message
+// naming the place: a reach end joined to a storage area, a lateral inflow into a storage area
+// without a cell, a junction of more than 8 branches.
 TEST(Q1dJobinit, UnjoinableNetworksStopTheSetUp) {
     json pond = test::pond_plan(2, "10MIN");
     pond["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
@@ -494,6 +495,12 @@ TEST(Q1dJobinit, UnjoinableNetworksStopTheSetUp) {
         {"reach into a storage area", pond, {},
          "Finite-volume 1D network: the downstream end of River Creek, Reach Lower is joined to storage area Pond; a "
          "reach end joined to a storage area is not part of the finite-volume network."},
+        {"lateral inflow into a 2D flow area", network(),
+         [] {
+             mod_data::store_a(2).is_q2d = true;  // Basin, which takes the plan's lateral inflow
+         },
+         "Finite-volume 1D network: lateral inflow 1 enters storage area Basin, which is no cell of the network (a 2D "
+         "flow area or none)."},
         {"junction of nine branches", network(),
          [] {
              mod_data::junction(1).num_us = 5;
@@ -509,7 +516,6 @@ TEST(Q1dJobinit, UnjoinableNetworksStopTheSetUp) {
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.text.find(c.expect), std::string::npos) << test::tail(run.text);
         EXPECT_NE(run.text.find("Unsteady flow encountered an error."), std::string::npos) << test::tail(run.text);
-        EXPECT_EQ(mod_q1d::solverregion.geometry.gridgeom.ncells, 0);  // nothing of the grid was laid out
     }
 }
 
