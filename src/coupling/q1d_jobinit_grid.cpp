@@ -98,7 +98,8 @@ void q1d_check_network(const job_c& job, int32_t nfaces) {
             if (is_ext) continue;
             if (is_jct) {
                 if (jct < 1 || jct > nj)
-                    q1d_grid_stop("the " + end + " names junction " + std::to_string(jct) + ", which the network does not have.");
+                    q1d_grid_stop("the " + end + " names junction " + std::to_string(jct) +
+                                  ", which the network does not have.");
                 continue;
             }
             const bool is_store = is_us ? rc.is_store_us : rc.is_store_ds;
@@ -302,7 +303,8 @@ void q1d_junction_branches(const job_c& job, GridGeometry1D& g) {
             b.branchlength_chan(1) = jn.len_a(1) - length_min;
             b.branchlength_chan(nu + 1) = length_min;
         }
-        for (int32_t k = 1; k <= nu + nd; ++k) b.branchlength_left(k) = b.branchlength_right(k) = b.branchlength_chan(k);
+        for (int32_t k = 1; k <= nu + nd; ++k)
+            b.branchlength_left(k) = b.branchlength_right(k) = b.branchlength_chan(k);
     }
     for (int32_t i = 1; i <= g.ncells; ++i) struccelldata::allocatecellsdata(g.cellsides(i), 0);
 }

@@ -276,7 +276,8 @@ json network() {
                           junction, {{"type", "normal_depth"}, {"slope", 0.001}});
     json solo = reach_of("Solo", {section(900, 450, 105), section(450, 450, 104.5), section(0, 0, 104)},
                          {{"type", "stage_hydrograph"}, {"series", {{0, 110}, {2, 110}}}},
-                         {{"type", "rating_curve"}, {"points", {{104, 0}, {105, 50}, {106, 150}, {107, 300}, {108, 500}}}});
+                         {{"type", "rating_curve"},
+                          {"points", {{104, 0}, {105, 50}, {106, 150}, {107, 300}, {108, 500}}}});
     json d = one_reach(2);
     d["rivers"] = {{{"name", "North"}, {"reaches", {upper, lower}}},
                    {{"name", "East"}, {"reaches", {trib}}},
