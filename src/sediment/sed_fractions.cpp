@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/state_reset.h"
 #include "sediment/read_sed.h"
 #include "services/array_tables.h"
 #include "state/mod_data.h"
@@ -90,6 +91,7 @@ void sed_gessler_bsf(const sed_con_rec& con, const sed_i& set, const sed_c& hyd,
 }
 
 sed_sae_armor sed_sae_armor_kept;
+WEP_KEEP_INITIAL(sed_sae_armor_kept);
 
 void sed_sae_surface_armor(const sed_con_rec&, const sed_xs&, const sed_c& hyd) {
     const float gamma = mod_sed::unit_wt_water;
