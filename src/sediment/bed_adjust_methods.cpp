@@ -474,4 +474,11 @@ void sed_se_store_line(int32_t nxs, se_data& entry, const se_line& se) {
     l.num = n;
 }
 
+void sed_se_adj_pier(const sed_se_pair& a, const sed_se_pair& b, sed_se_pair& result, clip& cl) {
+    linehigh(a.first, b.first, true, result.first);
+    linehigh(a.second, b.second, false, result.second);
+    lineclip(a.first, a.second, cl);
+    cl.is_on = true;
+}
+
 }  // namespace wep

@@ -14,6 +14,8 @@
 //                         never above the recorded pre-dredge outline
 //   sed_se_adj_template2  one trial raise of the refill
 //   sed_se_adj_special    the point method on the unclipped line of a bridge-internal section
+//   sed_se_adj_pier       envelopes of two line pairs and the clip list of the first pair
+//                         (nothing in the run calls it)
 //
 // Blocks of xs: block 1 is xs.se (the working line), block 2 xs.se_set(1) (the ground line
 // before clipping), block 3 xs.se_set(2). Two points at one station form a vertical wall.
@@ -74,5 +76,15 @@ void sed_adj_areas_new(sed_xs& sx, xs_i& xs, xs_ctl& xc, xs_o& o);
 // Stores `se` as line 1 of a station-elevation entry of cross section nxs, enlarging the
 // line's arrays first when it holds fewer points.
 void sed_se_store_line(int32_t nxs, se_data& entry, const se_line& se);
+
+// The two lines of a section's station-elevation pair: its ground line and its second line.
+struct sed_se_pair {
+    se_line first;   // ground line
+    se_line second;  // second line
+};
+// result.first = the upper envelope of the first lines of a and b, result.second = the
+// lower envelope of their second lines; cl = the stretches where a's first line lies above
+// its second line, marked as clipped.
+void sed_se_adj_pier(const sed_se_pair& a, const sed_se_pair& b, sed_se_pair& result, clip& cl);
 
 }  // namespace wep

@@ -327,4 +327,6 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     cap.method = method;
 }
 
+void sed_silt_pot() {}
+
 }  // namespace wep

@@ -12,6 +12,7 @@
 //   sed_yang                  function 6
 //   sed_wiclcock              function 7 (Wilcock-Crowe, actual fractions, no Colby factor)
 //   sed_slot_totals           totals of a slot (element 0 and per subsection)
+//   sed_silt_pot              silt potential: does nothing (nothing in the run calls it)
 //
 // Reads sed_con, the parameter set, sed_sta.num_sub, the hydraulics sed_c, the gradations
 // and the grain-class tables (mod_sed::g_spec_g_a, unit_wt_water); writes the capacity
@@ -46,5 +47,8 @@ void sed_wiclcock(const sed_con_rec& con, float q2, const sed_i& set, const sed_
 
 // Totals of slot (1..8) over subsections 1..nsub.
 void sed_slot_totals(sed_o& cap, int slot, int nsub);
+
+// The silt potential routine of the function family: it has no arguments and does nothing.
+void sed_silt_pot();
 
 }  // namespace wep

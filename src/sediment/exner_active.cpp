@@ -12,6 +12,7 @@
 #include "sediment/exner_layers.h"
 #include "sediment/exner_setup_detail.h"
 #include "sediment/sed_fractions.h"
+#include "sediment/sed_log.h"
 
 namespace wep {
 
@@ -166,7 +167,7 @@ void active_rates_of_increment(sed_con_rec& con, const sed_i& set, sed_grade& gr
 // Steps 26-35: hold-back, results, diameters, thicknesses, packing.
 void active_end_of_increment(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_c& hyd, sed_o& cap,
                              sed_xs& xs, const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size,
-                             sed_t_mass_rec& mass, const active_increment& inc) {
+                             sed_t_mass_rec& mass, const active_increment& inc, bool is_pack) {
     const int first = std::max(con.class_first, 1);
     const int last = std::min(con.class_last, 20);
     exner_detail::exner_hold_back(con, xs, mass);
@@ -240,7 +241,7 @@ void active_end_of_increment(sed_con_rec& con, const sed_i& set, const sed_grade
     xs.fall_vel = 0.0f;
     for (int k = first; k <= last; ++k) xs.fall_vel += f(k) * xs.fall_vel_a(k);
 
-    exner_detail::exner_pack(con, set, hyd, cap, xs, sta, mass);
+    if (is_pack) exner_detail::exner_pack(con, set, hyd, cap, xs, sta, mass);
 }
 
 }  // namespace
@@ -264,9 +265,13 @@ void sed_exner_active_bed_qw(const sed_con_rec& con, const sed_grade& grade, sed
     }
 }
 
-void sed_exner_active(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                      const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
-                      sed_qw_xs&, std::string_view text) {
+namespace {
+
+// The active-layer update; is_ad: the second form (one exchange over the whole increment
+// with the active layer of step 8, no surface re-check or adjustment, no packing).
+void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
+                   const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                   std::string_view text, bool is_ad) {
     const float tol = con.mass_tol;
     const int first = std::max(con.class_first, 1);
     const int last = std::min(con.class_last, 20);
@@ -274,11 +279,12 @@ void sed_exner_active(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     const int coh_last = std::min(con.class_coh_last, 20);
     // The increment always has at least one exchange step: with none, the inflow would
     // neither leave nor deposit.
-    const int n = std::max(con.num_exch, 1);
+    const int n = is_ad ? 1 : std::max(con.num_exch, 1);
     const float nf = static_cast<float>(n);
     auto in = [&](int k) -> float& { return mass.mass_in_a(k); };
     auto out = [&](int k) -> float& { return mass.mass_out_a(k); };
     active_increment inc;
+    if (!is_ad) sed_log_bed_header(con, "Active layer", xs.node);
 
     // 3. Lateral mass and local loads.
     xs.lat_struc_mass_div_a = mass.mass_extra_a;
@@ -293,7 +299,7 @@ void sed_exner_active(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
             in(k) += mass.mass_bank_a(k);
             out(k) += in(k);
         }
-        active_end_of_increment(con, set, grade, hyd, cap, xs, sta, class_size, mass, inc);
+        active_end_of_increment(con, set, grade, hyd, cap, xs, sta, class_size, mass, inc, !is_ad);
         return;
     }
 
@@ -330,24 +336,28 @@ void sed_exner_active(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     const bool cohesive_set = set.is_cohesive_set;
 
     // 22-25. Exchange steps.
+    // The second form exchanges once with the active layer's fractions of step 8.
+    Fixed1<float, 21> fa_ad;
+    for (int k = 1; k <= 20; ++k) fa_ad(k) = grade.grad_a(2, k);
     for (int s = 1; s <= n; ++s) {
         // 22. The active layer at its thickness for the step.
-        {
+        Fixed1<float, 21> fa = fa_ad;
+        if (!is_ad) {
             const float* src = xs.inactive.mass_a.data();
             if (active_sum20(xs.surface.mass_a.data()) > tol) src = xs.surface.mass_a.data();
             else if (xs.is_bed_ly && xs.bed_ly_a.allocated() && xs.bed_ly_a.ubound() >= 1)
                 src = xs.bed_ly_a(1).mass_a.data();
             active_gradation(active_fractions(src, con.class_first, con.class_last), grade, hyd, class_size);
+            sed_active_surface_check(con, set, grade, hyd, xs, text);
+            fa = surface_fractions(con, xs);
+            if (cohesive_set) {
+                const ActiveMass20 fc = active_fractions(xs.surface.mass_a.data(), con.class_first, coh_last);
+                for (int k = 1; k <= 20; ++k) r.frac_coh_a(k) = fc(k);
+            }
+            float fsum = 0.0f;
+            for (int k = 1; k <= 20; ++k) fsum += fa(k);
+            if (fsum < tol) fa = xs.grad_active_last_a;
         }
-        sed_active_surface_check(con, set, grade, hyd, xs, text);
-        Fixed1<float, 21> fa = surface_fractions(con, xs);
-        if (cohesive_set) {
-            const ActiveMass20 fc = active_fractions(xs.surface.mass_a.data(), con.class_first, coh_last);
-            for (int k = 1; k <= 20; ++k) r.frac_coh_a(k) = fc(k);
-        }
-        float fsum = 0.0f;
-        for (int k = 1; k <= 20; ++k) fsum += fa(k);
-        if (fsum < tol) fa = xs.grad_active_last_a;
         Fixed1<float, 21> temp_wt, temp_mov;
 
         // 23. Exchange of each class.
@@ -430,7 +440,7 @@ void sed_exner_active(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
         }
 
         // 24. The active layer re-formed from the step's deposits.
-        sed_active_surface_adj(con, set, grade, hyd, xs, text);
+        if (!is_ad) sed_active_surface_adj(con, set, grade, hyd, xs, text);
 
         // 25. Layer totals and the increment's bed change.
         float t_i = 0.0f, t_s = 0.0f;
@@ -446,7 +456,21 @@ void sed_exner_active(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
         }
     }
 
-    active_end_of_increment(con, set, grade, hyd, cap, xs, sta, class_size, mass, inc);
+    active_end_of_increment(con, set, grade, hyd, cap, xs, sta, class_size, mass, inc, !is_ad);
+}
+
+}  // namespace
+
+void sed_exner_active(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
+                      const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                      sed_qw_xs&, std::string_view text) {
+    active_update(con, set, grade, hyd, cap, xs, sta, class_size, mass, text, false);
+}
+
+void sed_exner_active_ad(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
+                         const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                         sed_qw_xs&, std::string_view text) {
+    active_update(con, set, grade, hyd, cap, xs, sta, class_size, mass, text, true);
 }
 
 }  // namespace wep

@@ -4,6 +4,11 @@
 //                            deposition or erosion, exchange steps against an active layer
 //                            kept at its target thickness over the inactive layer or the
 //                            user bed layers, hold-back, results and packing
+//   sed_exner_active_ad      its second form (nothing in the run calls it): the same loads,
+//                            capacity, load fractions and cohesive rates, then one exchange
+//                            over the whole increment against the active layer as the
+//                            thickness check left it (no exchange sub-steps, no adjustment
+//                            of the active layer), the end of the increment, no packing
 //   sed_exner_active_bed_qw  median diameter of every user bed layer for output
 //
 // Reads sed_con (class ranges, dt, num_exch, mass_tol, cohesive switch, active-layer
@@ -33,6 +38,10 @@ namespace wep {
 void sed_exner_active(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
                       const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
                       sed_qw_xs& qw_xs, std::string_view text = {});
+
+void sed_exner_active_ad(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
+                         const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                         sed_qw_xs& qw_xs, std::string_view text = {});
 
 void sed_exner_active_bed_qw(const sed_con_rec& con, const sed_grade& grade, sed_xs& xs,
                              const Fixed1<sed_class_size, 20>& class_size);

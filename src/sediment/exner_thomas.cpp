@@ -9,6 +9,7 @@
 #include "sediment/exner_layers.h"
 #include "sediment/exner_setup_detail.h"
 #include "sediment/sed_fractions.h"
+#include "sediment/sed_log.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
 #include "state/topology.h"
@@ -116,6 +117,8 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     auto i = [&](int k) -> float& { return ina.mass_a(k); };
     auto out = [&](int k) -> float& { return mass.mass_out_a(k); };
     const Fixed1<float, 21>& dsi = mod_sed::d_2si_sq_ft_per_ton_a;
+
+    if (variant) sed_log_bed_header(con, "Thomas (EXNER5_NEW)", xs.node);
 
     // A. Set-up.
     exner_increment inc;
@@ -323,6 +326,11 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
                     xs.mass_overbank_a(k) += std::max(dd - dc, 0.0f);
                 }
             }
+
+            // The step's class table in the sediment log.
+            sed_log_bed_step(con, j, first, last,
+                             {cov.mass_a.data(), sur.mass_a.data(), ina.mass_a.data(), b.data(),
+                              mass.mass_out_a.data()});
 
             // Totals of the step.
             for (int k = first; k <= last; ++k) {

@@ -3,6 +3,8 @@
 //   sed_fraction     class fractions of a layer's masses (extra mass in the denominator)
 //   sed_get_diam     D90, D84, D65, D50, D16, D10 of the three gradations of a record
 //   sed_gessler_bsf  Gessler stability of the cover layer into sed_xs.gessler_bsf
+//   sed_sae_surface_armor  the tractive force and the critical coefficient of a section,
+//                    kept in sed_sae_armor_kept (nothing in the run calls it)
 //
 // Reads mod_sed::class_size_a, is_pf_geo_mean, g_spec_g_a, unit_wt_water and
 // mod_data::gravity. Units: ft, tons, lb/ft2, ft2/s.
@@ -18,6 +20,18 @@ void sed_fraction(const float* mass, float extra, Fixed1<float, 20>& fractions, 
 void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, 20>& class_size);
 void sed_gessler_bsf(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs, float extra,
                      bool use_extra);
+
+// The values sed_sae_surface_armor keeps: the actual tractive force gamma_w R S (lb/ft2)
+// and the critical coefficient 0.047 gamma_w (s - 1) (lb/ft3; times a diameter in ft it is
+// the critical shear stress), s the specific gravity of the sediment as a whole.
+struct sed_sae_armor {
+    float tau_actual = 0.0f;     // lb/ft2
+    float tau_crit_coef = 0.0f;  // lb/ft3
+};
+extern sed_sae_armor sed_sae_armor_kept;
+// The first two arguments are not used; R is the hydraulic radius of the movable bed
+// (subsection 2) and S the energy slope of hyd.
+void sed_sae_surface_armor(const sed_con_rec& con, const sed_xs& xs, const sed_c& hyd);
 
 // Probability that a grain stays at rest at the ratio tau_c / tau (table, end segments
 // extrapolated below 0, constant 0.95 beyond 2.5).

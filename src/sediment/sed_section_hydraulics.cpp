@@ -14,6 +14,7 @@
 #include "sediment/movable_bed.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/sed_fractions.h"
+#include "sediment/sed_log.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
@@ -457,7 +458,8 @@ void sed_no_flow_stop_q_dist(int32_t node) {
         "available under Sediment Options > Bed Change Options.", ""});
 }
 
-void sed_no_flow_stop_hyd_q(const sed_con_rec& /*con*/, int32_t node) {
+void sed_no_flow_stop_hyd_q(const sed_con_rec& con, int32_t node) {
+    sed_log_no_flow(con, node);
     std::string river, reach, rs;
     sed_node_names(node, river, reach, rs);
     mod_writ::error_stop(std::vector<std::string>{"FONT= RED LARGE", "", "ERROR during Sediment Simulation",
@@ -466,7 +468,8 @@ void sed_no_flow_stop_hyd_q(const sed_con_rec& /*con*/, int32_t node) {
                                                   " at river/station ", river + "    " + rs});
 }
 
-void sed_no_flow_stop_hyd_q_br(const sed_con_rec& /*con*/, int32_t node) {
+void sed_no_flow_stop_hyd_q_br(const sed_con_rec& con, int32_t node) {
+    sed_log_no_flow(con, node);
     std::string river, reach, rs;
     sed_node_names(node, river, reach, rs);
     mod_writ::error_stop(std::vector<std::string>{" No flow in channel (channel overfilled with sediment)",

@@ -131,19 +131,25 @@ void sed_dredge_schedule(float t, float time_beg, float dt) {
                     is_acting[static_cast<std::size_t>(e)] = true;
                 }
             } else {
+                // An undated event fires once per trigger: the bed change marks its entries
+                // when the ground reaches the trigger elevation, and the firing consumes the
+                // marks, so the event dredges again only after the ground reaches the
+                // trigger again (nothing else clears them). An event not marked now does not
+                // dredge in this step.
                 bool is_due = false;
                 for (int32_t k = 1; k <= nn && !is_due; ++k)
                     if (const sed_node_dredge_ev* ev = dredge_entry(d.node_a(k), e)) is_due = ev->is_trigger;
-                if (is_due) {
-                    if (is_first_start) {
-                        is_first_start = false;
-                        for (long n = 1; n <= sed_node_dredge_a.ubound(); ++n)
-                            if (sed_node_dredge_ev* ev = dredge_entry(static_cast<int32_t>(n), e)) ev->is_now = false;
-                    }
-                    for (int32_t k = 1; k <= nn; ++k)
-                        if (sed_node_dredge_ev* ev = dredge_entry(d.node_a(k), e)) ev->is_now = true;
-                    is_acting[static_cast<std::size_t>(e)] = true;
+                if (is_due && is_first_start) {
+                    is_first_start = false;
+                    for (long n = 1; n <= sed_node_dredge_a.ubound(); ++n)
+                        if (sed_node_dredge_ev* ev = dredge_entry(static_cast<int32_t>(n), e)) ev->is_now = false;
                 }
+                for (int32_t k = 1; k <= nn; ++k)
+                    if (sed_node_dredge_ev* ev = dredge_entry(d.node_a(k), e)) {
+                        ev->is_now = is_due;
+                        ev->is_trigger = false;
+                    }
+                if (is_due) is_acting[static_cast<std::size_t>(e)] = true;
             }
         }
         // 3. An active event with an end date: the share of its window in this step. An end
@@ -183,18 +189,21 @@ void sed_dredge_schedule(float t, float time_beg, float dt) {
         }
         if (is_acting[static_cast<std::size_t>(e)]) is_dredge_this_timestep = true;
     }
-    // Per node: the entry of an event that was done before this call is finished; then the
-    // node dredges with its last event whose entry is dredged now.
+    // Per node: the entry of every event that was done before this call is finished, the
+    // node's current event and any event a later one overrode at the node alike (an
+    // overridden entry would otherwise keep is_now and fire once more when the node's
+    // current event ends); then the node dredges with its last event whose entry is dredged
+    // now.
     for (long n = 1; n <= sed_node_dredge_a.ubound(); ++n) {
         sed_node_dredge& nd = sed_node_dredge_a(n);
         nd.is_dredge_now = false;
-        const int32_t i = nd.i_event_now;
-        if (i >= 1 && i <= nd.num_event && i <= num && !is_acting[static_cast<std::size_t>(i)] &&
-            sed_dredge_a(i).is_done)
-            if (sed_node_dredge_ev* ev = dredge_entry(static_cast<int32_t>(n), i)) {
-                ev->is_now = false;
-                ev->is_finished = true;
-            }
+        for (int32_t i = 1; i <= std::min(nd.num_event, num); ++i)
+            if (!is_acting[static_cast<std::size_t>(i)] && sed_dredge_a(i).is_done)
+                if (sed_node_dredge_ev* ev = dredge_entry(static_cast<int32_t>(n), i)) {
+                    if (i != nd.i_event_now && !ev->is_now) continue;
+                    ev->is_now = false;
+                    ev->is_finished = true;
+                }
     }
     for (int32_t e = 1; e <= num; ++e) {
         const sed_dredge& d = sed_dredge_a(e);

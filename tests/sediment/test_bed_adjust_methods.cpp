@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <tuple>
 #include <vector>
 
 #include "bed_adjust_fixture.h"
 #include "sediment/bed_adjust_cut_line.h"
 #include "sediment/bed_adjust_methods.h"
+#include "model_services/se_points.h"
 #include "test_util.h"
 
 namespace wep {
@@ -203,6 +206,32 @@ TEST(SeAdjArea, HandTributaryAreas) {
     auto d = std::make_unique<Fixed1<float, se_line_max>>();
     sed_se_adj_area(-1, 0, 12, 0.5f, se, *d);
     expect_line(se, {4, 0, 2, 4}, "dry");
+}
+
+// The pier pair: upper envelope of the two first lines, lower envelope of the two second
+// lines, the stretches where the first line of A lies above its second, marked clipped.
+// Truth by hand: A1 a V (0,10)-(10,0)-(20,10) over B1 flat at 5 gives max(|x - 10|, 5)
+// (crossings at 5 and 15); A2 flat at 3 under B2 rising 0..6 gives min(3, 0.3 x) (crossing
+// at 10); A1 lies above A2 on 0..7 and 13..20.
+TEST(SeAdjPier, EnvelopesAndClipOfTheFirstPair) {
+    auto a = std::make_unique<sed_se_pair>(), b = std::make_unique<sed_se_pair>(), r = std::make_unique<sed_se_pair>();
+    a->first = make_line({{0, 10}, {10, 0}, {20, 10}});
+    a->second = make_line({{0, 3}, {20, 3}});
+    b->first = make_line({{0, 5}, {20, 5}});
+    b->second = make_line({{0, 0}, {20, 6}});
+    auto cl = std::make_unique<clip>();
+    sed_se_adj_pier(*a, *b, *r, *cl);
+    for (float x = 0.0f; x <= 20.0f; x += 2.5f) {
+        SCOPED_TRACE(x);
+        EXPECT_ABS(seintr(r->first, x).y, std::max(std::fabs(x - 10.0f), 5.0f), 1e-5);
+        EXPECT_ABS(seintr(r->second, x).y, std::min(3.0f, 0.3f * x), 1e-5);
+    }
+    EXPECT_TRUE(cl->is_on);
+    ASSERT_EQ(cl->num, 2);
+    EXPECT_ABS(cl->sta_beg(1), 0.0, 1e-5);
+    EXPECT_ABS(cl->sta_end(1), 7.0, 1e-5);
+    EXPECT_ABS(cl->sta_beg(2), 13.0, 1e-5);
+    EXPECT_ABS(cl->sta_end(2), 20.0, 1e-5);
 }
 
 // The dispatcher: deposition over the full wetted width by area goes through the area

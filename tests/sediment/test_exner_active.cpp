@@ -14,6 +14,8 @@
 #include "sediment/exner_active.h"
 #include "sediment/exner_active_layer.h"
 #include "sediment/exner_layers.h"
+#include "sediment/exner_setup.h"
+#include "state/mod_hdf_output.h"
 #include "state/topology.h"
 #include "test_util.h"
 
@@ -77,8 +79,10 @@ protected:
             ch0[k] = x.mass_adj_ch_a(k);
             obp0[k] = x.mass_adj_ob_a(k);
         }
-        sed_exner_active(con, set, grade, hyd, cap, x, sta, mod_sed::class_size_a, mass, qw, "");
+        if (is_ad) sed_exner_active_ad(con, set, grade, hyd, cap, x, sta, mod_sed::class_size_a, mass, qw, "");
+        else sed_exner_active(con, set, grade, hyd, cap, x, sta, mod_sed::class_size_a, mass, qw, "");
     }
+    bool is_ad = false;  // run the second form of the update
     // Per-class balance within the layer floors: at most (2N + 1) resizings add mass_tol to a class.
     void expect_balance(int lo = 6, int hi = 8) {
         const sed_xs& x = X();
@@ -418,6 +422,50 @@ TEST_F(ActiveLayer, IncrementBalanceByClass) {
             }
         }
     }
+}
+
+// The second form of the update: one exchange over the whole increment against the active
+// layer of its start, no adjustment of the active layer afterwards, nothing packed. Truth:
+// the per-class balance as above; the capacity of the increment is the dispatcher's rate
+// times the active fraction (not divided among sub-steps, two of which the settings ask
+// for), and its mass that rate x dt / 24; deposits stay in the cover layer (the surface
+// layer keeps its mass under deposition); the packing hook is not called.
+TEST_F(ActiveLayer, SecondFormExchangesOnceOverTheIncrement) {
+    int packs = 0;
+    const bool hdf = mod_hdf_output::is_use_hdf5_sed;
+    const auto hook = exner_hooks::hdf_pack;
+    mod_hdf_output::is_use_hdf5_sed = true;
+    exner_hooks::hdf_pack = [&packs](const sed_con_rec&, const sed_i&, int32_t, const sed_c&, const sed_o&,
+                                     const sed_xs&, const sed_sta&, const sed_t_mass_rec&) { ++packs; };
+    for (const bool overload : {true, false}) {
+        SCOPED_TRACE(overload);
+        active_reset();
+        con.num_exch = 2;
+        con.active_mult = 20.0f;
+        if (overload) set_inflow(20000.0f, 20000.0f, 20000.0f);
+        is_ad = true;
+        Fixed1<float, 21> cum0 = X().mass_capacity_cum_a;
+        run();
+        is_ad = false;
+        expect_balance();
+        expect_finite();
+        const sed_xs& x = X();
+        for (int k = 6; k <= 8; ++k) {
+            SCOPED_TRACE(k);
+            const float rate = cap.cap(2, k, 0) * grade.grad_a(2, k);
+            ASSERT_GT(rate, 0.0f);
+            EXPECT_REL(x.mass_capacity_a(k), rate, 1e-6);
+            EXPECT_REL(x.mass_capacity_cum_a(k) - cum0(k), rate * con.dt / 24.0f, 1e-5);
+            if (overload) EXPECT_GT(x.cover.mass_a(k), 0.0f);
+        }
+    }
+    EXPECT_EQ(packs, 0);
+    // The update itself packs.
+    active_reset();
+    run();
+    EXPECT_EQ(packs, 1);
+    exner_hooks::hdf_pack = hook;
+    mod_hdf_output::is_use_hdf5_sed = hdf;
 }
 
 // Clear-water scour of a sand-gravel bed (MPM: the gravel of class 14 does not move): the

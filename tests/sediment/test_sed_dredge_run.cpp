@@ -68,7 +68,8 @@ json plan(const json& dredging, int increments = 1) {
                                          {"reach", "Main"},
                                          {"station", std::to_string(1000 * num_xs)},
                                          {"table", {lo, hi}}}})},
-             {"profiles", {{{"duration", hours}, {"increment", 12}}}}};
+             {"profiles", {{{"duration", hours}, {"increment", 12}}}},
+             {"output", {{"log_level", 3}}}};  // level 3 switches on "Dredged Cum"
     if (!dredging.is_null()) sed["dredging"] = dredging;
     json up{{"type", "flow_hydrograph"}, {"series", {{0, 50.0}, {hours, 50.0}}}};
     return json{{"rivers", {test::networks::river("Creek", {test::networks::reach("Main", 100, num_xs, up, normal_bc(), 50.0)})}},
@@ -124,6 +125,8 @@ struct outcome {
     std::vector<float> low0, low1, low2;    // lowest ground at 0 h, 12 h and 24 h (ft)
     std::vector<double> bed, long_cum;      // class 9 per section (tons)
     double in = 0, out = 0, dredge = 0, dredge_cum = 0, dredge_buf = 0, dredge_cum_buf = 0;
+    std::vector<float> dredged_cum;  // "Dredged Cum" of the result file, [time][section] (tons)
+    long cut_column = -1;            // the dredged section's column in it
 };
 
 outcome run(const json& dredging, int increments = 1) {
@@ -148,8 +151,14 @@ outcome run(const json& dredging, int increments = 1) {
         if (i >= 1 && i <= mod_hdf_output::hdf_sed_dredge_a.ubound()) {
             o.dredge_buf = mod_hdf_output::hdf_sed_dredge_a(i);
             o.dredge_cum_buf = mod_hdf_output::hdf_sed_dredge_cum_a(i);
+            o.cut_column = i - 1;
         }
     }
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().extension() == ".hdf")
+            o.dredged_cum = read_floats(e.path().string(),
+                                        "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/"
+                                        "Cross Sections/Dredged Cum");
     o.low0 = lowest_ground(dir, "01MAR2001 00:00:00");
     o.low1 = lowest_ground(dir, "01MAR2001 12:00:00");
     if (increments > 1) o.low2 = lowest_ground(dir, "02MAR2001 00:00:00");
@@ -167,7 +176,8 @@ double sum(const std::vector<double>& v) {
 // (within 0.1 % of the dredged mass); the balance in = out + bed change + dredged closes
 // within 0.1 % of the inflow; the dredged section's ground (read from the file) is at the
 // cut elevation and its fall agrees with its bed change within 0.002 ft; the dredged
-// amounts of the increment are in the result buffers.
+// amounts of the increment are in the result buffers, and "Dredged Cum" read back from the
+// result file holds the closed-form mass at the section (0 elsewhere and before the cut).
 TEST(SedDredgeRun, ElevationCutRemovesTheClosedFormVolume) {
     const outcome twin = run(json());
     ASSERT_EQ(twin.status, 0) << twin.text;
@@ -199,6 +209,23 @@ TEST(SedDredgeRun, ElevationCutRemovesTheClosedFormVolume) {
     // The results of the increment hold its dredging (tons in US units).
     EXPECT_REL(cut.dredge_buf, cut.dredge, 1e-5);
     EXPECT_REL(cut.dredge_cum_buf, cut.dredge_cum, 1e-5);
+    // "Dredged Cum" read back from the result file: rows at 0 h and 12 h, one column per
+    // section; nothing before the cut, the closed-form mass at the dredged section after
+    // it, nothing elsewhere.
+    ASSERT_EQ(cut.dredged_cum.size(), static_cast<std::size_t>(2 * num_xs));
+    ASSERT_GE(cut.cut_column, 0);
+    for (long c = 0; c < num_xs; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(cut.dredged_cum[static_cast<std::size_t>(c)], 0.0f);
+        const float at_12 = cut.dredged_cum[static_cast<std::size_t>(num_xs + c)];
+        if (c == cut.cut_column) {
+            EXPECT_REL(at_12, mass, 1e-3);
+        } else {
+            EXPECT_EQ(at_12, 0.0f);
+        }
+    }
+    EXPECT_TRUE(twin.dredged_cum.size() == static_cast<std::size_t>(2 * num_xs));
+    for (float v : twin.dredged_cum) EXPECT_EQ(v, 0.0f);
 }
 
 // A mass target (method 3) at once: the search finds a flat cut whose mass lies within the

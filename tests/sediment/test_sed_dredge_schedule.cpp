@@ -208,6 +208,18 @@ TEST(SedDredgeSchedule, TriggeredEventActsWhenMarked) {
     }
     EXPECT_FALSE(sed_node_dredge_a(1).is_dredge_now);
     EXPECT_FALSE(d.is_done);  // an undated event is never done
+    // The firing consumes the marks: the next steps do not dredge until the bed change
+    // marks an entry again, and then exactly one step does.
+    std::vector<bool> f;
+    for (int s = 3; s < 8; ++s) {
+        if (s == 5) entry(2, 1).is_trigger = true;
+        sed_dredge_schedule(static_cast<float>(s), static_cast<float>(s), 1.0f);
+        f.push_back(is_dredge_this_timestep && sed_node_dredge_a(2).is_dredge_now && entry(2, 1).is_now &&
+                    sed_node_dredge_a(3).is_dredge_now);
+        EXPECT_FALSE(entry(2, 1).is_trigger);
+        EXPECT_FALSE(entry(3, 1).is_trigger);
+    }
+    EXPECT_EQ(f, (std::vector<bool>{false, false, true, false, false}));
 }
 
 // Two events at one node acting in the same step: the later one is the node's entry.
@@ -218,6 +230,30 @@ TEST(SedDredgeSchedule, LaterEventOverridesAtANode) {
     sed_dredge_schedule(1.0f, 1.0f, 1.0f);
     EXPECT_TRUE(sed_node_dredge_a(2).is_dredge_now);
     EXPECT_EQ(sed_node_dredge_a(2).i_event_now, 2);
+}
+
+// A one-shot event overridden at its node by a windowed one (1 h to 3 h) in the step it
+// acts: it is done then, and it never acts again, also not when the windowed event ends.
+// Truth: the node dredges in the steps at 1 and 2 h (the window's event), in none after.
+TEST(SedDredgeSchedule, OverriddenEventDoesNotFireAgain) {
+    events({2, 2});
+    sed_dredge_a(1).time_start = 1.0f;  // no end date
+    sed_dredge& w = sed_dredge_a(2);
+    w.time_start = 1.0f;
+    w.time_end = 3.0f;
+    w.is_time_end = true;
+    w.is_el_target = true;
+    std::vector<bool> node_fires, first_fires;
+    for (int s = 0; s < 6; ++s) {
+        sed_dredge_schedule(static_cast<float>(s), static_cast<float>(s), 1.0f);
+        const sed_node_dredge& nd = sed_node_dredge_a(2);
+        node_fires.push_back(is_dredge_this_timestep && nd.is_dredge_now);
+        first_fires.push_back(nd.is_dredge_now && nd.i_event_now == 1);
+    }
+    EXPECT_EQ(node_fires, (std::vector<bool>{false, true, true, false, false, false}));
+    EXPECT_EQ(first_fires, (std::vector<bool>(6, false)));
+    EXPECT_TRUE(entry(2, 1).is_finished);
+    EXPECT_FALSE(entry(2, 1).is_now);
 }
 
 }  // namespace

@@ -102,5 +102,24 @@ TEST_F(Fractions, GesslerStabilityOfTheCover) {
     EXPECT_EQ(xs.gessler_bsf, undefined);
 }
 
+// The surface-armour routine keeps the tractive force gamma_w R S and the critical
+// coefficient 0.047 gamma_w (s - 1). Truth by hand: 62.4 x 2 x 0.001 = 0.1248 lb/ft2 and
+// 0.047 x 62.4 x 1.65 = 4.83912 lb/ft3.
+TEST_F(Fractions, SurfaceArmorKeepsTractiveForceAndCriticalCoefficient) {
+    const float gamma = mod_sed::unit_wt_water, sg = mod_sed::g_spec_g_a(21);
+    mod_sed::unit_wt_water = 62.4f;
+    mod_sed::g_spec_g_a(21) = 2.65f;
+    sed_c hyd;
+    hyd.hyd_rad_a(1) = 5.0f;  // the overbanks take no part
+    hyd.hyd_rad_a(2) = 2.0f;
+    hyd.hyd_rad_a(3) = 7.0f;
+    hyd.slope = 0.001f;
+    sed_sae_surface_armor(sed_con_rec(), sed_xs(), hyd);
+    EXPECT_REL(sed_sae_armor_kept.tau_actual, 0.1248, 1e-6);
+    EXPECT_REL(sed_sae_armor_kept.tau_crit_coef, 4.83912, 1e-6);
+    mod_sed::unit_wt_water = gamma;
+    mod_sed::g_spec_g_a(21) = sg;
+}
+
 }  // namespace
 }  // namespace wep

@@ -263,21 +263,40 @@ bed_state bed_now() {
 
 // The bed-layer file holds each section's layers as the run left them (fractions and
 // thickness over the bed area); a run of the second 24 h started from it, on the ground
-// lines at 24 h with the same bottom of the movable bed, ends with the bed of one
-// uninterrupted 48 h run. Truth: the uninterrupted run. Tolerances: the inactive layer's
-// class masses 1e-4 relative (the single-precision fractions and thickness the file
-// carries); the ground 5e-4 ft (measured 2e-4 ft of a 0.8 ft rise) and the cover's class
-// masses 1 % relative (measured 0.4 %). The restarted run starts from the first run's
-// layers to rounding; its second half differs a little from the uninterrupted run's
-// because its hydraulics come from the ground lines as the plan's files carry them and
-// from a steady profile started afresh (section 1 passes 0.04 % less in the first step).
+// lines at 24 h with the same bottom of the movable bed, starts from the state of one
+// uninterrupted 48 h run at 24 h and ends with its bed. The three runs take no elevation
+// tolerance: with one, a bed change below it waits in the pending mass in the middle of a
+// profile but is applied at a profile's end, so the first run (whose profile ends at 24 h)
+// would end on another ground than the uninterrupted run has at 24 h (measured 2.8e-4 ft),
+// and the pending mass is no part of the bed-layer file.
+// Truth: the uninterrupted run. At the restart: the ground 5e-5 ft (the plan's 8-column
+// ground fields; measured 7.6e-6 ft), the layers' class masses 1e-5 relative (the single-
+// precision fractions and thickness of the file). At the end: the inactive masses 1e-4
+// relative; the ground 5e-4 ft (measured 1.7e-4 ft of a 0.8 ft rise) and the cover masses
+// 1 % (measured 0.4 %): the restarted run computes its first steady profile afresh, which
+// on the same ground converges within the profile's water-surface tolerance to another
+// water surface than the uninterrupted run's (measured 2.1e-3 ft at section 1), and the
+// transport of the second half follows that water surface.
 TEST(SedOutputRunPlan, RestartFromTheBedLayerFileContinuesTheRun) {
     test::TempDir whole_dir, first_dir, second_dir;
-    const auto whole = test::validation::run_plan_in(whole_dir, plan(48, json::object()));
+    auto no_tolerance = [](json p) {
+        p["sediment"]["elevation_tolerance"] = 0.0;
+        return p;
+    };
+    // The state at the start of a sediment step (the snapshot poll opens each step).
+    int polls = 0, poll_wanted = 0;
+    bed_state at_poll;
+    run_ops ops;
+    ops.stdin_line_waiting = [&](std::string&) {
+        if (++polls == poll_wanted) at_poll = bed_now();
+        return false;
+    };
+    poll_wanted = 3;  // the third increment starts at 24 h
+    const auto whole = test::validation::run_plan_in(whole_dir, no_tolerance(plan(48, json::object())), ops);
     ASSERT_EQ(whole.status, 0) << test::validation::tail_of(whole.text);
-    const bed_state want = bed_now();
+    const bed_state want = bed_now(), want_24 = at_poll;
 
-    const auto first = test::validation::run_plan_in(first_dir, plan(24, json{{"write_bed_layers", true}}));
+    const auto first = test::validation::run_plan_in(first_dir, no_tolerance(plan(24, json{{"write_bed_layers", true}})));
     ASSERT_EQ(first.status, 0) << test::validation::tail_of(first.text);
     const bed_state half = bed_now();
     const std::string rst = sed_ly_restart_name(first.hdf_path);
@@ -305,11 +324,25 @@ TEST(SedOutputRunPlan, RestartFromTheBedLayerFileContinuesTheRun) {
     for (int k = 0; k < num_xs; ++k)
         given.push_back(section_in{half.ground[static_cast<std::size_t>(k)],
                                    lowest(half.ground[static_cast<std::size_t>(k)]) - half.el_bed_min[static_cast<std::size_t>(k)]});
-    json second_plan = plan(24, json{{"read_bed_layers", rst}}, given);
+    json second_plan = no_tolerance(plan(24, json{{"read_bed_layers", rst}}, given));
     second_plan["simulation"]["start"] = "02MAR2001,0000";
-    const auto second = test::validation::run_plan_in(second_dir, second_plan);
+    polls = 0;
+    poll_wanted = 1;
+    const auto second = test::validation::run_plan_in(second_dir, second_plan, ops);
     ASSERT_EQ(second.status, 0) << test::validation::tail_of(second.text);
-    const bed_state got = bed_now();
+    const bed_state got = bed_now(), got_0 = at_poll;
+    // The restarted run starts where the uninterrupted run stood at 24 h.
+    for (int k = 0; k < num_xs; ++k) {
+        SCOPED_TRACE(k + 1);
+        const std::size_t i = static_cast<std::size_t>(k);
+        ASSERT_EQ(got_0.ground[i].size(), want_24.ground[i].size());
+        for (std::size_t j = 0; j < got_0.ground[i].size(); ++j)
+            EXPECT_ABS(got_0.ground[i][j].second, want_24.ground[i][j].second, 5e-5);
+        EXPECT_REL(got_0.inactive8[i], want_24.inactive8[i], 1e-5);
+        EXPECT_REL(got_0.inactive9[i], want_24.inactive9[i], 1e-5);
+        if (want_24.cover8[i] > 0) EXPECT_REL(got_0.cover8[i], want_24.cover8[i], 1e-5);
+        EXPECT_REL(got_0.cover9[i], want_24.cover9[i], 1e-5);
+    }
     for (int k = 0; k < num_xs; ++k) {
         SCOPED_TRACE(k + 1);
         const std::size_t i = static_cast<std::size_t>(k);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "hydraulics/xs_fixture.h"
 #include "sed_model_fixture.h"
 #include "sediment/sed_section_hydraulics.h"
+#include "services/unit_table.h"
 #include "state/node.h"
 #include "state/topology.h"
 #include "host_lines.h"
@@ -19,6 +22,13 @@
 
 namespace wep {
 namespace {
+
+std::string file_text(const std::string& path) {
+    std::ifstream f(path);
+    std::ostringstream t;
+    t << f.rdbuf();
+    return t.str();
+}
 
 using test::make_result;
 using test::make_section;
@@ -159,7 +169,9 @@ TEST(SedSectionHydraulics, DryMovableBedWidensOrStops) {
     EXPECT_NE(got.find(failure_ending), std::string::npos) << got;
 }
 
-// The other two stops: their lines, the failure ending, a non-zero exit.
+// The other two stops: their lines, the failure ending, a non-zero exit; with the
+// sediment log above level 2, the echo lines of the stop in the log file first (level 2:
+// nothing in the log).
 TEST(SedSectionHydraulics, CursorAndBridgeStops) {
     mod_data::node_a.allocate(1);
     mod_data::node_a(1).reach_pt = 1;
@@ -178,19 +190,31 @@ TEST(SedSectionHydraulics, CursorAndBridgeStops) {
         {sed_no_flow_stop_hyd_q_br,
          {" No flow in channel (channel overfilled with sediment)", " at river/station", "Red    77"}},
     };
-    for (const Case& c : cases) {
-        test::CaptureOutput out;
-        int status = 0;
-        try {
-            c.stop(mod_sed::sed_con, 1);
-        } catch (const RunStop& stop) {
-            status = stop.exit_status();
+    const std::string echo = test::lines(
+        {"", " No flow in channel (channel overfilled with sediment)", " at river/station ", "Red    77"});
+    for (const Case& c : cases)
+        for (const int level : {0, 2, 3}) {
+            SCOPED_TRACE(level);
+            test::TempDir dir;
+            const std::string log = dir.file("plan.log");
+            units::open(9, log, UnitForm::text, OpenStatus::replace);
+            sed_con_rec con = mod_sed::sed_con;
+            con.log_level = level;
+            con.log_unit = 9;
+            test::CaptureOutput out;
+            int status = 0;
+            try {
+                c.stop(con, 1);
+            } catch (const RunStop& stop) {
+                status = stop.exit_status();
+            }
+            units::close_all();
+            EXPECT_NE(status, 0);
+            const std::string got = test::host(out.text());
+            EXPECT_EQ(got.find(test::lines(c.lines)), 0u) << got;
+            EXPECT_NE(got.find(failure_ending), std::string::npos) << got;
+            EXPECT_EQ(file_text(log), level > 2 ? echo : std::string());
         }
-        EXPECT_NE(status, 0);
-        const std::string got = test::host(out.text());
-        EXPECT_EQ(got.find(test::lines(c.lines)), 0u) << got;
-        EXPECT_NE(got.find(failure_ending), std::string::npos) << got;
-    }
 }
 
 // Several movable ranges on a flat 30 ft channel (walls at 0 and 30, 2 ft of water):

@@ -1556,6 +1556,10 @@ static Description parse_checked(const json& j) {
     d.title = line_text(opt_str(j, "", "title", "Plan"), "title", 511);
     d.plan_title = line_text(opt_str(j, "", "plan_title", d.title.substr(0, std::min<std::size_t>(64, d.title.size()))), "plan_title", 64);
     d.short_id = line_text(opt_str(j, "", "short_id", d.plan_title.substr(0, std::min<std::size_t>(12, d.plan_title.size()))), "short_id", 511);
+    if (j.contains("log_file")) {
+        if (!member(j, "log_file").is_boolean()) fail("log_file", "must be true or false");
+        d.log_file = member(j, "log_file").get<bool>();
+    }
     d.stem = opt_str(j, "", "stem", "plan");
     if (d.stem.empty() || d.stem.find_first_of("/\\. ") != std::string::npos) fail("stem", "must be a plain file-name stem (no period, blank or separator)");
     d.plan_number = opt_str(j, "", "plan_number", "01");

@@ -806,6 +806,7 @@ struct Description {
     std::string title = "Plan";
     std::string plan_title;
     std::string short_id;
+    bool log_file = false;            // the run writes its log file (stem + ".log")
     std::string stem = "plan";        // file-name stem in the output directory
     std::string plan_number = "01";   // two digits of the table and geometry files
     std::string run_number = "01";    // two digits of the unsteady file

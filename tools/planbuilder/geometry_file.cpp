@@ -92,7 +92,7 @@ std::string geometry_file_text(const PlanModel& m) {
               .i(static_cast<int>(d.encroachments.size()))
               .i(tot.i_weir)
               .i(static_cast<int>(d.observed_water_surfaces.size()))
-              .l(false)
+              .l(d.log_file)                               // the run writes a log file
               .l(false)
               .i(tot.l_weir)
               .i(tot.in_rc)
