@@ -458,6 +458,21 @@ TEST(Q1dTables, UnusableGroupsStopTheRun) {
         EXPECT_NE(out.find("Unsteady flow encountered an error."), std::string::npos) << out;
         mod_hdf::hdf_htab_id = 0;
     }
+    // a storage area whose curve has one point has no surface area to take
+    test::TempDir dir;
+    set_storage_areas();
+    mod_data::store_a(1).num_pt = 1;
+    mod_data::store_a(1).name = "Pond            ";
+    Network nw;
+    solverregion1d::SolverRegion1D r;
+    set_grid(r, nw.grid);
+    const q1d_property_tables t = read_set(network_tables(), 1, dir);
+    const std::string out = test::stop_lines([&] { jobinit_q1d_fill_tables(t, r); });
+    const std::string lines =
+        "Storage area Pond: its elevation-volume curve has 1 points; the finite-volume network needs 2 or more.\n"
+        "Subroutine JOBINIT_Q1D\n";
+    EXPECT_EQ(out.substr(0, lines.size()), lines) << out;
+    EXPECT_NE(out.find("Unsteady flow encountered an error."), std::string::npos) << out;
 }
 
 }  // namespace
