@@ -302,5 +302,102 @@ TEST(SedRunBank, FourIncrementsKeepASoundGroundLine) {
     EXPECT_GT(expect_balance(), 100.0);
 }
 
+// The bank section with n points: the trapezoid's channel, floodplains sampled densely.
+// rough: the floodplain points alternate 0.5 ft up and down, so no thinning removes them.
+json dense_section(int n, bool rough) {
+    const double z = 99.5;
+    json pts = json::array();
+    const int fl = (n - 5) / 2, fr = n - 5 - fl;  // points of the left and right floodplain
+    for (int k = 0; k < fl; ++k) pts.push_back({300.0 * k / fl, z + 12 + (rough && k % 2 ? 0.5 : 0.0)});
+    pts.push_back({300, z + 12});
+    pts.push_back({304, z + 1});
+    pts.push_back({319, z});
+    pts.push_back({334, z + 1});
+    pts.push_back({338, z + 12});
+    for (int k = 1; k <= fr; ++k) pts.push_back({338.0 + 100.0 * k / fr, z + 12 + (rough && k % 2 ? 0.5 : 0.0)});
+    return pts;
+}
+
+// Degenerate banks through the sediment run: each ends with a result or a clear stop
+// through the failure path, never NaN, a crash or a corrupted ground line.
+// - a vertical bank (top and toe at one station), a bank without cohesion, a water table
+//   above the bank top, a profile of 700 points whose floodplain no thinning can reduce:
+//   results;
+// - a profile of 745 points on flat floodplains: the set-up's points on the face do not
+//   fit the 750-point lists until the floodplain is thinned (0.02 ft), then a result;
+//   the same on rough floodplains: the stop naming the section, the failure ending, a
+//   non-zero status, the ground line as it was;
+// - a floodplain 1 ft wide, the bank eroded to the section's first station over 96 h:
+//   the section keeps its first station (it used to grow landward where the failure
+//   plane came out beyond it).
+// Truth for a result: finite values, top and toe within the section, a sound ground line
+// between the section's own ends, the balance of the bank's class within 0.1 %.
+TEST(SedRunBank, DegenerateBanksGiveAResultOrAClearStop) {
+    struct Case {
+        const char* what;
+        BankPlan bp;
+        float first = 0.0f;     // the section's first station (ft)
+        std::string stop = "";  // the line of the stop, or none for a result
+    };
+    std::vector<Case> cases;
+    BankPlan vertical;
+    vertical.bank_points = json{{0, 111.5}, {300, 111.5}, {300, 100.5}, {319, 99.5}, {334, 100.5}, {338, 111.5}, {438, 111.5}};
+    vertical.left_toe = 300;
+    cases.push_back({"vertical bank", vertical});
+    BankPlan loose;
+    json layer = bank_layer();
+    layer["cohesion"] = 0;
+    loose.left_layers = json{layer};
+    cases.push_back({"no cohesion", loose});
+    BankPlan wet;
+    wet.water_table = 130;
+    cases.push_back({"water table above the top", wet});
+    BankPlan dense;
+    dense.bank_points = dense_section(700, true);
+    cases.push_back({"700 points", dense});
+    dense.bank_points = dense_section(745, false);
+    cases.push_back({"745 points, flat floodplains", dense});
+    dense.bank_points = dense_section(745, true);
+    cases.push_back({"745 points, rough floodplains", dense, 0.0f,
+                     "Bank failure: the bank profile of the cross section at node 2 needs more than 750 points"});
+    BankPlan narrow;
+    narrow.bank_points = json{{299, 111.5}, {300, 111.5}, {304, 100.5}, {319, 99.5}, {334, 100.5}, {338, 111.5}, {438, 111.5}};
+    narrow.hours = 96;
+    cases.push_back({"narrow floodplain", narrow, 299.0f});
+
+    namespace pb = ::wep::planbuilder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const json desc = plan(c.bp);
+        const test::validation::RunResult r =
+            test::validation::run_built_plan(dir, pb::build_plan(pb::parse_description(desc), dir.path().string()), true);
+        const auto& line = mod_data::se_data_a(mod_sed::sed_xs_a(bank_xs).nxs).line_a(1);
+        if (!c.stop.empty()) {
+            EXPECT_NE(r.status, 0);
+            EXPECT_NE(r.text.find(c.stop), std::string::npos) << test::validation::tail_of(r.text);
+            EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
+            const json& pts = c.bp.bank_points;
+            ASSERT_EQ(line.num, static_cast<int>(pts.size()));
+            for (int p = 1; p <= line.num; ++p) {  // within the fields the geometry file holds
+                EXPECT_ABS(line.sta_a(p), pts[static_cast<std::size_t>(p - 1)][0].get<double>(), 0.01) << p;
+                EXPECT_ABS(line.el_a(p), pts[static_cast<std::size_t>(p - 1)][1].get<double>(), 0.01) << p;
+            }
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+        const sed_bank_xs& b = mod_sed_bank::sed_bank_xs_a(1);
+        EXPECT_TRUE(std::isfinite(b.left.fos) && b.left.fos > 0.0) << b.left.fos;
+        for (double v : {b.left.sta_toe, b.left.sta_top}) {
+            EXPECT_TRUE(std::isfinite(v));
+            EXPECT_GE(v / 0.3048, c.first - 1e-3) << v;
+            EXPECT_LE(v / 0.3048, 438.0) << v;
+        }
+        EXPECT_TRUE(std::isfinite(b.left.el_toe) && std::isfinite(b.left.el_top));
+        expect_sound_line(c.first, 438.0f);
+        EXPECT_GT(expect_balance(), 0.0);
+    }
+}
+
 }  // namespace
 }  // namespace wep
