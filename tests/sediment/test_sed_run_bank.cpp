@@ -329,7 +329,8 @@ json dense_section(int n, bool rough) {
 //   non-zero status, the ground line as it was;
 // - a floodplain 1 ft wide, the bank eroded to the section's first station over 96 h:
 //   the section keeps its first station (it used to grow landward where the failure
-//   plane came out beyond it).
+//   plane came out beyond it), and once the toe stands there the bank delivers nothing
+//   more (there is no bank left within the section).
 // Truth for a result: finite values, top and toe within the section, a sound ground line
 // between the section's own ends, the balance of the bank's class within 0.1 %.
 TEST(SedRunBank, DegenerateBanksGiveAResultOrAClearStop) {
@@ -396,6 +397,19 @@ TEST(SedRunBank, DegenerateBanksGiveAResultOrAClearStop) {
         EXPECT_TRUE(std::isfinite(b.left.el_toe) && std::isfinite(b.left.el_top));
         expect_sound_line(c.first, 438.0f);
         EXPECT_GT(expect_balance(), 0.0);
+        if (c.first > 0.0f) {
+            const std::string f = result_file(dir);
+            const std::vector<float> toe = read_floats(f, xs_group + "BSTEM L Toe Station"),
+                                     mass = read_floats(f, xs_group + "BSTEM Mass " + std::to_string(bank_class));
+            const int rows = 1 + c.bp.hours / 12;
+            ASSERT_EQ(toe.size(), static_cast<std::size_t>(rows * num_xs));
+            ASSERT_EQ(mass.size(), toe.size());
+            int reached = rows;  // the first output row with the toe at the section's end
+            for (int row = rows - 1; row >= 1; --row)
+                if (std::fabs(at(toe, row, bank_xs) - c.first) < 1e-3f) reached = row;
+            EXPECT_LE(reached, rows / 2);
+            for (int row = reached + 1; row < rows; ++row) EXPECT_EQ(at(mass, row, bank_xs), 0.0f) << row;
+        }
     }
 }
 
