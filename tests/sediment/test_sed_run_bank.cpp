@@ -46,6 +46,7 @@ struct BankPlan {
     json left_layers = nullptr;      // soil layers of the left bank (null: one sand layer)
     double left_toe = 304.0, left_top = 300.0;
     double water_table = 110.0;      // ft
+    bool right_stopped = true;       // the right bank has a stop date at the run's start
 };
 
 // The trapezoid of section i: a channel 30 ft wide at the bed with banks 12 ft high over
@@ -87,6 +88,8 @@ json plan(const BankPlan& bp = BankPlan()) {
                               {"base_gradation", one_class()}});
     }
     const json left_layers = bp.left_layers.is_null() ? json{bank_layer()} : bp.left_layers;
+    json right{{"toe", 334}, {"top", 338}, {"layers", {bank_layer()}}};
+    if (bp.right_stopped) right["stop_date"] = "01MAR2001";  // stopped from the start of the run
     const json banks{
         {"sections",
          {{{"river", "Creek"},
@@ -94,8 +97,7 @@ json plan(const BankPlan& bp = BankPlan()) {
            {"station", std::to_string(1000 * (num_xs - bank_xs + 1))},
            {"water_table", bp.water_table},
            {"left", {{"toe", bp.left_toe}, {"top", bp.left_top}, {"layers", left_layers}}},
-           // the right bank is stopped from the start of the run
-           {"right", {{"toe", 334}, {"top", 338}, {"stop_date", "01MAR2001"}, {"layers", {bank_layer()}}}}}}}};
+           {"right", right}}}}};
     json sed{{"transport_function", "Engelund-Hansen"},
              {"cross_sections", sed_xs},
              {"banks", banks},
@@ -330,7 +332,8 @@ json dense_section(int n, bool rough) {
 // - a floodplain 1 ft wide, the bank eroded to the section's first station over 96 h:
 //   the section keeps its first station (it used to grow landward where the failure
 //   plane came out beyond it), and once the toe stands there the bank delivers nothing
-//   more (there is no bank left within the section).
+//   more (there is no bank left within the section); both banks on such floodplains: the
+//   section keeps both ends.
 // Truth for a result: finite values, top and toe within the section, a sound ground line
 // between the section's own ends, the balance of the bank's class within 0.1 %.
 TEST(SedRunBank, DegenerateBanksGiveAResultOrAClearStop) {
@@ -339,6 +342,7 @@ TEST(SedRunBank, DegenerateBanksGiveAResultOrAClearStop) {
         BankPlan bp;
         float first = 0.0f;     // the section's first station (ft)
         std::string stop = "";  // the line of the stop, or none for a result
+        float last = 438.0f;    // the section's last station (ft)
     };
     std::vector<Case> cases;
     BankPlan vertical;
@@ -365,6 +369,10 @@ TEST(SedRunBank, DegenerateBanksGiveAResultOrAClearStop) {
     narrow.bank_points = json{{299, 111.5}, {300, 111.5}, {304, 100.5}, {319, 99.5}, {334, 100.5}, {338, 111.5}, {438, 111.5}};
     narrow.hours = 96;
     cases.push_back({"narrow floodplain", narrow, 299.0f});
+    narrow.bank_points = json{{299, 111.5}, {300, 111.5}, {304, 100.5}, {319, 99.5}, {334, 100.5}, {338, 111.5}, {339, 111.5}};
+    narrow.right_stopped = false;
+    narrow.hours = 48;
+    cases.push_back({"narrow floodplains, both banks", narrow, 299.0f, "", 339.0f});
 
     namespace pb = ::wep::planbuilder;
     for (const Case& c : cases) {
@@ -392,12 +400,20 @@ TEST(SedRunBank, DegenerateBanksGiveAResultOrAClearStop) {
         for (double v : {b.left.sta_toe, b.left.sta_top}) {
             EXPECT_TRUE(std::isfinite(v));
             EXPECT_GE(v / 0.3048, c.first - 1e-3) << v;
-            EXPECT_LE(v / 0.3048, 438.0) << v;
+            EXPECT_LE(v / 0.3048, c.last) << v;
         }
         EXPECT_TRUE(std::isfinite(b.left.el_toe) && std::isfinite(b.left.el_top));
-        expect_sound_line(c.first, 438.0f);
+        if (!c.bp.right_stopped) {
+            EXPECT_TRUE(std::isfinite(b.right.fos) && b.right.fos > 0.0) << b.right.fos;
+            for (double v : {-b.right.sta_toe, -b.right.sta_top}) {
+                EXPECT_TRUE(std::isfinite(v));
+                EXPECT_GE(v / 0.3048, c.first) << v;
+                EXPECT_LE(v / 0.3048, c.last + 1e-3) << v;
+            }
+        }
+        expect_sound_line(c.first, c.last);
         EXPECT_GT(expect_balance(), 0.0);
-        if (c.first > 0.0f) {
+        if (c.first > 0.0f && c.bp.right_stopped) {
             const std::string f = result_file(dir);
             const std::vector<float> toe = read_floats(f, xs_group + "BSTEM L Toe Station"),
                                      mass = read_floats(f, xs_group + "BSTEM Mass " + std::to_string(bank_class));
