@@ -32,8 +32,8 @@ void grow_line(se_data_line& line, const sed_bank_xs& rec, int32_t c) {
     }
 }
 
-// The ground line after bank change kept a line the hydraulics can take, as the geometry
-// reader accepts ground lines: stations that never decrease, no point given twice, no
+// The ground line after bank change is kept a line the hydraulics can take, as the
+// geometry reader accepts ground lines: stations that never decrease, no point given twice, no
 // vertical wall without width, the section's own ends. The bank model can leave a turned-
 // back profile (the overhang pass is not repeated after the retreat scaling, a failure
 // plane can come out beyond the section's end and move the profile's first point there),
@@ -45,20 +45,14 @@ void grow_line(se_data_line& line, const sed_bank_xs& rec, int32_t c) {
 //    innermost one, and the innermost one (a vertical wall at the section's end);
 // 3. a point equal to the one before it, and the middle one of three points at one
 //    station that lies above or below both (a wall without width), are dropped.
-// A point that is not a number stops the run naming the section.
-void keep_ground_line_sound(se_data_line& line, float x1, float xn, bool is_left, const sed_bank_xs& rec) {
+void keep_ground_line_sound(se_data_line& line, float x1, float xn, bool is_left) {
     const int32_t n = line.num;
-    std::vector<float> s(static_cast<std::size_t>(std::max(0, n))), e(s.size());
+    if (n < 2) return;
+    std::vector<float> s(static_cast<std::size_t>(n)), e(s.size());
     for (int32_t i = 1; i <= n; ++i) {
         s[static_cast<std::size_t>(i - 1)] = line.sta_a(i);
         e[static_cast<std::size_t>(i - 1)] = line.el_a(i);
-        if (!std::isfinite(line.sta_a(i)) || !std::isfinite(line.el_a(i))) {
-            mod_writ::error_stop({"Bank failure: the ground line of the cross section at node " + std::to_string(rec.node) +
-                                      " has point " + std::to_string(i) + " that is not a number after bank change",
-                                  "(sed_bank_se)"});
-        }
     }
-    if (n < 2) return;
     // 1. Overhangs pulled back toward the bank's landward side.
     if (is_left) {
         for (std::size_t j = s.size() - 1; j-- > 0;) s[j] = std::min(s[j], s[j + 1]);
@@ -245,6 +239,15 @@ void bank_ground_line_update(const sed_con_rec& con, sed_xs& xs_sed, sed_sta& st
         t = -static_cast<float>(rec.right.sta_toe / 0.3048);
     }
 
+    // A profile point that is not a number stops the run before the ground line is touched.
+    for (int32_t k = 1; k <= p.num; ++k) {
+        if (!std::isfinite(p.sta(k)) || !std::isfinite(p.el(k))) {
+            mod_writ::error_stop({"Bank failure: point " + std::to_string(k) + " of the bank profile of the cross section at node " +
+                                      std::to_string(rec.node) + " is not a number after bank change",
+                                  "(sed_bank_se)"});
+        }
+    }
+
     // Join position in the ground line.
     se_data_line& line = se.line_a(1);
     const int32_t m = line.num;
@@ -342,7 +345,7 @@ void bank_ground_line_update(const sed_con_rec& con, sed_xs& xs_sed, sed_sta& st
         }
     }
     line.num = c;
-    keep_ground_line_sound(line, x1, xn, is_left, rec);
+    keep_ground_line_sound(line, x1, xn, is_left);
 
     // Volumes (ft3) and masses (tons) by class.
     const float len = (xs_sed.length_us_cv + xs_sed.length_ds_cv) * 0.5f;

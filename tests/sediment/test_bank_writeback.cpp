@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "sediment/bank_writeback.h"
 #include "test_util.h"
 
@@ -228,6 +230,25 @@ TEST(BankWriteBack, TurnedBackProfileOrOneBeyondTheSectionEndIsWrittenSound) {
             EXPECT_NE(got[i], got[i - 1]) << i;
         }
     }
+}
+
+// A profile point that is not a number stops the run through the failure path naming the
+// section, and the ground line is left as it was.
+TEST(BankWriteBack, ProfilePointNotANumberStopsBeforeTheLineChanges) {
+    const pts ground = {{0, 20}, {10, 20}, {20, 0}, {30, -1}, {100, 20}};
+    WriteBack w(ground, {{0, 20}, {8, 20}, {18, 0}, {30, -1}}, true);
+    w.rec.node = 7;
+    w.rec.el_a(3) = std::nan("");
+    w.rec.input.sta_toe_org = 18 * 0.3048;
+    bank::bank_change ch;
+    ch.sta_toe = static_cast<float>(18 * 0.3048);
+    ch.sta_top = static_cast<float>(8 * 0.3048);
+    wep::test::CaptureOutput out;
+    EXPECT_THROW(bank::bank_ground_line_update(w.con, w.xs_sed, w.sta, w.ground, w.rec, true, w.se, ch), RunStop);
+    EXPECT_NE(out.text().find("point 3 of the bank profile of the cross section at node 7 is not a number"),
+              std::string::npos)
+        << out.text();
+    EXPECT_EQ(w.line(), ground);
 }
 
 }  // namespace bank_writeback_tests
