@@ -118,7 +118,13 @@ void sed_bank_driver(const sed_con_rec& con, sed_bank_con_rec& bank_con, const s
             rec.input.mass_class_a(j) = 0.0;
         }
         const double end_beg = rec.num_pts >= 1 ? rec.sta_a(rec.num_pts) : 0.0;
-        if (rec.num_top < rec.num_toe) {
+        // A toe at the profile's first station stands at the section's end on the bank's
+        // side (the profile starts there in the bank frame): no bank is left within the
+        // section, and the bank is left unchanged like one whose top is not before its toe
+        // (eroding it again would deliver material from beyond the section's end, which the
+        // ground line keeps at its place).
+        const bool at_end = rec.num_toe >= 1 && rec.sta_a(rec.num_toe) <= rec.sta_a(1);
+        if (rec.num_top < rec.num_toe && !at_end) {
             const bool roots = is_left ? rec.is_root_l : rec.is_root_r;
             const Array1<sed_bank_root>& root_records = is_left ? rec.root_l_a : rec.root_r_a;
             const bank_erosion_out e = sed_bank_erosion(bank_con, rec, roots, nl, root_records);

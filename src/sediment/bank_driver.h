@@ -4,7 +4,9 @@
 //   sed_bank_driver(...)   the increment's hydraulics in SI, cleared results, for the left
 //                          and then the right bank: stop date, working copy and set-up,
 //                          erosion and failure step, new ground line; then the filter of the
-//                          ground line, the packing of the results and the step counter
+//                          ground line, the packing of the results and the step counter;
+//                          a bank whose top is not before its toe, or whose toe stands at
+//                          the section's end, is left unchanged in the increment
 //   sed_bank_pack_results(...)  the bank material of the increment by class into the
 //                          section's record and mass balance, the run totals and the HDF5
 //                          bank buffers; the per-bank amounts, stations, elevations, factors

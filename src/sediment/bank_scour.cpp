@@ -241,6 +241,11 @@ void bankscour(bank_profile& prof, bank_layers& lay, const bank_toe_soil& soil, 
             }
             if (j > 1 && x(j - 1) >= x(j) && z(j) >= z(j - 1)) xmin -= 9.999999747378752E-5f;
         }
+        // The running minimum is held in single precision and may round above the station
+        // of the point below: a point pulled back to it (or left at a station between the
+        // two) would stand channelward of that point by the round-off, an overhang that the
+        // ground line cannot take. Such a point goes to the station of the point below.
+        x(j) = std::min(x(j), x(j + 1));
         xmin = std::min(xmin, static_cast<float>(x(j)));
     }
     setbanklayerintersect(nl + 1, npt, x, z, top, lay.adbllayerstation, lay.adbllayerelevation);

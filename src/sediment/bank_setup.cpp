@@ -63,6 +63,24 @@ int toe_point(se_line& l, float sta_toe) {
     return se_add_if_check(l, sta_toe, 0.0f);
 }
 
+// Thinning tolerance of a list in metres that must make room: 0.02 ft.
+const float thin_tol_m = 0.02f * 0.3048f;
+
+// Room for `extra` more points in the list: when they do not fit, the list is thinned
+// (0.02 ft) off the bank face, landward of the top point and beyond the toe point, both
+// of which stay; top and toe are moved with the points dropped before them. The run
+// stops naming the section when the points still do not fit.
+void make_room_off_face(se_line& l, int& top, int& toe, int extra, const sed_bank_xs& rec) {
+    if (l.num + extra <= se_line_max) return;
+    const int before = l.num;
+    se_filter_top_toe(l, thin_tol_m, true, l.sta(1), l.sta(top));
+    const int dropped = before - l.num;
+    top -= dropped;
+    toe -= dropped;
+    se_filter_top_toe(l, thin_tol_m, true, l.sta(toe), l.sta(l.num));
+    if (l.num + extra > se_line_max) too_many_points(rec, "750");
+}
+
 // Line 1 of the section entry := the list in feet, section frame, at most 700 points.
 void write_back(const se_line& w, sed_bank_xs& rec, bool is_left, se_data& se) {
     se_line out;
@@ -167,6 +185,9 @@ void bank_profile_from_ground(const se_line& ground, sed_bank_xs& rec, bool is_l
         }
         l = m;
     }
+    // Room for the top and toe points that steps below may insert: a full list is thinned
+    // first (0.02 ft over its whole length; top and toe are placed by station after it).
+    if (l.num > se_line_max - 2) se_filter_top_toe(l, thin_tol_m, true, l.sta(1), l.sta(l.num));
     // Bank top, raised above the top of the second layer when the ground there is lower.
     se_at at = seintr(l, sta_top);
     float el_top = at.y;
@@ -210,7 +231,7 @@ void bank_profile_from_ground(const se_line& ground, sed_bank_xs& rec, bool is_l
             }
         }
         const int added = face.num - (toe - top + 1);
-        if (l.num + added > se_line_max) too_many_points(rec, "750");
+        make_room_off_face(l, top, toe, added, rec);
         se_line m;
         m.num = 0;
         for (int i = 1; i < top; ++i) {
@@ -241,6 +262,12 @@ void bank_profile_from_ground(const se_line& ground, sed_bank_xs& rec, bool is_l
     bool dense = false;
     for (int i = top; i < toe; ++i) dense = dense || (l.el(i) - l.el(i + 1) > vmax);
     if (dense && vmax > 0.0f) {
+        int extra = 0;
+        for (int i = top; i < toe; ++i) {
+            const float d = l.el(i) - l.el(i + 1);
+            if (d > vmax) extra += static_cast<int>(d / vmax);
+        }
+        make_room_off_face(l, top, toe, extra, rec);
         se_line m;
         m.num = 0;
         auto add = [&](float s, float e) {

@@ -13,7 +13,10 @@
 // Ground lines in ft (single precision), bank profile in m (double), right-bank stations
 // negated. The ground line written back is held to 700 points: a longer one is thinned
 // (0.02 ft over the whole line) and, when still longer, the run stops naming the section.
-// Lists that would pass 750 points stop the run the same way.
+// Points that would not fit the 750-point lists make room the same way: a full list is
+// thinned over its whole length before the top and toe points are placed, and before the
+// layer-boundary and face points are added it is thinned off the face (landward of the
+// top, beyond the toe); when they still do not fit, the run stops naming the section.
 #pragma once
 
 #include <cstdint>

@@ -32,6 +32,102 @@ void grow_line(se_data_line& line, const sed_bank_xs& rec, int32_t c) {
     }
 }
 
+// The ground line after bank change is kept a line the hydraulics can take, as the
+// geometry reader accepts ground lines: stations that never decrease, no point given twice, no
+// vertical wall without width, the section's own ends. The bank model can leave a turned-
+// back profile (the overhang pass is not repeated after the retreat scaling, a failure
+// plane can come out beyond the section's end and move the profile's first point there),
+// and such a line makes the water-surface search fail. So:
+// 1. a point that stands channelward of the next point toward the channel is pulled back
+//    onto that point's station (the rule of the toe scour's overhang pass);
+// 2. points beyond the section's first (last) station are brought to it; of the points
+//    then at the end station the line keeps the outermost one when it is higher than the
+//    innermost one, and the innermost one (a vertical wall at the section's end);
+// 3. a point equal to the one before it, and the middle one of three points at one
+//    station that lies above or below both (a wall without width), are dropped.
+void keep_ground_line_sound(se_data_line& line, float x1, float xn, bool is_left) {
+    const int32_t n = line.num;
+    if (n < 2) return;
+    std::vector<float> s(static_cast<std::size_t>(n)), e(s.size());
+    for (int32_t i = 1; i <= n; ++i) {
+        s[static_cast<std::size_t>(i - 1)] = line.sta_a(i);
+        e[static_cast<std::size_t>(i - 1)] = line.el_a(i);
+    }
+    // 1. Overhangs pulled back toward the bank's landward side.
+    if (is_left) {
+        for (std::size_t j = s.size() - 1; j-- > 0;) s[j] = std::min(s[j], s[j + 1]);
+    } else {
+        for (std::size_t j = 1; j < s.size(); ++j) s[j] = std::max(s[j], s[j - 1]);
+    }
+    // 2. The section's ends.
+    if (s.front() < x1) {
+        std::size_t k = 0;
+        for (std::size_t j = 0; j < s.size(); ++j) {
+            if (s[j] <= x1) {
+                s[j] = x1;
+                k = j;
+            }
+        }
+        if (k > 0) {
+            std::vector<float> ns, ne;
+            if (e[0] > e[k]) {
+                ns.push_back(s[0]);
+                ne.push_back(e[0]);
+            }
+            ns.insert(ns.end(), s.begin() + static_cast<long>(k), s.end());
+            ne.insert(ne.end(), e.begin() + static_cast<long>(k), e.end());
+            s.swap(ns);
+            e.swap(ne);
+        }
+    }
+    if (s.back() > xn) {
+        std::size_t k = s.size() - 1;
+        for (std::size_t j = s.size(); j-- > 0;) {
+            if (s[j] >= xn) {
+                s[j] = xn;
+                k = j;
+            }
+        }
+        if (k + 1 < s.size()) {
+            const float e_end = e.back();
+            const bool higher = e_end > e[k];
+            s.resize(k + 1);
+            e.resize(k + 1);
+            if (higher) {
+                s.push_back(xn);
+                e.push_back(e_end);
+            }
+        }
+    }
+    // 3. Repeated points and walls without width.
+    std::vector<float> os, oe;
+    for (std::size_t j = 0; j < s.size(); ++j) {
+        os.push_back(s[j]);
+        oe.push_back(e[j]);
+        for (bool changed = true; changed;) {
+            changed = false;
+            const std::size_t m = os.size();
+            if (m >= 2 && os[m - 1] == os[m - 2] && oe[m - 1] == oe[m - 2]) {
+                os.pop_back();
+                oe.pop_back();
+                changed = true;
+            } else if (m >= 3 && os[m - 1] == os[m - 2] && os[m - 2] == os[m - 3]) {
+                const float a = oe[m - 3], b = oe[m - 2], c = oe[m - 1];
+                if ((b > a && b > c) || (b < a && b < c)) {
+                    os.erase(os.end() - 2);
+                    oe.erase(oe.end() - 2);
+                    changed = true;
+                }
+            }
+        }
+    }
+    for (std::size_t j = 0; j < os.size(); ++j) {
+        line.sta_a(static_cast<long>(j) + 1) = os[j];
+        line.el_a(static_cast<long>(j) + 1) = oe[j];
+    }
+    line.num = static_cast<int32_t>(os.size());
+}
+
 }  // namespace
 
 void bank_ground_line_update(const sed_con_rec& con, sed_xs& xs_sed, sed_sta& sta, const se_line& ground,
@@ -143,6 +239,15 @@ void bank_ground_line_update(const sed_con_rec& con, sed_xs& xs_sed, sed_sta& st
         t = -static_cast<float>(rec.right.sta_toe / 0.3048);
     }
 
+    // A profile point that is not a number stops the run before the ground line is touched.
+    for (int32_t k = 1; k <= p.num; ++k) {
+        if (!std::isfinite(p.sta(k)) || !std::isfinite(p.el(k))) {
+            mod_writ::error_stop({"Bank failure: point " + std::to_string(k) + " of the bank profile of the cross section at node " +
+                                      std::to_string(rec.node) + " is not a number after bank change",
+                                  "(sed_bank_se)"});
+        }
+    }
+
     // Join position in the ground line.
     se_data_line& line = se.line_a(1);
     const int32_t m = line.num;
@@ -240,6 +345,7 @@ void bank_ground_line_update(const sed_con_rec& con, sed_xs& xs_sed, sed_sta& st
         }
     }
     line.num = c;
+    keep_ground_line_sound(line, x1, xn, is_left);
 
     // Volumes (ft3) and masses (tons) by class.
     const float len = (xs_sed.length_us_cv + xs_sed.length_ds_cv) * 0.5f;

@@ -9,7 +9,11 @@
 //
 // Bank profile in m (right bank mirrored); ground line in ft, section frame. A joined
 // ground line of more than 750 points is thinned over its whole length (0.02 ft); when
-// still longer the run stops naming the section.
+// still longer the run stops naming the section. The joined line is kept one the
+// hydraulics can take: a point left channelward of the next one toward the channel is
+// pulled back onto it, points beyond the section's ends are brought to them, repeated
+// points and walls without width are dropped. A profile point that is not a number stops
+// the run naming the section before the ground line is changed.
 #pragma once
 
 #include <cstdint>

@@ -117,5 +117,28 @@ TEST(BankScour, RetreatScaledByTheLayerFractions) {
     EXPECT_REL(c.out.adblerodedarea(1), 5.0 * e + 0.5 * e * 0.01, 1e-6);  // the full retreat
 }
 
+// The overhang pass leaves no point channelward of the point below it. Its running minimum
+// is held in single precision; where the toe's retreated station rounds up to the next
+// float, the face pulled back onto it used to stand that round-off channelward of the toe
+// (a turned-back ground line that the water-surface search cannot take). Truth: a profile
+// freed of overhangs has non-decreasing stations, and the pulled face stands at the toe.
+TEST(BankScour, PulledBackFaceNeverStandsChannelwardOfTheToe) {
+    mod_sed_bank::i_method_grain = 0;
+    int rounded_up = 0;
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        ScourCase c(1);
+        c.flow.dbltimestep = 3600.0 * (1.0 + k / 7.0);
+        bankscour(c.prof, c.lay, c.soil, c.flow, c.out);
+        const double toe = c.prof.adblstation(4);
+        if (static_cast<double>(static_cast<float>(toe)) > toe) ++rounded_up;
+        for (int j = 1; j < c.prof.intnumberofpoints; ++j)
+            EXPECT_LE(c.prof.adblstation(j), c.prof.adblstation(j + 1)) << j;
+        EXPECT_ABS(c.prof.adblstation(3), toe, 1e-8);
+        EXPECT_ABS(c.prof.adblstation(2), toe, 1e-8);
+    }
+    ASSERT_GT(rounded_up, 0);  // the table holds cases whose toe station rounds up
+}
+
 }  // namespace bank_scour_tests
 }  // namespace wep

@@ -4,9 +4,12 @@
 // length x area / 0.3048^2 and the masses unit weight x volume of each class.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "sediment/bank_writeback.h"
 #include "test_util.h"
 
@@ -166,6 +169,86 @@ TEST(BankWriteBack, RetreatedToeReplacesTheOldFace) {
             EXPECT_ABS(got[i].second, c.expect[i].second, 1e-4) << i;
         }
     }
+}
+
+// A bank profile that turns back or passes the section's end is written as a line the
+// hydraulics can take: stations that never decrease, the section's own end stations, no
+// repeated point and no wall without width. Cases: a failure plane that came out beyond
+// the section's first station and moved the profile's first point there (the section
+// would grow landward into negative stations); one that came out behind the first point
+// without moving it (the stations would turn back); a face left a hair channelward of the
+// toe below it; a right bank eroded past the section's last station; a repeated point and
+// a wall that goes down, up and down at one station. Truth: the lines by hand (a point
+// beyond an end goes to the end station; of the points then at the end station the line
+// keeps the outermost when it is higher than the innermost, and the innermost).
+TEST(BankWriteBack, TurnedBackProfileOrOneBeyondTheSectionEndIsWrittenSound) {
+    struct Case {
+        const char* what;
+        bool left;
+        pts prof;         // ft, bank frame
+        double toe, top;  // ft, bank frame
+        pts expect;       // ft, section frame
+    };
+    const pts ground_l = {{0, 20}, {10, 20}, {20, 0}, {30, -1}, {100, 20}};
+    const pts ground_r = {{0, 20}, {70, -1}, {80, 0}, {90, 20}, {100, 20}};
+    const std::vector<Case> cases = {
+        {"first point moved beyond the section's end", true,
+         {{-30, 20}, {-2, 20}, {-2, 5}, {-1.8, 0}, {30, -1}}, -1.8, -2,
+         {{0, 20}, {0, 0}, {30, -1}, {100, 20}}},
+        {"plane exit behind the first point", true,
+         {{0, 20}, {-5, 20}, {-5, 10}, {3, 0}, {30, -1}}, 3, -5,
+         {{0, 20}, {0, 10}, {3, 0}, {30, -1}, {100, 20}}},
+        {"face a hair channelward of the toe", true,
+         {{0, 20}, {10, 20}, {20.001, 10}, {20, 0}, {30, -1}}, 20, 10,
+         {{0, 20}, {10, 20}, {20, 10}, {20, 0}, {30, -1}, {100, 20}}},
+        {"right bank past the section's last station", false,
+         {{-130, 20}, {-102, 20}, {-102, 5}, {-101.8, 0}, {-70, -1}}, -101.8, -102,
+         {{0, 20}, {70, -1}, {100, 0}, {100, 20}}},
+        {"repeated point and a wall without width", true,
+         {{0, 20}, {10, 20}, {10, 20}, {20, 5}, {20, 8}, {20, 0}, {30, -1}}, 20, 10,
+         {{0, 20}, {10, 20}, {20, 5}, {20, 0}, {30, -1}, {100, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBack w(c.left ? ground_l : ground_r, c.prof, c.left);
+        w.rec.input.sta_toe_org = c.toe * 0.3048;  // no toe-side thinning
+        bank::bank_change ch;
+        ch.sta_toe = static_cast<float>(c.toe * 0.3048);
+        ch.sta_top = static_cast<float>(c.top * 0.3048);
+        ch.el_top = static_cast<float>(20 * 0.3048);
+        bank::bank_ground_line_update(w.con, w.xs_sed, w.sta, w.ground, w.rec, c.left, w.se, ch);
+        const pts got = w.line();
+        EXPECT_EQ(got.size(), c.expect.size());
+        for (std::size_t i = 0; i < std::min(got.size(), c.expect.size()); ++i) {
+            EXPECT_ABS(got[i].first, c.expect[i].first, 1e-4) << i;
+            EXPECT_ABS(got[i].second, c.expect[i].second, 1e-4) << i;
+        }
+        EXPECT_EQ(got.front().first, 0.0);
+        EXPECT_EQ(got.back().first, 100.0);
+        for (std::size_t i = 1; i < got.size(); ++i) {
+            EXPECT_GE(got[i].first, got[i - 1].first) << i;
+            EXPECT_NE(got[i], got[i - 1]) << i;
+        }
+    }
+}
+
+// A profile point that is not a number stops the run through the failure path naming the
+// section, and the ground line is left as it was.
+TEST(BankWriteBack, ProfilePointNotANumberStopsBeforeTheLineChanges) {
+    const pts ground = {{0, 20}, {10, 20}, {20, 0}, {30, -1}, {100, 20}};
+    WriteBack w(ground, {{0, 20}, {8, 20}, {18, 0}, {30, -1}}, true);
+    w.rec.node = 7;
+    w.rec.el_a(3) = std::nan("");
+    w.rec.input.sta_toe_org = 18 * 0.3048;
+    bank::bank_change ch;
+    ch.sta_toe = static_cast<float>(18 * 0.3048);
+    ch.sta_top = static_cast<float>(8 * 0.3048);
+    wep::test::CaptureOutput out;
+    EXPECT_THROW(bank::bank_ground_line_update(w.con, w.xs_sed, w.sta, w.ground, w.rec, true, w.se, ch), RunStop);
+    EXPECT_NE(out.text().find("point 3 of the bank profile of the cross section at node 7 is not a number"),
+              std::string::npos)
+        << out.text();
+    EXPECT_EQ(w.line(), ground);
 }
 
 }  // namespace bank_writeback_tests

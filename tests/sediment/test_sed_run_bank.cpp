@@ -6,6 +6,9 @@
 
 #include <hdf5.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -34,13 +37,31 @@ json one_class() {
     return r;
 }
 
-// A trapezoidal channel 30 ft wide at the bed with banks 12 ft high over 4 ft.
-json section(int i) {
+// What a run varies: its length, the flow, the ground line of the bank section and its
+// left bank.
+struct BankPlan {
+    int hours = 36;                  // length of the run (h), in increments of 12 h
+    double flow = 200.0;             // steady flow (cfs)
+    json bank_points = nullptr;      // ground line of the bank section (null: the trapezoid)
+    json left_layers = nullptr;      // soil layers of the left bank (null: one sand layer)
+    double left_toe = 304.0, left_top = 300.0;
+    double water_table = 110.0;      // ft
+    bool right_stopped = true;       // the right bank has a stop date at the run's start
+};
+
+// The trapezoid of section i: a channel 30 ft wide at the bed with banks 12 ft high over
+// 4 ft, floodplains from station 0 to 438.
+json trapezoid(int i) {
     const double z = 100.0 - 0.5 * i;
+    return json{{0, z + 12}, {300, z + 12}, {304, z + 1}, {319, z}, {334, z + 1}, {338, z + 12}, {438, z + 12}};
+}
+
+json section(int i, const BankPlan& bp) {
+    const bool own = i == bank_xs - 1 && !bp.bank_points.is_null();
     return json{{"station", std::to_string(1000 * (num_xs - i))},
                 {"n", {0.04, 0.03, 0.04}},
                 {"lengths", i + 1 < num_xs ? json{1000, 1000, 1000} : json{0, 0, 0}},
-                {"points", {{0, z + 12}, {300, z + 12}, {304, z + 1}, {319, z}, {334, z + 1}, {338, z + 12}, {438, z + 12}}},
+                {"points", own ? bp.bank_points : trapezoid(i)},
                 {"banks", {300, 338}}};
 }
 
@@ -49,38 +70,47 @@ json bank_layer() {
                 {"critical_shear", 100.0}, {"erodibility", 0.05}, {"gradation", one_class()}};
 }
 
-json plan() {
+// "ddMMM2001,hhmm" of hour h of the run (it starts on 1 March 2001 at 0000).
+std::string run_date(int h) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02dMAR2001,%02d00", 1 + h / 24, h % 24);
+    return buf;
+}
+
+json plan(const BankPlan& bp = BankPlan()) {
     json xs = json::array(), sed_xs = json::array();
     for (int i = 0; i < num_xs; ++i) {
-        xs.push_back(section(i));
+        xs.push_back(section(i, bp));
         sed_xs.push_back(json{{"river", "Creek"},
                               {"reach", "Main"},
                               {"station", std::to_string(1000 * (num_xs - i))},
                               {"bottom", {{"max_depth", 3}}},
                               {"base_gradation", one_class()}});
     }
+    const json left_layers = bp.left_layers.is_null() ? json{bank_layer()} : bp.left_layers;
+    json right{{"toe", 334}, {"top", 338}, {"layers", {bank_layer()}}};
+    if (bp.right_stopped) right["stop_date"] = "01MAR2001";  // stopped from the start of the run
     const json banks{
         {"sections",
          {{{"river", "Creek"},
            {"reach", "Main"},
            {"station", std::to_string(1000 * (num_xs - bank_xs + 1))},
-           {"water_table", 110},
-           {"left", {{"toe", 304}, {"top", 300}, {"layers", {bank_layer()}}}},
-           // the right bank is stopped from the start of the run
-           {"right", {{"toe", 334}, {"top", 338}, {"stop_date", "01MAR2001"}, {"layers", {bank_layer()}}}}}}}};
+           {"water_table", bp.water_table},
+           {"left", {{"toe", bp.left_toe}, {"top", bp.left_top}, {"layers", left_layers}}},
+           {"right", right}}}}};
     json sed{{"transport_function", "Engelund-Hansen"},
              {"cross_sections", sed_xs},
              {"banks", banks},
              {"output", {{"log_level", 6}}},
-             {"profiles", {{{"duration", 36}, {"increment", 12}}}}};
-    json up{{"type", "flow_hydrograph"}, {"series", {{0, 200}, {36, 200}}}};
+             {"profiles", {{{"duration", bp.hours}, {"increment", 12}}}}};
+    json up{{"type", "flow_hydrograph"}, {"series", {{0, bp.flow}, {bp.hours, bp.flow}}}};
     json reach{{"name", "Main"},
-               {"initial_flow", 200},
+               {"initial_flow", bp.flow},
                {"cross_sections", xs},
                {"upstream", up},
                {"downstream", {{"type", "normal_depth"}, {"slope", 0.0005}}}};
     return json{{"rivers", {{{"name", "Creek"}, {"reaches", {reach}}}}},
-                {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,1200"}, {"interval", "1HOUR"}}},
+                {"simulation", {{"start", "01MAR2001,0000"}, {"end", run_date(bp.hours)}, {"interval", "1HOUR"}}},
                 {"sediment", sed}};
 }
 
@@ -112,6 +142,37 @@ const std::string xs_group = "/Results/Unsteady/Output/Output Blocks/Sediment/Se
 
 // Row `row` (output time), column `col` (section, 1-based) of a per-section dataset.
 float at(const std::vector<float>& v, int row, int col) { return v[static_cast<std::size_t>(row * num_xs + col - 1)]; }
+
+// The ground line of the bank section is one the hydraulics can take: 2 to 750 points,
+// finite, stations that never decrease from the section's own first station to its own
+// last one, no point given twice.
+void expect_sound_line(float first, float last) {
+    const auto& line = mod_data::se_data_a(mod_sed::sed_xs_a(bank_xs).nxs).line_a(1);
+    ASSERT_GE(line.num, 2);
+    EXPECT_LE(line.num, 750);
+    EXPECT_EQ(line.sta_a(1), first);
+    EXPECT_EQ(line.sta_a(line.num), last);
+    for (int p = 1; p <= line.num; ++p) {
+        EXPECT_TRUE(std::isfinite(line.sta_a(p)) && std::isfinite(line.el_a(p))) << p;
+        if (p == 1) continue;
+        EXPECT_GE(line.sta_a(p), line.sta_a(p - 1)) << p;
+        EXPECT_FALSE(line.sta_a(p) == line.sta_a(p - 1) && line.el_a(p) == line.el_a(p - 1)) << p;
+    }
+}
+
+// Whole-run balance of the bank's grain class: what enters plus the bank material equals
+// what leaves plus the bed change, within 0.1 % of the bank material. Returns the bank
+// material (tons).
+double expect_balance() {
+    const auto& xs = mod_sed::sed_xs_a;
+    const double bank = mod_sed_bank::sed_bank_con.mass_cum_class(bank_class);
+    double bed = 0;
+    for (int k = 1; k <= num_xs; ++k) bed += xs(k).mass_bed_change_cum_a(bank_class);
+    const double in = xs(1).mass_in_cum_a(bank_class), out = xs(num_xs).mass_out_cum_a(bank_class);
+    EXPECT_TRUE(std::isfinite(bank) && std::isfinite(bed) && std::isfinite(out));
+    EXPECT_ABS(in + bank, out + bed, 1e-3 * std::max(bank, 1.0));
+    return bank;
+}
 
 // A sand bank (class 9 only, so the toe retreats by the transport capacity of the flow at
 // the toe) 12 ft high on a 3:1 face, under 36 h of bank-full flow in three increments.
@@ -223,6 +284,149 @@ TEST(SedRunBank, SandBankRetreatsFailsAndEntersTheBalance) {
     }
     for (int p = 2; p <= low; ++p) EXPECT_LE(line.el_a(p), line.el_a(p - 1) + 1e-4f) << p;
     EXPECT_ABS(line.sta_a(2), top_ft, 0.01);
+}
+
+// Four increments (48 h) of the same plan. The fourth increment used to stop in the
+// water-surface search ("Too many wet ranges") at the bank section: after the third, the
+// bank face stood a round-off channelward of the toe below it, a ground line whose
+// stations turned back. Truth: the run completes; the toe retreats in every increment;
+// the ground line is sound; the balance of the bank's class holds.
+TEST(SedRunBank, FourIncrementsKeepASoundGroundLine) {
+    BankPlan bp;
+    bp.hours = 48;
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, plan(bp));
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    const std::vector<float> toe = read_floats(result_file(dir), xs_group + "BSTEM L Toe Station");
+    ASSERT_EQ(toe.size(), 5u * num_xs);
+    for (int row = 1; row <= 4; ++row) EXPECT_LT(at(toe, row, bank_xs), row > 1 ? at(toe, row - 1, bank_xs) : 304.0f) << row;
+    expect_sound_line(0.0f, 438.0f);
+    EXPECT_GT(expect_balance(), 100.0);
+}
+
+// The bank section with n points: the trapezoid's channel, floodplains sampled densely.
+// rough: the floodplain points alternate 0.5 ft up and down, so no thinning removes them.
+json dense_section(int n, bool rough) {
+    const double z = 99.5;
+    json pts = json::array();
+    const int fl = (n - 5) / 2, fr = n - 5 - fl;  // points of the left and right floodplain
+    for (int k = 0; k < fl; ++k) pts.push_back({300.0 * k / fl, z + 12 + (rough && k % 2 ? 0.5 : 0.0)});
+    pts.push_back({300, z + 12});
+    pts.push_back({304, z + 1});
+    pts.push_back({319, z});
+    pts.push_back({334, z + 1});
+    pts.push_back({338, z + 12});
+    for (int k = 1; k <= fr; ++k) pts.push_back({338.0 + 100.0 * k / fr, z + 12 + (rough && k % 2 ? 0.5 : 0.0)});
+    return pts;
+}
+
+// Degenerate banks through the sediment run: each ends with a result or a clear stop
+// through the failure path, never NaN, a crash or a corrupted ground line.
+// - a vertical bank (top and toe at one station), a bank without cohesion, a water table
+//   above the bank top, a profile of 700 points whose floodplain no thinning can reduce:
+//   results;
+// - a profile of 745 points on flat floodplains: the set-up's points on the face do not
+//   fit the 750-point lists until the floodplain is thinned (0.02 ft), then a result;
+//   the same on rough floodplains: the stop naming the section, the failure ending, a
+//   non-zero status, the ground line as it was;
+// - a floodplain 1 ft wide, the bank eroded to the section's first station over 96 h:
+//   the section keeps its first station (it used to grow landward where the failure
+//   plane came out beyond it), and once the toe stands there the bank delivers nothing
+//   more (there is no bank left within the section); both banks on such floodplains: the
+//   section keeps both ends.
+// Truth for a result: finite values, top and toe within the section, a sound ground line
+// between the section's own ends, the balance of the bank's class within 0.1 %.
+TEST(SedRunBank, DegenerateBanksGiveAResultOrAClearStop) {
+    struct Case {
+        const char* what;
+        BankPlan bp;
+        float first = 0.0f;     // the section's first station (ft)
+        std::string stop = "";  // the line of the stop, or none for a result
+        float last = 438.0f;    // the section's last station (ft)
+    };
+    std::vector<Case> cases;
+    BankPlan vertical;
+    vertical.bank_points = json{{0, 111.5}, {300, 111.5}, {300, 100.5}, {319, 99.5}, {334, 100.5}, {338, 111.5}, {438, 111.5}};
+    vertical.left_toe = 300;
+    cases.push_back({"vertical bank", vertical});
+    BankPlan loose;
+    json layer = bank_layer();
+    layer["cohesion"] = 0;
+    loose.left_layers = json{layer};
+    cases.push_back({"no cohesion", loose});
+    BankPlan wet;
+    wet.water_table = 130;
+    cases.push_back({"water table above the top", wet});
+    BankPlan dense;
+    dense.bank_points = dense_section(700, true);
+    cases.push_back({"700 points", dense});
+    dense.bank_points = dense_section(745, false);
+    cases.push_back({"745 points, flat floodplains", dense});
+    dense.bank_points = dense_section(745, true);
+    cases.push_back({"745 points, rough floodplains", dense, 0.0f,
+                     "Bank failure: the bank profile of the cross section at node 2 needs more than 750 points"});
+    BankPlan narrow;
+    narrow.bank_points = json{{299, 111.5}, {300, 111.5}, {304, 100.5}, {319, 99.5}, {334, 100.5}, {338, 111.5}, {438, 111.5}};
+    narrow.hours = 96;
+    cases.push_back({"narrow floodplain", narrow, 299.0f});
+    narrow.bank_points = json{{299, 111.5}, {300, 111.5}, {304, 100.5}, {319, 99.5}, {334, 100.5}, {338, 111.5}, {339, 111.5}};
+    narrow.right_stopped = false;
+    narrow.hours = 48;
+    cases.push_back({"narrow floodplains, both banks", narrow, 299.0f, "", 339.0f});
+
+    namespace pb = ::wep::planbuilder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const json desc = plan(c.bp);
+        const test::validation::RunResult r =
+            test::validation::run_built_plan(dir, pb::build_plan(pb::parse_description(desc), dir.path().string()), true);
+        const auto& line = mod_data::se_data_a(mod_sed::sed_xs_a(bank_xs).nxs).line_a(1);
+        if (!c.stop.empty()) {
+            EXPECT_NE(r.status, 0);
+            EXPECT_NE(r.text.find(c.stop), std::string::npos) << test::validation::tail_of(r.text);
+            EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
+            const json& pts = c.bp.bank_points;
+            ASSERT_EQ(line.num, static_cast<int>(pts.size()));
+            for (int p = 1; p <= line.num; ++p) {  // within the fields the geometry file holds
+                EXPECT_ABS(line.sta_a(p), pts[static_cast<std::size_t>(p - 1)][0].get<double>(), 0.01) << p;
+                EXPECT_ABS(line.el_a(p), pts[static_cast<std::size_t>(p - 1)][1].get<double>(), 0.01) << p;
+            }
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+        const sed_bank_xs& b = mod_sed_bank::sed_bank_xs_a(1);
+        EXPECT_TRUE(std::isfinite(b.left.fos) && b.left.fos > 0.0) << b.left.fos;
+        for (double v : {b.left.sta_toe, b.left.sta_top}) {
+            EXPECT_TRUE(std::isfinite(v));
+            EXPECT_GE(v / 0.3048, c.first - 1e-3) << v;
+            EXPECT_LE(v / 0.3048, c.last) << v;
+        }
+        EXPECT_TRUE(std::isfinite(b.left.el_toe) && std::isfinite(b.left.el_top));
+        if (!c.bp.right_stopped) {
+            EXPECT_TRUE(std::isfinite(b.right.fos) && b.right.fos > 0.0) << b.right.fos;
+            for (double v : {-b.right.sta_toe, -b.right.sta_top}) {
+                EXPECT_TRUE(std::isfinite(v));
+                EXPECT_GE(v / 0.3048, c.first) << v;
+                EXPECT_LE(v / 0.3048, c.last + 1e-3) << v;
+            }
+        }
+        expect_sound_line(c.first, c.last);
+        EXPECT_GT(expect_balance(), 0.0);
+        if (c.first > 0.0f && c.bp.right_stopped) {
+            const std::string f = result_file(dir);
+            const std::vector<float> toe = read_floats(f, xs_group + "BSTEM L Toe Station"),
+                                     mass = read_floats(f, xs_group + "BSTEM Mass " + std::to_string(bank_class));
+            const int rows = 1 + c.bp.hours / 12;
+            ASSERT_EQ(toe.size(), static_cast<std::size_t>(rows * num_xs));
+            ASSERT_EQ(mass.size(), toe.size());
+            int reached = rows;  // the first output row with the toe at the section's end
+            for (int row = rows - 1; row >= 1; --row)
+                if (std::fabs(at(toe, row, bank_xs) - c.first) < 1e-3f) reached = row;
+            EXPECT_LE(reached, rows / 2);
+            for (int row = reached + 1; row < rows; ++row) EXPECT_EQ(at(mass, row, bank_xs), 0.0f) << row;
+        }
+    }
 }
 
 }  // namespace
