@@ -33,7 +33,9 @@
 //   ungaged_control(step)             ungaged-inflow estimation (re-runs the time loop)
 //   mann_cal_unsteady(step)           Manning's n calibration trials (re-runs the time loop)
 //   stdin_line_waiting(line)          a waiting line of standard input (never blocks)
-//   q1d_solve(tlast), qvx_export(), hplotd(), jobinit_later(step)
+//   q1d_solve(tlast, build)           the finite-volume network: one step of mod_q1d::solverregion
+//                                     (build: the matrix assembly of this pass at an iteration)
+//   qvx_export(), hplotd(), jobinit_later(step)
 //                                     subsystems not built yet (run/run_standin.h)
 #pragma once
 
@@ -97,8 +99,10 @@ struct run_ops {
     // The host's requests on standard input: true with the line when one was waiting.
     std::function<bool(std::string& line)> stdin_line_waiting;
 
+    // The finite-volume 1D network: one step of its region (build: the matrix assembly).
+    std::function<void(float tlast, const std::function<void(int32_t iter, float time)>& build)> q1d_solve;
+
     // Subsystems not built yet: each does what a plan without it needs.
-    std::function<void(float tlast)> q1d_solve;  // finite-volume 1D network of one pass (nothing)
     std::function<double()> qvx_export;          // time-series store export (nothing; seconds it took)
     std::function<void()> hplotd;                // plot definitions: the connection-state table sized
     // Job-initialisation steps of sediment (17) and of the finite-volume network (34).
