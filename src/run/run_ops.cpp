@@ -1,6 +1,7 @@
 // The run driver's table of operations, each entry its routine.
 #include "run/run_ops.h"
 
+#include "coupling/q1d_jobinit.h"
 #include "coupling/q1d_region.h"
 #include "coupling/q1d_solve.h"
 #include "coupling/q2d_restart.h"
@@ -102,9 +103,12 @@ run_ops::run_ops() {
     };
     // The plot definitions (which also size the connection-state table), with the network's gate test.
     hplotd = [] { plot_definition_hooks::gate_op_found = ::wep::gate_op_found; ::wep::hplotd(mod_data::short_id); };
-    // Step 34, the finite-volume network: its hooks into the network and the results.
+    // Step 34: the finite-volume 1D network's region, built once the network is set up, and
+    // its step's hooks into the network and the results.
     jobinit_later = [](int32_t step) {
-        if (step == 34) q1d_solve_install_hooks();
+        if (step != 34) return;
+        jobinit_q1d(mod_tepo::job_c, mod_q1d::solverregion);
+        q1d_solve_install_hooks();
     };
 }
 

@@ -35,7 +35,10 @@
 //   stdin_line_waiting(line)          a waiting line of standard input (never blocks)
 //   q1d_solve(tlast, build)           the finite-volume network: one step of mod_q1d::solverregion
 //                                     (build: the matrix assembly of this pass at an iteration)
-//   qvx_export(), hplotd(), jobinit_later(step)
+//   jobinit_later(step)               late job-initialisation steps: 34 builds the region of the
+//                                     finite-volume 1D network (jobinit_q1d) and installs the
+//                                     hooks of its step; 17 (sediment) does nothing
+//   qvx_export(), hplotd()
 //                                     subsystems not built yet (run/run_standin.h)
 #pragma once
 
@@ -105,7 +108,8 @@ struct run_ops {
     // Subsystems not built yet: each does what a plan without it needs.
     std::function<double()> qvx_export;          // time-series store export (nothing; seconds it took)
     std::function<void()> hplotd;                // plot definitions: the connection-state table sized
-    // Job-initialisation steps of sediment (17) and of the finite-volume network (34).
+    // Job-initialisation steps of sediment (17: nothing yet) and of the finite-volume network
+    // (34: jobinit_q1d on mod_q1d::solverregion, then the hooks of its step).
     std::function<void(int32_t step)> jobinit_later;
 };
 
