@@ -27,14 +27,14 @@ namespace {
 
 // The structure's working records, null when it was never set up for the unsteady run (a
 // connection between two 2D areas, which the areas compute).
-lw_un_rec* working_of(int32_t nlw) {
+lw_un_rec* lat_working_of(int32_t nlw) {
     if (nlw < 1 || static_cast<std::size_t>(nlw) > mod_lw_un::rec_a.size()) return nullptr;
     lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(nlw - 1)];
     return s.is_set_up ? &s : nullptr;
 }
 
 // The structure's total flow: its headwater section intervals plus what goes to remote cells.
-float total_flow(const lw_un_rec& s) {
+float lat_total_flow(const lw_un_rec& s) {
     const lw_calc& c = s.st.c;
     const std::size_t n = s.su.hw.node.empty() ? 0 : s.su.hw.node.size() - 1;
     float q = 0.0f;
@@ -42,7 +42,7 @@ float total_flow(const lw_un_rec& s) {
     return q + c.q_remote_us;
 }
 
-void lateral_pass(job_c& job, solverregion1d::SolverRegion1D& r) {
+void q1d_lateral_pass(job_c& job, solverregion1d::SolverRegion1D& r) {
     ValueView flow, dz_hw, dz_tw;
     hydraulicsetup::HydraulicSetup& hs = r.hydraulics;
     if (hs.latr_faces.size() > 0) {
@@ -69,7 +69,7 @@ void lateral_pass(job_c& job, solverregion1d::SolverRegion1D& r) {
     }
 }
 
-void family_pass(solvercontrol::SolverControl& control, solverregion1d::SolverRegion1D& r) {
+void q1d_family_pass(solvercontrol::SolverControl& control, solverregion1d::SolverRegion1D& r) {
     ValueView flow, dz_hw, dz_tw;
     hydraulicsetup::HydraulicSetup& hs = r.hydraulics;
     if (hs.fmrc_faces.size() > 0) {
@@ -140,7 +140,7 @@ void q1d_store_inflow(const job_c& job, int32_t nst, int32_t nslot, float qtotal
 void q1d_compute_lat(double dt_sec, job_c& job, solverregion1d::SolverRegion1D& r, int32_t nlw,
                      const ValueView& ls_flow_values, const ValueView& ls_dz_hw, const ValueView& ls_dz_tw) {
     l_weir_i& rec = mod_data::l_weir_i_a(nlw);
-    lw_un_rec* sp = working_of(nlw);
+    lw_un_rec* sp = lat_working_of(nlw);
     if (sp == nullptr) return;
     lw_un_rec& s = *sp;
     const int32_t k_res = rec.nlw;
@@ -173,14 +173,14 @@ void q1d_compute_lat(double dt_sec, job_c& job, solverregion1d::SolverRegion1D& 
     // of the faces at the first and last headwater sections.
     l_weir_qvx& cur = mod_qvx_best::l_weir_qvx_a(k_res);
     l_weir_qvx& best = mod_qvx_best::l_weir_qvx_best_a(k_res);
-    best.flow_total = cur.flow_total = total_flow(s);
+    best.flow_total = cur.flow_total = lat_total_flow(s);
     const int32_t nb = rec.breach.breach_pt;
     const levee_breach_con* breach = rec.is_breach && nb >= 1 && nb <= mod_un_data::levee_breach_con_a.ubound()
                                          ? &mod_un_data::levee_breach_con_a(nb)
                                          : nullptr;
     const lw_pack_info info = lw_un_pack_info(rec, s);
     l_weir_qvx_pack(job, cur, info, s.l, s.st.c, s.o, breach, 0.0f, 0.0f, 0.0f, 0.0f, best);
-    const float qtotal = total_flow(s);
+    const float qtotal = lat_total_flow(s);
     for (l_weir_qvx* res : {&best, &cur}) {
         res->flow_total = qtotal;
         if (rec.q1d_hw_face_a.size() > 0) {
@@ -196,8 +196,8 @@ void q1d_compute_lat(double dt_sec, job_c& job, solverregion1d::SolverRegion1D& 
 void q1d_compute(solvercontrol::SolverControl& control) {
     solverregion1d::SolverRegion1D& r = mod_q1d::solverregion;
     job_c& job = mod_tepo::job_c;
-    if (job.num_l_weir > 0) lateral_pass(job, r);
-    if (mod_ibc::nibc > 0) family_pass(control, r);
+    if (job.num_l_weir > 0) q1d_lateral_pass(job, r);
+    if (mod_ibc::nibc > 0) q1d_family_pass(control, r);
 }
 
 }  // namespace wep

@@ -21,20 +21,20 @@ using gridgeometry1d::GridGeometry1D;
 namespace {
 
 // The structure's stationing from its set-up, null when it has none.
-const lw_un_rec* stationing_of(int32_t nlw) {
+const lw_un_rec* lat_stationing_of(int32_t nlw) {
     if (nlw < 1 || static_cast<std::size_t>(nlw) > mod_lw_un::rec_a.size()) return nullptr;
     const lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(nlw - 1)];
     return s.is_set_up ? &s : nullptr;
 }
 
-std::string structure_name(const l_weir_i& rec) {
+std::string lat_name_for_sides(const l_weir_i& rec) {
     std::string t = "Lateral structure at node " + std::to_string(rec.nsec);
     if (rec.nsec >= 1 && rec.nsec <= mod_data::node_a.ubound()) t += " (" + rtrim(mod_data::node_a(rec.nsec).node_name) + ")";
     return t;
 }
 
 // The cross-section face of node n; a node without one stops the run (what).
-int32_t face_of_node(const GridGeometry1D& g, int32_t n, const std::string& what) {
+int32_t side_node_face(const GridGeometry1D& g, int32_t n, const std::string& what) {
     const int32_t f = n >= 1 && n <= mod_ibc::node2ics.ubound() ? mod_ibc::node2ics(n) : 0;
     if (f < 1 || f > g.nxsfaces)
         mod_writ::error_stop({what + " names node " + std::to_string(n) +
@@ -44,19 +44,19 @@ int32_t face_of_node(const GridGeometry1D& g, int32_t n, const std::string& what
 }
 
 // The cell of storage area n (0 for a 2D area).
-int32_t storage_cell(int32_t n) {
+int32_t side_storage_cell(int32_t n) {
     return n >= 1 && n <= mod_q1d::nsa2ncsa.ubound() ? mod_q1d::nsa2ncsa(n) : 0;
 }
 
 // Faces of a side's sections and the cell of each segment between two of them (the from-cell
 // of the segment's downstream section face).
-void side_faces(const GridGeometry1D& g, const std::vector<int32_t>& nodes, const std::string& what,
+void side_section_faces(const GridGeometry1D& g, const std::vector<int32_t>& nodes, const std::string& what,
                 Dyn1<int32_t>& faces, Dyn1<int32_t>& cells) {
     const auto n = static_cast<int32_t>(nodes.size());
     faces.allocate(n);
     cells.allocate(std::max(n - 1, 0));
     for (int32_t i = 1; i <= n; ++i) {
-        faces(i) = face_of_node(g, nodes[static_cast<std::size_t>(i - 1)], what);
+        faces(i) = side_node_face(g, nodes[static_cast<std::size_t>(i - 1)], what);
         if (i >= 2) cells(i - 1) = g.facecell_us(faces(i));
     }
 }
@@ -64,7 +64,7 @@ void side_faces(const GridGeometry1D& g, const std::vector<int32_t>& nodes, cons
 // Cell of the segment that holds x strictly inside (the last such segment); when none does,
 // the nearest segment's: the first at or before the first station, the last at or beyond the
 // last, else the one that ends where x lies. 0 without segments.
-int32_t segment_cell(const std::vector<double>& sta, const Dyn1<int32_t>& cells, double x) {
+int32_t piece_segment_cell(const std::vector<double>& sta, const Dyn1<int32_t>& cells, double x) {
     const auto nseg = static_cast<int32_t>(sta.size()) - 1;
     if (nseg < 1 || cells.size() < nseg) return 0;
     int32_t cell = 0;
@@ -77,11 +77,11 @@ int32_t segment_cell(const std::vector<double>& sta, const Dyn1<int32_t>& cells,
     return cells(nseg);
 }
 
-std::vector<double> widened(const std::vector<float>& v) { return std::vector<double>(v.begin(), v.end()); }
+std::vector<double> stations_widened(const std::vector<float>& v) { return std::vector<double>(v.begin(), v.end()); }
 
 // Runs of consecutive pieces with the same cell go to that cell's side list in one block,
 // in piece order; pieces without a cell (0) go nowhere.
-void append_runs(GridGeometry1D& g, const Dyn1<int32_t>& piece_cell, const Dyn1<int32_t>& piece_face, int32_t n,
+void append_piece_runs(GridGeometry1D& g, const Dyn1<int32_t>& piece_cell, const Dyn1<int32_t>& piece_face, int32_t n,
                  bool is_hw) {
     if (n < 1) return;
     int32_t nc_old = piece_cell(1), nc_num = 0;
@@ -122,19 +122,19 @@ struct side_counter {
     }
 };
 
-void lateral_sides(GridGeometry1D& g, l_weir_i& rec, const lw_un_rec& s, side_counter& sc) {
-    const std::string what = structure_name(rec);
+void lateral_piece_sides(GridGeometry1D& g, l_weir_i& rec, const lw_un_rec& s, side_counter& sc) {
+    const std::string what = lat_name_for_sides(rec);
     // 1. Headwater faces and segment cells.
-    side_faces(g, s.su.hw.node, what, rec.q1d_hw_face_a, rec.q1d_hw_cell_a);
+    side_section_faces(g, s.su.hw.node, what, rec.q1d_hw_face_a, rec.q1d_hw_cell_a);
     // 2. Tailwater: a reach as the headwater, a storage area its one cell; a tailwater
     // outside the system or in a 2D area has no cells (its flow leaves the network).
     const bool tw_reach = s.tw == lw_un_side::reach;
     const bool tw_store = s.tw == lw_un_side::storage_area;
     if (tw_reach) {
-        side_faces(g, s.su.tw.node, what, rec.q1d_tw_face_a, rec.q1d_tw_cell_a);
+        side_section_faces(g, s.su.tw.node, what, rec.q1d_tw_face_a, rec.q1d_tw_cell_a);
     } else if (tw_store) {
         rec.q1d_tw_cell_a.allocate(1);
-        rec.q1d_tw_cell_a(1) = storage_cell(s.su.tw.node.empty() ? s.in.tw.nst : s.su.tw.node.front());
+        rec.q1d_tw_cell_a(1) = side_storage_cell(s.su.tw.node.empty() ? s.in.tw.nst : s.su.tw.node.front());
     }
     // 3. Piece lists.
     const int32_t np = std::max(static_cast<int32_t>(s.su.sta_new.size()) - 1, 0);
@@ -144,12 +144,12 @@ void lateral_sides(GridGeometry1D& g, l_weir_i& rec, const lw_un_rec& s, side_co
     rec.q1d_piece_hw_cell_a.allocate(np);
     rec.q1d_piece_tw_cell_a.allocate(np);
     // 4. Piece cells, by the midpoint of each piece (in double precision).
-    const std::vector<double> sta_hw = widened(s.su.hw.sta), sta_tw = widened(s.su.tw.sta);
-    const std::vector<double> sta_new = widened(s.su.sta_new);
+    const std::vector<double> sta_hw = stations_widened(s.su.hw.sta), sta_tw = stations_widened(s.su.tw.sta);
+    const std::vector<double> sta_new = stations_widened(s.su.sta_new);
     for (int32_t j = 1; j <= np; ++j) {
         const double d_sta = (sta_new[static_cast<std::size_t>(j - 1)] + sta_new[static_cast<std::size_t>(j)]) * 0.5;
-        rec.q1d_piece_hw_cell_a(j) = segment_cell(sta_hw, rec.q1d_hw_cell_a, d_sta);
-        rec.q1d_piece_tw_cell_a(j) = tw_reach ? segment_cell(sta_tw, rec.q1d_tw_cell_a, d_sta)
+        rec.q1d_piece_hw_cell_a(j) = piece_segment_cell(sta_hw, rec.q1d_hw_cell_a, d_sta);
+        rec.q1d_piece_tw_cell_a(j) = tw_reach ? piece_segment_cell(sta_tw, rec.q1d_tw_cell_a, d_sta)
                                      : tw_store ? rec.q1d_tw_cell_a(1)
                                                 : 0;
     }
@@ -162,22 +162,22 @@ void lateral_sides(GridGeometry1D& g, l_weir_i& rec, const lw_un_rec& s, side_co
         g.facecell_ds(sc.num_face) = rec.q1d_piece_tw_cell_a(j);
     }
     // 6. Side lists, by runs of pieces in one cell.
-    append_runs(g, rec.q1d_piece_hw_cell_a, rec.q1d_piece_face_a, np, true);
-    append_runs(g, rec.q1d_piece_tw_cell_a, rec.q1d_piece_face_a, np, false);
+    append_piece_runs(g, rec.q1d_piece_hw_cell_a, rec.q1d_piece_face_a, np, true);
+    append_piece_runs(g, rec.q1d_piece_tw_cell_a, rec.q1d_piece_face_a, np, false);
 }
 
 // The cell of a pump end: a storage area's cell, else the cell downstream of the node's
 // cross section; 0 for no end (an outlet number of 0 or less) or an end in a 2D area.
 int32_t pump_end_cell(const GridGeometry1D& g, bool is_sa, int32_t store_num, int32_t node_num, const pump_i& p) {
-    if (is_sa) return storage_cell(store_num);
-    return g.facecell_ds(face_of_node(g, node_num, "Pump station " + rtrim(p.name)));
+    if (is_sa) return side_storage_cell(store_num);
+    return g.facecell_ds(side_node_face(g, node_num, "Pump station " + rtrim(p.name)));
 }
 
 }  // namespace
 
 int32_t q1d_lat_num_piece(int32_t nlw) {
     if (nlw < 1 || nlw > mod_data::l_weir_i_a.ubound() || !mod_data::l_weir_i_a(nlw).is_hw_river) return 0;
-    const lw_un_rec* s = stationing_of(nlw);
+    const lw_un_rec* s = lat_stationing_of(nlw);
     if (s == nullptr || s->hw != lw_un_side::reach) return 0;
     return std::max(static_cast<int32_t>(s->su.sta_new.size()) - 1, 0);
 }
@@ -214,9 +214,9 @@ void jobinit_q1d_f_con(const job_c& job, solverregion1d::SolverRegion1D& r, Arra
     for (int32_t nlw = 1; nlw <= nlw_max; ++nlw) {
         l_weir_i& rec = mod_data::l_weir_i_a(nlw);
         if (!rec.is_hw_river) continue;
-        const lw_un_rec* s = stationing_of(nlw);
+        const lw_un_rec* s = lat_stationing_of(nlw);
         if (s == nullptr || s->hw != lw_un_side::reach) continue;
-        lateral_sides(g, rec, *s, sc);
+        lateral_piece_sides(g, rec, *s, sc);
     }
 
     // Pump stations: one side each, from the cell pumped from to the cell pumped to.
@@ -255,7 +255,7 @@ void jobinit_q1d_f_con_ib(const job_c& /*job*/, solverregion1d::SolverRegion1D& 
         ++n;
         varo_ibc::ibc_q1d_fmrc_pt_a(ibc) = n;
         faces[static_cast<std::size_t>(n - 1)] =
-            face_of_node(g, con.node_num, "The structure of internal boundary " + std::to_string(ibc));
+            side_node_face(g, con.node_num, "The structure of internal boundary " + std::to_string(ibc));
     }
     hydraulicsetup::sethydraulicsfacebdryfmrc(r.hydraulics, hydraulicsetup::list_of(faces.data(), n));
 }
