@@ -1,11 +1,178 @@
+// Job-start set-up of the finite-volume 1D network: the order of the steps, the solver
+// settings of the region and its boundary conditions (the grid itself is laid out in
+// q1d_jobinit_grid.cpp).
 #include "coupling/q1d_jobinit.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/state_reset.h"
+#include "core/text.h"
+#include "coupling/q1d_jobinit_struct.h"
+#include "coupling/q1d_jobinit_tables.h"
+#include "services/mod_writ.h"
+#include "solver/q2d_boundary_store.h"
+#include "state/fv_settings.h"
+#include "state/mod_data.h"
 #include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/topology.h"
+#include "state/unsteady_series.h"
 
 namespace wep {
 
-// Placeholder until the network set-up is built: nothing is set up.
-void jobinit_q1d(const job_c& /*job*/, solverregion1d::SolverRegion1D& /*r*/) {}
-int32_t jobinit_q1d_f_num(const job_c& /*job*/) { return 0; }
+WEP_KEEP_INITIAL(mod_q1d::face_pt_a, mod_q1d::bdry_a);
+
+namespace {
+
+using hydraulicsetup::list_of;
+
+std::string q1d_end_text(int32_t r, bool is_us) {
+    const reach& rc = mod_data::reach(r);
+    return std::string(is_us ? "upstream" : "downstream") + " end of River " + rtrim(rc.river_name) + ", Reach " +
+           rtrim(rc.reach_name);
+}
+
+[[noreturn]] void q1d_setup_stop(const std::string& fault) {
+    mod_writ::error_stop({"Finite-volume 1D network: " + fault, "The computation cannot continue."});
+}
+
+// One warning line for every reach end whose boundary is of a kind the region does not take
+// (an upstream stage or stage-and-flow hydrograph, a downstream flow or stage-and-flow
+// hydrograph) while it has none that the region takes: that end is a closed wall.
+void q1d_warn_undeclared_ends(const job_c& job) {
+    std::vector<std::string> lines;
+    const auto warn = [&](int32_t r, bool is_us, const char* kind) {
+        lines.push_back("Warning! Finite-volume 1D network: the " + q1d_end_text(r, is_us) + " has a " + kind +
+                        ", which the finite-volume network does not take as a boundary; that end is a closed wall.");
+    };
+    for (int32_t r = 1; r <= job.num_reach; ++r) {
+        const reach_un& ru = mod_un_data::reach_un_a(r);
+        if (!ru.is_us_flow) {
+            if (ru.is_us_stage_flow)
+                warn(r, true, "stage and flow hydrograph");
+            else if (ru.is_us_stage)
+                warn(r, true, "stage hydrograph");
+        }
+        if (!ru.is_ds_stage && !ru.is_ds_normal && !ru.is_ds_rating) {
+            if (ru.is_ds_stage_flow)
+                warn(r, false, "stage and flow hydrograph");
+            else if (ru.is_ds_flow)
+                warn(r, false, "flow hydrograph");
+        }
+    }
+    // the buffer holds 20 lines: send them in blocks
+    for (std::size_t i = 0; i < lines.size(); i += mod_writ::line_a_count) {
+        const std::size_t n = std::min<std::size_t>(mod_writ::line_a_count, lines.size() - i);
+        for (std::size_t k = 0; k < n; ++k) mod_writ::line_a(static_cast<int>(k + 1)) = lines[i + k];
+        mod_writ::mwr_l_all(static_cast<int>(n));
+    }
+}
+
+// The downstream cell of face f for lateral inflow i, checked against the grid.
+int32_t q1d_lateral_cell(const gridgeometry1d::GridGeometry1D& g, int32_t i, int32_t f) {
+    if (f < 1 || f > g.nxsfaces)
+        q1d_setup_stop("lateral inflow " + std::to_string(i) + " names cross section " + std::to_string(f) +
+                       ", which the network does not have.");
+    return g.facecell_ds(f);
+}
+
+// The cells of the lateral inflow hydrographs, in order: one per cross section of a uniform
+// inflow's range (also kept in its q1d_cell_a), the cell of a storage area, or the cell
+// below the cross section of a point inflow (also kept in its q1d_cell).
+std::vector<int32_t> q1d_lateral_cells(const job_c& job, const gridgeometry1d::GridGeometry1D& g) {
+    std::vector<int32_t> cells;
+    const int32_t nlat = std::min<int32_t>(mod_un_data::lat_total, mod_un_data::hydro_lat_a.ubound());
+    for (int32_t i = 1; i <= nlat; ++i) {
+        hydro_lat& l = mod_un_data::hydro_lat_a(i);
+        if (l.is_uniform) {
+            const int32_t n = std::max(l.ics_ds - l.ics + 1, 0);  // the cross sections of its range
+            l.q1d_cell_a.allocate(n);
+            for (int32_t k = 1; k <= n; ++k) {
+                l.q1d_cell_a(k) = q1d_lateral_cell(g, i, l.ics + k - 1);
+                cells.push_back(l.q1d_cell_a(k));
+            }
+        } else if (l.is_store) {
+            const int32_t s = l.node >= 1 && l.node <= mod_data::node_a.ubound() ? mod_data::node_a(l.node).type_pt : 0;
+            const int32_t c = s >= 1 && s <= std::min<int32_t>(job.num_store, mod_q1d::nsa2ncsa.ubound())
+                                  ? mod_q1d::nsa2ncsa(s)
+                                  : 0;
+            if (c == 0)
+                q1d_setup_stop("lateral inflow " + std::to_string(i) + " enters storage area " + std::to_string(s) +
+                               ", which is no cell of the network.");
+            cells.push_back(c);
+        } else {
+            l.q1d_cell = q1d_lateral_cell(g, i, l.ics);
+            cells.push_back(l.q1d_cell);
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+void jobinit_q1d(const job_c& job, solverregion1d::SolverRegion1D& r) {
+    q1d_property_tables tables;
+    jobinit_q1d_read_tables(job.num_junction, tables);
+    jobinit_q1d_grid(job, r);
+    jobinit_q1d_fill_tables(tables, r);
+    jobinit_q1d_region(job, r);
+}
+
+void jobinit_q1d_region(const job_c& job, solverregion1d::SolverRegion1D& r) {
+    solvercontrol::initsolvercontrolsolvertype(r.control, 2);
+    const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
+    const int32_t nsides = g.nsides;
+
+    // the structure sides join the cells' side lists before the solver builds its matrix
+    if (job.num_l_weir > 0 || mod_pump::num_pump > 0) jobinit_q1d_f_con(job, r, mod_q1d::face_pt_a, mod_q1d::bdry_a);
+    solverregion1d::initregionsolver(r);
+    if (nsides > 0) jobinit_q1d_f_con_bdry(job, r, mod_q1d::face_pt_a, mod_q1d::bdry_a, nsides);
+    if (mod_ibc::nibc > 0) jobinit_q1d_f_con_ib(job, r);
+
+    hydraulicsetup::HydraulicSetup& h = r.hydraulics;
+    const auto gather = [&](auto&& want, bool is_us) {
+        std::vector<int32_t> cells;
+        for (int32_t k = 1; k <= job.num_reach; ++k) {
+            const reach_un& ru = mod_un_data::reach_un_a(k);
+            if (want(ru)) cells.push_back(is_us ? ru.nc_us : ru.nc_ds);
+        }
+        return cells;
+    };
+    const std::vector<int32_t> flow = gather([](const reach_un& ru) { return ru.is_us_flow; }, true);
+    if (!flow.empty()) hydraulicsetup::sethydraulicsextbdryflow(h, list_of(flow));
+    const std::vector<int32_t> lateral = q1d_lateral_cells(job, g);
+    if (!lateral.empty()) hydraulicsetup::sethydraulicsintbdryflow(h, list_of(lateral));
+    const std::vector<int32_t> stage = gather([](const reach_un& ru) { return ru.is_ds_stage; }, false);
+    if (!stage.empty()) hydraulicsetup::sethydraulicsextbdryh(h, list_of(stage));
+    const std::vector<int32_t> slope = gather([](const reach_un& ru) { return ru.is_ds_normal; }, false);
+    if (!slope.empty()) hydraulicsetup::sethydraulicsextbdryfgrad(h, list_of(slope));
+
+    // rating curves: curve k is the downstream curve of the k-th reach that has one
+    std::vector<int32_t> rc_cells, rc_curves;
+    ratingcurves::RatingCurves& curves = r.geometry.ratcurves;
+    for (int32_t k = 1; k <= job.num_reach; ++k) {
+        const reach_un& ru = mod_un_data::reach_un_a(k);
+        if (!ru.is_ds_rating) continue;
+        const int32_t ic = static_cast<int32_t>(rc_curves.size()) + 1;
+        if (ic > curves.num_curves) q1d_setup_stop("more downstream rating curves than the region holds.");
+        const int32_t np = ru.num_rating;
+        if (np < 0 || np > ru.rating_stage_a.ubound() || np > ru.rating_flow_a.ubound())
+            q1d_setup_stop("the rating curve of the " + q1d_end_text(k, false) + " holds fewer points than its count " +
+                           std::to_string(np) + ".");
+        ratingcurves::RatingCurve& c = curves.curves(ic);
+        ratingcurves::allocateratingcurve(c, np);
+        for (int32_t p = 1; p <= np; ++p) {
+            c.stage(p) = static_cast<double>(ru.rating_stage_a(p));
+            c.flow(p) = static_cast<double>(ru.rating_flow_a(p));
+        }
+        rc_cells.push_back(ru.nc_ds);
+        rc_curves.push_back(ic);
+    }
+    if (!rc_cells.empty()) hydraulicsetup::sethydraulicsextbdryratc(h, list_of(rc_cells), list_of(rc_curves));
+    q1d_warn_undeclared_ends(job);
+}
 
 }  // namespace wep

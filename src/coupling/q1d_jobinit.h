@@ -2,20 +2,51 @@
 // property tables from the plan HDF5 file, the solver settings, the structure sides and the
 // boundary conditions of the one region `mod_q1d::solverregion`.
 //
-//   jobinit_q1d(job, r)        the whole set-up (called once, at the end of job initialisation)
-//   jobinit_q1d_f_num(job)     side count: pump stations plus the pieces of lateral structures
-//                              whose headwater is a reach
+//   jobinit_q1d(job, r)          the whole set-up (called once, at the end of job initialisation):
+//                                the tables read, jobinit_q1d_grid, the tables filled in,
+//                                jobinit_q1d_region
+//   jobinit_q1d_grid(job, r)     solver settings (threads, iteration limit, tolerances), the
+//                                grid: cells, faces, lengths, widths, plan areas, junction
+//                                branches, empty side lists, boundary cells; the cell maps of
+//                                mod_q1d, the reach-end cells of every reach, the side lists
+//                                of mod_q1d sized, the region's rating curves allocated
+//   jobinit_q1d_region(job, r)   shallow-water equations, structure sides, the region's solver,
+//                                side and internal-boundary declarations, the boundary cells
+//                                of reach ends and lateral inflows, the rating curves
+//   jobinit_q1d_f_num(job)       side count: pump stations plus the pieces of lateral structures
+//                                whose headwater is a reach
+//
+// Module data written: mod_q1d (cell counts and pointers, storage-area maps, q1d_tol, the
+// side lists face_pt_a and bdry_a), mod_un_data::reach_un_a (nc_us, nc_ds),
+// mod_un_data::hydro_lat_a (q1d_cell_a, q1d_cell). Read: job_c, mod_data::reach, junction,
+// node_a, store_a, l_weir_i_a, mod_ibc, mod_un_data (reach boundaries, lateral inflows),
+// c_iter, mod_pump::num_pump. Lengths in ft.
+//
+// A reach end that is neither an external boundary nor at a junction (a reach joined to a
+// storage area) has no cell to join and stops the set-up naming the reach and its end; so
+// does a junction of more than 8 branches. A reach-end boundary of a kind the region does not
+// take (an upstream stage or stage-and-flow hydrograph, a downstream flow or stage-and-flow
+// hydrograph) gets one warning line: that end is a closed wall.
 #pragma once
 
 #include <cstdint>
 
+#include "core/array.h"
 #include "solver/fv1d_region.h"
 
 namespace wep {
 
 struct job_c;
 
+namespace mod_q1d {
+// The sides handed to the structure connections (one entry per side, kept for the run):
+extern Array1<int32_t> face_pt_a;  // face number of each side
+extern Array1<int32_t> bdry_a;     // position of each side in the lateral-face list
+}  // namespace mod_q1d
+
 void jobinit_q1d(const job_c& job, solverregion1d::SolverRegion1D& r);
+void jobinit_q1d_grid(const job_c& job, solverregion1d::SolverRegion1D& r);
+void jobinit_q1d_region(const job_c& job, solverregion1d::SolverRegion1D& r);
 int32_t jobinit_q1d_f_num(const job_c& job);
 
 }  // namespace wep

@@ -135,13 +135,14 @@ void read_un_hdf(job_c& job, const std::string& name) {
             if (!mod_data::store_a(s).is_q2d) mod_data::is_q2d_only = false;
     }
     if (!mod_data::is_no_1d_xsec) {
-        // The finite-volume 1D network is chosen by the length of the stored text.
+        // The finite-volume 1D network is chosen by the length of the stored text; its
+        // thread count follows.
         const std::size_t size = rd.attr_text_size(par, "1D Methodology");
-        if (mod_q1d::methodology_is_q1d(std::string(size, ' '), true))
-            plan_hdf_values::refuse({"the finite-volume solution of the 1D network is not supported by this version "
-                                      "of the engine: " +
-                                      hdf_attr_label(par, "1D Methodology") + " is \"" +
-                                      rd.attr_text(par, "1D Methodology") + "\""});
+        if (mod_q1d::methodology_is_q1d(std::string(size, ' '), true)) {
+            mod_q1d::is_q1d = true;
+            mod_data::is_q1d = true;
+            mod_q1d::q1d_nthreads = rd.attr_int(par, "1D Cores");
+        }
     }
     // 10: "Geometry" for the reader of structures linked to 2D areas.
     const HdfId geometry = rd.group(file, "Geometry");

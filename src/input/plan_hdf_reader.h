@@ -6,8 +6,10 @@
 //                                    then the readers below in order, the time-step control last.
 //                                    Every object goes through the checked readers (HdfReader);
 //                                    logicals are "True" or "False". A plan with links of reaches
-//                                    to 2D flow areas, "2D Only" true, or the finite-volume 1D
-//                                    network stops: this engine builds none of them. The links of
+//                                    to 2D flow areas or "2D Only" true stops: this engine builds
+//                                    neither. A "1D Methodology" text of 13 characters selects
+//                                    the finite-volume 1D network (both is_q1d switches) with the
+//                                    thread count "1D Cores"; "Pardiso Solver" is then not read. The links of
 //                                    structures to 2D cells are read (plan_hdf_struc.h). 2D flow areas and their boundary lines
 //                                    are read (plan_hdf_q2d.h); the consistency check refuses
 //                                    their computation.
@@ -20,7 +22,7 @@
 //
 // Reads the plan file given by mod_hdf::hdf_file_id (normal mode) or opens `name`
 // (single-character mode, mod_data::is_vs).
-// Writes: mod_data::is_no_1d_xsec, is_q2d_only; mod_q1d, mod_q2d thread counts;
+// Writes: mod_data::is_no_1d_xsec, is_q2d_only, is_q1d; mod_q1d::is_q1d; mod_q1d, mod_q2d thread counts;
 // mod_un_custom slot 15; mod_hdf_output settings; mod_un_con time-step control and
 // is_keep_store_wsel_warmup; mod_un_data hydro_a (precipitation), hydro_ground_a
 // (conductivity series); storage-area precipitation areas; water temperature;

@@ -1,6 +1,8 @@
 // The run driver's table of operations, each entry its routine.
 #include "run/run_ops.h"
 
+#include "coupling/q1d_jobinit.h"
+#include "coupling/q1d_region.h"
 #include "coupling/q2d_restart.h"
 #include "steady/steady_groundwater.h"
 #include "steady/steady_icond.h"
@@ -98,7 +100,10 @@ run_ops::run_ops() {
     };
     // The plot definitions (which also size the connection-state table), with the network's gate test.
     hplotd = [] { plot_definition_hooks::gate_op_found = ::wep::gate_op_found; ::wep::hplotd(mod_data::short_id); };
-    jobinit_later = [](int32_t) {};
+    // Step 34: the finite-volume 1D network's region, built once the network is set up.
+    jobinit_later = [](int32_t step) {
+        if (step == 34) jobinit_q1d(mod_tepo::job_c, mod_q1d::solverregion);
+    };
 }
 
 }  // namespace wep

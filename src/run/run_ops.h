@@ -33,7 +33,9 @@
 //   ungaged_control(step)             ungaged-inflow estimation (re-runs the time loop)
 //   mann_cal_unsteady(step)           Manning's n calibration trials (re-runs the time loop)
 //   stdin_line_waiting(line)          a waiting line of standard input (never blocks)
-//   q1d_solve(tlast), qvx_export(), hplotd(), jobinit_later(step)
+//   jobinit_later(step)               late job-initialisation steps: 34 builds the region of the
+//                                     finite-volume 1D network (jobinit_q1d); 17 (sediment) does nothing
+//   q1d_solve(tlast), qvx_export(), hplotd()
 //                                     subsystems not built yet (run/run_standin.h)
 #pragma once
 
@@ -101,7 +103,8 @@ struct run_ops {
     std::function<void(float tlast)> q1d_solve;  // finite-volume 1D network of one pass (nothing)
     std::function<double()> qvx_export;          // time-series store export (nothing; seconds it took)
     std::function<void()> hplotd;                // plot definitions: the connection-state table sized
-    // Job-initialisation steps of sediment (17) and of the finite-volume network (34).
+    // Job-initialisation steps of sediment (17: nothing yet) and of the finite-volume network
+    // (34: jobinit_q1d on mod_q1d::solverregion).
     std::function<void(int32_t step)> jobinit_later;
 };
 

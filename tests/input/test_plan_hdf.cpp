@@ -89,6 +89,7 @@ protected:
         mod_data::is_metric = false;
         mod_data::si_feet = 1.0f;
         mod_q1d::is_q1d = false;
+        mod_q1d::q1d_nthreads = 0;
         mod_data::is_q1d = false;
         mod_un_con::is_adapt_time_step = mod_un_con::is_time_ts_slice = false;
         mod_un_con::is_courant_travel_time = mod_un_con::is_courant_residence_time = false;
@@ -173,15 +174,49 @@ TEST_F(PlanHdf, AdaptiveStepAndFiniteVolumeMethod) {
     json j = small();
     j["simulation"]["adaptive"] = {{"max_halving", 3}, {"max_doubling", 2}, {"count_to_double", 4},
                                    {"max_courant", 1.5}, {"min_courant", 0.25}};
-    // a 13-character method selects the finite-volume 1D network, which this engine does not build
+    // a 13-character method selects the finite-volume 1D network: both switches on, its
+    // threads from "1D Cores", and the sparse solver's switch is not read
     j["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 5}, {"sparse_solver", true}};
     build(j);
-    const std::string refused = read_fails();
-    EXPECT_NE(refused.find("the finite-volume solution of the 1D network is not supported by this version of the "
-                           "engine: \"/Plan Data/Plan Parameters\" attribute \"1D Methodology\" is \"Finite Volume\""),
-              std::string::npos)
-        << refused;
+    read_un_hdf(job, path);
+    EXPECT_TRUE(mod_q1d::is_q1d);
+    EXPECT_TRUE(mod_data::is_q1d);
+    EXPECT_EQ(mod_q1d::q1d_nthreads, 5);
+    EXPECT_FALSE(mod_un_custom::custom(15));
+    EXPECT_EQ(mod_un_custom::i_custom(15), 0);
+    TearDown();
+    SetUp();
+    // without "Pardiso Solver" the finite-volume plan still reads; without "1D Cores" it stops
+    build(j);
+    {
+        const hid_t par = H5Gopen2(file, "Plan Data/Plan Parameters", H5P_DEFAULT);
+        ASSERT_GE(H5Adelete(par, "Pardiso Solver"), 0);
+        H5Gclose(par);
+    }
+    read_un_hdf(job, path);
+    EXPECT_TRUE(mod_q1d::is_q1d);
+    EXPECT_EQ(mod_q1d::q1d_nthreads, 5);
+    TearDown();
+    SetUp();
+    build(j);
+    {
+        const hid_t par = H5Gopen2(file, "Plan Data/Plan Parameters", H5P_DEFAULT);
+        ASSERT_GE(H5Adelete(par, "1D Cores"), 0);
+        H5Gclose(par);
+    }
+    const std::string stopped = read_fails();
+    EXPECT_NE(stopped.find("\"/Plan Data/Plan Parameters\" attribute \"1D Cores\" is missing"), std::string::npos)
+        << stopped;
+    TearDown();
+    SetUp();
+    // twelve characters keep the four-point scheme, which then reads the sparse solver's switch
+    j["simulation"]["plan_hdf"] = {{"methodology", "FiniteVolume"}, {"solver_cores", 5}, {"sparse_solver", true}};
+    build(j);
+    read_un_hdf(job, path);
     EXPECT_FALSE(mod_q1d::is_q1d);
+    EXPECT_FALSE(mod_data::is_q1d);
+    EXPECT_EQ(mod_q1d::q1d_nthreads, 0);
+    EXPECT_TRUE(mod_un_custom::custom(15));
     TearDown();
     SetUp();
     j["simulation"]["plan_hdf"] = {{"methodology", "Finite Difference"}, {"solver_cores", 5}, {"sparse_solver", true}};

@@ -397,12 +397,13 @@ TEST(PlanHdfChecks, ContentOfSubsystemsNotBuiltStopsTheRun) {
     };
     for (const Case& c : cases) expect_stops(test::uniform::plan(), c);
 
-    // the finite-volume 1D network, chosen in the plan builder's description
+    // the finite-volume 1D network, chosen in the plan builder's description, reads its
+    // thread count through the same checked reader
     json desc = test::uniform::plan();
     desc["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}};
-    expect_stops(desc, {"finite-volume 1D network", [](hid_t) {},
-                        {"the finite-volume solution of the 1D network is not supported by this version of the engine: "
-                         "\"/Plan Data/Plan Parameters\" attribute \"1D Methodology\" is \"Finite Volume\""}});
+    expect_stops(desc, {"finite-volume 1D network with its cores as a text",
+                        [](hid_t f) { put_text(f, par, "1D Cores", "4"); },
+                        {"attribute \"1D Cores\": " + expected_int + ", found a text of 1 characters"}});
 }
 
 // 2D content of the plan file that no 2D flow area of the geometry refers to (an area's
