@@ -1,9 +1,257 @@
+// Property tables of the finite-volume 1D network. See q1d_jobinit_tables.h.
 #include "coupling/q1d_jobinit_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "input/hdf_read.h"
+#include "services/mod_writ.h"
+#include "state/fv_settings.h"
+#include "state/mod_data.h"
+#include "state/mod_hdf.h"
+#include "state/pump_storage.h"
 
 namespace wep {
 
-// Placeholders until the property tables are built: nothing is read or filled.
-void jobinit_q1d_read_tables(int32_t /*njunctions*/, q1d_property_tables& /*t*/) {}
-void jobinit_q1d_fill_tables(const q1d_property_tables& /*t*/, solverregion1d::SolverRegion1D& /*r*/) {}
+namespace {
+
+constexpr const char* routine = "JOBINIT_Q1D";
+constexpr const char* ds_xsec_info = "XSEC Info";
+constexpr const char* ds_xsec_value = "XSEC Value";
+constexpr const char* ds_cell_info = "Cell Info";
+constexpr const char* ds_cell_value = "Cell Value";
+constexpr const char* ds_junc_info = "Junction Cell Info";
+constexpr const char* ds_junc_value = "Junction Cell Value";
+
+constexpr double sqft_per_acre = 43560.0;
+constexpr float no_perimeter = 1.0e38f;  // a wetted perimeter at or above it is no perimeter
+const double n_factor = std::pow(3.28084, -1.0 / 3.0);  // Manning's constant folded into n
+
+// A table that cannot be used: the line naming the dataset and row, the two lines of an HDF
+// failure of this routine, the failure ending.
+[[noreturn]] void table_stop(std::string_view dataset, long row, const std::string& what) {
+    std::string head = "\"" + std::string(dataset) + "\"";
+    if (row >= 0) head += " row " + std::to_string(row);
+    mod_writ::error_stop(std::vector<std::string>{head + ": " + what, "HDF_ERROR trying to use HDF output file",
+                                                  std::string("Subroutine ") + routine});
+}
+
+int32_t rows_of(std::size_t values, int32_t width) { return static_cast<int32_t>(values / static_cast<std::size_t>(width)); }
+
+// Reads a two-dimensional dataset of exactly `width` columns, whole, in file order.
+template <class T>
+std::vector<T> read_rows(const HdfReader& rd, hid_t group, const char* name, int32_t width) {
+    const HdfId ds = rd.dataset(group, name);
+    HdfArray<T> a;
+    if constexpr (std::is_integral_v<T>)
+        a = rd.ints(ds, 2, 0);
+    else
+        a = rd.reals(ds, 2, 0);
+    if (a.cols() != static_cast<hsize_t>(width))
+        table_stop(name, -1, std::to_string(a.cols()) + " columns, expected " + std::to_string(width));
+    return std::move(a.v);
+}
+
+// Every (first row, count) of an Info dataset inside its values, at least min_count rows.
+void check_ranges(const std::vector<int32_t>& info, int32_t info_width, const char* info_name, std::size_t nvalues,
+                  int32_t value_width, int32_t min_count) {
+    const long nv = rows_of(nvalues, value_width);
+    const int32_t n = rows_of(info.size(), info_width);
+    for (int32_t k = 0; k < n; ++k) {
+        const long r0 = info[static_cast<std::size_t>(k) * info_width];
+        const long m = info[static_cast<std::size_t>(k) * info_width + 1];
+        if (m < min_count)
+            table_stop(info_name, k, std::to_string(m) + " rows, at least " + std::to_string(min_count) + " needed");
+        if (r0 < 0 || r0 + m > nv)
+            table_stop(info_name, k,
+                       "rows " + std::to_string(r0) + " to " + std::to_string(r0 + m - 1) + " outside the " +
+                           std::to_string(nv) + " rows of its values");
+    }
+}
+
+// Divides each value of a row-major table by the divisor of its column.
+void convert(std::vector<float>& v, const std::vector<float>& divisor) {
+    const std::size_t w = divisor.size();
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] /= divisor[i % w];
+}
+
+std::vector<float> xsec_divisors() {
+    const float l = mod_data::si_feet, a = mod_data::si_area, q = mod_data::si_cfs;
+    return {l, a, a, a, a, a, a, q, q, q, l, l, l, 1.0f, 1.0f, 1.0f, l, 1.0f, a};
+}
+std::vector<float> cell_divisors() {
+    const float l = mod_data::si_feet, a = mod_data::si_area;
+    return {l, a * l, a};
+}
+
+// Fills one cell's volume table from rows r0 .. r0 + m - 1 of a "Cell Value"-like dataset.
+void cell_table(gridbathcell1d::GridBathCell1D& c, const std::vector<float>& values, int32_t r0, int32_t m) {
+    gridbathcell1d::allocatebathcell(c, m);
+    for (int32_t k = 1; k <= m; ++k) {
+        const std::size_t row = static_cast<std::size_t>(r0 + k - 1) * q1d_cell_value_width;
+        c.elev(k) = values[row];
+        c.volume(k) = values[row + 1];
+        c.surfarea(k) = values[row + 2];
+    }
+}
+
+// The face table of face f from its rows of "XSEC Value".
+void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, int32_t r0, int32_t n) {
+    gridbathface1d::allocatebathface(t, n);
+    auto at = [&](int32_t k, int col) { return v[static_cast<std::size_t>(r0 + k - 1) * q1d_xsec_value_width + (col - 1)]; };
+    for (int32_t k = 1; k <= n; ++k) {
+        t.elev(k) = at(k, 1);
+        t.area_left(k) = at(k, 2);
+        t.area_chan(k) = at(k, 3);
+        t.area_right(k) = at(k, 4);
+    }
+    t.hydrad_chan(1) = t.hydrad_left(1) = t.hydrad_right(1) = 0.0;
+    auto radius = [&](int32_t k, int col, double area) {
+        const float wp = at(k, col);
+        return wp > 0.0f && wp < no_perimeter ? area / static_cast<double>(wp) : 0.0;
+    };
+    struct sub {
+        Array1<double>&a, &r, &mann;
+        int wp_col, n_col;
+    };
+    const sub subs[3] = {{t.area_left, t.hydrad_left, t.mann_left, 11, 14},
+                         {t.area_chan, t.hydrad_chan, t.mann_chan, 12, 15},
+                         {t.area_right, t.hydrad_right, t.mann_right, 13, 16}};
+    if (n < 2) return;  // refused by the range check: a cross-section table has two rows or more
+    for (int32_t k = n; k >= 2; --k) {
+        for (const sub& s : subs) {
+            s.r(k) = radius(k, s.wp_col, s.a(k));
+            s.mann(k) = static_cast<double>(at(k, s.n_col)) * n_factor;
+            // a missing n below the top point is the n of the point above
+            if (k < n && s.mann(k) == 0.0) s.mann(k) = s.mann(k + 1);
+        }
+    }
+    for (const sub& s : subs) s.mann(1) = s.mann(2);
+}
+
+}  // namespace
+
+void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t) {
+    const HdfReader rd(routine);
+    const HdfId cs = rd.group(mod_hdf::hdf_htab_id, "Cross Sections");
+    const HdfId g = rd.group(cs, "Hyd Property Tables");
+    const bool metric = mod_data::is_metric;
+    t.xsec_info = read_rows<int32_t>(rd, g, ds_xsec_info, q1d_xsec_info_width);
+    t.xsec_value = read_rows<float>(rd, g, ds_xsec_value, q1d_xsec_value_width);
+    if (metric) convert(t.xsec_value, xsec_divisors());
+    t.cell_info = read_rows<int32_t>(rd, g, ds_cell_info, q1d_cell_info_width);
+    t.cell_value = read_rows<float>(rd, g, ds_cell_value, q1d_cell_value_width);
+    if (metric) convert(t.cell_value, cell_divisors());
+    t.junc_info.clear();
+    t.junc_value.clear();
+    if (njunctions > 0) {
+        t.junc_info = read_rows<int32_t>(rd, g, ds_junc_info, q1d_cell_info_width);
+        t.junc_value = read_rows<float>(rd, g, ds_junc_value, q1d_cell_value_width);
+        if (metric) convert(t.junc_value, cell_divisors());
+    }
+    check_ranges(t.xsec_info, q1d_xsec_info_width, ds_xsec_info, t.xsec_value.size(), q1d_xsec_value_width, 2);
+    check_ranges(t.cell_info, q1d_cell_info_width, ds_cell_info, t.cell_value.size(), q1d_cell_value_width, 1);
+    if (njunctions > 0)
+        check_ranges(t.junc_info, q1d_cell_info_width, ds_junc_info, t.junc_value.size(), q1d_cell_value_width, 1);
+}
+
+void jobinit_q1d_fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r) {
+    gridgeometry1d::GridGeometry1D& grid = r.geometry.gridgeom;
+    gridbathymetry1d::GridBathymetry1D& b = r.geometry.bath;
+    const int32_t nf = grid.nxsfaces, nc = grid.ncells, nj = grid.njunctions;
+
+    // the tables must match the grid: one per face, reach cell and junction
+    int32_t nreach = 0;
+    for (int32_t i = 1; i <= nc; ++i) nreach += grid.celltype(i) == -4;
+    auto count_check = [](const char* ds, int32_t rows, int32_t n, const char* what) {
+        if (rows != n)
+            table_stop(ds, -1, std::to_string(rows) + " rows for " + std::to_string(n) + " " + what);
+    };
+    count_check(ds_xsec_info, rows_of(t.xsec_info.size(), q1d_xsec_info_width), nf, "cross sections");
+    count_check(ds_cell_info, rows_of(t.cell_info.size(), q1d_cell_info_width), nreach, "reach cells");
+    if (nj > 0) count_check(ds_junc_info, rows_of(t.junc_info.size(), q1d_cell_info_width), nj, "junctions");
+
+    gridbathymetry1d::allocatebathymetry(b, grid, nf);
+
+    // face tables
+    for (int32_t f = 1; f <= nf; ++f) {
+        const int32_t r0 = t.xsec_info[static_cast<std::size_t>(f - 1) * q1d_xsec_info_width];
+        const int32_t n = t.xsec_info[static_cast<std::size_t>(f - 1) * q1d_xsec_info_width + 1];
+        face_table(b.bathfaces(f), t.xsec_value, r0, n);
+        b.faceminelev(f) = b.bathfaces(f).elev(1);
+    }
+
+    // cell tables, in cell order: junctions, storage areas, reach cells, reach ends
+    int32_t k_reach = 0;
+    for (int32_t i = 1; i <= nc; ++i) {
+        gridbathcell1d::GridBathCell1D& c = b.bathcells(i);
+        const int32_t type = grid.celltype(i);
+        if (type > 0) {
+            const std::size_t row = static_cast<std::size_t>(type - 1) * q1d_cell_info_width;
+            cell_table(c, t.junc_value, t.junc_info[row], t.junc_info[row + 1]);
+            grid.cellarea(i) = c.surfarea(c.npts);
+            b.cellminelev(i) = c.elev(1);
+        } else if (type == -1) {
+            const int32_t isa = i <= mod_q1d::ncsa2nsa.ubound() ? mod_q1d::ncsa2nsa(i) : 0;
+            if (isa < 1 || isa > mod_data::store_a.ubound())
+                table_stop(ds_cell_info, -1, "cell " + std::to_string(i) + " has no storage area");
+            const store& sa = mod_data::store_a(isa);
+            if (sa.is_curve) {
+                const int32_t m = sa.num_pt;
+                if (m < 2 || m > static_cast<int32_t>(sa.el_a.size()))
+                    table_stop(ds_cell_info, -1,
+                               "storage area " + std::to_string(isa) + " has an elevation-volume curve of " +
+                                   std::to_string(m) + " points, at least 2 needed");
+                gridbathcell1d::allocatebathcell(c, m);
+                for (int32_t k = 1; k <= m; ++k) {
+                    c.elev(k) = sa.el_a(k);
+                    c.volume(k) = static_cast<double>(sa.vol_a(k)) * sqft_per_acre;
+                }
+                for (int32_t k = 1; k < m; ++k) {
+                    const float s = (sa.vol_a(k + 1) - sa.vol_a(k)) * static_cast<float>(sqft_per_acre) /
+                                    (sa.el_a(k + 1) - sa.el_a(k));
+                    c.surfarea(k) = s;
+                }
+                c.surfarea(m) = c.surfarea(m - 1);
+            } else {
+                gridbathcell1d::allocatebathcell(c, 2);
+                const double a = static_cast<double>(sa.area) * sqft_per_acre;
+                c.elev(1) = sa.el_min;
+                c.elev(2) = static_cast<double>(sa.el_min) + 1.0;
+                c.volume(1) = 0.0;
+                c.volume(2) = a;
+                c.surfarea(1) = c.surfarea(2) = a;
+            }
+            grid.cellarea(i) = c.surfarea(c.npts);
+            b.cellminelev(i) = c.elev(1);
+        } else if (type == -4) {
+            const std::size_t row = static_cast<std::size_t>(k_reach++) * q1d_cell_info_width;
+            cell_table(c, t.cell_value, t.cell_info[row], t.cell_info[row + 1]);
+            c.surfarea(c.npts) = grid.cellarea(i);
+            b.cellminelev(i) = c.elev(1);
+        } else {
+            gridbathcell1d::deallocatebathcell(c);
+            c.npts = 0;
+            const int32_t f = std::max(grid.cellface_ds(i), grid.cellface_us(i));
+            if (f < 1 || f > nf) table_stop(ds_xsec_info, -1, "reach-end cell " + std::to_string(i) + " has no face");
+            b.cellminelev(i) = b.faceminelev(f);
+        }
+    }
+
+    // bottom step across every face
+    for (int32_t f = 1; f <= nf; ++f) {
+        const int32_t from = grid.facecell_us(f), to = grid.facecell_ds(f);
+        if (from < 1 || from > nc || to < 1 || to > nc)
+            table_stop(ds_xsec_info, f - 1, "cross section " + std::to_string(f) + " lacks a cell on one side");
+        b.faceminelevdiff(f) = static_cast<float>(b.cellminelev(from) - b.cellminelev(to));
+    }
+
+    gridbathymetry1d::bindviews(b, grid, r.geometry.bdrygeom);
+}
 
 }  // namespace wep

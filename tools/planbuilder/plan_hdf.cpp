@@ -9,6 +9,10 @@
 //                                 per cross section: stations (its ground points), a few
 //                                 water surfaces, and at each station the velocity per
 //                                 unit flow of the subsection holding it (1/ft2 or 1/m2)
+//   /Geometry/Cross Sections/Hyd Property Tables
+//                                 when the plan selects the finite-volume method: the
+//                                 property tables of its cells and cross sections
+//                                 (plan_fv_tables.h)
 //   /Geometry/Storage Areas       "Polygon Area" (ft2 or m2) and "Names" of the
 //                                 constant-area storage areas, when the plan has any
 //   /Event Conditions/Unsteady/Boundary Conditions   (empty)
@@ -21,6 +25,7 @@
 
 #include "planbuilder/plan_2d.h"
 #include "planbuilder/plan_2d_struc.h"
+#include "planbuilder/plan_fv_tables.h"
 #include "planbuilder/plan_writer.h"
 #include "planbuilder/section_geometry.h"
 #include "planbuilder/sediment.h"
@@ -106,6 +111,26 @@ double velocity_factor(const CrossSection& x, const SectionProps& p, double sta)
     const double kt = p.total_conveyance();
     if (kt <= 0 || p.area[s] <= 0) return 0.0;
     return p.conveyance[s] / kt / p.area[s];
+}
+
+// The property tables of the finite-volume network (plan_fv_tables.h); the junction
+// datasets only when the plan has junctions.
+void write_fv_tables(const PlanModel& m, hid_t cs) {
+    const FvTables t = fv_property_tables(m);
+    hid_t g = group(cs, "Hyd Property Tables");
+    auto rows = [](std::size_t n, std::size_t w) { return static_cast<hsize_t>(n / w); };
+    dataset_2d_int(g, "XSEC Info", t.xsec_info, rows(t.xsec_info.size(), 3), 3);
+    hsize_t dx[2] = {rows(t.xsec_value.size(), 19), 19};
+    dataset_float(g, "XSEC Value", t.xsec_value, 2, dx);
+    dataset_2d_int(g, "Cell Info", t.cell_info, rows(t.cell_info.size(), 2), 2);
+    hsize_t dc[2] = {rows(t.cell_value.size(), 3), 3};
+    dataset_float(g, "Cell Value", t.cell_value, 2, dc);
+    if (!m.junctions.empty()) {
+        dataset_2d_int(g, "Junction Cell Info", t.junc_info, rows(t.junc_info.size(), 2), 2);
+        hsize_t dj[2] = {rows(t.junc_value.size(), 3), 3};
+        dataset_float(g, "Junction Cell Value", t.junc_value, 2, dj);
+    }
+    H5Gclose(g);
 }
 
 }  // namespace
@@ -203,6 +228,7 @@ void write_plan_hdf(const PlanModel& m, const std::string& path) {
         hsize_t dvf[2] = {static_cast<hsize_t>(c) * nws, smax};
         dataset_float(fd, "Flow Normalized Velocity Factor", factors, 2, dvf);
         H5Gclose(fd);
+        if (selects_finite_volume(d)) write_fv_tables(m, cs);
         H5Gclose(cs);
 
         // Plan areas of the constant-area storage areas; an area described by its
