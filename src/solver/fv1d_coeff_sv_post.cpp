@@ -102,8 +102,10 @@ void overridefacebcflowsv(const SolverCoeffSV1D& d, const SolverControl& control
         for (long k = 1; k <= faces.size(); ++k) {
             const int32_t f = faces(k);
             const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
-            faceflow(f) = v.val(k) + (cellwsel(u) - setup.wsel_start(u)) * v.dup(k) +
-                          (cellwsel(dn) - setup.wsel_start(dn)) * v.ddn(k);
+            // (cell 0: the side's end outside the network moves nothing)
+            const double move_up = u > 0 ? (cellwsel(u) - setup.wsel_start(u)) * v.dup(k) : 0.0;
+            const double move_dn = dn > 0 ? (cellwsel(dn) - setup.wsel_start(dn)) * v.ddn(k) : 0.0;
+            faceflow(f) = v.val(k) + move_up + move_dn;
         }
     };
     structures(setup.ratc_faces, setup.ratc_face);

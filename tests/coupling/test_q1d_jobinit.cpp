@@ -256,3 +256,282 @@ TEST(Q1dJobinit, ThreadCountZeroTakesHalfAnEvenMaximum) {
 
 }  // namespace q1d_jobinit_test
 }  // namespace wep
+
+namespace wep {
+namespace q1d_jobinit_test {
+
+json reach_of(const std::string& name, const std::vector<json>& xs, const json& us, const json& ds) {
+    return json{{"name", name}, {"initial_flow", 200}, {"cross_sections", xs}, {"upstream", us}, {"downstream", ds}};
+}
+
+json network() {
+    const json junction{{"type", "junction"}, {"name", "J"}};
+    const json inflow{{"type", "flow_hydrograph"}, {"series", {{0, 200}, {2, 200}}}};
+    json upper = reach_of("Upper", {section(3000, 500, 110), section(2500, 500, 109.5, 50), section(2000, 0, 109)},
+                          inflow, junction);
+    json trib = reach_of("Trib", {section(800, 400, 111), section(400, 0, 110.6)}, inflow, junction);
+    json lower = reach_of("Lower",
+                          {section(1500, 300, 108.5), section(1200, 300, 108.2), section(900, 300, 107.9),
+                           section(600, 0, 107.6)},
+                          junction, {{"type", "normal_depth"}, {"slope", 0.001}});
+    json solo = reach_of("Solo", {section(900, 450, 105), section(450, 450, 104.5), section(0, 0, 104)},
+                         {{"type", "stage_hydrograph"}, {"series", {{0, 110}, {2, 110}}}},
+                         {{"type", "rating_curve"}, {"points", {{104, 0}, {105, 50}, {106, 150}, {107, 300}, {108, 500}}}});
+    json d = one_reach(2);
+    d["rivers"] = {{{"name", "North"}, {"reaches", {upper, lower}}},
+                   {{"name", "East"}, {"reaches", {trib}}},
+                   {{"name", "West"}, {"reaches", {solo}}}};
+    d["junctions"] = {{{"name", "J"}, {"lengths", {{"North/Upper", 200}, {"East/Trib", 100}}}}};
+    d["storage_areas"] = {{{"name", "Pond"}, {"curve", {{100, 0}, {105, 50}}}, {"initial_elevation", 101}},
+                          {{"name", "Basin"}, {"area", 20}, {"min_elevation", 100}, {"initial_elevation", 101}}};
+    d["lateral_inflows"] = {{{"storage_area", "Basin"}, {"series", {{0, 10}, {2, 10}}}}};
+    d["structures"] = {{{"type", "inline"},
+                        {"name", "Weir"},
+                        {"river", "North"},
+                        {"reach", "Lower"},
+                        {"station", "1100"},
+                        {"weir", {{"coefficient", 3.0}, {"crest", {{0, 115}, {90, 115}}}}}}};
+    return d;
+}
+
+// Reaches in file order: 1 Upper (3 sections) and 3 Trib (2) join at junction 1 into 2 Lower
+// (4 sections, an inline weir between the second and the third), 4 Solo has both ends
+// external; storage areas Pond (made a 2D flow area here: no cell) and Basin. Cells: 1 the
+// junction, 2 Basin, reach cells 3-4 Upper, 5-7 Lower (6 spans the weir), 8 Trib, 9-10 Solo;
+// end cells from the last down: 15 Solo downstream, 14 Solo upstream, 13 Trib upstream,
+// 12 Lower downstream, 11 Upper upstream.
+TEST(Q1dJobinit, NetworkGridNumbersJunctionStorageAreaAndReachCells) {
+    const setup_run run = build_region(network(), [] {
+        mod_data::store_a(1).is_q2d = true;
+        junction& jn = mod_data::junction(1);
+        ASSERT_EQ(jn.reach_us(1), 1);  // Upper is branch 1, Trib branch 2
+        jn.branch_angle(1) = 30.0f;
+        jn.branch_angle(2) = 0.0f;
+    });
+    ASSERT_TRUE(run.built) << test::tail(run.text);
+    ASSERT_EQ(reach_number("Upper"), 1);
+    ASSERT_EQ(reach_number("Lower"), 2);
+    ASSERT_EQ(reach_number("Trib"), 3);
+    ASSERT_EQ(reach_number("Solo"), 4);
+
+    const GridGeometry1D& g = grid();
+    ASSERT_EQ(g.ncells, 15);
+    EXPECT_EQ(g.nxsfaces, 12);
+    EXPECT_EQ(g.njunctions, 1);
+    EXPECT_EQ(mod_q1d::num_store, 1);
+    EXPECT_EQ(mod_q1d::pt_first_q1d_sa_cell, 2);
+    EXPECT_EQ(mod_q1d::pt_first_q1d_linear_cell, 3);
+    EXPECT_EQ(mod_q1d::pt_first_q1d_bdry_cell, 11);
+    EXPECT_EQ(as_vector(mod_q1d::nsa2ncsa), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(as_vector(mod_q1d::ncsa2nsa), (std::vector<int32_t>{0, 2}));
+
+    const std::vector<int32_t> type{1, -1, -4, -4, -4, -4, -4, -4, -4, -4, -3, -2, -3, -3, -2};
+    // the junction's faces as the reaches leave them, in reach order: Upper ends there
+    // (up 3), Lower starts there (down 4), Trib ends there (up 9, down cleared)
+    const std::vector<int32_t> face_us{9, 0, 1, 2, 4, 5, 6, 8, 10, 11, 0, 7, 0, 0, 12};
+    const std::vector<int32_t> face_ds{0, 0, 2, 3, 5, 6, 7, 9, 11, 12, 1, 0, 8, 10, 0};
+    for (int i = 1; i <= 15; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g.celltype(i), type[i - 1]);
+        EXPECT_EQ(g.cellface_us(i), face_us[i - 1]);
+        EXPECT_EQ(g.cellface_ds(i), face_ds[i - 1]);
+        EXPECT_EQ(g.cellsides(i).count, 0);
+    }
+    const std::vector<int32_t> cell_us{11, 3, 4, 1, 5, 6, 7, 13, 8, 14, 9, 10};
+    const std::vector<int32_t> cell_ds{3, 4, 1, 5, 6, 7, 12, 8, 1, 9, 10, 15};
+    for (int f = 1; f <= 12; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(g.facecell_us(f), cell_us[f - 1]);
+        EXPECT_EQ(g.facecell_ds(f), cell_ds[f - 1]);
+    }
+    // end cells of the reaches: a reach-end cell, or the junction's cell
+    const int32_t nc_us[] = {11, 1, 13, 14}, nc_ds[] = {1, 12, 1, 15};
+    for (int r = 1; r <= 4; ++r) {
+        EXPECT_EQ(mod_un_data::reach_un_a(r).nc_us, nc_us[r - 1]) << r;
+        EXPECT_EQ(mod_un_data::reach_un_a(r).nc_ds, nc_ds[r - 1]) << r;
+    }
+
+    // the second section of Upper has a 50-ft left floodplain: mean left width 40 ft over
+    // the 400-ft left length in both of its cells; the cell across the weir takes the
+    // lengths of the section above it (240, 300, 360 ft)
+    EXPECT_EQ(g.facelength_left(2), 50.0);
+    EXPECT_REL(g.cellarea(3), 400.0 * 40.0 + 500.0 * 40.0 + 600.0 * 20.0, 1e-6);
+    EXPECT_REL(g.cellarea(4), 400.0 * 40.0 + 500.0 * 40.0 + 600.0 * 20.0, 1e-6);
+    EXPECT_EQ(g.celllength_chan(6), 300.0);
+    EXPECT_EQ(g.celllength_left(6), 240.0);
+    EXPECT_EQ(g.celllength_right(6), 360.0);
+    EXPECT_REL(g.cellarea(6), 240.0 * 30.0 + 300.0 * 40.0 + 360.0 * 20.0, 1e-6);
+
+    // two upstream branches at 30 and 0 degrees, 200 and 100 ft: the shortest halved (50)
+    // is the downstream branch's length and comes off the upstream ones
+    const gridjunctiondata1d::GridJunctionData1D& jd = g.junctions(1);
+    ASSERT_EQ(jd.nbranches, 3);
+    EXPECT_EQ(as_vector(jd.branchface), (std::vector<int32_t>{3, 9, 4}));
+    EXPECT_EQ(as_vector(jd.branchorien), (std::vector<int32_t>{-1, -1, 1}));
+    const double nx[] = {0.5, 0.0, 0.0}, ny[] = {0.8660254, 1.0, -1.0}, len[] = {150.0, 50.0, 50.0};
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_ABS(jd.branchnormal_x(k), nx[k - 1], 1e-6);
+        EXPECT_ABS(jd.branchnormal_y(k), ny[k - 1], 1e-6);
+        EXPECT_EQ(jd.branchlength_chan(k), len[k - 1]);
+        EXPECT_EQ(jd.branchlength_left(k), len[k - 1]);
+        EXPECT_EQ(jd.branchlength_right(k), len[k - 1]);
+    }
+    const bdrygeometry1d::BdryGeometry1D& b = mod_q1d::solverregion.geometry.bdrygeom;
+    EXPECT_EQ(b.nbdrycells, 5);
+    EXPECT_EQ(b.bdrycellinner(13), 8);
+    EXPECT_EQ(b.bdrycellinner(15), 10);
+}
+
+// Boundaries of the same network: inflows at the upstream ends of Upper and Trib, the
+// storage-area inflow at Basin's cell, the normal depth at Lower's end, the 5-point rating
+// curve at Solo's end; Solo's upstream stage hydrograph is not declared and gets one warning.
+TEST(Q1dJobinit, NetworkBoundariesRatingCurveAndUndeclaredEnd) {
+    const setup_run run = build_region(network(), [] { mod_data::store_a(1).is_q2d = true; });
+    ASSERT_TRUE(run.built) << test::tail(run.text);
+    const hydraulicsetup::HydraulicSetup& h = setup();
+    EXPECT_EQ(as_vector(h.flow_cells), (std::vector<int32_t>{11, 13}));
+    EXPECT_EQ(as_vector(h.int_flow_cells), (std::vector<int32_t>{2}));
+    EXPECT_TRUE(h.stage_cells.empty());
+    EXPECT_EQ(as_vector(h.fgrad_cells), (std::vector<int32_t>{12}));
+    EXPECT_EQ(as_vector(h.ratc_cells), (std::vector<int32_t>{15}));
+    EXPECT_EQ(as_vector(h.ratc_curve), (std::vector<int32_t>{1}));
+    const ratingcurves::RatingCurves& rc = mod_q1d::solverregion.geometry.ratcurves;
+    ASSERT_EQ(rc.num_curves, 1);
+    const ratingcurves::RatingCurve& c = rc.curves(1);
+    ASSERT_EQ(c.num_points, 5);
+    const double stage[] = {104, 105, 106, 107, 108}, flow[] = {0, 50, 150, 300, 500};
+    for (int p = 1; p <= 5; ++p) {
+        EXPECT_EQ(c.stage(p), stage[p - 1]);
+        EXPECT_EQ(c.flow(p), flow[p - 1]);
+    }
+    const std::string warning = "Warning! Finite-volume 1D network: the upstream end of River West, Reach Solo has a "
+                                "stage hydrograph, which the finite-volume network does not take as a boundary; that "
+                                "end is a closed wall.";
+    const std::size_t at = run.text.find(warning);
+    EXPECT_NE(at, std::string::npos) << run.text;
+    EXPECT_EQ(run.text.find("Warning!", at + 1), std::string::npos) << run.text;  // one line, for that end only
+}
+
+// One reach of 21 sections and the storage area Basin (cell 1, so the cell below face f is
+// f + 1): a uniform inflow over sections 10 to 13, a point inflow at section 20 and an inflow
+// into Basin give the internal-flow cells 11, 12, 13, 14, 21 and 1, in that order (a uniform
+// inflow's stretch ends at the section before its "to" section). The
+// downstream stage-and-flow hydrograph is not declared and gets one warning.
+TEST(Q1dJobinit, LateralInflowCellsInOrder) {
+    json d = one_reach(21);
+    d["storage_areas"] = {{{"name", "Basin"}, {"area", 20}, {"min_elevation", 100}, {"initial_elevation", 101}}};
+    const json series{{0, 10}, {2, 10}};
+    d["lateral_inflows"] = {
+        {{"river", "Channel"}, {"reach", "Reach"}, {"station", "5500"}, {"to_station", "3500"}, {"series", series}},
+        {{"river", "Channel"}, {"reach", "Reach"}, {"station", "500"}, {"series", series}},
+        {{"storage_area", "Basin"}, {"series", series}}};
+    d["rivers"][0]["reaches"][0]["downstream"] = {{"type", "stage_and_flow"}, {"series", {{0, 95, 500}, {2, 95, 500}}}};
+    const setup_run run = build_region(d);
+    ASSERT_TRUE(run.built) << test::tail(run.text);
+    ASSERT_EQ(mod_un_data::lat_total, 3);
+    const hydro_lat& uniform = mod_un_data::hydro_lat_a(1);
+    ASSERT_TRUE(uniform.is_uniform);
+    ASSERT_EQ(uniform.ics, 10);
+    ASSERT_EQ(uniform.ics_ds, 13);
+    EXPECT_EQ(as_vector(uniform.q1d_cell_a), (std::vector<int32_t>{11, 12, 13, 14}));
+    EXPECT_EQ(mod_un_data::hydro_lat_a(2).ics, 20);
+    EXPECT_EQ(mod_un_data::hydro_lat_a(2).q1d_cell, 21);
+    EXPECT_EQ(as_vector(setup().int_flow_cells), (std::vector<int32_t>{11, 12, 13, 14, 21, 1}));
+    EXPECT_EQ(as_vector(setup().flow_cells), std::vector<int32_t>{22});
+    EXPECT_TRUE(setup().stage_cells.empty());
+    EXPECT_TRUE(setup().fgrad_cells.empty());
+    const std::string warning = "Warning! Finite-volume 1D network: the downstream end of River Channel, Reach Reach "
+                                "has a stage and flow hydrograph, which the finite-volume network does not take as a "
+                                "boundary; that end is a closed wall.";
+    const std::size_t at = run.text.find(warning);
+    EXPECT_NE(at, std::string::npos) << run.text;
+    EXPECT_EQ(run.text.find("Warning!", at + 1), std::string::npos) << run.text;
+}
+
+// One reach in and one out of a junction of length 80 ft: the upstream branch points up,
+// the downstream one down, and each is half the junction long.
+TEST(Q1dJobinit, OneInOneOutJunctionIsStraight) {
+    json d = one_reach(2);
+    const json junction{{"type", "junction"}, {"name", "K"}};
+    d["rivers"] = {{{"name", "Channel"},
+                    {"reaches",
+                     {reach_of("Up", {section(1500, 500, 102), section(1000, 0, 101.5)},
+                               {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {2, 200}}}}, junction),
+                      reach_of("Down", {section(900, 500, 101.4), section(400, 0, 101)}, junction,
+                               {{"type", "normal_depth"}, {"slope", 0.001}})}}}};
+    d["junctions"] = {{{"name", "K"}, {"length", 80}}};
+    const setup_run run = build_region(d);
+    ASSERT_TRUE(run.built) << test::tail(run.text);
+    ASSERT_FALSE(mod_data::junction(1).is_multi_us);
+    ASSERT_FALSE(mod_data::junction(1).is_multi_ds);
+    const gridjunctiondata1d::GridJunctionData1D& jd = grid().junctions(1);
+    ASSERT_EQ(jd.nbranches, 2);
+    EXPECT_EQ(as_vector(jd.branchface), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(as_vector(jd.branchorien), (std::vector<int32_t>{-1, 1}));
+    EXPECT_EQ(jd.branchnormal_x(1), 0.0);
+    EXPECT_EQ(jd.branchnormal_y(1), 1.0);
+    EXPECT_EQ(jd.branchnormal_x(2), 0.0);
+    EXPECT_EQ(jd.branchnormal_y(2), -1.0);
+    for (int k = 1; k <= 2; ++k) {
+        EXPECT_EQ(jd.branchlength_chan(k), 40.0) << k;
+        EXPECT_EQ(jd.branchlength_left(k), 40.0) << k;
+        EXPECT_EQ(jd.branchlength_right(k), 40.0) << k;
+    }
+}
+
+// Networks the grid cannot hold stop the set-up through the failure path with a message
+// naming the place: a reach end joined to a storage area, a junction of more than 8 branches.
+TEST(Q1dJobinit, UnjoinableNetworksStopTheSetUp) {
+    json pond = test::pond_plan(2, "10MIN");
+    pond["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
+    const struct {
+        const char* what;
+        json desc;
+        std::function<void()> edit;
+        std::string expect;
+    } cases[] = {
+        {"reach into a storage area", pond, {},
+         "Finite-volume 1D network: the downstream end of River Creek, Reach Lower is joined to storage area Pond; a "
+         "reach end joined to a storage area is not part of the finite-volume network."},
+        {"junction of nine branches", network(),
+         [] {
+             mod_data::junction(1).num_us = 5;
+             mod_data::junction(1).num_ds = 4;
+         },
+         "Finite-volume 1D network: junction 1 joins 9 reaches; a junction of the finite-volume network joins at "
+         "most 8."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const setup_run run = build_region(c.desc, c.edit);
+        EXPECT_FALSE(run.built);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.text.find(c.expect), std::string::npos) << test::tail(run.text);
+        EXPECT_NE(run.text.find("Unsteady flow encountered an error."), std::string::npos) << test::tail(run.text);
+        EXPECT_EQ(mod_q1d::solverregion.geometry.gridgeom.ncells, 0);  // nothing of the grid was laid out
+    }
+}
+
+// Sides: one per pump station and one per piece (merged stations - 1) of every lateral
+// structure whose headwater is a reach.
+TEST(Q1dJobinit, SideCountFromPumpsAndReachLateralStructures) {
+    job_c job;
+    mod_pump::num_pump = 2;
+    EXPECT_EQ(jobinit_q1d_f_num(job), 2);
+    job.num_l_weir = 3;
+    mod_data::l_weir_i_a.allocate(3);
+    mod_lw_un::rec_a.assign(3, lw_un_rec{});
+    const bool hw_river[] = {true, false, true};
+    const int stations[] = {4, 5, 2};
+    for (int k = 1; k <= 3; ++k) {
+        mod_data::l_weir_i_a(k).is_hw_river = hw_river[k - 1];
+        lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+        s.is_set_up = true;
+        s.su.sta_new.assign(static_cast<std::size_t>(stations[k - 1]), 0.0f);
+    }
+    EXPECT_EQ(jobinit_q1d_f_num(job), 2 + 3 + 1);
+}
+
+}  // namespace q1d_jobinit_test
+}  // namespace wep

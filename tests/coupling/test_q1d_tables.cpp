@@ -363,9 +363,12 @@ TEST(Q1dTables, UnusableGroupsStopTheRun) {
         bool at_fill;       // found when the tables meet the grid
     };
     const std::vector<Case> cases = {
-        {"no group", [](TableSet& s) { s.group = false; s.ints.clear(); s.reals.clear(); }, hdf, false},
-        {"missing values", [](TableSet& s) { s.reals.erase("Cell Value"); }, hdf, false},
-        {"missing junction table", [](TableSet& s) { s.ints.erase("Junction Cell Info"); }, hdf, false},
+        {"no group", [](TableSet& s) { s.group = false; s.ints.clear(); s.reals.clear(); },
+         hdf + "group \"/Geometry/Cross Sections/Hyd Property Tables\" is missing", false},
+        {"missing values", [](TableSet& s) { s.reals.erase("Cell Value"); },
+         hdf + "dataset \"/Geometry/Cross Sections/Hyd Property Tables/Cell Value\" is missing", false},
+        {"missing junction table", [](TableSet& s) { s.ints.erase("Junction Cell Info"); },
+         hdf + "dataset \"/Geometry/Cross Sections/Hyd Property Tables/Junction Cell Info\" is missing", false},
         {"short rows",
          [](TableSet& s) {
              auto& d = s.reals.at("XSEC Value");
