@@ -11,6 +11,7 @@
 #include "network/update_unknowns.h"
 #include "output/hdf_un_hooks.h"
 #include "solver/fv1d_coeff_sv.h"
+#include "structures/lateral_unsteady.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -29,7 +30,14 @@ float time_solve = 0.0f;
 int32_t iter = 0;
 bool is_repeat = false;
 solverregion1d::SolverRegion1D* region = nullptr;
-q1d_piece_flows (*piece_flows_of)(int32_t) = [](int32_t) { return q1d_piece_flows{}; };
+// The pieces of a set-up structure: what its last evaluation left per interval of its merged
+// stationing (the matrix assembly at the start of the step evaluates every structure).
+q1d_piece_flows (*piece_flows_of)(int32_t) = [](int32_t k) {
+    if (k < 1 || static_cast<std::size_t>(k) > mod_lw_un::rec_a.size()) return q1d_piece_flows{};
+    const lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+    if (!s.is_set_up) return q1d_piece_flows{};
+    return q1d_piece_flows{s.st.c.q_sta, s.st.c.dqdz_hw_sta, s.st.c.dqdz_tw_sta};
+};
 WEP_KEEP_INITIAL(is_first, dt_sec, time_solve, iter, is_repeat, region, piece_flows_of);
 }  // namespace mod_q1d_solve
 

@@ -72,8 +72,8 @@ extern float time_solve;  // time handed in by the caller (h)
 extern int32_t iter;      // iteration handed to the matrix assembly (always 0)
 extern bool is_repeat;    // the run driver restored its step state since the last call
 extern solverregion1d::SolverRegion1D* region;  // the region of the last call (not owned)
-// Piece flows of lateral structure k (1-based); set by the structure-flow code of the
-// finite-volume network. The default gives none.
+// Piece flows of lateral structure k (1-based): by default those of its working record
+// (none before the structure is set up); tests put in their own.
 extern q1d_piece_flows (*piece_flows_of)(int32_t k);
 }  // namespace mod_q1d_solve
 
