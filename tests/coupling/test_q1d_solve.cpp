@@ -142,7 +142,6 @@ struct q1d_net {
     const gridgeometry1d::GridGeometry1D& grid() const { return r->geometry.gridgeom; }
 };
 
-float mean_f(float a, float b) { return (a + b) * 0.5f; }
 
 }  // namespace
 
@@ -183,8 +182,8 @@ TEST(Q1dSolveLoad, CellsAndFacesFromTheUnknowns) {
 
     const auto cell = [&](int j) { return lin + j - 1; };
     EXPECT_EQ(s.wsel_start(cell(1)), t.invert(cell(1)));  // mean below the invert
-    for (int j : {2, 3, 4, 5, 7})
-        EXPECT_EQ(s.wsel_start(cell(j)), static_cast<double>(mean_f(cc::z(j), cc::z(j + 1)))) << j;
+    for (int j : {2, 4, 5, 7}) EXPECT_EQ(s.wsel_start(cell(j)), static_cast<double>(cc::z(j + 1))) << j;
+    EXPECT_EQ(s.wsel_start(cell(3)), static_cast<double>(cc::z(3)));  // flow upstream (-50 + 0)
     EXPECT_EQ(s.wsel_start(cell(6)), t.invert(cell(6)));  // both sections dry
     EXPECT_GT(s.wsel_start(cell(5)), t.invert(cell(5)) + 0.5);
     EXPECT_EQ(s.wsel_start(1), 15.25);  // the storage-area cell
@@ -204,7 +203,7 @@ TEST(Q1dSolveLoad, CellsAndFacesFromTheUnknowns) {
 // Downstream of a bridge, culvert or multiple opening the cell that spans the crossing starts
 // above the section after the node by as much as that section stands above the next cell;
 // with a surface rising downstream exactly at that section; an inline structure (type 5) is
-// no crossing and keeps the mean.
+// no crossing and keeps the section it feeds.
 TEST(Q1dSolveLoad, CellSpanningACrossing) {
     struct Case {
         const char* what;
@@ -227,10 +226,10 @@ TEST(Q1dSolveLoad, CellSpanningACrossing) {
         q1d_solve_load_start(mod_data::job_c_sav, *t.r);
         const Array1<double>& ws = t.r->hydraulics.wsel_start;
         const int spanning = t.grid().facecell_us(4), below = t.grid().facecell_ds(4);
-        const float wd = mean_f(cc::z(4), cc::z(5));
+        const float wd = cc::z(5);  // no flow: the cell below takes its downstream section
         EXPECT_EQ(ws(below), static_cast<double>(wd));
         if (c.node_type == 5)
-            EXPECT_EQ(ws(spanning), static_cast<double>(mean_f(cc::z(3), cc::z(4))));
+            EXPECT_EQ(ws(spanning), static_cast<double>(cc::z(4)));
         else if (c.rise < 0.0)
             EXPECT_EQ(ws(spanning), static_cast<double>(cc::z(4) + (cc::z(4) - wd)));
         else

@@ -7,6 +7,9 @@
 //      storage area under a flood hydrograph, the region's volume (its cells' own tables,
 //      the storage area's cell included) changes by what its boundaries passed, within 0.01%
 //      of the inflow volume;
+//   3. Hayami attenuation: a small flood wave on a steady base flow in a long uniform reach;
+//      its peak flow at a station 40,000 ft downstream against the linear diffusion-wave
+//      (Hayami) solution for the same inflow, within 1% (relative error of the peak);
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,8 +52,8 @@ float invert_of(int xs) { return mod_data::cvar_xs_a(xs).z_min; }
 
 }  // namespace
 
-// Case 1: a trapezoidal channel at constant inflow with a normal-depth end settles at
-// Manning's normal depth carrying the inflow.
+// Case 1: a trapezoidal channel at constant inflow with a normal-depth end holds Manning's
+// normal depth carrying the inflow, from its first step (the steady start) to its end.
 TEST(ValidationQ1d, UniformFlowKeepsNormalDepthAndInflow) {
     const Channel ch{40.0, 2.0, 0.035, manning_us, g_us};
     const double q = 2000.0, slope = 0.0008, spacing = 400.0;
@@ -62,9 +65,17 @@ TEST(ValidationQ1d, UniformFlowKeepsNormalDepthAndInflow) {
                      {"cross_sections", xs},
                      {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {6, q}}}}},
                      {"downstream", {{"type", "normal_depth"}, {"slope", slope}}}};
-    const RunResult r = run_plan_in(dir, fv_plan(json::array({reach}), "01JAN2001,0600", "2MIN"));
+    // the steady start is held from the first step on (the flow at every section then)
+    int steps = 0;
+    double first_step_dev = 0.0;
+    const auto after_step = [&] {
+        if (++steps != 1) return;
+        for (int i = 1; i <= count; ++i) first_step_dev = std::max(first_step_dev, std::fabs(mod_ccomp::q(i) / q - 1.0));
+    };
+    const RunResult r = run_with_steps(dir, fv_plan(json::array({reach}), "01JAN2001,0600", "2MIN"), after_step);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_TRUE(mod_q1d::is_q1d);
+    EXPECT_LT(first_step_dev, 0.005);
     const double yn = ch.normal_depth(q, slope);
     for (int i = 1; i <= count; ++i) {
         SCOPED_TRACE("section " + std::to_string(i));
@@ -117,6 +128,8 @@ TEST(ValidationQ1d, VolumeOfAJunctionAndStorageNetworkIsConserved) {
                {{"start", "01JAN2001,0000"},
                 {"end", "01JAN2001,0600"},
                 {"interval", "1MIN"},
+                // tolerances tighter than the defaults: the balance is then that of the
+                // scheme, not of the iterations stopped within their tolerances
                 {"tolerance_wsel", 0.0002},
                 {"tolerance_storage", 0.0002},
                 {"plan_hdf", {{"methodology", "Finite Volume"}, {"solver_cores", 1}}}}}};
@@ -148,6 +161,71 @@ TEST(ValidationQ1d, VolumeOfAJunctionAndStorageNetworkIsConserved) {
     ASSERT_GT(mod_q1d::pt_first_q1d_sa_cell, 0);
     EXPECT_GT(pond_last, pond_first + 0.5) << "the weir should have spilled";
     const double err = (v_last - v_first) - (in - out);
-    if (std::getenv("Q1D_DEBUG")) std::printf("rel err %g pond %g -> %g\n", err / in_total, pond_first, pond_last);
     EXPECT_LT(std::fabs(err), 1e-4 * in_total) << "error " << err << " ft3 of " << in_total << " ft3 in";
+}
+
+namespace {
+
+// The flood wave of case 3: a base flow with a raised-cosine bump of the given height and
+// duration, sampled every 0.1 h (the plan's series is linear between its points).
+constexpr double hayami_q0 = 1000.0, hayami_dq = 200.0, hayami_t_wave = 2.0, hayami_sample = 0.1;
+double hayami_inflow(double t_h) {
+    // the series as the run reads it: linear between the samples
+    const double k = std::floor(t_h / hayami_sample), t0 = k * hayami_sample, t1 = t0 + hayami_sample;
+    auto bump = [](double t) {
+        return t <= 0.0 || t >= hayami_t_wave ? 0.0 : 0.5 * (1.0 - std::cos(2.0 * M_PI * t / hayami_t_wave));
+    };
+    const double w = (t_h - t0) / hayami_sample;
+    return hayami_q0 + hayami_dq * ((1.0 - w) * bump(t0) + w * bump(t1));
+}
+
+// Linear diffusion-wave (Hayami) response at distance x (ft) to the inflow perturbation:
+// q(x, t) = Q0 + int_0^t dq_in(tau) K(x, t - tau) dtau with the kernel
+// K(x, s) = x / (2 sqrt(pi D s^3)) exp(-(x - c s)^2 / (4 D s)), c the kinematic celerity
+// dQ/dA and D = Q0 / (2 T S0) at the base flow. Midpoint rule in 5 s steps.
+double hayami_flow(double x, double t_s, double c, double d) {
+    double sum = 0.0;
+    const double h = 5.0;
+    for (double tau = 0.5 * h; tau < t_s; tau += h) {
+        const double s = t_s - tau;
+        const double k = x / (2.0 * std::sqrt(M_PI * d * s * s * s)) * std::exp(-(x - c * s) * (x - c * s) / (4.0 * d * s));
+        sum += (hayami_inflow(tau / 3600.0) - hayami_q0) * k * h;
+    }
+    return hayami_q0 + sum;
+}
+
+}  // namespace
+
+// Case 3: the wave's peak at the station 40,000 ft downstream. The channel is a 100 ft wide
+// rectangle (n 0.03, slope 0.0005); the base flow's depth, celerity and diffusivity come from
+// Manning's law; the wave lasts 2 h (about 14 times the reach's 40,000 ft over its celerity
+// less than the diffusion length), so attenuation is marked and the linear theory holds.
+TEST(ValidationQ1d, FloodWaveAttenuatesAsTheDiffusionWaveSolution) {
+    const Channel ch{100.0, 0.0, 0.03, manning_us, g_us};
+    const double s0 = 0.0005, spacing = 500.0;
+    const int count = 101;  // 50,000 ft
+    const int station_xs = 81;  // 40,000 ft downstream
+    const double x = spacing * (station_xs - 1);
+    const double y0 = ch.normal_depth(hayami_q0, s0);
+    const double eps = 1e-4;
+    const double c = (ch.conveyance(y0 + eps) - ch.conveyance(y0 - eps)) * std::sqrt(s0) / (2.0 * eps) / ch.top(y0);
+    const double d = hayami_q0 / (2.0 * ch.top(y0) * s0);
+
+    json series = json::array();
+    for (double t = 0.0; t <= 8.0 + 1e-9; t += hayami_sample) series.push_back({t, hayami_inflow(t)});
+    const json reach{{"name", "Reach"},
+                     {"initial_flow", hayami_q0},
+                     {"cross_sections", prismatic_sections(ch, count, spacing, 100.0, s0, 20.0)},
+                     {"upstream", {{"type", "flow_hydrograph"}, {"series", series}}},
+                     {"downstream", {{"type", "normal_depth"}, {"slope", s0}}}};
+    double peak = 0.0;
+    const auto after_step = [&] { peak = std::max(peak, static_cast<double>(mod_ccomp::q(station_xs))); };
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, fv_plan(json::array({reach}), "01JAN2001,0800", "30SEC"), after_step);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+
+    double peak_theory = 0.0;
+    for (double t = 0.0; t <= 8.0 * 3600.0; t += 60.0) peak_theory = std::max(peak_theory, hayami_flow(x, t, c, d));
+    ASSERT_LT(peak_theory, hayami_q0 + 0.9 * hayami_dq);  // the theory attenuates the wave
+    EXPECT_REL(peak, peak_theory, 0.01);
 }
