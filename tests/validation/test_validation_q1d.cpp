@@ -10,11 +10,13 @@
 //   3. Hayami attenuation: a small flood wave on a steady base flow in a long uniform reach;
 //      its peak flow at a station 40,000 ft downstream against the linear diffusion-wave
 //      (Hayami) solution for the same inflow, within 1% (relative error of the peak);
+//   4. both methods: the reaches and junction of case 2 solved by the four-point scheme and by
+//      the finite-volume method; peak stages within 0.1 ft and peak flows within 1% at every
+//      section (max norm; at the inflow boundaries within the bed's fall over the first cell
+//      more, next to the junction within 0.15 ft and 2%).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -90,12 +92,14 @@ TEST(ValidationQ1d, UniformFlowKeepsNormalDepthAndInflow) {
     }
 }
 
-// Case 2: two rivers join, the joined reach spills over a lateral weir into a storage area
-// and ends at normal depth; a flood hydrograph enters upstream. Truth: volume conservation,
-// V(end) - V(after the first step) = sum over the later steps of dt (inflows - outflow),
-// with the inflows the boundary values the region took and the outflow its flow through the
-// last face; threshold 0.01% of the inflow volume.
-TEST(ValidationQ1d, VolumeOfAJunctionAndStorageNetworkIsConserved) {
+namespace {
+
+// The network of cases 2 and 4: "Upper" (8 sections) and "Trib" (6) join at "Join" into
+// "Lower" (9 sections, normal depth at its end), trapezoids 40 ft wide (side slope 1, n 0.035)
+// 400 ft apart on slope 0.0008; a lateral weir on Lower at station 1800 (200 ft at 4 ft above
+// Lower's head invert) spills into the storage area "Pond"; a flood of 1500 ft^3/s peak
+// enters Upper, 100 ft^3/s Trib.
+json junction_storage_plan(bool fv, bool with_weir = true) {
     const Channel ch{40.0, 1.0, 0.035, manning_us, g_us};
     auto xs = [&](int count, double inv) { return prismatic_sections(ch, count, 400.0, inv, 0.0008, 25.0); };
     const json flood{{"type", "flow_hydrograph"}, {"series", {{0, 300}, {1, 1500}, {3, 600}, {4, 300}, {6, 300}}}};
@@ -134,6 +138,23 @@ TEST(ValidationQ1d, VolumeOfAJunctionAndStorageNetworkIsConserved) {
                 {"tolerance_storage", 0.0002},
                 {"plan_hdf", {{"methodology", "Finite Volume"}, {"solver_cores", 1}}}}}};
 
+    if (!fv) plan["simulation"].erase("plan_hdf");
+    if (!with_weir) {
+        plan.erase("structures");
+        plan.erase("storage_areas");
+    }
+    return plan;
+}
+
+}  // namespace
+
+// Case 2: two rivers join, the joined reach spills over a lateral weir into a storage area
+// and ends at normal depth; a flood hydrograph enters upstream. Truth: volume conservation,
+// V(end) - V(after the first step) = sum over the later steps of dt (inflows - outflow),
+// with the inflows the boundary values the region took and the outflow its flow through the
+// last face; threshold 0.01% of the inflow volume.
+TEST(ValidationQ1d, VolumeOfAJunctionAndStorageNetworkIsConserved) {
+    const json plan = junction_storage_plan(true);
     int steps = 0;
     double v_first = 0.0, v_last = 0.0, in = 0.0, out = 0.0, in_total = 0.0, pond_first = 0.0, pond_last = 0.0;
     const auto after_step = [&] {
@@ -228,4 +249,51 @@ TEST(ValidationQ1d, FloodWaveAttenuatesAsTheDiffusionWaveSolution) {
     for (double t = 0.0; t <= 8.0 * 3600.0; t += 60.0) peak_theory = std::max(peak_theory, hayami_flow(x, t, c, d));
     ASSERT_LT(peak_theory, hayami_q0 + 0.9 * hayami_dq);  // the theory attenuates the wave
     EXPECT_REL(peak, peak_theory, 0.01);
+}
+
+// Case 4: the reaches and junction of case 2 (without the weir and the storage area) by both
+// methods. Peak stage and peak flow of every cross section over the run; stages within
+// 0.1 ft, flows within 1% of the four-point peak. At a reach's first section at an inflow
+// boundary the region's water surface is level with the first reach cell (case 1): there
+// the stage is within 0.1 ft plus the bed's fall over the cell. The sections next to the
+// junction, a cell with its own volume in the region and a point of one stage in the
+// four-point scheme, within 0.15 ft and 2% (the backwater the flood pushes into the
+// tributary drains through them).
+TEST(ValidationQ1d, BothMethodsGiveTheSamePeaks) {
+    struct Peaks {
+        std::vector<double> z, q;
+    };
+    auto run = [](bool fv) {
+        Peaks p;
+        const auto after_step = [&p] {
+            const int n = mod_ibc::num_of_ics;
+            p.z.resize(n + 1, -1e30);
+            p.q.resize(n + 1, -1e30);
+            for (int i = 1; i <= n; ++i) {
+                p.z[i] = std::max(p.z[i], static_cast<double>(mod_ccomp::z(i)));
+                p.q[i] = std::max(p.q[i], static_cast<double>(mod_ccomp::q(i)));
+            }
+        };
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, junction_storage_plan(fv, false), after_step);
+        EXPECT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_EQ(mod_q1d::is_q1d, fv);
+        return p;
+    };
+    const Peaks fp = run(false);
+    std::vector<bool> inflow_end(fp.z.size(), false), at_junction(fp.z.size(), false);
+    for (int k = 1; k <= mod_cbnd::nrch; ++k) {
+        const auto us = static_cast<std::size_t>(mod_cbnd::icsu(k)), ds = static_cast<std::size_t>(mod_cbnd::icsd(k));
+        (mod_data::reach(k).is_ext_us ? inflow_end : at_junction)[us] = true;
+        if (!mod_data::reach(k).is_ext_ds) at_junction[ds] = true;
+    }
+    const Peaks fv = run(true);
+    ASSERT_EQ(fp.z.size(), fv.z.size());
+    ASSERT_GT(fp.z.size(), 20u);
+    for (std::size_t i = 1; i < fp.z.size(); ++i) {
+        SCOPED_TRACE("section " + std::to_string(i));
+        const double dz = at_junction[i] ? 0.15 : inflow_end[i] ? 0.1 + 0.0008 * 400.0 : 0.1;
+        EXPECT_ABS(fv.z[i], fp.z[i], dz);
+        EXPECT_REL(fv.q[i], fp.q[i], at_junction[i] ? 0.02 : 0.01);
+    }
 }
