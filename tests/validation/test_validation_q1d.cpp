@@ -2,7 +2,8 @@
 // method ("1D Methodology" of the plan). Each case builds a plan with the plan builder,
 // runs it through the program's run sequence and compares with an independent solution:
 //   1. uniform flow: depth within 0.5% of Manning's normal depth and flow within 0.5% of
-//      the inflow at every section (max norm);
+//      the inflow at every section (max norm), from the first step on; the results file's
+//      last rows equal to the run's end state (sections and the region's cells);
 //   2. conservation: on a network with a combining junction and a lateral weir into a
 //      storage area under a flood hydrograph, the region's volume (its cells' own tables,
 //      the storage area's cell included) changes by what its boundaries passed, within 0.01%
@@ -90,6 +91,23 @@ TEST(ValidationQ1d, UniformFlowKeepsNormalDepthAndInflow) {
         else
             EXPECT_REL(mod_ccomp::z(i) - invert_of(i), yn, 0.005);
     }
+
+    // The results file as in a four-point run, with the region's cells: the last rows hold
+    // the run's end state (round trip through the writer and the file).
+    const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/Cross Sections/";
+    const auto wsel = h5_first_last_rows(r.hdf_path, ts + "Water Surface").second;
+    const auto flow = h5_first_last_rows(r.hdf_path, ts + "Flow").second;
+    const auto cells = h5_first_last_rows(r.hdf_path, ts + "Cells").second;
+    ASSERT_EQ(wsel.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(flow.size(), static_cast<std::size_t>(count));
+    const solverregion1d::SolverRegion1D& rg = mod_q1d::solverregion;
+    ASSERT_EQ(cells.size(), static_cast<std::size_t>(rg.geometry.gridgeom.ncells));
+    for (int i = 1; i <= count; ++i) {
+        EXPECT_EQ(wsel[i - 1], static_cast<double>(mod_ccomp::z(i))) << i;
+        EXPECT_EQ(flow[i - 1], static_cast<double>(mod_ccomp::q(i))) << i;
+    }
+    for (int c = 1; c <= rg.geometry.gridgeom.ncells; ++c)
+        EXPECT_EQ(cells[c - 1], static_cast<double>(static_cast<float>(rg.engine.cellwsel(c)))) << c;
 }
 
 namespace {
