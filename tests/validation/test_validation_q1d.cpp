@@ -27,6 +27,7 @@
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
+#include "state/pump_storage.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
@@ -199,6 +200,10 @@ TEST(ValidationQ1d, VolumeOfAJunctionAndStorageNetworkIsConserved) {
     ASSERT_GT(steps, 300);
     ASSERT_GT(mod_q1d::pt_first_q1d_sa_cell, 0);
     EXPECT_GT(pond_last, pond_first + 0.5) << "the weir should have spilled";
+    // the storage area's stage is the region's (the step-end copy-back)
+    EXPECT_EQ(mod_storage::zsa_d_a(1), pond_last);
+    EXPECT_EQ(mod_storage::zsa(1), static_cast<float>(pond_last));
+    EXPECT_EQ(mod_data::store_a(1).wsel, static_cast<float>(pond_last));
     const double err = (v_last - v_first) - (in - out);
     EXPECT_LT(std::fabs(err), 1e-4 * in_total) << "error " << err << " ft3 of " << in_total << " ft3 in";
 }
