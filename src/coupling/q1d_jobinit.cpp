@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/state_reset.h"
 #include "core/text.h"
 #include "coupling/q1d_jobinit_struct.h"
 #include "coupling/q1d_jobinit_tables.h"
@@ -22,8 +21,6 @@
 #include "state/unsteady_series.h"
 
 namespace wep {
-
-WEP_KEEP_INITIAL(mod_q1d::face_pt_a, mod_q1d::bdry_a);
 
 namespace {
 
@@ -100,8 +97,11 @@ std::vector<int32_t> q1d_lateral_cells(const job_c& job, const gridgeometry1d::G
                                   ? mod_q1d::nsa2ncsa(s)
                                   : 0;
             if (c == 0)
-                q1d_setup_stop("lateral inflow " + std::to_string(i) + " enters storage area " + std::to_string(s) +
-                               ", which is no cell of the network.");
+                q1d_setup_stop("lateral inflow " + std::to_string(i) + " enters " +
+                               (s >= 1 && s <= mod_data::store_a.ubound()
+                                    ? "storage area " + rtrim(mod_data::store_a(s).name)
+                                    : "storage area " + std::to_string(s)) +
+                               ", which is no cell of the network (a 2D flow area or none).");
             cells.push_back(c);
         } else {
             l.q1d_cell = q1d_lateral_cell(g, i, l.ics);

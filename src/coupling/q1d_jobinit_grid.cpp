@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
@@ -39,6 +40,8 @@ namespace mod_q1d {
 Array1<int32_t> face_pt_a;
 Array1<int32_t> bdry_a;
 }  // namespace mod_q1d
+
+WEP_KEEP_INITIAL(mod_q1d::face_pt_a, mod_q1d::bdry_a);
 
 namespace {
 
@@ -95,7 +98,8 @@ void q1d_check_network(const job_c& job, int32_t nfaces) {
             if (is_ext) continue;
             if (is_jct) {
                 if (jct < 1 || jct > nj)
-                    q1d_grid_stop("the " + end + " names junction " + std::to_string(jct) + ", which the network does not have.");
+                    q1d_grid_stop("the " + end + " names junction " + std::to_string(jct) +
+                                  ", which the network does not have.");
                 continue;
             }
             const bool is_store = is_us ? rc.is_store_us : rc.is_store_ds;
@@ -299,7 +303,8 @@ void q1d_junction_branches(const job_c& job, GridGeometry1D& g) {
             b.branchlength_chan(1) = jn.len_a(1) - length_min;
             b.branchlength_chan(nu + 1) = length_min;
         }
-        for (int32_t k = 1; k <= nu + nd; ++k) b.branchlength_left(k) = b.branchlength_right(k) = b.branchlength_chan(k);
+        for (int32_t k = 1; k <= nu + nd; ++k)
+            b.branchlength_left(k) = b.branchlength_right(k) = b.branchlength_chan(k);
     }
     for (int32_t i = 1; i <= g.ncells; ++i) struccelldata::allocatecellsdata(g.cellsides(i), 0);
 }
@@ -320,10 +325,15 @@ void q1d_solver_settings(solverregion1d::SolverRegion1D& r) {
 
 int32_t jobinit_q1d_f_num(const job_c& job) {
     int32_t s = mod_pump::num_pump;
-    for (int32_t k = 1; k <= std::min<int32_t>(job.num_l_weir, mod_data::l_weir_i_a.ubound()); ++k) {
+    // a structure's pieces are the intervals of its merged stationing, as its set-up left it
+    // (a structure without a set-up along a reach has none)
+    const int32_t nlw = std::min<int32_t>({job.num_l_weir, static_cast<int32_t>(mod_data::l_weir_i_a.ubound()),
+                                           static_cast<int32_t>(mod_lw_un::rec_a.size())});
+    for (int32_t k = 1; k <= nlw; ++k) {
         if (!mod_data::l_weir_i_a(k).is_hw_river) continue;
-        const int32_t nsta = static_cast<int32_t>(lw_un_rec_of(k).su.sta_new.size());
-        s += std::max(nsta - 1, 0);
+        const lw_un_rec& su = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+        if (!su.is_set_up || su.hw != lw_un_side::reach) continue;
+        s += std::max(static_cast<int32_t>(su.su.sta_new.size()) - 1, 0);
     }
     return s;
 }
@@ -348,7 +358,6 @@ void jobinit_q1d_grid(const job_c& job, solverregion1d::SolverRegion1D& r) {
     mod_q1d::pt_first_q1d_sa_cell = mod_q1d::num_store > 0 ? nj + 1 : 0;
     mod_q1d::pt_first_q1d_linear_cell = nj + mod_q1d::num_store + 1;
     const int32_t nsides = jobinit_q1d_f_num(job);
-    if (nsides < 0) q1d_grid_stop("the structures give a negative side count (" + std::to_string(nsides) + ").");
     mod_q1d::face_pt_a.allocate(nsides);
     mod_q1d::face_pt_a.fill(0);
     mod_q1d::bdry_a.allocate(nsides);

@@ -9,8 +9,8 @@
 //                                    to 2D flow areas or "2D Only" true stops: this engine builds
 //                                    neither. A "1D Methodology" text of 13 characters selects
 //                                    the finite-volume 1D network (both is_q1d switches) with the
-//                                    thread count "1D Cores"; "Pardiso Solver" is then not read. The links of
-//                                    structures to 2D cells are read (plan_hdf_struc.h). 2D flow areas and their boundary lines
+//                                    thread count "1D Cores"; "Pardiso Solver" is then not read.
+//                                    The links of structures to 2D cells are read (plan_hdf_struc.h). 2D flow areas and their boundary lines
 //                                    are read (plan_hdf_q2d.h); the consistency check refuses
 //                                    their computation.
 //   read_un_hdf_q2d_only(name)       does nothing (called by the file-set opening)

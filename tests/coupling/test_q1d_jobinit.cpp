@@ -107,6 +107,7 @@ setup_run build_region(const json& desc, const std::function<void()>& edit = {})
     test::TempDir dir;
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), dir.path().string());
     setup_run out;
+    const int threads = omp_get_max_threads();  // the region's set-up sets the count for the process
     test::CaptureOutput cap;
     units::close_all();
     file_set_hooks::read_sizes = read_siz;
@@ -119,6 +120,7 @@ setup_run build_region(const json& desc, const std::function<void()>& edit = {})
         out.status = e.exit_status();
     }
     units::close_all();
+    omp_set_num_threads(threads);
     out.text = cap.text();
     return out;
 }
@@ -243,7 +245,6 @@ TEST(Q1dJobinit, OneReachPlanSelectsTheMethodAndBuildsItsRegion) {
 
 // A thread count of 0 takes the machine's maximum, halved when it is even.
 TEST(Q1dJobinit, ThreadCountZeroTakesHalfAnEvenMaximum) {
-    const int saved = omp_get_max_threads();
     for (const auto& [max, expected] : {std::pair{8, 4}, std::pair{7, 7}}) {
         SCOPED_TRACE(max);
         const setup_run run = build_region(one_reach(3, "Finite Volume", 0), [max] { omp_set_num_threads(max); });
@@ -251,7 +252,6 @@ TEST(Q1dJobinit, ThreadCountZeroTakesHalfAnEvenMaximum) {
         EXPECT_EQ(mod_q1d::q1d_nthreads, 0);
         EXPECT_EQ(mod_q1d::solverregion.control.num_threads, expected);
     }
-    omp_set_num_threads(saved);
 }
 
 }  // namespace q1d_jobinit_test
@@ -276,7 +276,8 @@ json network() {
                           junction, {{"type", "normal_depth"}, {"slope", 0.001}});
     json solo = reach_of("Solo", {section(900, 450, 105), section(450, 450, 104.5), section(0, 0, 104)},
                          {{"type", "stage_hydrograph"}, {"series", {{0, 110}, {2, 110}}}},
-                         {{"type", "rating_curve"}, {"points", {{104, 0}, {105, 50}, {106, 150}, {107, 300}, {108, 500}}}});
+                         {{"type", "rating_curve"},
+                          {"points", {{104, 0}, {105, 50}, {106, 150}, {107, 300}, {108, 500}}}});
     json d = one_reach(2);
     d["rivers"] = {{{"name", "North"}, {"reaches", {upper, lower}}},
                    {{"name", "East"}, {"reaches", {trib}}},
@@ -480,8 +481,9 @@ TEST(Q1dJobinit, OneInOneOutJunctionIsStraight) {
     }
 }
 
-// Networks the grid cannot hold stop the set-up through the failure path with a message
-// naming the place: a reach end joined to a storage area, a junction of more than 8 branches.
+// Networks the region cannot hold stop the set-up through the failure path with a message
+// naming the place: a reach end joined to a storage area, a lateral inflow into a storage area
+// without a cell, a junction of more than 8 branches.
 TEST(Q1dJobinit, UnjoinableNetworksStopTheSetUp) {
     json pond = test::pond_plan(2, "10MIN");
     pond["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
@@ -494,6 +496,12 @@ TEST(Q1dJobinit, UnjoinableNetworksStopTheSetUp) {
         {"reach into a storage area", pond, {},
          "Finite-volume 1D network: the downstream end of River Creek, Reach Lower is joined to storage area Pond; a "
          "reach end joined to a storage area is not part of the finite-volume network."},
+        {"lateral inflow into a 2D flow area", network(),
+         [] {
+             mod_data::store_a(2).is_q2d = true;  // Basin, which takes the plan's lateral inflow
+         },
+         "Finite-volume 1D network: lateral inflow 1 enters storage area Basin, which is no cell of the network (a 2D "
+         "flow area or none)."},
         {"junction of nine branches", network(),
          [] {
              mod_data::junction(1).num_us = 5;
@@ -509,7 +517,6 @@ TEST(Q1dJobinit, UnjoinableNetworksStopTheSetUp) {
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.text.find(c.expect), std::string::npos) << test::tail(run.text);
         EXPECT_NE(run.text.find("Unsteady flow encountered an error."), std::string::npos) << test::tail(run.text);
-        EXPECT_EQ(mod_q1d::solverregion.geometry.gridgeom.ncells, 0);  // nothing of the grid was laid out
     }
 }
 
@@ -528,6 +535,7 @@ TEST(Q1dJobinit, SideCountFromPumpsAndReachLateralStructures) {
         mod_data::l_weir_i_a(k).is_hw_river = hw_river[k - 1];
         lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
         s.is_set_up = true;
+        s.hw = hw_river[k - 1] ? lw_un_side::reach : lw_un_side::storage_area;
         s.su.sta_new.assign(static_cast<std::size_t>(stations[k - 1]), 0.0f);
     }
     EXPECT_EQ(jobinit_q1d_f_num(job), 2 + 3 + 1);

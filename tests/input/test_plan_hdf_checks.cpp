@@ -246,6 +246,14 @@ TEST(PlanHdfChecks, AttributesOfAnotherShapeOrTypeStopTheRun) {
           "single text, found an integer"}},
     };
     for (const Case& c : cases) expect_stops(test::uniform::plan(), c);
+
+    // the finite-volume 1D network, chosen in the plan builder's description, reads its
+    // thread count through the same checked reader
+    json desc = test::uniform::plan();
+    desc["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}};
+    expect_stops(desc, {"finite-volume 1D network with its cores as a text",
+                        [](hid_t f) { put_text(f, par, "1D Cores", "4"); },
+                        {"attribute \"1D Cores\": " + expected_int + ", found a text of 1 characters"}});
 }
 
 // Every dataset family of the readers, stored with another rank, type or extent.
@@ -396,14 +404,6 @@ TEST(PlanHdfChecks, ContentOfSubsystemsNotBuiltStopsTheRun) {
          {"\"/Plan Data/Plan Parameters\" attribute \"2D Only\" is True, but the plan has no 2D flow areas"}},
     };
     for (const Case& c : cases) expect_stops(test::uniform::plan(), c);
-
-    // the finite-volume 1D network, chosen in the plan builder's description, reads its
-    // thread count through the same checked reader
-    json desc = test::uniform::plan();
-    desc["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}};
-    expect_stops(desc, {"finite-volume 1D network with its cores as a text",
-                        [](hid_t f) { put_text(f, par, "1D Cores", "4"); },
-                        {"attribute \"1D Cores\": " + expected_int + ", found a text of 1 characters"}});
 }
 
 // 2D content of the plan file that no 2D flow area of the geometry refers to (an area's
