@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
 #include "input/hdf_read.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
@@ -39,6 +40,11 @@ const double n_factor = std::pow(3.28084, -1.0 / 3.0);  // Manning's constant fo
     if (row >= 0) head += " row " + std::to_string(row);
     mod_writ::error_stop(std::vector<std::string>{head + ": " + what, "HDF_ERROR trying to use HDF output file",
                                                   std::string("Subroutine ") + routine});
+}
+
+// The grid or a storage area cannot take its table: the fault, the routine, the failure ending.
+[[noreturn]] void setup_stop(const std::string& what) {
+    mod_writ::error_stop(std::vector<std::string>{what, std::string("Subroutine ") + routine});
 }
 
 int32_t rows_of(std::size_t values, int32_t width) { return static_cast<int32_t>(values / static_cast<std::size_t>(width)); }
@@ -199,14 +205,13 @@ void jobinit_q1d_fill_tables(const q1d_property_tables& t, solverregion1d::Solve
         } else if (type == -1) {
             const int32_t isa = i <= mod_q1d::ncsa2nsa.ubound() ? mod_q1d::ncsa2nsa(i) : 0;
             if (isa < 1 || isa > mod_data::store_a.ubound())
-                table_stop(ds_cell_info, -1, "cell " + std::to_string(i) + " has no storage area");
+                setup_stop("Storage-area cell " + std::to_string(i) + " of the finite-volume network has no storage area.");
             const store& sa = mod_data::store_a(isa);
             if (sa.is_curve) {
                 const int32_t m = sa.num_pt;
                 if (m < 2 || m > static_cast<int32_t>(sa.el_a.size()))
-                    table_stop(ds_cell_info, -1,
-                               "storage area " + std::to_string(isa) + " has an elevation-volume curve of " +
-                                   std::to_string(m) + " points, at least 2 needed");
+                    setup_stop("Storage area " + rtrim(sa.name) + ": its elevation-volume curve has " + std::to_string(m) +
+                               " points; the finite-volume network needs 2 or more.");
                 gridbathcell1d::allocatebathcell(c, m);
                 for (int32_t k = 1; k <= m; ++k) {
                     c.elev(k) = sa.el_a(k);
@@ -238,7 +243,7 @@ void jobinit_q1d_fill_tables(const q1d_property_tables& t, solverregion1d::Solve
             gridbathcell1d::deallocatebathcell(c);
             c.npts = 0;
             const int32_t f = std::max(grid.cellface_ds(i), grid.cellface_us(i));
-            if (f < 1 || f > nf) table_stop(ds_xsec_info, -1, "reach-end cell " + std::to_string(i) + " has no face");
+            if (f < 1 || f > nf) setup_stop("Reach-end cell " + std::to_string(i) + " of the finite-volume network has no face.");
             b.cellminelev(i) = b.faceminelev(f);
         }
     }
@@ -247,7 +252,7 @@ void jobinit_q1d_fill_tables(const q1d_property_tables& t, solverregion1d::Solve
     for (int32_t f = 1; f <= nf; ++f) {
         const int32_t from = grid.facecell_us(f), to = grid.facecell_ds(f);
         if (from < 1 || from > nc || to < 1 || to > nc)
-            table_stop(ds_xsec_info, f - 1, "cross section " + std::to_string(f) + " lacks a cell on one side");
+            setup_stop("Cross section " + std::to_string(f) + " of the finite-volume network lacks a cell on one side.");
         b.faceminelevdiff(f) = static_cast<float>(b.cellminelev(from) - b.cellminelev(to));
     }
 

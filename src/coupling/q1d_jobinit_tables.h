@@ -26,7 +26,10 @@
 // cross-section faces, reach cells and junctions. A missing group or dataset stops the run
 // with "HDF_ERROR trying to use HDF output file" / "Subroutine JOBINIT_Q1D" and a line naming
 // it; a failed check with a line naming the dataset and row, then those two lines. Both end
-// with the failure ending and a non-zero exit. The HDF5 handles are closed after reading.
+// with the failure ending and a non-zero exit. A storage area whose curve has fewer than 2
+// points, and a grid whose storage-area cell, reach-end cell or face lacks its storage area,
+// face or cells, stop the same way with a line naming it and "Subroutine JOBINIT_Q1D". The
+// HDF5 handles are closed after reading.
 //
 // Filling (units ft, ft2, ft3): face invert = elevation of its first row; hydraulic radius =
 // area / wetted perimeter, 0 at the first point and where the perimeter is 0 or >= 1e38;

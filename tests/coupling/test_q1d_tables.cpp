@@ -5,6 +5,7 @@
 // areas, inverts and steps); and the stops of groups that do not fit the network.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "coupling/q1d_jobinit_tables.h"
 #include "coupling/q1d_tables_writer.h"
+#include "solver/fv1d_bath_state.h"
 #include "solver/fv1d_builder.h"
 #include "solver/grid_test_stop.h"
 #include "state/fv_settings.h"
@@ -353,6 +355,35 @@ TEST(Q1dTables, FillBuildsFaceAndCellTablesOfTheNetwork) {
     EXPECT_EQ(b.bdrycellflag, &r.geometry.bdrygeom.bdrycellflag);
 }
 
+// A sub-section whose n stays 0 (the top point of face 2's left overbank) carries no flow once
+// the water is above it, whichever way the solver takes the conveyance, while it has area and
+// radius; the channel beside it keeps Manning's conveyance A R^(2/3) / n.
+TEST(Q1dTables, ZeroNAtTheTopCarriesNoConveyance) {
+    test::TempDir dir;
+    set_storage_areas();
+    Network nw;
+    const q1d_property_tables t = read_set(network_tables(), 1, dir);
+    solverregion1d::SolverRegion1D r;
+    set_grid(r, nw.grid);
+    jobinit_q1d_fill_tables(t, r);
+    Array1<double> ws(r.geometry.gridgeom.ncells);
+    for (double& w : ws) w = 20.0;  // above every table
+    for (const auto& [keep_by_area, keep] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+        SCOPED_TRACE(std::to_string(keep_by_area) + std::to_string(keep));
+        gridbathstate1d::GridBathState1D st;
+        gridbathstate1d::initbathstatefaces(st, r.geometry.bath, r.geometry.gridgeom.nxsfaces, keep_by_area, keep);
+        gridbathstate1d::updatefacestate(st, ws);
+        EXPECT_GT(st.facearea_left(2), 0.0);
+        EXPECT_GT(st.facehydrad_left(2), 0.0);
+        EXPECT_EQ(st.facemann_left(2), 0.0);
+        EXPECT_EQ(gridbathstate1d::getfacefloodlconveyancestate(st, 2), 0.0);
+        EXPECT_EQ(gridbathstate1d::getfacefloodlconvbyareastate(st, 2), 0.0);
+        const double a = st.facearea_chan(2), rr = st.facehydrad_chan(2);
+        EXPECT_REL(gridbathstate1d::getfacechanconveyancestate(st, 2), a * std::pow(rr, 2.0 / 3.0) / (0.05 * n_factor), 1e-7);  // n stored in single precision
+        EXPECT_TRUE(std::isfinite(gridbathstate1d::getfaceconveyancestate(st, 2)));
+    }
+}
+
 // Groups that do not fit: each stops with its lines, the failure ending and a non-zero exit.
 TEST(Q1dTables, UnusableGroupsStopTheRun) {
     const std::string hdf = "HDF_ERROR trying to use HDF output file\nSubroutine JOBINIT_Q1D\n";
@@ -427,6 +458,21 @@ TEST(Q1dTables, UnusableGroupsStopTheRun) {
         EXPECT_NE(out.find("Unsteady flow encountered an error."), std::string::npos) << out;
         mod_hdf::hdf_htab_id = 0;
     }
+    // a storage area whose curve has one point has no surface area to take
+    test::TempDir dir;
+    set_storage_areas();
+    mod_data::store_a(1).num_pt = 1;
+    mod_data::store_a(1).name = "Pond            ";
+    Network nw;
+    solverregion1d::SolverRegion1D r;
+    set_grid(r, nw.grid);
+    const q1d_property_tables t = read_set(network_tables(), 1, dir);
+    const std::string out = test::stop_lines([&] { jobinit_q1d_fill_tables(t, r); });
+    const std::string lines =
+        "Storage area Pond: its elevation-volume curve has 1 points; the finite-volume network needs 2 or more.\n"
+        "Subroutine JOBINIT_Q1D\n";
+    EXPECT_EQ(out.substr(0, lines.size()), lines) << out;
+    EXPECT_NE(out.find("Unsteady flow encountered an error."), std::string::npos) << out;
 }
 
 }  // namespace

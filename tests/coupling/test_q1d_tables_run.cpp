@@ -3,7 +3,7 @@
 // structure and two storage areas (US units), and a metric reach. Truth: every face invert is
 // its section's lowest ground; every reach cell's volume at its points equals its three grid
 // lengths times the mean of the two faces' areas looked up at that level (rectangles: exact),
-// its top area is its plan area; the junction's volume is half of each branch's length times
+// its top area is its plan area; the junction's volume is each branch's grid length times
 // that branch face's area; the storage areas' tables come from their curve or constant area;
 // the metric reach gives the same feet as its US twin; the faces' steps follow the cells.
 #include <gtest/gtest.h>
@@ -152,7 +152,7 @@ TEST(Q1dTablesRun, ConfluencePlanFillsEveryTableOfTheRegion) {
 
     check_reach_cells_and_steps(b, g);
 
-    // the junction: sum over its branches of half the branch length times the face's area
+    // the junction: sum over its branches of the grid's branch length times the face's area
     const gridjunctiondata1d::GridJunctionData1D& jd = g.junctions(1);
     ASSERT_EQ(jd.nbranches, 3);
     const gridbathcell1d::GridBathCell1D& jc = b.bathcells(1);
@@ -160,14 +160,13 @@ TEST(Q1dTablesRun, ConfluencePlanFillsEveryTableOfTheRegion) {
     for (int k = 1; k <= jc.npts; ++k) {
         double v = 0;
         for (int br = 1; br <= 3; ++br) {
-            const int f = jd.branchface(br);
-            // the tributary's branch is its reach's last face, the only branch face at invert 11.5
-            const double len = b.faceminelev(f) == 11.5 ? 80.0 : 50.0;
-            v += 0.5 * len * face_areas(b, g, f, jc.elev(k))[1];
+            v += jd.branchlength_chan(br) * face_areas(b, g, jd.branchface(br), jc.elev(k))[1];
         }
         EXPECT_TRUE(test::near(jc.volume(k), v, 1e-5, 1e-2)) << "point " << k;
     }
-    EXPECT_REL(g.cellarea(1), 0.5 * (50 + 80 + 50) * 30, 1e-6);
+    // lengths across 50 (Up) and 80 (T): branches 25, 55 and 25 for Down
+    EXPECT_REL(jd.branchlength_chan(1) + jd.branchlength_chan(2) + jd.branchlength_chan(3), 105.0, 1e-6);
+    EXPECT_REL(g.cellarea(1), 105.0 * 30, 1e-6);
 
     // storage areas: Pond's curve in acre-ft, Lake as a prism of 40 acres from 2 ft
     ASSERT_EQ(mod_q1d::num_store, 2);

@@ -1,7 +1,7 @@
 // The builder's property tables of the finite-volume network against closed forms: per
 // cross-section point the area and wetted perimeter of a trapezoid, a rectangle and the
 // sub-sections of a compound channel; per reach cell the volume length x mean end area and
-// its rise per foot; a junction's volume from half its branch lengths; cells spanning a
+// its rise per foot; a junction's volume from its branch lengths; cells spanning a
 // structure; a metric plan in m, m2, m3; the group written only when the plan selects the
 // method, its junction datasets only with junctions.
 #include <gtest/gtest.h>
@@ -159,9 +159,10 @@ TEST(PlanbuilderFvTables, PrismaticCellsCompoundSectionsAndMetricUnits) {
 
 // Two reaches into a junction and one out of it, an inline structure between the first two
 // sections of the first reach: one cell per two consecutive sections, reach by reach (the
-// structure spanned); the junction's volume is the sum of half of each branch's length times
-// its section's area (rectangles 30 ft wide: 0.5 x (80 + 50 + 50) x 30 x depth).
-TEST(PlanbuilderFvTables, JunctionVolumeFromHalfTheBranchLengths) {
+// structure spanned); the junction's volume is the sum of each branch's length from the
+// centre times its section's area: lengths across 50 (Up) and 80 (T), so the branches are
+// 50 - 25, 80 - 25 and 25 for Down (rectangles 30 ft wide: (25 + 55 + 25) x 30 x depth).
+TEST(PlanbuilderFvTables, JunctionVolumeFromItsBranchLengths) {
     json d = {{"junctions", {{{"name", "J"}, {"length", 50}, {"lengths", {{"Trib/T", 80}}}}}},
               {"rivers",
                {river("Main", {reach("Up", 12, 3, flow_bc(), junc("J")), reach("Down", 10, 3, junc("J"), normal_bc(), 100)}),
@@ -193,15 +194,43 @@ TEST(PlanbuilderFvTables, JunctionVolumeFromHalfTheBranchLengths) {
         }
     ASSERT_EQ(t.junc_info, (std::vector<int>{0, 5}));
     // branch sections at the junction: Up's last (invert 11), T's last (11.5), Down's first (10)
-    const double lens[3] = {50, 80, 50}, inv[3] = {11, 11.5, 10};
+    const double lens[3] = {25, 55, 25}, inv[3] = {11, 11.5, 10};
     for (int k = 0; k < 5; ++k) {
         const double z = val(t.junc_value, k, 3, 1);
         double v = 0;
-        for (int b = 0; b < 3; ++b) v += 0.5 * lens[b] * 30 * std::max(z - inv[b], 0.0);
+        for (int b = 0; b < 3; ++b) v += lens[b] * 30 * std::max(z - inv[b], 0.0);
         EXPECT_TRUE(wep::test::near(val(t.junc_value, k, 3, 2), v, 1e-6, 1e-3)) << k;
     }
     EXPECT_EQ(val(t.junc_value, 0, 3, 1), 10.0f);
-    EXPECT_REL(val(t.junc_value, 4, 3, 3), 0.5 * (50 + 80 + 50) * 30, 1e-6);
+    EXPECT_REL(val(t.junc_value, 4, 3, 3), (25 + 55 + 25) * 30, 1e-6);
+
+    // a junction without any length would hold no water: refused, named by its field
+    d["junctions"][0].erase("length");
+    d["junctions"][0].erase("lengths");
+    try {
+        pb::fv_property_tables(pb::build_model(pb::parse_description(d)));
+        ADD_FAILURE() << "a junction without a length was accepted";
+    } catch (const pb::DescriptionError& e) {
+        EXPECT_EQ(e.field(), "junctions[0].length");
+    }
+}
+
+// Branch lengths from the lengths across a junction, as the grid splits them: two reaches in
+// at 200 and 100 ft and one out give 150, 50 and 50; one in and two out at 60 and 100 give
+// 30, 30 and 70; one in and one out at 80 give 40 and 40.
+TEST(PlanbuilderFvTables, JunctionBranchLengthsSplitTheLengthsAcross) {
+    pb::ModelJunction j;
+    j.us_reaches = {1, 2};
+    j.ds_reaches = {3};
+    j.lengths = {200, 100};
+    EXPECT_EQ(pb::junction_branch_lengths(j), (std::vector<double>{150, 50, 50}));
+    j.us_reaches = {1};
+    j.ds_reaches = {2, 3};
+    j.lengths = {60, 100};
+    EXPECT_EQ(pb::junction_branch_lengths(j), (std::vector<double>{30, 30, 70}));
+    j.ds_reaches = {2};
+    j.lengths = {80};
+    EXPECT_EQ(pb::junction_branch_lengths(j), (std::vector<double>{40, 40}));
 }
 
 // The plan HDF5 file carries the group only when the plan selects the method, with the

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "planbuilder/section_geometry.h"
 
@@ -64,6 +65,34 @@ void volume_table(const std::vector<Piece>& pieces, Span span, int rows, double 
 
 }  // namespace
 
+std::vector<double> junction_branch_lengths(const ModelJunction& mj) {
+    const std::size_t nu = mj.us_reaches.size(), nd = mj.ds_reaches.size();
+    const std::vector<double>& row = mj.lengths;  // row i: the i-th reach of a side with several
+    std::vector<double> len(nu + nd, 0.0);
+    if (nu == 0 || nd == 0 || row.empty()) return len;
+    const bool several_us = nu > 1, several_ds = nd > 1;
+    double lmin = 3.4e38;
+    if (several_us)
+        for (std::size_t k = 0; k < nu; ++k) lmin = std::min(lmin, row[k]);
+    if (several_ds)
+        for (std::size_t k = 0; k < nd; ++k) lmin = std::min(lmin, row[k]);
+    if (!several_us && !several_ds) lmin = row[0];
+    lmin *= 0.5;
+    if (several_us) {
+        for (std::size_t k = 0; k < nu; ++k) len[k] = row[k] - lmin;
+        len[nu] = lmin;
+    }
+    if (several_ds) {
+        for (std::size_t k = 0; k < nd; ++k) len[nu + k] = row[k] - lmin;
+        len[0] = lmin;
+    }
+    if (!several_us && !several_ds) {
+        len[0] = row[0] - lmin;
+        len[1] = lmin;
+    }
+    return len;
+}
+
 bool selects_finite_volume(const Description& d) { return d.sim.plan_hdf.methodology.size() == 13; }
 
 FvTables fv_property_tables(const PlanModel& m) {
@@ -101,27 +130,31 @@ FvTables fv_property_tables(const PlanModel& m) {
             volume_table({{&u, half}, {&w, half}}, {std::min(a.lo, b.lo), std::max(a.hi, b.hi)}, rows, L, t.cell_info,
                          t.cell_value);
         }
-    // junctions: half of each branch's length across the junction times its section's area
+    // junctions: each branch's length from the junction's centre to its face (the lengths
+    // across the junction split as the network's grid splits them) times the face's area
     for (std::size_t j = 0; j < m.junctions.size(); ++j) {
         const ModelJunction& mj = m.junctions[j];
-        const Junction& dj = d.junctions[j];
+        const std::vector<double> len = junction_branch_lengths(mj);
         std::vector<Piece> pieces;
         Span span{1e300, -1e300};
+        double total = 0;
+        std::size_t b = 0;
         auto branch = [&](int reach, bool last) {
             const ModelReach& mr = m.reaches[static_cast<std::size_t>(reach - 1)];
-            const Reach& rc = d.reaches[static_cast<std::size_t>(reach - 1)];
-            double len = dj.length;
-            for (const auto& [name, l] : dj.branch_lengths)
-                if (name == rc.river + "/" + rc.name) len = l;
             const CrossSection& x = section(m, last ? mr.last_xs : mr.first_xs);
-            pieces.push_back({&x, {0.5 * len, 0.5 * len, 0.5 * len}});
+            const double l = len[b++];
+            total += l;
+            pieces.push_back({&x, {l, l, l}});
             const Span s = section_span(x, d.table);
             span.lo = std::min(span.lo, s.lo);
             span.hi = std::max(span.hi, s.hi);
         };
         for (int r : mj.us_reaches) branch(r, true);
         for (int r : mj.ds_reaches) branch(r, false);
-        if (pieces.empty()) span = {0.0, 1.0};
+        if (!(total > 0))
+            throw DescriptionError("junctions[" + std::to_string(j) + "].length",
+                                   "must be positive when the finite-volume method is selected (the junction cell's "
+                                   "volume lies along its branches)");
         volume_table(pieces, span, rows, L, t.junc_info, t.junc_value);
     }
     return t;

@@ -24,9 +24,15 @@
 //                              area = dV/dz, over the segment up to the next point (the top
 //                              point: from the top widths)
 //   junc_info / junc_value     per junction the same, its volume the sum over its branches of
-//                              half the branch's length across the junction (the junction's
-//                              length for the reach, else its length) times the area of the
-//                              branch's cross section at the junction; empty without junctions
+//                              the branch's length from the junction's centre to its face
+//                              times the area of that face's cross section; the branch lengths
+//                              split the lengths across the junction as the network's grid does
+//                              (junction_branch_lengths); empty without junctions; a junction
+//                              whose branch lengths are all 0 holds no water: DescriptionError
+//   junction_branch_lengths(j) per branch (upstream reaches, then downstream reaches) its length:
+//                              on the side with several reaches each reach's length across less
+//                              half the shortest of them, the single branch opposite that half;
+//                              one reach in and one out: half the length each
 // Units: ft, ft2, ft3 in a US plan; m, m2, m3 in a metric plan.
 #pragma once
 
@@ -49,5 +55,6 @@ struct FvTables {
 
 bool selects_finite_volume(const Description& d);
 FvTables fv_property_tables(const PlanModel& m);
+std::vector<double> junction_branch_lengths(const ModelJunction& j);
 
 }  // namespace wep::planbuilder
