@@ -89,6 +89,7 @@ void q1d_family_pass(solvercontrol::SolverControl& control, solverregion1d::Solv
         // The structure's face i1 joins the cell upstream of it to the cell that spans the
         // structure (the from-cell of face i1 + 1).
         const int32_t i1 = con.ics_up;
+        if (i1 < 1 || i1 + 1 > g.nxsfaces) continue;
         const auto z1 = static_cast<float>(ws(g.facecell_us(i1)));
         const auto z2 = static_cast<float>(ws(g.facecell_us(i1 + 1)));
         const auto qface = static_cast<float>(r.engine.faceflow(i1));

@@ -282,49 +282,51 @@ TEST(Q1dStructCompute, UndefinedTotalEntersTheStorageAreaAsZero) {
 
 // A side from the one reach cell of a closed reach out of the network (to-cell 0), with a flow
 // of 12.5 cfs and derivatives by the surfaces of both its ends, over one 30 s step of the
-// shallow-water region: the rows linearise the side about the iterate, so the converged cell
+// region (diffusion-wave and shallow-water equation sets): the rows linearise the side about the iterate, so the converged cell
 // loses exactly the side's flow over the step (its volume balance), and the end outside the
 // network takes no term.
 TEST(Q1dStructCompute, SideLeavingTheNetworkIsSolved) {
-    test::fv1d_network net;
-    test::fv1d_reach a;
-    a.cell_length = {100.0};
-    net.reaches = {a};
-    test::fv1d_channel ch;
-    ch.z_up = {10.0};
-    ch.slope = {0.0};
-    solverregion1d::SolverRegion1D r;
-    test::fill_region_geometry(r, net, ch);
-    gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
-    const int32_t cell = g.facecell_ds(1), side = g.nxsfaces + 1;
-    g.nsides = 1;
-    g.facecell_us.reallocate(side);
-    g.facecell_ds.reallocate(side);
-    g.facecell_us(side) = cell;
-    g.facecell_ds(side) = 0;
-    jobinit_q1d_f_con_sides(g, cell, 1, std::vector<int32_t>{side}, true);
-    solvercontrol::SolverControl& c = r.control;
-    c.solver_type = 2;
-    c.init_type = 1;
-    c.theta = 1.0;
-    c.tol_inner = c.tol_outer = 1e-10;
-    c.max_iter = 20;
-    c.check_outer_conv = true;
-    c.num_threads = 1;
-    c.dt = 30.0;
-    solverregion1d::initregionsolver(r);
-    r.hydraulics.face_vel_start.fill(0.0);
-    const int32_t sides[] = {side}, conns[] = {1};
-    hydraulicsetup::sethydraulicsfacebdrylatr(r.hydraulics, hydraulicsetup::list_of(sides, 1),
-                                              hydraulicsetup::list_of(conns, 1));
-    r.hydraulics.latr_face.val(1) = 12.5;
-    r.hydraulics.latr_face.dup(1) = 5.0;
-    r.hydraulics.latr_face.ddn(1) = -3.0;  // the outside end: no cell to act on
-    for (int32_t k = 1; k <= g.ncells; ++k) r.hydraulics.wsel_start(k) = 12.0;
-    solverregion1d::solveregion(r);
-    const double dz = r.engine.cellwsel(cell) - 12.0;
-    const double plan = g.cellarea(cell);  // 2000 ft^2
-    EXPECT_REL(plan * dz, -12.5 * 30.0, 1e-9) << "the cell's volume balance";
+    for (int solver_type : {1, 2}) {
+        test::fv1d_network net;
+        test::fv1d_reach a;
+        a.cell_length = {100.0};
+        net.reaches = {a};
+        test::fv1d_channel ch;
+        ch.z_up = {10.0};
+        ch.slope = {0.0};
+        solverregion1d::SolverRegion1D r;
+        test::fill_region_geometry(r, net, ch);
+        gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
+        const int32_t cell = g.facecell_ds(1), side = g.nxsfaces + 1;
+        g.nsides = 1;
+        g.facecell_us.reallocate(side);
+        g.facecell_ds.reallocate(side);
+        g.facecell_us(side) = cell;
+        g.facecell_ds(side) = 0;
+        jobinit_q1d_f_con_sides(g, cell, 1, std::vector<int32_t>{side}, true);
+        solvercontrol::SolverControl& c = r.control;
+        c.solver_type = solver_type;
+        c.init_type = 1;
+        c.theta = 1.0;
+        c.tol_inner = c.tol_outer = 1e-10;
+        c.max_iter = 20;
+        c.check_outer_conv = true;
+        c.num_threads = 1;
+        c.dt = 30.0;
+        solverregion1d::initregionsolver(r);
+        if (solver_type == 2) r.hydraulics.face_vel_start.fill(0.0);
+        const int32_t sides[] = {side}, conns[] = {1};
+        hydraulicsetup::sethydraulicsfacebdrylatr(r.hydraulics, hydraulicsetup::list_of(sides, 1),
+                                                  hydraulicsetup::list_of(conns, 1));
+        r.hydraulics.latr_face.val(1) = 12.5;
+        r.hydraulics.latr_face.dup(1) = 5.0;
+        r.hydraulics.latr_face.ddn(1) = -3.0;  // the outside end: no cell to act on
+        for (int32_t k = 1; k <= g.ncells; ++k) r.hydraulics.wsel_start(k) = 12.0;
+        solverregion1d::solveregion(r);
+        const double dz = r.engine.cellwsel(cell) - 12.0;
+        const double plan = g.cellarea(cell);  // 2000 ft^2
+        EXPECT_REL(plan * dz, -12.5 * 30.0, 1e-9) << "the cell's volume balance, equation set " << solver_type;
+    }
 }
 
 }  // namespace
