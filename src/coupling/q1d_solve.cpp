@@ -100,12 +100,8 @@ void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& r) {
         if (has_vel) s.face_vel_start(i) = start_velocity(cc::q(i), cc::z(i), i);
     }
 
-    // Interior reach cells: the water surface of the cross section they feed (the downstream
-    // one, the upstream one where the flow runs upstream), at the invert when both sections
-    // were dry at the start. The region evaluates a face at the water surface of its upwind
-    // cell, so this is the state the region itself holds for the starting profile; the mean
-    // of the two sections would stand half the fall across the cell higher and start the run
-    // with a spurious wave draining that volume.
+    // Interior reach cells: the mean water surface of their two cross sections, at the
+    // invert when both sections were dry at the start.
     const auto is_dry = [](int32_t ics) {
         const int32_t n = mod_ibc::ics2node(ics);
         return n >= 1 && n <= mq::is_node_dry_a.ubound() && mq::is_node_dry_a(n);
@@ -113,7 +109,7 @@ void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& r) {
     for (int32_t k = mq::pt_first_q1d_linear_cell; k <= mq::pt_first_q1d_bdry_cell - 1; ++k) {
         if (bath.bathcells(k).npts > 0) bath.bathcells(k).lastidx = 1;
         const int32_t d = g.cellface_ds(k), u = g.cellface_us(k);
-        const float w = cc::q(d) + cc::q(u) >= 0.0f ? cc::z(d) : cc::z(u);
+        const float w = (cc::z(d) + cc::z(u)) * 0.5f;
         ws(k) = is_dry(d) && is_dry(u) ? invert(k) : static_cast<double>(w);
     }
 

@@ -182,8 +182,9 @@ TEST(Q1dSolveLoad, CellsAndFacesFromTheUnknowns) {
 
     const auto cell = [&](int j) { return lin + j - 1; };
     EXPECT_EQ(s.wsel_start(cell(1)), t.invert(cell(1)));  // mean below the invert
-    for (int j : {2, 4, 5, 7}) EXPECT_EQ(s.wsel_start(cell(j)), static_cast<double>(cc::z(j + 1))) << j;
-    EXPECT_EQ(s.wsel_start(cell(3)), static_cast<double>(cc::z(3)));  // flow upstream (-50 + 0)
+    // the mean in single precision, whatever the direction of flow (cell 3 carries -50 + 0)
+    for (int j : {2, 3, 4, 5, 7})
+        EXPECT_EQ(s.wsel_start(cell(j)), static_cast<double>((cc::z(j) + cc::z(j + 1)) * 0.5f)) << j;
     EXPECT_EQ(s.wsel_start(cell(6)), t.invert(cell(6)));  // both sections dry
     EXPECT_GT(s.wsel_start(cell(5)), t.invert(cell(5)) + 0.5);
     EXPECT_EQ(s.wsel_start(1), 15.25);  // the storage-area cell
@@ -203,7 +204,7 @@ TEST(Q1dSolveLoad, CellsAndFacesFromTheUnknowns) {
 // Downstream of a bridge, culvert or multiple opening the cell that spans the crossing starts
 // above the section after the node by as much as that section stands above the next cell;
 // with a surface rising downstream exactly at that section; an inline structure (type 5) is
-// no crossing and keeps the section it feeds.
+// no crossing and keeps the mean of its sections.
 TEST(Q1dSolveLoad, CellSpanningACrossing) {
     struct Case {
         const char* what;
@@ -226,10 +227,10 @@ TEST(Q1dSolveLoad, CellSpanningACrossing) {
         q1d_solve_load_start(mod_data::job_c_sav, *t.r);
         const Array1<double>& ws = t.r->hydraulics.wsel_start;
         const int spanning = t.grid().facecell_us(4), below = t.grid().facecell_ds(4);
-        const float wd = cc::z(5);  // no flow: the cell below takes its downstream section
+        const float wd = (cc::z(4) + cc::z(5)) * 0.5f;  // the cell below: the mean of its sections
         EXPECT_EQ(ws(below), static_cast<double>(wd));
         if (c.node_type == 5)
-            EXPECT_EQ(ws(spanning), static_cast<double>(cc::z(4)));
+            EXPECT_EQ(ws(spanning), static_cast<double>((cc::z(3) + cc::z(4)) * 0.5f));
         else if (c.rise < 0.0)
             EXPECT_EQ(ws(spanning), static_cast<double>(cc::z(4) + (cc::z(4) - wd)));
         else

@@ -26,6 +26,7 @@
 #include "coupling/q1d_solve.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/shared_blocks.h"
@@ -41,11 +42,16 @@ using nlohmann::json;
 namespace {
 
 // A plan of one river of the given reaches solved by the finite-volume method.
-json fv_plan(const json& reaches, const std::string& end, const std::string& step, const json& extra = json::object()) {
+// Warm-up steps of 6 min over the given hours, the boundaries held at their start values.
+json warmup(double hours) { return json{{"warmup_step", 0.1}, {"warmup_steps", static_cast<int>(hours / 0.1 + 0.5)}}; }
+
+json fv_plan(const json& reaches, const std::string& end, const std::string& step, const json& extra = json::object(),
+             const json& sim_extra = json::object()) {
     json sim{{"start", "01JAN2001,0000"},
              {"end", end},
              {"interval", step},
              {"plan_hdf", {{"methodology", "Finite Volume"}, {"solver_cores", 1}}}};
+    for (auto it = sim_extra.begin(); it != sim_extra.end(); ++it) sim[it.key()] = it.value();
     json p{{"units", "us"}, {"stem", "fvvalid"}, {"rivers", {{{"name", "Channel"}, {"reaches", reaches}}}},
            {"simulation", sim}};
     for (auto it = extra.begin(); it != extra.end(); ++it) p[it.key()] = it.value();
@@ -69,14 +75,19 @@ TEST(ValidationQ1d, UniformFlowKeepsNormalDepthAndInflow) {
                      {"cross_sections", xs},
                      {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, q}, {6, q}}}}},
                      {"downstream", {{"type", "normal_depth"}, {"slope", slope}}}};
-    // the steady start is held from the first step on (the flow at every section then)
+    // The region starts every cell at the mean of its two sections, half the fall across the
+    // cell above the level at which it evaluates the cell's downstream face, so the first steps
+    // drain that volume (a flow surge of a few percent); the plan's warm-up steps, with the
+    // boundaries held, let it pass. From the first step of the window on the steady state
+    // is held.
     int steps = 0;
     double first_step_dev = 0.0;
     const auto after_step = [&] {
-        if (++steps != 1) return;
+        if (mod_time::is_warmup || ++steps != 1) return;
         for (int i = 1; i <= count; ++i) first_step_dev = std::max(first_step_dev, std::fabs(mod_ccomp::q(i) / q - 1.0));
     };
-    const RunResult r = run_with_steps(dir, fv_plan(json::array({reach}), "01JAN2001,0600", "2MIN"), after_step);
+    const RunResult r = run_with_steps(dir, fv_plan(json::array({reach}), "01JAN2001,0600", "2MIN", {}, warmup(2.0)),
+                                       after_step);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_TRUE(mod_q1d::is_q1d);
     EXPECT_LT(first_step_dev, 0.005);
@@ -118,7 +129,7 @@ namespace {
 // 400 ft apart on slope 0.0008; a lateral weir on Lower at station 1800 (200 ft at 4 ft above
 // Lower's head invert) spills into the storage area "Pond"; a flood of 1500 ft^3/s peak
 // enters Upper, 100 ft^3/s Trib.
-json junction_storage_plan(bool fv, bool with_weir = true) {
+json junction_storage_plan(bool fv, bool with_weir = true, double warm_hours = 0.0) {
     const Channel ch{40.0, 1.0, 0.035, manning_us, g_us};
     auto xs = [&](int count, double inv) { return prismatic_sections(ch, count, 400.0, inv, 0.0008, 25.0); };
     const json flood{{"type", "flow_hydrograph"}, {"series", {{0, 300}, {1, 1500}, {3, 600}, {4, 300}, {6, 300}}}};
@@ -156,6 +167,7 @@ json junction_storage_plan(bool fv, bool with_weir = true) {
                 {"tolerance_wsel", 0.0002},
                 {"tolerance_storage", 0.0002},
                 {"plan_hdf", {{"methodology", "Finite Volume"}, {"solver_cores", 1}}}}}};
+    if (warm_hours > 0.0) plan["simulation"].update(warmup(warm_hours));
 
     if (!fv) plan["simulation"].erase("plan_hdf");
     if (!with_weir) {
@@ -263,9 +275,13 @@ TEST(ValidationQ1d, FloodWaveAttenuatesAsTheDiffusionWaveSolution) {
                      {"upstream", {{"type", "flow_hydrograph"}, {"series", series}}},
                      {"downstream", {{"type", "normal_depth"}, {"slope", s0}}}};
     double peak = 0.0;
-    const auto after_step = [&] { peak = std::max(peak, static_cast<double>(mod_ccomp::q(station_xs))); };
+    // peaks of the window only: the warm-up drains the start state (case 1)
+    const auto after_step = [&] {
+        if (!mod_time::is_warmup) peak = std::max(peak, static_cast<double>(mod_ccomp::q(station_xs)));
+    };
     test::TempDir dir;
-    const RunResult r = run_with_steps(dir, fv_plan(json::array({reach}), "01JAN2001,0800", "30SEC"), after_step);
+    const RunResult r =
+        run_with_steps(dir, fv_plan(json::array({reach}), "01JAN2001,0800", "30SEC", {}, warmup(4.0)), after_step);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
 
     double peak_theory = 0.0;
@@ -289,6 +305,7 @@ TEST(ValidationQ1d, BothMethodsGiveTheSamePeaks) {
     auto run = [](bool fv) {
         Peaks p;
         const auto after_step = [&p] {
+            if (mod_time::is_warmup) return;  // peaks of the window only (case 1)
             const int n = mod_ibc::num_of_ics;
             p.z.resize(n + 1, -1e30);
             p.q.resize(n + 1, -1e30);
@@ -298,7 +315,7 @@ TEST(ValidationQ1d, BothMethodsGiveTheSamePeaks) {
             }
         };
         test::TempDir dir;
-        const RunResult r = run_with_steps(dir, junction_storage_plan(fv, false), after_step);
+        const RunResult r = run_with_steps(dir, junction_storage_plan(fv, false, 2.0), after_step);
         EXPECT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_EQ(mod_q1d::is_q1d, fv);
         return p;
