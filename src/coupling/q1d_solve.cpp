@@ -7,6 +7,7 @@
 
 #include "core/state_reset.h"
 #include "coupling/q1d_compute.h"
+#include "coupling/q1d_region.h"
 #include "network/network_properties.h"
 #include "network/update_unknowns.h"
 #include "output/hdf_un_hooks.h"
@@ -76,30 +77,15 @@ double start_velocity(float q, float z, int32_t i) {
     return 0.0;
 }
 
-// The network's starting state into the region's initial arrays and face flows.
-}  // namespace
-
-void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& r) {
+// The start water surfaces of the cells from the network's unknowns into ws (the set-up's
+// initial array, or a copy of it for the results before the first step).
+void start_cells(const job_c& job, const solverregion1d::SolverRegion1D& r, Array1<double>& ws) {
     namespace cc = mod_ccomp;
     namespace mq = mod_q1d;
     const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
-    gridbathymetry1d::GridBathymetry1D& bath = r.geometry.bath;
+    const gridbathymetry1d::GridBathymetry1D& bath = r.geometry.bath;
     const Array1<double>& invert = bath.cellminelev;
-    hydraulicsetup::HydraulicSetup& s = r.hydraulics;
-    Array1<double>& ws = s.wsel_start;
-
-    cc::dz.fill(0.0f);
-    cc::dq.fill(0.0f);
-    solvercontrol::initsolvercontrolinittype(r.control, 1);
-
-    // Faces: flows and start velocities.
     const int32_t nics = mod_ibc::num_of_ics;
-    const bool has_vel = s.face_vel_start.allocated();
-    for (int32_t i = 1; i <= nics; ++i) {
-        r.engine.faceflow(i) = static_cast<double>(cc::q(i));
-        if (has_vel) s.face_vel_start(i) = start_velocity(cc::q(i), cc::z(i), i);
-    }
-
     // Interior reach cells: the mean water surface of their two cross sections, at the
     // invert when both sections were dry at the start.
     const auto is_dry = [](int32_t ics) {
@@ -107,7 +93,6 @@ void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& r) {
         return n >= 1 && n <= mq::is_node_dry_a.ubound() && mq::is_node_dry_a(n);
     };
     for (int32_t k = mq::pt_first_q1d_linear_cell; k <= mq::pt_first_q1d_bdry_cell - 1; ++k) {
-        if (bath.bathcells(k).npts > 0) bath.bathcells(k).lastidx = 1;
         const int32_t d = g.cellface_ds(k), u = g.cellface_us(k);
         const float w = (cc::z(d) + cc::z(u)) * 0.5f;
         ws(k) = is_dry(d) && is_dry(u) ? invert(k) : static_cast<double>(w);
@@ -141,6 +126,35 @@ void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& r) {
 
     // No cell starts below its invert.
     for (long k = ws.lbound(); k <= ws.ubound(); ++k) ws(k) = std::max(ws(k), invert(k));
+}
+
+}  // namespace
+
+// The network's starting state into the region's initial arrays and face flows.
+
+void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& r) {
+    namespace cc = mod_ccomp;
+    namespace mq = mod_q1d;
+    gridbathymetry1d::GridBathymetry1D& bath = r.geometry.bath;
+    hydraulicsetup::HydraulicSetup& s = r.hydraulics;
+    Array1<double>& ws = s.wsel_start;
+
+    cc::dz.fill(0.0f);
+    cc::dq.fill(0.0f);
+    solvercontrol::initsolvercontrolinittype(r.control, 1);
+
+    // Faces: flows and start velocities.
+    const int32_t nics = mod_ibc::num_of_ics;
+    const bool has_vel = s.face_vel_start.allocated();
+    for (int32_t i = 1; i <= nics; ++i) {
+        r.engine.faceflow(i) = static_cast<double>(cc::q(i));
+        if (has_vel) s.face_vel_start(i) = start_velocity(cc::q(i), cc::z(i), i);
+    }
+
+    // Interior reach cells: their table searches start again.
+    for (int32_t k = mq::pt_first_q1d_linear_cell; k <= mq::pt_first_q1d_bdry_cell - 1; ++k)
+        if (bath.bathcells(k).npts > 0) bath.bathcells(k).lastidx = 1;
+    start_cells(job, r, ws);
 }
 
 // The region's result as changes of the network's unknowns, and the step's diagnostics.
@@ -249,8 +263,17 @@ void q1d_solve_install_hooks() {
     update_unknowns_q1d = q1d_solve_copy_back;
     // the results' cell water surfaces: the region's, once it has solved a step
     hdf_un_hooks::q1d_cell_wsel = [] {
-        const solverregion1d::SolverRegion1D* r = mod_q1d_solve::region;
-        if (!r || mod_q1d_solve::is_first || !r->engine.cellwsel.allocated()) return std::vector<double>{};
+        const solverregion1d::SolverRegion1D* r =
+            mod_q1d_solve::region ? mod_q1d_solve::region : &mod_q1d::solverregion;
+        if (mod_q1d_solve::is_first) {
+            // Before the first step the region holds no state yet: the cells as the first
+            // step will load them from the starting profile.
+            if (!r->hydraulics.wsel_start.allocated()) return std::vector<double>{};
+            Array1<double> ws = r->hydraulics.wsel_start;
+            start_cells(mod_data::job_c_sav, *r, ws);
+            return std::vector<double>(ws.begin(), ws.end());
+        }
+        if (!r->engine.cellwsel.allocated()) return std::vector<double>{};
         return std::vector<double>(r->engine.cellwsel.begin(), r->engine.cellwsel.end());
     };
 }

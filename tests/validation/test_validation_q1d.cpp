@@ -109,7 +109,8 @@ TEST(ValidationQ1d, UniformFlowKeepsNormalDepthAndInflow) {
     const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/Cross Sections/";
     const auto wsel = h5_first_last_rows(r.hdf_path, ts + "Water Surface").second;
     const auto flow = h5_first_last_rows(r.hdf_path, ts + "Flow").second;
-    const auto cells = h5_first_last_rows(r.hdf_path, ts + "Cells").second;
+    const auto cells_rows = h5_first_last_rows(r.hdf_path, ts + "Cells");
+    const auto& cells = cells_rows.second;
     ASSERT_EQ(wsel.size(), static_cast<std::size_t>(count));
     ASSERT_EQ(flow.size(), static_cast<std::size_t>(count));
     const solverregion1d::SolverRegion1D& rg = mod_q1d::solverregion;
@@ -120,6 +121,13 @@ TEST(ValidationQ1d, UniformFlowKeepsNormalDepthAndInflow) {
     }
     for (int c = 1; c <= rg.geometry.gridgeom.ncells; ++c)
         EXPECT_EQ(cells[c - 1], static_cast<double>(static_cast<float>(rg.engine.cellwsel(c)))) << c;
+    // The first row, written before the first step, holds the cells as that step loads them
+    // from the starting profile (normal depth): every one wet, none below its bottom.
+    ASSERT_EQ(cells_rows.first.size(), cells.size());
+    for (int c = 1; c <= rg.geometry.gridgeom.ncells; ++c) {
+        EXPECT_TRUE(std::isfinite(cells_rows.first[c - 1])) << c;
+        EXPECT_GT(cells_rows.first[c - 1], rg.geometry.bath.cellminelev(c) + 0.5 * yn) << c;
+    }
 }
 
 namespace {
