@@ -366,6 +366,8 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
 
 // ---- the benchmark cases (parent process)
 
+void shape_case(benchmark::State& state, const wep::bench::NetworkShape& shape);
+
 void network_case(benchmark::State& state, bool crossings, bool laterals = false) {
     wep::bench::NetworkShape shape;
     shape.reaches = static_cast<int>(state.range(0));
@@ -374,6 +376,10 @@ void network_case(benchmark::State& state, bool crossings, bool laterals = false
     shape.breadth_first = state.range(3) != 0;
     shape.crossings = crossings;
     shape.laterals = laterals;
+    shape_case(state, shape);
+}
+
+void shape_case(benchmark::State& state, const wep::bench::NetworkShape& shape) {
     std::random_device rd;
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("wepbench_" + std::to_string(rd()) + std::to_string(rd()));
@@ -434,6 +440,15 @@ void BM_crossing_network_run(benchmark::State& state) { network_case(state, true
 // The same network with a lateral weir to a storage area in every reach.
 void BM_lateral_network_run(benchmark::State& state) { network_case(state, false, true); }
 
+// The same network solved by the finite-volume method on cores_1d threads ("1D Cores").
+void BM_fv_network_run(benchmark::State& state) {
+    wep::bench::NetworkShape shape;
+    shape.reaches = static_cast<int>(state.range(0));
+    shape.sections = static_cast<int>(state.range(1));
+    shape.cores_1d = static_cast<int>(state.range(2));
+    shape_case(state, shape);
+}
+
 // Arguments: reaches, sections per reach, sparse solver (0 skyline, 1 sparse), order of
 // the reaches in the description (0 tributaries first, 1 breadth-first from the outlet).
 BENCHMARK(BM_network_run)
@@ -468,6 +483,13 @@ BENCHMARK(BM_lateral_network_run)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+BENCHMARK(BM_fv_network_run)
+    ->ArgNames({"reaches", "xs", "cores_1d"})
+    ->ArgsProduct({{100}, {100}, {1, 8}})  // 10,000 sections
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
 }  // namespace
 
 // --write-plan REACHES XS DIR [BFS HOURS [SPARSE [LATERALS [CROSSINGS]]]]: writes the plan of one
@@ -475,7 +497,8 @@ BENCHMARK(BM_lateral_network_run)
 // instruction counter, or to compare its result file) and prints the engine's arguments.
 // BFS 1 describes the reaches breadth-first; HOURS shortens or lengthens the simulated
 // flood; SPARSE 1 selects the sparse solver; LATERALS 1 adds the lateral weirs and their
-// storage areas; CROSSINGS 1 the culvert crossings.
+// storage areas; CROSSINGS 1 the culvert crossings. With WEP_BENCH_CORES_1D set the plan
+// selects the finite-volume method on that many "1D Cores".
 int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours, bool sparse, bool laterals,
                bool crossings) {
     wep::bench::NetworkShape shape;
@@ -486,6 +509,8 @@ int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours,
     shape.sparse = sparse;
     shape.laterals = laterals;
     shape.crossings = crossings;
+    // WEP_BENCH_CORES_1D: the finite-volume method on that many "1D Cores"
+    if (const char* c = std::getenv("WEP_BENCH_CORES_1D")) shape.cores_1d = std::atoi(c);
     std::filesystem::create_directories(dir);
     namespace pb = wep::planbuilder;
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(wep::bench::flood_network(shape)), dir);

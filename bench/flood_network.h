@@ -35,6 +35,8 @@
 // above the invert, coefficient 2.6, named "Bank NN") spill into it through the area's west
 // side (x = 0) over the weir's stations; the area drains back over them as the flood falls.
 // The plan's "2D Cores" and "1D2D MaxIter" come from cores_2d and max_iterations_1d2d.
+// With cores_1d of 0 or more the network is solved by the finite-volume method ("1D
+// Methodology", "1D Cores"), the plan HDF5 file carrying its property tables.
 // US units: ft, cfs.
 #pragma once
 
@@ -64,6 +66,8 @@ struct NetworkShape {
     int floodplain_weirs = 4;         // lateral weirs from the trunk into the floodplain
     int cores_2d = 1;                 // the plan's 2D cores
     int max_iterations_1d2d = 0;      // the plan's 1D/2D iteration limit (0: no redo passes)
+    int cores_1d = -1;                // -1: the four-point scheme; 0 or more: the finite-volume
+                                      // method with this "1D Cores" (0: the machine's, halved when even)
 };
 
 // Cell size of the floodplain (ft): square cells over L x L/10 for about the asked count.
@@ -308,6 +312,7 @@ inline nlohmann::json flood_network(const NetworkShape& s) {
     char end[32];
     std::snprintf(end, sizeof end, "%02dJAN2001,%02d00", 1 + s.hours / 24, s.hours % 24);
     json plan_hdf = {{"sparse_solver", s.sparse}};
+    if (s.cores_1d >= 0) plan_hdf = {{"methodology", "Finite Volume"}, {"solver_cores", s.cores_1d}};
     json plan{{"title", "Benchmark network"},
                 {"stem", "network"},
                 {"rivers", rivers},

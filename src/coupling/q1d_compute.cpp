@@ -1,8 +1,204 @@
+// Structure flows of the finite-volume 1D network inside the outer iterations; see
+// q1d_compute.h.
 #include "coupling/q1d_compute.h"
+
+#include <cmath>
+
+#include "core/markers.h"
+#include "coupling/q1d_region.h"
+#include "network/lateral_structure_rows.h"
+#include "network/rating_families.h"
+#include "state/gates_breaches.h"
+#include "state/lateral_structure.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/result_generations.h"
+#include "state/topology.h"
+#include "structures/lateral_pack.h"
+#include "structures/lateral_unsteady.h"
 
 namespace wep {
 
-// Placeholder until the structure flows are built: nothing is refreshed.
-void q1d_compute(solvercontrol::SolverControl& /*control*/) {}
+using hydraulicsetup::ValueView;
+
+namespace {
+
+// The structure's working records, null when it was never set up for the unsteady run (a
+// connection between two 2D areas, which the areas compute).
+lw_un_rec* lat_working_of(int32_t nlw) {
+    if (nlw < 1 || static_cast<std::size_t>(nlw) > mod_lw_un::rec_a.size()) return nullptr;
+    lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(nlw - 1)];
+    return s.is_set_up ? &s : nullptr;
+}
+
+// The structure's total flow: its headwater section intervals plus what goes to remote cells.
+float lat_total_flow(const lw_un_rec& s) {
+    const lw_calc& c = s.st.c;
+    const std::size_t n = s.su.hw.node.empty() ? 0 : s.su.hw.node.size() - 1;
+    float q = 0.0f;
+    for (std::size_t k = 0; k < n && k < c.hw_cell_q.size(); ++k) q += c.hw_cell_q[k];
+    return q + c.q_remote_us;
+}
+
+void q1d_lateral_pass(job_c& job, solverregion1d::SolverRegion1D& r) {
+    ValueView flow, dz_hw, dz_tw;
+    hydraulicsetup::HydraulicSetup& hs = r.hydraulics;
+    if (hs.latr_faces.size() > 0) {
+        flow = hydraulicsetup::gethydraulicsfacebdrylatrval(hs);
+        dz_hw = hydraulicsetup::gethydraulicsfacebdrylatrgradvalup(hs);
+        dz_tw = hydraulicsetup::gethydraulicsfacebdrylatrgradvaldn(hs);
+        flow.fill(0.0);
+        dz_hw.fill(0.0);
+        dz_tw.fill(0.0);
+    }
+    const double dt_sec = mod_time::d_time_delta * 3600.0;
+    for (int32_t nlw = 1; nlw <= job.num_l_weir && nlw <= mod_data::l_weir_i_a.ubound(); ++nlw)
+        q1d_compute_lat(dt_sec, job, r, nlw, flow, dz_hw, dz_tw);
+    // Pump stations: the flow and derivatives their computation left.
+    if (flow.absent()) return;
+    for (int32_t np = 1; np <= mod_pump::num_pump && np <= mod_data::pump_i_a.ubound() &&
+                         np <= mod_pump::pump_c_a.ubound();
+         ++np) {
+        const int32_t k = mod_data::pump_i_a(np).q1d_bdry;
+        const pump_c& c = mod_pump::pump_c_a(np);
+        flow(k) += static_cast<double>(c.q);
+        dz_hw(k) += static_cast<double>(c.dq_dzin);
+        dz_tw(k) += static_cast<double>(c.dq_dzout);
+    }
+}
+
+void q1d_family_pass(solvercontrol::SolverControl& control, solverregion1d::SolverRegion1D& r) {
+    ValueView flow, dz_hw, dz_tw;
+    hydraulicsetup::HydraulicSetup& hs = r.hydraulics;
+    if (hs.fmrc_faces.size() > 0) {
+        flow = hydraulicsetup::gethydraulicsfacebdryfmrcval(hs);
+        dz_hw = hydraulicsetup::gethydraulicsfacebdryfmrcgradvalup(hs);
+        dz_tw = hydraulicsetup::gethydraulicsfacebdryfmrcgradvaldn(hs);
+        flow.fill(0.0);
+        dz_hw.fill(0.0);
+        dz_tw.fill(0.0);
+    }
+    solvercontrol::initsolvercontrolcheckouterconv(control, true);
+    const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
+    const Array1<double>& ws = r.engine.cellwsel;
+    for (int32_t ibc = 1; ibc <= mod_ibc::nibc && ibc <= varo_ibc::ibc_con.ubound(); ++ibc) {
+        const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
+        if (con.ibc_kind != 5 || flow.absent()) continue;
+        // The structure's face i1 joins the cell upstream of it to the cell that spans the
+        // structure (the from-cell of face i1 + 1).
+        const int32_t i1 = con.ics_up;
+        if (i1 < 1 || i1 + 1 > g.nxsfaces) continue;
+        const auto z1 = static_cast<float>(ws(g.facecell_us(i1)));
+        const auto z2 = static_cast<float>(ws(g.facecell_us(i1 + 1)));
+        const auto qface = static_cast<float>(r.engine.faceflow(i1));
+        mod_ccomp::z(i1) = z1;
+        mod_ccomp::z(i1 + 1) = z2;
+        mod_ccomp::q(i1) = qface;
+        mod_ccomp::dz(i1) = 0.0f;
+        mod_ccomp::dz(i1 + 1) = 0.0f;
+        // The family's flow runs from the higher to the lower surface (the section slot and
+        // the face flow do not enter it).
+        const rc_flow f = rchy_q1d(ibc, 1, z1, z2);
+        const bool is_reverse = z2 > z1;
+        const float qtotal = is_reverse ? -f.q : f.q;
+        const float d_up = is_reverse ? -f.dq_dzt : f.dq_dzh;  // by the upstream cell's surface
+        const float d_dn = is_reverse ? -f.dq_dzh : f.dq_dzt;  // by the downstream cell's surface
+        const int32_t n_pt = varo_ibc::ibc_q1d_fmrc_pt_a(ibc);
+        flow(n_pt) = static_cast<double>(qtotal);
+        const float q_abs = std::fabs(qtotal);
+        if (q_abs > 1.0e-4f) {
+            const float err = std::fabs(qtotal - qface) / q_abs;
+            if (err > 0.001f) solvercontrol::initsolvercontrolcheckouterconv(control, false);
+        }
+        dz_hw(n_pt) = static_cast<double>(d_up);
+        dz_tw(n_pt) = static_cast<double>(d_dn);
+    }
+}
+
+}  // namespace
+
+void q1d_store_inflow(const job_c& job, int32_t nst, int32_t nslot, float qtotal) {
+    if (qtotal > 1.0e38f) qtotal = 0.0f;
+    if (nst < 1 || nst > mod_data::store_a.ubound() || nst > mod_qvx_best::store_qvx_a.ubound() ||
+        nst > mod_qvx_best::store_qvx_best_a.ubound())
+        return;
+    store& st = mod_data::store_a(nst);
+    if (nslot >= 1 && st.con_q_a.allocated() && nslot <= st.con_q_a.ubound()) st.con_q_a(nslot) = qtotal;
+    store_qvx& best = mod_qvx_best::store_qvx_best_a(nst);
+    store_qvx& cur = mod_qvx_best::store_qvx_a(nst);
+    if (nslot >= 1 && nslot <= best.num_slot && nslot <= best.slot_flow.size() && job.is_unsteady) {
+        best.slot_flow(nslot) = qtotal;
+        if (nslot <= cur.slot_flow.size()) cur.slot_flow(nslot) = qtotal;
+    }
+    best.flow_net = qtotal;
+    cur.flow_net = qtotal;
+    cur.flow_in = qtotal;
+    cur.flow_out = 0.0f;
+}
+
+void q1d_compute_lat(double dt_sec, job_c& job, solverregion1d::SolverRegion1D& r, int32_t nlw,
+                     const ValueView& ls_flow_values, const ValueView& ls_dz_hw, const ValueView& ls_dz_tw) {
+    l_weir_i& rec = mod_data::l_weir_i_a(nlw);
+    lw_un_rec* sp = lat_working_of(nlw);
+    if (sp == nullptr) return;
+    lw_un_rec& s = *sp;
+    const int32_t k_res = rec.nlw;
+    const bool has_res = k_res >= 1 && k_res <= mod_qvx_best::l_weir_qvx_a.ubound() &&
+                         k_res <= mod_qvx_best::l_weir_qvx_best_a.ubound();
+
+    // 1. The structure at the current model state.
+    wl_un_args a;
+    a.nsec = rec.nsec;
+    a.ibc = has_res ? mod_qvx_best::l_weir_qvx_a(k_res).ibc : 0;
+    a.time = 0.0f;
+    a.iter = 0;
+    a.theta = 1.0f;
+    a.dt = static_cast<float>(dt_sec);
+    wl_un(job, a, rec, s, network_env(), 0.0f);
+
+    // 2. Each piece's flow and derivatives into its own side.
+    const lw_calc& c = s.st.c;
+    for (int32_t j = 1; j <= rec.q1d_num_piece && !ls_flow_values.absent(); ++j) {
+        const int32_t k = rec.q1d_piece_bdry_a(j);
+        const auto i = static_cast<std::size_t>(j - 1);
+        if (i >= c.q_sta.size()) break;
+        ls_flow_values(k) += static_cast<double>(c.q_sta[i]);
+        ls_dz_hw(k) += static_cast<double>(c.dqdz_hw_sta[i]);
+        ls_dz_tw(k) += static_cast<double>(c.dqdz_tw_sta[i]);
+    }
+    if (!has_res) return;
+
+    // 3.-5. Result records: the total, the packed evaluation, the total again with the flows
+    // of the faces at the first and last headwater sections.
+    l_weir_qvx& cur = mod_qvx_best::l_weir_qvx_a(k_res);
+    l_weir_qvx& best = mod_qvx_best::l_weir_qvx_best_a(k_res);
+    best.flow_total = cur.flow_total = lat_total_flow(s);
+    const int32_t nb = rec.breach.breach_pt;
+    const levee_breach_con* breach = rec.is_breach && nb >= 1 && nb <= mod_un_data::levee_breach_con_a.ubound()
+                                         ? &mod_un_data::levee_breach_con_a(nb)
+                                         : nullptr;
+    const lw_pack_info info = lw_un_pack_info(rec, s);
+    l_weir_qvx_pack(job, cur, info, s.l, s.st.c, s.o, breach, 0.0f, 0.0f, 0.0f, 0.0f, best);
+    const float qtotal = lat_total_flow(s);
+    for (l_weir_qvx* res : {&best, &cur}) {
+        res->flow_total = qtotal;
+        if (rec.q1d_hw_face_a.size() > 0) {
+            res->flow_hw_us = static_cast<float>(r.engine.faceflow(rec.q1d_hw_face_a(1)));
+            res->flow_hw_ds = static_cast<float>(r.engine.faceflow(rec.q1d_hw_face_a(rec.q1d_hw_face_a.ubound())));
+        }
+    }
+
+    // 6. A storage-area tailwater takes the total as its inflow.
+    if (s.tw == lw_un_side::storage_area) q1d_store_inflow(job, info.nst_tw, info.nslot_tw, qtotal);
+}
+
+void q1d_compute(solvercontrol::SolverControl& control) {
+    solverregion1d::SolverRegion1D& r = mod_q1d::solverregion;
+    job_c& job = mod_tepo::job_c;
+    if (job.num_l_weir > 0) q1d_lateral_pass(job, r);
+    if (mod_ibc::nibc > 0) q1d_family_pass(control, r);
+}
 
 }  // namespace wep

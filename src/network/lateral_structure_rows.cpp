@@ -128,15 +128,6 @@ std::vector<interval_lin>& lin_of(lateral_rows_work& w, int32_t k, const lw_un_r
     return lin;
 }
 
-iw_un_env network_env() {
-    iw_un_env env;
-    env.csarea = [](float z, int32_t ics) {
-        const csarea_values v = csarea(z, ics);
-        return iw_section_area{v.area, v.topwidth, v.alpha};
-    };
-    return env;
-}
-
 // The structure hands its 2D side what the network's rows took: a flow-form structure from a
 // reach or a storage area into a 2D area, or from a 2D area into a storage area or a reach.
 bool lw_rows_to_2d(const lw_un_rec& s) {
@@ -152,6 +143,15 @@ float sum(const std::vector<float>& v) {
 }
 
 }  // namespace
+
+iw_un_env network_env() {
+    iw_un_env env;
+    env.csarea = [](float z, int32_t ics) {
+        const csarea_values v = csarea(z, ics);
+        return iw_section_area{v.area, v.topwidth, v.alpha};
+    };
+    return env;
+}
 
 void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);

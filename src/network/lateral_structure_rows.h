@@ -11,6 +11,7 @@
 //                             linearised in the tailwater stages, the tailwater reach segments
 //                             (the area gives what these rows took); no rows for a flow of 0 or
 //                             above 1e38; at iteration 0 the connection state is recorded
+//   network_env()             the cross-section properties a structure evaluation reads
 //   latspw_flow_change(w, k, dq) what the rows of the last assembly carried for each headwater
 //                             section interval of lateral structure k beyond its evaluated flow:
 //                             the linear terms times the stage corrections of the solve that
@@ -50,7 +51,11 @@
 namespace wep {
 
 struct lw_un_rec;
+struct iw_un_env;
 
+// The section properties the network hands a structure's evaluation (areas, top widths and
+// velocity coefficients of its cross sections at a stage).
+iw_un_env network_env();
 void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time);
 bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float>& dq);
 void latspw_flow_change_taken(lateral_rows_work& w, int32_t k);

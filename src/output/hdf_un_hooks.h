@@ -8,7 +8,7 @@
 //   s_u_update_unknowns_q_vel_loop()         station velocities and their extremes
 //                                            (installed by the network layer)
 //   s_u_q2d_solve_shear_dv()                 2D face shear (installed by the 2D run)
-// Finite-volume 1D network (not built yet; the default stands in for it with no cells):
+// Finite-volume 1D network (installed by its step; the default gives no cells):
 //   q1d_cell_wsel()                          water surfaces of the region's cells (ft)
 #pragma once
 

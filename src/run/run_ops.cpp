@@ -3,6 +3,7 @@
 
 #include "coupling/q1d_jobinit.h"
 #include "coupling/q1d_region.h"
+#include "coupling/q1d_solve.h"
 #include "coupling/q2d_restart.h"
 #include "steady/steady_groundwater.h"
 #include "steady/steady_icond.h"
@@ -91,7 +92,9 @@ run_ops::run_ops() {
 
     stdin_line_waiting = [](std::string& line) { return ::wep::stdin_line_waiting(line); };
 
-    q1d_solve = [](float) {};
+    q1d_solve = [](float tlast, const std::function<void(int32_t, float)>& build) {
+        ::wep::q1d_solve(mod_q1d::solverregion, tlast, build);
+    };
     // The export into the time-series store; its elapsed seconds (0 when it is skipped).
     qvx_export = [] {
         double elapsed = 0.0;
@@ -100,9 +103,12 @@ run_ops::run_ops() {
     };
     // The plot definitions (which also size the connection-state table), with the network's gate test.
     hplotd = [] { plot_definition_hooks::gate_op_found = ::wep::gate_op_found; ::wep::hplotd(mod_data::short_id); };
-    // Step 34: the finite-volume 1D network's region, built once the network is set up.
+    // Step 34: the finite-volume 1D network's region, built once the network is set up, and
+    // its step's hooks into the network and the results.
     jobinit_later = [](int32_t step) {
-        if (step == 34) jobinit_q1d(mod_tepo::job_c, mod_q1d::solverregion);
+        if (step != 34) return;
+        jobinit_q1d(mod_tepo::job_c, mod_q1d::solverregion);
+        q1d_solve_install_hooks();
     };
 }
 

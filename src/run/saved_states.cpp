@@ -1,5 +1,8 @@
 #include "run/saved_states.h"
 
+#include "coupling/q1d_solve.h"
+#include "state/mod_data.h"
+
 #include "state/mod_time.h"
 #include "state/run_options.h"
 #include "state/saved_step.h"
@@ -13,11 +16,15 @@ void us_save_prev(int32_t slot) {
     if (!mod_tss::is_tss_any) return;
     mod_tss::save_slot(slot);
     dlb_save_model(slot);
+    // The finite-volume network region keeps its state beside the slot the steps return to.
+    if (mod_data::is_q1d && slot == 1) q1d_solve_keep_step();
 }
 
 void us_restore_prev(int32_t slot) {
     mod_tss::restore_slot(slot);
     dlb_restore_model(slot);
+    // The next step of the finite-volume network region is a repetition.
+    if (mod_data::is_q1d && slot == 1) q1d_solve_repeat_step();
 }
 
 void us_save_prev_prof() { mod_tss::save_prof_output_clocks(); }

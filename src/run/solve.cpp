@@ -134,7 +134,8 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
     ops.copy_prev();
 
     if (mod_data::is_q1d) {
-        ops.q1d_solve(rec.tlast);
+        // the network's matrix assembly of this pass, for the evaluations the step reads
+        ops.q1d_solve(rec.tlast, [&ops, &net](int32_t iter, float time) { ops.build_matrix(net, iter, time); });
         rec.has_converged = true;
         ops.copy_best(net);
         end_of_step();

@@ -155,14 +155,27 @@ bool is_provisional_step(bool is_time_slicing_needed) {
 }
 
 // The table rows of a step whose 1D network or 2D areas did not converge (t > 0).
-void non_convergence_report(const iter_record& rec, bool is_time_slicing_needed, const step_stamp_t& stamp,
+void non_convergence_report(iter_record& rec, bool is_time_slicing_needed, const step_stamp_t& stamp,
                             const q2d_run* areas) {
     const bool is_provisional = is_provisional_step(is_time_slicing_needed);
     const bool is_ratio = read_un_values::is_iter_ratio;
     const bool is_limit = rec.iter_old == rec.no_iter && rec.no_iter > 0;
     const bool is_2d_message = mod_data::is_q2d && mod_q2d::is_q2d_wet && mod_q2d::q2d_err_nqd >= 1 &&
                                mod_q2d::q2d_err_ratio > 1.0f && !is_provisional;
-    if (!(is_limit || mod_misc::is_iter_unstable || is_2d_message || (is_ratio && !rec.has_converged))) return;
+    // The finite-volume network: a step whose outer correction is not below the region's
+    // tolerance has not converged; its error is the correction.
+    bool is_q1d_message = false;
+    if (mod_q1d::is_q1d) {
+        rec.has_converged = true;
+        if (mod_q1d::q1d_err_ratio >= 1.0f) {
+            mod_ccomp::dz_max = static_cast<float>(mod_q1d::q1d_err);
+            rec.has_converged = false;
+            is_q1d_message = true;
+        }
+    }
+    if (!(is_limit || mod_misc::is_iter_unstable || is_2d_message || is_q1d_message ||
+          (is_ratio && !rec.has_converged)))
+        return;
 
     const float rz = std::fabs(mod_ccomp::dz_max) / c_iter.tol_ws;
     const float rs = std::fabs(mod_ccomp::dzsa_max) / c_iter.tol_sa;
@@ -256,6 +269,7 @@ void us_flow_results(const run_ops& ops, network_work& net, iter_record& rec, bo
         wepappsetabsdate(stamp.date);
         wepappsetabstime(stamp.clock);
     }
+    if (mod_q1d::is_q1d) rec.iter_total = mod_q1d::q1d_iter;
     if (mod_q2d::is_q2d_wet && !is_skip) wepappset2diter(fmt::I(mod_q2d::q2d_iter, 3));
     if (!mod_data::is_q2d_only && !is_skip) wepappsetiter(fmt::I(std::abs(rec.iter_total), 3));
     if (t > 0.0f) non_convergence_report(rec, is_time_slicing_needed, stamp, areas);

@@ -133,10 +133,15 @@ bool computecoeffdwinnercellfaceinnerbc(const SolverCoeffDW1D& d, SparseMatrix_d
     const GridGeometry1D& g = d.geom->gridgeom;
     const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
     b(p) += -dt * s * q;
-    if (dt * s * qdn != 0.0 || dt * s * qup != 0.0) {
+    // A side whose flow leaves the network (or comes from outside it) has no cell there: cell 0,
+    // no term.
+    if (dn > 0 && dt * s * qdn != 0.0) {
         matrices::addtoentry_d(m, p, dn, dt * s * qdn);
+        b(p) += dt * s * qdn * h(dn);
+    }
+    if (u > 0 && dt * s * qup != 0.0) {
         matrices::addtoentry_d(m, p, u, dt * s * qup);
-        b(p) += dt * s * qdn * h(dn) + dt * s * qup * h(u);
+        b(p) += dt * s * qup * h(u);
     }
     return true;
 }

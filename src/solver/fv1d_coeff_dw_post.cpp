@@ -100,7 +100,10 @@ void overridefacebcflowdw(const SolverCoeffDW1D& d, const SolverControl& control
         for (long k = 1; k <= faces.size(); ++k) {
             const int32_t f = faces(k);
             const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
-            faceflow(f) = v.val(k) + v.dup(k) * (wsnew(u) - wsstart(u)) + v.ddn(k) * (wsnew(dn) - wsstart(dn));
+            // (cell 0: the side's end outside the network moves nothing)
+            const double move_up = u > 0 ? v.dup(k) * (wsnew(u) - wsstart(u)) : 0.0;
+            const double move_dn = dn > 0 ? v.ddn(k) * (wsnew(dn) - wsstart(dn)) : 0.0;
+            faceflow(f) = v.val(k) + move_up + move_dn;
         }
     };
     structures(setup.ratc_faces, setup.ratc_face);

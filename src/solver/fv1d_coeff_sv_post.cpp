@@ -102,8 +102,10 @@ void overridefacebcflowsv(const SolverCoeffSV1D& d, const SolverControl& control
         for (long k = 1; k <= faces.size(); ++k) {
             const int32_t f = faces(k);
             const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
-            faceflow(f) = v.val(k) + (cellwsel(u) - setup.wsel_start(u)) * v.dup(k) +
-                          (cellwsel(dn) - setup.wsel_start(dn)) * v.ddn(k);
+            // (cell 0: the side's end outside the network moves nothing)
+            const double move_up = u > 0 ? (cellwsel(u) - setup.wsel_start(u)) * v.dup(k) : 0.0;
+            const double move_dn = dn > 0 ? (cellwsel(dn) - setup.wsel_start(dn)) * v.ddn(k) : 0.0;
+            faceflow(f) = v.val(k) + move_up + move_dn;
         }
     };
     structures(setup.ratc_faces, setup.ratc_face);
@@ -115,10 +117,33 @@ void overridefacebcflowsv(const SolverCoeffSV1D& d, const SolverControl& control
     hydraulicsetup::overridehydraulicsfacebcflowfromflowvel(setup, faceflow);
 }
 
+namespace {
+// The velocity of a cross-section face whose flow a boundary has just prescribed follows that
+// flow (Q/A, 0 without flow area), as at every other face: the velocity that the next face
+// advects from an inflow face is then the inflow's own, not what the face's momentum terms
+// gave before its flow was replaced (that left the reach's head a spurious entrance rise).
+void boundary_face_velocities(const SolverCoeffSV1D& d, const HydraulicSetup& setup, Array1<double>& facevel,
+                              const Array1<double>& faceflow) {
+    const int32_t n = static_cast<int32_t>(facevel.size());
+    const auto set = [&](int32_t f) {
+        if (f < 1 || f > n) return;  // sides have no velocity
+        const double a = gridbathstate1d::getfaceareastate(d.facestate, f);
+        facevel(f) = a < 1e-15 ? 0.0 : faceflow(f) / a;
+    };
+    const Array1<int32_t>& bf = *d.bdrycellface;
+    for (long c = 1; c <= bf.size(); ++c)
+        if (bf(c) > 0) set(bf(c));
+    for (const Array1<int32_t>* faces : {&setup.flow_faces, &setup.ratc_faces, &setup.fmrc_faces, &setup.inln_faces,
+                                         &setup.pump_faces, &setup.latr_faces})
+        for (long k = 1; k <= faces->size(); ++k) set((*faces)(k));
+}
+}  // namespace
+
 void postcoeffsv(SolverCoeffSV1D& d, const SolverControl& control, const HydraulicSetup& setup, Array1<double>& facevel,
                  Array1<double>& faceflow, const Array1<double>& cellwsel) {
     computefacevelsv(d, facevel, faceflow, control, setup, cellwsel);
     overridefacebcflowsv(d, control, setup, cellwsel, faceflow);
+    boundary_face_velocities(d, setup, facevel, faceflow);
     hydraulicsetup::overridehydraulicsfacebdryvelfromflowvel(setup, facevel);
 }
 

@@ -30,10 +30,15 @@ bool innerbc(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, con
     const GridGeometry1D& g = d.geom->gridgeom;
     const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
     b(p) += -dt * s * v->val(j);
-    if (dt * s * v->ddn(j) != 0.0 || dt * s * v->dup(j) != 0.0) {
+    // A side whose flow leaves the network (or comes from outside it) has no cell there: cell 0,
+    // no term.
+    if (dn > 0 && dt * s * v->ddn(j) != 0.0) {
         matrices::addtoentry_d(m, p, dn, dt * s * v->ddn(j));
+        b(p) += dt * s * v->ddn(j) * h(dn);
+    }
+    if (u > 0 && dt * s * v->dup(j) != 0.0) {
         matrices::addtoentry_d(m, p, u, dt * s * v->dup(j));
-        b(p) += dt * s * v->ddn(j) * h(dn) + dt * s * v->dup(j) * h(u);
+        b(p) += dt * s * v->dup(j) * h(u);
     }
     return true;
 }

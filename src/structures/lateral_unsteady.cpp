@@ -158,8 +158,10 @@ const rule_con* rule_of(const l_weir_i& rec) {
                : nullptr;
 }
 
+}  // namespace
+
 // What the results record reads of the structure besides its working records.
-lw_pack_info pack_info(const l_weir_i& rec, const lw_un_rec& s) {
+lw_pack_info lw_un_pack_info(const l_weir_i& rec, const lw_un_rec& s) {
     lw_pack_info p;
     p.n_gate_grp = std::clamp(rec.num_gate, 0, 20);
     p.n_clv_grp = rec.is_clv ? std::clamp(rec.num_clv, 0, 10) : 0;
@@ -181,7 +183,6 @@ lw_pack_info pack_info(const l_weir_i& rec, const lw_un_rec& s) {
     return p;
 }
 
-}  // namespace
 
 lw_un_rec& lw_un_rec_of(int32_t k) {
     const auto n = static_cast<int32_t>(mod_lw_un::rec_a.size());
@@ -662,7 +663,7 @@ void lw_un_results(job_c& jc, int32_t ibc, const l_weir_i& rec, const lw_un_rec&
         const levee_breach_con* b =
             rec.is_breach && nb >= 1 && nb <= mod_un_data::levee_breach_con_a.ubound() ? &mod_un_data::levee_breach_con_a(nb)
                                                                                       : nullptr;
-        l_weir_qvx_pack(jc, r, pack_info(rec, s), s.l, s.st.c, s.o, b, s.o.q_hw_us, s.o.q_hw_ds, q_tw_us, s.o.q_tw_ds,
+        l_weir_qvx_pack(jc, r, lw_un_pack_info(rec, s), s.l, s.st.c, s.o, b, s.o.q_hw_us, s.o.q_hw_ds, q_tw_us, s.o.q_tw_ds,
                         mod_qvx_best::l_weir_qvx_best_a(nlw));
         if (!s.in.is_2d_internal && ibc >= 1 && ibc <= mod_qvx_best::ibc_qvx_a.ubound()) {
             ibc_qvx& b = mod_qvx_best::ibc_qvx_a(ibc);

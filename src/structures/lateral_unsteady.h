@@ -34,6 +34,7 @@
 //                      the volumes its area took in the step before, spread over the step
 //   lw_stage_take      the same structure after a 2D step: the area's flows become its own
 //   lw_un_results      the result records from the working records
+//   lw_un_pack_info    what the packing of the result record reads of the structure
 //   lw_un_crest_lines, lw_un_weir_data   the crest lines and the weir's view of a structure
 //   connect_lateral_unsteady  installs lw_un_setup into the geometry reader's hook
 //
@@ -56,6 +57,7 @@
 #include "structures/lateral_gate_rules.h"
 #include "structures/lateral_gates.h"
 #include "structures/lateral_outlets.h"
+#include "structures/lateral_pack.h"
 #include "structures/lateral_records.h"
 #include "structures/lateral_setup.h"
 #include "structures/lateral_weir.h"
@@ -210,5 +212,7 @@ void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_s
 // The structure's current and best result records, and its interior boundary's (ibc, 0: none),
 // from its working records; q_tw_us the flow of a tailwater reach at the structure's upstream end.
 void lw_un_results(job_c& jc, int32_t ibc, const l_weir_i& rec, const lw_un_rec& s, float q_tw_us);
+// What the result record's packing reads of the structure besides its working records.
+lw_pack_info lw_un_pack_info(const l_weir_i& rec, const lw_un_rec& s);
 
 }  // namespace wep

@@ -23,6 +23,7 @@
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
+#include "state/fv_settings.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/q2d_area.h"
@@ -456,6 +457,36 @@ TEST_F(ResultsTest, RedoPassHoldsBackItsRow) {
     EXPECT_NE(out.text().find("02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050\n"),
               std::string::npos)
         << out.text();
+}
+
+// The finite-volume network: the step's iteration count is the region's, and a step whose
+// outer correction is not below the region's tolerance (ratio at least 1) has not converged:
+// its row reports the correction as the error. A ratio below 1 is converged (no row).
+TEST_F(ResultsTest, FiniteVolumeNetworkIterationsAndConvergence) {
+    mod_q1d::is_q1d = true;
+    mod_q1d::q1d_iter = 17;
+    mod_q1d::q1d_err = 0.05;
+    mod_q1d::q1d_err_ratio = 2.5f;
+    iter_record rec;
+    rec.has_converged = true;  // as the step solve leaves it
+    rec.no_iter = 20;
+    bool first = false;
+    us_flow_results(ops, net, rec, first, false, nullptr);
+    EXPECT_EQ(rec.iter_total, 17);
+    EXPECT_FALSE(rec.has_converged);
+    EXPECT_EQ(mod_ccomp::dz_max, 0.05f);
+    EXPECT_NE(out.text().find(" ITER=  17\n"), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t   0.050\n"),
+              std::string::npos)
+        << out.text();
+
+    out.clear();
+    mod_q1d::q1d_err_ratio = 0.5f;
+    rec.has_converged = true;
+    us_flow_results(ops, net, rec, first, false, nullptr);
+    EXPECT_TRUE(rec.has_converged);
+    EXPECT_EQ(out.text().find("Big Creek"), std::string::npos) << out.text();
+    mod_q1d::is_q1d = false;
 }
 
 // Warm-up steps send status lines but update no largest-error record and print no row.

@@ -1,0 +1,306 @@
+// One step of the 1D network by its finite-volume region, and the start-up loading of the
+// network's state into the region. See q1d_solve.h.
+#include "coupling/q1d_solve.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/state_reset.h"
+#include "coupling/q1d_compute.h"
+#include "coupling/q1d_region.h"
+#include "network/network_properties.h"
+#include "network/update_unknowns.h"
+#include "output/hdf_un_hooks.h"
+#include "solver/fv1d_coeff_sv.h"
+#include "structures/lateral_unsteady.h"
+#include "state/fv_settings.h"
+#include "state/mod_data.h"
+#include "state/mod_time.h"
+#include "state/network_unknowns.h"
+#include "state/node.h"
+#include "state/pump_storage.h"
+#include "state/reach_records.h"
+#include "state/topology.h"
+
+namespace wep {
+
+namespace mod_q1d_solve {
+bool is_first = true;
+double dt_sec = 0.0;
+float time_solve = 0.0f;
+int32_t iter = 0;
+bool is_repeat = false;
+solverregion1d::SolverRegion1D* region = nullptr;
+// The pieces of a set-up structure: what its last evaluation left per interval of its merged
+// stationing (the matrix assembly at the start of the step evaluates every structure).
+q1d_piece_flows (*piece_flows_of)(int32_t) = [](int32_t k) {
+    if (k < 1 || static_cast<std::size_t>(k) > mod_lw_un::rec_a.size()) return q1d_piece_flows{};
+    const lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+    if (!s.is_set_up) return q1d_piece_flows{};
+    return q1d_piece_flows{s.st.c.q_sta, s.st.c.dqdz_hw_sta, s.st.c.dqdz_tw_sta};
+};
+WEP_KEEP_INITIAL(is_first, dt_sec, time_solve, iter, is_repeat, region, piece_flows_of);
+}  // namespace mod_q1d_solve
+
+namespace {
+
+// The region's cell surfaces and face velocities when the run driver last saved its step
+// state: a repeated step starts from them. A state saved before the first step (the region
+// not loaded yet) is repeated by loading the region again from the restored unknowns.
+struct kept_step {
+    bool is_kept = false;          // cellwsel and facevel hold the region's state
+    bool is_before_load = false;   // saved before the region was loaded
+    Array1<double> cellwsel;  // (ncells) ft
+    Array1<double> facevel;   // (nxsfaces) ft/s
+};
+kept_step kept;
+WEP_KEEP_WITH(kept, [] { kept = kept_step{}; });
+
+// Copies src into dst, reusing dst's storage when the extents agree.
+void copy_into(Array1<double>& dst, const Array1<double>& src) {
+    if (!src.allocated()) return;
+    if (!dst.allocated() || dst.lbound() != src.lbound() || dst.ubound() != src.ubound()) {
+        dst = src;
+        return;
+    }
+    std::copy(src.begin(), src.end(), dst.begin());
+}
+
+// Initial face velocity of a cross section: q / A when it is a finite value below 1e38 in
+// magnitude, else 0. (The preset +HUGE would make the first step's face flows, area times
+// velocity, infinite; a negative start flow is a velocity like any other.)
+double start_velocity(float q, float z, int32_t i) {
+    const cvar_values c = cvar(0.0f, q, z, i);
+    const float a = c.ac + c.av;
+    const float v = q / a;
+    if (std::isfinite(v) && std::fabs(v) < 1.0e38f) return static_cast<double>(v);
+    return 0.0;
+}
+
+// The start water surfaces of the cells from the network's unknowns into ws (the set-up's
+// initial array, or a copy of it for the results before the first step).
+void start_cells(const job_c& job, const solverregion1d::SolverRegion1D& r, Array1<double>& ws) {
+    namespace cc = mod_ccomp;
+    namespace mq = mod_q1d;
+    const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
+    const gridbathymetry1d::GridBathymetry1D& bath = r.geometry.bath;
+    const Array1<double>& invert = bath.cellminelev;
+    const int32_t nics = mod_ibc::num_of_ics;
+    // Interior reach cells: the mean water surface of their two cross sections, at the
+    // invert when both sections were dry at the start.
+    const auto is_dry = [](int32_t ics) {
+        const int32_t n = mod_ibc::ics2node(ics);
+        return n >= 1 && n <= mq::is_node_dry_a.ubound() && mq::is_node_dry_a(n);
+    };
+    for (int32_t k = mq::pt_first_q1d_linear_cell; k <= mq::pt_first_q1d_bdry_cell - 1; ++k) {
+        const int32_t d = g.cellface_ds(k), u = g.cellface_us(k);
+        const float w = (cc::z(d) + cc::z(u)) * 0.5f;
+        ws(k) = is_dry(d) && is_dry(u) ? invert(k) : static_cast<double>(w);
+    }
+
+    // Crossings (bridge, culvert, multiple opening): the cell that spans the structure starts
+    // above the section that follows it by as much as that section stands above the next cell.
+    for (int32_t n = 1; n <= job.num_node && n <= mod_data::node_a.ubound(); ++n) {
+        const int32_t t = mod_data::node_a(n).node_type;
+        if (t < 2 || t > 4 || n + 1 > mod_ibc::node2ics.ubound()) continue;
+        const int32_t f = mod_ibc::node2ics(n + 1);
+        if (f < 1 || f > nics) continue;
+        const float wd = static_cast<float>(ws(g.facecell_ds(f)));
+        ws(g.facecell_us(f)) = static_cast<double>(cc::z(f) + std::max(cc::z(f) - wd, 0.0f));
+    }
+
+    // Storage-area cells.
+    if (mq::pt_first_q1d_sa_cell > 0)
+        for (int32_t k = mq::pt_first_q1d_sa_cell; k <= mq::pt_first_q1d_linear_cell - 1; ++k)
+            ws(k) = static_cast<double>(mod_storage::zsa(mq::ncsa2nsa(k)));
+
+    // Reach-end cells: as the interior cell across their boundary face.
+    for (int32_t k = mq::pt_first_q1d_bdry_cell; k <= mq::num_of_q1d_cells; ++k)
+        ws(k) = ws(r.geometry.bdrygeom.bdrycellinner(k));
+
+    // Junction cells: the first section of the first reach leaving the junction.
+    for (int32_t j = 1; j <= job.num_junction; ++j) {
+        const int32_t m = mod_data::junction(j).node_ds(1);
+        ws(j) = static_cast<double>(cc::z(mod_ibc::node2ics(m)));
+    }
+
+    // No cell starts below its invert.
+    for (long k = ws.lbound(); k <= ws.ubound(); ++k) ws(k) = std::max(ws(k), invert(k));
+}
+
+}  // namespace
+
+// The network's starting state into the region's initial arrays and face flows.
+
+void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& r) {
+    namespace cc = mod_ccomp;
+    namespace mq = mod_q1d;
+    gridbathymetry1d::GridBathymetry1D& bath = r.geometry.bath;
+    hydraulicsetup::HydraulicSetup& s = r.hydraulics;
+    Array1<double>& ws = s.wsel_start;
+
+    cc::dz.fill(0.0f);
+    cc::dq.fill(0.0f);
+    solvercontrol::initsolvercontrolinittype(r.control, 1);
+
+    // Faces: flows and start velocities.
+    const int32_t nics = mod_ibc::num_of_ics;
+    const bool has_vel = s.face_vel_start.allocated();
+    for (int32_t i = 1; i <= nics; ++i) {
+        r.engine.faceflow(i) = static_cast<double>(cc::q(i));
+        if (has_vel) s.face_vel_start(i) = start_velocity(cc::q(i), cc::z(i), i);
+    }
+
+    // Interior reach cells: their table searches start again.
+    for (int32_t k = mq::pt_first_q1d_linear_cell; k <= mq::pt_first_q1d_bdry_cell - 1; ++k)
+        if (bath.bathcells(k).npts > 0) bath.bathcells(k).lastidx = 1;
+    start_cells(job, r, ws);
+}
+
+// The region's result as changes of the network's unknowns, and the step's diagnostics.
+void q1d_solve_changes(solverregion1d::SolverRegion1D& r) {
+    namespace cc = mod_ccomp;
+    namespace mq = mod_q1d;
+    const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
+    const solverengine1d::SolverEngine1D& e = r.engine;
+    const Array1<double>& facewsel = e.coeffsv.facestate.facewsel;
+    for (int32_t i = 1; i <= mod_ibc::num_of_ics; ++i) {
+        cc::dz(i) = static_cast<float>(facewsel(i)) - cc::z(i);
+        cc::dq(i) = static_cast<float>(e.faceflow(i)) - cc::q(i);
+    }
+    if (mq::pt_first_q1d_sa_cell > 0)
+        for (int32_t k = mq::pt_first_q1d_sa_cell; k <= mq::pt_first_q1d_linear_cell - 1; ++k) {
+            const int32_t sa = mq::ncsa2nsa(k);
+            mod_storage::dzsa(sa) = static_cast<float>(e.cellwsel(k) - static_cast<double>(mod_storage::zsa(sa)));
+        }
+
+    const solverconvergence::SolverConvergence& conv = r.convergence;
+    mq::q1d_iter = conv.num_iter;
+    mq::q1d_err = conv.outer_correction_trimmed;
+    mq::q1d_err_ratio = static_cast<float>(mq::q1d_err / mq::q1d_tol);
+    cc::dz_max = static_cast<float>(mq::q1d_err);
+    const int32_t k = std::max(conv.outer_cell, 1);
+    cc::nz_max = std::max(g.cellface_ds(k), 1);
+    cc::nq_max = 1;
+    cc::dq_max = 0.0f;
+    cc::nzsa_max = 1;
+    cc::dzsa_max = 0.0f;
+}
+
+namespace {
+
+// A repeated step restarts the region from its state when the step state was saved.
+void restore_kept(solverregion1d::SolverRegion1D& r) {
+    hydraulicsetup::HydraulicSetup& s = r.hydraulics;
+    if (!kept.is_kept || kept.cellwsel.size() != s.wsel_start.size()) return;
+    copy_into(s.wsel_start, kept.cellwsel);
+    if (s.face_vel_start.allocated() && kept.facevel.size() == s.face_vel_start.size())
+        copy_into(s.face_vel_start, kept.facevel);
+    // the start-of-step volumes at the kept surfaces
+    solverengine1d::SolverEngine1D& e = r.engine;
+    gridbathstate1d::updatecellstate(e.cellstate, s.wsel_start);
+    e.iscellstatecurrent = false;
+    copy_into(e.cellvolold, e.cellstate.cellvolume);
+}
+
+}  // namespace
+
+// End of the step's update: the unknowns take the region's own solution, face water surfaces
+// and flows by cross section (rounded to single) and storage-area stages by cell.
+void q1d_solve_copy_back() {
+    namespace cc = mod_ccomp;
+    namespace mq = mod_q1d;
+    if (!mod_q1d_solve::region) return;
+    const solverregion1d::SolverRegion1D& r = *mod_q1d_solve::region;
+    const Array1<double>& facewsel = r.engine.coeffsv.facestate.facewsel;
+    for (int32_t i = 1; i <= mod_ibc::num_of_ics; ++i) {
+        cc::z(i) = static_cast<float>(facewsel(i));
+        cc::q(i) = static_cast<float>(r.engine.faceflow(i));
+    }
+    if (mq::pt_first_q1d_sa_cell <= 0) return;
+    for (int32_t k = mq::pt_first_q1d_sa_cell; k <= mq::pt_first_q1d_linear_cell - 1; ++k) {
+        const int32_t sa = mq::ncsa2nsa(k);
+        const double z = r.engine.cellwsel(k);
+        mod_storage::zsa_d_a(sa) = z;
+        mod_storage::zsa(sa) = static_cast<float>(z);
+        mod_data::store_a(sa).wsel = static_cast<float>(z);
+    }
+}
+
+void q1d_solve(solverregion1d::SolverRegion1D& region, float time, const q1d_build_matrix_fn& build_matrix) {
+    namespace qs = mod_q1d_solve;
+    qs::dt_sec = mod_time::d_time_delta * 3600.0;
+    qs::time_solve = time;
+    qs::iter = 0;
+    qs::region = &region;
+
+    if (qs::is_first) {
+        qs::is_first = false;
+        qs::is_repeat = false;
+        q1d_solve_install_hooks();
+        q1d_solve_load_start(mod_data::job_c_sav, region);
+    } else if (qs::is_repeat) {
+        qs::is_repeat = false;
+        restore_kept(region);
+        solvercontrol::initsolvercontrolinittype(region.control, 3);
+    } else {
+        solvercontrol::initsolvercontrolinittype(region.control, 2);
+    }
+
+    if (build_matrix) build_matrix(qs::iter, qs::time_solve);
+    q1d_solve_area(qs::dt_sec, region, qs::time_solve);
+    // The repeated step keeps its start-of-step volumes; the source-flow switch follows the
+    // values just written.
+    if (region.control.init_type == 3) hydraulicsetup::updatehydraulicsetup(region.hydraulics);
+    solvercontrol::initsolvercontroldt(region.control, qs::dt_sec);
+    solverregion1d::solveregion(region);
+    q1d_solve_area_end(qs::dt_sec);
+    q1d_solve_changes(region);
+}
+
+void q1d_solve_install_hooks() {
+    solvercoeffsv1d::structureflows1d = q1d_compute;
+    update_unknowns_q1d = q1d_solve_copy_back;
+    // the results' cell water surfaces: the region's, once it has solved a step
+    hdf_un_hooks::q1d_cell_wsel = [] {
+        const solverregion1d::SolverRegion1D* r =
+            mod_q1d_solve::region ? mod_q1d_solve::region : &mod_q1d::solverregion;
+        if (mod_q1d_solve::is_first) {
+            // Before the first step the region holds no state yet: the cells as the first
+            // step will load them from the starting profile.
+            if (!r->hydraulics.wsel_start.allocated()) return std::vector<double>{};
+            Array1<double> ws = r->hydraulics.wsel_start;
+            start_cells(mod_data::job_c_sav, *r, ws);
+            return std::vector<double>(ws.begin(), ws.end());
+        }
+        if (!r->engine.cellwsel.allocated()) return std::vector<double>{};
+        return std::vector<double>(r->engine.cellwsel.begin(), r->engine.cellwsel.end());
+    };
+}
+
+void q1d_solve_area(double dt_sec, solverregion1d::SolverRegion1D& region, float time) {
+    q1d_solve_area_beg(mod_data::job_c_sav, dt_sec, region, time);
+}
+
+void q1d_solve_area_end(double /*dt_sec*/) {}
+
+void q1d_solve_keep_step() {
+    kept.is_before_load = mod_q1d_solve::is_first;
+    kept.is_kept = false;
+    if (kept.is_before_load || !mod_q1d_solve::region) return;
+    const solverregion1d::SolverRegion1D& r = *mod_q1d_solve::region;
+    copy_into(kept.cellwsel, r.engine.cellwsel);
+    copy_into(kept.facevel, r.engine.facevel);
+    kept.is_kept = kept.cellwsel.allocated();
+}
+
+void q1d_solve_repeat_step() {
+    namespace qs = mod_q1d_solve;
+    if (qs::is_first) return;
+    if (kept.is_before_load)
+        qs::is_first = true;  // the region is loaded again from the restored unknowns
+    else
+        qs::is_repeat = true;
+}
+
+}  // namespace wep

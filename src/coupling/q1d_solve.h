@@ -1,0 +1,102 @@
+// One time step of the 1D network by the finite-volume region that holds the whole network
+// (`mod_q1d::solverregion`), in place of the Newton iterations on the network matrix: the
+// step-start boundary and source values of the region, its solve, and the hand-back of the
+// result to the network's unknowns as changes, so that the end-of-step update and the
+// reports work on it as on a Newton result.
+//
+//   q1d_solve(region, time, build_matrix)   the step: the matrix assembly once at iteration 0
+//                                (for the structure, pump, lateral-inflow and storage-area
+//                                evaluations it leaves in the model state), the boundary
+//                                values, the region's solve, dz/dq/dzsa and the diagnostics;
+//                                on the first call also the start-up loading (q1d_solve.cpp)
+//   q1d_solve_load_start(job, region)   first call: the network's unknowns into the region's
+//                                initial arrays and face flows (initialisation type 1)
+//   q1d_solve_changes(region)    after the solve: dz, dq, dzsa, the diagnostics and the
+//                                largest-change record from the region
+//   q1d_solve_area(dt_sec, region, time)      q1d_solve_area_beg with the run's job_c_sav
+//   q1d_solve_area_end(dt_sec)                after the solve (nothing to do)
+//   q1d_solve_area_beg(job, dt_sec, region, time)   the step-start values (q1d_solve_beg.cpp):
+//                                external flows, stages, friction slopes, lateral inflows
+//                                (negated: positive out of a cell), lateral-structure and
+//                                pump sides, rating-curve-family faces
+//   q1d_solve_area_beg_lat(...), q1d_solve_area_beg_pump(...), q1d_solve_area_beg_ib(...)
+//                                one lateral structure, pump station, rating-curve face
+//   q1d_solve_install_hooks()    the structure-flow call-back of the region (q1d_compute), the
+//                                copy-back of update_unknowns and the results' cell water
+//                                surfaces (at job start, and again at the first call)
+//   q1d_solve_copy_back()        end of the step's update (hook of update_unknowns): z, q and
+//                                the storage-area stages from the region last solved
+//   q1d_solve_keep_step()        the run driver saved its whole-step state: the region's
+//                                surfaces and velocities are kept with it
+//   q1d_solve_repeat_step()      the run driver restored that state: the next call repeats a
+//                                step from the kept region state (initialisation type 3)
+//
+// Module data read: mod_ccomp (z, q), mod_storage (zsa), mod_ibc (num_of_ics, ics2node,
+// node2ics, nibc), mod_data (node_a, junction, l_weir_i_a, pump_i_a, job_c_sav), mod_q1d
+// (cell pointers, ncsa2nsa, nsa2ncsa, is_node_dry_a, q1d_tol), mod_time::d_time_delta,
+// mod_un_data (reach_un_a, hydro_a, hydro_lat_a, lat_total), mod_pump (num_pump, pump_c_a),
+// varo_ibc (ibc_con, ibc_q1d_fmrc_pt_a); written: mod_ccomp (dz, dq, dz_max, nz_max, dq_max,
+// nq_max, dzsa_max, nzsa_max), mod_storage::dzsa, mod_q1d (q1d_iter, q1d_err, q1d_err_ratio),
+// the region's control, set-up values and state.
+// Units: water surfaces ft, flows ft^3/s (network and region alike, no conversion), dt_sec s,
+// time h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "solver/fv1d_region.h"
+
+namespace wep {
+
+struct job_c;
+struct l_weir_i;
+struct pump_i;
+struct pump_c;
+
+// The network's matrix assembly at an iteration and time (the run driver's build_matrix).
+using q1d_build_matrix_fn = std::function<void(int32_t iter, float time)>;
+
+// Per piece of a lateral structure: its flow (positive from the headwater to the tailwater,
+// ft^3/s) and the derivatives by the headwater and tailwater water surfaces (ft^2/s), as the
+// last evaluation of the structure left them. Empty spans: no values.
+struct q1d_piece_flows {
+    std::span<const float> q, dq_dz_hw, dq_dz_tw;
+};
+
+namespace mod_q1d_solve {
+extern bool is_first;     // the next call of q1d_solve is the first of the run
+extern double dt_sec;     // length of the current step (s)
+extern float time_solve;  // time handed in by the caller (h)
+extern int32_t iter;      // iteration handed to the matrix assembly (always 0)
+extern bool is_repeat;    // the run driver restored its step state since the last call
+extern solverregion1d::SolverRegion1D* region;  // the region of the last call (not owned)
+// Piece flows of lateral structure k (1-based): by default those of its working record
+// (none before the structure is set up); tests put in their own.
+extern q1d_piece_flows (*piece_flows_of)(int32_t k);
+}  // namespace mod_q1d_solve
+
+void q1d_solve(solverregion1d::SolverRegion1D& region, float time, const q1d_build_matrix_fn& build_matrix);
+void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& region);
+void q1d_solve_changes(solverregion1d::SolverRegion1D& region);
+void q1d_solve_copy_back();
+void q1d_solve_install_hooks();
+void q1d_solve_area(double dt_sec, solverregion1d::SolverRegion1D& region, float time);
+void q1d_solve_area_end(double dt_sec);
+
+void q1d_solve_area_beg(const job_c& job, double dt_sec, solverregion1d::SolverRegion1D& region, float time);
+void q1d_solve_area_beg_lat(double dt_sec, solverregion1d::SolverRegion1D& region, const l_weir_i& lw,
+                            const q1d_piece_flows& pieces, const hydraulicsetup::ValueView& ls_flow_values,
+                            const hydraulicsetup::ValueView& ls_dz_hw, const hydraulicsetup::ValueView& ls_dz_tw);
+void q1d_solve_area_beg_pump(double dt_sec, solverregion1d::SolverRegion1D& region, const pump_i& pi,
+                             const pump_c& pc, const hydraulicsetup::ValueView& ls_flow_values,
+                             const hydraulicsetup::ValueView& ls_dz_hw, const hydraulicsetup::ValueView& ls_dz_tw);
+void q1d_solve_area_beg_ib(double dt_sec, solverregion1d::SolverRegion1D& region, int32_t ibc,
+                           const hydraulicsetup::ValueView& fmrc_flow_values,
+                           const hydraulicsetup::ValueView& fmrc_dz_hw, const hydraulicsetup::ValueView& fmrc_dz_tw);
+
+void q1d_solve_keep_step();
+void q1d_solve_repeat_step();
+
+}  // namespace wep
