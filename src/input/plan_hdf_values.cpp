@@ -1,15 +1,10 @@
-// Values the plan HDF5 reader fills whose owning records have no field for them yet,
-// and the refusal of plan content that needs subsystems this engine does not build
-// (links of reaches to 2D flow areas): such a plan stops
-// at reading instead of running with the content ignored.
+// Values the plan HDF5 reader fills whose owning records have no field for them yet.
 #include "input/plan_hdf_values.h"
-#include "core/state_reset.h"
 
 #include <algorithm>
 
-#include "core/text.h"
+#include "core/state_reset.h"
 #include "input/hdf_read.h"
-#include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/pump_storage.h"
 
@@ -25,15 +20,6 @@ void reset() {
     water_temp_time_a.deallocate();
     water_temp_a.deallocate();
     hydro_is_plan_hdf_a.deallocate();
-}
-
-void refuse(const std::vector<std::string>& items) {
-    // At most this many items are named; the rest are counted.
-    constexpr std::size_t shown_max = 12;
-    std::vector<std::string> lines{"The plan cannot be run by this version of the engine:"};
-    for (std::size_t i = 0; i < items.size() && i < shown_max; ++i) lines.push_back(blank_controls(items[i]));
-    if (items.size() > shown_max) lines.push_back("... and " + std::to_string(items.size() - shown_max) + " more");
-    mod_writ::error_stop(lines);
 }
 
 }  // namespace wep::plan_hdf_values

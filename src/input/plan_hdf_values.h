@@ -1,5 +1,4 @@
-// Values the plan HDF5 reader fills whose owning records have no field for them yet,
-// and the refusal of plan content whose subsystems this engine does not build.
+// Values the plan HDF5 reader fills whose owning records have no field for them yet.
 // Each value moves to its record when that record's owner adds the field.
 //
 //   store_precip_area_a(n)   precipitation area of storage area n (ft2); 3.4e38 unset
@@ -7,7 +6,6 @@
 //                            run-control record (hours, as stored)
 //   hydro_is_plan_hdf_a(h)   hydrograph h was added from the plan HDF5 file
 //   reset()                  everything empty again
-//   refuse(items)            stops the run with the lines of what is not supported
 #pragma once
 
 #include <hdf5.h>
@@ -25,7 +23,5 @@ extern Array1<float> water_temp_a;
 extern Array1<bool> hydro_is_plan_hdf_a;
 
 void reset();
-
-[[noreturn]] void refuse(const std::vector<std::string>& items);
 
 }  // namespace wep::plan_hdf_values
