@@ -196,10 +196,14 @@ bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridge
     if (n > limit) return false;
     int32_t first = 1;  // the layer to expand: cells(first..n)
     int32_t unused = 0;
+    // a pass in parallel ranges when the team has several threads and the pass enough
+    // elements (on one thread the serial pass, which claims and lists in one sweep)
+    const bool team = omp_get_max_threads() > 1;
+    const auto in_parallel = [team](int32_t elements) { return team && elements >= parallel_pass; };
     for (int32_t pass = 1; pass <= layers; ++pass) {
         const int32_t last = n, touched_from = nf + 1;
         // expand: the untouched faces of the layer's cells are touched
-        if (last - first + 1 >= parallel_pass) {
+        if (in_parallel(last - first + 1)) {
             parallel_pass_of(
                 first, last, nf, unused,
                 [&](int32_t k, int32_t tag) {
@@ -225,7 +229,7 @@ bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridge
             }
         }
         // reach: the cells across the touched faces not reached before form the next layer
-        if (nf - touched_from + 1 >= parallel_pass) {
+        if (in_parallel(nf - touched_from + 1)) {
             parallel_pass_of(
                 touched_from, nf, n, unused,
                 [&](int32_t k, int32_t tag) {
@@ -256,7 +260,7 @@ bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridge
             // that is a boundary cell (which has that one face, so only the claimer of the
             // face can reach it), else it is an edge face
             const int32_t outer_last = n;
-            if (outer_last - first + 1 >= parallel_pass) {
+            if (in_parallel(outer_last - first + 1)) {
                 parallel_pass_of(
                     first, outer_last, nf, n,
                     [&](int32_t k, int32_t tag) {
@@ -308,7 +312,7 @@ bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridge
     // the face points of the member faces, then every list in ascending mesh order with
     // its positions in the maps
     int32_t np = 0;
-    if (nf >= parallel_pass) {
+    if (in_parallel(nf)) {
         parallel_pass_of(
             1, nf, np, unused,
             [&](int32_t k, int32_t tag) {
@@ -336,7 +340,7 @@ bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridge
     ascending(g.cells, n, static_cast<int32_t>(g.cellmap.size()), [&](int32_t c) { return g.cellmap(c) > 0; });
     ascending(g.faces, nf, static_cast<int32_t>(g.facemap.size()), [&](int32_t f) { return g.facemap(f) > 0; });
     ascending(g.facepoints, np, static_cast<int32_t>(pmark.size()), [&](int32_t q) { return pmark(q) == 1; });
-#pragma omp parallel if (nf >= parallel_pass)
+#pragma omp parallel if (in_parallel(nf))
     {
 #pragma omp for schedule(static) nowait
         for (int32_t k = 1; k <= n; ++k) g.cellmap(g.cells(k)) = k;
