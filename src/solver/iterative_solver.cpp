@@ -25,7 +25,15 @@ constexpr int32_t stagnation_window = 25;    // iterations without halving the m
 constexpr int32_t parallel_rows = 4096;      // loops over fewer rows run on the calling thread alone:
                                              // a team's start and barrier cost more than they save
                                              // (every loop works row by row, so the results are the
-                                             // same either way)
+                                             // same either way) ...
+constexpr int32_t parallel_entries = 16384;  // ... unless the matrix they run over holds at least this
+                                             // many entries (the work of about 4096 rows of a
+                                             // five-point mesh: the coarse levels, whose rows are
+                                             // denser, and the restrictions, whose few rows gather
+                                             // the whole finer level)
+
+// Whether the row loops over a run in parallel.
+bool parallel(const CsrView& a) { return a.n >= parallel_rows || a.ptr[a.n] >= parallel_entries; }
 
 // v holds n elements: within its capacity, else grown to a quarter more than n (half as
 // much again as it held, when that is more), so that the coarse levels of hierarchies
@@ -46,7 +54,7 @@ void fit_fill(std::vector<T>& v, std::size_t n, T x) {
 
 // y = A x
 void multiply(const CsrView& a, const double* x, double* y) {
-#pragma omp parallel for schedule(static) if (a.n >= parallel_rows)
+#pragma omp parallel for schedule(static) if (parallel(a))
     for (int32_t i = 0; i < a.n; ++i) {
         double s = 0.0;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s += a.val[k] * x[a.col[k]];
@@ -56,7 +64,7 @@ void multiply(const CsrView& a, const double* x, double* y) {
 
 // r = b - A x
 void residual(const CsrView& a, const double* b, const double* x, double* r) {
-#pragma omp parallel for schedule(static) if (a.n >= parallel_rows)
+#pragma omp parallel for schedule(static) if (parallel(a))
     for (int32_t i = 0; i < a.n; ++i) {
         double s = b[i];
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];
@@ -110,7 +118,8 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
     fit(dinv, static_cast<std::size_t>(a.n));
     double rho = 0.0;
     bool ok = true;
-#pragma omp parallel for schedule(static) reduction(max : rho) reduction(&& : ok) if (a.n >= parallel_rows)
+    const bool par = parallel(a);
+#pragma omp parallel for schedule(static) reduction(max : rho) reduction(&& : ok) if (par)
     for (int32_t i = 0; i < a.n; ++i) {
         double d = 0.0, off = 0.0;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
@@ -124,7 +133,7 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
     }
     if (!ok) return false;
     const double omega = 4.0 / (3.0 * rho);
-#pragma omp parallel for schedule(static) if (a.n >= parallel_rows)
+#pragma omp parallel for schedule(static) if (par)
     for (int32_t i = 0; i < a.n; ++i) dinv[static_cast<std::size_t>(i)] = omega / dinv[static_cast<std::size_t>(i)];
     return true;
 }
@@ -135,9 +144,10 @@ void multiply(const CsrView& a, const CsrView& b, int32_t q, CsrMatrix& c, std::
     c.n = a.n;
     c.m = q;
     fit(c.ptr, static_cast<std::size_t>(a.n) + 1);
+    const bool par = parallel(a);
     const int nt = omp_get_max_threads();
     if (static_cast<int>(marks.size()) < nt) marks.resize(static_cast<std::size_t>(nt));
-#pragma omp parallel if (a.n >= parallel_rows)
+#pragma omp parallel if (par)
     {
         std::vector<int32_t>& mark = marks[static_cast<std::size_t>(omp_get_thread_num())];
         fit_fill(mark, static_cast<std::size_t>(q), -1);
@@ -159,7 +169,7 @@ void multiply(const CsrView& a, const CsrView& b, int32_t q, CsrMatrix& c, std::
     const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(a.n)]);
     fit(c.col, nnz);
     fit(c.val, nnz);
-#pragma omp parallel if (a.n >= parallel_rows)
+#pragma omp parallel if (par)
     {
         std::vector<int32_t>& mark = marks[static_cast<std::size_t>(omp_get_thread_num())];
         fit_fill(mark, static_cast<std::size_t>(q), -1);
@@ -267,16 +277,17 @@ bool Multigrid::refresh_fine(const CsrView& a) {
 bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     Level& L = levels_[l];
     const int32_t n = a.n;
+    const bool par = parallel(a);
     std::vector<int32_t>& agg = w.levels[l].agg;
     fit_fill(agg, static_cast<std::size_t>(n), -1);
     std::vector<double>& d = w.levels[l].t;  // the diagonal, in the residual work vector
     fit(d, static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(static) if (n >= parallel_rows)
+#pragma omp parallel for schedule(static) if (par)
     for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
     // the strength of every entry, in parallel; the greedy passes below read it
     std::vector<uint8_t>& is_strong = w.strong;
     fit(is_strong, static_cast<std::size_t>(a.ptr[n]));
-#pragma omp parallel for schedule(static) if (n >= parallel_rows)
+#pragma omp parallel for schedule(static) if (par)
     for (int32_t i = 0; i < n; ++i)
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
             const int32_t j = a.col[k];
@@ -342,7 +353,6 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     p.ptr[0] = 0;
     // row counts: the distinct aggregates of the row's own and its columns' rows; each row
     // counted and then filled by one thread, in its own marks, in the row's order
-    const bool par = n >= parallel_rows;
     const int nt = par ? omp_get_max_threads() : 1;
     if (static_cast<int>(w.marks.size()) < nt) w.marks.resize(static_cast<std::size_t>(nt));
 #pragma omp parallel if (par)
@@ -458,24 +468,58 @@ bool Multigrid::setup(const CsrView& a, SolveWork& w) {
     }
 }
 
+// x = L^-1 x, L the unit lower triangle of the coarsest level's LU. Each row subtracts its
+// terms in ascending column order, as one row after the other would; four rows are taken
+// together over the columns before the first of them, so that their four chains of
+// subtractions overlap, then finished one by one (the same operations in the same order:
+// the same values).
+void Multigrid::forward_substitution(double* x, int32_t n) const {
+    const double* lu = lu_.data();
+    const auto row = [&](int32_t r) { return lu + static_cast<std::size_t>(r) * static_cast<std::size_t>(n); };
+    int32_t r = 0;
+    for (; r + 4 <= n; r += 4) {
+        const double *l0 = row(r), *l1 = row(r + 1), *l2 = row(r + 2), *l3 = row(r + 3);
+        double s0 = x[r], s1 = x[r + 1], s2 = x[r + 2], s3 = x[r + 3];
+        for (int32_t k = 0; k < r; ++k) {
+            const double xk = x[k];
+            s0 -= l0[k] * xk;
+            s1 -= l1[k] * xk;
+            s2 -= l2[k] * xk;
+            s3 -= l3[k] * xk;
+        }
+        x[r] = s0;
+        s1 -= l1[r] * x[r];
+        x[r + 1] = s1;
+        s2 -= l2[r] * x[r];
+        s2 -= l2[r + 1] * x[r + 1];
+        x[r + 2] = s2;
+        s3 -= l3[r] * x[r];
+        s3 -= l3[r + 1] * x[r + 1];
+        s3 -= l3[r + 2] * x[r + 2];
+        x[r + 3] = s3;
+    }
+    for (; r < n; ++r) {
+        const double* lr = row(r);
+        double s = x[r];
+        for (int32_t k = 0; k < r; ++k) s -= lr[k] * x[k];
+        x[r] = s;
+    }
+}
+
 // One V-cycle of level l on a x = b from x = 0 (b and x: the level's work vectors, on the
 // fine level the caller's).
 void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
     Level& L = levels_[l];
     SolveWork::Level& W = w.levels[l];
     const int32_t n = a.n;
-    const bool par = n >= parallel_rows;
+    const bool par = parallel(a);
     double* t = W.t.data();
     const double* dinv = L.dinv.data();
     if (static_cast<int32_t>(l) + 1 == depth_) {
         if (!lu_.empty()) {
             for (int32_t i = 0; i < n; ++i) x[i] = b[i];
             for (int32_t c = 0; c < n; ++c) std::swap(x[c], x[piv_[static_cast<std::size_t>(c)]]);
-            for (int32_t r = 0; r < n; ++r) {
-                double s = x[r];
-                for (int32_t k = 0; k < r; ++k) s -= lu_[static_cast<std::size_t>(r) * n + k] * x[k];
-                x[r] = s;
-            }
+            forward_substitution(x, n);
             for (int32_t r = n - 1; r >= 0; --r) {
                 double s = x[r];
                 for (int32_t k = r + 1; k < n; ++k) s -= lu_[static_cast<std::size_t>(r) * n + k] * x[k];

@@ -122,6 +122,7 @@ private:
     bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
     void cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     bool factor_coarse(const CsrView& a);
+    void forward_substitution(double* x, int32_t n) const;
     std::vector<Level> levels_;
     int32_t depth_ = 0;               // levels in use
     std::vector<double> lu_;          // dense LU of the coarsest operator (row-major)

@@ -289,12 +289,13 @@ void overridehydraulicsfacebdryvelfromflowvel(const HydraulicSetup& s, Array1<do
 
 // ---- refreshes
 void updatehydraulicsetup(HydraulicSetup& s) {
-    s.has_source_flow = false;
-    for (double q : s.source_flow)
-        if (q != 0.0) {  // a NaN differs from 0, a negative zero does not
-            s.has_source_flow = true;
-            break;
-        }
+    // whether any cell has a source flow, the cells looked at in parallel ranges
+    const double* q = s.source_flow.data();
+    const long n = s.source_flow.size();
+    bool any = false;
+#pragma omp parallel for schedule(static) reduction(|| : any) if (n >= 4096)
+    for (long i = 0; i < n; ++i) any = any || q[i] != 0.0;  // a NaN differs from 0, a negative zero does not
+    s.has_source_flow = any;
 }
 
 void updatehydraulicsetupbcratingcurves(HydraulicSetup& s, ratingcurvestate::RatingCurveState& state,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace wep::gridpartialgeometry {
 
@@ -52,18 +53,19 @@ namespace {
 inline constexpr int32_t reached = 1, expanded = 2, touched = 1;
 
 // list(1..n) in ascending order, n members of 1..m: a grid larger than 1/32 of the mesh
-// is listed from the members' marks (member(i) true for exactly the listed i) by one pass
-// over the mesh, its parts in parallel (each thread lists its own range of indices after
-// the counts of the ranges before it: the same list for any thread count); a smaller one
-// (or a count that disagrees with the marks) by sorting the list.
+// (1/256 when several threads share the pass) is listed from the members' marks (member(i)
+// true for exactly the listed i) by one pass over the mesh, its parts in parallel (each
+// thread lists its own range of indices after the counts of the ranges before it: the
+// same list for any thread count); a smaller one (or a count that disagrees with the
+// marks) by sorting the list. Either way the list holds the same members in the same order.
 template <class Member>
 void ascending(Array1<int32_t>& list, int32_t n, int32_t m, Member member) {
     constexpr int max_parts = 256;
     if (n <= 1) return;
-    if (static_cast<int64_t>(n) * 32 > m) {
+    const int parts = std::min(omp_get_max_threads(), max_parts);
+    if (static_cast<int64_t>(n) * (parts > 1 ? 256 : 32) > m) {
         int32_t counts[max_parts + 1] = {};
         int32_t total = 0;
-        const int parts = std::min(omp_get_max_threads(), max_parts);
 #pragma omp parallel num_threads(parts)
         {
             const int nt = omp_get_num_threads(), t = omp_get_thread_num();
@@ -119,6 +121,72 @@ void reseedprtdynamic(GridPartialGeometry& g, const gridgeometry::GridGeometry& 
     g.nfaces = g.nfacepoints = 0;
 }
 
+namespace {
+
+// The growth passes in parallel. A pass reads the elements first..last of one list and
+// claims members for one or two lists (a face or cell not yet marked). Two sweeps over
+// the same static ranges: the first claims each member by one atomic exchange of its 0
+// mark for the claiming thread's tag, counting the claims of each range; the second lists
+// the members carrying its own tag after the counts of the ranges before it, setting their
+// marks to what the serial pass sets. Which thread lists a member, and at which position,
+// depends on the thread count; which members are listed does not, and every list is put
+// into ascending mesh order at the end of a build. Tags lie above every mark a build sets.
+inline constexpr int32_t first_tag = 3;
+inline constexpr int32_t parallel_pass = 1024;  // passes over fewer elements run serially
+
+inline int32_t load(int32_t& m) { return std::atomic_ref<int32_t>(m).load(std::memory_order_relaxed); }
+inline void store(int32_t& m, int32_t v) { std::atomic_ref<int32_t>(m).store(v, std::memory_order_relaxed); }
+inline bool claim(int32_t& m, int32_t tag) {
+    int32_t zero = 0;
+    return std::atomic_ref<int32_t>(m).compare_exchange_strong(zero, tag, std::memory_order_relaxed);
+}
+// m carries tag: set to v, true (only the tag's own thread calls this for its tag)
+inline bool take(int32_t& m, int32_t tag, int32_t v) {
+    if (load(m) != tag) return false;
+    store(m, v);
+    return true;
+}
+
+// Claims over k = first..last: count(k, tag) the claims of element k as {first list,
+// second list}; list(k, tag, pos_a, pos_b) writes them at ++pos_a, ++pos_b. The lists
+// grow from na and nb.
+template <class Count, class List>
+void parallel_pass_of(int32_t first, int32_t last, int32_t& na, int32_t& nb, const Count& count, const List& list) {
+    constexpr int max_parts = 256;
+    int32_t ca[max_parts + 1] = {}, cb[max_parts + 1] = {};
+    const int parts = std::min(omp_get_max_threads(), max_parts);
+    const int32_t n = last - first + 1, base_a = na, base_b = nb;
+#pragma omp parallel num_threads(parts)
+    {
+        const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+        const int32_t tag = first_tag + t;
+        const auto lo = static_cast<int32_t>(first + static_cast<int64_t>(n) * t / nt);
+        const auto hi = static_cast<int32_t>(first + static_cast<int64_t>(n) * (t + 1) / nt - 1);
+        int32_t a = 0, b = 0;
+        for (int32_t k = lo; k <= hi; ++k) {
+            const auto c = count(k, tag);
+            a += c.first;
+            b += c.second;
+        }
+        ca[t + 1] = a;
+        cb[t + 1] = b;
+#pragma omp barrier
+#pragma omp single
+        for (int k = 0; k < nt; ++k) {
+            ca[k + 1] += ca[k];
+            cb[k + 1] += cb[k];
+        }
+        int32_t pa = base_a + ca[t], pb = base_b + cb[t];
+        for (int32_t k = lo; k <= hi; ++k) list(k, tag, pa, pb);
+        if (t == nt - 1) {
+            na = pa;
+            nb = pb;
+        }
+    }
+}
+
+}  // namespace
+
 bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridgeometry::GridGeometry& mesh,
                     const Array1<bool>& is_bdry_cell, int32_t layers, int32_t limit) {
     // cells(1..n): every cell reached, layer after layer (the seeds first); faces(1..nf):
@@ -127,45 +195,113 @@ bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridge
     g.nfaces = g.nfacepoints = 0;
     if (n > limit) return false;
     int32_t first = 1;  // the layer to expand: cells(first..n)
+    int32_t unused = 0;
+    // a pass in parallel ranges when the team has several threads and the pass enough
+    // elements (on one thread the serial pass, which claims and lists in one sweep)
+    const bool team = omp_get_max_threads() > 1;
+    const auto in_parallel = [team](int32_t elements) { return team && elements >= parallel_pass; };
     for (int32_t pass = 1; pass <= layers; ++pass) {
         const int32_t last = n, touched_from = nf + 1;
         // expand: the untouched faces of the layer's cells are touched
-        for (int32_t k = first; k <= last; ++k) {
-            const int32_t c = g.cells(k);
-            g.cellmap(c) = expanded;
-            for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, c))
-                if (g.facemap(f) == 0) {
-                    g.facemap(f) = touched;
-                    g.faces(++nf) = f;
-                }
+        if (in_parallel(last - first + 1)) {
+            parallel_pass_of(
+                first, last, nf, unused,
+                [&](int32_t k, int32_t tag) {
+                    const int32_t c = g.cells(k);
+                    g.cellmap(c) = expanded;
+                    int32_t claimed = 0;
+                    for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, c)) claimed += claim(g.facemap(f), tag);
+                    return std::pair<int32_t, int32_t>{claimed, 0};
+                },
+                [&](int32_t k, int32_t tag, int32_t& pf, int32_t&) {
+                    for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k)))
+                        if (take(g.facemap(f), tag, touched)) g.faces(++pf) = f;
+                });
+        } else {
+            for (int32_t k = first; k <= last; ++k) {
+                const int32_t c = g.cells(k);
+                g.cellmap(c) = expanded;
+                for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, c))
+                    if (g.facemap(f) == 0) {
+                        g.facemap(f) = touched;
+                        g.faces(++nf) = f;
+                    }
+            }
         }
         // reach: the cells across the touched faces not reached before form the next layer
-        for (int32_t k = touched_from; k <= nf; ++k) {
-            const int32_t f = g.faces(k);
-            for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
-                if (c >= 1 && g.cellmap(c) == 0) {
-                    g.cellmap(c) = reached;
-                    g.cells(++n) = c;
-                }
+        if (in_parallel(nf - touched_from + 1)) {
+            parallel_pass_of(
+                touched_from, nf, n, unused,
+                [&](int32_t k, int32_t tag) {
+                    const int32_t f = g.faces(k);
+                    int32_t claimed = 0;
+                    for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
+                        if (c >= 1) claimed += claim(g.cellmap(c), tag);
+                    return std::pair<int32_t, int32_t>{claimed, 0};
+                },
+                [&](int32_t k, int32_t tag, int32_t& pc, int32_t&) {
+                    const int32_t f = g.faces(k);
+                    for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
+                        if (c >= 1 && take(g.cellmap(c), tag, reached)) g.cells(++pc) = c;
+                });
+        } else {
+            for (int32_t k = touched_from; k <= nf; ++k) {
+                const int32_t f = g.faces(k);
+                for (int32_t c : {mesh.faceleftcell(f), mesh.facerightcell(f)})
+                    if (c >= 1 && g.cellmap(c) == 0) {
+                        g.cellmap(c) = reached;
+                        g.cells(++n) = c;
+                    }
+            }
         }
         first = last + 1;
         if (pass == layers) {
             // edge: an untouched face of the outermost layer joins with its right cell when
-            // that is a boundary cell (which has that one face), else it is an edge face
+            // that is a boundary cell (which has that one face, so only the claimer of the
+            // face can reach it), else it is an edge face
             const int32_t outer_last = n;
-            for (int32_t k = first; k <= outer_last; ++k) {
-                for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
-                    if (g.facemap(f) > 0) continue;
-                    const int32_t r = mesh.facerightcell(f);
-                    if (is_bdry_cell(r)) {
-                        g.facemap(f) = touched;
-                        g.faces(++nf) = f;
-                        if (g.cellmap(r) == 0) {
-                            g.cellmap(r) = reached;
-                            g.cells(++n) = r;
+            if (in_parallel(outer_last - first + 1)) {
+                parallel_pass_of(
+                    first, outer_last, nf, n,
+                    [&](int32_t k, int32_t tag) {
+                        std::pair<int32_t, int32_t> claimed{0, 0};
+                        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
+                            if (load(g.facemap(f)) > 0) continue;
+                            const int32_t r = mesh.facerightcell(f);
+                            if (is_bdry_cell(r)) {
+                                if (claim(g.facemap(f), tag)) {
+                                    ++claimed.first;
+                                    claimed.second += claim(g.cellmap(r), tag);
+                                }
+                            } else {
+                                store(g.facemap(f), edge_face);
+                            }
                         }
-                    } else {
-                        g.facemap(f) = edge_face;
+                        return claimed;
+                    },
+                    [&](int32_t k, int32_t tag, int32_t& pf, int32_t& pc) {
+                        for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
+                            if (!take(g.facemap(f), tag, touched)) continue;
+                            g.faces(++pf) = f;
+                            const int32_t r = mesh.facerightcell(f);
+                            if (take(g.cellmap(r), tag, reached)) g.cells(++pc) = r;
+                        }
+                    });
+            } else {
+                for (int32_t k = first; k <= outer_last; ++k) {
+                    for (int32_t f : gridgeometry::getccwfacesaroundcell(mesh, g.cells(k))) {
+                        if (g.facemap(f) > 0) continue;
+                        const int32_t r = mesh.facerightcell(f);
+                        if (is_bdry_cell(r)) {
+                            g.facemap(f) = touched;
+                            g.faces(++nf) = f;
+                            if (g.cellmap(r) == 0) {
+                                g.cellmap(r) = reached;
+                                g.cells(++n) = r;
+                            }
+                        } else {
+                            g.facemap(f) = edge_face;
+                        }
                     }
                 }
             }
@@ -176,21 +312,43 @@ bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridge
     // the face points of the member faces, then every list in ascending mesh order with
     // its positions in the maps
     int32_t np = 0;
-    for (int32_t k = 1; k <= nf; ++k) {
-        const int32_t f = g.faces(k);
-        for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)})
-            if (pmark(q) == 0) {
-                pmark(q) = 1;
-                g.facepoints(++np) = q;
-            }
+    if (in_parallel(nf)) {
+        parallel_pass_of(
+            1, nf, np, unused,
+            [&](int32_t k, int32_t tag) {
+                const int32_t f = g.faces(k);
+                int32_t claimed = 0;
+                for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)}) claimed += claim(pmark(q), tag);
+                return std::pair<int32_t, int32_t>{claimed, 0};
+            },
+            [&](int32_t k, int32_t tag, int32_t& pp, int32_t&) {
+                const int32_t f = g.faces(k);
+                for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)})
+                    if (take(pmark(q), tag, 1)) g.facepoints(++pp) = q;
+            });
+    } else {
+        for (int32_t k = 1; k <= nf; ++k) {
+            const int32_t f = g.faces(k);
+            for (int32_t q : {mesh.facepointa(f), mesh.facepointb(f)})
+                if (pmark(q) == 0) {
+                    pmark(q) = 1;
+                    g.facepoints(++np) = q;
+                }
+        }
     }
     allocateprtdynamic(g, n, np, nf);
     ascending(g.cells, n, static_cast<int32_t>(g.cellmap.size()), [&](int32_t c) { return g.cellmap(c) > 0; });
     ascending(g.faces, nf, static_cast<int32_t>(g.facemap.size()), [&](int32_t f) { return g.facemap(f) > 0; });
     ascending(g.facepoints, np, static_cast<int32_t>(pmark.size()), [&](int32_t q) { return pmark(q) == 1; });
-    for (int32_t k = 1; k <= n; ++k) g.cellmap(g.cells(k)) = k;
-    for (int32_t k = 1; k <= nf; ++k) g.facemap(g.faces(k)) = k;
-    for (int32_t k = 1; k <= np; ++k) pmark(g.facepoints(k)) = 0;
+#pragma omp parallel if (in_parallel(nf))
+    {
+#pragma omp for schedule(static) nowait
+        for (int32_t k = 1; k <= n; ++k) g.cellmap(g.cells(k)) = k;
+#pragma omp for schedule(static) nowait
+        for (int32_t k = 1; k <= nf; ++k) g.facemap(g.faces(k)) = k;
+#pragma omp for schedule(static) nowait
+        for (int32_t k = 1; k <= np; ++k) pmark(g.facepoints(k)) = 0;
+    }
     return true;
 }
 

@@ -40,9 +40,13 @@
 //
 // The face-point marks live in an array the caller keeps (pmark, one per face point), shared
 // by the records it builds: all 0 between builds; the grid itself keeps its face-point list.
-// The growth passes are serial over the lists; the clearing and the seed tests run in
-// parallel, each entry written by one thread or only ever set to 0, and the seeds are
-// listed in the order given: the result does not depend on the thread count.
+// The growth passes over a thousand or more elements run in parallel ranges on a team of
+// several threads (serially on one): each mark a pass sets is claimed by one atomic
+// exchange, so every member is listed once, by whichever thread claimed it; the positions in the lists then depend on the thread count, the member
+// sets do not, and the lists are put into ascending mesh order at the end (a refused build's
+// cell list, used only to clear its marks, keeps the order reached). The clearing and the
+// seed tests run in parallel, each entry written by one thread or only ever set to 0, and the
+// seeds are listed in the order given: the result does not depend on the thread count.
 #pragma once
 
 #include <omp.h>

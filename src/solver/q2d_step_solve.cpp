@@ -516,7 +516,9 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
     }
     computecellvolimbalance(e, setup);
     const Array1<double>& bottom = *e.cell_bottom;
-    for (long i = 1; i <= e.wsel.size(); ++i)
+    const long nc = e.wsel.size();
+#pragma omp parallel for schedule(static)
+    for (long i = 1; i <= nc; ++i)
         if (!(e.wsel(i) >= bottom(i))) e.wsel(i) = bottom(i);
 }
 

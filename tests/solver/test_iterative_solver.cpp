@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/iterative_solver.h"
@@ -206,31 +208,36 @@ TEST(IterativeSolver, UnconvergedSolvesFallBackToTheDirectSolve) {
     }
 }
 
-// One thread and four give the same bits (ordered sums, one thread per row).
+// One thread and four give the same bits (ordered sums, one thread per row): on a grid
+// whose coarse levels run on the calling thread (restricted in parallel), and on one whose
+// first coarse level, of fewer than 4096 rows but denser, runs in parallel as well.
 TEST(IterativeSolver, ThreadCountLeavesTheSolutionUnchanged) {
-    const int32_t n = 90 * 80;
-    const SparseMatrix_d m = grid_matrix(90, 80, 25.0, 0.2);
-    const Array1<double> b = product(m, manufactured(n));
-    std::vector<Array1<double>> sols;
-    const int before = omp_get_max_threads();
-    for (const int threads : {1, 4}) {
-        omp_set_num_threads(threads);
-        MatrixSolver s;
-        initmatrixsolver(s, threads, false);
-        Scale sc(n, 25.0);
-        sc.apply(s);
-        Array1<double> x(n);
-        x.fill(0.0);
-        solvematrix(s, m, b, x);
-        EXPECT_EQ(s.error, 0);
-        EXPECT_EQ(s.pt.counts().fallbacks, 0);
-        sols.push_back(x);
+    for (const auto [nx, ny] : {std::pair<int32_t, int32_t>{90, 80}, {130, 120}}) {
+        SCOPED_TRACE(std::to_string(nx) + " x " + std::to_string(ny));
+        const int32_t n = nx * ny;
+        const SparseMatrix_d m = grid_matrix(nx, ny, 25.0, 0.2);
+        const Array1<double> b = product(m, manufactured(n));
+        std::vector<Array1<double>> sols;
+        const int before = omp_get_max_threads();
+        for (const int threads : {1, 4}) {
+            omp_set_num_threads(threads);
+            MatrixSolver s;
+            initmatrixsolver(s, threads, false);
+            Scale sc(n, 25.0);
+            sc.apply(s);
+            Array1<double> x(n);
+            x.fill(0.0);
+            solvematrix(s, m, b, x);
+            EXPECT_EQ(s.error, 0);
+            EXPECT_EQ(s.pt.counts().fallbacks, 0);
+            EXPECT_EQ(s.pt.counts().iterative, 1);
+            sols.push_back(x);
+        }
+        omp_set_num_threads(before);
+        for (int32_t i = 1; i <= n; ++i) ASSERT_EQ(sols[0](i), sols[1](i)) << i;
     }
-    omp_set_num_threads(before);
-    for (int32_t i = 1; i <= n; ++i) ASSERT_EQ(sols[0](i), sols[1](i)) << i;
 }
 
-// Below iterative_min_rows rows, or without a scale, the handle factorises.
 TEST(IterativeSolver, SmallOrUnscaledSystemsAreSolvedDirectly) {
     struct Case {
         int32_t nx, ny;

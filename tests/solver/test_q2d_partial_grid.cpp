@@ -123,10 +123,19 @@ void expect_grid(const GridPartialGeometry& p, const Array1<int32_t>& pmark, con
     EXPECT_TRUE(std::all_of(pmark.begin(), pmark.end(), [](int32_t v) { return v == 0; }));
 }
 
+// Every k-th cell of every k-th row of an nx x ny mesh of squares (1-based cells).
+std::set<int32_t> scattered(int32_t nx, int32_t ny, int32_t k) {
+    std::set<int32_t> s;
+    for (int32_t j = 0; j < ny; j += k)
+        for (int32_t i = 0; i < nx; i += k) s.insert(j * nx + i + 1);
+    return s;
+}
+
 // The growth matches the breadth-first count on squares and triangles, with seeds in the
 // middle, at the perimeter (boundary cells joining at the edge) and several at once, for
 // every number of layers up to five, on one and on four threads; each build of the record
-// starts from the marks the one before left.
+// starts from the marks the one before left. The scattered seeds make layers of thousands of
+// cells and faces, so that every pass also runs on several threads.
 TEST(Q2dPartialGeometry, GrowthMatchesBreadthFirstCount) {
     struct Case {
         const char* name;
@@ -134,6 +143,7 @@ TEST(Q2dPartialGeometry, GrowthMatchesBreadthFirstCount) {
         std::set<int32_t> seeds;  // 1-based cells
     };
     const Case cases[] = {
+        {"squares, seeds every other cell", test::cartesian_mesh(70, 64), scattered(70, 64, 2)},
         {"square, middle", test::cartesian_mesh(20, 20), {10 * 20 + 10 + 1}},
         {"square, corner and side", test::cartesian_mesh(12, 9), {1, 12 * 4 + 12}},
         {"triangles, two seeds", test::triangle_mesh(10, 8), {5, 77}},
