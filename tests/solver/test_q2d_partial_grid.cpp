@@ -108,7 +108,9 @@ void expect_grid(const GridPartialGeometry& p, const Array1<int32_t>& pmark, con
         for (int32_t e : want) {
             ++k;
             EXPECT_EQ(list(k), e);
-            if (map != nullptr) EXPECT_EQ((*map)(e), k);
+            if (map != nullptr) {
+                EXPECT_EQ((*map)(e), k);
+            }
         }
         if (map == nullptr) return;
         for (long e = 1; e <= map->size(); ++e) {
