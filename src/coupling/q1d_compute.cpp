@@ -6,6 +6,7 @@
 
 #include "core/markers.h"
 #include "coupling/q1d_region.h"
+#include "coupling/q1d_solve.h"
 #include "network/lateral_structure_rows.h"
 #include "network/rating_families.h"
 #include "state/gates_breaches.h"
@@ -43,43 +44,17 @@ float lat_total_flow(const lw_un_rec& s) {
 }
 
 void q1d_lateral_pass(job_c& job, solverregion1d::SolverRegion1D& r) {
-    ValueView flow, dz_hw, dz_tw;
-    hydraulicsetup::HydraulicSetup& hs = r.hydraulics;
-    if (hs.latr_faces.size() > 0) {
-        flow = hydraulicsetup::gethydraulicsfacebdrylatrval(hs);
-        dz_hw = hydraulicsetup::gethydraulicsfacebdrylatrgradvalup(hs);
-        dz_tw = hydraulicsetup::gethydraulicsfacebdrylatrgradvaldn(hs);
-        flow.fill(0.0);
-        dz_hw.fill(0.0);
-        dz_tw.fill(0.0);
-    }
+    const q1d_face_values v = q1d_side_values_cleared(r.hydraulics);
     const double dt_sec = mod_time::d_time_delta * 3600.0;
     for (int32_t nlw = 1; nlw <= job.num_l_weir && nlw <= mod_data::l_weir_i_a.ubound(); ++nlw)
-        q1d_compute_lat(dt_sec, job, r, nlw, flow, dz_hw, dz_tw);
-    // Pump stations: the flow and derivatives their computation left.
-    if (flow.absent()) return;
-    for (int32_t np = 1; np <= mod_pump::num_pump && np <= mod_data::pump_i_a.ubound() &&
-                         np <= mod_pump::pump_c_a.ubound();
-         ++np) {
-        const int32_t k = mod_data::pump_i_a(np).q1d_bdry;
-        const pump_c& c = mod_pump::pump_c_a(np);
-        flow(k) += static_cast<double>(c.q);
-        dz_hw(k) += static_cast<double>(c.dq_dzin);
-        dz_tw(k) += static_cast<double>(c.dq_dzout);
-    }
+        q1d_compute_lat(dt_sec, job, r, nlw, v.flow, v.dz_up, v.dz_dn);
+    // Pump stations: the flow and derivatives their computation left, as at the step start.
+    q1d_add_pump_sides(r, v);
 }
 
 void q1d_family_pass(solvercontrol::SolverControl& control, solverregion1d::SolverRegion1D& r) {
-    ValueView flow, dz_hw, dz_tw;
-    hydraulicsetup::HydraulicSetup& hs = r.hydraulics;
-    if (hs.fmrc_faces.size() > 0) {
-        flow = hydraulicsetup::gethydraulicsfacebdryfmrcval(hs);
-        dz_hw = hydraulicsetup::gethydraulicsfacebdryfmrcgradvalup(hs);
-        dz_tw = hydraulicsetup::gethydraulicsfacebdryfmrcgradvaldn(hs);
-        flow.fill(0.0);
-        dz_hw.fill(0.0);
-        dz_tw.fill(0.0);
-    }
+    const q1d_face_values v = q1d_family_values_cleared(r.hydraulics);
+    const ValueView &flow = v.flow, &dz_hw = v.dz_up, &dz_tw = v.dz_dn;
     solvercontrol::initsolvercontrolcheckouterconv(control, true);
     const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
     const Array1<double>& ws = r.engine.cellwsel;

@@ -21,6 +21,9 @@
 //                                pump sides, rating-curve-family faces
 //   q1d_solve_area_beg_lat(...), q1d_solve_area_beg_pump(...), q1d_solve_area_beg_ib(...)
 //                                one lateral structure, pump station, rating-curve face
+//   q1d_side_values_cleared(s), q1d_family_values_cleared(s)   the value views of the sides
+//                                or of the rating-curve-family faces, set to 0
+//   q1d_add_pump_sides(region, v)   every pump station into its side (also the call-back's)
 //   q1d_solve_install_hooks()    the structure-flow call-back of the region (q1d_compute), the
 //                                copy-back of update_unknowns and the results' cell water
 //                                surfaces (at job start, and again at the first call)
@@ -54,6 +57,17 @@ struct job_c;
 struct l_weir_i;
 struct pump_i;
 struct pump_c;
+
+// The flow and its two water-surface derivatives of the listed faces of one kind.
+struct q1d_face_values {
+    hydraulicsetup::ValueView flow, dz_up, dz_dn;
+};
+// The values of the lateral-structure and pump sides (kind -12), or of the rating-curve-family
+// faces (kind -9), all set to 0; absent views when the region lists no face of the kind.
+q1d_face_values q1d_side_values_cleared(hydraulicsetup::HydraulicSetup& s);
+q1d_face_values q1d_family_values_cleared(hydraulicsetup::HydraulicSetup& s);
+// Every pump station's flow and derivatives, as its computation left them, added into its side.
+void q1d_add_pump_sides(solverregion1d::SolverRegion1D& region, const q1d_face_values& v);
 
 // The network's matrix assembly at an iteration and time (the run driver's build_matrix).
 using q1d_build_matrix_fn = std::function<void(int32_t iter, float time)>;

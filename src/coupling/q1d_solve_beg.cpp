@@ -42,6 +42,38 @@ void add_source(const hydraulicsetup::HydraulicSetup& s, const ValueView& v, int
 
 }  // namespace
 
+q1d_face_values q1d_side_values_cleared(hydraulicsetup::HydraulicSetup& s) {
+    q1d_face_values v;
+    if (s.latr_faces.size() == 0) return v;
+    v.flow = hydraulicsetup::gethydraulicsfacebdrylatrval(s);
+    v.dz_up = hydraulicsetup::gethydraulicsfacebdrylatrgradvalup(s);
+    v.dz_dn = hydraulicsetup::gethydraulicsfacebdrylatrgradvaldn(s);
+    v.flow.fill(0.0);
+    v.dz_up.fill(0.0);
+    v.dz_dn.fill(0.0);
+    return v;
+}
+
+q1d_face_values q1d_family_values_cleared(hydraulicsetup::HydraulicSetup& s) {
+    q1d_face_values v;
+    if (s.fmrc_faces.size() == 0) return v;
+    v.flow = hydraulicsetup::gethydraulicsfacebdryfmrcval(s);
+    v.dz_up = hydraulicsetup::gethydraulicsfacebdryfmrcgradvalup(s);
+    v.dz_dn = hydraulicsetup::gethydraulicsfacebdryfmrcgradvaldn(s);
+    v.flow.fill(0.0);
+    v.dz_up.fill(0.0);
+    v.dz_dn.fill(0.0);
+    return v;
+}
+
+void q1d_add_pump_sides(solverregion1d::SolverRegion1D& region, const q1d_face_values& v) {
+    const int32_t np = std::min<int32_t>(
+        mod_pump::num_pump,
+        static_cast<int32_t>(std::min(mod_data::pump_i_a.ubound(), mod_pump::pump_c_a.ubound())));
+    for (int32_t k = 1; k <= np; ++k)
+        q1d_solve_area_beg_pump(0.0, region, mod_data::pump_i_a(k), mod_pump::pump_c_a(k), v.flow, v.dz_up, v.dz_dn);
+}
+
 void q1d_solve_area_beg(const job_c& job, double dt_sec, solverregion1d::SolverRegion1D& region, float /*time*/) {
     namespace hs = hydraulicsetup;
     namespace ud = mod_un_data;
@@ -49,7 +81,6 @@ void q1d_solve_area_beg(const job_c& job, double dt_sec, solverregion1d::SolverR
 
     // 1. Flows and sides start from 0; stages and slopes keep what was last written.
     ValueView flow_bc_ext_values, flow_bc_int_values, h_bc_values, grad_bc_values;
-    ValueView ls_flow_values, ls_dz_hw, ls_dz_tw, fmrc_flow_values, fmrc_dz_hw, fmrc_dz_tw;
     if (s.flow_cells.size() > 0) {
         flow_bc_ext_values = hs::gethydraulicsextbdryflowval(s);
         flow_bc_ext_values.fill(0.0);
@@ -60,22 +91,8 @@ void q1d_solve_area_beg(const job_c& job, double dt_sec, solverregion1d::SolverR
     }
     if (s.stage_cells.size() > 0) h_bc_values = hs::gethydraulicsextbdryhval(s);
     if (s.fgrad_cells.size() > 0) grad_bc_values = hs::gethydraulicsextbdryfgradval(s);
-    if (s.latr_faces.size() > 0) {
-        ls_flow_values = hs::gethydraulicsfacebdrylatrval(s);
-        ls_dz_hw = hs::gethydraulicsfacebdrylatrgradvalup(s);
-        ls_dz_tw = hs::gethydraulicsfacebdrylatrgradvaldn(s);
-        ls_flow_values.fill(0.0);
-        ls_dz_hw.fill(0.0);
-        ls_dz_tw.fill(0.0);
-    }
-    if (s.fmrc_faces.size() > 0) {
-        fmrc_flow_values = hs::gethydraulicsfacebdryfmrcval(s);
-        fmrc_dz_hw = hs::gethydraulicsfacebdryfmrcgradvalup(s);
-        fmrc_dz_tw = hs::gethydraulicsfacebdryfmrcgradvaldn(s);
-        fmrc_flow_values.fill(0.0);
-        fmrc_dz_hw.fill(0.0);
-        fmrc_dz_tw.fill(0.0);
-    }
+    const q1d_face_values ls = q1d_side_values_cleared(s);
+    const q1d_face_values fmrc = q1d_family_values_cleared(s);
 
     // 2. Reach ends.
     const int32_t nreach = std::min<int32_t>(job.num_reach, static_cast<int32_t>(ud::reach_un_a.ubound()));
@@ -118,21 +135,16 @@ void q1d_solve_area_beg(const job_c& job, double dt_sec, solverregion1d::SolverR
     const int32_t nlw = std::min<int32_t>(job.num_l_weir, static_cast<int32_t>(mod_data::l_weir_i_a.ubound()));
     for (int32_t k = 1; k <= nlw; ++k)
         q1d_solve_area_beg_lat(dt_sec, region, mod_data::l_weir_i_a(k), mod_q1d_solve::piece_flows_of(k),
-                               ls_flow_values, ls_dz_hw, ls_dz_tw);
+                               ls.flow, ls.dz_up, ls.dz_dn);
 
     // 5. Pump stations.
-    const int32_t np = std::min<int32_t>(
-        mod_pump::num_pump,
-        static_cast<int32_t>(std::min(mod_data::pump_i_a.ubound(), mod_pump::pump_c_a.ubound())));
-    for (int32_t k = 1; k <= np; ++k)
-        q1d_solve_area_beg_pump(dt_sec, region, mod_data::pump_i_a(k), mod_pump::pump_c_a(k), ls_flow_values,
-                                ls_dz_hw, ls_dz_tw);
+    q1d_add_pump_sides(region, ls);
 
     // 6. Structures given by a family of rating curves.
     const int32_t nibc = std::min<int32_t>(mod_ibc::nibc, static_cast<int32_t>(varo_ibc::ibc_con.ubound()));
     for (int32_t b = 1; b <= nibc; ++b)
         if (varo_ibc::ibc_con(b).ibc_kind == 5)
-            q1d_solve_area_beg_ib(dt_sec, region, b, fmrc_flow_values, fmrc_dz_hw, fmrc_dz_tw);
+            q1d_solve_area_beg_ib(dt_sec, region, b, fmrc.flow, fmrc.dz_up, fmrc.dz_dn);
 }
 
 void q1d_solve_area_beg_lat(double /*dt_sec*/, solverregion1d::SolverRegion1D& /*region*/, const l_weir_i& lw,
