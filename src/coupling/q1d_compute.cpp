@@ -26,14 +26,6 @@ using hydraulicsetup::ValueView;
 
 namespace {
 
-// The structure's working records, null when it was never set up for the unsteady run (a
-// connection between two 2D areas, which the areas compute).
-lw_un_rec* lat_working_of(int32_t nlw) {
-    if (nlw < 1 || static_cast<std::size_t>(nlw) > mod_lw_un::rec_a.size()) return nullptr;
-    lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(nlw - 1)];
-    return s.is_set_up ? &s : nullptr;
-}
-
 // The structure's total flow: its headwater section intervals plus what goes to remote cells.
 float lat_total_flow(const lw_un_rec& s) {
     const lw_calc& c = s.st.c;
@@ -116,7 +108,7 @@ void q1d_store_inflow(const job_c& job, int32_t nst, int32_t nslot, float qtotal
 void q1d_compute_lat(double dt_sec, job_c& job, solverregion1d::SolverRegion1D& r, int32_t nlw,
                      const ValueView& ls_flow_values, const ValueView& ls_dz_hw, const ValueView& ls_dz_tw) {
     l_weir_i& rec = mod_data::l_weir_i_a(nlw);
-    lw_un_rec* sp = lat_working_of(nlw);
+    lw_un_rec* sp = lw_un_rec_if_set_up(nlw);
     if (sp == nullptr) return;
     lw_un_rec& s = *sp;
     const int32_t k_res = rec.nlw;

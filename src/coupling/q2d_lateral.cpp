@@ -35,13 +35,6 @@ using solverregion2d::SolverRegion2D;
 
 namespace {
 
-// The working records of structure n when it was set up for the unsteady network.
-lw_un_rec* working_records(int32_t n) {
-    if (n < 1 || static_cast<std::size_t>(n) > mod_lw_un::rec_a.size()) return nullptr;
-    lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(n - 1)];
-    return u.is_set_up ? &u : nullptr;
-}
-
 int32_t area_of_store(int32_t nst) {
     return nst >= 1 && nst <= mod_data::store_a.ubound() ? mod_data::store_a(nst).nqd : 0;
 }
@@ -110,7 +103,7 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
     std::vector<lw_q2d_job> jobs(n);
     std::vector<lw_q2d_openings> opens(n);
     for (std::size_t k = 0; k < n; ++k) {
-        lw_un_rec* u = working_records(static_cast<int32_t>(k + 1));
+        lw_un_rec* u = lw_un_rec_if_set_up(static_cast<int32_t>(k + 1));
         if (!u || static_cast<long>(k + 1) > mod_data::l_weir_i_a.ubound()) continue;
         record_segments(mod_data::l_weir_i_a(static_cast<int32_t>(k + 1)), *u);
         const bool hw_2d = u->in.hw.kind == lw_side_kind::area_2d, tw_2d = u->in.tw.kind == lw_side_kind::area_2d;
@@ -219,7 +212,7 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
                 // The boundary cells take the stage; what the structure's openings would pass
                 // goes to the cells behind them, and segments the set-up leaves out take no stage.
                 l.cell_tw = s.tw.cell_in;
-                const lw_setup_side_out& tw = working_records(num)->su.tw;
+                const lw_setup_side_out& tw = lw_un_rec_if_set_up(num)->su.tw;
                 l.is_seg_skip_tw = tw.any_blocked;
                 l.seg_skip_tw.assign(l.seg_cell_tw.size(), false);
                 for (std::size_t j = 0; j < l.seg_skip_tw.size() && j < tw.xs_blocked.size(); ++j)
@@ -228,12 +221,12 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
             if (sl && s.is_q2d_stage) add_once(sl->lat_stage, num);
         }
         // Culvert ends linked to remote cells of the 2D side.
-        if (!s.is_internal && !s.is_q2d_stage) q2d_remote_lat_jobinit(multi, num, l, *working_records(num), opens[k]);
+        if (!s.is_internal && !s.is_q2d_stage) q2d_remote_lat_jobinit(multi, num, l, *lw_un_rec_if_set_up(num), opens[k]);
     }
     // Each side laid onto an area starts from that area's cells, with no flow through it yet.
     for (std::size_t k = 0; k < n && k < links.lats.size(); ++k) {
         const q2d_lat_link& l = links.lats[k];
-        lw_un_rec* u = working_records(static_cast<int32_t>(k + 1));
+        lw_un_rec* u = lw_un_rec_if_set_up(static_cast<int32_t>(k + 1));
         if (!jobs[k].s || !u || l.is_q2d_internal) continue;
         auto first_wsel = [&](bool is_hw, int32_t nqd) {
             std::vector<float>& q = is_hw ? u->st.c.hw_cell_q : u->st.c.tw_cell_q;
@@ -362,7 +355,7 @@ void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d
     for (int32_t n : store.lat_con) {
         if (n < 1 || static_cast<std::size_t>(n) > links.lats.size()) continue;
         const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
-        lw_un_rec* u = working_records(n);
+        lw_un_rec* u = lw_un_rec_if_set_up(n);
         if (lat.is_q2d_internal || !u) continue;
         const lw_calc& c = u->st.c;
         // One side: each segment's flow into the value list of its cell; returns the net flow
@@ -483,7 +476,7 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
                             int32_t n) {
     if (n < 1 || static_cast<std::size_t>(n) > links.lats.size()) return;
     const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
-    lw_un_rec* u = working_records(n);
+    lw_un_rec* u = lw_un_rec_if_set_up(n);
     if (!u || lat.is_q2d_internal) return;
     // The cells the structure reads its remote ends from (the area's arrays may have been
     // made anew since the last step, as at job start).
@@ -505,7 +498,7 @@ void q2d_icond_area_beg_lat_wsel(const SolverRegion2D& r, const q2d_area& a, q2d
                                  const q2d_links& links, int32_t n) {
     if (n < 1 || static_cast<std::size_t>(n) > links.lats.size()) return;
     const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
-    lw_un_rec* u = working_records(n);
+    lw_un_rec* u = lw_un_rec_if_set_up(n);
     if (!u || lat.is_q2d_internal || lat.is_q2d_stage) return;
     const bool hw_in_area = lat.is_hw_q2d && lat.nqd_hw == a.nqd && u->in.tw.kind == lw_side_kind::storage_area;
     const bool tw_in_area = lat.is_tw_q2d && lat.nqd_tw == a.nqd && u->in.hw.kind == lw_side_kind::storage_area;

@@ -635,12 +635,6 @@ area_calls& calls_of(int32_t area) {
 
 bool differs(double a, double b) { return !(a == b); }
 
-lw_un_rec* working_records(int32_t n) {
-    if (n < 1 || static_cast<std::size_t>(n) > mod_lw_un::rec_a.size()) return nullptr;
-    lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(n - 1)];
-    return u.is_set_up ? &u : nullptr;
-}
-
 // The structure inside area `area` with number n, or null.
 q2d_internal_link* inside_link(q2d_links& links, int32_t n) {
     for (q2d_internal_link& l : links.internals)
@@ -656,7 +650,7 @@ void other_remote_ends(q2d_links& links, int32_t area, F f) {
     for (int32_t n : links.stores[static_cast<std::size_t>(area - 1)].lat_con) {
         if (n < 1 || static_cast<std::size_t>(n) > links.lats.size()) continue;
         const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
-        lw_un_rec* u = working_records(n);
+        lw_un_rec* u = lw_un_rec_if_set_up(n);
         if (lat.is_q2d_internal || !u || !u->remote.is_remote) continue;
         bool is_hw = false;
         if (lat.is_hw_q2d && lat.nqd_hw == area) {
@@ -691,7 +685,7 @@ void keep_after(kept_call& k, const std::vector<int32_t>& inside, q2d_links& lin
         const int32_t n = inside[j];
         kept_structure& ks = k.s[j];
         ks.nlw = 0;
-        lw_un_rec* u = working_records(n);
+        lw_un_rec* u = lw_un_rec_if_set_up(n);
         if (!u || !inside_link(links, n) || n > mod_data::l_weir_i_a.ubound()) continue;
         ks.nlw = n;
         ks.st = u->st;
@@ -711,7 +705,7 @@ void keep_after(kept_call& k, const std::vector<int32_t>& inside, q2d_links& lin
 void restore_kept(const kept_call& k, const hs::ValueView& v) {
     for (int32_t i = 1; i <= v.size() && static_cast<std::size_t>(i) <= k.v.size(); ++i) v(i) = k.v[static_cast<std::size_t>(i - 1)];
     for (const kept_structure& ks : k.s) {
-        lw_un_rec* u = working_records(ks.nlw);
+        lw_un_rec* u = lw_un_rec_if_set_up(ks.nlw);
         if (!u || ks.nlw < 1) continue;
         u->st = ks.st;
         u->o = ks.o;
@@ -760,7 +754,7 @@ void q2d_compute1d(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, 
             for (int32_t i = 1; i <= v.size(); ++i) cb.base[static_cast<std::size_t>(i - 1)] = v(i);
             for (const q2d_internal_link& l : links.internals) {
                 if (!l.is_inside || l.nqd_hw != area || l.hyd.is_2d_only) continue;
-                if (const lw_un_rec* u = working_records(l.nlw)) {
+                if (const lw_un_rec* u = lw_un_rec_if_set_up(l.nlw)) {
                     // what the structure's distribution put in, taken out again
                     std::vector<double> put(cb.base.size(), 0.0);
                     const hs::ValueView pv{put.data(), static_cast<int32_t>(put.size()), 1};
@@ -787,7 +781,7 @@ void q2d_compute1d(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, 
         // 7. The structures inside the area.
         for (int32_t n : *inside) {
             q2d_internal_link* l = inside_link(links, n);
-            lw_un_rec* u = working_records(n);
+            lw_un_rec* u = lw_un_rec_if_set_up(n);
             if (!l || !u) continue;
             const bool is_iterate = q2d_compute1d_hyd_lat(dt_sec, *l, *u, fs, setup, ws, zb, vn, v, cb.iter_outer);
             if (is_iterate && cb.iter_outer < a.max_iter) solvercontrol::initsolvercontrolcheckouterconv(control, false);
@@ -942,7 +936,7 @@ void q2d_solve_area_beg_lat_inside(double dt, SolverRegion2D& r, const q2d_area&
     calls_of(a.nqd).is_base_due = true;
     for (int32_t n : links.stores[static_cast<std::size_t>(a.nqd - 1)].hyd_lat) {
         q2d_internal_link* l = inside_link(links, n);
-        lw_un_rec* u = working_records(n);
+        lw_un_rec* u = lw_un_rec_if_set_up(n);
         if (!l || !u) continue;
         q2d_solve_area_beg_lat_q(dt, r, time, *l, *u);
         const lw_calc& c = u->st.c;
@@ -984,7 +978,7 @@ void q2d_lat_inside_refresh(SolverRegion2D& r, const q2d_area& a, q2d_area_state
     const gridbathstate::GridBathState& fs = q2d_inside_face_state(r, a);
     for (int32_t n : links.stores[static_cast<std::size_t>(a.nqd - 1)].hyd_lat) {
         q2d_internal_link* l = inside_link(links, n);
-        lw_un_rec* u = working_records(n);
+        lw_un_rec* u = lw_un_rec_if_set_up(n);
         if (!l || !u || n > mod_data::l_weir_i_a.ubound()) continue;
         q2d_lat_wsel_sub_inside(fs, r.wsel, r.geometry.bath.cellminelev, r.face_vel, true, l->hyd, mod_data::l_weir_i_a(n),
                                 *u, st);
@@ -993,7 +987,7 @@ void q2d_lat_inside_refresh(SolverRegion2D& r, const q2d_area& a, q2d_area_state
 
 lw_un_rec* q2d_icond_area_beg_lat_inside(q2d_links& links, int32_t n, SolverRegion2D& r, double dt) {
     q2d_internal_link* l = inside_link(links, n);
-    lw_un_rec* u = working_records(n);
+    lw_un_rec* u = lw_un_rec_if_set_up(n);
     if (!l || !u) return nullptr;
     calls_of(l->nqd_hw).is_base_due = true;
     // before the simulation: a negative time, no breach growth

@@ -184,12 +184,18 @@ lw_pack_info lw_un_pack_info(const l_weir_i& rec, const lw_un_rec& s) {
 }
 
 
+lw_un_rec* lw_un_rec_if_set_up(int32_t k) {
+    if (k < 1 || static_cast<std::size_t>(k) > mod_lw_un::rec_a.size()) return nullptr;
+    lw_un_rec& r = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+    return r.is_set_up ? &r : nullptr;
+}
+
 lw_un_rec& lw_un_rec_of(int32_t k) {
-    const auto n = static_cast<int32_t>(mod_lw_un::rec_a.size());
-    if (k < 1 || k > n || !mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)].is_set_up)
+    lw_un_rec* r = lw_un_rec_if_set_up(k);
+    if (r == nullptr)
         mod_writ::error_stop({"Lateral structure " + std::to_string(k) + " has no set-up for the unsteady computation.",
                               "The computation cannot continue."});
-    return mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+    return *r;
 }
 
 // ---------------------------------------------------------------------------

@@ -163,6 +163,9 @@ extern int32_t num_set_up;            // structures set up so far
 
 // The structure's working records (k from 1); stops the run when it was never set up.
 lw_un_rec& lw_un_rec_of(int32_t k);
+// The same, null when the structure was never set up for the unsteady network (a connection
+// between two 2D areas, which the areas compute).
+lw_un_rec* lw_un_rec_if_set_up(int32_t k);
 
 void lw_un_setup(job_c& job, int32_t node_num);
 // The working records from a finished set-up (s.in, s.su) and the structure record.

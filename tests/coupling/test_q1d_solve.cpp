@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "coupling/q1d_solve.h"
+#include "network/rating_family_fixture.h"
 #include "network/update_unknowns.h"
 #include "solver/fv1d_coeff_sv.h"
 #include "solver/fv1d_region_fixture.h"
@@ -542,35 +543,7 @@ TEST(Q1dSolveAreaBeg, LateralStructureAndPumpSides) {
     }
 }
 
-namespace {
-
-// Free flow Q = 30 (h - 100)^1.5 at h = 100 .. 110; submerged curves hw = TW + a Q.
-fam_rc line_family(std::initializer_list<float> tws, float a) {
-    fam_rc f;
-    f.num_free = 11;
-    f.free_start = 2;
-    for (int k = 1; k <= 11; ++k) {
-        const float h = 99.0f + static_cast<float>(k);
-        f.free_elev(k) = h;
-        f.free_flow(k) = 30.0f * std::pow(h - 100.0f, 1.5f);
-    }
-    int j = 0;
-    for (float tw : tws) {
-        sub_rc& c = f.curve(++j);
-        c.tw_elev = tw;
-        c.num_pt = 21;
-        c.pt_start = 2;
-        for (int k = 1; k <= 21; ++k) {
-            c.flow(k) = 20.0f * static_cast<float>(k - 1);
-            c.hw_elev(k) = tw + a * c.flow(k);
-        }
-    }
-    f.num_curves = j;
-    f.curve_start = 2;
-    return f;
-}
-
-}  // namespace
+using test::line_family;
 
 // A structure given by a family of rating curves (kind 5) at cross section 2: its face gets
 // the family's flow between the cell above the structure and the cell that spans it, set
