@@ -32,6 +32,17 @@ void dredge_reload(const sed_t_ct& ct, xs_i& xs) {
     bed_adjust_hooks::get_xs_i(ct, xs);
 }
 
+// The section's invert after a cut: the channel bottom, the run's invert extremes and the
+// largest bed change of the step.
+void dredge_invert(sed_con_rec& con, sed_xs& sx, xs_i& xs) {
+    elmin e;
+    se_elmin(xs, sx.sta_move_l, sx.sta_move_r, e);
+    sx.bottom = e.w(elpos::el_min_ch);
+    sx.invert_max = std::max(sx.invert_max, e.w(elpos::el_min));
+    sx.invert_min = std::min(sx.invert_min, e.w(elpos::el_min));
+    con.dz_bed_max = std::max(con.dz_bed_max, std::fabs(sx.bottom - sx.invert_old));
+}
+
 void dredge_volume(const sed_t_mass_rec& tm, sed_xs& sx, bool is_new) {
     if (!bed_adjust_hooks::xsec_volume)
         mod_writ::error_stop({"Dredging: the control-volume volume routine is not connected", ""});
@@ -142,12 +153,7 @@ void sed_xsec_adj_dredge_el(sed_con_rec& con, const sed_t_ct& ct, sed_xs& sx, xs
     // 6.
     dredge_reload(ct, xs);
     // 7. The invert of the cut section.
-    elmin e;
-    se_elmin(xs, sx.sta_move_l, sx.sta_move_r, e);
-    sx.bottom = e.w(elpos::el_min_ch);
-    sx.invert_max = std::max(sx.invert_max, e.w(elpos::el_min));
-    sx.invert_min = std::min(sx.invert_min, e.w(elpos::el_min));
-    con.dz_bed_max = std::max(con.dz_bed_max, std::fabs(sx.bottom - sx.invert_old));
+    dredge_invert(con, sx, xs);
     sx.el_bed_min = std::min(sx.el_bed_min, z);
     // 8. The linked bridge copy, always with the six-point template.
     if (sx.is_br_link) dredge_cut_entry(sx.nxs_br, se_entry_br, sta_l, sta_r, z, true);
@@ -256,12 +262,7 @@ float sed_xsec_adj_dredge_mass_xs(sed_con_rec& con, const sed_t_ct& ct, sed_xs& 
     // 5.
     sed_se_store_line(ct.nxs, se_entry, S);
     dredge_reload(ct, xs);
-    elmin e;
-    se_elmin(xs, sx.sta_move_l, sx.sta_move_r, e);
-    sx.bottom = e.w(elpos::el_min_ch);
-    sx.invert_max = std::max(sx.invert_max, e.w(elpos::el_min));
-    sx.invert_min = std::min(sx.invert_min, e.w(elpos::el_min));
-    con.dz_bed_max = std::max(con.dz_bed_max, std::fabs(sx.bottom - sx.invert_old));
+    dredge_invert(con, sx, xs);
     sx.el_bed_min = std::min(sx.el_bed_min, sx.bottom);
     // 6.
     sed_adj_areas_new(sx, xs, xc, o);
