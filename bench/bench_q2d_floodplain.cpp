@@ -106,6 +106,9 @@ constexpr double wet_depth_m = 0.01;
 
 // The plan of one case.
 json floodplain_plan(double cell_m, int set, int threads) {
+    // WEP_BENCH_STEP_S=s runs the case with s-second steps instead of 30 (arrival-time studies)
+    std::string interval = "30SEC";
+    if (const char* s = std::getenv("WEP_BENCH_STEP_S")) interval = std::to_string(std::max(1, std::atoi(s))) + "SEC";
     const json inflow{{"name", "Inflow"},
                       {"type", "flow"},
                       {"from", {490, 0}},
@@ -135,7 +138,7 @@ json floodplain_plan(double cell_m, int set, int threads) {
                 {"stem", "floodplain"},
                 {"rivers", json::array({json{{"name", "Brook"}, {"reaches", {reach}}}})},
                 {"simulation",
-                 {{"start", "01JAN2000,0000"}, {"end", "01JAN2000,0500"}, {"interval", "30SEC"},
+                 {{"start", "01JAN2000,0000"}, {"end", "01JAN2000,0500"}, {"interval", interval},
                   {"mapping_output", "30MIN"}}},
                 {"settings_2d", {{"only_2d", true}, {"cores", threads}}},
                 {"storage_areas", json::array({json{{"name", "Plain"}, {"area_2d", area}}})}};
