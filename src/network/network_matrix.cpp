@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include <omp.h>
 
 #include "core/markers.h"
 #include "core/text.h"
@@ -186,6 +189,64 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     }
 }
 
+// Whether the segment rows of an ordinary reach can be written while other reaches write
+// theirs: every property lookup of its sections writes no module data, every segment has a
+// length, no section loses water to groundwater, and every element of its rows is in the
+// matrix profile. Nothing in such rows then stops the run, and they touch only the reach's
+// own rows and nodes. Other reaches keep their place in the serial order.
+bool is_reach_independent(int32_t reach) {
+    namespace cc = mod_ccomp;
+    if (mod_un_data::is_modpuls && reach <= mod_un_data::reach_un_a.ubound() &&
+        mod_un_data::reach_un_a(reach).is_modpuls_reach)
+        return false;
+    const float theta = c_job_cont.theta;
+    const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
+    const int32_t ics_last = mod_cbnd::icsd(reach);
+    int32_t n = mod_cbnd::nodeu(reach);
+    for (int32_t i = mod_cbnd::icsu(reach); i <= ics_last; ++i, ++n) {
+        if (!cvar_is_quiet(cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), i)) return false;
+        if (i == ics_last) break;
+        if (mod_cxs::slgch(i) == 0.0f && mod_cxs::slgv(i) == 0.0f) return false;
+        if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
+            return false;
+        // continuity row r: columns r-1..r+2; momentum row r+1: columns r-1..r+2
+        const int32_t r = cc::irowz(n);
+        for (int32_t row = r; row <= r + 1; ++row)
+            for (int32_t c = r - 1; c <= r + 2; ++c)
+                if (cc::sky_position(row, c) == 0) return false;
+    }
+    return true;
+}
+
+// The rows of every reach in reach order. With more than one thread (and on the skyline
+// path, whose writes need no record), the segment rows of the independent reaches are
+// written first, in parallel; each reach's boundary rows and the segment rows of the other
+// reaches follow in the serial order, so every result and message is the serial one.
+void reach_rows(matrix_work& w) {
+    const int32_t nrch = mod_cbnd::nrch;
+    if (nrch < 2 || omp_get_max_threads() < 2 || mod_ccomp::sky_seen.allocated()) {
+        for (int32_t r = 1; r <= nrch; ++r) matrix_varo(w.bnd, r);
+        return;
+    }
+    std::vector<unsigned char>& done = w.reach_done;
+    if (done.size() < static_cast<std::size_t>(nrch) + 1) done.resize(static_cast<std::size_t>(nrch) + 1);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int32_t r = 1; r <= nrch; ++r) {
+        const bool independent = is_reach_independent(r);
+        if (independent)
+            segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
+        done[static_cast<std::size_t>(r)] = independent ? 1 : 0;
+    }
+    for (int32_t r = 1; r <= nrch; ++r) {
+        if (!done[static_cast<std::size_t>(r)]) {
+            matrix_varo(w.bnd, r);
+            continue;
+        }
+        upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);
+        dsbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::noded(r)), r);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -257,7 +318,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         store_qvx_zero();
         latq();
         if (mod_storage::is_store_gw) store_gw_matrix();
-        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) matrix_varo(w.bnd, r);
+        reach_rows(w);
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
         if (mod_ibc::nibc >= 1) intbc(lat, iteration, time);

@@ -5,7 +5,10 @@
 //   build_matrix(w, stores, lat, iteration, time)  clears the matrix (on the compressed-row
 //                                  path only the elements written so far) and calls the row
 //                                  builders in order (stores: the storage areas' start-of-step
-//                                  volumes; lat: the lateral structures' rows)
+//                                  volumes; lat: the lateral structures' rows); with more
+//                                  than one thread the segment rows of the reaches whose rows
+//                                  write no shared data run in parallel first, the boundary
+//                                  rows and all other rows after them in reach order
 //   matrix_varo(w, reach)          rows of one reach (Modified Puls or ordinary)
 //   matrix_org(w, reach)           segment rows of an ordinary reach with its boundary rows
 //   matrix_reach_seg(first, last)  segment rows of part of a reach, no boundary rows

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +187,25 @@ bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
 }
 
 }  // namespace
+
+bool cvar_is_quiet(float q, float z, int32_t ics) {
+    if (mod_cxs::is_xs_tab) return false;
+    // the roughness adjustment's tables keep a search position from one lookup to the next
+    if (ics < 1 || ics > mod_tepo::ics2node.ubound()) return false;
+    const int32_t nd = mod_tepo::ics2node(ics);
+    for (const Array1<int32_t>* pt : {&mod_cxs::un_mann_tab_flow_geo_pt_a, &mod_cxs::un_mann_tab_flow_plan_pt_a,
+                                      &mod_cxs::un_mann_tab_seasonal_geo_pt_a, &mod_cxs::un_mann_tab_seasonal_plan_pt_a})
+        if (nd < pt->lbound() || nd > pt->ubound() || (*pt)(nd) > 0) return false;
+    // the branches of cvar_table that record a diagnostic: above the table's last row and at
+    // or below the invert (a stage that is not a number included)
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    if (z >= t.z_start) {
+        if (z >= t.z_slot || std::isnan(q)) return true;
+        return !(fractional_row(t, z) > static_cast<float>(t.np) && !mod_misc::is_unstable);
+    }
+    if (t.z_pt < 1e38f && z > t.z_pt) return true;
+    return z >= t.z_min;
+}
 
 cvarslot_values cvarslot(float z, float zslot, int32_t ics, int32_t np) {
     const cvar_xs& t = mod_data::cvar_xs_a(ics);

@@ -4,6 +4,7 @@
 //   cvar(rs, q, z, ics)          conveyances, areas, storage and top widths with their
 //                                stage derivatives (precomputed or on-demand table)
 //   cvarslot(z, zslot, ics, np)  the closed-top slot above the table's slot elevation
+//   cvar_is_quiet(q, z, ics)     the lookup at q, z writes no module data
 //   csarea(z, ics)               areas and top widths only, no conveyance
 //   rchvol(reach)                water volume of a reach at the current stages (acre-ft)
 //   hydvar_get(ics, z, q)        on-demand table: row search, rows filled, interpolation
@@ -50,6 +51,12 @@ struct cvar_values {
 
 // rs (river station) takes no part in the lookup.
 cvar_values cvar(float rs, float q, float z, int32_t ics);
+
+// The lookup cvar(rs, q, z, ics) would write no module data and call nothing that keeps a
+// position between calls: a precomputed table without roughness adjustment tables, at a
+// stage inside the table's rows (not above the last row, not at or below the invert).
+// Such lookups of different sections may run at the same time.
+bool cvar_is_quiet(float q, float z, int32_t ics);
 
 struct cvarslot_values {
     float ac = 0.0f;   // channel area: last row plus the slot below z

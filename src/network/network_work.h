@@ -56,15 +56,21 @@ struct boundary_work {
 struct matrix_work {
     boundary_work bnd;    // the reach-end rows
     xs_i xsec_rating_xs;  // section record of a cross section whose own rating curve is read
+    std::vector<unsigned char> reach_done;  // (0..nrch) 1: the reach's segment rows were written in parallel
 };
 
-// Row emptiness of one elimination. Only a zero pivot asks, which is rare, so the profile is
-// scanned only then, once per elimination; the late scan gives the starting answer (the
-// elimination changes only rows with a non-zero multiplier, and those stay in place).
+// Row emptiness of one elimination. Only a zero pivot or a zero diagonal asks; a late look
+// gives the starting answer (the elimination changes only rows with a non-zero multiplier,
+// and those stay in place). The first rows asked are looked at one by one and their answers
+// kept for the elimination; past a few, the whole profile is scanned once.
 struct skyline_work {
     std::vector<unsigned char> row_empty;  // (0..nrow) 1: row r held no non-zero element
     bool empties_known = false;            // row_empty is taken for the present elimination
     bool eliminated = false;  // a forward elimination has run: back substitution may ask about empty rows
+    std::vector<uint32_t> row_asked;       // (0..nrow) elimination whose answer row_answer keeps
+    std::vector<unsigned char> row_answer; // (0..nrow) 1: row r held no non-zero element
+    uint32_t elimination = 0;              // number of the present elimination
+    int32_t rows_asked = 0;                // rows looked at one by one in the present elimination
 };
 
 // The start-of-step volumes of the storage areas, sized for the network's storage areas at

@@ -54,10 +54,37 @@ bool fail_solution() {
     return false;
 }
 
+// Row m alone, by the rule of mark_empty_rows: its diagonal and left part, and its element in
+// every later column whose block reaches up to row m.
+bool row_is_empty(int32_t m, int32_t nrow) {
+    if (cc::asky(cc::idia(m)) != 0.0f) return false;
+    for (int32_t c = 1; c <= cc::ileft(m); ++c)
+        if (cc::asky(cc::idia(m) + c) != 0.0f) return false;
+    for (int32_t k = m + 1; k <= nrow; ++k)
+        if (k - cc::ihigh(k) <= m && cc::asky(cc::idia(k) - (k - m)) != 0.0f) return false;
+    return true;
+}
+
+constexpr int32_t rows_asked_alone = 16;  // rows looked at one by one before the whole scan
+
 bool is_empty_row(skyline_work& w, int32_t m) {
     if (!w.eliminated) return false;
+    const int32_t nrow = mod_cbnd::nrow;
+    if (!w.empties_known && w.rows_asked < rows_asked_alone && m >= 1 && m <= nrow) {
+        const auto k = static_cast<std::size_t>(m);
+        if (w.row_asked.size() < static_cast<std::size_t>(nrow) + 1) {
+            w.row_asked.assign(static_cast<std::size_t>(nrow) + 1, 0);
+            w.row_answer.assign(static_cast<std::size_t>(nrow) + 1, 0);
+        }
+        if (w.row_asked[k] != w.elimination) {
+            w.row_asked[k] = w.elimination;
+            w.row_answer[k] = row_is_empty(m, nrow) ? 1 : 0;
+            ++w.rows_asked;
+        }
+        return w.row_answer[k] != 0;
+    }
     if (!w.empties_known) {
-        mark_empty_rows(w.row_empty, mod_cbnd::nrow);
+        mark_empty_rows(w.row_empty, nrow);
         w.empties_known = true;
     }
     return static_cast<std::size_t>(m) < w.row_empty.size() && w.row_empty[static_cast<std::size_t>(m)] != 0;
@@ -152,6 +179,12 @@ siint_result siint(float x, const Array1<float>& xtab, const Array1<float>& ytab
 bool skyred(skyline_work& w, int32_t first, int32_t last) {
     w.empties_known = false;
     w.eliminated = true;
+    // a new number for the answers kept row by row (0 is never one: a fresh record holds 0)
+    if (++w.elimination == 0) {
+        std::fill(w.row_asked.begin(), w.row_asked.end(), 0u);
+        w.elimination = 1;
+    }
+    w.rows_asked = 0;
     for (int32_t i = first; i <= last; ++i) {
         if (cc::ileft(i) == 0) continue;
         for (int32_t m = i - cc::ileft(i); m <= i - 1; ++m) {

@@ -24,7 +24,8 @@
 // Zero pivots: a row that held no non-zero element as assembled gets a zero
 // correction and reduces no other row (multiplier 0). Any other zero pivot or zero
 // diagonal is a failed solution: every dd is NaN, so that the iteration control sees
-// the breakdown. The rows' emptiness is taken once per solution before elimination.
+// the breakdown. A row's emptiness is looked at when a zero pivot or diagonal asks (row by
+// row for the first rows asked, then the whole profile once) and kept for the solution.
 #pragma once
 
 #include <cstdint>

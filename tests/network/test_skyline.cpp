@@ -277,6 +277,54 @@ TEST(Skyline, EmptyRowGivesZeroCorrection) {
     for (int i = 1; i <= 21; ++i) EXPECT_ABS(dd(i), ref[static_cast<std::size_t>(i - 1)], 2e-5 * max_abs(ref)) << i;
 }
 
+// Empty rows are told apart the same way whether few rows ask (each looked at alone) or many
+// (past 16 the whole profile is scanned), with one record reused over the eliminations; a row
+// whose only element lies above the diagonal of a later column holds an equation (a failed
+// solution at its zero pivot). Truth: the dense solution with each empty row replaced by
+// x = 0.
+TEST(Skyline, EmptyRowsAloneAndByTheWholeScan) {
+    skyline_work sky;  // one record for every elimination below
+    const int n = 81;
+    const sky_pattern p = network_pattern(n, {{5, 40}, {70, 12}});
+    struct Case {
+        std::vector<int> empty;  // rows with every element zero
+        int upper_only;          // row whose only non-zero is (row, row + 2); 0: none
+    };
+    std::vector<int> many;
+    for (int r = 4; r <= 76; r += 4) many.push_back(r);  // 19 rows: beyond the rows asked alone
+    const std::vector<Case> cases = {{{9}, 0}, {{9, 30, 31}, 0}, {many, 0}, {{}, 10}, {{9}, 0}, {many, 0}};
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        build_skyline(p, 2);
+        fill_values(p, 11 + static_cast<unsigned>(k));
+        for (int r : c.empty) {
+            for (int j = 1; j <= n; ++j)
+                if (sky_position(r, j) != 0) skyput(0.0f, r, j);
+            b(r) = 3.0f;  // ignored
+        }
+        if (c.upper_only > 0) {
+            const int r = c.upper_only;
+            for (int j = 1; j <= n; ++j)
+                if (sky_position(r, j) != 0) skyput(0.0f, r, j);
+            skyput(1.0f, r, r + 2);
+            EXPECT_FALSE(gaussian_elimination(sky)) << k;
+            EXPECT_TRUE(std::isnan(dd(1))) << k;
+            continue;
+        }
+        const saved_system assembled = save_system();
+        for (int r : c.empty) {
+            skyput(1.0f, r, r);
+            b(r) = 0.0f;
+        }
+        const std::vector<double> ref = dense_solution(n);
+        restore_system(assembled);
+        ASSERT_TRUE(gaussian_elimination(sky)) << k;
+        for (int r : c.empty) EXPECT_EQ(dd(r), 0.0f) << k << " row " << r;
+        for (int i = 1; i <= n; ++i)
+            EXPECT_ABS(dd(i), ref[static_cast<std::size_t>(i - 1)], 2e-5 * max_abs(ref)) << k << " row " << i;
+    }
+}
+
 // A zero pivot in a row that holds an equation is a failed solution: NaN everywhere.
 TEST(Skyline, ZeroPivotOfANonEmptyRowFails) {
     skyline_work sky;  // the elimination's record of empty rows
