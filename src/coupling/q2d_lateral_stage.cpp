@@ -68,7 +68,16 @@ double q2d_lat_stage_of_area(const gridbathface::GridBathFace& t, double face_le
     if (t.area(n) > area) {
         int pos = 1;
         double z = t.elev(1);
-        aray_int_d(&t.area(1), &t.elev(1), n, area, pos, z);
+        // the two columns as doubles side by side (a face table may hold 32-bit values);
+        // the scratch only grows, so steps allocate nothing once it fits the largest table
+        thread_local std::vector<double> xs, ys;
+        xs.resize(static_cast<std::size_t>(n));
+        ys.resize(static_cast<std::size_t>(n));
+        for (int32_t k = 1; k <= n; ++k) {
+            xs[static_cast<std::size_t>(k - 1)] = t.area(k);
+            ys[static_cast<std::size_t>(k - 1)] = t.elev(k);
+        }
+        aray_int_d(xs.data(), ys.data(), n, area, pos, z);
         return z;
     }
     // At or above the table's largest area the face is a vertical wall of its length.

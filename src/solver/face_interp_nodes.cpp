@@ -92,7 +92,7 @@ private:
     const Array2<double>& v_;
     int32_t p_;
     GridView<const int32_t> faces_;
-    GridView<const int32_t> oriens_;
+    GridView<const int8_t> oriens_;
     bool area_;
 };
 

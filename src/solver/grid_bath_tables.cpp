@@ -78,8 +78,8 @@ void allocatebathface(GridBathFace& t, int32_t n) {
     t.ilast = 1;
 }
 
-void placebathface(GridBathFace& t, double* base, int32_t n) {
-    t.cols.place(base, n);
+void placebathface(GridBathFace& t, const gridbathtable::FloatPool<face_columns>* pool, int32_t first, int32_t n) {
+    t.cols.place(pool, first, n);
     t.npts = n;
     t.ilast = 1;
 }
@@ -93,21 +93,22 @@ void rescalebathface(GridBathFace& t, double s) {
 }
 
 void updatebathface(GridBathFace& t, double ws, double length, double& wslast, double& a, double& r, double& n) {
+    const GridBathFace& c = t;  // the values are only read (a table of a 32-bit pool stays there)
     auto below = [&] {
-        a = t.area(1);
-        r = t.hydrad(1);
-        n = t.mann(1);
+        a = c.area(1);
+        r = c.hydrad(1);
+        n = c.mann(1);
     };
     auto above = [&](int32_t np) {
-        const double d = ws - t.elev(np);
-        a = t.area(np) + d * length;
-        r = t.hydrad(np) > 0.0 ? t.hydrad(np) * a / t.area(np) : d;
-        n = t.mann(np);
+        const double d = ws - c.elev(np);
+        a = c.area(np) + d * length;
+        r = c.hydrad(np) > 0.0 ? c.hydrad(np) * a / c.area(np) : d;
+        n = c.mann(np);
     };
     auto inside = [&](int32_t i) {
-        a = on_line(t.elev(), t.area(), i, ws);
-        r = on_line(t.elev(), t.hydrad(), i, ws);
-        n = on_line(t.elev(), t.mann(), i, ws);
+        a = on_line(c.elev(), c.area(), i, ws);
+        r = on_line(c.elev(), c.hydrad(), i, ws);
+        n = on_line(c.elev(), c.mann(), i, ws);
     };
     lookup(t, ws, wslast, below, above, inside);
 }
@@ -153,17 +154,18 @@ void rescalebathcell(GridBathCell& t, double s) {
 
 void updatebathcell(GridBathCell& t, double ws, double& wslast, double& area, double& vol) {
     if (t.npts <= 0) return;  // a cell without a table: not even the last water surface changes
+    const GridBathCell& c = t;  // the values are only read
     auto below = [&] {
-        area = t.area(1);
+        area = c.area(1);
         vol = 0.0;
     };
     auto above = [&](int32_t np) {
-        area = t.area(np);
-        vol = t.vol(np) + t.area(np) * (ws - t.elev(np));
+        area = c.area(np);
+        vol = c.vol(np) + c.area(np) * (ws - c.elev(np));
     };
     auto inside = [&](int32_t i) {
-        area = t.area(i - 1);
-        vol = on_line(t.elev(), t.vol(), i, ws);
+        area = c.area(i - 1);
+        vol = on_line(c.elev(), c.vol(), i, ws);
     };
     lookup(t, ws, wslast, below, above, inside);
 }
@@ -199,18 +201,19 @@ void rescalebathnode(GridBathNode& t, double s) {
 }
 
 void updatebathnode(GridBathNode& t, double ws, double& wslast, double& value1, double& value2) {
+    const GridBathNode& c = t;  // the values are only read
     auto below = [&] {
-        value1 = t.value1(1);
-        value2 = t.value2(1);
+        value1 = c.value1(1);
+        value2 = c.value2(1);
     };
     auto above = [&](int32_t np) {
         // a single point has no last interval: its value is held
-        value1 = np >= 2 ? on_line(t.elev(), t.value1(), np, ws) : t.value1(np);
-        value2 = t.value2(np);
+        value1 = np >= 2 ? on_line(c.elev(), c.value1(), np, ws) : c.value1(np);
+        value2 = c.value2(np);
     };
     auto inside = [&](int32_t i) {
-        value1 = on_line(t.elev(), t.value1(), i, ws);
-        value2 = on_line(t.elev(), t.value2(), i, ws);
+        value1 = on_line(c.elev(), c.value1(), i, ws);
+        value2 = on_line(c.elev(), c.value2(), i, ws);
     };
     lookup(t, ws, wslast, below, above, inside);
 }

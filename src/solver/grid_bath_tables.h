@@ -1,6 +1,7 @@
 // Property tables by elevation of one face, one cell and one face point of a 2D mesh,
 // each remembering the interval of its last lookup.
 //
+//   gridbathtable::FloatPool     32-bit values of many tables with a factor per column
 //   gridbathtable::TableColumn   one column read-only: n values, 1-based (t.elev() etc.)
 //   gridbathtable::TableBlock    a table's storage: its columns one after the other
 //   gridbathface::GridBathFace   elevation, flow area, hydraulic radius, Manning's n
@@ -10,7 +11,8 @@
 //                                npts = n, ilast = 1
 //   placebath*(t, base, n)       release, n points in the storage at base (the area's
 //                                pool, see grid_bathymetry.h: its columns one after the
-//                                other), npts = n, ilast = 1
+//                                other), npts = n, ilast = 1; a face table is placed in a
+//                                FloatPool (t, pool, first value, n)
 //   deallocatebath*(t)           release the columns (npts, ilast kept)
 //   rescalebath*(t, s)           each column times the power of s of its dimension
 //   updatebath*(t, ws, ..., wslast, outputs)   lookup at ws: nothing when ws equals wslast
@@ -26,53 +28,72 @@
 // Storage: the columns of a table lie one after the other in one block, either the
 // table's own (allocatebath*, and every copy of a table) or a share of a pool that the
 // owner of the tables keeps (placebath*: the tables of a mesh read from its file, without
-// a heap block per table). A copy is always a table of its own. A table record holds only
-// the block's place and its counts (24 bytes); t.elev(k) and the like are the values,
-// t.elev() the column as a whole.
+// a heap block per table): doubles, or for the face tables the file's 32-bit values with
+// a factor per column (a value is the 32-bit value times its column's factor, exactly the
+// double that the value read and rescaled once would be). A copy is always a table of its
+// own; so is a pooled 32-bit table once written through t.elev(k) = ... and the like (it
+// takes its values along). A table record holds only the block's place and its counts
+// (24 bytes); t.elev(k) and the like of a const table are the values, t.elev() the column
+// as a whole.
 // Symbols: elevations and lengths in ft, areas ft^2, volumes ft^3; n in the converted
 // form of the sub-grid reader (the conveyance A R^(2/3) / n comes out in ft^3/s).
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "core/array.h"
 
 namespace wep {
 
 namespace gridbathtable {
+// The 32-bit values of the tables of Cols columns read from a file, each column's values
+// standing for v x scale[c]: a rescale of the pool sets the factors once, which gives every
+// value exactly what multiplying its double by the column's factor gives.
+template <int Cols>
+struct FloatPool {
+    std::array<double, Cols> scale = [] {
+        std::array<double, Cols> a{};
+        a.fill(1.0);
+        return a;
+    }();                   // factor of each column
+    bool scaled = false;   // the factors have been set by a rescale
+    Array1<float> values;  // the tables' columns one after the other, table after table
+};
+
 // One column of a table, values 1..size() (read-only; the storage is the table's).
 class TableColumn {
 public:
-    TableColumn(const double* p, int32_t n) : p_(p), n_(n) {}
-    const double& operator()(int32_t k) const {
+    TableColumn(const double* p, int32_t n) : d_(p), n_(n) {}
+    TableColumn(const float* p, double s, int32_t n) : f_(p), s_(s), n_(n) {}
+    double operator()(int32_t k) const {
         WEP_ARRAY_CHECK("TableColumn", k, 1, n_);
-        return p_[k - 1];
+        return d_ != nullptr ? d_[k - 1] : static_cast<double>(f_[k - 1]) * s_;
     }
     long size() const { return n_; }
     long lbound() const { return 1; }
     long ubound() const { return n_; }
-    const double* begin() const { return p_; }
-    const double* end() const { return p_ + n_; }
 
 private:
-    const double* p_;
+    const double* d_ = nullptr;  // values in double precision, or
+    const float* f_ = nullptr;   // 32-bit values of a pool,
+    double s_ = 1.0;             // times the column's factor
     int32_t n_;
 };
 
 // The storage of a table of Cols columns: one block of Cols x n values, column after
-// column, either the table's own or a share of a pool that another record keeps.
+// column: the table's own, a share of a pool of doubles that another record keeps, or a
+// share of a pool of 32-bit values (FloatPool). Writing into a table of a 32-bit pool, or
+// rescaling it alone, first gives it storage of its own holding the same values.
 template <int Cols>
 class TableBlock {
 public:
     TableBlock() = default;
-    TableBlock(const TableBlock& o) {
-        if (o.n_ < 1) return;
-        own(o.n_);
-        std::copy(o.p_, o.p_ + size(), p_);
-    }
-    TableBlock(TableBlock&& o) noexcept : p_(o.p_), n_(o.n_), own_(o.own_) { o.forget(); }
+    TableBlock(const TableBlock& o) { copy_from(o); }
+    TableBlock(TableBlock&& o) noexcept : p_(o.p_), off_(o.off_), n_(o.n_) { o.forget(); }
     TableBlock& operator=(const TableBlock& o) {
         if (this != &o) *this = TableBlock(o);
         return *this;
@@ -81,8 +102,8 @@ public:
         if (this != &o) {
             release();
             p_ = o.p_;
+            off_ = o.off_;
             n_ = o.n_;
-            own_ = o.own_;
             o.forget();
         }
         return *this;
@@ -98,44 +119,78 @@ public:
     void place(double* base, int32_t n) {
         release();
         if (n > 0 && base != nullptr) {
-            p_ = base;
+            p_ = reinterpret_cast<std::uintptr_t>(base);
+            n_ = n;
+        }
+    }
+    // n points per column in the pool from its value first (0-based; Cols x n values there)
+    void place(const FloatPool<Cols>* pool, int32_t first, int32_t n) {
+        release();
+        if (n > 0 && pool != nullptr) {
+            p_ = reinterpret_cast<std::uintptr_t>(pool) | pool_tag;
+            off_ = first;
             n_ = n;
         }
     }
     void release() {
-        if (own_) delete[] p_;
+        if ((p_ & tag_mask) == own_tag) delete[] doubles();
         forget();
     }
     int32_t points() const { return n_; }  // points stored per column
+    bool pooled() const { return (p_ & tag_mask) == pool_tag; }  // in a pool of 32-bit values
+    double get(int c, int32_t k) const {
+        WEP_ARRAY_CHECK("TableColumn", k, 1, n_);
+        const std::size_t i = static_cast<std::size_t>(c) * n_ + (k - 1);
+        return pooled() ? static_cast<double>(floats()[i]) * pool()->scale[c] : doubles()[i];
+    }
     double& at(int c, int32_t k) {
         WEP_ARRAY_CHECK("TableColumn", k, 1, n_);
-        return p_[static_cast<std::size_t>(c) * n_ + (k - 1)];
+        if (pooled()) materialize();
+        return doubles()[static_cast<std::size_t>(c) * n_ + (k - 1)];
     }
-    const double& at(int c, int32_t k) const {
-        WEP_ARRAY_CHECK("TableColumn", k, 1, n_);
-        return p_[static_cast<std::size_t>(c) * n_ + (k - 1)];
+    TableColumn column(int c) const {
+        const std::size_t i = static_cast<std::size_t>(c) * n_;
+        if (pooled()) return {floats() + i, pool()->scale[c], n_};
+        return {n_ > 0 ? doubles() + i : nullptr, n_};
     }
-    TableColumn column(int c) const { return {p_ + static_cast<std::size_t>(c) * n_, n_}; }
     void scale(int c, double s) {
-        double* v = p_ + static_cast<std::size_t>(c) * n_;
+        if (pooled()) materialize();
+        double* v = n_ > 0 ? doubles() + static_cast<std::size_t>(c) * n_ : nullptr;
         for (int32_t k = 0; k < n_; ++k) v[k] *= s;
+    }
+    // A table of a 32-bit pool gets storage of its own holding the same values.
+    void materialize() {
+        if (!pooled()) return;
+        TableBlock o;
+        o.copy_from(*this);
+        *this = std::move(o);
     }
 
 private:
+    static constexpr std::uintptr_t own_tag = 1, pool_tag = 2, tag_mask = 3;
+    double* doubles() const { return reinterpret_cast<double*>(p_ & ~tag_mask); }
+    const FloatPool<Cols>* pool() const { return reinterpret_cast<const FloatPool<Cols>*>(p_ & ~tag_mask); }
+    const float* floats() const { return pool()->values.data() + off_; }
     std::size_t size() const { return static_cast<std::size_t>(Cols) * static_cast<std::size_t>(n_); }
+    void copy_from(const TableBlock& o) {
+        if (o.n_ < 1) return;
+        own(o.n_);
+        double* d = doubles();
+        for (int c = 0; c < Cols; ++c)
+            for (int32_t k = 1; k <= n_; ++k) d[static_cast<std::size_t>(c) * n_ + (k - 1)] = o.get(c, k);
+    }
     void own(int32_t n) {
-        p_ = new double[static_cast<std::size_t>(Cols) * static_cast<std::size_t>(n)]();
+        p_ = reinterpret_cast<std::uintptr_t>(new double[static_cast<std::size_t>(Cols) * static_cast<std::size_t>(n)]()) | own_tag;
         n_ = n;
-        own_ = true;
     }
     void forget() {
-        p_ = nullptr;
+        p_ = 0;
+        off_ = 0;
         n_ = 0;
-        own_ = false;
     }
-    double* p_ = nullptr;
+    std::uintptr_t p_ = 0;  // the storage's address with its kind in the low bits (0 placed, 1 own, 2 pooled)
+    int32_t off_ = 0;       // a pooled table's first value in its pool
     int32_t n_ = 0;
-    bool own_ = false;
 };
 }  // namespace gridbathtable
 
@@ -148,10 +203,10 @@ struct GridBathFace {
     double& area(int32_t k) { return cols.at(1, k); }
     double& hydrad(int32_t k) { return cols.at(2, k); }
     double& mann(int32_t k) { return cols.at(3, k); }
-    const double& elev(int32_t k) const { return cols.at(0, k); }
-    const double& area(int32_t k) const { return cols.at(1, k); }
-    const double& hydrad(int32_t k) const { return cols.at(2, k); }
-    const double& mann(int32_t k) const { return cols.at(3, k); }
+    double elev(int32_t k) const { return cols.get(0, k); }
+    double area(int32_t k) const { return cols.get(1, k); }
+    double hydrad(int32_t k) const { return cols.get(2, k); }
+    double mann(int32_t k) const { return cols.get(3, k); }
     gridbathtable::TableColumn elev() const { return cols.column(0); }
     gridbathtable::TableColumn area() const { return cols.column(1); }
     gridbathtable::TableColumn hydrad() const { return cols.column(2); }
@@ -161,7 +216,7 @@ struct GridBathFace {
     int32_t ilast = 0;  // interval of the last lookup
 };
 void allocatebathface(GridBathFace& t, int32_t n);
-void placebathface(GridBathFace& t, double* base, int32_t n);
+void placebathface(GridBathFace& t, const gridbathtable::FloatPool<face_columns>* pool, int32_t first, int32_t n);
 void deallocatebathface(GridBathFace& t);
 void rescalebathface(GridBathFace& t, double s);
 void updatebathface(GridBathFace& t, double ws, double length, double& wslast, double& a, double& r, double& n);
@@ -176,9 +231,9 @@ struct GridBathCell {
     double& elev(int32_t k) { return cols.at(0, k); }
     double& area(int32_t k) { return cols.at(1, k); }
     double& vol(int32_t k) { return cols.at(2, k); }
-    const double& elev(int32_t k) const { return cols.at(0, k); }
-    const double& area(int32_t k) const { return cols.at(1, k); }
-    const double& vol(int32_t k) const { return cols.at(2, k); }
+    double elev(int32_t k) const { return cols.get(0, k); }
+    double area(int32_t k) const { return cols.get(1, k); }
+    double vol(int32_t k) const { return cols.get(2, k); }
     gridbathtable::TableColumn elev() const { return cols.column(0); }
     gridbathtable::TableColumn area() const { return cols.column(1); }
     gridbathtable::TableColumn vol() const { return cols.column(2); }
@@ -201,9 +256,9 @@ struct GridBathNode {
     double& elev(int32_t k) { return cols.at(0, k); }
     double& value1(int32_t k) { return cols.at(1, k); }
     double& value2(int32_t k) { return cols.at(2, k); }
-    const double& elev(int32_t k) const { return cols.at(0, k); }
-    const double& value1(int32_t k) const { return cols.at(1, k); }
-    const double& value2(int32_t k) const { return cols.at(2, k); }
+    double elev(int32_t k) const { return cols.get(0, k); }
+    double value1(int32_t k) const { return cols.get(1, k); }
+    double value2(int32_t k) const { return cols.get(2, k); }
     gridbathtable::TableColumn elev() const { return cols.column(0); }
     gridbathtable::TableColumn value1() const { return cols.column(1); }
     gridbathtable::TableColumn value2() const { return cols.column(2); }

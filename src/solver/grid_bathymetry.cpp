@@ -164,30 +164,34 @@ void readbathfaceinfo(GridBathymetry& b, const GridBathDatasets& ds, const gridg
 
     long points = 0;
     for (int32_t j = 1; j <= nf; ++j) points += std::max(ds.faceinfo.at(static_cast<hsize_t>(j - 1), 1), 0);
-    b.facetables.allocate(gridbathface::face_columns * points);
-    double* next = b.facetables.data();
+    b.facepool = std::make_shared<gridbathtable::FloatPool<gridbathface::face_columns>>();
+    b.facepool->values.allocate(gridbathface::face_columns * points);
+    float* pool = b.facepool->values.data();
+    long next = 0;
     for (int32_t j = 1; j <= nf; ++j) {
         const auto r = static_cast<hsize_t>(j - 1);
         const int32_t s = ds.faceinfo.at(r, 0) + 1, m = ds.faceinfo.at(r, 1);
         gridbathface::GridBathFace& t = b.faces(j);
-        gridbathface::placebathface(t, next, m);
-        next += static_cast<long>(gridbathface::face_columns) * std::max(m, 0);
+        gridbathface::placebathface(t, b.facepool.get(), static_cast<int32_t>(next), m);
         for (int32_t k = 1; k <= m; ++k) {
             const auto vr = static_cast<hsize_t>(s + k - 2);
             const float area = ds.facevalues.at(vr, 1), perim = ds.facevalues.at(vr, 2);
-            t.elev(k) = static_cast<double>(ds.facevalues.at(vr, 0));
-            t.area(k) = static_cast<double>(area);
-            t.mann(k) = static_cast<double>(mann[vr]);
-            // a point with area but no wetted perimeter takes the face length (wide-section limit)
+            float* const col = pool + next + (k - 1);  // point k of the first column; column c lies c x m values on
+            col[0] = ds.facevalues.at(vr, 0);
+            col[m] = area;
+            col[3 * static_cast<long>(m)] = mann[vr];
+            // a point with flow area and no wetted perimeter takes the face length as perimeter
             const float p = perim > 0.0f || area == 0.0f ? perim : static_cast<float>(grid.facelength(j));
-            t.hydrad(k) = area == 0.0f ? 0.0 : static_cast<double>(area / p);
+            col[2 * static_cast<long>(m)] = area == 0.0f ? 0.0f : area / p;
         }
-        b.faceminelev(j) = t.elev(1);
+        next += static_cast<long>(gridbathface::face_columns) * std::max(m, 0);
+        const gridbathface::GridBathFace& tc = t;  // read only: the table stays in the pool
+        b.faceminelev(j) = tc.elev(1);
         const int32_t c1 = grid.faceleftcell(j), c2 = grid.facerightcell(j);
         if (b.isbdrycell(c2)) {
-            b.cellminelev(c2) = t.elev(1);
+            b.cellminelev(c2) = tc.elev(1);
             const gridbathcell::GridBathCell& left = b.cells(c1);
-            b.facedzbot(j) = t.elev(1) - (left.npts >= 1 ? left.elev(left.npts) : b.cellminelev(c1));
+            b.facedzbot(j) = tc.elev(1) - (left.npts >= 1 ? left.elev(left.npts) : b.cellminelev(c1));
         } else {
             b.facedzbot(j) = b.cellminelev(c2) - b.cellminelev(c1);
         }
@@ -251,7 +255,7 @@ void deallocatebathfaces(GridBathymetry& b) {
     b.facedzbot.deallocate();
     for (auto& t : b.faces) gridbathface::deallocatebathface(t);
     b.faces.deallocate();
-    b.facetables.deallocate();
+    b.facepool.reset();
     b.faceleftcell = {};
     b.facerightcell = {};
     b.facelength = {};
@@ -270,7 +274,16 @@ void rescalebath(GridBathymetry& b, double s) {
     for (auto& t : b.nodes) gridbathnode::rescalebathnode(t, s);
     for (double& v : b.faceminelev) v *= s;
     for (double& v : b.facedzbot) v *= s;
-    for (auto& t : b.faces) gridbathface::rescalebathface(t, s);
+    // The face tables still in the pool take the rescale through its factors, set once
+    // (a second rescale gives them storage of their own first: the product of two factors
+    // would not round as two multiplications do).
+    const bool by_factors = b.facepool && !b.facepool->scaled;
+    if (by_factors) {
+        b.facepool->scale = {s, s * s, s, 1.0};
+        b.facepool->scaled = true;
+    }
+    for (auto& t : b.faces)
+        if (!(by_factors && t.cols.pooled())) gridbathface::rescalebathface(t, s);
 }
 
 void buildbathymetry(GridBathymetry& b, const GridBathDatasets& ds, const gridgeometry::GridGeometry& grid,

@@ -10,7 +10,8 @@
 //   buildbathymetry(b, ds, grid, bdry)  the same from datasets in memory
 //   allocatebathymetry/-cells/-nodes/-faces, deallocatebath/-cells/-nodes/-faces (the
 //                                       tables' pools with them)
-//   rescalebath(b, s)                   elevations times s, areas s^2, volumes s^3
+//   rescalebath(b, s)                   elevations times s, areas s^2, volumes s^3 (the face
+//                                       tables still in their pool through its factors)
 //   facewsel(b, ws, i)                  the water surface at which face i is looked up
 //   updatecellwselall / updatecellwsel  cell lookups (plan area, volume); parallel loop
 //   updatefacewselall / updatefacewsel  face lookups at the face water surface; parallel loop
@@ -31,6 +32,7 @@
 #include <hdf5.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/array.h"
@@ -53,10 +55,13 @@ struct GridBathymetry {
     Array1<gridbathface::GridBathFace> faces;    // face tables
     // The storage of the tables read from the file, without a heap block per table: the
     // columns of each cell's (face's) table one after the other, cell after cell (face
-    // after face). A table given storage of its own later (allocatebath*) leaves its share
-    // unused; a copy of the record copies the tables into storage of their own.
+    // after face). A table given storage of its own later (allocatebath*, or a write into
+    // a face table) leaves its share unused; a copy of the record copies the tables into
+    // storage of their own. The face tables keep the file's 32-bit values (every column
+    // of a face table is read as one, or derived from them in 32 bits) with the factors of
+    // the rescale; the cell tables hold doubles (their plan areas are derived in double).
     Array1<double> celltables;
-    Array1<double> facetables;
+    std::shared_ptr<gridbathtable::FloatPool<gridbathface::face_columns>> facepool;
     GridView<const int32_t> faceleftcell;        // view: the mesh's left cell of each face
     GridView<const int32_t> facerightcell;       // view: the mesh's right cell of each face
     GridView<const double> facelength;           // view: the mesh's face lengths (ft)

@@ -2,6 +2,7 @@
 #include "solver/grid_bdry_geometry.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace wep::bdrygeometry {
 
@@ -48,7 +49,12 @@ void initbdrygeometry(BdryGeometry& b, const gridgeometry::GridGeometry& grid) {
 }
 
 void rescalebdrygeometry(BdryGeometry& b, double f) {
-    for (double& d : b.bdrynormaldist) d *= f;
+    // only the boundary cells hold a distance: an entry is written only when the product
+    // differs from it bit for bit, so the zeros of the other cells stay unwritten storage
+    for (double& d : b.bdrynormaldist) {
+        const double r = d * f;
+        if (std::memcmp(&r, &d, sizeof r) != 0) d = r;
+    }
 }
 
 void bindbdryviews(const BdryViews& v, const BdryGeometry* b) {

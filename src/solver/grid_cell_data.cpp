@@ -45,9 +45,8 @@ void allocatecelldata(GridCellLists& l, int32_t ncells) {
 }
 
 void deallocatecelldata(GridCellLists& l) {
-    for (auto* a : {&l.facestart, &l.nodestart, &l.ccwfaces, &l.ccwfaceoriens, &l.celllrindexaroundccwfaces,
-                    &l.ccwnodes, &l.cellccwindexaroundccwnodes})
-        a->deallocate();
+    for (auto* a : {&l.facestart, &l.nodestart, &l.ccwfaces, &l.ccwnodes}) a->deallocate();
+    for (auto* a : {&l.ccwfaceoriens, &l.celllrindexaroundccwfaces, &l.cellccwindexaroundccwnodes}) a->deallocate();
     l.ccwfacedxs.deallocate();
     l.ccwfacedys.deallocate();
 }
@@ -78,7 +77,8 @@ void allocatenodedata(GridNodeLists& l, int32_t npoints) {
 }
 
 void deallocatenodedata(GridNodeLists& l) {
-    for (auto* a : {&l.facestart, &l.cellstart, &l.ccwfaces, &l.ccwfaceoriens, &l.ccwcells}) a->deallocate();
+    for (auto* a : {&l.facestart, &l.cellstart, &l.ccwfaces, &l.ccwcells}) a->deallocate();
+    l.ccwfaceoriens.deallocate();
     l.ccwdualdxs.deallocate();
     l.ccwdualdys.deallocate();
 }

@@ -37,21 +37,22 @@ namespace wep {
 
 namespace gridcelldata {
 
-// One cell's lists (I, D: the element types, const for a read-only view).
-template <class I, class D>
+// One cell's lists (I, S, D: the element types of the ids, of the orientations and sides,
+// and of the lengths; const for a read-only view).
+template <class I, class S, class D>
 struct CellRecord {
     int32_t numfaces = 0;                        // faces of the cell
     int32_t numnodes = 0;                        // face points of the cell
     GridView<I> ccwfaces;                        // face ids, counter-clockwise
-    GridView<I> ccwfaceoriens;                   // +1: the cell is the face's left cell; -1: its right cell
+    GridView<S> ccwfaceoriens;                   // +1: the cell is the face's left cell; -1: its right cell
     GridView<D> ccwfacedxs;                      // x of each face's edge vector (ft)
     GridView<D> ccwfacedys;                      // y of each face's edge vector (ft)
     GridView<I> ccwnodes;                        // face-point ids, counter-clockwise
-    GridView<I> cellccwindexaroundccwnodes;      // position of this cell in ccwcells of its k-th face point
-    GridView<I> celllrindexaroundccwfaces;       // 1: left cell of its k-th face, 2 otherwise
+    GridView<S> cellccwindexaroundccwnodes;      // position of this cell in ccwcells of its k-th face point
+    GridView<S> celllrindexaroundccwfaces;       // 1: left cell of its k-th face, 2 otherwise
 };
-using GridCellData = CellRecord<const int32_t, const double>;
-using GridCellDataEdit = CellRecord<int32_t, double>;
+using GridCellData = CellRecord<const int32_t, const int8_t, const double>;
+using GridCellDataEdit = CellRecord<int32_t, int8_t, double>;
 
 struct GridCellLists {
     // per cell c: its face lists hold positions facestart(c) .. facestart(c+1)-1, its
@@ -59,12 +60,12 @@ struct GridCellLists {
     Array1<int32_t> facestart;
     Array1<int32_t> nodestart;
     Array1<int32_t> ccwfaces;                    // face ids, cell after cell
-    Array1<int32_t> ccwfaceoriens;               // orientations, same positions
+    Array1<int8_t> ccwfaceoriens;                // orientations (+1, -1), same positions
     Array1<double> ccwfacedxs;                   // edge vector x (ft), same positions
     Array1<double> ccwfacedys;                   // edge vector y (ft), same positions
-    Array1<int32_t> celllrindexaroundccwfaces;   // 1 left, 2 right, same positions
+    Array1<int8_t> celllrindexaroundccwfaces;    // 1 left, 2 right, same positions
     Array1<int32_t> ccwnodes;                    // face-point ids, cell after cell
-    Array1<int32_t> cellccwindexaroundccwnodes;  // the cell's slot at each of its face points, same positions
+    Array1<int8_t> cellccwindexaroundccwnodes;   // the cell's slot at each of its face points (at most 8 cells meet at a face point), same positions
 
     long size() const { return facestart.size() > 0 ? facestart.size() - 1 : 0; }  // cells
     bool allocated() const { return facestart.allocated(); }
@@ -99,18 +100,18 @@ void rescalecelldata(GridCellLists& l, double f);
 
 namespace gridnodedata {
 
-template <class I, class D>
+template <class I, class S, class D>
 struct NodeRecord {
     int32_t numfaces = 0;       // faces meeting at the face point
     int32_t numcells = 0;       // cells around the face point
     GridView<I> ccwfaces;       // face ids, counter-clockwise
-    GridView<I> ccwfaceoriens;  // +1: cell k of ccwcells is the left cell of face k; -1: its right cell
+    GridView<S> ccwfaceoriens;  // +1: cell k of ccwcells is the left cell of face k; -1: its right cell
     GridView<D> ccwdualdxs;     // x of dual edge k, centre of cell k to centre of cell k+1 (ft)
     GridView<D> ccwdualdys;     // y of dual edge k (ft)
     GridView<I> ccwcells;       // cell ids, counter-clockwise
 };
-using GridNodeData = NodeRecord<const int32_t, const double>;
-using GridNodeDataEdit = NodeRecord<int32_t, double>;
+using GridNodeData = NodeRecord<const int32_t, const int8_t, const double>;
+using GridNodeDataEdit = NodeRecord<int32_t, int8_t, double>;
 
 struct GridNodeLists {
     // per face point p: its face lists hold positions facestart(p) .. facestart(p+1)-1,
@@ -118,7 +119,7 @@ struct GridNodeLists {
     Array1<int32_t> facestart;
     Array1<int32_t> cellstart;
     Array1<int32_t> ccwfaces;       // face ids, face point after face point
-    Array1<int32_t> ccwfaceoriens;  // orientations, same positions
+    Array1<int8_t> ccwfaceoriens;   // orientations (+1, -1), same positions
     Array1<double> ccwdualdxs;      // dual edge x (ft), same positions
     Array1<double> ccwdualdys;      // dual edge y (ft), same positions
     Array1<int32_t> ccwcells;       // cell ids, face point after face point

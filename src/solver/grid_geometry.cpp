@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "solver/mesh_errors.h"
+
 namespace wep::gridgeometry {
 
 void deallocategridgeometry(GridGeometry& g) {
@@ -61,6 +63,9 @@ void rescalegridgeometry(GridGeometry& g, double f) {
     for (double& v : g.facelength) v *= f;
 }
 
+// The positions are kept in 8 bits: the reader stops on a face point with more cells.
+static_assert(max_node_cells <= 127);
+
 void computeallcellccwindexaroundccwnodes(GridGeometry& g) {
     for (int32_t c = 1; c <= g.ncells; ++c) {
         const gridcelldata::GridCellDataEdit cd = g.celldata.edit(c);
@@ -68,7 +73,7 @@ void computeallcellccwindexaroundccwnodes(GridGeometry& g) {
             const GridView<const int32_t> cells = getccwcellsaroundnode(g, cd.ccwnodes(k));
             for (int32_t l = 1; l <= cells.size(); ++l) {
                 if (cells(l) == c) {
-                    cd.cellccwindexaroundccwnodes(k) = l;
+                    cd.cellccwindexaroundccwnodes(k) = static_cast<int8_t>(l);
                     break;
                 }
             }

@@ -54,8 +54,8 @@ struct GridGeometry {
     Array1<int32_t> facepointb;          // second face point of each face
     Array1<int32_t> faceleftcell;        // left cell of each face (lists it with orientation +1)
     Array1<int32_t> facerightcell;       // right cell of each face (lists it with orientation -1)
-    Array1<double> facenormalx;          // x of each face's unit normal, left to right cell
-    Array1<double> facenormaly;          // y of each face's unit normal
+    Array1<float> facenormalx;           // x of each face's unit normal, left to right cell (read as 32-bit values)
+    Array1<float> facenormaly;           // y of each face's unit normal
     Array1<double> facelength;           // length of each face (ft)
 };
 
@@ -75,7 +75,7 @@ GridView<const T> slots(const Array1<int32_t>& start, const Array1<T>& list, int
 inline GridView<const int32_t> getccwfacesaroundcell(const GridGeometry& g, int32_t c) {
     return detail::slots(g.celldata.facestart, g.celldata.ccwfaces, c);
 }
-inline GridView<const int32_t> getccwfaceoriensaroundcell(const GridGeometry& g, int32_t c) {
+inline GridView<const int8_t> getccwfaceoriensaroundcell(const GridGeometry& g, int32_t c) {
     return detail::slots(g.celldata.facestart, g.celldata.ccwfaceoriens, c);
 }
 inline GridView<const double> getccwfacedxsaroundcell(const GridGeometry& g, int32_t c) {
@@ -88,10 +88,10 @@ inline int32_t getnumnodesaroundcell(const GridGeometry& g, int32_t c) { return 
 inline GridView<const int32_t> getccwnodesaroundcell(const GridGeometry& g, int32_t c) {
     return detail::slots(g.celldata.nodestart, g.celldata.ccwnodes, c);
 }
-inline GridView<const int32_t> getcellccwindexaroundccwnodes(const GridGeometry& g, int32_t c) {
+inline GridView<const int8_t> getcellccwindexaroundccwnodes(const GridGeometry& g, int32_t c) {
     return detail::slots(g.celldata.nodestart, g.celldata.cellccwindexaroundccwnodes, c);
 }
-inline GridView<const int32_t> getcelllrindexaroundccwfaces(const GridGeometry& g, int32_t c) {
+inline GridView<const int8_t> getcelllrindexaroundccwfaces(const GridGeometry& g, int32_t c) {
     return detail::slots(g.celldata.facestart, g.celldata.celllrindexaroundccwfaces, c);
 }
 
@@ -100,7 +100,7 @@ inline int32_t getnumfacesaroundnode(const GridGeometry& g, int32_t p) { return 
 inline GridView<const int32_t> getccwfacesaroundnode(const GridGeometry& g, int32_t p) {
     return detail::slots(g.nodedata.facestart, g.nodedata.ccwfaces, p);
 }
-inline GridView<const int32_t> getccwfaceoriensaroundnode(const GridGeometry& g, int32_t p) {
+inline GridView<const int8_t> getccwfaceoriensaroundnode(const GridGeometry& g, int32_t p) {
     return detail::slots(g.nodedata.facestart, g.nodedata.ccwfaceoriens, p);
 }
 inline GridView<const double> getccwdualdxsaroundnode(const GridGeometry& g, int32_t p) {

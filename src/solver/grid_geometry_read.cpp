@@ -127,8 +127,8 @@ void buildmesh(GridGeometry& g, const GridMeshDatasets& ds) {
     }
     for (int32_t i = 1; i <= nf; ++i) {
         const auto r = static_cast<hsize_t>(i - 1);
-        g.facenormalx(i) = static_cast<double>(ds.facenormal.at(r, 0));
-        g.facenormaly(i) = static_cast<double>(ds.facenormal.at(r, 1));
+        g.facenormalx(i) = ds.facenormal.at(r, 0);
+        g.facenormaly(i) = ds.facenormal.at(r, 1);
         g.facelength(i) = static_cast<double>(ds.facenormal.at(r, 2));
         g.facepointa(i) = ds.facefacepoints.at(r, 0) + 1;
         g.facepointb(i) = ds.facefacepoints.at(r, 1) + 1;
@@ -233,7 +233,7 @@ void buildcells(GridGeometry& g, const GridMeshDatasets& ds, std::string_view ar
         for (int32_t k = 1; k <= nfc; ++k) {
             const auto vr = static_cast<hsize_t>(s + k - 1);
             cd.ccwfaces(k) = vals.at(vr, 0) + 1;
-            cd.ccwfaceoriens(k) = vals.at(vr, 1);
+            cd.ccwfaceoriens(k) = static_cast<int8_t>(vals.at(vr, 1));  // +1 or -1 (checked)
             const int32_t f = cd.ccwfaces(k);
             int32_t& side = cd.ccwfaceoriens(k) > 0 ? g.faceleftcell(f) : g.facerightcell(f);
             if (side != 0 && side != c)
@@ -309,7 +309,7 @@ void buildnodes(GridGeometry& g, const GridMeshDatasets& ds, std::string_view ar
         for (int32_t l = 1; l <= ncp; ++l) n.ccwcells(l) = cvals.v[static_cast<std::size_t>(cs + l - 1)] + 1;
         for (int32_t k = 1; k <= nfp; ++k) {
             n.ccwfaces(k) = fvals.at(static_cast<hsize_t>(fs + k - 1), 0) + 1;
-            n.ccwfaceoriens(k) = fvals.at(static_cast<hsize_t>(fs + k - 1), 1);
+            n.ccwfaceoriens(k) = static_cast<int8_t>(fvals.at(static_cast<hsize_t>(fs + k - 1), 1));  // +1 or -1 (checked)
         }
         xc.assign(static_cast<std::size_t>(ncp) + 1, 0.0);
         yc.assign(static_cast<std::size_t>(ncp) + 1, 0.0);

@@ -129,7 +129,7 @@ void updatesedcellflow(SedHydro& h, const gridgeometry::GridGeometry& grid, cons
     for (int32_t c = 1; c <= nc; ++c) {
         if (c <= bdry.isbdrycell.size() && bdry.isbdrycell(c)) continue;
         const GridView<const int32_t> faces = gridgeometry::getccwfacesaroundcell(grid, c);
-        const GridView<const int32_t> orien = gridgeometry::getccwfaceoriensaroundcell(grid, c);
+        const GridView<const int8_t> orien = gridgeometry::getccwfaceoriensaroundcell(grid, c);
         double out = 0.0, in = 0.0;
         for (int32_t j = 1; j <= faces.size(); ++j) {
             const double q = orien(j) * faceflux(faces(j));  // positive: leaves the cell

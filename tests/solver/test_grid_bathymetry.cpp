@@ -350,6 +350,81 @@ TEST(GridBathymetry, TablesReadShareOnePoolAndCopiesHoldTheirOwn) {
     EXPECT_EQ(cellcopy.elev(2), 3.0);
 }
 
+// The face tables read from the file keep its 32-bit values in the area's pool: every
+// value, through one rescale and through a second one, and every lookup, is exactly what
+// the same table held in doubles gives (truth: copies taken before the rescales, which
+// hold doubles of their own and are rescaled value by value); a write into a pooled table
+// gives that table storage of its own and leaves the others in the pool.
+TEST(GridBathymetry, FaceTablesOfThePoolMatchTablesInDoubles) {
+    test::TestMesh m = test::cartesian_mesh(3, 2, 2, 2);
+    std::vector<std::vector<test::CellPoint>> cells(static_cast<std::size_t>(m.ncells()));
+    for (auto& c : cells) c = {{1, 0}, {3, 8}};
+    std::vector<std::vector<test::FacePoint>> faces(static_cast<std::size_t>(m.nfaces()));
+    for (int f = 0; f < m.nfaces(); ++f)
+        for (int k = 1; k <= 1 + f % 3; ++k) {
+            const double z = 1.1 + 0.37 * f + 0.913 * k, a = 0.3 * (k - 1) + 0.011 * f, p = 1.7 + 0.1 * k;
+            faces[static_cast<std::size_t>(f)].push_back({z, a, p, 0.031 + 0.0007 * f});
+        }
+    test::set_tables(m, cells, faces);
+    Area area(m);
+    auto& bath = area.geo.bath;
+    const int32_t nf = area.geo.grid.nfaces;
+    std::vector<gridbathface::GridBathFace> dbl;
+    for (int32_t j = 1; j <= nf; ++j) {
+        ASSERT_TRUE(bath.faces(j).cols.pooled());
+        dbl.push_back(bath.faces(j));
+        ASSERT_FALSE(dbl.back().cols.pooled());
+    }
+    auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int32_t j = 1; j <= nf; ++j) {
+            const gridbathface::GridBathFace& t = bath.faces(j);
+            const gridbathface::GridBathFace& d = dbl[static_cast<std::size_t>(j - 1)];
+            ASSERT_EQ(t.npts, d.npts);
+            for (int32_t k = 1; k <= t.npts; ++k) {
+                EXPECT_EQ(t.elev(k), d.elev(k));
+                EXPECT_EQ(t.area(k), d.area(k));
+                EXPECT_EQ(t.hydrad(k), d.hydrad(k));
+                EXPECT_EQ(t.mann(k), d.mann(k));
+            }
+            // lookups below, inside and above the table
+            for (const double ws : {t.elev(1) - 1.0, 0.5 * (t.elev(1) + t.elev(t.npts)) + 0.01, t.elev(t.npts) + 2.3}) {
+                gridbathface::GridBathFace dc = d;
+                double wt = gridbathstate::start_wsel, wd = wt, at = 0, rt = 0, mt = 0, ad = 0, rd = 0, md = 0;
+                gridbathface::GridBathFace& tp = bath.faces(j);
+                const int32_t keep = tp.ilast;
+                const bool was = tp.cols.pooled();
+                gridbathface::updatebathface(tp, ws, 7.5, wt, at, rt, mt);
+                tp.ilast = keep;
+                gridbathface::updatebathface(dc, ws, 7.5, wd, ad, rd, md);
+                EXPECT_EQ(at, ad);
+                EXPECT_EQ(rt, rd);
+                EXPECT_EQ(mt, md);
+                EXPECT_EQ(tp.cols.pooled(), was);  // a lookup only reads the pool
+            }
+        }
+    };
+    same("as read");
+    gridbathymetry::rescalebath(bath, geometry2d::metric_factor);
+    for (auto& d : dbl) gridbathface::rescalebathface(d, geometry2d::metric_factor);
+    same("rescaled once");
+    gridbathymetry::rescalebath(bath, 0.7);
+    for (auto& d : dbl) gridbathface::rescalebathface(d, 0.7);
+    same("rescaled twice");
+    // a write into one table: it takes its values along into storage of its own
+    gridbathymetry::buildbathymetry(bath, test::to_bath_datasets(area.mesh), area.geo.grid, area.geo.bdry);
+    gridbathymetry::rescalebath(bath, geometry2d::metric_factor);
+    dbl.clear();
+    for (int32_t j = 1; j <= nf; ++j) dbl.push_back(bath.faces(j));
+    gridbathface::GridBathFace& w = bath.faces(3);
+    w.area(1) = -2.0;
+    dbl[2].area(1) = -2.0;
+    EXPECT_FALSE(bath.faces(3).cols.pooled());
+    for (int32_t j = 1; j <= nf; ++j)
+        if (j != 3) EXPECT_TRUE(bath.faces(j).cols.pooled());
+    same("after a write");
+}
+
 TEST(GridBathymetry, UndefinedVolumesAndZeroManningStopTheRun) {
     auto with_value = [](const char* ds, std::size_t row, std::size_t col, double v) {
         test::TestMesh m = test::cartesian_mesh(2, 1, 10, 10);

@@ -304,8 +304,8 @@ TEST(GridGeometry, RescaleOfTheWorkedExample) {
     EXPECT_REL(g.celly(1), 65.6168, 1e-14);
     EXPECT_REL(g.facelength(1), 6.56168, 1e-14);
     EXPECT_REL(g.cellinvarea(1), 0.25 / 10.7639111056, 1e-10);
-    EXPECT_EQ(g.facenormalx(1), 0.6);
-    EXPECT_EQ(g.facenormaly(1), 0.8);
+    EXPECT_EQ(g.facenormalx(1), 0.6f);  // the normals are 32-bit values: the rescale leaves them be
+    EXPECT_EQ(g.facenormaly(1), 0.8f);
 }
 
 TEST(GridGeometry, LifeCycleReleasesEverything) {

@@ -89,7 +89,7 @@ TEST(SedHydro, RecordAndCellFlows) {
     // by hand for cell 1: the oriented sums of its faces' fluxes, the larger of out and in
     for (int32_t c = 1; c <= 2; ++c) {
         const GridView<const int32_t> f = gridgeometry::getccwfacesaroundcell(grid, c);
-        const GridView<const int32_t> o = gridgeometry::getccwfaceoriensaroundcell(grid, c);
+        const GridView<const int8_t> o = gridgeometry::getccwfaceoriensaroundcell(grid, c);
         double out = 0.0, in = 0.0;
         for (int32_t j = 1; j <= f.size(); ++j) (o(j) > 0 ? out : in) += h.faceflux(f(j));
         EXPECT_DOUBLE_EQ(h.cellflow(c), std::max(out, in)) << c;
