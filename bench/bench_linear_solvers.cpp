@@ -18,7 +18,8 @@
 // Stopping measure of the iterative solutions: max_i |r_i| / (eps tol s_i) <= 1, s_i the
 // plan area that row i's Newton residual is divided by (at least 1/100 of the cell's whole
 // area; the diagonal entry for boundary rows), tol the run's Newton tolerance, eps the
-// layer's share (matrixsolver::iterative_share).
+// layer's share (matrixsolver::iterative_share; WEP_BENCH_SHARE=e sets another, e.g. the
+// diffusion-wave rows' matrixsolver::iterative_share_diffusion_wave).
 //
 // Output: one line per system and candidate: file, n, nnz, symmetric (largest |m_ij - m_ji|
 // over |m_ii|), setup_ms, solve_ms, iterations, entries (stored factor or hierarchy

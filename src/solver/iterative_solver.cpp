@@ -20,6 +20,7 @@ constexpr double min_coarsening = 0.85;      // a coarse level with more rows th
 constexpr int32_t dense_limit = 800;         // a coarsest level up to this size is solved by dense LU
 constexpr int32_t coarse_sweeps = 20;        // otherwise by this many smoothing sweeps
 constexpr int32_t block_rows = 4096;         // rows per block of the ordered sums
+constexpr int32_t slot_stride = 8;           // doubles between two threads' slots of a largest value (a cache line)
 constexpr int32_t rebuild_after = 20;        // solves on one hierarchy at most
 constexpr int32_t stagnation_window = 25;    // iterations without halving the measure
 constexpr int32_t parallel_rows = 4096;      // loops over fewer rows run on the calling thread alone:
@@ -88,22 +89,6 @@ bool all_finite(const double* x, int32_t n) {
 #pragma omp parallel for schedule(static) reduction(&& : finite) if (n >= parallel_rows)
     for (int32_t i = 0; i < n; ++i) finite = finite && std::isfinite(x[i]);
     return finite;
-}
-
-// Sum of x_i y_i over fixed blocks of rows, the blocks' sums added in block order.
-double dot(const double* x, const double* y, int32_t n, std::vector<double>& partial) {
-    const int32_t nb = (n + block_rows - 1) / block_rows;
-    fit(partial, static_cast<std::size_t>(nb));
-#pragma omp parallel for schedule(static) if (n >= parallel_rows)
-    for (int32_t blk = 0; blk < nb; ++blk) {
-        const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
-        double s = 0.0;
-        for (int32_t i = lo; i < hi; ++i) s += x[i] * y[i];
-        partial[static_cast<std::size_t>(blk)] = s;
-    }
-    double s = 0.0;
-    for (double v : partial) s += v;
-    return s;
 }
 
 double diagonal(const CsrView& a, int32_t i) {
@@ -570,7 +555,84 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
     }
 }
 
+// The V-cycle of level l as cycle() computes it, run by every thread of the calling team (or
+// by one thread outside a parallel region): the steps of a level whose loops run in parallel
+// (parallel(a)) are worksharing loops of the team, each row computed by one thread as in
+// cycle(); from the first level that does not, the rest of the cycle is cycle() on one
+// thread of the team. The values are those of cycle() for any team size.
+void Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
+    const bool coarsest = static_cast<int32_t>(l) + 1 == depth_;
+    if (!parallel(a) || (coarsest && !lu_.empty())) {
+#pragma omp single
+        cycle(l, a, b, x, w);
+        return;
+    }
+    Level& L = levels_[l];
+    SolveWork::Level& W = w.levels[l];
+    const int32_t n = a.n;
+    double* t = W.t.data();
+    const double* dinv = L.dinv.data();
+    if (coarsest) {  // a large coarsest level without its LU: the smoothing sweeps of cycle()
+#pragma omp for schedule(static)
+        for (int32_t i = 0; i < n; ++i) x[i] = dinv[i] * b[i];
+        for (int32_t sweep = 1; sweep < coarse_sweeps; ++sweep) {
+#pragma omp for schedule(static)
+            for (int32_t i = 0; i < n; ++i) {
+                double s = b[i];
+                for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];
+                t[i] = s;
+            }
+#pragma omp for schedule(static)
+            for (int32_t i = 0; i < n; ++i) x[i] += dinv[i] * t[i];
+        }
+        return;
+    }
+    const CsrView p = L.p.view();
+    const CsrView r = L.r.view();
+#pragma omp for schedule(static)
+    for (int32_t i = 0; i < n; ++i) {
+        x[i] = dinv[i] * b[i];
+        double s = b[i];
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+            const int32_t j = a.col[k];
+            s -= a.val[k] * (dinv[j] * b[j]);
+        }
+        t[i] = s;
+    }
+    Level& N = levels_[l + 1];
+    SolveWork::Level& NW = w.levels[l + 1];
+    double* bc = NW.b.data();
+#pragma omp for schedule(static)
+    for (int32_t i = 0; i < r.n; ++i) {
+        double s = 0.0;
+        for (int32_t k = r.ptr[i]; k < r.ptr[i + 1]; ++k) s += r.val[k] * t[r.col[k]];
+        bc[i] = s;
+    }
+    cycle_team(l + 1, N.a.view(), bc, NW.x.data(), w);
+    const double* xc = NW.x.data();
+#pragma omp for schedule(static)
+    for (int32_t i = 0; i < n; ++i) {
+        double s = 0.0;
+        for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * xc[p.col[k]];
+        t[i] = x[i] + s;
+    }
+#pragma omp for schedule(static)
+    for (int32_t i = 0; i < n; ++i) {
+        double s = b[i];
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * t[a.col[k]];
+        x[i] = t[i] + dinv[i] * s;
+    }
+}
+
 void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w) {
+    prepare(a, w);
+    // one team for the whole cycle: its levels share the team's threads through worksharing
+    // loops (a barrier between steps rather than a team started for each)
+#pragma omp parallel if (parallel(a))
+    cycle_team(0, a, r, z, w);
+}
+
+void Multigrid::prepare(const CsrView& a, SolveWork& w) {
     // the work vectors of every level at this hierarchy's sizes (another hierarchy sharing
     // them may have left other sizes: within their capacity, nothing is allocated); the
     // fine level works in r and z themselves
@@ -583,7 +645,6 @@ void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w
         }
         fit(W.t, n);
     }
-    cycle(0, a, r, z, w);
 }
 
 // ---- the Krylov solver
@@ -643,7 +704,8 @@ void Krylov::reserve(int32_t n, int32_t nnz) {
     SolveWork& w = *work_;
     for (auto* v : {&w.r, &w.rhat, &w.p, &w.v, &w.s, &w.t, &w.phat, &w.shat, &w.weights})
         v->reserve(static_cast<std::size_t>(std::max(n, 0)));
-    w.partial.reserve(static_cast<std::size_t>(std::max(n, 0) / block_rows + 1));
+    w.partial.reserve(2 * static_cast<std::size_t>(std::max(n, 0) / block_rows + 1));
+    w.slots.reserve(static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
     mg_.reserve(n, nnz, w);
 }
 
@@ -652,6 +714,75 @@ namespace {
 inline double row_measure(double r, double w) {
     const double v = std::abs(r) * w;
     return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
+}
+
+// Worksharing forms of the loops of an iteration, called by every thread of a team (or by
+// one thread outside a parallel region), each row or block computed by one thread as the
+// loops above compute it: the same values for any team size. A caller leaves at least one
+// barrier (the end of a worksharing loop) between two calls that use the same work array
+// (partial sums, per-thread slots), so that no thread writes it while another still reads it.
+
+// Sum of x_i y_i over fixed blocks of rows, the blocks' sums added in block order (by every
+// thread of the team).
+double team_dot(const double* x, const double* y, int32_t n, double* partial) {
+    const int32_t nb = (n + block_rows - 1) / block_rows;
+#pragma omp for schedule(static)
+    for (int32_t blk = 0; blk < nb; ++blk) {
+        const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
+        double s = 0.0;
+        for (int32_t i = lo; i < hi; ++i) s += x[i] * y[i];
+        partial[blk] = s;
+    }
+    double s = 0.0;
+    for (int32_t blk = 0; blk < nb; ++blk) s += partial[blk];
+    return s;
+}
+
+// x.x and x.y in one pass, each summed as team_dot sums it.
+void team_dot2(const double* x, const double* y, int32_t n, double* partial, double& xx, double& xy) {
+    const int32_t nb = (n + block_rows - 1) / block_rows;
+#pragma omp for schedule(static)
+    for (int32_t blk = 0; blk < nb; ++blk) {
+        const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
+        double s = 0.0, t = 0.0;
+        for (int32_t i = lo; i < hi; ++i) {
+            s += x[i] * x[i];
+            t += x[i] * y[i];
+        }
+        partial[blk] = s;
+        partial[nb + blk] = t;
+    }
+    xx = xy = 0.0;
+    for (int32_t blk = 0; blk < nb; ++blk) xx += partial[blk];
+    for (int32_t blk = 0; blk < nb; ++blk) xy += partial[nb + blk];
+}
+
+// The largest of the team's values m (each thread's own), known to every thread.
+double team_max(double m, double* slots) {
+    slots[static_cast<std::size_t>(omp_get_thread_num()) * slot_stride] = m;
+#pragma omp barrier
+    const int nt = omp_get_num_threads();
+    double v = 0.0;
+    for (int t = 0; t < nt; ++t) v = std::max(v, slots[static_cast<std::size_t>(t) * slot_stride]);
+    return v;
+}
+
+// y = A x (multiply())
+void team_multiply(const CsrView& a, const double* x, double* y) {
+#pragma omp for schedule(static)
+    for (int32_t i = 0; i < a.n; ++i) {
+        double s = 0.0;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s += a.val[k] * x[a.col[k]];
+        y[i] = s;
+    }
+}
+
+// The stopping measure of r (Krylov::measure()).
+double team_measure(const double* r, const double* w, int32_t n, double* slots) {
+    double m = 0.0;
+#pragma omp for schedule(static) nowait
+    for (int32_t i = 0; i < n; ++i) m = std::max(m, row_measure(r[i], w[i]));
+    return team_max(m, slots);
 }
 }  // namespace
 
@@ -678,16 +809,148 @@ void Krylov::solve_uncoupled(const CsrView& a, const double* b, double* x) {
     }
 }
 
+// The BiCGSTAB iterations of one solve on the current hierarchy, from x and its residual in
+// the work vector r; sets res's status and measure, returns the iterations taken (one past
+// the limit when it was reached). One team runs the whole solve: every vector operation is
+// a worksharing loop of it, every scalar is computed by each thread from the same sums in
+// the same order (so all take the same branches), and the results are those of one thread.
+int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res) {
+    const int32_t n = n_;
+    SolveWork& w = *work_;
+    fit(w.partial, 2 * static_cast<std::size_t>((n + block_rows - 1) / block_rows));
+    fit(w.slots, static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
+    double *r = w.r.data(), *rhat = w.rhat.data(), *p = w.p.data(), *v = w.v.data(), *s = w.s.data(),
+           *t = w.t.data(), *phat = w.phat.data(), *shat = w.shat.data(), *partial = w.partial.data(),
+           *slots = w.slots.data();
+    int32_t iterations = 0;
+#pragma omp parallel if (parallel(a))
+    {
+        double meas = res.measure;
+        double rho_old = 1.0, alpha = 1.0, omega = 1.0;
+#pragma omp for schedule(static)
+        for (int32_t i = 0; i < n; ++i) rhat[i] = r[i];
+        // The recurrence's residual says converged: the true residual at x decides; when it
+        // has drifted from the recurrence's, the iteration goes on from the true one.
+        const auto true_residual_converged = [&]() -> bool {
+#pragma omp for schedule(static)
+            for (int32_t i = 0; i < n; ++i) {
+                double sum = b[i];
+                for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) sum -= a.val[k] * x[a.col[k]];
+                r[i] = sum;
+            }
+            meas = team_measure(r, weight, n, slots);
+            if (meas <= 1.0) return true;
+#pragma omp for schedule(static)
+            for (int32_t i = 0; i < n; ++i) {
+                rhat[i] = r[i];
+                v[i] = 0.0;
+                p[i] = 0.0;
+            }
+            rho_old = alpha = omega = 1.0;
+            return false;
+        };
+        double best = team_measure(r, weight, n, slots);
+        int32_t since_best = 0;
+        KrylovStatus status = KrylovStatus::iteration_limit;
+        int32_t it = 0;
+        for (it = 1; it <= max_iterations; ++it) {
+            const double rho = team_dot(rhat, r, n, partial);
+            if (rho == 0.0 || !std::isfinite(rho)) {
+                status = std::isfinite(rho) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
+                break;
+            }
+            if (it == 1) {
+#pragma omp for schedule(static)
+                for (int32_t i = 0; i < n; ++i) p[i] = r[i];
+            } else {
+                const double beta = (rho / rho_old) * (alpha / omega);
+#pragma omp for schedule(static)
+                for (int32_t i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
+            }
+            mg_.cycle_team(0, a, p, phat, w);
+            team_multiply(a, phat, v);
+            const double den = team_dot(rhat, v, n, partial);
+            if (den == 0.0 || !std::isfinite(den)) {
+                status = std::isfinite(den) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
+                break;
+            }
+            alpha = rho / den;
+            double ms = 0.0;  // the measure of s, taken in the same pass
+#pragma omp for schedule(static) nowait
+            for (int32_t i = 0; i < n; ++i) {
+                s[i] = r[i] - alpha * v[i];
+                ms = std::max(ms, row_measure(s[i], weight[i]));
+            }
+            ms = team_max(ms, slots);
+            if (ms <= 1.0) {
+#pragma omp for schedule(static)
+                for (int32_t i = 0; i < n; ++i) x[i] += alpha * phat[i];
+                if (true_residual_converged()) {
+                    status = KrylovStatus::converged;
+                    break;
+                }
+                continue;
+            }
+            mg_.cycle_team(0, a, s, shat, w);
+            team_multiply(a, shat, t);
+            double tt = 0.0, ts = 0.0;
+            team_dot2(t, s, n, partial, tt, ts);
+            if (tt == 0.0 || !std::isfinite(tt) || !std::isfinite(ts)) {
+                status = std::isfinite(tt) && std::isfinite(ts) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
+                break;
+            }
+            omega = ts / tt;
+            double mr = 0.0;  // the measure of the new r, taken in the same pass
+#pragma omp for schedule(static) nowait
+            for (int32_t i = 0; i < n; ++i) {
+                x[i] += alpha * phat[i] + omega * shat[i];
+                r[i] = s[i] - omega * t[i];
+                mr = std::max(mr, row_measure(r[i], weight[i]));
+            }
+            mr = team_max(mr, slots);
+            if (!std::isfinite(mr)) {
+                status = KrylovStatus::not_finite;
+                break;
+            }
+            if (mr <= 1.0) {
+                if (true_residual_converged()) {
+                    status = KrylovStatus::converged;
+                    break;
+                }
+                continue;
+            }
+            meas = mr;
+            if (mr < 0.5 * best) {
+                best = mr;
+                since_best = 0;
+            } else if (++since_best >= stagnation_window) {
+                status = KrylovStatus::stagnation;
+                break;
+            }
+            if (omega == 0.0) {
+                status = KrylovStatus::breakdown;
+                break;
+            }
+            rho_old = rho;
+        }
+#pragma omp master
+        {
+            res.status = status;
+            res.measure = meas;
+            iterations = it;
+        }
+    }
+    return iterations;
+}
+
 KrylovResult Krylov::solve(const double* val, const double* b, double* x, const double* weight) {
     KrylovResult res;
     const int32_t n = n_;
     const CsrView a{n, ptr_, col_, val};
     const std::size_t nz = static_cast<std::size_t>(n);
     SolveWork& w = *work_;
-    std::vector<double>&r_ = w.r, &rhat_ = w.rhat, &p_ = w.p, &v_ = w.v, &s_ = w.s, &t_ = w.t, &phat_ = w.phat,
-                       &shat_ = w.shat, &partial_ = w.partial;
-    for (auto* v : {&r_, &rhat_, &p_, &v_, &s_, &t_, &phat_, &shat_}) fit(*v, nz);
-    double* r = r_.data();
+    for (auto* v : {&w.r, &w.rhat, &w.p, &w.v, &w.s, &w.t, &w.phat, &w.shat}) fit(*v, nz);
+    double* r = w.r.data();
 
     // the warm start: x's incoming values when their residual is the smaller
     const bool finite = all_finite(x, n);
@@ -735,111 +998,8 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
             continue;
         }
         ++solves_since_build_;
-        copy_to(r, rhat_.data(), n);
-        double rho_old = 1.0, alpha = 1.0, omega = 1.0;
-        // The recurrence's residual says converged: the true residual at x decides; when it
-        // has drifted from the recurrence's, the iteration goes on from the true one.
-        const auto true_residual_converged = [&]() -> bool {
-            residual(a, b, x, r);
-            res.measure = measure(r, weight);
-            if (res.measure <= 1.0) {
-                res.status = KrylovStatus::converged;
-                return true;
-            }
-            copy_to(r, rhat_.data(), n);
-            rho_old = alpha = omega = 1.0;
-            set_all(v_.data(), n, 0.0);
-            set_all(p_.data(), n, 0.0);
-            return false;
-        };
-        double best = measure(r, weight);
-        int32_t since_best = 0;
-        res.status = KrylovStatus::iteration_limit;
-        int32_t it = 0;
-        for (it = 1; it <= max_iterations; ++it) {
-            const double rho = dot(rhat_.data(), r, n, partial_);
-            if (rho == 0.0 || !std::isfinite(rho)) {
-                res.status = std::isfinite(rho) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
-                break;
-            }
-            if (it == 1) {
-                copy_to(r, p_.data(), n);
-            } else {
-                const double beta = (rho / rho_old) * (alpha / omega);
-                double* p = p_.data();
-                const double* v = v_.data();
-#pragma omp parallel for schedule(static) if (n >= parallel_rows)
-                for (int32_t i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
-            }
-            mg_.apply(a, p_.data(), phat_.data(), w);
-            multiply(a, phat_.data(), v_.data());
-            const double den = dot(rhat_.data(), v_.data(), n, partial_);
-            if (den == 0.0 || !std::isfinite(den)) {
-                res.status = std::isfinite(den) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
-                break;
-            }
-            alpha = rho / den;
-            double ms = 0.0;  // the measure of s, taken in the same pass
-            {
-                double* s = s_.data();
-                const double* v = v_.data();
-#pragma omp parallel for schedule(static) reduction(max : ms) if (n >= parallel_rows)
-                for (int32_t i = 0; i < n; ++i) {
-                    s[i] = r[i] - alpha * v[i];
-                    ms = std::max(ms, row_measure(s[i], weight[i]));
-                }
-            }
-            if (ms <= 1.0) {
-                const double* ph = phat_.data();
-#pragma omp parallel for schedule(static) if (n >= parallel_rows)
-                for (int32_t i = 0; i < n; ++i) x[i] += alpha * ph[i];
-                if (true_residual_converged()) break;
-                continue;
-            }
-            mg_.apply(a, s_.data(), shat_.data(), w);
-            multiply(a, shat_.data(), t_.data());
-            const double tt = dot(t_.data(), t_.data(), n, partial_);
-            const double ts = dot(t_.data(), s_.data(), n, partial_);
-            if (tt == 0.0 || !std::isfinite(tt) || !std::isfinite(ts)) {
-                res.status = std::isfinite(tt) && std::isfinite(ts) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
-                break;
-            }
-            omega = ts / tt;
-            double mr = 0.0;  // the measure of the new r, taken in the same pass
-            {
-                const double* ph = phat_.data();
-                const double* sh = shat_.data();
-                const double* s = s_.data();
-                const double* t = t_.data();
-#pragma omp parallel for schedule(static) reduction(max : mr) if (n >= parallel_rows)
-                for (int32_t i = 0; i < n; ++i) {
-                    x[i] += alpha * ph[i] + omega * sh[i];
-                    r[i] = s[i] - omega * t[i];
-                    mr = std::max(mr, row_measure(r[i], weight[i]));
-                }
-            }
-            if (!std::isfinite(mr)) {
-                res.status = KrylovStatus::not_finite;
-                break;
-            }
-            if (mr <= 1.0) {
-                if (true_residual_converged()) break;
-                continue;
-            }
-            res.measure = mr;
-            if (mr < 0.5 * best) {
-                best = mr;
-                since_best = 0;
-            } else if (++since_best >= stagnation_window) {
-                res.status = KrylovStatus::stagnation;
-                break;
-            }
-            if (omega == 0.0) {
-                res.status = KrylovStatus::breakdown;
-                break;
-            }
-            rho_old = rho;
-        }
+        mg_.prepare(a, w);
+        const int32_t it = iterate(a, b, x, weight, res);
         res.iterations += std::min(it, max_iterations);
         if (res.status == KrylovStatus::converged) {
             solve_uncoupled(a, b, x);

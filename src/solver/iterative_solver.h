@@ -44,8 +44,10 @@
 // Threads: every loop over rows is a static OpenMP loop in which one thread computes each
 // row in a fixed order; sums run over fixed blocks of rows whose partial sums are added in
 // block order; the strength of the connections is found in parallel, the greedy
-// aggregation over it and the coarsest solve are serial. The result does not
-// depend on the thread count.
+// aggregation over it and the coarsest solve are serial. A solve's iterations run on one
+// team of threads started once per solve (a V-cycle alone, once per cycle): its loops are
+// worksharing loops of the team, the levels too small for a team run on one of its threads.
+// The result does not depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
 // (re-sized within their capacity, grown by half as much again when they must grow), so
 // that solves and rebuilt hierarchies of one structure, or of structures within the size
@@ -93,6 +95,7 @@ struct SolveWork {
     CsrMatrix ap;                             // build: M P of the level being built
     std::vector<double> r, rhat, p, v, s, t, phat, shat;  // BiCGSTAB vectors
     std::vector<double> partial;              // block sums of the dot products
+    std::vector<double> slots;                // per thread of a team: its part of a largest value
     std::vector<double> weights;              // the caller's row weights of the stopping measure
 };
 
@@ -103,6 +106,11 @@ public:
     // z = one V-cycle on a z = r from z = 0; a: the fine matrix (its current values, the
     // coarse levels from the last setup).
     void apply(const CsrView& a, const double* r, double* z, SolveWork& w);
+    // apply() in two parts, for a caller that runs a whole solve on one team of threads:
+    // prepare (the work vectors at the hierarchy's sizes, before the team starts), then
+    // cycle_team(0, a, r, z, w) called by every thread of the team (the same values as apply).
+    void prepare(const CsrView& a, SolveWork& w);
+    void cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     // The fine level's smoothing diagonal from a's current values; false when a diagonal
     // entry is zero or not finite.
     bool refresh_fine(const CsrView& a);
@@ -160,6 +168,7 @@ public:
 
 private:
     double measure(const double* r, const double* w) const;
+    int32_t iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res);
     void solve_uncoupled(const CsrView& a, const double* b, double* x);
     int32_t n_ = 0;
     const int32_t* ptr_ = nullptr;  // the structure (the caller's)

@@ -54,9 +54,10 @@
 // at least iterative_min_rows rows by multigrid-preconditioned BiCGSTAB (iterative_solver.h)
 // first. Its stopping measure is the Newton residual's: every row's residual, divided by its
 // cell's wet plan area (at least 1/100 of the whole area; a boundary cell's row by its
-// diagonal entry, so that it measures the surface itself), is at most share (1e-4) times the
-// Newton tolerance. The Newton iteration's own measure therefore sees at most 1e-4 of its
-// tolerance from the linear solve. A solve that does not get there (an iteration limit, a
+// diagonal entry, so that it measures the surface itself), is at most share times the Newton
+// tolerance (the owner's choice: iterative_share_diffusion_wave or iterative_share). The
+// Newton iteration's own measure therefore sees at most that share of its tolerance from the
+// linear solve. A solve that does not get there (an iteration limit, a
 // breakdown, a residual that stops falling, a value that is not finite) is solved directly
 // instead, never returned as it stands. On the 2D Newton systems of 20,000 to 500,000 cells
 // one iterative solve costs a small fraction of a refactorisation (bench/bench_linear_solvers.cpp).
@@ -146,6 +147,16 @@ private:
 
 inline constexpr int32_t iparm_count = 64;
 
+// The shares of the Newton tolerance that an iterative solution may leave in a row. The
+// diffusion-wave rows take 1e-3: on the floodplain benchmark (10 m and 5 m cells, 20 s and
+// 30 s steps) it keeps one Newton solve per step and moves no water surface at any mapping
+// output by more than 0.008 of the tolerance from the solution at 1e-4, for a fifth fewer
+// linear iterations (1e-2 moved surfaces by up to 0.14 of it). The shallow-water rows keep
+// 1e-4: a looser share there took more Newton iterations per step (1.68 -> 1.81 at 5 m,
+// 30 s) and moved surfaces by up to 0.7 of the tolerance.
+inline constexpr double iterative_share = 1e-4;
+inline constexpr double iterative_share_diffusion_wave = 1e-3;
+
 // What an iterative solution of a handle's systems is measured by: the rows are the
 // continuity rows of a 2D area's cells, whose Newton residual is a volume divided by the
 // cell's wet plan area and compared with the Newton tolerance. Set by the owner of the
@@ -156,7 +167,7 @@ struct ResidualScale {
     const Array1<double>* cell_area = nullptr;      // per cell: wet plan area at the iterate (ft^2)
     const Array1<double>* cell_inv_area = nullptr;  // per cell: 1 / whole plan area (1/ft^2); 0: boundary cell
     const Array1<int32_t>* row_cells = nullptr;     // row k is the row of cell row_cells(k) (none: cell k)
-    double share = 1e-4;  // an iterative solution's residual in a row is at most this share of the tolerance
+    double share = iterative_share;  // an iterative solution's residual in a row is at most this share of the tolerance
 };
 
 // Systems of fewer rows than this are solved directly (the direct solve is the faster there).

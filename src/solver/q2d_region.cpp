@@ -65,11 +65,12 @@ void initregionsolver(SolverRegion2D& r) {
                                            true);
     solverengine::initsolverengine(r.engine, r.geometry, type, r.control.num_threads);
     // Large Newton systems are solved iteratively, to a residual measured as the Newton
-    // residual is (per unit wet plan area, against the inner tolerance).
+    // residual is (per unit wet plan area, against the inner tolerance, the equation set's share of it).
+    const double share = type == 1 ? matrixsolver::iterative_share_diffusion_wave : matrixsolver::iterative_share;
     matrixsolver::setresidualscale(r.engine.solver_full, {&r.control.tol_inner, &r.engine.bath_state.cellarea,
-                                                          &g.cellinvarea, nullptr});
+                                                          &g.cellinvarea, nullptr, share});
     matrixsolver::setresidualscale(r.engine.solver_partial, {&r.control.tol_inner, &r.engine.bath_state.cellarea,
-                                                             &g.cellinvarea, &r.engine.partial_span.cells});
+                                                             &g.cellinvarea, &r.engine.partial_span.cells, share});
 }
 
 void rescalesolvergeometry(SolverRegion2D& r, double f) { geometry2d::rescalegeometry2d(r.geometry, f); }
