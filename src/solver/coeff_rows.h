@@ -58,21 +58,31 @@ inline double slopeflow(double k, double s) {
 template <class Setup, class Row>
 void assemble(matrices::SparseMatrix_d& a, Array1<double>& b, double dt, const Setup& setup,
               const gridpartialgeometry::GridPartialGeometry* pg, const Row& row, const char* routine) {
-    fill_parallel(a.a.data(), a.a.size(), 0.0);
-    fill_parallel(b.data(), b.size(), 0.0);
     const bool partial = pg != nullptr;
     const gridops::Members rows = partial ? gridops::cell_members(true, pg, 0)
                                           : gridops::Members{nullptr, static_cast<int32_t>(b.size())};
     int32_t bad_row = 0, bad_col = 0;
-#pragma omp parallel for schedule(static, gridops::element_chunk)
-    for (int32_t k = 1; k <= rows.n; ++k) {
-        const int32_t cell = rows(k);
-        const int32_t miss = row(cell);
-        if (miss != 0) {
+    double* av = a.a.data();
+    double* bv = b.data();
+    const long na = a.a.size(), nb = b.size();
+    const int chunk = gridops::element_chunk_for(rows.n);
+    // One parallel region: A and b cleared (the barrier after the clears), then the rows.
+#pragma omp parallel
+    {
+#pragma omp for schedule(static) nowait
+        for (long i = 0; i < na; ++i) av[i] = 0.0;
+#pragma omp for schedule(static)
+        for (long i = 0; i < nb; ++i) bv[i] = 0.0;
+#pragma omp for schedule(static, chunk)
+        for (int32_t k = 1; k <= rows.n; ++k) {
+            const int32_t cell = rows(k);
+            const int32_t miss = row(cell);
+            if (miss != 0) {
 #pragma omp critical(coeff_rows_missing)
-            if (bad_row == 0 || cell < bad_row) {
-                bad_row = cell;
-                bad_col = miss;
+                if (bad_row == 0 || cell < bad_row) {
+                    bad_row = cell;
+                    bad_col = miss;
+                }
             }
         }
     }
