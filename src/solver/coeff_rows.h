@@ -5,6 +5,9 @@
 //   coeffrows::fill_parallel(p, n, v)          p[0..n) = v in one static parallel loop
 //   coeffrows::put_existing(a, i, j, v, add)   set or add to entry (i, j); false when row i
 //                                              does not hold column j (nothing inserted)
+//   coeffrows::add_existing_after(a, i, from, j, v)   add to entry (i, j), searched from
+//                                              slot from on first (the columns of one
+//                                              operator row ascend)
 //   coeffrows::slopeflow(k, s)                 0 when |s| < 1e-10, else -(k s / sqrt|s|)
 //   coeffrows::assemble(a, b, dt, setup, pg, row, routine)
 //                                              A and b cleared; row(cell) for every cell of
@@ -43,6 +46,29 @@ inline bool put_existing(matrices::SparseMatrix_d& a, int32_t i, int32_t j, doub
     if (k == 0) return false;
     a.a(k) = add ? a.a(k) + v : v;
     return true;
+}
+
+// Adds v to entry (i, j) found from slot `from` of row i on (a row's columns ascend): the
+// slot, or 0 when no slot from `from` on holds column j (nothing changed).
+inline int32_t add_existing_from(matrices::SparseMatrix_d& a, int32_t i, int32_t from, int32_t j, double v) {
+    const int32_t last = a.ia(i + 1) - 1;
+    int32_t t = from;
+    while (t <= last && a.ja(t) < j) ++t;
+    if (t > last || a.ja(t) != j) return 0;
+    a.a(t) = a.a(t) + v;
+    return t;
+}
+
+// Adds v to entry (i, j) as put_existing does, searching from *from on first (the columns
+// of one operator row ascend, so the next one lies after this one's slot), then the whole
+// row; *from moves past the slot found. False when row i does not hold column j.
+inline bool add_existing_after(matrices::SparseMatrix_d& a, int32_t i, int32_t& from, int32_t j, double v) {
+    const int32_t k = add_existing_from(a, i, from, j, v);
+    if (k != 0) {
+        from = k + 1;
+        return true;
+    }
+    return put_existing(a, i, j, v, true);
 }
 
 // The flow a held slope s drives through a boundary face of conveyance k along its normal.

@@ -165,16 +165,25 @@ void computebcfaceprtflowsdw(const SolverCoeffDW& c, const SolverControl& contro
 void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup, const Array1<double>& w0,
                 const Array1<double>& w, const Array1<double>& zb, const Array1<double>& vol,
                 const Array1<double>& vn, SolverPartialGrid& partialgrid, int32_t area, bool notfirst) {
-    computebcfaceprtflowsdw(c, control, w0, w, partialgrid);
     const bool partial = solverpartialgrid::hasprtgrid(partialgrid);
     const GridPartialGeometry* pg = solverpartialgrid::getcurrentprtgrid(partialgrid);
-    const Array1<double>* ws0 = &w0;
-    if (notfirst) {
-        const long n = std::min(c.ws.size(), w0.size());
-#pragma omp parallel for schedule(static, gridops::element_chunk)
-        for (long i = 1; i <= n; ++i) c.ws(i) = w0(i);
-        ws0 = &c.ws;
+    // computebcfaceprtflowsdw and, in a later outer iteration, the copy of W0 into the
+    // scratch surfaces, in one parallel region (the flows read W0 and W, not the copy).
+    const GridPartialGeometry* edge = partial ? pg : nullptr;
+    const long nedge = edge != nullptr ? edge->facemap.size() : 0;
+    const long nws = notfirst ? std::min(c.ws.size(), w0.size()) : 0;
+    Array1<double>& qb = partialgrid.face_flows;
+#pragma omp parallel
+    {
+#pragma omp for schedule(static, gridops::element_chunk) nowait
+        for (long f = 1; f <= nedge; ++f) {
+            if (edge->facemap(f) != -1 || qb(f) != solverpartialgrid::unset_flow) continue;
+            qb(f) = postprocessthetaflowdwintface(w0, static_cast<int32_t>(f), c, control, w);
+        }
+#pragma omp for schedule(static, gridops::element_chunk) nowait
+        for (long i = 1; i <= nws; ++i) c.ws(i) = w0(i);
     }
+    const Array1<double>* ws0 = notfirst ? &c.ws : &w0;
     gridbathstate::updatefacestate(c.facestate, *ws0);
     hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratcstate, c.facestate, *c.bdrycellface);
     q2d_compute1d(area, control, c.facestate, setup, w, zb, vol, static_cast<int32_t>(w.size()), vn,

@@ -387,6 +387,50 @@ void inner_solution(SolverEngine& e, bool keep_best) {
     if (unstable) unstable_end(e);
 }
 
+// computecellvolimbalance, then the raise of every surface below its cell's bottom to
+// the bottom, in one parallel region: the raise follows the imbalances of the cells
+// (which read the surfaces), the ordered sum of the boundary cells' imbalances runs on
+// one thread beside it (it reads neither the surfaces nor what the raise writes).
+void balance_and_raise(SolverEngine& e, const hydraulicsetup::HydraulicSetup& setup) {
+    double* work = e.cell_work.data();
+    const long nw = e.cell_work.size();
+    const int32_t nsource = setup.has_source_flow ? static_cast<int32_t>(setup.source_flow.size()) : 0;
+    const int32_t nflow = setup.has_source_flow ? 0 : static_cast<int32_t>(setup.flow_cells.size());
+    const Array1<bool>& bdry = *e.is_bdry_cell;
+    const Array1<double>& bottom = *e.cell_bottom;
+    const long n = e.cell_work.size();
+    const long nc = e.wsel.size();
+    long lo = n + 1, hi = 0;
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+        for (long i = 0; i < nw; ++i) work[i] = 0.0;
+#pragma omp for schedule(static) nowait
+        for (int32_t i = 1; i <= nsource; ++i) computecellvolimbalancecell(e, i, i);
+        // A cell is listed once (one code per cell), so every entry writes its own element.
+#pragma omp for schedule(static)
+        for (int32_t k = 1; k <= nflow; ++k) computecellvolimbalanceextbdryflow(e, setup, k);
+        // The first and last boundary cell holding an imbalance; the ordered sum between
+        // them (the cells left out hold 0, whose addition changes no sum that starts at +0).
+#pragma omp for schedule(static) reduction(min : lo) reduction(max : hi)
+        for (long i = 1; i <= n; ++i)
+            if (bdry(i) && !(e.cell_work(i) == 0.0)) {
+                lo = std::min(lo, i);
+                hi = std::max(hi, i);
+            }
+#pragma omp single nowait
+        {
+            double sum = 0.0;
+            for (long i = lo; i <= hi; ++i)
+                if (bdry(i)) sum += e.cell_work(i);
+            e.vol_imbalance = sum;
+        }
+#pragma omp for schedule(static)
+        for (long i = 1; i <= nc; ++i)
+            if (!(e.wsel(i) >= bottom(i))) e.wsel(i) = bottom(i);
+    }
+}
+
 }  // namespace
 
 // ---- Newton iteration
@@ -695,12 +739,7 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
         }
         conv.not_converged = true;
     }
-    computecellvolimbalance(e, setup);
-    const Array1<double>& bottom = *e.cell_bottom;
-    const long nc = e.wsel.size();
-#pragma omp parallel for schedule(static)
-    for (long i = 1; i <= nc; ++i)
-        if (!(e.wsel(i) >= bottom(i))) e.wsel(i) = bottom(i);
+    balance_and_raise(e, setup);
 }
 
 }  // namespace wep::solverengine
