@@ -5,6 +5,9 @@
 //   coeffrows::fill_parallel(p, n, v)          p[0..n) = v in one static parallel loop
 //   coeffrows::put_existing(a, i, j, v, add)   set or add to entry (i, j); false when row i
 //                                              does not hold column j (nothing inserted)
+//   coeffrows::add_existing_after(a, i, from, j, v)   add to entry (i, j), searched from
+//                                              slot from on first (the columns of one
+//                                              operator row ascend)
 //   coeffrows::slopeflow(k, s)                 0 when |s| < 1e-10, else -(k s / sqrt|s|)
 //   coeffrows::assemble(a, b, dt, setup, pg, row, routine)
 //                                              A and b cleared; row(cell) for every cell of
@@ -45,6 +48,29 @@ inline bool put_existing(matrices::SparseMatrix_d& a, int32_t i, int32_t j, doub
     return true;
 }
 
+// Adds v to entry (i, j) found from slot `from` of row i on (a row's columns ascend): the
+// slot, or 0 when no slot from `from` on holds column j (nothing changed).
+inline int32_t add_existing_from(matrices::SparseMatrix_d& a, int32_t i, int32_t from, int32_t j, double v) {
+    const int32_t last = a.ia(i + 1) - 1;
+    int32_t t = from;
+    while (t <= last && a.ja(t) < j) ++t;
+    if (t > last || a.ja(t) != j) return 0;
+    a.a(t) = a.a(t) + v;
+    return t;
+}
+
+// Adds v to entry (i, j) as put_existing does, searching from *from on first (the columns
+// of one operator row ascend, so the next one lies after this one's slot), then the whole
+// row; *from moves past the slot found. False when row i does not hold column j.
+inline bool add_existing_after(matrices::SparseMatrix_d& a, int32_t i, int32_t& from, int32_t j, double v) {
+    const int32_t k = add_existing_from(a, i, from, j, v);
+    if (k != 0) {
+        from = k + 1;
+        return true;
+    }
+    return put_existing(a, i, j, v, true);
+}
+
 // The flow a held slope s drives through a boundary face of conveyance k along its normal.
 inline double slopeflow(double k, double s) {
     if (std::fabs(s) < slope_threshold) return 0.0;
@@ -58,21 +84,31 @@ inline double slopeflow(double k, double s) {
 template <class Setup, class Row>
 void assemble(matrices::SparseMatrix_d& a, Array1<double>& b, double dt, const Setup& setup,
               const gridpartialgeometry::GridPartialGeometry* pg, const Row& row, const char* routine) {
-    fill_parallel(a.a.data(), a.a.size(), 0.0);
-    fill_parallel(b.data(), b.size(), 0.0);
     const bool partial = pg != nullptr;
     const gridops::Members rows = partial ? gridops::cell_members(true, pg, 0)
                                           : gridops::Members{nullptr, static_cast<int32_t>(b.size())};
     int32_t bad_row = 0, bad_col = 0;
-#pragma omp parallel for schedule(static, gridops::element_chunk)
-    for (int32_t k = 1; k <= rows.n; ++k) {
-        const int32_t cell = rows(k);
-        const int32_t miss = row(cell);
-        if (miss != 0) {
+    double* av = a.a.data();
+    double* bv = b.data();
+    const long na = a.a.size(), nb = b.size();
+    const int chunk = gridops::element_chunk_for(rows.n);
+    // One parallel region: A and b cleared (the barrier after the clears), then the rows.
+#pragma omp parallel
+    {
+#pragma omp for schedule(static) nowait
+        for (long i = 0; i < na; ++i) av[i] = 0.0;
+#pragma omp for schedule(static)
+        for (long i = 0; i < nb; ++i) bv[i] = 0.0;
+#pragma omp for schedule(static, chunk)
+        for (int32_t k = 1; k <= rows.n; ++k) {
+            const int32_t cell = rows(k);
+            const int32_t miss = row(cell);
+            if (miss != 0) {
 #pragma omp critical(coeff_rows_missing)
-            if (bad_row == 0 || cell < bad_row) {
-                bad_row = cell;
-                bad_col = miss;
+                if (bad_row == 0 || cell < bad_row) {
+                    bad_row = cell;
+                    bad_col = miss;
+                }
             }
         }
     }

@@ -90,9 +90,10 @@ int32_t cell_row(const SolverCoeffDW& c, SparseMatrix_d& a, Array1<double>& b, c
         if (h == 0.0) continue;
         const auto cols = matrices::getrowidx_d(c.facegrad.gradn, f);
         const auto vals = matrices::getrowval_d(c.facegrad.gradn, f);
+        int32_t from = a.ia(cell);
         for (long m = 1; m <= cols.size(); ++m) {
             const double v = vals(m) * h;
-            if (!put_existing(a, cell, cols(m), theta * v, true)) return cols(m);
+            if (!coeffrows::add_existing_after(a, cell, from, cols(m), theta * v)) return cols(m);
             s = s - (omt * v) * w0(cols(m));
         }
     }

@@ -64,8 +64,7 @@ double computefacegradt(const FaceGradient& fg, const Array1<double>& phi, int32
 }
 
 double computefacegradtaux(const FaceGradient& fg, const Array1<double>& ff, int32_t f) {
-    const faceinterp::FaceTangents t = faceinterp::computeinterptanoneface(*fg.interp, *fg.grid, ff, f);
-    return (t.t1 + t.t2) * 0.5;
+    return faceinterp::computeinterptanmean(*fg.interp, *fg.grid, ff, f);
 }
 
 std::pair<double, double> computefacegrad(const FaceGradient& fg, const Array1<double>& phi, int32_t f) {

@@ -135,6 +135,7 @@ FaceTangents computeinterptanoneface(const FaceInterp& fi, const GridGeometry& g
     t.nx = g.facenormalx(f);
     t.ny = g.facenormaly(f);
     t.vn = vn(f);
+    if (computeinterptanpair(fi, g, vn, f, t.t1, t.t2)) return t;
     t.t1 = side_tangent(fi, g, vn, f, 1);
     t.t2 = side_tangent(fi, g, vn, f, 2);
     return t;

@@ -62,6 +62,10 @@ struct FaceTangents {
     double nx = 0, ny = 0, vn = 0, t1 = 0, t2 = 0, a1 = 0, a2 = 0;
 };
 
+// (t1 + t2) / 2 of computeinterptanoneface(fi, g, vn, f), each side's sum in the same order
+// of the same products (that of face f itself taken once for both sides).
+double computeinterptanmean(const FaceInterp& fi, const GridGeometry& g, const Array1<double>& vn, int32_t f);
+
 void allocateinterpfaces(FaceInterp& fi, int32_t n);
 void initinterpfaces(FaceInterp& fi, const GridGeometry& g);
 void initinterponeface(FaceInterp& fi, const GridGeometry& g, int32_t f);
@@ -122,5 +126,39 @@ void computeinterpwetareanodes(const GridGeometry& g, const Array1<double>& wet,
 void avgonewetareanode(const GridGeometry& g, const Array1<double>& wet, const Array1<bool>& bflag,
                        const Array2<double>& u, const Array2<double>& v, Array2<double>& pu, Array2<double>& pv,
                        int32_t p);
+
+// The two sides' tangential components of face f (t1, t2 of computeinterptanoneface) from
+// the side table: false (nothing set) for a face beyond the table.
+inline bool computeinterptanpair(const FaceInterp& fi, const GridGeometry& g, const Array1<double>& vn, int32_t f,
+                                 double& t1, double& t2) {
+    if (f > fi.sides.extent(2)) return false;
+    const double vf = vn(f);
+    const double fx = vf * g.facenormalx(f), fy = vf * g.facenormaly(f);
+    auto side = [&](int32_t p, int32_t q, double wx, double wy) {
+        if (p == 0) return 0.0;
+        double sx = 0.0, sy = 0.0;
+        sx += vn(p) * g.facenormalx(p);
+        sy += vn(p) * g.facenormaly(p);
+        sx += fx;
+        sy += fy;
+        sx += vn(q) * g.facenormalx(q);
+        sy += vn(q) * g.facenormaly(q);
+        return wx * sx + wy * sy;
+    };
+    t1 = side(fi.sides(1, f), fi.sides(2, f), fi.w1x(f), fi.w1y(f));
+    t2 = side(fi.sides(3, f), fi.sides(4, f), fi.w2x(f), fi.w2y(f));
+    return true;
+}
+
+inline double computeinterptanmean(const FaceInterp& fi, const GridGeometry& g, const Array1<double>& vn,
+                                   int32_t f) {
+    double t1 = 0.0, t2 = 0.0;
+    if (!computeinterptanpair(fi, g, vn, f, t1, t2)) {
+        const FaceTangents t = computeinterptanoneface(fi, g, vn, f);
+        t1 = t.t1;
+        t2 = t.t2;
+    }
+    return (t1 + t2) * 0.5;
+}
 
 }  // namespace wep::faceinterp

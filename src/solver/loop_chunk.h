@@ -4,10 +4,24 @@
 // together in mesh order, is shared by every thread rather than falling to the first
 // few. Each element is still computed by one thread alone, so results depend neither on
 // the thread count nor on the chunk.
+//
+// element_chunk_for(n): the chunk of a loop over n elements: element_chunk, smaller for a
+// loop that would give the team fewer than four chunks a thread (a small partial grid),
+// not below min_element_chunk.
 #pragma once
+
+#include <omp.h>
+
+#include <algorithm>
 
 namespace wep::gridops {
 
 inline constexpr int element_chunk = 2048;
+inline constexpr int min_element_chunk = 128;
+
+inline int element_chunk_for(long n) {
+    const long per = n / (4L * std::max(omp_get_max_threads(), 1));
+    return static_cast<int>(std::clamp<long>(per, min_element_chunk, element_chunk));
+}
 
 }  // namespace wep::gridops

@@ -21,37 +21,11 @@ struct Largest {
 // tie) and its first counted position, joined in range order by the rule of one scan from
 // the first position on (a first counted NaN stays; a later range's largest replaces the
 // running one only when above it), so the winner is that of the serial scan.
-Largest largest_counted(const Array1<double>& v, const Array1<bool>& counted, const Array1<int32_t>* cells, long n) {
-    if (n < 0 || n > v.size()) n = v.size();
-    struct Part {
-        long first = 0, win = 0;  // first counted position; position of the largest number
-        double best = 0.0;
-    };
-    constexpr int max_parts = 256;
-    Part parts[max_parts];
-    int used = 1;
-    const int want = std::min(omp_get_max_threads(), max_parts);
-#pragma omp parallel num_threads(want) if (n >= 4096)
-    {
-        const int nt = omp_get_num_threads(), t = omp_get_thread_num();
-        const long lo = 1 + n * t / nt, hi = n * (t + 1) / nt;
-        Part p;
-        for (long k = lo; k <= hi; ++k) {
-            if (!counted(k)) continue;
-            const double a = std::fabs(v(k));
-            if (p.first == 0) p.first = k;
-            if (a > p.best || (p.win == 0 && !std::isnan(a))) {
-                p.win = k;
-                p.best = a;
-            }
-        }
-        parts[t] = p;
-        if (t == 0) used = nt;
-    }
+Largest joined(const LargestScan& s, const Array1<double>& v, const Array1<int32_t>* cells) {
     long win = 0;
     double best = 0.0;
-    for (int t = 0; t < used; ++t) {
-        const Part& p = parts[t];
+    for (int t = 0; t < s.used; ++t) {
+        const LargestScan::Part& p = s.parts[t];
         if (p.first == 0) continue;
         if (win == 0) {
             // the scan starts at this range's first counted position
@@ -72,10 +46,66 @@ Largest largest_counted(const Array1<double>& v, const Array1<bool>& counted, co
     return r;
 }
 
+Largest largest_counted(const Array1<double>& v, const Array1<bool>& counted, const Array1<int32_t>* cells, long n) {
+    if (n < 0 || n > v.size()) n = v.size();
+    LargestScan s;
+    const int want = std::min(omp_get_max_threads(), LargestScan::max_parts);
+#pragma omp parallel num_threads(want) if (n >= 4096)
+    {
+        long lo = 1, hi = 0;
+        scanrange(s, n, lo, hi);
+        scanpart(s, v, counted, lo, hi);
+    }
+    return joined(s, v, cells);
+}
+
 // max(x, z) that yields z when x is NaN or not above z
 double raise_to(double x, double z) { return x > z ? x : z; }
 
 }  // namespace
+
+void scanrange(LargestScan& s, long n, long& lo, long& hi) {
+    const int nt = std::min(omp_get_num_threads(), LargestScan::max_parts), t = omp_get_thread_num();
+    if (t == 0) s.used = nt;
+    if (t >= nt) {
+        lo = 1;
+        hi = 0;
+        return;
+    }
+    lo = 1 + n * t / nt;
+    hi = n * (t + 1) / nt;
+}
+
+void scanpart(LargestScan& s, const Array1<double>& v, const Array1<bool>& counted, long lo, long hi) {
+    const int t = omp_get_thread_num();
+    if (t >= LargestScan::max_parts) return;
+    LargestScan::Part p;
+    for (long k = lo; k <= hi; ++k) {
+        if (!counted(k)) continue;
+        const double a = std::fabs(v(k));
+        if (p.first == 0) p.first = k;
+        if (a > p.best || (p.win == 0 && !std::isnan(a))) {
+            p.win = k;
+            p.best = a;
+        }
+    }
+    s.parts[t] = p;
+}
+
+void computeinnerresidual(SolverConvergence& r, const LargestScan& s, const Array1<double>& residual,
+                          const Array1<int32_t>* cell_numbers) {
+    const Largest l = joined(s, residual, cell_numbers);
+    r.inner_cell = l.cell;
+    r.inner_residual = l.value;
+}
+
+void computeoutercorrection(SolverConvergence& r, const LargestScan& s, const Array1<double>& change,
+                            const Array1<int32_t>* cell_numbers) {
+    const Largest l = joined(s, change, cell_numbers);
+    r.outer_cell = l.cell;
+    r.outer_correction = l.value;
+    if (l.cell == 0) r.outer_correction_trimmed = 0.0;
+}
 
 void initsolverconvergence(SolverConvergence& r) { r = SolverConvergence{}; }
 

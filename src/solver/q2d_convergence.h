@@ -41,6 +41,30 @@ struct SolverConvergence {
     double outer_correction_trimmed = not_measured;  // the change at outer_cell above the bottom (ft)
 };
 
+// A largest-counted scan made in ranges by the threads of a team, for a caller that fills
+// the values and flags of its range in the same parallel region: thread t of nt (at most
+// max_parts) takes positions 1 + n t / nt .. n (t + 1) / nt (all of 1..n outside a parallel
+// region), records its range's part, and the parts are joined in range order after the
+// region, so that the winner is that of one scan from the first position on.
+struct LargestScan {
+    static constexpr int max_parts = 256;
+    struct Part {
+        long first = 0, win = 0;  // first counted position; position of the largest number
+        double best = 0.0;
+    };
+    Part parts[max_parts];
+    int used = 1;
+};
+// The calling thread's range lo..hi of positions 1..n (empty beyond max_parts threads).
+void scanrange(LargestScan& s, long n, long& lo, long& hi);
+// Records the calling thread's part of positions lo..hi of v and counted.
+void scanpart(LargestScan& s, const Array1<double>& v, const Array1<bool>& counted, long lo, long hi);
+// The measures from the joined parts (v the values scanned; cells as below).
+void computeinnerresidual(SolverConvergence& r, const LargestScan& s, const Array1<double>& residual,
+                          const Array1<int32_t>* cell_numbers);
+void computeoutercorrection(SolverConvergence& r, const LargestScan& s, const Array1<double>& change,
+                            const Array1<int32_t>* cell_numbers);
+
 void initsolverconvergence(SolverConvergence& r);
 void copysolverconvergence(const SolverConvergence& src, SolverConvergence& dst);
 void computeoutercorrection(SolverConvergence& r, const Array1<double>& change, const Array1<bool>& counted,

@@ -100,7 +100,8 @@ namespace {
 // each store of the same 0 an atomic one.
 void clear_marks(GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh, int32_t v) {
     const int32_t n = g.ncells;
-#pragma omp parallel for schedule(static, gridops::element_chunk)
+    const int chunk = gridops::element_chunk_for(n);
+#pragma omp parallel for schedule(static, chunk)
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t c = g.cells(k);
         g.cellmap(c) = v;

@@ -10,6 +10,7 @@
 #include "core/output_sink.h"
 #include "core/state_reset.h"
 #include "services/mod_writ.h"
+#include "solver/grid_bathymetry.h"
 #include "solver/q2d_engine.h"
 #include "solver/loop_chunk.h"
 #include "solver/q2d_partial_matrices.h"
@@ -207,6 +208,227 @@ bool evaluate_partial_grid(SolverEngine& e, const solvercontrol::SolverControl& 
     return solverpartialgrid::evaluateprtgrid(e.partial_grid, mesh, *e.is_bdry_cell, setup, e, *e.cell_bottom,
                                               e.cell_work, control.tol_outer,
                                               solverpartialgrid::selection_ratio(control.solver_type), first);
+}
+
+// One Newton iteration's assembly and measure in one parallel region, with the results of
+// computecoeffnewtondynamic and then computeinnerresidualdynamic (and, with save_start, of
+// copycellsdynamic(wsel, wsel_outer_start)): the cell state at wsel where it is not
+// current (every cell), the Newton matrix values (the full mesh: a copy of the
+// coefficient values; a partial grid: its span rows) and each row's -F and plan area,
+// then per position of the contiguous range of each thread the scaled residual, the
+// counted flag and that range's part of the largest-residual scan. Each element is
+// written by one thread, from the values the separate passes read.
+void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start) {
+    const GridPartialGeometry* pg = active_grid(e);
+    const bool state = !e.cell_state_current;
+    gridbathstate::GridBathState& bs = e.bath_state;
+    const int32_t nstate = state ? static_cast<int32_t>(bs.bath->cells.size()) : 0;
+    const Array1<bool>& bdry = *e.is_bdry_cell;
+    const Array1<double>& bottom = *e.cell_bottom;
+    // A cell whose bottom lies above its water surface is not measured; one at its bottom is.
+    auto counted = [&](int32_t c) { return !bdry(c) && !(bottom(c) > e.wsel(c)); };
+    solverconvergence::LargestScan scan;
+    int32_t bad = 0;
+    if (pg == nullptr) {
+        const int32_t n = static_cast<int32_t>(e.newton_rhs.size());
+        const double* from = e.coeff_matrix.a.data();
+        double* to = e.newton_matrix.a.data();
+        const long nv = e.coeff_matrix.a.size();
+        const long nsave = save_start ? e.wsel_outer_start.size() : 0;
+        Array1<bool>& mask = sized(e.counted_work, n);
+#pragma omp parallel
+        {
+#pragma omp for schedule(static, gridops::element_chunk) nowait
+            for (int32_t i = 1; i <= nstate; ++i)
+                gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
+#pragma omp for schedule(static) nowait
+            for (long i = 0; i < nsave; ++i) e.wsel_outer_start.data()[i] = e.wsel.data()[i];
+#pragma omp for schedule(static)
+            for (long k = 0; k < nv; ++k) to[k] = from[k];
+#pragma omp for schedule(static, gridops::element_chunk) reduction(max : bad)
+            for (int32_t k = 1; k <= n; ++k)
+                if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
+            long lo = 1, hi = 0;
+            solverconvergence::scanrange(scan, n, lo, hi);
+            for (long i = lo; i <= hi; ++i) {
+                const int32_t c = static_cast<int32_t>(i);
+                e.cell_work(c) = e.newton_rhs(c) / bs.cellarea(c);
+                mask(c) = counted(c);
+            }
+            solverconvergence::scanpart(scan, e.cell_work, mask, lo, hi);
+        }
+        e.cell_state_current = true;
+        if (bad != 0) no_diagonal(bad);
+        solverconvergence::computeinnerresidual(conv, scan, e.cell_work, nullptr);
+        return;
+    }
+    const int32_t n = pg->ncells;
+    const GridPartialGeometry& span = e.partial_span;
+    Array1<double>& value = sized(e.measure_work, n);
+    Array1<int32_t>& cells = sized(e.cells_work, n);
+    Array1<bool>& mask = sized(e.counted_work, n);
+    const int chunk = gridops::element_chunk_for(n);
+#pragma omp parallel
+    {
+#pragma omp for schedule(static, gridops::element_chunk)
+        for (int32_t i = 1; i <= nstate; ++i)
+            gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
+        // Each span row of a grid cell holds the columns of its full row inside the span, in
+        // the full row's order, 0 outside the grid; then its Newton row.
+#pragma omp for schedule(static, chunk) reduction(max : bad)
+        for (int32_t k = 1; k <= n; ++k) {
+            const int32_t c = pg->cells(k);
+            const auto cols = matrices::getrowidx_d(e.coeff_matrix, c);
+            const auto vals = matrices::getrowval_d(e.coeff_matrix, c);
+            int32_t v = e.span_matrix.ia(span.cellmap(c));
+            for (long s = 1; s <= cols.size(); ++s)
+                if (span.cellmap(cols(s)) > 0) e.span_matrix.a(v++) = pg->cellmap(cols(s)) > 0 ? vals(s) : 0.0;
+            if (!newton_row(e, e.span_matrix, span.cellmap(c), e.partial_rhs, k, c)) bad = std::max(bad, c);
+            // The volume balance of the step reads the residuals per cell: those of this step's
+            // cells, not those a full-grid pass of an earlier step left.
+            e.newton_rhs(c) = e.partial_rhs(k);
+        }
+        long lo = 1, hi = 0;
+        solverconvergence::scanrange(scan, n, lo, hi);
+        for (long k = lo; k <= hi; ++k) {
+            const int32_t c = pg->cells(k);
+            e.cell_work(c) = e.partial_rhs(k) / bs.cellarea(c);
+            cells(k) = c;
+            value(k) = e.cell_work(c);
+            mask(k) = counted(c);
+            if (save_start) e.wsel_outer_start(c) = e.wsel(c);
+        }
+        solverconvergence::scanpart(scan, value, mask, lo, hi);
+    }
+    e.cell_state_current = true;
+    if (bad != 0) no_diagonal(bad);
+    solverconvergence::computeinnerresidual(conv, scan, value, &cells);
+}
+
+// computeoutercorrectiondynamic in one parallel region: per position of each thread's
+// contiguous range the change of its cell, the counted flag and the range's part of the
+// largest-change scan.
+void outer_correction(SolverEngine& e, SolverConvergence& conv) {
+    const GridPartialGeometry* pg = active_grid(e);
+    const Array1<bool>& bdry = *e.is_bdry_cell;
+    const Array1<double>& bottom = *e.cell_bottom;
+    // Only cells strictly above their bottom count.
+    auto counted = [&](int32_t c) { return !bdry(c) && !(bottom(c) >= e.wsel(c)); };
+    solverconvergence::LargestScan scan;
+    if (pg == nullptr) {
+        const int32_t n = static_cast<int32_t>(e.wsel.size());
+        Array1<bool>& mask = sized(e.counted_work, n);
+#pragma omp parallel
+        {
+            long lo = 1, hi = 0;
+            solverconvergence::scanrange(scan, n, lo, hi);
+            for (long i = lo; i <= hi; ++i) {
+                const int32_t c = static_cast<int32_t>(i);
+                e.cell_work(c) = e.wsel(c) - e.wsel_outer_start(c);
+                mask(c) = counted(c);
+            }
+            solverconvergence::scanpart(scan, e.cell_work, mask, lo, hi);
+        }
+        solverconvergence::computeoutercorrection(conv, scan, e.cell_work, nullptr);
+    } else {
+        const int32_t n = pg->ncells;
+        Array1<double>& change = sized(e.measure_work, n);
+        Array1<int32_t>& cells = sized(e.cells_work, n);
+        Array1<bool>& mask = sized(e.counted_work, n);
+#pragma omp parallel
+        {
+            long lo = 1, hi = 0;
+            solverconvergence::scanrange(scan, n, lo, hi);
+            for (long k = lo; k <= hi; ++k) {
+                const int32_t c = pg->cells(k);
+                e.cell_work(c) = e.wsel(c) - e.wsel_outer_start(c);
+                cells(k) = c;
+                change(k) = e.cell_work(c);
+                mask(k) = counted(c);
+            }
+            solverconvergence::scanpart(scan, change, mask, lo, hi);
+        }
+        solverconvergence::computeoutercorrection(conv, scan, change, &cells);
+    }
+    solverconvergence::computeoutercorrectiontrimmed(conv, e.wsel, e.wsel_outer_start, *e.cell_bottom);
+}
+
+// computeinnersolutiondynamic, and with keep_best copycellsdynamic(wsel, wsel_best_inner)
+// in the same loop over the cells updated.
+void inner_solution(SolverEngine& e, bool keep_best) {
+    bool unstable = false;
+    if (const GridPartialGeometry* pg = active_grid(e)) {
+        const int32_t n = pg->ncells;
+        solveprtsystem(e, *pg);
+#pragma omp parallel for schedule(static) reduction(|| : unstable)
+        for (int32_t k = 1; k <= n; ++k) {
+            const int32_t c = pg->cells(k);
+            double& w = e.wsel(c);
+            w += e.partial_update(k);
+            if (std::isnan(w)) unstable = true;
+            if (keep_best) e.wsel_best_inner(c) = w;
+        }
+    } else {
+        matrixsolver::solvematrix(e.solver_full, e.newton_matrix, e.newton_rhs, e.newton_update);
+        const int32_t n = static_cast<int32_t>(e.wsel.size());
+        const long nb = keep_best ? e.wsel_best_inner.size() : 0;
+#pragma omp parallel reduction(|| : unstable)
+        {
+#pragma omp for schedule(static)
+            for (int32_t i = 1; i <= n; ++i) {
+                e.wsel(i) += e.newton_update(i);
+                if (std::isnan(e.wsel(i))) unstable = true;
+            }
+#pragma omp for schedule(static) nowait
+            for (long i = 0; i < nb; ++i) e.wsel_best_inner.data()[i] = e.wsel.data()[i];
+        }
+    }
+    e.cell_state_current = false;
+    if (unstable) unstable_end(e);
+}
+
+// computecellvolimbalance, then the raise of every surface below its cell's bottom to
+// the bottom, in one parallel region: the raise follows the imbalances of the cells
+// (which read the surfaces), the ordered sum of the boundary cells' imbalances runs on
+// one thread beside it (it reads neither the surfaces nor what the raise writes).
+void balance_and_raise(SolverEngine& e, const hydraulicsetup::HydraulicSetup& setup) {
+    double* work = e.cell_work.data();
+    const long nw = e.cell_work.size();
+    const int32_t nsource = setup.has_source_flow ? static_cast<int32_t>(setup.source_flow.size()) : 0;
+    const int32_t nflow = setup.has_source_flow ? 0 : static_cast<int32_t>(setup.flow_cells.size());
+    const Array1<bool>& bdry = *e.is_bdry_cell;
+    const Array1<double>& bottom = *e.cell_bottom;
+    const long n = e.cell_work.size();
+    const long nc = e.wsel.size();
+    long lo = n + 1, hi = 0;
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+        for (long i = 0; i < nw; ++i) work[i] = 0.0;
+#pragma omp for schedule(static) nowait
+        for (int32_t i = 1; i <= nsource; ++i) computecellvolimbalancecell(e, i, i);
+        // A cell is listed once (one code per cell), so every entry writes its own element.
+#pragma omp for schedule(static)
+        for (int32_t k = 1; k <= nflow; ++k) computecellvolimbalanceextbdryflow(e, setup, k);
+        // The first and last boundary cell holding an imbalance; the ordered sum between
+        // them (the cells left out hold 0, whose addition changes no sum that starts at +0).
+#pragma omp for schedule(static) reduction(min : lo) reduction(max : hi)
+        for (long i = 1; i <= n; ++i)
+            if (bdry(i) && !(e.cell_work(i) == 0.0)) {
+                lo = std::min(lo, i);
+                hi = std::max(hi, i);
+            }
+#pragma omp single nowait
+        {
+            double sum = 0.0;
+            for (long i = lo; i <= hi; ++i)
+                if (bdry(i)) sum += e.cell_work(i);
+            e.vol_imbalance = sum;
+        }
+#pragma omp for schedule(static)
+        for (long i = 1; i <= nc; ++i)
+            if (!(e.wsel(i) >= bottom(i))) e.wsel(i) = bottom(i);
+    }
 }
 
 }  // namespace
@@ -443,7 +665,7 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
             const PhaseTimer t(e.step_times, &StepTimes::assembly);
             coefficient_hooks(e, control, setup, conv.num_iter > 0);
         }
-        copycellsdynamic(e, e.wsel, e.wsel_outer_start);
+        bool save_start = true;  // wsel_outer_start taken by the first Newton iteration
 
         conv.num_inner_iter = 0;
         conv.inner_residual = huge_value;
@@ -454,8 +676,8 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
             if (conv.num_inner_iter >= control.max_iter) break;
             {
                 const PhaseTimer t(e.step_times, &StepTimes::assembly);
-                computecoeffnewtondynamic(e);
-                computeinnerresidualdynamic(e, conv);
+                newton_iteration(e, conv, save_start);
+                save_start = false;
             }
             if (conv.num_iter != 0 && conv.inner_residual < tol_in) {
                 no_solve_needed = true;
@@ -463,20 +685,23 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
             }
             ++conv.num_iter;
             ++conv.num_inner_iter;
+            // the best inner iterate so far (its residual is known before the solve) is kept
+            // by the update loop of the solution
+            const bool best = conv.inner_residual < best_residual;
             {
                 const PhaseTimer t(e.step_times, &StepTimes::solve);
-                computeinnersolutiondynamic(e);
+                inner_solution(e, best);
             }
             // an unstable solution ends the step at once: no restore, balance or raise to the
             // bottoms hides its surfaces from the checks after the step
             if (e.is_unstable) return;
             if (e.step_times != nullptr) ++e.step_times->solves;
-            if (conv.inner_residual < best_residual) {
-                copycellsdynamic(e, e.wsel, e.wsel_best_inner);
+            if (best) {
                 best_residual = conv.inner_residual;
                 best_cell = conv.inner_cell;
             }
         }
+        if (save_start) copycellsdynamic(e, e.wsel, e.wsel_outer_start);
         if (!no_solve_needed && conv.inner_residual >= tol_in && conv.inner_residual > best_residual) {
             conv.inner_cell = best_cell;
             conv.inner_residual = best_residual;
@@ -491,7 +716,7 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
             conv.outer_correction = 0.0;
             conv.outer_correction_trimmed = 0.0;
         } else {
-            computeoutercorrectiondynamic(e, conv);
+            outer_correction(e, conv);
         }
         if (best.outer_correction > conv.outer_correction) {
             copy_into(e.wsel_best_outer, e.wsel);
@@ -514,12 +739,7 @@ void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydra
         }
         conv.not_converged = true;
     }
-    computecellvolimbalance(e, setup);
-    const Array1<double>& bottom = *e.cell_bottom;
-    const long nc = e.wsel.size();
-#pragma omp parallel for schedule(static)
-    for (long i = 1; i <= nc; ++i)
-        if (!(e.wsel(i) >= bottom(i))) e.wsel(i) = bottom(i);
+    balance_and_raise(e, setup);
 }
 
 }  // namespace wep::solverengine
