@@ -561,6 +561,8 @@ BENCHMARK(BM_floodplain_run)
     ->ArgsProduct({{10, 5}, {1, 2}, {1, 8}})
     ->Args({2, 1, 8})  // 500,000 cells: run alone, by filter
     ->Args({2, 2, 8})
+    ->Args({2, 1, 1})
+    ->Args({2, 2, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
