@@ -493,6 +493,36 @@ void Multigrid::forward_substitution(double* x, int32_t n) const {
 
 // One V-cycle of level l on a x = b from x = 0 (b and x: the level's work vectors, on the
 // fine level the caller's).
+namespace {
+
+// Row i of the three fine-level steps of a V-cycle, shared by cycle() and cycle_team():
+// the pre-smoothing from 0 with its residual (a row reads x_j = dinv_j b_j of its columns as
+// the product itself), the coarse correction added into t, the post-smoothing from t.
+inline void presmooth_row(const CsrView& a, const double* dinv, const double* b, double* x, double* t, int32_t i) {
+    x[i] = dinv[i] * b[i];
+    double s = b[i];
+    for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+        const int32_t j = a.col[k];
+        s -= a.val[k] * (dinv[j] * b[j]);
+    }
+    t[i] = s;
+}
+
+inline void prolong_row(const CsrView& p, const double* xc, const double* x, double* t, int32_t i) {
+    double s = 0.0;
+    for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * xc[p.col[k]];
+    t[i] = x[i] + s;
+}
+
+inline void postsmooth_row(const CsrView& a, const double* dinv, const double* b, const double* t, double* x,
+                           int32_t i) {
+    double s = b[i];
+    for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * t[a.col[k]];
+    x[i] = t[i] + dinv[i] * s;
+}
+
+}  // namespace
+
 void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
     Level& L = levels_[l];
     SolveWork::Level& W = w.levels[l];
@@ -525,15 +555,7 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
     // columns as the product itself (the same value that x_j holds), so no row waits for another
     const CsrView p = L.p.view();
 #pragma omp parallel for schedule(static) if (par)
-    for (int32_t i = 0; i < n; ++i) {
-        x[i] = dinv[i] * b[i];
-        double s = b[i];
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-            const int32_t j = a.col[k];
-            s -= a.val[k] * (dinv[j] * b[j]);
-        }
-        t[i] = s;
-    }
+    for (int32_t i = 0; i < n; ++i) presmooth_row(a, dinv, b, x, t, i);
     Level& N = levels_[l + 1];
     SolveWork::Level& NW = w.levels[l + 1];
     multiply(L.r.view(), t, NW.b.data());
@@ -541,18 +563,10 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
     // the coarse correction, into t (the residual is no longer needed) ...
     const double* xc = NW.x.data();
 #pragma omp parallel for schedule(static) if (par)
-    for (int32_t i = 0; i < n; ++i) {
-        double s = 0.0;
-        for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * xc[p.col[k]];
-        t[i] = x[i] + s;
-    }
+    for (int32_t i = 0; i < n; ++i) prolong_row(p, xc, x, t, i);
     // ... and the post-smoothing step from it, x = t + dinv (b - A t), in one pass
 #pragma omp parallel for schedule(static) if (par)
-    for (int32_t i = 0; i < n; ++i) {
-        double s = b[i];
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * t[a.col[k]];
-        x[i] = t[i] + dinv[i] * s;
-    }
+    for (int32_t i = 0; i < n; ++i) postsmooth_row(a, dinv, b, t, x, i);
 }
 
 // The V-cycle of level l as cycle() computes it, run by every thread of the calling team (or
@@ -590,15 +604,7 @@ void Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, dou
     const CsrView p = L.p.view();
     const CsrView r = L.r.view();
 #pragma omp for schedule(static)
-    for (int32_t i = 0; i < n; ++i) {
-        x[i] = dinv[i] * b[i];
-        double s = b[i];
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-            const int32_t j = a.col[k];
-            s -= a.val[k] * (dinv[j] * b[j]);
-        }
-        t[i] = s;
-    }
+    for (int32_t i = 0; i < n; ++i) presmooth_row(a, dinv, b, x, t, i);
     Level& N = levels_[l + 1];
     SolveWork::Level& NW = w.levels[l + 1];
     double* bc = NW.b.data();
@@ -611,17 +617,9 @@ void Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, dou
     cycle_team(l + 1, N.a.view(), bc, NW.x.data(), w);
     const double* xc = NW.x.data();
 #pragma omp for schedule(static)
-    for (int32_t i = 0; i < n; ++i) {
-        double s = 0.0;
-        for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * xc[p.col[k]];
-        t[i] = x[i] + s;
-    }
+    for (int32_t i = 0; i < n; ++i) prolong_row(p, xc, x, t, i);
 #pragma omp for schedule(static)
-    for (int32_t i = 0; i < n; ++i) {
-        double s = b[i];
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * t[a.col[k]];
-        x[i] = t[i] + dinv[i] * s;
-    }
+    for (int32_t i = 0; i < n; ++i) postsmooth_row(a, dinv, b, t, x, i);
 }
 
 void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w) {

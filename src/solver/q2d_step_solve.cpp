@@ -509,30 +509,7 @@ void computeinnerresidualdynamic(SolverEngine& e, SolverConvergence& conv) {
     solverconvergence::computeinnerresidual(conv, e.cell_work, counted_mask(e, n, nullptr, wet), nullptr, n);
 }
 
-void computeinnersolutiondynamic(SolverEngine& e) {
-    bool unstable = false;
-    if (const GridPartialGeometry* pg = active_grid(e)) {
-        // The system of the grid: positions 1..n of the vectors kept for every grid.
-        const int32_t n = pg->ncells;
-        solveprtsystem(e, *pg);
-#pragma omp parallel for schedule(static) reduction(|| : unstable)
-        for (int32_t k = 1; k <= n; ++k) {
-            double& w = e.wsel(pg->cells(k));
-            w += e.partial_update(k);
-            if (std::isnan(w)) unstable = true;
-        }
-    } else {
-        matrixsolver::solvematrix(e.solver_full, e.newton_matrix, e.newton_rhs, e.newton_update);
-        const int32_t n = static_cast<int32_t>(e.wsel.size());
-#pragma omp parallel for schedule(static) reduction(|| : unstable)
-        for (int32_t i = 1; i <= n; ++i) {
-            e.wsel(i) += e.newton_update(i);
-            if (std::isnan(e.wsel(i))) unstable = true;
-        }
-    }
-    e.cell_state_current = false;
-    if (unstable) unstable_end(e);
-}
+void computeinnersolutiondynamic(SolverEngine& e) { inner_solution(e, false); }
 
 // ---- outer correction and volume balance
 
