@@ -42,28 +42,30 @@ void add_source(const hydraulicsetup::HydraulicSetup& s, const ValueView& v, int
 
 }  // namespace
 
-q1d_face_values q1d_side_values_cleared(hydraulicsetup::HydraulicSetup& s) {
-    q1d_face_values v;
-    if (s.latr_faces.size() == 0) return v;
-    v.flow = hydraulicsetup::gethydraulicsfacebdrylatrval(s);
-    v.dz_up = hydraulicsetup::gethydraulicsfacebdrylatrgradvalup(s);
-    v.dz_dn = hydraulicsetup::gethydraulicsfacebdrylatrgradvaldn(s);
+namespace {
+
+// The three views of a kind's face values with every value set to 0.
+q1d_face_values cleared(q1d_face_values v) {
     v.flow.fill(0.0);
     v.dz_up.fill(0.0);
     v.dz_dn.fill(0.0);
     return v;
 }
 
+}  // namespace
+
+q1d_face_values q1d_side_values_cleared(hydraulicsetup::HydraulicSetup& s) {
+    if (s.latr_faces.size() == 0) return {};
+    namespace hs = hydraulicsetup;
+    return cleared({hs::gethydraulicsfacebdrylatrval(s), hs::gethydraulicsfacebdrylatrgradvalup(s),
+                    hs::gethydraulicsfacebdrylatrgradvaldn(s)});
+}
+
 q1d_face_values q1d_family_values_cleared(hydraulicsetup::HydraulicSetup& s) {
-    q1d_face_values v;
-    if (s.fmrc_faces.size() == 0) return v;
-    v.flow = hydraulicsetup::gethydraulicsfacebdryfmrcval(s);
-    v.dz_up = hydraulicsetup::gethydraulicsfacebdryfmrcgradvalup(s);
-    v.dz_dn = hydraulicsetup::gethydraulicsfacebdryfmrcgradvaldn(s);
-    v.flow.fill(0.0);
-    v.dz_up.fill(0.0);
-    v.dz_dn.fill(0.0);
-    return v;
+    if (s.fmrc_faces.size() == 0) return {};
+    namespace hs = hydraulicsetup;
+    return cleared({hs::gethydraulicsfacebdryfmrcval(s), hs::gethydraulicsfacebdryfmrcgradvalup(s),
+                    hs::gethydraulicsfacebdryfmrcgradvaldn(s)});
 }
 
 void q1d_add_pump_sides(solverregion1d::SolverRegion1D& region, const q1d_face_values& v) {
