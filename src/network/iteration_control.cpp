@@ -14,6 +14,7 @@
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
+#include "state/q2d_area.h"
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
@@ -99,7 +100,10 @@ void send_failure_block(const std::string& when, bool is_node) {
 // is marked unstable (with the message once).
 void failed_correction(int32_t iteration, bool is_node) {
     namespace mm = mod_misc;
-    const bool can_retry = iteration > 0 || (mod_un_con::is_time_slicing && !mod_un_con::is_time_slice_final);
+    // A later iteration, a time slice short of the finest level or a 1D/2D redo pass short
+    // of the last one can still retry the step; only the very first try of a step cannot.
+    const bool can_retry = iteration > 0 || (mod_un_con::is_time_slicing && !mod_un_con::is_time_slice_final) ||
+                           (mod_redo::is_redo_in_progress && !mod_redo::is_redo_final);
     if (can_retry) {
         mm::is_iter_unstable = true;
         return;

@@ -14,6 +14,7 @@
 #include "network/reach_fixture.h"
 #include "services/host_protocol.h"
 #include "services/unit_table.h"
+#include "state/q2d_area.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_series.h"
 #include "test_util.h"
@@ -122,7 +123,8 @@ TEST_F(Convergence, NotANumberStageChangeIsTheMaximum) {
 }
 
 // Failed first iteration without a retry: the message block once, the run unstable,
-// one iteration per step from now on. The same failure at iteration 2: a retry only.
+// one iteration per step from now on. The same failure at iteration 2, or at iteration 0
+// of a redo pass short of the last: a retry only.
 TEST_F(Convergence, FailedSolutionOutcomes) {
     test::CaptureOutput out;
     reset_host_protocol();
@@ -134,6 +136,14 @@ TEST_F(Convergence, FailedSolutionOutcomes) {
     EXPECT_TRUE(mod_misc::is_iter_unstable);
     EXPECT_FALSE(mod_misc::is_unstable);
     EXPECT_EQ(out.text(), "");
+    mod_misc::is_iter_unstable = false;
+    // Iteration 0 of a 1D/2D redo pass that is not the last: the redo retries the step.
+    mod_redo::is_redo_in_progress = true;
+    check_stability(0);
+    EXPECT_TRUE(mod_misc::is_iter_unstable);
+    EXPECT_FALSE(mod_misc::is_unstable);
+    EXPECT_EQ(out.text(), "");
+    mod_redo::is_redo_in_progress = false;
     mod_misc::is_iter_unstable = false;
     check_stability(0);
     EXPECT_TRUE(mod_misc::is_unstable);
