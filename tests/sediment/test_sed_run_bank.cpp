@@ -504,33 +504,46 @@ TEST(SedRunBank, RetreatedFaceHasThePlanarWedgeFactorOfSafety) {
     }
 }
 
-// The bank material that the bed update keeps at the bank section raises its bed: the
-// booked bed change equals the rise of the invert over the bed between the retreated toe
-// and the right wall, times the control volume's length (1000 ft) and the class's unit
-// weight, and the result file's "Invert Change" and "Mass Bed Change Cum" say the same.
-// (The bed adjustment used to spread the mass over the widths of the section before its
-// bank changed, and to place it under the stage of another section.) The ground above the
-// stage (the wall top, the floodplain) stays; the whole-run balance of the class closes.
+// The bank material that the bed update keeps at the bank section raises its bed: in each
+// increment the booked bed change ("Mass Bed Change" of the result file) equals the rise of
+// the invert ("Invert Change") over the bed between the retreated toe ("BSTEM L Toe
+// Station") and the right wall, times the control volume's length (1000 ft) and the
+// class's unit weight; the cumulative account of the section says the same. (The bed
+// adjustment used to spread the mass over the widths of the section before its bank
+// changed, and to place it under the stage of another section or none.) The ground above
+// the stage (the wall top, the floodplain) stays; the whole-run balance of the class closes.
 TEST(SedRunBank, BankMaterialRaisesTheBedItIsBookedTo) {
-    for (const double cohesion : {105.0, 140.0}) {
-        SCOPED_TRACE(cohesion);
+    struct Case {
+        double cohesion;
+        int hours;
+    };
+    for (const Case& c : {Case{105.0, 12}, Case{140.0, 12}, Case{105.0, 24}}) {
+        SCOPED_TRACE(c.cohesion);
+        SCOPED_TRACE(c.hours);
+        BankPlan bp = vertical_sand_bank(c.cohesion);
+        bp.hours = c.hours;
         test::TempDir dir;
-        const test::validation::RunResult r = test::validation::run_plan_in(dir, plan(vertical_sand_bank(cohesion)));
+        const test::validation::RunResult r = test::validation::run_plan_in(dir, plan(bp));
         ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
         const auto& sx = mod_sed::sed_xs_a(bank_xs);
-        const sed_bank_xs& b = mod_sed_bank::sed_bank_xs_a(1);
-        const double rise = sx.bottom - sx.bottom_init, bed_width = 338.0 - b.left.sta_toe / 0.3048;
-        const double booked = sx.mass_bed_change_cum_a(bank_class);
-        EXPECT_GT(booked, 1000.0);
-        EXPECT_GT(rise, 0.5);
-        EXPECT_REL(booked, rise * bed_width * 1000.0 * mod_sed::unit_weight_tons_a(bank_class), 1e-3);
+        const float uw = mod_sed::unit_weight_tons_a(bank_class);
         const std::string f = result_file(dir);
         const std::vector<float> dz = read_floats(f, xs_group + "Invert Change"),
-                                 mass = read_floats(f, xs_group + "Mass Bed Change Cum");
-        ASSERT_EQ(dz.size(), 2u * num_xs);
-        ASSERT_EQ(mass.size(), 2u * num_xs);
-        EXPECT_ABS(at(dz, 1, bank_xs), rise, 1e-4);
-        EXPECT_REL(at(mass, 1, bank_xs), booked, 1e-5);
+                                 mass = read_floats(f, xs_group + "Mass Bed Change"),
+                                 mass_cum = read_floats(f, xs_group + "Mass Bed Change Cum"),
+                                 toe = read_floats(f, xs_group + "BSTEM L Toe Station");
+        const int rows = 1 + c.hours / 12;
+        for (const std::vector<float>* v : {&dz, &mass, &mass_cum, &toe})
+            ASSERT_EQ(v->size(), static_cast<std::size_t>(rows * num_xs));
+        for (int row = 1; row < rows; ++row) {
+            SCOPED_TRACE(row);
+            const double rise = at(dz, row, bank_xs) - at(dz, row - 1, bank_xs);
+            EXPECT_GT(rise, 0.3);
+            EXPECT_GT(at(mass, row, bank_xs), 1000.0f);
+            EXPECT_REL(at(mass, row, bank_xs), rise * (338.0 - at(toe, row, bank_xs)) * 1000.0 * uw, 1e-3);
+        }
+        EXPECT_ABS(at(dz, rows - 1, bank_xs), sx.bottom - sx.bottom_init, 1e-4);
+        EXPECT_REL(at(mass_cum, rows - 1, bank_xs), sx.mass_bed_change_cum_a(bank_class), 1e-5);
         const auto& line = mod_data::se_data_a(sx.nxs).line_a(1);
         ASSERT_GE(line.num, 3);
         EXPECT_EQ(line.sta_a(line.num - 1), 338.0f);
