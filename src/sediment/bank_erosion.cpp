@@ -119,6 +119,18 @@ bank_erosion_out sed_bank_erosion(const sed_bank_con_rec& con, sed_bank_xs& rec,
         for (int32_t k = 1; k <= nl; ++k) base_wt(k) = w.unit_wt_0_a(k);
         setbulkunitweight(nl, lay.adbllayerelevation, rec.el_gw, base_wt, lay.adblunitweight);
         for (int32_t k = 1; k <= nl; ++k) w.unit_wt_a(k) = lay.adblunitweight(k);
+        // The failure search judges the face that the toe scour left, under the water of
+        // the increment: its water's edge is taken on that face. Toe scour hands back the
+        // edge of the face it started from, which lies channelward of a retreated face by
+        // the retreat: the water between would count as standing on the block and the
+        // confining force would lean on the old face. A dry toe keeps the water off the
+        // bank (the edge at the toe, so that no slice reaches beyond it).
+        if (prof.adblelevation(prof.inttoepoint) < rec.wsel) {
+            bool bankfull = false;
+            rec.sta_water_bank = setwaterbankintersect(prof, rec.wsel, bankfull);
+        } else {
+            rec.sta_water_bank = prof.adblstation(prof.inttoepoint);
+        }
         bank_water water;
         water.dblwatertable = rec.el_gw;
         water.dblwaterbankintersectstation = rec.sta_water_bank;

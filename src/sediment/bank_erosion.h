@@ -3,7 +3,8 @@
 //   sed_bank_erosion(...)   the bank grain classes, cleared results, the layer boundaries on
 //                           the face, toe scour, and (when the section's step counter has
 //                           reached mod_sed_bank::sed_bank_time_steps_bank) the bulk unit
-//                           weights and the failure search
+//                           weights and the failure search on the scoured face, with the
+//                           water's edge taken on that face
 //   bank_grain_classes()    the 20 bank classes of mod_nsed (doubling from 1.953125e-6 m,
 //                           2650 kg/m3); returns the number of fine classes
 //

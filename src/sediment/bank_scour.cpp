@@ -23,6 +23,17 @@ void write_toe_top(const bank_profile& p, bank_scour_out& out) {
 
 }  // namespace
 
+double setwaterbankintersect(const bank_profile& prof, double w, bool& bankfull) {
+    const Array1<double>& x = prof.adblstation;
+    const Array1<double>& z = prof.adblelevation;
+    const int32_t top = prof.inttoppoint, toe = prof.inttoepoint;
+    bankfull = w >= z(top);
+    if (bankfull) return x(top);
+    int32_t i = top;
+    while (i < toe && !(z(i + 1) < w)) ++i;
+    return x(i) + (x(i + 1) - x(i)) * (w - z(i)) / (z(i + 1) - z(i));
+}
+
 void bankscour(bank_profile& prof, bank_layers& lay, const bank_toe_soil& soil, bank_scour_flow& flow,
                bank_scour_out& out) {
     const int32_t nl = lay.inttotallayers;
@@ -45,15 +56,8 @@ void bankscour(bank_profile& prof, bank_layers& lay, const bank_toe_soil& soil, 
     auto layer_of = [&](double e) { return std::max(1, numberoflayersinbank(e, lay.adbllayerelevation, nl + 1)); };
 
     // Water's edge on the bank.
-    const bool bankfull = w >= z(top);
-    double xw;
-    if (bankfull) {
-        xw = x(top);
-    } else {
-        int32_t i = top;
-        while (i < toe && !(z(i + 1) < w)) ++i;
-        xw = x(i) + (x(i + 1) - x(i)) * (w - z(i)) / (z(i + 1) - z(i));
-    }
+    bool bankfull = false;
+    double xw = setwaterbankintersect(prof, w, bankfull);
     flow.dblwaterbankintersectstation = xw;
 
     // Bisector of the angle between face and bed, at the water surface.

@@ -5,6 +5,8 @@
 //                    transport capacity of bank_capacity.h (non-cohesive layer); overhang
 //                    pass; layer boundaries relocated; eroded area per layer and eroded
 //                    solid volume per grain class; retreat scaled by the layer's fractions
+//   setwaterbankintersect(prof, w, bankfull)   station where the water surface w meets
+//                    the bank face of a profile (the top's station when w reaches the top)
 //
 // Reads mod_sed_bank::i_method_sed_capacity, i_method_erosion, i_method_grain and
 // mod_nsed (classes, densities, temperature in deg C, specific gravity). Units SI: m, s,
@@ -47,6 +49,11 @@ struct bank_scour_out {
     Array1<double> adblerodedarea;    // by layer (m2 per m); the caller clears it
     float sta_toe = 0.0f, el_toe = 0.0f, sta_top = 0.0f, el_top = 0.0f;  // after the step
 };
+
+// Station where the water surface w meets the face of `prof`: the top's station when w is
+// at or above the top (bankfull set), else the crossing of w with the first face segment
+// from the top whose lower end lies below w. Needs a wet toe (w above the toe).
+double setwaterbankintersect(const bank_profile& prof, double w, bool& bankfull);
 
 void bankscour(bank_profile& prof, bank_layers& lay, const bank_toe_soil& soil, bank_scour_flow& flow,
                bank_scour_out& out);

@@ -17,6 +17,7 @@
 #include "sediment/bed_adjust_methods.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/movable_bed.h"
+#include "sediment/sed_cv_geometry.h"
 #include "sediment/sed_dredging.h"
 #include "sediment/sed_section_hydraulics.h"
 #include "services/mod_writ.h"
@@ -61,15 +62,23 @@ std::string adj_node_place(int32_t node) {
 bool adj_bad(float v) { return std::isnan(v) || std::fabs(v) > 1.0e38f; }
 
 // The wet slices and wetted limits of sed_c from the slices of a property computation.
+// The property slices carry no flow: the section's flow is shared among the effective wet
+// slices by their areas, so that a slice that carries water outside an ineffective area
+// counts as conveying in the bed widths.
 void adj_refresh_slices(const xs_o& o, sed_c& c) {
     const prop_slices& sl = o.sl;
     const int n = std::min<int32_t>(sl.num, 750);
     c.num_slice = n;
+    float area_eff = 0.0f;
+    for (int i = 1; i <= n; ++i)
+        if (!sl.is_ineff(i) && sl.area(i) > 0.0f) area_eff += sl.area(i);
     for (int i = 1; i <= n; ++i) {
         c.slice_sta_l_a(i) = sl.sta_beg(i);
         c.slice_sta_r_a(i) = sl.sta_end(i);
         c.slice_area_a(i) = sl.area(i);
         c.is_slice_ineff_a(i) = sl.is_ineff(i);
+        const bool conveys = !sl.is_ineff(i) && sl.area(i) > 0.0f && area_eff > 0.0f;
+        c.slice_q_a(i) = conveys ? o.hp.q(1) * (sl.area(i) / area_eff) : 0.0f;
     }
     if (n >= 1) {
         c.sta_wet_l = sl.sta_beg(1);
@@ -78,14 +87,28 @@ void adj_refresh_slices(const xs_o& o, sed_c& c) {
     c.wsel = o.hp.wsel;
 }
 
+// Bank sections: the bank model has changed the ground line after the section's hydraulics
+// of the increment were computed. The hydraulics of the changed section at the increment's
+// own water surface and flow (those of the section record; the property record handed in
+// holds whatever the last property computation left there, at another section or
+// elevation) refresh the section record, and its bed widths are taken again from them: the
+// pending mass is spread over the bed the points move over, so that the mass booked and
+// the change of the ground agree.
+void adj_bank_hydraulics(const sed_i& set, sed_c& c, sed_xs& sx, const sed_sta& st, xs_i& xs, xs_ctl& xc,
+                         xs_o& o) {
+    hydpar(c.wsel, c.q, xs, xc, o);
+    adj_refresh_slices(o, c);
+    sed_xsec_width(set, c, st, sx);
+}
+
 void adj_reload(const sed_t_ct& ct, xs_i& xs) {
     if (!bed_adjust_hooks::get_xs_i)
         mod_writ::error_stop({"Bed adjustment: the cross-section loader is not connected", ""});
     bed_adjust_hooks::get_xs_i(ct, xs);
 }
 
-// Step 17: the invert results of the section as the adjustment left it (the section's
-// other results were packed by its bed update, before the adjustment).
+// Step 17: the invert results of the section as the adjustment and a dredging cut left it
+// (the section's other results were packed by its bed update, before the adjustment).
 void adj_invert_results(int32_t node, const sed_xs& sx) {
     namespace ho = mod_hdf_output;
     if (!ho::is_use_hdf5_sed || node < mod_ibc::node2ics.lbound() || node > mod_ibc::node2ics.ubound()) return;
@@ -99,11 +122,10 @@ void adj_invert_results(int32_t node, const sed_xs& sx) {
     ho::hdf_sed_eff_bottom_delta_a(i) = (sx.eff_bottom - sx.eff_bottom_init) * mod_data::si_feet;
 }
 
-// Steps 16 and 17: the dredging check of the node and the invert results.
-void adj_finish(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& sx, sed_t_mass_rec& tm, xs_i& xs,
+// Step 16: the dredging of the node in this increment, or the check of its triggers.
+void adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& sx, sed_t_mass_rec& tm, xs_i& xs,
                 xs_o& o, se_data& se_entry, se_data& se_entry_br) {
     const int32_t node = ct.node;
-    adj_invert_results(node, sx);
     if (!mod_sed::is_dredge || !mod_sed::sed_node_dredge_a.allocated() || node < 1 ||
         node > mod_sed::sed_node_dredge_a.ubound())
         return;
@@ -127,6 +149,14 @@ void adj_finish(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& 
         return;
     }
     sed_xsec_adj_trigger(node, xs.se);
+}
+
+// Steps 16 and 17: the dredging, then the invert results of the section as the increment
+// leaves it (after a cut, the cut's invert).
+void adj_finish(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_xs& sx, sed_t_mass_rec& tm, xs_i& xs,
+                xs_o& o, se_data& se_entry, se_data& se_entry_br) {
+    adj_dredge(con, ct, set, sx, tm, xs, o, se_entry, se_entry_br);
+    adj_invert_results(ct.node, sx);
 }
 
 }  // namespace
@@ -197,6 +227,9 @@ void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c&
         vol_dep(i) = std::max(mass_adj(i), 0.0f) / uw;
         vol += mass_adj(i) / uw;
     }
+    // 9 (taken before the widths are used). Bank sections: the hydraulics and widths of the
+    // section as the bank model left it.
+    if (sx.is_bank) adj_bank_hydraulics(set, c, sx, st, xs, xc, o);
     // 5. The uniform vertical change over the control volume's plan area; a control volume
     // without length cannot take one, and keeps its pending mass like one without width.
     const float width = vol < 0.0f ? sx.width_act_conv : sx.width_act_conv + sx.width_act_out;
@@ -228,11 +261,6 @@ void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c&
             vert = std::max(vert, -max_scour);
             if (std::fabs(vert) <= con.el_adj_tol && vert <= 0.0f) return finish();
         }
-    }
-    // 9. Bank sections: the hydraulics of the changed section.
-    if (sx.is_bank) {
-        hydpar(o.hp.wsel, o.hp.q(1), xs, xc, o);
-        adj_refresh_slices(o, c);
     }
     // 10.
     if (con.is_invert_ref) sx.invert_old = el;

@@ -3,13 +3,16 @@
 // the section's bed update.
 //
 //   sed_xsec_adj        the adjustment of one section: subsidence, pending mass to a
-//                       uniform vertical change over the control volume's plan area,
+//                       uniform vertical change over the control volume's plan area (a
+//                       bank section's widths and wet slices from the hydraulics of its
+//                       changed ground line at its own stage and flow),
 //                       the tolerance by elevation datum, the erosion floor, the move of
 //                       the points (bridge-internal method, cut line, or the dispatcher of
 //                       bed_adjust_methods.h), storing the new line in mod_data::se_data_a,
 //                       volume correction or the scaling of the accounts at the floor, the
-//                       invert record, the property-table reset, the dredging trigger and
-//                       the invert results of the HDF5 sediment output
+//                       invert record, the property-table reset, the dredging (or the
+//                       check of its triggers) and then the invert results of the HDF5
+//                       sediment output
 //   sed_xsec_adj_tol    the smallest vertical change applied at an invert elevation
 //   sed_xsec_adj_trigger  sets is_trigger ("due") of the node's dredging entries whose
 //                       trigger elevation the ground reaches

@@ -390,6 +390,34 @@ void dredge_results(const sed_con_rec& con, int32_t node, const sed_xs& sx) {
             ho::hdf_sed_mass_bed_change_a(i, c) = put(sx.mass_bed_change_a(k), f);
             ho::hdf_sed_mass_bed_change_cum_a(i, c) = put(sx.mass_bed_change_cum_a(k), f);
         }
+        // The total column after the class columns carries the dredged mass too: it is the
+        // sum of the class columns, as the bed update forms it.
+        if (n >= 1 && n == con.num_class && n + 1 <= ho::hdf_sed_mass_bed_change_a.ubound(2) &&
+            n + 1 <= ho::hdf_sed_mass_bed_change_cum_a.ubound(2)) {
+            float inc = 0.0f, cum = 0.0f;
+            for (int32_t c = 1; c <= n; ++c) {
+                inc += ho::hdf_sed_mass_bed_change_a(i, c);
+                cum += ho::hdf_sed_mass_bed_change_cum_a(i, c);
+            }
+            ho::hdf_sed_mass_bed_change_a(i, n + 1) = inc;
+            ho::hdf_sed_mass_bed_change_cum_a(i, n + 1) = cum;
+        }
+    }
+    // The section's own running total down the reach, packed with its other results before
+    // the cut, takes the cut as well (the sections below are packed after it).
+    if (ho::hdf_sed_long_cum_mass_change_a.allocated() && i <= ho::hdf_sed_long_cum_mass_change_a.ubound(1)) {
+        const int32_t n = std::min<int32_t>(con.num_class,
+                                            static_cast<int32_t>(ho::hdf_sed_long_cum_mass_change_a.ubound(2)) - 1);
+        float sum = 0.0f;
+        for (int32_t c = 1; c <= n; ++c) {
+            const int32_t k = con.class_first - 1 + c;
+            if (k < 1 || k > 20) continue;
+            const double f = vol ? static_cast<double>(mod_data::si_cfs) / mod_sed::unit_weight_tons_a(k)
+                                 : static_cast<double>(mod_data::si_tons);
+            ho::hdf_sed_long_cum_mass_change_a(i, c) = put(sx.long_cum_mass_change_a(k), f);
+            sum += ho::hdf_sed_long_cum_mass_change_a(i, c);
+        }
+        if (n >= 1 && n == con.num_class) ho::hdf_sed_long_cum_mass_change_a(i, n + 1) = sum;
     }
     const double g = vol ? static_cast<double>(mod_data::si_cfs) / mod_sed::unit_weight_tons_a(6)
                          : static_cast<double>(mod_data::si_tons);

@@ -5,7 +5,9 @@
 //                               profile, cuts (to an elevation at once, lowered over a
 //                               time window, or by mass), turns the removed volume into class masses
 //                               by the inactive layer's fractions and books them (the
-//                               section, the running totals down the reach, reintroduction)
+//                               section, the running totals down the reach, the section's
+//                               bed-change and running-total results with their total
+//                               column, reintroduction)
 //   sed_xsec_adj_dredge_el      cuts the section (and a linked bridge copy) flat to an
 //                               elevation between two stations
 //   sed_xsec_adj_dredge_el_time the windowed elevation cut

@@ -264,23 +264,36 @@ TEST(BedAdjust, StopsOnUndefinedMassAndUnrealisticChange) {
     }
 }
 
-// A bank section takes its wet slices from the hydraulics of its changed geometry before the
-// points move (the stale slices 10..20 would leave the bed where it was), and its pending
-// mass is not corrected by volume.
+// A bank section takes its wet slices and its bed widths from the hydraulics of its changed
+// geometry at its own water surface and flow before the points move (the stale slices
+// 10..20 would leave the bed where it was; the stale width of 50 ft would raise the 100 ft
+// bed by twice the booked volume; the property record holds what another computation left
+// there, a stage of 8 ft or nothing, which would wet the whole section or none of it), and
+// its pending mass is not corrected by volume. Truth: 50 tons at 0.05 t/ft3 over the bed
+// of 100 ft x 500 ft: a rise of 0.02 ft.
 TEST(BedAdjust, BankSectionRefreshesItsWetSlices) {
-    OneSection s = rectangle();
-    mod_sed::sed_con.is_volume_corr = true;
-    s.sx().is_bank = true;
-    s.sx().width_act_conv = 50.0f;  // a volume correction would carry -50 tons
-    xs_ctl xc;
-    u_xs_c(xc);
-    hydpar(3.0f, 100.0f, *s.xs, xc, *s.o);
-    test::set_slices(s.c, 3.0f, {{10, 20, false}});
-    s.adjust(50.0f);
-    EXPECT_EQ(s.c.sta_wet_l, 0.0f);
-    EXPECT_EQ(s.c.sta_wet_r, 100.0f);
-    EXPECT_ABS(s.stored().el_a(3), 0.04, 1e-6);
-    EXPECT_EQ(s.sx().mass_adj_ch_a(1), 0.0f);
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh);
+        OneSection s = rectangle();
+        mod_sed::sed_con.is_volume_corr = true;
+        s.sx().is_bank = true;
+        s.sx().width_act_conv = 50.0f;  // a volume correction would carry -50 tons
+        if (fresh) {
+            *s.o = xs_o();
+        } else {
+            xs_ctl xc;
+            u_xs_c(xc);
+            hydpar(8.0f, 1.0f, *s.xs, xc, *s.o);
+        }
+        test::set_slices(s.c, 3.0f, {{10, 20, false}});
+        s.c.q = 100.0f;
+        s.adjust(50.0f);
+        EXPECT_EQ(s.c.sta_wet_l, 0.0f);
+        EXPECT_EQ(s.c.sta_wet_r, 100.0f);
+        EXPECT_EQ(s.c.wsel, 3.0f);
+        EXPECT_ABS(s.stored().el_a(3), 0.02, 1e-6);
+        EXPECT_EQ(s.sx().mass_adj_ch_a(1), 0.0f);
+    }
 }
 
 // Subsidence of 0.02 ft or less stays pending; the mass adjustment goes on as usual.

@@ -126,6 +126,9 @@ struct outcome {
     std::vector<double> bed, long_cum;      // class 9 per section (tons)
     double in = 0, out = 0, dredge = 0, dredge_cum = 0, dredge_buf = 0, dredge_cum_buf = 0;
     std::vector<float> dredged_cum;  // "Dredged Cum" of the result file, [time][section] (tons)
+    // "Mass Bed Change Cum", "Long. Cum Mass Change", "Invert Elevation", "Invert Change" of
+    // the result file, [time][section]
+    std::vector<float> bed_cum_file, long_cum_file, invert_file, invert_change_file;
     long cut_column = -1;            // the dredged section's column in it
 };
 
@@ -154,11 +157,15 @@ outcome run(const json& dredging, int increments = 1) {
             o.cut_column = i - 1;
         }
     }
+    const std::string group = "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/Cross Sections/";
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.path().extension() == ".hdf")
-            o.dredged_cum = read_floats(e.path().string(),
-                                        "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/"
-                                        "Cross Sections/Dredged Cum");
+        if (e.path().extension() == ".hdf") {
+            o.dredged_cum = read_floats(e.path().string(), group + "Dredged Cum");
+            o.bed_cum_file = read_floats(e.path().string(), group + "Mass Bed Change Cum");
+            o.long_cum_file = read_floats(e.path().string(), group + "Long. Cum Mass Change");
+            o.invert_file = read_floats(e.path().string(), group + "Invert Elevation");
+            o.invert_change_file = read_floats(e.path().string(), group + "Invert Change");
+        }
     o.low0 = lowest_ground(dir, "01MAR2001 00:00:00");
     o.low1 = lowest_ground(dir, "01MAR2001 12:00:00");
     if (increments > 1) o.low2 = lowest_ground(dir, "02MAR2001 00:00:00");
@@ -226,6 +233,32 @@ TEST(SedDredgeRun, ElevationCutRemovesTheClosedFormVolume) {
     }
     EXPECT_TRUE(twin.dredged_cum.size() == static_cast<std::size_t>(2 * num_xs));
     for (float v : twin.dredged_cum) EXPECT_EQ(v, 0.0f);
+}
+
+// The results written for the increment of a cut show the bed after the cut: the section's
+// "Mass Bed Change Cum" is the twin run's less the dredged mass (it used to leave the
+// dredged mass out, or book it one increment late), its "Long. Cum Mass Change" takes the
+// cut as its record does, and its "Invert Elevation" is the cut
+// elevation with "Invert Change" the cut less the initial invert (they used to be written
+// before the cut). Truth: the closed-form dredged mass (twin ground - cut) x 30 ft x
+// 1000 ft x unit weight within 0.1 %, the cut elevation within 1e-4 ft.
+TEST(SedDredgeRun, ResultsOfTheIncrementShowTheCut) {
+    const outcome twin = run(json());
+    ASSERT_EQ(twin.status, 0) << twin.text;
+    const outcome cut = run(cut_event());
+    ASSERT_EQ(cut.status, 0) << cut.text;
+    ASSERT_GE(cut.cut_column, 0);
+    for (const std::vector<float>* v :
+         {&twin.bed_cum_file, &cut.bed_cum_file, &cut.long_cum_file, &cut.invert_file, &cut.invert_change_file})
+        ASSERT_EQ(v->size(), static_cast<std::size_t>(2 * num_xs));
+    const std::size_t at_0 = static_cast<std::size_t>(cut.cut_column), at_12 = at_0 + num_xs;
+    const double mass = (twin.low1[cut_xs - 1] - cut_el) * width * cv_length * mod_sed::unit_weight_tons_a(9);
+    EXPECT_GT(mass, 100.0);
+    EXPECT_ABS(cut.bed_cum_file[at_12], twin.bed_cum_file[at_12] - mass, 1e-3 * mass);
+    EXPECT_REL(cut.bed_cum_file[at_12], cut.bed[cut_xs - 1], 1e-5);
+    EXPECT_REL(cut.long_cum_file[at_12], cut.long_cum[cut_xs - 1], 1e-5);
+    EXPECT_ABS(cut.invert_file[at_12], cut_el, 1e-4);
+    EXPECT_ABS(cut.invert_change_file[at_12], cut_el - cut.invert_file[at_0], 1e-4);
 }
 
 // A mass target (method 3) at once: the search finds a flat cut whose mass lies within the

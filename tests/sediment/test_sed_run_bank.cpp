@@ -44,6 +44,7 @@ struct BankPlan {
     double flow = 200.0;             // steady flow (cfs)
     json bank_points = nullptr;      // ground line of the bank section (null: the trapezoid)
     json left_layers = nullptr;      // soil layers of the left bank (null: one sand layer)
+    json right_layers = nullptr;     // soil layers of the right bank (null: one sand layer)
     double left_toe = 304.0, left_top = 300.0;
     double water_table = 110.0;      // ft
     bool right_stopped = true;       // the right bank has a stop date at the run's start
@@ -88,7 +89,8 @@ json plan(const BankPlan& bp = BankPlan()) {
                               {"base_gradation", one_class()}});
     }
     const json left_layers = bp.left_layers.is_null() ? json{bank_layer()} : bp.left_layers;
-    json right{{"toe", 334}, {"top", 338}, {"layers", {bank_layer()}}};
+    const json right_layers = bp.right_layers.is_null() ? json{bank_layer()} : bp.right_layers;
+    json right{{"toe", 334}, {"top", 338}, {"layers", right_layers}};
     if (bp.right_stopped) right["stop_date"] = "01MAR2001";  // stopped from the start of the run
     const json banks{
         {"sections",
@@ -426,6 +428,128 @@ TEST(SedRunBank, DegenerateBanksGiveAResultOrAClearStop) {
             EXPECT_LE(reached, rows / 2);
             for (int row = reached + 1; row < rows; ++row) EXPECT_EQ(at(mass, row, bank_xs), 0.0f) << row;
         }
+    }
+}
+
+// A vertical one-layer sand bank 10 ft high (toe 99.5 ft, top 109.5 ft) on the left of a
+// rectangular channel (a vertical wall at station 338), the water table at the toe, both
+// banks of the same soil; one increment of 12 h. The flow retreats the sand toe and the
+// whole face with it (the overhang pass pulls the dry face back over the toe), so the
+// failure check judges a vertical face standing at the new toe station.
+BankPlan vertical_sand_bank(double cohesion) {
+    BankPlan bp;
+    bp.hours = 12;
+    bp.bank_points = json{{0, 109.5}, {300, 109.5}, {300, 99.5}, {338, 99.5}, {338, 111.5}, {438, 111.5}};
+    bp.left_toe = 300;
+    bp.left_top = 300;
+    bp.water_table = 99.5;
+    json layer = bank_layer();
+    layer["unit_weight"] = 120;
+    layer["friction_angle"] = 30;
+    layer["suction_angle"] = 0;
+    layer["cohesion"] = cohesion;
+    bp.left_layers = json{layer};
+    bp.right_layers = json{layer};
+    return bp;
+}
+
+// The planar-wedge factor of safety of a vertical face (top zt, m) for a plane through the
+// base zb on the face at angle b: weight W = g H^2 / (2 tan b), H = zt - zb, cohesion along
+// L = H / sin b, the hydrostatic force P = 9807 (h - zb)^2 / 2 of the channel water at
+// stage h on the face below it (horizontal), no pore pressure (phi_b 0 above the water
+// table): F = (c L + (W cos b + P sin b) tan phi) / (W sin b - P cos b); the least over the
+// planes (b by a fine scan) through the failure check's trial bases, 101 elevations evenly
+// from 0.5 % above the toe to 0.5 % below the top (a base within 0.1 m of the top is moved
+// above it, out of the bank).
+double wedge_fos(double zt, double ztoe, double h, double g, double c, double phi) {
+    const double lo = 0.995 * ztoe + 0.005 * zt, hi = 0.995 * zt + 0.005 * ztoe, tp = std::tan(phi);
+    double best = 1e30;
+    for (int i = 0; i <= 100; ++i) {
+        const double zb = lo + i * (hi - lo) / 100;
+        if (zt - zb <= 0.1) continue;
+        const double hb = zt - zb, p = h > zb ? 0.5 * 9807.0 * (h - zb) * (h - zb) : 0.0;
+        for (int j = 1; j < 5000; ++j) {
+            const double b = j * (0.5 * 3.14159265358979 / 5000);
+            const double w = g * hb * hb / (2 * std::tan(b)), len = hb / std::sin(b);
+            const double d = w * std::sin(b) - p * std::cos(b);
+            if (d > 0) best = std::min(best, (c * len + (w * std::cos(b) + p * std::sin(b)) * tp) / d);
+        }
+    }
+    return best;
+}
+
+// The factor of safety of the retreated face is the planar-wedge closed form of that face
+// at the increment's stage (it used to take the water's edge of the face before the
+// retreat, a ledge of water against the old face, 2 % too high here). Soil in SI as the
+// bank input converts it; the unit weight is the bank's bulk unit weight above the water
+// table (the input's less 0.063 x the suction at the layer's mid-height, 9807 (w - mid)).
+// Truth: the closed form within 0.05 %; c' 105 lb/ft2 fails (0.88), c' 140 stands (1.04).
+TEST(SedRunBank, RetreatedFaceHasThePlanarWedgeFactorOfSafety) {
+    for (const double cohesion : {105.0, 140.0}) {
+        SCOPED_TRACE(cohesion);
+        const BankPlan bp = vertical_sand_bank(cohesion);
+        test::TempDir dir;
+        const test::validation::RunResult r = test::validation::run_plan_in(dir, plan(bp));
+        ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+        const sed_bank_xs& b = mod_sed_bank::sed_bank_xs_a(1);
+        EXPECT_LT(b.left.sta_toe / 0.3048, 300.0 - 1.0);  // the toe retreated
+        const double m = 0.3048, zt = 109.5 * m, ztoe = 99.5 * m, w = bp.water_table * m;
+        const double g = 120 * 16.018463134765625 * 9.806650161743164 + 0.063 * 9807.0 * (w - 0.5 * (zt + ztoe));
+        const double fs = wedge_fos(zt, ztoe, b.wsel, g, cohesion * 47.88029861450195, 30 * 3.1415927 / 180);
+        EXPECT_REL(b.left.fos, fs, 5e-4) << b.left.fos << " closed form " << fs;
+        EXPECT_EQ(b.left.fos < 1.0, cohesion < 120.0) << b.left.fos;
+        const std::vector<float> fos = read_floats(result_file(dir), xs_group + "BSTEM L Factor of Safety");
+        ASSERT_EQ(fos.size(), 2u * num_xs);
+        EXPECT_EQ(at(fos, 1, bank_xs), static_cast<float>(b.left.fos));
+    }
+}
+
+// The bank material that the bed update keeps at the bank section raises its bed: in each
+// increment the booked bed change ("Mass Bed Change" of the result file) equals the rise of
+// the invert ("Invert Change") over the bed between the retreated toe ("BSTEM L Toe
+// Station") and the right wall, times the control volume's length (1000 ft) and the
+// class's unit weight; the cumulative account of the section says the same. (The bed
+// adjustment used to spread the mass over the widths of the section before its bank
+// changed, and to place it under the stage of another section or none.) The ground above
+// the stage (the wall top, the floodplain) stays; the whole-run balance of the class closes.
+TEST(SedRunBank, BankMaterialRaisesTheBedItIsBookedTo) {
+    struct Case {
+        double cohesion;
+        int hours;
+    };
+    for (const Case& c : {Case{105.0, 12}, Case{140.0, 12}, Case{105.0, 24}}) {
+        SCOPED_TRACE(c.cohesion);
+        SCOPED_TRACE(c.hours);
+        BankPlan bp = vertical_sand_bank(c.cohesion);
+        bp.hours = c.hours;
+        test::TempDir dir;
+        const test::validation::RunResult r = test::validation::run_plan_in(dir, plan(bp));
+        ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+        const auto& sx = mod_sed::sed_xs_a(bank_xs);
+        const float uw = mod_sed::unit_weight_tons_a(bank_class);
+        const std::string f = result_file(dir);
+        const std::vector<float> dz = read_floats(f, xs_group + "Invert Change"),
+                                 mass = read_floats(f, xs_group + "Mass Bed Change"),
+                                 mass_cum = read_floats(f, xs_group + "Mass Bed Change Cum"),
+                                 toe = read_floats(f, xs_group + "BSTEM L Toe Station");
+        const int rows = 1 + c.hours / 12;
+        for (const std::vector<float>* v : {&dz, &mass, &mass_cum, &toe})
+            ASSERT_EQ(v->size(), static_cast<std::size_t>(rows * num_xs));
+        for (int row = 1; row < rows; ++row) {
+            SCOPED_TRACE(row);
+            const double rise = at(dz, row, bank_xs) - at(dz, row - 1, bank_xs);
+            EXPECT_GT(rise, 0.3);
+            EXPECT_GT(at(mass, row, bank_xs), 1000.0f);
+            EXPECT_REL(at(mass, row, bank_xs), rise * (338.0 - at(toe, row, bank_xs)) * 1000.0 * uw, 1e-3);
+        }
+        EXPECT_ABS(at(dz, rows - 1, bank_xs), sx.bottom - sx.bottom_init, 1e-4);
+        EXPECT_REL(at(mass_cum, rows - 1, bank_xs), sx.mass_bed_change_cum_a(bank_class), 1e-5);
+        const auto& line = mod_data::se_data_a(sx.nxs).line_a(1);
+        ASSERT_GE(line.num, 3);
+        EXPECT_EQ(line.sta_a(line.num - 1), 338.0f);
+        EXPECT_EQ(line.el_a(line.num - 1), 111.5f);
+        EXPECT_EQ(line.el_a(line.num), 111.5f);
+        expect_balance();
     }
 }
 
