@@ -3,6 +3,12 @@
 // crashed, met a sanitizer check or hung. The engine of this build (beside this test) runs
 // each in a directory of its own and must stop cleanly: no signal, no sanitizer report, a
 // non-zero exit after message lines and the failure ending.
+//
+// The mutants of the sediment data, of the finite-volume tables and of an existing store
+// file (sediment_fv_store.jsonl) are replayed apart (SedimentFvStoreFixture): they are
+// judged against the run of the unchanged plan (its non-finite results, its store file,
+// which a store mutant's run finds damaged), and a line marked "legitimate" may also end
+// ok: a finished run with finite results and a volume accounting within its threshold.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,13 +38,20 @@ struct Fixture {
 
 void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
 
-std::vector<Fixture> load_fixtures() {
+const char* const sediment_fv_store_file = "sediment_fv_store.jsonl";
+
+// The lines of the fixture files: every .jsonl file but the one replayed apart, or (only
+// non-empty) that one file alone.
+std::vector<Fixture> load_fixtures(const std::string& only = "") {
     std::vector<Fixture> out;
     const fs::path dir = fs::path(WEP_FIXTURE_DIR) / "mutants";
     if (!fs::exists(dir)) return out;
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".jsonl") files.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() != ".jsonl") continue;
+        const bool apart = e.path().filename() == sediment_fv_store_file;
+        if (only.empty() ? !apart : e.path().filename() == only) files.push_back(e.path());
+    }
     std::sort(files.begin(), files.end());
     for (const fs::path& p : files) {
         std::ifstream in(p);
@@ -86,6 +100,67 @@ TEST_P(MutantFixture, EngineStopsCleanly) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, MutantFixture, ::testing::ValuesIn(load_fixtures()),
                          [](const ::testing::TestParamInfo<Fixture>& i) { return i.param.name; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MutantFixture);
+
+// The unchanged plan, built and run once per plan: its files with the store file the run
+// left, and the non-finite values of its results.
+struct SeedRun {
+    mu::PlanFiles files;
+    mu::NonFinite non_finite;
+    std::string cls;
+};
+
+const SeedRun& seed_run(const std::string& plan, const std::string& engine, const mu::RunLimits& lim) {
+    static std::map<std::string, SeedRun> seeds;
+    auto it = seeds.find(plan);
+    if (it != seeds.end()) return it->second;
+    TempDir base, run;
+    SeedRun s;
+    s.files = mu::build_plan_files(WEP_SOURCE_DIR, plan, base.file("plan"));
+    mu::apply_mutation(s.files, mu::Mutation{{"file", "none"}}, run.path().string());
+    const mu::Outcome o = mu::run_and_classify(engine, run.path().string(), run.file(s.files.table_name),
+                                               s.files.run_arg, run.file(s.files.hdf_name), lim);
+    s.cls = o.cls;
+    s.non_finite = o.non_finite;
+    const std::string store = mu::read_bytes(run.file(s.files.store_name));
+    s.files.store.assign(store.begin(), store.end());
+    return seeds.emplace(plan, std::move(s)).first->second;
+}
+
+class SedimentFvStoreFixture : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(SedimentFvStoreFixture, EngineStopsCleanly) {
+    const Fixture& fx = GetParam();
+    const std::string engine = engine_path();
+    ASSERT_TRUE(fs::exists(engine)) << "the engine of this build is not at " << engine;
+    mu::RunLimits lim;
+    lim.timeout_s = 10.0;   // processor seconds; the unchanged plans need well under one
+    const SeedRun& seed = seed_run(fx.m.value("plan", ""), engine, lim);
+    // the unchanged plan runs to a sound end (else its mutants prove nothing)
+    ASSERT_TRUE(seed.cls == "ok" || seed.cls == "nan") << "the unchanged plan " << fx.m.value("plan", "") << ": " << seed.cls;
+    if (fx.m.value("file", "") == "store") {
+        ASSERT_FALSE(seed.files.store.empty()) << "the unchanged plan's run left no store file";
+    }
+    TempDir run;
+    try {
+        mu::apply_mutation(seed.files, fx.m, run.path().string());
+    } catch (const mu::StaleMutation& e) {
+        FAIL() << "the fixture no longer fits the plan the builder writes (" << e.what() << "): " << fx.m.dump();
+    }
+    mu::EngineRun r;
+    r.start(engine, run.path().string(), run.file(seed.files.table_name), seed.files.run_arg, lim);
+    r.wait();
+    const mu::Outcome o = mu::classify(r, run.file(seed.files.hdf_name), lim, &seed.non_finite);
+    const bool legitimate = fx.m.value("legitimate", false);
+    EXPECT_TRUE(o.cls == "clean_error" || o.cls == "alloc_error" || (legitimate && o.cls == "ok"))
+        << mu::describe(fx.m) << " [" << fx.m.value("plan", "") << "]: class " << o.cls << " (exit " << o.exit_code
+        << ", signal " << o.signal << ", volume error " << o.vol_error_pct << " %" << (o.nan_where.empty() ? "" : ", non-finite in " + o.nan_where)
+        << ") " << o.first_stderr << "\n  when found: " << fx.m.value("found", "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SedimentFvStoreFixtures, SedimentFvStoreFixture,
+                         ::testing::ValuesIn(load_fixtures(sediment_fv_store_file)),
+                         [](const ::testing::TestParamInfo<Fixture>& i) { return i.param.name; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SedimentFvStoreFixture);
 
 // The mutators change one place only: a text mutant differs from the plan's file in one
 // line (or lacks one), a table mutant in one 4-byte word; each mutant applies again to the

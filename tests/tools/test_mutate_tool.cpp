@@ -1,8 +1,11 @@
 // The mutation tool: how it judges the non-finite values of a run against the run of the
-// unchanged plan, and how it mutates the index tables and compound tables of the plan
-// HDF5 file. Truth: result files and compound tables written here with the HDF5 library,
-// read back field by field; the tables the plan builder writes for a plan with 2D
-// structure links.
+// unchanged plan, how it mutates the index tables and compound tables of the plan HDF5
+// file, and the kinds drawn from one part of a plan: the sediment data (the geometry
+// file's sediment records, the group /Sediment), the finite-volume property tables, the
+// store file a run exports into. Truth: result files and compound tables written here
+// with the HDF5 library, read back field by field; the tables the plan builder writes for
+// a plan with 2D structure links, a mobile-bed plan and a finite-volume plan; a store
+// file image made here.
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
@@ -12,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -244,6 +248,272 @@ TEST(MutateFiles, OnlyTheNamedFilesAreDrawn) {
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_GT(seen["table"], 0);
     EXPECT_GT(seen["unsteady"], 0);
+}
+
+// ---- the kinds drawn from one part of a plan
+
+// The values of a numeric dataset or attribute (attr "" : the dataset) as doubles.
+std::vector<double> numbers_at(const std::string& file, const std::string& path, const std::string& attr) {
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    const hid_t o = H5Oopen(f, path.c_str(), H5P_DEFAULT);
+    std::vector<double> v;
+    if (attr.empty()) {
+        const hid_t s = H5Dget_space(o);
+        v.resize(static_cast<std::size_t>(H5Sget_simple_extent_npoints(s)));
+        if (!v.empty()) H5Dread(o, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+        H5Sclose(s);
+    } else {
+        const hid_t a = H5Aopen(o, attr.c_str(), H5P_DEFAULT);
+        const hid_t s = H5Aget_space(a);
+        v.resize(static_cast<std::size_t>(H5Sget_simple_extent_npoints(s)));
+        if (!v.empty()) H5Aread(a, H5T_NATIVE_DOUBLE, v.data());
+        H5Sclose(s);
+        H5Aclose(a);
+    }
+    H5Oclose(o);
+    H5Fclose(f);
+    return v;
+}
+
+bool is_numeric(const std::string& file, const std::string& path, const std::string& attr) {
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    const hid_t o = H5Oopen(f, path.c_str(), H5P_DEFAULT);
+    const hid_t a = attr.empty() ? -1 : H5Aopen(o, attr.c_str(), H5P_DEFAULT);
+    const hid_t t = attr.empty() ? H5Dget_type(o) : H5Aget_type(a);
+    const H5T_class_t c = H5Tget_class(t);
+    H5Tclose(t);
+    if (a >= 0) H5Aclose(a);
+    H5Oclose(o);
+    H5Fclose(f);
+    return c == H5T_INTEGER || c == H5T_FLOAT;
+}
+
+std::vector<std::string> text_lines(const std::string& t) {
+    std::vector<std::string> v;
+    std::istringstream in(t);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+// Checks that the mutant m of plan f changes one value only: a text mutant one line (the
+// line drawn), an HDF5 "set" of a numeric dataset or attribute one element (the index
+// drawn, to the value drawn); applying m again gives the same file. Returns a count of
+// the checks made per file.
+void expect_one_value_changed(const mu::PlanFiles& f, const mu::Mutation& m, std::map<std::string, int>& checked) {
+    SCOPED_TRACE(mu::describe(m));
+    TempDir a, b;
+    mu::apply_mutation(f, m, a.path().string());
+    mu::apply_mutation(f, m, b.path().string());   // the replay: the "was" still holds
+    const std::string file = m.value("file", "");
+    if (file == "geometry") {
+        const std::string mut = mu::read_bytes(a.file(f.geometry_name));
+        EXPECT_EQ(mut, mu::read_bytes(b.file(f.geometry_name)));
+        const auto ol = text_lines(f.geometry), ml = text_lines(mut);
+        const std::size_t line = m.value("line", std::size_t{0});
+        ASSERT_GE(line, 1u);
+        std::size_t differ = 0;
+        if (m.value("op", "") == "drop") {
+            ASSERT_EQ(ml.size() + 1, ol.size());
+            for (std::size_t k = 0; k < ml.size(); ++k) differ += ml[k] != ol[k < line - 1 ? k : k + 1];
+        } else {
+            ASSERT_EQ(ml.size(), ol.size());
+            for (std::size_t k = 0; k < ol.size(); ++k) {
+                if (ml[k] != ol[k]) {
+                    ++differ;
+                    EXPECT_EQ(k + 1, line);
+                }
+            }
+            EXPECT_EQ(differ, 1u);
+            differ = 0;
+        }
+        EXPECT_EQ(differ, 0u);
+        ++checked["geometry"];
+    } else if (file == "hdf" && m.value("op", "") == "set" && !m.contains("member")) {
+        const std::string built = (std::filesystem::path(f.built_dir) / f.hdf_name).string();
+        const std::string path = m.value("path", ""), attr = m.value("attr", "");
+        if (!is_numeric(built, path, attr)) return;
+        const std::vector<double> before = numbers_at(built, path, attr), after = numbers_at(a.file(f.hdf_name), path, attr);
+        EXPECT_EQ(after, numbers_at(b.file(f.hdf_name), path, attr));
+        ASSERT_EQ(before.size(), after.size());
+        const std::size_t i = m.value("index", std::size_t{0});
+        const double v = std::strtod(m.value("value", "").c_str(), nullptr);
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            if (k == i) {
+                // the new value as the element's type holds it (a float rounds; NaN is NaN)
+                if (std::isnan(v)) EXPECT_TRUE(std::isnan(after[k])) << k;
+                else if (std::isinf(v)) EXPECT_EQ(after[k], v) << k;
+                else EXPECT_NEAR(after[k], v, 1e-6 * std::fabs(v)) << k;
+            } else if (std::isnan(before[k])) {
+                EXPECT_TRUE(std::isnan(after[k])) << k;
+            } else {
+                EXPECT_EQ(after[k], before[k]) << k;
+            }
+        }
+        ++checked["hdf"];
+    }
+}
+
+bool under(const std::string& path, const std::string& prefix) {
+    return path.compare(0, prefix.size(), prefix) == 0 && (path.size() == prefix.size() || path[prefix.size()] == '/');
+}
+
+// Kind "sediment": the draws keep to the sediment records of the geometry file (the lines
+// past those of the same plan without sediment data) and to the group /Sediment; each
+// mutant changes one value and applies again.
+TEST(MutateKinds, SedimentDrawsOnlyTheSedimentData) {
+    TempDir base;
+    const std::string plan = "tests/fixtures/mutants/plans/mobile_bed.json";
+    const mu::PlanFiles f = mu::build_plan_files(WEP_SOURCE_DIR, plan, base.file("plan"));
+    ASSERT_GT(f.sediment_line, 7u);
+    ASSERT_TRUE(f.sediment_hdf);
+    EXPECT_FALSE(f.fv_tables);
+    // the first sediment line follows the node records: the bare plan's geometry file ends there
+    EXPECT_LT(f.sediment_line, text_lines(f.geometry).size());
+    std::mt19937_64 rng(11);
+    std::map<std::string, int> drawn, checked;
+    for (int n = 0; n < 60; ++n) {
+        const mu::Mutation m = mu::random_mutation(f, rng, {"sediment"});
+        SCOPED_TRACE(mu::describe(m));
+        EXPECT_EQ(m.value("kind", ""), "sediment");
+        EXPECT_EQ(mu::kind_of(m), "sediment");
+        const std::string file = m.value("file", "");
+        ++drawn[file];
+        if (file == "geometry") EXPECT_GE(m.value("line", std::size_t{0}), f.sediment_line);
+        else if (file == "hdf") EXPECT_TRUE(under(m.value("path", ""), "/Sediment"));
+        else ADD_FAILURE() << "file " << file;
+        expect_one_value_changed(f, m, checked);
+    }
+    EXPECT_GT(drawn["geometry"], 10);
+    EXPECT_GT(drawn["hdf"], 10);
+    EXPECT_GT(checked["geometry"], 5);
+    EXPECT_GT(checked["hdf"], 3);
+    // without --files the plan's sediment data is a kind of its own among the others
+    std::map<std::string, int> kinds;
+    for (int n = 0; n < 80; ++n) ++kinds[mu::kind_of(mu::random_mutation(f, rng))];
+    EXPECT_GT(kinds["sediment"], 0);
+    EXPECT_EQ(kinds.count("fv"), 0u);
+    EXPECT_EQ(kinds.count("store"), 0u);   // no store file known: no run made it
+}
+
+// Kind "fv": the property tables of the finite-volume network and the attributes that set
+// the finite-volume solution; half the draws go to the index tables ("XSEC Info", "Cell
+// Info", "Junction Cell Info"), among them a start row of another row.
+TEST(MutateKinds, FiniteVolumeDrawsThePropertyTables) {
+    TempDir base;
+    const mu::PlanFiles f = mu::build_plan_files(WEP_SOURCE_DIR, "tests/fixtures/mutants/plans/finite_volume.json", base.file("plan"));
+    ASSERT_TRUE(f.fv_tables);
+    EXPECT_EQ(f.sediment_line, 0u);
+    const std::string built = (std::filesystem::path(f.built_dir) / f.hdf_name).string();
+    std::mt19937_64 rng(23);
+    std::map<std::string, int> checked;
+    int info = 0, values = 0, settings = 0, other_row = 0;
+    for (int n = 0; n < 120; ++n) {
+        const mu::Mutation m = mu::random_mutation(f, rng, {"fv"});
+        SCOPED_TRACE(mu::describe(m));
+        EXPECT_EQ(m.value("file", ""), "hdf");
+        EXPECT_EQ(m.value("kind", ""), "fv");
+        const std::string path = m.value("path", "");
+        if (m.contains("attr") && path == "/Plan Data/Plan Parameters") {
+            ++settings;
+            EXPECT_TRUE(m.value("attr", "") == "1D Cores" || m.value("attr", "") == "1D Methodology");
+        } else {
+            EXPECT_TRUE(under(path, mu::fv_tables_group)) << path;
+            if (path.find("Info") != std::string::npos) ++info;
+            else ++values;
+        }
+        if (m.value("op", "") == "set" && path.find(" Info") != std::string::npos && !m.contains("attr")) {
+            // a value another element of the same column holds: a start row of another row
+            const std::vector<double> v = numbers_at(built, path, "");
+            const double x = std::strtod(m.value("value", "").c_str(), nullptr);
+            const std::size_t i = m.value("index", std::size_t{0});
+            const std::size_t cols = path.find("XSEC Info") != std::string::npos ? 3 : 2;
+            for (std::size_t k = i % cols; k < v.size(); k += cols)
+                if (k != i && v[k] == x && x > 0) {
+                    ++other_row;
+                    break;
+                }
+        }
+        if (n % 2 == 0) expect_one_value_changed(f, m, checked);
+    }
+    EXPECT_GT(info, 20);
+    EXPECT_GT(values, 2);
+    EXPECT_GT(settings, 0);
+    EXPECT_GT(other_row, 0);
+    EXPECT_GT(checked["hdf"], 10);
+}
+
+// A store file image: three records, the catalogue words small integers, texts and reals
+// elsewhere.
+std::vector<uint8_t> store_image() {
+    std::vector<uint8_t> b(3 * 512, 0);
+    auto put = [&](std::size_t word, uint32_t v) {
+        for (int k = 0; k < 4; ++k) b[4 * word + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    const char text[] = "ZSTORE  12:34:56";
+    std::memcpy(b.data() + 8, text, 16);
+    for (std::size_t w = 10; w < 30; ++w) put(w, static_cast<uint32_t>(w * 7 + 1));   // addresses
+    float r = 42.5f;
+    uint32_t bits;
+    std::memcpy(&bits, &r, 4);
+    for (std::size_t w = 200; w < 300; ++w) put(w, bits);
+    return b;
+}
+
+// Kind "store": one word of a catalogue address set, or the file cut; the mutant's
+// directory gets the damaged store file under the plan's store name, the other files as
+// built; a replay gives the same bytes; a changed word refuses the mutation.
+TEST(MutateKinds, StoreFileWordOrCut) {
+    TempDir base;
+    mu::PlanFiles f = mu::build_plan_files(WEP_SOURCE_DIR, "tests/fixtures/golden/small.json", base.file("plan"));
+    EXPECT_EQ(f.store_name, "small.qvx");
+    {
+        std::mt19937_64 rng(1);
+        EXPECT_THROW(mu::random_mutation(f, rng, {"store"}), mu::StaleMutation);   // no store file known
+    }
+    f.store = store_image();
+    std::mt19937_64 rng(17);
+    int sets = 0, cuts = 0;
+    for (int n = 0; n < 50; ++n) {
+        const mu::Mutation m = mu::random_mutation(f, rng, {"store"});
+        SCOPED_TRACE(mu::describe(m));
+        ASSERT_EQ(m.value("file", ""), "store");
+        TempDir a, b;
+        mu::apply_mutation(f, m, a.path().string());
+        mu::apply_mutation(f, m, b.path().string());
+        const std::string got = mu::read_bytes(a.file(f.store_name));
+        EXPECT_EQ(got, mu::read_bytes(b.file(f.store_name)));
+        EXPECT_EQ(mu::read_bytes(a.file(f.geometry_name)), f.geometry);
+        const std::string orig(f.store.begin(), f.store.end());
+        if (m.value("op", "") == "truncate") {
+            ++cuts;
+            const std::size_t keep = m.value("value", std::size_t{0});
+            ASSERT_LT(keep, orig.size());
+            EXPECT_EQ(got, orig.substr(0, keep));
+            continue;
+        }
+        ++sets;
+        ASSERT_EQ(got.size(), orig.size());
+        const std::size_t off = m.value("offset", std::size_t{0});
+        EXPECT_TRUE(off >= 40 && off < 120) << off;   // a catalogue word, not a text or a real
+        for (std::size_t k = 0; k < orig.size(); ++k) {
+            if (k / 4 != off / 4) {
+                ASSERT_EQ(got[k], orig[k]) << k;
+            }
+        }
+        uint32_t w = 0;
+        for (int k = 3; k >= 0; --k) w = w << 8 | static_cast<uint8_t>(got[off + static_cast<std::size_t>(k)]);
+        EXPECT_EQ(w, static_cast<uint32_t>(std::stoul(m.value("value", ""), nullptr, 16)));
+        mu::Mutation stale = m;
+        stale["was"] = "0x12345678";
+        TempDir c;
+        EXPECT_THROW(mu::apply_mutation(f, stale, c.path().string()), mu::StaleMutation);
+    }
+    EXPECT_GT(sets, 20);
+    EXPECT_GT(cuts, 3);
+    // a mutant of another file leaves no store file: the run writes a new one
+    TempDir d;
+    mu::apply_mutation(f, mu::Mutation{{"file", "none"}}, d.path().string());
+    EXPECT_FALSE(std::filesystem::exists(d.file(f.store_name)));
 }
 
 }  // namespace

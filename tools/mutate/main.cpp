@@ -32,7 +32,7 @@ extern "C" void request_stop(int) { stop_requested = 1; }
 struct Options {
     std::string engine, root = ".", out = "mutate-out", replay;
     std::vector<std::string> plans;
-    std::vector<std::string> files;   // the files mutated (empty: all four)
+    std::vector<std::string> files;   // the kinds mutated (empty: all the plan has)
     long count = 100;
     unsigned long long seed = 1;
     int jobs = 2;
@@ -74,7 +74,8 @@ Options parse(int argc, char** argv) {
             else if (a == "--files") {
                 std::istringstream in(val());
                 for (std::string c; std::getline(in, c, ',');) {
-                    if (c != "geometry" && c != "unsteady" && c != "table" && c != "hdf") usage("unknown file " + c);
+                    const auto& k = mutation_kinds();
+                    if (std::find(k.begin(), k.end(), c) == k.end()) usage("unknown file " + c);
                     o.files.push_back(c);
                 }
             }
@@ -159,6 +160,10 @@ public:
                           << " infinite of " << c.total << ")\n";
             baseline_.emplace_back(p, o.cls);
             seed_nan_[p] = o.non_finite;
+            // the store file the run left: what a store mutant's run exports into, damaged
+            const std::string store = read_bytes((fs::path(dir) / f.store_name).string());
+            f.store.assign(store.begin(), store.end());
+            if (!f.store.empty()) std::cout << "  store file " << f.store_name << ": " << f.store.size() << " bytes\n";
         }
     }
 
@@ -234,7 +239,7 @@ public:
     // Writes the summary; the exit status: 1 when a mutant is in a failing class.
     int summary() {
         std::ostringstream t;
-        const std::vector<std::string> files{"geometry", "unsteady", "table", "hdf"};
+        const std::vector<std::string>& files = mutation_kinds();
         t << "mutants: " << records_ << " (seed " << opt_.seed << ", timeout " << opt_.lim.timeout_s << " s, volume threshold "
           << opt_.lim.vol_threshold_pct << " %)";
         if (stale_) t << ", " << stale_ << " not applied";
@@ -280,7 +285,7 @@ private:
     }
 
     void finish(const Record& r, const std::string& dir) {
-        const std::string file = r.m.value("file", "?");
+        const std::string file = kind_of(r.m);
         ++records_;
         ++counts_[r.o.cls][file];
         ++by_plan_[r.m.value("plan", "?")][r.o.cls];

@@ -482,7 +482,13 @@ std::vector<std::string> index_values(const Blob& b, std::size_t i) {
     const double v = b.num[i];
     double largest = 0.0;
     for (double x : b.num) largest = std::max(largest, x);
+    // the same column of the row before and of the row after: a start row or count that
+    // points at another row's entries (a table of one column: the element before, after)
+    const std::size_t n = b.count(), cols = b.dims.size() > 1 ? n / std::max<std::size_t>(b.dims[0], 1) : 1;
+    const double before = b.num[(i + n - cols % n) % n], after = b.num[(i + cols) % n];
     return {"0",
+            num_text(b, before),
+            num_text(b, after),
             "-1",
             num_text(b, v + 1),
             num_text(b, v - 1),
@@ -501,10 +507,33 @@ bool is_index_target(const Target& t) {
     return t.attr.empty() || t.blob.count() > 1;
 }
 
-Mutation random_hdf_mutation(const std::string& path, std::mt19937_64& rng) {
+// Whether the target lies in one of the objects named (a path prefix, or "path@attr").
+bool is_named(const Target& t, const std::vector<std::string>& named) {
+    for (const std::string& p : named) {
+        const std::size_t at = p.find('@');
+        if (at != std::string::npos) {
+            if (t.path == p.substr(0, at) && t.attr == p.substr(at + 1)) return true;
+        } else if (t.path.compare(0, p.size(), p) == 0 && (t.path.size() == p.size() || t.path[p.size()] == '/')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool hdf_has(const std::string& file, const std::string& object_path) {
+    File f(file, H5F_ACC_RDONLY);
+    // every link on the way must exist for H5Lexists to answer
+    std::size_t at = 0;
+    while ((at = object_path.find('/', at + 1)) != std::string::npos)
+        if (H5Lexists(f.id, object_path.substr(0, at).c_str(), H5P_DEFAULT) <= 0) return false;
+    return H5Lexists(f.id, object_path.c_str(), H5P_DEFAULT) > 0;
+}
+
+Mutation random_hdf_mutation(const std::string& path, std::mt19937_64& rng, const std::vector<std::string>& named) {
     File f(path, H5F_ACC_RDONLY);
-    const std::vector<Target> targets = targets_of(f.id);
-    if (targets.empty()) throw StaleMutation("no object in " + path);
+    std::vector<Target> targets = targets_of(f.id);
+    if (!named.empty()) std::erase_if(targets, [&](const Target& t) { return !is_named(t, named); });
+    if (targets.empty()) throw StaleMutation("no object to mutate in " + path);
     std::vector<std::size_t> index_targets;
     for (std::size_t k = 0; k < targets.size(); ++k)
         if (is_index_target(targets[k])) index_targets.push_back(k);

@@ -119,15 +119,16 @@ std::string place(std::string line, const Token& t, const std::string& value) {
 
 }  // namespace
 
-Mutation random_text_mutation(const std::string& text, std::mt19937_64& rng) {
+Mutation random_text_mutation(const std::string& text, std::mt19937_64& rng, std::size_t first_line) {
     const std::vector<std::string> lines = split_lines(text);
     std::size_t nlines = lines.size();
     if (nlines > 1 && lines.back().empty()) --nlines;
-    if (nlines == 0) throw StaleMutation("empty text file");
+    const std::size_t first = first_line > 0 ? first_line - 1 : 0;   // the first line drawn (0-based)
+    if (nlines <= first) throw StaleMutation(first ? "no line past line " + std::to_string(first) : "empty text file");
     Mutation m;
     const std::size_t r = pick(rng, 100);
     if (r < 20) {
-        const std::size_t ln = pick(rng, nlines);
+        const std::size_t ln = first + pick(rng, nlines - first);
         m["line"] = ln + 1;
         m["field"] = 0;
         m["was"] = lines[ln];
@@ -142,7 +143,7 @@ Mutation random_text_mutation(const std::string& text, std::mt19937_64& rng) {
     // Fields: half of the draws among the integer fields (counts and indices, the
     // fields most likely to size or index something), half among all.
     std::vector<std::pair<std::size_t, std::size_t>> all, ints;
-    for (std::size_t ln = 0; ln < nlines; ++ln) {
+    for (std::size_t ln = first; ln < nlines; ++ln) {
         const auto toks = tokens_of(lines[ln]);
         for (std::size_t k = 0; k < toks.size(); ++k) {
             if (!is_field(toks[k])) continue;

@@ -33,6 +33,25 @@ std::string read_bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+const std::vector<std::string>& mutation_kinds() {
+    static const std::vector<std::string> k{"geometry", "unsteady", "table", "hdf", "sediment", "fv", "store"};
+    return k;
+}
+
+std::string kind_of(const nlohmann::json& m) { return m.value("kind", m.value("file", "?")); }
+
+const char* const fv_tables_group = "/Geometry/Cross Sections/Hyd Property Tables";
+const std::vector<std::string> fv_targets{fv_tables_group, "/Plan Data/Plan Parameters@1D Cores",
+                                          "/Plan Data/Plan Parameters@1D Methodology"};
+
+namespace {
+std::size_t line_count(const std::string& text) {
+    std::size_t n = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (!text.empty() && text.back() != '\n') ++n;
+    return n;
+}
+}  // namespace
+
 PlanFiles build_plan_files(const std::string& root, const std::string& plan, const std::string& work_dir) {
     namespace pb = ::wep::planbuilder;
     const pb::Description d = pb::load_description((fs::path(root) / plan).string());
@@ -51,33 +70,63 @@ PlanFiles build_plan_files(const std::string& root, const std::string& plan, con
     f.table = bytes_of(slurp(dir / n.table));
     f.hdf = bytes_of(slurp(dir / n.hdf));
     f.built_dir = work_dir;
+    if (d.sediment) {
+        // the sediment records follow the node records: the lines past those of the same
+        // plan without sediment data
+        pb::Description bare = d;
+        bare.sediment.reset();
+        const std::size_t n_bare = line_count(pb::geometry_file_text(pb::build_model(bare)));
+        if (line_count(f.geometry) > n_bare) f.sediment_line = n_bare + 1;
+    }
+    const std::string hdf_path = (dir / n.hdf).string();
+    f.sediment_hdf = hdf_has(hdf_path, "/Sediment");
+    f.fv_tables = hdf_has(hdf_path, fv_tables_group);
+    f.store_name = d.sim.store_file.empty() ? d.stem + ".qvx" : fs::path(d.sim.store_file).filename().string();
     return f;
 }
 
 Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng, const std::vector<std::string>& files) {
     // Weights: the text files carry most of the plan; the table file and the plan HDF5
-    // file get a quarter each. `files` (when not empty) keeps only the files it names.
+    // file get a quarter each; the sediment data and the finite-volume tables as much as
+    // the plan HDF5 file, the store file a little less. A kind the plan lacks is left out;
+    // `files` (when not empty) keeps only the kinds it names.
+    const bool sediment = f.sediment_line > 0 || f.sediment_hdf;
     std::vector<std::pair<std::string, std::size_t>> w{{"geometry", 30}, {"unsteady", 20}, {"table", 25}, {"hdf", 25}};
+    if (sediment) w.emplace_back("sediment", 25);
+    if (f.fv_tables) w.emplace_back("fv", 25);
+    if (!f.store.empty()) w.emplace_back("store", 15);
     if (!files.empty())
         std::erase_if(w, [&](const auto& e) { return std::find(files.begin(), files.end(), e.first) == files.end(); });
     if (w.empty()) throw StaleMutation("no file to mutate");
     std::size_t total = 0;
     for (const auto& e : w) total += e.second;
     std::size_t r = pick(rng, total);
-    std::string file;
+    std::string kind;
     for (const auto& e : w) {
         if (r < e.second) {
-            file = e.first;
+            kind = e.first;
             break;
         }
         r -= e.second;
     }
+    const std::string hdf_path = (fs::path(f.built_dir) / f.hdf_name).string();
     Mutation m;
-    if (file == "geometry") m = random_text_mutation(f.geometry, rng);
-    else if (file == "unsteady") m = random_text_mutation(f.unsteady, rng);
-    else if (file == "table") m = random_table_mutation(f.table, rng);
-    else m = random_hdf_mutation((fs::path(f.built_dir) / f.hdf_name).string(), rng);
+    std::string file = kind;
+    if (kind == "geometry") m = random_text_mutation(f.geometry, rng);
+    else if (kind == "unsteady") m = random_text_mutation(f.unsteady, rng);
+    else if (kind == "table") m = random_table_mutation(f.table, rng);
+    else if (kind == "hdf") m = random_hdf_mutation(hdf_path, rng);
+    else if (kind == "store") m = random_store_mutation(f.store, rng);
+    else if (kind == "fv") {
+        file = "hdf";
+        m = random_hdf_mutation(hdf_path, rng, fv_targets);
+    } else {   // sediment: half its records in the geometry file, half its HDF5 group
+        const bool text = f.sediment_line > 0 && (!f.sediment_hdf || pick(rng, 2) == 0);
+        file = text ? "geometry" : "hdf";
+        m = text ? random_text_mutation(f.geometry, rng, f.sediment_line) : random_hdf_mutation(hdf_path, rng, {"/Sediment"});
+    }
     m["file"] = file;
+    if (kind != file) m["kind"] = kind;
     m["plan"] = f.plan;
     return m;
 }
@@ -90,7 +139,12 @@ void apply_mutation(const PlanFiles& f, const Mutation& m, const std::string& di
     if (file == "geometry") geometry = apply_text_mutation(f.geometry, m);
     else if (file == "unsteady") unsteady = apply_text_mutation(f.unsteady, m);
     else if (file == "table") apply_table_mutation(table, m);
-    else if (file != "hdf" && file != "none") throw StaleMutation("unknown file \"" + file + "\"");
+    else if (file == "store") {
+        if (f.store.empty()) throw StaleMutation("no store file of the plan is known (a run of the unchanged plan makes it)");
+        std::vector<uint8_t> store = f.store;
+        apply_store_mutation(store, m);
+        spill(d / f.store_name, store.data(), store.size());
+    } else if (file != "hdf" && file != "none") throw StaleMutation("unknown file \"" + file + "\"");
     spill(d / f.geometry_name, geometry.data(), geometry.size());
     spill(d / f.unsteady_name, unsteady.data(), unsteady.size());
     spill(d / f.table_name, table.data(), table.size());
@@ -103,7 +157,8 @@ std::string describe(const Mutation& m) {
     const std::string file = m.value("file", "?");
     o << file;
     auto text = [](const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
-    if (file == "table") {
+    if (m.contains("kind")) o << " (" << m.value("kind", "") << ")";
+    if (file == "table" || (file == "store" && m.contains("offset"))) {
         o << " offset " << m.value("offset", 0);
     } else if (file == "hdf") {
         o << " " << m.value("path", "?");

@@ -1,0 +1,96 @@
+// Mutations of the time-series store file that a run exports into: the file a run of the
+// unchanged plan left, damaged in one place before the mutant's run starts. Either one
+// little-endian 4-byte word gets another value, or the file is cut short.
+//
+// The words drawn hold small integers: the addresses and counts of the file's catalogue,
+// its bins and information blocks (texts, dates and times and the series' reals read as
+// integers far outside that range, so the draws also keep off the date and time a write
+// stamps, which differ from one run to the next). They take the values an address goes
+// wrong by: 0, -1, one off, negated, one past the end of the file, extreme integers. A cut
+// keeps a whole number of records, or a part of a record.
+#include <cstdio>
+#include <string>
+
+#include "mutate/mutation.h"
+
+namespace wep::mutate {
+
+namespace {
+constexpr std::size_t record_bytes = 512;   // 127 addressed words and a filler word
+constexpr int32_t words_per_record = 127;
+
+uint32_t store_word(const std::vector<uint8_t>& b, std::size_t off) {
+    return uint32_t{b[off]} | uint32_t{b[off + 1]} << 8 | uint32_t{b[off + 2]} << 16 | uint32_t{b[off + 3]} << 24;
+}
+
+std::string store_hex(uint32_t w) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", w);
+    return buf;
+}
+}  // namespace
+
+Mutation random_store_mutation(const std::vector<uint8_t>& bytes, std::mt19937_64& rng) {
+    const std::size_t words = bytes.size() / 4;
+    if (words == 0) throw StaleMutation("empty store file");
+    Mutation m;
+    if (pick(rng, 5) == 0) {   // a fifth of the draws cut the file
+        const std::size_t records = (bytes.size() + record_bytes - 1) / record_bytes;
+        std::size_t keep = pick(rng, 2) == 0 && records > 1 ? record_bytes * (1 + pick(rng, records - 1))
+                                                           : pick(rng, bytes.size());
+        if (keep >= bytes.size()) keep = bytes.size() - 1;
+        m["op"] = "truncate";
+        m["value"] = keep;
+        m["was"] = bytes.size();
+        return m;
+    }
+    const int32_t past_end = static_cast<int32_t>((bytes.size() / record_bytes + 1) * words_per_record + 1);
+    std::vector<std::size_t> small;
+    for (std::size_t k = 0; k < words; ++k) {
+        const auto v = static_cast<int32_t>(store_word(bytes, 4 * k));
+        if (v >= 1 && v <= 10000000) small.push_back(k);
+    }
+    if (small.empty()) throw StaleMutation("no address word in the store file");
+    const std::size_t k = small[pick(rng, small.size())];
+    const uint32_t was = store_word(bytes, 4 * k);
+    const auto iv = static_cast<int32_t>(was);
+    const uint32_t choices[] = {
+        0u,                                   // zero
+        0xFFFFFFFFu,                          // -1
+        static_cast<uint32_t>(iv + 1),        // off by one
+        static_cast<uint32_t>(iv - 1),
+        static_cast<uint32_t>(-iv),           // negative
+        static_cast<uint32_t>(past_end),      // past the end of the file
+        0x7FFFFFFFu,                          // largest int
+        0x80000000u,                          // smallest int
+        0x7FFFFF80u,                          // near the largest: an address sum overflows
+        100000000u,                           // large count
+    };
+    uint32_t w = was;
+    while (w == was) w = choices[pick(rng, sizeof choices / sizeof choices[0])];
+    m["offset"] = 4 * k;
+    m["op"] = "set";
+    m["value"] = store_hex(w);
+    m["was"] = store_hex(was);
+    return m;
+}
+
+void apply_store_mutation(std::vector<uint8_t>& bytes, const Mutation& m) {
+    const std::string op = m.value("op", "");
+    if (op == "truncate") {
+        const std::size_t keep = m.value("value", std::size_t{0});
+        if (m.value("was", std::size_t{0}) != bytes.size())
+            throw StaleMutation("store file size changed: " + std::to_string(bytes.size()));
+        if (keep >= bytes.size()) throw StaleMutation("bad store mutation " + m.dump());
+        bytes.resize(keep);
+        return;
+    }
+    const std::size_t off = m.value("offset", std::size_t{0});
+    if (op != "set" || off % 4 != 0 || off + 4 > bytes.size()) throw StaleMutation("bad store mutation " + m.dump());
+    if (store_hex(store_word(bytes, off)) != m.value("was", ""))
+        throw StaleMutation("store word at " + std::to_string(off) + " changed: " + store_hex(store_word(bytes, off)));
+    const auto w = static_cast<uint32_t>(std::stoul(m.value("value", "0"), nullptr, 16));
+    for (int b = 0; b < 4; ++b) bytes[off + b] = static_cast<uint8_t>(w >> (8 * b));
+}
+
+}  // namespace wep::mutate
