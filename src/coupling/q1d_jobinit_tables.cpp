@@ -105,7 +105,7 @@ void check_disjoint(const std::vector<int32_t>& info, int32_t info_width, const 
     }
 }
 
-std::string value_text(float v) {
+std::string table_value_text(float v) {
     char b[32];
     std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
     return b;
@@ -127,7 +127,7 @@ void check_values(const std::vector<int32_t>& info, int32_t info_width, const ch
             auto at = [&](long row, int col) { return values[static_cast<std::size_t>(row) * value_width + (col - 1)]; };
             auto refuse = [&](int col, const std::string& what) {
                 table_stop(value_name, r,
-                           "column " + std::to_string(col) + " value " + value_text(at(r, col)) + " " + what +
+                           "column " + std::to_string(col) + " value " + table_value_text(at(r, col)) + " " + what +
                                " (the table of \"" + info_name + "\" row " + std::to_string(k) + ")");
             };
             for (int col : {1}) {
@@ -219,9 +219,9 @@ void check_face_invert(int32_t f, double invert, xs_i& xs) {
     const double tol = 0.01 + 1.0e-5 * std::fabs(static_cast<double>(low));
     if (std::fabs(invert - static_cast<double>(low)) > tol)
         table_stop(ds_xsec_info, f - 1,
-                   "the table starts at elevation " + value_text(static_cast<float>(invert)) +
+                   "the table starts at elevation " + table_value_text(static_cast<float>(invert)) +
                        ", the lowest ground point of the cross section at node " + std::to_string(node) +
-                       " (\"" + blank_controls(rtrim(mod_data::node_a(node).node_name)) + "\") is at " + value_text(low));
+                       " (\"" + blank_controls(rtrim(mod_data::node_a(node).node_name)) + "\") is at " + table_value_text(low));
 }
 
 }  // namespace
