@@ -106,6 +106,19 @@ TEST(SedInputRefusals, ValuesNoBedComputationCanUseStop) {
          {" row 10 (grain class 10) column 3: value 1e+30"}},
         {"negative load of a rating curve", [](json& d) { d["sediment"]["loads"][0]["table"][1][1] = -50; }, {},
          {"load 1 (RC) table row 2: load -50; a blank or a number at or above 0 expected"}},
+        {"bank toe outside the ground line",
+         [](json& d) {
+             json layer{{"unit_weight", 120}, {"friction_angle", 30}, {"cohesion", 100}, {"suction_angle", 15},
+                        {"critical_shear", 0.2}, {"erodibility", 0.5}, {"water_table_coefficient", 0.5},
+                        {"gradation", json::array()}};
+             for (int k = 0; k < 20; ++k) layer["gradation"].push_back(k < 6 ? nullptr : json(100));
+             d["sediment"]["banks"] = {
+                 {"sections",
+                  {{{"river", "Creek"}, {"reach", "Main"}, {"station", "4000"}, {"water_table", 98},
+                    {"left", {{"toe", 0}, {"top", 0}, {"layers", {layer}}}},
+                    {"right", {{"toe", 1030}, {"top", 30}, {"layers", {layer}}}}}}}};
+         },
+         {}, {"bank section 1 (node 2): right toe station 1030 lies outside the ground line's stations 0 to 30"}},
         {"negative load of the second table", [](json& d) { d["sediment"]["loads"][0]["second_table"][0][1] = -1; }, {},
          {"load 1 (RC) second table row 1: load -1; a blank or a number at or above 0 expected"}},
     };
