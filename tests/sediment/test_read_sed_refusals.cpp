@@ -7,6 +7,8 @@
 #include <hdf5.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +81,7 @@ struct Case {
     std::function<void(json&)> desc;             // change of the description
     std::function<void(const std::string&)> hdf;  // change of the plan file
     std::vector<std::string> expect;              // texts of the host lines
+    std::function<void(std::string&)> geometry;   // change of the geometry file's text
 };
 
 TEST(SedInputRefusals, ValuesNoBedComputationCanUseStop) {
@@ -119,6 +122,19 @@ TEST(SedInputRefusals, ValuesNoBedComputationCanUseStop) {
                     {"right", {{"toe", 1030}, {"top", 30}, {"layers", {layer}}}}}}}};
          },
          {}, {"bank section 1 (node 2): right toe station 1030 lies outside the ground line's stations 0 to 30"}},
+        // the steady profiles of the transport need a flow and their sections a length
+        {"zero initial flow", [](json& d) { d["rivers"][0]["reaches"][0]["initial_flow"] = 0; }, {},
+         {"discharges of profile 1:", "discharge 0 at node 1 (Creek Main 5000) is not positive; the sediment transport needs a flow"}},
+        {"zero reach length", {}, {},
+         {"node records:", "the channel reach length of node 3 (Creek Main 3000) is 0; the sediment control volume"},
+         [](std::string& t) {
+             // the node line of section 3000: its three lengths to the next section set to 0
+             const std::size_t p = t.find("Main            3000");
+             ASSERT_NE(p, std::string::npos);
+             const std::size_t lengths = t.find("   1000.   1000.   1000.", p);
+             ASSERT_EQ(t.find('\n', p), lengths + 24);
+             t.replace(lengths, 24, "      0.      0.      0.");
+         }},
         {"negative load of the second table", [](json& d) { d["sediment"]["loads"][0]["second_table"][0][1] = -1; }, {},
          {"load 1 (RC) second table row 1: load -1; a blank or a number at or above 0 expected"}},
     };
@@ -129,6 +145,15 @@ TEST(SedInputRefusals, ValuesNoBedComputationCanUseStop) {
         test::TempDir dir;
         const pb::PlanFileNames files = pb::build_plan(pb::parse_description(d), dir.path().string());
         if (c.hdf) c.hdf(dir.file(files.hdf));
+        if (c.geometry) {
+            std::string text;
+            {
+                std::ifstream in(dir.file(files.geometry));
+                text.assign(std::istreambuf_iterator<char>(in), {});
+            }
+            c.geometry(text);
+            std::ofstream(dir.file(files.geometry)) << text;
+        }
         const test::validation::RunResult r = test::validation::run_built_plan(dir, files, true, stop_after_the_input());
         EXPECT_EQ(r.status, 1);
         if (c.expect.empty()) {
