@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -16,6 +18,9 @@
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
 #include "state/pump_storage.h"
+#include "state/node.h"
+#include "state/topology.h"
+#include "state/xs_record.h"
 
 namespace wep {
 
@@ -80,6 +85,65 @@ void check_ranges(const std::vector<int32_t>& info, int32_t info_width, const ch
     }
 }
 
+// No two tables of an Info dataset share a row of their values: each row of the values
+// belongs to one cross section or cell (the host lays the tables one after the other).
+void check_disjoint(const std::vector<int32_t>& info, int32_t info_width, const char* info_name) {
+    const int32_t n = rows_of(info.size(), info_width);
+    std::vector<std::pair<long, int32_t>> starts;  // (first row, Info row)
+    starts.reserve(static_cast<std::size_t>(n));
+    for (int32_t k = 0; k < n; ++k) starts.emplace_back(info[static_cast<std::size_t>(k) * info_width], k);
+    std::sort(starts.begin(), starts.end());
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        const int32_t a = starts[i - 1].second, b = starts[i].second;
+        const long end_a = starts[i - 1].first + info[static_cast<std::size_t>(a) * info_width + 1];
+        if (starts[i].first < end_a)
+            table_stop(info_name, b,
+                       "rows " + std::to_string(starts[i].first) + " to " +
+                           std::to_string(starts[i].first + info[static_cast<std::size_t>(b) * info_width + 1] - 1) +
+                           " overlap the rows " + std::to_string(starts[i - 1].first) + " to " +
+                           std::to_string(end_a - 1) + " of row " + std::to_string(a));
+    }
+}
+
+std::string table_value_text(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
+    return b;
+}
+
+// The values of every table an Info dataset names: finite numbers in the columns the
+// network uses, elevations (column 1) rising from row to row, the columns of `rising`
+// (areas, volumes) not below 0 and not falling with the elevation, the columns of
+// `positive` (perimeters, n, surface areas) not below 0. Checked once the ranges are known
+// to lie inside the values.
+void check_values(const std::vector<int32_t>& info, int32_t info_width, const char* info_name,
+                  const std::vector<float>& values, int32_t value_width, const char* value_name,
+                  const std::vector<int>& rising, const std::vector<int>& positive) {
+    const int32_t n = rows_of(info.size(), info_width);
+    for (int32_t k = 0; k < n; ++k) {
+        const long r0 = info[static_cast<std::size_t>(k) * info_width];
+        const long m = info[static_cast<std::size_t>(k) * info_width + 1];
+        for (long r = r0; r < r0 + m; ++r) {
+            auto at = [&](long row, int col) { return values[static_cast<std::size_t>(row) * value_width + (col - 1)]; };
+            auto refuse = [&](int col, const std::string& what) {
+                table_stop(value_name, r,
+                           "column " + std::to_string(col) + " value " + table_value_text(at(r, col)) + " " + what +
+                               " (the table of \"" + info_name + "\" row " + std::to_string(k) + ")");
+            };
+            for (int col : {1}) {
+                if (!std::isfinite(at(r, col))) refuse(col, "is not a finite number");
+                if (r > r0 && !(at(r, col) > at(r - 1, col))) refuse(col, "is not above the elevation of the row before");
+            }
+            for (int col : rising) {
+                if (!std::isfinite(at(r, col)) || at(r, col) < 0.0f) refuse(col, "is not a finite number at or above 0");
+                if (r > r0 && at(r, col) < at(r - 1, col)) refuse(col, "is below the value of the row before");
+            }
+            for (int col : positive)
+                if (!std::isfinite(at(r, col)) || at(r, col) < 0.0f) refuse(col, "is not a finite number at or above 0");
+        }
+    }
+}
+
 // Divides each value of a row-major table by the divisor of its column.
 void convert(std::vector<float>& v, const std::vector<float>& divisor) {
     const std::size_t w = divisor.size();
@@ -140,6 +204,26 @@ void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, 
     for (const sub& s : subs) s.mann(1) = s.mann(2);
 }
 
+// The invert of face f's table against the lowest ground point of the face's cross section
+// (when the face's node has one): the host writes each table from that point up, so a
+// table that starts elsewhere belongs to another section or was changed. The tolerance
+// covers the single-precision rounding of a metric plan's conversion.
+void check_face_invert(int32_t f, double invert, xs_i& xs) {
+    if (f > mod_ibc::ics2node.ubound()) return;
+    const int32_t node = mod_ibc::ics2node(f);
+    if (node < 1 || node > mod_data::node_a.ubound() || mod_data::node_a(node).node_type != 1) return;
+    md_xs_i(node, xs);
+    if (xs.se.num < 1) return;
+    float low = xs.se.el(1);
+    for (int32_t k = 2; k <= xs.se.num; ++k) low = std::min(low, xs.se.el(k));
+    const double tol = 0.01 + 1.0e-5 * std::fabs(static_cast<double>(low));
+    if (std::fabs(invert - static_cast<double>(low)) > tol)
+        table_stop(ds_xsec_info, f - 1,
+                   "the table starts at elevation " + table_value_text(static_cast<float>(invert)) +
+                       ", the lowest ground point of the cross section at node " + std::to_string(node) +
+                       " (\"" + blank_controls(rtrim(mod_data::node_a(node).node_name)) + "\") is at " + table_value_text(low));
+}
+
 }  // namespace
 
 void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t) {
@@ -164,6 +248,18 @@ void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t) {
     check_ranges(t.cell_info, q1d_cell_info_width, ds_cell_info, t.cell_value.size(), q1d_cell_value_width, 1);
     if (njunctions > 0)
         check_ranges(t.junc_info, q1d_cell_info_width, ds_junc_info, t.junc_value.size(), q1d_cell_value_width, 1);
+    check_disjoint(t.xsec_info, q1d_xsec_info_width, ds_xsec_info);
+    check_disjoint(t.cell_info, q1d_cell_info_width, ds_cell_info);
+    if (njunctions > 0) check_disjoint(t.junc_info, q1d_cell_info_width, ds_junc_info);
+    // face tables: areas rise with the elevation; perimeters and n are not negative
+    check_values(t.xsec_info, q1d_xsec_info_width, ds_xsec_info, t.xsec_value, q1d_xsec_value_width, ds_xsec_value,
+                 {2, 3, 4}, {11, 12, 13, 14, 15, 16});
+    // cell tables: the volume rises with the elevation; the surface area is not negative
+    check_values(t.cell_info, q1d_cell_info_width, ds_cell_info, t.cell_value, q1d_cell_value_width, ds_cell_value,
+                 {2}, {3});
+    if (njunctions > 0)
+        check_values(t.junc_info, q1d_cell_info_width, ds_junc_info, t.junc_value, q1d_cell_value_width,
+                     ds_junc_value, {2}, {3});
 }
 
 void jobinit_q1d_fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r) {
@@ -184,12 +280,14 @@ void jobinit_q1d_fill_tables(const q1d_property_tables& t, solverregion1d::Solve
 
     gridbathymetry1d::allocatebathymetry(b, grid, nf);
 
-    // face tables
+    // face tables; each starts at the lowest ground point of its cross section
+    auto xs = std::make_unique<xs_i>();
     for (int32_t f = 1; f <= nf; ++f) {
         const int32_t r0 = t.xsec_info[static_cast<std::size_t>(f - 1) * q1d_xsec_info_width];
         const int32_t n = t.xsec_info[static_cast<std::size_t>(f - 1) * q1d_xsec_info_width + 1];
         face_table(b.bathfaces(f), t.xsec_value, r0, n);
         b.faceminelev(f) = b.bathfaces(f).elev(1);
+        check_face_invert(f, b.faceminelev(f), *xs);
     }
 
     // cell tables, in cell order: junctions, storage areas, reach cells, reach ends

@@ -361,6 +361,41 @@ void check_time_step() {
     }
 }
 
+// A sediment run computes its transport on the steady profiles of its flow profiles: each
+// needs a flow (no depth, slope or shear exists without one), and each sediment section
+// that has a section downstream in its reach a control volume of some length (the bed
+// slope and the bed area are taken over it).
+void check_sediment_plan(const job_c& job) {
+    if (!job.is_quasi_steady_sed) return;
+    using mod_data::q_a;
+    using mod_data::q_node_a;
+    using mod_data::q_num_a;
+    const int32_t nprof = std::min<int32_t>(job.num_prof, static_cast<int32_t>(q_num_a.ubound()));
+    for (int32_t p = 1; p <= nprof; ++p)
+        for (int32_t k = 1; k <= std::min<int32_t>(q_num_a(p), static_cast<int32_t>(q_a.ubound(1))); ++k) {
+            const float q = q_a(k, p);
+            if (q > 1.0e38f) continue;  // a flow the profile solves for
+            if (!(q > 0.0f))
+                refuse(file_set::names.unsteady, "discharges of profile " + std::to_string(p),
+                       "discharge " + num(q) + " at " + node_place(q_node_a(k, p)) +
+                           " is not positive; the sediment transport needs a flow");
+        }
+    const long num_reach = std::min<long>(job.num_reach, mod_data::reach.ubound());
+    for (long r = 1; r <= num_reach; ++r) {
+        const reach& rc = mod_data::reach(r);
+        int32_t last = 0;  // the reach's last cross-section node
+        for (int32_t n = std::max(rc.node_first, 1); n <= std::min<long>(rc.node_last, mod_data::node_a.ubound()); ++n)
+            if (mod_data::node_a(n).node_type == 1) last = n;
+        for (int32_t n = std::max(rc.node_first, 1); n < last; ++n) {
+            const node& nd = mod_data::node_a(n);
+            if (nd.node_type == 1 && !(nd.len_ch > 0.0f))
+                refuse(file_set::names.geometry, "node records",
+                       "the channel reach length of " + node_place(n) + " is " + num(nd.len_ch) +
+                           "; the sediment control volume of a section with a section downstream needs a length");
+        }
+    }
+}
+
 // The flow-distribution results are written for every cross section.
 void check_flow_distribution() {
     const long c = mod_hdf_output::hdf_q_dist_a.allocated() ? mod_hdf_output::hdf_q_dist_a.size() : 0;
@@ -559,6 +594,7 @@ void check_plan_consistency() {
     check_flow_distribution();
     check_iteration_settings();
     check_missing_subsystems(job);
+    check_sediment_plan(job);
 }
 
 }  // namespace wep

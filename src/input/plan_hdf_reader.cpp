@@ -44,6 +44,10 @@ namespace {
 
 const HdfReader rd("READ_UN_HDF");
 
+// Threads of the finite-volume 1D network: 0 or less is the thread rule (the machine's
+// maximum, halved when even); above 0 at most this many, as for the 2D areas' "2D Cores".
+constexpr int32_t max_q1d_cores = 256;
+
 [[noreturn]] void fail() { rd.fail("the plan HDF5 file cannot be used"); }
 
 // The step-divisor series of "Computation Time Step Series".
@@ -142,6 +146,9 @@ void read_un_hdf(job_c& job, const std::string& name) {
             mod_q1d::is_q1d = true;
             mod_data::is_q1d = true;
             mod_q1d::q1d_nthreads = rd.attr_int(par, "1D Cores");
+            if (mod_q1d::q1d_nthreads > max_q1d_cores)
+                rd.fail(hdf_attr_label(par, "1D Cores") + ": value " + std::to_string(mod_q1d::q1d_nthreads) +
+                        ", expected at most " + std::to_string(max_q1d_cores));
         }
     }
     // 10: "Geometry" for the reader of structures linked to 2D areas.

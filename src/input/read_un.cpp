@@ -223,7 +223,14 @@ void read_un_beg(job_c& job, TextFile& f) {
     c_job_cont.dt_hr = positive_interval(step_text, "H10", "computation interval");
     read_un_values::dthr0_org = c_job_cont.dt_hr;
     c_job_cont.dt_sec = static_cast<float>(c_job_cont.dt_hr * 3600.0);
-    djov_int_to_hr(detail_text, c_job_cont.dt_detail);
+    {
+        // 0 or less is no detailed output; a text that is no interval at all is refused
+        // rather than taken as none.
+        const std::string as_read = rtrim(detail_text);
+        djov_int_to_hr(detail_text, c_job_cont.dt_detail);
+        if (c_job_cont.dt_detail == static_cast<double>(interval_unreadable) || !std::isfinite(c_job_cont.dt_detail))
+            un_stop(header_section, "H12", "detailed output interval is not an interval", as_read);
+    }
     c_job_cont.dt_detail_r = static_cast<float>(c_job_cont.dt_detail);
     c_job_cont_apply_read_rules();  // warm-up step, flow tolerance, detailed interval
     mod_qvx::ch_hydrograph_out = fit(upper(hydro_text), 16);

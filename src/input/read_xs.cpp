@@ -41,6 +41,11 @@ const char* const msg_ht = " An error occurred while reading the hydraulic table
 
 std::string f10(float v) { return fmt::F(v, 10, 2); }
 
+// The largest Manning's n (or roughness height, ft) a section can hold: far above any
+// natural or blocking roughness, small enough that conveyance and friction slope stay
+// numbers in single precision.
+constexpr float max_roughness = 1000.0f;
+
 // Checks the points of one set pair by pair: order, duplicates, walls without width.
 void check_se_points(std::string_view reach, std::string_view rs, int32_t start, int32_t n) {
     using mod_data::se_el_a;
@@ -75,7 +80,7 @@ void check_se_points(std::string_view reach, std::string_view rs, int32_t start,
 
 }  // namespace
 
-void read_se(std::string_view reach, std::string_view rs, TextFile& f, int32_t& start, int32_t& n) {
+void read_se(std::string_view reach, std::string_view rs, TextFile& f, int32_t& start, int32_t& n, bool is_ground) {
     using mod_data::total;
     const Block block{msg_se, read_support::location_line(rs, reach), "",
                       std::string(read_support::review_line)};
@@ -93,9 +98,15 @@ void read_se(std::string_view reach, std::string_view rs, TextFile& f, int32_t& 
     start = total.next_se;
     total.next_se += count;
     const auto v = geo_read::reals(f, 2L * count, 10, 8, block);
+    const long first_line = f.line_number() - std::max(0L, (2L * count - 1) / 10);
     for (int32_t k = 0; k < count; ++k) {
         mod_data::se_sta_a(start + k) = v[2 * k];
         mod_data::se_el_a(start + k) = v[2 * k + 1];
+        // Widths, areas and volumes are computed from these in single precision.
+        const long line = first_line + (2L * k) / 10;
+        geo_read::check_coordinate(f, v[2 * k], geo_read::station_limit, block, "station", line);
+        if (is_ground)
+            geo_read::check_coordinate(f, v[2 * k + 1], geo_read::elevation_limit, block, "ground elevation", line);
     }
     check_se_points(reach, rs, start, count);
 }
@@ -115,7 +126,7 @@ void read_xs(const job_c& /*job*/, std::string_view reach, std::string_view rs, 
     });
     check_room(f, nsets, 0, se_set_max, blk(msg_sets), "station-elevation set count");
     num_se_a(nxs) = nsets;
-    for (int k = 1; k <= nsets; ++k) read_se(reach, rs, f, se_pt_a(1, k, nxs), se_pt_a(2, k, nxs));
+    for (int k = 1; k <= nsets; ++k) read_se(reach, rs, f, se_pt_a(1, k, nxs), se_pt_a(2, k, nxs), k == 1);
     record(f, blk(msg_sets), [](FieldCursor&) {});
 
     // 4-6: roughness.
@@ -157,6 +168,7 @@ void read_xs(const job_c& /*job*/, std::string_view reach, std::string_view rs, 
             const auto vals = geo_read::reals_min1(f, num_v, 10, 8, blk(msg_mann));
             for (int32_t k = 0; k < static_cast<int32_t>(vals.size()); ++k) {
                 geo_read::check_not_negative(f, vals[k], blk(msg_mann), "Manning's n value");
+                geo_read::check_coordinate(f, vals[k], max_roughness, blk(msg_mann), "Manning's n value");
                 t.n_el(i, k + 1) = vals[k];
             }
         }
@@ -173,6 +185,8 @@ void read_xs(const job_c& /*job*/, std::string_view reach, std::string_view rs, 
             mann_sta_a(start + k) = v[2 * k];
             mann_val_a(start + k) = v[2 * k + 1];
             geo_read::check_not_negative(f, v[2 * k + 1], blk(msg_mann), is_k ? "roughness height" : "Manning's n value");
+            geo_read::check_coordinate(f, v[2 * k + 1], max_roughness, blk(msg_mann),
+                                       is_k ? "roughness height" : "Manning's n value");
         }
     }
 

@@ -1,8 +1,10 @@
 // Cross-section records of the geometry/plan run file.
 //
-//   read_se(reach, rs, f, start, n)   one station-elevation set: the count line and the
-//                                     points into the pools se_sta_a/se_el_a; checks
-//                                     order, duplicates and walls without width
+//   read_se(reach, rs, f, start, n, is_ground)   one station-elevation set: the count line
+//                                     and the points into the pools se_sta_a/se_el_a; checks
+//                                     order, duplicates, walls without width, stations within
+//                                     the station limit and (the ground line) elevations within
+//                                     the elevation limit
 //   read_xs(job, reach, rs, f, nxs, is_q_dist)
 //                                     every record of one cross section, stored under
 //                                     section number nxs; returns its flow-distribution switch
@@ -26,7 +28,8 @@ namespace wep {
 inline constexpr int se_set_max = 3;   // station-elevation sets of one section
 inline constexpr int mann_n_max = 20;  // roughness stations of one section
 
-void read_se(std::string_view reach, std::string_view rs, TextFile& f, int32_t& start, int32_t& n);
+void read_se(std::string_view reach, std::string_view rs, TextFile& f, int32_t& start, int32_t& n,
+             bool is_ground = false);
 void read_xs(const job_c& job, std::string_view reach, std::string_view rs, TextFile& f, int32_t nxs,
              bool& is_q_dist);
 

@@ -35,6 +35,8 @@ using namespace mod_sed;
 
 const HdfReader rd("READ_SED_TRANS");
 
+constexpr int32_t max_exchange_steps = 1000;  // bed-exchange sub-steps of one computation increment
+
 // What the output-request records leave the reader to do next.
 enum class records_end { go_on, no_sediment, summary };
 
@@ -170,6 +172,11 @@ void option_records(const job_c& job, TextFile& f, const sed_trans_groups& g) {
         method = whole(f, m, "the bed-roughness method code");
         n = whole(f, r, "the number of bed-roughness ranges");
     });
+    // Every bed update runs this many exchange sub-steps per increment and section; 0 or
+    // less is one sub-step.
+    if (s.num_exch > max_exchange_steps)
+        refuse(f, "the number of sorting sub-steps is " + std::to_string(s.num_exch) + "; at most " +
+                      std::to_string(max_exchange_steps) + " are allowed");
     s.is_brownlie = s.is_limerinos = s.is_van_rijn = false;
     if (method > 0) {
         std::vector<int32_t> ranges;

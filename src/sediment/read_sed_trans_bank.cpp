@@ -5,6 +5,7 @@
 // angles rad, median diameters mm.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "core/field_reader.h"
@@ -200,6 +201,29 @@ void read_sed_trans_sed_bank(TextFile& f, const bank_options& b) {
         if (nl < 0 || nr < 0 || static_cast<long>(nl) + nr > read_support::lines_left(f))
             sed_read_refuse(f, "bank section " + std::to_string(i) + " gives " + std::to_string(nl) + " and " +
                                    std::to_string(nr) + " layers; counts from 0 to what the file holds are expected");
+        // A bank with layers is laid out between its top and toe on the section's ground
+        // line: both stations must lie on it.
+        {
+            // the stored ground line (set 1) of the section
+            const int32_t nx = mod_data::node_a(rec.node).nxs;
+            const bool has_ground = nx <= mod_data::se_pt_a.ubound(3) && mod_data::se_pt_a(2, 1, nx) >= 1 &&
+                                    mod_data::se_pt_a(1, 1, nx) >= 1 &&
+                                    mod_data::se_pt_a(1, 1, nx) + mod_data::se_pt_a(2, 1, nx) - 1 <= mod_data::se_sta_a.ubound();
+            const float first = has_ground ? mod_data::se_sta_a(mod_data::se_pt_a(1, 1, nx)) : 0.0f;
+            const float last = has_ground ? mod_data::se_sta_a(mod_data::se_pt_a(1, 1, nx) + mod_data::se_pt_a(2, 1, nx) - 1)
+                                          : 0.0f;
+            auto on_ground = [&](float sta, int32_t layers, const char* what) {
+                if (layers < 1 || !has_ground || (sta >= first && sta <= last)) return;
+                char b[96];
+                std::snprintf(b, sizeof b, "%s station %.7g lies outside the ground line's stations %.7g to %.7g", what,
+                              static_cast<double>(sta), static_cast<double>(first), static_cast<double>(last));
+                sed_read_refuse(f, "bank section " + std::to_string(i) + " (node " + std::to_string(rec.node) + "): " + b);
+            };
+            on_ground(toe_l, nl, "left toe");
+            on_ground(top_l, nl, "left top");
+            on_ground(toe_r, nr, "right toe");
+            on_ground(top_r, nr, "right top");
+        }
         const int32_t n = mod_data::node_a(rec.node).nxs;
         const sed_sta& st = sed_sta_a(n);
         rec.left.is_toe_at_mov_l = toe_l == st.ls_sed && !st.is_multi_range;

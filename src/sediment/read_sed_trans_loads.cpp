@@ -5,6 +5,7 @@
 // times in hours from the simulation start.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,23 @@ bool widens(float load) { return load > 0.0f && load < defined_limit; }
 void widen_class_range(int32_t k) {
     sed_con.class_first = std::min(sed_con.class_first, k);
     sed_con.class_last = std::max(sed_con.class_last, k);
+}
+
+// A row of a load table of a source load (rating curve or series): its load (tons/day, at index o) and its 20 class values are blank or
+// finite and not below 0 (a negative load would take sediment out as a negative
+// concentration); a flow before them is a finite number.
+void check_load_row(const TextFile& f, const std::string& record, const char* table, int32_t r, const std::vector<float>& v,
+                    std::size_t o) {
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        const float x = v[k];
+        const bool ok = k < o ? std::isfinite(x) : std::isfinite(x) && x >= 0.0f;
+        if (ok) continue;
+        char b[32];
+        std::snprintf(b, sizeof b, "%.7g", static_cast<double>(x));
+        const std::string what = k < o ? "flow" : (k == o ? "load" : "class " + std::to_string(k - o) + " value");
+        sed_read_refuse(f, record + " " + table + " row " + std::to_string(r) + ": " + what + " " + b + "; " +
+                               (k < o ? "a finite number" : "a blank or a number at or above 0") + " expected");
+    }
 }
 
 // The lateral load i entering section x (at most 4 a section).
@@ -372,8 +390,9 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
         for (int32_t r = 1; r <= rows; ++r) {
             std::vector<float> v;
             sed_record([&] { v = read_real_list(f, per_prof ? 21 : 22, 22, 8); });
-            if (!retained) continue;
             const std::size_t o = per_prof ? 0 : 1;
+            if (L.is_rc || L.is_ts) check_load_row(f, record, "table", r, v, o);
+            if (!retained) continue;
             L.rat_q_a(r) = per_prof ? 0.0f : v[0];
             L.rat_load_a(r) = v[o];
             for (int k = 1; k <= 20; ++k) L.rat_grad_a(r, k) = v[o + static_cast<std::size_t>(k)];
@@ -389,7 +408,10 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
         // 11: the second table, flows made ascending.
         if (L.is_rat2) {
             std::vector<std::vector<float>> t2(static_cast<std::size_t>(rows));
-            for (int32_t r = 0; r < rows; ++r) sed_record([&] { t2[static_cast<std::size_t>(r)] = read_real_list(f, 22, 22, 8); });
+            for (int32_t r = 0; r < rows; ++r) {
+                sed_record([&] { t2[static_cast<std::size_t>(r)] = read_real_list(f, 22, 22, 8); });
+                if (L.is_rc || L.is_ts) check_load_row(f, record, "second table", r + 1, t2[static_cast<std::size_t>(r)], 1);
+            }
             const bool forward = rows > 0 && std::fabs(t2.back()[0]) > std::fabs(t2.front()[0]);
             for (int32_t r = 1; r <= rows; ++r) {
                 const std::vector<float>& v = t2[static_cast<std::size_t>(forward ? r - 1 : rows - r)];

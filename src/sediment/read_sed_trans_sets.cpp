@@ -3,6 +3,7 @@
 // read_sed_trans.h). Durations and times in hours, stations in the plan's length unit.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ namespace wep {
 namespace {
 
 using namespace mod_sed;
+
+constexpr float max_comp_steps = 16777216.0f;  // 2^24: computation increments of a quasi-unsteady run
+
+std::string profile_num_text(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
+    return b;
+}
 
 
 // A record whose end of file ends the sediment records normally: false at the end.
@@ -111,6 +120,7 @@ void read_sed_trans_profiles(const job_c& job, TextFile& f) {
         const std::vector<float> inc = values(f, n, "profile increments");
         s.num_prof = n;
         float count = 0.0f;
+        float clock = 0.0f;  // the run's clock (h) at the end of profile k, summed as the run sums it
         for (int32_t k = 1; k <= n; ++k) {
             s.prof_dur_a(k) = dur[static_cast<std::size_t>(k - 1)];
             s.prof_inc_a(k) = inc[static_cast<std::size_t>(k - 1)];
@@ -120,7 +130,19 @@ void read_sed_trans_profiles(const job_c& job, TextFile& f) {
                                        std::to_string(s.prof_dur_a(k)) + " h and increment " +
                                        std::to_string(s.prof_inc_a(k)) + " h; both must be positive");
             s.prof_inc_a(k) = std::min(s.prof_inc_a(k), s.prof_dur_a(k));
+            // The run's clock is single precision: an increment that does not move it at the
+            // profile's end would repeat the same increment for ever.
+            clock += s.prof_dur_a(k);
+            if (!std::isfinite(clock) || !(clock + s.prof_inc_a(k) > clock))
+                sed_read_refuse(f, "flow profile " + std::to_string(k) + " has increment " +
+                                       profile_num_text(s.prof_inc_a(k)) + " h, too small to advance the run's clock at " +
+                                       profile_num_text(clock) + " h");
             count = std::trunc(count + s.prof_dur_a(k) / s.prof_inc_a(k));
+            // The step count is kept in single precision, exact up to 2^24.
+            if (count > max_comp_steps)
+                sed_read_refuse(f, "flow profiles 1 to " + std::to_string(k) + " have " + profile_num_text(count) +
+                                       " computation increments; at most " +
+                                       std::to_string(static_cast<int64_t>(max_comp_steps)) + " can be counted");
         }
         num_sed_comp_steps = n < 1 ? 0 : static_cast<int32_t>(count);
     }

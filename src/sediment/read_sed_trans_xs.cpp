@@ -5,16 +5,20 @@
 // read_sed_trans.h). Stations, elevations and widths in the plan's length unit.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <type_traits>
 
 #include "core/markers.h"
+#include "core/text.h"
+#include "input/read_geometry_common.h"
 #include "sediment/mod_sed.h"
 #include "sediment/read_sed_trans.h"
 #include "services/table_search.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
+#include "state/node.h"
 #include "state/xs_record.h"
 
 namespace wep {
@@ -53,6 +57,45 @@ HdfArray<T> per_row(const HdfReader& rd, hid_t g, std::string_view name, hsize_t
 }
 
 bool is_blank(float v) { return v > defined_limit; }
+
+constexpr float max_subsidence = 100.0f;  // subsidence rate (plan length units per year)
+
+std::string xs_value_text(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
+    return b;
+}
+
+// Values of one cross section's row that no bed computation can use stop the run naming
+// the dataset, the row with its node and river station, the column and the value.
+struct RowCheck {
+    const HdfReader& rd;
+    int32_t node_num;
+    hsize_t row;  // 0-based
+    [[noreturn]] void fail(hid_t g, std::string_view name, hsize_t col, float v, const std::string& expected) const {
+        const HdfId d = rd.dataset(g, name);
+        const node& nd = mod_data::node_a(node_num);
+        rd.fail(hdf_dataset_label(d) + " of " + sed_plan_file_name() + " row " + std::to_string(row + 1) + " (node " +
+                std::to_string(node_num) + ", river station " + blank_controls(rtrim(nd.rs_text)) + ") column " +
+                std::to_string(col + 1) + ": value " + xs_value_text(v) + "; " + expected + " expected");
+    }
+    // Every value finite and, unless blank, of magnitude at most `limit`.
+    void coordinates(hid_t g, std::string_view name, const HdfArray<float>& a, float limit) const {
+        for (hsize_t c = 0; c < a.cols(); ++c) {
+            const float v = a.at(row, c);
+            if (!std::isfinite(v) || (!is_blank(v) && !(std::fabs(v) <= limit)))
+                fail(g, name, c, v, "a blank or a number within -" + xs_value_text(limit) + " to " + xs_value_text(limit));
+        }
+    }
+    // A cumulative percent finer per class: blank or 0 to 100.
+    void percents(hid_t g, std::string_view name, const HdfArray<float>& a) const {
+        for (hsize_t c = 0; c < a.cols(); ++c) {
+            const float v = a.at(row, c);
+            if (!std::isfinite(v) || (!is_blank(v) && !(v >= 0.0f && v <= 100.0f)))
+                fail(g, name, c, v, "a blank or a percentage from 0 to 100");
+        }
+    }
+};
 
 // A movable-bed limit moved onto a station within snap_tol of it.
 float snap(const se_line& se, float x) {
@@ -147,6 +190,15 @@ void read_sed_trans_xs(const HdfReader& rd, const job_c& job, const sed_trans_gr
             s.is_sort_active = sed_con.is_active_layer;
             s.is_movement = sed_con.is_movement;
             s.t_scale = undefined;
+            const RowCheck check{rd, node_num, r};
+            check.coordinates(g.control_volume, "Movable Bed Limits", limits, geo_read::station_limit);
+            check.coordinates(g.control_volume, "Bottom", bottom, geo_read::elevation_limit);
+            check.percents(g.bed_gradation, "Base Gradation", base);
+            if (has_cover) check.percents(g.bed_gradation, "Cover Gradation", cover);
+            if (!is_blank(subsidence.v[r]) && !(std::fabs(subsidence.v[r]) <= max_subsidence))
+                check.fail(g.xs_parameters, "Subsidence", 0, subsidence.v[r],
+                           "a blank or a rate within -" + xs_value_text(max_subsidence) + " to " +
+                               xs_value_text(max_subsidence) + " per year");
             s.depth_bed_max = bottom.at(r, 0);
             s.el_bed_min = bottom.at(r, 1);
             // Movable-bed limits snapped onto the ground line's stations, then further ranges.

@@ -415,6 +415,31 @@ TEST(Q1dTables, UnusableGroupsStopTheRun) {
          "\"XSEC Info\" row 1: 1 rows, at least 2 needed\n" + hdf, false},
         {"empty junction table", [](TableSet& s) { s.ints.at("Junction Cell Info").v[1] = 0; },
          "\"Junction Cell Info\" row 0: 0 rows, at least 1 needed\n" + hdf, false},
+        // each row of the values belongs to one table: a cell reading another's rows
+        {"cell table over another's rows", [](TableSet& s) { s.ints.at("Cell Info").v[2] = 0; },
+         "\"Cell Info\" row 1: rows 0 to 2 overlap the rows 0 to 2 of row 0\n" + hdf, false},
+        {"cross-section tables overlapping by a row", [](TableSet& s) { s.ints.at("XSEC Info").v[6] = 5; },
+         "\"XSEC Info\" row 2: rows 5 to 7 overlap the rows 3 to 5 of row 1\n" + hdf, false},
+        // values no table can hold: not finite, negative, elevations not rising, falling volumes
+        {"infinite channel area", [](TableSet& s) { s.reals.at("XSEC Value").v[4 * 19 + 2] = INFINITY; },
+         "\"XSEC Value\" row 4: column 3 value inf is not a finite number at or above 0 (the table of \"XSEC Info\" row 1)\n" +
+             hdf, false},
+        {"elevation -inf", [](TableSet& s) { s.reals.at("Cell Value").v[3 * 3] = -INFINITY; },
+         "\"Cell Value\" row 3: column 1 value -inf is not a finite number (the table of \"Cell Info\" row 1)\n" + hdf,
+         false},
+        {"n not a number", [](TableSet& s) { s.reals.at("XSEC Value").v[7 * 19 + 14] = NAN; },
+         "\"XSEC Value\" row 7: column 15 value nan is not a finite number at or above 0 (the table of \"XSEC Info\" row 2)\n" +
+             hdf, false},
+        {"negative wetted perimeter", [](TableSet& s) { s.reals.at("XSEC Value").v[1 * 19 + 11] = -6.0f; },
+         "\"XSEC Value\" row 1: column 12 value -6 is not a finite number at or above 0", false},
+        {"elevation not rising", [](TableSet& s) { s.reals.at("XSEC Value").v[2 * 19] = 11.0f; },
+         "\"XSEC Value\" row 2: column 1 value 11 is not above the elevation of the row before (the table of \"XSEC Info\" row 0)\n" +
+             hdf, false},
+        {"negative junction volume", [](TableSet& s) { s.reals.at("Junction Cell Value").v[2 * 3 + 1] = -0.5f; },
+         "\"Junction Cell Value\" row 2: column 2 value -0.5 is not a finite number at or above 0", false},
+        {"volume falling with the elevation", [](TableSet& s) { s.reals.at("Cell Value").v[8 * 3 + 1] = 50.0f; },
+         "\"Cell Value\" row 8: column 2 value 50 is below the value of the row before (the table of \"Cell Info\" row 2)\n" +
+             hdf, false},
         {"a cross section short",
          [](TableSet& s) {
              auto& d = s.ints.at("XSEC Info");
@@ -432,7 +457,7 @@ TEST(Q1dTables, UnusableGroupsStopTheRun) {
         {"a junction too many",
          [](TableSet& s) {
              auto& d = s.ints.at("Junction Cell Info");
-             d.v = {1, 2, 1, 2};
+             d.v = {1, 1, 2, 1};
              d.rows = 2;
          },
          "\"Junction Cell Info\": 2 rows for 1 junctions\n" + hdf, true},

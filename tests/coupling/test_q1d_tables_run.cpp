@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <hdf5.h>
 #include <nlohmann/json.hpp>
 
 #include "core/run_stop.h"
@@ -38,7 +40,7 @@ struct region_built {};
 
 // Runs the description up to the set-up of the finite-volume region, which job initialisation
 // builds with the plan's tables; true when the region was built.
-bool build_region(const json& desc, std::string& text) {
+bool build_region(const json& desc, std::string& text, const std::function<void(const std::string&)>& edit_hdf = {}) {
     run_ops ops;
     ops.jobinit_later = [](int32_t step) {
         if (step != 34) return;
@@ -47,6 +49,7 @@ bool build_region(const json& desc, std::string& text) {
     };
     test::TempDir dir;
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), dir.path().string());
+    if (edit_hdf) edit_hdf(dir.file(f.hdf));
     test::CaptureOutput cap;
     units::close_all();
     file_set_hooks::read_sizes = read_siz;
@@ -228,6 +231,46 @@ TEST(Q1dTablesRun, MetricPlanTablesReachTheRegionInFeet) {
     const gridbathcell1d::GridBathCell1D& c = b.bathcells(1);
     const double y = c.elev(3) - 49.8 * ft;  // above the lower invert; the upper face 0.2 m higher
     EXPECT_REL(c.volume(3), 400 * ft * w * 0.5 * (y + (y - 0.2 * ft)), 1e-5);
+}
+
+// Adds dz to the elevation (column 1) of row `row` of "XSEC Value" in the plan file.
+void shift_xsec_elevation(const std::string& hdf, hsize_t row, float dz) {
+    const hid_t file = H5Fopen(hdf.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(file, 0);
+    const hid_t ds = H5Dopen2(file, "Geometry/Cross Sections/Hyd Property Tables/XSEC Value", H5P_DEFAULT);
+    ASSERT_GE(ds, 0);
+    const hid_t space = H5Dget_space(ds);
+    hsize_t dims[2] = {0, 0};
+    H5Sget_simple_extent_dims(space, dims, nullptr);
+    std::vector<float> v(dims[0] * dims[1]);
+    H5Dread(ds, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+    v[row * dims[1]] += dz;
+    H5Dwrite(ds, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+    H5Sclose(space);
+    H5Dclose(ds);
+    H5Fclose(file);
+}
+
+// A face table that does not start at its section's lowest ground point (here the second
+// section's table starts 1 ft below its invert of 11.5 ft) stops the set-up naming the
+// table's row, its start and the section; a change within the rounding of the tables
+// (1e-4 ft) is kept.
+TEST(Q1dTablesRun, FaceTableAwayFromItsSectionsInvertStops) {
+    namespace nw = test::networks;
+    const json desc = {{"rivers", {nw::river("Main", {nw::reach("Up", 12, 3, nw::flow_bc(), nw::normal_bc(), 100)})}},
+                       {"simulation", fv_sim()},
+                       {"table", {{"rows", 4}}}};
+    std::string text;
+    // rows 0-4 belong to the first section, 5-9 to the second
+    EXPECT_FALSE(build_region(desc, text, [](const std::string& hdf) { shift_xsec_elevation(hdf, 5, -1.0f); }));
+    EXPECT_NE(text.find("\"XSEC Info\" row 1: the table starts at elevation 10.5, the lowest ground point of the "
+                        "cross section at node"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(") is at 11.5\nHDF_ERROR trying to use HDF output file\nSubroutine JOBINIT_Q1D"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Unsteady flow encountered an error."), std::string::npos) << text;
+    EXPECT_TRUE(build_region(desc, text, [](const std::string& hdf) { shift_xsec_elevation(hdf, 5, 1.0e-4f); })) << text;
 }
 
 }  // namespace q1d_tables_run_test

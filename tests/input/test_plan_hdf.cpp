@@ -236,6 +236,37 @@ TEST_F(PlanHdf, AdaptiveStepAndFiniteVolumeMethod) {
     EXPECT_EQ(mod_un_con::adapt_time_step_courant_min, 0.25f);
 }
 
+// "1D Cores" of a finite-volume plan: 0 or less keeps the thread rule and up to 256 is
+// read as written; more threads than that stop the run naming the attribute and value
+// (a count in the millions made the thread runtime overflow its stack).
+TEST_F(PlanHdf, FiniteVolumeCoresAreBounded) {
+    json j = small();
+    const struct {
+        int cores;
+        const char* stop;  // empty: read as written
+    } cases[] = {
+        {-1, ""},
+        {0, ""},
+        {256, ""},
+        {257, "attribute \"1D Cores\": value 257, expected at most 256"},
+        {2147483647, "attribute \"1D Cores\": value 2147483647, expected at most 256"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cores);
+        j["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", c.cores}};
+        build(j);
+        if (*c.stop) {
+            const std::string out = read_fails();
+            EXPECT_NE(out.find(c.stop), std::string::npos) << out;
+        } else {
+            read_un_hdf(job, path);
+            EXPECT_EQ(mod_q1d::q1d_nthreads, c.cores);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(PlanHdf, LogicalsAreTrueOrFalse) {
     build(small());
     const hid_t par = H5Gopen2(file, "Plan Data/Plan Parameters", H5P_DEFAULT);

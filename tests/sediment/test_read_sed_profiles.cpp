@@ -144,6 +144,42 @@ TEST_F(SedSets, ProfileWithoutDurationOrIncrementStops) {
     }
 }
 
+// Increments the single-precision clock cannot count stop the input, naming the profile:
+// one that does not move the clock at its profile's end (an endless run), and step counts
+// beyond 2^24; a small increment the clock resolves is kept (truth: float spacing at the
+// clock: 2^-19 h at 24 h, 2^-20 h at 10 h and 2^-19 h at 20 h; 10 h / 1e-6 h is 1e7).
+TEST_F(SedSets, IncrementsTheClockCannotCountStop) {
+    const struct {
+        std::vector<const char*> dur, inc;
+        const char* stop;  // empty: read
+        int32_t count;
+    } cases[] = {
+        {{"24"}, {"1e-30"}, "flow profile 1 has increment 1e-30 h, too small to advance the run's clock at 24 h", 0},
+        {{"24", "1"}, {"1", "1e-7"}, "flow profile 2 has increment 1e-07 h, too small to advance the run's clock at 25 h", 0},
+        {{"10", "10"}, {"1e-6", "1e-6"}, "computation increments; at most 16777216 can be counted", 0},
+        {{"10"}, {"1e-6"}, "", static_cast<int32_t>(std::trunc(10.0f / 1.0e-6f))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inc.back());
+        SetUp();
+        job.num_prof = static_cast<int32_t>(c.dur.size());
+        std::string d, i, t;
+        for (std::size_t k = 0; k < c.dur.size(); ++k) {
+            d += f8(c.dur[k]);
+            i += f8(c.inc[k]);
+            t += f8("55");
+        }
+        if (*c.stop) {
+            const std::string text = read_stops({d, i, t});
+            EXPECT_NE(text.find(c.stop), std::string::npos) << text;
+            EXPECT_NE(text.find(test::failure_ending), std::string::npos) << text;
+        } else {
+            read({d, i, t});
+            EXPECT_EQ(num_sed_comp_steps, c.count);
+        }
+    }
+}
+
 // Dredging events with and without dates, reintroduction, and every kind of region
 // (truth: the records written here, the method-code table and the dates worked by hand).
 TEST_F(SedSets, DredgingEventsReadBack) {

@@ -554,6 +554,11 @@ TEST_F(SedTrans, BadRunFileRecordsStopWithTheSedimentLines) {
         {"more locations than lines", [](SedRecords& r) { r.r[8].replace(96, 8, i8(50)); }, 1000, "50 store-output"},
         {"more roughness ranges than the file holds",
          [](SedRecords& r) { r.r[0].replace(48, 8, f8("99999.")); }, 1000, "99999 bed-roughness"},
+        // each bed update of an increment runs this many exchange sub-steps per section
+        {"99999999 sorting sub-steps", [](SedRecords& r) { r.r[0].replace(0, 8, "99999999"); }, 1000,
+         "line 1: the number of sorting sub-steps is 99999999; at most 1000 are allowed"},
+        {"1001 sorting sub-steps", [](SedRecords& r) { r.r[0].replace(0, 8, i8(1001)); }, 1000,
+         "sorting sub-steps is 1001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
