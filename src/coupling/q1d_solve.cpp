@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/state_reset.h"
 #include "coupling/q1d_compute.h"
@@ -276,6 +277,32 @@ void q1d_solve_install_hooks() {
         if (!r->engine.cellwsel.allocated()) return std::vector<double>{};
         return std::vector<double>(r->engine.cellwsel.begin(), r->engine.cellwsel.end());
     };
+}
+
+double q1d_reach_volume_af(const solverregion1d::SolverRegion1D& r) {
+    namespace mq = mod_q1d;
+    const gridbathymetry1d::GridBathymetry1D& bath = r.geometry.bath;
+    Array1<double> loaded;
+    const Array1<double>* ws = &r.engine.cellwsel;
+    if (mod_q1d_solve::is_first || !ws->allocated()) {
+        if (!r.hydraulics.wsel_start.allocated()) return 0.0;
+        loaded = r.hydraulics.wsel_start;
+        start_cells(mod_data::job_c_sav, r, loaded);
+        ws = &loaded;
+    }
+    double sum = 0.0;
+    const auto add = [&](int32_t k) {
+        if (k < 1 || k > bath.bathcells.ubound() || k > ws->ubound() || bath.bathcells(k).npts <= 0) return;
+        // a lookup in a copy of the table: the region's own search hints stay as they are
+        gridbathcell1d::GridBathCell1D t = bath.bathcells(k);
+        double last = std::numeric_limits<double>::quiet_NaN(), area = 0.0, vol = 0.0;
+        gridbathcell1d::updatebathcell(t, (*ws)(k), last, area, vol);
+        sum += vol;
+    };
+    const int32_t nj = mq::pt_first_q1d_sa_cell > 0 ? mq::pt_first_q1d_sa_cell - 1 : mq::pt_first_q1d_linear_cell - 1;
+    for (int32_t k = 1; k <= nj; ++k) add(k);
+    for (int32_t k = mq::pt_first_q1d_linear_cell; k <= mq::pt_first_q1d_bdry_cell - 1; ++k) add(k);
+    return sum / 43560.0;
 }
 
 void q1d_solve_area(double dt_sec, solverregion1d::SolverRegion1D& region, float time) {

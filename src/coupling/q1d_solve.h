@@ -96,6 +96,11 @@ void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& regi
 void q1d_solve_changes(solverregion1d::SolverRegion1D& region);
 void q1d_solve_copy_back();
 void q1d_solve_install_hooks();
+// The water of the network's reaches and junctions as the region holds it (acre-ft): the
+// volumes of its junction and reach cells from their own tables at the region's cell water
+// surfaces, or, before the region has solved a step, at the surfaces its first step loads
+// from the unknowns. Storage-area cells are left to the storage areas' own volumes.
+double q1d_reach_volume_af(const solverregion1d::SolverRegion1D& region);
 void q1d_solve_area(double dt_sec, solverregion1d::SolverRegion1D& region, float time);
 void q1d_solve_area_end(double dt_sec);
 

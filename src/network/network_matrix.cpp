@@ -20,6 +20,7 @@
 #include "network/skytoyale.h"
 #include "network/storage_area.h"
 #include "services/mod_writ.h"
+#include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -310,10 +311,13 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
     if (!mod_misc::is_unstable) {
         const int32_t nrow = mod_cbnd::nrow;
         // The compressed-row path holds only the written elements: clearing those is
-        // enough, whatever the size of the skyline profile.
+        // enough, whatever the size of the skyline profile. A finite-volume network never
+        // solves this matrix (the assembly runs for the structure, pump, lateral-inflow and
+        // storage-area evaluations and the section properties it leaves), so its skyline
+        // profile, as large as the network, is not cleared for it.
         if (cc::sky_seen.allocated())
             skytoyale::clear_written();
-        else
+        else if (!mod_q1d::is_q1d)
             sky0(cc::asky, nrow >= 1 ? cc::idia(nrow) + cc::ileft(nrow) : 0, cc::b, nrow);
         store_qvx_zero();
         latq();

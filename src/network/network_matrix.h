@@ -3,7 +3,9 @@
 // which every row builder writes the skyline matrix.
 //
 //   build_matrix(w, stores, lat, iteration, time)  clears the matrix (on the compressed-row
-//                                  path only the elements written so far) and calls the row
+//                                  path only the elements written so far; not the skyline
+//                                  profile of a finite-volume network, which never solves
+//                                  it) and calls the row
 //                                  builders in order (stores: the storage areas' start-of-step
 //                                  volumes; lat: the lateral structures' rows); with more
 //                                  than one thread the segment rows of the reaches whose rows

@@ -398,7 +398,7 @@ void starting_volume(q2d_run* areas) {
     mod_un_data::d_vol_reach_hydro_lat = 0.0;
     mod_un_data::d_vol_sa_hydro = 0.0;
     if (!mod_data::is_no_1d_xsec) {
-        for (int32_t k = 1; k <= mod_cbnd::nrch; ++k) cvol_act.vol_reach_beg += rchvol(k);
+        cvol_act.vol_reach_beg += reach_volume_af();
         // what stage-form structures passed to their 2D areas and the river still owes
         cvol_act.vol_reach_beg -= stage_in_flight_af();
     }

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "core/fortran_format.h"
+#include "coupling/q1d_region.h"
+#include "coupling/q1d_solve.h"
+#include "state/fv_settings.h"
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_run.h"
 #include "network/network_properties.h"
@@ -94,6 +97,15 @@ void inflow_accounting() {
             if (mod_data::reach(r).is_ext_ds) cvol_act.tqds += boundary_volume(mod_cbnd::noded(r), dt, theta);
 }
 
+double reach_volume_af() {
+    // The finite-volume region conserves the water of its cells' tables: its storage is
+    // counted there, not by integrating the section properties at the faces' surfaces.
+    if (mod_q1d::is_q1d) return q1d_reach_volume_af(mod_q1d::solverregion);
+    double v = 0.0;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) v += rchvol(r);
+    return v;
+}
+
 void isavol() {
     for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
         if (is_2d_store(s)) continue;
@@ -107,8 +119,7 @@ void isavol() {
 }
 
 Array1<float> ending_volume() {
-    if (!mod_data::is_no_1d_xsec)
-        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) cvol_act.vol_reach_end += rchvol(r);
+    if (!mod_data::is_no_1d_xsec) cvol_act.vol_reach_end += reach_volume_af();
     const int32_t nsa = mod_storage::nsa;
     Array1<float> store_vol_end;
     if (nsa > 0) store_vol_end.allocate(nsa);

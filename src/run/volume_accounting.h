@@ -6,6 +6,8 @@
 // text output file.
 //
 //   inflow_accounting()              adds the boundary volumes of one accepted step
+//   reach_volume_af()                the water of the reaches (and the junction cells of a
+//                                    finite-volume network) at the current state (acre-ft)
 //   isavol()                         storage-area volumes of the solver at run start (ft3)
 //   ending_volume()                  reach and storage-area volumes at the end (into
 //                                    cvol_act; returns each storage area's, acre-ft)
@@ -53,6 +55,7 @@ extern balance_t last;
 }  // namespace vol_act
 
 void inflow_accounting();
+double reach_volume_af();
 void isavol();
 Array1<float> ending_volume();  // (nsa) storage-area volume at the end (acre-ft)
 void final_volume_accounting(const q2d_run* areas);

@@ -1,10 +1,12 @@
 // Diffusion-wave coefficient data and cell equations of a 1D finite-volume region.
 #include "solver/fv1d_coeff_dw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "core/state_reset.h"
+#include "solver/dw_coeff.h"
 #include "solver/fv1d_cell_rows.h"
 
 namespace wep::solvercoeffdw1d {
@@ -63,42 +65,75 @@ void computeiniveldw(SolverCoeffDW1D&, const SolverControl& control, const Array
 }
 
 namespace {
-// g-terms from the gradients: sqrt|S|, values below the threshold to +inf, then 1 / (-x),
-// which gives -0 for +inf.
-void gterms(const Array1<double>& grad, Array1<double>& g) {
+// g-terms from the gradients: sqrt|S|, values below the threshold to +inf at a dry
+// sub-section, then 1 / (-x), which gives -0 for +inf. A wet sub-section whose surface is
+// level carries the flow of a level pool: it takes the g-term of flat_slope, not 0, which
+// would close it.
+void gterms(const Array1<double>& grad, const Array1<double>& rad, Array1<double>& g) {
     const int32_t n = static_cast<int32_t>(g.size());
     const double inf = std::numeric_limits<double>::infinity();
+    const double flat_root = std::sqrt(solvercoeffdw::flat_slope);
 #pragma omp parallel for schedule(static)
     for (int32_t i = 1; i <= n; ++i) {
         double x = std::sqrt(std::fabs(grad(i)));
-        if (x < g_threshold) x = inf;
+        if (x < g_threshold) x = rad(i) > facegradient1d::wet_threshold ? flat_root : inf;
         g(i) = 1.0 / (-x);
     }
 }
-inline double gterm_one(double s) {
+inline double gterm_one(double s, double rad) {
     const double r = std::sqrt(std::fabs(s));
-    return r < g_threshold ? 0.0 : -1.0 / r;
+    if (r >= g_threshold) return -1.0 / r;
+    return rad > facegradient1d::wet_threshold ? -1.0 / std::sqrt(solvercoeffdw::flat_slope) : 0.0;
+}
+
+// A wet sub-section whose gradient at the coefficients' surfaces is below the threshold.
+inline bool is_level(double grad, double rad) {
+    return rad > facegradient1d::wet_threshold && std::sqrt(std::fabs(grad)) < g_threshold;
 }
 }  // namespace
 
 void computefacegtermall(SolverCoeffDW1D& d, const Array1<double>& cellws) {
-    facegradient1d::computefacewetgradall(d.facegrad, cellws, d.facestate.facehydrad_chan, d.facestate.facehydrad_left,
-                                          d.facestate.facehydrad_right, d.facewsgrad_chan, d.facewsgrad_left,
+    const gridbathstate1d::GridBathState1D& fs = d.facestate;
+    facegradient1d::computefacewetgradall(d.facegrad, cellws, fs.facehydrad_chan, fs.facehydrad_left,
+                                          fs.facehydrad_right, d.facewsgrad_chan, d.facewsgrad_left,
                                           d.facewsgrad_right);
-    gterms(d.facewsgrad_chan, d.gterm_chan);
-    gterms(d.facewsgrad_left, d.gterm_left);
-    gterms(d.facewsgrad_right, d.gterm_right);
+    gterms(d.facewsgrad_chan, fs.facehydrad_chan, d.gterm_chan);
+    gterms(d.facewsgrad_left, fs.facehydrad_left, d.gterm_left);
+    gterms(d.facewsgrad_right, fs.facehydrad_right, d.gterm_right);
 }
 
 std::array<double, 3> computefacegtermone(SolverCoeffDW1D& d, const Array1<double>& cellws, int32_t i) {
-    d.facewsgrad_chan(i) = facegradient1d::computefacewetgradchan(d.facegrad, cellws, d.facestate.facehydrad_chan, i);
-    d.facewsgrad_left(i) = facegradient1d::computefacewetgradfloodl(d.facegrad, cellws, d.facestate.facehydrad_left, i);
-    d.facewsgrad_right(i) = facegradient1d::computefacewetgradfloodr(d.facegrad, cellws, d.facestate.facehydrad_right, i);
-    return {gterm_one(d.facewsgrad_chan(i)), gterm_one(d.facewsgrad_left(i)), gterm_one(d.facewsgrad_right(i))};
+    const gridbathstate1d::GridBathState1D& fs = d.facestate;
+    d.facewsgrad_chan(i) = facegradient1d::computefacewetgradchan(d.facegrad, cellws, fs.facehydrad_chan, i);
+    d.facewsgrad_left(i) = facegradient1d::computefacewetgradfloodl(d.facegrad, cellws, fs.facehydrad_left, i);
+    d.facewsgrad_right(i) = facegradient1d::computefacewetgradfloodr(d.facegrad, cellws, fs.facehydrad_right, i);
+    return {gterm_one(d.facewsgrad_chan(i), fs.facehydrad_chan(i)),
+            gterm_one(d.facewsgrad_left(i), fs.facehydrad_left(i)),
+            gterm_one(d.facewsgrad_right(i), fs.facehydrad_right(i))};
+}
+
+void computefacegtermlevel(SolverCoeffDW1D& d, const Array1<double>& curws) {
+    const gridbathstate1d::GridBathState1D& fs = d.facestate;
+    const facegradient1d::FaceGradient1D& fg = d.facegrad;
+    const double flat_root = std::sqrt(solvercoeffdw::flat_slope);
+    const int32_t n = static_cast<int32_t>(d.gterm_chan.size());
+    // the g-term of the iterate's gradient, no steeper than that of flat_slope (a gradient of
+    // the iterate below it, round-off of a pool at rest, would only make the face stiffer)
+    const auto of_iterate = [&](double s) { return -1.0 / std::max(std::sqrt(std::fabs(s)), flat_root); };
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i <= n; ++i) {
+        if (is_level(d.facewsgrad_chan(i), fs.facehydrad_chan(i)))
+            d.gterm_chan(i) = of_iterate(facegradient1d::computefacewetgradchan(fg, curws, fs.facehydrad_chan, i));
+        if (is_level(d.facewsgrad_left(i), fs.facehydrad_left(i)))
+            d.gterm_left(i) = of_iterate(facegradient1d::computefacewetgradfloodl(fg, curws, fs.facehydrad_left, i));
+        if (is_level(d.facewsgrad_right(i), fs.facehydrad_right(i)))
+            d.gterm_right(i) = of_iterate(facegradient1d::computefacewetgradfloodr(fg, curws, fs.facehydrad_right, i));
+    }
 }
 
 void precoeffdw(SolverCoeffDW1D& d, const SolverControl&, HydraulicSetup& setup, const Array1<double>& cellws,
-                const Array1<double>&, const Array1<double>&, const Array1<double>&, const Array1<double>&, bool later) {
+                const Array1<double>& curws, const Array1<double>&, const Array1<double>&, const Array1<double>&,
+                bool later) {
     const Array1<double>* ws = &cellws;
     if (later) {
         const int32_t n = static_cast<int32_t>(d.cellwsel_coef.size());
@@ -109,6 +144,7 @@ void precoeffdw(SolverCoeffDW1D& d, const SolverControl&, HydraulicSetup& setup,
     gridbathstate1d::updatefacestate(d.facestate, *ws);
     if (ratingcurveflows1d) ratingcurveflows1d(setup, d.ratcstate, d.facestate, *d.bdrycellface);
     computefacegtermall(d, *ws);
+    computefacegtermlevel(d, curws);
 }
 
 // ---- cell equations

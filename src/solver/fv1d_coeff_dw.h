@@ -8,6 +8,7 @@
 //   preprocessdw(d, control), postcoeffdw(d, setup)     per-step hooks without effect
 //   computeiniveldw(d, control, startvel, facevel)      face velocities 0 for output type >= 2
 //   computefacegtermall(d, cellws), computefacegtermone(d, cellws, i)
+//   computefacegtermlevel(d, curws)     level wet sub-sections: g-term of the iterate
 //   precoeffdw(d, control, setup, cellws, curws, minelev, cellvol, facevel, later)
 //   computecoeffdw(d, M, b, h, control, setup)          every row of the cell equations
 //   computecoeffdwcell, computecoeffdwinnercellface, computecoeffdwinnercellfaceinnerbc
@@ -22,11 +23,13 @@
 //   postprocessthetaflowdwintface   the single-cell and single-face forms
 //
 // Face law: S_x = (h(to-cell) - h(from-cell)) / L_x over the sub-section's dual length, 0 where
-// the sub-section's hydraulic radius is <= 1e-10; g_x = -1 / sqrt|S_x|, 0 where sqrt|S_x| <
-// 1e-10; Q_x = K_x g_x S_x, positive from the from-cell to the to-cell. In the cell equations K
-// and g are held at the outer iteration's values, so each face flow is linear in h; a row
-// (M h - b)_p is dt times the net flow out of cell p, conveyance faces theta-weighted between
-// h and the start-of-step surfaces h0.
+// the sub-section's hydraulic radius is <= 1e-10; g_x = -1 / sqrt|S_x|; where sqrt|S_x| < 1e-10
+// (a level surface) g_x is 0 at a dry sub-section and, at a wet one, that of the iterate's
+// gradient, no steeper than that of the slope 1e-10 (-1e5): a level wet face joins its cells
+// into one pool instead of closing; Q_x = K_x g_x S_x, positive from the from-cell to the
+// to-cell. In the cell equations K and g are held at the outer iteration's values, so each
+// face flow is linear in h; a row (M h - b)_p is dt times the net flow out of cell p,
+// conveyance faces theta-weighted between h and the start-of-step surfaces h0.
 // Rating-curve boundary flows are refreshed by the hook `ratingcurveflows1d`: by default each
 // curve at the water surface of its lowest face, its flow shared by conveyance (as a 2D area's
 // rating-curve boundaries are).
@@ -79,6 +82,9 @@ void computeiniveldw(SolverCoeffDW1D& d, const solvercontrol::SolverControl& con
                      Array1<double>& facevel);
 void computefacegtermall(SolverCoeffDW1D& d, const Array1<double>& cellws);
 std::array<double, 3> computefacegtermone(SolverCoeffDW1D& d, const Array1<double>& cellws, int32_t i);
+// After computefacegtermall: every wet sub-section whose gradient there is below the
+// threshold takes -1/sqrt(max(|S|, flat_slope)) of the iterate's gradient.
+void computefacegtermlevel(SolverCoeffDW1D& d, const Array1<double>& curws);
 void precoeffdw(SolverCoeffDW1D& d, const solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
                 const Array1<double>& cellws, const Array1<double>& curws, const Array1<double>& minelev,
                 const Array1<double>& cellvol, const Array1<double>& facevel, bool later);

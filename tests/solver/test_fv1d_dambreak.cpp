@@ -1,11 +1,15 @@
-// Dam break in a rectangular channel against Stoker's solution (wet bed, 10 ft against 1 ft,
-// a flat frictionless-like bed of n = 0.001), after 30 s: the L1 error of the depths over the
-// channel, relative to the L1 norm of the exact depths. Shallow water: below 7 % (5.1 % when
-// written: the first-order back-tracking smears the bore); the diffusion-wave set has no
-// inertia and is held to a soft bound of 30 % (21 % when written).
+// Dam break in a rectangular channel (wet bed, 10 ft against 1 ft, a flat frictionless-like
+// bed of n = 0.001), after 30 s. Shallow water against Stoker's solution: the L1 error of the
+// depths over the channel, relative to the L1 norm of the exact depths, below 7 % (5.1 % when
+// written: the first-order back-tracking smears the bore). The diffusion-wave set has no
+// inertia: on such a bed its law Q = K sqrt|S| carries any flow on a vanishing slope (its
+// diffusivity grows without bound as S goes to 0), so the channel is one pool that stands
+// level at the mean depth, 5.5 ft, within 0.01 ft (mass conservation and the law's level
+// limit; before level wet faces conducted, the pools moved one cell a step).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "solver/fv1d_region_fixture.h"
 #include "test_util.h"
@@ -40,7 +44,8 @@ struct Stoker {
     }
 };
 
-double dambreak_error(int solver_type) {
+// The reach cells' water surfaces after 30 s (400 cells of 5 ft, the dam at 1000 ft).
+std::vector<double> dambreak_surfaces(int solver_type, double& gravity) {
     test::fv1d_network net;
     test::fv1d_reach r;
     r.cell_length.assign(400, 5.0);
@@ -62,27 +67,32 @@ double dambreak_error(int solver_type) {
         reg->control.init_type = k == 0 ? 1 : 2;
         solverregion1d::solveregion(*reg);
     }
-    const Stoker st(reg->control.gravity, 10.0, 1.0);
+    gravity = reg->control.gravity;
+    std::vector<double> w(400);
+    for (int k = 1; k <= 400; ++k) w[k - 1] = reg->engine.cellwsel(first + k - 1);
+    return w;
+}
+
+TEST(Fv1dDamBreak, ShallowWaterAgainstStoker) {
+    double gravity = 0.0;
+    const std::vector<double> w = dambreak_surfaces(2, gravity);
+    const Stoker st(gravity, 10.0, 1.0);
     double err = 0.0, norm = 0.0;
     for (int k = 1; k <= 400; ++k) {
         const double x = 5.0 * (k - 0.5) - 1000.0;
         const double exact = st.depth(x, 30.0);
-        err += std::fabs(reg->engine.cellwsel(first + k - 1) - exact);
+        err += std::fabs(w[k - 1] - exact);
         norm += exact;
     }
-    return err / norm;
-}
-
-TEST(Fv1dDamBreak, ShallowWaterAgainstStoker) {
-    const double e = dambreak_error(2);
+    const double e = err / norm;
     RecordProperty("l1_relative_depth_error", std::to_string(e));
     EXPECT_LT(e, 0.07) << e;
 }
 
-TEST(Fv1dDamBreak, DiffusionWaveSoftCheck) {
-    const double e = dambreak_error(1);
-    RecordProperty("l1_relative_depth_error", std::to_string(e));
-    EXPECT_LT(e, 0.30) << e;
+TEST(Fv1dDamBreak, DiffusionWaveLevelsTheChannelAtItsMeanDepth) {
+    double gravity = 0.0;
+    const std::vector<double> w = dambreak_surfaces(1, gravity);
+    for (int k = 1; k <= 400; ++k) EXPECT_ABS(w[k - 1], 5.5, 0.01) << "cell " << k;
 }
 
 }  // namespace

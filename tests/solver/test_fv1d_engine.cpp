@@ -79,6 +79,8 @@ TEST(Fv1dEngine, MatrixStructure) {
     EXPECT_EQ(my.ja(my.ia(1)), 1);
 }
 
+// g = -1/sqrt|S|; below the threshold (a level surface) 0 at a dry sub-section and -1e5 (the
+// slope 1e-10) at a wet one, which joins its cells into one pool instead of closing the face.
 TEST(Fv1dEngine, GTermsOfTheFaceLaw) {
     fv1d_network net = eng_reach(4, 100.0);
     fv1d_channel ch;
@@ -88,7 +90,7 @@ TEST(Fv1dEngine, GTermsOfTheFaceLaw) {
     solvercoeffdw1d::SolverCoeffDW1D& d = r->engine.coeffdw;
     // gradients put in directly: the g-term rule alone
     const double s[] = {4e-20, 1e-21, -1e-4, 1e-4, 0.0};
-    const double g[] = {-5e9, 0.0, -100.0, -100.0, 0.0};
+    const double g[] = {-5e9, -1e5, -100.0, -100.0, -1e5};
     Array1<double> grad(5), out(5);
     for (int k = 0; k < 5; ++k) grad(k + 1) = s[k];
     d.facewsgrad_chan = grad;
@@ -100,7 +102,10 @@ TEST(Fv1dEngine, GTermsOfTheFaceLaw) {
     d.facestate.facehydrad_left.fill(0.0);
     d.facestate.facehydrad_right.fill(0.0);
     solvercoeffdw1d::computefacegtermall(d, ws);
-    for (int f = 1; f <= 5; ++f) EXPECT_EQ(d.gterm_chan(f), 0.0);  // flat water: no g-term
+    for (int f = 1; f <= 5; ++f) {
+        EXPECT_REL(d.gterm_chan(f), -1e5, 1e-15);  // level wet channel: one pool
+        EXPECT_EQ(d.gterm_left(f), 0.0);           // level dry overbank: closed
+    }
     for (int k = 0; k < 5; ++k) {
         // one face with the two cells set to give the gradient s over the 100 ft dual length
         const int f = 3;
@@ -111,6 +116,76 @@ TEST(Fv1dEngine, GTermsOfTheFaceLaw) {
         EXPECT_REL(t[0], g[k], 1e-6) << s[k];
         EXPECT_EQ(t[1], 0.0);  // dry overbanks
     }
+}
+
+// A wet face level at the coefficients' surfaces takes its g-term from the iterate's gradient,
+// no steeper than that of the slope 1e-10; a sloped face keeps its own, a dry one stays 0.
+// Truth: -1/sqrt|S| of the iterate's gradient over the 100 ft dual length.
+TEST(Fv1dEngine, LevelWetFacesTakeTheGradientOfTheIterate) {
+    fv1d_network net = eng_reach(4, 100.0);
+    fv1d_channel ch;
+    ch.z_up = {0.0};
+    ch.slope = {0.0};
+    auto r = test::make_dw_region(net, ch, 10.0);
+    solvercoeffdw1d::SolverCoeffDW1D& d = r->engine.coeffdw;
+    const gridgeometry1d::GridGeometry1D& g = r->geometry.gridgeom;
+    const int f = 3, to = g.facecell_ds(f);
+    const struct {
+        const char* name;
+        double w0_to, w_to;  // the to-cell at the start and in the iterate (the others at 5)
+        double rad;          // channel hydraulic radius of the faces
+        double expected;
+    } cases[] = {
+        {"level start, sloped iterate", 5.0, 5.0 + 1e-4 * 100.0, 1.0, -100.0},
+        {"level start, level iterate", 5.0, 5.0, 1.0, -1e5},
+        {"level start, round-off iterate", 5.0, 5.0 + 1e-19, 1.0, -1e5},
+        {"sloped start keeps its g-term", 5.0 + 4e-4 * 100.0, 5.0 + 1e-4 * 100.0, 1.0, -50.0},
+        {"dry face stays closed", 5.0, 5.0 + 1e-4 * 100.0, 0.0, 0.0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Array1<double> w0(g.ncells), w(g.ncells);
+        w0.fill(5.0);
+        w.fill(5.0);
+        w0(to) = k.w0_to;
+        w(to) = k.w_to;
+        d.facestate.facehydrad_chan.fill(k.rad);
+        d.facestate.facehydrad_left.fill(0.0);
+        d.facestate.facehydrad_right.fill(0.0);
+        solvercoeffdw1d::computefacegtermall(d, w0);
+        solvercoeffdw1d::computefacegtermlevel(d, w);
+        EXPECT_REL(d.gterm_chan(f), k.expected, 1e-6);
+        EXPECT_EQ(d.gterm_left(f), 0.0);
+    }
+}
+
+// An inflow into a level pool spreads through its wet level faces in the first step: every
+// cell of a flat reach rises (before the mend the level faces were closed and only the cell at
+// the inflow took water), and the region gains the inflow volume.
+TEST(Fv1dEngine, InflowIntoALevelPoolSpreadsInItsFirstStep) {
+    fv1d_network net = eng_reach(6, 100.0);
+    fv1d_channel ch;
+    ch.z_up = {10.0};
+    ch.slope = {0.0};
+    auto r = test::make_dw_region(net, ch, 30.0);
+    const gridgeometry1d::GridGeometry1D& g = r->geometry.gridgeom;
+    const int32_t ups[] = {g.facecell_us(1)};
+    hydraulicsetup::sethydraulicsextbdryflow(r->hydraulics, hydraulicsetup::list_of(ups, 1));
+    hydraulicsetup::gethydraulicsextbdryflowval(r->hydraulics)(1) = 50.0;
+    set_start(*r, 2.0);
+    r->control.tol_inner = 1e-6;
+    r->control.tol_outer = 1e-6;
+    step(*r, 0);
+    EXPECT_FALSE(r->convergence.not_converged);
+    int last = 0;  // the reach cell at the far end
+    for (int c = 1; c <= g.ncells; ++c) {
+        if (r->geometry.bdrygeom.bdrycellflag(c) != 0) continue;
+        EXPECT_GT(r->engine.cellwsel(c), 12.0 + 1e-6) << "cell " << c;
+        last = c;
+    }
+    ASSERT_GT(last, 0);
+    // 6 cells of 100 ft by 20 ft, 2 ft deep, and 50 ft^3/s over 30 s
+    EXPECT_REL(solverregion1d::getregionvolume(*r), 6 * 100.0 * 20.0 * 2.0 + 50.0 * 30.0, 1e-9);
 }
 
 TEST(Fv1dEngine, PrismCellRisesByInflowVolumeOverPlanArea) {
@@ -146,10 +221,15 @@ TEST(Fv1dEngine, LakeAtRestStaysAtRest) {
     for (int c = 1; c <= r->geometry.gridgeom.ncells; ++c) r->hydraulics.wsel_start(c) = 8.0;
     for (int k = 0; k < 100; ++k) step(*r, k);
     const solvercoeffdw1d::SolverCoeffDW1D& d = r->engine.coeffdw;
-    for (int c = 1; c <= r->geometry.gridgeom.ncells; ++c) EXPECT_ABS(r->engine.cellwsel(c), 8.0, 1e-12) << c;
+    // The level faces conduct (one pool), so the first solve moves the surface by round-off,
+    // which the diffusion-wave law, stiff at such slopes, carries on: the pool stays level
+    // within 1e-6 ft (3e-7 ft after 100 steps), its faces' velocities below 1e-4 ft/s. Closed level faces kept it at
+    // 8.0 to 1e-12 and its velocities below 1e-8 ft/s.
+    for (int c = 1; c <= r->geometry.gridgeom.ncells; ++c) EXPECT_ABS(r->engine.cellwsel(c), 8.0, 1e-6) << c;
     for (int f = 1; f <= r->geometry.gridgeom.nxsfaces; ++f) {
         const double q = d.facestate.conv_chan(f) * d.gterm_chan(f) * d.facewsgrad_chan(f);
-        EXPECT_LT(std::fabs(q / d.facestate.facearea_chan(f)), 1e-8) << f;
+        // the 2D pool's norm: the round-off that the level faces pass (3e-5 ft/s at most here)
+        EXPECT_LT(std::fabs(q / d.facestate.facearea_chan(f)), 1e-4) << f;
     }
 }
 

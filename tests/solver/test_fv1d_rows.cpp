@@ -130,7 +130,9 @@ TEST(Fv1dRows, ThetaSplitOfAConveyanceFace) {
     t.assemble();
     EXPECT_REL(t.m(t.c2, t.c1), 0.5 * m21, 1e-14);
     const double expect_b = -(0.5 * m21 * 13.3 + 0.5 * m22 * 13.0 + 0.5 * m23 * 13.0);
-    EXPECT_REL(t.b(t.c2), expect_b, 1e-12);
+    // to the round-off of its terms: the level face c2-c3 conducts (one pool), with a
+    // conductance far above that of the sloped face
+    EXPECT_ABS(t.b(t.c2), expect_b, 1e-12 * 13.0 * (std::fabs(m21) + std::fabs(m22) + std::fabs(m23)));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "coupling/q1d_region.h"
 #include "coupling/q1d_solve.h"
+#include "run/volume_accounting.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -226,6 +227,27 @@ TEST(ValidationQ1d, VolumeOfAJunctionAndStorageNetworkIsConserved) {
     EXPECT_EQ(mod_data::store_a(1).wsel, static_cast<float>(pond_last));
     const double err = (v_last - v_first) - (in - out);
     EXPECT_LT(std::fabs(err), 1e-4 * in_total) << "error " << err << " ft3 of " << in_total << " ft3 in";
+}
+
+// Case 2b: the run's own volume accounting (its text tables and the summary) of the network of
+// case 2, with and without the weir and its storage area, closes within 0.01% as the
+// four-point runs do: the 1D storage it counts at the start and at the end is the water the
+// region conserves (its cells' tables), not an integration of the section properties at the
+// faces' water surfaces, which differs from it by the shape of the profile in each cell.
+TEST(ValidationQ1d, VolumeAccountingOfAJunctionNetworkCloses) {
+    for (const bool weir : {false, true}) {
+        SCOPED_TRACE(weir ? "with the weir into the storage area" : "reaches and junction");
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, junction_storage_plan(true, weir), [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        ASSERT_TRUE(mod_q1d::is_q1d);
+        const vol_act::balance_t& b = vol_act::last;
+        ASSERT_GT(b.d_total_volume, 0.0);
+        EXPECT_LT(b.errpct, 0.01) << "error " << b.error << " acre-ft of " << b.d_total_volume << " reach "
+                                  << cvol_act.vol_reach_beg << " -> " << cvol_act.vol_reach_end << ", in "
+                                  << cvol_act.tqus << " out " << cvol_act.tqds << " stores " << cvol_act.vol_store_beg
+                                  << " -> " << cvol_act.vol_store_end;
+    }
 }
 
 namespace {
