@@ -1,5 +1,6 @@
 #include "run/restart_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "core/text.h"
 #include "coupling/q2d_restart.h"
 #include "output/connection_report.h"
+#include "network/network_matrix.h"
 #include "output/restart_file.h"
 #include "run/run_sequence.h"
 #include "services/host_protocol.h"
@@ -436,6 +438,20 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
     c_job_cont.n_warmup = 0;
     starting_volume(areas);
     mod_un_data::is_vol_act_first = false;
+}
+
+void rdintc_first_row_values() {
+    namespace cc = mod_ccomp;
+    // (a finite-volume network reports no section velocities, after a step neither)
+    if (mod_data::is_no_1d_xsec || mod_q1d::is_q1d || !cc::vel_total_a.allocated() || !cc::vel_ch_a.allocated()) return;
+    section_velocities();
+    // the results read the accepted iteration's velocities
+    const long n = std::min({cc::vel_total_a.ubound(), cc::vel_ch_a.ubound(), cc::vel_total_best_a.ubound(),
+                             cc::vel_ch_best_a.ubound()});
+    for (long i = 1; i <= n; ++i) {
+        cc::vel_total_best_a(i) = cc::vel_total_a(i);
+        cc::vel_ch_best_a(i) = cc::vel_ch_a(i);
+    }
 }
 
 void rdintc(q2d_run* areas) { rdintc_file(rtrim(mod_un_con::file_initial_restart), areas); }
