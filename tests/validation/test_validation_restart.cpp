@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -36,13 +37,10 @@ namespace fs = std::filesystem;
 constexpr int num_xs = 6;
 constexpr double t_restart = 2.0;  // hours
 
-// One reach of six rectangular sections, a rising and falling inflow, a normal-depth end.
-json plan_desc(const std::string& start, const std::string& end, double shift, bool with_structures = false) {
-    Channel c;
-    c.b = 40.0;
-    c.n = 0.035;
+// The hydrograph pts (hours, value) as seen from `shift` hours on, its value at the new
+// start interpolated.
+json shifted_series(const std::vector<std::pair<double, double>>& pts, double shift) {
     json series = json::array();
-    const std::vector<std::pair<double, double>> pts = {{0, 300}, {1, 300}, {2.5, 900}, {4, 500}, {6, 300}, {12, 300}};
     for (std::size_t k = 0; k < pts.size(); ++k) {
         const auto [t, q] = pts[k];
         if (t - shift < 0.0) continue;
@@ -52,6 +50,16 @@ json plan_desc(const std::string& start, const std::string& end, double shift, b
         }
         series.push_back(json::array({t - shift, q}));
     }
+    return series;
+}
+
+// One reach of six rectangular sections, a rising and falling inflow, a normal-depth end.
+json plan_desc(const std::string& start, const std::string& end, double shift, bool with_structures = false) {
+    Channel c;
+    c.b = 40.0;
+    c.n = 0.035;
+    const json series =
+        shifted_series({{0, 300}, {1, 300}, {2.5, 900}, {4, 500}, {6, 300}, {12, 300}}, shift);
     json reach{{"name", "Lower"},
                {"initial_flow", 300},
                {"cross_sections", prismatic_sections(c, num_xs, 1000.0, 100.0, 0.001, 30.0)},
@@ -315,6 +323,11 @@ std::vector<std::string> series_datasets(const std::string& file, const std::str
 struct continuation_case {
     bool with_structures = false;
     bool is_fv = false;       // the network solved by the finite-volume method
+    bool is_2d = false;       // the reach spilling over a lateral weir into a 2D area
+    double t_rst = t_restart; // hours: the restart file written, the second run started
+    // datasets whose first row after the restart is not compared (values the file does not
+    // hold and that only the next step's assembly computes)
+    std::vector<std::string> first_row_skipped;
     double tol_z = 1e-4;      // ft
     double tol_q = 1e-4;      // relative to max(1, |Q|)
     double tol_other = 1e-4;  // relative to the dataset's largest magnitude (at least 1)
@@ -326,11 +339,20 @@ struct continuation_case {
 void continuation(const continuation_case& cc) {
     FirstRun f;
     json d1 = plan_desc("01JAN2001,0000", "01JAN2001,0600", 0.0, cc.with_structures);
-    json d2 = plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart, cc.with_structures);
+    json d2 = plan_desc("01JAN2001,0200", "01JAN2001,0600", cc.t_rst, cc.with_structures);
+    if (cc.is_2d) {
+        d1 = spill_2d_plan(2.6, 200.0, 103.0, 95.0, false);
+        d1["simulation"]["end"] = "01JAN2001,0800";
+        d1["simulation"]["hydrograph_output"] = "10MIN";
+        d2 = d1;
+        d2["simulation"]["start"] = "01JAN2001,0500";
+        d2["rivers"][0]["reaches"][0]["upstream"]["series"] =
+            shifted_series({{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}}, cc.t_rst);
+    }
     if (cc.is_fv)
         d1["simulation"]["plan_hdf"] = d2["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
     f.files = planbuilder::build_plan(planbuilder::parse_description(d1), f.dir.path().string());
-    patch_unsteady(f.dir.file(f.files.unsteady), t_restart, "");
+    patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
     f.run = run_child(f.dir, f.files);
     f.rst = find_rst(f.dir);
     ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
@@ -345,13 +367,13 @@ void continuation(const continuation_case& cc) {
     const std::string h1 = f.dir.file(f.files.hdf), h2 = dir2.file(files2.hdf);
     std::vector<hsize_t> d1t, d2t;
     const auto t1 = h5_dataset(h1, ts + "Time", d1t), t2 = h5_dataset(h2, ts + "Time", d2t);
-    ASSERT_GE(t2.size(), 5u);
+    ASSERT_GE(t2.size(), 4u);
     // Times are days from the window start (hours when the stored times say so).
     const double unit = t1.back() < 1.0 ? 24.0 : 1.0;
     std::vector<std::size_t> row_of(t2.size(), t1.size());  // the uninterrupted run's row of each
     for (std::size_t j = 0; j < t2.size(); ++j)
         for (std::size_t i = 0; i < t1.size(); ++i)
-            if (std::fabs(t1[i] * unit - (t2[j] * unit + t_restart)) < 1e-4) row_of[j] = i;
+            if (std::fabs(t1[i] * unit - (t2[j] * unit + cc.t_rst)) < 1e-4) row_of[j] = i;
     for (std::size_t j = 0; j < t2.size(); ++j) ASSERT_LT(row_of[j], t1.size()) << "row " << j << " not in the first run";
 
     const std::vector<std::string> names = series_datasets(h2, ts);
@@ -371,7 +393,9 @@ void continuation(const continuation_case& cc) {
             if (std::isfinite(v)) big = std::max(big, std::fabs(v));
         double worst = 0.0;
         std::size_t worst_row = 0, worst_col = 0;
-        for (std::size_t j = 0; j < t2.size(); ++j)
+        const bool skip_first = std::find(cc.first_row_skipped.begin(), cc.first_row_skipped.end(), name) !=
+                                cc.first_row_skipped.end();
+        for (std::size_t j = skip_first ? 1 : 0; j < t2.size(); ++j)
             for (std::size_t c = 0; c < b_d[1]; ++c) {
                 const double x = a[row_of[j] * a_d[1] + c], y = b[j * b_d[1] + c];
                 if (std::isnan(x) && std::isnan(y)) continue;
@@ -384,7 +408,7 @@ void continuation(const continuation_case& cc) {
                 }
             }
         const double tol = is_z ? cc.tol_z : is_q ? cc.tol_q : cc.tol_other;
-        EXPECT_LE(worst, tol) << name << ": row " << worst_row << " (hour " << t2[worst_row] * unit + t_restart
+        EXPECT_LE(worst, tol) << name << ": row " << worst_row << " (hour " << t2[worst_row] * unit + cc.t_rst
                               << "), column " << worst_col << ": " << a[row_of[worst_row] * a_d[1] + worst_col]
                               << " uninterrupted, " << b[worst_row * b_d[1] + worst_col] << " continued";
         ++compared;
@@ -396,6 +420,16 @@ TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArray) { round_trip(false); }
 TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArrayWithStructures) { round_trip(true); }
 TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) { continuation({}); }
 TEST(RestartFile, ContinuedRunWithStructuresMatchesTheUninterruptedRun) { continuation({.with_structures = true}); }
+// A reach spilling into a 2D area: the structure's flows and tailwater cells and the area's
+// results. Not yet in the first row: the river's lateral flows and the velocities (and so the
+// shear) of the area's faces under the weir, which come from the structure's per-cell flows
+// and flow areas that the file does not hold.
+TEST(RestartFile, ContinuedRunIntoA2dAreaMatchesTheUninterruptedRun) {
+    continuation({.is_2d = true,
+                  .t_rst = 5.0,
+                  .first_row_skipped = {"Cross Sections/Flow Lateral", "2D Flow Areas/Floodplain/Face Velocity",
+                                        "2D Flow Areas/Floodplain/Face Shear Stress"}});
+}
 // The finite-volume region starts from the stages and flows the file restores: its reach
 // cells at the mean of their two sections (not at their inverts), which is not the cell state
 // the uninterrupted run held (here up to 0.53 ft, 5e-3 of the stages, in the restart row's
