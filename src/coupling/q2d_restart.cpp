@@ -10,10 +10,8 @@
 #include "coupling/q2d_lateral_inside.h"
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_run.h"
+
 #include "services/mod_writ.h"
-#include "state/lateral_structure.h"
-#include "state/result_generations.h"
-#include "structures/lateral_unsteady.h"
 #include "state/q2d_area.h"
 #include "state/reach_2d_link.h"
 #include "state/fv_settings.h"
@@ -91,26 +89,6 @@ void restart_engine(SolverRegion2D& r) {
     if (!has_vel_start) r.face_vel = face_vel;
 }
 
-// The 2D cells' water surfaces along a lateral structure's sides as its result records show
-// them (both generations): those just taken from the area read, as the results of a step
-// show that step's.
-void cell_results(int32_t n) {
-    const lw_un_rec* u = lw_un_rec_if_set_up(n);
-    if (!u || n > mod_data::l_weir_i_a.ubound()) return;
-    const int32_t nlw = mod_data::l_weir_i_a(n).nlw;
-    namespace qb = mod_qvx_best;
-    for (l_weir_qvx* res : {nlw >= 1 && nlw <= qb::l_weir_qvx_a.ubound() ? &qb::l_weir_qvx_a(nlw) : nullptr,
-                            nlw >= 1 && nlw <= qb::l_weir_qvx_best_a.ubound() ? &qb::l_weir_qvx_best_a(nlw) : nullptr}) {
-        if (!res) continue;
-        const auto put = [](Dyn1<float>& a, const std::vector<float>& v, long n_seg) {
-            for (long i = 1; i <= std::min({a.ubound(), n_seg, static_cast<long>(v.size())}); ++i)
-                a(i) = v[static_cast<std::size_t>(i - 1)];
-        };
-        if (u->l.is_hw_2d) put(res->dyn9_a, u->st.c.ws_cell_hw, u->l.hw_n() - 1);
-        if (u->l.is_tw_2d) put(res->dyn10_a, u->st.c.ws_cell_tw, u->l.tw_n() - 1);
-    }
-}
-
 // The single-precision copies of the area state and the 2D sides of its lateral structures.
 void refresh_area(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, q2d_links& links) {
     for (long i = 1; i <= std::min(st.cell_ws_a.size(), r.wsel.size()); ++i) {
@@ -127,7 +105,7 @@ void refresh_area(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, q2d_
         const bool is_stage = n >= 1 && static_cast<std::size_t>(n) <= links.lats.size() &&
                               links.lats[static_cast<std::size_t>(n - 1)].is_q2d_stage;
         if (!is_stage) q2d_solve_area_end_lat(r, a, st, links, n);
-        cell_results(n);
+        q2d_lat_cell_results(n);
     }
     q2d_lat_inside_refresh(r, a, &st, links);
 }

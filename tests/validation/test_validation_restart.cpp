@@ -325,9 +325,9 @@ struct continuation_case {
     bool is_fv = false;       // the network solved by the finite-volume method
     bool is_2d = false;       // the reach spilling over a lateral weir into a 2D area
     double t_rst = t_restart; // hours: the restart file written, the second run started
-    // datasets whose first row after the restart is not compared (values the file does not
-    // hold and that only the next step's assembly computes)
-    std::vector<std::string> first_row_skipped;
+    // datasets whose first row after the restart is held to another tolerance (relative to
+    // the dataset's largest magnitude), or not compared (a negative one)
+    std::vector<std::pair<std::string, double>> first_row_tol;
     double tol_z = 1e-4;      // ft
     double tol_q = 1e-4;      // relative to max(1, |Q|)
     double tol_other = 1e-4;  // relative to the dataset's largest magnitude (at least 1)
@@ -344,6 +344,9 @@ void continuation(const continuation_case& cc) {
         d1 = spill_2d_plan(2.6, 200.0, 103.0, 95.0, false);
         d1["simulation"]["end"] = "01JAN2001,0800";
         d1["simulation"]["hydrograph_output"] = "10MIN";
+        // the floodplain drains through its east side
+        d1["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array(
+            {{{"name", "Outlet"}, {"type", "normal_depth"}, {"from", {2000, 0}}, {"to", {2000, 1000}}, {"slope", 0.001}}});
         d2 = d1;
         d2["simulation"]["start"] = "01JAN2001,0500";
         d2["rivers"][0]["reaches"][0]["upstream"]["series"] =
@@ -393,21 +396,22 @@ void continuation(const continuation_case& cc) {
             if (std::isfinite(v)) big = std::max(big, std::fabs(v));
         double worst = 0.0;
         std::size_t worst_row = 0, worst_col = 0;
-        const bool skip_first = std::find(cc.first_row_skipped.begin(), cc.first_row_skipped.end(), name) !=
-                                cc.first_row_skipped.end();
-        for (std::size_t j = skip_first ? 1 : 0; j < t2.size(); ++j)
+        const auto own = std::find_if(cc.first_row_tol.begin(), cc.first_row_tol.end(),
+                                      [&](const auto& e) { return e.first == name; });
+        const double tol = is_z ? cc.tol_z : is_q ? cc.tol_q : cc.tol_other;
+        for (std::size_t j = own != cc.first_row_tol.end() && own->second < 0.0 ? 1 : 0; j < t2.size(); ++j)
             for (std::size_t c = 0; c < b_d[1]; ++c) {
                 const double x = a[row_of[j] * a_d[1] + c], y = b[j * b_d[1] + c];
                 if (std::isnan(x) && std::isnan(y)) continue;
                 const double scale = is_z ? 1.0 : is_q ? std::max(1.0, std::fabs(x)) : big;
-                const double e = std::isfinite(x) && std::isfinite(y) ? std::fabs(y - x) / scale : HUGE_VAL;
+                double e = std::isfinite(x) && std::isfinite(y) ? std::fabs(y - x) / scale : HUGE_VAL;
+                if (j == 0 && own != cc.first_row_tol.end()) e *= tol / own->second;  // on the row's own tolerance
                 if (e > worst) {
                     worst = e;
                     worst_row = j;
                     worst_col = c;
                 }
             }
-        const double tol = is_z ? cc.tol_z : is_q ? cc.tol_q : cc.tol_other;
         EXPECT_LE(worst, tol) << name << ": row " << worst_row << " (hour " << t2[worst_row] * unit + cc.t_rst
                               << "), column " << worst_col << ": " << a[row_of[worst_row] * a_d[1] + worst_col]
                               << " uninterrupted, " << b[worst_row * b_d[1] + worst_col] << " continued";
@@ -420,15 +424,21 @@ TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArray) { round_trip(false); }
 TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArrayWithStructures) { round_trip(true); }
 TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) { continuation({}); }
 TEST(RestartFile, ContinuedRunWithStructuresMatchesTheUninterruptedRun) { continuation({.with_structures = true}); }
-// A reach spilling into a 2D area: the structure's flows and tailwater cells and the area's
-// results. Not yet in the first row: the river's lateral flows and the velocities (and so the
-// shear) of the area's faces under the weir, which come from the structure's per-cell flows
-// and flow areas that the file does not hold.
+// A reach spilling into a 2D area that drains through a normal-depth line: the structure's
+// flows and cells and the area's results. The first row's tailwater cells are the area's
+// cells read, where the uninterrupted run shows those its last evaluation took, before the
+// area's last step (here 0.012 ft apart: 2e-4 of the stages). Not yet in the first row: the
+// river's lateral flows, the velocities (and so the shear) of the faces under the weir and
+// the line's flows, which the file does not hold and only the next step computes.
 TEST(RestartFile, ContinuedRunIntoA2dAreaMatchesTheUninterruptedRun) {
+    const std::string area = "2D Flow Areas/Floodplain/";
     continuation({.is_2d = true,
                   .t_rst = 5.0,
-                  .first_row_skipped = {"Cross Sections/Flow Lateral", "2D Flow Areas/Floodplain/Face Velocity",
-                                        "2D Flow Areas/Floodplain/Face Shear Stress"}});
+                  .first_row_tol = {{"Lateral Structures/Creek Main 1800/HW TW Cells/Water Surface TW Cells", 2e-4},
+                                    {"Cross Sections/Flow Lateral", -1.0},
+                                    {area + "Face Velocity", -1.0},
+                                    {area + "Face Shear Stress", -1.0},
+                                    {area + "Boundary Conditions/Outlet - Flow", -1.0}}});
 }
 // The finite-volume region starts from the stages and flows the file restores: its reach
 // cells at the mean of their two sections (not at their inverts), which is not the cell state
