@@ -26,6 +26,7 @@
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/q2d_area.h"
+#include "state/result_generations.h"
 #include "state/struc_links.h"
 #include "structures/lateral_unsteady.h"
 
@@ -491,6 +492,23 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
     if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) {
         if (mod_redo::is_redo_any) us_flow_redo_lw_keep(n, *u, true);
         q2d_lat_side_wsel(r, &st, lat, false, *u);
+    }
+}
+
+void q2d_lat_cell_results(int32_t n) {
+    const lw_un_rec* u = lw_un_rec_if_set_up(n);
+    if (!u || n > mod_data::l_weir_i_a.ubound()) return;
+    const int32_t nlw = mod_data::l_weir_i_a(n).nlw;
+    namespace qb = mod_qvx_best;
+    for (l_weir_qvx* res : {nlw >= 1 && nlw <= qb::l_weir_qvx_a.ubound() ? &qb::l_weir_qvx_a(nlw) : nullptr,
+                            nlw >= 1 && nlw <= qb::l_weir_qvx_best_a.ubound() ? &qb::l_weir_qvx_best_a(nlw) : nullptr}) {
+        if (!res) continue;
+        const auto put = [](Dyn1<float>& a, const std::vector<float>& v, long n_seg) {
+            for (long i = 1; i <= std::min({a.ubound(), n_seg, static_cast<long>(v.size())}); ++i)
+                a(i) = v[static_cast<std::size_t>(i - 1)];
+        };
+        if (u->l.is_hw_2d) put(res->dyn9_a, u->st.c.ws_cell_hw, u->l.hw_n() - 1);
+        if (u->l.is_tw_2d) put(res->dyn10_a, u->st.c.ws_cell_tw, u->l.tw_n() - 1);
     }
 }
 

@@ -58,6 +58,10 @@
 //       after a 2D step: structure n takes the water surfaces of its sides in the area (and
 //       reads its remote ends from the area's current cell arrays); with
 //       the 1D/2D redo on, the redo check's history is kept around the refresh
+//   q2d_lat_cell_results(n)
+//       structure n's result records (both generations) take the 2D cell water surfaces of
+//       its 2D sides as it last took them from its areas (after a restart file was read:
+//       its evaluations pack them with its other results)
 //
 // Signs: a side's segment flows are positive for water leaving that side's cells (the
 // structure's per-cell sums); the solver's flow values are positive out of the area.
@@ -96,5 +100,7 @@ void q2d_icond_area_beg_lat_wsel(const solverregion2d::SolverRegion2D& r, const 
 
 void q2d_solve_area_end_lat(const solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
                             const q2d_links& links, int32_t n);
+
+void q2d_lat_cell_results(int32_t n);
 
 }  // namespace wep

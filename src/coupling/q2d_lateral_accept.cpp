@@ -38,6 +38,48 @@ void share_over_cells(std::vector<float>& cell_q, const std::vector<float>& cell
 
 std::vector<float> dq;      // work: per headwater interval (reused)
 std::vector<int32_t> ics;  // work: the cross section of each interval's row
+std::vector<float> seg_dq;  // work: per segment of the stationing, its part of the change
+
+// The segments' part of an accepted change, so that the segment flows add up to the flow the
+// structure passed: each reach interval's change (part[j], interval j of the reach side, whose
+// cell of each segment `cells` gives) over the segments of that cell, by their flows, else by
+// their lengths, else alike; parts of intervals that no segment has, and a single part
+// (part.size() == 1: a storage-area row, remote ends), over all segments the same way.
+void share_over_segments(const lw_layout& l, const std::vector<int>& cells, const std::vector<float>& part,
+                         std::vector<float>& q_sta) {
+    const std::size_t nseg = std::min(q_sta.size(), static_cast<std::size_t>(std::max(l.n_seg(), 0)));
+    seg_dq.assign(nseg, 0.0f);
+    if (nseg == 0) return;
+    auto weigh = [&](auto in_group, double d) {
+        double sum_q = 0.0, sum_l = 0.0;
+        std::size_t n = 0;
+        for (std::size_t s = 0; s < nseg; ++s) {
+            if (!in_group(s)) continue;
+            sum_q += q_sta[s];
+            sum_l += static_cast<double>(l.sta[s + 1]) - static_cast<double>(l.sta[s]);
+            ++n;
+        }
+        if (n == 0) return false;
+        for (std::size_t s = 0; s < nseg; ++s) {
+            if (!in_group(s)) continue;
+            const double len = static_cast<double>(l.sta[s + 1]) - static_cast<double>(l.sta[s]);
+            const double w = sum_q != 0.0 ? q_sta[s] / sum_q : sum_l > 0.0 ? len / sum_l : 1.0 / static_cast<double>(n);
+            seg_dq[s] = static_cast<float>(static_cast<double>(seg_dq[s]) + w * d);
+        }
+        return true;
+    };
+    double rest = 0.0;
+    if (part.size() == 1) {
+        rest = part[0];
+    } else {
+        for (std::size_t j = 0; j < part.size(); ++j) {
+            const auto feeds_j = [&](std::size_t s) { return s < cells.size() && cells[s] == static_cast<int>(j); };
+            if (part[j] != 0.0f && !weigh(feeds_j, part[j])) rest += part[j];
+        }
+    }
+    if (rest != 0.0) weigh([](std::size_t) { return true; }, rest);
+    for (std::size_t s = 0; s < nseg; ++s) q_sta[s] += seg_dq[s];
+}
 
 void add_defined(float& v, float d) {
     if (v < defined_limit) v += d;
@@ -221,8 +263,14 @@ void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_wo
                 if (u.tw == lw_un_side::storage_area && !c.tw_cell_q.empty()) c.tw_cell_q.front() -= change;
             }
             c.q_total += taken;
-            // the structure's results of the step: the flow it passed
+            // the structure's results of the step: the flow it passed, in total and by segment
             if (cur) cur->flow_total += taken;
+            const bool by_interval = !is_remote && (u.hw == lw_un_side::reach || u.tw == lw_un_side::reach);
+            const std::vector<float> part = by_interval ? dq : std::vector<float>{taken};
+            share_over_segments(u.l, u.hw == lw_un_side::reach ? u.l.hw_cell : u.l.tw_cell, part, c.q_sta);
+            if (cur)
+                for (std::size_t s = 0; s < c.q_sta.size() && static_cast<long>(s + 1) <= cur->dyn6_a.ubound(); ++s)
+                    cur->dyn6_a(static_cast<int32_t>(s + 1)) = c.q_sta[s];
         }
         // The step's results are those of the iteration the network keeps: the current ones,
         // the same in both generations, also where the last iteration was not the best.
@@ -238,5 +286,5 @@ void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_wo
 
 namespace wep {
 // The work vector goes with the run.
-WEP_KEEP_INITIAL(dq, ics);
+WEP_KEEP_INITIAL(dq, ics, seg_dq);
 }  // namespace wep

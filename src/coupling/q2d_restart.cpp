@@ -10,6 +10,7 @@
 #include "coupling/q2d_lateral_inside.h"
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_run.h"
+
 #include "services/mod_writ.h"
 #include "state/q2d_area.h"
 #include "state/reach_2d_link.h"
@@ -104,6 +105,7 @@ void refresh_area(SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, q2d_
         const bool is_stage = n >= 1 && static_cast<std::size_t>(n) <= links.lats.size() &&
                               links.lats[static_cast<std::size_t>(n - 1)].is_q2d_stage;
         if (!is_stage) q2d_solve_area_end_lat(r, a, st, links, n);
+        q2d_lat_cell_results(n);
     }
     q2d_lat_inside_refresh(r, a, &st, links);
 }

@@ -251,6 +251,20 @@ void reach_rows(matrix_work& w) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+void section_velocities() {
+    namespace cc = mod_ccomp;
+    const float g = mod_data::gravity;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        end_state e;
+        const int32_t first = mod_cbnd::icsu(r), last = mod_cbnd::icsd(r), n0 = mod_cbnd::nodeu(r);
+        for (int32_t i = first; i <= last; ++i) {
+            const int32_t n = n0 + (i - first);
+            end_quantities(e, i, n, cc::q(n), cc::z(n), i == first, true, g);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 
 matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe) {
     matrix_slope_values r;

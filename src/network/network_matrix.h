@@ -13,6 +13,7 @@
 //                                  rows and all other rows after them in reach order
 //   matrix_varo(w, reach)          rows of one reach (Modified Puls or ordinary)
 //   matrix_org(w, reach)           segment rows of an ordinary reach with its boundary rows
+//   section_velocities()           the sections' velocities at their current stages and flows
 //   matrix_reach_seg(first, last)  segment rows of part of a reach, no boundary rows
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
@@ -49,6 +50,10 @@ inline float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n)
 
 void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, int32_t iteration, float time);
 void matrix_varo(boundary_work& w, int32_t reach);
+// The channel, overbank and mean velocities and the top width of every reach section at its
+// current stage and flow, as the rows of an assembly leave them: the results' values before
+// any step has been assembled (the first row of a run continued from a restart file).
+void section_velocities();
 void matrix_org(boundary_work& w, int32_t reach);
 void matrix_reach_seg(int32_t first, int32_t last);
 

@@ -1,5 +1,6 @@
 #include "run/restart_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -7,12 +8,14 @@
 #include "core/text.h"
 #include "coupling/q2d_restart.h"
 #include "output/connection_report.h"
+#include "network/network_matrix.h"
 #include "output/restart_file.h"
 #include "run/run_sequence.h"
 #include "services/host_protocol.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
+#include "state/fv_settings.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
 #include "state/lateral_state.h"
@@ -24,6 +27,7 @@
 #include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
+#include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
 #include "structures/lateral_pack.h"
@@ -161,6 +165,22 @@ void size_l_weir_results() {
     mod_writ::error_stop({"", name, "appears different than the geometry used", "to create the Restart file",
                           "Please recreate the Restart file with the current data",
                           "by re-running the plan that originally created the Restart file", "Program execution halted"});
+}
+
+// The nodes' dry marks from the stages read. Job start marks every node dry and the starting
+// profile, which a run from a restart file does not compute, clears them; the finite-volume
+// network starts a reach cell at its invert while both its sections are marked. As the profile
+// leaves them: a section standing at or below its invert is dry, any other node is not.
+void dry_marks_from_stages(int32_t k_xs) {
+    Array1<bool>& dry = mod_q1d::is_node_dry_a;
+    if (!dry.allocated()) return;
+    dry.fill(false);
+    const Array1<cvar_xs>& tab = mod_data::cvar_xs_a;
+    for (int32_t i = 1; i <= k_xs && i <= mod_ibc::ics2node.ubound(); ++i) {
+        const int32_t n = mod_ibc::ics2node(i);
+        if (n < dry.lbound() || n > dry.ubound() || !tab.allocated() || i > tab.ubound()) continue;
+        dry(n) = mod_ccomp::z(i) <= tab(i).z_min;
+    }
 }
 
 }  // namespace
@@ -359,6 +379,7 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
         }
         for (int32_t i = 1; i <= k_xs; ++i) mod_ccomp::z(i) = static_cast<float>(mod_ccomp::z_d_a(i));
         for (int32_t j = 1; j <= mod_storage::nsa; ++j) mod_storage::zsa(j) = static_cast<float>(mod_storage::zsa_d_a(j));
+        dry_marks_from_stages(k_xs);
     } catch (const IoError&) {
         read_error();
     }
@@ -417,6 +438,20 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
     c_job_cont.n_warmup = 0;
     starting_volume(areas);
     mod_un_data::is_vol_act_first = false;
+}
+
+void rdintc_first_row_values() {
+    namespace cc = mod_ccomp;
+    // (a finite-volume network reports no section velocities, after a step neither)
+    if (mod_data::is_no_1d_xsec || mod_q1d::is_q1d || !cc::vel_total_a.allocated() || !cc::vel_ch_a.allocated()) return;
+    section_velocities();
+    // the results read the accepted iteration's velocities
+    const long n = std::min({cc::vel_total_a.ubound(), cc::vel_ch_a.ubound(), cc::vel_total_best_a.ubound(),
+                             cc::vel_ch_best_a.ubound()});
+    for (long i = 1; i <= n; ++i) {
+        cc::vel_total_best_a(i) = cc::vel_total_a(i);
+        cc::vel_ch_best_a(i) = cc::vel_ch_a(i);
+    }
 }
 
 void rdintc(q2d_run* areas) { rdintc_file(rtrim(mod_un_con::file_initial_restart), areas); }

@@ -12,6 +12,9 @@
 //                               structure); a file longer
 //                               than the model's layout is refused; then starting volumes,
 //                               no warm-up steps
+//   rdintc_first_row_values()   the derived values of the state read that the first result row
+//                               shows (the sections' velocities), in place of the starting
+//                               profile's, which a run from a restart file does not compute
 //   read_ibc_qvx(r, is_breach_active)   section B (fingerprint and breach-count tests first)
 //   read_con_update_for_ic(r)   section C
 //
@@ -38,6 +41,8 @@ struct q2d_run;
 void rdintc(q2d_run* areas);
 // Reads the file at path (the body of rdintc once the name is known).
 void rdintc_file(const std::string& path, q2d_run* areas);
+// The first result row's derived values of the state read (after the unsteady set-up).
+void rdintc_first_row_values();
 
 void read_ibc_qvx(BinaryReader& r);
 void read_con_update_for_ic(BinaryReader& r);

@@ -1,4 +1,5 @@
 #include "run/run_sequence.h"
+#include "run/restart_reader.h"
 
 #include <hdf5.h>
 
@@ -272,6 +273,8 @@ void varo_start2(step_state& step) {
     if (!mod_un_con::is_initial_restart) {
         ops.icond();
         steady_flow_distribution(mod_data::job_c_sav);
+    } else {
+        rdintc_first_row_values();
     }
     ops.icond_end();
     isavol();

@@ -405,22 +405,31 @@ TEST(ValidationLateral2d, StructureStartsWithTheCellSurfacesOfItsSide) {
 
 namespace {
 
-// One row per step of the HDF5 results: the structure's "Total Flow" and the sum over the
-// river's sections of their "Flow Lateral", by the step-end time (h).
+// One row per step of the HDF5 results: the structure's "Total Flow", the sum of its
+// "HW TW Segments" flows and the sum over the river's sections of their "Flow Lateral", by
+// the step-end time (h).
 struct reported_rows {
-    std::vector<double> t, total, lateral;
+    std::vector<double> t, total, segments, lateral;
 };
 reported_rows read_reported(const std::string& hdf) {
     const std::string series = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
     std::vector<hsize_t> dt, ds, dl;
     const std::vector<double> time = h5_dataset(hdf, series + "Time", dt);
-    const std::vector<double> sv = h5_dataset(hdf, series + "Lateral Structures/Creek Main 1800/Structure Variables", ds);
+    const std::string lat = series + "Lateral Structures/Creek Main 1800/";
+    std::vector<hsize_t> dg;
+    const std::vector<double> sv = h5_dataset(hdf, lat + "Structure Variables", ds);
+    const std::vector<double> sg = h5_dataset(hdf, lat + "HW TW Segments/Flow", dg);
     const std::vector<double> fl = h5_dataset(hdf, series + "Cross Sections/Flow Lateral", dl);
     reported_rows r;
-    if (ds.size() != 2 || dl.size() != 2 || ds[0] != time.size() || dl[0] != time.size()) return r;
+    if (ds.size() != 2 || dl.size() != 2 || dg.size() != 2 || ds[0] != time.size() || dl[0] != time.size() ||
+        dg[0] != time.size())
+        return r;
     for (std::size_t k = 0; k < time.size(); ++k) {
         r.t.push_back(time[k] * 24.0);
         r.total.push_back(sv[k * ds[1]]);  // "Total Flow" is the first column
+        double g = 0.0;
+        for (hsize_t j = 0; j < dg[1]; ++j) g += sg[k * dg[1] + j];
+        r.segments.push_back(g);
         double s = 0.0;
         for (hsize_t j = 0; j < dl[1]; ++j) s += fl[k * dl[1] + j];
         r.lateral.push_back(s);
@@ -436,11 +445,13 @@ reported_rows read_reported(const std::string& hdf) {
 // "Total Flow" are one number at every step, also at steps whose iterations do not converge
 // and fall back to the iteration with the least error; the reported series integrate to the
 // volume exchanged; at free flow that number is the weir equation at the step's own river
-// stages, evaluated here. Result rows are written at every step. Cases: the free-flow
+// stages, evaluated here; the structure's "HW TW Segments" flows add up to that number in
+// every row. Result rows are written at every step. Cases: the free-flow
 // floodplain, and a floodplain that fills over the crest and drains back (submerged and
 // reverse flow, with unconverged steps).
 // Norms (Q_peak the largest |flow|; V the area's count of the volume exchanged):
 //   per step max(|Q_total - Q_area|, |-ΣQ_lat - Q_area|) <= 1e-5 Q_peak;
+//   per row |ΣQ_segments - Q_total| <= 1e-5 Q_peak (single-precision round-off);
 //   |Σ Q_total dt - V| and |Σ (-ΣQ_lat) dt - V| below 1e-5 V, and |V - ΔV_2d| below 1e-3 V
 //   (ΔV_2d: the floodplain's cell volume tables);
 //   free flow, steps with Q > 20 cfs: |Q_total - Q_weir(z_above, z_below)| / Q_weir < 5e-3.
@@ -486,6 +497,10 @@ TEST(ValidationLateral2d, RiverAreaAndResultsCarryOneFlowPerStep) {
         double q_peak = 0.0;
         for (const step& s : steps) q_peak = std::max(q_peak, std::fabs(s.q_area));
         ASSERT_GT(q_peak, 300.0);
+        double worst_seg = 0.0;
+        for (std::size_t j = 0; j < rows.t.size(); ++j)
+            worst_seg = std::max(worst_seg, std::fabs(rows.segments[j] - rows.total[j]));
+        EXPECT_LE(worst_seg, 1e-5 * q_peak) << "largest difference of the segments' sum from the Total Flow (cfs)";
         double worst = 0.0, worst_weir = 0.0, v_total = 0.0, v_lat = 0.0;
         int matched = 0, weir_steps = 0;
         std::size_t k = 0;

@@ -401,8 +401,10 @@ TEST(ValidationLateral2dStage, StageFormWithMoreThanItsWeirStopsTheRun) {
 // sections, negative out of the reach) is what it gave up in the step, which is the floodplain's
 // intake of the step before. Both series integrate to the volume exchanged: the floodplain's
 // count V, and for the river V less what the floodplain took in the last step (still in flight).
+// The structure's "HW TW Segments" flows add up to its "Total Flow" in every row.
 // Norms (Q_peak the largest |intake|): per step |Q_total - Q_area| and |-ΣQ_lat(n) - Q_area(n-1)|
-// below 1e-5 Q_peak; |Σ Q_total dt - V| and |Σ (-ΣQ_lat) dt - (V - V_last)| below 1e-5 V.
+// below 1e-5 Q_peak; per row |ΣQ_segments - Q_total| below 1e-5 Q_peak; |Σ Q_total dt - V| and
+// |Σ (-ΣQ_lat) dt - (V - V_last)| below 1e-5 V.
 TEST(ValidationLateral2dStage, ReportedFlowsIntegrateToTheExchangedVolume) {
     Areas2D areas;  // the 2D areas of the run the test starts
     json plan = spill_2d_plan(c_weir, weir_len, crest, 102.5, true);
@@ -428,13 +430,25 @@ TEST(ValidationLateral2dStage, ReportedFlowsIntegrateToTheExchangedVolume) {
     const std::vector<double> sv =
         h5_dataset(r.hdf_path, series + "Lateral Structures/Creek Main 1800/Structure Variables", ds);
     const std::vector<double> fl = h5_dataset(r.hdf_path, series + "Cross Sections/Flow Lateral", dl);
+    std::vector<hsize_t> dg;
+    const std::vector<double> sg =
+        h5_dataset(r.hdf_path, series + "Lateral Structures/Creek Main 1800/HW TW Segments/Flow", dg);
     ASSERT_EQ(ds.size(), 2u);
     ASSERT_EQ(dl.size(), 2u);
+    ASSERT_EQ(dg.size(), 2u);
     ASSERT_EQ(ds[0], time.size());
     ASSERT_EQ(dl[0], time.size());
+    ASSERT_EQ(dg[0], time.size());
     double q_peak = 0.0;
     for (const step& s : steps) q_peak = std::max(q_peak, std::fabs(s.q_area));
     ASSERT_GT(q_peak, 100.0);
+    double worst_seg = 0.0;
+    for (std::size_t j = 0; j < time.size(); ++j) {
+        double g = 0.0;
+        for (hsize_t c = 0; c < dg[1]; ++c) g += sg[j * dg[1] + c];
+        worst_seg = std::max(worst_seg, std::fabs(g - sv[j * ds[1]]));
+    }
+    EXPECT_LE(worst_seg, 1e-5 * q_peak) << "the segments' flows against the Total Flow of the row";
     double worst_total = 0.0, worst_river = 0.0, v_total = 0.0, v_river = 0.0, t_prev = 0.0;
     int matched = 0;
     std::size_t k = 0;

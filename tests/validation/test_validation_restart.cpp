@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -36,13 +37,10 @@ namespace fs = std::filesystem;
 constexpr int num_xs = 6;
 constexpr double t_restart = 2.0;  // hours
 
-// One reach of six rectangular sections, a rising and falling inflow, a normal-depth end.
-json plan_desc(const std::string& start, const std::string& end, double shift, bool with_structures = false) {
-    Channel c;
-    c.b = 40.0;
-    c.n = 0.035;
+// The hydrograph pts (hours, value) as seen from `shift` hours on, its value at the new
+// start interpolated.
+json shifted_series(const std::vector<std::pair<double, double>>& pts, double shift) {
     json series = json::array();
-    const std::vector<std::pair<double, double>> pts = {{0, 300}, {1, 300}, {2.5, 900}, {4, 500}, {6, 300}, {12, 300}};
     for (std::size_t k = 0; k < pts.size(); ++k) {
         const auto [t, q] = pts[k];
         if (t - shift < 0.0) continue;
@@ -52,6 +50,16 @@ json plan_desc(const std::string& start, const std::string& end, double shift, b
         }
         series.push_back(json::array({t - shift, q}));
     }
+    return series;
+}
+
+// One reach of six rectangular sections, a rising and falling inflow, a normal-depth end.
+json plan_desc(const std::string& start, const std::string& end, double shift, bool with_structures = false) {
+    Channel c;
+    c.b = 40.0;
+    c.n = 0.035;
+    const json series =
+        shifted_series({{0, 300}, {1, 300}, {2.5, 900}, {4, 500}, {6, 300}, {12, 300}}, shift);
     json reach{{"name", "Lower"},
                {"initial_flow", 300},
                {"cross_sections", prismatic_sections(c, num_xs, 1000.0, 100.0, 0.001, 30.0)},
@@ -290,53 +298,157 @@ void round_trip(bool with_structures) {
     EXPECT_EQ(file_bytes(f.rst), written);
 }
 
-// The run continued at T from the file written at T gives the uninterrupted run's results.
-void continuation(bool with_structures) {
+// Every dataset of the unsteady time series under group (recursively), by path.
+std::vector<std::string> series_datasets(const std::string& file, const std::string& group) {
+    std::vector<std::string> out;
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return out;
+    struct walk {
+        static herr_t visit(hid_t, const char* name, const H5O_info_t* info, void* data) {
+            if (info->type == H5O_TYPE_DATASET) static_cast<std::vector<std::string>*>(data)->push_back(name);
+            return 0;
+        }
+    };
+    const hid_t g = H5Gopen2(f, group.c_str(), H5P_DEFAULT);
+    if (g >= 0) {
+        H5Ovisit(g, H5_INDEX_NAME, H5_ITER_INC, walk::visit, &out);
+        H5Gclose(g);
+    }
+    H5Fclose(f);
+    return out;
+}
+
+// What a continued run is compared on: the stages and flows with their own tolerances, every
+// other dataset with a tolerance relative to its largest magnitude in the uninterrupted run.
+struct continuation_case {
+    bool with_structures = false;
+    bool is_fv = false;       // the network solved by the finite-volume method
+    bool is_2d = false;       // the reach spilling over a lateral weir into a 2D area
+    double t_rst = t_restart; // hours: the restart file written, the second run started
+    // datasets whose first row after the restart is held to another tolerance (relative to
+    // the dataset's largest magnitude), or not compared (a negative one)
+    std::vector<std::pair<std::string, double>> first_row_tol;
+    double tol_z = 1e-4;      // ft
+    double tol_q = 1e-4;      // relative to max(1, |Q|)
+    double tol_other = 1e-4;  // relative to the dataset's largest magnitude (at least 1)
+};
+
+// The run continued at T from the file written at T gives the uninterrupted run's results in
+// every result row from T on, the first row included (its velocities, lateral and connection
+// flows are those of the state read, as the uninterrupted run's at T).
+void continuation(const continuation_case& cc) {
     FirstRun f;
-    first_run(f, with_structures);
+    json d1 = plan_desc("01JAN2001,0000", "01JAN2001,0600", 0.0, cc.with_structures);
+    json d2 = plan_desc("01JAN2001,0200", "01JAN2001,0600", cc.t_rst, cc.with_structures);
+    if (cc.is_2d) {
+        d1 = spill_2d_plan(2.6, 200.0, 103.0, 95.0, false);
+        d1["simulation"]["end"] = "01JAN2001,0800";
+        d1["simulation"]["hydrograph_output"] = "10MIN";
+        // the floodplain drains through its east side
+        d1["storage_areas"][0]["area_2d"]["boundary_lines"] = json::array(
+            {{{"name", "Outlet"}, {"type", "normal_depth"}, {"from", {2000, 0}}, {"to", {2000, 1000}}, {"slope", 0.001}}});
+        d2 = d1;
+        d2["simulation"]["start"] = "01JAN2001,0500";
+        d2["rivers"][0]["reaches"][0]["upstream"]["series"] =
+            shifted_series({{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}}, cc.t_rst);
+    }
+    if (cc.is_fv)
+        d1["simulation"]["plan_hdf"] = d2["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
+    f.files = planbuilder::build_plan(planbuilder::parse_description(d1), f.dir.path().string());
+    patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
+    f.run = run_child(f.dir, f.files);
+    f.rst = find_rst(f.dir);
     ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
     ASSERT_FALSE(f.rst.empty());
 
     TempDir dir2;
-    const auto files2 = planbuilder::build_plan(
-        planbuilder::parse_description(plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart, with_structures)), dir2.path().string());
+    const auto files2 = planbuilder::build_plan(planbuilder::parse_description(d2), dir2.path().string());
     patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
     const ChildRun r = run_child(dir2, files2);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
 
-    std::vector<hsize_t> d1, d2, z1d, z2d, q1d, q2d;
     const std::string h1 = f.dir.file(f.files.hdf), h2 = dir2.file(files2.hdf);
-    const auto t1 = h5_dataset(h1, ts + "Time", d1), t2 = h5_dataset(h2, ts + "Time", d2);
-    const auto z1 = h5_dataset(h1, ts + "Cross Sections/Water Surface", z1d);
-    const auto z2 = h5_dataset(h2, ts + "Cross Sections/Water Surface", z2d);
-    const auto q1 = h5_dataset(h1, ts + "Cross Sections/Flow", q1d);
-    const auto q2 = h5_dataset(h2, ts + "Cross Sections/Flow", q2d);
-    ASSERT_EQ(z1d.size(), 2u);
-    ASSERT_EQ(z2d.size(), 2u);
-    ASSERT_EQ(z1d[1], z2d[1]);
+    std::vector<hsize_t> d1t, d2t;
+    const auto t1 = h5_dataset(h1, ts + "Time", d1t), t2 = h5_dataset(h2, ts + "Time", d2t);
+    ASSERT_GE(t2.size(), 4u);
     // Times are days from the window start (hours when the stored times say so).
     const double unit = t1.back() < 1.0 ? 24.0 : 1.0;
+    std::vector<std::size_t> row_of(t2.size(), t1.size());  // the uninterrupted run's row of each
+    for (std::size_t j = 0; j < t2.size(); ++j)
+        for (std::size_t i = 0; i < t1.size(); ++i)
+            if (std::fabs(t1[i] * unit - (t2[j] * unit + cc.t_rst)) < 1e-4) row_of[j] = i;
+    for (std::size_t j = 0; j < t2.size(); ++j) ASSERT_LT(row_of[j], t1.size()) << "row " << j << " not in the first run";
+
+    const std::vector<std::string> names = series_datasets(h2, ts);
     int compared = 0;
-    for (std::size_t j = 1; j < t2.size(); ++j) {
-        const double hours = t2[j] * unit + t_restart;
-        for (std::size_t i = 0; i < t1.size(); ++i) {
-            if (std::fabs(t1[i] * unit - hours) > 1e-4) continue;
-            for (std::size_t c = 0; c < z1d[1]; ++c) {
-                EXPECT_NEAR(z2[j * z2d[1] + c], z1[i * z1d[1] + c], 1e-4) << "hour " << hours << " section " << c;
-                const double qa = q1[i * q1d[1] + c];
-                EXPECT_NEAR(q2[j * q2d[1] + c], qa, 1e-4 * std::max(1.0, std::fabs(qa))) << "hour " << hours;
+    for (const std::string& name : names) {
+        if (name == "Time" || name == "Time Date Stamp" || name.find("Time Step") != std::string::npos ||
+            name.find("Computations") != std::string::npos || name.find("Cumulative") != std::string::npos ||
+            name.find("Iteration") != std::string::npos || name.find("Error") != std::string::npos)
+            continue;  // the clock, the run's diagnostics and the sums from the run's start
+        std::vector<hsize_t> a_d, b_d;
+        const auto a = h5_dataset(h1, ts + name, a_d), b = h5_dataset(h2, ts + name, b_d);
+        if (a_d.size() != 2 || b_d.size() != 2 || a_d[1] != b_d[1] || b_d[0] != t2.size()) continue;
+        const bool is_z = name == "Cross Sections/Water Surface";
+        const bool is_q = name == "Cross Sections/Flow";
+        double big = 1.0;
+        for (double v : a)
+            if (std::isfinite(v)) big = std::max(big, std::fabs(v));
+        double worst = 0.0;
+        std::size_t worst_row = 0, worst_col = 0;
+        const auto own = std::find_if(cc.first_row_tol.begin(), cc.first_row_tol.end(),
+                                      [&](const auto& e) { return e.first == name; });
+        const double tol = is_z ? cc.tol_z : is_q ? cc.tol_q : cc.tol_other;
+        for (std::size_t j = own != cc.first_row_tol.end() && own->second < 0.0 ? 1 : 0; j < t2.size(); ++j)
+            for (std::size_t c = 0; c < b_d[1]; ++c) {
+                const double x = a[row_of[j] * a_d[1] + c], y = b[j * b_d[1] + c];
+                if (std::isnan(x) && std::isnan(y)) continue;
+                const double scale = is_z ? 1.0 : is_q ? std::max(1.0, std::fabs(x)) : big;
+                double e = std::isfinite(x) && std::isfinite(y) ? std::fabs(y - x) / scale : HUGE_VAL;
+                if (j == 0 && own != cc.first_row_tol.end()) e *= tol / own->second;  // on the row's own tolerance
+                if (e > worst) {
+                    worst = e;
+                    worst_row = j;
+                    worst_col = c;
+                }
             }
-            ++compared;
-        }
+        EXPECT_LE(worst, tol) << name << ": row " << worst_row << " (hour " << t2[worst_row] * unit + cc.t_rst
+                              << "), column " << worst_col << ": " << a[row_of[worst_row] * a_d[1] + worst_col]
+                              << " uninterrupted, " << b[worst_row * b_d[1] + worst_col] << " continued";
+        ++compared;
     }
-    EXPECT_EQ(compared, static_cast<int>(t2.size()) - 1) << "every later output compared";
-    EXPECT_GE(compared, 4);
+    EXPECT_GE(compared, 4) << "datasets compared";
 }
 
 TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArray) { round_trip(false); }
 TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArrayWithStructures) { round_trip(true); }
-TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) { continuation(false); }
-TEST(RestartFile, ContinuedRunWithStructuresMatchesTheUninterruptedRun) { continuation(true); }
+TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) { continuation({}); }
+TEST(RestartFile, ContinuedRunWithStructuresMatchesTheUninterruptedRun) { continuation({.with_structures = true}); }
+// A reach spilling into a 2D area that drains through a normal-depth line: the structure's
+// flows and cells and the area's results. The first row's tailwater cells are the area's
+// cells read, where the uninterrupted run shows those its last evaluation took, before the
+// area's last step (here 0.012 ft apart: 2e-4 of the stages). Not yet in the first row: the
+// river's lateral flows, the velocities (and so the shear) of the faces under the weir and
+// the line's flows, which the file does not hold and only the next step computes.
+TEST(RestartFile, ContinuedRunIntoA2dAreaMatchesTheUninterruptedRun) {
+    const std::string area = "2D Flow Areas/Floodplain/";
+    continuation({.is_2d = true,
+                  .t_rst = 5.0,
+                  .first_row_tol = {{"Lateral Structures/Creek Main 1800/HW TW Cells/Water Surface TW Cells", 2e-4},
+                                    {"Cross Sections/Flow Lateral", -1.0},
+                                    {area + "Face Velocity", -1.0},
+                                    {area + "Face Shear Stress", -1.0},
+                                    {area + "Boundary Conditions/Outlet - Flow", -1.0}}});
+}
+// The finite-volume region starts from the stages and flows the file restores: its reach
+// cells at the mean of their two sections (not at their inverts), which is not the cell state
+// the uninterrupted run held (here up to 0.53 ft, 5e-3 of the stages, in the restart row's
+// cells); that difference drains within the next hour (2 mm, 0.5 cfs) and is gone after two.
+// Tolerances: stages 5e-3 ft, flows 2e-3 relative, cells and the rest 1e-2 of their largest
+// magnitude. (Cells at their inverts gave 4.6e-2 for the cells, 4.5 cm and 1.2 % an hour on.)
+TEST(RestartFile, ContinuedFiniteVolumeRunMatchesTheUninterruptedRun) {
+    continuation({.is_fv = true, .tol_z = 5e-3, .tol_q = 2e-3, .tol_other = 1e-2});
+}
 
 // The connection states the restart reader restores stand when the time loop starts: the
 // plot definitions written after the initial conditions size the table (here 3 records and
