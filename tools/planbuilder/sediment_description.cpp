@@ -355,7 +355,7 @@ SedLoad parse_load(const json& o, const std::string& path, const Places& places,
     const bool per_profile = l.kind == SedLoadKind::ts || l.kind == SedLoadKind::tsgc;
     if (per_profile) {
         const json& v = json_in::need(o, path, "profile_loads");
-        const int n = sediment_time_steps(d);
+        const int n = sediment_profile_count(d);  // the quasi-unsteady run's: one per flow profile
         if (v.is_number()) {
             l.profile_loads.assign(static_cast<std::size_t>(n), json_in::num(v, key(path, "profile_loads")));
         } else {
@@ -403,7 +403,8 @@ SedLoad parse_load(const json& o, const std::string& path, const Places& places,
             c.grain_class = class_index(json_in::need(a[i], rp, "class"), key(rp, "class"));
             if (!seen.insert(c.grain_class).second) fail(key(rp, "class"), "grain class given twice");
             c.interval = opt_text(a[i], rp, "interval", "1HOUR", 8);
-            c.values = numbers(json_in::need(a[i], rp, "values"), key(rp, "values"), 1, 100000);
+            const std::size_t np = static_cast<std::size_t>(sediment_profile_count(d));
+            c.values = numbers(json_in::need(a[i], rp, "values"), key(rp, "values"), np, np);
             l.classes.push_back(std::move(c));
         }
     }
