@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "sed_run_results.h"
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_loads.h"
 #include "state/mod_data.h"
@@ -127,6 +128,76 @@ TEST(SedRunQuasi, PointInflowLoadAtItsOwnNodeEntersOnce) {
     for (std::size_t i = 1; i < a.size(); ++i) {
         const double entered = a[i]->mass_in_cum_a(8) - a[i - 1]->mass_out_cum_a(8);
         EXPECT_ABS(entered, i == 4 ? 500.0 : 0.0, 0.05) << "section " << i + 1;
+    }
+}
+
+// A flow split: Up (4 sections, 1000 cfs) divides at junction J into B (river R) and C
+// (river S), 4 sections each; two flow profiles of 12 h in increments of 6 h, the first
+// sending 700 cfs down B and 300 down C, the second 300 and 700; 5000 tons/day of class 8
+// enter Up's head. Truth: the flows of the profiles; in every increment the mass entering
+// B's and C's first sections is the outflow of Up's last section times B's and C's share of
+// the profile's flow (0.7 and 0.3, then 0.3 and 0.7), relative 1e-4, read from the results
+// ("Mass Out Cum" and "Mass In Cum" at each output time). The water follows the profile too
+// ("Flow" at B's and C's sections).
+TEST(SedRunQuasi, FlowSplitFollowsTheProfile) {
+    json sed_xs = json::array();
+    const json j{{"type", "junction"}, {"name", "J"}};
+    json up = reach("Up", 4, 110.0, 1000.0, steady(1000.0, 24.0), j, sed_xs);
+    json b = reach("B", 4, 106.0, 700.0, j, normal(), sed_xs);
+    json c = reach("C", 4, 106.0, 300.0, j, normal(), sed_xs);
+    for (json& x : sed_xs)
+        if (x["reach"] == "C") x["river"] = "S";
+    json rc{{"kind", "RC"},
+            {"river", "R"},
+            {"reach", "Up"},
+            {"station", "4000"},
+            {"table", {class8_fractions({1, 5000}), class8_fractions({10000, 5000})}}};
+    json d{{"rivers", {{{"name", "R"}, {"reaches", {up, b}}}, {{"name", "S"}, {"reaches", {c}}}}},
+           {"junctions", {{{"name", "J"}}}},
+           {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "1HOUR"}}},
+           {"sediment",
+            {{"transport_function", "Engelund-Hansen"},
+             {"cross_sections", sed_xs},
+             {"loads", {rc}},
+             {"profiles",
+              {{{"duration", 12}, {"increment", 6}}, {{"duration", 12}, {"increment", 6}, {"flows", {1000, 300, 700}}}}},
+             {"output", {{"log_level", 5}}}}}};
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    const std::vector<float> flow = test::sediment_dataset(r.hdf_path, "Flow");
+    const std::vector<float> in = test::sediment_dataset(r.hdf_path, "Mass In Cum");
+    const std::vector<float> out = test::sediment_dataset(r.hdf_path, "Mass Out Cum");
+    constexpr std::size_t n = 12, rows = 5;  // sections; time 0 and 4 increments
+    ASSERT_EQ(flow.size(), rows * n);
+    ASSERT_EQ(in.size(), rows * n);
+    ASSERT_EQ(out.size(), rows * n);
+    // The sections in the results' order: Up, B, C (by the flows of the first profile).
+    std::vector<std::size_t> col_b, col_c;
+    std::size_t up_last = n;
+    for (std::size_t k = 0; k < n; ++k) {
+        const float q = flow[1 * n + k];
+        if (q == 1000.0f) up_last = k;
+        if (q == 700.0f) col_b.push_back(k);
+        if (q == 300.0f) col_c.push_back(k);
+    }
+    ASSERT_LT(up_last, n);
+    ASSERT_EQ(col_b.size(), 4u);
+    ASSERT_EQ(col_c.size(), 4u);
+    const std::size_t b1 = col_b.front(), c1 = col_c.front();
+    for (std::size_t row = 1; row < rows; ++row) {
+        SCOPED_TRACE(row);
+        const bool second = row > 2;  // increments 3 and 4 lie in the second profile
+        const double share_b = second ? 0.3 : 0.7;
+        EXPECT_EQ(flow[row * n + b1], static_cast<float>(1000.0 * share_b));
+        EXPECT_EQ(flow[row * n + c1], static_cast<float>(1000.0 * (1.0 - share_b)));
+        const auto delta = [&](const std::vector<float>& v, std::size_t k) {
+            return static_cast<double>(v[row * n + k]) - v[(row - 1) * n + k];
+        };
+        const double released = delta(out, up_last);
+        EXPECT_GT(released, 100.0);
+        EXPECT_REL(delta(in, b1), share_b * released, 1e-4);
+        EXPECT_REL(delta(in, c1), (1.0 - share_b) * released, 1e-4);
     }
 }
 

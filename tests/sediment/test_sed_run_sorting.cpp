@@ -6,14 +6,12 @@
 // Engelund-Hansen.
 #include <gtest/gtest.h>
 
-#include <hdf5.h>
-
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "sed_run_results.h"
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_loads.h"
 #include "state/mod_data.h"
@@ -67,24 +65,6 @@ json two_class_plan(const std::string& sorting, const std::string& layer_method 
                 {"sediment", sed}};
 }
 
-// A whole float dataset of the run's sediment results ([time][section], row-major).
-std::vector<float> sediment_dataset(const std::string& file, const std::string& name) {
-    const std::string path = "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/Cross Sections/" + name;
-    std::vector<float> v;
-    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (f < 0) return v;
-    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
-    if (d >= 0) {
-        const hid_t sp = H5Dget_space(d);
-        v.resize(static_cast<std::size_t>(H5Sget_simple_extent_npoints(sp)));
-        if (!v.empty()) H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
-        H5Sclose(sp);
-        H5Dclose(d);
-    }
-    H5Fclose(f);
-    return v;
-}
-
 // What a run leaves per section (node order) and class.
 struct SortingRun {
     std::vector<double> in7, in8, out7, out8, bed7, bed8, cap;  // cumulative tons; capacity (tons/day)
@@ -96,8 +76,8 @@ SortingRun run_sorting(const std::string& sorting, const std::string& layer_meth
     const test::validation::RunResult r = test::validation::run_plan_in(dir, two_class_plan(sorting, layer_method));
     EXPECT_EQ(r.status, 0) << test::validation::tail_of(r.text);
     SortingRun s;
-    s.div_cum = sediment_dataset(r.hdf_path, "Lat Struc Mass Div Cum");
-    s.in_cum = sediment_dataset(r.hdf_path, "Mass In Cum");
+    s.div_cum = test::sediment_dataset(r.hdf_path, "Lat Struc Mass Div Cum");
+    s.in_cum = test::sediment_dataset(r.hdf_path, "Mass In Cum");
     for (int k = 1; k <= mod_sed::sed_xs_a.ubound(); ++k) {
         const sed_xs& x = mod_sed::sed_xs_a(k);
         if (x.node < 1) continue;

@@ -688,6 +688,38 @@ TEST(PlanBuilderSediment, NotSelectedLeavesTheSwitchesOff) {
     EXPECT_NE(without.find("PF 1"), std::string::npos);
 }
 
+// Two flow profiles of a quasi-unsteady sediment run: the unsteady-flow file counts them, gives
+// each its name and the flow of every reach at the reach's first node (the second its own
+// flows), and repeats each external end's boundary line once per profile (columns counted by
+// hand).
+TEST(PlanBuilderSediment, TwoFlowProfilesWithTheirFlows) {
+    json d{{"rivers", {river("Creek", {reach("Main", 100, 3, flow_bc(), normal_bc())})}},
+           {"simulation", sim()},
+           {"sediment", {{"profiles", {{{"duration", 6}, {"increment", 6}}, {{"duration", 6}, {"increment", 3}, {"flows", {80}}}}}}}};
+    const auto u = lines_of(pb::unsteady_file_text(pb::build_model(pb::parse_description(d))));
+    ASSERT_GE(u.size(), 2u);
+    EXPECT_EQ(a8(u[1], 1), "       2");  // the size record's profile count
+    std::size_t k = 0;
+    while (k < u.size() && u[k] != "PROFILES AND DISCHARGES") ++k;
+    ASSERT_GE(k, 1u);
+    ASSERT_LT(k + 8, u.size());
+    EXPECT_EQ(a8(u[k - 1], 1), "       2");  // the profile count
+    EXPECT_EQ(cols(u[k + 1], 1, 32), "       1       001MAR2001 00:00 ");
+    EXPECT_DOUBLE_EQ(f8(u[k + 2], 1), 50.0);  // the initial flow at node 1
+    EXPECT_EQ(a8(u[k + 2], 2), "       1");
+    EXPECT_EQ(cols(u[k + 3], 1, 20), "       1       0PF 2");
+    EXPECT_DOUBLE_EQ(f8(u[k + 4], 1), 80.0);
+    EXPECT_EQ(u[k + 5], "PLAN ROUGHNESS TABLES");
+    // Upstream end (a flow hydrograph) and downstream end (normal depth, type 3, its slope),
+    // each the same once per profile.
+    EXPECT_EQ(u[k + 7], u[k + 8]);
+    ASSERT_LT(k + 10, u.size());
+    for (std::size_t j : {k + 9, k + 10}) {
+        EXPECT_EQ(a8(u[j], 1), "       3") << j;
+        EXPECT_DOUBLE_EQ(f8(u[j], 3), 0.0005) << j;
+    }
+}
+
 // Each refusal names the JSON path of the bad value and the reason (truth: what the
 // sediment reader would refuse or could not represent).
 TEST(PlanBuilderSediment, BadSedimentDataNamesItsPath) {
@@ -725,7 +757,13 @@ TEST(PlanBuilderSediment, BadSedimentDataNamesItsPath) {
          }, "sediment.loads[9]", "fifth lateral load"},
         {"zero duration", [&](json& d) { sed(d)["profiles"][0]["duration"] = 0; }, "sediment.profiles[0].duration", "must be positive"},
         {"negative increment", [&](json& d) { sed(d)["profiles"][0]["increment"] = -1; }, "sediment.profiles[0].increment", "must be positive"},
-        {"two profiles", [&](json& d) { sed(d)["profiles"].push_back(sed(d)["profiles"][0]); }, "sediment.profiles", "one entry per flow profile"},
+        {"two profiles beside a structure", [&](json& d) {
+             sed(d).erase("loads");
+             sed(d)["profiles"].push_back(sed(d)["profiles"][0]);
+         }, "sediment.profiles", "not with structures"},
+        {"class loads of two profiles", [&](json& d) { sed(d)["profiles"].push_back(sed(d)["profiles"][0]); }, "sediment.loads[3].classes[0].values", "must hold 2 values"},
+        {"no profile", [&](json& d) { sed(d)["profiles"] = json::array(); }, "sediment.profiles", "at least one"},
+        {"flows of the first profile", [&](json& d) { sed(d)["profiles"][0]["flows"] = {50}; }, "sediment.profiles[0].flows", "initial flows"},
         {"dredged station", [&](json& d) { sed(d)["dredging"][0]["sections"][0]["station"] = "2500"; }, "sediment.dredging[0].sections[0].station", "no cross section"},
         {"bank reach", [&](json& d) { sed(d)["banks"]["sections"][0]["reach"] = "Upper"; }, "sediment.banks.sections[0].reach", "unknown reach"},
         {"store station", [&](json& d) { sed(d)["output"]["store_locations"][0]["station"] = "9"; }, "sediment.output.store_locations[0].station", "no cross section"},
