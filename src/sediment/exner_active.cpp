@@ -50,9 +50,17 @@ Fixed1<float, 21> surface_fractions(const sed_con_rec& con, const sed_xs& xs) {
     return fa;
 }
 
-// Local loads of the section (load series and rating curves) into the inflow; the change
-// is lateral mass of the increment.
-void active_local_loads(const sed_con_rec& con, const sed_c& hyd, sed_xs& xs, sed_t_mass_rec& mass) {
+// The section's first active gradation, for an empty active layer; none (all 0) while the
+// section has held no material.
+Fixed1<float, 21> active_fallback(const sed_xs& xs) {
+    if (is_defined(xs.grad_active_last_a(1))) return xs.grad_active_last_a;
+    return Fixed1<float, 21>{};
+}
+
+// Local loads of the section (load series and rating curves) into the inflow. They are
+// inflow, not lateral-structure diversion: the section's diversion results keep only the
+// lateral-structure mass of the transport record.
+void active_local_loads(const sed_con_rec& con, const sed_c& hyd, const sed_xs& xs, sed_t_mass_rec& mass) {
     if (!xs.is_lat_load || !exner_hooks::get_load) return;
     const int n = std::clamp<int>(xs.num_lat_load, 0, 4);
     for (int i = 1; i <= n; ++i) {
@@ -61,9 +69,7 @@ void active_local_loads(const sed_con_rec& con, const sed_c& hyd, sed_xs& xs, se
         const sed_load& load = mod_sed::sed_load_a(il);
         const bool is_series = load.is_ts || load.is_by_profile || load.is_time_series || load.is_qvx_gc;
         if (!is_series && !load.is_rc) continue;
-        const Fixed1<float, 21> saved = mass.mass_in_a;
         exner_hooks::get_load(con, xs.node, load, mass, hyd.q_sub_a(2));
-        for (int k = 1; k <= 21; ++k) xs.lat_struc_mass_div_a(k) += mass.mass_in_a(k) - saved(k);
     }
 }
 
@@ -95,18 +101,29 @@ void active_rates_of_increment(sed_con_rec& con, const sed_i& set, sed_grade& gr
     const float nf = static_cast<float>(n);
 
     // 6-7. Gradation for the thickness rule, then the active layer brought to its thickness.
-    {
-        const sed_ly& src = active_sum20(xs.surface.mass_a.data()) > tol ? xs.surface : xs.inactive;
-        active_gradation(active_fractions(src.mass_a.data(), con.class_first, con.class_last), grade, hyd, class_size);
-    }
+    const sed_ly& src = active_sum20(xs.surface.mass_a.data()) > tol ? xs.surface : xs.inactive;
+    const ActiveMass20 f_rule = active_fractions(src.mass_a.data(), con.class_first, con.class_last);
+    active_gradation(f_rule, grade, hyd, class_size);
     sed_active_surface_check(con, set, grade, hyd, xs, text);
 
-    // 8. Fractions of the active layer.
+    // 8. Fractions of the active layer. The section's first active gradation is the first
+    // one that holds material: the active layer's, else the bed's that set the thickness.
+    // An empty layer recorded as that gradation would give every class of the section a
+    // capacity of 0 for the rest of the run (an active layer of no thickness never fills).
     Fixed1<float, 21> fa = surface_fractions(con, xs);
-    if (!is_defined(xs.grad_active_last_a(1))) xs.grad_active_last_a = fa;
     float wsum = 0.0f;
     for (int k = 1; k <= 20; ++k) wsum += fa(k);
-    if (wsum < tol) fa = xs.grad_active_last_a;
+    if (!is_defined(xs.grad_active_last_a(1))) {
+        float rsum = 0.0f;
+        for (int k = 1; k <= 20; ++k) rsum += f_rule(k);
+        if (wsum >= tol) {
+            xs.grad_active_last_a = fa;
+        } else if (rsum >= tol) {
+            xs.grad_active_last_a.fill(0.0f);
+            for (int k = 1; k <= 20; ++k) xs.grad_active_last_a(k) = f_rule(k);
+        }
+    }
+    if (wsum < tol) fa = active_fallback(xs);
     for (int k = 1; k <= 20; ++k) grade.grad_a(2, k) = fa(k);
 
     // 9. Capacity: the gradation as it is, and a divisor record of fractions 1.
@@ -356,7 +373,7 @@ void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& 
             }
             float fsum = 0.0f;
             for (int k = 1; k <= 20; ++k) fsum += fa(k);
-            if (fsum < tol) fa = xs.grad_active_last_a;
+            if (fsum < tol) fa = active_fallback(xs);
         }
         Fixed1<float, 21> temp_wt, temp_mov;
 

@@ -33,7 +33,8 @@ bool sed_exner_is_pass_through(const sed_con_rec& con, const sed_xs& xs) {
 namespace {
 
 // Local loads of the section: the incoming group gains each load's mass of the
-// increment; with the shared set-up the change is also lateral mass of the section.
+// increment. Only what a lateral-structure diversion takes is lateral-structure mass of the
+// section (its diversion results); a boundary or lateral load is inflow, not diversion.
 void exner_local_loads(const sed_con_rec& con, const sed_c& hyd, sed_xs& xs, sed_t_mass_rec& mass,
                        bool thomas_inline) {
     if (!xs.is_lat_load || !exner_hooks::get_load) return;
@@ -47,7 +48,7 @@ void exner_local_loads(const sed_con_rec& con, const sed_c& hyd, sed_xs& xs, sed
         if (!taken) continue;
         const Fixed1<float, 21> saved = mass.mass_in_a;
         exner_hooks::get_load(con, xs.node, load, mass, hyd.q_sub_a(2));
-        if (!thomas_inline) {
+        if (load.is_lw_div) {
             for (int k = 1; k <= 21; ++k) xs.lat_struc_mass_div_a(k) += mass.mass_in_a(k) - saved(k);
         }
     }

@@ -314,7 +314,9 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
         // 9: per-profile data.
         const bool per_prof = L.is_by_profile;
         if (per_prof) {
-            L.num_prof_load = job.is_unsteady ? mod_un_data::time_steps_total : job.num_prof;
+            // One value per time step in the unsteady sediment mode, else one per flow
+            // profile of the quasi-unsteady run (whose flow run record says unsteady too).
+            L.num_prof_load = is_unsteady_sed ? mod_un_data::time_steps_total : job.num_prof;
             if (L.is_ts) {
                 check_count(f, L.num_prof_load, 10, "per-profile loads of " + record);
                 ms_init_sed_load_only_prof(L);
@@ -334,7 +336,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
                 sed_record([&] { L.num_grain = FieldCursor(f).i(8); });
                 if (L.num_grain < 0 || L.num_grain > 20)
                     sed_read_refuse(f, record + " has " + std::to_string(L.num_grain) + " class rows; at most 20");
-                if (job.is_unsteady) {
+                if (is_unsteady_sed) {
                     L.grain_ts_a.allocate(L.num_grain);
                     for (int32_t j = 1; j <= L.num_grain; ++j) {
                         sed_grain_ts& ts = L.grain_ts_a(j);

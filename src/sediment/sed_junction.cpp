@@ -85,7 +85,7 @@ void gc_division(const sed_con_rec& con, const sed_junction& sj, const sed_junc_
 
 }  // namespace
 
-sed_junc_flow sed_junc_flows(const job_c& job, int32_t nj, sed_junction& sj) {
+sed_junc_flow sed_junc_flows(const job_c& /*job*/, int32_t nj, sed_junction& sj) {
     sed_junc_flow jf;
     if (nj < 1 || nj > mod_data::junction.ubound()) return jf;
     const junction& jn = mod_data::junction(nj);
@@ -100,7 +100,9 @@ sed_junc_flow sed_junc_flows(const job_c& job, int32_t nj, sed_junction& sj) {
     jf.q_total = sum;
     for (int32_t j = 1; j <= jf.num_q; ++j)
         jf.frac_a(j) = sum > 0.0f ? jf.frac_a(j) / sum : 1.0f / static_cast<float>(jf.num_q);
-    if (job.is_unsteady && jf.num_q >= 2) {
+    // The unsteady sediment mode divides by the flows of the time step; the quasi-unsteady
+    // run (every run outside that mode) keeps the fractions of the current flow profile.
+    if (mod_sed::is_unsteady_sed && jf.num_q >= 2) {
         Fixed1<float, 5> q;
         float qt = 0.0f;
         for (int32_t j = 1; j <= jf.num_q; ++j) {

@@ -17,7 +17,8 @@
 // Flow fractions: the network's junction record holds the outgoing reaches (reach_ds,
 // num_ds) but no fractions; the fraction of outgoing reach j is the flow of the current
 // profile at that reach's first node (md_node) over the sum for all outgoing reaches (the
-// steady profile's split). In an unsteady run with two or more outgoing reaches the flows
+// steady profile's split). In the unsteady sediment mode (mod_sed::is_unsteady_sed; the
+// quasi-unsteady run keeps the profile's split) with two or more outgoing reaches the flows
 // at their first computational sections (mod_ccomp::q) replace them when their sum exceeds
 // 0.01; the fractions used are kept in sed_junction.flow_frac_a until the next division.
 //

@@ -147,8 +147,10 @@ void structure_diversion(int32_t node, const sed_load& load, float q_ch, Fixed1<
 }  // namespace
 
 void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fixed1<float, 21>& mass, float& q_ch) {
-    const job_c& job = mod_data::job_c_sav;
-    const bool is_unsteady = job.is_unsteady;
+    // The run kind of the loads is the sediment mode: the unsteady sediment mode takes the
+    // loads of the time step; the quasi-unsteady run (every run outside that mode, although
+    // its flow run record says unsteady) takes those of the flow profile and the increment.
+    const bool is_unsteady = mod_sed::is_unsteady_sed;
 
     // Profile (or step) index.
     int32_t p = 1;
@@ -202,6 +204,11 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
                 f = load_table_at(h.length_a, pos);
             } else {
                 if (is_unsteady && h.node == load.node) return;
+                // The load enters with the inflow's water at the section that closes the
+                // inflow's interval, the one after the inflow's own section (where the
+                // start-up registers it): the load's own section, which lists it as a
+                // lateral load of its node too, adds nothing, so the load enters once.
+                if (load_node_ics(node) - h.ics + 1 <= 1) return;
                 q = load_hydro_flow(h, is_unsteady, p);
             }
             q_abs = std::fabs(q);

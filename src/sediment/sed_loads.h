@@ -8,7 +8,8 @@
 //                  table's gradation at that load; the diversion of a negative lateral
 //                  inflow; the diversion of a lateral structure
 //
-// Module data read: mod_data::job_c_sav.is_unsteady (the run kind), mod_data::npr (the flow
+// Module data read: mod_sed::is_unsteady_sed (the run kind: the unsteady sediment mode, else
+// the quasi-unsteady run), mod_data::npr (the flow
 // profile in force, which the quasi-unsteady driver sets from job_c.npr), the node flows of
 // that profile (md_node), mod_ibc::node2ics,
 // mod_un_data::hydro_lat_a (lateral inflow hydrographs: flow per profile or current flow,

@@ -158,9 +158,10 @@ TEST_F(ExnerSetup, EquilibriumLoadStartsFromNoInflow) {
     EXPECT_REL(out.ly_wt_trans_a(7) - out.mass_incoming_a(7), out.mass_capacity_a(7), 1e-7);
 }
 
-// Local loads: the shared set-up takes series, rating-curve and diversion loads and counts
-// their change as lateral mass; the Thomas update takes series and rating-curve loads only,
-// keeps the lateral group as lateral mass and adds it to its running total.
+// Local loads: the shared set-up takes series, rating-curve and diversion loads; only the
+// diversion's change joins the lateral group as lateral-structure mass (a load is inflow,
+// not diversion); the Thomas update takes series and rating-curve loads only, keeps the
+// lateral group as lateral mass and adds it to its running total.
 TEST_F(ExnerSetup, LocalLoads) {
     mod_sed::sed_load_a.reallocate(3);
     mod_sed::sed_load_a(1) = sed_load{};
@@ -197,8 +198,8 @@ TEST_F(ExnerSetup, LocalLoads) {
     EXPECT_EQ(q_seen, hyd.q_sub_a(2));
     EXPECT_EQ(mass.mass_in_a(7), 13.0f);
     EXPECT_EQ(xs.mass_in_a(7), 13.0f);
-    EXPECT_EQ(xs.lat_struc_mass_div_a(7), 4.0f);
-    EXPECT_EQ(xs.lat_struc_mass_div_a(21), 4.0f);
+    EXPECT_EQ(xs.lat_struc_mass_div_a(7), -1.0f);  // the lateral group 1, the diversion -2
+    EXPECT_EQ(xs.lat_struc_mass_div_a(21), -1.0f);
     EXPECT_EQ(xs.lat_mass_cum_a(7), 0.0f);
 
     prepare();

@@ -149,7 +149,7 @@ TEST(SedLoads, EveryKindOfLoadReadBack) {
     eq["kind"] = "EQ";
     json qvx = at("2000");
     qvx["kind"] = "QVX_GC";
-    qvx["classes"] = {{{"class", 6}, {"interval", "1HOUR"}, {"values", {1, 2, 3}}}};
+    qvx["classes"] = {{{"class", 6}, {"interval", "1HOUR"}, {"values", {3}}}};
     json lw{{"kind", "LW_Div"}, {"structure", "Spill"}, {"table", {frac_row({20, 5})}}};
     json sed{{"transport_function", "Toffaleti"}, {"lateral_structures", {{{"structure", "Spill"}, {"class_limit", 6}}}},
              {"loads", {rc, eq, qvx, lw}}};
@@ -194,13 +194,14 @@ TEST(SedLoads, EveryKindOfLoadReadBack) {
     const sed_xs& x1 = sed_xs_a(mod_data::node_a(node_at("1000")).nxs);
     EXPECT_TRUE(sed_load_a(2).is_eq);
     EXPECT_TRUE(x1.is_load_bc && x1.is_bc_load);
-    // QVX_GC in an unsteady-flow run: one class series.
+    // QVX_GC in the quasi-unsteady run: a class row with its load of the one flow profile.
     const sed_load& q = sed_load_a(3);
     EXPECT_TRUE(q.is_qvx_gc && q.is_by_profile);
     ASSERT_EQ(q.num_grain, 1);
-    EXPECT_EQ(q.grain_ts_a(1).i_class, 6);
-    ASSERT_EQ(q.grain_ts_a(1).num_time, 3);
-    EXPECT_EQ(q.grain_ts_a(1).value_a(3), 3.0f);
+    EXPECT_FALSE(q.grain_ts_a.allocated());
+    EXPECT_EQ(q.i_class_a(1), 6);
+    ASSERT_EQ(q.num_prof_load, 1);
+    EXPECT_EQ(q.prof_grain_load_a(1, 1), 3.0f);
     // LW_Div: a lateral load at every node of the structure's list after the first.
     const sed_load& w = sed_load_a(4);
     EXPECT_TRUE(w.is_lw_div);
@@ -212,8 +213,9 @@ TEST(SedLoads, EveryKindOfLoadReadBack) {
         EXPECT_TRUE(xk.is_load_bc && !xk.is_bc_load && xk.is_lat_load);
         EXPECT_EQ(xk.lat_load_a(xk.num_lat_load), 4);
     }
-    // Classes 7 and 8 carried by the loads.
-    EXPECT_EQ(sed_con.class_first, 7);
+    // Classes 7 and 8 carried by the tables, class 6 by the QVX_GC row (the quasi-unsteady
+    // layout's class rows widen the range).
+    EXPECT_EQ(sed_con.class_first, 6);
     EXPECT_EQ(sed_con.class_last, 8);
     EXPECT_EQ(sed_con.i_class_last_load, 8);
 }

@@ -65,7 +65,7 @@ json one_reach() {
            {"table", {row({100, 50}), row({10, 1})}}, {"second_table", {row({100, 50}), row({10, 1})}}},
           {{"kind", "EQ"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}},
           {{"kind", "QVX_GC"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "2000"},
-           {"classes", {{{"class", 6}, {"interval", "1HOUR"}, {"values", {1, 2, 3}}}}}},
+           {"classes", {{{"class", 6}, {"interval", "1HOUR"}, {"values", {3}}}}}},
           {{"kind", "LW_Div"}, {"structure", "Spill"}, {"table", {row({20, 5})}}}}},
         {"profiles", {{{"duration", 48}, {"increment", 5}, {"temperature", 60}}}},
         {"dredging",
@@ -143,7 +143,8 @@ TEST(SedPlanInputs, OneReachPlanReadBack) {
     EXPECT_EQ(rc.rat_q_a(1), 100.0f);
     EXPECT_EQ(rc.rat2_q_a(1), 10.0f);
     EXPECT_EQ(rc.rat2_q_a(2), 100.0f);
-    // EQ at the last section; QVX_GC per-class series of the unsteady-flow run
+    // EQ at the last section; QVX_GC: a class row with its load of the one flow profile (the
+    // quasi-unsteady layout)
     EXPECT_TRUE(sed_load_a(2).is_eq);
     const int32_t n1000 = node_at("Main", "1000"), n2000 = node_at("Main", "2000"), n3000 = node_at("Main", "3000"),
                   n4000 = node_at("Main", "4000");
@@ -151,10 +152,11 @@ TEST(SedPlanInputs, OneReachPlanReadBack) {
     EXPECT_TRUE(sed_xs_a(mod_data::node_a(n1000).nxs).is_bc_load);
     const sed_load& gc = sed_load_a(3);
     EXPECT_TRUE(gc.is_qvx_gc);
-    ASSERT_EQ(gc.grain_ts_a.size(), 1);
-    EXPECT_EQ(gc.grain_ts_a(1).i_class, 6);
-    ASSERT_EQ(gc.grain_ts_a(1).num_time, 3);
-    EXPECT_EQ(gc.grain_ts_a(1).value_a(3), 3.0f);
+    EXPECT_FALSE(gc.grain_ts_a.allocated());
+    ASSERT_EQ(gc.num_grain, 1);
+    EXPECT_EQ(gc.i_class_a(1), 6);
+    ASSERT_EQ(gc.num_prof_load, 1);
+    EXPECT_EQ(gc.prof_grain_load_a(1, 1), 3.0f);
     // LW_Div: its row, and a lateral load at the structure's sections but the first
     const sed_load& lw = sed_load_a(4);
     EXPECT_TRUE(lw.is_lw_div && !lw.is_rat2);

@@ -219,9 +219,11 @@ TEST_F(SedJunction, GradationControlledDiversion) {
         for (int k = 1; k <= 20; ++k) EXPECT_EQ(sj().slot_a(j, k), 0.0f) << j << " " << k;
 }
 
-// The division is made once per step: mass arriving after it is not divided again; in an
-// unsteady run the computed flows at the outgoing reaches' first sections replace the
-// profile's when their sum exceeds 0.01, and otherwise the last fractions stay.
+// The division is made once per step: mass arriving after it is not divided again; in the
+// unsteady sediment mode the computed flows at the outgoing reaches' first sections replace
+// the profile's when their sum exceeds 0.01, and otherwise the last fractions stay. The
+// quasi-unsteady run, whose flow run record says unsteady as every run's does, keeps the
+// profile's split (700/300) whatever the computed flows.
 TEST_F(SedJunction, OneDivisionPerStepAndUnsteadyFractions) {
     collect();
     sed_load_junc(job, mod_sed::sed_con, tran, mass, sj(), 1);
@@ -235,6 +237,12 @@ TEST_F(SedJunction, OneDivisionPerStepAndUnsteadyFractions) {
     mod_ccomp::q.allocate(6);
     mod_ccomp::q(3) = 600.0f;
     mod_ccomp::q(5) = 400.0f;
+    collect();
+    solve();
+    EXPECT_REL(sj().slot_a(1, 10), 0.7 * 100, 1e-5);  // quasi-unsteady: the profile's split
+    EXPECT_REL(sj().slot_a(2, 10), 0.3 * 100, 1e-5);
+
+    mod_sed::is_unsteady_sed = true;
     collect();
     solve();
     EXPECT_REL(sj().slot_a(1, 10), 0.6 * 100, 1e-5);

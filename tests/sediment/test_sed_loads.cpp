@@ -35,6 +35,9 @@ protected:
         test::sed_two_reach_geometry(bottom);
         mod_sed::sed_con.dt = 24.0f;
         mass.fill(0.0f);
+        // Every run's flow run record says unsteady, the quasi-unsteady sediment run's too:
+        // the loads follow the sediment mode (mod_sed::is_unsteady_sed), which is off.
+        mod_data::job_c_sav.is_unsteady = true;
     }
     // The first rating table (logs of the nonzero values, as the reader stores them).
     void table(const std::vector<Row>& rows) {
@@ -115,7 +118,7 @@ TEST_F(SedIncrementLoads, ProfileSeriesAndClassLoads) {
     EXPECT_REL(mass(6), 60 * 6 / 24.0 * w, 1e-4);
     EXPECT_REL(mass(7), 60 * 6 / 24.0 * (1 - w), 1e-4);
     // Unsteady: the value of step floor(time_step_beg / dt), within 1..the values held.
-    mod_data::job_c_sav.is_unsteady = true;
+    mod_sed::is_unsteady_sed = true;
     struct Step {
         float t_beg;
         float load;
@@ -126,7 +129,7 @@ TEST_F(SedIncrementLoads, ProfileSeriesAndClassLoads) {
         get();
         EXPECT_REL(mass(6) + mass(7), st.load * 6 / 24.0, 1e-4) << st.t_beg;
     }
-    mod_data::job_c_sav.is_unsteady = false;
+    mod_sed::is_unsteady_sed = false;
 
     load = sed_load{};
     load.is_time_series = true;
@@ -150,13 +153,13 @@ TEST_F(SedIncrementLoads, ProfileSeriesAndClassLoads) {
         EXPECT_REL(mass(8), c.rate * 6 / 24.0, 1e-5) << c.t;
     }
     // Unsteady: the time is the middle of the step.
-    mod_data::job_c_sav.is_unsteady = true;
+    mod_sed::is_unsteady_sed = true;
     mod_sed::sed_con.time_beg = 100.0f;
     mod_sed::sed_con.time_step_beg = 8.0f;  // 8 + 6 / 2 = 11
     mass.fill(0.0f);
     get();
     EXPECT_REL(mass(8), 50 * 6 / 24.0, 1e-5);
-    mod_data::job_c_sav.is_unsteady = false;
+    mod_sed::is_unsteady_sed = false;
 
     load = sed_load{};
     load.is_qvx_gc = true;
@@ -174,7 +177,7 @@ TEST_F(SedIncrementLoads, ProfileSeriesAndClassLoads) {
     EXPECT_REL(mass(8), 6 / 24.0 * (24 + 48), 1e-5);
     EXPECT_REL(mass(9), 6 / 24.0 * 72, 1e-5);
     // Unsteady: one series per class, value k = floor(t / interval) + 1 at the mid-time.
-    mod_data::job_c_sav.is_unsteady = true;
+    mod_sed::is_unsteady_sed = true;
     load.grain_ts_a.allocate(1);
     sed_grain_ts& ts = load.grain_ts_a(1);
     ts.i_class = 4;
@@ -226,7 +229,7 @@ TEST_F(SedIncrementLoads, LateralInflowsAndNegativeFlowDiversion) {
     // when it enters at the load's own node.
     h.is_uniform = false;
     h.flow = std::sqrt(100.0f * 1000.0f);
-    mod_data::job_c_sav.is_unsteady = true;
+    mod_sed::is_unsteady_sed = true;
     load.node = 3;
     h.node = 4;
     get(3);
@@ -235,7 +238,14 @@ TEST_F(SedIncrementLoads, LateralInflowsAndNegativeFlowDiversion) {
     h.node = 3;
     get(3);
     EXPECT_EQ(mass(6), 0.0f);
-    mod_data::job_c_sav.is_unsteady = false;
+    mod_sed::is_unsteady_sed = false;
+    // Quasi-unsteady: the hydrograph's flow of the profile, at the load's own node too.
+    h.flow = 0.0f;
+    h.flow_a(1) = std::sqrt(100.0f * 1000.0f);
+    mod_data::npr = 1;
+    mass.fill(0.0f);
+    get(3);
+    EXPECT_REL(mass(6), std::sqrt(2000.0) * 0.75, 1e-4);
 
     // A point inflow of -500 cfs at node 2 with a river flow of 150 cfs: Qs = 650.
     h.is_uniform = false;

@@ -114,7 +114,7 @@ json one_reach() {
            {"table", {row({100, 50}), row({10, 1})}}, {"second_table", {row({10, 1}), row({100, 50})}}},
           {{"kind", "EQ"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "1000"}},
           {{"kind", "QVX_GC"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "2000"},
-           {"classes", {{{"class", 6}, {"interval", "1HOUR"}, {"values", {1, 2, 3}}}}}},
+           {"classes", {{{"class", 6}, {"interval", "1HOUR"}, {"values", {3}}}}}},
           {{"kind", "LW_Div"}, {"structure", "Spill"}, {"table", {row({20, 5})}}}}},
         {"profiles", {{{"duration", 48}, {"increment", 6}, {"temperature", 60}}}},
         {"dredging",
@@ -149,7 +149,7 @@ json two_reach() {
                {{"kind", "Q_Wtd"}, {"junction", "J"}},
                {{"kind", "J_GC_Div"}, {"junction", "J"}, {"method", 1}, {"table", {row({5, 1})}}},
                {{"kind", "TSGC"}, {"river", "Trib"}, {"reach", "T"}, {"station", "2000"}, {"method", 1},
-                {"profile_loads", json(std::vector<double>(12, 2.0))}, {"table", {row({40})}}, {"second_table", {row({3, 4})}}}}}};
+                {"profile_loads", json(std::vector<double>(1, 2.0))}, {"table", {row({40})}}, {"second_table", {row({3, 4})}}}}}};
     return json{{"rivers",
                  {{{"name", "Main"}, {"reaches", {reach("Up", 112, 3, flow_bc(), junc("J")), reach("Down", 110, 3, junc("J"), normal_bc(), 100)}}},
                   {{"name", "Trib"}, {"reaches", {reach("T", 112, 2, flow_bc(), junc("J"))}}}}},
@@ -452,14 +452,13 @@ TEST(PlanBuilderSediment, OneReachRunFileRecords) {
     EXPECT_EQ(a8(l, 2), "       6");
     next();  // label
     EXPECT_EQ(a8(next(), 1), "       5");
-    // TS at node 1: keyword right-justified in columns 9-16; 12 per-profile values (one
-    // per 5-minute step of the hour), 10 to a line; table count and method; a row of 21.
+    // TS at node 1: keyword right-justified in columns 9-16; one load per flow profile of
+    // the quasi-unsteady run (the plan has one); table count and method; a row of 21.
     l = next();
     EXPECT_EQ(cols(l, 1, 16), "       1      TS");
     l = next();
-    EXPECT_EQ(l.size(), 80u);
-    EXPECT_DOUBLE_EQ(f8(l, 10), 3.5);
-    EXPECT_EQ(next().size(), 16u);
+    EXPECT_EQ(l.size(), 8u);
+    EXPECT_DOUBLE_EQ(f8(l, 1), 3.5);
     EXPECT_EQ(next(), "       1       0");
     l = next();
     EXPECT_EQ(l.size(), 21u * 8u);
@@ -475,12 +474,14 @@ TEST(PlanBuilderSediment, OneReachRunFileRecords) {
         EXPECT_DOUBLE_EQ(f8(l, 22), 0.05);
     }
     EXPECT_EQ(cols(next(), 1, 16), "       6      EQ");
-    // QVX_GC: class rows: class, interval, count (I8, A8, I8), then the values.
+    // QVX_GC: class rows of the quasi-unsteady run: the class (I8), then its load of each
+    // flow profile.
     EXPECT_EQ(cols(next(), 1, 16), "       5  QVX_GC");
     EXPECT_EQ(next(), "       1");
-    EXPECT_EQ(next(), "       61HOUR          3");
+    EXPECT_EQ(next(), "       6");
     l = next();
-    EXPECT_DOUBLE_EQ(f8(l, 3), 3.0);
+    EXPECT_EQ(l.size(), 8u);
+    EXPECT_DOUBLE_EQ(f8(l, 1), 3.0);
     // LW_Div at the structure's node: table count, one row of 22.
     EXPECT_EQ(next(), "       3  LW_Div");
     EXPECT_EQ(next(), "       1       0");
@@ -598,8 +599,7 @@ TEST(PlanBuilderSediment, TwoReachJunctionAndBridge) {
     EXPECT_EQ(s[++k].size(), 22u * 8u);
     const int trib_node = pb::find_xs_node(m, "Trib", "T", "2000");
     EXPECT_EQ(s[++k], std::string(7, ' ') + std::to_string(trib_node) + "    TSGC");
-    EXPECT_EQ(s[++k].size(), 80u);  // 12 values: 10 and 2
-    EXPECT_EQ(s[++k].size(), 16u);
+    EXPECT_EQ(s[++k].size(), 8u);  // one value: the plan's one flow profile
     EXPECT_EQ(s[++k], "       1       1");
     EXPECT_EQ(s[++k].size(), 21u * 8u);
     EXPECT_EQ(s[++k].size(), 22u * 8u);  // the second table
@@ -688,6 +688,38 @@ TEST(PlanBuilderSediment, NotSelectedLeavesTheSwitchesOff) {
     EXPECT_NE(without.find("PF 1"), std::string::npos);
 }
 
+// Two flow profiles of a quasi-unsteady sediment run: the unsteady-flow file counts them, gives
+// each its name and the flow of every reach at the reach's first node (the second its own
+// flows), and repeats each external end's boundary line once per profile (columns counted by
+// hand).
+TEST(PlanBuilderSediment, TwoFlowProfilesWithTheirFlows) {
+    json d{{"rivers", {river("Creek", {reach("Main", 100, 3, flow_bc(), normal_bc())})}},
+           {"simulation", sim()},
+           {"sediment", {{"profiles", {{{"duration", 6}, {"increment", 6}}, {{"duration", 6}, {"increment", 3}, {"flows", {80}}}}}}}};
+    const auto u = lines_of(pb::unsteady_file_text(pb::build_model(pb::parse_description(d))));
+    ASSERT_GE(u.size(), 2u);
+    EXPECT_EQ(a8(u[1], 1), "       2");  // the size record's profile count
+    std::size_t k = 0;
+    while (k < u.size() && u[k] != "PROFILES AND DISCHARGES") ++k;
+    ASSERT_GE(k, 1u);
+    ASSERT_LT(k + 8, u.size());
+    EXPECT_EQ(a8(u[k - 1], 1), "       2");  // the profile count
+    EXPECT_EQ(cols(u[k + 1], 1, 32), "       1       001MAR2001 00:00 ");
+    EXPECT_DOUBLE_EQ(f8(u[k + 2], 1), 50.0);  // the initial flow at node 1
+    EXPECT_EQ(a8(u[k + 2], 2), "       1");
+    EXPECT_EQ(cols(u[k + 3], 1, 20), "       1       0PF 2");
+    EXPECT_DOUBLE_EQ(f8(u[k + 4], 1), 80.0);
+    EXPECT_EQ(u[k + 5], "PLAN ROUGHNESS TABLES");
+    // Upstream end (a flow hydrograph) and downstream end (normal depth, type 3, its slope),
+    // each the same once per profile.
+    EXPECT_EQ(u[k + 7], u[k + 8]);
+    ASSERT_LT(k + 10, u.size());
+    for (std::size_t j : {k + 9, k + 10}) {
+        EXPECT_EQ(a8(u[j], 1), "       3") << j;
+        EXPECT_DOUBLE_EQ(f8(u[j], 3), 0.0005) << j;
+    }
+}
+
 // Each refusal names the JSON path of the bad value and the reason (truth: what the
 // sediment reader would refuse or could not represent).
 TEST(PlanBuilderSediment, BadSedimentDataNamesItsPath) {
@@ -725,7 +757,13 @@ TEST(PlanBuilderSediment, BadSedimentDataNamesItsPath) {
          }, "sediment.loads[9]", "fifth lateral load"},
         {"zero duration", [&](json& d) { sed(d)["profiles"][0]["duration"] = 0; }, "sediment.profiles[0].duration", "must be positive"},
         {"negative increment", [&](json& d) { sed(d)["profiles"][0]["increment"] = -1; }, "sediment.profiles[0].increment", "must be positive"},
-        {"two profiles", [&](json& d) { sed(d)["profiles"].push_back(sed(d)["profiles"][0]); }, "sediment.profiles", "one entry per flow profile"},
+        {"two profiles beside a structure", [&](json& d) {
+             sed(d).erase("loads");
+             sed(d)["profiles"].push_back(sed(d)["profiles"][0]);
+         }, "sediment.profiles", "not with structures"},
+        {"class loads of two profiles", [&](json& d) { sed(d)["profiles"].push_back(sed(d)["profiles"][0]); }, "sediment.loads[3].classes[0].values", "must hold 2 values"},
+        {"no profile", [&](json& d) { sed(d)["profiles"] = json::array(); }, "sediment.profiles", "at least one"},
+        {"flows of the first profile", [&](json& d) { sed(d)["profiles"][0]["flows"] = {50}; }, "sediment.profiles[0].flows", "initial flows"},
         {"dredged station", [&](json& d) { sed(d)["dredging"][0]["sections"][0]["station"] = "2500"; }, "sediment.dredging[0].sections[0].station", "no cross section"},
         {"bank reach", [&](json& d) { sed(d)["banks"]["sections"][0]["reach"] = "Upper"; }, "sediment.banks.sections[0].reach", "unknown reach"},
         {"store station", [&](json& d) { sed(d)["output"]["store_locations"][0]["station"] = "9"; }, "sediment.output.store_locations[0].station", "no cross section"},
@@ -736,7 +774,7 @@ TEST(PlanBuilderSediment, BadSedimentDataNamesItsPath) {
         {"TS without series", [&](json& d) {
              sed(d)["loads"].push_back({{"kind", "TSGC"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "2000"}, {"profile_loads", 1}, {"table", {row({1})}}});
          }, "sediment.loads[5].series", "every TS and TSGC load"},
-        {"profile loads count", [&](json& d) { sed(d)["loads"][0]["profile_loads"] = {1, 2}; }, "sediment.loads[0].profile_loads", "must hold 12 values"},
+        {"profile loads count", [&](json& d) { sed(d)["loads"][0]["profile_loads"] = {1, 2}; }, "sediment.loads[0].profile_loads", "must hold 1 values"},
         {"second table missing", [&](json& d) { sed(d)["loads"][1].erase("second_table"); }, "sediment.loads[1].second_table", "missing value"},
         {"row of 21 for RC", [&](json& d) { sed(d)["loads"][1]["table"][0].erase(0); }, "sediment.loads[1].table[0]", "must hold 22 values"},
         {"capacity percentage", [&](json& d) { sed(d)["capacity_percentage"] = 130; }, "sediment.capacity_percentage", "0 to 100"},

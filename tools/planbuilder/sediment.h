@@ -106,6 +106,7 @@ struct SedLoad {
 struct SedProfile {
     double duration = 0, increment = 0;  // hours
     double temperature = 55;             // degrees F (metric: degrees C)
+    std::vector<double> flows;           // flow of each reach (description order); none: the initial flows
 };
 
 struct SedDredgeSection {
@@ -211,7 +212,7 @@ void write_plan_sediment(const PlanModel& m, int64_t file);  // file: the open H
 std::string sediment_profile_name(const Description& d);
 
 // Numbers the records use, derived from the description.
-int sediment_profile_count(const Description& d);  // flow profiles of the plan (one: the starting conditions)
+int sediment_profile_count(const Description& d);  // flow profiles of the plan (a plain unsteady run: one)
 int sediment_time_steps(const Description& d);     // computation steps of the simulation window
 
 }  // namespace wep::planbuilder

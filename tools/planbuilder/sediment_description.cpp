@@ -315,7 +315,7 @@ std::vector<std::vector<double>> table_rows(const json& o, const std::string& pa
     return rows;
 }
 
-SedLoad parse_load(const json& o, const std::string& path, const Places& places, const Description& d) {
+SedLoad parse_load(const json& o, const std::string& path, const Places& places, const Description& d, int num_prof) {
     if (!o.is_object()) fail(path, "must be an object");
     SedLoad l;
     const std::string kind = json_in::opt_str(o, path, "kind", "");
@@ -355,7 +355,7 @@ SedLoad parse_load(const json& o, const std::string& path, const Places& places,
     const bool per_profile = l.kind == SedLoadKind::ts || l.kind == SedLoadKind::tsgc;
     if (per_profile) {
         const json& v = json_in::need(o, path, "profile_loads");
-        const int n = sediment_time_steps(d);
+        const int n = num_prof;  // the quasi-unsteady run's: one per flow profile
         if (v.is_number()) {
             l.profile_loads.assign(static_cast<std::size_t>(n), json_in::num(v, key(path, "profile_loads")));
         } else {
@@ -403,7 +403,8 @@ SedLoad parse_load(const json& o, const std::string& path, const Places& places,
             c.grain_class = class_index(json_in::need(a[i], rp, "class"), key(rp, "class"));
             if (!seen.insert(c.grain_class).second) fail(key(rp, "class"), "grain class given twice");
             c.interval = opt_text(a[i], rp, "interval", "1HOUR", 8);
-            c.values = numbers(json_in::need(a[i], rp, "values"), key(rp, "values"), 1, 100000);
+            const std::size_t np = static_cast<std::size_t>(num_prof);
+            c.values = numbers(json_in::need(a[i], rp, "values"), key(rp, "values"), np, np);
             l.classes.push_back(std::move(c));
         }
     }
@@ -488,7 +489,9 @@ std::string sediment_profile_name(const Description& d) {
     return s.substr(0, 9) + " " + s.substr(10, 2) + ":" + s.substr(12, 2);
 }
 
-int sediment_profile_count(const Description&) { return 1; }
+int sediment_profile_count(const Description& d) {
+    return sediment_selected(d) ? std::max<int>(1, static_cast<int>(d.sediment->profiles.size())) : 1;
+}
 
 namespace {
 long long minutes_of(const std::string& s) {  // "ddMMMyyyy,hhmm", checked before
@@ -534,6 +537,11 @@ Sediment parse_sediment(const json& o, const std::string& path, const Descriptio
     const Places places{d};
     s.only_2d = d.settings_2d && d.settings_2d->only_2d;
     s.selected = opt_bool(o, path, "selected", true);
+    // The flow profiles of the quasi-unsteady run: one per entry of "profiles" (one when the
+    // list is not given); a plain unsteady run has the one profile of its starting conditions.
+    const int num_prof = o.contains("profiles") && o.at("profiles").is_array() && !o.at("profiles").empty()
+                             ? static_cast<int>(o.at("profiles").size())
+                             : 1;
 
     // The keys a 2D-only plan reads; the others describe cross sections and run-file records.
     static const std::set<std::string> keys_2d = {"selected",         "grain_classes",       "transport_function",
@@ -715,7 +723,7 @@ Sediment parse_sediment(const json& o, const std::string& path, const Descriptio
         if (!a.is_array()) fail(ap, "must be a list");
         std::map<std::tuple<std::string, std::string, std::string>, int> lateral_count;
         for (std::size_t i = 0; i < a.size(); ++i) {
-            SedLoad l = parse_load(a[i], idx(ap, i), places, d);
+            SedLoad l = parse_load(a[i], idx(ap, i), places, d, num_prof);
             const bool on_section = !junction_kind(l.kind) && l.kind != SedLoadKind::lw_div;
             if (on_section && l.kind != SedLoadKind::eq && !places.reach_end(l.at)) {
                 if (++lateral_count[{l.at.river, l.at.reach, l.at.station}] > 4)
@@ -750,9 +758,17 @@ Sediment parse_sediment(const json& o, const std::string& path, const Descriptio
     if (o.contains("profiles")) {
         const json& a = member(o, "profiles");
         const std::string ap = key(path, "profiles");
-        const int n = sediment_profile_count(d);
-        if (!a.is_array() || static_cast<int>(a.size()) != n)
-            fail(ap, "must hold one entry per flow profile of the plan (" + std::to_string(n) + ")");
+        if (!a.is_array() || a.empty()) fail(ap, "must hold one entry per flow profile (at least one)");
+        if (a.size() > 1) {
+            // The other flow profiles give only the flows of the reaches; the records that
+            // hold a value per profile for structures, storage areas, encroachments and
+            // observed water surfaces are written for one profile.
+            if (!s.selected) fail(ap, "more than one flow profile needs the sediment run (selected)");
+            if (!d.structures.empty() || !d.storage_areas.empty() || !d.encroachments.empty() ||
+                !d.observed_water_surfaces.empty())
+                fail(ap, "more than one flow profile: not with structures, storage areas, encroachments or "
+                         "observed water surfaces");
+        }
         for (std::size_t i = 0; i < a.size(); ++i) {
             const std::string p = idx(ap, i);
             if (!a[i].is_object()) fail(p, "must be an object");
@@ -762,13 +778,20 @@ Sediment parse_sediment(const json& o, const std::string& path, const Descriptio
             if (f.duration <= 0) fail(key(p, "duration"), "must be positive (hours)");
             if (f.increment <= 0) fail(key(p, "increment"), "must be positive (hours)");
             f.temperature = json_in::opt_num(a[i], p, "temperature", d.metric ? (55.0 - 32.0) * 5.0 / 9.0 : 55.0);
+            if (a[i].contains("flows") && !member(a[i], "flows").is_null()) {
+                if (i == 0) fail(key(p, "flows"), "the first profile's flows are the reaches' initial flows");
+                const std::size_t nr = d.reaches.size();
+                f.flows = numbers(member(a[i], "flows"), key(p, "flows"), nr, nr);
+                for (std::size_t r = 0; r < nr; ++r)
+                    if (!(f.flows[r] > 0)) fail(idx(key(p, "flows"), r), "must be positive");
+            }
             s.profiles.push_back(f);
         }
     } else if (!s.only_2d) {
         SedProfile f;
         f.duration = f.increment = 24;
         if (d.metric) f.temperature = (55.0 - 32.0) * 5.0 / 9.0;
-        s.profiles.assign(static_cast<std::size_t>(sediment_profile_count(d)), f);
+        s.profiles.assign(1, f);
     }
 
     // Dredging events.

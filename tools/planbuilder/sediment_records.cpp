@@ -150,8 +150,9 @@ void load_records(const PlanModel& m, const Sediment& s, Lines& g) {
         }
         if (l.kind == SedLoadKind::qvx_gc) {
             g.add(Line().i(static_cast<long long>(l.classes.size())));
+            // The quasi-unsteady layout: the class, then one load per flow profile.
             for (const auto& c : l.classes) {
-                g.add(Line().i(c.grain_class).t(c.interval, 8).i(static_cast<long long>(c.values.size())));
+                g.add(Line().i(c.grain_class));
                 std::vector<double> v;
                 for (double x : c.values) v.push_back(tons(mt, x));
                 g.reals(v);

@@ -3,10 +3,12 @@
 // Opening records, read by the geometry input interleaved with the geometry file:
 //   U1 version line; U2 profiles, flow locations, external rating curves, water-surface
 //   changes; U3 plan roughness-table counts; mixed-flow switch; profile count;
-//   profile names and discharges (one profile: the initial flow of every reach at its
-//   first node) with the plan roughness switches; for every external reach end, in
-//   reach order, its steady boundary line (and a rating curve after the first type-4
-//   line); the plan's roughness-adjustment tables when there are any; the starting
+//   profile names and discharges (the first profile: the initial flow of every reach at
+//   its first node; a quasi-unsteady sediment run has one profile per sediment profile,
+//   the later ones with their own reach flows) with the plan roughness switches; for
+//   every external reach end, in reach order, its steady boundary line once per profile
+//   (and a rating curve after the first type-4 line); the plan's roughness-adjustment
+//   tables when there are any; the starting
 //   water surface of every storage area, in node order.
 // Then the sections of the unsteady data input: run header (labels, titles, computation
 // and output intervals, iteration controls, switches, time window), gate operations (a
@@ -330,18 +332,26 @@ std::string unsteady_file_text(const PlanModel& m) {
 
     // ---- opening records
     u.add("WepUnsteady unsteady-flow run file");
-    u.add(Line().i(1).i(static_cast<int>(d.reaches.size())).i(m.num_ext_rating).i(0));
+    // The flow profiles: the starting conditions, and in a quasi-unsteady sediment run one
+    // per sediment profile (the second and later with their own reach flows).
+    const int num_prof = sediment_profile_count(d);
+    u.add(Line().i(num_prof).i(static_cast<int>(d.reaches.size())).i(m.num_ext_rating).i(0));
     const auto [flow_plan, season_plan] = roughness_counts(d.roughness_plan);
     u.add(Line().i(flow_plan).i(season_plan));
     u.add(Line().l(d.sim.mixed_regime));  // mixed flow regime of the starting profile
-    u.add(Line().i(1));      // one profile: the starting conditions
+    u.add(Line().i(num_prof));
     u.add("PROFILES AND DISCHARGES");
-    u.add(Line().i(static_cast<int>(d.reaches.size())).i(0).t(sediment_selected(d) ? sediment_profile_name(d) : "PF 1", 16));
-    {
+    for (int p = 1; p <= num_prof; ++p) {
+        const std::string name = p > 1 ? "PF " + std::to_string(p) : sediment_selected(d) ? sediment_profile_name(d) : "PF 1";
+        u.add(Line().i(static_cast<int>(d.reaches.size())).i(0).t(name, 16));
+        const std::vector<double>* flows =
+            p > 1 && !d.sediment->profiles[static_cast<std::size_t>(p - 1)].flows.empty()
+                ? &d.sediment->profiles[static_cast<std::size_t>(p - 1)].flows
+                : nullptr;
         Line l;
         int k = 0;
         for (std::size_t r = 0; r < d.reaches.size(); ++r) {
-            l.r(d.reaches[r].initial_flow).i(m.reaches[r].first_node);
+            l.r(flows ? (*flows)[r] : d.reaches[r].initial_flow).i(m.reaches[r].first_node);
             if (++k == 5) {
                 u.add(l);
                 l = Line();
@@ -356,10 +366,14 @@ std::string unsteady_file_text(const PlanModel& m) {
         const auto& rc = d.reaches[r];
         const auto& mr = m.reaches[r];
         const bool us_ext = !mr.us_junction && !mr.us_storage, ds_ext = !mr.ds_junction && !mr.ds_storage;
-        if (us_ext) u.add(Line().i(steady_boundary_type(rc.upstream)).r(first_stage(rc.upstream)).r(0));
+        // One boundary line per profile (the same in each); a rating curve follows the first.
+        if (us_ext)
+            for (int p = 1; p <= num_prof; ++p)
+                u.add(Line().i(steady_boundary_type(rc.upstream)).r(first_stage(rc.upstream)).r(0));
         if (ds_ext) {
             const ReachEnd& e = rc.downstream;
-            u.add(Line().i(steady_boundary_type(e)).r(first_stage(e)).r(e.kind == EndKind::normal_depth ? e.slope : 0));
+            const Line bl = Line().i(steady_boundary_type(e)).r(first_stage(e)).r(e.kind == EndKind::normal_depth ? e.slope : 0);
+            u.add(bl);
             if (e.kind == EndKind::rating_curve) {
                 u.add(Line().i(static_cast<int>(e.rating.size())));
                 std::vector<double> q, z;
@@ -370,6 +384,7 @@ std::string unsteady_file_text(const PlanModel& m) {
                 u.reals(q);
                 u.reals(z);
             }
+            for (int p = 2; p <= num_prof; ++p) u.add(bl);
         }
     }
     if (flow_plan + season_plan > 0) roughness_tables(u, d.roughness_plan, m.roughness_plan_nodes);

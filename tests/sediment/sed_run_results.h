@@ -1,0 +1,29 @@
+// Reading back the sediment results of a run: a whole float dataset of the result file's
+// "Sediment Time Series/Cross Sections" group ([output time][section], row-major).
+#pragma once
+
+#include <hdf5.h>
+
+#include <string>
+#include <vector>
+
+namespace wep::test {
+
+inline std::vector<float> sediment_dataset(const std::string& file, const std::string& name) {
+    const std::string path = "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/Cross Sections/" + name;
+    std::vector<float> v;
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+    if (d >= 0) {
+        const hid_t sp = H5Dget_space(d);
+        v.resize(static_cast<std::size_t>(H5Sget_simple_extent_npoints(sp)));
+        if (!v.empty()) H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+        H5Sclose(sp);
+        H5Dclose(d);
+    }
+    H5Fclose(f);
+    return v;
+}
+
+}  // namespace wep::test
