@@ -85,24 +85,50 @@ void check_ranges(const std::vector<int32_t>& info, int32_t info_width, const ch
     }
 }
 
-// No two tables of an Info dataset share a row of their values: each row of the values
-// belongs to one cross section or cell (the host lays the tables one after the other).
-void check_disjoint(const std::vector<int32_t>& info, int32_t info_width, const char* info_name) {
+// Each row of the values belongs to exactly one table of its Info dataset: no two tables
+// share a row, and no row lies outside every table. The host lays the tables one after the
+// other, each row a point of one table, so a row in no table means a table was cut short
+// (its count shrunk) and the points above its cut would be left out.
+void check_layout(const std::vector<int32_t>& info, int32_t info_width, const char* info_name, std::size_t nvalues,
+                  int32_t value_width, const char* value_name) {
+    const long nv = rows_of(nvalues, value_width);
     const int32_t n = rows_of(info.size(), info_width);
     std::vector<std::pair<long, int32_t>> starts;  // (first row, Info row)
     starts.reserve(static_cast<std::size_t>(n));
     for (int32_t k = 0; k < n; ++k) starts.emplace_back(info[static_cast<std::size_t>(k) * info_width], k);
     std::sort(starts.begin(), starts.end());
-    for (std::size_t i = 1; i < starts.size(); ++i) {
-        const int32_t a = starts[i - 1].second, b = starts[i].second;
-        const long end_a = starts[i - 1].first + info[static_cast<std::size_t>(a) * info_width + 1];
-        if (starts[i].first < end_a)
+    auto count_of = [&](int32_t k) { return static_cast<long>(info[static_cast<std::size_t>(k) * info_width + 1]); };
+    auto in_no_table = [&](long first, long last, const std::string& around) {
+        table_stop(value_name, -1,
+                   "rows " + std::to_string(first) + " to " + std::to_string(last) + " are in no table of \"" +
+                       info_name + "\" (" + around + ")");
+    };
+    long end = 0;  // one past the last row of the tables so far
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const auto [r0, b] = starts[i];
+        if (i > 0 && r0 < end) {
+            const int32_t a = starts[i - 1].second;
             table_stop(info_name, b,
-                       "rows " + std::to_string(starts[i].first) + " to " +
-                           std::to_string(starts[i].first + info[static_cast<std::size_t>(b) * info_width + 1] - 1) +
+                       "rows " + std::to_string(r0) + " to " + std::to_string(r0 + count_of(b) - 1) +
                            " overlap the rows " + std::to_string(starts[i - 1].first) + " to " +
-                           std::to_string(end_a - 1) + " of row " + std::to_string(a));
+                           std::to_string(end - 1) + " of row " + std::to_string(a));
+        }
+        if (r0 > end) {
+            if (i == 0)
+                in_no_table(0, r0 - 1, "the first table, of row " + std::to_string(b) + ", starts at row " + std::to_string(r0));
+            else
+                in_no_table(end, r0 - 1,
+                            "the table of row " + std::to_string(starts[i - 1].second) + " ends at row " +
+                                std::to_string(end - 1) + ", that of row " + std::to_string(b) + " starts at row " +
+                                std::to_string(r0));
+        }
+        end = r0 + count_of(b);
     }
+    if (end < nv)
+        in_no_table(end, nv - 1,
+                    starts.empty() ? std::string("which has no rows")
+                                   : "the last table, of row " + std::to_string(starts.back().second) + ", ends at row " +
+                                         std::to_string(end - 1));
 }
 
 std::string table_value_text(float v) {
@@ -248,9 +274,13 @@ void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t) {
     check_ranges(t.cell_info, q1d_cell_info_width, ds_cell_info, t.cell_value.size(), q1d_cell_value_width, 1);
     if (njunctions > 0)
         check_ranges(t.junc_info, q1d_cell_info_width, ds_junc_info, t.junc_value.size(), q1d_cell_value_width, 1);
-    check_disjoint(t.xsec_info, q1d_xsec_info_width, ds_xsec_info);
-    check_disjoint(t.cell_info, q1d_cell_info_width, ds_cell_info);
-    if (njunctions > 0) check_disjoint(t.junc_info, q1d_cell_info_width, ds_junc_info);
+    check_layout(t.xsec_info, q1d_xsec_info_width, ds_xsec_info, t.xsec_value.size(), q1d_xsec_value_width,
+                 ds_xsec_value);
+    check_layout(t.cell_info, q1d_cell_info_width, ds_cell_info, t.cell_value.size(), q1d_cell_value_width,
+                 ds_cell_value);
+    if (njunctions > 0)
+        check_layout(t.junc_info, q1d_cell_info_width, ds_junc_info, t.junc_value.size(), q1d_cell_value_width,
+                     ds_junc_value);
     // face tables: areas rise with the elevation; perimeters and n are not negative
     check_values(t.xsec_info, q1d_xsec_info_width, ds_xsec_info, t.xsec_value, q1d_xsec_value_width, ds_xsec_value,
                  {2, 3, 4}, {11, 12, 13, 14, 15, 16});

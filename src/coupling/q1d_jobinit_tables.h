@@ -21,13 +21,15 @@
 // Metric plans store m, m2, m3 (and m3/s): each real is divided by its unit factor when read.
 //
 // Checks before use: every dataset exists with its width (3, 19, 2, 3, 2, 3), every
-// (first row, count) lies inside its values dataset, no two tables of an Info dataset
-// share a row, a cross-section table has at least 2 rows and a cell table at least 1; in
-// every table the elevations rise from row to row and the used values are finite (areas
-// and volumes not below 0 and not falling, perimeters, n and surface areas not below 0);
-// and (when filling) the Info row counts equal the grid's cross-section faces, reach cells
-// and junctions, and each face table starts at the lowest ground point of its section
-// (within 0.01 ft + 1e-5 of the elevation). A missing group or dataset stops the run
+// (first row, count) lies inside its values dataset, each row of a values dataset belongs
+// to exactly one table of its Info dataset (no two tables share a row, no row lies outside
+// every table: the tables lie one after the other), a cross-section table has at least 2
+// rows and a cell table at least 1; in every table the elevations rise from row to row
+// and the used values are finite (areas and volumes not below 0 and not falling,
+// perimeters, n and surface areas not below 0); and (when filling) the Info row counts
+// equal the grid's cross-section faces, reach cells and junctions, and each face table
+// starts at the lowest ground point of its section (within 0.01 ft + 1e-5 of the
+// elevation). A missing group or dataset stops the run
 // with "HDF_ERROR trying to use HDF output file" / "Subroutine JOBINIT_Q1D" and a line naming
 // it; a failed check with a line naming the dataset and row, then those two lines. Both end
 // with the failure ending and a non-zero exit. A storage area whose curve has fewer than 2

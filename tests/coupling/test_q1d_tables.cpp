@@ -109,9 +109,9 @@ TableSet network_tables() {
     }
     s.ints["Cell Info"] = {3, 2, cinfo};
     s.reals["Cell Value"] = {9, 3, cval};
-    // junction: a one-row pad before its two points
-    s.ints["Junction Cell Info"] = {1, 2, {1, 2}};
-    s.reals["Junction Cell Value"] = {3, 3, {-1.0f, -1.0f, -1.0f, 7.5f, 0.0f, 50.0f, 9.5f, 100.0f, 77.0f}};
+    // junction: two points
+    s.ints["Junction Cell Info"] = {1, 2, {0, 2}};
+    s.reals["Junction Cell Value"] = {2, 3, {7.5f, 0.0f, 50.0f, 9.5f, 100.0f, 77.0f}};
     return s;
 }
 
@@ -420,6 +420,22 @@ TEST(Q1dTables, UnusableGroupsStopTheRun) {
          "\"Cell Info\" row 1: rows 0 to 2 overlap the rows 0 to 2 of row 0\n" + hdf, false},
         {"cross-section tables overlapping by a row", [](TableSet& s) { s.ints.at("XSEC Info").v[6] = 5; },
          "\"XSEC Info\" row 2: rows 5 to 7 overlap the rows 3 to 5 of row 1\n" + hdf, false},
+        // ... and no row lies outside every table: a table cut short leaves its top rows out
+        {"cell table cut short", [](TableSet& s) { s.ints.at("Cell Info").v[3] = 2; },
+         "\"Cell Value\": rows 5 to 5 are in no table of \"Cell Info\" (the table of row 1 ends at row 4, that of row 2 "
+         "starts at row 6)\n" + hdf, false},
+        {"last cross-section table cut short", [](TableSet& s) { s.ints.at("XSEC Info").v[13] = 2; },
+         "\"XSEC Value\": rows 14 to 14 are in no table of \"XSEC Info\" (the last table, of row 4, ends at row 13)\n" + hdf,
+         false},
+        {"a row before the junction's table",
+         [](TableSet& s) {
+             s.ints.at("Junction Cell Info").v[0] = 1;
+             auto& d = s.reals.at("Junction Cell Value");
+             d.v.insert(d.v.begin(), {-1.0f, -1.0f, -1.0f});
+             d.rows = 3;
+         },
+         "\"Junction Cell Value\": rows 0 to 0 are in no table of \"Junction Cell Info\" (the first table, of row 0, starts "
+         "at row 1)\n" + hdf, false},
         // values no table can hold: not finite, negative, elevations not rising, falling volumes
         {"infinite channel area", [](TableSet& s) { s.reals.at("XSEC Value").v[4 * 19 + 2] = INFINITY; },
          "\"XSEC Value\" row 4: column 3 value inf is not a finite number at or above 0 (the table of \"XSEC Info\" row 1)\n" +
@@ -435,8 +451,14 @@ TEST(Q1dTables, UnusableGroupsStopTheRun) {
         {"elevation not rising", [](TableSet& s) { s.reals.at("XSEC Value").v[2 * 19] = 11.0f; },
          "\"XSEC Value\" row 2: column 1 value 11 is not above the elevation of the row before (the table of \"XSEC Info\" row 0)\n" +
              hdf, false},
-        {"negative junction volume", [](TableSet& s) { s.reals.at("Junction Cell Value").v[2 * 3 + 1] = -0.5f; },
-         "\"Junction Cell Value\" row 2: column 2 value -0.5 is not a finite number at or above 0", false},
+        {"negative junction volume", [](TableSet& s) { s.reals.at("Junction Cell Value").v[1 * 3 + 1] = -0.5f; },
+         "\"Junction Cell Value\" row 1: column 2 value -0.5 is not a finite number at or above 0", false},
+        {"negative cell volume", [](TableSet& s) { s.reals.at("Cell Value").v[1 * 3 + 1] = -100.0f; },
+         "\"Cell Value\" row 1: column 2 value -100 is not a finite number at or above 0 (the table of \"Cell Info\" row 0)\n" +
+             hdf, false},
+        {"negative junction surface area", [](TableSet& s) { s.reals.at("Junction Cell Value").v[1 * 3 + 2] = -77.0f; },
+         "\"Junction Cell Value\" row 1: column 3 value -77 is not a finite number at or above 0 (the table of \"Junction Cell Info\" row 0)\n" +
+             hdf, false},
         {"volume falling with the elevation", [](TableSet& s) { s.reals.at("Cell Value").v[8 * 3 + 1] = 50.0f; },
          "\"Cell Value\" row 8: column 2 value 50 is below the value of the row before (the table of \"Cell Info\" row 2)\n" +
              hdf, false},
@@ -445,6 +467,9 @@ TEST(Q1dTables, UnusableGroupsStopTheRun) {
              auto& d = s.ints.at("XSEC Info");
              d.v.resize(12);
              d.rows = 4;
+             auto& v = s.reals.at("XSEC Value");
+             v.v.resize(12 * 19);
+             v.rows = 12;
          },
          "\"XSEC Info\": 4 rows for 5 cross sections\n" + hdf, true},
         {"a reach cell short",
@@ -452,12 +477,15 @@ TEST(Q1dTables, UnusableGroupsStopTheRun) {
              auto& d = s.ints.at("Cell Info");
              d.v.resize(4);
              d.rows = 2;
+             auto& v = s.reals.at("Cell Value");
+             v.v.resize(6 * 3);
+             v.rows = 6;
          },
          "\"Cell Info\": 2 rows for 3 reach cells\n" + hdf, true},
         {"a junction too many",
          [](TableSet& s) {
              auto& d = s.ints.at("Junction Cell Info");
-             d.v = {1, 1, 2, 1};
+             d.v = {0, 1, 1, 1};
              d.rows = 2;
          },
          "\"Junction Cell Info\": 2 rows for 1 junctions\n" + hdf, true},
