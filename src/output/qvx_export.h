@@ -75,8 +75,31 @@ inline int32_t& num_written(ob& b) { return b.num_times_read; }
 inline int32_t num_written(const ob& b) { return b.num_times_read; }
 inline int32_t num_qvx(const ob& b) { return static_cast<int32_t>(b.time_qvx_a.size()); }
 inline double hr_interval(const ob& b) { return b.window[0].interval; }
-// Values per exported series: the regular times with adaptive steps, else the rows.
+// Values per exported series: the regular times of a block put on a regular grid
+// (is_regridded), else the rows.
 int32_t num_out(const ob& b);
+
+// ---- the store interval of the hydrograph blocks
+// The interval a hydrograph block is stored at. The store takes only its standard
+// intervals (E parts "1MIN" to "1YEAR"). An output interval whose text the store takes is
+// kept as it is; any other (such as 30SEC) is replaced by the shortest standard interval
+// of fixed length (1MIN .. 1WEEK) not shorter than the output interval (1WEEK when the
+// output interval is longer), and the block's series are put on the regular grid of that
+// interval by the resampling of adaptive steps.
+struct store_interval {
+    std::string e_part;          // E part of the block's pathnames
+    double hours = 0.0;          // the interval (h)
+    bool is_substitute = false;  // the output interval is not one the store takes
+};
+store_interval qvx_store_interval(std::string_view text, double hours);
+// The store interval of hydrograph block b (from the run's hydrograph output interval).
+store_interval qvx_block_interval(const ob& b);
+// Block b's series are resampled onto a regular grid: adaptive steps, or a hydrograph
+// interval the store does not take.
+bool is_regridded(const ob& b);
+// Before the time loop: when the hydrograph output interval is not one the store takes,
+// one warning line saying the interval its hydrographs will be stored at.
+void qvx_check_hydro_interval(const ob& b);
 
 // The clock of one hydrograph block: when the block began (wall-clock seconds) and whether
 // its one-time progress line (storage areas or lateral structures) may still be shown.

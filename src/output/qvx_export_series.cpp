@@ -206,10 +206,10 @@ void qvx_write_hydro_time(int32_t julian_start, double hr_start, const hdf_c_rec
     mod_qvx::mqvx_init_d1(n);
     mod_qvx::mqvx_init_dd1(n);
     // 2: the regular grid of an adaptive step
-    if (mod_un_con::is_adapt_time_step) {
+    if (is_regridded(b)) {
         b.time_a.allocate(n);
         for (int32_t k = 1; k <= n; ++k) b.time_a(k) = mod_qvx::dd1_a(k);
-        const double hr = hr_interval(b);
+        const double hr = b.is_qvx_hydro ? qvx_block_interval(b).hours : hr_interval(b);
         const int64_t isec = std::llround(3600.0 * hr);
         int32_t periods = 0;
         if (mod_misc::is_unstable) {
