@@ -162,6 +162,7 @@ void qvx(double& elapsed) {
             qvx_write_prof_norm_summary(hdf_c, mod_hdf_output::ob_a(1), 1);
     }
     qvx_hdf_forget_columns();
+    qvx_close();
     elapsed = now() - t0;
     if (mod_misc::is_write_progress) {
         send({"Computation Time writing to QVX (hh:mm:ss):   " + rtrim(qvx_timing_text(static_cast<float>(elapsed)))});
@@ -172,12 +173,20 @@ void qvx(double& elapsed) {
 
 void qvx_open(std::string_view name) {
     jov_zset("MLEVEL", " ", 0);
+    // Exclusive access: the file stays locked for the whole export and its buffers go to
+    // the disk at the close that ends the export, in one flush, instead of a write-back
+    // and a flush to the disk after every series.
+    jov_zset("EXCL", "ON", 0);
     // The project's store file in the single-character mode; otherwise the file the unsteady
     // run file names, and the project's store file when it names none.
     std::string file = rtrim(mod_un_data::file_name_qvx);
     if (mod_data::is_vs || file.find_first_not_of(' ') == std::string::npos) file = rtrim(name);
     int32_t status = 0;
     jov_zopen(mod_qvx::ifltab, file, status);  // a failed open shows at the first write
+}
+
+void qvx_close() {
+    if (mod_qvx::ifltab[0] != 0) jov_zclose(mod_qvx::ifltab);
 }
 
 void qvx_write(const job_c& job, hdf_c_rec& hdf_c, ob& b, int32_t nh) {

@@ -124,9 +124,15 @@ void get_column(hid_t dset_id, int32_t ncol, int32_t nrow, int32_t slot, hid_t m
 
 std::size_t column_slab_bytes = std::size_t{32} << 20;
 
-[[noreturn]] void qvx_hdf_fail(std::string_view routine) { hdf_fail(routine); }
+// Both failure endings first close the store file, so that every series written before
+// the failure is in it.
+[[noreturn]] void qvx_hdf_fail(std::string_view routine) {
+    qvx_close();
+    hdf_fail(routine);
+}
 
 [[noreturn]] void qvx_store_fail(std::string_view routine) {
+    qvx_close();
     mod_wrt_hdf::line(1) = "ERROR trying to write to  QVX file";
     mod_wrt_hdf::line(2) = "Subroutine " + upper(rtrim(routine));
     mod_wrt_hdf::mwr_line(2);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "output/h5_readback.h"
+#include "qvx/store_file_layer.h"
 #include "qvx/store_test_read.h"
 #include "run/run_fixture.h"
 #include "test_util.h"
@@ -209,6 +210,20 @@ TEST(QvxExportRun, HydrographIntervalOutsideTheStoreIsStoredAtOneMinute) {
             }
         }
     }
+}
+
+// The export holds its store file for itself from the open to the close that ends it: the
+// file is flushed to the disk once, at that close, not after every series (9 hydrograph
+// series and the profiles here), and it is closed when the run ends (truth: the count of
+// flushes of the file layer; the series themselves are checked above).
+TEST(QvxExportRun, StoreIsFlushedOnceAtTheClose) {
+    int flushes = 0;
+    qvx::flush_hook = [&](int32_t) { ++flushes; };
+    const Exported e = run_and_read(false);
+    qvx::flush_hook = nullptr;
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(mod_qvx::ifltab[0], 0) << "the store file is closed";
+    EXPECT_GE(storeread::pathnames(e.store).size(), 9u);
 }
 
 }  // namespace
