@@ -31,7 +31,7 @@ bool same_words(const int32_t* a, const int32_t* b, int32_t w) { return std::equ
 
 // A bin address is usable when the whole bin lies in the file's bin area.
 bool bin_address_ok(FileTable& t, int32_t address) {
-    return address >= t(pm::first_bin) && address + t(pm::bin_words) - 1 < t(pm::eof);
+    return address >= t(pm::first_bin) && int64_t{address} + t(pm::bin_words) - 1 < int64_t{t(pm::eof)};
 }
 
 void damaged_chain(std::span<int32_t> ifltab, std::string_view what, int32_t address) {
