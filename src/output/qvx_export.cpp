@@ -67,6 +67,8 @@ std::string qvx_timing_text(float seconds) {
     return h >= 1 ? hh + ":" + mm + ":" + ss : mm + ":" + ss;
 }
 
+std::string store_file;
+
 int32_t num_out(const ob& b) { return is_regridded(b) ? num_qvx(b) : num_written(b); }
 
 store_interval qvx_store_interval(std::string_view text, double hours) {
@@ -182,6 +184,7 @@ void qvx_open(std::string_view name) {
     std::string file = rtrim(mod_un_data::file_name_qvx);
     if (mod_data::is_vs || file.find_first_not_of(' ') == std::string::npos) file = rtrim(name);
     int32_t status = 0;
+    store_file = file;
     jov_zopen(mod_qvx::ifltab, file, status);  // a failed open shows at the first write
 }
 
@@ -256,7 +259,7 @@ void qvx_write_hydro_pump_a(hdf_c_rec& hdf_c, ob& b, int32_t nh) {
 
 namespace wep {
 // The progress bar starts afresh with every run.
-WEP_KEEP_INITIAL(qvx_export::bar);
+WEP_KEEP_INITIAL(qvx_export::bar, qvx_export::store_file);
 // The export leaves its store file open to the end of the program; a further run in the
 // same process (tests, benchmarks) closes it first, so that no file handle is left behind.
 WEP_ON_RESET(reset_kind::data, [] {

@@ -123,6 +123,8 @@ void qvx_open(std::string_view name);
 // Closes the export's store file when it is open (the end of the export and its failure
 // endings): its buffers are written back and the file flushed to the disk.
 void qvx_close();
+// The store file the export opened (named by the store's write failure).
+extern std::string store_file;
 void qvx_write(const job_c& job, hdf_c_rec& hdf_c, ob& b, int32_t nh);
 void qvx_write_hydro(const job_c& job, hdf_c_rec& hdf_c, ob& b, int32_t nh, block_clock& clk);
 void qvx_write_hydro_ib(hdf_c_rec& hdf_c, ob& b, int32_t nh, block_clock& clk);

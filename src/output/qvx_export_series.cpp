@@ -135,7 +135,8 @@ std::size_t column_slab_bytes = std::size_t{32} << 20;
     qvx_close();
     mod_wrt_hdf::line(1) = "ERROR trying to write to  QVX file";
     mod_wrt_hdf::line(2) = "Subroutine " + upper(rtrim(routine));
-    mod_wrt_hdf::mwr_line(2);
+    mod_wrt_hdf::line(3) = cut("QVX file: " + store_file, mod_wrt_hdf::line_len);
+    mod_wrt_hdf::mwr_line(3);
     wepappfinished(false, "");
     throw RunStop(1, "time-series store write failed in " + upper(rtrim(routine)));
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "qvx/store_damage.h"
 #include "qvx/store_params.h"
 #include "output/test_qvx_export_fixture.h"
 #include "test_util.h"
@@ -148,6 +149,46 @@ TEST(QvxExportFailure, FileSizeLimit) {
     const auto img = storeread::load(dir.file("plan.qvx"));
     const auto s = storeread::regular_series(img, "RIVER REACH", "100", "STAGE", "1HOUR", "EXPORT TEST");
     EXPECT_EQ(ExportFixture::values(s, 7, 60), (std::vector<double>{101, 101.5, 102, 102.5, 103, 103.5, 104}));
+}
+
+// An existing store file that is damaged (each case of the damage table that the store's
+// reading refuses, at the record of the first stage series): the export into it ends
+// through the failure ending with a non-zero exit and lines naming the store file, never
+// with a crash, and the result file keeps every value it held.
+TEST(QvxExportFailure, DamagedExistingStoreFile) {
+    const auto d = linear_block(hours_to_days({0, 1, 2}), 2);
+    auto export_once = [&](const std::string& at) {
+        ExportFixture fx(at);
+        ExportFixture::nodes(2);
+        fx.blocks(2);
+        fx.block(2, d);
+        H5Fflush(fx.file, H5F_SCOPE_GLOBAL);
+        double e = 0;
+        qvx_export::qvx(e);
+    };
+    for (const damage::Case& c : damage::cases()) {
+        if (c.is_last_record_cut) continue;
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string at = dir.path().string();
+        ASSERT_EQ(in_child(at, [&] { export_once(at); }).status, 0);
+        const std::string store = dir.file("plan.qvx");
+        qvxdecode::cat::Image img = storeread::load(store);
+        std::string path;
+        for (const std::string& p : storeread::pathnames(img))
+            if (path.empty() && p.find("/STAGE/") != std::string::npos) path = p;
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(c.apply(img, path));
+        qvxdecode::file::write_bytes(store, img);
+        const ChildEnd r = in_child(at, [&] { export_once(at); });
+        EXPECT_NE(r.status, 0) << r.host;
+        EXPECT_NE(r.status, 97) << "the run ended by an exception other than the run stop";
+        EXPECT_NE(r.host.find(store.substr(0, 64)), std::string::npos) << "the store file is named\n" << r.host;
+        EXPECT_NE(r.host.find("FONT= RED LARGE\n\nUnsteady flow encountered an error.\n\nFONT= NORMAL\n"),
+                  std::string::npos)
+            << r.host;
+        expect_results_intact(dir.file("plan.p01.tmp.hdf"), d);
+    }
 }
 
 }  // namespace
