@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
+#include <vector>
 
 #include "qvx/intervals.h"
 #include "qvx/pathnames.h"
@@ -38,9 +40,84 @@ void damaged_chain(std::span<int32_t> ifltab, std::string_view what, int32_t add
     zerror(ifltab, 11, "ZCHECK", std::string(what) + ", address " + std::to_string(address), "", 0);
 }
 
+// Copies of the pathname bins of the file held for exclusive access, so that a lookup
+// walks its bin chain in memory: no other process can change the file while it is held,
+// and this process changes a bin only through the catalogue's bin writes, which keep the
+// copy equal to the bin. The copies follow the copies of the file's records
+// (record_copies_generation): when those are dropped or cleared (another handle wrote,
+// the file was closed), these are forgotten too.
+struct BinCopies {
+    int32_t handle = -1;       // the file's handle
+    uint32_t generation = 0;   // its record copies' generation when these were taken
+    // A bin (127 words) starts in a record no other bin starts in: the copies are found by
+    // the record of their first word.
+    std::vector<int32_t> slot_of_record;                    // 1-based slot, 0 none (by record - 1)
+    std::vector<int32_t> address_of_slot;                   // bin address of each slot
+    std::deque<std::array<int32_t, bin_length>> words;      // the copies (stay where they are)
+    void clear() {
+        slot_of_record.clear();
+        address_of_slot.clear();
+        words.clear();
+    }
+};
+BinCopies bin_copies;
+constexpr std::size_t most_bin_copies = 1 << 19;  // 266 MB at most (4 million records)
+
+// The copies of this file, when usable (emptied when they no longer are its).
+BinCopies* copies_of(FileTable& t) {
+    if (t(ft::kmult) != 4 || t(ft::klock) != 2 || t(ft::memory) == 1) return nullptr;
+    const uint32_t g = record_copies_generation(t(ft::handle));
+    if (g == 0) return nullptr;
+    BinCopies& c = bin_copies;
+    if (c.handle != t(ft::handle) || c.generation != g) {
+        c.clear();
+        c.handle = t(ft::handle);
+        c.generation = g;
+    }
+    return &c;
+}
+
+int32_t* find_copy(BinCopies& c, int32_t address) {
+    if (address < 1) return nullptr;
+    const auto r = static_cast<std::size_t>((address - 1) / words_per_record);
+    if (r >= c.slot_of_record.size()) return nullptr;
+    const int32_t slot = c.slot_of_record[r];
+    if (slot == 0 || c.address_of_slot[static_cast<std::size_t>(slot - 1)] != address) return nullptr;
+    return c.words[static_cast<std::size_t>(slot - 1)].data();
+}
+
+void keep_copy(FileTable& t, int32_t address, const int32_t* words) {
+    BinCopies* c = copies_of(t);
+    if (!c || address < 1) return;
+    int32_t* copy = find_copy(*c, address);
+    if (!copy) {
+        if (c->words.size() >= most_bin_copies) return;
+        const auto r = static_cast<std::size_t>((address - 1) / words_per_record);
+        if (r >= c->slot_of_record.size()) c->slot_of_record.resize(r + 1 + r / 2, 0);
+        c->words.emplace_back();
+        c->address_of_slot.push_back(address);
+        c->slot_of_record[r] = static_cast<int32_t>(c->words.size());
+        copy = c->words.back().data();
+    }
+    std::copy(words, words + t(pm::bin_words), copy);
+}
+
+// The words of the bin at `address`: its copy, or the bin read into the bin buffer.
+const int32_t* bin_words_at(std::span<int32_t> ifltab, int32_t address) {
+    FileTable t(ifltab);
+    if (BinCopies* c = copies_of(t))
+        if (const int32_t* w = find_copy(*c, address)) return w;
+    zgtrec(ifltab, std::span<int32_t>(zqvxhz.bin.data(), bin_length), t(pm::bin_words), address, false);
+    zqvxhz.bin_address = address;
+    if (t(ft::status) == 0) keep_copy(t, address, zqvxhz.bin.data());
+    return zqvxhz.bin.data();
+}
+
+// The bin at `address` in the bin buffer.
 void read_bin(std::span<int32_t> ifltab, int32_t address) {
     FileTable t(ifltab);
-    zgtrec(ifltab, std::span<int32_t>(zqvxhz.bin.data(), bin_length), t(pm::bin_words), address, false);
+    const int32_t* w = bin_words_at(ifltab, address);
+    if (w != zqvxhz.bin.data()) std::copy(w, w + t(pm::bin_words), zqvxhz.bin.begin());
     zqvxhz.bin_address = address;
 }
 
@@ -48,6 +125,7 @@ void write_bin(std::span<int32_t> ifltab) {
     FileTable t(ifltab);
     zptrec(ifltab, std::span<const int32_t>(zqvxhz.bin.data(), bin_length), t(pm::bin_words), zqvxhz.bin_address,
            false);
+    keep_copy(t, zqvxhz.bin_address, zqvxhz.bin.data());
 }
 
 void store_last(FileTable& t, const std::array<int32_t, 100>& words, int32_t n) {
@@ -59,6 +137,8 @@ void store_last(FileTable& t, const std::array<int32_t, 100>& words, int32_t n) 
 }
 
 }  // namespace
+
+void catalogue_write_bin(std::span<int32_t> ifltab) { write_bin(ifltab); }
 
 void write_perm(std::span<int32_t> ifltab) {
     FileTable t(ifltab);
@@ -258,23 +338,31 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
             damaged_chain(ifltab, "pathname bin chain", address);
             return;
         }
-        read_bin(ifltab, address);
+        // The walk reads the bin where it is (its copy, or the bin buffer); the bin where
+        // the lookup ends is left in the bin buffer.
+        const int32_t* bin = bin_words_at(ifltab, address);
         if (t(ft::status) != 0) return;
+        auto bw = [bin](int32_t i) { return bin[i - 1]; };  // word i of the bin
+        auto hold = [&]() {
+            if (bin != zqvxhz.bin.data()) std::copy(bin, bin + blen, zqvxhz.bin.begin());
+            zqvxhz.bin_address = address;
+        };
         int32_t p = 1;
         bool next_bin = false;
         while (!next_bin) {
-            const int32_t s = zqvxhz.at(p);
+            const int32_t s = bw(p);
             if (s == 0) {
+                hold();
                 zqvxhz.position = p;
                 absent();
                 return;
             }
             if (s == -1) {
-                address = zqvxhz.at(blen - 1);
+                address = bw(blen - 1);
                 next_bin = true;
                 break;
             }
-            const int32_t n = zqvxhz.at(p + 1);
+            const int32_t n = bw(p + 1);
             const int32_t we = n >= 1 ? pathname_words(n) : 0;
             const bool known = s == 1 || s == 11 || s == 2 || s == 12 || s == 3 || s == 13 || s == 4 || s == 14;
             if (!known || n < 1 || n > max_pathname || p + entry::words(we) - 1 > blen - 2) {
@@ -282,7 +370,8 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
                 return;
             }
             ++zqvxhz.examined;
-            if (n == npath && same_words(&zqvxhz.at(p + entry::path), words.data(), w)) {
+            if (n == npath && same_words(bin + (p + entry::path - 1), words.data(), w)) {
+                hold();
                 if (s == 1 || s == 11) {
                     zqvxhz.position = p;
                     nuhead = zqvxhz.at(p + entry::uhead(w));
@@ -317,6 +406,7 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
             }
             p += entry::words(we);
             if (p > blen - 2) {
+                hold();
                 zqvxhz.position = p;
                 absent();
                 return;
@@ -347,6 +437,7 @@ void znwbin(std::span<int32_t> ifltab) {
         zgtrec(ifltab, last, blen, t(pm::next_bin), false);
         last[static_cast<std::size_t>(blen - 1)] = t(pm::eof);
         zptrec(ifltab, last, blen, t(pm::next_bin), false);
+        keep_copy(t, t(pm::next_bin), last.data());
         t(pm::bins_left) = t(pm::bins_per_block) - 1;
         t(pm::next_bin) = t(pm::eof);
         const int32_t nzero = t(pm::bins_per_block) * blen;
@@ -454,4 +545,5 @@ void zsetfi(std::span<int32_t> ifltab, std::string_view keyword, std::string_vie
 
 namespace wep::qvx {
 WEP_KEEP_INITIAL(zqvxhz);
+WEP_KEEP_WITH(bin_copies, [] { bin_copies = BinCopies{}; });
 }  // namespace wep::qvx

@@ -86,11 +86,7 @@ bool is_long_pathname(std::string_view path, int32_t npath) {
     return false;
 }
 
-void write_bin(std::span<int32_t> ifltab) {
-    FileTable t(ifltab);
-    zptrec(ifltab, std::span<const int32_t>(zqvxhz.bin.data(), bin_length), t(pm::bin_words), zqvxhz.bin_address,
-           false);
-}
+void write_bin(std::span<int32_t> ifltab) { catalogue_write_bin(ifltab); }
 
 void write_info(std::span<int32_t> ifltab, int32_t w, int32_t address) {
     zptrec(ifltab, std::span<const int32_t>(zqvxib.block.data(), zqvxib.block.size()), info::words(w), address, false);
