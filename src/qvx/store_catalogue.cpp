@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "qvx/intervals.h"
@@ -54,10 +55,31 @@ struct BinCopies {
     std::vector<int32_t> slot_of_record;                    // 1-based slot, 0 none (by record - 1)
     std::vector<int32_t> address_of_slot;                   // bin address of each slot
     std::deque<std::array<int32_t, bin_length>> words;      // the copies (stay where they are)
+    // What the copies tell of the chains walked to their end: for each bin of such a chain
+    // its hash code, the prints of its entries and its continuation; for each such chain
+    // the prints of all its entries (of any status), their number and where a walk ends.
+    struct BinChain {
+        int32_t hash = 0;              // hash code of the chain the bin is in, 0 none known
+        int32_t next = 0;              // its continuation bin, 0 none
+        std::vector<uint64_t> prints;  // prints of its entries
+    };
+    std::deque<BinChain> bin_chain;    // by slot
+    struct Chain {
+        bool known = false;            // every bin of the chain is described
+        int32_t tail_bin = 0;          // the bin where a walk that finds nothing ends
+        int32_t tail_position = 0;     // and the position it ends at
+        int32_t entries = 0;           // entries of the chain
+        std::unordered_map<uint64_t, int32_t> prints;  // entries by print
+    };
+    std::vector<Chain> chains;                          // by hash code
+    std::unordered_map<int32_t, int32_t> pending_bin;   // continuation bins not yet copied -> hash code
     void clear() {
         slot_of_record.clear();
         address_of_slot.clear();
         words.clear();
+        bin_chain.clear();
+        chains.clear();
+        pending_bin.clear();
     }
 };
 BinCopies bin_copies;
@@ -77,36 +99,155 @@ BinCopies* copies_of(FileTable& t) {
     return &c;
 }
 
-int32_t* find_copy(BinCopies& c, int32_t address) {
-    if (address < 1) return nullptr;
+
+int32_t slot_of(BinCopies& c, int32_t address) {
+    if (address < 1) return 0;
     const auto r = static_cast<std::size_t>((address - 1) / words_per_record);
-    if (r >= c.slot_of_record.size()) return nullptr;
+    if (r >= c.slot_of_record.size()) return 0;
     const int32_t slot = c.slot_of_record[r];
-    if (slot == 0 || c.address_of_slot[static_cast<std::size_t>(slot - 1)] != address) return nullptr;
-    return c.words[static_cast<std::size_t>(slot - 1)].data();
+    return slot != 0 && c.address_of_slot[static_cast<std::size_t>(slot - 1)] == address ? slot : 0;
+}
+
+// The print of a pathname of n characters packed in w words (equal pathnames, equal prints).
+uint64_t print_of(const int32_t* words, int32_t w, int32_t n) {
+    uint64_t h = 1469598103934665603ull ^ static_cast<uint32_t>(n);
+    for (int32_t i = 0; i < w; ++i) {
+        h ^= static_cast<uint32_t>(words[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The entries of one bin as the lookup walks them: their prints, the continuation bin (0
+// none) and the position where a walk ends in it; false for an entry the walk would
+// report as damaged.
+struct BinScan {
+    std::vector<uint64_t> prints;
+    int32_t next = 0;
+    int32_t end_position = 0;
+};
+bool scan_bin(const int32_t* bin, int32_t blen, BinScan& scan) {
+    scan = BinScan{};
+    int32_t p = 1;
+    for (;;) {
+        const int32_t s = bin[p - 1];
+        if (s == 0) {
+            scan.end_position = p;
+            return true;
+        }
+        if (s == -1) {
+            scan.next = bin[blen - 2];
+            return true;
+        }
+        const int32_t n = bin[p];
+        const int32_t we = n >= 1 ? pathname_words(n) : 0;
+        const bool known = s == 1 || s == 11 || s == 2 || s == 12 || s == 3 || s == 13 || s == 4 || s == 14;
+        if (!known || n < 1 || n > max_pathname || p + entry::words(we) - 1 > blen - 2) return false;
+        scan.prints.push_back(print_of(bin + (p + entry::path - 1), we, n));
+        p += entry::words(we);
+        if (p > blen - 2) {
+            scan.end_position = p;
+            return true;
+        }
+    }
+}
+
+BinCopies::Chain& chain_of(BinCopies& c, int32_t hash) {
+    if (static_cast<std::size_t>(hash) >= c.chains.size()) c.chains.resize(static_cast<std::size_t>(hash) + 1);
+    return c.chains[static_cast<std::size_t>(hash)];
+}
+
+void forget_chain(BinCopies& c, int32_t hash) {
+    BinCopies::Chain& ch = chain_of(c, hash);
+    ch = BinCopies::Chain{};
+}
+
+// Bin `address` (slot) of chain `hash` now holds `words`: its entries replace the ones it
+// had in the chain's description; a new continuation becomes the chain's end.
+void describe_bin(BinCopies& c, int32_t slot, int32_t address, int32_t hash, const int32_t* words, int32_t blen) {
+    BinCopies::Chain& ch = chain_of(c, hash);
+    BinCopies::BinChain& b = c.bin_chain[static_cast<std::size_t>(slot - 1)];
+    BinScan scan;
+    if (!scan_bin(words, blen, scan)) {
+        forget_chain(c, hash);
+        b = BinCopies::BinChain{};
+        return;
+    }
+    if (b.hash == hash) {
+        for (uint64_t fp : b.prints) {
+            auto it = ch.prints.find(fp);
+            if (it != ch.prints.end() && --it->second == 0) ch.prints.erase(it);
+        }
+        ch.entries -= static_cast<int32_t>(b.prints.size());
+    }
+    for (uint64_t fp : scan.prints) ++ch.prints[fp];
+    ch.entries += static_cast<int32_t>(scan.prints.size());
+    if (scan.next == 0) {
+        ch.tail_bin = address;  // a bin without a continuation ends its chain
+        ch.tail_position = scan.end_position;
+    } else if (scan.next != b.next || b.hash != hash) {
+        ch.tail_bin = scan.next;  // a new continuation, still empty
+        ch.tail_position = 1;
+        c.pending_bin[scan.next] = hash;
+    }
+    b.hash = hash;
+    b.next = scan.next;
+    b.prints = std::move(scan.prints);
 }
 
 void keep_copy(FileTable& t, int32_t address, const int32_t* words) {
     BinCopies* c = copies_of(t);
     if (!c || address < 1) return;
-    int32_t* copy = find_copy(*c, address);
-    if (!copy) {
-        if (c->words.size() >= most_bin_copies) return;
+    int32_t slot = slot_of(*c, address);
+    if (slot == 0) {
+        if (c->words.size() >= most_bin_copies) {
+            c->chains.clear();  // a chain may lose track of a bin: nothing is described any more
+            return;
+        }
         const auto r = static_cast<std::size_t>((address - 1) / words_per_record);
         if (r >= c->slot_of_record.size()) c->slot_of_record.resize(r + 1 + r / 2, 0);
         c->words.emplace_back();
+        c->bin_chain.emplace_back();
         c->address_of_slot.push_back(address);
-        c->slot_of_record[r] = static_cast<int32_t>(c->words.size());
-        copy = c->words.back().data();
+        slot = static_cast<int32_t>(c->words.size());
+        c->slot_of_record[r] = slot;
+        const auto pending = c->pending_bin.find(address);
+        if (pending != c->pending_bin.end()) {
+            c->bin_chain.back().hash = pending->second;
+            c->pending_bin.erase(pending);
+        }
     }
-    std::copy(words, words + t(pm::bin_words), copy);
+    std::copy(words, words + t(pm::bin_words), c->words[static_cast<std::size_t>(slot - 1)].data());
+    const int32_t hash = c->bin_chain[static_cast<std::size_t>(slot - 1)].hash;
+    if (hash != 0 && chain_of(*c, hash).known) describe_bin(*c, slot, address, hash, words, t(pm::bin_words));
+}
+
+// A walk of chain `hash` found nothing after the bins at `visited`: every bin of the
+// chain is then known, and the chain is described for the lookups that follow.
+void learn_chain(FileTable& t, int32_t hash, const std::vector<int32_t>& visited) {
+    BinCopies* c = copies_of(t);
+    if (!c) return;
+    forget_chain(*c, hash);
+    const int32_t blen = t(pm::bin_words);
+    for (int32_t address : visited) {
+        const int32_t slot = slot_of(*c, address);
+        BinScan scan;
+        if (slot == 0 || !scan_bin(c->words[static_cast<std::size_t>(slot - 1)].data(), blen, scan)) return;
+        c->bin_chain[static_cast<std::size_t>(slot - 1)] = BinCopies::BinChain{};
+    }
+    for (int32_t address : visited) {
+        const int32_t slot = slot_of(*c, address);
+        describe_bin(*c, slot, address, hash, c->words[static_cast<std::size_t>(slot - 1)].data(), blen);
+    }
+    for (int32_t address : visited) c->pending_bin.erase(address);
+    chain_of(*c, hash).known = true;
 }
 
 // The words of the bin at `address`: its copy, or the bin read into the bin buffer.
 const int32_t* bin_words_at(std::span<int32_t> ifltab, int32_t address) {
     FileTable t(ifltab);
     if (BinCopies* c = copies_of(t))
-        if (const int32_t* w = find_copy(*c, address)) return w;
+        if (const int32_t slot = slot_of(*c, address)) return c->words[static_cast<std::size_t>(slot - 1)].data();
     zgtrec(ifltab, std::span<int32_t>(zqvxhz.bin.data(), bin_length), t(pm::bin_words), address, false);
     zqvxhz.bin_address = address;
     if (t(ft::status) == 0) keep_copy(t, address, zqvxhz.bin.data());
@@ -307,6 +448,30 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
         store_last(t, words, npath);
     };
 
+    // A file held for exclusive access knows the chains it has walked to their end: when
+    // no entry of the chain has this pathname (of any status), the walk would examine every
+    // entry and end at the chain's end, which is where this lookup ends at once.
+    const uint64_t print = print_of(words.data(), w, npath);
+    BinCopies* copies = copies_of(t);
+    if (copies && static_cast<std::size_t>(zqvxhz.hash) < copies->chains.size()) {
+        const BinCopies::Chain& ch = copies->chains[static_cast<std::size_t>(zqvxhz.hash)];
+        if (ch.known && ch.prints.find(print) == ch.prints.end()) {
+            const int32_t tail = ch.tail_bin;
+            const int32_t examined = ch.entries;
+            const int32_t position = ch.tail_position;
+            read_bin(ifltab, tail);
+            if (t(ft::status) != 0) return;
+            zqvxhz.in_table = true;
+            zqvxhz.examined = examined;
+            zqvxhz.position = position;
+            absent();
+            return;
+        }
+    }
+    const bool learn = copies && !(static_cast<std::size_t>(zqvxhz.hash) < copies->chains.size() &&
+                                   copies->chains[static_cast<std::size_t>(zqvxhz.hash)].known);
+    std::vector<int32_t> visited;  // bins of the chain walked, when it is to be learnt
+
     int32_t address = 0;
     const int32_t kind = t(pm::table_kind);
     if (kind == 1) {
@@ -342,6 +507,7 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
         // the lookup ends is left in the bin buffer.
         const int32_t* bin = bin_words_at(ifltab, address);
         if (t(ft::status) != 0) return;
+        if (learn) visited.push_back(address);
         auto bw = [bin](int32_t i) { return bin[i - 1]; };  // word i of the bin
         auto hold = [&]() {
             if (bin != zqvxhz.bin.data()) std::copy(bin, bin + blen, zqvxhz.bin.begin());
@@ -355,6 +521,7 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
                 hold();
                 zqvxhz.position = p;
                 absent();
+                if (learn) learn_chain(t, zqvxhz.hash, visited);
                 return;
             }
             if (s == -1) {
@@ -409,6 +576,7 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
                 hold();
                 zqvxhz.position = p;
                 absent();
+                if (learn) learn_chain(t, zqvxhz.hash, visited);
                 return;
             }
         }
