@@ -6,7 +6,11 @@
 //   qvx(elapsed)                      the export: skip switch, host lines, store open,
 //                                     block walk, summary profiles, timing line
 //   qvx_progress_bar()                one step of the time-based (log-linear) progress bar
-//   qvx_open(name)                    opens the export's store file on mod_qvx::ifltab
+//   qvx_open(name)                    opens the export's store file on mod_qvx::ifltab,
+//                                     for exclusive access
+//   qvx_close()                       closes it (the end of the export, its failure endings)
+//   qvx_store_interval(text, hours)   the store interval of a hydrograph output interval
+//   qvx_check_hydro_interval(b)       before the time loop: the warning of a replaced interval
 //   qvx_write(job, hdf_c, b, nh)      exports block nh (profiles or hydrographs)
 //   qvx_write_hydro(...)              the hydrographs of block nh in their fixed order
 //   qvx_write_hydro_ib(...)           the interior-boundary kinds of block nh
@@ -35,8 +39,8 @@
 // The block record `ob` names some export fields differently from the export's own
 // routines; the accessors below give the export's names:
 //   num_written   = ob::num_times_read    rows written to the block's datasets
-//   time_hdf_a    = ob::time_a            stored times (days), adaptive steps only
-//   time_qvx_a    = ob::time_qvx_a        regular store times (days), adaptive steps only
+//   time_hdf_a    = ob::time_a            stored times (days), regridded blocks only
+//   time_qvx_a    = ob::time_qvx_a        regular store times (days), regridded blocks only
 //   num_qvx       = size of time_qvx_a    regular store times
 //   hr_interval   = ob::window[0].interval  the block's output interval (h)
 //   hour_first    = ob::time_base         hour of the day (0..24) of the first value
