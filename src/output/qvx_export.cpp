@@ -10,6 +10,8 @@
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "qvx/intervals.h"
+#include "qvx/store_layout.h"
+#include "qvx/store_locking.h"
 #include "services/clock.h"
 #include "services/host_protocol.h"
 #include "state/fv_settings.h"
@@ -175,10 +177,6 @@ void qvx(double& elapsed) {
 
 void qvx_open(std::string_view name) {
     jov_zset("MLEVEL", " ", 0);
-    // Exclusive access: the file stays locked for the whole export and its buffers go to
-    // the disk at the close that ends the export, in one flush, instead of a write-back
-    // and a flush to the disk after every series.
-    jov_zset("EXCL", "ON", 0);
     // The project's store file in the single-character mode; otherwise the file the unsteady
     // run file names, and the project's store file when it names none.
     std::string file = rtrim(mod_un_data::file_name_qvx);
@@ -186,6 +184,18 @@ void qvx_open(std::string_view name) {
     int32_t status = 0;
     store_file = file;
     jov_zopen(mod_qvx::ifltab, file, status);  // a failed open shows at the first write
+    // Exclusive access when no other process uses the file now: the file stays locked for
+    // the whole export and its buffers go to the disk at the close that ends the export, in
+    // one flush, instead of a write-back and a flush to the disk after every series. A file
+    // another process holds keeps the default (multi-user) access.
+    if (status != 0) return;
+    qvx::FileTable t(mod_qvx::ifltab);
+    int32_t held = 0;
+    qvx::lockqvx(t(qvx::ft::handle), 3, t(qvx::ft::lock_base), 12, held);
+    if (held != 0) return;
+    jov_zclose(mod_qvx::ifltab);
+    jov_zset("EXCL", "ON", 0);
+    jov_zopen(mod_qvx::ifltab, file, status);
 }
 
 void qvx_close() {
