@@ -14,8 +14,9 @@
 //               columns of each dataset and scaled to all of them)
 //   hdf_all_s   the three datasets, each in one read of all its rows written
 //
-// excl: the store opened for exclusive access (no lock, write-back and flush to disk after
-// every series), to show the share of the default mode's flushes.
+// excl: exclusive access requested before the export's open. The export takes exclusive
+// access itself when no other process uses the file (one flush, at its close), so both
+// variants now write alike; the pair stays comparable with figures of the default access.
 //
 // Counters: export_s (wall seconds of the export), run_s (the whole run without the
 // export and without the plain reads), export_pct (export_s against run_s, %; target below 10), col_ratio and

@@ -387,6 +387,49 @@ void BM_store_lookup(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(file_size(file)) / 1e6;
 }
 
+// The store side of the result export: <sections> x 3 series (stage, flow, cumulative
+// volume) of one day at 5 minutes (289 values from 01JAN2001 0000: two day blocks each),
+// pathnames as the export makes them, written by `zsrts` into a new file opened as the
+// export opens it (no size request: the default size class), <exclusive> as above, then
+// closed.
+void BM_store_export_like(benchmark::State& state) {
+    const int32_t sections = static_cast<int32_t>(state.range(0));
+    const bool exclusive = state.range(1) != 0;
+    BenchDir dir;
+    const std::string file = dir.file("export.qvx");
+    std::vector<int32_t> t(1200, 0);
+    constexpr int32_t n = 289;
+    std::vector<float> v(n);
+    const char* kinds[3] = {"STAGE", "FLOW", "FLOW-CUM"};
+    for (auto _ : state) {
+        std::filesystem::remove(file);
+        const auto t0 = Clock::now();
+        q::zset("MLEV", "", 0);
+        if (exclusive) q::zset("EXCL", "", 0);
+        int32_t status = 99;
+        std::fill(t.begin(), t.end(), 0);
+        q::zopen(t, file, status);
+        if (status != 0) {
+            state.SkipWithError("zopen failed");
+            return;
+        }
+        for (int32_t i = 0; i < sections && status == 0; ++i) {
+            const std::string b = std::to_string(100000 + 7 * i);
+            for (int k = 0; k < 3 && status == 0; ++k) {
+                for (int32_t j = 0; j < n; ++j) v[static_cast<std::size_t>(j)] = static_cast<float>(i + k + 0.001 * j);
+                const std::string path = "/RIVER " + std::to_string(i / 100) + " REACH/" + b + "/" + kinds[k] +
+                                         "/01JAN2001/5MIN/PLAN 01/";
+                q::zsrts(t, path, "01JAN2001", "0000", n, v, "FEET", "INST-VAL", 0, status);
+            }
+        }
+        q::zclose(t);
+        state.SetIterationTime(seconds_since(t0));
+        if (status != 0) state.SkipWithError("zsrts failed");
+    }
+    state.counters["series"] = 3.0 * sections;
+    state.counters["file_MB"] = static_cast<double>(file_size(file)) / 1e6;
+}
+
 }  // namespace
 
 BENCHMARK(BM_store_regular)
@@ -420,3 +463,11 @@ BENCHMARK(BM_store_lookup)
     ->Args({100000, 1})
     ->Iterations(100000)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_store_export_like)
+    ->ArgNames({"sections", "exclusive"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "output/hdf_2d_layout.h"
 #include "output/hdf_layout_hooks.h"
+#include "output/qvx_export.h"
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_sed.h"
@@ -342,6 +343,7 @@ void jobinit_hdf_un(const job_c& job, hdf_c_rec& hdf_c) {
         export_block(o, mod_un_con::tabinc_db, "QVX Hydrograph Output");
         o.is_qvx_hydro = true;
         o.is_qvx_prof = false;
+        qvx_export::qvx_check_hydro_interval(o);  // the store's interval is known before the time loop
         if (!mod_data::is_no_1d_xsec) {
             o.is_un_real = o.is_q_cum = true;
             const int32_t nh = hy_tepo::num_hy;

@@ -9,6 +9,9 @@
 #include "core/fortran_format.h"
 #include "core/state_reset.h"
 #include "core/text.h"
+#include "qvx/intervals.h"
+#include "qvx/store_layout.h"
+#include "qvx/store_locking.h"
 #include "services/clock.h"
 #include "services/host_protocol.h"
 #include "state/fv_settings.h"
@@ -66,7 +69,44 @@ std::string qvx_timing_text(float seconds) {
     return h >= 1 ? hh + ":" + mm + ":" + ss : mm + ":" + ss;
 }
 
-int32_t num_out(const ob& b) { return mod_un_con::is_adapt_time_step ? num_qvx(b) : num_written(b); }
+std::string store_file;
+
+int32_t num_out(const ob& b) { return is_regridded(b) ? num_qvx(b) : num_written(b); }
+
+store_interval qvx_store_interval(std::string_view text, double hours) {
+    std::string t = rtrim(text);
+    int32_t minutes = 0, nvals = 0, mode = 1;
+    qvx::zgintl(minutes, t, nvals, mode);
+    if (mode == 0) return store_interval{std::string(text), hours, false};
+    // The fixed-length standard intervals run from 1WEEK (row 5) down to 1MIN (row 24);
+    // the calendar ones above them have no fixed length for a regular grid.
+    const double wanted = hours * 60.0;
+    constexpr int32_t first_fixed = 5;
+    const qvx::IntervalRow* chosen = &qvx::interval_table[first_fixed - 1];
+    for (int32_t row = qvx::num_regular_intervals; row >= first_fixed; --row) {
+        const qvx::IntervalRow& r = qvx::interval_table[static_cast<std::size_t>(row - 1)];
+        if (static_cast<double>(r.minutes) >= wanted - 1.0e-6) {
+            chosen = &r;
+            break;
+        }
+    }
+    return store_interval{std::string(chosen->text), chosen->minutes / 60.0, true};
+}
+
+store_interval qvx_block_interval(const ob& b) { return qvx_store_interval(mod_qvx::ch_hydrograph_out, hr_interval(b)); }
+
+bool is_regridded(const ob& b) {
+    return mod_un_con::is_adapt_time_step || (b.is_qvx_hydro && qvx_block_interval(b).is_substitute);
+}
+
+void qvx_check_hydro_interval(const ob& b) {
+    if (mod_data::is_skip_hdf_qvx || !b.is_qvx_hydro) return;
+    const store_interval s = qvx_block_interval(b);
+    if (!s.is_substitute) return;
+    send({"WARNING: the hydrograph output interval " + rtrim(mod_qvx::ch_hydrograph_out) +
+              " is not an interval of the QVX file;",
+          "hydrographs are written to the QVX file at " + s.e_part + ", resampled from the output."});
+}
 
 void qvx_progress_reset() { bar = progress_state{}; }
 
@@ -126,6 +166,7 @@ void qvx(double& elapsed) {
             qvx_write_prof_norm_summary(hdf_c, mod_hdf_output::ob_a(1), 1);
     }
     qvx_hdf_forget_columns();
+    qvx_close();
     elapsed = now() - t0;
     if (mod_misc::is_write_progress) {
         send({"Computation Time writing to QVX (hh:mm:ss):   " + rtrim(qvx_timing_text(static_cast<float>(elapsed)))});
@@ -141,7 +182,24 @@ void qvx_open(std::string_view name) {
     std::string file = rtrim(mod_un_data::file_name_qvx);
     if (mod_data::is_vs || file.find_first_not_of(' ') == std::string::npos) file = rtrim(name);
     int32_t status = 0;
+    store_file = file;
     jov_zopen(mod_qvx::ifltab, file, status);  // a failed open shows at the first write
+    // Exclusive access when no other process uses the file now: the file stays locked for
+    // the whole export and its buffers go to the disk at the close that ends the export, in
+    // one flush, instead of a write-back and a flush to the disk after every series. A file
+    // another process holds keeps the default (multi-user) access.
+    if (status != 0) return;
+    qvx::FileTable t(mod_qvx::ifltab);
+    int32_t held = 0;
+    qvx::lockqvx(t(qvx::ft::handle), 3, t(qvx::ft::lock_base), 12, held);
+    if (held != 0) return;
+    jov_zclose(mod_qvx::ifltab);
+    jov_zset("EXCL", "ON", 0);
+    jov_zopen(mod_qvx::ifltab, file, status);
+}
+
+void qvx_close() {
+    if (mod_qvx::ifltab[0] != 0) jov_zclose(mod_qvx::ifltab);
 }
 
 void qvx_write(const job_c& job, hdf_c_rec& hdf_c, ob& b, int32_t nh) {
@@ -152,7 +210,7 @@ void qvx_write(const job_c& job, hdf_c_rec& hdf_c, ob& b, int32_t nh) {
     block_clock clk;
     clk.time_start = now();
     clk.is_first = true;
-    b.qvx_e_part = fit(mod_qvx::ch_hydrograph_out, 64);
+    b.qvx_e_part = fit(qvx_block_interval(b).e_part, 64);
     qvx_write_hydro(job, hdf_c, b, nh, clk);
 }
 
@@ -211,7 +269,7 @@ void qvx_write_hydro_pump_a(hdf_c_rec& hdf_c, ob& b, int32_t nh) {
 
 namespace wep {
 // The progress bar starts afresh with every run.
-WEP_KEEP_INITIAL(qvx_export::bar);
+WEP_KEEP_INITIAL(qvx_export::bar, qvx_export::store_file);
 // The export leaves its store file open to the end of the program; a further run in the
 // same process (tests, benchmarks) closes it first, so that no file handle is left behind.
 WEP_ON_RESET(reset_kind::data, [] {

@@ -6,7 +6,11 @@
 //   qvx(elapsed)                      the export: skip switch, host lines, store open,
 //                                     block walk, summary profiles, timing line
 //   qvx_progress_bar()                one step of the time-based (log-linear) progress bar
-//   qvx_open(name)                    opens the export's store file on mod_qvx::ifltab
+//   qvx_open(name)                    opens the export's store file on mod_qvx::ifltab,
+//                                     for exclusive access
+//   qvx_close()                       closes it (the end of the export, its failure endings)
+//   qvx_store_interval(text, hours)   the store interval of a hydrograph output interval
+//   qvx_check_hydro_interval(b)       before the time loop: the warning of a replaced interval
 //   qvx_write(job, hdf_c, b, nh)      exports block nh (profiles or hydrographs)
 //   qvx_write_hydro(...)              the hydrographs of block nh in their fixed order
 //   qvx_write_hydro_ib(...)           the interior-boundary kinds of block nh
@@ -35,8 +39,8 @@
 // The block record `ob` names some export fields differently from the export's own
 // routines; the accessors below give the export's names:
 //   num_written   = ob::num_times_read    rows written to the block's datasets
-//   time_hdf_a    = ob::time_a            stored times (days), adaptive steps only
-//   time_qvx_a    = ob::time_qvx_a        regular store times (days), adaptive steps only
+//   time_hdf_a    = ob::time_a            stored times (days), regridded blocks only
+//   time_qvx_a    = ob::time_qvx_a        regular store times (days), regridded blocks only
 //   num_qvx       = size of time_qvx_a    regular store times
 //   hr_interval   = ob::window[0].interval  the block's output interval (h)
 //   hour_first    = ob::time_base         hour of the day (0..24) of the first value
@@ -75,8 +79,31 @@ inline int32_t& num_written(ob& b) { return b.num_times_read; }
 inline int32_t num_written(const ob& b) { return b.num_times_read; }
 inline int32_t num_qvx(const ob& b) { return static_cast<int32_t>(b.time_qvx_a.size()); }
 inline double hr_interval(const ob& b) { return b.window[0].interval; }
-// Values per exported series: the regular times with adaptive steps, else the rows.
+// Values per exported series: the regular times of a block put on a regular grid
+// (is_regridded), else the rows.
 int32_t num_out(const ob& b);
+
+// ---- the store interval of the hydrograph blocks
+// The interval a hydrograph block is stored at. The store takes only its standard
+// intervals (E parts "1MIN" to "1YEAR"). An output interval whose text the store takes is
+// kept as it is; any other (such as 30SEC) is replaced by the shortest standard interval
+// of fixed length (1MIN .. 1WEEK) not shorter than the output interval (1WEEK when the
+// output interval is longer), and the block's series are put on the regular grid of that
+// interval by the resampling of adaptive steps.
+struct store_interval {
+    std::string e_part;          // E part of the block's pathnames
+    double hours = 0.0;          // the interval (h)
+    bool is_substitute = false;  // the output interval is not one the store takes
+};
+store_interval qvx_store_interval(std::string_view text, double hours);
+// The store interval of hydrograph block b (from the run's hydrograph output interval).
+store_interval qvx_block_interval(const ob& b);
+// Block b's series are resampled onto a regular grid: adaptive steps, or a hydrograph
+// interval the store does not take.
+bool is_regridded(const ob& b);
+// Before the time loop: when the hydrograph output interval is not one the store takes,
+// one warning line saying the interval its hydrographs will be stored at.
+void qvx_check_hydro_interval(const ob& b);
 
 // The clock of one hydrograph block: when the block began (wall-clock seconds) and whether
 // its one-time progress line (storage areas or lateral structures) may still be shown.
@@ -97,6 +124,11 @@ inline constexpr float missing_value = -901.0f;
 void qvx(double& elapsed);
 void qvx_progress_bar();
 void qvx_open(std::string_view name);
+// Closes the export's store file when it is open (the end of the export and its failure
+// endings): its buffers are written back and the file flushed to the disk.
+void qvx_close();
+// The store file the export opened (named by the store's write failure).
+extern std::string store_file;
 void qvx_write(const job_c& job, hdf_c_rec& hdf_c, ob& b, int32_t nh);
 void qvx_write_hydro(const job_c& job, hdf_c_rec& hdf_c, ob& b, int32_t nh, block_clock& clk);
 void qvx_write_hydro_ib(hdf_c_rec& hdf_c, ob& b, int32_t nh, block_clock& clk);

@@ -303,7 +303,7 @@ void qvx_object_series(ob& b, std::string_view a, std::size_t a_len, std::string
     // would lose the values
     const std::span<float> values = d1_span();
     WEP_ARRAY_CHECK("export series buffer", static_cast<long>(room), 0L, static_cast<long>(values.size()));
-    if (mod_un_con::is_adapt_time_step) qvx_write_time_interpolate(b, values, nw, room);
+    if (is_regridded(b)) qvx_write_time_interpolate(b, values, nw, room);
     std::string path(511, ' ');
     int32_t npath = 0;
     jov_zpath(cut(a, a_len), cut(bpart, b_len), cut(c, c_len), cut(b.date_start, 9), cut(b.qvx_e_part, 64),

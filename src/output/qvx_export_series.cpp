@@ -124,12 +124,19 @@ void get_column(hid_t dset_id, int32_t ncol, int32_t nrow, int32_t slot, hid_t m
 
 std::size_t column_slab_bytes = std::size_t{32} << 20;
 
-[[noreturn]] void qvx_hdf_fail(std::string_view routine) { hdf_fail(routine); }
+// Both failure endings first close the store file, so that every series written before
+// the failure is in it.
+[[noreturn]] void qvx_hdf_fail(std::string_view routine) {
+    qvx_close();
+    hdf_fail(routine);
+}
 
 [[noreturn]] void qvx_store_fail(std::string_view routine) {
+    qvx_close();
     mod_wrt_hdf::line(1) = "ERROR trying to write to  QVX file";
     mod_wrt_hdf::line(2) = "Subroutine " + upper(rtrim(routine));
-    mod_wrt_hdf::mwr_line(2);
+    mod_wrt_hdf::line(3) = cut("QVX file: " + store_file, mod_wrt_hdf::line_len);
+    mod_wrt_hdf::mwr_line(3);
     wepappfinished(false, "");
     throw RunStop(1, "time-series store write failed in " + upper(rtrim(routine)));
 }
@@ -206,10 +213,10 @@ void qvx_write_hydro_time(int32_t julian_start, double hr_start, const hdf_c_rec
     mod_qvx::mqvx_init_d1(n);
     mod_qvx::mqvx_init_dd1(n);
     // 2: the regular grid of an adaptive step
-    if (mod_un_con::is_adapt_time_step) {
+    if (is_regridded(b)) {
         b.time_a.allocate(n);
         for (int32_t k = 1; k <= n; ++k) b.time_a(k) = mod_qvx::dd1_a(k);
-        const double hr = hr_interval(b);
+        const double hr = b.is_qvx_hydro ? qvx_block_interval(b).hours : hr_interval(b);
         const int64_t isec = std::llround(3600.0 * hr);
         int32_t periods = 0;
         if (mod_misc::is_unstable) {

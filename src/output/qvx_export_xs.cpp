@@ -64,7 +64,7 @@ void qvx_write_hydro_norm_var(const ob& b, const node& nd, int32_t variable, boo
 }  // namespace
 
 void qvx_write_hydro_norm(const job_c& /*job*/, hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh) {
-    const bool adaptive = mod_un_con::is_adapt_time_step;
+    const bool adaptive = is_regridded(b);
     const int32_t n_read = num_written(b);
     const int32_t n_out = adaptive ? num_qvx(b) : n_read;
     const int32_t room = adaptive ? std::max(num_qvx(b), n_read) : n_read;

@@ -464,6 +464,10 @@ void record_cache_hold(int32_t handle) {
     c.handle = handle;
 }
 
+uint32_t record_copies_generation(int32_t handle) {
+    return record_cache.handle >= 0 && record_cache.handle == handle ? record_cache.current : 0;
+}
+
 void record_cache_drop() {
     cache_clear();
     record_cache.handle = -1;

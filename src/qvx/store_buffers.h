@@ -60,6 +60,11 @@ void empty_buffers();
 // the pool are then served from copies instead of being read from the disk again.
 void record_cache_hold(int32_t handle);
 void record_cache_drop();
+// A number that changes whenever the copies of the records of the file held through
+// `handle` are dropped or cleared (a write through another handle, a new hold); 0 when no
+// copies of that file are held. Copies kept elsewhere of that file's records are valid
+// while it stays the same.
+uint32_t record_copies_generation(int32_t handle);
 
 void zgtrec(std::span<int32_t> ifltab, std::span<int32_t> out, int32_t n, int32_t address, bool save);
 void zptrec(std::span<int32_t> ifltab, std::span<const int32_t> in, int32_t count, int32_t address, bool save);

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
+#include <unordered_map>
+#include <vector>
 
 #include "qvx/intervals.h"
 #include "qvx/pathnames.h"
@@ -31,16 +34,231 @@ bool same_words(const int32_t* a, const int32_t* b, int32_t w) { return std::equ
 
 // A bin address is usable when the whole bin lies in the file's bin area.
 bool bin_address_ok(FileTable& t, int32_t address) {
-    return address >= t(pm::first_bin) && address + t(pm::bin_words) - 1 < t(pm::eof);
+    return address >= t(pm::first_bin) && int64_t{address} + t(pm::bin_words) - 1 < int64_t{t(pm::eof)};
 }
 
 void damaged_chain(std::span<int32_t> ifltab, std::string_view what, int32_t address) {
     zerror(ifltab, 11, "ZCHECK", std::string(what) + ", address " + std::to_string(address), "", 0);
 }
 
+// Copies of the pathname bins of the file held for exclusive access, so that a lookup
+// walks its bin chain in memory: no other process can change the file while it is held,
+// and this process changes a bin only through the catalogue's bin writes, which keep the
+// copy equal to the bin. The copies follow the copies of the file's records
+// (record_copies_generation): when those are dropped or cleared (another handle wrote,
+// the file was closed), these are forgotten too.
+struct BinCopies {
+    int32_t handle = -1;       // the file's handle
+    uint32_t generation = 0;   // its record copies' generation when these were taken
+    // A bin (127 words) starts in a record no other bin starts in: the copies are found by
+    // the record of their first word.
+    std::vector<int32_t> slot_of_record;                    // 1-based slot, 0 none (by record - 1)
+    std::vector<int32_t> address_of_slot;                   // bin address of each slot
+    std::deque<std::array<int32_t, bin_length>> words;      // the copies (stay where they are)
+    // What the copies tell of the chains walked to their end: for each bin of such a chain
+    // its hash code, the prints of its entries and its continuation; for each such chain
+    // the prints of all its entries (of any status), their number and where a walk ends.
+    struct BinChain {
+        int32_t hash = 0;              // hash code of the chain the bin is in, 0 none known
+        int32_t next = 0;              // its continuation bin, 0 none
+        std::vector<uint64_t> prints;  // prints of its entries
+    };
+    std::deque<BinChain> bin_chain;    // by slot
+    struct Chain {
+        bool known = false;            // every bin of the chain is described
+        int32_t tail_bin = 0;          // the bin where a walk that finds nothing ends
+        int32_t tail_position = 0;     // and the position it ends at
+        int32_t entries = 0;           // entries of the chain
+        std::unordered_map<uint64_t, int32_t> prints;  // entries by print
+    };
+    std::vector<Chain> chains;                          // by hash code
+    std::unordered_map<int32_t, int32_t> pending_bin;   // continuation bins not yet copied -> hash code
+    void clear() {
+        slot_of_record.clear();
+        address_of_slot.clear();
+        words.clear();
+        bin_chain.clear();
+        chains.clear();
+        pending_bin.clear();
+    }
+};
+BinCopies bin_copies;
+constexpr std::size_t most_bin_copies = 1 << 19;  // 266 MB at most (4 million records)
+
+// The copies of this file, when usable (emptied when they no longer are its).
+BinCopies* copies_of(FileTable& t) {
+    if (t(ft::kmult) != 4 || t(ft::klock) != 2 || t(ft::memory) == 1) return nullptr;
+    const uint32_t g = record_copies_generation(t(ft::handle));
+    if (g == 0) return nullptr;
+    BinCopies& c = bin_copies;
+    if (c.handle != t(ft::handle) || c.generation != g) {
+        c.clear();
+        c.handle = t(ft::handle);
+        c.generation = g;
+    }
+    return &c;
+}
+
+
+int32_t slot_of(BinCopies& c, int32_t address) {
+    if (address < 1) return 0;
+    const auto r = static_cast<std::size_t>((address - 1) / words_per_record);
+    if (r >= c.slot_of_record.size()) return 0;
+    const int32_t slot = c.slot_of_record[r];
+    return slot != 0 && c.address_of_slot[static_cast<std::size_t>(slot - 1)] == address ? slot : 0;
+}
+
+// The print of a pathname of n characters packed in w words (equal pathnames, equal prints).
+uint64_t print_of(const int32_t* words, int32_t w, int32_t n) {
+    uint64_t h = 1469598103934665603ull ^ static_cast<uint32_t>(n);
+    for (int32_t i = 0; i < w; ++i) {
+        h ^= static_cast<uint32_t>(words[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The entries of one bin as the lookup walks them: their prints, the continuation bin (0
+// none) and the position where a walk ends in it; false for an entry the walk would
+// report as damaged.
+struct BinScan {
+    std::vector<uint64_t> prints;
+    int32_t next = 0;
+    int32_t end_position = 0;
+};
+bool scan_bin(const int32_t* bin, int32_t blen, BinScan& scan) {
+    scan = BinScan{};
+    int32_t p = 1;
+    for (;;) {
+        const int32_t s = bin[p - 1];
+        if (s == 0) {
+            scan.end_position = p;
+            return true;
+        }
+        if (s == -1) {
+            scan.next = bin[blen - 2];
+            return true;
+        }
+        const int32_t n = bin[p];
+        const int32_t we = n >= 1 ? pathname_words(n) : 0;
+        const bool known = s == 1 || s == 11 || s == 2 || s == 12 || s == 3 || s == 13 || s == 4 || s == 14;
+        if (!known || n < 1 || n > max_pathname || p + entry::words(we) - 1 > blen - 2) return false;
+        scan.prints.push_back(print_of(bin + (p + entry::path - 1), we, n));
+        p += entry::words(we);
+        if (p > blen - 2) {
+            scan.end_position = p;
+            return true;
+        }
+    }
+}
+
+BinCopies::Chain& chain_of(BinCopies& c, int32_t hash) {
+    if (static_cast<std::size_t>(hash) >= c.chains.size()) c.chains.resize(static_cast<std::size_t>(hash) + 1);
+    return c.chains[static_cast<std::size_t>(hash)];
+}
+
+void forget_chain(BinCopies& c, int32_t hash) {
+    BinCopies::Chain& ch = chain_of(c, hash);
+    ch = BinCopies::Chain{};
+}
+
+// Bin `address` (slot) of chain `hash` now holds `words`: its entries replace the ones it
+// had in the chain's description; a new continuation becomes the chain's end.
+void describe_bin(BinCopies& c, int32_t slot, int32_t address, int32_t hash, const int32_t* words, int32_t blen) {
+    BinCopies::Chain& ch = chain_of(c, hash);
+    BinCopies::BinChain& b = c.bin_chain[static_cast<std::size_t>(slot - 1)];
+    BinScan scan;
+    if (!scan_bin(words, blen, scan)) {
+        forget_chain(c, hash);
+        b = BinCopies::BinChain{};
+        return;
+    }
+    if (b.hash == hash) {
+        for (uint64_t fp : b.prints) {
+            auto it = ch.prints.find(fp);
+            if (it != ch.prints.end() && --it->second == 0) ch.prints.erase(it);
+        }
+        ch.entries -= static_cast<int32_t>(b.prints.size());
+    }
+    for (uint64_t fp : scan.prints) ++ch.prints[fp];
+    ch.entries += static_cast<int32_t>(scan.prints.size());
+    if (scan.next == 0) {
+        ch.tail_bin = address;  // a bin without a continuation ends its chain
+        ch.tail_position = scan.end_position;
+    } else if (scan.next != b.next || b.hash != hash) {
+        ch.tail_bin = scan.next;  // a new continuation, still empty
+        ch.tail_position = 1;
+        c.pending_bin[scan.next] = hash;
+    }
+    b.hash = hash;
+    b.next = scan.next;
+    b.prints = std::move(scan.prints);
+}
+
+void keep_copy(FileTable& t, int32_t address, const int32_t* words) {
+    BinCopies* c = copies_of(t);
+    if (!c || address < 1) return;
+    int32_t slot = slot_of(*c, address);
+    if (slot == 0) {
+        if (c->words.size() >= most_bin_copies) {
+            c->chains.clear();  // a chain may lose track of a bin: nothing is described any more
+            return;
+        }
+        const auto r = static_cast<std::size_t>((address - 1) / words_per_record);
+        if (r >= c->slot_of_record.size()) c->slot_of_record.resize(r + 1 + r / 2, 0);
+        c->words.emplace_back();
+        c->bin_chain.emplace_back();
+        c->address_of_slot.push_back(address);
+        slot = static_cast<int32_t>(c->words.size());
+        c->slot_of_record[r] = slot;
+        const auto pending = c->pending_bin.find(address);
+        if (pending != c->pending_bin.end()) {
+            c->bin_chain.back().hash = pending->second;
+            c->pending_bin.erase(pending);
+        }
+    }
+    std::copy(words, words + t(pm::bin_words), c->words[static_cast<std::size_t>(slot - 1)].data());
+    const int32_t hash = c->bin_chain[static_cast<std::size_t>(slot - 1)].hash;
+    if (hash != 0 && chain_of(*c, hash).known) describe_bin(*c, slot, address, hash, words, t(pm::bin_words));
+}
+
+// A walk of chain `hash` found nothing after the bins at `visited`: every bin of the
+// chain is then known, and the chain is described for the lookups that follow.
+void learn_chain(FileTable& t, int32_t hash, const std::vector<int32_t>& visited) {
+    BinCopies* c = copies_of(t);
+    if (!c) return;
+    forget_chain(*c, hash);
+    const int32_t blen = t(pm::bin_words);
+    for (int32_t address : visited) {
+        const int32_t slot = slot_of(*c, address);
+        BinScan scan;
+        if (slot == 0 || !scan_bin(c->words[static_cast<std::size_t>(slot - 1)].data(), blen, scan)) return;
+        c->bin_chain[static_cast<std::size_t>(slot - 1)] = BinCopies::BinChain{};
+    }
+    for (int32_t address : visited) {
+        const int32_t slot = slot_of(*c, address);
+        describe_bin(*c, slot, address, hash, c->words[static_cast<std::size_t>(slot - 1)].data(), blen);
+    }
+    for (int32_t address : visited) c->pending_bin.erase(address);
+    chain_of(*c, hash).known = true;
+}
+
+// The words of the bin at `address`: its copy, or the bin read into the bin buffer.
+const int32_t* bin_words_at(std::span<int32_t> ifltab, int32_t address) {
+    FileTable t(ifltab);
+    if (BinCopies* c = copies_of(t))
+        if (const int32_t slot = slot_of(*c, address)) return c->words[static_cast<std::size_t>(slot - 1)].data();
+    zgtrec(ifltab, std::span<int32_t>(zqvxhz.bin.data(), bin_length), t(pm::bin_words), address, false);
+    zqvxhz.bin_address = address;
+    if (t(ft::status) == 0) keep_copy(t, address, zqvxhz.bin.data());
+    return zqvxhz.bin.data();
+}
+
+// The bin at `address` in the bin buffer.
 void read_bin(std::span<int32_t> ifltab, int32_t address) {
     FileTable t(ifltab);
-    zgtrec(ifltab, std::span<int32_t>(zqvxhz.bin.data(), bin_length), t(pm::bin_words), address, false);
+    const int32_t* w = bin_words_at(ifltab, address);
+    if (w != zqvxhz.bin.data()) std::copy(w, w + t(pm::bin_words), zqvxhz.bin.begin());
     zqvxhz.bin_address = address;
 }
 
@@ -48,6 +266,7 @@ void write_bin(std::span<int32_t> ifltab) {
     FileTable t(ifltab);
     zptrec(ifltab, std::span<const int32_t>(zqvxhz.bin.data(), bin_length), t(pm::bin_words), zqvxhz.bin_address,
            false);
+    keep_copy(t, zqvxhz.bin_address, zqvxhz.bin.data());
 }
 
 void store_last(FileTable& t, const std::array<int32_t, 100>& words, int32_t n) {
@@ -59,6 +278,8 @@ void store_last(FileTable& t, const std::array<int32_t, 100>& words, int32_t n) 
 }
 
 }  // namespace
+
+void catalogue_write_bin(std::span<int32_t> ifltab) { write_bin(ifltab); }
 
 void write_perm(std::span<int32_t> ifltab) {
     FileTable t(ifltab);
@@ -227,6 +448,30 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
         store_last(t, words, npath);
     };
 
+    // A file held for exclusive access knows the chains it has walked to their end: when
+    // no entry of the chain has this pathname (of any status), the walk would examine every
+    // entry and end at the chain's end, which is where this lookup ends at once.
+    const uint64_t print = print_of(words.data(), w, npath);
+    BinCopies* copies = copies_of(t);
+    if (copies && static_cast<std::size_t>(zqvxhz.hash) < copies->chains.size()) {
+        const BinCopies::Chain& ch = copies->chains[static_cast<std::size_t>(zqvxhz.hash)];
+        if (ch.known && ch.prints.find(print) == ch.prints.end()) {
+            const int32_t tail = ch.tail_bin;
+            const int32_t examined = ch.entries;
+            const int32_t position = ch.tail_position;
+            read_bin(ifltab, tail);
+            if (t(ft::status) != 0) return;
+            zqvxhz.in_table = true;
+            zqvxhz.examined = examined;
+            zqvxhz.position = position;
+            absent();
+            return;
+        }
+    }
+    const bool learn = copies && !(static_cast<std::size_t>(zqvxhz.hash) < copies->chains.size() &&
+                                   copies->chains[static_cast<std::size_t>(zqvxhz.hash)].known);
+    std::vector<int32_t> visited;  // bins of the chain walked, when it is to be learnt
+
     int32_t address = 0;
     const int32_t kind = t(pm::table_kind);
     if (kind == 1) {
@@ -258,23 +503,33 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
             damaged_chain(ifltab, "pathname bin chain", address);
             return;
         }
-        read_bin(ifltab, address);
+        // The walk reads the bin where it is (its copy, or the bin buffer); the bin where
+        // the lookup ends is left in the bin buffer.
+        const int32_t* bin = bin_words_at(ifltab, address);
         if (t(ft::status) != 0) return;
+        if (learn) visited.push_back(address);
+        auto bw = [bin](int32_t i) { return bin[i - 1]; };  // word i of the bin
+        auto hold = [&]() {
+            if (bin != zqvxhz.bin.data()) std::copy(bin, bin + blen, zqvxhz.bin.begin());
+            zqvxhz.bin_address = address;
+        };
         int32_t p = 1;
         bool next_bin = false;
         while (!next_bin) {
-            const int32_t s = zqvxhz.at(p);
+            const int32_t s = bw(p);
             if (s == 0) {
+                hold();
                 zqvxhz.position = p;
                 absent();
+                if (learn) learn_chain(t, zqvxhz.hash, visited);
                 return;
             }
             if (s == -1) {
-                address = zqvxhz.at(blen - 1);
+                address = bw(blen - 1);
                 next_bin = true;
                 break;
             }
-            const int32_t n = zqvxhz.at(p + 1);
+            const int32_t n = bw(p + 1);
             const int32_t we = n >= 1 ? pathname_words(n) : 0;
             const bool known = s == 1 || s == 11 || s == 2 || s == 12 || s == 3 || s == 13 || s == 4 || s == 14;
             if (!known || n < 1 || n > max_pathname || p + entry::words(we) - 1 > blen - 2) {
@@ -282,7 +537,8 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
                 return;
             }
             ++zqvxhz.examined;
-            if (n == npath && same_words(&zqvxhz.at(p + entry::path), words.data(), w)) {
+            if (n == npath && same_words(bin + (p + entry::path - 1), words.data(), w)) {
+                hold();
                 if (s == 1 || s == 11) {
                     zqvxhz.position = p;
                     nuhead = zqvxhz.at(p + entry::uhead(w));
@@ -317,8 +573,10 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
             }
             p += entry::words(we);
             if (p > blen - 2) {
+                hold();
                 zqvxhz.position = p;
                 absent();
+                if (learn) learn_chain(t, zqvxhz.hash, visited);
                 return;
             }
         }
@@ -347,6 +605,7 @@ void znwbin(std::span<int32_t> ifltab) {
         zgtrec(ifltab, last, blen, t(pm::next_bin), false);
         last[static_cast<std::size_t>(blen - 1)] = t(pm::eof);
         zptrec(ifltab, last, blen, t(pm::next_bin), false);
+        keep_copy(t, t(pm::next_bin), last.data());
         t(pm::bins_left) = t(pm::bins_per_block) - 1;
         t(pm::next_bin) = t(pm::eof);
         const int32_t nzero = t(pm::bins_per_block) * blen;
@@ -454,4 +713,5 @@ void zsetfi(std::span<int32_t> ifltab, std::string_view keyword, std::string_vie
 
 namespace wep::qvx {
 WEP_KEEP_INITIAL(zqvxhz);
+WEP_KEEP_WITH(bin_copies, [] { bin_copies = BinCopies{}; });
 }  // namespace wep::qvx

@@ -85,5 +85,8 @@ void zsetfi(std::span<int32_t> ifltab, std::string_view keyword, std::string_vie
 
 // Writes the permanent section (file-table words 39..107) to address 1.
 void write_perm(std::span<int32_t> ifltab);
+// Writes the bin buffer to its bin (zqvxhz.bin_address); the copy of the bin that a file
+// held for exclusive access keeps for its lookups follows.
+void catalogue_write_bin(std::span<int32_t> ifltab);
 
 }  // namespace wep::qvx

@@ -38,7 +38,7 @@ int32_t read_piece(std::span<int32_t> ifltab, std::span<int32_t> out, int32_t ca
 
 // An area of the record in the information buffer lies inside the file.
 bool area_ok(FileTable& t, int32_t address, int32_t length) {
-    return length == 0 || (length > 0 && address >= 1 && address + length - 1 < t(pm::eof));
+    return length == 0 || (length > 0 && address >= 1 && int64_t{address} + length - 1 < int64_t{t(pm::eof)});
 }
 
 bool record_areas_ok(std::span<int32_t> ifltab, int32_t w) {

@@ -16,6 +16,7 @@
 namespace wep::qvx {
 
 std::function<void(int64_t offset)> write_hook;
+std::function<void(int32_t handle)> flush_hook;
 
 namespace {
 std::string trimmed_name(std::string_view name) {
@@ -47,7 +48,10 @@ void openf(std::string_view name, int32_t flags, int32_t& handle, int32_t& statu
 
 void closf(int32_t handle, int32_t& status) { status = ::close(handle) == 0 ? 0 : -1; }
 
-void flushf(int32_t handle, int32_t& status) { status = ::fsync(handle) == 0 ? 0 : -1; }
+void flushf(int32_t handle, int32_t& status) {
+    if (flush_hook) flush_hook(handle);
+    status = ::fsync(handle) == 0 ? 0 : -1;
+}
 
 void readf(int32_t handle, void* buffer, int32_t nbytes, int64_t offset, int32_t& status, int32_t& nread) {
     nread = 0;
@@ -146,5 +150,5 @@ std::string system_error_text(int32_t errnum) {
 
 namespace wep::qvx {
 // The write hook is a test injection: a state reset removes it.
-WEP_KEEP_INITIAL(write_hook);
+WEP_KEEP_INITIAL(write_hook, flush_hook);
 }  // namespace wep::qvx

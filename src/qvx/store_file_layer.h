@@ -12,6 +12,7 @@
 //   waits        sleeps through the program clock (tests do not wait)
 //   write_hook   called with the byte offset before every physical write (tests watch the
 //                order of writes or stop a writer there)
+//   flush_hook   called with the handle before every flush to the disk (tests count them)
 //
 // Lock modes: 0 release, 1 take and wait, 2 take without waiting, 3 test whether another
 // process holds the range (status non-zero when it does). The locks are POSIX record
@@ -39,5 +40,6 @@ void waits(double seconds);
 std::string system_error_text(int32_t errnum);
 
 extern std::function<void(int64_t offset)> write_hook;  // byte offset of the write
+extern std::function<void(int32_t handle)> flush_hook;   // handle of the file flushed
 
 }  // namespace wep::qvx

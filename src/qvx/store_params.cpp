@@ -8,6 +8,8 @@
 #include "core/fortran_format.h"
 #include "core/output_sink.h"
 #include "core/run_stop.h"
+#include "qvx/store_buffers.h"
+#include "qvx/store_file_layer.h"
 #include "qvx/store_layout.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
@@ -182,6 +184,22 @@ void zabort(std::span<int32_t> ifltab, int32_t code, std::string_view routine, s
     if (zqvxmz.abort_on) {
         // Inside the engine the program end is the run's failure ending: the run's
         // files are closed, the host gets the red ending, and the exit is non-zero.
+        // What the calls before this one wrote is written back to the file first (as
+        // the release of the lock would have), unless the file table itself is corrupt.
+        static bool saving = false;  // a failure of the write-back stops here again
+        if (!saving && code != 50 && ifltab.size() >= static_cast<std::size_t>(ifltab_used) && ifltab[0] == 6) {
+            saving = true;
+            struct Done {
+                ~Done() { saving = false; }
+            } done;
+            FileTable t(ifltab);
+            zmessage(" QVX file: " + rtrim_copy(unpack_text(t.words(ft::name, ft::name_words), 64, false)));
+            if (t(ft::read_only) != 1) {
+                zbdump(ifltab, 1);
+                int32_t status = 0;
+                flushf(t(ft::handle), status);
+            }
+        }
         mod_writ::line_a(1) = " Error Code" + fmt_i(code, 5) + ",  occurring in function " + rtrim_copy(routine);
         wepappfinished(false, "");
         throw RunStop(1, "time-series store error " + std::to_string(code) + " in " + rtrim_copy(routine));

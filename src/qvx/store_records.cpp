@@ -86,11 +86,7 @@ bool is_long_pathname(std::string_view path, int32_t npath) {
     return false;
 }
 
-void write_bin(std::span<int32_t> ifltab) {
-    FileTable t(ifltab);
-    zptrec(ifltab, std::span<const int32_t>(zqvxhz.bin.data(), bin_length), t(pm::bin_words), zqvxhz.bin_address,
-           false);
-}
+void write_bin(std::span<int32_t> ifltab) { catalogue_write_bin(ifltab); }
 
 void write_info(std::span<int32_t> ifltab, int32_t w, int32_t address) {
     zptrec(ifltab, std::span<const int32_t>(zqvxib.block.data(), zqvxib.block.size()), info::words(w), address, false);
@@ -188,7 +184,7 @@ bool read_info_checked(std::span<int32_t> ifltab, std::string_view path, int32_t
     zqvxib.block.fill(0);
     zqvxib.npathw = w;
     zqvxib.address = address;
-    bool ok = address >= 1 && address + info::words(w) - 1 < t(pm::eof);
+    bool ok = address >= 1 && int64_t{address} + info::words(w) - 1 < int64_t{t(pm::eof)};
     if (ok) {
         zgtrec(ifltab, std::span<int32_t>(zqvxib.block.data(), zqvxib.block.size()), info::words(w), address, false);
         if (t(ft::status) != 0) return false;
@@ -212,10 +208,12 @@ bool read_info_checked(std::span<int32_t> ifltab, std::string_view path, int32_t
 }
 
 // The whole area of the record whose block is in the information buffer, spare words included.
+// (Taken only of a block that passed record_area_ok.)
 int32_t old_area(int32_t w) {
     return zqvxib.at(info::ihead_len(w)) + zqvxib.at(info::chead_len(w)) + zqvxib.at(info::uhead_len(w)) +
            zqvxib.at(info::data_len(w)) + zqvxib.at(info::spare(w));
 }
+
 
 // The block in the buffer is left behind as an obsolete copy: status -1, written back,
 // its block and area (less the spare words already counted) added to the dead words.
@@ -238,6 +236,24 @@ void set_entry(int32_t w, int32_t info_address, int32_t nuhead, int32_t ndata) {
 }
 
 }  // namespace
+
+bool record_area_ok(FileTable& t, int32_t w) {
+    const int64_t eof = t(pm::eof);
+    auto area_in_file = [&](int32_t address, int32_t length) {
+        return length == 0 || (length > 0 && address >= 1 && int64_t{address} + length - 1 < eof);
+    };
+    int64_t sum = 0;
+    for (int32_t k : {info::ihead_len(w), info::chead_len(w), info::uhead_len(w), info::data_len(w), info::spare(w)}) {
+        if (zqvxib.at(k) < 0) return false;
+        sum += zqvxib.at(k);
+    }
+    const int64_t start = zqvxib.at(info::ihead_addr(w));
+    return start >= 1 && start + sum <= eof &&
+           area_in_file(zqvxib.at(info::ihead_addr(w)), zqvxib.at(info::ihead_len(w))) &&
+           area_in_file(zqvxib.at(info::chead_addr(w)), zqvxib.at(info::chead_len(w))) &&
+           area_in_file(zqvxib.at(info::uhead_addr(w)), zqvxib.at(info::uhead_len(w))) &&
+           area_in_file(zqvxib.at(info::data_addr(w)), zqvxib.at(info::data_len(w)));
+}
 
 void reset_record_parameters() {
     zqvxlz.data_type = 0;
@@ -275,6 +291,11 @@ void znwrit(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
         const int32_t p = zqvxhz.position;
         const int32_t old_info = zqvxhz.at(p + entry::info(w));
         if (!read_info_checked(ifltab, path, npath, old_info, "ZNWRIT", true)) return;
+        if (!record_area_ok(t, w)) {
+            zerror(ifltab, 11, "ZNWRIT", "record area of the information block at " + std::to_string(old_info), path,
+                   npath);
+            return;
+        }
         retire_block(ifltab, w);
         tag = unpack_text(std::span<const int32_t>(&zqvxhz.at(p + entry::tag(w)), 2), 8, t.swapped());
         const std::string asked = zqvxlz.tag.substr(0, 8);
@@ -341,6 +362,10 @@ void zowrit(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
     const int32_t p = zqvxhz.position;
     const int32_t address = zqvxhz.at(p + entry::info(w));
     if (!read_info_checked(ifltab, path, npath, address, "ZRDINF", true)) return;
+    if (!record_area_ok(t, w)) {
+        zerror(ifltab, 11, "ZOWRIT", "record area of the information block at " + std::to_string(address), path, npath);
+        return;
+    }
     const int32_t v = old_area(w);
     const int32_t h = zqvxib.at(info::spare(w));
     const int32_t u = nihead + nchead + nuhead + ndata;

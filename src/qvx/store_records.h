@@ -81,6 +81,11 @@ void zowrit(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
             int32_t nuhead, int32_t ndata);
 void zdelet(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath, bool& found);
 void zrdinf(std::span<int32_t> ifltab, std::string_view pathname, int32_t& nuhead, int32_t& ndata, int32_t& status);
+// The areas of the record whose information block (pathname of w words) is in the
+// information buffer lie inside the file: no negative length, every area and the whole
+// record (spare words included) before the end of file. A damaged block may hold any
+// numbers; its addresses and lengths are used only after this check.
+bool record_area_ok(FileTable& t, int32_t w);
 void zdtype(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath, int32_t& type, std::string& name);
 
 // "UND" / "Undefined data type" for codes not in the table.

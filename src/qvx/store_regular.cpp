@@ -708,6 +708,13 @@ void zuprts(std::span<int32_t> ifltab, int32_t jul_start, int32_t min_start, int
     istat = 0;
     const int32_t w = zqvxib.npathw;
     const bool sw = t.swapped();
+    // The stored areas are used only when they lie in the file (a damaged block may hold
+    // any addresses and lengths).
+    if (!record_area_ok(t, w)) {
+        zerror(ifltab, 11, "ZUPRTS", "record area of the information block at " + std::to_string(zqvxib.address), "", 0);
+        istat = 11;
+        return;
+    }
     // The information block: write date and time as the library holds them, version,
     // precision and program.
     pack_text(zqvxcz.date.substr(0, 7), std::span<int32_t>(&zqvxib.at(info::date(w)), 2), sw);
@@ -728,6 +735,11 @@ void zuprts(std::span<int32_t> ifltab, int32_t jul_start, int32_t min_start, int
     const int32_t count = std::min(nblock - pos + 1, nvals - position + 1);
     if (count < 1) return;
     const int32_t data = zqvxib.at(info::data_addr(w));
+    if ((lflags ? 2 : 1) * (int64_t{pos} - 1 + count) > int64_t{zqvxib.at(info::data_len(w))}) {
+        zerror(ifltab, 11, "ZUPRTS", "data area of the information block at " + std::to_string(zqvxib.address), "", 0);
+        istat = 11;
+        return;
+    }
     const auto n = static_cast<std::size_t>(count);
     if (!lflags) {
         std::vector<int32_t> stretch(n);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "core/text.h"
 #include "output/test_qvx_export_fixture.h"
 #include "services/clock.h"
 #include "test_util.h"
@@ -25,6 +26,30 @@ using qvxfix::linear_block;
 double stage_of(int s, double h) { return static_cast<float>(100.0 + s + 0.5 * h); }
 double flow_of(int s, double h) { return static_cast<float>(1000.0 * s + 10.0 * h); }
 double acre_ft_of(int s, double h) { return static_cast<float>(43560.0 * (s + h) / 43560.0); }
+
+// The store interval of a hydrograph block: an output interval the store takes keeps its
+// text; another is replaced by the shortest fixed-length standard interval not shorter
+// than it, 1WEEK at most (truth: the interval table, 1MIN .. 1WEEK).
+TEST(QvxExport, StoreIntervalOfTheHydrographOutput) {
+    struct Case {
+        const char* text;
+        double hours;
+        const char* e_part;
+        double store_hours;
+        bool is_substitute;
+    };
+    for (const Case& c : {Case{"1HOUR", 1.0, "1HOUR", 1.0, false}, Case{"15MIN", 0.25, "15MIN", 0.25, false},
+                          Case{"1DAY", 24.0, "1DAY", 24.0, false}, Case{"30SEC", 30.0 / 3600.0, "1MIN", 1.0 / 60.0, true},
+                          Case{"1SEC", 1.0 / 3600.0, "1MIN", 1.0 / 60.0, true}, Case{"7MIN", 7.0 / 60.0, "10MIN", 10.0 / 60.0, true},
+                          Case{"90MIN", 1.5, "2HOUR", 2.0, true}, Case{"60MIN", 1.0, "1HOUR", 1.0, true},
+                          Case{"2DAY", 48.0, "1WEEK", 168.0, true}, Case{"400HOUR", 400.0, "1WEEK", 168.0, true}}) {
+        SCOPED_TRACE(c.text);
+        const qvx_export::store_interval s = qvx_export::qvx_store_interval(c.text, c.hours);
+        EXPECT_EQ(rtrim(s.e_part), c.e_part);
+        EXPECT_NEAR(s.hours, c.store_hours, 1e-12);
+        EXPECT_EQ(s.is_substitute, c.is_substitute);
+    }
+}
 
 // Fixed steps: every series holds the stored values as they are, one per row from the first
 // row's time, with the pathnames, units and types of the cross-section table; NaN and

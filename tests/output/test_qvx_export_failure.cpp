@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,11 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "qvx/store_damage.h"
+#include "qvx/store_file_layer.h"
+#include "qvx/store_layout.h"
+#include "qvx/store_locking.h"
+#include "qvx/store_open.h"
 #include "qvx/store_params.h"
 #include "output/test_qvx_export_fixture.h"
 #include "test_util.h"
@@ -148,6 +154,87 @@ TEST(QvxExportFailure, FileSizeLimit) {
     const auto img = storeread::load(dir.file("plan.qvx"));
     const auto s = storeread::regular_series(img, "RIVER REACH", "100", "STAGE", "1HOUR", "EXPORT TEST");
     EXPECT_EQ(ExportFixture::values(s, 7, 60), (std::vector<double>{101, 101.5, 102, 102.5, 103, 103.5, 104}));
+}
+
+// An existing store file that is damaged (each case of the damage table that the store's
+// reading refuses, at the record of the first stage series): the export into it ends
+// through the failure ending with a non-zero exit and lines naming the store file, never
+// with a crash, and the result file keeps every value it held.
+TEST(QvxExportFailure, DamagedExistingStoreFile) {
+    const auto d = linear_block(hours_to_days({0, 1, 2}), 2);
+    auto export_once = [&](const std::string& at) {
+        ExportFixture fx(at);
+        ExportFixture::nodes(2);
+        fx.blocks(2);
+        fx.block(2, d);
+        H5Fflush(fx.file, H5F_SCOPE_GLOBAL);
+        double e = 0;
+        qvx_export::qvx(e);
+    };
+    for (const damage::Case& c : damage::cases()) {
+        if (c.is_last_record_cut) continue;
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string at = dir.path().string();
+        ASSERT_EQ(in_child(at, [&] { export_once(at); }).status, 0);
+        const std::string store = dir.file("plan.qvx");
+        qvxdecode::cat::Image img = storeread::load(store);
+        std::string path;
+        for (const std::string& p : storeread::pathnames(img))
+            if (path.empty() && p.find("/STAGE/") != std::string::npos) path = p;
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(c.apply(img, path));
+        qvxdecode::file::write_bytes(store, img);
+        const ChildEnd r = in_child(at, [&] { export_once(at); });
+        EXPECT_NE(r.status, 0) << r.host;
+        EXPECT_NE(r.status, 97) << "the run ended by an exception other than the run stop";
+        EXPECT_NE(r.host.find(store.substr(0, 64)), std::string::npos) << "the store file is named\n" << r.host;
+        EXPECT_NE(r.host.find("FONT= RED LARGE\n\nUnsteady flow encountered an error.\n\nFONT= NORMAL\n"),
+                  std::string::npos)
+            << r.host;
+        expect_results_intact(dir.file("plan.p01.tmp.hdf"), d);
+    }
+}
+
+// A store file that another process uses (it holds the lock word of a multi-user writer):
+// the export does not take it for itself but writes in the default access, flushing the
+// file after every series, and the run ends normally with every series in the file (truth:
+// the flushes counted in the exporting process, the series read back).
+TEST(QvxExportFailure, StoreFileInUseByAnotherProcessKeepsTheDefaultAccess) {
+    TempDir dir;
+    const std::string at = dir.path().string();
+    const auto d = linear_block(hours_to_days({0, 1, 2}), 2);
+    const std::string store = dir.file("plan.qvx");
+    std::vector<int32_t> other(400, 0);
+    int32_t st = 0;
+    qvx::zset("MLEVEL", " ", 0);
+    qvx::zopen(other, store, st);
+    ASSERT_EQ(st, 0);
+    qvx::FileTable t(other);
+    int32_t lock_status = 0;
+    qvx::lockqvx(t(qvx::ft::handle), 2, t(qvx::ft::lock_base) + 4, 4, lock_status);
+    ASSERT_EQ(lock_status, 0);
+    const ChildEnd r = in_child(at, [&] {
+        int flushes = 0;
+        qvx::flush_hook = [&](int32_t) { ++flushes; };
+        ExportFixture fx(at);
+        ExportFixture::nodes(2);
+        fx.blocks(2);
+        fx.block(2, d);
+        H5Fflush(fx.file, H5F_SCOPE_GLOBAL);
+        double e = 0;
+        qvx_export::qvx(e);
+        std::ofstream(at + "/flushes.txt") << flushes;
+    });
+    qvx::lockqvx(t(qvx::ft::handle), 0, t(qvx::ft::lock_base) + 4, 4, lock_status);
+    qvx::zclose(other);
+    EXPECT_EQ(r.status, 0) << r.host;
+    int flushes = 0;
+    std::ifstream(at + "/flushes.txt") >> flushes;
+    EXPECT_GE(flushes, 6) << "a flush after each of the 6 series";
+    const auto img = storeread::load(store);
+    const auto s = storeread::regular_series(img, "RIVER REACH", "100", "STAGE", "1HOUR", "EXPORT TEST");
+    for (double v : ExportFixture::values(s, 3, 60)) EXPECT_FALSE(std::isnan(v)) << "every hour written";
 }
 
 }  // namespace

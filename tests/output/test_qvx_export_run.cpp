@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "output/h5_readback.h"
+#include "qvx/store_file_layer.h"
 #include "qvx/store_test_read.h"
 #include "run/run_fixture.h"
 #include "test_util.h"
@@ -62,10 +63,14 @@ struct Exported {
     qvxdecode::cat::Image store;
 };
 
-Exported run_and_read(bool adaptive) {
+// Runs the plan made by `plan` (given the store file's path) and reads back its results;
+// text (when given) receives the host lines.
+template <class MakePlan>
+Exported run_and_read_plan(MakePlan plan, std::string* text = nullptr) {
     TempDir dir;
     planbuilder::PlanFileNames files;
-    const run_result r = run_plan_in(dir, export_plan(adaptive, dir.file("run.qvx")), &files);
+    const run_result r = run_plan_in(dir, plan(dir.file("run.qvx")), &files);
+    if (text) *text = r.text;
     EXPECT_EQ(r.status, 0) << tail(r.text);
     EXPECT_NE(r.text.find("FONT= BOLD\nWriting Results to QVX\nFONT= BLACK\n"), std::string::npos) << tail(r.text);
     Exported e;
@@ -79,6 +84,10 @@ Exported run_and_read(bool adaptive) {
     e.vol = f.doubles(block_ts + "/Cross Sections/Flow Volume Cumulative");
     e.store = storeread::load(dir.file("run.qvx"));
     return e;
+}
+
+Exported run_and_read(bool adaptive) {
+    return run_and_read_plan([&](const std::string& store) { return export_plan(adaptive, store); });
 }
 
 // Minutes from 01JAN2001 0000 of a time in days.
@@ -152,6 +161,69 @@ TEST(QvxExportRun, AdaptiveStepSeriesAreTheInterpolatedResultSeries) {
         }
         EXPECT_LE(worst, 1e-5 * (hi - lo) + 1e-4) << "largest difference from the interpolated result series";
     }
+}
+
+// A hydrograph interval that is no interval of the store (30 seconds): the run ends
+// normally, after one warning line given before the time loop, and every series is in the
+// store at 1MIN (the shortest standard interval not shorter than 30 s), each value the
+// result row at that minute (norm: exact equality of the single-precision values; the
+// volume in acre-feet to the rounding of the division), no other value written.
+TEST(QvxExportRun, HydrographIntervalOutsideTheStoreIsStoredAtOneMinute) {
+    std::string text;
+    const Exported e = run_and_read_plan(
+        [](const std::string& store) {
+            nlohmann::json d = export_plan(false, store);
+            d["simulation"]["hydrograph_output"] = "30SEC";
+            d["simulation"]["interval"] = "30SEC";
+            d["simulation"]["end"] = "01JAN2001,0100";
+            return d;
+        },
+        &text);
+    const std::string warning =
+        "WARNING: the hydrograph output interval 30SEC is not an interval of the QVX file;\n"
+        "hydrographs are written to the QVX file at 1MIN, resampled from the output.\n";
+    const std::size_t at_warning = text.find(warning);
+    ASSERT_NE(at_warning, std::string::npos) << tail(text);
+    EXPECT_EQ(text.find(warning, at_warning + 1), std::string::npos) << "one warning";
+    EXPECT_LT(at_warning, text.find("Writing Results to QVX")) << "the warning comes before the export";
+    EXPECT_EQ(text.find("ERROR trying to write to  QVX file"), std::string::npos) << tail(text);
+    ASSERT_EQ(e.cols, 3);
+    ASSERT_EQ(e.rows, 121);  // 1 h at 30 s, from time 0
+    const int64_t day = storeread::day_number(2001, 1, 1);
+    for (const char* c : {"STAGE", "FLOW", "FLOW-CUM"}) {
+        for (int col = 0; col < 3; ++col) {
+            SCOPED_TRACE(std::string(c) + " at " + stations[static_cast<std::size_t>(col)]);
+            const auto s = storeread::regular_series(e.store, "CHANNEL REACH", stations[static_cast<std::size_t>(col)], c,
+                                                     "1MIN", "QVX RUN");
+            ASSERT_GE(s.blocks, 1) << ::testing::PrintToString(storeread::pathnames(e.store));
+            int written = 0;
+            for (const auto& [t, v] : s.value) written += v != -901.0 ? 1 : 0;
+            EXPECT_EQ(written, 61) << "one value a minute from 0000 to 0100";
+            for (int r = 0; r < e.rows; r += 2) {
+                const std::size_t at = static_cast<std::size_t>(r * e.cols + col);
+                const double truth = std::string(c) == "STAGE" ? e.ws[at]
+                                     : std::string(c) == "FLOW" ? e.q[at]
+                                                                : static_cast<float>(e.vol[at] / 43560.0);
+                const auto v = s.at(day, minutes_of(e.time[static_cast<std::size_t>(r)]));
+                ASSERT_TRUE(v.has_value()) << "row " << r;
+                EXPECT_EQ(*v, truth) << "row " << r;
+            }
+        }
+    }
+}
+
+// The export holds its store file for itself from the open to the close that ends it: the
+// file is flushed to the disk once, at that close, not after every series (9 hydrograph
+// series and the profiles here), and it is closed when the run ends (truth: the count of
+// flushes of the file layer; the series themselves are checked above).
+TEST(QvxExportRun, StoreIsFlushedOnceAtTheClose) {
+    int flushes = 0;
+    qvx::flush_hook = [&](int32_t) { ++flushes; };
+    const Exported e = run_and_read(false);
+    qvx::flush_hook = nullptr;
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(mod_qvx::ifltab[0], 0) << "the store file is closed";
+    EXPECT_GE(storeread::pathnames(e.store).size(), 9u);
 }
 
 }  // namespace

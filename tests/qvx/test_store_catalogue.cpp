@@ -333,4 +333,39 @@ TEST_F(Catalogue, TenThousandRecords) {
     }
 }
 
+// A file held for exclusive access keeps copies of its bins for its lookups; the file it
+// writes is the one the default access writes, byte for byte (truth: the same calls in the
+// default access, which reads every bin from the pool or the disk): 300 records of a tiny
+// table (8 hash codes: long chains, continuation bins, new bin blocks), found again,
+// rewritten longer (moved), deleted and written again (a deleted entry superseded), and
+// every record read back.
+TEST_F(Catalogue, ExclusiveAccessWritesTheSameFile) {
+    auto write_file = [&](const std::string& name, bool exclusive) {
+        file = dir.file(name.c_str());
+        if (exclusive) q::zset("EXCL", "", 0);
+        open(1);
+        for (int i = 1; i <= 300; ++i) EXPECT_EQ(put(numbered(i), {i, -i}), 0);
+        for (int i = 1; i <= 300; i += 7) EXPECT_TRUE(lookup(numbered(i))) << i;
+        EXPECT_FALSE(lookup(numbered(301)));
+        for (int i = 3; i <= 300; i += 11) EXPECT_EQ(put(numbered(i), {i, i, i, i, i}), 0);
+        for (int i = 5; i <= 300; i += 13) {
+            bool found = false;
+            const std::string p = numbered(i);
+            q::zdelet(t, p, static_cast<int32_t>(p.size()), found);
+            EXPECT_TRUE(found) << i;
+        }
+        for (int i = 5; i <= 300; i += 26) EXPECT_EQ(put(numbered(i), {7}), 0);
+        for (int i = 1; i <= 300; ++i) {
+            const bool deleted = (i - 5) % 13 == 0 && (i - 5) % 26 != 0;
+            EXPECT_EQ(lookup(numbered(i)), !deleted) << i;
+        }
+        return image();
+    };
+    const qc::Image plain = write_file("default.qvx", false);
+    const qc::Image held = write_file("exclusive.qvx", true);
+    ASSERT_GT(qc::continuations(plain), 0) << "the chains should continue into further bins";
+    EXPECT_EQ(held.size(), plain.size());
+    EXPECT_TRUE(held == plain) << "the files differ";
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "qvx/store_regular.h"
 #include "services/calendar.h"
 #include "services/clock.h"
+#include "qvx/store_damage.h"
 #include "qvx/store_test_files.h"
 #include "test_util.h"
 
@@ -281,6 +282,42 @@ TEST_F(Qvxdump, CompressedBlocksOfAnOtherEndianFile) {
             EXPECT_ABS(l.values[0], v[i], c.tol + 1e-6) << r.lines[i];
         }
     }
+}
+
+// Damaged and cut-short copies of a sound file (the table of tests/qvx/store_damage.h):
+// the listing and the print of the damaged record each end with a message and exit 1,
+// never with a crash (exit by a signal) and nothing printed on standard output.
+TEST_F(Qvxdump, DamagedFilesEndWithAMessage) {
+    int32_t status = 99;
+    q::zopen(t, file, status);
+    ASSERT_EQ(status, 0);
+    std::vector<float> flow;
+    for (int i = 0; i < 48; ++i) flow.push_back(100.0f + 2.5f * static_cast<float>(i));
+    q::zsrts(t, regular, "31JAN2024", "0100", 48, flow, "CFS", "INST-VAL", 0, status);
+    ASSERT_EQ(status, 0);
+    q::zclose(t);
+    ASSERT_EQ(qvxdump(shell_arg(file) + " " + shell_arg(feb)).status, 0);
+    const wep::qvxdecode::cat::Image image = wep::qvxdecode::file::read_bytes(file);
+    for (const wep::test::damage::Case& c : wep::test::damage::cases()) {
+        SCOPED_TRACE(c.name);
+        wep::qvxdecode::cat::Image img = image;
+        ASSERT_TRUE(c.apply(img, feb));
+        const std::string damaged = dir.file("damaged.qvx");
+        wep::qvxdecode::file::write_bytes(damaged, img);
+        for (const std::string& args : {shell_arg(damaged), shell_arg(damaged) + " " + shell_arg(feb)}) {
+            const DumpRun r = qvxdump(args);
+            EXPECT_EQ(r.status, 1) << args;
+            EXPECT_TRUE(r.lines.empty()) << args << ": " << ::testing::PrintToString(r.lines);
+        }
+    }
+    // the message names the file and the damage
+    const std::string cmd = std::string(WEP_QVXDUMP) + " " + shell_arg(dir.file("damaged.qvx")) + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512] = {};
+    const std::size_t n = fread(buf, 1, sizeof buf - 1, p);
+    pclose(p);
+    EXPECT_EQ(std::string(buf, n).rfind("qvxdump: " + dir.file("damaged.qvx") + " is damaged: ", 0), 0u) << buf;
 }
 
 }  // namespace qvxdump_test

@@ -23,6 +23,29 @@ namespace qr = wep::qvxdecode::regular;
 namespace qs = wep::qvxdecode::series;
 namespace qd = wep::qvxdecode::compressed;
 
+// What is printed goes here first: it is shown only when the file read was sound.
+std::string out;
+template <class... A>
+void put(const char* format, A... a) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, format, a...);
+    out += buf;
+}
+
+int damaged(const char* file, const std::string& what) {
+    std::fprintf(stderr, "qvxdump: %s is damaged: %s\n", file, what.c_str());
+    return 1;
+}
+
+// The information block of an entry and the areas it names lie inside the file.
+bool entry_sound(const qc::Image& img, const qc::Entry& e) {
+    if (!qc::in_file(img, e.info) || qc::word(img, e.info) != -9753) return false;
+    const qc::Info i = qc::info_at(img, e.info);
+    auto area = [&](int64_t a, int64_t n) { return n == 0 || (n > 0 && qc::in_file(img, a) && qc::in_file(img, a + n - 1)); };
+    return i.length == e.length && area(i.ihead_addr, i.ihead_len) && area(i.chead_addr, i.chead_len) &&
+           area(i.uhead_addr, i.uhead_len) && area(i.data_addr, i.data_len);
+}
+
 std::string time_text(int32_t jul, int32_t minutes) {
     wep::datcll(jul, minutes, jul, minutes);
     int32_t y = 0, m = 0, d = 0;
@@ -42,7 +65,7 @@ std::vector<qc::Entry> live_entries(const qc::Image& img) {
     std::vector<qc::Entry> out;
     std::set<std::pair<int32_t, int32_t>> seen;  // hash codes may share a chain of bins
     const int32_t h = qc::hash_size(img);
-    for (int32_t k = 1; k <= h; ++k)
+    for (int32_t k = 1; k <= h && !qf::outside_read; ++k)
         for (const qc::Entry& e : qc::chain(img, k))
             if ((e.status == 1 || e.status == 11) && seen.insert({e.bin, e.pos}).second) out.push_back(e);
     std::sort(out.begin(), out.end(), [](const qc::Entry& a, const qc::Entry& b) { return a.path < b.path; });
@@ -93,7 +116,7 @@ int print_regular(const qc::Image& img, const std::string& path) {
             wep::inctim(interval, 0, -1, j, m, j0, m0);
             wep::datcll(j0, m0 + b->offset, j, m);
         }
-        std::printf("%s  %.9g\n", time_text(j, m).c_str(), v);
+        put("%s  %.9g\n", time_text(j, m).c_str(), v);
     }
     return 0;
 }
@@ -104,7 +127,7 @@ int print_record(const qc::Image& img, const qc::Entry& e) {
     if (type == 110 || type == 115) {
         const qs::IrBlock b = qs::ir_block(img, e.path);
         for (const qs::IrPoint& p : b.points)
-            std::printf("%s  %.*g\n", time_text(b.first_day, p.time).c_str(), type == 115 ? 17 : 9, p.value);
+            put("%s  %.*g\n", time_text(b.first_day, p.time).c_str(), type == 115 ? 17 : 9, p.value);
         return 0;
     }
     if (type == 200 || type == 205) {
@@ -115,8 +138,8 @@ int print_record(const qc::Image& img, const qc::Entry& e) {
         const int prec = type == 205 ? 17 : 9;
         for (int32_t i = 0; i < p.nord; ++i) {
             for (int32_t c = 0; c <= p.ncurve; ++c)
-                std::printf("%s%.*g", c ? "  " : "", prec, p.values[static_cast<std::size_t>(c * p.nord + i)]);
-            std::printf("\n");
+                put("%s%.*g", c ? "  " : "", prec, p.values[static_cast<std::size_t>(c) * static_cast<std::size_t>(p.nord) + static_cast<std::size_t>(i)]);
+            out += "\n";
         }
         return 0;
     }
@@ -142,17 +165,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<qc::Entry> entries = live_entries(img);
+    if (qf::outside_read) return damaged(argv[1], "its catalogue leads outside the file");
+    for (const qc::Entry& e : entries)
+        if (!entry_sound(img, e)) return damaged(argv[1], "record " + e.path + " lies outside the file");
     if (argc == 2) {
-        for (const qc::Entry& e : entries) std::printf("%s  %d  %d\n", e.path.c_str(), e.type, e.logical);
+        for (const qc::Entry& e : entries) put("%s  %d  %d\n", e.path.c_str(), e.type, e.logical);
+        std::fputs(out.c_str(), stdout);
         return 0;
     }
     const std::string path = argv[2];
     for (const qc::Entry& e : entries)
         if (e.path == path) {
-            if (print_record(img, e) != 0) {
+            const int status = print_record(img, e);
+            if (qf::outside_read) return damaged(argv[1], "record " + path + " lies outside the file");
+            if (status != 0) {
                 std::fprintf(stderr, "qvxdump: %s could not be read\n", path.c_str());
                 return 1;
             }
+            std::fputs(out.c_str(), stdout);
             return 0;
         }
     std::fprintf(stderr, "qvxdump: no record %s\n", path.c_str());

@@ -10,6 +10,7 @@
 // as their characters in order, whatever the byte order of the numbers.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -20,10 +21,19 @@
 #include <vector>
 
 namespace wep::qvxdecode::file {
-inline int64_t byte_of_address(int32_t address) {
-    const int32_t rec = (address - 1) / 127 + 1;
-    const int32_t word = (address - 1) % 127 + 1;
-    return static_cast<int64_t>(rec - 1) * 512 + static_cast<int64_t>(word - 1) * 4;
+
+// Set when a read asked for words outside the file (an address below 1, beyond the end of
+// the file or beyond the addressable range): the file read is damaged or cut short. The
+// reads return a stand-in value then and never touch memory outside the image.
+inline bool outside_read = false;
+
+// Byte offset of an address; -1 for an address that no file word has (below 1, or beyond
+// the 32-bit addresses).
+inline int64_t byte_of_address(int64_t address) {
+    if (address < 1 || address > 0x7fffffff) return -1;
+    const int64_t rec = (address - 1) / 127 + 1;
+    const int64_t word = (address - 1) % 127 + 1;
+    return (rec - 1) * 512 + (word - 1) * 4;
 }
 
 inline std::vector<unsigned char> read_bytes(const std::string& path) {
@@ -37,9 +47,12 @@ inline void write_bytes(const std::string& path, const std::vector<unsigned char
 }
 
 // The word at an address of a file image; big_endian: numbers stored most significant byte first.
-inline int32_t word_at(const std::vector<unsigned char>& img, int32_t address, bool big_endian = false) {
+inline int32_t word_at(const std::vector<unsigned char>& img, int64_t address, bool big_endian = false) {
     const int64_t p = byte_of_address(address);
-    if (p + 4 > static_cast<int64_t>(img.size())) return 0x7fffffff;  // beyond the file
+    if (p < 0 || p + 4 > static_cast<int64_t>(img.size())) {  // outside the file
+        outside_read = true;
+        return 0x7fffffff;
+    }
     uint32_t v = 0;
     for (int k = 0; k < 4; ++k) {
         const uint32_t b = img[static_cast<std::size_t>(p + k)];
@@ -50,11 +63,15 @@ inline int32_t word_at(const std::vector<unsigned char>& img, int32_t address, b
 
 // Characters 4 a word from the word at `address` on, word by word: a text that runs past
 // the last word of a record continues in the next record, after the filler word.
-inline std::string text_at(const std::vector<unsigned char>& img, int32_t address, int nchars) {
+inline std::string text_at(const std::vector<unsigned char>& img, int64_t address, int64_t nchars) {
     std::string s;
-    for (int i = 0; i < nchars; ++i) {
-        const int64_t p = byte_of_address(address + i / 4) + i % 4;
-        if (p >= static_cast<int64_t>(img.size())) break;  // cut at the end of the file
+    for (int64_t i = 0; i < nchars; ++i) {
+        const int64_t b = byte_of_address(address + i / 4);
+        const int64_t p = b + i % 4;
+        if (b < 0 || p >= static_cast<int64_t>(img.size())) {  // cut at the end of the file
+            outside_read = true;
+            break;
+        }
         s.push_back(static_cast<char>(img[static_cast<std::size_t>(p)]));
     }
     return s;
@@ -62,6 +79,7 @@ inline std::string text_at(const std::vector<unsigned char>& img, int32_t addres
 
 inline void put_word(std::vector<unsigned char>& img, int32_t address, int32_t value, bool big_endian = false) {
     const int64_t p = byte_of_address(address);
+    if (p < 0) return;
     if (static_cast<int64_t>(img.size()) < p + 4) img.resize(static_cast<std::size_t>(p + 4), 0);
     const uint32_t v = static_cast<uint32_t>(value);
     for (int k = 0; k < 4; ++k)
@@ -71,6 +89,7 @@ inline void put_word(std::vector<unsigned char>& img, int32_t address, int32_t v
 
 inline void put_text(std::vector<unsigned char>& img, int32_t address, const std::string& text, int nchars) {
     const int64_t p = byte_of_address(address);
+    if (p < 0) return;
     if (static_cast<int64_t>(img.size()) < p + nchars) img.resize(static_cast<std::size_t>(p + nchars), 0);
     for (int i = 0; i < nchars; ++i)
         img[static_cast<std::size_t>(p + i)] = static_cast<unsigned char>(i < static_cast<int>(text.size()) ? text[i] : ' ');
@@ -85,7 +104,7 @@ using Image = std::vector<unsigned char>;
 
 // Byte order of the numbers of the files read (texts are in character order either way).
 inline bool big_endian = false;
-inline int32_t word(const Image& img, int32_t address) { return qf::word_at(img, address, big_endian); }
+inline int32_t word(const Image& img, int64_t address) { return qf::word_at(img, address, big_endian); }
 
 // Permanent-section words (file word j).
 inline int32_t nrec(const Image& img) { return word(img, 2); }
@@ -120,8 +139,8 @@ inline int32_t words_of(int32_t n) { return (n - 1) / 4 + 1; }
 // Whether the word at an address lies inside the file (counts read from a damaged file
 // never drive a loop past its end).
 inline bool in_file(const Image& img, int64_t address) {
-    return address >= 1 && address <= 0x7fffffff &&
-           qf::byte_of_address(static_cast<int32_t>(address)) + 4 <= static_cast<int64_t>(img.size());
+    const int64_t p = qf::byte_of_address(address);
+    return p >= 0 && p + 4 <= static_cast<int64_t>(img.size());
 }
 
 struct Entry {
@@ -135,12 +154,18 @@ struct Entry {
 // the chain's bin addresses.
 inline std::vector<Entry> chain(const Image& img, int32_t h, std::vector<int32_t>* bins = nullptr) {
     std::vector<Entry> out;
-    int32_t bin = table_kind(img) == 1 ? word(img, 69 + h) : first_bin(img) + (h - 1) * 127;
-    int guard = 0;
-    while (bin != 0 && ++guard < 100000) {
-        if (bins) bins->push_back(bin);
+    int64_t bin = table_kind(img) == 1 ? word(img, 69 + int64_t{h}) : int64_t{first_bin(img)} + (int64_t{h} - 1) * 127;
+    // a chain has no more bins than the file has records: one that goes on is a loop
+    const int64_t most_bins = static_cast<int64_t>(img.size()) / 512 + 1;
+    int64_t guard = 0;
+    while (bin != 0) {
+        if (!in_file(img, bin) || !in_file(img, bin + 126) || ++guard > most_bins) {
+            qf::outside_read = true;  // a chain that leaves the file or never ends
+            break;
+        }
+        if (bins) bins->push_back(static_cast<int32_t>(bin));
         int32_t p = 1;
-        int32_t next = 0;
+        int64_t next = 0;
         while (p <= 125) {
             const int32_t s = word(img, bin + p - 1);
             if (s == 0) break;
@@ -149,11 +174,14 @@ inline std::vector<Entry> chain(const Image& img, int32_t h, std::vector<int32_t
                 break;
             }
             Entry e;
-            e.bin = bin;
+            e.bin = static_cast<int32_t>(bin);
             e.pos = p;
             e.status = s;
             e.length = word(img, bin + p);
-            if (e.length < 1) break;  // a damaged entry: the chain is not read past it
+            if (e.length < 1 || e.length > 392) {  // a damaged entry: the chain is not read past it
+                qf::outside_read = true;
+                break;
+            }
             const int32_t w = words_of(e.length);
             e.path = qf::text_at(img, bin + p + 1, e.length);
             e.info = word(img, bin + p + 1 + w);
@@ -187,13 +215,13 @@ struct Info {
         precision, spare;
 };
 
-inline Info info_at(const Image& img, int32_t a) {
+inline Info info_at(const Image& img, int64_t a) {
     Info i{};
-    auto wd = [&](int k) { return word(img, a + k - 1); };  // word k of the block
+    auto wd = [&](int64_t k) { return word(img, a + k - 1); };  // word k of the block
     i.flag = wd(1);
     i.status = wd(2);
     i.length = wd(3);
-    const int32_t w = words_of(i.length);
+    const int32_t w = words_of(std::clamp(i.length, 1, 392));
     i.path = qf::text_at(img, a + 3, i.length);
     i.data_addr = wd(w + 6);
     i.data_len = wd(w + 7);
@@ -218,10 +246,15 @@ inline Info info_at(const Image& img, int32_t a) {
 }
 
 // n words from address a, cut at the end of the file.
-inline std::vector<int32_t> words_from(const Image& img, int32_t a, int32_t n) {
+inline std::vector<int32_t> words_from(const Image& img, int64_t a, int64_t n) {
     std::vector<int32_t> v;
-    for (int32_t k = 0; k < n && qf::byte_of_address(a + k) + 4 <= static_cast<int64_t>(img.size()); ++k)
+    for (int64_t k = 0; k < n; ++k) {
+        if (!in_file(img, a + k)) {
+            qf::outside_read = true;
+            break;
+        }
         v.push_back(word(img, a + k));
+    }
     return v;
 }
 
@@ -260,7 +293,7 @@ inline std::optional<Block> read_block(const qc::Image& img, const std::string& 
     if (!e) return std::nullopt;
     Block b;
     b.info = qc::info_at(img, e->info);
-    const int32_t h = b.info.ihead_addr;
+    const int64_t h = b.info.ihead_addr;
     b.offset = qc::word(img, h);
     b.units = qf::text_at(img, h + 1, 8);
     b.type = qf::text_at(img, h + 3, 8);
@@ -297,14 +330,14 @@ namespace qc = wep::qvxdecode::cat;
 namespace qf = wep::qvxdecode::file;
 using Image = qc::Image;
 
-inline float single_at(const Image& img, int32_t a) {
+inline float single_at(const Image& img, int64_t a) {
     const int32_t w = qc::word(img, a);
     float f = 0;
     std::memcpy(&f, &w, 4);
     return f;
 }
 
-inline double double_at(const Image& img, int32_t a) {
+inline double double_at(const Image& img, int64_t a) {
     const auto w1 = static_cast<uint32_t>(qc::word(img, a));
     const auto w2 = static_cast<uint32_t>(qc::word(img, a + 1));
     const uint64_t bits = qc::big_endian ? (uint64_t{w1} << 32) | w2 : (uint64_t{w2} << 32) | w1;
@@ -314,7 +347,7 @@ inline double double_at(const Image& img, int32_t a) {
 }
 
 // Text of n characters from word k (1-based) of an area starting at address a.
-inline std::string text(const Image& img, int32_t a, int32_t k, int32_t n) { return qf::text_at(img, a + k - 1, n); }
+inline std::string text(const Image& img, int64_t a, int64_t k, int64_t n) { return qf::text_at(img, a + k - 1, n); }
 
 struct Paired {
     qc::Info info;
@@ -331,8 +364,8 @@ inline Paired paired(const Image& img, const std::string& path) {
     const auto e = qc::find_live(img, path);
     if (!e) return p;
     p.info = qc::info_at(img, e->info);
-    const int32_t h = p.info.ihead_addr;
-    const int32_t nh = p.info.ihead_len;
+    const int64_t h = p.info.ihead_addr;
+    const int64_t nh = p.info.ihead_len;
     p.nord = qc::word(img, h);
     p.ncurve = qc::word(img, h + 1);
     p.horiz = qc::word(img, h + 2);
@@ -340,19 +373,21 @@ inline Paired paired(const Image& img, const std::string& path) {
     p.x_type = text(img, h, 6, 8);
     p.y_units = text(img, h, 8, 8);
     p.y_type = text(img, h, 10, 8);
-    if (nh >= 11 + 3 * p.ncurve && p.ncurve > 0)
-        for (int32_t i = 0; i < p.ncurve && qc::in_file(img, int64_t{h} + 11 + 3 * int64_t{i}); ++i)
+    const int64_t nc = p.ncurve;
+    if (nh >= 11 + 3 * nc && nc > 0)
+        for (int64_t i = 0; i < nc && qc::in_file(img, h + 11 + 3 * i); ++i)
             p.labels.push_back(text(img, h, 12 + 3 * i, 12));
-    if (nh > 11 + 3 * p.ncurve && p.ncurve > 0) {
-        p.long_words = qc::word(img, h + 11 + 3 * p.ncurve);
-        for (int32_t i = 0; i < p.ncurve && qc::in_file(img, int64_t{h} + 12 + 3 * int64_t{p.ncurve} + int64_t{i} * p.long_words); ++i)
-            p.long_labels.push_back(text(img, h, 13 + 3 * p.ncurve + i * p.long_words, 4 * p.long_words));
+    if (nh > 11 + 3 * nc && nc > 0) {
+        p.long_words = qc::word(img, h + 11 + 3 * nc);
+        const int64_t lw = p.long_words;
+        for (int64_t i = 0; i < nc && lw > 0 && qc::in_file(img, h + 12 + 3 * nc + i * lw); ++i)
+            p.long_labels.push_back(text(img, h, 13 + 3 * nc + i * lw, 4 * lw));
     }
     const bool dbl = p.info.type == 205;
     const int64_t count = (int64_t{p.ncurve} + 1) * p.nord;
-    for (int64_t i = 0; i < count && qc::in_file(img, p.info.data_addr + (dbl ? 2 * i + 1 : i)); ++i)
-        p.values.push_back(dbl ? double_at(img, static_cast<int32_t>(p.info.data_addr + 2 * i))
-                               : static_cast<double>(single_at(img, static_cast<int32_t>(p.info.data_addr + i))));
+    const int64_t d = p.info.data_addr;
+    for (int64_t i = 0; i < count && qc::in_file(img, d + (dbl ? 2 * i + 1 : i)); ++i)
+        p.values.push_back(dbl ? double_at(img, d + 2 * i) : static_cast<double>(single_at(img, d + i)));
     return p;
 }
 
@@ -386,7 +421,7 @@ inline IrBlock ir_block(const Image& img, const std::string& path) {
     if (!e) return b;
     b.found = true;
     b.info = qc::info_at(img, e->info);
-    const int32_t h = b.info.ihead_addr;
+    const int64_t h = b.info.ihead_addr;
     b.header = qc::words_from(img, h, b.info.ihead_len);
     b.size = qc::word(img, h);
     b.count = qc::word(img, h + 1);
@@ -399,14 +434,14 @@ inline IrBlock ir_block(const Image& img, const std::string& path) {
     const bool dbl = b.info.type == 115;
     const bool flags = b.info.quality != 0;
     b.words_per_point = 2 + (dbl ? 1 : 0) + (flags ? 1 : 0);
-    const int32_t d = b.info.data_addr;
-    for (int32_t i = 0; i < b.count && qc::in_file(img, int64_t{d} + int64_t{i + 1} * b.words_per_point - 1); ++i) {
-        const int32_t a = d + i * b.words_per_point;
+    const int64_t d = b.info.data_addr;
+    for (int64_t i = 0; i < b.count && qc::in_file(img, d + (i + 1) * b.words_per_point - 1); ++i) {
+        const int64_t a = d + i * b.words_per_point;
         IrPoint p{qc::word(img, a), dbl ? double_at(img, a + 1) : static_cast<double>(single_at(img, a + 1)),
                   flags ? qc::word(img, a + b.words_per_point - 1) : 0};
         b.points.push_back(p);
     }
-    for (int32_t a = d + b.count * b.words_per_point; a < d + b.size * b.words_per_point && qc::in_file(img, a); ++a)
+    for (int64_t a = d + int64_t{b.count} * b.words_per_point; a < d + int64_t{b.size} * b.words_per_point && qc::in_file(img, a); ++a)
         if (qc::word(img, a) != 0) b.spare_zero = false;
     return b;
 }
@@ -440,9 +475,9 @@ namespace qf = wep::qvxdecode::file;
 using Bytes = std::vector<unsigned char>;
 
 // The bytes of n words from address a of a file image, in storage order.
-inline Bytes area_bytes(const qc::Image& img, int32_t a, int32_t n) {
+inline Bytes area_bytes(const qc::Image& img, int64_t a, int64_t n) {
     Bytes b;
-    for (int32_t k = 0; k < n && qc::in_file(img, int64_t{a} + k); ++k) {
+    for (int64_t k = 0; k < n && qc::in_file(img, a + k); ++k) {
         const int64_t p = qf::byte_of_address(a + k);
         for (int j = 0; j < 4; ++j) b.push_back(img[static_cast<std::size_t>(p + j)]);
     }
