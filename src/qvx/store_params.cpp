@@ -8,6 +8,7 @@
 #include "core/fortran_format.h"
 #include "core/output_sink.h"
 #include "core/run_stop.h"
+#include "core/state_reset.h"
 #include "qvx/store_buffers.h"
 #include "qvx/store_file_layer.h"
 #include "qvx/store_layout.h"
@@ -46,6 +47,11 @@ void illegal_flag(std::string_view keyword, std::string_view cvalue, int32_t iva
         zmessage("-----QVX *** ZSET ERROR: Illegal Flag; Flag: " + rtrim_copy(keyword) + "  String: " +
                  rtrim_copy(cvalue) + "  Integer:" + fmt_i(ivalue, 8));
 }
+
+// The error stop is writing back what the calls before it wrote: a failure of that
+// write-back stops at once instead of writing back again.
+bool is_abort_writing_back = false;
+WEP_KEEP_INITIAL(is_abort_writing_back);
 
 }  // namespace
 
@@ -186,11 +192,10 @@ void zabort(std::span<int32_t> ifltab, int32_t code, std::string_view routine, s
         // files are closed, the host gets the red ending, and the exit is non-zero.
         // What the calls before this one wrote is written back to the file first (as
         // the release of the lock would have), unless the file table itself is corrupt.
-        static bool saving = false;  // a failure of the write-back stops here again
-        if (!saving && code != 50 && ifltab.size() >= static_cast<std::size_t>(ifltab_used) && ifltab[0] == 6) {
-            saving = true;
+        if (!is_abort_writing_back && code != 50 && ifltab.size() >= static_cast<std::size_t>(ifltab_used) && ifltab[0] == 6) {
+            is_abort_writing_back = true;
             struct Done {
-                ~Done() { saving = false; }
+                ~Done() { is_abort_writing_back = false; }
             } done;
             FileTable t(ifltab);
             zmessage(" QVX file: " + rtrim_copy(unpack_text(t.words(ft::name, ft::name_words), 64, false)));
