@@ -250,7 +250,8 @@ void read_hydro(TextFile& f, job_c& job) {
                     // take it as a closed end or feed the reach from its outlet.
                     if (!(ru.friction_slope > 0.0f && ru.friction_slope < defined_limit))
                         un_stop(section, "normal-depth boundary at the downstream end of " + rt,
-                                "the friction slope is not a positive slope", real_text(ru.friction_slope));
+                                "the friction slope is not a positive slope", real_text(ru.friction_slope),
+                                {" File " + f.path() + ", line " + std::to_string(f.line_number())});
                 } else if (ru.is_ds_rating) {
                     un_at("rating curve of " + rt);
                     const int32_t n = un_line(f).i(8);

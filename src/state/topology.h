@@ -135,8 +135,8 @@ struct ibc_con_rec {
     std::string con_type;       // type code reported with the connection state (3)
     std::string con_name;       // name of the storage-area connection or pump (16)
     std::string title;          // title of the plot definitions (64)
-    int32_t plot_code = 0;      // part count of the plot definitions, 0 to part_titles; below 2: no
-                                // inline, lateral or culvert series
+    int32_t plot_code = 0;      // part count of the plot definitions, at most part_titles; below 2:
+                                // no inline, lateral or culvert series
     int32_t con_id = 0;         // identifier reported with the connection state
     int32_t ibc_kind = 0;       // kind of boundary equations (2,3,5,7,8,9,10,13,18)
     int32_t ics_up = 0;         // cross section on the upstream side (downstream: ics_up+1)

@@ -278,7 +278,7 @@ TEST(ReadUn, MalformedFilesStopNamingTheRecord) {
          "record normal-depth boundary at the downstream end of reach 1 (Creek Main):\n"
          " the friction slope is not a positive slope (-0.9995)"},
         {"blank normal-depth slope", [](auto& v) { v[find_line(v, "NORMAL DEPTH") + 1] = ""; },
-         "the friction slope is not a positive slope (0)"},
+         "the friction slope is not a positive slope (0)\n File "},
         {"undefined normal-depth slope", [](auto& v) { v[find_line(v, "NORMAL DEPTH") + 1] = " 3.0E38"; },
          "the friction slope is not a positive slope (3e+38)"},
         {"file ends inside the boundary section",

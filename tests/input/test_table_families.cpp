@@ -81,16 +81,16 @@ TEST_F(TableSections, InteriorBoundaryConnections) {
 
 // A plot part count beyond the record's 26 part titles (the plot definitions would write
 // one block per part: 2147483647 of them) is refused naming the record, offset and value;
-// 0 and 26 are read.
+// -1 (below 2: no structure series), 0 and 26 are read.
 TEST_F(TableSections, PlotPartCountWithinThePartTitles) {
     struct Case {
         int32_t parts;
         const char* expect;  // empty: read
     };
-    for (const Case& c : {Case{0, ""}, Case{26, ""},
-                          Case{2147483647, "byte 1812: connection 1 (Bridge 7) plot part count outside 0 to 26: 2147483647"},
-                          Case{27, "plot part count outside 0 to 26: 27"},
-                          Case{-1, "plot part count outside 0 to 26: -1"}}) {
+    for (const Case& c :
+         {Case{-1, ""}, Case{0, ""}, Case{26, ""},
+          Case{2147483647, "byte 1812: connection 1 (Bridge 7): plot part count 2147483647 above the 26 part titles"},
+          Case{27, "plot part count 27 above the 26 part titles of the record"}}) {
         SCOPED_TRACE(c.parts);
         std::vector<uint8_t> rec = ibc_record(3, 2, 1, 0.0f);
         encode_i4(rec.data() + 1804, c.parts);
