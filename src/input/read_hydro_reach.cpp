@@ -3,6 +3,7 @@
 #include "input/read_hydro_reach.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ Kind kind_of(bool sf, bool st, bool fl) {
 std::string reach_text(int32_t r) {
     const reach& rc = mod_data::reach(r);
     return "reach " + std::to_string(r) + " (" + rtrim(rc.river_name) + " " + rtrim(rc.reach_name) + ")";
+}
+
+std::string real_text(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
+    return b;
 }
 
 // Creates the next hydrograph entry and reads its series; returns its number.
@@ -237,6 +244,14 @@ void read_hydro(TextFile& f, job_c& job) {
                 } else if (ru.is_ds_normal) {
                     un_at("friction slope of " + rt);
                     ru.friction_slope = un_line(f).f(8);
+                    // Normal depth is the depth at which Manning's flow K(z)*sqrt(S) carries
+                    // the reach's flow: it needs a positive friction slope. A slope of 0 or
+                    // below (a blank field reads 0) gives no depth; the network rows would
+                    // take it as a closed end or feed the reach from its outlet.
+                    if (!(ru.friction_slope > 0.0f && ru.friction_slope < defined_limit))
+                        un_stop(section, "normal-depth boundary at the downstream end of " + rt,
+                                "the friction slope is not a positive slope", real_text(ru.friction_slope),
+                                {" File " + f.path() + ", line " + std::to_string(f.line_number())});
                 } else if (ru.is_ds_rating) {
                     un_at("rating curve of " + rt);
                     const int32_t n = un_line(f).i(8);

@@ -2,6 +2,7 @@
 // bytes (decoded field by field, the whole image kept) and MSP records of 1015 reals.
 #include <string>
 
+#include "core/text.h"
 #include "input/rtable.h"
 #include "state/topology.h"
 
@@ -19,8 +20,19 @@ void read_ibc(BinaryReader& in) {
     varo_ibc::msp = msp;
     varo_ibc::alloc_ibc();
     for (int32_t i = 1; i <= nibc; ++i) {
+        const long rec_at = static_cast<long>(in.offset());
         const auto bytes = in.bytes(ibc_con_rec::bytes);
-        ibc_con_decode(bytes.data(), varo_ibc::ibc_con(i));
+        ibc_con_rec& con = varo_ibc::ibc_con(i);
+        ibc_con_decode(bytes.data(), con);
+        // The plot definitions write one block per part, each titled from the record's
+        // part titles: a part count beyond them names parts the record does not hold (a
+        // count below 2 means no structure series).
+        if (con.plot_code > ibc_con_rec::part_titles)
+            table_check::reject(in, rec_at + static_cast<long>(ibc_con_rec::off_plot_code),
+                                "interior-boundary connections",
+                                "connection " + std::to_string(i) + " (" + rtrim(con.con_name) + "): plot part count " +
+                                    std::to_string(con.plot_code) + " above the " +
+                                    std::to_string(ibc_con_rec::part_titles) + " part titles of the record");
     }
     for (int32_t i = 1; i <= msp; ++i)
         for (int w = 1; w <= sp_rec::words; ++w)

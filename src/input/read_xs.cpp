@@ -115,6 +115,16 @@ void read_xs(const job_c& /*job*/, std::string_view reach, std::string_view rs, 
              bool& is_q_dist) {
     using namespace mod_data;
     auto blk = [&](const char* m) { return error_block(m, rs, reach); };
+    // Manning's conveyance 1.486/n * A * R^(2/3) of every slice divides by n: a value of 0
+    // (a blank field) would give the slice an infinite conveyance.
+    auto check_manning_n = [&](TextFile& file, float v) {
+        geo_read::check_not_negative(file, v, blk(msg_mann), "Manning's n value");
+        geo_read::check_coordinate(file, v, max_roughness, blk(msg_mann), "Manning's n value");
+        if (v == 0.0f)
+            geo_read::stop_at(file, blk(msg_mann),
+                              "Manning's n value 0 is not above 0 (a region without roughness would carry an "
+                              "infinite conveyance)");
+    };
     check_room(f, nxs, 1, size.num_xs, blk(msg_sets), "cross-section number");
 
     // 1-3: sets and their points, then a text line.
@@ -167,8 +177,7 @@ void read_xs(const job_c& /*job*/, std::string_view reach, std::string_view rs, 
         for (int32_t i = 1; i <= n_read; ++i) {
             const auto vals = geo_read::reals_min1(f, num_v, 10, 8, blk(msg_mann));
             for (int32_t k = 0; k < static_cast<int32_t>(vals.size()); ++k) {
-                geo_read::check_not_negative(f, vals[k], blk(msg_mann), "Manning's n value");
-                geo_read::check_coordinate(f, vals[k], max_roughness, blk(msg_mann), "Manning's n value");
+                check_manning_n(f, vals[k]);
                 t.n_el(i, k + 1) = vals[k];
             }
         }
@@ -184,9 +193,12 @@ void read_xs(const job_c& /*job*/, std::string_view reach, std::string_view rs, 
         for (int32_t k = 0; k < n; ++k) {
             mann_sta_a(start + k) = v[2 * k];
             mann_val_a(start + k) = v[2 * k + 1];
-            geo_read::check_not_negative(f, v[2 * k + 1], blk(msg_mann), is_k ? "roughness height" : "Manning's n value");
-            geo_read::check_coordinate(f, v[2 * k + 1], max_roughness, blk(msg_mann),
-                                       is_k ? "roughness height" : "Manning's n value");
+            if (is_k) {
+                geo_read::check_not_negative(f, v[2 * k + 1], blk(msg_mann), "roughness height");
+                geo_read::check_coordinate(f, v[2 * k + 1], max_roughness, blk(msg_mann), "roughness height");
+            } else {
+                check_manning_n(f, v[2 * k + 1]);
+            }
         }
     }
 

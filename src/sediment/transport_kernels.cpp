@@ -123,6 +123,13 @@ float sedliblaursen(float D, float d84, float /*d_g*/, float Q, float V, float d
                     float gamma, float tc_cal, float c, float m, float& ustar, bool /*use_shear*/, bool /*hiding*/,
                     float tr, float mr) {
     const float g = mod_data::gravity;
+    // Without an energy slope (still water, or a section whose roughness gives it no
+    // conveyance) the grain shear tau' = R' gamma S is 0: the first estimate of R' would
+    // divide by (g S)^0.75 = 0 and the shear velocity would be 0 * infinity.
+    if (!(S > 0.0f)) {
+        ustar = 0.0f;
+        return 0.0f;
+    }
     float rp = 0.0472f * std::pow(V, 1.5f) * std::pow(3.5f * d84, 0.25f) / std::pow(g * S, 0.75f);
     for (int t = 1;; ++t) {
         const float up = std::sqrt(g * rp * S);

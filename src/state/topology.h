@@ -120,6 +120,7 @@ void ibc_to_node(int32_t nnode, const std::function<int32_t(int32_t)>& node_type
 // frac = ratio, kind = node_type, node = node_num, istruc = struct_pt.
 struct ibc_con_rec {
     static constexpr std::size_t bytes = 1856;
+    static constexpr int part_titles = 26;  // part titles the image holds (64 characters each)
     // byte offsets of the fields in the image
     static constexpr std::size_t off_river_name = 0, off_reach_name = 16, off_river_station = 32,
                                  off_con_type = 52, off_con_name = 58, off_title = 74, off_part_title = 138,
@@ -134,7 +135,8 @@ struct ibc_con_rec {
     std::string con_type;       // type code reported with the connection state (3)
     std::string con_name;       // name of the storage-area connection or pump (16)
     std::string title;          // title of the plot definitions (64)
-    int32_t plot_code = 0;      // below 2: no inline, lateral or culvert series
+    int32_t plot_code = 0;      // part count of the plot definitions, at most part_titles; below 2:
+                                // no inline, lateral or culvert series
     int32_t con_id = 0;         // identifier reported with the connection state
     int32_t ibc_kind = 0;       // kind of boundary equations (2,3,5,7,8,9,10,13,18)
     int32_t ics_up = 0;         // cross section on the upstream side (downstream: ics_up+1)

@@ -401,6 +401,15 @@ TEST(ConsistencyCheck, ImpossibleValuesStopTheRun) {
              t.replace(p - (p - line) % 8, 8, " -0.0351");
          },
          {}, {}, {"consist.x01", "Manning's n value -0.0351", "is negative"}},
+        // ... and left blank, which reads 0: Manning's conveyance 1.486/n would be infinite
+        {"blank Manning's n", [](json& d) { d["rivers"][0]["reaches"][0]["cross_sections"][1]["n"] = {0.035, 0.0351, 0.035}; },
+         [](std::string& t) {
+             const std::size_t p = t.find("0351");
+             ASSERT_NE(p, std::string::npos);
+             const std::size_t line = t.rfind('\n', p) + 1;
+             t.replace(p - (p - line) % 8, 8, "        ");
+         },
+         {}, {}, {"Mannings N information", "consist.x01", "Manning's n value 0 is not above 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

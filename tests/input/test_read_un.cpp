@@ -276,6 +276,14 @@ TEST(ReadUn, MalformedFilesStopNamingTheRecord) {
          [](auto& v) { v[find_line(v, "LATERAL INFLOW\n") + 1] = "       0"; }, "ERROR Reading Lateral Hydrographs"},
         {"negative gate-group count", [](auto& v) { v[find_line(v, "GATE OPERATIONS") + 1] = "      -1       0       0       0"; },
          "negative gate-group"},
+        // normal depth needs a positive friction slope (Manning: Q = K*sqrt(S))
+        {"negative normal-depth slope", [](auto& v) { v[find_line(v, "NORMAL DEPTH") + 1] = " -0.9995"; },
+         "record normal-depth boundary at the downstream end of reach 1 (Creek Main):\n"
+         " the friction slope is not a positive slope (-0.9995)"},
+        {"blank normal-depth slope", [](auto& v) { v[find_line(v, "NORMAL DEPTH") + 1] = ""; },
+         "the friction slope is not a positive slope (0)\n File "},
+        {"undefined normal-depth slope", [](auto& v) { v[find_line(v, "NORMAL DEPTH") + 1] = " 3.0E38"; },
+         "the friction slope is not a positive slope (3e+38)"},
         {"file ends inside the boundary section",
          [](auto& v) { v.resize(find_line(v, "INTERIOR HYDROGRAPHS") + 1); }, "Unexpected end of file"},
         // the simulation window

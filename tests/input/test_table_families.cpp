@@ -79,6 +79,39 @@ TEST_F(TableSections, InteriorBoundaryConnections) {
     EXPECT_EQ(varo_ibc::sp(1)(1013), 1.0f);
 }
 
+// A plot part count beyond the record's 26 part titles (the plot definitions would write
+// one block per part: 2147483647 of them) is refused naming the record, offset and value;
+// -1 (below 2: no structure series), 0 and 26 are read.
+TEST_F(TableSections, PlotPartCountWithinThePartTitles) {
+    struct Case {
+        int32_t parts;
+        const char* expect;  // empty: read
+    };
+    for (const Case& c :
+         {Case{-1, ""}, Case{0, ""}, Case{26, ""},
+          Case{2147483647, "byte 1812: connection 1 (Bridge 7): plot part count 2147483647 above the 26 part titles"},
+          Case{27, "plot part count 27 above the 26 part titles of the record"}}) {
+        SCOPED_TRACE(c.parts);
+        std::vector<uint8_t> rec = ibc_record(3, 2, 1, 0.0f);
+        encode_i4(rec.data() + 1804, c.parts);
+        BinaryWriter w;
+        w.i4(1);
+        w.i4(1);
+        w.bytes(rec);
+        for (int k = 1; k <= 1015; ++k) w.r4(0.0f);
+        BinaryReader in(w.buffer(), "t.c01");
+        test::CaptureOutput out;
+        if (*c.expect == '\0') {
+            read_ibc(in);
+            EXPECT_EQ(varo_ibc::ibc_con(1).plot_code, c.parts);
+            continue;
+        }
+        EXPECT_THROW(read_ibc(in), RunStop);
+        EXPECT_NE(out.text().find("binary table file t.c01"), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+    }
+}
+
 // NIBC = MSP = 0: the section is 8 bytes and one record of each kind is still allocated.
 TEST_F(TableSections, NoConnections) {
     BinaryWriter w;

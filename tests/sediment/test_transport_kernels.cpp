@@ -168,6 +168,27 @@ TEST_F(Kernels, LaursenCopeland) {
                                         float(c.tcal), 0.01f, 1.0f, us, false, false, 1.0f, 1.0f);
         EXPECT_TRUE(test::near(got, lc(D, 0.002f, 1500, c.V, c.d, c.S, w, 2.65, c.tcal), 5e-4)) << c.what;
     }
+    // No energy slope (a section without conveyance, still water): tau' = R' gamma S -> 0 as
+    // S -> 0 (R' grows only as S^-0.75), so the shear velocity and the capacity are 0, never
+    // a NaN from 0 * infinity; a slope rising downstream moves nothing either.
+    for (const float S : {0.0f, -0.0004f}) {
+        const float D = cs(9).mean;
+        const float w = sedlibfallvelocity(D, 1.2e-5f, 2.65f, true, false);
+        float us = 1.0f;
+        const float got = sedliblaursen(D, 0.002f, 0, 1500.0f, 3.0f, 5.0f, S, w, 2.65f, 62.4f, 3.4e38f, 0.01f,
+                                        1.0f, us, false, false, 1.0f, 1.0f);
+        EXPECT_EQ(us, 0.0f) << "S = " << S;
+        EXPECT_EQ(got, 0.0f) << "S = " << S;
+    }
+    // ... and a tiny slope tends to that limit.
+    {
+        const float D = cs(9).mean;
+        const float w = sedlibfallvelocity(D, 1.2e-5f, 2.65f, true, false);
+        float us = 1.0f;
+        (void)sedliblaursen(D, 0.002f, 0, 1500.0f, 3.0f, 5.0f, 1.0e-12f, w, 2.65f, 62.4f, 3.4e38f, 0.01f, 1.0f, us,
+                            false, false, 1.0f, 1.0f);
+        EXPECT_TRUE(std::isfinite(us) && us >= 0.0f && us < 1.0e-3f) << us;
+    }
 }
 
 // ---- Yang ---------------------------------------------------------------------------
