@@ -260,7 +260,9 @@ TEST(ValidationQ1d, VolumeAccountingOfAJunctionNetworkCloses) {
 // misses this by 3e-4.
 TEST(ValidationQ1d, VolumeAccountingErrorIsTheStepsResidual) {
     for (const int kind : {0, 1, 2}) {
-        SCOPED_TRACE(kind == 0 ? "reaches and junction" : kind == 1 ? "weir into the storage area" : "weir out of the model");
+        SCOPED_TRACE(kind == 0   ? "reaches and junction"
+                     : kind == 1 ? "weir into the storage area"
+                                 : "weir out of the model");
         json plan = junction_storage_plan(true, kind > 0);
         plan["simulation"].erase("tolerance_wsel");
         plan["simulation"].erase("tolerance_storage");
