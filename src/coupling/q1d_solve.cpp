@@ -192,8 +192,8 @@ void q1d_solve_changes(solverregion1d::SolverRegion1D& r) {
 
 namespace {
 
-// The total flow of every lateral structure whose water leaves the model, as the region's cell
-// equations passed it over the step. Its sides enter the cell equations linearised about the
+// The total flow of every lateral structure and pump station whose water leaves the model, as
+// the region's cell equations passed it over the step. Its sides enter the cell equations linearised about the
 // surfaces of the last outer iteration, at which the structure was last evaluated; the step
 // ends at other surfaces (those of the last Newton step, or a kept best iterate). The total
 // that the structure's evaluation recorded is moved by its sides' derivatives to the surfaces
@@ -225,6 +225,19 @@ void diversion_flows(const solverregion1d::SolverRegion1D& r) {
         for (l_weir_qvx* res : {&mod_qvx_best::l_weir_qvx_a(k_res), &mod_qvx_best::l_weir_qvx_best_a(k_res)})
             if (res->flow_total < 1.0e38f)
                 res->flow_total = static_cast<float>(static_cast<double>(res->flow_total) + dq);
+    }
+    // Pump stations that deliver out of the model: their side carries the flow of the step-start
+    // evaluation, linearised about each outer iteration's surfaces in the same way.
+    for (int32_t n = 1; n <= mod_data::pump_i_a.ubound(); ++n) {
+        const pump_i& p = mod_data::pump_i_a(n);
+        const int32_t k = p.q1d_bdry;
+        if (p.loc_out > 0 || k < 1 || k > s.latr_faces.ubound() || k > s.latr_face.val.ubound()) continue;
+        if (n > mod_qvx_best::pump_qvx_a.ubound() || n > mod_qvx_best::pump_qvx_best_a.ubound()) continue;
+        const int32_t f = s.latr_faces(k);
+        const double dq = s.latr_face.dup(k) * moved(g.facecell_us(f)) + s.latr_face.ddn(k) * moved(g.facecell_ds(f));
+        if (dq == 0.0) continue;
+        for (pump_qvx* res : {&mod_qvx_best::pump_qvx_a(n), &mod_qvx_best::pump_qvx_best_a(n)})
+            res->flow = static_cast<float>(static_cast<double>(res->flow) + dq);
     }
 }
 
