@@ -15,12 +15,14 @@
 #include "solver/fv1d_coeff_sv.h"
 #include "structures/lateral_unsteady.h"
 #include "state/fv_settings.h"
+#include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
+#include "state/result_generations.h"
 #include "state/topology.h"
 
 namespace wep {
@@ -190,6 +192,55 @@ void q1d_solve_changes(solverregion1d::SolverRegion1D& r) {
 
 namespace {
 
+// The total flow of every lateral structure and pump station whose water leaves the model, as
+// the region's cell equations passed it over the step. Its sides enter the cell equations linearised about the
+// surfaces of the last outer iteration, at which the structure was last evaluated; the step
+// ends at other surfaces (those of the last Newton step, or a kept best iterate). The total
+// that the structure's evaluation recorded is moved by its sides' derivatives to the surfaces
+// the step ends with, so that the diversion the volume accounting books is the water the
+// headwater cells lost.
+void diversion_flows(const solverregion1d::SolverRegion1D& r) {
+    const hydraulicsetup::HydraulicSetup& s = r.hydraulics;
+    const solverengine1d::SolverEngine1D& e = r.engine;
+    const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
+    if (!e.cellwselprev.allocated() || e.cellwselprev.size() != e.cellwsel.size()) return;
+    const auto moved = [&](int32_t c) {
+        return c >= 1 && c <= e.cellwsel.ubound() ? e.cellwsel(c) - e.cellwselprev(c) : 0.0;
+    };
+    for (int32_t n = 1; n <= mod_data::l_weir_i_a.ubound(); ++n) {
+        const l_weir_i& rec = mod_data::l_weir_i_a(n);
+        if (rec.hdr2_item3 || rec.is_sa) continue;  // the tailwater is a reach or a storage area
+        const int32_t k_res = rec.nlw;
+        if (k_res < 1 || k_res > mod_qvx_best::l_weir_qvx_a.ubound() ||
+            k_res > mod_qvx_best::l_weir_qvx_best_a.ubound())
+            continue;
+        double dq = 0.0;
+        for (int32_t j = 1; j <= rec.q1d_num_piece && j <= static_cast<int32_t>(rec.q1d_piece_bdry_a.size()); ++j) {
+            const int32_t k = rec.q1d_piece_bdry_a(j);
+            if (k < 1 || k > s.latr_faces.ubound() || k > s.latr_face.val.ubound()) continue;
+            const int32_t f = s.latr_faces(k);
+            dq += s.latr_face.dup(k) * moved(g.facecell_us(f)) + s.latr_face.ddn(k) * moved(g.facecell_ds(f));
+        }
+        if (dq == 0.0) continue;
+        for (l_weir_qvx* res : {&mod_qvx_best::l_weir_qvx_a(k_res), &mod_qvx_best::l_weir_qvx_best_a(k_res)})
+            if (res->flow_total < 1.0e38f)
+                res->flow_total = static_cast<float>(static_cast<double>(res->flow_total) + dq);
+    }
+    // Pump stations that deliver out of the model: their side carries the flow of the step-start
+    // evaluation, linearised about each outer iteration's surfaces in the same way.
+    for (int32_t n = 1; n <= mod_data::pump_i_a.ubound(); ++n) {
+        const pump_i& p = mod_data::pump_i_a(n);
+        const int32_t k = p.q1d_bdry;
+        if (p.loc_out > 0 || k < 1 || k > s.latr_faces.ubound() || k > s.latr_face.val.ubound()) continue;
+        if (n > mod_qvx_best::pump_qvx_a.ubound() || n > mod_qvx_best::pump_qvx_best_a.ubound()) continue;
+        const int32_t f = s.latr_faces(k);
+        const double dq = s.latr_face.dup(k) * moved(g.facecell_us(f)) + s.latr_face.ddn(k) * moved(g.facecell_ds(f));
+        if (dq == 0.0) continue;
+        for (pump_qvx* res : {&mod_qvx_best::pump_qvx_a(n), &mod_qvx_best::pump_qvx_best_a(n)})
+            res->flow = static_cast<float>(static_cast<double>(res->flow) + dq);
+    }
+}
+
 // A repeated step restarts the region from its state when the step state was saved.
 void restore_kept(solverregion1d::SolverRegion1D& r) {
     hydraulicsetup::HydraulicSetup& s = r.hydraulics;
@@ -257,6 +308,7 @@ void q1d_solve(solverregion1d::SolverRegion1D& region, float time, const q1d_bui
     solverregion1d::solveregion(region);
     q1d_solve_area_end(qs::dt_sec);
     q1d_solve_changes(region);
+    diversion_flows(region);
 }
 
 void q1d_solve_install_hooks() {

@@ -250,6 +250,58 @@ TEST(ValidationQ1d, VolumeAccountingOfAJunctionNetworkCloses) {
     }
 }
 
+// Case 2c: at the default tolerances the run's volume accounting (case 2b) closes on what the
+// steps' cell equations leave: the accounting error equals the volume residual of the cell
+// equations at the surfaces each step ends with (the Newton iterations stop within their
+// tolerance), for the reaches alone, with the weir into the storage area, with the weir
+// spilling out of the model and with a pump station delivering out of the model. Truth: error
+// (ft3) = -(sum over the steps of the residuals of the region's interior cells), within 1e-6 of
+// the run's volume. A diversion booked at the structure's last evaluation instead of the flow
+// its sides passed at the step's end surfaces misses this by 3e-4 (weir) and 3e-6 (pumps).
+TEST(ValidationQ1d, VolumeAccountingErrorIsTheStepsResidual) {
+    const double z_lower = 110.0 - 0.0008 * 400 * 8;  // invert of the joined reach's first section
+    const json pumps{{"type", "pump"},
+                     {"name", "Pumps"},
+                     {"inlet", {{"river", "Main"}, {"reach", "Lower"}, {"station", "2000"}}},
+                     {"groups",
+                      json::array({json{{"name", "G"},
+                                        {"curve", {{300, 0}, {250, 10}, {100, 30}}},
+                                        {"pumps", json::array({json{{"name", "p1"},
+                                                                    {"on", z_lower + 2.0},
+                                                                    {"off", z_lower + 1.0}}})}}})}};
+    for (const int kind : {0, 1, 2, 3}) {
+        SCOPED_TRACE(kind == 0   ? "reaches and junction"
+                     : kind == 1 ? "weir into the storage area"
+                     : kind == 2 ? "weir out of the model"
+                                 : "pumps out of the model");
+        json plan = junction_storage_plan(true, kind == 1 || kind == 2);
+        plan["simulation"].erase("tolerance_wsel");
+        plan["simulation"].erase("tolerance_storage");
+        if (kind == 2) plan["structures"][0].erase("to");
+        if (kind == 3) plan["structures"] = json::array({pumps});
+        double residual = 0.0;  // ft3
+        const auto after_step = [&] {
+            solverengine1d::SolverEngine1D& e = mod_q1d::solverregion.engine;
+            solverengine1d::computecoeffnewton(e);
+            for (int32_t i = 1; i <= static_cast<int32_t>(e.residual.size()); ++i)
+                if (!solverengine1d::isbdrycell(e, i)) residual += e.residual(i);
+        };
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, after_step);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        ASSERT_TRUE(mod_q1d::is_q1d);
+        const vol_act::balance_t& b = vol_act::last;
+        if (kind >= 2) {
+            EXPECT_LT(cvol_act.tqlost, -10.0) << "the structure should have taken water out of the model";
+        }
+        const double total = b.d_total_volume * sqft_per_acre;
+        ASSERT_GT(total, 0.0);
+        EXPECT_LT(std::fabs(b.error * sqft_per_acre + residual), 1e-6 * total)
+            << "error " << b.error * sqft_per_acre << " ft3, residual " << residual << " ft3, diversion "
+            << cvol_act.tqlost << " acre-ft";
+    }
+}
+
 namespace {
 
 // The flood wave of case 3: a base flow with a raised-cosine bump of the given height and
