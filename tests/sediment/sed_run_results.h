@@ -1,5 +1,5 @@
-// Reading back the sediment results of a run: a whole float dataset of the result file's
-// "Sediment Time Series/Cross Sections" group ([output time][section], row-major).
+// Reading back the results of a sediment run: a whole float dataset of a result file, and
+// one of its "Sediment Time Series/Cross Sections" group ([output time][section], row-major).
 #pragma once
 
 #include <hdf5.h>
@@ -9,8 +9,9 @@
 
 namespace wep::test {
 
-inline std::vector<float> sediment_dataset(const std::string& file, const std::string& name) {
-    const std::string path = "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/Cross Sections/" + name;
+// A whole float dataset of an HDF5 file, row-major; empty when the file or the dataset
+// cannot be opened.
+inline std::vector<float> read_floats(const std::string& file, const std::string& path) {
     std::vector<float> v;
     const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
     if (f < 0) return v;
@@ -24,6 +25,10 @@ inline std::vector<float> sediment_dataset(const std::string& file, const std::s
     }
     H5Fclose(f);
     return v;
+}
+
+inline std::vector<float> sediment_dataset(const std::string& file, const std::string& name) {
+    return read_floats(file, "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/Cross Sections/" + name);
 }
 
 }  // namespace wep::test

@@ -26,11 +26,13 @@
 #include "test_util.h"
 #include "tools/network_descriptions.h"
 #include "validation/validation_fixture.h"
+#include "sed_run_results.h"
 
 namespace wep {
 namespace {
 
 using nlohmann::json;
+using test::read_floats;
 using namespace test::networks;
 
 constexpr int num_xs = 6;
@@ -88,22 +90,6 @@ json cut_event(const json& reintroduce = json()) {
     return json::array({e});
 }
 
-std::vector<float> read_floats(const std::string& file, const std::string& path) {
-    std::vector<float> v;
-    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (f < 0) return v;
-    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
-    if (d >= 0) {
-        const hid_t sp = H5Dget_space(d);
-        const hssize_t n = H5Sget_simple_extent_npoints(sp);
-        v.resize(static_cast<std::size_t>(n));
-        if (n > 0) H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
-        H5Sclose(sp);
-        H5Dclose(d);
-    }
-    H5Fclose(f);
-    return v;
-}
 
 // The lowest ground of each section at an output time, from the station-elevation results.
 std::vector<float> lowest_ground(const test::TempDir& dir, const std::string& stamp) {

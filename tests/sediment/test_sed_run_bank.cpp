@@ -20,11 +20,13 @@
 #include "test_util.h"
 #include "tools/network_descriptions.h"
 #include "validation/validation_fixture.h"
+#include "sed_run_results.h"
 
 namespace wep {
 namespace {
 
 using nlohmann::json;
+using test::read_floats;
 
 constexpr int num_xs = 4;
 constexpr int bank_xs = 2;     // the section with bank data (second from upstream)
@@ -116,23 +118,6 @@ json plan(const BankPlan& bp = BankPlan()) {
                 {"sediment", sed}};
 }
 
-// A whole float dataset, row-major.
-std::vector<float> read_floats(const std::string& file, const std::string& path) {
-    std::vector<float> v;
-    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (f < 0) return v;
-    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
-    if (d >= 0) {
-        const hid_t sp = H5Dget_space(d);
-        const hssize_t n = H5Sget_simple_extent_npoints(sp);
-        v.resize(static_cast<std::size_t>(n));
-        if (n > 0) H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
-        H5Sclose(sp);
-        H5Dclose(d);
-    }
-    H5Fclose(f);
-    return v;
-}
 
 std::string result_file(const test::TempDir& dir) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))

@@ -29,11 +29,13 @@
 #include "test_util.h"
 #include "tools/network_descriptions.h"
 #include "validation/validation_fixture.h"
+#include "sed_run_results.h"
 
 namespace wep {
 namespace {
 
 using nlohmann::json;
+using test::read_floats;
 using namespace test::networks;
 
 // Percent finer of a bed of classes 9 (0.25-0.5 mm) and 10 (0.5-1 mm), half each; or of
@@ -162,22 +164,6 @@ json one_reach(double load, double hours, double inc) {
                 {"sediment", sed}};
 }
 
-std::vector<float> read_floats(const std::string& file, const std::string& path) {
-    std::vector<float> v;
-    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (f < 0) return v;
-    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
-    if (d >= 0) {
-        const hid_t sp = H5Dget_space(d);
-        const hssize_t n = H5Sget_simple_extent_npoints(sp);
-        v.resize(static_cast<std::size_t>(n));
-        if (n > 0) H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
-        H5Sclose(sp);
-        H5Dclose(d);
-    }
-    H5Fclose(f);
-    return v;
-}
 
 std::string result_file(const test::TempDir& dir) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
