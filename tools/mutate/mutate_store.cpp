@@ -8,7 +8,6 @@
 // stamps, which differ from one run to the next). They take the values an address goes
 // wrong by: 0, -1, one off, negated, one past the end of the file, extreme integers. A cut
 // keeps a whole number of records, or a part of a record.
-#include <cstdio>
 #include <string>
 
 #include "mutate/mutation.h"
@@ -18,16 +17,6 @@ namespace wep::mutate {
 namespace {
 constexpr std::size_t record_bytes = 512;   // 127 addressed words and a filler word
 constexpr int32_t words_per_record = 127;
-
-uint32_t store_word(const std::vector<uint8_t>& b, std::size_t off) {
-    return uint32_t{b[off]} | uint32_t{b[off + 1]} << 8 | uint32_t{b[off + 2]} << 16 | uint32_t{b[off + 3]} << 24;
-}
-
-std::string store_hex(uint32_t w) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08X", w);
-    return buf;
-}
 }  // namespace
 
 Mutation random_store_mutation(const std::vector<uint8_t>& bytes, std::mt19937_64& rng) {
@@ -47,12 +36,12 @@ Mutation random_store_mutation(const std::vector<uint8_t>& bytes, std::mt19937_6
     const int32_t past_end = static_cast<int32_t>((bytes.size() / record_bytes + 1) * words_per_record + 1);
     std::vector<std::size_t> small;
     for (std::size_t k = 0; k < words; ++k) {
-        const auto v = static_cast<int32_t>(store_word(bytes, 4 * k));
+        const auto v = static_cast<int32_t>(word_at(bytes, 4 * k));
         if (v >= 1 && v <= 10000000) small.push_back(k);
     }
     if (small.empty()) throw StaleMutation("no address word in the store file");
     const std::size_t k = small[pick(rng, small.size())];
-    const uint32_t was = store_word(bytes, 4 * k);
+    const uint32_t was = word_at(bytes, 4 * k);
     const auto iv = static_cast<int32_t>(was);
     const uint32_t choices[] = {
         0u,                                   // zero
@@ -70,8 +59,8 @@ Mutation random_store_mutation(const std::vector<uint8_t>& bytes, std::mt19937_6
     while (w == was) w = choices[pick(rng, sizeof choices / sizeof choices[0])];
     m["offset"] = 4 * k;
     m["op"] = "set";
-    m["value"] = store_hex(w);
-    m["was"] = store_hex(was);
+    m["value"] = word_hex(w);
+    m["was"] = word_hex(was);
     return m;
 }
 
@@ -87,8 +76,8 @@ void apply_store_mutation(std::vector<uint8_t>& bytes, const Mutation& m) {
     }
     const std::size_t off = m.value("offset", std::size_t{0});
     if (op != "set" || off % 4 != 0 || off + 4 > bytes.size()) throw StaleMutation("bad store mutation " + m.dump());
-    if (store_hex(store_word(bytes, off)) != m.value("was", ""))
-        throw StaleMutation("store word at " + std::to_string(off) + " changed: " + store_hex(store_word(bytes, off)));
+    if (word_hex(word_at(bytes, off)) != m.value("was", ""))
+        throw StaleMutation("store word at " + std::to_string(off) + " changed: " + word_hex(word_at(bytes, off)));
     const auto w = static_cast<uint32_t>(std::stoul(m.value("value", "0"), nullptr, 16));
     for (int b = 0; b < 4; ++b) bytes[off + b] = static_cast<uint8_t>(w >> (8 * b));
 }

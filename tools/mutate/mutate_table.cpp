@@ -7,17 +7,13 @@
 
 namespace wep::mutate {
 
-namespace {
-uint32_t word_at(const std::vector<uint8_t>& b, std::size_t off) {
-    return uint32_t{b[off]} | uint32_t{b[off + 1]} << 8 | uint32_t{b[off + 2]} << 16 | uint32_t{b[off + 3]} << 24;
-}
-
-std::string hex(uint32_t w) {
+std::string word_hex(uint32_t w) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%08X", w);
     return buf;
 }
 
+namespace {
 uint32_t float_bits(float f) {
     uint32_t w;
     std::memcpy(&w, &f, 4);
@@ -59,8 +55,8 @@ Mutation random_table_mutation(const std::vector<uint8_t>& bytes, std::mt19937_6
     Mutation m;
     m["offset"] = 4 * k;
     m["op"] = "set";
-    m["value"] = hex(w);
-    m["was"] = hex(was);
+    m["value"] = word_hex(w);
+    m["was"] = word_hex(was);
     return m;
 }
 
@@ -68,8 +64,8 @@ void apply_table_mutation(std::vector<uint8_t>& bytes, const Mutation& m) {
     const std::size_t off = m.value("offset", std::size_t{0});
     if (m.value("op", "") != "set" || off % 4 != 0 || off + 4 > bytes.size())
         throw StaleMutation("bad table mutation " + m.dump());
-    if (hex(word_at(bytes, off)) != m.value("was", ""))
-        throw StaleMutation("table word at " + std::to_string(off) + " changed: " + hex(word_at(bytes, off)));
+    if (word_hex(word_at(bytes, off)) != m.value("was", ""))
+        throw StaleMutation("table word at " + std::to_string(off) + " changed: " + word_hex(word_at(bytes, off)));
     const auto w = static_cast<uint32_t>(std::stoul(m.value("value", "0"), nullptr, 16));
     for (int b = 0; b < 4; ++b) bytes[off + b] = static_cast<uint8_t>(w >> (8 * b));
 }

@@ -109,4 +109,11 @@ inline std::size_t pick(std::mt19937_64& rng, std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
 }
 
+// The little-endian 4-byte word of a binary file at a byte offset, and its "0x%08X" text
+// (the value and "was" of a word mutation).
+inline uint32_t word_at(const std::vector<uint8_t>& b, std::size_t off) {
+    return uint32_t{b[off]} | uint32_t{b[off + 1]} << 8 | uint32_t{b[off + 2]} << 16 | uint32_t{b[off + 3]} << 24;
+}
+std::string word_hex(uint32_t w);
+
 }  // namespace wep::mutate
