@@ -6,6 +6,7 @@
 
 #include "core/fortran_format.h"
 #include "qvx/store_buffers.h"
+#include "qvx/store_catalogue.h"
 #include "qvx/store_file_layer.h"
 #include "qvx/store_inquiry.h"
 #include "qvx/store_layout.h"
@@ -386,6 +387,15 @@ void zopen(std::span<int32_t> ifltab, std::string_view filename, int32_t& status
             // Negative, or 0: a file whose layout was never completed.
             zmessage(" ----QVX---ZOPEN;  ERROR:  Invalid file size");
             zmessage(" Unable to open file, Name: " + name);
+            status = -2;
+            fail_open(t, status);
+            clear_open_requests();
+            return;
+        }
+        // The lock record follows the hash table, so its place comes from the hash size:
+        // table words no file can have are damage, reported before they are used.
+        if (!table_words_ok(t)) {
+            zerror(t.all(), 100, "ZOPEN", "", "", 0);
             status = -2;
             fail_open(t, status);
             clear_open_requests();
