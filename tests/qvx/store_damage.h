@@ -51,6 +51,7 @@ inline bool words_of_record(const qc::Image& img, const std::string& path, Words
 }
 
 // Addresses of table words of the permanent section.
+inline constexpr int32_t nrec_word = 2;
 inline constexpr int32_t hash_size_word = 15;
 inline constexpr int32_t bins_per_block_word = 17;
 
@@ -155,6 +156,13 @@ inline std::vector<Case> cases() {
         {"bins per block at the largest integer", false,
          [](qc::Image& img, const std::string&) {
              put(img, bins_per_block_word, INT32_MAX);
+             return true;
+         },
+         true},
+        // A new record raises the count by 1.
+        {"record count at the largest integer", false,
+         [](qc::Image& img, const std::string&) {
+             put(img, nrec_word, INT32_MAX);
              return true;
          },
          true},
