@@ -304,7 +304,9 @@ void znwrit(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
     const int32_t w = pathname_words(npath);
     const std::string path(pathname.substr(0, static_cast<std::size_t>(npath)));
     const bool replace = zqvxhz.found;  // a found record started afresh
-    if (!room_at_end(ifltab, w, int64_t{nihead} + nchead + nuhead + ndata, "ZNWRIT", path, npath)) return;
+    // A new record may need a new bin block (whole records) before it.
+    const int64_t bin_block = int64_t{t(pm::bins_per_block)} * t(pm::bin_words) + words_per_record;
+    if (!room_at_end(ifltab, w, bin_block + nihead + nchead + nuhead + ndata, "ZNWRIT", path, npath)) return;
     t(117) = -1;
 
     std::string tag;
