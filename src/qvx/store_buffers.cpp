@@ -554,7 +554,7 @@ void zgtrec(std::span<int32_t> ifltab, std::span<int32_t> out, int32_t n, int32_
     FileTable t(ifltab);
     trace_entry(t, "ZGTREC", address, n, save);
     if (!keys_ok(t, true)) return;
-    if (address < 1 || address > t(pm::eof) + 2000) {
+    if (address < 1 || int64_t{address} > int64_t{t(pm::eof)} + 2000) {
         bad_address(t, true, address, n);
         return;
     }

@@ -37,6 +37,31 @@ bool bin_address_ok(FileTable& t, int32_t address) {
     return address >= t(pm::first_bin) && int64_t{address} + t(pm::bin_words) - 1 < int64_t{t(pm::eof)};
 }
 
+}  // namespace
+
+bool table_words_ok(FileTable& t) {
+    const int64_t blen = t(pm::bin_words);
+    const int64_t h = t(pm::hash_size);
+    const int64_t first = t(pm::first_bin);
+    if (blen < 14 || blen > bin_length || h < 1 || first < 1) return false;
+    // A dynamic table's hash table lies between the permanent section and the first bin;
+    // the H bins of a stable table lie in the file.
+    // The bin that the next bin is taken from or after lies in the file; so does a dynamic
+    // table's bin block.
+    const int64_t eof = t(pm::eof);
+    const int64_t next = t(pm::next_bin);
+    if (next < first || next + blen - 1 >= eof) return false;
+    if (t(pm::table_kind) == 1) {
+        const int64_t per_block = t(pm::bins_per_block);
+        return perm_length + h < first && per_block >= 1 && first + per_block * blen - 1 < eof &&
+               t(pm::bins_left) >= 0 && t(pm::bins_left) <= per_block;
+    }
+    if (t(pm::table_kind) == 2) return first + h * blen - 1 < eof;
+    return true;
+}
+
+namespace {
+
 void damaged_chain(std::span<int32_t> ifltab, std::string_view what, int32_t address) {
     zerror(ifltab, 11, "ZCHECK", std::string(what) + ", address " + std::to_string(address), "", 0);
 }
@@ -337,8 +362,7 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
     const bool swapped = t.swapped();
     t(ft::status) = 0;  // the status of this lookup; reads below leave theirs here
     // Table words no file can have: nothing is hashed or walked with them.
-    if (t(pm::bin_words) < 14 || t(pm::bin_words) > bin_length || t(pm::hash_size) < 1 ||
-        (t(pm::table_kind) == 1 && perm_length + t(pm::hash_size) >= t(pm::first_bin))) {
+    if (!table_words_ok(t)) {
         zerror(ifltab, 100, "ZCHECK", "", "", 0);
         return;
     }
@@ -555,6 +579,15 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
                     t(116) = 1;
                     store_last(t, words, npath);
                     if (t(pm::eof) < t(109) && !zqvxhz.writing) zrdprm(ifltab, false);
+                    // The entry's header and data counts size the record's rewrite: counts
+                    // that no record of this file can have are damage.
+                    if (nuhead < 0 || ndata < 0 || int64_t{nuhead} + ndata >= int64_t{t(pm::eof)}) {
+                        found = false;
+                        zqvxhz.found = false;
+                        nuhead = 0;
+                        ndata = 0;
+                        damaged_chain(ifltab, "counts of the pathname bin entry", address);
+                    }
                     return;
                 }
                 if ((s == 2 || s == 12) && zqvxhz.writing) {

@@ -77,6 +77,11 @@ int32_t zhash(std::string_view pathname, int32_t n, int32_t hash_size);
 // `pathname` is upper-cased in place; `npath` may change (pseudo-regular pathnames).
 void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, int32_t& nuhead, int32_t& ndata,
             bool& found);
+// The table words of the permanent section describe a catalogue the file can hold: bin
+// length 14..127, a hash size of at least 1, a dynamic table's hash table before its first
+// bin, a stable table's bins inside the file (64-bit sums). The lookup and the open of an
+// existing file use no table word that fails this.
+bool table_words_ok(FileTable& t);
 void zckmul(std::span<int32_t> ifltab);
 void znwbin(std::span<int32_t> ifltab);
 std::string zgetag(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath);

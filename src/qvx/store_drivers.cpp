@@ -141,12 +141,12 @@ void zwritx(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
             // Read the stored user header through the record's information block.
             const int32_t address = zqvxhz.at(zqvxhz.position + entry::info(w));
             std::array<int32_t, 98 + 28> block{};
-            if (address >= 1 && address + info::words(w) - 1 < t(pm::eof)) {
+            if (area_ok(t, address, info::words(w))) {
                 zgtrec(ifltab, block, info::words(w), address, false);
                 const int32_t ua = block[static_cast<std::size_t>(info::uhead_addr(w) - 1)];
                 const int32_t ul = block[static_cast<std::size_t>(info::uhead_len(w) - 1)];
                 const int32_t keep = std::min({-nuhead, ul, static_cast<int32_t>(uhead.size())});
-                if (keep > 0 && ua >= 1 && ua + keep - 1 < t(pm::eof)) {
+                if (keep > 0 && area_ok(t, ua, keep)) {
                     kept.resize(static_cast<std::size_t>(keep));
                     zgtrec(ifltab, kept, keep, ua, false);
                     std::copy(kept.begin(), kept.end(), uhead.begin());

@@ -26,11 +26,16 @@ void FileTable::check(int i) const {
     if (i < 1 || static_cast<std::size_t>(i) > w_.size()) throw std::out_of_range("store file-table position");
 }
 
+// In 64 bits: an address or record read from a damaged file may lie at either end of the
+// 32-bit range.
 RecordWord zgetrw(int32_t address) {
-    return {(address - 1) / words_per_record + 1, (address - 1) % words_per_record + 1};
+    const int64_t a = int64_t{address} - 1;
+    return {static_cast<int32_t>(a / words_per_record + 1), static_cast<int32_t>(a % words_per_record + 1)};
 }
 
-int32_t zgetad(int32_t record, int32_t word) { return record * words_per_record + word - words_per_record; }
+int32_t zgetad(int32_t record, int32_t word) {
+    return static_cast<int32_t>((int64_t{record} - 1) * words_per_record + word);
+}
 
 void zincbk(int32_t kind, int32_t& jul, int32_t& year, int32_t& month, int32_t& day) {
     const int32_t step = kind > 0 ? 1 : -1;

@@ -6,6 +6,7 @@
 
 #include "core/fortran_format.h"
 #include "qvx/store_buffers.h"
+#include "qvx/store_catalogue.h"
 #include "qvx/store_file_layer.h"
 #include "qvx/store_inquiry.h"
 #include "qvx/store_layout.h"
@@ -76,6 +77,17 @@ void incompatible(std::string_view file_version) {
 
 int32_t version_code(std::string_view v) {
     return 100 * static_cast<unsigned char>(v[2]) + static_cast<unsigned char>(v[3]);
+}
+
+// The counts of the permanent section that writes raise (records, the last tag number,
+// dead words, bins and hash codes in use, continuation bins) lie in 0..end of file, as in
+// every file the store writes; a file opened for reading only raises none of them.
+bool counts_ok(FileTable& t) {
+    if (t(ft::read_only) == 1) return true;
+    const int32_t eof = t(pm::eof);
+    for (int w : {pm::nrec, pm::last_tag, pm::dead, pm::bins_used, pm::hash_used, pm::counters})
+        if (t(w) < 0 || t(w) > eof) return false;
+    return true;
 }
 
 void setup_table(FileTable& t, int32_t unit, int32_t handle, int32_t serial, std::string_view name) {
@@ -386,6 +398,15 @@ void zopen(std::span<int32_t> ifltab, std::string_view filename, int32_t& status
             // Negative, or 0: a file whose layout was never completed.
             zmessage(" ----QVX---ZOPEN;  ERROR:  Invalid file size");
             zmessage(" Unable to open file, Name: " + name);
+            status = -2;
+            fail_open(t, status);
+            clear_open_requests();
+            return;
+        }
+        // The lock record follows the hash table, so its place comes from the hash size:
+        // table words or counts no file can have are damage, reported before they are used.
+        if (!table_words_ok(t) || !counts_ok(t)) {
+            zerror(t.all(), 100, "ZOPEN", "", "", 0);
             status = -2;
             fail_open(t, status);
             clear_open_requests();

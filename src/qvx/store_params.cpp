@@ -263,8 +263,9 @@ void zdebug(std::span<const int32_t> words, int32_t first_address, int32_t n) {
     zmessage("   Address  Rec Word  Offset     Large Int  Char          Real      Small Ints        Bytes");
     for (int32_t i = 0; i < n && static_cast<std::size_t>(i) < words.size(); ++i) {
         const int32_t w = words[static_cast<std::size_t>(i)];
-        const int32_t address = first_address + i;
-        const RecordWord rw = zgetrw(address);
+        // The block dumped may be one whose address is damaged: the addresses are 64-bit.
+        const int64_t address = int64_t{first_address} + i;
+        const RecordWord rw = address <= INT32_MAX ? zgetrw(static_cast<int32_t>(address)) : RecordWord{0, 0};
         const uint32_t u = static_cast<uint32_t>(w);
         std::string chars(4, ' ');
         int bytes[4];

@@ -207,6 +207,23 @@ bool read_info_checked(std::span<int32_t> ifltab, std::string_view path, int32_t
     return ok;
 }
 
+// The dead-word count of the permanent section changed by `change`, kept in 0..INT32_MAX
+// (the count read from a damaged file may lie anywhere).
+void add_dead(FileTable& t, int64_t change) {
+    t(pm::dead) = static_cast<int32_t>(std::clamp<int64_t>(int64_t{t(pm::dead)} + change, 0, INT32_MAX));
+}
+
+// A record of `area` words (and its information block) written at the end of the file
+// ends at an address of the file: false, with the damaged-file error, when the end of
+// file read from the file leaves no such room.
+bool room_at_end(std::span<int32_t> ifltab, int32_t w, int64_t area, const char* routine, const std::string& path,
+                 int32_t npath) {
+    FileTable t(ifltab);
+    if (t(pm::eof) >= 1 && int64_t{t(pm::eof)} + info::words(w) + area <= INT32_MAX) return true;
+    zerror(ifltab, 11, routine, "end of file " + std::to_string(t(pm::eof)), path, npath);
+    return false;
+}
+
 // The whole area of the record whose block is in the information buffer, spare words included.
 // (Taken only of a block that passed record_area_ok.)
 int32_t old_area(int32_t w) {
@@ -223,7 +240,7 @@ void retire_block(std::span<int32_t> ifltab, int32_t w) {
     const int32_t h = zqvxib.at(info::spare(w));
     zqvxib.at(info::status) = -1;
     write_info(ifltab, w, zqvxib.address);
-    t(pm::dead) += v - h + info::words(w);
+    add_dead(t, int64_t{v} - h + info::words(w));
 }
 
 void set_entry(int32_t w, int32_t info_address, int32_t nuhead, int32_t ndata) {
@@ -236,6 +253,11 @@ void set_entry(int32_t w, int32_t info_address, int32_t nuhead, int32_t ndata) {
 }
 
 }  // namespace
+
+bool record_version_ok(int32_t w) {
+    const int32_t v = zqvxib.at(info::version(w));
+    return v >= 1 && v <= 999;
+}
 
 bool record_area_ok(FileTable& t, int32_t w) {
     const int64_t eof = t(pm::eof);
@@ -282,6 +304,9 @@ void znwrit(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
     const int32_t w = pathname_words(npath);
     const std::string path(pathname.substr(0, static_cast<std::size_t>(npath)));
     const bool replace = zqvxhz.found;  // a found record started afresh
+    // A new record may need a new bin block (whole records) before it.
+    const int64_t bin_block = int64_t{t(pm::bins_per_block)} * t(pm::bin_words) + words_per_record;
+    if (!room_at_end(ifltab, w, bin_block + nihead + nchead + nuhead + ndata, "ZNWRIT", path, npath)) return;
     t(117) = -1;
 
     std::string tag;
@@ -366,12 +391,17 @@ void zowrit(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
         zerror(ifltab, 11, "ZOWRIT", "record area of the information block at " + std::to_string(address), path, npath);
         return;
     }
+    if (!record_version_ok(w)) {
+        zerror(ifltab, 11, "ZOWRIT", "version of the information block at " + std::to_string(address), path, npath);
+        return;
+    }
     const int32_t v = old_area(w);
     const int32_t h = zqvxib.at(info::spare(w));
-    const int32_t u = nihead + nchead + nuhead + ndata;
-    if (u > v) {
+    const int64_t u64 = int64_t{nihead} + nchead + nuhead + ndata;
+    if (u64 > v) {
+        if (!room_at_end(ifltab, w, u64, "ZOWRIT", path, npath)) return;
         const int32_t status = zqvxib.at(info::status) == 11 ? 11 : 1;
-        const int32_t version = zqvxib.at(info::version(w));
+        const int32_t version = zqvxib.at(info::version(w));  // 1..999 (record_version_ok)
         const std::string tag = unpack_text(std::span<const int32_t>(&zqvxib.at(info::tag(w)), 2), 8, t.swapped());
         retire_block(ifltab, w);
         set_entry(w, t(pm::eof), nuhead, ndata);
@@ -385,12 +415,13 @@ void zowrit(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
             write_bin(ifltab);
         }
         lay_out(w, zqvxib.at(info::ihead_addr(w)), nihead, nchead, nuhead, ndata);
+        const auto u = static_cast<int32_t>(u64);  // at most v
         zqvxib.at(info::logical(w)) = logical_count(ndata);
         zqvxib.at(info::spare(w)) = v - u;
         // The spare words are dead words; the change of their number is the change of the count.
         const int32_t change = (v - u) - h;
         if (change != 0) {
-            t(pm::dead) = std::max(t(pm::dead) + change, 0);
+            add_dead(t, change);
             write_perm(ifltab);
         }
         zqvxib.at(info::version(w)) = std::min(zqvxib.at(info::version(w)) + 1, 999);
@@ -437,7 +468,7 @@ void zdelet(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
             write_info(ifltab, w, zqvxib.address);
             t(117) = 1;
             t(pm::nrec) -= 1;
-            t(pm::dead) += info::words(w) + nuhead + ndata;
+            add_dead(t, int64_t{info::words(w)} + nuhead + ndata);
             write_perm(ifltab);
             if (at_level(3)) zmessage("-----QVX---ZDELETE Unit" + fmt_i(t(ft::unit), 5) + ":  " + path);
             if (at_level(2) && t(pm::nrec) < 1)

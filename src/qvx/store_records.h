@@ -86,6 +86,11 @@ void zrdinf(std::span<int32_t> ifltab, std::string_view pathname, int32_t& nuhea
 // record (spare words included) before the end of file. A damaged block may hold any
 // numbers; its addresses and lengths are used only after this check.
 bool record_area_ok(FileTable& t, int32_t w);
+// The version number of the record whose information block is in the information buffer
+// is one the store writes: 1..999 (set at 1 or the record-version parameter, raised by 1
+// at each rewrite up to 999). Any other is damage; a rewrite then stops with the
+// damaged-file error rather than count on from it.
+bool record_version_ok(int32_t w);
 void zdtype(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath, int32_t& type, std::string& name);
 
 // "UND" / "Undefined data type" for codes not in the table.

@@ -715,6 +715,11 @@ void zuprts(std::span<int32_t> ifltab, int32_t jul_start, int32_t min_start, int
         istat = 11;
         return;
     }
+    if (!record_version_ok(w)) {
+        zerror(ifltab, 11, "ZUPRTS", "version of the information block at " + std::to_string(zqvxib.address), "", 0);
+        istat = 11;
+        return;
+    }
     // The information block: write date and time as the library holds them, version,
     // precision and program.
     pack_text(zqvxcz.date.substr(0, 7), std::span<int32_t>(&zqvxib.at(info::date(w)), 2), sw);

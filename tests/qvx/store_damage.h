@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,12 +25,15 @@ struct Case {
     // Changes img, a sound file holding the live record `path`; false when the file does
     // not have what the case needs.
     std::function<bool(qc::Image& img, const std::string& path)> apply;
+    // Only a write refuses the damage: the word is one that reading a record does not use
+    // (a reader of the file, such as qvxdump, reads it as sound).
+    bool writer_only = false;
 };
 
 // File words of the record of `path`: the hash-table word of its hash code, the entry's
 // information-block address, and the data address and length of its information block.
 struct Words {
-    int32_t hash_word = 0, entry_info = 0, info = 0, data_addr = 0, data_len = 0;
+    int32_t hash_word = 0, entry_info = 0, entry_ndata = 0, info = 0, data_addr = 0, data_len = 0, version = 0;
 };
 
 inline bool words_of_record(const qc::Image& img, const std::string& path, Words& w) {
@@ -38,10 +42,27 @@ inline bool words_of_record(const qc::Image& img, const std::string& path, Words
     const int32_t pw = qc::words_of(e->length);
     w.hash_word = 69 + e->hash;
     w.entry_info = e->bin + e->pos + 1 + pw;
+    w.entry_ndata = e->bin + e->pos + 3 + pw;
     w.info = e->info;
     w.data_addr = e->info + pw + 5;
     w.data_len = e->info + pw + 6;
+    w.version = e->info + pw + 8;
     return qc::table_kind(img) == 1;
+}
+
+// Addresses of table words of the permanent section.
+inline constexpr int32_t nrec_word = 2;
+inline constexpr int32_t hash_size_word = 15;
+inline constexpr int32_t bins_per_block_word = 17;
+
+// The word of `path`'s record chosen by `pick`, set to `value`.
+inline std::function<bool(qc::Image&, const std::string&)> set_word(int32_t Words::*pick, int32_t value) {
+    return [pick, value](qc::Image& img, const std::string& p) {
+        Words w;
+        if (!words_of_record(img, p, w)) return false;
+        qf::put_word(img, w.*pick, value, qc::big_endian);
+        return true;
+    };
 }
 
 // The file cut after `bytes` bytes.
@@ -119,6 +140,32 @@ inline std::vector<Case> cases() {
              put(img, w.data_len, -8);
              return true;
          }},
+        {"information-block address at the smallest integer", false, set_word(&Words::entry_info, INT32_MIN), false},
+        {"information-block address at the largest integer", false, set_word(&Words::entry_info, INT32_MAX), false},
+        // The entry's data count sizes the rewrite of the record.
+        {"data count of the bin entry at the largest integer", false, set_word(&Words::entry_ndata, INT32_MAX), true},
+        {"data count of the bin entry just below the largest integer", false, set_word(&Words::entry_ndata, 0x7fffff80), true},
+        // A record's version number lies in 1..999; a rewrite raises it by 1.
+        {"version number at the largest integer", false, set_word(&Words::version, INT32_MAX), true},
+        {"version number 0", false, set_word(&Words::version, 0), true},
+        {"hash size at the smallest integer", false,
+         [](qc::Image& img, const std::string&) {
+             put(img, hash_size_word, INT32_MIN);
+             return true;
+         }},
+        {"bins per block at the largest integer", false,
+         [](qc::Image& img, const std::string&) {
+             put(img, bins_per_block_word, INT32_MAX);
+             return true;
+         },
+         true},
+        // A new record raises the count by 1.
+        {"record count at the largest integer", false,
+         [](qc::Image& img, const std::string&) {
+             put(img, nrec_word, INT32_MAX);
+             return true;
+         },
+         true},
     };
 }
 

@@ -250,6 +250,15 @@ TEST(StoreBuffers, BadAddressesAndMissingRecords) {
         EXPECT_EQ(f.at(q::ft::status), 30);
         EXPECT_NE(out.text().find("ERROR DURING READ"), std::string::npos);
     }
+    {
+        // an end of file read from a damaged word, just below the largest integer: the
+        // address test does not overflow, and a record the file lacks is a read error
+        PoolFile f(2);
+        f.at(q::pm::eof) = 0x7fffff80;
+        std::vector<int32_t> w(1);
+        q::zgtrec(f.table(), w, 1, 0x7fffff00, false);
+        EXPECT_EQ(f.at(q::ft::status), 30);
+    }
 }
 
 // A file of the other byte order: each word is byte-reversed on disk and reads back.

@@ -299,6 +299,7 @@ TEST_F(Qvxdump, DamagedFilesEndWithAMessage) {
     ASSERT_EQ(qvxdump(shell_arg(file) + " " + shell_arg(feb)).status, 0);
     const wep::qvxdecode::cat::Image image = wep::qvxdecode::file::read_bytes(file);
     for (const wep::test::damage::Case& c : wep::test::damage::cases()) {
+        if (c.writer_only) continue;  // read as sound: no write refuses it here
         SCOPED_TRACE(c.name);
         wep::qvxdecode::cat::Image img = image;
         ASSERT_TRUE(c.apply(img, feb));
