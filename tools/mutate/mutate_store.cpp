@@ -74,12 +74,7 @@ void apply_store_mutation(std::vector<uint8_t>& bytes, const Mutation& m) {
         bytes.resize(keep);
         return;
     }
-    const std::size_t off = m.value("offset", std::size_t{0});
-    if (op != "set" || off % 4 != 0 || off + 4 > bytes.size()) throw StaleMutation("bad store mutation " + m.dump());
-    if (word_hex(word_at(bytes, off)) != m.value("was", ""))
-        throw StaleMutation("store word at " + std::to_string(off) + " changed: " + word_hex(word_at(bytes, off)));
-    const auto w = static_cast<uint32_t>(std::stoul(m.value("value", "0"), nullptr, 16));
-    for (int b = 0; b < 4; ++b) bytes[off + b] = static_cast<uint8_t>(w >> (8 * b));
+    apply_word_mutation(bytes, m, "store");
 }
 
 }  // namespace wep::mutate

@@ -115,5 +115,8 @@ inline uint32_t word_at(const std::vector<uint8_t>& b, std::size_t off) {
     return uint32_t{b[off]} | uint32_t{b[off + 1]} << 8 | uint32_t{b[off + 2]} << 16 | uint32_t{b[off + 3]} << 24;
 }
 std::string word_hex(uint32_t w);
+// A "set" mutation of one such word (its "offset", "value" and "was"), checked against the
+// bytes first; `file` names the file in the error.
+void apply_word_mutation(std::vector<uint8_t>& bytes, const Mutation& m, const std::string& file);
 
 }  // namespace wep::mutate
