@@ -24,6 +24,7 @@
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/topology.h"
+#include "state/xs_tables.h"
 
 namespace wep {
 
@@ -188,6 +189,23 @@ void q1d_solve_changes(solverregion1d::SolverRegion1D& r) {
     cc::dq_max = 0.0f;
     cc::nzsa_max = 1;
     cc::dzsa_max = 0.0f;
+
+    // The region's convergence measure leaves dry cells out: an iteration that drives its
+    // cells below their bottoms ends "converged" on cells clamped to them, with face stages and
+    // flows of no physical meaning (the water of the reaches gone, faces passing 1e9 ft3/s).
+    // A section whose stage changes over the step by more than the largest accepted change, or
+    // whose stage or flow is not a finite value, is the step's largest error: the step-end
+    // update stops the run there as it does a four-point step.
+    const float dz_abort = mod_misc::dz_max_abort_from_input(mod_misc::dz_max_abort);  // 10 ft when not read
+    for (int32_t i = 1; i <= mod_ibc::num_of_ics; ++i) {
+        const float dz = std::fabs(cc::dz(i));
+        const bool bad = !std::isfinite(cc::dz(i)) || !std::isfinite(cc::dq(i)) || !std::isfinite(e.faceflow(i));
+        if (bad || (dz > dz_abort && dz > cc::dz_max)) {
+            cc::dz_max = bad ? std::numeric_limits<float>::quiet_NaN() : dz;
+            cc::nz_max = i;
+            if (bad) break;
+        }
+    }
 }
 
 namespace {

@@ -12,7 +12,10 @@
 //   q1d_solve_load_start(job, region)   first call: the network's unknowns into the region's
 //                                initial arrays and face flows (initialisation type 1)
 //   q1d_solve_changes(region)    after the solve: dz, dq, dzsa, the diagnostics and the
-//                                largest-change record from the region
+//                                largest-change record from the region (a section whose
+//                                stage changes by more than the abort limit, or whose stage
+//                                or flow is not finite, is the largest error: the step-end
+//                                update stops the run there)
 //   q1d_solve_area(dt_sec, region, time)      q1d_solve_area_beg with the run's job_c_sav
 //   q1d_solve_area_end(dt_sec)                after the solve (nothing to do)
 //   q1d_solve_area_beg(job, dt_sec, region, time)   the step-start values (q1d_solve_beg.cpp):

@@ -419,3 +419,92 @@ TEST(ValidationQ1d, BothMethodsGiveTheSamePeaks) {
         EXPECT_REL(fv.q[i], fp.q[i], at_junction[i] ? 0.02 : 0.01);
     }
 }
+
+namespace {
+
+// Two reaches ("Up", "Trib" of 3 and 2 sections) joining into "Down" (3 sections, normal depth
+// at its end), 30 ft rectangles 1000 ft apart; 50 ft^3/s enter each head, rising to 80 at hour
+// 1 on Trib and, on Up, to up_peak at hour 1; result rows every step.
+json falling_inflow_plan(double up_peak) {
+    auto xs = [](const std::vector<std::pair<std::string, double>>& s) {
+        json a = json::array();
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            const double len = k + 1 < s.size() ? 1000.0 : 0.0;
+            a.push_back({{"station", s[k].first},
+                         {"shape", {{"type", "rectangle"}, {"width", 30}, {"height", 8}, {"invert", s[k].second}}},
+                         {"n", {0.04, 0.03, 0.04}},
+                         {"lengths", {len, len, len}}});
+        }
+        return a;
+    };
+    auto inflow = [](double peak) {
+        return json{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {1, peak}, {3, 50}, {6, 50}}}};
+    };
+    const json join{{"type", "junction"}, {"name", "J"}};
+    auto reach = [](const std::string& name, double q, const json& sections, const json& up, const json& down) {
+        return json{{"name", name}, {"initial_flow", q}, {"cross_sections", sections}, {"upstream", up}, {"downstream", down}};
+    };
+    return json{
+        {"units", "us"},
+        {"stem", "fvfall"},
+        {"rivers",
+         {{{"name", "Main"},
+           {"reaches",
+            {reach("Up", 50, xs({{"3000", 112.0}, {"2000", 111.5}, {"1000", 111.0}}), inflow(up_peak), join),
+             reach("Down", 100, xs({{"3000", 110.0}, {"2000", 109.5}, {"1000", 109.0}}), join,
+                   json{{"type", "normal_depth"}, {"slope", 0.0005}})}}},
+          {{"name", "Trib"}, {"reaches", {reach("T", 50, xs({{"2000", 112.0}, {"1000", 111.5}}), inflow(80), join)}}}}},
+        {"junctions", {{{"name", "J"}, {"length", 200}}}},
+        {"simulation",
+         {{"start", "01MAR2001,0000"},
+          {"end", "01MAR2001,0600"},
+          {"interval", "1MIN"},
+          {"mapping_output", "1MIN"},
+          {"plan_hdf", {{"methodology", "Finite Volume"}}}}}};
+}
+
+}  // namespace
+
+// Case 2d: the flow hydrograph of a head falls to 0 (its reach drains). A run that finishes
+// books at its normal-depth end the water its outlet's "Flow" results carry out: the outflow
+// of the accounting within 0.5% of the trapezoid integral of that series over the result
+// rows (one per step), and the accounting closes within 0.1% (the unchanged plan closes
+// within 0.01%). A step whose solution is not physical (an iteration that drove the cells
+// below their bottoms ends with them clamped there, the reaches' water gone and faces passing
+// 1e9 ft^3/s) stops the run as unstable with the solver's failure message instead of
+// finishing with a booked outflow of 1.6e6 acre-ft (an error of 3e6 %).
+TEST(ValidationQ1d, VolumeAccountingOfAFallingInflowBooksTheOutletFlow) {
+    for (const double up_peak : {80.0, 0.0}) {
+        SCOPED_TRACE("peak inflow of Up " + std::to_string(up_peak));
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, falling_inflow_plan(up_peak), [] {});
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        ASSERT_TRUE(mod_q1d::is_q1d);
+        if (mod_misc::is_unstable) {
+            EXPECT_EQ(up_peak, 0.0) << "the unchanged plan should finish";
+            EXPECT_NE(r.text.find("Solution Solver Failed"), std::string::npos) << tail_of(r.text);
+            EXPECT_NE(r.text.find("Unsteady Flow Simulation Terminated"), std::string::npos) << tail_of(r.text);
+            continue;
+        }
+        int outlet = 0;
+        for (int k = 1; k <= mod_cbnd::nrch; ++k)
+            if (mod_data::reach(k).is_ext_ds) outlet = mod_cbnd::noded(k);
+        ASSERT_GT(outlet, 0);
+        std::vector<hsize_t> dims;
+        const std::vector<double> flow = h5_dataset(
+            r.hdf_path,
+            "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/Cross Sections/Flow", dims);
+        ASSERT_EQ(dims.size(), 2u);
+        ASSERT_EQ(dims[0], 361u);  // the start and 360 steps
+        ASSERT_GE(dims[1], static_cast<hsize_t>(outlet));
+        double integral = 0.0;  // ft3
+        for (hsize_t t = 1; t < dims[0]; ++t)
+            integral += 0.5 * (flow[(t - 1) * dims[1] + outlet - 1] + flow[t * dims[1] + outlet - 1]) * 60.0;
+        ASSERT_GT(integral, 0.0);
+        EXPECT_REL(cvol_act.tqds * sqft_per_acre, integral, 0.005);
+        const vol_act::balance_t& b = vol_act::last;
+        ASSERT_GT(b.d_total_volume, 0.0);
+        EXPECT_LT(b.errpct, up_peak > 0.0 ? 0.01 : 0.1)
+            << "error " << b.error << " acre-ft, out " << cvol_act.tqds << " acre-ft";
+    }
+}
