@@ -377,6 +377,12 @@ void dredge_results(const sed_con_rec& con, int32_t node, const sed_xs& sx) {
     if (i < 1 || i > ho::hdf_sed_dredge_a.ubound() || i > ho::hdf_sed_dredge_cum_a.ubound()) return;
     const bool vol = con.is_vol_output;
     const auto put = [](float v, double f) { return static_cast<float>(static_cast<double>(v) * f); };
+    // The factor from the mass of class k to its output unit: volume in the plan's flow
+    // volume unit by the class's unit weight, or mass in the plan's mass unit.
+    const auto class_factor = [vol](int32_t k) {
+        return vol ? static_cast<double>(mod_data::si_cfs) / mod_sed::unit_weight_tons_a(k)
+                   : static_cast<double>(mod_data::si_tons);
+    };
     if (ho::hdf_sed_mass_bed_change_a.allocated() && ho::hdf_sed_mass_bed_change_cum_a.allocated() &&
         i <= ho::hdf_sed_mass_bed_change_a.ubound(1) && i <= ho::hdf_sed_mass_bed_change_cum_a.ubound(1)) {
         const int32_t n = std::min<int32_t>(con.num_class, static_cast<int32_t>(std::min(
@@ -385,8 +391,7 @@ void dredge_results(const sed_con_rec& con, int32_t node, const sed_xs& sx) {
         for (int32_t c = 1; c <= n; ++c) {
             const int32_t k = con.class_first - 1 + c;
             if (k < 1 || k > 20) continue;
-            const double f = vol ? static_cast<double>(mod_data::si_cfs) / mod_sed::unit_weight_tons_a(k)
-                                 : static_cast<double>(mod_data::si_tons);
+            const double f = class_factor(k);
             ho::hdf_sed_mass_bed_change_a(i, c) = put(sx.mass_bed_change_a(k), f);
             ho::hdf_sed_mass_bed_change_cum_a(i, c) = put(sx.mass_bed_change_cum_a(k), f);
         }
@@ -412,15 +417,13 @@ void dredge_results(const sed_con_rec& con, int32_t node, const sed_xs& sx) {
         for (int32_t c = 1; c <= n; ++c) {
             const int32_t k = con.class_first - 1 + c;
             if (k < 1 || k > 20) continue;
-            const double f = vol ? static_cast<double>(mod_data::si_cfs) / mod_sed::unit_weight_tons_a(k)
-                                 : static_cast<double>(mod_data::si_tons);
+            const double f = class_factor(k);
             ho::hdf_sed_long_cum_mass_change_a(i, c) = put(sx.long_cum_mass_change_a(k), f);
             sum += ho::hdf_sed_long_cum_mass_change_a(i, c);
         }
         if (n >= 1 && n == con.num_class) ho::hdf_sed_long_cum_mass_change_a(i, n + 1) = sum;
     }
-    const double g = vol ? static_cast<double>(mod_data::si_cfs) / mod_sed::unit_weight_tons_a(6)
-                         : static_cast<double>(mod_data::si_tons);
+    const double g = class_factor(6);
     ho::hdf_sed_dredge_a(i) = put(sx.dredge, g);
     ho::hdf_sed_dredge_cum_a(i) = put(sx.dredge_cum, g);
 }
