@@ -87,6 +87,18 @@ void expect_results_intact(const std::string& hdf_path, const qvxfix::BlockData&
     H5Fclose(f);
 }
 
+// The export of a run whose result file holds block 2 (data d over two sections),
+// written into the directory `at`.
+void export_block(const std::string& at, const qvxfix::BlockData& d) {
+    ExportFixture fx(at);
+    ExportFixture::nodes(2);
+    fx.blocks(2);
+    fx.block(2, d);
+    H5Fflush(fx.file, H5F_SCOPE_GLOBAL);
+    double e = 0;
+    qvx_export::qvx(e);
+}
+
 // A store file with read access only: the store refuses the first series, and the export
 // ends with "ERROR trying to write to  QVX file" / "Subroutine QVX_WRITE_HYDRO_TO_FILE" and
 // the failure ending; the store file is left as it was (no record in it).
@@ -162,21 +174,12 @@ TEST(QvxExportFailure, FileSizeLimit) {
 // with a crash, and the result file keeps every value it held.
 TEST(QvxExportFailure, DamagedExistingStoreFile) {
     const auto d = linear_block(hours_to_days({0, 1, 2}), 2);
-    auto export_once = [&](const std::string& at) {
-        ExportFixture fx(at);
-        ExportFixture::nodes(2);
-        fx.blocks(2);
-        fx.block(2, d);
-        H5Fflush(fx.file, H5F_SCOPE_GLOBAL);
-        double e = 0;
-        qvx_export::qvx(e);
-    };
     for (const damage::Case& c : damage::cases()) {
         if (c.is_last_record_cut) continue;
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string at = dir.path().string();
-        ASSERT_EQ(in_child(at, [&] { export_once(at); }).status, 0);
+        ASSERT_EQ(in_child(at, [&] { export_block(at, d); }).status, 0);
         const std::string store = dir.file("plan.qvx");
         qvxdecode::cat::Image img = storeread::load(store);
         std::string path;
@@ -185,7 +188,7 @@ TEST(QvxExportFailure, DamagedExistingStoreFile) {
         ASSERT_FALSE(path.empty());
         ASSERT_TRUE(c.apply(img, path));
         qvxdecode::file::write_bytes(store, img);
-        const ChildEnd r = in_child(at, [&] { export_once(at); });
+        const ChildEnd r = in_child(at, [&] { export_block(at, d); });
         EXPECT_NE(r.status, 0) << r.host;
         EXPECT_NE(r.status, 97) << "the run ended by an exception other than the run stop";
         EXPECT_NE(r.host.find(store.substr(0, 64)), std::string::npos) << "the store file is named\n" << r.host;
@@ -217,13 +220,7 @@ TEST(QvxExportFailure, StoreFileInUseByAnotherProcessKeepsTheDefaultAccess) {
     const ChildEnd r = in_child(at, [&] {
         int flushes = 0;
         qvx::flush_hook = [&](int32_t) { ++flushes; };
-        ExportFixture fx(at);
-        ExportFixture::nodes(2);
-        fx.blocks(2);
-        fx.block(2, d);
-        H5Fflush(fx.file, H5F_SCOPE_GLOBAL);
-        double e = 0;
-        qvx_export::qvx(e);
+        export_block(at, d);
         std::ofstream(at + "/flushes.txt") << flushes;
     });
     qvx::lockqvx(t(qvx::ft::handle), 0, t(qvx::ft::lock_base) + 4, 4, lock_status);
