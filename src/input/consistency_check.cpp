@@ -469,8 +469,9 @@ bool is_2d_area(int32_t s) {
 }
 
 void check_missing_subsystems(const job_c& job) {
-    // Of the sediment runs only the quasi-steady transport run is computed.
-    if (job.is_unsteady_sed || ((job.is_sed || job.is_sed_transport) && !job.is_quasi_steady_sed))
+    // Of the sediment runs the quasi-steady transport run and the unsteady sediment run are
+    // computed.
+    if ((job.is_sed || job.is_sed_transport) && !job.is_quasi_steady_sed && !job.is_unsteady_sed)
         subsystem_not_available("sediment transport", "the plan's sediment data");
     // Breaches of inline structures, of lateral structures along a reach and of connections
     // between a storage area and a 2D area grow with the structure's iteration, those of

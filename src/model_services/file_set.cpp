@@ -180,6 +180,7 @@ RunFileNames run_file_names(std::string_view arg1, std::string_view arg2) {
 }
 
 void set_command_line(std::vector<std::string> args) { command_line = std::move(args); }
+const std::vector<std::string>& run_command_line() { return command_line; }
 
 void console_unit_numbers(int32_t& a, int32_t& b) {
     a = 0;

@@ -1,6 +1,7 @@
 // The run's file set, named from the command line.
 //
 //   set_command_line(args)         keeps the program's arguments (without the program name)
+//   run_command_line()             the arguments kept
 //   run_file_names(arg1, arg2)     every name of the run derived from the two arguments
 //   openfiles(name, is_switch)     opens the file set on its fixed units, writes the heading
 //                                  of the text output file, reads the model sizes and has the
@@ -80,6 +81,7 @@ struct RunFileNames {
 RunFileNames run_file_names(std::string_view arg1, std::string_view arg2);
 
 void set_command_line(std::vector<std::string> args);
+const std::vector<std::string>& run_command_line();
 void openfiles(std::string_view name, bool is_switch);
 
 // The reader of the model sizes belongs to the input layer above this one; the

@@ -38,6 +38,7 @@
 #include "run/run_clock.h"
 #include "run/run_standin.h"
 #include "run/sed_files_connect.h"
+#include "sediment/sed_run_kind.h"
 #include "run/step_state.h"
 #include "run/step_listings.h"
 #include "run/time_loop.h"
@@ -182,7 +183,6 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     connect_inline_unsteady();  // the structure records set their gate openings for the time
     install_pump_trigger_rules();  // the pump stations limit their flow by their trigger rules
     sed_input_connect();  // the geometry reader reads the sediment data after the nodes
-    connect_suspended_sediment();  // the unsteady sediment step drives the concentration solver
     sed_run_connect();    // the bed change reaches the loads, section loader and result packing
     sed_files_connect();  // the sediment output files: binary results, geometry, bed layers, potential
     read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
@@ -196,7 +196,13 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
 }
 
 void varo_start_double() {}
-void varo_start_sed() {}
+// The sediment run the plan asks for is known before its files are read: the file set opens
+// the files of an unsteady sediment run and the size reader forces its switches.
+void varo_start_sed() {
+    const std::vector<std::string>& a = run_command_line();
+    const RunFileNames n = run_file_names(a.size() > 0 ? a[0] : std::string(), a.size() > 1 ? a[1] : std::string());
+    sed_select_run_kind(n.hdf_in_filename);
+}
 
 void varo_start(step_state& step, std::shared_ptr<q2d_run>& areas) {
     varo_start_double();

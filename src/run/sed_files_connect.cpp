@@ -2,7 +2,7 @@
 #include "run/sed_files_connect.h"
 
 #include "hydraulics/movable_bed_standin.h"
-#include "run/sediment_step_standin.h"
+#include "run/sediment_step_links.h"
 #include "sediment/mod_sed.h"
 #include "sediment/sed_bed_restart.h"
 #include "sediment/sed_binary_file.h"
@@ -13,14 +13,13 @@
 namespace wep {
 
 void sed_files_connect() {
-    namespace ss = sed_standin;
+    namespace ss = sed_step_links;
     // The step calls the header at every sediment step; it is written on result steps only,
     // the steps whose values the step packs and appends, so that each time record has its
     // block of values.
     ss::sed_qw_write_head = [] {
-        const ss::sed_con_t& c = ss::sed_con;
-        if ((c.is_out_mode1 || c.is_out_mode2) && c.n_out >= c.n_out_int) sed_qw_write_head(mod_sed::sed_con);
-        ss::is_qw_sed_write_seq = mod_sed::is_qw_sed_write_seq;
+        const sed_con_rec& c = mod_sed::sed_con;
+        if ((c.is_qw_step || c.is_qw_time) && c.qw_step_count >= c.qw_step_interval) sed_qw_write_head(mod_sed::sed_con);
     };
     ss::sed_qw_write_record = [] { sed_qw_write_record(); };
     ss::sed_write_xsec = [] { sed_write_xsec(mod_data::job_c_sav, mod_sed::sed_con); };

@@ -8,8 +8,7 @@
 //                       and the steady profile's transport-potential hook to the
 //                       transport-potential report
 //
-// Module data: sed_standin hooks and is_qw_sed_write_seq (mirrors mod_sed's after each step
-// header), mod_sed::sed_con, mod_data::job_c_sav.
+// Module data: sed_step_links, mod_sed::sed_con, mod_data::job_c_sav.
 #pragma once
 
 namespace wep {

@@ -13,7 +13,7 @@
 #include "run/run_clock.h"
 #include "run/run_sequence.h"
 #include "run/step_state.h"
-#include "run/sediment_step_standin.h"
+#include "run/sediment_step_links.h"
 #include "run/saved_states.h"
 #include "run/time_step.h"
 #include "run/unsteady_sed.h"
@@ -182,7 +182,7 @@ void us_flow(step_state& step) {
     if (c_job_cont.is_restart_end &&
         (!c_job_cont.is_restart_every || (!mod_misc::is_unstable && loop.restart_time_last != c_job_cont.t_restart)))
         write_restart_file(ops, loop, false, areas);
-    if (is_unsteady_sed()) sed_standin::sed_write_ly();
+    if (is_unsteady_sed()) sed_step_links::sed_write_ly();
 }
 
 void us_restart_restore(const run_ops& ops, profile_date_t& profile_date, int32_t& year, int32_t& month,

@@ -5,7 +5,9 @@
 
 #include "network/network_properties.h"
 #include "sediment/skyseddata.h"
-#include "run/sediment_step_standin.h"
+#include "input/read_un_values.h"
+#include "run/sediment_step_links.h"
+#include "sediment/mod_sed.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -17,7 +19,7 @@ namespace wep {
 
 namespace {
 
-namespace ss = sed_standin;
+namespace ss = sed_step_links;
 
 int32_t num_sections() {
     return static_cast<int32_t>(std::min({mod_ccomp::z.size(), mod_ccomp::q.size(), mod_ccomp::z_prev_a.size(),
@@ -78,38 +80,38 @@ void bridge_copy(int32_t i) {
 
 // Start of the program's first sediment step.
 void first_call(sed_step_state& sed) {
-    ss::sed_con_t& c = ss::sed_con;
+    sed_con_rec& c = mod_sed::sed_con;
     sed.step_number = 1;
     sed.time_accumulated = 0.0f;
-    c.t_sed_beg = c.t_sed_beg2 = 0.0f;
+    c.time_beg = c.time_step_beg = 0.0f;
     if (ss::is_unsteady_sed_comp_time) {
-        c.dt_sed = ss::t_prof_a.size() >= 1 ? ss::t_prof_a(1) : 3.4e38f;
-        c.t_sed_end = c.t_sed_beg + c.dt_sed;
+        c.dt = c.prof_inc_a.size() >= 1 ? c.prof_inc_a(1) : 3.4e38f;
+        c.time_end = c.time_beg + c.dt;
         ss::hydro_ics_sed_a.allocate(std::max<int32_t>(num_sections(), 1));
         for (ss::hydro_ics_sed& h : ss::hydro_ics_sed_a) h.wsel_sum = h.q_sum = 0.0f;
     }
     if (skyseddata::is_adv_dif_transport) {
-        ss::init_sky_sed_geom(c.i_class_last - c.i_class_first + 1);
+        ss::init_sky_sed_geom(c.class_last - c.class_first + 1);
         ss::init_sky_sed_conc();
     }
     ss::sed_write_xsec();
-    c.n_xs_out = 0;
+    c.xsec_step_count = 0;
 }
 
 }  // namespace
 
 void us_sed(sed_step_state& sed) {
     namespace tm = mod_time;
-    ss::sed_con_t& c = ss::sed_con;
+    sed_con_rec& c = mod_sed::sed_con;
 
     // 1. Warm-up: no sediment unless a warm-up option asks for it.
     if (tm::is_warmup) {
-        if (!ss::is_bathy_warmup && !ss::is_grad_warmup) {
+        if (!read_un_values::is_bathy_warmup && !read_un_values::is_grad_warmup) {
             ss::is_skip_bathy = ss::is_skip_grad = false;
             return;
         }
-        ss::is_skip_bathy = !ss::is_bathy_warmup;
-        ss::is_skip_grad = !ss::is_grad_warmup;
+        ss::is_skip_bathy = !read_un_values::is_bathy_warmup;
+        ss::is_skip_grad = !read_un_values::is_grad_warmup;
     } else {
         ss::is_skip_bathy = ss::is_skip_grad = false;
     }
@@ -132,7 +134,7 @@ void us_sed(sed_step_state& sed) {
             h.wsel_sum += delta * (mod_ccomp::z(i) + mod_ccomp::z_prev_a(i)) / 2.0f;
             h.q_sum += delta * (mod_ccomp::q(i) + mod_ccomp::q_prev_a(i)) / 2.0f;
         }
-        is_due = tm::d_time_step_end >= static_cast<double>(c.t_sed_end);
+        is_due = tm::d_time_step_end >= static_cast<double>(c.time_end);
         if (is_due && sed.time_accumulated > 0.0f) {
             for (int32_t i = 1; i <= n; ++i) {
                 ss::hydro_ics_sed& h = ss::hydro_ics_sed_a(i);
@@ -145,17 +147,17 @@ void us_sed(sed_step_state& sed) {
         }
     } else {
         // 4. Every step: the sediment clock spans the step just computed.
-        c.t_sed_beg = c.t_sed_beg2 = static_cast<float>(tm::d_time_step_beg - tm::d_time_delta);
-        c.dt_sed = static_cast<float>(tm::d_time_delta);
-        c.t_sed_end = static_cast<float>(tm::d_time_step_beg);
-        c.hr_sed_beg = static_cast<float>(tm::d_hour_of_day_beg);
-        c.hr_sed_end = static_cast<float>(tm::d_hour_of_day_end);
-        c.year_sed_beg = tm::year_beg;
-        c.year_sed_end = tm::year_end;
-        c.month_sed_beg = tm::month_beg;
-        c.month_sed_end = tm::month_end;
-        c.day_sed_beg = tm::day_of_month_beg;
-        c.day_sed_end = tm::day_of_month_end;
+        c.time_beg = c.time_step_beg = static_cast<float>(tm::d_time_step_beg - tm::d_time_delta);
+        c.dt = static_cast<float>(tm::d_time_delta);
+        c.time_end = static_cast<float>(tm::d_time_step_beg);
+        c.hour_start = static_cast<float>(tm::d_hour_of_day_beg);
+        c.hour_end = static_cast<float>(tm::d_hour_of_day_end);
+        c.year_start = tm::year_beg;
+        c.year_end = tm::year_end;
+        c.month_start = tm::month_beg;
+        c.month_end = tm::month_end;
+        c.day_start = tm::day_of_month_beg;
+        c.day_end = tm::day_of_month_end;
         for (int32_t i = 1; i <= ncs; ++i)
             hand_over(i, (mod_ccomp::z(i) + mod_ccomp::z_prev_a(i)) / 2.0f,
                       (mod_ccomp::q(i) + mod_ccomp::q_prev_a(i)) / 2.0f);
@@ -164,50 +166,43 @@ void us_sed(sed_step_state& sed) {
 
     // 5. The sediment step with its output counters.
     if (is_due) {
-        if (c.is_out_mode1) c.n_out += 1;
+        if (c.is_qw_step) c.qw_step_count += 1;
         us_sed_tran();
-        if ((c.is_out_mode1 || c.is_out_mode2) && c.n_out >= c.n_out_int) {
-            if (ss::is_qw_sed_write_seq) ss::sed_qw_write_record();
-            c.n_out = 0;
+        if ((c.is_qw_step || c.is_qw_time) && c.qw_step_count >= c.qw_step_interval) {
+            if (mod_sed::is_qw_sed_write_seq) ss::sed_qw_write_record();
+            c.qw_step_count = 0;
         }
         sed.step_number += 1;
-        if (c.is_xs_out && c.n_xs_out >= c.n_xs_out_int) {
+        if (c.is_xsec_out && c.xsec_step_count >= c.xsec_step_interval) {
             ss::sed_write_xsec();
-            c.n_xs_out = 0;
+            c.xsec_step_count = 0;
         }
         if (ss::is_unsteady_sed_comp_time) {
-            if (sed.step_number > ss::num_un_profile || sed.step_number > static_cast<int32_t>(ss::t_prof_a.size())) {
-                c.t_sed_end = 3.4e38f;
+            if (sed.step_number > mod_sed::num_un_profile || sed.step_number > static_cast<int32_t>(c.prof_inc_a.size())) {
+                c.time_end = 3.4e38f;
             } else {
-                c.t_sed_beg += c.dt_sed;
-                c.dt_sed = ss::t_prof_a(sed.step_number);
-                c.t_sed_beg2 = c.t_sed_beg;
-                c.t_sed_end = c.t_sed_beg + c.dt_sed;
+                c.time_beg += c.dt;
+                c.dt = c.prof_inc_a(sed.step_number);
+                c.time_step_beg = c.time_beg;
+                c.time_end = c.time_beg + c.dt;
             }
         }
     }
 
     // 6. Bed roughness from reach averages, on every call that gets here.
-    if (ss::is_bed_roughness_average) ss::sed_profile_us();
+    if (mod_sed::is_bed_roughness_average) ss::sed_profile_us();
 }
 
 void us_sed_tran() {
     ss::sed_transport_init();
     ss::sed_qw_write_head();
-    ss::sed_con.n_xs_out += 1;
+    mod_sed::sed_con.xsec_step_count += 1;
     if (skyseddata::is_adv_dif_transport) ss::init_sky_sed_step();
     ss::sed_trans(true);
     if (skyseddata::is_adv_dif_transport) {
-        ss::solve_sky_sed_step(static_cast<double>(ss::sed_con.dt_sed) * 3600.0);
+        ss::solve_sky_sed_step(static_cast<double>(mod_sed::sed_con.dt) * 3600.0);
         ss::sed_trans(false);
     }
-}
-
-void connect_suspended_sediment() {
-    ss::init_sky_sed_geom = [](int32_t num_class) { skyseddata::initskysedgeom(num_class); };
-    ss::init_sky_sed_conc = [] { skyseddata::initskysedconc(); };
-    ss::init_sky_sed_step = [] { skyseddata::initskysedstep(); };
-    ss::solve_sky_sed_step = [](double seconds) { skyseddata::solveskysedstep(static_cast<float>(seconds)); };
 }
 
 }  // namespace wep

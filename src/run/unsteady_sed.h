@@ -10,7 +10,8 @@
 //
 // Reads mod_ccomp::z, z_prev_a, q, q_prev_a (ft, cfs), the mod_time clock (h),
 // mod_data::gravity. Writes mod_data::wsprof(..).wsel and egl, mod_data::node_a(..).q
-// of each section's node, and the sediment clock and counters (sed_standin::sed_con).
+// of each section's node, and the sediment clock and counters of mod_sed::sed_con
+// (sediment_step_links.h names the fields).
 // The one-step routines move the clock on before the loop calls us_sed, so at the call
 // d_time_step_beg is the end of the step just computed and d_time_delta the length of the
 // next one.
@@ -29,8 +30,5 @@ struct sed_step_state {
 
 void us_sed(sed_step_state& sed);
 void us_sed_tran();
-
-// Connects the step's concentration-solver hooks to the suspended-sediment solver.
-void connect_suspended_sediment();
 
 }  // namespace wep

@@ -1,5 +1,5 @@
 // The sediment output hooks of the run layer reach the sediment core's writers: the step
-// header hook writes the binary file's blocks and hands the appending switch on, the result
+// header hook writes the binary file's blocks and switches it to appending, the result
 // writer's bed-layer hook writes the restart file.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "model_services/file_set.h"
 #include "output/hdf_layout_hooks.h"
 #include "run/sed_files_connect.h"
-#include "run/sediment_step_standin.h"
+#include "run/sediment_step_links.h"
 #include "../sediment/sed_model_fixture.h"
 #include "sediment/mod_sed.h"
 #include "sediment/sed_binary_file.h"
@@ -35,17 +35,17 @@ TEST(SedFilesConnect, HooksReachTheWriters) {
     jobinit_sed_qw(mod_sed::sed_con);
     sed_files_connect();
     // a result step every second sediment step
-    sed_standin::sed_con.is_out_mode1 = true;
-    sed_standin::sed_con.n_out_int = 2;
-    sed_standin::sed_con.n_out = 2;
-    sed_standin::sed_qw_write_head();  // the initial state
-    EXPECT_FALSE(sed_standin::is_qw_sed_write_seq);
-    sed_standin::sed_con.n_out = 1;
-    sed_standin::sed_qw_write_head();  // not a result step: no time record
-    EXPECT_FALSE(sed_standin::is_qw_sed_write_seq);
-    sed_standin::sed_con.n_out = 2;
-    sed_standin::sed_qw_write_head();
-    EXPECT_TRUE(sed_standin::is_qw_sed_write_seq);
+    mod_sed::sed_con.is_qw_step = true;
+    mod_sed::sed_con.qw_step_interval = 2;
+    mod_sed::sed_con.qw_step_count = 2;
+    sed_step_links::sed_qw_write_head();  // the initial state
+    EXPECT_FALSE(mod_sed::is_qw_sed_write_seq);
+    mod_sed::sed_con.qw_step_count = 1;
+    sed_step_links::sed_qw_write_head();  // not a result step: no time record
+    EXPECT_FALSE(mod_sed::is_qw_sed_write_seq);
+    mod_sed::sed_con.qw_step_count = 2;
+    sed_step_links::sed_qw_write_head();
+    EXPECT_TRUE(mod_sed::is_qw_sed_write_seq);
     units::close_all();
     {
         // record 18: block length + 1 = (2 + NV x 0 sections) + 1; the file ends after two blocks
@@ -61,7 +61,7 @@ TEST(SedFilesConnect, HooksReachTheWriters) {
     file_set::names.hdf_filename = dir.file("a.p01.tmp.hdf");
     hdf_layout_hooks::hdf_write_sed_layer();
     EXPECT_TRUE(std::filesystem::exists(dir.file("a.p01.tmp.rst.HDF")));
-    sed_standin::reset();
+    sed_step_links::reset();
     hdf_layout_hooks::reset();
 }
 

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "run/sediment_step_standin.h"
+#include "input/read_un_values.h"
+#include "run/sediment_step_links.h"
+#include "sediment/mod_sed.h"
 #include "run/unsteady_sed.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -18,7 +20,7 @@
 #include "state/xs_tables.h"
 
 using namespace wep;
-namespace ss = wep::sed_standin;
+namespace ss = wep::sed_step_links;
 
 namespace {
 
@@ -29,6 +31,10 @@ namespace {
 struct Network {
     Network() {
         ss::reset();
+        mod_sed::sed_con = {};
+        mod_sed::num_un_profile = 0;
+        mod_sed::is_qw_sed_write_seq = false;
+        read_un_values::is_bathy_warmup = read_un_values::is_grad_warmup = false;
         mod_data::gravity = 32.174f;
         mod_data::node_a.allocate(3);
         for (int k = 1; k <= 3; ++k) mod_data::node_a(k) = node{};
@@ -65,13 +71,16 @@ struct Network {
         }
         ss::bridge_internal = [](int32_t n) { return n == 2 ? std::pair<int32_t, int32_t>{5, 6} : std::pair<int32_t, int32_t>{0, 0}; };
         ss::sed_trans = [this](bool pre) {
-            calls.push_back({pre, ss::sed_con.t_sed_beg, ss::sed_con.dt_sed, mod_data::wsprof(1).wsel, mod_data::node_a(1).q});
+            calls.push_back({pre, mod_sed::sed_con.time_beg, mod_sed::sed_con.dt, mod_data::wsprof(1).wsel, mod_data::node_a(1).q});
         };
         ss::sed_qw_write_record = [this] { ++records; };
         ss::solve_sky_sed_step = [this](double s) { solve_seconds.push_back(s); };
         mod_time::is_warmup = false;
     }
-    ~Network() { ss::reset(); }
+    ~Network() {
+        ss::reset();
+        mod_sed::sed_con = {};
+    }
     struct Call {
         bool pre_adv;
         float t_beg, dt, wsel, q;  // sediment clock and the hydraulics of section 1 at the step
@@ -94,7 +103,7 @@ TEST(UnsteadySed, WarmUp) {
     EXPECT_FALSE(ss::is_skip_bathy);
     EXPECT_FALSE(ss::is_skip_grad);
     EXPECT_TRUE(n.calls.empty());
-    ss::is_bathy_warmup = true;
+    read_un_values::is_bathy_warmup = true;
     us_sed(n.sed);
     EXPECT_FALSE(ss::is_skip_bathy);
     EXPECT_TRUE(ss::is_skip_grad);
@@ -112,9 +121,9 @@ TEST(UnsteadySed, WarmUp) {
 TEST(UnsteadySed, EveryStep) {
     Network n;
     skyseddata::is_adv_dif_transport = true;
-    ss::sed_con.is_out_mode1 = true;
-    ss::sed_con.n_out_int = 2;
-    ss::is_qw_sed_write_seq = true;
+    mod_sed::sed_con.is_qw_step = true;
+    mod_sed::sed_con.qw_step_interval = 2;
+    mod_sed::is_qw_sed_write_seq = true;
     mod_ccomp::z_prev_a(1) = 102.0f;
     mod_ccomp::z(1) = 104.0f;
     mod_ccomp::q_prev_a(1) = 100.0f;
@@ -140,11 +149,11 @@ TEST(UnsteadySed, EveryStep) {
     EXPECT_FALSE(n.calls[1].pre_adv);
     EXPECT_FLOAT_EQ(n.calls[0].t_beg, 4.5f);
     EXPECT_FLOAT_EQ(n.calls[0].dt, 0.5f);
-    EXPECT_FLOAT_EQ(ss::sed_con.t_sed_end, 5.0f);
+    EXPECT_FLOAT_EQ(mod_sed::sed_con.time_end, 5.0f);
     ASSERT_EQ(n.solve_seconds.size(), 4u);
     EXPECT_DOUBLE_EQ(n.solve_seconds[0], 1800.0);
     EXPECT_EQ(n.records, 2);
-    EXPECT_EQ(ss::sed_con.n_out, 0);
+    EXPECT_EQ(mod_sed::sed_con.qw_step_count, 0);
 }
 
 // Own increments of 6, 6 and 12 hours with hourly steps and stages rising 1 ft an hour:
@@ -154,11 +163,11 @@ TEST(UnsteadySed, EveryStep) {
 TEST(UnsteadySed, OwnIncrements) {
     Network n;
     ss::is_unsteady_sed_comp_time = true;
-    ss::num_un_profile = 3;
-    ss::t_prof_a.allocate(3);
-    ss::t_prof_a(1) = 6.0f;
-    ss::t_prof_a(2) = 6.0f;
-    ss::t_prof_a(3) = 12.0f;
+    mod_sed::num_un_profile = 3;
+    mod_sed::sed_con.prof_inc_a.allocate(3);
+    mod_sed::sed_con.prof_inc_a(1) = 6.0f;
+    mod_sed::sed_con.prof_inc_a(2) = 6.0f;
+    mod_sed::sed_con.prof_inc_a(3) = 12.0f;
     std::vector<int> at;
     ss::sed_transport_init = [&at] { at.push_back(static_cast<int>(mod_time::d_time_step_beg)); };
     mod_time::d_time_delta = 1.0;
@@ -182,5 +191,5 @@ TEST(UnsteadySed, OwnIncrements) {
     EXPECT_FLOAT_EQ(n.calls[1].t_beg, 6.0f);
     EXPECT_FLOAT_EQ(n.calls[2].t_beg, 12.0f);
     EXPECT_FLOAT_EQ(n.calls[2].dt, 12.0f);
-    EXPECT_FLOAT_EQ(ss::sed_con.t_sed_end, 3.4e38f);
+    EXPECT_FLOAT_EQ(mod_sed::sed_con.time_end, 3.4e38f);
 }

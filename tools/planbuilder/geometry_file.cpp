@@ -252,7 +252,7 @@ std::string geometry_file_text(const PlanModel& m) {
     g.add("LEVEE BREACHES");
 
     for (const auto& l : nodes.lines()) g.add(l);
-    sediment_run_records(m, g);
+    sediment_run_records(m, g, false);
     return g.text();
 }
 

@@ -159,6 +159,8 @@ void write_plan_hdf(const PlanModel& m, const std::string& path) {
         H5Gclose(par);
         hid_t info = group(plan, "Plan Information");
         attr_string(info, "Time Window", d.sim.start + " to " + d.sim.end);
+        // The kind of run the host starts, when it is the unsteady sediment run.
+        if (d.sediment && d.sediment->unsteady) attr_string(info, "Type of Run", "Unsteady Sediment Transport Analysis");
         if (d.sim.adaptive) {
             const AdaptiveStep& a = *d.sim.adaptive;
             attr_string(info, "Computation Time Courant Method", a.method);

@@ -7,8 +7,9 @@
 //                                   bad value is refused, named by its path, before
 //                                   anything is written
 //   sediment_selected(d)            the geometry file's sediment switches are set
-//   sediment_run_records(m, g)      the sediment records of the geometry run file, which
-//                                   follow its node records (sediment_records.cpp)
+//   sediment_run_records(m, g, u)   the sediment records of the geometry run file, which
+//                                   follow its node records, or of the unsteady-flow file
+//                                   in the unsteady sediment run (sediment_records.cpp)
 //   write_plan_sediment(m, file)    the group "/Sediment" of the plan HDF5 file
 //                                   (sediment_hdf.cpp)
 //   sediment_profile_name(d)        name of the plan's flow profile in a sediment plan:
@@ -164,6 +165,10 @@ struct SedOutput {
 
 struct Sediment {
     bool selected = true;
+    // The unsteady sediment run ("run": "unsteady"): the sediment records follow the
+    // unsteady-flow data of the unsteady-flow file, the plan HDF5 file names the kind of
+    // run, and the loads given per profile are given per computation step.
+    bool unsteady = false;
     bool only_2d = false;   // the plan is 2D-only: the option groups only
     // Run-file options
     int sorting_substeps = 1, slope_code = 0, volume_code = 0;
@@ -207,7 +212,9 @@ struct Sediment {
 
 Sediment parse_sediment(const nlohmann::json& o, const std::string& path, const Description& d);
 bool sediment_selected(const Description& d);
-void sediment_run_records(const PlanModel& m, Lines& g);
+// The sediment records: after the node records of the geometry file (is_unsteady_file
+// false), or after the unsteady-flow data of the unsteady sediment run (true).
+void sediment_run_records(const PlanModel& m, Lines& g, bool is_unsteady_file);
 void write_plan_sediment(const PlanModel& m, int64_t file);  // file: the open HDF5 file (hid_t)
 std::string sediment_profile_name(const Description& d);
 

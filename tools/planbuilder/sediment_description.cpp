@@ -315,7 +315,8 @@ std::vector<std::vector<double>> table_rows(const json& o, const std::string& pa
     return rows;
 }
 
-SedLoad parse_load(const json& o, const std::string& path, const Places& places, const Description& d, int num_prof) {
+SedLoad parse_load(const json& o, const std::string& path, const Places& places, const Description& d, int num_prof,
+                   bool is_unsteady) {
     if (!o.is_object()) fail(path, "must be an object");
     SedLoad l;
     const std::string kind = json_in::opt_str(o, path, "kind", "");
@@ -404,7 +405,9 @@ SedLoad parse_load(const json& o, const std::string& path, const Places& places,
             if (!seen.insert(c.grain_class).second) fail(key(rp, "class"), "grain class given twice");
             c.interval = opt_text(a[i], rp, "interval", "1HOUR", 8);
             const std::size_t np = static_cast<std::size_t>(num_prof);
-            c.values = numbers(json_in::need(a[i], rp, "values"), key(rp, "values"), np, np);
+            // The unsteady sediment run reads a class series of its own length.
+            c.values = numbers(json_in::need(a[i], rp, "values"), key(rp, "values"), is_unsteady ? 1 : np,
+                               is_unsteady ? 99999999 : np);
             l.classes.push_back(std::move(c));
         }
     }
@@ -537,9 +540,18 @@ Sediment parse_sediment(const json& o, const std::string& path, const Descriptio
     const Places places{d};
     s.only_2d = d.settings_2d && d.settings_2d->only_2d;
     s.selected = opt_bool(o, path, "selected", true);
+    const std::string run = json_in::opt_str(o, path, "run", "quasi-unsteady");
+    if (run != "quasi-unsteady" && run != "unsteady")
+        fail(key(path, "run"), "unknown sediment run \"" + run + "\" (quasi-unsteady, unsteady)");
+    s.unsteady = run == "unsteady";
+    if (s.unsteady && !s.selected) fail(key(path, "run"), "the unsteady sediment run needs the sediment run (selected)");
+    if (s.unsteady && o.contains("profiles"))
+        fail(key(path, "profiles"), "the unsteady sediment run takes its flows from the unsteady-flow data, not from profiles");
     // The flow profiles of the quasi-unsteady run: one per entry of "profiles" (one when the
     // list is not given); a plain unsteady run has the one profile of its starting conditions.
-    const int num_prof = o.contains("profiles") && o.at("profiles").is_array() && !o.at("profiles").empty()
+    // Loads given per profile are given per computation step in the unsteady sediment run.
+    const int num_prof = s.unsteady ? sediment_time_steps(d)
+                         : o.contains("profiles") && o.at("profiles").is_array() && !o.at("profiles").empty()
                              ? static_cast<int>(o.at("profiles").size())
                              : 1;
 
@@ -723,7 +735,7 @@ Sediment parse_sediment(const json& o, const std::string& path, const Descriptio
         if (!a.is_array()) fail(ap, "must be a list");
         std::map<std::tuple<std::string, std::string, std::string>, int> lateral_count;
         for (std::size_t i = 0; i < a.size(); ++i) {
-            SedLoad l = parse_load(a[i], idx(ap, i), places, d, num_prof);
+            SedLoad l = parse_load(a[i], idx(ap, i), places, d, num_prof, s.unsteady);
             const bool on_section = !junction_kind(l.kind) && l.kind != SedLoadKind::lw_div;
             if (on_section && l.kind != SedLoadKind::eq && !places.reach_end(l.at)) {
                 if (++lateral_count[{l.at.river, l.at.reach, l.at.station}] > 4)
@@ -787,7 +799,7 @@ Sediment parse_sediment(const json& o, const std::string& path, const Descriptio
             }
             s.profiles.push_back(f);
         }
-    } else if (!s.only_2d) {
+    } else if (!s.only_2d && !s.unsteady) {
         SedProfile f;
         f.duration = f.increment = 24;
         if (d.metric) f.temperature = (55.0 - 32.0) * 5.0 / 9.0;

@@ -150,9 +150,13 @@ void load_records(const PlanModel& m, const Sediment& s, Lines& g) {
         }
         if (l.kind == SedLoadKind::qvx_gc) {
             g.add(Line().i(static_cast<long long>(l.classes.size())));
-            // The quasi-unsteady layout: the class, then one load per flow profile.
+            // The quasi-unsteady layout: the class, then one load per flow profile; the
+            // unsteady sediment run's: the class, the series interval and the value count.
             for (const auto& c : l.classes) {
-                g.add(Line().i(c.grain_class));
+                if (s.unsteady)
+                    g.add(Line().i(c.grain_class).t(right8(c.interval), 8).i(static_cast<long long>(c.values.size())));
+                else
+                    g.add(Line().i(c.grain_class));
                 std::vector<double> v;
                 for (double x : c.values) v.push_back(tons(mt, x));
                 g.reals(v);
@@ -187,15 +191,18 @@ std::string date_hhmm(const std::string& s) { return s.substr(0, 9) + " " + s.su
 
 void profile_and_dredging_records(const PlanModel& m, const Sediment& s, Lines& g) {
     const bool mt = m.d.metric;
-    std::vector<double> dur, inc, tmp;
-    for (const auto& p : s.profiles) {
-        dur.push_back(p.duration);
-        inc.push_back(p.increment);
-        tmp.push_back(deg_f(mt, p.temperature));
+    // The unsteady sediment run has no flow-profile records: its flows are the unsteady ones.
+    if (!s.unsteady) {
+        std::vector<double> dur, inc, tmp;
+        for (const auto& p : s.profiles) {
+            dur.push_back(p.duration);
+            inc.push_back(p.increment);
+            tmp.push_back(deg_f(mt, p.temperature));
+        }
+        g.reals(dur);
+        g.reals(inc);
+        g.reals(tmp);
     }
-    g.reals(dur);
-    g.reals(inc);
-    g.reals(tmp);
     g.add(Line().i(static_cast<long long>(s.dredging.size())));
     for (std::size_t e = 0; e < s.dredging.size(); ++e) {
         const SedDredgeEvent& ev = s.dredging[e];
@@ -273,8 +280,8 @@ void bank_records(const PlanModel& m, const Sediment& s, Lines& g) {
 
 }  // namespace
 
-void sediment_run_records(const PlanModel& m, Lines& g) {
-    if (!m.d.sediment || m.d.sediment->only_2d) return;
+void sediment_run_records(const PlanModel& m, Lines& g, bool is_unsteady_file) {
+    if (!m.d.sediment || m.d.sediment->only_2d || m.d.sediment->unsteady != is_unsteady_file) return;
     const Sediment& s = *m.d.sediment;
     option_records(m, s, g);
     output_records(m, s, g);

@@ -695,6 +695,8 @@ std::string unsteady_file_text(const PlanModel& m) {
         u.add(f.keyword);
         for (const auto& v : f.values) u.add(v);
     }
+    // The unsteady sediment run reads its sediment records after the unsteady-flow data.
+    sediment_run_records(m, u, true);
     return u.text();
 }
 

@@ -1,0 +1,62 @@
+// What the unsteady sediment step of the time loop calls in the sediment core and the
+// suspended-sediment solver, as replaceable links (a test records the calls), and the
+// values of the step that no module keeps. The clock, increments and output counters of
+// the step are those of the sediment control record mod_sed::sed_con: the step's start
+// time_beg (and time_step_beg), its length dt and end time_end (h; 3.4e38: no further
+// step), the calendar hour_start/hour_end, year_start/... of its start and end, the
+// result-record counter qw_step_count of qw_step_interval (counted while is_qw_step), the
+// geometry-output counter xsec_step_count of xsec_step_interval (while is_xsec_out), and
+// the own computation increments prof_inc_a (mod_sed::num_un_profile of them).
+//
+// Links (std::function, each defaulting to the routine named):
+//   sed_transport_init()       start of one sediment step (sed_transport_init)
+//   sed_qw_write_head()        step header of the binary sediment result file (nothing
+//                              until the run's output files connect it)
+//   sed_trans(is_pre_adv)      transport and bed change of one pass (sed_trans)
+//   sed_write_xsec()           cross-section geometry output (connected with the files)
+//   sed_profile_us()           bed roughness from reach averages (sed_profile_us)
+//   sed_qw_write_record()      one record of the binary result file (connected with the files)
+//   sed_write_ly()             bed-layer output at the end of the run (connected with the files)
+//   init_sky_sed_geom(n), init_sky_sed_conc(), init_sky_sed_step(), solve_sky_sed_step(s)
+//                              the suspended-sediment solver: geometry for n grain classes,
+//                              initial concentrations, sources cleared, one step of s seconds
+//   bridge_internal(node)      profile records {upstream, downstream} of a bridge node's
+//                              internal sections ({0, 0}: none)
+// Units: times in hours, water surfaces in ft, flows in cfs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "core/array.h"
+
+namespace wep::sed_step_links {
+
+// Time-averaged hydraulics of one cross section (own increments only).
+struct hydro_ics_sed {
+    float wsel_sum = 0.0f, q_sum = 0.0f;  // hour-weighted integrals (ft h, cfs h)
+    float wsel_avg = 0.0f, q_avg = 0.0f;  // their averages at the last sediment step
+};
+
+extern bool is_unsteady_sed_comp_time;       // own increments (no input selects them: every step)
+extern bool is_skip_bathy, is_skip_grad;     // set by the step during the warm-up
+extern Array1<hydro_ics_sed> hydro_ics_sed_a;  // (ncs)
+
+extern std::function<void()> sed_transport_init;
+extern std::function<void()> sed_qw_write_head;
+extern std::function<void(bool is_pre_adv)> sed_trans;
+extern std::function<void()> sed_write_xsec;
+extern std::function<void()> sed_profile_us;
+extern std::function<void()> sed_qw_write_record;
+extern std::function<void()> sed_write_ly;
+extern std::function<void(int32_t num_class)> init_sky_sed_geom;
+extern std::function<void()> init_sky_sed_conc;
+extern std::function<void()> init_sky_sed_step;
+extern std::function<void(double seconds)> solve_sky_sed_step;
+extern std::function<std::pair<int32_t, int32_t>(int32_t node)> bridge_internal;
+
+// Every value and link back to its start (tests).
+void reset();
+
+}  // namespace wep::sed_step_links
