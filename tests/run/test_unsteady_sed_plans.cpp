@@ -1,8 +1,12 @@
-// A plan that selects the unsteady sediment run without what that run needs, or with what
-// it does not compute, stops before computing through the failure path: its message lines,
-// the red failure ending, exit status 1; the bed-layer file of an earlier run stays byte for
-// byte as it was and the plan file records the failed run without results. A plan
-// without any sediment load runs (its reaches take clear water). Truth: the lines of each refusal; the files kept before each start.
+// Whole unsteady sediment runs of a small sand reach.
+// Refusals: a plan that selects the unsteady sediment run without what that run needs, or
+// with what it does not compute, stops before computing through the failure path: its
+// message lines, the red failure ending, exit status 1; the bed-layer file of an earlier run
+// stays byte for byte as it was and the plan file records the failed run without results.
+// A plan without any sediment load runs (its reaches take clear water). Truth: the lines of
+// each refusal; the files kept before each start.
+// Bed-layer restart: a run writes the bed layers of its end; a second run that reads them
+// starts from them. Truth: the file the first run wrote, read back here.
 #include <gtest/gtest.h>
 
 #include <hdf5.h>
@@ -11,11 +15,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "sediment/exner_layers.h"
+#include "sediment/mod_sed.h"
+#include "sediment/sed_bed_restart.h"
+#include "state/mod_data.h"
+#include "state/node.h"
 #include "validation/validation_fixture.h"
 
 namespace wep::test {
@@ -200,6 +210,86 @@ TEST(UnsteadySedRefusals, StopBeforeComputing) {
         EXPECT_EQ(r.text.find("Unsteady Flow Computations"), std::string::npos) << r.text;
         EXPECT_TRUE(bytes_of(layers) == kept) << "the bed-layer file of the earlier run changed";
         EXPECT_TRUE(plan_file_sound(dir.file(f.hdf)));
+    }
+}
+
+// The 21 values of a layer dataset of the bed-layer file: 20 class fractions, thickness (ft).
+std::vector<float> layer_of(const std::string& file, const std::string& group, const char* layer) {
+    std::vector<float> v(21, -1.0f);
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    const std::string path = "Sediment Bed Gradations/" + group + "/" + layer;
+    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+    if (d >= 0) {
+        H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+        H5Dclose(d);
+    }
+    H5Fclose(f);
+    return v;
+}
+
+// A layer of the model as the file holds it: class fractions of its mass, its thickness.
+std::vector<float> layer_values(const sed_xs& xs, const sed_ly& ly) {
+    sed_ly copy = ly;
+    sed_depth_uw_layer(mod_sed::sed_con, xs, copy);
+    std::vector<float> v(21, 0.0f);
+    float sum = 0.0f;
+    for (int k = 1; k <= 20; ++k) sum += copy.mass_a(k);
+    for (int k = 1; k <= 20; ++k) v[static_cast<std::size_t>(k - 1)] = sum > 0.0f ? copy.mass_a(k) / sum : 0.0f;
+    v[20] = copy.thickness;
+    return v;
+}
+
+TEST(UnsteadySedBedRestart, SecondRunStartsFromTheBedLayersOfTheFirst) {
+    // A sand load of 400 tons/day (silt and fine sand) at the head of the reach.
+    std::vector<double> row(22, 0.0);
+    row[0] = 1.0;
+    row[1] = 400.0;
+    row[2 + 4] = 0.5;  // class 5
+    row[2 + 6] = 0.5;  // class 7
+    std::vector<double> row2 = row;
+    row2[0] = 1000.0;
+    json d1 = usd_plan();
+    d1["sediment"]["loads"] = {{{"kind", "RC"}, {"river", "Sand Creek"}, {"reach", "Main"}, {"station", "3000"},
+                                {"table", {row, row2}}}};
+    TempDir first;
+    const validation::RunResult r1 = validation::run_plan_in(first, d1);
+    ASSERT_EQ(r1.status, 0) << r1.text;
+    const std::string layers = first.file("usd.p01.tmp.rst.HDF");
+    ASSERT_TRUE(fs::exists(layers));
+    // The head aggraded: a cover of the load's sand over the input bed, which had none.
+    const std::vector<float> head_cover = layer_of(layers, "Sand Creek Main 3000", "Cover Layer");
+    ASSERT_GT(head_cover[20], 0.01f);
+    EXPECT_GT(head_cover[4], 0.1f);  // class 5, which the input bed holds only in its inactive layer
+
+    json d2 = d1;
+    d2["sediment"]["output"]["read_bed_layers"] = layers;
+    std::map<std::string, std::pair<std::vector<float>, std::vector<float>>> start;  // inactive, cover by station
+    run_ops ops;
+    ops.op_head = [&start, original = ops.op_head] {
+        for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n) {
+            const node& nd = mod_data::node_a(n);
+            if (nd.node_type != 1 || nd.nxs < 1 || nd.nxs > mod_sed::sed_xs_a.ubound()) continue;
+            const sed_xs& xs = mod_sed::sed_xs_a(nd.nxs);
+            start[sed_ly_group_name(nd)] = {layer_values(xs, xs.inactive), layer_values(xs, xs.cover)};
+        }
+        original();
+    };
+    TempDir second;
+    const validation::RunResult r2 = validation::run_built_plan(
+        second, pb::build_plan(pb::parse_description(d2), second.path().string()), false, ops);
+    ASSERT_EQ(r2.status, 0) << r2.text;
+    ASSERT_EQ(start.size(), 3u);
+    for (const auto& [group, got] : start) {
+        SCOPED_TRACE(group);
+        const std::vector<float> inactive = layer_of(layers, group, "Inactive Layer");
+        const std::vector<float> cover = layer_of(layers, group, "Cover Layer");
+        for (std::size_t k = 0; k < 20; ++k) {
+            EXPECT_NEAR(got.first[k], inactive[k], 1e-5) << "inactive class " << k + 1;
+            EXPECT_NEAR(got.second[k], cover[k], 1e-5) << "cover class " << k + 1;
+        }
+        EXPECT_NEAR(got.first[20], inactive[20], 1e-4 * inactive[20]);
+        EXPECT_NEAR(got.second[20], cover[20], 1e-4 * cover[20] + 1e-7);
     }
 }
 
