@@ -164,9 +164,10 @@ void sed_unsteady_data_check(const job_c& job) {
     if (!job.is_unsteady_sed) return;
     const std::string name = rtrim(file_set::names.hdf_in_filename);
     hdf_quiet_errors();
-    // The reading run holds the plan file open; a run that writes elsewhere has it closed.
+    // The plan file as the sediment reader takes it: held open by the run unless the run
+    // writes its results into another file.
     HdfId own;
-    hid_t file = mod_hdf::hdf_file_id;
+    hid_t file = mod_data::is_vs ? -1 : mod_hdf::hdf_file_id;
     if (file <= 0 || H5Iis_valid(file) <= 0) {
         own = HdfId(H5Fopen(name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT));
         file = own;
