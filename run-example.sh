@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine and the plan builder (Release) and runs the engine on the bundled
-# example plans, the small river, the small 2D area and then the small mobile-bed reach. A plan's files are copied to a scratch directory first, because a run
+# example plans, the small river, the small 2D area, the small mobile-bed reach and then the
+# unsteady sediment reach. A plan's files are copied to a scratch directory first, because a run
 # writes its results into the plan's HDF5 file and beside its other files.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,11 +14,13 @@ cmake --build "$BUILD" -j "$(nproc)" --target WepUnsteady planbuilder qvxdump
 RUN_DIR=${RUN_DIR:-build/example-run}
 RUN_DIR_2D=${RUN_DIR_2D:-build/example-run-2d}
 RUN_DIR_SED=${RUN_DIR_SED:-build/example-run-sed}
-rm -rf "$RUN_DIR" "$RUN_DIR_2D" "$RUN_DIR_SED"
-mkdir -p "$RUN_DIR" "$RUN_DIR_2D" "$RUN_DIR_SED"
+RUN_DIR_USD=${RUN_DIR_USD:-build/example-run-usd}
+rm -rf "$RUN_DIR" "$RUN_DIR_2D" "$RUN_DIR_SED" "$RUN_DIR_USD"
+mkdir -p "$RUN_DIR" "$RUN_DIR_2D" "$RUN_DIR_SED" "$RUN_DIR_USD"
 cp examples/small_river/* "$RUN_DIR"/
 cp examples/small_2d/* "$RUN_DIR_2D"/
 cp examples/small_mobile_bed/* "$RUN_DIR_SED"/
+cp examples/small_unsteady_sed/* "$RUN_DIR_USD"/
 status=0
 "$BUILD/WepUnsteady" "$RUN_DIR/smallriver.c01" b01 || status=$?
 echo
@@ -30,14 +33,20 @@ status_sed=0
 "$BUILD/WepUnsteady" "$RUN_DIR_SED/mobilebed.c01" b01 || status_sed=$?
 echo
 echo "WepUnsteady exited with status $status_sed on the mobile-bed example."
+status_usd=0
+"$BUILD/WepUnsteady" "$RUN_DIR_USD/unsteadysed.c01" b01 || status_usd=$?
+echo
+echo "WepUnsteady exited with status $status_usd on the unsteady sediment example."
 echo "Results:     $RUN_DIR/smallriver.p01.tmp.hdf   (look with: h5ls -r $RUN_DIR/smallriver.p01.tmp.hdf)"
 echo "Text output: $RUN_DIR/smallriver.bco01   (volume accounting at its end)"
 echo "2D example:  $RUN_DIR_2D/small2d.p01.tmp.hdf   (2D results under .../Unsteady Time Series/2D Flow Areas/Floodplain)"
 echo "Mobile bed:  $RUN_DIR_SED/mobilebed.p01.tmp.hdf   (bed results under .../Output Blocks/Sediment/Sediment Time Series)"
+echo "Unsteady sediment: $RUN_DIR_USD/unsteadysed.p01.tmp.hdf   (concentrations and bed change under the same group)"
 echo "Store file:  $RUN_DIR/smallriver.qvx   (list its records with: $BUILD/tools/qvxdump $RUN_DIR/smallriver.qvx)"
 echo "Plan builder: $BUILD/tools/planbuilder   (writes a plan from a description:"
 echo "              $BUILD/tools/planbuilder examples/small_river.json OUTPUT_DIR;"
 echo "              keys in tools/planbuilder/DESCRIPTION.md)"
 if [ "$status" -ne 0 ]; then exit "$status"; fi
 if [ "$status_2d" -ne 0 ]; then exit "$status_2d"; fi
-exit "$status_sed"
+if [ "$status_sed" -ne 0 ]; then exit "$status_sed"; fi
+exit "$status_usd"

@@ -240,9 +240,11 @@ void varoreal(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
 
 void teporeal2(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     read_model();  // model arrays, geometry/plan run file, table file, unsteady-flow run file
+    sed_unsteady_data_check(job);  // an unsteady sediment run's plan file holds sediment data
     read_sed_after_unsteady(job);  // sediment records that follow the unsteady-flow data
     check_plan_consistency();
     if (job.is_quasi_steady_sed) sed_run_check();  // the sediment methods this run computes
+    sed_unsteady_run_check(job);  // what the unsteady sediment run needs and cannot compute
     if (mod_un_con::is_initial_restart || job.is_q2d) job.is_icond = false;
     jobinit(job, ops, areas);
     if (job.is_mixflow) job.is_subcritical = true;  // a supercritical setting runs as mixed regime

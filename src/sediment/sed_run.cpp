@@ -1,11 +1,17 @@
 // The quasi-unsteady sediment run.
 #include "sediment/sed_run.h"
 
+#include <hdf5.h>
+
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "core/text.h"
+#include "input/hdf_read.h"
+#include "model_services/file_set.h"
 #include "output/hdf_output.h"
 #include "sediment/bed_adjust.h"
 #include "sediment/exner_setup.h"
@@ -15,6 +21,7 @@
 #include "sediment/sed_section_hydraulics.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/read_sed_trans.h"
+#include "sediment/sed_bed_restart.h"
 #include "sediment/sed_bed_roughness.h"
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
@@ -25,8 +32,10 @@
 #include "services/sim_time_text.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
+#include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
+#include "state/pump_storage.h"
 #include "state/skysed_switch.h"
 
 namespace wep {
@@ -130,6 +139,72 @@ void sed_run_check() {
                               "The computation cannot continue."});
     };
     if (skyseddata::is_adv_dif_transport) refuse("advection-dispersion of suspended sediment", "the plan's sediment options");
+}
+
+namespace {
+
+// A plan selecting the unsteady sediment run without what that run needs.
+[[noreturn]] void refuse_unsteady(const std::vector<std::string>& what) {
+    std::vector<std::string> l = {"The unsteady sediment run cannot start:"};
+    l.insert(l.end(), what.begin(), what.end());
+    l.push_back("The computation cannot continue.");
+    mod_writ::error_stop(l);
+}
+
+const char* const run_kind_place = "(\"Type of Run\" of Plan Data/Plan Information)";
+
+std::string node_text(int32_t n) {
+    if (n < 1 || n > mod_data::node_a.ubound()) return "node " + std::to_string(n);
+    return sed_ly_group_name(mod_data::node_a(n));
+}
+
+}  // namespace
+
+void sed_unsteady_data_check(const job_c& job) {
+    if (!job.is_unsteady_sed) return;
+    const std::string name = rtrim(file_set::names.hdf_in_filename);
+    hdf_quiet_errors();
+    // The plan file as the sediment reader takes it: held open by the run unless the run
+    // writes its results into another file.
+    HdfId own;
+    hid_t file = mod_data::is_vs ? -1 : mod_hdf::hdf_file_id;
+    if (file <= 0 || H5Iis_valid(file) <= 0) {
+        own = HdfId(H5Fopen(name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT));
+        file = own;
+    }
+    if (file >= 0 && hdf_link_exists(file, "Sediment") > 0) return;
+    refuse_unsteady({"The plan file " + name, "selects the unsteady sediment run " + std::string(run_kind_place),
+                     "but holds no sediment data: its group \"Sediment\" is missing."});
+}
+
+void sed_unsteady_run_check(const job_c& job) {
+    using namespace mod_sed;
+    if (!job.is_unsteady_sed) return;
+    // The sediment records ended before their output requests: nothing the sediment step
+    // needs (output requests, loads, class range) was read.
+    if (is_no_sed)
+        refuse_unsteady({"The sediment records of the unsteady-flow file " + rtrim(file_set::names.unsteady),
+                         "end before their output requests, which the unsteady sediment run needs."});
+    // The class series of a load do not widen the class range: a class outside it would
+    // never enter the computation.
+    const sed_con_rec& c = sed_con;
+    const int32_t num_load = std::min<int32_t>(c.num_load, static_cast<int32_t>(sed_load_a.size()));
+    for (int32_t i = 1; i <= num_load; ++i) {
+        const sed_load& ld = sed_load_a(i);
+        if (!ld.is_qvx_gc) continue;
+        for (const sed_grain_ts& ts : ld.grain_ts_a)
+            if (ts.i_class < c.class_first || ts.i_class > c.class_last)
+                refuse_unsteady({"Sediment load " + std::to_string(i) + " (QVX_GC) at " + node_text(ld.node) +
+                                     " carries grain class " + std::to_string(ts.i_class) + ",",
+                                 "which is not among the grain classes in use (" + std::to_string(c.class_first) +
+                                     " to " + std::to_string(c.class_last) + ") of the bed gradations and loads."});
+    }
+    // The sediment of this run is computed on the cross sections of the reaches only.
+    for (int32_t s = 1; s <= mod_data::store_a.ubound(); ++s)
+        if (mod_data::store_a(s).is_q2d)
+            mod_writ::error_stop({"The sediment transport computation of 2D flow areas is not available in the unsteady",
+                                  "sediment run (2D flow area " + rtrim(mod_data::store_a(s).name) + ").",
+                                  "The computation cannot continue."});
 }
 
 void sed_run_connect() {

@@ -16,6 +16,11 @@
 //   sed_date_inc           the date advance of one increment
 //   sed_echo_window        the "Simulation Window (Days) " echo line
 //   sed_run_check          the methods this run can compute (the others stop it)
+//   sed_unsteady_data_check  before the sediment records of an unsteady sediment run are
+//                          read: the plan file holds sediment data (group "Sediment")
+//   sed_unsteady_run_check the unsteady sediment run after reading: its sediment records
+//                          were all read, the class series of its loads carry classes in
+//                          use, and it has no 2D flow area (no sediment computation there)
 //   sed_run_connect        the bed change's hooks to the routines of the sediment core
 //
 // Module data: mod_sed::sed_con (clock, dates, profiles, output counters), sed_xs_a
@@ -46,6 +51,8 @@ bool sed_is_profile_done(float time_beg, float dt, float time_prof_end);
 void sed_date_inc(sed_con_rec& con);
 std::string sed_echo_window(float time_beg, float time_end);
 void sed_run_check();
+void sed_unsteady_data_check(const job_c& job);
+void sed_unsteady_run_check(const job_c& job);
 // Connects the hooks through which the bed change reaches the loads, the section loader,
 // the section hydraulics, the control-volume volume and the result packing.
 void sed_run_connect();

@@ -1,8 +1,8 @@
 """Runs the example commands and the Python example of the top-level README.md as written.
 
 A scratch directory stands in for the top of the repository after ./run-example.sh: it holds
-a copy of examples/, the three example plans copied and run as the script does (into
-build/example-run, build/example-run-2d and build/example-run-sed), and build/release/WepUnsteady and
+a copy of examples/, the four example plans copied and run as the script does (into
+build/example-run, build/example-run-2d, build/example-run-sed and build/example-run-usd), and build/release/WepUnsteady and
 build/release/tools/planbuilder (and build/release/tools/qvxdump when given) as links to
 the programs under test. Then every command of
 the README's indented command blocks (except ./test.sh and ./run-example.sh themselves) runs
@@ -67,7 +67,8 @@ def main():
     env = dict(os.environ, OMP_NUM_THREADS="2")
     # what ./run-example.sh does after building
     for plan, run, table in (("small_river", "example-run", "smallriver.c01"), ("small_2d", "example-run-2d", "small2d.c01"),
-                             ("small_mobile_bed", "example-run-sed", "mobilebed.c01")):
+                             ("small_mobile_bed", "example-run-sed", "mobilebed.c01"),
+                             ("small_unsteady_sed", "example-run-usd", "unsteadysed.c01")):
         shutil.copytree(os.path.join(work, "examples", plan), os.path.join(work, "build", run))
         r = subprocess.run(["build/release/WepUnsteady", os.path.join("build", run, table), "b01"], cwd=work, env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

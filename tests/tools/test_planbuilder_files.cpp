@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "planbuilder/plan_writer.h"
+#include "planbuilder/sediment.h"
 #include "test_util.h"
 
 namespace pb = wep::planbuilder;
@@ -352,6 +353,13 @@ TEST(PlanBuilderFiles, BundledExampleUpToDate) {
 TEST(PlanBuilderFiles, BundledMobileBedExampleUpToDate) {
     const pb::PlanModel m = expect_bundled_example("small_mobile_bed", "mobilebed");
     EXPECT_TRUE(m.junctions.empty());
+}
+
+// The unsteady sediment example: the sediment records after the unsteady-flow data.
+TEST(PlanBuilderFiles, BundledUnsteadySedExampleUpToDate) {
+    const pb::PlanModel m = expect_bundled_example("small_unsteady_sed", "unsteadysed");
+    ASSERT_TRUE(m.d.sediment != nullptr);
+    EXPECT_TRUE(m.d.sediment->unsteady);
 }
 
 // The 2D example: a plan of one 2D flow area only.

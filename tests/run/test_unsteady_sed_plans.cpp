@@ -1,0 +1,297 @@
+// Whole unsteady sediment runs of a small sand reach.
+// Refusals: a plan that selects the unsteady sediment run without what that run needs, or
+// with what it does not compute, stops before computing through the failure path: its
+// message lines, the red failure ending, exit status 1; the bed-layer file of an earlier run
+// stays byte for byte as it was and the plan file records the failed run without results.
+// A plan without any sediment load runs (its reaches take clear water). Truth: the lines of
+// each refusal; the files kept before each start.
+// Bed-layer restart: a run writes the bed layers of its end; a second run that reads them
+// starts from them. Truth: the file the first run wrote, read back here.
+#include <gtest/gtest.h>
+
+#include <hdf5.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sediment/exner_layers.h"
+#include "sediment/mod_sed.h"
+#include "sediment/sed_bed_restart.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "validation/validation_fixture.h"
+
+namespace wep::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pb = ::wep::planbuilder;
+using nlohmann::json;
+
+// Three rectangular sections of a sand reach, a two-hour flood at 10-minute steps, the
+// unsteady sediment run writing its bed layers at the end; no sediment load.
+json usd_plan() {
+    json xs = json::array();
+    json sed_xs = json::array();
+    std::vector<double> grad(20, 100.0);
+    for (int k = 0; k < 6; ++k) grad[static_cast<std::size_t>(k)] = 0.0;
+    grad[6] = 40.0;  // classes 7 to 9: fine, medium and coarse sand
+    grad[7] = 80.0;
+    for (int i = 0; i < 3; ++i) {
+        const std::string st = std::to_string(3000 - 1000 * i);
+        const double len = i < 2 ? 1000.0 : 0.0;
+        xs.push_back(json{{"station", st},
+                          {"shape", {{"type", "rectangle"}, {"width", 30}, {"height", 8}, {"invert", 100.0 - 0.5 * i}}},
+                          {"n", {0.04, 0.03, 0.04}},
+                          {"lengths", {len, len, len}}});
+        sed_xs.push_back(json{{"river", "Sand Creek"}, {"reach", "Main"}, {"station", st},
+                              {"bottom", {{"max_depth", 3}}}, {"base_gradation", grad}});
+    }
+    json reach{{"name", "Main"},
+               {"initial_flow", 50},
+               {"cross_sections", xs},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 50}, {1, 150}, {2, 50}}}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.0005}}}};
+    return json{{"stem", "usd"},
+                {"rivers", {{{"name", "Sand Creek"}, {"reaches", {reach}}}}},
+                {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,0200"}, {"interval", "10MIN"}}},
+                {"sediment",
+                 {{"run", "unsteady"},
+                  {"transport_function", "Engelund-Hansen"},
+                  {"output", {{"write_bed_layers", true}}},
+                  {"cross_sections", sed_xs}}}};
+}
+
+std::string bytes_of(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Each line appears whole, in this order.
+void expect_lines(const std::string& text, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    const std::string t = "\n" + text;
+    for (const std::string& l : lines) {
+        const std::size_t k = t.find("\n" + l + "\n", at);
+        ASSERT_NE(k, std::string::npos) << "missing line: " << l << "\n" << text;
+        at = k + l.size() + 1;
+    }
+}
+
+// Gives the plan file the attribute that selects the unsteady sediment run.
+void select_unsteady_sed(const std::string& plan) {
+    const hid_t f = H5Fopen(plan.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    const hid_t g = H5Gopen2(f, "Plan Data/Plan Information", H5P_DEFAULT);
+    ASSERT_GE(g, 0);
+    const std::string kind = "Unsteady Sediment Transport Analysis";
+    const hid_t t = H5Tcopy(H5T_C_S1);
+    H5Tset_size(t, kind.size());
+    const hid_t s = H5Screate(H5S_SCALAR);
+    const hid_t a = H5Acreate2(g, "Type of Run", t, s, H5P_DEFAULT, H5P_DEFAULT);
+    H5Awrite(a, t, kind.data());
+    H5Aclose(a);
+    H5Sclose(s);
+    H5Tclose(t);
+    H5Gclose(g);
+    H5Fclose(f);
+}
+
+// The plan file still opens and holds its plan data, the failed run recorded as such and
+// no output block.
+bool plan_file_sound(const std::string& plan) {
+    const hid_t f = H5Fopen(plan.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return false;
+    bool ok = H5Lexists(f, "Plan Data", H5P_DEFAULT) > 0 &&
+              H5Lexists(f, "Results/Unsteady/Output", H5P_DEFAULT) > 0 &&
+              H5Lexists(f, "Results/Unsteady/Output/Output Blocks", H5P_DEFAULT) == 0;
+    const hid_t a = H5Aopen_by_name(f, "Results/Unsteady/Summary", "Solution", H5P_DEFAULT, H5P_DEFAULT);
+    if (a >= 0) {
+        const hid_t t = H5Aget_type(a);
+        std::string v(H5Tget_size(t), '\0');
+        ok = ok && H5Aread(a, t, v.data()) >= 0 && v.substr(0, 22) == "Unsteady failed to run";
+        H5Tclose(t);
+        H5Aclose(a);
+    } else {
+        ok = false;
+    }
+    H5Fclose(f);
+    return ok;
+}
+
+struct Case {
+    const char* name;
+    std::function<void(json&)> edit;                          // the description
+    std::function<void(const TempDir&, const pb::PlanFileNames&)> spoil;  // the written files
+    std::function<std::vector<std::string>(const TempDir&)> lines;
+};
+
+TEST(UnsteadySedRefusals, StopBeforeComputing) {
+    TempDir dir;
+    // A plan without any sediment load runs and writes its bed layers.
+    const validation::RunResult good = validation::run_plan_in(dir, usd_plan());
+    ASSERT_EQ(good.status, 0) << good.text;
+    ASSERT_NE(good.text.find("Finished Unsteady Flow Simulation"), std::string::npos) << good.text;
+    const std::string layers = dir.file("usd.p01.tmp.rst.HDF");
+    const std::string kept = bytes_of(layers);
+    ASSERT_GT(kept.size(), 100u);
+
+    const auto none = [](const TempDir&, const pb::PlanFileNames&) {};
+    const std::vector<Case> cases = {
+        {"no sediment data in the plan file",
+         [](json& d) { d.erase("sediment"); },
+         [](const TempDir& d, const pb::PlanFileNames& f) { select_unsteady_sed(d.file(f.hdf)); },
+         [](const TempDir& d) {
+             return std::vector<std::string>{"The unsteady sediment run cannot start:",
+                                             "The plan file " + d.file("usd.p01.tmp.hdf"),
+                                             "selects the unsteady sediment run (\"Type of Run\" of Plan Data/Plan Information)",
+                                             "but holds no sediment data: its group \"Sediment\" is missing.",
+                                             "The computation cannot continue."};
+         }},
+        {"sediment records end before their output requests", [](json&) {},
+         [](const TempDir& d, const pb::PlanFileNames& f) {
+             // The custom-flag count, then the seven option records: the output requests follow.
+             const std::string u = bytes_of(d.file(f.unsteady));
+             std::size_t at = u.find("CUSTOM FLAGS\n");
+             ASSERT_NE(at, std::string::npos);
+             for (int k = 0; k < 9; ++k) at = u.find('\n', at) + 1;
+             std::ofstream(d.file(f.unsteady), std::ios::binary) << u.substr(0, at);
+         },
+         [](const TempDir& d) {
+             return std::vector<std::string>{"The unsteady sediment run cannot start:",
+                                             "The sediment records of the unsteady-flow file " + d.file("usd.b01"),
+                                             "end before their output requests, which the unsteady sediment run needs.",
+                                             "The computation cannot continue."};
+         }},
+        {"a class series outside the classes in use",
+         [](json& d) {
+             d["sediment"]["loads"] = {{{"kind", "QVX_GC"}, {"river", "Sand Creek"}, {"reach", "Main"}, {"station", "3000"},
+                                        {"classes", {{{"class", 3}, {"values", std::vector<double>(12, 500.0)}}}}}};
+         },
+         none,
+         [](const TempDir&) {
+             return std::vector<std::string>{"The unsteady sediment run cannot start:",
+                                             "Sediment load 1 (QVX_GC) at Sand Creek Main 3000 carries grain class 3,",
+                                             "which is not among the grain classes in use (7 to 9) of the bed gradations and loads.",
+                                             "The computation cannot continue."};
+         }},
+        {"a 2D flow area",
+         [](json& d) {
+             d["storage_areas"] = {{{"name", "Floodplain"},
+                                    {"area_2d",
+                                     {{"rectangle", {0, 0, 200, 100}},
+                                      {"cell_size", 50},
+                                      {"terrain", {{"plane", {{"elevation", 105}, {"slope_x", 0}, {"slope_y", 0}}}}}}}}};
+         },
+         none,
+         [](const TempDir&) {
+             return std::vector<std::string>{
+                 "The sediment transport computation of 2D flow areas is not available in the unsteady",
+                 "sediment run (2D flow area Floodplain).", "The computation cannot continue."};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json d = usd_plan();
+        c.edit(d);
+        const pb::PlanFileNames f = pb::build_plan(pb::parse_description(d), dir.path().string());
+        c.spoil(dir, f);
+        const validation::RunResult r = validation::run_built_plan(dir, f, true);
+        EXPECT_EQ(r.status, 1) << r.text;
+        expect_lines(r.text, c.lines(dir));
+        EXPECT_NE(r.text.find("FONT= RED LARGE\n\nUnsteady flow encountered an error.\n"), std::string::npos) << r.text;
+        EXPECT_EQ(r.text.find("Unsteady Flow Computations"), std::string::npos) << r.text;
+        EXPECT_TRUE(bytes_of(layers) == kept) << "the bed-layer file of the earlier run changed";
+        EXPECT_TRUE(plan_file_sound(dir.file(f.hdf)));
+    }
+}
+
+// The 21 values of a layer dataset of the bed-layer file: 20 class fractions, thickness (ft).
+std::vector<float> layer_of(const std::string& file, const std::string& group, const char* layer) {
+    std::vector<float> v(21, -1.0f);
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    const std::string path = "Sediment Bed Gradations/" + group + "/" + layer;
+    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+    if (d >= 0) {
+        H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+        H5Dclose(d);
+    }
+    H5Fclose(f);
+    return v;
+}
+
+// A layer of the model as the file holds it: class fractions of its mass, its thickness.
+std::vector<float> layer_values(const sed_xs& xs, const sed_ly& ly) {
+    sed_ly copy = ly;
+    sed_depth_uw_layer(mod_sed::sed_con, xs, copy);
+    std::vector<float> v(21, 0.0f);
+    float sum = 0.0f;
+    for (int k = 1; k <= 20; ++k) sum += copy.mass_a(k);
+    for (int k = 1; k <= 20; ++k) v[static_cast<std::size_t>(k - 1)] = sum > 0.0f ? copy.mass_a(k) / sum : 0.0f;
+    v[20] = copy.thickness;
+    return v;
+}
+
+TEST(UnsteadySedBedRestart, SecondRunStartsFromTheBedLayersOfTheFirst) {
+    // A sand load of 400 tons/day (silt and fine sand) at the head of the reach.
+    std::vector<double> row(22, 0.0);
+    row[0] = 1.0;
+    row[1] = 400.0;
+    row[2 + 4] = 0.5;  // class 5
+    row[2 + 6] = 0.5;  // class 7
+    std::vector<double> row2 = row;
+    row2[0] = 1000.0;
+    json d1 = usd_plan();
+    d1["sediment"]["loads"] = {{{"kind", "RC"}, {"river", "Sand Creek"}, {"reach", "Main"}, {"station", "3000"},
+                                {"table", {row, row2}}}};
+    TempDir first;
+    const validation::RunResult r1 = validation::run_plan_in(first, d1);
+    ASSERT_EQ(r1.status, 0) << r1.text;
+    const std::string layers = first.file("usd.p01.tmp.rst.HDF");
+    ASSERT_TRUE(fs::exists(layers));
+    // The head aggraded: a cover of the load's sand over the input bed, which had none.
+    const std::vector<float> head_cover = layer_of(layers, "Sand Creek Main 3000", "Cover Layer");
+    ASSERT_GT(head_cover[20], 0.01f);
+    EXPECT_GT(head_cover[4], 0.1f);  // class 5, which the input bed holds only in its inactive layer
+
+    json d2 = d1;
+    d2["sediment"]["output"]["read_bed_layers"] = layers;
+    std::map<std::string, std::pair<std::vector<float>, std::vector<float>>> start;  // inactive, cover by station
+    run_ops ops;
+    ops.op_head = [&start, original = ops.op_head] {
+        for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n) {
+            const node& nd = mod_data::node_a(n);
+            if (nd.node_type != 1 || nd.nxs < 1 || nd.nxs > mod_sed::sed_xs_a.ubound()) continue;
+            const sed_xs& xs = mod_sed::sed_xs_a(nd.nxs);
+            start[sed_ly_group_name(nd)] = {layer_values(xs, xs.inactive), layer_values(xs, xs.cover)};
+        }
+        original();
+    };
+    TempDir second;
+    const validation::RunResult r2 = validation::run_built_plan(
+        second, pb::build_plan(pb::parse_description(d2), second.path().string()), false, ops);
+    ASSERT_EQ(r2.status, 0) << r2.text;
+    ASSERT_EQ(start.size(), 3u);
+    for (const auto& [group, got] : start) {
+        SCOPED_TRACE(group);
+        const std::vector<float> inactive = layer_of(layers, group, "Inactive Layer");
+        const std::vector<float> cover = layer_of(layers, group, "Cover Layer");
+        for (std::size_t k = 0; k < 20; ++k) {
+            EXPECT_NEAR(got.first[k], inactive[k], 1e-5) << "inactive class " << k + 1;
+            EXPECT_NEAR(got.second[k], cover[k], 1e-5) << "cover class " << k + 1;
+        }
+        EXPECT_NEAR(got.first[20], inactive[20], 1e-4 * inactive[20]);
+        EXPECT_NEAR(got.second[20], cover[20], 1e-4 * cover[20] + 1e-7);
+    }
+}
+
+}  // namespace
+}  // namespace wep::test
