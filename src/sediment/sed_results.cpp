@@ -8,6 +8,7 @@
 
 #include "core/run_stop.h"
 #include "output/hdf_layout_hooks.h"
+#include "sediment/sed_step_init.h"
 #include "services/store_wrappers.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
@@ -27,12 +28,24 @@ void sed_results_connect() {
     hk::sed_is_bank = [] { return mod_sed::sed_con.is_bank; };
     hk::hdf_open_sed = [](int32_t b) { hdf_open_sed(ho::ob_a(b), b); };
     hk::hdf_write_sed = [](int32_t b) {
+        // The first row of an unsteady sediment run, at time 0, comes before the run's first
+        // sediment step: it takes the initial state of the sections.
+        if (mod_data::job_c_sav.is_unsteady_sed && ho::hdf_c.time == 0.0) sed_initial_results_pack(mod_data::job_c_sav);
         hdf_sed_pack(ho::hdf_c, ho::ob_a(b));
         hdf_sed_write(ho::hdf_c, ho::ob_a(b), b);
     };
 }
 
+void sed_unsteady_comp_incr(sed_con_rec& s) {
+    // Without increments of its own the unsteady sediment run takes one sediment step after
+    // every hydraulic time step: its computation increment is one time step of the run.
+    s.num_comp_incr = 1;
+    s.is_comp_incr_steps = true;
+    s.comp_incr_hr = 0.0f;
+}
+
 void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
+    if (job.is_unsteady_sed) sed_unsteady_comp_incr(mod_sed::sed_con);
     const sed_con_rec& s = mod_sed::sed_con;
     // 1: the sediment block
     const int32_t n = job.is_sed && job.is_unsteady ? 4 : 1;
@@ -53,8 +66,10 @@ void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
         hdf_c.is_time_stamp = true;
     }
     // 3: planned output times; an increment count below 1 counts as 1 (never a division
-    // by zero)
-    if (mod_sed::is_qw_sed_write) o.num_times = t / std::max<int32_t>(s.num_comp_incr, 1) + 1;
+    // by zero). The block of an unsteady sediment run writes at its computation increment
+    // and stops at its planned count: it plans the rows of the increment also when the
+    // binary result file is off, so that no output time of the run is lost.
+    if (mod_sed::is_qw_sed_write || job.is_unsteady_sed) o.num_times = t / std::max<int32_t>(s.num_comp_incr, 1) + 1;
     if (job.is_unsteady) o.num_times -= 1;
     // 4
     o.is_last = false;

@@ -4,6 +4,8 @@
 //
 //   sed_results_connect()       points the result-file hooks (output/hdf_layout_hooks.h) at
 //                               the routines below; the run driver calls it at start-up
+//   sed_unsteady_comp_incr(s)   the computation increment of an unsteady sediment run's
+//                               results: one hydraulic time step (num_comp_incr 1 in steps)
 //   jobinit_hdf_sed(job, hdf_c) the sediment block of ob_a: clock, cross-section node
 //                               list, switches, sediment counts of hdf_c, buffers, start
 //                               of the time line, and the "Sediment SE" copy block
@@ -46,6 +48,7 @@ namespace wep {
 
 void sed_results_connect();
 
+void sed_unsteady_comp_incr(sed_con_rec& s);
 void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c);
 
 void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ics, const sed_c& c, const sed_o& o,
