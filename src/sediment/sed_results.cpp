@@ -26,6 +26,12 @@ void sed_results_connect() {
     hk::sed_is_write_se = [] { return mod_sed::sed_con.is_se_output; };
     hk::sed_num_grain_class = [] { return mod_sed::sed_con.num_class; };
     hk::sed_is_bank = [] { return mod_sed::sed_con.is_bank; };
+    // The station-elevation block of an unsteady sediment run writes every cross-section
+    // output interval of sediment steps (the largest count when that output is off).
+    hk::sed_num_xs_out_incr = [] {
+        return mod_data::job_c_sav.is_unsteady_sed ? std::max<int32_t>(mod_sed::sed_con.xsec_step_interval, 1)
+                                                   : int32_t{1};
+    };
     hk::hdf_open_sed = [](int32_t b) { hdf_open_sed(ho::ob_a(b), b); };
     hk::hdf_write_sed = [](int32_t b) {
         // The first row of an unsteady sediment run, at time 0, comes before the run's first
@@ -42,6 +48,15 @@ void sed_unsteady_comp_incr(sed_con_rec& s) {
     s.num_comp_incr = 1;
     s.is_comp_incr_steps = true;
     s.comp_incr_hr = 0.0f;
+}
+
+sed_start_date sed_results_start(const sed_con_rec& s) {
+    // An unsteady sediment run reads no start of its own (its flow profiles are not read):
+    // it starts with the run's simulation window, whose clock the unsteady-flow file sets.
+    if (mod_data::job_c_sav.is_unsteady_sed)
+        return {c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start,
+                static_cast<float>(c_job_cont.hour_win_start)};
+    return {s.year_start, s.month_start, s.day_start, s.hour_start};
 }
 
 void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
@@ -94,8 +109,9 @@ void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
     ho::mod_hdf_sed_gr_init();
     ho::mod_hdf_ob_sed_gr_init(1, hdf_c.num_sed_gr_var);
     // 9: start of the result time line
-    ho::hdf_hr_start = static_cast<double>(s.hour_start);
-    ho::hdf_julian_start = ijov_iymdjl(s.year_start, s.month_start, s.day_start);
+    const sed_start_date start = sed_results_start(s);
+    ho::hdf_hr_start = static_cast<double>(start.hour);
+    ho::hdf_julian_start = ijov_iymdjl(start.year, start.month, start.day);
     // 10: the station-elevation block, a copy with only the station-elevation output
     if (s.is_se_output && n + 1 <= static_cast<int32_t>(ho::ob_a.ubound())) {
         ob& c = ho::ob_a(n + 1);
