@@ -8,6 +8,7 @@
 
 #include <hdf5.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -180,7 +181,8 @@ TEST(UnsteadySedResults, TheSedimentBlockHoldsEveryStepFromTimeZero) {
 // step (the step initialisation writes it), which the second row carries.
 TEST(UnsteadySedResults, TheBinaryFileHoldsHeaderAndOneBlockPerStep) {
     test::TempDir dir;
-    const auto run = test::validation::run_plan_in(dir, plan(json{{"log_level", 1}, {"binary", true}}));
+    const auto run = test::validation::run_plan_in(
+        dir, plan(json{{"log_level", 1}, {"binary", true}, {"xs_output_code", 1}, {"xs_interval", 3}}));
     ASSERT_EQ(run.status, 0) << test::validation::tail_of(run.text);
     std::string path;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -259,6 +261,15 @@ TEST(UnsteadySedResults, TheBinaryFileHoldsHeaderAndOneBlockPerStep) {
         EXPECT_GT(f.r(v + 2), 1e38f);  // no observed data: the undefined value, unconverted
         EXPECT_EQ(f.r(v + 3), 0.0f);
         EXPECT_EQ(f.r(v + 4), 0.0f);
+    }
+
+    // the station-elevation block writes every third sediment step, named by the output time
+    const std::string se = "/Results/Unsteady/Output/Output Blocks/Sediment SE/Sediment Time Series/Cross Section SE/";
+    for (int k = 0; k <= num_steps; ++k) {
+        const int minutes = 10 * k;
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "01MAR2001 %02d:%02d:00", minutes / 60, minutes % 60);
+        EXPECT_EQ(has_link(run.hdf_path, se + "Station Elevation (" + stamp + ") info"), k % 3 == 0) << stamp;
     }
 }
 
