@@ -44,7 +44,10 @@ void sed_files_connect() {
     };
     ss::sed_qw_write_record = [] { sed_qw_write_record(); };
     ss::sed_write_xsec = [] { sed_write_xsec(mod_data::job_c_sav, mod_sed::sed_con); };
-    ss::sed_write_ly = [] { sed_write_ly(); };
+    // The end of an unsteady sediment run writes the bed-layer file only when it is asked for.
+    ss::sed_write_ly = [] {
+        if (mod_sed::is_sed_ly_write) sed_write_ly();
+    };
     sed_bed_restart_connect();
     // The steady profile of a sediment-potential run tabulates the transport potential.
     movable_bed_standin::potential = [](job_c& jc) { sed_potential(jc); };

@@ -126,12 +126,13 @@ struct Records {
 // whether or not the binary file is written; the first row is the initial bed and water
 // surface; the invert change is the invert less its first row; each section's bed change is
 // what came in less what went out, and the invert moved by that mass spread over the
-// section's bed (less what the elevation tolerance still holds back).
+// section's bed (less what the elevation tolerance still holds back). The bed-layer file is
+// written at the end only when the output requests ask for it.
 TEST(UnsteadySedResults, TheSedimentBlockHoldsEveryStepFromTimeZero) {
     for (const bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary file on" : "binary file off");
         test::TempDir dir;
-        const auto run = test::validation::run_plan_in(dir, plan(json{{"log_level", 5}, {"binary", binary}}));
+        const auto run = test::validation::run_plan_in(dir, plan(json{{"log_level", 5}, {"binary", binary}, {"write_bed_layers", binary}}));
         ASSERT_EQ(run.status, 0) << test::validation::tail_of(run.text);
         const std::string& h = run.hdf_path;
 
@@ -166,6 +167,12 @@ TEST(UnsteadySedResults, TheSedimentBlockHoldsEveryStepFromTimeZero) {
         }
         // the upstream section did fill (the test has a bed change to look at)
         EXPECT_GT(change.back()[0], tolerance);
+
+        // the bed-layer file only when it is asked for
+        bool has_layers = false;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            has_layers = has_layers || e.path().filename().string().find(".rst.HDF") != std::string::npos;
+        EXPECT_EQ(has_layers, binary);
 
         // the station-elevation block's first output is named with the start of the window
         EXPECT_TRUE(has_link(h, "/Results/Unsteady/Output/Output Blocks/Sediment SE/Sediment Time Series/"
