@@ -8,6 +8,7 @@
 
 #include <hdf5.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,7 +44,7 @@ json gradation() {
     return r;
 }
 
-json plan(const json& output) {
+json plan(const json& output, int movement_code = 0) {
     namespace nw = test::networks;
     const json up{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {1, 200}, {3, 100}}}};
     json r = nw::reach("Main", 100, num_xs, up, nw::normal_bc(), 50);
@@ -65,6 +66,7 @@ json plan(const json& output) {
              {"cross_sections", xs},
              {"loads", json::array({load})},
              {"output", output},
+             {"movement_code", movement_code},
              {"run", "unsteady"}};
     return json{{"rivers", {nw::river("Creek", {r})}},
                 {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,0300"}, {"interval", "10MIN"}}},
@@ -129,10 +131,17 @@ struct Records {
 // section's bed (less what the elevation tolerance still holds back). The bed-layer file is
 // written at the end only when the output requests ask for it.
 TEST(UnsteadySedResults, TheSedimentBlockHoldsEveryStepFromTimeZero) {
-    for (const bool binary : {false, true}) {
-        SCOPED_TRACE(binary ? "binary file on" : "binary file off");
+    struct variant {
+        bool binary;     // binary file and bed-layer file on
+        int movement;    // 2: the suspended-sediment solver carries the load
+    };
+    for (const variant& v : {variant{false, 0}, variant{true, 0}, variant{false, 2}}) {
+        const bool binary = v.binary;
+        SCOPED_TRACE(std::string(binary ? "binary file on" : "binary file off") + ", movement code " +
+                     std::to_string(v.movement));
         test::TempDir dir;
-        const auto run = test::validation::run_plan_in(dir, plan(json{{"log_level", 5}, {"binary", binary}, {"write_bed_layers", binary}}));
+        const auto run = test::validation::run_plan_in(
+            dir, plan(json{{"log_level", 5}, {"binary", binary}, {"write_bed_layers", binary}}, v.movement));
         ASSERT_EQ(run.status, 0) << test::validation::tail_of(run.text);
         const std::string& h = run.hdf_path;
 
@@ -147,7 +156,8 @@ TEST(UnsteadySedResults, TheSedimentBlockHoldsEveryStepFromTimeZero) {
         const auto bed = rows_of(h, sections + "Mass Bed Change Cum");
         const auto in = rows_of(h, sections + "Mass In Cum");
         const auto out = rows_of(h, sections + "Mass Out Cum");
-        for (const auto* d : {&invert, &change, &wsel, &bed, &in, &out}) {
+        const auto conc = rows_of(h, sections + "Sediment Concentration");
+        for (const auto* d : {&invert, &change, &wsel, &bed, &in, &out, &conc}) {
             ASSERT_EQ(d->size(), static_cast<std::size_t>(num_steps + 1));
             ASSERT_EQ(d->front().size(), static_cast<std::size_t>(num_xs));
         }
@@ -159,7 +169,7 @@ TEST(UnsteadySedResults, TheSedimentBlockHoldsEveryStepFromTimeZero) {
             const double length = (i == 0 || i == num_xs - 1) ? 500.0 : 1000.0;  // half of each reach length
             for (std::size_t k = 0; k <= static_cast<std::size_t>(num_steps); ++k) {
                 EXPECT_ABS(change[k][c], invert[k][c] - invert[0][c], 1e-4);
-                EXPECT_ABS(bed[k][c], in[k][c] - out[k][c], 1e-3 + 1e-4 * in[k][c]);
+                EXPECT_ABS(bed[k][c], in[k][c] - out[k][c], 1e-3 + 1e-4 * std::fabs(in[k][c]));
                 if (i < num_xs - 1) {
                     EXPECT_LE(std::fabs(bed[k][c] / (unit_weight * width * length) - change[k][c]), tolerance + 1e-3);
                 }
