@@ -94,6 +94,41 @@ bool has_link(const std::string& file, const std::string& path) {
     return e > 0;
 }
 
+// The datasets of a group with their four attributes, "name|Base Type|Grain Class|Units|Keywords...".
+std::vector<std::string> catalogue_of(const std::string& file, const std::string& group) {
+    std::vector<std::string> out;
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return out;
+    const hid_t g = H5Gopen2(f, group.c_str(), H5P_DEFAULT);
+    if (g >= 0) {
+        H5G_info_t info;
+        H5Gget_info(g, &info);
+        for (hsize_t k = 0; k < info.nlinks; ++k) {
+            char name[256] = {};
+            H5Lget_name_by_idx(g, ".", H5_INDEX_NAME, H5_ITER_INC, k, name, sizeof name, H5P_DEFAULT);
+            std::string row = name;
+            const std::string obj = group + "/" + name;
+            for (const char* a : {"Base Type", "Grain Class", "Units"})
+                row += "|" + test::validation::h5_attr_text(file, obj, a);
+            const hid_t d = H5Dopen2(g, name, H5P_DEFAULT);
+            const hid_t a = H5Aopen(d, "Keywords", H5P_DEFAULT);
+            const hid_t t = H5Aget_type(a), sp = H5Aget_space(a);
+            const hssize_t n = H5Sget_simple_extent_npoints(sp);
+            std::string kw(static_cast<std::size_t>(n) * H5Tget_size(t), ' ');
+            H5Aread(a, t, kw.data());
+            row += "|" + kw;
+            H5Sclose(sp);
+            H5Tclose(t);
+            H5Aclose(a);
+            H5Dclose(d);
+            out.push_back(row);
+        }
+        H5Gclose(g);
+    }
+    H5Fclose(f);
+    return out;
+}
+
 // Test-side reader of 4-byte little-endian records numbered from 1.
 struct Records {
     std::vector<unsigned char> b;
@@ -288,6 +323,24 @@ TEST(UnsteadySedResults, TheBinaryFileHoldsHeaderAndOneBlockPerStep) {
         std::snprintf(stamp, sizeof stamp, "01MAR2001 %02d:%02d:00", minutes / 60, minutes % 60);
         EXPECT_EQ(has_link(run.hdf_path, se + "Station Elevation (" + stamp + ") info"), k % 3 == 0) << stamp;
     }
+}
+
+// The unsteady run's result datasets are those of a quasi-unsteady run of the same plan
+// (its flow as one profile) at the same output level: the same names, in the same order,
+// with the same four attributes.
+TEST(UnsteadySedResults, TheDatasetsAreThoseOfTheQuasiUnsteadyRun) {
+    const json output{{"log_level", 6}};
+    test::TempDir u_dir, q_dir;
+    const auto u = test::validation::run_plan_in(u_dir, plan(output));
+    ASSERT_EQ(u.status, 0) << test::validation::tail_of(u.text);
+    json q_plan = plan(output);
+    q_plan["sediment"].erase("run");
+    q_plan["sediment"]["profiles"] = json::array({json{{"duration", 3}, {"increment", 1}}});
+    const auto q = test::validation::run_plan_in(q_dir, q_plan);
+    ASSERT_EQ(q.status, 0) << test::validation::tail_of(q.text);
+    const auto uc = catalogue_of(u.hdf_path, sections), qc = catalogue_of(q.hdf_path, sections);
+    ASSERT_GT(qc.size(), 60u);
+    EXPECT_EQ(uc, qc);
 }
 
 }  // namespace
