@@ -213,10 +213,15 @@ TEST(UnsteadySedResults, TheSedimentBlockHoldsEveryStepFromTimeZero) {
         // the upstream section did fill (the test has a bed change to look at)
         EXPECT_GT(change.back()[0], tolerance);
 
-        // the bed-layer file only when it is asked for
+        // the bed-layer file only when it is asked for; the binary file stays empty when it
+        // is off
         bool has_layers = false;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
             has_layers = has_layers || e.path().filename().string().find(".rst.HDF") != std::string::npos;
+            if (e.path().extension() == ".sed01") {
+                EXPECT_EQ(std::filesystem::file_size(e.path()) > 0, binary);
+            }
+        }
         EXPECT_EQ(has_layers, binary);
 
         // the station-elevation block's first output is named with the start of the window
