@@ -69,7 +69,7 @@ json plan(const json& output, int movement_code = 0) {
              {"movement_code", movement_code},
              {"run", "unsteady"}};
     return json{{"rivers", {nw::river("Creek", {r})}},
-                {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,0300"}, {"interval", "10MIN"}}},
+                {"simulation", {{"start", "01MAR2001,0600"}, {"end", "01MAR2001,0900"}, {"interval", "10MIN"}}},
                 {"sediment", sed}};
 }
 
@@ -226,7 +226,7 @@ TEST(UnsteadySedResults, TheSedimentBlockHoldsEveryStepFromTimeZero) {
 
         // the station-elevation block's first output is named with the start of the window
         EXPECT_TRUE(has_link(h, "/Results/Unsteady/Output/Output Blocks/Sediment SE/Sediment Time Series/"
-                                "Cross Section SE/Station Elevation (01MAR2001 00:00:00) info"));
+                                "Cross Section SE/Station Elevation (01MAR2001 06:00:00) info"));
     }
 }
 
@@ -257,7 +257,7 @@ TEST(UnsteadySedResults, TheBinaryFileHoldsHeaderAndOneBlockPerStep) {
     EXPECT_EQ(f.text(30, 32), "STARTING DATE");
     EXPECT_EQ(f.text(38, 9), "01MAR2001");
     EXPECT_EQ(f.text(41, 32), "STARTING TIME");
-    EXPECT_EQ(f.text(49, 4), "0000");
+    EXPECT_EQ(f.text(49, 4), "0600");
     EXPECT_EQ(f.text(50, 32), "NUMBER OF STORAGE AREAS (SA)");
     EXPECT_EQ(f.i(58), 0);
     EXPECT_EQ(f.text(59, 32), "NUMBER OF REACHES");
@@ -323,7 +323,7 @@ TEST(UnsteadySedResults, TheBinaryFileHoldsHeaderAndOneBlockPerStep) {
     // the station-elevation block writes every third sediment step, named by the output time
     const std::string se = "/Results/Unsteady/Output/Output Blocks/Sediment SE/Sediment Time Series/Cross Section SE/";
     for (int k = 0; k <= num_steps; ++k) {
-        const int minutes = 10 * k;
+        const int minutes = 360 + 10 * k;
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "01MAR2001 %02d:%02d:00", minutes / 60, minutes % 60);
         EXPECT_EQ(has_link(run.hdf_path, se + "Station Elevation (" + stamp + ") info"), k % 3 == 0) << stamp;
