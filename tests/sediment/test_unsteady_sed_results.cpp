@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "state/mod_hdf_output.h"
 #include "test_util.h"
 #include "tools/network_descriptions.h"
 #include "validation/validation_fixture.h"
@@ -294,6 +295,10 @@ TEST(UnsteadySedResults, TheBinaryFileHoldsHeaderAndOneBlockPerStep) {
     }
     const long last = reach + 17 + 26 * num_xs;
     EXPECT_EQ(f.text(last, 32), "START OF TIME SERIES DATA");
+    // the results' time line starts with the window (day 1 = 1 January 1900)
+    EXPECT_EQ(mod_hdf_output::hdf_julian_start, 36950);
+    EXPECT_EQ(mod_hdf_output::hdf_hr_start, 6.0);
+
     const long p = f.i(9), d = f.i(18);
     EXPECT_EQ(p, last + 8);
     EXPECT_EQ(d, nv * num_xs + 3);
