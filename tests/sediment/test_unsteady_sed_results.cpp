@@ -45,6 +45,9 @@ json gradation() {
     return r;
 }
 
+// The inflow hydrograph (cfs) at hour t of the window.
+double inflow(double t) { return t <= 1.0 ? 50.0 + 150.0 * t : 200.0 - 50.0 * (t - 1.0); }
+
 json plan(const json& output, int movement_code = 0) {
     namespace nw = test::networks;
     const json up{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {1, 200}, {3, 100}}}};
@@ -193,7 +196,8 @@ TEST(UnsteadySedResults, TheSedimentBlockHoldsEveryStepFromTimeZero) {
         const auto in = rows_of(h, sections + "Mass In Cum");
         const auto out = rows_of(h, sections + "Mass Out Cum");
         const auto conc = rows_of(h, sections + "Sediment Concentration");
-        for (const auto* d : {&invert, &change, &wsel, &bed, &in, &out, &conc}) {
+        const auto flow = rows_of(h, sections + "Flow");
+        for (const auto* d : {&invert, &change, &wsel, &bed, &in, &out, &conc, &flow}) {
             ASSERT_EQ(d->size(), static_cast<std::size_t>(num_steps + 1));
             ASSERT_EQ(d->front().size(), static_cast<std::size_t>(num_xs));
         }
@@ -211,6 +215,12 @@ TEST(UnsteadySedResults, TheSedimentBlockHoldsEveryStepFromTimeZero) {
                 }
             }
         }
+        // each row carries the hydraulics of the step it ends: at the upstream section the
+        // mean of the inflow hydrograph at the step's two ends (the initial flow in row 0)
+        EXPECT_ABS(flow[0][0], 50.0, 1e-3);
+        for (int k = 1; k <= num_steps; ++k)
+            EXPECT_ABS(flow[static_cast<std::size_t>(k)][0], (inflow((k - 1) / 6.0) + inflow(k / 6.0)) / 2.0, 1e-2) << k;
+
         // the upstream section did fill (the test has a bed change to look at)
         EXPECT_GT(change.back()[0], tolerance);
 
