@@ -246,7 +246,9 @@ TEST(UnsteadySedResults, TheSedimentBlockHoldsEveryStepFromTimeZero) {
 // each), the reach and its sections, then one block per result step from time 0, each the
 // time, the iteration count 1 and the values of every section; the first block holds the
 // initial bed of the HDF5 results' first row under the hydraulics of the first sediment
-// step (the step initialisation writes it), which the second row carries.
+// step (the step initialisation writes it), which the second row carries. With the
+// cross-section output every third step, the geometry index file and the station-elevation
+// block follow the same steps.
 TEST(UnsteadySedResults, TheBinaryFileHoldsHeaderAndOneBlockPerStep) {
     test::TempDir dir;
     const auto run = test::validation::run_plan_in(
@@ -334,6 +336,22 @@ TEST(UnsteadySedResults, TheBinaryFileHoldsHeaderAndOneBlockPerStep) {
         EXPECT_EQ(f.r(v + 3), 0.0f);
         EXPECT_EQ(f.r(v + 4), 0.0f);
     }
+
+    // the geometry index file: a profile at the start and one every third sediment step,
+    // each block linked to the next, its time the end of its step (hours)
+    std::string index;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().find("SedHeadXS") != std::string::npos) index = e.path().string();
+    ASSERT_FALSE(index.empty());
+    const Records g(index);
+    ASSERT_EQ(g.i(1), num_steps / 3 + 1);
+    long blk = g.i(2);
+    for (int n = 0; n <= num_steps / 3; ++n) {
+        ASSERT_GT(blk, 2) << n;
+        EXPECT_ABS(g.r(blk + 2), 0.5 * n, 1e-5) << n;
+        blk = g.i(blk);
+    }
+    EXPECT_EQ(blk, 0);
 
     // the station-elevation block writes every third sediment step, named by the output time
     const std::string se = "/Results/Unsteady/Output/Output Blocks/Sediment SE/Sediment Time Series/Cross Section SE/";
