@@ -190,11 +190,18 @@ void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c) {
         if (n > 3) take_block_clock(ho::ob_a(4), ho::ob_a(1));
         hk::jobinit_hdf_sed(job, hdf_c);
     }
-    // 12: block 5 of a 2D-sediment run on block 4's clock, its interval times the
-    // sediment output increment (also with a sixth, station-elevation block)
-    if (job.is_sed && job.is_s2d && n >= 5) {
+    // 12: with exactly five blocks (the station-elevation block of an unsteady sediment
+    // run, or block 5 of a 2D-sediment run) block 5 on block 4's clock, its interval times
+    // the sediment cross-section output increment; a 2D-sediment run also with a sixth,
+    // station-elevation block
+    if (job.is_sed && (n == 5 || (job.is_s2d && n >= 5))) {
         take_block_clock(ho::ob_a(5), ho::ob_a(4));
-        ho::ob_a(5).window[0].interval *= hk::sed_num_xs_out_incr();
+        ob_window& w = ho::ob_a(5).window[0];
+        const int32_t m = hk::sed_num_xs_out_incr();
+        w.interval *= m;
+        // the next output time block 4 passed on belongs to its own interval: the first
+        // output after the start comes one widened interval after it
+        if (m > 1) w.time_next = w.time_start + w.interval;
     }
     // 14: 2D areas
     if (job.is_q2d) jobinit_hdf_q2d(hdf_c);

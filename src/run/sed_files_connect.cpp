@@ -2,6 +2,8 @@
 #include "run/sed_files_connect.h"
 
 #include "hydraulics/movable_bed_standin.h"
+#include "model_services/file_set.h"
+#include "model_services/file_set_output_hooks.h"
 #include "run/sediment_step_links.h"
 #include "sediment/mod_sed.h"
 #include "sediment/sed_bed_restart.h"
@@ -12,8 +14,27 @@
 
 namespace wep {
 
+void sed_files_open_sed_run() {
+    // The file set has opened the sediment exchange file on unit 70 and the geometry files
+    // on units 98 and 99 (the header file with its two first records 0): the writers of the
+    // sediment core take them over from here. The exchange file is written unless the
+    // sediment input turns the binary output off.
+    mod_sed::is_qw_sed_write = true;
+    mod_sed::if70 = 70;
+    mod_sed::sed_qw_write_filename = file_set::names.sed_qw_write_filename;
+    mod_sed::if98 = 98;
+    mod_sed::nr_sed_head_xs_next_profile = 2;
+}
+
 void sed_files_connect() {
     namespace ss = sed_step_links;
+    // The file set asks for the text switch of the sediment exchange file only in an
+    // unsteady sediment run, right when it opens that run's sediment files. No input sets
+    // the text switch: the text copy is never written.
+    file_set_output_hooks::is_qw_sed_text = [] {
+        sed_files_open_sed_run();
+        return false;
+    };
     // The step calls the header at every sediment step; it is written on result steps only,
     // the steps whose values the step packs and appends, so that each time record has its
     // block of values.
@@ -23,7 +44,10 @@ void sed_files_connect() {
     };
     ss::sed_qw_write_record = [] { sed_qw_write_record(); };
     ss::sed_write_xsec = [] { sed_write_xsec(mod_data::job_c_sav, mod_sed::sed_con); };
-    ss::sed_write_ly = [] { sed_write_ly(); };
+    // The end of an unsteady sediment run writes the bed-layer file only when it is asked for.
+    ss::sed_write_ly = [] {
+        if (mod_sed::is_sed_ly_write) sed_write_ly();
+    };
     sed_bed_restart_connect();
     // The steady profile of a sediment-potential run tabulates the transport potential.
     movable_bed_standin::potential = [](job_c& jc) { sed_potential(jc); };

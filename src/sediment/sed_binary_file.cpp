@@ -11,6 +11,7 @@
 #include "sediment/mod_sed_loads.h"
 #include "sediment/sed_formula_records.h"
 #include "sediment/sed_output_vars.h"
+#include "sediment/sed_results.h"
 #include "services/calendar.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
@@ -140,12 +141,13 @@ void jobinit_sed_qw(sed_con_rec& con) {
     {
         std::string date(9, ' ');
         int32_t nchar = 0, status = 0;
-        ymddat(con.year_start, con.month_start, con.day_start, 104, date, nchar, status);
+        const sed_start_date start = sed_results_start(con);
+        ymddat(start.year, start.month, start.day, 104, date, nchar, status);
         entry("STARTING DATE", text(date, 9));
     }
     {
         std::string hms;
-        hours_to_ch_h_m_s(con.hour_start, hms);
+        hours_to_ch_h_m_s(sed_results_start(con).hour, hms);
         hms.resize(8, ' ');
         entry("STARTING TIME", text(hms.substr(0, 2) + hms.substr(3, 2), 4));
     }

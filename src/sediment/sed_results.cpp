@@ -8,6 +8,7 @@
 
 #include "core/run_stop.h"
 #include "output/hdf_layout_hooks.h"
+#include "sediment/sed_step_init.h"
 #include "services/store_wrappers.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
@@ -25,14 +26,41 @@ void sed_results_connect() {
     hk::sed_is_write_se = [] { return mod_sed::sed_con.is_se_output; };
     hk::sed_num_grain_class = [] { return mod_sed::sed_con.num_class; };
     hk::sed_is_bank = [] { return mod_sed::sed_con.is_bank; };
+    // The station-elevation block of an unsteady sediment run writes every cross-section
+    // output interval of sediment steps (the largest count when that output is off).
+    hk::sed_num_xs_out_incr = [] {
+        return mod_data::job_c_sav.is_unsteady_sed ? std::max<int32_t>(mod_sed::sed_con.xsec_step_interval, 1)
+                                                   : int32_t{1};
+    };
     hk::hdf_open_sed = [](int32_t b) { hdf_open_sed(ho::ob_a(b), b); };
     hk::hdf_write_sed = [](int32_t b) {
+        // The first row of an unsteady sediment run, at time 0, comes before the run's first
+        // sediment step: it takes the initial state of the sections.
+        if (mod_data::job_c_sav.is_unsteady_sed && ho::hdf_c.time == 0.0) sed_initial_results_pack(mod_data::job_c_sav);
         hdf_sed_pack(ho::hdf_c, ho::ob_a(b));
         hdf_sed_write(ho::hdf_c, ho::ob_a(b), b);
     };
 }
 
+void sed_unsteady_comp_incr(sed_con_rec& s) {
+    // Without increments of its own the unsteady sediment run takes one sediment step after
+    // every hydraulic time step: its computation increment is one time step of the run.
+    s.num_comp_incr = 1;
+    s.is_comp_incr_steps = true;
+    s.comp_incr_hr = 0.0f;
+}
+
+sed_start_date sed_results_start(const sed_con_rec& s) {
+    // An unsteady sediment run reads no start of its own (its flow profiles are not read):
+    // it starts with the run's simulation window, whose clock the unsteady-flow file sets.
+    if (mod_data::job_c_sav.is_unsteady_sed)
+        return {c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start,
+                static_cast<float>(c_job_cont.hour_win_start)};
+    return {s.year_start, s.month_start, s.day_start, s.hour_start};
+}
+
 void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
+    if (job.is_unsteady_sed) sed_unsteady_comp_incr(mod_sed::sed_con);
     const sed_con_rec& s = mod_sed::sed_con;
     // 1: the sediment block
     const int32_t n = job.is_sed && job.is_unsteady ? 4 : 1;
@@ -53,8 +81,10 @@ void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
         hdf_c.is_time_stamp = true;
     }
     // 3: planned output times; an increment count below 1 counts as 1 (never a division
-    // by zero)
-    if (mod_sed::is_qw_sed_write) o.num_times = t / std::max<int32_t>(s.num_comp_incr, 1) + 1;
+    // by zero). The block of an unsteady sediment run writes at its computation increment
+    // and stops at its planned count: it plans the rows of the increment also when the
+    // binary result file is off, so that no output time of the run is lost.
+    if (mod_sed::is_qw_sed_write || job.is_unsteady_sed) o.num_times = t / std::max<int32_t>(s.num_comp_incr, 1) + 1;
     if (job.is_unsteady) o.num_times -= 1;
     // 4
     o.is_last = false;
@@ -79,8 +109,9 @@ void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
     ho::mod_hdf_sed_gr_init();
     ho::mod_hdf_ob_sed_gr_init(1, hdf_c.num_sed_gr_var);
     // 9: start of the result time line
-    ho::hdf_hr_start = static_cast<double>(s.hour_start);
-    ho::hdf_julian_start = ijov_iymdjl(s.year_start, s.month_start, s.day_start);
+    const sed_start_date start = sed_results_start(s);
+    ho::hdf_hr_start = static_cast<double>(start.hour);
+    ho::hdf_julian_start = ijov_iymdjl(start.year, start.month, start.day);
     // 10: the station-elevation block, a copy with only the station-elevation output
     if (s.is_se_output && n + 1 <= static_cast<int32_t>(ho::ob_a.ubound())) {
         ob& c = ho::ob_a(n + 1);

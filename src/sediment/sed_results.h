@@ -4,6 +4,10 @@
 //
 //   sed_results_connect()       points the result-file hooks (output/hdf_layout_hooks.h) at
 //                               the routines below; the run driver calls it at start-up
+//   sed_unsteady_comp_incr(s)   the computation increment of an unsteady sediment run's
+//                               results: one hydraulic time step (num_comp_incr 1 in steps)
+//   sed_results_start(s)        the start date and hour of the results (binary file header,
+//                               time line of the sediment block)
 //   jobinit_hdf_sed(job, hdf_c) the sediment block of ob_a: clock, cross-section node
 //                               list, switches, sediment counts of hdf_c, buffers, start
 //                               of the time line, and the "Sediment SE" copy block
@@ -46,6 +50,14 @@ namespace wep {
 
 void sed_results_connect();
 
+void sed_unsteady_comp_incr(sed_con_rec& s);
+// The start of the sediment results' time line: the sediment start of a quasi-unsteady
+// run, the simulation window's start in an unsteady sediment run.
+struct sed_start_date {
+    int32_t year = 0, month = 0, day = 0;
+    float hour = 0.0f;
+};
+sed_start_date sed_results_start(const sed_con_rec& s);
 void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c);
 
 void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ics, const sed_c& c, const sed_o& o,

@@ -203,9 +203,11 @@ void hdf_sed_write_se(const hdf_c_rec& hdf_c, const ob& block, int32_t b) {
     // 1
     e.sed_dims = {static_cast<hsize_t>(std::max<int32_t>(block.num_node_norm, 0)),
                   static_cast<hsize_t>(std::max<int32_t>(block.num_times, 0))};
-    // 2: the 18-character stamp of the output time
+    // 2: the 18-character stamp of the output time. An unsteady sediment run takes the
+    // output clock's stamp as well: its sediment clock runs a step ahead of the output time
+    // and holds no date before the first sediment step.
     std::string stamp;
-    if (mod_data::job_c_sav.is_quasi_steady_sed) {
+    if (mod_data::job_c_sav.is_quasi_steady_sed || mod_data::job_c_sav.is_unsteady_sed) {
         stamp = fit(hdf_c.ch_stamp, 18);
     } else {
         const sed_con_rec& s = mod_sed::sed_con;

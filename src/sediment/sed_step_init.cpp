@@ -10,6 +10,7 @@
 #include "output/hdf_output.h"
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_loads.h"
+#include "sediment/sed_binary_file.h"
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_formula_records.h"
 #include "sediment/exner_setup.h"
@@ -43,9 +44,10 @@ void write_time_zero() {
 }
 
 // The initial results of every section of every segment: its hydraulics at the
-// current flow and its values packed into the result buffers at its computational index
-// (one further when its bridge upstream is passed over).
-void first_results(job_c& job) {
+// current flow, its initial record of the binary result file (with is_binary) and its
+// values packed into the result buffers at its computational index (one further when its
+// bridge upstream is passed over).
+void first_results(job_c& job, bool is_binary) {
     using namespace mod_sed;
     auto xs = std::make_unique<xs_i>();
     auto xc = std::make_unique<xs_ctl>();
@@ -61,6 +63,7 @@ void first_results(job_c& job) {
         while (!ct.is_end) {
             sed_t_ct at = ct;
             sed_hyd_q(sed_con, job, at, *xs, *xc, *o, sed_i_a, tran, hyd, sed_sta_a, mod_data::wsprof);
+            if (is_binary) sed_qw_write_xsec(sed_con, sed_i_a(ct.nsi), sed_xs_a(ct.nxs), hyd, res);
             if (mod_hdf_output::is_use_hdf5_sed) {
                 const sed_xs& sx = sed_xs_a(ct.nxs);
                 int32_t ics = sx.ics >= mod_ibc::node2ics.lbound() && sx.ics <= mod_ibc::node2ics.ubound()
@@ -222,6 +225,11 @@ void sed_dredge_schedule(float t, float time_beg, float dt) {
 
 void sed_step_init_reset() { is_first_call = true; }
 
+void sed_initial_results_pack(job_c& job) {
+    if (!is_first_call || !mod_hdf_output::is_use_hdf5_sed) return;
+    first_results(job, false);
+}
+
 void sed_step_init_clear(const job_c& job) {
     using namespace mod_sed;
     for (int32_t k = 1; k <= 21; ++k) {
@@ -282,9 +290,10 @@ void sed_transport_init(job_c& job) {
     // 4. First call of the run: the initial results of every section.
     if (is_first_call) {
         is_first_call = false;
-        // The binary result file belongs to the unsteady sediment mode; its header and
-        // records are not written here (nothing opens that file in this run type).
-        first_results(job);
+        // The time-0 block of the binary result file (written only while the file is on,
+        // in an unsteady sediment run): its time record, then each section's record.
+        sed_qw_write_head(sed_con);
+        first_results(job, true);
         if (mod_hdf_output::is_use_hdf5_sed && !is_unsteady_sed) write_time_zero();
     }
 

@@ -15,6 +15,10 @@
 //                           the bed change has marked one of their entries; the node's
 //                           current entry and is_dredge_this_timestep
 //   sed_step_init_reset     forgets the first call (a new run)
+//   sed_initial_results_pack  before the first call: the sections' initial results packed
+//                           into the result buffers (the time-0 row of an unsteady sediment
+//                           run, written before its first sediment step); the first call
+//                           packs them again
 //
 // Module data read: mod_sed::sed_con (clock, segments), the sea-level and subsidence
 // settings, mod_data::reach, node_a (flows of the current profile through md_node),
@@ -38,5 +42,6 @@ void sed_flow_change_flags();
 // t: the clock of the starts (h); time_beg: the increment's start (h); dt: its length (h).
 void sed_dredge_schedule(float t, float time_beg, float dt);
 void sed_step_init_reset();
+void sed_initial_results_pack(job_c& job);
 
 }  // namespace wep
