@@ -34,31 +34,16 @@ double setwaterbankintersect(const bank_profile& prof, double w, bool& bankfull)
     return x(i) + (x(i + 1) - x(i)) * (w - z(i)) / (z(i + 1) - z(i));
 }
 
-void bankscour(bank_profile& prof, bank_layers& lay, const bank_toe_soil& soil, bank_scour_flow& flow,
-               bank_scour_out& out) {
-    const int32_t nl = lay.inttotallayers;
-    const int32_t ng = mod_nsed::sed_nfract;
-    const int32_t npt = prof.intnumberofpoints, top = prof.inttoppoint, toe = prof.inttoepoint;
-    Array1<double>& x = prof.adblstation;
+bank_flow_partition hydraulicradii(const bank_profile& prof, double w, double tau_b) {
+    const Array1<double>& x = prof.adblstation;
     const Array1<double>& z = prof.adblelevation;
-    write_toe_top(prof, out);
-    const Array1<double> x0 = x, z0 = z;
-
-    Array1<double> area(nl), ngrain(nl);
-    Array2<double> acls(nl, std::max(1, ng));
-    for (int32_t l = 1; l <= nl; ++l) {
-        ngrain(l) = std::max(0.0156, std::pow(soil.adbld50(l) / 1000.0, 0.1666666716337204) / 21.100000381469727);
-    }
-    for (int32_t g = 1; g <= ng; ++g) out.adblerodedvolume(g) = 0.0;
-    double w = flow.dblwaterelevation;
-    if (z(toe) >= w) return;
-
-    auto layer_of = [&](double e) { return std::max(1, numberoflayersinbank(e, lay.adbllayerelevation, nl + 1)); };
+    const int32_t top = prof.inttoppoint, toe = prof.inttoepoint;
+    bank_flow_partition r;
 
     // Water's edge on the bank.
-    bool bankfull = false;
-    double xw = setwaterbankintersect(prof, w, bankfull);
-    flow.dblwaterbankintersectstation = xw;
+    r.xw = setwaterbankintersect(prof, w, r.bankfull);
+    const double xw = r.xw;
+    const bool bankfull = r.bankfull;
 
     // Bisector of the angle between face and bed, at the water surface.
     const double dxbed = x(toe + 1) - x(toe);
@@ -71,10 +56,12 @@ void bankscour(bank_profile& prof, bank_layers& lay, const bank_toe_soil& soil, 
         const double thbank = (dz > 0.0) ? std::atan((x(toe) - x(top)) / dz) : 0.5 * bank_pi;
         phi = 0.5 * (0.5 * bank_pi + thbed - thbank);
     }
-    const double xbis = x(toe) + (w - z(toe)) * std::tan(phi);
+    r.xb = x(toe) + (w - z(toe)) * std::tan(phi);
+    const double xbis = r.xb;
 
     int32_t p = top;
     while (p < toe && !(z(p) <= w)) ++p;
+    r.p = p;
 
     // Segment points: SEG(p-1) .. SEG(toe).
     std::vector<double> sx(static_cast<std::size_t>(toe - p + 2)), sy(sx.size());
@@ -91,7 +78,8 @@ void bankscour(bank_profile& prof, bank_layers& lay, const bank_toe_soil& soil, 
     const bool further = x(toe + 1) > xbis;
 
     // Sub-areas and hydraulic radii of the wetted points.
-    Array1<double> rad(p, toe + 1), tau(1, toe + 1);
+    Array1<double>& rad = r.rad;
+    rad.allocate(p, toe + 1);
     double blx = seg_x(p - 1), bly = seg_y(p - 1), br = xw, hcum = 0.0;
     std::vector<double> px, py;
     for (int32_t i = p; i <= toe + 1; ++i) {
@@ -122,6 +110,9 @@ void bankscour(bank_profile& prof, bank_layers& lay, const bank_toe_soil& soil, 
         if (per == 0.0) per = 9.999999974752427E-7;
         rad(i) = a / per;
     }
+
+    // Shear distribution: the largest radius carries the bed shear, and so does every
+    // point from it down to the bed point beyond the toe.
     double rmax = rad(toe + 1);
     int32_t imax = toe + 1;
     for (int32_t i = p; i <= toe; ++i) {
@@ -131,8 +122,39 @@ void bankscour(bank_profile& prof, bank_layers& lay, const bank_toe_soil& soil, 
         }
     }
     for (int32_t i = imax; i <= toe + 1; ++i) rad(i) = rmax;
-    for (int32_t i = 1; i <= toe + 1; ++i) tau(i) = 0.0;
-    for (int32_t i = p; i <= toe + 1; ++i) tau(i) = (rmax > 0.0) ? flow.dblbedshear * rad(i) / rmax : 0.0;
+    r.tau.allocate(1, toe + 1);
+    for (int32_t i = 1; i <= toe + 1; ++i) r.tau(i) = 0.0;
+    for (int32_t i = p; i <= toe + 1; ++i) r.tau(i) = (rmax > 0.0) ? tau_b * rad(i) / rmax : 0.0;
+    return r;
+}
+
+void bankscour(bank_profile& prof, bank_layers& lay, const bank_toe_soil& soil, bank_scour_flow& flow,
+               bank_scour_out& out) {
+    const int32_t nl = lay.inttotallayers;
+    const int32_t ng = mod_nsed::sed_nfract;
+    const int32_t npt = prof.intnumberofpoints, top = prof.inttoppoint, toe = prof.inttoepoint;
+    Array1<double>& x = prof.adblstation;
+    const Array1<double>& z = prof.adblelevation;
+    write_toe_top(prof, out);
+    const Array1<double> x0 = x, z0 = z;
+
+    Array1<double> area(nl), ngrain(nl);
+    Array2<double> acls(nl, std::max(1, ng));
+    for (int32_t l = 1; l <= nl; ++l) {
+        ngrain(l) = std::max(0.0156, std::pow(soil.adbld50(l) / 1000.0, 0.1666666716337204) / 21.100000381469727);
+    }
+    for (int32_t g = 1; g <= ng; ++g) out.adblerodedvolume(g) = 0.0;
+    double w = flow.dblwaterelevation;
+    if (z(toe) >= w) return;
+
+    auto layer_of = [&](double e) { return std::max(1, numberoflayersinbank(e, lay.adbllayerelevation, nl + 1)); };
+
+    // Shear of each wetted point from the near-bank flow partition.
+    const bank_flow_partition part = hydraulicradii(prof, w, flow.dblbedshear);
+    double xw = part.xw;
+    flow.dblwaterbankintersectstation = xw;
+    int32_t p = part.p;
+    const Array1<double>& tau = part.tau;
 
     // Retreat of each wetted point.
     Array1<double> q(std::max(1, ng)), eg(std::max(1, ng));

@@ -7,6 +7,9 @@
 //                    solid volume per grain class; retreat scaled by the layer's fractions
 //   setwaterbankintersect(prof, w, bankfull)   station where the water surface w meets
 //                    the bank face of a profile (the top's station when w reaches the top)
+//   hydraulicradii(prof, w, tau_b)   near-bank flow partition of a wet toe: the water's
+//                    edge, the first wet point, each wetted point's share of the flow area
+//                    as a hydraulic radius, and its shear stress as a share of tau_b
 //
 // Reads mod_sed_bank::i_method_sed_capacity, i_method_erosion, i_method_grain and
 // mod_nsed (classes, densities, temperature in deg C, specific gravity). Units SI: m, s,
@@ -54,6 +57,18 @@ struct bank_scour_out {
 // at or above the top (bankfull set), else the crossing of w with the first face segment
 // from the top whose lower end lies below w. Needs a wet toe (w above the toe).
 double setwaterbankintersect(const bank_profile& prof, double w, bool& bankfull);
+
+// Near-bank flow partition at water surface w over a wet toe (w above the toe).
+struct bank_flow_partition {
+    double xw = 0.0;        // station where the water surface meets the face (m)
+    bool bankfull = false;  // w at or above the bank top
+    double xb = 0.0;        // station where the bisector of face and bed meets the water surface (m)
+    int32_t p = 0;          // first wet point: the first from the top at or below w
+    Array1<double> rad;     // p .. toe+1: hydraulic radius of each point's sub-area (m), the
+                            // largest carried on from its point down to toe+1
+    Array1<double> tau;     // 1 .. toe+1: point shear stress (Pa), 0 above p
+};
+bank_flow_partition hydraulicradii(const bank_profile& prof, double w, double tau_b);
 
 void bankscour(bank_profile& prof, bank_layers& lay, const bank_toe_soil& soil, bank_scour_flow& flow,
                bank_scour_out& out);

@@ -8,6 +8,7 @@
 #include "core/binary_stream.h"
 #include "core/fortran_format.h"
 #include "core/io_error.h"
+#include "core/markers.h"
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "hydraulics/hyd_records.h"
@@ -297,6 +298,30 @@ void sed_potential(const job_c& job) {
         }
     }
     sed_pot_op_end(pot_unit, job);
+}
+
+float sed_ad_hoc2(float v, float d) {
+    const float g = 0.001f * v * v / std::pow(d, 1.5f) * 86400.0f / 2000.0f;
+    return (g > 0.0f) ? g : 0.0f;  // a NaN fails the comparison too
+}
+
+void sed_ad_hoc(const sed_i& set, const sed_sta& sta, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
+                const Fixed1<sed_class_size, 20>& class_size) {
+    constexpr int slot = 7;
+    const int nsub = std::clamp(sta.num_sub, 0, 3);
+    for (int s = 1; s <= nsub; ++s)
+        for (int k = 1; k <= 20; ++k) cap.cap(s, k, slot) = undefined;
+    const int k_first = set.is_all_classes ? 1 : 7;
+    for (int s = 1; s <= nsub; ++s) {
+        const float q = hyd.q_sub_a(s);
+        if (!(q > 0.0f && q < 1.0e38f)) continue;
+        for (int k = k_first; k <= 20; ++k) {
+            const float f = grade.grad_a(s, k);
+            if (!(f > 0.0f)) continue;
+            cap.cap(s, k, slot) = f * sed_ad_hoc2(hyd.vel_a(s), class_size(k).mean);
+        }
+    }
+    sed_slot_totals(cap, slot, nsub);
 }
 
 }  // namespace wep

@@ -14,6 +14,12 @@
 //   sed_pot_open       opens unit 49 (4-byte direct words, replaced): the run's base name up
 //                      to and including its last ".", then "sedpot" and the plan number
 //   sed_pot_reset      the kept state back to its start (tests)
+//   sed_ad_hoc         an ad hoc transport function of the per-section scheme into slot 7:
+//                      per subsection with flow and class present, fraction x sed_ad_hoc2;
+//                      classes from 1 (all classes) or from 7; the slot's totals
+//                      (no part of the run calls it)
+//   sed_ad_hoc2        its kernel: G = 0.001 V^2 / d^1.5 x 86400 / 2000 (tons/day), 0 when
+//                      not a positive number (V velocity ft/s, d diameter ft)
 //
 // Kept state: the location table (set, profile) of first words (0: no block), the word
 // counter (next word to write, 1 at the start), the node count of all sets. Words are
@@ -45,6 +51,9 @@ void sed_op_beg(int unit, const sed_i& set);
 void sed_op_xsec(int unit, const node& nd, const sed_i& set, const sed_sta& sta, const sed_c& c, const sed_o& o,
                  float distance);
 void sed_pot_reset();
+float sed_ad_hoc2(float v, float d);
+void sed_ad_hoc(const sed_i& set, const sed_sta& sta, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
+                const Fixed1<sed_class_size, 20>& class_size);
 // The kept state (tests): the word counter and location (set s, profile p).
 int32_t sed_pot_word();
 int32_t sed_pot_location(int32_t s, int32_t p);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "bank_fixture.h"
 #include "sediment/bank_capacity.h"
@@ -138,6 +139,48 @@ TEST(BankScour, PulledBackFaceNeverStandsChannelwardOfTheToe) {
         EXPECT_ABS(c.prof.adblstation(2), toe, 1e-8);
     }
     ASSERT_GT(rounded_up, 0);  // the table holds cases whose toe station rounds up
+}
+
+// Near-bank flow partition on a vertical face, top (0, 2) and toe (0, 0), over a flat bed
+// point beyond the toe. The face and bed meet at a right angle, so the bisector reaches the
+// water surface at W (tan 45 deg = 1). Truth: each point's sub-area and wetted perimeter
+// measured by hand from the polygons of the partition (shoelace rule), R = A / P; the
+// largest R carries the bed shear, and so does every point from it down to the bed point.
+TEST(BankScour, FlowPartitionByHand) {
+    struct Case {
+        const char* what;
+        double bed_x;  // station of the bed point beyond the toe
+        double w;      // water surface
+        bool bankfull;
+        int32_t p;
+        std::vector<double> rad;  // p .. toe+1, after the carry-down of the largest
+        std::vector<double> tau;  // 1 .. toe+1, as a share of the bed shear
+    };
+    const std::vector<Case> cases = {
+        // A(2) = 1.25, P(2) = 2.5; A(3) = 1.75, P(3) = 3: the bed point holds the largest.
+        {"bed point beyond the bisector", 3.0, 1.0, false, 2, {0.5, 1.75 / 3.0}, {0.0, 0.5 / (1.75 / 3.0), 1.0}},
+        // A(2) = 0.625, P(2) = 1.25; A(3) = 0.125, P(3) = 0.5: the toe's R carried to the bed point.
+        {"bed point short of the bisector", 0.5, 1.0, false, 2, {0.5, 0.5}, {0.0, 1.0, 1.0}},
+        // Bankfull, W = 3: A(1) = 1.5, P(1) = 1; A(2) = 6, P(2) = 3; A(3) = 4.5, P(3) = 4.
+        {"bankfull", 4.0, 3.0, true, 1, {1.5, 2.0, 2.0}, {0.75, 1.0, 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bank_profile prof;
+        prof.adblstation = Array1<double>{0.0, 0.0, c.bed_x};
+        prof.adblelevation = Array1<double>{2.0, 0.0, 0.0};
+        prof.intnumberofpoints = 3;
+        prof.inttoppoint = 1;
+        prof.inttoepoint = 2;
+        const double tau_b = 8.0;
+        const bank_flow_partition r = hydraulicradii(prof, c.w, tau_b);
+        EXPECT_EQ(r.bankfull, c.bankfull);
+        EXPECT_EQ(r.xw, 0.0);
+        EXPECT_ABS(r.xb, c.w, 1e-12);
+        ASSERT_EQ(r.p, c.p);
+        for (int32_t i = c.p; i <= 3; ++i) EXPECT_ABS(r.rad(i), c.rad[static_cast<std::size_t>(i - c.p)], 1e-12) << i;
+        for (int32_t i = 1; i <= 3; ++i) EXPECT_ABS(r.tau(i), tau_b * c.tau[static_cast<std::size_t>(i - 1)], 1e-11) << i;
+    }
 }
 
 }  // namespace bank_scour_tests

@@ -151,5 +151,81 @@ TEST_F(SedPotentialReport, CrossSectionBlockMasks) {
     EXPECT_EQ(sed_pot_word(), 13);
 }
 
+// The ad hoc function's kernel G = 0.001 V^2 / d^1.5 x 86400 / 2000 (tons/day); not a
+// positive number gives 0. Truth: the formula by hand (d^1.5 exact for these d).
+TEST(SedAdHoc, KernelByHand) {
+    struct Case {
+        float v, d, g;
+    };
+    const std::vector<Case> cases = {
+        {2.0f, 0.01f, 172.8f},   // 0.001 * 4 / 0.001 * 43.2
+        {2.0f, 0.04f, 21.6f},    // 0.004 / 0.008 * 43.2
+        {3.0f, 0.09f, 14.4f},    // 0.009 / 0.027 * 43.2
+        {0.0f, 0.01f, 0.0f},     // no velocity: not positive
+        {0.0f, 0.0f, 0.0f},      // 0 / 0: not a number
+        {2.0f, -0.01f, 0.0f},    // negative diameter: not a number
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "v " << c.v << " d " << c.d);
+        EXPECT_REL(sed_ad_hoc2(c.v, c.d), c.g, 1e-5);
+    }
+}
+
+// Slot 7 of a section with three subsections: subsection 1 with flow (classes 5, 7, 12),
+// subsection 2 without flow, subsection 3 with flow (class 9). Classes from 7, or from 1
+// with all classes. Truth: fraction x the kernel values of the case above; totals their
+// sums; a subsection without flow, and every class not computed, stays undefined; the other
+// slots are not touched.
+TEST(SedAdHoc, SlotSevenOfASectionByHand) {
+    Fixed1<sed_class_size, 20> cs;
+    for (int k = 1; k <= 20; ++k) cs(k).mean = 0.01f;
+    cs(12).mean = 0.04f;
+    cs(9).mean = 0.09f;
+    sed_sta sta;
+    sta.num_sub = 3;
+    sed_c hyd;
+    hyd.q_sub_a = {10.0f, 0.0f, 5.0f};
+    hyd.vel_a = {2.0f, 1.0f, 3.0f};
+    sed_grade grade;
+    grade.grad_a(1, 5) = 0.3f;
+    grade.grad_a(1, 7) = 0.5f;
+    grade.grad_a(1, 12) = 0.2f;
+    grade.grad_a(2, 7) = 1.0f;
+    grade.grad_a(3, 9) = 1.0f;
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all classes" : "from class 7");
+        sed_i set;
+        set.is_all_classes = all;
+        sed_o cap;
+        for (int s = 1; s <= 3; ++s)
+            for (int k = 1; k <= 20; ++k) {
+                cap.cap(s, k, 7) = 5.0f;
+                cap.cap(s, k, 2) = 5.0f;
+            }
+        sed_ad_hoc(set, sta, grade, hyd, cap, cs);
+        const float c15 = all ? 0.3f * 172.8f : undefined;
+        for (int s = 1; s <= 3; ++s)
+            for (int k = 1; k <= 20; ++k) {
+                SCOPED_TRACE(testing::Message() << "subsection " << s << " class " << k);
+                EXPECT_EQ(cap.cap(s, k, 2), 5.0f);
+                float want = undefined;
+                if (s == 1 && k == 5) want = c15;
+                if (s == 1 && k == 7) want = 0.5f * 172.8f;
+                if (s == 1 && k == 12) want = 0.2f * 21.6f;
+                if (s == 3 && k == 9) want = 14.4f;
+                if (want == undefined) {
+                    EXPECT_EQ(cap.cap(s, k, 7), undefined);
+                } else {
+                    EXPECT_REL(cap.cap(s, k, 7), want, 1e-5);
+                }
+            }
+        const float t1 = 86.4f + 4.32f + (all ? 51.84f : 0.0f);
+        EXPECT_REL(cap.total(7, 1), t1, 1e-5);
+        EXPECT_EQ(cap.total(7, 2), undefined);
+        EXPECT_REL(cap.total(7, 3), 14.4f, 1e-5);
+        EXPECT_REL(cap.total(7, 0), t1 + 14.4f, 1e-5);
+    }
+}
+
 }  // namespace
 }  // namespace wep
