@@ -157,7 +157,12 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
     if (!is_unsteady) {
         p = mod_data::npr;  // the profile whose hydraulics are in force (the node flows' profile)
     } else if (load.is_by_profile && con.time_step_beg > 0.0f && con.dt > 0.0f) {
-        p = std::clamp<int32_t>(static_cast<int32_t>(con.time_step_beg / con.dt), 1,
+        // The whole number of steps before this one. The step's start is a whole number of
+        // steps held in single precision, whose quotient can fall just below that number
+        // (5/6 h over 1/6 h gives 4.9999995): a quotient within round-off of a whole
+        // number counts as that number, so that no value is skipped and none taken twice.
+        const float steps = con.time_step_beg / con.dt;
+        p = std::clamp<int32_t>(static_cast<int32_t>(steps + 1.0e-4f * std::max(steps, 1.0f)), 1,
                                 std::max<int32_t>(load.num_prof_load, 1));
     }
 

@@ -1,0 +1,127 @@
+// Loads of the unsteady sediment run, end to end: plans from the plan builder with
+// "run": "unsteady" on one reach of 4 sections (50 cfs, a bed of classes 9 and 10), run by
+// the engine in-process; the mass that a load brought in is the head section's cumulative
+// mass in, by class. Truth: the load's own series summed by hand over the sediment steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "sediment/mod_sed.h"
+#include "test_util.h"
+#include "tools/network_descriptions.h"
+#include "validation/validation_fixture.h"
+
+namespace wep {
+namespace {
+
+using nlohmann::json;
+using namespace test::networks;
+
+json bed() {
+    json r = json::array();
+    for (int k = 1; k <= 20; ++k) r.push_back(k < 9 ? 0.0 : (k == 9 ? 50.0 : 100.0));
+    return r;
+}
+
+// 20 class values: all in class `k`.
+json one_class(int k) {
+    json r = json::array();
+    for (int c = 1; c <= 20; ++c) r.push_back(c == k ? 1.0 : 0.0);
+    return r;
+}
+
+// Row of a load table: the first values, then the 20 class values.
+json row(std::vector<double> head, const json& classes) {
+    json r = json::array();
+    for (double v : head) r.push_back(v);
+    for (const auto& v : classes) r.push_back(v);
+    return r;
+}
+
+// One reach of 4 sections at 50 cfs, `interval` steps from 01MAR2001 0000 to `end`.
+json one_reach_plan(const json& loads, const std::string& interval, const std::string& end) {
+    json xs = json::array();
+    for (int i = 0; i < 4; ++i)
+        xs.push_back(json{{"river", "Creek"},
+                          {"reach", "Main"},
+                          {"station", std::to_string(1000 * (4 - i))},
+                          {"bottom", {{"max_depth", 3}}},
+                          {"base_gradation", bed()}});
+    const json q{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {48, 50}}}};
+    return json{{"rivers", {river("Creek", {test::networks::reach("Main", 100, 4, q, normal_bc(), 50)})}},
+                {"simulation", {{"start", "01MAR2001,0000"}, {"end", end}, {"interval", interval}}},
+                {"sediment",
+                 {{"run", "unsteady"}, {"transport_function", "Engelund-Hansen"}, {"cross_sections", xs}, {"loads", loads}}}};
+}
+
+float head_in(int k) { return mod_sed::sed_xs_a(1).mass_in_cum_a(k); }
+
+void run(const json& d) {
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+}
+
+// A load given per step ("TS", one value per computation step): step k (from 1) takes value
+// p = the whole number of its start time / the step, at least 1: steps 1 and 2 value 1, step k
+// value k - 1. 12 steps of 10 min with values 6 j tons/day (j/24 tons a step): in =
+// (1 + 1 + 2 + ... + 11) / 24 tons, all in class 9. The step's start time is k - 1 steps in
+// single precision, which a truncated division could take for the step before.
+TEST(UnsteadyLoads, PerStepLoadTakesTheValueOfTheStepBefore) {
+    json values = json::array();
+    for (int j = 1; j <= 12; ++j) values.push_back(6.0 * j);
+    const json load{{"kind", "TS"},           {"river", "Creek"}, {"reach", "Main"}, {"station", "4000"},
+                    {"profile_loads", values}, {"table", {row({1.0}, one_class(9)), row({1000.0}, one_class(9))}}};
+    run(one_reach_plan(json::array({load}), "10MIN", "01MAR2001,0200"));
+    EXPECT_REL(head_in(9), 67.0 / 24.0, 1e-5);
+    EXPECT_EQ(head_in(10), 0.0f);
+}
+
+// A load series of the plan file ("Sediment Time Series"): the rate of the interval that holds
+// the middle of the step. Intervals of 0.5, 0.5 and 1 h with 1, 3 and 2 tons over 2 h of
+// 10-minute steps: each step lies in one interval, in = 6 tons. With a fixed start an hour
+// before the simulation, intervals of 1 h with 5, 1 and 3 tons: the first interval is
+// dropped, in = 1 + 3 tons.
+TEST(UnsteadyLoads, LoadSeriesOfThePlanFileIsReadAtTheMiddleOfTheStep) {
+    struct Case {
+        json intervals;
+        std::optional<std::string> fixed_start;
+        double in;
+    };
+    for (const Case& c : {Case{{{0.5, 1.0}, {0.5, 3.0}, {1.0, 2.0}}, std::nullopt, 6.0},
+                          Case{{{1.0, 5.0}, {1.0, 1.0}, {1.0, 3.0}}, "28FEB2001,2300", 4.0}}) {
+        SCOPED_TRACE(c.in);
+        json series{{"intervals", c.intervals}, {"gradation", {row({1.0}, one_class(10)), row({1000.0}, one_class(10))}}};
+        if (c.fixed_start) series["fixed_start"] = *c.fixed_start;
+        const json load{{"kind", "TS"},      {"river", "Creek"}, {"reach", "Main"}, {"station", "4000"},
+                        {"profile_loads", 0}, {"series", series}, {"table", {row({1.0}, one_class(9))}}};
+        run(one_reach_plan(json::array({load}), "10MIN", "01MAR2001,0200"));
+        EXPECT_REL(head_in(10), c.in, 1e-5);
+        EXPECT_EQ(head_in(9), 0.0f);
+    }
+}
+
+// Loads by grain class ("QVX_GC") in the unsteady layout: one series per class. A class the
+// bed does not hold (11, beside the bed's 9 and 10) is carried like the others: what enters
+// leaves or stays in the bed.
+TEST(UnsteadyLoads, ClassSeriesLoadIsBookedForEveryClass) {
+    const json load{{"kind", "QVX_GC"},
+                    {"river", "Creek"},
+                    {"reach", "Main"},
+                    {"station", "4000"},
+                    {"classes",
+                     {{{"class", 9}, {"values", {24.0, 24.0, 24.0}}}, {{"class", 11}, {"values", {48.0, 48.0, 48.0}}}}}};
+    run(one_reach_plan(json::array({load}), "10MIN", "01MAR2001,0200"));
+    EXPECT_REL(head_in(9), 2.0, 1e-5);
+    EXPECT_REL(head_in(11), 4.0, 1e-5);
+    double out = mod_sed::sed_xs_a(4).mass_out_cum_a(11), bed = 0.0;
+    for (int x = 1; x <= 4; ++x) bed += mod_sed::sed_xs_a(x).mass_bed_change_cum_a(11);
+    EXPECT_NEAR(out + bed, 4.0, 4e-5);
+}
+
+}  // namespace
+}  // namespace wep
