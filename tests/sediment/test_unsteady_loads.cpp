@@ -11,6 +11,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/text.h"
@@ -208,6 +209,96 @@ TEST(UnsteadyLoads, JunctionSplitsByTheFlowsOfTheStep) {
         }
     }
     std::printf("share of B between %.4f and %.4f\n", share_min, share_max);
+}
+
+// A lateral weir in the unsteady run: Main/Up (6 sections, 100 cfs) loses water over the weir
+// "Spill" between its sections at 4000 and 3000 (a level crest 40 ft long at 112.5 ft) into
+// Side/S (4 sections, 50 cfs, from its section at 3000); the weir's class limit 10 diverts
+// class 9, not class 10; 300 tons/day (0.6 class 9) at Main's head, 12 h of 10-minute steps.
+// Truth: in every step the load leaving the section at 4000 loses the weir's share of the
+// river's flow at 4000, the weir's flow of the step (what the network takes out between 4000
+// and 3000: Q(4000) - Q(3000)) over Q(4000); Side receives what Main lost. Norms: per step,
+// class 9's loss against the share, relative 2 % (the section flows are the step's means, the
+// weir's its flow at the step's end), from the seventh step on (the first hour carries the
+// change from the starting profile, which takes the weir's flow at 4000 itself, to the time
+// steps', which take it in the interval below); class 10 loses nothing (1e-6 of its load);
+// over the run, Side receives what Main lost to 1e-5 of it.
+TEST(UnsteadyLoads, LateralWeirDivertsItsShareOfTheStep) {
+    const json q100{{"type", "flow_hydrograph"}, {"series", {{0, 100}, {12, 100}}}};
+    const json q50{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {12, 50}}}};
+    const json weir{{"type", "lateral"},
+                    {"name", "Spill"},
+                    {"river", "Main"},
+                    {"reach", "Up"},
+                    {"station", "3500"},
+                    {"split_flow", true},
+                    {"weir", {{"coefficient", 2.6}, {"crest", {{0, 112.5}, {40, 112.5}}}}},
+                    {"tailwater", {{"river", "Side"}, {"reach", "S"}, {"station", "3000"}}}};
+    json xs = json::array();
+    for (const auto& [rv, rc, n] : std::vector<std::tuple<std::string, std::string, int>>{{"Main", "Up", 6}, {"Side", "S", 4}})
+        for (int i = 0; i < n; ++i)
+            xs.push_back(json{{"river", rv}, {"reach", rc}, {"station", std::to_string(1000 * (n - i))},
+                              {"bottom", {{"max_depth", 3}}}, {"base_gradation", bed()}});
+    json lo = row({1.0, 300.0}, one_class(9)), hi = row({1000.0, 300.0}, one_class(9));
+    lo[10] = hi[10] = 0.6;
+    lo[11] = hi[11] = 0.4;
+    const json load{{"kind", "RC"}, {"river", "Main"}, {"reach", "Up"}, {"station", "6000"}, {"table", {lo, hi}}};
+    const json d{{"rivers",
+                  {river("Main", {test::networks::reach("Up", 112, 6, q100, normal_bc(), 100)}),
+                   river("Side", {test::networks::reach("S", 100, 4, q50, normal_bc(), 50)})}},
+                 {"structures", {weir}},
+                 {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,1200"}, {"interval", "10MIN"}}},
+                 {"sediment", {{"run", "unsteady"}, {"transport_function", "Engelund-Hansen"}, {"cross_sections", xs},
+                               {"loads", {load}}, {"lateral_structures", {{{"structure", "Spill"}, {"class_limit", 10}}}}}}};
+    const auto xs_of = [](const std::string& reach, const std::string& station) {
+        for (int n = 1; n <= mod_data::node_a.ubound(); ++n) {
+            const node& nd = mod_data::node_a(n);
+            if (nd.node_type == 1 && rtrim(nd.reach_name) == reach && trim(nd.rs_text) == station) return nd.nxs;
+        }
+        return 0;
+    };
+    struct Step {
+        double out[2], in_next[2], q_c, q_next;
+    };
+    std::vector<Step> steps;
+    const std::function<void(bool)> pass = sed_step_links::sed_trans;
+    sed_step_links::sed_trans = [&](bool is_pre_adv) {
+        pass(is_pre_adv);
+        const int c = xs_of("Up", "4000"), next = xs_of("Up", "3000");
+        if (c < 1 || next < 1) return;
+        Step s{};
+        for (int i = 0; i < 2; ++i) {
+            s.out[i] = mod_sed::sed_xs_a(c).mass_out_a(9 + i);
+            s.in_next[i] = mod_sed::sed_xs_a(next).mass_in_a(9 + i);
+        }
+        s.q_c = mod_data::node_a(mod_sed::sed_xs_a(c).node).q;
+        s.q_next = mod_data::node_a(mod_sed::sed_xs_a(next).node).q;
+        steps.push_back(s);
+    };
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
+    sed_step_links::sed_trans = pass;
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    ASSERT_EQ(steps.size(), 72u);
+    double lost_run = 0.0;
+    for (std::size_t n = 0; n < steps.size(); ++n) {
+        SCOPED_TRACE(n + 1);
+        const Step& s = steps[n];
+        const double q_div = s.q_c - s.q_next, share = q_div / s.q_c, lost = s.out[0] - s.in_next[0];
+        lost_run += lost;
+        EXPECT_LT(std::abs(s.out[1] - s.in_next[1]), 1e-6 * s.out[1]);
+        if (n < 6) continue;
+        EXPECT_GT(share, 0.05);
+        EXPECT_REL(lost, share * s.out[0], 0.02);
+    }
+    const Step& last = steps.back();
+    std::printf("last step: Q %.3f -> %.3f cfs, share %.4f; class 9 leaves %.4f, lost %.4f\n", last.q_c, last.q_next,
+                (last.q_c - last.q_next) / last.q_c, last.out[0], last.out[0] - last.in_next[0]);
+    const sed_xs &recv = mod_sed::sed_xs_a(xs_of("S", "2000")), &above = mod_sed::sed_xs_a(xs_of("S", "3000"));
+    const double received = recv.mass_in_cum_a(9) - above.mass_out_cum_a(9);
+    std::printf("Main lost %.4f tons of class 9 over the run, Side received %.4f\n", lost_run, received);
+    EXPECT_GT(lost_run, 0.5);
+    EXPECT_NEAR(received, lost_run, 1e-5 * lost_run);
 }
 
 }  // namespace
