@@ -208,11 +208,14 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
                 }
                 f = load_table_at(h.length_a, pos);
             } else {
-                if (is_unsteady && h.node == load.node) return;
                 // The load enters with the inflow's water at the section that closes the
                 // inflow's interval, the one after the inflow's own section (where the
-                // start-up registers it): the load's own section, which lists it as a
-                // lateral load of its node too, adds nothing, so the load enters once.
+                // start-up registers it): the section of the inflow's node, which lists the
+                // load as a lateral load of its node too, adds nothing, so the load enters
+                // once. (The load is linked to the inflow at the load's node, so the test is
+                // on the section at hand, not on the load's node, which is always the
+                // inflow's.)
+                if (is_unsteady && h.node == node) return;
                 if (load_node_ics(node) - h.ics + 1 <= 1) return;
                 q = load_hydro_flow(h, is_unsteady, p);
             }

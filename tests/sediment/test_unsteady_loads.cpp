@@ -301,5 +301,27 @@ TEST(UnsteadyLoads, LateralWeirDivertsItsShareOfTheStep) {
     EXPECT_NEAR(received, lost_run, 1e-5 * lost_run);
 }
 
+// A point lateral inflow of 20 cfs at station 3000 with a rating-curve load of 240 tons/day
+// of class 9 at that section (the load's own node), 2 h of 10-minute steps. Truth: the load
+// enters with the water once per step at the section that closes the inflow's interval
+// (2000): what enters there exceeds what the section above released by 240 x 2 / 24 = 20
+// tons; nothing enters at the head. Norm: relative 1e-4.
+TEST(UnsteadyLoads, PointInflowLoadEntersWithItsWater) {
+    const json load{{"kind", "RC"},
+                    {"river", "Creek"},
+                    {"reach", "Main"},
+                    {"station", "3000"},
+                    {"table", {row({1.0, 240.0}, one_class(9)), row({1000.0, 240.0}, one_class(9))}}};
+    json d = one_reach_plan(json::array({load}), "10MIN", "01MAR2001,0200");
+    d["lateral_inflows"] = {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"},
+                             {"series", {{0, 20}, {48, 20}}}}};
+    run(d);
+    const auto& x = mod_sed::sed_xs_a;
+    EXPECT_EQ(head_in(9), 0.0f);
+    EXPECT_NEAR(x(2).mass_in_cum_a(9), x(1).mass_out_cum_a(9), 1e-4 * (1.0 + x(1).mass_out_cum_a(9)));
+    EXPECT_REL(x(3).mass_in_cum_a(9) - x(2).mass_out_cum_a(9), 20.0, 1e-4);
+    EXPECT_NEAR(x(4).mass_in_cum_a(9), x(3).mass_out_cum_a(9), 1e-4 * (1.0 + x(3).mass_out_cum_a(9)));
+}
+
 }  // namespace
 }  // namespace wep
