@@ -88,7 +88,8 @@ std::map<std::string, std::vector<const sed_xs*>> sections_by_reach() {
 // is fed only by reaches before it (the suspended-sediment solver's order). Truth: per class,
 // the loads entering at the two heads minus the mass leaving at the outlet minus the change
 // of bed mass summed over all sections minus the mass held in suspension (none without the
-// suspended-sediment solver) is 0. Norm: |in - out - bed| / in below 1e-5 (single-precision
+// suspended-sediment solver) is 0; each head's load is its rating curve at the step's mean
+// flow of the head's hydrograph, summed over the steps (relative 1e-4). Norm: |in - out - bed| / in below 1e-5 (single-precision
 // sums over 144 steps x 8 sections; measured values printed). The junction passes on per
 // class what the two reaches above it release, to 1e-5 of it.
 json junction_flood_plan(int movement_code) {
@@ -105,6 +106,25 @@ json junction_flood_plan(int movement_code) {
                 {"junctions", {{{"name", "J"}}}},
                 {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "10MIN"}}},
                 {"sediment", sed}};
+}
+
+// Flow of flood(q0, q_peak) at t hours (linear between its points).
+double flood_flow(double q0, double q_peak, double t) {
+    const double pt[5][2] = {{0, q0}, {6, q0}, {12, q_peak}, {18, 0.5 * (q0 + q_peak)}, {24, q0}};
+    for (int i = 0; i < 4; ++i)
+        if (t <= pt[i + 1][0])
+            return pt[i][1] + (pt[i + 1][1] - pt[i][1]) * (t - pt[i][0]) / (pt[i + 1][0] - pt[i][0]);
+    return q0;
+}
+
+// What a head's rating-curve load brings in over the run, tons: lo_load at 1 cfs to hi_load
+// at 1000 cfs, log-linear in between, at the step's mean flow of the head's hydrograph (for a
+// linear hydrograph its value at the middle of the step), dt / 24 days a step.
+double rating_load_of_flood(double lo_load, double hi_load, double q0, double q_peak) {
+    const double dt = 1.0 / 6.0, b = std::log(hi_load / lo_load) / std::log(1000.0);
+    double sum = 0.0;
+    for (int k = 1; k <= 144; ++k) sum += lo_load * std::pow(flood_flow(q0, q_peak, (k - 0.5) * dt), b) * dt / 24.0;
+    return sum;
 }
 
 struct ClassBooks {
@@ -135,6 +155,9 @@ TEST(UnsteadySedMass, PerClassMassClosesOverAFloodThroughAJunction) {
         const double err = std::abs(b.in - b.out - b.bed) / b.in;
         std::printf("class %d: in %.4f out %.4f bed %.4f  relative error %.3g\n", k, b.in, b.out, b.bed, err);
         EXPECT_GT(b.out, 0.05 * b.in);
+        // The heads' loads at the flows of the flood.
+        EXPECT_REL(by["Up"].front()->mass_in_cum_a(k), (k == 9 ? 0.7 : 0.3) * rating_load_of_flood(10, 600, 50, 200), 1e-4);
+        EXPECT_REL(by["T"].front()->mass_in_cum_a(k), (k == 9 ? 0.4 : 0.6) * rating_load_of_flood(5, 100, 30, 100), 1e-4);
         EXPECT_LT(err, 1e-5);
         const double up_out = by["Up"].back()->mass_out_cum_a(k) + by["T"].back()->mass_out_cum_a(k);
         EXPECT_NEAR(by["Down"].front()->mass_in_cum_a(k), up_out, 1e-5 * up_out);
