@@ -180,6 +180,11 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
     if (load.is_by_profile) load_total = load_table_at(load.prof_load_a, p);
 
     if (load.is_time_series) {
+        // A series load inside a reach, on no inflow hydrograph, enters with the section that
+        // closes the interval below its node, where the start-up registers it: its own
+        // section, which lists it as a lateral load of its node too, adds nothing, so that
+        // it enters once.
+        if (!load.is_us_end && !load.is_hydro_lat && !load.is_lw_div && node == load.node) return;
         const float t = is_unsteady ? con.time_step_beg + 0.5f * con.dt : con.time_beg;
         int32_t k = 1;
         if (load.num_ts >= 1) {

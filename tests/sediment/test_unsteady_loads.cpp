@@ -323,5 +323,29 @@ TEST(UnsteadyLoads, PointInflowLoadEntersWithItsWater) {
     EXPECT_NEAR(x(4).mass_in_cum_a(9), x(3).mass_out_cum_a(9), 1e-4 * (1.0 + x(3).mass_out_cum_a(9)));
 }
 
+// A load series inside the reach (station 3000, on no inflow hydrograph), the first series of
+// the test above (6 tons of class 10 over 2 h), in both sediment runs. Truth: it enters once,
+// with the section that closes the interval below its node (2000): In(2000) - Out(3000) = 6
+// tons, In(3000) = Out(4000), In(1000) = Out(2000). Norm: 1e-4 of the load.
+TEST(UnsteadyLoads, SeriesLoadInsideTheReachEntersOnce) {
+    for (bool unsteady : {true, false}) {
+        SCOPED_TRACE(unsteady);
+        json series{{"intervals", {{0.5, 1.0}, {0.5, 3.0}, {1.0, 2.0}}},
+                    {"gradation", {row({1.0}, one_class(10)), row({1000.0}, one_class(10))}}};
+        const json load{{"kind", "TS"},      {"river", "Creek"}, {"reach", "Main"}, {"station", "3000"},
+                        {"profile_loads", 0}, {"series", series}, {"table", {row({1.0}, one_class(9))}}};
+        json d = one_reach_plan(json::array({load}), "10MIN", "01MAR2001,0200");
+        if (!unsteady) {
+            d["sediment"].erase("run");
+            d["sediment"]["profiles"] = {{{"duration", 2}, {"increment", 0.5}}};
+        }
+        run(d);
+        const auto& x = mod_sed::sed_xs_a;
+        EXPECT_NEAR(x(2).mass_in_cum_a(10), x(1).mass_out_cum_a(10), 6e-4);
+        EXPECT_REL(x(3).mass_in_cum_a(10) - x(2).mass_out_cum_a(10), 6.0, 1e-4);
+        EXPECT_NEAR(x(4).mass_in_cum_a(10), x(3).mass_out_cum_a(10), 6e-4);
+    }
+}
+
 }  // namespace
 }  // namespace wep
