@@ -301,26 +301,32 @@ TEST(UnsteadyLoads, LateralWeirDivertsItsShareOfTheStep) {
     EXPECT_NEAR(received, lost_run, 1e-5 * lost_run);
 }
 
-// A point lateral inflow of 20 cfs at station 3000 with a rating-curve load of 240 tons/day
-// of class 9 at that section (the load's own node), 2 h of 10-minute steps. Truth: the load
-// enters with the water once per step at the section that closes the inflow's interval
-// (2000): what enters there exceeds what the section above released by 240 x 2 / 24 = 20
-// tons; nothing enters at the head. Norm: relative 1e-4.
-TEST(UnsteadyLoads, PointInflowLoadEntersWithItsWater) {
-    const json load{{"kind", "RC"},
-                    {"river", "Creek"},
-                    {"reach", "Main"},
-                    {"station", "3000"},
-                    {"table", {row({1.0, 240.0}, one_class(9)), row({1000.0, 240.0}, one_class(9))}}};
-    json d = one_reach_plan(json::array({load}), "10MIN", "01MAR2001,0200");
-    d["lateral_inflows"] = {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"},
-                             {"series", {{0, 20}, {48, 20}}}}};
-    run(d);
-    const auto& x = mod_sed::sed_xs_a;
-    EXPECT_EQ(head_in(9), 0.0f);
-    EXPECT_NEAR(x(2).mass_in_cum_a(9), x(1).mass_out_cum_a(9), 1e-4 * (1.0 + x(1).mass_out_cum_a(9)));
-    EXPECT_REL(x(3).mass_in_cum_a(9) - x(2).mass_out_cum_a(9), 20.0, 1e-4);
-    EXPECT_NEAR(x(4).mass_in_cum_a(9), x(3).mass_out_cum_a(9), 1e-4 * (1.0 + x(3).mass_out_cum_a(9)));
+// A lateral inflow of 20 cfs at station 3000 with a rating-curve load of 240 tons/day of
+// class 9 at that section (the load's own node), 2 h of 10-minute steps: a point inflow, and
+// one spread uniformly down to 1000 (half of it over each interval). Truth: the load enters
+// with the water once per step at the sections that close the inflow's intervals: 240 x 2 /
+// 24 = 20 tons at 2000 (point), 10 tons each at 2000 and 1000 (uniform), what enters there
+// exceeding what the section above released by that much; nothing enters elsewhere. Norm:
+// relative 1e-4.
+TEST(UnsteadyLoads, LateralInflowLoadEntersWithItsWater) {
+    for (bool uniform : {false, true}) {
+        SCOPED_TRACE(uniform);
+        const json load{{"kind", "RC"},
+                        {"river", "Creek"},
+                        {"reach", "Main"},
+                        {"station", "3000"},
+                        {"table", {row({1.0, 240.0}, one_class(9)), row({1000.0, 240.0}, one_class(9))}}};
+        json d = one_reach_plan(json::array({load}), "10MIN", "01MAR2001,0200");
+        json inflow{{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}, {"series", {{0, 20}, {48, 20}}}};
+        if (uniform) inflow["to_station"] = "1000";
+        d["lateral_inflows"] = {inflow};
+        run(d);
+        const auto& x = mod_sed::sed_xs_a;
+        const double entered[4] = {0.0, 0.0, uniform ? 10.0 : 20.0, uniform ? 10.0 : 0.0};
+        EXPECT_EQ(head_in(9), 0.0f);
+        for (int i = 2; i <= 4; ++i)
+            EXPECT_NEAR(x(i).mass_in_cum_a(9) - x(i - 1).mass_out_cum_a(9), entered[i - 1], 2e-3) << "section " << i;
+    }
 }
 
 // A load series inside the reach (station 3000, on no inflow hydrograph), the first series of
@@ -346,6 +352,7 @@ TEST(UnsteadyLoads, SeriesLoadInsideTheReachEntersOnce) {
         EXPECT_NEAR(x(4).mass_in_cum_a(10), x(3).mass_out_cum_a(10), 6e-4);
     }
 }
+
 
 }  // namespace
 }  // namespace wep
