@@ -137,78 +137,92 @@ TEST(UnsteadyLoads, ClassSeriesLoadIsBookedForEveryClass) {
 // tons/day of classes 9 and 10 at Up's head, 12 h of 10-minute steps. Truth: in every step
 // the mass entering B's and C's first sections is what Up's last section released times the
 // share of each in the flows of the step at their first computational sections. Norm:
-// relative 1e-4 per step and class, read after each sediment step.
+// relative 1e-4 per step and class, read after each sediment step. With a gradation-
+// controlled diversion at J ("J_GC_Div", a rating of 24 tons/day of class 9 at every flow)
+// the tributary C (the river that does not continue Up's) takes 24 tons/day x the step of
+// what arrived, at most what arrived, class 9 in its share of what arrived (its gradation
+// g = 1 for class 9, 0 for class 10): to C m9 x min(T, M) / M, T = 24 x dt / 24 tons, M the
+// mass released by Up; B the rest.
 TEST(UnsteadyLoads, JunctionSplitsByTheFlowsOfTheStep) {
-    const json j{{"type", "junction"}, {"name", "J"}};
-    const json flood{{"type", "flow_hydrograph"}, {"series", {{0, 100}, {3, 100}, {6, 300}, {12, 100}}}};
-    json up = test::networks::reach("Up", 112, 3, flood, j, 100);
-    json b = test::networks::reach("B", 110.5, 3, j, normal_bc(), 65);
-    json c = test::networks::reach("C", 110.5, 3, j, normal_bc(), 35);
-    for (json& x : c["cross_sections"]) x["shape"]["width"] = 15;
-    json xs = json::array();
-    for (const auto& [rv, rc] : std::vector<std::pair<std::string, std::string>>{{"R", "Up"}, {"R", "B"}, {"S", "C"}})
-        for (int i = 0; i < 3; ++i)
-            xs.push_back(json{{"river", rv}, {"reach", rc}, {"station", std::to_string(1000 * (3 - i))},
-                              {"bottom", {{"max_depth", 3}}}, {"base_gradation", bed()}});
-    json lo = row({1.0, 600.0}, one_class(9)), hi = row({1000.0, 600.0}, one_class(9));
-    lo[11] = hi[11] = 0.5;  // half class 10
-    lo[10] = hi[10] = 0.5;
-    const json load{{"kind", "RC"}, {"river", "R"}, {"reach", "Up"}, {"station", "3000"}, {"table", {lo, hi}}};
-    const json d{{"rivers", {river("R", {up, b}), river("S", {c})}},
-                 {"junctions", {{{"name", "J"}}}},
-                 {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,1200"}, {"interval", "10MIN"}}},
-                 {"sediment", {{"run", "unsteady"}, {"transport_function", "Engelund-Hansen"}, {"cross_sections", xs},
-                               {"loads", {load}}}}};
-    // Sections and computational sections of the three ends, found at the first step.
-    struct Step {
-        double released[2], to_b[2], to_c[2], q_b, q_c;
-    };
-    std::vector<Step> steps;
-    const std::function<void(bool)> pass = sed_step_links::sed_trans;
-    sed_step_links::sed_trans = [&](bool is_pre_adv) {
-        pass(is_pre_adv);
-        int up_last = 0, b_first = 0, c_first = 0;
-        for (int x = 1; x <= mod_sed::sed_xs_a.ubound(); ++x) {
-            const int n = mod_sed::sed_xs_a(x).node;
-            if (n < 1) continue;
-            const std::string reach_name = rtrim(mod_data::node_a(n).reach_name);
-            if (reach_name == "Up") up_last = std::max(up_last, x);
-            if (reach_name == "B" && b_first == 0) b_first = x;
-            if (reach_name == "C" && c_first == 0) c_first = x;
-        }
-        if (up_last == 0 || b_first == 0 || c_first == 0) return;
-        const auto q_at = [](int x) {
-            return double(mod_ccomp::q(mod_ibc::node2ics(mod_sed::sed_xs_a(x).node)));
+    for (bool gc : {false, true}) {
+        SCOPED_TRACE(gc);
+        const json j{{"type", "junction"}, {"name", "J"}};
+        const json flood{{"type", "flow_hydrograph"}, {"series", {{0, 100}, {3, 100}, {6, 300}, {12, 100}}}};
+        json up = test::networks::reach("Up", 112, 3, flood, j, 100);
+        json b = test::networks::reach("B", 110.5, 3, j, normal_bc(), 65);
+        json c = test::networks::reach("C", 110.5, 3, j, normal_bc(), 35);
+        for (json& x : c["cross_sections"]) x["shape"]["width"] = 15;
+        json xs = json::array();
+        for (const auto& [rv, rc] : std::vector<std::pair<std::string, std::string>>{{"R", "Up"}, {"R", "B"}, {"S", "C"}})
+            for (int i = 0; i < 3; ++i)
+                xs.push_back(json{{"river", rv}, {"reach", rc}, {"station", std::to_string(1000 * (3 - i))},
+                                  {"bottom", {{"max_depth", 3}}}, {"base_gradation", bed()}});
+        json lo = row({1.0, 600.0}, one_class(9)), hi = row({1000.0, 600.0}, one_class(9));
+        lo[11] = hi[11] = 0.5;  // half class 10
+        lo[10] = hi[10] = 0.5;
+        const json load{{"kind", "RC"}, {"river", "R"}, {"reach", "Up"}, {"station", "3000"}, {"table", {lo, hi}}};
+        json loads = json::array({load});
+        if (gc)
+            loads.push_back(json{{"kind", "J_GC_Div"}, {"junction", "J"},
+                                 {"table", {row({1.0, 24.0}, one_class(9)), row({1000.0, 24.0}, one_class(9))}}});
+        const json d{{"rivers", {river("R", {up, b}), river("S", {c})}},
+                     {"junctions", {{{"name", "J"}}}},
+                     {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,1200"}, {"interval", "10MIN"}}},
+                     {"sediment", {{"run", "unsteady"}, {"transport_function", "Engelund-Hansen"}, {"cross_sections", xs},
+                                   {"loads", loads}}}};
+        // Sections and computational sections of the three ends, found at the first step.
+        struct Step {
+            double released[2], to_b[2], to_c[2], q_b, q_c;
         };
-        Step s{};
-        for (int i = 0; i < 2; ++i) {
-            s.released[i] = mod_sed::sed_xs_a(up_last).mass_out_a(9 + i);
-            s.to_b[i] = mod_sed::sed_xs_a(b_first).mass_in_a(9 + i);
-            s.to_c[i] = mod_sed::sed_xs_a(c_first).mass_in_a(9 + i);
+        std::vector<Step> steps;
+        const std::function<void(bool)> pass = sed_step_links::sed_trans;
+        sed_step_links::sed_trans = [&](bool is_pre_adv) {
+            pass(is_pre_adv);
+            int up_last = 0, b_first = 0, c_first = 0;
+            for (int x = 1; x <= mod_sed::sed_xs_a.ubound(); ++x) {
+                const int n = mod_sed::sed_xs_a(x).node;
+                if (n < 1) continue;
+                const std::string reach_name = rtrim(mod_data::node_a(n).reach_name);
+                if (reach_name == "Up") up_last = std::max(up_last, x);
+                if (reach_name == "B" && b_first == 0) b_first = x;
+                if (reach_name == "C" && c_first == 0) c_first = x;
+            }
+            if (up_last == 0 || b_first == 0 || c_first == 0) return;
+            const auto q_at = [](int x) {
+                return double(mod_ccomp::q(mod_ibc::node2ics(mod_sed::sed_xs_a(x).node)));
+            };
+            Step s{};
+            for (int i = 0; i < 2; ++i) {
+                s.released[i] = mod_sed::sed_xs_a(up_last).mass_out_a(9 + i);
+                s.to_b[i] = mod_sed::sed_xs_a(b_first).mass_in_a(9 + i);
+                s.to_c[i] = mod_sed::sed_xs_a(c_first).mass_in_a(9 + i);
+            }
+            s.q_b = q_at(b_first);
+            s.q_c = q_at(c_first);
+            steps.push_back(s);
+        };
+        test::TempDir dir;
+        const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
+        sed_step_links::sed_trans = pass;
+        ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+        ASSERT_EQ(steps.size(), 72u);
+        double share_min = 1.0, share_max = 0.0;
+        for (std::size_t n = 0; n < steps.size(); ++n) {
+            SCOPED_TRACE(n + 1);
+            const Step& s = steps[n];
+            const double share = s.q_b / (s.q_b + s.q_c);
+            share_min = std::min(share_min, share);
+            share_max = std::max(share_max, share);
+            const double m = s.released[0] + s.released[1], t = std::min(1.0 / 6.0, m);
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_GT(s.released[i], 0.0);
+                const double to_c = gc ? (i == 0 ? s.released[0] * t / m : 0.0) : (1.0 - share) * s.released[i];
+                EXPECT_REL(s.to_b[i], s.released[i] - to_c, 1e-4);
+                EXPECT_NEAR(s.to_c[i], to_c, 1e-4 * s.released[i]);
+            }
         }
-        s.q_b = q_at(b_first);
-        s.q_c = q_at(c_first);
-        steps.push_back(s);
-    };
-    test::TempDir dir;
-    const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
-    sed_step_links::sed_trans = pass;
-    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
-    ASSERT_EQ(steps.size(), 72u);
-    double share_min = 1.0, share_max = 0.0;
-    for (std::size_t n = 0; n < steps.size(); ++n) {
-        SCOPED_TRACE(n + 1);
-        const Step& s = steps[n];
-        const double share = s.q_b / (s.q_b + s.q_c);
-        share_min = std::min(share_min, share);
-        share_max = std::max(share_max, share);
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_GT(s.released[i], 0.0);
-            EXPECT_REL(s.to_b[i], share * s.released[i], 1e-4);
-            EXPECT_REL(s.to_c[i], (1.0 - share) * s.released[i], 1e-4);
-        }
+        std::printf("share of B between %.4f and %.4f\n", share_min, share_max);
     }
-    std::printf("share of B between %.4f and %.4f\n", share_min, share_max);
 }
 
 // A lateral weir in the unsteady run: Main/Up (6 sections, 100 cfs) loses water over the weir
