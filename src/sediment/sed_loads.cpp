@@ -33,6 +33,12 @@ int32_t load_node_ics(int32_t node) {
     return node >= 1 && node <= mod_ibc::node2ics.ubound() ? mod_ibc::node2ics(node) : 0;
 }
 
+bool is_reach_last(int32_t node) {
+    if (node < 1 || node > mod_data::node_a.ubound()) return false;
+    const int32_t r = mod_data::node_a(node).reach_pt;
+    return r >= mod_data::reach.lbound() && r <= mod_data::reach.ubound() && mod_data::reach(r).node_last == node;
+}
+
 float load_ln_abs(float v) { return v != 0.0f ? std::log(std::fabs(v)) : 0.0f; }
 
 // y at x on the table (x_a, column k of the class table grad) of n rows.
@@ -183,8 +189,11 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
         // A series load inside a reach, on no inflow hydrograph, enters with the section that
         // closes the interval below its node, where the start-up registers it: its own
         // section, which lists it as a lateral load of its node too, adds nothing, so that
-        // it enters once.
-        if (!load.is_us_end && !load.is_hydro_lat && !load.is_lw_div && node == load.node) return;
+        // it enters once. At a reach's last node the section after lies in another reach:
+        // there the load enters with its own section instead.
+        if (!load.is_us_end && !load.is_hydro_lat && !load.is_lw_div &&
+            (node == load.node) != is_reach_last(load.node))
+            return;
         const float t = is_unsteady ? con.time_step_beg + 0.5f * con.dt : con.time_beg;
         int32_t k = 1;
         if (load.num_ts >= 1) {

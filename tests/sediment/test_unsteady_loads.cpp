@@ -346,15 +346,20 @@ TEST(UnsteadyLoads, LateralInflowLoadEntersWithItsWater) {
 // A load series inside the reach (station 3000, on no inflow hydrograph), the first series of
 // the test above (6 tons of class 10 over 2 h), in both sediment runs. Truth: it enters once,
 // with the section that closes the interval below its node (2000): In(2000) - Out(3000) = 6
-// tons, In(3000) = Out(4000), In(1000) = Out(2000). Norm: 1e-4 of the load.
+// tons, In(3000) = Out(4000), In(1000) = Out(2000). At the last section of a reach (A's 1000,
+// A flowing through junction J into B) the section after lies in another reach: the load
+// enters once, at its own section (In - Out of the section above = 6 tons), and B receives
+// only what A releases. Norm: 1e-4 of the load.
 TEST(UnsteadyLoads, SeriesLoadInsideTheReachEntersOnce) {
+    const json series{{"intervals", {{0.5, 1.0}, {0.5, 3.0}, {1.0, 2.0}}},
+                      {"gradation", {row({1.0}, one_class(10)), row({1000.0}, one_class(10))}}};
+    const auto ts_at = [&](const std::string& reach, const std::string& station) {
+        return json{{"kind", "TS"},      {"river", "Creek"}, {"reach", reach}, {"station", station},
+                    {"profile_loads", 0}, {"series", series}, {"table", {row({1.0}, one_class(9))}}};
+    };
     for (bool unsteady : {true, false}) {
         SCOPED_TRACE(unsteady);
-        json series{{"intervals", {{0.5, 1.0}, {0.5, 3.0}, {1.0, 2.0}}},
-                    {"gradation", {row({1.0}, one_class(10)), row({1000.0}, one_class(10))}}};
-        const json load{{"kind", "TS"},      {"river", "Creek"}, {"reach", "Main"}, {"station", "3000"},
-                        {"profile_loads", 0}, {"series", series}, {"table", {row({1.0}, one_class(9))}}};
-        json d = one_reach_plan(json::array({load}), "10MIN", "01MAR2001,0200");
+        json d = one_reach_plan(json::array({ts_at("Main", "3000")}), "10MIN", "01MAR2001,0200");
         if (!unsteady) {
             d["sediment"].erase("run");
             d["sediment"]["profiles"] = {{{"duration", 2}, {"increment", 0.5}}};
@@ -365,6 +370,22 @@ TEST(UnsteadyLoads, SeriesLoadInsideTheReachEntersOnce) {
         EXPECT_REL(x(3).mass_in_cum_a(10) - x(2).mass_out_cum_a(10), 6.0, 1e-4);
         EXPECT_NEAR(x(4).mass_in_cum_a(10), x(3).mass_out_cum_a(10), 6e-4);
     }
+    // Two reaches in a row: A (4 sections) and B (4) through J.
+    json d = one_reach_plan(json::array({ts_at("A", "1000")}), "10MIN", "01MAR2001,0200");
+    const json q{{"type", "flow_hydrograph"}, {"series", {{0, 50}, {48, 50}}}};
+    const json j{{"type", "junction"}, {"name", "J"}};
+    d["rivers"] = {river("Creek", {test::networks::reach("A", 102, 4, q, j, 50), test::networks::reach("B", 100, 4, j, normal_bc(), 50)})};
+    d["junctions"] = {{{"name", "J"}}};
+    json xs = json::array();
+    for (const char* rc : {"A", "B"})
+        for (int i = 0; i < 4; ++i)
+            xs.push_back(json{{"river", "Creek"}, {"reach", rc}, {"station", std::to_string(1000 * (4 - i))},
+                              {"bottom", {{"max_depth", 3}}}, {"base_gradation", bed()}});
+    d["sediment"]["cross_sections"] = xs;
+    run(d);
+    const auto& x = mod_sed::sed_xs_a;
+    EXPECT_REL(x(4).mass_in_cum_a(10) - x(3).mass_out_cum_a(10), 6.0, 1e-4);
+    EXPECT_NEAR(x(5).mass_in_cum_a(10), x(4).mass_out_cum_a(10), 6e-4);
 }
 
 
