@@ -389,5 +389,54 @@ TEST(UnsteadyLoads, SeriesLoadInsideTheReachEntersOnce) {
 }
 
 
+// A lateral outflow (a point inflow of -10 cfs at 3000 from 50 cfs) with a rating-curve load
+// at 3000 whose second table (method 1) gives 24 tons/day of class 9 at every outflow, 2 h of
+// 10-minute steps. Truth: the outflow takes its table's load from the load passing the
+// section that closes its interval (2000): per step, class 9 loses min(24 x dt / 24 x m9 / M,
+// m9) tons, m9 and M what the section above released of class 9 and in all; class 10 loses
+// nothing. Norm: per step, relative 1e-4 of what passed.
+TEST(UnsteadyLoads, LateralOutflowTakesItsSecondTableLoad) {
+    const json load{{"kind", "RC"},
+                    {"river", "Creek"},
+                    {"reach", "Main"},
+                    {"station", "3000"},
+                    {"method", 1},
+                    {"table", {row({1.0, 240.0}, one_class(9)), row({1000.0, 240.0}, one_class(9))}},
+                    {"second_table", {row({-1.0, 24.0}, one_class(9)), row({-1000.0, 24.0}, one_class(9))}}};
+    json d = one_reach_plan(json::array({load}), "10MIN", "01MAR2001,0200");
+    d["lateral_inflows"] = {{{"river", "Creek"}, {"reach", "Main"}, {"station", "3000"}, {"series", {{0, -10}, {48, -10}}}}};
+    struct Step {
+        double passed[2], entered[2];
+    };
+    std::vector<Step> steps;
+    const std::function<void(bool)> pass = sed_step_links::sed_trans;
+    sed_step_links::sed_trans = [&](bool is_pre_adv) {
+        pass(is_pre_adv);
+        Step s{};
+        for (int i = 0; i < 2; ++i) {
+            s.passed[i] = mod_sed::sed_xs_a(2).mass_out_a(9 + i);
+            s.entered[i] = mod_sed::sed_xs_a(3).mass_in_a(9 + i);
+        }
+        steps.push_back(s);
+    };
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
+    sed_step_links::sed_trans = pass;
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    ASSERT_EQ(steps.size(), 12u);
+    double taken = 0.0;
+    for (std::size_t n = 0; n < steps.size(); ++n) {
+        SCOPED_TRACE(n + 1);
+        const Step& s = steps[n];
+        const double m = s.passed[0] + s.passed[1], lost = std::min(s.passed[0] / m / 6.0, s.passed[0]);
+        ASSERT_GT(s.passed[0], 0.0);
+        EXPECT_NEAR(s.entered[0], s.passed[0] - lost, 1e-4 * s.passed[0]);
+        EXPECT_NEAR(s.entered[1], s.passed[1], 1e-4 * s.passed[1]);
+        taken += lost;
+    }
+    EXPECT_GT(taken, 0.1);
+    EXPECT_EQ(head_in(9), 0.0f);
+}
+
 }  // namespace
 }  // namespace wep
