@@ -1,7 +1,12 @@
-// Loads of the unsteady sediment run, end to end: plans from the plan builder with
-// "run": "unsteady" on one reach of 4 sections (50 cfs, a bed of classes 9 and 10), run by
-// the engine in-process; the mass that a load brought in is the head section's cumulative
-// mass in, by class. Truth: the load's own series summed by hand over the sediment steps.
+// Loads and routing of the unsteady sediment run, end to end: plans from the plan builder
+// with "run": "unsteady" (most on one reach of 4 sections at 50 cfs with a bed of classes 9
+// and 10), run by the engine in-process. What a load brought in is read from the sections'
+// cumulative masses in, out and of bed change, or step by step from each section's masses of
+// the step after every sediment step (the step's link wrapped). Covered: loads per step,
+// load series of the plan file, class series, equilibrium loads, loads on point and uniform
+// lateral inflows and outflows, series loads inside a reach, junction splits by the step's
+// flows and gradation-controlled diversions, lateral-weir diversions. Truth: each load's own
+// table or series summed by hand over the steps, and the flows of the step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -436,6 +441,21 @@ TEST(UnsteadyLoads, LateralOutflowTakesItsSecondTableLoad) {
     }
     EXPECT_GT(taken, 0.1);
     EXPECT_EQ(head_in(9), 0.0f);
+}
+
+// An equilibrium load ("EQ") at the head in the unsteady run: the head section receives what
+// it delivers, step by step. Truth: over the run In = Out at the head and its bed does not
+// change, by class (relative 1e-5 of what passed).
+TEST(UnsteadyLoads, EquilibriumLoadAtTheHeadKeepsItsBed) {
+    const json load{{"kind", "EQ"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "4000"}};
+    run(one_reach_plan(json::array({load}), "10MIN", "01MAR2001,0200"));
+    const sed_xs& head = mod_sed::sed_xs_a(1);
+    for (int k : {9, 10}) {
+        SCOPED_TRACE(k);
+        EXPECT_GT(head.mass_out_cum_a(k), 0.01f);
+        EXPECT_NEAR(head.mass_in_cum_a(k), head.mass_out_cum_a(k), 1e-5 * head.mass_out_cum_a(k));
+        EXPECT_NEAR(head.mass_bed_change_cum_a(k), 0.0, 1e-5 * head.mass_out_cum_a(k));
+    }
 }
 
 }  // namespace
