@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -84,18 +83,18 @@ std::map<std::string, std::vector<const sed_xs*>> sections_by_reach() {
 // ---- 3. Per-class mass over a flood through a junction ---------------------------------
 // Trib/T (2 sections) and Main/Up (3) meet at J and continue as Main/Down (3), a flood on
 // both heads, rating-curve loads at both heads rising with the flow, two classes, 24 h in
-// steps of 10 min (144 sediment steps). The tributary is listed first, so that every reach
-// is fed only by reaches before it (the suspended-sediment solver's order). Truth: per class,
-// the loads entering at the two heads minus the mass leaving at the outlet minus the change
-// of bed mass summed over all sections minus the mass held in suspension (none without the
-// suspended-sediment solver) is 0; each head's load is its rating curve at the step's mean
-// flow of the head's hydrograph, summed over the steps (relative 1e-4). Norm: |in - out - bed| / in below 1e-5 (single-precision
+// steps of 10 min (144 sediment steps), without the suspended-sediment solver. The tributary
+// is listed first, so that every reach is fed only by reaches before it (the order the
+// suspended-sediment solver needs). Truth: per class, the loads entering at the two heads
+// minus the mass leaving at the outlet minus the change of bed mass summed over all sections
+// minus the mass held in suspension (none without the suspended-sediment solver) is 0; each
+// head's load is its rating curve at the step's mean flow of the head's hydrograph, summed
+// over the steps (relative 1e-4). Norm: |in - out - bed| / in below 1e-5 (single-precision
 // sums over 144 steps x 8 sections; measured values printed). The junction passes on per
 // class what the two reaches above it release, to 1e-5 of it.
-json junction_flood_plan(int movement_code) {
+json junction_flood_plan() {
     json sed{{"run", "unsteady"},
              {"transport_function", "Engelund-Hansen"},
-             {"movement_code", movement_code},
              {"cross_sections", sections({{"Trib", "T", 2}, {"Main", "Up", 3}, {"Main", "Down", 3}})},
              {"loads",
               {rating_load("Main", "Up", "3000", 10.0, 600.0, 0.7), rating_load("Trib", "T", "2000", 5.0, 100.0, 0.4)}}};
@@ -143,7 +142,7 @@ ClassBooks books_of_class(int k) {
 
 TEST(UnsteadySedMass, PerClassMassClosesOverAFloodThroughAJunction) {
     test::TempDir dir;
-    const test::validation::RunResult r = test::validation::run_plan_in(dir, junction_flood_plan(0));
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, junction_flood_plan());
     ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
     auto by = sections_by_reach();
     ASSERT_EQ(by["Up"].size(), 3u);
@@ -163,7 +162,6 @@ TEST(UnsteadySedMass, PerClassMassClosesOverAFloodThroughAJunction) {
         EXPECT_NEAR(by["Down"].front()->mass_in_cum_a(k), up_out, 1e-5 * up_out);
     }
 }
-
 
 // ---- 4. Quasi-unsteady and unsteady at one constant flow agree on the bed change ---------
 // One reach of 8 sections, 50 cfs throughout, a load of 100 tons/day (0.7 class 9, 0.3
