@@ -348,6 +348,10 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
                         });
                         if (ts.i_class < 1 || ts.i_class > 20)
                             sed_read_refuse(f, record + " names grain class " + std::to_string(ts.i_class));
+                        // The class enters the run's range, as in the per-profile layout: the
+                        // sweep carries only the classes of the range, and a load of a class
+                        // outside it would be dropped unbooked.
+                        widen_class_range(ts.i_class);
                         check_count(f, ts.num_time, 10, "values of a class series of " + record);
                         ts.value_a.allocate(ts.num_time);
                         sed_record([&] {

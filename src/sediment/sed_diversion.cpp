@@ -56,17 +56,30 @@ void sed_seg_lw(const job_c& /*job*/, const sed_con_rec& /*con*/, const sed_t_ct
     if (s_map < 1 || s_map > lw_map.ubound(2)) return;
     ::wep::node nd;
     md_node(c, nd);
-    const float q_node = nd.q;
+    // 1. Flow out of the reach over each structure's segments that start at this node.
+    Fixed1<float, 2> q_div_a;
+    q_div_a.fill(0.0f);
     for (int which = 1; which <= 2; ++which) {
         const int32_t s = lw_map(which, s_map);
         if (s < 1) break;
         if (s < lw_a.lbound() || s > lw_a.ubound()) continue;
         const sed_lw_exchange& e = lw_a(s);
-        // 1. Flow out of the reach over the structure's segments that start at this node.
-        float q_div = 0.0f;
         const int32_t num_seg = std::min<int32_t>(e.num_node_lw - 1, static_cast<int32_t>(e.q_seg_a.ubound()));
         for (int32_t i = 1; i <= num_seg; ++i)
-            if (e.node_lw_a(i) == c && e.q_seg_a(i) > 0.0f) q_div += e.q_seg_a(i);
+            if (e.node_lw_a(i) == c && e.q_seg_a(i) > 0.0f) q_div_a(which) += e.q_seg_a(i);
+    }
+    // The node's flow is the river's flow past the structures: the steady profile's flow at the
+    // node is taken after the structures' outflow; the time step's flow at the node's section
+    // is that before it (the outflow leaves the interval below the section), so in the
+    // unsteady sediment mode the structures' outflow comes off it.
+    float q_node = nd.q;
+    if (mod_sed::is_unsteady_sed) q_node -= q_div_a(1) + q_div_a(2);
+    for (int which = 1; which <= 2; ++which) {
+        const int32_t s = lw_map(which, s_map);
+        if (s < 1) break;
+        if (s < lw_a.lbound() || s > lw_a.ubound()) continue;
+        const sed_lw_exchange& e = lw_a(s);
+        const float q_div = q_div_a(which);
         // 2.-3. The share of every diverted class leaves the load.
         const float frac = lw_diverted_share(q_div, q_node);
         const int32_t v = lw_map(which + 2, s_map);

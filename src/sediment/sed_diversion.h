@@ -3,7 +3,9 @@
 //   sed_seg_lw           at a node where lateral structures take water out of the reach,
 //                        removes each structure's share of the load leaving the section
 //                        (diverted flow over node flow plus diverted flow, by class up to
-//                        the structure's class limit) and, when the water enters another
+//                        the structure's class limit; the node flow is the river's past the
+//                        structures, which in the unsteady sediment mode is the section's
+//                        flow less the structures' outflow) and, when the water enters another
 //                        reach, parks that sediment as extra mass waiting at the receiving
 //                        section(s)
 //   sed_seg_mass_extra   adds the extra mass waiting at a node (from a lateral structure or
@@ -19,7 +21,8 @@
 // What a lateral structure exchanges with the sediment (sed_lw_exchange, one per structure,
 // indexed like mod_data::l_weir_i_a) is passed in by the caller: the nodes along it, the flow
 // over each crest segment and where the diverted water goes. The run fills it from the
-// structure's steady hydraulics (sed_lw_flows.h).
+// structure's steady hydraulics, or from those of the time step in the unsteady sediment
+// mode (sed_lw_flows.h).
 //
 // Module data read: mod_data::node_a (node flows of the current profile through md_node,
 // cross-section indices), mod_ibc::node2ics, ics2node. Written: the load record passed in,

@@ -33,6 +33,12 @@ int32_t load_node_ics(int32_t node) {
     return node >= 1 && node <= mod_ibc::node2ics.ubound() ? mod_ibc::node2ics(node) : 0;
 }
 
+bool is_reach_last(int32_t node) {
+    if (node < 1 || node > mod_data::node_a.ubound()) return false;
+    const int32_t r = mod_data::node_a(node).reach_pt;
+    return r >= mod_data::reach.lbound() && r <= mod_data::reach.ubound() && mod_data::reach(r).node_last == node;
+}
+
 float load_ln_abs(float v) { return v != 0.0f ? std::log(std::fabs(v)) : 0.0f; }
 
 // y at x on the table (x_a, column k of the class table grad) of n rows.
@@ -157,7 +163,12 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
     if (!is_unsteady) {
         p = mod_data::npr;  // the profile whose hydraulics are in force (the node flows' profile)
     } else if (load.is_by_profile && con.time_step_beg > 0.0f && con.dt > 0.0f) {
-        p = std::clamp<int32_t>(static_cast<int32_t>(con.time_step_beg / con.dt), 1,
+        // The whole number of steps before this one. The step's start is a whole number of
+        // steps held in single precision, whose quotient can fall just below that number
+        // (5/6 h over 1/6 h gives 4.9999995): a quotient within round-off of a whole
+        // number counts as that number, so that no value is skipped and none taken twice.
+        const float steps = con.time_step_beg / con.dt;
+        p = std::clamp<int32_t>(static_cast<int32_t>(steps + 1.0e-4f * std::max(steps, 1.0f)), 1,
                                 std::max<int32_t>(load.num_prof_load, 1));
     }
 
@@ -175,6 +186,14 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
     if (load.is_by_profile) load_total = load_table_at(load.prof_load_a, p);
 
     if (load.is_time_series) {
+        // A series load inside a reach, on no inflow hydrograph, enters with the section that
+        // closes the interval below its node, where the start-up registers it: its own
+        // section, which lists it as a lateral load of its node too, adds nothing, so that
+        // it enters once. At a reach's last node the section after lies in another reach:
+        // there the load enters with its own section instead.
+        if (!load.is_us_end && !load.is_hydro_lat && !load.is_lw_div &&
+            (node == load.node) != is_reach_last(load.node))
+            return;
         const float t = is_unsteady ? con.time_step_beg + 0.5f * con.dt : con.time_beg;
         int32_t k = 1;
         if (load.num_ts >= 1) {
@@ -203,11 +222,14 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
                 }
                 f = load_table_at(h.length_a, pos);
             } else {
-                if (is_unsteady && h.node == load.node) return;
                 // The load enters with the inflow's water at the section that closes the
                 // inflow's interval, the one after the inflow's own section (where the
-                // start-up registers it): the load's own section, which lists it as a
-                // lateral load of its node too, adds nothing, so the load enters once.
+                // start-up registers it): the section of the inflow's node, which lists the
+                // load as a lateral load of its node too, adds nothing, so the load enters
+                // once. (The load is linked to the inflow at the load's node, so the test is
+                // on the section at hand, not on the load's node, which is always the
+                // inflow's.)
+                if (is_unsteady && h.node == node) return;
                 if (load_node_ics(node) - h.ics + 1 <= 1) return;
                 q = load_hydro_flow(h, is_unsteady, p);
             }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "core/state_reset.h"
+#include "sediment/mod_sed.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
@@ -20,28 +21,44 @@ namespace {
 Array1<sed_lw_exchange> run_lw_a;
 WEP_KEEP_INITIAL(run_lw_a);
 
-// The set-up of structure lw: the steady profile's when it has one, else the one the end of
-// reading made (the same set-up over the same sections); null when neither ran.
+// The set-up of structure lw and the evaluation whose flows the sediment takes: in the
+// unsteady sediment mode the time loop's evaluation of the step just computed; otherwise the
+// steady profile's (with the set-up the end of reading made when the steady profile has none:
+// the same set-up over the same sections). A null set-up: neither ran; a null evaluation: no
+// flows to take.
 struct lw_view {
     const lw_setup_in* in = nullptr;
     const lw_setup_out* su = nullptr;
-    const lw_steady_struct* steady = nullptr;  // the steady records (flows), null when none
+    const std::vector<int32_t>* hw_node = nullptr;  // nodes of the evaluation's headwater sections
+    const lw_layout* l = nullptr;                   // its merged stationing
+    const lw_calc* c = nullptr;                     // its flows
 };
 
 lw_view view_of(int32_t lw) {
     lw_view v;
+    const lw_un_rec* u = nullptr;
+    if (lw >= 1 && static_cast<std::size_t>(lw) <= mod_lw_un::rec_a.size() &&
+        mod_lw_un::rec_a[static_cast<std::size_t>(lw - 1)].is_set_up)
+        u = &mod_lw_un::rec_a[static_cast<std::size_t>(lw - 1)];
+    if (mod_sed::is_unsteady_sed && u != nullptr) {
+        v.in = &u->in;
+        v.su = &u->su;
+        v.hw_node = &u->su.hw.node;
+        v.l = &u->l;
+        v.c = &u->st.c;
+        return v;
+    }
     if (const lw_steady_struct* s = lw_steady_struct_if_set(lw); s != nullptr && s->is_ok) {
         v.in = s->in.get();
         v.su = s->so.get();
-        v.steady = s;
+        v.hw_node = &s->hw_node;
+        v.l = &s->l;
+        v.c = &s->c;
         return v;
     }
-    if (lw >= 1 && static_cast<std::size_t>(lw) <= mod_lw_un::rec_a.size()) {
-        const lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(lw - 1)];
-        if (u.is_set_up) {
-            v.in = &u.in;
-            v.su = &u.su;
-        }
+    if (u != nullptr) {
+        v.in = &u->in;
+        v.su = &u->su;
     }
     return v;
 }
@@ -73,18 +90,18 @@ float at(const std::vector<float>& v, std::size_t i) { return i < v.size() ? v[i
 
 // The sending / receiving entries of a structure from its merged stationing: one entry per
 // pair of headwater and tailwater sections, with the flow over its pieces.
-void fill_pairs(const lw_steady_struct& s, const std::vector<int32_t>& tw, sed_lw_exchange& e) {
+void fill_pairs(const lw_view& s, const std::vector<int32_t>& tw, sed_lw_exchange& e) {
     struct entry {
         int32_t send, recv;
         float q;
     };
     std::vector<entry> pairs;
-    const std::vector<int32_t>& hw = s.hw_node;
-    for (int i = 0; i < s.l.n_seg(); ++i) {
-        const std::size_t k = i < static_cast<int>(s.l.hw_cell.size()) ? static_cast<std::size_t>(s.l.hw_cell[i]) : hw.size();
-        const std::size_t m = i < static_cast<int>(s.l.tw_cell.size()) ? static_cast<std::size_t>(s.l.tw_cell[i]) : tw.size();
+    const std::vector<int32_t>& hw = *s.hw_node;
+    for (int i = 0; i < s.l->n_seg(); ++i) {
+        const std::size_t k = i < static_cast<int>(s.l->hw_cell.size()) ? static_cast<std::size_t>(s.l->hw_cell[i]) : hw.size();
+        const std::size_t m = i < static_cast<int>(s.l->tw_cell.size()) ? static_cast<std::size_t>(s.l->tw_cell[i]) : tw.size();
         if (k >= hw.size() || m >= tw.size()) continue;
-        const float q = at(s.c.q_sta, static_cast<std::size_t>(i));
+        const float q = at(s.c->q_sta, static_cast<std::size_t>(i));
         auto p = std::find_if(pairs.begin(), pairs.end(),
                               [&](const entry& x) { return x.send == hw[k] && x.recv == tw[m]; });
         if (p == pairs.end()) pairs.push_back({hw[k], tw[m], q});
@@ -94,7 +111,7 @@ void fill_pairs(const lw_steady_struct& s, const std::vector<int32_t>& tw, sed_l
     for (std::size_t k = 0; k + 1 < hw.size(); ++k) {
         float q_div = 0.0f, q_pos = 0.0f;
         for (std::size_t j = 0; j + 1 < hw.size(); ++j)
-            if (hw[j] == hw[k] && at(s.c.hw_cell_q, j) > 0.0f) q_div += at(s.c.hw_cell_q, j);
+            if (hw[j] == hw[k] && at(s.c->hw_cell_q, j) > 0.0f) q_div += at(s.c->hw_cell_q, j);
         for (const entry& x : pairs)
             if (x.send == hw[k] && x.q > 0.0f) q_pos += x.q;
         if (q_pos > q_div)
@@ -163,9 +180,10 @@ void sed_lw_exchange_fill(const job_c& job, Array1<sed_lw_exchange>& lw_a) {
         e.q_seg_a.allocate(std::max(n - 1, 0));
         e.q_seg_a.fill(0.0f);
         const lw_view v = view_of(lw);
-        // Only a structure the steady profile computed takes water (and sediment).
-        if (v.steady == nullptr || n < 2 || v.steady->hw_node != nodes) continue;
-        for (int32_t i = 1; i <= n - 1; ++i) e.q_seg_a(i) = at(v.steady->c.hw_cell_q, static_cast<std::size_t>(i - 1));
+        // Only a structure whose flows were computed (by the steady profile, or by the time
+        // step in the unsteady sediment mode) takes water (and sediment).
+        if (v.c == nullptr || n < 2 || *v.hw_node != nodes) continue;
+        for (int32_t i = 1; i <= n - 1; ++i) e.q_seg_a(i) = at(v.c->hw_cell_q, static_cast<std::size_t>(i - 1));
         const std::vector<int32_t> tw = tw_nodes_of(v);
         e.is_sed_pass = !tw.empty();
         if (tw.size() == 1) {
@@ -173,7 +191,7 @@ void sed_lw_exchange_fill(const job_c& job, Array1<sed_lw_exchange>& lw_a) {
             e.node_recv_a.allocate(2);
             e.node_recv_a(1) = e.node_recv_a(2) = tw[0];
         } else if (e.is_sed_pass) {
-            fill_pairs(*v.steady, tw, e);
+            fill_pairs(v, tw, e);
         }
     }
 }

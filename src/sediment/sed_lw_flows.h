@@ -14,7 +14,9 @@
 //     interval i (between headwater sections i and i+1), positive out of the reach; the same
 //     flows the steady flow distribution takes out of the reach. A structure that the steady
 //     profile does not compute (its flow is not taken out of the reach by trials) takes no
-//     water, and then no sediment.
+//     water, and then no sediment. In the unsteady sediment mode the flows are those of the
+//     time loop's evaluation of the structure in the step just computed (mod_lw_un::rec_a),
+//     which the network takes out of the reach.
 //   - Sediment passes on (is_sed_pass) when the tailwater is a reach of the model: its
 //     tailwater cross sections. A tailwater that is a storage area, a 2D area or outside the
 //     model passes nothing on: the diverted sediment leaves the reach.
@@ -28,7 +30,8 @@
 //     down to it when the pieces of an interval flow both ways), so no mass is made.
 //
 // Module data read: mod_data::l_weir_i_a, node_a, job counts; the steady records of the
-// structures (mod_lw_steady::state_a, set up here at start-up when not yet); mod_ibc::node2ics,
+// structures (mod_lw_steady::state_a, set up here at start-up when not yet), their unsteady
+// records (mod_lw_un::rec_a) in the unsteady sediment mode (mod_sed::is_unsteady_sed); mod_ibc::node2ics,
 // ics2node. Flows cfs.
 #pragma once
 
