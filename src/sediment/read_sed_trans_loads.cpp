@@ -18,6 +18,7 @@
 #include "sediment/read_sed.h"
 #include "sediment/read_sed_trans.h"
 #include "services/calendar.h"
+#include "services/interval_text.h"
 #include "services/table_search.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
@@ -340,14 +341,26 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
                     L.grain_ts_a.allocate(L.num_grain);
                     for (int32_t j = 1; j <= L.num_grain; ++j) {
                         sed_grain_ts& ts = L.grain_ts_a(j);
+                        std::string interval;
                         sed_record([&] {
                             FieldCursor c(f);
                             ts.i_class = c.i(8);
-                            (void)c.a(8);
+                            interval = c.a(8);
                             ts.num_time = c.i(8);
                         });
                         if (ts.i_class < 1 || ts.i_class > 20)
                             sed_read_refuse(f, record + " names grain class " + std::to_string(ts.i_class));
+                        // The series interval: without it a series of several values would
+                        // give its first value at every step. A single value holds for the
+                        // whole run whatever the interval says.
+                        std::string text = trim(interval);
+                        const float hours = text.empty() ? interval_unreadable : jov_int_to_hr(text);
+                        if (hours > 0.0f && std::isfinite(hours))
+                            ts.dt = hours;
+                        else if (ts.num_time > 1)
+                            sed_read_refuse(f, record + " has a class series of grain class " + std::to_string(ts.i_class) +
+                                                   " with the interval \"" + rtrim(interval) +
+                                                   "\", which is not a time interval (such as 1HOUR or 15MIN)");
                         // The class enters the run's range, as in the per-profile layout: the
                         // sweep carries only the classes of the range, and a load of a class
                         // outside it would be dropped unbooked.

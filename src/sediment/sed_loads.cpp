@@ -72,7 +72,8 @@ void grain_class_load(const sed_con_rec& con, bool is_unsteady, int32_t p, const
     for (int32_t m = 1; m <= load.grain_ts_a.ubound(); ++m) {
         const sed_grain_ts& ts = load.grain_ts_a(m);
         if (ts.i_class < 1 || ts.i_class > 20 || ts.num_time < 1) continue;
-        // A series interval of 0 has no meaning: its first value is taken.
+        // A series without an interval (a single value) holds its value for the whole run;
+        // past its end the last value holds.
         const int32_t kk = ts.dt > 0.0f ? static_cast<int32_t>(t / ts.dt) + 1 : 1;
         mass(ts.i_class) += con.dt * load_table_at(ts.value_a, std::min(kk, ts.num_time)) / 24.0f;
     }

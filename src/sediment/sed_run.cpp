@@ -21,7 +21,6 @@
 #include "sediment/sed_section_hydraulics.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/read_sed_trans.h"
-#include "sediment/sed_bed_restart.h"
 #include "sediment/sed_bed_roughness.h"
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
@@ -153,11 +152,6 @@ namespace {
 
 const char* const run_kind_place = "(\"Type of Run\" of Plan Data/Plan Information)";
 
-std::string node_text(int32_t n) {
-    if (n < 1 || n > mod_data::node_a.ubound()) return "node " + std::to_string(n);
-    return sed_ly_group_name(mod_data::node_a(n));
-}
-
 }  // namespace
 
 void sed_unsteady_data_check(const job_c& job) {
@@ -185,20 +179,6 @@ void sed_unsteady_run_check(const job_c& job) {
     if (is_no_sed)
         refuse_unsteady({"The sediment records of the unsteady-flow file " + rtrim(file_set::names.unsteady),
                          "end before their output requests, which the unsteady sediment run needs."});
-    // The class series of a load do not widen the class range: a class outside it would
-    // never enter the computation.
-    const sed_con_rec& c = sed_con;
-    const int32_t num_load = std::min<int32_t>(c.num_load, static_cast<int32_t>(sed_load_a.size()));
-    for (int32_t i = 1; i <= num_load; ++i) {
-        const sed_load& ld = sed_load_a(i);
-        if (!ld.is_qvx_gc) continue;
-        for (const sed_grain_ts& ts : ld.grain_ts_a)
-            if (ts.i_class < c.class_first || ts.i_class > c.class_last)
-                refuse_unsteady({"Sediment load " + std::to_string(i) + " (QVX_GC) at " + node_text(ld.node) +
-                                     " carries grain class " + std::to_string(ts.i_class) + ",",
-                                 "which is not among the grain classes in use (" + std::to_string(c.class_first) +
-                                     " to " + std::to_string(c.class_last) + ") of the bed gradations and loads."});
-    }
     // The sediment of this run is computed on the cross sections of the reaches only.
     for (int32_t s = 1; s <= mod_data::store_a.ubound(); ++s)
         if (mod_data::store_a(s).is_q2d)

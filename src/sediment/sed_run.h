@@ -19,8 +19,8 @@
 //   sed_unsteady_data_check  before the sediment records of an unsteady sediment run are
 //                          read: the plan file holds sediment data (group "Sediment")
 //   sed_unsteady_run_check the unsteady sediment run after reading: its sediment records
-//                          were all read, the class series of its loads carry classes in
-//                          use, and it has no 2D flow area (no sediment computation there)
+//                          were all read, and it has no 2D flow area (no sediment
+//                          computation there)
 //   sed_run_connect        the bed change's hooks to the routines of the sediment core
 //
 // Module data: mod_sed::sed_con (clock, dates, profiles, output counters), sed_xs_a

@@ -170,18 +170,6 @@ TEST(UnsteadySedRefusals, StopBeforeComputing) {
                                              "end before their output requests, which the unsteady sediment run needs.",
                                              "The computation cannot continue."};
          }},
-        {"a class series outside the classes in use",
-         [](json& d) {
-             d["sediment"]["loads"] = {{{"kind", "QVX_GC"}, {"river", "Sand Creek"}, {"reach", "Main"}, {"station", "3000"},
-                                        {"classes", {{{"class", 3}, {"values", std::vector<double>(12, 500.0)}}}}}};
-         },
-         none,
-         [](const TempDir&) {
-             return std::vector<std::string>{"The unsteady sediment run cannot start:",
-                                             "Sediment load 1 (QVX_GC) at Sand Creek Main 3000 carries grain class 3,",
-                                             "which is not among the grain classes in use (7 to 9) of the bed gradations and loads.",
-                                             "The computation cannot continue."};
-         }},
         {"a 2D flow area",
          [](json& d) {
              d["storage_areas"] = {{{"name", "Floodplain"},

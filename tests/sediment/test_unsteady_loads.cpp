@@ -137,6 +137,30 @@ TEST(UnsteadyLoads, ClassSeriesLoadIsBookedForEveryClass) {
     EXPECT_NEAR(out + bed, 4.0, 4e-5);
 }
 
+// A class series follows its interval: values 24, 48 and 72 tons/day an hour each ("1HOUR")
+// over 3 h of 10-minute steps bring in 1 + 2 + 3 = 6 tons (the value of the hour holding the
+// step's middle); at "30MIN" the same values cover 1.5 h and the last holds on: 0.5 + 1 +
+// 1.5 + 1.5 x 3 = 7.5 tons. An interval text that is no interval is refused, naming the load.
+TEST(UnsteadyLoads, ClassSeriesFollowsItsInterval) {
+    for (const auto& [interval, in] : {std::pair<std::string, double>{"1HOUR", 6.0}, {"30MIN", 7.5}}) {
+        SCOPED_TRACE(interval);
+        const json load{{"kind", "QVX_GC"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "4000"},
+                        {"classes", {{{"class", 9}, {"interval", interval}, {"values", {24.0, 48.0, 72.0}}}}}};
+        run(one_reach_plan(json::array({load}), "10MIN", "01MAR2001,0300"));
+        EXPECT_REL(head_in(9), in, 1e-5);
+    }
+    const json bad{{"kind", "QVX_GC"}, {"river", "Creek"}, {"reach", "Main"}, {"station", "4000"},
+                   {"classes", {{{"class", 9}, {"interval", "SOMETIME"}, {"values", {24.0, 48.0}}}}}};
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_built_plan(
+        dir, planbuilder::build_plan(planbuilder::parse_description(one_reach_plan(json::array({bad}), "10MIN", "01MAR2001,0300")),
+                                     dir.path().string()),
+        true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("with the interval \"SOMETIME\", which is not a time interval"), std::string::npos)
+        << test::validation::tail_of(r.text);
+}
+
 // A flow split in the unsteady run: Up (3 sections, a flood of 100 to 300 cfs) divides at
 // junction J into B (river R, 30 ft wide) and C (river S, 15 ft wide), 3 sections each; 600
 // tons/day of classes 9 and 10 at Up's head, 12 h of 10-minute steps. Truth: in every step
