@@ -310,7 +310,10 @@ void coeffsedeq(float rdt) {
             for (int32_t g = 1; g <= nsed; ++g)
                 coeff(g) = ((dxm != 0.0f ? advecoeff(g) * q_adv(i) / dxm : 0.0f) + areacvavg(i) * rdt) + depcxs(i, g);
             skydata::skyputarr(s, skyseddat, coeff, i, i);
-            rhs(i, dxm + dx(i));
+            // The row's control length is the mean of its two distances; at the last row of a
+            // reach the flow solution holds no distance to a next row (0), and the row's own
+            // upstream distance stands for it, so that its source enters once.
+            rhs(i, dx(i) > 0.0f ? dxm + dx(i) : 2.0f * dxm);
         }
     }
 }

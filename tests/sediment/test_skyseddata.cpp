@@ -291,6 +291,31 @@ TEST(Skyseddata, DryRowCarriesNothing) {
     EXPECT_EQ(sk::getflowxs(3), 0.0f);
 }
 
+// A source at a row of a uniform reach at steady flow leaves it whole: after long steps the
+// flux Q c below the row is the source (truth: the balance of the reach). The last row of the
+// reach has no distance to a next row (0 in the flow solution); its source enters once too.
+TEST(Skyseddata, SourceEntersOnceAtEveryReachRow) {
+    for (const int row : {3, 5}) {
+        SCOPED_TRACE(row);
+        Network net({{1, 5, {}, {}}});
+        for (int i = 1; i <= 5; ++i) {
+            net.area[i] = 10.0f;
+            net.dx[i] = i < 5 ? 100.0f : 0.0f;
+            net.flow[i] = 10.0f;
+        }
+        net.publish();
+        sk::initskysedgeom(1);
+        sk::initskysedconc();
+        sk::setdispcoefall(0.0f);
+        for (int k = 0; k < 20; ++k) {
+            sk::initskysedstep();
+            sk::setsourcexs(row, 1, 0.5f);
+            sk::solveskysedstep(86400.0f);
+        }
+        EXPECT_REL(sk::getflowxs(5) * sk::getconcxs(5, 1), 0.5, 1e-5);
+    }
+}
+
 // A Gaussian pulse (sigma 50 m at x = 1000 m) in a uniform reach of 400 rows 10 m apart, flow
 // velocity 1 m/s, dispersion K = 1 m2/s, steps of 2 s, for 400 s. The solution of the
 // advection-dispersion equation moves its centroid by V t and grows its variance by 2 D t,

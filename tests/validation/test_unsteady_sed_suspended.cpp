@@ -25,7 +25,9 @@
 #include "child_run.h"
 #include "run/sediment_step_links.h"
 #include "sediment/mod_sed.h"
+#include "sediment/sed_step.h"
 #include "sediment/skyseddata.h"
+#include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/topology.h"
 #include "test_util.h"
@@ -43,7 +45,7 @@ constexpr double width = 50.0;  // ft, every section is a rectangle of this widt
 // A reach of n rectangular sections dx apart falling at `slope`, every sediment section
 // passing its load through (no bed exchange), with the solver switched on by movement code 2.
 json sed_reach_plan(int n, double dx, double slope, const json& upstream, const json& downstream, double q0,
-                    const std::string& step, const std::string& end, const json& loads) {
+                    const std::string& step, const std::string& end, const json& loads, bool pass_through = true) {
     json xs = json::array(), secs = json::array();
     const json grad = json::array({0, 0, 0, 0, 0, 0, 0, 0, 50, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100});
     for (int i = 0; i < n; ++i) {
@@ -54,7 +56,7 @@ json sed_reach_plan(int n, double dx, double slope, const json& upstream, const 
                           {"n", {0.03, 0.03, 0.03}},
                           {"lengths", {len, len, len}}});
         secs.push_back(json{{"river", "Silt Creek"}, {"reach", "Main"}, {"station", st}, {"bottom", {{"max_depth", 1}}},
-                            {"base_gradation", grad}, {"pass_through", true}});
+                            {"base_gradation", grad}, {"pass_through", pass_through}});
     }
     json reach{{"name", "Main"}, {"initial_flow", q0}, {"cross_sections", xs}, {"upstream", upstream}, {"downstream", downstream}};
     return json{{"units", "us"},
@@ -236,4 +238,116 @@ TEST(UnsteadySedSuspended, PulseAdvectsAndDispersesAsTheGaussian) {
         EXPECT_LT(std::fabs(m2.x_peak - (mean - skew / 2.0 * std::sqrt(var))), dx);
         EXPECT_NEAR(shape, 0.228 * skew, 1.5e-2);
     }
+}
+
+namespace {
+
+// The books of the reach in the child (tons, the run's classes): what entered the first
+// section, the bed change of the first n sections, the load carried out of the last row and
+// the load held in suspension; each after the second pass of a step.
+struct Books {
+    double in = 0.0, bed = 0.0, left = 0.0, held = 0.0;
+    double residual() const { return in - bed - left - held; }
+};
+struct BooksRecord {
+    int steps = 0;
+    double left = 0.0;        // load carried out of the last row so far
+    Books first, last;        // after the first step and at the end
+    std::vector<double> in, out;  // cumulative mass in and out of each section at the end
+};
+BooksRecord books_rec;
+
+double class_sum(const Fixed1<float, 21>& a) {
+    double t = 0.0;
+    for (int32_t k = mod_sed::sed_con.class_first; k <= mod_sed::sed_con.class_last; ++k) t += a(k);
+    return t;
+}
+
+Books books_now(int32_t n_sec) {
+    const sed_con_rec& c = mod_sed::sed_con;
+    Books b;
+    b.in = class_sum(mod_sed::sed_xs_a(1).mass_in_cum_a);
+    for (int32_t x = 1; x <= n_sec; ++x) b.bed += class_sum(mod_sed::sed_xs_a(x).mass_bed_change_cum_a);
+    b.left = books_rec.left;
+    const int32_t n = static_cast<int32_t>(skyseddata::areaxs.size());
+    for (int32_t i = 2; i <= n; ++i)
+        for (int32_t k = c.class_first; k <= c.class_last; ++k)
+            b.held += static_cast<double>(skyseddata::getconcxs(i, k - c.class_first + 1)) * skyseddata::getareaxs(i) *
+                      mod_ccomp::length_weighted_a(i - 1) * mod_sed::unit_weight_lbs_a(k) / 2000.0;
+    return b;
+}
+
+}  // namespace
+
+// Case 3. Set-up: 6 sections 1000 ft apart, 50 ft wide, slope 0.0005, 200 cfs, 10 min steps for
+// 6 h; a rating-curve load of 100 T/day of fine and medium sand (classes 9 and 10) at the head
+// and a sand bed that the load and the flow exchange with (Engelund-Hansen, Thomas sorting).
+// Truth: the boundary load over the run, 100 T/day x 6 h = 25 tons. Checks (relative to 25 t):
+//   what entered the first section = 25 t within 0.5% (a bed updated in both passes of a step
+//   takes the load in twice);
+//   what entered the second section = what left the first within 0.5% (the solver's boundary
+//   row carries the first section's outflow on; passing the boundary load on beside it counts
+//   that load twice);
+//   load in = bed change of all sections + load carried out of the last row + load held in
+//   suspension, from the end of the first step to the end of the run, within 1%. The first
+//   step is left out: the solver starts with clear water, so its first pass (which sets the
+//   sources) erodes every section's full capacity into suspension while the second (which
+//   changes the bed) sees the advected load and erodes less; that start-up excess is printed.
+TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
+    std::vector<double> sand(22, 0.0);
+    sand[10] = 0.7;  // class 9
+    sand[11] = 0.3;  // class 10
+    std::vector<double> low = sand, high = sand;
+    low[0] = 1.0;
+    low[1] = 100.0;
+    high[0] = 10000.0;
+    high[1] = 100.0;
+    const int n_sec = 6;
+    const json load{{"kind", "RC"}, {"river", "Silt Creek"}, {"reach", "Main"}, {"station", "5000"}, {"table", {low, high}}};
+    const json plan = sed_reach_plan(n_sec, 1000.0, 0.0005, {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {7, 200}}}},
+                                     {{"type", "normal_depth"}, {"slope", 0.0005}}, 200.0, "10MIN", "01MAR2001,0600",
+                                     json::array({load}), false);
+    TempDir dir;
+    const auto before = [](std::ostream&) {
+        books_rec = BooksRecord{};
+        ss::solve_sky_sed_step = [](double s) {
+            skyseddata::solveskysedstep(static_cast<float>(s));
+            const int32_t n = static_cast<int32_t>(skyseddata::areaxs.size());
+            const sed_con_rec& c = mod_sed::sed_con;
+            for (int32_t k = c.class_first; k <= c.class_last; ++k)
+                books_rec.left += static_cast<double>(skyseddata::getconcxs(n, k - c.class_first + 1)) *
+                                  skyseddata::getflowxs(n) * mod_sed::unit_weight_lbs_a(k) / 2000.0 * s;
+        };
+        ss::sed_trans = [](bool is_pre_adv) {
+            wep::sed_trans(mod_data::job_c_sav, is_pre_adv);
+            if (is_pre_adv) return;
+            books_rec.last = books_now(n_sec);
+            if (++books_rec.steps == 1) books_rec.first = books_rec.last;
+        };
+    };
+    const auto after = [](std::ostream& out) {
+        out << "in";
+        for (int32_t x = 1; x <= n_sec; ++x) out << ' ' << class_sum(mod_sed::sed_xs_a(x).mass_in_cum_a);
+        out << "\nout";
+        for (int32_t x = 1; x <= n_sec; ++x) out << ' ' << class_sum(mod_sed::sed_xs_a(x).mass_out_cum_a);
+        const Books& f = books_rec.first;
+        const Books& l = books_rec.last;
+        out << "\nfirst " << f.in << ' ' << f.bed << ' ' << f.left << ' ' << f.held << "\nlast " << l.in << ' ' << l.bed
+            << ' ' << l.left << ' ' << l.held << "\nsteps " << books_rec.steps << '\n';
+    };
+    const ChildRun run = run_child(dir, plan, before, after);
+    ASSERT_EQ(run.status, 0) << tail_of(run.text);
+    const std::vector<double> in = report_values(run.report, "in"), out = report_values(run.report, "out"),
+                              first = report_values(run.report, "first"), last = report_values(run.report, "last");
+    ASSERT_EQ(in.size(), static_cast<std::size_t>(n_sec)) << run.report;
+    ASSERT_EQ(first.size(), 4u) << run.report;
+    ASSERT_EQ(last.size(), 4u) << run.report;
+    const double load_t = 100.0 * 6.0 / 24.0;
+    const double r_first = first[0] - first[1] - first[2] - first[3], r_last = last[0] - last[1] - last[2] - last[3];
+    std::cout << "books: " << report_values(run.report, "steps").at(0) << " steps, in " << in[0] << " t; section 2 in "
+              << in[1] << " t, section 1 out " << out[0] << " t; bed " << last[1] << ", left " << last[2] << ", held "
+              << last[3] << "; residual after the first step " << r_first << " t, at the end " << r_last << " t\n";
+    EXPECT_NEAR(in[0] / load_t, 1.0, 5e-3);
+    EXPECT_NEAR(in[1] / load_t, out[0] / load_t, 5e-3);
+    EXPECT_NEAR((r_last - r_first) / load_t, 0.0, 1e-2);
 }
