@@ -45,9 +45,10 @@ constexpr double width = 50.0;  // ft, every section is a rectangle of this widt
 // A reach of n rectangular sections dx apart falling at `slope`, every sediment section
 // passing its load through (no bed exchange), with the solver switched on by movement code 2.
 json sed_reach_plan(int n, double dx, double slope, const json& upstream, const json& downstream, double q0,
-                    const std::string& step, const std::string& end, const json& loads, bool pass_through = true) {
+                    const std::string& step, const std::string& end, const json& loads, bool pass_through = true,
+                    const json& grad = json::array({0, 0, 0, 0, 0, 0, 0, 0, 50, 100, 100, 100, 100, 100, 100, 100, 100,
+                                                    100, 100, 100})) {
     json xs = json::array(), secs = json::array();
-    const json grad = json::array({0, 0, 0, 0, 0, 0, 0, 0, 50, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100});
     for (int i = 0; i < n; ++i) {
         const double len = i + 1 < n ? dx : 0.0;
         const std::string st = std::to_string(static_cast<long>(dx * (n - 1 - i)));
@@ -238,6 +239,105 @@ TEST(UnsteadySedSuspended, PulseAdvectsAndDispersesAsTheGaussian) {
         EXPECT_LT(std::fabs(m2.x_peak - (mean - skew / 2.0 * std::sqrt(var))), dx);
         EXPECT_NEAR(shape, 0.228 * skew, 1.5e-2);
     }
+}
+
+namespace {
+
+// What the child reports of the still pool.
+struct PoolRecord {
+    std::vector<std::string> lines;
+};
+
+}  // namespace
+
+// Case 2. Set-up: a flat pool of 21 rectangular sections 200 ft apart, 50 ft wide, bed at
+// 100 ft of medium and coarse silt, held at 105 ft by a stage at its end and fed by 1 cfs, run for 30 min so that the
+// network, its water surface and the sediment sections (with the fall velocity of each class
+// at the run's temperature) are set up. The run gives no way to start a still pool with
+// suspended sediment, nor to settle it: the Parts offer no initial concentration, the sediment
+// pass turns a concentration into a mass only through the discharge (c Q U / 2000 T), so at
+// rest the bed update never sees the suspended load, and the solver's deposition term is set
+// by no step of the run. So the case drives the solver itself on the run's network: the flow
+// stopped (Q = 0 at every row), concentration C0 of medium silt (class 5) at every row and the
+// deposition coefficient d = w B (fall velocity times width, so that d c is the settling flux
+// per unit length), steps of 2 s for 2000 s. Row 1 is the network's inflow row (its
+// concentration is fixed by the inflow, 0 at rest) and takes no part.
+// Truth: C(t) = C0 exp(-w t / h), h = A / B the depth of each row; the settled mass is the
+// test's sum of the settling flux d c dt L over the steps (L the row's length). Checks:
+//   concentration against the exponential at every row and every 200 s: 0.5% (max norm,
+//   relative; the implicit step's own error is (w t / h)(w dt / h) / 2, below 0.4% here);
+//   concentration against the implicit step's exact decay (1 + w dt / h)^-n: 1e-4;
+//   mass in the water + settled mass = initial mass: 1e-4 (relative; the solver is single
+//   precision, 1000 steps of round-off of about 6e-8 each).
+TEST(UnsteadySedSuspended, StillPoolSettlesExponentially) {
+    const int n_sec = 21, g = 5;
+    const double dt = 2.0, c0 = 1.0e-3;
+    const int steps = 1000;
+    const json plan = sed_reach_plan(n_sec, 200.0, 0.0, {{"type", "flow_hydrograph"}, {"series", {{0, 1}, {2, 1}}}},
+                                     {{"type", "stage_hydrograph"}, {"series", {{0, 105}, {2, 105}}}}, 1.0, "10MIN",
+                                     "01MAR2001,0030", json::array(), true,
+                                     json::array({0, 0, 0, 0, 60, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100,
+                                                  100, 100, 100, 100}));
+    TempDir dir;
+    const auto after = [&](std::ostream& out) {
+        const int32_t n = static_cast<int32_t>(mod_ccomp::q.size());
+        for (int32_t i = 1; i <= n; ++i) mod_ccomp::q(i) = 0.0f;
+        const sed_con_rec& c = mod_sed::sed_con;
+        const float w = mod_sed::sed_xs_a(1).fall_vel_a(g);
+        skyseddata::endskysed();
+        skyseddata::initskysed(c.class_last - c.class_first + 1);
+        const int32_t gs = g - c.class_first + 1;
+        skyseddata::setconcgs(gs, static_cast<float>(c0));
+        for (int32_t i = 1; i <= n; ++i) skyseddata::setdepocoefxs(i, gs, w * static_cast<float>(width));
+        const auto water = [&] {
+            double m = 0.0;
+            for (int32_t i = 2; i <= n; ++i)
+                m += static_cast<double>(skyseddata::getconcxs(i, gs)) * skyseddata::areacvavg(i) * mod_ccomp::length_weighted_a(i - 1);
+            return m;
+        };
+        const double m0 = water();
+        double settled = 0.0;
+        out << "w " << w << "\nm0 " << m0 << "\nh";
+        for (int32_t i = 1; i <= n; ++i) out << ' ' << skyseddata::getareaxs(i) / width;
+        out << '\n';
+        for (int k = 1; k <= steps; ++k) {
+            skyseddata::initskysedstep();
+            skyseddata::solveskysedstep(static_cast<float>(dt));
+            for (int32_t i = 2; i <= n; ++i)
+                settled += static_cast<double>(skyseddata::depcxs(i, gs)) * skyseddata::getconcxs(i, gs) * dt *
+                           mod_ccomp::length_weighted_a(i - 1);
+            if (k % 100 != 0) continue;
+            out << "c" << k;
+            for (int32_t i = 1; i <= n; ++i) out << ' ' << skyseddata::getconcxs(i, gs);
+            out << '\n';
+        }
+        out << "end " << water() << ' ' << settled << '\n';
+    };
+    const ChildRun run = run_child(dir, plan, {}, after);
+    ASSERT_EQ(run.status, 0) << tail_of(run.text);
+    const double w = report_values(run.report, "w").at(0), m0 = report_values(run.report, "m0").at(0);
+    const std::vector<double> h = report_values(run.report, "h"), end = report_values(run.report, "end");
+    ASSERT_EQ(h.size(), static_cast<std::size_t>(n_sec)) << run.report;
+    ASSERT_EQ(end.size(), 2u);
+    ASSERT_GT(w, 0.0);
+    double err_exp = 0.0, err_step = 0.0;
+    for (int k = 100; k <= steps; k += 100) {
+        const std::vector<double> c = report_values(run.report, "c" + std::to_string(k));
+        ASSERT_EQ(c.size(), static_cast<std::size_t>(n_sec));
+        for (int i = 1; i < n_sec; ++i) {
+            const double closed = c0 * std::exp(-w * k * dt / h[i]);
+            const double step = c0 * std::pow(1.0 + w * dt / h[i], -k);
+            err_exp = std::max(err_exp, std::fabs(c[i] / closed - 1.0));
+            err_step = std::max(err_step, std::fabs(c[i] / step - 1.0));
+        }
+    }
+    std::cout << "pool: w " << w << " ft/s, h " << h[1] << " ft, w t / h " << w * steps * dt / h[1]
+              << "; against the exponential " << err_exp << ", against the implicit step " << err_step
+              << "; water " << end[0] / m0 << " + settled " << end[1] / m0 << " of the initial mass\n";
+    EXPECT_LT(err_exp, 5e-3);
+    EXPECT_LT(err_step, 1e-4);
+    EXPECT_NEAR((end[0] + end[1]) / m0, 1.0, 1e-4);
+    EXPECT_GT(end[1] / m0, 0.5);  // most of it has settled
 }
 
 namespace {
