@@ -381,8 +381,9 @@ Books books_now(int32_t n_sec) {
 
 // Case 3. Set-up: 6 sections 1000 ft apart, 50 ft wide, slope 0.0005, 200 cfs, 10 min steps for
 // 6 h; a rating-curve load of 100 T/day of fine and medium sand (classes 9 and 10) at the head
-// and a sand bed that the load and the flow exchange with (Engelund-Hansen, Thomas sorting).
-// Truth: the boundary load over the run, 100 T/day x 6 h = 25 tons. Checks (relative to 25 t):
+// and a sand bed that the load and the flow exchange with (Engelund-Hansen, Thomas sorting);
+// the solver switched on by movement code 2, then by the custom flag "SED_ADVEC" alone (the
+// same run). Truth: the boundary load over the run, 100 T/day x 6 h = 25 tons. Checks (relative to 25 t):
 //   what entered the first section = 25 t within 0.5% (a bed updated in both passes of a step
 //   takes the load in twice);
 //   what entered the second section = what left the first within 0.5% (the solver's boundary
@@ -404,50 +405,59 @@ TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
     high[1] = 100.0;
     const int n_sec = 6;
     const json load{{"kind", "RC"}, {"river", "Silt Creek"}, {"reach", "Main"}, {"station", "5000"}, {"table", {low, high}}};
-    const json plan = sed_reach_plan(n_sec, 1000.0, 0.0005, {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {7, 200}}}},
-                                     {{"type", "normal_depth"}, {"slope", 0.0005}}, 200.0, "10MIN", "01MAR2001,0600",
-                                     json::array({load}), false);
-    TempDir dir;
-    const auto before = [](std::ostream&) {
-        books_rec = BooksRecord{};
-        ss::solve_sky_sed_step = [](double s) {
-            skyseddata::solveskysedstep(static_cast<float>(s));
-            const int32_t n = static_cast<int32_t>(skyseddata::areaxs.size());
-            const sed_con_rec& c = mod_sed::sed_con;
-            for (int32_t k = c.class_first; k <= c.class_last; ++k)
-                books_rec.left += static_cast<double>(skyseddata::getconcxs(n, k - c.class_first + 1)) *
-                                  skyseddata::getflowxs(n) * mod_sed::unit_weight_lbs_a(k) / 2000.0 * s;
+    json plan = sed_reach_plan(n_sec, 1000.0, 0.0005, {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {7, 200}}}},
+                               {{"type", "normal_depth"}, {"slope", 0.0005}}, 200.0, "10MIN", "01MAR2001,0600",
+                               json::array({load}), false);
+    // The solver switched on by the movement code, then by the custom flag alone.
+    for (const bool by_flag : {false, true}) {
+        SCOPED_TRACE(by_flag ? "custom flag SED_ADVEC" : "movement code 2");
+        if (by_flag) {
+            plan["sediment"]["movement_code"] = 0;
+            plan["custom_flags"] = json::array({"SED_ADVEC"});
+        }
+        TempDir dir;
+        const auto before = [](std::ostream&) {
+            books_rec = BooksRecord{};
+            ss::solve_sky_sed_step = [](double s) {
+                skyseddata::solveskysedstep(static_cast<float>(s));
+                const int32_t n = static_cast<int32_t>(skyseddata::areaxs.size());
+                const sed_con_rec& c = mod_sed::sed_con;
+                for (int32_t k = c.class_first; k <= c.class_last; ++k)
+                    books_rec.left += static_cast<double>(skyseddata::getconcxs(n, k - c.class_first + 1)) *
+                                      skyseddata::getflowxs(n) * mod_sed::unit_weight_lbs_a(k) / 2000.0 * s;
+            };
+            ss::sed_trans = [](bool is_pre_adv) {
+                wep::sed_trans(mod_data::job_c_sav, is_pre_adv);
+                if (is_pre_adv) return;
+                books_rec.last = books_now(n_sec);
+                if (++books_rec.steps == 1) books_rec.first = books_rec.last;
+            };
         };
-        ss::sed_trans = [](bool is_pre_adv) {
-            wep::sed_trans(mod_data::job_c_sav, is_pre_adv);
-            if (is_pre_adv) return;
-            books_rec.last = books_now(n_sec);
-            if (++books_rec.steps == 1) books_rec.first = books_rec.last;
+        const auto after = [](std::ostream& out) {
+            out << "in";
+            for (int32_t x = 1; x <= n_sec; ++x) out << ' ' << class_sum(mod_sed::sed_xs_a(x).mass_in_cum_a);
+            out << "\nout";
+            for (int32_t x = 1; x <= n_sec; ++x) out << ' ' << class_sum(mod_sed::sed_xs_a(x).mass_out_cum_a);
+            const Books& f = books_rec.first;
+            const Books& l = books_rec.last;
+            out << "\nfirst " << f.in << ' ' << f.bed << ' ' << f.left << ' ' << f.held << "\nlast " << l.in << ' ' << l.bed
+                << ' ' << l.left << ' ' << l.held << "\nsteps " << books_rec.steps << '\n';
         };
-    };
-    const auto after = [](std::ostream& out) {
-        out << "in";
-        for (int32_t x = 1; x <= n_sec; ++x) out << ' ' << class_sum(mod_sed::sed_xs_a(x).mass_in_cum_a);
-        out << "\nout";
-        for (int32_t x = 1; x <= n_sec; ++x) out << ' ' << class_sum(mod_sed::sed_xs_a(x).mass_out_cum_a);
-        const Books& f = books_rec.first;
-        const Books& l = books_rec.last;
-        out << "\nfirst " << f.in << ' ' << f.bed << ' ' << f.left << ' ' << f.held << "\nlast " << l.in << ' ' << l.bed
-            << ' ' << l.left << ' ' << l.held << "\nsteps " << books_rec.steps << '\n';
-    };
-    const ChildRun run = run_child(dir, plan, before, after);
-    ASSERT_EQ(run.status, 0) << tail_of(run.text);
-    const std::vector<double> in = report_values(run.report, "in"), out = report_values(run.report, "out"),
-                              first = report_values(run.report, "first"), last = report_values(run.report, "last");
-    ASSERT_EQ(in.size(), static_cast<std::size_t>(n_sec)) << run.report;
-    ASSERT_EQ(first.size(), 4u) << run.report;
-    ASSERT_EQ(last.size(), 4u) << run.report;
-    const double load_t = 100.0 * 6.0 / 24.0;
-    const double r_first = first[0] - first[1] - first[2] - first[3], r_last = last[0] - last[1] - last[2] - last[3];
-    std::cout << "books: " << report_values(run.report, "steps").at(0) << " steps, in " << in[0] << " t; section 2 in "
-              << in[1] << " t, section 1 out " << out[0] << " t; bed " << last[1] << ", left " << last[2] << ", held "
-              << last[3] << "; residual after the first step " << r_first << " t, at the end " << r_last << " t\n";
-    EXPECT_NEAR(in[0] / load_t, 1.0, 5e-3);
-    EXPECT_NEAR(in[1] / load_t, out[0] / load_t, 5e-3);
-    EXPECT_NEAR((r_last - r_first) / load_t, 0.0, 1e-2);
+        const ChildRun run = run_child(dir, plan, before, after);
+        ASSERT_EQ(run.status, 0) << tail_of(run.text);
+        const std::vector<double> in = report_values(run.report, "in"), out = report_values(run.report, "out"),
+                                  first = report_values(run.report, "first"), last = report_values(run.report, "last");
+        ASSERT_EQ(in.size(), static_cast<std::size_t>(n_sec)) << run.report;
+        ASSERT_EQ(first.size(), 4u) << run.report;
+        ASSERT_EQ(last.size(), 4u) << run.report;
+        const double load_t = 100.0 * 6.0 / 24.0;
+        const double r_first = first[0] - first[1] - first[2] - first[3], r_last = last[0] - last[1] - last[2] - last[3];
+        std::cout << "books: " << report_values(run.report, "steps").at(0) << " steps, in " << in[0] << " t; section 2 in "
+                  << in[1] << " t, section 1 out " << out[0] << " t; bed " << last[1] << ", left " << last[2] << ", held "
+                  << last[3] << "; residual after the first step " << r_first << " t, at the end " << r_last << " t\n";
+        EXPECT_NEAR(in[0] / load_t, 1.0, 5e-3);
+        EXPECT_NEAR(in[1] / load_t, out[0] / load_t, 5e-3);
+        EXPECT_EQ(report_values(run.report, "steps").at(0), 36.0);  // the solver ran in every step
+        EXPECT_NEAR((r_last - r_first) / load_t, 0.0, 1e-2);
+    }
 }
