@@ -29,7 +29,11 @@
 // advection, the boundary concentration S / Q and the sediment pass's mass conversion agree;
 // advection carries no load upstream (a negative discharge advects nothing). A row's source is
 // spread over its control length, the mean of its distances to its neighbours; the last row of
-// a reach, which has no distance to a next row, takes its upstream distance for both.
+// a reach, which has no distance to a next row, takes its upstream distance for both. Below a
+// flow split each reach takes the share of the junction's inflow that its flow is of the flows
+// leaving the junction (below a confluence: all of it). The advective length of a junction row
+// is the area-weighted distance of its connecting rows to their next rows; where the flow
+// solution holds none there (the last row of a reach), it is the junction row's own distance.
 // Single precision throughout; all state is module-global and single-threaded.
 #pragma once
 

@@ -8,8 +8,10 @@
 //   2. still pool: suspended silt at rest settles as C0 exp(-w t / h) and the settled mass
 //      plus the mass in the water is the initial mass;
 //   3. books: with the solver on, the bed changes once per sediment step: what enters the
-//      reach is the boundary load, what enters each section is what left the one above,
-//      and load in = bed change + load out + load in suspension.
+//      reach is the boundary load, what enters the second section is what left the first,
+//      and load in = bed change + load out + load in suspension;
+//   4. junctions: below a confluence the flux-weighted mix, below a split the same
+//      concentration in both branches and the flux entering the split leaves it once.
 // Norms and thresholds are stated at each case.
 #include <gtest/gtest.h>
 
@@ -460,4 +462,84 @@ TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
         EXPECT_EQ(report_values(run.report, "steps").at(0), 36.0);  // the solver ran in every step
         EXPECT_NEAR((r_last - r_first) / load_t, 0.0, 1e-2);
     }
+}
+
+namespace {
+
+// The concentration of class 1 and the flow at every row at the end of the run.
+void write_conc_end(std::ostream& out) {
+    write_rows(out);
+    write_conc(out, "c", 1);
+}
+
+}  // namespace
+
+// Case 4. Set-up: a network with a confluence, a split and a storage area: "Upper" (300 cfs,
+// 8 sections) and "Trib" (100 cfs of clear water, 6 sections) join into "Middle" (8 sections),
+// which splits into "Lower" (normal depth end) and "Side", which ends in a large pond; sections
+// 800 ft apart, 2 min steps for 4 h at steady inflows. A rating-curve load of 100 T/day of clay
+// enters at the head of "Upper"; every section passes its load through (no bed exchange). The
+// tributary is listed first: the solver needs every reach fed only by reaches listed before it.
+// Truth: the balance of the class at the junctions at steady state: below the confluence the
+// flux-weighted mix, c = Q_upper c_upper / Q_middle; below the split both branches at the
+// concentration above it, and the flux leaving the split is the flux entering it. Checks at the
+// end of the run, relative: each 1%.
+TEST(UnsteadySedSuspended, JunctionsMixAndDivideTheLoad) {
+    const Channel ch{40.0, 1.0, 0.035, manning_us, g_us};
+    auto xs = [&](int count, double inv) { return prismatic_sections(ch, count, 800.0, inv, 0.0008, 25.0); };
+    auto reach = [](const std::string& name, const json& sections, const json& up, const json& down, double q) {
+        return json{{"name", name}, {"initial_flow", q}, {"cross_sections", sections}, {"upstream", up}, {"downstream", down}};
+    };
+    const json join{{"type", "junction"}, {"name", "Join"}}, split{{"type", "junction"}, {"name", "Split"}};
+    const json up_flow{{"type", "flow_hydrograph"}, {"series", {{0, 300}, {5, 300}}}};
+    const json trib_flow{{"type", "flow_hydrograph"}, {"series", {{0, 100}, {5, 100}}}};
+    const double drop = 0.0008 * 800 * 8;
+    json rivers = json::array(
+        {json{{"name", "Trib"}, {"reaches", {reach("Trib", xs(6, 110.0), trib_flow, join, 100)}}},
+         json{{"name", "Main"},
+              {"reaches",
+               {reach("Upper", xs(8, 110.0), up_flow, join, 300), reach("Middle", xs(8, 110.0 - drop), join, split, 400),
+                reach("Lower", xs(8, 110.0 - 2 * drop), split, json{{"type", "normal_depth"}, {"slope", 0.0008}}, 250)}}},
+         json{{"name", "Side"},
+              {"reaches", {reach("Side", xs(6, 110.0 - 2 * drop), split, json{{"type", "storage_area"}, {"name", "Pond"}}, 150)}}}});
+    json secs = json::array();
+    for (const json& r : rivers)
+        for (const json& rc : r["reaches"])
+            for (const json& x : rc["cross_sections"])
+                secs.push_back(json{{"river", r["name"]}, {"reach", rc["name"]}, {"station", x["station"]},
+                                    {"bottom", {{"max_depth", 1}}},
+                                    {"base_gradation", {0, 0, 0, 0, 0, 0, 0, 0, 50, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100}},
+                                    {"pass_through", true}});
+    std::vector<double> clay(22, 0.0);
+    clay[2] = 1.0;
+    std::vector<double> low = clay, high = clay;
+    low[0] = 1.0;
+    low[1] = 100.0;
+    high[0] = 10000.0;
+    high[1] = 100.0;
+    const json load{{"kind", "RC"}, {"river", "Main"}, {"reach", "Upper"}, {"station", "5600"}, {"table", {low, high}}};
+    json plan{{"units", "us"}, {"stem", "net"}, {"rivers", rivers}};
+    plan["junctions"] = json::array({json{{"name", "Join"}, {"length", 100}}, json{{"name", "Split"}, {"length", 100}}});
+    plan["storage_areas"] =
+        json::array({json{{"name", "Pond"}, {"area", 2.0e7}, {"min_elevation", 80.0}, {"initial_elevation", 98.0}}});
+    plan["simulation"] = json{{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0400"}, {"interval", "2MIN"}};
+    plan["sediment"] = json{{"run", "unsteady"},           {"movement_code", 2}, {"transport_function", "Engelund-Hansen"},
+                            {"cross_sections", secs},      {"loads", json::array({load})}};
+    TempDir dir;
+    const ChildRun run = run_child(dir, plan, {}, write_conc_end);
+    ASSERT_EQ(run.status, 0) << tail_of(run.text);
+    const std::vector<double> q = report_values(run.report, "q"), c = report_values(run.report, "c");
+    ASSERT_EQ(c.size(), 36u) << run.report;
+    // Rows: Trib 1-6, Upper 7-14, Middle 15-22, Lower 23-30, Side 31-36.
+    const auto flux = [&](int row) { return q[row - 1] * c[row - 1]; };
+    const double mix = flux(14) / q[14];
+    std::cout << "junctions: upper " << c[13] << ", middle " << c[14] << " (mix " << mix << "), lower " << c[22]
+              << ", side " << c[30] << "; flux above the split " << flux(22) << ", below " << flux(23) + flux(31) << '\n';
+    ASSERT_GT(c[13], 0.0);
+    EXPECT_NEAR(c[5], 0.0, 1e-12);  // the tributary is clear
+    EXPECT_REL(c[14], mix, 1e-2);
+    EXPECT_REL(c[21], mix, 1e-2);
+    EXPECT_REL(c[22], c[21], 1e-2);
+    EXPECT_REL(c[30], c[21], 1e-2);
+    EXPECT_REL(flux(23) + flux(31), flux(22), 1e-2);
 }
