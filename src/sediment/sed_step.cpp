@@ -169,7 +169,9 @@ void sed_trans(job_c& job, bool pass_flag) {
         return;
     }
     sed_pass_state saved = sed_pass_state::save();
+    sed_sweep_is_trial = true;
     sed_trans_pass(job);
+    sed_sweep_is_trial = false;
     saved.restore();
 }
 

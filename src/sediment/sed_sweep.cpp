@@ -72,6 +72,9 @@ void movable_limits_out(const sed_xs& sx) {
 
 sed_sweep_cursors& sed_sweep_state() { return sweep_cursors; }
 
+bool sed_sweep_is_trial = false;
+WEP_KEEP_INITIAL(sed_sweep_is_trial);
+
 sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran) {
     return [&job, &tran](const sed_t_ct& ct, sed_c& rec) {
         using namespace mod_sed;
@@ -180,7 +183,7 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         // 6. Movable-bed limits for the results.
         movable_limits_out(sx);
         // 7. Store output of the section.
-        if (sed_qvx_out_con.is_qvx_out && sx.i_qvx_out > 0)
+        if (sed_qvx_out_con.is_qvx_out && sx.i_qvx_out > 0 && !sed_sweep_is_trial)
             sed_qvx_out_pack(con, sx, sed_qvx_out_con, sed_qvx_out_a(sx.i_qvx_out));
         // 8. The binary result file belongs to the unsteady sediment mode (not opened here).
         // 9. Lateral structures.

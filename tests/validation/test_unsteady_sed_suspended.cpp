@@ -28,6 +28,8 @@
 #include "run/sediment_step_links.h"
 #include "sediment/mod_sed.h"
 #include "sediment/sed_step.h"
+#include "sediment/sed_step_init.h"
+#include "sediment/sed_store_output.h"
 #include "sediment/skyseddata.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
@@ -353,11 +355,23 @@ struct Books {
 };
 struct BooksRecord {
     int steps = 0;
+    double store_before = 0.0;  // the store output's sum before the step's first pass (t)
+    double store_worst = 0.0;   // largest difference of a step's store output from the first section's outflow (t)
+    bool has_store = false;     // the store output of the first section was packed
     double left = 0.0;        // load carried out of the last row so far
     Books first, last;        // after the first step and at the end
     std::vector<double> in, out;  // cumulative mass in and out of each section at the end
 };
 BooksRecord books_rec;
+
+// What the store output of the first section holds (tons, every class and time).
+double store_sum() {
+    double t = 0.0;
+    for (const sed_qvx_out& loc : mod_sed::sed_qvx_out_a)
+        for (long i = 1; i <= loc.value_a.extent(1); ++i)
+            for (long j = 1; j <= loc.value_a.extent(2); ++j) t += loc.value_a(i, j);
+    return t;
+}
 
 double class_sum(const Fixed1<float, 21>& a) {
     double t = 0.0;
@@ -395,7 +409,9 @@ Books books_now(int32_t n_sec) {
 //   suspension, from the end of the first step to the end of the run, within 1%. The first
 //   step is left out: the solver starts with clear water, so its first pass (which sets the
 //   sources) erodes every section's full capacity into suspension while the second (which
-//   changes the bed) sees the advected load and erodes less; that start-up excess is printed.
+//   changes the bed) sees the advected load and erodes less; that start-up excess is printed;
+//   the store output of the first section (its clock moved on each step by the test, as the
+//   increments of a run move it) takes each step's outflow once: within 1e-4 of 25 t a step.
 TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
     std::vector<double> sand(22, 0.0);
     sand[10] = 0.7;  // class 9
@@ -410,6 +426,7 @@ TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
     json plan = sed_reach_plan(n_sec, 1000.0, 0.0005, {{"type", "flow_hydrograph"}, {"series", {{0, 200}, {7, 200}}}},
                                {{"type", "normal_depth"}, {"slope", 0.0005}}, 200.0, "10MIN", "01MAR2001,0600",
                                json::array({load}), false);
+    plan["sediment"]["output"] = {{"store_locations", {{{"river", "Silt Creek"}, {"reach", "Main"}, {"station", "5000"}}}}};
     // The solver switched on by the movement code, then by the custom flag alone.
     for (const bool by_flag : {false, true}) {
         SCOPED_TRACE(by_flag ? "custom flag SED_ADVEC" : "movement code 2");
@@ -428,9 +445,19 @@ TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
                     books_rec.left += static_cast<double>(skyseddata::getconcxs(n, k - c.class_first + 1)) *
                                       skyseddata::getflowxs(n) * mod_sed::unit_weight_lbs_a(k) / 2000.0 * s;
             };
+            // The store output's clock moved on every step, as the increments of a run do.
+            ss::sed_transport_init = [] {
+                wep::sed_transport_init(mod_data::job_c_sav);
+                sed_qvx_out_time(mod_sed::sed_con, mod_sed::sed_qvx_out_con);
+            };
             ss::sed_trans = [](bool is_pre_adv) {
+                if (is_pre_adv) books_rec.store_before = store_sum();
                 wep::sed_trans(mod_data::job_c_sav, is_pre_adv);
                 if (is_pre_adv) return;
+                const double packed = store_sum() - books_rec.store_before;
+                if (packed != 0.0) books_rec.has_store = true;
+                books_rec.store_worst = std::max(books_rec.store_worst,
+                                                 std::fabs(packed - class_sum(mod_sed::sed_xs_a(1).mass_out_a)));
                 books_rec.last = books_now(n_sec);
                 if (++books_rec.steps == 1) books_rec.first = books_rec.last;
             };
@@ -443,7 +470,8 @@ TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
             const Books& f = books_rec.first;
             const Books& l = books_rec.last;
             out << "\nfirst " << f.in << ' ' << f.bed << ' ' << f.left << ' ' << f.held << "\nlast " << l.in << ' ' << l.bed
-                << ' ' << l.left << ' ' << l.held << "\nsteps " << books_rec.steps << '\n';
+                << ' ' << l.left << ' ' << l.held << "\nsteps " << books_rec.steps << "\nstore " << books_rec.has_store
+                << ' ' << books_rec.store_worst << '\n';
         };
         const ChildRun run = run_child(dir, plan, before, after);
         ASSERT_EQ(run.status, 0) << tail_of(run.text);
@@ -460,6 +488,10 @@ TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
         EXPECT_NEAR(in[0] / load_t, 1.0, 5e-3);
         EXPECT_NEAR(in[1] / load_t, out[0] / load_t, 5e-3);
         EXPECT_EQ(report_values(run.report, "steps").at(0), 36.0);  // the solver ran in every step
+        const std::vector<double> store = report_values(run.report, "store");
+        ASSERT_EQ(store.size(), 2u);
+        EXPECT_EQ(store[0], 1.0);            // the store output of the first section was packed
+        EXPECT_LT(store[1], 1e-4 * load_t);  // each step once: the outflow of its second pass
         EXPECT_NEAR((r_last - r_first) / load_t, 0.0, 1e-2);
     }
 }
