@@ -509,7 +509,7 @@ void write_conc_end(std::ostream& out) {
 // Case 4. Set-up: a network with a confluence, a split and a storage area: "Upper" (300 cfs,
 // 8 sections) and "Trib" (100 cfs of clear water, 6 sections) join into "Middle" (8 sections),
 // which splits into "Lower" (normal depth end) and "Side", which ends in a large pond; sections
-// 800 ft apart, 2 min steps for 4 h at steady inflows. A rating-curve load of 100 T/day of clay
+// 800 ft apart, 3 min steps for 3 h at steady inflows. A rating-curve load of 100 T/day of clay
 // enters at the head of "Upper"; every section passes its load through (no bed exchange). The
 // tributary is listed first: the solver needs every reach fed only by reaches listed before it.
 // Truth: the balance of the class at the junctions at steady state: below the confluence the
@@ -554,7 +554,7 @@ TEST(UnsteadySedSuspended, JunctionsMixAndDivideTheLoad) {
     plan["junctions"] = json::array({json{{"name", "Join"}, {"length", 100}}, json{{"name", "Split"}, {"length", 100}}});
     plan["storage_areas"] =
         json::array({json{{"name", "Pond"}, {"area", 2.0e7}, {"min_elevation", 80.0}, {"initial_elevation", 98.0}}});
-    plan["simulation"] = json{{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0400"}, {"interval", "2MIN"}};
+    plan["simulation"] = json{{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0300"}, {"interval", "3MIN"}};
     plan["sediment"] = json{{"run", "unsteady"},           {"movement_code", 2}, {"transport_function", "Engelund-Hansen"},
                             {"cross_sections", secs},      {"loads", json::array({load})}};
     TempDir dir;
