@@ -245,27 +245,18 @@ TEST(UnsteadySedSuspended, PulseAdvectsAndDispersesAsTheGaussian) {
     }
 }
 
-namespace {
-
-// What the child reports of the still pool.
-struct PoolRecord {
-    std::vector<std::string> lines;
-};
-
-}  // namespace
-
-// Case 2. Set-up: a flat pool of 21 rectangular sections 200 ft apart, 50 ft wide, bed at
-// 100 ft of medium and coarse silt, held at 105 ft by a stage at its end and fed by 1 cfs, run for 30 min so that the
-// network, its water surface and the sediment sections (with the fall velocity of each class
-// at the run's temperature) are set up. The run gives no way to start a still pool with
-// suspended sediment, nor to settle it: the Parts offer no initial concentration, the sediment
-// pass turns a concentration into a mass only through the discharge (c Q U / 2000 T), so at
-// rest the bed update never sees the suspended load, and the solver's deposition term is set
-// by no step of the run. So the case drives the solver itself on the run's network: the flow
-// stopped (Q = 0 at every row), concentration C0 of medium silt (class 5) at every row and the
-// deposition coefficient d = w B (fall velocity times width, so that d c is the settling flux
-// per unit length), steps of 2 s for 2000 s. Row 1 is the network's inflow row (its
-// concentration is fixed by the inflow, 0 at rest) and takes no part.
+// Case 2. Set-up: a flat pool of 21 rectangular sections 200 ft apart, 50 ft wide, a bed of
+// coarse silt and very fine sand at 100 ft, held at 105 ft by a stage at its end and fed by
+// 1 cfs, run for 30 min so that the network, its water surface and the sediment sections (with
+// the fall velocity of each class at the run's temperature) are set up. The run gives no way
+// to start a still pool with suspended sediment, nor to settle it: it has no input for an
+// initial concentration, the sediment pass turns a concentration into a mass only through the
+// discharge (c Q U / 2000 T), so at rest the bed update never sees the suspended load, and no
+// step of the run sets the solver's deposition term. So the case drives the solver itself on
+// the run's network: the flow stopped (Q = 0 at every row), concentration C0 of coarse silt
+// (class 5) at every row and the deposition coefficient d = w B (fall velocity times width,
+// so that d c is the settling flux per unit length), steps of 2 s for 2000 s. Row 1 is the
+// network's inflow row (its concentration is fixed by the inflow, 0 at rest) and takes no part.
 // Truth: C(t) = C0 exp(-w t / h), h = A / B the depth of each row; the settled mass is the
 // test's sum of the settling flux d c dt L over the steps (L the row's length). Checks:
 //   concentration against the exponential at every row and every 200 s: 0.5% (max norm,
