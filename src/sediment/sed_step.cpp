@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "core/state_reset.h"
 #include "core/text.h"
@@ -13,11 +14,14 @@
 #include "sediment/sed_junction.h"
 #include "sediment/sed_sweep.h"
 #include "sediment/sed_cv_geometry.h"
+#include "sediment/skyseddata.h"
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/xs_clip.h"
+#include "state/xs_tables.h"
 
 namespace wep {
 
@@ -45,6 +49,55 @@ void snapshot_poll(const job_c& job) {
     mod_writ::line_a(2) = "Snapshot";
     mod_writ::mwr_l_all(3);
 }
+
+// What a pass of the sediment step changes besides the concentration solver's sources: the
+// sections' beds, books and station-elevation lines, the property tables the bed change
+// resets, the step's accumulators (control record, mass record, junction and storage-area
+// masses, waiting extra mass), dredging and bank state.
+struct sed_pass_state {
+    sed_con_rec con;
+    sed_t_mass_rec mass;
+    Array1<sed_xs> xs;
+    Array1<sed_sta> sta;
+    Array1<se_data> se;
+    Array1<xs_tab> tab;
+    Array1<sed_junction> junction;
+    Array1<sed_store> store;
+    Array1<sed_dredge> dredge;
+    Array1<sed_node_dredge> node_dredge;
+    Array1<sed_dredge_extra> dredge_extra;
+    Array2<float> lat_extra;
+    Array1<int32_t> nsec_lat_extra;
+    Array1<sed_bank_xs> bank;
+
+    static sed_pass_state save() {
+        using namespace mod_sed;
+        return {sed_con,          sed_t_mass,          sed_xs_a,          sed_sta_a,
+                mod_data::se_data_a, mod_cxs::xs_tab_a, sed_junction_a,   sed_store_a,
+                sed_dredge_a,     sed_node_dredge_a,   sed_dredge_extra_a, sed_lat_extra_a,
+                sed_nsec_lat_extra_a, sed_con.is_bank ? mod_sed_bank::sed_bank_xs_a : Array1<sed_bank_xs>{}};
+    }
+    void restore() {
+        using namespace mod_sed;
+        const bool is_bank = con.is_bank;
+        sed_con = std::move(con);
+        sed_t_mass = mass;
+        sed_xs_a = std::move(xs);
+        sed_sta_a = std::move(sta);
+        mod_data::se_data_a = std::move(se);
+        mod_cxs::xs_tab_a = std::move(tab);
+        sed_junction_a = std::move(junction);
+        sed_store_a = std::move(store);
+        sed_dredge_a = std::move(dredge);
+        sed_node_dredge_a = std::move(node_dredge);
+        sed_dredge_extra_a = std::move(dredge_extra);
+        sed_lat_extra_a = std::move(lat_extra);
+        sed_nsec_lat_extra_a = std::move(nsec_lat_extra);
+        if (is_bank) mod_sed_bank::sed_bank_xs_a = std::move(bank);
+    }
+};
+
+void sed_trans_pass(job_c& job);
 
 }  // namespace
 
@@ -106,8 +159,26 @@ std::vector<int32_t> sed_trans_order(const sed_con_rec& con) {
 }
 
 void sed_trans(job_c& job, bool pass_flag) {
+    // With the suspended-sediment solver an unsteady step runs two passes: the first (pass_flag
+    // set) sets the solver's sources from the concentrations of the last step, the second sees
+    // the advected concentrations. The bed changes once a step, in the second pass: the first
+    // is a trial whose changes, all but the sources it hands to the solver, are undone.
+    const bool is_trial = pass_flag && skyseddata::is_adv_dif_transport && mod_sed::is_unsteady_sed;
+    if (!is_trial) {
+        sed_trans_pass(job);
+        return;
+    }
+    sed_pass_state saved = sed_pass_state::save();
+    sed_sweep_is_trial = true;
+    sed_trans_pass(job);
+    sed_sweep_is_trial = false;
+    saved.restore();
+}
+
+namespace {
+
+void sed_trans_pass(job_c& job) {
     using namespace mod_sed;
-    (void)pass_flag;  // both passes of an unsteady step update the beds
     // 1. Water temperature.
     const float temp = sed_trans_temperature(sed_con, job.npr);
     // 2. The host's snapshot request (an unsteady run polls in its own loop).
@@ -152,6 +223,8 @@ void sed_trans(job_c& job, bool pass_flag) {
     sed_trans_end(job);
     has_sed_been_called = true;
 }
+
+}  // namespace
 
 void sed_trans_end_store(sed_store& s, float volume) {
     // An empty storage area keeps its concentrations: the arriving mass settles there.

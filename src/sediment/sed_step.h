@@ -3,7 +3,12 @@
 //   sed_trans              the step: water temperature and viscosity, the host's snapshot
 //                          request (quasi-unsteady runs), then each transport segment in
 //                          order: its entering load, its window size, its sweep; then the
-//                          end of the step
+//                          end of the step. In an unsteady run with the suspended-sediment
+//                          solver the first of the step's two passes (pass_flag set) is a
+//                          trial: it sets the solver's sources, and everything else it changed
+//                          (beds, books, lines, property tables, accumulators) is put back, so
+//                          the bed changes once a step, in the pass that sees the advected
+//                          concentrations
 //   sed_trans_temperature  the water temperature at the step start (series or profile)
 //   sed_trans_window_size  the window capacity a segment needs
 //   sed_trans_order        the order of the segments: that of sed_con.tran_a, except that a

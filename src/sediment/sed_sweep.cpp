@@ -72,6 +72,9 @@ void movable_limits_out(const sed_xs& sx) {
 
 sed_sweep_cursors& sed_sweep_state() { return sweep_cursors; }
 
+bool sed_sweep_is_trial = false;
+WEP_KEEP_INITIAL(sed_sweep_is_trial);
+
 sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran) {
     return [&job, &tran](const sed_t_ct& ct, sed_c& rec) {
         using namespace mod_sed;
@@ -125,7 +128,10 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
         for (int32_t k = 1; k <= 21; ++k) tm.mass_in_a(k) = 0.0f;  // no row of the solver: nothing passes
     } else {
         // The section's net supply goes to the concentration solver as a source; what the
-        // flow carries past the section is the solver's concentration times the flow.
+        // flow carries past the section is the solver's concentration times the flow. At a
+        // section with a boundary load the bed update has taken that load (and whatever
+        // entered) into its supply, so the whole outflow is the source and the solver's
+        // concentration already carries it on: the entering mass is not passed on again.
         const float dt = con.dt * 3600.0f;
         const bool has_conc = ics <= hdf_sed_concentration_a.ubound(1);
         for (int32_t k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k) {
@@ -135,7 +141,7 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
             const float source = sx.is_load_bc ? out / dt / rho * 2000.0f : (out - tm.mass_in_a(k)) / dt / rho * 2000.0f;
             skyseddata::setsourcexs(ics, j, source);
             const float carried = skyseddata::getconcxs(ics, j) * skyseddata::getflowxs(ics) * rho / 2000.0f * dt;
-            tm.mass_in_a(k) = sx.is_load_bc ? carried + tm.mass_in_a(k) : carried;
+            tm.mass_in_a(k) = carried;
             if (has_conc && j <= hdf_sed_concentration_a.ubound(2)) hdf_sed_concentration_a(ics, j) = skyseddata::getconcxs(ics, j);
         }
     }
@@ -177,7 +183,7 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         // 6. Movable-bed limits for the results.
         movable_limits_out(sx);
         // 7. Store output of the section.
-        if (sed_qvx_out_con.is_qvx_out && sx.i_qvx_out > 0)
+        if (sed_qvx_out_con.is_qvx_out && sx.i_qvx_out > 0 && !sed_sweep_is_trial)
             sed_qvx_out_pack(con, sx, sed_qvx_out_con, sed_qvx_out_a(sx.i_qvx_out));
         // 8. The binary result file belongs to the unsteady sediment mode (not opened here).
         // 9. Lateral structures.

@@ -45,4 +45,9 @@ sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran);
 // The cursors of the sweep (kept between calls; a test may look at them).
 sed_sweep_cursors& sed_sweep_state();
 
+// Set by the sediment step while the first of its two passes with the concentration solver
+// runs, a trial whose changes the step puts back: the sweep then packs no store output, whose
+// series add up what is packed and are not put back.
+extern bool sed_sweep_is_trial;
+
 }  // namespace wep

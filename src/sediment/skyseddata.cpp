@@ -59,6 +59,20 @@ float q_adv(int32_t i) {
     return q > 0.0f ? q : 0.0f;
 }
 
+// Share of the load entering a junction that the reach r below it takes: 1 below a junction
+// that feeds one reach (a confluence); below a split, the reach's flow over the flows of all
+// the reaches the junction feeds, so that the load entering the junction leaves it once.
+float junction_share(int32_t r) {
+    int32_t feeder = 0;
+    for (int32_t j = 1; j <= mod_cbnd::nnucon(r) && feeder == 0; ++j) feeder = mod_cbnd::irucon(j, r);
+    if (feeder < 1) return 1.0f;
+    const std::vector<down_con> fed = down_rows(feeder);
+    if (fed.size() <= 1) return 1.0f;
+    float total = 0.0f;
+    for (const down_con& d : fed) total += q_adv(d.row);
+    return total > 0.0f ? q_adv(mod_cbnd::icsu(r)) / total : 0.0f;
+}
+
 // The solver needs reaches of two rows or more, numbered one after the other, each fed only
 // by rows before its own first row (the flow table's order); anything else cannot be profiled.
 void check_network() {
@@ -293,9 +307,15 @@ void coeffsedeq(float rdt) {
                 length = length / totweight;
             else
                 length = dx_sum / static_cast<float>(up.size());  // all connections dry
+            // The connecting rows are the last rows of their reaches, where the flow solution
+            // holds no distance to a next row (0): the junction row's own distance to its next
+            // row is then the advective length, so that the load entering the junction arrives.
+            if (!(length > 0.0f)) length = dx(nu);
             const float rl = recip(length);
+            const float share = junction_share(r);
             for (int32_t m : up) {
-                for (int32_t g = 1; g <= nsed; ++g) coeff(g) = length != 0.0f ? -(advecoeff(g) * q_adv(m) / length) : 0.0f;
+                for (int32_t g = 1; g <= nsed; ++g)
+                    coeff(g) = length != 0.0f ? -(advecoeff(g) * (q_adv(m) * share) / length) : 0.0f;
                 skydata::skyputarr(s, skyseddat, coeff, nu, m);
             }
             for (int32_t g = 1; g <= nsed; ++g)
@@ -310,7 +330,10 @@ void coeffsedeq(float rdt) {
             for (int32_t g = 1; g <= nsed; ++g)
                 coeff(g) = ((dxm != 0.0f ? advecoeff(g) * q_adv(i) / dxm : 0.0f) + areacvavg(i) * rdt) + depcxs(i, g);
             skydata::skyputarr(s, skyseddat, coeff, i, i);
-            rhs(i, dxm + dx(i));
+            // The row's control length is the mean of its two distances; at the last row of a
+            // reach the flow solution holds no distance to a next row (0), and the row's own
+            // upstream distance stands for it, so that its source enters once.
+            rhs(i, dx(i) > 0.0f ? dxm + dx(i) : 2.0f * dxm);
         }
     }
 }

@@ -27,7 +27,13 @@
 // water; the solver converts nothing. The discharge of a row is the 1D network's current flow
 // at the section (mod_ccomp::q), with the velocity V = Q / A (0 where the area is 0), so that
 // advection, the boundary concentration S / Q and the sediment pass's mass conversion agree;
-// advection carries no load upstream (a negative discharge advects nothing).
+// advection carries no load upstream (a negative discharge advects nothing). A row's source is
+// spread over its control length, the mean of its distances to its neighbours; the last row of
+// a reach, which has no distance to a next row, takes its upstream distance for both. Below a
+// flow split each reach takes the share of the junction's inflow that its flow is of the flows
+// leaving the junction (below a confluence: all of it). The advective length of a junction row
+// is the area-weighted distance of its connecting rows to their next rows; where the flow
+// solution holds none there (the last row of a reach), it is the junction row's own distance.
 // Single precision throughout; all state is module-global and single-threaded.
 #pragma once
 

@@ -67,13 +67,14 @@ TEST_F(SedHandOver, ThroughTheSolver) {
     EXPECT_EQ(tm.mass_out_a(9), 0.0f);
     EXPECT_EQ(mod_hdf_output::hdf_sed_concentration_a(2, 1), 0.001f);
     EXPECT_EQ(mod_hdf_output::hdf_sed_concentration_a(2, 2), 0.001f);  // the total of one class
-    // a section with a load boundary: the whole outflow is the source, the entering mass stays
+    // a section with a load boundary: the whole outflow is the source; the entering mass is in
+    // that outflow and so in the solver's concentration, and is not passed on a second time
     sx.is_load_bc = true;
     tm.mass_in_a(9) = 2.0f;
     tm.mass_out_a(9) = 5.0f;
     sed_seg_hand_over(con, sx, tm);
     EXPECT_REL(sk::srcexs(2, 1), 5.0 / 3600.0 / 100.0 * 2000.0, 1e-6);
-    EXPECT_REL(tm.mass_in_a(9), 0.9 + 2.0, 1e-5);
+    EXPECT_REL(tm.mass_in_a(9), 0.9, 1e-5);
     // a section without a computational index passes nothing and sets no source
     sx.ics = 0;
     sk::initskysedstep();

@@ -269,6 +269,51 @@ TEST(Skyseddata, SteadyStatesConserveEachClass) {
     }
 }
 
+// The flow solution holds no distance at the last row of a reach (0): a junction row whose
+// connecting rows are such rows still takes their inflow, and at steady state the row below the
+// confluence carries the flux-weighted mix (truth: the class balance; within 1e-5).
+TEST(Skyseddata, JunctionRowTakesItsInflowWithoutDistancesAtTheConnections) {
+    Network net({{1, 4, {}, {3}}, {5, 7, {}, {3}}, {8, 12, {4, 7}, {}}});
+    for (int i = 1; i <= 12; ++i) {
+        net.area[i] = 40.0f;
+        net.dx[i] = i == 4 || i == 7 || i == 12 ? 0.0f : 100.0f;
+        net.flow[i] = i <= 4 ? 30.0f : i <= 7 ? 10.0f : 40.0f;
+    }
+    net.publish();
+    sk::initskysedgeom(1);
+    sk::initskysedconc();
+    for (int k = 0; k < 40; ++k) {
+        sk::initskysedstep();
+        sk::setsourcexs(1, 1, 0.002f * 30.0f);
+        sk::setsourcexs(5, 1, 0.001f * 10.0f);
+        sk::solveskysedstep(86400.0f);
+    }
+    for (int i = 8; i <= 12; ++i) EXPECT_REL(sk::getconcxs(i, 1), (30.0 * 0.002 + 10.0 * 0.001) / 40.0, 1e-5) << i;
+}
+
+// A flow split divides the load by the flows: reach 1 (40 cfs) splits into reaches 2 (10 cfs)
+// and 3 (30 cfs), which join again into reach 4 (40 cfs). At steady state every row keeps the
+// concentration supplied at the head, and the flux leaving the network is the flux supplied
+// (truth: the balance of each class; within 1e-5).
+TEST(Skyseddata, SplitDividesTheLoadByTheFlows) {
+    Network net({{1, 3, {}, {2, 3}}, {4, 6, {3}, {4}}, {7, 9, {3}, {4}}, {10, 12, {6, 9}, {}}});
+    for (int i = 1; i <= 12; ++i) {
+        net.area[i] = 40.0f;
+        net.dx[i] = 100.0f;
+        net.flow[i] = i <= 3 ? 40.0f : i <= 6 ? 10.0f : i <= 9 ? 30.0f : 40.0f;
+    }
+    net.publish();
+    sk::initskysedgeom(1);
+    sk::initskysedconc();
+    for (int k = 0; k < 40; ++k) {
+        sk::initskysedstep();
+        sk::setsourcexs(1, 1, 0.002f * 40.0f);
+        sk::solveskysedstep(86400.0f);
+    }
+    for (int i = 1; i <= 12; ++i) EXPECT_REL(sk::getconcxs(i, 1), 0.002, 1e-5) << i;
+    EXPECT_REL(sk::getflowxs(12) * sk::getconcxs(12, 1), 0.002 * 40.0, 1e-5);
+}
+
 // A dry row carries nothing: its concentration is 0 and the row below gets no inflow from it.
 TEST(Skyseddata, DryRowCarriesNothing) {
     Network net({{1, 5, {}, {}}});
@@ -289,6 +334,31 @@ TEST(Skyseddata, DryRowCarriesNothing) {
     EXPECT_EQ(sk::getconcxs(3, 1), 0.0f);
     EXPECT_EQ(sk::getconcxs(4, 1), 0.0f);
     EXPECT_EQ(sk::getflowxs(3), 0.0f);
+}
+
+// A source at a row of a uniform reach at steady flow leaves it whole: after long steps the
+// flux Q c below the row is the source (truth: the balance of the reach). The last row of the
+// reach has no distance to a next row (0 in the flow solution); its source enters once too.
+TEST(Skyseddata, SourceEntersOnceAtEveryReachRow) {
+    for (const int row : {3, 5}) {
+        SCOPED_TRACE(row);
+        Network net({{1, 5, {}, {}}});
+        for (int i = 1; i <= 5; ++i) {
+            net.area[i] = 10.0f;
+            net.dx[i] = i < 5 ? 100.0f : 0.0f;
+            net.flow[i] = 10.0f;
+        }
+        net.publish();
+        sk::initskysedgeom(1);
+        sk::initskysedconc();
+        sk::setdispcoefall(0.0f);
+        for (int k = 0; k < 20; ++k) {
+            sk::initskysedstep();
+            sk::setsourcexs(row, 1, 0.5f);
+            sk::solveskysedstep(86400.0f);
+        }
+        EXPECT_REL(sk::getflowxs(5) * sk::getconcxs(5, 1), 0.5, 1e-5);
+    }
 }
 
 // A Gaussian pulse (sigma 50 m at x = 1000 m) in a uniform reach of 400 rows 10 m apart, flow
