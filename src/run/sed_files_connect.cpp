@@ -40,7 +40,7 @@ void sed_files_connect() {
     // block of values.
     ss::sed_qw_write_head = [] {
         const sed_con_rec& c = mod_sed::sed_con;
-        if ((c.is_qw_step || c.is_qw_time) && c.qw_step_count >= c.qw_step_interval) sed_qw_write_head(mod_sed::sed_con);
+        if (sed_qw_is_due(c)) sed_qw_write_head(mod_sed::sed_con);
     };
     ss::sed_qw_write_record = [] { sed_qw_write_record(); };
     ss::sed_write_xsec = [] { sed_write_xsec(mod_data::job_c_sav, mod_sed::sed_con); };

@@ -8,6 +8,7 @@
 #include "input/read_un_values.h"
 #include "run/sediment_step_links.h"
 #include "sediment/mod_sed.h"
+#include "sediment/sed_binary_file.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -168,9 +169,14 @@ void us_sed(sed_step_state& sed) {
     if (is_due) {
         if (c.is_qw_step) c.qw_step_count += 1;
         us_sed_tran();
-        if ((c.is_qw_step || c.is_qw_time) && c.qw_step_count >= c.qw_step_interval) {
+        // The values of a result step are appended: by count (the count starts again) or by
+        // time (the next output time follows).
+        if (sed_qw_is_due_by_count(c)) {
             if (mod_sed::is_qw_sed_write_seq) ss::sed_qw_write_record();
             c.qw_step_count = 0;
+        } else if (sed_qw_is_due_by_time(c)) {
+            if (mod_sed::is_qw_sed_write_seq) ss::sed_qw_write_record();
+            c.time_qw += c.time_qw_delta;
         }
         sed.step_number += 1;
         if (c.is_xsec_out && c.xsec_step_count >= c.xsec_step_interval) {

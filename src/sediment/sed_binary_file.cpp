@@ -290,6 +290,11 @@ void sed_qw_write_xsec(const sed_con_rec& con, const sed_i& /*set*/, const sed_x
     });
 }
 
+bool sed_qw_is_due_by_count(const sed_con_rec& c) {
+    return (c.is_qw_step || c.is_qw_prof) && c.qw_step_count >= c.qw_step_interval;
+}
+bool sed_qw_is_due_by_time(const sed_con_rec& c) { return c.is_qw_time && c.time_end >= c.time_qw; }
+
 void sed_qw_write_record() {
     if (!mod_sed::is_qw_sed_write || !mod_sed::is_qw_sed_write_seq) return;
     std::vector<uint8_t> b;

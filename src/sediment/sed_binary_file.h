@@ -39,6 +39,11 @@ void sed_qw_write_xsec(const sed_con_rec& con, const sed_i& set, const sed_xs& x
 void sed_qw_write_ly(const sed_con_rec& con, float total, const Fixed1<float, 20>& cls, bool is_cls, bool is_vol,
                      float factor);
 void sed_qw_write_record();
+// A result step of the binary file: by count ((is_qw_step or is_qw_prof) and qw_step_count
+// at qw_step_interval) or by time (is_qw_time and time_end at time_qw).
+bool sed_qw_is_due_by_count(const sed_con_rec& con);
+bool sed_qw_is_due_by_time(const sed_con_rec& con);
+inline bool sed_qw_is_due(const sed_con_rec& con) { return sed_qw_is_due_by_count(con) || sed_qw_is_due_by_time(con); }
 void sed_qw_reset();
 
 }  // namespace wep

@@ -22,6 +22,7 @@
 #include "sediment/mod_sed_loads.h"
 #include "sediment/read_sed_trans.h"
 #include "sediment/sed_bed_roughness.h"
+#include "sediment/sed_binary_file.h"
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
 #include "sediment/sed_loads.h"
@@ -102,11 +103,6 @@ void hdf_output(bool is_sed_forced, bool is_xs_forced, bool is_write) {
     force_block(false, false);
     force_block(true, false);
 }
-
-bool is_qw_due_by_count(const sed_con_rec& c) {
-    return (c.is_qw_step || c.is_qw_prof) && c.qw_step_count >= c.qw_step_interval;
-}
-bool is_qw_due_by_time(const sed_con_rec& c) { return c.is_qw_time && c.time_end >= c.time_qw; }
 
 }  // namespace
 
@@ -296,8 +292,8 @@ void sed_transport(job_c& job, const sed_run_ops& ops) {
             // 8. Echo.
             if (is_echo()) echo_window(c);
             // 9. Binary output due.
-            const bool is_due_count = is_qw_due_by_count(c);
-            const bool is_due_time = is_qw_due_by_time(c);
+            const bool is_due_count = sed_qw_is_due_by_count(c);
+            const bool is_due_time = sed_qw_is_due_by_time(c);
             if (is_due_count || is_due_time) {
                 ops.qw_write_head();
                 ++c.xsec_step_count;
@@ -331,7 +327,7 @@ void sed_transport(job_c& job, const sed_run_ops& ops) {
             c.time_beg += c.dt;
             is_done = sed_is_profile_done(c.time_beg, c.dt, c.time_prof_end);
             // 20. Count-based binary output.
-            if (is_qw_due_by_count(c)) {
+            if (sed_qw_is_due_by_count(c)) {
                 if (is_qw_sed_write_seq) ops.qw_write_record();
                 c.qw_step_count = 0;
             }

@@ -11,6 +11,7 @@
 #include "sediment/exner_copeland.h"
 #include "sediment/exner_layers.h"
 #include "sediment/exner_thomas.h"
+#include "sediment/sed_binary_file.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/grain_shear.h"
 #include "sediment/mod_sed_loads.h"
@@ -119,6 +120,9 @@ void sed_seg_end(const job_c& job, const sed_con_rec& con, const sed_tran& tran,
     for (int32_t k = 1; k <= 20; ++k) mod_sed::sed_junction_a(j).mass_a(k) += mass.mass_in_a(k);
 }
 
+// Milligrams per litre of one ton per cubic foot.
+constexpr float mg_per_l_per_ton_per_ft3 = 907184000.0f / 28.31685f;
+
 void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec& tm) {
     using namespace mod_hdf_output;
     const int32_t ics = ics_of(sx);
@@ -142,7 +146,10 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
             skyseddata::setsourcexs(ics, j, source);
             const float carried = skyseddata::getconcxs(ics, j) * skyseddata::getflowxs(ics) * rho / 2000.0f * dt;
             tm.mass_in_a(k) = carried;
-            if (has_conc && j <= hdf_sed_concentration_a.ubound(2)) hdf_sed_concentration_a(ics, j) = skyseddata::getconcxs(ics, j);
+            // The solver's concentration is a volume of deposit per volume of water; the
+            // results give mass per volume (mg/l), as the bed updates' concentration does.
+            if (has_conc && j <= hdf_sed_concentration_a.ubound(2))
+                hdf_sed_concentration_a(ics, j) = skyseddata::getconcxs(ics, j) * rho / 2000.0f * mg_per_l_per_ton_per_ft3;
         }
     }
     // the concentration total of the section's classes
@@ -185,7 +192,9 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         // 7. Store output of the section.
         if (sed_qvx_out_con.is_qvx_out && sx.i_qvx_out > 0 && !sed_sweep_is_trial)
             sed_qvx_out_pack(con, sx, sed_qvx_out_con, sed_qvx_out_a(sx.i_qvx_out));
-        // 8. The binary result file belongs to the unsteady sediment mode (not opened here).
+        // 8. The section's record of the binary result file (open in the unsteady sediment
+        // run only), on its result steps; a trial pass writes nothing.
+        if (sed_qw_is_due(con) && !sed_sweep_is_trial) sed_qw_write_xsec(con, set, sx, sed_c_adj, sweep_res);
         // 9. Lateral structures.
         for (int32_t k = 1; k <= 21; ++k) tm.mass_extra_a(k) = 0.0f;
         const int32_t ix = i_xs_of(ct.node);

@@ -65,8 +65,10 @@ TEST_F(SedHandOver, ThroughTheSolver) {
     EXPECT_REL(sk::srcexs(2, 1), (5.0 - 2.0) / 3600.0 / 100.0 * 2000.0, 1e-6);
     EXPECT_REL(tm.mass_in_a(9), 0.9, 1e-5);
     EXPECT_EQ(tm.mass_out_a(9), 0.0f);
-    EXPECT_EQ(mod_hdf_output::hdf_sed_concentration_a(2, 1), 0.001f);
-    EXPECT_EQ(mod_hdf_output::hdf_sed_concentration_a(2, 2), 0.001f);  // the total of one class
+    // the result in mg/l: 0.001 ft3 of deposit at 100 lb/ft3 in a ft3 of water is 0.1 lb/ft3,
+    // 1601.85 mg/l (1 lb = 453592.37 mg, 1 ft3 = 28.316847 l)
+    EXPECT_REL(mod_hdf_output::hdf_sed_concentration_a(2, 1), 0.1 * 453592.37 / 28.316847, 1e-5);
+    EXPECT_EQ(mod_hdf_output::hdf_sed_concentration_a(2, 2), mod_hdf_output::hdf_sed_concentration_a(2, 1));  // the total of one class
     // a section with a load boundary: the whole outflow is the source; the entering mass is in
     // that outflow and so in the solver's concentration, and is not passed on a second time
     sx.is_load_bc = true;
