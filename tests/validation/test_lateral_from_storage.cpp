@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "planbuilder/description.h"
 #include "run/volume_accounting.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -160,6 +161,25 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
                 cs.what, v_pond, v_flow, (v_flow - v_pond) / v_pond, gain, (gain - v_pond) / v_pond, worst_weir, weir_steps, worst_ds,
                 ds_steps, worst_rows, q_peak, vol_act::last.errpct);
     }
+}
+
+}  // namespace pond_outlet
+
+namespace pond_outlet {
+
+// The finite-volume network lays no sides for such a structure (its flow would leave the pond
+// and reach no river): the run stops at the structure's first evaluation, naming it.
+TEST(ValidationLateralFromStorage, FiniteVolumeNetworkStopsOnIt) {
+    json d = pond_plan(50.0);
+    d["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
+    test::TempDir dir;
+    namespace pb = ::wep::planbuilder;
+    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("runs from storage area Pond into a reach: the finite-volume network computes no flow"),
+              std::string::npos)
+        << tail_of(r.text);
+    EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
 }
 
 }  // namespace pond_outlet
