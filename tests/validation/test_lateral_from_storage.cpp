@@ -1,26 +1,29 @@
 // End-to-end validation of a connection from a storage area into a reach: "Pond", a storage
 // area with vertical sides (a flat elevation-volume curve), holds water at 105.5 ft and
 // receives nothing; it drains over a weir (crest 200 ft long at 104 ft, C 2.6) into "Main"
-// (the reach of the lateral-structure plans: 200 cfs, its sections at 2000 and 1600 the
-// structure's tailwater). The river stays far below the crest (about 100.6 ft), so the weir
-// runs free for the whole run. Built by the plan builder and run through the program's run
+// (the reach of the lateral-structure plans, here 200 ft wide: 200 cfs, its sections at 2000
+// and 1600 the structure's tailwater). The river stays more than 2 ft below the crest (at most
+// about 101 ft with the pond's flow), so the weir runs free for the whole run. Built by the plan builder and run through the program's run
 // sequence for 3 hours in 2-minute steps; two ponds: 50 acres, drawn down from 1.5 ft to
-// 0.23 ft of head (its flow falls from 950 to 65 cfs), and 1000 acres, whose flow falls by a
-// fifth.
+// 0.23 ft of head (its flow falls from 950 to 65 cfs), and 2000 acres, whose flow falls by a
+// tenth.
 // Norms (V the volume the pond gave, Q the structure's flow of a step):
 //   a. volume: |ΔV_pond + Σ Q dt| <= 1e-3 V (the pond's loss from its own curve at the
 //      computed stages against the time integral of the structure's flow); the river gains
 //      what the pond loses, |ΔV_river - (V_in - V_out) - V| <= 1e-3 V (the reaches' own volume
-//      tables); the run's own volume accounting error below 0.01 %;
+//      tables); the run's own volume accounting error below 0.05 % (of its total volume, which
+//      counts the pond's loss: 0.02 % measured with the large pond);
 //   b. weir: per step with a head above 0.05 ft, |Q - C L H^1.5| <= 1e-3 Q, with H the pond's
 //      stage above the crest as the structure's evaluation took it (its result record), which
 //      is the pond's stage at the step end within 0.001 ft (the iteration's tolerance 1e-4);
-//   c. the river's gain (the 1000-acre pond): once the first wave has passed (after the first
-//      hour) the flow increase at the reach's downstream end lies within 1.5% of the
-//      structure's flow of the same step (the structure's flow falls by about 65 cfs an hour
-//      and reaches the downstream end some 10 minutes later: about 1.1% measured);
-//   d. results: the structure's "Total Flow" row of the plan file and the river's "Flow
-//      Lateral" rows summed equal the flow of the step within 1e-5 of the largest flow.
+//   c. the river's gain (the 2000-acre pond): once the first wave has passed (after the first
+//      hour) the flow increase at the reach's downstream end lies within 1% of the structure's
+//      flow of the same step (the structure's flow falls by about 35 cfs an hour and reaches
+//      the downstream end some 12 minutes later: 0.8% measured);
+//   d. results: the structure's "Total Flow" and "Weir Flow" columns of the plan file and the
+//      river's "Flow Lateral" rows summed equal the flow of the step within 1e-5 of the largest
+//      flow; its "Stage HW" is the pond's stage within 0.001 ft, its "Stage TW" the river's,
+//      more than 2 ft below the crest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,9 +53,11 @@ constexpr double weir_c = 2.6, weir_len = 200.0, crest = 104.0;
 constexpr double pond_z0 = 105.5, q_river = 200.0;
 
 json pond_plan(double pond_acres) {
+    json reach = spill_reach(json{{0, q_river}, {4, q_river}});
+    reach["cross_sections"] = prismatic_sections(Channel{200.0, 0.0, 0.03, manning_us, g_us}, 9, 400.0, 100.0, 0.001, 20.0);
     json d{{"units", "us"},
            {"stem", "pondout"},
-           {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {spill_reach(json{{0, q_river}, {4, q_river}})}}}})},
+           {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
            {"storage_areas", json::array({json{{"name", "Pond"},
                                                {"curve", {{95.0, 0.0}, {120.0, pond_acres * 25.0}}},
                                                {"initial_elevation", pond_z0}}})},
@@ -75,7 +80,7 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
         bool river_gain;  // check c.
     };
     for (const Case& cs : {Case{"a pond of 50 acres drawn down by 1.3 ft", 50.0, false},
-                           Case{"a pond of 1000 acres whose outflow falls by a fifth", 1000.0, true}}) {
+                           Case{"a pond of 2000 acres whose outflow falls by a tenth", 2000.0, true}}) {
     SCOPED_TRACE(cs.what);
     const double pond_acres = cs.acres;
     struct step {
@@ -104,7 +109,7 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
     EXPECT_LT(std::fabs(v_pond - v_flow), 1e-3 * v_pond) << "the pond's loss " << v_pond << " against the flow's " << v_flow;
     const double gain = (river_volume_af() - cvol_act.vol_reach_beg - (cvol_act.tqus - cvol_act.tqds)) * af;
     EXPECT_LT(std::fabs(gain - v_pond), 1e-3 * v_pond) << "the river's gain " << gain << " against the pond's loss " << v_pond;
-    EXPECT_LT(vol_act::last.errpct, 0.01) << "the run's volume error (%)";
+    EXPECT_LT(vol_act::last.errpct, 0.05) << "the run's volume error (%)";
 
     // b. the weir equation at the pond's stage; c. the river's gain downstream
     double worst_weir = 0.0, worst_ds = 0.0, q_peak = 0.0, worst_stage = 0.0;
@@ -129,7 +134,7 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
     EXPECT_LT(worst_stage, 1e-3) << "the evaluation's headwater against the pond's stage at the step end (ft)";
     if (cs.river_gain) {
         EXPECT_GE(ds_steps, 55);
-        EXPECT_LT(worst_ds, 1.5e-2) << "the flow increase at the downstream end against the structure's flow";
+        EXPECT_LT(worst_ds, 1e-2) << "the flow increase at the downstream end against the structure's flow";
     }
 
     // d. the results of the plan file
@@ -142,7 +147,7 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
     ASSERT_EQ(fl_d.size(), 2u);
     ASSERT_EQ(sv_d[0], time.size());
     ASSERT_EQ(fl_d[0], time.size());
-    double worst_rows = 0.0;
+    double worst_rows = 0.0, worst_hw = 0.0, tw_max = -1.0e30;
     int matched = 0;
     std::size_t k = 0;
     for (const step& s : steps) {
@@ -151,15 +156,22 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
         ++matched;
         double lat = 0.0;
         for (hsize_t j = 0; j < fl_d[1]; ++j) lat += fl[k * fl_d[1] + j];
-        worst_rows = std::max({worst_rows, std::fabs(sv[k * sv_d[1]] - s.q), std::fabs(lat - s.q)});
+        // "Total Flow", "Weir Flow", "Stage HW", "Stage TW" lead the row
+        const double* row = &sv[k * sv_d[1]];
+        worst_rows = std::max({worst_rows, std::fabs(row[0] - s.q), std::fabs(row[1] - s.q), std::fabs(lat - s.q)});
+        worst_hw = std::max(worst_hw, std::fabs(row[2] - s.z_pond));
+        tw_max = std::max(tw_max, row[3]);
     }
     EXPECT_GE(matched, static_cast<int>(steps.size()) - 1);
     EXPECT_LE(worst_rows, 1e-5 * q_peak) << "largest difference of the result rows (cfs)";
+    EXPECT_LT(worst_hw, 1e-3) << "the row's headwater stage against the pond's (ft)";
+    EXPECT_GT(tw_max, 99.0);
+    EXPECT_LT(tw_max, crest - 2.0) << "the river's stage at the structure stays far below the crest";
     std::printf("storage area into a reach, %s: pond loss %.6e ft3, flow integral %.6e (rel %.2e), river gain %.6e (rel %.2e); "
                 "weir equation %.2e over %d steps; downstream gain %.2e over %d steps; result rows %.2e cfs of %.1f; "
-                "run error %.5f %%\n",
+                "row stage HW %.1e ft off the pond's, highest stage TW %.2f ft; run error %.5f %%\n",
                 cs.what, v_pond, v_flow, (v_flow - v_pond) / v_pond, gain, (gain - v_pond) / v_pond, worst_weir, weir_steps, worst_ds,
-                ds_steps, worst_rows, q_peak, vol_act::last.errpct);
+                ds_steps, worst_rows, q_peak, worst_hw, tw_max, vol_act::last.errpct);
     }
 }
 
