@@ -16,6 +16,8 @@
 //   b. weir: per step with a head above 0.05 ft, |Q - C L H^1.5| <= 1e-3 Q, with H the pond's
 //      stage above the crest as the structure's evaluation took it (its result record), which
 //      is the pond's stage at the step end within 0.001 ft (the iteration's tolerance 1e-4);
+//      the flow's derivative with the pond's stage (what the pond's row takes) within 1e-3 of
+//      1.5 C L H^0.5;
 //   c. the river's gain (the 2000-acre pond): once the first wave has passed (after the first
 //      hour) the flow increase at the reach's downstream end lies within 1% of the structure's
 //      flow of the same step (the structure's flow falls by about 35 cfs an hour and reaches
@@ -84,7 +86,7 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
     SCOPED_TRACE(cs.what);
     const double pond_acres = cs.acres;
     struct step {
-        double t, q, hw, q_ds, z_pond;
+        double t, q, hw, q_ds, z_pond, dq_dz;
     };
     std::vector<step> steps;
     double v_flow = 0.0;  // ft3: the time integral of the structure's flow
@@ -96,7 +98,7 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
         v_flow += x.flow_total * dt;
         ds_xs = mod_data::reach(1).node_last > 0 ? mod_tepo::node2ics(mod_data::reach(1).node_last) : 0;
         steps.push_back({mod_time::d_time_step_end, x.flow_total, x.wsel_hw_first, ds_xs > 0 ? mod_ccomp::q(ds_xs) : 0.0,
-                         mod_storage::zsa_d_a(1)});
+                         mod_storage::zsa_d_a(1), x.dflow_dstage_hw});
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     ASSERT_GE(steps.size(), 85u);
@@ -112,7 +114,7 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
     EXPECT_LT(vol_act::last.errpct, 0.05) << "the run's volume error (%)";
 
     // b. the weir equation at the pond's stage; c. the river's gain downstream
-    double worst_weir = 0.0, worst_ds = 0.0, q_peak = 0.0, worst_stage = 0.0;
+    double worst_weir = 0.0, worst_ds = 0.0, q_peak = 0.0, worst_stage = 0.0, worst_dq = 0.0;
     int weir_steps = 0, ds_steps = 0;
     for (const step& s : steps) {
         q_peak = std::max(q_peak, std::fabs(s.q));
@@ -121,6 +123,8 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
         if (h > 0.05) {
             const double q_eq = weir_c * weir_len * std::pow(h, 1.5);
             worst_weir = std::max(worst_weir, std::fabs(s.q - q_eq) / q_eq);
+            const double dq_eq = 1.5 * weir_c * weir_len * std::sqrt(h);
+            worst_dq = std::max(worst_dq, std::fabs(s.dq_dz - dq_eq) / dq_eq);
             ++weir_steps;
         }
         if (cs.river_gain && s.t > 1.0) {
@@ -131,6 +135,7 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
     ASSERT_GT(q_peak, 500.0);
     EXPECT_GT(weir_steps, 80);
     EXPECT_LT(worst_weir, 1e-3) << "against the free-weir equation";
+    EXPECT_LT(worst_dq, 1e-3) << "the flow's derivative with the pond's stage against 1.5 C L H^0.5";
     EXPECT_LT(worst_stage, 1e-3) << "the evaluation's headwater against the pond's stage at the step end (ft)";
     if (cs.river_gain) {
         EXPECT_GE(ds_steps, 55);
@@ -168,9 +173,9 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
     EXPECT_GT(tw_max, 99.0);
     EXPECT_LT(tw_max, crest - 2.0) << "the river's stage at the structure stays far below the crest";
     std::printf("storage area into a reach, %s: pond loss %.6e ft3, flow integral %.6e (rel %.2e), river gain %.6e (rel %.2e); "
-                "weir equation %.2e over %d steps; downstream gain %.2e over %d steps; result rows %.2e cfs of %.1f; "
+                "weir equation %.2e, its derivative %.2e over %d steps; downstream gain %.2e over %d steps; result rows %.2e cfs of %.1f; "
                 "row stage HW %.1e ft off the pond's, highest stage TW %.2f ft; run error %.5f %%\n",
-                cs.what, v_pond, v_flow, (v_flow - v_pond) / v_pond, gain, (gain - v_pond) / v_pond, worst_weir, weir_steps, worst_ds,
+                cs.what, v_pond, v_flow, (v_flow - v_pond) / v_pond, gain, (gain - v_pond) / v_pond, worst_weir, worst_dq, weir_steps, worst_ds,
                 ds_steps, worst_rows, q_peak, worst_hw, tw_max, vol_act::last.errpct);
     }
 }
