@@ -22,9 +22,9 @@
 //      hour) the flow increase at the reach's downstream end lies within 1% of the structure's
 //      flow of the same step (the structure's flow falls by about 35 cfs an hour and reaches
 //      the downstream end some 12 minutes later: 0.8% measured);
-//   d. results: the structure's "Total Flow" and "Weir Flow" columns of the plan file and the
-//      river's "Flow Lateral" rows summed equal the flow of the step within 1e-5 of the largest
-//      flow; its "Stage HW" is the pond's stage within 0.001 ft, its "Stage TW" the river's,
+//   d. results: the structure's "Total Flow" and "Weir Flow" columns of the plan file, the
+//      river's "Flow Lateral" rows summed and the negative of the pond's "Flow" equal the flow
+//      of the step within 1e-5 of the largest flow; its "Stage HW" is the pond's stage within 0.001 ft, its "Stage TW" the river's,
 //      more than 2 ft below the crest.
 #include <gtest/gtest.h>
 
@@ -144,14 +144,17 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
 
     // d. the results of the plan file
     const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
-    std::vector<hsize_t> dt_d, sv_d, fl_d;
+    std::vector<hsize_t> dt_d, sv_d, fl_d, sa_d;
     const std::vector<double> time = h5_dataset(r.hdf_path, ts + "Time", dt_d);
     const std::vector<double> sv = h5_dataset(r.hdf_path, ts + "SA 2D Area Conn/Outlet/Structure Variables", sv_d);
     const std::vector<double> fl = h5_dataset(r.hdf_path, ts + "Cross Sections/Flow Lateral", fl_d);
+    const std::vector<double> sa = h5_dataset(r.hdf_path, ts + "Storage Areas/Flow", sa_d);
     ASSERT_EQ(sv_d.size(), 2u);
     ASSERT_EQ(fl_d.size(), 2u);
     ASSERT_EQ(sv_d[0], time.size());
     ASSERT_EQ(fl_d[0], time.size());
+    ASSERT_EQ(sa_d.size(), 2u);
+    ASSERT_EQ(sa_d[0], time.size());
     double worst_rows = 0.0, worst_hw = 0.0, tw_max = -1.0e30;
     int matched = 0;
     std::size_t k = 0;
@@ -163,7 +166,8 @@ TEST(ValidationLateralFromStorage, PondDrainsOverAWeirIntoTheRiver) {
         for (hsize_t j = 0; j < fl_d[1]; ++j) lat += fl[k * fl_d[1] + j];
         // "Total Flow", "Weir Flow", "Stage HW", "Stage TW" lead the row
         const double* row = &sv[k * sv_d[1]];
-        worst_rows = std::max({worst_rows, std::fabs(row[0] - s.q), std::fabs(row[1] - s.q), std::fabs(lat - s.q)});
+        worst_rows = std::max({worst_rows, std::fabs(row[0] - s.q), std::fabs(row[1] - s.q), std::fabs(lat - s.q),
+                               std::fabs(sa[k * sa_d[1]] + s.q)});
         worst_hw = std::max(worst_hw, std::fabs(row[2] - s.z_pond));
         tw_max = std::max(tw_max, row[3]);
     }
