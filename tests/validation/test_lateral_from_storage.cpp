@@ -204,3 +204,50 @@ TEST(ValidationLateralFromStorage, FiniteVolumeNetworkStopsOnIt) {
 }
 
 }  // namespace pond_outlet
+
+namespace pond_outlet {
+
+// The river's flood drowns the weir (crest lowered to 101 ft, the pond starting at 101.2 ft):
+// the water first leaves the pond, then the risen river flows back over the crest into it and
+// leaves it again as the flood passes: every stage of both sides enters the rows.
+// Norms (W = Σ|Q| dt the volume that crossed the crest either way): the river's change, less
+// what its ends passed, against the pond's loss within 1e-4 W (the rows move the water from
+// one side to the other: 3e-6 measured); |ΔV_pond + Σ Q dt| <= 2e-3 W (Q the structure's
+// reported flow, the evaluation of a step's last iteration, which differs from what its rows
+// carried by the drowned weir's steep derivatives times the last corrections, within the
+// iteration's tolerance: 8e-4 measured); the run's volume accounting error below 0.05 %.
+TEST(ValidationLateralFromStorage, RiverFloodDrownsTheWeirAndFillsThePond) {
+    constexpr double low_crest = 101.0, z0 = 101.2, acres = 50.0;
+    json d = pond_plan(acres);
+    d["storage_areas"][0]["initial_elevation"] = z0;
+    d["structures"][0]["weir"]["crest"] = {{0, low_crest}, {weir_len, low_crest}};
+    d["rivers"][0]["reaches"][0]["upstream"]["series"] = {{0, 200}, {0.5, 200}, {1.5, 4000}, {3, 4000}, {4.5, 200}, {6, 200}};
+    d["simulation"]["end"] = "01JAN2001,0600";
+    double v_flow = 0.0, w = 0.0, q_min = 0.0, q_max = 0.0, z_max = z0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total, dt = mod_time::d_time_delta * 3600.0;
+        v_flow += q * dt;
+        w += std::fabs(q) * dt;
+        q_min = std::min(q_min, q);
+        q_max = std::max(q_max, q);
+        z_max = std::max(z_max, mod_storage::zsa_d_a(1));
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_GT(q_max, 20.0) << "the pond first drains";
+    EXPECT_LT(q_min, -200.0) << "the flood flows back into the pond";
+    EXPECT_GT(z_max, z0 + 1.0) << "the pond fills";
+    const double af = sqft_per_acre;
+    const double v_pond = acres * af * (z0 - mod_storage::zsa_d_a(1));  // ft3 the pond gave (net)
+    ASSERT_GT(w, 1.0e6);
+    EXPECT_LT(std::fabs(v_pond - v_flow), 2e-3 * w) << "the pond's change " << v_pond << " against the flow's " << v_flow;
+    const double gain = (river_volume_af() - cvol_act.vol_reach_beg - (cvol_act.tqus - cvol_act.tqds)) * af;
+    EXPECT_LT(std::fabs(gain - v_pond), 1e-4 * w) << "the river's gain " << gain << " against the pond's loss " << v_pond;
+    EXPECT_LT(vol_act::last.errpct, 0.05) << "the run's volume error (%)";
+    std::printf("storage area into a reach, drowned and reversed: flows %.1f .. %.1f cfs, pond up to %.2f ft; pond change "
+                "%.6e ft3, flow integral %.6e, river gain %.6e, of %.6e ft3 crossing (rel %.2e, %.2e); run error %.5f %%\n",
+                q_min, q_max, z_max, v_pond, v_flow, gain, w, (v_flow - v_pond) / w, (gain - v_pond) / w,
+                vol_act::last.errpct);
+}
+
+}  // namespace pond_outlet
