@@ -886,7 +886,9 @@ PlanModel number_in_given_order(const Description& desc) {
             end_of(true, ib.n_other, rows_b, cols_b);
         } else if (ib.method == 3) {
             const ModelStructure& ms = m.structures[static_cast<std::size_t>(m.nodes[static_cast<std::size_t>(ib.node - 1)].structure - 1)];
-            if (ms.tw_xs && ms.from_storage && m.storages[static_cast<std::size_t>(ms.from_storage - 1)].row) {
+            const bool from_plain_storage = ms.from_storage && !desc.storage_areas[static_cast<std::size_t>(ms.from_storage - 1)].area_2d &&
+                                            m.storages[static_cast<std::size_t>(ms.from_storage - 1)].row;
+            if (ms.tw_xs && from_plain_storage) {
                 // from a storage area into a reach: the storage area's stage row
                 end_of(true, ms.from_storage, rows_a, cols_a);
             } else {
