@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "core/text.h"
@@ -144,6 +145,20 @@ float sum(const std::vector<float>& v) {
 
 }  // namespace
 
+void storage_to_reach_rows(std::span<const lw_reach_inflow> t, int32_t rs, float th) {
+    for (const lw_reach_inflow& x : t) {
+        const int32_t r = headwater_rows({x.i, x.ql, x.dq_own, x.dq_store}, th);
+        const float dx = mod_ccomp::dxequiv(x.i);
+        // the segment's flow with the storage area's stage
+        skyadd(th * x.dq_store / dx, r, rs);
+        // the storage area's outflow, the negative of what leaves the segment, with the
+        // segment's stages
+        const float h = -th * 0.5f * x.dq_own;
+        skyadd(h, rs, r);
+        skyadd(h, rs, r + 2);
+    }
+}
+
 iw_un_env network_env() {
     iw_un_env env;
     env.csarea = [](float z, int32_t ics) {
@@ -233,6 +248,19 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time) {
             mod_ccomp::b(rs) -= qc;
             skyadd(d, rs, rs);
             lin.push_back({rs, 0, d, true});
+            // Into a tailwater reach: what leaves the storage area enters the reach segments
+            // along the structure, each tailwater section interval's flow the segment it ends
+            // in, linearised in that segment's stages and the storage area's stage; the
+            // storage area's outflow is linearised in the same tailwater stages.
+            if (s.tw == lw_un_side::reach) {
+                std::vector<lw_reach_inflow>& t = w.reach_inflow;
+                t.clear();
+                for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j)
+                    t.push_back({ics(s.su.tw.node[j + 1]) - 1, c.tw_cell_q[j], dm * c.tw_cell_dq_tw[j],
+                                 dm * c.tw_cell_dq_hw[j]});
+                storage_to_reach_rows(t, rs, th);
+                if (!t.empty()) last_i = t.back().i;
+            }
         } else if (s.tw == lw_un_side::storage_area) {
             // E. Into a tailwater storage area from a 2D headwater (the tailwater sums count
             // the flow leaving the tailwater side).

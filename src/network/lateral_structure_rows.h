@@ -6,11 +6,17 @@
 //                             stability factor) leaves the continuity rows of the headwater
 //                             reach segments and enters the rows of the tailwater side (a
 //                             storage area, the reach segments of a tailwater reach), or leaves
-//                             a headwater storage area's row; from a 2D headwater it enters the
+//                             a headwater storage area's row (into a 2D area, or into the
+//                             segments of a tailwater reach); from a 2D headwater it enters the
 //                             row of a tailwater storage area or, by tailwater section interval
 //                             linearised in the tailwater stages, the tailwater reach segments
 //                             (the area gives what these rows took); no rows for a flow of 0 or
 //                             above 1e38; at iteration 0 the connection state is recorded
+//   storage_to_reach_rows(t, rs, th)  from a headwater storage area (row rs) into a reach: each
+//                             tailwater section interval's flow enters the reach segment it
+//                             ends in, linearised in that segment's two stages and the storage
+//                             area's stage, and the storage area's outflow (whose own row
+//                             latspw writes) is linearised in the same segment stages
 //   network_env()             the cross-section properties a structure evaluation reads
 //   latspw_flow_change(w, k, dq) what the rows of the last assembly carried for each headwater
 //                             section interval of lateral structure k beyond its evaluated flow:
@@ -44,6 +50,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "network/network_work.h"
@@ -56,6 +63,7 @@ struct iw_un_env;
 // The section properties the network hands a structure's evaluation (areas, top widths and
 // velocity coefficients of its cross sections at a stage).
 iw_un_env network_env();
+void storage_to_reach_rows(std::span<const lw_reach_inflow> t, int32_t rs, float th);
 void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time);
 bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float>& dq);
 void latspw_flow_change_taken(lateral_rows_work& w, int32_t k);

@@ -102,6 +102,15 @@ struct interval_lin {
     bool is_store = false;  // the row of a storage area
 };
 
+// What one tailwater section interval of a structure from a storage area into a reach takes
+// into its reach segment (the tailwater sums count the flow leaving the tailwater side).
+struct lw_reach_inflow {
+    int32_t i = 0;           // cross section at the start of the reach segment the flow enters
+    float ql = 0.0f;         // flow leaving the segment: the negative of what enters it (cfs)
+    float dq_own = 0.0f;     // its change with the segment's stage (cfs/ft), scaled
+    float dq_store = 0.0f;   // its change with the storage area's stage (cfs/ft), scaled
+};
+
 // The rows of the lateral structures, per structure (structure k: element k - 1); sized at
 // the first assembly of a structure's rows, reused every assembly. What the best iteration's
 // rows carried holds the structure's evaluation, so its record (best_rows) is defined with the
@@ -118,6 +127,8 @@ struct lateral_rows_work {
 
     std::vector<std::vector<interval_lin>> lin_a;  // the linear terms of the last assembly
     std::vector<best_rows> best_a;                 // those of the step's best iteration
+    std::vector<lw_reach_inflow> reach_inflow;     // the intervals of the structure in hand
+                                                   // from a storage area into a reach
 };
 
 // The minimum-error fallback of the last solve.

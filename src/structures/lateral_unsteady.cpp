@@ -226,18 +226,13 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
     s = lw_un_rec{};
     // Structures along a reach, connections between a storage area and a 2D area (either way
-    // round), from a 2D area into a reach, and hydraulic structures inside one 2D area are set
-    // up here; connections between two 2D areas run through the areas' own set-up.
+    // round), from a storage area or a 2D area into a reach, and hydraulic structures inside
+    // one 2D area are set up here; connections between two 2D areas run through the areas'
+    // own set-up.
     const bool is_tw_reach = rec.hdr2_item3;
-    // The network's rows carry no flow from a storage area into a reach: its water would leave
-    // the storage area and never reach the river.
-    if (rec.is_hw_sa && is_tw_reach)
-        mod_writ::error_stop({"Lateral structure at node " + std::to_string(node_num) + " (" + rtrim(nd.node_name) +
-                                  ") runs from storage area " + rtrim(store_a(rec.hdr1_item19).name) +
-                                  " into a reach: the network computes no flow from a storage area into a reach.",
-                              "The computation cannot continue."});
     if (rec.is_hw_river || (rec.is_hw_sa && rec.is_tw_2d) || (rec.is_hw_2d && rec.is_tw_sa) ||
-        (rec.is_hw_2d && is_tw_reach && !rec.is_tw_2d) || (rec.is_hw_2d && rec.is_tw_2d && rec.is_same_area)) {
+        (rec.is_hw_sa && is_tw_reach && !rec.is_tw_2d) || (rec.is_hw_2d && is_tw_reach && !rec.is_tw_2d) ||
+        (rec.is_hw_2d && rec.is_tw_2d && rec.is_same_area)) {
         s.in = lw_setup_in_from_record(rec);
         s.su = lw_setup(s.in, m, ctx);
         if (s.su.ok) {
@@ -682,6 +677,16 @@ void lw_un_results(job_c& jc, int32_t ibc, const l_weir_i& rec, const lw_un_rec&
 }
 
 float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const iw_un_env& env, float qcalc_in) {
+    // The finite-volume network lays no sides for a structure whose headwater is no reach:
+    // the flow from a storage area would leave it and never reach the river.
+    if (mod_data::is_q1d && s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach) {
+        const int32_t n = s.in.hw.nst;
+        const std::string area = n >= 1 && n <= mod_data::store_a.ubound() ? rtrim(mod_data::store_a(n).name)
+                                                                            : std::to_string(n);
+        mod_writ::error_stop({"Lateral structure at node " + std::to_string(rec.nsec) + " runs from storage area " + area +
+                                  " into a reach: the finite-volume network computes no flow from a storage area into a reach.",
+                              "The computation cannot continue."});
+    }
     float qcalc = qcalc_in;
     s.env = env;
     if (!s.is_ref_taken) take_start_flows(rec, s);

@@ -5,9 +5,9 @@
 //   lw_un_records      the working records of a structure from its finished set-up
 //   lw_un_setup        set-up of one lateral structure at the end of reading (the geometry
 //                      reader's hook) along a reach, between a storage area and a 2D area, from
-//                      a 2D area into a reach, or inside one 2D area (connections between two
-//                      2D areas run through the areas' own set-up; one from a storage area
-//                      into a reach stops the run): the set-up's stationing and crest
+//                      a storage area or a 2D area into a reach, or inside one 2D area
+//                      (connections between two 2D areas run through the areas' own set-up):
+//                      the set-up's stationing and crest
 //                      become the structure's working records for the run; after the last
 //                      structure a failed set-up stops the run; an old-river structure must
 //                      have the segments and headwater cells its flow is stored in

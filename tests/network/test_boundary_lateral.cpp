@@ -1,10 +1,12 @@
 // Lateral inflow rows: a uniform inflow spread by overbank lengths (the whole inflow enters),
 // a zero-length stretch as a point inflow, inflow into connected and unconnected storage
-// areas, precipitation outside warm-up only. Truth: hand-computed shares and totals.
+// areas, precipitation outside warm-up only; the terms of a lateral structure from a storage
+// area into a reach. Truth: hand-computed shares, totals and row entries.
 #include <gtest/gtest.h>
 
 #include "netbound_fixture.h"
 #include "network/lateral_rows.h"
+#include "network/lateral_structure_rows.h"
 #include "test_util.h"
 
 using namespace netbound_test;
@@ -121,4 +123,39 @@ TEST(LateralRows, InflowAtTheReachEndIsNotLost) {
     EXPECT_EQ(cc::b(cc::irowz(2)), 30.0f);
     EXPECT_EQ(cc::b(cc::irowz(3)), 0.0f);
     EXPECT_EQ(mod_un_data::q_lat_ics_a(2), 30.0f);
+}
+
+// A structure from storage area 1 into a reach: each tailwater interval's flow enters its
+// reach segment (300 cfs into the segment of section 1, 400 ft long; 100 cfs into that of
+// section 2, 200 ft), linearised in the segment's stages and the storage area's stage, and
+// the storage area's outflow in the segments' stages. Truth: the row forms worked by hand
+// with theta 0.6 (the tailwater sums count the flow leaving the reach, so its derivatives
+// are those of the negative of the inflow).
+TEST(LateralRows, StorageAreaIntoAReachTerms) {
+    toy_network(3, 1, 0, 1);
+    set_reach(1, 1, 3, "River");
+    cc::dxequiv(1) = 400.0f;
+    cc::dxequiv(2) = 200.0f;
+    const std::vector<lw_reach_inflow> t{{1, -300.0f, -20.0f, -150.0f}, {2, -100.0f, -10.0f, -50.0f}};
+    storage_to_reach_rows(t, cc::irowzsa(1), 0.6f);
+    const int r1 = cc::irowz(1), r2 = cc::irowz(2), rs = cc::irowzsa(1);
+    // segment of section 1: its stages, the storage area's stage, the inflow
+    EXPECT_FLOAT_EQ(cc::skyget(r1, r1), 0.6f * 0.5f * -20.0f / 400.0f);
+    EXPECT_FLOAT_EQ(cc::skyget(r1, r1 + 2), 0.6f * 0.5f * -20.0f / 400.0f);
+    EXPECT_FLOAT_EQ(cc::skyget(r1, rs), 0.6f * -150.0f / 400.0f);
+    EXPECT_FLOAT_EQ(cc::b(r1), 300.0f / 400.0f);
+    EXPECT_FLOAT_EQ(mod_un_data::q_lat_ics_a(1), 300.0f);
+    // segment of section 2
+    EXPECT_FLOAT_EQ(cc::skyget(r2, r2), 0.6f * 0.5f * -10.0f / 200.0f);
+    EXPECT_FLOAT_EQ(cc::skyget(r2, r2 + 2), 0.6f * 0.5f * -10.0f / 200.0f);
+    EXPECT_FLOAT_EQ(cc::skyget(r2, rs), 0.6f * -50.0f / 200.0f);
+    EXPECT_FLOAT_EQ(cc::b(r2), 100.0f / 200.0f);
+    EXPECT_FLOAT_EQ(mod_un_data::q_lat_ics_a(2), 100.0f);
+    // the storage area's outflow with the segments' stages (section 2 bounds both segments);
+    // its own diagonal and right side are the structure's total, written beside these terms
+    EXPECT_FLOAT_EQ(cc::skyget(rs, r1), 0.6f * 0.5f * 20.0f);
+    EXPECT_FLOAT_EQ(cc::skyget(rs, r2), 0.6f * 0.5f * (20.0f + 10.0f));
+    EXPECT_FLOAT_EQ(cc::skyget(rs, r2 + 2), 0.6f * 0.5f * 10.0f);
+    EXPECT_EQ(cc::skyget(rs, rs), 0.0f);
+    EXPECT_EQ(cc::b(rs), 0.0f);
 }

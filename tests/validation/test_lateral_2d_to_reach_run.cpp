@@ -12,8 +12,8 @@
 //      surface of the cell behind it (a cell's water surface is also its energy), as the
 //      structure's evaluation took it (its result record);
 //   c. volume: the river gains what the floodplain loses, and the run's own accounting closes;
-//   d. a connection from a storage area into a reach stops the run at set-up, naming it;
-//   e. the plan builder refuses what such a connection cannot have.
+//   d. the plan builder refuses what such a connection cannot have (the same connection from
+//      a plain storage area is validated in test_lateral_from_storage.cpp).
 // Cases of a-c: free flow, and a river that rises over the crest (submerged and reverse flow).
 #include <gtest/gtest.h>
 
@@ -166,21 +166,6 @@ TEST(ValidationLateral2dToReach, FloodplainDrainsOverTheWeirIntoTheRiver) {
                 "against %.6e ft3 (rel %.2e); run error %.5f %%\n",
                 cs.what, worst, q_peak, worst_weir, weir_steps, gain, v, (gain - v) / v, vol_act::last.errpct);
     }
-}
-
-// The same connection from a plain storage area: the network's rows carry no flow from a
-// storage area into a reach, so the run stops at set-up naming the structure and the area.
-TEST(ValidationLateral2dToReach, StorageAreaIntoAReachStopsAtSetUp) {
-    json d = plan_back();
-    d["storage_areas"].push_back(json{{"name", "Pond"}, {"curve", {{95.0, 0}, {120.0, 625.0}}}, {"initial_elevation", 103.0}});
-    d["structures"][0]["from"] = "Pond";
-    d["structures"][0].erase("headwater_2d");
-    test::TempDir dir;
-    namespace pb = ::wep::planbuilder;
-    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.text.find("(Back) runs from storage area Pond into a reach"), std::string::npos) << tail_of(r.text);
-    EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
 }
 
 // The builder refuses what a connection into a reach cannot have, naming the key.

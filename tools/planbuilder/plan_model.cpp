@@ -885,8 +885,15 @@ PlanModel number_in_given_order(const Description& desc) {
             end_of(true, ib.n_up, rows_a, cols_a);
             end_of(true, ib.n_other, rows_b, cols_b);
         } else if (ib.method == 3) {
-            for (int p = ib.n_up; p <= ib.n_river; ++p) end_of(false, p, rows_a, cols_a);
             const ModelStructure& ms = m.structures[static_cast<std::size_t>(m.nodes[static_cast<std::size_t>(ib.node - 1)].structure - 1)];
+            const bool from_plain_storage = ms.from_storage && !desc.storage_areas[static_cast<std::size_t>(ms.from_storage - 1)].area_2d &&
+                                            m.storages[static_cast<std::size_t>(ms.from_storage - 1)].row;
+            if (ms.tw_xs && from_plain_storage) {
+                // from a storage area into a reach: the storage area's stage row
+                end_of(true, ms.from_storage, rows_a, cols_a);
+            } else {
+                for (int p = ib.n_up; p <= ib.n_river; ++p) end_of(false, p, rows_a, cols_a);
+            }
             if (ms.tw_xs) {  // a tailwater reach: its two sections at the structure
                 for (int p : {ms.tw_xs, ms.tw_xs + 1}) end_of(false, p, rows_b, cols_b);
             } else {
