@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sed_record_file.h"
 #include "core/run_stop.h"
 #include "sed_model_fixture.h"
 #include "sediment/mod_sed.h"
@@ -28,30 +29,7 @@ namespace {
 
 using namespace mod_sed;
 
-// Test-side reader: record n is bytes 4(n-1) .. 4n-1, little-endian.
-struct Records {
-    std::vector<unsigned char> b;
-    explicit Records(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        b.assign(std::istreambuf_iterator<char>(f), {});
-    }
-    long count() const { return static_cast<long>(b.size() / 4); }
-    int32_t i(long n) const {
-        const unsigned char* p = &b.at(static_cast<std::size_t>(4 * (n - 1)) + 3) - 3;
-        return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
-    }
-    float r(long n) const {
-        const int32_t v = i(n);
-        float f;
-        std::memcpy(&f, &v, 4);
-        return f;
-    }
-    std::string s(long n, std::size_t len) const {
-        b.at(static_cast<std::size_t>(4 * (n - 1)) + len - 1);
-        return std::string(reinterpret_cast<const char*>(&b[static_cast<std::size_t>(4 * (n - 1))]), len);
-    }
-    std::string title(long n) const { return s(n, 32); }
-};
+using Records = test::SedRecordFile;
 std::string pad(const std::string& t, std::size_t n) { return t + std::string(n - t.size(), ' '); }
 
 class SedBinaryFile : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sed_record_file.h"
 #include "model_services/file_set.h"
 #include "output/hdf_layout_hooks.h"
 #include "sed_model_fixture.h"
@@ -28,31 +29,7 @@ namespace {
 
 using namespace mod_sed;
 
-// Test-side reader of 4-byte words numbered from 1.
-struct Words {
-    std::vector<unsigned char> b;
-    explicit Words(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        b.assign(std::istreambuf_iterator<char>(f), {});
-    }
-    long count() const { return static_cast<long>(b.size() / 4); }
-    int32_t i(long n) const {
-        const std::size_t at = static_cast<std::size_t>(4 * (n - 1));
-        b.at(at + 3);
-        return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-                                    (static_cast<uint32_t>(b[at + 3]) << 24));
-    }
-    float r(long n) const {
-        const int32_t v = i(n);
-        float f;
-        std::memcpy(&f, &v, 4);
-        return f;
-    }
-    std::string s(long n, std::size_t len) const {
-        b.at(static_cast<std::size_t>(4 * (n - 1)) + len - 1);
-        return std::string(reinterpret_cast<const char*>(&b[static_cast<std::size_t>(4 * (n - 1))]), len);
-    }
-};
+using Words = test::SedRecordFile;
 std::string pad(const std::string& t, std::size_t n) { return t + std::string(n - t.size(), ' '); }
 
 void set_line(int32_t nxs, const std::vector<std::pair<float, float>>& pts) {

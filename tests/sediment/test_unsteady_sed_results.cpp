@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "sed_record_file.h"
 #include "state/mod_hdf_output.h"
 #include "test_util.h"
 #include "tools/network_descriptions.h"
@@ -133,35 +134,7 @@ std::vector<std::string> catalogue_of(const std::string& file, const std::string
     return out;
 }
 
-// Test-side reader of 4-byte little-endian records numbered from 1.
-struct Records {
-    std::vector<unsigned char> b;
-    explicit Records(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        b.assign(std::istreambuf_iterator<char>(f), {});
-    }
-    long count() const { return static_cast<long>(b.size() / 4); }
-    int32_t i(long n) const {
-        const std::size_t at = static_cast<std::size_t>(4 * (n - 1));
-        b.at(at + 3);
-        return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-                                    (static_cast<uint32_t>(b[at + 3]) << 24));
-    }
-    float r(long n) const {
-        const int32_t v = i(n);
-        float f;
-        std::memcpy(&f, &v, 4);
-        return f;
-    }
-    // len characters from record n on, trailing blanks removed.
-    std::string text(long n, std::size_t len) const {
-        const std::size_t at = static_cast<std::size_t>(4 * (n - 1));
-        b.at(at + len - 1);
-        std::string s(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + len));
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        return s;
-    }
-};
+using Records = test::SedRecordFile;
 
 // The sediment block has a row at time 0 and one after every step to the end of the window,
 // whether or not the binary file is written; the first row is the initial bed and water
