@@ -567,6 +567,9 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
     for (int32_t k = 1; k <= n; ++k) {
         l_weir_i& rec = mod_data::l_weir_i_a(k);
         if (!(rec.is_hw_2d && rec.is_tw_2d)) continue;
+        // A structure between two areas is a lateral structure of both (q2d_lateral.h): its
+        // evaluation below, its sides with the areas' lateral structures.
+        if (!rec.is_same_area && lw_un_rec_if_set_up(k)) continue;
         q2d_internal_link l;
         l.nlw = k;
         l.iter = iter_limit + 1;  // no recomputation before the first step's flows are in place
@@ -1046,9 +1049,38 @@ void add_cells(const SolverRegion2D& r, const hydraulicsetup::ValueView& int_flo
         q2d_list_add(int_flow, q2d_cell_pos(r, cells[i]), sign * q[i]);
 }
 
+// The lateral structures between two 2D areas in flow form, each at the water surfaces its
+// two sides took from their cells after the last solve of their areas: the structure's own
+// evaluation (gates, breach, both sides' water surfaces along the crest, component flows per
+// segment, results), as the network's rows evaluate a structure along a reach. Their segment
+// flows go to the boundary cells of both sides at the start of each 2D step of either area.
+void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_links& links, float time) {
+    for (std::size_t k = 0; k < links.lats.size(); ++k) {
+        const q2d_lat_link& lat = links.lats[k];
+        if (!lat.is_hw_q2d || !lat.is_tw_q2d || lat.is_q2d_internal || lat.is_q2d_stage) continue;
+        const auto n = static_cast<int32_t>(k + 1);
+        lw_un_rec* u = lw_un_rec_if_set_up(n);
+        if (!u || n > mod_data::l_weir_i_a.ubound()) continue;
+        if (lat.nqd_hw < 1 || lat.nqd_hw > multi.num_regions || lat.nqd_tw < 1 || lat.nqd_tw > multi.num_regions)
+            continue;
+        // The remote ends read the cells' water surfaces of the step's start.
+        if (u->remote.is_remote) {
+            q2d_remote_lat_areas(multi.regions(lat.nqd_hw), true, *u);
+            q2d_remote_lat_areas(multi.regions(lat.nqd_tw), false, *u);
+        }
+        l_weir_i& rec = mod_data::l_weir_i_a(n);
+        wl_un_args a;
+        a.nsec = rec.nsec;
+        a.time = time;
+        a.dt = c_job_cont.dt_sec;
+        wl_un(mod_data::job_c_sav, a, rec, *u, iw_un_env{}, 0.0f);
+    }
+}
+
 }  // namespace
 
 void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, float time) {
+    eval_between_areas(multi, links, time);
     // (structures inside one area are evaluated at the start of each step of their area)
     q2d_lat_inside_set_time(time);
     for (q2d_internal_link& l : links.internals) {

@@ -89,7 +89,7 @@ void record_segments(l_weir_i& rec, const lw_un_rec& u) {
     }
 }
 
-// The boundary cell of every segment of a 2D side in the structure's record.
+// The cell of every segment of a 2D side in the structure's record (the results' segment cells).
 void record_cells(lw_side& side, const std::vector<int32_t>& cells) {
     side.cell_a.allocate(std::max<int32_t>(static_cast<int32_t>(cells.size()), 1));
     side.cell_a.fill(0);
@@ -172,8 +172,10 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
             }
             if (s.is_tw_q2d) b->ref_ics_tw = opens[k].nloc_tw;
         }
-        if (s.is_hw_q2d || s.is_internal) record_cells(rec.hw, s.hw.cell);
-        if (s.is_tw_q2d || s.is_internal) record_cells(rec.tw, s.tw.cell);
+        // (a side on an area boundary: the interior cell behind each segment's boundary cell,
+        // the area's own cell the segment takes its water surface from)
+        if (s.is_hw_q2d || s.is_internal) record_cells(rec.hw, s.is_internal ? s.hw.cell : s.hw.cell_in);
+        if (s.is_tw_q2d || s.is_internal) record_cells(rec.tw, s.is_internal ? s.tw.cell : s.tw.cell_in);
         l.location = rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs);
         l.is_q2d_internal = s.is_internal;
         l.is_q2d_stage = s.is_q2d_stage;

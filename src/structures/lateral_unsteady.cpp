@@ -226,8 +226,8 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
     s = lw_un_rec{};
     // Structures along a reach, connections between a storage area and a 2D area (either way
-    // round), from a 2D area into a reach, and hydraulic structures inside one 2D area are set
-    // up here; connections between two 2D areas run through the areas' own set-up.
+    // round), from a 2D area into a reach, between two 2D areas and hydraulic structures
+    // inside one 2D area are set up here.
     const bool is_tw_reach = rec.hdr2_item3;
     // The network's rows carry no flow from a storage area into a reach: its water would leave
     // the storage area and never reach the river.
@@ -237,7 +237,7 @@ void lw_un_setup(job_c& job, int32_t node_num) {
                                   " into a reach: the network computes no flow from a storage area into a reach.",
                               "The computation cannot continue."});
     if (rec.is_hw_river || (rec.is_hw_sa && rec.is_tw_2d) || (rec.is_hw_2d && rec.is_tw_sa) ||
-        (rec.is_hw_2d && is_tw_reach && !rec.is_tw_2d) || (rec.is_hw_2d && rec.is_tw_2d && rec.is_same_area)) {
+        (rec.is_hw_2d && is_tw_reach && !rec.is_tw_2d) || (rec.is_hw_2d && rec.is_tw_2d)) {
         s.in = lw_setup_in_from_record(rec);
         s.su = lw_setup(s.in, m, ctx);
         if (s.su.ok) {
