@@ -106,6 +106,14 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
     for (std::size_t k = 0; k < n; ++k) {
         lw_un_rec* u = lw_un_rec_if_set_up(static_cast<int32_t>(k + 1));
         if (!u || static_cast<long>(k + 1) > mod_data::l_weir_i_a.ubound()) continue;
+        // A connection between two areas with more than its weir (a breach or a flow series,
+        // which the unsteady data give after the structure's set-up) runs through the areas'
+        // own set-up (q2d_internal_jobinit).
+        const l_weir_i& r0 = mod_data::l_weir_i_a(static_cast<int32_t>(k + 1));
+        if (r0.is_hw_2d && r0.is_tw_2d && !r0.is_same_area && !lw_is_weir_between_2d(r0)) {
+            u->is_set_up = false;
+            continue;
+        }
         record_segments(mod_data::l_weir_i_a(static_cast<int32_t>(k + 1)), *u);
         const bool hw_2d = u->in.hw.kind == lw_side_kind::area_2d, tw_2d = u->in.tw.kind == lw_side_kind::area_2d;
         // (a structure inside one area is laid onto its mesh with the other connections
