@@ -1,21 +1,20 @@
 // End-to-end validation of a weir between two 2D flow areas: the basins "West" (10 ft of
 // water) and "East" (1 ft) of q2d_basins.h, flat ground at 0 ft, joined by "Link" whose
 // side lines run three faces along each area's facing perimeter (West x = 1000 ft from
-// y = 100 to 400, East x = 1100 ft from y = 400 to 100; stations 0, 100, 200, 300) under a
-// crest of 300 ft at 9 ft (coefficient 2.6). East stays far below the crest: free flow.
-// Built by the plan builder and run through the program's run sequence (2D only, 1-minute
-// steps, a result row at every step).
-//   a. per step, the flow the structure passed equals the free weir equation
-//      Q = C sum_i int (h(x) - z_c)^1.5 dx over the crest intervals, h linear between the
-//      water surfaces at the interval's stations that the evaluation used (the side's point
-//      values from its cells after the step before: the mean of the two cells beside an
-//      interior point, an end point its segment's cell);
-//   b. West's loss and East's gain both equal the time integral of that flow, the two
-//      together hold the same water, and each area's lateral counts equal it;
-//   c. the result rows: "HW TW Segments" flows and water surfaces, "HW TW Cells" and the
-//      "Weir Variables" are finite in every row and equal to what the evaluation used
-//      (segment flows, station water surfaces, the cells' water surfaces); the segment cells
-//      ("Headwater Cells", "Tailwater Cells") are the areas' own cells behind the side lines.
+// y = 100 to 400, East x = 1100 ft from y = 400 to 100; face-point stations 0, 100, 200, 300)
+// under a crest of 300 ft at 9 ft (coefficient 2.6). East stays far below the crest: free
+// flow. Built by the plan builder and run through the program's run sequence (2D only,
+// 1-minute steps, a result row at every step).
+//   a. West's loss and East's gain both equal the time integral of the structure's flow, the
+//      two together hold the same water, and each area's lateral counts equal it;
+//   b. the result rows against the areas' own rows: the "HW TW Segments" water surfaces at
+//      every segment station and the "HW TW Cells" are the cells' water surfaces of the row
+//      before, taken along the side by hand (the mean of the two cells beside an interior
+//      face point, an end point its segment's cell, linear between the points); every
+//      segment's flow is the free weir equation Q = C int (h(x) - z_c)^1.5 dx over that
+//      segment at those water surfaces, the segments add up to "Total Flow", "Weir Flow" and
+//      the "Weir Variables"; every value finite; the segment cells ("Headwater Cells",
+//      "Tailwater Cells") are the areas' own cells behind the side lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,11 +25,8 @@
 
 #include "coupling/q2d_run.h"
 #include "q2d_basins.h"
-#include "state/lateral_structure.h"
-#include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/result_generations.h"
-#include "structures/lateral_unsteady.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -91,72 +87,31 @@ std::vector<std::string> h5_texts(const std::string& file, const std::string& pa
     return out;
 }
 
-// What one step's evaluation used and gave (read after the step).
-struct step_values {
-    std::vector<float> sta, ws_hw, ws_tw, q_seg, cells_hw, cells_tw;
-    double q = 0.0;
-};
-
 }  // namespace
 
-// Norms (V_q: the time integral of the weir flow, flow times the 1D step):
-//   a. per step |Q - Q_weir(ws used)| / Q_weir < 1e-3 (the crest is flat and the surfaces
-//      linear along each interval, so the equation is integrated to round-off);
-//   b. |ΔV_west + V_q| / V_q < 1e-3, |ΔV_east - V_q| / V_q < 1e-3, |ΔV_west + ΔV_east| < 1e-5 V_q;
-//      the lateral counts equal V_q within 1e-5;
-//   c. every value finite; result values equal to the evaluation's within 1e-5 ft / 1e-5 Q.
-TEST(Validation2d2dConnection, WeirBetweenTwoAreasByItsSegments) {
+// Norms (V_q: the time integral of the structure's flow, its flow times the 1D step):
+//   |ΔV_west + V_q| / V_q < 1e-3, |ΔV_east - V_q| / V_q < 1e-3, |ΔV_west + ΔV_east| < 1e-5 V_q;
+//   the areas' lateral counts (West's outflow, East's inflow) equal V_q within 1e-5.
+TEST(Validation2d2dConnection, WeirMovesTheWaterOneAreaLosesToTheOther) {
     Areas2D areas;  // the 2D areas of the run the test starts
-    std::vector<step_values> steps;
-    std::vector<float> ws_hw_prev, ws_tw_prev, cells_hw_prev, cells_tw_prev;
     double v_q = 0.0, v0_w = -1.0, v0_e = 0.0;
+    int steps = 0;
     TempDir dir;
     const RunResult r = run_with_steps(dir, weir_plan(), [&] {
         q2d_run* run = areas.get();
-        const lw_un_rec* u = lw_un_rec_if_set_up(1);
-        if (!run || !u) return;
-        const lw_calc& c = u->st.c;
-        const l_weir_qvx& res = mod_qvx_best::l_weir_qvx_best_a(1);
-        step_values s;
-        s.sta = u->l.sta;
-        s.ws_hw = ws_hw_prev;
-        s.ws_tw = ws_tw_prev;
-        s.cells_hw = cells_hw_prev;
-        s.cells_tw = cells_tw_prev;
-        s.q_seg = c.q_sta;
-        s.q = res.flow_total;
+        if (!run) return;
+        const double dv = mod_qvx_best::l_weir_qvx_best_a(1).flow_total * mod_time::d_time_delta * 3600.0;
         if (v0_w < 0.0) {
-            v0_w = volume(*run, 1) + s.q * mod_time::d_time_delta * 3600.0;
-            v0_e = volume(*run, 2) - s.q * mod_time::d_time_delta * 3600.0;
+            v0_w = volume(*run, 1) + dv;
+            v0_e = volume(*run, 2) - dv;
         }
-        v_q += s.q * mod_time::d_time_delta * 3600.0;
-        steps.push_back(s);
-        // the sides' values after this step's solve: what the next evaluation uses
-        ws_hw_prev = c.ws_sta_hw;
-        ws_tw_prev = c.ws_sta_tw;
-        cells_hw_prev = c.ws_cell_hw;
-        cells_tw_prev = c.ws_cell_tw;
+        v_q += dv;
+        ++steps;
     }, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     q2d_run* run = areas.get();
     ASSERT_NE(run, nullptr);
-    ASSERT_EQ(steps.size(), 10u);
-
-    // a. the weir equation at the stages used (from the second step on: the first uses the
-    // job start's surfaces, which the callback has not seen)
-    double worst = 0.0;
-    for (std::size_t k = 1; k < steps.size(); ++k) {
-        const step_values& s = steps[k];
-        ASSERT_GE(s.sta.size(), 4u);
-        ASSERT_EQ(s.ws_hw.size(), s.sta.size());
-        for (float w : s.ws_tw) EXPECT_LT(w, crest - 5.0) << "free flow";
-        const double q_eq = weir_equation(s.sta, s.ws_hw);
-        ASSERT_GT(q_eq, 100.0);
-        worst = std::max(worst, std::fabs(s.q - q_eq) / q_eq);
-    }
-    EXPECT_LT(worst, 1e-3);
-
-    // b. the volumes
+    ASSERT_EQ(steps, 10);
     ASSERT_GT(v_q, 1.0e5);
     EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
     EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
@@ -165,59 +120,112 @@ TEST(Validation2d2dConnection, WeirBetweenTwoAreasByItsSegments) {
     EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-5);
     EXPECT_EQ(run->states(1).vol_reach_in, 0.0);
     EXPECT_EQ(run->states(2).vol_reach_out, 0.0);
+}
 
-    // c. the result rows: row 0 is the start, row k the step k
-    const std::string g =
-        "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/SA 2D Area Conn/Link/";
-    std::vector<hsize_t> df, dh, dt, dch, dct, dw;
+// The result rows against the areas' own rows: row k (k >= 1, the result of step k) was
+// evaluated at the cells' water surfaces of row k - 1. From those, by hand: the side's point
+// values (stations 0, 100, 200, 300: an end point its segment's cell, an interior point the
+// mean of the two cells beside it, all wet), the water surface at every segment station by
+// linear interpolation between the points, the weir equation over every segment.
+// Norms: every value of "HW TW Segments", "HW TW Cells" and "Weir Variables" finite; water
+// surfaces within 1e-4 ft of the hand values; each segment's flow within 1e-3 of its weir
+// equation (2e-3 cfs absolute), their sum within 1e-3 of the weir equation over the crest and
+// within 1e-5 of "Total Flow" and "Weir Flow"; "Weir Max Depth" within 1e-3 ft of the deepest
+// station's head; "Weir Coef" the coefficient.
+TEST(Validation2d2dConnection, ResultRowsAreTheSegmentsTheWeirWasEvaluatedAt) {
+    TempDir dir;
+    const RunResult r = run_plan_in(dir, weir_plan());
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const std::string ts = "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/";
+    const std::string g = ts + "SA 2D Area Conn/Link/";
+    std::vector<hsize_t> d_st, df, dh, dt, dch, dct, dw, dv, d_w, d_e;
+    const std::vector<double> sta = h5_dataset(r.hdf_path, g + "HW TW Segments/HW TW Station", d_st);
     const std::vector<double> flow = h5_dataset(r.hdf_path, g + "HW TW Segments/Flow", df);
     const std::vector<double> ws_hw = h5_dataset(r.hdf_path, g + "HW TW Segments/Water Surface HW", dh);
     const std::vector<double> ws_tw = h5_dataset(r.hdf_path, g + "HW TW Segments/Water Surface TW", dt);
     const std::vector<double> c_hw = h5_dataset(r.hdf_path, g + "HW TW Cells/Water Surface HW Cells", dch);
     const std::vector<double> c_tw = h5_dataset(r.hdf_path, g + "HW TW Cells/Water Surface TW Cells", dct);
     const std::vector<double> weir = h5_dataset(r.hdf_path, g + "Weir Variables", dw);
+    const std::vector<double> vars = h5_dataset(r.hdf_path, g + "Structure Variables", dv);
+    const std::vector<double> west = h5_dataset(r.hdf_path, ts + "2D Flow Areas/West/Water Surface", d_w);
+    const std::vector<double> east = h5_dataset(r.hdf_path, ts + "2D Flow Areas/East/Water Surface", d_e);
+    ASSERT_EQ(d_st.size(), 1u);
+    const std::size_t ns = d_st[0];
+    ASSERT_GE(ns, 4u);
     ASSERT_EQ(df.size(), 2u);
-    ASSERT_EQ(df[0], steps.size() + 1);
-    const std::size_t ns = steps.back().sta.size();
+    const std::size_t rows = df[0];
+    ASSERT_EQ(rows, 11u);
     ASSERT_EQ(df[1], ns);
     ASSERT_EQ(dh, df);
     ASSERT_EQ(dt, df);
-    ASSERT_EQ(dch.size(), 2u);
-    ASSERT_EQ(dch[1], 3u);
+    ASSERT_EQ(dch, (std::vector<hsize_t>{rows, 3}));
     ASSERT_EQ(dct, dch);
-    ASSERT_EQ(dw.size(), 2u);
-    ASSERT_EQ(dw[1], 9u);
+    ASSERT_EQ(dw, (std::vector<hsize_t>{rows, 9}));
+    ASSERT_EQ(dv.size(), 2u);
+    ASSERT_EQ(d_w.size(), 2u);
+    ASSERT_EQ(d_e.size(), 2u);
+    ASSERT_GE(d_w[0], rows);
+    ASSERT_GE(d_e[0], rows);
     for (const std::vector<double>* v : {&flow, &ws_hw, &ws_tw, &c_hw, &c_tw, &weir})
-        for (std::size_t i = dw[1]; i < v->size(); ++i) EXPECT_TRUE(std::isfinite((*v)[i])) << "value " << i;
-    for (std::size_t k = 1; k < steps.size(); ++k) {
-        const step_values& s = steps[k];
-        SCOPED_TRACE("step " + std::to_string(k + 1));
+        for (std::size_t i = v->size() / rows; i < v->size(); ++i) ASSERT_TRUE(std::isfinite((*v)[i])) << "value " << i;
+
+    // The cells behind the lines (counted from 0): West column 9, rows 1 to 3; East column 0,
+    // rows 3 to 1, in the order of the lines' stations.
+    const int cw[3] = {19, 29, 39}, ce[3] = {30, 20, 10};
+    const float pt_sta[4] = {0.0f, 100.0f, 200.0f, 300.0f};
+    // A side's values at the segment stations from its three cells' water surfaces w.
+    auto at_stations = [&](const double w[3]) {
+        const double pt[4] = {w[0], 0.5 * (w[0] + w[1]), 0.5 * (w[1] + w[2]), w[2]};
+        std::vector<float> v;
+        for (std::size_t j = 0; j < ns; ++j) {
+            const double x = sta[j];
+            int m = 0;
+            while (m < 2 && x > pt_sta[m + 1]) ++m;
+            v.push_back(static_cast<float>(pt[m] + (pt[m + 1] - pt[m]) * (x - pt_sta[m]) / (pt_sta[m + 1] - pt_sta[m])));
+        }
+        return v;
+    };
+    std::vector<float> st(sta.begin(), sta.end());
+    double worst_ws = 0.0, worst_seg = 0.0, worst_total = 0.0;
+    for (std::size_t k = 1; k < rows; ++k) {
+        SCOPED_TRACE("row " + std::to_string(k));
+        double w_hw[3], w_tw[3];
+        for (int j = 0; j < 3; ++j) {
+            w_hw[j] = west[(k - 1) * d_w[1] + static_cast<std::size_t>(cw[j])];
+            w_tw[j] = east[(k - 1) * d_e[1] + static_cast<std::size_t>(ce[j])];
+            EXPECT_NEAR(c_hw[k * 3 + static_cast<std::size_t>(j)], w_hw[j], 1e-4) << "headwater cell " << j;
+            EXPECT_NEAR(c_tw[k * 3 + static_cast<std::size_t>(j)], w_tw[j], 1e-4) << "tailwater cell " << j;
+        }
+        const std::vector<float> h = at_stations(w_hw), t = at_stations(w_tw);
         double sum = 0.0;
         for (std::size_t j = 0; j < ns; ++j) {
-            const std::size_t at = (k + 1) * ns + j;
-            EXPECT_NEAR(ws_hw[at], s.ws_hw[j], 1e-5) << "station " << j;
-            EXPECT_NEAR(ws_tw[at], s.ws_tw[j], 1e-5) << "station " << j;
-            if (j < s.q_seg.size()) {
-                EXPECT_NEAR(flow[at], s.q_seg[j], 1e-5 * s.q) << "segment " << j;
+            worst_ws = std::max({worst_ws, std::fabs(ws_hw[k * ns + j] - h[j]), std::fabs(ws_tw[k * ns + j] - t[j])});
+            EXPECT_LT(t[j], crest - 5.0) << "free flow";
+            sum += flow[k * ns + j];
+            if (j + 1 < ns) {
+                const double q_eq = weir_equation({st[j], st[j + 1]}, {h[j], h[j + 1]});
+                worst_seg = std::max(worst_seg, std::fabs(flow[k * ns + j] - q_eq) / std::max(q_eq, 2.0));
             }
-            sum += flow[at];
         }
-        EXPECT_NEAR(sum, s.q, 1e-5 * s.q);
-        for (std::size_t j = 0; j < 3; ++j) {
-            EXPECT_NEAR(c_hw[(k + 1) * 3 + j], s.cells_hw[j], 1e-5) << "headwater cell " << j;
-            EXPECT_NEAR(c_tw[(k + 1) * 3 + j], s.cells_tw[j], 1e-5) << "tailwater cell " << j;
-        }
-        const double* w = &weir[(k + 1) * 9];
-        EXPECT_NEAR(w[0], s.q, 1e-5 * s.q) << "Weir Flow";
+        const double q_eq = weir_equation(st, h);
+        ASSERT_GT(q_eq, 100.0);
+        worst_total = std::max(worst_total, std::fabs(sum - q_eq) / q_eq);
+        EXPECT_NEAR(vars[k * dv[1]], sum, 1e-5 * q_eq) << "Total Flow";
+        EXPECT_NEAR(vars[k * dv[1] + 1], sum, 1e-5 * q_eq) << "Weir Flow";
+        const double* w = &weir[k * 9];
+        EXPECT_NEAR(w[0], sum, 1e-5 * q_eq) << "Weir Flow";
         EXPECT_NEAR(w[7], coef, 1e-6) << "Weir Coef";
         double hmax = 0.0;
-        for (float x : s.ws_hw) hmax = std::max(hmax, x - crest);
+        for (float x : h) hmax = std::max(hmax, x - crest);
         EXPECT_NEAR(w[4], hmax, 1e-3) << "Weir Max Depth";
         EXPECT_GT(w[6], 0.0) << "Weir Flow Area";
     }
-    // the segment cells: West's column 9 (rows 1, 2, 3), East's column 0 (rows 3, 2, 1)
-    const std::vector<std::string> hw_cells = h5_texts(r.hdf_path, g + "HW TW Segments/Headwater Cells");
-    const std::vector<std::string> tw_cells = h5_texts(r.hdf_path, g + "HW TW Segments/Tailwater Cells");
-    EXPECT_EQ(hw_cells, (std::vector<std::string>{"        19", "        29", "        39"}));
-    EXPECT_EQ(tw_cells, (std::vector<std::string>{"        30", "        20", "        10"}));
+    EXPECT_LT(worst_ws, 1e-4) << "station water surfaces (ft, max)";
+    EXPECT_LT(worst_seg, 1e-3) << "segment flows against the weir equation (relative, max)";
+    EXPECT_LT(worst_total, 1e-3) << "the structure's flow against the weir equation (relative, max)";
+    // the segment cells: the areas' own cells behind the lines
+    EXPECT_EQ(h5_texts(r.hdf_path, g + "HW TW Segments/Headwater Cells"),
+              (std::vector<std::string>{"        19", "        29", "        39"}));
+    EXPECT_EQ(h5_texts(r.hdf_path, g + "HW TW Segments/Tailwater Cells"),
+              (std::vector<std::string>{"        30", "        20", "        10"}));
 }
