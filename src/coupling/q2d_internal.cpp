@@ -135,8 +135,10 @@ void record_segments(l_weir_i& rec, const lw_q2d_side& hw, const lw_q2d_side& tw
         s.cell_a.fill(0);
         for (std::size_t i = 0; i < c.size(); ++i) s.cell_a(static_cast<int32_t>(i + 1)) = c[i];
     };
-    cells(rec.hw, hw.cell);
-    cells(rec.tw, tw.cell);
+    // (the area's own cell behind each segment: a side line's interior cells, inside one area
+    // the listed cells)
+    cells(rec.hw, hw.cell_in);
+    cells(rec.tw, tw.cell_in);
 }
 
 // A side's face points and stations from the structure record.

@@ -13,8 +13,9 @@
 //      face point, an end point its segment's cell, linear between the points); every
 //      segment's flow is the free weir equation Q = C int (h(x) - z_c)^1.5 dx over that
 //      segment at those water surfaces, the segments add up to "Total Flow", "Weir Flow" and
-//      the "Weir Variables"; every value finite; the segment cells ("Headwater Cells",
-//      "Tailwater Cells") are the areas' own cells behind the side lines.
+//      the "Weir Variables"; every value finite;
+//   c. the segment cells ("Headwater Cells", "Tailwater Cells") are the areas' own cells
+//      behind the side lines, also for a connection with a culvert.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,8 +39,8 @@ namespace {
 
 constexpr double crest = 9.0, coef = 2.6, crest_len = 300.0;
 
-json weir_plan() {
-    json d = plan(10.0, 1.0, crest, false, "01JAN2000,0010");
+json weir_plan(bool culvert = false) {
+    json d = plan(10.0, 1.0, crest, culvert, "01JAN2000,0010");
     json& s = d["structures"][0];
     s["weir"]["crest"] = {{0, crest}, {crest_len, crest}};
     s["headwater_2d"] = {{"from", {1000, 100}}, {"to", {1000, 400}}};
@@ -223,9 +224,26 @@ TEST(Validation2d2dConnection, ResultRowsAreTheSegmentsTheWeirWasEvaluatedAt) {
     EXPECT_LT(worst_ws, 1e-4) << "station water surfaces (ft, max)";
     EXPECT_LT(worst_seg, 1e-3) << "segment flows against the weir equation (relative, max)";
     EXPECT_LT(worst_total, 1e-3) << "the structure's flow against the weir equation (relative, max)";
-    // the segment cells: the areas' own cells behind the lines
-    EXPECT_EQ(h5_texts(r.hdf_path, g + "HW TW Segments/Headwater Cells"),
-              (std::vector<std::string>{"        19", "        29", "        39"}));
-    EXPECT_EQ(h5_texts(r.hdf_path, g + "HW TW Segments/Tailwater Cells"),
-              (std::vector<std::string>{"        30", "        20", "        10"}));
+}
+
+// The segment cells of the results ("Headwater Cells", "Tailwater Cells": "The given Segment is
+// inside of this Cell") are the areas' own cells behind the side lines, not the virtual cells
+// outside their perimeters, for the weir alone and for a connection that also has a culvert
+// (computed by the areas' own route). Truth: the builder's lattice, cells counted from 0 by
+// rows from the south (West column 9, East column 0).
+TEST(Validation2d2dConnection, SegmentCellsAreTheAreasOwnCells) {
+    const std::string g =
+        "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/SA 2D Area Conn/Link/HW TW Segments/";
+    for (bool culvert : {false, true}) {
+        SCOPED_TRACE(culvert ? "weir and culvert" : "weir");
+        TempDir dir;
+        json d = weir_plan(culvert);
+        d["simulation"]["end"] = "01JAN2000,0002";
+        const RunResult r = run_plan_in(dir, d);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_EQ(h5_texts(r.hdf_path, g + "Headwater Cells"),
+                  (std::vector<std::string>{"        19", "        29", "        39"}));
+        EXPECT_EQ(h5_texts(r.hdf_path, g + "Tailwater Cells"),
+                  (std::vector<std::string>{"        30", "        20", "        10"}));
+    }
 }
