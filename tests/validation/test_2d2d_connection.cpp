@@ -94,33 +94,49 @@ std::vector<std::string> h5_texts(const std::string& file, const std::string& pa
 //   |ΔV_west + V_q| / V_q < 1e-3, |ΔV_east - V_q| / V_q < 1e-3, |ΔV_west + ΔV_east| < 1e-5 V_q;
 //   the areas' lateral counts (West's outflow, East's inflow) equal V_q within 1e-5.
 TEST(Validation2d2dConnection, WeirMovesTheWaterOneAreaLosesToTheOther) {
-    Areas2D areas;  // the 2D areas of the run the test starts
-    double v_q = 0.0, v0_w = -1.0, v0_e = 0.0;
-    int steps = 0;
-    TempDir dir;
-    const RunResult r = run_with_steps(dir, weir_plan(), [&] {
+    struct Case {
+        const char* what;
+        void (*edit)(json&);
+    } cases[] = {
+        {"both areas on the diffusion-wave equations", [](json&) {}},
+        {"West in three time slices", [](json& d) { d["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = 3; }},
+        {"both areas on the momentum equations",
+         [](json& d) {
+             for (json& a : d["storage_areas"]) a["area_2d"]["parameters"]["equation_set"] = "Momentum";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = weir_plan();
+        c.edit(d);
+        Areas2D areas;  // the 2D areas of the run the test starts
+        double v_q = 0.0, v0_w = -1.0, v0_e = 0.0;
+        int steps = 0;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            q2d_run* run = areas.get();
+            if (!run) return;
+            const double dv = mod_qvx_best::l_weir_qvx_best_a(1).flow_total * mod_time::d_time_delta * 3600.0;
+            if (v0_w < 0.0) {
+                v0_w = volume(*run, 1) + dv;
+                v0_e = volume(*run, 2) - dv;
+            }
+            v_q += dv;
+            ++steps;
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
         q2d_run* run = areas.get();
-        if (!run) return;
-        const double dv = mod_qvx_best::l_weir_qvx_best_a(1).flow_total * mod_time::d_time_delta * 3600.0;
-        if (v0_w < 0.0) {
-            v0_w = volume(*run, 1) + dv;
-            v0_e = volume(*run, 2) - dv;
-        }
-        v_q += dv;
-        ++steps;
-    }, &areas);
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    q2d_run* run = areas.get();
-    ASSERT_NE(run, nullptr);
-    ASSERT_EQ(steps, 10);
-    ASSERT_GT(v_q, 1.0e5);
-    EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
-    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
-    EXPECT_LT(std::fabs(volume(*run, 1) + volume(*run, 2) - v0_w - v0_e), 1e-5 * v_q);
-    EXPECT_REL(run->states(1).vol_reach_out, v_q, 1e-5);
-    EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-5);
-    EXPECT_EQ(run->states(1).vol_reach_in, 0.0);
-    EXPECT_EQ(run->states(2).vol_reach_out, 0.0);
+        ASSERT_NE(run, nullptr);
+        ASSERT_EQ(steps, 10);
+        ASSERT_GT(v_q, 1.0e5);
+        EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
+        EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
+        EXPECT_LT(std::fabs(volume(*run, 1) + volume(*run, 2) - v0_w - v0_e), 1e-5 * v_q);
+        EXPECT_REL(run->states(1).vol_reach_out, v_q, 1e-5);
+        EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-5);
+        EXPECT_EQ(run->states(1).vol_reach_in, 0.0);
+        EXPECT_EQ(run->states(2).vol_reach_out, 0.0);
+    }
 }
 
 // The result rows against the areas' own rows: row k (k >= 1, the result of step k) was
