@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,11 @@ std::vector<std::string> h5_texts(const std::string& file, const std::string& pa
 
 }  // namespace
 
-// Norms (V_q: the time integral of the structure's flow, its flow times the 1D step):
+// Cases: both areas on the diffusion-wave equations, West in time slices, both on the
+// momentum equations, the 1D/2D re-iteration on (each step repeated until the structure's flow
+// agrees with the stages after the solve).
+// Norms (V_q: the time integral of the structure's flow, its flow times the 1D step; ΔV from
+// the starting volumes 5e6 and 5e5 ft3):
 //   |ΔV_west + V_q| / V_q < 1e-3, |ΔV_east - V_q| / V_q < 1e-3, |ΔV_west + ΔV_east| < 1e-5 V_q;
 //   the areas' lateral counts (West's outflow, East's inflow) equal V_q within 1e-5.
 TEST(Validation2d2dConnection, WeirMovesTheWaterOneAreaLosesToTheOther) {
@@ -104,31 +109,30 @@ TEST(Validation2d2dConnection, WeirMovesTheWaterOneAreaLosesToTheOther) {
          [](json& d) {
              for (json& a : d["storage_areas"]) a["area_2d"]["parameters"]["equation_set"] = "Momentum";
          }},
+        {"with the 1D/2D re-iteration", [](json& d) { d["settings_2d"]["max_iterations_1d2d"] = 5; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         json d = weir_plan();
         c.edit(d);
         Areas2D areas;  // the 2D areas of the run the test starts
-        double v_q = 0.0, v0_w = -1.0, v0_e = 0.0;
-        int steps = 0;
+        // the flow of each step as its last attempt left it (a step the re-iteration repeats
+        // comes back at the same time), by the step's end time
+        std::map<double, double> dv_of;
         TempDir dir;
         const RunResult r = run_with_steps(dir, d, [&] {
-            q2d_run* run = areas.get();
-            if (!run) return;
-            const double dv = mod_qvx_best::l_weir_qvx_best_a(1).flow_total * mod_time::d_time_delta * 3600.0;
-            if (v0_w < 0.0) {
-                v0_w = volume(*run, 1) + dv;
-                v0_e = volume(*run, 2) - dv;
-            }
-            v_q += dv;
-            ++steps;
+            dv_of[mod_time::d_time_step_end] =
+                mod_qvx_best::l_weir_qvx_best_a(1).flow_total * mod_time::d_time_delta * 3600.0;
         }, &areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         q2d_run* run = areas.get();
         ASSERT_NE(run, nullptr);
-        ASSERT_EQ(steps, 10);
+        ASSERT_EQ(dv_of.size(), 10u);
+        double v_q = 0.0;
+        for (const auto& [t, dv] : dv_of) v_q += dv;
         ASSERT_GT(v_q, 1.0e5);
+        // the basins hold 10 ft and 1 ft of water over 1000 x 500 ft of flat ground at the start
+        const double v0_w = 10.0 * 5.0e5, v0_e = 1.0 * 5.0e5;
         EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
         EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
         EXPECT_LT(std::fabs(volume(*run, 1) + volume(*run, 2) - v0_w - v0_e), 1e-5 * v_q);
