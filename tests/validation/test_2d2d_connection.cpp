@@ -96,7 +96,7 @@ std::vector<std::string> h5_texts(const std::string& file, const std::string& pa
 // agrees with the stages after the solve).
 // Norms (V_q: the time integral of the structure's flow, its flow times the 1D step; ΔV from
 // the starting volumes 5e6 and 5e5 ft3):
-//   |ΔV_west + V_q| / V_q < 1e-3, |ΔV_east - V_q| / V_q < 1e-3, |ΔV_west + ΔV_east| < 1e-5 V_q;
+//   |ΔV_west + V_q| / V_q < 1e-6, |ΔV_east - V_q| / V_q < 1e-6, |ΔV_west + ΔV_east| < 1e-5 V_q;
 //   the areas' lateral counts (West's outflow, East's inflow) equal V_q within 1e-5.
 TEST(Validation2d2dConnection, WeirMovesTheWaterOneAreaLosesToTheOther) {
     struct Case {
@@ -133,8 +133,8 @@ TEST(Validation2d2dConnection, WeirMovesTheWaterOneAreaLosesToTheOther) {
         ASSERT_GT(v_q, 1.0e5);
         // the basins hold 10 ft and 1 ft of water over 1000 x 500 ft of flat ground at the start
         const double v0_w = 10.0 * 5.0e5, v0_e = 1.0 * 5.0e5;
-        EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-3) << "West's loss";
-        EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
+        EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-6) << "West's loss";
+        EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-6) << "East's gain";
         EXPECT_LT(std::fabs(volume(*run, 1) + volume(*run, 2) - v0_w - v0_e), 1e-5 * v_q);
         EXPECT_REL(run->states(1).vol_reach_out, v_q, 1e-5);
         EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-5);
@@ -149,8 +149,8 @@ TEST(Validation2d2dConnection, WeirMovesTheWaterOneAreaLosesToTheOther) {
 // mean of the two cells beside it, all wet), the water surface at every segment station by
 // linear interpolation between the points, the weir equation over every segment.
 // Norms: every value of "HW TW Segments", "HW TW Cells" and "Weir Variables" finite; water
-// surfaces within 1e-4 ft of the hand values; each segment's flow within 1e-3 of its weir
-// equation (2e-3 cfs absolute), their sum within 1e-3 of the weir equation over the crest and
+// surfaces within 1e-4 ft of the hand values; each segment's flow within 1e-4 of its weir
+// equation (2e-4 cfs absolute), their sum within 1e-5 of the weir equation over the crest and
 // within 1e-5 of "Total Flow" and "Weir Flow"; "Weir Max Depth" within 1e-3 ft of the deepest
 // station's head; "Weir Coef" the coefficient.
 TEST(Validation2d2dConnection, ResultRowsAreTheSegmentsTheWeirWasEvaluatedAt) {
@@ -242,8 +242,8 @@ TEST(Validation2d2dConnection, ResultRowsAreTheSegmentsTheWeirWasEvaluatedAt) {
         EXPECT_GT(w[6], 0.0) << "Weir Flow Area";
     }
     EXPECT_LT(worst_ws, 1e-4) << "station water surfaces (ft, max)";
-    EXPECT_LT(worst_seg, 1e-3) << "segment flows against the weir equation (relative, max)";
-    EXPECT_LT(worst_total, 1e-3) << "the structure's flow against the weir equation (relative, max)";
+    EXPECT_LT(worst_seg, 1e-4) << "segment flows against the weir equation (relative, max)";
+    EXPECT_LT(worst_total, 1e-5) << "the structure's flow against the weir equation (relative, max)";
 }
 
 // The segment cells of the results ("Headwater Cells", "Tailwater Cells": "The given Segment is
