@@ -29,6 +29,7 @@
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
 #include "state/struc_links.h"
+#include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
 #include "state/gates_breaches.h"
@@ -1090,6 +1091,10 @@ void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_lin
         l_weir_i& rec = mod_data::l_weir_i_a(n);
         wl_un_args a;
         a.nsec = rec.nsec;
+        // (its interior boundary takes its headwater and tailwater values and its flow, as
+        // from the network's rows)
+        a.ibc = rec.nsec >= mod_tepo::node2ibc.lbound() && rec.nsec <= mod_tepo::node2ibc.ubound()
+                    ? mod_tepo::node2ibc(rec.nsec) : 0;
         a.time = time;
         a.dt = c_job_cont.dt_sec;
         wl_un(mod_data::job_c_sav, a, rec, *u, iw_un_env{}, 0.0f);

@@ -27,8 +27,11 @@
 
 #include "coupling/q2d_run.h"
 #include "q2d_basins.h"
+#include "state/lateral_structure.h"
+#include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/result_generations.h"
+#include "state/topology.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -140,6 +143,11 @@ TEST(Validation2d2dConnection, WeirMovesTheWaterOneAreaLosesToTheOther) {
         EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-5);
         EXPECT_EQ(run->states(1).vol_reach_in, 0.0);
         EXPECT_EQ(run->states(2).vol_reach_out, 0.0);
+        // the structure's interior boundary holds its last flow, as from the network's rows
+        const int32_t ibc = mod_tepo::node2ibc(mod_data::l_weir_i_a(1).nsec);
+        ASSERT_GE(ibc, 1);
+        EXPECT_EQ(mod_qvx_best::ibc_qvx_a(ibc).flow, mod_qvx_best::l_weir_qvx_best_a(1).flow_total);
+        EXPECT_GT(mod_qvx_best::ibc_qvx_a(ibc).flow, 0.0f);
     }
 }
 
