@@ -1069,11 +1069,11 @@ void add_cells(const SolverRegion2D& r, const hydraulicsetup::ValueView& int_flo
         q2d_list_add(int_flow, q2d_cell_pos(r, cells[i]), sign * q[i]);
 }
 
-// The lateral structures between two 2D areas in flow form, each at the water surfaces its
+// The weirs between two 2D areas (lateral structures of both), each at the water surfaces its
 // two sides took from their cells after the last solve of their areas: the structure's own
-// evaluation (gates, breach, both sides' water surfaces along the crest, component flows per
-// segment, results), as the network's rows evaluate a structure along a reach. Their segment
-// flows go to the boundary cells of both sides at the start of each 2D step of either area.
+// evaluation (both sides' water surfaces along the crest, the weir's flow per segment, its
+// results), as the network's rows evaluate a structure along a reach. Their segment flows go
+// to the boundary cells of both sides at the start of each 2D step of either area.
 void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_links& links, float time) {
     for (std::size_t k = 0; k < links.lats.size(); ++k) {
         const q2d_lat_link& lat = links.lats[k];
@@ -1083,11 +1083,6 @@ void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_lin
         if (!u || n > mod_data::l_weir_i_a.ubound() || !lw_is_weir_between_2d(mod_data::l_weir_i_a(n))) continue;
         if (lat.nqd_hw < 1 || lat.nqd_hw > multi.num_regions || lat.nqd_tw < 1 || lat.nqd_tw > multi.num_regions)
             continue;
-        // The remote ends read the cells' water surfaces of the step's start.
-        if (u->remote.is_remote) {
-            q2d_remote_lat_areas(multi.regions(lat.nqd_hw), true, *u);
-            q2d_remote_lat_areas(multi.regions(lat.nqd_tw), false, *u);
-        }
         l_weir_i& rec = mod_data::l_weir_i_a(n);
         wl_un_args a;
         a.nsec = rec.nsec;
