@@ -29,6 +29,7 @@
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
 #include "state/struc_links.h"
+#include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
 #include "state/gates_breaches.h"
@@ -135,8 +136,10 @@ void record_segments(l_weir_i& rec, const lw_q2d_side& hw, const lw_q2d_side& tw
         s.cell_a.fill(0);
         for (std::size_t i = 0; i < c.size(); ++i) s.cell_a(static_cast<int32_t>(i + 1)) = c[i];
     };
-    cells(rec.hw, hw.cell);
-    cells(rec.tw, tw.cell);
+    // (the area's own cell behind each segment: a side line's interior cells, inside one area
+    // the listed cells)
+    cells(rec.hw, hw.cell_in);
+    cells(rec.tw, tw.cell_in);
 }
 
 // A side's face points and stations from the structure record.
@@ -483,27 +486,27 @@ void breach_step(q2d_internal_link& l, float time, float dt) {
     l.win_r = cut.sta_r;
 }
 
-void check_overlap(const std::vector<q2d_internal_link>& all, const std::vector<std::vector<int32_t>>& faces_hw,
-                   const std::vector<std::vector<int32_t>>& faces_tw) {
-    struct use {
-        int32_t nqd, face;
-        std::size_t k;
-    };
-    std::vector<use> used;
-    for (std::size_t k = 0; k < all.size(); ++k)
-        for (int side = 0; side < 2; ++side)
-            for (int32_t f : side == 0 ? faces_hw[k] : faces_tw[k]) {
-                const int32_t nqd = side == 0 ? all[k].nqd_hw : all[k].nqd_tw;
-                for (const use& u : used)
-                    if (u.nqd == nqd && u.face == f)
-                        mod_writ::error_stop({"Error with the 2D connection of a lateral structure",
-                                              "Structures " + all[u.k].location + " and " + all[k].location +
-                                                  " overlap: both take face " + num0(f) + " of 2D flow area " +
-                                                  area_name(nqd),
-                                              "Two connections cannot share a boundary face.",
-                                              "The computation cannot continue."});
-                used.push_back({nqd, f, k});
-            }
+// One side line of a structure between two areas: its area and the boundary faces it takes.
+struct side_line {
+    std::string location;
+    int32_t nqd = 0;
+    std::vector<int32_t> faces;
+};
+
+// Two side lines cannot take one boundary face of an area.
+void check_overlap(const std::vector<side_line>& lines) {
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        for (std::size_t m = 0; m < k; ++m) {
+            if (lines[m].nqd != lines[k].nqd) continue;
+            for (int32_t f : lines[k].faces)
+                if (std::find(lines[m].faces.begin(), lines[m].faces.end(), f) != lines[m].faces.end())
+                    mod_writ::error_stop({"Error with the 2D connection of a lateral structure",
+                                          "Structures " + lines[m].location + " and " + lines[k].location +
+                                              " overlap: both take face " + num0(f) + " of 2D flow area " +
+                                              area_name(lines[k].nqd),
+                                          "Two connections cannot share a boundary face.",
+                                          "The computation cannot continue."});
+        }
 }
 
 // The crest against the cells it connects: inside one area both cells of every crest face,
@@ -554,7 +557,7 @@ float q2d_int_side_ws(const SolverRegion2D& r, const q2d_int_cells& c) { return 
 void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links) {
     links.internals.clear();
     const int32_t n = std::min<int32_t>(mod_data::total.num_l_weir, mod_data::l_weir_i_a.ubound());
-    std::vector<std::vector<int32_t>> faces_hw, faces_tw;
+    std::vector<side_line> lines;  // the side lines of the structures between two areas
     lw_q2d_flags flags;
     std::vector<int32_t> store_nqd;
     std::vector<std::string> store_names;
@@ -567,6 +570,9 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
     for (int32_t k = 1; k <= n; ++k) {
         l_weir_i& rec = mod_data::l_weir_i_a(k);
         if (!(rec.is_hw_2d && rec.is_tw_2d)) continue;
+        // A structure between two areas is a lateral structure of both (q2d_lateral.h): its
+        // evaluation below, its sides with the areas' lateral structures.
+        if (!rec.is_same_area && lw_un_rec_if_set_up(k)) continue;
         q2d_internal_link l;
         l.nlw = k;
         l.iter = iter_limit + 1;  // no recomputation before the first step's flows are in place
@@ -656,8 +662,10 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         } else {
             refuse(l, "both sides need a line of at least two face points in their 2D flow areas");
         }
-        faces_hw.push_back(same ? std::vector<int32_t>{} : hw.face);
-        faces_tw.push_back(same ? std::vector<int32_t>{} : tw.face);
+        if (!same) {
+            lines.push_back({l.location, l.nqd_hw, hw.face});
+            lines.push_back({l.location, l.nqd_tw, tw.face});
+        }
 
         // Culvert barrels: their end cells from the plan's structure links.
         l_w_i* lk = k <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(k) : nullptr;
@@ -781,7 +789,22 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         links.internals.push_back(std::move(l));
     }
     jobinit_lw_stop(flags);
-    check_overlap(links.internals, faces_hw, faces_tw);
+    // The weirs between two areas are lateral structures of both (in the order of the
+    // structures: a weir's lines are checked with those of the others).
+    for (std::size_t k = 0; k < links.lats.size(); ++k) {
+        const q2d_lat_link& lat = links.lats[k];
+        const auto num = static_cast<int32_t>(k + 1);
+        if (!lat.is_hw_q2d || !lat.is_tw_q2d || lat.is_q2d_internal || num > mod_data::l_weir_i_a.ubound() ||
+            !lw_is_weir_between_2d(mod_data::l_weir_i_a(num)) || !lw_un_rec_if_set_up(num))
+            continue;
+        const node* nd = num <= mod_data::l_weir_i_a.ubound() && mod_data::l_weir_i_a(num).nsec >= 1 &&
+                                 mod_data::l_weir_i_a(num).nsec <= mod_data::node_a.ubound()
+                             ? &mod_data::node_a(mod_data::l_weir_i_a(num).nsec) : nullptr;
+        const std::string where = nd ? "\"" + rtrim(nd->node_name) + "\"" : std::to_string(num);
+        lines.push_back({where, lat.nqd_hw, lat.seg_face_hw});
+        lines.push_back({where, lat.nqd_tw, lat.seg_face_tw});
+    }
+    check_overlap(lines);
 
     // Structures inside one area follow the area's iterations.
     const bool any_inside = std::any_of(links.internals.begin(), links.internals.end(),
@@ -1046,9 +1069,37 @@ void add_cells(const SolverRegion2D& r, const hydraulicsetup::ValueView& int_flo
         q2d_list_add(int_flow, q2d_cell_pos(r, cells[i]), sign * q[i]);
 }
 
+// The weirs between two 2D areas (lateral structures of both), each at the water surfaces its
+// two sides took from their cells after the last solve of their areas: the structure's own
+// evaluation (both sides' water surfaces along the crest, the weir's flow per segment, its
+// results), as the network's rows evaluate a structure along a reach. Their segment flows go
+// to the boundary cells of both sides at the start of each 2D step of either area.
+void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_links& links, float time) {
+    for (std::size_t k = 0; k < links.lats.size(); ++k) {
+        const q2d_lat_link& lat = links.lats[k];
+        if (!lat.is_hw_q2d || !lat.is_tw_q2d || lat.is_q2d_internal || lat.is_q2d_stage) continue;
+        const auto n = static_cast<int32_t>(k + 1);
+        lw_un_rec* u = lw_un_rec_if_set_up(n);
+        if (!u || n > mod_data::l_weir_i_a.ubound() || !lw_is_weir_between_2d(mod_data::l_weir_i_a(n))) continue;
+        if (lat.nqd_hw < 1 || lat.nqd_hw > multi.num_regions || lat.nqd_tw < 1 || lat.nqd_tw > multi.num_regions)
+            continue;
+        l_weir_i& rec = mod_data::l_weir_i_a(n);
+        wl_un_args a;
+        a.nsec = rec.nsec;
+        // (its interior boundary takes its headwater and tailwater values and its flow, as
+        // from the network's rows)
+        a.ibc = rec.nsec >= mod_tepo::node2ibc.lbound() && rec.nsec <= mod_tepo::node2ibc.ubound()
+                    ? mod_tepo::node2ibc(rec.nsec) : 0;
+        a.time = time;
+        a.dt = c_job_cont.dt_sec;
+        wl_un(mod_data::job_c_sav, a, rec, *u, iw_un_env{}, 0.0f);
+    }
+}
+
 }  // namespace
 
 void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, float time) {
+    eval_between_areas(multi, links, time);
     // (structures inside one area are evaluated at the start of each step of their area)
     q2d_lat_inside_set_time(time);
     for (q2d_internal_link& l : links.internals) {

@@ -1,7 +1,13 @@
 // Structures whose headwater and tailwater both lie in 2D flow areas: a storage-area
-// connection between two 2D areas, or a structure between cells of one area. Their weir and
-// culvert barrels take water out of the headwater cells and put it into the tailwater cells,
-// as internal flows of the areas; the 1D network does not compute them. A structure between
+// connection between two 2D areas, or a structure between cells of one area. A connection
+// between two areas whose only flow path is its weir (lw_is_weir_between_2d) is a lateral
+// structure of both areas: its sides are laid onto the meshes, take their segment water
+// surfaces from the cells and hand its segment flows to the boundary cells with the areas'
+// other lateral structures (q2d_lateral.h); it is evaluated here, in q2d_internal_eval. The
+// other connections between two areas (gates, culverts, outlets, a breach) are set up and
+// computed below: their weir and culvert barrels take water out of the headwater cells and
+// put it into the tailwater cells, as internal flows of the areas; the 1D network does not
+// compute them. A structure between
 // cells of one area is laid onto its mesh here and is then computed by its own equations
 // (its working records, q2d_lateral_inside.h): the evaluation, start and end of a step below
 // leave it out.
@@ -35,7 +41,12 @@
 //       work from (gate sill, culvert inverts, the curve's first stage, the highest bottom of
 //       an outlet line) are kept in the structure's link groups
 //   q2d_internal_eval(multi, links, time)
-//       once per time step (time: hours of the run), before any area is solved: a structure
+//       once per time step (time: hours of the run), before any area is solved: first each
+//       weir between two areas by its own evaluation (wl_un, as the network's rows evaluate a
+//       lateral structure: gate openings and breach of the step, both sides' water surfaces
+//       along the crest from the segment water surfaces its sides took after the last solve
+//       of their areas, the weir's flow per segment, its results packed, also into the
+//       best-iteration record); then, of the other connections between two areas, a structure
 //       with a breach first hands the breach record what its opening passed in the last
 //       evaluation (flow, flow area, velocity; a simple start that has not begun: the flow
 //       over its window, its starting width at the centre line, so that it begins once water

@@ -89,7 +89,7 @@ void record_segments(l_weir_i& rec, const lw_un_rec& u) {
     }
 }
 
-// The boundary cell of every segment of a 2D side in the structure's record.
+// The cell of every segment of a 2D side in the structure's record (the results' segment cells).
 void record_cells(lw_side& side, const std::vector<int32_t>& cells) {
     side.cell_a.allocate(std::max<int32_t>(static_cast<int32_t>(cells.size()), 1));
     side.cell_a.fill(0);
@@ -106,6 +106,14 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
     for (std::size_t k = 0; k < n; ++k) {
         lw_un_rec* u = lw_un_rec_if_set_up(static_cast<int32_t>(k + 1));
         if (!u || static_cast<long>(k + 1) > mod_data::l_weir_i_a.ubound()) continue;
+        // A connection between two areas with more than its weir (a breach or a flow series,
+        // which the unsteady data give after the structure's set-up) runs through the areas'
+        // own set-up (q2d_internal_jobinit).
+        const l_weir_i& r0 = mod_data::l_weir_i_a(static_cast<int32_t>(k + 1));
+        if (r0.is_hw_2d && r0.is_tw_2d && !r0.is_same_area && !lw_is_weir_between_2d(r0)) {
+            u->is_set_up = false;
+            continue;
+        }
         record_segments(mod_data::l_weir_i_a(static_cast<int32_t>(k + 1)), *u);
         const bool hw_2d = u->in.hw.kind == lw_side_kind::area_2d, tw_2d = u->in.tw.kind == lw_side_kind::area_2d;
         // (a structure inside one area is laid onto its mesh with the other connections
@@ -172,8 +180,10 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
             }
             if (s.is_tw_q2d) b->ref_ics_tw = opens[k].nloc_tw;
         }
-        if (s.is_hw_q2d || s.is_internal) record_cells(rec.hw, s.hw.cell);
-        if (s.is_tw_q2d || s.is_internal) record_cells(rec.tw, s.tw.cell);
+        // (a side on an area boundary: the interior cell behind each segment's boundary cell,
+        // the area's own cell the segment takes its water surface from)
+        if (s.is_hw_q2d || s.is_internal) record_cells(rec.hw, s.is_internal ? s.hw.cell : s.hw.cell_in);
+        if (s.is_tw_q2d || s.is_internal) record_cells(rec.tw, s.is_internal ? s.tw.cell : s.tw.cell_in);
         l.location = rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs);
         l.is_q2d_internal = s.is_internal;
         l.is_q2d_stage = s.is_q2d_stage;

@@ -4,7 +4,10 @@
 //
 //   q2d_lateral_jobinit(multi, links)
 //       every lateral structure set up for the unsteady network (its working records) with a
-//       2D side is laid onto the area's mesh (jobinit_lw: boundary cells, faces and interior
+//       2D side, a weir between two 2D areas with both (a connection between two areas with
+//       more than its weir goes to q2d_internal_jobinit, its working records dropped), is
+//       laid onto the area's mesh; the structure record's cell of each segment (the results'
+//       segment cells) is the area's cell behind the segment's boundary cell (jobinit_lw: boundary cells, faces and interior
 //       cells of each side segment, crest checks, checks of the openings; every faulty
 //       structure reported, then one stop); what the 2D steps need of each is kept in the
 //       run's links (links.lats, by structure number - 1) and the structure is listed with

@@ -26,6 +26,7 @@
 #include "state/result_generations.h"
 #include "test_util.h"
 #include "q2d_basins.h"
+#include "structures/lateral_unsteady.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -102,11 +103,16 @@ TEST(ValidationQ2dCulvert, WeirBetweenTwoAreasEqualisesTheirStages) {
     TempDir dir;
     const RunResult r = run_with_steps(dir, plan(10.0, 6.0, 5.0, false, "01JAN2000,1200"), [&] {
         q2d_run* run = areas.get();
-        if (!run || run->links.internals.size() != 1) return;
+        const lw_un_rec* u = lw_un_rec_if_set_up(1);
+        if (!run || !u || u->st.c.ws_cell_hw.empty() || u->st.c.ws_cell_tw.empty()) return;
         if (v0 < 0.0) v0 = volume(*run, 1) + volume(*run, 2);
-        const q2d_internal_link& l = run->links.internals[0];
-        const double head = q2d_int_side_ws(run->multi.regions(1), l.weir_hw) -
-                            q2d_int_side_ws(run->multi.regions(2), l.weir_tw);
+        // the mean water surfaces of the cells behind the two side lines (faces of one length)
+        auto mean = [](const std::vector<float>& v) {
+            double t = 0.0;
+            for (float x : v) t += x;
+            return t / static_cast<double>(v.size());
+        };
+        const double head = mean(u->st.c.ws_cell_hw) - mean(u->st.c.ws_cell_tw);
         worst_rise = std::max(worst_rise, std::fabs(head) - head_prev);
         head_prev = std::fabs(head);
     }, &areas);

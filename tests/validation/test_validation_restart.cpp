@@ -26,6 +26,7 @@
 #include "run/run_ops.h"
 #include "state/network_unknowns.h"
 #include "state/xs_tables.h"
+#include "q2d_basins.h"
 #include "validation_fixture.h"
 
 namespace wep::test::validation {
@@ -324,6 +325,7 @@ struct continuation_case {
     bool with_structures = false;
     bool is_fv = false;       // the network solved by the finite-volume method
     bool is_2d = false;       // the reach spilling over a lateral weir into a 2D area
+    bool is_2d2d = false;     // two 2D areas joined by a weir (2D only)
     double t_rst = t_restart; // hours: the restart file written, the second run started
     // datasets whose first row after the restart is held to another tolerance (relative to
     // the dataset's largest magnitude), or not compared (a negative one)
@@ -351,6 +353,18 @@ void continuation(const continuation_case& cc) {
         d2["simulation"]["start"] = "01JAN2001,0500";
         d2["rivers"][0]["reaches"][0]["upstream"]["series"] =
             shifted_series({{0, 200}, {1, 200}, {4, 1500}, {7, 200}, {10, 200}}, cc.t_rst);
+    }
+    if (cc.is_2d2d) {
+        // the basins "West" (10 ft) and "East" (1 ft) joined by "Link": its side lines three
+        // faces along the facing perimeters under a crest of 300 ft at 9 ft
+        d1 = q2d_basins::plan(10.0, 1.0, 9.0, false, "01JAN2000,0100");
+        json& s = d1["structures"][0];
+        s["weir"]["crest"] = {{0, 9.0}, {300, 9.0}};
+        s["headwater_2d"] = {{"from", {1000, 100}}, {"to", {1000, 400}}};
+        s["tailwater_2d"] = {{"from", {1100, 400}}, {"to", {1100, 100}}};
+        d1["simulation"]["hydrograph_output"] = d1["simulation"]["mapping_output"] = "5MIN";
+        d2 = d1;
+        d2["simulation"]["start"] = "01JAN2000,0030";
     }
     if (cc.is_fv)
         d1["simulation"]["plan_hdf"] = d2["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
@@ -439,6 +453,23 @@ TEST(RestartFile, ContinuedRunIntoA2dAreaMatchesTheUninterruptedRun) {
                                     {area + "Face Velocity", -1.0},
                                     {area + "Face Shear Stress", -1.0},
                                     {area + "Boundary Conditions/Outlet - Flow", -1.0}}});
+}
+// Two 2D areas joined by a weir, restarted at half an hour: the structure's segment flows and
+// water surfaces, its cells and both areas' results. As for the reach spilling into an area
+// above: the first row's cells of the structure are the areas' cells read, where the
+// uninterrupted run shows those its last evaluation took, before the areas' last step (here
+// 0.0066 ft apart: 4e-3 of the stages); not yet in the first row: the velocities (and so the
+// shear) of the faces under the structure, which only the next step computes.
+TEST(RestartFile, ContinuedRunOfTwoAreasJoinedByAWeirMatchesTheUninterruptedRun) {
+    const std::string cells = "SA 2D Area Conn/Link/HW TW Cells/";
+    continuation({.is_2d2d = true,
+                  .t_rst = 0.5,
+                  .first_row_tol = {{cells + "Water Surface HW Cells", 4e-3},
+                                    {cells + "Water Surface TW Cells", 4e-3},
+                                    {"2D Flow Areas/West/Face Velocity", -1.0},
+                                    {"2D Flow Areas/East/Face Velocity", -1.0},
+                                    {"2D Flow Areas/West/Face Shear Stress", -1.0},
+                                    {"2D Flow Areas/East/Face Shear Stress", -1.0}}});
 }
 // The finite-volume region starts from the stages and flows the file restores: its reach
 // cells at the mean of their two sections (not at their inverts), which is not the cell state
