@@ -13,8 +13,8 @@
 // unsteady-flow records, the same steps, the same hydraulic output.
 //
 // Each case builds both plans in a temporary directory and runs each in a fresh process
-// (this program started again with --run-plan), so that the model state starts clean and
-// the peak resident memory is the run's own.
+// (this program started again with --run-plan) on a fresh copy of the plan's files, so that
+// the model state starts clean and the peak resident memory is the run's own.
 //
 // Counters: sed_s and flow_s (wall seconds of the run with and without sediment, the
 // reading and output included), sed_cpu_s and flow_cpu_s (processor seconds),
@@ -160,9 +160,17 @@ double get(const std::map<std::string, double>& r, const char* k) {
     return it == r.end() ? 0.0 : it->second;
 }
 
+// A run of the plan in dir, on a fresh copy of its files (the engine refuses a result file
+// that holds a finished run).
 std::map<std::string, double> run_one(const std::filesystem::path& dir, const pb::PlanFileNames& f) {
-    const std::string out = (dir / "bench_result.txt").string();
-    return run_in_child(self_path, {"--run-plan", (dir / f.table).string(), f.run_arg, out}, out, 1);
+    const std::filesystem::path run = dir.string() + ".run";
+    std::error_code ec;
+    std::filesystem::remove_all(run, ec);
+    std::filesystem::copy(dir, run, std::filesystem::copy_options::recursive);
+    const std::string out = (run / "bench_result.txt").string();
+    auto r = run_in_child(self_path, {"--run-plan", (run / f.table).string(), f.run_arg, out}, out, 1);
+    std::filesystem::remove_all(run, ec);
+    return r;
 }
 
 void BM_unsteady_sed(benchmark::State& state) {
