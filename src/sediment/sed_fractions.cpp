@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/state_reset.h"
 #include "sediment/read_sed.h"
@@ -23,28 +24,66 @@ void sed_fraction(const float* mass, float extra, Fixed1<float, 20>& fractions, 
     }
 }
 
-void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, 20>& class_size) {
-    float sizes[20], finer[20];
+namespace {
+
+// Class sizes of the percent-finer curves (upper bounds, or geometric means when asked).
+void diam_sizes(const Fixed1<sed_class_size, 20>& class_size, float* sizes) {
     for (int j = 1; j <= 20; ++j) sizes[j - 1] = mod_sed::is_pf_geo_mean ? class_size(j).mean : class_size(j).upper;
-    for (int g = 1; g <= 3; ++g) {
-        float run = 0.0f;
-        for (int j = 1; j <= 20; ++j) {
-            run += grade.grad_a(g, j);
-            finer[j - 1] = 100.0f * run;
-        }
-        grade.d90_a(g) = 0.0f;
-        sedlibgraindiameterfrompercentfiner(90.0f, 20, sizes, finer, grade.d90_a(g));
-        grade.d84_a(g) = 0.0f;
-        sedlibgraindiameterfrompercentfiner(84.0f, 20, sizes, finer, grade.d84_a(g));
-        grade.d65_a(g) = 0.0f;
-        sedlibgraindiameterfrompercentfiner(65.0f, 20, sizes, finer, grade.d65_a(g));
-        grade.d50_a(g) = 0.0f;
-        sedlibgraindiameterfrompercentfiner(50.0f, 20, sizes, finer, grade.d50_a(g));
-        grade.d16_a(g) = 0.0f;
-        sedlibgraindiameterfrompercentfiner(16.0f, 20, sizes, finer, grade.d16_a(g));
-        grade.d10_a(g) = 0.0f;
-        sedlibgraindiameterfrompercentfiner(10.0f, 20, sizes, finer, grade.d10_a(g));
+}
+
+// Percent-finer curve of gradation g of the record.
+void diam_curve(const sed_grade& grade, int g, float* finer) {
+    float run = 0.0f;
+    for (int j = 1; j <= 20; ++j) {
+        run += grade.grad_a(g, j);
+        finer[j - 1] = 100.0f * run;
     }
+}
+
+// The six diameters of gradation g from its curve.
+void diam_of_curve(sed_grade& grade, int g, const float* sizes, const float* finer) {
+    grade.d90_a(g) = 0.0f;
+    sedlibgraindiameterfrompercentfiner(90.0f, 20, sizes, finer, grade.d90_a(g));
+    grade.d84_a(g) = 0.0f;
+    sedlibgraindiameterfrompercentfiner(84.0f, 20, sizes, finer, grade.d84_a(g));
+    grade.d65_a(g) = 0.0f;
+    sedlibgraindiameterfrompercentfiner(65.0f, 20, sizes, finer, grade.d65_a(g));
+    grade.d50_a(g) = 0.0f;
+    sedlibgraindiameterfrompercentfiner(50.0f, 20, sizes, finer, grade.d50_a(g));
+    grade.d16_a(g) = 0.0f;
+    sedlibgraindiameterfrompercentfiner(16.0f, 20, sizes, finer, grade.d16_a(g));
+    grade.d10_a(g) = 0.0f;
+    sedlibgraindiameterfrompercentfiner(10.0f, 20, sizes, finer, grade.d10_a(g));
+}
+
+}  // namespace
+
+void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, 20>& class_size) {
+    float sizes[20], finer[20], finer_prev[20];
+    diam_sizes(class_size, sizes);
+    for (int g = 1; g <= 3; ++g) {
+        diam_curve(grade, g, finer);
+        // A curve bit for bit the same as the previous gradation's has its diameters.
+        if (g > 1 && std::memcmp(finer, finer_prev, sizeof finer) == 0) {
+            grade.d90_a(g) = grade.d90_a(g - 1);
+            grade.d84_a(g) = grade.d84_a(g - 1);
+            grade.d65_a(g) = grade.d65_a(g - 1);
+            grade.d50_a(g) = grade.d50_a(g - 1);
+            grade.d16_a(g) = grade.d16_a(g - 1);
+            grade.d10_a(g) = grade.d10_a(g - 1);
+            continue;
+        }
+        diam_of_curve(grade, g, sizes, finer);
+        std::memcpy(finer_prev, finer, sizeof finer);
+    }
+}
+
+void sed_get_diam_one(sed_grade& grade, int g, const Fixed1<sed_class_size, 20>& class_size) {
+    if (g < 1 || g > 3) return;
+    float sizes[20], finer[20];
+    diam_sizes(class_size, sizes);
+    diam_curve(grade, g, finer);
+    diam_of_curve(grade, g, sizes, finer);
 }
 
 float sed_gessler_probability(float taur) {
