@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/state_reset.h"
 #include "sediment/read_sed.h"
@@ -40,20 +42,58 @@ void diam_curve(const sed_grade& grade, int g, float* finer) {
     }
 }
 
+// The six diameters of a percent-finer curve: D90, D84, D65, D50, D16, D10.
+void diam_compute(const float* sizes, const float* finer, float* d) {
+    static constexpr float pct[6] = {90.0f, 84.0f, 65.0f, 50.0f, 16.0f, 10.0f};
+    for (int m = 0; m < 6; ++m) {
+        d[m] = 0.0f;
+        sedlibgraindiameterfrompercentfiner(pct[m], 20, sizes, finer, d[m]);
+    }
+}
+
+// The diameters of the curves met lately, by their sizes and curve bit for bit: the bed
+// layers of most sections keep their gradation from one step to the next, and a curve's
+// diameters cost a dozen logarithms and powers. A hit gives what diam_compute gives.
+struct diam_memo_entry {
+    float sizes[20];
+    float finer[20];
+    float d[6];
+    bool is_used = false;
+};
+constexpr std::size_t diam_memo_size = 4096;  // a power of 2
+
+void diam_memo(const float* sizes, const float* finer, float* d) {
+    thread_local std::vector<diam_memo_entry> memo;
+    if (memo.empty()) memo.resize(diam_memo_size);
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the curve's bits
+    for (int j = 0; j < 20; ++j) {
+        std::uint32_t b;
+        std::memcpy(&b, &finer[j], sizeof b);
+        h = (h ^ b) * 1099511628211ull;
+    }
+    diam_memo_entry& e = memo[(h ^ (h >> 29)) & (diam_memo_size - 1)];
+    if (e.is_used && std::memcmp(e.finer, finer, sizeof e.finer) == 0 &&
+        std::memcmp(e.sizes, sizes, sizeof e.sizes) == 0) {
+        std::memcpy(d, e.d, sizeof e.d);
+        return;
+    }
+    diam_compute(sizes, finer, d);
+    std::memcpy(e.sizes, sizes, sizeof e.sizes);
+    std::memcpy(e.finer, finer, sizeof e.finer);
+    std::memcpy(e.d, d, sizeof e.d);
+    e.is_used = true;
+}
+
 // The six diameters of gradation g from its curve.
 void diam_of_curve(sed_grade& grade, int g, const float* sizes, const float* finer) {
-    grade.d90_a(g) = 0.0f;
-    sedlibgraindiameterfrompercentfiner(90.0f, 20, sizes, finer, grade.d90_a(g));
-    grade.d84_a(g) = 0.0f;
-    sedlibgraindiameterfrompercentfiner(84.0f, 20, sizes, finer, grade.d84_a(g));
-    grade.d65_a(g) = 0.0f;
-    sedlibgraindiameterfrompercentfiner(65.0f, 20, sizes, finer, grade.d65_a(g));
-    grade.d50_a(g) = 0.0f;
-    sedlibgraindiameterfrompercentfiner(50.0f, 20, sizes, finer, grade.d50_a(g));
-    grade.d16_a(g) = 0.0f;
-    sedlibgraindiameterfrompercentfiner(16.0f, 20, sizes, finer, grade.d16_a(g));
-    grade.d10_a(g) = 0.0f;
-    sedlibgraindiameterfrompercentfiner(10.0f, 20, sizes, finer, grade.d10_a(g));
+    float d[6];
+    diam_memo(sizes, finer, d);
+    grade.d90_a(g) = d[0];
+    grade.d84_a(g) = d[1];
+    grade.d65_a(g) = d[2];
+    grade.d50_a(g) = d[3];
+    grade.d16_a(g) = d[4];
+    grade.d10_a(g) = d[5];
 }
 
 }  // namespace
