@@ -43,7 +43,7 @@ void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_gra
         Fixed1<float, 20> f;
         sed_fraction(layers[l - 1], 0.0f, f, con.class_first, con.class_last, false);
         for (int k = 1; k <= 20; ++k) g.grad_a(2, k) = f(k);
-        sed_get_diam(g, class_size);
+        sed_get_diam_one(g, 2, class_size);  // only the layer's gradation (2) is read
         xs.diam_a(l, 1) = g.d50_a(2);
         xs.diam_a(l, 2) = g.d90_a(2);
         xs.diam_a(l, 3) = g.d10_a(2);

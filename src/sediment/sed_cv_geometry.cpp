@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "core/markers.h"
 #include "sediment/fall_velocity.h"
@@ -217,6 +220,24 @@ void sed_c_slices(const xs_o& o, sed_c& c) {
         c.slice_area_a(i) = t.val(i, 3);
         c.is_slice_ineff_a(i) = false;
     }
+}
+
+void sed_c_copy_used(const sed_c& from, sed_c& to) {
+    static_assert(std::is_trivially_copyable_v<sed_c> && std::is_standard_layout_v<sed_c>);
+    // The slice tables close the record: everything before them is copied whole.
+    constexpr std::size_t head = offsetof(sed_c, slice_sta_l_a);
+    static_assert(head < offsetof(sed_c, slice_sta_r_a) && offsetof(sed_c, slice_sta_r_a) < offsetof(sed_c, slice_q_a) &&
+                  offsetof(sed_c, slice_q_a) < offsetof(sed_c, slice_area_a) &&
+                  offsetof(sed_c, slice_area_a) < offsetof(sed_c, is_slice_ineff_a) &&
+                  sizeof(sed_c) - (offsetof(sed_c, is_slice_ineff_a) + sizeof(sed_c::is_slice_ineff_a)) < alignof(sed_c));
+    if (&from == &to) return;
+    std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), head);
+    const std::size_t n = static_cast<std::size_t>(std::clamp<int32_t>(from.num_slice, 0, sed_slice_max));
+    std::copy_n(from.slice_sta_l_a.data(), n, to.slice_sta_l_a.data());
+    std::copy_n(from.slice_sta_r_a.data(), n, to.slice_sta_r_a.data());
+    std::copy_n(from.slice_q_a.data(), n, to.slice_q_a.data());
+    std::copy_n(from.slice_area_a.data(), n, to.slice_area_a.data());
+    std::copy_n(from.is_slice_ineff_a.data(), n, to.is_slice_ineff_a.data());
 }
 
 }  // namespace wep

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "core/state_reset.h"
 #include "sediment/read_sed.h"
@@ -23,28 +26,104 @@ void sed_fraction(const float* mass, float extra, Fixed1<float, 20>& fractions, 
     }
 }
 
-void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, 20>& class_size) {
-    float sizes[20], finer[20];
+namespace {
+
+// Class sizes of the percent-finer curves (upper bounds, or geometric means when asked).
+void diam_sizes(const Fixed1<sed_class_size, 20>& class_size, float* sizes) {
     for (int j = 1; j <= 20; ++j) sizes[j - 1] = mod_sed::is_pf_geo_mean ? class_size(j).mean : class_size(j).upper;
-    for (int g = 1; g <= 3; ++g) {
-        float run = 0.0f;
-        for (int j = 1; j <= 20; ++j) {
-            run += grade.grad_a(g, j);
-            finer[j - 1] = 100.0f * run;
-        }
-        grade.d90_a(g) = 0.0f;
-        sedlibgraindiameterfrompercentfiner(90.0f, 20, sizes, finer, grade.d90_a(g));
-        grade.d84_a(g) = 0.0f;
-        sedlibgraindiameterfrompercentfiner(84.0f, 20, sizes, finer, grade.d84_a(g));
-        grade.d65_a(g) = 0.0f;
-        sedlibgraindiameterfrompercentfiner(65.0f, 20, sizes, finer, grade.d65_a(g));
-        grade.d50_a(g) = 0.0f;
-        sedlibgraindiameterfrompercentfiner(50.0f, 20, sizes, finer, grade.d50_a(g));
-        grade.d16_a(g) = 0.0f;
-        sedlibgraindiameterfrompercentfiner(16.0f, 20, sizes, finer, grade.d16_a(g));
-        grade.d10_a(g) = 0.0f;
-        sedlibgraindiameterfrompercentfiner(10.0f, 20, sizes, finer, grade.d10_a(g));
+}
+
+// Percent-finer curve of gradation g of the record.
+void diam_curve(const sed_grade& grade, int g, float* finer) {
+    float run = 0.0f;
+    for (int j = 1; j <= 20; ++j) {
+        run += grade.grad_a(g, j);
+        finer[j - 1] = 100.0f * run;
     }
+}
+
+// The six diameters of a percent-finer curve: D90, D84, D65, D50, D16, D10.
+void diam_compute(const float* sizes, const float* finer, float* d) {
+    static constexpr float pct[6] = {90.0f, 84.0f, 65.0f, 50.0f, 16.0f, 10.0f};
+    for (int m = 0; m < 6; ++m) {
+        d[m] = 0.0f;
+        sedlibgraindiameterfrompercentfiner(pct[m], 20, sizes, finer, d[m]);
+    }
+}
+
+// The diameters of the curves met lately, by their sizes and curve bit for bit: the bed
+// layers of most sections keep their gradation from one step to the next, and a curve's
+// diameters cost a dozen logarithms and powers. A hit gives what diam_compute gives.
+struct diam_memo_entry {
+    float sizes[20];
+    float finer[20];
+    float d[6];
+    bool is_used = false;
+};
+constexpr std::size_t diam_memo_size = 4096;  // a power of 2
+
+void diam_memo(const float* sizes, const float* finer, float* d) {
+    thread_local std::vector<diam_memo_entry> memo;
+    if (memo.empty()) memo.resize(diam_memo_size);
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the curve's bits
+    for (int j = 0; j < 20; ++j) {
+        std::uint32_t b;
+        std::memcpy(&b, &finer[j], sizeof b);
+        h = (h ^ b) * 1099511628211ull;
+    }
+    diam_memo_entry& e = memo[(h ^ (h >> 29)) & (diam_memo_size - 1)];
+    if (e.is_used && std::memcmp(e.finer, finer, sizeof e.finer) == 0 &&
+        std::memcmp(e.sizes, sizes, sizeof e.sizes) == 0) {
+        std::memcpy(d, e.d, sizeof e.d);
+        return;
+    }
+    diam_compute(sizes, finer, d);
+    std::memcpy(e.sizes, sizes, sizeof e.sizes);
+    std::memcpy(e.finer, finer, sizeof e.finer);
+    std::memcpy(e.d, d, sizeof e.d);
+    e.is_used = true;
+}
+
+// The six diameters of gradation g from its curve.
+void diam_of_curve(sed_grade& grade, int g, const float* sizes, const float* finer) {
+    float d[6];
+    diam_memo(sizes, finer, d);
+    grade.d90_a(g) = d[0];
+    grade.d84_a(g) = d[1];
+    grade.d65_a(g) = d[2];
+    grade.d50_a(g) = d[3];
+    grade.d16_a(g) = d[4];
+    grade.d10_a(g) = d[5];
+}
+
+}  // namespace
+
+void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, 20>& class_size) {
+    float sizes[20], finer[20], finer_prev[20];
+    diam_sizes(class_size, sizes);
+    for (int g = 1; g <= 3; ++g) {
+        diam_curve(grade, g, finer);
+        // A curve bit for bit the same as the previous gradation's has its diameters.
+        if (g > 1 && std::memcmp(finer, finer_prev, sizeof finer) == 0) {
+            grade.d90_a(g) = grade.d90_a(g - 1);
+            grade.d84_a(g) = grade.d84_a(g - 1);
+            grade.d65_a(g) = grade.d65_a(g - 1);
+            grade.d50_a(g) = grade.d50_a(g - 1);
+            grade.d16_a(g) = grade.d16_a(g - 1);
+            grade.d10_a(g) = grade.d10_a(g - 1);
+            continue;
+        }
+        diam_of_curve(grade, g, sizes, finer);
+        std::memcpy(finer_prev, finer, sizeof finer);
+    }
+}
+
+void sed_get_diam_one(sed_grade& grade, int g, const Fixed1<sed_class_size, 20>& class_size) {
+    if (g < 1 || g > 3) return;
+    float sizes[20], finer[20];
+    diam_sizes(class_size, sizes);
+    diam_curve(grade, g, finer);
+    diam_of_curve(grade, g, sizes, finer);
 }
 
 float sed_gessler_probability(float taur) {

@@ -2,6 +2,7 @@
 //
 //   sed_fraction     class fractions of a layer's masses (extra mass in the denominator)
 //   sed_get_diam     D90, D84, D65, D50, D16, D10 of the three gradations of a record
+//   sed_get_diam_one the same of one gradation (1 to 3) of a record, the others untouched
 //   sed_gessler_bsf  Gessler stability of the cover layer into sed_xs.gessler_bsf
 //   sed_sae_surface_armor  the tractive force and the critical coefficient of a section,
 //                    kept in sed_sae_armor_kept (nothing in the run calls it)
@@ -18,6 +19,7 @@ namespace wep {
 // mass(1..20) tons; fractions(1..20) written (all 20: 0 outside first..last).
 void sed_fraction(const float* mass, float extra, Fixed1<float, 20>& fractions, int first, int last, bool use_extra);
 void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, 20>& class_size);
+void sed_get_diam_one(sed_grade& grade, int g, const Fixed1<sed_class_size, 20>& class_size);
 void sed_gessler_bsf(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs, float extra,
                      bool use_extra);
 

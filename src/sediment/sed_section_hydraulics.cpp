@@ -273,7 +273,7 @@ void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, 
 void sed_hyd_ave(const sed_c* win, int n, int p, sed_c& res, float c_us, float cs_us, float c_main, float cs_main,
                  float c_ds, float cs_ds) {
     if (win == nullptr || n < 1 || p < 1 || p > n) return;
-    res = win[p - 1];
+    sed_c_copy_used(win[p - 1], res);
     Fixed1<float, 3>* f[] = {&res.q_sub_a, &res.hyd_depth_a, &res.top_width_a, &res.depth_a, &res.width_a,
                              &res.vel_a, &res.area_a, &res.wet_perim_a, &res.conv_a};
     for (auto* a : f) a->fill(0.0f);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "sediment/sed_cv_geometry.h"
+
 namespace wep {
 
 namespace {
@@ -58,7 +60,7 @@ void lead_one(sed_window& w, sed_sweep_cursors& cur, int32_t k) {
 // Drops the d oldest records.
 void drop_front(sed_con_rec& con, sed_window& w, int32_t d) {
     if (d <= 0) return;
-    for (int32_t k = 1; k + d <= con.num_win_filled; ++k) w.sed_c_a(k) = w.sed_c_a(k + d);
+    for (int32_t k = 1; k + d <= con.num_win_filled; ++k) sed_c_copy_used(w.sed_c_a(k + d), w.sed_c_a(k));
     con.num_win_filled -= d;
     con.num_win = std::max(con.num_win - d, 0);
 }
@@ -113,7 +115,7 @@ void change_set(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur, const s
             ++m;
         }
         if (m > 0) {
-            for (int32_t k = con.num_win_filled; k >= 1; --k) w.sed_c_a(k + m) = w.sed_c_a(k);
+            for (int32_t k = con.num_win_filled; k >= 1; --k) sed_c_copy_used(w.sed_c_a(k), w.sed_c_a(k + m));
             // cur.ct_beg is the farthest section upstream: record 1; then downstream.
             sed_t_ct c = cur.ct_beg;
             for (int32_t k = 1; k <= m; ++k) {

@@ -188,6 +188,55 @@ TEST_F(SedCvGeometry, WidthsFromSlices) {
 
 // Entrainment factor: 0.367879 at length 0, 0.761 at x = 0.5, 0.9999996 at x = 1, exactly 1
 // just above 1 and above 100; the limit 1 without depth.
+TEST_F(SedCvGeometry, RecordCopyTakesTheHeadAndTheSlicesInUse) {
+    // Truth: every field before the slice tables and slices 1..num_slice of the source;
+    // the slices beyond num_slice (never read) keep what the target held.
+    auto from = std::make_unique<sed_c>(), to = std::make_unique<sed_c>();
+    from->q = 120.0f;
+    from->wsel = 101.5f;
+    from->vel_a(2) = 2.5f;
+    from->dep_eff_a(21) = 0.25f;
+    from->k_total = 3300.0f;
+    from->nxs = 7;
+    from->sta_wet_r = 44.0f;
+    from->num_slice = 3;
+    for (int i = 1; i <= 5; ++i) {
+        from->slice_sta_l_a(i) = 10.0f * i;
+        from->slice_sta_r_a(i) = 10.0f * i + 5.0f;
+        from->slice_q_a(i) = 1.0f * i;
+        from->slice_area_a(i) = 2.0f * i;
+        from->is_slice_ineff_a(i) = i == 2;
+        to->slice_q_a(i) = -1.0f;
+    }
+    to->num_slice = 5;
+    to->froude_ch = 0.9f;
+    sed_c_copy_used(*from, *to);
+    EXPECT_EQ(to->q, 120.0f);
+    EXPECT_EQ(to->wsel, 101.5f);
+    EXPECT_EQ(to->vel_a(2), 2.5f);
+    EXPECT_EQ(to->dep_eff_a(21), 0.25f);
+    EXPECT_EQ(to->k_total, 3300.0f);
+    EXPECT_EQ(to->nxs, 7);
+    EXPECT_EQ(to->sta_wet_r, 44.0f);
+    EXPECT_EQ(to->froude_ch, 0.0f);
+    EXPECT_EQ(to->num_slice, 3);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(to->slice_sta_l_a(i), 10.0f * i);
+        EXPECT_EQ(to->slice_sta_r_a(i), 10.0f * i + 5.0f);
+        EXPECT_EQ(to->slice_q_a(i), 1.0f * i);
+        EXPECT_EQ(to->slice_area_a(i), 2.0f * i);
+        EXPECT_EQ(to->is_slice_ineff_a(i), i == 2);
+    }
+    EXPECT_EQ(to->slice_q_a(4), -1.0f);
+    // A count out of range copies no more than the tables hold; a record onto itself stays.
+    from->num_slice = sed_slice_max + 10;
+    from->slice_q_a(sed_slice_max) = 9.0f;
+    sed_c_copy_used(*from, *to);
+    EXPECT_EQ(to->slice_q_a(sed_slice_max), 9.0f);
+    sed_c_copy_used(*to, *to);
+    EXPECT_EQ(to->q, 120.0f);
+}
+
 TEST_F(SedCvGeometry, EntrainmentFactorTable) {
     EXPECT_ABS(sed_entrain_factor(0.0f, 2.0f), 0.367879f, 1e-7);
     EXPECT_ABS(sed_entrain_factor(30.0f, 2.0f), 1.367879 - std::exp(-0.5), 1e-6);

@@ -56,6 +56,55 @@ TEST_F(Fractions, CharacteristicDiameters) {
     EXPECT_REL(grade.d50_a(2), cs(8).mean, 1e-5);
 }
 
+TEST_F(Fractions, DiametersOfRepeatedAndSingleGradations) {
+    // Truth: the diameters of a gradation depend on its fractions alone, whatever the other
+    // gradations of the record and the curves computed before: all in class 12 gives its
+    // upper bound, an even split of classes 8 and 9 D50 at their common bound and D90 80 %
+    // of the way up class 9 (log-linear). The one-gradation call leaves the others alone.
+    const auto& cs = mod_sed::class_size_a;
+    const double l9 = std::log10(cs(9).upper), l8 = std::log10(cs(8).upper);
+    const float d90_split = static_cast<float>(std::pow(10.0, l9 - (l9 - l8) * 10.0 / 50.0));
+    enum Kind { coarse, split };
+    const auto fill = [](sed_grade& g, int s, Kind k) {
+        for (int j = 1; j <= 20; ++j) g.grad_a(s, j) = 0.0f;
+        if (k == coarse) {
+            g.grad_a(s, 12) = 1.0f;
+        } else {
+            g.grad_a(s, 8) = 0.5f;
+            g.grad_a(s, 9) = 0.5f;
+        }
+    };
+    const auto check = [&](const sed_grade& g, int s, Kind k) {
+        if (k == coarse) {
+            EXPECT_EQ(g.d90_a(s), cs(12).upper) << s;
+            EXPECT_EQ(g.d10_a(s), cs(12).upper) << s;
+        } else {
+            EXPECT_REL(g.d50_a(s), cs(8).upper, 1e-5);
+            EXPECT_REL(g.d90_a(s), d90_split, 1e-5);
+        }
+    };
+    const Kind orders[][3] = {{coarse, coarse, coarse}, {split, split, coarse}, {coarse, split, split},
+                              {split, coarse, split}};
+    for (int pass = 0; pass < 2; ++pass)  // the second pass meets every curve again
+        for (const auto& o : orders) {
+            sed_grade g;
+            for (int s = 1; s <= 3; ++s) fill(g, s, o[s - 1]);
+            sed_get_diam(g, cs);
+            for (int s = 1; s <= 3; ++s) check(g, s, o[s - 1]);
+        }
+    sed_grade one;
+    fill(one, 1, coarse);
+    fill(one, 2, split);
+    fill(one, 3, coarse);
+    one.d50_a(1) = one.d50_a(3) = -1.0f;
+    sed_get_diam_one(one, 2, cs);
+    check(one, 2, split);
+    EXPECT_EQ(one.d50_a(1), -1.0f);
+    EXPECT_EQ(one.d50_a(3), -1.0f);
+    sed_get_diam_one(one, 4, cs);  // no such gradation: nothing changes
+    EXPECT_EQ(one.d50_a(3), -1.0f);
+}
+
 TEST_F(Fractions, GesslerProbabilityTable) {
     // Truth: the 6-point table; 0.75 -> 0.37, beyond 2.5 -> 0.95.
     EXPECT_REL(sed_gessler_probability(0.75f), 0.37, 1e-5);
