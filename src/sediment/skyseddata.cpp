@@ -18,7 +18,7 @@ namespace wep::skyseddata {
 skydata::skystr skysedstr;
 skydata::skydat_arr skyseddat;
 Array1<float> areaxs, velxs, areacvavg, areacvavgold, lends;
-Array2<float> cxsold, srcexs, entrxs, depcxs, dispxs;
+Array2<float> cxsold, srcexs, srcexsadv, entrxs, depcxs, dispxs;
 Array1<float> dispcoeff, advecoeff;
 std::function<void(int32_t, float&, float&, float&)> section_hydraulics = sedtran_hydpar;
 
@@ -91,6 +91,53 @@ void check_network() {
                                   "It needs reaches of two or more cross sections, each fed only by reaches before it."});
         next = icsd(r) + 1;
     }
+}
+
+// Advective length of the first row nu of a reach fed by the rows up: the area-weighted
+// distance of the connecting rows to their next rows (their plain mean when all are dry).
+float junction_length(int32_t nu, const std::vector<int32_t>& up) {
+    float length = 0.0f, totweight = 0.0f, dx_sum = 0.0f;
+    for (int32_t m : up) {
+        length += dx(m) * areaxs(m);
+        totweight += areaxs(m);
+        dx_sum += dx(m);
+    }
+    if (totweight > 0.0f)
+        length = length / totweight;
+    else
+        length = dx_sum / static_cast<float>(up.size());  // all connections dry
+    // The connecting rows are the last rows of their reaches, where the flow solution
+    // holds no distance to a next row (0): the junction row's own distance to its next
+    // row is then the advective length, so that the load entering the junction arrives.
+    if (!(length > 0.0f)) length = dx(nu);
+    return length;
+}
+
+// How row i stores and takes its source: its advective length (0 for the first row of a
+// network head, whose concentration is its source over its flow and which holds nothing) and
+// the length its source is spread over.
+struct row_lengths {
+    float adv = 0.0f, src = 0.0f;
+};
+row_lengths lengths_of_row(int32_t r, int32_t i) {
+    using namespace mod_cbnd;
+    const int32_t nu = icsu(r);
+    if (i == nu) {
+        const std::vector<int32_t> up = up_rows(r);
+        if (up.empty()) return {};
+        const float length = junction_length(nu, up);
+        return {length, length + dx(nu)};
+    }
+    const float dxm = dx(i - 1);
+    return {dxm, dx(i) > 0.0f ? dxm + dx(i) : 2.0f * dxm};
+}
+
+// The reach that holds row i (0: none).
+int32_t reach_of_row(int32_t i) {
+    using namespace mod_cbnd;
+    for (int32_t r = 1; r <= nrch; ++r)
+        if (i >= icsu(r) && i <= icsd(r)) return r;
+    return 0;
 }
 
 // Second difference over the stencil (u, k, n) for every class, into out(g).
@@ -195,7 +242,7 @@ void initskysedgeom(int32_t ngs) {
     }
 
     for (Array1<float>* a : {&areacvavg, &areacvavgold, &areaxs, &velxs, &lends}) a->allocate(nrow);
-    for (Array2<float>* a : {&dispxs, &srcexs, &entrxs, &depcxs, &cxsold}) a->allocate(nrow, ngs);
+    for (Array2<float>* a : {&dispxs, &srcexs, &srcexsadv, &entrxs, &depcxs, &cxsold}) a->allocate(nrow, ngs);
     dispcoeff.allocate_fill(1, ngs, 2.3e-8f);
     advecoeff.allocate_fill(1, ngs, 1.0f);
 }
@@ -297,20 +344,7 @@ void coeffsedeq(float rdt) {
             for (int32_t g = 1; g <= nsed; ++g) coeff(g) = q > 0.0f ? srcexs(nu, g) / q : 0.0f;
             skydata::skyputrhsarr(skyseddat, coeff, nu);
         } else {
-            float length = 0.0f, totweight = 0.0f, dx_sum = 0.0f;
-            for (int32_t m : up) {
-                length += dx(m) * areaxs(m);
-                totweight += areaxs(m);
-                dx_sum += dx(m);
-            }
-            if (totweight > 0.0f)
-                length = length / totweight;
-            else
-                length = dx_sum / static_cast<float>(up.size());  // all connections dry
-            // The connecting rows are the last rows of their reaches, where the flow solution
-            // holds no distance to a next row (0): the junction row's own distance to its next
-            // row is then the advective length, so that the load entering the junction arrives.
-            if (!(length > 0.0f)) length = dx(nu);
+            const float length = junction_length(nu, up);
             const float rl = recip(length);
             const float share = junction_share(r);
             for (int32_t m : up) {
@@ -349,13 +383,49 @@ void solveskysedstep(float dt) {
     computelaggeddisp();
     coeffsedeq(1.0f / dt);
     skydata::skygaussarr(skysedstr, skyseddat);
+    srcexsadv = srcexs;
+}
+
+void correctskysedsources(float dt) {
+    using namespace mod_cbnd;
+    const int32_t ngs = num_class();
+    if (!srcexsadv.allocated() || !srcexs.allocated() || srcexsadv.size() != srcexs.size()) return;
+    const int32_t nrow = static_cast<int32_t>(areaxs.size());
+    if (static_cast<long>(srcexs.ubound(1)) != nrow || srcexs.ubound(2) < ngs) return;
+    for (int32_t i = 1; i <= nrow; ++i) {
+        const int32_t r = reach_of_row(i);
+        if (r == 0) continue;
+        const row_lengths len = lengths_of_row(r, i);
+        for (int32_t g = 1; g <= ngs; ++g) {
+            const float d = srcexs(i, g) - srcexsadv(i, g);
+            srcexsadv(i, g) = srcexs(i, g);
+            if (d == 0.0f) continue;
+            if (len.adv == 0.0f) {
+                // A network head holds nothing: what its source carried on reaches the next
+                // row of its reach in the step (its whole flux), and so does the difference.
+                const int32_t n = i + 1;
+                if (n > icsd(r)) continue;
+                const float v = areacvavg(n) * lengths_of_row(r, n).adv;
+                if (v > 0.0f) skyseddat(g).dd(n) += d * dt / v;
+                continue;
+            }
+            // The row's equation takes a source S as S x 2 / (its source length) per unit
+            // length of storage areacvavg: the difference enters the same way.
+            if (areacvavg(i) > 0.0f && len.src > 0.0f) skyseddat(g).dd(i) += d * (2.0f / len.src) * dt / areacvavg(i);
+        }
+    }
+}
+
+float getvolumexs(int32_t row) {
+    const int32_t r = reach_of_row(row);
+    return r == 0 ? 0.0f : areacvavg(row) * lengths_of_row(r, row).adv;
 }
 
 void endskysed() {
     skydata::deallocateskystr(skysedstr);
     skydata::deallocateskydataarr(skyseddat);
     for (Array1<float>* a : {&areacvavg, &areacvavgold, &areaxs, &velxs, &lends}) a->deallocate();
-    for (Array2<float>* a : {&dispxs, &srcexs, &entrxs, &depcxs, &cxsold}) a->deallocate();
+    for (Array2<float>* a : {&dispxs, &srcexs, &srcexsadv, &entrxs, &depcxs, &cxsold}) a->deallocate();
     dispcoeff.deallocate();
     advecoeff.deallocate();
 }
@@ -411,6 +481,6 @@ float getflowxs(int32_t row) { return areaxs(row) * velxs(row); }
 namespace wep {
 WEP_KEEP_INITIAL(skyseddata::skysedstr, skyseddata::skyseddat, skyseddata::areaxs, skyseddata::velxs,
                  skyseddata::areacvavg, skyseddata::areacvavgold, skyseddata::lends, skyseddata::cxsold,
-                 skyseddata::srcexs, skyseddata::entrxs, skyseddata::depcxs, skyseddata::dispxs,
+                 skyseddata::srcexs, skyseddata::srcexsadv, skyseddata::entrxs, skyseddata::depcxs, skyseddata::dispxs,
                  skyseddata::dispcoeff, skyseddata::advecoeff, skyseddata::section_hydraulics);
 }  // namespace wep

@@ -361,6 +361,48 @@ TEST(Skyseddata, SourceEntersOnceAtEveryReachRow) {
     }
 }
 
+// After a step the sources change (the bed's exchange of the pass that follows the step): the
+// water column takes the difference, so that over the step the water gains the new sources
+// less what left the network. A confluence of uniform reaches at steady flow, no dispersion,
+// sources at a head, inner, last and junction rows. Truth: the sum over rows of c x the row's
+// water volume = dt x (sum of the new sources) - dt x Q c at the outlet (relative 1e-5); the
+// sources the solver advanced with alone miss the difference.
+TEST(Skyseddata, WaterTakesTheSourcesSetAfterTheStep) {
+    Network net({{1, 4, {}, {3}}, {5, 7, {}, {3}}, {8, 12, {4, 7}, {}}});
+    for (int i = 1; i <= 12; ++i) {
+        net.area[i] = 40.0f;
+        net.dx[i] = 100.0f;
+        net.flow[i] = i <= 4 ? 30.0f : i <= 7 ? 10.0f : 40.0f;
+    }
+    net.publish();
+    sk::initskysedgeom(2);
+    sk::initskysedconc();
+    sk::setdispcoefall(0.0f);
+    const float dt = 60.0f;
+    const int rows[5] = {1, 3, 4, 8, 12};
+    const float s1[5] = {0.06f, 0.01f, 0.02f, 0.005f, 0.03f}, s2[5] = {0.05f, 0.03f, -0.01f, 0.02f, 0.0f};
+    sk::initskysedstep();
+    for (int k = 0; k < 5; ++k)
+        for (int g = 1; g <= 2; ++g) sk::setsourcexs(rows[k], g, g * s1[k]);
+    sk::solveskysedstep(dt);
+    for (int k = 0; k < 5; ++k)
+        for (int g = 1; g <= 2; ++g) sk::setsourcexs(rows[k], g, g * s2[k]);
+    const double out1 = double(sk::getflowxs(12)) * sk::getconcxs(12, 1) * dt;
+    sk::correctskysedsources(dt);
+    for (int g = 1; g <= 2; ++g) {
+        double held = 0.0, supplied = 0.0;
+        for (int i = 1; i <= 12; ++i) held += double(sk::getconcxs(i, g)) * sk::getvolumexs(i);
+        for (int k = 0; k < 5; ++k) supplied += double(g * s2[k]) * dt;
+        EXPECT_REL(held, supplied - g * out1, 1e-5) << "class " << g;
+    }
+    EXPECT_EQ(sk::getvolumexs(1), 0.0f);             // a network head holds nothing
+    EXPECT_EQ(sk::getvolumexs(8), 40.0f * 100.0f);   // a junction row: its advective length
+    // A second correction with the sources unchanged changes nothing.
+    const float c = sk::getconcxs(3, 1);
+    sk::correctskysedsources(dt);
+    EXPECT_EQ(sk::getconcxs(3, 1), c);
+}
+
 // A Gaussian pulse (sigma 50 m at x = 1000 m) in a uniform reach of 400 rows 10 m apart, flow
 // velocity 1 m/s, dispersion K = 1 m2/s, steps of 2 s, for 400 s. The solution of the
 // advection-dispersion equation moves its centroid by V t and grows its variance by 2 D t,

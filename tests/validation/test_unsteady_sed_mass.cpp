@@ -17,8 +17,12 @@
 #include <vector>
 
 #include "core/text.h"
+#include "run/sediment_step_links.h"
 #include "sediment/mod_sed.h"
+#include "sediment/sed_step.h"
+#include "sediment/skyseddata.h"
 #include "state/mod_data.h"
+#include "state/topology.h"
 #include "test_util.h"
 #include "tools/network_descriptions.h"
 #include "validation/validation_fixture.h"
@@ -160,6 +164,79 @@ TEST(UnsteadySedMass, PerClassMassClosesOverAFloodThroughAJunction) {
         EXPECT_LT(err, 1e-5);
         const double up_out = by["Up"].back()->mass_out_cum_a(k) + by["T"].back()->mass_out_cum_a(k);
         EXPECT_NEAR(by["Down"].front()->mass_in_cum_a(k), up_out, 1e-5 * up_out);
+    }
+}
+
+// ---- 3b. The same with the suspended-sediment solver on (movement code 2) ------------------
+// The bed of each section exchanges with the water column, and the solver carries every
+// class along the reaches and through the junction. Truth: per class, the loads entering at
+// the two heads = the change of bed mass over all sections + what the solver carried out of
+// the outlet's last row (its concentration x flow x step after each solver step) + what the
+// water holds at the end (over the rows: concentration x the row's water volume x unit weight
+// / 2000, from the solver's state). Norm: |in - out - bed - held| / in below 1e-5 (single
+// precision over 144 steps; the measured values printed). Without the water column's
+// correction to the second pass's exchange the residual is 2.5e-3 (class 9) and 2.7e-3 (class 10).
+struct SolverBooks {
+    double out[21] = {};  // tons carried out of the network's outlets, by class
+    double held[21] = {};  // tons in the water after the last step, by class
+    int steps = 0;
+};
+SolverBooks solver_books;
+
+// The rows that end the network (reaches that feed none).
+std::vector<int32_t> outlet_rows() {
+    std::vector<int32_t> rows;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        bool feeds = false;
+        for (int32_t j = 1; j <= mod_cbnd::nndcon(r); ++j) feeds = feeds || mod_cbnd::irdcon(j, r) != 0;
+        if (!feeds) rows.push_back(mod_cbnd::icsd(r));
+    }
+    return rows;
+}
+
+TEST(UnsteadySedMass, PerClassMassClosesWithTheSuspendedSedimentSolver) {
+    namespace ss = sed_step_links;
+    solver_books = SolverBooks{};
+    ss::solve_sky_sed_step = [](double seconds) {
+        skyseddata::solveskysedstep(static_cast<float>(seconds));
+        const sed_con_rec& c = mod_sed::sed_con;
+        for (const int32_t n : outlet_rows())
+            for (int32_t k = c.class_first; k <= c.class_last; ++k)
+                solver_books.out[k] += double(skyseddata::getconcxs(n, k - c.class_first + 1)) * skyseddata::getflowxs(n) *
+                                       mod_sed::unit_weight_lbs_a(k) / 2000.0 * seconds;
+        ++solver_books.steps;
+    };
+    ss::sed_trans = [](bool is_pre_adv) {
+        sed_trans(mod_data::job_c_sav, is_pre_adv);
+        if (is_pre_adv) return;
+        const sed_con_rec& c = mod_sed::sed_con;
+        for (int32_t k = c.class_first; k <= c.class_last; ++k) {
+            solver_books.held[k] = 0.0;
+            for (int32_t i = 1; i <= static_cast<int32_t>(skyseddata::areaxs.size()); ++i)
+                solver_books.held[k] += double(skyseddata::getconcxs(i, k - c.class_first + 1)) * skyseddata::getvolumexs(i) *
+                                        mod_sed::unit_weight_lbs_a(k) / 2000.0;
+        }
+    };
+    json plan = junction_flood_plan();
+    plan["sediment"]["movement_code"] = 2;
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, plan);
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    ASSERT_TRUE(skyseddata::is_adv_dif_transport);
+    EXPECT_EQ(solver_books.steps, 144);
+    auto by = sections_by_reach();
+    ASSERT_EQ(by["Down"].size(), 3u);
+    for (int k : {9, 10}) {
+        SCOPED_TRACE(k);
+        const ClassBooks b = books_of_class(k);
+        const double out = solver_books.out[k], held = solver_books.held[k];
+        const double err = std::abs(b.in - out - b.bed - held) / b.in;
+        std::printf("solver on, class %d: in %.4f out %.4f bed %.4f held %.4f  relative residual %.3g\n", k, b.in, out,
+                    b.bed, held, err);
+        EXPECT_GT(out, 0.05 * b.in);
+        EXPECT_GT(held, 0.0);
+        EXPECT_REL(by["Up"].front()->mass_in_cum_a(k), (k == 9 ? 0.7 : 0.3) * rating_load_of_flood(10, 600, 50, 200), 1e-4);
+        EXPECT_LT(err, 1e-5);
     }
 }
 
