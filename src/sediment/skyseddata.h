@@ -2,11 +2,15 @@
 // of every grain class along the reaches of the 1D network, all classes in one skyline
 // profile built from the reach topology (skydata.h).
 //
-// Rows are the computational cross sections 1 .. nrow, reach by reach (mod_cbnd::icsu ..
-// icsd). The first row of a reach fed by others couples to the last rows of its feeding
-// reaches (a tall row and column profile back to the farthest of them); the rows between
-// reach the junction column through far-column lists. Connections to storage areas are not
-// rows of the network and take no part here.
+// Rows are the computational cross sections 1 .. nrow (mod_cbnd::icsu .. icsd of each reach);
+// every array and accessor counts by them. The matrix takes the reaches in an order in which
+// each comes after the reaches feeding it (of those that can go next, the lowest numbered:
+// the flow table's own order when it already is one), each reach's rows one after the other
+// (rowsky: matrix row of each section), so that any network without a loop is profiled. The
+// first row of a reach fed by others couples to the last rows of its feeding reaches (a tall
+// row and column profile back to the farthest of them); the rows between reach the junction
+// column through far-column lists. Connections to storage areas are not rows of the network
+// and take no part here.
 //
 // Set-up and step:
 //   initskysedgeom(ngs)     profile, class matrices and every array of the state
@@ -65,6 +69,7 @@ extern Array2<float> depcxs;           // (nrow, ngs) deposition coefficient
 extern Array2<float> dispxs;           // (nrow, ngs) lagged dispersion term
 extern Array1<float> dispcoeff;        // (ngs) dispersion coefficient, 2.3e-8 after set-up
 extern Array1<float> advecoeff;        // (ngs) advection coefficient, 1 after set-up
+extern Array1<int32_t> rowsky;         // (nrow) matrix row of each computational cross section
 extern Array1<float> lends;            // (nrow) allocated with the per-row arrays, never used
 
 // Flow area, velocity per unit flow and control-volume area of a row at its current water

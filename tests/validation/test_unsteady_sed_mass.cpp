@@ -88,24 +88,24 @@ std::map<std::string, std::vector<const sed_xs*>> sections_by_reach() {
 // Trib/T (2 sections) and Main/Up (3) meet at J and continue as Main/Down (3), a flood on
 // both heads, rating-curve loads at both heads rising with the flow, two classes, 24 h in
 // steps of 10 min (144 sediment steps), without the suspended-sediment solver. The tributary
-// is listed first, so that every reach is fed only by reaches before it (the order the
-// suspended-sediment solver needs). Truth: per class, the loads entering at the two heads
+// is listed first (is_trib_first), so that every reach is fed only by reaches before it; the
+// main stem first feeds the reach below the junction by a reach listed after it. Truth: per class, the loads entering at the two heads
 // minus the mass leaving at the outlet minus the change of bed mass summed over all sections
 // minus the mass held in suspension (none without the suspended-sediment solver) is 0; each
 // head's load is its rating curve at the step's mean flow of the head's hydrograph, summed
 // over the steps (relative 1e-4). Norm: |in - out - bed| / in below 1e-5 (single-precision
 // sums over 144 steps x 8 sections; measured values printed). The junction passes on per
 // class what the two reaches above it release, to 1e-5 of it.
-json junction_flood_plan() {
+json junction_flood_plan(bool is_trib_first = true) {
     json sed{{"run", "unsteady"},
              {"transport_function", "Engelund-Hansen"},
              {"cross_sections", sections({{"Trib", "T", 2}, {"Main", "Up", 3}, {"Main", "Down", 3}})},
              {"loads",
               {rating_load("Main", "Up", "3000", 10.0, 600.0, 0.7), rating_load("Trib", "T", "2000", 5.0, 100.0, 0.4)}}};
-    return json{{"rivers",
-                 {river("Trib", {test::networks::reach("T", 112, 2, flood(30, 100), junc("J"), 30)}),
-                  river("Main", {test::networks::reach("Up", 112, 3, flood(50, 200), junc("J"), 50),
-                                 test::networks::reach("Down", 110.5, 3, junc("J"), normal_bc(), 80)})}},
+    const json trib = river("Trib", {test::networks::reach("T", 112, 2, flood(30, 100), junc("J"), 30)});
+    const json main = river("Main", {test::networks::reach("Up", 112, 3, flood(50, 200), junc("J"), 50),
+                                     test::networks::reach("Down", 110.5, 3, junc("J"), normal_bc(), 80)});
+    return json{{"rivers", is_trib_first ? json::array({trib, main}) : json::array({main, trib})},
                 {"junctions", {{{"name", "J"}}}},
                 {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "10MIN"}}},
                 {"sediment", sed}};
@@ -176,6 +176,8 @@ TEST(UnsteadySedMass, PerClassMassClosesOverAFloodThroughAJunction) {
 // / 2000, from the solver's state). Norm: |in - out - bed - held| / in below 1e-5 (single
 // precision over 144 steps; the measured values printed). Without the water column's
 // correction to the second pass's exchange the residual is 2.5e-3 (class 9) and 2.7e-3 (class 10).
+// The plan is run as listed above and with the main stem listed before its tributary (the
+// reach below the junction then fed by a reach listed after it): the same books.
 struct SolverBooks {
     double out[21] = {};  // tons carried out of the network's outlets, by class
     double held[21] = {};  // tons in the water after the last step, by class
@@ -217,7 +219,10 @@ TEST(UnsteadySedMass, PerClassMassClosesWithTheSuspendedSedimentSolver) {
                                         mod_sed::unit_weight_lbs_a(k) / 2000.0;
         }
     };
-    json plan = junction_flood_plan();
+    for (const bool is_trib_first : {true, false}) {
+    SCOPED_TRACE(is_trib_first ? "tributary listed first" : "main stem listed first");
+    solver_books = SolverBooks{};
+    json plan = junction_flood_plan(is_trib_first);
     plan["sediment"]["movement_code"] = 2;
     test::TempDir dir;
     const test::validation::RunResult r = test::validation::run_plan_in(dir, plan);
@@ -237,6 +242,7 @@ TEST(UnsteadySedMass, PerClassMassClosesWithTheSuspendedSedimentSolver) {
         EXPECT_GT(held, 0.0);
         EXPECT_REL(by["Up"].front()->mass_in_cum_a(k), (k == 9 ? 0.7 : 0.3) * rating_load_of_flood(10, 600, 50, 200), 1e-4);
         EXPECT_LT(err, 1e-5);
+    }
     }
 }
 

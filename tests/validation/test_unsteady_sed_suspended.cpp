@@ -505,7 +505,7 @@ void write_conc_end(std::ostream& out) {
 // which splits into "Lower" (normal depth end) and "Side", which ends in a large pond; sections
 // 800 ft apart, 3 min steps for 3 h at steady inflows. A rating-curve load of 100 T/day of clay
 // enters at the head of "Upper"; every section passes its load through (no bed exchange). The
-// tributary is listed first: the solver needs every reach fed only by reaches listed before it.
+// tributary is listed first, so that every reach is fed only by reaches listed before it.
 // Truth: the balance of the class at the junctions at steady state: below the confluence the
 // flux-weighted mix, c = Q_upper c_upper / Q_middle; below the split both branches at the
 // concentration above it, and the flux leaving the split is the flux entering it. Checks at the
