@@ -163,9 +163,12 @@ void sed_trans(job_c& job, bool pass_flag) {
     // set) sets the solver's sources from the concentrations of the last step, the second sees
     // the advected concentrations. The bed changes once a step, in the second pass: the first
     // is a trial whose changes, all but the sources it hands to the solver, are undone.
-    const bool is_trial = pass_flag && skyseddata::is_adv_dif_transport && mod_sed::is_unsteady_sed;
-    if (!is_trial) {
+    const bool is_solver = skyseddata::is_adv_dif_transport && mod_sed::is_unsteady_sed;
+    if (!pass_flag || !is_solver) {
         sed_trans_pass(job);
+        // The solver advanced with the trial's sources; the bed changed by the second
+        // pass's exchange: the water column takes the difference, so that the books close.
+        if (is_solver) skyseddata::correctskysedsources(mod_sed::sed_con.dt * 3600.0f);
         return;
     }
     sed_pass_state saved = sed_pass_state::save();

@@ -18,13 +18,17 @@ namespace wep::skyseddata {
 skydata::skystr skysedstr;
 skydata::skydat_arr skyseddat;
 Array1<float> areaxs, velxs, areacvavg, areacvavgold, lends;
-Array2<float> cxsold, srcexs, entrxs, depcxs, dispxs;
+Array2<float> cxsold, srcexs, srcexsadv, entrxs, depcxs, dispxs;
 Array1<float> dispcoeff, advecoeff;
+Array1<int32_t> rowsky;
 std::function<void(int32_t, float&, float&, float&)> section_hydraulics = sedtran_hydpar;
 
 namespace {
 
 int32_t num_class() { return skyseddat.allocated() ? static_cast<int32_t>(skyseddat.size()) : 0; }
+
+// Matrix row of computational cross section i (the section itself before the set-up).
+int32_t R(int32_t i) { return i >= 1 && i <= rowsky.ubound() ? rowsky(i) : i; }
 
 // The rows joined to the upstream end of reach r (storage areas are not rows).
 std::vector<int32_t> up_rows(int32_t r) {
@@ -73,24 +77,100 @@ float junction_share(int32_t r) {
     return total > 0.0f ? q_adv(mod_cbnd::icsu(r)) / total : 0.0f;
 }
 
-// The solver needs reaches of two rows or more, numbered one after the other, each fed only
-// by rows before its own first row (the flow table's order); anything else cannot be profiled.
-void check_network() {
+// The order of the reaches in the matrix: each after every reach that feeds it (of the
+// reaches that can go next, the lowest numbered), so that the first row of a reach couples
+// only to rows before it, whatever order the flow table lists the reaches in. Reaches of two
+// rows or more, numbered one after the other, fed at their first row by the last rows of
+// other reaches, without a loop; anything else cannot be profiled.
+std::vector<int32_t> reach_order() {
     using namespace mod_cbnd;
     int32_t next = 1;
     for (int32_t r = 1; r <= nrch; ++r) {
         std::string why;
         if (icsu(r) != next || icsd(r) <= icsu(r)) why = "its cross sections " + std::to_string(icsu(r)) + " to " + std::to_string(icsd(r));
-        for (int32_t m : up_rows(r))
-            if (why.empty() && (m < 1 || m >= icsu(r))) why = "its upstream connection at cross section " + std::to_string(m);
+        for (int32_t j = 1; j <= nnucon(r) && why.empty(); ++j) {
+            const int32_t f = irucon(j, r);
+            if (f != 0 && (f < 1 || f > nrch || f == r || nucon(j, r) != icsd(f)))
+                why = "its upstream connection at cross section " + std::to_string(nucon(j, r));
+        }
         for (const down_con& d : down_rows(r))
             if (why.empty() && (d.reach < 1 || d.reach > nrch || d.row != icsu(d.reach)))
                 why = "its downstream connection at cross section " + std::to_string(d.row);
         if (!why.empty())
             mod_writ::error_stop({"The suspended sediment solver cannot be set up for reach " + std::to_string(r) + ": " + why + ".",
-                                  "It needs reaches of two or more cross sections, each fed only by reaches before it."});
+                                  "It needs reaches of two or more cross sections, each fed by the last cross sections of others, without a loop."});
         next = icsd(r) + 1;
     }
+    std::vector<int32_t> order;
+    std::vector<char> placed(static_cast<std::size_t>(std::max(nrch, 0)) + 1, 0);
+    while (static_cast<int32_t>(order.size()) < nrch) {
+        int32_t pick = 0;
+        for (int32_t r = 1; r <= nrch && pick == 0; ++r) {
+            if (placed[static_cast<std::size_t>(r)]) continue;
+            bool ready = true;
+            for (int32_t j = 1; j <= nnucon(r); ++j) {
+                const int32_t f = irucon(j, r);
+                if (f != 0 && !placed[static_cast<std::size_t>(f)]) ready = false;
+            }
+            if (ready) pick = r;
+        }
+        if (pick == 0) {
+            int32_t r = 1;
+            while (placed[static_cast<std::size_t>(r)]) ++r;
+            mod_writ::error_stop({"The suspended sediment solver cannot be set up for reach " + std::to_string(r) + ": its reaches form a loop.",
+                                  "It needs reaches of two or more cross sections, each fed by the last cross sections of others, without a loop."});
+        }
+        placed[static_cast<std::size_t>(pick)] = 1;
+        order.push_back(pick);
+    }
+    return order;
+}
+
+// Advective length of the first row nu of a reach fed by the rows up: the area-weighted
+// distance of the connecting rows to their next rows (their plain mean when all are dry).
+float junction_length(int32_t nu, const std::vector<int32_t>& up) {
+    float length = 0.0f, totweight = 0.0f, dx_sum = 0.0f;
+    for (int32_t m : up) {
+        length += dx(m) * areaxs(m);
+        totweight += areaxs(m);
+        dx_sum += dx(m);
+    }
+    if (totweight > 0.0f)
+        length = length / totweight;
+    else
+        length = dx_sum / static_cast<float>(up.size());  // all connections dry
+    // The connecting rows are the last rows of their reaches, where the flow solution
+    // holds no distance to a next row (0): the junction row's own distance to its next
+    // row is then the advective length, so that the load entering the junction arrives.
+    if (!(length > 0.0f)) length = dx(nu);
+    return length;
+}
+
+// How row i stores and takes its source: its advective length (0 for the first row of a
+// network head, whose concentration is its source over its flow and which holds nothing) and
+// the length its source is spread over.
+struct row_lengths {
+    float adv = 0.0f, src = 0.0f;
+};
+row_lengths lengths_of_row(int32_t r, int32_t i) {
+    using namespace mod_cbnd;
+    const int32_t nu = icsu(r);
+    if (i == nu) {
+        const std::vector<int32_t> up = up_rows(r);
+        if (up.empty()) return {};
+        const float length = junction_length(nu, up);
+        return {length, length + dx(nu)};
+    }
+    const float dxm = dx(i - 1);
+    return {dxm, dx(i) > 0.0f ? dxm + dx(i) : 2.0f * dxm};
+}
+
+// The reach that holds row i (0: none).
+int32_t reach_of_row(int32_t i) {
+    using namespace mod_cbnd;
+    for (int32_t r = 1; r <= nrch; ++r)
+        if (i >= icsu(r) && i <= icsd(r)) return r;
+    return 0;
 }
 
 // Second difference over the stencil (u, k, n) for every class, into out(g).
@@ -98,7 +178,7 @@ void second_difference(int32_t u, int32_t k, int32_t n, float cus, float cds, Ar
     const int32_t ngs = num_class();
     for (int32_t g = 1; g <= ngs; ++g) {
         const Array1<float>& c = skyseddat(g).dd;
-        out(g) = (c(u) * cus - c(k) * (cus + cds)) + c(n) * cds;
+        out(g) = (c(R(u)) * cus - c(R(k)) * (cus + cds)) + c(R(n)) * cds;
     }
 }
 
@@ -106,26 +186,35 @@ void second_difference(int32_t u, int32_t k, int32_t n, float cus, float cds, Ar
 
 void initskysedgeom(int32_t ngs) {
     using namespace mod_cbnd;
-    check_network();
+    const std::vector<int32_t> order = reach_order();
     ngs = std::max(ngs, 0);
+    // Matrix rows: the reaches in that order, each reach's rows one after the other.
+    rowsky.allocate(nrch >= 1 ? icsd(nrch) : 0);
+    Array1<int32_t> su(std::max(nrch, 0)), sd(std::max(nrch, 0));
+    int32_t at = 0;
+    for (const int32_t r : order) {
+        su(r) = at + 1;
+        for (int32_t i = icsu(r); i <= icsd(r); ++i) rowsky(i) = ++at;
+        sd(r) = at;
+    }
     Array1<int32_t> farnucon(std::max(nrch, 0));
     for (int32_t r = 1; r <= nrch; ++r) {
         int32_t far = INT_MAX;
         const std::vector<int32_t> up = up_rows(r);
-        for (int32_t m : up) far = std::min(far, m);
+        for (int32_t m : up) far = std::min(far, R(m));
         farnucon(r) = up.empty() ? 0 : far;
     }
     auto opened_at = [&](int32_t r) {
         std::vector<int32_t> cols;
         for (const down_con& d : down_rows(r))
-            if (farnucon(d.reach) == icsd(r)) cols.insert(std::upper_bound(cols.begin(), cols.end(), d.row), d.row);
+            if (farnucon(d.reach) == sd(r)) cols.insert(std::upper_bound(cols.begin(), cols.end(), R(d.row)), R(d.row));
         return cols;
     };
 
     // Counting pass.
     int32_t nrow = 0, ncidx = 2, ncsp = 0, nsky = 0, noff = 0;
-    for (int32_t r = 1; r <= nrch; ++r) {
-        const int32_t nu = icsu(r), nd = icsd(r);
+    for (const int32_t r : order) {
+        const int32_t nu = su(r), nd = sd(r);
         nrow += nd - nu + 1;
         if (farnucon(r) > 0) {
             noff -= 1;
@@ -165,8 +254,8 @@ void initskysedgeom(int32_t ngs) {
         idxicidx += 1;
         s.icidx(idxicidx) = start + static_cast<int32_t>(list.size());
     };
-    for (int32_t r = 1; r <= nrch; ++r) {
-        const int32_t nu = icsu(r), nd = icsd(r);
+    for (const int32_t r : order) {
+        const int32_t nu = su(r), nd = sd(r);
         const int32_t nx = farnucon(r) > 0 ? nu - farnucon(r) : 0;
         s.ileft(nu) = s.ihigh(nu) = nx;
         s.idia(nu) = isky + nx + 1;
@@ -195,7 +284,7 @@ void initskysedgeom(int32_t ngs) {
     }
 
     for (Array1<float>* a : {&areacvavg, &areacvavgold, &areaxs, &velxs, &lends}) a->allocate(nrow);
-    for (Array2<float>* a : {&dispxs, &srcexs, &entrxs, &depcxs, &cxsold}) a->allocate(nrow, ngs);
+    for (Array2<float>* a : {&dispxs, &srcexs, &srcexsadv, &entrxs, &depcxs, &cxsold}) a->allocate(nrow, ngs);
     dispcoeff.allocate_fill(1, ngs, 2.3e-8f);
     advecoeff.allocate_fill(1, ngs, 1.0f);
 }
@@ -284,7 +373,7 @@ void coeffsedeq(float rdt) {
         const float f = recip(src_len) * 2.0f;
         for (int32_t g = 1; g <= nsed; ++g)
             coeff(g) = ((cxsold(i, g) * areacvavgold(i) * rdt + dispxs(i, g)) + srcexs(i, g) * f) + entrxs(i, g);
-        skydata::skyputrhsarr(skyseddat, coeff, i);
+        skydata::skyputrhsarr(skyseddat, coeff, R(i));
     };
     for (int32_t r = 1; r <= nrch; ++r) {
         const int32_t nu = icsu(r), nd = icsd(r);
@@ -292,44 +381,31 @@ void coeffsedeq(float rdt) {
         if (up.empty()) {
             // Upstream boundary: the inflowing load fixes the concentration.
             coeff.fill(1.0f);
-            skydata::skyputarr(s, skyseddat, coeff, nu, nu);
+            skydata::skyputarr(s, skyseddat, coeff, R(nu), R(nu));
             const float q = areaxs(nu) * velxs(nu);
             for (int32_t g = 1; g <= nsed; ++g) coeff(g) = q > 0.0f ? srcexs(nu, g) / q : 0.0f;
-            skydata::skyputrhsarr(skyseddat, coeff, nu);
+            skydata::skyputrhsarr(skyseddat, coeff, R(nu));
         } else {
-            float length = 0.0f, totweight = 0.0f, dx_sum = 0.0f;
-            for (int32_t m : up) {
-                length += dx(m) * areaxs(m);
-                totweight += areaxs(m);
-                dx_sum += dx(m);
-            }
-            if (totweight > 0.0f)
-                length = length / totweight;
-            else
-                length = dx_sum / static_cast<float>(up.size());  // all connections dry
-            // The connecting rows are the last rows of their reaches, where the flow solution
-            // holds no distance to a next row (0): the junction row's own distance to its next
-            // row is then the advective length, so that the load entering the junction arrives.
-            if (!(length > 0.0f)) length = dx(nu);
+            const float length = junction_length(nu, up);
             const float rl = recip(length);
             const float share = junction_share(r);
             for (int32_t m : up) {
                 for (int32_t g = 1; g <= nsed; ++g)
                     coeff(g) = length != 0.0f ? -(advecoeff(g) * (q_adv(m) * share) / length) : 0.0f;
-                skydata::skyputarr(s, skyseddat, coeff, nu, m);
+                skydata::skyputarr(s, skyseddat, coeff, R(nu), R(m));
             }
             for (int32_t g = 1; g <= nsed; ++g)
                 coeff(g) = ((rl != 0.0f ? advecoeff(g) * q_adv(nu) / length : 0.0f) + areacvavg(nu) * rdt) + depcxs(nu, g);
-            skydata::skyputarr(s, skyseddat, coeff, nu, nu);
+            skydata::skyputarr(s, skyseddat, coeff, R(nu), R(nu));
             rhs(nu, length + dx(nu));
         }
         for (int32_t i = nu + 1; i <= nd; ++i) {
             const float dxm = dx(i - 1);
             for (int32_t g = 1; g <= nsed; ++g) coeff(g) = dxm != 0.0f ? -(advecoeff(g) * q_adv(i - 1) / dxm) : 0.0f;
-            skydata::skyputarr(s, skyseddat, coeff, i, i - 1);
+            skydata::skyputarr(s, skyseddat, coeff, R(i), R(i - 1));
             for (int32_t g = 1; g <= nsed; ++g)
                 coeff(g) = ((dxm != 0.0f ? advecoeff(g) * q_adv(i) / dxm : 0.0f) + areacvavg(i) * rdt) + depcxs(i, g);
-            skydata::skyputarr(s, skyseddat, coeff, i, i);
+            skydata::skyputarr(s, skyseddat, coeff, R(i), R(i));
             // The row's control length is the mean of its two distances; at the last row of a
             // reach the flow solution holds no distance to a next row (0), and the row's own
             // upstream distance stands for it, so that its source enters once.
@@ -344,20 +420,57 @@ void solveskysedstep(float dt) {
     const int32_t ngs = num_class();
     const int32_t nrow = static_cast<int32_t>(areaxs.size());
     for (int32_t g = 1; g <= ngs; ++g)
-        for (int32_t i = 1; i <= nrow; ++i) cxsold(i, g) = skyseddat(g).dd(i);
+        for (int32_t i = 1; i <= nrow; ++i) cxsold(i, g) = skyseddat(g).dd(R(i));
     retrievehydraulics();
     computelaggeddisp();
     coeffsedeq(1.0f / dt);
     skydata::skygaussarr(skysedstr, skyseddat);
+    srcexsadv = srcexs;
+}
+
+void correctskysedsources(float dt) {
+    using namespace mod_cbnd;
+    const int32_t ngs = num_class();
+    if (!srcexsadv.allocated() || !srcexs.allocated() || srcexsadv.size() != srcexs.size()) return;
+    const int32_t nrow = static_cast<int32_t>(areaxs.size());
+    if (static_cast<long>(srcexs.ubound(1)) != nrow || srcexs.ubound(2) < ngs) return;
+    for (int32_t i = 1; i <= nrow; ++i) {
+        const int32_t r = reach_of_row(i);
+        if (r == 0) continue;
+        const row_lengths len = lengths_of_row(r, i);
+        for (int32_t g = 1; g <= ngs; ++g) {
+            const float d = srcexs(i, g) - srcexsadv(i, g);
+            srcexsadv(i, g) = srcexs(i, g);
+            if (d == 0.0f) continue;
+            if (len.adv == 0.0f) {
+                // A network head holds nothing: what its source carried on reaches the next
+                // row of its reach in the step (its whole flux), and so does the difference.
+                const int32_t n = i + 1;
+                if (n > icsd(r)) continue;
+                const float v = areacvavg(n) * lengths_of_row(r, n).adv;
+                if (v > 0.0f) skyseddat(g).dd(R(n)) += d * dt / v;
+                continue;
+            }
+            // The row's equation takes a source S as S x 2 / (its source length) per unit
+            // length of storage areacvavg: the difference enters the same way.
+            if (areacvavg(i) > 0.0f && len.src > 0.0f) skyseddat(g).dd(R(i)) += d * (2.0f / len.src) * dt / areacvavg(i);
+        }
+    }
+}
+
+float getvolumexs(int32_t row) {
+    const int32_t r = reach_of_row(row);
+    return r == 0 ? 0.0f : areacvavg(row) * lengths_of_row(r, row).adv;
 }
 
 void endskysed() {
     skydata::deallocateskystr(skysedstr);
     skydata::deallocateskydataarr(skyseddat);
     for (Array1<float>* a : {&areacvavg, &areacvavgold, &areaxs, &velxs, &lends}) a->deallocate();
-    for (Array2<float>* a : {&dispxs, &srcexs, &entrxs, &depcxs, &cxsold}) a->deallocate();
+    for (Array2<float>* a : {&dispxs, &srcexs, &srcexsadv, &entrxs, &depcxs, &cxsold}) a->deallocate();
     dispcoeff.deallocate();
     advecoeff.deallocate();
+    rowsky.deallocate();
 }
 
 void setsourcexs(int32_t row, int32_t g, float v) { srcexs(row, g) = v; }
@@ -381,25 +494,25 @@ void setadvecoefgs(int32_t g, float v) { advecoeff(g) = v; }
 void setdispcoefall(float v) { dispcoeff.fill(v); }
 void setadvecoefall(float v) { advecoeff.fill(v); }
 
-float getconcxs(int32_t row, int32_t g) { return skyseddat(g).dd(row); }
+float getconcxs(int32_t row, int32_t g) { return skyseddat(g).dd(R(row)); }
 
 float gettotconcxs(int32_t row) {
     float sum = 0.0f;
     const int32_t ngs = num_class();
-    for (int32_t g = 1; g <= ngs; ++g) sum += skyseddat(g).dd(row);
+    for (int32_t g = 1; g <= ngs; ++g) sum += skyseddat(g).dd(R(row));
     return sum;
 }
 
 void getconcgs(int32_t g, Array1<float>& vec) {
-    for (long i = vec.lbound(); i <= vec.ubound(); ++i) vec(i) = skyseddat(g).dd(i);
+    for (long i = vec.lbound(); i <= vec.ubound(); ++i) vec(i) = skyseddat(g).dd(R(static_cast<int32_t>(i)));
 }
 
-void setconcxs(int32_t row, int32_t g, float v) { skyseddat(g).dd(row) = v; }
+void setconcxs(int32_t row, int32_t g, float v) { skyseddat(g).dd(R(row)) = v; }
 void setconcgs(int32_t g, float v) { skyseddat(g).dd.fill(v); }
 
 void setconcgsarr(int32_t g, const Array1<float>& vec) {
     Array1<float>& dd = skyseddat(g).dd;
-    for (long i = dd.lbound(); i <= dd.ubound(); ++i) dd(i) = vec(i);
+    for (long i = dd.lbound(); i <= dd.ubound(); ++i) dd(R(static_cast<int32_t>(i))) = vec(i);
 }
 
 float getareaxs(int32_t row) { return areaxs(row); }
@@ -411,6 +524,6 @@ float getflowxs(int32_t row) { return areaxs(row) * velxs(row); }
 namespace wep {
 WEP_KEEP_INITIAL(skyseddata::skysedstr, skyseddata::skyseddat, skyseddata::areaxs, skyseddata::velxs,
                  skyseddata::areacvavg, skyseddata::areacvavgold, skyseddata::lends, skyseddata::cxsold,
-                 skyseddata::srcexs, skyseddata::entrxs, skyseddata::depcxs, skyseddata::dispxs,
-                 skyseddata::dispcoeff, skyseddata::advecoeff, skyseddata::section_hydraulics);
+                 skyseddata::srcexs, skyseddata::srcexsadv, skyseddata::entrxs, skyseddata::depcxs, skyseddata::dispxs,
+                 skyseddata::dispcoeff, skyseddata::advecoeff, skyseddata::rowsky, skyseddata::section_hydraulics);
 }  // namespace wep

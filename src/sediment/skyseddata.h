@@ -2,11 +2,15 @@
 // of every grain class along the reaches of the 1D network, all classes in one skyline
 // profile built from the reach topology (skydata.h).
 //
-// Rows are the computational cross sections 1 .. nrow, reach by reach (mod_cbnd::icsu ..
-// icsd). The first row of a reach fed by others couples to the last rows of its feeding
-// reaches (a tall row and column profile back to the farthest of them); the rows between
-// reach the junction column through far-column lists. Connections to storage areas are not
-// rows of the network and take no part here.
+// Rows are the computational cross sections 1 .. nrow (mod_cbnd::icsu .. icsd of each reach);
+// every array and accessor counts by them. The matrix takes the reaches in an order in which
+// each comes after the reaches feeding it (of those that can go next, the lowest numbered:
+// the flow table's own order when it already is one), each reach's rows one after the other
+// (rowsky: matrix row of each section), so that any network without a loop is profiled. The
+// first row of a reach fed by others couples to the last rows of its feeding reaches (a tall
+// row and column profile back to the farthest of them); the rows between reach the junction
+// column through far-column lists. Connections to storage areas are not rows of the network
+// and take no part here.
 //
 // Set-up and step:
 //   initskysedgeom(ngs)     profile, class matrices and every array of the state
@@ -16,12 +20,17 @@
 //   solveskysedstep(dt)     one step of dt seconds: save old areas and concentrations,
 //                           refresh hydraulics, lagged dispersion, assemble, solve
 //   retrievehydraulics(), computelaggeddisp(), coeffsedeq(rdt)   the stages of the step
+//   correctskysedsources(dt) after the step: the water column takes the difference between
+//                           the sources set since the step and those it advanced with, so
+//                           that what the bed gave in the step is what the water received
 //   endskysed()             releases the state
 // Accessors and setters (no index checks: rows 1 .. nrow, classes 1 .. ngs):
 //   setsourcexs / setentrratexs / setdepocoefxs (row, class, v), ...gs (class, v), ...all (v),
 //   setdispcoefgs / setadvecoefgs (class, v), setdispcoefall / setadvecoefall (v),
 //   getconcxs(row, class), gettotconcxs(row), getconcgs(class, vector), setconcxs,
-//   setconcgs, setconcgsarr, getareaxs, getvelxs, getflowxs.
+//   setconcgs, setconcgsarr, getareaxs, getvelxs, getflowxs, getvolumexs (the water volume
+//   whose concentration the row's equation holds: its storage area times its advective
+//   length; 0 at a network head, whose concentration is its source over its flow).
 //
 // Units: a source is a sediment volume per second, a concentration that volume per volume of
 // water; the solver converts nothing. The discharge of a row is the 1D network's current flow
@@ -54,11 +63,13 @@ extern Array1<float> areacvavg;        // (nrow) storage area of the row
 extern Array1<float> areacvavgold;     // (nrow) storage area of the previous step
 extern Array2<float> cxsold;           // (nrow, ngs) concentrations of the previous step
 extern Array2<float> srcexs;           // (nrow, ngs) source of the coming step
+extern Array2<float> srcexsadv;        // (nrow, ngs) the sources the water column has taken (the last step's, corrected)
 extern Array2<float> entrxs;           // (nrow, ngs) entrainment rate
 extern Array2<float> depcxs;           // (nrow, ngs) deposition coefficient
 extern Array2<float> dispxs;           // (nrow, ngs) lagged dispersion term
 extern Array1<float> dispcoeff;        // (ngs) dispersion coefficient, 2.3e-8 after set-up
 extern Array1<float> advecoeff;        // (ngs) advection coefficient, 1 after set-up
+extern Array1<int32_t> rowsky;         // (nrow) matrix row of each computational cross section
 extern Array1<float> lends;            // (nrow) allocated with the per-row arrays, never used
 
 // Flow area, velocity per unit flow and control-volume area of a row at its current water
@@ -73,6 +84,7 @@ void solveskysedstep(float dt);
 void retrievehydraulics();
 void computelaggeddisp();
 void coeffsedeq(float rdt);
+void correctskysedsources(float dt);
 void endskysed();
 
 void setsourcexs(int32_t row, int32_t g, float v);
@@ -97,5 +109,6 @@ void setconcgsarr(int32_t g, const Array1<float>& vec);
 float getareaxs(int32_t row);
 float getvelxs(int32_t row);
 float getflowxs(int32_t row);
+float getvolumexs(int32_t row);
 
 }  // namespace wep::skyseddata

@@ -162,12 +162,53 @@ TEST(Skyseddata, ProfileFromTopology) {
     }
 }
 
-// A reach fed by a reach after it cannot be profiled: the run stops with a line naming it.
-TEST(Skyseddata, NetworkOutOfOrderStops) {
-    Network net({{1, 3, {6}, {}}, {4, 6, {}, {1}}});
+// Reaches that feed each other in a loop cannot be profiled: the run stops with a line naming
+// the first of them.
+TEST(Skyseddata, NetworkWithALoopStops) {
+    Network net({{1, 3, {6}, {2}}, {4, 6, {3}, {1}}});
     test::CaptureOutput out;
     EXPECT_THROW(sk::initskysedgeom(1), RunStop);
-    EXPECT_NE(out.text().find("The suspended sediment solver cannot be set up for reach 1"), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("The suspended sediment solver cannot be set up for reach 1: its reaches form a loop"),
+              std::string::npos)
+        << out.text();
+}
+
+// A reach fed by one listed after it: the main stem Up (rows 1-4) and Down (5-9) listed before
+// the tributary T (10-12) that joins Down. The matrix takes the reaches in an order in which
+// every reach comes after those feeding it; the concentrations are those of the same network
+// listed tributary first (rows of T 1-3, Up 4-7, Down 8-12), section by section (relative 1e-5),
+// after steps from clear water with sources at the heads and inside the reaches.
+TEST(Skyseddata, NetworkListedMainStemFirstSolvesAsInOrder) {
+    const auto run = [](const std::vector<reach_def>& def, const std::vector<int>& t_up_down, std::vector<float>& c) {
+        Network net(def);
+        const int t = t_up_down[0], up = t_up_down[1], down = t_up_down[2];
+        for (int i = 1; i <= 12; ++i) {
+            const bool in_t = i >= t && i < t + 3, in_up = i >= up && i < up + 4;
+            net.area[i] = in_t ? 20.0f : in_up ? 30.0f : 50.0f;
+            net.dx[i] = 100.0f;
+            net.flow[i] = in_t ? 10.0f : in_up ? 30.0f : 40.0f;
+        }
+        net.publish();
+        sk::initskysedgeom(1);
+        sk::initskysedconc();
+        for (int k = 0; k < 5; ++k) {
+            sk::initskysedstep();
+            sk::setsourcexs(t, 1, 0.01f);
+            sk::setsourcexs(up, 1, 0.06f);
+            sk::setsourcexs(t + 1, 1, 0.002f);
+            sk::setsourcexs(down + 2, 1, 0.003f);
+            sk::solveskysedstep(30.0f);
+        }
+        c.clear();
+        for (int i : {t, t + 1, t + 2, up, up + 1, up + 2, up + 3, down, down + 1, down + 2, down + 3, down + 4})
+            c.push_back(sk::getconcxs(i, 1));
+    };
+    std::vector<float> in_order, main_first;
+    run({{1, 3, {}, {3}}, {4, 7, {}, {3}}, {8, 12, {3, 7}, {}}}, {1, 4, 8}, in_order);
+    run({{1, 4, {}, {2}}, {5, 9, {4, 12}, {}}, {10, 12, {}, {2}}}, {10, 1, 5}, main_first);
+    ASSERT_EQ(in_order.size(), main_first.size());
+    for (std::size_t k = 0; k < in_order.size(); ++k) EXPECT_REL(main_first[k], in_order[k], 1e-5) << k;
+    EXPECT_GT(in_order.back(), 0.0f);
 }
 
 // Second differences by hand: equal distances 100 and concentrations 1, 2, 4 give 1e-4, times
@@ -359,6 +400,48 @@ TEST(Skyseddata, SourceEntersOnceAtEveryReachRow) {
         }
         EXPECT_REL(sk::getflowxs(5) * sk::getconcxs(5, 1), 0.5, 1e-5);
     }
+}
+
+// After a step the sources change (the bed's exchange of the pass that follows the step): the
+// water column takes the difference, so that over the step the water gains the new sources
+// less what left the network. A confluence of uniform reaches at steady flow, no dispersion,
+// sources at a head, inner, last and junction rows. Truth: the sum over rows of c x the row's
+// water volume = dt x (sum of the new sources) - dt x Q c at the outlet (relative 1e-5); the
+// sources the solver advanced with alone miss the difference.
+TEST(Skyseddata, WaterTakesTheSourcesSetAfterTheStep) {
+    Network net({{1, 4, {}, {3}}, {5, 7, {}, {3}}, {8, 12, {4, 7}, {}}});
+    for (int i = 1; i <= 12; ++i) {
+        net.area[i] = 40.0f;
+        net.dx[i] = 100.0f;
+        net.flow[i] = i <= 4 ? 30.0f : i <= 7 ? 10.0f : 40.0f;
+    }
+    net.publish();
+    sk::initskysedgeom(2);
+    sk::initskysedconc();
+    sk::setdispcoefall(0.0f);
+    const float dt = 60.0f;
+    const int rows[5] = {1, 3, 4, 8, 12};
+    const float s1[5] = {0.06f, 0.01f, 0.02f, 0.005f, 0.03f}, s2[5] = {0.05f, 0.03f, -0.01f, 0.02f, 0.0f};
+    sk::initskysedstep();
+    for (int k = 0; k < 5; ++k)
+        for (int g = 1; g <= 2; ++g) sk::setsourcexs(rows[k], g, g * s1[k]);
+    sk::solveskysedstep(dt);
+    for (int k = 0; k < 5; ++k)
+        for (int g = 1; g <= 2; ++g) sk::setsourcexs(rows[k], g, g * s2[k]);
+    const double out1 = double(sk::getflowxs(12)) * sk::getconcxs(12, 1) * dt;
+    sk::correctskysedsources(dt);
+    for (int g = 1; g <= 2; ++g) {
+        double held = 0.0, supplied = 0.0;
+        for (int i = 1; i <= 12; ++i) held += double(sk::getconcxs(i, g)) * sk::getvolumexs(i);
+        for (int k = 0; k < 5; ++k) supplied += double(g * s2[k]) * dt;
+        EXPECT_REL(held, supplied - g * out1, 1e-5) << "class " << g;
+    }
+    EXPECT_EQ(sk::getvolumexs(1), 0.0f);             // a network head holds nothing
+    EXPECT_EQ(sk::getvolumexs(8), 40.0f * 100.0f);   // a junction row: its advective length
+    // A second correction with the sources unchanged changes nothing.
+    const float c = sk::getconcxs(3, 1);
+    sk::correctskysedsources(dt);
+    EXPECT_EQ(sk::getconcxs(3, 1), c);
 }
 
 // A Gaussian pulse (sigma 50 m at x = 1000 m) in a uniform reach of 400 rows 10 m apart, flow

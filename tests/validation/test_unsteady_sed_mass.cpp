@@ -17,8 +17,12 @@
 #include <vector>
 
 #include "core/text.h"
+#include "run/sediment_step_links.h"
 #include "sediment/mod_sed.h"
+#include "sediment/sed_step.h"
+#include "sediment/skyseddata.h"
 #include "state/mod_data.h"
+#include "state/topology.h"
 #include "test_util.h"
 #include "tools/network_descriptions.h"
 #include "validation/validation_fixture.h"
@@ -84,24 +88,24 @@ std::map<std::string, std::vector<const sed_xs*>> sections_by_reach() {
 // Trib/T (2 sections) and Main/Up (3) meet at J and continue as Main/Down (3), a flood on
 // both heads, rating-curve loads at both heads rising with the flow, two classes, 24 h in
 // steps of 10 min (144 sediment steps), without the suspended-sediment solver. The tributary
-// is listed first, so that every reach is fed only by reaches before it (the order the
-// suspended-sediment solver needs). Truth: per class, the loads entering at the two heads
+// is listed first (is_trib_first), so that every reach is fed only by reaches before it; the
+// main stem first feeds the reach below the junction by a reach listed after it. Truth: per class, the loads entering at the two heads
 // minus the mass leaving at the outlet minus the change of bed mass summed over all sections
 // minus the mass held in suspension (none without the suspended-sediment solver) is 0; each
 // head's load is its rating curve at the step's mean flow of the head's hydrograph, summed
 // over the steps (relative 1e-4). Norm: |in - out - bed| / in below 1e-5 (single-precision
 // sums over 144 steps x 8 sections; measured values printed). The junction passes on per
 // class what the two reaches above it release, to 1e-5 of it.
-json junction_flood_plan() {
+json junction_flood_plan(bool is_trib_first = true) {
     json sed{{"run", "unsteady"},
              {"transport_function", "Engelund-Hansen"},
              {"cross_sections", sections({{"Trib", "T", 2}, {"Main", "Up", 3}, {"Main", "Down", 3}})},
              {"loads",
               {rating_load("Main", "Up", "3000", 10.0, 600.0, 0.7), rating_load("Trib", "T", "2000", 5.0, 100.0, 0.4)}}};
-    return json{{"rivers",
-                 {river("Trib", {test::networks::reach("T", 112, 2, flood(30, 100), junc("J"), 30)}),
-                  river("Main", {test::networks::reach("Up", 112, 3, flood(50, 200), junc("J"), 50),
-                                 test::networks::reach("Down", 110.5, 3, junc("J"), normal_bc(), 80)})}},
+    const json trib = river("Trib", {test::networks::reach("T", 112, 2, flood(30, 100), junc("J"), 30)});
+    const json main = river("Main", {test::networks::reach("Up", 112, 3, flood(50, 200), junc("J"), 50),
+                                     test::networks::reach("Down", 110.5, 3, junc("J"), normal_bc(), 80)});
+    return json{{"rivers", is_trib_first ? json::array({trib, main}) : json::array({main, trib})},
                 {"junctions", {{{"name", "J"}}}},
                 {"simulation", {{"start", "01MAR2001,0000"}, {"end", "02MAR2001,0000"}, {"interval", "10MIN"}}},
                 {"sediment", sed}};
@@ -160,6 +164,85 @@ TEST(UnsteadySedMass, PerClassMassClosesOverAFloodThroughAJunction) {
         EXPECT_LT(err, 1e-5);
         const double up_out = by["Up"].back()->mass_out_cum_a(k) + by["T"].back()->mass_out_cum_a(k);
         EXPECT_NEAR(by["Down"].front()->mass_in_cum_a(k), up_out, 1e-5 * up_out);
+    }
+}
+
+// ---- 3b. The same with the suspended-sediment solver on (movement code 2) ------------------
+// The bed of each section exchanges with the water column, and the solver carries every
+// class along the reaches and through the junction. Truth: per class, the loads entering at
+// the two heads = the change of bed mass over all sections + what the solver carried out of
+// the outlet's last row (its concentration x flow x step after each solver step) + what the
+// water holds at the end (over the rows: concentration x the row's water volume x unit weight
+// / 2000, from the solver's state). Norm: |in - out - bed - held| / in below 1e-5 (single
+// precision over 144 steps; the measured values printed). Without the water column's
+// correction to the second pass's exchange the residual is 2.5e-3 (class 9) and 2.7e-3 (class 10).
+// The plan is run as listed above and with the main stem listed before its tributary (the
+// reach below the junction then fed by a reach listed after it): the same books.
+struct SolverBooks {
+    double out[21] = {};  // tons carried out of the network's outlets, by class
+    double held[21] = {};  // tons in the water after the last step, by class
+    int steps = 0;
+};
+SolverBooks solver_books;
+
+// The rows that end the network (reaches that feed none).
+std::vector<int32_t> outlet_rows() {
+    std::vector<int32_t> rows;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        bool feeds = false;
+        for (int32_t j = 1; j <= mod_cbnd::nndcon(r); ++j) feeds = feeds || mod_cbnd::irdcon(j, r) != 0;
+        if (!feeds) rows.push_back(mod_cbnd::icsd(r));
+    }
+    return rows;
+}
+
+TEST(UnsteadySedMass, PerClassMassClosesWithTheSuspendedSedimentSolver) {
+    namespace ss = sed_step_links;
+    solver_books = SolverBooks{};
+    ss::solve_sky_sed_step = [](double seconds) {
+        skyseddata::solveskysedstep(static_cast<float>(seconds));
+        const sed_con_rec& c = mod_sed::sed_con;
+        for (const int32_t n : outlet_rows())
+            for (int32_t k = c.class_first; k <= c.class_last; ++k)
+                solver_books.out[k] += double(skyseddata::getconcxs(n, k - c.class_first + 1)) * skyseddata::getflowxs(n) *
+                                       mod_sed::unit_weight_lbs_a(k) / 2000.0 * seconds;
+        ++solver_books.steps;
+    };
+    ss::sed_trans = [](bool is_pre_adv) {
+        sed_trans(mod_data::job_c_sav, is_pre_adv);
+        if (is_pre_adv) return;
+        const sed_con_rec& c = mod_sed::sed_con;
+        for (int32_t k = c.class_first; k <= c.class_last; ++k) {
+            solver_books.held[k] = 0.0;
+            for (int32_t i = 1; i <= static_cast<int32_t>(skyseddata::areaxs.size()); ++i)
+                solver_books.held[k] += double(skyseddata::getconcxs(i, k - c.class_first + 1)) * skyseddata::getvolumexs(i) *
+                                        mod_sed::unit_weight_lbs_a(k) / 2000.0;
+        }
+    };
+    for (const bool is_trib_first : {true, false}) {
+    SCOPED_TRACE(is_trib_first ? "tributary listed first" : "main stem listed first");
+    solver_books = SolverBooks{};
+    json plan = junction_flood_plan(is_trib_first);
+    plan["sediment"]["movement_code"] = 2;
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, plan);
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    ASSERT_TRUE(skyseddata::is_adv_dif_transport);
+    EXPECT_EQ(solver_books.steps, 144);
+    auto by = sections_by_reach();
+    ASSERT_EQ(by["Down"].size(), 3u);
+    for (int k : {9, 10}) {
+        SCOPED_TRACE(k);
+        const ClassBooks b = books_of_class(k);
+        const double out = solver_books.out[k], held = solver_books.held[k];
+        const double err = std::abs(b.in - out - b.bed - held) / b.in;
+        std::printf("solver on, class %d: in %.4f out %.4f bed %.4f held %.4f  relative residual %.3g\n", k, b.in, out,
+                    b.bed, held, err);
+        EXPECT_GT(out, 0.05 * b.in);
+        EXPECT_GT(held, 0.0);
+        EXPECT_REL(by["Up"].front()->mass_in_cum_a(k), (k == 9 ? 0.7 : 0.3) * rating_load_of_flood(10, 600, 50, 200), 1e-4);
+        EXPECT_LT(err, 1e-5);
+    }
     }
 }
 

@@ -377,10 +377,10 @@ Books books_now(int32_t n_sec) {
     for (int32_t x = 1; x <= n_sec; ++x) b.bed += class_sum(mod_sed::sed_xs_a(x).mass_bed_change_cum_a);
     b.left = books_rec.left;
     const int32_t n = static_cast<int32_t>(skyseddata::areaxs.size());
-    for (int32_t i = 2; i <= n; ++i)
+    for (int32_t i = 1; i <= n; ++i)
         for (int32_t k = c.class_first; k <= c.class_last; ++k)
-            b.held += static_cast<double>(skyseddata::getconcxs(i, k - c.class_first + 1)) * skyseddata::getareaxs(i) *
-                      mod_ccomp::length_weighted_a(i - 1) * mod_sed::unit_weight_lbs_a(k) / 2000.0;
+            b.held += static_cast<double>(skyseddata::getconcxs(i, k - c.class_first + 1)) * skyseddata::getvolumexs(i) *
+                      mod_sed::unit_weight_lbs_a(k) / 2000.0;
     return b;
 }
 
@@ -397,10 +397,11 @@ Books books_now(int32_t n_sec) {
 //   row carries the first section's outflow on; passing the boundary load on beside it counts
 //   that load twice);
 //   load in = bed change of all sections + load carried out of the last row + load held in
-//   suspension, from the end of the first step to the end of the run, within 1%. The first
-//   step is left out: the solver starts with clear water, so its first pass (which sets the
-//   sources) erodes every section's full capacity into suspension while the second (which
-//   changes the bed) sees the advected load and erodes less; that start-up excess is printed;
+//   suspension (over the rows: concentration x the row's water volume), after the first step
+//   and at the end of the run, within 1e-5 of 25 t. The first step is the hard one: the solver
+//   starts with clear water, so its first pass (which sets the sources) erodes every section's
+//   full capacity into suspension while the second (which changes the bed) sees the advected
+//   load and erodes less; the water column takes the difference after the second pass;
 //   the store output of the first section (its clock moved on each step by the test, as the
 //   increments of a run move it) takes each step's outflow once: within 1e-4 of 25 t a step.
 TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
@@ -484,6 +485,8 @@ TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
         EXPECT_EQ(store[0], 1.0);            // the store output of the first section was packed
         EXPECT_LT(store[1], 1e-4 * load_t);  // each step once: the outflow of its second pass
         EXPECT_NEAR((r_last - r_first) / load_t, 0.0, 1e-2);
+        EXPECT_NEAR(r_first / load_t, 0.0, 1e-5);
+        EXPECT_NEAR(r_last / load_t, 0.0, 1e-5);
     }
 }
 
@@ -502,7 +505,7 @@ void write_conc_end(std::ostream& out) {
 // which splits into "Lower" (normal depth end) and "Side", which ends in a large pond; sections
 // 800 ft apart, 3 min steps for 3 h at steady inflows. A rating-curve load of 100 T/day of clay
 // enters at the head of "Upper"; every section passes its load through (no bed exchange). The
-// tributary is listed first: the solver needs every reach fed only by reaches listed before it.
+// tributary is listed first, so that every reach is fed only by reaches listed before it.
 // Truth: the balance of the class at the junctions at steady state: below the confluence the
 // flux-weighted mix, c = Q_upper c_upper / Q_middle; below the split both branches at the
 // concentration above it, and the flux leaving the split is the flux entering it. Checks at the
