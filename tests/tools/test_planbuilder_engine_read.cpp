@@ -22,6 +22,7 @@
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
+#include "state/run_options.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
 #include "test_util.h"
@@ -234,6 +235,20 @@ TEST(PlanBuilderEngineRead, MixedRegimeSwitchFollowsTheDescription) {
         EXPECT_EQ(wep::mod_tepo::job_c.is_mixflow, mixed);
         EXPECT_TRUE(wep::mod_tepo::job_c.is_subcritical);
     }
+}
+
+// The Froude-number reduction of the description reaches the run options through the
+// unsteady-flow file, field by field; off when absent (truth: the description).
+TEST(PlanBuilderEngineRead, FroudeReductionFollowsTheDescription) {
+    json d = networks()[0].desc;
+    read_through_engine(d);
+    EXPECT_FALSE(wep::mod_un_con::is_use_froude_reduction);
+    d["simulation"]["froude_reduction"] = {{"power", 3.5}, {"max_froude", 0.9}, {"ratio", 0.25}};
+    read_through_engine(d);
+    EXPECT_TRUE(wep::mod_un_con::is_use_froude_reduction);
+    EXPECT_EQ(wep::mod_un_con::m_power_froude, 3.5f);
+    EXPECT_EQ(wep::mod_un_con::max_froude, 0.9f);
+    EXPECT_EQ(wep::mod_un_con::fr_ratio, 0.25f);
 }
 
 // The plan header's weir and gate exponents are submergence exponents, applied only

@@ -2049,6 +2049,16 @@ static Description parse_checked(const json& j) {
         if (end < start) fail(key(wp, "end"), "the window ends before it starts");
         d.sim.detailed_window = std::pair{start, end};
     }
+    if (s.contains("froude_reduction") && !member(s, "froude_reduction").is_null()) {
+        const json& f = member(s, "froude_reduction");
+        const std::string fp = key(sp, "froude_reduction");
+        Simulation::FroudeReduction fr;
+        fr.power = positive_num(f, fp, "power");
+        fr.max_froude = positive_num(f, fp, "max_froude");
+        fr.ratio = opt_num(f, fp, "ratio", 1.0);
+        if (fr.ratio < 0 || fr.ratio > 1) fail(key(fp, "ratio"), "must lie between 0 and 1");
+        d.sim.froude_reduction = fr;
+    }
     if (s.contains("time_slicing")) {
         const json& t = member(s, "time_slicing");
         const std::string tp = key(sp, "time_slicing");

@@ -374,6 +374,12 @@ struct Simulation {
     // Detailed-output window (hours of simulation time): the steps whose time lies in it
     // write their detailed listings (the rule log among them) to the text output file.
     std::optional<std::pair<double, double>> detailed_window;
+    // Froude-number reduction of the inertia terms of the momentum rows (record H47 of the
+    // unsteady run file): off when absent.
+    struct FroudeReduction {
+        double power = 4, max_froude = 1, ratio = 1;
+    };
+    std::optional<FroudeReduction> froude_reduction;
     // The time-series store file named in the unsteady run file (its header switch "Store
     // output" on): the file the run's exports write. Empty: the switch is off.
     std::string store_file;

@@ -434,7 +434,8 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add("EXCHANGE OUTPUT");
     u.add(Line().l(false).r(0).r(0).l(false).l(false).l(false).l(false).l(false).l(false).l(false).l(false).l(false).t(s.mapping_output, 16));
     u.add("FROUDE REDUCTION");
-    u.add(Line().l(false).r(0).r(0).r(0));
+    if (const auto& fr = s.froude_reduction) u.add(Line().l(true).r(fr->power).r(fr->max_froude).r(fr->ratio));
+    else u.add(Line().l(false).r(0).r(0).r(0));
 
     // ---- gate operations: one block per structure with gates, in node order; breaches
     gate_section(u, m);
