@@ -99,7 +99,9 @@ TEST(Q2dLateralInside, ResultValuesRelaxWithTheirUndefinedRules) {
         float v = c.best;
         q2d_compute1d_hyd_lat_ratio_qvx(v, c.prev, 0.3f, 0.7f, c.is_zero);
         SCOPED_TRACE(testing::Message() << c.best << " / " << c.prev << " zero " << c.is_zero);
-        if (c.expect == undef) EXPECT_EQ(v, undef);
+        if (c.expect == undef) {
+            EXPECT_EQ(v, undef);
+        }
         else EXPECT_REL(v, c.expect, 1e-6);
     }
 }

@@ -164,14 +164,18 @@ TEST(Encroachments, StationsForAReductionMeetTheClosedForm) {
             at_r = true, red_l += red_r - ar;
             at_l = red_l >= al;
         }
-        if (at_l) EXPECT_NEAR(ec.sta_l, cl, 1e-3);
+        if (at_l) {
+            EXPECT_NEAR(ec.sta_l, cl, 1e-3);
+        }
         else if (red_l <= 0) EXPECT_EQ(ec.sta_l, 0.0f);
         else {
             const double t = kl0 - red_l;
             const double exact = bisect([&](double x) { return k_left(z, x) - t; }, 0, cl);
             expect_station_meets(ec.sta_l, exact, k_left(z, ec.sta_l), t);
         }
-        if (at_r) EXPECT_NEAR(ec.sta_r, cr, 1e-3);
+        if (at_r) {
+            EXPECT_NEAR(ec.sta_r, cr, 1e-3);
+        }
         else if (red_r <= 0) EXPECT_EQ(ec.sta_r, 220.0f);
         else {
             const double t = kr0 - red_r;
@@ -260,7 +264,9 @@ TEST(Encroachments, MethodsOneToFourLeaveTheConveyanceWhereTheyShould) {
         EXPECT_NEAR(p.dist_l, 110 - x, 1e-3);
         EXPECT_NEAR(p.dist_r, y - 110, 1e-3);
         EXPECT_EQ(p.val1, c.v1);
-        if (c.method == 1) EXPECT_EQ(p.val2, c.v2);
+        if (c.method == 1) {
+            EXPECT_EQ(p.val2, c.v2);
+        }
         else EXPECT_GE(p.val2, 1.0e38f);
         const double k_un = k_total(w_rec, 0, 220);
         EXPECT_NEAR(p.k_red_pct_l, 100 * (k_left(w_rec, 0) - k_left(w_rec, x)) / k_un, 0.02);

@@ -105,7 +105,9 @@ TEST(BoundaryRows, StageAndFlowBoundariesHoldTheirValues) {
             apply_corrections(x, 3, 0);
         }
         EXPECT_ABS(cc::z(3) + cc::dz(3), 10.0, 1e-5);
-        if (upstream_stage) EXPECT_ABS(cc::z(1) + cc::dz(1), 13.0, 1e-5);
+        if (upstream_stage) {
+            EXPECT_ABS(cc::z(1) + cc::dz(1), 13.0, 1e-5);
+        }
         else EXPECT_ABS(cc::q(1) + cc::dq(1), 100.0, 1e-3);
         EXPECT_FALSE(mod_misc::no45_usb457 && upstream_stage);
     }

@@ -98,7 +98,9 @@ TEST_F(PairedReader, LibraryRoundTrip) {
             EXPECT_EQ(std::vector<int32_t>(ruh.begin(), ruh.begin() + 3), uh);
             EXPECT_EQ(ruh[3], -7);
             for (std::size_t i = 0; i < 15; ++i) {
-                if (want_double) EXPECT_EQ(rd[i], v[i]) << i;
+                if (want_double) {
+                    EXPECT_EQ(rd[i], v[i]) << i;
+                }
                 else EXPECT_EQ(rf[i], static_cast<float>(v[i])) << i;
             }
             EXPECT_EQ(want_double ? rd[15] : static_cast<double>(rf[15]), -1.0);  // nothing past the values

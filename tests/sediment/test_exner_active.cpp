@@ -456,7 +456,9 @@ TEST_F(ActiveLayer, SecondFormExchangesOnceOverTheIncrement) {
             ASSERT_GT(rate, 0.0f);
             EXPECT_REL(x.mass_capacity_a(k), rate, 1e-6);
             EXPECT_REL(x.mass_capacity_cum_a(k) - cum0(k), rate * con.dt / 24.0f, 1e-5);
-            if (overload) EXPECT_GT(x.cover.mass_a(k), 0.0f);
+            if (overload) {
+                EXPECT_GT(x.cover.mass_a(k), 0.0f);
+            }
         }
     }
     EXPECT_EQ(packs, 0);

@@ -110,10 +110,16 @@ TEST_F(Copeland, BalanceUnderOverloadAndClearWater) {
             expect_balance();
             for (int k = 6; k <= 8; ++k) {
                 ASSERT_GT(xs.mass_capacity_a(k), 0.0f);
-                if (overload) EXPECT_GT(xs.mass_bed_change_a(k), 0.0f);
-                else EXPECT_LT(xs.mass_bed_change_a(k), 0.0f);
-                if (reduce_ob && !overload) EXPECT_LT(d_ob(k), 0.0);
-                else if (!overload) EXPECT_EQ(d_ob(k), 0.0);
+                if (overload) {
+                    EXPECT_GT(xs.mass_bed_change_a(k), 0.0f);
+                } else {
+                    EXPECT_LT(xs.mass_bed_change_a(k), 0.0f);
+                }
+                if (reduce_ob && !overload) {
+                    EXPECT_LT(d_ob(k), 0.0);
+                } else if (!overload) {
+                    EXPECT_EQ(d_ob(k), 0.0);
+                }
             }
         }
     }

@@ -112,7 +112,9 @@ TEST(MovableBed, FewPointsInsideEvaluateAtTheStoredTop) {
         }
         EXPECT_FALSE(std::isnan(w.sx.area_max)) << c.what;
         EXPECT_FALSE(std::isnan(w.sx.eff_bottom)) << c.what;
-        if (c.el_max > 0) EXPECT_ABS(w.sx.area_max, (10 + c.el_max) * c.el_max, 1e-4) << c.what;
+        if (c.el_max > 0) {
+            EXPECT_ABS(w.sx.area_max, (10 + c.el_max) * c.el_max, 1e-4) << c.what;
+        }
         else EXPECT_FALSE(is_defined(w.sx.area_max)) << c.what;  // dry: "not set", as the hydraulics give it
     }
 }

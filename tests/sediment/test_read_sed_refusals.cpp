@@ -81,7 +81,7 @@ struct Case {
     std::function<void(json&)> desc;             // change of the description
     std::function<void(const std::string&)> hdf;  // change of the plan file
     std::vector<std::string> expect;              // texts of the host lines
-    std::function<void(std::string&)> geometry;   // change of the geometry file's text
+    std::function<void(std::string&)> geometry = {};  // change of the geometry file's text
 };
 
 TEST(SedInputRefusals, ValuesNoBedComputationCanUseStop) {

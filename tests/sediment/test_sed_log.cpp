@@ -142,7 +142,9 @@ TEST(SedLog, ThomasRunAtLevelThreeWritesTheEchoAndTheClassTables) {
                                            "1000          97.500",
                                            ""};
     for (std::size_t i = 0; i < want.size(); ++i)
-        if (i != 1 && i != 2) EXPECT_EQ(o.lines[b + 1 + i], want[i]) << i;
+        if (i != 1 && i != 2) {
+            EXPECT_EQ(o.lines[b + 1 + i], want[i]) << i;
+        }
     for (int k = 1; k <= 2; ++k) {
         const std::string line = o.lines[b + 1 + static_cast<std::size_t>(k)];
         ASSERT_EQ(line.size(), 20u) << line;

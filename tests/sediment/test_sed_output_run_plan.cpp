@@ -340,7 +340,9 @@ TEST(SedOutputRunPlan, RestartFromTheBedLayerFileContinuesTheRun) {
             EXPECT_ABS(got_0.ground[i][j].second, want_24.ground[i][j].second, 5e-5);
         EXPECT_REL(got_0.inactive8[i], want_24.inactive8[i], 1e-5);
         EXPECT_REL(got_0.inactive9[i], want_24.inactive9[i], 1e-5);
-        if (want_24.cover8[i] > 0) EXPECT_REL(got_0.cover8[i], want_24.cover8[i], 1e-5);
+        if (want_24.cover8[i] > 0) {
+            EXPECT_REL(got_0.cover8[i], want_24.cover8[i], 1e-5);
+        }
         EXPECT_REL(got_0.cover9[i], want_24.cover9[i], 1e-5);
     }
     for (int k = 0; k < num_xs; ++k) {

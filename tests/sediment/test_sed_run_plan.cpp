@@ -211,7 +211,9 @@ TEST(SedRunPlan, ActiveLayerSortingConservesMass) {
         ASSERT_TRUE(mod_sed::sed_con.is_active_layer);
         EXPECT_REL(r.in, load * hours / 24.0, 1e-4);
         EXPECT_ABS(r.out + r.bed, r.in, 1e-3 * std::max(r.in, r.out));
-        if (load > 0.0) EXPECT_GT(r.bed, 0.5 * r.in);
+        if (load > 0.0) {
+            EXPECT_GT(r.bed, 0.5 * r.in);
+        }
         else EXPECT_LT(r.bed, 0.0);
     }
 }

@@ -55,7 +55,9 @@ TEST(Fv1dTables, CellLookups) {
             // the segment's straight line without search or skip
             if (c.lastidx >= 2) {
                 bathcellget(c, k.ws, area, vol);
-                if (k.ws > 100.0 && k.ws <= 105.0) EXPECT_DOUBLE_EQ(vol, k.vol);
+                if (k.ws > 100.0 && k.ws <= 105.0) {
+                    EXPECT_DOUBLE_EQ(vol, k.vol);
+                }
             }
         }
     // NaN: remembered, nothing written, the segment kept

@@ -421,7 +421,9 @@ TEST(GridBathymetry, FaceTablesOfThePoolMatchTablesInDoubles) {
     dbl[2].area(1) = -2.0;
     EXPECT_FALSE(bath.faces(3).cols.pooled());
     for (int32_t j = 1; j <= nf; ++j)
-        if (j != 3) EXPECT_TRUE(bath.faces(j).cols.pooled());
+        if (j != 3) {
+            EXPECT_TRUE(bath.faces(j).cols.pooled());
+        }
     same("after a write");
 }
 

@@ -177,7 +177,9 @@ TEST(SolverConvergence, LargestCountedValueOfLongVectorsOnAnyThreadCount) {
             sc::SolverConvergence r;
             sc::computeinnerresidual(r, v, counted);
             EXPECT_EQ(r.inner_cell, win) << c.what << ", " << threads << " threads";
-            if (std::isnan(best)) EXPECT_TRUE(std::isnan(r.inner_residual)) << c.what;
+            if (std::isnan(best)) {
+                EXPECT_TRUE(std::isnan(r.inner_residual)) << c.what;
+            }
             else EXPECT_EQ(r.inner_residual, best) << c.what << ", " << threads << " threads";
         }
     }

@@ -436,7 +436,9 @@ TEST(SteadyProfile, StorageAreasAtReachEnds) {
             EXPECT_REL(mod_data::node_a(n).q, q, 1e-6);
             EXPECT_REL(ws_at(n) - invert_at(n), normal_depth(c, q, s0), 0.005);
         }
-        if (to_be_found) EXPECT_NEAR(mod_data::store_a(lake).wsel, ws_at(xs_nodes(r_out).front()), 1e-3);
+        if (to_be_found) {
+            EXPECT_NEAR(mod_data::store_a(lake).wsel, ws_at(xs_nodes(r_out).front()), 1e-3);
+        }
         else EXPECT_FLOAT_EQ(mod_data::store_a(lake).wsel, 105.0f);
     }
 }

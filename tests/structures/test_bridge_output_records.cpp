@@ -257,7 +257,9 @@ TEST(BridgeOutputRecords, SeveralOpeningsDownstreamSectionAtCriticalDepth) {
         b.ibo.eg_ds = c.eg_ds;
         const Decoded d = b.write(2);
         const float ws = d.x(kH + kN + 40 + 2, 1);
-        if (c.crit) EXPECT_ABS(ws, 100.0 + yc, 0.01);
+        if (c.crit) {
+            EXPECT_ABS(ws, 100.0 + yc, 0.01);
+        }
         else EXPECT_EQ(ws, 105.5f);
     }
 }

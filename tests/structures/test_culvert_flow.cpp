@@ -199,7 +199,9 @@ TEST(CulvertFlowFromEnergy, FlowRoundTripsToEnergy) {
         EXPECT_GT(f.q, 0.0f);
         if (!done) {
             EXPECT_GT(f.dq_dz_us, 0.0f) << k.eg;
-            if (e.c.control_used == 1) EXPECT_EQ(f.dq_dz_ds, 0.0f);
+            if (e.c.control_used == 1) {
+                EXPECT_EQ(f.dq_dz_ds, 0.0f);
+            }
             else if (e.c.is_full) EXPECT_EQ(f.dq_dz_ds, -f.dq_dz_us);
             else EXPECT_EQ(f.dq_dz_ds, -0.1f * f.dq_dz_us);
         }

@@ -340,7 +340,9 @@ void expect_one_value_changed(const mu::PlanFiles& f, const mu::Mutation& m, std
         for (std::size_t k = 0; k < before.size(); ++k) {
             if (k == i) {
                 // the new value as the element's type holds it (a float rounds; NaN is NaN)
-                if (std::isnan(v)) EXPECT_TRUE(std::isnan(after[k])) << k;
+                if (std::isnan(v)) {
+                    EXPECT_TRUE(std::isnan(after[k])) << k;
+                }
                 else if (std::isinf(v)) EXPECT_EQ(after[k], v) << k;
                 else EXPECT_NEAR(after[k], v, 1e-6 * std::fabs(v)) << k;
             } else if (std::isnan(before[k])) {
@@ -378,7 +380,9 @@ TEST(MutateKinds, SedimentDrawsOnlyTheSedimentData) {
         EXPECT_EQ(mu::kind_of(m), "sediment");
         const std::string file = m.value("file", "");
         ++drawn[file];
-        if (file == "geometry") EXPECT_GE(m.value("line", std::size_t{0}), f.sediment_line);
+        if (file == "geometry") {
+            EXPECT_GE(m.value("line", std::size_t{0}), f.sediment_line);
+        }
         else if (file == "hdf") EXPECT_TRUE(under(m.value("path", ""), "/Sediment"));
         else ADD_FAILURE() << "file " << file;
         expect_one_value_changed(f, m, checked);

@@ -133,7 +133,9 @@ TEST(ValidationQ2dInsideWeir, WeirSwitchesToTheFacesWhenItDrowns) {
         char hms[16];
         std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", secs / 3600, secs / 60 % 60, secs % 60);
         EXPECT_EQ(m.time, hms);
-        if (mode) EXPECT_TRUE(m.sub >= 0.9 || m.sub == 0.0) << m.sub;
+        if (mode) {
+            EXPECT_TRUE(m.sub >= 0.9 || m.sub == 0.0) << m.sub;
+        }
         else EXPECT_LE(m.sub, 0.7) << m.sub;
     }
     std::printf("switching weir: %d mode changes, %zu mode lines\n", changes, lines.size());

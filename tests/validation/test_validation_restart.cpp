@@ -329,7 +329,7 @@ struct continuation_case {
     double t_rst = t_restart; // hours: the restart file written, the second run started
     // datasets whose first row after the restart is held to another tolerance (relative to
     // the dataset's largest magnitude), or not compared (a negative one)
-    std::vector<std::pair<std::string, double>> first_row_tol;
+    std::vector<std::pair<std::string, double>> first_row_tol = {};
     double tol_z = 1e-4;      // ft
     double tol_q = 1e-4;      // relative to max(1, |Q|)
     double tol_other = 1e-4;  // relative to the dataset's largest magnitude (at least 1)
@@ -576,7 +576,9 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
         EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
-        if (c.name != "missing") EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
+        if (c.name != "missing") {
+            EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
+        }
         else EXPECT_FALSE(fs::exists(path));
         for (const auto& [name, bytes] : inputs) EXPECT_EQ(file_bytes(name), bytes) << name << " was changed";
         EXPECT_EQ(find_rst(dir2), c.name == "missing" ? "" : path) << "a restart file was written";
