@@ -7,7 +7,7 @@
 
 #include "core/markers.h"
 #include "hydraulics/hydpar.h"
-#include "hydraulics/movable_bed_standin.h"
+#include "hydraulics/movable_bed_links.h"
 #include "hydraulics/steady_step.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
@@ -15,7 +15,7 @@
 
 namespace wep {
 
-namespace mb = movable_bed_standin;
+namespace mb = movable_bed_links;
 
 namespace {
 

@@ -13,7 +13,7 @@
 // Each predictor stores its n for the node, sets the section's n to that single value with
 // its predictor switch on, and invalidates the section's on-demand property table when the
 // n changed. Module data: mod_data::wsprof, node_a (read); mod_cxs::xs_tab_a (written);
-// the sediment state through movable_bed_standin. Elevations ft, velocities ft/s.
+// the sediment state through movable_bed_links. Elevations ft, velocities ft/s.
 #pragma once
 
 #include <cstdint>

@@ -39,7 +39,7 @@
 //                                     finite-volume 1D network (jobinit_q1d) and installs the
 //                                     hooks of its step; 17 (sediment) does nothing
 //   qvx_export(), hplotd()
-//                                     subsystems not built yet (run/run_standin.h)
+//                                     subsystems not built yet (run/run_wiring.h)
 #pragma once
 
 #include <cstdint>

@@ -36,7 +36,7 @@
 #include "output/steady_results_file.h"
 #include "run/job_init.h"
 #include "run/run_clock.h"
-#include "run/run_standin.h"
+#include "run/run_wiring.h"
 #include "run/sed_files_connect.h"
 #include "sediment/sed_run_kind.h"
 #include "run/step_state.h"
@@ -176,7 +176,7 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     groundwater_install_hooks();  // the unsteady reader sets up the groundwater links
     steady_results_install_hooks();      // the steady profile's nodes go to the steady results file
     station_velocities_install_hooks();  // the result writers update the station velocities
-    run_standin::connect_steady_profile();  // the initial conditions fill the network's records
+    run_wiring::connect_steady_profile();  // the initial conditions fill the network's records
     connect_grid_line_mesh();  // the plan reader places 2D boundary lines on the meshes it reads
     connect_section_cutting();  // the section accessors widen sections to their weir profiles
     connect_lateral_record_start();  // the structure records start a lateral structure's computation state

@@ -1,7 +1,7 @@
 // The sediment output files behind the hooks of the run layer (see sed_files_connect.h).
 #include "run/sed_files_connect.h"
 
-#include "hydraulics/movable_bed_standin.h"
+#include "hydraulics/movable_bed_links.h"
 #include "model_services/file_set.h"
 #include "model_services/file_set_output_hooks.h"
 #include "run/sediment_step_links.h"
@@ -50,7 +50,7 @@ void sed_files_connect() {
     };
     sed_bed_restart_connect();
     // The steady profile of a sediment-potential run tabulates the transport potential.
-    movable_bed_standin::potential = [](job_c& jc) { sed_potential(jc); };
+    movable_bed_links::potential = [](job_c& jc) { sed_potential(jc); };
 }
 
 }  // namespace wep

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "hydraulics/movable_bed_standin.h"
+#include "hydraulics/movable_bed_links.h"
 #include "sediment/mod_sed.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/roughness_predictors.h"
@@ -33,7 +33,7 @@ int32_t set_of_section(int32_t nxs) {
 }  // namespace
 
 void sed_steady_connect() {
-    namespace mb = movable_bed_standin;
+    namespace mb = movable_bed_links;
     mb::profile_bed_roughness = [] { return mod_sed::profile_bed_roughness; };
     mb::counter = [](int pred, int32_t node) {
         const Array1<int32_t>& a = counter_array(std::clamp(pred, 1, 3));

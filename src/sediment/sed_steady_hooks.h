@@ -1,4 +1,4 @@
-// The steady profile's movable-bed hooks (hydraulics/movable_bed_standin.h) connected to the
+// The steady profile's movable-bed hooks (hydraulics/movable_bed_links.h) connected to the
 // sediment model.
 //
 //   sed_steady_connect   the bed-roughness option and per-node counters of mod_sed, the

@@ -1,5 +1,5 @@
 // The calls of the steady profile that go up to the layers above it: the 1D network solver
-// and its result records (set at start-up by the run layer, run_standin::connect_steady_profile)
+// and its result records (set at start-up by the run layer, run_wiring::connect_steady_profile)
 // and the 2D areas (set by the coupling layer when a run has them). Bridges, culverts, inline
 // and lateral structures lie below the profile and are called directly.
 //

@@ -16,7 +16,7 @@
 #include "steady/steady_flow_dist.h"
 #include "hydraulics/ice_jam.h"
 #include "steady/mann_cal_steady.h"
-#include "hydraulics/movable_bed_standin.h"
+#include "hydraulics/movable_bed_links.h"
 #include "steady/steady_reach.h"
 #include "steady/steady_split.h"
 #include "steady/steady_groundwater.h"
@@ -162,7 +162,7 @@ void profile(job_c& jc) {
         prof_ini(jc);
         if (jc.is_sed_transport && !jc.is_quasi_steady_sed && !jc.is_unsteady_sed && !jc.is_unsteady) {
             // A sediment-potential run tabulates the transport potential; no profile is computed.
-            sed_potential_standin(jc);
+            sed_potential_link(jc);
             if (mod_data::npr >= nprof) break;
             continue;
         }

@@ -11,7 +11,7 @@
 
 #include "core/markers.h"
 #include "hydraulics/hydpar.h"
-#include "hydraulics/movable_bed_standin.h"
+#include "hydraulics/movable_bed_links.h"
 #include "hydraulics/steady_movable_bed.h"
 #include "hydraulics/steady_step.h"
 #include "state/topology.h"
@@ -20,7 +20,7 @@
 
 using namespace wep;
 using namespace wep::steady_test;
-namespace mb = wep::movable_bed_standin;
+namespace mb = wep::movable_bed_links;
 
 namespace {
 

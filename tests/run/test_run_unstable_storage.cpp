@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "run/run_standin.h"
+#include "run/run_wiring.h"
 #include "run_fixture.h"
 #include "state/network_unknowns.h"
 #include "state/shared_blocks.h"

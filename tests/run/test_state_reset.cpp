@@ -14,7 +14,7 @@
 
 #include "core/output_sink.h"
 #include "core/state_reset.h"
-#include "run/run_standin.h"
+#include "run/run_wiring.h"
 #include "run_fixture.h"
 #include "services/clock.h"
 #include "services/unit_table.h"

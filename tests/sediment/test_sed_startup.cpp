@@ -16,7 +16,7 @@
 #include "sed_model_fixture.h"
 #include "sediment/fall_velocity.h"
 #include "sediment/mod_sed.h"
-#include "hydraulics/movable_bed_standin.h"
+#include "hydraulics/movable_bed_links.h"
 #include "sediment/mod_sed_loads.h"
 #include "sediment/roughness_predictors.h"
 #include "sediment/sed_bed_roughness.h"
@@ -485,7 +485,7 @@ TEST_F(SedStartup, ReducedRouteBuildsNoControlVolumes) {
 // and the predicted n in the model's per-node arrays (truth: the model values set here and
 // the sediment layer's own routines).
 TEST_F(SedStartup, SteadyProfileHooksReadTheSedimentModel) {
-    namespace mb = movable_bed_standin;
+    namespace mb = movable_bed_links;
     build();
     profile_bed_roughness = 1;
     ms_init_sed_brownlie(8);

@@ -1,5 +1,5 @@
-// Stand-ins for the sediment side of the steady profile. See movable_bed_standin.h.
-#include "hydraulics/movable_bed_standin.h"
+// Links to the sediment side of the steady profile. See movable_bed_links.h.
+#include "hydraulics/movable_bed_links.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include "core/state_reset.h"
 
 namespace wep {
-void sed_potential_standin(job_c& jc) { movable_bed_standin::potential(jc); }
+void sed_potential_link(job_c& jc) { movable_bed_links::potential(jc); }
 }  // namespace wep
 
-namespace wep::movable_bed_standin {
+namespace wep::movable_bed_links {
 
 namespace {
 
@@ -65,13 +65,13 @@ namespace {
 const bool installed = (reset(), true);
 }  // namespace
 
-}  // namespace wep::movable_bed_standin
+}  // namespace wep::movable_bed_links
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(movable_bed_standin::predicted, movable_bed_standin::profile_bed_roughness,
-                 movable_bed_standin::counter, movable_bed_standin::gradation, movable_bed_standin::params,
-                 movable_bed_standin::sed_brown, movable_bed_standin::sed_limerinos,
-                 movable_bed_standin::sed_van_rijn, movable_bed_standin::predicted_n,
-                 movable_bed_standin::potential);
+WEP_KEEP_INITIAL(movable_bed_links::predicted, movable_bed_links::profile_bed_roughness,
+                 movable_bed_links::counter, movable_bed_links::gradation, movable_bed_links::params,
+                 movable_bed_links::sed_brown, movable_bed_links::sed_limerinos,
+                 movable_bed_links::sed_van_rijn, movable_bed_links::predicted_n,
+                 movable_bed_links::potential);
 }  // namespace wep

@@ -1,4 +1,4 @@
-#include "run/run_standin.h"
+#include "run/run_wiring.h"
 
 #include "steady/steady_hooks.h"
 #include "network/iteration_control.h"
@@ -9,7 +9,7 @@
 #include "network/update_unknowns.h"
 #include "state/structure_hooks.h"
 
-namespace wep::run_standin {
+namespace wep::run_wiring {
 
 void connect_steady_profile() {
     // What the initial conditions call in the layers above the steady profile.
@@ -24,7 +24,7 @@ void connect_steady_profile() {
     steady_hooks::store_qvx_zero = [] { ::wep::store_qvx_zero(); };
 }
 
-void reset_run_standins() {
+void reset_run_wiring() {
     connect_steady_profile();
 
     // The operation rules: user tables of the gate code and the trigger rules of pump stations.
@@ -35,7 +35,7 @@ void reset_run_standins() {
 namespace {
 // The hooks are in place before main runs. The steady profile's hooks are defined in
 // another file, whose initialisers may run after this one: run_program connects them again.
-const bool defaults_set = (reset_run_standins(), true);
+const bool defaults_set = (reset_run_wiring(), true);
 }  // namespace
 
-}  // namespace wep::run_standin
+}  // namespace wep::run_wiring

@@ -1,5 +1,5 @@
-// Stand-ins for what the steady profile of a sediment run asks of the sediment
-// subsystems, which are not built yet: for the movable-bed step of a quasi-steady run,
+// Links to what the steady profile of a sediment run asks of the sediment subsystems,
+// which sit in a layer above it: for the movable-bed step of a quasi-steady run,
 // the bed-roughness option and per-section counters, the bed gradation of a section, the
 // sediment parameters, the three bed-roughness predictors and the per-node arrays of
 // predicted n; for a sediment-potential run, the tabulation of the transport potential.
@@ -17,7 +17,7 @@
 //                                      prediction (the section keeps its n). Defaults:
 //                                      Limerinos by its formula, the other two 0
 //   predicted_n(pred)                  per-node array of predicted n of predictor pred
-//   sed_potential_standin(jc)          transport potential of a sediment-potential run:
+//   sed_potential_link(jc)          transport potential of a sediment-potential run:
 //                                      calls the hook potential (default nothing; the
 //                                      sediment output connect sets the report's pass)
 //
@@ -33,10 +33,10 @@ namespace wep {
 struct job_c;
 
 // Sediment transport potential of the profile (a sediment-potential run).
-void sed_potential_standin(job_c& jc);
+void sed_potential_link(job_c& jc);
 }  // namespace wep
 
-namespace wep::movable_bed_standin {
+namespace wep::movable_bed_links {
 
 struct diameters {
     float d50 = 0.0f, d84 = 0.0f, d90 = 0.0f, d16 = 0.0f;
@@ -68,4 +68,4 @@ extern std::function<void(job_c& jc)> potential;
 // Restores every default and clears the predicted n.
 void reset();
 
-}  // namespace wep::movable_bed_standin
+}  // namespace wep::movable_bed_links
