@@ -58,6 +58,7 @@
 
 #include "planbuilder/description.h"
 #include "planbuilder/plan_writer.h"
+#include "sed_reach.h"
 #include "whole_run.h"
 
 #ifdef WEP_BENCH_SED_WRAP
@@ -206,21 +207,7 @@ std::string date_after(int days) {  // 01JAN2001 plus days, "ddMMMyyyy,hhmm"
 
 json sed_plan(const SedShape& s) {
     const int n = s.sections;
-    json xs = json::array(), sed_xs = json::array();
-    for (int i = 0; i < n; ++i) {
-        const std::string st = std::to_string(1000 * (n - i));
-        const double inv = 100.0 + 0.5 * (n - 1 - i);
-        const double len = i + 1 < n ? 1000.0 : 0.0;
-        xs.push_back(json{{"station", st},
-                          {"shape", {{"type", "rectangle"}, {"width", 30}, {"height", 8}, {"invert", inv}}},
-                          {"n", {0.04, 0.03, 0.04}},
-                          {"lengths", {len, len, len}}});
-        sed_xs.push_back(json{{"river", "River"},
-                              {"reach", "Main"},
-                              {"station", st},
-                              {"bottom", {{"max_depth", 3}}},
-                              {"base_gradation", gradation(s.classes)}});
-    }
+    auto [xs, sed_xs] = wep::bench::sed_reach_sections(n, gradation(s.classes));
     const double hours = 24.0 * (s.sediment ? s.days : 1);
     json up{{"type", "flow_hydrograph"}, {"series", {{0, flow_cfs}, {hours, flow_cfs}}}};
     json down{{"type", "normal_depth"}, {"slope", 0.0005}};

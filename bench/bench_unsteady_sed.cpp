@@ -42,6 +42,7 @@
 
 #include "planbuilder/description.h"
 #include "planbuilder/plan_writer.h"
+#include "sed_reach.h"
 #include "whole_run.h"
 
 namespace {
@@ -75,21 +76,7 @@ json load_row(double flow, double load, int classes) {
 
 json usd_plan(const UsdShape& s) {
     const int n = s.sections;
-    json xs = json::array(), sed_xs = json::array();
-    for (int i = 0; i < n; ++i) {
-        const std::string st = std::to_string(1000 * (n - i));
-        const double inv = 100.0 + 0.5 * (n - 1 - i);
-        const double len = i + 1 < n ? 1000.0 : 0.0;
-        xs.push_back(json{{"station", st},
-                          {"shape", {{"type", "rectangle"}, {"width", 30}, {"height", 8}, {"invert", inv}}},
-                          {"n", {0.04, 0.03, 0.04}},
-                          {"lengths", {len, len, len}}});
-        sed_xs.push_back(json{{"river", "River"},
-                              {"reach", "Main"},
-                              {"station", st},
-                              {"bottom", {{"max_depth", 3}}},
-                              {"base_gradation", gradation(s.classes)}});
-    }
+    auto [xs, sed_xs] = wep::bench::sed_reach_sections(n, gradation(s.classes));
     json up{{"type", "flow_hydrograph"}, {"series", {{0, 200}, {4, 200}, {10, 600}, {18, 200}, {24, 200}}}};
     json down{{"type", "normal_depth"}, {"slope", 0.0005}};
     json reach{{"name", "Main"}, {"initial_flow", 200}, {"cross_sections", xs}, {"upstream", up}, {"downstream", down}};
