@@ -14,9 +14,10 @@
 // Why: a waiting thread of the runtime's default spins for a few milliseconds. On a machine
 // where another process takes one of the run's cores, every barrier then waits for the
 // thread that shares that core while the others spin on theirs, so that the scheduler
-// cannot move it to a free one: measured 98 s against 1.4 s for the same 2D run on three
-// threads with one core busy. Sleeping waiters cost a wake-up (some microseconds) per
-// parallel region instead.
+// cannot move it to a free one: a 2D run of 20,000 cells on three threads took 98 s with one
+// of its cores busy against 1.4 s without (2.6 s with sleeping waiters). Sleeping waiters
+// cost a wake-up (some microseconds) per parallel region instead: about 1.2 times the time
+// of spinning ones for that run on three quiet threads.
 #pragma once
 
 #include <cstdint>
