@@ -9,6 +9,7 @@
 
 #include "core/output_sink.h"
 #include "core/run_stop.h"
+#include "core/thread_waits.h"
 #include "services/mod_writ.h"
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
@@ -41,6 +42,9 @@ int stop_unexpected(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is read or written: idle threads of the team sleep rather than spin,
+    // unless the user chose how they wait (this may start the program image again).
+    wep::threads::apply_wait_default(argv);
     try {
         if (argc != 3 || std::string(argv[1]).empty() || std::string(argv[2]).empty()) {
             usage();

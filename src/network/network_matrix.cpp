@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include "core/markers.h"
+#include "core/thread_waits.h"
 #include "core/text.h"
 #include "network/boundary_rows.h"
 #include "network/groundwater_rows.h"
@@ -220,18 +221,24 @@ bool is_reach_independent(int32_t reach) {
 }
 
 // The rows of every reach in reach order. With more than one thread (and on the skyline
-// path, whose writes need no record), the segment rows of the independent reaches are
-// written first, in parallel; each reach's boundary rows and the segment rows of the other
-// reaches follow in the serial order, so every result and message is the serial one.
+// path, whose writes need no record), the segment rows of the independent reaches of a
+// network of at least w.team_sections sections are written first, in parallel,
+// by a team of at most one thread a reach; each reach's boundary rows and the segment rows
+// of the other reaches follow in the serial order, so every result and message is the
+// serial one. A smaller network is written on the calling thread alone: its rows take less
+// than waking a team does.
 void reach_rows(matrix_work& w) {
     const int32_t nrch = mod_cbnd::nrch;
-    if (nrch < 2 || omp_get_max_threads() < 2 || mod_ccomp::sky_seen.allocated()) {
+    int32_t sections = 0;
+    for (int32_t r = 1; r <= nrch; ++r) sections += mod_cbnd::icsd(r) - mod_cbnd::icsu(r) + 1;
+    const int team = std::min(omp_get_max_threads(), nrch);
+    if (nrch < 2 || team < 2 || sections < w.team_sections || mod_ccomp::sky_seen.allocated()) {
         for (int32_t r = 1; r <= nrch; ++r) matrix_varo(w.bnd, r);
         return;
     }
     std::vector<unsigned char>& done = w.reach_done;
     if (done.size() < static_cast<std::size_t>(nrch) + 1) done.resize(static_cast<std::size_t>(nrch) + 1);
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
     for (int32_t r = 1; r <= nrch; ++r) {
         const bool independent = is_reach_independent(r);
         if (independent)

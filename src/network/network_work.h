@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "core/thread_waits.h"
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/steady_records.h"
 #include "state/xs_record.h"
@@ -57,6 +58,7 @@ struct matrix_work {
     boundary_work bnd;    // the reach-end rows
     xs_i xsec_rating_xs;  // section record of a cross section whose own rating curve is read
     std::vector<unsigned char> reach_done;  // (0..nrch) 1: the reach's segment rows were written in parallel
+    int32_t team_sections = threads::min_team_sections;  // fewest sections of a network whose rows a team writes
 };
 
 // Row emptiness of one elimination. Only a zero pivot or a zero diagonal asks; a late look

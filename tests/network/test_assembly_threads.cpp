@@ -3,7 +3,9 @@
 // junction and a storage area): the matrix, the right-hand side, the node results and the
 // lookup diagnostics. A reach whose lookup records a diagnostic (a stage below its invert)
 // is left to the serial order, where the diagnostics come out as the serial pass gives them.
-// Truth: the same assembly on one thread.
+// The example's few sections are below the size whose rows a team writes: the parallel pass
+// is asked for by lowering that size, and with the size as it is, four threads write every
+// row on the calling thread. Truth: the same assembly on one thread.
 #include <gtest/gtest.h>
 
 #include <omp.h>
@@ -81,6 +83,7 @@ TEST(AssemblyThreads, ParallelSegmentRowsAreTheSerialRows) {
         if (low)
             cc::dz(n_low) = (mod_data::cvar_xs_a(ics_low).z_min - 1.0f - cc::z(n_low)) / c_job_cont.theta;
         matrix_work w;  // what the equation building keeps from one call to the next
+        w.team_sections = 0;
         const assembled serial = assemble(1, w);
         const assembled parallel = assemble(4, w);
         const assembled again = assemble(1, w);
@@ -92,11 +95,18 @@ TEST(AssemblyThreads, ParallelSegmentRowsAreTheSerialRows) {
         if (low) EXPECT_EQ(serial.below_at, ics_low);
         // the parallel pass took the reaches whose rows write nothing shared, and only those
         w = matrix_work{};
+        w.team_sections = 0;
         assemble(4, w);
         ASSERT_GE(w.reach_done.size(), 4u);
         EXPECT_EQ(w.reach_done[1], 1);
         EXPECT_EQ(w.reach_done[2], low ? 0 : 1);
         EXPECT_EQ(w.reach_done[3], 1);
+        // a network smaller than a team's share: no reach is written in parallel
+        w = matrix_work{};
+        ASSERT_LT(mod_cbnd::icsd(3) - mod_cbnd::icsu(1) + 1, w.team_sections);
+        const assembled alone = assemble(4, w);
+        EXPECT_TRUE(w.reach_done.empty());
+        EXPECT_TRUE(same_bits(serial.values, alone.values)) << "low " << low;
     }
     cc::dz(n_low) = dz_keep;
 }

@@ -1,0 +1,49 @@
+// The wait behaviour the program gives its thread team at start: idle threads sleep
+// (OMP_WAIT_POLICY=passive) only when the user set neither OMP_WAIT_POLICY nor
+// GOMP_SPINCOUNT; any value of either, an empty one included, is left as the user's choice.
+// Truth: the rule as stated, case by case.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/thread_waits.h"
+
+namespace {
+
+// The environment of the case in hand: the value of each of the two variables, or nullptr.
+const char* policy = nullptr;
+const char* spincount = nullptr;
+
+const char* lookup(const char* name) {
+    if (std::strcmp(name, "OMP_WAIT_POLICY") == 0) return policy;
+    if (std::strcmp(name, "GOMP_SPINCOUNT") == 0) return spincount;
+    return "unexpected";  // another variable asked for: the rule would see it as set
+}
+
+TEST(ThreadWaits, PassiveOnlyWhenTheUserChoseNoWaitBehaviour) {
+    struct Case {
+        const char* policy;
+        const char* spincount;
+        bool sets;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, true},     {"active", nullptr, false}, {"PASSIVE", nullptr, false},
+        {"", nullptr, false},         {nullptr, "100", false},    {nullptr, "", false},
+        {"active", "300000", false},
+    };
+    for (const Case& c : cases) {
+        policy = c.policy;
+        spincount = c.spincount;
+        const wep::threads::EnvSetting s = wep::threads::wait_default(lookup);
+        SCOPED_TRACE(std::string(c.policy ? c.policy : "(unset)") + " / " + (c.spincount ? c.spincount : "(unset)"));
+        if (c.sets) {
+            EXPECT_EQ(s.name, "OMP_WAIT_POLICY");
+            EXPECT_EQ(s.value, "passive");
+        } else {
+            EXPECT_TRUE(s.name.empty());
+        }
+    }
+}
+
+}  // namespace
