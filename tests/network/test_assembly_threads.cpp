@@ -92,7 +92,9 @@ TEST(AssemblyThreads, ParallelSegmentRowsAreTheSerialRows) {
         EXPECT_EQ(parallel.below, serial.below);
         EXPECT_EQ(parallel.below_at, serial.below_at);
         EXPECT_EQ(serial.below, low);
-        if (low) EXPECT_EQ(serial.below_at, ics_low);
+        if (low) {
+            EXPECT_EQ(serial.below_at, ics_low);
+        }
         // the parallel pass took the reaches whose rows write nothing shared, and only those
         w = matrix_work{};
         w.team_sections = 0;
