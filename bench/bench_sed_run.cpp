@@ -233,14 +233,6 @@ json sed_plan(const SedShape& s) {
     return d;
 }
 
-std::filesystem::path fresh_dir() {
-    std::random_device rd;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("wepsedbench_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 namespace pb = wep::planbuilder;
 
 // ---------------------------------------------------------------- the child
@@ -263,7 +255,7 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
 }
 
 std::map<std::string, double> build_and_run(const SedShape& s) {
-    const std::filesystem::path dir = fresh_dir();
+    const std::filesystem::path dir = fresh_bench_dir("wepsedbench_");
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(sed_plan(s)), dir.string());
     const std::string table = (dir / f.table).string();
     const std::string out = (dir / "bench_result.txt").string();

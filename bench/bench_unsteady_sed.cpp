@@ -102,14 +102,6 @@ json usd_plan(const UsdShape& s) {
     return d;
 }
 
-std::filesystem::path fresh_dir() {
-    std::random_device rd;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("wepusdbench_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 namespace pb = wep::planbuilder;
 
 int run_child(const std::string& table, const std::string& run_arg, const std::string& out) {
@@ -132,7 +124,7 @@ struct PlanPair {
 
 PlanPair write_pair(const UsdShape& s) {
     PlanPair p;
-    p.dir = fresh_dir();
+    p.dir = fresh_bench_dir("wepusdbench_");
     UsdShape base = s;
     base.sediment = false;
     std::filesystem::create_directories(p.dir / "sed");

@@ -25,9 +25,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,6 +147,16 @@ std::map<std::string, double> run_in_child(const std::string& self, const std::v
     while (in >> k >> v) r[k] = v;
     if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) r["child_failed"] = 1;
     return r;
+}
+
+// A new empty directory under the system's temporary directory, named prefix + a random
+// number, for one benchmark run's plan files.
+inline std::filesystem::path fresh_bench_dir(const std::string& prefix) {
+    std::random_device rd;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / (prefix + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    return dir;
 }
 
 }  // namespace
