@@ -465,17 +465,22 @@ SkylineProfile skyline_from_positions(int nrow, const std::set<std::pair<int, in
     s.icsprw.assign(nrow, 1);
     s.icidx = {1, 1};  // group 1: the empty group of rows without far columns
     s.icsp.clear();
-    const int hmax = nrow > 0 ? *std::max_element(s.ihigh.begin(), s.ihigh.end()) : 0;
+    // One sweep down the rows keeps the columns whose envelope reaches the current row:
+    // column c joins at its top row c - ihigh(c) and leaves at its diagonal, so the work
+    // is that of the columns written, not rows times the widest envelope.
+    std::vector<std::vector<int>> joining(static_cast<std::size_t>(nrow) + 1);
+    for (int c = 1; c <= nrow; ++c)
+        if (s.ihigh[c - 1] > 0) joining[static_cast<std::size_t>(c - s.ihigh[c - 1])].push_back(c);
+    std::set<int> reaching;  // columns right of the diagonal whose envelope comes up to row k
     for (int k = 1; k <= nrow; ++k) {
-        const int last = std::min(nrow, k + hmax);  // no envelope reaches further up
+        reaching.erase(k);
+        reaching.insert(joining[static_cast<std::size_t>(k)].begin(), joining[static_cast<std::size_t>(k)].end());
+        auto it = reaching.begin();
         int c = k + 1;
-        while (c <= last && c - k <= s.ihigh[c - 1]) ++c;
+        for (; it != reaching.end() && *it == c; ++it) ++c;
         s.iright[k - 1] = c - 1 - k;
-        std::vector<int> far;
-        for (; c <= last; ++c)
-            if (c - k <= s.ihigh[c - 1]) far.push_back(c);
-        if (far.empty()) continue;
-        s.icsp.insert(s.icsp.end(), far.begin(), far.end());
+        if (it == reaching.end()) continue;
+        s.icsp.insert(s.icsp.end(), it, reaching.end());
         s.icidx.push_back(static_cast<int>(s.icsp.size()) + 1);
         s.icsprw[k - 1] = static_cast<int>(s.icidx.size()) - 1;
     }
