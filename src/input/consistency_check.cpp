@@ -444,6 +444,13 @@ bool is_storage_2d_connection(int32_t k) {
     return (lw.is_hw_sa && lw.is_tw_2d) || (lw.is_hw_2d && lw.is_tw_sa);
 }
 
+// Lateral structure k runs from a storage area or a 2D flow area into a reach.
+bool is_area_to_reach(int32_t k) {
+    if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return false;
+    const l_weir_i& lw = mod_data::l_weir_i_a(k);
+    return lw.is_hw_area && lw.hdr2_item3 && !lw.is_tw_2d;
+}
+
 // Storage area |s| is a 2D flow area.
 bool is_2d_area(int32_t s) {
     const int32_t k = std::abs(s);
@@ -473,15 +480,17 @@ void check_missing_subsystems(const job_c& job) {
     // computed.
     if ((job.is_sed || job.is_sed_transport) && !job.is_quasi_steady_sed && !job.is_unsteady_sed)
         subsystem_not_available("sediment transport", "the plan's sediment data");
-    // Breaches of inline structures, of lateral structures along a reach and of connections
-    // between a storage area and a 2D area grow with the structure's iteration, those of
-    // structures between 2D cells with the areas' step; others are not built.
+    // Breaches of inline structures, of lateral structures along a reach, of connections
+    // between a storage area and a 2D area and of connections from a storage area or a 2D
+    // area into a reach grow with the structure's iteration, those of structures between 2D
+    // cells with the areas' step; others are not built.
     int32_t other_breaches = 0;
     for (int32_t k = 1; k <= job.num_levee_breach && k <= mod_un_data::levee_breach_con_a.ubound(); ++k) {
         const int32_t n = mod_un_data::levee_breach_con_a(k).node;
         const int32_t t = n >= 1 && n <= mod_data::node_a.ubound() ? mod_data::node_a(n).node_type : 0;
         if (t == 6 && (is_lateral_on_reach(mod_data::node_a(n).type_pt) ||
-                       is_storage_2d_connection(mod_data::node_a(n).type_pt)))
+                       is_storage_2d_connection(mod_data::node_a(n).type_pt) ||
+                       is_area_to_reach(mod_data::node_a(n).type_pt)))
             continue;
         if (t == 6 && runs_between_cells_breach(mod_data::node_a(n).type_pt)) continue;
         if (t != 5 && t != 10 && t != 11) ++other_breaches;
@@ -561,10 +570,11 @@ std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral) {
     if (lw.is_clv && !is_lateral) return "culverts";
     if (lw.is_rc && !is_lateral) return "outlet rating curves";
     if (lw.is_q_ts && !is_lateral) return "structure flow series";
-    // Breaches run along a reach, on connections between a storage area and a 2D area and,
-    // opening the crest as they grow, between 2D cells.
+    // Breaches run along a reach, on connections between a storage area and a 2D area, from
+    // a storage area or a 2D area into a reach and, opening the crest as they grow, between
+    // 2D cells.
     if (lw.is_breach && !is_lateral_on_reach(k) && !(is_lateral && is_storage_2d_connection(k)) &&
-        !runs_between_cells_breach(k))
+        !(is_lateral && is_area_to_reach(k)) && !runs_between_cells_breach(k))
         return "breaches";
     // A connection between a storage area and a 2D flow area runs, either way round, with its
     // weir, gates, culverts, outlet rating curve, flow series and lateral-weir coefficient

@@ -17,6 +17,7 @@
 #include "services/mod_writ.h"
 #include "services/text_utils.h"
 #include "state/inline_structure.h"
+#include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
@@ -95,8 +96,8 @@ void jobinit_node_loop() {
             if (nd.node_type == 12 && k >= 1 && k <= mod_qvx_best::pump_qvx_a.ubound())
                 mod_qvx_best::pump_qvx_a(k).ibc = ib;
         }
-        // 2. Culvert groups (types 2, 4, 9) and 4. lateral structures (type 6) are set up
-        // with their own subsystems; their storage connections come from there.
+        // 2. Culvert groups (types 2, 4, 9) are set up with their own subsystem; their
+        // storage connections come from there.
         // 3. Storage-area connectors.
         if ((nd.node_type == 10 || nd.node_type == 11) && nd.type_pt >= 1 && nd.type_pt <= mod_data::i_weir_i_a.ubound()) {
             i_weir_i& w = mod_data::i_weir_i_a(nd.type_pt);
@@ -106,6 +107,21 @@ void jobinit_node_loop() {
             if (w.is_sa_ds && storage_ok(w.nsa_ds)) {
                 w.ncon_ds = store_con_register(w.nsa_ds, 10, nd.type_pt, ns, true, nd.node_name);
             }
+        }
+        // 4. Lateral structures with a storage area (or a 2D area, which is a record of the
+        // same table) on a side; a hydraulic structure inside one 2D area has none. The
+        // structure keeps its headwater and tailwater connection numbers in its two output
+        // slots.
+        if (nd.node_type == 6 && nd.type_pt >= 1 && nd.type_pt <= mod_data::l_weir_i_a.ubound()) {
+            l_weir_i& lw = mod_data::l_weir_i_a(nd.type_pt);
+            const bool is_in_2d_area = lw.is_same_area && lw.is_hw_2d;
+            const std::string name = "LS " + trim_right(nd.rs_text);
+            lw.out_slot(1) = 0;
+            lw.out_slot(2) = 0;
+            if (!is_in_2d_area && lw.hdr1_item18 && storage_ok(lw.hdr1_item19))
+                lw.out_slot(1) = store_con_register(lw.hdr1_item19, 6, nd.type_pt, ns, false, name);
+            if (!is_in_2d_area && lw.is_sa && storage_ok(lw.nsa))
+                lw.out_slot(2) = store_con_register(lw.nsa, 6, nd.type_pt, ns, true, name);
         }
         // 5. Pump stations: both ends count as downstream sides.
         if (nd.node_type == 12 && nd.type_pt >= 1 && nd.type_pt <= mod_data::pump_i_a.ubound()) {

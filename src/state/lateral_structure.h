@@ -133,7 +133,7 @@ struct l_weir_i {
     int32_t nw = 0;                     // 59 weir in mod_data::weir_i_a
     int32_t hdr1_item19 = 0;            // 60 header line 1 item 19
     int32_t nsa = 0;                    // 61 connected storage area (is_sa)
-    Fixed1<int32_t, 2> out_slot{}; // 62 output slots
+    Fixed1<int32_t, 2> out_slot{}; // 62 output slots: headwater and tailwater storage-area connection numbers
     int32_t nqd_hw = 0;                 //    2D area of the headwater side
     int32_t nqd_tw = 0;                 //    2D area of the tailwater side
     int32_t hdr2_item4 = 0;             //    header line 2 item 4

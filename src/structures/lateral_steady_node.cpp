@@ -310,6 +310,9 @@ bool lw_q_t(job_c& jc, bool is_final) {
         in.pack.is_2d_internal = s->in->is_2d_internal;
         in.pack.nst_hw = s->in->hw.nst;
         in.pack.nst_tw = s->in->tw.nst;
+        // the structure's connection numbers in its storage areas (set at job start)
+        in.pack.nslot_hw = in.pack.is_hw_area ? rec.out_slot(1) : 0;
+        in.pack.nslot_tw = in.pack.is_tw_area ? rec.out_slot(2) : 0;
 
         in.weir.wcrest_sta = first(s->so->wcrest_sta, s->so->n_wcrest);
         in.weir.wcrest_el = first(s->so->wcrest_el, s->so->n_wcrest);

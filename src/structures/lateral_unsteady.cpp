@@ -174,6 +174,9 @@ lw_pack_info lw_un_pack_info(const l_weir_i& rec, const lw_un_rec& s) {
     p.is_2d_internal = s.in.is_2d_internal;
     p.nst_hw = p.is_hw_area ? s.in.hw.nst : 0;
     p.nst_tw = p.is_tw_area ? s.in.tw.nst : 0;
+    // the structure's connection numbers in its storage areas (set at job start)
+    p.nslot_hw = p.is_hw_area ? rec.out_slot(1) : 0;
+    p.nslot_tw = p.is_tw_area ? rec.out_slot(2) : 0;
     p.is_lrc = rec.is_rc;
     p.is_ts = rec.is_q_ts;
     p.is_breach = rec.is_breach;

@@ -1,5 +1,5 @@
 // Node set-up: storage-area connection lists grow by 25 beyond the count and keep their
-// entries; connectors and pumps register their sides; uniform lateral inflows get their
+// entries; connectors, pumps and lateral structures register their sides; uniform lateral inflows get their
 // length weights (skipped spans, one section, zero total); a groundwater link without a
 // seepage thickness is rejected. Truth: the counts and weights worked out by hand.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "netbound_fixture.h"
 #include "run/node_setup.h"
 #include "state/inline_structure.h"
+#include "state/lateral_structure.h"
 #include "state/topology.h"
 #include "test_util.h"
 
@@ -77,6 +78,59 @@ TEST(NodeSetup, ConnectorsAndPumpsRegister) {
     EXPECT_EQ(pu.ncon_in, 2);
     EXPECT_EQ(pu.ncon_out, 2);
     EXPECT_EQ(mod_qvx_best::store_qvx_a(1).num_slot, 200);
+}
+
+// A lateral structure registers in the storage area of each side that is one, named "LS " and
+// its river station (kind 6, the tailwater on the downstream side), and keeps the connection
+// numbers as its headwater and tailwater slots; a hydraulic structure inside one 2D area
+// registers nowhere. Truth: the node pass's rule for lateral structures.
+TEST(NodeSetup, LateralStructuresRegisterTheirStorageSides) {
+    struct Case {
+        const char* what;
+        bool hw_store, tw_store, inside_2d;
+        int num_con1, num_con2;  // connections of storage areas 1 (headwater) and 2 (tailwater)
+        int slot_hw, slot_tw;
+    } cases[] = {
+        {"both sides storage areas", true, true, false, 1, 1, 1, 1},
+        {"a reach into a storage area", false, true, false, 0, 1, 0, 1},
+        {"a storage area into a reach", true, false, false, 1, 0, 1, 0},
+        {"a hydraulic structure inside one 2D area", true, true, true, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        toy_network(0, 0, 0, 2);
+        mod_data::node_a.allocate(1);
+        node& nd = mod_data::node_a(1);
+        nd.node_type = 6;
+        nd.type_pt = 1;
+        nd.rs_text = "1800    ";
+        nd.node_name = "LEVEE";
+        mod_data::l_weir_i_a.allocate(1);
+        l_weir_i& lw = mod_data::l_weir_i_a(1);
+        lw.out_slot(1) = lw.out_slot(2) = 9;  // left over from an earlier job
+        lw.hdr1_item18 = c.hw_store;
+        lw.hdr1_item19 = c.inside_2d ? 2 : 1;
+        lw.is_sa = c.tw_store;
+        lw.nsa = 2;
+        lw.is_hw_2d = lw.is_tw_2d = lw.is_same_area = c.inside_2d;
+        mod_ibc::node2ibc.allocate_fill(1, 1, 0);
+        mod_cbnd::nrch = 0;
+        jobinit_node_loop();
+        const store& s1 = mod_data::store_a(1);
+        const store& s2 = mod_data::store_a(2);
+        ASSERT_EQ(s1.num_con, c.num_con1);
+        ASSERT_EQ(s2.num_con, c.num_con2);
+        for (const store* s : {&s1, &s2}) {
+            if (s->num_con < 1) continue;
+            EXPECT_EQ(s->con_type_a(1), 6);
+            EXPECT_EQ(s->con_str_a(1), 1);
+            EXPECT_EQ(s->con_node_a(1), 1);
+            EXPECT_EQ(s->con_name_a(1), "LS 1800         ");
+            EXPECT_EQ(s->con_is_ds_a(1), s == &s2);
+        }
+        EXPECT_EQ(lw.out_slot(1), c.slot_hw);
+        EXPECT_EQ(lw.out_slot(2), c.slot_tw);
+    }
 }
 
 namespace {

@@ -1135,7 +1135,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                     if (!e.is_object() || e.contains("storage_area"))
                         fail(key(path, "tailwater"), "must name a cross section (river, reach, station)");
                     s.tailwater = parse_place(e, key(path, "tailwater"), storage_names);
-                    for (const char* k : {"internal_2d", "tailwater_2d", "breach", "links_2d", "culvert_record"})
+                    for (const char* k : {"internal_2d", "tailwater_2d", "links_2d", "culvert_record"})
                         if (o.contains(k)) fail(key(path, k), "not with a tailwater reach");
                     if (value_of(o, "inline_record", false)) fail(key(path, "inline_record"), "not with a tailwater reach");
                 } else {
