@@ -12,7 +12,7 @@ namespace wep::exner_detail {
 // deposition efficiencies 1 with cohesive classes, and under cohesive erosion the
 // capacity of a cohesive class equals its supply).
 void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                 const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                 const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                  sed_exner_beg_out& out, bool thomas_inline);
 
 // Hold-back of the increment's outflow: mass_held_a restarts at 0, then with a finite
@@ -23,7 +23,7 @@ void exner_hold_back(const sed_con_rec& con, sed_xs& xs, sed_t_mass_rec& mass);
 // (diam_a), cover and inactive thickness, active thickness, fall velocities and their
 // mean weighted by the inflow plus outflow.
 void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_grade& grade, const sed_c& hyd,
-                         const sed_o& cap, sed_xs& xs, const Fixed1<sed_class_size, 20>& class_size);
+                         const sed_o& cap, sed_xs& xs, const Fixed1<sed_class_size, num_class_max>& class_size);
 
 // The section's results into the result buffers when the sediment results are on.
 void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, const sed_o& cap, const sed_xs& xs,

@@ -28,7 +28,7 @@ void exner_hold_back(const sed_con_rec& con, sed_xs& xs, sed_t_mass_rec& mass) {
     const float res = xs.residence_hours;
     if (!(xs.is_hold_back && con.dt < res && res < defined_limit)) return;
     const float ratio = std::min(std::max(1.0f - con.dt / res, 0.0f), 1.0f);
-    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k) {
+    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k) {
         const float held = std::max(ratio * mass.mass_out_a(k), 0.0f);
         xs.mass_held_a(k) = held;
         mass.mass_out_a(k) -= held;
@@ -36,13 +36,13 @@ void exner_hold_back(const sed_con_rec& con, sed_xs& xs, sed_t_mass_rec& mass) {
 }
 
 void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_grade& grade, const sed_c& hyd,
-                         const sed_o& cap, sed_xs& xs, const Fixed1<sed_class_size, 20>& class_size) {
+                         const sed_o& cap, sed_xs& xs, const Fixed1<sed_class_size, num_class_max>& class_size) {
     const float* layers[3] = {xs.cover.mass_a.data(), xs.subsurface_a.data(), xs.inactive_a.data()};
     for (int l = 1; l <= 3; ++l) {
         sed_grade g = grade;
-        Fixed1<float, 20> f;
+        Fixed1<float, num_class_max> f;
         sed_fraction(layers[l - 1], 0.0f, f, con.class_first, con.class_last, false);
-        for (int k = 1; k <= 20; ++k) g.grad_a(2, k) = f(k);
+        for (int k = 1; k <= num_class_max; ++k) g.grad_a(2, k) = f(k);
         sed_get_diam_one(g, 2, class_size);  // only the layer's gradation (2) is read
         xs.diam_a(l, 1) = g.d50_a(2);
         xs.diam_a(l, 2) = g.d90_a(2);
@@ -55,12 +55,12 @@ void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_gra
     xs.active_thickness = hyd.active_depth;
     // Fall velocity weighted by the material that passed the section.
     xs.fall_vel_a = cap.w_fall_a;
-    float passed[20];
-    for (int k = 1; k <= 20; ++k) passed[k - 1] = xs.mass_in_a(k) + xs.mass_out_a(k);
-    Fixed1<float, 20> f;
+    float passed[num_class_max];
+    for (int k = 1; k <= num_class_max; ++k) passed[k - 1] = xs.mass_in_a(k) + xs.mass_out_a(k);
+    Fixed1<float, num_class_max> f;
     sed_fraction(passed, 0.0f, f, con.class_first, con.class_last, false);
     xs.fall_vel = 0.0f;
-    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k)
+    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k)
         xs.fall_vel += f(k) * xs.fall_vel_a(k);
 }
 
@@ -89,22 +89,22 @@ inline float exner_exposure(float s_coarser) { return exner_clamp01(1.0f - (s_co
 
 // Per-class sums of one increment.
 struct exner_increment {
-    Fixed1<float, 21> bed;       // bed change (tons, + deposit)
-    Fixed1<float, 21> bed_move;  // its part inside the movable limits
-    Fixed1<float, 21> layers;    // the part booked in the layers
-    Fixed1<float, 21> overbank;  // the part booked in mass_overbank_a
-    Fixed1<float, 21> fines;     // fines moved into the cover
-    Fixed1<float, 21> tr;        // transfer weight by class (tons)
+    Fixed1<float, num_class_all> bed;       // bed change (tons, + deposit)
+    Fixed1<float, num_class_all> bed_move;  // its part inside the movable limits
+    Fixed1<float, num_class_all> layers;    // the part booked in the layers
+    Fixed1<float, num_class_all> overbank;  // the part booked in mass_overbank_a
+    Fixed1<float, num_class_all> fines;     // fines moved into the cover
+    Fixed1<float, num_class_all> tr;        // transfer weight by class (tons)
 };
 
 void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                      const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                      const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                       sed_qw_xs& qw_xs, bool variant) {
     const float tol = con.mass_tol;
     const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     const int sand_first = std::max(con.class_sand_first, 1);
-    const int coh_last = std::min(con.class_coh_last, 20);
+    const int coh_last = std::min(con.class_coh_last, num_class_max);
     const int n = std::max(con.num_exch, 1);
     const float A = xs.bed_area;
     // A section without bed area has no cover to shield with (no division by 0).
@@ -116,7 +116,7 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     auto s = [&](int k) -> float& { return sur.mass_a(k); };
     auto i = [&](int k) -> float& { return ina.mass_a(k); };
     auto out = [&](int k) -> float& { return mass.mass_out_a(k); };
-    const Fixed1<float, 21>& dsi = mod_sed::d_2si_sq_ft_per_ton_a;
+    const Fixed1<float, num_class_all>& dsi = mod_sed::d_2si_sq_ft_per_ton_a;
 
     if (variant) sed_log_bed_header(con, "Thomas (EXNER5_NEW)", xs.node);
 
@@ -125,7 +125,7 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     if (!variant) xs.el_min_inc_a = xs.el_min_a;
     sed_exner_beg_out su;
     exner_detail::exner_setup(con, set, grade, hyd, cap, xs, sta, class_size, mass, su, !variant);
-    const Fixed1<float, 21>& fi = xs.frac_a;
+    const Fixed1<float, num_class_all>& fi = xs.frac_a;
     float bed_conv_frac = 0.0f;
     float bed_inside_frac = 0.0f;
 
@@ -137,7 +137,7 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
         wt_trans = std::max(wt_trans, d_min * A * u);
         if (con.is_clay_limit) {
             float fclay = 0.0f, supply = 0.0f;
-            for (int k = 1; k <= std::min(con.last_clay_class, 20); ++k) {
+            for (int k = 1; k <= std::min(con.last_clay_class, num_class_max); ++k) {
                 fclay += fi(k);
                 supply += (!variant && set.is_cohesive_set) ? su.mass_capacity_a(k)
                                                             : su.mass_capacity_a(k) - su.mass_incoming_a(k);
@@ -160,17 +160,17 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
             xs.area_total = area_total;
             bed_inside_frac = area_total > 0.0f ? exner_clamp01(xs.bed_area_inside / area_total) : 0.0f;
             xs.frac_move = bed_inside_frac;
-            for (int k = 1; k <= 20; ++k)
+            for (int k = 1; k <= num_class_max; ++k)
                 for (int z = 1; z <= 4; ++z) xs.g_toff_zone_class_a(k, z) = 0.0f;
-            for (int k = 1; k <= 21; ++k) xs.mass_capacity_a(k) = 0.0f;
+            for (int k = 1; k <= num_class_all; ++k) xs.mass_capacity_a(k) = 0.0f;
         } else {
             xs.mass_capacity_a.fill(0.0f);
         }
-        Fixed1<float, 21> S;  // plan area of the cover of class k and coarser / bed area
+        Fixed1<float, num_class_all> S;  // plan area of the cover of class k and coarser / bed area
 
         // C. Exchange steps.
         for (int j = 1; j <= n; ++j) {
-            Fixed1<float, 21> b, bm, b_ly, b_ob;
+            Fixed1<float, num_class_all> b, bm, b_ly, b_ob;
             float wt_active = 0.0f, shield = 0.0f;
             for (int k = last; k >= first; --k) {
                 if (c(k) < 0.0f) c(k) = 0.0f;
@@ -206,9 +206,9 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
             wt_active = std::max(wt_active, 0.0f);
             const float inv = wt_active > 0.0f ? 1.0f / wt_active : 0.0f;
             if (set.is_cohesive_set) {
-                Fixed1<float, 20> f20;
+                Fixed1<float, num_class_max> f20;
                 sed_fraction(sur.mass_a.data(), su.wt_non, f20, first, coh_last, su.is_wt_non);
-                for (int k = 1; k <= 20; ++k) su.frac_coh_a(k) = f20(k);
+                for (int k = 1; k <= num_class_max; ++k) su.frac_coh_a(k) = f20(k);
             }
             const float shield_mult = exner_clamp01(shield);
             xs.armor_reduction = 1.0f;
@@ -217,8 +217,8 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
                 xs.armor_reduction = std::min(xs.armor_reduction, xs.armor_reduction_a(k));
             }
             float cs_sum = 0.0f;
-            for (int k = 1; k <= 20; ++k) cs_sum += c(k) + s(k);
-            Fixed1<float, 21> frac;
+            for (int k = 1; k <= num_class_max; ++k) cs_sum += c(k) + s(k);
+            Fixed1<float, num_class_all> frac;
             for (int k = first; k <= last; ++k) {
                 frac(k) = (!variant && cs_sum < tol) ? xs.grad_active_last_a(k) : (c(k) + s(k)) * inv;
             }
@@ -356,12 +356,12 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     // D. End of the increment.
     if (!variant) exner_detail::exner_hold_back(con, xs, mass);
     xs.subsurface_thickness = sed_depth_uw_surface(con, set, xs).thickness;
-    for (int k = 1; k <= 20; ++k) {
+    for (int k = 1; k <= num_class_max; ++k) {
         xs.subsurface_a(k) = s(k);
         xs.inactive_a(k) = i(k);
     }
-    xs.subsurface_a(21) = sur.unit_wt;
-    xs.inactive_a(21) = ina.unit_wt;
+    xs.subsurface_a(num_class_all) = sur.unit_wt;
+    xs.inactive_a(num_class_all) = ina.unit_wt;
     xs.subsurface_total = sur.mass_total;
     xs.inactive_total = ina.mass_total;
     cov.mass_total = sur.mass_total = ina.mass_total = 0.0f;
@@ -370,7 +370,7 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     // The outgoing group's total follows its classes (the next section's inflow total).
     float out_total = 0.0f;
     for (int k = first; k <= last; ++k) out_total += out(k);
-    mass.mass_out_a(21) = out_total;
+    mass.mass_out_a(num_class_all) = out_total;
     if (xs.is_bc_load) {
         // An equilibrium-load section receives what it delivers.
         xs.mass_in_a = mass.mass_out_a;
@@ -378,7 +378,7 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     }
     for (int k = first; k <= last; ++k) {
         xs.mass_out_a(k) = out(k);
-        xs.mass_out_a(21) += out(k);
+        xs.mass_out_a(num_class_all) += out(k);
         xs.mass_bed_change_a(k) = inc.bed(k);
         xs.mass_out_cum_a(k) += out(k);
         xs.mass_in_cum_a(k) += xs.mass_in_a(k);
@@ -388,7 +388,7 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
             xs.mass_bed_change_cum_move_a(k) += xs.mass_bed_change_move_a(k);
         }
         float t = 0.0f;
-        for (int kk = 1; kk <= 20; ++kk) t += xs.mass_bed_change_cum_a(kk);
+        for (int kk = 1; kk <= num_class_max; ++kk) t += xs.mass_bed_change_cum_a(kk);
         xs.mass_bed_cum_max = std::max(xs.mass_bed_cum_max, t);
         xs.mass_bed_cum_min = std::min(xs.mass_bed_cum_min, t);
         con.mass_bed_change_run_a(k) += xs.mass_bed_change_a(k);
@@ -411,15 +411,15 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
         // Pending mass of the bed adjustment.
         xs.mass_adj_ch_a(k) += inc.layers(k);
         xs.mass_adj_ob_a(k) += inc.overbank(k);
-        xs.mass_adj_ch_a(21) += inc.layers(k);
-        xs.mass_adj_ob_a(21) += inc.overbank(k);
+        xs.mass_adj_ch_a(num_class_all) += inc.layers(k);
+        xs.mass_adj_ob_a(num_class_all) += inc.overbank(k);
     }
 
     exner_detail::exner_layer_results(con, set, grade, hyd, cap, xs, class_size);
     if (!variant) {
         float csum = 0.0f;
-        for (int k = 1; k <= 20; ++k) csum += c(k);
-        for (int k = 1; k <= 20; ++k)
+        for (int k = 1; k <= num_class_max; ++k) csum += c(k);
+        for (int k = 1; k <= num_class_max; ++k)
             xs.g_toff_zone_class_a(k, 1) = cap.g_toff_zone_a(k, 1) * (csum > 0.0f ? c(k) / csum : 0.0f);
         exner_detail::exner_pack(con, set, hyd, cap, xs, sta, mass);
     }
@@ -428,7 +428,7 @@ void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
 }  // namespace
 
 void sed_exner5(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                 sed_qw_xs& qw_xs, std::string_view text) {
     if (sed_is_exner5_new(xs.node)) {
         sed_exner5_new(con, set, grade, hyd, cap, xs, sta, class_size, mass, qw_xs, text);
@@ -438,31 +438,32 @@ void sed_exner5(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd
 }
 
 void sed_exner5_new(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                    const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                    const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                     sed_qw_xs& qw_xs, std::string_view) {
     exner_thomas_run(con, set, grade, hyd, cap, xs, sta, class_size, mass, qw_xs, true);
 }
 
-void sed_exner1(sed_con_rec& con, const sed_i&, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                const sed_sta&, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass, sed_qw_xs&,
+void sed_exner1(sed_con_rec& con, const sed_i&, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs, const sed_sta&,
+                const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass, sed_qw_xs&,
                 std::string_view) {
     if (sed_exner_is_pass_through(con, xs)) {
         mass.mass_out_a = mass.mass_in_a;
         return;
     }
     const float tol = con.mass_tol;
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     const int sand_first = std::max(con.class_sand_first, 1);
     const int n = std::max(con.num_exch, 1);
-    Fixed1<float, 21> fa;
+    Fixed1<float, num_class_all> fa;
     float w = 0.0f;
-    for (int k = 1; k <= 20; ++k) w += xs.cover.mass_a(k) + xs.surface.mass_a(k);
-    for (int k = 1; k <= 20; ++k) fa(k) = w > tol ? (xs.cover.mass_a(k) + xs.surface.mass_a(k)) / w : xs.frac_a(k);
-    for (int k = 1; k <= 20; ++k) grade.grad_a(2, k) = fa(k);
+    for (int k = 1; k <= num_class_max; ++k) w += xs.cover.mass_a(k) + xs.surface.mass_a(k);
+    for (int k = 1; k <= num_class_max; ++k)
+        fa(k) = w > tol ? (xs.cover.mass_a(k) + xs.surface.mass_a(k)) / w : xs.frac_a(k);
+    for (int k = 1; k <= num_class_max; ++k) grade.grad_a(2, k) = fa(k);
     sed_get_diam(grade, class_size);
     hyd.d90_active = grade.d90_a(2);
     hyd.d50_active = grade.d50_a(2);
-    Fixed1<float, 21> rate;
+    Fixed1<float, num_class_all> rate;
     for (int k = std::max(con.class_first, 1); k <= last; ++k) {
         rate(k) = cap.cap(2, k, 0) * fa(k);
         xs.mass_capacity_a(k) = rate(k);
@@ -477,7 +478,7 @@ void sed_exner1(sed_con_rec& con, const sed_i&, sed_grade& grade, sed_c& hyd, se
             cover_area += xs.cover.mass_a(k) * mod_sed::d_2si_sq_ft_per_ton_a(k);
         }
         const float b = area > 0.0f ? std::min(cover_area / area, 1.0f) : 0.0f;
-        Fixed1<float, 21> f;
+        Fixed1<float, num_class_all> f;
         for (int k = sand_first; k <= last; ++k) f(k) = c_sum > 0.0f ? xs.cover.mass_a(k) / c_sum : 0.0f;
         for (int k = sand_first; k <= last; ++k) {
             float& c = xs.cover.mass_a(k);

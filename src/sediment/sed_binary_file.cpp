@@ -101,7 +101,8 @@ void sed_qw_open(const std::string& path) {
     try {
         units::open(unit(), path, UnitForm::direct, OpenStatus::replace, 4);
     } catch (const IoError& e) {
-        mod_writ::error_stop({"Error opening the binary sediment result file", rtrim(path), std::string(" ") + e.what()});
+        mod_writ::error_stop(
+            {"Error opening the binary sediment result file", rtrim(path), std::string(" ") + e.what()});
     }
     mod_sed::is_qw_sed_write = true;
     st = qw_state{};
@@ -235,11 +236,11 @@ void sed_qw_write_head(const sed_con_rec& con) {
     st.append = put(st.append, b);
 }
 
-void sed_qw_write_ly(const sed_con_rec& con, float total, const Fixed1<float, 20>& cls, bool is_cls, bool is_vol,
-                     float factor) {
-    Fixed1<float, 20> v = cls;
+void sed_qw_write_ly(const sed_con_rec& con, float total, const Fixed1<float, num_class_max>& cls, bool is_cls,
+                     bool is_vol, float factor) {
+    Fixed1<float, num_class_max> v = cls;
     float t = total;
-    const int32_t first = std::max(con.class_first, 1), last = std::min(con.class_last, 20);
+    const int32_t first = std::max(con.class_first, 1), last = std::min(con.class_last, num_class_max);
     if (is_vol && is_cls) {
         t = 0.0f;
         for (int32_t k = first; k <= last; ++k) {

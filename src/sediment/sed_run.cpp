@@ -312,7 +312,7 @@ void sed_transport(job_c& job, const sed_run_ops& ops) {
             // 14-15. HDF5 results.
             ops.hdf_output(is_due_count || is_due_time, c.is_xsec_out && is_xs_written);
             // 16. The section load record.
-            for (int32_t k = 1; k <= 21; ++k) {
+            for (int32_t k = 1; k <= num_class_all; ++k) {
                 sed_t_mass.mass_in_a(k) = 0.0f;
                 sed_t_mass.mass_out_a(k) = 0.0f;
             }
