@@ -10,7 +10,7 @@
 #include "sediment/cohesive.h"
 #include "sediment/exner_active_layer.h"
 #include "sediment/exner_layers.h"
-#include "sediment/exner_setup_detail.h"
+#include "sediment/exner_shared.h"
 #include "sediment/sed_fractions.h"
 #include "sediment/sed_log.h"
 
@@ -189,19 +189,8 @@ void active_end_of_increment(sed_con_rec& con, const sed_i& set, const sed_grade
     const int first = std::max(con.class_first, 1);
     const int last = std::min(con.class_last, num_class_max);
     exner_detail::exner_hold_back(con, xs, mass);
-    // The outgoing group's total follows its classes (the next section's inflow total).
-    float out_total = 0.0f;
-    for (int k = first; k <= last; ++k) out_total += mass.mass_out_a(k);
-    mass.mass_out_a(num_class_all) = out_total;
-
-    for (int k = 1; k <= num_class_max; ++k) {
-        xs.subsurface_a(k) = xs.surface.mass_a(k);
-        xs.inactive_a(k) = xs.inactive.mass_a(k);
-    }
-    xs.subsurface_a(num_class_all) = xs.surface.unit_wt;
-    xs.inactive_a(num_class_all) = xs.inactive.unit_wt;
-    xs.subsurface_total = xs.surface.mass_total;
-    xs.inactive_total = xs.inactive.mass_total;
+    const float out_total = exner_detail::exner_outflow_total(con, mass);
+    exner_detail::exner_layer_copies(xs);
     xs.mass_bed_change_a.fill(0.0f);
     xs.mass_out_a(num_class_all) = out_total;
     if (xs.is_bc_load) {
@@ -215,10 +204,7 @@ void active_end_of_increment(sed_con_rec& con, const sed_i& set, const sed_grade
         xs.mass_in_cum_a(k) += xs.mass_in_a(k);
         xs.mass_out_cum_a(k) += out;
         xs.mass_bed_change_cum_a(k) += xs.mass_bed_change_a(k);
-        float t = 0.0f;
-        for (int kk = 1; kk <= num_class_max; ++kk) t += xs.mass_bed_change_cum_a(kk);
-        xs.mass_bed_cum_max = std::max(xs.mass_bed_cum_max, t);
-        xs.mass_bed_cum_min = std::min(xs.mass_bed_cum_min, t);
+        exner_detail::exner_track_cum_extremes(xs);
         con.mass_bed_change_run_a(k) += xs.mass_bed_change_a(k);
         xs.long_cum_mass_change_a(k) += con.mass_bed_change_run_a(k);
         con.mass_bed_change_move_run_a(k) += inc.bed_move(k);

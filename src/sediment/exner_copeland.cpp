@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "sediment/exner_layers.h"
-#include "sediment/exner_setup_detail.h"
+#include "sediment/exner_shared.h"
 #include "sediment/sed_fractions.h"
 
 namespace wep {
@@ -451,19 +451,10 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
     exner_detail::exner_hold_back(con, xs, mass);
     totals();
     xs.subsurface_thickness = sed_depth_uw_surface(con, set, xs).thickness;
-    for (int j = 1; j <= num_class_max; ++j) {
-        xs.subsurface_a(j) = sur.mass_a(j);
-        xs.inactive_a(j) = ina.mass_a(j);
-    }
-    xs.subsurface_a(num_class_all) = sur.unit_wt;
-    xs.inactive_a(num_class_all) = ina.unit_wt;
-    xs.subsurface_total = sur.mass_total;
-    xs.inactive_total = ina.mass_total;
+    exner_detail::exner_layer_copies(xs);
 
     // 10. Mass bookkeeping.
-    float out_total = 0.0f;
-    for (int j = first; j <= last; ++j) out_total += out(j);
-    mass.mass_out_a(num_class_all) = out_total;
+    const float out_total = exner_detail::exner_outflow_total(con, mass);
     if (xs.is_bc_load) {
         xs.mass_in_a = mass.mass_out_a;
         mass.mass_in_a = mass.mass_out_a;
@@ -477,10 +468,7 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
         xs.mass_in_cum_a(j) += xs.mass_in_a(j);
         xs.mass_bed_change_cum_a(j) += xs.mass_bed_change_a(j);
         xs.mass_bed_change_cum_move_a(j) += xs.mass_bed_change_move_a(j);
-        float t = 0.0f;
-        for (int k = 1; k <= num_class_max; ++k) t += xs.mass_bed_change_cum_a(k);
-        xs.mass_bed_cum_max = std::max(xs.mass_bed_cum_max, t);
-        xs.mass_bed_cum_min = std::min(xs.mass_bed_cum_min, t);
+        exner_detail::exner_track_cum_extremes(xs);
         con.mass_bed_change_run_a(j) += xs.mass_bed_change_a(j);
         con.mass_bed_change_move_run_a(j) += xs.mass_bed_change_move_a(j);
         xs.long_cum_mass_change_a(j) += con.mass_bed_change_run_a(j);

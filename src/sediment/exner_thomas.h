@@ -1,5 +1,6 @@
 // Thomas bed update of one sediment cross section and increment, its variant selected by
-// the node name "EXNER5_NEW", and the single-layer update.
+// the node name "EXNER5_NEW" (sed_xs.is_exner5_new, set when the section is registered at
+// start-up), and the single-layer update.
 //
 //   sed_exner5      Thomas update: inline set-up, transfer weight, shielded exchange
 //                   steps, end of the increment (hold-back, results, packing)
@@ -48,7 +49,8 @@ void sed_exner1(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd
                 const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                 sed_qw_xs& qw_xs, std::string_view text = {});
 
-// The node's second name field, trimmed of trailing blanks, is "EXNER5_NEW".
+// The node's second name field, trimmed of trailing blanks, is "EXNER5_NEW" (read once
+// per section at start-up into sed_xs.is_exner5_new).
 bool sed_is_exner5_new(int32_t node);
 
 }  // namespace wep

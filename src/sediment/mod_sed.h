@@ -480,6 +480,7 @@ struct sed_xs {
          is_inline_ds = false, is_struc_us = false, is_struc_ds = false, is_flow_change = false;
     Fixed1<bool, 2> is_no_scour_a;
     bool is_sort_ex5 = false, is_sort_active = false, is_movement = false, is_bank = false;
+    bool is_exner5_new = false;  // the node's second name reads "EXNER5_NEW": the Thomas variant
     // Bed adjustment.
     float invert_old = 0.0f;        // invert at the last reference time (ft)
     float invert_max = 0.0f, invert_min = 0.0f;  // highest and lowest invert of the run (ft)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "sediment/exner_thomas.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 
@@ -48,6 +49,7 @@ void register_section(const job_c& job, int32_t n, int32_t s, int32_t i_br_sec, 
         x.ics = n;
         x.node = n;
         x.nxs = s;
+        x.is_exner5_new = sed_is_exner5_new(n);
         sed_data_init2b2(set, sta, xs);
         x.sta_move_l = sta.ls_sed;
         x.sta_move_r = sta.rs_sed;
