@@ -32,16 +32,14 @@ namespace wep {
 namespace bed_adjust_hooks {
 std::function<void(int32_t, int32_t, int32_t, sed_xs&, bool)> xsec_volume;
 std::function<void(const sed_t_ct&, xs_i&)> get_xs_i;
-std::function<void(const sed_con_rec&, const sed_t_ct&, xs_i&, xs_ctl&, xs_o&, sed_c&)> hyd_q;
 void reset() {
     xsec_volume = nullptr;
     get_xs_i = nullptr;
-    hyd_q = nullptr;
 }
 }  // namespace bed_adjust_hooks
 
 // The hooks go back to empty on a state reset.
-WEP_KEEP_INITIAL(bed_adjust_hooks::xsec_volume, bed_adjust_hooks::get_xs_i, bed_adjust_hooks::hyd_q);
+WEP_KEEP_INITIAL(bed_adjust_hooks::xsec_volume, bed_adjust_hooks::get_xs_i);
 
 namespace {
 
