@@ -12,6 +12,7 @@
 #include "sediment/sed_formula_records.h"
 #include "sediment/sed_output_vars.h"
 #include "sediment/sed_results.h"
+#include "sediment/sed_words.h"
 #include "services/calendar.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
@@ -67,16 +68,8 @@ std::vector<uint8_t> text(const std::string& s, std::size_t n) {
     return b;
 }
 void add(std::vector<uint8_t>& b, const std::vector<uint8_t>& more) { b.insert(b.end(), more.begin(), more.end()); }
-void add_i4(std::vector<uint8_t>& b, int32_t v) {
-    uint8_t p[4];
-    encode_i4(p, v);
-    b.insert(b.end(), p, p + 4);
-}
-void add_r4(std::vector<uint8_t>& b, float v) {
-    uint8_t p[4];
-    encode_r4(p, v);
-    b.insert(b.end(), p, p + 4);
-}
+using sed_words::add_i4;
+using sed_words::add_r4;
 // A title entry followed by its payload.
 void entry(const std::string& title, const std::vector<uint8_t>& payload = {}) {
     std::vector<uint8_t> b = text(title, 32);

@@ -18,6 +18,7 @@
 #include "sediment/read_sed.h"
 #include "sediment/sed_formula_records.h"
 #include "sediment/sed_section_hydraulics.h"
+#include "sediment/sed_words.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
@@ -72,16 +73,8 @@ int32_t put_at(int unit, int32_t w, const std::vector<uint8_t>& bytes) {
 }
 void put(int unit, const std::vector<uint8_t>& bytes) { st.word = put_at(unit, st.word, bytes); }
 
-void add_i4(std::vector<uint8_t>& b, int32_t v) {
-    uint8_t p[4];
-    encode_i4(p, v);
-    b.insert(b.end(), p, p + 4);
-}
-void add_r4(std::vector<uint8_t>& b, float v) {
-    uint8_t p[4];
-    encode_r4(p, v);
-    b.insert(b.end(), p, p + 4);
-}
+using sed_words::add_i4;
+using sed_words::add_r4;
 void add_text(std::vector<uint8_t>& b, const std::string& s, std::size_t n) {
     const std::size_t at = b.size();
     b.resize(at + n);
