@@ -57,8 +57,8 @@ int32_t ics_above_in_reach(int32_t ics) {
 }  // namespace
 
 void sed_bank_main(const sed_con_rec& con, const sed_i& set, const sed_grade& grade, const sed_c& c_adj,
-                   const sed_o& out, sed_xs& xs_sed, const Fixed1<sed_class_size, 20>& class_size, sed_sta& sta,
-                   sed_t_mass_rec& mass) {
+                   const sed_o& out, sed_xs& xs_sed, const Fixed1<sed_class_size, num_class_max>& class_size,
+                   sed_sta& sta, sed_t_mass_rec& mass) {
     if (xs_sed.is_bank && xs_sed.i_bank >= 1 && xs_sed.i_bank <= mod_sed_bank::sed_bank_xs_a.ubound()) {
         sed_bank_driver(con, mod_sed_bank::sed_bank_con, set, grade, c_adj, out, xs_sed, class_size, sta,
                         mod_sed_bank::sed_bank_xs_a(xs_sed.i_bank), mass);
@@ -67,13 +67,13 @@ void sed_bank_main(const sed_con_rec& con, const sed_i& set, const sed_grade& gr
     // A section without bank data delivers no bank material: the bank group of the mass
     // record still holds what a bank section above it delivered, which must not enter this
     // section's inflow a second time.
-    for (int32_t j = 1; j <= 21; ++j) mass.mass_bank_a(j) = 0.0f;
+    for (int32_t j = 1; j <= num_class_all; ++j) mass.mass_bank_a(j) = 0.0f;
     sed_bank_long_carry(con, xs_sed.node);
 }
 
 void sed_bank_driver(const sed_con_rec& con, sed_bank_con_rec& bank_con, const sed_i& set, const sed_grade& /*grade*/,
                      const sed_c& c_adj, const sed_o& /*out*/, sed_xs& xs_sed,
-                     const Fixed1<sed_class_size, 20>& /*class_size*/, sed_sta& sta, sed_bank_xs& rec,
+                     const Fixed1<sed_class_size, num_class_max>& /*class_size*/, sed_sta& sta, sed_bank_xs& rec,
                      sed_t_mass_rec& mass) {
     // Hydraulics of the increment in SI.
     rec.wsel = static_cast<double>(c_adj.wsel) * 0.3048;
@@ -83,13 +83,13 @@ void sed_bank_driver(const sed_con_rec& con, sed_bank_con_rec& bank_con, const s
     const float area = c_adj.area_a(1) + c_adj.area_a(2) + c_adj.area_a(3);
     const float vmean = (area > 0.0f) ? c_adj.q / area : 0.0f;
     rec.vel = static_cast<double>(vmean) * 0.3048;
-    mod_nsed::sed_nfract = 20;
+    mod_nsed::sed_nfract = num_class_max;
     mod_nsed::temperature = static_cast<double>((set.temperature - 32.0f) * (5.0f / 9.0f));
-    mod_nsed::spec_grav = static_cast<double>(mod_sed::g_spec_g_a(21));
+    mod_nsed::spec_grav = static_cast<double>(mod_sed::g_spec_g_a(num_class_all));
     bank_con.time_step_sec = static_cast<double>(con.dt * 3600.0f);
 
     // Per-increment values cleared; failed amounts and factors of safety are kept.
-    for (int32_t j = 1; j <= 20; ++j) {
+    for (int32_t j = 1; j <= num_class_max; ++j) {
         rec.input.vol_class_a(j) = 0.0;
         rec.input.mass_class_a(j) = 0.0;
         rec.mass_class(j) = 0.0;
@@ -113,7 +113,7 @@ void sed_bank_driver(const sed_con_rec& con, sed_bank_con_rec& bank_con, const s
         xs_i& xs = work_xs();
         sed_bank_pack(rec, is_left);
         sed_bank_beg(con, set, xs, rec, is_left, se);
-        for (int32_t j = 1; j <= 20; ++j) {
+        for (int32_t j = 1; j <= num_class_max; ++j) {
             rec.input.vol_class_a(j) = 0.0;
             rec.input.mass_class_a(j) = 0.0;
         }
@@ -151,13 +151,13 @@ void sed_bank_pack_results(const sed_con_rec& con, sed_bank_con_rec& bank_con, s
     // 1. The material by class into the section record and the mass record; the total word
     // of the mass record's bank group is their sum (the exchange adds it to the inflow total).
     float total = 0.0f;
-    for (int32_t j = 1; j <= 20; ++j) {
+    for (int32_t j = 1; j <= num_class_max; ++j) {
         const float m = static_cast<float>(rec.mass_class(j));
         xs_sed.mass_bank_a(j) = m;
         mass.mass_bank_a(j) = m;
         total += m;
     }
-    mass.mass_bank_a(21) = total;
+    mass.mass_bank_a(num_class_all) = total;
 
     // 4 (amounts, needed by 2). Failed and toe-eroded amounts in output units.
     const double g = con.is_vol_output ? static_cast<double>(mod_data::si_cfs) : static_cast<double>(mod_data::si_tons);
@@ -186,16 +186,16 @@ void sed_bank_pack_results(const sed_con_rec& con, sed_bank_con_rec& bank_con, s
     b(13) = static_cast<float>(rec.el_gw * m_to_ft);
 
     // 3. By class into the run totals and the result buffers.
-    const int32_t n = std::clamp(con.num_class, 0, 20);
+    const int32_t n = std::clamp(con.num_class, 0, num_class_max);
     const int32_t ics = ics_of_node(xs_sed.node);
     const bool has_col = ics >= 1 && ics <= ho::hdf_sed_bank_a.ubound(1) && n + 1 <= ho::hdf_sed_bank_a.ubound(2);
     const int32_t ics_us = has_col ? ics_above_in_reach(ics) : 0;
     for (int32_t j = 1; j <= n; ++j) {
         const int32_t c = con.class_first + j - 1;
-        if (c < 1 || c > 20) continue;
-        const double f = con.is_vol_output
-                             ? static_cast<double>(mod_data::si_cfs) / static_cast<double>(mod_sed::unit_weight_tons_a(c))
-                             : static_cast<double>(mod_data::si_tons);
+        if (c < 1 || c > num_class_max) continue;
+        const double f = con.is_vol_output ? static_cast<double>(mod_data::si_cfs) /
+                                                 static_cast<double>(mod_sed::unit_weight_tons_a(c))
+                                           : static_cast<double>(mod_data::si_tons);
         const double x = f * rec.mass_class(c);
         bank_con.mass_cum_class(c) += x;
         if (!has_col) continue;
@@ -249,13 +249,13 @@ void sed_bank_pack_results(const sed_con_rec& con, sed_bank_con_rec& bank_con, s
     }
 
     // 6. The increment's material is handed on.
-    for (int32_t j = 1; j <= 20; ++j) rec.mass_class(j) = 0.0;
+    for (int32_t j = 1; j <= num_class_max; ++j) rec.mass_class(j) = 0.0;
 }
 
 void sed_bank_long_carry(const sed_con_rec& con, int32_t node) {
     namespace ho = mod_hdf_output;
     const int32_t ics = ics_of_node(node);
-    const int32_t n = std::clamp(con.num_class, 0, 20);
+    const int32_t n = std::clamp(con.num_class, 0, num_class_max);
     if (ics < 1 || ics > ho::hdf_sed_bank_long_cum_a.ubound(1) || n + 1 > ho::hdf_sed_bank_long_cum_a.ubound(2)) return;
     const int32_t us = ics_above_in_reach(ics);
     if (us < 1) return;

@@ -26,12 +26,13 @@
 namespace wep::bank {
 
 void sed_bank_main(const sed_con_rec& con, const sed_i& set, const sed_grade& grade, const sed_c& c_adj,
-                   const sed_o& out, sed_xs& xs_sed, const Fixed1<sed_class_size, 20>& class_size, sed_sta& sta,
-                   sed_t_mass_rec& mass);
+                   const sed_o& out, sed_xs& xs_sed, const Fixed1<sed_class_size, num_class_max>& class_size,
+                   sed_sta& sta, sed_t_mass_rec& mass);
 
 void sed_bank_driver(const sed_con_rec& con, sed_bank_con_rec& bank_con, const sed_i& set, const sed_grade& grade,
-                     const sed_c& c_adj, const sed_o& out, sed_xs& xs_sed, const Fixed1<sed_class_size, 20>& class_size,
-                     sed_sta& sta, sed_bank_xs& rec, sed_t_mass_rec& mass);
+                     const sed_c& c_adj, const sed_o& out, sed_xs& xs_sed,
+                     const Fixed1<sed_class_size, num_class_max>& class_size, sed_sta& sta, sed_bank_xs& rec,
+                     sed_t_mass_rec& mass);
 
 void sed_bank_pack_results(const sed_con_rec& con, sed_bank_con_rec& bank_con, sed_xs& xs_sed, sed_bank_xs& rec,
                            sed_t_mass_rec& mass);

@@ -21,7 +21,7 @@ WEP_KEEP_INITIAL(root_cohesion_a, root_strength_a, root_entries);
 int32_t bank_grain_classes() {
     int32_t fines = 0;
     double low = static_cast<double>(1.953125E-6f);
-    for (int32_t k = 1; k <= 20; ++k) {
+    for (int32_t k = 1; k <= num_class_max; ++k) {
         mod_nsed::sed_diam_low(k) = low;
         mod_nsed::sed_diam_upp(k) = 2.0 * low;
         mod_nsed::sed_diam(k) = std::sqrt(low * 2.0 * low);
@@ -74,14 +74,14 @@ bank_erosion_out sed_bank_erosion(const sed_bank_con_rec& con, sed_bank_xs& rec,
                           lay.adbllayerstation, lay.adbllayerelevation);
 
     bank_toe_soil soil;
-    soil.adbllayerfraction.allocate(std::max(1, nl), 20);
-    soil.adblfallvelocity.allocate(std::max(1, nl), 20);
+    soil.adbllayerfraction.allocate(std::max(1, nl), num_class_max);
+    soil.adblfallvelocity.allocate(std::max(1, nl), num_class_max);
     soil.adblcriticalshear.allocate(std::max(1, nl));
     soil.adblerodibility.allocate(std::max(1, nl));
     soil.adbld50.allocate(std::max(1, nl));
-    soil.adblsupply.allocate(20);
+    soil.adblsupply.allocate(num_class_max);
     for (int32_t k = 1; k <= nl; ++k) {
-        for (int32_t j = 1; j <= 20; ++j) {
+        for (int32_t j = 1; j <= num_class_max; ++j) {
             soil.adbllayerfraction(k, j) = w.frac_a(k, j);
             soil.adblfallvelocity(k, j) = w.w_fall_a.allocated() ? w.w_fall_a(k, j) : 0.0;
         }
@@ -102,7 +102,7 @@ bank_erosion_out sed_bank_erosion(const sed_bank_con_rec& con, sed_bank_xs& rec,
     flow.dblwaterelevation = rec.wsel;
     flow.dblwaterbankintersectstation = rec.sta_water_bank;
     bank_scour_out sc;
-    sc.adblerodedvolume.allocate(20);
+    sc.adblerodedvolume.allocate(num_class_max);
     sc.adblerodedarea.allocate(std::max(1, nl));
     bankscour(prof, lay, soil, flow, sc);
     rec.wsel = flow.dblwaterelevation;
@@ -135,10 +135,10 @@ bank_erosion_out sed_bank_erosion(const sed_bank_con_rec& con, sed_bank_xs& rec,
         water.dblwatertable = rec.el_gw;
         water.dblwaterbankintersectstation = rec.sta_water_bank;
         water.dblwaterelevation = rec.wsel;
-        Array1<double> failed_volume(20), failed_area(std::max(1, nl));
-        Array2<double> frac(std::max(1, nl), 20);
+        Array1<double> failed_volume(num_class_max), failed_area(std::max(1, nl));
+        Array2<double> frac(std::max(1, nl), num_class_max);
         for (int32_t k = 1; k <= nl; ++k)
-            for (int32_t j = 1; j <= 20; ++j) frac(k, j) = w.frac_a(k, j);
+            for (int32_t j = 1; j <= num_class_max; ++j) frac(k, j) = w.frac_a(k, j);
         bank_root_args ra;
         ra.blnroots = roots;
         ra.introotlayers = nl;

@@ -133,8 +133,8 @@ void sed_bank_pack(sed_bank_xs& rec, bool is_left) {
 void bank_fall_velocities(const sed_i& set, sed_bank_xs& rec) {
     sed_bank_side& w = rec.input;
     const int32_t nl = std::max(1, rec.num_layer_max);
-    if (!w.w_fall_a.allocated() || w.w_fall_a.ubound(1) < nl) w.w_fall_a.allocate(nl, 20);
-    for (int32_t k = 1; k <= 20; ++k) {
+    if (!w.w_fall_a.allocated() || w.w_fall_a.ubound(1) < nl) w.w_fall_a.allocate(nl, num_class_max);
+    for (int32_t k = 1; k <= num_class_max; ++k) {
         const float v = sed_fall_vel(set, set.fall_vel_method, mod_sed::class_size_a(k).mean, mod_sed::g_spec_g_a(k));
         for (int32_t j = 1; j <= w.w_fall_a.ubound(1); ++j) w.w_fall_a(j, k) = static_cast<double>(v) * 0.3048;
     }

@@ -356,11 +356,11 @@ void bank_ground_line_update(const sed_con_rec& con, sed_xs& xs_sed, sed_sta& st
     }
     w.vol_toe = static_cast<double>(len) * sum_toe;
     w.vol_fail = static_cast<double>(len) * sum_fail;
-    float vol_failure[20] = {}, vol_toe[20] = {};
+    float vol_failure[num_class_max] = {}, vol_toe[num_class_max] = {};
     for (int32_t k = 1; k <= nl; ++k) {
         const float vf = static_cast<float>(static_cast<double>(len) * w.ly_area_fail_a(k));
         const float vt = static_cast<float>(static_cast<double>(len) * w.ly_area_toe_a(k));
-        for (int32_t j = 1; j <= 20; ++j) {
+        for (int32_t j = 1; j <= num_class_max; ++j) {
             const double g = w.frac_a(k, j);
             w.vol_class_a(j) += g * static_cast<double>(vf + vt);
             vol_failure[j - 1] = static_cast<float>(vol_failure[j - 1] + g * vf);
@@ -368,13 +368,13 @@ void bank_ground_line_update(const sed_con_rec& con, sed_xs& xs_sed, sed_sta& st
         }
     }
     float mf = 0.0f, mt = 0.0f;
-    for (int32_t j = std::max(1, con.class_first); j <= std::min(20, con.class_last); ++j) {
+    for (int32_t j = std::max(1, con.class_first); j <= std::min(num_class_max, con.class_last); ++j) {
         const float u = mod_sed::unit_weight_tons_a(j);
         w.mass_class_a(j) = static_cast<double>(u) * w.vol_class_a(j);
         mf += vol_failure[j - 1] * u;
         mt += vol_toe[j - 1] * u;
     }
-    for (int32_t j = 1; j <= 20; ++j) rec.mass_class(j) += w.mass_class_a(j);
+    for (int32_t j = 1; j <= num_class_max; ++j) rec.mass_class(j) += w.mass_class_a(j);
     side.mass_fail = static_cast<double>(mf);
     side.mass_toe = static_cast<double>(mt);
     side.fos = w.fos;

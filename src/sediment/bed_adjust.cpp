@@ -32,16 +32,14 @@ namespace wep {
 namespace bed_adjust_hooks {
 std::function<void(int32_t, int32_t, int32_t, sed_xs&, bool)> xsec_volume;
 std::function<void(const sed_t_ct&, xs_i&)> get_xs_i;
-std::function<void(const sed_con_rec&, const sed_t_ct&, xs_i&, xs_ctl&, xs_o&, sed_c&)> hyd_q;
 void reset() {
     xsec_volume = nullptr;
     get_xs_i = nullptr;
-    hyd_q = nullptr;
 }
 }  // namespace bed_adjust_hooks
 
 // The hooks go back to empty on a state reset.
-WEP_KEEP_INITIAL(bed_adjust_hooks::xsec_volume, bed_adjust_hooks::get_xs_i, bed_adjust_hooks::hyd_q);
+WEP_KEEP_INITIAL(bed_adjust_hooks::xsec_volume, bed_adjust_hooks::get_xs_i);
 
 namespace {
 
@@ -209,18 +207,19 @@ void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c&
     xs_ctl xc;
     u_xs_c(xc);
     // 3. Pending mass.
-    Fixed1<float, 21> mass_adj;
+    Fixed1<float, num_class_all> mass_adj;
     float mass_sum = 0.0f;
-    for (int k = 1; k <= 21; ++k) {
+    for (int k = 1; k <= num_class_all; ++k) {
         mass_adj(k) = sx.mass_adj_ch_a(k) + sx.mass_adj_ob_a(k);
         mass_sum += mass_adj(k);
     }
     if (adj_bad(mass_sum)) mod_writ::error_stop({"Undefined sediment mass adjust at", adj_node_place(node)});
     // 4. Volumes of the active classes.
-    Fixed1<float, 21> vol_scour, vol_dep;
-    for (int k = 1; k <= 21; ++k) vol_scour(k) = vol_dep(k) = 0.0f;
+    Fixed1<float, num_class_all> vol_scour, vol_dep;
+    for (int k = 1; k <= num_class_all; ++k) vol_scour(k) = vol_dep(k) = 0.0f;
     float vol = 0.0f;
-    const int k_first = std::max<int32_t>(con.class_first, 1), k_last = std::min<int32_t>(con.class_last, 20);
+    const int k_first = std::max<int32_t>(con.class_first, 1),
+              k_last = std::min<int32_t>(con.class_last, num_class_max);
     for (int i = k_first; i <= k_last; ++i) {
         const float uw = mod_sed::unit_weight_tons_a(i);
         vol_scour(i) = std::min(mass_adj(i), 0.0f) / uw;
@@ -300,18 +299,18 @@ void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c&
             // Volume correction: the unplaced remainder, shared by the classes that were
             // scoured (or deposited), is the pending mass of the next increment.
             float dep_sum = 0.0f, scour_sum = 0.0f;
-            for (int k = 1; k <= 21; ++k) {
+            for (int k = 1; k <= num_class_all; ++k) {
                 dep_sum += vol_dep(k);
                 scour_sum += vol_scour(k);
             }
-            Fixed1<float, 21> vol_corr;
-            for (int k = 1; k <= 21; ++k) vol_corr(k) = 0.0f;
+            Fixed1<float, num_class_all> vol_corr;
+            for (int k = 1; k <= num_class_all; ++k) vol_corr(k) = 0.0f;
             if (vol_err > 0.0f && std::fabs(scour_sum) > con.mass_tol) {
                 const float r = vol_err / scour_sum;
-                for (int k = 1; k <= 21; ++k) vol_corr(k) = r * vol_scour(k);
+                for (int k = 1; k <= num_class_all; ++k) vol_corr(k) = r * vol_scour(k);
             } else if (vol_err <= 0.0f && dep_sum > con.mass_tol) {
                 const float r = vol_err / dep_sum;
-                for (int k = 1; k <= 21; ++k) vol_corr(k) = r * vol_dep(k);
+                for (int k = 1; k <= num_class_all; ++k) vol_corr(k) = r * vol_dep(k);
             }
             for (int i = k_first; i <= k_last; ++i) {
                 if (adj_bad(vol_corr(i))) vol_corr(i) = 0.0f;
@@ -331,9 +330,9 @@ void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c&
             // Erosion stopped at the floor: the accounts keep what the geometry lost.
             if (vol < 0.0f && vol_delta < 0.0f) {
                 const float r = std::clamp(vol_delta / vol, 0.0f, 1.0f);
-                for (int k = 1; k <= 21; ++k) tm.mass_out_a(k) *= r;
-                const auto scale = [r](Fixed1<float, 21>& inc, Fixed1<float, 21>& cum) {
-                    for (int k = 1; k <= 21; ++k) {
+                for (int k = 1; k <= num_class_all; ++k) tm.mass_out_a(k) *= r;
+                const auto scale = [r](Fixed1<float, num_class_all>& inc, Fixed1<float, num_class_all>& cum) {
+                    for (int k = 1; k <= num_class_all; ++k) {
                         cum(k) -= inc(k);
                         inc(k) *= r;
                         cum(k) += inc(k);
@@ -343,10 +342,10 @@ void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c&
                 scale(sx.mass_bed_change_a, sx.mass_bed_change_cum_a);
                 scale(sx.mass_bed_change_move_a, sx.mass_bed_change_cum_move_a);
             }
-            for (int k = 1; k <= 21; ++k) sx.mass_adj_ch_a(k) = sx.mass_adj_ob_a(k) = 0.0f;
+            for (int k = 1; k <= num_class_all; ++k) sx.mass_adj_ch_a(k) = sx.mass_adj_ob_a(k) = 0.0f;
         }
     } else {
-        for (int k = 1; k <= 21; ++k) sx.mass_adj_ch_a(k) = sx.mass_adj_ob_a(k) = 0.0f;
+        for (int k = 1; k <= num_class_all; ++k) sx.mass_adj_ch_a(k) = sx.mass_adj_ob_a(k) = 0.0f;
     }
     // 14. Invert.
     const float el_new = adj_el_min(xs, sx.sta_move_l, sx.sta_move_r);

@@ -75,10 +75,6 @@ extern std::function<void(int32_t nxs, int32_t nxs_us, int32_t nxs_ds, sed_xs& s
 // Loads the cross-section record of the section under the cursor from the current model
 // geometry (mod_data::se_data_a).
 extern std::function<void(const sed_t_ct& ct, xs_i& xs)> get_xs_i;
-// Hydraulics of a section at the current water surface and node flow into a sed_c
-// (computation method 1), for the bridge-internal method.
-extern std::function<void(const sed_con_rec& con, const sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o, sed_c& c)>
-    hyd_q;
 // Restores the defaults (empty hooks).
 void reset();
 }  // namespace bed_adjust_hooks

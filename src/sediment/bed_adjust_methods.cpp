@@ -11,6 +11,7 @@
 #include "sediment/bed_adjust.h"
 #include "sediment/bed_adjust_cut_line.h"
 #include "sediment/movable_bed.h"
+#include "sediment/sed_section_hydraulics.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/bridge_culvert_weir.h"
@@ -413,14 +414,14 @@ void sed_se_adj_special(const sed_con_rec& con, const sed_t_ct& ct, const sed_i&
     const int32_t nxs_int = ct.nxs >= 1 ? ct.nxs : mod_data::node_a(node).nxs;
     auto xsb = std::make_unique<xs_i>();
     md_nxs_i(node, nxs_int, *xsb);
-    // 2. Its hydraulics at the current flow.
-    if (!bed_adjust_hooks::hyd_q)
-        mod_writ::error_stop({"Bed adjustment: the section hydraulics routine is not connected", ""});
+    // 2. Its hydraulics at the current flow (computation method 1, on a copy of the cursor).
     auto c = std::make_unique<sed_c>();
     xs_ctl xc;
     u_xs_c(xc);
     xc.method = 1;
-    bed_adjust_hooks::hyd_q(con, ct, *xsb, xc, o, *c);
+    sed_t_ct at = ct;
+    sed_hyd_q(con, mod_data::job_c_sav, at, *xsb, xc, o, mod_sed::sed_i_a, con.tran_a(con.i_sed_tran), *c,
+              mod_sed::sed_sta_a, mod_data::wsprof);
     // 3.
     float ls = std::max(st.ls_sed, c->sta_wet_l), rs = std::min(st.rs_sed, c->sta_wet_r);
     if (vert > 0.0f && set.is_deposit_full_xsec) {

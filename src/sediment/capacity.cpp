@@ -23,7 +23,7 @@ bool has_flow(const sed_c& hyd, int s) {
 // Step 1 of the common scheme: the slot undefined for every class of subsections 1..nsub.
 void slot_undefine(sed_o& cap, int slot, int nsub) {
     for (int s = 1; s <= nsub; ++s)
-        for (int k = 1; k <= 20; ++k) cap.cap(s, k, slot) = undefined;
+        for (int k = 1; k <= num_class_max; ++k) cap.cap(s, k, slot) = undefined;
 }
 
 // Shear velocity handed to the kernels: the smaller grain shear velocity when a grain
@@ -66,8 +66,8 @@ public:
 private:
     const sed_i& set_;
     int code_;
-    float w_[20] = {};
-    bool done_[20] = {};
+    float w_[num_class_max] = {};
+    bool done_[num_class_max] = {};
 };
 
 // The common scheme of the per-section routines: the slot undefined for subsections
@@ -97,7 +97,7 @@ void sed_slot_totals(sed_o& cap, int slot, int nsub) {
     bool any = false;
     for (int s = 1; s <= nsub; ++s) {
         bool sub_any = false;
-        for (int k = 1; k <= 20; ++k) {
+        for (int k = 1; k <= num_class_max; ++k) {
             const float v = cap.cap(s, k, slot);
             if (v < 1.0e38f) {
                 cap.total(slot, 0) += v;
@@ -112,9 +112,9 @@ void sed_slot_totals(sed_o& cap, int slot, int nsub) {
 }
 
 void sed_acker_white(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
-                     const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
+                     const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size) {
     const shear_choice sh = shear_of(set, hyd);
-    sweep_classes(sta, grade, hyd, cap, 1, start_class(set, 5), 20, [&](int s, int k, float f) {
+    sweep_classes(sta, grade, hyd, cap, 1, start_class(set, 5), num_class_max, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
         float ustar = sh.ustar;
         const float G = sedlibackerswhite(class_size(k).mean, grade.d50_a(s), hyd.q_sub_a(s), hyd.vel_a(s), d,
@@ -128,9 +128,9 @@ void sed_acker_white(const sed_con_rec& con, float /*q2*/, const sed_i& set, con
 
 void sed_engelund_hansen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
                          bool hiding, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
-                         const Fixed1<sed_class_size, 20>& class_size) {
+                         const Fixed1<sed_class_size, num_class_max>& class_size) {
     const shear_choice sh = shear_of(set, hyd);
-    sweep_classes(sta, grade, hyd, cap, 2, start_class(set, 7), 20, [&](int s, int k, float f) {
+    sweep_classes(sta, grade, hyd, cap, 2, start_class(set, 7), num_class_max, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
         const float W = width_of(set, hyd.eff_width_a, hyd, s);
         float ustar = sh.ustar;
@@ -143,10 +143,11 @@ void sed_engelund_hansen(const sed_con_rec& con, float /*q2*/, const sed_i& set,
 }
 
 void sed_laursen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
-                 const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
+                 const sed_grade& grade, const sed_c& hyd, sed_o& cap,
+                 const Fixed1<sed_class_size, num_class_max>& class_size) {
     const shear_choice sh = shear_of(set, hyd);
     fall_cache fall(set, 3);
-    sweep_classes(sta, grade, hyd, cap, 3, start_class(set, 6), 20, [&](int s, int k, float f) {
+    sweep_classes(sta, grade, hyd, cap, 3, start_class(set, 6), num_class_max, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
         const float D = class_size(k).mean;
         const float sg = mod_sed::g_spec_g_a(k);
@@ -163,10 +164,10 @@ void sed_laursen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const s
 
 void sed_meyer_peter_mueller(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
                              bool hiding, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
-                             const Fixed1<sed_class_size, 20>& class_size) {
+                             const Fixed1<sed_class_size, num_class_max>& class_size) {
     const shear_choice sh = shear_of(set, hyd);
     const float tf = set.is_mpm_toff ? 1.0f : con.transport_ratio;
-    sweep_classes(sta, grade, hyd, cap, 4, start_class(set, 8), 20, [&](int s, int k, float f) {
+    sweep_classes(sta, grade, hyd, cap, 4, start_class(set, 8), num_class_max, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
         const float W = width_of(set, hyd.eff_width_a, hyd, s);
         float ustar = sh.ustar;
@@ -180,21 +181,22 @@ void sed_meyer_peter_mueller(const sed_con_rec& con, float /*q2*/, const sed_i& 
 }
 
 void sed_toffaleti(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
-                   const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
+                   const sed_grade& grade, const sed_c& hyd, sed_o& cap,
+                   const Fixed1<sed_class_size, num_class_max>& class_size) {
     const int nsub = num_sub(sta);
-    float mpm[3][20] = {};
+    float mpm[3][num_class_max] = {};
     if (set.is_mpm_toff) {
         sed_meyer_peter_mueller(con, q2, set, sta, d_g, hiding, grade, hyd, cap, class_size);
         for (int s = 1; s <= 3; ++s)
-            for (int k = 1; k <= 20; ++k) mpm[s - 1][k - 1] = cap.cap(s, k, 4);
+            for (int k = 1; k <= num_class_max; ++k) mpm[s - 1][k - 1] = cap.cap(s, k, 4);
     }
     const int code = set.fall_vel_method == 0 ? 1 : set.fall_vel_method;
     slot_undefine(cap, 5, nsub);
     for (int s = 1; s <= 3; ++s)
-        for (int k = 1; k <= 20; ++k) cap.cap(s, k, 5) = 0.0f;
+        for (int k = 1; k <= num_class_max; ++k) cap.cap(s, k, 5) = 0.0f;
     const shear_choice sh = shear_of(set, hyd);
     const int k_first = std::max(con.class_first, 1);
-    const int k_last = std::min(con.class_last, 20);
+    const int k_last = std::min(con.class_last, num_class_max);
     fall_cache fall(set, code);
     for (int s = 1; s <= nsub; ++s) {
         if (!has_flow(hyd, s)) continue;
@@ -226,11 +228,12 @@ void sed_toffaleti(const sed_con_rec& con, float q2, const sed_i& set, const sed
 }
 
 void sed_yang(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
-              const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
+              const sed_grade& grade, const sed_c& hyd, sed_o& cap,
+              const Fixed1<sed_class_size, num_class_max>& class_size) {
     const shear_choice sh = shear_of(set, hyd);
     const int code = set.fall_vel_method == 0 ? 3 : set.fall_vel_method;
     fall_cache fall(set, code);
-    sweep_classes(sta, grade, hyd, cap, 6, start_class(set, 6), 20, [&](int s, int k, float f) {
+    sweep_classes(sta, grade, hyd, cap, 6, start_class(set, 6), num_class_max, [&](int s, int k, float f) {
         const float d_colby = depth_of(set, hyd.hyd_rad_a, hyd, s);
         const float R = hyd.area_a(s) / hyd.wet_perim_a(s);
         const float D = class_size(k).mean;
@@ -246,9 +249,9 @@ void sed_yang(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_
 
 void sed_wiclcock(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
                   const sed_grade& grade, float fs, const sed_c& hyd, sed_o& cap,
-                  const Fixed1<sed_class_size, 20>& class_size) {
+                  const Fixed1<sed_class_size, num_class_max>& class_size) {
     const shear_choice sh = shear_of(set, hyd);
-    sweep_classes(sta, grade, hyd, cap, 7, std::max(con.class_first, 1), std::min(con.class_last, 20),
+    sweep_classes(sta, grade, hyd, cap, 7, std::max(con.class_first, 1), std::min(con.class_last, num_class_max),
                   [&](int s, int k, float f) {
                       const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
                       const float W = width_of(set, hyd.eff_width_a, hyd, s);
@@ -262,12 +265,13 @@ void sed_wiclcock(const sed_con_rec& con, float /*q2*/, const sed_i& set, const 
 }
 
 void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
-                   const sed_grade& grade_pot, sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size) {
+                   const sed_grade& grade_pot, sed_c& hyd, sed_o& cap,
+                   const Fixed1<sed_class_size, num_class_max>& class_size) {
     hyd.shear_vel_grain_a(1) = undefined;
     hyd.shear_vel_grain_a(2) = undefined;
     const int row = hyd.q_sub_a(1) < hyd.q_sub_a(2) ? 2 : 1;
     const int k_first = std::max(con.class_first, 1);
-    const int k_last = std::min(con.class_last, 20);
+    const int k_last = std::min(con.class_last, num_class_max);
     float sum_log = 0.0f;
     bool any = false;
     for (int k = k_first; k <= k_last; ++k) {
@@ -279,7 +283,8 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     }
     const float d_g = any ? std::pow(10.0f, sum_log) : 1.0f;
     float fs = 0.0f;
-    for (int k = std::max(con.class_sand_first, 1); k <= std::min(con.class_sand_last, 20); ++k) fs += grade.grad_a(row, k);
+    for (int k = std::max(con.class_sand_first, 1); k <= std::min(con.class_sand_last, num_class_max); ++k)
+        fs += grade.grad_a(row, k);
 
     if (set.grain_shear_method == 1) sed_toff_shear_get(set, grade_pot, hyd);
     else if (set.grain_shear_method == 2) sed_mann_strick_shear_get(set, grade_pot, hyd);
@@ -313,7 +318,7 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     // Slot 0: the selected function's values; no function selected gives 0.
     const int nsub = num_sub(sta);
     for (int s = 1; s <= nsub; ++s) {
-        for (int k = 1; k <= 20; ++k) {
+        for (int k = 1; k <= num_class_max; ++k) {
             float v = method > 0 ? cap.cap(s, k, method) : 0.0f;
             if (v < 1.0e38f) {
                 const float fp = grade_pot.grad_a(1, k);

@@ -25,25 +25,29 @@
 namespace wep {
 
 void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
-                   const sed_grade& grade_pot, sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size);
+                   const sed_grade& grade_pot, sed_c& hyd, sed_o& cap,
+                   const Fixed1<sed_class_size, num_class_max>& class_size);
 
 void sed_acker_white(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
-                     const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size);
+                     const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size);
 void sed_engelund_hansen(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
                          const sed_grade& grade, const sed_c& hyd, sed_o& cap,
-                         const Fixed1<sed_class_size, 20>& class_size);
+                         const Fixed1<sed_class_size, num_class_max>& class_size);
 void sed_laursen(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
-                 const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size);
+                 const sed_grade& grade, const sed_c& hyd, sed_o& cap,
+                 const Fixed1<sed_class_size, num_class_max>& class_size);
 void sed_meyer_peter_mueller(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g,
                              bool hiding, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
-                             const Fixed1<sed_class_size, 20>& class_size);
+                             const Fixed1<sed_class_size, num_class_max>& class_size);
 void sed_toffaleti(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
-                   const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size);
+                   const sed_grade& grade, const sed_c& hyd, sed_o& cap,
+                   const Fixed1<sed_class_size, num_class_max>& class_size);
 void sed_yang(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
-              const sed_grade& grade, const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, 20>& class_size);
+              const sed_grade& grade, const sed_c& hyd, sed_o& cap,
+              const Fixed1<sed_class_size, num_class_max>& class_size);
 void sed_wiclcock(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g,
                   const sed_grade& grade, float fs, const sed_c& hyd, sed_o& cap,
-                  const Fixed1<sed_class_size, 20>& class_size);
+                  const Fixed1<sed_class_size, num_class_max>& class_size);
 
 // Totals of slot (1..8) over subsections 1..nsub.
 void sed_slot_totals(sed_o& cap, int slot, int nsub);

@@ -16,9 +16,10 @@ float sedlibkrone(float tau, float tau_cd, float depth, float w, float t) {
 }
 
 void sed_krone(const sed_con_rec& con, float travel_time, const sed_i& set, const sed_sta& sta, const sed_c& hyd,
-               sed_o& cap, const Fixed1<sed_class_size, 20>& class_size, float tau_cd, Fixed1<float, 21>& result) {
+               sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size, float tau_cd,
+               Fixed1<float, num_class_all>& result) {
     const int nsub = std::clamp(sta.num_sub, 0, 3);
-    const int ncoh = std::clamp(con.class_coh_last, 0, 20);
+    const int ncoh = std::clamp(con.class_coh_last, 0, num_class_max);
     for (int s = 1; s <= nsub; ++s) {
         const float q = hyd.q_sub_a(s);
         if (!(q > 0.0f) || !(q < 1.0e38f)) continue;

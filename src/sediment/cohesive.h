@@ -20,7 +20,8 @@ float sedlibkrone(float tau, float tau_cd, float depth, float w, float t);
 // travel_time (s); tau_cd the deposition threshold (lb/ft2); result(k) = 1 - P for the
 // cohesive classes 1..con.class_coh_last; the fall velocities go to cap.w_fall_a.
 void sed_krone(const sed_con_rec& con, float travel_time, const sed_i& set, const sed_sta& sta, const sed_c& hyd,
-               sed_o& cap, const Fixed1<sed_class_size, 20>& class_size, float tau_cd, Fixed1<float, 21>& result);
+               sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size, float tau_cd,
+               Fixed1<float, num_class_all>& result);
 
 struct sed_parth_result {
     float mass = 0.0f;       // eroded mass (tons)

@@ -10,7 +10,7 @@
 #include "sediment/cohesive.h"
 #include "sediment/exner_active_layer.h"
 #include "sediment/exner_layers.h"
-#include "sediment/exner_setup_detail.h"
+#include "sediment/exner_shared.h"
 #include "sediment/sed_fractions.h"
 #include "sediment/sed_log.h"
 
@@ -18,7 +18,7 @@ namespace wep {
 
 namespace {
 
-using ActiveMass20 = Fixed1<float, 20>;
+using ActiveMass20 = Fixed1<float, num_class_max>;
 
 ActiveMass20 active_fractions(const float* mass, int first, int last) {
     ActiveMass20 f;
@@ -28,13 +28,14 @@ ActiveMass20 active_fractions(const float* mass, int first, int last) {
 
 float active_sum20(const float* v) {
     float s = 0.0f;
-    for (int k = 0; k < 20; ++k) s += v[k];
+    for (int k = 0; k < num_class_max; ++k) s += v[k];
     return s;
 }
 
 // The gradation f into the second row of grade, its diameters, and the active diameters.
-void active_gradation(const ActiveMass20& f, sed_grade& grade, sed_c& hyd, const Fixed1<sed_class_size, 20>& class_size) {
-    for (int k = 1; k <= 20; ++k) grade.grad_a(2, k) = f(k);
+void active_gradation(const ActiveMass20& f, sed_grade& grade, sed_c& hyd,
+                      const Fixed1<sed_class_size, num_class_max>& class_size) {
+    for (int k = 1; k <= num_class_max; ++k) grade.grad_a(2, k) = f(k);
     sed_get_diam(grade, class_size);
     hyd.d90_active = grade.d90_a(2);
     hyd.d65_active = grade.d65_a(2);
@@ -43,18 +44,18 @@ void active_gradation(const ActiveMass20& f, sed_grade& grade, sed_c& hyd, const
 
 // Fractions of the active (surface) layer, or the section's first active gradation when
 // the layer is empty.
-Fixed1<float, 21> surface_fractions(const sed_con_rec& con, const sed_xs& xs) {
+Fixed1<float, num_class_all> surface_fractions(const sed_con_rec& con, const sed_xs& xs) {
     const ActiveMass20 f = active_fractions(xs.surface.mass_a.data(), con.class_first, con.class_last);
-    Fixed1<float, 21> fa;
-    for (int k = 1; k <= 20; ++k) fa(k) = f(k);
+    Fixed1<float, num_class_all> fa;
+    for (int k = 1; k <= num_class_max; ++k) fa(k) = f(k);
     return fa;
 }
 
 // The section's first active gradation, for an empty active layer; none (all 0) while the
 // section has held no material.
-Fixed1<float, 21> active_fallback(const sed_xs& xs) {
+Fixed1<float, num_class_all> active_fallback(const sed_xs& xs) {
     if (is_defined(xs.grad_active_last_a(1))) return xs.grad_active_last_a;
-    return Fixed1<float, 21>{};
+    return Fixed1<float, num_class_all>{};
 }
 
 // Local loads of the section (load series and rating curves) into the inflow. They are
@@ -75,29 +76,29 @@ void active_local_loads(const sed_con_rec& con, const sed_c& hyd, const sed_xs& 
 
 // Per-class sums of one increment.
 struct active_increment {
-    Fixed1<float, 21> bed;       // bed change over the whole bed (tons, + deposit)
-    Fixed1<float, 21> bed_move;  // its part inside the movable limits
-    Fixed1<float, 21> layers;    // the part booked in the layers
-    Fixed1<float, 21> overbank;  // the part booked in mass_overbank_a
+    Fixed1<float, num_class_all> bed;       // bed change over the whole bed (tons, + deposit)
+    Fixed1<float, num_class_all> bed_move;  // its part inside the movable limits
+    Fixed1<float, num_class_all> layers;    // the part booked in the layers
+    Fixed1<float, num_class_all> overbank;  // the part booked in mass_overbank_a
 };
 
 // Capacity, load fractions and cohesive rates of the increment.
 struct active_rates {
-    Fixed1<float, 21> g_rate_pot_a;       // capacity rate of the dispatcher (tons/day)
-    Fixed1<float, 21> g_rate_capacity_a;  // after partitioning and the cohesive step
-    Fixed1<float, 21> krone_bed_coef_a;   // Krone 1 - P (1 without a Krone step)
-    Fixed1<float, 21> frac_coh_a;         // surface fractions among the cohesive classes
+    Fixed1<float, num_class_all> g_rate_pot_a;       // capacity rate of the dispatcher (tons/day)
+    Fixed1<float, num_class_all> g_rate_capacity_a;  // after partitioning and the cohesive step
+    Fixed1<float, num_class_all> krone_bed_coef_a;   // Krone 1 - P (1 without a Krone step)
+    Fixed1<float, num_class_all> frac_coh_a;         // surface fractions among the cohesive classes
     float parth_delta = 0.0f;             // Partheniades erosion of one exchange step (tons)
     float frac_mass = 0.0f;               // its mass-erosion share (0 without a Partheniades step)
 };
 
 // Steps 5-17: capacity of the active layer's gradation and the cohesive rates.
 void active_rates_of_increment(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap,
-                               sed_xs& xs, const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size,
+                               sed_xs& xs, const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size,
                                sed_t_mass_rec& mass, active_rates& r, int n, std::string_view text) {
     const float tol = con.mass_tol;
     const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     const float nf = static_cast<float>(n);
 
     // 6-7. Gradation for the thickness rule, then the active layer brought to its thickness.
@@ -110,21 +111,21 @@ void active_rates_of_increment(sed_con_rec& con, const sed_i& set, sed_grade& gr
     // one that holds material: the active layer's, else the bed's that set the thickness.
     // An empty layer recorded as that gradation would give every class of the section a
     // capacity of 0 for the rest of the run (an active layer of no thickness never fills).
-    Fixed1<float, 21> fa = surface_fractions(con, xs);
+    Fixed1<float, num_class_all> fa = surface_fractions(con, xs);
     float wsum = 0.0f;
-    for (int k = 1; k <= 20; ++k) wsum += fa(k);
+    for (int k = 1; k <= num_class_max; ++k) wsum += fa(k);
     if (!is_defined(xs.grad_active_last_a(1))) {
         float rsum = 0.0f;
-        for (int k = 1; k <= 20; ++k) rsum += f_rule(k);
+        for (int k = 1; k <= num_class_max; ++k) rsum += f_rule(k);
         if (wsum >= tol) {
             xs.grad_active_last_a = fa;
         } else if (rsum >= tol) {
             xs.grad_active_last_a.fill(0.0f);
-            for (int k = 1; k <= 20; ++k) xs.grad_active_last_a(k) = f_rule(k);
+            for (int k = 1; k <= num_class_max; ++k) xs.grad_active_last_a(k) = f_rule(k);
         }
     }
     if (wsum < tol) fa = active_fallback(xs);
-    for (int k = 1; k <= 20; ++k) grade.grad_a(2, k) = fa(k);
+    for (int k = 1; k <= num_class_max; ++k) grade.grad_a(2, k) = fa(k);
 
     // 9. Capacity: the gradation as it is, and a divisor record of fractions 1.
     const sed_grade grade_now = grade;
@@ -133,11 +134,11 @@ void active_rates_of_increment(sed_con_rec& con, const sed_i& set, sed_grade& gr
     sed_trans_pot(con, set, sta, grade_now, grade_pot, hyd, cap, class_size);
 
     // 10-11. Load fractions and the partitioned capacity.
-    Fixed1<float, 21> frac_load;
+    Fixed1<float, num_class_all> frac_load;
     float s_in = 0.0f;
-    for (int k = 1; k <= 20; ++k) s_in += mass.mass_in_a(k);
+    for (int k = 1; k <= num_class_max; ++k) s_in += mass.mass_in_a(k);
     if (s_in > 1.0e-4f)
-        for (int k = 1; k <= 20; ++k) frac_load(k) = mass.mass_in_a(k) / s_in;
+        for (int k = 1; k <= num_class_max; ++k) frac_load(k) = mass.mass_in_a(k) / s_in;
     for (int k = first; k <= last; ++k) {
         r.g_rate_pot_a(k) = cap.cap(2, k, 0);
         r.g_rate_capacity_a(k) = r.g_rate_pot_a(k) * (mod_sed::capacity_with_bed_frac * fa(k) +
@@ -149,7 +150,7 @@ void active_rates_of_increment(sed_con_rec& con, const sed_i& set, sed_grade& gr
     r.parth_delta = 0.0f;
     r.frac_mass = 0.0f;
     if (!(con.is_cohesive && set.is_cohesive_set)) return;
-    const int coh_last = std::min(con.class_coh_last, 20);
+    const int coh_last = std::min(con.class_coh_last, num_class_max);
     for (int k = first; k <= coh_last; ++k)
         if (!set.is_cohesive_jov6) hyd.ero_eff_a(k) = 1.0f;
     float tau_ce = xs.krone_shear, tau_cm = xs.krone_mass, m1 = xs.erosion_rate, m2 = xs.mass_rate;
@@ -172,7 +173,7 @@ void active_rates_of_increment(sed_con_rec& con, const sed_i& set, sed_grade& gr
         r.parth_delta = pr.mass;
         r.frac_mass = pr.frac_mass;
         const ActiveMass20 fc = active_fractions(xs.surface.mass_a.data(), con.class_first, coh_last);
-        for (int k = 1; k <= 20; ++k) r.frac_coh_a(k) = fc(k);
+        for (int k = 1; k <= num_class_max; ++k) r.frac_coh_a(k) = fc(k);
     }
     for (int k = first; k <= coh_last; ++k) {
         const float m = mass.mass_in_a(k) + xs.mass_held_a(k);
@@ -183,26 +184,15 @@ void active_rates_of_increment(sed_con_rec& con, const sed_i& set, sed_grade& gr
 
 // Steps 26-35: hold-back, results, diameters, thicknesses, packing.
 void active_end_of_increment(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_c& hyd, sed_o& cap,
-                             sed_xs& xs, const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size,
+                             sed_xs& xs, const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size,
                              sed_t_mass_rec& mass, const active_increment& inc, bool is_pack) {
     const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     exner_detail::exner_hold_back(con, xs, mass);
-    // The outgoing group's total follows its classes (the next section's inflow total).
-    float out_total = 0.0f;
-    for (int k = first; k <= last; ++k) out_total += mass.mass_out_a(k);
-    mass.mass_out_a(21) = out_total;
-
-    for (int k = 1; k <= 20; ++k) {
-        xs.subsurface_a(k) = xs.surface.mass_a(k);
-        xs.inactive_a(k) = xs.inactive.mass_a(k);
-    }
-    xs.subsurface_a(21) = xs.surface.unit_wt;
-    xs.inactive_a(21) = xs.inactive.unit_wt;
-    xs.subsurface_total = xs.surface.mass_total;
-    xs.inactive_total = xs.inactive.mass_total;
+    const float out_total = exner_detail::exner_outflow_total(con, mass);
+    exner_detail::exner_layer_copies(xs);
     xs.mass_bed_change_a.fill(0.0f);
-    xs.mass_out_a(21) = out_total;
+    xs.mass_out_a(num_class_all) = out_total;
     if (xs.is_bc_load) {
         xs.mass_in_a = mass.mass_out_a;
         mass.mass_in_a = mass.mass_out_a;
@@ -214,10 +204,7 @@ void active_end_of_increment(sed_con_rec& con, const sed_i& set, const sed_grade
         xs.mass_in_cum_a(k) += xs.mass_in_a(k);
         xs.mass_out_cum_a(k) += out;
         xs.mass_bed_change_cum_a(k) += xs.mass_bed_change_a(k);
-        float t = 0.0f;
-        for (int kk = 1; kk <= 20; ++kk) t += xs.mass_bed_change_cum_a(kk);
-        xs.mass_bed_cum_max = std::max(xs.mass_bed_cum_max, t);
-        xs.mass_bed_cum_min = std::min(xs.mass_bed_cum_min, t);
+        exner_detail::exner_track_cum_extremes(xs);
         con.mass_bed_change_run_a(k) += xs.mass_bed_change_a(k);
         xs.long_cum_mass_change_a(k) += con.mass_bed_change_run_a(k);
         con.mass_bed_change_move_run_a(k) += inc.bed_move(k);
@@ -226,8 +213,8 @@ void active_end_of_increment(sed_con_rec& con, const sed_i& set, const sed_grade
         // Pending mass of the bed adjustment.
         xs.mass_adj_ch_a(k) += inc.layers(k);
         xs.mass_adj_ob_a(k) += inc.overbank(k);
-        xs.mass_adj_ch_a(21) += inc.layers(k);
-        xs.mass_adj_ob_a(21) += inc.overbank(k);
+        xs.mass_adj_ch_a(num_class_all) += inc.layers(k);
+        xs.mass_adj_ob_a(num_class_all) += inc.overbank(k);
     }
 
     // Diameters of the surface and inactive copies (no cover in this method).
@@ -237,7 +224,7 @@ void active_end_of_increment(sed_con_rec& con, const sed_i& set, const sed_grade
     for (int l = 0; l < 2; ++l) {
         sed_grade g = grade;
         const ActiveMass20 f = active_fractions(copies[l], con.class_first, con.class_last);
-        for (int k = 1; k <= 20; ++k) g.grad_a(2, k) = f(k);
+        for (int k = 1; k <= num_class_max; ++k) g.grad_a(2, k) = f(k);
         sed_get_diam(g, class_size);
         xs.diam_a(l + 2, 1) = g.d50_a(2);
         xs.diam_a(l + 2, 2) = g.d90_a(2);
@@ -252,8 +239,8 @@ void active_end_of_increment(sed_con_rec& con, const sed_i& set, const sed_grade
 
     // Fall velocity weighted by the material that passed the section.
     xs.fall_vel_a = cap.w_fall_a;
-    float passed[20];
-    for (int k = 1; k <= 20; ++k) passed[k - 1] = xs.mass_in_a(k) + xs.mass_out_a(k);
+    float passed[num_class_max];
+    for (int k = 1; k <= num_class_max; ++k) passed[k - 1] = xs.mass_in_a(k) + xs.mass_out_a(k);
     const ActiveMass20 f = active_fractions(passed, con.class_first, con.class_last);
     xs.fall_vel = 0.0f;
     for (int k = first; k <= last; ++k) xs.fall_vel += f(k) * xs.fall_vel_a(k);
@@ -264,7 +251,7 @@ void active_end_of_increment(sed_con_rec& con, const sed_i& set, const sed_grade
 }  // namespace
 
 void sed_exner_active_bed_qw(const sed_con_rec& con, const sed_grade& grade, sed_xs& xs,
-                             const Fixed1<sed_class_size, 20>& class_size) {
+                             const Fixed1<sed_class_size, num_class_max>& class_size) {
     if (!xs.bed_ly_a.allocated()) return;
     const int32_t n = std::min<int32_t>(xs.num_bed_ly, xs.bed_ly_a.ubound());
     for (int32_t j = 1; j <= n; ++j) {
@@ -274,7 +261,7 @@ void sed_exner_active_bed_qw(const sed_con_rec& con, const sed_grade& grade, sed
         } else {
             sed_grade g = grade;
             const ActiveMass20 f = active_fractions(b.mass_a.data(), con.class_first, con.class_last);
-            for (int k = 1; k <= 20; ++k) g.grad_a(2, k) = f(k);
+            for (int k = 1; k <= num_class_max; ++k) g.grad_a(2, k) = f(k);
             sed_get_diam(g, class_size);
             b.d50 = g.d50_a(2);
         }
@@ -287,13 +274,13 @@ namespace {
 // The active-layer update; is_ad: the second form (one exchange over the whole increment
 // with the active layer of step 8, no surface re-check or adjustment, no packing).
 void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                   const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                   const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                    std::string_view text, bool is_ad) {
     const float tol = con.mass_tol;
     const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     const int sand_first = std::max(con.class_sand_first, 1);
-    const int coh_last = std::min(con.class_coh_last, 20);
+    const int coh_last = std::min(con.class_coh_last, num_class_max);
     // The increment always has at least one exchange step: with none, the inflow would
     // neither leave nor deposit.
     const int n = is_ad ? 1 : std::max(con.num_exch, 1);
@@ -306,13 +293,13 @@ void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& 
     // 3. Lateral mass and local loads.
     xs.lat_struc_mass_div_a = mass.mass_extra_a;
     active_local_loads(con, hyd, xs, mass);
-    for (int k = 1; k <= 21; ++k) xs.lat_mass_cum_a(k) += xs.lat_struc_mass_div_a(k);
+    for (int k = 1; k <= num_class_all; ++k) xs.lat_mass_cum_a(k) += xs.lat_struc_mass_div_a(k);
     xs.el_min_inc_a = xs.el_min_a;
 
     // 4. Pass-through: the inflow and the bank-failure mass leave unchanged.
     if (xs.is_pass_through) {
         xs.mass_in_a = mass.mass_in_a;
-        for (int k = 1; k <= 21; ++k) {
+        for (int k = 1; k <= num_class_all; ++k) {
             in(k) += mass.mass_bank_a(k);
             out(k) += in(k);
         }
@@ -322,7 +309,7 @@ void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& 
 
     // 5. Inflow before the bank-failure mass; then the bank-failure mass joins it.
     xs.mass_in_a = mass.mass_in_a;
-    for (int k = 1; k <= 21; ++k) in(k) += mass.mass_bank_a(k);
+    for (int k = 1; k <= num_class_all; ++k) in(k) += mass.mass_bank_a(k);
 
     // 6-17. Capacity and cohesive rates.
     active_rates r;
@@ -332,19 +319,19 @@ void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& 
     const float tdd = con.dt / (nf * 24.0f);
     if (xs.is_bc_load) {
         // The section's inflow is its own capacity, passed on unchanged.
-        in(21) = 0.0f;
-        for (int k = 1; k <= 20; ++k) in(k) = 0.0f;
+        in(num_class_all) = 0.0f;
+        for (int k = 1; k <= num_class_max; ++k) in(k) = 0.0f;
         for (int k = first; k <= last; ++k) {
             in(k) = con.dt * r.g_rate_capacity_a(k) / 24.0f;
-            in(21) += in(k);
+            in(num_class_all) += in(k);
         }
         xs.mass_in_a = mass.mass_in_a;
         mass.mass_out_a = mass.mass_in_a;
     }
-    Fixed1<float, 21> incoming;
+    Fixed1<float, num_class_all> incoming;
     for (int k = first; k <= last; ++k) incoming(k) = (in(k) + xs.mass_held_a(k)) / nf;
     xs.mass_capacity_a.fill(0.0f);
-    for (int k = 1; k <= 21; ++k)
+    for (int k = 1; k <= num_class_all; ++k)
         for (int z = 1; z <= 4; ++z) xs.g_toff_zone_class_a(k, z) = 0.0f;
     const float area_total = xs.bed_area + xs.bed_area_out;
     const float bed_conv_frac = area_total > 0.0f ? xs.bed_area / area_total : 0.0f;
@@ -354,11 +341,11 @@ void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& 
 
     // 22-25. Exchange steps.
     // The second form exchanges once with the active layer's fractions of step 8.
-    Fixed1<float, 21> fa_ad;
-    for (int k = 1; k <= 20; ++k) fa_ad(k) = grade.grad_a(2, k);
+    Fixed1<float, num_class_all> fa_ad;
+    for (int k = 1; k <= num_class_max; ++k) fa_ad(k) = grade.grad_a(2, k);
     for (int s = 1; s <= n; ++s) {
         // 22. The active layer at its thickness for the step.
-        Fixed1<float, 21> fa = fa_ad;
+        Fixed1<float, num_class_all> fa = fa_ad;
         if (!is_ad) {
             const float* src = xs.inactive.mass_a.data();
             if (active_sum20(xs.surface.mass_a.data()) > tol) src = xs.surface.mass_a.data();
@@ -369,13 +356,13 @@ void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& 
             fa = surface_fractions(con, xs);
             if (cohesive_set) {
                 const ActiveMass20 fc = active_fractions(xs.surface.mass_a.data(), con.class_first, coh_last);
-                for (int k = 1; k <= 20; ++k) r.frac_coh_a(k) = fc(k);
+                for (int k = 1; k <= num_class_max; ++k) r.frac_coh_a(k) = fc(k);
             }
             float fsum = 0.0f;
-            for (int k = 1; k <= 20; ++k) fsum += fa(k);
+            for (int k = 1; k <= num_class_max; ++k) fsum += fa(k);
             if (fsum < tol) fa = active_fallback(xs);
         }
-        Fixed1<float, 21> temp_wt, temp_mov;
+        Fixed1<float, num_class_all> temp_wt, temp_mov;
 
         // 23. Exchange of each class.
         for (int k = first; k <= last; ++k) {
@@ -415,7 +402,7 @@ void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& 
             if (k < sand_first && xs.is_bed_ly && xs.num_bed_ly >= 1 && xs.bed_ly_a.allocated() &&
                 xs.num_bed_ly <= xs.bed_ly_a.ubound()) {
                 const sed_bed& top = xs.bed_ly_a(xs.num_bed_ly);
-                if (top.is_mass_ero_class && top.mass_ero_class > k && top.mass_ero_class <= 20) {
+                if (top.is_mass_ero_class && top.mass_ero_class > k && top.mass_ero_class <= num_class_max) {
                     m = top.mass_ero_class;
                     frac_norm = 1.0f - r.frac_mass;
                 }
@@ -461,7 +448,7 @@ void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& 
 
         // 25. Layer totals and the increment's bed change.
         float t_i = 0.0f, t_s = 0.0f;
-        for (int k = 1; k <= 20; ++k) {
+        for (int k = 1; k <= num_class_max; ++k) {
             t_i += xs.inactive.mass_a(k);
             t_s += xs.surface.mass_a(k);
         }
@@ -479,14 +466,14 @@ void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& 
 }  // namespace
 
 void sed_exner_active(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                      const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                      const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                       sed_qw_xs&, std::string_view text) {
     active_update(con, set, grade, hyd, cap, xs, sta, class_size, mass, text, false);
 }
 
 void sed_exner_active_ad(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                         const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
-                         sed_qw_xs&, std::string_view text) {
+                         const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size,
+                         sed_t_mass_rec& mass, sed_qw_xs&, std::string_view text) {
     active_update(con, set, grade, hyd, cap, xs, sta, class_size, mass, text, true);
 }
 

@@ -36,14 +36,14 @@
 namespace wep {
 
 void sed_exner_active(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                      const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                      const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                       sed_qw_xs& qw_xs, std::string_view text = {});
 
 void sed_exner_active_ad(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                         const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
-                         sed_qw_xs& qw_xs, std::string_view text = {});
+                         const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size,
+                         sed_t_mass_rec& mass, sed_qw_xs& qw_xs, std::string_view text = {});
 
 void sed_exner_active_bed_qw(const sed_con_rec& con, const sed_grade& grade, sed_xs& xs,
-                             const Fixed1<sed_class_size, 20>& class_size);
+                             const Fixed1<sed_class_size, num_class_max>& class_size);
 
 }  // namespace wep

@@ -14,10 +14,10 @@ namespace wep {
 
 namespace {
 
-using LayerMass20 = Fixed1<float, 20>;
+using LayerMass20 = Fixed1<float, num_class_max>;
 
 int layer_class_lo(const sed_con_rec& con) { return std::max(con.class_first, 1); }
-int layer_class_hi(const sed_con_rec& con) { return std::min(con.class_last, 20); }
+int layer_class_hi(const sed_con_rec& con) { return std::min(con.class_last, num_class_max); }
 
 LayerMass20 layer_fractions(const sed_con_rec& con, const float* mass) {
     LayerMass20 f;
@@ -27,13 +27,13 @@ LayerMass20 layer_fractions(const sed_con_rec& con, const float* mass) {
 
 void layer_total(sed_ly& ly) {
     float t = 0.0f;
-    for (int k = 1; k <= 20; ++k) t += ly.mass_a(k);
+    for (int k = 1; k <= num_class_max; ++k) t += ly.mass_a(k);
     ly.mass_total = t;
 }
 
 void bed_total(sed_bed& b) {
     float t = 0.0f;
-    for (int k = 1; k <= 20; ++k) t += b.mass_a(k);
+    for (int k = 1; k <= num_class_max; ++k) t += b.mass_a(k);
     b.mass_total = t;
 }
 
@@ -158,7 +158,8 @@ float layer_thickness_rule(const sed_con_rec& con, const sed_i& set, const sed_g
     if (con.is_active_bedform) {
         const float d50 = grade.d50_a(2);
         const float depth = set.depth_method == 0 ? hyd.eff_depth_a(2) : hyd.depth_a(2);
-        if (con.is_bedform_dune) return sed_active_surface_bedform(d50, depth, hyd.slope, mod_sed::g_spec_g_a(21));
+        if (con.is_bedform_dune)
+            return sed_active_surface_bedform(d50, depth, hyd.slope, mod_sed::g_spec_g_a(num_class_all));
         // No depth or grain size: no bed forms.
         if (!(depth > 0.0f) || !(d50 > 0.0f)) return 0.0f;
         return 2.5f * depth * std::pow(d50 / depth, 0.3f);
@@ -320,7 +321,7 @@ void sed_active_surface_adj(const sed_con_rec& con, const sed_i& set, sed_grade&
     // 1. The step's active material: surface and the deposits in the cover.
     LayerMass20 L;
     float d = 0.0f, w = 0.0f;
-    for (int k = 1; k <= 20; ++k) {
+    for (int k = 1; k <= num_class_max; ++k) {
         L(k) = sur.mass_a(k) + cov.mass_a(k);
         w += L(k);
     }
@@ -340,7 +341,7 @@ void sed_active_surface_adj(const sed_con_rec& con, const sed_i& set, sed_grade&
         f = layer_fractions(con, ina.mass_a.data());
         d = 0.0f;
     }
-    for (int k = 1; k <= 20; ++k) grade.grad_a(2, k) = f(k);
+    for (int k = 1; k <= num_class_max; ++k) grade.grad_a(2, k) = f(k);
     sed_get_diam(grade, mod_sed::class_size_a);
     hyd.d90_active = grade.d90_a(2);
     hyd.d65_active = grade.d65_a(2);
@@ -396,7 +397,7 @@ void sed_active_surface_adj(const sed_con_rec& con, const sed_i& set, sed_grade&
             s -= ms;
             ina.mass_a(k) += mc + ms;
         }
-        for (int k = 1; k <= 20; ++k) sur.mass_a(k) += cov.mass_a(k);
+        for (int k = 1; k <= num_class_max; ++k) sur.mass_a(k) += cov.mass_a(k);
         // With bed layers the inactive layer carries the excess down; whatever it held
         // before goes down with it, so no mass is lost.
         if (xs.is_bed_ly) {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "sediment/exner_layers.h"
-#include "sediment/exner_setup_detail.h"
+#include "sediment/exner_shared.h"
 #include "sediment/sed_fractions.h"
 
 namespace wep {
@@ -20,7 +20,7 @@ inline float ex7_ratio(float num, float z, float tol) { return z > tol ? ex7_cla
 
 // Moves the fraction r of layer a into layer b, class by class over the classes in use.
 void ex7_move_frac(const sed_con_rec& con, sed_ly& a, sed_ly& b, float r) {
-    for (int j = std::max(con.class_first, 1); j <= std::min(con.class_last, 20); ++j) {
+    for (int j = std::max(con.class_first, 1); j <= std::min(con.class_last, num_class_max); ++j) {
         const float t = std::max(std::min(r * a.mass_a(j), a.mass_a(j)), 0.0f);
         b.mass_a(j) += t;
         a.mass_a(j) = std::max(a.mass_a(j) - t, 0.0f);
@@ -29,7 +29,7 @@ void ex7_move_frac(const sed_con_rec& con, sed_ly& a, sed_ly& b, float r) {
 
 // Moves all of layer a into layer b.
 void ex7_move_all(sed_ly& a, sed_ly& b) {
-    for (int j = 1; j <= 20; ++j) {
+    for (int j = 1; j <= num_class_max; ++j) {
         b.mass_a(j) += a.mass_a(j);
         a.mass_a(j) = 0.0f;
     }
@@ -37,7 +37,7 @@ void ex7_move_all(sed_ly& a, sed_ly& b) {
 
 float ex7_sum(const sed_ly& ly) {
     float s = 0.0f;
-    for (int j = 1; j <= 20; ++j) s += ly.mass_a(j);
+    for (int j = 1; j <= num_class_max; ++j) s += ly.mass_a(j);
     return s;
 }
 
@@ -50,15 +50,15 @@ ex7_depths ex7_measure(const sed_con_rec& con, const sed_i& set, sed_xs& xs) {
 }
 
 // Fractions (classes in use) of the class sums of up to three layers.
-Fixed1<float, 21> ex7_fractions(const sed_con_rec& con, std::initializer_list<const sed_ly*> lys, float wt_non,
-                                bool is_wt_non) {
-    float m[20] = {};
+Fixed1<float, num_class_all> ex7_fractions(const sed_con_rec& con, std::initializer_list<const sed_ly*> lys,
+                                           float wt_non, bool is_wt_non) {
+    float m[num_class_max] = {};
     for (const sed_ly* ly : lys)
-        for (int j = 1; j <= 20; ++j) m[j - 1] += ly->mass_a(j);
-    Fixed1<float, 20> f;
+        for (int j = 1; j <= num_class_max; ++j) m[j - 1] += ly->mass_a(j);
+    Fixed1<float, num_class_max> f;
     sed_fraction(m, wt_non, f, con.class_first, con.class_last, is_wt_non);
-    Fixed1<float, 21> r;
-    for (int j = 1; j <= 20; ++j) r(j) = f(j);
+    Fixed1<float, num_class_all> r;
+    for (int j = 1; j <= num_class_max; ++j) r(j) = f(j);
     return r;
 }
 
@@ -69,14 +69,14 @@ Fixed1<float, 21> ex7_fractions(const sed_con_rec& con, std::initializer_list<co
 // the supply includes the inactive layer (second part), whose scan skips classes with
 // neither material nor inflow.
 bool ex7_deficit_scan(const sed_con_rec& con, const sed_xs& xs, const sed_t_mass_rec& mass,
-                      const Fixed1<float, 21>& g_rate_pot_a, const Fixed1<float, 21>& cap_frac,
-                      const Fixed1<float, 21>& shield_frac, bool with_inactive, float& deficit_max) {
+                      const Fixed1<float, num_class_all>& g_rate_pot_a, const Fixed1<float, num_class_all>& cap_frac,
+                      const Fixed1<float, num_class_all>& shield_frac, bool with_inactive, float& deficit_max) {
     const float tol = con.mass_tol;
     const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     const float T = con.dt / 24.0f;
     const float inv_area = xs.bed_area > 0.0f ? 1.0f / xs.bed_area : 0.0f;
-    const Fixed1<float, 21>& a = mod_sed::d_si_sq_ft_per_ton_a;
+    const Fixed1<float, num_class_all>& a = mod_sed::d_si_sq_ft_per_ton_a;
     const float W = ex7_sum(xs.cover) + ex7_sum(xs.surface);
     deficit_max = W;
     float shield = 0.0f;
@@ -157,13 +157,14 @@ float sed_ex7_cover_check(const sed_con_rec& con, const sed_i& set, const sed_c&
 }
 
 bool sed_ex7_layer_check_1(const sed_con_rec& con, const sed_i& set, const sed_c&, sed_xs& xs,
-                           const sed_t_mass_rec& mass, float surface_depth_min, const Fixed1<float, 21>& g_rate_pot_a,
-                           const Fixed1<float, 21>& frac_active_a, float wt_non, bool is_wt_non) {
+                           const sed_t_mass_rec& mass, float surface_depth_min,
+                           const Fixed1<float, num_class_all>& g_rate_pot_a,
+                           const Fixed1<float, num_class_all>& frac_active_a, float wt_non, bool is_wt_non) {
     const float tol = con.mass_tol;
     const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     const float T = con.dt / 24.0f;
-    const Fixed1<float, 21> fc = ex7_fractions(con, {&xs.cover}, wt_non, is_wt_non);
+    const Fixed1<float, num_class_all> fc = ex7_fractions(con, {&xs.cover}, wt_non, is_wt_non);
     bool is_cover_ok = true;
     float delta_total = 0.0f;
     for (int j = first; j <= last; ++j) {
@@ -178,7 +179,7 @@ bool sed_ex7_layer_check_1(const sed_con_rec& con, const sed_i& set, const sed_c
         if (s > surface_max) ex7_move_frac(con, xs.surface, xs.inactive, ex7_ratio(s - surface_max, s, tol));
         return true;
     }
-    const Fixed1<float, 21> fs = ex7_fractions(con, {&xs.surface}, wt_non, is_wt_non);
+    const Fixed1<float, num_class_all> fs = ex7_fractions(con, {&xs.surface}, wt_non, is_wt_non);
     float deficit_max = 0.0f;
     if (!ex7_deficit_scan(con, xs, mass, g_rate_pot_a, frac_active_a, fs, false, deficit_max)) return false;
 
@@ -196,10 +197,11 @@ bool sed_ex7_layer_check_1(const sed_con_rec& con, const sed_i& set, const sed_c
 }
 
 void sed_ex7_layer_check_2(const sed_con_rec& con, const sed_i& set, const sed_c&, sed_xs& xs,
-                           const sed_t_mass_rec& mass, const Fixed1<float, 21>& g_rate_pot_a, float wt_non,
+                           const sed_t_mass_rec& mass, const Fixed1<float, num_class_all>& g_rate_pot_a, float wt_non,
                            bool is_wt_non) {
-    const Fixed1<float, 21> f_si = ex7_fractions(con, {&xs.surface, &xs.inactive}, wt_non, is_wt_non);
-    const Fixed1<float, 21> f_all = ex7_fractions(con, {&xs.cover, &xs.surface, &xs.inactive}, wt_non, is_wt_non);
+    const Fixed1<float, num_class_all> f_si = ex7_fractions(con, {&xs.surface, &xs.inactive}, wt_non, is_wt_non);
+    const Fixed1<float, num_class_all> f_all =
+        ex7_fractions(con, {&xs.cover, &xs.surface, &xs.inactive}, wt_non, is_wt_non);
     float deficit_max = 0.0f;
     if (!ex7_deficit_scan(con, xs, mass, g_rate_pot_a, f_all, f_si, true, deficit_max)) {
         ex7_move_all(xs.inactive, xs.surface);
@@ -217,44 +219,45 @@ void sed_ex7_layer_check_2(const sed_con_rec& con, const sed_i& set, const sed_c
 }
 
 void sed_ex7_layer_check(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs,
-                         const sed_t_mass_rec& mass, float surface_depth_min, const Fixed1<float, 21>& g_rate_pot_a,
-                         const Fixed1<float, 21>& frac_active_a, float wt_non, bool is_wt_non) {
+                         const sed_t_mass_rec& mass, float surface_depth_min,
+                         const Fixed1<float, num_class_all>& g_rate_pot_a,
+                         const Fixed1<float, num_class_all>& frac_active_a, float wt_non, bool is_wt_non) {
     sed_ex7_layer_check_1(con, set, hyd, xs, mass, surface_depth_min, g_rate_pot_a, frac_active_a, wt_non, is_wt_non);
     sed_ex7_layer_check_2(con, set, hyd, xs, mass, g_rate_pot_a, wt_non, is_wt_non);
 }
 
 void sed_ex7_loop_cover_check(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs,
-                              const Fixed1<float, 21>& surface_exchange, Fixed1<float, 21>& top,
-                              Fixed1<float, 21>& active, int32_t& num_exchange) {
+                              const Fixed1<float, num_class_all>& surface_exchange, Fixed1<float, num_class_all>& top,
+                              Fixed1<float, num_class_all>& active, int32_t& num_exchange) {
     const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     const float inv_area = xs.bed_area > 0.0f ? 1.0f / xs.bed_area : 0.0f;
-    for (int j = 1; j <= 20; ++j) active(j) = xs.cover.mass_a(j) + top(j);
-    Fixed1<float, 21> shield_a;
+    for (int j = 1; j <= num_class_max; ++j) active(j) = xs.cover.mass_a(j) + top(j);
+    Fixed1<float, num_class_all> shield_a;
     float shield_active = 0.0f;
     for (int j = last; j >= first; --j) {
         shield_a(j) = shield_a(j + 1) + xs.cover.mass_a(j) * mod_sed::d_si_sq_ft_per_ton_a(j) * inv_area;
         shield_active += active(j) * mod_sed::d_2si_sq_ft_per_ton_a(j) * inv_area;
     }
     float sum_active = 0.0f, sum_exchange = 0.0f;
-    for (int j = 1; j <= 20; ++j) {
+    for (int j = 1; j <= num_class_max; ++j) {
         sum_active += active(j);
         sum_exchange += surface_exchange(j);
     }
-    const int sand_first = std::min(std::max(con.class_sand_first, 1), 21);
+    const int sand_first = std::min(std::max(con.class_sand_first, 1), num_class_max + 1);
     bool is_cover_ok = shield_a(sand_first) > 2.0f && shield_active > 2.0f && sum_active >= sum_exchange;
     if (is_cover_ok) {
         sed_gessler_bsf(con, set, hyd, xs, 0.0f, false);
         is_cover_ok = xs.gessler_bsf >= con.gessler_limit;
     }
     if (is_cover_ok) return;
-    for (int j = 1; j <= 20; ++j) {
+    for (int j = 1; j <= num_class_max; ++j) {
         xs.cover.mass_a(j) += top(j);
         top(j) = 0.0f;
     }
     ++num_exchange;
     if (num_exchange < con.num_exch) {
-        for (int j = 1; j <= 20; ++j) {
+        for (int j = 1; j <= num_class_max; ++j) {
             top(j) = std::min(surface_exchange(j), xs.surface.mass_a(j));
             xs.surface.mass_a(j) -= top(j);
         }
@@ -262,16 +265,16 @@ void sed_ex7_loop_cover_check(const sed_con_rec& con, const sed_i& set, const se
 }
 
 void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                 sed_qw_xs& qw_xs, std::string_view text) {
     const float tol = con.mass_tol;
     const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
-    const int coh_last = std::min(con.class_coh_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
+    const int coh_last = std::min(con.class_coh_last, num_class_max);
     const int n = std::max(con.num_exch, 1);
     const float A = xs.bed_area;
     const float inv_A = A > 0.0f ? 1.0f / A : 0.0f;
-    const Fixed1<float, 21>& a = mod_sed::d_si_sq_ft_per_ton_a;
+    const Fixed1<float, num_class_all>& a = mod_sed::d_si_sq_ft_per_ton_a;
     sed_ly& cov = xs.cover;
     sed_ly& sur = xs.surface;
     sed_ly& ina = xs.inactive;
@@ -287,7 +290,7 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
         ina.mass_total = ex7_sum(ina);
     };
     totals();  // the checks move masses after their last measurement
-    Fixed1<float, 21> sum_tr, sum_trm, sum_ly, sum_ob;
+    Fixed1<float, num_class_all> sum_tr, sum_trm, sum_ly, sum_ob;
     sed_exner_beg_out su;
     sed_exner_beg(con, set, grade_temp, hyd, cap, xs, sta, class_size, mass, su, text);
 
@@ -307,40 +310,40 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
         xs.area_inside_move = xs.bed_area_inside;
         xs.area_conv_move = A;
         xs.area_total = area_total;
-        const Fixed1<float, 21> f_old = su.frac_active_a;
-        Fixed1<float, 21> S, top, act;
-        for (int j = 1; j <= 20; ++j) S(j) = sur.mass_a(j) / static_cast<float>(n);
+        const Fixed1<float, num_class_all> f_old = su.frac_active_a;
+        Fixed1<float, num_class_all> S, top, act;
+        for (int j = 1; j <= num_class_max; ++j) S(j) = sur.mass_a(j) / static_cast<float>(n);
         xs.mass_capacity_a.fill(0.0f);
-        for (int j = 1; j <= 20; ++j)
+        for (int j = 1; j <= num_class_max; ++j)
             for (int z = 1; z <= 4; ++z) xs.g_toff_zone_class_a(j, z) = 0.0f;
         int32_t num_exchange = 0;
 
         // 7. Sub-steps.
         for (int step = 1; step <= n; ++step) {
-            for (int j = 1; j <= 20; ++j) {
+            for (int j = 1; j <= num_class_max; ++j) {
                 top(j) = std::min(S(j), sur.mass_a(j));
                 sur.mass_a(j) -= top(j);
             }
             sed_ex7_loop_cover_check(con, set, hyd, xs, S, top, act, num_exchange);
 
             float active_total = 0.0f;
-            for (int j = 1; j <= 20; ++j) active_total += cov.mass_a(j) + top(j);
-            Fixed1<float, 21> F, Fm;
-            for (int j = 1; j <= 20; ++j) F(j) = cov.mass_a(j) + top(j);
+            for (int j = 1; j <= num_class_max; ++j) active_total += cov.mass_a(j) + top(j);
+            Fixed1<float, num_class_all> F, Fm;
+            for (int j = 1; j <= num_class_max; ++j) F(j) = cov.mass_a(j) + top(j);
             if (active_total > tol) {
-                for (int j = 1; j <= 20; ++j) F(j) /= active_total;
+                for (int j = 1; j <= num_class_max; ++j) F(j) /= active_total;
             } else if (ina.mass_total > tol) {
                 F = xs.frac_a;
             }
             float fm_sum = 0.0f;
-            for (int j = 1; j <= 20; ++j) {
+            for (int j = 1; j <= num_class_max; ++j) {
                 Fm(j) = (F(j) + f_old(j)) / 2.0f;
                 fm_sum += Fm(j);
             }
             if (fm_sum < tol) Fm = xs.grad_active_last_a;
 
             xs.armor_reduction = 1.0f;
-            Fixed1<float, 21> shield, TR, TRm, TRly, TRob;
+            Fixed1<float, num_class_all> shield, TR, TRm, TRly, TRob;
             for (int j = last; j >= first; --j) {
                 shield(j) = shield(j + 1) + cov.mass_a(j) * a(j) * inv_A;
                 const float p = sed_ex7_exposure(shield(j + 1));
@@ -355,7 +358,8 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
                 const float incoming = su.mass_incoming_a(j);
                 float d = incoming - mc;
                 if (set.is_cohesive_set && j <= coh_last) {
-                    if (su.parth_delta > 0.0f) d = set.is_cohesive_jov6 ? -su.parth_delta : -su.parth_delta * su.frac_coh_a(j);
+                    if (su.parth_delta > 0.0f)
+                        d = set.is_cohesive_jov6 ? -su.parth_delta : -su.parth_delta * su.frac_coh_a(j);
                     else d = incoming * su.krone_bed_coef_a(j);
                 }
                 if (d >= 0.0f) {
@@ -425,7 +429,7 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
                     shield(j) = shield(j + 1) + (c0 + cov.mass_a(j)) / 2.0f * a(j) * inv_A;
                 }
             }
-            for (int j = 1; j <= 20; ++j) sur.mass_a(j) += top(j);
+            for (int j = 1; j <= num_class_max; ++j) sur.mass_a(j) += top(j);
             for (int j = first; j <= last; ++j) {
                 sum_tr(j) += TR(j);
                 sum_trm(j) += TRm(j);
@@ -447,24 +451,15 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
     exner_detail::exner_hold_back(con, xs, mass);
     totals();
     xs.subsurface_thickness = sed_depth_uw_surface(con, set, xs).thickness;
-    for (int j = 1; j <= 20; ++j) {
-        xs.subsurface_a(j) = sur.mass_a(j);
-        xs.inactive_a(j) = ina.mass_a(j);
-    }
-    xs.subsurface_a(21) = sur.unit_wt;
-    xs.inactive_a(21) = ina.unit_wt;
-    xs.subsurface_total = sur.mass_total;
-    xs.inactive_total = ina.mass_total;
+    exner_detail::exner_layer_copies(xs);
 
     // 10. Mass bookkeeping.
-    float out_total = 0.0f;
-    for (int j = first; j <= last; ++j) out_total += out(j);
-    mass.mass_out_a(21) = out_total;
+    const float out_total = exner_detail::exner_outflow_total(con, mass);
     if (xs.is_bc_load) {
         xs.mass_in_a = mass.mass_out_a;
         mass.mass_in_a = mass.mass_out_a;
     }
-    xs.mass_out_a(21) = out_total;
+    xs.mass_out_a(num_class_all) = out_total;
     for (int j = first; j <= last; ++j) {
         xs.mass_out_a(j) = out(j);
         xs.mass_out_cum_a(j) += out(j);
@@ -473,10 +468,7 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
         xs.mass_in_cum_a(j) += xs.mass_in_a(j);
         xs.mass_bed_change_cum_a(j) += xs.mass_bed_change_a(j);
         xs.mass_bed_change_cum_move_a(j) += xs.mass_bed_change_move_a(j);
-        float t = 0.0f;
-        for (int k = 1; k <= 20; ++k) t += xs.mass_bed_change_cum_a(k);
-        xs.mass_bed_cum_max = std::max(xs.mass_bed_cum_max, t);
-        xs.mass_bed_cum_min = std::min(xs.mass_bed_cum_min, t);
+        exner_detail::exner_track_cum_extremes(xs);
         con.mass_bed_change_run_a(j) += xs.mass_bed_change_a(j);
         con.mass_bed_change_move_run_a(j) += xs.mass_bed_change_move_a(j);
         xs.long_cum_mass_change_a(j) += con.mass_bed_change_run_a(j);
@@ -485,8 +477,8 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
         // Pending mass of the bed adjustment.
         xs.mass_adj_ch_a(j) += sum_ly(j);
         xs.mass_adj_ob_a(j) += sum_ob(j);
-        xs.mass_adj_ch_a(21) += sum_ly(j);
-        xs.mass_adj_ob_a(21) += sum_ob(j);
+        xs.mass_adj_ch_a(num_class_all) += sum_ly(j);
+        xs.mass_adj_ob_a(num_class_all) += sum_ob(j);
     }
 
     // 11-13.

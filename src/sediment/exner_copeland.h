@@ -30,7 +30,7 @@
 namespace wep {
 
 void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                 sed_qw_xs& qw_xs, std::string_view text = {});
 
 // Returns surface_depth_min (ft), the minimum surface thickness of the increment.
@@ -38,21 +38,23 @@ float sed_ex7_cover_check(const sed_con_rec& con, const sed_i& set, const sed_c&
                           bool is_wt_non);
 
 void sed_ex7_layer_check(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs,
-                         const sed_t_mass_rec& mass, float surface_depth_min, const Fixed1<float, 21>& g_rate_pot_a,
-                         const Fixed1<float, 21>& frac_active_a, float wt_non, bool is_wt_non);
+                         const sed_t_mass_rec& mass, float surface_depth_min,
+                         const Fixed1<float, num_class_all>& g_rate_pot_a,
+                         const Fixed1<float, num_class_all>& frac_active_a, float wt_non, bool is_wt_non);
 // Returns is_deficit_meet.
 bool sed_ex7_layer_check_1(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs,
-                           const sed_t_mass_rec& mass, float surface_depth_min, const Fixed1<float, 21>& g_rate_pot_a,
-                           const Fixed1<float, 21>& frac_active_a, float wt_non, bool is_wt_non);
+                           const sed_t_mass_rec& mass, float surface_depth_min,
+                           const Fixed1<float, num_class_all>& g_rate_pot_a,
+                           const Fixed1<float, num_class_all>& frac_active_a, float wt_non, bool is_wt_non);
 void sed_ex7_layer_check_2(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs,
-                           const sed_t_mass_rec& mass, const Fixed1<float, 21>& g_rate_pot_a, float wt_non,
+                           const sed_t_mass_rec& mass, const Fixed1<float, num_class_all>& g_rate_pot_a, float wt_non,
                            bool is_wt_non);
 
 // surface_exchange: the slice one sub-step takes; top: the current slice (may be
 // replaced); active: receives cover + top; num_exchange: slices merged this increment.
 void sed_ex7_loop_cover_check(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs,
-                              const Fixed1<float, 21>& surface_exchange, Fixed1<float, 21>& top,
-                              Fixed1<float, 21>& active, int32_t& num_exchange);
+                              const Fixed1<float, num_class_all>& surface_exchange, Fixed1<float, num_class_all>& top,
+                              Fixed1<float, num_class_all>& active, int32_t& num_exchange);
 
 // p(x) = -0.02611 x3 + 0.2847 x2 - 1.0702 x + 1.3971 with x clamped to 0.4..4, limited to 0..1.
 float sed_ex7_exposure(float shield_coarser);

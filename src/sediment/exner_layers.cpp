@@ -9,10 +9,10 @@ namespace wep {
 
 sed_layer_measure sed_depth_uw(const sed_con_rec& con, const sed_xs& xs, sed_ly& ly) {
     float total = 0.0f;
-    for (int k = 1; k <= 20; ++k) total += ly.mass_a(k);
+    for (int k = 1; k <= num_class_max; ++k) total += ly.mass_a(k);
     ly.mass_total = total;
     const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     const float area = xs.bed_area;
     float thick = 0.0f;
     if (area > 0.0f) {
@@ -56,22 +56,23 @@ float sed_depth_bed_layers(const sed_xs& xs) {
 }
 
 void sed_depth_equil(const sed_con_rec& con, const sed_i&, sed_c& hyd, sed_xs& xs,
-                     const Fixed1<sed_class_size, 20>& class_size, const Fixed1<float, 21>& frac) {
-    const int ls = std::clamp(con.class_last, 1, 20);
+                     const Fixed1<sed_class_size, num_class_max>& class_size,
+                     const Fixed1<float, num_class_all>& frac) {
+    const int ls = std::clamp(con.class_last, 1, num_class_max);
     const int sand_first = std::clamp(con.class_sand_first, 1, ls);
     const float y = hyd.eff_depth_a(2);
     // No effective width: no unit discharge (and no 0/0 from a dry section).
     const float q = hyd.eff_width_a(2) > 0.0f ? hyd.q_sub_a(2) / hyd.eff_width_a(2) : 0.0f;
     const float psi = 30.0f;
-    const float suk = 29.3f * 1.49f * std::sqrt((mod_sed::g_spec_g_a(21) - 1.0f) / psi);
+    const float suk = 29.3f * 1.49f * std::sqrt((mod_sed::g_spec_g_a(num_class_all) - 1.0f) / psi);
     const float udf = std::pow(q / suk, 3.0f);
     auto ded = [udf](float d) { return d > 0.0f ? std::pow(udf / d, 2.0f / 7.0f) : 0.0f; };
     auto up = [&](int k) { return class_size(k).upper; };
     auto rep = [&](int k) { return class_size(k).mean; };
 
     // A section whose walk left no largest class (an empty base) takes the last class in use.
-    const int nmax = xs.class_max >= 1 ? std::min(xs.class_max, 20) : ls;
-    const int nend = std::clamp(std::min(con.last_armor_class, nmax), 1, 20);
+    const int nmax = xs.class_max >= 1 ? std::min(xs.class_max, num_class_max) : ls;
+    const int nend = std::clamp(std::min(con.last_armor_class, nmax), 1, num_class_max);
     const float d1 = up(nmax);
     float d2 = up(nend);
     const float rd12 = std::sqrt(d1 * d2);
@@ -143,7 +144,7 @@ void sed_cover_check(const sed_con_rec& con, const sed_i&, sed_c& hyd, sed_xs& x
     xs.cover.mass_total = 0.0f;
     xs.cover.mass_total_noncoh = 0.0f;
     xs.inactive.mass_total = 0.0f;
-    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k) {
+    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k) {
         float& c = xs.cover.mass_a(k);
         if (c < tol) c = 0.0f;
         const float m = std::min(ratio * c, c);

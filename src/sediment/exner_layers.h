@@ -48,7 +48,7 @@ float sed_depth_bed_layers(const sed_xs& xs);
 // Equilibrium depth of the section into hyd.depth_equil and xs.d_stable (ft); frac are the
 // inactive-layer fractions of the section (xs.frac_a).
 void sed_depth_equil(const sed_con_rec& con, const sed_i& set, sed_c& hyd, sed_xs& xs,
-                     const Fixed1<sed_class_size, 20>& class_size, const Fixed1<float, 21>& frac);
+                     const Fixed1<sed_class_size, num_class_max>& class_size, const Fixed1<float, num_class_all>& frac);
 
 // Cover limit: cover_thickness and cover_unit_wt as sed_depth_uw_cover returned them.
 void sed_cover_check(const sed_con_rec& con, const sed_i& set, sed_c& hyd, sed_xs& xs, float cover_thickness,

@@ -46,10 +46,10 @@ void exner_local_loads(const sed_con_rec& con, const sed_c& hyd, sed_xs& xs, sed
         const bool is_series = load.is_ts || load.is_by_profile || load.is_time_series || load.is_qvx_gc;
         const bool taken = is_series || load.is_rc || (!thomas_inline && load.is_lw_div);
         if (!taken) continue;
-        const Fixed1<float, 21> saved = mass.mass_in_a;
+        const Fixed1<float, num_class_all> saved = mass.mass_in_a;
         exner_hooks::get_load(con, xs.node, load, mass, hyd.q_sub_a(2));
         if (load.is_lw_div) {
-            for (int k = 1; k <= 21; ++k) xs.lat_struc_mass_div_a(k) += mass.mass_in_a(k) - saved(k);
+            for (int k = 1; k <= num_class_all; ++k) xs.lat_struc_mass_div_a(k) += mass.mass_in_a(k) - saved(k);
         }
     }
 }
@@ -59,11 +59,11 @@ void exner_local_loads(const sed_con_rec& con, const sed_c& hyd, sed_xs& xs, sed
 namespace exner_detail {
 
 void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                 const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                 const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                  sed_exner_beg_out& out, bool thomas_inline) {
     const float tol = con.mass_tol;
     const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     const int n = std::max(con.num_exch, 1);
 
     // 1-2. Switches, exposure factors, lateral mass of the increment.
@@ -76,38 +76,38 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
     // 3. Local loads.
     exner_local_loads(con, hyd, xs, mass, thomas_inline);
     if (thomas_inline) {
-        for (int k = 1; k <= 21; ++k) xs.lat_mass_cum_a(k) += xs.lat_struc_mass_div_a(k);
+        for (int k = 1; k <= num_class_all; ++k) xs.lat_mass_cum_a(k) += xs.lat_struc_mass_div_a(k);
     }
 
     // 4-5. Pass-through, else the bank-failure mass joins the inflow.
     xs.mass_in_a = mass.mass_in_a;
     if (sed_exner_is_pass_through(con, xs)) {
-        for (int k = 1; k <= 21; ++k) {
+        for (int k = 1; k <= num_class_all; ++k) {
             mass.mass_in_a(k) += mass.mass_bank_a(k);
             mass.mass_out_a(k) = mass.mass_in_a(k);
         }
         out.is_pass_through = true;
         return;
     }
-    for (int k = 1; k <= 21; ++k) mass.mass_in_a(k) += mass.mass_bank_a(k);
+    for (int k = 1; k <= num_class_all; ++k) mass.mass_in_a(k) += mass.mass_bank_a(k);
 
     // 6-8. Active-layer fractions.
-    Fixed1<float, 21>& fa = out.frac_active_a;
+    Fixed1<float, num_class_all>& fa = out.frac_active_a;
     fa.fill(0.0f);
     float w = 0.0f;
-    for (int k = 1; k <= 20; ++k) w += xs.cover.mass_a(k) + xs.surface.mass_a(k);
+    for (int k = 1; k <= num_class_max; ++k) w += xs.cover.mass_a(k) + xs.surface.mass_a(k);
     if (w > tol) {
-        for (int k = 1; k <= 20; ++k) fa(k) = (xs.cover.mass_a(k) + xs.surface.mass_a(k)) / w;
+        for (int k = 1; k <= num_class_max; ++k) fa(k) = (xs.cover.mass_a(k) + xs.surface.mass_a(k)) / w;
     } else if (xs.inactive.mass_total > tol) {
         fa = xs.frac_a;
     }
     if (!is_defined(xs.grad_active_last_a(1))) xs.grad_active_last_a = fa;
     out.wt_active = 0.0f;
-    for (int k = 1; k <= 20; ++k) out.wt_active += fa(k);
+    for (int k = 1; k <= num_class_max; ++k) out.wt_active += fa(k);
     if (out.wt_active < tol) fa = xs.grad_active_last_a;
 
     // 9. Capacity of the active gradation: the actual copy and the potential copy (fractions 1).
-    for (int k = 1; k <= 20; ++k) grade.grad_a(2, k) = fa(k);
+    for (int k = 1; k <= num_class_max; ++k) grade.grad_a(2, k) = fa(k);
     sed_get_diam(grade, class_size);
     const sed_grade grade_now = grade;
     sed_grade grade_pot = grade;
@@ -116,8 +116,8 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
 
     // 10-11. Load fractions and the capacity by class.
     float total_in = 0.0f;
-    for (int k = 1; k <= 20; ++k) total_in += mass.mass_in_a(k);
-    for (int k = 1; k <= 20; ++k) {
+    for (int k = 1; k <= num_class_max; ++k) total_in += mass.mass_in_a(k);
+    for (int k = 1; k <= num_class_max; ++k) {
         const float f_load = total_in > 0.0f ? mass.mass_in_a(k) / total_in : 0.0f;
         out.g_rate_pot_a(k) = cap.cap(2, k, 0);
         out.g_rate_capacity_a(k) =
@@ -145,7 +145,7 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
 
     // 16. Cohesive classes.
     if (cohesive) {
-        const int coh_last = std::min(con.class_coh_last, 20);
+        const int coh_last = std::min(con.class_coh_last, num_class_max);
         const float tdd = out.time_delta_day;
         out.parth_delta = 0.0f;
         const float area = xs.bed_area + xs.bed_area_out;
@@ -165,12 +165,12 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
                                                  xs.mass_rate, area, dt / static_cast<float>(n))
                                   .mass;
             float cover_total = 0.0f;
-            for (int k = 1; k <= 20; ++k) cover_total += xs.cover.mass_a(k);
+            for (int k = 1; k <= num_class_max; ++k) cover_total += xs.cover.mass_a(k);
             xs.cover.mass_total = cover_total;
-            Fixed1<float, 20> f20;
+            Fixed1<float, num_class_max> f20;
             const sed_ly& src = cover_total > tol ? xs.cover : xs.inactive;
             sed_fraction(src.mass_a.data(), out.wt_non, f20, first, coh_last, out.is_wt_non);
-            for (int k = 1; k <= 20; ++k) out.frac_coh_a(k) = f20(k);
+            for (int k = 1; k <= num_class_max; ++k) out.frac_coh_a(k) = f20(k);
         } else {
             // A section without velocity holds its water indefinitely.
             const float vel = hyd.vel_a(2);
@@ -209,7 +209,7 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
 }  // namespace exner_detail
 
 void sed_exner_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                   const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                   const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                    sed_exner_beg_out& out, std::string_view) {
     exner_detail::exner_setup(con, set, grade, hyd, cap, xs, sta, class_size, mass, out, false);
 }

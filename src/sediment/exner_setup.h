@@ -27,17 +27,17 @@ namespace wep {
 // Results of sed_exner_beg (caller-owned; a pass-through section leaves them as they were).
 // Arrays by class, element 21 unused unless said.
 struct sed_exner_beg_out {
-    Fixed1<float, 21> g_rate_pot_a;       // transport potential by class (tons/day)
-    Fixed1<float, 21> g_rate_capacity_a;  // capacity rate scaled by the class's share (tons/day)
-    Fixed1<float, 21> krone_bed_coef_a;   // Krone coefficient (cohesive deposition)
-    Fixed1<float, 21> mass_in_vol_a;      // cohesive mass in the water of the control volume (tons)
-    Fixed1<float, 21> frac_coh_a;         // fractions of the cohesive classes in the eroding layer
-    Fixed1<float, 21> mass_capacity_a;    // capacity mass of one exchange step (tons)
-    Fixed1<float, 21> mass_incoming_a;    // incoming mass of one exchange step (tons)
-    Fixed1<float, 21> ly_wt_trans_a;      // supply mass of one exchange step (tons)
-    Fixed1<float, 21> ly_wt_supply_a;     // supply rate (tons/day)
-    Fixed1<float, 21> frac_active_a;      // fractions of the active layer
-    Fixed1<float, 21> ly_wt_fines_a;      // 0, for the caller's fines bookkeeping
+    Fixed1<float, num_class_all> g_rate_pot_a;       // transport potential by class (tons/day)
+    Fixed1<float, num_class_all> g_rate_capacity_a;  // capacity rate scaled by the class's share (tons/day)
+    Fixed1<float, num_class_all> krone_bed_coef_a;   // Krone coefficient (cohesive deposition)
+    Fixed1<float, num_class_all> mass_in_vol_a;      // cohesive mass in the water of the control volume (tons)
+    Fixed1<float, num_class_all> frac_coh_a;         // fractions of the cohesive classes in the eroding layer
+    Fixed1<float, num_class_all> mass_capacity_a;    // capacity mass of one exchange step (tons)
+    Fixed1<float, num_class_all> mass_incoming_a;    // incoming mass of one exchange step (tons)
+    Fixed1<float, num_class_all> ly_wt_trans_a;      // supply mass of one exchange step (tons)
+    Fixed1<float, num_class_all> ly_wt_supply_a;     // supply rate (tons/day)
+    Fixed1<float, num_class_all> frac_active_a;      // fractions of the active layer
+    Fixed1<float, num_class_all> ly_wt_fines_a;      // 0, for the caller's fines bookkeeping
     float wt_active = 0.0f;               // sum of frac_active_a over 1..20
     float wt_non = 0.0f;                  // extra total of sed_fraction
     bool is_wt_non = false;               // its switch (set false)
@@ -50,7 +50,7 @@ struct sed_exner_beg_out {
 };
 
 void sed_exner_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                   const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                   const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                    sed_exner_beg_out& out, std::string_view text = {});
 
 // Pass-through test of a section: its own switch, or the run-wide switch at its reach's

@@ -1,5 +1,5 @@
 // Thomas bed update and its variants (routines listed in exner_thomas.h). sed_exner5 and
-// sed_exner5_new share one routine; the variant is a parameter.
+// sed_exner5_new share one update (ThomasUpdate) in phases; the variant is a parameter.
 #include "sediment/exner_thomas.h"
 
 #include <algorithm>
@@ -8,11 +8,10 @@
 #include "core/text.h"
 #include "sediment/exner_layers.h"
 #include "sediment/exner_setup_detail.h"
+#include "sediment/exner_shared.h"
 #include "sediment/sed_fractions.h"
 #include "sediment/sed_log.h"
 #include "state/mod_data.h"
-#include "state/mod_hdf_output.h"
-#include "state/topology.h"
 
 namespace wep {
 
@@ -20,64 +19,6 @@ bool sed_is_exner5_new(int32_t node) {
     if (node < 1 || !mod_data::node_a.allocated() || node > mod_data::node_a.ubound()) return false;
     return rtrim(mod_data::node_a(node).node_name) == "EXNER5_NEW";
 }
-
-namespace exner_detail {
-
-void exner_hold_back(const sed_con_rec& con, sed_xs& xs, sed_t_mass_rec& mass) {
-    xs.mass_held_a.fill(0.0f);
-    const float res = xs.residence_hours;
-    if (!(xs.is_hold_back && con.dt < res && res < defined_limit)) return;
-    const float ratio = std::min(std::max(1.0f - con.dt / res, 0.0f), 1.0f);
-    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k) {
-        const float held = std::max(ratio * mass.mass_out_a(k), 0.0f);
-        xs.mass_held_a(k) = held;
-        mass.mass_out_a(k) -= held;
-    }
-}
-
-void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_grade& grade, const sed_c& hyd,
-                         const sed_o& cap, sed_xs& xs, const Fixed1<sed_class_size, 20>& class_size) {
-    const float* layers[3] = {xs.cover.mass_a.data(), xs.subsurface_a.data(), xs.inactive_a.data()};
-    for (int l = 1; l <= 3; ++l) {
-        sed_grade g = grade;
-        Fixed1<float, 20> f;
-        sed_fraction(layers[l - 1], 0.0f, f, con.class_first, con.class_last, false);
-        for (int k = 1; k <= 20; ++k) g.grad_a(2, k) = f(k);
-        sed_get_diam_one(g, 2, class_size);  // only the layer's gradation (2) is read
-        xs.diam_a(l, 1) = g.d50_a(2);
-        xs.diam_a(l, 2) = g.d90_a(2);
-        xs.diam_a(l, 3) = g.d10_a(2);
-        xs.diam_a(l, 4) = g.d84_a(2);
-        xs.diam_a(l, 5) = g.d16_a(2);
-    }
-    xs.cover_thickness = sed_depth_uw_cover(con, set, xs).thickness;
-    xs.inactive_thickness = sed_depth_uw_inactive(con, set, xs).thickness;
-    xs.active_thickness = hyd.active_depth;
-    // Fall velocity weighted by the material that passed the section.
-    xs.fall_vel_a = cap.w_fall_a;
-    float passed[20];
-    for (int k = 1; k <= 20; ++k) passed[k - 1] = xs.mass_in_a(k) + xs.mass_out_a(k);
-    Fixed1<float, 20> f;
-    sed_fraction(passed, 0.0f, f, con.class_first, con.class_last, false);
-    xs.fall_vel = 0.0f;
-    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k)
-        xs.fall_vel += f(k) * xs.fall_vel_a(k);
-}
-
-void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, const sed_o& cap, const sed_xs& xs,
-                const sed_sta& sta, const sed_t_mass_rec& mass) {
-    if (!mod_hdf_output::is_use_hdf5_sed || !exner_hooks::hdf_pack) return;
-    int32_t ics = 0;
-    if (xs.node >= 1 && mod_ibc::node2ics.allocated() && xs.node <= mod_ibc::node2ics.ubound())
-        ics = mod_ibc::node2ics(xs.node);
-    exner_hooks::hdf_pack(con, set, ics, hyd, cap, xs, sta, mass);
-}
-
-float exner_concentration(float out, float dt, float q) {
-    return (dt > 0.0f && q > 0.0f) ? out / dt / (q * 3600.0f) * 907184000.0f / 28.31685f : 0.0f;
-}
-
-}  // namespace exner_detail
 
 namespace {
 
@@ -89,380 +30,486 @@ inline float exner_exposure(float s_coarser) { return exner_clamp01(1.0f - (s_co
 
 // Per-class sums of one increment.
 struct exner_increment {
-    Fixed1<float, 21> bed;       // bed change (tons, + deposit)
-    Fixed1<float, 21> bed_move;  // its part inside the movable limits
-    Fixed1<float, 21> layers;    // the part booked in the layers
-    Fixed1<float, 21> overbank;  // the part booked in mass_overbank_a
-    Fixed1<float, 21> fines;     // fines moved into the cover
-    Fixed1<float, 21> tr;        // transfer weight by class (tons)
+    Fixed1<float, num_class_all> bed;       // bed change (tons, + deposit)
+    Fixed1<float, num_class_all> bed_move;  // its part inside the movable limits
+    Fixed1<float, num_class_all> layers;    // the part booked in the layers
+    Fixed1<float, num_class_all> overbank;  // the part booked in mass_overbank_a
+    Fixed1<float, num_class_all> fines;     // fines moved into the cover
+    Fixed1<float, num_class_all> tr;        // transfer weight by class (tons)
 };
 
-void exner_thomas_run(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                      const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
-                      sed_qw_xs& qw_xs, bool variant) {
-    const float tol = con.mass_tol;
-    const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
-    const int sand_first = std::max(con.class_sand_first, 1);
-    const int coh_last = std::min(con.class_coh_last, 20);
-    const int n = std::max(con.num_exch, 1);
-    const float A = xs.bed_area;
-    // A section without bed area has no cover to shield with (no division by 0).
-    const float inv_A = A > 0.0f ? 1.0f / A : 0.0f;
-    sed_ly& cov = xs.cover;
-    sed_ly& sur = xs.surface;
-    sed_ly& ina = xs.inactive;
-    auto c = [&](int k) -> float& { return cov.mass_a(k); };
-    auto s = [&](int k) -> float& { return sur.mass_a(k); };
-    auto i = [&](int k) -> float& { return ina.mass_a(k); };
-    auto out = [&](int k) -> float& { return mass.mass_out_a(k); };
-    const Fixed1<float, 21>& dsi = mod_sed::d_2si_sq_ft_per_ton_a;
+// Per-class sums of one exchange step (tons, + deposit).
+struct exner_step {
+    Fixed1<float, num_class_all> bed;       // bed change
+    Fixed1<float, num_class_all> bed_move;  // its part inside the movable limits
+    Fixed1<float, num_class_all> layers;    // the part booked in the layers
+    Fixed1<float, num_class_all> overbank;  // the part booked in mass_overbank_a
+};
 
-    if (variant) sed_log_bed_header(con, "Thomas (EXNER5_NEW)", xs.node);
+// The active material and the shielding of the bed at the start of an exchange step.
+struct exner_cover {
+    float wt_active = 0.0f;  // cover plus surface mass (tons)
+    float shield = 0.0f;     // plan area of cover plus surface / bed area
+};
 
-    // A. Set-up.
-    exner_increment inc;
-    if (!variant) xs.el_min_inc_a = xs.el_min_a;
-    sed_exner_beg_out su;
-    exner_detail::exner_setup(con, set, grade, hyd, cap, xs, sta, class_size, mass, su, !variant);
-    const Fixed1<float, 21>& fi = xs.frac_a;
-    float bed_conv_frac = 0.0f;
-    float bed_inside_frac = 0.0f;
+// One Thomas update of a section over an increment, phase by phase: set-up, transfer
+// weight, exchange steps, end of the increment. The variant (is_new) takes the shared
+// set-up, deposits on the conveying bed only, does not re-erode the overbank deposit
+// and keeps a reduced set of results.
+class ThomasUpdate {
+public:
+    ThomasUpdate(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
+                 const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
+                 sed_qw_xs& qw_xs, bool is_new)
+        : con_(con), set_(set), grade_(grade), hyd_(hyd), cap_(cap), xs_(xs), sta_(sta), class_size_(class_size),
+          mass_(mass), qw_xs_(qw_xs), is_new_(is_new), tol_(con.mass_tol), first_(std::max(con.class_first, 1)),
+          last_(std::min(con.class_last, num_class_max)), sand_first_(std::max(con.class_sand_first, 1)),
+          coh_last_(std::min(con.class_coh_last, num_class_max)), num_exch_(std::max(con.num_exch, 1)),
+          bed_area_(xs.bed_area),
+          // A section without bed area has no cover to shield with (no division by 0).
+          inv_bed_area_(bed_area_ > 0.0f ? 1.0f / bed_area_ : 0.0f), cover_(xs.cover), surface_(xs.surface),
+          inactive_(xs.inactive), out_(mass.mass_out_a), area_per_ton_(mod_sed::d_2si_sq_ft_per_ton_a) {}
 
-    if (!su.is_pass_through) {
-        // B. Transfer weight.
-        float wt_trans = std::min(su.wt_trans, hyd.wt_trans_max);
-        const float d_min = std::min(2.0f * class_size(last).mean, 0.08333f);
-        const float u = cov.unit_wt > 0.0f ? cov.unit_wt : 93.0f / 2000.0f;
-        wt_trans = std::max(wt_trans, d_min * A * u);
-        if (con.is_clay_limit) {
+    void run() {
+        set_up();
+        if (!su_.is_pass_through) {
+            fill_surface(transfer_weight());
+            start_results();
+            for (int j = 1; j <= num_exch_; ++j) exchange_step(j);
+        }
+        end_of_increment();
+    }
+
+private:
+    // A. The shared set-up, with the Thomas update's own differences unless is_new.
+    void set_up() {
+        if (is_new_) sed_log_bed_header(con_, "Thomas (EXNER5_NEW)", xs_.node);
+        if (!is_new_) xs_.el_min_inc_a = xs_.el_min_a;
+        exner_detail::exner_setup(con_, set_, grade_, hyd_, cap_, xs_, sta_, class_size_, mass_, su_, !is_new_);
+    }
+
+    // B. Bed material the surface layer takes from the inactive layer (tons): the set-up's
+    // need within the section's limit, at least two diameters of the coarsest class in use
+    // (at most 1 in) over the bed, with the clay limit.
+    float transfer_weight() const {
+        const Fixed1<float, num_class_all>& fi = xs_.frac_a;
+        float wt_trans = std::min(su_.wt_trans, hyd_.wt_trans_max);
+        const float d_min = std::min(2.0f * class_size_(last_).mean, 0.08333f);
+        const float u = cover_.unit_wt > 0.0f ? cover_.unit_wt : 93.0f / 2000.0f;
+        wt_trans = std::max(wt_trans, d_min * bed_area_ * u);
+        if (con_.is_clay_limit) {
             float fclay = 0.0f, supply = 0.0f;
-            for (int k = 1; k <= std::min(con.last_clay_class, 20); ++k) {
+            for (int k = 1; k <= std::min(con_.last_clay_class, num_class_max); ++k) {
                 fclay += fi(k);
-                supply += (!variant && set.is_cohesive_set) ? su.mass_capacity_a(k)
-                                                            : su.mass_capacity_a(k) - su.mass_incoming_a(k);
+                supply += (!is_new_ && set_.is_cohesive_set) ? su_.mass_capacity_a(k)
+                                                             : su_.mass_capacity_a(k) - su_.mass_incoming_a(k);
             }
             if (fclay >= 0.1f) wt_trans = std::min(wt_trans, std::max(supply / fclay, 0.0f));
         }
-        sur.mass_total = 0.0f;
-        for (int k = first; k <= last; ++k) {
-            inc.tr(k) = wt_trans * fi(k);
-            s(k) = std::max(std::min(i(k), inc.tr(k)), 0.0f);
-            i(k) -= s(k);
-            ina.mass_total -= s(k);
-            sur.mass_total += s(k);
+        return wt_trans;
+    }
+
+    // The transfer weight by class, moved from the inactive layer into the surface layer.
+    void fill_surface(float wt_trans) {
+        const Fixed1<float, num_class_all>& fi = xs_.frac_a;
+        surface_.mass_total = 0.0f;
+        for (int k = first_; k <= last_; ++k) {
+            inc_.tr(k) = wt_trans * fi(k);
+            surface_.mass_a(k) = std::max(std::min(inactive_.mass_a(k), inc_.tr(k)), 0.0f);
+            inactive_.mass_a(k) -= surface_.mass_a(k);
+            inactive_.mass_total -= surface_.mass_a(k);
+            surface_.mass_total += surface_.mass_a(k);
         }
-        const float area_total = A + xs.bed_area_out;
-        bed_conv_frac = area_total > 0.0f ? A / area_total : 0.0f;
-        if (!variant) {
-            xs.area_inside_move = xs.bed_area_inside;
-            xs.area_conv_move = A;
-            xs.area_total = area_total;
-            bed_inside_frac = area_total > 0.0f ? exner_clamp01(xs.bed_area_inside / area_total) : 0.0f;
-            xs.frac_move = bed_inside_frac;
-            for (int k = 1; k <= 20; ++k)
-                for (int z = 1; z <= 4; ++z) xs.g_toff_zone_class_a(k, z) = 0.0f;
-            for (int k = 1; k <= 21; ++k) xs.mass_capacity_a(k) = 0.0f;
+    }
+
+    // The bed-area shares of the increment and the results the exchange steps add to.
+    void start_results() {
+        const float area_total = bed_area_ + xs_.bed_area_out;
+        bed_conv_frac_ = area_total > 0.0f ? bed_area_ / area_total : 0.0f;
+        if (!is_new_) {
+            xs_.area_inside_move = xs_.bed_area_inside;
+            xs_.area_conv_move = bed_area_;
+            xs_.area_total = area_total;
+            bed_inside_frac_ = area_total > 0.0f ? exner_clamp01(xs_.bed_area_inside / area_total) : 0.0f;
+            xs_.frac_move = bed_inside_frac_;
+            for (int k = 1; k <= num_class_max; ++k)
+                for (int z = 1; z <= 4; ++z) xs_.g_toff_zone_class_a(k, z) = 0.0f;
+            for (int k = 1; k <= num_class_all; ++k) xs_.mass_capacity_a(k) = 0.0f;
         } else {
-            xs.mass_capacity_a.fill(0.0f);
+            xs_.mass_capacity_a.fill(0.0f);
         }
-        Fixed1<float, 21> S;  // plan area of the cover of class k and coarser / bed area
+    }
 
-        // C. Exchange steps.
-        for (int j = 1; j <= n; ++j) {
-            Fixed1<float, 21> b, bm, b_ly, b_ob;
-            float wt_active = 0.0f, shield = 0.0f;
-            for (int k = last; k >= first; --k) {
-                if (c(k) < 0.0f) c(k) = 0.0f;
-                if (s(k) < 0.0f) s(k) = 0.0f;
-                if (i(k) < 0.0f) i(k) = 0.0f;
-                wt_active += c(k) + s(k);
-                S(k) = S(k + 1) + c(k) * dsi(k) * inv_A;
-                shield += (c(k) + s(k)) * dsi(k);
-            }
-            if (S(first) <= 0.5f) {
-                // Sparse cover: the surface layer joins the cover and is refilled.
-                sur.mass_total = 0.0f;
-                shield = 0.0f;
-                auto fold = [&](int k, bool cut) {
-                    c(k) += s(k);
-                    cov.mass_total += s(k);
-                    inc.fines(k) += s(k);
-                    if (cut && inc.tr(k) > i(k)) inc.tr(k) = i(k);
-                    s(k) = std::min(i(k), inc.tr(k));
-                    i(k) -= s(k);
-                    ina.mass_total -= s(k);
-                    sur.mass_total += s(k);
-                    wt_active += s(k);
-                    S(k) = S(k + 1) + c(k) * dsi(k) * inv_A;
-                    shield += (c(k) + s(k)) * dsi(k);
-                };
-                for (int k = last; k >= sand_first; --k) fold(k, false);
-                if (con.is_cohesive) {
-                    for (int k = coh_last; k >= first; --k) fold(k, true);
-                }
-            }
-            shield = shield * inv_A;
-            wt_active = std::max(wt_active, 0.0f);
-            const float inv = wt_active > 0.0f ? 1.0f / wt_active : 0.0f;
-            if (set.is_cohesive_set) {
-                Fixed1<float, 20> f20;
-                sed_fraction(sur.mass_a.data(), su.wt_non, f20, first, coh_last, su.is_wt_non);
-                for (int k = 1; k <= 20; ++k) su.frac_coh_a(k) = f20(k);
-            }
-            const float shield_mult = exner_clamp01(shield);
-            xs.armor_reduction = 1.0f;
-            for (int k = last; k >= first; --k) {
-                xs.armor_reduction_a(k) = exner_exposure(S(k + 1));
-                xs.armor_reduction = std::min(xs.armor_reduction, xs.armor_reduction_a(k));
-            }
-            float cs_sum = 0.0f;
-            for (int k = 1; k <= 20; ++k) cs_sum += c(k) + s(k);
-            Fixed1<float, 21> frac;
-            for (int k = first; k <= last; ++k) {
-                frac(k) = (!variant && cs_sum < tol) ? xs.grad_active_last_a(k) : (c(k) + s(k)) * inv;
-            }
+    // C. One exchange step of every class in use.
+    void exchange_step(int j) {
+        exner_step step;
+        exner_cover cv = measure_cover();
+        if (cover_share_(first_) <= 0.5f) refill_sparse_cover(cv);
+        cv.shield = cv.shield * inv_bed_area_;
+        cv.wt_active = std::max(cv.wt_active, 0.0f);
+        const float inv = cv.wt_active > 0.0f ? 1.0f / cv.wt_active : 0.0f;
+        if (set_.is_cohesive_set) {
+            Fixed1<float, num_class_max> f20;
+            sed_fraction(surface_.mass_a.data(), su_.wt_non, f20, first_, coh_last_, su_.is_wt_non);
+            for (int k = 1; k <= num_class_max; ++k) su_.frac_coh_a(k) = f20(k);
+        }
+        const float shield_mult = exner_clamp01(cv.shield);
+        xs_.armor_reduction = 1.0f;
+        for (int k = last_; k >= first_; --k) {
+            xs_.armor_reduction_a(k) = exner_exposure(cover_share_(k + 1));
+            xs_.armor_reduction = std::min(xs_.armor_reduction, xs_.armor_reduction_a(k));
+        }
+        const Fixed1<float, num_class_all> frac = active_fractions(inv);
+        for (int k = first_; k <= last_; ++k) exchange_class(k, frac(k) * shield_mult, shield_mult, step);
 
-            for (int k = first; k <= last; ++k) {
-                const float fk = frac(k) * shield_mult;
-                const float rate = fk * su.g_rate_pot_a(k);
-                xs.mass_capacity_a(k) += rate / static_cast<float>(n);
-                const float capm = rate * su.time_delta_day;
-                if (!variant) {
-                    for (int z = 1; z <= 4; ++z)
-                        xs.g_toff_zone_class_a(k, z) += fk * cap.g_toff_zone_a(k, z) / static_cast<float>(n);
-                    xs.mass_capacity_cum_a(k) += capm;
-                }
-                const float incoming = su.mass_incoming_a(k);
-                float delta = incoming - capm;
-                if (set.is_cohesive_set && k <= coh_last) {
-                    if (su.parth_delta <= 0.0f) delta = incoming * su.krone_bed_coef_a(k);
-                    else if (set.is_cohesive_jov6 && !variant) delta = -su.parth_delta;
-                    else delta = -su.parth_delta * su.frac_coh_a(k) * shield_mult;
-                }
-                if (delta <= 0.0f) {
-                    if (xs.is_bc_load) {
-                        out(k) -= delta;
-                    } else if (xs.is_no_erosion) {
-                        out(k) += incoming;
-                    } else {
-                        out(k) += incoming;
-                        delta = delta * hyd.ero_eff_a(k);
-                        if (!variant && mod_sed::is_sed_reduce_ob && xs.mass_overbank_a(k) > 0.0f) {
-                            // Re-erosion of the overbank deposit: it leaves with the outflow and
-                            // is negative bed change of the overbank part.
-                            float ob = (1.0f - bed_conv_frac) * delta;
-                            if (std::fabs(ob) <= xs.mass_overbank_a(k)) {
-                                xs.mass_overbank_a(k) -= std::fabs(ob);
-                            } else {
-                                ob = -xs.mass_overbank_a(k);
-                                xs.mass_overbank_a(k) = 0.0f;
-                            }
-                            delta = delta - ob;
-                            out(k) -= ob;
-                            b(k) += ob;
-                            bm(k) += ob * bed_inside_frac;
-                            b_ob(k) += ob;
-                        }
-                        const float m = c(k) + delta;
-                        if (m > 0.0f) {
-                            c(k) = m;
-                            cov.mass_total += delta;
-                            b(k) += delta;
-                            if (!variant) bm(k) += delta;
-                            b_ly(k) += delta;
-                            xs.mass_inside_cum_a(k) += delta;
-                            out(k) -= delta;
-                        } else {
-                            out(k) += c(k);
-                            cov.mass_total -= c(k);
-                            b(k) -= c(k);
-                            if (!variant) bm(k) -= c(k);
-                            b_ly(k) -= c(k);
-                            xs.mass_inside_cum_a(k) -= c(k);
-                            c(k) = 0.0f;
-                            const float r = m * exner_exposure(S(k + 1));
-                            if (r + s(k) <= 0.0f) {
-                                out(k) += s(k);
-                                b(k) -= s(k);
-                                if (!variant) bm(k) -= s(k);
-                                b_ly(k) -= s(k);
-                                xs.mass_inside_cum_a(k) -= s(k);
-                                s(k) = 0.0f;
-                            } else {
-                                s(k) = s(k) + r;
-                                out(k) -= r;
-                                b(k) += r;
-                                if (!variant) bm(k) += r;
-                                b_ly(k) += r;
-                                xs.mass_inside_cum_a(k) += r;
-                            }
-                        }
-                    }
-                } else if (!variant) {
-                    delta = delta * hyd.dep_eff_a(k);
-                    const float dc = delta * bed_conv_frac;
-                    c(k) += dc;
-                    cov.mass_total += dc;
-                    xs.mass_inside_cum_a(k) += dc;
-                    const float dob = std::max(delta - dc, 0.0f);
-                    xs.mass_overbank_a(k) += dob;
-                    b(k) += delta;
-                    bm(k) += delta * bed_inside_frac;
-                    b_ly(k) += dc;
-                    b_ob(k) += dob;
-                    out(k) = out(k) + incoming - dc - dob;
-                } else {
-                    // Variant: only the conveying bed's share deposits; the rest is tallied in
-                    // mass_overbank_a and leaves with the outflow.
-                    const float dd = delta * hyd.dep_eff_a(k);
-                    const float dc = dd * bed_conv_frac;
-                    c(k) += dc;
-                    cov.mass_total += dc;
-                    xs.mass_inside_cum_a(k) += dc;
-                    b(k) += dc;
-                    b_ly(k) += dc;
-                    out(k) = out(k) + incoming - dc;
-                    xs.mass_overbank_a(k) += std::max(dd - dc, 0.0f);
-                }
-            }
+        // The step's class table in the sediment log.
+        sed_log_bed_step(con_, j, first_, last_,
+                         {cover_.mass_a.data(), surface_.mass_a.data(), inactive_.mass_a.data(), step.bed.data(),
+                          mass_.mass_out_a.data()});
+        add_step(j, step);
+    }
 
-            // The step's class table in the sediment log.
-            sed_log_bed_step(con, j, first, last,
-                             {cov.mass_a.data(), sur.mass_a.data(), ina.mass_a.data(), b.data(),
-                              mass.mass_out_a.data()});
+    // Layer masses kept non-negative, the active mass, the cover share of class k and
+    // coarser and the shielding sum, from the coarsest class in use down.
+    exner_cover measure_cover() {
+        exner_cover cv;
+        for (int k = last_; k >= first_; --k) {
+            float& c = cover_.mass_a(k);
+            float& s = surface_.mass_a(k);
+            float& i = inactive_.mass_a(k);
+            if (c < 0.0f) c = 0.0f;
+            if (s < 0.0f) s = 0.0f;
+            if (i < 0.0f) i = 0.0f;
+            cv.wt_active += c + s;
+            cover_share_(k) = cover_share_(k + 1) + c * area_per_ton_(k) * inv_bed_area_;
+            cv.shield += (c + s) * area_per_ton_(k);
+        }
+        return cv;
+    }
 
-            // Totals of the step.
-            for (int k = first; k <= last; ++k) {
-                inc.bed(k) += b(k);
-                inc.bed_move(k) += bm(k);
-                inc.layers(k) += b_ly(k);
-                inc.overbank(k) += b_ob(k);
-                if (j <= 10) {
-                    qw_xs(k, j, 1) = c(k);
-                    qw_xs(k, j, 2) = s(k);
-                    qw_xs(k, j, 3) = i(k);
-                }
-            }
-            cov.mass_total = sur.mass_total = ina.mass_total = 0.0f;
-            for (int k = first; k <= last; ++k) {
-                cov.mass_total += c(k);
-                sur.mass_total += s(k);
-                ina.mass_total += i(k);
+    // Sparse cover: the surface layer joins the cover and is refilled from the inactive
+    // layer, the sand classes first, then (with cohesive processes) the cohesive classes.
+    void refill_sparse_cover(exner_cover& cv) {
+        surface_.mass_total = 0.0f;
+        cv.shield = 0.0f;
+        for (int k = last_; k >= sand_first_; --k) fold_surface_into_cover(k, false, cv);
+        if (con_.is_cohesive) {
+            for (int k = coh_last_; k >= first_; --k) fold_surface_into_cover(k, true, cv);
+        }
+    }
+
+    // Class k of the surface layer into the cover, the surface refilled up to the transfer
+    // weight (cut to what the inactive layer holds when cut_transfer).
+    void fold_surface_into_cover(int k, bool cut_transfer, exner_cover& cv) {
+        float& c = cover_.mass_a(k);
+        float& s = surface_.mass_a(k);
+        float& i = inactive_.mass_a(k);
+        c += s;
+        cover_.mass_total += s;
+        inc_.fines(k) += s;
+        if (cut_transfer && inc_.tr(k) > i) inc_.tr(k) = i;
+        s = std::min(i, inc_.tr(k));
+        i -= s;
+        inactive_.mass_total -= s;
+        surface_.mass_total += s;
+        cv.wt_active += s;
+        cover_share_(k) = cover_share_(k + 1) + c * area_per_ton_(k) * inv_bed_area_;
+        cv.shield += (c + s) * area_per_ton_(k);
+    }
+
+    // Fractions of the active material (cover plus surface); without active material the
+    // section's first active-layer gradation (not in the variant).
+    Fixed1<float, num_class_all> active_fractions(float inv_active) const {
+        float cs_sum = 0.0f;
+        for (int k = 1; k <= num_class_max; ++k) cs_sum += cover_.mass_a(k) + surface_.mass_a(k);
+        Fixed1<float, num_class_all> frac;
+        for (int k = first_; k <= last_; ++k) {
+            frac(k) = (!is_new_ && cs_sum < tol_) ? xs_.grad_active_last_a(k)
+                                                 : (cover_.mass_a(k) + surface_.mass_a(k)) * inv_active;
+        }
+        return frac;
+    }
+
+    // Class k in one exchange step: its capacity on the exposed active fraction fk against
+    // its incoming mass (or the cohesive rates), then erosion or deposition.
+    void exchange_class(int k, float fk, float shield_mult, exner_step& step) {
+        const float n = static_cast<float>(num_exch_);
+        const float rate = fk * su_.g_rate_pot_a(k);
+        xs_.mass_capacity_a(k) += rate / n;
+        const float capm = rate * su_.time_delta_day;
+        if (!is_new_) {
+            for (int z = 1; z <= 4; ++z) xs_.g_toff_zone_class_a(k, z) += fk * cap_.g_toff_zone_a(k, z) / n;
+            xs_.mass_capacity_cum_a(k) += capm;
+        }
+        const float incoming = su_.mass_incoming_a(k);
+        float delta = incoming - capm;
+        if (set_.is_cohesive_set && k <= coh_last_) {
+            if (su_.parth_delta <= 0.0f) delta = incoming * su_.krone_bed_coef_a(k);
+            else if (set_.is_cohesive_jov6 && !is_new_) delta = -su_.parth_delta;
+            else delta = -su_.parth_delta * su_.frac_coh_a(k) * shield_mult;
+        }
+        if (delta <= 0.0f) erode_class(k, delta, incoming, step);
+        else if (!is_new_) deposit_class(k, delta, incoming, step);
+        else deposit_class_on_conveying_bed(k, delta, incoming, step);
+    }
+
+    // Erosion (delta <= 0) of class k: an equilibrium-load section delivers its capacity,
+    // a bed at its erosion limit passes the inflow on, else the overbank deposit, the cover
+    // and the exposed surface layer give up the deficit.
+    void erode_class(int k, float delta, float incoming, exner_step& step) {
+        if (xs_.is_bc_load) {
+            out_(k) -= delta;
+            return;
+        }
+        out_(k) += incoming;
+        if (xs_.is_no_erosion) return;
+        delta = delta * hyd_.ero_eff_a(k);
+        if (!is_new_ && mod_sed::is_sed_reduce_ob && xs_.mass_overbank_a(k) > 0.0f)
+            delta = reerode_overbank(k, delta, step);
+        float& c = cover_.mass_a(k);
+        float& s = surface_.mass_a(k);
+        const float m = c + delta;
+        if (m > 0.0f) {
+            c = m;
+            cover_.mass_total += delta;
+            book_layer_change(k, delta, step);
+            out_(k) -= delta;
+        } else {
+            out_(k) += c;
+            cover_.mass_total -= c;
+            book_layer_change(k, -c, step);
+            c = 0.0f;
+            const float r = m * exner_exposure(cover_share_(k + 1));
+            if (r + s <= 0.0f) {
+                out_(k) += s;
+                book_layer_change(k, -s, step);
+                s = 0.0f;
+            } else {
+                s = s + r;
+                out_(k) -= r;
+                book_layer_change(k, r, step);
             }
         }
     }
 
-    // D. End of the increment.
-    if (!variant) exner_detail::exner_hold_back(con, xs, mass);
-    xs.subsurface_thickness = sed_depth_uw_surface(con, set, xs).thickness;
-    for (int k = 1; k <= 20; ++k) {
-        xs.subsurface_a(k) = s(k);
-        xs.inactive_a(k) = i(k);
+    // A change dm of class k in the layers: bed change, its movable part (not in the
+    // variant), the layers' part and the mass inside the movable limits.
+    void book_layer_change(int k, float dm, exner_step& step) {
+        step.bed(k) += dm;
+        if (!is_new_) step.bed_move(k) += dm;
+        step.layers(k) += dm;
+        xs_.mass_inside_cum_a(k) += dm;
     }
-    xs.subsurface_a(21) = sur.unit_wt;
-    xs.inactive_a(21) = ina.unit_wt;
-    xs.subsurface_total = sur.mass_total;
-    xs.inactive_total = ina.mass_total;
-    cov.mass_total = sur.mass_total = ina.mass_total = 0.0f;
-    xs.mass_out_a.fill(0.0f);
-    xs.mass_bed_change_a.fill(0.0f);
-    // The outgoing group's total follows its classes (the next section's inflow total).
-    float out_total = 0.0f;
-    for (int k = first; k <= last; ++k) out_total += out(k);
-    mass.mass_out_a(21) = out_total;
-    if (xs.is_bc_load) {
-        // An equilibrium-load section receives what it delivers.
-        xs.mass_in_a = mass.mass_out_a;
-        if (!variant) mass.mass_in_a = mass.mass_out_a;
+
+    // Re-erosion of the overbank deposit: the overbank share of the deficit leaves with the
+    // outflow and is negative bed change of the overbank part; returns the rest of delta.
+    float reerode_overbank(int k, float delta, exner_step& step) {
+        float ob = (1.0f - bed_conv_frac_) * delta;
+        if (std::fabs(ob) <= xs_.mass_overbank_a(k)) {
+            xs_.mass_overbank_a(k) -= std::fabs(ob);
+        } else {
+            ob = -xs_.mass_overbank_a(k);
+            xs_.mass_overbank_a(k) = 0.0f;
+        }
+        delta = delta - ob;
+        out_(k) -= ob;
+        step.bed(k) += ob;
+        step.bed_move(k) += ob * bed_inside_frac_;
+        step.overbank(k) += ob;
+        return delta;
     }
-    for (int k = first; k <= last; ++k) {
-        xs.mass_out_a(k) = out(k);
-        xs.mass_out_a(21) += out(k);
-        xs.mass_bed_change_a(k) = inc.bed(k);
-        xs.mass_out_cum_a(k) += out(k);
-        xs.mass_in_cum_a(k) += xs.mass_in_a(k);
-        xs.mass_bed_change_cum_a(k) += xs.mass_bed_change_a(k);
-        if (!variant) {
-            xs.mass_bed_change_move_a(k) = inc.bed_move(k);
-            xs.mass_bed_change_cum_move_a(k) += xs.mass_bed_change_move_a(k);
+
+    // Deposition (delta > 0) of class k: the conveying bed's share into the cover, the
+    // rest into the overbank deposit.
+    void deposit_class(int k, float delta, float incoming, exner_step& step) {
+        delta = delta * hyd_.dep_eff_a(k);
+        const float dc = delta * bed_conv_frac_;
+        cover_.mass_a(k) += dc;
+        cover_.mass_total += dc;
+        xs_.mass_inside_cum_a(k) += dc;
+        const float dob = std::max(delta - dc, 0.0f);
+        xs_.mass_overbank_a(k) += dob;
+        step.bed(k) += delta;
+        step.bed_move(k) += delta * bed_inside_frac_;
+        step.layers(k) += dc;
+        step.overbank(k) += dob;
+        out_(k) = out_(k) + incoming - dc - dob;
+    }
+
+    // The variant's deposition: only the conveying bed's share deposits; the rest is
+    // tallied in mass_overbank_a and leaves with the outflow.
+    void deposit_class_on_conveying_bed(int k, float delta, float incoming, exner_step& step) {
+        const float dd = delta * hyd_.dep_eff_a(k);
+        const float dc = dd * bed_conv_frac_;
+        cover_.mass_a(k) += dc;
+        cover_.mass_total += dc;
+        xs_.mass_inside_cum_a(k) += dc;
+        step.bed(k) += dc;
+        step.layers(k) += dc;
+        out_(k) = out_(k) + incoming - dc;
+        xs_.mass_overbank_a(k) += std::max(dd - dc, 0.0f);
+    }
+
+    // The step's sums into the increment's, the first 10 steps' layer masses into qw_xs,
+    // and the layer totals measured again.
+    void add_step(int j, const exner_step& step) {
+        for (int k = first_; k <= last_; ++k) {
+            inc_.bed(k) += step.bed(k);
+            inc_.bed_move(k) += step.bed_move(k);
+            inc_.layers(k) += step.layers(k);
+            inc_.overbank(k) += step.overbank(k);
+            if (j <= 10) {
+                qw_xs_(k, j, 1) = cover_.mass_a(k);
+                qw_xs_(k, j, 2) = surface_.mass_a(k);
+                qw_xs_(k, j, 3) = inactive_.mass_a(k);
+            }
         }
-        float t = 0.0f;
-        for (int kk = 1; kk <= 20; ++kk) t += xs.mass_bed_change_cum_a(kk);
-        xs.mass_bed_cum_max = std::max(xs.mass_bed_cum_max, t);
-        xs.mass_bed_cum_min = std::min(xs.mass_bed_cum_min, t);
-        con.mass_bed_change_run_a(k) += xs.mass_bed_change_a(k);
-        if (!variant) con.mass_bed_change_move_run_a(k) += xs.mass_bed_change_move_a(k);
-        i(k) += s(k);
-        if (k <= coh_last) {
-            float f = std::max(inc.fines(k), 0.0f);
-            if (c(k) - f <= 0.0f) f = c(k);
-            c(k) = std::max(c(k) - f, 0.0f);
-            i(k) = std::max(f + i(k), 0.0f);
+        cover_.mass_total = surface_.mass_total = inactive_.mass_total = 0.0f;
+        for (int k = first_; k <= last_; ++k) {
+            cover_.mass_total += cover_.mass_a(k);
+            surface_.mass_total += surface_.mass_a(k);
+            inactive_.mass_total += inactive_.mass_a(k);
         }
-        ina.mass_total += i(k);
-        cov.mass_total += c(k);
-        s(k) = 0.0f;
-        xs.long_cum_mass_change_a(k) += con.mass_bed_change_run_a(k);
-        if (!variant) {
-            xs.long_cum_mass_mov_lim_a(k) += con.mass_bed_change_move_run_a(k);
-            xs.concentration_a(k) = exner_detail::exner_concentration(out(k), con.dt, hyd.q);
+    }
+
+    // D. End of the increment: hold-back, the layer copies, the mass balance of the
+    // section, the surface back into the inactive layer, results and packing.
+    void end_of_increment() {
+        if (!is_new_) exner_detail::exner_hold_back(con_, xs_, mass_);
+        xs_.subsurface_thickness = sed_depth_uw_surface(con_, set_, xs_).thickness;
+        exner_detail::exner_layer_copies(xs_);
+        cover_.mass_total = surface_.mass_total = inactive_.mass_total = 0.0f;
+        xs_.mass_out_a.fill(0.0f);
+        xs_.mass_bed_change_a.fill(0.0f);
+        exner_detail::exner_outflow_total(con_, mass_);
+        if (xs_.is_bc_load) {
+            // An equilibrium-load section receives what it delivers.
+            xs_.mass_in_a = mass_.mass_out_a;
+            if (!is_new_) mass_.mass_in_a = mass_.mass_out_a;
+        }
+        for (int k = first_; k <= last_; ++k) book_class(k);
+        exner_detail::exner_layer_results(con_, set_, grade_, hyd_, cap_, xs_, class_size_);
+        if (!is_new_) {
+            float csum = 0.0f;
+            for (int k = 1; k <= num_class_max; ++k) csum += cover_.mass_a(k);
+            for (int k = 1; k <= num_class_max; ++k)
+                xs_.g_toff_zone_class_a(k, 1) =
+                    cap_.g_toff_zone_a(k, 1) * (csum > 0.0f ? cover_.mass_a(k) / csum : 0.0f);
+            exner_detail::exner_pack(con_, set_, hyd_, cap_, xs_, sta_, mass_);
+        }
+    }
+
+    // The increment's results of class k: outflow, bed change and their sums, the running
+    // sums of the segment, the surface merged back into the inactive layer with the fines
+    // of the cover, the concentration and the pending mass of the bed adjustment.
+    void book_class(int k) {
+        float& c = cover_.mass_a(k);
+        float& s = surface_.mass_a(k);
+        float& i = inactive_.mass_a(k);
+        xs_.mass_out_a(k) = out_(k);
+        xs_.mass_out_a(num_class_all) += out_(k);
+        xs_.mass_bed_change_a(k) = inc_.bed(k);
+        xs_.mass_out_cum_a(k) += out_(k);
+        xs_.mass_in_cum_a(k) += xs_.mass_in_a(k);
+        xs_.mass_bed_change_cum_a(k) += xs_.mass_bed_change_a(k);
+        if (!is_new_) {
+            xs_.mass_bed_change_move_a(k) = inc_.bed_move(k);
+            xs_.mass_bed_change_cum_move_a(k) += xs_.mass_bed_change_move_a(k);
+        }
+        exner_detail::exner_track_cum_extremes(xs_);
+        con_.mass_bed_change_run_a(k) += xs_.mass_bed_change_a(k);
+        if (!is_new_) con_.mass_bed_change_move_run_a(k) += xs_.mass_bed_change_move_a(k);
+        i += s;
+        if (k <= coh_last_) {
+            float f = std::max(inc_.fines(k), 0.0f);
+            if (c - f <= 0.0f) f = c;
+            c = std::max(c - f, 0.0f);
+            i = std::max(f + i, 0.0f);
+        }
+        inactive_.mass_total += i;
+        cover_.mass_total += c;
+        s = 0.0f;
+        xs_.long_cum_mass_change_a(k) += con_.mass_bed_change_run_a(k);
+        if (!is_new_) {
+            xs_.long_cum_mass_mov_lim_a(k) += con_.mass_bed_change_move_run_a(k);
+            xs_.concentration_a(k) = exner_detail::exner_concentration(out_(k), con_.dt, hyd_.q);
         }
         // Pending mass of the bed adjustment.
-        xs.mass_adj_ch_a(k) += inc.layers(k);
-        xs.mass_adj_ob_a(k) += inc.overbank(k);
-        xs.mass_adj_ch_a(21) += inc.layers(k);
-        xs.mass_adj_ob_a(21) += inc.overbank(k);
+        xs_.mass_adj_ch_a(k) += inc_.layers(k);
+        xs_.mass_adj_ob_a(k) += inc_.overbank(k);
+        xs_.mass_adj_ch_a(num_class_all) += inc_.layers(k);
+        xs_.mass_adj_ob_a(num_class_all) += inc_.overbank(k);
     }
 
-    exner_detail::exner_layer_results(con, set, grade, hyd, cap, xs, class_size);
-    if (!variant) {
-        float csum = 0.0f;
-        for (int k = 1; k <= 20; ++k) csum += c(k);
-        for (int k = 1; k <= 20; ++k)
-            xs.g_toff_zone_class_a(k, 1) = cap.g_toff_zone_a(k, 1) * (csum > 0.0f ? c(k) / csum : 0.0f);
-        exner_detail::exner_pack(con, set, hyd, cap, xs, sta, mass);
-    }
-}
+    sed_con_rec& con_;
+    const sed_i& set_;
+    sed_grade& grade_;
+    sed_c& hyd_;
+    sed_o& cap_;
+    sed_xs& xs_;
+    const sed_sta& sta_;
+    const Fixed1<sed_class_size, num_class_max>& class_size_;
+    sed_t_mass_rec& mass_;
+    sed_qw_xs& qw_xs_;
+    const bool is_new_;          // the variant of the node name "EXNER5_NEW"
+    const float tol_;            // mass tolerance (tons)
+    const int first_, last_;     // classes in use
+    const int sand_first_;       // first sand class
+    const int coh_last_;         // last cohesive class
+    const int num_exch_;         // exchange steps of the increment
+    const float bed_area_;       // plan area of the movable conveyance bed (ft2)
+    const float inv_bed_area_;   // its inverse (0 without bed area)
+    sed_ly& cover_;
+    sed_ly& surface_;
+    sed_ly& inactive_;
+    Fixed1<float, num_class_all>& out_;  // outgoing group of the section's mass (tons)
+    const Fixed1<float, num_class_all>& area_per_ton_;  // plan area of a ton, two diameters thick (ft2)
+    exner_increment inc_;
+    sed_exner_beg_out su_;
+    float bed_conv_frac_ = 0.0f;    // conveying bed / whole bed of the control volume
+    float bed_inside_frac_ = 0.0f;  // bed inside the movable limits / whole bed
+    Fixed1<float, num_class_all> cover_share_;  // plan area of the cover of class k and coarser / bed area
+};
 
 }  // namespace
 
 void sed_exner5(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                 sed_qw_xs& qw_xs, std::string_view text) {
-    if (sed_is_exner5_new(xs.node)) {
+    if (xs.is_exner5_new) {
         sed_exner5_new(con, set, grade, hyd, cap, xs, sta, class_size, mass, qw_xs, text);
         return;
     }
-    exner_thomas_run(con, set, grade, hyd, cap, xs, sta, class_size, mass, qw_xs, false);
+    ThomasUpdate(con, set, grade, hyd, cap, xs, sta, class_size, mass, qw_xs, false).run();
 }
 
 void sed_exner5_new(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                    const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                    const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                     sed_qw_xs& qw_xs, std::string_view) {
-    exner_thomas_run(con, set, grade, hyd, cap, xs, sta, class_size, mass, qw_xs, true);
+    ThomasUpdate(con, set, grade, hyd, cap, xs, sta, class_size, mass, qw_xs, true).run();
 }
 
-void sed_exner1(sed_con_rec& con, const sed_i&, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                const sed_sta&, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass, sed_qw_xs&,
+void sed_exner1(sed_con_rec& con, const sed_i&, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs, const sed_sta&,
+                const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass, sed_qw_xs&,
                 std::string_view) {
     if (sed_exner_is_pass_through(con, xs)) {
         mass.mass_out_a = mass.mass_in_a;
         return;
     }
     const float tol = con.mass_tol;
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     const int sand_first = std::max(con.class_sand_first, 1);
     const int n = std::max(con.num_exch, 1);
-    Fixed1<float, 21> fa;
+    Fixed1<float, num_class_all> fa;
     float w = 0.0f;
-    for (int k = 1; k <= 20; ++k) w += xs.cover.mass_a(k) + xs.surface.mass_a(k);
-    for (int k = 1; k <= 20; ++k) fa(k) = w > tol ? (xs.cover.mass_a(k) + xs.surface.mass_a(k)) / w : xs.frac_a(k);
-    for (int k = 1; k <= 20; ++k) grade.grad_a(2, k) = fa(k);
+    for (int k = 1; k <= num_class_max; ++k) w += xs.cover.mass_a(k) + xs.surface.mass_a(k);
+    for (int k = 1; k <= num_class_max; ++k)
+        fa(k) = w > tol ? (xs.cover.mass_a(k) + xs.surface.mass_a(k)) / w : xs.frac_a(k);
+    for (int k = 1; k <= num_class_max; ++k) grade.grad_a(2, k) = fa(k);
     sed_get_diam(grade, class_size);
     hyd.d90_active = grade.d90_a(2);
     hyd.d50_active = grade.d50_a(2);
-    Fixed1<float, 21> rate;
+    Fixed1<float, num_class_all> rate;
     for (int k = std::max(con.class_first, 1); k <= last; ++k) {
         rate(k) = cap.cap(2, k, 0) * fa(k);
         xs.mass_capacity_a(k) = rate(k);
@@ -477,7 +524,7 @@ void sed_exner1(sed_con_rec& con, const sed_i&, sed_grade& grade, sed_c& hyd, se
             cover_area += xs.cover.mass_a(k) * mod_sed::d_2si_sq_ft_per_ton_a(k);
         }
         const float b = area > 0.0f ? std::min(cover_area / area, 1.0f) : 0.0f;
-        Fixed1<float, 21> f;
+        Fixed1<float, num_class_all> f;
         for (int k = sand_first; k <= last; ++k) f(k) = c_sum > 0.0f ? xs.cover.mass_a(k) / c_sum : 0.0f;
         for (int k = sand_first; k <= last; ++k) {
             float& c = xs.cover.mass_a(k);

@@ -1,5 +1,6 @@
 // Thomas bed update of one sediment cross section and increment, its variant selected by
-// the node name "EXNER5_NEW", and the single-layer update.
+// the node name "EXNER5_NEW" (sed_xs.is_exner5_new, set when the section is registered at
+// start-up), and the single-layer update.
 //
 //   sed_exner5      Thomas update: inline set-up, transfer weight, shielded exchange
 //                   steps, end of the increment (hold-back, results, packing)
@@ -30,25 +31,26 @@ namespace wep {
 // Class masses of the cover (1), surface (2) and inactive (3) layer after each of the
 // first 10 exchange steps of the last section updated.
 struct sed_qw_xs {
-    Fixed1<float, 21 * 10 * 3> v;
-    // class k 1..21, step j 1..10, layer l 1..3
-    float& operator()(int k, int j, int l) { return v((l - 1) * 210 + (j - 1) * 21 + k); }
-    float operator()(int k, int j, int l) const { return v((l - 1) * 210 + (j - 1) * 21 + k); }
+    Fixed1<float, num_class_all * 10 * 3> v;
+    // class k 1..num_class_all, step j 1..10, layer l 1..3
+    float& operator()(int k, int j, int l) { return v(((l - 1) * 10 + (j - 1)) * num_class_all + k); }
+    float operator()(int k, int j, int l) const { return v(((l - 1) * 10 + (j - 1)) * num_class_all + k); }
 };
 
 void sed_exner5(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                 sed_qw_xs& qw_xs, std::string_view text = {});
 
 void sed_exner5_new(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                    const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                    const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                     sed_qw_xs& qw_xs, std::string_view text = {});
 
 void sed_exner1(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& hyd, sed_o& cap, sed_xs& xs,
-                const sed_sta& sta, const Fixed1<sed_class_size, 20>& class_size, sed_t_mass_rec& mass,
+                const sed_sta& sta, const Fixed1<sed_class_size, num_class_max>& class_size, sed_t_mass_rec& mass,
                 sed_qw_xs& qw_xs, std::string_view text = {});
 
-// The node's second name field, trimmed of trailing blanks, is "EXNER5_NEW".
+// The node's second name field, trimmed of trailing blanks, is "EXNER5_NEW" (read once
+// per section at start-up into sed_xs.is_exner5_new).
 bool sed_is_exner5_new(int32_t node);
 
 }  // namespace wep

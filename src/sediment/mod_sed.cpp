@@ -18,14 +18,14 @@ Array1<sed_bed> sed_bed_a;
 int32_t num_sed_bed_a_max = 0;
 sed_t_mass_rec sed_t_mass;
 
-Fixed1<sed_class_size, 20> class_size_a = sed_class_size_initial();
-Fixed1<float, 21> g_spec_g_a;
-Fixed1<float, 20> unit_weight_lbs_a;
-Fixed1<float, 20> unit_weight_tons_a;
-Fixed1<float, 21> d_si_sq_ft_per_ton_a;
-Fixed1<float, 21> d_2si_sq_ft_per_ton_a;
-Fixed1<float, 20> depth_grain_multiplier_a;
-Fixed1<bool, 20> is_clay_a, is_silt_a, is_sand_a, is_cohesive_a;
+Fixed1<sed_class_size, num_class_max> class_size_a = sed_class_size_initial();
+Fixed1<float, num_class_all> g_spec_g_a;
+Fixed1<float, num_class_max> unit_weight_lbs_a;
+Fixed1<float, num_class_max> unit_weight_tons_a;
+Fixed1<float, num_class_all> d_si_sq_ft_per_ton_a;
+Fixed1<float, num_class_all> d_2si_sq_ft_per_ton_a;
+Fixed1<float, num_class_max> depth_grain_multiplier_a;
+Fixed1<bool, num_class_max> is_clay_a, is_silt_a, is_sand_a, is_cohesive_a;
 bool is_any_cohesive = false;
 float unit_wt_water = 0.0f;
 
@@ -87,13 +87,13 @@ void init_new_layer(sed_xs& xs, int32_t k) {
 
 }  // namespace
 
-Fixed1<sed_class_size, 20> sed_class_size_initial() {
+Fixed1<sed_class_size, num_class_max> sed_class_size_initial() {
     // Bounds in mm: 0.002 doubling to 2048, with 0.0625 in place of 0.064.
-    static const float bound_mm[21] = {0.002f, 0.004f, 0.008f, 0.016f, 0.032f, 0.0625f, 0.125f,
+    static const float bound_mm[num_class_max + 1] = {0.002f, 0.004f, 0.008f, 0.016f, 0.032f, 0.0625f, 0.125f,
                                        0.25f,  0.5f,   1.0f,   2.0f,   4.0f,   8.0f,    16.0f,
                                        32.0f,  64.0f,  128.0f, 256.0f, 512.0f, 1024.0f, 2048.0f};
-    Fixed1<sed_class_size, 20> t;
-    for (int k = 1; k <= 20; ++k) {
+    Fixed1<sed_class_size, num_class_max> t;
+    for (int k = 1; k <= num_class_max; ++k) {
         sed_class_size& c = t(k);
         c.lower = static_cast<float>(static_cast<double>(bound_mm[k - 1]) * 0.00328084);
         c.upper = static_cast<float>(static_cast<double>(bound_mm[k]) * 0.00328084);

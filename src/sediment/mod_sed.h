@@ -95,13 +95,14 @@
 #include "core/array.h"
 #include "core/fixed_array.h"
 #include "core/markers.h"
+#include "sediment/sed_class_count.h"
 
 namespace wep {
 
 // Gradation of a parameter set: three subsections, fractions by class (total in 21),
 // and their characteristic diameters (ft).
 struct sed_grade {
-    Fixed2<float, 3, 21> grad_a;  // (subsection, class) fraction of the class
+    Fixed2<float, 3, num_class_all> grad_a;  // (subsection, class) fraction of the class
     Fixed1<float, 3> d90_a;       // diameter at 90 % finer of each subsection (ft)
     Fixed1<float, 3> d84_a;       // 84 % finer (ft)
     Fixed1<float, 3> d65_a;       // 65 % finer (ft)
@@ -114,7 +115,7 @@ struct sed_grade {
 
 // Cover, surface and inactive layer of a section.
 struct sed_ly {
-    Fixed1<float, 20> mass_a;     // tons by class (fractions right after input)
+    Fixed1<float, num_class_max> mass_a;     // tons by class (fractions right after input)
     float unit_wt = 0.0f;         // unit weight (tons/ft3)
     float mass_total = 0.0f;      // sum of the 20 masses (tons)
     float w23 = 0.0f;             // work value of the bed updates
@@ -127,7 +128,7 @@ struct sed_ly {
 
 // A user bed layer of a section (element of sed_xs.bed_ly_a).
 struct sed_bed {
-    Fixed1<float, 20> mass_a;     // tons by class over sed_xs.bed_area_ly
+    Fixed1<float, num_class_max> mass_a;     // tons by class over sed_xs.bed_area_ly
     float unit_wt = 0.0f;         // tons/ft3
     float mass_total = 0.0f;      // tons
     float thickness = 0.0f;       // ft, as entered or as kept by the active-layer update
@@ -246,8 +247,8 @@ struct sed_con_rec {
     float comp_incr_hr = 0.0f;       // the increment in hours
     int32_t i_win_cur = 0;
 
-    Fixed1<float, 21> mass_bed_change_run_a;       // running bed change of the segment (tons)
-    Fixed1<float, 21> mass_bed_change_move_run_a;  // the same inside the movable limits (tons)
+    Fixed1<float, num_class_all> mass_bed_change_run_a;       // running bed change of the segment (tons)
+    Fixed1<float, num_class_all> mass_bed_change_move_run_a;  // the same inside the movable limits (tons)
 
     sed_out_switch out_a;           // result-output switches
     bool is_vol_output = false;     // masses reported as volumes
@@ -355,7 +356,8 @@ struct sed_con_rec {
     bool is_prof_end = false;
     bool is_hyd_update = false;
     bool is_comp_br = false;
-    bool is_depth_grain_mult = false;  // entrainment factor by class with the settling-depth multipliers (nothing sets it)
+    bool is_depth_grain_mult =
+        false;  // entrainment factor by class with the settling-depth multipliers (nothing sets it)
     bool is_pass_through_run = false;  // pass-through test at the reaches' pass-through nodes
     bool is_bank = false;           // bank failure is computed
     bool is_from_hdf = false;       // the data came from the plan HDF5 file
@@ -404,14 +406,15 @@ struct sed_xs {
     int32_t num_bed_ly = 0;         // user bed layers in use (index of the top one)
     float bed_ly_thick_max = 0.0f;  // thickness limit of a layer built during the run (ft)
     float obs = 0.0f;               // observed value ("Observed Data")
-    Fixed1<float, 21> mass_out_a, mass_in_a, mass_bed_change_a, mass_bed_change_cum_a, mass_bed_change_move_a,
-        mass_bed_change_cum_move_a, mass_out_cum_a, mass_in_cum_a, mass_capacity_a, mass_capacity_cum_a;
-    Fixed1<float, 21> armor_reduction_a;  // 0 to 1
-    Fixed1<float, 21> subsurface_a;       // surface layer: 20 masses and unit_wt
-    Fixed1<float, 21> inactive_a;         // inactive layer: 20 masses and unit_wt
-    Fixed1<float, 21> fall_vel_a;         // ft/s
-    Fixed1<float, 21> long_cum_mass_change_a, long_cum_mass_mov_lim_a;
-    Fixed1<float, 21> lat_struc_mass_div_a, lat_mass_cum_a;
+    Fixed1<float, num_class_all> mass_out_a, mass_in_a, mass_bed_change_a, mass_bed_change_cum_a,
+        mass_bed_change_move_a, mass_bed_change_cum_move_a, mass_out_cum_a, mass_in_cum_a, mass_capacity_a,
+        mass_capacity_cum_a;
+    Fixed1<float, num_class_all> armor_reduction_a;  // 0 to 1
+    Fixed1<float, num_class_all> subsurface_a;       // surface layer: 20 masses and unit_wt
+    Fixed1<float, num_class_all> inactive_a;         // inactive layer: 20 masses and unit_wt
+    Fixed1<float, num_class_all> fall_vel_a;         // ft/s
+    Fixed1<float, num_class_all> long_cum_mass_change_a, long_cum_mass_mov_lim_a;
+    Fixed1<float, num_class_all> lat_struc_mass_div_a, lat_mass_cum_a;
     float mass_bed_cum_max = 0.0f, mass_bed_cum_min = 0.0f;
     float frac_move = 0.0f, area_inside_move = 0.0f, area_conv_move = 0.0f, area_total = 0.0f,
           armor_reduction = 0.0f;
@@ -421,8 +424,8 @@ struct sed_xs {
     float cover_thickness = 0.0f, subsurface_thickness = 0.0f, inactive_thickness = 0.0f, active_thickness = 0.0f;
     float dredge = 0.0f, dredge_cum = 0.0f;
     float subsurface_total = 0.0f, inactive_total = 0.0f;
-    Fixed1<float, 21> concentration_a;    // mg/l
-    Fixed2<float, 21, 4> g_toff_zone_class_a;
+    Fixed1<float, num_class_all> concentration_a;    // mg/l
+    Fixed2<float, num_class_all, 4> g_toff_zone_class_a;
     float clli_side_slope = 0.0f, clli_width = 0.0f, clli_center = 0.0f;  // cut line
     Fixed1<float, 3> clli_var_a;          // cut-line work values
     Array1<sed_bed> bed_ly_a;             // user bed layers, 1 the deepest
@@ -451,19 +454,19 @@ struct sed_xs {
     int32_t num_bed_ly_alloc = 0;   // allocated elements of bed_ly_a
     int32_t i_qvx_out = 0, i_bank = 0, num_mov_range = 0;
     float sta_move_l = 0.0f, sta_move_r = 0.0f, mass_non_mov = 0.0f, t_scale = 0.0f;
-    Fixed1<float, 20> mass_bank_a;  // bank material of the last bank increment by class (tons)
+    Fixed1<float, num_class_max> mass_bank_a;  // bank material of the last bank increment by class (tons)
     // Bank values of the last bank increment: 1 failed amount left, 2 toe-eroded amount left,
     // 3 factor of safety left, 4-6 the same right, 7-8 toe station left and right, 9-10 toe
     // elevation left and right, 11-12 movable-bed limit station left and right, 13 water-table
     // elevation (amounts in output units, stations and elevations in ft, section frame).
     Fixed1<float, 13> bank_a;
-    Fixed1<float, 21> grad_active_last_a;  // fallback active-layer gradation (undefined at allocation)
-    Fixed1<float, 21> frac_a;              // inactive-layer fractions of the increment
-    Fixed1<float, 21> mass_inside_cum_a, mass_overbank_a;
-    Fixed1<float, 21> mass_adj_ch_a, mass_adj_ob_a;  // pending mass of the bed adjustment
+    Fixed1<float, num_class_all> grad_active_last_a;  // fallback active-layer gradation (undefined at allocation)
+    Fixed1<float, num_class_all> frac_a;              // inactive-layer fractions of the increment
+    Fixed1<float, num_class_all> mass_inside_cum_a, mass_overbank_a;
+    Fixed1<float, num_class_all> mass_adj_ch_a, mass_adj_ob_a;  // pending mass of the bed adjustment
     Fixed1<float, 2> el_min_a;
     float d_stable = 0.0f, gessler_bsf = 0.0f;
-    Fixed1<float, 21> mass_held_a;
+    Fixed1<float, num_class_all> mass_held_a;
     float d90_bed = 0.0f;
     float krone_shear = 0.0f, krone_mass = 0.0f, erosion_rate = 0.0f, mass_rate = 0.0f;
     Fixed1<float, 5> cohesive_a;    // the plan's cohesive row of the section
@@ -477,20 +480,21 @@ struct sed_xs {
          is_inline_ds = false, is_struc_us = false, is_struc_ds = false, is_flow_change = false;
     Fixed1<bool, 2> is_no_scour_a;
     bool is_sort_ex5 = false, is_sort_active = false, is_movement = false, is_bank = false;
+    bool is_exner5_new = false;  // the node's second name reads "EXNER5_NEW": the Thomas variant
     // Bed adjustment.
     float invert_old = 0.0f;        // invert at the last reference time (ft)
     float invert_max = 0.0f, invert_min = 0.0f;  // highest and lowest invert of the run (ft)
     bool is_bottom_stop = false;    // erosion stops at the floor el_bed_min
     bool is_br_link = false;        // a linked bridge-internal section (node_br, nxs_br) follows the bed
-    Fixed1<float, 20> mass_dredge_a;  // mass dredged in the increment by class (tons)
+    Fixed1<float, num_class_max> mass_dredge_a;  // mass dredged in the increment by class (tons)
 };
 
 // Mass balance of the current section and increment (90 words, see the name map).
 struct sed_t_mass_rec {
-    Fixed1<float, 21> mass_in_a;     // words 1-21
-    Fixed1<float, 21> mass_out_a;    // words 22-42
-    Fixed1<float, 21> mass_extra_a;  // words 43-63 lateral extra mass within mass_in_a
-    Fixed1<float, 21> mass_bank_a;   // words 64-84 bank-failure mass
+    Fixed1<float, num_class_all> mass_in_a;     // words 1-21
+    Fixed1<float, num_class_all> mass_out_a;    // words 22-42
+    Fixed1<float, num_class_all> mass_extra_a;  // words 43-63 lateral extra mass within mass_in_a
+    Fixed1<float, num_class_all> mass_bank_a;   // words 64-84 bank-failure mass
     int32_t node = 0, nxs = 0, node_us = 0, nxs_us = 0, node_ds = 0, nxs_ds = 0;  // words 85-90
 };
 
@@ -505,8 +509,6 @@ struct sed_class_size {
 
 namespace mod_sed {
 
-inline constexpr int num_class_max = 20;  // grain classes
-
 extern sed_con_rec sed_con;
 extern Array1<sed_i> sed_i_a;
 extern Array1<sed_xs> sed_xs_a;
@@ -516,14 +518,14 @@ extern int32_t num_sed_bed_a_max;
 extern sed_t_mass_rec sed_t_mass;
 
 // Grain-class tables.
-extern Fixed1<sed_class_size, 20> class_size_a;
-extern Fixed1<float, 21> g_spec_g_a;             // specific gravity, 21 the mean
-extern Fixed1<float, 20> unit_weight_lbs_a;      // lb/ft3
-extern Fixed1<float, 20> unit_weight_tons_a;     // tons/ft3
-extern Fixed1<float, 21> d_si_sq_ft_per_ton_a;   // ft2/ton, one diameter thick
-extern Fixed1<float, 21> d_2si_sq_ft_per_ton_a;  // ft2/ton, two diameters thick
-extern Fixed1<float, 20> depth_grain_multiplier_a;
-extern Fixed1<bool, 20> is_clay_a, is_silt_a, is_sand_a, is_cohesive_a;
+extern Fixed1<sed_class_size, num_class_max> class_size_a;
+extern Fixed1<float, num_class_all> g_spec_g_a;             // specific gravity, 21 the mean
+extern Fixed1<float, num_class_max> unit_weight_lbs_a;      // lb/ft3
+extern Fixed1<float, num_class_max> unit_weight_tons_a;     // tons/ft3
+extern Fixed1<float, num_class_all> d_si_sq_ft_per_ton_a;   // ft2/ton, one diameter thick
+extern Fixed1<float, num_class_all> d_2si_sq_ft_per_ton_a;  // ft2/ton, two diameters thick
+extern Fixed1<float, num_class_max> depth_grain_multiplier_a;
+extern Fixed1<bool, num_class_max> is_clay_a, is_silt_a, is_sand_a, is_cohesive_a;
 extern bool is_any_cohesive;
 extern float unit_wt_water;                      // lb/ft3
 
@@ -560,7 +562,7 @@ extern int32_t sed_qw_real_n;                    // values in the binary result 
 extern bool has_sed_been_called;                 // the first sediment step has run
 
 // The built-in doubling classes from 0.002 mm to 2048 mm (ft).
-Fixed1<sed_class_size, 20> sed_class_size_initial();
+Fixed1<sed_class_size, num_class_max> sed_class_size_initial();
 
 void ms_init(int32_t num_prof, int32_t num_set, int32_t num_xs);
 void ms_init_sed_xs(int32_t num_xs);

@@ -19,7 +19,7 @@ float sed_bank_threshold = 0.2f;
 int32_t num_xy = 750;
 int32_t num_sed_bank = 0;
 sed_bank_con_rec sed_bank_con;
-Fixed1<double, 20> vol_linear_eroded_a, mass_linear_eroded_a;
+Fixed1<double, num_class_max> vol_linear_eroded_a, mass_linear_eroded_a;
 
 namespace {
 
@@ -31,10 +31,10 @@ void alloc_table(sed_bank_side& t, int32_t n) {
     for (Array1<double>* a : {&t.phi_a, &t.cohesion_a, &t.phi_b_a, &t.tau_c_a, &t.erod_a, &t.unit_wt_a, &t.coef_a,
                               &t.unit_wt_0_a, &t.d50_mm_a, &t.gw_coef_a})
         a->allocate(m);
-    t.frac_a.allocate(m, 20);
-    t.mass_a.allocate(m, 20);
+    t.frac_a.allocate(m, num_class_max);
+    t.mass_a.allocate(m, num_class_max);
     for (Array1<double>* a : {&t.frac_toe_a, &t.frac_fail_a, &t.mass_toe_a, &t.mass_fail_a, &t.vol_toe_a, &t.vol_fail_a})
-        a->allocate(20);
+        a->allocate(num_class_max);
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ void msb_alloc_sed_bank_xs_layer(sed_bank_xs& rec, int32_t num_left, int32_t num
 namespace wep::mod_nsed {
 
 int32_t sed_nfract = 0;
-Fixed1<double, 20> sed_diam, sed_diam_low, sed_diam_upp, den_bulk, mass_alayer, conc_t;
+Fixed1<double, num_class_max> sed_diam, sed_diam_low, sed_diam_upp, den_bulk, mass_alayer, conc_t;
 double spec_grav = 0.0, temperature = 0.0;
 
 }  // namespace wep::mod_nsed

@@ -18,6 +18,7 @@
 
 #include "core/array.h"
 #include "core/fixed_array.h"
+#include "sediment/sed_class_count.h"
 
 namespace wep {
 
@@ -44,8 +45,8 @@ struct sed_bank_side {
     Array2<double> mass_a;       // eroded mass by layer and class
     // By grain class (20).
     Array1<double> frac_toe_a, frac_fail_a, mass_toe_a, mass_fail_a, vol_toe_a, vol_fail_a;
-    Fixed1<double, 20> mass_class_a;  // cleared by the record allocation
-    Fixed1<double, 20> vol_class_a;   // cleared by the record allocation
+    Fixed1<double, num_class_max> mass_class_a;  // cleared by the record allocation
+    Fixed1<double, num_class_max> vol_class_a;   // cleared by the record allocation
     double dz_ref = 0.0;
     bool is_toe_at_mov_l = false, is_toe_at_mov_r = false;
     bool is_stop = false;        // the bank stops failing at date_stop
@@ -105,7 +106,7 @@ struct sed_bank_xs {
     double shear = 0.0;                // bed shear stress (Pa)
     double vel = 0.0;                  // mean velocity (m/s)
     double sta_water_bank = 0.0;       // where the water surface meets the bank, as toe scour left it (m)
-    Fixed1<double, 20> mass_class{};   // material of both banks in the increment by class (tons)
+    Fixed1<double, num_class_max> mass_class{};   // material of both banks in the increment by class (tons)
     bool is_gw_step = false;           // one water-table update allowed in this increment
     int32_t num_step = 0;              // increments since the last failure check
     int32_t num_fines = 0;             // fine grain classes
@@ -118,7 +119,7 @@ struct sed_bank_con_rec {
     int32_t w3 = 0, w4 = 0;      // 16 bytes in all
     // Set and read by the bank driver (not part of the 16 bytes).
     double time_step_sec = 0.0;             // length of the increment (s)
-    Fixed1<double, 20> mass_cum_class{};    // bank material of the run by class (output units)
+    Fixed1<double, num_class_max> mass_cum_class{};    // bank material of the run by class (output units)
 };
 
 namespace mod_sed_bank {
@@ -134,7 +135,7 @@ extern float sed_bank_threshold;        // (0.2)
 extern int32_t num_xy;                  // (750)
 extern int32_t num_sed_bank;
 extern sed_bank_con_rec sed_bank_con;
-extern Fixed1<double, 20> vol_linear_eroded_a, mass_linear_eroded_a;
+extern Fixed1<double, num_class_max> vol_linear_eroded_a, mass_linear_eroded_a;
 
 void msb_alloc_sed_bank_xs(int32_t n);
 void msb_alloc_sed_bank_xs_layer(sed_bank_xs& rec, int32_t num_left, int32_t num_right);
@@ -145,7 +146,7 @@ void msb_alloc_sed_bank_xs_layer(sed_bank_xs& rec, int32_t num_left, int32_t num
 namespace mod_nsed {
 
 extern int32_t sed_nfract;
-extern Fixed1<double, 20> sed_diam, sed_diam_low, sed_diam_upp, den_bulk, mass_alayer, conc_t;
+extern Fixed1<double, num_class_max> sed_diam, sed_diam_low, sed_diam_upp, den_bulk, mass_alayer, conc_t;
 extern double spec_grav, temperature;
 
 }  // namespace mod_nsed

@@ -62,11 +62,11 @@ void ms_init_sed_load(int32_t n) { sed_load_a.allocate(at_least_0(n)); }
 void ms_init_sed_load_rat(sed_load& load) {
     const int32_t n = at_least_0(load.num_rat);
     for (Array1<float>* a : {&load.rat_q_a, &load.rat_load_a, &load.rat_ln_q_a, &load.rat_ln_load_a}) a->allocate(n);
-    load.rat_grad_a.allocate(n, 20);
+    load.rat_grad_a.allocate(n, num_class_max);
     if (load.is_rat2) {
         for (Array1<float>* a : {&load.rat2_q_a, &load.rat2_load_a, &load.rat2_ln_q_a, &load.rat2_ln_load_a})
             a->allocate(n);
-        load.rat2_grad_a.allocate(n, 20);
+        load.rat2_grad_a.allocate(n, num_class_max);
     }
 }
 
@@ -99,7 +99,7 @@ void ms_init_sed_dredge_time(sed_dredge& d, int32_t n) {
 void ms_init_sed_dredge_extra(int32_t nxs) {
     sed_dredge_extra& e = sed_dredge_extra_a(nxs);
     if (e.mass_a.allocated()) return;
-    e.mass_a.allocate_fill(1, 20, 0.0f);
+    e.mass_a.allocate_fill(1, num_class_max, 0.0f);
 }
 
 void ms_init_sed_lw(int32_t n) {
@@ -108,7 +108,7 @@ void ms_init_sed_lw(int32_t n) {
 }
 
 void ms_init_sed_lat_extra(int32_t n) {
-    sed_lat_extra_a.allocate(20, at_least_0(n));
+    sed_lat_extra_a.allocate(num_class_max, at_least_0(n));
     sed_lat_extra_a.fill(0.0f);
 }
 

@@ -53,6 +53,7 @@
 
 #include "core/array.h"
 #include "core/fixed_array.h"
+#include "sediment/sed_class_count.h"
 
 namespace wep {
 
@@ -84,7 +85,7 @@ struct sed_load {
     int32_t num_prof_load = 0;
     int32_t num_ts = 0;
     int32_t num_grain = 0;            // per-class series
-    Fixed1<int32_t, 20> i_class_a;    // class of each per-class series
+    Fixed1<int32_t, num_class_max> i_class_a;    // class of each per-class series
     int32_t node = 0;                 // node where the load enters
     int32_t i_hydro_lat = 0;          // lateral inflow record of the load
     bool is_eq = false, is_by_profile = false, is_ts = false, is_qvx_gc = false, is_rc = false,
@@ -97,8 +98,8 @@ struct sed_load {
 
 // Sediment division of a junction (element of sed_junction_a).
 struct sed_junction {
-    Fixed1<float, 21> mass_a;         // tons by class, 21 the total
-    Fixed2<float, 5, 21> slot_a;      // per outgoing reach
+    Fixed1<float, num_class_all> mass_a;         // tons by class, 21 the total
+    Fixed2<float, 5, num_class_all> slot_a;      // per outgoing reach
     int32_t i_load = 0;               // load record dividing the junction
     int32_t threshold = 0;            // threshold entry of a "J_Thresh" division
     Fixed1<float, 5> flow_frac_a;     // flow fractions of the outgoing reaches at the last division
@@ -107,8 +108,8 @@ struct sed_junction {
 
 // Sediment of a storage area (element of sed_store_a).
 struct sed_store {
-    Fixed1<float, 21> mass_a;         // tons by class, 21 the total
-    Fixed1<float, 20> conc_a;         // outflow concentration by class
+    Fixed1<float, num_class_all> mass_a;         // tons by class, 21 the total
+    Fixed1<float, num_class_max> conc_a;         // outflow concentration by class
 };
 
 // A dredging event (element of sed_dredge_a).
@@ -193,7 +194,7 @@ struct sed_qvx_out_con_rec {
 struct sed_qvx_out {
     Array2<float> value_a;            // num_time x classes outflow mass (tons)
     int32_t id = 0;
-    Fixed1<float, 20> carry_a;        // by class column: next-minute share of the last row,
+    Fixed1<float, num_class_max> carry_a;        // by class column: next-minute share of the last row,
                                       // added to row 1 of the next buffer (tons)
 };
 

@@ -76,7 +76,7 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
     s.wt_main_last = 1.0f;
     s.wt_us_last = 0.0f;
     s.num_us_ave = s.num_ds_ave = 1;
-    for (int k = 1; k <= 20; ++k) {
+    for (int k = 1; k <= num_class_max; ++k) {
         unit_weight_lbs_a(k) = k == 1 ? 30.0f : (k <= 5 ? 65.0f : 93.0f);
         unit_weight_tons_a(k) = unit_weight_lbs_a(k) / 2000.0f;
     }
@@ -128,21 +128,21 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
         for (int k = 1; k <= 3; ++k) s.grade.d84_a(k) = c.f(8);
         for (int k = 1; k <= 3; ++k) s.grade.d50_a(k) = c.f(8);
     });
-    float grad[3][20];
+    float grad[3][num_class_max];
     for (int g = 0; g < 3; ++g)
         sed_record([&] {
-            const std::vector<float> v = read_real_list(f, 20, 10, 8);
-            for (int k = 0; k < 20; ++k) grad[g][k] = v[k];
+            const std::vector<float> v = read_real_list(f, num_class_max, 10, 8);
+            for (int k = 0; k < num_class_max; ++k) grad[g][k] = v[k];
         });
     // d: diameters of each gradation taken as percent finer at the class upper bounds.
     for (int g = 0; g < 3; ++g) {
         const int c = g + 1;
-        sedlibgraindiameterfrompercentfiner(90.0f, 20, class_upper, grad[g], s.grade.d90_a(c));
-        sedlibgraindiameterfrompercentfiner(84.0f, 20, class_upper, grad[g], s.grade.d84_a(c));
-        sedlibgraindiameterfrompercentfiner(65.0f, 20, class_upper, grad[g], s.grade.d65_a(c));
-        sedlibgraindiameterfrompercentfiner(50.0f, 20, class_upper, grad[g], s.grade.d50_a(c));
-        sedlibgraindiameterfrompercentfiner(16.0f, 20, class_upper, grad[g], s.grade.d16_a(c));
-        sedlibgraindiameterfrompercentfiner(10.0f, 20, class_upper, grad[g], s.grade.d10_a(c));
+        sedlibgraindiameterfrompercentfiner(90.0f, num_class_max, class_upper, grad[g], s.grade.d90_a(c));
+        sedlibgraindiameterfrompercentfiner(84.0f, num_class_max, class_upper, grad[g], s.grade.d84_a(c));
+        sedlibgraindiameterfrompercentfiner(65.0f, num_class_max, class_upper, grad[g], s.grade.d65_a(c));
+        sedlibgraindiameterfrompercentfiner(50.0f, num_class_max, class_upper, grad[g], s.grade.d50_a(c));
+        sedlibgraindiameterfrompercentfiner(16.0f, num_class_max, class_upper, grad[g], s.grade.d16_a(c));
+        sedlibgraindiameterfrompercentfiner(10.0f, num_class_max, class_upper, grad[g], s.grade.d10_a(c));
     }
     // e: the second name of node 2 as the bed-change threshold and elevation tolerance.
     sed_con.dz_hyd_update = 0.1f;
@@ -160,7 +160,7 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
         if (grad[0][k - 1] > 0.0f) sed_con.is_clay_used = true;
     // g: percent to fractions.
     for (int g = 0; g < 3; ++g)
-        for (int k = 1; k <= 20; ++k) s.grade.grad_a(g + 1, k) = grad[g][k - 1] / 100.0f;
+        for (int k = 1; k <= num_class_max; ++k) s.grade.grad_a(g + 1, k) = grad[g][k - 1] / 100.0f;
     // h: "SED_TRAN" turns off the water-surface changes of the flow data.
     if (mod_data::node_a.ubound() >= 1 && rtrim(mod_data::node_a(1).node_name) == "SED_TRAN")
         mod_data::size.num_wsel_chg = 0;
@@ -253,9 +253,9 @@ void read_sed_layout(job_c& job, TextFile& f) {
                       std::to_string(sed_i_a.ubound()));
     sed_con.class_first = 1;
     sed_con.class_sand_first = 6;
-    sed_con.class_last = 20;
-    float class_upper[20];
-    for (int k = 1; k <= 20; ++k) class_upper[k - 1] = class_size_a(k).upper;
+    sed_con.class_last = num_class_max;
+    float class_upper[num_class_max];
+    for (int k = 1; k <= num_class_max; ++k) class_upper[k - 1] = class_size_a(k).upper;
     if (!sed_cum_length_a.allocated()) sed_cum_length_a.allocate(mod_data::node_a.ubound());
     for (int32_t i = 1; i <= num_set; ++i) read_set(job, f, i, class_upper);
     sed_set_class_kinds();
@@ -291,19 +291,19 @@ void sed_set_class_kinds() {
     is_silt_a.fill(false);
     is_sand_a.fill(false);
     s.class_sand_first = std::max(s.class_first, 6);
-    for (int32_t k = s.class_sand_first; k <= std::min(s.class_last, 20); ++k) is_sand_a(k) = true;
+    for (int32_t k = s.class_sand_first; k <= std::min(s.class_last, num_class_max); ++k) is_sand_a(k) = true;
     if (s.class_first == 1) is_clay_a(1) = true;
     for (int32_t k = std::max(s.class_first, 2); k <= 5; ++k) is_silt_a(k) = true;
     is_any_cohesive = s.class_first <= 5;
     float sum = 0.0f;
     int count = 0;
-    for (int k = 1; k <= 20; ++k)
+    for (int k = 1; k <= num_class_max; ++k)
         if (g_spec_g_a(k) > 0.0f) {
             sum += g_spec_g_a(k);
             ++count;
         }
     if (count > 0)
-        g_spec_g_a(21) = sum / static_cast<float>(count);
+        g_spec_g_a(num_class_all) = sum / static_cast<float>(count);
     else
         g_spec_g_a.fill(2.65f);
 }

@@ -116,7 +116,7 @@ void initial_state(job_c& job) {
     s.is_from_hdf = true;
     s.is_se_output = true;  // the result file gets the station-elevation lines of the sections
     is_xsec_sed_bottom = true;
-    s.class_first = 20;
+    s.class_first = num_class_max;
     s.class_last = 1;
     s.is_silt_used = s.is_clay_used = s.is_bank = false;
     s.last_clay_class = 1;

@@ -36,7 +36,7 @@ void initial_values_2d() {
     s.cover_min_d90 = 1.0f;
     s.surface_max_d90 = 3.0f;
     s.gessler_limit = 0.5f;
-    s.class_first = 20;
+    s.class_first = num_class_max;
     s.class_last = 1;
     s.last_clay_class = 1;
     s.class_coh_last = 5;
@@ -117,7 +117,7 @@ void read_sed_trans_2d_only(job_c& job) {
     s.num_class = s.class_last - s.class_first + 1;
     s.is_silt_used = s.class_first <= s.class_coh_last;
     s.is_clay_used = s.class_first <= s.last_clay_class;
-    const Fixed1<float, 21> g_spec = g_spec_g_a;
+    const Fixed1<float, num_class_all> g_spec = g_spec_g_a;
     sed_set_class_kinds();
     g_spec_g_a = g_spec;  // this route sets no specific gravity
 }

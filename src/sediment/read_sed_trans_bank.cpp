@@ -91,17 +91,17 @@ void read_bank(TextFile& f, sed_bank_xs& rec, bool is_left, int32_t m) {
             in.gw_coef_a(k) = v[8];
         }
         // Gradation: a blank field restarts the cumulative curve.
-        float frac[20], prev = 0.0f;
+        float frac[num_class_max], prev = 0.0f;
         decode(f, line, [&](FieldCursor& c) {
             c.skip(88);
-            for (int j = 0; j < 20; ++j) {
+            for (int j = 0; j < num_class_max; ++j) {
                 const float p = c.f(8);
                 frac[j] = std::max(0.0f, (p - prev) / 100.0f);
                 prev = p;
             }
             roots = c.i(8);
         });
-        for (int j = 1; j <= 20; ++j) {
+        for (int j = 1; j <= num_class_max; ++j) {
             in.frac_a(k, j) = frac[j - 1];
             if (frac[j - 1] > 0.0f) {
                 sed_con.class_first = std::min(sed_con.class_first, j);
@@ -109,9 +109,9 @@ void read_bank(TextFile& f, sed_bank_xs& rec, bool is_left, int32_t m) {
             }
         }
         sed_grade grade;
-        Fixed1<float, 20> norm;
+        Fixed1<float, num_class_max> norm;
         sed_fraction(frac, 0.0f, norm, sed_con.class_first, sed_con.class_last, false);
-        for (int j = 1; j <= 20; ++j) grade.grad_a(1, j) = norm(j);
+        for (int j = 1; j <= num_class_max; ++j) grade.grad_a(1, j) = norm(j);
         sed_get_diam(grade, mod_sed::class_size_a);
         in.d50_mm_a(k) = static_cast<double>(grade.d50_a(1)) * m_per_ft * 1000.0;
         // Root rows of the layer.

@@ -152,7 +152,7 @@ void read_sed_trans_load_ts(const HdfReader& rd, hid_t group, sed_load& load) {
     // Gradation table: row 1 the loads, rows 2-21 the class amounts, normalised.
     const HdfId dg = rd.dataset(group, "Gradation Data");
     HdfArray<float> g = rd.reals(dg, 2, 1);
-    if (g.rows() < 21)
+    if (g.rows() < 1 + num_class_max)
         rd.fail(hdf_dataset_label(dg) + " of " + sed_plan_file_name() + " has " + std::to_string(g.rows()) +
                 " rows; at least 21 expected");
     for (float& v : g.v)
@@ -160,13 +160,13 @@ void read_sed_trans_load_ts(const HdfReader& rd, hid_t group, sed_load& load) {
     const hsize_t m = g.cols();
     load.num_rat = static_cast<int32_t>(m);
     ms_init_sed_load_rat(load);
-    int32_t lo = 21, hi = 0;
+    int32_t lo = num_class_max + 1, hi = 0;
     for (hsize_t j = 0; j < m; ++j) {
         const long e = static_cast<long>(j) + 1;
         load.rat_load_a(e) = g.at(0, j);
         if (g.at(0, j) != 0.0f) load.rat_ln_load_a(e) = std::log(std::fabs(g.at(0, j)));
         float s = 0.0f;
-        for (int k = 1; k <= 20; ++k) {
+        for (int k = 1; k <= num_class_max; ++k) {
             const float v = g.at(static_cast<hsize_t>(k), j);
             load.rat_grad_a(e, k) = v;
             s += v;
@@ -176,7 +176,7 @@ void read_sed_trans_load_ts(const HdfReader& rd, hid_t group, sed_load& load) {
             }
         }
         if (s > 0.0f)
-            for (int k = 1; k <= 20; ++k) load.rat_grad_a(e, k) /= s;
+            for (int k = 1; k <= num_class_max; ++k) load.rat_grad_a(e, k) /= s;
     }
     if (hi > 0) {
         sed_con.class_first = std::min(sed_con.class_first, lo);
@@ -335,7 +335,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
                 }
             } else {  // "QVX_GC"
                 sed_record([&] { L.num_grain = FieldCursor(f).i(8); });
-                if (L.num_grain < 0 || L.num_grain > 20)
+                if (L.num_grain < 0 || L.num_grain > num_class_max)
                     sed_read_refuse(f, record + " has " + std::to_string(L.num_grain) + " class rows; at most 20");
                 if (is_unsteady_sed) {
                     L.grain_ts_a.allocate(L.num_grain);
@@ -348,7 +348,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
                             interval = c.a(8);
                             ts.num_time = c.i(8);
                         });
-                        if (ts.i_class < 1 || ts.i_class > 20)
+                        if (ts.i_class < 1 || ts.i_class > num_class_max)
                             sed_read_refuse(f, record + " names grain class " + std::to_string(ts.i_class));
                         // The series interval: without it a series of several values would
                         // give its first value at every step. A single value holds for the
@@ -377,7 +377,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
                     ms_init_sed_load_grain_prof(L, L.num_grain);
                     for (int32_t j = 1; j <= L.num_grain; ++j) {
                         sed_record([&] { L.i_class_a(j) = FieldCursor(f).i(8); });
-                        if (L.i_class_a(j) < 1 || L.i_class_a(j) > 20)
+                        if (L.i_class_a(j) < 1 || L.i_class_a(j) > num_class_max)
                             sed_read_refuse(f, record + " names grain class " + std::to_string(L.i_class_a(j)));
                         sed_record([&] {
                             const std::vector<float> v = read_real_list(f, L.num_prof_load, 10, 8);
@@ -408,20 +408,20 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
         }
         for (int32_t r = 1; r <= rows; ++r) {
             std::vector<float> v;
-            sed_record([&] { v = read_real_list(f, per_prof ? 21 : 22, 22, 8); });
+            sed_record([&] { v = read_real_list(f, (per_prof ? 1 : 2) + num_class_max, 22, 8); });
             const std::size_t o = per_prof ? 0 : 1;
             if (L.is_rc || L.is_ts) check_load_row(f, record, "table", r, v, o);
             if (!retained) continue;
             L.rat_q_a(r) = per_prof ? 0.0f : v[0];
             L.rat_load_a(r) = v[o];
-            for (int k = 1; k <= 20; ++k) L.rat_grad_a(r, k) = v[o + static_cast<std::size_t>(k)];
+            for (int k = 1; k <= num_class_max; ++k) L.rat_grad_a(r, k) = v[o + static_cast<std::size_t>(k)];
         }
         for (int32_t r = 1; r <= L.num_rat && retained; ++r) {
             if (L.rat_q_a(r) != 0.0f) L.rat_ln_q_a(r) = std::log(std::fabs(L.rat_q_a(r)));
             const float ld = L.rat_load_a(r);
             if (ld != 0.0f && ld < defined_limit) L.rat_ln_load_a(r) = std::log(std::fabs(ld));
             if (widens(ld))
-                for (int k = 1; k <= 20; ++k)
+                for (int k = 1; k <= num_class_max; ++k)
                     if (L.rat_grad_a(r, k) > 0.0f) widen_class_range(k);
         }
         // 11: the second table, flows made ascending.
@@ -436,7 +436,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
                 const std::vector<float>& v = t2[static_cast<std::size_t>(forward ? r - 1 : rows - r)];
                 L.rat2_q_a(r) = v[0];
                 L.rat2_load_a(r) = v[1];
-                for (int k = 1; k <= 20; ++k) L.rat2_grad_a(r, k) = v[1 + static_cast<std::size_t>(k)];
+                for (int k = 1; k <= num_class_max; ++k) L.rat2_grad_a(r, k) = v[1 + static_cast<std::size_t>(k)];
             }
             L.is_rat2_load = !(rows > 0 && L.rat2_load_a(1) > defined_limit);
             if (L.is_rat2_load)

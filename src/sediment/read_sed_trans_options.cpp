@@ -65,15 +65,15 @@ coefs read_coefs(const HdfReader& rd, hid_t coefficents, std::string_view group,
 
 void sed_trans_grain_classes(const HdfReader& rd, hid_t sediment, bool with_density) {
     const HdfId g = rd.group(sediment, "Grain Class Data");
-    const HdfArray<float> b = table(rd, g, "Grain Class Bounds", 20, 3);
+    const HdfArray<float> b = table(rd, g, "Grain Class Bounds", num_class_max, 3);
     // Diameters (mm) from 0 to 10 m; unit weights from 0 to a bound no deposit
     // approaches in any unit (or blank).
-    for (int i = 1; i <= 20; ++i)
+    for (int i = 1; i <= num_class_max; ++i)
         for (hsize_t c = 0; c < 3; ++c)
             if (!(b.at(i - 1, c) >= 0.0f && b.at(i - 1, c) <= max_diameter_mm))
                 bad_class_value(rd, g, "Grain Class Bounds", i, c, b.at(i - 1, c),
                                 "a diameter from 0 to " + class_value_text(max_diameter_mm) + " mm");
-    for (int i = 1; i <= 20; ++i) {
+    for (int i = 1; i <= num_class_max; ++i) {
         sed_class_size& c = class_size_a(i);
         // Each product in double precision, stored in single.
         c.lower = static_cast<float>(static_cast<double>(b.at(i - 1, 0)) * ft_per_mm);
@@ -82,19 +82,19 @@ void sed_trans_grain_classes(const HdfReader& rd, hid_t sediment, bool with_dens
         c.d57 = c.lower + 0.57f * (c.upper - c.lower);
     }
     if (with_density) {
-        const HdfArray<float> d = table(rd, g, "Density Data", 20, 3);
-        for (int i = 1; i <= 20; ++i)
+        const HdfArray<float> d = table(rd, g, "Density Data", num_class_max, 3);
+        for (int i = 1; i <= num_class_max; ++i)
             if (!std::isfinite(d.at(i - 1, 2)) ||
                 !((d.at(i - 1, 2) >= 0.0f && d.at(i - 1, 2) <= max_unit_weight) || d.at(i - 1, 2) > defined_limit))
                 bad_class_value(rd, g, "Density Data", i, 2, d.at(i - 1, 2),
                                 "a blank or a unit weight from 0 to " + class_value_text(max_unit_weight));
-        for (int i = 1; i <= 20; ++i) {
+        for (int i = 1; i <= num_class_max; ++i) {
             unit_weight_lbs_a(i) = d.at(i - 1, 2);
             unit_weight_tons_a(i) = d.at(i - 1, 2) / 2000.0f;
         }
     }
-    const HdfArray<float> s = table(rd, g, "Settling Depth", 20, 0);
-    for (int i = 1; i <= 20; ++i) depth_grain_multiplier_a(i) = s.v[static_cast<std::size_t>(i - 1)];
+    const HdfArray<float> s = table(rd, g, "Settling Depth", num_class_max, 0);
+    for (int i = 1; i <= num_class_max; ++i) depth_grain_multiplier_a(i) = s.v[static_cast<std::size_t>(i - 1)];
 }
 
 void sed_trans_transport(const HdfReader& rd, const sed_trans_groups& g, bool is_2d_only) {

@@ -273,7 +273,7 @@ bank_options read_sed_trans_dredging_banks(const job_c& job, TextFile& f) {
                         d.num_reintro = c.i(8);
                     });
                     const int32_t x = section_node(f, d.node_reintro, "the reintroduction of dredging event " + std::to_string(e));
-                    if (d.num_reintro == 0) d.num_reintro = 20;
+                    if (d.num_reintro == 0) d.num_reintro = num_class_max;
                     d.frac_reintro /= 100.0f;
                     d.is_reintro = true;
                     ms_init_sed_dredge_extra(x);

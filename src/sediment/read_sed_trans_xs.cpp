@@ -114,7 +114,7 @@ float snap(const se_line& se, float x) {
 void gradation(const HdfArray<float>& a, hsize_t row, sed_ly& layer, int32_t& class_run) {
     float prev = 0.0f;
     bool seen = false;
-    for (int k = 1; k <= 20; ++k) {
+    for (int k = 1; k <= num_class_max; ++k) {
         float v = a.at(row, static_cast<hsize_t>(k - 1));
         if (is_blank(v)) {
             v = seen ? 100.0f : 0.0f;
@@ -144,13 +144,13 @@ void read_sed_trans_xs(const HdfReader& rd, const job_c& job, const sed_trans_gr
     // 1-6: every dataset checked against the cross-section count before anything is stored.
     const HdfArray<float> limits = per_row<float>(rd, g.control_volume, "Movable Bed Limits", n, 0, 2, 12, true);
     const HdfArray<float> bottom = per_row<float>(rd, g.control_volume, "Bottom", n, 2);
-    const HdfArray<float> base = per_row<float>(rd, g.bed_gradation, "Base Gradation", n, 20);
+    const HdfArray<float> base = per_row<float>(rd, g.bed_gradation, "Base Gradation", n, num_class_max);
     const HdfArray<float> cohesive = per_row<float>(rd, g.bed_gradation, "Base Cohesive", n, 5);
     const bool has_cover = rd.exists(g.bed_gradation, "Cover Gradation");
     HdfArray<float> cover;
     float cover_thickness = 0.0f;
     if (has_cover) {
-        cover = per_row<float>(rd, g.bed_gradation, "Cover Gradation", n, 20);
+        cover = per_row<float>(rd, g.bed_gradation, "Cover Gradation", n, num_class_max);
         const HdfId d = rd.dataset(g.bed_gradation, "Cover Gradation");
         cover_thickness = hdf_attri_scalar_r_read(d, "Layer Thickness");
         if (is_blank(cover_thickness)) cover_thickness = 0.0f;
@@ -262,7 +262,7 @@ void read_sed_trans_xs(const HdfReader& rd, const job_c& job, const sed_trans_gr
             s.class_max = class_run;
             bool cover_here = false;
             if (has_cover)
-                for (int k = 0; k < 20; ++k) {
+                for (int k = 0; k < num_class_max; ++k) {
                     const float v = cover.at(r, static_cast<hsize_t>(k));
                     if (v > 0.0f && v < defined_limit) cover_here = true;
                 }

@@ -27,12 +27,12 @@ const char* const count_name = "Number of Bed Layers";
 
 // The 21 values of a dataset: fractions of the 20 class masses and the thickness.
 std::vector<float> layer_values(const sed_ly& ly) {
-    std::vector<float> v(21, 0.0f);
+    std::vector<float> v(num_class_max + 1, 0.0f);
     float sum = 0.0f;
-    for (int k = 1; k <= 20; ++k) sum += ly.mass_a(k);
+    for (int k = 1; k <= num_class_max; ++k) sum += ly.mass_a(k);
     if (sum > 0.0f)
-        for (int k = 1; k <= 20; ++k) v[static_cast<std::size_t>(k - 1)] = ly.mass_a(k) / sum;
-    v[20] = ly.thickness;
+        for (int k = 1; k <= num_class_max; ++k) v[static_cast<std::size_t>(k - 1)] = ly.mass_a(k) / sum;
+    v[num_class_max] = ly.thickness;
     return v;
 }
 
@@ -126,8 +126,8 @@ struct Reader {
         const hid_t s = ok(H5Dget_space(d));
         const hssize_t n = H5Sget_simple_extent_npoints(s);
         H5Sclose(s);
-        if (n != 21) fail();
-        std::vector<float> v(21);
+        if (n != num_class_max + 1) fail();
+        std::vector<float> v(num_class_max + 1);
         if (H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) < 0) fail();
         H5Dclose(d);
         return v;
@@ -136,12 +136,12 @@ struct Reader {
 
 // Widens the run's class range to every class with a positive value; never narrows it.
 void widen(sed_con_rec& con, const std::vector<float>& v) {
-    for (int k = 1; k < std::min(con.class_first, 21); ++k)
+    for (int k = 1; k < std::min(con.class_first, num_class_max + 1); ++k)
         if (v[static_cast<std::size_t>(k - 1)] > 0.0f) {
             con.class_first = k;
             break;
         }
-    for (int k = 20; k > std::max(con.class_last, 0); --k)
+    for (int k = num_class_max; k > std::max(con.class_last, 0); --k)
         if (v[static_cast<std::size_t>(k - 1)] > 0.0f) {
             con.class_last = k;
             break;
@@ -149,8 +149,8 @@ void widen(sed_con_rec& con, const std::vector<float>& v) {
 }
 
 void into_layer(sed_ly& ly, const std::vector<float>& v) {
-    for (int k = 1; k <= 20; ++k) ly.mass_a(k) = v[static_cast<std::size_t>(k - 1)];
-    ly.thickness = v[20];
+    for (int k = 1; k <= num_class_max; ++k) ly.mass_a(k) = v[static_cast<std::size_t>(k - 1)];
+    ly.thickness = v[num_class_max];
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ void hdf_output_sed_ly(const std::string& result_file, sed_con_rec& con, Array1<
     H5Pclose(fapl);
     w.ok(w.file);
     const hid_t root = w.ok(H5Gcreate2(w.file, root_name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
-    const hsize_t n21 = 21, one = 1, start = 0;
+    const hsize_t n21 = num_class_max + 1, one = 1, start = 0;
     const hid_t mspace = w.ok(H5Screate_simple(1, &n21, nullptr));
     const hid_t fspace = w.ok(H5Screate_simple(1, &n21, nullptr));
     w.ok_status(H5Sselect_hyperslab(mspace, H5S_SELECT_SET, &start, nullptr, &n21, nullptr));
@@ -193,7 +193,7 @@ void hdf_output_sed_ly(const std::string& result_file, sed_con_rec& con, Array1<
             for (int32_t k = 1; k <= n; ++k) {
                 // A scratch layer: the section's own bed layer stays as it is.
                 sed_ly tmp;
-                for (int c = 1; c <= 20; ++c) tmp.mass_a(c) = xs.bed_ly_a(k).mass_a(c);
+                for (int c = 1; c <= num_class_max; ++c) tmp.mass_a(c) = xs.bed_ly_a(k).mass_a(c);
                 sed_depth_uw_layer(con, xs, tmp);
                 w.dataset(g, "Bed" + std::to_string(k), mspace, fspace, layer_values(tmp));
             }
@@ -283,8 +283,8 @@ void hdf_read_sed_ly(const std::string& file, sed_con_rec& con) {
             for (int32_t k = 1; k <= n; ++k) {
                 const std::vector<float> v = r.read(g, "Bed" + std::to_string(k));
                 sed_bed& b = xs.bed_ly_a(k);
-                for (int c = 1; c <= 20; ++c) b.mass_a(c) = v[static_cast<std::size_t>(c - 1)];
-                b.thickness = v[20];
+                for (int c = 1; c <= num_class_max; ++c) b.mass_a(c) = v[static_cast<std::size_t>(c - 1)];
+                b.thickness = v[num_class_max];
                 widen(con, v);
             }
         } else {

@@ -167,17 +167,17 @@ bool sed_rough_diameters(int32_t nxs, sed_rough_diam& d) {
     // A layer's mass: its 20 class masses and the entry that follows them.
     const auto layer_mass = [](const sed_ly& ly) {
         float m = ly.unit_wt;
-        for (int k = 1; k <= 20; ++k) m += ly.mass_a(k);
+        for (int k = 1; k <= num_class_max; ++k) m += ly.mass_a(k);
         return m;
     };
     const sed_ly* ly = &sx.cover;
     if (!(layer_mass(*ly) > con.mass_tol)) ly = &sx.inactive;
     if (!(layer_mass(*ly) > con.mass_tol)) return false;
-    Fixed1<float, 20> f;
+    Fixed1<float, num_class_max> f;
     sed_fraction(ly->mass_a.data(), 0.0f, f, con.class_first, con.class_last, false);
     sed_grade g;
     for (int s = 1; s <= 3; ++s)
-        for (int k = 1; k <= 20; ++k) g.grad_a(s, k) = f(k);
+        for (int k = 1; k <= num_class_max; ++k) g.grad_a(s, k) = f(k);
     sed_get_diam(g, mod_sed::class_size_a);
     d.d50 = g.d50_a(1);
     d.d84 = g.d84_a(1);

@@ -12,6 +12,7 @@
 #include "sediment/sed_formula_records.h"
 #include "sediment/sed_output_vars.h"
 #include "sediment/sed_results.h"
+#include "sediment/sed_words.h"
 #include "services/calendar.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
@@ -67,16 +68,8 @@ std::vector<uint8_t> text(const std::string& s, std::size_t n) {
     return b;
 }
 void add(std::vector<uint8_t>& b, const std::vector<uint8_t>& more) { b.insert(b.end(), more.begin(), more.end()); }
-void add_i4(std::vector<uint8_t>& b, int32_t v) {
-    uint8_t p[4];
-    encode_i4(p, v);
-    b.insert(b.end(), p, p + 4);
-}
-void add_r4(std::vector<uint8_t>& b, float v) {
-    uint8_t p[4];
-    encode_r4(p, v);
-    b.insert(b.end(), p, p + 4);
-}
+using sed_words::add_i4;
+using sed_words::add_r4;
 // A title entry followed by its payload.
 void entry(const std::string& title, const std::vector<uint8_t>& payload = {}) {
     std::vector<uint8_t> b = text(title, 32);
@@ -101,7 +94,8 @@ void sed_qw_open(const std::string& path) {
     try {
         units::open(unit(), path, UnitForm::direct, OpenStatus::replace, 4);
     } catch (const IoError& e) {
-        mod_writ::error_stop({"Error opening the binary sediment result file", rtrim(path), std::string(" ") + e.what()});
+        mod_writ::error_stop(
+            {"Error opening the binary sediment result file", rtrim(path), std::string(" ") + e.what()});
     }
     mod_sed::is_qw_sed_write = true;
     st = qw_state{};
@@ -235,11 +229,11 @@ void sed_qw_write_head(const sed_con_rec& con) {
     st.append = put(st.append, b);
 }
 
-void sed_qw_write_ly(const sed_con_rec& con, float total, const Fixed1<float, 20>& cls, bool is_cls, bool is_vol,
-                     float factor) {
-    Fixed1<float, 20> v = cls;
+void sed_qw_write_ly(const sed_con_rec& con, float total, const Fixed1<float, num_class_max>& cls, bool is_cls,
+                     bool is_vol, float factor) {
+    Fixed1<float, num_class_max> v = cls;
     float t = total;
-    const int32_t first = std::max(con.class_first, 1), last = std::min(con.class_last, 20);
+    const int32_t first = std::max(con.class_first, 1), last = std::min(con.class_last, num_class_max);
     if (is_vol && is_cls) {
         t = 0.0f;
         for (int32_t k = first; k <= last; ++k) {

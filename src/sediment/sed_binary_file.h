@@ -36,8 +36,8 @@ void jobinit_sed_qw(sed_con_rec& con);
 void jobinit_sed_qw_ly(const sed_con_rec& con, std::string& title, bool is_cls, const std::string& unit);
 void sed_qw_write_head(const sed_con_rec& con);
 void sed_qw_write_xsec(const sed_con_rec& con, const sed_i& set, const sed_xs& xs, const sed_c& c, const sed_o& o);
-void sed_qw_write_ly(const sed_con_rec& con, float total, const Fixed1<float, 20>& cls, bool is_cls, bool is_vol,
-                     float factor);
+void sed_qw_write_ly(const sed_con_rec& con, float total, const Fixed1<float, num_class_max>& cls, bool is_cls,
+                     bool is_vol, float factor);
 void sed_qw_write_record();
 // A result step of the binary file: by count ((is_qw_step or is_qw_prof) and qw_step_count
 // at qw_step_interval) or by time (is_qw_time and time_end at time_qw).

@@ -145,7 +145,8 @@ float sed_entrain_factor(float mean_length, float depth) {
 }
 
 void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& c, sed_o& out, sed_xs& sx,
-                const Fixed1<sed_class_size, 20>& class_size_a, const sed_sta& /*sta*/, sed_t_mass_rec& mass) {
+                const Fixed1<sed_class_size, num_class_max>& class_size_a, const sed_sta& /*sta*/,
+                sed_t_mass_rec& mass) {
     // 1. The increment's outgoing and extra mass.
     mass.mass_out_a.fill(0.0f);
     mass.mass_extra_a.fill(0.0f);
@@ -155,10 +156,10 @@ void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
     const float a1 = sx.bed_area;
     const bool is_rescale = a0 > 0.0f && a0 < 1.0e38f && a1 < 1.0e38f;
     const int first = std::max(con.class_first, 1);
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     if (is_rescale) {
         const float ratio = a1 / a0;
-        const int top = std::min(sx.class_max >= 1 ? sx.class_max : con.class_last, 20);
+        const int top = std::min(sx.class_max >= 1 ? sx.class_max : con.class_last, num_class_max);
         for (int k = first; k <= top; ++k) {
             sx.cover.mass_a(k) *= ratio;
             sx.surface.mass_a(k) *= ratio;
@@ -166,9 +167,9 @@ void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
         }
     }
     // 4.-5. Inactive fractions and layer totals.
-    Fixed1<float, 20> frac;
+    Fixed1<float, num_class_max> frac;
     sed_fraction(sx.inactive.mass_a.data(), 0.0f, frac, first, last, false);
-    for (int k = 1; k <= 20; ++k) sx.frac_a(k) = frac(k);
+    for (int k = 1; k <= num_class_max; ++k) sx.frac_a(k) = frac(k);
     sx.cover.mass_total = sx.surface.mass_total = sx.inactive.mass_total = 0.0f;
     sx.cover.mass_total_noncoh = 0.0f;
     float frac_total = 0.0f;
@@ -181,7 +182,7 @@ void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_
         if (k >= con.class_sand_first) sx.cover.mass_total_noncoh += sx.cover.mass_a(k);
         frac_total += frac(k);
     }
-    sx.frac_a(21) = frac_total;
+    sx.frac_a(num_class_all) = frac_total;
     // 6. Entrainment factors over the control volume's mean length.
     const float depth = c.eff_depth_a(2);
     const float mean_length = (sx.length_us_cv + sx.length_ds_cv) * 0.5f;
@@ -226,10 +227,11 @@ void sed_c_copy_used(const sed_c& from, sed_c& to) {
     static_assert(std::is_trivially_copyable_v<sed_c> && std::is_standard_layout_v<sed_c>);
     // The slice tables close the record: everything before them is copied whole.
     constexpr std::size_t head = offsetof(sed_c, slice_sta_l_a);
-    static_assert(head < offsetof(sed_c, slice_sta_r_a) && offsetof(sed_c, slice_sta_r_a) < offsetof(sed_c, slice_q_a) &&
-                  offsetof(sed_c, slice_q_a) < offsetof(sed_c, slice_area_a) &&
-                  offsetof(sed_c, slice_area_a) < offsetof(sed_c, is_slice_ineff_a) &&
-                  sizeof(sed_c) - (offsetof(sed_c, is_slice_ineff_a) + sizeof(sed_c::is_slice_ineff_a)) < alignof(sed_c));
+    static_assert(
+        head < offsetof(sed_c, slice_sta_r_a) && offsetof(sed_c, slice_sta_r_a) < offsetof(sed_c, slice_q_a) &&
+        offsetof(sed_c, slice_q_a) < offsetof(sed_c, slice_area_a) &&
+        offsetof(sed_c, slice_area_a) < offsetof(sed_c, is_slice_ineff_a) &&
+        sizeof(sed_c) - (offsetof(sed_c, is_slice_ineff_a) + sizeof(sed_c::is_slice_ineff_a)) < alignof(sed_c));
     if (&from == &to) return;
     std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), head);
     const std::size_t n = static_cast<std::size_t>(std::clamp<int32_t>(from.num_slice, 0, sed_slice_max));

@@ -60,7 +60,7 @@ void sed_xsec_bed_area(int32_t nxs, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx);
 void sed_xsec_volume(int32_t nxs, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx, bool is_new);
 void sed_xsec_width(const sed_i& set, const sed_c& c, const sed_sta& sta, sed_xs& sx);
 void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& c, sed_o& out, sed_xs& sx,
-                const Fixed1<sed_class_size, 20>& class_size_a, const sed_sta& sta, sed_t_mass_rec& mass);
+                const Fixed1<sed_class_size, num_class_max>& class_size_a, const sed_sta& sta, sed_t_mass_rec& mass);
 
 void sed_c_slices(const xs_o& o, sed_c& c);
 void sed_c_copy_used(const sed_c& from, sed_c& to);

@@ -25,10 +25,10 @@ int32_t lw_waiting_column(int32_t node) {
     return p >= 1 && p <= mod_sed::sed_lat_extra_a.ubound(2) ? p : 0;
 }
 
-void lw_park(int32_t node, float share, const Fixed1<float, 20>& d) {
+void lw_park(int32_t node, float share, const Fixed1<float, num_class_max>& d) {
     const int32_t p = lw_waiting_column(node);
     if (p < 1) return;  // a receiving node without a waiting column receives nothing
-    for (int k = 1; k <= 20; ++k) mod_sed::sed_lat_extra_a(k, p) += share * d(k);
+    for (int k = 1; k <= num_class_max; ++k) mod_sed::sed_lat_extra_a(k, p) += share * d(k);
 }
 
 // The node of the computational section after the node's own.
@@ -83,8 +83,8 @@ void sed_seg_lw(const job_c& /*job*/, const sed_con_rec& /*con*/, const sed_t_ct
         // 2.-3. The share of every diverted class leaves the load.
         const float frac = lw_diverted_share(q_div, q_node);
         const int32_t v = lw_map(which + 2, s_map);
-        const int32_t n = v < 2 ? 20 : std::min(v - 1, 20);
-        Fixed1<float, 20> d;
+        const int32_t n = v < 2 ? num_class_max : std::min(v - 1, num_class_max);
+        Fixed1<float, num_class_max> d;
         d.fill(0.0f);
         for (int k = 1; k <= n; ++k) {
             d(k) = frac * mass.mass_out_a(k);
@@ -110,7 +110,7 @@ void sed_seg_mass_extra(const job_c& /*job*/, const sed_con_rec& /*con*/, const 
     const int32_t c = ct.node;
     const int32_t p = lw_waiting_column(c);
     if (p >= 1) {
-        for (int k = 1; k <= 20; ++k) {
+        for (int k = 1; k <= num_class_max; ++k) {
             float& w = mod_sed::sed_lat_extra_a(k, p);
             mass.mass_in_a(k) += w;
             mass.mass_extra_a(k) = w;
@@ -121,7 +121,7 @@ void sed_seg_mass_extra(const job_c& /*job*/, const sed_con_rec& /*con*/, const 
     Array1<sed_dredge_extra>& de = mod_sed::sed_dredge_extra_a;
     if (s >= de.lbound() && s <= de.ubound() && de(s).is_extra && de(s).mass_a.allocated()) {
         Array1<float>& m = de(s).mass_a;
-        for (int k = 1; k <= std::min<int>(20, static_cast<int>(m.ubound())); ++k) {
+        for (int k = 1; k <= std::min<int>(num_class_max, static_cast<int>(m.ubound())); ++k) {
             mass.mass_in_a(k) += m(k);
             m(k) = 0.0f;
         }

@@ -390,7 +390,7 @@ void dredge_results(const sed_con_rec& con, int32_t node, const sed_xs& sx) {
                                                                ho::hdf_sed_mass_bed_change_cum_a.ubound(2))));
         for (int32_t c = 1; c <= n; ++c) {
             const int32_t k = con.class_first - 1 + c;
-            if (k < 1 || k > 20) continue;
+            if (k < 1 || k > num_class_max) continue;
             const double f = class_factor(k);
             ho::hdf_sed_mass_bed_change_a(i, c) = put(sx.mass_bed_change_a(k), f);
             ho::hdf_sed_mass_bed_change_cum_a(i, c) = put(sx.mass_bed_change_cum_a(k), f);
@@ -416,7 +416,7 @@ void dredge_results(const sed_con_rec& con, int32_t node, const sed_xs& sx) {
         float sum = 0.0f;
         for (int32_t c = 1; c <= n; ++c) {
             const int32_t k = con.class_first - 1 + c;
-            if (k < 1 || k > 20) continue;
+            if (k < 1 || k > num_class_max) continue;
             const double f = class_factor(k);
             ho::hdf_sed_long_cum_mass_change_a(i, c) = put(sx.long_cum_mass_change_a(k), f);
             sum += ho::hdf_sed_long_cum_mass_change_a(i, c);
@@ -432,9 +432,9 @@ void dredge_results(const sed_con_rec& con, int32_t node, const sed_xs& sx) {
 
 void sed_xsec_adj_dredge_masses(const sed_con_rec& con, sed_xs& sx, float vol) {
     float wt = 0.0f;
-    for (int i = 1; i <= 20; ++i) wt += sx.inactive.mass_a(i);
+    for (int i = 1; i <= num_class_max; ++i) wt += sx.inactive.mass_a(i);
     sx.dredge = 0.0f;
-    for (int i = 1; i <= 20; ++i) {
+    for (int i = 1; i <= num_class_max; ++i) {
         const float frac = wt > con.mass_tol ? sx.inactive.mass_a(i) / wt : 0.0f;
         sx.mass_dredge_a(i) = vol * frac * mod_sed::unit_weight_tons_a(i);
         sx.dredge += sx.mass_dredge_a(i);
@@ -446,7 +446,7 @@ void sed_xsec_adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& /*se
                          sed_node_dredge_ev& ev, sed_node_dredge& nd) {
     // 1.1
     sx.dredge = 0.0f;
-    for (int i = 1; i <= 20; ++i) sx.mass_dredge_a(i) = 0.0f;
+    for (int i = 1; i <= num_class_max; ++i) sx.mass_dredge_a(i) = 0.0f;
     // 1.2
     if (xs.se.num < 1) return;
     ev.sta_l = std::max(ev.sta_l, xs.se.sta(1));
@@ -504,14 +504,14 @@ void sed_xsec_adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& /*se
     }
     // 1.6 Bookkeeping: the section, then the running totals down the reach.
     sx.dredge_cum += sx.dredge;
-    for (int i = 1; i <= 20; ++i) {
+    for (int i = 1; i <= num_class_max; ++i) {
         sx.mass_bed_change_a(i) -= sx.mass_dredge_a(i);
         sx.mass_bed_change_cum_a(i) -= sx.mass_dredge_a(i);
         sx.long_cum_mass_change_a(i) -= sx.mass_dredge_a(i);
     }
-    sx.mass_bed_change_a(21) -= sx.dredge;
-    sx.mass_bed_change_cum_a(21) -= sx.dredge;
-    sx.long_cum_mass_change_a(21) -= sx.dredge;
+    sx.mass_bed_change_a(num_class_all) -= sx.dredge;
+    sx.mass_bed_change_cum_a(num_class_all) -= sx.dredge;
+    sx.long_cum_mass_change_a(num_class_all) -= sx.dredge;
     const int32_t node = ct.node;
     if (node >= 1 && node <= mod_data::node_a.ubound()) {
         const int32_t r = mod_data::node_a(node).reach_pt;
@@ -521,8 +521,8 @@ void sed_xsec_adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& /*se
                 const ::wep::node& nn = mod_data::node_a(n);
                 if (nn.node_type != 1 || nn.nxs < 1 || nn.nxs > mod_sed::sed_xs_a.ubound()) continue;
                 sed_xs& down = mod_sed::sed_xs_a(nn.nxs);
-                for (int i = 1; i <= 20; ++i) down.long_cum_mass_change_a(i) -= sx.mass_dredge_a(i);
-                down.long_cum_mass_change_a(21) -= sx.dredge;
+                for (int i = 1; i <= num_class_max; ++i) down.long_cum_mass_change_a(i) -= sx.mass_dredge_a(i);
+                down.long_cum_mass_change_a(num_class_all) -= sx.dredge;
             }
         }
     }
@@ -538,7 +538,7 @@ void sed_xsec_adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& /*se
             const int32_t ix = mod_data::node_a(nr).nxs;
             if (ix >= 1 && mod_sed::sed_dredge_extra_a.allocated() && ix <= mod_sed::sed_dredge_extra_a.ubound()) {
                 sed_dredge_extra& ex = mod_sed::sed_dredge_extra_a(ix);
-                const int32_t k_last = std::min<int32_t>(blk.num_reintro, 20);
+                const int32_t k_last = std::min<int32_t>(blk.num_reintro, num_class_max);
                 if (ex.mass_a.allocated() && ex.mass_a.ubound() >= k_last) {
                     for (int k = 1; k <= k_last; ++k) ex.mass_a(k) += sx.mass_dredge_a(k) * blk.frac_reintro;
                     // The sweep adds waiting mass only at a node marked as holding some.

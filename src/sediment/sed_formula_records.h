@@ -13,6 +13,7 @@
 
 #include "core/fixed_array.h"
 #include "core/markers.h"
+#include "sediment/sed_class_count.h"
 
 namespace wep {
 
@@ -41,8 +42,8 @@ struct sed_c {
     float slope = 0.0f;             // energy slope
     float shear_stress = 0.0f;      // bed shear stress (lb/ft2)
     Fixed1<float, 2> shear_vel_grain_a;  // grain shear velocity: 1 Toffaleti, 2 Manning-Strickler (ft/s)
-    Fixed1<float, 21> dep_eff_a;    // deposition efficiency by class (0 to 1)
-    Fixed1<float, 21> ero_eff_a;    // entrainment efficiency by class (0 to 1)
+    Fixed1<float, num_class_all> dep_eff_a;    // deposition efficiency by class (0 to 1)
+    Fixed1<float, num_class_all> ero_eff_a;    // entrainment efficiency by class (0 to 1)
     float depth_equil = 0.0f;       // equilibrium depth (ft)
     float wt_trans_max = 0.0f;      // mass available to the Thomas transfer (tons)
     float active_depth = 0.0f;      // active-layer thickness (ft)
@@ -70,12 +71,12 @@ inline constexpr int sed_slice_max = 750;  // slices of the table of sed_c
 // 3 Laursen-Copeland, 4 Meyer-Peter Mueller, 5 Toffaleti, 6 Yang, 7 Wilcock-Crowe;
 // slot 0 the selected function's values; slot 8 not written by the formulas).
 struct sed_o {
-    float capacity_a[3][20][9] = {};     // (subsection, class, slot) tons/day
+    float capacity_a[3][num_class_max][9] = {};     // (subsection, class, slot) tons/day
     float capacity_total_a[8][4] = {};   // (slot 1..8, 0 total / 1..3 subsection) tons/day
-    Fixed1<float, 21> w_fall_a;          // fall velocity by class (ft/s)
+    Fixed1<float, num_class_all> w_fall_a;          // fall velocity by class (ft/s)
     float shear_vel = 0.0f;              // shear velocity of the last kernel call (ft/s)
     int method = 0;                      // function whose values are in slot 0
-    Fixed2<float, 21, 4> g_toff_zone_a;  // (class, zone 1 upper 2 middle 3 lower 4 bed) tons/day
+    Fixed2<float, num_class_all, 4> g_toff_zone_a;  // (class, zone 1 upper 2 middle 3 lower 4 bed) tons/day
 
     // 1-based subsection s, class k, slot 0..8.
     float& cap(int s, int k, int slot) { return capacity_a[s - 1][k - 1][slot]; }

@@ -15,9 +15,10 @@
 
 namespace wep {
 
-void sed_fraction(const float* mass, float extra, Fixed1<float, 20>& fractions, int first, int last, bool use_extra) {
+void sed_fraction(const float* mass, float extra, Fixed1<float, num_class_max>& fractions, int first, int last,
+                  bool use_extra) {
     first = std::max(first, 1);
-    last = std::min(last, 20);
+    last = std::min(last, num_class_max);
     float wt = use_extra ? extra : 0.0f;
     for (int i = first; i <= last; ++i) wt += mass[i - 1];
     fractions.fill(0.0f);
@@ -29,14 +30,15 @@ void sed_fraction(const float* mass, float extra, Fixed1<float, 20>& fractions, 
 namespace {
 
 // Class sizes of the percent-finer curves (upper bounds, or geometric means when asked).
-void diam_sizes(const Fixed1<sed_class_size, 20>& class_size, float* sizes) {
-    for (int j = 1; j <= 20; ++j) sizes[j - 1] = mod_sed::is_pf_geo_mean ? class_size(j).mean : class_size(j).upper;
+void diam_sizes(const Fixed1<sed_class_size, num_class_max>& class_size, float* sizes) {
+    for (int j = 1; j <= num_class_max; ++j)
+        sizes[j - 1] = mod_sed::is_pf_geo_mean ? class_size(j).mean : class_size(j).upper;
 }
 
 // Percent-finer curve of gradation g of the record.
 void diam_curve(const sed_grade& grade, int g, float* finer) {
     float run = 0.0f;
-    for (int j = 1; j <= 20; ++j) {
+    for (int j = 1; j <= num_class_max; ++j) {
         run += grade.grad_a(g, j);
         finer[j - 1] = 100.0f * run;
     }
@@ -47,7 +49,7 @@ void diam_compute(const float* sizes, const float* finer, float* d) {
     static constexpr float pct[6] = {90.0f, 84.0f, 65.0f, 50.0f, 16.0f, 10.0f};
     for (int m = 0; m < 6; ++m) {
         d[m] = 0.0f;
-        sedlibgraindiameterfrompercentfiner(pct[m], 20, sizes, finer, d[m]);
+        sedlibgraindiameterfrompercentfiner(pct[m], num_class_max, sizes, finer, d[m]);
     }
 }
 
@@ -55,8 +57,8 @@ void diam_compute(const float* sizes, const float* finer, float* d) {
 // layers of most sections keep their gradation from one step to the next, and a curve's
 // diameters cost a dozen logarithms and powers. A hit gives what diam_compute gives.
 struct diam_memo_entry {
-    float sizes[20];
-    float finer[20];
+    float sizes[num_class_max];
+    float finer[num_class_max];
     float d[6];
     bool is_used = false;
 };
@@ -66,7 +68,7 @@ void diam_memo(const float* sizes, const float* finer, float* d) {
     thread_local std::vector<diam_memo_entry> memo;
     if (memo.empty()) memo.resize(diam_memo_size);
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the curve's bits
-    for (int j = 0; j < 20; ++j) {
+    for (int j = 0; j < num_class_max; ++j) {
         std::uint32_t b;
         std::memcpy(&b, &finer[j], sizeof b);
         h = (h ^ b) * 1099511628211ull;
@@ -98,8 +100,8 @@ void diam_of_curve(sed_grade& grade, int g, const float* sizes, const float* fin
 
 }  // namespace
 
-void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, 20>& class_size) {
-    float sizes[20], finer[20], finer_prev[20];
+void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, num_class_max>& class_size) {
+    float sizes[num_class_max], finer[num_class_max], finer_prev[num_class_max];
     diam_sizes(class_size, sizes);
     for (int g = 1; g <= 3; ++g) {
         diam_curve(grade, g, finer);
@@ -118,9 +120,9 @@ void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, 20>& class_size
     }
 }
 
-void sed_get_diam_one(sed_grade& grade, int g, const Fixed1<sed_class_size, 20>& class_size) {
+void sed_get_diam_one(sed_grade& grade, int g, const Fixed1<sed_class_size, num_class_max>& class_size) {
     if (g < 1 || g > 3) return;
-    float sizes[20], finer[20];
+    float sizes[num_class_max], finer[num_class_max];
     diam_sizes(class_size, sizes);
     diam_curve(grade, g, finer);
     diam_of_curve(grade, g, sizes, finer);
@@ -139,13 +141,13 @@ void sed_gessler_bsf(const sed_con_rec& con, const sed_i& set, const sed_c& hyd,
                      bool use_extra) {
     xs.gessler_bsf = undefined;
     float sum = 0.0f;
-    for (int i = 1; i <= 20; ++i) sum += xs.cover.mass_a(i);
+    for (int i = 1; i <= num_class_max; ++i) sum += xs.cover.mass_a(i);
     if (sum < con.mass_tol) return;
-    Fixed1<float, 20> f;
+    Fixed1<float, num_class_max> f;
     sed_fraction(xs.cover.mass_a.data(), extra, f, con.class_first, con.class_last, use_extra);
     const float gamma = mod_sed::unit_wt_water;
     const float rho = gamma / mod_data::gravity;
-    const float spss = mod_sed::g_spec_g_a(21) - 1.0f;
+    const float spss = mod_sed::g_spec_g_a(num_class_all) - 1.0f;
     const float tau = hyd.shear_stress;
     const auto& cs = mod_sed::class_size_a;
     float pfd = 0.0f, pfn = 0.0f;
@@ -175,7 +177,7 @@ WEP_KEEP_INITIAL(sed_sae_armor_kept);
 void sed_sae_surface_armor(const sed_con_rec&, const sed_xs&, const sed_c& hyd) {
     const float gamma = mod_sed::unit_wt_water;
     sed_sae_armor_kept.tau_actual = gamma * hyd.hyd_rad_a(2) * hyd.slope;
-    sed_sae_armor_kept.tau_crit_coef = 0.047f * gamma * (mod_sed::g_spec_g_a(21) - 1.0f);
+    sed_sae_armor_kept.tau_crit_coef = 0.047f * gamma * (mod_sed::g_spec_g_a(num_class_all) - 1.0f);
 }
 
 }  // namespace wep

@@ -17,9 +17,10 @@
 namespace wep {
 
 // mass(1..20) tons; fractions(1..20) written (all 20: 0 outside first..last).
-void sed_fraction(const float* mass, float extra, Fixed1<float, 20>& fractions, int first, int last, bool use_extra);
-void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, 20>& class_size);
-void sed_get_diam_one(sed_grade& grade, int g, const Fixed1<sed_class_size, 20>& class_size);
+void sed_fraction(const float* mass, float extra, Fixed1<float, num_class_max>& fractions, int first, int last,
+                  bool use_extra);
+void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, num_class_max>& class_size);
+void sed_get_diam_one(sed_grade& grade, int g, const Fixed1<sed_class_size, num_class_max>& class_size);
 void sed_gessler_bsf(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs, float extra,
                      bool use_extra);
 

@@ -17,7 +17,7 @@ namespace {
 
 // The section results that the transport, bed change, dredging and output fill.
 void clear_results(sed_xs& sx) {
-    for (Fixed1<float, 21>* a :
+    for (Fixed1<float, num_class_all>* a :
          {&sx.mass_out_a, &sx.mass_in_a, &sx.mass_bed_change_a, &sx.mass_bed_change_cum_a, &sx.mass_bed_change_move_a,
           &sx.mass_bed_change_cum_move_a, &sx.mass_out_cum_a, &sx.mass_in_cum_a, &sx.mass_capacity_a,
           &sx.mass_capacity_cum_a, &sx.armor_reduction_a, &sx.long_cum_mass_change_a, &sx.long_cum_mass_mov_lim_a,
@@ -37,8 +37,8 @@ void clear_results(sed_xs& sx) {
 
 // The masses of one section of a segment walk.
 void section_bed(const job_c& job, sed_con_rec& con, const sed_i& set, sed_xs& sx,
-                 const Fixed1<sed_class_size, 20>& class_size_a, const sed_t_mass_rec& mass) {
-    const int first = std::max(con.class_first, 1), last = std::min(con.class_last, 20);
+                 const Fixed1<sed_class_size, num_class_max>& class_size_a, const sed_t_mass_rec& mass) {
+    const int first = std::max(con.class_first, 1), last = std::min(con.class_last, num_class_max);
     // 1. Base layer: the share of the fractions assigned to classes, and its depth.
     float d = 0.0f, f = 0.0f, f0 = 0.0f;
     if (!sx.is_ly_restart) {
@@ -48,19 +48,19 @@ void section_bed(const job_c& job, sed_con_rec& con, const sed_i& set, sed_xs& s
     } else {
         d = sx.inactive.thickness;
         float w = 0.0f;
-        for (int k = 1; k <= 20; ++k) w += sx.inactive.mass_a(k);
+        for (int k = 1; k <= num_class_max; ++k) w += sx.inactive.mass_a(k);
         w = std::max(w, con.mass_tol);
-        for (int k = 1; k <= 20; ++k) sx.inactive.mass_a(k) /= w;
+        for (int k = 1; k <= num_class_max; ++k) sx.inactive.mass_a(k) /= w;
         f = 1.0f;
         f0 = 0.0f;
     }
     // 2. D90 of the base gradation.
     {
-        Fixed1<float, 20> frac;
+        Fixed1<float, num_class_max> frac;
         sed_fraction(sx.inactive.mass_a.data(), 0.0f, frac, first, last, false);
         sed_grade g;
         for (int s = 1; s <= 3; ++s)
-            for (int k = 1; k <= 20; ++k) g.grad_a(s, k) = frac(k);
+            for (int k = 1; k <= num_class_max; ++k) g.grad_a(s, k) = frac(k);
         sed_get_diam(g, class_size_a);
         sx.d90_bed = g.d90_a(1);
     }
@@ -95,9 +95,9 @@ void section_bed(const job_c& job, sed_con_rec& con, const sed_i& set, sed_xs& s
     if (is_cover) {
         d = sx.cover.thickness;
         float w = sx.cover.unit_wt;
-        for (int k = 1; k <= 20; ++k) w += sx.cover.mass_a(k);
+        for (int k = 1; k <= num_class_max; ++k) w += sx.cover.mass_a(k);
         if (w > 0.0f) {
-            for (int k = 1; k <= 20; ++k) sx.cover.mass_a(k) /= w;
+            for (int k = 1; k <= num_class_max; ++k) sx.cover.mass_a(k) /= w;
             sx.cover.unit_wt /= w;
         }
         f = 1.0f;
@@ -127,7 +127,7 @@ void section_bed(const job_c& job, sed_con_rec& con, const sed_i& set, sed_xs& s
 }  // namespace
 
 void sed_data_init5_bed(const job_c& /*job*/, const sed_con_rec& con, const sed_i& /*set*/, sed_xs& sx) {
-    const int last = std::min(con.class_last, 20);
+    const int last = std::min(con.class_last, num_class_max);
     const float a = sx.bed_area;
     for (int32_t j = 1; j <= std::min<int32_t>(sx.num_bed_ly, sx.bed_ly_a.ubound()); ++j) {
         sed_bed& bl = sx.bed_ly_a(j);
@@ -144,7 +144,7 @@ void sed_data_init5_bed(const job_c& /*job*/, const sed_con_rec& con, const sed_
 }
 
 void sed_data_init5(const job_c& job, sed_con_rec& con, Array1<sed_i>& sed_i_a, Array1<sed_xs>& sed_xs_a,
-                    const Fixed1<sed_class_size, 20>& class_size_a, sed_t_mass_rec& mass) {
+                    const Fixed1<sed_class_size, num_class_max>& class_size_a, sed_t_mass_rec& mass) {
     // Run-wide start.
     con.time_beg = 0.0f;
     con.time_total = 0.0f;

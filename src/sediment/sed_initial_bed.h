@@ -30,7 +30,7 @@
 namespace wep {
 
 void sed_data_init5(const job_c& job, sed_con_rec& con, Array1<sed_i>& sed_i_a, Array1<sed_xs>& sed_xs_a,
-                    const Fixed1<sed_class_size, 20>& class_size_a, sed_t_mass_rec& mass);
+                    const Fixed1<sed_class_size, num_class_max>& class_size_a, sed_t_mass_rec& mass);
 void sed_data_init5_bed(const job_c& job, const sed_con_rec& con, const sed_i& set, sed_xs& sx);
 
 }  // namespace wep

@@ -36,7 +36,7 @@ bool junc_valid_load(float v) { return v > 0.0f && v < 1.0e38f; }
 // Tributary share by class of a gradation-controlled diversion (none when the junction's
 // load record has no rating table).
 void gc_division(const sed_con_rec& con, const sed_junction& sj, const sed_junc_flow& jf, int32_t trib,
-                 Fixed1<float, 20>& t) {
+                 Fixed1<float, num_class_max>& t) {
     t.fill(0.0f);
     const Array1<sed_load>& la = mod_sed::sed_load_a;
     if (sj.i_load < la.lbound() || sj.i_load > la.ubound()) return;
@@ -48,7 +48,7 @@ void gc_division(const sed_con_rec& con, const sed_junction& sj, const sed_junc_
     bool has_load = false;
     for (int32_t r = 1; r <= n_rat; ++r) has_load = has_load || junc_valid_load(L.rat_load_a(r));
 
-    Fixed1<float, 20> g;
+    Fixed1<float, num_class_max> g;
     float ln_load = 0.0f;
     bool is_load = has_load;
     if (n_rat >= 2 && q_trib > L.rat_q_a(1) && q_trib < L.rat_q_a(n_rat)) {
@@ -59,27 +59,27 @@ void gc_division(const sed_con_rec& con, const sed_junction& sj, const sed_junc_
         const int32_t n = std::clamp<int32_t>(exact ? pos : pos - 1, 1, n_rat - 1);
         const float l1 = L.rat_ln_q_a(n), l2 = L.rat_ln_q_a(n + 1);
         const float w = l2 != l1 ? std::clamp((l2 - ln_q) / (l2 - l1), 0.0f, 1.0f) : 1.0f;
-        for (int k = 1; k <= 20; ++k) g(k) = w * L.rat_grad_a(n, k) + (1.0f - w) * L.rat_grad_a(n + 1, k);
+        for (int k = 1; k <= num_class_max; ++k) g(k) = w * L.rat_grad_a(n, k) + (1.0f - w) * L.rat_grad_a(n + 1, k);
         ln_load = w * L.rat_ln_load_a(n) + (1.0f - w) * L.rat_ln_load_a(n + 1);
         is_load = is_load && junc_valid_load(L.rat_load_a(n)) && junc_valid_load(L.rat_load_a(n + 1));
     } else {
         // At or above the last flow the last row, otherwise (below the first flow, or a
         // single row) the first.
         const int32_t row = n_rat >= 2 && q_trib >= L.rat_q_a(n_rat) ? n_rat : 1;
-        for (int k = 1; k <= 20; ++k) g(k) = L.rat_grad_a(row, k);
+        for (int k = 1; k <= num_class_max; ++k) g(k) = L.rat_grad_a(row, k);
         ln_load = L.rat_ln_load_a(row);
         is_load = is_load && junc_valid_load(L.rat_load_a(row));
     }
 
-    const Fixed1<float, 21>& m = sj.mass_a;
+    const Fixed1<float, num_class_all>& m = sj.mass_a;
     if (is_load) {
-        float m_sum = m(21);
-        for (int k = 1; k <= 20; ++k) m_sum += m(k);
+        float m_sum = m(num_class_all);
+        for (int k = 1; k <= num_class_max; ++k) m_sum += m(k);
         const float t_load = std::min(std::exp(ln_load) * con.dt / 24.0f, m_sum);
         const float ratio = m_sum > 0.0f ? t_load / m_sum : 0.0f;  // nothing collected: nothing to divide
-        for (int k = 1; k <= 20; ++k) t(k) = std::clamp(m(k) * g(k) * ratio, 0.0f, std::max(m(k), 0.0f));
+        for (int k = 1; k <= num_class_max; ++k) t(k) = std::clamp(m(k) * g(k) * ratio, 0.0f, std::max(m(k), 0.0f));
     } else {
-        for (int k = 1; k <= 20; ++k) t(k) = std::clamp(f_trib * m(k) * g(k), 0.0f, std::max(m(k), 0.0f));
+        for (int k = 1; k <= num_class_max; ++k) t(k) = std::clamp(f_trib * m(k) * g(k), 0.0f, std::max(m(k), 0.0f));
     }
 }
 
@@ -142,14 +142,14 @@ void sed_load_junc(const job_c& job, const sed_con_rec& con, const sed_tran& tra
         sj.is_solved = true;
     }
     const int32_t s = tran.i_slot_us;
-    for (int k = 1; k <= 20; ++k) mass.mass_in_a(k) = s >= 1 && s <= 5 ? sj.slot_a(s, k) : 0.0f;
+    for (int k = 1; k <= num_class_max; ++k) mass.mass_in_a(k) = s >= 1 && s <= 5 ? sj.slot_a(s, k) : 0.0f;
 }
 
 void sed_load_junc_solve(const job_c& job, const sed_con_rec& con, sed_junction& sj, int32_t nj) {
     const sed_junc_flow jf = sed_junc_flows(job, nj, sj);
-    const Fixed1<float, 21>& m = sj.mass_a;
+    const Fixed1<float, num_class_all>& m = sj.mass_a;
     for (int j = 1; j <= 5; ++j)
-        for (int k = 1; k <= 21; ++k) sj.slot_a(j, k) = 0.0f;
+        for (int k = 1; k <= num_class_all; ++k) sj.slot_a(j, k) = 0.0f;
 
     // Main stem: the first outgoing reach when it continues the upstream river and the
     // second does not or carries less; otherwise the second. A single outgoing reach is the
@@ -163,15 +163,15 @@ void sed_load_junc_solve(const job_c& job, const sed_con_rec& con, sed_junction&
     const int32_t trib = main == 1 ? 2 : 1;
 
     if (jf.num_q == 2 && sj.is_gc_load && jf.q_total > 0.0f) {
-        Fixed1<float, 20> t;
+        Fixed1<float, num_class_max> t;
         gc_division(con, sj, jf, trib, t);
-        for (int k = 1; k <= 20; ++k) {
+        for (int k = 1; k <= num_class_max; ++k) {
             sj.slot_a(trib, k) = t(k);
             sj.slot_a(main, k) = m(k) - t(k);
         }
         return;
     }
-    for (int k = 1; k <= 20; ++k) {
+    for (int k = 1; k <= num_class_max; ++k) {
         if (sj.is_thresh && k > sj.threshold) {
             sj.slot_a(main, k) = m(k);
             continue;

@@ -58,11 +58,11 @@ float load_hydro_flow(const hydro_lat& h, bool is_unsteady, int32_t p) {
 
 // Loads given by grain class: rows per profile, or one series per class.
 void grain_class_load(const sed_con_rec& con, bool is_unsteady, int32_t p, const sed_load& load,
-                      Fixed1<float, 21>& mass) {
+                      Fixed1<float, num_class_all>& mass) {
     if (!is_unsteady) {
-        for (int32_t m = 1; m <= std::min(load.num_grain, 20); ++m) {
+        for (int32_t m = 1; m <= std::min(load.num_grain, num_class_max); ++m) {
             const int32_t k = load.i_class_a(m);
-            if (k < 1 || k > 20 || !load.prof_grain_load_a.allocated()) continue;
+            if (k < 1 || k > num_class_max || !load.prof_grain_load_a.allocated()) continue;
             const int32_t pp = std::clamp<int32_t>(p, 1, load.prof_grain_load_a.ubound(2));
             mass(k) += con.dt * load.prof_grain_load_a(m, pp) / 24.0f;
         }
@@ -71,7 +71,7 @@ void grain_class_load(const sed_con_rec& con, bool is_unsteady, int32_t p, const
     const float t = 0.5f * (con.time_step_beg + con.time_end);
     for (int32_t m = 1; m <= load.grain_ts_a.ubound(); ++m) {
         const sed_grain_ts& ts = load.grain_ts_a(m);
-        if (ts.i_class < 1 || ts.i_class > 20 || ts.num_time < 1) continue;
+        if (ts.i_class < 1 || ts.i_class > num_class_max || ts.num_time < 1) continue;
         // A series without an interval (a single value) holds its value for the whole run;
         // past its end the last value holds.
         const int32_t kk = ts.dt > 0.0f ? static_cast<int32_t>(t / ts.dt) + 1 : 1;
@@ -81,13 +81,13 @@ void grain_class_load(const sed_con_rec& con, bool is_unsteady, int32_t p, const
 
 // Diversion of a negative hydrograph flow through the second, flow-sorted table.
 void negative_flow_diversion(const sed_con_rec& con, int32_t node, const sed_load& load, float q, float f,
-                             Fixed1<float, 21>& mass, float& q_ch) {
+                             Fixed1<float, num_class_all>& mass, float& q_ch) {
     const float qn = load_node_flow(node);
     q_ch = qn;
     const float aq = std::fabs(q);
     const float qs = aq + qn;
     float m_sum = 0.0f;
-    for (int k = 1; k <= 20; ++k) m_sum += mass(k);
+    for (int k = 1; k <= num_class_max; ++k) m_sum += mass(k);
     const int32_t n = load.num_rat;
     if (n < 1) return;
     // The table is sorted by the size of its flows: the gradation is read at |Q| against
@@ -102,7 +102,7 @@ void negative_flow_diversion(const sed_con_rec& con, int32_t node, const sed_loa
         taken_load = std::exp(ln_l) * con.dt / 24.0f;
     }
     const float f_plain = std::clamp(qs <= 0.0f ? f : f * std::fabs(q / qs), 0.0f, 1.0f);
-    for (int k = 1; k <= 20; ++k) {
+    for (int k = 1; k <= num_class_max; ++k) {
         float taken = mass(k), fk = f_plain;
         if (load.is_rat2_load) {
             taken = taken_load;
@@ -116,7 +116,7 @@ void negative_flow_diversion(const sed_con_rec& con, int32_t node, const sed_loa
 
 // Diversion by a lateral structure: the share of the river's load that leaves with the
 // structure's flow, by the table's gradation at the river flow.
-void structure_diversion(int32_t node, const sed_load& load, float q_ch, Fixed1<float, 21>& mass) {
+void structure_diversion(int32_t node, const sed_load& load, float q_ch, Fixed1<float, num_class_all>& mass) {
     const int32_t ics = load_node_ics(node);
     const Array1<float>& q_lat = mod_un_data::q_lat_ics_a;
     if (ics - 1 < q_lat.lbound() || ics - 1 > q_lat.ubound()) return;
@@ -144,7 +144,7 @@ void structure_diversion(int32_t node, const sed_load& load, float q_ch, Fixed1<
         }
     }
     const float f = d > std::fabs(q_ch) ? 1.0f : d / std::fabs(q_ch);
-    for (int k = 1; k <= 20; ++k) {
+    for (int k = 1; k <= num_class_max; ++k) {
         const float g2 = r >= 2 ? load.rat_grad_a(n + 1, k) : 0.0f;
         const float g = w * load.rat_grad_a(n, k) + (1.0f - w) * g2;
         mass(k) = std::max(mass(k) - g * f * mass(k), 0.0f);
@@ -153,7 +153,8 @@ void structure_diversion(int32_t node, const sed_load& load, float q_ch, Fixed1<
 
 }  // namespace
 
-void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fixed1<float, 21>& mass, float& q_ch) {
+void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fixed1<float, num_class_all>& mass,
+                  float& q_ch) {
     // The run kind of the loads is the sediment mode: the unsteady sediment mode takes the
     // loads of the time step; the quasi-unsteady run (every run outside that mode, although
     // its flow run record says unsteady) takes those of the flow profile and the increment.
@@ -276,11 +277,11 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
     const int32_t r = load.num_rat;
     if (r < 1 || !(t_mass != 0.0f)) return;
     if (is_low_flow) {
-        for (int k = 1; k <= 20; ++k) mass(k) += load.rat_grad_a(1, k) * t_mass * f;
+        for (int k = 1; k <= num_class_max; ++k) mass(k) += load.rat_grad_a(1, k) * t_mass * f;
         return;
     }
     if (!is_ln_set) ln_load = load_ln_abs(load_total);
-    for (int k = 1; k <= 20; ++k) {
+    for (int k = 1; k <= num_class_max; ++k) {
         const float g = std::max(load_class_at(load.rat_ln_load_a.data(), load.rat_grad_a, k, r, ln_load), 0.0f);
         mass(k) += g * t_mass * f;
     }

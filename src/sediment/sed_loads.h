@@ -31,6 +31,7 @@ namespace wep {
 // flow of the section's movable bed (the middle q_sub_a of its averaged hydraulics); the
 // diversion of a negative hydrograph flow overwrites it with the node's flow. No failure
 // path: a load that does not apply adds nothing, and no class becomes negative.
-void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fixed1<float, 21>& mass, float& q_ch);
+void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fixed1<float, num_class_all>& mass,
+                  float& q_ch);
 
 }  // namespace wep

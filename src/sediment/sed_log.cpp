@@ -41,7 +41,7 @@ void sed_log_bed_step(const sed_con_rec& con, int32_t step, int32_t first, int32
     sed_log_line(con, " Exchange step" + fmt::I(step, 4));
     sed_log_line(con, "  Class         Cover       Surface      Inactive    Bed change       Outflow");
     auto at = [](const float* v, int k) { return v ? static_cast<double>(v[k - 1]) : 0.0; };
-    for (int k = std::max(first, 1); k <= std::min(last, 20); ++k)
+    for (int k = std::max(first, 1); k <= std::min(last, num_class_max); ++k)
         sed_log_line(con, fmt::I(k, 7) + fmt::ES(at(col.cover, k), 14, 5) + fmt::ES(at(col.surface, k), 14, 5) +
                               fmt::ES(at(col.inactive, k), 14, 5) + fmt::ES(at(col.bed_change, k), 14, 5) +
                               fmt::ES(at(col.outflow, k), 14, 5));

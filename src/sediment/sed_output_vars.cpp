@@ -115,7 +115,7 @@ private:
     sed_qw_units u_;
     const std::function<void(const sed_qw_item&)>& emit_;
     sed_qw_section sec_;
-    const Fixed1<float, 21> zero21_{};
+    const Fixed1<float, num_class_all> zero21_{};
 
     // A title beginning with "Mass" names a volume with volumes.
     std::string mass_title(const std::string& t) const {
@@ -136,7 +136,7 @@ private:
     }
     // A variable with its total in element 21 and its class values, by class when cls is on.
     void by_class(bool on, bool cls, const std::string& title, const std::string& unit, float factor,
-                  const Fixed1<float, 21>& v, bool is_vol) {
+                  const Fixed1<float, num_class_all>& v, bool is_vol) {
         if (!on) return;
         sed_qw_item it;
         it.title = title;
@@ -144,8 +144,8 @@ private:
         it.factor = factor;
         it.is_cls = cls;
         it.is_vol = is_vol;
-        it.total = v(21);
-        for (int k = 1; k <= 20; ++k) it.cls(k) = v(k);
+        it.total = v(num_class_all);
+        for (int k = 1; k <= num_class_max; ++k) it.cls(k) = v(k);
         emit_(it);
     }
     const sed_xs none_xs_{};  // the values of a missing record
@@ -153,7 +153,7 @@ private:
     const sed_xs& xs() const { return sec_.xs ? *sec_.xs : none_xs_; }
     const sed_c& c() const { return sec_.c ? *sec_.c : none_c_; }
     float shear_vel() const { return sec_.o ? sec_.o->shear_vel : 0.0f; }
-    Fixed1<float, 21> bank() const { return sec_.tm ? sec_.tm->mass_bank_a : zero21_; }
+    Fixed1<float, num_class_all> bank() const { return sec_.tm ? sec_.tm->mass_bank_a : zero21_; }
     float diam(int layer, int kind) const { return xs().diam_a(layer, kind) * 304.8f; }
 };
 
@@ -212,9 +212,9 @@ void Walker::run() {
     one(s_.is_out_thick_csi, "Inactive Thickness", L, fl, x.inactive_thickness);
     one(s_.is_out_thick_active, "Active Thickness", L, fl, x.active_thickness);
     {
-        Fixed1<float, 21> cover;
-        for (int k = 1; k <= 20; ++k) cover(k) = x.cover.mass_a(k);
-        cover(21) = x.cover.mass_total;
+        Fixed1<float, num_class_all> cover;
+        for (int k = 1; k <= num_class_max; ++k) cover(k) = x.cover.mass_a(k);
+        cover(num_class_all) = x.cover.mass_total;
         by_class(s_.is_out_cover_mass, s_.is_out_cover_mass_cls, "Cover: All", A, fa, cover, true);
     }
     {
@@ -223,24 +223,24 @@ void Walker::run() {
         if (ex) t = "Subsurface: All";
         if (act) t = "Active: All";
         if (con_.is_active_subsurface) t = "Active/Subsurface: All";
-        Fixed1<float, 21> v = x.subsurface_a;
-        v(21) = x.subsurface_total;
+        Fixed1<float, num_class_all> v = x.subsurface_a;
+        v(num_class_all) = x.subsurface_total;
         by_class(s_.is_out_surface_mass, s_.is_out_surface_mass_cls, t, A, fa, v, true);
-        Fixed1<float, 21> w = x.inactive_a;
-        w(21) = x.inactive_total;
+        Fixed1<float, num_class_all> w = x.inactive_a;
+        w(num_class_all) = x.inactive_total;
         by_class(s_.is_out_inactive_mass, s_.is_out_inactive_mass_cls, "Inactive: All", A, fa, w, true);
     }
     {
-        Fixed1<float, 21> ar = x.armor_reduction_a;
-        ar(21) = x.armor_reduction;
+        Fixed1<float, num_class_all> ar = x.armor_reduction_a;
+        ar(num_class_all) = x.armor_reduction;
         by_class(s_.is_hdf_armor_reduction, s_.is_hdf_armor_reduction_gr, "Armor Reduction", "fraction", 1.0f, ar,
                  false);
     }
     {
-        Fixed1<float, 21> b = bank();
+        Fixed1<float, num_class_all> b = bank();
         float t = 0.0f;
-        for (int k = 1; k <= 21; ++k) t += b(k);
-        b(21) = t;
+        for (int k = 1; k <= num_class_all; ++k) t += b(k);
+        b(num_class_all) = t;
         by_class(s_.is_out_bank, s_.is_out_bank_cls, "BSTEM All", A, fa, b, true);
     }
     {
@@ -262,13 +262,13 @@ void Walker::run() {
         one(on, "Sed R Moveable Station", L, fl, x.sta_move_r);
     }
     {
-        Fixed1<float, 21> fv = x.fall_vel_a;
-        fv(21) = x.fall_vel;
+        Fixed1<float, num_class_all> fv = x.fall_vel_a;
+        fv(num_class_all) = x.fall_vel;
         by_class(s_.is_hdf_fall_vel, s_.is_hdf_fall_vel_gr, "Fall Velocity ave", L + "/sec", fl, fv, false);
     }
     {
         float out = 0.0f;
-        for (int k = 1; k <= 20; ++k) out += x.mass_out_a(k);
+        for (int k = 1; k <= num_class_max; ++k) out += x.mass_out_a(k);
         const float days = con_.dt / 24.0f;
         one(s_.is_out_discharge, "Sediment Discharge", A + "/day", fa, days > 0.0f ? out / days : 0.0f, true);
     }
@@ -299,7 +299,7 @@ void Walker::run() {
     one(s_.is_out_d84_d16_ai, "d16 Inactive", "mm", 1.0f, diam(3, 5));
     {
         float sum = 0.0f;
-        for (int k = 1; k <= 21; ++k) sum += x.concentration_a(k);
+        for (int k = 1; k <= num_class_all; ++k) sum += x.concentration_a(k);
         one(s_.is_hdf_concentration, "Sediment Concentration", "mg/l", 1.0f, sum);
     }
     one(s_.is_hdf_mann_n_ch, "Ch Mann n", "", 1.0f, h.mann_n_ch);
@@ -307,8 +307,8 @@ void Walker::run() {
         static const char* const zone[4] = {"Capacity Toff U: All", "Capacity Toff M: All", "Capacity Toff L: All",
                                             "Capacity Toff B: All"};
         for (int z = 1; z <= 4; ++z) {
-            Fixed1<float, 21> g;
-            for (int k = 1; k <= 21; ++k) g(k) = x.g_toff_zone_class_a(k, z);
+            Fixed1<float, num_class_all> g;
+            for (int k = 1; k <= num_class_all; ++k) g(k) = x.g_toff_zone_class_a(k, z);
             by_class(s_.is_hdf_g_toff_zone, s_.is_hdf_g_toff_zone_gr, zone[z - 1], A + "/day", fa, g, true);
         }
     }

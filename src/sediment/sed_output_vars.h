@@ -61,7 +61,7 @@ struct sed_qw_item {
     bool is_vol = false;              // written with the volume switch
     float factor = 1.0f;              // unit factor
     float total = 0.0f;               // the variable's value (model units)
-    Fixed1<float, 20> cls;            // class values (model units), class k at k
+    Fixed1<float, num_class_max> cls;            // class values (model units), class k at k
 };
 
 void jobinit_sed_qw_switches(sed_con_rec& con);

@@ -18,6 +18,7 @@
 #include "sediment/read_sed.h"
 #include "sediment/sed_formula_records.h"
 #include "sediment/sed_section_hydraulics.h"
+#include "sediment/sed_words.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
@@ -72,16 +73,8 @@ int32_t put_at(int unit, int32_t w, const std::vector<uint8_t>& bytes) {
 }
 void put(int unit, const std::vector<uint8_t>& bytes) { st.word = put_at(unit, st.word, bytes); }
 
-void add_i4(std::vector<uint8_t>& b, int32_t v) {
-    uint8_t p[4];
-    encode_i4(p, v);
-    b.insert(b.end(), p, p + 4);
-}
-void add_r4(std::vector<uint8_t>& b, float v) {
-    uint8_t p[4];
-    encode_r4(p, v);
-    b.insert(b.end(), p, p + 4);
-}
+using sed_words::add_i4;
+using sed_words::add_r4;
 void add_text(std::vector<uint8_t>& b, const std::string& s, std::size_t n) {
     const std::size_t at = b.size();
     b.resize(at + n);
@@ -105,7 +98,7 @@ void text_lines_of(const job_c& job, int slot, const sed_i& set, const sed_o& o)
     units::write_line(unit, "");
     units::write_line(unit, " " + std::string(func_name[slot - 1]) + " " + field16(o.total(slot, 0)));
     units::write_line(unit, "");
-    for (int c = 1; c <= 20; ++c) {
+    for (int c = 1; c <= num_class_max; ++c) {
         bool any = false;
         for (int s = 1; s <= 3; ++s) any = any || set.grade.grad_a(s, c) > 0.0f;
         if (!any) continue;
@@ -182,7 +175,7 @@ void sed_op_xsec(int unit, const node& nd, const sed_i& set, const sed_sta& sta,
             if (!sed_is_set(o.total(m, k))) continue;
             int32_t cls_mask = 0;
             std::vector<float> v;
-            for (int cl = 1; cl <= 20; ++cl)
+            for (int cl = 1; cl <= num_class_max; ++cl)
                 if (sed_is_set(o.cap(k, cl, m))) {
                     cls_mask |= 1 << (cl - 1);
                     v.push_back(o.cap(k, cl, m));
@@ -207,11 +200,11 @@ void sed_pot(int unit, const job_c& job, sed_i& set) {
     set.grain_shear_method = 0;
     // Geometric mean diameter from subsection 2, and the sand fraction.
     float sum = 0.0f;
-    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k)
+    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k)
         if (grade.grad_a(2, k) > 0.0f) sum += grade.grad_a(2, k) * std::log10(class_size_a(k).mean);
     const float d_g = std::pow(10.0f, sum);
     float fs = 0.0f;
-    for (int k = std::max(con.class_sand_first, 1); k <= std::min(con.class_sand_last, 20); ++k)
+    for (int k = std::max(con.class_sand_first, 1); k <= std::min(con.class_sand_last, num_class_max); ++k)
         fs += grade.grad_a(2, k);
 
     const int32_t last = std::min<int32_t>(set.node_last, static_cast<int32_t>(mod_data::node_a.size()));
@@ -306,16 +299,16 @@ float sed_ad_hoc2(float v, float d) {
 }
 
 void sed_ad_hoc(const sed_i& set, const sed_sta& sta, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
-                const Fixed1<sed_class_size, 20>& class_size) {
+                const Fixed1<sed_class_size, num_class_max>& class_size) {
     constexpr int slot = 7;
     const int nsub = std::clamp(sta.num_sub, 0, 3);
     for (int s = 1; s <= nsub; ++s)
-        for (int k = 1; k <= 20; ++k) cap.cap(s, k, slot) = undefined;
+        for (int k = 1; k <= num_class_max; ++k) cap.cap(s, k, slot) = undefined;
     const int k_first = set.is_all_classes ? 1 : 7;
     for (int s = 1; s <= nsub; ++s) {
         const float q = hyd.q_sub_a(s);
         if (!(q > 0.0f && q < 1.0e38f)) continue;
-        for (int k = k_first; k <= 20; ++k) {
+        for (int k = k_first; k <= num_class_max; ++k) {
             const float f = grade.grad_a(s, k);
             if (!(f > 0.0f)) continue;
             cap.cap(s, k, slot) = f * sed_ad_hoc2(hyd.vel_a(s), class_size(k).mean);

@@ -53,7 +53,7 @@ void sed_op_xsec(int unit, const node& nd, const sed_i& set, const sed_sta& sta,
 void sed_pot_reset();
 float sed_ad_hoc2(float v, float d);
 void sed_ad_hoc(const sed_i& set, const sed_sta& sta, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
-                const Fixed1<sed_class_size, 20>& class_size);
+                const Fixed1<sed_class_size, num_class_max>& class_size);
 // The kept state (tests): the word counter and location (set s, profile p).
 int32_t sed_pot_word();
 int32_t sed_pot_location(int32_t s, int32_t p);

@@ -189,11 +189,6 @@ void sed_run_connect() {
         sed_xsec_volume(nxs, nxs_us, nxs_ds, sx, is_new);
     };
     bed_adjust_hooks::get_xs_i = [](const sed_t_ct& ct, xs_i& xs) { sed_get_xs_i(ct, xs); };
-    bed_adjust_hooks::hyd_q = [](const sed_con_rec& con, const sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o, sed_c& c) {
-        sed_t_ct at = ct;
-        sed_hyd_q(con, mod_data::job_c_sav, at, xs, xc, o, mod_sed::sed_i_a, con.tran_a(con.i_sed_tran), c,
-                  mod_sed::sed_sta_a, mod_data::wsprof);
-    };
     exner_hooks::get_load = [](const sed_con_rec& con, int32_t node, const sed_load& load, sed_t_mass_rec& tm,
                                float q) { sed_get_load(con, node, load, tm.mass_in_a, q); };
     exner_hooks::hdf_pack = [](const sed_con_rec& con, const sed_i& set, int32_t ics, const sed_c& c, const sed_o& o,
@@ -312,7 +307,7 @@ void sed_transport(job_c& job, const sed_run_ops& ops) {
             // 14-15. HDF5 results.
             ops.hdf_output(is_due_count || is_due_time, c.is_xsec_out && is_xs_written);
             // 16. The section load record.
-            for (int32_t k = 1; k <= 21; ++k) {
+            for (int32_t k = 1; k <= num_class_all; ++k) {
                 sed_t_mass.mass_in_a(k) = 0.0f;
                 sed_t_mass.mass_out_a(k) = 0.0f;
             }

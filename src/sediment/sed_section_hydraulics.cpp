@@ -120,11 +120,11 @@ void sed_q_dist_eff(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_
 
 void sed_q_mann(int32_t node, xs_i& xs, xs_o& o, const sed_i& set, sed_c& /*c*/, const sed_xs& sx) {
     const sed_con_rec& con = mod_sed::sed_con;
-    Fixed1<float, 20> f;
+    Fixed1<float, num_class_max> f;
     sed_fraction(sx.cover.mass_a.data(), 0.0f, f, con.class_first, con.class_last, false);
     sed_grade g;
     for (int s = 1; s <= 3; ++s)
-        for (int k = 1; k <= 20; ++k) g.grad_a(s, k) = f(k);
+        for (int k = 1; k <= num_class_max; ++k) g.grad_a(s, k) = f(k);
     sed_get_diam(g, mod_sed::class_size_a);
     const float d50 = g.d50_a(1), d84 = g.d84_a(1), d90 = g.d90_a(1), d16 = g.d16_a(1);
     if (!(d50 > 0.0f) || !(d84 > 0.0f) || !(d90 > 0.0f) || !(d16 > 0.0f)) return;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "sediment/exner_thomas.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 
@@ -48,6 +49,7 @@ void register_section(const job_c& job, int32_t n, int32_t s, int32_t i_br_sec, 
         x.ics = n;
         x.node = n;
         x.nxs = s;
+        x.is_exner5_new = sed_is_exner5_new(n);
         sed_data_init2b2(set, sta, xs);
         x.sta_move_l = sta.ls_sed;
         x.sta_move_r = sta.rs_sed;
@@ -71,7 +73,8 @@ void load_bridge_section(int32_t n, int32_t s, bool is_pier, int32_t pier, xs_i&
 }  // namespace
 
 void sed_data_init2(const job_c& job, sed_con_rec& con, sed_i& set, Array1<sed_xs>& sed_xs_a,
-                    const Fixed1<sed_class_size, 20>& class_size_a, Array1<sed_sta>& sed_sta_a, br_i& br, xs_i& xs) {
+                    const Fixed1<sed_class_size, num_class_max>& class_size_a, Array1<sed_sta>& sed_sta_a, br_i& br,
+                    xs_i& xs) {
     int32_t count = 0;
     for (int32_t n = set.node_first; n <= set.node_last; ++n) {
         const int32_t type = mod_data::node_a(n).node_type;
@@ -83,11 +86,11 @@ void sed_data_init2(const job_c& job, sed_con_rec& con, sed_i& set, Array1<sed_x
 
     // Bed area of one ton of each class in use, one and two diameters thick.
     using namespace mod_sed;
-    for (int k = 1; k <= 21; ++k) {
+    for (int k = 1; k <= num_class_all; ++k) {
         d_si_sq_ft_per_ton_a(k) = 0.0f;
         d_2si_sq_ft_per_ton_a(k) = 0.0f;
     }
-    for (int32_t k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k) {
+    for (int32_t k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k) {
         d_si_sq_ft_per_ton_a(k) = 1.0f / (unit_weight_tons_a(k) * class_size_a(k).mean);
         d_2si_sq_ft_per_ton_a(k) = 0.5f * d_si_sq_ft_per_ton_a(k);
     }

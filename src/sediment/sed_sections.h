@@ -32,7 +32,8 @@
 namespace wep {
 
 void sed_data_init2(const job_c& job, sed_con_rec& con, sed_i& set, Array1<sed_xs>& sed_xs_a,
-                    const Fixed1<sed_class_size, 20>& class_size_a, Array1<sed_sta>& sed_sta_a, br_i& br, xs_i& xs);
+                    const Fixed1<sed_class_size, num_class_max>& class_size_a, Array1<sed_sta>& sed_sta_a, br_i& br,
+                    xs_i& xs);
 void sed_data_init2b(const job_c& job, sed_con_rec& con, int32_t n, sed_i& set, Array1<sed_xs>& sed_xs_a,
                      Array1<sed_sta>& sed_sta_a, int32_t& count, br_i& br, xs_i& xs);
 void sed_data_init2b2(const sed_i& set, sed_sta& sta, const xs_i& xs);

@@ -210,12 +210,12 @@ void sed_trans_pass(job_c& job) {
         // e. A working copy of the segment record.
         const sed_tran tran = seg;
         // f. Per-segment accumulators of the bed update.
-        for (int32_t k = 1; k <= 21; ++k) {
+        for (int32_t k = 1; k <= num_class_all; ++k) {
             sed_con.mass_bed_change_run_a(k) = 0.0f;
             sed_con.mass_bed_change_move_run_a(k) = 0.0f;
         }
         if (sed_con.is_bank)
-            for (int32_t k = 1; k <= 20; ++k) {
+            for (int32_t k = 1; k <= num_class_max; ++k) {
                 mod_sed_bank::vol_linear_eroded_a(k) = 0.0;
                 mod_sed_bank::mass_linear_eroded_a(k) = 0.0;
             }
@@ -232,7 +232,7 @@ void sed_trans_pass(job_c& job) {
 void sed_trans_end_store(sed_store& s, float volume) {
     // An empty storage area keeps its concentrations: the arriving mass settles there.
     if (!(volume > 0.0f)) return;
-    for (int32_t k = 1; k <= 20; ++k)
+    for (int32_t k = 1; k <= num_class_max; ++k)
         if (s.mass_a(k) != 0.0f) s.conc_a(k) = (s.conc_a(k) * volume + s.mass_a(k)) / volume;
 }
 

@@ -232,19 +232,19 @@ void sed_initial_results_pack(job_c& job) {
 
 void sed_step_init_clear(const job_c& job) {
     using namespace mod_sed;
-    for (int32_t k = 1; k <= 21; ++k) {
+    for (int32_t k = 1; k <= num_class_all; ++k) {
         sed_t_mass.mass_in_a(k) = 0.0f;
         sed_t_mass.mass_extra_a(k) = 0.0f;
     }
     const int32_t nj = std::min<int32_t>(job.num_junction, static_cast<int32_t>(sed_junction_a.size()));
     for (int32_t j = 1; j <= nj; ++j) {
         sed_junction& r = sed_junction_a(j);
-        for (int32_t k = 1; k <= 21; ++k) r.mass_a(k) = 0.0f;
+        for (int32_t k = 1; k <= num_class_all; ++k) r.mass_a(k) = 0.0f;
         r.is_solved = false;
     }
     const int32_t ns = std::min<int32_t>(job.num_store, static_cast<int32_t>(sed_store_a.size()));
     for (int32_t s = 1; s <= ns; ++s)
-        for (int32_t k = 1; k <= 21; ++k) sed_store_a(s).mass_a(k) = 0.0f;
+        for (int32_t k = 1; k <= num_class_all; ++k) sed_store_a(s).mass_a(k) = 0.0f;
 }
 
 float sed_sea_level_rise(float time_beg, float a, float b, float c) {

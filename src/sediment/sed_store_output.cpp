@@ -62,11 +62,11 @@ std::string sed_qvx_out_filename(const std::string& fname_bin_op) {
 }
 
 std::string sed_qvx_class_name(int32_t k) {
-    static const char* const names[20] = {"SED-01-CLAY", "SED-02-VFM", "SED-03-FM", "SED-04-MM", "SED-05-CM",
+    static const char* const names[num_class_max] = {"SED-01-CLAY", "SED-02-VFM", "SED-03-FM", "SED-04-MM", "SED-05-CM",
                                           "SED-06-VFS",  "SED-07-FS",  "SED-08-MS", "SED-09-CS", "SED-10-VCS",
                                           "SED-11-VFG",  "SED-12-FG",  "SED-13-MG", "SED-14-CG", "SED-15-VCG",
                                           "SED-16-SC",   "SED-17-LC",  "SED-18-SB", "SED-19-MB", "SED-20-LB"};
-    return k >= 1 && k <= 20 ? names[k - 1] : std::string();
+    return k >= 1 && k <= num_class_max ? names[k - 1] : std::string();
 }
 
 void sed_qvx_out_time(const sed_con_rec& s, sed_qvx_out_con_rec& con) {
@@ -121,7 +121,7 @@ void sed_qvx_out_pack(const sed_con_rec& s, const sed_xs& xs, const sed_qvx_out_
     if (t > rows) return;
     for (int32_t k = s.class_first; k <= s.class_last; ++k) {
         const long j = k - s.class_first + 1;
-        if (k < 1 || k > 20 || j > cols) continue;
+        if (k < 1 || k > num_class_max || j > cols) continue;
         const float v = xs.mass_out_a(k);
         loc.value_a(t, j) += con.is_split_end ? v * con.wt_end : v;
         // a start share before the first row stays in row 1
@@ -166,7 +166,7 @@ void sed_qvx_out_write(const job_c& job, const sed_con_rec& s, sed_qvx_out_con_r
             const long cols = loc.value_a.extent(2);
             for (int32_t k = s.class_first; k <= s.class_last; ++k) {
                 const long j = k - s.class_first + 1;
-                if (k < 1 || k > 20 || j > cols) continue;
+                if (k < 1 || k > num_class_max || j > cols) continue;
                 std::string path(511, ' ');
                 int32_t npath = 0;
                 jov_zpath(a, b, sed_qvx_class_name(k), "", "IR-MONTH", f, path, npath);

@@ -117,7 +117,7 @@ void sed_seg_end(const job_c& job, const sed_con_rec& con, const sed_tran& tran,
     if (!tran.is_ds_junc) return;
     const int32_t j = tran.nj_ds;
     if (j < 1 || j > job.num_junction || j > mod_sed::sed_junction_a.ubound()) return;
-    for (int32_t k = 1; k <= 20; ++k) mod_sed::sed_junction_a(j).mass_a(k) += mass.mass_in_a(k);
+    for (int32_t k = 1; k <= num_class_max; ++k) mod_sed::sed_junction_a(j).mass_a(k) += mass.mass_in_a(k);
 }
 
 // Milligrams per litre of one ton per cubic foot.
@@ -127,9 +127,9 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
     using namespace mod_hdf_output;
     const int32_t ics = ics_of(sx);
     if (!skyseddata::is_adv_dif_transport) {
-        for (int32_t k = 1; k <= 21; ++k) tm.mass_in_a(k) = tm.mass_out_a(k);
+        for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_in_a(k) = tm.mass_out_a(k);
     } else if (ics < 1) {
-        for (int32_t k = 1; k <= 21; ++k) tm.mass_in_a(k) = 0.0f;  // no row of the solver: nothing passes
+        for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_in_a(k) = 0.0f;  // no row of the solver: nothing passes
     } else {
         // The section's net supply goes to the concentration solver as a source; what the
         // flow carries past the section is the solver's concentration times the flow. At a
@@ -138,7 +138,7 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
         // concentration already carries it on: the entering mass is not passed on again.
         const float dt = con.dt * 3600.0f;
         const bool has_conc = ics <= hdf_sed_concentration_a.ubound(1);
-        for (int32_t k = std::max(con.class_first, 1); k <= std::min(con.class_last, 20); ++k) {
+        for (int32_t k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k) {
             const int32_t j = k - con.class_first + 1;
             const float rho = mod_sed::unit_weight_lbs_a(k);
             const float out = tm.mass_out_a(k);
@@ -159,7 +159,7 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
         for (int32_t j = 1; j <= n; ++j) sum += hdf_sed_concentration_a(ics, j);
         hdf_sed_concentration_a(ics, n + 1) = sum;
     }
-    for (int32_t k = 1; k <= 21; ++k) tm.mass_out_a(k) = 0.0f;
+    for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_out_a(k) = 0.0f;
 }
 
 void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tran, sed_c& sed_c_adj,
@@ -196,7 +196,7 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         // run only), on its result steps; a trial pass writes nothing.
         if (sed_qw_is_due(con) && !sed_sweep_is_trial) sed_qw_write_xsec(con, set, sx, sed_c_adj, sweep_res);
         // 9. Lateral structures.
-        for (int32_t k = 1; k <= 21; ++k) tm.mass_extra_a(k) = 0.0f;
+        for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_extra_a(k) = 0.0f;
         const int32_t ix = i_xs_of(ct.node);
         if (ix >= 1 && ix <= sed_nsec_lw_a.ubound(2) && sed_nsec_lw_a(1, ix) > 0)
             sed_seg_lw(job, con, ct, tm, sed_lw_exchange_of_run(job), sed_store_a);

@@ -304,7 +304,8 @@ TEST_F(Thomas, ZeroBedAreaAndNoFlowStayFinite) {
 }
 
 // "EXNER5_NEW" in the node's second name field, with trailing blanks only, selects the
-// variant; other texts the Thomas update.
+// variant (through the section's switch that the start-up sets from the name); other texts
+// the Thomas update.
 TEST_F(Thomas, VariantSelectedByTheNodeName) {
     const struct {
         const char* name;
@@ -316,6 +317,7 @@ TEST_F(Thomas, VariantSelectedByTheNodeName) {
         mod_data::node_a.reallocate(1);
         mod_data::node_a(1).node_name = c.name;
         EXPECT_EQ(sed_is_exner5_new(1), c.variant) << c.name;
+        xs.is_exner5_new = sed_is_exner5_new(1);
         set_inflow(60.0f, 30.0f, 15.0f);
         run();
         // Without capacity the variant lets the overbank share leave; the Thomas update keeps it.

@@ -466,6 +466,16 @@ TEST_F(SedStartup, StructureFlagsOfTheNodesBesideAStructure) {
     }
 }
 
+// The node name "EXNER5_NEW" marks the node's sections for the Thomas variant at start-up
+// (both sections of the bridge at node 4); the other sections keep the Thomas update.
+TEST_F(SedStartup, NodeNameMarksTheThomasVariant) {
+    build();
+    mod_data::node_a(2).node_name = "EXNER5_NEW      ";
+    mod_data::node_a(4).node_name = "EXNER5_NEW";
+    run();
+    for (int s = 1; s <= 8; ++s) EXPECT_EQ(sed_xs_a(s).is_exner5_new, s >= 2 && s <= 4) << "section " << s;
+}
+
 // The older run-file layout: viscosity and section lists only.
 TEST_F(SedStartup, ReducedRouteBuildsNoControlVolumes) {
     build();

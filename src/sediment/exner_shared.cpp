@@ -1,0 +1,98 @@
+// The pieces the bed updates share at the end of an increment (routines listed in
+// exner_shared.h).
+#include "sediment/exner_shared.h"
+
+#include <algorithm>
+
+#include "sediment/exner_layers.h"
+#include "sediment/sed_fractions.h"
+#include "state/mod_hdf_output.h"
+#include "state/topology.h"
+
+namespace wep {
+
+namespace exner_detail {
+
+void exner_hold_back(const sed_con_rec& con, sed_xs& xs, sed_t_mass_rec& mass) {
+    xs.mass_held_a.fill(0.0f);
+    const float res = xs.residence_hours;
+    if (!(xs.is_hold_back && con.dt < res && res < defined_limit)) return;
+    const float ratio = std::min(std::max(1.0f - con.dt / res, 0.0f), 1.0f);
+    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k) {
+        const float held = std::max(ratio * mass.mass_out_a(k), 0.0f);
+        xs.mass_held_a(k) = held;
+        mass.mass_out_a(k) -= held;
+    }
+}
+
+float exner_outflow_total(const sed_con_rec& con, sed_t_mass_rec& mass) {
+    float out_total = 0.0f;
+    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k)
+        out_total += mass.mass_out_a(k);
+    mass.mass_out_a(num_class_all) = out_total;
+    return out_total;
+}
+
+void exner_layer_copies(sed_xs& xs) {
+    for (int k = 1; k <= num_class_max; ++k) {
+        xs.subsurface_a(k) = xs.surface.mass_a(k);
+        xs.inactive_a(k) = xs.inactive.mass_a(k);
+    }
+    xs.subsurface_a(num_class_all) = xs.surface.unit_wt;
+    xs.inactive_a(num_class_all) = xs.inactive.unit_wt;
+    xs.subsurface_total = xs.surface.mass_total;
+    xs.inactive_total = xs.inactive.mass_total;
+}
+
+void exner_track_cum_extremes(sed_xs& xs) {
+    float t = 0.0f;
+    for (int k = 1; k <= num_class_max; ++k) t += xs.mass_bed_change_cum_a(k);
+    xs.mass_bed_cum_max = std::max(xs.mass_bed_cum_max, t);
+    xs.mass_bed_cum_min = std::min(xs.mass_bed_cum_min, t);
+}
+
+void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_grade& grade, const sed_c& hyd,
+                         const sed_o& cap, sed_xs& xs, const Fixed1<sed_class_size, num_class_max>& class_size) {
+    const float* layers[3] = {xs.cover.mass_a.data(), xs.subsurface_a.data(), xs.inactive_a.data()};
+    for (int l = 1; l <= 3; ++l) {
+        sed_grade g = grade;
+        Fixed1<float, num_class_max> f;
+        sed_fraction(layers[l - 1], 0.0f, f, con.class_first, con.class_last, false);
+        for (int k = 1; k <= num_class_max; ++k) g.grad_a(2, k) = f(k);
+        sed_get_diam_one(g, 2, class_size);  // only the layer's gradation (2) is read
+        xs.diam_a(l, 1) = g.d50_a(2);
+        xs.diam_a(l, 2) = g.d90_a(2);
+        xs.diam_a(l, 3) = g.d10_a(2);
+        xs.diam_a(l, 4) = g.d84_a(2);
+        xs.diam_a(l, 5) = g.d16_a(2);
+    }
+    xs.cover_thickness = sed_depth_uw_cover(con, set, xs).thickness;
+    xs.inactive_thickness = sed_depth_uw_inactive(con, set, xs).thickness;
+    xs.active_thickness = hyd.active_depth;
+    // Fall velocity weighted by the material that passed the section.
+    xs.fall_vel_a = cap.w_fall_a;
+    float passed[num_class_max];
+    for (int k = 1; k <= num_class_max; ++k) passed[k - 1] = xs.mass_in_a(k) + xs.mass_out_a(k);
+    Fixed1<float, num_class_max> f;
+    sed_fraction(passed, 0.0f, f, con.class_first, con.class_last, false);
+    xs.fall_vel = 0.0f;
+    for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k)
+        xs.fall_vel += f(k) * xs.fall_vel_a(k);
+}
+
+void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, const sed_o& cap, const sed_xs& xs,
+                const sed_sta& sta, const sed_t_mass_rec& mass) {
+    if (!mod_hdf_output::is_use_hdf5_sed || !exner_hooks::hdf_pack) return;
+    int32_t ics = 0;
+    if (xs.node >= 1 && mod_ibc::node2ics.allocated() && xs.node <= mod_ibc::node2ics.ubound())
+        ics = mod_ibc::node2ics(xs.node);
+    exner_hooks::hdf_pack(con, set, ics, hyd, cap, xs, sta, mass);
+}
+
+float exner_concentration(float out, float dt, float q) {
+    return (dt > 0.0f && q > 0.0f) ? out / dt / (q * 3600.0f) * 907184000.0f / 28.31685f : 0.0f;
+}
+
+}  // namespace exner_detail
+
+}  // namespace wep

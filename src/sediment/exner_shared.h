@@ -1,0 +1,50 @@
+// Pieces that the three bed updates (Thomas, active layer, Copeland) share at the end of
+// an increment of one sediment cross section (internal to the bed-change files).
+//
+//   exner_hold_back            the share of the outflow that waits for the next increment
+//   exner_outflow_total        the outgoing group's total from its classes
+//   exner_layer_copies         the surface and inactive layers into their result copies
+//   exner_track_cum_extremes   largest and smallest cumulative bed change of the section
+//   exner_layer_results        layer diameters, thicknesses and the passed fall velocity
+//   exner_pack                 the section's results into the result buffers
+//   exner_concentration        concentration of an outflow of the increment
+//
+// Reads sed_con (class range, dt), the parameter set, sed_c, sed_o and the result switch
+// mod_hdf_output::is_use_hdf5_sed; writes the section's result fields in sed_xs and the
+// outgoing group of sed_t_mass. Units: tons, hours, ft, ft/s, cfs, mg/l.
+#pragma once
+
+#include "sediment/exner_setup.h"
+
+namespace wep::exner_detail {
+
+// Hold-back of the increment's outflow: mass_held_a restarts at 0, then with a finite
+// residence time longer than dt the share 1 - dt / residence_hours of each class waits.
+void exner_hold_back(const sed_con_rec& con, sed_xs& xs, sed_t_mass_rec& mass);
+
+// The outgoing group's total (element num_class_all) becomes the sum of its classes in use
+// (the next section's inflow total); returns it.
+float exner_outflow_total(const sed_con_rec& con, sed_t_mass_rec& mass);
+
+// The surface and inactive layers of the section into subsurface_a / inactive_a (class
+// masses, the unit weight in the last element) and their totals.
+void exner_layer_copies(sed_xs& xs);
+
+// mass_bed_cum_max / mass_bed_cum_min follow the section's cumulative bed change over all
+// classes.
+void exner_track_cum_extremes(sed_xs& xs);
+
+// End-of-increment layer statistics: diameters of cover, surface copy and inactive copy
+// (diam_a), cover and inactive thickness, active thickness, fall velocities and their
+// mean weighted by the inflow plus outflow.
+void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_grade& grade, const sed_c& hyd,
+                         const sed_o& cap, sed_xs& xs, const Fixed1<sed_class_size, num_class_max>& class_size);
+
+// The section's results into the result buffers when the sediment results are on.
+void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, const sed_o& cap, const sed_xs& xs,
+                const sed_sta& sta, const sed_t_mass_rec& mass);
+
+// Concentration (mg/l) of an outflow of the increment; 0 without flow or duration.
+float exner_concentration(float out, float dt, float q);
+
+}  // namespace wep::exner_detail
