@@ -15,7 +15,11 @@
 //      segment at those water surfaces, the segments add up to "Total Flow", "Weir Flow" and
 //      the "Weir Variables"; every value finite;
 //   c. the segment cells ("Headwater Cells", "Tailwater Cells") are the areas' own cells
-//      behind the side lines, also for a connection with a culvert.
+//      behind the side lines, also for a connection with a culvert;
+//   d. a gate and a culvert in the connection (GateAndCulvertMoveTheWaterByTheirEquations):
+//      each area's volume change against the time integral of the connection's flow, the
+//      gate's flow against the gate equations and the barrel's against its full-barrel flow at
+//      the stages the evaluation took.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,12 +30,15 @@
 #include <nlohmann/json.hpp>
 
 #include "coupling/q2d_run.h"
+#include "culvert_equations.h"
+#include "gate_equations.h"
 #include "q2d_basins.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/result_generations.h"
 #include "state/topology.h"
+#include "structures/lateral_unsteady.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -263,7 +270,7 @@ TEST(Validation2d2dConnection, ResultRowsAreTheSegmentsTheWeirWasEvaluatedAt) {
 // The segment cells of the results ("Headwater Cells", "Tailwater Cells": "The given Segment is
 // inside of this Cell") are the areas' own cells behind the side lines, not the virtual cells
 // outside their perimeters, for the weir alone and for a connection that also has a culvert
-// (computed by the areas' own route). Truth: the builder's lattice, cells counted from 0 by
+// (on the same route as the weir). Truth: the builder's lattice, cells counted from 0 by
 // rows from the south (West column 9, East column 0).
 TEST(Validation2d2dConnection, SegmentCellsAreTheAreasOwnCells) {
     const std::string g =
@@ -279,5 +286,110 @@ TEST(Validation2d2dConnection, SegmentCellsAreTheAreasOwnCells) {
                   (std::vector<std::string>{"        19", "        29", "        39"}));
         EXPECT_EQ(h5_texts(r.hdf_path, g + "Tailwater Cells"),
                   (std::vector<std::string>{"        30", "        20", "        10"}));
+    }
+}
+
+// A gate and a culvert in "Link" (its weir's crest at 30 ft passes nothing): a sluice gate (one
+// opening 2 ft wide, opened 1 ft, sill at the ground, coefficient 0.6, orifice coefficient 0.8)
+// at station 10 of the one-face side lines, between West's cell 29 and East's cell 20, and the
+// box culvert of q2d_basins.h (2 x 2 ft, 100 ft, n 0.013, ke 0.5, kx 1.0, inverts 0.5 ft) linked
+// to the same two cells. Cases: East low (the gate runs free, the barrel's outlet is not full),
+// East high (the gate runs as an orifice, the barrel full), the same with West in three time
+// slices. Truth per step, at the stages hw, tw
+// the step's evaluation took (those of the two cells after the step before): the gate by the
+// gate equations (tests/validation/gate_equations.h, stages as energies: no velocity in a cell)
+// whenever hw lies 1.25 openings above the sill; the barrel, both ends 0.1 ft above its crown,
+// by Q = sqrt(dh / h1), h1 the head the entrance, exit and friction losses take at 1 cfs
+// (tests/validation/culvert_equations.h). Norms (V_q: the time integral of the connection's
+// "Total Flow", its flow times the step):
+//   per step |Q_gate - Q_eq| / Q_eq < 1e-4 (single precision), |Q_culv - Q_full| / Q_full < 0.01
+//   (the barrel's flow search stops within 0.01 ft of energy), "Total Flow" the sum of the two
+//   within 1e-6 relative;
+//   |ΔV_west + V_q| / V_q < 1e-6, |ΔV_east - V_q| / V_q < 1e-6 (the areas' own volumes), the
+//   areas' lateral counts (West's outflow, East's inflow) equal V_q within 1e-6.
+TEST(Validation2d2dConnection, GateAndCulvertMoveTheWaterByTheirEquations) {
+    namespace ge = wep::test::gate_equations;
+    namespace ce = wep::test::culvert_equations;
+    const ge::gate_data gate{2.0, 1.0, 0.0, 0.6, 0.8, 0.0, 0.0, 1.0, 0.5};
+    const double area = rise * span, radius = area / (2.0 * (rise + span));
+    const double h1 = ce::full_barrel_head(1.0, area, radius, len, n_barrel, ke, kx, 0.0);
+    struct Case {
+        const char* what;
+        double ws_west, ws_east;
+        bool orifice, full;  // the gate runs as an orifice (else free), the barrel is full
+        int slices;          // West's time slices
+    } cases[] = {{"East low", 12.0, 2.0, false, false, 1},
+                 {"East high", 12.0, 10.5, true, true, 1},
+                 {"East high, West in three time slices", 12.0, 10.5, true, true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = plan(c.ws_west, c.ws_east, 30.0, true, "01JAN2000,0100");
+        if (c.slices > 1) d["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = c.slices;
+        json& s = d["structures"][0];
+        s["headwater_2d"] = {{"from", {1000, 200}}, {"to", {1000, 300}}};
+        s["tailwater_2d"] = {{"from", {1100, 300}}, {"to", {1100, 200}}};
+        s["gates"] = json::array({json{{"name", "G1"},
+                                       {"openings", 1},
+                                       {"width", gate.w},
+                                       {"height", 4},
+                                       {"sill", gate.sill},
+                                       {"coefficient", gate.cd},
+                                       {"orifice_coefficient", gate.co},
+                                       {"initial_opening", gate.b},
+                                       {"stations", {10}}}});
+        Areas2D areas;  // the 2D areas of the case's run
+        double v_q = 0.0, v0_w = 0.0, v0_e = 0.0, ws_w = c.ws_west, ws_e = c.ws_east;
+        double worst_gate = 0.0, worst_culv = 0.0, worst_sum = 0.0;
+        int steps = 0, gate_checked = 0, culv_checked = 0, orifice = 0;
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            q2d_run* run = areas.get();
+            const lw_un_rec* u = lw_un_rec_if_set_up(1);
+            if (!run || !u || u->o.gate_o.size() != 1 || u->o.clv_o.size() != 1) return;
+            const l_weir_qvx& x = mod_qvx_best::l_weir_qvx_a(1);
+            const lw_gate_out& g = u->o.gate_o[0];
+            const lw_clv_out& b = u->o.clv_o[0];
+            const double dv = x.flow_total * mod_time::d_time_delta * 3600.0;
+            if (steps == 0) {
+                v0_w = volume(*run, 1) + dv;
+                v0_e = volume(*run, 2) - dv;
+            }
+            v_q += dv;
+            // the stages the evaluation took: the two cells' after the step before
+            for (const float z : {g.ws_hw, b.ws_hw}) EXPECT_EQ(z, static_cast<float>(ws_w)) << "step " << steps;
+            for (const float z : {g.ws_tw, b.ws_tw}) EXPECT_EQ(z, static_cast<float>(ws_e)) << "step " << steps;
+            worst_sum = std::max(worst_sum, static_cast<double>(std::fabs(x.flow_total - (g.q + b.q)) / std::max(std::fabs(x.flow_total), 1.0f)));
+            if (ws_w - gate.sill > 1.25 * gate.b) {
+                const double q_eq = ge::flow(gate, ws_w, ws_e, ws_e);
+                if (ge::submergence(gate, ws_w, ws_e) > 0.8) ++orifice;
+                worst_gate = std::max(worst_gate, std::fabs(g.q - q_eq) / q_eq);
+                ++gate_checked;
+            }
+            if (std::min(ws_w, ws_e) > inv + rise + 0.1 && ws_w > ws_e) {
+                const double q_full = std::sqrt((ws_w - ws_e) / h1);
+                worst_culv = std::max(worst_culv, std::fabs(b.q - q_full) / q_full);
+                ++culv_checked;
+            }
+            ws_w = run->multi.regions(1).wsel(cell_w + 1);
+            ws_e = run->multi.regions(2).wsel(cell_e + 1);
+            ++steps;
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        q2d_run* run = areas.get();
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(steps, 60);
+        EXPECT_EQ(gate_checked, 60);
+        EXPECT_EQ(orifice, c.orifice ? 60 : 0);
+        if (c.full) {
+            EXPECT_EQ(culv_checked, 60);
+        }
+        EXPECT_LT(worst_gate, 1e-4) << "the gate against the gate equations (relative, max)";
+        EXPECT_LT(worst_culv, 0.01) << "the barrel against its full-barrel flow (relative, max)";
+        EXPECT_LT(worst_sum, 1e-6) << "Total Flow against the gate and the culvert";
+        ASSERT_GT(v_q, 1.0e4);
+        EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-6) << "West's loss";
+        EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-6) << "East's gain";
+        EXPECT_REL(run->states(1).vol_reach_out, v_q, 1e-6);
+        EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-6);
     }
 }
