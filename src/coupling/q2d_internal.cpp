@@ -2,7 +2,6 @@
 #include "coupling/q2d_internal.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <span>
 #include <string>
@@ -10,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/markers.h"
 #include "core/text.h"
 #include "coupling/lw_jobinit_q2d.h"
 #include "coupling/lw_jobinit_q2d_checks.h"
@@ -18,30 +16,19 @@
 #include "coupling/q2d_lw_face_bath.h"
 #include "coupling/q2d_remote.h"
 #include "coupling/q2d_run.h"
-#include "coupling/q2d_step_beg.h"
 #include "services/mod_writ.h"
 #include "solver/q2d_engine_lateral.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
-#include "state/mod_time.h"
 #include "state/node.h"
-#include "state/pump_storage.h"
-#include "state/result_generations.h"
 #include "state/shared_blocks.h"
 #include "state/struc_links.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
-#include "state/unsteady_series.h"
 #include "state/gates_breaches.h"
-#include "state/network_unknowns.h"
-#include "structures/breach_driver.h"
-#include "structures/breach_lateral.h"
-#include "structures/lateral_culverts.h"
-#include "structures/lateral_gates.h"
 #include "structures/lateral_outlets.h"
 #include "structures/lateral_unsteady.h"
 #include "structures/lateral_weir_breach.h"
-#include "structures/weir_flow.h"
 
 namespace wep {
 
@@ -502,11 +489,13 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
 
 namespace {
 
-// The weirs between two 2D areas (lateral structures of both), each at the water surfaces its
-// two sides took from their cells after the last solve of their areas: the structure's own
-// evaluation (both sides' water surfaces along the crest, the weir's flow per segment, its
-// results), as the network's rows evaluate a structure along a reach. Their segment flows go
-// to the boundary cells of both sides at the start of each 2D step of either area.
+// The connections between two 2D areas (lateral structures of both), each at the water
+// surfaces its two sides took from their cells after the last solve of their areas: the
+// structure's own evaluation (gate openings and breach of the step, both sides' water surfaces
+// along the crest, the flows of its weir, gates, culverts and outlets per segment, its results),
+// as the network's rows evaluate a structure along a reach. Their segment flows go to the
+// boundary cells of both sides, those of remote ends to their cells, at the start of each 2D
+// step of either area.
 void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_links& links, float time) {
     for (std::size_t k = 0; k < links.lats.size(); ++k) {
         const q2d_lat_link& lat = links.lats[k];

@@ -19,7 +19,7 @@
 //   d. a gate and a culvert in the connection (GateAndCulvertMoveTheWaterByTheirEquations):
 //      each area's volume change against the time integral of the connection's flow, the
 //      gate's flow against the gate equations and the barrel's against its full-barrel flow at
-//      the stages the evaluation took.
+//      the stages the evaluation took; a gate opened by a series of openings.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -392,4 +392,52 @@ TEST(Validation2d2dConnection, GateAndCulvertMoveTheWaterByTheirEquations) {
         EXPECT_REL(run->states(1).vol_reach_out, v_q, 1e-6);
         EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-6);
     }
+}
+
+// The same gate opened by a time series of openings (0.5 ft at the start to 1.5 ft at 1 h),
+// no culvert, East low. Truth per step: the opening in force is the series at the step's end
+// time, 0.5 + t ft (t in hours), and the gate's flow the free gate equation at that opening and
+// the stages the evaluation took. Norms: |b - (0.5 + t)| < 1e-5 ft, |Q - Q_eq| / Q_eq < 1e-4;
+// |ΔV_west + V_q| / V_q < 1e-6, |ΔV_east - V_q| / V_q < 1e-6.
+TEST(Validation2d2dConnection, GateOpeningFollowsItsSeries) {
+    namespace ge = wep::test::gate_equations;
+    json d = plan(12.0, 2.0, 30.0, false, "01JAN2000,0100");
+    json& s = d["structures"][0];
+    s["headwater_2d"] = {{"from", {1000, 200}}, {"to", {1000, 300}}};
+    s["tailwater_2d"] = {{"from", {1100, 300}}, {"to", {1100, 200}}};
+    s["gates"] = json::array({json{{"name", "G1"}, {"openings", 1}, {"width", 2.0}, {"height", 4}, {"sill", 0.0},
+                                   {"coefficient", 0.6}, {"orifice_coefficient", 0.8}, {"initial_opening", 0.5},
+                                   {"stations", {10}}, {"series", {{0, 0.5}, {1, 1.5}}}}});
+    Areas2D areas;  // the 2D areas of the run the test starts
+    double v_q = 0.0, v0_w = 0.0, v0_e = 0.0, worst_open = 0.0, worst_q = 0.0;
+    int steps = 0;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        q2d_run* run = areas.get();
+        const lw_un_rec* u = lw_un_rec_if_set_up(1);
+        if (!run || !u || u->o.gate_o.size() != 1) return;
+        const lw_gate_out& g = u->o.gate_o[0];
+        const double dv = mod_qvx_best::l_weir_qvx_a(1).flow_total * mod_time::d_time_delta * 3600.0;
+        if (steps == 0) {
+            v0_w = volume(*run, 1) + dv;
+            v0_e = volume(*run, 2) - dv;
+        }
+        v_q += dv;
+        const double b = 0.5 + mod_time::d_time_step_end;
+        worst_open = std::max(worst_open, std::fabs(g.open_ht - b));
+        const ge::gate_data gate{2.0, b, 0.0, 0.6, 0.8, 0.0, 0.0, 1.0, 0.5};
+        EXPECT_LT(ge::submergence(gate, g.ws_hw, g.ws_tw), 0.67) << "free flow";
+        const double q_eq = ge::free_gate(gate, g.ws_hw - gate.sill);
+        worst_q = std::max(worst_q, std::fabs(g.q - q_eq) / q_eq);
+        ++steps;
+    }, &areas);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    q2d_run* run = areas.get();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(steps, 60);
+    EXPECT_LT(worst_open, 1e-5) << "the opening against its series (ft, max)";
+    EXPECT_LT(worst_q, 1e-4) << "the gate against the free gate equation (relative, max)";
+    ASSERT_GT(v_q, 1.0e5);
+    EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-6) << "West's loss";
+    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-6) << "East's gain";
 }
