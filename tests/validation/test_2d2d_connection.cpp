@@ -22,6 +22,7 @@
 //      the stages the evaluation took; a gate opened by a series of openings.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -295,7 +296,8 @@ TEST(Validation2d2dConnection, SegmentCellsAreTheAreasOwnCells) {
 // box culvert of q2d_basins.h (2 x 2 ft, 100 ft, n 0.013, ke 0.5, kx 1.0, inverts 0.5 ft) linked
 // to the same two cells. Cases: East low (the gate runs free, the barrel's outlet is not full),
 // East high (the gate runs as an orifice, the barrel full), the same with West in three time
-// slices. Truth per step, at the stages hw, tw
+// slices and with the 1D/2D re-iteration (a repeated step comes back at the same time: the
+// last attempt of each step counts, by its end time). Truth per step, at the stages hw, tw
 // the step's evaluation took (those of the two cells after the step before): the gate by the
 // gate equations (tests/validation/gate_equations.h, stages as energies: no velocity in a cell)
 // whenever hw lies 1.25 openings above the sill; the barrel, both ends 0.1 ft above its crown,
@@ -318,13 +320,16 @@ TEST(Validation2d2dConnection, GateAndCulvertMoveTheWaterByTheirEquations) {
         double ws_west, ws_east;
         bool orifice, full;  // the gate runs as an orifice (else free), the barrel is full
         int slices;          // West's time slices
-    } cases[] = {{"East low", 12.0, 2.0, false, false, 1},
-                 {"East high", 12.0, 10.5, true, true, 1},
-                 {"East high, West in three time slices", 12.0, 10.5, true, true, 3}};
+        bool redo;           // the 1D/2D re-iteration on
+    } cases[] = {{"East low", 12.0, 2.0, false, false, 1, false},
+                 {"East high", 12.0, 10.5, true, true, 1, false},
+                 {"East high, West in three time slices", 12.0, 10.5, true, true, 3, false},
+                 {"East high, with the 1D/2D re-iteration", 12.0, 10.5, true, true, 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         json d = plan(c.ws_west, c.ws_east, 30.0, true, "01JAN2000,0100");
         if (c.slices > 1) d["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = c.slices;
+        if (c.redo) d["settings_2d"]["max_iterations_1d2d"] = 5;
         json& s = d["structures"][0];
         s["headwater_2d"] = {{"from", {1000, 200}}, {"to", {1000, 300}}};
         s["tailwater_2d"] = {{"from", {1100, 300}}, {"to", {1100, 200}}};
@@ -338,9 +343,13 @@ TEST(Validation2d2dConnection, GateAndCulvertMoveTheWaterByTheirEquations) {
                                        {"initial_opening", gate.b},
                                        {"stations", {10}}}});
         Areas2D areas;  // the 2D areas of the case's run
-        double v_q = 0.0, v0_w = 0.0, v0_e = 0.0, ws_w = c.ws_west, ws_e = c.ws_east;
-        double worst_gate = 0.0, worst_culv = 0.0, worst_sum = 0.0;
-        int steps = 0, gate_checked = 0, culv_checked = 0, orifice = 0;
+        // the connection's flow volume of each step as its last attempt left it, by the step's
+        // end time; the checks of each attempt by the same key
+        std::map<double, double> dv_of;
+        std::map<double, std::array<double, 3>> worst_of;  // gate, culvert, sum
+        std::map<double, std::array<int, 3>> count_of;     // gate checked (of it orifice), culvert checked
+        double v0_w = -1.0, v0_e = 0.0, ws_w = c.ws_west, ws_e = c.ws_east;
+        int attempts = 0;  // steps solved, a repeated one each time
         TempDir dir;
         const RunResult r = run_with_steps(dir, d, [&] {
             q2d_run* run = areas.get();
@@ -349,35 +358,63 @@ TEST(Validation2d2dConnection, GateAndCulvertMoveTheWaterByTheirEquations) {
             const l_weir_qvx& x = mod_qvx_best::l_weir_qvx_a(1);
             const lw_gate_out& g = u->o.gate_o[0];
             const lw_clv_out& b = u->o.clv_o[0];
+            const double t = mod_time::d_time_step_end;
             const double dv = x.flow_total * mod_time::d_time_delta * 3600.0;
-            if (steps == 0) {
+            if (v0_w < 0.0) {
                 v0_w = volume(*run, 1) + dv;
                 v0_e = volume(*run, 2) - dv;
             }
-            v_q += dv;
-            // the stages the evaluation took: the two cells' after the step before
-            for (const float z : {g.ws_hw, b.ws_hw}) EXPECT_EQ(z, static_cast<float>(ws_w)) << "step " << steps;
-            for (const float z : {g.ws_tw, b.ws_tw}) EXPECT_EQ(z, static_cast<float>(ws_e)) << "step " << steps;
-            worst_sum = std::max(worst_sum, static_cast<double>(std::fabs(x.flow_total - (g.q + b.q)) / std::max(std::fabs(x.flow_total), 1.0f)));
-            if (ws_w - gate.sill > 1.25 * gate.b) {
-                const double q_eq = ge::flow(gate, ws_w, ws_e, ws_e);
-                if (ge::submergence(gate, ws_w, ws_e) > 0.8) ++orifice;
-                worst_gate = std::max(worst_gate, std::fabs(g.q - q_eq) / q_eq);
-                ++gate_checked;
+            dv_of[t] = dv;
+            ++attempts;
+            // the stages the evaluation took: without the re-iteration the two cells' after the
+            // step before
+            const double hw = g.ws_hw, tw = g.ws_tw;
+            EXPECT_EQ(b.ws_hw, g.ws_hw) << "t " << t;
+            EXPECT_EQ(b.ws_tw, g.ws_tw) << "t " << t;
+            if (!c.redo) {
+                EXPECT_EQ(g.ws_hw, static_cast<float>(ws_w)) << "t " << t;
+                EXPECT_EQ(g.ws_tw, static_cast<float>(ws_e)) << "t " << t;
             }
-            if (std::min(ws_w, ws_e) > inv + rise + 0.1 && ws_w > ws_e) {
-                const double q_full = std::sqrt((ws_w - ws_e) / h1);
-                worst_culv = std::max(worst_culv, std::fabs(b.q - q_full) / q_full);
-                ++culv_checked;
+            std::array<double, 3> w{0.0, 0.0, 0.0};
+            std::array<int, 3> n{0, 0, 0};
+            w[2] = std::fabs(x.flow_total - (g.q + b.q)) / std::max(std::fabs(x.flow_total), 1.0f);
+            if (hw - gate.sill > 1.25 * gate.b) {
+                const double q_eq = ge::flow(gate, hw, tw, tw);
+                if (ge::submergence(gate, hw, tw) > 0.8) ++n[1];
+                w[0] = std::fabs(g.q - q_eq) / q_eq;
+                ++n[0];
             }
+            if (std::min(hw, tw) > inv + rise + 0.1 && hw > tw) {
+                const double q_full = std::sqrt((hw - tw) / h1);
+                w[1] = std::fabs(b.q - q_full) / q_full;
+                ++n[2];
+            }
+            worst_of[t] = w;
+            count_of[t] = n;
             ws_w = run->multi.regions(1).wsel(cell_w + 1);
             ws_e = run->multi.regions(2).wsel(cell_e + 1);
-            ++steps;
         }, &areas);
+        double v_q = 0.0, worst_gate = 0.0, worst_culv = 0.0, worst_sum = 0.0;
+        int steps = 0, gate_checked = 0, culv_checked = 0, orifice = 0;
+        for (const auto& [t, dv] : dv_of) {
+            v_q += dv;
+            worst_gate = std::max(worst_gate, worst_of[t][0]);
+            worst_culv = std::max(worst_culv, worst_of[t][1]);
+            worst_sum = std::max(worst_sum, worst_of[t][2]);
+            gate_checked += count_of[t][0];
+            orifice += count_of[t][1];
+            culv_checked += count_of[t][2];
+            ++steps;
+        }
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         q2d_run* run = areas.get();
         ASSERT_NE(run, nullptr);
         EXPECT_EQ(steps, 60);
+        if (c.redo) {
+            EXPECT_GT(attempts, 60) << "the re-iteration repeats steps";
+        } else {
+            EXPECT_EQ(attempts, 60);
+        }
         EXPECT_EQ(gate_checked, 60);
         EXPECT_EQ(orifice, c.orifice ? 60 : 0);
         if (c.full) {
