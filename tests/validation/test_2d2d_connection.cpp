@@ -271,15 +271,19 @@ TEST(Validation2d2dConnection, ResultRowsAreTheSegmentsTheWeirWasEvaluatedAt) {
 // The segment cells of the results ("Headwater Cells", "Tailwater Cells": "The given Segment is
 // inside of this Cell") are the areas' own cells behind the side lines, not the virtual cells
 // outside their perimeters, for the weir alone and for a connection that also has a culvert
-// (on the same route as the weir). Truth: the builder's lattice, cells counted from 0 by
+// or a gate (on the same route as the weir). Truth: the builder's lattice, cells counted from 0 by
 // rows from the south (West column 9, East column 0).
 TEST(Validation2d2dConnection, SegmentCellsAreTheAreasOwnCells) {
     const std::string g =
         "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/SA 2D Area Conn/Link/HW TW Segments/";
-    for (bool culvert : {false, true}) {
-        SCOPED_TRACE(culvert ? "weir and culvert" : "weir");
+    enum class with { weir, culvert, gate };
+    for (with w : {with::weir, with::culvert, with::gate}) {
+        SCOPED_TRACE(w == with::weir ? "weir" : w == with::culvert ? "weir and culvert" : "weir and gate");
         TempDir dir;
-        json d = weir_plan(culvert);
+        json d = weir_plan(w == with::culvert);
+        if (w == with::gate)
+            d["structures"][0]["gates"] = json::array({json{{"name", "G1"}, {"width", 2}, {"height", 4}, {"sill", 0.0},
+                                                            {"initial_opening", 1.0}, {"stations", {150}}}});
         d["simulation"]["end"] = "01JAN2000,0002";
         const RunResult r = run_plan_in(dir, d);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
