@@ -282,13 +282,16 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
     for (int32_t k = 1; k <= n; ++k) {
         l_weir_i& rec = mod_data::l_weir_i_a(k);
         if (!(rec.is_hw_2d && rec.is_tw_2d)) continue;
-        // A connection between two areas is a lateral structure of both (q2d_lateral.h): its
-        // evaluation below (q2d_internal_eval), its sides with the areas' lateral structures.
-        if (!rec.is_same_area) continue;
         q2d_internal_link l;
         l.nlw = k;
         const node* nd = rec.nsec >= 1 && rec.nsec <= mod_data::node_a.ubound() ? &mod_data::node_a(rec.nsec) : nullptr;
         l.location = nd ? "\"" + rtrim(nd->node_name) + "\"" : std::to_string(k);
+        // A connection between two areas is a lateral structure of both (q2d_lateral.h): its
+        // evaluation below (q2d_internal_eval), its sides with the areas' lateral structures.
+        if (!rec.is_same_area) {
+            if (!lw_un_rec_if_set_up(k)) refuse(l, "it has no set-up for the unsteady computation");
+            continue;
+        }
         const int32_t nst_hw = rec.hdr1_item19, nst_tw = rec.nsa;
         l.nqd_hw = area_of(multi, nst_hw);
         l.nqd_tw = area_of(multi, nst_tw);
