@@ -300,8 +300,8 @@ TEST(Validation2d2dConnection, SegmentCellsAreTheAreasOwnCells) {
 // box culvert of q2d_basins.h (2 x 2 ft, 100 ft, n 0.013, ke 0.5, kx 1.0, inverts 0.5 ft) linked
 // to the same two cells. Cases: East low (the gate runs free, the barrel's outlet is not full),
 // East high (the gate runs as an orifice, the barrel full), the same with West in three time
-// slices and with the 1D/2D re-iteration (a repeated step comes back at the same time: the
-// last attempt of each step counts, by its end time). Truth per step, at the stages hw, tw
+// slices, with the 1D/2D re-iteration (a repeated step comes back at the same time: the
+// last attempt of each step counts, by its end time) and with a ramp-up of both areas. Truth per step, at the stages hw, tw
 // the step's evaluation took (those of the two cells after the step before): the gate by the
 // gate equations (tests/validation/gate_equations.h, stages as energies: no velocity in a cell)
 // whenever hw lies 1.25 openings above the sill; the barrel, both ends 0.1 ft above its crown,
@@ -325,15 +325,19 @@ TEST(Validation2d2dConnection, GateAndCulvertMoveTheWaterByTheirEquations) {
         bool orifice, full;  // the gate runs as an orifice (else free), the barrel is full
         int slices;          // West's time slices
         bool redo;           // the 1D/2D re-iteration on
-    } cases[] = {{"East low", 12.0, 2.0, false, false, 1, false},
-                 {"East high", 12.0, 10.5, true, true, 1, false},
-                 {"East high, West in three time slices", 12.0, 10.5, true, true, 3, false},
-                 {"East high, with the 1D/2D re-iteration", 12.0, 10.5, true, true, 1, true}};
+        bool ramp;           // a ramp-up of both areas before the run
+    } cases[] = {{"East low", 12.0, 2.0, false, false, 1, false, false},
+                 {"East high", 12.0, 10.5, true, true, 1, false, false},
+                 {"East high, West in three time slices", 12.0, 10.5, true, true, 3, false, false},
+                 {"East high, with the 1D/2D re-iteration", 12.0, 10.5, true, true, 1, true, false},
+                 {"East high, with a ramp-up of both areas", 12.0, 10.5, true, true, 1, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         json d = plan(c.ws_west, c.ws_east, 30.0, true, "01JAN2000,0100");
         if (c.slices > 1) d["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = c.slices;
         if (c.redo) d["settings_2d"]["max_iterations_1d2d"] = 5;
+        if (c.ramp)
+            for (json& a : d["storage_areas"]) a["area_2d"]["parameters"]["ramp_up_hours"] = 0.1;
         json& s = d["structures"][0];
         s["headwater_2d"] = {{"from", {1000, 200}}, {"to", {1000, 300}}};
         s["tailwater_2d"] = {{"from", {1100, 300}}, {"to", {1100, 200}}};
@@ -370,12 +374,16 @@ TEST(Validation2d2dConnection, GateAndCulvertMoveTheWaterByTheirEquations) {
             }
             dv_of[t] = dv;
             ++attempts;
-            // the stages the evaluation took: without the re-iteration the two cells' after the
-            // step before
-            const double hw = g.ws_hw, tw = g.ws_tw;
-            EXPECT_EQ(b.ws_hw, g.ws_hw) << "t " << t;
-            EXPECT_EQ(b.ws_tw, g.ws_tw) << "t " << t;
-            if (!c.redo) {
+            // the stages the evaluation took: the gate's from the side lines' segment water
+            // surfaces, the barrel's from its linked cells; without the re-iteration the two
+            // cells' after the step before (after a ramp-up the first step's side lines still
+            // hold their cells' water surfaces from before it)
+            const double hw = g.ws_hw, tw = g.ws_tw, hw_b = b.ws_hw, tw_b = b.ws_tw;
+            if (!c.ramp || attempts > 1) {
+                EXPECT_EQ(b.ws_hw, g.ws_hw) << "t " << t;
+                EXPECT_EQ(b.ws_tw, g.ws_tw) << "t " << t;
+            }
+            if (!c.redo && !c.ramp) {
                 EXPECT_EQ(g.ws_hw, static_cast<float>(ws_w)) << "t " << t;
                 EXPECT_EQ(g.ws_tw, static_cast<float>(ws_e)) << "t " << t;
             }
@@ -388,8 +396,8 @@ TEST(Validation2d2dConnection, GateAndCulvertMoveTheWaterByTheirEquations) {
                 w[0] = std::fabs(g.q - q_eq) / q_eq;
                 ++n[0];
             }
-            if (std::min(hw, tw) > inv + rise + 0.1 && hw > tw) {
-                const double q_full = std::sqrt((hw - tw) / h1);
+            if (std::min(hw_b, tw_b) > inv + rise + 0.1 && hw_b > tw_b) {
+                const double q_full = std::sqrt((hw_b - tw_b) / h1);
                 w[1] = std::fabs(b.q - q_full) / q_full;
                 ++n[2];
             }
