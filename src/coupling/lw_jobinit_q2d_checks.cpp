@@ -172,7 +172,7 @@ struct Checks {
                 const End& e = hw.bad ? hw : tw;
                 nst = hw.bad ? s.hw.nst : s.tw.nst;
                 const float el_invert = hw.bad ? g.el_inv_hw : g.el_inv_tw;
-                lead(is_gate ? (s.is_hw_q2d || o.is_sa_to_sa) : s.is_hw_q2d);
+                lead(s.is_hw_q2d);
                 const std::string kind = is_gate ? "gate" : "culvert";
                 body({"has a " + kind + " lower than the cell it is connected to (this is not allowed in JOV-WEP):",
                       kind + " " + trimmed(g.name) + "  " + kind + " elev" + trim_right(elev_text(el_invert * a.si_feet))},

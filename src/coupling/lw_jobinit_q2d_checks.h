@@ -50,7 +50,6 @@ struct lw_q2d_outlet {
 
 // The structure's openings and the state the checks set.
 struct lw_q2d_openings {
-    bool is_sa_to_sa = false;   // both sides storage-area records, different ones
     bool is_hw_store = false;   // headwater side is a storage-area record (storage or 2D area)
     bool is_hw_reach = false;   // headwater side is a river reach
     std::vector<lw_q2d_group> gates, culverts;

@@ -28,6 +28,7 @@
 #include "state/q2d_area.h"
 #include "state/result_generations.h"
 #include "state/struc_links.h"
+#include "structures/lateral_outlets.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -106,13 +107,14 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
     for (std::size_t k = 0; k < n; ++k) {
         lw_un_rec* u = lw_un_rec_if_set_up(static_cast<int32_t>(k + 1));
         if (!u || static_cast<long>(k + 1) > mod_data::l_weir_i_a.ubound()) continue;
-        // A connection between two areas with more than its weir (a breach or a flow series,
-        // which the unsteady data give after the structure's set-up) runs through the areas'
-        // own set-up (q2d_internal_jobinit).
+        // A connection between two areas: its culverts, outlet rating curve and flow series
+        // as the record holds them now (the plan's structure links, read after the
+        // structure's set-up, give the outlets' stations and widths).
         const l_weir_i& r0 = mod_data::l_weir_i_a(static_cast<int32_t>(k + 1));
-        if (r0.is_hw_2d && r0.is_tw_2d && !r0.is_same_area && !lw_is_weir_between_2d(r0)) {
-            u->is_set_up = false;
-            continue;
+        if (lw_is_between_2d_areas(r0)) {
+            u->comp = lw_components_of(r0, u->su);
+            u->comp.rc.sta = r0.rc_sta - u->su.adj;
+            u->comp.ts.sta = r0.ts_sta - u->su.adj;
         }
         record_segments(mod_data::l_weir_i_a(static_cast<int32_t>(k + 1)), *u);
         const bool hw_2d = u->in.hw.kind == lw_side_kind::area_2d, tw_2d = u->in.tw.kind == lw_side_kind::area_2d;
@@ -149,7 +151,7 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         lw_q2d_openings& o = opens[k];
         const int32_t num = static_cast<int32_t>(k + 1);
         lw_q2d_openings_of(rec, num <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(num) : nullptr, u->su.adj,
-                           u->su.lrc_sta, o);
+                           lw_is_between_2d_areas(rec) ? u->comp.rc.sta : u->su.lrc_sta, o);
         o.is_hw_reach = u->in.hw.kind == lw_side_kind::reach;
         o.is_hw_store = u->in.hw.kind == lw_side_kind::storage_area || hw_2d;
         jobs[k].o = &o;
@@ -158,6 +160,8 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         if (const levee_breach_con* b = breach_of(rec)) {
             s.is_levee_breach = true;
             s.breach_final = {b->width_max, b->bottom_final, b->slope_l_final, b->slope_r_final};
+            // (its centre line as the breach data give it: those are read after the set-up)
+            s.sta_breach_cl = rec.breach.sta_cl - u->su.adj;
         }
     }
     std::vector<int32_t> store_nqd;
@@ -188,7 +192,9 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         // the area's own cell the segment takes its water surface from)
         if (s.is_hw_q2d || s.is_internal) record_cells(rec.hw, s.is_internal ? s.hw.cell : s.hw.cell_in);
         if (s.is_tw_q2d || s.is_internal) record_cells(rec.tw, s.is_internal ? s.tw.cell : s.tw.cell_in);
-        l.location = rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs);
+        // (a connection between two areas has no river station: its name)
+        l.location = lw_is_between_2d_areas(rec) ? "\"" + rtrim(s.conn_name) + "\""
+                                                 : rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs);
         l.is_q2d_internal = s.is_internal;
         l.is_q2d_stage = s.is_q2d_stage;
         auto store_link = [&](int32_t nqd) -> q2d_store_link* {
@@ -251,7 +257,8 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         if (l.is_hw_q2d) first_wsel(true, l.nqd_hw);
         if (l.is_tw_q2d) first_wsel(false, l.nqd_tw);
     }
-    // Structures with both sides in 2D cells are computed by the areas alone.
+    // Structures inside one 2D area are laid onto its mesh; the side lines of the connections
+    // between two areas are checked for overlap.
     q2d_internal_jobinit(multi, links);
 }
 

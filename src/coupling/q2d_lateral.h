@@ -4,15 +4,17 @@
 //
 //   q2d_lateral_jobinit(multi, links)
 //       every lateral structure set up for the unsteady network (its working records) with a
-//       2D side, a weir between two 2D areas with both (a connection between two areas with
-//       more than its weir goes to q2d_internal_jobinit, its working records dropped), is
-//       laid onto the area's mesh; the structure record's cell of each segment (the results'
-//       segment cells) is the area's cell behind the segment's boundary cell (jobinit_lw: boundary cells, faces and interior
+//       2D side, a connection between two 2D areas with both (its culverts, outlet rating
+//       curve and flow series taken anew from its record, whose outlet stations the plan's
+//       links give after the set-up), is laid onto the area's mesh; the structure record's
+//       cell of each segment (the results' segment cells) is the area's cell behind the
+//       segment's boundary cell (jobinit_lw: boundary cells, faces and interior
 //       cells of each side segment, crest checks, checks of the openings; every faulty
 //       structure reported, then one stop); what the 2D steps need of each is kept in the
 //       run's links (links.lats, by structure number - 1) and the structure is listed with
 //       the areas it joins (links.stores[].lat_con); a structure with a breach has the crest of
-//       its fully formed breach checked against the cells, and its breach record takes the
+//       its fully formed breach (at the centre line the breach data give) checked against the
+//       cells, and its breach record takes the
 //       cells behind the centre line of its 2D sides (the stages the breach reads) and the
 //       structure record its 2D area numbers; a structure that gives its 2D tailwater a stage
 //       is listed with that area's stage-form structures, its openings' cells are the interior

@@ -301,7 +301,6 @@ void q2d_solve_area_beg(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
     rain(dt, r, a, st, hydros, v);
     q2d_solve_area_beg_lat(dt, r, a, st, links, v);
     q2d_solve_area_beg_pump(a, st, links, v.int_flow, r);
-    q2d_internal_area_beg(dt, r, a, st, links, v.int_flow);
     normal_depth(r, a);
     if (a.num_reach_con > 0) q2d_solve_area_beg_reach(a, st, dt, r, links, s, slices, v);
     for (int32_t k = 1; k <= hydros.size(); ++k) {

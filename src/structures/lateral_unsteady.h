@@ -198,10 +198,9 @@ struct wl_un_args {
 };
 float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const iw_un_env& env, float qcalc_in);
 
-// A connection between two different 2D areas whose only flow path is its weir: set up and
-// evaluated as a lateral structure of both areas (the others run through the areas' own
-// set-up).
-bool lw_is_weir_between_2d(const l_weir_i& rec);
+// A connection between two different 2D areas: set up and evaluated as a lateral structure of
+// both areas (its weir, gates, culverts, outlet rating curve, flow series and breach).
+bool lw_is_between_2d_areas(const l_weir_i& rec);
 
 void connect_lateral_unsteady();
 

@@ -15,9 +15,14 @@
 //      segment at those water surfaces, the segments add up to "Total Flow", "Weir Flow" and
 //      the "Weir Variables"; every value finite;
 //   c. the segment cells ("Headwater Cells", "Tailwater Cells") are the areas' own cells
-//      behind the side lines, also for a connection with a culvert.
+//      behind the side lines, also for a connection with a culvert;
+//   d. a gate and a culvert in the connection (GateAndCulvertMoveTheWaterByTheirEquations):
+//      each area's volume change against the time integral of the connection's flow, the
+//      gate's flow against the gate equations and the barrel's against its full-barrel flow at
+//      the stages the evaluation took; a gate opened by a series of openings.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -26,12 +31,15 @@
 #include <nlohmann/json.hpp>
 
 #include "coupling/q2d_run.h"
+#include "culvert_equations.h"
+#include "gate_equations.h"
 #include "q2d_basins.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/result_generations.h"
 #include "state/topology.h"
+#include "structures/lateral_unsteady.h"
 #include "validation_fixture.h"
 
 using namespace wep;
@@ -263,15 +271,19 @@ TEST(Validation2d2dConnection, ResultRowsAreTheSegmentsTheWeirWasEvaluatedAt) {
 // The segment cells of the results ("Headwater Cells", "Tailwater Cells": "The given Segment is
 // inside of this Cell") are the areas' own cells behind the side lines, not the virtual cells
 // outside their perimeters, for the weir alone and for a connection that also has a culvert
-// (computed by the areas' own route). Truth: the builder's lattice, cells counted from 0 by
+// or a gate (on the same route as the weir). Truth: the builder's lattice, cells counted from 0 by
 // rows from the south (West column 9, East column 0).
 TEST(Validation2d2dConnection, SegmentCellsAreTheAreasOwnCells) {
     const std::string g =
         "/Results/Unsteady/Output/Output Blocks/Base Output/Unsteady Time Series/SA 2D Area Conn/Link/HW TW Segments/";
-    for (bool culvert : {false, true}) {
-        SCOPED_TRACE(culvert ? "weir and culvert" : "weir");
+    enum class with { weir, culvert, gate };
+    for (with w : {with::weir, with::culvert, with::gate}) {
+        SCOPED_TRACE(w == with::weir ? "weir" : w == with::culvert ? "weir and culvert" : "weir and gate");
         TempDir dir;
-        json d = weir_plan(culvert);
+        json d = weir_plan(w == with::culvert);
+        if (w == with::gate)
+            d["structures"][0]["gates"] = json::array({json{{"name", "G1"}, {"width", 2}, {"height", 4}, {"sill", 0.0},
+                                                            {"initial_opening", 1.0}, {"stations", {150}}}});
         d["simulation"]["end"] = "01JAN2000,0002";
         const RunResult r = run_plan_in(dir, d);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
@@ -280,4 +292,201 @@ TEST(Validation2d2dConnection, SegmentCellsAreTheAreasOwnCells) {
         EXPECT_EQ(h5_texts(r.hdf_path, g + "Tailwater Cells"),
                   (std::vector<std::string>{"        30", "        20", "        10"}));
     }
+}
+
+// A gate and a culvert in "Link" (its weir's crest at 30 ft passes nothing): a sluice gate (one
+// opening 2 ft wide, opened 1 ft, sill at the ground, coefficient 0.6, orifice coefficient 0.8)
+// at station 10 of the one-face side lines, between West's cell 29 and East's cell 20, and the
+// box culvert of q2d_basins.h (2 x 2 ft, 100 ft, n 0.013, ke 0.5, kx 1.0, inverts 0.5 ft) linked
+// to the same two cells. Cases: East low (the gate runs free, the barrel's outlet is not full),
+// East high (the gate runs as an orifice, the barrel full), the same with West in three time
+// slices, with the 1D/2D re-iteration (a repeated step comes back at the same time: the
+// last attempt of each step counts, by its end time) and with a ramp-up of both areas. Truth per step, at the stages hw, tw
+// the step's evaluation took (those of the two cells after the step before): the gate by the
+// gate equations (tests/validation/gate_equations.h, stages as energies: no velocity in a cell)
+// whenever hw lies 1.25 openings above the sill; the barrel, both ends 0.1 ft above its crown,
+// by Q = sqrt(dh / h1), h1 the head the entrance, exit and friction losses take at 1 cfs
+// (tests/validation/culvert_equations.h). Norms (V_q: the time integral of the connection's
+// "Total Flow", its flow times the step):
+//   per step |Q_gate - Q_eq| / Q_eq < 1e-4 (single precision), |Q_culv - Q_full| / Q_full < 0.01
+//   (the barrel's flow search stops within 0.01 ft of energy), "Total Flow" the sum of the two
+//   within 1e-6 relative;
+//   |ΔV_west + V_q| / V_q < 1e-6, |ΔV_east - V_q| / V_q < 1e-6 (the areas' own volumes), the
+//   areas' lateral counts (West's outflow, East's inflow) equal V_q within 1e-6.
+TEST(Validation2d2dConnection, GateAndCulvertMoveTheWaterByTheirEquations) {
+    namespace ge = wep::test::gate_equations;
+    namespace ce = wep::test::culvert_equations;
+    const ge::gate_data gate{2.0, 1.0, 0.0, 0.6, 0.8, 0.0, 0.0, 1.0, 0.5};
+    const double area = rise * span, radius = area / (2.0 * (rise + span));
+    const double h1 = ce::full_barrel_head(1.0, area, radius, len, n_barrel, ke, kx, 0.0);
+    struct Case {
+        const char* what;
+        double ws_west, ws_east;
+        bool orifice, full;  // the gate runs as an orifice (else free), the barrel is full
+        int slices;          // West's time slices
+        bool redo;           // the 1D/2D re-iteration on
+        bool ramp;           // a ramp-up of both areas before the run
+    } cases[] = {{"East low", 12.0, 2.0, false, false, 1, false, false},
+                 {"East high", 12.0, 10.5, true, true, 1, false, false},
+                 {"East high, West in three time slices", 12.0, 10.5, true, true, 3, false, false},
+                 {"East high, with the 1D/2D re-iteration", 12.0, 10.5, true, true, 1, true, false},
+                 {"East high, with a ramp-up of both areas", 12.0, 10.5, true, true, 1, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = plan(c.ws_west, c.ws_east, 30.0, true, "01JAN2000,0100");
+        if (c.slices > 1) d["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = c.slices;
+        if (c.redo) d["settings_2d"]["max_iterations_1d2d"] = 5;
+        if (c.ramp)
+            for (json& a : d["storage_areas"]) a["area_2d"]["parameters"]["ramp_up_hours"] = 0.1;
+        json& s = d["structures"][0];
+        s["headwater_2d"] = {{"from", {1000, 200}}, {"to", {1000, 300}}};
+        s["tailwater_2d"] = {{"from", {1100, 300}}, {"to", {1100, 200}}};
+        s["gates"] = json::array({json{{"name", "G1"},
+                                       {"openings", 1},
+                                       {"width", gate.w},
+                                       {"height", 4},
+                                       {"sill", gate.sill},
+                                       {"coefficient", gate.cd},
+                                       {"orifice_coefficient", gate.co},
+                                       {"initial_opening", gate.b},
+                                       {"stations", {10}}}});
+        Areas2D areas;  // the 2D areas of the case's run
+        // the connection's flow volume of each step as its last attempt left it, by the step's
+        // end time; the checks of each attempt by the same key
+        std::map<double, double> dv_of;
+        std::map<double, std::array<double, 3>> worst_of;  // gate, culvert, sum
+        std::map<double, std::array<int, 3>> count_of;     // gate checked (of it orifice), culvert checked
+        double v0_w = -1.0, v0_e = 0.0, ws_w = c.ws_west, ws_e = c.ws_east;
+        int attempts = 0;  // steps solved, a repeated one each time
+        TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            q2d_run* run = areas.get();
+            const lw_un_rec* u = lw_un_rec_if_set_up(1);
+            if (!run || !u || u->o.gate_o.size() != 1 || u->o.clv_o.size() != 1) return;
+            const l_weir_qvx& x = mod_qvx_best::l_weir_qvx_a(1);
+            const lw_gate_out& g = u->o.gate_o[0];
+            const lw_clv_out& b = u->o.clv_o[0];
+            const double t = mod_time::d_time_step_end;
+            const double dv = x.flow_total * mod_time::d_time_delta * 3600.0;
+            if (v0_w < 0.0) {
+                v0_w = volume(*run, 1) + dv;
+                v0_e = volume(*run, 2) - dv;
+            }
+            dv_of[t] = dv;
+            ++attempts;
+            // the stages the evaluation took: the gate's from the side lines' segment water
+            // surfaces, the barrel's from its linked cells; without the re-iteration the two
+            // cells' after the step before (after a ramp-up the first step's side lines still
+            // hold their cells' water surfaces from before it)
+            const double hw = g.ws_hw, tw = g.ws_tw, hw_b = b.ws_hw, tw_b = b.ws_tw;
+            if (!c.ramp || attempts > 1) {
+                EXPECT_EQ(b.ws_hw, g.ws_hw) << "t " << t;
+                EXPECT_EQ(b.ws_tw, g.ws_tw) << "t " << t;
+            }
+            if (!c.redo && !c.ramp) {
+                EXPECT_EQ(g.ws_hw, static_cast<float>(ws_w)) << "t " << t;
+                EXPECT_EQ(g.ws_tw, static_cast<float>(ws_e)) << "t " << t;
+            }
+            std::array<double, 3> w{0.0, 0.0, 0.0};
+            std::array<int, 3> n{0, 0, 0};
+            w[2] = std::fabs(x.flow_total - (g.q + b.q)) / std::max(std::fabs(x.flow_total), 1.0f);
+            if (hw - gate.sill > 1.25 * gate.b) {
+                const double q_eq = ge::flow(gate, hw, tw, tw);
+                if (ge::submergence(gate, hw, tw) > 0.8) ++n[1];
+                w[0] = std::fabs(g.q - q_eq) / q_eq;
+                ++n[0];
+            }
+            if (std::min(hw_b, tw_b) > inv + rise + 0.1 && hw_b > tw_b) {
+                const double q_full = std::sqrt((hw_b - tw_b) / h1);
+                w[1] = std::fabs(b.q - q_full) / q_full;
+                ++n[2];
+            }
+            worst_of[t] = w;
+            count_of[t] = n;
+            ws_w = run->multi.regions(1).wsel(cell_w + 1);
+            ws_e = run->multi.regions(2).wsel(cell_e + 1);
+        }, &areas);
+        double v_q = 0.0, worst_gate = 0.0, worst_culv = 0.0, worst_sum = 0.0;
+        int steps = 0, gate_checked = 0, culv_checked = 0, orifice = 0;
+        for (const auto& [t, dv] : dv_of) {
+            v_q += dv;
+            worst_gate = std::max(worst_gate, worst_of[t][0]);
+            worst_culv = std::max(worst_culv, worst_of[t][1]);
+            worst_sum = std::max(worst_sum, worst_of[t][2]);
+            gate_checked += count_of[t][0];
+            orifice += count_of[t][1];
+            culv_checked += count_of[t][2];
+            ++steps;
+        }
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        q2d_run* run = areas.get();
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(steps, 60);
+        if (c.redo) {
+            EXPECT_GT(attempts, 60) << "the re-iteration repeats steps";
+        } else {
+            EXPECT_EQ(attempts, 60);
+        }
+        EXPECT_EQ(gate_checked, 60);
+        EXPECT_EQ(orifice, c.orifice ? 60 : 0);
+        if (c.full) {
+            EXPECT_EQ(culv_checked, 60);
+        }
+        EXPECT_LT(worst_gate, 1e-4) << "the gate against the gate equations (relative, max)";
+        EXPECT_LT(worst_culv, 0.01) << "the barrel against its full-barrel flow (relative, max)";
+        EXPECT_LT(worst_sum, 1e-6) << "Total Flow against the gate and the culvert";
+        ASSERT_GT(v_q, 1.0e4);
+        EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-6) << "West's loss";
+        EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-6) << "East's gain";
+        EXPECT_REL(run->states(1).vol_reach_out, v_q, 1e-6);
+        EXPECT_REL(run->states(2).vol_reach_in, v_q, 1e-6);
+    }
+}
+
+// The same gate opened by a time series of openings (0.5 ft at the start to 1.5 ft at 1 h),
+// no culvert, East low. Truth per step: the opening in force is the series at the step's end
+// time, 0.5 + t ft (t in hours), and the gate's flow the free gate equation at that opening and
+// the stages the evaluation took. Norms: |b - (0.5 + t)| < 1e-5 ft, |Q - Q_eq| / Q_eq < 1e-4;
+// |ΔV_west + V_q| / V_q < 1e-6, |ΔV_east - V_q| / V_q < 1e-6.
+TEST(Validation2d2dConnection, GateOpeningFollowsItsSeries) {
+    namespace ge = wep::test::gate_equations;
+    json d = plan(12.0, 2.0, 30.0, false, "01JAN2000,0100");
+    json& s = d["structures"][0];
+    s["headwater_2d"] = {{"from", {1000, 200}}, {"to", {1000, 300}}};
+    s["tailwater_2d"] = {{"from", {1100, 300}}, {"to", {1100, 200}}};
+    s["gates"] = json::array({json{{"name", "G1"}, {"openings", 1}, {"width", 2.0}, {"height", 4}, {"sill", 0.0},
+                                   {"coefficient", 0.6}, {"orifice_coefficient", 0.8}, {"initial_opening", 0.5},
+                                   {"stations", {10}}, {"series", {{0, 0.5}, {1, 1.5}}}}});
+    Areas2D areas;  // the 2D areas of the run the test starts
+    double v_q = 0.0, v0_w = 0.0, v0_e = 0.0, worst_open = 0.0, worst_q = 0.0;
+    int steps = 0;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        q2d_run* run = areas.get();
+        const lw_un_rec* u = lw_un_rec_if_set_up(1);
+        if (!run || !u || u->o.gate_o.size() != 1) return;
+        const lw_gate_out& g = u->o.gate_o[0];
+        const double dv = mod_qvx_best::l_weir_qvx_a(1).flow_total * mod_time::d_time_delta * 3600.0;
+        if (steps == 0) {
+            v0_w = volume(*run, 1) + dv;
+            v0_e = volume(*run, 2) - dv;
+        }
+        v_q += dv;
+        const double b = 0.5 + mod_time::d_time_step_end;
+        worst_open = std::max(worst_open, std::fabs(g.open_ht - b));
+        const ge::gate_data gate{2.0, b, 0.0, 0.6, 0.8, 0.0, 0.0, 1.0, 0.5};
+        EXPECT_LT(ge::submergence(gate, g.ws_hw, g.ws_tw), 0.67) << "free flow";
+        const double q_eq = ge::free_gate(gate, g.ws_hw - gate.sill);
+        worst_q = std::max(worst_q, std::fabs(g.q - q_eq) / q_eq);
+        ++steps;
+    }, &areas);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    q2d_run* run = areas.get();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(steps, 60);
+    EXPECT_LT(worst_open, 1e-5) << "the opening against its series (ft, max)";
+    EXPECT_LT(worst_q, 1e-4) << "the gate against the free gate equation (relative, max)";
+    ASSERT_GT(v_q, 1.0e5);
+    EXPECT_REL(v0_w - volume(*run, 1), v_q, 1e-6) << "West's loss";
+    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-6) << "East's gain";
 }

@@ -24,6 +24,7 @@
 #include "solver/q2d_region.h"
 #include "state/mod_time.h"
 #include "state/result_generations.h"
+#include "state/struc_links.h"
 #include "test_util.h"
 #include "q2d_basins.h"
 #include "structures/lateral_unsteady.h"
@@ -59,16 +60,19 @@ TEST(ValidationQ2dCulvert, CulvertBetweenTwoAreasRunsAtTheFullBarrelFlow) {
     TempDir dir;
     const RunResult r = run_with_steps(dir, plan(12.0, 6.0, 30.0, true, "01JAN2000,0600"), [&] {
         q2d_run* run = areas.get();
-        if (!run || run->links.internals.size() != 1 || run->links.internals[0].barrels.size() != 1) return;
-        const q2d_int_barrel& b = run->links.internals[0].barrels[0];
+        const lw_un_rec* u = lw_un_rec_if_set_up(1);
+        if (!run || !u || u->o.clv_o.size() != 1) return;
+        const lw_clv_out& b = u->o.clv_o[0];  // the culvert group (one barrel) of the evaluation
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;  // (the weir passes nothing)
         if (steps == 0) {
-            v0_w = volume(*run, 1) + b.q * mod_time::d_time_delta * 3600.0;
-            v0_e = volume(*run, 2) - b.q * mod_time::d_time_delta * 3600.0;
+            v0_w = volume(*run, 1) + q * mod_time::d_time_delta * 3600.0;
+            v0_e = volume(*run, 2) - q * mod_time::d_time_delta * 3600.0;
         }
-        v_q += b.q * mod_time::d_time_delta * 3600.0;
+        v_q += q * mod_time::d_time_delta * 3600.0;
         if (steps > 0) {
-            EXPECT_EQ(b.ws_us, static_cast<float>(ws_w_prev)) << "step " << steps;
-            EXPECT_EQ(b.ws_ds, static_cast<float>(ws_e_prev)) << "step " << steps;
+            EXPECT_EQ(b.q, q) << "step " << steps;
+            EXPECT_EQ(b.ws_hw, static_cast<float>(ws_w_prev)) << "step " << steps;
+            EXPECT_EQ(b.ws_tw, static_cast<float>(ws_e_prev)) << "step " << steps;
             if (std::min(ws_w_prev, ws_e_prev) > inv + rise + 0.1) {
                 const double q_full = full_barrel(ws_w_prev - ws_e_prev);
                 worst = std::max(worst, std::fabs(b.q - q_full) / std::fabs(q_full));
@@ -155,33 +159,75 @@ void set_first_upstream_cell(const std::string& file, int32_t cell) {
     H5Fclose(f);
 }
 
-// A barrel linked at one end only, or to a cell its area does not have (a virtual boundary
-// cell, a number past the mesh), stops the run with a message naming the structure, the
-// barrel and the cell (counted from 0).
+// A barrel linked to a cell its area does not have (a virtual boundary cell, a number past the
+// mesh) stops the run with a message naming the structure, the barrel and the cell (counted
+// from 0).
 TEST(ValidationQ2dCulvert, BadBarrelLinksStopTheRun) {
     namespace pb = ::wep::planbuilder;
     struct Case {
         const char* what;
-        bool drop_downstream;
-        int32_t cell;  // put into the file (-1: as built)
+        int32_t cell;  // put into the file
         const char* message;
     } cases[] = {
-        {"no downstream cells", true, -1, "culvert group Box barrel 1, downstream end is linked to no 2D cells"},
-        {"a virtual cell", false, 55, "culvert group Box barrel 1, upstream end: cell 55 is not a cell of 2D flow area \"West\""},
-        {"past the mesh", false, 5000, "culvert group Box barrel 1, upstream end: cell 5000 is not a cell of 2D flow area \"West\""},
+        {"a virtual cell", 55, "culvert group Box barrel 1, upstream end: cell 55 is not a cell of 2D flow area \"West\""},
+        {"past the mesh", 5000, "culvert group Box barrel 1, upstream end: cell 5000 is not a cell of 2D flow area \"West\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         json d = plan(12.0, 6.0, 30.0, true, "01JAN2000,0010");
-        if (c.drop_downstream) d["structures"][0]["links_2d"]["culverts"][0][0].erase("downstream");
         TempDir dir;
         const pb::PlanFileNames files = pb::build_plan(pb::parse_description(d), dir.path().string());
-        if (c.cell >= 0) set_first_upstream_cell(dir.file(files.hdf), c.cell);
+        set_first_upstream_cell(dir.file(files.hdf), c.cell);
         const RunResult r = run_built_plan(dir, files, true);
         EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.text.find("Structure \"Link\": "), std::string::npos) << tail_of(r.text);
+        EXPECT_NE(r.text.find("Lateral structure \"Link\": "), std::string::npos) << tail_of(r.text);
         EXPECT_NE(r.text.find(c.message), std::string::npos) << tail_of(r.text);
     }
+}
+
+// A barrel linked at its upstream end only: that end is remote (West's cell 29, the whole
+// flow), the downstream end lies on the tailwater side line at the barrel's station (East's
+// cell 20 behind the line). Norms, per step with flow (Q: the culvert's flow of the step):
+// the remote cell's share equals Q within 1e-6 |Q|, the headwater side line's segment takes
+// nothing, the tailwater segment delivers Q within 1e-6 |Q|; East's gain equals the time
+// integral of Q within 1e-3.
+TEST(ValidationQ2dCulvert, BarrelLinkedAtOneEndDeliversAtTheOtherSideLine) {
+    Areas2D areas;  // the 2D areas of the run the test starts
+    json d = plan(12.0, 6.0, 30.0, true, "01JAN2000,0030");
+    d["structures"][0]["links_2d"]["culverts"][0][0].erase("downstream");
+    double v_q = 0.0, v0_e = -1.0, worst = 0.0;
+    int flowing = 0;
+    TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        q2d_run* run = areas.get();
+        const lw_un_rec* u = lw_un_rec_if_set_up(1);
+        if (!run || !u) return;
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_culvert;
+        const double dv = q * mod_time::d_time_delta * 3600.0;
+        if (v0_e < 0.0) v0_e = volume(*run, 2) - dv;
+        v_q += dv;
+        if (!(std::fabs(q) > 1.0)) return;
+        ++flowing;
+        const lw_conn& link = mod_lw::l_w_i_a(1).c_group_a(1).barrel_a(1);
+        ASSERT_EQ(link.num_pt_us, 2);
+        ASSERT_EQ(link.num_pt_ds, 0);
+        EXPECT_EQ(link.cell_us(1), cell_w + 1);
+        // the side lines' segment flows (into their boundary cells), summed over each side
+        const lw_calc& c = u->st.c;
+        const q2d_lat_link& lat = run->links.lats[0];
+        double q_hw = 0.0, q_tw = 0.0;
+        for (std::size_t k = 0; k < lat.seg_cell_hw.size() && k < c.hw_cell_q.size(); ++k) q_hw += c.hw_cell_q[k];
+        for (std::size_t k = 0; k < lat.seg_cell_tw.size() && k < c.tw_cell_q.size(); ++k) q_tw += c.tw_cell_q[k];
+        worst = std::max({worst, std::fabs(link.q_us(1) - q) / std::fabs(q), std::fabs(q_hw) / std::fabs(q),
+                          std::fabs(-q_tw - q) / std::fabs(q)});
+    }, &areas);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    q2d_run* run = areas.get();
+    ASSERT_NE(run, nullptr);
+    EXPECT_GT(flowing, 20);
+    EXPECT_LT(worst, 1e-6);
+    ASSERT_GT(v_q, 1.0e4);
+    EXPECT_REL(volume(*run, 2) - v0_e, v_q, 1e-3) << "East's gain";
 }
 
 // A weir inside one area: "Basin" (2000 x 500 ft, 100 ft cells, flat ground at 0 ft, 5 ft of
@@ -324,18 +370,20 @@ TEST(ValidationQ2dCulvert, SluiceGateBetweenTwoAreasFollowsTheGateEquations) {
         TempDir dir;
         const RunResult r = run_with_steps(dir, gate_plan(c.ws_west, c.ws_east, 0.0, 10.0), [&] {
             q2d_run* run = areas.get();
-            if (!run || run->links.internals.size() != 1 || run->links.internals[0].barrels.size() != 1) return;
-            const q2d_int_barrel& b = run->links.internals[0].barrels[0];
-            const double dq = b.q * mod_time::d_time_delta * 3600.0;
+            const lw_un_rec* u = lw_un_rec_if_set_up(1);
+            if (!run || !u || u->o.gate_o.size() != 1) return;
+            const lw_gate_out& b = u->o.gate_o[0];  // the gate group (one opening) of the evaluation
+            const double q_total = mod_qvx_best::l_weir_qvx_a(1).flow_total;  // (the weir passes nothing)
+            const double dq = q_total * mod_time::d_time_delta * 3600.0;
             if (steps == 0) {
                 v0_w = volume(*run, 1) + dq;
                 v0_e = volume(*run, 2) - dq;
             }
             v_q += dq;
             if (steps > 0) {
-                EXPECT_TRUE(b.is_gate);
-                EXPECT_EQ(b.ws_us, static_cast<float>(ws_w)) << "step " << steps;
-                EXPECT_EQ(b.ws_ds, static_cast<float>(ws_e)) << "step " << steps;
+                EXPECT_EQ(b.q, q_total) << "step " << steps;
+                EXPECT_EQ(b.ws_hw, static_cast<float>(ws_w)) << "step " << steps;
+                EXPECT_EQ(b.ws_tw, static_cast<float>(ws_e)) << "step " << steps;
                 const double s = ws_e / ws_w, two_g = 2.0 * g_us;
                 double q = -1.0;
                 if (!c.submerged && s < 0.67 && ws_w > 1.25) q = 0.6 * 2.0 * std::sqrt(two_g * ws_w);

@@ -12,8 +12,8 @@
 //      every step equals the breach weir equation Q = 3.0 w (ws_w - z_b)^1.5 at the opening's
 //      width w and bottom z_b and West's cell water surface at the end of the step before,
 //      within 1 %; nothing passes the crest outside the opening;
-//   after every step the structure's results hold the water surfaces of the two cells at the
-//   end of the step (also at the breach), and the structure the ones it began with;
+//   after every step the structure's results hold the water surfaces of the two cells the
+//   step began with, those its evaluation took (also at the breach);
 //   c. each area's volume change equals -/+ the time integral of the flow within 0.1 %; the
 //      two areas together hold the same water within 0.01 % of what moved, and the run's own
 //      volume accounting closes within 0.01 % of its total volume.
@@ -114,15 +114,46 @@ RunResult run_levee(const TempDir& dir, const json& d,
     }, &areas);
 }
 
+// What the evaluation of a connection between the two basins (a lateral structure of both)
+// passed in the step: over its crest (the opening included), over the opening, through the
+// breach's pipe while it is one, and the water surfaces at the breach's centre line it was
+// computed at (the structure's results).
+struct link_view {
+    float q_weir = 0.0f, q_breach = 0.0f, q_pipe = 0.0f;
+    float ws_hw = 0.0f, ws_tw = 0.0f;
+};
+
+// Runs the plan, calling step(run, view, dt) after every step (dt: the step, s) once the
+// connection between the basins is set up.
+RunResult run_link(const TempDir& dir, const json& d, const std::function<void(q2d_run&, const link_view&, double)>& step) {
+    Areas2D areas;
+    return run_with_steps(dir, d, [&] {
+        q2d_run* run = areas.get();
+        const lw_un_rec* u = lw_un_rec_if_set_up(1);
+        if (!run || !u) return;
+        const l_weir_qvx& x = mod_qvx_best::l_weir_qvx_a(1);
+        const lw_out& o = u->o;
+        auto defined = [](float v) { return std::fabs(v) < 1.0e30f ? v : 0.0f; };
+        link_view v;
+        v.q_weir = defined(o.q_weir);
+        v.q_pipe = o.is_pipe_on ? defined(o.q_pipe) : 0.0f;
+        v.q_breach = v.q_pipe != 0.0f ? v.q_pipe : defined(o.weir.q_brch);
+        v.ws_hw = x.wsel_us;
+        v.ws_tw = x.wsel_ds;
+        step(*run, v, mod_time::d_time_delta * 3600.0);
+    }, &areas);
+}
+
 }  // namespace
 
 TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreachWeirFlow) {
     basin_balance bal;
     double ws_w = 0.0, ws_e = 0.0, worst_open = 0.0, worst_q = 0.0;
     double worst_outside = 0.0;
+    float q_breach_last = 0.0f;  // the opening's flow of the last evaluation
     int grown = 0, compared = 0, steps = 0;
     TempDir dir;
-    const RunResult r = run_levee(dir, levee_plan("01JAN2000,0100"), [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+    const RunResult r = run_link(dir, levee_plan("01JAN2000,0100"), [&](q2d_run& run, const link_view& l, double dt) {
         bal.step(run, l.q_weir, dt);
         const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
         if (b.is_breaching || b.is_full) {
@@ -142,19 +173,18 @@ TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreac
                 }
             }
         }
-        // The flows were computed at the stages the step began with; the results show the
-        // stages the step ended with.
+        // The flows were computed at the stages the step began with, and the structure's
+        // results show those stages (also at the breach).
         if (steps > 0) {
-            EXPECT_EQ(l.ws_hw, static_cast<float>(ws_w)) << "step " << steps;
-            EXPECT_EQ(l.ws_tw, static_cast<float>(ws_e)) << "step " << steps;
+            const l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(1);
+            for (const float hw : {l.ws_hw, out.wsel_hw_first, out.wsel_hw_last, out.wsel_hw_mean})
+                EXPECT_EQ(hw, static_cast<float>(ws_w)) << "step " << steps;
+            for (const float tw : {l.ws_tw, out.wsel_tw_first, out.wsel_tw_last, out.wsel_tw_mean})
+                EXPECT_EQ(tw, static_cast<float>(ws_e)) << "step " << steps;
         }
         ws_w = run.multi.regions(1).wsel(cell_w + 1);
         ws_e = run.multi.regions(2).wsel(cell_e + 1);
-        const l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(1);
-        for (const float hw : {out.wsel_hw_first, out.wsel_hw_last, out.wsel_hw_mean, out.wsel_us})
-            EXPECT_EQ(hw, static_cast<float>(ws_w)) << "step " << steps;
-        for (const float tw : {out.wsel_tw_first, out.wsel_tw_last, out.wsel_tw_mean, out.wsel_ds})
-            EXPECT_EQ(tw, static_cast<float>(ws_e)) << "step " << steps;
+        q_breach_last = l.q_breach;
         ++steps;
     });
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
@@ -178,7 +208,7 @@ TEST(ValidationQ2dInternalBreach, LeveeBetweenTwoBasinsBreachesAndPassesTheBreac
     const l_weir_qvx& out = mod_qvx_best::l_weir_qvx_a(1);
     EXPECT_EQ(out.breach_bottom_width, static_cast<float>(width_final));
     EXPECT_EQ(out.breach_bottom_elev, static_cast<float>(bottom_final));
-    EXPECT_EQ(out.flow_breach, run->links.internals[0].q_breach);
+    EXPECT_EQ(out.flow_breach, q_breach_last);
 }
 
 // The same breach in a levee inside one area: "Basin" (q2d_basins.h, 5 ft of water) split
@@ -272,7 +302,7 @@ TEST(ValidationQ2dInternalBreach, SimpleStartWaitsForFlowOverItsWindowAndGrowsBy
     int steps = 0, waited = 0, first_flow = -1, first_grown = -1, grown = 0;
     double window_below = 0.0;  // largest window flow of a step that began with West below the crest
     TempDir dir;
-    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+    const RunResult r = run_link(dir, d, [&](q2d_run& run, const link_view& l, double dt) {
         bal.step(run, l.q_weir, dt);
         const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
         if (!b.is_breaching && !b.is_full) {
@@ -334,7 +364,7 @@ TEST(ValidationQ2dInternalBreach, PipingBreachPassesThePipeFlowThenOpensTheCrest
     double ws_w = 10.0, ws_e = 1.0, worst = 0.0, worst_outside = 0.0;
     int piped = 0, orifice = 0, blend = 0, opened = 0;
     TempDir dir;
-    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+    const RunResult r = run_link(dir, d, [&](q2d_run& run, const link_view& l, double dt) {
         const double q_all = l.q_weir + l.q_pipe;
         EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(1).flow_total, static_cast<float>(q_all));
         bal.step(run, q_all, dt);
@@ -410,7 +440,7 @@ TEST(ValidationQ2dInternalBreach, ErosionModelCutsTheOpeningFromTheCellsWater) {
     int steps = 0, model_steps = 0, closed = 0, outside = 0, compared = 0;
     test::soil_tally soil;
     TempDir dir;
-    const RunResult r = run_levee(dir, d, [&](q2d_run& run, const q2d_internal_link& l, double dt) {
+    const RunResult r = run_link(dir, d, [&](q2d_run& run, const link_view& l, double dt) {
         bal.step(run, l.q_weir, dt);
         const levee_breach_con& b = mod_un_data::levee_breach_con_a(1);
         const breach_i& block = mod_data::l_weir_i_a(1).breach;

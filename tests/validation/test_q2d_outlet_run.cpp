@@ -30,6 +30,7 @@
 #include "solver/q2d_region.h"
 #include "state/mod_time.h"
 #include "state/result_generations.h"
+#include "state/struc_links.h"
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "q2d_basins.h"
@@ -76,31 +77,31 @@ struct Trace {
     int steps = 0;
 };
 
-// Runs d and calls check(element, step) after every step, keeping the volumes; the first
-// element of the connection is the one followed. The run's 2D areas go into areas.
-Trace run_element_in(const TempDir& dir, const json& d,
-                     const std::function<void(const q2d_internal_link&, const q2d_int_barrel&, int)>& check,
+// Runs d and calls check(x, step) after every step, x the connection's results of the step's
+// evaluation (its element's flow, "Total Flow" since the weir passes nothing; "HW TW Cells":
+// the side cells' water surfaces it was computed at), keeping the volumes. The run's 2D areas
+// go into areas.
+Trace run_element_in(const TempDir& dir, const json& d, const std::function<void(const l_weir_qvx&, int)>& check,
                      RunResult& r, Areas2D& areas) {
     Trace t;
     r = run_with_steps(dir, d, [&] {
         q2d_run* run = areas.get();
-        if (!run || run->links.internals.size() != 1 || run->links.internals[0].barrels.empty()) return;
-        const q2d_internal_link& l = run->links.internals[0];
-        const q2d_int_barrel& b = l.barrels[0];
-        const double dv = b.q * mod_time::d_time_delta * 3600.0;
+        if (!run || !lw_un_rec_if_set_up(1)) return;
+        const l_weir_qvx& x = mod_qvx_best::l_weir_qvx_a(1);
+        const double dv = x.flow_total * mod_time::d_time_delta * 3600.0;
         if (t.steps == 0) {
             t.v0_w = volume(*run, 1) + dv;
             t.v0_e = volume(*run, 2) - (run->multi.num_regions >= 2 ? dv : 0.0);
         }
         t.v_q += dv;
         ++t.steps;
-        check(l, b, t.steps);
+        check(x, t.steps);
     }, &areas);
     return t;
 }
 
-Trace run_element(const json& d, const std::function<void(const q2d_internal_link&, const q2d_int_barrel&, int)>& check,
-                  RunResult& r, Areas2D& areas) {
+Trace run_element(const json& d, const std::function<void(const l_weir_qvx&, int)>& check, RunResult& r,
+                  Areas2D& areas) {
     TempDir dir;
     return run_element_in(dir, d, check, r, areas);
 }
@@ -119,12 +120,12 @@ TEST(ValidationQ2dOutlets, RatingCurveBetweenTwoAreasPassesItsFlowAtTheHeadwater
     double ws_w = 0.0, worst = 0.0;
     int compared = 0;
     RunResult r;
-    const Trace t = run_element(d, [&](const q2d_internal_link&, const q2d_int_barrel& b, int step) {
-        EXPECT_EQ(b.kind, q2d_int_kind::rating_curve);
+    const Trace t = run_element(d, [&](const l_weir_qvx& x, int step) {
+        EXPECT_EQ(x.flow_rating, x.flow_total) << "step " << step;
         if (step > 1) {
-            EXPECT_EQ(b.ws_us, static_cast<float>(ws_w)) << "step " << step;
+            EXPECT_EQ(x.dyn9_a(1), static_cast<float>(ws_w)) << "step " << step;
             const double q = table_at(curve, ws_w);
-            worst = std::max(worst, std::fabs(b.q - q) / q);
+            worst = std::max(worst, std::fabs(x.flow_rating - q) / q);
             ++compared;
         }
         ws_w = areas.get()->multi.regions(1).wsel(cell_w + 1);
@@ -141,7 +142,6 @@ TEST(ValidationQ2dOutlets, RatingCurveBetweenTwoAreasPassesItsFlowAtTheHeadwater
     EXPECT_LT(std::fabs(dv_w + dv_e), 1e-6 * t.v_q) << "both areas together";
     EXPECT_REL(run->states(1).vol_reach_out, t.v_q, 1e-6);
     EXPECT_REL(run->states(2).vol_reach_in, t.v_q, 1e-6);
-    EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(run->links.internals[0].nlw).flow_rating, run->links.internals[0].barrels[0].q);
     EXPECT_EQ(r.text.find("Outlet Curve at River"), std::string::npos) << "the stages stay inside the curve";
 }
 
@@ -152,7 +152,9 @@ TEST(ValidationQ2dOutlets, RatingCurveBetweenTwoAreasPassesItsFlowAtTheHeadwater
 // through the HDF5 library. Cases: the rating curve, and the flow series (reversing at 1.5 h).
 // Norms (V_r: the rows' "Total Flow" times the step, summed; V_abs the same of |Q|):
 //   per row after the first, the outlet's column equals "Total Flow" exactly, "Weir Flow" is 0,
-//   "Stage HW" and "Stage TW" are West's cell 29 and East's cell 20 after the step within 1e-4 ft;
+//   "Stage HW" and "Stage TW" are West's cell 29 and East's cell 20 as the step began (those the
+//   step's evaluation took: after the step before, the starting 12 and 6 ft in the first row)
+//   within 1e-4 ft;
 //   |ΔV_east - V_r| and |ΔV_west + V_r| below 1e-5 V_abs.
 TEST(ValidationQ2dOutlets, ConnectionResultsReportTheFlowThatMoved) {
     struct Case {
@@ -170,7 +172,7 @@ TEST(ValidationQ2dOutlets, ConnectionResultsReportTheFlowThatMoved) {
         Areas2D areas;  // the 2D areas of the case's run
         RunResult r;
         TempDir dir;  // the results are read back after the run
-        const Trace t = run_element_in(dir, d, [&](const q2d_internal_link&, const q2d_int_barrel&, int) {
+        const Trace t = run_element_in(dir, d, [&](const l_weir_qvx&, int) {
             ws_w.push_back(areas->multi.regions(1).wsel(cell_w + 1));
             ws_e.push_back(areas->multi.regions(2).wsel(cell_e + 1));
         }, r, areas);
@@ -217,7 +219,8 @@ TEST(ValidationQ2dOutlets, ConnectionResultsReportTheFlowThatMoved) {
             const double* row = sv.data() + k * dims[1];
             EXPECT_EQ(row[c_el], row[c_total]) << "row " << k;
             EXPECT_EQ(row[c_weir], 0.0) << "row " << k;
-            worst_z = std::max({worst_z, std::fabs(row[c_hw] - ws_w[k - 1]), std::fabs(row[c_tw] - ws_e[k - 1])});
+            const double hw0 = k >= 2 ? ws_w[k - 2] : 12.0, tw0 = k >= 2 ? ws_e[k - 2] : 6.0;
+            worst_z = std::max({worst_z, std::fabs(row[c_hw] - hw0), std::fabs(row[c_tw] - tw0)});
             v_r += row[c_total] * 60.0;
             v_abs += std::fabs(row[c_total]) * 60.0;
         }
@@ -237,8 +240,9 @@ TEST(ValidationQ2dOutlets, StageAboveTheRatingCurveIsReported) {
     d["structures"][0]["rating_curve"] = pairs({{2.0, 0.0}, {8.0, 20.0}, {10.0, 30.0}});
     double first = -1.0, ws_w = 0.0;
     RunResult r;
-    run_element(d, [&](const q2d_internal_link&, const q2d_int_barrel& b, int step) {
-        if (step == 2) first = std::fabs(b.q - (30.0 + (ws_w - 10.0) * 5.0)) / b.q;  // 5 cfs per ft beyond 10 ft
+    run_element(d, [&](const l_weir_qvx& x, int step) {
+        const double q = x.flow_rating;
+        if (step == 2) first = std::fabs(q - (30.0 + (ws_w - 10.0) * 5.0)) / q;  // 5 cfs per ft beyond 10 ft
         ws_w = areas.get()->multi.regions(1).wsel(cell_w + 1);
     }, r, areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
@@ -258,10 +262,10 @@ TEST(ValidationQ2dOutlets, FlowSeriesBetweenTwoAreasPassesItsSeries) {
     d["structures"][0]["flow_series"] = pairs(series);
     double worst = 0.0, v_hand = 0.0, v_abs = 0.0;
     RunResult r;
-    const Trace t = run_element(d, [&](const q2d_internal_link&, const q2d_int_barrel& b, int step) {
-        EXPECT_EQ(b.kind, q2d_int_kind::flow_series);
+    const Trace t = run_element(d, [&](const l_weir_qvx& x, int step) {
+        EXPECT_EQ(x.flow_series, x.flow_total) << "step " << step;
         const double q = table_at(series, step / 60.0);
-        worst = std::max(worst, std::fabs(b.q - q) / std::max(std::fabs(q), 1.0));
+        worst = std::max(worst, std::fabs(x.flow_series - q) / std::max(std::fabs(q), 1.0));
         v_hand += q * 60.0;
         v_abs += std::fabs(q) * 60.0;
     }, r, areas);
@@ -404,22 +408,29 @@ TEST(ValidationQ2dOutlets, RemoteEndsSpreadTheirFlowByTheirWeights) {
         double worst = 0.0, worst_sum = 0.0;
         int flowing = 0;
         RunResult r;
-        const Trace t = run_element(d, [&](const q2d_internal_link& l, const q2d_int_barrel& b, int) {
-            if (!(std::fabs(b.q) > 0.0f)) return;
+        const Trace t = run_element(d, [&](const l_weir_qvx& x, int) {
+            const double q_el = x.flow_total;  // the element's flow (the weir passes nothing)
+            if (!(std::fabs(q_el) > 0.0)) return;
             ++flowing;
+            // the element's link record: its remote ends' cells and each cell's share
+            l_w_i& lk = mod_lw::l_w_i_a(1);
+            const lw_conn& link = (kind == "culvert" ? lk.c_group_a : kind == "gate" ? lk.g_group_a
+                                   : kind == "flow_series" ? lk.ts_group_a : lk.rc_group_a)(1).barrel_a(1);
             for (const bool up : {true, false}) {
                 const End& e = up ? c.up : c.down;
                 if (e.rows.empty()) continue;
-                const std::vector<int32_t>& cells = up ? l.cell_hw : l.cell_tw;
-                const std::vector<double>& q = up ? l.q_hw : l.q_tw;
+                const int32_t n = (up ? link.num_pt_us : link.num_pt_ds) - 1;
+                const Array1<int32_t>& cells = up ? link.cell_us : link.cell_ds;
+                const Array1<float>& q = up ? link.q_us : link.q_ds;
                 double sum = 0.0;
                 for (std::size_t i = 0; i < e.rows.size(); ++i) {
-                    const auto at = std::find(cells.begin(), cells.end(), static_cast<int32_t>(e.rows[i][0]) + 1);
-                    const double qi = at == cells.end() ? 0.0 : q[static_cast<std::size_t>(at - cells.begin())];
-                    worst = std::max(worst, std::fabs(qi - e.weight[i] * b.q) / std::fabs(b.q));
+                    double qi = 0.0;
+                    for (int32_t j = 1; j <= n; ++j)
+                        if (cells(j) == static_cast<int32_t>(e.rows[i][0]) + 1) qi += q(j);
+                    worst = std::max(worst, std::fabs(qi - e.weight[i] * q_el) / std::fabs(q_el));
                     sum += qi;
                 }
-                worst_sum = std::max(worst_sum, std::fabs(sum - b.q) / std::fabs(b.q));
+                worst_sum = std::max(worst_sum, std::fabs(sum - q_el) / std::fabs(q_el));
             }
         }, r, areas);
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
