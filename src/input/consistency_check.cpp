@@ -501,8 +501,13 @@ void check_missing_subsystems(const job_c& job) {
                                                 file_set::names.unsteady);
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
-        // Structures with both sides in 2D cells are computed by the 2D areas.
-        if (is_between_2d_cells(con)) continue;
+        // Structures with both sides in 2D cells are computed by the 2D areas, as lateral
+        // structures: what a lateral structure cannot compute stops them as well.
+        if (is_between_2d_cells(con)) {
+            if (const std::string what = structure_flow_missing(con, true); !what.empty())
+                subsystem_not_available(what, connection_name(con));
+            continue;
+        }
         bool is_weir = con.ibc_kind == 2 || con.ibc_kind == 8;
         if (con.ibc_kind == 9 && con.node_type == 11 && con.struct_pt >= 1 &&
             con.struct_pt <= mod_data::i_weir_i_a.ubound())
