@@ -313,9 +313,11 @@ void q1d_solve_install_hooks(q1d_step_state& st) {
     solvercoeffsv1d::structureflows1d = q1d_compute;
     update_unknowns_q1d = q1d_solve_copy_back;
     // the results' cell water surfaces: the region's, once it has solved a step
-    hdf_un_hooks::q1d_cell_wsel = [&st] {
-        const solverregion1d::SolverRegion1D* r = st.region ? st.region : &mod_q1d::solverregion;
-        if (st.is_first) {
+    // (through the binding, which every run start clears, not a capture of this run's record)
+    hdf_un_hooks::q1d_cell_wsel = [] {
+        const q1d_step_state* now = bound;
+        const solverregion1d::SolverRegion1D* r = now && now->region ? now->region : &mod_q1d::solverregion;
+        if (!now || now->is_first) {
             // Before the first step the region holds no state yet: the cells as the first
             // step will load them from the starting profile.
             if (!r->hydraulics.wsel_start.allocated()) return std::vector<double>{};
