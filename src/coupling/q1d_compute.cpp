@@ -41,7 +41,7 @@ void q1d_lateral_pass(job_c& job, solverregion1d::SolverRegion1D& r) {
     for (int32_t nlw = 1; nlw <= job.num_l_weir && nlw <= mod_data::l_weir_i_a.ubound(); ++nlw)
         q1d_compute_lat(dt_sec, job, r, nlw, v.flow, v.dz_up, v.dz_dn);
     // Pump stations: the flow and derivatives their computation left, as at the step start.
-    q1d_add_pump_sides(r, v);
+    q1d_add_pump_sides(v);
 }
 
 void q1d_family_pass(solvercontrol::SolverControl& control, solverregion1d::SolverRegion1D& r) {

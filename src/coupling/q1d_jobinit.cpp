@@ -4,6 +4,7 @@
 #include "coupling/q1d_jobinit.h"
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,7 @@ void jobinit_q1d(const job_c& job, solverregion1d::SolverRegion1D& r) {
     q1d_property_tables tables;
     jobinit_q1d_read_tables(job.num_junction, tables);
     jobinit_q1d_grid(job, r);
-    jobinit_q1d_fill_tables(tables, r);
+    jobinit_q1d_fill_tables(std::move(tables), r);  // the read rows go as the tables are made
     jobinit_q1d_region(job, r);
 }
 

@@ -292,7 +292,12 @@ void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t) {
                      ds_junc_value, {2}, {3});
 }
 
-void jobinit_q1d_fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r) {
+namespace {
+
+// The bathymetry from the tables; with face_rows the read rows of the cross-section tables
+// are released once every face table holds its copy, before the cell tables are made (the
+// peak memory of the set-up is then the face tables and the cell rows, not both row sets).
+void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r, std::vector<float>* face_rows) {
     gridgeometry1d::GridGeometry1D& grid = r.geometry.gridgeom;
     gridbathymetry1d::GridBathymetry1D& b = r.geometry.bath;
     const int32_t nf = grid.nxsfaces, nc = grid.ncells, nj = grid.njunctions;
@@ -319,6 +324,7 @@ void jobinit_q1d_fill_tables(const q1d_property_tables& t, solverregion1d::Solve
         b.faceminelev(f) = b.bathfaces(f).elev(1);
         check_face_invert(f, b.faceminelev(f), *xs);
     }
+    if (face_rows) std::vector<float>().swap(*face_rows);
 
     // cell tables, in cell order: junctions, storage areas, reach cells, reach ends
     int32_t k_reach = 0;
@@ -385,6 +391,16 @@ void jobinit_q1d_fill_tables(const q1d_property_tables& t, solverregion1d::Solve
     }
 
     gridbathymetry1d::bindviews(b, grid, r.geometry.bdrygeom);
+}
+
+}  // namespace
+
+void jobinit_q1d_fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r) {
+    fill_tables(t, r, nullptr);
+}
+
+void jobinit_q1d_fill_tables(q1d_property_tables&& t, solverregion1d::SolverRegion1D& r) {
+    fill_tables(t, r, &t.xsec_value);
 }
 
 }  // namespace wep

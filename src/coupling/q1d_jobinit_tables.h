@@ -7,7 +7,8 @@
 //   q1d_property_tables        the datasets as read (row-major, rows x width)
 //   jobinit_q1d_read_tables(njunctions, t)   read the group below mod_hdf::hdf_htab_id (the plan's
 //                              "Geometry"); the junction datasets only when njunctions > 0
-//   jobinit_q1d_fill_tables(t, r)            the bathymetry of the region's grid from the tables
+//   jobinit_q1d_fill_tables(t, r)            the bathymetry of the region's grid from the tables (from
+//                              an rvalue t: its cross-section rows released once the faces hold them)
 //
 // Layout (0-based row numbers in the Info datasets):
 //   "XSEC Info"            F x 3 ints: first row in "XSEC Value", row count, not used
@@ -71,5 +72,8 @@ inline constexpr int32_t q1d_cell_value_width = 3;
 
 void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t);
 void jobinit_q1d_fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r);
+// The same from tables that are not needed afterwards: their cross-section rows are released
+// as soon as the face tables are made (t.xsec_value is empty on return).
+void jobinit_q1d_fill_tables(q1d_property_tables&& t, solverregion1d::SolverRegion1D& r);
 
 }  // namespace wep

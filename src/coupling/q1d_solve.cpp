@@ -17,7 +17,6 @@
 #include "state/fv_settings.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
-#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
@@ -28,37 +27,19 @@
 
 namespace wep {
 
-namespace mod_q1d_solve {
-bool is_first = true;
-double dt_sec = 0.0;
-float time_solve = 0.0f;
-int32_t iter = 0;
-bool is_repeat = false;
-solverregion1d::SolverRegion1D* region = nullptr;
-// The pieces of a set-up structure: what its last evaluation left per interval of its merged
-// stationing (the matrix assembly at the start of the step evaluates every structure).
-q1d_piece_flows (*piece_flows_of)(int32_t) = [](int32_t k) {
+q1d_piece_flows q1d_structure_piece_flows(int32_t k) {
     if (k < 1 || static_cast<std::size_t>(k) > mod_lw_un::rec_a.size()) return q1d_piece_flows{};
     const lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
     if (!s.is_set_up) return q1d_piece_flows{};
     return q1d_piece_flows{s.st.c.q_sta, s.st.c.dqdz_hw_sta, s.st.c.dqdz_tw_sta};
-};
-WEP_KEEP_INITIAL(is_first, dt_sec, time_solve, iter, is_repeat, region, piece_flows_of);
-}  // namespace mod_q1d_solve
+}
 
 namespace {
 
-// The region's cell surfaces and face velocities when the run driver last saved its step
-// state: a repeated step starts from them. A state saved before the first step (the region
-// not loaded yet) is repeated by loading the region again from the restored unknowns.
-struct kept_step {
-    bool is_kept = false;          // cellwsel and facevel hold the region's state
-    bool is_before_load = false;   // saved before the region was loaded
-    Array1<double> cellwsel;  // (ncells) ft
-    Array1<double> facevel;   // (nxsfaces) ft/s
-};
-kept_step kept;
-WEP_KEEP_WITH(kept, [] { kept = kept_step{}; });
+// The step record the hooks were bound to at job start (the copy-back of update_unknowns, the
+// results' cell water surfaces, the saved and restored step state reach it); none before.
+q1d_step_state* bound = nullptr;
+WEP_KEEP_INITIAL(bound);
 
 // Copies src into dst, reusing dst's storage when the extents agree.
 void copy_into(Array1<double>& dst, const Array1<double>& src) {
@@ -260,7 +241,7 @@ void diversion_flows(const solverregion1d::SolverRegion1D& r) {
 }
 
 // A repeated step restarts the region from its state when the step state was saved.
-void restore_kept(solverregion1d::SolverRegion1D& r) {
+void restore_kept(const q1d_kept_step& kept, solverregion1d::SolverRegion1D& r) {
     hydraulicsetup::HydraulicSetup& s = r.hydraulics;
     if (!kept.is_kept || kept.cellwsel.size() != s.wsel_start.size()) return;
     copy_into(s.wsel_start, kept.cellwsel);
@@ -280,8 +261,8 @@ void restore_kept(solverregion1d::SolverRegion1D& r) {
 void q1d_solve_copy_back() {
     namespace cc = mod_ccomp;
     namespace mq = mod_q1d;
-    if (!mod_q1d_solve::region) return;
-    const solverregion1d::SolverRegion1D& r = *mod_q1d_solve::region;
+    if (!bound || !bound->region) return;
+    const solverregion1d::SolverRegion1D& r = *bound->region;
     const Array1<double>& facewsel = r.engine.coeffsv.facestate.facewsel;
     for (int32_t i = 1; i <= mod_ibc::num_of_ics; ++i) {
         cc::z(i) = static_cast<float>(facewsel(i));
@@ -297,46 +278,46 @@ void q1d_solve_copy_back() {
     }
 }
 
-void q1d_solve(solverregion1d::SolverRegion1D& region, float time, const q1d_build_matrix_fn& build_matrix) {
-    namespace qs = mod_q1d_solve;
-    qs::dt_sec = mod_time::d_time_delta * 3600.0;
-    qs::time_solve = time;
-    qs::iter = 0;
-    qs::region = &region;
-
-    if (qs::is_first) {
-        qs::is_first = false;
-        qs::is_repeat = false;
-        q1d_solve_install_hooks();
+void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, double dt_sec, float time,
+               const q1d_build_matrix_fn& build_matrix) {
+    st.region = &region;
+    if (st.is_first) {
+        st.is_first = false;
+        st.is_repeat = false;
         q1d_solve_load_start(mod_data::job_c_sav, region);
-    } else if (qs::is_repeat) {
-        qs::is_repeat = false;
-        restore_kept(region);
+    } else if (st.is_repeat) {
+        st.is_repeat = false;
+        restore_kept(st.kept, region);
         solvercontrol::initsolvercontrolinittype(region.control, 3);
     } else {
         solvercontrol::initsolvercontrolinittype(region.control, 2);
     }
 
-    if (build_matrix) build_matrix(qs::iter, qs::time_solve);
-    q1d_solve_area(qs::dt_sec, region, qs::time_solve);
+    // the matrix assembly at iteration 0, for the structure and lateral-inflow evaluations
+    if (build_matrix) build_matrix(0, time);
+    q1d_solve_area(region);
     // The repeated step keeps its start-of-step volumes; the source-flow switch follows the
     // values just written.
     if (region.control.init_type == 3) hydraulicsetup::updatehydraulicsetup(region.hydraulics);
-    solvercontrol::initsolvercontroldt(region.control, qs::dt_sec);
+    solvercontrol::initsolvercontroldt(region.control, dt_sec);
     solverregion1d::solveregion(region);
-    q1d_solve_area_end(qs::dt_sec);
+    q1d_solve_area_end();
     q1d_solve_changes(region);
     diversion_flows(region);
 }
 
-void q1d_solve_install_hooks() {
+q1d_step_state* q1d_bound_step() { return bound; }
+
+void q1d_solve_install_hooks(q1d_step_state& st) {
+    bound = &st;
     solvercoeffsv1d::structureflows1d = q1d_compute;
     update_unknowns_q1d = q1d_solve_copy_back;
     // the results' cell water surfaces: the region's, once it has solved a step
+    // (through the binding, which every run start clears, not a capture of this run's record)
     hdf_un_hooks::q1d_cell_wsel = [] {
-        const solverregion1d::SolverRegion1D* r =
-            mod_q1d_solve::region ? mod_q1d_solve::region : &mod_q1d::solverregion;
-        if (mod_q1d_solve::is_first) {
+        const q1d_step_state* now = bound;
+        const solverregion1d::SolverRegion1D* r = now && now->region ? now->region : &mod_q1d::solverregion;
+        if (!now || now->is_first) {
             // Before the first step the region holds no state yet: the cells as the first
             // step will load them from the starting profile.
             if (!r->hydraulics.wsel_start.allocated()) return std::vector<double>{};
@@ -354,7 +335,7 @@ double q1d_reach_volume_af(const solverregion1d::SolverRegion1D& r) {
     const gridbathymetry1d::GridBathymetry1D& bath = r.geometry.bath;
     Array1<double> loaded;
     const Array1<double>* ws = &r.engine.cellwsel;
-    if (mod_q1d_solve::is_first || !ws->allocated()) {
+    if (!bound || bound->is_first || !ws->allocated()) {
         if (!r.hydraulics.wsel_start.allocated()) return 0.0;
         loaded = r.hydraulics.wsel_start;
         start_cells(mod_data::job_c_sav, r, loaded);
@@ -375,29 +356,29 @@ double q1d_reach_volume_af(const solverregion1d::SolverRegion1D& r) {
     return sum / 43560.0;
 }
 
-void q1d_solve_area(double dt_sec, solverregion1d::SolverRegion1D& region, float time) {
-    q1d_solve_area_beg(mod_data::job_c_sav, dt_sec, region, time);
-}
+void q1d_solve_area(solverregion1d::SolverRegion1D& region) { q1d_solve_area_beg(mod_data::job_c_sav, region); }
 
-void q1d_solve_area_end(double /*dt_sec*/) {}
+// The step's entry point after the region's solve: nothing is left to do there.
+void q1d_solve_area_end() {}
 
 void q1d_solve_keep_step() {
-    kept.is_before_load = mod_q1d_solve::is_first;
+    if (!bound) return;
+    q1d_kept_step& kept = bound->kept;
+    kept.is_before_load = bound->is_first;
     kept.is_kept = false;
-    if (kept.is_before_load || !mod_q1d_solve::region) return;
-    const solverregion1d::SolverRegion1D& r = *mod_q1d_solve::region;
+    if (kept.is_before_load || !bound->region) return;
+    const solverregion1d::SolverRegion1D& r = *bound->region;
     copy_into(kept.cellwsel, r.engine.cellwsel);
     copy_into(kept.facevel, r.engine.facevel);
     kept.is_kept = kept.cellwsel.allocated();
 }
 
 void q1d_solve_repeat_step() {
-    namespace qs = mod_q1d_solve;
-    if (qs::is_first) return;
-    if (kept.is_before_load)
-        qs::is_first = true;  // the region is loaded again from the restored unknowns
+    if (!bound || bound->is_first) return;
+    if (bound->kept.is_before_load)
+        bound->is_first = true;  // the region is loaded again from the restored unknowns
     else
-        qs::is_repeat = true;
+        bound->is_repeat = true;
 }
 
 }  // namespace wep

@@ -4,7 +4,7 @@
 // result to the network's unknowns as changes, so that the end-of-step update and the
 // reports work on it as on a Newton result.
 //
-//   q1d_solve(region, time, build_matrix)   the step: the matrix assembly once at iteration 0
+//   q1d_solve(st, region, dt_sec, time, build_matrix)   the step: the matrix assembly once at iteration 0
 //                                (for the structure, pump, lateral-inflow and storage-area
 //                                evaluations it leaves in the model state), the boundary
 //                                values, the region's solve, dz/dq/dzsa and the diagnostics;
@@ -16,9 +16,9 @@
 //                                stage changes by more than the abort limit, or whose stage
 //                                or flow is not finite, is the largest error: the step-end
 //                                update stops the run there)
-//   q1d_solve_area(dt_sec, region, time)      q1d_solve_area_beg with the run's job_c_sav
-//   q1d_solve_area_end(dt_sec)                after the solve (nothing to do)
-//   q1d_solve_area_beg(job, dt_sec, region, time)   the step-start values (q1d_solve_beg.cpp):
+//   q1d_solve_area(region)       q1d_solve_area_beg with the run's job_c_sav
+//   q1d_solve_area_end()         after the solve: an entry point of the step with nothing to do
+//   q1d_solve_area_beg(job, region, pieces)   the step-start values (q1d_solve_beg.cpp):
 //                                external flows, stages, friction slopes, lateral inflows
 //                                (negated: positive out of a cell), lateral-structure and
 //                                pump sides, rating-curve-family faces
@@ -26,10 +26,10 @@
 //                                one lateral structure, pump station, rating-curve face
 //   q1d_side_values_cleared(s), q1d_family_values_cleared(s)   the value views of the sides
 //                                or of the rating-curve-family faces, set to 0
-//   q1d_add_pump_sides(region, v)   every pump station into its side (also the call-back's)
-//   q1d_solve_install_hooks()    the structure-flow call-back of the region (q1d_compute), the
+//   q1d_add_pump_sides(v)        every pump station into its side (also the call-back's)
+//   q1d_solve_install_hooks(st)  the structure-flow call-back of the region (q1d_compute), the
 //                                copy-back of update_unknowns and the results' cell water
-//                                surfaces (at job start, and again at the first call)
+//                                surfaces, bound to the run's step record st (once, at job start)
 //   q1d_solve_copy_back()        end of the step's update (hook of update_unknowns): z, q and
 //                                the storage-area stages from the region last solved
 //   q1d_solve_keep_step()        the run driver saved its whole-step state: the region's
@@ -39,11 +39,11 @@
 //
 // Module data read: mod_ccomp (z, q), mod_storage (zsa), mod_ibc (num_of_ics, ics2node,
 // node2ics, nibc), mod_data (node_a, junction, l_weir_i_a, pump_i_a, job_c_sav), mod_q1d
-// (cell pointers, ncsa2nsa, nsa2ncsa, is_node_dry_a, q1d_tol), mod_time::d_time_delta,
+// (cell pointers, ncsa2nsa, nsa2ncsa, is_node_dry_a, q1d_tol),
 // mod_un_data (reach_un_a, hydro_a, hydro_lat_a, lat_total), mod_pump (num_pump, pump_c_a),
 // varo_ibc (ibc_con, ibc_q1d_fmrc_pt_a); written: mod_ccomp (dz, dq, dz_max, nz_max, dq_max,
 // nq_max, dzsa_max, nzsa_max), mod_storage::dzsa, mod_q1d (q1d_iter, q1d_err, q1d_err_ratio),
-// the region's control, set-up values and state.
+// the region's control, set-up values and state, and the step record (q1d_step_state).
 // Units: water surfaces ft, flows ft^3/s (network and region alike, no conversion), dt_sec s,
 // time h.
 #pragma once
@@ -70,7 +70,7 @@ struct q1d_face_values {
 q1d_face_values q1d_side_values_cleared(hydraulicsetup::HydraulicSetup& s);
 q1d_face_values q1d_family_values_cleared(hydraulicsetup::HydraulicSetup& s);
 // Every pump station's flow and derivatives, as its computation left them, added into its side.
-void q1d_add_pump_sides(solverregion1d::SolverRegion1D& region, const q1d_face_values& v);
+void q1d_add_pump_sides(const q1d_face_values& v);
 
 // The network's matrix assembly at an iteration and time (the run driver's build_matrix).
 using q1d_build_matrix_fn = std::function<void(int32_t iter, float time)>;
@@ -82,42 +82,64 @@ struct q1d_piece_flows {
     std::span<const float> q, dq_dz_hw, dq_dz_tw;
 };
 
-namespace mod_q1d_solve {
-extern bool is_first;     // the next call of q1d_solve is the first of the run
-extern double dt_sec;     // length of the current step (s)
-extern float time_solve;  // time handed in by the caller (h)
-extern int32_t iter;      // iteration handed to the matrix assembly (always 0)
-extern bool is_repeat;    // the run driver restored its step state since the last call
-extern solverregion1d::SolverRegion1D* region;  // the region of the last call (not owned)
-// Piece flows of lateral structure k (1-based): by default those of its working record
-// (none before the structure is set up); tests put in their own.
-extern q1d_piece_flows (*piece_flows_of)(int32_t k);
-}  // namespace mod_q1d_solve
+// The piece flows of lateral structure k (1-based), as the last evaluation of the structure
+// left them in its working record (none before the structure is set up).
+q1d_piece_flows q1d_structure_piece_flows(int32_t k);
+using q1d_piece_flows_fn = q1d_piece_flows (*)(int32_t k);
 
-void q1d_solve(solverregion1d::SolverRegion1D& region, float time, const q1d_build_matrix_fn& build_matrix);
+// The region's cell surfaces and face velocities when the run driver last saved its step
+// state: a repeated step starts from them. A state saved before the first step (the region
+// not loaded yet) is repeated by loading the region again from the restored unknowns.
+struct q1d_kept_step {
+    bool is_kept = false;         // cellwsel and facevel hold the region's state
+    bool is_before_load = false;  // saved before the region was loaded
+    Array1<double> cellwsel;      // (ncells) ft
+    Array1<double> facevel;       // (nxsfaces) ft/s
+};
+
+// What the finite-volume network's step keeps from one call to the next (a part of the run's
+// step record): whether the region is still to be loaded, whether the next step repeats one,
+// the region last solved and its state kept with the run driver's saved step.
+struct q1d_step_state {
+    bool is_first = true;    // the next call of q1d_solve is the first of the run
+    bool is_repeat = false;  // the run driver restored its step state since the last call
+    solverregion1d::SolverRegion1D* region = nullptr;  // the region of the last call (not owned)
+    q1d_kept_step kept;      // the region's state at the run driver's last save
+};
+
+// One step of the region; dt_sec the step length (s), time the caller's time (h).
+void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, double dt_sec, float time,
+               const q1d_build_matrix_fn& build_matrix);
 void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& region);
 void q1d_solve_changes(solverregion1d::SolverRegion1D& region);
+// The copy-back of the step record the hooks are bound to (nothing before its first step).
 void q1d_solve_copy_back();
-void q1d_solve_install_hooks();
+// The step record the hooks were bound to (none before).
+q1d_step_state* q1d_bound_step();
+// Binds the region's structure-flow call-back, the copy-back of update_unknowns and the
+// results' cell water surfaces to the step record st (once, at job start).
+void q1d_solve_install_hooks(q1d_step_state& st);
 // The water of the network's reaches and junctions as the region holds it (acre-ft): the
 // volumes of its junction and reach cells from their own tables at the region's cell water
 // surfaces, or, before the region has solved a step, at the surfaces its first step loads
 // from the unknowns. Storage-area cells are left to the storage areas' own volumes.
 double q1d_reach_volume_af(const solverregion1d::SolverRegion1D& region);
-void q1d_solve_area(double dt_sec, solverregion1d::SolverRegion1D& region, float time);
-void q1d_solve_area_end(double dt_sec);
+void q1d_solve_area(solverregion1d::SolverRegion1D& region);
+void q1d_solve_area_end();
 
-void q1d_solve_area_beg(const job_c& job, double dt_sec, solverregion1d::SolverRegion1D& region, float time);
-void q1d_solve_area_beg_lat(double dt_sec, solverregion1d::SolverRegion1D& region, const l_weir_i& lw,
-                            const q1d_piece_flows& pieces, const hydraulicsetup::ValueView& ls_flow_values,
-                            const hydraulicsetup::ValueView& ls_dz_hw, const hydraulicsetup::ValueView& ls_dz_tw);
-void q1d_solve_area_beg_pump(double dt_sec, solverregion1d::SolverRegion1D& region, const pump_i& pi,
-                             const pump_c& pc, const hydraulicsetup::ValueView& ls_flow_values,
+void q1d_solve_area_beg(const job_c& job, solverregion1d::SolverRegion1D& region,
+                        q1d_piece_flows_fn piece_flows_of = q1d_structure_piece_flows);
+void q1d_solve_area_beg_lat(const l_weir_i& lw, const q1d_piece_flows& pieces,
+                            const hydraulicsetup::ValueView& ls_flow_values, const hydraulicsetup::ValueView& ls_dz_hw,
+                            const hydraulicsetup::ValueView& ls_dz_tw);
+void q1d_solve_area_beg_pump(const pump_i& pi, const pump_c& pc, const hydraulicsetup::ValueView& ls_flow_values,
                              const hydraulicsetup::ValueView& ls_dz_hw, const hydraulicsetup::ValueView& ls_dz_tw);
-void q1d_solve_area_beg_ib(double dt_sec, solverregion1d::SolverRegion1D& region, int32_t ibc,
+void q1d_solve_area_beg_ib(solverregion1d::SolverRegion1D& region, int32_t ibc,
                            const hydraulicsetup::ValueView& fmrc_flow_values,
                            const hydraulicsetup::ValueView& fmrc_dz_hw, const hydraulicsetup::ValueView& fmrc_dz_tw);
 
+// The run driver saved (keep) or restored (repeat) its whole-step state: of the step record
+// the hooks are bound to.
 void q1d_solve_keep_step();
 void q1d_solve_repeat_step();
 

@@ -68,15 +68,16 @@ q1d_face_values q1d_family_values_cleared(hydraulicsetup::HydraulicSetup& s) {
                     hs::gethydraulicsfacebdryfmrcgradvaldn(s)});
 }
 
-void q1d_add_pump_sides(solverregion1d::SolverRegion1D& region, const q1d_face_values& v) {
+void q1d_add_pump_sides(const q1d_face_values& v) {
     const int32_t np = std::min<int32_t>(
         mod_pump::num_pump,
         static_cast<int32_t>(std::min(mod_data::pump_i_a.ubound(), mod_pump::pump_c_a.ubound())));
     for (int32_t k = 1; k <= np; ++k)
-        q1d_solve_area_beg_pump(0.0, region, mod_data::pump_i_a(k), mod_pump::pump_c_a(k), v.flow, v.dz_up, v.dz_dn);
+        q1d_solve_area_beg_pump(mod_data::pump_i_a(k), mod_pump::pump_c_a(k), v.flow, v.dz_up, v.dz_dn);
 }
 
-void q1d_solve_area_beg(const job_c& job, double dt_sec, solverregion1d::SolverRegion1D& region, float /*time*/) {
+void q1d_solve_area_beg(const job_c& job, solverregion1d::SolverRegion1D& region,
+                        q1d_piece_flows_fn piece_flows_of) {
     namespace hs = hydraulicsetup;
     namespace ud = mod_un_data;
     hs::HydraulicSetup& s = region.hydraulics;
@@ -136,21 +137,19 @@ void q1d_solve_area_beg(const job_c& job, double dt_sec, solverregion1d::SolverR
     // 4. Lateral structures.
     const int32_t nlw = std::min<int32_t>(job.num_l_weir, static_cast<int32_t>(mod_data::l_weir_i_a.ubound()));
     for (int32_t k = 1; k <= nlw; ++k)
-        q1d_solve_area_beg_lat(dt_sec, region, mod_data::l_weir_i_a(k), mod_q1d_solve::piece_flows_of(k),
-                               ls.flow, ls.dz_up, ls.dz_dn);
+        q1d_solve_area_beg_lat(mod_data::l_weir_i_a(k), piece_flows_of(k), ls.flow, ls.dz_up, ls.dz_dn);
 
     // 5. Pump stations.
-    q1d_add_pump_sides(region, ls);
+    q1d_add_pump_sides(ls);
 
     // 6. Structures given by a family of rating curves.
     const int32_t nibc = std::min<int32_t>(mod_ibc::nibc, static_cast<int32_t>(varo_ibc::ibc_con.ubound()));
     for (int32_t b = 1; b <= nibc; ++b)
         if (varo_ibc::ibc_con(b).ibc_kind == 5)
-            q1d_solve_area_beg_ib(dt_sec, region, b, fmrc.flow, fmrc.dz_up, fmrc.dz_dn);
+            q1d_solve_area_beg_ib(region, b, fmrc.flow, fmrc.dz_up, fmrc.dz_dn);
 }
 
-void q1d_solve_area_beg_lat(double /*dt_sec*/, solverregion1d::SolverRegion1D& /*region*/, const l_weir_i& lw,
-                            const q1d_piece_flows& pieces, const ValueView& ls_flow_values, const ValueView& ls_dz_hw,
+void q1d_solve_area_beg_lat(const l_weir_i& lw, const q1d_piece_flows& pieces, const ValueView& ls_flow_values, const ValueView& ls_dz_hw,
                             const ValueView& ls_dz_tw) {
     const int32_t n = std::min<int32_t>(lw.q1d_num_piece, static_cast<int32_t>(lw.q1d_piece_bdry_a.ubound()));
     const std::size_t avail = std::min({pieces.q.size(), pieces.dq_dz_hw.size(), pieces.dq_dz_tw.size()});
@@ -164,8 +163,7 @@ void q1d_solve_area_beg_lat(double /*dt_sec*/, solverregion1d::SolverRegion1D& /
     }
 }
 
-void q1d_solve_area_beg_pump(double /*dt_sec*/, solverregion1d::SolverRegion1D& /*region*/, const pump_i& pi,
-                             const pump_c& pc, const ValueView& ls_flow_values, const ValueView& ls_dz_hw,
+void q1d_solve_area_beg_pump(const pump_i& pi, const pump_c& pc, const ValueView& ls_flow_values, const ValueView& ls_dz_hw,
                              const ValueView& ls_dz_tw) {
     const int32_t k = pi.q1d_bdry;
     if (!in_view(ls_flow_values, k)) return;
@@ -174,7 +172,7 @@ void q1d_solve_area_beg_pump(double /*dt_sec*/, solverregion1d::SolverRegion1D& 
     ls_dz_tw(k) += static_cast<double>(pc.dq_dzout);
 }
 
-void q1d_solve_area_beg_ib(double /*dt_sec*/, solverregion1d::SolverRegion1D& region, int32_t ibc,
+void q1d_solve_area_beg_ib(solverregion1d::SolverRegion1D& region, int32_t ibc,
                            const ValueView& fmrc_flow_values, const ValueView& fmrc_dz_hw,
                            const ValueView& fmrc_dz_tw) {
     const gridgeometry1d::GridGeometry1D& g = region.geometry.gridgeom;

@@ -30,6 +30,7 @@
 #include "run/step_state.h"
 #include "run/time_loop.h"
 #include "run/ungaged.h"
+#include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
@@ -92,8 +93,10 @@ run_ops::run_ops() {
 
     stdin_line_waiting = [](std::string& line) { return ::wep::stdin_line_waiting(line); };
 
-    q1d_solve = [](float tlast, const std::function<void(int32_t, float)>& build) {
-        ::wep::q1d_solve(mod_q1d::solverregion, tlast, build);
+    q1d_solve = [](float tlast, double dt_sec, const std::function<void(int32_t, float)>& build) {
+        q1d_step_state* st = q1d_bound_step();
+        if (!st) mod_writ::error_stop({"The finite-volume 1D network has no step record", "Subroutine Q1D_SOLVE"});
+        ::wep::q1d_solve(*st, mod_q1d::solverregion, dt_sec, tlast, build);
     };
     // The export into the time-series store; its elapsed seconds (0 when it is skipped).
     qvx_export = [] {
@@ -103,12 +106,11 @@ run_ops::run_ops() {
     };
     // The plot definitions (which also size the connection-state table), with the network's gate test.
     hplotd = [] { plot_definition_hooks::gate_op_found = ::wep::gate_op_found; ::wep::hplotd(mod_data::short_id); };
-    // Step 34: the finite-volume 1D network's region, built once the network is set up, and
-    // its step's hooks into the network and the results.
+    // Step 34: the finite-volume 1D network's region, built once the network is set up (the
+    // hooks of its step are bound to the run's step record right after the job start).
     jobinit_later = [](int32_t step) {
         if (step != 34) return;
         jobinit_q1d(mod_tepo::job_c, mod_q1d::solverregion);
-        q1d_solve_install_hooks();
     };
 }
 

@@ -33,11 +33,12 @@
 //   ungaged_control(step)             ungaged-inflow estimation (re-runs the time loop)
 //   mann_cal_unsteady(step)           Manning's n calibration trials (re-runs the time loop)
 //   stdin_line_waiting(line)          a waiting line of standard input (never blocks)
-//   q1d_solve(tlast, build)           the finite-volume network: one step of mod_q1d::solverregion
-//                                     (build: the matrix assembly of this pass at an iteration)
+//   q1d_solve(tlast, dt_sec, build)   the finite-volume network: one step of dt_sec seconds of
+//                                     mod_q1d::solverregion, with the step record its hooks are
+//                                     bound to (build: the matrix assembly of this pass)
 //   jobinit_later(step)               late job-initialisation steps: 34 builds the region of the
-//                                     finite-volume 1D network (jobinit_q1d) and installs the
-//                                     hooks of its step; 17 (sediment) does nothing
+//                                     finite-volume 1D network (jobinit_q1d); 17 (sediment)
+//                                     does nothing
 //   qvx_export(), hplotd()
 //                                     subsystems not built yet (run/run_wiring.h)
 #pragma once
@@ -103,13 +104,14 @@ struct run_ops {
     std::function<bool(std::string& line)> stdin_line_waiting;
 
     // The finite-volume 1D network: one step of its region (build: the matrix assembly).
-    std::function<void(float tlast, const std::function<void(int32_t iter, float time)>& build)> q1d_solve;
+    std::function<void(float tlast, double dt_sec, const std::function<void(int32_t iter, float time)>& build)>
+        q1d_solve;
 
     // Subsystems not built yet: each does what a plan without it needs.
     std::function<double()> qvx_export;          // time-series store export (nothing; seconds it took)
     std::function<void()> hplotd;                // plot definitions: the connection-state table sized
     // Job-initialisation steps of sediment (17: nothing yet) and of the finite-volume network
-    // (34: jobinit_q1d on mod_q1d::solverregion, then the hooks of its step).
+    // (34: jobinit_q1d on mod_q1d::solverregion).
     std::function<void(int32_t step)> jobinit_later;
 };
 

@@ -211,6 +211,8 @@ void varo_start(step_state& step, std::shared_ptr<q2d_run>& areas) {
     job_c& job = mod_tepo::job_c;
     varoreal(job, step.ops, areas);
     step.areas = areas;  // the steps of the run work on the areas the job initialisation made
+    // the finite-volume network's hooks, bound once to the step record of the run
+    if (mod_data::is_q1d) q1d_solve_install_hooks(step.fv);
     mod_tss::mod_qvx_time_alloc(mod_ibc::nibc, mod_data::total.num_i_weir, mod_data::total.num_l_weir, 0,
                                 std::max(job.num_store, 1), mod_data::total.num_pump);
     varo_init();

@@ -135,7 +135,9 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
 
     if (mod_data::is_q1d) {
         // the network's matrix assembly of this pass, for the evaluations the step reads
-        ops.q1d_solve(rec.tlast, [&ops, &net](int32_t iter, float time) { ops.build_matrix(net, iter, time); });
+        // the step length of this pass (h to s)
+        ops.q1d_solve(rec.tlast, mod_time::d_time_delta * 3600.0,
+                      [&ops, &net](int32_t iter, float time) { ops.build_matrix(net, iter, time); });
         rec.has_converged = true;
         ops.copy_best(net);
         end_of_step();

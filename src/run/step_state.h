@@ -18,10 +18,14 @@
 //   listings    the high-flow switches of the step listings (run/step_listings.h)
 //   sed         the sediment step's first call, step number and accumulated time
 //               (run/unsteady_sed.h)
+//   fv          the finite-volume 1D network's step: region still to be loaded, repeated
+//               step, the region last solved and its state kept with the saved step
+//               (coupling/q1d_solve.h; its hooks are bound to it at job start)
 #pragma once
 
 #include <memory>
 
+#include "coupling/q1d_solve.h"
 #include "network/network_work.h"
 #include "run/redo.h"
 #include "run/run_clock.h"
@@ -48,6 +52,7 @@ struct step_state {
     redo_state redo;            // what the 1D/2D redo keeps from one step to the next
     listing_switches listings;  // flows as whole numbers in the step listings
     sed_step_state sed;         // the sediment step's clock
+    q1d_step_state fv;          // the finite-volume 1D network's step (loaded, repeat, kept state)
 };
 
 }  // namespace wep

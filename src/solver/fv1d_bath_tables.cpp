@@ -107,16 +107,28 @@ void each_array(GridBathFace1D& face, F&& f) {
         f(*a);
 }
 
+// The nine values at ws on segment (k - 1, k), each as on_segment gives it. The segment's two
+// elevation terms are formed once and every value is computed before any is stored: the
+// outputs may be any doubles, so a store between the values would make each value load and
+// form the terms anew.
 void segment_values(const GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
-    out.area_chan = on_segment(t.area_chan, t.elev, k, ws);
-    out.hydrad_chan = on_segment(t.hydrad_chan, t.elev, k, ws);
-    out.mann_chan = on_segment(t.mann_chan, t.elev, k, ws);
-    out.area_left = on_segment(t.area_left, t.elev, k, ws);
-    out.hydrad_left = on_segment(t.hydrad_left, t.elev, k, ws);
-    out.mann_left = on_segment(t.mann_left, t.elev, k, ws);
-    out.area_right = on_segment(t.area_right, t.elev, k, ws);
-    out.hydrad_right = on_segment(t.hydrad_right, t.elev, k, ws);
-    out.mann_right = on_segment(t.mann_right, t.elev, k, ws);
+    const double up = t.elev(k) - ws, span = t.elev(k - 1) - t.elev(k);
+    const auto at = [k, up, span](const Array1<double>& v) {
+        const double hi = v(k), dv = hi - v(k - 1);
+        return hi + dv * up / span;
+    };
+    const double ac = at(t.area_chan), rc = at(t.hydrad_chan), mc = at(t.mann_chan);
+    const double al = at(t.area_left), rl = at(t.hydrad_left), ml = at(t.mann_left);
+    const double ar = at(t.area_right), rr = at(t.hydrad_right), mr = at(t.mann_right);
+    out.area_chan = ac;
+    out.hydrad_chan = rc;
+    out.mann_chan = mc;
+    out.area_left = al;
+    out.hydrad_left = rl;
+    out.mann_left = ml;
+    out.area_right = ar;
+    out.hydrad_right = rr;
+    out.mann_right = mr;
 }
 
 void point_values(const GridBathFace1D& t, int32_t k, const FaceValues& out) {

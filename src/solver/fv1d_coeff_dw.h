@@ -21,6 +21,8 @@
 //       source cell (stage and slope kinds oriented out of the region)
 //   postprocessbcflowdwcell{h,flow,ratc,grad,fgrad,igrad,flowvel}, postprocessbcflowdwintcellflow,
 //   postprocessthetaflowdwintface   the single-cell and single-face forms
+//   (the boundary face and cell flows by the shared kernel of fv1d_bdry_flows.h with this
+//   set's stage and slope rules)
 //
 // Face law: S_x = (h(to-cell) - h(from-cell)) / L_x over the sub-section's dual length, 0 where
 // the sub-section's hydraulic radius is <= 1e-10; g_x = -1 / sqrt|S_x|; where sqrt|S_x| < 1e-10

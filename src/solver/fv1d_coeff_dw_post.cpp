@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "solver/fv1d_bdry_flows.h"
 #include "solver/fv1d_coeff_dw.h"
 
 namespace wep::solvercoeffdw1d {
@@ -17,9 +18,19 @@ inline double orientation(const SolverCoeffDW1D& d, int32_t j) {
 }
 // Flow out of the region at a slope boundary: -(o K x / sqrt|x|), 0 for |x| < 1e-10.
 inline double slope_flow(const SolverCoeffDW1D& d, int32_t j, double x) {
-    if (std::fabs(x) < 1e-10) return 0.0;
-    const double k = gridbathstate1d::getfaceconveyancestate(d.facestate, (*d.bdrycellface)(j));
-    return -(orientation(d, j) * k * x / std::sqrt(std::fabs(x)));
+    return boundaryflows1d::slopeflowcell(d.geom->gridgeom, d.facestate, *d.bdrycellface, j, x);
+}
+// The diffusion-wave flow rules of the computed boundary kinds, the stage boundary's face flow
+// time-weighted between the surfaces ws0 and ws.
+auto dw_rules(const SolverCoeffDW1D& d, const SolverControl& control, const HydraulicSetup& setup,
+              const Array1<double>& ws0, const Array1<double>& ws) {
+    return boundaryflows1d::CellRules{
+        [&d, &control, &ws0, &ws](int32_t j, int32_t k, int32_t) {
+            return postprocessbcflowdwcellh(ws0, j, k, d, control, ws);
+        },
+        [&d, &setup](int32_t j, int32_t k, int32_t) { return slope_flow(d, j, setup.grad_val(k)); },
+        [&d, &setup](int32_t j, int32_t k, int32_t) { return slope_flow(d, j, setup.fgrad_val(k)); },
+        [&d, &setup](int32_t j, int32_t k, int32_t) { return slope_flow(d, j, setup.igrad_val(k)); }};
 }
 }  // namespace
 
@@ -80,39 +91,8 @@ void computefaceveldw(SolverCoeffDW1D& d, Array1<double>& facevel, Array1<double
 
 void overridefacebcflowdw(const SolverCoeffDW1D& d, const SolverControl& control, const HydraulicSetup& setup,
                           const Array1<double>& wsstart, const Array1<double>& wsnew, Array1<double>& faceflow) {
-    const Array1<int32_t>& bf = *d.bdrycellface;
-    for (long k = 1; k <= setup.stage_cells.size(); ++k) {
-        const int32_t j = setup.stage_cells(k);
-        faceflow(bf(j)) = postprocessbcflowdwcellh(wsstart, j, static_cast<int32_t>(k), d, control, wsnew);
-    }
-    for (long k = 1; k <= setup.flow_cells.size(); ++k) faceflow(bf(setup.flow_cells(k))) = setup.flow_val(k);
-    for (long k = 1; k <= setup.ratc_cells.size(); ++k) faceflow(bf(setup.ratc_cells(k))) = setup.ratc_val(k);
-    for (long k = 1; k <= setup.grad_cells.size(); ++k)
-        faceflow(bf(setup.grad_cells(k))) = slope_flow(d, setup.grad_cells(k), setup.grad_val(k));
-    for (long k = 1; k <= setup.fgrad_cells.size(); ++k)
-        faceflow(bf(setup.fgrad_cells(k))) = slope_flow(d, setup.fgrad_cells(k), setup.fgrad_val(k));
-    for (long k = 1; k <= setup.igrad_cells.size(); ++k)
-        faceflow(bf(setup.igrad_cells(k))) = slope_flow(d, setup.igrad_cells(k), setup.igrad_val(k));
-    const int32_t nfv = setup.flowvel_cells.size() > 0 ? static_cast<int32_t>(setup.flowvel_cells.extent(2)) : 0;
-    for (int32_t k = 1; k <= nfv; ++k) faceflow(bf(setup.flowvel_cells(1, k))) = setup.flowvel_val(1, k);
-    const GridGeometry1D& g = d.geom->gridgeom;
-    auto structures = [&](const Array1<int32_t>& faces, const hydraulicsetup::FaceFlowValues& v) {
-        for (long k = 1; k <= faces.size(); ++k) {
-            const int32_t f = faces(k);
-            const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
-            // (cell 0: the side's end outside the network moves nothing)
-            const double move_up = u > 0 ? v.dup(k) * (wsnew(u) - wsstart(u)) : 0.0;
-            const double move_dn = dn > 0 ? v.ddn(k) * (wsnew(dn) - wsstart(dn)) : 0.0;
-            faceflow(f) = v.val(k) + move_up + move_dn;
-        }
-    };
-    structures(setup.ratc_faces, setup.ratc_face);
-    structures(setup.fmrc_faces, setup.fmrc_face);
-    structures(setup.inln_faces, setup.inln_face);
-    structures(setup.pump_faces, setup.pump_face);
-    structures(setup.latr_faces, setup.latr_face);
-    hydraulicsetup::overridehydraulicsfacebcflow(setup, faceflow);
-    hydraulicsetup::overridehydraulicsfacebcflowfromflowvel(setup, faceflow);
+    boundaryflows1d::overridefaceflows(d.geom->gridgeom, *d.bdrycellface, setup,
+                                       dw_rules(d, control, setup, wsstart, wsnew), wsstart, wsnew, faceflow);
 }
 
 void postprocessveldw(SolverCoeffDW1D& d, const SolverControl& control, const HydraulicSetup& setup,
@@ -126,27 +106,7 @@ void postprocessveldw(SolverCoeffDW1D& d, const SolverControl& control, const Hy
 
 void postprocessbcflowdw(const SolverCoeffDW1D& d, const SolverControl& control, const HydraulicSetup& setup,
                          const Array1<double>& wsnew, Array1<double>& bcflow) {
-    bcflow.fill(0.0);
-    const Array1<double>& ws0 = setup.wsel_start;
-    for (long k = 1; k <= setup.stage_cells.size(); ++k) {
-        const int32_t j = setup.stage_cells(k);
-        bcflow(j) = postprocessbcflowdwcellh(ws0, j, static_cast<int32_t>(k), d, control, wsnew);
-    }
-    for (long k = 1; k <= setup.flow_cells.size(); ++k) bcflow(setup.flow_cells(k)) = setup.flow_val(k);
-    for (long k = 1; k <= setup.ratc_cells.size(); ++k) bcflow(setup.ratc_cells(k)) = setup.ratc_val(k);
-    for (long k = 1; k <= setup.grad_cells.size(); ++k)
-        bcflow(setup.grad_cells(k)) = slope_flow(d, setup.grad_cells(k), setup.grad_val(k));
-    for (long k = 1; k <= setup.fgrad_cells.size(); ++k)
-        bcflow(setup.fgrad_cells(k)) = slope_flow(d, setup.fgrad_cells(k), setup.fgrad_val(k));
-    for (long k = 1; k <= setup.igrad_cells.size(); ++k)
-        bcflow(setup.igrad_cells(k)) = slope_flow(d, setup.igrad_cells(k), setup.igrad_val(k));
-    const int32_t nfv = setup.flowvel_cells.size() > 0 ? static_cast<int32_t>(setup.flowvel_cells.extent(2)) : 0;
-    for (int32_t k = 1; k <= nfv; ++k) bcflow(setup.flowvel_cells(1, k)) = setup.flowvel_val(1, k);
-    for (long k = 1; k <= setup.int_flow_cells.size(); ++k) bcflow(setup.int_flow_cells(k)) = setup.int_flow_val(k);
-    if (setup.has_source_flow) {
-        const int32_t m = static_cast<int32_t>(bcflow.size());
-        for (int32_t j = 1; j <= m; ++j) bcflow(j) += setup.source_flow(j);
-    }
+    boundaryflows1d::cellflows(*d.bdrycellface, setup, dw_rules(d, control, setup, setup.wsel_start, wsnew), bcflow);
 }
 
 }  // namespace wep::solvercoeffdw1d

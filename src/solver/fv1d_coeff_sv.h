@@ -13,7 +13,8 @@
 //   precoeffsv(d, control, setup, ws0, ws, v0, q1, v, q2, notfirst)   (fv1d_coeff_sv.cpp)
 //   computecoeffsv, computecoeffsvcell, computecoeffsvinnercellface (fv1d_coeff_sv_rows.cpp)
 //   postcoeffsv, computefacevelsv, overridefacebcflowsv, postprocessbcflowsv,
-//   postprocessthetaflowsvintface (fv1d_coeff_sv_post.cpp)
+//   postprocessthetaflowsvintface (fv1d_coeff_sv_post.cpp; the boundary face and cell flows by
+//   the shared kernel of fv1d_bdry_flows.h with this set's stage, slope and inner-slope rules)
 //
 // Face momentum: Q = F (A v* + (-g dt) sum_k A_k S_k(h)), S_k the sub-section water-surface
 // gradients; v* the start-of-step velocity interpolated at the foot of the back-tracked path.

@@ -2,6 +2,7 @@
 // the boundary flows of the cells after a step, of a 1D finite-volume region.
 #include <cmath>
 
+#include "solver/fv1d_bdry_flows.h"
 #include "solver/fv1d_coeff_sv.h"
 
 namespace wep::solvercoeffsv1d {
@@ -55,66 +56,37 @@ FaceTerms face_terms(const SolverCoeffSV1D& d, const SolverControl& control, con
     return {o, c, m};
 }
 
-// The flow of each cell boundary kind at its face, as written into faces and cells alike.
-template <class Put>
-void cell_kinds(const SolverCoeffSV1D& d, const SolverControl& control, const HydraulicSetup& setup,
-                const Array1<double>& h, Put put) {
-    const Array1<int32_t>& bf = *d.bdrycellface;
-    const gridbathstate1d::GridBathState1D& fs = d.facestate;
+// The shallow-water flow rules of the computed boundary kinds at the cell surfaces h.
+auto sv_rules(const SolverCoeffSV1D& d, const SolverControl& control, const HydraulicSetup& setup,
+              const Array1<double>& h) {
     const double th = control.theta, omt = control.one_minus_theta, n = control.neg_dt_gravity;
-    for (long k = 1; k <= setup.stage_cells.size(); ++k) {
-        const int32_t j = setup.stage_cells(k), f = bf(j);
-        const FaceTerms t = face_terms(d, control, setup, h, j, f, true);
-        put(j, f, t.c * omt * setup.face_vel_start(f) + th * d.facefriction(f) * (t.c * d.facebterm(f) + n * t.m));
-    }
-    for (long k = 1; k <= setup.flow_cells.size(); ++k) put(setup.flow_cells(k), bf(setup.flow_cells(k)), setup.flow_val(k));
-    for (long k = 1; k <= setup.ratc_cells.size(); ++k) put(setup.ratc_cells(k), bf(setup.ratc_cells(k)), setup.ratc_val(k));
-    for (long k = 1; k <= setup.grad_cells.size(); ++k) {
-        const int32_t j = setup.grad_cells(k), f = bf(j);
-        const double o = gridgeometry1d::getbdrycellorientation(d.geom->gridgeom, j);
-        const double a = gridbathstate1d::getfaceareastate(fs, f);
-        put(j, f,
-            o * a * (th * d.facefriction(f) * (d.facebterm(f) + n * setup.grad_val(k)) + omt * setup.face_vel_start(f)));
-    }
-    for (long k = 1; k <= setup.fgrad_cells.size(); ++k) {
-        const int32_t j = setup.fgrad_cells(k), f = bf(j);
-        const double x = setup.fgrad_val(k);
-        const double o = gridgeometry1d::getbdrycellorientation(d.geom->gridgeom, j);
-        const double kf = gridbathstate1d::getfaceconveyancestate(fs, f);
-        put(j, f, std::fabs(x) < 1e-10 ? 0.0 : -o * kf * x / std::sqrt(std::fabs(x)));
-    }
-    for (long k = 1; k <= setup.igrad_cells.size(); ++k) {
-        const int32_t j = setup.igrad_cells(k), f = bf(j);
-        const FaceTerms t0 = face_terms(d, control, setup, h, j, f, false);
-        const double m = std::fabs(t0.c) > 1e-15 ? face_terms(d, control, setup, h, j, f, true).m : 0.0;
-        put(j, f, t0.c * omt * setup.face_vel_start(f) + th * (t0.c * d.facebterm(f) + n * (t0.c * setup.igrad_val(k) + m)));
-    }
-    const int32_t nfv = setup.flowvel_cells.size() > 0 ? static_cast<int32_t>(setup.flowvel_cells.extent(2)) : 0;
-    for (int32_t k = 1; k <= nfv; ++k) put(setup.flowvel_cells(1, k), bf(setup.flowvel_cells(1, k)), setup.flowvel_val(1, k));
+    return boundaryflows1d::CellRules{
+        [&, th, omt, n](int32_t j, int32_t, int32_t f) {
+            const FaceTerms t = face_terms(d, control, setup, h, j, f, true);
+            return t.c * omt * setup.face_vel_start(f) + th * d.facefriction(f) * (t.c * d.facebterm(f) + n * t.m);
+        },
+        [&, th, omt, n](int32_t j, int32_t k, int32_t f) {
+            const double o = gridgeometry1d::getbdrycellorientation(d.geom->gridgeom, j);
+            const double a = gridbathstate1d::getfaceareastate(d.facestate, f);
+            return o * a *
+                   (th * d.facefriction(f) * (d.facebterm(f) + n * setup.grad_val(k)) + omt * setup.face_vel_start(f));
+        },
+        [&](int32_t j, int32_t k, int32_t) {
+            return boundaryflows1d::slopeflowcell(d.geom->gridgeom, d.facestate, *d.bdrycellface, j, setup.fgrad_val(k));
+        },
+        [&, th, omt, n](int32_t j, int32_t k, int32_t f) {
+            const FaceTerms t0 = face_terms(d, control, setup, h, j, f, false);
+            const double m = std::fabs(t0.c) > 1e-15 ? face_terms(d, control, setup, h, j, f, true).m : 0.0;
+            return t0.c * omt * setup.face_vel_start(f) +
+                   th * (t0.c * d.facebterm(f) + n * (t0.c * setup.igrad_val(k) + m));
+        }};
 }
 }  // namespace
 
 void overridefacebcflowsv(const SolverCoeffSV1D& d, const SolverControl& control, const HydraulicSetup& setup,
                           const Array1<double>& cellwsel, Array1<double>& faceflow) {
-    cell_kinds(d, control, setup, cellwsel, [&](int32_t, int32_t f, double q) { faceflow(f) = q; });
-    const GridGeometry1D& g = d.geom->gridgeom;
-    auto structures = [&](const Array1<int32_t>& faces, const hydraulicsetup::FaceFlowValues& v) {
-        for (long k = 1; k <= faces.size(); ++k) {
-            const int32_t f = faces(k);
-            const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
-            // (cell 0: the side's end outside the network moves nothing)
-            const double move_up = u > 0 ? (cellwsel(u) - setup.wsel_start(u)) * v.dup(k) : 0.0;
-            const double move_dn = dn > 0 ? (cellwsel(dn) - setup.wsel_start(dn)) * v.ddn(k) : 0.0;
-            faceflow(f) = v.val(k) + move_up + move_dn;
-        }
-    };
-    structures(setup.ratc_faces, setup.ratc_face);
-    structures(setup.fmrc_faces, setup.fmrc_face);
-    structures(setup.inln_faces, setup.inln_face);
-    structures(setup.pump_faces, setup.pump_face);
-    structures(setup.latr_faces, setup.latr_face);
-    hydraulicsetup::overridehydraulicsfacebcflow(setup, faceflow);
-    hydraulicsetup::overridehydraulicsfacebcflowfromflowvel(setup, faceflow);
+    boundaryflows1d::overridefaceflows(d.geom->gridgeom, *d.bdrycellface, setup, sv_rules(d, control, setup, cellwsel),
+                                       setup.wsel_start, cellwsel, faceflow);
 }
 
 namespace {
@@ -149,13 +121,7 @@ void postcoeffsv(SolverCoeffSV1D& d, const SolverControl& control, const Hydraul
 
 void postprocessbcflowsv(const SolverCoeffSV1D& d, const SolverControl& control, const HydraulicSetup& setup,
                          const Array1<double>& cellwsel, Array1<double>& out) {
-    out.fill(0.0);
-    cell_kinds(d, control, setup, cellwsel, [&](int32_t j, int32_t, double q) { out(j) = q; });
-    for (long k = 1; k <= setup.int_flow_cells.size(); ++k) out(setup.int_flow_cells(k)) = setup.int_flow_val(k);
-    if (setup.has_source_flow) {
-        const int32_t n = static_cast<int32_t>(out.size());
-        for (int32_t j = 1; j <= n; ++j) out(j) += setup.source_flow(j);
-    }
+    boundaryflows1d::cellflows(*d.bdrycellface, setup, sv_rules(d, control, setup, cellwsel), out);
 }
 
 double postprocessthetaflowsvintface(const SolverCoeffSV1D& d, const SolverControl& control,

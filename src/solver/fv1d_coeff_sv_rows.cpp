@@ -62,12 +62,16 @@ void momentum_face(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& 
     const auto wc = matrices::getrowval_d(d.facegrad.chan, f);
     const auto wl = matrices::getrowval_d(d.facegrad.floodl, f);
     const auto wr = matrices::getrowval_d(d.facegrad.floodr, f);
+    // the row's right-hand side summed in a local, in the same order (the matrix entries that
+    // the loop adds to could be any doubles, so b(p) would be loaded and stored each time)
+    double bp = b(p);
     for (long e = 1; e <= cols.size(); ++e) {
         const int32_t j = cols(e);
         const double ee = cc * wc(e) + cl * wl(e) + cr * wr(e);
         matrices::addtoentry_d(m, p, j, th * ee);
-        b(p) += -omt * ee * setup.wsel_start(j);
+        bp += -omt * ee * setup.wsel_start(j);
     }
+    b(p) = bp;
 }
 }  // namespace
 

@@ -304,7 +304,9 @@ namespace {
 // downstream, started 2 ft deep with no flow (so the state changes from step to step).
 struct q1d_run_reach : q1d_net {
     int builds = 0;
+    q1d_step_state st;  // the run's step record, the hooks bound to it as at job start
     q1d_run_reach() : q1d_net({11}) {
+        q1d_solve_install_hooks(st);
         const gridgeometry1d::GridGeometry1D& g = grid();
         const int32_t up[] = {g.facecell_us(1)};
         const int32_t dn[] = {g.facecell_ds(11)};
@@ -328,7 +330,7 @@ struct q1d_run_reach : q1d_net {
         for (int i = 1; i <= 11; ++i) mod_ccomp::z(i) = static_cast<float>(zf[i] + 2.0);
     }
     void step() {
-        q1d_solve(*r, 1.0f, [this](int32_t iter, float time) {
+        q1d_solve(st, *r, mod_time::d_time_delta * 3600.0, 1.0f, [this](int32_t iter, float time) {
             EXPECT_EQ(iter, 0);
             EXPECT_EQ(time, 1.0f);
             ++builds;
@@ -342,7 +344,7 @@ struct q1d_run_reach : q1d_net {
 // run driver restored its saved state uses 3 and reproduces its first attempt from the kept
 // region state (continuing from the attempt's end would not); the next step is type 2 again.
 // The matrix assembly runs once per call at iteration 0; the changes bring the unknowns to
-// the region's faces; the structure-flow and copy-back hooks are installed.
+// the region's faces; the copy-back reaches the region through the step record it is bound to.
 TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
     q1d_run_reach t;
     t.step();
@@ -447,7 +449,7 @@ TEST(Q1dSolveAreaBeg, ReachEnds) {
     s.flow_val.fill(5.0);
     s.stage_val.fill(7.5);
     s.fgrad_val.fill(3.0);
-    q1d_solve_area_beg(mod_data::job_c_sav, 10.0, *t.r, 1.0f);
+    q1d_solve_area_beg(mod_data::job_c_sav, *t.r);
     EXPECT_EQ(t.value(s.flow_val, 4), 250.0);
     EXPECT_EQ(t.value(s.flow_val, 6), 0.0);
     EXPECT_EQ(t.value(s.stage_val, 5), 31.5);
@@ -456,7 +458,7 @@ TEST(Q1dSolveAreaBeg, ReachEnds) {
     // a later step without the normal-depth flag and with another stage keeps the slope
     mod_un_data::reach_un_a(2).is_ds_normal = false;
     mod_un_data::hydro_a(2).stage = 32.0f;
-    q1d_solve_area_beg(mod_data::job_c_sav, 10.0, *t.r, 1.0f);
+    q1d_solve_area_beg(mod_data::job_c_sav, *t.r);
     EXPECT_EQ(t.value(s.fgrad_val, 7), -static_cast<double>(0.0004f));
     EXPECT_EQ(t.value(s.stage_val, 5), 32.0);
 }
@@ -489,13 +491,13 @@ TEST(Q1dSolveAreaBeg, LateralInflows) {
     mod_q1d::nsa2ncsa(1) = 3;
     s.int_flow_val.fill(100.0);
 
-    q1d_solve_area_beg(mod_data::job_c_sav, 10.0, *t.r, 1.0f);
+    q1d_solve_area_beg(mod_data::job_c_sav, *t.r);
     EXPECT_EQ(t.value(s.int_flow_val, 1), -12.5);
     EXPECT_EQ(t.value(s.int_flow_val, 2), -2.0);
     EXPECT_EQ(t.value(s.int_flow_val, 3), -10.0);
 
     ud::lat_total = 0;
-    q1d_solve_area_beg(mod_data::job_c_sav, 10.0, *t.r, 1.0f);
+    q1d_solve_area_beg(mod_data::job_c_sav, *t.r);
     for (int c = 1; c <= 3; ++c) EXPECT_EQ(t.value(s.int_flow_val, c), 0.0) << c;
 }
 
@@ -521,7 +523,6 @@ TEST(Q1dSolveAreaBeg, LateralStructureAndPumpSides) {
     lw.q1d_piece_bdry_a(1) = 2;
     lw.q1d_piece_bdry_a(2) = 1;
     mod_data::l_weir_i_a(2).q1d_num_piece = 0;
-    mod_q1d_solve::piece_flows_of = pieces_of;
     mod_pump::num_pump = 1;
     mod_data::pump_i_a.allocate(1);
     mod_pump::pump_c_a.allocate(1);
@@ -533,7 +534,7 @@ TEST(Q1dSolveAreaBeg, LateralStructureAndPumpSides) {
 
     for (int pass = 1; pass <= 2; ++pass) {
         SCOPED_TRACE(pass);
-        q1d_solve_area_beg(mod_data::job_c_sav, 10.0, *t.r, 1.0f);
+        q1d_solve_area_beg(mod_data::job_c_sav, *t.r, pieces_of);
         EXPECT_EQ(s.latr_face.val(1), 4.0 + 20.0);
         EXPECT_EQ(s.latr_face.dup(1), 0.25 - 1.0);
         EXPECT_EQ(s.latr_face.ddn(1), -0.25 + 2.0);
@@ -585,7 +586,7 @@ TEST(Q1dSolveAreaBeg, RatingCurveFamilyFace) {
         for (Array1<double>* v : {&s.fmrc_face.val, &s.fmrc_face.dup, &s.fmrc_face.ddn}) v->fill(9.0);
         t.r->engine.cellwsel(above) = c.z_above;
         t.r->engine.cellwsel(spanning) = c.z_spanning;
-        q1d_solve_area_beg(mod_data::job_c_sav, 10.0, *t.r, 1.0f);
+        q1d_solve_area_beg(mod_data::job_c_sav, *t.r);
         EXPECT_REL(s.fmrc_face.val(1), c.q, 1e-3);
         EXPECT_GE(s.fmrc_face.val(1), 0.0);
         EXPECT_REL(s.fmrc_face.dup(1), c.d_hw, 1e-3);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "input/read_un_values.h"
 #include "run/run_clock.h"
 #include "network/courant.h"
@@ -747,3 +748,23 @@ TEST(CourantNumbers, LengthVelocityForm) {
     courant_calc();
     EXPECT_EQ(mod_ccomp::courant_a(2), 0.0f);
 }
+
+namespace wep {
+
+// The finite-volume network's step with no step record bound to its hooks (job start binds
+// the run's) stops the run with a message naming what is missing, rather than solving a step
+// whose state nothing keeps.
+TEST(FvNetworkStep, WithoutABoundStepRecordStops) {
+    const run_ops ops;
+    test::CaptureOutput out;
+    int status = 0;
+    try {
+        ops.q1d_solve(1.0f, 60.0, nullptr);
+    } catch (const RunStop& e) {
+        status = e.exit_status();
+    }
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.text().find("The finite-volume 1D network has no step record"), std::string::npos) << out.text();
+}
+
+}  // namespace wep

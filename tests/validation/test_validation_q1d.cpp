@@ -199,7 +199,7 @@ TEST(ValidationQ1d, VolumeOfAJunctionAndStorageNetworkIsConserved) {
     double v_first = 0.0, v_last = 0.0, in = 0.0, out = 0.0, in_total = 0.0, pond_first = 0.0, pond_last = 0.0;
     const auto after_step = [&] {
         solverregion1d::SolverRegion1D& r = mod_q1d::solverregion;
-        const double dt = mod_q1d_solve::dt_sec;
+        const double dt = r.control.dt;  // the step length the region was given (s)
         double q_in = 0.0;
         for (long k = 1; k <= r.hydraulics.flow_val.size(); ++k) q_in += r.hydraulics.flow_val(k);
         // the normal-depth end's face
