@@ -47,14 +47,8 @@ walk_progress& progress() {
 
 void bckwtr_reset_progress() { progress() = walk_progress{}; }
 
-namespace {
-// Work record reused between calls; a reset gives a fresh one.
-std::unique_ptr<xs_o> bckwtr_crit_scratch = std::make_unique<xs_o>();
-WEP_KEEP_INITIAL(bckwtr_crit_scratch);
-}  // namespace
-
-void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known,
-            hyd_pr& calc) {
+void bckwtr(steady_work& w, int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, step_recs& s,
+            hyd_pr& known, hyd_pr& calc) {
     steady_trace(jc, 2, std::string(8, ' ') + "**** BCKWTR ****");
     steady_trace(jc, 2, "PERFORM STANDARD STEP CALCULATIONS FOR THE GIVEN REACH");
     walk_progress& pg = progress();
@@ -76,7 +70,7 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
         s.op.is_restart = false;
         const bool is_sup_mixed = jc.is_mixflow && !jc.is_subcritical;
         if (is_sup_mixed && mix.size() >= 1 && !mix(1).is_sup_control) {
-            if (mix_next(jc, ns, ns_end, step, s, known, calc, mix)) {
+            if (mix_next(w, jc, ns, ns_end, step, s, known, calc, mix)) {
                 // no start; or a start at the reach end, from which the supercritical
                 // computation carries on into the next reach
                 net.is_continue = mix(1).is_sup_control;
@@ -106,8 +100,7 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
             } else {
                 const int32_t nxs = s.nd.nxs;
                 if (!encr_active(s) && (s.cc.is_req || s.xs->num_se > 1)) {
-                    auto& crit_scratch = bckwtr_crit_scratch;
-                    steady_critws(s, *crit_scratch);
+                    steady_critws(s, w.reach_crit);
                 }
                 bool is_dry;
                 if (s.nd.q == 0.0f && jc.is_subcritical) {
