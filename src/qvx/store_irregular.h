@@ -27,11 +27,12 @@
 // then into the dated blocks as any series. At message level 9 the entry, the first 25
 // points, the block reads and the points stored are traced.
 //
-// Statuses: 0 stored; -12 the file not open; 4 no points; 30 times not ascending; 24 not an irregular series; 21 a
-// block above the 500,000-word work buffer (a time pattern of 250,000 points or more); 16 a stored block longer than the work buffer or than its own
-// header says (nothing is read or written for it); 22 arguments that do not hold the points,
-// coordinates or descriptors the counts say (more than 3 coordinates or 6 descriptors);
-// otherwise the record writer's status.
+// Statuses (irregular_status): 0 stored; -12 the file not open; 4 no points; 30 times not
+// ascending; 24 not an irregular series; 21 a block above the 500,000-word work buffer (a time
+// pattern of 250,000 points or more); 16 a stored block longer than the work buffer or than
+// its own header says (nothing is read or written for it); 22 arguments that do not hold the
+// points, coordinates or descriptors the counts say (more than 3 coordinates or 6
+// descriptors); otherwise the record writer's status.
 #pragma once
 
 #include <cstdint>

@@ -33,7 +33,7 @@
 // status 16 and nothing is read. A coordinate count above 3 is refused with status 53
 // before anything is written.
 //
-// Statuses: 0; 11 fewer than 1 value; 12 E part not a regular standard interval; 15 bad
+// Statuses (regular_status): 0; 11 fewer than 1 value; 12 E part not a regular standard interval; 15 bad
 // start date, start time or block date; 16 stored block longer than its room; 21/22 merge
 // refused; 24 bad pathname; 30 read-only file or a double time pattern; 51 compression
 // method above 5 or a compressed block that cannot be decoded; 52 precision outside
