@@ -158,7 +158,7 @@ void zpseudorts(std::string_view path_in, std::string& path_out, int32_t& interv
             status = st;
             return;
         }
-        e_new = "~" + text.substr(0, text.find_last_not_of(' ') + 1);
+        e_new = "~" + rtrim_blanks(text);
     }
     std::string out(path_in.substr(0, e_begin));
     out += e_new;

@@ -289,7 +289,7 @@ int32_t irregular_series(std::span<int32_t> ifltab, const IrregularRequest& rq, 
         std::string out(400, ' ');
         int32_t st = 0;
         zpseudorts(s.path, out, s.interval, 1, st);
-        if (st == 0) s.path = out.substr(0, out.find_last_not_of(' ') + 1);
+        if (st == 0) s.path = rtrim_blanks(out);
         else s.interval = 0;
     }
     const bool splits = split(s.path, s.parts);
