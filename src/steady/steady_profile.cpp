@@ -55,14 +55,6 @@ int32_t num_node() { return static_cast<int32_t>(mod_data::node_a.size()); }
 
 bool near(float a, float b, float tol) { return std::fabs(a - b) <= tol; }
 
-Array1<bool> store_found_f;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(store_found_f);
-
-// Found switches of the storage areas whose start water surface comes from their connections.
-Array1<bool>& store_found() {
-    return store_found_f;
-}
-
 // Sizes the profile's state arrays to the model.
 void ensure_state() {
     if (static_cast<int32_t>(mod_steady::reach_a.size()) != std::max(num_reach(), 1) ||
@@ -631,8 +623,8 @@ float rating_start_stage(int32_t ns) {
 
 }  // namespace
 
-void net_store_un(job_c& jc) {
-    Array1<bool>& found = store_found();
+void net_store_un(steady_work& w, job_c& jc) {
+    Array1<bool>& found = w.store_found;
     const int32_t ns = static_cast<int32_t>(mod_data::store_a.size());
     if (static_cast<int32_t>(found.size()) != ns) found.allocate_fill(1, ns, false);
     for (int32_t s = 1; s <= ns; ++s) {
@@ -647,7 +639,7 @@ void net_store_un(job_c& jc) {
 }
 
 void net_store_conn_un(steady_work& w, job_c& jc) {
-    Array1<bool>& found = store_found();
+    Array1<bool>& found = w.store_found;
     const int32_t ns = static_cast<int32_t>(mod_data::store_a.size());
     if (static_cast<int32_t>(found.size()) != ns) found.allocate_fill(1, ns, false);
     for (int trial = 1; trial <= 21; ++trial) {
@@ -815,7 +807,7 @@ void network(steady_work& w, job_c& jc) {
         if (mod_cal::is_mann_cal_sn && iter <= mann_cal_pass_max())
             mod_writ::mwr_descr(" Manning's n calibration, iteration " + fmt::I(iter, 4) + std::string(4, ' '));
         if (mod_storage::is_store_wsel_init) {
-            net_store_un(jc);
+            net_store_un(w, jc);
             if (first_store_pass) {
                 first_store_pass = false;
                 net.is_finished = false;

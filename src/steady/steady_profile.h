@@ -34,7 +34,7 @@ void rq(int32_t r, bool& all_converged, bool is_last);
 void network(job_c& jc);  // with the profile's working records (mod_steady::work)
 void network(steady_work& w, job_c& jc);
 void boundary(float ws_tol, int32_t r, job_c& jc, net_rec& net);
-void net_store_un(job_c& jc);
+void net_store_un(steady_work& w, job_c& jc);
 void net_store_conn_un(steady_work& w, job_c& jc);
 void network_un_out(const job_c& jc);
 

@@ -22,36 +22,18 @@
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/xs_tables.h"
-#include "core/state_reset.h"
 #include "steady/profile_records.h"
 #include "structures/structure_node_open.h"
 
 namespace wep {
 
-namespace {
-
-struct walk_progress {
-    bool first = true;
-    float blue_bar = 0.0f;
-    float blue_bar_org = 0.0f;
-    float blue_range = 0.0f;
-};
-walk_progress progress_p;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(progress_p);
-
-walk_progress& progress() {
-    return progress_p;
-}
-
-}  // namespace
-
-void bckwtr_reset_progress() { progress() = walk_progress{}; }
+void bckwtr_reset_progress() { mod_steady::work().progress = walk_progress{}; }
 
 void bckwtr(steady_work& w, int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, step_recs& s,
             hyd_pr& known, hyd_pr& calc) {
     steady_trace(jc, 2, std::string(8, ' ') + "**** BCKWTR ****");
     steady_trace(jc, 2, "PERFORM STANDARD STEP CALCULATIONS FOR THE GIVEN REACH");
-    walk_progress& pg = progress();
+    walk_progress& pg = w.progress;
     if (jc.is_unsteady && pg.first) {
         pg.first = false;
         mod_writ::line_a(1) = "LABEL= Initial Backwater";

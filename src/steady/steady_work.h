@@ -21,6 +21,11 @@
 //                         of a section with a lid, the critical depth of a trial section, the
 //                         standard step of the first guess, the critical depth of the computed
 //                         section
+//   store_found           the found switches of the storage areas whose start water surface comes
+//                         from their connections (steady_profile.cpp; sized at first use, kept
+//                         from one profile to the next)
+//   progress              the progress line of the reach walk in the run's initial backwater
+//                         (steady_reach.cpp; bckwtr_reset_progress starts it again)
 //   dry_xs                the section record of a dry node in the initial conditions (steady_icond.cpp)
 //   area_xs, area_o       the section record and properties of the channel-area default
 //                         (steady_hooks.cpp)
@@ -33,12 +38,21 @@
 
 #include <array>
 
+#include "core/array.h"
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/steady_records.h"
 #include "state/xs_record.h"
 #include "steady/profile_records.h"
 
 namespace wep {
+
+// Progress of the reach walk in the run's initial backwater (the host's progress line).
+struct walk_progress {
+    bool first = true;          // no reach walked yet: the progress label is still to send
+    float blue_bar = 0.0f;      // fraction of the progress bar reached
+    float blue_bar_org = 0.0f;  // fraction at the start of the backwater
+    float blue_range = 0.0f;    // fraction the backwater covers
+};
 
 struct steady_work {
     step_recs s;                        // section records of the reach walk
@@ -55,6 +69,8 @@ struct steady_work {
     xs_o mom_crit_ws;                   // critical depth of a trial section
     step_recs mom_first_guess;          // standard step of the first guess
     xs_o mom_crit;                      // critical depth of the computed section
+    Array1<bool> store_found;           // (1..storage areas) start water surface found from the connections
+    walk_progress progress;             // progress line of the reach walk
     xs_i dry_xs;                        // section record of a dry node (initial conditions)
     xs_i area_xs;                       // section record of the channel-area default
     xs_o area_o;                        // its properties
