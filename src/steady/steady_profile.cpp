@@ -244,10 +244,7 @@ void prof_ini(job_c& jc) {
             for (int32_t k = 1; k <= jn.num_ds; ++k)
                 mod_v_q::q_nsec_delta_a(jn.node_ds(k)) = sj.share(k) * (q_ds - q_us);
     }
-    if (jc.is_split_opt) {
-        net_rec net;  // what the distribution marks in the traversal state, set afresh by network
-        net_v_q(jc, net);
-    }
+    if (jc.is_split_opt) net_v_q(jc, mod_steady::work().net);
     if (mod_cal::is_mann_cal_sn) mann_cal_prof_reset(mod_data::npr);
     steady_hooks::store_qvx_zero();
 }
