@@ -4,6 +4,7 @@
 //   fit(s, n)            cut to n characters or pad with blanks to n
 //   cut(s, n)            at most n characters (no padding)
 //   rtrim(s)             without trailing blanks
+//   rtrim_blanks(s)      without trailing blanks, trailing NULs kept
 //   ltrim(s), trim(s)    without leading / leading and trailing blanks
 //   len_trim(s)          length without trailing blanks
 //   same_text(a, b)      equal when trailing blanks are ignored
@@ -32,6 +33,12 @@ inline std::size_t len_trim(std::string_view s) {
 }
 
 inline std::string rtrim(std::string_view s) { return std::string(s.substr(0, len_trim(s))); }
+
+// Only blanks are cut here: a text that ends in NULs keeps them (rtrim cuts both).
+inline std::string rtrim_blanks(std::string_view s) {
+    const auto e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
 
 inline std::string ltrim(std::string_view s) {
     std::size_t i = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/state_reset.h"
+#include "core/text.h"
 #include "qvx/pathnames.h"
 #include "services/calendar.h"
 
@@ -27,23 +28,8 @@ namespace {
 // Next row of the table listing (29 down to 1); 0 when the listing is exhausted.
 int32_t listing_row = 0;
 
-// The text fitted to the size of `out`: cut or blank-padded.
-void fit_into(std::string& out, std::string_view text) {
-    const std::size_t n = out.size();
-    out.assign(n, ' ');
-    std::copy_n(text.begin(), std::min(n, text.size()), out.begin());
-}
-
 // First four characters, upper case, blank-padded.
-std::string key4(std::string_view t) {
-    std::string k(4, ' ');
-    for (std::size_t i = 0; i < 4 && i < t.size(); ++i) {
-        char c = t[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        k[i] = c;
-    }
-    return k;
-}
+std::string key4(std::string_view t) { return upper(fit(t, 4)); }
 
 const char* irregular_kind_for(int32_t interval) {
     if (interval <= 14) return "IR-DAY";
@@ -75,7 +61,7 @@ void zgintl(int32_t& interval, std::string& text, int32_t& nvals, int32_t& mode_
         for (int32_t row = 1; row <= num_regular_intervals; ++row) {
             const IntervalRow& r = interval_table[static_cast<std::size_t>(row - 1)];
             if (r.minutes != interval) continue;
-            fit_into(text, r.text);
+            text = fit(r.text, text.size());
             nvals = r.nvals;
             mode_status = 0;
             return;
@@ -91,7 +77,7 @@ void zgintl(int32_t& interval, std::string& text, int32_t& nvals, int32_t& mode_
             return;
         }
         const IntervalRow& r = interval_table[static_cast<std::size_t>(listing_row - 1)];
-        fit_into(text, r.text);
+        text = fit(r.text, text.size());
         interval = r.minutes;
         nvals = r.nvals;
         --listing_row;
@@ -172,12 +158,12 @@ void zpseudorts(std::string_view path_in, std::string& path_out, int32_t& interv
             status = st;
             return;
         }
-        e_new = "~" + text.substr(0, text.find_last_not_of(' ') + 1);
+        e_new = "~" + rtrim_blanks(text);
     }
     std::string out(path_in.substr(0, e_begin));
     out += e_new;
     out += path_in.substr(e_begin + e_len);
-    fit_into(path_out, out);
+    path_out = fit(out, path_out.size());
     status = 0;
 }
 

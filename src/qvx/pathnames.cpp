@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/array.h"
+#include "core/text.h"
 #include "services/char_lib.h"
 
 namespace wep::qvx {
@@ -19,19 +20,8 @@ char char_at(std::string_view t, int32_t p) {
     return p >= 1 && p <= len_of(t) ? t[static_cast<std::size_t>(p - 1)] : ' ';
 }
 
-// Last non-blank position of the first n characters (0 when blank).
-int32_t last_nonblank(std::string_view t, int32_t n) {
-    n = std::min(n, len_of(t));
-    while (n > 0 && t[static_cast<std::size_t>(n - 1)] == ' ') --n;
-    return n;
-}
-
-// The text fitted to the size of `out`: cut or blank-padded.
-void fit_into(std::string& out, std::string_view text) {
-    const std::size_t n = out.size();
-    out.assign(n, ' ');
-    std::copy_n(text.begin(), std::min(n, text.size()), out.begin());
-}
+// Length without trailing blanks (a trailing NUL counts as a character here).
+int32_t last_nonblank(std::string_view t) { return len_of(rtrim_blanks(t)); }
 
 }  // namespace
 
@@ -86,7 +76,7 @@ void zfpn(std::string_view a, int32_t na, std::string_view b, int32_t nb, std::s
 
 PathParts zupath(std::string_view pathname) {
     PathParts r;
-    const int32_t n = last_nonblank(pathname, len_of(pathname));
+    const int32_t n = last_nonblank(pathname);
     auto next_slash = [&](int32_t from) {
         for (int32_t q = from; q <= n; ++q)
             if (char_at(pathname, q) == '/') return q;
@@ -114,7 +104,7 @@ PathParts zupath(std::string_view pathname) {
 
 void zufpn(std::string_view pathname, int32_t npath, std::array<std::string, 6>& parts, std::array<int32_t, 6>& lengths,
            int32_t& status) {
-    const int32_t n = std::min(npath, last_nonblank(pathname, len_of(pathname)));
+    const int32_t n = std::min(npath, last_nonblank(pathname));
     lengths.fill(0);
     if (n < 1) {
         for (std::string& part : parts) part.assign(part.size(), ' ');
@@ -124,8 +114,8 @@ void zufpn(std::string_view pathname, int32_t npath, std::array<std::string, 6>&
     for (std::size_t i = 0; i < 6; ++i) {
         lengths[i] = pp.length[i];
         if (pp.length[i] > 0)
-            fit_into(parts[i], pathname.substr(static_cast<std::size_t>(pp.begin[i] - 1),
-                                               static_cast<std::size_t>(pp.length[i])));
+            parts[i] = fit(pathname.substr(static_cast<std::size_t>(pp.begin[i] - 1), static_cast<std::size_t>(pp.length[i])),
+                           parts[i].size());
         else
             parts[i].assign(parts[i].size(), ' ');
     }
@@ -194,12 +184,12 @@ void zgpnp(std::string_view selection, std::array<std::string, 6>& parts, std::a
             const int32_t nv = std::min(vend(k) - vbeg(k) + 1, max_part_length);
             value = std::string(selection.substr(static_cast<std::size_t>(vbeg(k) - 1), static_cast<std::size_t>(nv)));
         }
-        const int32_t nvalue = last_nonblank(value, len_of(value));
+        const int32_t nvalue = last_nonblank(value);
         const std::string& key = names(k);
         if (key.size() != 1 || key[0] < 'A' || key[0] > 'F') continue;
         const auto i = static_cast<std::size_t>(key[0] - 'A');
         if (markers[i] == -2) continue;
-        fit_into(parts[i], std::string_view(value).substr(0, static_cast<std::size_t>(nvalue)));
+        parts[i] = fit(std::string_view(value).substr(0, static_cast<std::size_t>(nvalue)), parts[i].size());
         lengths[i] = nvalue;
         any = true;
     }
@@ -216,7 +206,7 @@ void zcolpath(std::string_view pathname, int32_t npath, std::string& collection,
     std::string rep(text.substr(0, slash + 3));
     rep += "XXXXXX";
     rep += text.substr(bar);
-    fit_into(collection, rep);
+    collection = fit(rep, collection.size());
     flag = 1;
 }
 

@@ -395,8 +395,7 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
         int32_t status = 0;
         zpseudorts(path, converted, interval, 1, status);
         if (status == 0) {
-            const auto end = converted.find_last_not_of(' ');
-            path = converted.substr(0, end == std::string::npos ? 0 : end + 1);
+            path = rtrim_blanks(converted);
             npath = static_cast<int32_t>(path.size());
             w = pathname_words(npath);
         }
@@ -459,8 +458,7 @@ void zcheck(std::span<int32_t> ifltab, std::string& pathname, int32_t& npath, in
                 zbdump(ifltab, 1);
             }
         }
-        const auto end = collection.find_last_not_of(' ');
-        const std::string c = collection.substr(0, end == std::string::npos ? 0 : end + 1);
+        const std::string c = rtrim_blanks(collection);
         zqvxhz.hash = zhash(c, static_cast<int32_t>(c.size()), t(pm::hash_size));
     } else {
         zqvxhz.hash = zhash(path, npath, t(pm::hash_size));

@@ -11,6 +11,7 @@
 
 #include "core/output_sink.h"
 #include "core/state_reset.h"
+#include "core/text.h"
 #include "services/clock.h"
 
 namespace wep::qvx {
@@ -19,15 +20,10 @@ std::function<void(int64_t offset)> write_hook;
 std::function<void(int32_t handle)> flush_hook;
 
 namespace {
-std::string trimmed_name(std::string_view name) {
-    std::size_t n = name.size();
-    while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\0')) --n;
-    return std::string(name.substr(0, n));
-}
 }  // namespace
 
 void openf(std::string_view name, int32_t flags, int32_t& handle, int32_t& status) {
-    const std::string path = trimmed_name(name);
+    const std::string path = rtrim(name);
     int oflags = O_RDONLY;
     if ((flags & 3) == 1) oflags = O_WRONLY;
     else if ((flags & 3) == 2) oflags = O_RDWR;
@@ -92,7 +88,7 @@ void writf(int32_t handle, const void* buffer, int32_t nbytes, int64_t offset, i
 
 void filesizen(std::string_view name, int64_t& size, int32_t& error) {
     struct stat st {};
-    if (::stat(trimmed_name(name).c_str(), &st) != 0) {
+    if (::stat(rtrim(name).c_str(), &st) != 0) {
         size = -1;
         error = errno;
         return;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/text.h"
 #include "qvx/store_buffers.h"
 #include "qvx/store_layout.h"
 #include "qvx/store_listing.h"
@@ -14,12 +15,6 @@
 namespace wep::qvx {
 
 namespace {
-
-void answer(std::string& text, std::string_view s) {
-    const std::size_t n = text.size();
-    text.assign(s.substr(0, std::min(n, s.size())));
-    text.resize(n, ' ');
-}
 
 const char* on_off(bool b) { return b ? "ON" : "OFF"; }
 
@@ -62,10 +57,7 @@ double pointer_utilisation(int32_t nrec, int32_t bin_words, int32_t hash_used) {
 
 void zinqir(std::span<int32_t> ifltab, std::string_view keyword, std::string& text, int32_t& value) {
     zinit();
-    std::string key(keyword.substr(0, std::min<std::size_t>(4, keyword.size())));
-    key.resize(4, ' ');
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string key = upper(fit(keyword, 4));
     const bool has_table = ifltab.size() >= static_cast<std::size_t>(ifltab_used);
     std::span<int32_t> none;
     std::vector<int32_t> blank;
@@ -77,7 +69,7 @@ void zinqir(std::span<int32_t> ifltab, std::string_view keyword, std::string& te
     const bool sw = t.swapped();
     auto yes_no = [&](bool b) {
         value = b ? 1 : 0;
-        answer(text, on_off(b));
+        text = fit(on_off(b), text.size());
     };
     if (key == "UNIT") {
         value = t(ft::unit);
@@ -88,43 +80,43 @@ void zinqir(std::span<int32_t> ifltab, std::string_view keyword, std::string& te
     } else if (key == "PREC") {
         value = zqvxiz.valid ? zqvxiz.precision : 0;
     } else if (key == "NAME") {
-        answer(text, unpack_text(t.words(ft::name, ft::name_words), 64, false));
+        text = fit(unpack_text(t.words(ft::name, ft::name_words), 64, false), text.size());
     } else if (key == "LWDA") {
-        answer(text, unpack_text(t.words(pm::write_date, 2), 7, sw));
+        text = fit(unpack_text(t.words(pm::write_date, 2), 7, sw), text.size());
     } else if (key == "LWTI") {
-        answer(text, unpack_text(t.words(pm::write_time, 2), 8, sw));
+        text = fit(unpack_text(t.words(pm::write_time, 2), 8, sw), text.size());
     } else if (key == "FDAT") {
-        answer(text, unpack_text(t.words(pm::create_date, 2), 7, sw));
+        text = fit(unpack_text(t.words(pm::create_date, 2), 7, sw), text.size());
     } else if (key == "FVER") {
         value = 6;
-        answer(text, unpack_text(t.words(pm::file_version, 1), 4, sw));
+        text = fit(unpack_text(t.words(pm::file_version, 1), 4, sw), text.size());
     } else if (key == "VERS") {
         value = 6;
-        answer(text, software_version);
+        text = fit(software_version, text.size());
     } else if (key == "RDAT") {
-        answer(text, zqvxiz.write_date);
+        text = fit(zqvxiz.write_date, text.size());
     } else if (key == "RTIM") {
-        answer(text, zqvxiz.write_time);
+        text = fit(zqvxiz.write_time, text.size());
     } else if (key == "PROG") {
-        answer(text, zqvxiz.program);
+        text = fit(zqvxiz.program, text.size());
     } else if (key == "RVER") {
         value = zqvxiz.version;
     } else if (key == "ZONE") {
         value = zqvxiz.zone_offset;
-        answer(text, zqvxiz.zone_name);
+        text = fit(zqvxiz.zone_name, text.size());
     } else if (key == "FLAG" || key == "QUAL") {
         value = zqvxiz.quality;
     } else if (key.substr(0, 3) == "TAG") {
-        answer(text, zqvxiz.valid ? zqvxiz.tag : std::string(8, ' '));
+        text = fit(zqvxiz.valid ? zqvxiz.tag : std::string(8, ' '), text.size());
     } else if (key == "TYPE") {
         value = t(ft::last_type);
         std::string code = "UND";
         for (const auto& [number, c] : zqvxcz.type_codes)
             if (number == value) code = c;
-        answer(text, code);
+        text = fit(code, text.size());
     } else if (key == "TABL") {
         value = t(pm::table_kind);
-        answer(text, value == 1 ? "DYNAMIC" : "STABLE");
+        text = fit(value == 1 ? "DYNAMIC" : "STABLE", text.size());
     } else if (key == "HSIZ") {
         value = t(pm::size_class);
     } else if (key == "NREC") {
@@ -141,14 +133,14 @@ void zinqir(std::span<int32_t> ifltab, std::string_view keyword, std::string& te
         value = static_cast<int32_t>(pointer_utilisation(t(pm::nrec), t(pm::bin_words), t(pm::hash_used)) * 100.0);
     } else if (key == "MULT") {
         value = t(ft::kmult);
-        answer(text, "");
+        text = fit("", text.size());
     } else if (key == "STAT") {
         value = t(ft::status);
     } else if (key == "KSTA") {
         value = ft::status;
     } else if (key == "ERRO") {
         value = zqvxmz.last_error;
-        answer(text, zqvxmz.error_text);
+        text = fit(zqvxmz.error_text, text.size());
     } else if (key == "CLEA") {
         if (has_table) t(ft::status) = value;
         zqvxmz.last_error = value;
@@ -170,7 +162,7 @@ void zinqir(std::span<int32_t> ifltab, std::string_view keyword, std::string& te
         yes_no(zqvxmz.abort_on);
     } else if (key == "DELE") {
         value = has_table ? deleted_records(ifltab) : -1;
-        answer(text, "");
+        text = fit("", text.size());
     } else if (key == "CPDD") {
         // The given integer is the check's instruction (0..3); the answer is the number of
         // records found in the wrong byte order, or -1 when the check could not run.
@@ -179,11 +171,11 @@ void zinqir(std::span<int32_t> ifltab, std::string_view keyword, std::string& te
         const bool open = has_table && t(ft::version) == table_version && t(ft::key1) == nkey;
         if (open) zckpdd(ifltab, value, found, status);
         value = open && status >= 0 && status != 30 ? found : -1;
-        answer(text, "");
+        text = fit("", text.size());
     } else {
         if (at_level(4)) zmessage(" ----ZINQIR - Unrecognized Inquire: " + std::string(keyword));
         value = -1;
-        answer(text, "");
+        text = fit("", text.size());
     }
 }
 

@@ -27,11 +27,12 @@
 // then into the dated blocks as any series. At message level 9 the entry, the first 25
 // points, the block reads and the points stored are traced.
 //
-// Statuses: 0 stored; 4 no points; 30 times not ascending; 24 not an irregular series; 21 a
-// block above the 500,000-word work buffer (a time pattern of 250,000 points or more); 16 a stored block longer than the work buffer or than its own
-// header says (nothing is read or written for it); 22 arguments that do not hold the points,
-// coordinates or descriptors the counts say (more than 3 coordinates or 6 descriptors);
-// otherwise the record writer's status.
+// Statuses (irregular_status): 0 stored; -12 the file not open; 4 no points; 30 times not
+// ascending; 24 not an irregular series; 21 a block above the 500,000-word work buffer (a time
+// pattern of 250,000 points or more); 16 a stored block longer than the work buffer or than
+// its own header says (nothing is read or written for it); 22 arguments that do not hold the
+// points, coordinates or descriptors the counts say (more than 3 coordinates or 6
+// descriptors); otherwise the record writer's status.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,21 @@ namespace wep::qvx {
 
 inline constexpr int32_t irregular_buffer_words = 500000;
 inline constexpr double window_marker = -902.0;
+inline constexpr int32_t type_irregular = 110;          // data type of a block of single values
+inline constexpr int32_t type_irregular_double = 115;   // data type of a block of double values
 inline constexpr int32_t type_irregular_pattern = 111;  // data type of a time-pattern record
+
+// Statuses of the irregular-series writer; any other is the record writer's.
+namespace irregular_status {
+inline constexpr int32_t ok = 0;
+inline constexpr int32_t not_opened = -12;    // the file table is not an open file's
+inline constexpr int32_t no_points = 4;
+inline constexpr int32_t too_long = 16;       // a stored block longer than the buffer or its own header
+inline constexpr int32_t too_large = 21;      // a block (or time pattern) above the work buffer
+inline constexpr int32_t bad_arguments = 22;  // arguments that do not hold what the counts say
+inline constexpr int32_t not_irregular = 24;  // the pathname is not an irregular series'
+inline constexpr int32_t not_ascending = 30;  // times not ascending
+}  // namespace irregular_status
 
 void zirbeg(std::span<int32_t> ifltab, int32_t jul, std::string_view e_part, int32_t& year, int32_t& month,
             int32_t& day, int32_t& kind, int32_t& initial, int32_t& step);

@@ -25,11 +25,6 @@ zqvxsz_block zqvxsz;
 
 namespace {
 
-std::string rtrim(std::string_view s) {
-    const auto e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
-
 bool begins(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(0, p.size()) == p; }
 bool ends(std::string_view s, std::string_view p) { return s.size() >= p.size() && s.substr(s.size() - p.size()) == p; }
 bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
@@ -73,7 +68,7 @@ void zsetca(std::string_view selection, bool& on) {
     reset_selection();
     on = false;
     const std::string text = upper(selection);
-    if (rtrim(text).empty()) return;
+    if (rtrim_blanks(text).empty()) return;
     std::array<std::string, 6> parts;
     for (auto& p : parts) p.assign(64, ' ');
     std::array<int32_t, 6> lengths{};
@@ -86,7 +81,7 @@ void zsetca(std::string_view selection, bool& on) {
             if (i == 3 && !value.empty() && value.size() <= 6) {
                 std::string d = value;
                 if (zcatdr(d) > 0) {
-                    value = rtrim(d);
+                    value = rtrim_blanks(d);
                     if (at_level(3)) zmessage(" -----QVX--- ZCATLG: Date reference set to D=" + value);
                 }
             }
@@ -131,7 +126,7 @@ void zsetca(std::string_view selection, bool& on) {
             } else {
                 if (at_level(1)) {
                     zmessage(" -----QVX*** ZCAT:  Unrecognized Last Write Date");
-                    zmessage(" Catalog Instructions: " + rtrim(text));
+                    zmessage(" Catalog Instructions: " + rtrim_blanks(text));
                 }
                 zqvxsz.lw_compare = -1;
                 break;
@@ -141,7 +136,7 @@ void zsetca(std::string_view selection, bool& on) {
             if (name.empty()) {
                 if (at_level(1)) {
                     zmessage(" -----QVX*** ZCAT:  Unrecognized Program Reference");
-                    zmessage(" Catalog Instructions: " + rtrim(text));
+                    zmessage(" Catalog Instructions: " + rtrim_blanks(text));
                 }
                 zqvxsz.lw_compare = -1;
                 break;
@@ -153,7 +148,7 @@ void zsetca(std::string_view selection, bool& on) {
     }
     const auto s = text.find("S=");
     if (s != std::string::npos) {
-        zqvxsz.substring = rtrim(std::string_view(text).substr(s + 2, 100));
+        zqvxsz.substring = rtrim_blanks(std::string_view(text).substr(s + 2, 100));
         if (!zqvxsz.substring.empty()) zqvxsz.on = true;
     }
     on = zqvxsz.on;
@@ -172,19 +167,19 @@ void zmatca(std::string_view pathname, const std::array<int32_t, 6>& begin, cons
     if (zqvxsz.lw_compare >= 1 && zqvxsz.lw_compare <= 3) {
         int32_t jul = 0;
         int32_t status = -1;
-        datjul(rtrim(write_date), jul, status);
+        datjul(rtrim_blanks(write_date), jul, status);
         if (status != 0) return;
         const bool ok = zqvxsz.lw_compare == 1 ? jul < zqvxsz.lw_day
                                                : (zqvxsz.lw_compare == 2 ? jul == zqvxsz.lw_day : jul > zqvxsz.lw_day);
         if (!ok) return;
     }
-    if (zqvxsz.program_on && rtrim(program.substr(0, std::min<std::size_t>(program.size(), 6))) != rtrim(zqvxsz.program))
+    if (zqvxsz.program_on && rtrim_blanks(program.substr(0, std::min<std::size_t>(program.size(), 6))) != rtrim_blanks(zqvxsz.program))
         return;
     match = true;
 }
 
 int32_t zcatdr(std::string& dpart) {
-    const std::string d = upper(rtrim(dpart));
+    const std::string d = upper(rtrim_blanks(dpart));
     if (d.size() < 4 || d.size() > 6) return 0;
     const char first = d[0];
     const char unit = d.back();
@@ -254,7 +249,7 @@ void zplist(std::span<int32_t> ifltab, std::string_view instruction, int32_t& po
     if (position == 0) {
         const std::string ins = upper(instruction.substr(0, std::min<std::size_t>(instruction.size(), 100)));
         zqvxsz.instruction = ins;
-        const std::string trimmed = rtrim(ins);
+        const std::string trimmed = rtrim_blanks(ins);
         if (trimmed.empty() || begins(ins, "LW")) {
             zqvxsz.state = 0;
         } else if (begins(ins, "DEL")) {
@@ -265,7 +260,7 @@ void zplist(std::span<int32_t> ifltab, std::string_view instruction, int32_t& po
             zqvxsz.state = 3;
         } else if (begins(ins, "S=")) {
             zqvxsz.state = 1;
-            zqvxsz.substring = rtrim(std::string_view(ins).substr(2));
+            zqvxsz.substring = rtrim_blanks(std::string_view(ins).substr(2));
         } else {
             bool on = false;
             zsetca(ins, on);
@@ -350,7 +345,7 @@ void zplist(std::span<int32_t> ifltab, std::string_view instruction, int32_t& po
                     int32_t interval = zqvxhz.at(p + entry::pseudo(w));
                     int32_t st = 0;
                     zpseudorts(path, shown, interval, 2, st);
-                    if (st == 0) path = rtrim(shown);
+                    if (st == 0) path = rtrim_blanks(shown);
                 }
                 npath = static_cast<int32_t>(path.size());
                 if (pathname.empty()) {
@@ -403,7 +398,7 @@ void zgetci(std::span<int32_t> ifltab, const std::array<std::string, 6>& parts, 
     const bool plain = precision == -99;
     const bool swapped = t.swapped();
     std::array<std::string, 6> values;
-    for (std::size_t i = 0; i < 6; ++i) values[i] = rtrim(parts[i]);
+    for (std::size_t i = 0; i < 6; ++i) values[i] = rtrim_blanks(parts[i]);
     int32_t pos = 1;
     int32_t guard = 0;
     while (pos >= 1 && pos <= nwords && ++guard <= nwords) {

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/fortran_format.h"
+#include "core/text.h"
 #include "qvx/store_buffers.h"
 #include "qvx/store_catalogue.h"
 #include "qvx/store_file_layer.h"
@@ -31,12 +32,6 @@ const std::array<SizeClass, 9> size_classes = {{
 
 constexpr int32_t default_class = 6;
 constexpr const char* column24 = "                       ";  // 23 blanks
-
-std::string rtrim_name(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
-    return std::string(s.substr(0, n));
-}
 
 bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
@@ -210,7 +205,7 @@ void zfname(std::string_view name, std::string& full, int32_t& length, bool& exi
     } else if (n.size() < 5 || n[n.size() - 4] != '.') {
         n += ".qvx";
     }
-    full = rtrim_name(n);
+    full = rtrim(n);
     length = static_cast<int32_t>(full.size());
     int64_t size = 0;
     int32_t err = 0;
@@ -459,7 +454,7 @@ void zclose(std::span<int32_t> ifltab) {
     zmultu(t.all(), false, true);
     if (t(ft::kmult) > 0) zrdprm(t.all(), false);
     if (at_level(1)) {
-        const std::string name = rtrim_name(unpack_text(t.words(ft::name, ft::name_words), 64, false));
+        const std::string name = rtrim(unpack_text(t.words(ft::name, ft::name_words), 64, false));
         const int32_t eof = t(pm::eof);
         const double used = static_cast<double>(eof - 1) * record_factor;
         const double inactive = used > 0.0 ? static_cast<double>(t(pm::dead)) / used * 100.0 : 0.0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text.h"
 #include "qvx/store_buffers.h"
 #include "qvx/store_drivers.h"
 #include "qvx/store_layout.h"
@@ -20,14 +21,10 @@ constexpr int32_t max_curves = 100;
 constexpr int32_t max_label = 100;
 constexpr int32_t max_data_words = 500000;
 
-std::string cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, std::min(n, s.size()))); }
-
 // Label i of the caller (blank when fewer are given), cut at 100 characters, trailing blanks dropped.
 std::string label_of(std::span<const std::string> labels, int32_t i) {
     if (i < 0 || static_cast<std::size_t>(i) >= labels.size()) return {};
-    std::string s = cut(labels[static_cast<std::size_t>(i)], max_label);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+    return rtrim_blanks(cut(labels[static_cast<std::size_t>(i)], max_label));
 }
 
 int32_t long_label_words(int32_t chars) { return (chars - 1) / 4 + 1; }
@@ -270,11 +267,6 @@ namespace {
 constexpr int32_t max_long_words = 25;  // 100 characters
 constexpr int32_t max_header_words = 11 + 3 * max_curves + 1 + max_curves * max_long_words;
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
 void not_paired_message() {
     if (at_level(1)) zmessage(" ----QVX---ZRPD;  ERROR:  Record specified was not stored as Paired Data");
 }
@@ -353,10 +345,10 @@ void zrpdi(std::span<int32_t> ifltab, std::string_view pathname, PairedRead& out
     out.nord = nord;
     out.ncurve = ncurve;
     out.ihoriz = head[2];
-    out.x_units = trimmed(unpack_text(std::span<const int32_t>(head).subspan(3, 2), 8, sw));
-    out.x_type = trimmed(unpack_text(std::span<const int32_t>(head).subspan(5, 2), 8, sw));
-    out.y_units = trimmed(unpack_text(std::span<const int32_t>(head).subspan(7, 2), 8, sw));
-    out.y_type = trimmed(unpack_text(std::span<const int32_t>(head).subspan(9, 2), 8, sw));
+    out.x_units = rtrim(unpack_text(std::span<const int32_t>(head).subspan(3, 2), 8, sw));
+    out.x_type = rtrim(unpack_text(std::span<const int32_t>(head).subspan(5, 2), 8, sw));
+    out.y_units = rtrim(unpack_text(std::span<const int32_t>(head).subspan(7, 2), 8, sw));
+    out.y_type = rtrim(unpack_text(std::span<const int32_t>(head).subspan(9, 2), 8, sw));
     out.nuhead = nuh;
     status = 0;
 
@@ -377,7 +369,7 @@ void zrpdi(std::span<int32_t> ifltab, std::string_view pathname, PairedRead& out
                 l > 0 ? std::span<const int32_t>(head).subspan(static_cast<std::size_t>(12 + 3 * ncurve + i * l),
                                                                static_cast<std::size_t>(l))
                       : std::span<const int32_t>(head).subspan(static_cast<std::size_t>(11 + 3 * i), 3);
-            labels[static_cast<std::size_t>(i)] = trimmed(unpack_text(at, static_cast<int>(at.size()) * 4, sw));
+            labels[static_cast<std::size_t>(i)] = rtrim(unpack_text(at, static_cast<int>(at.size()) * 4, sw));
         }
     }
 

@@ -9,6 +9,7 @@
 #include "core/output_sink.h"
 #include "core/run_stop.h"
 #include "core/state_reset.h"
+#include "core/text.h"
 #include "qvx/store_buffers.h"
 #include "qvx/store_file_layer.h"
 #include "qvx/store_layout.h"
@@ -20,32 +21,13 @@ namespace wep::qvx {
 
 namespace {
 
-// The first n characters of a text, blank-padded.
-std::string head(std::string_view s, std::size_t n) {
-    std::string r(s.substr(0, std::min(n, s.size())));
-    r.resize(n, ' ');
-    return r;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-bool is_on(std::string_view v) { return head(v, 4) == "ON  "; }
-bool is_off(std::string_view v) { return head(v, 3) == "OFF"; }
-
-std::string rtrim_copy(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
-    return std::string(s.substr(0, n));
-}
+bool is_on(std::string_view v) { return fit(v, 4) == "ON  "; }
+bool is_off(std::string_view v) { return fit(v, 3) == "OFF"; }
 
 void illegal_flag(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
     if (at_level(2))
-        zmessage("-----QVX *** ZSET ERROR: Illegal Flag; Flag: " + rtrim_copy(keyword) + "  String: " +
-                 rtrim_copy(cvalue) + "  Integer:" + fmt_i(ivalue, 8));
+        zmessage("-----QVX *** ZSET ERROR: Illegal Flag; Flag: " + rtrim(keyword) + "  String: " +
+                 rtrim(cvalue) + "  Integer:" + fmt_i(ivalue, 8));
 }
 
 // The error stop is writing back what the calls before it wrote: a failure of that
@@ -70,10 +52,10 @@ void zmessage(std::string_view line) {
 
 void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
     zinit();
-    const std::string key = head(keyword, 4);
+    const std::string key = fit(keyword, 4);
     zqvxlz_block& lz = zqvxlz;
     if (key == "PRGN" || key == "PROG") {
-        zqvxcz.program = head(cvalue, 10);
+        zqvxcz.program = fit(cvalue, 10);
     } else if (key == "MLEV" || key == "MLVL") {
         zqvxmz.level = ivalue;
     } else if (key == "MUNI" || key == "MLFN") {
@@ -115,9 +97,9 @@ void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
         lz.multi_user = true;
     } else if (key == "FDAT") {
         lz.create_date_set = true;
-        lz.create_date = head(cvalue, 12);
+        lz.create_date = fit(cvalue, 12);
     } else if (key == "SIZE") {
-        const std::string name = head(cvalue, 12);
+        const std::string name = fit(cvalue, 12);
         if (name == std::string(12, ' ') && ivalue < 0) {
             lz.size_set = false;
             lz.size_name = std::string(12, ' ');
@@ -130,18 +112,18 @@ void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
     } else if (key == "HSIZ") {
         if (ivalue >= 1 && ivalue <= 8) lz.size_class = ivalue;
     } else if (key == "TABL") {
-        lz.table_kind = head(cvalue, 1) == "S" ? 2 : 1;
+        lz.table_kind = fit(cvalue, 1) == "S" ? 2 : 1;
     } else if (key == "TAG ") {
-        lz.tag = head(cvalue, 12);
+        lz.tag = fit(cvalue, 12);
     } else if (key == "RVER") {
         lz.record_version = ivalue;
     } else if (key == "RDAT") {
-        lz.record_date = head(cvalue, 10);
+        lz.record_date = fit(cvalue, 10);
     } else if (key == "RTIM") {
-        lz.record_time = head(cvalue, 10);
+        lz.record_time = fit(cvalue, 10);
     } else if (key == "ZONE") {
         lz.zone_offset = ivalue;
-        lz.zone_name = head(cvalue, 24);
+        lz.zone_name = fit(cvalue, 24);
     } else if (key == "QUAL" || key == "FLAG") {
         lz.quality = ivalue;
     } else if (key == "PROT") {
@@ -162,7 +144,7 @@ void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
     } else if (key == "ABOR") {
         zqvxmz.abort_on = !is_off(cvalue);
     } else if (key == "LONG") {
-        const std::string v = upper(head(cvalue, 3));
+        const std::string v = upper(fit(cvalue, 3));
         const bool on = v.substr(0, 2) == "ON" || v == "YES" || v == "TRU";
         lz.max_pathname = on ? max_pathname : 80;
         lz.max_part = on ? max_part : 32;
@@ -185,8 +167,8 @@ void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
 }
 
 void zabort(std::span<int32_t> ifltab, int32_t code, std::string_view routine, std::string_view message) {
-    zmessage(" Error Code" + fmt_i(code, 5) + ",  occurring in function " + rtrim_copy(routine));
-    zmessage(" Last Pathname Accessed: " + rtrim_copy(zqvxcz.last_pathname));
+    zmessage(" Error Code" + fmt_i(code, 5) + ",  occurring in function " + rtrim(routine));
+    zmessage(" Last Pathname Accessed: " + rtrim(zqvxcz.last_pathname));
     if (zqvxmz.abort_on) {
         // Inside the engine the program end is the run's failure ending: the run's
         // files are closed, the host gets the red ending, and the exit is non-zero.
@@ -198,21 +180,21 @@ void zabort(std::span<int32_t> ifltab, int32_t code, std::string_view routine, s
                 ~Done() { is_abort_writing_back = false; }
             } done;
             FileTable t(ifltab);
-            zmessage(" QVX file: " + rtrim_copy(unpack_text(t.words(ft::name, ft::name_words), 64, false)));
+            zmessage(" QVX file: " + rtrim(unpack_text(t.words(ft::name, ft::name_words), 64, false)));
             if (t(ft::read_only) != 1) {
                 zbdump(ifltab, 1);
                 int32_t status = 0;
                 flushf(t(ft::handle), status);
             }
         }
-        mod_writ::line_a(1) = " Error Code" + fmt_i(code, 5) + ",  occurring in function " + rtrim_copy(routine);
+        mod_writ::line_a(1) = " Error Code" + fmt_i(code, 5) + ",  occurring in function " + rtrim(routine);
         wepappfinished(false, "");
-        throw RunStop(1, "time-series store error " + std::to_string(code) + " in " + rtrim_copy(routine));
+        throw RunStop(1, "time-series store error " + std::to_string(code) + " in " + rtrim(routine));
     }
     if (zqvxmz.last_error == 0) {
         zqvxmz.last_error = code;
-        std::string text = "Error:" + fmt_i(code, 5) + "; " + rtrim_copy(message) + ", detected in " + rtrim_copy(routine);
-        zqvxmz.error_text = head(text, 132);
+        std::string text = "Error:" + fmt_i(code, 5) + "; " + rtrim(message) + ", detected in " + rtrim(routine);
+        zqvxmz.error_text = fit(text, 132);
     }
     if (code != 11) {
         zmessage(" ----QVX:  File place in read access mode only.");
@@ -233,21 +215,21 @@ void zerror(std::span<int32_t> ifltab, int32_t kind, std::string_view routine, s
     if (kind == 5) {
         if (word1 >= 4 && word1 <= 8) {
             zmessage(" -----QVX***  Error:  Incorrect QVX Version ");
-            zmessage(" Version:" + fmt_i(word1, 5) + ",   Called from Subroutine " + rtrim_copy(routine));
+            zmessage(" Version:" + fmt_i(word1, 5) + ",   Called from Subroutine " + rtrim(routine));
             zabort(ifltab, 300, routine, "Incorrect table version");
         } else {
             zmessage(" -----QVX***  Error:  QVX File Not Opened, or Invalid IFLTAB Array ***");
-            zmessage(" IFLTAB(1):" + fmt_i(word1, 8) + ",   Called from Subroutine " + rtrim_copy(routine));
+            zmessage(" IFLTAB(1):" + fmt_i(word1, 8) + ",   Called from Subroutine " + rtrim(routine));
             zabort(ifltab, 70, routine, "File not opened");
         }
     } else if (kind == 11) {
         zmessage(" -----QVX***  Error:  QVX Data Base File is Damaged ***");
         zmessage(" A file pointer points to an invalid data area.");
-        zmessage(" Record: " + rtrim_copy(record_text));
+        zmessage(" Record: " + rtrim(record_text));
         zmessage(" Squeeze the file with QVXUTL to recover file");
         zmessage(" Pathname Length supplied:" + fmt_i(pathname_length, 5) + "  Read from file:" +
-                 fmt_i(static_cast<long>(rtrim_copy(pathname_read).size()), 5));
-        zmessage(" Pathname read: " + rtrim_copy(pathname_read));
+                 fmt_i(static_cast<long>(rtrim(pathname_read).size()), 5));
+        zmessage(" Pathname read: " + rtrim(pathname_read));
         zabort(ifltab, 11, routine, "Damaged File");
     } else if (kind == 100) {
         zmessage(" -----QVX***  Error:  QVX Data Base File is Damaged ***");

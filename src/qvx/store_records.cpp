@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/state_reset.h"
+#include "core/text.h"
 #include "qvx/intervals.h"
 #include "qvx/pathnames.h"
 #include "qvx/store_buffers.h"
@@ -72,11 +73,6 @@ const TypeRow* find_type(int32_t code) {
     return nullptr;
 }
 
-std::string rtrim(std::string s) {
-    const auto e = s.find_last_not_of(' ');
-    return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 bool is_long_pathname(std::string_view path, int32_t npath) {
     if (npath > short_path_limits.max_path) return true;
     const PathParts parts = zupath(path.substr(0, static_cast<std::size_t>(npath)));
@@ -98,7 +94,7 @@ std::string record_tag(std::span<int32_t> ifltab, std::string_view path, int32_t
     if (!tag.empty() && static_cast<unsigned char>(tag[0]) >= 32) {
         for (char& c : tag)
             if (static_cast<unsigned char>(c) < 32) c = ' ';
-        if (rtrim(tag).empty()) return zgetag(ifltab, path, npath);
+        if (rtrim_blanks(tag).empty()) return zgetag(ifltab, path, npath);
         return tag;
     }
     return zgetag(ifltab, path, npath);
@@ -324,7 +320,7 @@ void znwrit(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
         retire_block(ifltab, w);
         tag = unpack_text(std::span<const int32_t>(&zqvxhz.at(p + entry::tag(w)), 2), 8, t.swapped());
         const std::string asked = zqvxlz.tag.substr(0, 8);
-        if (!asked.empty() && static_cast<unsigned char>(asked[0]) >= 32 && !rtrim(asked).empty())
+        if (!asked.empty() && static_cast<unsigned char>(asked[0]) >= 32 && !rtrim_blanks(asked).empty())
             tag = record_tag(ifltab, path, npath);
         zqvxhz.at(p) = is_long ? 11 : 1;
     } else {
@@ -446,7 +442,7 @@ void zdelet(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
         int32_t interval = 0;
         int32_t status = 0;
         zpseudorts(path, converted, interval, 1, status);
-        if (status == 0) path = rtrim(converted);
+        if (status == 0) path = rtrim_blanks(converted);
     }
     int32_t n = static_cast<int32_t>(path.size());
     int32_t nuhead = 0;

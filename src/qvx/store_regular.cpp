@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <exception>
 #include <bit>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "qvx/compression.h"
 #include "qvx/intervals.h"
 #include "qvx/pathnames.h"
@@ -28,18 +28,6 @@
 namespace wep::qvx {
 
 namespace {
-
-int32_t last_nonblank(std::string_view s) {
-    std::size_t n = s.size();
-    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
-    return static_cast<int32_t>(n);
-}
-
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
 
 std::string part_of(const std::string& path, const PathParts& p, int i) {
     const auto k = static_cast<std::size_t>(i);
@@ -152,7 +140,7 @@ int32_t read_stored_block(std::span<int32_t> ifltab, const StoredRecord& r, int3
         int32_t ndec = 0;
         int32_t ds = 0;
         dureal(decoded, nb, 1, ndec, cdata, r.data, zqvxts.header, r.chead, ds, swapped);
-        if (ds != 0) return 51;
+        if (ds != 0) return regular_status::bad_compression;
         for (int32_t i = 0; i < nb; ++i) buffer[static_cast<std::size_t>(i)] = float_word(decoded[static_cast<std::size_t>(i)]);
     }
     return t(ft::status);
@@ -199,7 +187,7 @@ std::array<int32_t, series_ihead_words> internal_header(int32_t offset, std::str
               swapped);
     pack_text(std::string(ctype.substr(0, std::min<std::size_t>(ctype.size(), 8))), std::span<int32_t>(&ihead[3], 2),
               swapped);
-    const bool zone_set = zqvxlz.zone_offset != -1 && !(zqvxlz.zone_offset == 0 && last_nonblank(zqvxlz.zone_name) == 0);
+    const bool zone_set = zqvxlz.zone_offset != -1 && !(zqvxlz.zone_offset == 0 && is_blank(zqvxlz.zone_name));
     ihead[5] = zone_set ? zqvxlz.zone_offset : -1;
     pack_text(zqvxlz.zone_name.substr(0, 24), std::span<int32_t>(&ihead[6], 6), swapped);
     if (ncoords > 0) {
@@ -253,7 +241,7 @@ void zsrtsc(std::span<int32_t> ifltab, std::string_view cpath, std::string_view 
             int32_t jcomp, float basev, bool lbasev, bool ldhigh, int32_t nprec, int32_t& istat) {
     // The user-header text, 4 characters a word, at most 1000 words, the last word blank-filled.
     FileTable t(ifltab);
-    const int32_t nchars = std::min(last_nonblank(csupp), 4000);
+    const int32_t nchars = std::min(static_cast<int32_t>(len_trim(csupp)), 4000);
     const int32_t nuhead = nchars > 0 ? (nchars - 1) / 4 + 1 : 0;
     std::vector<int32_t> uhead(static_cast<std::size_t>(std::max(nuhead, 1)), 0);
     if (nuhead > 0)
@@ -267,154 +255,501 @@ void zsrtsc(std::span<int32_t> ifltab, std::string_view cpath, std::string_view 
            coords, ncoords, icdesc, ncdesc, iplan, jcomp, basev, lbasev, ldhigh, nprec, istat);
 }
 
-void zsrtsi(std::span<int32_t> ifltab, std::string_view cpath, std::string_view cdate, std::string_view ctime,
-            int32_t nvals, bool ldouble, std::span<const float> values, std::span<const double> dvalues,
-            std::span<const int32_t> flags, bool lflags, std::string_view cunits, std::string_view ctype,
-            std::span<const int32_t> uhead, int32_t nuhead, const std::array<double, 3>& coords, int32_t ncoords,
-            const std::array<int32_t, 6>& icdesc, int32_t ncdesc, int32_t iplan, int32_t jcomp, float basev,
-            bool lbasev, bool ldhigh, int32_t nprec, int32_t& istat) {
-    FileTable t(ifltab);
-    istat = 0;
-    zqvxlz.quality = 0;
-    struct OneShot {  // one-shot settings reset on every way out
-        ~OneShot() { reset_one_shot(); }
-    } one_shot;
+namespace {
 
+// Compression settings of a block: method 0 none, 1 repeat, 2 and 3 significant digits
+// (with repeats for 3), 4 delta, 5 delta with repeats; the base value (when given), the
+// two-byte size flag and the precision of the significant-digit methods.
+struct CompressionSettings {
+    int32_t method = 0;
+    float base = 0.0f;
+    bool base_given = false;
+    bool high = false;
+    int32_t prec = 0;
+};
+
+// What a call of zsrtsi asks for, its switches named.
+struct RegularRequest {
+    std::string_view cpath, cdate, ctime;
+    int32_t nvals = 0;                      // values to store (the spans hold at least as many)
+    bool ldouble = false;                   // double values given
+    std::span<const float> values;          // single values
+    std::span<const double> dvalues;        // double values
+    bool lflags = false;                    // quality flags given
+    std::span<const int32_t> flags;         // the flags
+    std::string_view cunits, ctype;         // units and type texts (8 characters kept)
+    std::span<const int32_t> uhead;         // user header
+    int32_t nuhead = -1;                    // its length; -1 keeps the stored one
+    const std::array<double, 3>* coords = nullptr;  // coordinates
+    int32_t ncoords = 0;
+    const std::array<int32_t, 6>* icdesc = nullptr;  // coordinate descriptors
+    int32_t ncdesc = 0;
+    int32_t iplan = 0;                      // plan code
+    CompressionSettings compression;        // the call's request; method 0 asks the file
+};
+
+// The series of a call once its input is checked: pathname parts, interval, time window.
+struct RegularSeries {
+    std::string path_in;                      // the pathname given
+    std::array<std::string, 6> ptext;         // its parts, E the interval's standard text
+    CompressionSettings file_default;         // the file's settings for the parts
+    int32_t interval = 0;                     // interval (min)
+    int32_t jul = 0, minutes = 0;             // first value, moved to a standard time
+    int32_t offset = 0;                       // the time offset kept in the header (min)
+    int32_t jul_end = 0, min_end = 0;         // last value
+    int32_t year = 0, month = 0, day = 0;     // first block's date
+    int32_t kind = 0;                         // block kind of the interval
+    int32_t last_first = 0;                   // first day of the last block
+    int32_t plan_code = 0;                    // the plan as zmovbk takes it
+};
+
+// One block of the loop: its record, what the file holds for it, what is written.
+struct RegularBlock {
+    std::string path;                  // block pathname (D part the block's date)
+    int32_t npath = 0;                 // its length as the catalogue gives it back
+    int32_t first = 0;                 // first day of the block
+    int32_t ny = 0, nm = 0, nday = 0;  // next block's date
+    int32_t next_first = 0;            // first day of the next block
+    bool found = false;                // a stored record exists
+    int32_t w = 0;                     // pathname words of the information block
+    StoredRecord stored;               // what its information block says
+    int32_t nb = 0;                    // values of the block
+    int32_t method = 0;                // compression method of the block
+    bool in_place = false;             // the stored block is updated where it lies
+    bool merged = false;               // the stored block combines with the new values
+    bool bdouble = false, bflags = false;  // layout of the block written
+    int32_t nwords = 0;                // its uncompressed words
+    int32_t nchead = 0, ncomp = 0;     // compression header and compressed words
+    std::vector<int32_t> kept_uhead;   // the stored user header, kept
+};
+
+// The writer's message lines, all in one place.
+namespace say {
+void read_only(const std::string& path) {
+    lines(1, {" -----QVX---ZSRTSX:  ERROR;  File has Read Access Only", " Pathname: " + path});
+}
+void bad_pathname(int32_t n, const std::string& path) {
+    lines(1, {" *****QVX*** ZSRTS:  ERROR  - ILLEGAL PATHNAME OR PATHAME LENGTH", " Length: " + fmt_i(n, 5),
+              " Pathname: " + path});
+}
+void too_many_coordinates(int32_t n, const std::string& path) {
+    lines(1, {" *****QVX*** ZSRTS:  ERROR  - More than 3 coordinates:" + fmt_i(n, 6), " Pathname: " + path});
+}
+void bad_interval(const std::string& epart, int32_t interval, const std::string& path) {
+    lines(1, {" *****QVX*** ZSRTS:  ERROR  - NON-STANDARD TIME INTERVAL", " Interval: " + epart + fmt_i(interval, 10),
+              " Pathname: " + path});
+}
+void too_few_values(int32_t nvals, const std::string& path) {
+    lines(1, {" *****QVX*** ZSRTS:  ERROR  - NUMBER OF VALUES TO STORE IS LESS THAN 1", " NVALS: " + fmt_i(nvals, 8),
+              " Pathname: " + path});
+}
+void double_pattern(const std::string& path) {
+    lines(1, {" -----QVX---ZSRTSX:  ERROR;  Unable to store time pattern data in double precision.",
+              " Pathname: " + path});
+}
+void bad_date(std::string_view cdate, int32_t jul, const std::string& path) {
+    lines(1, {" *****QVX*** ZSRTS:  ERROR  - ILLEGAL STARTING DATE SPECIFIED", " Date: " + std::string(cdate) + fmt_i(jul, 10),
+              " Pathname: " + path});
+}
+void bad_time(std::string_view ctime, int32_t minutes, const std::string& path) {
+    lines(1, {" *****QVX*** ZSRTS:  ERROR  - ILLEGAL STARTING TIME SPECIFIED",
+              " Time: " + std::string(ctime) + fmt_i(minutes, 10), " Pathname: " + path});
+}
+void bad_block_date(const std::string& dtext, int32_t year, int32_t month, int32_t day) {
+    lines(1, {" *****QVX*** ZSRTS:  ERROR  - UNABLE TO GENERATE BLOCK DATE",
+              " Date: " + dtext + fmt_i(year, 6) + fmt_i(month, 4) + fmt_i(day, 4)});
+}
+void store_failed(int32_t status, const std::string& path) {
+    lines(1, {" *****QVX*** ZSRTS:  ERROR  - UNABLE TO  STORE DATA", " Status: " + fmt_i(status, 6), " Pathname: " + path});
+}
+void cannot_compress_interval(const std::string& path) {
+    lines(2, {" -----QVX---ZSRTSX:  Unable to compress data with this time interval;", " Pathname: " + path});
+}
+void no_room(int32_t nvals, const std::string& path) {
+    lines(1, {" *****QVX*** ZSRTS:  ERROR  - Insufficent internal memory to store data", " NVALS: " + fmt_i(nvals, 8),
+              " Pathname: " + path});
+}
+void bad_method(int32_t method) {
+    lines(1, {" *** ERROR:  ZSRTSX;  Illegal Data compression scheme",
+              " Setting:" + fmt_i(method, 4) + ";  Min Allowed: 0,  Max: 5"});
+}
+void bad_precision(int32_t prec) {
+    lines(1, {" *** ERROR:  ZSRTSX;  Illegal Data Compression Precision Value",
+              " Value:" + fmt_i(prec, 4) + ";  Min Allowed: -6,  Max: 6"});
+}
+void not_compressed(int32_t status, const std::string& path) {
+    lines(2, {" -----QVX---ZSRTSX;  WARNING:  Unable to Compress Data.  Status:" + fmt_i(status, 5),
+              " Pathname: " + path});
+}
+void all_missing_values(const std::string& path) {
+    lines(3, {" -----QVX---ZSRTS: All values set to missing", " Pathname: " + path});
+}
+void write_protected(const std::string& path) {
+    lines(2, {" -----QVX---ZSRTSX:  Write Protection for Existing Record (no data written)", " Pathname: " + path});
+}
+void flags_added() {
+    lines(3, {" -----QVX---ZSRTS: Caution:  Writing flags to an existing data set that does not have flags."});
+}
+void flags_dropped() {
+    lines(3, {" -----QVX---ZSRTS: Caution:  Writing data without flags to an existing data set that has flags."});
+}
+void written(int32_t unit, int32_t version, const std::string& path) {
+    zmessage(" -----QVX---ZWRITE Unit" + fmt_i(unit, 5) + "; Vers." + fmt_i(version, 5) + ":  " + path);
+}
+}  // namespace say
+
+// Check phase: the file, the pathname and the counts, the interval of the E part, the
+// start date and time; the file's compression settings for the parts. A time pattern
+// (D part "TS-") is stored here as one record (`pattern` true). Returns 0 or the status.
+int32_t check_request(std::span<int32_t> ifltab, const RegularRequest& rq, RegularSeries& s, bool& pattern,
+                      int32_t& istat) {
+    FileTable t(ifltab);
+    pattern = false;
     if (t(ft::version) != table_version) {
         zerror(ifltab, 5, "ZSRTSX", "", "", 0);
-        istat = t(ft::status) != 0 ? t(ft::status) : 5;
-        return;
+        return t(ft::status) != 0 ? t(ft::status) : regular_status::not_opened;
     }
-    const int32_t npath_in = last_nonblank(cpath);
-    const std::string path_in(cpath.substr(0, static_cast<std::size_t>(npath_in)));
+    const auto npath_in = static_cast<int32_t>(len_trim(rq.cpath));
+    s.path_in = std::string(rq.cpath.substr(0, static_cast<std::size_t>(npath_in)));
+    const std::string& path_in = s.path_in;
     if (t(ft::read_only) == 1) {
-        lines(1, {" -----QVX---ZSRTSX:  ERROR;  File has Read Access Only", " Pathname: " + path_in});
-        istat = 30;
-        return;
+        say::read_only(path_in);
+        return regular_status::read_only;
     }
-    PathParts parts = zupath(path_in);
+    const PathParts parts = zupath(path_in);
     if (npath_in > max_pathname || npath_in < 2 || path_in[0] != '/' || parts.status != 0) {
-        lines(1, {" *****QVX*** ZSRTS:  ERROR  - ILLEGAL PATHNAME OR PATHAME LENGTH", " Length: " + fmt_i(npath_in, 5),
-                  " Pathname: " + path_in});
-        istat = 24;
-        return;
+        say::bad_pathname(npath_in, path_in);
+        return regular_status::bad_pathname;
     }
     // The values, flags and user header must be as long as their counts say.
-    const bool short_input = nvals > 0 && ((ldouble ? dvalues.size() : values.size()) < static_cast<std::size_t>(nvals) ||
-                                           (lflags && flags.size() < static_cast<std::size_t>(nvals)));
-    if (ncoords > 3) {
-        lines(1, {" *****QVX*** ZSRTS:  ERROR  - More than 3 coordinates:" + fmt_i(ncoords, 6), " Pathname: " + path_in});
-        istat = 53;
-        return;
+    const bool short_input =
+        rq.nvals > 0 && ((rq.ldouble ? rq.dvalues.size() : rq.values.size()) < static_cast<std::size_t>(rq.nvals) ||
+                         (rq.lflags && rq.flags.size() < static_cast<std::size_t>(rq.nvals)));
+    if (rq.ncoords > 3) {
+        say::too_many_coordinates(rq.ncoords, path_in);
+        return regular_status::too_many_coordinates;
     }
-    std::array<std::string, 6> ptext;
-    for (int i = 0; i < 6; ++i) ptext[static_cast<std::size_t>(i)] = part_of(path_in, parts, i);
+    for (int i = 0; i < 6; ++i) s.ptext[static_cast<std::size_t>(i)] = part_of(path_in, parts, i);
     // File default compression settings, matched by the pathname's parts.
-    int32_t default_method = 0;
-    float default_base = basev;
-    bool default_base_set = lbasev;
-    bool default_high = ldhigh;
-    int32_t default_prec = nprec;
-    if (jcomp == 0) {
-        float b = 0.0f;
-        bool bs = false;
-        bool hp = false;
-        int32_t pr = 0;
-        int32_t m = 0;
-        zgetci(ifltab, ptext, m, b, bs, hp, pr);
-        if (m != 0) {
-            default_method = m;
-            default_base = b;
-            default_base_set = bs;
-            default_high = hp;
-            default_prec = pr;
-        }
+    s.file_default = rq.compression;
+    s.file_default.method = 0;
+    if (rq.compression.method == 0) {
+        CompressionSettings f;
+        zgetci(ifltab, s.ptext, f.method, f.base, f.base_given, f.high, f.prec);
+        if (f.method != 0) s.file_default = f;
     }
     // The interval of the E part (a leading "~" dropped), then its standard text.
-    std::string epart = upper(ptext[4]);
+    std::string epart = upper(s.ptext[4]);
     if (!epart.empty() && epart[0] == '~') epart.erase(0, 1);
-    int32_t interval = 0;
     int32_t nblock_max = 0;
     int32_t mode = 1;
     std::string etext = epart;
-    zgintl(interval, etext, nblock_max, mode);
-    if (mode != 0 || interval <= 0) {
-        lines(1, {" *****QVX*** ZSRTS:  ERROR  - NON-STANDARD TIME INTERVAL",
-                  " Interval: " + epart + fmt_i(interval, 10), " Pathname: " + path_in});
-        istat = 12;
-        return;
+    zgintl(s.interval, etext, nblock_max, mode);
+    if (mode != 0 || s.interval <= 0) {
+        say::bad_interval(epart, s.interval, path_in);
+        return regular_status::bad_interval;
     }
     {
         std::string standard(12, ' ');
         int32_t n = 0;
         int32_t m2 = 2;
-        zgintl(interval, standard, n, m2);
-        ptext[4] = standard.substr(0, static_cast<std::size_t>(last_nonblank(standard)));
+        zgintl(s.interval, standard, n, m2);
+        s.ptext[4] = rtrim(standard);
     }
-    if (nvals < 1 || short_input) {
-        lines(1, {" *****QVX*** ZSRTS:  ERROR  - NUMBER OF VALUES TO STORE IS LESS THAN 1",
-                  " NVALS: " + fmt_i(nvals, 8), " Pathname: " + path_in});
-        istat = 11;
-        return;
+    if (rq.nvals < 1 || short_input) {
+        say::too_few_values(rq.nvals, path_in);
+        return regular_status::too_few_values;
     }
-    if (upper(ptext[3].substr(0, std::min<std::size_t>(ptext[3].size(), 3))) == "TS-") {
-        if (ldouble) {
-            lines(1, {" -----QVX---ZSRTSX:  ERROR;  Unable to store time pattern data in double precision.",
-                      " Pathname: " + path_in});
-            istat = 30;
-            return;
+    if (upper(cut(s.ptext[3], 3)) == "TS-") {
+        if (rq.ldouble) {
+            say::double_pattern(path_in);
+            return regular_status::double_pattern;
         }
-        zsrtpa(ifltab, path_in, values, nvals, cunits, ctype, uhead, nuhead, iplan, istat);
-        return;
+        pattern = true;
+        zsrtpa(ifltab, path_in, rq.values, rq.nvals, rq.cunits, rq.ctype, rq.uhead, rq.nuhead, rq.iplan, istat);
+        return istat;
     }
-    int32_t jul = 0;
     int32_t st = 0;
-    datjul(cdate, jul, st);
+    datjul(rq.cdate, s.jul, st);
     if (st != 0) {
-        lines(1, {" *****QVX*** ZSRTS:  ERROR  - ILLEGAL STARTING DATE SPECIFIED",
-                  " Date: " + std::string(cdate) + fmt_i(jul, 10), " Pathname: " + path_in});
-        istat = 15;
-        return;
+        say::bad_date(rq.cdate, s.jul, path_in);
+        return regular_status::bad_time;
     }
-    int32_t minutes = ihm2m(ctime);
-    if (minutes < 0 || minutes > 1440) {
-        lines(1, {" *****QVX*** ZSRTS:  ERROR  - ILLEGAL STARTING TIME SPECIFIED",
-                  " Time: " + std::string(ctime) + fmt_i(minutes, 10), " Pathname: " + path_in});
-        istat = 15;
-        return;
+    s.minutes = ihm2m(rq.ctime);
+    if (s.minutes < 0 || s.minutes > 1440) {
+        say::bad_time(rq.ctime, s.minutes, path_in);
+        return regular_status::bad_time;
     }
-    if (minutes == 0) {
-        minutes = 1440;
-        jul -= 1;
+    if (s.minutes == 0) {
+        s.minutes = 1440;
+        s.jul -= 1;
     }
+    return regular_status::ok;
+}
 
-    // Time window: the start moved to the next standard time; its offset kept in the header.
-    int32_t offset = 0;
-    zofset(jul, minutes, interval, 1, offset);
-    if (offset < 0) offset = 0;
-    int32_t jul_end = 0;
-    int32_t min_end = 0;
-    inctim(interval, 0, nvals - 1, jul, minutes, jul_end, min_end);
-    int32_t year = 0;
-    int32_t month = 0;
-    int32_t day = 0;
-    int32_t kind = 0;
-    zbegdt(jul, interval, year, month, day, kind, t(ft::version_code));
+// Window phase: the start moved to the next standard time (its offset kept in the
+// header), the last value's time, the first and the last block.
+void time_window(FileTable& t, const RegularRequest& rq, RegularSeries& s) {
+    zofset(s.jul, s.minutes, s.interval, 1, s.offset);
+    if (s.offset < 0) s.offset = 0;
+    inctim(s.interval, 0, rq.nvals - 1, s.jul, s.minutes, s.jul_end, s.min_end);
+    zbegdt(s.jul, s.interval, s.year, s.month, s.day, s.kind, t(ft::version_code));
     int32_t ly = 0;
     int32_t lm = 0;
     int32_t ld = 0;
     int32_t lkind = 0;
-    zbegdt(jul_end, interval, ly, lm, ld, lkind, t(ft::version_code));
-    const int32_t last_first = block_first_day(ly, lm, ld, interval);
-    const int32_t plan_code = iplan == 1 ? -1 : (iplan == 4 ? -4 : 1);
+    zbegdt(s.jul_end, s.interval, ly, lm, ld, lkind, t(ft::version_code));
+    s.last_first = block_first_day(ly, lm, ld, s.interval);
+    s.plan_code = rq.iplan == 1 ? -1 : (rq.iplan == 4 ? -4 : 1);
+}
 
+// Path phase: the block's D part and pathname, its first day, the next block's date.
+int32_t block_path(const RegularSeries& s, int32_t year, int32_t month, int32_t day, RegularBlock& b) {
+    std::string dtext(20, ' ');
+    int32_t nd = 0;
+    int32_t st = 0;
+    ymddat(year, month, day, 104, dtext, nd, st);
+    if (st != 0 || nd < 1) {
+        say::bad_block_date(dtext, year, month, day);
+        return regular_status::bad_time;
+    }
+    b.first = block_first_day(year, month, day, s.interval);
+    b.path.assign(max_pathname + 8, ' ');
+    b.npath = 0;
+    zpath(s.ptext[0], s.ptext[1], s.ptext[2], dtext.substr(0, static_cast<std::size_t>(nd)), s.ptext[4], s.ptext[5],
+          b.path, b.npath);
+    b.path.resize(static_cast<std::size_t>(std::clamp(b.npath, 0, max_pathname)));
+    b.ny = year;
+    b.nm = month;
+    b.nday = day;
+    int32_t next_jul = 0;
+    zincbk(s.kind, next_jul, b.ny, b.nm, b.nday);
+    b.next_first = block_first_day(b.ny, b.nm, b.nday, s.interval);
+    return regular_status::ok;
+}
+
+// Header phase: the catalogue entry and information block of the stored record, the
+// block's size and compression method, how the stored block combines with the values.
+int32_t block_header(std::span<int32_t> ifltab, const RegularRequest& rq, const RegularSeries& s, RegularBlock& b) {
+    FileTable t(ifltab);
+    int32_t stored_uhead = 0;
+    int32_t stored_data = 0;
+    t(ft::status) = 0;
+    b.found = false;
+    zcheck(ifltab, b.path, b.npath, stored_uhead, stored_data, b.found);
+    if (t(ft::status) != 0) {
+        say::store_failed(t(ft::status), s.path_in);
+        return t(ft::status);
+    }
+    b.w = pathname_words(b.npath);
+    b.stored = StoredRecord{};
+    if (b.found) {
+        int32_t uh = 0;
+        int32_t ndt = 0;
+        int32_t rs = 0;
+        zrdinf(ifltab, b.path, uh, ndt, rs);
+        if (rs != 0 && rs != 3) return t(ft::status) != 0 ? t(ft::status) : regular_status::damaged;
+        b.stored = stored_record(b.w);
+    }
+    const StoredRecord& old = b.stored;
+
+    // Compression method of this block: only single blocks without flags are compressed.
+    const CompressionSettings& c = rq.compression.method != 0 ? rq.compression : s.file_default;
+    b.method = rq.compression.method != 0 ? rq.compression.method : (old.method != 0 ? old.method : c.method);
+    if (rq.lflags || old.flags || rq.ldouble || old.dbl) b.method = 0;
+    b.nb = nopers(s.interval, 0, b.first, 0, b.next_first, 0);
+    if (b.nb < 1 || b.nb > series_block_room) {
+        if (b.method != 0 && b.nb > series_block_room) say::cannot_compress_interval(b.path);
+        return regular_status::too_long;
+    }
+
+    b.in_place = b.found && old.method == 0 && b.method == 0 && rq.lflags == old.flags && !rq.ldouble && !old.dbl &&
+                 rq.iplan == 0 && (rq.nuhead == -1 || rq.nuhead == old.uhead) && old.ihead == series_ihead_words &&
+                 !(zqvxlz.quality_protect && old.flags) && old.data == block_words(b.nb, false, rq.lflags);
+
+    // How the stored block combines with the new values.
+    const bool afresh = b.found && starts_afresh(rq.ldouble, rq.lflags, old.dbl, old.flags);
+    b.merged = b.found && !afresh;
+    b.bdouble = rq.ldouble || (b.merged && old.dbl);
+    b.bflags = rq.lflags || (b.merged && old.flags);
+    b.nwords = block_words(b.nb, b.bdouble, b.bflags);
+    b.nchead = 0;
+    b.ncomp = 0;
+    b.kept_uhead.clear();
+    return regular_status::ok;
+}
+
+// Values phase (a block not updated in place): the stored block read or a missing one
+// laid out, the kept user header, the new values merged in, the block compressed when
+// asked. `istat` takes a merge warning. Returns 0 or the status that ends the call.
+int32_t block_values(std::span<int32_t> ifltab, const RegularRequest& rq, const RegularSeries& s, RegularBlock& b,
+                     int32_t& position, const BlockMergeSettings& merge, int32_t& istat) {
+    FileTable t(ifltab);
+    const StoredRecord& old = b.stored;
+    std::span<int32_t> buffer = zqvxts.block();
+    const bool need_read = !(s.jul < b.first && s.jul_end > b.next_first && rq.iplan == 0 &&
+                             !zqvxlz.quality_protect && !zqvxlz.tolerance_on);
+    if (need_read && b.merged) {
+        // The stored block, each length compared with its room before it is read.
+        const bool too_long = old.data < 0 || old.data > series_block_room ||
+                              (old.method != 0 && (old.chead < 0 || old.chead > series_header_room));
+        if (too_long) {
+            say::no_room(rq.nvals, b.path);
+            return regular_status::too_long;
+        }
+        const int32_t rs = read_stored_block(ifltab, old, b.nb, buffer);
+        if (rs == regular_status::bad_compression) {
+            say::bad_method(old.method);
+            return regular_status::bad_compression;
+        }
+        if (rs != 0) {
+            say::store_failed(rs, s.path_in);
+            return rs;
+        }
+        // Spread a single block into value/flag pairs, or widen it to double.
+        if (b.bflags && !old.flags && !b.bdouble) {
+            for (int32_t i = b.nb; i >= 1; --i) {
+                buffer[static_cast<std::size_t>(2 * i - 1)] = 0;
+                buffer[static_cast<std::size_t>(2 * i - 2)] = buffer[static_cast<std::size_t>(i - 1)];
+            }
+        } else if (b.bdouble && !old.dbl) {
+            for (int32_t i = b.nb; i >= 1; --i)
+                set_block_double(buffer, i, static_cast<double>(word_float(buffer[static_cast<std::size_t>(i - 1)])));
+        }
+    } else {
+        fill_missing(buffer, b.nb, b.bdouble, b.bflags);
+    }
+    // The stored user header, kept when -1 is passed.
+    if (b.found && rq.nuhead == -1 && old.uhead > 0) {
+        if (old.uhead > 100000) return regular_status::too_long;
+        b.kept_uhead.resize(static_cast<std::size_t>(old.uhead));
+        zgtrec(ifltab, b.kept_uhead, old.uhead, old.uhead_addr, false);
+    }
+    int32_t ms = 0;
+    zmovbk(rq.values, rq.dvalues, rq.ldouble, b.bdouble, rq.flags, rq.lflags, b.bflags, position, rq.nvals, s.jul,
+           s.minutes, s.interval, buffer, b.nb, b.first, s.plan_code, ms, merge);
+    if (ms >= 10) return ms;
+    if (ms != 0) istat = ms;
+
+    if (b.method == 0) return regular_status::ok;
+    const CompressionSettings& c = rq.compression.method != 0 ? rq.compression : s.file_default;
+    if (b.method > 5 || b.method < 0) {
+        say::bad_method(b.method);
+        return regular_status::bad_compression;
+    }
+    if ((b.method == 2 || b.method == 3) && (c.prec < -6 || c.prec > 6)) {
+        say::bad_precision(c.prec);
+        return regular_status::bad_precision;
+    }
+    int32_t cs = 0;
+    compress_block(buffer, b.nb, b.method, c.base, c.base_given, c.high, c.prec, t.swapped(), b.ncomp, b.nchead, cs);
+    if (cs != 0 || b.ncomp < 1 || b.nchead + b.ncomp >= b.nb) {
+        say::not_compressed(cs != 0 ? cs : -1, b.path);
+        b.method = 0;
+        b.nchead = 0;
+        b.ncomp = 0;
+    }
+    return regular_status::ok;
+}
+
+// Write phase: the block written (updated in place, or as a new or rewritten record
+// with its headers and data), unless write protection or plan 3 leaves it out; under
+// plan 3 a stored block left entirely missing is deleted. `written` false when nothing
+// was written. Returns 0 or the status that ends the call.
+int32_t write_block(std::span<int32_t> ifltab, const RegularRequest& rq, const RegularSeries& s, RegularBlock& b,
+                    int32_t& position, bool& written) {
+    FileTable t(ifltab);
+    const StoredRecord& old = b.stored;
+    std::span<int32_t> buffer = zqvxts.block();
     const bool swapped = t.swapped();
+    const bool compressed = b.method != 0 && !b.in_place;
+    const int32_t uh_len = rq.nuhead == -1 ? static_cast<int32_t>(b.kept_uhead.size()) : std::max(rq.nuhead, 0);
+    const int32_t ndata = compressed ? b.ncomp : b.nwords;
+    const std::array<int32_t, series_ihead_words> ihead =
+        internal_header(s.offset, rq.cunits, rq.ctype, *rq.coords, rq.ncoords, *rq.icdesc, rq.ncdesc, swapped);
+
+    written = false;
+    if (rq.iplan == 3 && !compressed && !b.bflags && !b.found && all_missing(buffer, b.nb, b.bdouble)) {
+        say::all_missing_values(b.path);
+        return regular_status::ok;
+    }
+    if (b.found && (zqvxlz.protect || (!rq.lflags && old.flags && zqvxlz.quality_protect))) {
+        say::write_protected(b.path);
+        return regular_status::ok;
+    }
+    written = true;
+    if (b.found && rq.lflags && !old.flags) say::flags_added();
+    if (b.found && !rq.lflags && old.flags && !zqvxlz.quality_protect) say::flags_dropped();
+    if (b.in_place) {
+        int32_t us = 0;
+        zuprts(ifltab, s.jul, s.minutes, s.interval, b.first, position, b.nb, rq.nvals, rq.values, rq.flags, rq.lflags, 0,
+               us);
+        if (us != 0) return us;
+    } else {
+        zqvxlz.data_type = b.bdouble ? type_regular_double : type_regular;
+        zqvxib.compression = compressed ? b.method : 0;
+        zqvxlz.quality = b.bflags ? 1 : 0;
+        zqvxib.logical_set = true;
+        zqvxib.logical = b.nb;
+        if (b.merged) zowrit(ifltab, b.path, b.npath, series_ihead_words, b.nchead, uh_len, ndata);
+        else znwrit(ifltab, b.path, b.npath, series_ihead_words, b.nchead, uh_len, ndata);
+        if (t(ft::status) != 0) {
+            say::store_failed(t(ft::status), s.path_in);
+            return t(ft::status);
+        }
+    }
+    const int32_t w = b.w;
+    zptrec(ifltab, ihead, series_ihead_words, zqvxib.at(info::ihead_addr(w)), false);
+    if (!b.in_place) {
+        if (b.nchead > 0) zptrec(ifltab, zqvxts.header, b.nchead, zqvxib.at(info::chead_addr(w)), false);
+        if (uh_len > 0) {
+            if (rq.nuhead > 0) zptrec(ifltab, rq.uhead, uh_len, zqvxib.at(info::uhead_addr(w)), false);
+            else if (!b.kept_uhead.empty())
+                zptrec(ifltab, b.kept_uhead, uh_len, zqvxib.at(info::uhead_addr(w)), false);
+        }
+        if (compressed) {
+            zptrec(ifltab, zqvxts.compressed(), b.ncomp, zqvxib.at(info::data_addr(w)), false);
+        } else if (b.bdouble && swapped) {
+            std::vector<int32_t> copy(buffer.begin(), buffer.begin() + b.nwords);
+            zdswap(copy, 2 * b.nb);
+            zptrec(ifltab, copy, b.nwords, zqvxib.at(info::data_addr(w)), false);
+        } else {
+            zptrec(ifltab, buffer, b.nwords, zqvxib.at(info::data_addr(w)), false);
+        }
+    }
+    if (t(ft::status) != 0) {
+        say::store_failed(t(ft::status), s.path_in);
+        return t(ft::status);
+    }
+    // Plan 3: an existing block left entirely missing is deleted.
+    if (rq.iplan == 3 && b.found && !compressed && !b.bflags) {
+        bool empty = false;
+        if (b.in_place) {
+            std::vector<int32_t> back(static_cast<std::size_t>(b.nb));
+            zgtrec(ifltab, back, b.nb, zqvxib.at(info::data_addr(w)), false);
+            empty = all_missing(back, b.nb, false);
+        } else {
+            empty = all_missing(buffer, b.nb, b.bdouble);
+        }
+        if (empty) {
+            bool deleted = false;
+            zdelet(ifltab, b.path, b.npath, deleted);
+            say::all_missing_values(b.path);
+        }
+    }
+    if (at_level(3)) say::written(t(ft::unit), zqvxib.at(info::version(w)), b.path);
+    return regular_status::ok;
+}
+
+// The block loop: each block from the first to the last, through its phases; the file
+// held for writing throughout. Returns 0 or the status that ends the call.
+int32_t store_blocks(std::span<int32_t> ifltab, const RegularRequest& rq, const RegularSeries& s, int32_t& istat) {
     BlockMergeSettings merge;
     merge.quality_protect = zqvxlz.quality_protect;
     merge.tolerance_on = zqvxlz.tolerance_on;
     merge.tolerance = zqvxlz.tolerance;
     merge.message_level = zqvxmz.level;
-    merge.out = [](const std::string& s) { zmessage(s); };
+    merge.out = [](const std::string& line) { zmessage(line); };
 
     zmultu(ifltab, true, true);
     struct Unlock {  // the file is released on every way out of the block loop
@@ -430,275 +765,79 @@ void zsrtsi(std::span<int32_t> ifltab, std::string_view cpath, std::string_view 
     } unlock{ifltab};
     zqvxhz.writing = true;
 
-    auto store_failed = [&](int32_t status) {
-        istat = status;
-        lines(1, {" *****QVX*** ZSRTS:  ERROR  - UNABLE TO  STORE DATA", " Status: " + fmt_i(status, 6),
-                  " Pathname: " + path_in});
-    };
-
-    std::span<int32_t> buffer = zqvxts.block();
+    int32_t year = s.year;
+    int32_t month = s.month;
+    int32_t day = s.day;
     int32_t position = 1;
+    RegularBlock b;
     while (true) {
-        // The block's D part, pathname and first day; the next block's first day.
-        std::string dtext(20, ' ');
-        int32_t nd = 0;
-        ymddat(year, month, day, 104, dtext, nd, st);
-        if (st != 0 || nd < 1) {
-            lines(1, {" *****QVX*** ZSRTS:  ERROR  - UNABLE TO GENERATE BLOCK DATE",
-                      " Date: " + dtext + fmt_i(year, 6) + fmt_i(month, 4) + fmt_i(day, 4)});
-            istat = 15;
-            return;
-        }
-        const int32_t first = block_first_day(year, month, day, interval);
-        std::string path(max_pathname + 8, ' ');
-        int32_t npath = 0;
-        zpath(ptext[0], ptext[1], ptext[2], dtext.substr(0, static_cast<std::size_t>(nd)), ptext[4], ptext[5], path,
-              npath);
-        path.resize(static_cast<std::size_t>(std::clamp(npath, 0, max_pathname)));
-        int32_t ny = year;
-        int32_t nm = month;
-        int32_t nday = day;
-        int32_t next_jul = 0;
-        zincbk(kind, next_jul, ny, nm, nday);
-        const int32_t next_first = block_first_day(ny, nm, nday, interval);
-
-        const bool need_read = !(jul < first && jul_end > next_first && iplan == 0 && !zqvxlz.quality_protect &&
-                                 !zqvxlz.tolerance_on);
-        int32_t n = npath;
-        int32_t stored_uhead = 0;
-        int32_t stored_data = 0;
-        bool found = false;
-        t(ft::status) = 0;
-        zcheck(ifltab, path, n, stored_uhead, stored_data, found);
-        if (t(ft::status) != 0) {
-            store_failed(t(ft::status));
-            return;
-        }
-        const int32_t w = pathname_words(n);
-        StoredRecord stored;
-        if (found) {
-            int32_t uh = 0;
-            int32_t ndt = 0;
-            int32_t rs = 0;
-            zrdinf(ifltab, path, uh, ndt, rs);
-            if (rs != 0 && rs != 3) {
-                istat = t(ft::status) != 0 ? t(ft::status) : 11;
-                return;
-            }
-            stored = stored_record(w);
-        }
-        const bool old_double = stored.dbl;
-        const bool old_flags = stored.flags;
-        const int32_t old_method = stored.method;
-        const int32_t old_ihead = stored.ihead;
-        const int32_t old_uhead = stored.uhead;
-        const int32_t old_data = stored.data;
-        const int32_t old_chead = stored.chead;
-
-        // Compression method of this block: only single blocks without flags are compressed.
-        int32_t method = jcomp != 0 ? jcomp : (old_method != 0 ? old_method : default_method);
-        float base = jcomp != 0 ? basev : default_base;
-        const bool base_given = jcomp != 0 ? lbasev : default_base_set;
-        const bool high = jcomp != 0 ? ldhigh : default_high;
-        const int32_t prec = jcomp != 0 ? nprec : default_prec;
-        if (lflags || old_flags || ldouble || old_double) method = 0;
-        const int32_t nb = nopers(interval, 0, first, 0, next_first, 0);
-        if (nb < 1 || nb > series_block_room) {
-            if (method != 0 && nb > series_block_room)
-                lines(2, {" -----QVX---ZSRTSX:  Unable to compress data with this time interval;", " Pathname: " + path});
-            istat = 16;
-            return;
-        }
-
-        const bool in_place = found && old_method == 0 && method == 0 && lflags == old_flags && !ldouble &&
-                              !old_double && iplan == 0 && (nuhead == -1 || nuhead == old_uhead) &&
-                              old_ihead == series_ihead_words && !(zqvxlz.quality_protect && old_flags) &&
-                              old_data == block_words(nb, false, lflags);
-
-        // How the stored block combines with the new values.
-        const bool afresh = found && starts_afresh(ldouble, lflags, old_double, old_flags);
-        const bool merged = found && !afresh;
-        const bool bdouble = ldouble || (merged && old_double);
-        const bool bflags = lflags || (merged && old_flags);
-        const int32_t nwords = block_words(nb, bdouble, bflags);
-
-        int32_t nchead = 0;
-        int32_t ncomp = 0;
-        std::vector<int32_t> kept_uhead;
-        if (!in_place) {
-            if (need_read && merged) {
-                // The stored block, each length compared with its room before it is read.
-                const bool too_long = old_data < 0 || old_data > series_block_room ||
-                                      (old_method != 0 && (old_chead < 0 || old_chead > series_header_room));
-                if (too_long) {
-                    lines(1, {" *****QVX*** ZSRTS:  ERROR  - Insufficent internal memory to store data",
-                              " NVALS: " + fmt_i(nvals, 8), " Pathname: " + path});
-                    istat = 16;
-                    return;
-                }
-                const int32_t rs = read_stored_block(ifltab, stored, nb, buffer);
-                if (rs == 51) {
-                    lines(1, {" *** ERROR:  ZSRTSX;  Illegal Data compression scheme",
-                              " Setting:" + fmt_i(old_method, 4) + ";  Min Allowed: 0,  Max: 5"});
-                    istat = 51;
-                    return;
-                }
-                if (rs != 0) {
-                    store_failed(rs);
-                    return;
-                }
-                // Spread a single block into value/flag pairs, or widen it to double.
-                if (bflags && !old_flags && !bdouble) {
-                    for (int32_t i = nb; i >= 1; --i) {
-                        buffer[static_cast<std::size_t>(2 * i - 1)] = 0;
-                        buffer[static_cast<std::size_t>(2 * i - 2)] = buffer[static_cast<std::size_t>(i - 1)];
-                    }
-                } else if (bdouble && !old_double) {
-                    for (int32_t i = nb; i >= 1; --i)
-                        set_block_double(buffer, i, static_cast<double>(word_float(buffer[static_cast<std::size_t>(i - 1)])));
-                }
-            } else {
-                fill_missing(buffer, nb, bdouble, bflags);
-            }
-            // The stored user header, kept when -1 is passed.
-            if (found && nuhead == -1 && old_uhead > 0) {
-                if (old_uhead > 100000) {
-                    istat = 16;
-                    return;
-                }
-                kept_uhead.resize(static_cast<std::size_t>(old_uhead));
-                zgtrec(ifltab, kept_uhead, old_uhead, stored.uhead_addr, false);
-            }
-            int32_t ms = 0;
-            zmovbk(values, dvalues, ldouble, bdouble, flags, lflags, bflags, position, nvals, jul, minutes, interval,
-                   buffer, nb, first, plan_code, ms, merge);
-            if (ms >= 10) {
-                istat = ms;
-                return;
-            }
-            if (ms != 0) istat = ms;
-
-            // Compression.
-            if (method != 0) {
-                if (method > 5 || method < 0) {
-                    lines(1, {" *** ERROR:  ZSRTSX;  Illegal Data compression scheme",
-                              " Setting:" + fmt_i(method, 4) + ";  Min Allowed: 0,  Max: 5"});
-                    istat = 51;
-                    return;
-                }
-                if ((method == 2 || method == 3) && (prec < -6 || prec > 6)) {
-                    lines(1, {" *** ERROR:  ZSRTSX;  Illegal Data Compression Precision Value",
-                              " Value:" + fmt_i(prec, 4) + ";  Min Allowed: -6,  Max: 6"});
-                    istat = 52;
-                    return;
-                }
-                int32_t cs = 0;
-                compress_block(buffer, nb, method, base, base_given, high, prec, swapped, ncomp, nchead, cs);
-                if (cs != 0 || ncomp < 1 || nchead + ncomp >= nb) {
-                    lines(2, {" -----QVX---ZSRTSX;  WARNING:  Unable to Compress Data.  Status:" +
-                                  fmt_i(cs != 0 ? cs : -1, 5),
-                              " Pathname: " + path});
-                    method = 0;
-                    nchead = 0;
-                    ncomp = 0;
-                }
-            }
-        }
-        const bool compressed = method != 0 && !in_place;
-        const int32_t uh_len = nuhead == -1 ? static_cast<int32_t>(kept_uhead.size()) : std::max(nuhead, 0);
-        const int32_t ndata = compressed ? ncomp : nwords;
-
-        const std::array<int32_t, series_ihead_words> ihead =
-            internal_header(offset, cunits, ctype, coords, ncoords, icdesc, ncdesc, swapped);
-
-        bool write = true;
-        if (iplan == 3 && !compressed && !bflags && !found && all_missing(buffer, nb, bdouble)) {
-            lines(3, {" -----QVX---ZSRTS: All values set to missing", " Pathname: " + path});
-            write = false;
-        }
-        if (write && found && (zqvxlz.protect || (!lflags && old_flags && zqvxlz.quality_protect))) {
-            lines(2, {" -----QVX---ZSRTSX:  Write Protection for Existing Record (no data written)", " Pathname: " + path});
-            write = false;
-        }
-        if (write) {
-            if (found && lflags && !old_flags)
-                lines(3, {" -----QVX---ZSRTS: Caution:  Writing flags to an existing data set that does not have flags."});
-            if (found && !lflags && old_flags && !zqvxlz.quality_protect)
-                lines(3, {" -----QVX---ZSRTS: Caution:  Writing data without flags to an existing data set that has flags."});
-            if (in_place) {
-                int32_t us = 0;
-                zuprts(ifltab, jul, minutes, interval, first, position, nb, nvals, values, flags, lflags, 0, us);
-                if (us != 0) {
-                    istat = us;
-                    return;
-                }
-            } else {
-                zqvxlz.data_type = bdouble ? type_regular_double : type_regular;
-                zqvxib.compression = compressed ? method : 0;
-                zqvxlz.quality = bflags ? 1 : 0;
-                zqvxib.logical_set = true;
-                zqvxib.logical = nb;
-                if (merged) zowrit(ifltab, path, n, series_ihead_words, nchead, uh_len, ndata);
-                else znwrit(ifltab, path, n, series_ihead_words, nchead, uh_len, ndata);
-                if (t(ft::status) != 0) {
-                    store_failed(t(ft::status));
-                    return;
-                }
-            }
-            zptrec(ifltab, ihead, series_ihead_words, zqvxib.at(info::ihead_addr(w)), false);
-            if (!in_place) {
-                if (nchead > 0) zptrec(ifltab, zqvxts.header, nchead, zqvxib.at(info::chead_addr(w)), false);
-                if (uh_len > 0) {
-                    if (nuhead > 0) zptrec(ifltab, uhead, uh_len, zqvxib.at(info::uhead_addr(w)), false);
-                    else if (!kept_uhead.empty())
-                        zptrec(ifltab, kept_uhead, uh_len, zqvxib.at(info::uhead_addr(w)), false);
-                }
-                if (compressed) {
-                    zptrec(ifltab, zqvxts.compressed(), ncomp, zqvxib.at(info::data_addr(w)), false);
-                } else if (bdouble && swapped) {
-                    std::vector<int32_t> copy(buffer.begin(), buffer.begin() + nwords);
-                    zdswap(copy, 2 * nb);
-                    zptrec(ifltab, copy, nwords, zqvxib.at(info::data_addr(w)), false);
-                } else {
-                    zptrec(ifltab, buffer, nwords, zqvxib.at(info::data_addr(w)), false);
-                }
-            }
-            if (t(ft::status) != 0) {
-                store_failed(t(ft::status));
-                return;
-            }
-            // Plan 3: an existing block left entirely missing is deleted.
-            if (iplan == 3 && found && !compressed && !bflags) {
-                bool empty = false;
-                if (in_place) {
-                    std::vector<int32_t> back(static_cast<std::size_t>(nb));
-                    zgtrec(ifltab, back, nb, zqvxib.at(info::data_addr(w)), false);
-                    empty = all_missing(back, nb, false);
-                } else {
-                    empty = all_missing(buffer, nb, bdouble);
-                }
-                if (empty) {
-                    bool deleted = false;
-                    zdelet(ifltab, path, n, deleted);
-                    lines(3, {" -----QVX---ZSRTS: All values set to missing", " Pathname: " + path});
-                }
-            }
-            if (at_level(3))
-                zmessage(" -----QVX---ZWRITE Unit" + fmt_i(t(ft::unit), 5) + "; Vers." +
-                         fmt_i(zqvxib.at(info::version(w)), 5) + ":  " + path);
-        }
-        if (!write && in_place) {
+        if (const int32_t st = block_path(s, year, month, day, b); st != 0) return st;
+        if (const int32_t st = block_header(ifltab, rq, s, b); st != 0) return st;
+        if (!b.in_place)
+            if (const int32_t st = block_values(ifltab, rq, s, b, position, merge, istat); st != 0) return st;
+        bool written = false;
+        if (const int32_t st = write_block(ifltab, rq, s, b, position, written); st != 0) return st;
+        if (!written && b.in_place) {
             // The values of a block left unwritten are passed over all the same.
-            const int32_t pos = nopers(interval, 0, first, 0, jul, minutes) + position - 1;
-            position += std::max(std::min(nb - pos + 1, nvals - position + 1), 0);
+            const int32_t pos = nopers(s.interval, 0, b.first, 0, s.jul, s.minutes) + position - 1;
+            position += std::max(std::min(b.nb - pos + 1, rq.nvals - position + 1), 0);
         }
         reset_record_parameters();
-        if (position > nvals || next_first > last_first) break;
+        if (position > rq.nvals || b.next_first > s.last_first) break;
         zbdump(ifltab, 1);
-        year = ny;
-        month = nm;
-        day = nday;
+        year = b.ny;
+        month = b.nm;
+        day = b.nday;
     }
+    return regular_status::ok;
+}
+
+}  // namespace
+
+void zsrtsi(std::span<int32_t> ifltab, std::string_view cpath, std::string_view cdate, std::string_view ctime,
+            int32_t nvals, bool ldouble, std::span<const float> values, std::span<const double> dvalues,
+            std::span<const int32_t> flags, bool lflags, std::string_view cunits, std::string_view ctype,
+            std::span<const int32_t> uhead, int32_t nuhead, const std::array<double, 3>& coords, int32_t ncoords,
+            const std::array<int32_t, 6>& icdesc, int32_t ncdesc, int32_t iplan, int32_t jcomp, float basev,
+            bool lbasev, bool ldhigh, int32_t nprec, int32_t& istat) {
+    istat = regular_status::ok;
+    zqvxlz.quality = 0;
+    struct OneShot {  // one-shot settings reset on every way out
+        ~OneShot() { reset_one_shot(); }
+    } one_shot;
+
+    RegularRequest rq;
+    rq.cpath = cpath;
+    rq.cdate = cdate;
+    rq.ctime = ctime;
+    rq.nvals = nvals;
+    rq.ldouble = ldouble;
+    rq.values = values;
+    rq.dvalues = dvalues;
+    rq.lflags = lflags;
+    rq.flags = flags;
+    rq.cunits = cunits;
+    rq.ctype = ctype;
+    rq.uhead = uhead;
+    rq.nuhead = nuhead;
+    rq.coords = &coords;
+    rq.ncoords = ncoords;
+    rq.icdesc = &icdesc;
+    rq.ncdesc = ncdesc;
+    rq.iplan = iplan;
+    rq.compression = CompressionSettings{jcomp, basev, lbasev, ldhigh, nprec};
+
+    RegularSeries s;
+    bool pattern = false;
+    const int32_t st = check_request(ifltab, rq, s, pattern, istat);
+    if (pattern) return;  // stored as a time pattern, its status in istat
+    if (st != 0) {
+        istat = st;
+        return;
+    }
+    FileTable t(ifltab);
+    time_window(t, rq, s);
+    if (const int32_t bs = store_blocks(ifltab, rq, s, istat); bs != 0) istat = bs;
 }
 
 void zuprts(std::span<int32_t> ifltab, int32_t jul_start, int32_t min_start, int32_t interval, int32_t jul_block,
@@ -712,12 +851,12 @@ void zuprts(std::span<int32_t> ifltab, int32_t jul_start, int32_t min_start, int
     // any addresses and lengths).
     if (!record_area_ok(t, w)) {
         zerror(ifltab, 11, "ZUPRTS", "record area of the information block at " + std::to_string(zqvxib.address), "", 0);
-        istat = 11;
+        istat = regular_status::damaged;
         return;
     }
     if (!record_version_ok(w)) {
         zerror(ifltab, 11, "ZUPRTS", "version of the information block at " + std::to_string(zqvxib.address), "", 0);
-        istat = 11;
+        istat = regular_status::damaged;
         return;
     }
     // The information block: write date and time as the library holds them, version,
@@ -734,7 +873,7 @@ void zuprts(std::span<int32_t> ifltab, int32_t jul_start, int32_t min_start, int
     if (pos < 1) {
         zmessage(" ****ERROR - ZUPRTS:  Illegal starting date/time");
         zmessage(fmt_i(jul_start, 10) + fmt_i(min_start, 10));
-        istat = 1;
+        istat = regular_status::before_block;
         return;
     }
     const int32_t count = std::min(nblock - pos + 1, nvals - position + 1);
@@ -742,7 +881,7 @@ void zuprts(std::span<int32_t> ifltab, int32_t jul_start, int32_t min_start, int
     const int32_t data = zqvxib.at(info::data_addr(w));
     if ((lflags ? 2 : 1) * (int64_t{pos} - 1 + count) > int64_t{zqvxib.at(info::data_len(w))}) {
         zerror(ifltab, 11, "ZUPRTS", "data area of the information block at " + std::to_string(zqvxib.address), "", 0);
-        istat = 11;
+        istat = regular_status::damaged;
         return;
     }
     const auto n = static_cast<std::size_t>(count);
@@ -813,7 +952,7 @@ void zptdts(std::span<int32_t> ifltab, std::string_view cpa, int32_t npa, std::s
     if (mode != 0) {
         zmessage(" -----QVX---ZPTDTS;  ERROR:  Unrecognizable Time Interval");
         zmessage(" Interval:" + fmt_i(interval, 10));
-        istat = 12;
+        istat = regular_status::bad_interval;
         return;
     }
     auto when = [](int32_t jul, int32_t minutes) {
@@ -831,13 +970,13 @@ void zptdts(std::span<int32_t> ifltab, std::string_view cpa, int32_t npa, std::s
         zmessage(" -----QVX---ZPTDTS;  ERROR:  Illegal Time Window Given");
         zmessage(" Number of values:" + fmt_i(count, 10));
         zmessage(" Start: " + d1 + "  " + t1 + ";  End: " + d2 + "  " + t2);
-        istat = 15;
+        istat = regular_status::bad_time;
         return;
     }
     nvals = count;
     std::string path(max_pathname + 8, ' ');
     int32_t npath = 0;
-    const int32_t ne = last_nonblank(etext);
+    const auto ne = static_cast<int32_t>(len_trim(etext));
     zfpn(cpa, npa, cpb, npb, cpc, npc, "", 0, etext, ne, cpf, npf, path, npath);
     path.resize(static_cast<std::size_t>(std::max(npath, 0)));
     const auto [date, hm] = when(jul_start, min_start);

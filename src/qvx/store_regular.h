@@ -33,7 +33,7 @@
 // status 16 and nothing is read. A coordinate count above 3 is refused with status 53
 // before anything is written.
 //
-// Statuses: 0; 11 fewer than 1 value; 12 E part not a regular standard interval; 15 bad
+// Statuses (regular_status): 0; 11 fewer than 1 value; 12 E part not a regular standard interval; 15 bad
 // start date, start time or block date; 16 stored block longer than its room; 21/22 merge
 // refused; 24 bad pathname; 30 read-only file or a double time pattern; 51 compression
 // method above 5 or a compressed block that cannot be decoded; 52 precision outside
@@ -54,6 +54,24 @@ inline constexpr int32_t series_ihead_words = 24;
 inline constexpr int32_t type_regular = 100;
 inline constexpr int32_t type_regular_double = 105;
 inline constexpr int32_t type_time_pattern = 101;
+
+// Statuses of the regular-series writer; any other is the file's own.
+namespace regular_status {
+inline constexpr int32_t ok = 0;
+inline constexpr int32_t before_block = 1;           // in-place position before the block
+inline constexpr int32_t not_opened = 5;             // the file table is not an open file's
+inline constexpr int32_t damaged = 11;               // a stored information block that cannot be used
+inline constexpr int32_t too_few_values = 11;        // fewer than 1 value, or fewer given than counted
+inline constexpr int32_t bad_interval = 12;          // E part not a regular standard interval
+inline constexpr int32_t bad_time = 15;              // bad start date, start time or block date
+inline constexpr int32_t too_long = 16;              // stored block longer than its room
+inline constexpr int32_t bad_pathname = 24;
+inline constexpr int32_t read_only = 30;             // the file has read access only
+inline constexpr int32_t double_pattern = 30;        // a time pattern in double values
+inline constexpr int32_t bad_compression = 51;       // method above 5, or a block that cannot be decoded
+inline constexpr int32_t bad_precision = 52;         // precision outside -6..6
+inline constexpr int32_t too_many_coordinates = 53;  // more than 3 coordinates
+}  // namespace regular_status
 
 void zsrts(std::span<int32_t> ifltab, std::string_view cpath, std::string_view cdate, std::string_view ctime,
            int32_t nvals, std::span<const float> values, std::string_view cunits, std::string_view ctype, int32_t iplan,

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
@@ -26,14 +25,6 @@ int32_t num_node() { return static_cast<int32_t>(mod_data::node_a.size()); }
 // Entry of a per-node array, 0 outside it.
 float at(const Array1<float>& a, int32_t n) {
     return n >= a.lbound() && n <= a.ubound() && a.size() > 0 ? a(n) : 0.0f;
-}
-
-Array1<float> q_nsec_adj_a_a;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(q_nsec_adj_a_a);
-
-// Structure flow entering (+) or leaving (-) at each node of the reach being carried.
-Array1<float>& q_nsec_adj_a() {
-    return q_nsec_adj_a_a;
 }
 
 // Pump stations that enter the steady flow balance (their first-guess flows per profile are
@@ -110,7 +101,7 @@ void nvq_l_1(job_c& jc, int32_t r) {
     reach& rc = mod_data::reach(r);
     steady_reach& sr = mod_steady::reach_a(r);
     const int32_t a = rc.node_first, b = rc.node_last;
-    Array1<float>& adj = q_nsec_adj_a();
+    Array1<float> adj;  // structure flow entering (+) or leaving (-) at each node of the reach
     if (b < 1 || a < 1 || a > b || b > num_node()) {
         sr.is_q_done = true;
         return;

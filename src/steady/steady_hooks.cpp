@@ -1,31 +1,24 @@
 // The steady profile's calls into the layers above it, with their defaults.
 #include "steady/steady_hooks.h"
 
-#include <memory>
 
 #include "hydraulics/hydpar.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
 #include "core/state_reset.h"
+#include "steady/steady_work.h"
 
 namespace wep {
 
 namespace steady_hooks {
 
-namespace {
-// Work records reused between calls; a reset gives fresh ones.
-std::unique_ptr<xs_o> channel_area_o = std::make_unique<xs_o>();
-WEP_KEEP_INITIAL(channel_area_o);
-std::unique_ptr<xs_i> channel_area_xs = std::make_unique<xs_i>();
-WEP_KEEP_INITIAL(channel_area_xs);
-}  // namespace
-
 // Channel flow area of section ics at water surface z from the section's own
 // properties (the property tables give the same within their interpolation).
 std::function<float(float, float, int32_t)> channel_area = [](float q, float z, int32_t ics) -> float {
     if (ics < 1 || ics > static_cast<int32_t>(mod_tepo::ics2node.size())) return 0.0f;
-    auto& xs = channel_area_xs;
-    auto& o = channel_area_o;
+    steady_work& w = mod_steady::work();
+    xs_i* const xs = &w.area_xs;
+    xs_o* const o = &w.area_o;
     md_xs_i(mod_tepo::ics2node(ics), *xs);
     xs_ctl xc;
     hydpar(z, q, *xs, xc, *o);

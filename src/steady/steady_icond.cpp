@@ -2,11 +2,9 @@
 #include "steady/steady_icond.h"
 
 #include <cmath>
-#include <memory>
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "core/text.h"
 #include "hydraulics/hydpar.h"
 #include "steady/steady_hooks.h"
@@ -109,11 +107,6 @@ void icond_end() {
     // Lateral-structure start values come with the lateral structures.
 }
 
-namespace {
-std::unique_ptr<xs_i> icond_tepo_xs = std::make_unique<xs_i>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(icond_tepo_xs);
-}  // namespace
-
 // ---------------------------------------------------------------------------
 void icond_tepo(const job_c& jc) {
     namespace cc = mod_ccomp;
@@ -140,7 +133,7 @@ void icond_tepo(const job_c& jc) {
     // stages and flows of the cross sections
     const auto& log = mod_data::un_bck_log_a;
     const auto in_ics = [](int32_t ics) { return ics >= 1 && ics <= static_cast<int32_t>(cc::z.size()); };
-    auto& xs = icond_tepo_xs;
+    xs_i* const xs = &mod_steady::work().dry_xs;
     for (int32_t r = 1; r <= num_reach(); ++r) {
         const reach& rc = mod_data::reach(r);
         for (int32_t n = rc.node_first; n <= rc.node_last; ++n) {

@@ -2,11 +2,9 @@
 #include "steady/steady_junction.h"
 
 #include <cmath>
-#include <memory>
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "core/text.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/encroachments.h"
@@ -22,17 +20,6 @@
 #include "steady/profile_records.h"
 
 namespace wep {
-
-namespace {
-
-std::unique_ptr<xs_o> scratch_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(scratch_o);
-
-xs_o& scratch() {
-    return *scratch_o;
-}
-
-}  // namespace
 
 float j_length(const junction& jn, int32_t u, int32_t d) {
     const float lu = u >= 1 && u <= 5 ? jn.us_length(u) : 0.0f;
@@ -81,8 +68,8 @@ void j_init() {
     }
 }
 
-void j_node(int32_t r, int32_t j, job_c& jc, net_rec& /*net*/, step_recs& s, hyd_pr& known, hyd_pr& calc,
-            int32_t /*first_node*/) {
+void j_node(steady_work& w, int32_t r, int32_t j, job_c& jc, net_rec& /*net*/, step_recs& s, hyd_pr& known,
+            hyd_pr& calc, int32_t /*first_node*/) {
     steady_trace(jc, 1, "<start JUNCTION routines>");
     steady_trace(jc, 2, std::string(8, ' ') + "**** J_NODE ****");
     steady_trace(jc, 2, "DETERMINE WATER SURFACE PROFILE ACROSS JUNCTION");
@@ -106,11 +93,11 @@ void j_node(int32_t r, int32_t j, job_c& jc, net_rec& /*net*/, step_recs& s, hyd
         ws_known = jn.wsel_sub_a(1);
     }
     if (jn.is_momentum && !sj.is_use_energy) {
-        if (!j_mom(j, jc, s, known, calc, several, ws_known, node_known, node_calc, slot_calc))
+        if (!j_mom(w, j, jc, s, known, calc, several, ws_known, node_known, node_calc, slot_calc))
             sj.is_use_energy = true;
     }
     if (!jn.is_momentum || sj.is_use_energy || s.ss.chg_kind > 0)
-        j_energy(r, j, jc, s, known, calc, node_known, ws_known, node_calc, slot_calc, several);
+        j_energy(w, r, j, jc, s, known, calc, node_known, ws_known, node_calc, slot_calc, several);
     if (jc.is_unsteady) bckwtr_log(node_calc, *s.o, undefined, undefined, -1.0f);
     steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT J_NODE ****");
 }
@@ -157,8 +144,8 @@ j_choice j_mult(int32_t j, const job_c& jc, step_recs& s, j_choice start) {
     return best;
 }
 
-void j_energy(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, int32_t node_known,
-              float ws_known, int32_t node_calc, int32_t slot_calc, bool is_several) {
+void j_energy(steady_work& w, int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc,
+              int32_t node_known, float ws_known, int32_t node_calc, int32_t slot_calc, bool is_several) {
     junction& jn = mod_data::junction(j);
     steady_junction& sj = mod_steady::junction_a(j);
     steady_reach& sr = mod_steady::reach_a(r);
@@ -203,7 +190,7 @@ void j_energy(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_
         calc = known;
         mix_prof(s.nd.nxs, s.o->hp.wsel, jc, *s.o, s.co, mod_data::wsprof);
     } else {
-        j_bckwtr(j, jc, s, known, calc, node_known, ws_known, node_calc, slot_known, slot_calc, false);
+        j_bckwtr(w, j, jc, s, known, calc, node_known, ws_known, node_calc, slot_known, slot_calc, false);
     }
     const bool calc_sub_ctrl = mc != nullptr && mc->is_sub_result;
     if (!jc.is_subcritical) {
@@ -223,8 +210,8 @@ void j_energy(int32_t r, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_
     steady_trace(jc, 3, std::string(8, ' ') + "**** EXIT J_ENERGY ****");
 }
 
-void j_bckwtr(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, int32_t node_known, float ws_known,
-              int32_t node_calc, int32_t slot_known, int32_t slot_calc, bool is_first_guess) {
+void j_bckwtr(steady_work& w, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, int32_t node_known,
+              float ws_known, int32_t node_calc, int32_t slot_known, int32_t slot_calc, bool is_first_guess) {
     junction& jn = mod_data::junction(j);
     steady_junction& sj = mod_steady::junction_a(j);
     u_op(s.op);
@@ -239,7 +226,7 @@ void j_bckwtr(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, i
     encr_xs(jc, s.nd, *s.xs);
     s.cc.is_req = true;
     s.ci.nxs = s.nd.nxs;
-    if (s.cc.is_req || s.xs->num_se > 1) steady_critws(s, scratch());
+    if (s.cc.is_req || s.xs->num_se > 1) steady_critws(s, w.junction_crit);
     const int32_t u = jc.is_subcritical ? slot_calc : slot_known;
     const int32_t d = jc.is_subcritical ? slot_known : slot_calc;
     const float len = j_length(jn, u, d);

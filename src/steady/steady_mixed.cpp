@@ -1,11 +1,9 @@
 // Mixed flow regime of the steady profile.
 #include "steady/steady_mixed.h"
 
-#include <memory>
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_step.h"
@@ -20,18 +18,11 @@ bool in_mix(int32_t nxs, const Array1<wsprof>& mix) { return nxs >= 1 && nxs <= 
 
 }  // namespace
 
-namespace {
-// Work record reused between calls; a reset gives a fresh one.
-std::unique_ptr<xs_o> mix_next_crit_scratch = std::make_unique<xs_o>();
-WEP_KEEP_INITIAL(mix_next_crit_scratch);
-}  // namespace
-
-bool mix_next(const job_c& jc, int32_t& ns, int32_t ns_end, int32_t step, step_recs& s, hyd_pr& known, hyd_pr& calc,
-              Array1<wsprof>& mix) {
+bool mix_next(steady_work& w, const job_c& jc, int32_t& ns, int32_t ns_end, int32_t step, step_recs& s,
+              hyd_pr& known, hyd_pr& calc, Array1<wsprof>& mix) {
     steady_trace(jc, 4, std::string(8, ' ') + "**** MIX_NEXT ****");
     steady_trace(jc, 4, "SEARCH FOR NEXT CROSS SECTION THAT MAY HAVE SUPERCRITICAL FLOW");
     if (ns == ns_end || step == 0 || mix.size() < 1) return true;
-    auto& crit_scratch = mix_next_crit_scratch;
     const int32_t num_node = static_cast<int32_t>(mod_data::node_a.size());
     for (int32_t n = ns; step > 0 ? n <= ns_end : n >= ns_end; n += step) {
         if (n < 1 || n > num_node) break;
@@ -49,7 +40,7 @@ bool mix_next(const job_c& jc, int32_t& ns, int32_t ns_end, int32_t step, step_r
             } else {
                 s.cc.is_req = true;
                 s.ci.nxs = nxs;
-                steady_critws(s, *crit_scratch);
+                steady_critws(s, w.mix_crit);
                 if (s.co.is_crit) hydpar(s.co.wsel, s.nd.q, *s.xs, s.xc, *s.o);
                 else hydpar(m.wsel, s.nd.q, *s.xs, s.xc, *s.o);
             }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "hydraulics/steady_records.h"
+#include "steady/steady_work.h"
 
 namespace wep {
 
@@ -25,8 +26,8 @@ namespace wep {
 // start whose water surface is given stays at ns: the walk computes it). A start at
 // ns_end itself leaves ns past the reach and also returns done; the record of the
 // first section then says whether supercritical computation is active.
-bool mix_next(const job_c& jc, int32_t& ns, int32_t ns_end, int32_t step, step_recs& s, hyd_pr& known, hyd_pr& calc,
-              Array1<wsprof>& mix);
+bool mix_next(steady_work& w, const job_c& jc, int32_t& ns, int32_t ns_end, int32_t step, step_recs& s,
+              hyd_pr& known, hyd_pr& calc, Array1<wsprof>& mix);
 
 // Junction jn in a supercritical pass: each upstream reach whose last section is
 // subcritical-controlled with a subcritical answer that was not critical depth loses

@@ -3,11 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_energy_ws.h"
@@ -30,12 +28,7 @@ namespace {
 bool channel_defined(const xs_o& o) { return is_defined(o.hp.area(3)); }
 }  // namespace
 
-namespace {
-std::unique_ptr<xs_o> j_m_props_ground = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(j_m_props_ground);
-}  // namespace
-
-j_m_props_result j_m_props(float z, float q, float n, xs_i& xs, xs_ctl& xc, xs_o& o) {
+j_m_props_result j_m_props(float z, float q, float n, xs_i& xs, xs_ctl& xc, xs_o& o, xs_o& ground) {
     hydpar(z, q, xs, xc, o);
     const bool ch = channel_defined(o);
     float area = ch ? o.hp.area(3) : o.hp.area(1);
@@ -47,12 +40,11 @@ j_m_props_result j_m_props(float z, float q, float n, xs_i& xs, xs_ctl& xc, xs_o
     if (xc.regime > 1) {
         // Properties taken from a lid set: the mean bed comes from the ground set alone,
         // computed on copies so that o and the control record keep the full answer.
-        auto& ground = j_m_props_ground;
         xs_ctl xc1 = xc;
         xc1.method = 1;
-        hydpar(z, q, xs, xc1, *ground);
-        area = channel_defined(*ground) ? ground->hp.area(3) : ground->hp.area(1);
-        tw = ground->tw(1);
+        hydpar(z, q, xs, xc1, ground);
+        area = channel_defined(ground) ? ground.hp.area(3) : ground.hp.area(1);
+        tw = ground.tw(1);
     }
     p.bed = tw > 0.0f && is_defined(tw) ? z - area / tw : z;
     return p;
@@ -91,42 +83,35 @@ struct mom_state {
     float e = 0.0f;               // relative error of the last trial
     bool done = false, skip = false, converged = false;
     float ws_tol = 0.01f, mom_tol = 0.01f;
+    steady_work* work = nullptr;  // the profile's work record: the section records of the solution
 
     int first_trial() const { return is_branches_computed ? 1 : 0; }
     int last_trial() const { return is_branches_computed ? nb : 0; }
 };
 
-// Section records of the main and the branches, kept for the solution (made on first
-// use; a reset drops them).
-std::unique_ptr<step_recs> sec_recs[6];
-WEP_KEEP_WITH(sec_recs, [] {
-    for (auto& r : sec_recs) r.reset();
-});
-step_recs& sec(int i) {
-    if (!sec_recs[i]) sec_recs[i] = std::make_unique<step_recs>();
-    return *sec_recs[i];
-}
+// Section records of the main (0) and the branches, kept in the profile's work record.
+step_recs& sec(const mom_state& m, int i) { return m.work->mom_sec[static_cast<std::size_t>(i)]; }
 
 // Momentum-balance properties of section i at water surface z with divisor n.
 using sec_props = j_m_props_result;
-sec_props j_m_wf2(int i, float z, float q, float n) {
-    step_recs& s = sec(i);
-    return j_m_props(z, q, n, *s.xs, s.xc, *s.o);
+sec_props j_m_wf2(const mom_state& m, int i, float z, float q, float n) {
+    step_recs& s = sec(m, i);
+    return j_m_props(z, q, n, *s.xs, s.xc, *s.o, m.work->mom_ground);
 }
 
 // Forces at the current trial.
 void j_m_sf(mom_state& m) {
-    const sec_props pm = j_m_wf2(0, m.ws[0], m.q[0], 1.0f);
-    m.sf[0] = sec(0).o->sf_mom(1);
-    m.eg_main = sec(0).o->hp.eg;
+    const sec_props pm = j_m_wf2(m, 0, m.ws[0], m.q[0], 1.0f);
+    m.sf[0] = sec(m, 0).o->sf_mom(1);
+    m.eg_main = sec(m, 0).o->hp.eg;
     m.sf_calc = 0.0f;
     m.weight_sum = 0.0f;
     m.is_energy_lower = false;
     const float nb = static_cast<float>(std::max(m.nb, 1));
     for (int i = 1; i <= m.nb; ++i) {
-        const sec_props pb = j_m_wf2(i, m.ws[i], m.q[i], nb);
-        m.sf[i] = sec(i).o->sf_mom(1);
-        const float eg_b = sec(i).o->hp.eg;
+        const sec_props pb = j_m_wf2(m, i, m.ws[i], m.q[i], nb);
+        m.sf[i] = sec(m, i).o->sf_mom(1);
+        const float eg_b = sec(m, i).o->hp.eg;
         int used = 0;
         const float slope = fslope(m.is_sub, m.sftype, m.q[0], m.q[i], pm.k, pb.k, used);
         const float c = std::cos(m.angle[i]);
@@ -192,15 +177,11 @@ void j_m_chk(mom_state& m) {
     }
 }
 
-std::unique_ptr<xs_o> crit_ws_of_scratch = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(crit_ws_of_scratch);
-
-float crit_ws_of(int i) {
-    auto& scratch = crit_ws_of_scratch;
-    step_recs& s = sec(i);
+float crit_ws_of(const mom_state& m, int i) {
+    step_recs& s = sec(m, i);
     s.cc.is_req = true;
     s.ci.nxs = s.nd.nxs;
-    steady_critws(s, *scratch);
+    steady_critws(s, m.work->mom_crit_ws);
     return s.co.is_crit ? s.co.wsel : el_min_se(*s.xs, 1) + 0.01f;
 }
 
@@ -242,7 +223,7 @@ void j_m_b_mx(mom_state& m) {
     }
     for (int i = 1; i <= m.nb; ++i) {
         const wsprof* w = mix_of_node(m.node[i]);
-        if (w != nullptr && w->is_sub_result) m.ws[i] = crit_ws_of(i);
+        if (w != nullptr && w->is_sub_result) m.ws[i] = crit_ws_of(m, i);
     }
 }
 
@@ -255,14 +236,14 @@ void j_m_beg(mom_state& m, job_c& jc, float ws_known, flag_set& flags) {
     m.err_min = undefined;
     m.ws_max = undefined;
     m.ws_min = -undefined;
-    load_section(m.node[0], sec(0));
-    encr_fetch(jc, sec(0));
-    m.q[0] = sec(0).nd.q;
+    load_section(m.node[0], sec(m, 0));
+    encr_fetch(jc, sec(m, 0));
+    m.q[0] = sec(m, 0).nd.q;
     if (m.is_branches_computed) {
         m.ws[0] = ws_known;
         if (m.is_sub) {
-            hydpar(ws_known, m.q[0], *sec(0).xs, sec(0).xc, *sec(0).o);
-            sj.eg = sec(0).o->hp.eg;
+            hydpar(ws_known, m.q[0], *sec(m, 0).xs, sec(m, 0).xc, *sec(m, 0).o);
+            sj.eg = sec(m, 0).o->hp.eg;
         }
     } else if (m.is_sub) {
         mark_sub(m.node[0]);
@@ -272,9 +253,9 @@ void j_m_beg(mom_state& m, job_c& jc, float ws_known, flag_set& flags) {
     for (int i = 1; i <= m.nb; ++i) {
         m.up[i] = undefined;
         m.lo[i] = -undefined;
-        load_section(m.node[i], sec(i));
-        encr_fetch(jc, sec(i));
-        m.q[i] = sec(i).nd.q;
+        load_section(m.node[i], sec(m, i));
+        encr_fetch(jc, sec(m, i));
+        m.q[i] = sec(m, i).nd.q;
         if (!m.is_branches_computed) {
             m.ws[i] = m.is_combining ? jn.wsel_sup_a(i) : jn.wsel_sub_a(i);
         } else if (m.is_sub) {
@@ -286,10 +267,10 @@ void j_m_beg(mom_state& m, job_c& jc, float ws_known, flag_set& flags) {
         if (m.done) return;
     }
     if (!m.is_branches_computed) {
-        m.ws[0] = crit_ws_of(0);
+        m.ws[0] = crit_ws_of(m, 0);
     } else {
         float top = -undefined;
-        for (int i = 1; i <= m.nb; ++i) top = std::max(top, crit_ws_of(i));
+        for (int i = 1; i <= m.nb; ++i) top = std::max(top, crit_ws_of(m, i));
         for (int i = 1; i <= m.nb; ++i) m.ws[i] = top;
     }
     j_m_sf(m);
@@ -321,9 +302,6 @@ void j_m_beg(mom_state& m, job_c& jc, float ws_known, flag_set& flags) {
     }
 }
 
-std::unique_ptr<step_recs> j_m_1_w = std::make_unique<step_recs>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(j_m_1_w);
-
 // First guess by one standard step across the junction; returns WS_E and ELMIN.
 void j_m_1(mom_state& m, job_c& jc, float ws_known, int32_t node_known, int32_t slot_calc, float& ws_e, float& elmin) {
     const int32_t trace = jc.log_level;
@@ -334,18 +312,18 @@ void j_m_1(mom_state& m, job_c& jc, float ws_known, int32_t node_known, int32_t 
     int kq = 1;
     for (int i = 2; i <= m.nb; ++i)
         if (m.q[i] > m.q[kq]) kq = i;
-    auto& w = j_m_1_w;
+    step_recs& fg = m.work->mom_first_guess;
     hyd_pr known, calc;
     if (m.is_branches_computed) {
         const int i = std::clamp(slot_calc, 1, std::max(m.nb, 1));
-        j_bckwtr(m.jn, jc, *w, known, calc, node_known, ws_known, m.node[i], kq, i, true);
-        elmin = el_min_se(*sec(i).xs, 1);
+        j_bckwtr(*m.work, m.jn, jc, fg, known, calc, node_known, ws_known, m.node[i], kq, i, true);
+        elmin = el_min_se(*sec(m, i).xs, 1);
     } else {
         const float ws_b = m.is_sub ? jn.wsel_sub_a(kq) : jn.wsel_sup_a(kq);
-        j_bckwtr(m.jn, jc, *w, known, calc, m.node[kq], ws_b, m.node[0], kq, 1, true);
-        elmin = el_min_se(*sec(0).xs, 1);
+        j_bckwtr(*m.work, m.jn, jc, fg, known, calc, m.node[kq], ws_b, m.node[0], kq, 1, true);
+        elmin = el_min_se(*sec(m, 0).xs, 1);
     }
-    ws_e = w->w.wsel_acc;
+    ws_e = fg.w.wsel_acc;
     if (!is_defined(ws_e)) ws_e = calc.wsel;
     steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT J_M_1 ****");
     jc.log_level = trace;
@@ -432,15 +410,7 @@ void j_m_3(mom_state& m, const job_c& jc, float ws_e, flag_set& flags) {
 
 }  // namespace
 
-namespace {
-// Work records reused between calls; a reset gives fresh ones.
-std::unique_ptr<xs_o> j_mom_scratch = std::make_unique<xs_o>();
-WEP_KEEP_INITIAL(j_mom_scratch);
-mom_state j_mom_m;
-WEP_KEEP_INITIAL(j_mom_m);
-}  // namespace
-
-bool j_mom(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_several, float ws_known,
+bool j_mom(steady_work& w, int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_several, float ws_known,
            int32_t node_known, int32_t node_calc, int32_t slot_calc) {
     steady_trace(jc, 2, std::string(8, ' ') + "**** J_MOM ****");
     steady_trace(jc, 2, "SOLVE JUNCTION USING MOMENTUM");
@@ -449,8 +419,8 @@ bool j_mom(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool
     u_op(s.op);
     u_xs_c(s.xc);
     u_ss_o(s.so);
-    auto& m = j_mom_m;
-    m = mom_state{};
+    mom_state m;
+    m.work = &w;
     m.jn = j;
     m.is_sub = jc.is_subcritical;
     m.is_combining = jn.is_multi_us;
@@ -528,8 +498,7 @@ bool j_mom(int32_t j, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool
     if (s.ss.chg_kind == 3) ws_calc = s.ss.wsel_chg;
     if (!is_defined(ws_calc)) ws_calc = ws_known;  // nothing computed or recorded: the known side's
     if (s.cc.is_req) {
-        auto& scratch = j_mom_scratch;
-        steady_critws(s, *scratch);
+        steady_critws(s, w.mom_crit);
     }
     hydpar(ws_calc, s.nd.q, *s.xs, s.xc, *s.o);
     calc = s.o->hp;

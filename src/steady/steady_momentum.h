@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "hydraulics/steady_records.h"
+#include "steady/steady_work.h"
 
 namespace wep {
 
@@ -27,18 +28,18 @@ namespace wep {
 // shared among n branches: a and k are the channel's area (ft^2) and conveyance (cfs)
 // when the channel area is defined, else the section's, divided by n; bed is the mean
 // bed level z - area/top width (ft) with the undivided area. When the properties came
-// from a lid set, the mean bed is taken from the ground set alone. Leaves o and xc at
-// the full computation.
+// from a lid set, the mean bed is taken from the ground set alone (computed into
+// `ground`). Leaves o and xc at the full computation.
 struct j_m_props_result {
     float a = 0.0f, k = 0.0f, bed = 0.0f;
 };
-j_m_props_result j_m_props(float z, float q, float n, xs_i& xs, xs_ctl& xc, xs_o& o);
+j_m_props_result j_m_props(float z, float q, float n, xs_i& xs, xs_ctl& xc, xs_o& o, xs_o& ground);
 
 // Momentum junction jn for the reach started at the junction (calculated node node_calc
 // of slot slot_calc). Returns false when it gives up (the junction's use-energy switch
 // is then set and the energy method runs). On success the calculated section's
 // results are in s, known and calc.
-bool j_mom(int32_t jn, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_several,
+bool j_mom(steady_work& w, int32_t jn, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, bool is_several,
            float ws_known, int32_t node_known, int32_t node_calc, int32_t slot_calc);
 
 }  // namespace wep

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "core/fortran_format.h"
@@ -55,28 +54,6 @@ int32_t num_junction() { return static_cast<int32_t>(mod_data::junction.size());
 int32_t num_node() { return static_cast<int32_t>(mod_data::node_a.size()); }
 
 bool near(float a, float b, float tol) { return std::fabs(a - b) <= tol; }
-
-// The working records of the traversal, allocated once.
-struct traversal_work {
-    step_recs s;
-    hyd_pr known, calc;
-    net_rec net;
-};
-// Work record reused between calls; a reset gives a fresh one.
-std::unique_ptr<traversal_work> tw_w = std::make_unique<traversal_work>();
-WEP_KEEP_INITIAL(tw_w);
-
-traversal_work& tw() {
-    return *tw_w;
-}
-
-Array1<bool> store_found_f;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(store_found_f);
-
-// Found switches of the storage areas whose start water surface comes from their connections.
-Array1<bool>& store_found() {
-    return store_found_f;
-}
 
 // Sizes the profile's state arrays to the model.
 void ensure_state() {
@@ -130,14 +107,6 @@ int32_t& profile_count() {
     return profile_count_n;
 }
 
-namespace {
-// Work records reused between calls; a reset gives fresh ones.
-std::unique_ptr<xs_i> profile_xs = std::make_unique<xs_i>();
-WEP_KEEP_INITIAL(profile_xs);
-std::unique_ptr<xs_o> profile_o = std::make_unique<xs_o>();
-WEP_KEEP_INITIAL(profile_o);
-}  // namespace
-
 // ---------------------------------------------------------------------------
 void profile(job_c& jc) {
     steady_trace(jc, 2, "");
@@ -146,6 +115,8 @@ void profile(job_c& jc) {
     mod_data::npr = 0;
     const int32_t nprof = std::max(jc.num_prof, 1);
     if (jc.num_prof < 1 && !jc.is_quasi_steady_sed) return;
+    // The profile's working records, passed down its routines.
+    steady_work& w = mod_steady::work();
     for (;;) {
         if (jc.is_quasi_steady_sed) {
             mod_data::npr = jc.npr;
@@ -171,12 +142,10 @@ void profile(job_c& jc) {
             crit_ctl cc;
             cc.is_reset = true;
             crit_o co;
-            auto& o = profile_o;
-            auto& xs = profile_xs;
             flag_set f;
-            critws(1.0f, cc, *xs, co, *o, f);
+            critws(1.0f, cc, w.reset_xs, co, w.reset_o, f);
         }
-        network(jc);
+        network(w, jc);
         ++profile_count();
         if (jc.is_split_opt && !jc.is_split_opt_done && profile_count() < 500) {
             const std::string stars = std::string(6, ' ') + std::string(65, '*');
@@ -275,7 +244,7 @@ void prof_ini(job_c& jc) {
             for (int32_t k = 1; k <= jn.num_ds; ++k)
                 mod_v_q::q_nsec_delta_a(jn.node_ds(k)) = sj.share(k) * (q_ds - q_us);
     }
-    if (jc.is_split_opt) net_v_q(jc, tw().net);
+    if (jc.is_split_opt) net_v_q(jc, mod_steady::work().net);
     if (mod_cal::is_mann_cal_sn) mann_cal_prof_reset(mod_data::npr);
     steady_hooks::store_qvx_zero();
 }
@@ -651,8 +620,8 @@ float rating_start_stage(int32_t ns) {
 
 }  // namespace
 
-void net_store_un(job_c& jc) {
-    Array1<bool>& found = store_found();
+void net_store_un(steady_work& w, job_c& jc) {
+    Array1<bool>& found = w.store_found;
     const int32_t ns = static_cast<int32_t>(mod_data::store_a.size());
     if (static_cast<int32_t>(found.size()) != ns) found.allocate_fill(1, ns, false);
     for (int32_t s = 1; s <= ns; ++s) {
@@ -666,8 +635,8 @@ void net_store_un(job_c& jc) {
     }
 }
 
-void net_store_conn_un(job_c& jc) {
-    Array1<bool>& found = store_found();
+void net_store_conn_un(steady_work& w, job_c& jc) {
+    Array1<bool>& found = w.store_found;
     const int32_t ns = static_cast<int32_t>(mod_data::store_a.size());
     if (static_cast<int32_t>(found.size()) != ns) found.allocate_fill(1, ns, false);
     for (int trial = 1; trial <= 21; ++trial) {
@@ -683,16 +652,17 @@ void net_store_conn_un(job_c& jc) {
                 set_store_wsel(s, static_cast<float>(sqw / sq), jc.npr);
             }
         }
-        sp_conn(jc);
+        sp_conn(w, jc);
         if (!any_found) break;
     }
 }
 
 // ---------------------------------------------------------------------------
-void network(job_c& jc) {
+void network(job_c& jc) { network(mod_steady::work(), jc); }
+
+void network(steady_work& w, job_c& jc) {
     steady_trace(jc, 2, "");
     steady_trace(jc, 2, std::string(8, ' ') + "**** NETWORK ****" + std::string(11, ' ') + "LOOP THROUGH EACH REACH");
-    traversal_work& w = tw();
     net_rec& net = w.net;
     net = net_rec{};
     ice_network_setup(jc);
@@ -707,7 +677,7 @@ void network(job_c& jc) {
     }
     if (jc.is_mixflow) jc.is_subcritical = true;
     int iter = 0;
-    split_q(jc, true, false);
+    split_q(w, jc, true, false);
     reach_q(jc, true, false);
     bool first_store_pass = mod_storage::is_store_wsel_init;
     const float ws_tol = mod_data::sstep_i_sav.w3;
@@ -757,10 +727,10 @@ void network(job_c& jc) {
                 steady_trace(jc, 0, "REACH # " + fmt::I(r, 3));
             }
             md_job_c(jc);
-            const reach_walk walk = net_strt(r, jc, net, w.s, w.known, w.calc);
+            const reach_walk walk = net_strt(w, r, jc, net, w.s, w.known, w.calc);
             if (walk.first != walk.last) {
                 int32_t ns = walk.first + walk.step;
-                bckwtr(ns, walk.last, walk.step, jc, net, w.s, w.known, w.calc);
+                bckwtr(w, ns, walk.last, walk.step, jc, net, w.s, w.known, w.calc);
             } else {
                 net.is_continue = true;
                 net.eg = w.calc.eg;
@@ -809,14 +779,14 @@ void network(job_c& jc) {
         if (!skip_opt) {
             if (jc.is_split_opt && !first_store_pass) {
                 mod_split::iter = iter;
-                if (num_junction() > 0 && !split_q(jc, false, is_last)) flows_changing = true;
+                if (num_junction() > 0 && !split_q(w, jc, false, is_last)) flows_changing = true;
                 if (!reach_q(jc, false, is_last)) flows_changing = true;
             }
             if (jc.is_lw && jc.is_split_opt && !lw_q_t(jc, is_last)) flows_changing = true;
             if (jc.is_iw && !jc.is_unsteady && !m_nav_dam(jc, iter, is_last, w.s.flags) && jc.is_split_opt)
                 flows_changing = true;
             if (jc.is_pump && !pump(jc, is_last)) flows_changing = true;
-            if (jc.is_conn && !sp_conn(jc)) flows_changing = true;
+            if (jc.is_conn && !sp_conn(w, jc)) flows_changing = true;
             if (mod_v_q::is_optimize_gw && !m_gw(jc, is_last, w.s.flags)) flows_changing = true;
             if (mod_cal::is_mann_cal_sn && iter < mann_cal_pass_max()) net_mann_cal(jc, net.is_finished);
         }
@@ -834,7 +804,7 @@ void network(job_c& jc) {
         if (mod_cal::is_mann_cal_sn && iter <= mann_cal_pass_max())
             mod_writ::mwr_descr(" Manning's n calibration, iteration " + fmt::I(iter, 4) + std::string(4, ' '));
         if (mod_storage::is_store_wsel_init) {
-            net_store_un(jc);
+            net_store_un(w, jc);
             if (first_store_pass) {
                 first_store_pass = false;
                 net.is_finished = false;
@@ -843,7 +813,7 @@ void network(job_c& jc) {
             }
         }
     }
-    if (mod_storage::is_store_wsel_init) net_store_conn_un(jc);
+    if (mod_storage::is_store_wsel_init) net_store_conn_un(w, jc);
     jc.is_split_opt_done = !flows_changing;
     // Every node block of the profile is written: cumulative volumes and travel times.
     steady_output_hooks::volumes(jc);

@@ -17,6 +17,7 @@
 
 #include "hydraulics/steady_records.h"
 #include "steady/profile_records.h"
+#include "steady/steady_work.h"
 
 namespace wep {
 
@@ -30,10 +31,11 @@ void prof_ini_flow_solve(job_c& jc);
 // reach. Returns whether all were within tolerance.
 bool reach_q(job_c& jc, bool is_reset, bool is_last);
 void rq(int32_t r, bool& all_converged, bool is_last);
-void network(job_c& jc);
+void network(job_c& jc);  // with the profile's working records (mod_steady::work)
+void network(steady_work& w, job_c& jc);
 void boundary(float ws_tol, int32_t r, job_c& jc, net_rec& net);
-void net_store_un(job_c& jc);
-void net_store_conn_un(job_c& jc);
+void net_store_un(steady_work& w, job_c& jc);
+void net_store_conn_un(steady_work& w, job_c& jc);
 void network_un_out(const job_c& jc);
 
 // Count of computed profiles for the whole run.

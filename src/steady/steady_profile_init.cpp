@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "core/text.h"
 #include "hydraulics/steady_records.h"
 #include "services/store_wrappers.h"
@@ -54,13 +53,10 @@ void inline_start(int32_t i) {
     if (in(mod_data::weir_c_sta_a, c)) mod_data::weir_c_sta_a(c).is_set = false;
 }
 
-// Work record reused between calls; a reset gives a fresh one.
-std::unique_ptr<l_weir_i> lateral_start_work = std::make_unique<l_weir_i>();
-WEP_KEEP_INITIAL(lateral_start_work);
-
 // A lateral structure starts the profile from its reference crest (a breach of an earlier
-// profile cut only the crest in use), is loaded, and its breach range is unset.
-void lateral_start(const node& nd) {
+// profile cut only the crest in use), is loaded, and its breach range is unset. `work` is
+// the record it is loaded into, made at the first structure of the profile.
+void lateral_start(const node& nd, std::unique_ptr<l_weir_i>& work) {
     const int32_t i = nd.type_pt;
     if (!in(mod_data::l_weir_i_a, i)) return;
     l_weir_i& rec = mod_data::l_weir_i_a(i);
@@ -68,7 +64,7 @@ void lateral_start(const node& nd) {
     // to restore from.
     if (rec.ref.sta_a.allocated()) rec.cur = rec.ref;  // reallocated to the reference's shape
     if (in(mod_lw::l_weir_c_a, i)) {
-        auto& work = lateral_start_work;
+        if (!work) work = std::make_unique<l_weir_i>();
         weir_i weir;
         md_lat_w(i, *work, weir);
     }
@@ -117,6 +113,7 @@ void prof_ini_structures(const job_c& jc) {
         for (int32_t k = 1; k <= static_cast<int32_t>(mod_spec::spec_a.size()); ++k) mod_spec::spec_a(k).q = undefined;
 
     const int32_t nn = static_cast<int32_t>(mod_data::node_a.size());
+    std::unique_ptr<l_weir_i> lateral_work;
     for (int32_t n = 1; n <= nn; ++n) {
         const int32_t type = mod_data::node_a(n).node_type;
         if (type != 5 && type != 6 && (type < 9 || type > 12)) continue;
@@ -124,7 +121,7 @@ void prof_ini_structures(const job_c& jc) {
         md_node(n, nd);
         if (type >= 9 && type <= 11 && split_entry(nd) > 0) msp_beg(nd);  // the profile's set flow
         if (type == 5 || type == 10) inline_start(nd.type_pt);
-        if (type == 6) lateral_start(nd);
+        if (type == 6) lateral_start(nd, lateral_work);
         if (type == 12) pump_start(nd.type_pt);
     }
     // Lateral structures numbered ahead of the first reach.

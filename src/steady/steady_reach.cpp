@@ -22,42 +22,18 @@
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/xs_tables.h"
-#include "core/state_reset.h"
 #include "steady/profile_records.h"
 #include "structures/structure_node_open.h"
 
 namespace wep {
 
-namespace {
+void bckwtr_reset_progress() { mod_steady::work().progress = walk_progress{}; }
 
-struct walk_progress {
-    bool first = true;
-    float blue_bar = 0.0f;
-    float blue_bar_org = 0.0f;
-    float blue_range = 0.0f;
-};
-walk_progress progress_p;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(progress_p);
-
-walk_progress& progress() {
-    return progress_p;
-}
-
-}  // namespace
-
-void bckwtr_reset_progress() { progress() = walk_progress{}; }
-
-namespace {
-// Work record reused between calls; a reset gives a fresh one.
-std::unique_ptr<xs_o> bckwtr_crit_scratch = std::make_unique<xs_o>();
-WEP_KEEP_INITIAL(bckwtr_crit_scratch);
-}  // namespace
-
-void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known,
-            hyd_pr& calc) {
+void bckwtr(steady_work& w, int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, step_recs& s,
+            hyd_pr& known, hyd_pr& calc) {
     steady_trace(jc, 2, std::string(8, ' ') + "**** BCKWTR ****");
     steady_trace(jc, 2, "PERFORM STANDARD STEP CALCULATIONS FOR THE GIVEN REACH");
-    walk_progress& pg = progress();
+    walk_progress& pg = w.progress;
     if (jc.is_unsteady && pg.first) {
         pg.first = false;
         mod_writ::line_a(1) = "LABEL= Initial Backwater";
@@ -76,7 +52,7 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
         s.op.is_restart = false;
         const bool is_sup_mixed = jc.is_mixflow && !jc.is_subcritical;
         if (is_sup_mixed && mix.size() >= 1 && !mix(1).is_sup_control) {
-            if (mix_next(jc, ns, ns_end, step, s, known, calc, mix)) {
+            if (mix_next(w, jc, ns, ns_end, step, s, known, calc, mix)) {
                 // no start; or a start at the reach end, from which the supercritical
                 // computation carries on into the next reach
                 net.is_continue = mix(1).is_sup_control;
@@ -106,8 +82,7 @@ void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, 
             } else {
                 const int32_t nxs = s.nd.nxs;
                 if (!encr_active(s) && (s.cc.is_req || s.xs->num_se > 1)) {
-                    auto& crit_scratch = bckwtr_crit_scratch;
-                    steady_critws(s, *crit_scratch);
+                    steady_critws(s, w.reach_crit);
                 }
                 bool is_dry;
                 if (s.nd.q == 0.0f && jc.is_subcritical) {

@@ -9,13 +9,14 @@
 #pragma once
 
 #include "hydraulics/steady_records.h"
+#include "steady/steady_work.h"
 #include "steady/profile_records.h"
 
 namespace wep {
 
 // ns: the current node (in/out, one step past ns_end on return); step +1 or -1.
-void bckwtr(int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known,
-            hyd_pr& calc);
+void bckwtr(steady_work& w, int32_t& ns, int32_t ns_end, int32_t step, job_c& jc, net_rec& net, step_recs& s,
+            hyd_pr& known, hyd_pr& calc);
 
 // Progress state of the reach walk (for a new run).
 void bckwtr_reset_progress();

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
@@ -29,13 +28,6 @@ int32_t num_ds(const junction& j) { return std::clamp<int32_t>(j.num_ds, 0, junc
 
 // Split tolerance when the junction gives none (ft of energy).
 constexpr float default_split_tol = 0.02f;
-
-std::unique_ptr<step_recs> work_s = std::make_unique<step_recs>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(work_s);
-
-step_recs& work() {
-    return *work_s;
-}
 
 void init_rec(split_rec& r) {
     for (int k = 1; k <= 5; ++k) {
@@ -64,7 +56,7 @@ float split_tolerance(int32_t jn) {
     return t > 0.0f && is_defined(t) ? t : default_split_tol;
 }
 
-bool split_q(job_c& jc, bool is_init, bool is_store) {
+bool split_q(steady_work& w, job_c& jc, bool is_init, bool is_store) {
     const int32_t nj = num_junction();
     if (static_cast<int32_t>(mod_split::split_a.size()) < nj) {
         Array1<split_rec> grown;
@@ -80,7 +72,7 @@ bool split_q(job_c& jc, bool is_init, bool is_store) {
     split_bg();
     bool finished = true;
     for (int32_t j = 1; j <= nj; ++j) {
-        if (mod_data::junction(j).is_split_opt) sq(jc, j, is_store, finished);
+        if (mod_data::junction(j).is_split_opt) sq(w, jc, j, is_store, finished);
         mod_steady::junction_a(j).is_settled = true;
     }
     return finished;
@@ -105,17 +97,17 @@ void split_bg() {
     }
 }
 
-void sq(job_c& jc, int32_t jn, bool is_store, bool& finished) {
+void sq(steady_work& w, job_c& jc, int32_t jn, bool is_store, bool& finished) {
     split_rec& sr = mod_split::split_a(jn);
-    sq_1(jc, jn, sr);
+    sq_1(w, jc, jn, sr);
     if (!sq_2(jn, sr, is_store)) finished = false;
     if (is_store) sq_4(jc, jn);
     else sq_3(jn, sr);
 }
 
-void sq_1(job_c& jc, int32_t jn, split_rec& sr) {
+void sq_1(steady_work& w, job_c& jc, int32_t jn, split_rec& sr) {
     const junction& j = mod_data::junction(jn);
-    step_recs& s = work();
+    step_recs& s = w.split_step;
     double sum_q = 0.0, sum_qe = 0.0;
     for (int32_t k = 1; k <= num_ds(j); ++k) {
         const int32_t node = j.node_ds(k);
@@ -246,9 +238,9 @@ void sq_4(const job_c& jc, int32_t jn) {
     }
 }
 
-bool sp_conn(job_c& jc) {
+bool sp_conn(steady_work& w, job_c& jc) {
     mod_spec::is_sp_finished = true;
-    step_recs& s = work();
+    step_recs& s = w.split_step;
     hyd_pr known, calc;
     const int32_t nn = static_cast<int32_t>(mod_data::node_a.size());
     for (int32_t ns = 1; ns <= nn; ++ns) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "hydraulics/steady_records.h"
+#include "steady/steady_work.h"
 
 namespace wep {
 
@@ -45,10 +46,10 @@ extern Array1<split_rec> split_a;  // one per junction, kept between calls
 
 // Initialise (is_init), update, or store (is_store: the last iteration) mode.
 // Returns the finished switch (every split-flow junction within its tolerance).
-bool split_q(job_c& jc, bool is_init, bool is_store);
+bool split_q(steady_work& w, job_c& jc, bool is_init, bool is_store);
 void split_bg();
-void sq(job_c& jc, int32_t jn, bool is_store, bool& finished);
-void sq_1(job_c& jc, int32_t jn, split_rec& sr);
+void sq(steady_work& w, job_c& jc, int32_t jn, bool is_store, bool& finished);
+void sq_1(steady_work& w, job_c& jc, int32_t jn, split_rec& sr);
 bool sq_2(int32_t jn, split_rec& sr, bool is_store);
 void sq_3(int32_t jn, const split_rec& sr);
 void sq_4(const job_c& jc, int32_t jn);
@@ -57,6 +58,6 @@ void sq_4(const job_c& jc, int32_t jn);
 float split_tolerance(int32_t jn);
 
 // One pass over the connection structures; returns mod_spec::is_sp_finished.
-bool sp_conn(job_c& jc);
+bool sp_conn(steady_work& w, job_c& jc);
 
 }  // namespace wep

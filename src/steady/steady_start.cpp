@@ -2,11 +2,9 @@
 #include "steady/steady_start.h"
 
 #include <cmath>
-#include <memory>
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/encroachments.h"
 #include "hydraulics/flow_distribution.h"
@@ -50,13 +48,8 @@ float q_of(step_recs& s, float z, float slope) {
 
 }  // namespace
 
-namespace {
-bc_block net_strt_work;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(net_strt_work);
-}  // namespace
-
-reach_walk net_strt(int32_t r, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known, hyd_pr& calc) {
-    auto& work = net_strt_work;
+reach_walk net_strt(steady_work& sw, int32_t r, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known, hyd_pr& calc) {
+    bc_block work;  // the reach end's boundary, its store's water surface put in for the profile
     steady_trace(jc, 2, std::string(8, ' ') + "**** NET_STRT ****");
     steady_trace(jc, 2, "GET STARTING WSEL FOR THE GIVEN REACH");
     f_reset(s.flags);
@@ -80,7 +73,7 @@ reach_walk net_strt(int32_t r, job_c& jc, net_rec& net, step_recs& s, hyd_pr& kn
         n_jct = rc.jct_us;
     }
     if (!is_ext && !is_store) {
-        j_node(r, n_jct, jc, net, s, known, calc, w.first);
+        j_node(sw, r, n_jct, jc, net, s, known, calc, w.first);
         return w;
     }
     bool is_q2d = false;

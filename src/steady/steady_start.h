@@ -12,6 +12,7 @@
 #pragma once
 
 #include "hydraulics/steady_records.h"
+#include "steady/steady_work.h"
 #include "steady/profile_records.h"
 
 namespace wep {
@@ -22,7 +23,7 @@ struct reach_walk {
     int32_t step = 0;   // +1 downstream, -1 upstream
 };
 
-reach_walk net_strt(int32_t r, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known, hyd_pr& calc);
+reach_walk net_strt(steady_work& w, int32_t r, job_c& jc, net_rec& net, step_recs& s, hyd_pr& known, hyd_pr& calc);
 void extbound(job_c& jc, bc_block& bc, int32_t ns, bool is_q2d, step_recs& s, hyd_pr& known, hyd_pr& calc);
 void strwse(const job_c& jc, int32_t npr, const bc_block& bc, step_recs& s);
 // ws: first trial on entry, result on return. Returns the properties in s.o.

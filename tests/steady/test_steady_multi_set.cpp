@@ -68,6 +68,7 @@ TEST(SteadyMultiSet, WaterSurfaceFromMomentumOnADeckedSection) {
 TEST(SteadyMultiSet, MeanBedOfALiddedSectionComesFromTheGroundSet) {
     auto xs = test::lidded_box();
     auto o = test::make_result();
+    auto ground = test::make_result();
     struct c {
         float z;
         double area, wp;
@@ -75,7 +76,7 @@ TEST(SteadyMultiSet, MeanBedOfALiddedSectionComesFromTheGroundSet) {
     };
     for (const c& k : {c{8.0f, 40, 44, 2}, c{3.0f, 30, 16, 1}}) {
         xs_ctl xc;
-        const j_m_props_result p = j_m_props(k.z, 100.0f, 2.0f, *xs, xc, *o);
+        const j_m_props_result p = j_m_props(k.z, 100.0f, 2.0f, *xs, xc, *o, *ground);
         EXPECT_ABS(p.bed, 0.0, 1e-4) << k.z;
         EXPECT_REL(p.a, k.area / 2, 1e-6) << k.z;
         EXPECT_REL(p.k, test::manning_k(0.03, k.area, k.wp) / 2, 1e-5) << k.z;
