@@ -637,6 +637,9 @@ TEST(ConsistencyCheck, ConnectionsBetweenAStorageAreaAndA2dArea) {
         {"2D to storage area, lateral-weir coefficient without a slope", false, true, true, false, false, false, false,
          true, no_reach, true},
         {"2D to 2D, breach", false, true, false, true, false, false, true, false, "breaches"},
+        {"2D to 2D, lateral-weir coefficient without a slope", false, true, false, true, false, false, false, true,
+         no_reach, true},
+        {"2D to 2D, gate and culvert", false, true, false, true, true, true, false, false, ""},
         {"storage area to storage area, breach", true, false, true, false, false, false, true, false, "breaches"},
     };
     for (const Case& c : cases) {
