@@ -97,23 +97,30 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
     double rho = 0.0;
     bool ok = true;
     const bool par = parallel(a);
-#pragma omp parallel for schedule(static) reduction(max : rho) reduction(&& : ok) if (par)
-    for (int32_t i = 0; i < a.n; ++i) {
-        double d = 0.0, off = 0.0;
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-            if (a.col[k] == i) d += a.val[k];
-            else off += std::abs(a.val[k]);
+    // one region: the diagonal and the bound (largest value: the same for any split of the
+    // rows), then, when every row is usable, the damped inverse
+#pragma omp parallel if (par)
+    {
+#pragma omp for schedule(static) reduction(max : rho) reduction(&& : ok)
+        for (int32_t i = 0; i < a.n; ++i) {
+            double d = 0.0, off = 0.0;
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+                if (a.col[k] == i) d += a.val[k];
+                else off += std::abs(a.val[k]);
+            }
+            const double g = off / std::abs(d) + 1.0;
+            if (d == 0.0 || !std::isfinite(g)) ok = false;
+            else rho = std::max(rho, g);
+            dinv[static_cast<std::size_t>(i)] = d;
         }
-        const double g = off / std::abs(d) + 1.0;
-        if (d == 0.0 || !std::isfinite(g)) ok = false;
-        else rho = std::max(rho, g);
-        dinv[static_cast<std::size_t>(i)] = d;
+        if (ok) {
+            const double omega = 4.0 / (3.0 * rho);
+#pragma omp for schedule(static) nowait
+            for (int32_t i = 0; i < a.n; ++i)
+                dinv[static_cast<std::size_t>(i)] = omega / dinv[static_cast<std::size_t>(i)];
+        }
     }
-    if (!ok) return false;
-    const double omega = 4.0 / (3.0 * rho);
-#pragma omp parallel for schedule(static) if (par)
-    for (int32_t i = 0; i < a.n; ++i) dinv[static_cast<std::size_t>(i)] = omega / dinv[static_cast<std::size_t>(i)];
-    return true;
+    return ok;
 }
 
 // C = A B, A with n rows, B with q columns; each row of C in the order its columns are
