@@ -40,6 +40,9 @@
 // and with UMFPACK (numeric factorisation and solve, the
 // symbolic analysis kept) with AMD and METIS orderings. Counters in milliseconds per solve.
 //
+// The run process inherits the environment: set OMP_WAIT_POLICY (passive, the program's own
+// default when it starts itself, or active) for the waits to compare; unset, the runtime's
+// default spins for a while, which on a loaded machine slows the run many times.
 // Run: taskset -c CORES build/<dir>/bench_q2d_floodplain [--benchmark_filter=...]. The 2 m
 // cases (500,000 cells) are long: run them alone, by filter. Not part of the tests.
 // bench_q2d_floodplain --write-plan CELL_M SET THREADS DIR writes the plan of one case and
@@ -559,6 +562,7 @@ void BM_floodplain_solvers(benchmark::State& state) {
 BENCHMARK(BM_floodplain_run)
     ->ArgNames({"cell_m", "set", "threads"})
     ->ArgsProduct({{10, 5}, {1, 2}, {1, 8}})
+    ->ArgsProduct({{5}, {1, 2}, {2, 4}})  // the scaling between one and eight threads
     ->Args({2, 1, 8})  // 500,000 cells: run alone, by filter
     ->Args({2, 2, 8})
     ->Args({2, 1, 1})

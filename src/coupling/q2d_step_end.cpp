@@ -207,17 +207,22 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
         if (eng.postprocessbcflow) eng.postprocessbcflow(r, st.cell_bc_flow_a);
         flow_line_velocities(r, a, hydros);
         // the step's results per cell and face, element by element (static parallel loops)
+        // (surfaces, depths and face velocities side by side in one region)
         const long nws = upto(st.cell_ws_a, r.wsel.size());
-#pragma omp parallel for schedule(static)
-        for (long i = 1; i <= nws; ++i) st.cell_ws_a(i) = static_cast<float>(r.wsel(i));
-        q2d_step_instability(a, st, r.geometry.grid.ncells);
         const long ndepth = upto(st.cell_depth_a, r.wsel.size());
-#pragma omp parallel for schedule(static)
-        for (long i = 1; i <= ndepth; ++i)
-            st.cell_depth_a(i) = static_cast<float>(r.wsel(i) - solverregion2d::cellbottom(r, static_cast<int32_t>(i)));
         const long nvel = upto(st.face_vel_a, r.face_vel.size());
-#pragma omp parallel for schedule(static)
-        for (long j = 1; j <= nvel; ++j) st.face_vel_a(j) = static_cast<float>(r.face_vel(j));
+#pragma omp parallel
+        {
+#pragma omp for schedule(static) nowait
+            for (long i = 1; i <= nws; ++i) st.cell_ws_a(i) = static_cast<float>(r.wsel(i));
+#pragma omp for schedule(static) nowait
+            for (long i = 1; i <= ndepth; ++i)
+                st.cell_depth_a(i) =
+                    static_cast<float>(r.wsel(i) - solverregion2d::cellbottom(r, static_cast<int32_t>(i)));
+#pragma omp for schedule(static) nowait
+            for (long j = 1; j <= nvel; ++j) st.face_vel_a(j) = static_cast<float>(r.face_vel(j));
+        }
+        q2d_step_instability(a, st, r.geometry.grid.ncells);
         if (s.is_laplace && a.is_momentum && st.face_op_a.extent(2) >= 2) {
             const long n = std::min({st.face_op_a.extent(1), eng.lap_u.size(), eng.lap_v.size()});
 #pragma omp parallel for schedule(static)

@@ -156,12 +156,15 @@ void write_kind(matrices::VecView<double> flows, long n, const L& cell_of, const
 template <class Setup, class Rules>
 void boundary_flows(matrices::VecView<double> flows, const Setup& s, const Rules& rules) {
     const long n = flows.size();
-#pragma omp parallel for schedule(static)
-    for (long i = 1; i <= n; ++i) flows(i) = 0.0;
     const long nfv = s.flowvel_cells.allocated() ? s.flowvel_cells.extent(2) : 0;
     auto list = [](const Array1<int32_t>& l) { return [&l](long k) { return l(k); }; };
-#pragma omp parallel
+    // the clear and the kinds in one region (a team only for enough cells)
+    const long listed = s.stage_cells.size() + s.flow_cells.size() + s.ratc_cells.size() + s.grad_cells.size() +
+                        s.fgrad_cells.size() + s.igrad_cells.size() + nfv;
+#pragma omp parallel if (n >= 4096 || listed >= 4096)
     {
+#pragma omp for schedule(static)
+        for (long i = 1; i <= n; ++i) flows(i) = 0.0;
         detail::write_kind(flows, s.stage_cells.size(), list(s.stage_cells), rules.stage);
         detail::write_kind(flows, s.flow_cells.size(), list(s.flow_cells),
                            [&](int32_t, int32_t k) { return s.flow_val(k); });

@@ -73,7 +73,7 @@ void residual(const CsrView& a, const double* b, const double* x, double* r) {
     }
 }
 
-// y = x, x = v and whether x is finite over n elements, in parallel as the loops above.
+// y = x and x = v over n elements, in parallel as the loops above.
 void copy_to(const double* x, double* y, int32_t n) {
 #pragma omp parallel for schedule(static) if (n >= parallel_rows)
     for (int32_t i = 0; i < n; ++i) y[i] = x[i];
@@ -82,13 +82,6 @@ void copy_to(const double* x, double* y, int32_t n) {
 void set_all(double* x, int32_t n, double v) {
 #pragma omp parallel for schedule(static) if (n >= parallel_rows)
     for (int32_t i = 0; i < n; ++i) x[i] = v;
-}
-
-bool all_finite(const double* x, int32_t n) {
-    bool finite = true;
-#pragma omp parallel for schedule(static) reduction(&& : finite) if (n >= parallel_rows)
-    for (int32_t i = 0; i < n; ++i) finite = finite && std::isfinite(x[i]);
-    return finite;
 }
 
 double diagonal(const CsrView& a, int32_t i) {
@@ -104,23 +97,30 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
     double rho = 0.0;
     bool ok = true;
     const bool par = parallel(a);
-#pragma omp parallel for schedule(static) reduction(max : rho) reduction(&& : ok) if (par)
-    for (int32_t i = 0; i < a.n; ++i) {
-        double d = 0.0, off = 0.0;
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-            if (a.col[k] == i) d += a.val[k];
-            else off += std::abs(a.val[k]);
+    // one region: the diagonal and the bound (largest value: the same for any split of the
+    // rows), then, when every row is usable, the damped inverse
+#pragma omp parallel if (par)
+    {
+#pragma omp for schedule(static) reduction(max : rho) reduction(&& : ok)
+        for (int32_t i = 0; i < a.n; ++i) {
+            double d = 0.0, off = 0.0;
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+                if (a.col[k] == i) d += a.val[k];
+                else off += std::abs(a.val[k]);
+            }
+            const double g = off / std::abs(d) + 1.0;
+            if (d == 0.0 || !std::isfinite(g)) ok = false;
+            else rho = std::max(rho, g);
+            dinv[static_cast<std::size_t>(i)] = d;
         }
-        const double g = off / std::abs(d) + 1.0;
-        if (d == 0.0 || !std::isfinite(g)) ok = false;
-        else rho = std::max(rho, g);
-        dinv[static_cast<std::size_t>(i)] = d;
+        if (ok) {
+            const double omega = 4.0 / (3.0 * rho);
+#pragma omp for schedule(static) nowait
+            for (int32_t i = 0; i < a.n; ++i)
+                dinv[static_cast<std::size_t>(i)] = omega / dinv[static_cast<std::size_t>(i)];
+        }
     }
-    if (!ok) return false;
-    const double omega = 4.0 / (3.0 * rho);
-#pragma omp parallel for schedule(static) if (par)
-    for (int32_t i = 0; i < a.n; ++i) dinv[static_cast<std::size_t>(i)] = omega / dinv[static_cast<std::size_t>(i)];
-    return true;
+    return ok;
 }
 
 // C = A B, A with n rows, B with q columns; each row of C in the order its columns are
@@ -950,14 +950,29 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
     for (auto* v : {&w.r, &w.rhat, &w.p, &w.v, &w.s, &w.t, &w.phat, &w.shat}) fit(*v, nz);
     double* r = w.r.data();
 
-    // the warm start: x's incoming values when their residual is the smaller
-    const bool finite = all_finite(x, n);
-    double m0 = std::numeric_limits<double>::infinity();
-    if (finite) {
-        residual(a, b, x, r);
-        m0 = measure(r, weight);
+    // the warm start: x's incoming values when their residual is the smaller. One region:
+    // whether x is finite and b's measure, then (x finite) the residual at x row by row with
+    // its measure (largest values: the same for any split of the rows)
+    bool finite = true;
+    double mb = 0.0, mr = 0.0;
+#pragma omp parallel if (parallel(a))
+    {
+#pragma omp for schedule(static) reduction(&& : finite) reduction(max : mb)
+        for (int32_t i = 0; i < n; ++i) {
+            finite = finite && std::isfinite(x[i]);
+            mb = std::max(mb, row_measure(b[i], weight[i]));
+        }
+        if (finite) {
+#pragma omp for schedule(static) reduction(max : mr) nowait
+            for (int32_t i = 0; i < n; ++i) {
+                double s = b[i];
+                for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];
+                r[i] = s;
+                mr = std::max(mr, row_measure(s, weight[i]));
+            }
+        }
     }
-    const double mb = measure(b, weight);
+    double m0 = finite ? mr : std::numeric_limits<double>::infinity();
     if (!(m0 < mb)) {
         set_all(x, n, 0.0);
         copy_to(b, r, n);

@@ -75,10 +75,11 @@ void declare_faces(HydraulicSetup& s, Array1<int32_t>& list, Values& val, int8_t
     make(val, n);
 }
 
-// One parallel write per list entry: target(at(j)) = value(j).
+// One write per list entry: target(at(j)) = value(j); a list long enough to share in
+// parallel ranges, the usual short one on the calling thread (no team for a few cells).
 template <class At, class Value>
 void override_loop(int32_t n, Array1<double>& target, const At& at, const Value& value) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= 4096)
     for (int32_t j = 1; j <= n; ++j) target(at(j)) = value(j);
 }
 

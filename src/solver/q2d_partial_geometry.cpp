@@ -101,7 +101,8 @@ namespace {
 void clear_marks(GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh, int32_t v) {
     const int32_t n = g.ncells;
     const int chunk = gridops::element_chunk_for(n);
-#pragma omp parallel for schedule(static, chunk)
+    // a small grid on the calling thread (no team for a few cells)
+#pragma omp parallel for schedule(static, chunk) if (n >= 1024)
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t c = g.cells(k);
         g.cellmap(c) = v;

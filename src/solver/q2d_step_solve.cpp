@@ -594,27 +594,59 @@ void computecellvolimbalance(SolverEngine& e, const hydraulicsetup::HydraulicSet
 
 void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup) {
     e.is_unstable = false;
-    solverpartialgrid::resetprtgrid(e.partial_grid);
-    // Residuals of this step only: a cell no Newton iteration of the step computes (outside
-    // every partial grid) leaves no imbalance.
-    par_fill(e.newton_rhs.data(), e.newton_rhs.size(), 0.0);
     solvercontrol::updatesolvercontrol(control);
     const bool sw = control.solver_type == 2;
-    if (control.init_type == 2) {
-        hydraulicsetup::overridehydraulicscellextbdryh(setup, e.wsel);
-        par_copy(e.wsel.data(), setup.wsel_start.data(), e.wsel.size());
-        if (sw) par_copy(e.face_vel.data(), setup.face_vel_start.data(), e.face_vel.size());
-    } else {
-        hydraulicsetup::overridehydraulicscellextbdryh(setup, setup.wsel_start);
-        par_copy(setup.wsel_start.data(), e.wsel.data(), setup.wsel_start.size());
-        e.cell_state_current = false;
-        if (sw) par_copy(setup.face_vel_start.data(), e.face_vel.data(), setup.face_vel_start.size());
+    // The step starts from the iterate (init type 2) or from the start-of-step surfaces,
+    // the held stage cells first (a short list: written on this thread).
+    const bool from_iterate = control.init_type == 2;
+    hydraulicsetup::overridehydraulicscellextbdryh(setup, from_iterate ? e.wsel : setup.wsel_start);
+    const double* ws_from = from_iterate ? e.wsel.data() : setup.wsel_start.data();
+    double* ws_to = from_iterate ? setup.wsel_start.data() : e.wsel.data();
+    const long nws = from_iterate ? e.wsel.size() : setup.wsel_start.size();
+    const double* fv_from = from_iterate ? e.face_vel.data() : setup.face_vel_start.data();
+    double* fv_to = from_iterate ? setup.face_vel_start.data() : e.face_vel.data();
+    const long nfv = !sw ? 0 : from_iterate ? e.face_vel.size() : setup.face_vel_start.size();
+    if (!from_iterate) e.cell_state_current = false;
+    // The partial-grid state of a new step: level 0, every held flow not computed yet.
+    e.partial_grid.level = 0;
+    double* held = e.partial_grid.face_flows.data();
+    const long nheld = e.partial_grid.face_flows.allocated() ? e.partial_grid.face_flows.size() : 0;
+    // Residuals of this step only: a cell no Newton iteration of the step computes (outside
+    // every partial grid) leaves no imbalance.
+    double* rhs = e.newton_rhs.data();
+    const long nrhs = e.newton_rhs.size();
+    gridbathstate::GridBathState& bs = e.bath_state;
+    const int32_t nstate = e.cell_state_current ? 0 : static_cast<int32_t>(bs.bath->cells.size());
+    const bool volumes = control.init_type != 3;
+    const long nvol = volumes ? bs.cellvol.size() : 0;
+    const double* q = setup.source_flow.data();
+    const long nq = volumes ? setup.source_flow.size() : 0;
+    bool any_source = false;
+    // One parallel region: the clears and copies side by side; the cell state at the step's
+    // surfaces after the copy that writes them (from the start-of-step surfaces); the
+    // start-of-step volumes after the cell state. Every element is written by one thread
+    // with the values the separate passes gave.
+#pragma omp parallel
+    {
+#pragma omp for schedule(static) nowait
+        for (long i = 0; i < nheld; ++i) held[i] = solverpartialgrid::unset_flow;
+#pragma omp for schedule(static) nowait
+        for (long i = 0; i < nrhs; ++i) rhs[i] = 0.0;
+#pragma omp for schedule(static) nowait
+        for (long i = 0; i < nfv; ++i) fv_to[i] = fv_from[i];
+        // whether any cell has a source flow (a NaN differs from 0, a negative zero does not)
+#pragma omp for schedule(static) reduction(|| : any_source) nowait
+        for (long i = 0; i < nq; ++i) any_source = any_source || q[i] != 0.0;
+#pragma omp for schedule(static)
+        for (long i = 0; i < nws; ++i) ws_to[i] = ws_from[i];
+#pragma omp for schedule(static, gridops::element_chunk)
+        for (int32_t i = 1; i <= nstate; ++i)
+            gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
+#pragma omp for schedule(static) nowait
+        for (long i = 0; i < nvol; ++i) e.volume_start.data()[i] = bs.cellvol.data()[i];
     }
-    bring_cell_state(e);
-    if (control.init_type != 3) {
-        par_copy(e.bath_state.cellvol.data(), e.volume_start.data(), e.bath_state.cellvol.size());
-        hydraulicsetup::updatehydraulicsetup(setup);
-    }
+    e.cell_state_current = true;
+    if (volumes) setup.has_source_flow = any_source;
     pre_step_hook(e, control, setup);
 }
 
