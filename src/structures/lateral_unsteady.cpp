@@ -234,12 +234,14 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
     s = lw_un_rec{};
     // Structures along a reach, connections between a storage area and a 2D area (either way
-    // round), from a storage area or a 2D area into a reach, weirs between two 2D areas and
-    // hydraulic structures inside one 2D area are set up here; connections between two 2D
-    // areas with gates, culverts, outlets or a breach run through the areas' own set-up.
+    // round), from a storage area or a 2D area into a reach or out of the model, weirs between
+    // two 2D areas and hydraulic structures inside one 2D area are set up here; connections
+    // between two 2D areas with gates, culverts, outlets or a breach run through the areas'
+    // own set-up.
     const bool is_tw_reach = rec.hdr2_item3;
     if (rec.is_hw_river || (rec.is_hw_sa && rec.is_tw_2d) || (rec.is_hw_2d && rec.is_tw_sa) ||
         (rec.is_hw_sa && is_tw_reach && !rec.is_tw_2d) || (rec.is_hw_2d && is_tw_reach && !rec.is_tw_2d) ||
+        ((rec.is_hw_sa || rec.is_hw_2d) && rec.is_tw_out) ||
         (rec.is_hw_2d && rec.is_tw_2d && (rec.is_same_area || lw_is_weir_between_2d(rec)))) {
         s.in = lw_setup_in_from_record(rec);
         s.su = lw_setup(s.in, m, ctx);
