@@ -224,4 +224,20 @@ TEST(ValidationLateralOutOfModel, BuilderRefusesWhatSuchAConnectionCannotHave) {
     }
 }
 
+// The finite-volume network lays sides only for structures along a reach: the pond's structure
+// would report its weir flow while the pond keeps its water (a volume error of some 400 %), so
+// the run stops on it, naming it. (From a 2D area the area itself passes the flow out.)
+TEST(ValidationLateralOutOfModel, FiniteVolumeNetworkStopsOnAPondOutlet) {
+    json d = pond_plan(50.0);
+    d["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
+    test::TempDir dir;
+    namespace pb = ::wep::planbuilder;
+    const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
+    EXPECT_NE(r.status, 0) << tail_of(r.text);
+    EXPECT_NE(r.text.find("runs from storage area Pond out of the model: the finite-volume network computes no flow"),
+              std::string::npos)
+        << tail_of(r.text);
+    EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
+}
+
 }  // namespace out_of_model
