@@ -199,23 +199,29 @@ TEST(ValidationLateralOutOfModel, BuilderRefusesWhatSuchAConnectionCannotHave) {
     namespace pb = ::wep::planbuilder;
     struct Case {
         const char* what;
+        bool basin;  // the 2D plan (else the pond's)
         void (*edit)(json&);
         const char* field;
         const char* reason;
     } cases[] = {
-        {"written as an inline structure", [](json& d) { d["structures"][0]["inline_record"] = true; },
+        {"written as an inline structure", false, [](json& d) { d["structures"][0]["inline_record"] = true; },
          "structures[0].inline_record", "not with a connection whose flow leaves the model"},
-        {"a culvert record", [](json& d) { d["structures"][0]["culvert_record"] = true; },
+        {"a culvert record", false, [](json& d) { d["structures"][0]["culvert_record"] = true; },
          "structures[0].culvert_record", "not with a connection whose flow leaves the model"},
-        {"a tailwater line", [](json& d) { d["structures"][0]["tailwater_2d"] = {{"from", {0, 600}}, {"to", {0, 400}}}; },
+        {"a tailwater line", true,
+         [](json& d) { d["structures"][0]["tailwater_2d"] = {{"from", {0, 600}}, {"to", {0, 400}}}; },
          "structures[0].tailwater_2d", "not with a connection whose flow leaves the model"},
+        {"a 2D headwater without its line", true, [](json& d) { d["structures"][0].erase("headwater_2d"); },
+         "structures[0].headwater_2d", "needs the line of its 2D end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        json d = pond_plan(50.0);
+        json d = c.basin ? basin_plan() : pond_plan(50.0);
         c.edit(d);
         try {
-            pb::parse_description(d);
+            // (the 2D lines are placed when the plan is built)
+            test::TempDir dir;
+            pb::build_plan(pb::parse_description(d), dir.path().string());
             ADD_FAILURE() << "accepted";
         } catch (const pb::DescriptionError& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
