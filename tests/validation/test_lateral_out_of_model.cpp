@@ -6,7 +6,9 @@
 //   Pond: "Pond", a storage area of 50 acres with vertical sides, drawn down from 105.5 ft
 //   (1.5 ft of head, some 950 cfs) toward the crest.
 //   Norms (V the volume the pond gave from its own curve, Q the structure's flow of a step):
-//     a. |ΔV_pond + Σ Q dt| <= 1e-3 V;
+//     a. |ΔV_pond + Σ Q dt| <= 1e-3 V (1.4e-4 measured; the iteration tolerances are 1e-5 ft
+//        because the pond's row takes the flow plus the stability factor times its derivative
+//        times the last correction, which the reported flow of the step leaves out);
 //     b. per step with a head above 0.05 ft, |Q - C L H^1.5| <= 1e-3 Q, H the pond's stage at
 //        the step end above the crest; the flow's derivative with the pond's stage within 1e-3
 //        of 1.5 C L H^0.5 (what the pond's row takes);
@@ -14,7 +16,7 @@
 //        river's volume change is what its ends passed within 1e-4 V (no water reaches it);
 //     d. results: the structure's "Total Flow" and the negative of the pond's "Flow" (its
 //        connection slot) equal Q within 1e-5 of the largest flow, "Stage HW" the pond's stage
-//        within 0.001 ft.
+//        within 0.001 ft, "Stage TW" the lowest crest (the outside level) within 0.001 ft.
 //   2D area: "Basin", a closed area of 2000 x 1000 ft in 100 ft cells on flat ground at 103 ft
 //   holding water at 105.5 ft, drains over the weir on its west side between y = 600 and
 //   y = 400 (two 100 ft segments, each on the cell behind it).
@@ -23,7 +25,8 @@
 //        (cell volume tables) within 1e-3 V of V;
 //     b. per step with Q > 20 cfs, |Q - Σ_k C L_k (z_k - z_crest)^1.5| <= 1e-3 Q, z_k the
 //        water surface of the cell behind segment k as the evaluation took it;
-//     c. the run's volume accounting error below 0.05 % (the flow counted once as leaving).
+//     c. the run's volume accounting error below 0.05 % (the flow counted once as leaving:
+//        0.00000 % measured; counted twice it was 35 %).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,7 +145,7 @@ TEST(ValidationLateralOutOfModel, PondDrainsOverAWeirOutOfTheModel) {
     ASSERT_EQ(sa_d.size(), 2u);
     ASSERT_EQ(sv_d[0], time.size());
     ASSERT_EQ(sa_d[0], time.size());
-    double worst_rows = 0.0, worst_hw = 0.0;
+    double worst_rows = 0.0, worst_hw = 0.0, worst_tw = 0.0;
     int matched = 0;
     std::size_t k = 0;
     for (const step& s : steps) {
@@ -152,10 +155,12 @@ TEST(ValidationLateralOutOfModel, PondDrainsOverAWeirOutOfTheModel) {
         const double* row = &sv[k * sv_d[1]];  // "Total Flow", "Weir Flow", "Stage HW", "Stage TW"
         worst_rows = std::max({worst_rows, std::fabs(row[0] - s.q), std::fabs(sa[k * sa_d[1]] + s.q)});
         worst_hw = std::max(worst_hw, std::fabs(row[2] - s.z_pond));
+        worst_tw = std::max(worst_tw, std::fabs(row[3] - crest));
     }
     EXPECT_GE(matched, static_cast<int>(steps.size()) - 1);
     EXPECT_LE(worst_rows, 1e-5 * q_peak) << "largest difference of the result rows (cfs)";
     EXPECT_LT(worst_hw, 1e-3) << "the row's headwater stage against the pond's (ft)";
+    EXPECT_LT(worst_tw, 1e-3) << "the row's tailwater stage against the lowest crest (ft)";
     std::printf("storage area out of the model: pond loss %.6e ft3, flow integral %.6e (rel %.2e); weir equation %.2e, "
                 "derivative %.2e over %d steps; result rows %.2e cfs of %.1f; run error %.5f %%\n",
                 v_pond, v_flow, (v_flow - v_pond) / v_pond, worst_weir, worst_dq, weir_steps, worst_rows, q_peak,
