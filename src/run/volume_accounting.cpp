@@ -85,7 +85,11 @@ void inflow_accounting() {
     for (int32_t k = 1; k <= mod_qvx_best::num_l_weir_qvx; ++k) {
         const l_weir_i& lw = mod_data::l_weir_i_a(k);
         const bool to_reach = lw.hdr2_item3;  // tailwater is a reach
-        if (!to_reach && !lw.is_sa) cvol_act.tqlost -= dt * mod_qvx_best::l_weir_qvx_best_a(k).flow_total / af;
+        // Out of a 2D area the flow leaves the model through the area's own boundary outflow,
+        // which the balance takes with the area's exchange; counting it here too would take
+        // it twice.
+        if (!to_reach && !lw.is_sa && !lw.is_hw_2d)
+            cvol_act.tqlost -= dt * mod_qvx_best::l_weir_qvx_best_a(k).flow_total / af;
     }
     for (int32_t k = 1; k <= mod_qvx_best::num_pump_qvx; ++k)
         if (mod_data::pump_i_a(k).loc_out <= 0) cvol_act.tqlost -= dt * mod_qvx_best::pump_qvx_best_a(k).flow / af;

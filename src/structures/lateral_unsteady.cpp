@@ -231,12 +231,12 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
     s = lw_un_rec{};
     // Structures along a reach, connections between a storage area and a 2D area (either way
-    // round), from a storage area or a 2D area into a reach, connections between two 2D areas
-    // and hydraulic structures inside one 2D area are set up here.
+    // round), from a storage area or a 2D area into a reach or out of the model, connections
+    // between two 2D areas and hydraulic structures inside one 2D area are set up here.
     const bool is_tw_reach = rec.hdr2_item3;
     if (rec.is_hw_river || (rec.is_hw_sa && rec.is_tw_2d) || (rec.is_hw_2d && rec.is_tw_sa) ||
         (rec.is_hw_sa && is_tw_reach && !rec.is_tw_2d) || (rec.is_hw_2d && is_tw_reach && !rec.is_tw_2d) ||
-        (rec.is_hw_2d && rec.is_tw_2d)) {
+        ((rec.is_hw_sa || rec.is_hw_2d) && rec.is_tw_out) || (rec.is_hw_2d && rec.is_tw_2d)) {
         s.in = lw_setup_in_from_record(rec);
         s.su = lw_setup(s.in, m, ctx);
         if (s.su.ok) {
@@ -682,13 +682,16 @@ void lw_un_results(job_c& jc, int32_t ibc, const l_weir_i& rec, const lw_un_rec&
 
 float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const iw_un_env& env, float qcalc_in) {
     // The finite-volume network lays no sides for a structure whose headwater is no reach:
-    // the flow from a storage area would leave it and never reach the river.
-    if (mod_data::is_q1d && s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach) {
+    // the flow from a storage area would leave it and never reach the river, nor leave the
+    // model when it has no tailwater.
+    if (mod_data::is_q1d && s.hw == lw_un_side::storage_area &&
+        (s.tw == lw_un_side::reach || s.tw == lw_un_side::outside)) {
         const int32_t n = s.in.hw.nst;
         const std::string area = n >= 1 && n <= mod_data::store_a.ubound() ? rtrim(mod_data::store_a(n).name)
                                                                             : std::to_string(n);
+        const std::string where = s.tw == lw_un_side::reach ? " into a reach" : " out of the model";
         mod_writ::error_stop({"Lateral structure at node " + std::to_string(rec.nsec) + " runs from storage area " + area +
-                                  " into a reach: the finite-volume network computes no flow from a storage area into a reach.",
+                                  where + ": the finite-volume network computes no flow from a storage area" + where + ".",
                               "The computation cannot continue."});
     }
     float qcalc = qcalc_in;

@@ -1138,9 +1138,16 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                     for (const char* k : {"internal_2d", "tailwater_2d", "links_2d", "culvert_record"})
                         if (o.contains(k)) fail(key(path, k), "not with a tailwater reach");
                     if (value_of(o, "inline_record", false)) fail(key(path, "inline_record"), "not with a tailwater reach");
-                } else {
+                } else if (o.contains("to")) {
                     s.to_storage = need_str(o, path, "to");
                     if (!storage_names.count(s.to_storage)) fail(key(path, "to"), "unknown storage area \"" + s.to_storage + "\"");
+                } else {
+                    // Neither `to` nor `tailwater`: the flow leaves the model, written as a
+                    // lateral-structure record with no tailwater side.
+                    for (const char* k : {"internal_2d", "tailwater_2d", "links_2d", "culvert_record"})
+                        if (o.contains(k)) fail(key(path, k), "not with a connection whose flow leaves the model");
+                    if (value_of(o, "inline_record", false))
+                        fail(key(path, "inline_record"), "not with a connection whose flow leaves the model");
                 }
                 if (s.to_storage == s.from_storage && !o.contains("internal_2d") && !s.tailwater)
                     fail(key(path, "to"), "a connection joins two different storage areas (or has internal_2d)");
@@ -1171,7 +1178,7 @@ Structure parse_structure(const json& o, const std::string& path, const std::set
                 s.inline_record = !s.culvert_record && value_of(o, "inline_record",
                                                                 !o.contains("links_2d") && !o.contains("headwater_2d") &&
                                                                     !o.contains("tailwater_2d") && !o.contains("internal_2d") &&
-                                                                    !o.contains("tailwater"));
+                                                                    !o.contains("tailwater") && o.contains("to"));
                 if (s.inline_record && o.contains("links_2d"))
                     fail(key(path, "links_2d"), "a connection written as an inline structure has no 2D links");
                 // The side lines of a connection between two 2D areas, one on each area's perimeter.

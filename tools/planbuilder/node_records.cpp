@@ -691,6 +691,7 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                 const int ntw = s.tailwater_2d         ? static_cast<int>(s.tailwater_2d->face_points.size())
                                 : lateral || internal ? nhw
                                 : ms.tw_xs            ? 2  // a connection into a reach: its two sections
+                                : tw_store == 0       ? (s.headwater_2d ? nhw : 2)  // out of the model (below)
                                                       : 0;
                 g.add(Line()
                           .r(s.weir.coefficient)
@@ -767,6 +768,16 @@ Lines node_records(const PlanModel& m, GeometryTotals& tot) {
                     if (!s.tailwater_2d) side_points(g, tw, sta);
                 }
                 if (s.tailwater_2d) face_points(*s.tailwater_2d);
+                if (!lateral && !ms.tw_xs && tw_store == 0) {
+                    // a connection whose flow leaves the model: tailwater points at the
+                    // stations of the 2D headwater line's face points, else at the crest's two
+                    // ends, each numbered by the headwater area (a storage-area headwater takes
+                    // its stationing from these points)
+                    const std::vector<double> sta = s.headwater_2d ? s.headwater_2d->stations
+                                                                   : std::vector<double>{s.weir.crest.front().sta,
+                                                                                         s.weir.crest.back().sta};
+                    side_points(g, std::vector<int>(sta.size(), hw_store), sta);
+                }
                 if (!lateral && ms.tw_xs) {
                     // a connection into a reach: its section at the structure at the crest's
                     // first station, the next one at its last

@@ -224,7 +224,7 @@ void number_structures(PlanModel& m) {
                     // connection is a lateral structure of the network; between two 2D flow
                     // areas the areas compute it.
                     auto is_2d = [&](int sa) { return sa >= 1 && d.storage_areas[static_cast<std::size_t>(sa - 1)].area_2d; };
-                    ib.method = s.tailwater || is_2d(ms.from_storage) != is_2d(ms.to_storage) ? 3 : 8;
+                    ib.method = s.tailwater || ms.to_storage == 0 || is_2d(ms.from_storage) != is_2d(ms.to_storage) ? 3 : 8;
                     ib.con_type = "SAC";
                     ib.n_up = ms.from_storage;
                     ib.n_other = ms.to_storage;
