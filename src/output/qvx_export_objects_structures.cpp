@@ -237,6 +237,25 @@ std::string qvx_breach_c_part(std::string_view stored) {
     return "Breach " + name;
 }
 
+namespace {
+// The parts of a structure's view that inline and lateral structures share: the outlet
+// series name, the variable count and dataset, which result groups it has, and its gate
+// and culvert groups with their datasets.
+template <class Rec, class Ids>
+void take_openings(structure_view& v, const Rec& rec, const ob_struc& info, const Ids& ids) {
+    v.ts_name = name_of_hydro_other(rec.q_ts_pt);
+    v.num_var = std::max(info.num_var, 0);
+    v.var_dset = ids.dset_a[0];
+    v.is_gate = low_bit(info.is_gate);
+    v.is_cuv = low_bit(info.is_cuv);
+    v.is_breach = low_bit(info.is_breach);
+    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g)
+        v.gates.push_back({rec.gate(g).name, group_dset(ids.gate_hdf_a, g)});
+    for (int32_t c = 1; c <= std::clamp(rec.num_clv, 0, 10); ++c)
+        v.culverts.push_back({rec.clvrt(c).name, group_dset(ids.cuv_hdf_a, c)});
+}
+}  // namespace
+
 void qvx_write_hydro_i_weir(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const i_weir_i& iw, int32_t slot) {
     const reader_names& r = inline_readers;
     const ob_struc& info = entry_of(b.i_weir_a, slot, r.var);
@@ -248,16 +267,7 @@ void qvx_write_hydro_i_weir(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const i_wei
     structure_view v;
     v.readers = &r;
     base_texts(v, mod_data::node_a(iw.nsec), !iw.is_sa_conn, " INL STRUCT ");
-    v.ts_name = name_of_hydro_other(iw.q_ts_pt);
-    v.num_var = std::max(info.num_var, 0);
-    v.var_dset = ids.dset_a[0];
-    v.is_gate = low_bit(info.is_gate);
-    v.is_cuv = low_bit(info.is_cuv);
-    v.is_breach = low_bit(info.is_breach);
-    for (int32_t g = 1; g <= std::clamp(iw.num_gate, 0, 20); ++g)
-        v.gates.push_back({iw.gate(g).name, group_dset(ids.gate_hdf_a, g)});
-    for (int32_t c = 1; c <= std::clamp(iw.num_clv, 0, 10); ++c)
-        v.culverts.push_back({iw.clvrt(c).name, group_dset(ids.cuv_hdf_a, c)});
+    take_openings(v, iw, info, ids);
     v.gate_vars = 2;
     v.cuv_vars = 1;
     v.breach_dset = ids.dset_a[1];
@@ -281,16 +291,7 @@ void qvx_write_hydro_lat(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const l_weir_i
     v.readers = &r;
     // the headwater side is a river reach unless the record joins a storage or 2D area there
     base_texts(v, mod_data::node_a(lw.nsec), !lw.hdr1_item18, " LAT STRUCT ");
-    v.ts_name = name_of_hydro_other(lw.q_ts_pt);
-    v.num_var = std::max(info.num_var, 0);
-    v.var_dset = ids.dset_a[0];
-    v.is_gate = low_bit(info.is_gate);
-    v.is_cuv = low_bit(info.is_cuv);
-    v.is_breach = low_bit(info.is_breach);
-    for (int32_t g = 1; g <= std::clamp(lw.num_gate, 0, 20); ++g)
-        v.gates.push_back({lw.gate(g).name, group_dset(ids.gate_hdf_a, g)});
-    for (int32_t c = 1; c <= std::clamp(lw.num_clv, 0, 10); ++c)
-        v.culverts.push_back({lw.clvrt(c).name, group_dset(ids.cuv_hdf_a, c)});
+    take_openings(v, lw, info, ids);
     v.gate_vars = 4;
     v.cuv_vars = 3;
     v.breach_dset = ids.dset_a[2];
