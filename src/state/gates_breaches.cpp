@@ -211,35 +211,39 @@ void mod_gate_alloc(int n) {
     }
 }
 
+namespace {
+// Two parallel series of n points each (none for a negative n).
+void alloc_series_pair(Array1<float>& a, Array1<float>& b, int n) {
+    a.allocate(std::max(n, 0));
+    b.allocate(std::max(n, 0));
+}
+// A table of n records in place of the one held, with its count; at least `least` records.
+template <class T>
+void renew_table(Array1<T>& table, int32_t& total, int n, int least) {
+    total = n;
+    if (table.allocated()) table.deallocate();
+    table.allocate(std::max(n, least));
+}
+}  // namespace
+
 void mod_gate_time_alloc(int i, int n) {
     gate_time& g = gate_time_a(i);
-    g.time_a.allocate(std::max(n, 0));
-    g.opening_a.allocate(std::max(n, 0));
+    alloc_series_pair(g.time_a, g.opening_a, n);
 }
 
-void mod_levee_breach_alloc(int n) {
-    levee_breach_total = n;
-    if (levee_breach_con_a.allocated()) levee_breach_con_a.deallocate();
-    levee_breach_con_a.allocate(std::max(n, 1));
-}
+void mod_levee_breach_alloc(int n) { renew_table(levee_breach_con_a, levee_breach_total, n, 1); }
 
 void mod_levee_breach_num_v_alloc(int i, int n) {
     levee_breach_con& b = levee_breach_con_a(i);
-    b.vel_down_a.allocate(std::max(n, 0));
-    b.rate_down_a.allocate(std::max(n, 0));
+    alloc_series_pair(b.vel_down_a, b.rate_down_a, n);
 }
 
 void mod_levee_breach_num_h_alloc(int i, int n) {
     levee_breach_con& b = levee_breach_con_a(i);
-    b.vel_wide_a.allocate(std::max(n, 0));
-    b.rate_wide_a.allocate(std::max(n, 0));
+    alloc_series_pair(b.vel_wide_a, b.rate_wide_a, n);
 }
 
-void mod_nav_dam_alloc(int n) {
-    nav_dam_total = n;
-    if (nav_dam_con_a.allocated()) nav_dam_con_a.deallocate();
-    nav_dam_con_a.allocate(std::max(n, 0));
-}
+void mod_nav_dam_alloc(int n) { renew_table(nav_dam_con_a, nav_dam_total, n, 0); }
 
 }  // namespace mod_un_data
 }  // namespace wep
