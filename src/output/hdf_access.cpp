@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "output/hdf_rows.h"
+#include "output/hdf_storage_results.h"
 #include "state/mod_hdf.h"
 #include "state/unsteady_arrays.h"
 
@@ -309,6 +310,16 @@ hid_t hdf_create_series(hid_t group, std::string_view name, hsize_t cols, const 
                         hid_t type) {
     return hdf_create_chunked(group, name, type, cols, static_cast<hsize_t>(std::max<int32_t>(block.num_times, 1)),
                               routine);
+}
+
+void hdf_open_object_series(hid_t parent, const std::string& kind, const std::string& name, int32_t cols,
+                            const ob& block, std::string_view routine, hid_t& group, hid_t& dset,
+                            std::array<hsize_t, 2>& dims) {
+    hdf_check_link_name(kind, name);
+    group = H5Gcreate2(parent, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    hdf_check(group, routine);
+    dset = hdf_create_series(group, "Structure Variables", static_cast<hsize_t>(cols), block, routine);
+    dims = {static_cast<hsize_t>(cols), static_cast<hsize_t>(block.num_times)};
 }
 
 }  // namespace wep

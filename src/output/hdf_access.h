@@ -25,6 +25,10 @@
 //   hdf_create_series(group, name, cols, block, routine[, type])   a time-series dataset
 //                                                  (float unless type says otherwise) of cols
 //                                                  columns sized for the block's times
+//   hdf_open_object_series(parent, kind, name, cols, block, routine, group, dset, dims)
+//                                                  one object's group under parent (its name
+//                                                  checked as a link name) with its
+//                                                  "Structure Variables" series of cols columns
 //   hdf_attri_scalar_text(obj, name, text)         scalar string of the text with its
 //                                                  trailing blanks cut
 //   hdf_create_group_wide_attrs(parent, name)      a group whose attributes may be of any
@@ -95,5 +99,8 @@ hid_t hdf_create_chunked(hid_t group, std::string_view name, hid_t type, hsize_t
                          std::string_view routine);
 hid_t hdf_create_series(hid_t group, std::string_view name, hsize_t cols, const ob& block, std::string_view routine,
                         hid_t type = H5T_NATIVE_FLOAT);
+void hdf_open_object_series(hid_t parent, const std::string& kind, const std::string& name, int32_t cols,
+                            const ob& block, std::string_view routine, hid_t& group, hid_t& dset,
+                            std::array<hsize_t, 2>& dims);
 
 }  // namespace wep
