@@ -279,11 +279,8 @@ void read_un_beg(job_c& job, TextFile& f) {
             un_at("H41");
             un::file_initial_restart = un_text_line(f, 511);
         }
-        un_at("H42");
-        un_label(f);
-        un_at("H43");
         {
-            FieldCursor c = un_line(f);
+            FieldCursor c = un_label_then_line(f, "H42", "H43");
             c_job_cont.is_detail = c.l(8);
             c_job_cont.t_detail_beg = c.f(8);
             c_job_cont.t_detail_end = c.f(8);
@@ -293,11 +290,8 @@ void read_un_beg(job_c& job, TextFile& f) {
 
         // 8. exchange output
         un::is_qw_text = un::is_qw_wsel = un::is_qw_flow = un::is_qw_lat = false;
-        un_at("H44");
-        un_label(f);
-        un_at("H45");
         {
-            FieldCursor c = un_line(f);
+            FieldCursor c = un_label_then_line(f, "H44", "H45");
             un::is_qw_write = c.l(8);
             un::time_qw_start = c.f(8);
             un::time_qw_end = c.f(8);

@@ -24,11 +24,8 @@ void read_zqb(TextFile& f, job_c& job) {
         auto& su = mod_un_data::size_un;
         auto& tu = mod_un_data::total_un;
         auto& ug = mod_un_data::ungaged;
-        un_at("Z0");
-        un_label(f);
-        un_at("Z1");
         {
-            FieldCursor c = un_line(f);
+            FieldCursor c = un_label_then_line(f, "Z0", "Z1");
             su.num_zqb = c.i(8);
             su.num_unga = c.i(8);
         }
