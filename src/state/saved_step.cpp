@@ -139,39 +139,34 @@ void from_slot(Array1<T>& to, const Array2<T>& slot, int k) {
 
 }  // namespace
 
-void save_operation_state(int k) {
+namespace {
+// Gate, navigation-dam and breach state into slot k (save) or back from it.
+void move_operation_state(int k, bool save) {
     using namespace mod_un_data;
     if (gate_con_tss_a.allocated()) {
         check_slot(k, gate_con_tss_a.ubound(2), "the gate records");
-        to_slot(gate_con_tss_a, gate_con_a, k);
+        if (save) to_slot(gate_con_tss_a, gate_con_a, k);
+        else from_slot(gate_con_a, gate_con_tss_a, k);
     }
     if (nav_dam_con_tss_a.allocated()) {
         check_slot(k, nav_dam_con_tss_a.ubound(2), "the navigation-dam records");
-        to_slot(nav_dam_con_tss_a, nav_dam_con_a, k);
+        if (save) to_slot(nav_dam_con_tss_a, nav_dam_con_a, k);
+        else from_slot(nav_dam_con_a, nav_dam_con_tss_a, k);
     }
     if (levee_bc_tss_a.allocated() && levee_breach_con_a.allocated()) {
         check_slot(k, levee_bc_tss_a.ubound(2), "the breach records");
         const long n = std::min<long>(levee_bc_tss_a.ubound(1), levee_breach_con_a.ubound());
-        for (long i = 1; i <= n; ++i) copy_breach_prefix(levee_bc_tss_a(i, k), levee_breach_con_a(i));
+        for (long i = 1; i <= n; ++i) {
+            if (save) copy_breach_prefix(levee_bc_tss_a(i, k), levee_breach_con_a(i));
+            else copy_breach_prefix(levee_breach_con_a(i), levee_bc_tss_a(i, k));
+        }
     }
 }
+}  // namespace
 
-void restore_operation_state(int k) {
-    using namespace mod_un_data;
-    if (gate_con_tss_a.allocated()) {
-        check_slot(k, gate_con_tss_a.ubound(2), "the gate records");
-        from_slot(gate_con_a, gate_con_tss_a, k);
-    }
-    if (nav_dam_con_tss_a.allocated()) {
-        check_slot(k, nav_dam_con_tss_a.ubound(2), "the navigation-dam records");
-        from_slot(nav_dam_con_a, nav_dam_con_tss_a, k);
-    }
-    if (levee_bc_tss_a.allocated() && levee_breach_con_a.allocated()) {
-        check_slot(k, levee_bc_tss_a.ubound(2), "the breach records");
-        const long n = std::min<long>(levee_bc_tss_a.ubound(1), levee_breach_con_a.ubound());
-        for (long i = 1; i <= n; ++i) copy_breach_prefix(levee_breach_con_a(i), levee_bc_tss_a(i, k));
-    }
-}
+void save_operation_state(int k) { move_operation_state(k, true); }
+
+void restore_operation_state(int k) { move_operation_state(k, false); }
 
 void save_result_records(int k) {
     using namespace mod_qvx_best;
