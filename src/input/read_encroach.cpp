@@ -44,10 +44,7 @@ void read_mann_tables(TextFile& f, const Block& b, int32_t num_flow, Array1<mann
         mann_tab_flow& tab = flow_a(t);
         read_head(tab);
         const auto v = geo_read::reals_min1(f, 2L * tab.num, 10, 8, b);
-        for (int32_t j = 1; j <= tab.num; ++j) {
-            tab.q(j) = v[2 * (j - 1)];
-            tab.fac(j) = v[2 * (j - 1) + 1];
-        }
+        geo_read::split_pairs(v, tab.num, tab.q, tab.fac);
         // the factor's look-up walks the flows, which must rise
         for (int32_t j = 2; j <= tab.num; ++j)
             if (!(tab.q(j) >= tab.q(j - 1))) {
@@ -131,10 +128,7 @@ void read_beg_tables(job_c& job, TextFile& geo, TextFile& un) {
                 check_room(geo, n, 0, wsel_obs_rtc_max, bo, "observed rating-curve point count");
                 rc.num = n;
                 const auto v = geo_read::reals_min1(geo, 2L * n, 10, 8, bo);
-                for (int32_t j = 1; j <= n; ++j) {
-                    rc.stage(j) = v[2 * (j - 1)];
-                    rc.q(j) = v[2 * (j - 1) + 1];
-                }
+                geo_read::split_pairs(v, n, rc.stage, rc.q);
             } else {
                 const auto v = geo_read::reals_min1(geo, size.num_prof, 10, 8, bo);
                 for (int32_t p = 1; p <= size.num_prof; ++p) o.wsel_a(p) = v[p - 1];

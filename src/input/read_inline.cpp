@@ -185,10 +185,7 @@ int32_t read_wi(job_c& job, std::string_view reach, std::string_view rs, TextFil
         });
         check_room(f, iw.num_rc, 0, iw_rc_max, bg, "rating-curve point count");
         const auto v = geo_read::reals_min1(f, 2L * iw.num_rc, 10, 8, bg);
-        for (int32_t k = 1; k <= iw.num_rc; ++k) {
-            iw.rc_elev(k) = v[2 * (k - 1)];
-            iw.rc_q(k) = v[2 * (k - 1) + 1];
-        }
+        geo_read::split_pairs(v, iw.num_rc, iw.rc_elev, iw.rc_q);
     }
 
     // Flows per profile.

@@ -284,10 +284,7 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         });
         check_room(f, lw.num_rc, 0, lw_rc_max, bs, "rating-curve point count");
         const auto v = geo_read::reals_min1(f, 2L * lw.num_rc, 10, 8, bs);
-        for (int32_t j = 1; j <= lw.num_rc; ++j) {
-            lw.rc_elev(j) = v[2 * (j - 1)];
-            lw.rc_q(j) = v[2 * (j - 1) + 1];
-        }
+        geo_read::split_pairs(v, lw.num_rc, lw.rc_elev, lw.rc_q);
     }
 
     // 15: hydrograph flows per profile.
