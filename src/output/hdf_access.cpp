@@ -133,6 +133,12 @@ void hdf_attri_array_i(hid_t obj, std::string_view name, const int32_t* values, 
     write_attribute(obj, name, H5T_NATIVE_INT32, H5T_NATIVE_INT32, s, m > 0 ? values : &dummy, "hdf_attri_array_i");
 }
 
+hid_t hdf_create_group(hid_t parent, const char* name, std::string_view routine) {
+    const hid_t g = H5Gcreate2(parent, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    hdf_check(g, routine);
+    return g;
+}
+
 hid_t hdf_create_group_wide_attrs(hid_t parent, const char* name, std::string_view routine) {
     const hid_t file = H5Iget_file_id(parent);
     hdf_check(file, routine);
@@ -316,8 +322,7 @@ void hdf_open_object_series(hid_t parent, const std::string& kind, const std::st
                             const ob& block, std::string_view routine, hid_t& group, hid_t& dset,
                             std::array<hsize_t, 2>& dims) {
     hdf_check_link_name(kind, name);
-    group = H5Gcreate2(parent, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(group, routine);
+    group = hdf_create_group(parent, name.c_str(), routine);
     dset = hdf_create_series(group, "Structure Variables", static_cast<hsize_t>(cols), block, routine);
     dims = {static_cast<hsize_t>(cols), static_cast<hsize_t>(block.num_times)};
 }

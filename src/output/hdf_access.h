@@ -31,6 +31,8 @@
 //                                                  "Structure Variables" series of cols columns
 //   hdf_attri_scalar_text(obj, name, text)         scalar string of the text with its
 //                                                  trailing blanks cut
+//   hdf_create_group(parent, name, routine)        a group with the default property lists;
+//                                                  a failure stops the run
 //   hdf_create_group_wide_attrs(parent, name)      a group whose attributes may be of any
 //                                                  size (kept outside its object header)
 //
@@ -71,6 +73,7 @@ void hdf_attri_array_i(hid_t obj, std::string_view name, const int32_t* values, 
 // 64 KiB. Dense storage needs the object header format of HDF5 1.8, so the file's lower
 // format bound is raised to 1.8 while the group is created and put back afterwards;
 // the rest of the file keeps its format. Fails through hdf_fail(routine).
+hid_t hdf_create_group(hid_t parent, const char* name, std::string_view routine);
 hid_t hdf_create_group_wide_attrs(hid_t parent, const char* name, std::string_view routine);
 
 // Chunk of a 2-D time-series dataset of cols columns and times planned rows, in file

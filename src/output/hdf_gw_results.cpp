@@ -52,8 +52,7 @@ void hdf_open_gw_a(int32_t b) {
     constexpr std::string_view routine = "hdf_open_gw";
     const ob& block = ho::ob_a(b);
     ob_hdf& h = mod_hdf::ob_hdf_a(b);
-    h.gw_group_id = H5Gcreate2(h.struct_parent_id, "Groundwater Interflow", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(h.gw_group_id, "hdf_open_gw_a");
+    h.gw_group_id = hdf_create_group(h.struct_parent_id, "Groundwater Interflow", "hdf_open_gw_a");
     const int32_t ng = std::max<int32_t>(block.num_gw, 0);
     h.gw_hdf_a.allocate(std::max(ng, 1));
     for (int32_t k = 1; k <= ng; ++k) {

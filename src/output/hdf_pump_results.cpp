@@ -70,8 +70,7 @@ void hdf_open_pump_a(int32_t b) {
     constexpr std::string_view routine = "hdf_open_pump_a";
     const ob& block = ho::ob_a(b);
     ob_hdf& h = mod_hdf::ob_hdf_a(b);
-    h.pump_group_id = H5Gcreate2(h.struct_parent_id, "Pumping Stations", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(h.pump_group_id, routine);
+    h.pump_group_id = hdf_create_group(h.struct_parent_id, "Pumping Stations", routine);
     const int32_t np = std::max<int32_t>(block.num_pump, 0);
     h.pump_hdf_a.allocate(std::max(np, 1));
     if (ho::ob_a(b).pump_a.ubound() < np) ho::mod_hdf_ob_pump_init(b, np);
