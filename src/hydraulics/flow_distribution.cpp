@@ -47,14 +47,19 @@ void q_distrb(const region4& q, const xs_i& xs, xs_o& o, float /*edge_l*/, float
     float n = xs.n_val(1);
     int g_sub = 0;
     float g_n = 0.0f, g_x = 0.0f, g_a = 0.0f, g_p = 0.0f, g_at = 0.0f, g_pt = 0.0f;
+    // Conveyance of effective area a and wetted perimeter p with roughness nv, at station x,
+    // into subdivision sub and into its subsection's total.
+    const auto add_conveyance = [&](int sub, float x, float nv, float a, float p) {
+        const float rr = p > 0.0f ? std::pow(a / p, 2.0f / 3.0f) : 0.0f;
+        if (a > 0.0f) {
+            const float k = c / nv * rr * a;
+            t.val(sub, 7) += k;
+            ks[subsec(x)] += k;
+        }
+    };
     const auto close_group = [&]() {
         if (g_sub == 0) return;
-        const float rr = g_p > 0.0f ? std::pow(g_a / g_p, 2.0f / 3.0f) : 0.0f;
-        if (g_a > 0.0f) {
-            const float k = c / g_n * rr * g_a;
-            t.val(g_sub, 7) += k;
-            ks[subsec(g_x)] += k;
-        }
+        add_conveyance(g_sub, g_x, g_n, g_a, g_p);
         t.val(g_sub, 3) += g_at;
         t.val(g_sub, 4) += g_p;
         t.val(g_sub, 5) += g_at;
@@ -74,12 +79,7 @@ void q_distrb(const region4& q, const xs_i& xs, xs_o& o, float /*edge_l*/, float
                 t.val(sub, 3) += sl.area_all(s);
             } else {
                 const float a = sl.area(s), p = sl.wp(s);
-                const float rr = p > 0.0f ? std::pow(a / p, 2.0f / 3.0f) : 0.0f;
-                if (a > 0.0f) {
-                    const float k = c / n * rr * a;
-                    t.val(sub, 7) += k;
-                    ks[subsec(x)] += k;
-                }
+                add_conveyance(sub, x, n, a, p);
                 t.val(sub, 3) += a;
                 t.val(sub, 4) += p;
             }

@@ -161,7 +161,11 @@ void hyd(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
         sc.debris_copy = xs;
         p_debris(ws_calc, sc.debris_copy, xs);
     }
+    // Every way out: the top widths and roughness of the result, the section back from
+    // its debris copy.
     const auto finish = [&]() {
+        o.hp.tw = o.tw;
+        o.hp.n = o.n_comp;
         if (is_debris) xs = sc.debris_copy;
     };
     if (xs.num_se <= 1 && xc.method > 1) xc.method = 0;
@@ -185,16 +189,12 @@ void hyd(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
             o.is_dry = dry;
             hyd_pilot(ws_calc, q, xs, o, hp, dry);
             if (dry) {
-                o.hp.tw = o.tw;
-                o.hp.n = o.n_comp;
                 finish();
                 return;
             }
         }
         if (dry) {
             o.is_dry = true;
-            o.hp.tw = o.tw;
-            o.hp.n = o.n_comp;
             finish();
             return;
         }
@@ -206,8 +206,6 @@ void hyd(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
             const bool was_dry = o.is_dry;
             hyd_pilot(ws_calc, q, xs, o, hp, was_dry);
             if (was_dry) {
-                o.hp.tw = o.tw;
-                o.hp.n = o.n_comp;
                 finish();
                 return;
             }
@@ -215,8 +213,6 @@ void hyd(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
         }
         if (o.is_dry || !(o.hp.area(1) > 0.0f)) {
             o.is_dry = o.is_dry || !(o.hp.area(1) > 0.0f);
-            o.hp.tw = o.tw;
-            o.hp.n = o.n_comp;
             finish();
             return;
         }
@@ -248,8 +244,6 @@ void hyd(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
     hp.depth = std::max(ws - el_min_nat(xs), 0.0f);
     o.hp = hp;
     hyd_pack(ws, xs, xc, o);
-    o.hp.tw = o.tw;
-    o.hp.n = o.n_comp;
     finish();
 }
 

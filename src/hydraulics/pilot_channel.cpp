@@ -60,30 +60,24 @@ void hyd_pilot(float ws_calc, float q, xs_i& xs, xs_o& o, hyd_pr& hp, bool is_dr
             o.ksl.area(1) = area;
             o.ksl.wp(1) = per;
             o.ksl.k(1) = kp;
-            hp.area.fill(undefined);
-            hp.k.fill(undefined);
-            hp.wp.fill(undefined);
-            hp.q.fill(undefined);
-            hp.vel.fill(undefined);
-            for (int r : {1, 3}) {
-                hp.area(r) = area;
-                hp.k(r) = kp;
-                hp.wp(r) = per;
-                hp.q(r) = q;
-                hp.vel(r) = q / area;
-            }
+            // the pilot channel is the whole conveyance: the total (1) and the channel (3)
+            // have its value, the overbanks none
+            const auto total_and_channel = [](auto& a, float v) {
+                a.fill(undefined);
+                a(1) = a(3) = v;
+            };
+            total_and_channel(hp.area, area);
+            total_and_channel(hp.k, kp);
+            total_and_channel(hp.wp, per);
+            total_and_channel(hp.q, q);
+            total_and_channel(hp.vel, q / area);
             hp.wsel = ws_calc;
             hp.vhead = (q / area) * (q / area) / mod_data::grav_2;
             hp.alpha = hp.beta = 1.0f;
             hp.eg = hp.wsel + hp.vhead;
-            o.tw.fill(undefined);
-            o.tw_all.fill(undefined);
-            o.n_comp.fill(undefined);
-            for (int r : {1, 3}) {
-                o.tw(r) = w;
-                o.tw_all(r) = w;
-                o.n_comp(r) = pc.n_pilot;
-            }
+            total_and_channel(o.tw, w);
+            total_and_channel(o.tw_all, w);
+            total_and_channel(o.n_comp, pc.n_pilot);
             o.area_all = hp.area;
             o.sta_edge_l = o.sta_edge_l2 = xs.chst_l;
             o.sta_edge_r = o.sta_edge_r2 = xs.chst_r;

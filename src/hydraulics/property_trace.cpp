@@ -40,22 +40,20 @@ void hyd_log(int level, int unit, const kslice& ksl, const prop_slices& sl, cons
         const auto value = [](const auto& arr) {
             return [&arr](int i) { return fmt::I(i, 4) + std::string(4, ' ') + fmt::F(arr(i), 10, 2) + std::string(4, ' '); };
         };
+        // a title indented by `indent` blanks, then the n entries under it
+        const auto titled = [unit](int indent, const char* title, int n, const auto& entry) {
+            units::write_line(unit, std::string(indent, ' ') + title);
+            listing(unit, n, entry);
+        };
         units::write_line(unit, "");
-        units::write_line(unit, std::string(9, ' ') + "PROPERTY SLICES -- NUMBER, STARTING STATION, ENDING STATION");
-        listing(unit, sl.num, stations(sl));
-        units::write_line(unit, std::string(8, ' ') + "AREA OF PROPERTY SLICES");
-        listing(unit, sl.num, value(sl.area));
-        units::write_line(unit, std::string(9, ' ') + "WETTED PERIMETER OF PROPERTY SLICES");
-        listing(unit, sl.num, value(sl.wp));
+        titled(9, "PROPERTY SLICES -- NUMBER, STARTING STATION, ENDING STATION", sl.num, stations(sl));
+        titled(8, "AREA OF PROPERTY SLICES", sl.num, value(sl.area));
+        titled(9, "WETTED PERIMETER OF PROPERTY SLICES", sl.num, value(sl.wp));
         units::write_line(unit, "");
-        units::write_line(unit, std::string(8, ' ') + "CONVEYANCE SLICES -- NUMBER, STARTING STATION, ENDING STATION");
-        listing(unit, ksl.num, stations(ksl));
-        units::write_line(unit, std::string(8, ' ') + "AREA OF CONVEYANCE SLICES");
-        listing(unit, ksl.num, value(ksl.area));
-        units::write_line(unit, std::string(8, ' ') + "WETTED PERIMETER OF CONVEYANCE SLICES");
-        listing(unit, ksl.num, value(ksl.wp));
-        units::write_line(unit, std::string(8, ' ') + "CONVYENACE OF CONVEYANCE SLICES");
-        listing(unit, ksl.num, [&ksl](int i) {
+        titled(8, "CONVEYANCE SLICES -- NUMBER, STARTING STATION, ENDING STATION", ksl.num, stations(ksl));
+        titled(8, "AREA OF CONVEYANCE SLICES", ksl.num, value(ksl.area));
+        titled(8, "WETTED PERIMETER OF CONVEYANCE SLICES", ksl.num, value(ksl.wp));
+        titled(8, "CONVYENACE OF CONVEYANCE SLICES", ksl.num, [&ksl](int i) {
             return fmt::I(i, 4) + std::string(2, ' ') + fmt::F(ksl.k(i), 12, 2) + std::string(4, ' ');
         });
     }

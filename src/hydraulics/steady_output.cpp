@@ -129,14 +129,10 @@ void pump_output(const job_c& jc, const node& nd, pump_o& p, const flag_set& fla
     auto [op, c, k] = op_node_start(jc, nd);
     op.n_obj = nd.nxs;
     k.is_pump = true;
-    std::array<int32_t, 1> e{};
-    std::array<int32_t, 4> w{};
-    std::array<int32_t, 2> n{};
-    f_pack(flags, e, w, n);
-    p.err(1) = e[0];
-    p.err(2) = 0;
-    for (int j = 1; j <= 4; ++j) p.warn(j) = w[static_cast<std::size_t>(j - 1)];
-    for (int j = 1; j <= 2; ++j) p.note(j) = n[static_cast<std::size_t>(j - 1)];
+    const std::array<int32_t, 8> w = flag_words(flags);
+    for (int j = 1; j <= 2; ++j) p.err(j) = w[static_cast<std::size_t>(j - 1)];
+    for (int j = 1; j <= 4; ++j) p.warn(j) = w[static_cast<std::size_t>(j + 1)];
+    for (int j = 1; j <= 2; ++j) p.note(j) = w[static_cast<std::size_t>(j + 5)];
     flag_set f = flags;
     op_pump(op, k, c, jc, nd, p, f);
 }

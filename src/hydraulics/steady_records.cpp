@@ -78,6 +78,14 @@ void f_pack(const flag_set& f, std::array<int32_t, 1>& err, std::array<int32_t, 
     pack_group(f.note, note);
 }
 
+std::array<int32_t, 8> flag_words(const flag_set& f) {
+    std::array<int32_t, 1> e{};
+    std::array<int32_t, 4> w{};
+    std::array<int32_t, 2> n{};
+    f_pack(f, e, w, n);
+    return {e[0], 0, w[0], w[1], w[2], w[3], n[0], n[1]};
+}
+
 void f_unpack(flag_set& f, std::array<int32_t, 1> err, std::array<int32_t, 4> warn, std::array<int32_t, 2> note) {
     unpack_group(f.err, err);
     unpack_group(f.warn, warn);

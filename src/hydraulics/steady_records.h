@@ -9,6 +9,7 @@
 //   f_set, f_has   flag k of a flag set by its number 1..210 (errors 1-30,
 //                  warnings 31-150 = warning n + 30, notes 151-210 = note n + 150)
 //   f_pack, f_unpack  flag groups to and from integer words
+//   flag_words     a flag set as the eight flag words of a results-file record
 //   mod_split::iter   pass number of the traversal
 //
 // Module data: mod_q1d::is_node_dry_a, the dry state of every node (read and written
@@ -110,6 +111,9 @@ bool f_has(const flag_set& f, int k);
 // (k-1)/30+1 with the value 2^(((k-1) mod 30)+1).
 void f_pack(const flag_set& f, std::array<int32_t, 1>& err, std::array<int32_t, 4>& warn, std::array<int32_t, 2>& note);
 void f_unpack(flag_set& f, std::array<int32_t, 1> err, std::array<int32_t, 4> warn, std::array<int32_t, 2> note);
+// A flag set as the eight flag words of a results-file record: errors, a spare word, four
+// warning words, two note words.
+std::array<int32_t, 8> flag_words(const flag_set& f);
 
 // The hydraulic block copy (the calculated section becomes the known one).
 inline void trands(hyd_pr& a, const hyd_pr& b) { a = b; }

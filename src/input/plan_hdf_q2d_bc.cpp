@@ -214,6 +214,33 @@ void set_plan_flag(int32_t h) {
     flag(h) = true;
 }
 
+// A boundary line that carries a series, with its area and the hydrograph of the series.
+template <class Line>
+struct series_line {
+    q2d_area& a;  // the line's 2D area
+    Line& l;      // the line
+    hydro& e;     // its hydrograph
+    int32_t k;    // the line's number in its area
+    int32_t h;    // the hydrograph's number
+};
+
+// The next line of a kind in an area, named by the member's "BC Line", and the next
+// hydrograph, each pointing at the other.
+template <class Line>
+series_line<Line> open_series_line(int32_t area, hid_t dset, Array1<Line> q2d_area::*lines,
+                                   int32_t q2d_area::*count) {
+    q2d_area& a = mod_q2d::q2d_area_a(area);
+    const int32_t k = ++(a.*count);
+    Line& l = (a.*lines)(k);
+    l.name = hdf_attri_scalar_ch_read(dset, "BC Line", 64);
+    int32_t h = 0;
+    hydro& e = new_hydro(dset, h);
+    e.area_2d = area;
+    e.bc_line = k;
+    l.nh_pt = h;
+    return {a, l, e, k, h};
+}
+
 template <class T>
 void fill(Array1<T>& a, const std::vector<T>& v) {
     a.allocate(static_cast<long>(v.size()));
@@ -408,15 +435,7 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
         a.num_hydro = 0;
     }
     each([&](Member& m) {
-        q2d_area& a = q2d_area_a(m.area);
-        const int32_t k = ++a.num_hydro;
-        q2d_bc_flow& l = a.bc_hydro_a(k);
-        l.name = hdf_attri_scalar_ch_read(m.dset, "BC Line", 64);
-        int32_t h = 0;
-        hydro& e = new_hydro(m.dset, h);
-        e.area_2d = m.area;
-        e.bc_line = k;
-        l.nh_pt = h;
+        auto [a, l, e, k, h] = open_series_line(m.area, m.dset, &q2d_area::bc_hydro_a, &q2d_area::num_hydro);
         if (rtrim(hdf_attri_scalar_ch_read(m.dset, "Check TW Stage", 64)) == "True") l.is_check_tw = e.is_check_tw = true;
         read_series(e, m, e.flow_a, flow_f);
         e.is_flow = true;
@@ -490,15 +509,7 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
     if (!count("Stage Hydrographs", &q2d_area::num_stage)) return;
     allocate_lines(&q2d_area::bc_stage_a, &q2d_area::num_stage, &q2d_area::is_bc_stage);
     each([&](Member& m) {
-        q2d_area& a = q2d_area_a(m.area);
-        const int32_t k = ++a.num_stage;
-        q2d_bc_stage& l = a.bc_stage_a(k);
-        l.name = hdf_attri_scalar_ch_read(m.dset, "BC Line", 64);
-        int32_t h = 0;
-        hydro& e = new_hydro(m.dset, h);
-        e.area_2d = m.area;
-        e.bc_line = k;
-        l.nh_pt = h;
+        auto [a, l, e, k, h] = open_series_line(m.area, m.dset, &q2d_area::bc_stage_a, &q2d_area::num_stage);
         l.is_use_initial_stage = rtrim(fit(rd.attr_text(m.dset, "Use Initial Stage"), 5)).size() == 4;
         read_series(e, m, e.stage_a, stage_f);
         e.is_stage = true;

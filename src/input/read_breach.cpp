@@ -198,10 +198,7 @@ breach_rates breach_growth_rates(bool pilot, float top, float repair_elev, float
 void read_levee_breach(job_c& job, TextFile& f) {
     int32_t n = 0;
     un_guard(section, [&] {
-        un_at("A0");
-        un_label(f);
-        un_at("A1");
-        n = un_line(f).i(8);
+        n = un_label_then_line(f, "A0", "A1").i(8);
     });
     if (n < 0) un_stop(section, "A1", "negative breach count", std::to_string(n));
     un_check_room(f, section, "A1", "breach count", n, 1);

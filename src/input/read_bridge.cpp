@@ -141,10 +141,7 @@ void read_clip(TextFile& f, const Block& b, clip& c) {
     }
     check_room(f, n, 1, clip_max, b, "clipping range count");
     const auto v = geo_read::reals(f, 2L * n, 10, 8, b);
-    for (int32_t i = 1; i <= n; ++i) {
-        c.sta_beg(i) = v[2 * (i - 1)];
-        c.sta_end(i) = v[2 * (i - 1) + 1];
-    }
+    geo_read::split_pairs(v, n, c.sta_beg, c.sta_end);
     c.num = clip_normalise(c.sta_beg.data(), c.sta_end.data(), n);
     c.is_on = c.num > 0;
 }

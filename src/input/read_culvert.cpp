@@ -73,10 +73,7 @@ void read_clv_one(std::string_view reach, std::string_view rs, TextFile& f, clvr
     g.rise_eff = g.rise - fill;
     g.inv_eff_max = std::max(g.inv_us_eff, g.inv_ds_eff);
     const auto v = geo_read::reals_min1(f, 2L * g.num_barrel, 10, 8, error_block(msg_cl, rs, reach));
-    for (int32_t k = 1; k <= g.num_barrel; ++k) {
-        g.sta_us(k) = v[2 * (k - 1)];
-        g.sta_ds(k) = v[2 * (k - 1) + 1];
-    }
+    geo_read::split_pairs(v, g.num_barrel, g.sta_us, g.sta_ds);
     g.num_barrel_c = g.num_barrel;
     if (g.shape == 9) {
         const auto bt = error_block(msg_tab, rs, reach);

@@ -64,10 +64,7 @@ bool is_2d_store(int32_t ref) {
 void read_elev_gate(TextFile& f, job_c& /*job*/, int32_t node_num, int32_t k, gate_con& g) {
     const std::string rec = "elevation group of entry " + std::to_string(k) + " (structure node " +
                             std::to_string(node_num) + ")";
-    un_at("E1 of " + rec);
-    un_label(f);
-    un_at("E2 of " + rec);
-    FieldCursor e2 = un_line(f);
+    FieldCursor e2 = un_label_then_line(f, "E1 of " + rec, "E2 of " + rec);
     g.elev_open = e2.f(8);
     g.elev_close = e2.f(8);
     g.rate_open = e2.f(8);

@@ -31,19 +31,20 @@ void read_mann_tables(TextFile& f, const Block& b, int32_t num_flow, Array1<mann
     check_room(f, num_flow, 0, flow_a.size(), b, "flow roughness-table count");
     check_room(f, num_seas, 0, seas_a.size(), b, "seasonal roughness-table count");
     geo_read::label(f);
-    for (int32_t t = 1; t <= num_flow; ++t) {
-        mann_tab_flow& tab = flow_a(t);
+    // a table's first record: its section range and point count
+    const auto read_head = [&](auto& tab) {
         record(f, b, [&](FieldCursor& c) {
             tab.ns_beg = c.i(8);
             tab.ns_end = c.i(8);
             tab.num = c.i(8);
         });
         check_room(f, tab.num, 0, n_tab_max, b, "roughness-table point count");
+    };
+    for (int32_t t = 1; t <= num_flow; ++t) {
+        mann_tab_flow& tab = flow_a(t);
+        read_head(tab);
         const auto v = geo_read::reals_min1(f, 2L * tab.num, 10, 8, b);
-        for (int32_t j = 1; j <= tab.num; ++j) {
-            tab.q(j) = v[2 * (j - 1)];
-            tab.fac(j) = v[2 * (j - 1) + 1];
-        }
+        geo_read::split_pairs(v, tab.num, tab.q, tab.fac);
         // the factor's look-up walks the flows, which must rise
         for (int32_t j = 2; j <= tab.num; ++j)
             if (!(tab.q(j) >= tab.q(j - 1))) {
@@ -56,12 +57,7 @@ void read_mann_tables(TextFile& f, const Block& b, int32_t num_flow, Array1<mann
     }
     for (int32_t t = 1; t <= num_seas; ++t) {
         mann_tab_seasonal& tab = seas_a(t);
-        record(f, b, [&](FieldCursor& c) {
-            tab.ns_beg = c.i(8);
-            tab.ns_end = c.i(8);
-            tab.num = c.i(8);
-        });
-        check_room(f, tab.num, 0, n_tab_max, b, "roughness-table point count");
+        read_head(tab);
         if (tab.num < 1) record(f, b, [](FieldCursor&) {});
         for (int32_t j = 1; j <= tab.num; ++j)
             record(f, b, [&](FieldCursor& c) {
@@ -132,10 +128,7 @@ void read_beg_tables(job_c& job, TextFile& geo, TextFile& un) {
                 check_room(geo, n, 0, wsel_obs_rtc_max, bo, "observed rating-curve point count");
                 rc.num = n;
                 const auto v = geo_read::reals_min1(geo, 2L * n, 10, 8, bo);
-                for (int32_t j = 1; j <= n; ++j) {
-                    rc.stage(j) = v[2 * (j - 1)];
-                    rc.q(j) = v[2 * (j - 1) + 1];
-                }
+                geo_read::split_pairs(v, n, rc.stage, rc.q);
             } else {
                 const auto v = geo_read::reals_min1(geo, size.num_prof, 10, 8, bo);
                 for (int32_t p = 1; p <= size.num_prof; ++p) o.wsel_a(p) = v[p - 1];

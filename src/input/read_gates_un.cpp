@@ -47,10 +47,7 @@ void link_entry(gate_con& g, Gate& gate, int32_t e) {
 void read_gate_ts(job_c& job, TextFile& f) {
     int32_t declared = 0, num_block = 0, num_nav = 0;
     un_guard(section, [&] {
-        un_at("G1");
-        un_label(f);
-        un_at("G2");
-        FieldCursor c = un_line(f);
+        FieldCursor c = un_label_then_line(f, "G1", "G2");
         declared = c.i(8);
         (void)c.i(8);  // series points of the section: not used
         num_block = c.i(8);
@@ -77,10 +74,7 @@ void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_bloc
     un_guard(section, [&] {
         for (int32_t b = 1; b <= num_block; ++b) {
             const std::string rec = "structure block " + std::to_string(b);
-            un_at("S1 of " + rec);
-            un_label(f);
-            un_at("S2 of " + rec);
-            FieldCursor s2 = un_line(f);
+            FieldCursor s2 = un_label_then_line(f, "S1 of " + rec, "S2 of " + rec);
             const int32_t node = s2.i(8);
             const int32_t g = s2.i(8);
             const bool is_ts = s2.l(8);
@@ -122,10 +116,7 @@ void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_bloc
             if (is_ts) {
                 for (int32_t j = 1; j <= g; ++j) {
                     const std::string grec = rec + ", series group " + std::to_string(j);
-                    un_at("T1 of " + grec);
-                    un_label(f);
-                    un_at("T2 of " + grec);
-                    const int32_t n = un_line(f).i(8);
+                    const int32_t n = un_label_then_line(f, "T1 of " + grec, "T2 of " + grec).i(8);
                     if (n < 1) un_stop(section, "T2 of " + grec, "an opening series needs at least one point",
                                        std::to_string(n));
                     const int32_t s = ++mod_un_data::total_un.n_gate_time;
@@ -156,10 +147,7 @@ void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_bloc
             if (is_rule) {
                 for (int32_t j = 1; j <= g; ++j) {
                     const std::string grec = rec + ", rule group " + std::to_string(j);
-                    un_at("R1 of " + grec);
-                    un_label(f);
-                    un_at("R2 of " + grec);
-                    FieldCursor r2 = un_line(f);
+                    FieldCursor r2 = un_label_then_line(f, "R1 of " + grec, "R2 of " + grec);
                     gate_con& e = mod_un_data::gate_con_a(c + j);
                     e.rate_open = r2.f(8);
                     e.rate_close = r2.f(8);

@@ -10,6 +10,9 @@
 //   profile_values(f, num_prof, a, k, block, values, structure)
 //                                  one value per profile (reals_min1, 10 fields of 8 a
 //                                  line) into column k of a (profiles x structures)
+//   split_pairs(v, n, first, second)
+//                                  n (first, second) pairs of a value list into
+//                                  first(1..n) and second(1..n)
 //   label(f)                       a label line, read and not interpreted
 //   check_room(f, v, lo, hi, block, what)
 //                                  a count or index read from f must lie in lo..hi before
@@ -54,6 +57,15 @@ std::vector<double> doubles(TextFile& f, long n, int per_line, int w, const Bloc
 std::vector<int32_t> ints(TextFile& f, long n, int per_line, int w, const Block& block);
 std::vector<float> reals_min1(TextFile& f, long n, int per_line, int w, const Block& block);
 std::vector<double> doubles_min1(TextFile& f, long n, int per_line, int w, const Block& block);
+
+// Pair k of v (v[2k-2], v[2k-1]) into first(k) and second(k), k = 1..n.
+template <class First, class Second>
+void split_pairs(const std::vector<float>& v, int32_t n, First& first, Second& second) {
+    for (int32_t k = 1; k <= n; ++k) {
+        first(k) = v[2 * (k - 1)];
+        second(k) = v[2 * (k - 1) + 1];
+    }
+}
 
 // One value per profile into a(1..num_prof, k). With profiles, num_prof and k are first
 // checked against a's extents ("profile count of the <values>", "<structure> of the

@@ -67,10 +67,7 @@ void add_flow_change(int32_t node, float q) {
 
 // Block 2.
 void read_kib(TextFile& f, const job_c& job) {
-    un_at("K0");
-    un_label(f);
-    un_at("K0b");
-    const int32_t num = un_line(f).i(8);
+    const int32_t num = un_label_then_line(f, "K0", "K0b").i(8);
     un_check_room(f, section, "K0b", "interior hydrograph count", num, 1);
     mod_un_data::size_un.num_kib = num;
     mod_un_data::kib_total = num;
@@ -154,10 +151,7 @@ void read_kib(TextFile& f, const job_c& job) {
 
 // Block 3.
 void read_ground(TextFile& f, const job_c& job) {
-    un_at("G0");
-    un_label(f);
-    un_at("G0b");
-    const int32_t num = un_line(f).i(8);
+    const int32_t num = un_label_then_line(f, "G0", "G0b").i(8);
     un_check_room(f, section, "G0b", "groundwater record count", num, 1);
     mod_un_data::size_un.num_ground = num;
     mod_un_data::ground_total = num;
@@ -189,10 +183,7 @@ void read_ground(TextFile& f, const job_c& job) {
         if (g.conductivity != 0.0f && !(g.path_length > 0.0f))
             un_stop(section, "G1 of " + rec, "seepage length must be positive with a non-zero conductivity",
                     std::to_string(g.path_length));
-        un_at("G2 of " + rec);
-        un_label(f);
-        un_at("G3 of " + rec);
-        const int32_t n = un_line(f).i(8);
+        const int32_t n = un_label_then_line(f, "G2 of " + rec, "G3 of " + rec).i(8);
         if (n < 1) un_stop(section, "G3 of " + rec, "a groundwater series needs at least one point", std::to_string(n));
         un_check_room(f, section, "G3 of " + rec, "point count", 2L * n, per_line);
         mod_un_data::mod_hydro_ground_alloc(k, n, 1);
@@ -211,10 +202,7 @@ void read_ground(TextFile& f, const job_c& job) {
 
 // Block 4.
 void read_old_river(TextFile& f) {
-    un_at("R0");
-    un_label(f);
-    un_at("R0b");
-    mod_un_data::is_old_river_hydro = un_line(f).l(8);
+    mod_un_data::is_old_river_hydro = un_label_then_line(f, "R0", "R0b").l(8);
     if (!mod_un_data::is_old_river_hydro) return;
     auto& d = mod_un_data::hydro_old_river;
     un_at("R1");
@@ -279,10 +267,7 @@ namespace {
 
 // Block 5.
 void read_lateral(TextFile& f, const job_c& job) {
-    un_at("L0");
-    un_label(f);
-    un_at("L0b");
-    FieldCursor c = un_line(f);
+    FieldCursor c = un_label_then_line(f, "L0", "L0b");
     const int32_t n_user = c.i(8), n_unga = c.i(8), n_struct = c.i(8), n_obs = c.i(8);
     for (int32_t v : {n_user, n_unga, n_struct, n_obs})
         if (v < 0) un_stop(section, "L0b", "negative lateral, ungaged, structure or observed count", std::to_string(v));
@@ -313,10 +298,7 @@ void read_lateral(TextFile& f, const job_c& job) {
         if (!is_uniform) node_ds = 0;
         un_check_node(section, "E1 of " + rec, node, job.num_node);
         if (is_uniform) un_check_node(section, "E1 of " + rec, node_ds, job.num_node);
-        un_at("E2 of " + rec);
-        un_label(f);
-        un_at("E3 of " + rec);
-        const int32_t n = un_line(f).i(8);
+        const int32_t n = un_label_then_line(f, "E2 of " + rec, "E3 of " + rec).i(8);
 
         if (is_struct || is_obs) {
             if (++n_other > n_struct + n_obs)

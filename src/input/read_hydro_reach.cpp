@@ -161,10 +161,7 @@ void hydro_listing(const job_c& job) {
 
 void read_hydro(TextFile& f, job_c& job) {
     un_guard(section, [&] {
-        un_at("B1");
-        un_label(f);
-        un_at("B2");
-        const int32_t num_hydro = un_line(f).i(8);
+        const int32_t num_hydro = un_label_then_line(f, "B1", "B2").i(8);
         if (num_hydro < 0) un_stop(section, "B2", "negative hydrograph count", std::to_string(num_hydro));
         // reach-end hydrographs take lines of this file; precipitation entries of the plan
         // HDF5 file (at most one per storage area) share the count
@@ -188,10 +185,7 @@ void read_hydro(TextFile& f, job_c& job) {
                 ru.is_us_stage_flow = c.l(8);
                 ru.is_us_stage = c.l(8);
                 ru.is_us_flow = c.l(8);
-                un_at("U2 of " + rt);
-                un_label(f);
-                un_at("U3 of " + rt);
-                const int32_t n = un_line(f).i(8);
+                const int32_t n = un_label_then_line(f, "U2 of " + rt, "U3 of " + rt).i(8);
                 const Kind kind = kind_of(ru.is_us_stage_flow, ru.is_us_stage, ru.is_us_flow);
                 ru.is_us_hydro = kind != Kind::none;
                 if (ru.is_us_hydro) {

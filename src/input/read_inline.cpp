@@ -32,6 +32,26 @@ bool real_field_switch(const std::string& text, bool& ok) {
     return ok && v != 0.0f;
 }
 
+clv_header read_clv_header(TextFile& f, const geo_read::Block& b) {
+    clv_header h;
+    std::string s1, s2;
+    record(f, b, [&](FieldCursor& c) {
+        h.num = c.i(8);
+        s1 = c.a(8);
+        s2 = c.a(8);
+    });
+    bool ok1 = false, ok2 = false;
+    h.no_pos = real_field_switch(s1, ok1);
+    h.no_neg = real_field_switch(s2, ok2);
+    if (!ok1 || !ok2) {
+        Block lines = b;
+        lines.push_back(" File " + f.path() + ", line " + std::to_string(f.line_number()) +
+                        ": a culvert switch field holds neither a number nor T/F");
+        mod_writ::error_stop(lines);
+    }
+    return h;
+}
+
 void read_wer(std::string_view reach, std::string_view rs, TextFile& f, bool is_lateral, weir_i& w) {
     const auto b = error_block(" An error occurred while reading weir information", rs, reach);
     w.is_sharp = false;
@@ -149,21 +169,10 @@ int32_t read_wi(job_c& job, std::string_view reach, std::string_view rs, TextFil
     iw.num_clv = 0;
     if (iw.is_clv) {
         geo_read::label(f);
-        std::string s1, s2;
-        record(f, bt, [&](FieldCursor& c) {
-            iw.num_clv = c.i(8);
-            s1 = c.a(8);
-            s2 = c.a(8);
-        });
-        bool ok1 = false, ok2 = false;
-        iw.is_clv_no_pos = real_field_switch(s1, ok1);
-        iw.is_clv_no_neg = real_field_switch(s2, ok2);
-        if (!ok1 || !ok2) {
-            Block lines = bt;
-            lines.push_back(" File " + f.path() + ", line " + std::to_string(f.line_number()) +
-                            ": a culvert switch field holds neither a number nor T/F");
-            mod_writ::error_stop(lines);
-        }
+        const clv_header h = read_clv_header(f, bt);
+        iw.num_clv = h.num;
+        iw.is_clv_no_pos = h.no_pos;
+        iw.is_clv_no_neg = h.no_neg;
         read_clv(reach, rs, f, iw.num_clv, 1, iw.clvrt, iw_clv_max);
     }
 
@@ -176,10 +185,7 @@ int32_t read_wi(job_c& job, std::string_view reach, std::string_view rs, TextFil
         });
         check_room(f, iw.num_rc, 0, iw_rc_max, bg, "rating-curve point count");
         const auto v = geo_read::reals_min1(f, 2L * iw.num_rc, 10, 8, bg);
-        for (int32_t k = 1; k <= iw.num_rc; ++k) {
-            iw.rc_elev(k) = v[2 * (k - 1)];
-            iw.rc_q(k) = v[2 * (k - 1) + 1];
-        }
+        geo_read::split_pairs(v, iw.num_rc, iw.rc_elev, iw.rc_q);
     }
 
     // Flows per profile.

@@ -8,6 +8,8 @@
 //       a structure given by hydraulic tables becomes node type 11; returns the last
 //       cross-section number used
 //   read_ht(reach, rs, f, ht, msg)          the two hydraulic-table records
+//   read_clv_header(f, b)                   the culvert header record of an inline or lateral
+//       structure: group count and the two flow-direction switches
 //
 // Module data written: mod_data::weir_i_a, i_weir_i_a, total (num_i_weir, num_weir,
 // op_pos), mod_profile::iw_q_ts_prof_a, iw_wsel_nav_prof_a; job_c split-flow switches.
@@ -34,5 +36,15 @@ int32_t read_wi(job_c& job, std::string_view reach, std::string_view rs, TextFil
 void read_ht(const std::vector<std::string>& block, TextFile& f, ht_i& ht);
 // A switch written in a real field: T/F as a logical, otherwise a number that is true when not 0.
 bool real_field_switch(const std::string& text, bool& ok);
+
+// The culvert header record of a structure: the count of culvert groups and whether the
+// culverts pass no positive and no negative flow (each switch T/F or a number; a field that
+// is neither stops the run naming the file and line, under the block's lines).
+struct clv_header {
+    int32_t num = 0;      // culvert groups
+    bool no_pos = false;  // no positive flow through the culverts
+    bool no_neg = false;  // no negative flow
+};
+clv_header read_clv_header(TextFile& f, const std::vector<std::string>& b);
 
 }  // namespace wep

@@ -261,21 +261,10 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     // 13: culverts, barrel stations measured from the first crest point.
     lw.num_clv = 0;
     if (lw.is_clv) {
-        std::string s1, s2;
-        record(f, bc, [&](FieldCursor& c) {
-            lw.num_clv = c.i(8);
-            s1 = c.a(8);
-            s2 = c.a(8);
-        });
-        bool ok1 = false, ok2 = false;
-        lw.is_clv_no_pos = real_field_switch(s1, ok1);
-        lw.is_clv_no_neg = real_field_switch(s2, ok2);
-        if (!ok1 || !ok2) {
-            Block lines = bc;
-            lines.push_back(" File " + f.path() + ", line " + std::to_string(f.line_number()) +
-                            ": a culvert switch field holds neither a number nor T/F");
-            mod_writ::error_stop(lines);
-        }
+        const clv_header h = read_clv_header(f, bc);
+        lw.num_clv = h.num;
+        lw.is_clv_no_pos = h.no_pos;
+        lw.is_clv_no_neg = h.no_neg;
         read_clv(reach, rs, f, lw.num_clv, 1, lw.clvrt, lw_clv_max);
         for (int32_t g = 1; g <= lw.num_clv; ++g)
             for (int32_t b = 1; b <= lw.clvrt(g).num_barrel; ++b) {
@@ -295,10 +284,7 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         });
         check_room(f, lw.num_rc, 0, lw_rc_max, bs, "rating-curve point count");
         const auto v = geo_read::reals_min1(f, 2L * lw.num_rc, 10, 8, bs);
-        for (int32_t j = 1; j <= lw.num_rc; ++j) {
-            lw.rc_elev(j) = v[2 * (j - 1)];
-            lw.rc_q(j) = v[2 * (j - 1) + 1];
-        }
+        geo_read::split_pairs(v, lw.num_rc, lw.rc_elev, lw.rc_q);
     }
 
     // 15: hydrograph flows per profile.

@@ -31,10 +31,7 @@ void read_nav_dam(TextFile& f, job_c& job, int32_t d, int32_t& next_entry, int32
     nd.tol = 0.01f;
     nd.is_first_pending = true;
 
-    un_at("N1 of " + rec);
-    un_label(f);
-    un_at("N2 of " + rec);
-    const int32_t node_num = un_line(f).i(8);
+    const int32_t node_num = un_label_then_line(f, "N1 of " + rec, "N2 of " + rec).i(8);
     un_check_node(section, "N2 of " + rec, node_num, job.num_node);
     un_at("N3 of " + rec);
     FieldCursor c3 = un_line(f);

@@ -26,10 +26,7 @@ void read_time_slicing(TextFile& f, job_c& job) {
     namespace un = mod_un_con;
     if (job.is_unsteady_sed) un::stop_time_slicing_sediment();
     un_guard("TIME SLICING", [&] {
-        un_at("T1");
-        un_label(f);
-        un_at("T2");
-        FieldCursor c = un_line(f);
+        FieldCursor c = un_label_then_line(f, "T1", "T2");
         un::time_slice_delta_min = c.f(8);
         un::num_time_slice_iter_crit = c.i(8);
         if (un::num_time_slice_iter_crit < 1 || un::num_time_slice_iter_crit > c_iter.iter_max)
@@ -38,10 +35,7 @@ void read_time_slicing(TextFile& f, job_c& job) {
         if (!(un::time_slice_delta_min > 0.0f))
             un_stop("TIME SLICING", "T2", "the shortest sub-step must be positive",
                     std::to_string(un::time_slice_delta_min));
-        un_at("T3");
-        un_label(f);
-        un_at("T4");
-        un::is_time_slice_window = un_line(f).l(8);
+        un::is_time_slice_window = un_label_then_line(f, "T3", "T4").l(8);
         if (un::is_time_slice_window) {
             un_at("T5");
             FieldCursor c5 = un_line(f);
@@ -49,20 +43,14 @@ void read_time_slicing(TextFile& f, job_c& job) {
             un::time_slice_window_end = c5.f(8);
             un::time_slice_window_delta = c5.f(8);
         }
-        un_at("T6");
-        un_label(f);
-        un_at("T7");
-        (void)un_line(f).l(8);  // cross-section-specific slicing: read and not used
+        (void)un_label_then_line(f, "T6", "T7").l(8);  // cross-section-specific slicing: read and not used
     });
 }
 
 void read_hydro_locations(job_c& job, TextFile& f) {
     constexpr const char* section = "OUTPUT LOCATIONS";
     un_guard(section, [&] {
-        un_at("L1");
-        un_label(f);
-        un_at("L2");
-        const int32_t n = un_line(f).i(8);
+        const int32_t n = un_label_then_line(f, "L1", "L2").i(8);
         if (n < 0) un_stop(section, "L2", "negative output location count", std::to_string(n));
         if (n < 1) return;
         bool bad = n > job.num_node;
@@ -95,10 +83,7 @@ void read_hydro_locations(job_c& job, TextFile& f) {
 void read_un_rules(job_c& job, TextFile& f) {
     constexpr const char* section = "OPERATION RULES";
     un_guard(section, [&] {
-        un_at("R1");
-        un_label(f);
-        un_at("R2");
-        FieldCursor c = un_line(f);
+        FieldCursor c = un_label_then_line(f, "R1", "R2");
         const int32_t num_set = c.i(8);
         const int32_t num_lookback = c.i(8);
         const int32_t num_table = c.i(8);

@@ -271,10 +271,7 @@ void read_un_beg(job_c& job, TextFile& f) {
 
     un_guard(header_section, [&] {
         // 7. restart start and detailed output
-        un_at("H38");
-        un_label(f);
-        un_at("H39");
-        un::is_initial_restart = un_line(f).l(8);
+        un::is_initial_restart = un_label_then_line(f, "H38", "H39").l(8);
         c_job_cont.is_restart_start = un::is_initial_restart;
         if (un::is_initial_restart) {
             un_at("H40");
@@ -282,11 +279,8 @@ void read_un_beg(job_c& job, TextFile& f) {
             un_at("H41");
             un::file_initial_restart = un_text_line(f, 511);
         }
-        un_at("H42");
-        un_label(f);
-        un_at("H43");
         {
-            FieldCursor c = un_line(f);
+            FieldCursor c = un_label_then_line(f, "H42", "H43");
             c_job_cont.is_detail = c.l(8);
             c_job_cont.t_detail_beg = c.f(8);
             c_job_cont.t_detail_end = c.f(8);
@@ -296,11 +290,8 @@ void read_un_beg(job_c& job, TextFile& f) {
 
         // 8. exchange output
         un::is_qw_text = un::is_qw_wsel = un::is_qw_flow = un::is_qw_lat = false;
-        un_at("H44");
-        un_label(f);
-        un_at("H45");
         {
-            FieldCursor c = un_line(f);
+            FieldCursor c = un_label_then_line(f, "H44", "H45");
             un::is_qw_write = c.l(8);
             un::time_qw_start = c.f(8);
             un::time_qw_end = c.f(8);
@@ -340,10 +331,7 @@ void read_un_beg(job_c& job, TextFile& f) {
 
     // 10. Froude reduction
     un_guard(header_section, [&] {
-        un_at("H46");
-        un_label(f);
-        un_at("H47");
-        FieldCursor c = un_line(f);
+        FieldCursor c = un_label_then_line(f, "H46", "H47");
         un::is_use_froude_reduction = c.l(8);
         un::m_power_froude = c.f(8);
         un::max_froude = c.f(8);
@@ -428,10 +416,7 @@ void read_un(job_c& job) {
     read_zqb(f, job);
     if (mod_cal::mann_cal_num > 0) read_mann_cal_us(f, job);
     un_guard("TIME SLICING", [&] {
-        un_at("time-slicing label");
-        un_label(f);
-        un_at("time-slicing switch");
-        mod_un_con::is_time_slicing = un_line(f).l(8);
+        mod_un_con::is_time_slicing = un_label_then_line(f, "time-slicing label", "time-slicing switch").l(8);
     });
     if (mod_un_con::is_time_slicing) read_time_slicing(f, job);
     read_hydro_locations(job, f);

@@ -30,6 +30,13 @@ void un_label(TextFile& f) { (void)f.line(); }
 
 FieldCursor un_line(TextFile& f) { return FieldCursor(f); }
 
+FieldCursor un_label_then_line(TextFile& f, std::string_view label_record, std::string_view line_record) {
+    un_at(label_record);
+    un_label(f);
+    un_at(line_record);
+    return un_line(f);
+}
+
 FieldCursor un_labelled(TextFile& f) {
     FieldCursor c(f);
     c.skip(label_width);

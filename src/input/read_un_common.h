@@ -3,6 +3,8 @@
 //   un_label(f)                  reads one label line and drops it
 //   un_line(f)                   cursor on the next line, values from column 1
 //   un_labelled(f)               cursor on the next line, values from column 27
+//   un_label_then_line(f, l, v)  a label line (record l) dropped, then the cursor on the
+//                                value line after it (record v)
 //   un_at(record), un_guard(section, r)  runs a section reader; an end of file or
 //                                unreadable field stops the run naming the section,
 //                                the record and the position
@@ -59,6 +61,9 @@ int32_t un_node_ics(int32_t n);
 // The record being read, named in the message of a failed read.
 void un_at(std::string_view record);
 const std::string& un_record();
+// Reads a label line as record label_record and drops it, then gives the cursor on the
+// next line, read as record line_record.
+FieldCursor un_label_then_line(TextFile& f, std::string_view label_record, std::string_view line_record);
 
 // Runs a section reader; an end of file or unreadable field stops the run with lines
 // naming the section, the record last named by un_at and the file position.

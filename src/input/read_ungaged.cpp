@@ -24,11 +24,8 @@ void read_zqb(TextFile& f, job_c& job) {
         auto& su = mod_un_data::size_un;
         auto& tu = mod_un_data::total_un;
         auto& ug = mod_un_data::ungaged;
-        un_at("Z0");
-        un_label(f);
-        un_at("Z1");
         {
-            FieldCursor c = un_line(f);
+            FieldCursor c = un_label_then_line(f, "Z0", "Z1");
             su.num_zqb = c.i(8);
             su.num_unga = c.i(8);
         }
@@ -58,10 +55,7 @@ void read_zqb(TextFile& f, job_c& job) {
         for (int32_t e = 1; e <= su.num_zqb; ++e) {
             const int32_t k = ++tu.n_zqb;
             const std::string rec = "point " + std::to_string(k);
-            un_at("P0 of " + rec);
-            un_label(f);
-            un_at("P1 of " + rec);
-            FieldCursor c = un_line(f);
+            FieldCursor c = un_label_then_line(f, "P0 of " + rec, "P1 of " + rec);
             zqb& z = mod_un_data::zqb_a(k);
             z.node = c.i(8);
             z.is_ungaged = c.l(8);

@@ -62,8 +62,7 @@ void text_attr(hid_t obj, const char* name, std::string_view text) { hdf_attri_s
 std::string shear_unit() { return mod_data::is_metric ? "N/m^2" : "lbf/ft^2"; }
 
 hid_t make_group(hid_t parent, const std::string& name, std::string_view routine) {
-    const hid_t g = H5Gcreate2(parent, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(g, routine);
+    const hid_t g = hdf_create_group(parent, name.c_str(), routine);
     return g;
 }
 

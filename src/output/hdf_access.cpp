@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "output/hdf_rows.h"
+#include "output/hdf_storage_results.h"
 #include "state/mod_hdf.h"
 #include "state/unsteady_arrays.h"
 
@@ -130,6 +131,12 @@ void hdf_attri_array_i(hid_t obj, std::string_view name, const int32_t* values, 
     hdf_check(s, "hdf_attri_array_i");
     const int32_t dummy = 0;
     write_attribute(obj, name, H5T_NATIVE_INT32, H5T_NATIVE_INT32, s, m > 0 ? values : &dummy, "hdf_attri_array_i");
+}
+
+hid_t hdf_create_group(hid_t parent, const char* name, std::string_view routine) {
+    const hid_t g = H5Gcreate2(parent, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    hdf_check(g, routine);
+    return g;
 }
 
 hid_t hdf_create_group_wide_attrs(hid_t parent, const char* name, std::string_view routine) {
@@ -309,6 +316,15 @@ hid_t hdf_create_series(hid_t group, std::string_view name, hsize_t cols, const 
                         hid_t type) {
     return hdf_create_chunked(group, name, type, cols, static_cast<hsize_t>(std::max<int32_t>(block.num_times, 1)),
                               routine);
+}
+
+void hdf_open_object_series(hid_t parent, const std::string& kind, const std::string& name, int32_t cols,
+                            const ob& block, std::string_view routine, hid_t& group, hid_t& dset,
+                            std::array<hsize_t, 2>& dims) {
+    hdf_check_link_name(kind, name);
+    group = hdf_create_group(parent, name.c_str(), routine);
+    dset = hdf_create_series(group, "Structure Variables", static_cast<hsize_t>(cols), block, routine);
+    dims = {static_cast<hsize_t>(cols), static_cast<hsize_t>(block.num_times)};
 }
 
 }  // namespace wep

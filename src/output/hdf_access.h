@@ -25,8 +25,14 @@
 //   hdf_create_series(group, name, cols, block, routine[, type])   a time-series dataset
 //                                                  (float unless type says otherwise) of cols
 //                                                  columns sized for the block's times
+//   hdf_open_object_series(parent, kind, name, cols, block, routine, group, dset, dims)
+//                                                  one object's group under parent (its name
+//                                                  checked as a link name) with its
+//                                                  "Structure Variables" series of cols columns
 //   hdf_attri_scalar_text(obj, name, text)         scalar string of the text with its
 //                                                  trailing blanks cut
+//   hdf_create_group(parent, name, routine)        a group with the default property lists;
+//                                                  a failure stops the run
 //   hdf_create_group_wide_attrs(parent, name)      a group whose attributes may be of any
 //                                                  size (kept outside its object header)
 //
@@ -67,6 +73,7 @@ void hdf_attri_array_i(hid_t obj, std::string_view name, const int32_t* values, 
 // 64 KiB. Dense storage needs the object header format of HDF5 1.8, so the file's lower
 // format bound is raised to 1.8 while the group is created and put back afterwards;
 // the rest of the file keeps its format. Fails through hdf_fail(routine).
+hid_t hdf_create_group(hid_t parent, const char* name, std::string_view routine);
 hid_t hdf_create_group_wide_attrs(hid_t parent, const char* name, std::string_view routine);
 
 // Chunk of a 2-D time-series dataset of cols columns and times planned rows, in file
@@ -95,5 +102,8 @@ hid_t hdf_create_chunked(hid_t group, std::string_view name, hid_t type, hsize_t
                          std::string_view routine);
 hid_t hdf_create_series(hid_t group, std::string_view name, hsize_t cols, const ob& block, std::string_view routine,
                         hid_t type = H5T_NATIVE_FLOAT);
+void hdf_open_object_series(hid_t parent, const std::string& kind, const std::string& name, int32_t cols,
+                            const ob& block, std::string_view routine, hid_t& group, hid_t& dset,
+                            std::array<hsize_t, 2>& dims);
 
 }  // namespace wep

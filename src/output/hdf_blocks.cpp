@@ -81,15 +81,13 @@ void set_name_units(Array2<std::string>& t, int32_t col, std::string_view name, 
 
 }  // namespace
 
-void take_block_clock(ob& dst, const ob& src) {
+void take_block_timing(ob& dst, const ob& src) {
     dst.window = src.window;
     dst.row = src.row;
     dst.num_times = src.num_times;
-    dst.num_times_read = src.num_times_read;
     dst.row_max = src.row_max;
     dst.row_time0 = src.row_time0;
     dst.num_window = src.num_window;
-    dst.time_base = src.time_base;
     dst.time_a = src.time_a;          // own copies; an absent list stays absent
     dst.time_qvx_a = src.time_qvx_a;
     dst.is_write_every = src.is_write_every;
@@ -98,6 +96,12 @@ void take_block_clock(ob& dst, const ob& src) {
     dst.is_write_warmup = src.is_write_warmup;
     dst.is_last = src.is_last;
     dst.is_time_series = src.is_time_series;
+}
+
+void take_block_clock(ob& dst, const ob& src) {
+    take_block_timing(dst, src);
+    dst.num_times_read = src.num_times_read;
+    dst.time_base = src.time_base;
     dst.date_start = src.date_start;
     dst.ch_time_start = src.ch_time_start;
 }

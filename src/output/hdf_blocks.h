@@ -6,7 +6,9 @@
 //   jobinit_hdf_un(job, hdf_c)       clocks of the base and export blocks, their cross
 //                                    sections, the unsteady variable table, rule sets
 //   jobinit_hdf_sn(job, hdf_c, b)    the base block set up for steady profiles
-//   take_block_clock(dst, src)       copies a block's clock (windows, rows, switches)
+//   take_block_timing(dst, src)      copies a block's windows, rows, times and write switches
+//   take_block_clock(dst, src)       copies a block's clock: its timing, its time base and
+//                                    start date and the count of times read
 //
 // Reads: job_c counts and switches, mod_ibc (cross sections of the network), node
 // types, storage-area records, pump and groundwater counts, hydrograph output
@@ -24,6 +26,7 @@ namespace wep {
 void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c);
 void jobinit_hdf_un(const job_c& job, hdf_c_rec& hdf_c);
 void jobinit_hdf_sn(const job_c& job, hdf_c_rec& hdf_c, ob& block);
+void take_block_timing(ob& dst, const ob& src);
 void take_block_clock(ob& dst, const ob& src);
 
 }  // namespace wep

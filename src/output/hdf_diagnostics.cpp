@@ -49,8 +49,7 @@ hid_t create_1(hid_t g, const char* name, hid_t type, std::string_view routine) 
 }
 
 hid_t group(hid_t parent, const char* name, std::string_view routine) {
-    const hid_t g = H5Gcreate2(parent, name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(g, routine);
+    const hid_t g = hdf_create_group(parent, name, routine);
     return g;
 }
 

@@ -260,8 +260,7 @@ void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version) {
         parent = mod_hdf::hdf_unsteady_id;
     else if (job.is_quasi_steady_sed)
         parent = mod_hdf::hdf_sediment_id;
-    const hid_t blocks = H5Gcreate2(parent, "Output Blocks", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(blocks, routine);
+    const hid_t blocks = hdf_create_group(parent, "Output Blocks", routine);
     mod_hdf::ob_header_hdf.output_blocks_id = blocks;
     if (job.is_unsteady) hk::hdf_open_comp_block();
     // 3: one group per block, its result groups, its time datasets
@@ -269,8 +268,7 @@ void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version) {
         const ob& o = ho::ob_a(b);
         ob_hdf& h = mod_hdf::ob_hdf_a(b);
         const std::string gname = rtrim(o.name);
-        h.group_id = H5Gcreate2(blocks, gname.empty() ? " " : gname.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-        hdf_check(h.group_id, routine);
+        h.group_id = hdf_create_group(blocks, gname.empty() ? " " : gname.c_str(), routine);
         hdf_attri_array_ch1(h.group_id, "Output Block Name", {fit(o.name, mod_hdf_output::ob_name_len)}, 32, 1);
         h.num_times = o.num_times;
         if (o.is_steady) hdf_open_sn(hdf_c, ho::ob_a(b), b);

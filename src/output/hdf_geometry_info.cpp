@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "output/hdf_2d_layout.h"
+#include "output/hdf_access.h"
 #include "state/q2d_area.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
@@ -92,8 +93,7 @@ std::string xs_label(const node& nd) {
 
 void hdf_hd_node(const hdf_c_rec& /*hdf_c*/) {
     // 1
-    const hid_t g = H5Gcreate2(mod_hdf::ob_header_hdf.header_id, "Geometry Info", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(g, routine);
+    const hid_t g = hdf_create_group(mod_hdf::ob_header_hdf.header_id, "Geometry Info", routine);
     mod_hdf::geometry_info_id = g;
     // 2: the 2D areas, element 0 left at the fill value
     if (mod_data::is_q2d) {

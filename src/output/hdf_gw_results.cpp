@@ -52,8 +52,7 @@ void hdf_open_gw_a(int32_t b) {
     constexpr std::string_view routine = "hdf_open_gw";
     const ob& block = ho::ob_a(b);
     ob_hdf& h = mod_hdf::ob_hdf_a(b);
-    h.gw_group_id = H5Gcreate2(h.struct_parent_id, "Groundwater Interflow", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(h.gw_group_id, "hdf_open_gw_a");
+    h.gw_group_id = hdf_create_group(h.struct_parent_id, "Groundwater Interflow", "hdf_open_gw_a");
     const int32_t ng = std::max<int32_t>(block.num_gw, 0);
     h.gw_hdf_a.allocate(std::max(ng, 1));
     for (int32_t k = 1; k <= ng; ++k) {
@@ -62,12 +61,9 @@ void hdf_open_gw_a(int32_t b) {
         const int32_t nc = span_of(g, mod_qvx_best::gw_qvx_a(g));
         const int32_t nv = nc + 2;
         const std::string name = gw_connection_name(g);
-        hdf_check_link_name("groundwater connection", name);
         gw_hdf& gh = h.gw_hdf_a(k);
-        gh.group_id = H5Gcreate2(h.gw_group_id, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-        hdf_check(gh.group_id, routine);
-        gh.dset_id = hdf_create_series(gh.group_id, "Structure Variables", static_cast<hsize_t>(nv), block, routine);
-        gh.dims = {static_cast<hsize_t>(nv), static_cast<hsize_t>(block.num_times)};
+        hdf_open_object_series(h.gw_group_id, "groundwater connection", name, nv, block, routine, gh.group_id,
+                               gh.dset_id, gh.dims);
         std::vector<std::string> names{fit("Flow", 32), fit("Stage GW", 32)};
         for (int32_t i = 0; i < nc; ++i) {
             const int32_t ics = hg.ics_first + i;

@@ -213,8 +213,7 @@ void hdf_open_i_weir_a(int32_t b) {
         any_connection = any_connection || mod_data::node_a(iw.nsec).node_type != 5;
     }
     if (any_connection) hdf_sa_2d_conn_group(h, open_all);
-    h.i_weir_group_id = H5Gcreate2(p, "Inline Structures", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(h.i_weir_group_id, open_all);
+    h.i_weir_group_id = hdf_create_group(p, "Inline Structures", open_all);
     mod_hdf::mod_hdf_ob_i_weir_hdf_init(b, n);
     if (block.i_weir_a.ubound() < n) ho::mod_hdf_ob_i_weir_init(b, n);
     for (int32_t k = 1; k <= n; ++k) {

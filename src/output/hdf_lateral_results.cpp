@@ -594,8 +594,7 @@ void hdf_open_lat_a(int32_t b) {
         any_reach = any_reach || !c;
     }
     if (any_reach) {
-        h.lat_group_id = H5Gcreate2(p, "Lateral Structures", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-        hdf_check(h.lat_group_id, open_all);
+        h.lat_group_id = hdf_create_group(p, "Lateral Structures", open_all);
     }
     if (any_connection) hdf_sa_2d_conn_group(h, open_all);
     mod_hdf::mod_hdf_ob_lat_hdf_init(b, n);

@@ -49,10 +49,8 @@ const char* station_names[2] = {"Maximum Velocity Flow Distribution", "Minimum V
 void hdf_open_un_non_time(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     constexpr std::string_view routine = "hdf_open_un_non_time";
     ob_hdf& h = mod_hdf::ob_hdf_a(b);
-    h.summary_group_id = H5Gcreate2(h.group_id, "Summary Output", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(h.summary_group_id, routine);
-    h.summary_xs_group_id = H5Gcreate2(h.summary_group_id, "Cross Sections", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(h.summary_xs_group_id, routine);
+    h.summary_group_id = hdf_create_group(h.group_id, "Summary Output", routine);
+    h.summary_xs_group_id = hdf_create_group(h.summary_group_id, "Cross Sections", routine);
     if (block.is_max_min) hdf_open_un_nt_max_min(hdf_c, block, b);
 }
 
@@ -100,8 +98,7 @@ void hdf_open_un_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
     // 3: the storage areas
     const int32_t nsa = block.num_store;
     if (nsa > 0) {
-        const hid_t sg = H5Gcreate2(h.summary_group_id, "Storage Areas", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-        hdf_check(sg, routine);
+        const hid_t sg = hdf_create_group(h.summary_group_id, "Storage Areas", routine);
         for (int slot : {max_min_slot::sa_max_ws, max_min_slot::sa_min_ws}) {
             const char* name = slot == max_min_slot::sa_max_ws ? "Maximum Water Surface" : "Minimum Water Surface";
             ds[slot] = hdf_create_fixed(sg, name, 2, static_cast<hsize_t>(nsa), routine);

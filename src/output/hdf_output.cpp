@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "output/hdf_2d_write.h"
 #include "output/hdf_access.h"
+#include "output/hdf_blocks.h"
 #include "output/hdf_diagnostics.h"
 #include "output/hdf_layout_hooks.h"
 #include "output/hdf_steady_results.h"
@@ -39,25 +40,6 @@ const double monthly_upper = static_cast<double>(1.0e38f);  // single-precision 
 bool done = false;            // shared by every block and window for the whole run
 bool is_first_call = true;    // the saved copies are taken after the first output call
 std::vector<ob> saved_timing; // per block: the timing state after the first output call
-
-// The timing state of a block that is saved after the first output call and restored
-// from there: windows, rows and write switches.
-void copy_timing(ob& dst, const ob& src) {
-    dst.window = src.window;
-    dst.row = src.row;
-    dst.num_times = src.num_times;
-    dst.row_max = src.row_max;
-    dst.row_time0 = src.row_time0;
-    dst.num_window = src.num_window;
-    dst.time_a = src.time_a;
-    dst.time_qvx_a = src.time_qvx_a;
-    dst.is_write_every = src.is_write_every;
-    dst.is_write_first = src.is_write_first;
-    dst.is_write = src.is_write;
-    dst.is_write_warmup = src.is_write_warmup;
-    dst.is_last = src.is_last;
-    dst.is_time_series = src.is_time_series;
-}
 
 // Whether the advanced end date of the current step lies in another month.
 bool month_ends_within_step() {
@@ -239,13 +221,13 @@ void hdf_output2(hdf_c_rec& hdf_c, bool is_last) {
         is_first_call = false;
         saved_timing.assign(static_cast<std::size_t>(std::max<int32_t>(hdf_c.num_ob, 0)), ob{});
         for (int32_t b = 1; b <= hdf_c.num_ob; ++b)
-            copy_timing(saved_timing[static_cast<std::size_t>(b - 1)], ho::ob_a(b));
+            take_block_timing(saved_timing[static_cast<std::size_t>(b - 1)], ho::ob_a(b));
     }
 }
 
 void hdf_restore_saved_timing() {
     for (std::size_t k = 0; k < saved_timing.size() && static_cast<long>(k) < ho::ob_a.ubound(); ++k)
-        copy_timing(ho::ob_a(static_cast<long>(k) + 1), saved_timing[k]);
+        take_block_timing(ho::ob_a(static_cast<long>(k) + 1), saved_timing[k]);
 }
 
 void hdf_write(hdf_c_rec& hdf_c, ob& block, int32_t b) {

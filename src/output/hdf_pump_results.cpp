@@ -42,12 +42,8 @@ void open_pump(int32_t b, int32_t k) {
     out.num_pump_unit = groups_of(p);
     out.num_var = nv;
     const std::string name = rtrim(p.name);
-    hdf_check_link_name("pump station", name);
     pump_hdf& ph = h.pump_hdf_a(k);
-    ph.group_id = H5Gcreate2(h.pump_group_id, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(ph.group_id, routine);
-    ph.dset_id = hdf_create_series(ph.group_id, "Structure Variables", static_cast<hsize_t>(nv), block, routine);
-    ph.dims = {static_cast<hsize_t>(nv), static_cast<hsize_t>(block.num_times)};
+    hdf_open_object_series(h.pump_group_id, "pump station", name, nv, block, routine, ph.group_id, ph.dset_id, ph.dims);
     const std::string q = fit(rtrim(mod_data::si_ch_cfs), 32), len = fit(rtrim(mod_data::si_ch_feet_full), 32);
     Array2<std::string> pairs(2, nv);
     int32_t c = 0;
@@ -74,8 +70,7 @@ void hdf_open_pump_a(int32_t b) {
     constexpr std::string_view routine = "hdf_open_pump_a";
     const ob& block = ho::ob_a(b);
     ob_hdf& h = mod_hdf::ob_hdf_a(b);
-    h.pump_group_id = H5Gcreate2(h.struct_parent_id, "Pumping Stations", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(h.pump_group_id, routine);
+    h.pump_group_id = hdf_create_group(h.struct_parent_id, "Pumping Stations", routine);
     const int32_t np = std::max<int32_t>(block.num_pump, 0);
     h.pump_hdf_a.allocate(std::max(np, 1));
     if (ho::ob_a(b).pump_a.ubound() < np) ho::mod_hdf_ob_pump_init(b, np);

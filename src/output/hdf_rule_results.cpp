@@ -114,8 +114,7 @@ void open_rule_set(int32_t b, int32_t k) {
     const std::string name = rule_set_group_name(mod_data::node_a(rs.node_pt));
     hdf_check_link_name("rule set", name);
     rule_set_hdf& rh = h.rule_set_hdf_a(k);
-    rh.group_id = H5Gcreate2(h.rule_group_id, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(rh.group_id, routine);
+    rh.group_id = hdf_create_group(h.rule_group_id, name.c_str(), routine);
     const hsize_t nn = static_cast<hsize_t>(n);
     rh.dset_id = create_operations(rh.group_id, nn, block);
     rh.dims = {num_values, nn, 1};
@@ -193,8 +192,7 @@ void hdf_open_rules(int32_t b) {
     constexpr std::string_view routine = "hdf_open_rules";
     const ob& block = ho::ob_a(b);
     ob_hdf& h = mod_hdf::ob_hdf_a(b);
-    h.rule_group_id = H5Gcreate2(h.rule_parent_id, "Rule Sets", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(h.rule_group_id, routine);
+    h.rule_group_id = hdf_create_group(h.rule_parent_id, "Rule Sets", routine);
     const int32_t ns = std::max<int32_t>(block.num_rule_set, 0);
     if (block.rule_set_a.ubound() < ns) hdf_fail(routine);  // the block lists fewer slots than it counts
     mod_hdf::mod_hdf_ob_rule_set_hdf_init(b, ns);

@@ -147,8 +147,7 @@ void hdf_open_sn_real(hdf_c_rec& hdf_c, ob& block, hid_t xs_group, int32_t b) {
     const hsize_t np = static_cast<hsize_t>(std::max(block.num_times, 1));
     const hsize_t nx = static_cast<hsize_t>(std::max(hdf_c.num_xs, 1));
     const hsize_t nv = static_cast<hsize_t>(std::clamp(block.num_sn_var, 0, 40));
-    const hid_t add = H5Gcreate2(xs_group, "Additional Variables", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(add, r_open);
+    const hid_t add = hdf_create_group(xs_group, "Additional Variables", r_open);
     // "Cross Section Variables" [profiles][nv][cross sections]
     {
         const hsize_t dims[3] = {np, std::max<hsize_t>(nv, 1), nx};
@@ -204,8 +203,7 @@ void hdf_open_sn(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     ob_hdf& h = mod_hdf::ob_hdf_a(b);
     hid_t prof = 0;
     if (mod_data::job_c_sav.is_post_processor) {
-        const hid_t pp = H5Gcreate2(h.group_id, "Post Process", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-        hdf_check(pp, routine);
+        const hid_t pp = hdf_create_group(h.group_id, "Post Process", routine);
         prof = H5Gcreate2(pp, "Post Process Profiles", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
         H5Gclose(pp);
     } else {
@@ -213,8 +211,7 @@ void hdf_open_sn(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     }
     hdf_check(prof, routine);
     h.sn_group_id = prof;
-    const hid_t xs = H5Gcreate2(prof, "Cross Sections", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(xs, routine);
+    const hid_t xs = hdf_create_group(prof, "Cross Sections", routine);
     if (block.is_sn_real) hdf_open_sn_real(hdf_c, block, xs, b);
     H5Gclose(xs);
     if (block.is_ib) {

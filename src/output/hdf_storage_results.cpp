@@ -90,8 +90,7 @@ void hdf_open_store(int32_t b) {
     ob& block = ho::ob_a(b);
     ob_hdf& h = mod_hdf::ob_hdf_a(b);
     const hsize_t ns = static_cast<hsize_t>(std::max<int32_t>(block.num_store, 0));
-    h.store_group_id = H5Gcreate2(h.struct_parent_id, "Storage Areas", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(h.store_group_id, routine);
+    h.store_group_id = hdf_create_group(h.struct_parent_id, "Storage Areas", routine);
     h.store_wsel_dset_id = hdf_create_series(h.store_group_id, "Water Surface", ns, block, routine);
     h.store_flow_dset_id = hdf_create_series(h.store_group_id, "Flow", ns, block, routine);
     h.store_dims = {ns, static_cast<hsize_t>(block.num_times)};
@@ -186,8 +185,7 @@ void hdf_open_spec_con9(int32_t b) {
         const node& nd = mod_data::node_a(block.spec_con9_pt_a(k));
         const std::string name = rtrim(nd.node_name);
         hdf_check_link_name("storage area connection", name);
-        const hid_t g = H5Gcreate2(h.sa_2d_conn_group_id, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-        hdf_check(g, routine);
+        const hid_t g = hdf_create_group(h.sa_2d_conn_group_id, name.c_str(), routine);
         h.spec_con9_id_a(k) = hdf_create_series(g, "Structure Variables", 3, block, routine);
         Array2<std::string> pairs(2, 3);
         pairs(1, 1) = name32("Total Flow");

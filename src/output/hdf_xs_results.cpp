@@ -103,8 +103,7 @@ void hdf_open_un(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     constexpr std::string_view routine = "hdf_open_un";
     ob_hdf& h = mod_hdf::ob_hdf_a(b);
     // 2: the time-series group (the time datasets go into it too)
-    h.un_ts_group_id = H5Gcreate2(h.group_id, "Unsteady Time Series", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-    hdf_check(h.un_ts_group_id, routine);
+    h.un_ts_group_id = hdf_create_group(h.group_id, "Unsteady Time Series", routine);
     // 3: links at the root
     const job_c& job = mod_data::job_c_sav;
     if (job.is_unsteady && !mod_data::is_vs && mod_q2d::is_q2d_soft_link) {

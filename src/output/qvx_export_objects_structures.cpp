@@ -4,7 +4,7 @@
 //
 //   qvx_write_hydro_i_weir / qvx_write_hydro_lat           one structure, families in order
 //   qvx_write_hydro_i_weir_var, _gate, _cuv, _breach        the families (the lateral
-//     members qvx_write_hydro_lat_var, _gate, _cuv, _breach are the same routines)
+//     structure runs the same routines: its view carries what differs)
 //   qvx_write_hydro_i_weir_var_hdf_get, _gate_, _cuv_, _breach_hdf_get   their readers
 // Both kinds run the family members over a description of the structure (its pathname base
 // texts, its families and the open identifiers of its datasets); they differ in the base
@@ -114,8 +114,7 @@ std::vector<std::string> read_var(hid_t d, int32_t var, int32_t count, std::stri
 
 // The family members. The inline structure's members below serve the lateral structure too:
 // the structure view carries what differs (base texts, variables per gate and culvert
-// group, breach dataset and count, the lateral translations, the readers' names); the
-// lateral names are bound to them after.
+// group, breach dataset and count, the lateral translations, the readers' names).
 
 // Column var of "Structure Variables" into mod_qvx::d1_a, with the dataset's names and units.
 std::vector<std::string> qvx_write_hydro_i_weir_var_hdf_get(const structure_view& v, int32_t var, int32_t nw) {
@@ -181,12 +180,6 @@ void qvx_write_hydro_i_weir_breach(ob& b, const structure_view& v, int32_t nw) {
     }
 }
 
-// The lateral members (the lateral view carries their differences).
-constexpr auto* qvx_write_hydro_lat_var = &qvx_write_hydro_i_weir_var;
-constexpr auto* qvx_write_hydro_lat_gate = &qvx_write_hydro_i_weir_gate;
-constexpr auto* qvx_write_hydro_lat_cuv = &qvx_write_hydro_i_weir_cuv;
-constexpr auto* qvx_write_hydro_lat_breach = &qvx_write_hydro_i_weir_breach;
-
 template <class Ids>
 hid_t group_dset(const Ids& ids, int32_t k) {
     return k >= ids.lbound() && k <= ids.ubound() ? ids(k).dset_id : 0;
@@ -237,6 +230,51 @@ std::string qvx_breach_c_part(std::string_view stored) {
     return "Breach " + name;
 }
 
+namespace {
+// What the two kinds' views differ in beyond their records: the base-text kind, the
+// variables read per gate and culvert group, the place of the breach dataset and the
+// breach variables (a piping breach has one more).
+struct kind_layout {
+    bool is_lateral;
+    std::string_view label;
+    int32_t gate_vars, cuv_vars;
+    std::size_t breach_ds;
+    int32_t breach_vars;
+};
+constexpr kind_layout inline_layout{false, " INL STRUCT ", 2, 1, 1, 6};
+constexpr kind_layout lateral_layout{true, " LAT STRUCT ", 4, 3, 2, 9};
+
+// One structure's families in order, from its record, its block entry and the open
+// identifiers of its datasets (on_reach: the headwater side is a river reach).
+template <class Rec, class Ids>
+void write_structure(ob& b, const kind_layout& k, const reader_names& r, const Rec& rec, bool on_reach,
+                     const ob_struc& info, const Ids& ids) {
+    structure_view v;
+    v.is_lateral = k.is_lateral;
+    v.readers = &r;
+    base_texts(v, mod_data::node_a(rec.nsec), on_reach, k.label);
+    v.ts_name = name_of_hydro_other(rec.q_ts_pt);
+    v.num_var = std::max(info.num_var, 0);
+    v.var_dset = ids.dset_a[0];
+    v.is_gate = low_bit(info.is_gate);
+    v.is_cuv = low_bit(info.is_cuv);
+    v.is_breach = low_bit(info.is_breach);
+    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g)
+        v.gates.push_back({rec.gate(g).name, group_dset(ids.gate_hdf_a, g)});
+    for (int32_t c = 1; c <= std::clamp(rec.num_clv, 0, 10); ++c)
+        v.culverts.push_back({rec.clvrt(c).name, group_dset(ids.cuv_hdf_a, c)});
+    v.gate_vars = k.gate_vars;
+    v.cuv_vars = k.cuv_vars;
+    v.breach_dset = ids.dset_a[k.breach_ds];
+    v.breach_vars = k.breach_vars + (is_piping(rec.breach.breach_pt) ? 1 : 0);
+    const int32_t nw = qvx_object_buffer(b);
+    qvx_write_hydro_i_weir_var(b, v, nw);
+    if (v.is_gate) qvx_write_hydro_i_weir_gate(b, v, nw);
+    if (v.is_cuv) qvx_write_hydro_i_weir_cuv(b, v, nw);
+    if (v.is_breach) qvx_write_hydro_i_weir_breach(b, v, nw);
+}
+}  // namespace
+
 void qvx_write_hydro_i_weir(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const i_weir_i& iw, int32_t slot) {
     const reader_names& r = inline_readers;
     const ob_struc& info = entry_of(b.i_weir_a, slot, r.var);
@@ -245,28 +283,7 @@ void qvx_write_hydro_i_weir(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const i_wei
     const i_weir_hdf& ids =
         slot >= h.i_weir_hdf_a.lbound() && slot <= h.i_weir_hdf_a.ubound() ? h.i_weir_hdf_a(slot) : none;
     if (iw.nsec < 1 || iw.nsec > mod_data::node_a.ubound()) qvx_hdf_fail(r.var);
-    structure_view v;
-    v.readers = &r;
-    base_texts(v, mod_data::node_a(iw.nsec), !iw.is_sa_conn, " INL STRUCT ");
-    v.ts_name = name_of_hydro_other(iw.q_ts_pt);
-    v.num_var = std::max(info.num_var, 0);
-    v.var_dset = ids.dset_a[0];
-    v.is_gate = low_bit(info.is_gate);
-    v.is_cuv = low_bit(info.is_cuv);
-    v.is_breach = low_bit(info.is_breach);
-    for (int32_t g = 1; g <= std::clamp(iw.num_gate, 0, 20); ++g)
-        v.gates.push_back({iw.gate(g).name, group_dset(ids.gate_hdf_a, g)});
-    for (int32_t c = 1; c <= std::clamp(iw.num_clv, 0, 10); ++c)
-        v.culverts.push_back({iw.clvrt(c).name, group_dset(ids.cuv_hdf_a, c)});
-    v.gate_vars = 2;
-    v.cuv_vars = 1;
-    v.breach_dset = ids.dset_a[1];
-    v.breach_vars = is_piping(iw.breach.breach_pt) ? 7 : 6;
-    const int32_t nw = qvx_object_buffer(b);
-    qvx_write_hydro_i_weir_var(b, v, nw);
-    if (v.is_gate) qvx_write_hydro_i_weir_gate(b, v, nw);
-    if (v.is_cuv) qvx_write_hydro_i_weir_cuv(b, v, nw);
-    if (v.is_breach) qvx_write_hydro_i_weir_breach(b, v, nw);
+    write_structure(b, inline_layout, r, iw, !iw.is_sa_conn, info, ids);
 }
 
 void qvx_write_hydro_lat(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const l_weir_i& lw, int32_t slot) {
@@ -276,30 +293,8 @@ void qvx_write_hydro_lat(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const l_weir_i
     const lat_hdf none{};
     const lat_hdf& ids = slot >= h.lat_hdf_a.lbound() && slot <= h.lat_hdf_a.ubound() ? h.lat_hdf_a(slot) : none;
     if (lw.nsec < 1 || lw.nsec > mod_data::node_a.ubound()) qvx_hdf_fail(r.var);
-    structure_view v;
-    v.is_lateral = true;
-    v.readers = &r;
     // the headwater side is a river reach unless the record joins a storage or 2D area there
-    base_texts(v, mod_data::node_a(lw.nsec), !lw.hdr1_item18, " LAT STRUCT ");
-    v.ts_name = name_of_hydro_other(lw.q_ts_pt);
-    v.num_var = std::max(info.num_var, 0);
-    v.var_dset = ids.dset_a[0];
-    v.is_gate = low_bit(info.is_gate);
-    v.is_cuv = low_bit(info.is_cuv);
-    v.is_breach = low_bit(info.is_breach);
-    for (int32_t g = 1; g <= std::clamp(lw.num_gate, 0, 20); ++g)
-        v.gates.push_back({lw.gate(g).name, group_dset(ids.gate_hdf_a, g)});
-    for (int32_t c = 1; c <= std::clamp(lw.num_clv, 0, 10); ++c)
-        v.culverts.push_back({lw.clvrt(c).name, group_dset(ids.cuv_hdf_a, c)});
-    v.gate_vars = 4;
-    v.cuv_vars = 3;
-    v.breach_dset = ids.dset_a[2];
-    v.breach_vars = is_piping(lw.breach.breach_pt) ? 10 : 9;
-    const int32_t nw = qvx_object_buffer(b);
-    qvx_write_hydro_lat_var(b, v, nw);
-    if (v.is_gate) qvx_write_hydro_lat_gate(b, v, nw);
-    if (v.is_cuv) qvx_write_hydro_lat_cuv(b, v, nw);
-    if (v.is_breach) qvx_write_hydro_lat_breach(b, v, nw);
+    write_structure(b, lateral_layout, r, lw, !lw.hdr1_item18, info, ids);
 }
 
 }  // namespace wep::qvx_export

@@ -196,21 +196,29 @@ bool fill_stations(const ob& b, int32_t pt_start, int32_t n, float* ord) {
     return true;
 }
 
+// Reads the block of a 2-D file space fs from start by count of dataset dset into out,
+// whose memory space has rank mrank and dimensions mdims; closes fs; a failure at any
+// step stops the run.
+void read_slab(hid_t fs, hid_t dset, const hsize_t start[2], const hsize_t count[2], int mrank, const hsize_t* mdims,
+               float* out, std::string_view routine) {
+    herr_t e = H5Sselect_hyperslab(fs, H5S_SELECT_SET, start, nullptr, count, nullptr);
+    const hid_t ms = e < 0 ? -1 : H5Screate_simple(mrank, mdims, nullptr);
+    if (e >= 0 && ms < 0) e = -1;
+    if (e >= 0) e = dset > 0 ? H5Dread(dset, H5T_NATIVE_FLOAT, ms, fs, H5P_DEFAULT, out) : -1;
+    if (ms > 0) H5Sclose(ms);
+    H5Sclose(fs);
+    if (e < 0) qvx_hdf_fail(routine);
+}
+
 // Reads `rows` x `per` values of a [per][cols] dataset: the n points from pt_start, all
 // `per` values of each, into out (value-major). space_dset gives the file space.
 void read_point_section(hid_t space_dset, hid_t dset, int32_t n, int32_t pt_start, int32_t per, float* out,
                         std::string_view routine) {
     const hid_t fs = space_dset > 0 ? H5Dget_space(space_dset) : -1;
     if (fs < 0) qvx_hdf_fail(routine);
-    hsize_t start[2] = {0, static_cast<hsize_t>(pt_start - 1)};
-    hsize_t count[2] = {static_cast<hsize_t>(per), static_cast<hsize_t>(n)};
-    herr_t e = H5Sselect_hyperslab(fs, H5S_SELECT_SET, start, nullptr, count, nullptr);
-    const hid_t ms = e < 0 ? -1 : H5Screate_simple(2, count, nullptr);
-    if (e >= 0 && ms < 0) e = -1;
-    if (e >= 0) e = dset > 0 ? H5Dread(dset, H5T_NATIVE_FLOAT, ms, fs, H5P_DEFAULT, out) : -1;
-    if (ms > 0) H5Sclose(ms);
-    H5Sclose(fs);
-    if (e < 0) qvx_hdf_fail(routine);
+    const hsize_t start[2] = {0, static_cast<hsize_t>(pt_start - 1)};
+    const hsize_t count[2] = {static_cast<hsize_t>(per), static_cast<hsize_t>(n)};
+    read_slab(fs, dset, start, count, 2, count, out, routine);
 }
 
 }  // namespace
@@ -374,16 +382,10 @@ void qvx_write_prof_norm_var_hdf_get(const hdf_c_rec& /*hdf_c*/, int32_t nh, int
     hsize_t dims[2] = {static_cast<hsize_t>(num_written), static_cast<hsize_t>(num_node_total)};
     const hid_t fs = H5Screate_simple(2, dims, nullptr);
     if (fs < 0) qvx_hdf_fail(routine);
-    hsize_t start[2] = {static_cast<hsize_t>(row - 1), static_cast<hsize_t>(pt_start - 1)};
-    hsize_t count[2] = {1, static_cast<hsize_t>(n)};
-    herr_t e = H5Sselect_hyperslab(fs, H5S_SELECT_SET, start, nullptr, count, nullptr);
-    hsize_t mdims[1] = {static_cast<hsize_t>(n)};
-    const hid_t ms = e < 0 ? -1 : H5Screate_simple(1, mdims, nullptr);
-    if (e >= 0 && ms < 0) e = -1;
-    if (e >= 0) e = dset > 0 ? H5Dread(dset, H5T_NATIVE_FLOAT, ms, fs, H5P_DEFAULT, out) : -1;
-    if (ms > 0) H5Sclose(ms);
-    H5Sclose(fs);
-    if (e < 0) qvx_hdf_fail(routine);
+    const hsize_t start[2] = {static_cast<hsize_t>(row - 1), static_cast<hsize_t>(pt_start - 1)};
+    const hsize_t count[2] = {1, static_cast<hsize_t>(n)};
+    const hsize_t mdims[1] = {static_cast<hsize_t>(n)};
+    read_slab(fs, dset, start, count, 1, mdims, out, routine);
 }
 
 void qvx_write_prof_norm_summary(hdf_c_rec& hdf_c, ob& b, int32_t nh) {

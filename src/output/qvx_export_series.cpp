@@ -42,6 +42,23 @@ void check(int64_t status, std::string_view routine) {
     if (status < 0) qvx_hdf_fail(routine);
 }
 
+// Reads the block of file space fspace (of the given rank) from start by count of a
+// dataset into values, in the memory type given, through a memory space of the block's
+// shape; closes fspace; a failure at any step stops the run.
+void read_block(hid_t dset_id, hid_t mem_type, hid_t fspace, int rank, const hsize_t* start, const hsize_t* count,
+                void* values, std::string_view routine) {
+    const herr_t e1 = H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, count, nullptr);
+    if (e1 < 0) H5Sclose(fspace);
+    check(e1, routine);
+    const hid_t mspace = H5Screate_simple(rank, count, nullptr);
+    if (mspace < 0) H5Sclose(fspace);
+    check(mspace, routine);
+    const herr_t e2 = H5Dread(dset_id, mem_type, mspace, fspace, H5P_DEFAULT, values);
+    H5Sclose(mspace);
+    H5Sclose(fspace);
+    check(e2, routine);
+}
+
 // Rows 0..nrow-1 of columns first..first+count-1 (1-based) of a nrow x ncol dataset into
 // values, row by row, in the memory type given.
 void read_columns(hid_t dset_id, hid_t mem_type, int32_t nrow, int32_t ncol, int32_t first, int32_t count,
@@ -51,16 +68,7 @@ void read_columns(hid_t dset_id, hid_t mem_type, int32_t nrow, int32_t ncol, int
     check(fspace, routine);
     const hsize_t start[2] = {0, static_cast<hsize_t>(first - 1)};
     const hsize_t cnt[2] = {static_cast<hsize_t>(nrow), static_cast<hsize_t>(count)};
-    const herr_t e1 = H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, cnt, nullptr);
-    if (e1 < 0) H5Sclose(fspace);
-    check(e1, routine);
-    const hid_t mspace = H5Screate_simple(2, cnt, nullptr);
-    if (mspace < 0) H5Sclose(fspace);
-    check(mspace, routine);
-    const herr_t e2 = H5Dread(dset_id, mem_type, mspace, fspace, H5P_DEFAULT, values);
-    H5Sclose(mspace);
-    H5Sclose(fspace);
-    check(e2, routine);
+    read_block(dset_id, mem_type, fspace, 2, start, cnt, values, routine);
 }
 
 // Columns of a result dataset held in memory: the result writer chunks its datasets by
@@ -190,18 +198,7 @@ void qvx_write_hydro_time_hdf_get(const hdf_c_rec& /*hdf_c*/, int32_t nh, int32_
     }
     const hsize_t start[1] = {0};
     const hsize_t count[1] = {static_cast<hsize_t>(n)};
-    const herr_t e1 = H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, count, nullptr);
-    if (e1 < 0) H5Sclose(fspace);
-    check(e1, routine);
-    // 3
-    const hid_t mspace = H5Screate_simple(1, count, nullptr);
-    if (mspace < 0) H5Sclose(fspace);
-    check(mspace, routine);
-    const herr_t e2 = H5Dread(h.time_dset_id, H5T_NATIVE_DOUBLE, mspace, fspace, H5P_DEFAULT, &mod_qvx::dd1_a(1));
-    // 5
-    H5Sclose(fspace);
-    H5Sclose(mspace);
-    check(e2, routine);
+    read_block(h.time_dset_id, H5T_NATIVE_DOUBLE, fspace, 1, start, count, &mod_qvx::dd1_a(1), routine);
 }
 
 void qvx_write_hydro_time(int32_t julian_start, double hr_start, const hdf_c_rec& hdf_c, ob& b, int32_t nh) {

@@ -137,16 +137,16 @@ void write_ibc_qvx(BinaryWriter& w) {
     w.i4(mod_data::job_c_sav.num_levee_breach);
 
     std::vector<uint8_t> img(pump_qvx_bytes);
-    w.i4(num_ibc_qvx);
-    for (int32_t k = 1; k <= num_ibc_qvx; ++k) {
-        encode_ibc_qvx(img.data(), ibc_qvx_best_a(k));
-        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + ibc_qvx_bytes));
-    }
-    w.i4(num_i_weir_qvx);
-    for (int32_t k = 1; k <= num_i_weir_qvx; ++k) {
-        encode_i_weir_qvx(img.data(), i_weir_qvx_best_a(k));
-        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + i_weir_qvx_bytes));
-    }
+    // a count, then that many record images of `bytes` bytes each
+    const auto write_images = [&](int32_t n, const auto& recs, auto encode, std::size_t bytes) {
+        w.i4(n);
+        for (int32_t k = 1; k <= n; ++k) {
+            encode(img.data(), recs(k));
+            w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + static_cast<std::ptrdiff_t>(bytes)));
+        }
+    };
+    write_images(num_ibc_qvx, ibc_qvx_best_a, encode_ibc_qvx, ibc_qvx_bytes);
+    write_images(num_i_weir_qvx, i_weir_qvx_best_a, encode_i_weir_qvx, i_weir_qvx_bytes);
     w.i4(num_l_weir_qvx);
     for (int32_t k = 1; k <= num_l_weir_qvx; ++k) {
         const l_weir_qvx& r = l_weir_qvx_best_a(k);
@@ -167,31 +167,12 @@ void write_ibc_qvx(BinaryWriter& w) {
             write_list(w, *lists[j], n);
         }
     }
-    w.i4(num_store_qvx);
-    for (int32_t k = 1; k <= num_store_qvx; ++k) {
-        encode_store_qvx(img.data(), store_qvx_best_a(k));
-        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + store_qvx_bytes));
-    }
-    w.i4(num_pump_qvx);
-    for (int32_t k = 1; k <= num_pump_qvx; ++k) {
-        encode_pump_qvx(img.data(), pump_qvx_best_a(k));
-        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + pump_qvx_bytes));
-    }
-    w.i4(mod_un_data::gate_group_total);
-    for (int32_t k = 1; k <= mod_un_data::gate_group_total; ++k) {
-        encode_gate_con(img.data(), mod_un_data::gate_con_a(k));
-        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + gate_con_bytes));
-    }
-    w.i4(mod_un_data::levee_breach_total);
-    for (int32_t k = 1; k <= mod_un_data::levee_breach_total; ++k) {
-        encode_levee_breach_con(img.data(), mod_un_data::levee_breach_con_a(k));
-        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + levee_breach_con_bytes));
-    }
-    w.i4(mod_un_data::nav_dam_total);
-    for (int32_t k = 1; k <= mod_un_data::nav_dam_total; ++k) {
-        encode_nav_dam_op(img.data(), mod_un_data::nav_dam_con_a(k));
-        w.bytes(std::vector<uint8_t>(img.begin(), img.begin() + nav_dam_op_bytes));
-    }
+    write_images(num_store_qvx, store_qvx_best_a, encode_store_qvx, store_qvx_bytes);
+    write_images(num_pump_qvx, pump_qvx_best_a, encode_pump_qvx, pump_qvx_bytes);
+    write_images(mod_un_data::gate_group_total, mod_un_data::gate_con_a, encode_gate_con, gate_con_bytes);
+    write_images(mod_un_data::levee_breach_total, mod_un_data::levee_breach_con_a, encode_levee_breach_con,
+                 levee_breach_con_bytes);
+    write_images(mod_un_data::nav_dam_total, mod_un_data::nav_dam_con_a, encode_nav_dam_op, nav_dam_op_bytes);
     w.i4(num_gw_qvx);
     for (int32_t k = 1; k <= num_gw_qvx; ++k) {
         const gw_qvx& r = gw_qvx_best_a(k);

@@ -278,11 +278,7 @@ void write_node(const job_c& jc, const op_hdr& op, const op_kind& kind, const op
                 const misc_o& m, const xs_image* img);
 
 void pack_flags(const flag_set& f, misc_o& m) {
-    std::array<int32_t, 1> e{};
-    std::array<int32_t, 4> w{};
-    std::array<int32_t, 2> n{};
-    f_pack(f, e, w, n);
-    m.fw = {e[0], 0, w[0], w[1], w[2], w[3], n[0], n[1]};
+    m.fw = flag_words(f);
 }
 
 wsprof* ws_entry(int32_t nxs) {

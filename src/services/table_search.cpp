@@ -127,25 +127,22 @@ float on_segment(const float* X, const float* Y, int e, float x, float& slope) {
 
 }  // namespace
 
-void findct(const float* t, int n, float x, int& pos, bool& exact) {
-    pos = first_at_or_above(t, n, x, pos);
+namespace {
+// The position the search gives from the hint in pos, and whether the table holds x there.
+template <class T>
+void find_entry(const T* t, int n, T x, int& pos, bool& exact, bool from_above) {
+    pos = from_above ? first_at_or_above(t, n, x, pos) : last_at_or_below(t, n, x, pos);
     exact = pos >= 1 && pos <= n && t[pos - 1] == x;
 }
+}  // namespace
 
-void findct_d(const double* t, int n, double x, int& pos, bool& exact) {
-    pos = first_at_or_above(t, n, x, pos);
-    exact = pos >= 1 && pos <= n && t[pos - 1] == x;
-}
+void findct(const float* t, int n, float x, int& pos, bool& exact) { find_entry(t, n, x, pos, exact, true); }
 
-void findct_i(const int32_t* t, int n, int32_t x, int& pos, bool& exact) {
-    pos = first_at_or_above(t, n, x, pos);
-    exact = pos >= 1 && pos <= n && t[pos - 1] == x;
-}
+void findct_d(const double* t, int n, double x, int& pos, bool& exact) { find_entry(t, n, x, pos, exact, true); }
 
-void findct_r(const float* t, int n, float x, int& pos, bool& exact) {
-    pos = last_at_or_below(t, n, x, pos);
-    exact = pos >= 1 && pos <= n && t[pos - 1] == x;
-}
+void findct_i(const int32_t* t, int n, int32_t x, int& pos, bool& exact) { find_entry(t, n, x, pos, exact, true); }
+
+void findct_r(const float* t, int n, float x, int& pos, bool& exact) { find_entry(t, n, x, pos, exact, false); }
 
 void intrpt(float x1, float x2, float x, float y1, float y2, float& y) {
     if (x1 == x2) {

@@ -106,34 +106,29 @@ void upcase_unsteady(std::string& t) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-double xreal8(std::string_view t, int32_t& status) {
-    double v = 0.0;
-    if (!parse_double(t, v)) {
+namespace {
+// One number read from a field by the parser of its type: status 0 and the value, or
+// status 1 and the value a failed read gives.
+template <class T>
+T number_or(bool (*parse)(std::string_view, T&), std::string_view t, T failed, int32_t& status) {
+    T v{};
+    if (!parse(t, v)) {
         status = 1;
-        return -901.0;
+        return failed;
     }
     status = 0;
     return v;
 }
+}  // namespace
+
+double xreal8(std::string_view t, int32_t& status) { return number_or(parse_double, t, -901.0, status); }
 
 float real_no(std::string_view t, int32_t& status) {
-    float v = 0.0f;
-    if (!parse_real(t.size() >= 20 ? significant_span(t) : t, v)) {
-        status = 1;
-        return 0.0f;
-    }
-    status = 0;
-    return v;
+    return number_or(parse_real, t.size() >= 20 ? significant_span(t) : t, 0.0f, status);
 }
 
 int32_t integer_no(std::string_view t, int32_t& status) {
-    int32_t v = 0;
-    if (!parse_int(t.size() >= 20 ? significant_span(t) : t, v)) {
-        status = 1;
-        return 0;
-    }
-    status = 0;
-    return v;
+    return number_or(parse_int, t.size() >= 20 ? significant_span(t) : t, int32_t{0}, status);
 }
 
 void ch_int_write_left(int32_t i, std::string& t) {

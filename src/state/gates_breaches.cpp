@@ -20,40 +20,11 @@ Array1<nav_dam_op> nav_dam_con_a;
 #include "core/binary_stream.h"
 #include "core/markers.h"
 #include "core/state_reset.h"
+#include "state/image_coding.h"
 
 namespace wep {
 
 namespace {
-// Field-by-field image writer and reader over a byte buffer, 4-byte words.
-struct Put {
-    uint8_t* p;
-    void r(float v) { encode_r4(p, v), p += 4; }
-    void i(int32_t v) { encode_i4(p, v), p += 4; }
-    void l(bool v) { encode_l4(p, v), p += 4; }
-    template <int N>
-    void r(const Fixed1<float, N>& a) {
-        for (int k = 1; k <= N; ++k) r(a(k));
-    }
-    template <int N>
-    void i(const Fixed1<int32_t, N>& a) {
-        for (int k = 1; k <= N; ++k) i(a(k));
-    }
-};
-struct Get {
-    const uint8_t* p;
-    float r() { const float v = decode_r4(p); p += 4; return v; }
-    int32_t i() { const int32_t v = decode_i4(p); p += 4; return v; }
-    bool l() { const bool v = decode_l4(p); p += 4; return v; }
-    template <int N>
-    void r(Fixed1<float, N>& a) {
-        for (int k = 1; k <= N; ++k) a(k) = r();
-    }
-    template <int N>
-    void i(Fixed1<int32_t, N>& a) {
-        for (int k = 1; k <= N; ++k) a(k) = i();
-    }
-};
-
 // One list of every field of gate_con in image order, used by both directions.
 template <class IO, class G>
 void gate_con_fields(IO& io, G& g) {
@@ -103,53 +74,33 @@ void nav_dam_op_fields(IO& io, D& d) {
     io.f(d.is_set_now), io.f(d.is_pool_acted);
 }
 
-struct Enc {
-    Put put;
-    void f(float v) { put.r(v); }
-    void f(int32_t v) { put.i(v); }
-    void f(bool v) { put.l(v); }
-    template <int N>
-    void f(const Fixed1<float, N>& a) { put.r(a); }
-    template <int N>
-    void f(const Fixed1<int32_t, N>& a) { put.i(a); }
-};
-struct Dec {
-    Get get;
-    void f(float& v) { v = get.r(); }
-    void f(int32_t& v) { v = get.i(); }
-    void f(bool& v) { v = get.l(); }
-    template <int N>
-    void f(Fixed1<float, N>& a) { get.r(a); }
-    template <int N>
-    void f(Fixed1<int32_t, N>& a) { get.i(a); }
-};
 }  // namespace
 
 void encode_gate_con(uint8_t* p, const gate_con& g) {
-    Enc e{{p}};
+    image_enc e{p};
     gate_con_fields(e, g);
 }
 gate_con decode_gate_con(const uint8_t* p) {
     gate_con g;
-    Dec d{{p}};
+    image_dec d{p};
     gate_con_fields(d, g);
     return g;
 }
 void encode_levee_breach_con(uint8_t* p, const levee_breach_con& b) {
-    Enc e{{p}};
+    image_enc e{p};
     levee_breach_con_fields(e, b);
 }
 void decode_levee_breach_con(const uint8_t* p, levee_breach_con& b) {
-    Dec d{{p}};
+    image_dec d{p};
     levee_breach_con_fields(d, b);
 }
 void encode_nav_dam_op(uint8_t* p, const nav_dam_op& n) {
-    Enc e{{p}};
+    image_enc e{p};
     nav_dam_op_fields(e, n);
 }
 nav_dam_op decode_nav_dam_op(const uint8_t* p) {
     nav_dam_op n;
-    Dec d{{p}};
+    image_dec d{p};
     nav_dam_op_fields(d, n);
     return n;
 }
@@ -211,35 +162,39 @@ void mod_gate_alloc(int n) {
     }
 }
 
+namespace {
+// Two parallel series of n points each (none for a negative n).
+void alloc_series_pair(Array1<float>& a, Array1<float>& b, int n) {
+    a.allocate(std::max(n, 0));
+    b.allocate(std::max(n, 0));
+}
+// A table of n records in place of the one held, with its count; at least `least` records.
+template <class T>
+void renew_table(Array1<T>& table, int32_t& total, int n, int least) {
+    total = n;
+    if (table.allocated()) table.deallocate();
+    table.allocate(std::max(n, least));
+}
+}  // namespace
+
 void mod_gate_time_alloc(int i, int n) {
     gate_time& g = gate_time_a(i);
-    g.time_a.allocate(std::max(n, 0));
-    g.opening_a.allocate(std::max(n, 0));
+    alloc_series_pair(g.time_a, g.opening_a, n);
 }
 
-void mod_levee_breach_alloc(int n) {
-    levee_breach_total = n;
-    if (levee_breach_con_a.allocated()) levee_breach_con_a.deallocate();
-    levee_breach_con_a.allocate(std::max(n, 1));
-}
+void mod_levee_breach_alloc(int n) { renew_table(levee_breach_con_a, levee_breach_total, n, 1); }
 
 void mod_levee_breach_num_v_alloc(int i, int n) {
     levee_breach_con& b = levee_breach_con_a(i);
-    b.vel_down_a.allocate(std::max(n, 0));
-    b.rate_down_a.allocate(std::max(n, 0));
+    alloc_series_pair(b.vel_down_a, b.rate_down_a, n);
 }
 
 void mod_levee_breach_num_h_alloc(int i, int n) {
     levee_breach_con& b = levee_breach_con_a(i);
-    b.vel_wide_a.allocate(std::max(n, 0));
-    b.rate_wide_a.allocate(std::max(n, 0));
+    alloc_series_pair(b.vel_wide_a, b.rate_wide_a, n);
 }
 
-void mod_nav_dam_alloc(int n) {
-    nav_dam_total = n;
-    if (nav_dam_con_a.allocated()) nav_dam_con_a.deallocate();
-    nav_dam_con_a.allocate(std::max(n, 0));
-}
+void mod_nav_dam_alloc(int n) { renew_table(nav_dam_con_a, nav_dam_total, n, 0); }
 
 }  // namespace mod_un_data
 }  // namespace wep

@@ -25,6 +25,19 @@ namespace wep {
 
 // The dynamic components copy by the deep-copy rule through their own assignment.
 void deep_copy(lw_crest& dst, const lw_crest& src) { dst = src; }
+
+lw_crest crest_of(std::span<const float> sta, std::span<const float> el) {
+    const std::size_t n = std::min(sta.size(), el.size());
+    lw_crest p;
+    p.sta_a.allocate(1, static_cast<long>(n));
+    p.elev_a.allocate(1, static_cast<long>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        p.sta_a(static_cast<long>(i) + 1) = sta[i];
+        p.elev_a(static_cast<long>(i) + 1) = el[i];
+    }
+    p.num_pt = p.num_alloc = static_cast<int32_t>(n);
+    return p;
+}
 void deep_copy(lw_side& dst, const lw_side& src) { dst = src; }
 void deep_copy(l_weir_i& dst, const l_weir_i& src) { dst = src; }
 

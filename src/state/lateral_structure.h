@@ -2,6 +2,7 @@
 //
 //   lw_crest, lw_side, l_weir_i   records of a lateral structure (its first part has the
 //                                 layout of the inline-structure record)
+//   crest_of        a crest profile of the points of two station and elevation lists
 //   md_lat_w        deep copy of a structure into a working record, completed for profile and time
 //   ge_lat_w        completion for the current profile (breach, gate openings, first guesses, weir)
 //   ge_lat_w_rule_con  values set by the structure's rule set
@@ -34,6 +35,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/array.h"
 #include "state/bridge_culvert_weir.h"
@@ -50,6 +52,8 @@ struct lw_crest {
     int32_t num_alloc = 0;   // elements allocated for sta_a and elev_a
 };
 void deep_copy(lw_crest& dst, const lw_crest& src);
+// A crest profile of exactly the first min(sta.size(), el.size()) points of the two lists.
+lw_crest crest_of(std::span<const float> sta, std::span<const float> el);
 
 // One side (headwater or tailwater) of a lateral structure.
 struct lw_side {

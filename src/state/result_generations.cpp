@@ -21,46 +21,11 @@ Array1<gw_qvx> gw_qvx_a, gw_qvx_best_a, gw_qvx_prev_a;
 #include "core/binary_stream.h"
 #include "core/markers.h"
 #include "core/state_reset.h"
+#include "state/image_coding.h"
 
 namespace wep {
 
 namespace {
-
-// Field-by-field image coding over a byte buffer, one direction per type.
-struct Enc {
-    uint8_t* p;
-    void f(float v) { encode_r4(p, v), p += 4; }
-    void f(int32_t v) { encode_i4(p, v), p += 4; }
-    void f(bool v) { encode_l4(p, v), p += 4; }
-    void f(double v) { encode_r8(p, v), p += 8; }
-    void pad(int n) { std::fill(p, p + n, uint8_t{0}), p += n; }
-    template <class T, int N>
-    void f(const Fixed1<T, N>& a) {
-        for (int k = 1; k <= N; ++k) f(a(k));
-    }
-    template <class T, int N1, int N2>
-    void f(const Fixed2<T, N1, N2>& a) {
-        for (int j = 1; j <= N2; ++j)
-            for (int i = 1; i <= N1; ++i) f(a(i, j));
-    }
-};
-struct Dec {
-    const uint8_t* p;
-    void f(float& v) { v = decode_r4(p), p += 4; }
-    void f(int32_t& v) { v = decode_i4(p), p += 4; }
-    void f(bool& v) { v = decode_l4(p), p += 4; }
-    void f(double& v) { v = decode_r8(p), p += 8; }
-    void pad(int n) { p += n; }
-    template <class T, int N>
-    void f(Fixed1<T, N>& a) {
-        for (int k = 1; k <= N; ++k) f(a(k));
-    }
-    template <class T, int N1, int N2>
-    void f(Fixed2<T, N1, N2>& a) {
-        for (int j = 1; j <= N2; ++j)
-            for (int i = 1; i <= N1; ++i) f(a(i, j));
-    }
-};
 
 template <class IO, class R>
 void ibc_fields(IO& io, R& r) {
@@ -124,20 +89,20 @@ void store_fields(IO& io, R& r) {
 
 }  // namespace
 
-void encode_ibc_qvx(uint8_t* p, const ibc_qvx& r) { Enc e{p}; ibc_fields(e, r); }
-ibc_qvx decode_ibc_qvx(const uint8_t* p) { ibc_qvx r; Dec d{p}; ibc_fields(d, r); return r; }
-void encode_i_weir_qvx(uint8_t* p, const i_weir_qvx& r) { Enc e{p}; i_weir_fields(e, r); }
-i_weir_qvx decode_i_weir_qvx(const uint8_t* p) { i_weir_qvx r; Dec d{p}; i_weir_fields(d, r); return r; }
-void encode_pump_qvx(uint8_t* p, const pump_qvx& r) { Enc e{p}; pump_fields(e, r); }
-pump_qvx decode_pump_qvx(const uint8_t* p) { pump_qvx r; Dec d{p}; pump_fields(d, r); return r; }
-void encode_store_qvx(uint8_t* p, const store_qvx& r) { Enc e{p}; store_fields(e, r); }
-store_qvx decode_store_qvx(const uint8_t* p) { store_qvx r; Dec d{p}; store_fields(d, r); return r; }
-void encode_l_weir_qvx_piece1(uint8_t* p, const l_weir_qvx& r) { Enc e{p}; l_weir_piece1(e, r); }
-void decode_l_weir_qvx_piece1(const uint8_t* p, l_weir_qvx& r) { Dec d{p}; l_weir_piece1(d, r); }
-void encode_l_weir_qvx_piece2(uint8_t* p, const l_weir_qvx& r) { Enc e{p}; l_weir_piece2(e, r); }
-void decode_l_weir_qvx_piece2(const uint8_t* p, l_weir_qvx& r) { Dec d{p}; l_weir_piece2(d, r); }
-void encode_l_weir_qvx_piece3(uint8_t* p, const l_weir_qvx& r) { Enc e{p}; l_weir_piece3(e, r); }
-void decode_l_weir_qvx_piece3(const uint8_t* p, l_weir_qvx& r) { Dec d{p}; l_weir_piece3(d, r); }
+void encode_ibc_qvx(uint8_t* p, const ibc_qvx& r) { image_enc e{p}; ibc_fields(e, r); }
+ibc_qvx decode_ibc_qvx(const uint8_t* p) { ibc_qvx r; image_dec d{p}; ibc_fields(d, r); return r; }
+void encode_i_weir_qvx(uint8_t* p, const i_weir_qvx& r) { image_enc e{p}; i_weir_fields(e, r); }
+i_weir_qvx decode_i_weir_qvx(const uint8_t* p) { i_weir_qvx r; image_dec d{p}; i_weir_fields(d, r); return r; }
+void encode_pump_qvx(uint8_t* p, const pump_qvx& r) { image_enc e{p}; pump_fields(e, r); }
+pump_qvx decode_pump_qvx(const uint8_t* p) { pump_qvx r; image_dec d{p}; pump_fields(d, r); return r; }
+void encode_store_qvx(uint8_t* p, const store_qvx& r) { image_enc e{p}; store_fields(e, r); }
+store_qvx decode_store_qvx(const uint8_t* p) { store_qvx r; image_dec d{p}; store_fields(d, r); return r; }
+void encode_l_weir_qvx_piece1(uint8_t* p, const l_weir_qvx& r) { image_enc e{p}; l_weir_piece1(e, r); }
+void decode_l_weir_qvx_piece1(const uint8_t* p, l_weir_qvx& r) { image_dec d{p}; l_weir_piece1(d, r); }
+void encode_l_weir_qvx_piece2(uint8_t* p, const l_weir_qvx& r) { image_enc e{p}; l_weir_piece2(e, r); }
+void decode_l_weir_qvx_piece2(const uint8_t* p, l_weir_qvx& r) { image_dec d{p}; l_weir_piece2(d, r); }
+void encode_l_weir_qvx_piece3(uint8_t* p, const l_weir_qvx& r) { image_enc e{p}; l_weir_piece3(e, r); }
+void decode_l_weir_qvx_piece3(const uint8_t* p, l_weir_qvx& r) { image_dec d{p}; l_weir_piece3(d, r); }
 
 // The dynamic arrays copy by the deep-copy rule through their own assignment.
 void deep_copy(l_weir_qvx& dst, const l_weir_qvx& src) { dst = src; }

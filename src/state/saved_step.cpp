@@ -136,64 +136,59 @@ void from_slot(Array1<T>& to, const Array2<T>& slot, int k) {
     const long n = std::min<long>(slot.ubound(1), to.allocated() ? to.ubound() : 0);
     for (long i = 1; i <= n; ++i) to(i) = slot(i, k);
 }
+// The records into slot k (save) or back from it.
+template <class T>
+void move_slot(Array2<T>& slot, Array1<T>& records, int k, bool save) {
+    if (save) to_slot(slot, records, k);
+    else from_slot(records, slot, k);
+}
 
 }  // namespace
 
-void save_operation_state(int k) {
+namespace {
+// Gate, navigation-dam and breach state into slot k (save) or back from it.
+void move_operation_state(int k, bool save) {
     using namespace mod_un_data;
     if (gate_con_tss_a.allocated()) {
         check_slot(k, gate_con_tss_a.ubound(2), "the gate records");
-        to_slot(gate_con_tss_a, gate_con_a, k);
+        move_slot(gate_con_tss_a, gate_con_a, k, save);
     }
     if (nav_dam_con_tss_a.allocated()) {
         check_slot(k, nav_dam_con_tss_a.ubound(2), "the navigation-dam records");
-        to_slot(nav_dam_con_tss_a, nav_dam_con_a, k);
+        move_slot(nav_dam_con_tss_a, nav_dam_con_a, k, save);
     }
     if (levee_bc_tss_a.allocated() && levee_breach_con_a.allocated()) {
         check_slot(k, levee_bc_tss_a.ubound(2), "the breach records");
         const long n = std::min<long>(levee_bc_tss_a.ubound(1), levee_breach_con_a.ubound());
-        for (long i = 1; i <= n; ++i) copy_breach_prefix(levee_bc_tss_a(i, k), levee_breach_con_a(i));
+        for (long i = 1; i <= n; ++i) {
+            if (save) copy_breach_prefix(levee_bc_tss_a(i, k), levee_breach_con_a(i));
+            else copy_breach_prefix(levee_breach_con_a(i), levee_bc_tss_a(i, k));
+        }
     }
 }
+}  // namespace
 
-void restore_operation_state(int k) {
-    using namespace mod_un_data;
-    if (gate_con_tss_a.allocated()) {
-        check_slot(k, gate_con_tss_a.ubound(2), "the gate records");
-        from_slot(gate_con_a, gate_con_tss_a, k);
-    }
-    if (nav_dam_con_tss_a.allocated()) {
-        check_slot(k, nav_dam_con_tss_a.ubound(2), "the navigation-dam records");
-        from_slot(nav_dam_con_a, nav_dam_con_tss_a, k);
-    }
-    if (levee_bc_tss_a.allocated() && levee_breach_con_a.allocated()) {
-        check_slot(k, levee_bc_tss_a.ubound(2), "the breach records");
-        const long n = std::min<long>(levee_bc_tss_a.ubound(1), levee_breach_con_a.ubound());
-        for (long i = 1; i <= n; ++i) copy_breach_prefix(levee_breach_con_a(i), levee_bc_tss_a(i, k));
-    }
-}
+void save_operation_state(int k) { move_operation_state(k, true); }
 
-void save_result_records(int k) {
+void restore_operation_state(int k) { move_operation_state(k, false); }
+
+namespace {
+// The per-step structure and storage results into slot k (save) or back from it.
+void move_result_records(int k, bool save) {
     using namespace mod_qvx_best;
     if (!ibc_qvx_tss_a.allocated()) return;
     check_slot(k, ibc_qvx_tss_a.ubound(2), "the result records");
-    to_slot(ibc_qvx_tss_a, ibc_qvx_best_a, k);
-    to_slot(i_weir_qvx_tss_a, i_weir_qvx_best_a, k);
-    to_slot(l_weir_qvx_tss_a, l_weir_qvx_best_a, k);
-    to_slot(store_qvx_tss_a, store_qvx_best_a, k);
-    to_slot(pump_qvx_tss_a, pump_qvx_best_a, k);
+    move_slot(ibc_qvx_tss_a, ibc_qvx_best_a, k, save);
+    move_slot(i_weir_qvx_tss_a, i_weir_qvx_best_a, k, save);
+    move_slot(l_weir_qvx_tss_a, l_weir_qvx_best_a, k, save);
+    move_slot(store_qvx_tss_a, store_qvx_best_a, k, save);
+    move_slot(pump_qvx_tss_a, pump_qvx_best_a, k, save);
 }
+}  // namespace
 
-void restore_result_records(int k) {
-    using namespace mod_qvx_best;
-    if (!ibc_qvx_tss_a.allocated()) return;
-    check_slot(k, ibc_qvx_tss_a.ubound(2), "the result records");
-    from_slot(ibc_qvx_best_a, ibc_qvx_tss_a, k);
-    from_slot(i_weir_qvx_best_a, i_weir_qvx_tss_a, k);
-    from_slot(l_weir_qvx_best_a, l_weir_qvx_tss_a, k);
-    from_slot(store_qvx_best_a, store_qvx_tss_a, k);
-    from_slot(pump_qvx_best_a, pump_qvx_tss_a, k);
-}
+void save_result_records(int k) { move_result_records(k, true); }
+
+void restore_result_records(int k) { move_result_records(k, false); }
 
 namespace {
 template <class T>
@@ -203,6 +198,30 @@ void col_save(Array2<T>& slot, const Array1<T>& from, int k) {
 template <class T>
 void col_restore(Array1<T>& to, const Array2<T>& slot, int k) {
     if (slot.allocated()) from_slot(to, slot, k);
+}
+}  // namespace
+
+namespace {
+// The per-section stages, flows and their extremes with their slot tables, in one list for
+// both directions: move(slot table, column).
+template <class Move>
+void each_step_column(Move&& move) {
+    namespace cc = mod_ccomp;
+    move(z_d_tss_a, cc::z_d_a);
+    move(q_tss_a, cc::q);
+    move(zsa_d_tss_a, mod_storage::zsa_d_a);
+    move(zmax_tss_a, cc::zmax);
+    move(qmax_tss_a, cc::qmax);
+    move(time_at_zmax_tss_a, cc::time_at_zmax);
+    move(flow_at_zmax_tss_a, cc::flow_at_zmax);
+    move(time_at_qmax_tss_a, cc::time_at_qmax);
+    move(stage_at_qmax_tss_a, cc::stage_at_qmax);
+    move(zmin_tss_a, cc::zmin_a);
+    move(qmin_tss_a, cc::qmin_a);
+    move(time_at_zmin_tss_a, cc::time_at_zmin);
+    move(flow_at_zmin_tss_a, cc::flow_at_zmin);
+    move(time_at_qmin_tss_a, cc::time_at_qmin);
+    move(stage_at_qmin_tss_a, cc::stage_at_qmin);
 }
 }  // namespace
 
@@ -247,21 +266,7 @@ void save_slot(int k) {
     day_of_year_end_tss_a(k) = tm::day_of_year_end;
     day_of_month_end_tss_a(k) = tm::day_of_month_end;
     day_of_week_end_tss_a(k) = tm::day_of_week_end;
-    col_save(z_d_tss_a, cc::z_d_a, k);
-    col_save(q_tss_a, cc::q, k);
-    col_save(zsa_d_tss_a, mod_storage::zsa_d_a, k);
-    col_save(zmax_tss_a, cc::zmax, k);
-    col_save(qmax_tss_a, cc::qmax, k);
-    col_save(time_at_zmax_tss_a, cc::time_at_zmax, k);
-    col_save(flow_at_zmax_tss_a, cc::flow_at_zmax, k);
-    col_save(time_at_qmax_tss_a, cc::time_at_qmax, k);
-    col_save(stage_at_qmax_tss_a, cc::stage_at_qmax, k);
-    col_save(zmin_tss_a, cc::zmin_a, k);
-    col_save(qmin_tss_a, cc::qmin_a, k);
-    col_save(time_at_zmin_tss_a, cc::time_at_zmin, k);
-    col_save(flow_at_zmin_tss_a, cc::flow_at_zmin, k);
-    col_save(time_at_qmin_tss_a, cc::time_at_qmin, k);
-    col_save(stage_at_qmin_tss_a, cc::stage_at_qmin, k);
+    each_step_column([k](auto& slot, auto& column) { col_save(slot, column, k); });
     save_operation_state(k);
     save_result_records(k);
     save_totals(k);
@@ -295,21 +300,7 @@ void restore_slot(int k) {
     tm::day_of_year_end = day_of_year_end_tss_a(k);
     tm::day_of_month_end = day_of_month_end_tss_a(k);
     tm::day_of_week_end = day_of_week_end_tss_a(k);
-    col_restore(cc::z_d_a, z_d_tss_a, k);
-    col_restore(cc::q, q_tss_a, k);
-    col_restore(mod_storage::zsa_d_a, zsa_d_tss_a, k);
-    col_restore(cc::zmax, zmax_tss_a, k);
-    col_restore(cc::qmax, qmax_tss_a, k);
-    col_restore(cc::time_at_zmax, time_at_zmax_tss_a, k);
-    col_restore(cc::flow_at_zmax, flow_at_zmax_tss_a, k);
-    col_restore(cc::time_at_qmax, time_at_qmax_tss_a, k);
-    col_restore(cc::stage_at_qmax, stage_at_qmax_tss_a, k);
-    col_restore(cc::zmin_a, zmin_tss_a, k);
-    col_restore(cc::qmin_a, qmin_tss_a, k);
-    col_restore(cc::time_at_zmin, time_at_zmin_tss_a, k);
-    col_restore(cc::flow_at_zmin, flow_at_zmin_tss_a, k);
-    col_restore(cc::time_at_qmin, time_at_qmin_tss_a, k);
-    col_restore(cc::stage_at_qmin, stage_at_qmin_tss_a, k);
+    each_step_column([k](auto& slot, auto& column) { col_restore(column, slot, k); });
     restore_operation_state(k);
     restore_result_records(k);
     cvol_act.tqus = tqus_tss_d_a(k);

@@ -54,19 +54,26 @@ void build_rname() {
 }
 }  // namespace mod_cbnd
 
-// ---------------------------------------------------------------------------
-namespace mod_tepo {
-Array1<int32_t> node2ics, ics2node, node2ibc, node2nrc;
-::wep::job_c job_c;
-int32_t sftype = 0;
-
-void alloc_node2ics(int32_t n) {
+namespace {
+// The four node maps of a topology (node to section, section to node, node to
+// boundary, node to rating curve), each n long (none for a negative n).
+void allocate_node_maps(int32_t n, Array1<int32_t>& node2ics, Array1<int32_t>& ics2node, Array1<int32_t>& node2ibc,
+                        Array1<int32_t>& node2nrc) {
     const long m = std::max<int32_t>(n, 0);
     node2ics.allocate(m);
     ics2node.allocate(m);
     node2ibc.allocate(m);
     node2nrc.allocate(m);
 }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+namespace mod_tepo {
+Array1<int32_t> node2ics, ics2node, node2ibc, node2nrc;
+::wep::job_c job_c;
+int32_t sftype = 0;
+
+void alloc_node2ics(int32_t n) { allocate_node_maps(n, node2ics, ics2node, node2ibc, node2nrc); }
 
 namespace {
 float sf_arithmetic(float sf1, float sf2) { return (sf1 + sf2) / 2.0f; }
@@ -108,13 +115,7 @@ int32_t num_of_ics = 0;
 int32_t num_of_rat_curve = 0;
 int32_t nsp = 0;
 
-void allocate_ibc_to_node(int32_t n) {
-    const long m = std::max<int32_t>(n, 0);
-    node2ics.allocate(m);
-    ics2node.allocate(m);
-    node2ibc.allocate(m);
-    node2nrc.allocate(m);
-}
+void allocate_ibc_to_node(int32_t n) { allocate_node_maps(n, node2ics, ics2node, node2ibc, node2nrc); }
 
 void ibc_to_node(int32_t nnode, const std::function<int32_t(int32_t)>& node_type,
                  const std::function<bool(int32_t)>& lateral_out,

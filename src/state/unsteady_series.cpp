@@ -69,38 +69,22 @@ void mod_size_un_alloc_hydro_other() { table_alloc(hydro_other_a, size_un.num_ot
 
 // Series allocators. Allocating an array that is still allocated replaces it, so a
 // repeated call loses the earlier series but never leaks or corrupts it.
-void mod_hydro_stage_flow_alloc(int32_t k, int32_t n) {
-    hydro& h = hydro_a(k);
+namespace {
+// The times of a hydrograph and its stage series, its flow series or both, n points each.
+template <class H>
+void alloc_stage_flow(H& h, int32_t n, bool stage, bool flow) {
     h.time_a.allocate(clamp0(n));
-    h.stage_a.allocate(clamp0(n));
-    h.flow_a.allocate(clamp0(n));
+    if (stage) h.stage_a.allocate(clamp0(n));
+    if (flow) h.flow_a.allocate(clamp0(n));
 }
-void mod_hydro_stage_alloc(int32_t k, int32_t n) {
-    hydro& h = hydro_a(k);
-    h.time_a.allocate(clamp0(n));
-    h.stage_a.allocate(clamp0(n));
-}
-void mod_hydro_flow_alloc(int32_t k, int32_t n) {
-    hydro& h = hydro_a(k);
-    h.time_a.allocate(clamp0(n));
-    h.flow_a.allocate(clamp0(n));
-}
-void mod_hydro_kib_stage_flow_alloc(int32_t k, int32_t n) {
-    hydro_kib& h = hydro_kib_a(k);
-    h.time_a.allocate(clamp0(n));
-    h.stage_a.allocate(clamp0(n));
-    h.flow_a.allocate(clamp0(n));
-}
-void mod_hydro_kib_stage_alloc(int32_t k, int32_t n) {
-    hydro_kib& h = hydro_kib_a(k);
-    h.time_a.allocate(clamp0(n));
-    h.stage_a.allocate(clamp0(n));
-}
-void mod_hydro_kib_flow_alloc(int32_t k, int32_t n) {
-    hydro_kib& h = hydro_kib_a(k);
-    h.time_a.allocate(clamp0(n));
-    h.flow_a.allocate(clamp0(n));
-}
+}  // namespace
+
+void mod_hydro_stage_flow_alloc(int32_t k, int32_t n) { alloc_stage_flow(hydro_a(k), n, true, true); }
+void mod_hydro_stage_alloc(int32_t k, int32_t n) { alloc_stage_flow(hydro_a(k), n, true, false); }
+void mod_hydro_flow_alloc(int32_t k, int32_t n) { alloc_stage_flow(hydro_a(k), n, false, true); }
+void mod_hydro_kib_stage_flow_alloc(int32_t k, int32_t n) { alloc_stage_flow(hydro_kib_a(k), n, true, true); }
+void mod_hydro_kib_stage_alloc(int32_t k, int32_t n) { alloc_stage_flow(hydro_kib_a(k), n, true, false); }
+void mod_hydro_kib_flow_alloc(int32_t k, int32_t n) { alloc_stage_flow(hydro_kib_a(k), n, false, true); }
 void mod_hydro_lat_alloc(int32_t k, int32_t n) {
     hydro_lat& h = hydro_lat_a(k);
     h.time_a.allocate(clamp0(n));
@@ -119,11 +103,7 @@ void mod_hydro_other_alloc(int32_t k, int32_t n) {
     h.time_a.allocate(clamp0(n));
     h.value_a.allocate(clamp0(n));
 }
-void mod_hydro_old_river_alloc(int32_t n) {
-    hydro_old_river.time_a.allocate(clamp0(n));
-    hydro_old_river.flow_a.allocate(clamp0(n));
-    hydro_old_river.stage_a.allocate(clamp0(n));
-}
+void mod_hydro_old_river_alloc(int32_t n) { alloc_stage_flow(hydro_old_river, n, true, true); }
 void mod_reach_rating_alloc(int32_t k, int32_t n) {
     reach_un& r = reach_un_a(k);
     r.rating_stage_a.allocate(clamp0(n));

@@ -47,24 +47,28 @@ void md_init_se_data_line(int32_t nxs, int32_t n) {
     d.num_line = n;
 }
 
-void md_init_se_data_points(int32_t nxs, int32_t k, int32_t n) {
+namespace {
+// Line k of modifiable cross section nxs, both indices checked.
+se_data_line& checked_line(int32_t nxs, int32_t k) {
     check_element(se_data_a, nxs, "the modifiable cross-section store");
     check_element(se_data_a(nxs).line_a, k, "the lines of a modifiable cross section");
-    se_data_line& l = se_data_a(nxs).line_a(k);
+    return se_data_a(nxs).line_a(k);
+}
+// Room for n points in a line (none for a negative n); the old points are not kept.
+void allocate_points(se_data_line& l, int32_t n) {
     l.sta_a.allocate(std::max<int32_t>(n, 0));
     l.el_a.allocate(std::max<int32_t>(n, 0));
     l.num_max = n;
 }
+}  // namespace
+
+void md_init_se_data_points(int32_t nxs, int32_t k, int32_t n) { allocate_points(checked_line(nxs, k), n); }
 
 void md_init_se_data_points_realloc(int32_t nxs, int32_t k, int32_t n) {
-    check_element(se_data_a, nxs, "the modifiable cross-section store");
-    check_element(se_data_a(nxs).line_a, k, "the lines of a modifiable cross section");
-    se_data_line& l = se_data_a(nxs).line_a(k);
+    se_data_line& l = checked_line(nxs, k);
     if (l.sta_a.allocated() && l.num_max >= n) return;
-    // The old points are not kept; the caller rewrites the line.
-    l.sta_a.allocate(std::max<int32_t>(n, 0));
-    l.el_a.allocate(std::max<int32_t>(n, 0));
-    l.num_max = n;
+    // The caller rewrites the line.
+    allocate_points(l, n);
 }
 }  // namespace mod_data
 

@@ -39,18 +39,7 @@ lw_breach_window& window_of(int32_t k) {
 }
 
 // The structure's crest as a profile in the working stationing.
-lat_profile crest_profile(const lw_setup_out& su) {
-    const std::size_t n = su.ocrest_sta.size();
-    lat_profile p;
-    p.sta_a.allocate(1, static_cast<long>(n));
-    p.elev_a.allocate(1, static_cast<long>(n));
-    for (std::size_t i = 0; i < n; ++i) {
-        p.sta_a(static_cast<long>(i) + 1) = su.ocrest_sta[i];
-        p.elev_a(static_cast<long>(i) + 1) = su.ocrest_el[i];
-    }
-    p.num_pt = p.num_alloc = static_cast<int32_t>(n);
-    return p;
-}
+lat_profile crest_profile(const lw_setup_out& su) { return crest_of(su.ocrest_sta, su.ocrest_el); }
 
 void set_working_crest(lw_setup_out& su, const lat_profile& p) {
     su.wcrest_sta.assign(&p.sta_a(1), &p.sta_a(1) + p.num_pt);

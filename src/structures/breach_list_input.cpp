@@ -4,6 +4,7 @@
 #include <charconv>
 #include <fstream>
 #include <system_error>
+#include <type_traits>
 
 #include "services/mod_writ.h"
 
@@ -105,36 +106,30 @@ ListRead::item ListRead::take(std::string& t) {
     return k;
 }
 
-bool ListRead::get(int32_t& v) {
+template <class T>
+bool ListRead::get_number(T& v, const char* what) {
     std::string t;
     const item k = take(t);
     if (k != item::value) return k == item::null;
-    std::size_t b = (!t.empty() && t[0] == '+') ? 1 : 0;
-    int32_t x = 0;
-    const auto r = std::from_chars(t.data() + b, t.data() + t.size(), x);
-    if (t.size() == b || r.ec != std::errc() || r.ptr != t.data() + t.size())
-        in_.fail(line_, "\"" + t + "\" is not an integer");
+    std::string u = t;
+    if constexpr (std::is_floating_point_v<T>) {
+        // a D exponent reads as an E exponent
+        for (char& c : u)
+            if (c == 'd' || c == 'D') c = 'e';
+    }
+    std::size_t b = (!u.empty() && u[0] == '+') ? 1 : 0;
+    T x{};
+    const auto r = std::from_chars(u.data() + b, u.data() + u.size(), x);
+    if (u.size() == b || r.ec != std::errc() || r.ptr != u.data() + u.size())
+        in_.fail(line_, "\"" + t + "\" is not " + what);
     v = x;
     got_ = true;
     return true;
 }
 
-bool ListRead::get(float& v) {
-    std::string t;
-    const item k = take(t);
-    if (k != item::value) return k == item::null;
-    std::string u = t;
-    for (char& c : u)
-        if (c == 'd' || c == 'D') c = 'e';
-    std::size_t b = (!u.empty() && u[0] == '+') ? 1 : 0;
-    float x = 0.0f;
-    const auto r = std::from_chars(u.data() + b, u.data() + u.size(), x);
-    if (u.size() == b || r.ec != std::errc() || r.ptr != u.data() + u.size())
-        in_.fail(line_, "\"" + t + "\" is not a number");
-    v = x;
-    got_ = true;
-    return true;
-}
+bool ListRead::get(int32_t& v) { return get_number(v, "an integer"); }
+
+bool ListRead::get(float& v) { return get_number(v, "a number"); }
 
 bool ListRead::get_text(std::string& v) {
     std::string t;

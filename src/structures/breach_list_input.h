@@ -59,6 +59,9 @@ private:
     enum class item { value, null, slash };
     item next(std::string& text);
     item take(std::string& text);  // next, once the statement has not ended
+    // A value of the number type read into v; a bad value stops the run naming what it is not.
+    template <class T>
+    bool get_number(T& v, const char* what);
 
     const ListInput& in_;
     std::size_t line_;

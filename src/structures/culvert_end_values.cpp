@@ -119,14 +119,8 @@ namespace wep {
 namespace {
 
 void pack_flags(const flag_set& f, auto& rec, int first) {
-    std::array<int32_t, 1> e{};
-    std::array<int32_t, 4> w{};
-    std::array<int32_t, 2> n{};
-    f_pack(f, e, w, n);
-    rec.set_i4(first, e[0]);
-    rec.set_i4(first + 1, 0);
-    for (int k = 0; k < 4; ++k) rec.set_i4(first + 2 + k, w[static_cast<std::size_t>(k)]);
-    for (int k = 0; k < 2; ++k) rec.set_i4(first + 6 + k, n[static_cast<std::size_t>(k)]);
+    const std::array<int32_t, 8> w = flag_words(f);
+    for (int k = 0; k < 8; ++k) rec.set_i4(first + k, w[static_cast<std::size_t>(k)]);
 }
 
 void group_undefined(clvrt_o_rec& r) {

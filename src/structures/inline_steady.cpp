@@ -38,14 +38,9 @@ float line_max(const se_line& se) {
     return z;
 }
 
-// The opening kernels' view of the current headwater and tailwater.
+// The opening kernels' view of the current headwater and tailwater, breach window and gates.
 iw_flow_c flow_c_of(const iw_steady_c& c) {
-    iw_flow_c f;
-    f.ws_hw = c.wsel_us;
-    f.eg_hw = c.eg_us;
-    f.ws_tw = c.wsel_ds;
-    f.eg_tw = c.eg_ds;
-    f.is_flow_pos = c.is_flow_pos;
+    iw_flow_c f = iw_levels_of(c);
     f.sta_breach_l = c.sta_breach_l;
     f.sta_breach_r = c.sta_breach_r;
     f.is_gate = c.is_gate;
@@ -124,6 +119,10 @@ void breach_from_weir(iw_work& k) {
 }  // namespace
 
 float weir_profile_low(const iw_work& k) { return line_min(weir_crest_line(*k.n.slot[1].xs)); }
+
+iw_flow_c iw_levels_of(const iw_steady_c& c) {
+    return {.ws_hw = c.wsel_us, .eg_hw = c.eg_us, .ws_tw = c.wsel_ds, .eg_tw = c.eg_ds, .is_flow_pos = c.is_flow_pos};
+}
 
 float wi_crest(const iw_work& k) {
     float z = line_min(weir_crest_line(*k.n.slot[1].xs));

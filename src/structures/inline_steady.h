@@ -20,6 +20,8 @@
 //                    the weir's own minimum while no breach has begun
 //   weir_profile_low lowest point of the weir profile
 //   iw_search_env_of the headwater search's view of a structure computation
+//   iw_levels_of     the opening kernels' record with the computation's headwater and
+//                    tailwater levels and flow direction (all else at its initial value)
 //
 // Module data read: mod_data::grav_2 (2g), mod_profile::iw_q_ts_prof_a and
 // mod_un_data::hydro_other_a (outlet flow series), mod_data::wsprof.
@@ -52,6 +54,7 @@ struct iw_work {
 };
 
 float wi_crest(const iw_work& k);
+iw_flow_c iw_levels_of(const iw_steady_c& c);
 // Lowest point of the weir profile.
 float weir_profile_low(const iw_work& k);
 

@@ -93,12 +93,7 @@ void wi_end_kib(iw_work& k) {
     weir_flow_o wo;
     w_xs_i_q(c.wsel_us, *k.n.st().xs, k.w, wc, wo, *crest_out);
     const float q_w = c.wsel_us > wi_crest(k) ? wo.q : 0.0f;
-    iw_flow_c f;
-    f.ws_hw = c.wsel_us;
-    f.eg_hw = c.eg_us;
-    f.ws_tw = c.wsel_ds;
-    f.eg_tw = c.eg_ds;
-    f.is_flow_pos = c.is_flow_pos;
+    iw_flow_c f = iw_levels_of(c);
     gate_eval_sums sums;
     const float q_g = wi_un_get_q_desired(k.iw, c.qtotal, f, k.o.open, q_w, 0.0f, sums);
     c.q_w = c.q_w_sgn = q_w;
@@ -371,12 +366,7 @@ void wi_pack(const job_c& jc, iw_work& k) {
     auto& recs = mod_qvx_best::i_weir_qvx_a;
     if (!recs.allocated() || k.niw < recs.lbound() || k.niw > recs.ubound()) return;
     const iw_steady_c& c = k.c;
-    iw_flow_c f;
-    f.ws_hw = c.wsel_us;
-    f.eg_hw = c.eg_us;
-    f.ws_tw = c.wsel_ds;
-    f.eg_tw = c.eg_ds;
-    f.is_flow_pos = c.is_flow_pos;
+    iw_flow_c f = iw_levels_of(c);
     f.q_total = f.q_total_sgn = c.qtotal_sgn;
     f.q_calc = c.q_calc_sgn;
     f.q_w_sgn = c.q_w_sgn;

@@ -74,14 +74,8 @@ void wl_otput(const job_c& jc, const node& nd, l_weir_o_rec& rec, flag_set& flag
     auto [op, c, k] = op_node_start(jc, nd);
     op.n_obj = nd.type_pt;
     k.is_wl = true;
-    std::array<int32_t, 1> err{};
-    std::array<int32_t, 4> warn{};
-    std::array<int32_t, 2> note{};
-    f_pack(flags, err, warn, note);
-    rec.set_i4(1392, err[0]);
-    rec.set_i4(1393, 0);
-    for (int j = 0; j < 4; ++j) rec.set_i4(1394 + j, warn[static_cast<std::size_t>(j)]);
-    for (int j = 0; j < 2; ++j) rec.set_i4(1398 + j, note[static_cast<std::size_t>(j)]);
+    const std::array<int32_t, 8> w = flag_words(flags);
+    for (int j = 0; j < 8; ++j) rec.set_i4(1392 + j, w[static_cast<std::size_t>(j)]);
     op_wl(op, k, c, jc, nd, rec, flags);
 }
 

@@ -113,16 +113,8 @@ void lw_beg_breach(const lw_start_in& in, lw_calc& c, lw_start_out& out) {
     breach_i& br = *in.breach;
     if (in.earlier != nullptr) lw_q_beg_breach_hdf(in.n_prof, in.prof_name, *in.earlier, br);
     if (br.is_piping && !br.is_second) return;
-    const std::size_t n = std::min(in.base_sta.size(), in.base_el.size());
-    if (n < 2) return;
-    lat_profile base;
-    base.sta_a.allocate(1, static_cast<long>(n));
-    base.elev_a.allocate(1, static_cast<long>(n));
-    for (std::size_t i = 0; i < n; ++i) {
-        base.sta_a(static_cast<long>(i) + 1) = in.base_sta[i];
-        base.elev_a(static_cast<long>(i) + 1) = in.base_el[i];
-    }
-    base.num_pt = base.num_alloc = static_cast<int32_t>(n);
+    if (std::min(in.base_sta.size(), in.base_el.size()) < 2) return;
+    const lat_profile base = crest_of(in.base_sta, in.base_el);
     const lw_breach_shape first{br.width, br.elev, br.ss_left, br.ss_right};
     const lw_breach_shape second{br.width_2, br.elev_2, br.ss_left_2, br.ss_right_2};
     const bool both = br.is_second && !br.is_piping;

@@ -106,14 +106,6 @@ ib_o_rec ib_out_pack(const ib_out& o, const ib_i& ib, int32_t base) {
     return rec;
 }
 
-std::array<int32_t, 8> flag_words(const flag_set& f) {
-    std::array<int32_t, 1> e{};
-    std::array<int32_t, 4> w{};
-    std::array<int32_t, 2> n{};
-    f_pack(f, e, w, n);
-    return {e[0], 0, w[0], w[1], w[2], w[3], n[0], n[1]};
-}
-
 void i_output_bridge(const job_c& jc, b_out_recs& r, ib_out& ibo, flag_set& flags) {
     if (!has_results_file()) return;
     op_hdr op;

@@ -4,7 +4,6 @@
 //
 //   ib_out       the record
 //   ib_out_pack  the record as the results file's internal-boundary record (op_w_ib)
-//   flag_words   a flag set as a structure record's flag words
 //
 // Energies and water surfaces ft, flows cfs; undefined (3.4e38) marks a value not computed.
 #pragma once
@@ -38,9 +37,5 @@ struct ib_out {
 // (base: the current profile's offset), 36-42 their kinds, 47 the number of openings,
 // 48-55 the node's flag words (errors, 0, four warning words, two note words).
 ib_o_rec ib_out_pack(const ib_out& o, const ib_i& ib, int32_t base);
-
-// A flag set as the eight flag words of a structure record: errors, a spare word, four warning
-// words, two note words.
-std::array<int32_t, 8> flag_words(const flag_set& f);
 
 }  // namespace wep

@@ -1,0 +1,57 @@
+// Field-by-field coding of record images over a byte buffer, one direction per type, for
+// the records whose image lists every field in order through one field list used by both
+// directions (io.f(field) for each field).
+//
+//   image_enc   writes each field at p and moves p past it
+//   image_dec   reads each field from p and moves p past it
+//
+// Reals and integers take 4 bytes, logicals a 4-byte word (true all bits set, read back by
+// the lowest bit), doubles 8 bytes; a fixed array takes its elements in column order;
+// pad(n) skips n bytes (zeros when written).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/binary_stream.h"
+#include "core/fixed_array.h"
+
+namespace wep {
+
+struct image_enc {
+    uint8_t* p;
+    void f(float v) { encode_r4(p, v), p += 4; }
+    void f(int32_t v) { encode_i4(p, v), p += 4; }
+    void f(bool v) { encode_l4(p, v), p += 4; }
+    void f(double v) { encode_r8(p, v), p += 8; }
+    void pad(int n) { std::fill(p, p + n, uint8_t{0}), p += n; }
+    template <class T, int N>
+    void f(const Fixed1<T, N>& a) {
+        for (int k = 1; k <= N; ++k) f(a(k));
+    }
+    template <class T, int N1, int N2>
+    void f(const Fixed2<T, N1, N2>& a) {
+        for (int j = 1; j <= N2; ++j)
+            for (int i = 1; i <= N1; ++i) f(a(i, j));
+    }
+};
+
+struct image_dec {
+    const uint8_t* p;
+    void f(float& v) { v = decode_r4(p), p += 4; }
+    void f(int32_t& v) { v = decode_i4(p), p += 4; }
+    void f(bool& v) { v = decode_l4(p), p += 4; }
+    void f(double& v) { v = decode_r8(p), p += 8; }
+    void pad(int n) { p += n; }
+    template <class T, int N>
+    void f(Fixed1<T, N>& a) {
+        for (int k = 1; k <= N; ++k) f(a(k));
+    }
+    template <class T, int N1, int N2>
+    void f(Fixed2<T, N1, N2>& a) {
+        for (int j = 1; j <= N2; ++j)
+            for (int i = 1; i <= N1; ++i) f(a(i, j));
+    }
+};
+
+}  // namespace wep
