@@ -35,19 +35,8 @@ void sed_files_connect() {
         sed_files_open_sed_run();
         return false;
     };
-    // The step calls the header at every sediment step; it is written on result steps only,
-    // the steps whose values the step packs and appends, so that each time record has its
-    // block of values.
-    ss::sed_qw_write_head = [] {
-        const sed_con_rec& c = mod_sed::sed_con;
-        if (sed_qw_is_due(c)) sed_qw_write_head(mod_sed::sed_con);
-    };
     ss::sed_qw_write_record = [] { sed_qw_write_record(); };
     ss::sed_write_xsec = [] { sed_write_xsec(mod_data::job_c_sav, mod_sed::sed_con); };
-    // The end of an unsteady sediment run writes the bed-layer file only when it is asked for.
-    ss::sed_write_ly = [] {
-        if (mod_sed::is_sed_ly_write) sed_write_ly();
-    };
     sed_bed_restart_connect();
     // The steady profile of a sediment-potential run tabulates the transport potential.
     movable_bed_links::potential = [](job_c& jc) { sed_potential(jc); };

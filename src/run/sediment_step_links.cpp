@@ -1,10 +1,6 @@
 #include "run/sediment_step_links.h"
 
-#include <memory>
-
 #include "core/state_reset.h"
-#include "hydraulics/hyd_records.h"
-#include "sediment/sed_bed_roughness.h"
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
 #include "sediment/skyseddata.h"
@@ -17,15 +13,10 @@ bool is_skip_bathy = false, is_skip_grad = false;
 Array1<hydro_ics_sed> hydro_ics_sed_a;
 
 std::function<void()> sed_transport_init;
-std::function<void()> sed_qw_write_head;
 std::function<void(bool)> sed_trans;
 std::function<void()> sed_write_xsec;
-std::function<void()> sed_profile_us;
 std::function<void()> sed_qw_write_record;
-std::function<void()> sed_write_ly;
 std::function<void(int32_t)> init_sky_sed_geom;
-std::function<void()> init_sky_sed_conc;
-std::function<void()> init_sky_sed_step;
 std::function<void(double)> solve_sky_sed_step;
 std::function<std::pair<int32_t, int32_t>(int32_t)> bridge_internal;
 
@@ -34,19 +25,10 @@ void reset() {
     is_skip_bathy = is_skip_grad = false;
     hydro_ics_sed_a = {};
     sed_transport_init = [] { ::wep::sed_transport_init(mod_data::job_c_sav); };
-    sed_qw_write_head = [] {};
     sed_trans = [](bool is_pre_adv) { ::wep::sed_trans(mod_data::job_c_sav, is_pre_adv); };
     sed_write_xsec = [] {};
-    sed_profile_us = [] {
-        auto xs = std::make_unique<xs_i>();
-        auto o = std::make_unique<xs_o>();
-        ::wep::sed_profile_us(*xs, *o);
-    };
     sed_qw_write_record = [] {};
-    sed_write_ly = [] {};
     init_sky_sed_geom = [](int32_t num_class) { skyseddata::initskysedgeom(num_class); };
-    init_sky_sed_conc = [] { skyseddata::initskysedconc(); };
-    init_sky_sed_step = [] { skyseddata::initskysedstep(); };
     solve_sky_sed_step = [](double seconds) { skyseddata::solveskysedstep(static_cast<float>(seconds)); };
     bridge_internal = [](int32_t) { return std::pair<int32_t, int32_t>{0, 0}; };
 }
@@ -62,9 +44,7 @@ namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(sed_step_links::hydro_ics_sed_a, sed_step_links::is_unsteady_sed_comp_time,
                  sed_step_links::is_skip_grad, sed_step_links::is_skip_bathy, sed_step_links::sed_transport_init,
-                 sed_step_links::sed_qw_write_head, sed_step_links::sed_trans, sed_step_links::sed_write_xsec,
-                 sed_step_links::sed_profile_us, sed_step_links::sed_qw_write_record, sed_step_links::sed_write_ly,
-                 sed_step_links::init_sky_sed_geom, sed_step_links::init_sky_sed_conc,
-                 sed_step_links::init_sky_sed_step, sed_step_links::solve_sky_sed_step,
+                 sed_step_links::sed_trans, sed_step_links::sed_write_xsec, sed_step_links::sed_qw_write_record,
+                 sed_step_links::init_sky_sed_geom, sed_step_links::solve_sky_sed_step,
                  sed_step_links::bridge_internal);
 }  // namespace wep

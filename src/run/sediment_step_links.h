@@ -10,16 +10,12 @@
 //
 // Links (std::function, each defaulting to the routine named):
 //   sed_transport_init()       start of one sediment step (sed_transport_init)
-//   sed_qw_write_head()        step header of the binary sediment result file (nothing
-//                              until the run's output files connect it)
 //   sed_trans(is_pre_adv)      transport and bed change of one pass (sed_trans)
 //   sed_write_xsec()           cross-section geometry output (connected with the files)
-//   sed_profile_us()           bed roughness from reach averages (sed_profile_us)
 //   sed_qw_write_record()      one record of the binary result file (connected with the files)
-//   sed_write_ly()             bed-layer output at the end of the run (connected with the files)
-//   init_sky_sed_geom(n), init_sky_sed_conc(), init_sky_sed_step(), solve_sky_sed_step(s)
+//   init_sky_sed_geom(n), solve_sky_sed_step(s)
 //                              the suspended-sediment solver: geometry for n grain classes,
-//                              initial concentrations, sources cleared, one step of s seconds
+//                              one step of s seconds
 //   bridge_internal(node)      profile records {upstream, downstream} of a bridge node's
 //                              internal sections ({0, 0}: none)
 // Units: times in hours, water surfaces in ft, flows in cfs.
@@ -44,15 +40,10 @@ extern bool is_skip_bathy, is_skip_grad;     // set by the step during the warm-
 extern Array1<hydro_ics_sed> hydro_ics_sed_a;  // (ncs)
 
 extern std::function<void()> sed_transport_init;
-extern std::function<void()> sed_qw_write_head;
 extern std::function<void(bool is_pre_adv)> sed_trans;
 extern std::function<void()> sed_write_xsec;
-extern std::function<void()> sed_profile_us;
 extern std::function<void()> sed_qw_write_record;
-extern std::function<void()> sed_write_ly;
 extern std::function<void(int32_t num_class)> init_sky_sed_geom;
-extern std::function<void()> init_sky_sed_conc;
-extern std::function<void()> init_sky_sed_step;
 extern std::function<void(double seconds)> solve_sky_sed_step;
 extern std::function<std::pair<int32_t, int32_t>(int32_t node)> bridge_internal;
 

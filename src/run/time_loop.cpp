@@ -13,10 +13,11 @@
 #include "run/run_clock.h"
 #include "run/run_sequence.h"
 #include "run/step_state.h"
-#include "run/sediment_step_links.h"
 #include "run/saved_states.h"
 #include "run/time_step.h"
 #include "run/unsteady_sed.h"
+#include "sediment/mod_sed.h"
+#include "sediment/sed_geometry_files.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
@@ -182,7 +183,8 @@ void us_flow(step_state& step) {
     if (c_job_cont.is_restart_end &&
         (!c_job_cont.is_restart_every || (!mod_misc::is_unstable && loop.restart_time_last != c_job_cont.t_restart)))
         write_restart_file(ops, loop, false, areas);
-    if (is_unsteady_sed()) sed_step_links::sed_write_ly();
+    // The end of an unsteady sediment run writes the bed-layer file only when it is asked for.
+    if (is_unsteady_sed() && mod_sed::is_sed_ly_write) sed_write_ly();
 }
 
 void us_restart_restore(const run_ops& ops, profile_date_t& profile_date, int32_t& year, int32_t& month,

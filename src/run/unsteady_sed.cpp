@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "network/network_properties.h"
 #include "sediment/skyseddata.h"
 #include "input/read_un_values.h"
 #include "run/sediment_step_links.h"
+#include "hydraulics/hyd_records.h"
 #include "sediment/mod_sed.h"
+#include "sediment/sed_bed_roughness.h"
 #include "sediment/sed_binary_file.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -93,7 +96,7 @@ void first_call(sed_step_state& sed) {
     }
     if (skyseddata::is_adv_dif_transport) {
         ss::init_sky_sed_geom(c.class_last - c.class_first + 1);
-        ss::init_sky_sed_conc();
+        skyseddata::initskysedconc();
     }
     ss::sed_write_xsec();
     c.xsec_step_count = 0;
@@ -196,14 +199,24 @@ void us_sed(sed_step_state& sed) {
     }
 
     // 6. Bed roughness from reach averages, on every call that gets here.
-    if (mod_sed::is_bed_roughness_average) ss::sed_profile_us();
+    if (mod_sed::is_bed_roughness_average) {
+        auto xs = std::make_unique<xs_i>();
+        auto o = std::make_unique<xs_o>();
+        sed_profile_us(*xs, *o);
+    }
+}
+
+void us_sed_qw_write_head() {
+    // The step header is written on result steps only, the steps whose values the step packs
+    // and appends, so that each time record has its block of values.
+    if (sed_qw_is_due(mod_sed::sed_con)) sed_qw_write_head(mod_sed::sed_con);
 }
 
 void us_sed_tran() {
     ss::sed_transport_init();
-    ss::sed_qw_write_head();
+    us_sed_qw_write_head();
     mod_sed::sed_con.xsec_step_count += 1;
-    if (skyseddata::is_adv_dif_transport) ss::init_sky_sed_step();
+    if (skyseddata::is_adv_dif_transport) skyseddata::initskysedstep();
     ss::sed_trans(true);
     if (skyseddata::is_adv_dif_transport) {
         ss::solve_sky_sed_step(static_cast<double>(mod_sed::sed_con.dt) * 3600.0);

@@ -7,6 +7,8 @@
 //   sed_step_state    what the sediment step keeps from one call to the next
 //   us_sed(sed)       after every hydraulic step of an unsteady sediment run
 //   us_sed_tran()     one sediment step through the sediment core
+//   us_sed_qw_write_head()  the step header of the binary sediment result file, on result
+//                     steps only (nothing while the file is not written)
 //
 // Reads mod_ccomp::z, z_prev_a, q, q_prev_a (ft, cfs), the mod_time clock (h),
 // mod_data::gravity. Writes mod_data::wsprof(..).wsel and egl, mod_data::node_a(..).q
@@ -30,5 +32,6 @@ struct sed_step_state {
 
 void us_sed(sed_step_state& sed);
 void us_sed_tran();
+void us_sed_qw_write_head();
 
 }  // namespace wep

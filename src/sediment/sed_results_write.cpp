@@ -24,10 +24,7 @@ namespace {
 constexpr std::string_view routine_real = "hdf_sed_write_real";
 constexpr std::string_view routine_se = "hdf_sed_write_se";
 
-// Scratch of the station-elevation output, kept for the run.
-std::vector<float> se_values;  // station, elevation per point
-std::vector<int32_t> se_info;  // first point (from 0), number of points, per cross section
-bool is_first_se = true;       // "River Reach Station" not written yet
+bool is_first_se = true;  // "River Reach Station" not written yet
 
 // Grows dataset `id` to `rows` rows of `cols` values and writes row `rows` from `values`.
 void write_row(hid_t id, hsize_t rows, hsize_t cols, hid_t mem_space, const float* values) {
@@ -232,9 +229,6 @@ void hdf_sed_write_se(const hdf_c_rec& hdf_c, const ob& block, int32_t b) {
     long points = 0;
     for (int32_t i = 1; i <= nx; ++i)
         if (const se_data_line* l = line_of(i)) points += std::max<int32_t>(l->num, 0);
-    if (se_values.size() < static_cast<std::size_t>(2 * points))
-        se_values.resize(static_cast<std::size_t>(2 * (points + 500)));
-    if (se_info.size() < static_cast<std::size_t>(2 * nx)) se_info.resize(static_cast<std::size_t>(2 * nx));
     // 4
     const std::string info_name = "Station Elevation (" + stamp + ") info";
     const std::string values_name = "Station Elevation (" + stamp + ") values";
@@ -256,6 +250,10 @@ void hdf_sed_write_se(const hdf_c_rec& hdf_c, const ob& block, int32_t b) {
         const hid_t val =
             H5Dcreate2(g, values_name.c_str(), H5T_NATIVE_FLOAT, val_space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
         hdf_check(val, routine_se);
+        // The rows of both datasets: station, elevation per point; first point (from 0)
+        // and number of points per cross section.
+        std::vector<float> se_values(static_cast<std::size_t>(2 * std::max<long>(points, 1)));
+        std::vector<int32_t> se_info(static_cast<std::size_t>(2 * nx));
         long at = 0;
         for (int32_t i = 1; i <= nx; ++i) {
             const se_data_line* l = line_of(i);
@@ -304,5 +302,5 @@ void hdf_sed_write_se(const hdf_c_rec& hdf_c, const ob& block, int32_t b) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(se_values, se_info, is_first_se);
+WEP_KEEP_INITIAL(is_first_se);
 }  // namespace wep

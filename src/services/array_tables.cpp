@@ -130,7 +130,6 @@ void aray_2d(const float* Z, const float* X, const float* Y, int nx, int ny, flo
              bool is_nearest, bool is_reverse, bool /*is_unused*/, float& z) {
     auto& pos_x = aray_2d_pos_x;
     auto& pos_y = aray_2d_pos_y;
-    WEP_KEEP_INITIAL(pos_x, pos_y);
     if (is_interp) {
         aray_2d_int(Z, X, Y, nx, ny, x, y, z);
         return;

@@ -15,7 +15,6 @@
 namespace wep {
 
 words_block words;
-std::string jstrs(200, ' ');
 
 void bkdatw() {}
 
@@ -366,10 +365,10 @@ void ljstr(std::string_view text, int32_t ibeg, int32_t nchar, std::string& out,
     // Through the scratch text, so that the input and the output may be the same text.
     std::string field(field_of(text, ibeg, n));
     field.resize(static_cast<std::size_t>(n), ' ');
-    jstrs = fit(ltrim(field), 200);
+    const std::string justified = fit(ltrim(field), 200);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t p = obeg + i;
-        if (p >= 1 && p <= len_of(out)) out[static_cast<std::size_t>(p - 1)] = jstrs[static_cast<std::size_t>(i)];
+        if (p >= 1 && p <= len_of(out)) out[static_cast<std::size_t>(p - 1)] = justified[static_cast<std::size_t>(i)];
     }
 }
 
@@ -427,5 +426,5 @@ void hol2ch(const Array1<int32_t>& iwords, std::string& text, int32_t nwords) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(words, jstrs);
+WEP_KEEP_INITIAL(words);
 }  // namespace wep

@@ -19,7 +19,7 @@
 //   puthol, gethol, chrhol, holchr, ch2hol, hol2ch   characters packed in words
 //
 // Module data: the block `words` (characters per word, reversed-order switch and
-// store constants) and the scratch text `jstrs` used by ljstr.
+// store constants).
 //
 // Texts: a text argument is a fixed-length buffer; its length is the size of the
 // std::string (or string_view). Positions are 1-based; a field is given by its
@@ -42,7 +42,6 @@ struct words_block {
     int32_t reversed() const { return w[3]; }
 };
 extern words_block words;   // initialised before the program runs
-extern std::string jstrs;   // 200-character scratch text of ljstr
 
 void bkdatw();  // stands for the initialisation of `words`; does nothing
 

@@ -1,5 +1,5 @@
-// The sediment output hooks of the run layer reach the sediment core's writers: the step
-// header hook writes the binary file's blocks and switches it to appending, the result
+// The sediment output of the run layer reaches the sediment core's writers: the step
+// header writes the binary file's blocks and switches it to appending, the result
 // writer's bed-layer hook writes the restart file.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "output/hdf_layout_hooks.h"
 #include "run/sed_files_connect.h"
 #include "run/sediment_step_links.h"
+#include "run/unsteady_sed.h"
 #include "../sediment/sed_model_fixture.h"
 #include "sediment/mod_sed.h"
 #include "sediment/sed_binary_file.h"
@@ -38,13 +39,13 @@ TEST(SedFilesConnect, HooksReachTheWriters) {
     mod_sed::sed_con.is_qw_step = true;
     mod_sed::sed_con.qw_step_interval = 2;
     mod_sed::sed_con.qw_step_count = 2;
-    sed_step_links::sed_qw_write_head();  // the initial state
+    us_sed_qw_write_head();  // the initial state
     EXPECT_FALSE(mod_sed::is_qw_sed_write_seq);
     mod_sed::sed_con.qw_step_count = 1;
-    sed_step_links::sed_qw_write_head();  // not a result step: no time record
+    us_sed_qw_write_head();  // not a result step: no time record
     EXPECT_FALSE(mod_sed::is_qw_sed_write_seq);
     mod_sed::sed_con.qw_step_count = 2;
-    sed_step_links::sed_qw_write_head();
+    us_sed_qw_write_head();
     EXPECT_TRUE(mod_sed::is_qw_sed_write_seq);
     units::close_all();
     {
