@@ -4,6 +4,7 @@
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
 #include "sediment/skyseddata.h"
+#include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 
 namespace wep::sed_step_links {
@@ -30,7 +31,14 @@ void reset() {
     sed_qw_write_record = [] {};
     init_sky_sed_geom = [](int32_t num_class) { skyseddata::initskysedgeom(num_class); };
     solve_sky_sed_step = [](double seconds) { skyseddata::solveskysedstep(static_cast<float>(seconds)); };
-    bridge_internal = [](int32_t) { return std::pair<int32_t, int32_t>{0, 0}; };
+    // A bridge node's record names the profile records of its two internal sections.
+    bridge_internal = [](int32_t n) {
+        if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != 3)
+            return std::pair<int32_t, int32_t>{0, 0};
+        const int32_t b = mod_data::node_a(n).type_pt;
+        if (b < 1 || b > mod_data::br_i_a.ubound()) return std::pair<int32_t, int32_t>{0, 0};
+        return std::pair<int32_t, int32_t>{mod_data::br_i_a(b).nxs, mod_data::br_i_a(b).nxs2};
+    };
 }
 
 namespace {

@@ -17,7 +17,7 @@
 //                              the suspended-sediment solver: geometry for n grain classes,
 //                              one step of s seconds
 //   bridge_internal(node)      profile records {upstream, downstream} of a bridge node's
-//                              internal sections ({0, 0}: none)
+//                              internal sections, from its bridge record ({0, 0}: none)
 // Units: times in hours, water surfaces in ft, flows in cfs.
 #pragma once
 

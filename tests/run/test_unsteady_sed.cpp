@@ -11,6 +11,7 @@
 #include "run/sediment_step_links.h"
 #include "sediment/mod_sed.h"
 #include "run/unsteady_sed.h"
+#include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -69,7 +70,12 @@ struct Network {
             t.elv = 200.0f;
             t.z_stor = 200.0f;
         }
-        ss::bridge_internal = [](int32_t n) { return n == 2 ? std::pair<int32_t, int32_t>{5, 6} : std::pair<int32_t, int32_t>{0, 0}; };
+        // The bridge's record names its internal sections, as the geometry reader leaves it.
+        mod_data::node_a(2).type_pt = 1;
+        mod_data::br_i_a.allocate(1);
+        mod_data::br_i_a(1) = br_i{};
+        mod_data::br_i_a(1).nxs = 5;
+        mod_data::br_i_a(1).nxs2 = 6;
         ss::sed_trans = [this](bool pre) {
             calls.push_back({pre, mod_sed::sed_con.time_beg, mod_sed::sed_con.dt, mod_data::wsprof(1).wsel, mod_data::node_a(1).q});
         };
