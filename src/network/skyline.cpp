@@ -1,7 +1,9 @@
 #include "network/skyline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -106,18 +108,41 @@ int32_t nskyindex(int32_t i, int32_t j) {
     return p;
 }
 
+namespace {
+// Positions of the four elements of a continuity row i (columns i-1 .. i+2) or a momentum
+// row i (columns i-2 .. i+1) when all four lie inside the profile; false otherwise.
+bool row4_positions(int32_t i, int32_t first_col, int32_t p[4]) {
+    const int32_t n = static_cast<int32_t>(cc::idia.ubound());
+    if (first_col < 1 || first_col + 3 > n || i < 1 || i > n) return false;
+    for (int32_t c = 0; c < 4; ++c) {
+        const int32_t j = first_col + c;
+        if (j < i ? i - j > cc::ileft(i) : j - i > cc::ihigh(j)) return false;
+        p[c] = pos(i, j);
+    }
+    return true;
+}
+
+// The four elements of row i from column first_col: written straight into the store when
+// they lie inside it and no record of written elements is kept (the compressed-row path keeps
+// one); otherwise by skyput, which keeps the record and stops on an element outside.
+void put_row4(int32_t i, int32_t first_col, const float v[4]) {
+    int32_t p[4];
+    if (!cc::sky_seen.allocated() && row4_positions(i, first_col, p)) {
+        for (int32_t c = 0; c < 4; ++c) cc::asky(p[c]) = v[c];
+        return;
+    }
+    for (int32_t c = 0; c < 4; ++c) skyput(v[c], i, first_col + c);
+}
+}  // namespace
+
 void skycpt(int32_t i, float a, float b_, float c, float d) {
-    skyput(a, i, i - 1);
-    skyput(b_, i, i);
-    skyput(c, i, i + 1);
-    skyput(d, i, i + 2);
+    const float v[4] = {a, b_, c, d};
+    put_row4(i, i - 1, v);
 }
 
 void skympt(int32_t i, float a, float b_, float c, float d) {
-    skyput(a, i, i - 2);
-    skyput(b_, i, i - 1);
-    skyput(c, i, i);
-    skyput(d, i, i + 1);
+    const float v[4] = {a, b_, c, d};
+    put_row4(i, i - 2, v);
 }
 
 sky_row4 skycgt(int32_t i) { return {skyget(i, i - 1), skyget(i, i), skyget(i, i + 1), skyget(i, i + 2)}; }
@@ -176,6 +201,135 @@ siint_result siint(float x, const Array1<float>& xtab, const Array1<float>& ytab
 // ---------------------------------------------------------------------------
 // Elimination
 
+namespace {
+
+// Whether the 8 values at p are all zero (a negative zero counts as non-zero here; the caller
+// then tests the value itself).
+inline bool eight_zero(const float* p) {
+    uint32_t bits = 0;
+    for (int k = 0; k < 8; ++k) {
+        uint32_t u;
+        std::memcpy(&u, p + k, sizeof u);
+        bits |= u;
+    }
+    return bits == 0;
+}
+
+// Lists column k > i for row i (once) as a place where the reduced row can hold an element.
+inline void list_column(skyline_work& w, int32_t i, int32_t k) {
+    int32_t& mark = w.col_mark[static_cast<std::size_t>(k)];
+    if (mark != i) {
+        mark = i;
+        w.row_cols.push_back(k);
+    }
+}
+
+// Row i reduced by row m with multiplier r, reading row m's right part from the store: the
+// band m+1..min(m+iright(m), last), then the far columns of row m.
+void reduce_by_profile(skyline_work& w, int32_t i, int32_t m, float r, int32_t last) {
+    auto update = [&](int32_t k) {
+        const float amk = cc::asky(pos(m, k));
+        if (amk != 0.0f) {
+            float& aik = cc::asky(pos(i, k));
+            aik = aik - r * amk;
+            if (k > i) list_column(w, i, k);
+        }
+    };
+    const int32_t kend = std::min(m + cc::iright(m), last);
+    for (int32_t k = m + 1; k <= kend; ++k) update(k);
+    const far_range fr = far_columns(m);
+    for (int32_t q = fr.first; q <= fr.last; ++q) update(cc::icsp(q));
+}
+
+// The assembled non-zero elements above the diagonal of rows first..last, column by column
+// (each column's part above the diagonal is one run of the store, passed over eight zeros at
+// a time), sorted into rows: w.found_start, w.found_col.
+void find_assembled_upper(skyline_work& w, const float* a, int32_t first, int32_t last) {
+    const int32_t nrow = static_cast<int32_t>(cc::idia.ubound());
+    w.found.clear();
+    for (int32_t k = first + 1; k <= nrow; ++k) {
+        const int32_t r0 = std::max(k - cc::ihigh(k), first);
+        const int32_t r1 = std::min(k - 1, last);
+        if (r0 > r1) continue;
+        const int32_t p0 = cc::idia(k) - (k - r0);  // rows r0..r1 at p0..p0 + r1 - r0
+        const int32_t len = r1 - r0 + 1;
+        for (int32_t o = 0; o < len; ++o) {
+            while (o + 8 <= len && eight_zero(a + p0 + o)) o += 8;
+            if (o >= len) break;
+            if (a[p0 + o] != 0.0f) w.found.push_back(static_cast<int64_t>(r0 + o) << 32 | static_cast<int64_t>(k));
+        }
+    }
+    const auto rows = static_cast<std::size_t>(last - first + 1);
+    w.found_start.assign(rows + 1, 0);
+    for (const int64_t f : w.found) ++w.found_start[static_cast<std::size_t>((f >> 32) - first) + 1];
+    for (std::size_t r = 0; r < rows; ++r) w.found_start[r + 1] += w.found_start[r];
+    w.found_col.resize(w.found.size());
+    // a counting sort by row, stable: the columns of a row stay rising
+    std::vector<int32_t>& next = w.row_cols;
+    next.assign(w.found_start.begin(), w.found_start.end() - 1);
+    for (const int64_t f : w.found) {
+        const auto r = static_cast<std::size_t>((f >> 32) - first);
+        w.found_col[static_cast<std::size_t>(next[r]++)] = static_cast<int32_t>(f & 0xffffffff);
+    }
+    next.clear();
+}
+
+// The non-zero elements of reduced row i right of the diagonal, appended to the record in the
+// order of reduce_by_profile (the band rising, then the far columns in their list's order),
+// from the columns listed for the row (its assembled non-zeros and every element its
+// reduction wrote): no other element of its right part can be non-zero.
+void gather_upper(skyline_work& w, int32_t i, int32_t last) {
+    std::vector<int32_t>& cols = w.row_cols;
+    std::sort(cols.begin(), cols.end());
+    const int32_t band_end = i + cc::iright(i);
+    const int32_t kend = std::min(band_end, last);
+    w.far_order.clear();
+    for (const int32_t k : cols) {
+        w.col_mark[static_cast<std::size_t>(k)] = 0;
+        if (k <= band_end) {
+            if (k > kend) continue;
+            const float v = cc::asky(pos(i, k));
+            if (v != 0.0f) {
+                w.upper_col.push_back(k);
+                w.upper_val.push_back(v);
+            }
+            continue;
+        }
+        // beyond the band: part of row i only when its far-column list names it
+        const far_range fr = far_columns(i);
+        for (int32_t q = fr.first; q <= fr.last; ++q) {
+            if (cc::icsp(q) == k) {
+                w.far_order.emplace_back(q, k);
+                break;
+            }
+        }
+    }
+    if (w.far_order.size() > 1) std::sort(w.far_order.begin(), w.far_order.end());
+    for (const auto& [q, k] : w.far_order) {
+        const float v = cc::asky(pos(i, k));
+        if (v != 0.0f) {
+            w.upper_col.push_back(k);
+            w.upper_val.push_back(v);
+        }
+    }
+    w.upper_start.push_back(static_cast<int32_t>(w.upper_col.size()));
+    cols.clear();
+}
+
+void forget_upper(skyline_work& w) {
+    w.upper_first = 1;
+    w.upper_last = 0;
+}
+
+}  // namespace
+
+// Rows in increasing order; the elements left of the diagonal of row i are visited from column
+// i-ileft(i) rightwards, reading each when it is reached (a reduction may fill in one further
+// right), with runs of zeros passed over eight at a time. Row m's right part is read from the
+// record gathered when row m was reduced, which holds exactly the non-zero elements the
+// profile's band and far columns give, in their order: every element is updated by the same
+// operations in the same order as by the profile itself, and the zeros the profile holds
+// between distant couplings are never visited one by one.
 bool skyred(skyline_work& w, int32_t first, int32_t last) {
     w.empties_known = false;
     w.eliminated = true;
@@ -185,50 +339,90 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
         w.elimination = 1;
     }
     w.rows_asked = 0;
+    forget_upper(w);
+    w.upper_start.clear();
+    w.upper_col.clear();
+    w.upper_val.clear();
+    w.upper_start.push_back(0);
+    if (last < first) return true;
+    float* const a = cc::asky.data() - cc::asky.lbound();  // a[p] is asky(p)
+    const auto ncol = static_cast<std::size_t>(cc::idia.ubound()) + 1;
+    if (w.col_mark.size() < ncol) w.col_mark.assign(ncol, 0);
+    find_assembled_upper(w, a, first, last);
     for (int32_t i = first; i <= last; ++i) {
-        if (cc::ileft(i) == 0) continue;
-        for (int32_t m = i - cc::ileft(i); m <= i - 1; ++m) {
-            const float e = cc::asky(pos(i, m));
-            if (e == 0.0f) continue;
+        const auto fr = static_cast<std::size_t>(i - first);
+        for (int32_t q = w.found_start[fr]; q < w.found_start[fr + 1]; ++q)
+            list_column(w, i, w.found_col[static_cast<std::size_t>(q)]);
+        const int32_t width = cc::ileft(i);
+        const int32_t base = cc::idia(i);  // element (i, i - d) is at base + d
+        int32_t d = width;
+        while (d >= 1) {
+            while (d >= 8 && eight_zero(a + base + d - 7)) d -= 8;
+            if (d < 1) break;
+            const float e = a[base + d];
+            if (e == 0.0f) {
+                --d;
+                continue;
+            }
+            const int32_t m = i - d;
             const float p = cc::asky(cc::idia(m));
             if (p == 0.0f) {
                 // An empty row reduces nothing (multiplier 0); any other zero pivot fails.
-                if (is_empty_row(w, m)) continue;
+                if (is_empty_row(w, m)) {
+                    --d;
+                    continue;
+                }
+                for (const int32_t k : w.row_cols) w.col_mark[static_cast<std::size_t>(k)] = 0;
+                w.row_cols.clear();
+                w.upper_start.clear();
                 return fail_solution();
             }
             const float r = e / p;
-            const int32_t kend = std::min(m + cc::iright(m), last);
-            for (int32_t k = m + 1; k <= kend; ++k) {
-                const float amk = cc::asky(pos(m, k));
-                if (amk != 0.0f) {
-                    float& aik = cc::asky(pos(i, k));
-                    aik = aik - r * amk;
+            if (m >= first) {
+                const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(m - first)]);
+                const auto q1 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(m - first + 1)]);
+                for (std::size_t q = q0; q < q1; ++q) {
+                    const int32_t k = w.upper_col[q];
+                    float& aik = a[pos(i, k)];
+                    aik = aik - r * w.upper_val[q];
+                    if (k > i) list_column(w, i, k);
                 }
-            }
-            const far_range fr = far_columns(m);
-            for (int32_t q = fr.first; q <= fr.last; ++q) {
-                const int32_t k = cc::icsp(q);
-                const float amk = cc::asky(pos(m, k));
-                if (amk != 0.0f) {
-                    float& aik = cc::asky(pos(i, k));
-                    aik = aik - r * amk;
-                }
+            } else {
+                reduce_by_profile(w, i, m, r, last);  // a row reduced before this elimination
             }
             cc::b(i) = cc::b(i) - r * cc::b(m);
+            --d;
         }
+        gather_upper(w, i, last);
     }
+    w.upper_first = first;
+    w.upper_last = last;
     return true;
 }
 
+// With the record of a forward elimination of rows 1..n, each row's sum runs over its
+// non-zero right elements only: a zero element times a finite solution value changes the
+// sum by a zero at most, and a row's solution is 0 when its sum is zero. Once a solution value
+// is not finite, the remaining rows sum over the whole profile as written (a zero times it
+// is not a number).
 bool skysol(skyline_work& w, int32_t n) {
+    const bool gathered = w.upper_first == 1 && w.upper_last == n &&
+                          w.upper_start.size() == static_cast<std::size_t>(n) + 1;
+    bool finite = true;
     for (int32_t i = n; i >= 1; --i) {
         float s = cc::b(i);
-        const int32_t kend = std::min(i + cc::iright(i), n);
-        for (int32_t k = i + 1; k <= kend; ++k) s = s - cc::asky(pos(i, k)) * cc::dd(k);
-        const far_range fr = far_columns(i);
-        for (int32_t q = fr.first; q <= fr.last; ++q) {
-            const int32_t k = cc::icsp(q);
-            s = s - cc::asky(pos(i, k)) * cc::dd(k);
+        if (gathered && finite) {
+            const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(i - 1)]);
+            const auto q1 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(i)]);
+            for (std::size_t q = q0; q < q1; ++q) s = s - w.upper_val[q] * cc::dd(w.upper_col[q]);
+        } else {
+            const int32_t kend = std::min(i + cc::iright(i), n);
+            for (int32_t k = i + 1; k <= kend; ++k) s = s - cc::asky(pos(i, k)) * cc::dd(k);
+            const far_range fr = far_columns(i);
+            for (int32_t q = fr.first; q <= fr.last; ++q) {
+                const int32_t k = cc::icsp(q);
+                s = s - cc::asky(pos(i, k)) * cc::dd(k);
+            }
         }
         const float diag = cc::asky(cc::idia(i));
         if (diag != 0.0f) {
@@ -236,8 +430,10 @@ bool skysol(skyline_work& w, int32_t n) {
         } else if (is_empty_row(w, i)) {
             cc::dd(i) = 0.0f;
         } else {
+            forget_upper(w);
             return fail_solution();
         }
+        if (!std::isfinite(cc::dd(i))) finite = false;
     }
     return true;
 }
