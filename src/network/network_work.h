@@ -79,18 +79,20 @@ struct skyline_work {
     // elimination, gathered once when the row is reduced (a reduced row no longer changes),
     // in the order the row's band and far columns give: the rows below it reduced by it and
     // the back substitution read these instead of the row's whole profile.
-    std::vector<int32_t> upper_start;  // (first..last+1) first entry of row r in upper_col/upper_val
-    std::vector<int32_t> upper_col;    // column of each entry
-    std::vector<float> upper_val;      // value of each entry
+    struct element {
+        int32_t col = 0;    // column
+        float value = 0.0f;  // value after the reduction
+    };
+    std::vector<int32_t> upper_start;  // (first..last+1) first entry of row r in upper
+    std::vector<element> upper;        // the elements, row after row
     int32_t upper_first = 1;           // rows upper_first..upper_last were gathered
     int32_t upper_last = 0;            // (upper_last < upper_first: none)
-    // Where those elements can be: the non-zero elements above the diagonal as assembled,
-    // found column by column when the elimination starts, and the elements a reduction writes.
-    std::vector<int64_t> found;         // (row << 32 | column) of each assembled non-zero, by column
-    std::vector<int32_t> found_start;   // (first..last+1) first entry of row r in found_col
-    std::vector<int32_t> found_col;     // columns of the assembled non-zeros, rising within a row
+    // Far columns (beyond a row's band) where a reduced row can hold an element: the assembled
+    // non-zeros there, found column by column when the elimination starts, and the elements a
+    // reduction writes there.
+    std::vector<int64_t> far_found;     // (row << 32 | column) of each assembled far non-zero
     std::vector<int32_t> col_mark;      // (0..nrow) the row being reduced when column c is listed for it
-    std::vector<int32_t> row_cols;      // columns listed for the row being reduced
+    std::vector<int32_t> row_cols;      // far columns listed for the row being reduced
     std::vector<std::pair<int32_t, int32_t>> far_order;  // (place in the far-column list, column)
 };
 
