@@ -419,7 +419,7 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
     return true;
 }
 
-// With the record of a forward elimination of rows 1..n, each row's sum runs over its
+// With the record of the forward elimination of rows 1..n just before, each row's sum runs over its
 // non-zero right elements only: a zero element times a finite solution value changes the
 // sum by a zero at most, and a row's solution is 0 when its sum is zero. Once a solution value
 // is not finite, the remaining rows sum over the whole profile as written (a zero times it
@@ -456,6 +456,7 @@ bool skysol(skyline_work& w, int32_t n) {
         }
         if (!std::isfinite(dd[i])) finite = false;
     }
+    forget_upper(w);  // the record belongs to this reduction only: a later store is not it
     return true;
 }
 

@@ -342,6 +342,14 @@ TEST(Skyline, EliminationEqualsTheProfileAlgorithmBitForBit) {
         if (k.overflow_row > 0) {
             EXPECT_GT(nan_rows, 0) << "the overflow reaches the rows above";
         }
+        // A back substitution of its own on a changed store reads the store, not the record of
+        // the reduction before.
+        const int far_row = k.links.front().first;
+        const int far_col = k.links.front().second;
+        skyput(skyget(far_row, far_col) + 0.5f, far_row, far_col);
+        const std::vector<float> x2 = profile_substitution(n);
+        ASSERT_TRUE(skysol(sky, n)) << c;
+        for (int i = 1; i <= n; ++i) EXPECT_TRUE(same_float(dd(i), x2[static_cast<std::size_t>(i)])) << c << " again, row " << i;
     }
 }
 
