@@ -458,10 +458,12 @@ BENCHMARK(BM_network_run)
     ->Args({100, 10, 0, 0})
     ->Args({100, 10, 1, 0})
     ->ArgsProduct({{10}, {100}, {0, 1}, {0, 1}})
+    ->Args({300, 100, 0, 0})    // 30,000 sections
     ->Args({1000, 100, 0, 0})   // 100,000 sections
     ->Args({1000, 100, 0, 1})
     ->Args({1000, 100, 1, 0})
     ->Args({1000, 100, 1, 1})
+    ->Args({3000, 100, 0, 0})   // 300,000 sections
     ->Args({10000, 100, 0, 0})  // 1,000,000 sections (several GB: run it alone, by filter)
     ->Args({10000, 100, 1, 0})
     ->Iterations(1)

@@ -11,7 +11,8 @@
 //     xsec_rating_xs   the section record read for the rows of an interior cross section's
 //                 own rating curve (network/rating_families.h)
 //   sky           the elimination of the skyline matrix: which rows held no element when it
-//                 started, taken late and once (network/skyline.h)
+//                 started, taken late and once, and the non-zero elements of the reduced rows
+//                 right of the diagonal (network/skyline.h)
 //   storage       the volume of each storage area balanced outside the matrix at the start of
 //                 the step: set by the step-end update, read by the next step's rows
 //                 (network/storage_area.h, network/update_unknowns.h)
@@ -30,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/array.h"
@@ -73,6 +75,25 @@ struct skyline_work {
     std::vector<unsigned char> row_answer; // (0..nrow) 1: row r held no non-zero element
     uint32_t elimination = 0;              // number of the present elimination
     int32_t rows_asked = 0;                // rows looked at one by one in the present elimination
+    // The non-zero elements right of the diagonal of every row reduced by the last forward
+    // elimination, gathered once when the row is reduced (a reduced row no longer changes),
+    // in the order the row's band and far columns give: the rows below it reduced by it and
+    // the back substitution read these instead of the row's whole profile.
+    struct element {
+        int32_t col = 0;    // column
+        float value = 0.0f;  // value after the reduction
+    };
+    std::vector<int32_t> upper_start;  // (first..last+1) first entry of row r in upper
+    std::vector<element> upper;        // the elements, row after row
+    int32_t upper_first = 1;           // rows upper_first..upper_last were gathered
+    int32_t upper_last = 0;            // (upper_last < upper_first: none)
+    // Far columns (beyond a row's band) where a reduced row can hold an element: the assembled
+    // non-zeros there, found column by column when the elimination starts, and the elements a
+    // reduction writes there.
+    std::vector<int64_t> far_found;     // (row << 32 | column) of each assembled far non-zero
+    std::vector<int32_t> col_mark;      // (0..nrow) the row being reduced when column c is listed for it
+    std::vector<int32_t> row_cols;      // far columns listed for the row being reduced
+    std::vector<std::pair<int32_t, int32_t>> far_order;  // (place in the far-column list, column)
 };
 
 // The start-of-step volumes of the storage areas, sized for the network's storage areas at

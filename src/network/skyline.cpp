@@ -1,7 +1,9 @@
 #include "network/skyline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -106,18 +108,41 @@ int32_t nskyindex(int32_t i, int32_t j) {
     return p;
 }
 
+namespace {
+// Positions of the four elements of a continuity row i (columns i-1 .. i+2) or a momentum
+// row i (columns i-2 .. i+1) when all four lie inside the profile; false otherwise.
+bool row4_positions(int32_t i, int32_t first_col, int32_t p[4]) {
+    const int32_t n = static_cast<int32_t>(cc::idia.ubound());
+    if (first_col < 1 || first_col + 3 > n || i < 1 || i > n) return false;
+    for (int32_t c = 0; c < 4; ++c) {
+        const int32_t j = first_col + c;
+        if (j < i ? i - j > cc::ileft(i) : j - i > cc::ihigh(j)) return false;
+        p[c] = pos(i, j);
+    }
+    return true;
+}
+
+// The four elements of row i from column first_col: written straight into the store when
+// they lie inside it and no record of written elements is kept (the compressed-row path keeps
+// one); otherwise by skyput, which keeps the record and stops on an element outside.
+void put_row4(int32_t i, int32_t first_col, const float v[4]) {
+    int32_t p[4];
+    if (!cc::sky_seen.allocated() && row4_positions(i, first_col, p)) {
+        for (int32_t c = 0; c < 4; ++c) cc::asky(p[c]) = v[c];
+        return;
+    }
+    for (int32_t c = 0; c < 4; ++c) skyput(v[c], i, first_col + c);
+}
+}  // namespace
+
 void skycpt(int32_t i, float a, float b_, float c, float d) {
-    skyput(a, i, i - 1);
-    skyput(b_, i, i);
-    skyput(c, i, i + 1);
-    skyput(d, i, i + 2);
+    const float v[4] = {a, b_, c, d};
+    put_row4(i, i - 1, v);
 }
 
 void skympt(int32_t i, float a, float b_, float c, float d) {
-    skyput(a, i, i - 2);
-    skyput(b_, i, i - 1);
-    skyput(c, i, i);
-    skyput(d, i, i + 1);
+    const float v[4] = {a, b_, c, d};
+    put_row4(i, i - 2, v);
 }
 
 sky_row4 skycgt(int32_t i) { return {skyget(i, i - 1), skyget(i, i), skyget(i, i + 1), skyget(i, i + 2)}; }
@@ -176,6 +201,153 @@ siint_result siint(float x, const Array1<float>& xtab, const Array1<float>& ytab
 // ---------------------------------------------------------------------------
 // Elimination
 
+namespace {
+
+// A 1-based view of a module array for the elimination's inner loops: the array's storage
+// without its per-access bookkeeping (checked against the array's bounds in the test build).
+template <class T>
+struct view {
+    T* p = nullptr;
+    long lo = 1;
+    long hi = 0;
+    template <class A>
+    explicit view(A& a) : p(a.data()), lo(a.lbound()), hi(a.ubound()) {}
+    T& operator[](long i) const {
+        WEP_ARRAY_CHECK("skyline view", i, lo, hi);
+        return p[i - lo];
+    }
+};
+
+// The store and its profile, viewed once per elimination.
+struct store_view {
+    view<float> a{cc::asky};
+    view<const int32_t> idia{cc::idia}, ileft{cc::ileft}, ihigh{cc::ihigh}, iright{cc::iright};
+    view<const int32_t> icsprw{cc::icsprw}, icidx{cc::icidx}, icsp{cc::icsp};
+    view<float> b{cc::b};
+    // Position of (i, j) inside the profile.
+    int32_t at(int32_t i, int32_t j) const { return j < i ? idia[i] + (i - j) : idia[j] - (j - i); }
+    // Positions in icsp of the far columns of row m: [first, last].
+    far_range far(int32_t m) const {
+        far_range r;
+        const int32_t k = icsprw[m];
+        if (k >= 1 && k + 1 <= icidx.hi) {
+            r.first = icidx[k];
+            r.last = icidx[k + 1] - 1;
+        }
+        return r;
+    }
+};
+
+// Whether the 8 values at p are all zero (a negative zero counts as non-zero here; the caller
+// then tests the value itself).
+inline bool eight_zero(const float* p) {
+    uint32_t bits = 0;
+    for (int k = 0; k < 8; ++k) {
+        uint32_t u;
+        std::memcpy(&u, p + k, sizeof u);
+        bits |= u;
+    }
+    return bits == 0;
+}
+
+// Lists far column k for row i (once) as a place where the reduced row can hold an element.
+inline void list_far(skyline_work& w, int32_t i, int32_t k) {
+    int32_t& mark = w.col_mark[static_cast<std::size_t>(k)];
+    if (mark != i) {
+        mark = i;
+        w.row_cols.push_back(k);
+    }
+}
+
+// Row i reduced by row m with multiplier r, reading row m's right part from the store: the
+// band m+1..min(m+iright(m), last), then the far columns of row m.
+void reduce_by_profile(skyline_work& w, const store_view& s, int32_t i, int32_t m, float r, int32_t last) {
+    const int32_t band_end = i + s.iright[i];
+    auto update = [&](int32_t k) {
+        const float amk = s.a[s.at(m, k)];
+        if (amk != 0.0f) {
+            float& aik = s.a[s.at(i, k)];
+            aik = aik - r * amk;
+            if (k > band_end) list_far(w, i, k);
+        }
+    };
+    const int32_t kend = std::min(m + s.iright[m], last);
+    for (int32_t k = m + 1; k <= kend; ++k) update(k);
+    const far_range fr = s.far(m);
+    for (int32_t q = fr.first; q <= fr.last; ++q) update(s.icsp[q]);
+}
+
+// The assembled non-zero elements of rows first..last in their far columns, found column by
+// column (each column's part above the diagonal is one run of the store, passed over eight
+// zeros at a time), sorted by row and column into w.far_found.
+void find_assembled_far(skyline_work& w, const store_view& s, int32_t first, int32_t last) {
+    const int32_t nrow = static_cast<int32_t>(s.idia.hi);
+    w.far_found.clear();
+    for (int32_t k = first + 1; k <= nrow; ++k) {
+        const int32_t r0 = std::max(k - s.ihigh[k], first);
+        const int32_t r1 = std::min(k - 1, last);
+        if (r0 > r1) continue;
+        const float* v = &s.a[s.idia[k] - (k - r0)];  // rows r0..r1 at v[0..r1 - r0]
+        const int32_t len = r1 - r0 + 1;
+        for (int32_t o = 0; o < len; ++o) {
+            while (o + 8 <= len && eight_zero(v + o)) o += 8;
+            if (o >= len) break;
+            const int32_t r = r0 + o;
+            if (v[o] != 0.0f && k - r > s.iright[r])
+                w.far_found.push_back(static_cast<int64_t>(r) << 32 | static_cast<int64_t>(k));
+        }
+    }
+    std::sort(w.far_found.begin(), w.far_found.end());
+}
+
+// The non-zero elements of reduced row i right of the diagonal, appended to the record in the
+// order of reduce_by_profile: the band rising, read from the store, then the far columns in
+// their list's order, from those listed for the row (its assembled non-zeros there and every
+// element its reduction wrote there): no other far element of the row can be non-zero.
+void gather_upper(skyline_work& w, const store_view& s, int32_t i, int32_t last) {
+    const int32_t band_end = i + s.iright[i];
+    const int32_t kend = std::min(band_end, last);
+    for (int32_t k = i + 1; k <= kend; ++k) {
+        const float v = s.a[s.idia[k] - (k - i)];
+        if (v != 0.0f) w.upper.push_back({k, v});
+    }
+    if (!w.row_cols.empty()) {
+        w.far_order.clear();
+        const far_range fr = s.far(i);
+        for (const int32_t k : w.row_cols) {
+            w.col_mark[static_cast<std::size_t>(k)] = 0;
+            // part of row i only when its far-column list names it
+            for (int32_t q = fr.first; q <= fr.last; ++q) {
+                if (s.icsp[q] == k) {
+                    w.far_order.emplace_back(q, k);
+                    break;
+                }
+            }
+        }
+        if (w.far_order.size() > 1) std::sort(w.far_order.begin(), w.far_order.end());
+        for (const auto& [q, k] : w.far_order) {
+            const float v = s.a[s.at(i, k)];
+            if (v != 0.0f) w.upper.push_back({k, v});
+        }
+        w.row_cols.clear();
+    }
+    w.upper_start.push_back(static_cast<int32_t>(w.upper.size()));
+}
+
+void forget_upper(skyline_work& w) {
+    w.upper_first = 1;
+    w.upper_last = 0;
+}
+
+}  // namespace
+
+// Rows in increasing order; the elements left of the diagonal of row i are visited from column
+// i-ileft(i) rightwards, reading each when it is reached (a reduction may fill in one further
+// right), with runs of zeros passed over eight at a time. Row m's right part is read from the
+// record gathered when row m was reduced, which holds exactly the non-zero elements the
+// profile's band and far columns give, in their order: every element is updated by the same
+// operations in the same order as by the profile itself, and the zeros the profile holds in
+// far columns (between distant couplings) are never visited one by one.
 bool skyred(skyline_work& w, int32_t first, int32_t last) {
     w.empties_known = false;
     w.eliminated = true;
@@ -185,60 +357,106 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
         w.elimination = 1;
     }
     w.rows_asked = 0;
+    forget_upper(w);
+    w.upper_start.clear();
+    w.upper.clear();
+    w.row_cols.clear();
+    w.upper_start.push_back(0);
+    if (last < first) return true;
+    const store_view s;
+    const auto ncol = static_cast<std::size_t>(s.idia.hi) + 1;
+    if (w.col_mark.size() < ncol) w.col_mark.assign(ncol, 0);
+    find_assembled_far(w, s, first, last);
+    std::size_t next_found = 0;
     for (int32_t i = first; i <= last; ++i) {
-        if (cc::ileft(i) == 0) continue;
-        for (int32_t m = i - cc::ileft(i); m <= i - 1; ++m) {
-            const float e = cc::asky(pos(i, m));
-            if (e == 0.0f) continue;
-            const float p = cc::asky(cc::idia(m));
+        for (; next_found < w.far_found.size() && (w.far_found[next_found] >> 32) == i; ++next_found)
+            list_far(w, i, static_cast<int32_t>(w.far_found[next_found] & 0xffffffff));
+        const int32_t base = s.idia[i];  // element (i, i - d) is at base + d
+        const int32_t band_end = i + s.iright[i];
+        const float* const left = &s.a[base];
+        int32_t d = s.ileft[i];
+        while (d >= 1) {
+            while (d >= 8 && eight_zero(left + d - 7)) d -= 8;
+            if (d < 1) break;
+            const float e = left[d];
+            if (e == 0.0f) {
+                --d;
+                continue;
+            }
+            const int32_t m = i - d;
+            const float p = s.a[s.idia[m]];
             if (p == 0.0f) {
                 // An empty row reduces nothing (multiplier 0); any other zero pivot fails.
-                if (is_empty_row(w, m)) continue;
+                if (is_empty_row(w, m)) {
+                    --d;
+                    continue;
+                }
+                for (const int32_t k : w.row_cols) w.col_mark[static_cast<std::size_t>(k)] = 0;
+                w.row_cols.clear();
+                w.upper_start.clear();
                 return fail_solution();
             }
             const float r = e / p;
-            const int32_t kend = std::min(m + cc::iright(m), last);
-            for (int32_t k = m + 1; k <= kend; ++k) {
-                const float amk = cc::asky(pos(m, k));
-                if (amk != 0.0f) {
-                    float& aik = cc::asky(pos(i, k));
-                    aik = aik - r * amk;
+            if (m >= first) {
+                const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(m - first)]);
+                const auto q1 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(m - first + 1)]);
+                for (std::size_t q = q0; q < q1; ++q) {
+                    const skyline_work::element& x = w.upper[q];
+                    float& aik = s.a[s.at(i, x.col)];
+                    aik = aik - r * x.value;
+                    if (x.col > band_end) list_far(w, i, x.col);
                 }
+            } else {
+                reduce_by_profile(w, s, i, m, r, last);  // a row reduced before this elimination
             }
-            const far_range fr = far_columns(m);
-            for (int32_t q = fr.first; q <= fr.last; ++q) {
-                const int32_t k = cc::icsp(q);
-                const float amk = cc::asky(pos(m, k));
-                if (amk != 0.0f) {
-                    float& aik = cc::asky(pos(i, k));
-                    aik = aik - r * amk;
-                }
-            }
-            cc::b(i) = cc::b(i) - r * cc::b(m);
+            s.b[i] = s.b[i] - r * s.b[m];
+            --d;
         }
+        gather_upper(w, s, i, last);
     }
+    w.upper_first = first;
+    w.upper_last = last;
     return true;
 }
 
+// With the record of the forward elimination of rows 1..n just before, each row's sum runs over its
+// non-zero right elements only: a zero element times a finite solution value changes the
+// sum by a zero at most, and a row's solution is 0 when its sum is zero. Once a solution value
+// is not finite, the remaining rows sum over the whole profile as written (a zero times it
+// is not a number).
 bool skysol(skyline_work& w, int32_t n) {
+    const bool gathered = w.upper_first == 1 && w.upper_last == n &&
+                          w.upper_start.size() == static_cast<std::size_t>(n) + 1;
+    const store_view s;
+    const view<float> dd{cc::dd};
+    bool finite = true;
     for (int32_t i = n; i >= 1; --i) {
-        float s = cc::b(i);
-        const int32_t kend = std::min(i + cc::iright(i), n);
-        for (int32_t k = i + 1; k <= kend; ++k) s = s - cc::asky(pos(i, k)) * cc::dd(k);
-        const far_range fr = far_columns(i);
-        for (int32_t q = fr.first; q <= fr.last; ++q) {
-            const int32_t k = cc::icsp(q);
-            s = s - cc::asky(pos(i, k)) * cc::dd(k);
-        }
-        const float diag = cc::asky(cc::idia(i));
-        if (diag != 0.0f) {
-            cc::dd(i) = s != 0.0f ? s / diag : 0.0f;
-        } else if (is_empty_row(w, i)) {
-            cc::dd(i) = 0.0f;
+        float sum = s.b[i];
+        if (gathered && finite) {
+            const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(i - 1)]);
+            const auto q1 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(i)]);
+            for (std::size_t q = q0; q < q1; ++q) sum = sum - w.upper[q].value * dd[w.upper[q].col];
         } else {
+            const int32_t kend = std::min(i + s.iright[i], n);
+            for (int32_t k = i + 1; k <= kend; ++k) sum = sum - s.a[s.at(i, k)] * dd[k];
+            const far_range fr = s.far(i);
+            for (int32_t q = fr.first; q <= fr.last; ++q) {
+                const int32_t k = s.icsp[q];
+                sum = sum - s.a[s.at(i, k)] * dd[k];
+            }
+        }
+        const float diag = s.a[s.idia[i]];
+        if (diag != 0.0f) {
+            dd[i] = sum != 0.0f ? sum / diag : 0.0f;
+        } else if (is_empty_row(w, i)) {
+            dd[i] = 0.0f;
+        } else {
+            forget_upper(w);
             return fail_solution();
         }
+        if (!std::isfinite(dd[i])) finite = false;
     }
+    forget_upper(w);  // the record belongs to this reduction only: a later store is not it
     return true;
 }
 

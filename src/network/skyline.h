@@ -19,7 +19,13 @@
 //
 // Module data: mod_ccomp::asky, idia, ileft, ihigh, iright, icsprw, icidx, icsp, b,
 // dd; mod_cbnd::nrow. Single precision throughout (4-byte values). The elimination's
-// record of empty rows (skyline_work, network/network_work.h) is the caller's.
+// record (skyline_work, network/network_work.h) is the caller's: its empty rows, and the
+// non-zero elements right of the diagonal of every reduced row. The elimination finds the
+// assembled non-zeros above the diagonal by one pass over the columns, follows the elements
+// each reduction writes, and reduces and substitutes over those alone: the zeros the profile
+// holds between distant couplings (a junction's rows) cost a pass, not a visit per use.
+// Every element gets the same operations in the same order as over the whole profile, so
+// the solution is the same to the bit.
 //
 // Zero pivots: a row that held no non-zero element as assembled gets a zero
 // correction and reduces no other row (multiplier 0). Any other zero pivot or zero

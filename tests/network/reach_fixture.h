@@ -177,7 +177,9 @@ inline void assemble(const reach_setup& s, float q_up, float z_dn) {
 // the compressed-row path set up beforehand; returns the iterations used (-1: failed).
 inline int newton_step(const reach_setup& s, float q_up, float z_dn, bool sparse = false) {
     namespace cc = mod_ccomp;
-    skyline_work sky;  // the elimination's record of empty rows
+    // The elimination's record (empty rows, reduced rows' elements), kept from step to step
+    // as the run's step state keeps it.
+    static skyline_work sky;
     for (int k = 1; k <= s.n; ++k) {
         cc::dz(k) = 0.0f;
         cc::dq(k) = 0.0f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -155,6 +156,19 @@ TEST(Skyline, RowPutsAndGetsRoundTrip) {
     EXPECT_EQ(skyget(5, 3), -1.0f);
 }
 
+// A row put that reaches outside the profile stops the run with the store's message, the
+// elements before the missing one written.
+TEST(Skyline, RowPutOutsideTheProfileStops) {
+    test::CaptureOutput out;
+    sky_pattern p(6);
+    for (int c = 1; c <= 3; ++c) p.add(2, c);  // row 2 holds columns 1..3, not 4
+    build_skyline(p, 1);
+    EXPECT_THROW(skycpt(2, 1.0f, 2.0f, 3.0f, 4.0f), RunStop);
+    EXPECT_NE(out.text().find("holds no element at row 2, column 4"), std::string::npos) << out.text();
+    EXPECT_EQ(skyget(2, 1), 1.0f);
+    EXPECT_EQ(skyget(2, 3), 3.0f);
+}
+
 TEST(Skyline, NskyindexOutsideTheProfileStops) {
     test::CaptureOutput out;
     sky_pattern p(4);
@@ -240,6 +254,102 @@ TEST(Skyline, EliminationMatchesDenseReference) {
             const double scale = max_abs(ref);
             for (int i = 1; i <= p.n; ++i) EXPECT_ABS(dd(i), ref[static_cast<std::size_t>(i - 1)], 2e-5 * scale) << i;
         }
+    }
+}
+
+namespace {
+// The elimination and back substitution as the store's algorithm states them, element by
+// element over the whole profile through skyget and skyput: the truth the elimination's
+// faster route through the reduced rows' records must equal bit for bit.
+void profile_reduction(int first, int last) {
+    for (int i = first; i <= last; ++i) {
+        for (int m = i - ileft(i); m <= i - 1; ++m) {
+            const float e = skyget(i, m);
+            if (e == 0.0f) continue;
+            const float r = e / skyget(m, m);
+            std::vector<int> right;
+            for (int k = m + 1; k <= std::min(m + iright(m), last); ++k) right.push_back(k);
+            for (int q = icidx(icsprw(m)); q < icidx(icsprw(m) + 1); ++q) right.push_back(icsp(q));
+            for (int k : right)
+                if (skyget(m, k) != 0.0f) skyput(skyget(i, k) - r * skyget(m, k), i, k);
+            b(i) = b(i) - r * b(m);
+        }
+    }
+}
+std::vector<float> profile_substitution(int n) {
+    std::vector<float> x(static_cast<std::size_t>(n) + 1, 0.0f);
+    for (int i = n; i >= 1; --i) {
+        float s = b(i);
+        for (int k = i + 1; k <= std::min(i + iright(i), n); ++k) s = s - skyget(i, k) * x[static_cast<std::size_t>(k)];
+        for (int q = icidx(icsprw(i)); q < icidx(icsprw(i) + 1); ++q) s = s - skyget(i, icsp(q)) * x[static_cast<std::size_t>(icsp(q))];
+        x[static_cast<std::size_t>(i)] = s != 0.0f ? s / skyget(i, i) : 0.0f;
+    }
+    return x;
+}
+bool same_float(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+// The elimination gives the profile-wide algorithm's values bit for bit: on systems with
+// distant couplings (zeros over the long profile between them), with a solution value that
+// overflows (a stored zero times it is not a number in the rows above), and when the rows
+// are reduced in two calls (the second reads the first call's rows from the store).
+TEST(Skyline, EliminationEqualsTheProfileAlgorithmBitForBit) {
+    struct Case {
+        std::vector<std::pair<int, int>> links;
+        int overflow_row;  // row whose tiny diagonal overflows its solution (0: none)
+        int split;         // last row of the first reduction call (0: one call)
+    };
+    const std::vector<Case> cases = {
+        {{{6, 61}, {61, 6}, {3, 70}, {70, 3}}, 0, 0},
+        {{{6, 61}, {61, 6}, {20, 75}, {75, 20}, {40, 44}}, 0, 0},
+        {{{6, 61}, {61, 6}}, 61, 0},
+        {{{6, 61}, {61, 6}, {20, 75}, {75, 20}}, 0, 33},
+    };
+    skyline_work sky;  // one record over every case, as a run keeps it
+    unsigned seed = 40;
+    for (std::size_t c = 0; c < cases.size(); ++c, ++seed) {
+        const Case& k = cases[c];
+        const int n = 81;
+        const sky_pattern p = network_pattern(n, k.links);
+        build_skyline(p, 2);
+        fill_values(p, seed);
+        if (k.overflow_row > 0) {
+            for (int j = 1; j <= n; ++j) {  // its row and column empty but for the diagonal
+                if (j != k.overflow_row && sky_position(k.overflow_row, j) != 0) skyput(0.0f, k.overflow_row, j);
+                if (j != k.overflow_row && sky_position(j, k.overflow_row) != 0) skyput(0.0f, j, k.overflow_row);
+            }
+            skyput(1e-30f, k.overflow_row, k.overflow_row);
+            b(k.overflow_row) = 1e30f;
+        }
+        const saved_system assembled = save_system();
+        const int split = k.split > 0 ? k.split : n;
+        profile_reduction(1, split);
+        profile_reduction(split + 1, n);
+        const std::vector<float> x = profile_substitution(n);
+        const std::vector<float> reduced(asky.begin(), asky.end());
+        restore_system(assembled);
+        ASSERT_TRUE(skyred(sky, 1, split)) << c;
+        if (split < n) {
+            ASSERT_TRUE(skyred(sky, split + 1, n)) << c;
+        }
+        ASSERT_TRUE(skysol(sky, n)) << c;
+        for (std::size_t q = 0; q < reduced.size(); ++q) EXPECT_TRUE(same_float(asky.data()[q], reduced[q])) << c << " at " << q;
+        int nan_rows = 0;
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_TRUE(same_float(dd(i), x[static_cast<std::size_t>(i)])) << c << " row " << i << ": " << dd(i) << " " << x[static_cast<std::size_t>(i)];
+            nan_rows += std::isnan(x[static_cast<std::size_t>(i)]) ? 1 : 0;
+        }
+        if (k.overflow_row > 0) {
+            EXPECT_GT(nan_rows, 0) << "the overflow reaches the rows above";
+        }
+        // A back substitution of its own on a changed store reads the store, not the record of
+        // the reduction before.
+        const int far_row = k.links.front().first;
+        const int far_col = k.links.front().second;
+        skyput(skyget(far_row, far_col) + 0.5f, far_row, far_col);
+        const std::vector<float> x2 = profile_substitution(n);
+        ASSERT_TRUE(skysol(sky, n)) << c;
+        for (int i = 1; i <= n; ++i) EXPECT_TRUE(same_float(dd(i), x2[static_cast<std::size_t>(i)])) << c << " again, row " << i;
     }
 }
 
