@@ -11,7 +11,8 @@ command -v ninja >/dev/null && GEN=(-G Ninja)
 cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_CHECKS=ON -DWEP_BUILD_BENCH=ON
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
-# Every test alone (discovered from the test executables) and every test executable
-# once whole (the `<layer>.whole` tests), so that a test
-# that depends on the state another one left behind fails here.
+# Every test executable once whole (the `<layer>.whole` tests) and every test alone in
+# a fresh process of its own (the `<layer>.alone.<k>` shards: the test main forks one
+# child per test before any test ran), so that a test that depends on the state
+# another one left behind fails here.
 ctest --output-on-failure -j "$JOBS" --timeout 600

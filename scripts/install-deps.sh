@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs; skips what is already present.
 set -euo pipefail
 pkgs=(cmake ninja-build ccache g++ libhdf5-dev hdf5-tools libsuitesparse-dev zlib1g-dev
-      libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev python3 python3-h5py)
+      libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev python3 python3-h5py lld)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

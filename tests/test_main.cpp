@@ -2,7 +2,26 @@
 // fresh process: the listener puts every registered module variable, hook and
 // injection back to its initial value before the test's fixture is made, so the
 // tests of one executable pass in any order and any number of times.
+//
+// With --wep_each_alone the executable runs each of its selected tests (the usual
+// --gtest_filter and the GTEST_TOTAL_SHARDS/GTEST_SHARD_INDEX sharding choose them) in
+// a child process of its own, forked before any test has run: every test meets the
+// state of a fresh process, so a test that only passes after another test left
+// something behind fails, as it would when the executable is started for it alone.
+// Forking costs a small part of starting the executable again per test.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/state_reset.h"
 
@@ -12,10 +31,114 @@ class ResetModelState final : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { wep::reset_model_state(); }
 };
 
+// Seconds one test may run in its child before it is stopped as hung.
+constexpr unsigned kAloneTimeout = 600;
+
+// The full names of the tests that the filter and the shard select, in their order.
+std::vector<std::string> selected_tests() {
+    // gtest marks the selected tests while it lists them; the list itself is not wanted.
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null_fd >= 0) ::dup2(null_fd, STDOUT_FILENO);
+    GTEST_FLAG_SET(list_tests, true);
+    const int listed = RUN_ALL_TESTS();
+    static_cast<void>(listed);
+    GTEST_FLAG_SET(list_tests, false);
+    std::fflush(stdout);
+    if (saved >= 0) {
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+    }
+    if (null_fd >= 0) ::close(null_fd);
+
+    std::vector<std::string> names;
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+        const auto* suite = unit->GetTestSuite(i);
+        for (int j = 0; j < suite->total_test_count(); ++j) {
+            const auto* info = suite->GetTestInfo(j);
+            if (info->should_run()) names.push_back(std::string(suite->name()) + "." + info->name());
+        }
+    }
+    return names;
+}
+
+std::string read_all(int fd) {
+    std::string text;
+    char buf[65536];
+    ::lseek(fd, 0, SEEK_SET);
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    return text;
+}
+
+// Runs every selected test in a fresh child; prints the output of each one that fails.
+int run_each_alone() {
+    const std::vector<std::string> names = selected_tests();
+    // The children are separate processes: none of them may inherit the sharding, which
+    // would select within their single test.
+    ::unsetenv("GTEST_TOTAL_SHARDS");
+    ::unsetenv("GTEST_SHARD_INDEX");
+    std::vector<std::string> failed;
+    for (const std::string& name : names) {
+        std::FILE* log = std::tmpfile();
+        if (log == nullptr) {
+            std::fprintf(stderr, "cannot make the output file of %s: %s\n", name.c_str(), std::strerror(errno));
+            return 1;
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            std::fprintf(stderr, "cannot start %s: %s\n", name.c_str(), std::strerror(errno));
+            return 1;
+        }
+        if (pid == 0) {
+            ::dup2(::fileno(log), STDOUT_FILENO);
+            ::dup2(::fileno(log), STDERR_FILENO);
+            ::alarm(kAloneTimeout);
+            GTEST_FLAG_SET(filter, name);
+            std::exit(RUN_ALL_TESTS());
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::string why;
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+            why = "exit code " + std::to_string(WEXITSTATUS(status));
+        } else if (WIFSIGNALED(status)) {
+            why = WTERMSIG(status) == SIGALRM ? "timed out after " + std::to_string(kAloneTimeout) + " s"
+                                              : std::string("signal ") + ::strsignal(WTERMSIG(status));
+        }
+        if (!why.empty()) {
+            const std::string text = read_all(::fileno(log));
+            std::printf("%s[  ALONE FAILED  ] %s (%s)\n", text.c_str(), name.c_str(), why.c_str());
+            failed.push_back(name);
+        }
+        std::fclose(log);
+    }
+    std::printf("[  ALONE  ] %zu tests, each in a process of its own; %zu failed\n", names.size(), failed.size());
+    for (const std::string& name : failed) std::printf("[  ALONE FAILED  ] %s\n", name.c_str());
+    std::fflush(stdout);
+    return failed.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    bool each_alone = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--wep_each_alone") == 0) each_alone = true;
+    }
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetModelState);
+    if (each_alone) return run_each_alone();
     return RUN_ALL_TESTS();
 }
