@@ -211,23 +211,25 @@ void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, 
         const float wp = at(k, col);
         return wp > 0.0f && wp < no_perimeter ? area / static_cast<double>(wp) : 0.0;
     };
+    using gridbathface1d::column;
     struct sub {
-        Array1<double>&a, &r, &mann;
+        column a, r, mann;
         int wp_col, n_col;
     };
-    const sub subs[3] = {{t.area_left, t.hydrad_left, t.mann_left, 11, 14},
-                         {t.area_chan, t.hydrad_chan, t.mann_chan, 12, 15},
-                         {t.area_right, t.hydrad_right, t.mann_right, 13, 16}};
+    const sub subs[3] = {{gridbathface1d::col_area_left, gridbathface1d::col_hydrad_left, gridbathface1d::col_mann_left, 11, 14},
+                         {gridbathface1d::col_area_chan, gridbathface1d::col_hydrad_chan, gridbathface1d::col_mann_chan, 12, 15},
+                         {gridbathface1d::col_area_right, gridbathface1d::col_hydrad_right, gridbathface1d::col_mann_right, 13, 16}};
     if (n < 2) return;  // refused by the range check: a cross-section table has two rows or more
     for (int32_t k = n; k >= 2; --k) {
         for (const sub& s : subs) {
-            s.r(k) = radius(k, s.wp_col, s.a(k));
-            s.mann(k) = static_cast<double>(at(k, s.n_col)) * n_factor;
+            t.at(s.r, k) = radius(k, s.wp_col, t.at(s.a, k));
+            double& mann = t.at(s.mann, k);
+            mann = static_cast<double>(at(k, s.n_col)) * n_factor;
             // a missing n below the top point is the n of the point above
-            if (k < n && s.mann(k) == 0.0) s.mann(k) = s.mann(k + 1);
+            if (k < n && mann == 0.0) mann = t.at(s.mann, k + 1);
         }
     }
-    for (const sub& s : subs) s.mann(1) = s.mann(2);
+    for (const sub& s : subs) t.at(s.mann, 1) = t.at(s.mann, 2);
 }
 
 // The invert of face f's table against the lowest ground point of the face's cross section

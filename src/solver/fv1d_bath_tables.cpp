@@ -17,7 +17,8 @@ enum class where { none, segment, below, above };
 
 // Where ws lies in the table, starting from the remembered segment h: on segment (l-1, l)
 // with elev(l-1) < ws <= elev(l), at or below point 1, above the top, or nowhere (NaN).
-where locate(const Array1<double>& elev, int32_t npts, int32_t h, double ws, int32_t& l) {
+template <class Elev>
+where locate(const Elev& elev, int32_t npts, int32_t h, double ws, int32_t& l) {
     h = std::clamp(h, 1, npts);
     if (h > 1 && elev(h - 1) < ws && ws <= elev(h)) {
         l = h;
@@ -62,7 +63,7 @@ void updatebathcell(GridBathCell1D& cell, double ws, double& wslast, double& are
     if (ws == wslast) return;
     wslast = ws;
     int32_t l = 0;
-    switch (locate(cell.elev, cell.npts, cell.lastidx, ws, l)) {
+    switch (locate([&cell](int32_t k) { return cell.elev(k); }, cell.npts, cell.lastidx, ws, l)) {
     case where::segment:
         cell.lastidx = l;
         area = cell.surfarea(l - 1);
@@ -100,26 +101,21 @@ namespace gridbathface1d {
 
 namespace {
 
-template <class F>
-void each_array(GridBathFace1D& face, F&& f) {
-    for (Array1<double>* a : {&face.elev, &face.area_chan, &face.hydrad_chan, &face.mann_chan, &face.area_left,
-                              &face.hydrad_left, &face.mann_left, &face.area_right, &face.hydrad_right, &face.mann_right})
-        f(*a);
-}
-
 // The nine values at ws on segment (k - 1, k), each as on_segment gives it. The segment's two
 // elevation terms are formed once and every value is computed before any is stored: the
 // outputs may be any doubles, so a store between the values would make each value load and
 // form the terms anew.
 void segment_values(const GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
-    const double up = t.elev(k) - ws, span = t.elev(k - 1) - t.elev(k);
-    const auto at = [k, up, span](const Array1<double>& v) {
-        const double hi = v(k), dv = hi - v(k - 1);
-        return hi + dv * up / span;
+    const double* lo = t.row(k - 1);
+    const double* hi = t.row(k);
+    const double up = hi[col_elev] - ws, span = lo[col_elev] - hi[col_elev];
+    const auto at = [lo, hi, up, span](column c) {
+        const double h = hi[c], dv = h - lo[c];
+        return h + dv * up / span;
     };
-    const double ac = at(t.area_chan), rc = at(t.hydrad_chan), mc = at(t.mann_chan);
-    const double al = at(t.area_left), rl = at(t.hydrad_left), ml = at(t.mann_left);
-    const double ar = at(t.area_right), rr = at(t.hydrad_right), mr = at(t.mann_right);
+    const double ac = at(col_area_chan), rc = at(col_hydrad_chan), mc = at(col_mann_chan);
+    const double al = at(col_area_left), rl = at(col_hydrad_left), ml = at(col_mann_left);
+    const double ar = at(col_area_right), rr = at(col_hydrad_right), mr = at(col_mann_right);
     out.area_chan = ac;
     out.hydrad_chan = rc;
     out.mann_chan = mc;
@@ -132,23 +128,25 @@ void segment_values(const GridBathFace1D& t, int32_t k, double ws, const FaceVal
 }
 
 void point_values(const GridBathFace1D& t, int32_t k, const FaceValues& out) {
-    out.area_chan = t.area_chan(k);
-    out.hydrad_chan = t.hydrad_chan(k);
-    out.mann_chan = t.mann_chan(k);
-    out.area_left = t.area_left(k);
-    out.hydrad_left = t.hydrad_left(k);
-    out.mann_left = t.mann_left(k);
-    out.area_right = t.area_right(k);
-    out.hydrad_right = t.hydrad_right(k);
-    out.mann_right = t.mann_right(k);
+    const double* p = t.row(k);
+    out.area_chan = p[col_area_chan];
+    out.hydrad_chan = p[col_hydrad_chan];
+    out.mann_chan = p[col_mann_chan];
+    out.area_left = p[col_area_left];
+    out.hydrad_left = p[col_hydrad_left];
+    out.mann_left = p[col_mann_left];
+    out.area_right = p[col_area_right];
+    out.hydrad_right = p[col_hydrad_right];
+    out.mann_right = p[col_mann_right];
 }
 
-// A sub-section above the top of its table: a prism of its width.
-void above_top(const Array1<double>& area, const Array1<double>& hydrad, const Array1<double>& mann, int32_t n, double d,
-               double width, double& a, double& r, double& m) {
-    a = area(n) + d * width;
-    r = hydrad(n) > 0.0 ? hydrad(n) * a / area(n) : d;
-    m = mann(n);
+// A sub-section above the top of its table (point p, area column c with its radius and n
+// after it): a prism of its width.
+void above_top(const double* p, column c, double d, double width, double& a, double& r, double& m) {
+    const double area = p[c], hydrad = p[c + 1];
+    a = area + d * width;
+    r = hydrad > 0.0 ? hydrad * a / area : d;
+    m = p[c + 2];
 }
 
 }  // namespace
@@ -156,21 +154,27 @@ void above_top(const Array1<double>& area, const Array1<double>& hydrad, const A
 void allocatebathface(GridBathFace1D& face, int32_t n) {
     deallocatebathface(face);
     n = std::max(n, 0);
-    each_array(face, [n](Array1<double>& a) { a.allocate(n); });
+    face.rows.allocate(static_cast<long>(n) * face_columns);
     face.npts = n;
     face.lastidx = 1;
 }
 
-void deallocatebathface(GridBathFace1D& face) {
-    each_array(face, [](Array1<double>& a) { a.deallocate(); });
+void setcolumn(GridBathFace1D& face, column c, std::initializer_list<double> v) {
+    int32_t k = 1;
+    for (double x : v) {
+        if (k > face.npts) break;
+        face.at(c, k++) = x;
+    }
 }
 
+void deallocatebathface(GridBathFace1D& face) { face.rows.deallocate(); }
+
 void rescalebathface(GridBathFace1D& face, double f) {
-    for (double& x : face.elev) x *= f;
-    for (Array1<double>* a : {&face.area_chan, &face.area_left, &face.area_right})
-        for (double& x : *a) x *= f * f;
-    for (Array1<double>* a : {&face.hydrad_chan, &face.hydrad_left, &face.hydrad_right})
-        for (double& x : *a) x *= f;
+    for (int32_t k = 1; k <= face.npts; ++k) {
+        face.at(col_elev, k) *= f;
+        for (column c : {col_area_chan, col_area_left, col_area_right}) face.at(c, k) *= f * f;
+        for (column c : {col_hydrad_chan, col_hydrad_left, col_hydrad_right}) face.at(c, k) *= f;
+    }
 }
 
 void updatebathface(GridBathFace1D& face, double ws, double width_chan, double width_left, double width_right,
@@ -180,7 +184,9 @@ void updatebathface(GridBathFace1D& face, double ws, double width_chan, double w
     wslast = ws;
     int32_t l = 0;
     const int32_t n = face.npts;
-    switch (locate(face.elev, n, face.lastidx, ws, l)) {
+    const double* base = face.rows.data();
+    const auto elev = [base](int32_t k) { return base[static_cast<std::size_t>(k - 1) * face_columns + col_elev]; };
+    switch (locate(elev, n, face.lastidx, ws, l)) {
     case where::segment:
         face.lastidx = l;
         segment_values(face, l, ws, out);
@@ -191,13 +197,11 @@ void updatebathface(GridBathFace1D& face, double ws, double width_chan, double w
         break;
     case where::above: {
         face.lastidx = n;
-        const double d = ws - face.elev(n);
-        above_top(face.area_chan, face.hydrad_chan, face.mann_chan, n, d, width_chan, out.area_chan, out.hydrad_chan,
-                  out.mann_chan);
-        above_top(face.area_left, face.hydrad_left, face.mann_left, n, d, width_left, out.area_left, out.hydrad_left,
-                  out.mann_left);
-        above_top(face.area_right, face.hydrad_right, face.mann_right, n, d, width_right, out.area_right,
-                  out.hydrad_right, out.mann_right);
+        const double* top = face.row(n);
+        const double d = ws - top[col_elev];
+        above_top(top, col_area_chan, d, width_chan, out.area_chan, out.hydrad_chan, out.mann_chan);
+        above_top(top, col_area_left, d, width_left, out.area_left, out.hydrad_left, out.mann_left);
+        above_top(top, col_area_right, d, width_right, out.area_right, out.hydrad_right, out.mann_right);
         break;
     }
     case where::none:

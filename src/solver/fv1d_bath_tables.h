@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/array.h"
 
@@ -40,13 +41,54 @@ void bathcellget(const GridBathCell1D& cell, double ws, double& area, double& vo
 }  // namespace gridbathcell1d
 
 namespace gridbathface1d {
+// The columns of a face table, in the order of a row.
+enum column : int32_t {
+    col_elev,
+    col_area_chan,
+    col_hydrad_chan,
+    col_mann_chan,
+    col_area_left,
+    col_hydrad_left,
+    col_mann_left,
+    col_area_right,
+    col_hydrad_right,
+    col_mann_right
+};
+inline constexpr int32_t face_columns = 10;
+
+// The table's points row by row in one block: the ten values of point k lie together at
+// rows((k - 1) * face_columns + 1 ...), so a lookup on a segment reads two adjacent rows.
 struct GridBathFace1D {
-    Array1<double> elev;
-    Array1<double> area_chan, hydrad_chan, mann_chan;
-    Array1<double> area_left, hydrad_left, mann_left;
-    Array1<double> area_right, hydrad_right, mann_right;
+    Array1<double> rows;  // (npts * face_columns)
     int32_t npts = 0;
     int32_t lastidx = 0;
+
+    // value of column c at point k (1-based)
+    double& at(column c, int32_t k) { return rows((k - 1) * face_columns + c + 1); }
+    double at(column c, int32_t k) const { return rows((k - 1) * face_columns + c + 1); }
+    const double* row(int32_t k) const { return rows.data() + static_cast<std::size_t>(k - 1) * face_columns; }
+    bool allocated() const { return rows.allocated(); }
+
+    double& elev(int32_t k) { return at(col_elev, k); }
+    double& area_chan(int32_t k) { return at(col_area_chan, k); }
+    double& hydrad_chan(int32_t k) { return at(col_hydrad_chan, k); }
+    double& mann_chan(int32_t k) { return at(col_mann_chan, k); }
+    double& area_left(int32_t k) { return at(col_area_left, k); }
+    double& hydrad_left(int32_t k) { return at(col_hydrad_left, k); }
+    double& mann_left(int32_t k) { return at(col_mann_left, k); }
+    double& area_right(int32_t k) { return at(col_area_right, k); }
+    double& hydrad_right(int32_t k) { return at(col_hydrad_right, k); }
+    double& mann_right(int32_t k) { return at(col_mann_right, k); }
+    double elev(int32_t k) const { return at(col_elev, k); }
+    double area_chan(int32_t k) const { return at(col_area_chan, k); }
+    double hydrad_chan(int32_t k) const { return at(col_hydrad_chan, k); }
+    double mann_chan(int32_t k) const { return at(col_mann_chan, k); }
+    double area_left(int32_t k) const { return at(col_area_left, k); }
+    double hydrad_left(int32_t k) const { return at(col_hydrad_left, k); }
+    double mann_left(int32_t k) const { return at(col_mann_left, k); }
+    double area_right(int32_t k) const { return at(col_area_right, k); }
+    double hydrad_right(int32_t k) const { return at(col_hydrad_right, k); }
+    double mann_right(int32_t k) const { return at(col_mann_right, k); }
 };
 // The nine looked-up values in the table's order.
 struct FaceValues {
@@ -61,6 +103,9 @@ struct FaceValues {
     double& mann_right;
 };
 void allocatebathface(GridBathFace1D& face, int32_t n);
+// Fills column c of an allocated table from its first point up (for tables set up column by
+// column); values beyond the table's points are ignored.
+void setcolumn(GridBathFace1D& face, column c, std::initializer_list<double> v);
 void deallocatebathface(GridBathFace1D& face);
 void rescalebathface(GridBathFace1D& face, double f);
 void updatebathface(GridBathFace1D& face, double ws, double width_chan, double width_left, double width_right,

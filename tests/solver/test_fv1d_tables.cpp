@@ -89,16 +89,16 @@ TEST(Fv1dTables, CellLookups) {
 GridBathFace1D face_table() {
     GridBathFace1D f;
     allocatebathface(f, 3);
-    f.elev = {10.0, 12.0, 16.0};
-    f.area_chan = {0.0, 40.0, 120.0};
-    f.hydrad_chan = {0.0, 1.5, 3.0};
-    f.mann_chan = {0.03, 0.03, 0.04};
-    f.area_left = {0.0, 0.0, 30.0};
-    f.hydrad_left = {0.0, 0.0, 0.0};
-    f.mann_left = {0.06, 0.06, 0.06};
-    f.area_right = {0.0, 0.0, 0.0};
-    f.hydrad_right = {0.0, 0.0, 0.0};
-    f.mann_right = {0.05, 0.05, 0.05};
+    setcolumn(f, col_elev, {10.0, 12.0, 16.0});
+    setcolumn(f, col_area_chan, {0.0, 40.0, 120.0});
+    setcolumn(f, col_hydrad_chan, {0.0, 1.5, 3.0});
+    setcolumn(f, col_mann_chan, {0.03, 0.03, 0.04});
+    setcolumn(f, col_area_left, {0.0, 0.0, 30.0});
+    setcolumn(f, col_hydrad_left, {0.0, 0.0, 0.0});
+    setcolumn(f, col_mann_left, {0.06, 0.06, 0.06});
+    setcolumn(f, col_area_right, {0.0, 0.0, 0.0});
+    setcolumn(f, col_hydrad_right, {0.0, 0.0, 0.0});
+    setcolumn(f, col_mann_right, {0.05, 0.05, 0.05});
     return f;
 }
 
@@ -157,7 +157,7 @@ TEST(Fv1dTables, Rescale) {
     EXPECT_EQ(f.mann_chan(3), 0.04);
     deallocatebathface(f);
     EXPECT_EQ(f.npts, 3);  // the count stays
-    EXPECT_FALSE(f.elev.allocated());
+    EXPECT_FALSE(f.allocated());
 }
 
 }  // namespace
