@@ -237,6 +237,7 @@ void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, 
         }
     }
     for (const sub& s : subs) t.at(s.mann, 1) = t.at(s.mann, 2);
+    gridbathface1d::packbathface(t);
 }
 
 // The invert of face f's table against the lowest ground point of the face's cross section

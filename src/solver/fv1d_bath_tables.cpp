@@ -2,6 +2,9 @@
 #include "solver/fv1d_bath_tables.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <utility>
 
 namespace wep {
 
@@ -101,21 +104,29 @@ namespace gridbathface1d {
 
 namespace {
 
-// The nine values at ws on segment (k - 1, k), each as on_segment gives it. The segment's two
-// elevation terms are formed once and every value is computed before any is stored: the
-// outputs may be any doubles, so a store between the values would make each value load and
-// form the terms anew.
+// Column c of a row of a table of W values per row (W packed_columns: no n in the rows).
+template <int32_t W>
+constexpr int32_t place(column c) {
+    return W == face_columns ? c : packed_place(c);
+}
+
+// The nine values at ws on segment (k - 1, k), each as on_segment gives it (an n held once is
+// what the segment's line of two equal values gives). The segment's two elevation terms are
+// formed once and every value is computed before any is stored: the outputs may be any
+// doubles, so a store between the values would make each value load and form the terms anew.
+template <int32_t W>
 void segment_values(const GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
     const double* lo = t.row(k - 1);
     const double* hi = t.row(k);
-    const double up = hi[col_elev] - ws, span = lo[col_elev] - hi[col_elev];
+    const double up = hi[0] - ws, span = lo[0] - hi[0];
     const auto at = [lo, hi, up, span](column c) {
-        const double h = hi[c], dv = h - lo[c];
+        const double h = hi[place<W>(c)], dv = h - lo[place<W>(c)];
         return h + dv * up / span;
     };
-    const double ac = at(col_area_chan), rc = at(col_hydrad_chan), mc = at(col_mann_chan);
-    const double al = at(col_area_left), rl = at(col_hydrad_left), ml = at(col_mann_left);
-    const double ar = at(col_area_right), rr = at(col_hydrad_right), mr = at(col_mann_right);
+    const auto mann = [&t, &at](column c) { return W == face_columns ? at(c) : t.mann_once[c / 3 - 1]; };
+    const double ac = at(col_area_chan), rc = at(col_hydrad_chan), mc = mann(col_mann_chan);
+    const double al = at(col_area_left), rl = at(col_hydrad_left), ml = mann(col_mann_left);
+    const double ar = at(col_area_right), rr = at(col_hydrad_right), mr = mann(col_mann_right);
     out.area_chan = ac;
     out.hydrad_chan = rc;
     out.mann_chan = mc;
@@ -127,26 +138,32 @@ void segment_values(const GridBathFace1D& t, int32_t k, double ws, const FaceVal
     out.mann_right = mr;
 }
 
-void point_values(const GridBathFace1D& t, int32_t k, const FaceValues& out) {
-    const double* p = t.row(k);
-    out.area_chan = p[col_area_chan];
-    out.hydrad_chan = p[col_hydrad_chan];
-    out.mann_chan = p[col_mann_chan];
-    out.area_left = p[col_area_left];
-    out.hydrad_left = p[col_hydrad_left];
-    out.mann_left = p[col_mann_left];
-    out.area_right = p[col_area_right];
-    out.hydrad_right = p[col_hydrad_right];
-    out.mann_right = p[col_mann_right];
+void segment_values(const GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
+    if (t.packed())
+        segment_values<packed_columns>(t, k, ws, out);
+    else
+        segment_values<face_columns>(t, k, ws, out);
 }
 
-// A sub-section above the top of its table (point p, area column c with its radius and n
+void point_values(const GridBathFace1D& t, int32_t k, const FaceValues& out) {
+    out.area_chan = t.at(col_area_chan, k);
+    out.hydrad_chan = t.at(col_hydrad_chan, k);
+    out.mann_chan = t.at(col_mann_chan, k);
+    out.area_left = t.at(col_area_left, k);
+    out.hydrad_left = t.at(col_hydrad_left, k);
+    out.mann_left = t.at(col_mann_left, k);
+    out.area_right = t.at(col_area_right, k);
+    out.hydrad_right = t.at(col_hydrad_right, k);
+    out.mann_right = t.at(col_mann_right, k);
+}
+
+// A sub-section above the top of its table (point n, area column c with its radius and n
 // after it): a prism of its width.
-void above_top(const double* p, column c, double d, double width, double& a, double& r, double& m) {
-    const double area = p[c], hydrad = p[c + 1];
+void above_top(const GridBathFace1D& t, int32_t n, column c, double d, double width, double& a, double& r, double& m) {
+    const double area = t.at(c, n), hydrad = t.at(static_cast<column>(c + 1), n);
     a = area + d * width;
     r = hydrad > 0.0 ? hydrad * a / area : d;
-    m = p[c + 2];
+    m = t.at(static_cast<column>(c + 2), n);
 }
 
 }  // namespace
@@ -155,6 +172,8 @@ void allocatebathface(GridBathFace1D& face, int32_t n) {
     deallocatebathface(face);
     n = std::max(n, 0);
     face.rows.allocate(static_cast<long>(n) * face_columns);
+    face.width = face_columns;
+    face.mann_once[0] = face.mann_once[1] = face.mann_once[2] = 0.0;
     face.npts = n;
     face.lastidx = 1;
 }
@@ -165,6 +184,23 @@ void setcolumn(GridBathFace1D& face, column c, std::initializer_list<double> v) 
         if (k > face.npts) break;
         face.at(c, k++) = x;
     }
+}
+
+void packbathface(GridBathFace1D& face) {
+    if (face.packed() || face.npts < 1) return;
+    const int32_t n = face.npts;
+    const column manns[3] = {col_mann_chan, col_mann_left, col_mann_right};
+    for (column c : manns)
+        for (int32_t k = 2; k <= n; ++k)
+            if (std::bit_cast<std::uint64_t>(face.at(c, k)) != std::bit_cast<std::uint64_t>(face.at(c, 1))) return;
+    Array1<double> rows(static_cast<long>(n) * packed_columns);
+    for (int32_t k = 1; k <= n; ++k)
+        for (int32_t c = 0; c < face_columns; ++c)
+            if (!is_mann(static_cast<column>(c)))
+                rows((k - 1) * packed_columns + packed_place(static_cast<column>(c)) + 1) = face.at(static_cast<column>(c), k);
+    for (int i = 0; i < 3; ++i) face.mann_once[i] = face.at(manns[i], 1);
+    face.rows = std::move(rows);
+    face.width = packed_columns;
 }
 
 void deallocatebathface(GridBathFace1D& face) { face.rows.deallocate(); }
@@ -185,7 +221,8 @@ void updatebathface(GridBathFace1D& face, double ws, double width_chan, double w
     int32_t l = 0;
     const int32_t n = face.npts;
     const double* base = face.rows.data();
-    const auto elev = [base](int32_t k) { return base[static_cast<std::size_t>(k - 1) * face_columns + col_elev]; };
+    const std::size_t w = static_cast<std::size_t>(face.width);
+    const auto elev = [base, w](int32_t k) { return base[static_cast<std::size_t>(k - 1) * w]; };
     switch (locate(elev, n, face.lastidx, ws, l)) {
     case where::segment:
         face.lastidx = l;
@@ -197,11 +234,10 @@ void updatebathface(GridBathFace1D& face, double ws, double width_chan, double w
         break;
     case where::above: {
         face.lastidx = n;
-        const double* top = face.row(n);
-        const double d = ws - top[col_elev];
-        above_top(top, col_area_chan, d, width_chan, out.area_chan, out.hydrad_chan, out.mann_chan);
-        above_top(top, col_area_left, d, width_left, out.area_left, out.hydrad_left, out.mann_left);
-        above_top(top, col_area_right, d, width_right, out.area_right, out.hydrad_right, out.mann_right);
+        const double d = ws - face.at(col_elev, n);
+        above_top(face, n, col_area_chan, d, width_chan, out.area_chan, out.hydrad_chan, out.mann_chan);
+        above_top(face, n, col_area_left, d, width_left, out.area_left, out.hydrad_left, out.mann_left);
+        above_top(face, n, col_area_right, d, width_right, out.area_right, out.hydrad_right, out.mann_right);
         break;
     }
     case where::none:

@@ -56,17 +56,36 @@ enum column : int32_t {
 };
 inline constexpr int32_t face_columns = 10;
 
-// The table's points row by row in one block: the ten values of point k lie together at
-// rows((k - 1) * face_columns + 1 ...), so a lookup on a segment reads two adjacent rows.
+// Values in a row of a table whose n is held once: the columns without the three n.
+inline constexpr int32_t packed_columns = 7;
+// Place of a column that is not an n in a row of such a table.
+constexpr int32_t packed_place(column c) { return c - c / 3; }
+constexpr bool is_mann(column c) { return c == col_mann_chan || c == col_mann_left || c == col_mann_right; }
+
+// The table's points row by row in one block: the values of point k lie together, so a
+// lookup on a segment reads two adjacent rows. A filled table whose three n columns are each
+// one value at every point holds them once (packbathface; rows of packed_columns values).
 struct GridBathFace1D {
-    Array1<double> rows;  // (npts * face_columns)
+    Array1<double> rows;        // (npts * width)
+    double mann_once[3] = {};   // channel, left, right n of a packed table
+    int32_t width = face_columns;
     int32_t npts = 0;
     int32_t lastidx = 0;
 
-    // value of column c at point k (1-based)
-    double& at(column c, int32_t k) { return rows((k - 1) * face_columns + c + 1); }
-    double at(column c, int32_t k) const { return rows((k - 1) * face_columns + c + 1); }
-    const double* row(int32_t k) const { return rows.data() + static_cast<std::size_t>(k - 1) * face_columns; }
+    bool packed() const { return width != face_columns; }
+    // value of column c at point k (1-based); for a packed table an n is that of every point
+    double& at(column c, int32_t k) {
+        if (packed()) {
+            if (is_mann(c)) return mann_once[c / 3 - 1];
+            return rows((k - 1) * packed_columns + packed_place(c) + 1);
+        }
+        return rows((k - 1) * face_columns + c + 1);
+    }
+    double at(column c, int32_t k) const {
+        if (packed()) return is_mann(c) ? mann_once[c / 3 - 1] : rows((k - 1) * packed_columns + packed_place(c) + 1);
+        return rows((k - 1) * face_columns + c + 1);
+    }
+    const double* row(int32_t k) const { return rows.data() + static_cast<std::size_t>(k - 1) * width; }
     bool allocated() const { return rows.allocated(); }
 
     double& elev(int32_t k) { return at(col_elev, k); }
@@ -106,6 +125,10 @@ void allocatebathface(GridBathFace1D& face, int32_t n);
 // Fills column c of an allocated table from its first point up (for tables set up column by
 // column); values beyond the table's points are ignored.
 void setcolumn(GridBathFace1D& face, column c, std::initializer_list<double> v);
+// The last step of filling a table: where each n column holds one value at every point (the
+// same bits), the table keeps the three n once and rows of the other columns. Lookups give
+// the same values either way; an n written afterwards is that of every point.
+void packbathface(GridBathFace1D& face);
 void deallocatebathface(GridBathFace1D& face);
 void rescalebathface(GridBathFace1D& face, double f);
 void updatebathface(GridBathFace1D& face, double ws, double width_chan, double width_left, double width_right,

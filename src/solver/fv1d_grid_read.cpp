@@ -316,6 +316,7 @@ void readbathfaceinfo(GridBathymetry1D& b, hid_t group) {
             t.hydrad_right(j) = radius(vals.at(rr, 7), vals.at(rr, 8));
             t.mann_right(j) = vals.at(rr, 9);
         }
+        gridbathface1d::packbathface(t);
         check_rising([&t](int32_t j) { return t.elev(j); }, m, ctx_facetab, ds_faceinfo, i - 1, where);
         b.faceminelev(i) = t.elev(1);
         const int32_t c1 = (*b.facecell_ds)(i), c2 = (*b.facecell_us)(i);
