@@ -7,7 +7,7 @@
 //
 //   gridbathcell1d: allocatebathcell, deallocatebathcell, rescalebathcell,
 //                   updatebathcell(cell, ws, wslast, area, vol), bathcellget(cell, ws, area, vol)
-//   gridbathface1d: allocatebathface, deallocatebathface, rescalebathface,
+//   gridbathface1d: allocatebathface, setcolumn, packbathface, deallocatebathface, rescalebathface,
 //                   updatebathface(face, ws, widths, wslast, nine results), bathfaceget
 //
 // A cell's surface area is constant on each segment (the value at its lower point) and its
