@@ -116,9 +116,9 @@ std::vector<int32_t> q1d_lateral_cells(const job_c& job, const gridgeometry1d::G
 
 void jobinit_q1d(const job_c& job, solverregion1d::SolverRegion1D& r) {
     q1d_property_tables tables;
-    jobinit_q1d_read_tables(job.num_junction, tables);
+    jobinit_q1d_read_tables(job.num_junction, tables, false);  // the face rows are read as the faces are made
     jobinit_q1d_grid(job, r);
-    jobinit_q1d_fill_tables(std::move(tables), r);  // the read rows go as the tables are made
+    jobinit_q1d_fill_tables(std::move(tables), r);
     jobinit_q1d_region(job, r);
 }
 

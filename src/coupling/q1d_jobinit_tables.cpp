@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -142,31 +143,37 @@ std::string table_value_text(float v) {
 // (areas, volumes) not below 0 and not falling with the elevation, the columns of
 // `positive` (perimeters, n, surface areas) not below 0. Checked once the ranges are known
 // to lie inside the values.
+template <class At>
+void check_table_values(int32_t k, long r0, long m, const char* info_name, const char* value_name,
+                        const std::vector<int>& rising, const std::vector<int>& positive, const At& at) {
+    for (long r = r0; r < r0 + m; ++r) {
+        auto refuse = [&](int col, const std::string& what) {
+            table_stop(value_name, r,
+                       "column " + std::to_string(col) + " value " + table_value_text(at(r, col)) + " " + what +
+                           " (the table of \"" + info_name + "\" row " + std::to_string(k) + ")");
+        };
+        for (int col : {1}) {
+            if (!std::isfinite(at(r, col))) refuse(col, "is not a finite number");
+            if (r > r0 && !(at(r, col) > at(r - 1, col))) refuse(col, "is not above the elevation of the row before");
+        }
+        for (int col : rising) {
+            if (!std::isfinite(at(r, col)) || at(r, col) < 0.0f) refuse(col, "is not a finite number at or above 0");
+            if (r > r0 && at(r, col) < at(r - 1, col)) refuse(col, "is below the value of the row before");
+        }
+        for (int col : positive)
+            if (!std::isfinite(at(r, col)) || at(r, col) < 0.0f) refuse(col, "is not a finite number at or above 0");
+    }
+}
+
 void check_values(const std::vector<int32_t>& info, int32_t info_width, const char* info_name,
                   const std::vector<float>& values, int32_t value_width, const char* value_name,
                   const std::vector<int>& rising, const std::vector<int>& positive) {
     const int32_t n = rows_of(info.size(), info_width);
+    auto at = [&](long row, int col) { return values[static_cast<std::size_t>(row) * value_width + (col - 1)]; };
     for (int32_t k = 0; k < n; ++k) {
         const long r0 = info[static_cast<std::size_t>(k) * info_width];
         const long m = info[static_cast<std::size_t>(k) * info_width + 1];
-        for (long r = r0; r < r0 + m; ++r) {
-            auto at = [&](long row, int col) { return values[static_cast<std::size_t>(row) * value_width + (col - 1)]; };
-            auto refuse = [&](int col, const std::string& what) {
-                table_stop(value_name, r,
-                           "column " + std::to_string(col) + " value " + table_value_text(at(r, col)) + " " + what +
-                               " (the table of \"" + info_name + "\" row " + std::to_string(k) + ")");
-            };
-            for (int col : {1}) {
-                if (!std::isfinite(at(r, col))) refuse(col, "is not a finite number");
-                if (r > r0 && !(at(r, col) > at(r - 1, col))) refuse(col, "is not above the elevation of the row before");
-            }
-            for (int col : rising) {
-                if (!std::isfinite(at(r, col)) || at(r, col) < 0.0f) refuse(col, "is not a finite number at or above 0");
-                if (r > r0 && at(r, col) < at(r - 1, col)) refuse(col, "is below the value of the row before");
-            }
-            for (int col : positive)
-                if (!std::isfinite(at(r, col)) || at(r, col) < 0.0f) refuse(col, "is not a finite number at or above 0");
-        }
+        check_table_values(k, r0, m, info_name, value_name, rising, positive, at);
     }
 }
 
@@ -211,23 +218,26 @@ void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, 
         const float wp = at(k, col);
         return wp > 0.0f && wp < no_perimeter ? area / static_cast<double>(wp) : 0.0;
     };
+    using gridbathface1d::column;
     struct sub {
-        Array1<double>&a, &r, &mann;
+        column a, r, mann;
         int wp_col, n_col;
     };
-    const sub subs[3] = {{t.area_left, t.hydrad_left, t.mann_left, 11, 14},
-                         {t.area_chan, t.hydrad_chan, t.mann_chan, 12, 15},
-                         {t.area_right, t.hydrad_right, t.mann_right, 13, 16}};
+    const sub subs[3] = {{gridbathface1d::col_area_left, gridbathface1d::col_hydrad_left, gridbathface1d::col_mann_left, 11, 14},
+                         {gridbathface1d::col_area_chan, gridbathface1d::col_hydrad_chan, gridbathface1d::col_mann_chan, 12, 15},
+                         {gridbathface1d::col_area_right, gridbathface1d::col_hydrad_right, gridbathface1d::col_mann_right, 13, 16}};
     if (n < 2) return;  // refused by the range check: a cross-section table has two rows or more
     for (int32_t k = n; k >= 2; --k) {
         for (const sub& s : subs) {
-            s.r(k) = radius(k, s.wp_col, s.a(k));
-            s.mann(k) = static_cast<double>(at(k, s.n_col)) * n_factor;
+            t.at(s.r, k) = radius(k, s.wp_col, t.at(s.a, k));
+            double& mann = t.at(s.mann, k);
+            mann = static_cast<double>(at(k, s.n_col)) * n_factor;
             // a missing n below the top point is the n of the point above
-            if (k < n && s.mann(k) == 0.0) s.mann(k) = s.mann(k + 1);
+            if (k < n && mann == 0.0) mann = t.at(s.mann, k + 1);
         }
     }
-    for (const sub& s : subs) s.mann(1) = s.mann(2);
+    for (const sub& s : subs) t.at(s.mann, 1) = t.at(s.mann, 2);
+    gridbathface1d::packbathface(t);
 }
 
 // The invert of face f's table against the lowest ground point of the face's cross section
@@ -250,16 +260,59 @@ void check_face_invert(int32_t f, double invert, xs_i& xs) {
                        " (\"" + blank_controls(rtrim(mod_data::node_a(node).node_name)) + "\") is at " + table_value_text(low));
 }
 
+
+const std::vector<int> xsec_rising{2, 3, 4};                     // areas
+const std::vector<int> xsec_positive{11, 12, 13, 14, 15, 16};  // perimeters, n
+
+// The rows of a rank-2 real dataset of `width` columns that the file plausibly stores
+// whole (its values then read in row blocks); -1 where it is not such a dataset, or claims
+// more values than its storage can hold: reading it whole then reports the fault.
+long value_rows(const HdfReader& rd, hid_t group, const char* name, int32_t width) {
+    const HdfId ds = rd.dataset(group, name);
+    const HdfId type(H5Dget_type(ds));
+    const HdfId space(H5Dget_space(ds));
+    if (type < 0 || space < 0 || H5Tget_class(type) != H5T_FLOAT || H5Sget_simple_extent_type(space) != H5S_SIMPLE ||
+        H5Sget_simple_extent_ndims(space) != 2)
+        return -1;
+    hsize_t dims[2] = {0, 0};
+    H5Sget_simple_extent_dims(space, dims, nullptr);
+    if (dims[1] != static_cast<hsize_t>(width) || dims[0] > static_cast<hsize_t>(std::numeric_limits<int32_t>::max()))
+        return -1;
+    const hsize_t bytes = dims[0] * dims[1] * sizeof(float);
+    constexpr hsize_t room = hsize_t{64} << 20, expansion = 256;  // as the whole read allows
+    if (bytes > room && bytes / expansion > H5Dget_storage_size(ds)) return -1;
+    return static_cast<long>(dims[0]);
+}
+
+// Rows first .. first + count - 1 of a rank-2 real dataset of `width` columns.
+void read_row_block(const HdfReader& rd, hid_t ds, long first, long count, int32_t width, std::vector<float>& out) {
+    out.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(width));
+    if (count == 0) return;
+    const hsize_t start[2] = {static_cast<hsize_t>(first), 0};
+    const hsize_t size[2] = {static_cast<hsize_t>(count), static_cast<hsize_t>(width)};
+    const HdfId fs(H5Dget_space(ds));
+    const HdfId ms(H5Screate_simple(2, size, nullptr));
+    if (fs < 0 || ms < 0 || H5Sselect_hyperslab(fs, H5S_SELECT_SET, start, nullptr, size, nullptr) < 0 ||
+        H5Dread(ds, H5T_NATIVE_FLOAT, ms, fs, H5P_DEFAULT, out.data()) < 0)
+        rd.fail(hdf_dataset_label(ds) + " cannot be read");
+}
+
 }  // namespace
 
-void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t) {
+void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t, bool face_values) {
     const HdfReader rd(routine);
     const HdfId cs = rd.group(mod_hdf::hdf_htab_id, "Cross Sections");
     const HdfId g = rd.group(cs, "Hyd Property Tables");
     const bool metric = mod_data::is_metric;
     t.xsec_info = read_rows<int32_t>(rd, g, ds_xsec_info, q1d_xsec_info_width);
-    t.xsec_value = read_rows<float>(rd, g, ds_xsec_value, q1d_xsec_value_width);
-    if (metric) convert(t.xsec_value, xsec_divisors());
+    t.xsec_value.clear();
+    t.xsec_rows = face_values ? -1 : value_rows(rd, g, ds_xsec_value, q1d_xsec_value_width);
+    if (t.xsec_rows < 0) {  // read whole (also where the shape cannot be read in blocks: its failure)
+        t.xsec_value = read_rows<float>(rd, g, ds_xsec_value, q1d_xsec_value_width);
+        if (metric) convert(t.xsec_value, xsec_divisors());
+    }
+    const std::size_t nxsec =
+        t.xsec_rows < 0 ? t.xsec_value.size() : static_cast<std::size_t>(t.xsec_rows) * q1d_xsec_value_width;
     t.cell_info = read_rows<int32_t>(rd, g, ds_cell_info, q1d_cell_info_width);
     t.cell_value = read_rows<float>(rd, g, ds_cell_value, q1d_cell_value_width);
     if (metric) convert(t.cell_value, cell_divisors());
@@ -270,20 +323,21 @@ void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t) {
         t.junc_value = read_rows<float>(rd, g, ds_junc_value, q1d_cell_value_width);
         if (metric) convert(t.junc_value, cell_divisors());
     }
-    check_ranges(t.xsec_info, q1d_xsec_info_width, ds_xsec_info, t.xsec_value.size(), q1d_xsec_value_width, 2);
+    check_ranges(t.xsec_info, q1d_xsec_info_width, ds_xsec_info, nxsec, q1d_xsec_value_width, 2);
     check_ranges(t.cell_info, q1d_cell_info_width, ds_cell_info, t.cell_value.size(), q1d_cell_value_width, 1);
     if (njunctions > 0)
         check_ranges(t.junc_info, q1d_cell_info_width, ds_junc_info, t.junc_value.size(), q1d_cell_value_width, 1);
-    check_layout(t.xsec_info, q1d_xsec_info_width, ds_xsec_info, t.xsec_value.size(), q1d_xsec_value_width,
-                 ds_xsec_value);
+    check_layout(t.xsec_info, q1d_xsec_info_width, ds_xsec_info, nxsec, q1d_xsec_value_width, ds_xsec_value);
     check_layout(t.cell_info, q1d_cell_info_width, ds_cell_info, t.cell_value.size(), q1d_cell_value_width,
                  ds_cell_value);
     if (njunctions > 0)
         check_layout(t.junc_info, q1d_cell_info_width, ds_junc_info, t.junc_value.size(), q1d_cell_value_width,
                      ds_junc_value);
-    // face tables: areas rise with the elevation; perimeters and n are not negative
-    check_values(t.xsec_info, q1d_xsec_info_width, ds_xsec_info, t.xsec_value, q1d_xsec_value_width, ds_xsec_value,
-                 {2, 3, 4}, {11, 12, 13, 14, 15, 16});
+    // face tables: areas rise with the elevation; perimeters and n are not negative (rows
+    // left in the file are checked as the filling reads them)
+    if (t.xsec_rows < 0)
+        check_values(t.xsec_info, q1d_xsec_info_width, ds_xsec_info, t.xsec_value, q1d_xsec_value_width, ds_xsec_value,
+                     xsec_rising, xsec_positive);
     // cell tables: the volume rises with the elevation; the surface area is not negative
     check_values(t.cell_info, q1d_cell_info_width, ds_cell_info, t.cell_value, q1d_cell_value_width, ds_cell_value,
                  {2}, {3});
@@ -293,6 +347,44 @@ void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t) {
 }
 
 namespace {
+
+// The face tables from "XSEC Value" read in blocks of whole tables in row order (the layout
+// check made the tables follow one another), each table's values checked as read: the
+// set-up never holds more than a block of the rows.
+void fill_faces_in_blocks(const q1d_property_tables& t, gridbathymetry1d::GridBathymetry1D& b, int32_t nf) {
+    constexpr long block_rows = 8192;
+    const HdfReader rd(routine);
+    const HdfId cs = rd.group(mod_hdf::hdf_htab_id, "Cross Sections");
+    const HdfId g = rd.group(cs, "Hyd Property Tables");
+    const HdfId ds = rd.dataset(g, ds_xsec_value);
+    auto first_of = [&](int32_t f) { return static_cast<long>(t.xsec_info[static_cast<std::size_t>(f - 1) * q1d_xsec_info_width]); };
+    auto count_of = [&](int32_t f) {
+        return static_cast<long>(t.xsec_info[static_cast<std::size_t>(f - 1) * q1d_xsec_info_width + 1]);
+    };
+    std::vector<int32_t> order(static_cast<std::size_t>(nf));
+    for (int32_t f = 1; f <= nf; ++f) order[static_cast<std::size_t>(f - 1)] = f;
+    std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) { return first_of(x) < first_of(y); });
+    const std::vector<float> divisors = xsec_divisors();
+    std::vector<float> block;
+    for (std::size_t i = 0; i < order.size();) {
+        const long first = first_of(order[i]);
+        long end = first;
+        std::size_t j = i;
+        while (j < order.size() && first_of(order[j]) == end && (j == i || end + count_of(order[j]) - first <= block_rows))
+            end += count_of(order[j++]);
+        read_row_block(rd, ds, first, end - first, q1d_xsec_value_width, block);
+        if (mod_data::is_metric) convert(block, divisors);
+        auto at = [&](long row, int col) {
+            return block[static_cast<std::size_t>(row - first) * q1d_xsec_value_width + static_cast<std::size_t>(col - 1)];
+        };
+        for (std::size_t k = i; k < j; ++k) {
+            const int32_t f = order[k];
+            check_table_values(f - 1, first_of(f), count_of(f), ds_xsec_info, ds_xsec_value, xsec_rising, xsec_positive, at);
+            face_table(b.bathfaces(f), block, static_cast<int32_t>(first_of(f) - first), static_cast<int32_t>(count_of(f)));
+        }
+        i = j;
+    }
+}
 
 // The bathymetry from the tables; with face_rows the read rows of the cross-section tables
 // are released once every face table holds its copy, before the cell tables are made (the
@@ -317,10 +409,16 @@ void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r
 
     // face tables; each starts at the lowest ground point of its cross section
     auto xs = std::make_unique<xs_i>();
+    if (t.xsec_rows >= 0) {
+        fill_faces_in_blocks(t, b, nf);
+    } else {
+        for (int32_t f = 1; f <= nf; ++f) {
+            const int32_t r0 = t.xsec_info[static_cast<std::size_t>(f - 1) * q1d_xsec_info_width];
+            const int32_t n = t.xsec_info[static_cast<std::size_t>(f - 1) * q1d_xsec_info_width + 1];
+            face_table(b.bathfaces(f), t.xsec_value, r0, n);
+        }
+    }
     for (int32_t f = 1; f <= nf; ++f) {
-        const int32_t r0 = t.xsec_info[static_cast<std::size_t>(f - 1) * q1d_xsec_info_width];
-        const int32_t n = t.xsec_info[static_cast<std::size_t>(f - 1) * q1d_xsec_info_width + 1];
-        face_table(b.bathfaces(f), t.xsec_value, r0, n);
         b.faceminelev(f) = b.bathfaces(f).elev(1);
         check_face_invert(f, b.faceminelev(f), *xs);
     }

@@ -5,7 +5,7 @@
 // inverts and face slopes.
 //
 //   q1d_property_tables        the datasets as read (row-major, rows x width)
-//   jobinit_q1d_read_tables(njunctions, t)   read the group below mod_hdf::hdf_htab_id (the plan's
+//   jobinit_q1d_read_tables(njunctions, t[, face_values])   read the group below mod_hdf::hdf_htab_id (the plan's
 //                              "Geometry"); the junction datasets only when njunctions > 0
 //   jobinit_q1d_fill_tables(t, r)            the bathymetry of the region's grid from the tables (from
 //                              an rvalue t: its cross-section rows released once the faces hold them)
@@ -20,6 +20,12 @@
 //   "Cell Value"           rows x 3 reals: elevation, volume below it, surface area
 //   "Junction Cell Info" / "Junction Cell Value"   the same per junction
 // Metric plans store m, m2, m3 (and m3/s): each real is divided by its unit factor when read.
+//
+// The engine's set-up leaves the rows of "XSEC Value" in the file when reading (face_values
+// false) and the filling reads them in blocks of whole tables in row order (at most 8192
+// rows, or one larger table), converting and checking each table as read, so the set-up
+// never holds a copy of the whole dataset; a dataset of another shape is read whole and
+// refused as below.
 //
 // Checks before use: every dataset exists with its width (3, 19, 2, 3, 2, 3), every
 // (first row, count) lies inside its values dataset, each row of a values dataset belongs
@@ -63,6 +69,7 @@ struct q1d_property_tables {
     std::vector<float> cell_value;    // rows x 3 (ft, ft3, ft2)
     std::vector<int32_t> junc_info;   // rows x 2 (junction datasets)
     std::vector<float> junc_value;    // rows x 3
+    long xsec_rows = -1;              // rows of "XSEC Value" left in the file (read by the filling); -1: read
 };
 
 inline constexpr int32_t q1d_xsec_info_width = 3;
@@ -70,7 +77,10 @@ inline constexpr int32_t q1d_xsec_value_width = 19;
 inline constexpr int32_t q1d_cell_info_width = 2;
 inline constexpr int32_t q1d_cell_value_width = 3;
 
-void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t);
+// With face_values false (and a dataset of the expected shape) the rows of "XSEC Value" are
+// left in the file: their count goes to t.xsec_rows, the filling reads and checks them in
+// blocks of whole tables (no copy of the whole dataset).
+void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t, bool face_values = true);
 void jobinit_q1d_fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r);
 // The same from tables that are not needed afterwards: their cross-section rows are released
 // as soon as the face tables are made (t.xsec_value is empty on return).

@@ -215,7 +215,8 @@ std::pair<int32_t, int32_t> table_rows(const HdfArray<int32_t>& info, int32_t k,
     return {r0, m};
 }
 
-void check_rising(const Array1<double>& elev, int32_t m, const char* ctx, const char* ds, long row, const std::string& where) {
+template <class Table>
+void check_rising(const Table& elev, int32_t m, const char* ctx, const char* ds, long row, const std::string& where) {
     for (int32_t j = 2; j <= m; ++j)
         if (!(elev(j) > elev(j - 1)))
             mesh_dataset_stop(ctx, ds, row, "elevations do not increase at point " + std::to_string(j), where);
@@ -315,7 +316,8 @@ void readbathfaceinfo(GridBathymetry1D& b, hid_t group) {
             t.hydrad_right(j) = radius(vals.at(rr, 7), vals.at(rr, 8));
             t.mann_right(j) = vals.at(rr, 9);
         }
-        check_rising(t.elev, m, ctx_facetab, ds_faceinfo, i - 1, where);
+        gridbathface1d::packbathface(t);
+        check_rising([&t](int32_t j) { return t.elev(j); }, m, ctx_facetab, ds_faceinfo, i - 1, where);
         b.faceminelev(i) = t.elev(1);
         const int32_t c1 = (*b.facecell_ds)(i), c2 = (*b.facecell_us)(i);
         auto top_of = [&](int32_t cell) {

@@ -252,6 +252,107 @@ TEST(Q1dTables, MetricRowsAreConvertedToFeet) {
     EXPECT_REL(r.geometry.bath.bathcells(1).volume(2), 1000.0 * ft3, 1e-6);
 }
 
+// The network's tables with npts points per face, the face tables laid in the file in the
+// reverse order of the faces (face 5's rows first); face 2 has a zero channel n at point 2.
+TableSet long_face_tables(int npts) {
+    TableSet s = network_tables();
+    std::vector<int> xinfo(5 * 3);
+    std::vector<float> xval;
+    for (int f = 4; f >= 0; --f) {
+        xinfo[static_cast<std::size_t>(f) * 3] = static_cast<int>(xval.size() / 19);
+        xinfo[static_cast<std::size_t>(f) * 3 + 1] = npts;
+        for (int k = 0; k < npts; ++k) {
+            const float z = face_invert[f] + 0.01f * static_cast<float>(k);
+            std::array<float, 3> a{0.5f * k, 3.0f * k + f, 0.25f * k};
+            std::array<float, 3> p{2.0f + 0.1f * k, 5.0f + 0.2f * k, 3.0f + 0.1f * k};
+            std::array<float, 3> n{0.08f, 0.04f + 0.0001f * (k % 7), 0.06f};
+            if (f == 1 && k == 1) n[1] = 0.0f;
+            const std::vector<float> row = q1d_xsec_row(z, a, p, n);
+            xval.insert(xval.end(), row.begin(), row.end());
+        }
+    }
+    s.ints["XSEC Info"] = {5, 3, xinfo};
+    s.reals["XSEC Value"] = {static_cast<hsize_t>(xval.size() / 19), 19, xval};
+    return s;
+}
+
+// Reads a set with the face rows left in the file and fills the region from it while the file
+// is open (the engine's route); the whole-read route is read_set and the filling.
+void fill_in_blocks(const TableSet& s, const test::TempDir& dir, solverregion1d::SolverRegion1D& r) {
+    Q1dTablesHdf f(dir.file("blocks.hdf"), s.group);
+    s.write(f);
+    mod_hdf::hdf_htab_id = f.geometry();
+    q1d_property_tables t;
+    jobinit_q1d_read_tables(1, t, false);
+    EXPECT_TRUE(t.xsec_value.empty());
+    EXPECT_EQ(t.xsec_rows, static_cast<long>(s.reals.at("XSEC Value").rows));
+    jobinit_q1d_fill_tables(std::move(t), r);
+    mod_hdf::hdf_htab_id = 0;
+}
+
+// Face tables filled from rows read in blocks (tables of more rows than a block, laid out of
+// face order, US and metric) equal those from the whole read, value by value, and so do the
+// inverts, steps and cell tables.
+TEST(Q1dTables, FillInBlocksEqualsTheWholeRead) {
+    for (const bool metric : {false, true}) {
+        SCOPED_TRACE(metric ? "metric" : "US");
+        mod_data::is_metric = metric;
+        mod_data::set_unit_factors(metric);
+        const TableSet s = long_face_tables(3001);  // 15005 rows: more than one block
+        test::TempDir dir;
+        set_storage_areas();
+        Network nw;
+        solverregion1d::SolverRegion1D whole, blocks;
+        set_grid(whole, nw.grid);
+        set_grid(blocks, nw.grid);
+        jobinit_q1d_fill_tables(read_set(s, 1, dir), whole);
+        fill_in_blocks(s, dir, blocks);
+        const gridbathymetry1d::GridBathymetry1D &a = whole.geometry.bath, &b = blocks.geometry.bath;
+        ASSERT_EQ(b.bathfaces.size(), 5);
+        for (int f = 1; f <= 5; ++f) {
+            const gridbathface1d::GridBathFace1D &x = a.bathfaces(f), &y = b.bathfaces(f);
+            ASSERT_EQ(y.npts, 3001);
+            ASSERT_EQ(x.npts, y.npts);
+            for (int k = 1; k <= y.npts; ++k)
+                for (int c = 0; c < gridbathface1d::face_columns; ++c) {
+                    const auto col = static_cast<gridbathface1d::column>(c);
+                    ASSERT_EQ(x.at(col, k), y.at(col, k)) << "face " << f << " point " << k << " column " << c;
+                }
+            EXPECT_EQ(a.faceminelev(f), b.faceminelev(f));
+            EXPECT_EQ(a.faceminelevdiff(f), b.faceminelevdiff(f));
+        }
+        EXPECT_EQ(b.faceminelev(3), metric ? static_cast<double>(8.0f / mod_data::si_feet) : 8.0);
+        EXPECT_EQ(b.bathfaces(2).mann_chan(2), b.bathfaces(2).mann_chan(3));  // the zero n takes the n above
+        for (int c = 1; c <= nw.grid.ncells; ++c) {
+            EXPECT_EQ(a.cellminelev(c), b.cellminelev(c));
+            ASSERT_EQ(a.bathcells(c).npts, b.bathcells(c).npts);
+            for (int k = 1; k <= b.bathcells(c).npts; ++k) EXPECT_EQ(a.bathcells(c).volume(k), b.bathcells(c).volume(k));
+        }
+    }
+    mod_data::is_metric = false;
+    mod_data::set_unit_factors(false);
+}
+
+// A value the checks refuse in a table of the second block stops the block route with the
+// lines of the whole read.
+TEST(Q1dTables, FillInBlocksRefusesWhatTheWholeReadRefuses) {
+    set_storage_areas();
+    TableSet s = long_face_tables(3001);
+    // face 1's table is laid last: its point 10 gets an area below that of point 9
+    const long r = static_cast<long>(s.ints.at("XSEC Info").v[0]) + 9;
+    s.reals.at("XSEC Value").v[static_cast<std::size_t>(r) * 19 + 2] = -1.0f;
+    test::TempDir dir;
+    const std::string whole = test::stop_lines([&] { read_set(s, 1, dir); });
+    mod_hdf::hdf_htab_id = 0;
+    Network nw;
+    solverregion1d::SolverRegion1D reg;
+    set_grid(reg, nw.grid);
+    const std::string blocks = test::stop_lines([&] { fill_in_blocks(s, dir, reg); });
+    mod_hdf::hdf_htab_id = 0;
+    EXPECT_NE(whole.find("\"XSEC Value\" row " + std::to_string(r) + ": column 3 value -1"), std::string::npos) << whole;
+    EXPECT_EQ(blocks, whole);
+}
+
 // The network's face and cell tables, inverts and steps against the rules of the tables.
 TEST(Q1dTables, FillBuildsFaceAndCellTablesOfTheNetwork) {
     test::TempDir dir;

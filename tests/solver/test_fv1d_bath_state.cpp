@@ -39,16 +39,16 @@ struct Reach {
         for (int f = 1; f <= 3; ++f) {
             gridbathface1d::GridBathFace1D& t = b.bathfaces(f);
             gridbathface1d::allocatebathface(t, 3);
-            t.elev = {0.0, 8.0, 10.0};
-            t.area_chan = {0.0, 160.0, 200.0};
-            t.hydrad_chan = {0.0, 160.0 / 36.0, 200.0 / 40.0};
-            t.mann_chan = {0.035 * n_factor, 0.035 * n_factor, 0.035 * n_factor};
-            t.area_left = {0.0, 0.0, 60.0};
-            t.hydrad_left = {0.0, 0.0, 60.0 / 32.0};
-            t.mann_left = {0.07 * n_factor, 0.07 * n_factor, 0.07 * n_factor};
-            t.area_right = {0.0, 0.0, 0.0};
-            t.hydrad_right = {0.0, 0.0, 0.0};
-            t.mann_right = {0.0, 0.0, 0.0};  // no n: no conveyance, never infinity
+            gridbathface1d::setcolumn(t, gridbathface1d::col_elev, {0.0, 8.0, 10.0});
+            gridbathface1d::setcolumn(t, gridbathface1d::col_area_chan, {0.0, 160.0, 200.0});
+            gridbathface1d::setcolumn(t, gridbathface1d::col_hydrad_chan, {0.0, 160.0 / 36.0, 200.0 / 40.0});
+            gridbathface1d::setcolumn(t, gridbathface1d::col_mann_chan, {0.035 * n_factor, 0.035 * n_factor, 0.035 * n_factor});
+            gridbathface1d::setcolumn(t, gridbathface1d::col_area_left, {0.0, 0.0, 60.0});
+            gridbathface1d::setcolumn(t, gridbathface1d::col_hydrad_left, {0.0, 0.0, 60.0 / 32.0});
+            gridbathface1d::setcolumn(t, gridbathface1d::col_mann_left, {0.07 * n_factor, 0.07 * n_factor, 0.07 * n_factor});
+            gridbathface1d::setcolumn(t, gridbathface1d::col_area_right, {0.0, 0.0, 0.0});
+            gridbathface1d::setcolumn(t, gridbathface1d::col_hydrad_right, {0.0, 0.0, 0.0});
+            gridbathface1d::setcolumn(t, gridbathface1d::col_mann_right, {0.0, 0.0, 0.0});  // no n: no conveyance, never infinity
             b.faceminelev(f) = 0.0;
             b.faceminelevdiff(f) = 0.0;
         }

@@ -78,11 +78,14 @@ TEST(Fv1dBathymetry, WholeGridUpdates) {
     for (int f = 1; f <= 3; ++f) {  // rectangular channel 20 ft wide
         gridbathface1d::GridBathFace1D& t = b.bathfaces(f);
         gridbathface1d::allocatebathface(t, 2);
-        t.elev = {0.0, 10.0};
-        t.area_chan = {0.0, 200.0};
-        t.hydrad_chan = {0.0, 200.0 / 40.0};
-        for (Array1<double>* a : {&t.mann_chan, &t.mann_left, &t.mann_right}) *a = {0.03, 0.03};
-        for (Array1<double>* a : {&t.area_left, &t.hydrad_left, &t.area_right, &t.hydrad_right}) *a = {0.0, 0.0};
+        gridbathface1d::setcolumn(t, gridbathface1d::col_elev, {0.0, 10.0});
+        gridbathface1d::setcolumn(t, gridbathface1d::col_area_chan, {0.0, 200.0});
+        gridbathface1d::setcolumn(t, gridbathface1d::col_hydrad_chan, {0.0, 200.0 / 40.0});
+        for (auto c : {gridbathface1d::col_mann_chan, gridbathface1d::col_mann_left, gridbathface1d::col_mann_right})
+            gridbathface1d::setcolumn(t, c, {0.03, 0.03});
+        for (auto c : {gridbathface1d::col_area_left, gridbathface1d::col_hydrad_left, gridbathface1d::col_area_right,
+                       gridbathface1d::col_hydrad_right})
+            gridbathface1d::setcolumn(t, c, {0.0, 0.0});
         b.faceminelev(f) = 0.0;
         b.faceminelevdiff(f) = 0.0;
     }

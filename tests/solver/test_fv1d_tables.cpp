@@ -3,7 +3,9 @@
 // the remembered segment never changes a result (truth: the tables' straight lines by hand).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "solver/fv1d_bath_tables.h"
@@ -89,16 +91,16 @@ TEST(Fv1dTables, CellLookups) {
 GridBathFace1D face_table() {
     GridBathFace1D f;
     allocatebathface(f, 3);
-    f.elev = {10.0, 12.0, 16.0};
-    f.area_chan = {0.0, 40.0, 120.0};
-    f.hydrad_chan = {0.0, 1.5, 3.0};
-    f.mann_chan = {0.03, 0.03, 0.04};
-    f.area_left = {0.0, 0.0, 30.0};
-    f.hydrad_left = {0.0, 0.0, 0.0};
-    f.mann_left = {0.06, 0.06, 0.06};
-    f.area_right = {0.0, 0.0, 0.0};
-    f.hydrad_right = {0.0, 0.0, 0.0};
-    f.mann_right = {0.05, 0.05, 0.05};
+    setcolumn(f, col_elev, {10.0, 12.0, 16.0});
+    setcolumn(f, col_area_chan, {0.0, 40.0, 120.0});
+    setcolumn(f, col_hydrad_chan, {0.0, 1.5, 3.0});
+    setcolumn(f, col_mann_chan, {0.03, 0.03, 0.04});
+    setcolumn(f, col_area_left, {0.0, 0.0, 30.0});
+    setcolumn(f, col_hydrad_left, {0.0, 0.0, 0.0});
+    setcolumn(f, col_mann_left, {0.06, 0.06, 0.06});
+    setcolumn(f, col_area_right, {0.0, 0.0, 0.0});
+    setcolumn(f, col_hydrad_right, {0.0, 0.0, 0.0});
+    setcolumn(f, col_mann_right, {0.05, 0.05, 0.05});
     return f;
 }
 
@@ -143,6 +145,46 @@ TEST(Fv1dTables, FaceLookups) {
     }
 }
 
+// A table whose n columns are each one value keeps them once: every lookup (on segments, at
+// points, below, above, from every remembered segment, the unchanged-level skip, the
+// segment's line beyond it) gives the bits of the table before packing; a table whose n
+// varies keeps its rows as they are.
+TEST(Fv1dTables, PackedNGivesTheSameLookups) {
+    GridBathFace1D full = face_table();
+    setcolumn(full, col_mann_chan, {0.03, 0.03, 0.03});
+    GridBathFace1D packed = full;
+    packbathface(packed);
+    ASSERT_TRUE(packed.packed());
+    EXPECT_EQ(packed.rows.size(), 3 * packed_columns);
+    for (int k = 1; k <= 3; ++k)
+        for (int c = 0; c < face_columns; ++c)
+            EXPECT_EQ(packed.at(static_cast<column>(c), k), full.at(static_cast<column>(c), k)) << k << " " << c;
+    const double levels[] = {9.0, 10.0, 10.7, 12.0, 13.3, 15.999, 16.0, 16.5, 21.0, 21.0, 11.1, 10.0};
+    for (int hint = 1; hint <= 3; ++hint) {
+        full.lastidx = packed.lastidx = hint;
+        double lf = -1.0e300, lp = -1.0e300;
+        for (double ws : levels) {
+            double a[9] = {}, b[9] = {};
+            updatebathface(full, ws, 20.0, 10.0, 0.0, lf, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
+            updatebathface(packed, ws, 20.0, 10.0, 0.0, lp, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
+            EXPECT_EQ(packed.lastidx, full.lastidx);
+            for (int i = 0; i < 9; ++i) EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
+            bathfaceget(full, ws + 0.25, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
+            bathfaceget(packed, ws + 0.25, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
+            for (int i = 0; i < 9; ++i) EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
+        }
+    }
+    rescalebathface(full, 0.5);
+    rescalebathface(packed, 0.5);
+    for (int k = 1; k <= 3; ++k)
+        for (int c = 0; c < face_columns; ++c)
+            EXPECT_EQ(packed.at(static_cast<column>(c), k), full.at(static_cast<column>(c), k)) << k << " " << c;
+    GridBathFace1D varying = face_table();  // channel n 0.03, 0.03, 0.04
+    packbathface(varying);
+    EXPECT_FALSE(varying.packed());
+    EXPECT_EQ(varying.mann_chan(3), 0.04);
+}
+
 TEST(Fv1dTables, Rescale) {
     GridBathCell1D c = cell_table();
     rescalebathcell(c, 2.0);
@@ -157,7 +199,7 @@ TEST(Fv1dTables, Rescale) {
     EXPECT_EQ(f.mann_chan(3), 0.04);
     deallocatebathface(f);
     EXPECT_EQ(f.npts, 3);  // the count stays
-    EXPECT_FALSE(f.elev.allocated());
+    EXPECT_FALSE(f.allocated());
 }
 
 }  // namespace
