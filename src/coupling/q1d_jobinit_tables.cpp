@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -145,7 +146,7 @@ std::string table_value_text(float v) {
 // to lie inside the values.
 template <class At>
 void check_table_values(int32_t k, long r0, long m, const char* info_name, const char* value_name,
-                        const std::vector<int>& rising, const std::vector<int>& positive, const At& at) {
+                        std::span<const int> rising, std::span<const int> positive, const At& at) {
     for (long r = r0; r < r0 + m; ++r) {
         auto refuse = [&](int col, const std::string& what) {
             table_stop(value_name, r,
@@ -167,7 +168,7 @@ void check_table_values(int32_t k, long r0, long m, const char* info_name, const
 
 void check_values(const std::vector<int32_t>& info, int32_t info_width, const char* info_name,
                   const std::vector<float>& values, int32_t value_width, const char* value_name,
-                  const std::vector<int>& rising, const std::vector<int>& positive) {
+                  std::span<const int> rising, std::span<const int> positive) {
     const int32_t n = rows_of(info.size(), info_width);
     auto at = [&](long row, int col) { return values[static_cast<std::size_t>(row) * value_width + (col - 1)]; };
     for (int32_t k = 0; k < n; ++k) {
@@ -261,8 +262,10 @@ void check_face_invert(int32_t f, double invert, xs_i& xs) {
 }
 
 
-const std::vector<int> xsec_rising{2, 3, 4};                     // areas
-const std::vector<int> xsec_positive{11, 12, 13, 14, 15, 16};  // perimeters, n
+constexpr int xsec_rising[] = {2, 3, 4};                     // areas
+constexpr int xsec_positive[] = {11, 12, 13, 14, 15, 16};  // perimeters, n
+constexpr int cell_rising[] = {2};                            // volumes
+constexpr int cell_positive[] = {3};                          // surface areas
 
 // The rows of a rank-2 real dataset of `width` columns that the file plausibly stores
 // whole (its values then read in row blocks); -1 where it is not such a dataset, or claims
@@ -340,10 +343,10 @@ void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t, bool fa
                      xsec_rising, xsec_positive);
     // cell tables: the volume rises with the elevation; the surface area is not negative
     check_values(t.cell_info, q1d_cell_info_width, ds_cell_info, t.cell_value, q1d_cell_value_width, ds_cell_value,
-                 {2}, {3});
+                 cell_rising, cell_positive);
     if (njunctions > 0)
         check_values(t.junc_info, q1d_cell_info_width, ds_junc_info, t.junc_value, q1d_cell_value_width,
-                     ds_junc_value, {2}, {3});
+                     ds_junc_value, cell_rising, cell_positive);
 }
 
 namespace {

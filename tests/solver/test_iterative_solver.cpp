@@ -212,7 +212,7 @@ TEST(IterativeSolver, UnconvergedSolvesFallBackToTheDirectSolve) {
 // whose coarse levels run on the calling thread (restricted in parallel), and on one whose
 // first coarse level, of fewer than 4096 rows but denser, runs in parallel as well.
 TEST(IterativeSolver, ThreadCountLeavesTheSolutionUnchanged) {
-    for (const auto [nx, ny] : {std::pair<int32_t, int32_t>{90, 80}, {130, 120}}) {
+    for (const auto& [nx, ny] : {std::pair<int32_t, int32_t>{90, 80}, {130, 120}}) {
         SCOPED_TRACE(std::to_string(nx) + " x " + std::to_string(ny));
         const int32_t n = nx * ny;
         const SparseMatrix_d m = grid_matrix(nx, ny, 25.0, 0.2);
