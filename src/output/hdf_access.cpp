@@ -189,9 +189,38 @@ std::array<hsize_t, 2> hdf_chunk_shape(hsize_t cols, hsize_t times) {
 
 namespace {
 
+// The chunk cache of a [times][cols] result dataset with chunk `chunk`: big enough for
+// every chunk of one column strip (all rows of chunk[1] columns), so that the export,
+// which reads a reach's columns or a section's column over all rows many times, inflates
+// each chunk once instead of once per read. The default cache (1 MiB) is not larger than
+// a wide chunk, so such a chunk was never cached and each read inflated it again. The
+// cache is capped per dataset; elements are counted as 8 bytes (the widest stored type).
+void set_chunk_cache(hid_t access, hsize_t times, const hsize_t* chunk, std::string_view routine) {
+    constexpr std::size_t cap = std::size_t{64} << 20;
+    constexpr std::size_t default_bytes = std::size_t{1} << 20;
+    const hsize_t rows = std::max<hsize_t>(chunk[0], 1);
+    const hsize_t cols = std::max<hsize_t>(chunk[1], 1);
+    const hsize_t per_strip = (std::max<hsize_t>(times, 1) + rows - 1) / rows;
+    const long double chunk_bytes = static_cast<long double>(rows) * static_cast<long double>(cols) * 8.0L;
+    const long double want = chunk_bytes * static_cast<long double>(per_strip);
+    if (want <= static_cast<long double>(default_bytes) / 2) return;  // the default cache holds the strip
+    const std::size_t nbytes = want >= static_cast<long double>(cap) ? cap : static_cast<std::size_t>(want);
+    // hash slots: about ten per chunk the cache can hold, a prime above that count
+    const long double held = std::max<long double>(1.0L, static_cast<long double>(nbytes) / chunk_bytes);
+    std::size_t nslots = static_cast<std::size_t>(std::min<long double>(held * 10.0L, 1.0e6L)) + 521;
+    const auto is_prime = [](std::size_t n) {
+        for (std::size_t d = 2; d * d <= n; ++d)
+            if (n % d == 0) return false;
+        return true;
+    };
+    while (!is_prime(nslots)) ++nslots;
+    hdf_check(H5Pset_chunk_cache(access, nslots, nbytes, 0.75), routine);
+}
+
 // The dataset-creation list with chunk `chunk` (rank entries) and the deflate level of
-// the results, and default link-creation and access lists.
-void make_props(int rank, const hsize_t* chunk, hdf_props& props) {
+// the results, and default link-creation and access lists; a [times][cols] dataset
+// (rank 2, `times` planned rows) gets an access list whose chunk cache holds a column strip.
+void make_props(int rank, const hsize_t* chunk, hdf_props& props, hsize_t times = 0) {
     constexpr std::string_view routine = "hdf_set_compression";
     props.create = H5Pcreate(H5P_DATASET_CREATE);
     hdf_check(props.create, routine);
@@ -202,6 +231,7 @@ void make_props(int rank, const hsize_t* chunk, hdf_props& props) {
     hdf_check(props.link, routine);
     props.access = H5Pcreate(H5P_DATASET_ACCESS);
     hdf_check(props.access, routine);
+    if (rank == 2) set_chunk_cache(props.access, times, chunk, routine);
     mod_hdf::create_id = props.create;
     mod_hdf::link_id = props.link;
     mod_hdf::access_id = props.access;
@@ -211,7 +241,7 @@ void make_props(int rank, const hsize_t* chunk, hdf_props& props) {
 
 void hdf_set_compression(const std::array<hsize_t, 2>& dims, hdf_props& props) {
     const std::array<hsize_t, 2> chunk = hdf_chunk_shape(dims[0], dims[1]);
-    make_props(2, chunk.data(), props);
+    make_props(2, chunk.data(), props, dims[1]);
 }
 
 void hdf_set_compression_1(hsize_t n, hdf_props& props) {
