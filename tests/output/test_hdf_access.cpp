@@ -395,5 +395,39 @@ TEST_F(HdfAccess, GroupForWideAttributesTakesOneValuePerSectionOfAHugeNetwork) {
     H5Gclose(ws);
 }
 
+// A column read over all rows of a wide result dataset touches every chunk of its column
+// strip; the dataset's chunk cache must hold them all (up to a cap), or the export inflates
+// each chunk again for every column it reads. A narrow dataset keeps the default cache.
+TEST_F(HdfAccess, ChunkCacheHoldsAColumnStripUpToACap) {
+    using namespace mod_hdf_output;
+    hdf_chunk_size = 1.0f;
+    hdf_chunk_time = 1;
+    hdf_chunk_space = 1;
+    hdf_is_use_max_chunk_time = false;
+    struct Case {
+        hsize_t cols, times;
+        std::size_t min_bytes, max_bytes;
+    };
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    const Case cases[] = {
+        {30000, 200, 200u * 30000u * 4u, 64 * mib},  // one-row chunks of 30000 columns: 200 per strip
+        {100000, 2000, 64 * mib, 64 * mib},          // the strip is bigger than the cap
+        {4, 10, 1 * mib, 1 * mib},                   // one small chunk: the default cache
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        const hid_t d = hdf_create_chunked(g, "d" + std::to_string(k++), H5T_NATIVE_FLOAT, c.cols, c.times, "test");
+        ASSERT_GT(d, 0);
+        const hid_t dapl = H5Dget_access_plist(d);
+        size_t slots = 0, bytes = 0;
+        double w0 = 0;
+        ASSERT_GE(H5Pget_chunk_cache(dapl, &slots, &bytes, &w0), 0);
+        EXPECT_GE(bytes, c.min_bytes) << c.cols << " columns, " << c.times << " times";
+        EXPECT_LE(bytes, c.max_bytes) << c.cols << " columns, " << c.times << " times";
+        H5Pclose(dapl);
+        H5Dclose(d);
+    }
+}
+
 }  // namespace
 }  // namespace wep
