@@ -3,6 +3,13 @@
 
 namespace wep {
 
+l_weir_i::l_weir_i() = default;
+l_weir_i::l_weir_i(const l_weir_i&) = default;
+l_weir_i::l_weir_i(l_weir_i&&) noexcept = default;
+l_weir_i& l_weir_i::operator=(const l_weir_i&) = default;
+l_weir_i& l_weir_i::operator=(l_weir_i&&) noexcept = default;
+l_weir_i::~l_weir_i() = default;
+
 namespace mod_data {
 Array1<l_weir_i> l_weir_i_a;
 Array1<weir_c_sta> l_weir_c_sta_a;

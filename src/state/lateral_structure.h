@@ -204,6 +204,16 @@ struct l_weir_i {
     Dyn1<int32_t> q1d_piece_hw_cell_a;  // headwater cell of each piece
     Dyn1<int32_t> q1d_piece_tw_cell_a;  // tailwater cell of each piece (0: outside the system)
     int32_t q1d_num_piece = 0;          // pieces (merged stations - 1)
+
+    // The special members are defined in the record's own source file, so that the code
+    // that builds, copies and destroys this large record is emitted once, not in every
+    // file that holds one.
+    l_weir_i();
+    l_weir_i(const l_weir_i&);
+    l_weir_i(l_weir_i&&) noexcept;
+    l_weir_i& operator=(const l_weir_i&);
+    l_weir_i& operator=(l_weir_i&&) noexcept;
+    ~l_weir_i();
 };
 
 // Deep copy of a lateral structure (plain fields and the 33 dynamic components).

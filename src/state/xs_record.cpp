@@ -24,6 +24,13 @@
 
 namespace wep {
 
+xs_i::xs_i() = default;
+xs_i::xs_i(const xs_i&) = default;
+xs_i::xs_i(xs_i&&) noexcept = default;
+xs_i& xs_i::operator=(const xs_i&) = default;
+xs_i& xs_i::operator=(xs_i&&) noexcept = default;
+xs_i::~xs_i() = default;
+
 namespace mod_data {
 Array1<::wep::mann_v> mann_v_a;
 Array1<::wep::mann_tab_flow> mann_tab_flow_geo_a;

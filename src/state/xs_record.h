@@ -308,6 +308,16 @@ struct xs_i {
     bool is_p_tab = false;
     bool is_wsel_obs_high = false;
     int32_t reserve[14] = {};
+
+    // The special members are defined in the record's own source file, so that the code
+    // that builds, copies and destroys this large record is emitted once, not in every
+    // file that holds one.
+    xs_i();
+    xs_i(const xs_i&);
+    xs_i(xs_i&&) noexcept;
+    xs_i& operator=(const xs_i&);
+    xs_i& operator=(xs_i&&) noexcept;
+    ~xs_i();
 };
 
 // Byte image of the working record (steady results file): 11853 words in field order.
