@@ -526,10 +526,5 @@ int main(int argc, char** argv) {
         return write_plan(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argc >= 7 && std::atoi(argv[5]) != 0,
                           argc >= 7 ? std::atoi(argv[6]) : 24, argc >= 8 && std::atoi(argv[7]) != 0,
                           argc >= 9 && std::atoi(argv[8]) != 0, argc == 10 && std::atoi(argv[9]) != 0);
-    self_path = std::filesystem::read_symlink("/proc/self/exe").string();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }

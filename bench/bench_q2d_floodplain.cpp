@@ -85,6 +85,7 @@
 
 #include "alloc_counter.h"
 #include "linear_systems.h"
+#include "placeholder_reach.h"
 #include "whole_run.h"
 #include "core/output_sink.h"
 #include "core/run_stop.h"
@@ -124,18 +125,7 @@ json floodplain_plan(double cell_m, int set, int threads) {
                     {"samples", 2},
                     {"parameters", {{"equation_set", set == 1 ? "Diffusion Wave" : "Momentum"}}},
                     {"boundary_lines", json::array({inflow})}};
-    // The placeholder reach of a 2D-only plan, away from the area.
-    json xs = json::array();
-    for (int i = 0; i < 3; ++i)
-        xs.push_back(json{{"station", std::to_string(1000 - 500 * i)},
-                          {"shape", {{"type", "rectangle"}, {"width", 20}, {"height", 10}, {"invert", 50.0 - 0.5 * i}}},
-                          {"n", {0.03, 0.03, 0.03}},
-                          {"lengths", {i < 2 ? 500 : 0, i < 2 ? 500 : 0, i < 2 ? 500 : 0}}});
-    const json reach{{"name", "Side"},
-                     {"initial_flow", 5.0},
-                     {"cross_sections", xs},
-                     {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 5.0}, {48, 5.0}}}}},
-                     {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    const json reach = placeholder_reach();
     return json{{"title", "2D floodplain"},
                 {"units", "metric"},
                 {"stem", "floodplain"},
@@ -603,10 +593,5 @@ int main(int argc, char** argv) {
         return write_plan(std::atof(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
     if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4], false);
     if (argc == 5 && std::strcmp(argv[1], "--run-plan-solvers") == 0) return run_child(argv[2], argv[3], argv[4], true);
-    self_path = std::filesystem::read_symlink("/proc/self/exe").string();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }

@@ -233,10 +233,5 @@ BENCHMARK(BM_qvx_export_combined)
 int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "--run-plan") == 0)
         return run_child(argv[2], argv[3], argv[4], std::strcmp(argv[5], "1") == 0);
-    self_path = std::filesystem::read_symlink("/proc/self/exe").string();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }

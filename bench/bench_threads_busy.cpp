@@ -49,6 +49,7 @@
 #include <nlohmann/json.hpp>
 
 #include "flood_network.h"
+#include "placeholder_reach.h"
 #include "planbuilder/plan_writer.h"
 
 namespace {
@@ -81,18 +82,7 @@ json area_plan(int threads) {
                     {"samples", 2},
                     {"parameters", {{"equation_set", "Diffusion Wave"}}},
                     {"boundary_lines", json::array({inflow})}};
-    // the placeholder reach of a 2D-only plan, away from the area
-    json xs = json::array();
-    for (int i = 0; i < 3; ++i)
-        xs.push_back(json{{"station", std::to_string(1000 - 500 * i)},
-                          {"shape", {{"type", "rectangle"}, {"width", 20}, {"height", 10}, {"invert", 50.0 - 0.5 * i}}},
-                          {"n", {0.03, 0.03, 0.03}},
-                          {"lengths", {i < 2 ? 500 : 0, i < 2 ? 500 : 0, i < 2 ? 500 : 0}}});
-    const json reach{{"name", "Side"},
-                     {"initial_flow", 5.0},
-                     {"cross_sections", xs},
-                     {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 5.0}, {48, 5.0}}}}},
-                     {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    const json reach = placeholder_reach();
     return json{{"title", "2D area on threads"},
                 {"units", "metric"},
                 {"stem", "area"},

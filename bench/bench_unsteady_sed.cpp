@@ -211,10 +211,5 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", (std::filesystem::path(argv[7]) / f.table).string().c_str(), f.run_arg.c_str());
         return 0;
     }
-    self_path = std::filesystem::read_symlink("/proc/self/exe").string();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }

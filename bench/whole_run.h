@@ -10,11 +10,13 @@
 //                         benchmark's timers), host lines to sink: exit status, error
 //                         text, wall and processor seconds; the run's 2D areas kept in
 //                         areas when given (readable during and after it)
-//   self_path             this program (set by main)
+//   self_path             this program (set by run_benchmarks)
+//   run_benchmarks(argc, argv)   sets self_path and runs the selected benchmark cases
 //   run_in_child(self, args, out, threads)   this program again with args and
 //                         OMP_NUM_THREADS=threads; the "key value" lines it wrote to out
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +126,15 @@ PlanRun run_plan(const std::string& table, const std::string& run_arg, wep::Outp
 }
 
 std::string self_path;
+
+int run_benchmarks(int argc, char** argv) {
+    self_path = std::filesystem::read_symlink("/proc/self/exe").string();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 std::map<std::string, double> run_in_child(const std::string& self, const std::vector<std::string>& args,
                                            const std::string& out_path, int threads) {
