@@ -236,6 +236,11 @@ void read_levee_breach(job_c& job, TextFile& f) {
             b.is_rearm = b.is_repair;
             un_check_range(section, "B1 of " + rec, "breach method code", method, 0, 2);
             un_check_range(section, "B1 of " + rec, "second breach method code", method2, 0, 1);
+            // The repair raises the bottom back to this elevation: without it the bottom
+            // during the repair is no number and the breach stops carrying flow.
+            if (b.is_repair && !(std::fabs(b.bottom_repaired) < 1.0e37f))
+                un_stop(section, "B1 of " + rec, "a breach with a repair needs the elevation the repair restores",
+                        "not set");
             if (method == 2) b.is_dlbreach = true;
             if (method == 1) {
                 b.is_simple = true;

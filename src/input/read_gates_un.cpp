@@ -128,6 +128,7 @@ void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_bloc
                     if (save_slots()) mod_tss::mod_tss_gate_time_tss_alloc(s, n);
                     un_at("series of " + grec);
                     const std::vector<float> v = un_series(f, n, 2);
+                    un_check_times(section, "series of " + grec, v, 2);
                     gate_time& t = mod_un_data::gate_time_a(s);
                     for (int32_t p = 1; p <= n; ++p) {
                         t.time_a(p) = v[static_cast<std::size_t>(2 * p - 2)];

@@ -100,6 +100,7 @@ void read_kib(TextFile& f, const job_c& job) {
         const int cols = kind == 3 ? 3 : 2;
         un_check_room(f, section, "K2 of " + rec, "point count", static_cast<long>(n) * cols, per_line);
         const std::vector<float> v = un_series(f, n, cols);
+        un_check_times(section, "series of " + rec, v, cols);
         if (kind == 3) mod_un_data::mod_hydro_kib_stage_flow_alloc(k, n);
         if (kind == 2) mod_un_data::mod_hydro_kib_stage_alloc(k, n);
         if (kind == 1) mod_un_data::mod_hydro_kib_flow_alloc(k, n);
@@ -189,6 +190,7 @@ void read_ground(TextFile& f, const job_c& job) {
         mod_un_data::mod_hydro_ground_alloc(k, n, 1);
         un_at("series of " + rec);
         const std::vector<float> v = un_series(f, n, 2);
+        un_check_times(section, "series of " + rec, v, 2);
         g.num_pt = n;
         for (int32_t p = 1; p <= n; ++p) {
             g.time_a(p) = v[static_cast<std::size_t>(2 * p - 2)];
@@ -216,6 +218,7 @@ void read_old_river(TextFile& f) {
     un_check_room(f, section, "R1", "point count", 3L * n, per_line);
     un_at("diversion series");
     const std::vector<float> v = un_series(f, n, 3);
+    un_check_times(section, "diversion series", v, 3);
     mod_un_data::mod_hydro_old_river_alloc(n);
     d.num_pt = n;
     for (int32_t p = 1; p <= n; ++p) {
@@ -337,6 +340,7 @@ void read_lateral(TextFile& f, const job_c& job) {
             mod_un_data::mod_hydro_other_alloc(k, n);
             un_at("series of " + rec);
             const std::vector<float> v = un_series(f, n, 2);
+            un_check_times(section, "series of " + rec, v, 2);
             for (int32_t p = 1; p <= n; ++p) {
                 h.time_a(p) = v[static_cast<std::size_t>(2 * p - 2)];
                 h.value_a(p) = v[static_cast<std::size_t>(2 * p - 1)];
@@ -370,6 +374,7 @@ void read_lateral(TextFile& f, const job_c& job) {
             mod_un_data::mod_hydro_lat_alloc(k, n);
             un_at("series of " + rec);
             const std::vector<float> v = un_series(f, n, 2);
+            un_check_times(section, "series of " + rec, v, 2);
             for (int32_t p = 1; p <= n; ++p) {
                 l.time_a(p) = v[static_cast<std::size_t>(2 * p - 2)];
                 l.flow_a(p) = v[static_cast<std::size_t>(2 * p - 1)];

@@ -69,6 +69,7 @@ int32_t read_end_hydrograph(TextFile& f, int32_t r, bool upstream, Kind kind, bo
     un_check_room(f, section, rec, "point count", static_cast<long>(n) * cols, per_line);
     un_at(rec + " series");
     const std::vector<float> v = un_series(f, n, cols);
+    un_check_times(section, rec + " series", v, cols);
     if (kind == Kind::stage_flow) {
         mod_un_data::mod_hydro_stage_flow_alloc(k, n);
         h.time_switch = switch_time;

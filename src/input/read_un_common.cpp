@@ -1,6 +1,9 @@
 // Shared line conventions of the unsteady-flow run file readers.
 #include "input/read_un_common.h"
 
+#include <cmath>
+
+#include "core/fortran_format.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
@@ -101,6 +104,22 @@ void un_check_room(const TextFile& f, std::string_view section, std::string_view
         un_stop(section, record,
                 std::string(what) + " larger than the rest of the file can hold (" + std::to_string(room) + ")",
                 std::to_string(n));
+}
+
+void un_check_times(std::string_view section, std::string_view record, const std::vector<float>& v, int cols) {
+    const std::size_t step = static_cast<std::size_t>(cols);
+    for (std::size_t b = 0; b < v.size(); b += step) {
+        const float t = v[b];
+        const std::string point = "point " + std::to_string(b / step + 1);
+        const auto hours = [](float h) { return trim(fmt::F(h, 14, 3)) + " h"; };
+        if (!std::isfinite(t) || std::fabs(t) >= 1.0e37f)
+            un_stop(section, record, "the time of " + point + " is not a number", "not set");
+        if (b >= step && t < v[b - step])
+            un_stop(section, record,
+                    "the time of " + point + " lies before the time of the point before it (" + hours(v[b - step]) +
+                        "): the times of a series must not decrease",
+                    hours(t));
+    }
 }
 
 void un_check_node(std::string_view section, std::string_view record, int32_t n, int32_t num_node) {

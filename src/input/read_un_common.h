@@ -84,6 +84,10 @@ void un_check_range(std::string_view section, std::string_view record, std::stri
 // each with per_line 1) must lie in 0..what the rest of f can hold.
 void un_check_room(const TextFile& f, std::string_view section, std::string_view record, std::string_view what,
                    long n, long per_line);
+// The times of a series read by un_series (the first of each point's cols values) must be
+// numbers that never decrease: the boundary look-ups walk a series forward in time, and
+// a time that goes back would give values the plan never held.
+void un_check_times(std::string_view section, std::string_view record, const std::vector<float>& v, int cols);
 // Node number must lie in 1..num_node (job_c::num_node).
 void un_check_node(std::string_view section, std::string_view record, int32_t n, int32_t num_node);
 

@@ -165,6 +165,8 @@ TEST(ReadUnBreach, MalformedBreachesStop) {
         {"negative count", [](auto& v) { v[1] = "      -1"; }, "negative breach count"},
         {"breach node beyond the model",
          [](auto& v) { v[2].replace(0, 8, "       9"); }, "node number outside"},
+        {"repair without the elevation it restores",
+         [](auto& v) { v[2].replace(56, 8, "  3.4E38"); }, "needs the elevation the repair restores"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

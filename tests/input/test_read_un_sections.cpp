@@ -6,7 +6,9 @@
 // hand sums of the uniform-inflow lengths.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/field_reader.h"
 #include "core/markers.h"
@@ -177,4 +179,46 @@ TEST(ReadUnSections, InteriorLateralAndUngagedFixture) {
     EXPECT_EQ(ul.node, 15);
     EXPECT_EQ(ul.node_ds, 18);
     EXPECT_FLOAT_EQ(ul.length_total, 300.0f);  // sections at nodes 15, 16, 17
+}
+
+// A series whose time goes back stops the run naming the series and the point (the
+// boundary look-ups walk every series forward in time); equal times stay allowed.
+TEST(ReadUnSections, SeriesTimesThatGoBackStop) {
+    struct Case {
+        const char* what;
+        int line;         // 0-based line of the fixture
+        int column;       // 0-based first column of the 8-column time field
+        const char* time;
+        const char* expect;  // empty: the file reads
+    };
+    const Case cases[] = {
+        {"boundary stage and flow", 6, 24, "    -1.0", "time of point 2 lies before"},
+        {"interior flow hydrograph", 15, 16, "    -0.5", "time of point 2 lies before"},
+        {"equal times", 15, 16, "     0.0", ""},
+    };
+    std::vector<std::string> original;
+    {
+        std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/unsteady/interior_ungaged.txt");
+        for (std::string l; std::getline(in, l);) original.push_back(l);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines = original;
+        lines.at(c.line).replace(c.column, 8, c.time);
+        test::TempDir dir;
+        {
+            std::ofstream out(dir.file("un.txt"));
+            for (const auto& l : lines) out << l << "\n";
+        }
+        job_c job = one_reach_model();
+        TextFile f(dir.file("un.txt"));
+        CaptureOutput cap;
+        if (*c.expect == '\0') {
+            EXPECT_NO_THROW(read_hydro(f, job)) << cap.text();
+        } else {
+            EXPECT_THROW(read_hydro(f, job), RunStop);
+            EXPECT_NE(cap.text().find(c.expect), std::string::npos) << cap.text();
+            EXPECT_NE(cap.text().find("BOUNDARY CONDITIONS"), std::string::npos) << cap.text();
+        }
+    }
 }
