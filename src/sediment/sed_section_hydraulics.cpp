@@ -305,12 +305,17 @@ void sed_hyd(const sed_con_rec& con, const sed_xs& sx, const sed_i& set, const s
     if (n_ds > 1) c_ds /= static_cast<float>(n_ds);
     sed_hyd_ave(win, n, p, res, c_us, c_us, c_main, c_main, c_ds, c_ds);
     if (con.is_eg_slope && p > 1 && p <= n) {
-        const float up = (win[p - 2].eg - win[p - 1].eg) / sx.length_us_cv;
-        if (p < n) {
-            const float down = (win[p - 1].eg - win[p].eg) / sx.length_ds_cv;
+        // A side of no length (two sections at one place) has no energy slope: the other
+        // side alone gives it, and without either the weighted friction slope stays.
+        const bool has_up = sx.length_us_cv > 0.0f, has_down = p < n && sx.length_ds_cv > 0.0f;
+        const float up = has_up ? (win[p - 2].eg - win[p - 1].eg) / sx.length_us_cv : 0.0f;
+        const float down = has_down ? (win[p - 1].eg - win[p].eg) / sx.length_ds_cv : 0.0f;
+        if (has_up && has_down) {
             res.slope = 0.5f * (up + down);
-        } else {
+        } else if (has_up) {
             res.slope = up;
+        } else if (has_down) {
+            res.slope = down;
         }
     }
 }

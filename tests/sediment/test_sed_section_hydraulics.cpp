@@ -301,6 +301,22 @@ TEST(SedSectionHydraulics, WindowAveraging) {
     EXPECT_REL(res.slope, 1.0 / 100, 1e-5);
     sed_hyd(con, sx, set, win.data(), 4, 1, res);
     EXPECT_REL(res.slope, 0.6 * 0.001 + 0.4 / 3 * (0.002 + 0.003 + 0.004), 1e-5);
+    // A side of no length leaves the other side's slope; both sides of no length leave
+    // the weighted friction slope (no infinite slope from two sections at one place).
+    const double friction_interior = 0.3 / 2 * (0.001 + 0.002) + 0.5 * 0.003 + 0.2 * 0.004;
+    struct Side {
+        float us, ds;
+        int p;
+        double slope;
+    } sides[] = {{0.0f, 200.0f, 3, 1.0 / 200}, {100.0f, 0.0f, 3, 1.0 / 100}, {0.0f, 0.0f, 3, friction_interior},
+                 {0.0f, 200.0f, 4, 0.3 / 3 * (0.001 + 0.002 + 0.003) + 0.7 * 0.004}};
+    for (const Side& c : sides) {
+        sx.length_us_cv = c.us;
+        sx.length_ds_cv = c.ds;
+        sed_hyd(con, sx, set, win.data(), 4, c.p, res);
+        EXPECT_TRUE(std::isfinite(res.slope)) << c.us << " " << c.ds;
+        EXPECT_REL(res.slope, c.slope, 1e-5) << c.us << " " << c.ds << " " << c.p;
+    }
 }
 
 // The section records under a cursor and their hydraulics, on the two-reach fixture with
