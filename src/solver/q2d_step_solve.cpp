@@ -14,6 +14,7 @@
 #include "solver/q2d_engine.h"
 #include "solver/loop_chunk.h"
 #include "solver/q2d_partial_matrices.h"
+#include "solver/step_iteration.h"
 #include "state/network_unknowns.h"
 #include "state/xs_tables.h"
 
@@ -650,105 +651,72 @@ void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hy
     pre_step_hook(e, control, setup);
 }
 
+namespace {
+
+using solveriteration::SolveStatus;
+
+// The steps of the 2D engine in the shared outer and inner iterations: on the full grid or
+// on the partial grid of the outer iteration.
+struct Steps2D {
+    SolverEngine& e;
+    solvercontrol::SolverControl& control;
+    hydraulicsetup::HydraulicSetup& setup;
+
+    void coefficients(bool later) {
+        // A newly adopted partial grid gets its own Newton structure and a fresh analysis.
+        if (control.use_partial_grid && evaluate_partial_grid(e, control, setup, !later))
+            initprtsolverenginedynamic(e);
+        const PhaseTimer t(e.step_times, &StepTimes::assembly);
+        coefficient_hooks(e, control, setup, later);
+    }
+    void newton(SolverConvergence& conv, bool save_start) {
+        const PhaseTimer t(e.step_times, &StepTimes::assembly);
+        newton_iteration(e, conv, save_start);
+    }
+    void save_outer_start() { copycellsdynamic(e, e.wsel, e.wsel_outer_start); }
+    SolveStatus solve(bool keep_best) {
+        {
+            const PhaseTimer t(e.step_times, &StepTimes::solve);
+            inner_solution(e, keep_best);
+        }
+        // an unstable solution ends the step at once: no restore, balance or raise to the
+        // bottoms hides its surfaces from the checks after the step
+        if (e.is_unstable) return SolveStatus::unstable;
+        if (e.step_times != nullptr) ++e.step_times->solves;
+        return SolveStatus::done;
+    }
+    void restore_best_inner() {
+        copycellsdynamic(e, e.wsel_best_inner, e.wsel);
+        e.cell_state_current = false;
+    }
+    void restore_best_outer() {
+        copy_into(e.wsel, e.wsel_best_outer);
+        e.cell_state_current = false;
+    }
+    // (a failed solve gives NaN surfaces, which end the step as unstable: never called)
+    void restore_outer_start() {
+        copycellsdynamic(e, e.wsel_outer_start, e.wsel);
+        e.cell_state_current = false;
+    }
+    void keep_best_outer() { copy_into(e.wsel_best_outer, e.wsel); }
+    void outer_correction(SolverConvergence& conv) { ::wep::solverengine::outer_correction(e, conv); }
+    void post_coefficients() {
+        const PhaseTimer t(e.step_times, &StepTimes::assembly);
+        post_coefficient_hook(e, control, setup);
+    }
+    static bool missed_outer(double correction, double tol) { return correction >= tol; }
+    void finish() { balance_and_raise(e, setup); }
+};
+
+}  // namespace
+
 void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
                    SolverConvergence& conv) {
     if (control.solver_type == 0) return;
     const PhaseTimer step_timer(e.step_times, &StepTimes::steps);
     presolvetimestep(e, control, setup);
-    SolverConvergence best;
-    solverconvergence::initsolverconvergence(conv);
-    solverconvergence::initsolverconvergence(best);
-    const double tol_in = control.tol_inner, tol_out = control.tol_outer;
-
-    while (true) {
-        if (control.check_outer_conv && tol_out > conv.outer_correction) break;
-        if (conv.num_iter >= control.max_iter) break;
-        if (conv.outer_correction == 0.0) break;
-        if (control.solver_type != 1 && control.solver_type != 2) return;
-
-        // A newly adopted partial grid gets its own Newton structure and a fresh analysis.
-        if (control.use_partial_grid && evaluate_partial_grid(e, control, setup, conv.num_iter == 0))
-            initprtsolverenginedynamic(e);
-
-        {
-            const PhaseTimer t(e.step_times, &StepTimes::assembly);
-            coefficient_hooks(e, control, setup, conv.num_iter > 0);
-        }
-        bool save_start = true;  // wsel_outer_start taken by the first Newton iteration
-
-        conv.num_inner_iter = 0;
-        conv.inner_residual = huge_value;
-        double best_residual = huge_value;
-        int32_t best_cell = 0;
-        bool no_solve_needed = false;
-        while (conv.inner_residual >= tol_in) {
-            if (conv.num_inner_iter >= control.max_iter) break;
-            {
-                const PhaseTimer t(e.step_times, &StepTimes::assembly);
-                newton_iteration(e, conv, save_start);
-                save_start = false;
-            }
-            if (conv.num_iter != 0 && conv.inner_residual < tol_in) {
-                no_solve_needed = true;
-                break;
-            }
-            ++conv.num_iter;
-            ++conv.num_inner_iter;
-            // the best inner iterate so far (its residual is known before the solve) is kept
-            // by the update loop of the solution
-            const bool best = conv.inner_residual < best_residual;
-            {
-                const PhaseTimer t(e.step_times, &StepTimes::solve);
-                inner_solution(e, best);
-            }
-            // an unstable solution ends the step at once: no restore, balance or raise to the
-            // bottoms hides its surfaces from the checks after the step
-            if (e.is_unstable) return;
-            if (e.step_times != nullptr) ++e.step_times->solves;
-            if (best) {
-                best_residual = conv.inner_residual;
-                best_cell = conv.inner_cell;
-            }
-        }
-        if (save_start) copycellsdynamic(e, e.wsel, e.wsel_outer_start);
-        if (!no_solve_needed && conv.inner_residual >= tol_in && conv.inner_residual > best_residual) {
-            conv.inner_cell = best_cell;
-            conv.inner_residual = best_residual;
-            conv.restored = true;
-            conv.restored_iter = conv.num_iter;
-            copycellsdynamic(e, e.wsel_best_inner, e.wsel);
-            e.cell_state_current = false;
-        }
-
-        if (conv.num_inner_iter == 0) {
-            conv.outer_cell = 0;
-            conv.outer_correction = 0.0;
-            conv.outer_correction_trimmed = 0.0;
-        } else {
-            outer_correction(e, conv);
-        }
-        if (best.outer_correction > conv.outer_correction) {
-            copy_into(e.wsel_best_outer, e.wsel);
-            solverconvergence::copysolverconvergence(conv, best);
-        }
-        const PhaseTimer t(e.step_times, &StepTimes::assembly);
-        post_coefficient_hook(e, control, setup);
-    }
-
-    if (control.check_outer_conv && conv.outer_correction >= tol_out) {
-        if (conv.outer_correction > best.outer_correction) {
-            best.restored = true;
-            best.restored_iter = best.num_iter;
-            best.num_iter = conv.num_iter;
-            best.num_inner_iter = conv.num_inner_iter;
-            solverconvergence::copysolverconvergence(best, conv);
-            copy_into(e.wsel, e.wsel_best_outer);
-            e.cell_state_current = false;
-            post_coefficient_hook(e, control, setup);
-        }
-        conv.not_converged = true;
-    }
-    balance_and_raise(e, setup);
+    Steps2D steps{e, control, setup};
+    solveriteration::iteratetimestep(steps, control, conv);
 }
 
 }  // namespace wep::solverengine
