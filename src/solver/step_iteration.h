@@ -121,29 +121,26 @@ void iteratetimestep(Engine& eng, const solvercontrol::SolverControl& control,
         eng.post_coefficients();
     }
 
+    // the best outer iterate put back: its record, with the step's counts and as the restored
+    // iteration the count at which it was kept
+    auto back_to_best_outer = [&] {
+        best.restored = true;
+        best.restored_iter = best.num_iter;
+        best.num_iter = conv.num_iter;
+        best.num_inner_iter = conv.num_inner_iter;
+        solverconvergence::copysolverconvergence(best, conv);
+        eng.restore_best_outer();
+    };
     if (failed) {
         // back to the best finite iterate: the best outer one, else the start of the outer
         // iteration in which the solve failed
-        if (best.outer_correction < huge) {
-            best.restored = true;
-            best.restored_iter = best.num_iter;
-            best.num_iter = conv.num_iter;
-            best.num_inner_iter = conv.num_inner_iter;
-            solverconvergence::copysolverconvergence(best, conv);
-            eng.restore_best_outer();
-        } else {
-            eng.restore_outer_start();
-        }
+        if (best.outer_correction < huge) back_to_best_outer();
+        else eng.restore_outer_start();
         eng.post_coefficients();
         conv.not_converged = true;
     } else if (control.check_outer_conv && Engine::missed_outer(conv.outer_correction, control.tol_outer)) {
         if (conv.outer_correction > best.outer_correction) {
-            best.restored = true;
-            best.restored_iter = best.num_iter;
-            best.num_iter = conv.num_iter;
-            best.num_inner_iter = conv.num_inner_iter;
-            solverconvergence::copysolverconvergence(best, conv);
-            eng.restore_best_outer();
+            back_to_best_outer();
             eng.post_coefficients();
         }
         conv.not_converged = true;
