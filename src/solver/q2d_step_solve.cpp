@@ -211,6 +211,17 @@ bool evaluate_partial_grid(SolverEngine& e, const solvercontrol::SolverControl& 
                                               solverpartialgrid::selection_ratio(control.solver_type), first);
 }
 
+// The span row of cell c of partial grid pg in sm: the columns of its row of cm inside the
+// span, in that row's order, 0 outside the grid.
+inline void span_row(SparseMatrix_d& sm, const SparseMatrix_d& cm, const GridPartialGeometry& pg,
+                     const GridPartialGeometry& span, int32_t c) {
+    const auto cols = matrices::getrowidx_d(cm, c);
+    const auto vals = matrices::getrowval_d(cm, c);
+    int32_t v = sm.ia(span.cellmap(c));
+    for (long s = 1; s <= cols.size(); ++s)
+        if (span.cellmap(cols(s)) > 0) sm.a(v++) = pg.cellmap(cols(s)) > 0 ? vals(s) : 0.0;
+}
+
 // One Newton iteration's assembly and measure in one parallel region, with the results of
 // computecoeffnewtondynamic and then computeinnerresidualdynamic (and, with save_start, of
 // copycellsdynamic(wsel, wsel_outer_start)): the cell state at wsel where it is not
@@ -274,16 +285,11 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
 #pragma omp for schedule(static, gridops::element_chunk)
         for (int32_t i = 1; i <= nstate; ++i)
             gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
-        // Each span row of a grid cell holds the columns of its full row inside the span, in
-        // the full row's order, 0 outside the grid; then its Newton row.
+        // Each grid cell's span row, then its Newton row.
 #pragma omp for schedule(static, chunk) reduction(max : bad)
         for (int32_t k = 1; k <= n; ++k) {
             const int32_t c = pg->cells(k);
-            const auto cols = matrices::getrowidx_d(e.coeff_matrix, c);
-            const auto vals = matrices::getrowval_d(e.coeff_matrix, c);
-            int32_t v = e.span_matrix.ia(span.cellmap(c));
-            for (long s = 1; s <= cols.size(); ++s)
-                if (span.cellmap(cols(s)) > 0) e.span_matrix.a(v++) = pg->cellmap(cols(s)) > 0 ? vals(s) : 0.0;
+            span_row(e.span_matrix, e.coeff_matrix, *pg, span, c);
             if (!newton_row(e, e.span_matrix, span.cellmap(c), e.partial_rhs, k, c)) bad = std::max(bad, c);
             // The volume balance of the step reads the residuals per cell: those of this step's
             // cells, not those a full-grid pass of an earlier step left.
@@ -452,18 +458,10 @@ void computecoeffnewton(SolverEngine& e) {
 
 void computeprtmatrixsolvercoefficients(SparseMatrix_d& sm, const SparseMatrix_d& cm, const GridPartialGeometry& pg,
                                         const GridPartialGeometry& span) {
-    // Each row is written by the thread that visits its cell: the span row of the cell
-    // holds the columns of its full row inside the span, in the full row's order.
+    // Each row is written by the thread that visits its cell.
     const int32_t n = pg.ncells;
 #pragma omp parallel for schedule(static)
-    for (int32_t k = 1; k <= n; ++k) {
-        const int32_t c = pg.cells(k);
-        const auto cols = matrices::getrowidx_d(cm, c);
-        const auto vals = matrices::getrowval_d(cm, c);
-        int32_t v = sm.ia(span.cellmap(c));
-        for (long s = 1; s <= cols.size(); ++s)
-            if (span.cellmap(cols(s)) > 0) sm.a(v++) = pg.cellmap(cols(s)) > 0 ? vals(s) : 0.0;
-    }
+    for (int32_t k = 1; k <= n; ++k) span_row(sm, cm, pg, span, pg.cells(k));
 }
 
 void computeprtcoeffnewtoncell(SolverEngine& e, int32_t k, int32_t m) {
@@ -524,32 +522,8 @@ void copycellsdynamic(const SolverEngine& e, const Array1<double>& source, Array
     par_copy(source.data(), target.data(), target.size());
 }
 
-void computeoutercorrectiondynamic(SolverEngine& e, SolverConvergence& conv) {
-    // Only cells strictly above their bottom count.
-    auto wet = [](double bottom, double w) { return !(bottom >= w); };
-    if (const GridPartialGeometry* pg = active_grid(e)) {
-        const int32_t n = pg->ncells;
-#pragma omp parallel for schedule(static)
-        for (int32_t k = 1; k <= n; ++k) {
-            const int32_t c = pg->cells(k);
-            e.cell_work(c) = e.wsel(c) - e.wsel_outer_start(c);
-        }
-        Array1<double>& change = sized(e.measure_work, n);
-        Array1<int32_t>& cells = sized(e.cells_work, n);
-#pragma omp parallel for schedule(static)
-        for (int32_t k = 1; k <= n; ++k) {
-            cells(k) = pg->cells(k);
-            change(k) = e.cell_work(cells(k));
-        }
-        solverconvergence::computeoutercorrection(conv, change, counted_mask(e, n, pg, wet), &cells, n);
-    } else {
-        const int32_t n = static_cast<int32_t>(e.wsel.size());
-#pragma omp parallel for schedule(static)
-        for (int32_t i = 1; i <= n; ++i) e.cell_work(i) = e.wsel(i) - e.wsel_outer_start(i);
-        solverconvergence::computeoutercorrection(conv, e.cell_work, counted_mask(e, n, nullptr, wet), nullptr, n);
-    }
-    solverconvergence::computeoutercorrectiontrimmed(conv, e.wsel, e.wsel_outer_start, *e.cell_bottom);
-}
+// The same measures as the outer correction of the step's iterations.
+void computeoutercorrectiondynamic(SolverEngine& e, SolverConvergence& conv) { outer_correction(e, conv); }
 
 void computecellvolimbalancecell(SolverEngine& e, int32_t i, int32_t j) {
     if ((*e.cell_bottom)(i) > e.wsel(i) && e.newton_rhs(i) < 0.0) e.cell_work(j) += e.newton_rhs(i);
