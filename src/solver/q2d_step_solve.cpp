@@ -154,17 +154,71 @@ void copy_into(Array1<double>& dst, const Array1<double>& src) {
     par_copy(src.data(), dst.data(), src.size());
 }
 
-// The counted mask of the residual and correction measures over positions 1..n, in the
-// engine's work array.
-template <class Counted>
-const Array1<bool>& counted_mask(SolverEngine& e, int32_t n, const GridPartialGeometry* pg, Counted counted) {
-    Array1<bool>& mask = sized(e.counted_work, n);
-#pragma omp parallel for schedule(static)
-    for (int32_t k = 1; k <= n; ++k) {
-        const int32_t c = pg != nullptr ? pg->cells(k) : k;
-        mask(k) = !(*e.is_bdry_cell)(c) && counted((*e.cell_bottom)(c), e.wsel(c));
+// The cells the residual and correction measures count: a cell whose bottom lies above its
+// water surface is not measured for the residual, one at its bottom is; only cells strictly
+// above their bottom count for the correction. Boundary cells never count.
+constexpr auto residual_counted = [](const SolverEngine& e, int32_t c) {
+    return !(*e.is_bdry_cell)(c) && !((*e.cell_bottom)(c) > e.wsel(c));
+};
+constexpr auto correction_counted = [](const SolverEngine& e, int32_t c) {
+    return !(*e.is_bdry_cell)(c) && !((*e.cell_bottom)(c) >= e.wsel(c));
+};
+
+// The work arrays of a measure over the computed cells (n of them), sized before the
+// parallel region that fills them.
+void size_measure(SolverEngine& e, const GridPartialGeometry* pg, int32_t n) {
+    sized(e.counted_work, n);
+    if (pg == nullptr) return;
+    sized(e.measure_work, n);
+    sized(e.cells_work, n);
+}
+
+// The calling thread's part of a largest-value scan over the computed cells, inside a
+// parallel region (the work arrays sized by size_measure): per position k of the thread's
+// contiguous range, with cell c (the partial grid's k-th cell, or k), value(k, c) into
+// cell_work(c) and the counted flag; on a partial grid also the value and the cell by
+// position, which the measure then reads; each(k, c) at every position; then the range's
+// part of the scan.
+template <class Value, class Counted, class Each>
+void scan_cells(SolverEngine& e, solverconvergence::LargestScan& scan, const GridPartialGeometry* pg, int32_t n,
+                Value value, Counted counted, Each each) {
+    long lo = 1, hi = 0;
+    solverconvergence::scanrange(scan, n, lo, hi);
+    if (pg == nullptr) {
+        for (long i = lo; i <= hi; ++i) {
+            const int32_t c = static_cast<int32_t>(i);
+            e.cell_work(c) = value(c, c);
+            e.counted_work(c) = counted(e, c);
+            each(c, c);
+        }
+        solverconvergence::scanpart(scan, e.cell_work, e.counted_work, lo, hi);
+        return;
     }
-    return mask;
+    for (long k = lo; k <= hi; ++k) {
+        const int32_t c = pg->cells(k);
+        e.cell_work(c) = value(static_cast<int32_t>(k), c);
+        e.cells_work(k) = c;
+        e.measure_work(k) = e.cell_work(c);
+        e.counted_work(k) = counted(e, c);
+        each(static_cast<int32_t>(k), c);
+    }
+    solverconvergence::scanpart(scan, e.measure_work, e.counted_work, lo, hi);
+}
+
+// The values and cells the measure of a scan by scan_cells reads.
+const Array1<double>& scanned(const SolverEngine& e, const GridPartialGeometry* pg) {
+    return pg != nullptr ? e.measure_work : e.cell_work;
+}
+const Array1<int32_t>* scanned_cells(const SolverEngine& e, const GridPartialGeometry* pg) {
+    return pg != nullptr ? &e.cells_work : nullptr;
+}
+
+constexpr auto no_more = [](int32_t, int32_t) {};
+
+// The scaled residual of position k and cell c: the residual by position over the cell's
+// plan area.
+auto scaled_residual(const SolverEngine& e, const Array1<double>& rhs) {
+    return [&e, &rhs](int32_t k, int32_t c) { return rhs(k) / e.bath_state.cellarea(c); };
 }
 
 // Equation-set hooks of the time step.
@@ -235,19 +289,15 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
     const bool state = !e.cell_state_current;
     gridbathstate::GridBathState& bs = e.bath_state;
     const int32_t nstate = state ? static_cast<int32_t>(bs.bath->cells.size()) : 0;
-    const Array1<bool>& bdry = *e.is_bdry_cell;
-    const Array1<double>& bottom = *e.cell_bottom;
-    // A cell whose bottom lies above its water surface is not measured; one at its bottom is.
-    auto counted = [&](int32_t c) { return !bdry(c) && !(bottom(c) > e.wsel(c)); };
     solverconvergence::LargestScan scan;
     int32_t bad = 0;
+    const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(e.newton_rhs.size());
+    size_measure(e, pg, n);
     if (pg == nullptr) {
-        const int32_t n = static_cast<int32_t>(e.newton_rhs.size());
         const double* from = e.coeff_matrix.a.data();
         double* to = e.newton_matrix.a.data();
         const long nv = e.coeff_matrix.a.size();
         const long nsave = save_start ? e.wsel_outer_start.size() : 0;
-        Array1<bool>& mask = sized(e.counted_work, n);
 #pragma omp parallel
         {
 #pragma omp for schedule(static, gridops::element_chunk) nowait
@@ -260,25 +310,14 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
 #pragma omp for schedule(static, gridops::element_chunk) reduction(max : bad)
             for (int32_t k = 1; k <= n; ++k)
                 if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
-            long lo = 1, hi = 0;
-            solverconvergence::scanrange(scan, n, lo, hi);
-            for (long i = lo; i <= hi; ++i) {
-                const int32_t c = static_cast<int32_t>(i);
-                e.cell_work(c) = e.newton_rhs(c) / bs.cellarea(c);
-                mask(c) = counted(c);
-            }
-            solverconvergence::scanpart(scan, e.cell_work, mask, lo, hi);
+            scan_cells(e, scan, nullptr, n, scaled_residual(e, e.newton_rhs), residual_counted, no_more);
         }
         e.cell_state_current = true;
         if (bad != 0) no_diagonal(bad);
         solverconvergence::computeinnerresidual(conv, scan, e.cell_work, nullptr);
         return;
     }
-    const int32_t n = pg->ncells;
     const GridPartialGeometry& span = e.partial_span;
-    Array1<double>& value = sized(e.measure_work, n);
-    Array1<int32_t>& cells = sized(e.cells_work, n);
-    Array1<bool>& mask = sized(e.counted_work, n);
     const int chunk = gridops::element_chunk_for(n);
 #pragma omp parallel
     {
@@ -295,21 +334,13 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
             // cells, not those a full-grid pass of an earlier step left.
             e.newton_rhs(c) = e.partial_rhs(k);
         }
-        long lo = 1, hi = 0;
-        solverconvergence::scanrange(scan, n, lo, hi);
-        for (long k = lo; k <= hi; ++k) {
-            const int32_t c = pg->cells(k);
-            e.cell_work(c) = e.partial_rhs(k) / bs.cellarea(c);
-            cells(k) = c;
-            value(k) = e.cell_work(c);
-            mask(k) = counted(c);
+        scan_cells(e, scan, pg, n, scaled_residual(e, e.partial_rhs), residual_counted, [&](int32_t, int32_t c) {
             if (save_start) e.wsel_outer_start(c) = e.wsel(c);
-        }
-        solverconvergence::scanpart(scan, value, mask, lo, hi);
+        });
     }
     e.cell_state_current = true;
     if (bad != 0) no_diagonal(bad);
-    solverconvergence::computeinnerresidual(conv, scan, value, &cells);
+    solverconvergence::computeinnerresidual(conv, scan, e.measure_work, &e.cells_work);
 }
 
 // computeoutercorrectiondynamic in one parallel region: per position of each thread's
@@ -317,46 +348,13 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
 // largest-change scan.
 void outer_correction(SolverEngine& e, SolverConvergence& conv) {
     const GridPartialGeometry* pg = active_grid(e);
-    const Array1<bool>& bdry = *e.is_bdry_cell;
-    const Array1<double>& bottom = *e.cell_bottom;
-    // Only cells strictly above their bottom count.
-    auto counted = [&](int32_t c) { return !bdry(c) && !(bottom(c) >= e.wsel(c)); };
+    const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(e.wsel.size());
+    size_measure(e, pg, n);
     solverconvergence::LargestScan scan;
-    if (pg == nullptr) {
-        const int32_t n = static_cast<int32_t>(e.wsel.size());
-        Array1<bool>& mask = sized(e.counted_work, n);
+    auto change = [&e](int32_t, int32_t c) { return e.wsel(c) - e.wsel_outer_start(c); };
 #pragma omp parallel
-        {
-            long lo = 1, hi = 0;
-            solverconvergence::scanrange(scan, n, lo, hi);
-            for (long i = lo; i <= hi; ++i) {
-                const int32_t c = static_cast<int32_t>(i);
-                e.cell_work(c) = e.wsel(c) - e.wsel_outer_start(c);
-                mask(c) = counted(c);
-            }
-            solverconvergence::scanpart(scan, e.cell_work, mask, lo, hi);
-        }
-        solverconvergence::computeoutercorrection(conv, scan, e.cell_work, nullptr);
-    } else {
-        const int32_t n = pg->ncells;
-        Array1<double>& change = sized(e.measure_work, n);
-        Array1<int32_t>& cells = sized(e.cells_work, n);
-        Array1<bool>& mask = sized(e.counted_work, n);
-#pragma omp parallel
-        {
-            long lo = 1, hi = 0;
-            solverconvergence::scanrange(scan, n, lo, hi);
-            for (long k = lo; k <= hi; ++k) {
-                const int32_t c = pg->cells(k);
-                e.cell_work(c) = e.wsel(c) - e.wsel_outer_start(c);
-                cells(k) = c;
-                change(k) = e.cell_work(c);
-                mask(k) = counted(c);
-            }
-            solverconvergence::scanpart(scan, change, mask, lo, hi);
-        }
-        solverconvergence::computeoutercorrection(conv, scan, change, &cells);
-    }
+    scan_cells(e, scan, pg, n, change, correction_counted, no_more);
+    solverconvergence::computeoutercorrection(conv, scan, scanned(e, pg), scanned_cells(e, pg));
     solverconvergence::computeoutercorrectiontrimmed(conv, e.wsel, e.wsel_outer_start, *e.cell_bottom);
 }
 
@@ -483,29 +481,14 @@ void computecoeffnewtondynamic(SolverEngine& e) {
 }
 
 void computeinnerresidualdynamic(SolverEngine& e, SolverConvergence& conv) {
-    // A cell whose bottom lies above its water surface is not measured; one at its bottom is.
-    auto wet = [](double bottom, double w) { return !(bottom > w); };
-    if (const GridPartialGeometry* pg = active_grid(e)) {
-        const int32_t n = pg->ncells;
-#pragma omp parallel for schedule(static)
-        for (int32_t k = 1; k <= n; ++k) {
-            const int32_t c = pg->cells(k);
-            e.cell_work(c) = e.partial_rhs(k) / e.bath_state.cellarea(c);
-        }
-        Array1<double>& value = sized(e.measure_work, n);
-        Array1<int32_t>& cells = sized(e.cells_work, n);
-#pragma omp parallel for schedule(static)
-        for (int32_t k = 1; k <= n; ++k) {
-            cells(k) = pg->cells(k);
-            value(k) = e.cell_work(cells(k));
-        }
-        solverconvergence::computeinnerresidual(conv, value, counted_mask(e, n, pg, wet), &cells, n);
-        return;
-    }
-    const int32_t n = static_cast<int32_t>(e.newton_rhs.size());
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 1; i <= n; ++i) e.cell_work(i) = e.newton_rhs(i) / e.bath_state.cellarea(i);
-    solverconvergence::computeinnerresidual(conv, e.cell_work, counted_mask(e, n, nullptr, wet), nullptr, n);
+    const GridPartialGeometry* pg = active_grid(e);
+    const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(e.newton_rhs.size());
+    size_measure(e, pg, n);
+    solverconvergence::LargestScan scan;
+    const auto residual = scaled_residual(e, pg != nullptr ? e.partial_rhs : e.newton_rhs);
+#pragma omp parallel
+    scan_cells(e, scan, pg, n, residual, residual_counted, no_more);
+    solverconvergence::computeinnerresidual(conv, scan, scanned(e, pg), scanned_cells(e, pg));
 }
 
 void computeinnersolutiondynamic(SolverEngine& e) { inner_solution(e, false); }
