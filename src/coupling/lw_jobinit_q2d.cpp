@@ -255,22 +255,20 @@ void lw_q2d_check_crest(const lw_q2d_struct& s, const lw_q2d_areas& a, lw_crest_
 
 void lw_q2d_entry(lw_q2d_struct& s) {
     if (s.is_internal && s.is_2d_equation) s.is_2d_only = !(s.has_gate || s.has_culv || s.has_lrc || s.has_lts);
-    if (mod_un_custom::custom(26)) {
+    // the custom submergence weir in place of the 2D equations, with its two submergence limits
+    auto custom_weir = [&s](float sub_to_weir, float sub_to_2d) {
         s.is_2d_equation = false;
         s.is_2d_only = false;
         s.is_q2d_weir_custom = true;
-        s.sub_to_weir = mod_un_custom::r_custom(25);
-        s.sub_to_2d = mod_un_custom::r_custom(26);
+        s.sub_to_weir = sub_to_weir;
+        s.sub_to_2d = sub_to_2d;
+    };
+    if (mod_un_custom::custom(26)) {
+        custom_weir(mod_un_custom::r_custom(25), mod_un_custom::r_custom(26));
         s.weir_coef = mod_un_custom::r_custom(27);
         if (s.weir) s.weir->coef = mod_un_custom::r_custom(27);
     }
-    if (mod_un_custom::custom(28)) {
-        s.is_2d_equation = false;
-        s.is_2d_only = false;
-        s.is_q2d_weir_custom = true;
-        s.sub_to_weir = mod_un_custom::r_custom(24);
-        s.sub_to_2d = mod_un_custom::r_custom(25);
-    }
+    if (mod_un_custom::custom(28)) custom_weir(mod_un_custom::r_custom(24), mod_un_custom::r_custom(25));
 }
 
 void jobinit_lw_q2d(lw_q2d_struct& s, const lw_q2d_areas& a, lw_q2d_flags& f, lw_q2d_openings* o) {

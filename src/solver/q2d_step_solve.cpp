@@ -14,6 +14,7 @@
 #include "solver/q2d_engine.h"
 #include "solver/loop_chunk.h"
 #include "solver/q2d_partial_matrices.h"
+#include "solver/step_iteration.h"
 #include "state/network_unknowns.h"
 #include "state/xs_tables.h"
 
@@ -153,17 +154,71 @@ void copy_into(Array1<double>& dst, const Array1<double>& src) {
     par_copy(src.data(), dst.data(), src.size());
 }
 
-// The counted mask of the residual and correction measures over positions 1..n, in the
-// engine's work array.
-template <class Counted>
-const Array1<bool>& counted_mask(SolverEngine& e, int32_t n, const GridPartialGeometry* pg, Counted counted) {
-    Array1<bool>& mask = sized(e.counted_work, n);
-#pragma omp parallel for schedule(static)
-    for (int32_t k = 1; k <= n; ++k) {
-        const int32_t c = pg != nullptr ? pg->cells(k) : k;
-        mask(k) = !(*e.is_bdry_cell)(c) && counted((*e.cell_bottom)(c), e.wsel(c));
+// The cells the residual and correction measures count: a cell whose bottom lies above its
+// water surface is not measured for the residual, one at its bottom is; only cells strictly
+// above their bottom count for the correction. Boundary cells never count.
+constexpr auto residual_counted = [](const SolverEngine& e, int32_t c) {
+    return !(*e.is_bdry_cell)(c) && !((*e.cell_bottom)(c) > e.wsel(c));
+};
+constexpr auto correction_counted = [](const SolverEngine& e, int32_t c) {
+    return !(*e.is_bdry_cell)(c) && !((*e.cell_bottom)(c) >= e.wsel(c));
+};
+
+// The work arrays of a measure over the computed cells (n of them), sized before the
+// parallel region that fills them.
+void size_measure(SolverEngine& e, const GridPartialGeometry* pg, int32_t n) {
+    sized(e.counted_work, n);
+    if (pg == nullptr) return;
+    sized(e.measure_work, n);
+    sized(e.cells_work, n);
+}
+
+// The calling thread's part of a largest-value scan over the computed cells, inside a
+// parallel region (the work arrays sized by size_measure): per position k of the thread's
+// contiguous range, with cell c (the partial grid's k-th cell, or k), value(k, c) into
+// cell_work(c) and the counted flag; on a partial grid also the value and the cell by
+// position, which the measure then reads; each(k, c) at every position; then the range's
+// part of the scan.
+template <class Value, class Counted, class Each>
+void scan_cells(SolverEngine& e, solverconvergence::LargestScan& scan, const GridPartialGeometry* pg, int32_t n,
+                Value value, Counted counted, Each each) {
+    long lo = 1, hi = 0;
+    solverconvergence::scanrange(scan, n, lo, hi);
+    if (pg == nullptr) {
+        for (long i = lo; i <= hi; ++i) {
+            const int32_t c = static_cast<int32_t>(i);
+            e.cell_work(c) = value(c, c);
+            e.counted_work(c) = counted(e, c);
+            each(c, c);
+        }
+        solverconvergence::scanpart(scan, e.cell_work, e.counted_work, lo, hi);
+        return;
     }
-    return mask;
+    for (long k = lo; k <= hi; ++k) {
+        const int32_t c = pg->cells(k);
+        e.cell_work(c) = value(static_cast<int32_t>(k), c);
+        e.cells_work(k) = c;
+        e.measure_work(k) = e.cell_work(c);
+        e.counted_work(k) = counted(e, c);
+        each(static_cast<int32_t>(k), c);
+    }
+    solverconvergence::scanpart(scan, e.measure_work, e.counted_work, lo, hi);
+}
+
+// The values and cells the measure of a scan by scan_cells reads.
+const Array1<double>& scanned(const SolverEngine& e, const GridPartialGeometry* pg) {
+    return pg != nullptr ? e.measure_work : e.cell_work;
+}
+const Array1<int32_t>* scanned_cells(const SolverEngine& e, const GridPartialGeometry* pg) {
+    return pg != nullptr ? &e.cells_work : nullptr;
+}
+
+constexpr auto no_more = [](int32_t, int32_t) {};
+
+// The scaled residual of position k and cell c: the residual by position over the cell's
+// plan area.
+auto scaled_residual(const SolverEngine& e, const Array1<double>& rhs) {
+    return [&e, &rhs](int32_t k, int32_t c) { return rhs(k) / e.bath_state.cellarea(c); };
 }
 
 // Equation-set hooks of the time step.
@@ -210,6 +265,17 @@ bool evaluate_partial_grid(SolverEngine& e, const solvercontrol::SolverControl& 
                                               solverpartialgrid::selection_ratio(control.solver_type), first);
 }
 
+// The span row of cell c of partial grid pg in sm: the columns of its row of cm inside the
+// span, in that row's order, 0 outside the grid.
+inline void span_row(SparseMatrix_d& sm, const SparseMatrix_d& cm, const GridPartialGeometry& pg,
+                     const GridPartialGeometry& span, int32_t c) {
+    const auto cols = matrices::getrowidx_d(cm, c);
+    const auto vals = matrices::getrowval_d(cm, c);
+    int32_t v = sm.ia(span.cellmap(c));
+    for (long s = 1; s <= cols.size(); ++s)
+        if (span.cellmap(cols(s)) > 0) sm.a(v++) = pg.cellmap(cols(s)) > 0 ? vals(s) : 0.0;
+}
+
 // One Newton iteration's assembly and measure in one parallel region, with the results of
 // computecoeffnewtondynamic and then computeinnerresidualdynamic (and, with save_start, of
 // copycellsdynamic(wsel, wsel_outer_start)): the cell state at wsel where it is not
@@ -223,19 +289,15 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
     const bool state = !e.cell_state_current;
     gridbathstate::GridBathState& bs = e.bath_state;
     const int32_t nstate = state ? static_cast<int32_t>(bs.bath->cells.size()) : 0;
-    const Array1<bool>& bdry = *e.is_bdry_cell;
-    const Array1<double>& bottom = *e.cell_bottom;
-    // A cell whose bottom lies above its water surface is not measured; one at its bottom is.
-    auto counted = [&](int32_t c) { return !bdry(c) && !(bottom(c) > e.wsel(c)); };
     solverconvergence::LargestScan scan;
     int32_t bad = 0;
+    const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(e.newton_rhs.size());
+    size_measure(e, pg, n);
     if (pg == nullptr) {
-        const int32_t n = static_cast<int32_t>(e.newton_rhs.size());
         const double* from = e.coeff_matrix.a.data();
         double* to = e.newton_matrix.a.data();
         const long nv = e.coeff_matrix.a.size();
         const long nsave = save_start ? e.wsel_outer_start.size() : 0;
-        Array1<bool>& mask = sized(e.counted_work, n);
 #pragma omp parallel
         {
 #pragma omp for schedule(static, gridops::element_chunk) nowait
@@ -248,61 +310,37 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
 #pragma omp for schedule(static, gridops::element_chunk) reduction(max : bad)
             for (int32_t k = 1; k <= n; ++k)
                 if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
-            long lo = 1, hi = 0;
-            solverconvergence::scanrange(scan, n, lo, hi);
-            for (long i = lo; i <= hi; ++i) {
-                const int32_t c = static_cast<int32_t>(i);
-                e.cell_work(c) = e.newton_rhs(c) / bs.cellarea(c);
-                mask(c) = counted(c);
-            }
-            solverconvergence::scanpart(scan, e.cell_work, mask, lo, hi);
+            scan_cells(e, scan, nullptr, n, scaled_residual(e, e.newton_rhs), residual_counted, no_more);
         }
         e.cell_state_current = true;
         if (bad != 0) no_diagonal(bad);
         solverconvergence::computeinnerresidual(conv, scan, e.cell_work, nullptr);
         return;
     }
-    const int32_t n = pg->ncells;
     const GridPartialGeometry& span = e.partial_span;
-    Array1<double>& value = sized(e.measure_work, n);
-    Array1<int32_t>& cells = sized(e.cells_work, n);
-    Array1<bool>& mask = sized(e.counted_work, n);
     const int chunk = gridops::element_chunk_for(n);
 #pragma omp parallel
     {
 #pragma omp for schedule(static, gridops::element_chunk)
         for (int32_t i = 1; i <= nstate; ++i)
             gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
-        // Each span row of a grid cell holds the columns of its full row inside the span, in
-        // the full row's order, 0 outside the grid; then its Newton row.
+        // Each grid cell's span row, then its Newton row.
 #pragma omp for schedule(static, chunk) reduction(max : bad)
         for (int32_t k = 1; k <= n; ++k) {
             const int32_t c = pg->cells(k);
-            const auto cols = matrices::getrowidx_d(e.coeff_matrix, c);
-            const auto vals = matrices::getrowval_d(e.coeff_matrix, c);
-            int32_t v = e.span_matrix.ia(span.cellmap(c));
-            for (long s = 1; s <= cols.size(); ++s)
-                if (span.cellmap(cols(s)) > 0) e.span_matrix.a(v++) = pg->cellmap(cols(s)) > 0 ? vals(s) : 0.0;
+            span_row(e.span_matrix, e.coeff_matrix, *pg, span, c);
             if (!newton_row(e, e.span_matrix, span.cellmap(c), e.partial_rhs, k, c)) bad = std::max(bad, c);
             // The volume balance of the step reads the residuals per cell: those of this step's
             // cells, not those a full-grid pass of an earlier step left.
             e.newton_rhs(c) = e.partial_rhs(k);
         }
-        long lo = 1, hi = 0;
-        solverconvergence::scanrange(scan, n, lo, hi);
-        for (long k = lo; k <= hi; ++k) {
-            const int32_t c = pg->cells(k);
-            e.cell_work(c) = e.partial_rhs(k) / bs.cellarea(c);
-            cells(k) = c;
-            value(k) = e.cell_work(c);
-            mask(k) = counted(c);
+        scan_cells(e, scan, pg, n, scaled_residual(e, e.partial_rhs), residual_counted, [&](int32_t, int32_t c) {
             if (save_start) e.wsel_outer_start(c) = e.wsel(c);
-        }
-        solverconvergence::scanpart(scan, value, mask, lo, hi);
+        });
     }
     e.cell_state_current = true;
     if (bad != 0) no_diagonal(bad);
-    solverconvergence::computeinnerresidual(conv, scan, value, &cells);
+    solverconvergence::computeinnerresidual(conv, scan, e.measure_work, &e.cells_work);
 }
 
 // computeoutercorrectiondynamic in one parallel region: per position of each thread's
@@ -310,46 +348,13 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
 // largest-change scan.
 void outer_correction(SolverEngine& e, SolverConvergence& conv) {
     const GridPartialGeometry* pg = active_grid(e);
-    const Array1<bool>& bdry = *e.is_bdry_cell;
-    const Array1<double>& bottom = *e.cell_bottom;
-    // Only cells strictly above their bottom count.
-    auto counted = [&](int32_t c) { return !bdry(c) && !(bottom(c) >= e.wsel(c)); };
+    const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(e.wsel.size());
+    size_measure(e, pg, n);
     solverconvergence::LargestScan scan;
-    if (pg == nullptr) {
-        const int32_t n = static_cast<int32_t>(e.wsel.size());
-        Array1<bool>& mask = sized(e.counted_work, n);
+    auto change = [&e](int32_t, int32_t c) { return e.wsel(c) - e.wsel_outer_start(c); };
 #pragma omp parallel
-        {
-            long lo = 1, hi = 0;
-            solverconvergence::scanrange(scan, n, lo, hi);
-            for (long i = lo; i <= hi; ++i) {
-                const int32_t c = static_cast<int32_t>(i);
-                e.cell_work(c) = e.wsel(c) - e.wsel_outer_start(c);
-                mask(c) = counted(c);
-            }
-            solverconvergence::scanpart(scan, e.cell_work, mask, lo, hi);
-        }
-        solverconvergence::computeoutercorrection(conv, scan, e.cell_work, nullptr);
-    } else {
-        const int32_t n = pg->ncells;
-        Array1<double>& change = sized(e.measure_work, n);
-        Array1<int32_t>& cells = sized(e.cells_work, n);
-        Array1<bool>& mask = sized(e.counted_work, n);
-#pragma omp parallel
-        {
-            long lo = 1, hi = 0;
-            solverconvergence::scanrange(scan, n, lo, hi);
-            for (long k = lo; k <= hi; ++k) {
-                const int32_t c = pg->cells(k);
-                e.cell_work(c) = e.wsel(c) - e.wsel_outer_start(c);
-                cells(k) = c;
-                change(k) = e.cell_work(c);
-                mask(k) = counted(c);
-            }
-            solverconvergence::scanpart(scan, change, mask, lo, hi);
-        }
-        solverconvergence::computeoutercorrection(conv, scan, change, &cells);
-    }
+    scan_cells(e, scan, pg, n, change, correction_counted, no_more);
+    solverconvergence::computeoutercorrection(conv, scan, scanned(e, pg), scanned_cells(e, pg));
     solverconvergence::computeoutercorrectiontrimmed(conv, e.wsel, e.wsel_outer_start, *e.cell_bottom);
 }
 
@@ -451,18 +456,10 @@ void computecoeffnewton(SolverEngine& e) {
 
 void computeprtmatrixsolvercoefficients(SparseMatrix_d& sm, const SparseMatrix_d& cm, const GridPartialGeometry& pg,
                                         const GridPartialGeometry& span) {
-    // Each row is written by the thread that visits its cell: the span row of the cell
-    // holds the columns of its full row inside the span, in the full row's order.
+    // Each row is written by the thread that visits its cell.
     const int32_t n = pg.ncells;
 #pragma omp parallel for schedule(static)
-    for (int32_t k = 1; k <= n; ++k) {
-        const int32_t c = pg.cells(k);
-        const auto cols = matrices::getrowidx_d(cm, c);
-        const auto vals = matrices::getrowval_d(cm, c);
-        int32_t v = sm.ia(span.cellmap(c));
-        for (long s = 1; s <= cols.size(); ++s)
-            if (span.cellmap(cols(s)) > 0) sm.a(v++) = pg.cellmap(cols(s)) > 0 ? vals(s) : 0.0;
-    }
+    for (int32_t k = 1; k <= n; ++k) span_row(sm, cm, pg, span, pg.cells(k));
 }
 
 void computeprtcoeffnewtoncell(SolverEngine& e, int32_t k, int32_t m) {
@@ -484,29 +481,14 @@ void computecoeffnewtondynamic(SolverEngine& e) {
 }
 
 void computeinnerresidualdynamic(SolverEngine& e, SolverConvergence& conv) {
-    // A cell whose bottom lies above its water surface is not measured; one at its bottom is.
-    auto wet = [](double bottom, double w) { return !(bottom > w); };
-    if (const GridPartialGeometry* pg = active_grid(e)) {
-        const int32_t n = pg->ncells;
-#pragma omp parallel for schedule(static)
-        for (int32_t k = 1; k <= n; ++k) {
-            const int32_t c = pg->cells(k);
-            e.cell_work(c) = e.partial_rhs(k) / e.bath_state.cellarea(c);
-        }
-        Array1<double>& value = sized(e.measure_work, n);
-        Array1<int32_t>& cells = sized(e.cells_work, n);
-#pragma omp parallel for schedule(static)
-        for (int32_t k = 1; k <= n; ++k) {
-            cells(k) = pg->cells(k);
-            value(k) = e.cell_work(cells(k));
-        }
-        solverconvergence::computeinnerresidual(conv, value, counted_mask(e, n, pg, wet), &cells, n);
-        return;
-    }
-    const int32_t n = static_cast<int32_t>(e.newton_rhs.size());
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 1; i <= n; ++i) e.cell_work(i) = e.newton_rhs(i) / e.bath_state.cellarea(i);
-    solverconvergence::computeinnerresidual(conv, e.cell_work, counted_mask(e, n, nullptr, wet), nullptr, n);
+    const GridPartialGeometry* pg = active_grid(e);
+    const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(e.newton_rhs.size());
+    size_measure(e, pg, n);
+    solverconvergence::LargestScan scan;
+    const auto residual = scaled_residual(e, pg != nullptr ? e.partial_rhs : e.newton_rhs);
+#pragma omp parallel
+    scan_cells(e, scan, pg, n, residual, residual_counted, no_more);
+    solverconvergence::computeinnerresidual(conv, scan, scanned(e, pg), scanned_cells(e, pg));
 }
 
 void computeinnersolutiondynamic(SolverEngine& e) { inner_solution(e, false); }
@@ -523,32 +505,8 @@ void copycellsdynamic(const SolverEngine& e, const Array1<double>& source, Array
     par_copy(source.data(), target.data(), target.size());
 }
 
-void computeoutercorrectiondynamic(SolverEngine& e, SolverConvergence& conv) {
-    // Only cells strictly above their bottom count.
-    auto wet = [](double bottom, double w) { return !(bottom >= w); };
-    if (const GridPartialGeometry* pg = active_grid(e)) {
-        const int32_t n = pg->ncells;
-#pragma omp parallel for schedule(static)
-        for (int32_t k = 1; k <= n; ++k) {
-            const int32_t c = pg->cells(k);
-            e.cell_work(c) = e.wsel(c) - e.wsel_outer_start(c);
-        }
-        Array1<double>& change = sized(e.measure_work, n);
-        Array1<int32_t>& cells = sized(e.cells_work, n);
-#pragma omp parallel for schedule(static)
-        for (int32_t k = 1; k <= n; ++k) {
-            cells(k) = pg->cells(k);
-            change(k) = e.cell_work(cells(k));
-        }
-        solverconvergence::computeoutercorrection(conv, change, counted_mask(e, n, pg, wet), &cells, n);
-    } else {
-        const int32_t n = static_cast<int32_t>(e.wsel.size());
-#pragma omp parallel for schedule(static)
-        for (int32_t i = 1; i <= n; ++i) e.cell_work(i) = e.wsel(i) - e.wsel_outer_start(i);
-        solverconvergence::computeoutercorrection(conv, e.cell_work, counted_mask(e, n, nullptr, wet), nullptr, n);
-    }
-    solverconvergence::computeoutercorrectiontrimmed(conv, e.wsel, e.wsel_outer_start, *e.cell_bottom);
-}
+// The same measures as the outer correction of the step's iterations.
+void computeoutercorrectiondynamic(SolverEngine& e, SolverConvergence& conv) { outer_correction(e, conv); }
 
 void computecellvolimbalancecell(SolverEngine& e, int32_t i, int32_t j) {
     if ((*e.cell_bottom)(i) > e.wsel(i) && e.newton_rhs(i) < 0.0) e.cell_work(j) += e.newton_rhs(i);
@@ -650,105 +608,72 @@ void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hy
     pre_step_hook(e, control, setup);
 }
 
+namespace {
+
+using solveriteration::SolveStatus;
+
+// The steps of the 2D engine in the shared outer and inner iterations: on the full grid or
+// on the partial grid of the outer iteration.
+struct Steps2D {
+    SolverEngine& e;
+    solvercontrol::SolverControl& control;
+    hydraulicsetup::HydraulicSetup& setup;
+
+    void coefficients(bool later) {
+        // A newly adopted partial grid gets its own Newton structure and a fresh analysis.
+        if (control.use_partial_grid && evaluate_partial_grid(e, control, setup, !later))
+            initprtsolverenginedynamic(e);
+        const PhaseTimer t(e.step_times, &StepTimes::assembly);
+        coefficient_hooks(e, control, setup, later);
+    }
+    void newton(SolverConvergence& conv, bool save_start) {
+        const PhaseTimer t(e.step_times, &StepTimes::assembly);
+        newton_iteration(e, conv, save_start);
+    }
+    void save_outer_start() { copycellsdynamic(e, e.wsel, e.wsel_outer_start); }
+    SolveStatus solve(bool keep_best) {
+        {
+            const PhaseTimer t(e.step_times, &StepTimes::solve);
+            inner_solution(e, keep_best);
+        }
+        // an unstable solution ends the step at once: no restore, balance or raise to the
+        // bottoms hides its surfaces from the checks after the step
+        if (e.is_unstable) return SolveStatus::unstable;
+        if (e.step_times != nullptr) ++e.step_times->solves;
+        return SolveStatus::done;
+    }
+    void restore_best_inner() {
+        copycellsdynamic(e, e.wsel_best_inner, e.wsel);
+        e.cell_state_current = false;
+    }
+    void restore_best_outer() {
+        copy_into(e.wsel, e.wsel_best_outer);
+        e.cell_state_current = false;
+    }
+    // (a failed solve gives NaN surfaces, which end the step as unstable: never called)
+    void restore_outer_start() {
+        copycellsdynamic(e, e.wsel_outer_start, e.wsel);
+        e.cell_state_current = false;
+    }
+    void keep_best_outer() { copy_into(e.wsel_best_outer, e.wsel); }
+    void outer_correction(SolverConvergence& conv) { ::wep::solverengine::outer_correction(e, conv); }
+    void post_coefficients() {
+        const PhaseTimer t(e.step_times, &StepTimes::assembly);
+        post_coefficient_hook(e, control, setup);
+    }
+    static bool missed_outer(double correction, double tol) { return correction >= tol; }
+    void finish() { balance_and_raise(e, setup); }
+};
+
+}  // namespace
+
 void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
                    SolverConvergence& conv) {
     if (control.solver_type == 0) return;
     const PhaseTimer step_timer(e.step_times, &StepTimes::steps);
     presolvetimestep(e, control, setup);
-    SolverConvergence best;
-    solverconvergence::initsolverconvergence(conv);
-    solverconvergence::initsolverconvergence(best);
-    const double tol_in = control.tol_inner, tol_out = control.tol_outer;
-
-    while (true) {
-        if (control.check_outer_conv && tol_out > conv.outer_correction) break;
-        if (conv.num_iter >= control.max_iter) break;
-        if (conv.outer_correction == 0.0) break;
-        if (control.solver_type != 1 && control.solver_type != 2) return;
-
-        // A newly adopted partial grid gets its own Newton structure and a fresh analysis.
-        if (control.use_partial_grid && evaluate_partial_grid(e, control, setup, conv.num_iter == 0))
-            initprtsolverenginedynamic(e);
-
-        {
-            const PhaseTimer t(e.step_times, &StepTimes::assembly);
-            coefficient_hooks(e, control, setup, conv.num_iter > 0);
-        }
-        bool save_start = true;  // wsel_outer_start taken by the first Newton iteration
-
-        conv.num_inner_iter = 0;
-        conv.inner_residual = huge_value;
-        double best_residual = huge_value;
-        int32_t best_cell = 0;
-        bool no_solve_needed = false;
-        while (conv.inner_residual >= tol_in) {
-            if (conv.num_inner_iter >= control.max_iter) break;
-            {
-                const PhaseTimer t(e.step_times, &StepTimes::assembly);
-                newton_iteration(e, conv, save_start);
-                save_start = false;
-            }
-            if (conv.num_iter != 0 && conv.inner_residual < tol_in) {
-                no_solve_needed = true;
-                break;
-            }
-            ++conv.num_iter;
-            ++conv.num_inner_iter;
-            // the best inner iterate so far (its residual is known before the solve) is kept
-            // by the update loop of the solution
-            const bool best = conv.inner_residual < best_residual;
-            {
-                const PhaseTimer t(e.step_times, &StepTimes::solve);
-                inner_solution(e, best);
-            }
-            // an unstable solution ends the step at once: no restore, balance or raise to the
-            // bottoms hides its surfaces from the checks after the step
-            if (e.is_unstable) return;
-            if (e.step_times != nullptr) ++e.step_times->solves;
-            if (best) {
-                best_residual = conv.inner_residual;
-                best_cell = conv.inner_cell;
-            }
-        }
-        if (save_start) copycellsdynamic(e, e.wsel, e.wsel_outer_start);
-        if (!no_solve_needed && conv.inner_residual >= tol_in && conv.inner_residual > best_residual) {
-            conv.inner_cell = best_cell;
-            conv.inner_residual = best_residual;
-            conv.restored = true;
-            conv.restored_iter = conv.num_iter;
-            copycellsdynamic(e, e.wsel_best_inner, e.wsel);
-            e.cell_state_current = false;
-        }
-
-        if (conv.num_inner_iter == 0) {
-            conv.outer_cell = 0;
-            conv.outer_correction = 0.0;
-            conv.outer_correction_trimmed = 0.0;
-        } else {
-            outer_correction(e, conv);
-        }
-        if (best.outer_correction > conv.outer_correction) {
-            copy_into(e.wsel_best_outer, e.wsel);
-            solverconvergence::copysolverconvergence(conv, best);
-        }
-        const PhaseTimer t(e.step_times, &StepTimes::assembly);
-        post_coefficient_hook(e, control, setup);
-    }
-
-    if (control.check_outer_conv && conv.outer_correction >= tol_out) {
-        if (conv.outer_correction > best.outer_correction) {
-            best.restored = true;
-            best.restored_iter = best.num_iter;
-            best.num_iter = conv.num_iter;
-            best.num_inner_iter = conv.num_inner_iter;
-            solverconvergence::copysolverconvergence(best, conv);
-            copy_into(e.wsel, e.wsel_best_outer);
-            e.cell_state_current = false;
-            post_coefficient_hook(e, control, setup);
-        }
-        conv.not_converged = true;
-    }
-    balance_and_raise(e, setup);
+    Steps2D steps{e, control, setup};
+    solveriteration::iteratetimestep(steps, control, conv);
 }
 
 }  // namespace wep::solverengine
