@@ -73,10 +73,10 @@ namespace {
 // lie far from those of the neighbouring element. Only a hint to the cache.
 constexpr int32_t lookahead = 8;
 
-inline void prefetch_rows(const gridbathcell1d::GridBathCell1D& c) {
+[[gnu::always_inline]] inline void prefetch_rows(const gridbathcell1d::GridBathCell1D& c) {
     if (c.source() && c.npts > 0) __builtin_prefetch(c.src.data() + 3 * static_cast<std::size_t>(std::max(c.lastidx - 2, 0)));
 }
-inline void prefetch_rows(const gridbathface1d::GridBathFace1D& t) {
+[[gnu::always_inline]] inline void prefetch_rows(const gridbathface1d::GridBathFace1D& t) {
     if (t.npts <= 0) return;
     const std::size_t at = static_cast<std::size_t>(std::max(t.lastidx - 2, 0)) * static_cast<std::size_t>(t.width);
     if (t.source())
