@@ -25,6 +25,7 @@
 #include "run/run_ops.h"
 #include "run/run_sequence.h"
 #include "services/unit_table.h"
+#include "solver/fv1d_bath_state.h"
 #include "state/fv_settings.h"
 #include "state/pump_storage.h"
 #include "test_util.h"
@@ -189,6 +190,22 @@ TEST(Q1dTablesRun, ConfluencePlanFillsEveryTableOfTheRegion) {
         }
         EXPECT_EQ(g.cellarea(i), c.surfarea_at(c.npts));
     }
+
+    // The faces, the junction and the reach cells keep the single-precision values they were
+    // made of through the lookups above and the whole-grid updates of the solver's states.
+    gridbathstate1d::GridBathState1D st;
+    gridbathstate1d::initbathstate(st, b, g.ncells, g.nxsfaces, true, true);
+    Array1<double> ws(g.ncells);
+    for (int i = 1; i <= g.ncells; ++i) ws(i) = b.cellminelev(i) + 2.5;
+    gridbathstate1d::updatecellstate(st, ws);
+    gridbathstate1d::updatefacestate(st, ws);
+    for (int f = 1; f <= g.nxsfaces; ++f) EXPECT_TRUE(b.bathfaces(f).source()) << "face " << f;
+    for (int i = 1; i <= g.ncells; ++i) {
+        if (g.celltype(i) == -4 || g.celltype(i) > 0) {
+            EXPECT_TRUE(b.bathcells(i).source()) << "cell " << i;
+        }
+    }
+    EXPECT_GT(st.conv_chan(1), 0.0);
 }
 
 // A metric reach (rectangles 10 m wide, 400 m apart, inverts 50 and 49.8 m): the tables reach
