@@ -193,51 +193,52 @@ std::vector<float> cell_divisors() {
     return {l, a * l, a};
 }
 
-// Fills one cell's volume table from rows r0 .. r0 + m - 1 of a "Cell Value"-like dataset.
+// Fills one cell's volume table from rows r0 .. r0 + m - 1 of a "Cell Value"-like dataset,
+// kept as those single-precision values (the top surface area as a double of its own).
 void cell_table(gridbathcell1d::GridBathCell1D& c, const std::vector<float>& values, int32_t r0, int32_t m) {
-    gridbathcell1d::allocatebathcell(c, m);
+    gridbathcell1d::allocatebathcellsource(c, m);
     for (int32_t k = 1; k <= m; ++k) {
         const std::size_t row = static_cast<std::size_t>(r0 + k - 1) * q1d_cell_value_width;
-        c.elev(k) = values[row];
-        c.volume(k) = values[row + 1];
-        c.surfarea(k) = values[row + 2];
+        c.src(3 * k - 2) = values[row];
+        c.src(3 * k - 1) = values[row + 2];
+        c.src(3 * k) = values[row + 1];
     }
+    if (m > 0) c.top_surfarea = c.src(3 * m - 1);
 }
 
-// The face table of face f from its rows of "XSEC Value".
+// The face table of face f from its rows of "XSEC Value", kept as the single-precision
+// values it is made of (the table forms radius and n from them as it is read).
 void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, int32_t r0, int32_t n) {
-    gridbathface1d::allocatebathface(t, n);
+    gridbathface1d::allocatebathfacesource(t, n, n_factor);
     auto at = [&](int32_t k, int col) { return v[static_cast<std::size_t>(r0 + k - 1) * q1d_xsec_value_width + (col - 1)]; };
-    for (int32_t k = 1; k <= n; ++k) {
-        t.elev(k) = at(k, 1);
-        t.area_left(k) = at(k, 2);
-        t.area_chan(k) = at(k, 3);
-        t.area_right(k) = at(k, 4);
-    }
-    t.hydrad_chan(1) = t.hydrad_left(1) = t.hydrad_right(1) = 0.0;
-    auto radius = [&](int32_t k, int col, double area) {
-        const float wp = at(k, col);
-        return wp > 0.0f && wp < no_perimeter ? area / static_cast<double>(wp) : 0.0;
-    };
     using gridbathface1d::column;
     struct sub {
         column a, r, mann;
-        int wp_col, n_col;
+        int a_col, wp_col, n_col;
     };
-    const sub subs[3] = {{gridbathface1d::col_area_left, gridbathface1d::col_hydrad_left, gridbathface1d::col_mann_left, 11, 14},
-                         {gridbathface1d::col_area_chan, gridbathface1d::col_hydrad_chan, gridbathface1d::col_mann_chan, 12, 15},
-                         {gridbathface1d::col_area_right, gridbathface1d::col_hydrad_right, gridbathface1d::col_mann_right, 13, 16}};
+    const sub subs[3] = {{gridbathface1d::col_area_left, gridbathface1d::col_hydrad_left, gridbathface1d::col_mann_left, 2, 11, 14},
+                         {gridbathface1d::col_area_chan, gridbathface1d::col_hydrad_chan, gridbathface1d::col_mann_chan, 3, 12, 15},
+                         {gridbathface1d::col_area_right, gridbathface1d::col_hydrad_right, gridbathface1d::col_mann_right, 4, 13, 16}};
+    for (int32_t k = 1; k <= n; ++k) {
+        float* row = t.source_row(k);
+        row[gridbathface1d::col_elev] = at(k, 1);
+        for (const sub& s : subs) row[s.a] = at(k, s.a_col);
+    }
     if (n < 2) return;  // refused by the range check: a cross-section table has two rows or more
+    // Hydraulic radius = area / wetted perimeter, 0 at point 1 and where the perimeter is 0
+    // or 1e38 and above: the radius column keeps the perimeter of a point with a radius, else 0.
     for (int32_t k = n; k >= 2; --k) {
+        float* row = t.source_row(k);
         for (const sub& s : subs) {
-            t.at(s.r, k) = radius(k, s.wp_col, t.at(s.a, k));
-            double& mann = t.at(s.mann, k);
-            mann = static_cast<double>(at(k, s.n_col)) * n_factor;
+            const float wp = at(k, s.wp_col);
+            row[s.r] = wp > 0.0f && wp < no_perimeter ? wp : 0.0f;
+            float& mann = row[s.mann];
+            mann = at(k, s.n_col);
             // a missing n below the top point is the n of the point above
-            if (k < n && mann == 0.0) mann = t.at(s.mann, k + 1);
+            if (k < n && static_cast<double>(mann) * n_factor == 0.0) mann = t.source_row(k + 1)[s.mann];
         }
     }
-    for (const sub& s : subs) t.at(s.mann, 1) = t.at(s.mann, 2);
+    for (const sub& s : subs) t.source_row(1)[s.mann] = t.source_row(2)[s.mann];
     gridbathface1d::packbathface(t);
 }
 
@@ -422,7 +423,7 @@ void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r
         }
     }
     for (int32_t f = 1; f <= nf; ++f) {
-        b.faceminelev(f) = b.bathfaces(f).elev(1);
+        b.faceminelev(f) = std::as_const(b.bathfaces(f)).elev(1);
         check_face_invert(f, b.faceminelev(f), *xs);
     }
     if (face_rows) std::vector<float>().swap(*face_rows);
@@ -435,8 +436,8 @@ void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r
         if (type > 0) {
             const std::size_t row = static_cast<std::size_t>(type - 1) * q1d_cell_info_width;
             cell_table(c, t.junc_value, t.junc_info[row], t.junc_info[row + 1]);
-            grid.cellarea(i) = c.surfarea(c.npts);
-            b.cellminelev(i) = c.elev(1);
+            grid.cellarea(i) = c.surfarea_at(c.npts);
+            b.cellminelev(i) = c.elev_at(1);
         } else if (type == -1) {
             const int32_t isa = i <= mod_q1d::ncsa2nsa.ubound() ? mod_q1d::ncsa2nsa(i) : 0;
             if (isa < 1 || isa > mod_data::store_a.ubound())
@@ -472,8 +473,8 @@ void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r
         } else if (type == -4) {
             const std::size_t row = static_cast<std::size_t>(k_reach++) * q1d_cell_info_width;
             cell_table(c, t.cell_value, t.cell_info[row], t.cell_info[row + 1]);
-            c.surfarea(c.npts) = grid.cellarea(i);
-            b.cellminelev(i) = c.elev(1);
+            c.top_surfarea = grid.cellarea(i);
+            b.cellminelev(i) = c.elev_at(1);
         } else {
             gridbathcell1d::deallocatebathcell(c);
             c.npts = 0;

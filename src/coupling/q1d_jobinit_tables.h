@@ -44,7 +44,9 @@
 // face or cells, stop the same way with a line naming it and "Subroutine JOBINIT_Q1D". The
 // HDF5 handles are closed after reading.
 //
-// Filling (units ft, ft2, ft3): face invert = elevation of its first row; hydraulic radius =
+// Filling (units ft, ft2, ft3): the face and the junction and reach-cell tables keep the
+// single-precision values they are made of (see fv1d_bath_tables.h: their lookups give the
+// doubles below); face invert = elevation of its first row; hydraulic radius =
 // area / wetted perimeter, 0 at the first point and where the perimeter is 0 or >= 1e38;
 // n = stored n x 3.28084^(-1/3); a zero n below the top point takes the value of the point
 // above, point 1 takes point 2's. Junction and reach cells take their rows (a reach cell's

@@ -11,7 +11,8 @@ namespace wep {
 namespace {
 
 // v at ws on segment (k - 1, k), the straight line through both points (also beyond them).
-inline double on_segment(const Array1<double>& v, const Array1<double>& elev, int32_t k, double ws) {
+template <class V, class E>
+inline double on_segment(const V& v, const E& elev, int32_t k, double ws) {
     const double dv = v(k) - v(k - 1);
     return v(k) + dv * (elev(k) - ws) / (elev(k - 1) - elev(k));
 }
@@ -51,51 +52,102 @@ void allocatebathcell(GridBathCell1D& cell, int32_t n) {
     cell.lastidx = 1;
 }
 
+void allocatebathcellsource(GridBathCell1D& cell, int32_t n) {
+    deallocatebathcell(cell);
+    n = std::max(n, 0);
+    cell.src.allocate(3L * n);  // zeroed
+    cell.top_surfarea = 0.0;
+    cell.npts = n;
+    cell.lastidx = 1;
+}
+
+void GridBathCell1D::materialize() {
+    if (!source()) return;
+    const int32_t n = npts;
+    Array1<double> e(n), s(n), v(n);
+    for (int32_t k = 1; k <= n; ++k) {
+        e(k) = elev_at(k);
+        s(k) = surfarea_at(k);
+        v(k) = volume_at(k);
+    }
+    elev = std::move(e);
+    surfarea = std::move(s);
+    volume = std::move(v);
+    src.deallocate();
+}
+
 void deallocatebathcell(GridBathCell1D& cell) {
     for (Array1<double>* a : {&cell.elev, &cell.surfarea, &cell.volume}) a->deallocate();
+    cell.src.deallocate();
 }
 
 void rescalebathcell(GridBathCell1D& cell, double f) {
+    cell.materialize();
     for (double& x : cell.elev) x *= f;
     for (double& x : cell.surfarea) x *= f * f;
     for (double& x : cell.volume) x *= f * f * f;
 }
 
-void updatebathcell(GridBathCell1D& cell, double ws, double& wslast, double& area, double& vol) {
-    if (cell.npts == 0) return;
-    if (ws == wslast) return;
-    wslast = ws;
+namespace {
+
+// The lookup of a table through its three column readers.
+template <class E, class S, class V>
+void update_cell(GridBathCell1D& cell, const E& elev, const S& surfarea, const V& volume, double ws, double& area,
+                 double& vol) {
     int32_t l = 0;
-    switch (locate([&cell](int32_t k) { return cell.elev(k); }, cell.npts, cell.lastidx, ws, l)) {
+    switch (locate(elev, cell.npts, cell.lastidx, ws, l)) {
     case where::segment:
         cell.lastidx = l;
-        area = cell.surfarea(l - 1);
-        vol = on_segment(cell.volume, cell.elev, l, ws);
+        area = surfarea(l - 1);
+        vol = on_segment(volume, elev, l, ws);
         break;
     case where::below:
         cell.lastidx = 1;
         vol = 0.0;
-        area = cell.surfarea(1);
+        area = surfarea(1);
         break;
     case where::above:
         cell.lastidx = cell.npts;
-        area = cell.surfarea(cell.npts);
-        vol = cell.volume(cell.npts) + (ws - cell.elev(cell.npts)) * cell.surfarea(cell.npts);
+        area = surfarea(cell.npts);
+        vol = volume(cell.npts) + (ws - elev(cell.npts)) * surfarea(cell.npts);
         break;
     case where::none:
         break;
     }
 }
 
+}  // namespace
+
+void updatebathcell(GridBathCell1D& cell, double ws, double& wslast, double& area, double& vol) {
+    if (cell.npts == 0) return;
+    if (ws == wslast) return;
+    wslast = ws;
+    if (cell.source()) {
+        const float* r = cell.src.data();
+        const int32_t n = cell.npts;
+        const double top = cell.top_surfarea;
+        update_cell(
+            cell, [r](int32_t k) { return static_cast<double>(r[3 * k - 3]); },
+            [r, n, top](int32_t k) { return k == n ? top : static_cast<double>(r[3 * k - 2]); },
+            [r](int32_t k) { return static_cast<double>(r[3 * k - 1]); }, ws, area, vol);
+        return;
+    }
+    const Array1<double>&e = cell.elev, &s = cell.surfarea, &v = cell.volume;
+    update_cell(
+        cell, [&e](int32_t k) { return e(k); }, [&s](int32_t k) { return s(k); }, [&v](int32_t k) { return v(k); },
+        ws, area, vol);
+}
+
 void bathcellget(const GridBathCell1D& cell, double ws, double& area, double& vol) {
     const int32_t k = cell.lastidx;
     if (k < 2) {  // no segment below point 1: the values at point 1
-        area = cell.npts > 0 ? cell.surfarea(1) : 0.0;
+        area = cell.npts > 0 ? cell.surfarea_at(1) : 0.0;
         vol = 0.0;
         return;
     }
-    area = cell.surfarea(k - 1);
-    vol = on_segment(cell.volume, cell.elev, k, ws);
+    area = cell.surfarea_at(k - 1);
+    vol = on_segment([&cell](int32_t j) { return cell.volume_at(j); }, [&cell](int32_t j) { return cell.elev_at(j); },
+                     k, ws);
 }
 
 }  // namespace gridbathcell1d
@@ -110,17 +162,43 @@ constexpr int32_t place(column c) {
     return W == face_columns ? c : packed_place(c);
 }
 
+// The double of column c in a row of W values: a stored double, or (a row of a source
+// table) the double the filling forms from its single-precision values.
+template <int32_t W>
+inline double value_of(const GridBathFace1D&, const double* r, column c) {
+    return r[place<W>(c)];
+}
+template <int32_t W>
+inline double value_of(const GridBathFace1D& t, const float* r, column c) {
+    constexpr auto radius = [](const float* q, int32_t p) {
+        const float wp = q[p];
+        return wp > 0.0f ? static_cast<double>(q[p - 1]) / static_cast<double>(wp) : 0.0;
+    };
+    switch (c) {
+    case col_hydrad_chan:
+        return radius(r, place<W>(col_hydrad_chan));
+    case col_hydrad_left:
+        return radius(r, place<W>(col_hydrad_left));
+    case col_hydrad_right:
+        return radius(r, place<W>(col_hydrad_right));
+    case col_mann_chan:
+    case col_mann_left:
+    case col_mann_right:
+        return static_cast<double>(r[place<W>(c)]) * t.mann_scale;
+    default:
+        return static_cast<double>(r[place<W>(c)]);
+    }
+}
+
 // The nine values at ws on segment (k - 1, k), each as on_segment gives it (an n held once is
 // what the segment's line of two equal values gives). The segment's two elevation terms are
 // formed once and every value is computed before any is stored: the outputs may be any
 // doubles, so a store between the values would make each value load and form the terms anew.
-template <int32_t W>
-void segment_values(const GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
-    const double* lo = t.row(k - 1);
-    const double* hi = t.row(k);
-    const double up = hi[0] - ws, span = lo[0] - hi[0];
-    const auto at = [lo, hi, up, span](column c) {
-        const double h = hi[place<W>(c)], dv = h - lo[place<W>(c)];
+template <int32_t W, class T>
+void segment_values(const GridBathFace1D& t, const T* lo, const T* hi, double ws, const FaceValues& out) {
+    const double up = value_of<W>(t, hi, col_elev) - ws, span = value_of<W>(t, lo, col_elev) - value_of<W>(t, hi, col_elev);
+    const auto at = [&t, lo, hi, up, span](column c) {
+        const double h = value_of<W>(t, hi, c), dv = h - value_of<W>(t, lo, c);
         return h + dv * up / span;
     };
     const auto mann = [&t, &at](column c) { return W == face_columns ? at(c) : t.mann_once[c / 3 - 1]; };
@@ -139,10 +217,16 @@ void segment_values(const GridBathFace1D& t, int32_t k, double ws, const FaceVal
 }
 
 void segment_values(const GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
-    if (t.packed())
-        segment_values<packed_columns>(t, k, ws, out);
-    else
-        segment_values<face_columns>(t, k, ws, out);
+    if (t.source()) {
+        if (t.packed())
+            segment_values<packed_columns>(t, t.source_row(k - 1), t.source_row(k), ws, out);
+        else
+            segment_values<face_columns>(t, t.source_row(k - 1), t.source_row(k), ws, out);
+    } else if (t.packed()) {
+        segment_values<packed_columns>(t, t.row(k - 1), t.row(k), ws, out);
+    } else {
+        segment_values<face_columns>(t, t.row(k - 1), t.row(k), ws, out);
+    }
 }
 
 void point_values(const GridBathFace1D& t, int32_t k, const FaceValues& out) {
@@ -166,6 +250,14 @@ void above_top(const GridBathFace1D& t, int32_t n, column c, double d, double wi
     m = t.at(static_cast<column>(c + 2), n);
 }
 
+// The elevation of point k of a table of `w` values per row.
+template <class T>
+struct elev_of {
+    const T* base;
+    std::size_t w;
+    double operator()(int32_t k) const { return static_cast<double>(base[static_cast<std::size_t>(k - 1) * w]); }
+};
+
 }  // namespace
 
 void allocatebathface(GridBathFace1D& face, int32_t n) {
@@ -174,8 +266,32 @@ void allocatebathface(GridBathFace1D& face, int32_t n) {
     face.rows.allocate(static_cast<long>(n) * face_columns);
     face.width = face_columns;
     face.mann_once[0] = face.mann_once[1] = face.mann_once[2] = 0.0;
+    face.mann_scale = 1.0;
     face.npts = n;
     face.lastidx = 1;
+}
+
+void allocatebathfacesource(GridBathFace1D& face, int32_t n, double mann_scale) {
+    deallocatebathface(face);
+    n = std::max(n, 0);
+    face.src.allocate(static_cast<long>(n) * face_columns);  // zeroed
+    face.width = face_columns;
+    face.mann_once[0] = face.mann_once[1] = face.mann_once[2] = 0.0;
+    face.mann_scale = mann_scale;
+    face.npts = n;
+    face.lastidx = 1;
+}
+
+void GridBathFace1D::materialize() {
+    if (!source()) return;
+    const GridBathFace1D& self = *this;
+    Array1<double> d(static_cast<long>(npts) * width);
+    for (int32_t k = 1; k <= npts; ++k)
+        for (int32_t c = 0; c < face_columns; ++c)
+            if (!(packed() && is_mann(static_cast<column>(c))))
+                d((k - 1) * width + place(static_cast<column>(c)) + 1) = self.at(static_cast<column>(c), k);
+    rows = std::move(d);
+    src.deallocate();
 }
 
 void setcolumn(GridBathFace1D& face, column c, std::initializer_list<double> v) {
@@ -190,20 +306,40 @@ void packbathface(GridBathFace1D& face) {
     if (face.packed() || face.npts < 1) return;
     const int32_t n = face.npts;
     const column manns[3] = {col_mann_chan, col_mann_left, col_mann_right};
+    const GridBathFace1D& t = face;
+    if (face.source()) {
+        // the n as given, the same bits at every point: so are their doubles
+        for (column c : manns)
+            for (int32_t k = 2; k <= n; ++k)
+                if (std::bit_cast<std::uint32_t>(t.source_row(k)[c]) != std::bit_cast<std::uint32_t>(t.source_row(1)[c]))
+                    return;
+        Array1<float> rows(static_cast<long>(n) * packed_columns);
+        for (int32_t k = 1; k <= n; ++k)
+            for (int32_t c = 0; c < face_columns; ++c)
+                if (!is_mann(static_cast<column>(c)))
+                    rows((k - 1) * packed_columns + packed_place(static_cast<column>(c)) + 1) = t.source_row(k)[c];
+        for (int i = 0; i < 3; ++i) face.mann_once[i] = t.at(manns[i], 1);
+        face.src = std::move(rows);
+        face.width = packed_columns;
+        return;
+    }
     for (column c : manns)
         for (int32_t k = 2; k <= n; ++k)
-            if (std::bit_cast<std::uint64_t>(face.at(c, k)) != std::bit_cast<std::uint64_t>(face.at(c, 1))) return;
+            if (std::bit_cast<std::uint64_t>(t.at(c, k)) != std::bit_cast<std::uint64_t>(t.at(c, 1))) return;
     Array1<double> rows(static_cast<long>(n) * packed_columns);
     for (int32_t k = 1; k <= n; ++k)
         for (int32_t c = 0; c < face_columns; ++c)
             if (!is_mann(static_cast<column>(c)))
-                rows((k - 1) * packed_columns + packed_place(static_cast<column>(c)) + 1) = face.at(static_cast<column>(c), k);
-    for (int i = 0; i < 3; ++i) face.mann_once[i] = face.at(manns[i], 1);
+                rows((k - 1) * packed_columns + packed_place(static_cast<column>(c)) + 1) = t.at(static_cast<column>(c), k);
+    for (int i = 0; i < 3; ++i) face.mann_once[i] = t.at(manns[i], 1);
     face.rows = std::move(rows);
     face.width = packed_columns;
 }
 
-void deallocatebathface(GridBathFace1D& face) { face.rows.deallocate(); }
+void deallocatebathface(GridBathFace1D& face) {
+    face.rows.deallocate();
+    face.src.deallocate();
+}
 
 void rescalebathface(GridBathFace1D& face, double f) {
     for (int32_t k = 1; k <= face.npts; ++k) {
@@ -219,25 +355,26 @@ void updatebathface(GridBathFace1D& face, double ws, double width_chan, double w
     if (ws == wslast) return;
     wslast = ws;
     int32_t l = 0;
-    const int32_t n = face.npts;
-    const double* base = face.rows.data();
-    const std::size_t w = static_cast<std::size_t>(face.width);
-    const auto elev = [base, w](int32_t k) { return base[static_cast<std::size_t>(k - 1) * w]; };
-    switch (locate(elev, n, face.lastidx, ws, l)) {
+    const GridBathFace1D& t = face;
+    const int32_t n = t.npts;
+    const std::size_t w = static_cast<std::size_t>(t.width);
+    const where at = t.source() ? locate(elev_of<float>{t.src.data(), w}, n, t.lastidx, ws, l)
+                                : locate(elev_of<double>{t.rows.data(), w}, n, t.lastidx, ws, l);
+    switch (at) {
     case where::segment:
         face.lastidx = l;
-        segment_values(face, l, ws, out);
+        segment_values(t, l, ws, out);
         break;
     case where::below:
         face.lastidx = 1;
-        point_values(face, 1, out);
+        point_values(t, 1, out);
         break;
     case where::above: {
         face.lastidx = n;
-        const double d = ws - face.at(col_elev, n);
-        above_top(face, n, col_area_chan, d, width_chan, out.area_chan, out.hydrad_chan, out.mann_chan);
-        above_top(face, n, col_area_left, d, width_left, out.area_left, out.hydrad_left, out.mann_left);
-        above_top(face, n, col_area_right, d, width_right, out.area_right, out.hydrad_right, out.mann_right);
+        const double d = ws - t.at(col_elev, n);
+        above_top(t, n, col_area_chan, d, width_chan, out.area_chan, out.hydrad_chan, out.mann_chan);
+        above_top(t, n, col_area_left, d, width_left, out.area_left, out.hydrad_left, out.mann_left);
+        above_top(t, n, col_area_right, d, width_right, out.area_right, out.hydrad_right, out.mann_right);
         break;
     }
     case where::none:

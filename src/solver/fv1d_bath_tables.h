@@ -5,9 +5,10 @@
 // equal to the caller's remembered one, since the solver looks every table up in every
 // iteration.
 //
-//   gridbathcell1d: allocatebathcell, deallocatebathcell, rescalebathcell,
+//   gridbathcell1d: allocatebathcell, allocatebathcellsource, deallocatebathcell, rescalebathcell,
 //                   updatebathcell(cell, ws, wslast, area, vol), bathcellget(cell, ws, area, vol)
-//   gridbathface1d: allocatebathface, setcolumn, packbathface, deallocatebathface, rescalebathface,
+//   gridbathface1d: allocatebathface, allocatebathfacesource, setcolumn, packbathface, deallocatebathface,
+//                   rescalebathface,
 //                   updatebathface(face, ws, widths, wslast, nine results), bathfaceget
 //
 // A cell's surface area is constant on each segment (the value at its lower point) and its
@@ -26,14 +27,33 @@
 namespace wep {
 
 namespace gridbathcell1d {
+// A table filled from single-precision rows (allocatebathcellsource) keeps them, each row the
+// elevation, the surface area and the volume as given, and the surface area of its top point
+// as a double of its own (a reach cell's is the grid's plan area): the reads (elev_at,
+// surfarea_at, volume_at, the lookups) form the doubles the filling would have stored. Such a
+// table's three double lists are empty; materialize gives it lists of its own (rescaling does).
 struct GridBathCell1D {
     Array1<double> elev;      // (npts) ascending
     Array1<double> surfarea;  // (npts) water-surface area above elev(k) up to elev(k+1)
     Array1<double> volume;    // (npts) volume at elev(k)
+    Array1<float> src;        // (npts * 3) rows of a source table: elevation, surface area, volume
+    double top_surfarea = 0.0;  // surface area at the top point of a source table
     int32_t npts = 0;         // 0: the cell has no table
     int32_t lastidx = 0;      // upper point of the segment of the last lookup
+
+    bool source() const { return src.allocated(); }
+    double elev_at(int32_t k) const { return source() ? static_cast<double>(src(3 * k - 2)) : elev(k); }
+    double surfarea_at(int32_t k) const {
+        if (!source()) return surfarea(k);
+        return k == npts ? top_surfarea : static_cast<double>(src(3 * k - 1));
+    }
+    double volume_at(int32_t k) const { return source() ? static_cast<double>(src(3 * k)) : volume(k); }
+    void materialize();
 };
 void allocatebathcell(GridBathCell1D& cell, int32_t n);
+// A table of n points kept as single-precision rows (zeroed), filled through src; its top
+// surface area is set apart (top_surfarea).
+void allocatebathcellsource(GridBathCell1D& cell, int32_t n);
 void deallocatebathcell(GridBathCell1D& cell);
 void rescalebathcell(GridBathCell1D& cell, double f);
 void updatebathcell(GridBathCell1D& cell, double ws, double& wslast, double& area, double& vol);
@@ -65,16 +85,30 @@ constexpr bool is_mann(column c) { return c == col_mann_chan || c == col_mann_le
 // The table's points row by row in one block: the values of point k lie together, so a
 // lookup on a segment reads two adjacent rows. A filled table whose three n columns are each
 // one value at every point holds them once (packbathface; rows of packed_columns values).
+//
+// A table filled from single-precision values (allocatebathfacesource) keeps those values
+// instead of their doubles, in the same row layout: the elevation and the areas as given,
+// in a radius column the wetted perimeter of the point (0 where the point has no radius)
+// and in an n column the n as given (scaled by mann_scale). Every read forms the double the
+// filling would have stored (the value widened, the area over the perimeter, the n times the
+// scale), so lookups give the same bits either way at half the storage. A write into such a
+// table (the non-const accessors) first gives it rows of doubles of its own.
 struct GridBathFace1D {
-    Array1<double> rows;        // (npts * width)
+    Array1<double> rows;        // (npts * width) doubles
+    Array1<float> src;          // (npts * width) single-precision values of a source table
     double mann_once[3] = {};   // channel, left, right n of a packed table
+    double mann_scale = 1.0;    // factor of the n of a source table
     int32_t width = face_columns;
     int32_t npts = 0;
     int32_t lastidx = 0;
 
     bool packed() const { return width != face_columns; }
+    bool source() const { return src.allocated(); }
+    // place of column c in a row
+    int32_t place(column c) const { return packed() ? packed_place(c) : c; }
     // value of column c at point k (1-based); for a packed table an n is that of every point
     double& at(column c, int32_t k) {
+        if (source()) materialize();
         if (packed()) {
             if (is_mann(c)) return mann_once[c / 3 - 1];
             return rows((k - 1) * packed_columns + packed_place(c) + 1);
@@ -82,11 +116,34 @@ struct GridBathFace1D {
         return rows((k - 1) * face_columns + c + 1);
     }
     double at(column c, int32_t k) const {
-        if (packed()) return is_mann(c) ? mann_once[c / 3 - 1] : rows((k - 1) * packed_columns + packed_place(c) + 1);
-        return rows((k - 1) * face_columns + c + 1);
+        if (packed() && is_mann(c)) return mann_once[c / 3 - 1];
+        if (source()) return source_value(src.data() + static_cast<std::size_t>(k - 1) * width, c);
+        return rows((k - 1) * width + place(c) + 1);
+    }
+    // The double of column c (not an n of a packed table) from a row of a source table.
+    double source_value(const float* r, column c) const {
+        const int32_t p = place(c);
+        switch (c) {
+        case col_hydrad_chan:
+        case col_hydrad_left:
+        case col_hydrad_right: {
+            const float wp = r[p];
+            return wp > 0.0f ? static_cast<double>(r[p - 1]) / static_cast<double>(wp) : 0.0;
+        }
+        case col_mann_chan:
+        case col_mann_left:
+        case col_mann_right:
+            return static_cast<double>(r[p]) * mann_scale;
+        default:
+            return static_cast<double>(r[p]);
+        }
     }
     const double* row(int32_t k) const { return rows.data() + static_cast<std::size_t>(k - 1) * width; }
-    bool allocated() const { return rows.allocated(); }
+    const float* source_row(int32_t k) const { return src.data() + static_cast<std::size_t>(k - 1) * width; }
+    float* source_row(int32_t k) { return src.data() + static_cast<std::size_t>(k - 1) * width; }
+    bool allocated() const { return rows.allocated() || src.allocated(); }
+    // rows of doubles of the table's own in place of its single-precision values
+    void materialize();
 
     double& elev(int32_t k) { return at(col_elev, k); }
     double& area_chan(int32_t k) { return at(col_area_chan, k); }
@@ -122,6 +179,11 @@ struct FaceValues {
     double& mann_right;
 };
 void allocatebathface(GridBathFace1D& face, int32_t n);
+// A table of n points kept as single-precision values (see GridBathFace1D), rows of
+// face_columns values zeroed, to be filled through source_row: elevation and areas as
+// given, in the radius columns the wetted perimeters (0: no radius), in the n columns the n
+// that mann_scale multiplies.
+void allocatebathfacesource(GridBathFace1D& face, int32_t n, double mann_scale);
 // Fills column c of an allocated table from its first point up (for tables set up column by
 // column); values beyond the table's points are ignored.
 void setcolumn(GridBathFace1D& face, column c, std::initializer_list<double> v);

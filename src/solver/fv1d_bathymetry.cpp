@@ -66,11 +66,35 @@ void updatecellwsel(GridBathymetry1D& b, const Array1<double>& cellws, Array1<do
     gridbathcell1d::updatebathcell(b.bathcells(icell), cellws(icell), cellwsel(icell), cellsurfarea(icell), cellvolume(icell));
 }
 
+namespace {
+
+// Lookups a few elements ahead whose table rows are asked for from memory while the current
+// one is looked up: each table is a block of its own, so the rows of its remembered segment
+// lie far from those of the neighbouring element. Only a hint to the cache.
+constexpr int32_t lookahead = 8;
+
+[[gnu::always_inline]] inline void prefetch_rows(const gridbathcell1d::GridBathCell1D& c) {
+    if (c.source() && c.npts > 0) __builtin_prefetch(c.src.data() + 3 * static_cast<std::size_t>(std::max(c.lastidx - 2, 0)));
+}
+[[gnu::always_inline]] inline void prefetch_rows(const gridbathface1d::GridBathFace1D& t) {
+    if (t.npts <= 0) return;
+    const std::size_t at = static_cast<std::size_t>(std::max(t.lastidx - 2, 0)) * static_cast<std::size_t>(t.width);
+    if (t.source())
+        __builtin_prefetch(t.src.data() + at);
+    else
+        __builtin_prefetch(t.rows.data() + at);
+}
+
+}  // namespace
+
 void updatecellwselall(GridBathymetry1D& b, const Array1<double>& cellws, Array1<double>& cellwsel,
                        Array1<double>& cellsurfarea, Array1<double>& cellvolume) {
     const int32_t n = static_cast<int32_t>(b.bathcells.size());
 #pragma omp parallel for schedule(static)
-    for (int32_t i = 1; i <= n; ++i) updatecellwsel(b, cellws, cellwsel, cellsurfarea, cellvolume, i);
+    for (int32_t i = 1; i <= n; ++i) {
+        if (i + lookahead <= n) prefetch_rows(b.bathcells(i + lookahead));
+        updatecellwsel(b, cellws, cellwsel, cellsurfarea, cellvolume, i);
+    }
 }
 
 double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
@@ -105,7 +129,10 @@ void updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const Fac
 void updatefacewselall(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s) {
     const int32_t n = static_cast<int32_t>(b.bathfaces.size());
 #pragma omp parallel for schedule(static)
-    for (int32_t i = 1; i <= n; ++i) updatefacewsel(b, cellws, s, i);
+    for (int32_t i = 1; i <= n; ++i) {
+        if (i + lookahead <= n) prefetch_rows(b.bathfaces(i + lookahead));
+        updatefacewsel(b, cellws, s, i);
+    }
 }
 
 }  // namespace wep::gridbathymetry1d

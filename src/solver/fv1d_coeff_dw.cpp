@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/state_reset.h"
 #include "solver/dw_coeff.h"
@@ -23,7 +24,7 @@ void bcratingcurves1d(hydraulicsetup::HydraulicSetup& setup, ratingcurvestate::R
                       const gridbathstate1d::GridBathState1D& fs, const Array1<int32_t>& bdrycellface) {
     hydraulicsetup::updatehydraulicsetupbcratingcurves_by(
         setup, state, bdrycellface, [&](int32_t f) { return gridbathstate1d::getfaceconveyancestate(fs, f); },
-        [&](int32_t f) { return fs.bath->bathfaces(f).elev(1); }, [&](int32_t f) { return fs.facewsel(f); });
+        [&](int32_t f) { return std::as_const(fs.bath->bathfaces(f)).elev(1); }, [&](int32_t f) { return fs.facewsel(f); });
 }
 }  // namespace
 

@@ -249,7 +249,7 @@ TEST(Q1dTables, MetricRowsAreConvertedToFeet) {
     EXPECT_REL(fc.hydrad_chan(2), 6.5617, 1e-5);
     EXPECT_REL(fc.mann_chan(2), 0.023554, 1e-4);
     EXPECT_REL(fc.mann_chan(2), 0.035 * n_factor, 1e-7);
-    EXPECT_REL(r.geometry.bath.bathcells(1).volume(2), 1000.0 * ft3, 1e-6);
+    EXPECT_REL(r.geometry.bath.bathcells(1).volume_at(2), 1000.0 * ft3, 1e-6);
 }
 
 // The network's tables with npts points per face, the face tables laid in the file in the
@@ -326,7 +326,7 @@ TEST(Q1dTables, FillInBlocksEqualsTheWholeRead) {
         for (int c = 1; c <= nw.grid.ncells; ++c) {
             EXPECT_EQ(a.cellminelev(c), b.cellminelev(c));
             ASSERT_EQ(a.bathcells(c).npts, b.bathcells(c).npts);
-            for (int k = 1; k <= b.bathcells(c).npts; ++k) EXPECT_EQ(a.bathcells(c).volume(k), b.bathcells(c).volume(k));
+            for (int k = 1; k <= b.bathcells(c).npts; ++k) EXPECT_EQ(a.bathcells(c).volume_at(k), b.bathcells(c).volume_at(k));
         }
     }
     mod_data::is_metric = false;
@@ -401,32 +401,32 @@ TEST(Q1dTables, FillBuildsFaceAndCellTablesOfTheNetwork) {
     // junction cell 1: rows 1-2 of its values; its plan area is its top surface area
     const gridbathcell1d::GridBathCell1D& j = b.bathcells(1);
     ASSERT_EQ(j.npts, 2);
-    EXPECT_EQ(j.elev(1), 7.5);
-    EXPECT_EQ(j.volume(2), 100.0);
-    EXPECT_EQ(j.surfarea(1), 50.0);
+    EXPECT_EQ(j.elev_at(1), 7.5);
+    EXPECT_EQ(j.volume_at(2), 100.0);
+    EXPECT_EQ(j.surfarea_at(1), 50.0);
     EXPECT_EQ(g.cellarea(1), 77.0);
     EXPECT_EQ(b.cellminelev(1), 7.5);
 
     // storage area 1: curve in acre-ft -> ft3, surface areas from the volume steps
     const gridbathcell1d::GridBathCell1D& s1 = b.bathcells(2);
     ASSERT_EQ(s1.npts, 3);
-    EXPECT_EQ(s1.elev(3), 23.0);
-    EXPECT_EQ(s1.volume(2), 43560.0);
-    EXPECT_EQ(s1.volume(3), 5.0 * 43560.0);
-    EXPECT_EQ(s1.surfarea(1), 43560.0);
-    EXPECT_EQ(s1.surfarea(2), 2.0 * 43560.0);
-    EXPECT_EQ(s1.surfarea(3), 2.0 * 43560.0);
+    EXPECT_EQ(s1.elev_at(3), 23.0);
+    EXPECT_EQ(s1.volume_at(2), 43560.0);
+    EXPECT_EQ(s1.volume_at(3), 5.0 * 43560.0);
+    EXPECT_EQ(s1.surfarea_at(1), 43560.0);
+    EXPECT_EQ(s1.surfarea_at(2), 2.0 * 43560.0);
+    EXPECT_EQ(s1.surfarea_at(3), 2.0 * 43560.0);
     EXPECT_EQ(g.cellarea(2), 2.0 * 43560.0);
     EXPECT_EQ(b.cellminelev(2), 20.0);
     // storage area 2: 100 acres at 50 ft without a curve
     const gridbathcell1d::GridBathCell1D& s2 = b.bathcells(3);
     ASSERT_EQ(s2.npts, 2);
-    EXPECT_EQ(s2.elev(1), 50.0);
-    EXPECT_EQ(s2.elev(2), 51.0);
-    EXPECT_EQ(s2.volume(1), 0.0);
-    EXPECT_EQ(s2.volume(2), 100.0 * 43560.0);
-    EXPECT_EQ(s2.surfarea(1), 100.0 * 43560.0);
-    EXPECT_EQ(s2.surfarea(2), 100.0 * 43560.0);
+    EXPECT_EQ(s2.elev_at(1), 50.0);
+    EXPECT_EQ(s2.elev_at(2), 51.0);
+    EXPECT_EQ(s2.volume_at(1), 0.0);
+    EXPECT_EQ(s2.volume_at(2), 100.0 * 43560.0);
+    EXPECT_EQ(s2.surfarea_at(1), 100.0 * 43560.0);
+    EXPECT_EQ(s2.surfarea_at(2), 100.0 * 43560.0);
     EXPECT_EQ(g.cellarea(3), 100.0 * 43560.0);
 
     // reach cells 4-6 take rows 1, 2, 3 of "Cell Info"; the top area is the plan area
@@ -434,13 +434,13 @@ TEST(Q1dTables, FillBuildsFaceAndCellTablesOfTheNetwork) {
     for (int c = 4; c <= 6; ++c) {
         const gridbathcell1d::GridBathCell1D& cell = b.bathcells(c);
         ASSERT_EQ(cell.npts, 3);
-        EXPECT_EQ(cell.elev(1), bottom[c - 4]);
-        EXPECT_EQ(cell.volume(3), 300.0);
-        EXPECT_EQ(cell.surfarea(2), 200.0);
-        EXPECT_EQ(cell.surfarea(3), nw.grid.cellarea(c));
+        EXPECT_EQ(cell.elev_at(1), bottom[c - 4]);
+        EXPECT_EQ(cell.volume_at(3), 300.0);
+        EXPECT_EQ(cell.surfarea_at(2), 200.0);
+        EXPECT_EQ(cell.surfarea_at(3), nw.grid.cellarea(c));
         EXPECT_EQ(b.cellminelev(c), bottom[c - 4]);
     }
-    EXPECT_EQ(b.bathcells(6).surfarea(3), 300.0 * 40.0);  // 300 ft x (20 + 10 + 10 ft)
+    EXPECT_EQ(b.bathcells(6).surfarea_at(3), 300.0 * 40.0);  // 300 ft x (20 + 10 + 10 ft)
     // reach-end cells: no table, the invert of their face
     EXPECT_EQ(b.bathcells(7).npts, 0);
     EXPECT_EQ(b.bathcells(8).npts, 0);

@@ -102,13 +102,13 @@ TEST(Q1dTablesPlan, BuilderPlanGivesTheClosedFormLookups) {
         EXPECT_EQ(b.cellminelev(c), invert[c]);
         auto volume = [&](double z) { return 1000 * 0.5 * (area_at(z - invert[c - 1]) + area_at(z - invert[c])); };
         for (int k : {1, 4, 10}) {
-            const double z = cell.elev(k + 1);
+            const double z = cell.elev_at(k + 1);
             double area = 0, vol = 0, wslast = -1.0;
             gridbathcell1d::updatebathcell(cell, z, wslast, area, vol);
             EXPECT_TRUE(test::near(vol, volume(z), 1e-5)) << "cell " << c << " point " << k;
         }
         double area = 0, vol = 0, wslast = -1.0;
-        const double top = cell.elev(11);
+        const double top = cell.elev_at(11);
         gridbathcell1d::updatebathcell(cell, top + 3, wslast, area, vol);
         EXPECT_REL(area, 40000.0, 1e-12);
         EXPECT_TRUE(test::near(vol, volume(top + 3), 1e-5));

@@ -25,6 +25,7 @@
 #include "run/run_ops.h"
 #include "run/run_sequence.h"
 #include "services/unit_table.h"
+#include "solver/fv1d_bath_state.h"
 #include "state/fv_settings.h"
 #include "state/pump_storage.h"
 #include "test_util.h"
@@ -95,12 +96,12 @@ void check_reach_cells_and_steps(GridBathymetry1D& b, const GridGeometry1D& g) {
         ASSERT_GE(c.npts, 2);
         EXPECT_EQ(b.cellminelev(i), std::min(b.faceminelev(fu), b.faceminelev(fd)));
         for (int k = 1; k < c.npts; ++k) {
-            const auto au = face_areas(b, g, fu, c.elev(k)), ad = face_areas(b, g, fd, c.elev(k));
+            const auto au = face_areas(b, g, fu, c.elev_at(k)), ad = face_areas(b, g, fd, c.elev_at(k));
             const double v = g.celllength_left(i) * 0.5 * (au[0] + ad[0]) + g.celllength_chan(i) * 0.5 * (au[1] + ad[1]) +
                              g.celllength_right(i) * 0.5 * (au[2] + ad[2]);
-            EXPECT_TRUE(test::near(c.volume(k), v, 1e-5, 1e-2)) << "point " << k;
+            EXPECT_TRUE(test::near(c.volume_at(k), v, 1e-5, 1e-2)) << "point " << k;
         }
-        EXPECT_EQ(c.surfarea(c.npts), g.cellarea(i));
+        EXPECT_EQ(c.surfarea_at(c.npts), g.cellarea(i));
     }
     EXPECT_GT(nreach, 0);
     for (int f = 1; f <= g.nxsfaces; ++f)
@@ -163,9 +164,9 @@ TEST(Q1dTablesRun, ConfluencePlanFillsEveryTableOfTheRegion) {
     for (int k = 1; k <= jc.npts; ++k) {
         double v = 0;
         for (int br = 1; br <= 3; ++br) {
-            v += jd.branchlength_chan(br) * face_areas(b, g, jd.branchface(br), jc.elev(k))[1];
+            v += jd.branchlength_chan(br) * face_areas(b, g, jd.branchface(br), jc.elev_at(k))[1];
         }
-        EXPECT_TRUE(test::near(jc.volume(k), v, 1e-5, 1e-2)) << "point " << k;
+        EXPECT_TRUE(test::near(jc.volume_at(k), v, 1e-5, 1e-2)) << "point " << k;
     }
     // lengths across 50 (Up) and 80 (T): branches 25, 55 and 25 for Down
     EXPECT_REL(jd.branchlength_chan(1) + jd.branchlength_chan(2) + jd.branchlength_chan(3), 105.0, 1e-6);
@@ -178,17 +179,33 @@ TEST(Q1dTablesRun, ConfluencePlanFillsEveryTableOfTheRegion) {
         const gridbathcell1d::GridBathCell1D& c = b.bathcells(i);
         if (sa.is_curve) {
             ASSERT_EQ(c.npts, 3);
-            EXPECT_EQ(c.elev(2), 8.0);
-            EXPECT_REL(c.volume(3), 120.0 * 43560.0, 1e-6);
-            EXPECT_REL(c.surfarea(2), 90.0 / 4.0 * 43560.0, 1e-6);
+            EXPECT_EQ(c.elev_at(2), 8.0);
+            EXPECT_REL(c.volume_at(3), 120.0 * 43560.0, 1e-6);
+            EXPECT_REL(c.surfarea_at(2), 90.0 / 4.0 * 43560.0, 1e-6);
         } else {
             ASSERT_EQ(c.npts, 2);
-            EXPECT_EQ(c.elev(1), 2.0);
-            EXPECT_EQ(c.elev(2), 3.0);
-            EXPECT_REL(c.volume(2), 40.0 * 43560.0, 1e-6);
+            EXPECT_EQ(c.elev_at(1), 2.0);
+            EXPECT_EQ(c.elev_at(2), 3.0);
+            EXPECT_REL(c.volume_at(2), 40.0 * 43560.0, 1e-6);
         }
-        EXPECT_EQ(g.cellarea(i), c.surfarea(c.npts));
+        EXPECT_EQ(g.cellarea(i), c.surfarea_at(c.npts));
     }
+
+    // The faces, the junction and the reach cells keep the single-precision values they were
+    // made of through the lookups above and the whole-grid updates of the solver's states.
+    gridbathstate1d::GridBathState1D st;
+    gridbathstate1d::initbathstate(st, b, g.ncells, g.nxsfaces, true, true);
+    Array1<double> ws(g.ncells);
+    for (int i = 1; i <= g.ncells; ++i) ws(i) = b.cellminelev(i) + 2.5;
+    gridbathstate1d::updatecellstate(st, ws);
+    gridbathstate1d::updatefacestate(st, ws);
+    for (int f = 1; f <= g.nxsfaces; ++f) EXPECT_TRUE(b.bathfaces(f).source()) << "face " << f;
+    for (int i = 1; i <= g.ncells; ++i) {
+        if (g.celltype(i) == -4 || g.celltype(i) > 0) {
+            EXPECT_TRUE(b.bathcells(i).source()) << "cell " << i;
+        }
+    }
+    EXPECT_GT(st.conv_chan(1), 0.0);
 }
 
 // A metric reach (rectangles 10 m wide, 400 m apart, inverts 50 and 49.8 m): the tables reach
@@ -229,8 +246,8 @@ TEST(Q1dTablesRun, MetricPlanTablesReachTheRegionInFeet) {
     }
     check_reach_cells_and_steps(b, g);
     const gridbathcell1d::GridBathCell1D& c = b.bathcells(1);
-    const double y = c.elev(3) - 49.8 * ft;  // above the lower invert; the upper face 0.2 m higher
-    EXPECT_REL(c.volume(3), 400 * ft * w * 0.5 * (y + (y - 0.2 * ft)), 1e-5);
+    const double y = c.elev_at(3) - 49.8 * ft;  // above the lower invert; the upper face 0.2 m higher
+    EXPECT_REL(c.volume_at(3), 400 * ft * w * 0.5 * (y + (y - 0.2 * ft)), 1e-5);
 }
 
 // Adds dz to the elevation (column 1) of row `row` of "XSEC Value" in the plan file.

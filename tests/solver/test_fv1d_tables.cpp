@@ -185,6 +185,113 @@ TEST(Fv1dTables, PackedNGivesTheSameLookups) {
     EXPECT_EQ(varying.mann_chan(3), 0.04);
 }
 
+// A cell table kept as its single-precision rows gives, for every lookup, the bits of the
+// table of doubles filled from the same values, its top surface area a double of its own; a
+// rescale gives it lists of doubles scaled as those of the other.
+TEST(Fv1dTables, SourceCellGivesTheDoublesLookups) {
+    const float rows[3][3] = {{100.3f, 10.7f, 0.0f}, {102.1f, 20.3f, 21.9f}, {105.7f, 30.1f, 93.3f}};
+    const double top = 31.123456789;  // not a float
+    GridBathCell1D src, dbl;
+    allocatebathcellsource(src, 3);
+    allocatebathcell(dbl, 3);
+    for (int k = 1; k <= 3; ++k) {
+        for (int c = 0; c < 3; ++c) src.src(3 * k - 2 + c) = rows[k - 1][c];
+        dbl.elev(k) = rows[k - 1][0];
+        dbl.surfarea(k) = rows[k - 1][1];
+        dbl.volume(k) = rows[k - 1][2];
+    }
+    src.top_surfarea = dbl.surfarea(3) = top;
+    EXPECT_FALSE(src.elev.allocated());
+    EXPECT_EQ(src.surfarea_at(3), top);
+    const double levels[] = {99.0, 100.3, 101.0, 102.1, 104.0, 105.7, 107.9, 107.9, 100.9, 99.0};
+    for (int hint = 1; hint <= 3; ++hint) {
+        src.lastidx = dbl.lastidx = hint;
+        double ls = -1.0e300, ld = -1.0e300;
+        for (double ws : levels) {
+            double a[2] = {-1.0, -1.0}, b[2] = {-1.0, -1.0};
+            updatebathcell(dbl, ws, ld, a[0], a[1]);
+            updatebathcell(src, ws, ls, b[0], b[1]);
+            EXPECT_EQ(src.lastidx, dbl.lastidx);
+            for (int i = 0; i < 2; ++i) EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws;
+            bathcellget(dbl, ws + 0.25, a[0], a[1]);
+            bathcellget(src, ws + 0.25, b[0], b[1]);
+            for (int i = 0; i < 2; ++i) EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws;
+        }
+    }
+    rescalebathcell(src, 0.3048);
+    rescalebathcell(dbl, 0.3048);
+    EXPECT_FALSE(src.source());
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(src.elev(k)), std::bit_cast<uint64_t>(dbl.elev(k)));
+        EXPECT_EQ(std::bit_cast<uint64_t>(src.surfarea(k)), std::bit_cast<uint64_t>(dbl.surfarea(k)));
+        EXPECT_EQ(std::bit_cast<uint64_t>(src.volume(k)), std::bit_cast<uint64_t>(dbl.volume(k)));
+    }
+}
+
+// A table kept as its single-precision values gives, for every lookup, the bits of the table
+// of doubles filled from the same values by hand (elevation and areas widened, radius = area
+// over perimeter, 0 at a point without one, n times its scale), with its n varying or held
+// once; a write gives it rows of doubles with the same values.
+TEST(Fv1dTables, SourceTableGivesTheDoublesLookups) {
+    const double scale = std::pow(3.28084, -1.0 / 3.0);
+    // elevation, channel area, perimeter, n; left area, perimeter, n; right area, perimeter, n
+    const float rows[4][10] = {{10.1f, 0.0f, 0.0f, 0.031f, 0.0f, 0.0f, 0.061f, 0.0f, 0.0f, 0.05f},
+                               {11.3f, 33.7f, 21.9f, 0.031f, 0.0f, 0.0f, 0.061f, 1.3f, 0.0f, 0.05f},
+                               {12.7f, 71.3f, 24.1f, 0.031f, 5.1f, 7.7f, 0.061f, 2.9f, 6.1f, 0.05f},
+                               {15.9f, 160.1f, 29.3f, 0.037f, 19.9f, 13.3f, 0.061f, 9.7f, 9.9f, 0.05f}};
+    for (bool varying : {true, false}) {
+        GridBathFace1D src, dbl;
+        allocatebathfacesource(src, 4, scale);
+        allocatebathface(dbl, 4);
+        for (int k = 1; k <= 4; ++k)
+            for (int c = 0; c < face_columns; ++c) {
+                float x = rows[k - 1][c];
+                if (!varying && c == col_mann_chan) x = 0.031f;
+                src.source_row(k)[c] = x;
+                const auto col = static_cast<column>(c);
+                if (col == col_hydrad_chan || col == col_hydrad_left || col == col_hydrad_right)
+                    dbl.at(col, k) = x > 0.0f ? static_cast<double>(rows[k - 1][c - 1]) / static_cast<double>(x) : 0.0;
+                else if (is_mann(col))
+                    dbl.at(col, k) = static_cast<double>(x) * scale;
+                else
+                    dbl.at(col, k) = x;
+            }
+        packbathface(src);
+        packbathface(dbl);
+        ASSERT_EQ(src.packed(), !varying);
+        ASSERT_EQ(dbl.packed(), !varying);
+        EXPECT_TRUE(src.source());
+        EXPECT_FALSE(src.rows.allocated());
+        EXPECT_EQ(src.src.size(), 4 * src.width);
+        const double levels[] = {9.0, 10.1, 10.7, 11.3, 12.0, 15.899, 15.9, 16.5, 21.0, 21.0, 11.1, 10.1};
+        for (int hint = 1; hint <= 4; ++hint) {
+            src.lastidx = dbl.lastidx = hint;
+            double ls = -1.0e300, ld = -1.0e300;
+            for (double ws : levels) {
+                double a[9] = {}, b[9] = {};
+                updatebathface(dbl, ws, 20.0, 10.0, 3.0, ld, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
+                updatebathface(src, ws, 20.0, 10.0, 3.0, ls, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
+                EXPECT_EQ(src.lastidx, dbl.lastidx);
+                for (int i = 0; i < 9; ++i)
+                    EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
+                bathfaceget(dbl, ws + 0.25, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
+                bathfaceget(src, ws + 0.25, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
+                for (int i = 0; i < 9; ++i)
+                    EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
+            }
+        }
+        EXPECT_TRUE(src.source());  // lookups leave the single-precision values in place
+        src.elev(1) = src.elev(1);  // a write: rows of doubles of its own
+        EXPECT_FALSE(src.source());
+        EXPECT_EQ(src.rows.size(), 4 * src.width);
+        for (int k = 1; k <= 4; ++k)
+            for (int c = 0; c < face_columns; ++c) {
+                const auto col = static_cast<column>(c);
+                EXPECT_EQ(std::bit_cast<uint64_t>(src.at(col, k)), std::bit_cast<uint64_t>(dbl.at(col, k))) << k << " " << c;
+            }
+    }
+}
+
 TEST(Fv1dTables, Rescale) {
     GridBathCell1D c = cell_table();
     rescalebathcell(c, 2.0);
