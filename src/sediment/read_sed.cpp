@@ -12,17 +12,13 @@
 #include "core/text.h"
 #include "input/read_support.h"
 #include "input/readin_hooks.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/read_sed_trans.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
 
 namespace wep {
-
-namespace mod_sed {
-Array1<float> sed_cum_length_a;
-}
 
 extern const std::vector<std::string> sed_read_lines{" An error occurred while reading sediment data", " at  ",
                                                      std::string(read_support::review_line)};
@@ -348,5 +344,5 @@ void sed_input_connect() {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_sed::sed_cum_length_a, sed_read_lines);
+WEP_KEEP_INITIAL(sed_read_lines);
 }  // namespace wep

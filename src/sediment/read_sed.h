@@ -35,6 +35,7 @@
 #include "core/fixed_array.h"
 #include "core/io_error.h"
 #include "input/read_support.h"
+#include "state/mod_sed.h"
 #include "state/node.h"
 
 namespace wep {
@@ -60,10 +61,6 @@ void sed_record(Read&& read) {
     } catch (const IoError& e) {
         read_support::stop_on_io_error(e);
     }
-}
-
-namespace mod_sed {
-extern Array1<float> sed_cum_length_a;  // cumulative channel length of a sediment node (ft), by node
 }
 
 }  // namespace wep

@@ -10,7 +10,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_movable_bed.h"
 #include "model_services/xs_elev_summary.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/movable_bed.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/sed_fractions.h"

@@ -14,7 +14,7 @@
 #include "sediment/sed_binary_file.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/grain_shear.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/sed_diversion.h"
 #include "sediment/sed_lw_flows.h"
 #include "sediment/sed_store_output.h"
