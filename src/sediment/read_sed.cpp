@@ -95,17 +95,7 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
         refuse(f, "the node range " + std::to_string(s.node_first) + " to " + std::to_string(s.node_last) +
                       " of parameter set " + std::to_string(i) + " lies outside nodes 1 to " +
                       std::to_string(num_node_model));
-    s.num_node = s.num_nxs = 0;
-    for (int32_t n = s.node_first; n <= s.node_last; ++n) {
-        const int32_t t = mod_data::node_a(n).node_type;
-        if (t == 1) {
-            ++s.num_node;
-            ++s.num_nxs;
-        } else if (t == 3) {
-            ++s.num_node;
-            s.num_nxs += 2;
-        }
-    }
+    sed_count_set_nodes(s, s.node_first, s.node_last);
     ms_init_sed_nsec(i, s.num_node);
 
     float g_spec = 0.0f;
@@ -278,6 +268,20 @@ void sed_read_refuse(const TextFile& f, const std::string& what) {
     std::vector<std::string> lines = sed_read_lines;
     lines.push_back(" " + f.path() + " line " + std::to_string(f.line_number()) + ": " + what);
     mod_writ::error_stop(lines);
+}
+
+void sed_count_set_nodes(sed_i& s, int32_t first, int32_t last) {
+    s.num_node = s.num_nxs = 0;
+    for (int32_t n = first; n <= last; ++n) {
+        const int32_t t = mod_data::node_a(n).node_type;
+        if (t == 1) {
+            ++s.num_node;
+            ++s.num_nxs;
+        } else if (t == 3) {
+            ++s.num_node;
+            s.num_nxs += 2;
+        }
+    }
 }
 
 void sed_set_class_kinds() {
