@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sediment/capacity.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_fractions.h"
 #include "sediment/sed_formula_records.h"
 #include "state/mod_data.h"

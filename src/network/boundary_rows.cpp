@@ -28,24 +28,8 @@
 #include "state/unsteady_series.h"
 #include "state/xs_record.h"
 #include "state/xs_tables.h"
-#include "core/state_reset.h"
 
 namespace wep {
-
-namespace jct_un {
-Array1<bool> is_flow_a;
-Array1<bool> is_combining_a;
-Array1<int32_t> slot_us_a;
-Array1<int32_t> slot_ds_a;
-
-void jct_un_alloc(int32_t n, int32_t nr) {
-    const int32_t m = std::max(n, 1);
-    is_flow_a.allocate(m);
-    is_combining_a.allocate(m);
-    slot_us_a.allocate(std::max(nr, 1));
-    slot_ds_a.allocate(std::max(nr, 1));
-}
-}  // namespace jct_un
 
 namespace {
 
@@ -409,9 +393,4 @@ void usb457() {
     }
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(jct_un::is_flow_a, jct_un::is_combining_a, jct_un::slot_us_a, jct_un::slot_ds_a);
 }  // namespace wep

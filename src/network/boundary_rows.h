@@ -38,19 +38,9 @@
 
 #include "core/array.h"
 #include "network/network_work.h"
+#include "state/junction_switches.h"
 
 namespace wep {
-
-namespace jct_un {
-extern Array1<bool> is_flow_a;
-extern Array1<bool> is_combining_a;
-// Per reach: connection slot of its upstream / downstream end in its storage area (0 none),
-// copied by the job initialisation from the reach-end registration.
-extern Array1<int32_t> slot_us_a;
-extern Array1<int32_t> slot_ds_a;
-// Sizes the junction switches (n junctions) and the reach slot arrays (nr reaches).
-void jct_un_alloc(int32_t n, int32_t nr);
-}  // namespace jct_un
 
 void dsbnd(boundary_work& w, int32_t r, int32_t nr);
 int32_t dsbnd_1d_2d(boundary_work& w, int32_t r, int32_t nr);

@@ -20,7 +20,6 @@ int32_t mtype = 11, phase = 13, maxfct = 1, mnum = 1, nrhs = 1, msglvl = 0, erro
 namespace {
 std::vector<int32_t> sky_pos;   // (nnz) position in asky of each compressed-row value
 std::vector<int32_t> diag_pos;  // (n) position in a of each row's diagonal (1-based)
-int32_t perm_dummy = 0;         // placeholder of the permutation argument
 
 // Rows and stored values of the compressed-row matrix (0 before it is made).
 int32_t rows() { return static_cast<int32_t>(std::max(yalecoeff.ia.size() - 1, 0L)); }
@@ -151,6 +150,7 @@ void updateyaledata() {
 
 void pardisosolve() {
     const int32_t n = matrices::numrows_r(yalecoeff);
+    int32_t perm_dummy = 0;  // placeholder of the permutation argument (not read)
     pardiso(pt, maxfct, mnum, mtype, phase, n, yalecoeff.a.data(), yalecoeff.ia.data(), yalecoeff.ja.data(),
             &perm_dummy, nrhs, iparm, msglvl, yaleb.data(), yalex.data(), error);
     phase = 23;
@@ -163,6 +163,7 @@ void getpardisosolution() {
 
 void pardisoend() {
     phase = -1;
+    int32_t perm_dummy = 0;  // placeholder of the permutation argument (not read)
     pardiso(pt, maxfct, mnum, mtype, phase, rows(), nullptr, nullptr, nullptr, &perm_dummy, nrhs, iparm,
             msglvl, nullptr, nullptr, error);
 }
@@ -181,7 +182,7 @@ void endyaledata() {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(skytoyale::sky_pos, skytoyale::diag_pos, skytoyale::perm_dummy, skytoyale::yalecoeff,
+WEP_KEEP_INITIAL(skytoyale::sky_pos, skytoyale::diag_pos, skytoyale::yalecoeff,
                  skytoyale::yaleb, skytoyale::yalex, skytoyale::iparm, skytoyale::mtype,
                  skytoyale::maxfct, skytoyale::mnum, skytoyale::nrhs, skytoyale::msglvl, skytoyale::phase,
                  skytoyale::error);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed_bank.h"
 
 namespace wep::bank {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/output_sink.h"
 #include "sediment/bank_capacity.h"
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed_bank.h"
 #include "services/mod_writ.h"
 
 namespace wep::bank {

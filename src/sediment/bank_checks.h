@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed_bank.h"
 #include "state/xs_record.h"
 
 namespace wep::bank {

@@ -19,8 +19,8 @@
 // buffers of mod_hdf_output (output units: si_tons, si_cfs, si_feet of mod_data).
 #pragma once
 
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_bank.h"
 #include "sediment/sed_formula_records.h"
 
 namespace wep::bank {

@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/state_reset.h"
 #include "sediment/bank_failure.h"
 #include "sediment/bank_geometry.h"
 #include "sediment/bank_scour.h"
 
 namespace wep::bank {
-namespace {
-
-// Root work arrays kept for the run: grown to the largest layer count met, never shrunk.
-Array1<double> root_cohesion_a, root_strength_a;
-int32_t root_entries = 0;
-WEP_KEEP_INITIAL(root_cohesion_a, root_strength_a, root_entries);
-
-}  // namespace
 
 int32_t bank_grain_classes() {
     int32_t fines = 0;
@@ -36,10 +27,11 @@ bank_erosion_out sed_bank_erosion(const sed_bank_con_rec& con, sed_bank_xs& rec,
                                   const Array1<sed_bank_root>& root_records) {
     sed_bank_side& w = rec.input;
     bank_erosion_out res;
-    if (roots && root_entries < nl) {
+    // Root work arrays of this bank: the root routine clears and fills layers 1..nl.
+    Array1<double> root_cohesion_a, root_strength_a;
+    if (roots && nl > 0) {
         root_cohesion_a.allocate(nl);
         root_strength_a.allocate(nl);
-        root_entries = nl;
     }
     // Results and work arrays of the bank, cleared.
     w.ly_pt_a.allocate(nl + 1);

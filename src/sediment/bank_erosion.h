@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "core/array.h"
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed_bank.h"
 
 namespace wep::bank {
 

@@ -16,7 +16,7 @@
 #include "core/array.h"
 #include "sediment/bank_geometry.h"
 #include "sediment/bank_safety.h"
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed_bank.h"
 
 namespace wep::bank {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed_bank.h"
 
 namespace wep::bank {
 

@@ -6,7 +6,7 @@
 
 #include "sediment/bank_forces.h"
 #include "sediment/bank_geometry.h"
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed_bank.h"
 
 namespace wep::bank {
 

@@ -7,7 +7,7 @@
 #include "sediment/bank_capacity.h"
 #include "sediment/bank_geometry.h"
 #include "sediment/fall_velocity.h"
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed_bank.h"
 
 namespace wep::bank {
 namespace {

@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_bank.h"
 #include "state/xs_clip.h"
 #include "state/xs_record.h"
 

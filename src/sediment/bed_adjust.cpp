@@ -15,7 +15,7 @@
 #include "model_services/xs_elev_summary.h"
 #include "sediment/bed_adjust_cut_line.h"
 #include "sediment/bed_adjust_methods.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/movable_bed.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/sed_dredging.h"

@@ -42,8 +42,8 @@
 #include <functional>
 
 #include "hydraulics/hyd_records.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_formula_records.h"
 #include "state/xs_clip.h"

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "hydraulics/hyd_records.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_formula_records.h"
 #include "state/xs_clip.h"

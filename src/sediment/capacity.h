@@ -19,7 +19,7 @@
 // record sed_o and sed_c.shear_vel_grain_a. Units: ft, ft/s, ft3/s, tons/day.
 #pragma once
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_formula_records.h"
 
 namespace wep {

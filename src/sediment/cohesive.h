@@ -8,7 +8,7 @@
 // of erosion. Fall velocities by the Rubey method (fall_velocity.h).
 #pragma once
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_formula_records.h"
 
 namespace wep {

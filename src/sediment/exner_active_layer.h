@@ -34,7 +34,7 @@
 
 #include <string_view>
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_formula_records.h"
 
 namespace wep {

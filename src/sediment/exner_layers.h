@@ -20,7 +20,7 @@
 // unit weight of the last class in use, as an empty layer.
 #pragma once
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_formula_records.h"
 
 namespace wep {

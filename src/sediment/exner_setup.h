@@ -18,8 +18,8 @@
 #include <functional>
 #include <string_view>
 
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/sed_formula_records.h"
 
 namespace wep {

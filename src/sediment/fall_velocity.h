@@ -14,7 +14,7 @@
 // ft/s, ft2/s, deg F; specific gravity dimensionless. Single precision.
 #pragma once
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 
 namespace wep {
 

@@ -13,7 +13,7 @@
 // ft2/s, lb/ft2. Single precision.
 #pragma once
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_formula_records.h"
 
 namespace wep {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "hydraulics/hydpar.h"
+#include "sediment/sed_section_hydraulics.h"
 #include "services/table_search.h"
 
 namespace wep {
@@ -54,12 +55,7 @@ void sed_area_at_max(sed_xs& sx, xs_i& xs, xs_ctl& xc, xs_o& o) {
                 const float b0 = t.sta(i), b1 = t.sta(i + 1);
                 const float mid = 0.5f * (b0 + b1);
                 if (mid < sta_l || mid > sta_r || !(t.val(i, 2) < 1.0e38f)) continue;
-                const float a = t.val(i, 3), w = b1 - b0;
-                if (!(w > 0.0f) || !(a > 0.0f)) continue;
-                const float d = a / w;
-                const float ad = a * std::pow(d, 2.0f / 3.0f);
-                s1 += ad;
-                s2 += d * ad;
+                sed_eff_depth_add(t.val(i, 3), b1 - b0, s1, s2);
             }
         }
         if (s1 > 0.0) sx.eff_bottom = el - float(s2 / s1);

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "hydraulics/hyd_records.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 
 namespace wep {
 

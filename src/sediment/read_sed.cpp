@@ -12,17 +12,13 @@
 #include "core/text.h"
 #include "input/read_support.h"
 #include "input/readin_hooks.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/read_sed_trans.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
 
 namespace wep {
-
-namespace mod_sed {
-Array1<float> sed_cum_length_a;
-}
 
 extern const std::vector<std::string> sed_read_lines{" An error occurred while reading sediment data", " at  ",
                                                      std::string(read_support::review_line)};
@@ -99,17 +95,7 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
         refuse(f, "the node range " + std::to_string(s.node_first) + " to " + std::to_string(s.node_last) +
                       " of parameter set " + std::to_string(i) + " lies outside nodes 1 to " +
                       std::to_string(num_node_model));
-    s.num_node = s.num_nxs = 0;
-    for (int32_t n = s.node_first; n <= s.node_last; ++n) {
-        const int32_t t = mod_data::node_a(n).node_type;
-        if (t == 1) {
-            ++s.num_node;
-            ++s.num_nxs;
-        } else if (t == 3) {
-            ++s.num_node;
-            s.num_nxs += 2;
-        }
-    }
+    sed_count_set_nodes(s, s.node_first, s.node_last);
     ms_init_sed_nsec(i, s.num_node);
 
     float g_spec = 0.0f;
@@ -284,6 +270,20 @@ void sed_read_refuse(const TextFile& f, const std::string& what) {
     mod_writ::error_stop(lines);
 }
 
+void sed_count_set_nodes(sed_i& s, int32_t first, int32_t last) {
+    s.num_node = s.num_nxs = 0;
+    for (int32_t n = first; n <= last; ++n) {
+        const int32_t t = mod_data::node_a(n).node_type;
+        if (t == 1) {
+            ++s.num_node;
+            ++s.num_nxs;
+        } else if (t == 3) {
+            ++s.num_node;
+            s.num_nxs += 2;
+        }
+    }
+}
+
 void sed_set_class_kinds() {
     sed_con_rec& s = sed_con;
     is_cohesive_a.fill(false);
@@ -348,5 +348,5 @@ void sed_input_connect() {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_sed::sed_cum_length_a, sed_read_lines);
+WEP_KEEP_INITIAL(sed_read_lines);
 }  // namespace wep

@@ -15,6 +15,9 @@
 //                                        line and the value that cannot be used
 //   sed_set_class_kinds()                class kinds and the mean specific gravity of the
 //                                        class range in use
+//   sed_count_set_nodes(s, first, last)  the sediment nodes of a parameter set over nodes
+//                                        first..last: num_node (cross sections and bridges)
+//                                        and num_nxs (their sections; a bridge has two)
 //   sed_record(read)                     reads one record: a malformed field is the sediment
 //                                        read error, an end of file or an unreadable file the
 //                                        input layer's failure path
@@ -35,6 +38,7 @@
 #include "core/fixed_array.h"
 #include "core/io_error.h"
 #include "input/read_support.h"
+#include "state/mod_sed.h"
 #include "state/node.h"
 
 namespace wep {
@@ -50,6 +54,7 @@ extern const std::vector<std::string> sed_read_lines;
 [[noreturn]] void sed_read_stop(const IoError& e);
 [[noreturn]] void sed_read_refuse(const TextFile& f, const std::string& what);
 void sed_set_class_kinds();
+void sed_count_set_nodes(sed_i& s, int32_t first, int32_t last);
 
 template <class Read>
 void sed_record(Read&& read) {
@@ -60,10 +65,6 @@ void sed_record(Read&& read) {
     } catch (const IoError& e) {
         read_support::stop_on_io_error(e);
     }
-}
-
-namespace mod_sed {
-extern Array1<float> sed_cum_length_a;  // cumulative channel length of a sediment node (ft), by node
 }
 
 }  // namespace wep

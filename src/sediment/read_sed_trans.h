@@ -34,7 +34,7 @@
 
 #include "core/field_reader.h"
 #include "input/hdf_read.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed_loads.h"
 #include "state/node.h"
 
 namespace wep {

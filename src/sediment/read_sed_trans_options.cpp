@@ -8,7 +8,7 @@
 
 #include "core/markers.h"
 #include "core/text.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/read_sed_trans.h"
 
 namespace wep {

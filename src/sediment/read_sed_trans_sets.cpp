@@ -11,9 +11,9 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "input/read_support.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_bank.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_bank.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/read_sed.h"
 #include "sediment/read_sed_trans.h"
 #include "services/calendar.h"
@@ -92,17 +92,8 @@ void read_sed_trans_sets(const job_c& job) {
         sed_i& s = sed_i_a(r);
         s.node_first = mod_data::reach(r).node_first;
         s.node_last = mod_data::reach(r).node_last;
-        s.num_node = s.num_nxs = 0;
-        for (int32_t n = std::max(s.node_first, 1); n <= std::min<long>(s.node_last, mod_data::node_a.ubound()); ++n) {
-            const int32_t t = mod_data::node_a(n).node_type;
-            if (t == 1) {
-                ++s.num_node;
-                ++s.num_nxs;
-            } else if (t == 3) {
-                ++s.num_node;
-                s.num_nxs += 2;
-            }
-        }
+        sed_count_set_nodes(s, std::max(s.node_first, 1),
+                            static_cast<int32_t>(std::min<long>(s.node_last, mod_data::node_a.ubound())));
         s.nsec_a.deallocate();  // a copy of set 1 brings no section table of its own
         ms_init_sed_nsec(r, s.num_node);
     }

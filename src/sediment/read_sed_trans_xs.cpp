@@ -13,7 +13,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "input/read_geometry_common.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/read_sed_trans.h"
 #include "services/table_search.h"
 #include "state/bridge_culvert_weir.h"

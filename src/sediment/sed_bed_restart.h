@@ -28,7 +28,7 @@
 
 #include <string>
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 
 namespace wep {
 

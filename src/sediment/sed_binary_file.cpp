@@ -8,7 +8,7 @@
 #include "core/io_error.h"
 #include "core/state_reset.h"
 #include "core/text.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/sed_formula_records.h"
 #include "sediment/sed_output_vars.h"
 #include "sediment/sed_results.h"

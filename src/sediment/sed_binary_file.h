@@ -24,7 +24,7 @@
 #include <string>
 
 #include "core/fixed_array.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 
 namespace wep {
 

@@ -8,7 +8,7 @@
 #include "core/markers.h"
 #include "model_services/xs_elev_summary.h"
 #include "sediment/exner_layers.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/movable_bed.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/sed_formula_records.h"

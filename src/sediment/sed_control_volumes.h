@@ -35,7 +35,7 @@
 
 #include "core/array.h"
 #include "hydraulics/hyd_records.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/node.h"
 #include "state/xs_record.h"

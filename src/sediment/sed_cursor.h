@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "core/array.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 
 namespace wep {
 

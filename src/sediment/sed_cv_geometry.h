@@ -51,7 +51,7 @@
 #include <cstdint>
 
 #include "hydraulics/hyd_records.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_formula_records.h"
 
 namespace wep {

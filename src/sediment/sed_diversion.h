@@ -32,8 +32,8 @@
 #include <cstdint>
 
 #include "core/array.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/sed_cursor.h"
 #include "state/node.h"
 

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "model_services/se_clip.h"
 #include "model_services/se_points.h"
 #include "model_services/xs_elev_summary.h"
@@ -104,11 +103,6 @@ void dredge_restore(se_data& entry, const se_data_line& saved) {
     l.num = saved.num;
 }
 
-// Saved profile buffers of the windowed and mass cuts (grow only, for the whole run):
-// the section's line and the linked bridge copy's line.
-se_data_line dredge_saved_line, dredge_saved_line_br;
-se_data_line& dredge_saved(int k) { return k == 0 ? dredge_saved_line : dredge_saved_line_br; }
-
 void dredge_save(const se_data& entry, se_data_line& buf) {
     buf.num = 0;
     if (!entry.line_a.allocated() || entry.line_a.ubound() < 1) return;
@@ -137,9 +131,6 @@ float dredge_high(const se_line& se, float sta_l, float sta_r) {
 }
 
 }  // namespace
-
-// The saved profiles go back to empty on a state reset.
-WEP_KEEP_INITIAL(dredge_saved_line, dredge_saved_line_br);
 
 void sed_xsec_adj_dredge_el(sed_con_rec& con, const sed_t_ct& ct, sed_xs& sx, xs_i& xs, se_data& se_entry,
                             se_data& se_entry_br, float& sta_l, float& sta_r, float z) {
@@ -190,8 +181,8 @@ float sed_xsec_adj_dredge_el_time(sed_con_rec& con, const sed_t_ct& ct, sed_xs& 
                                   xs_ctl& xc, xs_o& o, se_data& se_entry, se_data& se_entry_br,
                                   sed_node_dredge_ev& ev, const sed_dredge& blk) {
     // 1.
-    se_data_line& saved = dredge_saved(0);
-    se_data_line& saved_br = dredge_saved(1);
+    // The profile of the call: the section's line and the linked bridge copy's line.
+    se_data_line saved, saved_br;
     dredge_save(se_entry, saved);
     if (sx.is_br_link) dredge_save(se_entry_br, saved_br);
     // 2. The starting elevation, once.
@@ -278,8 +269,8 @@ float sed_xsec_adj_dredge_mass(sed_con_rec& con, const sed_t_ct& ct, sed_xs& sx,
     if (ev.amount_step == 0.0f) return 0.0f;
     // 2.
     const float b0 = sx.el_bed_min;
-    se_data_line& saved = dredge_saved(0);
-    se_data_line& saved_br = dredge_saved(1);
+    // The profile of the call: the section's line and the linked bridge copy's line.
+    se_data_line saved, saved_br;
     dredge_save(se_entry, saved);
     if (sx.is_br_link) dredge_save(se_entry_br, saved_br);
     // 3.

@@ -33,8 +33,8 @@
 #pragma once
 
 #include "hydraulics/hyd_records.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/sed_cursor.h"
 #include "state/xs_clip.h"
 

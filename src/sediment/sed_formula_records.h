@@ -13,7 +13,7 @@
 
 #include "core/fixed_array.h"
 #include "core/markers.h"
-#include "sediment/sed_class_count.h"
+#include "state/sed_class_count.h"
 
 namespace wep {
 

@@ -11,7 +11,7 @@
 // mod_data::gravity. Units: ft, tons, lb/ft2, ft2/s.
 #pragma once
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_formula_records.h"
 
 namespace wep {

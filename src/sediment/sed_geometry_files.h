@@ -27,7 +27,7 @@
 #include <string>
 
 #include "core/array.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 
 namespace wep {
 

@@ -24,7 +24,7 @@
 #pragma once
 
 #include "core/array.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "state/node.h"
 
 namespace wep {

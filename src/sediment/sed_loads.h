@@ -21,8 +21,8 @@
 #include <cstdint>
 
 #include "core/fixed_array.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 
 namespace wep {
 

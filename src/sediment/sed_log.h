@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 
 namespace wep {
 

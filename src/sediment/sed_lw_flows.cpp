@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "core/state_reset.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
@@ -16,10 +15,6 @@
 namespace wep {
 
 namespace {
-
-// The exchange records of the current profile, refilled for each use by the sweep.
-Array1<sed_lw_exchange> run_lw_a;
-WEP_KEEP_INITIAL(run_lw_a);
 
 // The set-up of structure lw and the evaluation whose flows the sediment takes: in the
 // unsteady sediment mode the time loop's evaluation of the step just computed; otherwise the
@@ -196,9 +191,10 @@ void sed_lw_exchange_fill(const job_c& job, Array1<sed_lw_exchange>& lw_a) {
     }
 }
 
-const Array1<sed_lw_exchange>& sed_lw_exchange_of_run(const job_c& job) {
-    sed_lw_exchange_fill(job, run_lw_a);
-    return run_lw_a;
+Array1<sed_lw_exchange> sed_lw_exchange_of_run(const job_c& job) {
+    Array1<sed_lw_exchange> lw_a;
+    sed_lw_exchange_fill(job, lw_a);
+    return lw_a;
 }
 
 }  // namespace wep

@@ -7,7 +7,7 @@
 //   sed_lw_receiving_nodes  the cross-section nodes where diverted sediment waits to enter
 //                           another reach (the nodes that get a waiting column at start-up)
 //   sed_lw_exchange_fill    the exchange record of every structure for the current profile
-//   sed_lw_exchange_of_run  the same, into the run's own list, for the segment sweep
+//   sed_lw_exchange_of_run  the same, as a new list, for the segment sweep
 //
 // How the records are read from the structure's hydraulics:
 //   - q_seg_a(i) is the flow the structure's last steady evaluation takes out of headwater
@@ -47,6 +47,6 @@ namespace wep {
 std::vector<int32_t> sed_lw_nodes(int32_t lw);
 std::vector<int32_t> sed_lw_receiving_nodes(const job_c& job);
 void sed_lw_exchange_fill(const job_c& job, Array1<sed_lw_exchange>& lw_a);
-const Array1<sed_lw_exchange>& sed_lw_exchange_of_run(const job_c& job);
+Array1<sed_lw_exchange> sed_lw_exchange_of_run(const job_c& job);
 
 }  // namespace wep

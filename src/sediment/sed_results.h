@@ -41,7 +41,7 @@
 
 #include <cstdint>
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_formula_records.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"

@@ -33,7 +33,7 @@
 #include <functional>
 #include <string>
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 
 namespace wep {
 

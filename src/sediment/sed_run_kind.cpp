@@ -8,7 +8,7 @@
 
 #include "core/text.h"
 #include "input/hdf_read.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 
 namespace wep {
 

@@ -10,7 +10,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_movable_bed.h"
 #include "model_services/xs_elev_summary.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/movable_bed.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/sed_fractions.h"
@@ -103,12 +103,7 @@ void sed_q_dist_eff(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_
             if (last > 0 && !(mid < st.mov_range_a(2, last))) continue;
         }
         q_eff += t.val(i, 2);
-        const float a = t.val(i, 3), w = b1 - b0;
-        if (!(w > 0.0f) || !(a > 0.0f)) continue;
-        const float d = a / w;
-        const float ad = a * std::pow(d, 2.0f / 3.0f);
-        s1 += ad;
-        s2 += d * ad;
+        sed_eff_depth_add(t.val(i, 3), b1 - b0, s1, s2);
     }
     if (s1 > 0.0) {
         efd = static_cast<float>(s2 / s1);

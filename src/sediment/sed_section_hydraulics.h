@@ -6,6 +6,7 @@
 //
 //   sed_q_dist_eff     effective depth, width and flow of the movable bed (one slice per
 //                      ground-point interval inside the movable limits)
+//   sed_eff_depth_add  one slice into the sums of the effective depth
 //   sed_q_dist         the record sed_c of a section at a water surface and flow; widens
 //                      the movable limits to the section when allowed and the bed is dry,
 //                      else stops the run
@@ -27,16 +28,28 @@
 // Units: ft, ft2, ft3/s, ft/s.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "hydraulics/hyd_records.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_formula_records.h"
 #include "state/node.h"
 
 namespace wep {
+
+// Adds a slice of flow area a (ft2) and width w (ft) to the sums of the effective depth
+// d_eff = s2 / s1: s1 += a d^(2/3), s2 += d a d^(2/3) with d = a / w. A slice without width
+// or area adds nothing.
+inline void sed_eff_depth_add(float a, float w, double& s1, double& s2) {
+    if (!(w > 0.0f) || !(a > 0.0f)) return;
+    const float d = a / w;
+    const float ad = a * std::pow(d, 2.0f / 3.0f);
+    s1 += ad;
+    s2 += d * ad;
+}
 
 void sed_q_dist_eff(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_sta& st, float& efd, float& efw,
                     float& q_eff);

@@ -24,7 +24,7 @@
 
 #include "core/array.h"
 #include "core/fixed_array.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/node.h"
 #include "state/xs_record.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sediment/fall_velocity.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/read_sed.h"
 #include "sediment/sed_control_volumes.h"
 #include "sediment/sed_initial_bed.h"

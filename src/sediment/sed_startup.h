@@ -33,7 +33,7 @@
 #include <cstdint>
 
 #include "hydraulics/hyd_records.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "state/node.h"
 #include "state/xs_record.h"
 

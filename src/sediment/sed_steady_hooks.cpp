@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "hydraulics/movable_bed_links.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/roughness_predictors.h"
 #include "sediment/sed_bed_roughness.h"
 

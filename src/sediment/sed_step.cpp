@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "hydraulics/hyd_records.h"
 #include "sediment/fall_velocity.h"
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed_bank.h"
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_junction.h"
 #include "sediment/sed_sweep.h"

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "core/array.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/sed_formula_records.h"
 
 namespace wep {

@@ -8,8 +8,8 @@
 
 #include "core/state_reset.h"
 #include "output/hdf_output.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/sed_binary_file.h"
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_formula_records.h"

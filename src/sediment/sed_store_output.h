@@ -35,8 +35,8 @@
 #include <string>
 
 #include "core/array.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "state/node.h"
 
 namespace wep {

@@ -14,7 +14,7 @@
 #include "sediment/sed_binary_file.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/grain_shear.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/sed_diversion.h"
 #include "sediment/sed_lw_flows.h"
 #include "sediment/sed_store_output.h"
@@ -37,8 +37,7 @@ WEP_KEEP_INITIAL(sweep_cursors);
 // Working records of the sweep, kept between calls.
 sed_o sweep_res;
 sed_grade sweep_grade;
-sed_qw_xs sweep_qw_xs;
-WEP_KEEP_INITIAL(sweep_res, sweep_grade, sweep_qw_xs);
+WEP_KEEP_INITIAL(sweep_res, sweep_grade);
 
 // Computational index of the node recorded for a section (0 when it has none).
 int32_t ics_of(const sed_xs& sx) {
@@ -98,17 +97,19 @@ void sed_xsec(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed
     sed_depth_equil(con, set, sed_c_adj, sx, mod_sed::class_size_a, sx.frac_a);
     // 4. Bank failure: bank erosion and failure of the section, its material into the mass record.
     if (con.is_bank) bank::sed_bank_main(con, set, sweep_grade, sed_c_adj, res, sx, mod_sed::class_size_a, st, mass);
-    // 5. The bed update of the run's sorting method.
+    // 5. The bed update of the run's sorting method. The layer masses of its first steps go
+    // into a record of this call: the bed updates write them and nothing reads them.
+    sed_qw_xs qw_xs;
     if (con.is_active_layer) {
-        sed_exner_active(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, sweep_qw_xs);
+        sed_exner_active(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, qw_xs);
     } else if (con.is_thomas) {
         const sed_layer_measure cover = sed_depth_uw_cover(con, set, sx);
         sed_xsec_layer(con, set, sed_c_adj, sx);
         sed_cover_check(con, set, sed_c_adj, sx, cover.thickness, cover.unit_wt);
-        sed_exner5(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, sweep_qw_xs);
+        sed_exner5(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, qw_xs);
     } else {
         // Copeland (Ex7), also the multi-layer method.
-        sed_exner7(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, sweep_qw_xs);
+        sed_exner7(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, qw_xs);
     }
 }
 

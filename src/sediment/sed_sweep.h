@@ -22,7 +22,7 @@
 
 #include "core/array.h"
 #include "hydraulics/hyd_records.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_formula_records.h"
 #include "sediment/sed_window.h"

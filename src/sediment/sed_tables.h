@@ -12,7 +12,7 @@
 // Tables are 1-based: x points at element 1 (x[0]). Single precision throughout.
 #pragma once
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 
 namespace wep {
 

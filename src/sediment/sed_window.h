@@ -25,7 +25,7 @@
 #include <functional>
 
 #include "core/array.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_formula_records.h"
 

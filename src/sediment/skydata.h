@@ -25,30 +25,9 @@
 #include <cstdint>
 
 #include "core/array.h"
+#include "state/skydata_records.h"
 
 namespace wep::skydata {
-
-struct skystr {
-    Array1<int32_t> ileft;   // (nrow) stored coefficients left of the diagonal in row k
-    Array1<int32_t> ihigh;   // (nrow) stored coefficients above the diagonal in column k
-    Array1<int32_t> iright;  // (nrow) band width of row k right of the diagonal
-    Array1<int32_t> idia;    // (nrow) position of a(k, k) in asky
-    Array1<int32_t> icsprw;  // (nrow) far-column list of row k
-    Array1<int32_t> icidx;   // (ncidx) start of each list in icsp
-    Array1<int32_t> icsp;    // (ncsp) the column numbers of all lists, list after list
-    int32_t nrow = 0;
-    int32_t ncidx = 0;
-    int32_t ncsp = 0;
-};
-
-struct skydat {
-    Array1<float> asky;  // (nsky) coefficients placed by the profile
-    Array1<float> b;     // (nrow) right-hand side; reduced by the elimination
-    Array1<float> dd;    // (nrow) solution
-    int32_t nsky = 0;
-};
-
-using skydat_arr = Array1<skydat>;
 
 void allocateskystr(skystr& str, int32_t nrow, int32_t ncidx, int32_t ncsp);
 void newskystr(skystr& str, int32_t nrow, int32_t ncidx, int32_t ncsp);

@@ -15,12 +15,6 @@
 
 namespace wep::skyseddata {
 
-skydata::skystr skysedstr;
-skydata::skydat_arr skyseddat;
-Array1<float> areaxs, velxs, areacvavg, areacvavgold, lends;
-Array2<float> cxsold, srcexs, srcexsadv, entrxs, depcxs, dispxs;
-Array1<float> dispcoeff, advecoeff;
-Array1<int32_t> rowsky;
 std::function<void(int32_t, float&, float&, float&)> section_hydraulics = sedtran_hydpar;
 
 namespace {
@@ -522,8 +516,5 @@ float getflowxs(int32_t row) { return areaxs(row) * velxs(row); }
 }  // namespace wep::skyseddata
 
 namespace wep {
-WEP_KEEP_INITIAL(skyseddata::skysedstr, skyseddata::skyseddat, skyseddata::areaxs, skyseddata::velxs,
-                 skyseddata::areacvavg, skyseddata::areacvavgold, skyseddata::lends, skyseddata::cxsold,
-                 skyseddata::srcexs, skyseddata::srcexsadv, skyseddata::entrxs, skyseddata::depcxs, skyseddata::dispxs,
-                 skyseddata::dispcoeff, skyseddata::advecoeff, skyseddata::rowsky, skyseddata::section_hydraulics);
+WEP_KEEP_INITIAL(skyseddata::section_hydraulics);
 }  // namespace wep

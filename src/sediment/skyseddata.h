@@ -43,7 +43,8 @@
 // leaving the junction (below a confluence: all of it). The advective length of a junction row
 // is the area-weighted distance of its connecting rows to their next rows; where the flow
 // solution holds none there (the last row of a reach), it is the junction row's own distance.
-// Single precision throughout; all state is module-global and single-threaded.
+// Single precision throughout; all state is module-global (state/skyseddata_state.h) and
+// single-threaded.
 #pragma once
 
 #include <cstdint>
@@ -52,25 +53,9 @@
 #include "core/array.h"
 #include "sediment/skydata.h"
 #include "state/skysed_switch.h"
+#include "state/skyseddata_state.h"
 
 namespace wep::skyseddata {
-
-extern skydata::skystr skysedstr;      // profile of the network matrix
-extern skydata::skydat_arr skyseddat;  // (ngs) per class: coefficients, right-hand side, concentration dd
-extern Array1<float> areaxs;           // (nrow) flow area at the last retrieval
-extern Array1<float> velxs;            // (nrow) mean velocity at the last retrieval
-extern Array1<float> areacvavg;        // (nrow) storage area of the row
-extern Array1<float> areacvavgold;     // (nrow) storage area of the previous step
-extern Array2<float> cxsold;           // (nrow, ngs) concentrations of the previous step
-extern Array2<float> srcexs;           // (nrow, ngs) source of the coming step
-extern Array2<float> srcexsadv;        // (nrow, ngs) the sources the water column has taken (the last step's, corrected)
-extern Array2<float> entrxs;           // (nrow, ngs) entrainment rate
-extern Array2<float> depcxs;           // (nrow, ngs) deposition coefficient
-extern Array2<float> dispxs;           // (nrow, ngs) lagged dispersion term
-extern Array1<float> dispcoeff;        // (ngs) dispersion coefficient, 2.3e-8 after set-up
-extern Array1<float> advecoeff;        // (ngs) advection coefficient, 1 after set-up
-extern Array1<int32_t> rowsky;         // (nrow) matrix row of each computational cross section
-extern Array1<float> lends;            // (nrow) allocated with the per-row arrays, never used
 
 // Flow area, velocity per unit flow and control-volume area of a row at its current water
 // surface: the sediment section hydraulics (`sedtran_hydpar`); tests put their own sections here.

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <string>
 
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 #include "structures/breach_list_input.h"
 
 namespace wep {

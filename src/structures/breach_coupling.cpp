@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "core/text.h"
 #include "input/read_un_values.h"
 #include "services/mod_writ.h"
@@ -13,23 +12,10 @@
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "structures/breach_cards.h"
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 #include "structures/breach_step.h"
 
 namespace wep {
-
-namespace mod_dlbreach {
-std::vector<int32_t> breach_slot;  // slot of breach k at index k - 1 (0: none yet)
-// The model as a whole-step save slot of the run holds it.
-struct saved_model {
-    bool is_saved = false;
-    dlb_state dlb;
-    std::vector<dlb_slot> slots;
-    std::vector<int32_t> breach_slot;
-};
-std::vector<saved_model> saved_a;  // save slot s at index s - 1
-}  // namespace mod_dlbreach
-WEP_KEEP_INITIAL(mod_dlbreach::breach_slot, mod_dlbreach::saved_a);
 
 namespace {
 

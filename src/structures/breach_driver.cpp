@@ -14,7 +14,7 @@
 #include "input/read_un_values.h"
 #include "services/unit_table.h"
 #include "state/shared_blocks.h"
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 
 namespace wep {
 

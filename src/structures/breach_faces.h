@@ -7,7 +7,7 @@
 //                                      other side (the state mirrored, eroded, mirrored back)
 #pragma once
 
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 
 namespace wep {
 

@@ -15,7 +15,7 @@
 // the root march is capped and a search that finds no root stops the run.
 #pragma once
 
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 
 namespace wep {
 

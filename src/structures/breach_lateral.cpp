@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "hydraulics/pump_stations.h"
 #include "input/read_un_values.h"
 #include "state/gates_breaches.h"
@@ -19,11 +18,6 @@
 #include "structures/lateral_weir_breach.h"
 
 namespace wep {
-
-namespace mod_lw_breach {
-std::vector<lw_breach_window> window_a;
-}  // namespace mod_lw_breach
-WEP_KEEP_INITIAL(mod_lw_breach::window_a);
 
 namespace {
 

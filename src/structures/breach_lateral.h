@@ -44,20 +44,12 @@
 
 #include "core/array.h"
 #include "state/lateral_structure.h"
+#include "state/lw_breach_window.h"
 #include "structures/lateral_unsteady.h"
 #include "structures/lateral_weir.h"
 #include "structures/lateral_weir_breach.h"
 
 namespace wep {
-
-struct lw_breach_window {
-    bool is_on = false;        // the opening lowers the crest between sta_l and sta_r
-    float sta_l = 0.0f, sta_r = 0.0f;  // working stationing
-};
-
-namespace mod_lw_breach {
-extern std::vector<lw_breach_window> window_a;  // breach k at index k - 1
-}  // namespace mod_lw_breach
 
 // One side of a structure as its ground: a river's sections (nodes at their stations) or a
 // storage area (nst); neither for a 2D area or the outside.

@@ -8,7 +8,7 @@
 //                       the breach (overtopping mode 1) and puts the block into the tank
 #pragma once
 
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 
 namespace wep {
 

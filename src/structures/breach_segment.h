@@ -14,7 +14,7 @@
 //   embankment_surface(m, x)    height of the uneroded embankment at a station
 #pragma once
 
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 #include "structures/breach_hydraulics.h"
 
 namespace wep {

@@ -10,7 +10,7 @@
 // does not fail.
 #pragma once
 
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 
 namespace wep {
 

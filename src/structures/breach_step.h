@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 
 namespace wep {
 

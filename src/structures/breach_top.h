@@ -14,7 +14,7 @@
 //                                        outline s(x) (faces and crest)
 #pragma once
 
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 
 namespace wep {
 

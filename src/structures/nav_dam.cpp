@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "services/array_tables.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -17,11 +16,6 @@
 #include "state/unsteady_series.h"
 
 namespace wep {
-
-namespace mod_nav {
-Array1<nav_search> search_a;
-}
-WEP_KEEP_INITIAL(mod_nav::search_a);
 
 namespace nav_sw {
 namespace {

@@ -42,6 +42,7 @@
 #include "core/array.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
+#include "state/nav_search.h"
 #include "structures/inline_unsteady.h"
 
 namespace wep {
@@ -55,16 +56,6 @@ inline constexpr int32_t need_open = 1, need_close = 2, need_open_prev = 3, need
 }  // namespace nav_sw
 
 // Working values of the flow search of one dam (not part of the dam record).
-struct nav_search {
-    float time_set_gate = undefined;  // time of the iteration-0 call that last started a search
-    bool is_open_out_0 = false;       // is_open_out as it stood then
-    bool is_close_out_0 = false;
-    bool is_q_set_0 = false;
-};
-namespace mod_nav {
-extern Array1<nav_search> search_a;  // one per navigation dam
-}
-
 struct nav_moves {
     float go_open = 0.0f;   // setting reached by opening for one step
     float go_close = 0.0f;  // setting reached by closing

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "sediment/bank_safety.h"
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed_bank.h"
 
 namespace wep::test {
 

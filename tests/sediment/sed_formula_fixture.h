@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "state/mod_data.h"
 
 namespace wep::test {

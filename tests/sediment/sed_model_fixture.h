@@ -12,9 +12,9 @@
 
 #include "core/field_reader.h"
 #include "core/state_reset.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_bank.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_bank.h"
+#include "state/mod_sed_loads.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"

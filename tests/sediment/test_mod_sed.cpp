@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/run_stop.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_bank.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_bank.h"
+#include "state/mod_sed_loads.h"
 #include "test_util.h"
 
 namespace wep {

@@ -10,7 +10,7 @@
 #include "core/run_stop.h"
 #include "core/state_reset.h"
 #include "host_lines.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/read_sed.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"

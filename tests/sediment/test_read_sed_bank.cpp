@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/text.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_bank.h"
 #include "services/calendar.h"
 #include "state/mod_data.h"
 #include "tools/network_descriptions.h"

@@ -14,7 +14,7 @@
 #include "core/run_stop.h"
 #include "model_services/file_set.h"
 #include "sed_model_fixture.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/read_sed.h"
 #include "sediment/sed_bed_restart.h"
 #include "state/mod_data.h"

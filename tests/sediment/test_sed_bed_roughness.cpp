@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/roughness_predictors.h"
 #include "sediment/sed_bed_roughness.h"
 #include "sed_formula_fixture.h"

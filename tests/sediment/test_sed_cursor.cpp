@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_cursor.h"
 
 namespace wep {

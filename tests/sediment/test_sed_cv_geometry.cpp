@@ -12,7 +12,7 @@
 
 #include "core/state_reset.h"
 #include "sediment/fall_velocity.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_cv_geometry.h"
 #include "state/mod_data.h"
 #include "test_util.h"

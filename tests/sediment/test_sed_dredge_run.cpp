@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
 #include "state/mod_hdf_sed.h"

@@ -13,7 +13,7 @@
 #include "model_services/file_set.h"
 #include "output/hdf_layout_hooks.h"
 #include "sed_model_fixture.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_geometry_files.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"

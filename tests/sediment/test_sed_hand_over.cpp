@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/state_reset.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_sweep.h"
 #include "sediment/skyseddata.h"
 #include "state/mod_hdf_sed.h"

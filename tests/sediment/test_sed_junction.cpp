@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/state_reset.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/sed_junction.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"

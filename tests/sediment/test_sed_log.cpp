@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "test_util.h"
 #include "tools/network_descriptions.h"
 #include "validation/validation_fixture.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_bed_restart.h"
 #include "state/mod_data.h"
 #include "state/node.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/state_reset.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_output_vars.h"
 #include "state/mod_data.h"
 #include "state/node.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/text.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/sed_bed_restart.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"

@@ -11,7 +11,7 @@
 
 #include "sed_record_file.h"
 #include "sed_model_fixture.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_formula_records.h"
 #include "sediment/sed_potential_report.h"
 #include "services/unit_table.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_sections.h"
 #include "sediment/sed_working_lines.h"
 #include "state/bridge_culvert_weir.h"

@@ -19,7 +19,7 @@
 #include "output/hdf_blocks.h"
 #include "output/hdf_file.h"
 #include "output/hdf_output.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_results.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"

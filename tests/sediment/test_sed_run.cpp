@@ -12,7 +12,7 @@
 #include "core/state_reset.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_run.h"
 #include "state/node.h"
 #include "test_util.h"

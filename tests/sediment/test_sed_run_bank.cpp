@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_bank.h"
 #include "state/mod_data.h"
 #include "test_util.h"
 #include "tools/network_descriptions.h"

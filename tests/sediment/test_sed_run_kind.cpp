@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_run_kind.h"
 #include "test_util.h"
 

@@ -18,8 +18,8 @@
 
 #include "../qvx/store_test_read.h"
 #include "core/text.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "state/mod_data.h"
 #include "test_util.h"
 #include "tools/network_descriptions.h"

@@ -16,8 +16,8 @@
 
 #include "core/text.h"
 #include "sed_run_results.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "state/mod_data.h"
 #include "test_util.h"
 #include "validation/validation_fixture.h"

@@ -10,7 +10,7 @@
 #include "core/run_stop.h"
 #include "host_lines.h"
 #include "sed_model_fixture.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_sections.h"
 #include "state/xs_record.h"
 #include "test_util.h"

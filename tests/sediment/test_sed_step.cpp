@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/state_reset.h"
-#include "sediment/mod_sed.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
 #include "sediment/sed_sweep.h"

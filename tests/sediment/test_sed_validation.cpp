@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "state/mod_data.h"
 #include "test_util.h"
 #include "tools/network_descriptions.h"

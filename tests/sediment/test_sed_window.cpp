@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/state_reset.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_window.h"
 

@@ -11,7 +11,7 @@
 
 #include "host_lines.h"
 #include "sed_model_fixture.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_working_lines.h"
 #include "state/xs_clip.h"
 #include "state/xs_record.h"

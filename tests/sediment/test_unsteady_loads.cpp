@@ -21,7 +21,7 @@
 
 #include "core/text.h"
 #include "run/sediment_step_links.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/topology.h"

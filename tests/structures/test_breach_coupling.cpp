@@ -16,7 +16,7 @@
 #include "state/mod_time.h"
 #include "structures/breach_coupling.h"
 #include "structures/breach_driver.h"
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 #include "test_util.h"
 
 namespace wep {

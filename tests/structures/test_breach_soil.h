@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "structures/breach_cards.h"
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 #include "structures/breach_step.h"
 
 namespace wep::test {

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 #include "test_util.h"
 
 namespace wep {

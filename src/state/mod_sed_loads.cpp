@@ -1,6 +1,6 @@
 // Sediment data of loads, structures, dredging and outputs: module variables and
 // allocators (see mod_sed_loads.h).
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed_loads.h"
 
 #include <algorithm>
 

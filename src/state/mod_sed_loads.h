@@ -53,7 +53,7 @@
 
 #include "core/array.h"
 #include "core/fixed_array.h"
-#include "sediment/sed_class_count.h"
+#include "state/sed_class_count.h"
 
 namespace wep {
 

@@ -1,5 +1,5 @@
 // State of the embankment-erosion breach model: slot packing and the slots.
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 
 #include <bit>
 #include <cassert>
@@ -47,8 +47,10 @@ void dlb_unpack(const dlb_slot& slot, dlb_state& s) {
 namespace mod_dlbreach {
 dlb_state dlb;
 std::vector<dlb_slot> dlb_a;
+std::vector<int32_t> breach_slot;
+std::vector<saved_model> saved_a;
 }  // namespace mod_dlbreach
-WEP_KEEP_INITIAL(mod_dlbreach::dlb, mod_dlbreach::dlb_a);
+WEP_KEEP_INITIAL(mod_dlbreach::dlb, mod_dlbreach::dlb_a, mod_dlbreach::breach_slot, mod_dlbreach::saved_a);
 
 void dlbreach_mod_alloc(int n) { mod_dlbreach::dlb_a.assign(static_cast<std::size_t>(n > 0 ? n : 0), dlb_slot{}); }
 void dlbreach_mod_pack(int k) { dlb_pack(mod_dlbreach::dlb, slot_at(k)); }

@@ -1,12 +1,12 @@
 // Sediment data model: module variables and allocators (see mod_sed.h).
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/state_reset.h"
 #include "services/mod_writ.h"
-#include "sediment/mod_sed_loads.h"
+#include "state/mod_sed_loads.h"
 
 namespace wep::mod_sed {
 
@@ -54,6 +54,7 @@ float sea_level_rise_rate = 0.0f;
 bool is_sea_level_rise = false;
 bool is_dredge_this_timestep = false;
 int32_t num_sed_comp_steps = 0;
+Array1<float> sed_cum_length_a;
 
 namespace {
 
@@ -210,7 +211,7 @@ WEP_KEEP_INITIAL(mod_sed::sed_con, mod_sed::sed_i_a, mod_sed::sed_xs_a, mod_sed:
                  mod_sed::qw_sed_nr_end, mod_sed::sed_qw_write_filename, mod_sed::if70, mod_sed::if92, mod_sed::if94,
                  mod_sed::if98, mod_sed::nr_sed_xs, mod_sed::nr_sed_head_xs, mod_sed::nr_sed_head_xs_next_profile,
                  mod_sed::sea_level_rise_rate, mod_sed::is_sea_level_rise, mod_sed::is_dredge_this_timestep,
-                 mod_sed::num_sed_comp_steps);
+                 mod_sed::num_sed_comp_steps, mod_sed::sed_cum_length_a);
 namespace mod_sed {
 float sea_level_rise_coef_a = 0.0f, sea_level_rise_coef_b = 0.0f, sea_level_rise_coef_c = 0.0f;
 float sea_level_rise_delta = 0.0f;

@@ -1,5 +1,5 @@
 // Bank-failure data: module variables and allocators (see mod_sed_bank.h).
-#include "sediment/mod_sed_bank.h"
+#include "state/mod_sed_bank.h"
 
 #include <algorithm>
 
