@@ -121,56 +121,15 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const float fr_ratio = mod_un_con::fr_ratio;
     const float tdt = 2.0f * dt;
 
-    // The end quantities of the sections first..last (of the first alone when last is not
-    // below it), in section order, each from one property look-up: all of them in one pass
-    // before the rows (the look-ups of neighbouring sections then overlap their memory
-    // reads), or section by section between the rows where a segment's groundwater loss
-    // looks sections up again, so that every look-up keeps its place in the order.
-    const auto count = static_cast<std::size_t>(std::max(ics_last - ics_first, 0)) + 1;
-    thread_local std::vector<end_state> ends;
-    if (ends.size() < count) ends.resize(count);
-    // End j (section ics_first + j at node node_first + j). The values an end keeps where
-    // their divisors are zero: those of a fresh end for the first section; the share of the
-    // first section and a fresh end's momentum coefficient and friction slope for the
-    // second; the share, momentum coefficient and friction slope of the end above for
-    // every later one.
-    auto compute_end = [&](std::size_t j) {
-        const int32_t nj = node_first + static_cast<int32_t>(j);
-        end_state& e = ends[j];
-        if (j <= 1) {
-            e = end_state{};
-            if (j == 1) e.phi = ends[0].phi;
-        } else {
-            const end_state& up = ends[j - 1];
-            e.phi = up.phi;
-            e.beta = up.beta;
-            e.sf = up.sf;
-        }
-        end_quantities(e, ics_first + static_cast<int32_t>(j), nj, cc::q(nj) + theta * cc::dq(nj),
-                       cc::z(nj) + theta * cc::dz(nj), j == 0, checked, g);
-    };
-    auto check_length = [&](int32_t i) {
-        if (mod_cxs::slgch(i) == 0.0f && mod_cxs::slgv(i) == 0.0f) zero_length_stop(reach, i);
-    };
-    const bool is_ahead = !is_gw;
-    compute_end(0);
-    if (is_ahead) {
-        for (std::size_t j = 1; j < count; ++j) {
-            check_length(ics_first + static_cast<int32_t>(j) - 1);
-            compute_end(j);
-        }
-    }
+    end_state e1, e2;
     int32_t n = node_first;
+    end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, checked, g);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
-        const auto j = static_cast<std::size_t>(i - ics_first);
         const float dxc = mod_cxs::slgch(i);
         const float dxv = mod_cxs::slgv(i);
-        if (!is_ahead) {
-            check_length(i);
-            compute_end(j + 1);
-        }
-        const end_state& e1 = ends[j];
-        const end_state& e2 = ends[j + 1];
+        if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
+        e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
+        end_quantities(e2, i + 1, n + 1, cc::q(n + 1) + theta * cc::dq(n + 1), cc::z(n + 1) + theta * cc::dz(n + 1), false, checked, g);
         const cvar_values& p1 = e1.p;
         const cvar_values& p2 = e2.p;
 
@@ -227,6 +186,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         skympt(r + 1, qm1, zm1, qm2, zm2);
         cc::b(r + 1) = -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
                    0.5f * fr_red * dq_f * (cc::dq(n) + cc::dq(n + 1)) / dt;
+
+        e1 = e2;
     }
 }
 
