@@ -140,8 +140,8 @@ double point_elevation(const cvar_xs& r, int32_t k) {
 void check_table_point(const BinaryReader& in, std::string_view sec, int32_t i, const cvar_xs& r, int32_t k,
                        double& widest) {
     const long at = static_cast<long>(in.offset()) - 28;
-    widest = std::max(widest, static_cast<double>(r.top_width_a(k)));
-    const double flowing = static_cast<double>(r.area_ch_a(k)) + r.area_ob_a(k);
+    widest = std::max(widest, static_cast<double>(r.top_width(k)));
+    const double flowing = static_cast<double>(r.area_ch(k)) + r.area_ob(k);
     const double depth = point_elevation(r, k) - r.z_min;
     const double room = 2.0 * widest * std::max(depth, 0.0);
     if (flowing > room * (1.0 + 1.0e-4) + 1.0e-3)
@@ -150,8 +150,8 @@ void check_table_point(const BinaryReader& in, std::string_view sec, int32_t i, 
                                 num(static_cast<float>(depth)) + " above the invert is more than twice the widest top width " +
                                 num(static_cast<float>(widest)) + " times that depth");
     if (k == 1) return;
-    const double below = static_cast<double>(r.area_ch_a(k - 1)) + r.area_ob_a(k - 1) + r.stor_a(k - 1);
-    const double here = static_cast<double>(r.area_ch_a(k)) + r.area_ob_a(k) + r.stor_a(k);
+    const double below = static_cast<double>(r.area_ch(k - 1)) + r.area_ob(k - 1) + r.stor(k - 1);
+    const double here = static_cast<double>(r.area_ch(k)) + r.area_ob(k) + r.stor(k);
     if (here >= below * (1.0 - 1.0e-5)) return;
     table_check::reject(in, at, sec,
                         table_point(i, k) + ": the wetted area " + num(static_cast<float>(here)) + " is below the " +
@@ -210,9 +210,7 @@ void read_sections(BinaryReader& in, const job_c& job) {
         const long block_at = static_cast<long>(in.offset());
         const int32_t np = i4(in, sec, "table point count", 0, 10000000);
         room(in, sec, np, 28);
-        for (Array1<float>* a :
-             {&r.area_ch_a, &r.area_ob_a, &r.stor_a, &r.conv_ch_a, &r.conv_ob_a, &r.top_width_a, &r.alpha_a})
-            a->allocate(np);
+        r.alloc_points(np);
         r.np = np;
         mod_cxs::xmile(i) = parse_station(in.text(8));
         in.skip(32);
@@ -234,13 +232,13 @@ void read_sections(BinaryReader& in, const job_c& job) {
         check_levels(in, sec, i, r, block_at);
         double widest = 0.0;   // the widest top width of the points read
         for (int32_t k = 1; k <= np; ++k) {
-            r.area_ch_a(k) = magnitude(in, sec, "channel area", i, k);
-            r.area_ob_a(k) = magnitude(in, sec, "overbank area", i, k);
-            r.stor_a(k) = magnitude(in, sec, "storage area", i, k);
-            r.conv_ch_a(k) = magnitude(in, sec, "channel conveyance", i, k);
-            r.conv_ob_a(k) = magnitude(in, sec, "overbank conveyance", i, k);
-            r.top_width_a(k) = magnitude(in, sec, "top width", i, k);
-            r.alpha_a(k) = magnitude(in, sec, "alpha", i, k);
+            r.area_ch(k) = magnitude(in, sec, "channel area", i, k);
+            r.area_ob(k) = magnitude(in, sec, "overbank area", i, k);
+            r.stor(k) = magnitude(in, sec, "storage area", i, k);
+            r.conv_ch(k) = magnitude(in, sec, "channel conveyance", i, k);
+            r.conv_ob(k) = magnitude(in, sec, "overbank conveyance", i, k);
+            r.top_width(k) = magnitude(in, sec, "top width", i, k);
+            r.alpha(k) = magnitude(in, sec, "alpha", i, k);
             check_table_point(in, sec, i, r, k, widest);
         }
         mod_cxs::elv(i) = r4(in, sec, "overbank elevation");

@@ -56,16 +56,18 @@ struct val_slope {
     float v = 0.0f;
     float d = 0.0f;
 };
-inline val_slope interp(const Array1<float>& col, int32_t k1, float f, float h) {
-    const float p1 = col(k1), p2 = col(k1 + 1);
+// Columns of a table point (cvar_xs::pt_a).
+constexpr int32_t c_area_ch = 1, c_area_ob = 2, c_stor = 3, c_conv_ch = 4, c_conv_ob = 5, c_top_width = 6, c_alpha = 7;
+inline val_slope interp(const cvar_xs& t, int32_t col, int32_t k1, float f, float h) {
+    const float p1 = t.pt_a(col, k1), p2 = t.pt_a(col, k1 + 1);
     return {p1 + f * (p2 - p1), (p2 - p1) / h};
 }
 
 // Steps 1.4 and 1.5 of the lookup: interpolation between rows k1, k1+1 over step h.
 void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, cvar_values& r) {
-    const val_slope ac = interp(t.area_ch_a, k1, f, h);
-    const val_slope kc = interp(t.conv_ch_a, k1, f, h);
-    const val_slope tw = interp(t.top_width_a, k1, f, h);
+    const val_slope ac = interp(t, c_area_ch, k1, f, h);
+    const val_slope kc = interp(t, c_conv_ch, k1, f, h);
+    const val_slope tw = interp(t, c_top_width, k1, f, h);
     r.ac = ac.v;
     r.dac = ac.d;
     r.cch = r.cf * kc.v;
@@ -80,19 +82,19 @@ void interpolate_rows(const cvar_xs& t, float z, int32_t k1, float f, float h, c
             r.s = 0.0f;
             r.ds = 0.0f;
         } else {
-            const val_slope s = interp(t.stor_a, k1, f, h);
+            const val_slope s = interp(t, c_stor, k1, f, h);
             r.s = s.v;
             r.ds = s.d;
         }
     } else {
-        const val_slope av = interp(t.area_ob_a, k1, f, h);
-        const val_slope kv = interp(t.conv_ob_a, k1, f, h);
-        const val_slope s = interp(t.stor_a, k1, f, h);
+        const val_slope av = interp(t, c_area_ob, k1, f, h);
+        const val_slope kv = interp(t, c_conv_ob, k1, f, h);
+        const val_slope s = interp(t, c_stor, k1, f, h);
         r.av = av.v + area_floor;
         r.dav = av.d;
         r.cv = r.cf * kv.v;
         r.dcv = r.cf * kv.d;
-        r.topwidth = t.top_width_a(k1 + 1);
+        r.topwidth = t.top_width(k1 + 1);
         r.s = s.v;
         r.ds = s.d;
     }
@@ -148,11 +150,11 @@ bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
     if (z > zmin) {
         const float d = z - zmin;
         const float f = d / h;
-        r.cch = r.cf * f * t.conv_ch_a(1);
-        r.cv = r.cf * f * t.conv_ob_a(1);
-        r.ac = f * t.area_ch_a(1) + area_floor;
-        r.av = f * t.area_ob_a(1) + area_floor;
-        r.topwidth = f * t.top_width_a(1) + area_floor;
+        r.cch = r.cf * f * t.conv_ch(1);
+        r.cv = r.cf * f * t.conv_ob(1);
+        r.ac = f * t.area_ch(1) + area_floor;
+        r.av = f * t.area_ob(1) + area_floor;
+        r.topwidth = f * t.top_width(1) + area_floor;
         r.dac = r.ac / d;
         r.dav = r.av / d;
         r.dcc = r.cch / d;
@@ -165,23 +167,23 @@ bool cvar_table(float q, float z, int32_t ics, cvar_values& r) {
         r.ac = area_floor;
         r.av = area_floor;
         r.topwidth = area_floor;
-        r.dac = t.area_ch_a(1) / h;
-        r.dav = t.area_ob_a(1) / h;
-        r.dcc = r.cf * t.conv_ch_a(1) / h;
-        r.dcv = r.cf * t.conv_ob_a(1) / h;
+        r.dac = t.area_ch(1) / h;
+        r.dav = t.area_ob(1) / h;
+        r.dcc = r.cf * t.conv_ch(1) / h;
+        r.dcv = r.cf * t.conv_ob(1) / h;
     } else {
         // Below the invert (or z not a number): tiny values shrinking with the count.
         raise_below_invert(ics, z, zmin);
         const float ff = static_cast<float>(mod_misc::n_is_wsel_below_invert + 1);
-        r.cch = (0.0001f / ff) * r.cf * t.conv_ch_a(1);
-        r.cv = (0.0001f / ff) * r.cf * t.conv_ob_a(1);
+        r.cch = (0.0001f / ff) * r.cf * t.conv_ch(1);
+        r.cv = (0.0001f / ff) * r.cf * t.conv_ob(1);
         r.ac = area_floor / ff;
         r.av = area_floor / ff;
         r.topwidth = area_floor / ff;
-        r.dac = t.area_ch_a(1) / ff;
-        r.dav = t.area_ob_a(1) / ff;
-        r.dcc = r.cf * t.conv_ch_a(1) / ff;
-        r.dcv = r.cf * t.conv_ob_a(1) / ff;
+        r.dac = t.area_ch(1) / ff;
+        r.dav = t.area_ob(1) / ff;
+        r.dcc = r.cf * t.conv_ch(1) / ff;
+        r.dcv = r.cf * t.conv_ob(1) / ff;
     }
     return true;
 }
@@ -210,9 +212,9 @@ bool cvar_is_quiet(float q, float z, int32_t ics) {
 cvarslot_values cvarslot(float z, float zslot, int32_t ics, int32_t np) {
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     cvarslot_values r;
-    r.ac = t.area_ch_a(np) + (z - zslot) * t.w_slot;
+    r.ac = t.area_ch(np) + (z - zslot) * t.w_slot;
     r.dac = t.w_slot;
-    r.cch = t.conv_ch_a(np);
+    r.cch = t.conv_ch(np);
     r.dcc = 0.0f;
     return r;
 }
@@ -262,24 +264,24 @@ csarea_values csarea(float z, int32_t ics) {
             mod_misc::is_iter_unstable = true;
             return r;
         }
-        const val_slope ac = interp(t.area_ch_a, p.k1, p.f, t.dz);
+        const val_slope ac = interp(t, c_area_ch, p.k1, p.f, t.dz);
         r.ac = ac.v;
         r.dac = ac.d;
-        r.alpha = interp(t.alpha_a, p.k1, p.f, t.dz).v;
+        r.alpha = interp(t, c_alpha, p.k1, p.f, t.dz).v;
         if (is_ob) {
-            const val_slope av = interp(t.area_ob_a, p.k1, p.f, t.dz);
+            const val_slope av = interp(t, c_area_ob, p.k1, p.f, t.dz);
             r.av = av.v;
             r.dav = av.d;
         }
     } else if (t.z_pt < 1e38f && z > t.z_pt) {
         const float h = t.z_start - t.z_pt;
         const float f = (z - t.z_pt) / h;
-        const val_slope ac = interp(t.area_ch_a, 1, f, h);
+        const val_slope ac = interp(t, c_area_ch, 1, f, h);
         r.ac = ac.v;
         r.dac = ac.d;
-        r.alpha = interp(t.alpha_a, 1, f, h).v;
+        r.alpha = interp(t, c_alpha, 1, f, h).v;
         if (is_ob) {
-            const val_slope av = interp(t.area_ob_a, 1, f, h);
+            const val_slope av = interp(t, c_area_ob, 1, f, h);
             r.av = av.v + area_floor;
             r.dav = av.d;
         }
@@ -287,12 +289,12 @@ csarea_values csarea(float z, int32_t ics) {
         const float h = t.z_start - t.z_min;
         // Below the invert the scaling stops at zero area (no negative areas).
         const float f = std::max((z - t.z_min) / h, 0.0f);
-        r.ac = f * t.area_ch_a(1);
-        r.dac = t.area_ch_a(1) / h;
-        r.alpha = f * t.alpha_a(1);
+        r.ac = f * t.area_ch(1);
+        r.dac = t.area_ch(1) / h;
+        r.alpha = f * t.alpha(1);
         if (is_ob) {
-            r.av = f * t.area_ob_a(1);
-            r.dav = t.area_ob_a(1) / h;
+            r.av = f * t.area_ob(1);
+            r.dav = t.area_ob(1) / h;
         }
     }
     r.area = r.ac + r.av;

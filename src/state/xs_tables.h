@@ -50,14 +50,9 @@ struct xs_tab {
 };
 
 // Unsteady property table of one computation section as the binary table file gives it.
+// The seven values of a table point are stored side by side (point k is column k of pt_a),
+// so that a look-up between two neighbouring points reads one short run of memory.
 struct cvar_xs {
-    Array1<float> area_ch_a;    // channel area per table point (ft2)
-    Array1<float> area_ob_a;    // overbank area (ft2)
-    Array1<float> stor_a;       // off-channel storage area (ft2)
-    Array1<float> conv_ch_a;    // channel conveyance (cfs)
-    Array1<float> conv_ob_a;    // overbank conveyance (cfs)
-    Array1<float> top_width_a;  // top width (ft)
-    Array1<float> alpha_a;      // velocity-distribution coefficient
     int32_t np = 0;             // table points
     float z_stor = 0.0f;        // lowest elevation of the off-channel storage (ft)
     float z_min = 0.0f;         // invert (ft)
@@ -67,6 +62,31 @@ struct cvar_xs {
     float z_slot = 0.0f;        // elevation from which the extension applies (ft)
     float dz = 0.0f;            // elevation step between regular points (ft)
     float elv = 0.0f;           // elevation above which overbank area exists (ft)
+    Array2<float> pt_a;         // (7, np) per table point, in this order:
+                                //   1 channel area (ft2), 2 overbank area (ft2),
+                                //   3 off-channel storage area (ft2), 4 channel conveyance (cfs),
+                                //   5 overbank conveyance (cfs), 6 top width (ft),
+                                //   7 velocity-distribution coefficient
+
+    static constexpr int32_t num_values = 7;  // values per table point
+    // Room for n table points, every value 0 (np is not changed).
+    void alloc_points(int32_t n) { pt_a.allocate(num_values, n); }
+    // Table points allocated.
+    int32_t points_alloc() const { return pt_a.allocated() ? static_cast<int32_t>(pt_a.extent(2)) : 0; }
+    float& area_ch(int32_t k) { return pt_a(1, k); }
+    float& area_ob(int32_t k) { return pt_a(2, k); }
+    float& stor(int32_t k) { return pt_a(3, k); }
+    float& conv_ch(int32_t k) { return pt_a(4, k); }
+    float& conv_ob(int32_t k) { return pt_a(5, k); }
+    float& top_width(int32_t k) { return pt_a(6, k); }
+    float& alpha(int32_t k) { return pt_a(7, k); }
+    float area_ch(int32_t k) const { return pt_a(1, k); }
+    float area_ob(int32_t k) const { return pt_a(2, k); }
+    float stor(int32_t k) const { return pt_a(3, k); }
+    float conv_ch(int32_t k) const { return pt_a(4, k); }
+    float conv_ob(int32_t k) const { return pt_a(5, k); }
+    float top_width(int32_t k) const { return pt_a(6, k); }
+    float alpha(int32_t k) const { return pt_a(7, k); }
 };
 
 namespace mod_data {

@@ -45,15 +45,13 @@ void rect_table(cvar_xs& t, float zmin) {
     const int np = 600;
     const float dz = 0.05f;
     t.np = np;
-    for (Array1<float>* a : {&t.area_ch_a, &t.area_ob_a, &t.stor_a, &t.conv_ch_a, &t.conv_ob_a, &t.top_width_a,
-                             &t.alpha_a})
-        a->allocate_fill(1, np, 0.0f);
+    t.alloc_points(np);
     for (int k = 1; k <= np; ++k) {
         const double y = k * static_cast<double>(dz), area = width * y;
-        t.area_ch_a(k) = static_cast<float>(area);
-        t.conv_ch_a(k) = static_cast<float>(1.486 / 0.03 * area * std::pow(area / (width + 2.0 * y), 2.0 / 3.0));
-        t.top_width_a(k) = static_cast<float>(width);
-        t.alpha_a(k) = 1.0f;
+        t.area_ch(k) = static_cast<float>(area);
+        t.conv_ch(k) = static_cast<float>(1.486 / 0.03 * area * std::pow(area / (width + 2.0 * y), 2.0 / 3.0));
+        t.top_width(k) = static_cast<float>(width);
+        t.alpha(k) = 1.0f;
     }
     t.z_min = zmin;
     t.z_start = zmin + dz;

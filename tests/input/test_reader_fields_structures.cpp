@@ -292,11 +292,11 @@ TEST_F(ReaderFieldsStructures, PropertyTablesOfTheSections) {
             const double d = z - t.z_min;
             if (d <= 0.0 || d > 10.0) continue;
             const double a = 40 * d;
-            EXPECT_TRUE(test::near(t.area_ch_a(k), a, 1e-4, 1e-3)) << i << " " << k;
-            EXPECT_TRUE(test::near(t.conv_ch_a(k), 1.486 / 0.03 * a * std::pow(a / (40 + 2 * d), 2.0 / 3.0), 2e-3))
+            EXPECT_TRUE(test::near(t.area_ch(k), a, 1e-4, 1e-3)) << i << " " << k;
+            EXPECT_TRUE(test::near(t.conv_ch(k), 1.486 / 0.03 * a * std::pow(a / (40 + 2 * d), 2.0 / 3.0), 2e-3))
                 << i << " " << k;
-            EXPECT_EQ(t.area_ob_a(k), 0.0f) << i << " " << k;
-            EXPECT_EQ(t.conv_ob_a(k), 0.0f) << i << " " << k;
+            EXPECT_EQ(t.area_ob(k), 0.0f) << i << " " << k;
+            EXPECT_EQ(t.conv_ob(k), 0.0f) << i << " " << k;
             ++checked;
         }
         EXPECT_GE(checked, 2) << i;

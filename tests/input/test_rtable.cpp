@@ -156,7 +156,7 @@ TEST_F(ReadNetwork, ConfluenceRoundTrip) {
     ASSERT_EQ(mod_data::cvar_xs_a.size(), static_cast<std::size_t>(n));
     for (int k = 1; k <= n; ++k) {
         EXPECT_EQ(mod_data::cvar_xs_a(k).elv, mod_cxs::elv(k));
-        EXPECT_EQ(mod_data::cvar_xs_a(k).area_ch_a.size(), static_cast<std::size_t>(std::max(mod_data::cvar_xs_a(k).np, 0)));
+        EXPECT_EQ(mod_data::cvar_xs_a(k).points_alloc(), std::max(mod_data::cvar_xs_a(k).np, 0));
     }
     EXPECT_EQ(rtrim(mod_cbnd::reach_name(2)), "Down");
     EXPECT_EQ(rtrim(mod_cbnd::rname(3)), "Trib T");

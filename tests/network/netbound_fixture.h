@@ -176,13 +176,12 @@ inline void linear_table(int ics, float z0, int npts) {
         a->allocate_fill(1, npts, 0);
     cvar_xs& t = mod_data::cvar_xs_a(ics);
     t.np = 11;
-    for (Array1<float>* a : {&t.area_ch_a, &t.area_ob_a, &t.stor_a, &t.conv_ch_a, &t.conv_ob_a, &t.top_width_a, &t.alpha_a})
-        a->allocate_fill(1, 11, 0.0f);
+    t.alloc_points(11);
     for (int k = 1; k <= 11; ++k) {
-        t.area_ch_a(k) = 50.0f * static_cast<float>(k - 1);
-        t.conv_ch_a(k) = 1000.0f * static_cast<float>(k - 1);
-        t.top_width_a(k) = 50.0f;
-        t.alpha_a(k) = 1.0f;
+        t.area_ch(k) = 50.0f * static_cast<float>(k - 1);
+        t.conv_ch(k) = 1000.0f * static_cast<float>(k - 1);
+        t.top_width(k) = 50.0f;
+        t.alpha(k) = 1.0f;
     }
     t.z_min = z0;
     t.z_start = z0;

@@ -58,15 +58,13 @@ struct trapezoid {
 // overbank, no storage, no slot.
 inline void channel_table(cvar_xs& t, const trapezoid& ch, float zmin, float dz, int np) {
     t.np = np;
-    for (Array1<float>* a : {&t.area_ch_a, &t.area_ob_a, &t.stor_a, &t.conv_ch_a, &t.conv_ob_a, &t.top_width_a,
-                             &t.alpha_a})
-        a->allocate_fill(1, np, 0.0f);
+    t.alloc_points(np);
     for (int k = 1; k <= np; ++k) {
         const double y = static_cast<double>(k) * dz;
-        t.area_ch_a(k) = static_cast<float>(ch.area(y));
-        t.conv_ch_a(k) = static_cast<float>(ch.conveyance(y));
-        t.top_width_a(k) = static_cast<float>(ch.top(y));
-        t.alpha_a(k) = 1.0f;
+        t.area_ch(k) = static_cast<float>(ch.area(y));
+        t.conv_ch(k) = static_cast<float>(ch.conveyance(y));
+        t.top_width(k) = static_cast<float>(ch.top(y));
+        t.alpha(k) = 1.0f;
     }
     t.z_min = zmin;
     t.z_start = zmin + dz;

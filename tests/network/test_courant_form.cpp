@@ -24,16 +24,15 @@ using namespace netbound_test;
 void table(int ics, float cv_ob) {
     cvar_xs& t = mod_data::cvar_xs_a(ics);
     t.np = 11;
-    for (Array1<float>* a : {&t.area_ch_a, &t.area_ob_a, &t.stor_a, &t.conv_ch_a, &t.conv_ob_a, &t.top_width_a, &t.alpha_a})
-        a->allocate_fill(1, 11, 0.0f);
+    t.alloc_points(11);
     for (int k = 1; k <= 11; ++k) {
         const float d = static_cast<float>(k - 1);
-        t.area_ch_a(k) = 40.0f * d;
-        t.conv_ch_a(k) = 800.0f * d;
-        t.area_ob_a(k) = 10.0f * d;
-        t.conv_ob_a(k) = cv_ob * d;
-        t.top_width_a(k) = 50.0f;
-        t.alpha_a(k) = 1.0f;
+        t.area_ch(k) = 40.0f * d;
+        t.conv_ch(k) = 800.0f * d;
+        t.area_ob(k) = 10.0f * d;
+        t.conv_ob(k) = cv_ob * d;
+        t.top_width(k) = 50.0f;
+        t.alpha(k) = 1.0f;
     }
     t.z_min = t.z_start = t.elv = 100.0f;
     t.dz = 1.0f;

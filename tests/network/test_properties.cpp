@@ -37,17 +37,15 @@ float top(float y) { return 20.0f + (y > 3.0f ? 10.0f : 0.0f) + (y > 5.0f ? 100.
 void fill_table(cvar_xs& t, bool pilot) {
     const int rows = pilot ? np + 1 : np;
     t.np = rows;
-    for (Array1<float>* a : {&t.area_ch_a, &t.area_ob_a, &t.stor_a, &t.conv_ch_a, &t.conv_ob_a, &t.top_width_a,
-                             &t.alpha_a})
-        a->allocate_fill(1, rows, 0.0f);
+    t.alloc_points(rows);
     auto put = [&](int k, float y) {
-        t.area_ch_a(k) = ch_area(y);
-        t.area_ob_a(k) = ob_area(y);
-        t.stor_a(k) = st_area(y);
-        t.conv_ch_a(k) = ch_conv(y);
-        t.conv_ob_a(k) = ob_conv(y);
-        t.top_width_a(k) = top(y);
-        t.alpha_a(k) = 1.0f + 0.01f * y;
+        t.area_ch(k) = ch_area(y);
+        t.area_ob(k) = ob_area(y);
+        t.stor(k) = st_area(y);
+        t.conv_ch(k) = ch_conv(y);
+        t.conv_ob(k) = ob_conv(y);
+        t.top_width(k) = top(y);
+        t.alpha(k) = 1.0f + 0.01f * y;
     };
     if (pilot) put(1, 0.5f);
     for (int k = 1; k <= np; ++k) put(pilot ? k + 1 : k, static_cast<float>(k));

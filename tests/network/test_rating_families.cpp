@@ -168,11 +168,14 @@ void setup_two_structures() {
         cvar_xs& t = mod_data::cvar_xs_a(i);
         t.elv = t.z_min;
         for (int k = 1; k <= t.np; ++k) {
-            t.area_ob_a(k) = 2.0f * t.area_ch_a(k);
-            t.conv_ob_a(k) = 0.3f * t.conv_ch_a(k);
+            t.area_ob(k) = 2.0f * t.area_ch(k);
+            t.conv_ob(k) = 0.3f * t.conv_ch(k);
         }
     }
-    for (int i = 3; i <= 4; ++i) mod_data::cvar_xs_a(i).conv_ch_a.fill(0.0f);
+    for (int i = 3; i <= 4; ++i) {
+        cvar_xs& t = mod_data::cvar_xs_a(i);
+        for (int k = 1; k <= t.np; ++k) t.conv_ch(k) = 0.0f;
+    }
 
     mod_ibc::nibc = 2;
     varo_ibc::ibc_con.allocate(2);

@@ -400,7 +400,7 @@ TEST(StorageConnectionRows, SpillwaySenseByEnergy) {
     reach_weir(103.95f, 200.0f, 104.0f, 200.0f, 1.0f);
     for (int n = 1; n <= 2; ++n) cc::dz(n) = cc::dq(n) = 0.0f;
     cvar_xs& t = mod_data::cvar_xs_a(1);
-    for (int k = 1; k <= 11; ++k) t.area_ch_a(k) = 5.0f * static_cast<float>(k - 1);
+    for (int k = 1; k <= 11; ++k) t.area_ch(k) = 5.0f * static_cast<float>(k - 1);
     clear_rows();
     spway(1, 1, 1.0f);
     const int r = cc::irowz(1);
@@ -519,7 +519,7 @@ TEST(StorageConnectionRows, DrySectionHasNoVelocityHead) {
     cvar_xs& t = mod_data::cvar_xs_a(1);  // invert 103.9, first row (area 5) at 104
     t.z_min = 103.9f;
     t.z_start = 104.0f;
-    for (int k = 1; k <= 11; ++k) t.area_ch_a(k) = 5.0f + 50.0f * static_cast<float>(k - 1);
+    for (int k = 1; k <= 11; ++k) t.area_ch(k) = 5.0f + 50.0f * static_cast<float>(k - 1);
     const csarea_values dry = csarea(103.85f, 1);
     EXPECT_EQ(dry.area, 0.0f);
     EXPECT_REL(dry.dac, 5.0 / 0.1, 1e-4);

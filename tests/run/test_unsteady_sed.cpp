@@ -54,13 +54,11 @@ struct Network {
         for (int i = 1; i <= 2; ++i) {
             cvar_xs& t = mod_data::cvar_xs_a(i);
             t.np = 10;
-            for (Array1<float>* a : {&t.area_ch_a, &t.area_ob_a, &t.stor_a, &t.conv_ch_a, &t.conv_ob_a,
-                                     &t.top_width_a, &t.alpha_a})
-                a->allocate_fill(1, 10, 0.0f);
+            t.alloc_points(10);
             for (int k = 1; k <= 10; ++k) {
-                t.area_ch_a(k) = 20.0f * static_cast<float>(k);
-                t.top_width_a(k) = 20.0f;
-                t.alpha_a(k) = 1.0f;
+                t.area_ch(k) = 20.0f * static_cast<float>(k);
+                t.top_width(k) = 20.0f;
+                t.alpha(k) = 1.0f;
             }
             t.z_min = 100.0f;
             t.z_start = 101.0f;
