@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/hydpar.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "model_services/xs_elev_summary.h"
 #include "services/mod_writ.h"
 #include "state/lateral_structure.h"

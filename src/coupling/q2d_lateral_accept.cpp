@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "core/state_reset.h"
 #include "network/lateral_structure_rows.h"
 #include "state/unsteady_arrays.h"
 #include "state/result_generations.h"
@@ -36,10 +35,6 @@ void share_over_cells(std::vector<float>& cell_q, const std::vector<float>& cell
     }
 }
 
-std::vector<float> dq;      // work: per headwater interval (reused)
-std::vector<int32_t> ics;  // work: the cross section of each interval's row
-std::vector<float> seg_dq;  // work: per segment of the stationing, its part of the change
-
 // The segments' part of an accepted change, so that the segment flows add up to the flow the
 // structure passed: each reach interval's change (part[j], interval j of the reach side, whose
 // cell of each segment `cells` gives) over the segments of that cell, by their flows, else by
@@ -48,7 +43,7 @@ std::vector<float> seg_dq;  // work: per segment of the stationing, its part of 
 void share_over_segments(const lw_layout& l, const std::vector<int>& cells, const std::vector<float>& part,
                          std::vector<float>& q_sta) {
     const std::size_t nseg = std::min(q_sta.size(), static_cast<std::size_t>(std::max(l.n_seg(), 0)));
-    seg_dq.assign(nseg, 0.0f);
+    std::vector<float> seg_dq(nseg, 0.0f);  // per segment of the stationing, its part of the change
     if (nseg == 0) return;
     auto weigh = [&](auto in_group, double d) {
         double sum_q = 0.0, sum_l = 0.0;
@@ -176,6 +171,8 @@ double move_remote(lw_un_rec& u, int32_t k, const remote_elems& rem, double part
 }  // namespace
 
 void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_work& min_err) {
+    std::vector<float> dq;     // per headwater interval: the change of the structure's row
+    std::vector<int32_t> ics;  // the cross section of each interval's row
     namespace qb = mod_qvx_best;
     namespace ud = mod_un_data;
     // A step that does not converge keeps its minimum-error iteration: the area takes what
@@ -282,9 +279,4 @@ void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_wo
     }
 }
 
-}  // namespace wep
-
-namespace wep {
-// The work vector goes with the run.
-WEP_KEEP_INITIAL(dq, ics, seg_dq);
 }  // namespace wep

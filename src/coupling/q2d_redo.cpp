@@ -12,20 +12,6 @@
 
 namespace wep {
 
-namespace mod_redo {
-bool is_redo_base_step_in_progress = true;
-bool is_redo_1d_2d = false;
-bool is_redo_1d = false, is_redo_2d = false;
-bool is_redo_q2d_restart = false;
-bool is_redo_1d_2d_converged = false;
-int32_t redo_1d_2d_iter = 0;
-float redo_q_err = 0.0f, redo_q_err_ratio = 0.0f;
-int32_t node_q_err = 0;
-float redo_wsel_err = 0.0f, redo_wsel_err_ratio = 0.0f;
-int32_t node_wsel_err = 0;
-int32_t redo_slice_interval = 0;
-}  // namespace mod_redo
-
 namespace {
 
 namespace mr = mod_redo;
@@ -290,9 +276,5 @@ void us_flow_redo_save_q2d(q2d_run& run) {
 
 namespace wep {
 // The redo state goes back to its start values on a state reset.
-WEP_KEEP_INITIAL(mod_redo::is_redo_base_step_in_progress, mod_redo::is_redo_1d_2d,
-                 mod_redo::is_redo_1d, mod_redo::is_redo_2d, mod_redo::is_redo_q2d_restart,
-                 mod_redo::is_redo_1d_2d_converged, mod_redo::redo_1d_2d_iter,
-                 mod_redo::redo_q_err, mod_redo::redo_q_err_ratio, mod_redo::node_q_err, mod_redo::redo_wsel_err,
-                 mod_redo::redo_wsel_err_ratio, mod_redo::node_wsel_err, mod_redo::redo_slice_interval, vol_beg);
+WEP_KEEP_INITIAL(vol_beg);
 }  // namespace wep

@@ -36,24 +36,11 @@
 #include <functional>
 #include <vector>
 
+#include "state/q2d_area.h"  // mod_redo
+
 namespace wep {
 
 struct q2d_run;
-
-namespace mod_redo {
-// is_redo_in_progress and is_redo_final: state/q2d_area.h (the network reads them)
-extern bool is_redo_base_step_in_progress;  // no redo pass has started in the step
-extern bool is_redo_1d_2d;                  // a connection disagreed at the first comparison
-extern bool is_redo_1d, is_redo_2d;         // a redo pass solves the 1D network / the 2D areas
-extern bool is_redo_q2d_restart;            // a redo 2D solve starts from the step-start copies
-extern bool is_redo_1d_2d_converged;        // every compared connection agrees
-extern int32_t redo_1d_2d_iter;             // pass number of the step (0: first comparison)
-extern float redo_q_err, redo_q_err_ratio;  // largest flow disagreement of the pass and its ratio
-extern int32_t node_q_err;
-extern float redo_wsel_err, redo_wsel_err_ratio;  // largest stage disagreement and its ratio
-extern int32_t node_wsel_err;
-extern int32_t redo_slice_interval;
-}  // namespace mod_redo
 
 inline constexpr float redo_unset = 3.4e38f;
 

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "hydraulics/ice_cover.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 
 namespace wep {
 

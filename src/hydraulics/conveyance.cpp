@@ -11,7 +11,7 @@
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "model_services/slices.h"
 #include "model_services/ws_intersect.h"
 #include "state/mod_data.h"

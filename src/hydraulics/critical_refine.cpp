@@ -7,7 +7,7 @@
 
 #include "hydraulics/hydpar.h"
 #include "core/fortran_format.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "services/unit_table.h"
 #include <string>
 #include "core/state_reset.h"

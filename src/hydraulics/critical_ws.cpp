@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "hydraulics/hydpar.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "services/table_search.h"
 #include "services/unit_table.h"
 #include "core/fortran_format.h"

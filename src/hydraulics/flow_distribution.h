@@ -1,7 +1,7 @@
 // Flow distribution of a section by subdivision and the water surface of a
 // rating curve.
 //
-//   q_d_sta   subdivision stations (model_services/flow_dist_stations.h, shared
+//   q_d_sta   subdivision stations (state/flow_dist_stations.h, shared
 //             with the section loader)
 //   q_distrb  nine-column table of the flow, area, perimeter, conveyance, depth
 //             and velocity of each subdivision at the current water surface
@@ -12,7 +12,7 @@
 #pragma once
 
 #include "hydraulics/hyd_records.h"
-#include "model_services/flow_dist_stations.h"
+#include "state/flow_dist_stations.h"
 
 namespace wep {
 

@@ -11,7 +11,7 @@
 #include "hydraulics/lids_piers.h"
 #include "hydraulics/pilot_channel.h"
 #include "hydraulics/steady_friction.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "model_services/slices.h"
 #include "state/mod_data.h"
 

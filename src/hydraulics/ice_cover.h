@@ -6,7 +6,7 @@
 //   ice_thick, ice_n, is_ice_lmr   accessors of the ice record by subsection
 //
 // The overlay of a profile's computed ice values on the record is
-// xs_hooks::ice_get_basic (the default of the model state's xs_hooks::ice_get).
+// ice_get of the model state's section records (state/xs_record.h).
 // Thickness ft, elevations ft.
 #pragma once
 

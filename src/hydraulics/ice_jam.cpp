@@ -22,42 +22,10 @@
 #include "state/xs_record.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
-#include "state/xs_hooks.h"
 #include "state/xs_tables.h"
 #include "core/state_reset.h"
 
 namespace wep {
-
-namespace mod_ice_jam {
-Array1<ice_seg> nsec_ice_a;
-Array1<bool> is_ice_finished_a;
-int32_t num_ice = 0;
-int32_t num_rows = 0;
-bool is_first_call = true;
-bool ice_finished = false;
-int32_t ice_reps = 0;
-Array2<float> parent_icethk;
-Array2<float> icethk_org;
-Array1<float> max_icethk;
-Array1<float> wsel_now;
-Array1<float> wsel_last;
-Array1<bool> max_velocity_section;
-
-void reset() {
-    nsec_ice_a.deallocate();
-    is_ice_finished_a.deallocate();
-    num_ice = num_rows = 0;
-    is_first_call = true;
-    ice_finished = false;
-    ice_reps = 0;
-    parent_icethk.deallocate();
-    icethk_org.deallocate();
-    max_icethk.deallocate();
-    wsel_now.deallocate();
-    wsel_last.deallocate();
-    max_velocity_section.deallocate();
-}
-}  // namespace mod_ice_jam
 
 namespace {
 
@@ -139,7 +107,7 @@ bool load(int32_t ns, step_recs& s) {
     if (!ice_get_next_xs(ns, is_us, s, next)) return false;
     // the work arrays hold one entry per cross section of the run
     if (s.xs->nxs < 1 || s.xs->nxs > static_cast<int32_t>(ij::max_icethk.size())) return false;
-    xs_hooks::ice_get_basic(mod_data::wsprof, *s.xs);
+    ice_get(mod_data::wsprof, *s.xs);
     return true;
 }
 
@@ -671,13 +639,4 @@ void ice_network_pass(job_c& jc) {
     ice(ij::nsec_ice_a, ij::num_rows, jc, first, ij::is_ice_finished_a, ij::ice_finished);
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_ice_jam::parent_icethk, mod_ice_jam::nsec_ice_a, mod_ice_jam::is_ice_finished_a,
-                 mod_ice_jam::num_rows, mod_ice_jam::num_ice, mod_ice_jam::is_first_call,
-                 mod_ice_jam::ice_finished, mod_ice_jam::ice_reps, mod_ice_jam::icethk_org,
-                 mod_ice_jam::max_icethk, mod_ice_jam::wsel_now, mod_ice_jam::wsel_last,
-                 mod_ice_jam::max_velocity_section);
 }  // namespace wep

@@ -6,7 +6,7 @@
 
 #include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
-#include "model_services/se_clip.h"
+#include "state/se_clip.h"
 #include "model_services/structure_tables.h"
 #include "model_services/xs_elev_summary.h"
 
@@ -163,16 +163,6 @@ void ps_vrt(float ws, const se_line& se, const kslice& ksl, prop_slices& sl) {
     }
 }
 
-namespace {
-// Work records reused between calls; a reset gives fresh ones.
-Fixed1<float, pier_max> p_d_lid_ls;
-Fixed1<float, pier_max> p_d_lid_rs;
-Fixed1<float, pier_max> p_d_lid_bt;
-WEP_KEEP_INITIAL(p_d_lid_ls);
-WEP_KEEP_INITIAL(p_d_lid_rs);
-WEP_KEEP_INITIAL(p_d_lid_bt);
-}  // namespace
-
 void p_d_lid(float ws, float elmax, const p_debris_set& deb, const se_line& set2, se_line& out) {
     out.num = 0;
     const auto add = [&](float s, float e) {
@@ -185,9 +175,7 @@ void p_d_lid(float ws, float elmax, const p_debris_set& deb, const se_line& set2
     if (set2.num < 1) return;
     const float s0 = set2.sta(1), sn = set2.sta(set2.num);
     // Raft limits and bottoms, adjusted for overlaps.
-    auto& ls = p_d_lid_ls;
-    auto& rs = p_d_lid_rs;
-    auto& bt = p_d_lid_bt;
+    Fixed1<float, pier_max> ls, rs, bt;
     for (int i = 1; i <= n; ++i) {
         const float w = deb.half_width(i) / 2.0f;
         ls(i) = deb.sta(i) - w;

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "core/array.h"
+#include "state/op_records.h"
 #include "state/pump_storage.h"
 
 namespace wep {
@@ -37,43 +38,6 @@ struct job_c;
 struct rule_con;
 struct ibc_qvx;
 struct pump_qvx;
-
-// Output of one pump.
-struct pump_sub_o {
-    float q = 0.0f;      // flow of the pump
-    float q_aux = 0.0f;  // further value (not written by the flow computation)
-};
-
-// Output of one pump group.
-struct pump_grp_o {
-    Fixed1<pump_sub_o, 20> pump{};
-    float q = 0.0f;         // group flow
-    float dq_dzin = 0.0f;   // group dQ/dZ of the inlet stage
-    float dq_dzout = 0.0f;  // group dQ/dZ of the outlet stage
-    float capacity = 0.0f;  // flow with every pump of the group at full speed
-    float q_aux = 0.0f;     // further value (not written by the flow computation)
-    int32_t num_pump = 0;   // pumps of the group
-    int32_t num_on = 0;     // pumps switched on
-    std::string name;       // group name (16 characters)
-};
-
-// Output of one pump station (filled by pump_q_t; the flag words by the steady profile).
-struct pump_o {
-    Fixed1<pump_grp_o, 20> grp{};
-    float q = 0.0f;          // station flow
-    float dq_dzin = 0.0f;    // station dQ/dZ of the inlet stage
-    float dq_dzout = 0.0f;   // station dQ/dZ of the outlet stage
-    float head = 0.0f;       // head of the last group (3.4e38 when not positive)
-    float wsel_in = 0.0f;    // inlet water surface
-    float wsel_out = 0.0f;   // outlet water surface
-    float wsel_tw = 0.0f;    // tailwater water surface
-    float capacity = 0.0f;   // flow with every pump at full speed
-    float q_full = 0.0f;     // full-speed total of the running pumps
-    int32_t num_grp = 0;     // groups of the station
-    Fixed1<int32_t, 2> err{};   // packed error flags
-    Fixed1<int32_t, 4> warn{};  // packed warning flags
-    Fixed1<int32_t, 2> note{};  // packed note flags
-};
 
 // Station flow for inlet stage zin, outlet stage zout and trigger stage ztrig. Returns the
 // tailwater stage in ztw; zout becomes 3.4e38 when it was below -1e38. iteration is the Newton

@@ -23,18 +23,6 @@ void u_op_ib(op_kind& k) {
     k.is_pump = pump;
 }
 
-namespace mod_op {
-weir_o_rec op_weir_o;
-br_o_rec op_br_o;
-cuv_o_rec op_cuv_o;
-std::array<clvrt_o_rec, 10> op_clvrt_o_a;
-i_weir_o_rec op_i_weir_o;
-l_weir_o_rec op_l_weir_o;
-ib_o_rec op_ib_o;
-pump_o op_pump_o;
-store op_store;
-}  // namespace mod_op
-
 void op_br1(const br_o_rec& br, const weir_o_rec& weir) {
     mod_op::op_br_o = br;
     mod_op::op_weir_o = weir;
@@ -271,9 +259,7 @@ void s_stop(const job_c& jc, int code) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_op::op_br_o, mod_op::op_weir_o, mod_op::op_cuv_o, mod_op::op_clvrt_o_a, mod_op::op_ib_o,
-                 mod_op::op_pump_o, mod_op::op_i_weir_o, mod_op::op_l_weir_o, mod_op::op_store,
-                 steady_output_hooks::md_op_r_node, steady_output_hooks::layout,
+WEP_KEEP_INITIAL(steady_output_hooks::md_op_r_node, steady_output_hooks::layout,
                  steady_output_hooks::md_op_r, steady_output_hooks::hdf_profile_output,
                  steady_output_hooks::volumes, steady_output_hooks::o_encr, steady_output_hooks::o_ice,
                  steady_output_hooks::o_split_xs, steady_output_hooks::o_cuv, steady_output_hooks::o_clv);

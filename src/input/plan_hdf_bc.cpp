@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "input/plan_hdf_reader.h"
-#include "input/plan_hdf_values.h"
+#include "state/plan_hdf_values.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"

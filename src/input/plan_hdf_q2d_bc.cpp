@@ -15,7 +15,7 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "input/plan_hdf_q2d.h"
-#include "input/plan_hdf_values.h"
+#include "state/plan_hdf_values.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"

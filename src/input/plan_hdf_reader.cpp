@@ -2,9 +2,7 @@
 // "Plan Data", with the calls of the boundary-condition, 2D-area and flow-distribution
 // readers in their fixed order.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "core/output_sink.h"
 #include "core/text.h"
@@ -12,8 +10,9 @@
 #include "input/plan_hdf_q2d.h"
 #include "input/plan_hdf_reach2d.h"
 #include "input/plan_hdf_reader.h"
-#include "input/plan_hdf_values.h"
+#include "state/plan_hdf_values.h"
 #include "input/plan_hdf_struc.h"
+#include "services/clock.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
@@ -26,19 +25,6 @@
 
 namespace wep {
 
-namespace plan_hdf_hooks {
-std::function<void(int)> sleep_seconds;
-
-void reset() {
-    sleep_seconds = [](int s) { std::this_thread::sleep_for(std::chrono::seconds(s)); };
-}
-
-namespace {
-struct Init {
-    Init() { reset(); }
-} init;
-}  // namespace
-}  // namespace plan_hdf_hooks
 
 namespace {
 
@@ -102,7 +88,7 @@ void read_un_hdf(job_c& job, const std::string& name) {
         if (!has_plan) {
             for (int i = 0; i < 100; ++i) {
                 host_line("Wrong file: Copy over project.p##.tmp.hdf file");
-                plan_hdf_hooks::sleep_seconds(1);
+                wall_clock().sleep_seconds(1.0);
             }
         }
         if (mod_un_custom::custom(85)) {
@@ -212,10 +198,5 @@ void read_un_hdf(job_c& job, const std::string& name) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(plan_hdf_hooks::sleep_seconds);
-}  // namespace wep
-
-namespace wep {
-// The reader of this file is constant once made; it is registered with the module state.
 WEP_KEEP_INITIAL(rd);
 }  // namespace wep

@@ -18,7 +18,6 @@
 //                                    series, water temperature, storage-area precipitation
 //                                    hydrographs and polygon areas (plan_hdf_bc.cpp)
 //   read_un_hdf_q_distr(job, file)   flow-distribution tables (plan_hdf_q_distr.cpp)
-//   plan_hdf_hooks::sleep_seconds    the wait of the wrong-file loop
 //
 // Reads the plan file given by mod_hdf::hdf_file_id (normal mode) or opens `name`
 // (single-character mode, mod_data::is_vs).
@@ -34,7 +33,6 @@
 
 #include <hdf5.h>
 
-#include <functional>
 #include <string>
 
 #include "state/node.h"
@@ -45,12 +43,5 @@ void read_un_hdf(job_c& job, const std::string& name);
 void read_un_hdf_q2d_only(const std::string& name);
 void read_un_bc(const job_c& job, hid_t file_id);
 void read_un_hdf_q_distr(const job_c& job, hid_t file_id);
-
-namespace plan_hdf_hooks {
-// The wait between attempts to open the plan file (default: a real sleep; tests count the
-// seconds instead of waiting them).
-extern std::function<void(int seconds)> sleep_seconds;
-void reset();
-}  // namespace plan_hdf_hooks
 
 }  // namespace wep

@@ -12,7 +12,7 @@
 #include "input/read_geometry_common.h"
 #include "input/read_un_common.h"
 #include "input/read_un_values.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"

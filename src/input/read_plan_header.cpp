@@ -14,16 +14,8 @@
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
-#include "core/state_reset.h"
 
 namespace wep {
-
-namespace read_beg_values {
-bool is_step_flag = false;
-bool crit_flag_1 = false;
-bool crit_flag_2 = false;
-int32_t num_ext_rc = 0;
-}  // namespace read_beg_values
 
 using geo_read::Block;
 using geo_read::check_room;
@@ -261,10 +253,4 @@ void read_beg(job_c& job, TextFile& geo, TextFile& un) {
     read_beg_tables(job, geo, un);
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(read_beg_values::crit_flag_1, read_beg_values::crit_flag_2, read_beg_values::num_ext_rc,
-                 read_beg_values::is_step_flag);
 }  // namespace wep

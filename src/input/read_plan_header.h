@@ -30,6 +30,7 @@
 #include "core/field_reader.h"
 #include "state/mod_data.h"
 #include "state/node.h"
+#include "state/run_values.h"
 
 namespace wep {
 
@@ -39,13 +40,8 @@ namespace wep {
 // trials), mod_data::crit_i_sav (word 1 the critical-depth value), mod_data::ksumtype_sav
 // and the mod_data stability factors; a junction's length table is junction::length and
 // the integer of a reach's upstream storage line is word 18 of the reach record.
-namespace read_beg_values {
-extern bool is_step_flag;      // false after reading
-extern bool crit_flag_1;       // critical-depth option
-extern bool crit_flag_2;       // critical-depth option
-extern int32_t num_ext_rc;     // external rating curves read
-}  // namespace read_beg_values
-
+// read_beg_values (the step flag, critical-depth options, external rating curves):
+// state/run_values.h.
 
 void read_beg(job_c& job, TextFile& geo, TextFile& un);
 void read_beg_options(job_c& job, TextFile& geo, TextFile& un);

@@ -9,6 +9,7 @@
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
+#include "state/mod_hdf_output.h"
 #include "state/shared_blocks.h"
 #include "state/unsteady_arrays.h"
 #include "core/state_reset.h"
@@ -16,11 +17,9 @@
 namespace wep {
 
 namespace close_files_hooks {
-std::function<bool()> is_use_hdf5;
 std::function<void()> hdf_call_close;
 
 void reset() {
-    is_use_hdf5 = [] { return false; };
     hdf_call_close = [] {};
 }
 
@@ -62,14 +61,13 @@ void close_hdf() {
 }  // namespace
 
 void fclose_unsteady() {
-    namespace hooks = close_files_hooks;
     const bool is_message = mod_un_custom::custom(12);  // "MESSAGE"
     if (is_message) {
         mod_writ::line_a(1) = "Calling HDF Close";
         mod_writ::mwr_l_all(1);
         send_clock_lines();
     }
-    if (hooks::is_use_hdf5()) close_hdf();
+    if (mod_hdf_output::is_use_hdf5) close_hdf();
     if (is_message) {
         mod_writ::line_a(1) = "Finished HDF close";
         mod_writ::mwr_l_all(1);
@@ -87,13 +85,12 @@ void fclose_unsteady() {
 void file_close() {
     static const int fixed[] = {8, 9, 15, 49, 50, 70, 71};
     for (int u : fixed) units::close(u);
-    if (close_files_hooks::is_use_hdf5()) close_hdf();
+    if (mod_hdf_output::is_use_hdf5) close_hdf();
 }
 
 }  // namespace wep
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(hdf_closing, close_files_hooks::hdf_call_close, close_files_hooks::is_use_hdf5,
-                 host_hooks::close_run_files);
+WEP_KEEP_INITIAL(hdf_closing, close_files_hooks::hdf_call_close, host_hooks::close_run_files);
 }  // namespace wep

@@ -25,14 +25,6 @@
 
 namespace wep {
 
-namespace file_set {
-RunFileNames names;
-bool is_hdf5_file_overwrite = false;
-bool is_qw_sed_write = false;
-int32_t if98 = 0;
-int32_t nr_sed_head_xs_next_profile = 0;
-}  // namespace file_set
-
 namespace file_set_output_hooks {
 std::function<bool()> is_qw_sed_text;
 std::function<void(const std::string&)> hdf_call_open_file;
@@ -52,8 +44,6 @@ struct Init {
 }  // namespace file_set_output_hooks
 
 namespace {
-
-std::vector<std::string> command_line;
 
 std::string name(std::string s) { return cut(s, file_name_len); }
 
@@ -179,8 +169,6 @@ RunFileNames run_file_names(std::string_view arg1, std::string_view arg2) {
     return n;
 }
 
-void set_command_line(std::vector<std::string> args) { command_line = std::move(args); }
-const std::vector<std::string>& run_command_line() { return command_line; }
 
 void console_unit_numbers(int32_t& a, int32_t& b) {
     a = 0;
@@ -202,8 +190,8 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
     mod_writ::mwr_l_all(1);
 
     // 3-5: the names.
-    const RunFileNames n = run_file_names(command_line.size() > 0 ? command_line[0] : std::string(),
-                                          command_line.size() > 1 ? command_line[1] : std::string());
+    const RunFileNames n = run_file_names(run_command_line().size() > 0 ? run_command_line()[0] : std::string(),
+                                          run_command_line().size() > 1 ? run_command_line()[1] : std::string());
     file_set::names = n;
     mod_data::pathname_dir = n.dir;
     mod_qvx::qvx_filename = n.qvx_filename;
@@ -308,8 +296,6 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(command_line, file_set_output_hooks::is_qw_sed_text, file_set_output_hooks::hdf_call_open_file,
-                 file_set_output_hooks::hdf_check_before_open,
-                 file_set::names, file_set::is_hdf5_file_overwrite, file_set::is_qw_sed_write,
-                 file_set::if98, file_set::nr_sed_head_xs_next_profile, file_set_hooks::read_sizes);
+WEP_KEEP_INITIAL(file_set_output_hooks::is_qw_sed_text, file_set_output_hooks::hdf_call_open_file,
+                 file_set_output_hooks::hdf_check_before_open, file_set_hooks::read_sizes);
 }  // namespace wep

@@ -2,11 +2,12 @@
 #include "model_services/slice_records.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 
@@ -52,33 +53,25 @@ void ps_lid(const se_record& se, pslice& ps, bool& dry, bool& wall_only) {
     ps.is_wall_left.fill(is_wall);
 }
 
-namespace {
-// Work records reused between calls; a reset gives fresh ones.
-std::vector<std::pair<float, float>> cl_st_ch_st;
-std::vector<std::pair<float, float>> cl_st_ch_m;
-WEP_KEEP_INITIAL(cl_st_ch_st);
-WEP_KEEP_INITIAL(cl_st_ch_m);
-}  // namespace
-
 clip_hit cl_st_ch(const clip& a, const clip& b, float x, int dir) {
-    // Stretches of the active lists, merged where they overlap or touch. The lists
-    // are scratch that only grows: nothing is allocated once they hold two lists.
-    auto& st = cl_st_ch_st;
-    auto& m = cl_st_ch_m;
-    st.clear();
-    m.clear();
+    // Stretches of the active lists, merged where they overlap or touch; fixed room for
+    // two full lists, so nothing is allocated.
+    std::array<std::pair<float, float>, 2 * clip_max> st_room, m_room;
+    std::size_t ns = 0, nm = 0;
     for (const clip* c : {&a, &b}) {
         if (!c->is_on) continue;
-        for (int k = 1; k <= std::min<int>(c->num, clip_max); ++k) st.push_back({c->sta_beg(k), c->sta_end(k)});
+        for (int k = 1; k <= std::min<int>(c->num, clip_max); ++k) st_room[ns++] = {c->sta_beg(k), c->sta_end(k)};
     }
-    std::sort(st.begin(), st.end());
-    for (const auto& s : st) {
-        if (!m.empty() && s.first <= m.back().second) {
-            m.back().second = std::max(m.back().second, s.second);
+    std::sort(st_room.begin(), st_room.begin() + ns);
+    for (std::size_t i = 0; i < ns; ++i) {
+        const auto& s = st_room[i];
+        if (nm > 0 && s.first <= m_room[nm - 1].second) {
+            m_room[nm - 1].second = std::max(m_room[nm - 1].second, s.second);
         } else {
-            m.push_back(s);
+            m_room[nm++] = s;
         }
     }
+    const std::span<const std::pair<float, float>> m(m_room.data(), nm);
     clip_hit h;
     if (dir >= 0) {
         h.near_edge = h.far_edge = h.next_start = h.next_end = undefined;

@@ -19,7 +19,7 @@
 #include <array>
 #include <cstdint>
 
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 
 namespace wep {
 

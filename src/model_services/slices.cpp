@@ -2,12 +2,12 @@
 #include "model_services/slices.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "model_services/ws_intersect.h"
@@ -143,37 +143,29 @@ void sl_check(pslice& ps, int& count, float ws, const se_record& se, const clip_
     }
 }
 
-namespace {
-// Work records reused between calls; a reset gives fresh ones.
-std::vector<std::pair<float, float>> sl_combine_st;
-std::vector<std::pair<float, float>> sl_combine_m;
-WEP_KEEP_INITIAL(sl_combine_st);
-WEP_KEEP_INITIAL(sl_combine_m);
-}  // namespace
-
 void sl_combine(clip_list& a, const clip_list& b) {
-    // Scratch that only grows (this runs for every property computation under ice).
-    auto& st = sl_combine_st;
-    auto& m = sl_combine_m;
-    st.clear();
-    m.clear();
-    for (int k = 1; k <= std::min<int>(a.num, clip_max); ++k) st.push_back({a.sta_beg(k), a.sta_end(k)});
-    for (int k = 1; k <= std::min<int>(b.num, clip_max); ++k) st.push_back({b.sta_beg(k), b.sta_end(k)});
+    // The stretches of both lists, then their merge: fixed room for two full lists, so
+    // nothing is allocated (this runs for every property computation under ice).
+    std::array<std::pair<float, float>, 2 * clip_max> st, m;
+    std::size_t ns = 0, nm = 0;
+    for (int k = 1; k <= std::min<int>(a.num, clip_max); ++k) st[ns++] = {a.sta_beg(k), a.sta_end(k)};
+    for (int k = 1; k <= std::min<int>(b.num, clip_max); ++k) st[ns++] = {b.sta_beg(k), b.sta_end(k)};
     // Stable insertion sort by start station (std::stable_sort would take a buffer per call).
-    for (std::size_t i = 1; i < st.size(); ++i)
+    for (std::size_t i = 1; i < ns; ++i)
         for (std::size_t j = i; j > 0 && st[j].first < st[j - 1].first; --j) std::swap(st[j], st[j - 1]);
-    for (const auto& s : st) {
-        if (!m.empty() && s.first <= m.back().second) {
-            m.back().second = std::max(m.back().second, s.second);
+    for (std::size_t i = 0; i < ns; ++i) {
+        const auto& s = st[i];
+        if (nm > 0 && s.first <= m[nm - 1].second) {
+            m[nm - 1].second = std::max(m[nm - 1].second, s.second);
         } else {
-            m.push_back(s);
+            m[nm++] = s;
         }
     }
-    if (static_cast<int>(m.size()) > clip_max) {
+    if (static_cast<int>(nm) > clip_max) {
         mod_writ::capacity_stop("Subroutine SL_COMBINE", " Too many clipped stretches: a clip-out list holds at most " +
                                                              std::to_string(clip_max) + " stretches.");
     }
-    a.num = static_cast<int32_t>(m.size());
+    a.num = static_cast<int32_t>(nm);
     for (int k = 1; k <= a.num; ++k) {
         a.sta_beg(k) = m[static_cast<size_t>(k - 1)].first;
         a.sta_end(k) = m[static_cast<size_t>(k - 1)].second;

@@ -19,7 +19,7 @@
 // velocity ft/s (or the metric equivalents through mod_data::mann_coef, gravity).
 #pragma once
 
-#include "model_services/se_clip.h"
+#include "state/se_clip.h"
 #include "model_services/slice_records.h"
 
 namespace wep {

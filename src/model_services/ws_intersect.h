@@ -13,7 +13,7 @@
 // Working values are kept in routine-level storage: not re-entrant.
 #pragma once
 
-#include "model_services/se_clip.h"
+#include "state/se_clip.h"
 #include "model_services/slice_records.h"
 
 namespace wep {

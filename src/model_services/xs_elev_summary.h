@@ -18,7 +18,7 @@
 // se_elmin runs and restored before it returns.
 #pragma once
 
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 
 namespace wep {
 

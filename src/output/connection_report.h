@@ -1,6 +1,7 @@
 // Connection states of the interior-boundary connections and the connection report.
 //
 //   connection_update::sc(1..msc)   state of each connection at the start of the step
+//                                   (state/connection_state.h, with the record image)
 //   dim_con_update(nsc, nocon)      sizes sc (nsc records, reset) and ocon (nocon)
 //   connection_at_timen(n, kind, type, side1, z1, side2, z2, q, qspill, gate)
 //                                   stores record n (nothing without 1D cross sections);
@@ -22,31 +23,9 @@
 #include <string>
 
 #include "core/array.h"
+#include "state/connection_state.h"
 
 namespace wep {
-
-struct con_state {
-    int32_t kind = 0;             // 2 inline spillway, 3 lateral, 8 storage-area spillway, 9 storage-area connection
-    std::string type = "   ";     // two-character code and a blank
-    int32_t side_us = 0;          // node, or minus the storage-area number
-    float z_us = 0.0f;
-    int32_t side_ds = 0;
-    float z_ds = 0.0f;
-    float gate = -901.0f;         // gate opening; -901 when none
-    float q = 0.0f;
-    float q_spill = 0.0f;
-    bool operator==(const con_state&) const = default;
-};
-inline constexpr std::size_t con_state_bytes = 36;
-void encode_con_state(uint8_t* p, const con_state& r);
-con_state decode_con_state(const uint8_t* p);
-
-namespace connection_update {
-extern int32_t msc;
-extern Array1<con_state> sc;
-extern int32_t mocon;
-extern Array1<int32_t> ocon;
-}  // namespace connection_update
 
 struct l_weir_i;
 // The lateral structure's headwater side lies on a reach (not a storage area or 2D area).

@@ -8,7 +8,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/hyd_records.h"
 #include "input/hdf_read.h"
-#include "model_services/flow_dist_stations.h"
+#include "state/flow_dist_stations.h"
 #include "output/hdf_access.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"

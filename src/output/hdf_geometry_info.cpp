@@ -16,7 +16,6 @@
 #include "state/mod_hdf.h"
 #include "state/pump_storage.h"
 #include "state/topology.h"
-#include "core/state_reset.h"
 
 namespace wep {
 
@@ -24,7 +23,7 @@ namespace {
 
 constexpr std::string_view routine = "hdf_hd_node";
 
-const char* header_text = "Node Pointer   River   Reach   RiverStation   Name   Type";
+constexpr char header_text[] = "Node Pointer   River   Reach   RiverStation   Name   Type";
 
 // Two-letter code of a node type; 8 depends on whether the storage area is a 2D area.
 std::string type_code(int32_t type, bool is_2d) {
@@ -132,9 +131,4 @@ void hdf_hd_node(const hdf_c_rec& /*hdf_c*/) {
     if (mod_hdf::computation_block_global_id >= 1) link_into(g, "Cross Section Only", mod_hdf::computation_block_global_id);
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(header_text);
 }  // namespace wep

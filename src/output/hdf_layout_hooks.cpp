@@ -21,7 +21,6 @@ std::function<void(int32_t)> hdf_write_sed;
 std::function<void(int32_t)> hdf_write_un;
 std::function<void(int32_t)> hdf_write_nt_1d;
 std::function<void()> hdf_write_sed_layer;
-std::function<void(int32_t)> hdf_write_profile_names;
 
 void reset() {
     jobinit_hdf_sed = [](const job_c&, hdf_c_rec&) {};
@@ -33,7 +32,7 @@ void reset() {
     hdf_open_sed = [](int32_t) {};
     hdf_open_un = [](int32_t) {};
     hdf_open_q2d = [](int32_t) {};
-    for (auto* h : {&hdf_write_sed, &hdf_write_un, &hdf_write_nt_1d, &hdf_write_profile_names}) *h = [](int32_t) {};
+    for (auto* h : {&hdf_write_sed, &hdf_write_un, &hdf_write_nt_1d}) *h = [](int32_t) {};
     hdf_write_sed_layer = [] {};
     hdf_install_un_writers();  // the 1D family: run diagnostics, layout, rows, maxima
     hdf_install_q2d_writers(); // 2D areas: layout
@@ -54,6 +53,6 @@ WEP_KEEP_INITIAL(hdf_layout_hooks::jobinit_hdf_sed, hdf_layout_hooks::sed_is_wri
                  hdf_layout_hooks::hdf_open_comp_block, hdf_layout_hooks::hdf_open_sed,
                  hdf_layout_hooks::hdf_open_un, hdf_layout_hooks::hdf_open_q2d,
                  hdf_layout_hooks::hdf_write_sed, hdf_layout_hooks::hdf_write_un,
-                 hdf_layout_hooks::hdf_write_nt_1d, hdf_layout_hooks::hdf_write_profile_names,
+                 hdf_layout_hooks::hdf_write_nt_1d,
                  hdf_layout_hooks::hdf_write_sed_layer);
 }  // namespace wep

@@ -1,7 +1,7 @@
 // Hooks of the result-file layout and writing: the parts of other families that live in
-// upper layers or are not in the tree yet (sediment, set by sediment/sed_results.h
-// sed_results_connect; steady profile names: each default does nothing or answers as a
-// run without the feature; the owning family replaces the default), and the
+// upper layers (sediment, set by sediment/sed_results.h sed_results_connect: each default
+// does nothing or answers as a run without the feature; the owning family replaces the
+// default), and the
 // 1D and 2D block writers that the layout and writing tests replace to see the calling
 // order without the full families. The steady family, the header's "Geometry Info", the
 // 1D run diagnostics rows and packing and the 2D rows and summaries are called directly
@@ -22,7 +22,6 @@
 //                                      final results at the last call)
 //   hdf_write_nt_1d(b)                 1D maxima and minima at the final output
 //   hdf_write_sed_layer()              sediment bed-layer output (instead of the blocks)
-//   hdf_write_profile_names(b)         "Profile Names"/"Profile Dates" of a steady block
 #pragma once
 
 #include <cstdint>
@@ -48,7 +47,6 @@ extern std::function<void(int32_t)> hdf_write_sed;
 extern std::function<void(int32_t)> hdf_write_un;
 extern std::function<void(int32_t)> hdf_write_nt_1d;
 extern std::function<void()> hdf_write_sed_layer;
-extern std::function<void(int32_t)> hdf_write_profile_names;
 
 // Every hook back to its default (tests).
 void reset();

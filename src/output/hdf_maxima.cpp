@@ -17,7 +17,6 @@
 #include "state/network_unknowns.h"
 #include "state/scratch.h"
 #include "state/topology.h"
-#include "core/state_reset.h"
 
 namespace wep {
 
@@ -42,7 +41,7 @@ void variables(hid_t dset, const std::vector<std::array<std::string, 2>>& pairs)
     hdf_attri_array_ch2(dset, "Variables", a, 32, static_cast<int32_t>(pairs.size()));
 }
 
-const char* station_names[2] = {"Maximum Velocity Flow Distribution", "Minimum Velocity Flow Distribution"};
+constexpr char station_names[2][36] = {"Maximum Velocity Flow Distribution", "Minimum Velocity Flow Distribution"};
 
 }  // namespace
 
@@ -215,9 +214,4 @@ void hdf_un_write_nt_max_min(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b) {
     }
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(station_names);
 }  // namespace wep

@@ -295,8 +295,8 @@ void hdf_open_time(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     const job_c& job = mod_data::job_c_sav;
     ob_hdf& h = mod_hdf::ob_hdf_a(b);
     if (!(job.is_unsteady || job.is_quasi_steady_sed)) {
-        // steady and post-processing runs: the profile names of the block
-        if (block.is_steady) hk::hdf_write_profile_names(b);
+        // steady and post-processing runs: no time rows (the block's profile names are not
+        // written here: no writer of them exists yet)
         return;
     }
     // 1

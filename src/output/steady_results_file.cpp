@@ -10,7 +10,7 @@
 #include "core/io_error.h"
 #include "core/markers.h"
 #include "core/text.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "steady/steady_junction.h"
 #include "output/hdf_steady_results.h"
 #include "services/host_protocol.h"

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "run/run_nodes.h"
+#include "state/run_nodes.h"
 #include "state/node.h"
 
 namespace wep {

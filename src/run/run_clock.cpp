@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "run/run_nodes.h"
+#include "state/run_nodes.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
 #include "services/store_wrappers.h"

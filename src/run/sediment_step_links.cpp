@@ -4,14 +4,9 @@
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
 #include "sediment/skyseddata.h"
-#include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 
 namespace wep::sed_step_links {
-
-bool is_unsteady_sed_comp_time = false;
-bool is_skip_bathy = false, is_skip_grad = false;
-Array1<hydro_ics_sed> hydro_ics_sed_a;
 
 std::function<void()> sed_transport_init;
 std::function<void(bool)> sed_trans;
@@ -19,7 +14,6 @@ std::function<void()> sed_write_xsec;
 std::function<void()> sed_qw_write_record;
 std::function<void(int32_t)> init_sky_sed_geom;
 std::function<void(double)> solve_sky_sed_step;
-std::function<std::pair<int32_t, int32_t>(int32_t)> bridge_internal;
 
 void reset() {
     is_unsteady_sed_comp_time = false;
@@ -31,14 +25,6 @@ void reset() {
     sed_qw_write_record = [] {};
     init_sky_sed_geom = [](int32_t num_class) { skyseddata::initskysedgeom(num_class); };
     solve_sky_sed_step = [](double seconds) { skyseddata::solveskysedstep(static_cast<float>(seconds)); };
-    // A bridge node's record names the profile records of its two internal sections.
-    bridge_internal = [](int32_t n) {
-        if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != 3)
-            return std::pair<int32_t, int32_t>{0, 0};
-        const int32_t b = mod_data::node_a(n).type_pt;
-        if (b < 1 || b > mod_data::br_i_a.ubound()) return std::pair<int32_t, int32_t>{0, 0};
-        return std::pair<int32_t, int32_t>{mod_data::br_i_a(b).nxs, mod_data::br_i_a(b).nxs2};
-    };
 }
 
 namespace {
@@ -50,9 +36,7 @@ const bool is_set = (reset(), true);
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(sed_step_links::hydro_ics_sed_a, sed_step_links::is_unsteady_sed_comp_time,
-                 sed_step_links::is_skip_grad, sed_step_links::is_skip_bathy, sed_step_links::sed_transport_init,
+WEP_KEEP_INITIAL(sed_step_links::sed_transport_init,
                  sed_step_links::sed_trans, sed_step_links::sed_write_xsec, sed_step_links::sed_qw_write_record,
-                 sed_step_links::init_sky_sed_geom, sed_step_links::solve_sky_sed_step,
-                 sed_step_links::bridge_internal);
+                 sed_step_links::init_sky_sed_geom, sed_step_links::solve_sky_sed_step);
 }  // namespace wep

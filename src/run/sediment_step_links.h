@@ -1,6 +1,6 @@
 // What the unsteady sediment step of the time loop calls in the sediment core and the
-// suspended-sediment solver, as replaceable links (a test records the calls), and the
-// values of the step that no module keeps. The clock, increments and output counters of
+// suspended-sediment solver, as replaceable links (a test records the calls); the
+// values of the step that no module keeps are state/sed_step_values.h. The clock, increments and output counters of
 // the step are those of the sediment control record mod_sed::sed_con: the step's start
 // time_beg (and time_step_beg), its length dt and end time_end (h; 3.4e38: no further
 // step), the calendar hour_start/hour_end, year_start/... of its start and end, the
@@ -16,28 +16,15 @@
 //   init_sky_sed_geom(n), solve_sky_sed_step(s)
 //                              the suspended-sediment solver: geometry for n grain classes,
 //                              one step of s seconds
-//   bridge_internal(node)      profile records {upstream, downstream} of a bridge node's
-//                              internal sections, from its bridge record ({0, 0}: none)
 // Units: times in hours, water surfaces in ft, flows in cfs.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <utility>
 
-#include "core/array.h"
+#include "state/sed_step_values.h"
 
 namespace wep::sed_step_links {
-
-// Time-averaged hydraulics of one cross section (own increments only).
-struct hydro_ics_sed {
-    float wsel_sum = 0.0f, q_sum = 0.0f;  // hour-weighted integrals (ft h, cfs h)
-    float wsel_avg = 0.0f, q_avg = 0.0f;  // their averages at the last sediment step
-};
-
-extern bool is_unsteady_sed_comp_time;       // own increments (no input selects them: every step)
-extern bool is_skip_bathy, is_skip_grad;     // set by the step during the warm-up
-extern Array1<hydro_ics_sed> hydro_ics_sed_a;  // (ncs)
 
 extern std::function<void()> sed_transport_init;
 extern std::function<void(bool is_pre_adv)> sed_trans;
@@ -45,7 +32,6 @@ extern std::function<void()> sed_write_xsec;
 extern std::function<void()> sed_qw_write_record;
 extern std::function<void(int32_t num_class)> init_sky_sed_geom;
 extern std::function<void(double seconds)> solve_sky_sed_step;
-extern std::function<std::pair<int32_t, int32_t>(int32_t node)> bridge_internal;
 
 // Every value and link back to its start (tests).
 void reset();

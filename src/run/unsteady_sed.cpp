@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "network/network_properties.h"
 #include "sediment/skyseddata.h"
@@ -12,6 +13,7 @@
 #include "sediment/mod_sed.h"
 #include "sediment/sed_bed_roughness.h"
 #include "sediment/sed_binary_file.h"
+#include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -34,6 +36,15 @@ int32_t num_sections() {
 int32_t node_of(int32_t i) {
     const int32_t n = mod_ibc::ics2node(i);
     return n >= 1 && n <= mod_data::node_a.ubound() ? n : 0;
+}
+
+// Profile records {upstream, downstream} of the internal sections of bridge node n,
+// from its bridge record ({0, 0}: none).
+std::pair<int32_t, int32_t> bridge_internal(int32_t n) {
+    if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != 3) return {0, 0};
+    const int32_t b = mod_data::node_a(n).type_pt;
+    if (b < 1 || b > mod_data::br_i_a.ubound()) return {0, 0};
+    return {mod_data::br_i_a(b).nxs, mod_data::br_i_a(b).nxs2};
 }
 
 wsprof* profile_of(int32_t x) { return x >= 1 && x <= mod_data::wsprof.ubound() ? &mod_data::wsprof(x) : nullptr; }
@@ -65,10 +76,10 @@ void bridge_copy(int32_t i) {
     int32_t bridge = 0, x = 0;
     if (is_bridge(n - 1)) {
         bridge = n - 1;
-        x = ss::bridge_internal(n - 1).second;
+        x = bridge_internal(n - 1).second;
     }
     if (is_bridge(n + 1)) {
-        const int32_t up = ss::bridge_internal(n + 1).first;
+        const int32_t up = bridge_internal(n + 1).first;
         if (up > 0) {
             bridge = n + 1;
             x = up;

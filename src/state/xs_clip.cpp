@@ -9,7 +9,9 @@
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/element_check.h"
+#include "state/flow_dist_stations.h"
 #include "state/mod_data.h"
+#include "state/se_clip.h"
 #include "state/xs_hooks.h"
 #include "core/state_reset.h"
 
@@ -132,9 +134,9 @@ void ge_xs_i_se_clip(int32_t /*ns*/, int32_t nxs, int32_t npp, bool is_pier, boo
                 if (k <= store.line_a.ubound()) line_from_store(store.line_a(k), xs.se_set(k));
             if (is_pier && xs.num_se >= 2 && pl != nullptr) ge_xs_i_se_pier(*pl, xs.se_set(1), xs.se_set(2));
             if (xs.num_se > 1) {
-                xs_hooks::lineclip(xs.se_set(1), xs.se_set(2), xs.clip);
+                lineclip(xs.se_set(1), xs.se_set(2), xs.clip);
                 se_line upper;
-                xs_hooks::linehigh(xs.se_set(1), xs.se_set(2), true, upper);
+                linehigh(xs.se_set(1), xs.se_set(2), true, upper);
                 xs.se_set(2) = upper;
             }
         }
@@ -154,9 +156,9 @@ void ge_xs_i_se_pier(const pier_line& pl, se_line& set1, se_line& set2) {
         return o;
     };
     se_line r;
-    xs_hooks::linehigh(set1, outline(1, pl.num_1), true, r);
+    linehigh(set1, outline(1, pl.num_1), true, r);
     set1 = r;
-    xs_hooks::linehigh(set2, outline(2, pl.num_2), false, r);
+    linehigh(set2, outline(2, pl.num_2), false, r);
     set2 = r;
 }
 
@@ -314,7 +316,7 @@ void get_q_d(int32_t nxs, xs_i& xs) {
         qd.num = n;
     } else {
         for (int j = 1; j <= 3; ++j) qd.num_sub(j) = q_dist_pt_a(1 + j, k);
-        xs_hooks::q_d_sta(xs.chst_l, xs.chst_r, xs.se, xs.ineff, xs.levee, xs.clip, qd);
+        q_d_sta(xs.chst_l, xs.chst_r, xs.se, xs.ineff, xs.levee, xs.clip, qd);
     }
 }
 

@@ -16,8 +16,11 @@
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
+#include "state/encroach_blocks.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
+#include "state/se_clip.h"
+#include "state/se_points.h"
 #include "state/xs_clip.h"
 #include "state/xs_hooks.h"
 #include "core/state_reset.h"
@@ -83,7 +86,20 @@ void u_xs_i(xs_i& xs) {
     xs.is_wsel_obs_high = false;
 }
 
+void ice_get(const Array1<wsprof>& wsprof_ice, xs_i& xs) {
+    if (xs.nxs < wsprof_ice.lbound() || xs.nxs > wsprof_ice.ubound()) return;
+    const wsprof& w = wsprof_ice(xs.nxs);
+    if (!w.is_ice_res) return;
+    for (int k = 1; k <= 4; ++k) xs.ice.val(k) = w.ice_thick[k - 1];
+    for (int k = 5; k <= 8; ++k) xs.ice.val(k) = w.ice_n[k - 5];
+    for (int k = 1; k <= 3; ++k)
+        if (!xs.ice.is_thick(k)) xs.ice.thick(k) = 0.0f;
+}
+
 namespace {
+
+// Ground elevation of a line at station x searched from one end (0 on an empty line).
+float ground_at(const se_line& se, float x, se_from from) { return se.num >= 1 ? seintr(se, x, from).y : 0.0f; }
 
 // A count read into the model that exceeds the fixed room of the working record
 // stops the run instead of reading or writing past the record.
@@ -202,12 +218,12 @@ void take_pier_debris(int32_t nxs, xs_i& xs) {
     float el_beg_min = 3.0e38f;
     for (int32_t k = 1; k <= d.num; ++k) {
         const float x_l = std::max(d.sta(k) - d.half_width(k), left);
-        float e_l = xs_hooks::seintr_r(se, x_l);
+        float e_l = ground_at(se, x_l, se_from::right);
         const float x_r = std::min(d.sta(k) + d.half_width(k), right);
-        float e_r = xs_hooks::seintr(se, x_r);
+        float e_r = ground_at(se, x_r, se_from::left);
         if (xs.num_se > 1) {
-            e_l = std::max(e_l, xs_hooks::seintr_r(xs.se_set(2), x_l));
-            e_r = std::max(e_r, xs_hooks::seintr(xs.se_set(2), x_r));
+            e_l = std::max(e_l, ground_at(xs.se_set(2), x_l, se_from::right));
+            e_r = std::max(e_r, ground_at(xs.se_set(2), x_r, se_from::left));
         }
         d.el_gr(k) = std::max(e_l, e_r);
         el_beg_min = std::min(el_beg_min, d.el_beg(k));
@@ -268,7 +284,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
     xs.pilot = pilot_a(nxs);
     if (ntype == 2) xs.pilot.is_pilot = false;
     xs.ice = ice_i_a(nxs);
-    xs_hooks::ice_get(wsprof_ice, xs);
+    ice_get(wsprof_ice, xs);
     xs.ht = ht_xs_i_a(nxs);
     xs.is_egcont = is_egcont_a(nxs);
     xs.is_x_tab = false;
@@ -276,9 +292,9 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
 
     if (xs.encrbl.is_bl) {                                          // 11
         check_room(xs.encrbl.num_bl, encr_bl_max, "encroachment blocks", nxs);
-        xs_hooks::encr_se(xs.encrbl, xs.se);
+        encr_se(xs.encrbl, xs.se);
         if (xs.num_se == 3) {
-            xs_hooks::linehigh(xs.se, xs.se_set(2), false, xs.se_set(1));
+            linehigh(xs.se, xs.se_set(2), false, xs.se_set(1));
             xs.se = xs.se_set(1);
         }
         xs.se_set(1) = xs.se;

@@ -370,4 +370,9 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
 // Resets the derived state of a working record (the words ge_xs_i recomputes).
 void u_xs_i(xs_i& xs);
 
+// Overlay of the ice results of section xs.nxs in wsprof_ice (a profile's results) on
+// xs.ice: thicknesses and roughness of the three subsections; a subsection without ice
+// has thickness 0. Nothing changes when the section has no ice results.
+void ice_get(const Array1<wsprof>& wsprof_ice, xs_i& xs);
+
 }  // namespace wep

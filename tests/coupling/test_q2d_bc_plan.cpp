@@ -16,7 +16,7 @@
 #include "coupling/q2d_setup.h"
 #include "input/plan_hdf_q2d.h"
 #include "input/plan_hdf_reader.h"
-#include "input/plan_hdf_values.h"
+#include "state/plan_hdf_values.h"
 #include "planbuilder/plan_writer.h"
 #include "services/host_protocol.h"
 #include "solver/grid_line_mesh.h"

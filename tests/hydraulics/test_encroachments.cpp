@@ -12,7 +12,7 @@
 #include "core/run_stop.h"
 #include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
-#include "model_services/encroach_blocks.h"
+#include "state/encroach_blocks.h"
 #include "steady/steady_test_plans.h"
 #include "test_util.h"
 #include "xs_fixture.h"

@@ -6,6 +6,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/ice_cover.h"
 #include "model_services/xs_elev_summary.h"
+#include "state/flow_dist_stations.h"
 #include "state/xs_hooks.h"
 #include "test_util.h"
 #include "xs_fixture.h"
@@ -285,7 +286,7 @@ TEST(FlowDistribution, IneffectiveAreasSharingAnEdge) {
     xs_hooks::reset();
     q_dist by_loader;
     by_loader.num_sub = qd.num_sub;
-    xs_hooks::q_d_sta(30, 70, xs->se, xs->ineff, xs->levee, xs->clip, by_loader);
+    q_d_sta(30, 70, xs->se, xs->ineff, xs->levee, xs->clip, by_loader);
     EXPECT_EQ(by_loader, qd);
 }
 

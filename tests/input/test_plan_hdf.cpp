@@ -18,8 +18,9 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "input/plan_hdf_reader.h"
-#include "input/plan_hdf_values.h"
+#include "state/plan_hdf_values.h"
 #include "planbuilder/plan_writer.h"
+#include "services/clock.h"
 #include "services/host_protocol.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
@@ -80,8 +81,6 @@ protected:
         mod_hdf::mod_hdf_reset();
         mod_hdf_output::mod_hdf_output_reset();
         plan_hdf_values::reset();
-        plan_hdf_hooks::reset();
-        plan_hdf_hooks::sleep_seconds = [this](int s) { slept += s; };
         reset_host_protocol();
         mod_un_custom::is_custom_a.fill(false);
         mod_un_custom::i_custom_a.fill(0);
@@ -108,7 +107,6 @@ protected:
         mod_hdf::bc_id = mod_hdf::hdf_htab_id = 0;
         if (file > 0) H5Fclose(file);
         mod_un_custom::is_custom_a.fill(false);
-        plan_hdf_hooks::reset();
     }
     // Writes the plan of description j and opens it as the run's file.
     void build(const json& j) {
@@ -136,7 +134,6 @@ protected:
     std::string path;
     hid_t file = 0;
     job_c job;
-    int slept = 0;
 };
 
 TEST_F(PlanHdf, BuilderSettingsReadFieldByField) {
@@ -581,6 +578,8 @@ TEST_F(PlanHdf, WrongFileInSingleCharacterMode) {
     H5Fclose(file);
     file = 0;
     mod_data::is_vs = true;
+    FakeClock clock;  // the waits between attempts are counted, not waited
+    ScopedClock scope(clock);
     const std::string text = read_fails();
     if (mod_hdf::hdf_file_id > 0) H5Fclose(mod_hdf::hdf_file_id);
     std::size_t n = 0;
@@ -588,7 +587,8 @@ TEST_F(PlanHdf, WrongFileInSingleCharacterMode) {
          p = text.find("Wrong file", p + 1))
         ++n;
     EXPECT_EQ(n, 100u);
-    EXPECT_EQ(slept, 100);
+    EXPECT_EQ(clock.sleeps(), 100);
+    EXPECT_EQ(clock.wall_seconds(), 100.0);  // one second each
     mod_data::is_vs = false;
 }
 

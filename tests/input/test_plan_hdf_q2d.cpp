@@ -19,7 +19,7 @@
 #include "core/text.h"
 #include "input/plan_hdf_q2d.h"
 #include "input/plan_hdf_reader.h"
-#include "input/plan_hdf_values.h"
+#include "state/plan_hdf_values.h"
 #include "planbuilder/plan_2d.h"
 #include "planbuilder/plan_writer.h"
 #include "input/read_siz.h"
@@ -77,7 +77,6 @@ protected:
         mod_hdf::mod_hdf_reset();
         mod_hdf_output::mod_hdf_output_reset();
         plan_hdf_values::reset();
-        plan_hdf_hooks::reset();
         reset_host_protocol();
         mod_un_custom::is_custom_a.fill(false);
         mod_data::is_vs = mod_data::is_no_1d_xsec = mod_data::is_q2d_only = false;
@@ -102,7 +101,6 @@ protected:
         if (file > 0) H5Fclose(file);
         file = 0;
         mod_un_custom::is_custom_a.fill(false);
-        plan_hdf_hooks::reset();
         plan_hdf_hooks::q2d_line_mesh_of = [](int32_t, hid_t) { return q2d_line_mesh{}; };
         mod_data::is_q2d = false;
         mod_data::node_a.deallocate();

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 
 namespace wep::test {
 

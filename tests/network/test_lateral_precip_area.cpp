@@ -3,7 +3,7 @@
 // the plan area doubles the inflow and the step's precipitation volume.
 #include <gtest/gtest.h>
 
-#include "input/plan_hdf_values.h"
+#include "state/plan_hdf_values.h"
 #include "netbound_fixture.h"
 #include "network/lateral_rows.h"
 #include "run/volume_accounting.h"

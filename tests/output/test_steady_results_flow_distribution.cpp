@@ -34,7 +34,7 @@
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
 #include "state/topology.h"
-#include "state/xs_hooks.h"
+#include "state/flow_dist_stations.h"
 #include "state/xs_record.h"
 #include "test_util.h"
 
@@ -222,7 +222,7 @@ TEST(FlowDistributionTables, WrittenAfterTheSteadyRunAndReadBack) {
         xs->q_dist.num_sub(2) = 10;
         xs->q_dist.num_sub(3) = 0;
         xs->q_dist.num = 10;
-        xs_hooks::q_d_sta(xs->chst_l, xs->chst_r, xs->se, xs->ineff, xs->levee, xs->clip, xs->q_dist);
+        q_d_sta(xs->chst_l, xs->chst_r, xs->se, xs->ineff, xs->levee, xs->clip, xs->q_dist);
         xs_ctl xc;
         u_xs_c(xc);
         xc.is_q_dist = true;

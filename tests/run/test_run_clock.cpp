@@ -7,7 +7,7 @@
 
 #include "core/array.h"
 #include "run/run_clock.h"
-#include "run/run_nodes.h"
+#include "state/run_nodes.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"

@@ -13,7 +13,7 @@
 #include "bed_adjust_fixture.h"
 #include "sediment/bed_adjust_cut_line.h"
 #include "sediment/bed_adjust_methods.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "test_util.h"
 
 namespace wep {

@@ -10,6 +10,7 @@
 #include "model_services/close_files_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
+#include "state/mod_hdf_output.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
 
@@ -157,7 +158,7 @@ TEST_F(HostProtocol, FinishedWithTimingMessages) {
 // are not closed a second time and the ending still completes (no endless recursion).
 TEST_F(HostProtocol, FailureWhileClosingDoesNotReenterTheClose) {
     int closes = 0;
-    close_files_hooks::is_use_hdf5 = [] { return true; };
+    mod_hdf_output::is_use_hdf5 = true;
     close_files_hooks::hdf_call_close = [&closes] {
         ++closes;
         mod_writ::error_stop({"HDF_ERROR trying to close HDF output file:"});

@@ -14,6 +14,7 @@
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/shared_blocks.h"
+#include "state/mod_hdf_output.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
 
@@ -132,7 +133,7 @@ TEST_F(UnitTable, CloseUnsteadyTimingLines) {
     bool units_open_at_hdf_close = false;
     units::open(39, dir.file("u39"), UnitForm::text, OpenStatus::replace);
     mod_un_custom::custom(12) = true;  // "MESSAGE"
-    close_files_hooks::is_use_hdf5 = [] { return true; };
+    mod_hdf_output::is_use_hdf5 = true;
     close_files_hooks::hdf_call_close = [&] {
         units_open_at_hdf_close = units::is_open(39);
         fake.advance(3.0);

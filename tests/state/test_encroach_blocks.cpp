@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
-#include "state/xs_hooks.h"
+#include "state/encroach_blocks.h"
 #include "state/xs_record.h"
 #include "test_util.h"
 
@@ -66,7 +66,7 @@ TEST(EncroachmentBlockCleanUp, VerticalsAndRepeatedPoints) {
     };
     for (const Case& c : cases) {
         se_line l = line_of(c.ground);
-        xs_hooks::encr_se_basic(c.block, l);
+        encr_se(c.block, l);
         const Pts got = points(l);
         ASSERT_EQ(got.size(), c.expected.size()) << c.what;
         for (std::size_t k = 0; k < got.size(); ++k) {
@@ -84,14 +84,14 @@ TEST(EncroachmentBlockCleanUp, CapacityStopsTheRun) {
     se_line l = line_of(ground);
     const se_line before = l;
     test::CaptureOutput out;
-    EXPECT_THROW(xs_hooks::encr_se_basic(one_block(100.5f, 200.5f, 1.0f), l), RunStop);
+    EXPECT_THROW(encr_se(one_block(100.5f, 200.5f, 1.0f), l), RunStop);
     EXPECT_NE(out.text().find("Too many points in the encroachment of a cross section"), std::string::npos);
     EXPECT_EQ(l.num, before.num);
     for (int k = 1; k <= l.num; ++k) EXPECT_EQ(l.el(k), before.el(k));
     // 746 points take it (750 in all).
     ground.resize(746);
     se_line m = line_of(ground);
-    xs_hooks::encr_se_basic(one_block(100.5f, 200.5f, 1.0f), m);
+    encr_se(one_block(100.5f, 200.5f, 1.0f), m);
     EXPECT_EQ(m.num, 750);
 }
 

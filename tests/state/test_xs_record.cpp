@@ -13,6 +13,9 @@
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
+#include "state/encroach_blocks.h"
+#include "state/flow_dist_stations.h"
+#include "state/se_points.h"
 #include "state/xs_hooks.h"
 #include "test_util.h"
 
@@ -110,7 +113,7 @@ protected:
             ++next_mann;
         }
     }
-    static float el_at(const se_line& l, float x) { return xs_hooks::seintr(l, x); }
+    static float el_at(const se_line& l, float x) { return seintr(l, x).y; }
 };
 
 const Pts v_ground = {{0.0f, 10.0f}, {10.0f, 0.0f}, {20.0f, 10.0f}};
@@ -815,7 +818,7 @@ TEST(EncroachmentBlocks, InsertionCases) {
         e.bl_sta_beg(1) = c.beg;
         e.bl_sta_end(1) = c.end;
         e.bl_el(1) = c.top;
-        xs_hooks::encr_se_basic(e, l);
+        encr_se(e, l);
         const Pts got = points_of(l);
         ASSERT_EQ(got.size(), c.expected.size()) << c.what;
         for (std::size_t k = 0; k < got.size(); ++k) {
@@ -837,9 +840,9 @@ TEST(EncroachmentBlocks, TwoBlocksInOrder) {
     e.bl_sta_end(2) = 30;
     e.bl_el(2) = 3;
     const encrbl copy = e;
-    xs_hooks::encr_se_basic(e, l);
+    encr_se(e, l);
     EXPECT_EQ(e, copy);
-    for (auto [x, z] : Pts{{5, 0}, {15, 5}, {25, 3}, {35, 0}}) EXPECT_FLOAT_EQ(xs_hooks::seintr(l, x), z) << x;
+    for (auto [x, z] : Pts{{5, 0}, {15, 5}, {25, 3}, {35, 0}}) EXPECT_FLOAT_EQ(seintr(l, x).y, z) << x;
     for (int k = 1; k < l.num; ++k) EXPECT_LE(l.sta(k), l.sta(k + 1));
 }
 
@@ -853,21 +856,21 @@ TEST(FlowDistributionStations, Layout) {
     qd.num_sub(1) = 3;
     qd.num_sub(2) = 4;
     qd.num_sub(3) = 3;
-    xs_hooks::q_d_sta(30, 70, l, in, lv, cl, qd);
+    q_d_sta(30, 70, l, in, lv, cl, qd);
     const float plain[] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
     ASSERT_EQ(qd.num, 10);
     for (int k = 0; k < 11; ++k) EXPECT_FLOAT_EQ(qd.sta(k + 1), plain[k]);
     // A left levee at 45 splits the channel into 15 (f = 0.5 -> 1 station) and 25 (f = 1.5 -> 2).
     lv.is_l = true;
     lv.sta_l = 45;
-    xs_hooks::q_d_sta(30, 70, l, in, lv, cl, qd);
+    q_d_sta(30, 70, l, in, lv, cl, qd);
     const float levee_case[] = {0, 10, 20, 30, 37.5f, 45, 45 + 25.0f / 3, 45 + 50.0f / 3, 70, 80, 90, 100};
     ASSERT_EQ(qd.num, 11);
     for (int k = 0; k < 12; ++k) EXPECT_FLOAT_EQ(qd.sta(k + 1), levee_case[k]) << k;
     // Far too many subdivisions are thinned to 801 stations.
     lv.is_l = false;
     qd.num_sub(2) = 5000;
-    xs_hooks::q_d_sta(30, 70, l, in, lv, cl, qd);
+    q_d_sta(30, 70, l, in, lv, cl, qd);
     EXPECT_EQ(qd.num, 800);
     EXPECT_FLOAT_EQ(qd.sta(801), 100.0f);
     for (int k = 1; k < 801; ++k) EXPECT_LT(qd.sta(k), qd.sta(k + 1));

@@ -92,7 +92,6 @@ public:
           read_sizes_(file_set_hooks::read_sizes),
           open_hdf_(file_set_output_hooks::hdf_call_open_file),
           close_hdf_(close_files_hooks::hdf_call_close),
-          is_hdf_(close_files_hooks::is_use_hdf5),
           read_hdf_(read_un_hooks::read_un_hdf),
           use_hdf_(mod_hdf_output::is_use_hdf5) {
         set_output_sink(&quiet_);
@@ -111,7 +110,6 @@ public:
         file_set_hooks::read_sizes = read_sizes_;
         file_set_output_hooks::hdf_call_open_file = open_hdf_;
         close_files_hooks::hdf_call_close = close_hdf_;
-        close_files_hooks::is_use_hdf5 = is_hdf_;
         read_un_hooks::read_un_hdf = read_hdf_;
         mod_hdf_output::is_use_hdf5 = use_hdf_;
         set_output_sink(sink_);
@@ -126,7 +124,6 @@ private:
     decltype(file_set_hooks::read_sizes) read_sizes_;
     decltype(file_set_output_hooks::hdf_call_open_file) open_hdf_;
     decltype(close_files_hooks::hdf_call_close) close_hdf_;
-    decltype(close_files_hooks::is_use_hdf5) is_hdf_;
     decltype(read_un_hooks::read_un_hdf) read_hdf_;
     bool use_hdf_;
 };

@@ -1,12 +1,7 @@
 // Values the plan HDF5 reader fills whose owning records have no field for them yet.
-#include "input/plan_hdf_values.h"
-
-#include <algorithm>
+#include "state/plan_hdf_values.h"
 
 #include "core/state_reset.h"
-#include "input/hdf_read.h"
-#include "state/mod_data.h"
-#include "state/pump_storage.h"
 
 namespace wep::plan_hdf_values {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/run_stop.h"
-#include "model_services/se_clip.h"
-#include "se_line_fixture.h"
+#include "state/se_clip.h"
+#include "model_services/se_line_fixture.h"
 #include "test_util.h"
 
 using namespace wep;

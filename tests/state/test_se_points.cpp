@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/run_stop.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "services/mod_writ.h"
-#include "se_line_fixture.h"
+#include "model_services/se_line_fixture.h"
 #include "test_util.h"
 
 using namespace wep;

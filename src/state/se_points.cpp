@@ -1,5 +1,5 @@
 // Point operations on a station-elevation profile (see se_points.h).
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Subdivision stations of a cross section's flow distribution.
-#include "model_services/flow_dist_stations.h"
+#include "state/flow_dist_stations.h"
 #include "core/state_reset.h"
 
 #include <algorithm>

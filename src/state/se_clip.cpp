@@ -3,7 +3,7 @@
 // Both polylines are walked together: the events are their vertices in station
 // order; at each event the line whose vertex it is gives its vertex elevation and
 // the other line its elevation on its current segment.
-#include "model_services/se_clip.h"
+#include "state/se_clip.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "run/run_nodes.h"
+#include "state/run_nodes.h"
 
 #include <algorithm>
 

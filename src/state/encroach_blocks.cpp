@@ -1,5 +1,5 @@
 // Encroachment blocks in the station-elevation line of a cross section.
-#include "model_services/encroach_blocks.h"
+#include "state/encroach_blocks.h"
 
 #include <algorithm>
 #include <string>
