@@ -13,7 +13,9 @@
 //   SolveWork                      the work arrays of solves and hierarchy builds, which
 //                                  carry nothing from one solve to the next: solvers used
 //                                  one after the other, never at once, may share one
-//                                  (Krylov::share_work)
+//                                  (Krylov::share_work, which shares the storage of the
+//                                  hierarchy as well: a solver whose hierarchy another has
+//                                  built over since builds its own anew)
 //
 // Convergence is measured row by row: the solve stops when max_i |r_i| w_i <= 1 for the
 // residual r = b - M x of the last iterate (recomputed from the matrix, not the recurrence),
@@ -46,7 +48,9 @@
 // block order; the strength of the connections is found in parallel, the greedy
 // aggregation over it and the coarsest solve are serial. A solve's iterations run on one
 // team of threads started once per solve (a V-cycle alone, once per cycle): its loops are
-// worksharing loops of the team, the levels too small for a team run on one of its threads.
+// worksharing loops of the team, the levels too small for a team (a coarse level: below
+// 16,384 rows and 65,536 entries, whose four barriers would cost more than its loops take)
+// run on one of its threads.
 // The result does not depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
 // (re-sized within their capacity, grown by half as much again when they must grow), so
@@ -55,7 +59,8 @@
 // structure is the caller's (not copied): it must stay in place and unchanged until the
 // next set_pattern. What a solver keeps between solves (the hierarchy: smoothing
 // diagonals, coarse operators, transfers, the coarsest LU) is its own; its work arrays may
-// be another solver's as well.
+// be another solver's as well, and so may the storage of its hierarchy: the hierarchy then
+// belongs to the solver that built it last, and the other builds one anew before it solves.
 #pragma once
 
 #include <cstdint>
@@ -120,6 +125,8 @@ public:
     void reserve(int32_t n, int32_t nnz, SolveWork& w);
     int32_t levels() const { return depth_; }  // levels of the last hierarchy built
     int64_t stored_entries() const;  // entries of the coarse operators and transfers
+    // The solver whose hierarchy this is (set by it after a build; nullptr: none).
+    const void* owner = nullptr;
 
 private:
     struct Level {
@@ -156,15 +163,20 @@ public:
     // Solves with values val (in the pattern's slots); x: initial guess in, solution out.
     KrylovResult solve(const double* val, const double* b, double* x, const double* weight);
     void drop_hierarchy() { built_ = false; }
-    // From now on the work arrays are other's (shared: the two solvers must never solve at
-    // the same time).
-    void share_work(const Krylov& other) { work_ = other.work_; }
+    // From now on the work arrays and the storage of the hierarchy are other's (shared: the
+    // two solvers must never solve at the same time; each builds its hierarchy anew when the
+    // other built the last one).
+    void share_work(const Krylov& other) {
+        work_ = other.work_;
+        mg_ = other.mg_;
+        built_ = false;
+    }
     SolveWork& work() { return *work_; }
     bool shares_work_with(const Krylov& other) const { return work_ == other.work_; }
     int32_t order() const { return n_; }
     const int32_t* pattern_rows() const { return ptr_; }  // the structure of set_pattern
     int32_t max_iterations = 100;  // iterations of one solve before it gives up
-    const Multigrid& multigrid() const { return mg_; }
+    const Multigrid& multigrid() const { return *mg_; }
 
 private:
     double measure(const double* r, const double* w) const;
@@ -173,8 +185,8 @@ private:
     int32_t n_ = 0;
     const int32_t* ptr_ = nullptr;  // the structure (the caller's)
     const int32_t* col_ = nullptr;
-    Multigrid mg_;
-    bool built_ = false;
+    std::shared_ptr<Multigrid> mg_ = std::make_shared<Multigrid>();
+    bool built_ = false;  // mg_ holds this solver's hierarchy (when mg_->owner is this one)
     int32_t solves_since_build_ = 0;
     int32_t iterations_after_build_ = 0;
     std::shared_ptr<SolveWork> work_ = std::make_shared<SolveWork>();
