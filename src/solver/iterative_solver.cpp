@@ -132,58 +132,91 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
     return ok;
 }
 
-// C = A B, A with n rows, B with q columns; each row of C in the order its columns are
-// first reached. Rows computed in parallel, each by one thread in a fixed order.
-void multiply(const CsrView& a, const CsrView& b, int32_t q, CsrMatrix& c, std::vector<std::vector<int32_t>>& marks) {
-    c.n = a.n;
+// C = R (A P), the Galerkin operator of q rows and columns, without storing A P: each row
+// j of A P that an entry of R's row reaches is formed again in the thread's scratch (its
+// columns in the order first reached over A's row j and the rows of P it meets, its values
+// summed in that order), then added, times the entry of R, into C's row, whose columns are
+// kept in the order first reached. So C holds the columns in the order and the values
+// that the product A P followed by R (A P) would give. Rows of C computed in parallel, each
+// by one thread in that fixed order.
+void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, CsrMatrix& c,
+              std::vector<SolveWork::RowScratch>& scratch) {
+    c.n = r.n;
     c.m = q;
-    fit(c.ptr, static_cast<std::size_t>(a.n) + 1);
-    const bool par = parallel(a);
+    fit(c.ptr, static_cast<std::size_t>(r.n) + 1);
+    const bool par = parallel(a) || parallel(r);
     const int nt = omp_get_max_threads();
-    if (static_cast<int>(marks.size()) < nt) marks.resize(static_cast<std::size_t>(nt));
+    if (static_cast<int>(scratch.size()) < nt) scratch.resize(static_cast<std::size_t>(nt));
+    const auto nq = static_cast<std::size_t>(q);
 #pragma omp parallel if (par)
     {
-        std::vector<int32_t>& mark = marks[static_cast<std::size_t>(omp_get_thread_num())];
-        fit_fill(mark, static_cast<std::size_t>(q), -1);
+        std::vector<int32_t>& mark = scratch[static_cast<std::size_t>(omp_get_thread_num())].mark;
+        fit_fill(mark, nq, -1);
 #pragma omp for schedule(static)
-        for (int32_t i = 0; i < a.n; ++i) {
+        for (int32_t i = 0; i < r.n; ++i) {
             int32_t cnt = 0;
-            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-                const int32_t j = a.col[k];
-                for (int32_t l = b.ptr[j]; l < b.ptr[j + 1]; ++l) {
-                    const int32_t cc = b.col[l];
-                    if (mark[static_cast<std::size_t>(cc)] != i) mark[static_cast<std::size_t>(cc)] = i, ++cnt;
+            for (int32_t k = r.ptr[i]; k < r.ptr[i + 1]; ++k) {
+                const int32_t j = r.col[k];
+                for (int32_t kk = a.ptr[j]; kk < a.ptr[j + 1]; ++kk) {
+                    const int32_t jj = a.col[kk];
+                    for (int32_t l = p.ptr[jj]; l < p.ptr[jj + 1]; ++l) {
+                        const int32_t cc = p.col[l];
+                        if (mark[static_cast<std::size_t>(cc)] != i) mark[static_cast<std::size_t>(cc)] = i, ++cnt;
+                    }
                 }
             }
             c.ptr[static_cast<std::size_t>(i) + 1] = cnt;
         }
     }
     c.ptr[0] = 0;
-    for (int32_t i = 0; i < a.n; ++i) c.ptr[static_cast<std::size_t>(i) + 1] += c.ptr[static_cast<std::size_t>(i)];
-    const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(a.n)]);
+    for (int32_t i = 0; i < r.n; ++i) c.ptr[static_cast<std::size_t>(i) + 1] += c.ptr[static_cast<std::size_t>(i)];
+    const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(r.n)]);
     fit(c.col, nnz);
     fit(c.val, nnz);
 #pragma omp parallel if (par)
     {
-        std::vector<int32_t>& mark = marks[static_cast<std::size_t>(omp_get_thread_num())];
-        fit_fill(mark, static_cast<std::size_t>(q), -1);
+        SolveWork::RowScratch& sc = scratch[static_cast<std::size_t>(omp_get_thread_num())];
+        fit_fill(sc.mark, nq, -1);
+        fit_fill(sc.row_mark, nq, -1);  // the entry of R whose row of A P last reached a column
+        fit(sc.row_val, nq);
+        fit(sc.row_cols, nq);
+        int32_t* const row_mark = sc.row_mark.data();
+        double* const row_val = sc.row_val.data();
+        int32_t* const row_cols = sc.row_cols.data();
 #pragma omp for schedule(static)
-        for (int32_t i = 0; i < a.n; ++i) {
+        for (int32_t i = 0; i < r.n; ++i) {
             const int32_t start = c.ptr[static_cast<std::size_t>(i)];
             int32_t pos = start;
-            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-                const int32_t j = a.col[k];
-                const double av = a.val[k];
-                for (int32_t l = b.ptr[j]; l < b.ptr[j + 1]; ++l) {
-                    const int32_t cc = b.col[l];
-                    int32_t& m = mark[static_cast<std::size_t>(cc)];
+            for (int32_t k = r.ptr[i]; k < r.ptr[i + 1]; ++k) {
+                const int32_t j = r.col[k];
+                // row j of A P
+                int32_t len = 0;
+                for (int32_t kk = a.ptr[j]; kk < a.ptr[j + 1]; ++kk) {
+                    const int32_t jj = a.col[kk];
+                    const double av = a.val[kk];
+                    for (int32_t l = p.ptr[jj]; l < p.ptr[jj + 1]; ++l) {
+                        const int32_t cc = p.col[l];
+                        if (row_mark[cc] != k) {
+                            row_mark[cc] = k;
+                            row_val[cc] = av * p.val[l];
+                            row_cols[len++] = cc;
+                        } else {
+                            row_val[cc] += av * p.val[l];
+                        }
+                    }
+                }
+                // ... times r_ij into row i of C
+                const double rv = r.val[k];
+                for (int32_t t = 0; t < len; ++t) {
+                    const int32_t cc = row_cols[t];
+                    int32_t& m = sc.mark[static_cast<std::size_t>(cc)];
                     if (m < start) {
                         m = pos;
                         c.col[static_cast<std::size_t>(pos)] = cc;
-                        c.val[static_cast<std::size_t>(pos)] = av * b.val[l];
+                        c.val[static_cast<std::size_t>(pos)] = rv * row_val[cc];
                         ++pos;
                     } else {
-                        c.val[static_cast<std::size_t>(m)] += av * b.val[l];
+                        c.val[static_cast<std::size_t>(m)] += rv * row_val[cc];
                     }
                 }
             }
@@ -403,8 +436,7 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
         levels_.resize(l + 2);
     }
     Level& N = levels_[l + 1];
-    multiply(a, levels_[l].p.view(), nagg, w.ap, w.marks);
-    multiply(levels_[l].r.view(), w.ap.view(), nagg, N.a, w.marks);
+    galerkin(levels_[l].r.view(), a, levels_[l].p.view(), nagg, N.a, w.rows);
     return true;
 }
 
@@ -667,10 +699,12 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
     w.strong.reserve(entries);
     const auto nt = static_cast<std::size_t>(omp_get_max_threads());
     if (w.marks.size() < nt) w.marks.resize(nt);
-    for (auto& m : w.marks) m.reserve(rows / 4 + 1);  // columns of a product: the next level's rows
-    w.ap.ptr.reserve(rows + 1);
-    w.ap.col.reserve(entries + rows);
-    w.ap.val.reserve(entries + rows);
+    for (auto& m : w.marks) m.reserve(rows / 4 + 1);  // columns of a transfer: the next level's rows
+    if (w.rows.size() < nt) w.rows.resize(nt);
+    for (auto& sc : w.rows) {  // columns of the Galerkin product: the next level's rows
+        for (auto* v : {&sc.mark, &sc.row_mark, &sc.row_cols}) v->reserve(rows / 4 + 1);
+        sc.row_val.reserve(rows / 4 + 1);
+    }
     for (std::size_t l = 0; l < static_cast<std::size_t>(max_levels); ++l) {
         if (levels_.size() < l + 1) levels_.resize(l + 1);
         Level& L = levels_[l];

@@ -29,7 +29,8 @@
 // their strongest aggregated neighbour, then the rest form aggregates of their own); rows
 // without a strong neighbour stay on the fine level only; the piecewise-constant
 // prolongation smoothed by one damped Jacobi step (4/3 over a Gershgorin bound of the
-// spectral radius of D^-1 M); Galerkin coarse operators R M P with R = P^T; levels until at
+// spectral radius of D^-1 M); Galerkin coarse operators R M P with R = P^T (each row of M P
+// formed again for every row of R that needs it, not stored); levels until at
 // most 300 rows (a dense LU with partial pivoting solves the coarsest). Smoothing: one
 // damped Jacobi sweep before and one after each coarse correction (damping 4/3 over the
 // same bound). The hierarchy is kept from one solve to the next while the structure stays
@@ -96,8 +97,14 @@ struct SolveWork {
     std::vector<Level> levels;                // per level of a hierarchy
     std::vector<int32_t> marker;              // build: the aggregation and the transposes
     std::vector<uint8_t> strong;              // build: per entry of the level, a strong connection
-    std::vector<std::vector<int32_t>> marks;  // build, per thread: the products
-    CsrMatrix ap;                             // build: M P of the level being built
+    std::vector<std::vector<int32_t>> marks;  // build, per thread: the prolongation's rows
+    struct RowScratch {                       // build, per thread: the Galerkin product
+        std::vector<int32_t> mark;            //   the row of the coarse operator that last reached a column
+        std::vector<int32_t> row_mark;        //   the same for the row of M P formed last
+        std::vector<int32_t> row_cols;        //   that row's columns in the order first reached
+        std::vector<double> row_val;          //   its values by column
+    };
+    std::vector<RowScratch> rows;
     std::vector<double> r, rhat, p, v, s, t, phat, shat;  // BiCGSTAB vectors
     std::vector<double> partial;              // block sums of the dot products
     std::vector<double> slots;                // per thread of a team: its part of a largest value
