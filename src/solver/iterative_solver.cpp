@@ -33,8 +33,17 @@ constexpr int32_t parallel_entries = 16384;  // ... unless the matrix they run o
                                              // denser, and the restrictions, whose few rows gather
                                              // the whole finer level)
 
+constexpr int32_t team_rows = 16384;     // a coarse level of a cycle run by a team is worth the team's
+constexpr int32_t team_entries = 65536;  // barriers (four a level, each about as dear as a pass over
+                                         // 65,536 entries when the team's threads sleep between
+                                         // loops) from this many rows or entries; a smaller one runs
+                                         // on one thread, the rest of the cycle with it
+
 // Whether the row loops over a run in parallel.
 bool parallel(const CsrView& a) { return a.n >= parallel_rows || a.ptr[a.n] >= parallel_entries; }
+
+// Whether a coarse level's steps in a team's cycle run as worksharing loops of the team.
+bool team_level(const CsrView& a) { return a.n >= team_rows || a.ptr[a.n] >= team_entries; }
 
 // v holds n elements: within its capacity, else grown to a quarter more than n (half as
 // much again as it held, when that is more), so that the coarse levels of hierarchies
@@ -53,9 +62,9 @@ void fit_fill(std::vector<T>& v, std::size_t n, T x) {
     std::fill(v.begin(), v.end(), x);
 }
 
-// y = A x
-void multiply(const CsrView& a, const double* x, double* y) {
-#pragma omp parallel for schedule(static) if (parallel(a))
+// y = A x (in parallel when allowed and a is large enough)
+void multiply(const CsrView& a, const double* x, double* y, bool allow_team = true) {
+#pragma omp parallel for schedule(static) if (allow_team && parallel(a))
     for (int32_t i = 0; i < a.n; ++i) {
         double s = 0.0;
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s += a.val[k] * x[a.col[k]];
@@ -63,9 +72,9 @@ void multiply(const CsrView& a, const double* x, double* y) {
     }
 }
 
-// r = b - A x
-void residual(const CsrView& a, const double* b, const double* x, double* r) {
-#pragma omp parallel for schedule(static) if (parallel(a))
+// r = b - A x (as multiply())
+void residual(const CsrView& a, const double* b, const double* x, double* r, bool allow_team = true) {
+#pragma omp parallel for schedule(static) if (allow_team && parallel(a))
     for (int32_t i = 0; i < a.n; ++i) {
         double s = b[i];
         for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];
@@ -123,58 +132,91 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
     return ok;
 }
 
-// C = A B, A with n rows, B with q columns; each row of C in the order its columns are
-// first reached. Rows computed in parallel, each by one thread in a fixed order.
-void multiply(const CsrView& a, const CsrView& b, int32_t q, CsrMatrix& c, std::vector<std::vector<int32_t>>& marks) {
-    c.n = a.n;
+// C = R (A P), the Galerkin operator of q rows and columns, without storing A P: each row
+// j of A P that an entry of R's row reaches is formed again in the thread's scratch (its
+// columns in the order first reached over A's row j and the rows of P it meets, its values
+// summed in that order), then added, times the entry of R, into C's row, whose columns are
+// kept in the order first reached. So C holds the columns in the order and the values
+// that the product A P followed by R (A P) would give. Rows of C computed in parallel, each
+// by one thread in that fixed order.
+void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, CsrMatrix& c,
+              std::vector<SolveWork::RowScratch>& scratch) {
+    c.n = r.n;
     c.m = q;
-    fit(c.ptr, static_cast<std::size_t>(a.n) + 1);
-    const bool par = parallel(a);
+    fit(c.ptr, static_cast<std::size_t>(r.n) + 1);
+    const bool par = parallel(a) || parallel(r);
     const int nt = omp_get_max_threads();
-    if (static_cast<int>(marks.size()) < nt) marks.resize(static_cast<std::size_t>(nt));
+    if (static_cast<int>(scratch.size()) < nt) scratch.resize(static_cast<std::size_t>(nt));
+    const auto nq = static_cast<std::size_t>(q);
 #pragma omp parallel if (par)
     {
-        std::vector<int32_t>& mark = marks[static_cast<std::size_t>(omp_get_thread_num())];
-        fit_fill(mark, static_cast<std::size_t>(q), -1);
+        std::vector<int32_t>& mark = scratch[static_cast<std::size_t>(omp_get_thread_num())].mark;
+        fit_fill(mark, nq, -1);
 #pragma omp for schedule(static)
-        for (int32_t i = 0; i < a.n; ++i) {
+        for (int32_t i = 0; i < r.n; ++i) {
             int32_t cnt = 0;
-            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-                const int32_t j = a.col[k];
-                for (int32_t l = b.ptr[j]; l < b.ptr[j + 1]; ++l) {
-                    const int32_t cc = b.col[l];
-                    if (mark[static_cast<std::size_t>(cc)] != i) mark[static_cast<std::size_t>(cc)] = i, ++cnt;
+            for (int32_t k = r.ptr[i]; k < r.ptr[i + 1]; ++k) {
+                const int32_t j = r.col[k];
+                for (int32_t kk = a.ptr[j]; kk < a.ptr[j + 1]; ++kk) {
+                    const int32_t jj = a.col[kk];
+                    for (int32_t l = p.ptr[jj]; l < p.ptr[jj + 1]; ++l) {
+                        const int32_t cc = p.col[l];
+                        if (mark[static_cast<std::size_t>(cc)] != i) mark[static_cast<std::size_t>(cc)] = i, ++cnt;
+                    }
                 }
             }
             c.ptr[static_cast<std::size_t>(i) + 1] = cnt;
         }
     }
     c.ptr[0] = 0;
-    for (int32_t i = 0; i < a.n; ++i) c.ptr[static_cast<std::size_t>(i) + 1] += c.ptr[static_cast<std::size_t>(i)];
-    const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(a.n)]);
+    for (int32_t i = 0; i < r.n; ++i) c.ptr[static_cast<std::size_t>(i) + 1] += c.ptr[static_cast<std::size_t>(i)];
+    const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(r.n)]);
     fit(c.col, nnz);
     fit(c.val, nnz);
 #pragma omp parallel if (par)
     {
-        std::vector<int32_t>& mark = marks[static_cast<std::size_t>(omp_get_thread_num())];
-        fit_fill(mark, static_cast<std::size_t>(q), -1);
+        SolveWork::RowScratch& sc = scratch[static_cast<std::size_t>(omp_get_thread_num())];
+        fit_fill(sc.mark, nq, -1);
+        fit_fill(sc.row_mark, nq, -1);  // the entry of R whose row of A P last reached a column
+        fit(sc.row_val, nq);
+        fit(sc.row_cols, nq);
+        int32_t* const row_mark = sc.row_mark.data();
+        double* const row_val = sc.row_val.data();
+        int32_t* const row_cols = sc.row_cols.data();
 #pragma omp for schedule(static)
-        for (int32_t i = 0; i < a.n; ++i) {
+        for (int32_t i = 0; i < r.n; ++i) {
             const int32_t start = c.ptr[static_cast<std::size_t>(i)];
             int32_t pos = start;
-            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-                const int32_t j = a.col[k];
-                const double av = a.val[k];
-                for (int32_t l = b.ptr[j]; l < b.ptr[j + 1]; ++l) {
-                    const int32_t cc = b.col[l];
-                    int32_t& m = mark[static_cast<std::size_t>(cc)];
+            for (int32_t k = r.ptr[i]; k < r.ptr[i + 1]; ++k) {
+                const int32_t j = r.col[k];
+                // row j of A P
+                int32_t len = 0;
+                for (int32_t kk = a.ptr[j]; kk < a.ptr[j + 1]; ++kk) {
+                    const int32_t jj = a.col[kk];
+                    const double av = a.val[kk];
+                    for (int32_t l = p.ptr[jj]; l < p.ptr[jj + 1]; ++l) {
+                        const int32_t cc = p.col[l];
+                        if (row_mark[cc] != k) {
+                            row_mark[cc] = k;
+                            row_val[cc] = av * p.val[l];
+                            row_cols[len++] = cc;
+                        } else {
+                            row_val[cc] += av * p.val[l];
+                        }
+                    }
+                }
+                // ... times r_ij into row i of C
+                const double rv = r.val[k];
+                for (int32_t t = 0; t < len; ++t) {
+                    const int32_t cc = row_cols[t];
+                    int32_t& m = sc.mark[static_cast<std::size_t>(cc)];
                     if (m < start) {
                         m = pos;
                         c.col[static_cast<std::size_t>(pos)] = cc;
-                        c.val[static_cast<std::size_t>(pos)] = av * b.val[l];
+                        c.val[static_cast<std::size_t>(pos)] = rv * row_val[cc];
                         ++pos;
                     } else {
-                        c.val[static_cast<std::size_t>(m)] += av * b.val[l];
+                        c.val[static_cast<std::size_t>(m)] += rv * row_val[cc];
                     }
                 }
             }
@@ -394,8 +436,7 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
         levels_.resize(l + 2);
     }
     Level& N = levels_[l + 1];
-    multiply(a, levels_[l].p.view(), nagg, w.ap, w.marks);
-    multiply(levels_[l].r.view(), w.ap.view(), nagg, N.a, w.marks);
+    galerkin(levels_[l].r.view(), a, levels_[l].p.view(), nagg, N.a, w.rows);
     return true;
 }
 
@@ -491,8 +532,6 @@ void Multigrid::forward_substitution(double* x, int32_t n) const {
     }
 }
 
-// One V-cycle of level l on a x = b from x = 0 (b and x: the level's work vectors, on the
-// fine level the caller's).
 namespace {
 
 // Row i of the three fine-level steps of a V-cycle, shared by cycle() and cycle_team():
@@ -523,11 +562,13 @@ inline void postsmooth_row(const CsrView& a, const double* dinv, const double* b
 
 }  // namespace
 
+// One V-cycle of level l on a x = b from x = 0 (b and x: the level's work vectors, on the
+// fine level the caller's), on the calling thread alone (one thread of a team, whose other
+// threads wait: no team of its own, nested parallelism or not).
 void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
     Level& L = levels_[l];
     SolveWork::Level& W = w.levels[l];
     const int32_t n = a.n;
-    const bool par = parallel(a);
     double* t = W.t.data();
     const double* dinv = L.dinv.data();
     if (static_cast<int32_t>(l) + 1 == depth_) {
@@ -542,11 +583,9 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
             }
             return;
         }
-#pragma omp parallel for schedule(static) if (par)
         for (int32_t i = 0; i < n; ++i) x[i] = dinv[i] * b[i];
         for (int32_t s = 1; s < coarse_sweeps; ++s) {
-            residual(a, b, x, t);
-#pragma omp parallel for schedule(static) if (par)
+            residual(a, b, x, t, false);
             for (int32_t i = 0; i < n; ++i) x[i] += dinv[i] * t[i];
         }
         return;
@@ -554,29 +593,27 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
     // pre-smoothing from 0 and its residual in one pass: a row reads x_j = dinv_j b_j of its
     // columns as the product itself (the same value that x_j holds), so no row waits for another
     const CsrView p = L.p.view();
-#pragma omp parallel for schedule(static) if (par)
     for (int32_t i = 0; i < n; ++i) presmooth_row(a, dinv, b, x, t, i);
     Level& N = levels_[l + 1];
     SolveWork::Level& NW = w.levels[l + 1];
-    multiply(L.r.view(), t, NW.b.data());
+    multiply(L.r.view(), t, NW.b.data(), false);
     cycle(l + 1, N.a.view(), NW.b.data(), NW.x.data(), w);
     // the coarse correction, into t (the residual is no longer needed) ...
     const double* xc = NW.x.data();
-#pragma omp parallel for schedule(static) if (par)
     for (int32_t i = 0; i < n; ++i) prolong_row(p, xc, x, t, i);
     // ... and the post-smoothing step from it, x = t + dinv (b - A t), in one pass
-#pragma omp parallel for schedule(static) if (par)
     for (int32_t i = 0; i < n; ++i) postsmooth_row(a, dinv, b, t, x, i);
 }
 
 // The V-cycle of level l as cycle() computes it, run by every thread of the calling team (or
-// by one thread outside a parallel region): the steps of a level whose loops run in parallel
-// (parallel(a)) are worksharing loops of the team, each row computed by one thread as in
-// cycle(); from the first level that does not, the rest of the cycle is cycle() on one
-// thread of the team. The values are those of cycle() for any team size.
+// by one thread outside a parallel region): the steps of the fine level whose loops run in
+// parallel (parallel(a)) and of the coarse levels large enough for the team (team_level(a))
+// are worksharing loops of the team, each row computed by one thread as in cycle(); from the
+// first level that is not, the rest of the cycle is cycle() on one thread of the team. The
+// values are those of cycle() for any team size.
 void Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
     const bool coarsest = static_cast<int32_t>(l) + 1 == depth_;
-    if (!parallel(a) || (coarsest && !lu_.empty())) {
+    if (!(l == 0 ? parallel(a) : team_level(a)) || (coarsest && !lu_.empty())) {
 #pragma omp single
         cycle(l, a, b, x, w);
         return;
@@ -648,9 +685,12 @@ void Multigrid::prepare(const CsrView& a, SolveWork& w) {
 // ---- the Krylov solver
 
 void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
-    // Level l+1 is taken to hold half the rows and half the entries of level l (aggregates
-    // join a root with its strong neighbours; coarse rows are denser); a hierarchy beyond
-    // these sizes grows its vectors as it needs.
+    // Sizes as the aggregation gives them, with room to spare: level l+1 is taken to hold a
+    // quarter of the rows and a third of the entries of level l (a root with its strong
+    // neighbours makes an aggregate of five or more rows of a mesh; the coarse rows are
+    // denser), a transfer at most three entries a row (a row meets the aggregates of itself
+    // and of a few neighbours), the product M P the entries and rows of M. A hierarchy beyond
+    // these sizes grows its vectors as it needs (with headroom, so rarely).
     levels_.reserve(max_levels);
     auto rows = static_cast<std::size_t>(std::max(n, 0));
     auto entries = static_cast<std::size_t>(std::max(nnz, 0));
@@ -659,33 +699,37 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
     w.strong.reserve(entries);
     const auto nt = static_cast<std::size_t>(omp_get_max_threads());
     if (w.marks.size() < nt) w.marks.resize(nt);
-    for (auto& m : w.marks) m.reserve(rows / 2 + 1);  // columns of a product: the next level's rows
-    w.ap.ptr.reserve(rows + 1);
-    w.ap.col.reserve(2 * entries);
-    w.ap.val.reserve(2 * entries);
+    for (auto& m : w.marks) m.reserve(rows / 4 + 1);  // columns of a transfer: the next level's rows
+    if (w.rows.size() < nt) w.rows.resize(nt);
+    for (auto& sc : w.rows) {  // columns of the Galerkin product: the next level's rows
+        for (auto* v : {&sc.mark, &sc.row_mark, &sc.row_cols}) v->reserve(rows / 4 + 1);
+        sc.row_val.reserve(rows / 4 + 1);
+    }
     for (std::size_t l = 0; l < static_cast<std::size_t>(max_levels); ++l) {
         if (levels_.size() < l + 1) levels_.resize(l + 1);
         Level& L = levels_[l];
         SolveWork::Level& W = w.levels[l];
         L.dinv.reserve(rows);
-        for (auto* v : {&W.x, &W.b, &W.t}) v->reserve(rows);
-        if (l > 0) {
+        W.t.reserve(rows);
+        if (l > 0) {  // the fine level cycles in the caller's vectors
+            W.x.reserve(rows);
+            W.b.reserve(rows);
             L.a.ptr.reserve(rows + 1);
             L.a.col.reserve(entries);
             L.a.val.reserve(entries);
         }
         if (rows <= static_cast<std::size_t>(coarse_rows)) break;
-        const std::size_t next = rows / 2 + 1;
+        const std::size_t next = rows / 4 + 1;
         W.agg.reserve(rows);
         L.p.ptr.reserve(rows + 1);
         L.r.ptr.reserve(next + 1);
-        // a row of P holds at most the aggregates of the row and its columns
+        const std::size_t transfer = std::min(entries + rows, 3 * rows);
         for (CsrMatrix* m : {&L.p, &L.r}) {
-            m->col.reserve(entries + rows);
-            m->val.reserve(entries + rows);
+            m->col.reserve(transfer);
+            m->val.reserve(transfer);
         }
         rows = next;
-        entries = entries / 2 + 1;
+        entries = entries / 3 + 1;
     }
     lu_.reserve(static_cast<std::size_t>(coarse_rows) * coarse_rows);
     piv_.reserve(static_cast<std::size_t>(coarse_rows));
@@ -702,9 +746,9 @@ void Krylov::reserve(int32_t n, int32_t nnz) {
     SolveWork& w = *work_;
     for (auto* v : {&w.r, &w.rhat, &w.p, &w.v, &w.s, &w.t, &w.phat, &w.shat, &w.weights})
         v->reserve(static_cast<std::size_t>(std::max(n, 0)));
-    w.partial.reserve(2 * static_cast<std::size_t>(std::max(n, 0) / block_rows + 1));
+    w.partial.reserve(3 * static_cast<std::size_t>(std::max(n, 0) / block_rows + 1));
     w.slots.reserve(static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
-    mg_.reserve(n, nnz, w);
+    mg_->reserve(n, nnz, w);
 }
 
 namespace {
@@ -736,25 +780,6 @@ double team_dot(const double* x, const double* y, int32_t n, double* partial) {
     return s;
 }
 
-// x.x and x.y in one pass, each summed as team_dot sums it.
-void team_dot2(const double* x, const double* y, int32_t n, double* partial, double& xx, double& xy) {
-    const int32_t nb = (n + block_rows - 1) / block_rows;
-#pragma omp for schedule(static)
-    for (int32_t blk = 0; blk < nb; ++blk) {
-        const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
-        double s = 0.0, t = 0.0;
-        for (int32_t i = lo; i < hi; ++i) {
-            s += x[i] * x[i];
-            t += x[i] * y[i];
-        }
-        partial[blk] = s;
-        partial[nb + blk] = t;
-    }
-    xx = xy = 0.0;
-    for (int32_t blk = 0; blk < nb; ++blk) xx += partial[blk];
-    for (int32_t blk = 0; blk < nb; ++blk) xy += partial[nb + blk];
-}
-
 // The largest of the team's values m (each thread's own), known to every thread.
 double team_max(double m, double* slots) {
     slots[static_cast<std::size_t>(omp_get_thread_num()) * slot_stride] = m;
@@ -765,14 +790,50 @@ double team_max(double m, double* slots) {
     return v;
 }
 
-// y = A x (multiply())
-void team_multiply(const CsrView& a, const double* x, double* y) {
+// y = A x (multiply()) and, in the same pass over team_dot's blocks, the sum of z_i y_i as
+// team_dot sums it: one barrier for the product and its dot product.
+double team_multiply_dot(const CsrView& a, const double* x, double* y, const double* z, double* partial) {
+    const int32_t n = a.n;
+    const int32_t nb = (n + block_rows - 1) / block_rows;
 #pragma omp for schedule(static)
-    for (int32_t i = 0; i < a.n; ++i) {
-        double s = 0.0;
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s += a.val[k] * x[a.col[k]];
-        y[i] = s;
+    for (int32_t blk = 0; blk < nb; ++blk) {
+        const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
+        double d = 0.0;
+        for (int32_t i = lo; i < hi; ++i) {
+            double s = 0.0;
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s += a.val[k] * x[a.col[k]];
+            y[i] = s;
+            d += z[i] * s;
+        }
+        partial[blk] = d;
     }
+    double d = 0.0;
+    for (int32_t blk = 0; blk < nb; ++blk) d += partial[blk];
+    return d;
+}
+
+// y = A x with y.y and y.z summed as team_dot2(y, z) sums them, in one pass.
+void team_multiply_dot2(const CsrView& a, const double* x, double* y, const double* z, double* partial, double& yy,
+                        double& yz) {
+    const int32_t n = a.n;
+    const int32_t nb = (n + block_rows - 1) / block_rows;
+#pragma omp for schedule(static)
+    for (int32_t blk = 0; blk < nb; ++blk) {
+        const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
+        double s2 = 0.0, t2 = 0.0;
+        for (int32_t i = lo; i < hi; ++i) {
+            double s = 0.0;
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s += a.val[k] * x[a.col[k]];
+            y[i] = s;
+            s2 += s * s;
+            t2 += s * z[i];
+        }
+        partial[blk] = s2;
+        partial[nb + blk] = t2;
+    }
+    yy = yz = 0.0;
+    for (int32_t blk = 0; blk < nb; ++blk) yy += partial[blk];
+    for (int32_t blk = 0; blk < nb; ++blk) yz += partial[nb + blk];
 }
 
 // The stopping measure of r (Krylov::measure()).
@@ -815,7 +876,10 @@ void Krylov::solve_uncoupled(const CsrView& a, const double* b, double* x) {
 int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res) {
     const int32_t n = n_;
     SolveWork& w = *work_;
-    fit(w.partial, 2 * static_cast<std::size_t>((n + block_rows - 1) / block_rows));
+    Multigrid& mg = *mg_;
+    // block sums: two dot products at [0, 2 nb), rhat.r of the update of r at [2 nb, 3 nb),
+    // apart from the others because that update starts while the others may still be read
+    fit(w.partial, 3 * static_cast<std::size_t>((n + block_rows - 1) / block_rows));
     fit(w.slots, static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
     double *r = w.r.data(), *rhat = w.rhat.data(), *p = w.p.data(), *v = w.v.data(), *s = w.s.data(),
            *t = w.t.data(), *phat = w.phat.data(), *shat = w.shat.data(), *partial = w.partial.data(),
@@ -849,10 +913,15 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
         };
         double best = team_measure(r, weight, n, slots);
         int32_t since_best = 0;
+        // rhat.r of the next iteration, summed in the pass that updates r (have_rho) unless a
+        // restart from the true residual has changed r or rhat since
+        double rho_next = 0.0;
+        bool have_rho = false;
         KrylovStatus status = KrylovStatus::iteration_limit;
         int32_t it = 0;
         for (it = 1; it <= max_iterations; ++it) {
-            const double rho = team_dot(rhat, r, n, partial);
+            const double rho = have_rho ? rho_next : team_dot(rhat, r, n, partial);
+            have_rho = false;
             if (rho == 0.0 || !std::isfinite(rho)) {
                 status = std::isfinite(rho) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
                 break;
@@ -865,9 +934,8 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
 #pragma omp for schedule(static)
                 for (int32_t i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
             }
-            mg_.cycle_team(0, a, p, phat, w);
-            team_multiply(a, phat, v);
-            const double den = team_dot(rhat, v, n, partial);
+            mg.cycle_team(0, a, p, phat, w);
+            const double den = team_multiply_dot(a, phat, v, rhat, partial);
             if (den == 0.0 || !std::isfinite(den)) {
                 status = std::isfinite(den) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
                 break;
@@ -889,23 +957,34 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
                 }
                 continue;
             }
-            mg_.cycle_team(0, a, s, shat, w);
-            team_multiply(a, shat, t);
+            mg.cycle_team(0, a, s, shat, w);
             double tt = 0.0, ts = 0.0;
-            team_dot2(t, s, n, partial, tt, ts);
+            team_multiply_dot2(a, shat, t, s, partial, tt, ts);
             if (tt == 0.0 || !std::isfinite(tt) || !std::isfinite(ts)) {
                 status = std::isfinite(tt) && std::isfinite(ts) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
                 break;
             }
             omega = ts / tt;
-            double mr = 0.0;  // the measure of the new r, taken in the same pass
+            // the new r with its measure and, over team_dot's blocks, rhat.r: the barrier of
+            // the measure serves all three
+            double mr = 0.0;
+            const int32_t nb = (n + block_rows - 1) / block_rows;
 #pragma omp for schedule(static) nowait
-            for (int32_t i = 0; i < n; ++i) {
-                x[i] += alpha * phat[i] + omega * shat[i];
-                r[i] = s[i] - omega * t[i];
-                mr = std::max(mr, row_measure(r[i], weight[i]));
+            for (int32_t blk = 0; blk < nb; ++blk) {
+                const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
+                double d = 0.0;
+                for (int32_t i = lo; i < hi; ++i) {
+                    x[i] += alpha * phat[i] + omega * shat[i];
+                    r[i] = s[i] - omega * t[i];
+                    mr = std::max(mr, row_measure(r[i], weight[i]));
+                    d += rhat[i] * r[i];
+                }
+                partial[2 * nb + blk] = d;
             }
             mr = team_max(mr, slots);
+            rho_next = 0.0;
+            for (int32_t blk = 0; blk < nb; ++blk) rho_next += partial[2 * nb + blk];
+            have_rho = true;
             if (!std::isfinite(mr)) {
                 status = KrylovStatus::not_finite;
                 break;
@@ -915,6 +994,7 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
                     status = KrylovStatus::converged;
                     break;
                 }
+                have_rho = false;  // r and rhat restarted from the true residual
                 continue;
             }
             meas = mr;
@@ -997,21 +1077,23 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
             set_all(x, n, 0.0);
             copy_to(b, r, n);
         }
+        if (mg_->owner != this) built_ = false;  // the shared storage holds another's hierarchy
         if (!built_ || solves_since_build_ >= rebuild_after) {
-            built_ = mg_.setup(a, w);
+            built_ = mg_->setup(a, w);
+            mg_->owner = built_ ? this : nullptr;
             if (!built_) {
                 res.status = KrylovStatus::no_preconditioner;
                 return res;
             }
             solves_since_build_ = 0;
             res.rebuilt = true;
-        } else if (!mg_.refresh_fine(a)) {
+        } else if (!mg_->refresh_fine(a)) {
             built_ = false;
             res.status = KrylovStatus::no_preconditioner;
             continue;
         }
         ++solves_since_build_;
-        mg_.prepare(a, w);
+        mg_->prepare(a, w);
         const int32_t it = iterate(a, b, x, weight, res);
         res.iterations += std::min(it, max_iterations);
         if (res.status == KrylovStatus::converged) {

@@ -13,7 +13,9 @@
 //   SolveWork                      the work arrays of solves and hierarchy builds, which
 //                                  carry nothing from one solve to the next: solvers used
 //                                  one after the other, never at once, may share one
-//                                  (Krylov::share_work)
+//                                  (Krylov::share_work, which shares the storage of the
+//                                  hierarchy as well: a solver whose hierarchy another has
+//                                  built over since builds its own anew)
 //
 // Convergence is measured row by row: the solve stops when max_i |r_i| w_i <= 1 for the
 // residual r = b - M x of the last iterate (recomputed from the matrix, not the recurrence),
@@ -27,7 +29,8 @@
 // their strongest aggregated neighbour, then the rest form aggregates of their own); rows
 // without a strong neighbour stay on the fine level only; the piecewise-constant
 // prolongation smoothed by one damped Jacobi step (4/3 over a Gershgorin bound of the
-// spectral radius of D^-1 M); Galerkin coarse operators R M P with R = P^T; levels until at
+// spectral radius of D^-1 M); Galerkin coarse operators R M P with R = P^T (each row of M P
+// formed again for every row of R that needs it, not stored); levels until at
 // most 300 rows (a dense LU with partial pivoting solves the coarsest). Smoothing: one
 // damped Jacobi sweep before and one after each coarse correction (damping 4/3 over the
 // same bound). The hierarchy is kept from one solve to the next while the structure stays
@@ -46,7 +49,9 @@
 // block order; the strength of the connections is found in parallel, the greedy
 // aggregation over it and the coarsest solve are serial. A solve's iterations run on one
 // team of threads started once per solve (a V-cycle alone, once per cycle): its loops are
-// worksharing loops of the team, the levels too small for a team run on one of its threads.
+// worksharing loops of the team, the levels too small for a team (a coarse level: below
+// 16,384 rows and 65,536 entries, whose four barriers would cost more than its loops take)
+// run on one of its threads.
 // The result does not depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
 // (re-sized within their capacity, grown by half as much again when they must grow), so
@@ -55,7 +60,8 @@
 // structure is the caller's (not copied): it must stay in place and unchanged until the
 // next set_pattern. What a solver keeps between solves (the hierarchy: smoothing
 // diagonals, coarse operators, transfers, the coarsest LU) is its own; its work arrays may
-// be another solver's as well.
+// be another solver's as well, and so may the storage of its hierarchy: the hierarchy then
+// belongs to the solver that built it last, and the other builds one anew before it solves.
 #pragma once
 
 #include <cstdint>
@@ -91,8 +97,14 @@ struct SolveWork {
     std::vector<Level> levels;                // per level of a hierarchy
     std::vector<int32_t> marker;              // build: the aggregation and the transposes
     std::vector<uint8_t> strong;              // build: per entry of the level, a strong connection
-    std::vector<std::vector<int32_t>> marks;  // build, per thread: the products
-    CsrMatrix ap;                             // build: M P of the level being built
+    std::vector<std::vector<int32_t>> marks;  // build, per thread: the prolongation's rows
+    struct RowScratch {                       // build, per thread: the Galerkin product
+        std::vector<int32_t> mark;            //   the row of the coarse operator that last reached a column
+        std::vector<int32_t> row_mark;        //   the same for the row of M P formed last
+        std::vector<int32_t> row_cols;        //   that row's columns in the order first reached
+        std::vector<double> row_val;          //   its values by column
+    };
+    std::vector<RowScratch> rows;
     std::vector<double> r, rhat, p, v, s, t, phat, shat;  // BiCGSTAB vectors
     std::vector<double> partial;              // block sums of the dot products
     std::vector<double> slots;                // per thread of a team: its part of a largest value
@@ -120,6 +132,8 @@ public:
     void reserve(int32_t n, int32_t nnz, SolveWork& w);
     int32_t levels() const { return depth_; }  // levels of the last hierarchy built
     int64_t stored_entries() const;  // entries of the coarse operators and transfers
+    // The solver whose hierarchy this is (set by it after a build; nullptr: none).
+    const void* owner = nullptr;
 
 private:
     struct Level {
@@ -156,15 +170,20 @@ public:
     // Solves with values val (in the pattern's slots); x: initial guess in, solution out.
     KrylovResult solve(const double* val, const double* b, double* x, const double* weight);
     void drop_hierarchy() { built_ = false; }
-    // From now on the work arrays are other's (shared: the two solvers must never solve at
-    // the same time).
-    void share_work(const Krylov& other) { work_ = other.work_; }
+    // From now on the work arrays and the storage of the hierarchy are other's (shared: the
+    // two solvers must never solve at the same time; each builds its hierarchy anew when the
+    // other built the last one).
+    void share_work(const Krylov& other) {
+        work_ = other.work_;
+        mg_ = other.mg_;
+        built_ = false;
+    }
     SolveWork& work() { return *work_; }
     bool shares_work_with(const Krylov& other) const { return work_ == other.work_; }
     int32_t order() const { return n_; }
     const int32_t* pattern_rows() const { return ptr_; }  // the structure of set_pattern
     int32_t max_iterations = 100;  // iterations of one solve before it gives up
-    const Multigrid& multigrid() const { return mg_; }
+    const Multigrid& multigrid() const { return *mg_; }
 
 private:
     double measure(const double* r, const double* w) const;
@@ -173,8 +192,8 @@ private:
     int32_t n_ = 0;
     const int32_t* ptr_ = nullptr;  // the structure (the caller's)
     const int32_t* col_ = nullptr;
-    Multigrid mg_;
-    bool built_ = false;
+    std::shared_ptr<Multigrid> mg_ = std::make_shared<Multigrid>();
+    bool built_ = false;  // mg_ holds this solver's hierarchy (when mg_->owner is this one)
     int32_t solves_since_build_ = 0;
     int32_t iterations_after_build_ = 0;
     std::shared_ptr<SolveWork> work_ = std::make_shared<SolveWork>();

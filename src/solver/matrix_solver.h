@@ -8,7 +8,9 @@
 //                                                      factorisation and solution with
 //                                                      the kept analysis
 //   reservematrixsolver(S, n, nnz)                     storage of systems up to that size
-//   sharematrixsolverwork(S, T)                        S works in T's iterative work arrays
+//   sharematrixsolverwork(S, T)                        S works in T's iterative work arrays and
+//                                                      hierarchy storage (each builds anew
+//                                                      over the other's hierarchy)
 //   deallocatematrixsolver(S)                          releases the analysis and the
 //                                                      factors (the work arrays stay for
 //                                                      the next analysis); phase -1; the

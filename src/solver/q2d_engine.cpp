@@ -117,7 +117,8 @@ void initsolverengine(SolverEngine& e, geometry2d::Geometry2D& geo, int32_t solv
     matrices::zero_d(e.newton_matrix);
     matrixsolver::initmatrixsolver(e.solver_full, num_threads, false);
     matrixsolver::initmatrixsolver(e.solver_partial, num_threads, true);
-    // The two handles solve one after the other: one set of iterative work arrays serves both.
+    // The two handles solve one after the other: one set of iterative work arrays and one
+    // hierarchy storage serve both.
     matrixsolver::sharematrixsolverwork(e.solver_partial, e.solver_full);
     // The full system's storage now, so that no step allocates it (the partial handle takes
     // the same at its first adoption).

@@ -158,6 +158,54 @@ TEST(IterativeSolver, SameSystemAgainStartsFromTheLastSolution) {
     for (int32_t i = 1; i <= n; ++i) ASSERT_EQ(x(i), x1(i)) << i;
 }
 
+// Two handles that share their iterative work and hierarchy storage, solving grids of two
+// sizes in turn: each solve converges without the direct solve, meets the measure, builds
+// its own hierarchy anew after the other handle built over it, and so takes the iterations
+// and gives the bits of the first solve of the same system from the same start (a handle
+// that cycled on the other's levels would need more, or fail and start again).
+TEST(IterativeSolver, HandlesSharingTheHierarchyStorageEachBuildTheirOwn) {
+    struct Sys {
+        int32_t nx, ny;
+        double area, drift;
+    };
+    const Sys sys[2] = {{60, 60, 100.0, 0.1}, {70, 50, 25.0, 0.2}};
+    MatrixSolver s[2];
+    initmatrixsolver(s[0], 1, false);
+    initmatrixsolver(s[1], 1, true);
+    sharematrixsolverwork(s[1], s[0]);
+    std::vector<SparseMatrix_d> m;
+    std::vector<Array1<double>> b, first;
+    int64_t first_iterations[2] = {0, 0};
+    std::vector<Scale> sc;
+    for (int k = 0; k < 2; ++k) {
+        const int32_t n = sys[k].nx * sys[k].ny;
+        m.push_back(grid_matrix(sys[k].nx, sys[k].ny, sys[k].area, sys[k].drift));
+        b.push_back(product(m[k], manufactured(n)));
+        sc.emplace_back(n, sys[k].area);
+    }
+    for (int k = 0; k < 2; ++k) sc[k].apply(s[k]);
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", handle " + std::to_string(k));
+            Array1<double> x(b[k].size());
+            x.fill(0.0);
+            const int64_t before = s[k].pt.counts().iterations;
+            solvematrix(s[k], m[k], b[k], x);
+            const int64_t iterations = s[k].pt.counts().iterations - before;
+            ASSERT_EQ(s[k].error, 0);
+            EXPECT_EQ(s[k].pt.counts().fallbacks, 0);
+            EXPECT_EQ(s[k].pt.counts().hierarchies, round + 1);
+            EXPECT_LE(residual_per_area(m[k], x, b[k], sys[k].area), ResidualScale{}.share * sc[k].tol);
+            if (round == 0) {
+                first.push_back(x);
+                first_iterations[k] = iterations;
+                continue;
+            }
+            EXPECT_EQ(iterations, first_iterations[k]);
+            for (long i = 1; i <= x.size(); ++i) ASSERT_EQ(x(i), first[static_cast<std::size_t>(k)](i)) << i;
+        }
+}
+
 // Systems the iteration cannot bring to the measure go to the direct solve, whose answer
 // is returned: rows that need pivoting (no diagonal entry: no smoother, no hierarchy), and
 // a grid system whose iteration limit is too short. Truth: x* to direct-solve accuracy.
@@ -208,11 +256,11 @@ TEST(IterativeSolver, UnconvergedSolvesFallBackToTheDirectSolve) {
     }
 }
 
-// One thread and four give the same bits (ordered sums, one thread per row): on a grid
-// whose coarse levels run on the calling thread (restricted in parallel), and on one whose
-// first coarse level, of fewer than 4096 rows but denser, runs in parallel as well.
+// One thread and four give the same bits (ordered sums, one thread per row): on grids
+// whose coarse levels run on one thread of the team (restricted in parallel), and on one
+// whose first coarse level, of more than 65,536 entries, runs on the team as well.
 TEST(IterativeSolver, ThreadCountLeavesTheSolutionUnchanged) {
-    for (const auto& [nx, ny] : {std::pair<int32_t, int32_t>{90, 80}, {130, 120}}) {
+    for (const auto& [nx, ny] : {std::pair<int32_t, int32_t>{90, 80}, {130, 120}, {260, 250}}) {
         SCOPED_TRACE(std::to_string(nx) + " x " + std::to_string(ny));
         const int32_t n = nx * ny;
         const SparseMatrix_d m = grid_matrix(nx, ny, 25.0, 0.2);
