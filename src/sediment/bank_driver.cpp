@@ -5,7 +5,6 @@
 #include <utility>
 #include <string>
 
-#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "services/store_wrappers.h"
 #include "sediment/bank_erosion.h"
@@ -20,11 +19,6 @@
 
 namespace wep::bank {
 namespace {
-
-// Working cross-section record of the driver (large; one for the run).
-std::unique_ptr<xs_i> work_xs_a = std::make_unique<xs_i>();
-WEP_KEEP_INITIAL(work_xs_a);
-xs_i& work_xs() { return *work_xs_a; }
 
 // Julian day of the increment: the sediment clock, or in an unsteady sediment run the
 // begin date of the current flow step.
@@ -101,6 +95,9 @@ void sed_bank_driver(const sed_con_rec& con, sed_bank_con_rec& bank_con, const s
     ++rec.num_step;
 
     const bool has_entry = rec.nxs >= 1 && rec.nxs <= mod_data::se_data_a.ubound();
+    // The section's working record, read fresh from the model at the start of each bank
+    // (only its ground line is used); made when a bank is computed.
+    std::unique_ptr<xs_i> work_xs;
     for (bool is_left : {true, false}) {
         sed_bank_side& side = is_left ? rec.left : rec.right;
         if (side.is_stop && increment_day(con) >= side.jday_stop) {
@@ -110,7 +107,8 @@ void sed_bank_driver(const sed_con_rec& con, sed_bank_con_rec& bank_con, const s
         const int32_t nl = is_left ? rec.num_layer_l : rec.num_layer_r;
         if (nl <= 0 || !has_entry) continue;
         se_data& se = mod_data::se_data_a(rec.nxs);
-        xs_i& xs = work_xs();
+        if (!work_xs) work_xs = std::make_unique<xs_i>();
+        xs_i& xs = *work_xs;
         sed_bank_pack(rec, is_left);
         sed_bank_beg(con, set, xs, rec, is_left, se);
         for (int32_t j = 1; j <= num_class_max; ++j) {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <memory>
 
-#include "core/state_reset.h"
 
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
@@ -25,10 +24,6 @@
 namespace wep {
 
 namespace {
-
-// The crest section's properties at the headwater of the weir evaluation of a known series.
-std::unique_ptr<xs_o> crest_out = std::make_unique<xs_o>();
-WEP_KEEP_INITIAL(crest_out);
 
 constexpr int flag_supercritical = 108;
 constexpr int flag_raised = 117;
@@ -91,6 +86,10 @@ void wi_end_kib(iw_work& k) {
     weir_c wc;
     wc.eg_ds = wc.ws_ds = c.wsel_ds;
     weir_flow_o wo;
+    // The crest section's properties at the headwater: the property computation writes
+    // every value the weir integration reads, so a fresh record per call (this runs once
+    // per structure for the initial conditions) holds nothing over.
+    const auto crest_out = std::make_unique<xs_o>();
     w_xs_i_q(c.wsel_us, *k.n.st().xs, k.w, wc, wo, *crest_out);
     const float q_w = c.wsel_us > wi_crest(k) ? wo.q : 0.0f;
     iw_flow_c f = iw_levels_of(c);

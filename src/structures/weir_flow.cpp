@@ -93,14 +93,14 @@ breach_coef breach_coef_of(const weir_i& w) {
 constexpr float dhtab[10] = {0.76f, 0.84f, 0.88f, 0.90f, 0.92f, 0.94f, 0.96f, 0.98f, 0.995f, 1.0f};
 constexpr float cscftb[10] = {1.0f, 0.985f, 0.96f, 0.93f, 0.88f, 0.82f, 0.72f, 0.575f, 0.35f, 0.0f};
 
-// Scratch records of the weir entries that keep no section results of their own (single
-// instances: not re-entrant, as the structure computations are not).
-struct weir_scratch {
-    xs_o out;      // the crest section's properties at the headwater
-    xs_i line_xs;  // a section made of a bare crest line
-};
-std::unique_ptr<weir_scratch> scratch_rec = std::make_unique<weir_scratch>();
-WEP_KEEP_INITIAL(scratch_rec);
+// The crest section's properties at the headwater of a weir evaluation through weir(),
+// whose callers keep no section results of their own (a single instance: not re-entrant,
+// as the structure computations are not). Nothing carries over between calls (the
+// property computation writes every value the crest integration reads); it stays one
+// record because weir() runs at every trial of the bridge, culvert and inline structure
+// computations and the record is large.
+std::unique_ptr<xs_o> crest_scratch = std::make_unique<xs_o>();
+WEP_KEEP_INITIAL(crest_scratch);
 
 // The section's conveyance options that the crest integration sets for one call: every
 // crest point a slice boundary (slope and distance criteria 0, sum by segment on).
@@ -315,7 +315,7 @@ weir_dq weir(const job_c& jc, float hw, xs_i& xs, weir_i& w, weir_c& wc, weir_fl
         mod_writ::error_stop({"FONT= RED LARGE", "Error with Weir.", "", "FONT= RED",
                               "The weir does not have a valid weir coefficient", where, name, "", "FONT= BLACK"});
     }
-    const weir_dq dq = w_xs_i_q(hw, xs, w, wc, wo, scratch_rec->out);
+    const weir_dq dq = w_xs_i_q(hw, xs, w, wc, wo, *crest_scratch);
     if (jc.log_level >= 2) {
         steady_trace(jc, 1, "");
         steady_trace(jc, 1, std::string(20, ' ') + "<< WEIR FLOW >>      W-EG =" + fmt::F(hw, 11, 2) + "      Q-WEIR = " +
@@ -326,8 +326,11 @@ weir_dq weir(const job_c& jc, float hw, xs_i& xs, weir_i& w, weir_c& wc, weir_fl
 
 float weir_line_flow(const float* sta, const float* el, int32_t n, float coef, float hw, float tw, float stab_exp) {
     if (n < 2) return 0.0f;
-    weir_scratch& sc = *scratch_rec;
-    xs_i& xs = sc.line_xs;
+    // A section made of the bare crest line alone, fresh for each call: every value the
+    // property computation reads is set here or keeps its default.
+    const auto line_xs = std::make_unique<xs_i>();
+    const auto out = std::make_unique<xs_o>();
+    xs_i& xs = *line_xs;
     const int m = std::min<int32_t>(n, se_line_max);
     for (int i = 1; i <= m; ++i) {
         xs.se.sta(i) = sta[i - 1];
@@ -348,7 +351,7 @@ float weir_line_flow(const float* sta, const float* el, int32_t n, float coef, f
     weir_c wc;
     wc.eg_ds = wc.ws_ds = tw;
     weir_flow_o wo;
-    w_xs_i_q(hw, xs, w, wc, wo, sc.out);
+    w_xs_i_q(hw, xs, w, wc, wo, *out);
     return wo.q;
 }
 
