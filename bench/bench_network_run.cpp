@@ -122,7 +122,16 @@ struct PhaseTimes {
 };
 
 constexpr long max_steps = 400000;
-std::vector<long> new_at_step, malloc_at_step;  // counts at the start of each step
+// Counts at the start of each step. Room for max_steps is reserved, not filled, so that its
+// pages are touched only as far as the run goes (filled, they were 6 MB of the resident
+// memory before the run); a count is appended within that room and never reallocates.
+std::vector<long> new_at_step, malloc_at_step;
+void record_step_counts(long step) {
+    const auto i = static_cast<std::size_t>(step);
+    if (i != new_at_step.size() || i >= new_at_step.capacity()) return;
+    new_at_step.push_back(n_new.load());
+    malloc_at_step.push_back(n_malloc.load());
+}
 
 PhaseTimes ph;
 
@@ -255,10 +264,7 @@ void install_timers(wep::run_ops& rs, int steps_per_sample) {
             ph.in_loop = true;
             ph.loop_begin = clock_type::now();
         }
-        if (ph.steps < max_steps) {
-            new_at_step[ph.steps] = n_new.load();
-            malloc_at_step[ph.steps] = n_malloc.load();
-        }
+        if (ph.steps < max_steps) record_step_counts(ph.steps);
         ++ph.steps;
         tracing = ph.steps == trace_step;
         if (ph.outlet == 0) {  // the outlet reach is river "Stream 001", wherever the rows put it
@@ -280,18 +286,15 @@ void install_timers(wep::run_ops& rs, int steps_per_sample) {
     rs.unsteady_flow_end = [end](const wep::q2d_run* areas) {
         tracing = false;
         ph.loop_end = clock_type::now();
-        if (ph.steps < max_steps) {
-            new_at_step[ph.steps] = n_new.load();
-            malloc_at_step[ph.steps] = n_malloc.load();
-        }
+        if (ph.steps < max_steps) record_step_counts(ph.steps);
         end(areas);
     };
 }
 
 // The child: runs the plan and writes "key value" lines to out_path.
 int run_child(const std::string& table, const std::string& run_arg, const std::string& out_path) {
-    new_at_step.assign(max_steps + 1, 0);
-    malloc_at_step.assign(max_steps + 1, 0);
+    new_at_step.reserve(max_steps + 1);
+    malloc_at_step.reserve(max_steps + 1);
     const long rss_start = peak_rss_kb();
     if (const char* t = std::getenv("WEP_BENCH_TRACE_STEP")) {
         trace_step = std::atol(t);
@@ -312,7 +315,8 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
 
     const long steps = ph.steps;
     const long first = std::min<long>(30, steps);
-    const long last = std::min(steps, max_steps);
+    // (a run that stopped before its end has no count after its last step)
+    const long last = std::min({steps, max_steps, static_cast<long>(new_at_step.size()) - 1});
     const step_allocs al = step_allocs_between(new_at_step, malloc_at_step, first, last);
     const double loop = std::chrono::duration<double>(ph.loop_end - ph.loop_begin).count();
     const double prop = ph.sweeps ? ph.sweep / ph.sweeps * ph.passes : 0.0;
