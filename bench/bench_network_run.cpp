@@ -24,7 +24,9 @@
 //
 // Counters: sim_h_per_s (simulated hours per wall second of the whole run), total_s
 // (the whole run: reading, set-up, starting profile, time loop, closing), loop_s (the
-// time loop), cpu_s (user + system time of the run process), the shares of the time loop
+// time loop), cpu_s (user + system time of the run process), startup_s, steady_s and
+// export_s (outside the loop: reading and set-up before it, the steady starting profile,
+// the export to the time-series store), the shares of the time loop
 // (prop, asm, solve, out, other; sp_update: of solve, the copy into compressed rows),
 // passes_per_step, new_per_step, malloc_per_step, steps_alloc (steps that called
 // operator new), rss_MB and rss_start_MB (peak resident memory of the run process, and
@@ -58,6 +60,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -69,6 +72,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <new>
 #include <random>
 #include <sstream>
@@ -95,6 +99,9 @@
 #include "state/topology.h"
 #include "state/xs_tables.h"
 #include "network/skytoyale.h"
+#include "qvx/store_drivers.h"
+#include "qvx/store_listing.h"
+#include "qvx/store_open.h"
 
 #include <umfpack.h>
 
@@ -103,6 +110,9 @@ namespace {
 struct PhaseTimes {
     double assembly = 0, solve = 0, output = 0, sweep = 0;
     double sparse_update = 0;  // of solve: the skyline store copied into the compressed rows
+    double steady = 0;         // outside the loop: the initial conditions (steady starting profile)
+    double store_export = 0;   // outside the loop: the export to the time-series store
+    clock_type::time_point run_begin{};
     long passes = 0, sweeps = 0, steps = 0;
     clock_type::time_point loop_begin{}, loop_end{};
     bool in_loop = false;
@@ -112,7 +122,16 @@ struct PhaseTimes {
 };
 
 constexpr long max_steps = 400000;
-std::vector<long> new_at_step, malloc_at_step;  // counts at the start of each step
+// Counts at the start of each step. Room for max_steps is reserved, not filled, so that its
+// pages are touched only as far as the run goes (filled, they were 6 MB of the resident
+// memory before the run); a count is appended within that room and never reallocates.
+std::vector<long> new_at_step, malloc_at_step;
+void record_step_counts(long step) {
+    const auto i = static_cast<std::size_t>(step);
+    if (i != new_at_step.size() || i >= new_at_step.capacity()) return;
+    new_at_step.push_back(n_new.load());
+    malloc_at_step.push_back(n_malloc.load());
+}
 
 PhaseTimes ph;
 
@@ -229,6 +248,14 @@ void install_timers(wep::run_ops& rs, int steps_per_sample) {
         ph.solve += seconds_since(t0);
     };
     rs.hdf_call_output = timed(rs.hdf_call_output, ph.output);
+    rs.icond = timed(rs.icond, ph.steady);
+    auto store = rs.qvx_export;
+    rs.qvx_export = [store] {
+        const auto t0 = clock_type::now();
+        const double s = store();
+        ph.store_export += seconds_since(t0);
+        return s;
+    };
     rs.hdf_call_is_ob_write = timed(rs.hdf_call_is_ob_write, ph.output);
     // hydro_update: once at the start of every step.
     auto hydro = rs.hydro_update;
@@ -237,10 +264,7 @@ void install_timers(wep::run_ops& rs, int steps_per_sample) {
             ph.in_loop = true;
             ph.loop_begin = clock_type::now();
         }
-        if (ph.steps < max_steps) {
-            new_at_step[ph.steps] = n_new.load();
-            malloc_at_step[ph.steps] = n_malloc.load();
-        }
+        if (ph.steps < max_steps) record_step_counts(ph.steps);
         ++ph.steps;
         tracing = ph.steps == trace_step;
         if (ph.outlet == 0) {  // the outlet reach is river "Stream 001", wherever the rows put it
@@ -262,18 +286,15 @@ void install_timers(wep::run_ops& rs, int steps_per_sample) {
     rs.unsteady_flow_end = [end](const wep::q2d_run* areas) {
         tracing = false;
         ph.loop_end = clock_type::now();
-        if (ph.steps < max_steps) {
-            new_at_step[ph.steps] = n_new.load();
-            malloc_at_step[ph.steps] = n_malloc.load();
-        }
+        if (ph.steps < max_steps) record_step_counts(ph.steps);
         end(areas);
     };
 }
 
 // The child: runs the plan and writes "key value" lines to out_path.
 int run_child(const std::string& table, const std::string& run_arg, const std::string& out_path) {
-    new_at_step.assign(max_steps + 1, 0);
-    malloc_at_step.assign(max_steps + 1, 0);
+    new_at_step.reserve(max_steps + 1);
+    malloc_at_step.reserve(max_steps + 1);
     const long rss_start = peak_rss_kb();
     if (const char* t = std::getenv("WEP_BENCH_TRACE_STEP")) {
         trace_step = std::atol(t);
@@ -285,6 +306,7 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     wep::run_ops ops;
     install_timers(ops, 60);
     QuietSink sink;
+    ph.run_begin = clock_type::now();
     const PlanRun run = run_plan(table, run_arg, sink, ops);
     const int status = run.status;
     const std::string& error = run.error;
@@ -293,7 +315,8 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
 
     const long steps = ph.steps;
     const long first = std::min<long>(30, steps);
-    const long last = std::min(steps, max_steps);
+    // (a run that stopped before its end has no count after its last step)
+    const long last = std::min({steps, max_steps, static_cast<long>(new_at_step.size()) - 1});
     const step_allocs al = step_allocs_between(new_at_step, malloc_at_step, first, last);
     const double loop = std::chrono::duration<double>(ph.loop_end - ph.loop_begin).count();
     const double prop = ph.sweeps ? ph.sweep / ph.sweeps * ph.passes : 0.0;
@@ -305,6 +328,11 @@ int run_child(const std::string& table, const std::string& run_arg, const std::s
     o << "total_s " << total << "\n";
     o << "cpu_s " << cpu << "\n";
     o << "loop_s " << loop << "\n";
+    // outside the loop: start-up (reading and set-up before the loop, the steady profile
+    // taken out), the steady starting profile, the store export
+    o << "startup_s " << std::chrono::duration<double>(ph.loop_begin - ph.run_begin).count() - ph.steady << "\n";
+    o << "steady_s " << ph.steady << "\n";
+    o << "export_s " << ph.store_export << "\n";
     o << "assembly_s " << ph.assembly << "\n";
     o << "prop_s " << prop << "\n";
     o << "solve_s " << ph.solve << "\n";
@@ -405,6 +433,9 @@ void shape_case(benchmark::State& state, const wep::bench::NetworkShape& shape) 
         state.counters["total_s"] = get("total_s");
         state.counters["loop_s"] = get("loop_s");
         state.counters["cpu_s"] = get("cpu_s");
+        state.counters["startup_s"] = get("startup_s");
+        state.counters["steady_s"] = get("steady_s");
+        state.counters["export_s"] = get("export_s");
         state.counters["prop"] = get("prop_s") / loop;
         state.counters["asm"] = (get("assembly_s") - get("prop_s")) / loop;
         state.counters["solve"] = get("solve_s") / loop;
@@ -520,8 +551,72 @@ int write_plan(int reaches, int xs, const std::string& dir, bool bfs, int hours,
     return 0;
 }
 
+// --compare-store A B: the catalogues of two store files (every live pathname) and each
+// record's header, compression header, user header and data areas, word by word; prints the
+// count of records and differences, exit status 0 when identical. For checking that a change
+// leaves the export's output as it was (the files' own write times are not compared).
+int compare_stores(const std::string& a, const std::string& b) {
+    namespace q = wep::qvx;
+    using Record = std::array<std::vector<int32_t>, 4>;
+    struct Store {
+        std::array<int32_t, 1200> t{};
+        std::vector<std::string> names;
+        Record r{std::vector<int32_t>(1000), std::vector<int32_t>(1000), std::vector<int32_t>(1000),
+                 std::vector<int32_t>(2'000'000)};
+    };
+    auto open = [](const std::string& file, Store& st) {
+        int32_t status = 0;
+        q::zopen(st.t, file, status);
+        if (status != 0) {
+            std::fprintf(stderr, "cannot open store %s (status %d)\n", file.c_str(), status);
+            return false;
+        }
+        int32_t position = 0;
+        for (;;) {
+            std::string path(400, ' ');
+            int32_t n = 0;
+            q::zplist(st.t, "", position, path, n, status);
+            if (status != 0) break;
+            st.names.push_back(path.substr(0, static_cast<std::size_t>(std::max(n, 0))));
+        }
+        std::sort(st.names.begin(), st.names.end());
+        if (status != 1) std::fprintf(stderr, "listing of %s ended with status %d\n", file.c_str(), status);
+        return status == 1;
+    };
+    // the four areas of one record, cut to their lengths (false: not found)
+    auto read = [](Store& st, const std::string& p) {
+        Record& r = st.r;
+        for (auto& v : r) v.resize(v.capacity());
+        int32_t nh = 0, nc = 0, nu = 0, nd = 0;
+        bool found = false;
+        q::zreadx(st.t, p, r[0], static_cast<int32_t>(r[0].size()), nh, r[1], static_cast<int32_t>(r[1].size()), nc,
+                  r[2], static_cast<int32_t>(r[2].size()), nu, r[3], static_cast<int32_t>(r[3].size()), nd, 0, found);
+        const int32_t n[4] = {nh, nc, nu, nd};
+        for (int k = 0; k < 4; ++k) r[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(std::max(n[k], 0)));
+        return found;
+    };
+    auto sa = std::make_unique<Store>(), sb = std::make_unique<Store>();
+    if (!open(a, *sa) || !open(b, *sb)) return 2;
+    long differ = 0;
+    if (sa->names != sb->names) {
+        ++differ;
+        std::printf("catalogues differ\n");
+    } else {
+        for (const std::string& p : sa->names) {
+            if (!read(*sa, p) || !read(*sb, p) || sa->r != sb->r) {
+                if (++differ <= 10) std::printf("record differs: %s\n", p.c_str());
+            }
+        }
+    }
+    q::zclose(sa->t);
+    q::zclose(sb->t);
+    std::printf("records %zu and %zu, differences %ld\n", sa->names.size(), sb->names.size(), differ);
+    return differ == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::strcmp(argv[1], "--compare-store") == 0) return compare_stores(argv[2], argv[3]);
     if ((argc == 5 || (argc >= 7 && argc <= 10)) && std::strcmp(argv[1], "--write-plan") == 0)
         return write_plan(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argc >= 7 && std::atoi(argv[5]) != 0,
                           argc >= 7 ? std::atoi(argv[6]) : 24, argc >= 8 && std::atoi(argv[7]) != 0,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/binary_stream.h"
+#include "core/state_reset.h"
 #include "core/field_reader.h"
 #include "core/text.h"
 #include "model_services/file_set.h"
@@ -221,7 +222,26 @@ void read_point_section(hid_t space_dset, hid_t dset, int32_t n, int32_t pt_star
     read_slab(fs, dset, start, count, 2, count, out, routine);
 }
 
+// Rows of the time profiles held in memory: the reach runs read a row section at a time,
+// and the result writer's chunks span every point of a row, so a row section read alone
+// decompresses its whole chunk once per reach run (beyond the chunk cache, at every read).
+// Instead all rows of a block of neighbouring points (at most prof_block_values values) are
+// read at once, per dataset ("Water Surface", "Flow"), and the row sections served from it.
+struct prof_block {
+    hid_t dset = -1;                         // dataset read from (-1: none)
+    int32_t num_written = 0, num_node_total = 0;  // shape of the dataset as the reader gave it
+    int32_t first = 0, count = 0;            // points first .. first+count-1 (1-based) held
+    std::vector<float> data;                 // num_written x count values, row by row
+};
+std::array<prof_block, 2> prof_blocks;
+
+void forget_prof_blocks() {
+    for (prof_block& b : prof_blocks) b = prof_block{};
+}
+
 }  // namespace
+
+int64_t prof_block_values = 25'600'000;
 
 prof_reach_run qvx_prof_reach_run(const ob& b, int32_t pt_start) {
     prof_reach_run run;
@@ -292,6 +312,10 @@ void qvx_write_prof_norm_hdf_get_info(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh) {
 }
 
 void qvx_write_prof_norm(hdf_c_rec& hdf_c, ob& b, int32_t nh) {
+    forget_prof_blocks();  // rows held from another block or file are not this block's
+    struct Release {
+        ~Release() { forget_prof_blocks(); }
+    } release;
     // 1: result times; the buffers for the widest row section
     const int32_t num_hdf = read_result_times(b, nh);
     const int32_t num_node_total = hdf_c.num_xs;
@@ -378,14 +402,34 @@ void qvx_write_prof_norm_var_hdf_get(const hdf_c_rec& /*hdf_c*/, int32_t nh, int
     const ob_hdf& h = mod_hdf::ob_hdf_a(nh);
     const hid_t dset = h.xs_dset_a[slot == 1 ? 0 : 1];  // "Water Surface", "Flow"
     if (row < 1 || pt_start < 1 || n < 1 || num_written < 1 || num_node_total < 1) qvx_hdf_fail(routine);
-    // the file space from the counts: rows by points
-    hsize_t dims[2] = {static_cast<hsize_t>(num_written), static_cast<hsize_t>(num_node_total)};
-    const hid_t fs = H5Screate_simple(2, dims, nullptr);
-    if (fs < 0) qvx_hdf_fail(routine);
-    const hsize_t start[2] = {static_cast<hsize_t>(row - 1), static_cast<hsize_t>(pt_start - 1)};
-    const hsize_t count[2] = {1, static_cast<hsize_t>(n)};
-    const hsize_t mdims[1] = {static_cast<hsize_t>(n)};
-    read_slab(fs, dset, start, count, 1, mdims, out, routine);
+    if (row > num_written || n > num_node_total - pt_start + 1) qvx_hdf_fail(routine);
+    prof_block& blk = prof_blocks[slot == 1 ? 0 : 1];
+    const bool held = blk.dset == dset && blk.num_written == num_written && blk.num_node_total == num_node_total &&
+                      pt_start >= blk.first && pt_start - blk.first + n <= blk.count;
+    if (!held) {
+        // all rows of the points from pt_start on, as many as the bound allows (at least the n asked for)
+        blk.dset = -1;  // nothing valid while it is read
+        const int64_t per_point = num_written;
+        const int64_t room = std::max<int64_t>(prof_block_values / per_point, 1);
+        const int32_t count = static_cast<int32_t>(
+            std::clamp<int64_t>(room, n, static_cast<int64_t>(num_node_total) - pt_start + 1));
+        blk.data.resize(static_cast<std::size_t>(per_point) * static_cast<std::size_t>(count));
+        // the file space from the counts: rows by points
+        hsize_t dims[2] = {static_cast<hsize_t>(num_written), static_cast<hsize_t>(num_node_total)};
+        const hid_t fs = H5Screate_simple(2, dims, nullptr);
+        if (fs < 0) qvx_hdf_fail(routine);
+        const hsize_t start[2] = {0, static_cast<hsize_t>(pt_start - 1)};
+        const hsize_t cnt[2] = {static_cast<hsize_t>(num_written), static_cast<hsize_t>(count)};
+        read_slab(fs, dset, start, cnt, 2, cnt, blk.data.data(), routine);
+        blk.dset = dset;
+        blk.num_written = num_written;
+        blk.num_node_total = num_node_total;
+        blk.first = pt_start;
+        blk.count = count;
+    }
+    const float* src = blk.data.data() + static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(blk.count) +
+                       static_cast<std::size_t>(pt_start - blk.first);
+    std::copy(src, src + n, out);
 }
 
 void qvx_write_prof_norm_summary(hdf_c_rec& hdf_c, ob& b, int32_t nh) {
@@ -492,3 +536,7 @@ void qvx_write_prof_norm_time_stamp(const ob& b, std::vector<std::string>& stamp
 }
 
 }  // namespace wep::qvx_export
+
+namespace wep {
+WEP_KEEP_INITIAL(qvx_export::prof_blocks, qvx_export::prof_block_values);
+}  // namespace wep

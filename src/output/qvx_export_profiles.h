@@ -8,6 +8,7 @@
 //   qvx_write_prof_norm_hdf_get_info           rows of the block's "Time" dataset -> num_written
 //   qvx_write_prof_norm_var                    one time profile of one variable
 //   qvx_write_prof_norm_var_hdf_get            one row section of "Water Surface" / "Flow"
+//                                              (from all rows of a block of points held)
 //   qvx_write_prof_norm_max_min / _vel         the stage and flow / velocity extreme
 //                                              profiles of one reach run
 //   qvx_write_prof_norm_max_min_hdf_get / _vel the points' section of one extreme dataset
@@ -42,6 +43,9 @@ namespace wep::qvx_export {
 
 // Tolerance (days, about 0.0024 s) within which a result time counts as the store time.
 inline constexpr double prof_d_tol = 2.7777777076e-8;
+// Most values (rows x points) of one dataset the time profiles hold in memory at once: the
+// row sections of neighbouring reach runs are read together (at least one run's points).
+extern int64_t prof_block_values;
 // Unit of the .blf file.
 inline constexpr int blf_unit = 24;
 

@@ -58,6 +58,7 @@ TextFile& UnitFile::text_in() {
 void UnitFile::write_line(std::string_view line) {
     if (form_ != UnitForm::text || reader_)
         throw IoError(path_, "unit " + std::to_string(unit_) + " is not a text file opened for writing");
+    next_write_rec_ = next_read_rec_ = 0;
     if (cut_on_write_) {
         cut_on_write_ = false;
         io_.flush();
@@ -71,11 +72,13 @@ void UnitFile::write_line(std::string_view line) {
 }
 
 void UnitFile::write_bytes(const std::vector<uint8_t>& bytes) {
+    next_write_rec_ = next_read_rec_ = 0;
     io_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
 }
 
 std::vector<uint8_t> UnitFile::read_bytes(std::size_t n) {
+    next_write_rec_ = next_read_rec_ = 0;
     std::vector<uint8_t> b(n);
     io_.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(n));
     if (static_cast<std::size_t>(io_.gcount()) != n) {
@@ -94,17 +97,23 @@ void UnitFile::write_record(long rec, const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> b(bytes);
     b.resize(static_cast<std::size_t>(record_length_), 0);
     io_.clear();
-    io_.seekp(static_cast<std::streamoff>(rec - 1) * record_length_);
+    if (rec != next_write_rec_) io_.seekp(static_cast<std::streamoff>(rec - 1) * record_length_);
+    next_write_rec_ = next_read_rec_ = 0;
     io_.write(reinterpret_cast<const char*>(b.data()), record_length_);
     if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
+    next_write_rec_ = rec + 1;
 }
 
 std::vector<uint8_t> UnitFile::read_record(long rec) {
     if (form_ != UnitForm::direct || rec < 1)
         throw IoError(path_, "bad record " + std::to_string(rec) + " on unit " + std::to_string(unit_));
+    const bool in_order = rec == next_read_rec_;
+    next_write_rec_ = next_read_rec_ = 0;
     io_.clear();
-    io_.seekg(static_cast<std::streamoff>(rec - 1) * record_length_);
-    return read_bytes(static_cast<std::size_t>(record_length_));
+    if (!in_order) io_.seekg(static_cast<std::streamoff>(rec - 1) * record_length_);
+    std::vector<uint8_t> b = read_bytes(static_cast<std::size_t>(record_length_));
+    next_read_rec_ = rec + 1;
+    return b;
 }
 
 void UnitFile::rewind() {
@@ -114,6 +123,7 @@ void UnitFile::rewind() {
         reader_->open(path_);
         return;
     }
+    next_write_rec_ = next_read_rec_ = 0;
     io_.clear();
     io_.seekg(0);
     io_.seekp(0);

@@ -70,6 +70,12 @@ private:
     std::unique_ptr<TextFile> reader_;  // text, read only
     std::fstream io_;                   // every other kind
     bool cut_on_write_ = false;         // text file at its start: the next line ends the file
+    // Direct files: the record the stream stands at after the last record written (0: not
+    // known). A record written there needs no seek: a seek always hands the buffered bytes to
+    // the system (and drops the bytes read ahead), so records written in order would
+    // otherwise cost one write call each.
+    long next_write_rec_ = 0;
+    long next_read_rec_ = 0;  // the same for records read in order
 };
 
 namespace units {

@@ -200,10 +200,16 @@ std::string sky_profile_problem() {
     // Fill-in: eliminating column m from row i adds row m's right part into row i; each
     // element reached must be stored, and those right of the diagonal must be among
     // row i's right columns so that back substitution sees them.
+    // (the marks of row i's right columns are cleared again after the row, not the whole
+    // list before each row: clearing it all made the check grow with the square of the rows)
     std::vector<char> right(static_cast<std::size_t>(nrow) + 2);
+    const auto mark = [&](int32_t row, char v) {
+        for_each_right_column(row, nrow, [&](int32_t c) {
+            if (c >= 0 && c <= nrow + 1) right[static_cast<std::size_t>(c)] = v;
+        });
+    };
     for (int32_t i = 1; i <= nrow; ++i) {
-        std::fill(right.begin(), right.end(), 0);
-        for_each_right_column(i, nrow, [&](int32_t c) { right[static_cast<std::size_t>(c)] = 1; });
+        mark(i, 1);
         for (int32_t m = i - ileft(i); m <= i - 1; ++m) {
             std::string bad;
             for_each_right_column(m, nrow, [&](int32_t c) {
@@ -216,6 +222,7 @@ std::string sky_profile_problem() {
             });
             if (!bad.empty()) return bad;
         }
+        mark(i, 0);
     }
     const int32_t npt = irowz.ubound();
     for (int32_t n = 1; n <= npt; ++n)

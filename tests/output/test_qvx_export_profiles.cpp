@@ -306,37 +306,46 @@ const std::vector<Point> two_reaches = {
     {"Big River", "Lower", "100"}, {"Big River", "Lower", "50"},
 };
 
+// Also with the rows held a few points at a time (3 rows: a block of one point, smaller
+// than a reach run, and of four points, which ends inside the second run): every profile
+// is still its own reach's row.
 TEST_F(ProfileExport, FixedStepGivesOneElevationAndFlowProfilePerReachAndRow) {
-    model(two_reaches, {{1, 3}, {4, 5}});
-    ob& b = block(3, 5);
-    results(3, 5, {0.0, 1.0 / 24.0, 2.0 / 24.0});
-    open_store();
-    qe::qvx_write_prof_norm(mod_hdf_output::hdf_c, b, 3);
-    const qc::Image img = image();
-    const std::vector<std::string> stamps = {"01JAN2024 0000", "01JAN2024 0100", "01JAN2024 0200"};
-    std::vector<std::string> expected;
-    const std::vector<std::pair<std::string, std::vector<int>>> runs = {{"Big River Upper", {1, 2, 3}},
-                                                                         {"Big River Lower", {4, 5}}};
-    const std::map<int, float> station = {{1, 300.f}, {2, 200.f}, {3, 150.5f}, {4, 100.f}, {5, 50.f}};
-    for (const auto& [a, cols] : runs) {
-        std::vector<float> st;
-        for (int c : cols) st.push_back(station.at(c));
-        for (std::size_t r = 0; r < stamps.size(); ++r) {
-            std::vector<float> z, q;
-            for (int c : cols) {
-                z.push_back(stage_at(c, static_cast<double>(r)));
-                q.push_back(flow_at(c, static_cast<double>(r)));
+    for (const int64_t held : {qe::prof_block_values, int64_t{3}, int64_t{12}}) {
+        SCOPED_TRACE(held);
+        qe::prof_block_values = held;
+        store_path = dir.file("plan" + std::to_string(held) + ".qvx");
+        model(two_reaches, {{1, 3}, {4, 5}});
+        ob& b = block(3, 5);
+        results(3, 5, {0.0, 1.0 / 24.0, 2.0 / 24.0});
+        open_store();
+        qe::qvx_write_prof_norm(mod_hdf_output::hdf_c, b, 3);
+        const qc::Image img = image();
+        const std::vector<std::string> stamps = {"01JAN2024 0000", "01JAN2024 0100", "01JAN2024 0200"};
+        std::vector<std::string> expected;
+        const std::vector<std::pair<std::string, std::vector<int>>> runs = {{"Big River Upper", {1, 2, 3}},
+                                                                             {"Big River Lower", {4, 5}}};
+        const std::map<int, float> station = {{1, 300.f}, {2, 200.f}, {3, 150.5f}, {4, 100.f}, {5, 50.f}};
+        for (const auto& [a, cols] : runs) {
+            std::vector<float> st;
+            for (int c : cols) st.push_back(station.at(c));
+            for (std::size_t r = 0; r < stamps.size(); ++r) {
+                std::vector<float> z, q;
+                for (int c : cols) {
+                    z.push_back(stage_at(c, static_cast<double>(r)));
+                    q.push_back(flow_at(c, static_cast<double>(r)));
+                }
+                expect_profile(img, path(a, "LOCATION-ELEV", stamps[r]), st, z, "FEET");
+                expect_profile(img, path(a, "LOCATION-FLOW", stamps[r]), st, q, "CFS");
+                expected.push_back(path(a, "LOCATION-ELEV", stamps[r]));
+                expected.push_back(path(a, "LOCATION-FLOW", stamps[r]));
             }
-            expect_profile(img, path(a, "LOCATION-ELEV", stamps[r]), st, z, "FEET");
-            expect_profile(img, path(a, "LOCATION-FLOW", stamps[r]), st, q, "CFS");
-            expected.push_back(path(a, "LOCATION-ELEV", stamps[r]));
-            expected.push_back(path(a, "LOCATION-FLOW", stamps[r]));
         }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(pathnames(img), expected);
+        EXPECT_EQ(qe::num_written(b), 3);
+        EXPECT_FALSE(units::is_open(qe::blf_unit));  // no .blf file is due
+        h5.reset();
     }
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(pathnames(img), expected);
-    EXPECT_EQ(qe::num_written(b), 3);
-    EXPECT_FALSE(units::is_open(qe::blf_unit));  // no .blf file is due
 }
 
 TEST_F(ProfileExport, AdaptiveStepTakesNearRowsAndInterpolatesBetweenRows) {

@@ -98,6 +98,29 @@ TEST_F(UnitTable, DirectRecords) {
     EXPECT_EQ(slurp(p).size(), 8u);
 }
 
+
+// Records written and read in order, out of order and in turn land where their numbers
+// say: the file's bytes against the records written, and every record read back.
+TEST_F(UnitTable, DirectRecordsInAnyOrder) {
+    const std::string p = dir.file("mixed.IC.O01");
+    UnitFile& f = units::open(8, p, UnitForm::direct, OpenStatus::replace, 2);
+    for (uint8_t r = 1; r <= 4; ++r) f.write_record(r, {r, 10});      // in order
+    f.write_record(2, {22, 20});                                       // back
+    f.write_record(3, {33, 30});                                       // on from there
+    EXPECT_EQ(f.read_record(1), (std::vector<uint8_t>{1, 10}));        // read after writes
+    EXPECT_EQ(f.read_record(2), (std::vector<uint8_t>{22, 20}));       // in order
+    f.write_record(3, {34, 31});                                       // write after a read
+    EXPECT_EQ(f.read_record(4), (std::vector<uint8_t>{4, 10}));        // read after the write
+    f.write_record(6, {6, 60});                                        // past the end
+    f.write_record(5, {5, 50});
+    for (const auto& [rec, want] : std::vector<std::pair<long, std::vector<uint8_t>>>{
+             {1, {1, 10}}, {2, {22, 20}}, {3, {34, 31}}, {4, {4, 10}}, {5, {5, 50}}, {6, {6, 60}}})
+        EXPECT_EQ(f.read_record(rec), want) << "record " << rec;
+    f.rewind();
+    f.write_record(1, {7, 70});
+    units::close(8);
+    EXPECT_EQ(slurp(p), std::string("\x07\x46\x16\x14\x22\x1f\x04\x0a\x05\x32\x06\x3c", 12));
+}
 // Closing a unit that is not open does nothing; get() of such a unit is an error.
 TEST_F(UnitTable, ClosingAndLookup) {
     units::close(33);
