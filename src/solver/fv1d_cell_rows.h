@@ -7,6 +7,11 @@
 //   assemble_cells(m, b, control, setup, cell)   matrix and right-hand side zeroed, cell(p) for
 //                                    every cell in a static parallel loop, then dt times the
 //                                    internal-boundary flows and the source flows taken off b
+//   boundary_cell_row(m, b, setup, p, k, c, i, grad_rhs)   the row of boundary cell p of type k
+//                                    (orientation c, inner cell i): closed, flow, rating-curve and
+//                                    flow-velocity cells c*(h_p - h_i) = 0, a stage cell h_p = stage,
+//                                    the gradient types c*(h_p - h_i) = grad_rhs(k); false for any
+//                                    other type, whose row is left alone
 // Iteration p writes only row p; the internal flows are one list per cell.
 #pragma once
 
@@ -51,6 +56,33 @@ void assemble_cells(matrices::SparseMatrix_d& m, Array1<double>& b, const solver
     }
     if (setup.has_source_flow)
         for (int32_t i = 1; i <= n; ++i) b(i) -= dt * setup.source_flow(i);
+}
+
+template <class GradRhs>
+bool boundary_cell_row(matrices::SparseMatrix_d& m, Array1<double>& b, const hydraulicsetup::HydraulicSetup& setup,
+                       int32_t p, int8_t k, double c, int32_t i, GradRhs&& grad_rhs) {
+    switch (k) {
+        case hydraulicsetup::cell_closed:
+        case hydraulicsetup::cell_flow:
+        case hydraulicsetup::cell_ratc:
+        case hydraulicsetup::cell_flowvel:
+            matrices::setentry_d(m, p, p, c);
+            matrices::setentry_d(m, p, i, -c);
+            b(p) = 0.0;
+            return true;
+        case hydraulicsetup::cell_stage:
+            matrices::setentry_d(m, p, p, 1.0);
+            b(p) = setup.stage_val(setup.cell_pos(p));
+            return true;
+        case hydraulicsetup::cell_grad:
+        case hydraulicsetup::cell_fgrad:
+        case hydraulicsetup::cell_igrad:
+            matrices::setentry_d(m, p, p, c);
+            matrices::setentry_d(m, p, i, -c);
+            b(p) = grad_rhs(k);
+            return true;
+        default: return false;
+    }
 }
 
 }  // namespace wep::fv1dcellrows

@@ -237,33 +237,14 @@ void computecoeffdwcell(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<doub
         const double c = gridgeometry1d::getbdrycellorientation(g, p);
         const int32_t i = (*d.bdrycellinner)(p);
         const double half = i > 0 ? 0.5 * g.celllength_chan(i) : 0.0;
-        switch (k) {
-            case hydraulicsetup::cell_closed:
-            case hydraulicsetup::cell_flow:
-            case hydraulicsetup::cell_ratc:
-            case hydraulicsetup::cell_flowvel:
-                matrices::setentry_d(m, p, p, c);
-                matrices::setentry_d(m, p, i, -c);
-                b(p) = 0.0;
-                return;
-            case hydraulicsetup::cell_stage:
-                matrices::setentry_d(m, p, p, 1.0);
-                b(p) = setup.stage_val(setup.cell_pos(p));
-                return;
-            case hydraulicsetup::cell_grad:
-            case hydraulicsetup::cell_fgrad:
-            case hydraulicsetup::cell_igrad: {
+        if (fv1dcellrows::boundary_cell_row(m, b, setup, p, k, c, i, [&](int8_t kg) {
                 const int32_t pos = setup.cell_pos(p);
-                const double gv = k == hydraulicsetup::cell_grad    ? setup.grad_val(pos)
-                                  : k == hydraulicsetup::cell_fgrad ? setup.fgrad_val(pos)
-                                                                    : setup.igrad_val(pos);
-                matrices::setentry_d(m, p, p, c);
-                matrices::setentry_d(m, p, i, -c);
-                b(p) = half * gv;
-                return;
-            }
-            default: break;
-        }
+                const double gv = kg == hydraulicsetup::cell_grad    ? setup.grad_val(pos)
+                                  : kg == hydraulicsetup::cell_fgrad ? setup.fgrad_val(pos)
+                                                                     : setup.igrad_val(pos);
+                return half * gv;
+            }))
+            return;
     }
     fv1dcellrows::for_each_cell_face(g, p, [&](int32_t f, double orien) {
         computecoeffdwinnercellface(d, m, b, h, control, setup, p, f, orien);

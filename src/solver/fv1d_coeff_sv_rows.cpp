@@ -122,28 +122,11 @@ void computecoeffsvcell(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<doub
     if (k >= 1) {
         const double c = gridgeometry1d::getbdrycellorientation(g, p);
         const int32_t i = (*d.bdrycellinner)(p);
-        switch (k) {
-            case hydraulicsetup::cell_closed:
-            case hydraulicsetup::cell_flow:
-            case hydraulicsetup::cell_ratc:
-            case hydraulicsetup::cell_flowvel:
-            case hydraulicsetup::cell_fgrad:
-            case hydraulicsetup::cell_igrad:
-                matrices::setentry_d(m, p, p, c);
-                matrices::setentry_d(m, p, i, -c);
-                b(p) = 0.0;
-                return;
-            case hydraulicsetup::cell_stage:
-                matrices::setentry_d(m, p, p, 1.0);
-                b(p) = setup.stage_val(setup.cell_pos(p));
-                return;
-            case hydraulicsetup::cell_grad:
-                matrices::setentry_d(m, p, p, c);
-                matrices::setentry_d(m, p, i, -c);
-                b(p) = 0.5 * g.celllength_chan(i) * setup.grad_val(setup.cell_pos(p));
-                return;
-            default: break;
-        }
+        if (fv1dcellrows::boundary_cell_row(m, b, setup, p, k, c, i, [&](int8_t kg) {
+                return kg == hydraulicsetup::cell_grad ? 0.5 * g.celllength_chan(i) * setup.grad_val(setup.cell_pos(p))
+                                                       : 0.0;
+            }))
+            return;
     }
     fv1dcellrows::for_each_cell_face(g, p, [&](int32_t f, double orien) {
         computecoeffsvinnercellface(d, m, b, h, control, setup, p, f, orien);
