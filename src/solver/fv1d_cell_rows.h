@@ -12,6 +12,9 @@
 //                                    flow-velocity cells c*(h_p - h_i) = 0, a stage cell h_p = stage,
 //                                    the gradient types c*(h_p - h_i) = grad_rhs(k); false for any
 //                                    other type, whose row is left alone
+//   cell_row(g, inner, m, b, setup, p, grad_rhs, face)   row p: a boundary cell's row with
+//                                    grad_rhs(k, i) for the gradient types, else face(f, orientation)
+//                                    for each of the cell's faces
 // Iteration p writes only row p; the internal flows are one list per cell.
 #pragma once
 
@@ -83,6 +86,19 @@ bool boundary_cell_row(matrices::SparseMatrix_d& m, Array1<double>& b, const hyd
             return true;
         default: return false;
     }
+}
+
+template <class GradRhs, class Face>
+void cell_row(const gridgeometry1d::GridGeometry1D& g, const Array1<int32_t>& bdrycellinner,
+              matrices::SparseMatrix_d& m, Array1<double>& b, const hydraulicsetup::HydraulicSetup& setup, int32_t p,
+              GradRhs&& grad_rhs, Face&& face) {
+    const int8_t k = setup.cell_type(p);
+    if (k >= 1) {
+        const double c = gridgeometry1d::getbdrycellorientation(g, p);
+        const int32_t i = bdrycellinner(p);
+        if (boundary_cell_row(m, b, setup, p, k, c, i, [&](int8_t kg) { return grad_rhs(kg, i); })) return;
+    }
+    for_each_cell_face(g, p, face);
 }
 
 }  // namespace wep::fv1dcellrows

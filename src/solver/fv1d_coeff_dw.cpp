@@ -232,23 +232,17 @@ void computecoeffdwinnercellface(const SolverCoeffDW1D& d, SparseMatrix_d& m, Ar
 void computecoeffdwcell(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
                         const SolverControl& control, const HydraulicSetup& setup, int32_t p) {
     const GridGeometry1D& g = d.geom->gridgeom;
-    const int8_t k = setup.cell_type(p);
-    if (k >= 1) {
-        const double c = gridgeometry1d::getbdrycellorientation(g, p);
-        const int32_t i = (*d.bdrycellinner)(p);
-        const double half = i > 0 ? 0.5 * g.celllength_chan(i) : 0.0;
-        if (fv1dcellrows::boundary_cell_row(m, b, setup, p, k, c, i, [&](int8_t kg) {
-                const int32_t pos = setup.cell_pos(p);
-                const double gv = kg == hydraulicsetup::cell_grad    ? setup.grad_val(pos)
-                                  : kg == hydraulicsetup::cell_fgrad ? setup.fgrad_val(pos)
-                                                                     : setup.igrad_val(pos);
-                return half * gv;
-            }))
-            return;
-    }
-    fv1dcellrows::for_each_cell_face(g, p, [&](int32_t f, double orien) {
-        computecoeffdwinnercellface(d, m, b, h, control, setup, p, f, orien);
-    });
+    fv1dcellrows::cell_row(
+        g, *d.bdrycellinner, m, b, setup, p,
+        [&](int8_t kg, int32_t i) {
+            const double half = i > 0 ? 0.5 * g.celllength_chan(i) : 0.0;
+            const int32_t pos = setup.cell_pos(p);
+            const double gv = kg == hydraulicsetup::cell_grad    ? setup.grad_val(pos)
+                              : kg == hydraulicsetup::cell_fgrad ? setup.fgrad_val(pos)
+                                                                 : setup.igrad_val(pos);
+            return half * gv;
+        },
+        [&](int32_t f, double orien) { computecoeffdwinnercellface(d, m, b, h, control, setup, p, f, orien); });
 }
 
 void computecoeffdw(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,

@@ -118,19 +118,13 @@ void computecoeffsvinnercellface(const SolverCoeffSV1D& d, SparseMatrix_d& m, Ar
 void computecoeffsvcell(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
                         const SolverControl& control, const HydraulicSetup& setup, int32_t p) {
     const GridGeometry1D& g = d.geom->gridgeom;
-    const int8_t k = setup.cell_type(p);
-    if (k >= 1) {
-        const double c = gridgeometry1d::getbdrycellorientation(g, p);
-        const int32_t i = (*d.bdrycellinner)(p);
-        if (fv1dcellrows::boundary_cell_row(m, b, setup, p, k, c, i, [&](int8_t kg) {
-                return kg == hydraulicsetup::cell_grad ? 0.5 * g.celllength_chan(i) * setup.grad_val(setup.cell_pos(p))
-                                                       : 0.0;
-            }))
-            return;
-    }
-    fv1dcellrows::for_each_cell_face(g, p, [&](int32_t f, double orien) {
-        computecoeffsvinnercellface(d, m, b, h, control, setup, p, f, orien);
-    });
+    fv1dcellrows::cell_row(
+        g, *d.bdrycellinner, m, b, setup, p,
+        [&](int8_t kg, int32_t i) {
+            return kg == hydraulicsetup::cell_grad ? 0.5 * g.celllength_chan(i) * setup.grad_val(setup.cell_pos(p))
+                                                   : 0.0;
+        },
+        [&](int32_t f, double orien) { computecoeffsvinnercellface(d, m, b, h, control, setup, p, f, orien); });
 }
 
 void computecoeffsv(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
