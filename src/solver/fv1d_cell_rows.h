@@ -12,6 +12,12 @@
 //                                    flow-velocity cells c*(h_p - h_i) = 0, a stage cell h_p = stage,
 //                                    the gradient types c*(h_p - h_i) = grad_rhs(k); false for any
 //                                    other type, whose row is left alone
+//   inner_boundary_face(g, m, b, h, dt, setup, p, f, s)   the terms of face f (orientation s) of
+//                                    cell p when f is an internal-boundary face: a flow face's
+//                                    flow, a stage face nothing, a face of the rating-curve,
+//                                    inline-structure, pump or lateral-structure kinds its flow
+//                                    with the linearised terms of its two cells; false for any
+//                                    other face
 //   cell_row(g, inner, m, b, setup, p, grad_rhs, face)   row p: a boundary cell's row with
 //                                    grad_rhs(k, i) for the gradient types, else face(f, orientation)
 //                                    for each of the cell's faces
@@ -86,6 +92,38 @@ bool boundary_cell_row(matrices::SparseMatrix_d& m, Array1<double>& b, const hyd
             return true;
         default: return false;
     }
+}
+
+inline bool inner_boundary_face(const gridgeometry1d::GridGeometry1D& g, matrices::SparseMatrix_d& m,
+                                Array1<double>& b, const Array1<double>& h, double dt,
+                                const hydraulicsetup::HydraulicSetup& setup, int32_t p, int32_t f, double s) {
+    const int8_t kind = setup.face_type(f);
+    const hydraulicsetup::FaceFlowValues* v = nullptr;
+    switch (kind) {
+        case hydraulicsetup::face_ratc: v = &setup.ratc_face; break;
+        case hydraulicsetup::face_fmrc: v = &setup.fmrc_face; break;
+        case hydraulicsetup::face_inln: v = &setup.inln_face; break;
+        case hydraulicsetup::face_pump: v = &setup.pump_face; break;
+        case hydraulicsetup::face_latr: v = &setup.latr_face; break;
+        case hydraulicsetup::face_flow: b(p) += -dt * s * setup.flow_face_val(setup.face_pos(f)); return true;
+        case hydraulicsetup::face_stage: return true;
+        default: return false;
+    }
+    const int32_t j = setup.face_pos(f);
+    const double q = v->val(j), qup = v->dup(j), qdn = v->ddn(j);
+    const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
+    b(p) += -dt * s * q;
+    // A side whose flow leaves the network (or comes from outside it) has no cell there: cell 0,
+    // no term.
+    if (dn > 0 && dt * s * qdn != 0.0) {
+        matrices::addtoentry_d(m, p, dn, dt * s * qdn);
+        b(p) += dt * s * qdn * h(dn);
+    }
+    if (u > 0 && dt * s * qup != 0.0) {
+        matrices::addtoentry_d(m, p, u, dt * s * qup);
+        b(p) += dt * s * qup * h(u);
+    }
+    return true;
 }
 
 template <class GradRhs, class Face>

@@ -153,34 +153,7 @@ void precoeffdw(SolverCoeffDW1D& d, const SolverControl&, HydraulicSetup& setup,
 bool computecoeffdwinnercellfaceinnerbc(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<double>& b,
                                         const Array1<double>& h, double dt, const HydraulicSetup& setup, int32_t p,
                                         int32_t f, double s) {
-    const int8_t kind = setup.face_type(f);
-    const hydraulicsetup::FaceFlowValues* v = nullptr;
-    switch (kind) {
-        case hydraulicsetup::face_ratc: v = &setup.ratc_face; break;
-        case hydraulicsetup::face_fmrc: v = &setup.fmrc_face; break;
-        case hydraulicsetup::face_inln: v = &setup.inln_face; break;
-        case hydraulicsetup::face_pump: v = &setup.pump_face; break;
-        case hydraulicsetup::face_latr: v = &setup.latr_face; break;
-        case hydraulicsetup::face_flow: b(p) += -dt * s * setup.flow_face_val(setup.face_pos(f)); return true;
-        case hydraulicsetup::face_stage: return true;
-        default: return false;
-    }
-    const int32_t j = setup.face_pos(f);
-    const double q = v->val(j), qup = v->dup(j), qdn = v->ddn(j);
-    const GridGeometry1D& g = d.geom->gridgeom;
-    const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
-    b(p) += -dt * s * q;
-    // A side whose flow leaves the network (or comes from outside it) has no cell there: cell 0,
-    // no term.
-    if (dn > 0 && dt * s * qdn != 0.0) {
-        matrices::addtoentry_d(m, p, dn, dt * s * qdn);
-        b(p) += dt * s * qdn * h(dn);
-    }
-    if (u > 0 && dt * s * qup != 0.0) {
-        matrices::addtoentry_d(m, p, u, dt * s * qup);
-        b(p) += dt * s * qup * h(u);
-    }
-    return true;
+    return fv1dcellrows::inner_boundary_face(d.geom->gridgeom, m, b, h, dt, setup, p, f, s);
 }
 
 void computecoeffdwinnercellface(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
