@@ -18,12 +18,15 @@
 //                                    inline-structure, pump or lateral-structure kinds its flow
 //                                    with the linearised terms of its two cells; false for any
 //                                    other face
+//   conveyance_slope_flow(k, sf)   the flow of conveyance k at friction slope sf toward the
+//                                    boundary, -k sf / sqrt|sf| (0 for |sf| < 1e-10)
 //   cell_row(g, inner, m, b, setup, p, grad_rhs, face)   row p: a boundary cell's row with
 //                                    grad_rhs(k, i) for the gradient types, else face(f, orientation)
 //                                    for each of the cell's faces
 // Iteration p writes only row p; the internal flows are one list per cell.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/array.h"
@@ -92,6 +95,10 @@ bool boundary_cell_row(matrices::SparseMatrix_d& m, Array1<double>& b, const hyd
             return true;
         default: return false;
     }
+}
+
+inline double conveyance_slope_flow(double k, double sf) {
+    return std::fabs(sf) < 1e-10 ? 0.0 : -k * sf / std::sqrt(std::fabs(sf));
 }
 
 inline bool inner_boundary_face(const gridgeometry1d::GridGeometry1D& g, matrices::SparseMatrix_d& m,

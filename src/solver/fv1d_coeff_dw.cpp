@@ -176,8 +176,7 @@ void computecoeffdwinnercellface(const SolverCoeffDW1D& d, SparseMatrix_d& m, Ar
             const double gv = kr == hydraulicsetup::cell_grad    ? setup.grad_val(pos)
                               : kr == hydraulicsetup::cell_fgrad ? setup.fgrad_val(pos)
                                                                  : setup.igrad_val(pos);
-            const double x = std::fabs(gv) < 1e-10 ? 0.0 : -k * gv / std::sqrt(std::fabs(gv));
-            b(p) += -dt * s * x;
+            b(p) += -dt * s * fv1dcellrows::conveyance_slope_flow(k, gv);
             return;
         }
         case hydraulicsetup::cell_ratc: b(p) += -dt * s * setup.ratc_val(setup.cell_pos(r)); return;

@@ -68,8 +68,7 @@ void computecoeffsvinnercellface(const SolverCoeffSV1D& d, SparseMatrix_d& m, Ar
         case hydraulicsetup::cell_fgrad: {
             const double gv = setup.fgrad_val(setup.cell_pos(r));
             const double k = gridbathstate1d::getfaceconveyancestate(d.facestate, f);
-            const double x = std::fabs(gv) < 1e-10 ? 0.0 : -k * gv / std::sqrt(std::fabs(gv));
-            b(p) += -dt * s * x;
+            b(p) += -dt * s * fv1dcellrows::conveyance_slope_flow(k, gv);
             return;
         }
         case hydraulicsetup::cell_igrad: {
