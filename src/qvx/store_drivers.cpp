@@ -111,24 +111,22 @@ void zwritx(std::span<int32_t> ifltab, std::string_view pathname, int32_t npath,
         failed(t(ft::status));
         return;
     }
-    if (found && (iplan == 1 || zqvxlz.protect)) {
+    // The write plan refuses the record: nothing written, said at level 2.
+    auto refused = [&](const char* reason, const char* plan, int32_t code) {
         if (at_level(2)) {
-            zmessage(" -----QVX---ZWRITE;  Record Already Exists");
-            zmessage(" IPLAN set to write for new records only (no data written)");
+            zmessage(std::string(" -----QVX---ZWRITE;  ") + reason);
+            zmessage(std::string(" IPLAN set to write for ") + plan + " records only (no data written)");
             zmessage(" Pathname: " + path);
         }
-        status = -2;
+        status = code;
         end_write(ifltab);
+    };
+    if (found && (iplan == 1 || zqvxlz.protect)) {
+        refused("Record Already Exists", "new", -2);
         return;
     }
     if (!found && iplan == 2) {
-        if (at_level(2)) {
-            zmessage(" -----QVX---ZWRITE;  Record Does Not Exist");
-            zmessage(" IPLAN set to write for existing records only (no data written)");
-            zmessage(" Pathname: " + path);
-        }
-        status = -1;
-        end_write(ifltab);
+        refused("Record Does Not Exist", "existing", -1);
         return;
     }
     zqvxlz.data_type = type;

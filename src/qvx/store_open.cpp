@@ -52,14 +52,17 @@ void unable_to_open(std::string_view name, int32_t status) {
     zmessage("    Open Status:" + fmt_i(status, 6));
 }
 
-// A failed open after the file was opened: buffers of the file emptied, the handle closed,
-// the table emptied except its status, so that a later record access reports it unusable.
-void fail_open(FileTable& t, int32_t status) {
+// A failed open after the file was opened: status set to code, buffers of the file emptied,
+// the handle closed, the table emptied except its status, so that a later record access
+// reports it unusable, and the open requests cleared.
+void fail_open(FileTable& t, int32_t& status, int32_t code) {
+    status = code;
     zbdump(t.all(), 1);
     int32_t s = 0;
     closf(t(ft::handle), s);
     std::fill(t.all().begin(), t.all().begin() + ifltab_used, 0);
-    t(ft::status) = status;
+    t(ft::status) = code;
+    clear_open_requests();
 }
 
 void incompatible(std::string_view file_version) {
@@ -352,9 +355,7 @@ void zopen(std::span<int32_t> ifltab, std::string_view filename, int32_t& status
                 if (t(ft::read_only) == 1) {
                     zmessage(" ----QVX---ZOPEN;  ERROR:  Read Access Only Given for New File");
                     zmessage(" Unable to open file, Name: " + name);
-                    status = -2;
-                    fail_open(t, status);
-                    clear_open_requests();
+                    fail_open(t, status, -2);
                     return;
                 }
                 build_new_file(t, name);
@@ -365,9 +366,7 @@ void zopen(std::span<int32_t> ifltab, std::string_view filename, int32_t& status
             const std::string v = unpack_text(t.words(pm::file_version, 1), 4, sw);
             if (v[1] == '-') incompatible(v);
             else zmessage(" -----QVX*** ZOPEN:  Error - Unable to Open File: " + name);
-            status = -3;
-            fail_open(t, status);
-            clear_open_requests();
+            fail_open(t, status, -3);
             return;
         }
         file_version = unpack_text(t.words(pm::file_version, 1), 4, sw);
@@ -375,9 +374,7 @@ void zopen(std::span<int32_t> ifltab, std::string_view filename, int32_t& status
         t(ft::version_code) = version_code(file_version);
         if (file_version.substr(0, 2) != std::string_view(software_version).substr(0, 2)) {
             incompatible(file_version);
-            status = -3;
-            fail_open(t, status);
-            clear_open_requests();
+            fail_open(t, status, -3);
             return;
         }
         const int32_t kind = t(pm::table_kind);
@@ -393,18 +390,14 @@ void zopen(std::span<int32_t> ifltab, std::string_view filename, int32_t& status
             // Negative, or 0: a file whose layout was never completed.
             zmessage(" ----QVX---ZOPEN;  ERROR:  Invalid file size");
             zmessage(" Unable to open file, Name: " + name);
-            status = -2;
-            fail_open(t, status);
-            clear_open_requests();
+            fail_open(t, status, -2);
             return;
         }
         // The lock record follows the hash table, so its place comes from the hash size:
         // table words or counts no file can have are damage, reported before they are used.
         if (!table_words_ok(t) || !counts_ok(t)) {
             zerror(t.all(), 100, "ZOPEN", "", "", 0);
-            status = -2;
-            fail_open(t, status);
-            clear_open_requests();
+            fail_open(t, status, -2);
             return;
         }
         t(ft::lock_base) = lock_base_of(t(pm::hash_size), t(pm::table_kind));
@@ -416,9 +409,7 @@ void zopen(std::span<int32_t> ifltab, std::string_view filename, int32_t& status
                     zmessage("-----QVX---ZOPEN:  ERROR:  QVX file is currently exclusively locked");
                     zmessage("QVX file: " + name);
                 }
-                status = -5;
-                fail_open(t, status);
-                clear_open_requests();
+                fail_open(t, status, -5);
                 return;
             }
         }

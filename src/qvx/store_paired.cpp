@@ -50,19 +50,29 @@ void write_error(std::string_view pathname) {
     }
 }
 
+// Locks the file and reads the record's info (st 0, or 3 for a record without data); any
+// other st unlocks the file, reports the write failed and returns false.
+bool lock_and_read_info(std::span<int32_t> ifltab, std::string_view pathname, int32_t& nuh, int32_t& nd,
+                        int32_t& st) {
+    zmultu(ifltab, true, true);
+    zrdinf(ifltab, pathname, nuh, nd, st);
+    if (st != 0 && st != 3) {
+        zmultu(ifltab, false, true);
+        write_error(pathname);
+        return false;
+    }
+    return true;
+}
+
 // Replaces curve `ncurve` (and its label) of an existing record.
 void replace_curve(std::span<int32_t> ifltab, std::string_view pathname, int32_t nord, int32_t ncurve,
                    std::span<const float> values, std::span<const double> dvalues, bool use_double,
                    std::span<const std::string> labels, bool label_switch, int32_t& status) {
     FileTable t(ifltab);
-    zmultu(ifltab, true, true);
     int32_t nuh = 0;
     int32_t nd = 0;
     int32_t st = 0;
-    zrdinf(ifltab, pathname, nuh, nd, st);
-    if (st != 0 && st != 3) {
-        zmultu(ifltab, false, true);
-        write_error(pathname);
+    if (!lock_and_read_info(ifltab, pathname, nuh, nd, st)) {
         status = -1;
         return;
     }
@@ -223,13 +233,9 @@ void zspdi(std::span<int32_t> ifltab, std::string_view pathname, int32_t nord, i
         write_error(pathname);
         return;
     }
-    zmultu(ifltab, true, true);
     int32_t nu = 0;
     int32_t nd = 0;
-    zrdinf(ifltab, pathname, nu, nd, st);
-    if (st != 0 && st != 3) {
-        zmultu(ifltab, false, true);
-        write_error(pathname);
+    if (!lock_and_read_info(ifltab, pathname, nu, nd, st)) {
         status = st;
         return;
     }

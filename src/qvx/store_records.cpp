@@ -130,18 +130,15 @@ void fill_write_words(FileTable& t, int32_t w) {
 // Lays the four areas out from `first` and returns the address after them.
 int32_t lay_out(int32_t w, int32_t first, int32_t nihead, int32_t nchead, int32_t nuhead, int32_t ndata) {
     int32_t a = first;
-    zqvxib.at(info::ihead_addr(w)) = a;
-    zqvxib.at(info::ihead_len(w)) = nihead;
-    a += nihead;
-    zqvxib.at(info::chead_addr(w)) = a;
-    zqvxib.at(info::chead_len(w)) = nchead;
-    a += nchead;
-    zqvxib.at(info::uhead_addr(w)) = a;
-    zqvxib.at(info::uhead_len(w)) = nuhead;
-    a += nuhead;
-    zqvxib.at(info::data_addr(w)) = a;
-    zqvxib.at(info::data_len(w)) = ndata;
-    a += ndata;
+    const auto area = [&](int32_t addr_at, int32_t len_at, int32_t len) {
+        zqvxib.at(addr_at) = a;
+        zqvxib.at(len_at) = len;
+        a += len;
+    };
+    area(info::ihead_addr(w), info::ihead_len(w), nihead);
+    area(info::chead_addr(w), info::chead_len(w), nchead);
+    area(info::uhead_addr(w), info::uhead_len(w), nuhead);
+    area(info::data_addr(w), info::data_len(w), ndata);
     return a;
 }
 

@@ -238,22 +238,23 @@ bool d_near(double a, double b, double tol) { return std::fabs(a - b) <= std::fa
 
 // The kept values are gathered in out itself (out may be list: writes never pass
 // reads), then sorted and made unique there: nothing is allocated per call.
-void sort(const float* list, int n, float* out, int& count) {
+namespace {
+// The values of list strictly between lo and hi, sorted and made unique in out.
+template <class T>
+void sort_kept(const T* list, int n, T* out, int& count, T lo, T hi) {
     int m = 0;
     for (int i = 0; i < n; ++i) {
-        if (list[i] > -1.0e32f && list[i] < 1.0e32f) out[m++] = list[i];
+        if (list[i] > lo && list[i] < hi) out[m++] = list[i];
     }
     std::sort(out, out + m);
     count = static_cast<int>(std::unique(out, out + m) - out);
 }
+}  // namespace
+
+void sort(const float* list, int n, float* out, int& count) { sort_kept(list, n, out, count, -1.0e32f, 1.0e32f); }
 
 void sort_i(const int32_t* list, int n, int32_t* out, int& count) {
-    int m = 0;
-    for (int i = 0; i < n; ++i) {
-        if (list[i] > -2147483547 && list[i] < 2147483547) out[m++] = list[i];
-    }
-    std::sort(out, out + m);
-    count = static_cast<int>(std::unique(out, out + m) - out);
+    sort_kept<int32_t>(list, n, out, count, -2147483547, 2147483547);
 }
 
 }  // namespace wep

@@ -20,6 +20,14 @@ inline Bary8 end_weights(const GridGeometry1D& g, int32_t c, int32_t f, double d
     return b;
 }
 const Bary8 no_bary{};
+// The tracking ends inside cell c, entered across face f, with tleft still to go at this
+// speed over a path len long: added at its end point, nothing left.
+inline void end_in_cell(const GridGeometry1D& g, int32_t c, int32_t f, double len, double speed, double& tleft,
+                        TrackResults& r, double w) {
+    const double d = speed * tleft;
+    tleft = 0.0;
+    addtrkresults(r, w, c, end_weights(g, c, f, d, len));
+}
 // The cell a tracking enters across face f with velocity v (first cell for v > 0).
 inline int32_t entered_cell(const GridGeometry1D& g, int32_t f, double v) {
     return v > 0.0 ? g.facecell_ds(f) : g.facecell_us(f);
@@ -111,9 +119,7 @@ void advtracklinear(const Advection1D& adv, int32_t c, int32_t f, double& tleft,
     const double speed = std::fabs(vt);
     const double tcross = len / speed;
     if (tleft < tcross) {
-        const double d = speed * tleft;
-        tleft = 0.0;
-        addtrkresults(r, w, c, end_weights(g, c, f, d, len));
+        end_in_cell(g, c, f, len, speed, tleft, r, w);
         return;
     }
     const int32_t other = f == g.cellface_ds(c) ? g.cellface_us(c) : g.cellface_ds(c);
@@ -137,9 +143,7 @@ void advtrackjunction(const Advection1D& adv, int32_t c, int32_t f, double& tlef
     const double lb = (*adv.junclen)(e, jn);
     const double tb = lb / speed;
     if (tleft < tb) {
-        const double d = speed * tleft;
-        tleft = 0.0;
-        addtrkresults(r, w, c, end_weights(g, c, f, d, lb));
+        end_in_cell(g, c, f, lb, speed, tleft, r, w);
         return;
     }
     tleft -= tb;

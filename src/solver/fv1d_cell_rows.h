@@ -7,9 +7,26 @@
 //   assemble_cells(m, b, control, setup, cell)   matrix and right-hand side zeroed, cell(p) for
 //                                    every cell in a static parallel loop, then dt times the
 //                                    internal-boundary flows and the source flows taken off b
+//   boundary_cell_row(m, b, setup, p, k, c, i, grad_rhs)   the row of boundary cell p of type k
+//                                    (orientation c, inner cell i): closed, flow, rating-curve and
+//                                    flow-velocity cells c*(h_p - h_i) = 0, a stage cell h_p = stage,
+//                                    the gradient types c*(h_p - h_i) = grad_rhs(k); false for any
+//                                    other type, whose row is left alone
+//   inner_boundary_face(g, m, b, h, dt, setup, p, f, s)   the terms of face f (orientation s) of
+//                                    cell p when f is an internal-boundary face: a flow face's
+//                                    flow, a stage face nothing, a face of the rating-curve,
+//                                    inline-structure, pump or lateral-structure kinds its flow
+//                                    with the linearised terms of its two cells; false for any
+//                                    other face
+//   conveyance_slope_flow(k, sf)   the flow of conveyance k at friction slope sf toward the
+//                                    boundary, -k sf / sqrt|sf| (0 for |sf| < 1e-10)
+//   cell_row(g, inner, m, b, setup, p, grad_rhs, face)   row p: a boundary cell's row with
+//                                    grad_rhs(k, i) for the gradient types, else face(f, orientation)
+//                                    for each of the cell's faces
 // Iteration p writes only row p; the internal flows are one list per cell.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/array.h"
@@ -51,6 +68,82 @@ void assemble_cells(matrices::SparseMatrix_d& m, Array1<double>& b, const solver
     }
     if (setup.has_source_flow)
         for (int32_t i = 1; i <= n; ++i) b(i) -= dt * setup.source_flow(i);
+}
+
+template <class GradRhs>
+bool boundary_cell_row(matrices::SparseMatrix_d& m, Array1<double>& b, const hydraulicsetup::HydraulicSetup& setup,
+                       int32_t p, int8_t k, double c, int32_t i, GradRhs&& grad_rhs) {
+    switch (k) {
+        case hydraulicsetup::cell_closed:
+        case hydraulicsetup::cell_flow:
+        case hydraulicsetup::cell_ratc:
+        case hydraulicsetup::cell_flowvel:
+            matrices::setentry_d(m, p, p, c);
+            matrices::setentry_d(m, p, i, -c);
+            b(p) = 0.0;
+            return true;
+        case hydraulicsetup::cell_stage:
+            matrices::setentry_d(m, p, p, 1.0);
+            b(p) = setup.stage_val(setup.cell_pos(p));
+            return true;
+        case hydraulicsetup::cell_grad:
+        case hydraulicsetup::cell_fgrad:
+        case hydraulicsetup::cell_igrad:
+            matrices::setentry_d(m, p, p, c);
+            matrices::setentry_d(m, p, i, -c);
+            b(p) = grad_rhs(k);
+            return true;
+        default: return false;
+    }
+}
+
+inline double conveyance_slope_flow(double k, double sf) {
+    return std::fabs(sf) < 1e-10 ? 0.0 : -k * sf / std::sqrt(std::fabs(sf));
+}
+
+inline bool inner_boundary_face(const gridgeometry1d::GridGeometry1D& g, matrices::SparseMatrix_d& m,
+                                Array1<double>& b, const Array1<double>& h, double dt,
+                                const hydraulicsetup::HydraulicSetup& setup, int32_t p, int32_t f, double s) {
+    const int8_t kind = setup.face_type(f);
+    const hydraulicsetup::FaceFlowValues* v = nullptr;
+    switch (kind) {
+        case hydraulicsetup::face_ratc: v = &setup.ratc_face; break;
+        case hydraulicsetup::face_fmrc: v = &setup.fmrc_face; break;
+        case hydraulicsetup::face_inln: v = &setup.inln_face; break;
+        case hydraulicsetup::face_pump: v = &setup.pump_face; break;
+        case hydraulicsetup::face_latr: v = &setup.latr_face; break;
+        case hydraulicsetup::face_flow: b(p) += -dt * s * setup.flow_face_val(setup.face_pos(f)); return true;
+        case hydraulicsetup::face_stage: return true;
+        default: return false;
+    }
+    const int32_t j = setup.face_pos(f);
+    const double q = v->val(j), qup = v->dup(j), qdn = v->ddn(j);
+    const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
+    b(p) += -dt * s * q;
+    // A side whose flow leaves the network (or comes from outside it) has no cell there: cell 0,
+    // no term.
+    if (dn > 0 && dt * s * qdn != 0.0) {
+        matrices::addtoentry_d(m, p, dn, dt * s * qdn);
+        b(p) += dt * s * qdn * h(dn);
+    }
+    if (u > 0 && dt * s * qup != 0.0) {
+        matrices::addtoentry_d(m, p, u, dt * s * qup);
+        b(p) += dt * s * qup * h(u);
+    }
+    return true;
+}
+
+template <class GradRhs, class Face>
+void cell_row(const gridgeometry1d::GridGeometry1D& g, const Array1<int32_t>& bdrycellinner,
+              matrices::SparseMatrix_d& m, Array1<double>& b, const hydraulicsetup::HydraulicSetup& setup, int32_t p,
+              GradRhs&& grad_rhs, Face&& face) {
+    const int8_t k = setup.cell_type(p);
+    if (k >= 1) {
+        const double c = gridgeometry1d::getbdrycellorientation(g, p);
+        const int32_t i = bdrycellinner(p);
+        if (boundary_cell_row(m, b, setup, p, k, c, i, [&](int8_t kg) { return grad_rhs(kg, i); })) return;
+    }
+    for_each_cell_face(g, p, face);
 }
 
 }  // namespace wep::fv1dcellrows

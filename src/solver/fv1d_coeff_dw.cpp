@@ -153,34 +153,7 @@ void precoeffdw(SolverCoeffDW1D& d, const SolverControl&, HydraulicSetup& setup,
 bool computecoeffdwinnercellfaceinnerbc(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<double>& b,
                                         const Array1<double>& h, double dt, const HydraulicSetup& setup, int32_t p,
                                         int32_t f, double s) {
-    const int8_t kind = setup.face_type(f);
-    const hydraulicsetup::FaceFlowValues* v = nullptr;
-    switch (kind) {
-        case hydraulicsetup::face_ratc: v = &setup.ratc_face; break;
-        case hydraulicsetup::face_fmrc: v = &setup.fmrc_face; break;
-        case hydraulicsetup::face_inln: v = &setup.inln_face; break;
-        case hydraulicsetup::face_pump: v = &setup.pump_face; break;
-        case hydraulicsetup::face_latr: v = &setup.latr_face; break;
-        case hydraulicsetup::face_flow: b(p) += -dt * s * setup.flow_face_val(setup.face_pos(f)); return true;
-        case hydraulicsetup::face_stage: return true;
-        default: return false;
-    }
-    const int32_t j = setup.face_pos(f);
-    const double q = v->val(j), qup = v->dup(j), qdn = v->ddn(j);
-    const GridGeometry1D& g = d.geom->gridgeom;
-    const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
-    b(p) += -dt * s * q;
-    // A side whose flow leaves the network (or comes from outside it) has no cell there: cell 0,
-    // no term.
-    if (dn > 0 && dt * s * qdn != 0.0) {
-        matrices::addtoentry_d(m, p, dn, dt * s * qdn);
-        b(p) += dt * s * qdn * h(dn);
-    }
-    if (u > 0 && dt * s * qup != 0.0) {
-        matrices::addtoentry_d(m, p, u, dt * s * qup);
-        b(p) += dt * s * qup * h(u);
-    }
-    return true;
+    return fv1dcellrows::inner_boundary_face(d.geom->gridgeom, m, b, h, dt, setup, p, f, s);
 }
 
 void computecoeffdwinnercellface(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
@@ -203,8 +176,7 @@ void computecoeffdwinnercellface(const SolverCoeffDW1D& d, SparseMatrix_d& m, Ar
             const double gv = kr == hydraulicsetup::cell_grad    ? setup.grad_val(pos)
                               : kr == hydraulicsetup::cell_fgrad ? setup.fgrad_val(pos)
                                                                  : setup.igrad_val(pos);
-            const double x = std::fabs(gv) < 1e-10 ? 0.0 : -k * gv / std::sqrt(std::fabs(gv));
-            b(p) += -dt * s * x;
+            b(p) += -dt * s * fv1dcellrows::conveyance_slope_flow(k, gv);
             return;
         }
         case hydraulicsetup::cell_ratc: b(p) += -dt * s * setup.ratc_val(setup.cell_pos(r)); return;
@@ -232,42 +204,17 @@ void computecoeffdwinnercellface(const SolverCoeffDW1D& d, SparseMatrix_d& m, Ar
 void computecoeffdwcell(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
                         const SolverControl& control, const HydraulicSetup& setup, int32_t p) {
     const GridGeometry1D& g = d.geom->gridgeom;
-    const int8_t k = setup.cell_type(p);
-    if (k >= 1) {
-        const double c = gridgeometry1d::getbdrycellorientation(g, p);
-        const int32_t i = (*d.bdrycellinner)(p);
-        const double half = i > 0 ? 0.5 * g.celllength_chan(i) : 0.0;
-        switch (k) {
-            case hydraulicsetup::cell_closed:
-            case hydraulicsetup::cell_flow:
-            case hydraulicsetup::cell_ratc:
-            case hydraulicsetup::cell_flowvel:
-                matrices::setentry_d(m, p, p, c);
-                matrices::setentry_d(m, p, i, -c);
-                b(p) = 0.0;
-                return;
-            case hydraulicsetup::cell_stage:
-                matrices::setentry_d(m, p, p, 1.0);
-                b(p) = setup.stage_val(setup.cell_pos(p));
-                return;
-            case hydraulicsetup::cell_grad:
-            case hydraulicsetup::cell_fgrad:
-            case hydraulicsetup::cell_igrad: {
-                const int32_t pos = setup.cell_pos(p);
-                const double gv = k == hydraulicsetup::cell_grad    ? setup.grad_val(pos)
-                                  : k == hydraulicsetup::cell_fgrad ? setup.fgrad_val(pos)
-                                                                    : setup.igrad_val(pos);
-                matrices::setentry_d(m, p, p, c);
-                matrices::setentry_d(m, p, i, -c);
-                b(p) = half * gv;
-                return;
-            }
-            default: break;
-        }
-    }
-    fv1dcellrows::for_each_cell_face(g, p, [&](int32_t f, double orien) {
-        computecoeffdwinnercellface(d, m, b, h, control, setup, p, f, orien);
-    });
+    fv1dcellrows::cell_row(
+        g, *d.bdrycellinner, m, b, setup, p,
+        [&](int8_t kg, int32_t i) {
+            const double half = i > 0 ? 0.5 * g.celllength_chan(i) : 0.0;
+            const int32_t pos = setup.cell_pos(p);
+            const double gv = kg == hydraulicsetup::cell_grad    ? setup.grad_val(pos)
+                              : kg == hydraulicsetup::cell_fgrad ? setup.fgrad_val(pos)
+                                                                 : setup.igrad_val(pos);
+            return half * gv;
+        },
+        [&](int32_t f, double orien) { computecoeffdwinnercellface(d, m, b, h, control, setup, p, f, orien); });
 }
 
 void computecoeffdw(const SolverCoeffDW1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,

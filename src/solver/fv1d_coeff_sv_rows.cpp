@@ -13,36 +13,6 @@ using matrices::SparseMatrix_d;
 using solvercontrol::SolverControl;
 
 namespace {
-bool innerbc(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h, double dt,
-             const HydraulicSetup& setup, int32_t p, int32_t f, double s) {
-    const hydraulicsetup::FaceFlowValues* v = nullptr;
-    switch (setup.face_type(f)) {
-        case hydraulicsetup::face_ratc: v = &setup.ratc_face; break;
-        case hydraulicsetup::face_fmrc: v = &setup.fmrc_face; break;
-        case hydraulicsetup::face_inln: v = &setup.inln_face; break;
-        case hydraulicsetup::face_pump: v = &setup.pump_face; break;
-        case hydraulicsetup::face_latr: v = &setup.latr_face; break;
-        case hydraulicsetup::face_flow: b(p) += -dt * s * setup.flow_face_val(setup.face_pos(f)); return true;
-        case hydraulicsetup::face_stage: return true;
-        default: return false;
-    }
-    const int32_t j = setup.face_pos(f);
-    const GridGeometry1D& g = d.geom->gridgeom;
-    const int32_t u = g.facecell_us(f), dn = g.facecell_ds(f);
-    b(p) += -dt * s * v->val(j);
-    // A side whose flow leaves the network (or comes from outside it) has no cell there: cell 0,
-    // no term.
-    if (dn > 0 && dt * s * v->ddn(j) != 0.0) {
-        matrices::addtoentry_d(m, p, dn, dt * s * v->ddn(j));
-        b(p) += dt * s * v->ddn(j) * h(dn);
-    }
-    if (u > 0 && dt * s * v->dup(j) != 0.0) {
-        matrices::addtoentry_d(m, p, u, dt * s * v->dup(j));
-        b(p) += dt * s * v->dup(j) * h(u);
-    }
-    return true;
-}
-
 // Momentum face: W = a dt theta B; b -= W U + a dt (1 - theta) v0; gradient part C_x =
 // a_x W (-dt g) / a through the face's operator rows. withfriction false leaves B out of W.
 void momentum_face(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const SolverControl& control,
@@ -79,7 +49,7 @@ void computecoeffsvinnercellface(const SolverCoeffSV1D& d, SparseMatrix_d& m, Ar
                                  const Array1<double>& h, const SolverControl& control, const HydraulicSetup& setup,
                                  int32_t p, int32_t f, double s) {
     const double dt = control.dt;
-    if (innerbc(d, m, b, h, dt, setup, p, f, s)) return;
+    if (fv1dcellrows::inner_boundary_face(d.geom->gridgeom, m, b, h, dt, setup, p, f, s)) return;
     const GridGeometry1D& g = d.geom->gridgeom;
     const bool xs = gridgeometry1d::isfacexs(g, f);
     const int32_t r = xs ? (*d.facebdrycell)(f) : 0;
@@ -98,8 +68,7 @@ void computecoeffsvinnercellface(const SolverCoeffSV1D& d, SparseMatrix_d& m, Ar
         case hydraulicsetup::cell_fgrad: {
             const double gv = setup.fgrad_val(setup.cell_pos(r));
             const double k = gridbathstate1d::getfaceconveyancestate(d.facestate, f);
-            const double x = std::fabs(gv) < 1e-10 ? 0.0 : -k * gv / std::sqrt(std::fabs(gv));
-            b(p) += -dt * s * x;
+            b(p) += -dt * s * fv1dcellrows::conveyance_slope_flow(k, gv);
             return;
         }
         case hydraulicsetup::cell_igrad: {
@@ -118,36 +87,13 @@ void computecoeffsvinnercellface(const SolverCoeffSV1D& d, SparseMatrix_d& m, Ar
 void computecoeffsvcell(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
                         const SolverControl& control, const HydraulicSetup& setup, int32_t p) {
     const GridGeometry1D& g = d.geom->gridgeom;
-    const int8_t k = setup.cell_type(p);
-    if (k >= 1) {
-        const double c = gridgeometry1d::getbdrycellorientation(g, p);
-        const int32_t i = (*d.bdrycellinner)(p);
-        switch (k) {
-            case hydraulicsetup::cell_closed:
-            case hydraulicsetup::cell_flow:
-            case hydraulicsetup::cell_ratc:
-            case hydraulicsetup::cell_flowvel:
-            case hydraulicsetup::cell_fgrad:
-            case hydraulicsetup::cell_igrad:
-                matrices::setentry_d(m, p, p, c);
-                matrices::setentry_d(m, p, i, -c);
-                b(p) = 0.0;
-                return;
-            case hydraulicsetup::cell_stage:
-                matrices::setentry_d(m, p, p, 1.0);
-                b(p) = setup.stage_val(setup.cell_pos(p));
-                return;
-            case hydraulicsetup::cell_grad:
-                matrices::setentry_d(m, p, p, c);
-                matrices::setentry_d(m, p, i, -c);
-                b(p) = 0.5 * g.celllength_chan(i) * setup.grad_val(setup.cell_pos(p));
-                return;
-            default: break;
-        }
-    }
-    fv1dcellrows::for_each_cell_face(g, p, [&](int32_t f, double orien) {
-        computecoeffsvinnercellface(d, m, b, h, control, setup, p, f, orien);
-    });
+    fv1dcellrows::cell_row(
+        g, *d.bdrycellinner, m, b, setup, p,
+        [&](int8_t kg, int32_t i) {
+            return kg == hydraulicsetup::cell_grad ? 0.5 * g.celllength_chan(i) * setup.grad_val(setup.cell_pos(p))
+                                                   : 0.0;
+        },
+        [&](int32_t f, double orien) { computecoeffsvinnercellface(d, m, b, h, control, setup, p, f, orien); });
 }
 
 void computecoeffsv(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,

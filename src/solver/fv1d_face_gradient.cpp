@@ -4,25 +4,17 @@
 #include <string>
 
 #include "services/mod_writ.h"
+#include "solver/fv1d_zone_matrices.h"
 
 namespace wep::facegradient1d {
 
 using gridgeometry1d::GridGeometry1D;
 using matrices::SparseMatrix_d;
 
-void deallocatefacegrad(FaceGradient1D& grad) {
-    matrices::softdeallocatematrix_d(grad.floodl);
-    matrices::softdeallocatematrix_d(grad.floodr);
-    matrices::harddeallocatematrix_d(grad.chan);
-}
+void deallocatefacegrad(FaceGradient1D& grad) { fv1dzones::deallocatezones(grad); }
 
 void allocatefacegrad(FaceGradient1D& grad, int32_t nrows, int32_t capacity) {
-    deallocatefacegrad(grad);
-    matrices::hardallocatematrix_d(grad.chan, nrows, capacity);
-    matrices::softcopystr_d(grad.floodl, grad.chan);
-    matrices::softcopystr_d(grad.floodr, grad.chan);
-    matrices::allocatecoeff_d(grad.floodl, capacity);
-    matrices::allocatecoeff_d(grad.floodr, capacity);
+    fv1dzones::allocatezones(grad, nrows, capacity);
 }
 
 int32_t getgradnzbound(const GridGeometry1D& geom) { return 2 * geom.nxsfaces; }

@@ -1,6 +1,8 @@
 // Face Laplacians of a 1D finite-volume grid: build and evaluation.
 #include "solver/fv1d_face_laplace.h"
 
+#include "solver/fv1d_zone_matrices.h"
+
 namespace wep::facelaplace1d {
 
 using gridgeometry1d::GridGeometry1D;
@@ -15,19 +17,10 @@ int32_t getmatrixlaplacenz(const GridGeometry1D& geom) {
     return n;
 }
 
-void deallocatefacelaplace(FaceLaplace1D& lap) {
-    matrices::softdeallocatematrix_d(lap.floodl);
-    matrices::softdeallocatematrix_d(lap.floodr);
-    matrices::harddeallocatematrix_d(lap.chan);
-}
+void deallocatefacelaplace(FaceLaplace1D& lap) { fv1dzones::deallocatezones(lap); }
 
 void allocatefacelaplace(FaceLaplace1D& lap, int32_t nrows, int32_t capacity) {
-    deallocatefacelaplace(lap);
-    matrices::hardallocatematrix_d(lap.chan, nrows, capacity);
-    matrices::softcopystr_d(lap.floodl, lap.chan);
-    matrices::softcopystr_d(lap.floodr, lap.chan);
-    matrices::allocatecoeff_d(lap.floodl, capacity);
-    matrices::allocatecoeff_d(lap.floodr, capacity);
+    fv1dzones::allocatezones(lap, nrows, capacity);
 }
 
 namespace {
