@@ -101,6 +101,22 @@ node_values at_node(int32_t ns) {
     return {mod_ccomp::z(i) + th * mod_ccomp::dz(i), mod_ccomp::q(i) + th * mod_ccomp::dq(i)};
 }
 
+// The shared results record carries the values of whichever structure was evaluated last.
+// Every call starts with no submergence, for the structure and for each gate group; the
+// weir and gate evaluations of the call write their own.
+void clear_submergence(iw_flow_o& o) {
+    o.subm = 0.0f;
+    for (int32_t j = 1; j <= 20; ++j) o.gate(j).subm = 0.0f;
+}
+
+// A call whose flow the gate and culvert equations do not give (simple structure, known
+// series, rule stage) also starts with no gate or culvert flow: the gate setting for a
+// known flow writes the gate flows it computes.
+void clear_opening_flows(iw_flow_o& o) {
+    for (int32_t j = 1; j <= 20; ++j) o.gate(j).q = 0.0f;
+    for (int32_t j = 1; j <= 10; ++j) o.clv(j).o.q_group = 0.0f;
+}
+
 }  // namespace
 
 WEP_KEEP_INITIAL(mod_iw_un::state_a, work);
@@ -376,6 +392,7 @@ void gates_for_flow(const job_c& /*jc*/, i_weir_i& iw, iw_flow_c& c, iw_flow_o& 
     c.ws_hw = c.eg_hw = z_hw;
     c.ws_tw = c.eg_tw = z_tw;
     c.q_g = c.q_clv = 0.0f;
+    clear_opening_flows(o);
     weir_c wc;
     wc.eg_ds = wc.ws_ds = z_tw;
     wc.sta_win_beg = c.sta_breach_l;
@@ -397,6 +414,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
     i_weir_i& iw = mod_data::i_weir_i_a(k);
     iw_flow_c& c = state_of(k);
     c.is_flow_pos = a.is_flow_pos;
+    clear_submergence(wk.o);
     md_in_w_update(k, iw, wk.w);
     if (!iw.is_weir_line2) crest_section(a.ns, wk.xs);
 
@@ -413,6 +431,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
     if (iw.is_weir_line2) {
         // A: simple structure.
         const iw_simple_flow f = wi_un_simple(jc, a.is_flow_pos, a.z_hw, a.z_tw, iw, wk.w, a.dt_sec);
+        clear_opening_flows(wk.o);
         const float q = a.is_flow_pos ? f.q : -f.q;
         c.q_total = c.q_w = c.q_total_sgn = c.q_w_sgn = q;
         c.q_g = c.q_clv = 0.0f;
