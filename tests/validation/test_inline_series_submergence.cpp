@@ -1,9 +1,9 @@
 // End-to-end check of the results record of an inline structure whose flow is not computed by
 // the weir and gate equations: a stage series at the section before a downstream structure
 // holds its pool, and a weir with an open sluice gate upstream runs drowned in that pool. The
-// upstream structure reports its own (large) weir and gate submergence and its gate flow; the
-// downstream structure, whose flow comes from the series and whose gate is closed, reports no
-// submergence and no gate flow at every step (it must not carry the values the upstream
+// upstream structure reports its own (large) weir and gate submergence and its gate and
+// culvert flows; the downstream structure, whose flow comes from the series and whose gate is
+// closed, reports no submergence and no gate or culvert flow at every step (it must not carry the values the upstream
 // structure left in the shared working record).
 #include <gtest/gtest.h>
 
@@ -24,8 +24,16 @@ using nlohmann::json;
 
 namespace {
 
-// A 50 ft weir with one sluice gate 5 ft wide on a sill at 99.5 ft, held at the given opening.
-json weir_at(const char* name, const char* station, double crest, double opening) {
+// A 50 ft weir with one sluice gate 5 ft wide on a sill at 99.5 ft, held at the given opening,
+// and a 2 ft box culvert 20 ft long with its inverts at the given elevation.
+json weir_at(const char* name, const char* station, double crest, double opening, double culvert_invert) {
+    const json box{{"name", "Box"},
+                   {"shape", "box"},
+                   {"rise", 2.0},
+                   {"span", 2.0},
+                   {"length", 20.0},
+                   {"inverts", {culvert_invert, culvert_invert}},
+                   {"stations", {{10, 10}}}};
     const json gate{{"name", "Sluice"},
                     {"width", 5.0},
                     {"height", 2.0},
@@ -39,7 +47,8 @@ json weir_at(const char* name, const char* station, double crest, double opening
                 {"reach", "Main"},
                 {"station", station},
                 {"weir", {{"coefficient", 3.0}, {"crest", {{0, crest}, {50, crest}}}}},
-                {"gates", {gate}}};
+                {"gates", {gate}},
+                {"culverts", {box}}};
 }
 
 }  // namespace
@@ -56,7 +65,7 @@ TEST(ValidationInlineSeriesSubmergence, SeriesStructureReportsNoSubmergence) {
     const json desc{{"units", "us"},
                     {"stem", "subm"},
                     {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
-                    {"structures", {weir_at("Upper", "2600", 102.0, 1.0), weir_at("Lower", "1000", 101.0, 0.0)}},
+                    {"structures", {weir_at("Upper", "2600", 102.0, 1.0, 99.5), weir_at("Lower", "1000", 101.0, 0.0, 98.0)}},
                     {"interior_hydrographs",
                      {{{"river", "Creek"},
                        {"reach", "Main"},
@@ -70,8 +79,8 @@ TEST(ValidationInlineSeriesSubmergence, SeriesStructureReportsNoSubmergence) {
                       {"tolerance_wsel", 0.002},
                       {"tolerance_storage", 0.002}}}};
     int k_weir = 0, k_series = 0;
-    double weir_subm_max = 0.0, gate_subm_max = 0.0, gate_q_max = 0.0;
-    double series_subm_max = 0.0, series_gate_max = 0.0;
+    double weir_subm_max = 0.0, gate_subm_max = 0.0, gate_q_max = 0.0, culvert_q_max = 0.0;
+    double series_subm_max = 0.0, series_gate_max = 0.0, series_culvert_max = 0.0;
     int checked = 0;
     test::TempDir dir;
     const RunResult r = run_with_steps(dir, desc, [&] {
@@ -88,7 +97,10 @@ TEST(ValidationInlineSeriesSubmergence, SeriesStructureReportsNoSubmergence) {
         weir_subm_max = std::max(weir_subm_max, double(up.submergence));
         gate_subm_max = std::max(gate_subm_max, double(up.gate_submergence(1)));
         gate_q_max = std::max(gate_q_max, double(up.gate(1, 1)));
+        culvert_q_max = std::max(culvert_q_max, double(up.culvert(1, 1)));
         series_subm_max = std::max(series_subm_max, std::fabs(double(dn.submergence)));
+        series_culvert_max = std::max({series_culvert_max, std::fabs(double(dn.culvert(1, 1))),
+                                       std::fabs(double(dn.flow_culvert))});
         series_gate_max = std::max({series_gate_max, std::fabs(double(dn.gate_submergence(1))),
                                     std::fabs(double(dn.gate(1, 1)))});
         ++checked;
@@ -98,6 +110,8 @@ TEST(ValidationInlineSeriesSubmergence, SeriesStructureReportsNoSubmergence) {
     EXPECT_GT(weir_subm_max, 0.5) << "the upper weir runs drowned in the held pool";
     EXPECT_GT(gate_subm_max, 0.5) << "the upper gate runs drowned in the held pool";
     EXPECT_GT(gate_q_max, 1.0) << "the upper gate passes flow";
+    EXPECT_GT(culvert_q_max, 1.0) << "the upper culvert passes flow";
+    EXPECT_EQ(series_culvert_max, 0.0) << "culvert flow reported for the structure whose flow the series gives";
     EXPECT_EQ(series_gate_max, 0.0) << "gate flow or submergence reported for the closed gate of the series structure";
     EXPECT_EQ(series_subm_max, 0.0) << "submergence reported for the structure whose flow the series gives";
 }
