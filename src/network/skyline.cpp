@@ -266,24 +266,41 @@ void reduce_by_profile(const store_view& s, int32_t i, int32_t m, float r, int32
     for (int32_t q = fr.first; q <= fr.last; ++q) update(s.icsp[q]);
 }
 
+// 1 when v is not zero (a NaN counts as non-zero, as in v != 0; a negative zero is zero): the
+// bits past the sign, tested without a floating-point comparison.
+inline std::size_t nonzero(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return (u << 1) != 0 ? 1 : 0;
+}
+
 // The non-zero elements of reduced row i right of the diagonal, appended to the record in the
 // order of reduce_by_profile: the band rising, read from the store, then the far columns in
 // their list's order. Each far element is read once here, where the row is final; the rows
 // it reduces and the back substitution then pass over the far zeros (a junction column's
-// rows between its distant couplings) without reading them again.
-void gather_upper(skyline_work& w, const store_view& s, int32_t i, int32_t last) {
+// rows between its distant couplings) without reading them again. nu counts the record's
+// elements; w.upper is kept at least that long (it grows, and is never cut back, so that its
+// elements are not set up again at every elimination). Each element read is written at the
+// record's end and kept only when it is non-zero.
+void gather_upper(skyline_work& w, const store_view& s, int32_t i, int32_t last, std::size_t& nu) {
     const int32_t kend = std::min(i + s.iright[i], last);
+    const far_range fr = s.far(i);
+    const std::size_t most = nu + static_cast<std::size_t>(std::max(kend - i, 0)) +
+                             static_cast<std::size_t>(std::max(fr.last - fr.first + 1, 0));
+    if (w.upper.size() < most) w.upper.resize(std::max(most, 2 * w.upper.size()));
+    skyline_work::element* const up = w.upper.data();
     for (int32_t k = i + 1; k <= kend; ++k) {
         const float v = s.a[s.idia[k] - (k - i)];
-        if (v != 0.0f) w.upper.push_back({k, v});
+        up[nu] = {k, v};
+        nu += nonzero(v);
     }
-    const far_range fr = s.far(i);
     for (int32_t q = fr.first; q <= fr.last; ++q) {
         const int32_t k = s.icsp[q];
         const float v = s.a[s.at(i, k)];
-        if (v != 0.0f) w.upper.push_back({k, v});
+        up[nu] = {k, v};
+        nu += nonzero(v);
     }
-    w.upper_start.push_back(static_cast<int32_t>(w.upper.size()));
+    w.upper_start.push_back(static_cast<int32_t>(nu));
 }
 
 void forget_upper(skyline_work& w) {
@@ -311,11 +328,13 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
     w.rows_asked = 0;
     forget_upper(w);
     w.upper_start.clear();
-    w.upper.clear();
     w.upper_start.push_back(0);
     if (last < first) return true;
     const store_view s;
+    std::size_t nu = 0;  // elements of the record so far
     for (int32_t i = first; i <= last; ++i) {
+        const skyline_work::element* const up = w.upper.data();  // the record grows only in gather_upper
+        const int32_t* const ustart = w.upper_start.data();
         const int32_t base = s.idia[i];  // element (i, i - d) is at base + d
         const float* const left = &s.a[base];
         int32_t d = s.ileft[i];
@@ -340,10 +359,10 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
             }
             const float r = e / p;
             if (m >= first) {
-                const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(m - first)]);
-                const auto q1 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(m - first + 1)]);
+                const auto q0 = static_cast<std::size_t>(ustart[m - first]);
+                const auto q1 = static_cast<std::size_t>(ustart[m - first + 1]);
                 for (std::size_t q = q0; q < q1; ++q) {
-                    const skyline_work::element& x = w.upper[q];
+                    const skyline_work::element& x = up[q];
                     float& aik = s.a[s.at(i, x.col)];
                     aik = aik - r * x.value;
                 }
@@ -353,7 +372,7 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
             s.b[i] = s.b[i] - r * s.b[m];
             --d;
         }
-        gather_upper(w, s, i, last);
+        gather_upper(w, s, i, last, nu);
     }
     w.upper_first = first;
     w.upper_last = last;
