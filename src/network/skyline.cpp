@@ -250,25 +250,14 @@ inline bool eight_zero(const float* p) {
     return bits == 0;
 }
 
-// Lists far column k for row i (once) as a place where the reduced row can hold an element.
-inline void list_far(skyline_work& w, int32_t i, int32_t k) {
-    int32_t& mark = w.col_mark[static_cast<std::size_t>(k)];
-    if (mark != i) {
-        mark = i;
-        w.row_cols.push_back(k);
-    }
-}
-
 // Row i reduced by row m with multiplier r, reading row m's right part from the store: the
 // band m+1..min(m+iright(m), last), then the far columns of row m.
-void reduce_by_profile(skyline_work& w, const store_view& s, int32_t i, int32_t m, float r, int32_t last) {
-    const int32_t band_end = i + s.iright[i];
+void reduce_by_profile(const store_view& s, int32_t i, int32_t m, float r, int32_t last) {
     auto update = [&](int32_t k) {
         const float amk = s.a[s.at(m, k)];
         if (amk != 0.0f) {
             float& aik = s.a[s.at(i, k)];
             aik = aik - r * amk;
-            if (k > band_end) list_far(w, i, k);
         }
     };
     const int32_t kend = std::min(m + s.iright[m], last);
@@ -277,61 +266,41 @@ void reduce_by_profile(skyline_work& w, const store_view& s, int32_t i, int32_t 
     for (int32_t q = fr.first; q <= fr.last; ++q) update(s.icsp[q]);
 }
 
-// The assembled non-zero elements of rows first..last in their far columns, found column by
-// column (each column's part above the diagonal is one run of the store, passed over eight
-// zeros at a time), sorted by row and column into w.far_found.
-void find_assembled_far(skyline_work& w, const store_view& s, int32_t first, int32_t last) {
-    const int32_t nrow = static_cast<int32_t>(s.idia.hi);
-    w.far_found.clear();
-    for (int32_t k = first + 1; k <= nrow; ++k) {
-        const int32_t r0 = std::max(k - s.ihigh[k], first);
-        const int32_t r1 = std::min(k - 1, last);
-        if (r0 > r1) continue;
-        const float* v = &s.a[s.idia[k] - (k - r0)];  // rows r0..r1 at v[0..r1 - r0]
-        const int32_t len = r1 - r0 + 1;
-        for (int32_t o = 0; o < len; ++o) {
-            while (o + 8 <= len && eight_zero(v + o)) o += 8;
-            if (o >= len) break;
-            const int32_t r = r0 + o;
-            if (v[o] != 0.0f && k - r > s.iright[r])
-                w.far_found.push_back(static_cast<int64_t>(r) << 32 | static_cast<int64_t>(k));
-        }
-    }
-    std::sort(w.far_found.begin(), w.far_found.end());
+// 1 when v is not zero (a NaN counts as non-zero, as in v != 0; a negative zero is zero): the
+// bits past the sign, tested without a floating-point comparison.
+inline std::size_t nonzero(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return (u << 1) != 0 ? 1 : 0;
 }
 
 // The non-zero elements of reduced row i right of the diagonal, appended to the record in the
 // order of reduce_by_profile: the band rising, read from the store, then the far columns in
-// their list's order, from those listed for the row (its assembled non-zeros there and every
-// element its reduction wrote there): no other far element of the row can be non-zero.
-void gather_upper(skyline_work& w, const store_view& s, int32_t i, int32_t last) {
-    const int32_t band_end = i + s.iright[i];
-    const int32_t kend = std::min(band_end, last);
+// their list's order. Each far element is read once here, where the row is final; the rows
+// it reduces and the back substitution then pass over the far zeros (a junction column's
+// rows between its distant couplings) without reading them again. nu counts the record's
+// elements; w.upper is kept at least that long (it grows, and is never cut back, so that its
+// elements are not set up again at every elimination). Each element read is written at the
+// record's end and kept only when it is non-zero.
+void gather_upper(skyline_work& w, const store_view& s, int32_t i, int32_t last, std::size_t& nu) {
+    const int32_t kend = std::min(i + s.iright[i], last);
+    const far_range fr = s.far(i);
+    const std::size_t most = nu + static_cast<std::size_t>(std::max(kend - i, 0)) +
+                             static_cast<std::size_t>(std::max(fr.last - fr.first + 1, 0));
+    if (w.upper.size() < most) w.upper.resize(std::max(most, 2 * w.upper.size()));
+    skyline_work::element* const up = w.upper.data();
     for (int32_t k = i + 1; k <= kend; ++k) {
         const float v = s.a[s.idia[k] - (k - i)];
-        if (v != 0.0f) w.upper.push_back({k, v});
+        up[nu] = {k, v};
+        nu += nonzero(v);
     }
-    if (!w.row_cols.empty()) {
-        w.far_order.clear();
-        const far_range fr = s.far(i);
-        for (const int32_t k : w.row_cols) {
-            w.col_mark[static_cast<std::size_t>(k)] = 0;
-            // part of row i only when its far-column list names it
-            for (int32_t q = fr.first; q <= fr.last; ++q) {
-                if (s.icsp[q] == k) {
-                    w.far_order.emplace_back(q, k);
-                    break;
-                }
-            }
-        }
-        if (w.far_order.size() > 1) std::sort(w.far_order.begin(), w.far_order.end());
-        for (const auto& [q, k] : w.far_order) {
-            const float v = s.a[s.at(i, k)];
-            if (v != 0.0f) w.upper.push_back({k, v});
-        }
-        w.row_cols.clear();
+    for (int32_t q = fr.first; q <= fr.last; ++q) {
+        const int32_t k = s.icsp[q];
+        const float v = s.a[s.at(i, k)];
+        up[nu] = {k, v};
+        nu += nonzero(v);
     }
-    w.upper_start.push_back(static_cast<int32_t>(w.upper.size()));
+    w.upper_start.push_back(static_cast<int32_t>(nu));
 }
 
 void forget_upper(skyline_work& w) {
@@ -347,7 +316,7 @@ void forget_upper(skyline_work& w) {
 // record gathered when row m was reduced, which holds exactly the non-zero elements the
 // profile's band and far columns give, in their order: every element is updated by the same
 // operations in the same order as by the profile itself, and the zeros the profile holds in
-// far columns (between distant couplings) are never visited one by one.
+// far columns (between distant couplings) are read once per row, not once per use.
 bool skyred(skyline_work& w, int32_t first, int32_t last) {
     w.empties_known = false;
     w.eliminated = true;
@@ -359,20 +328,14 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
     w.rows_asked = 0;
     forget_upper(w);
     w.upper_start.clear();
-    w.upper.clear();
-    w.row_cols.clear();
     w.upper_start.push_back(0);
     if (last < first) return true;
     const store_view s;
-    const auto ncol = static_cast<std::size_t>(s.idia.hi) + 1;
-    if (w.col_mark.size() < ncol) w.col_mark.assign(ncol, 0);
-    find_assembled_far(w, s, first, last);
-    std::size_t next_found = 0;
+    std::size_t nu = 0;  // elements of the record so far
     for (int32_t i = first; i <= last; ++i) {
-        for (; next_found < w.far_found.size() && (w.far_found[next_found] >> 32) == i; ++next_found)
-            list_far(w, i, static_cast<int32_t>(w.far_found[next_found] & 0xffffffff));
+        const skyline_work::element* const up = w.upper.data();  // the record grows only in gather_upper
+        const int32_t* const ustart = w.upper_start.data();
         const int32_t base = s.idia[i];  // element (i, i - d) is at base + d
-        const int32_t band_end = i + s.iright[i];
         const float* const left = &s.a[base];
         int32_t d = s.ileft[i];
         while (d >= 1) {
@@ -391,28 +354,25 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
                     --d;
                     continue;
                 }
-                for (const int32_t k : w.row_cols) w.col_mark[static_cast<std::size_t>(k)] = 0;
-                w.row_cols.clear();
                 w.upper_start.clear();
                 return fail_solution();
             }
             const float r = e / p;
             if (m >= first) {
-                const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(m - first)]);
-                const auto q1 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(m - first + 1)]);
+                const auto q0 = static_cast<std::size_t>(ustart[m - first]);
+                const auto q1 = static_cast<std::size_t>(ustart[m - first + 1]);
                 for (std::size_t q = q0; q < q1; ++q) {
-                    const skyline_work::element& x = w.upper[q];
+                    const skyline_work::element& x = up[q];
                     float& aik = s.a[s.at(i, x.col)];
                     aik = aik - r * x.value;
-                    if (x.col > band_end) list_far(w, i, x.col);
                 }
             } else {
-                reduce_by_profile(w, s, i, m, r, last);  // a row reduced before this elimination
+                reduce_by_profile(s, i, m, r, last);  // a row reduced before this elimination
             }
             s.b[i] = s.b[i] - r * s.b[m];
             --d;
         }
-        gather_upper(w, s, i, last);
+        gather_upper(w, s, i, last, nu);
     }
     w.upper_first = first;
     w.upper_last = last;

@@ -20,10 +20,10 @@
 // Module data: mod_ccomp::asky, idia, ileft, ihigh, iright, icsprw, icidx, icsp, b,
 // dd; mod_cbnd::nrow. Single precision throughout (4-byte values). The elimination's
 // record (skyline_work, network/network_work.h) is the caller's: its empty rows, and the
-// non-zero elements right of the diagonal of every reduced row. The elimination finds the
-// assembled non-zeros above the diagonal by one pass over the columns, follows the elements
-// each reduction writes, and reduces and substitutes over those alone: the zeros the profile
-// holds between distant couplings (a junction's rows) cost a pass, not a visit per use.
+// non-zero elements right of the diagonal of every reduced row. Each row's band and far
+// columns are read once, when the row is final, and the rows below and the back substitution
+// reduce and substitute over its non-zeros alone: the zeros the profile holds between distant
+// couplings (a junction's rows) cost one read, not a visit per use.
 // Every element gets the same operations in the same order as over the whole profile, so
 // the solution is the same to the bit.
 //

@@ -292,18 +292,22 @@ bool same_float(float a, float b) { return (std::isnan(a) && std::isnan(b)) || s
 // The elimination gives the profile-wide algorithm's values bit for bit: on systems with
 // distant couplings (zeros over the long profile between them), with a solution value that
 // overflows (a stored zero times it is not a number in the rows above), and when the rows
-// are reduced in two calls (the second reads the first call's rows from the store).
+// are reduced in two calls (the second reads the first call's rows from the store), and
+// when the chain is cut under a distant column (the rows below the cut hold stored zeros in
+// that column, as a tributary's rows under a junction column do).
 TEST(Skyline, EliminationEqualsTheProfileAlgorithmBitForBit) {
     struct Case {
         std::vector<std::pair<int, int>> links;
         int overflow_row;  // row whose tiny diagonal overflows its solution (0: none)
         int split;         // last row of the first reduction call (0: one call)
+        int cut_row;       // first row of the chain's second part: no coupling to the rows above (0: none)
     };
     const std::vector<Case> cases = {
-        {{{6, 61}, {61, 6}, {3, 70}, {70, 3}}, 0, 0},
-        {{{6, 61}, {61, 6}, {20, 75}, {75, 20}, {40, 44}}, 0, 0},
-        {{{6, 61}, {61, 6}}, 61, 0},
-        {{{6, 61}, {61, 6}, {20, 75}, {75, 20}}, 0, 33},
+        {{{6, 61}, {61, 6}, {3, 70}, {70, 3}}, 0, 0, 0},
+        {{{6, 61}, {61, 6}, {20, 75}, {75, 20}, {40, 44}}, 0, 0, 0},
+        {{{6, 61}, {61, 6}}, 61, 0, 0},
+        {{{6, 61}, {61, 6}, {20, 75}, {75, 20}}, 0, 33, 0},
+        {{{6, 61}, {61, 6}, {20, 75}, {75, 20}, {30, 61}, {61, 30}}, 0, 0, 21},
     };
     skyline_work sky;  // one record over every case, as a run keeps it
     unsigned seed = 40;
@@ -320,6 +324,13 @@ TEST(Skyline, EliminationEqualsTheProfileAlgorithmBitForBit) {
             }
             skyput(1e-30f, k.overflow_row, k.overflow_row);
             b(k.overflow_row) = 1e30f;
+        }
+        if (k.cut_row > 0) {
+            for (int i = k.cut_row; i <= std::min(k.cut_row + 2, n); ++i)
+                for (int j = std::max(1, k.cut_row - 2); j < k.cut_row; ++j) {
+                    if (sky_position(i, j) != 0) skyput(0.0f, i, j);
+                    if (sky_position(j, i) != 0) skyput(0.0f, j, i);
+                }
         }
         const saved_system assembled = save_system();
         const int split = k.split > 0 ? k.split : n;
