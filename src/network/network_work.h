@@ -87,13 +87,6 @@ struct skyline_work {
     std::vector<element> upper;        // the elements, row after row
     int32_t upper_first = 1;           // rows upper_first..upper_last were gathered
     int32_t upper_last = 0;            // (upper_last < upper_first: none)
-    // Far columns (beyond a row's band) where a reduced row can hold an element: the assembled
-    // non-zeros there, found column by column when the elimination starts, and the elements a
-    // reduction writes there.
-    std::vector<int64_t> far_found;     // (row << 32 | column) of each assembled far non-zero
-    std::vector<int32_t> col_mark;      // (0..nrow) the row being reduced when column c is listed for it
-    std::vector<int32_t> row_cols;      // far columns listed for the row being reduced
-    std::vector<std::pair<int32_t, int32_t>> far_order;  // (place in the far-column list, column)
 };
 
 // The start-of-step volumes of the storage areas, sized for the network's storage areas at
