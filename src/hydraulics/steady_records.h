@@ -113,6 +113,9 @@ struct step_recs {
     bool is_conv = false;         // the step converged
     bool is_conv_end = false;     // converged at the end of the step
     std::unique_ptr<break_search_work> brek;  // allocated by the first search that needs it
+    // Properties of the critical-depth searches of a step: written by each evaluation
+    // before they are read, and not read after the search; allocated by the first.
+    std::unique_ptr<xs_o> o_crit;
     step_recs();
 };
 

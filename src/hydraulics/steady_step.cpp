@@ -36,17 +36,15 @@ bool both_brackets(const ss_c& c) { return is_defined(c.zhi) && c.zlo > -defined
 
 void props(step_recs& s, float z) { hydpar(z, s.nd.q, *s.xs, s.xc, *s.o); }
 
-std::unique_ptr<xs_o> scratch_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(scratch_o);
-
-// Scratch result record of the critical-depth computations of a step.
-xs_o& scratch() {
-    return *scratch_o;
+// Result record of the critical-depth computations of a step.
+xs_o& scratch(step_recs& s) {
+    if (!s.o_crit) s.o_crit = std::make_unique<xs_o>();
+    return *s.o_crit;
 }
 
 // Critical depth of the section unless already computed (into the scratch record).
 bool ensure_crit(step_recs& s) {
-    if (!s.co.is_crit) steady_critws(s, scratch());
+    if (!s.co.is_crit) steady_critws(s, scratch(s));
     return s.co.is_crit;
 }
 
@@ -377,11 +375,10 @@ void wscheck(const job_c& jc, bool is_sub, step_recs& s, const hyd_pr& known, hy
     const float err = s.w.err;
     s.code = s.is_conv_end ? 1 : 2;
     bool take_crit = false;
-    xs_o& sc = scratch();
     if (is_sub) {
         const bool settled = s.o->hp.fr_t < 0.94f && s.o->hp.fr_m < 0.94f && err <= error_tol && !s.co.is_crit;
         if (!settled) {
-            if (!s.co.is_crit) steady_critws(s, sc);
+            if (!s.co.is_crit) steady_critws(s, scratch(s));
             if (!is_post(jc) && s.co.is_crit) {
                 if (z < s.co.wsel) {
                     take_crit = true;
@@ -499,7 +496,7 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
             for (int k = 1; k <= src.ineff.num; ++k)
                 if (!src.ineff.is_perm(k)) src.ineff.el(k) = src.ineff.el(k) > low ? 1.0e32f : low;
     }
-    if (!s.co.is_crit && !is_skip_crit) steady_critws(s, scratch());
+    if (!s.co.is_crit && !is_skip_crit) steady_critws(s, scratch(s));
     const bool crit_ok = s.co.is_crit && !is_skip_crit;
     const float wcrit = s.co.wsel;
 
@@ -624,7 +621,7 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
             crit_ctl keep = s.cc;
             s.cc.is_par = false;
             u_crit_o(s.co);
-            steady_critws(s, scratch());
+            steady_critws(s, scratch(s));
             s.cc = keep;
         }
         s.so = so_saved;
