@@ -2,13 +2,13 @@
 #include "hydraulics/conveyance.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "core/state_reset.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
 #include "state/se_points.h"
@@ -119,18 +119,26 @@ void p_man_br(const xs_i& xs, prop_slices& sl, float chst_l, float chst_r) {
     }
 }
 
-namespace {
-kslice k_ch_br_copy;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(k_ch_br_copy);
-}  // namespace
-
 void k_ch_br(kslice& ksl, float chst_l, float chst_r) {
-    auto& copy = k_ch_br_copy;
     int k = slice_holding(ksl.sta_end.data(), ksl.num, chst_l);
     if (k > ksl.num) return;
+    // The slice stations as they were on entry: the first num are copied, and only
+    // those are read (left uninitialised beyond: this runs for every conveyance).
+    struct {
+        std::array<float, slice_max> beg, end;
+        int num;
+        float sta_beg(long j) const {
+            WEP_ARRAY_CHECK("k_ch_br copy", j, 1L, static_cast<long>(slice_max));
+            return beg[static_cast<std::size_t>(j - 1)];
+        }
+        float sta_end(long j) const {
+            WEP_ARRAY_CHECK("k_ch_br copy", j, 1L, static_cast<long>(slice_max));
+            return end[static_cast<std::size_t>(j - 1)];
+        }
+    } copy;
     copy.num = ksl.num;
-    std::copy_n(ksl.sta_beg.data(), ksl.num, copy.sta_beg.data());
-    std::copy_n(ksl.sta_end.data(), ksl.num, copy.sta_end.data());
+    std::copy_n(ksl.sta_beg.data(), ksl.num, copy.beg.data());
+    std::copy_n(ksl.sta_end.data(), ksl.num, copy.end.data());
     if (chst_l > ksl.sta_beg(k)) {
         ksl.sta_end(k) = chst_l;
         ++k;
@@ -140,7 +148,7 @@ void k_ch_br(kslice& ksl, float chst_l, float chst_r) {
     }
     ksl.sta_beg(k) = chst_l;
     ksl.sta_end(k) = chst_r;
-    const int kc = slice_holding(copy.sta_end.data(), copy.num, chst_r);
+    const int kc = slice_holding(copy.end.data(), copy.num, chst_r);
     int num = k;
     for (int j = kc; j <= copy.num && num < slice_max; ++j) {
         ++num;
@@ -503,16 +511,11 @@ float k_find(const kslice& ksl, const prop_slices& sl, float x0, float target, i
 
 namespace wep {
 
-namespace {
-float k_bot_rd_ends[4 * slice_max];  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(k_bot_rd_ends);
-}  // namespace
-
 // The merge cuts the union of the two slice lists at every slice end of either
 // list: the result covers every station that one of them covers, and a stretch
 // where both lists are in a gap stays a gap.
 void k_bot_rd(kslice& a, kslice& b, kslice& r) {
-    auto& ends = k_bot_rd_ends;
+    float ends[4 * slice_max];  // the first n are written, and only those are read
     int n = 0;
     for (const kslice* l : {&a, &b})
         for (int i = 1; i <= l->num; ++i) {

@@ -19,13 +19,10 @@ namespace {
 float start_depth = 0.0f;  // start depth of the most recent parabolic computation
 float bank_value = 0.0f;   // bank-height value of the most recent computation that formed one
 
-xs_ctl eval_ctl_rec;  // control record of the evaluations
-WEP_KEEP_INITIAL(eval_ctl_rec);
-xs_ctl& eval_ctl() { return eval_ctl_rec; }
-
-// Energy of the section at water surface w and the flow.
+// Energy of the section at water surface w and the flow (the control record is set
+// afresh on each evaluation).
 float energy_at(float w, float q, xs_i& xs, xs_o& o) {
-    xs_ctl& c = eval_ctl();
+    xs_ctl c;
     u_xs_c(c);
     hydpar(w, q, xs, c, o);
     return o.hp.eg;

@@ -22,12 +22,10 @@ float el_max_all(const xs_i& xs) { return xs.elmin.w(10); }
 float el_q_nat(const xs_i& xs) { return xs.elmin.w(26); }
 float el_min_ch(const xs_i& xs) { return xs.elmin.w(4); }
 
-xs_ctl eval_ctl_rec;  // control record of the evaluations
-WEP_KEEP_INITIAL(eval_ctl_rec);
-xs_ctl& eval_ctl() { return eval_ctl_rec; }
-
+// The control record is set afresh on each evaluation (u_xs_c, and the ice fields by
+// hydpar itself), so it lives for the one call.
 void eval(float w, float q, xs_i& xs, xs_o& o) {
-    xs_ctl& c = eval_ctl();
+    xs_ctl c;
     u_xs_c(c);
     hydpar(w, q, xs, c, o);
 }

@@ -16,7 +16,6 @@
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/encroachments.h"
 #include "hydraulics/hydpar.h"
@@ -414,16 +413,10 @@ bool m5_beg(m5_ctx& c) {
 
 }  // namespace
 
-namespace {
-// Work records reused between calls; a reset gives fresh ones.
-std::unique_ptr<xs_o> e_meth5_crit = std::make_unique<xs_o>();
-WEP_KEEP_INITIAL(e_meth5_crit);
-std::unique_ptr<xs_o> e_meth5_unenc = std::make_unique<xs_o>();
-WEP_KEEP_INITIAL(e_meth5_unenc);
-}  // namespace
-
 void e_meth5(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, xs_o& scratch, encr_c& ec) {
-    auto& unenc = e_meth5_unenc;
+    // Written by a property computation before each read; once per section and
+    // profile, around many standard steps.
+    auto unenc = std::make_unique<xs_o>();
     flag_set caller_flags = s.flags;
     m5_ctx c{jc, s, known, known, calc, scratch, *unenc, ec, s.flags};
     const encr_opt& eo = s.xs->encr_opt;
@@ -438,7 +431,7 @@ void e_meth5(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc, xs_o& s
     } else if (!m5_beg(c)) {
         m5_interval(c);
         // A critical water surface above the computed one: the section is at critical depth.
-        auto& crit = e_meth5_crit;
+        auto crit = std::make_unique<xs_o>();  // the search's own evaluations only
         u_crit_o(s.co);
         s.cc.is_req = true;
         critws(s.nd.q, s.cc, *s.xs, s.co, *crit, caller_flags);

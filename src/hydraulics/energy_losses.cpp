@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "core/state_reset.h"
 #include "hydraulics/areawp.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_friction.h"
@@ -63,14 +62,9 @@ void energy(bool is_subcritical, const ss_i& ss, const hyd_pr& known, ss_o& so, 
     calc.wsel = is_subcritical ? ws + so.hl : ws - so.hl;
 }
 
-namespace {
-xs_ctl ca_lt_kn_xc;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(ca_lt_kn_xc);
-}  // namespace
-
 trial_cmp ca_lt_kn(float ws_trial, bool is_strict, bool is_subcritical, const node& nd, const ss_i& ss,
                    const xs_i& src, xs_i& work, const hyd_pr& known, ss_o& so, xs_o& o, hyd_pr& calc) {
-    auto& xc = ca_lt_kn_xc;
+    xs_ctl xc;  // set afresh for the one trial
     u_xs_c(xc);
     trial_cmp r;
     bronoff(ws_trial, is_strict, src, work);

@@ -4,17 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
 
 namespace wep {
-
-namespace {
-Fixed1<float, q_dist_sub_max> q_distrb_tw;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(q_distrb_tw);
-}  // namespace
 
 void q_distrb(const region4& q, const xs_i& xs, xs_o& o, float /*edge_l*/, float /*edge_r*/) {
     q_dist_out& t = o.q_dist;
@@ -24,8 +18,8 @@ void q_distrb(const region4& q, const xs_i& xs, xs_o& o, float /*edge_l*/, float
     for (int i = 1; i <= nq + 1; ++i) t.sta(i) = st.sta(i);
     for (int c = 1; c <= 9; ++c)
         for (int i = 1; i <= nq; ++i) t.val(i, c) = 0.0f;
-    auto& tw = q_distrb_tw;
-    for (int i = 1; i <= nq; ++i) tw(i) = 0.0f;
+    Fixed1<float, q_dist_sub_max> tw;  // top width of each subdivision
+
     float ks[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // conveyance sums: -, left, channel, right
     t.num = nq;
     t.is_computed = true;

@@ -2,6 +2,7 @@
 #include "hydraulics/lids_piers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/state_reset.h"
@@ -38,12 +39,24 @@ void p_add(slice_slots& s, const Fixed1<bool, 3>& is_active) {
 }
 
 namespace {
-prop_slices p_bot_rd_old_b;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(p_bot_rd_old_b);
+// Slice stations of b as they were on entry: the first num are written before they are
+// read, and nothing beyond (left uninitialised: this runs for every lidded section).
+struct slice_stations {
+    std::array<float, slice_max> beg, end;
+    int num = 0;
+    float& sta_beg(long j) {
+        WEP_ARRAY_CHECK("slice stations", j, 1L, static_cast<long>(slice_max));
+        return beg[static_cast<std::size_t>(j - 1)];
+    }
+    float& sta_end(long j) {
+        WEP_ARRAY_CHECK("slice stations", j, 1L, static_cast<long>(slice_max));
+        return end[static_cast<std::size_t>(j - 1)];
+    }
+};
 }  // namespace
 
 void p_bot_rd(prop_slices& a, prop_slices& b, prop_slices& r) {
-    const auto copy_range = [](const prop_slices& src, int from, int to, prop_slices& dst) {
+    const auto copy_range = [](auto& src, int from, int to, auto& dst) {
         for (int i = from; i <= to && dst.num < slice_max; ++i) {
             ++dst.num;
             dst.sta_beg(dst.num) = src.sta_beg(i);
@@ -76,8 +89,7 @@ void p_bot_rd(prop_slices& a, prop_slices& b, prop_slices& r) {
         copy_range(a, 1, a.num, b);
         return;
     }
-    auto& old_b = p_bot_rd_old_b;
-    old_b.num = 0;
+    slice_stations old_b;
     copy_range(b, 1, b.num, old_b);
     if (la > lb) {
         int k = 1;
@@ -208,20 +220,13 @@ void p_d_lid(float ws, float elmax, const p_debris_set& deb, const se_line& set2
     add(sn, elmax);
 }
 
-namespace {
-// Work records reused between calls; a reset gives fresh ones.
-se_line p_debris_outline;
-se_line p_debris_env;
-WEP_KEEP_INITIAL(p_debris_outline);
-WEP_KEEP_INITIAL(p_debris_env);
-}  // namespace
-
 void p_debris(float ws, const xs_i& src, xs_i& work) {
     if (src.p_debris.el_beg_min > ws) return;
     work = src;
     const float elmax = el_max_se(src, 2) + 1.0f;
-    auto& outline = p_debris_outline;
-    auto& env = p_debris_env;
+    // Both lines are written whole (count and points) before they are read.
+    se_line outline;
+    se_line env;
     p_d_lid(ws, elmax, src.p_debris, src.se_set(2), outline);
     linehigh(work.se_set(2), outline, false, env);
     work.se_set(2) = env;
@@ -233,8 +238,6 @@ void p_debris(float ws, const xs_i& src, xs_i& work) {
 }
 
 namespace {
-xs_ctl p_area_xc;  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(p_area_xc);
 xs_o p_area_o;  // reused between calls (the record is large); a reset gives a fresh one
 WEP_KEEP_INITIAL(p_area_o);
 }  // namespace
@@ -247,7 +250,7 @@ pier_block p_area(float ws, xs_i& with_piers, xs_i& without_piers) {
         b.m_static = v.p_static;
         return b;
     }
-    auto& xc = p_area_xc;
+    xs_ctl xc;  // set afresh before each of the two computations
     xs_o* o = &p_area_o;
     u_xs_c(xc);
     xc.method = 4;

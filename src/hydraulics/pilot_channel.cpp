@@ -4,19 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/state_reset.h"
 #include "model_services/ws_intersect.h"
 #include "state/mod_data.h"
 
 namespace wep {
-
-namespace {
-// Work records reused between calls; a reset gives fresh ones.
-pslice hyd_pilot_ends;
-WEP_KEEP_INITIAL(hyd_pilot_ends);
-se_line hyd_pilot_four;
-WEP_KEEP_INITIAL(hyd_pilot_four);
-}  // namespace
 
 void hyd_pilot(float ws_calc, float q, xs_i& xs, xs_o& o, hyd_pr& hp, bool is_dry) {
     const pilot& pc = xs.pilot;
@@ -32,13 +23,13 @@ void hyd_pilot(float ws_calc, float q, xs_i& xs, xs_o& o, hyd_pr& hp, bool is_dr
     const bool alone = is_dry || !(hp.k(1) > 0.0f) || hp.k(1) > 3.0e38f;
     if (alone) {
         // The water stands only in the pilot channel between the bank stations.
-        auto& four = hyd_pilot_four;
+        se_line four;
         four.num = 4;
         four.sta(1) = four.sta(2) = xs.chst_l;
         four.sta(3) = four.sta(4) = xs.chst_r;
         four.el(1) = four.el(4) = ws_calc;
         four.el(2) = four.el(3) = elmin;
-        auto& ends = hyd_pilot_ends;
+        pslice ends;  // the water's edges; its lid and wall flags stay unset (open section)
         xs_c xc;
         xc.chst_l = xs.chst_l;
         xc.chst_r = xs.chst_r;

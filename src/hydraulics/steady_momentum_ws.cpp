@@ -6,7 +6,6 @@
 
 #include "core/fortran_format.h"
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_output.h"
 #include "hydraulics/steady_step.h"
@@ -15,17 +14,13 @@
 
 namespace wep {
 
-namespace {
-// Work record reused between calls; a reset gives a fresh one.
-std::unique_ptr<xs_o> ws_fr_m_crit_scratch = std::make_unique<xs_o>();
-WEP_KEEP_INITIAL(ws_fr_m_crit_scratch);
-}  // namespace
-
 ws_fr_m_result ws_fr_m(const job_c& jc, float q, float sf_target, float wsel, float ws_tol, float sf_tol, bool is_sub,
                        step_recs& s) {
     steady_trace(jc, 2, std::string(8, ' ') + "**** WS_FR_M ****");
     steady_trace(jc, 2, "WATER SURFACE FROM MOMENTUM");
-    auto& crit_scratch = ws_fr_m_crit_scratch;
+    // Properties of the critical-depth search: written by each evaluation before they
+    // are read, and not used after it (this runs once per structure section).
+    auto crit_scratch = std::make_unique<xs_o>();
     u_xs_c(s.xc);
     ws_fr_m_result res;
     res.converged = true;

@@ -66,6 +66,30 @@ struct op_rec {
 };
 void u_op(op_rec& o);
 
+// One interval's solution of the search between elevation breaks.
+struct interval_solution {
+    ss_o so;
+    xs_o o;
+    hyd_pr calc;
+    crit_o co;
+    wse w;
+    flag_set flags;
+    bool is_conv = false;
+};
+
+// Work records of the search for several solutions between elevation breaks. Each
+// is written whole before it is read in every search, so nothing passes from one
+// search to the next; the section record holds them so that they are allocated once
+// per record, not once per search.
+struct break_search_work {
+    xs_i src;           // the section with levees and ineffective areas always in force
+    xs_i work;          // the section of one trial
+    xs_i original;      // the section as it came, put back after the search
+    xs_o o_test;        // properties of one trial
+    xs_o chosen_o;      // result of the chosen solution
+    interval_solution sol;  // solution of the interval last solved
+};
+
 // The records of the section being computed. Large records live on the heap.
 struct step_recs {
     node nd;                      // node record of the current profile
@@ -88,6 +112,10 @@ struct step_recs {
     int32_t code = 0;             // result code: 1 converged, 2 not, 3 critical depth taken
     bool is_conv = false;         // the step converged
     bool is_conv_end = false;     // converged at the end of the step
+    std::unique_ptr<break_search_work> brek;  // allocated by the first search that needs it
+    // Properties of the critical-depth searches of a step: written by each evaluation
+    // before they are read, and not read after the search; allocated by the first.
+    std::unique_ptr<xs_o> o_crit;
     step_recs();
 };
 

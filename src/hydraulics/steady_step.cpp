@@ -36,17 +36,15 @@ bool both_brackets(const ss_c& c) { return is_defined(c.zhi) && c.zlo > -defined
 
 void props(step_recs& s, float z) { hydpar(z, s.nd.q, *s.xs, s.xc, *s.o); }
 
-std::unique_ptr<xs_o> scratch_o = std::make_unique<xs_o>();  // reused between calls; a reset gives a fresh one
-WEP_KEEP_INITIAL(scratch_o);
-
-// Scratch result record of the critical-depth computations of a step.
-xs_o& scratch() {
-    return *scratch_o;
+// Result record of the critical-depth computations of a step.
+xs_o& scratch(step_recs& s) {
+    if (!s.o_crit) s.o_crit = std::make_unique<xs_o>();
+    return *s.o_crit;
 }
 
 // Critical depth of the section unless already computed (into the scratch record).
 bool ensure_crit(step_recs& s) {
-    if (!s.co.is_crit) steady_critws(s, scratch());
+    if (!s.co.is_crit) steady_critws(s, scratch(s));
     return s.co.is_crit;
 }
 
@@ -377,11 +375,10 @@ void wscheck(const job_c& jc, bool is_sub, step_recs& s, const hyd_pr& known, hy
     const float err = s.w.err;
     s.code = s.is_conv_end ? 1 : 2;
     bool take_crit = false;
-    xs_o& sc = scratch();
     if (is_sub) {
         const bool settled = s.o->hp.fr_t < 0.94f && s.o->hp.fr_m < 0.94f && err <= error_tol && !s.co.is_crit;
         if (!settled) {
-            if (!s.co.is_crit) steady_critws(s, sc);
+            if (!s.co.is_crit) steady_critws(s, scratch(s));
             if (!is_post(jc) && s.co.is_crit) {
                 if (z < s.co.wsel) {
                     take_crit = true;
@@ -446,37 +443,6 @@ void wscheck(const job_c& jc, bool is_sub, step_recs& s, const hyd_pr& known, hy
 }
 
 // ---------------------------------------------------------------------------
-namespace {
-
-// One interval's solution of the search between elevation breaks.
-struct interval_solution {
-    ss_o so;
-    std::unique_ptr<xs_o> o = std::make_unique<xs_o>();
-    hyd_pr calc;
-    crit_o co;
-    wse w;
-    flag_set flags;
-    bool is_conv = false;
-};
-
-}  // namespace
-
-namespace {
-// Work records reused between calls; a reset gives fresh ones.
-std::unique_ptr<xs_o> std_brek_ch_o = std::make_unique<xs_o>();
-WEP_KEEP_INITIAL(std_brek_ch_o);
-std::unique_ptr<xs_i> std_brek_original = std::make_unique<xs_i>();
-WEP_KEEP_INITIAL(std_brek_original);
-std::unique_ptr<xs_o> std_brek_o_test = std::make_unique<xs_o>();
-WEP_KEEP_INITIAL(std_brek_o_test);
-std::unique_ptr<interval_solution> std_brek_sol = std::make_unique<interval_solution>();
-WEP_KEEP_INITIAL(std_brek_sol);
-std::unique_ptr<xs_i> std_brek_work = std::make_unique<xs_i>();
-WEP_KEEP_INITIAL(std_brek_work);
-std::unique_ptr<xs_i> std_brek_src = std::make_unique<xs_i>();
-WEP_KEEP_INITIAL(std_brek_src);
-}  // namespace
-
 void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     steady_trace(jc, 4, std::string(8, ' ') + "**** STDSTPBR ****");
     steady_trace(jc, 4, "CHECK FOR MULTIPLE SOLUTIONS DURING STANDARD STEP");
@@ -515,20 +481,22 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
 
     // Interval search on a work copy with levees and areas always in force; the
     // trial tests set them for the elevation they test.
-    auto& src = std_brek_src;
-    auto& work = std_brek_work;
-    auto& sol = std_brek_sol;
-    auto& o_test = std_brek_o_test;
-    *src = *s.xs;
+    if (!s.brek) s.brek = std::make_unique<break_search_work>();
+    break_search_work& bw = *s.brek;
+    xs_i& src = bw.src;
+    xs_i& work = bw.work;
+    interval_solution& sol = bw.sol;
+    xs_o& o_test = bw.o_test;
+    src = *s.xs;
     {
-        const float low = el_min_se(*src, 1);
-        src->levee.is_l = src->levee.is_l && src->levee.el_l > low;
-        src->levee.is_r = src->levee.is_r && src->levee.el_r > low;
-        if (src->ineff.is_on)
-            for (int k = 1; k <= src->ineff.num; ++k)
-                if (!src->ineff.is_perm(k)) src->ineff.el(k) = src->ineff.el(k) > low ? 1.0e32f : low;
+        const float low = el_min_se(src, 1);
+        src.levee.is_l = src.levee.is_l && src.levee.el_l > low;
+        src.levee.is_r = src.levee.is_r && src.levee.el_r > low;
+        if (src.ineff.is_on)
+            for (int k = 1; k <= src.ineff.num; ++k)
+                if (!src.ineff.is_perm(k)) src.ineff.el(k) = src.ineff.el(k) > low ? 1.0e32f : low;
     }
-    if (!s.co.is_crit && !is_skip_crit) steady_critws(s, scratch());
+    if (!s.co.is_crit && !is_skip_crit) steady_critws(s, scratch(s));
     const bool crit_ok = s.co.is_crit && !is_skip_crit;
     const float wcrit = s.co.wsel;
 
@@ -538,52 +506,52 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     float err_chosen = undefined;
     bool chosen_any = false;
     flag_set best_flags;
-    auto& original = std_brek_original;
-    *original = *s.xs;  // restored after the search
+    xs_i& original = bw.original;
+    original = *s.xs;  // restored after the search
 
     const auto test = [&](float el, bool is_strict) {
-        *work = *src;
+        work = src;
         ss_o so = so_saved;
         so.reach_len(2) = s.nd.len_lob;
         so.reach_len(3) = s.nd.len_ch;
         so.reach_len(4) = s.nd.len_rob;
         hyd_pr cl;
-        return ca_lt_kn(el, is_strict, is_sub, s.nd, s.ss, *src, *work, known, so, *o_test, cl);
+        return ca_lt_kn(el, is_strict, is_sub, s.nd, s.ss, src, work, known, so, o_test, cl);
     };
     const auto solve = [&](float el_set, bool is_strict) {
-        *work = *src;
-        bronoff(el_set, is_strict, *src, *work);
-        *s.xs = *work;
+        work = src;
+        bronoff(el_set, is_strict, src, work);
+        *s.xs = work;
         const flag_set keep = s.flags;
         f_reset(s.flags);
         s.so = so_saved;
         std_real(jc, s, known, calc);
-        sol->so = s.so;
-        *sol->o = *s.o;
-        sol->calc = calc;
-        sol->co = s.co;
-        sol->w = s.w;
-        sol->flags = s.flags;
-        sol->is_conv = s.is_conv_end;
+        sol.so = s.so;
+        sol.o = *s.o;
+        sol.calc = calc;
+        sol.co = s.co;
+        sol.w = s.w;
+        sol.flags = s.flags;
+        sol.is_conv = s.is_conv_end;
         s.flags = keep;
     };
     // Results of the chosen solution so far.
     ss_o ch_so = so_saved;
     hyd_pr ch_calc = calc;
     wse ch_w = s.w;
-    auto& ch_o = std_brek_ch_o;
+    xs_o& ch_o = bw.chosen_o;
     bool ch_conv = false;
     const auto take = [&](int k) {
-        ch_so = sol->so;
-        *ch_o = *sol->o;
-        ch_calc = sol->calc;
-        ch_w = sol->w;
-        ch_conv = sol->is_conv;
-        best_flags = sol->flags;
-        err_chosen = sol->w.err;
-        s.eb.err = sol->w.err;
+        ch_so = sol.so;
+        ch_o = sol.o;
+        ch_calc = sol.calc;
+        ch_w = sol.w;
+        ch_conv = sol.is_conv;
+        best_flags = sol.flags;
+        err_chosen = sol.w.err;
+        s.eb.err = sol.w.err;
         s.eb.chosen = k;
-        const vh_pair v = std_b_vh(known.vel, sol->calc.vel);
+        const vh_pair v = std_b_vh(known.vel, sol.calc.vel);
         vh_diff = std::fabs(v.known - v.calc);
         chosen_any = true;
     };
@@ -591,17 +559,17 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
         if (k > egbreak_intervals) return;
         s.eb.is_found_a(k) = true;
         s.eb.is_conv_a(k) = conv;
-        s.eb.wsel_a(k) = sol->w.wsel;
-        s.eb.err_a(k) = sol->w.err;
+        s.eb.wsel_a(k) = sol.w.wsel;
+        s.eb.err_a(k) = sol.w.err;
     };
     const auto choose = [&](int k, bool conv, bool is_top) {
-        const vh_pair v = std_b_vh(known.vel, sol->calc.vel);
+        const vh_pair v = std_b_vh(known.vel, sol.calc.vel);
         const float d = std::fabs(v.known - v.calc);
         bool is_best;
         if (has_converged && !conv) is_best = false;
         else if (!chosen_any) is_best = true;
-        else if (!conv) is_best = !has_converged && sol->w.err <= err_chosen;
-        else is_best = !has_converged || d < vh_diff || (is_top && sol->w.err <= err_chosen);
+        else if (!conv) is_best = !has_converged && sol.w.err <= err_chosen;
+        else is_best = !has_converged || d < vh_diff || (is_top && sol.w.err <= err_chosen);
         if (conv) has_converged = true;
         if (is_best) take(k);
     };
@@ -611,7 +579,7 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
         const trial_cmp t = test(brk.el(1), false);
         if (t.is_below || t.is_equal) {
             solve(brk.el(1), false);
-            const bool conv = sol->w.wsel <= brk.el(1) && sol->is_conv;
+            const bool conv = sol.w.wsel <= brk.el(1) && sol.is_conv;
             ++n_found;
             record(1, conv);
             take(1);
@@ -628,10 +596,10 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
         }
         if (!(higher_l && lower_h)) continue;
         solve(brk.el(k), false);
-        const float ws = sol->w.wsel;
+        const float ws = sol.w.wsel;
         const bool counts = !crit_ok || (is_sub ? (ws > wcrit || is_skip_crit) : ws < wcrit);
         if (!counts) continue;
-        const bool conv = ws > brk.el(k - 1) && ws <= brk.el(k) && sol->is_conv;
+        const bool conv = ws > brk.el(k - 1) && ws <= brk.el(k) && sol.is_conv;
         ++n_found;
         record(k, conv);
         choose(k, conv, false);
@@ -640,20 +608,20 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     if (is_sub || (crit_ok && brk.el(nb) < wcrit)) {
         if (test(brk.el(nb), true).is_above) {
             solve(brk.el(nb), true);
-            const bool conv = sol->w.wsel > brk.el(nb) && sol->is_conv;
+            const bool conv = sol.w.wsel > brk.el(nb) && sol.is_conv;
             ++n_found;
             record(nb + 1, conv);
             choose(nb + 1, conv, true);
         }
     }
-    *s.xs = *original;
+    *s.xs = original;
     s.eb.num = n_found;
     if (n_found == 0 || !has_converged) {
         if (s.co.is_par) {
             crit_ctl keep = s.cc;
             s.cc.is_par = false;
             u_crit_o(s.co);
-            steady_critws(s, scratch());
+            steady_critws(s, scratch(s));
             s.cc = keep;
         }
         s.so = so_saved;
@@ -662,7 +630,7 @@ void std_brek(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
         return;
     }
     s.so = ch_so;
-    *s.o = *ch_o;
+    *s.o = ch_o;
     calc = ch_calc;
     s.w = ch_w;
     s.is_conv_end = s.is_conv = ch_conv;
