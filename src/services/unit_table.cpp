@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <exception>
 #include <map>
 
 #include "core/output_sink.h"
@@ -254,15 +253,15 @@ void UnitFile::drop_held() {
     pages_.clear();
 }
 
+// Closing reports no failure (it also runs in the failure ending, which must reach the
+// host): a file whose held records matter is flushed before, where a failure stops the run.
 void UnitFile::close() {
     if (reader_) reader_->close();
     if (!io_.is_open()) return;
     try {
         write_out();
     } catch (const IoError&) {
-        pages_.clear();
-        io_.close();
-        throw;
+        // as for the stream's own buffer: what cannot be written is given up
     }
     pages_.clear();
     io_.close();
@@ -286,29 +285,16 @@ UnitFile& get(int unit) {
     return *it->second;
 }
 
-// The unit leaves the table before its file is closed: a failure to write out held records
-// (IoError) leaves no half-closed unit behind.
 void close(int unit) {
     auto it = table().find(unit);
     if (it == table().end()) return;
-    std::unique_ptr<UnitFile> f = std::move(it->second);
+    it->second->close();
     table().erase(it);
-    f->close();
 }
 
-// Every unit is closed; the first failure to write out held records is thrown afterwards.
 void close_all() {
-    std::map<int, std::unique_ptr<UnitFile>> all;
-    all.swap(table());
-    std::exception_ptr first;
-    for (auto& [u, f] : all) {
-        try {
-            f->close();
-        } catch (const IoError&) {
-            if (!first) first = std::current_exception();
-        }
-    }
-    if (first) std::rethrow_exception(first);
+    for (auto& [u, f] : table()) f->close();
+    table().clear();
 }
 
 // A reset closes every file of the table: a new run opens its own.

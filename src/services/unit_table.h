@@ -15,7 +15,8 @@
 // stay in a bounded set of pages and reach the file in record order when the set is full,
 // on flush, rewind and close. A run that switches between reading and writing records then
 // costs no seek or system call per record. A failed write of held records throws IoError
-// from the call that writes them out (flush and close included).
+// from the call that writes them out (flush, or a write or read that needs a page); close
+// reports none, as for the stream's own buffer.
 // Opens map the statuses as follows: old (read only, a missing file fails),
 // replace (created or truncated), keep (created when missing, contents kept,
 // positioned at the start). A failed open throws IoError naming the file.
@@ -68,7 +69,7 @@ public:
     void rewind();
     // Writes out held records and hands the buffered bytes to the system; a failure throws IoError.
     void flush();
-    // Writes out held records (a failure throws IoError after the file is closed) and closes.
+    // Writes out held records (a failure is not reported, as for the stream's buffer) and closes.
     void close();
     // Direct files: hold up to max_pages pages of page_records records in memory (0: none;
     // held records are written out first).

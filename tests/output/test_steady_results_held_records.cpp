@@ -90,8 +90,9 @@ TEST(SteadyResultsHeldRecords, ReadsAndFileMatchRecordByRecordWriting) {
 }
 
 // A unit on a device that takes no bytes: held writes succeed until the held records are
-// written out; then the write-out throws, from flush, from a write that needs a page, and
-// from close (the unit is closed and gone from the table all the same).
+// written out; then the write-out throws, from flush and, as long as they are still to
+// write, from each write that needs a page. Close gives them up without a throw (it also
+// runs in the failure ending).
 TEST(SteadyResultsHeldRecords, FailedWriteOutThrows) {
     UnitFile& f = units::open(8, "/dev/full", UnitForm::direct, OpenStatus::keep, 64);
     f.hold_records(2, 4);
@@ -100,16 +101,10 @@ TEST(SteadyResultsHeldRecords, FailedWriteOutThrows) {
     EXPECT_EQ(f.read_record(3), b);
     EXPECT_THROW(f.flush(), IoError);
     EXPECT_THROW(f.write_record(9, b), IoError);  // a third page: the held ones go first
-    EXPECT_THROW(units::close(8), IoError);
+    EXPECT_THROW(f.write_record(9, b), IoError);
+    EXPECT_EQ(f.read_record(3), b);  // what is held stays readable
+    EXPECT_NO_THROW(units::close(8));
     EXPECT_FALSE(units::is_open(8));
-    units::close(8);  // a second close has nothing left to do
-
-    units::open(8, "/dev/full", UnitForm::direct, OpenStatus::keep, 64).hold_records(2, 4);
-    units::get(8).write_record(1, b);
-    units::open(9, "/dev/full", UnitForm::direct, OpenStatus::keep, 64);
-    EXPECT_THROW(units::close_all(), IoError);
-    EXPECT_FALSE(units::is_open(8));
-    EXPECT_FALSE(units::is_open(9));
 }
 
 TEST(SteadyResultsHeldRecords, OnlyDirectFilesHoldRecords) {
