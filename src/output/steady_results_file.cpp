@@ -218,6 +218,9 @@ void srf_write(int32_t rec, const srf_rec& r) {
 // The file's content and header.
 void op_head(const job_c& jc, const srf_layout& lay, int32_t n_rec_total) {
     steady_output_hooks::layout = lay;
+    // The node writes read back and patch records they have just written: held in memory,
+    // the records reach the file in order, a page at a time, instead of one seek each.
+    units::get(srf_unit).hold_records(srf_held_pages);
     float bar = 0.3f;
     wepappsetprogress(0.3f);
     const srf_rec pre = undefined_record();
@@ -1493,7 +1496,12 @@ void steady_results_install_hooks() {
         if (units::is_open(srf_unit)) o_clv(jc, pos, b, out, g, f);
     };
     steady_output_hooks::volumes = [](const job_c& jc) { op_w_vol_of_run(jc); };
-    steady_output_hooks::hdf_profile_output = [](const job_c& jc) { hdf_profile_output(jc); };
+    steady_output_hooks::hdf_profile_output = [](const job_c& jc) {
+        // The profiles are done: the held records go to the file now, so that a failed
+        // write stops the run here.
+        if (units::is_open(srf_unit)) units::get(srf_unit).flush();
+        hdf_profile_output(jc);
+    };
     steady_output_hooks::md_op_r = [](op_hdr& op, const op_kind& k, const op_ctl& c, const job_c& jc, step_recs& s) {
         if (!units::is_open(srf_unit) || !s.o || !s.xs) return;
         op_real(jc, op, k, c, s);

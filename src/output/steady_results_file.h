@@ -24,6 +24,8 @@
 //   steady_results_install_hooks()    start-up: the steady profile's node output and
 //                     the run driver's header write go to this file
 //
+// From op_head on the file holds its records in memory (units: hold_records); they reach
+// the file when the held pages are full, at the end of the profiles, on flush and close.
 // Module data: the comparison scratch (previous/current conveyance, water surface and
 // energy) and misc_o persist between node writes for the whole run.
 // Units: lengths ft, areas ft2, flows cfs; volumes and surface areas are divided by
@@ -31,6 +33,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +48,7 @@ namespace wep {
 
 inline constexpr int srf_unit = 8;      // unit of the steady results file
 inline constexpr int srf_words = 16;    // four-byte words per record
+inline constexpr std::size_t srf_held_pages = 256;  // pages of 64 records held in memory (1 MiB)
 using srf_rec = std::array<uint8_t, 64>;
 
 // H (records before the block of profile 1) and R (records per profile); the header

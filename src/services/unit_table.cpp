@@ -1,6 +1,7 @@
 // The table of open files by fixed unit number.
 #include "services/unit_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,14 @@ UnitFile::UnitFile(int unit, std::string path, UnitForm form, OpenStatus status,
     cut_on_write_ = form_ == UnitForm::text && status_ == OpenStatus::keep;
 }
 
+UnitFile::~UnitFile() {
+    try {
+        if (io_.is_open()) write_out();
+    } catch (...) {
+        // a destructor reports nothing: a failed write shows in close or flush
+    }
+}
+
 TextFile& UnitFile::text_in() {
     if (!reader_) throw IoError(path_, "unit " + std::to_string(unit_) + " is not a text file opened for reading");
     return *reader_;
@@ -72,12 +81,14 @@ void UnitFile::write_line(std::string_view line) {
 }
 
 void UnitFile::write_bytes(const std::vector<uint8_t>& bytes) {
+    drop_held();
     next_write_rec_ = next_read_rec_ = 0;
     io_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
 }
 
 std::vector<uint8_t> UnitFile::read_bytes(std::size_t n) {
+    drop_held();
     next_write_rec_ = next_read_rec_ = 0;
     std::vector<uint8_t> b(n);
     io_.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(n));
@@ -96,24 +107,122 @@ void UnitFile::write_record(long rec, const std::vector<uint8_t>& bytes) {
                                  std::to_string(unit_));
     std::vector<uint8_t> b(bytes);
     b.resize(static_cast<std::size_t>(record_length_), 0);
-    io_.clear();
-    if (rec != next_write_rec_) io_.seekp(static_cast<std::streamoff>(rec - 1) * record_length_);
-    next_write_rec_ = next_read_rec_ = 0;
-    io_.write(reinterpret_cast<const char*>(b.data()), record_length_);
-    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
-    next_write_rec_ = rec + 1;
+    if (max_pages_ == 0) {
+        put_record(rec, b.data());
+        return;
+    }
+    page& pg = page_of(rec);
+    const std::size_t i = static_cast<std::size_t>(rec - 1) % page_records_;
+    std::copy(b.begin(), b.end(), pg.bytes.begin() + static_cast<std::ptrdiff_t>(i * b.size()));
+    pg.written[i] = true;
+    pg.dirty = true;
+    held_end_ = std::max(held_end_, rec);
 }
 
 std::vector<uint8_t> UnitFile::read_record(long rec) {
     if (form_ != UnitForm::direct || rec < 1)
         throw IoError(path_, "bad record " + std::to_string(rec) + " on unit " + std::to_string(unit_));
+    if (max_pages_ == 0) return get_record(rec);
+    if (rec > held_end_) throw EndOfFile(path_, "end of file on unit " + std::to_string(unit_));
+    page& pg = page_of(rec);
+    const std::size_t i = static_cast<std::size_t>(rec - 1) % page_records_;
+    const std::size_t len = static_cast<std::size_t>(record_length_);
+    const auto from = pg.bytes.begin() + static_cast<std::ptrdiff_t>(i * len);
+    return std::vector<uint8_t>(from, from + static_cast<std::ptrdiff_t>(len));
+}
+
+// One record straight to the file.
+void UnitFile::put_record(long rec, const uint8_t* bytes) {
+    io_.clear();
+    if (rec != next_write_rec_) io_.seekp(static_cast<std::streamoff>(rec - 1) * record_length_);
+    next_write_rec_ = next_read_rec_ = 0;
+    io_.write(reinterpret_cast<const char*>(bytes), record_length_);
+    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
+    next_write_rec_ = rec + 1;
+    file_bytes_ = std::max<std::streamoff>(file_bytes_, static_cast<std::streamoff>(rec) * record_length_);
+}
+
+// One record straight from the file.
+std::vector<uint8_t> UnitFile::get_record(long rec) {
     const bool in_order = rec == next_read_rec_;
     next_write_rec_ = next_read_rec_ = 0;
     io_.clear();
     if (!in_order) io_.seekg(static_cast<std::streamoff>(rec - 1) * record_length_);
-    std::vector<uint8_t> b = read_bytes(static_cast<std::size_t>(record_length_));
+    std::vector<uint8_t> b(static_cast<std::size_t>(record_length_));
+    io_.read(reinterpret_cast<char*>(b.data()), record_length_);
+    if (io_.gcount() != record_length_) {
+        io_.clear();
+        throw EndOfFile(path_, "end of file on unit " + std::to_string(unit_));
+    }
     next_read_rec_ = rec + 1;
     return b;
+}
+
+// The held page of record rec, read from the file when it is not held (what the file has
+// of it; the rest zeros, as in a gap the file gets when a later record is written). A full
+// set of pages is written out and dropped first.
+UnitFile::page& UnitFile::page_of(long rec) {
+    const long p = (rec - 1) / static_cast<long>(page_records_);
+    auto it = pages_.find(p);
+    if (it != pages_.end()) return it->second;
+    if (pages_.size() >= max_pages_) {
+        write_out();
+        pages_.clear();
+    }
+    const std::size_t len = static_cast<std::size_t>(record_length_);
+    page pg;
+    pg.bytes.assign(page_records_ * len, 0);
+    pg.written.assign(page_records_, false);
+    const std::streamoff start = static_cast<std::streamoff>(p) * static_cast<std::streamoff>(page_records_ * len);
+    if (start < file_bytes_) {  // a page past the file's end has nothing to read
+        next_write_rec_ = next_read_rec_ = 0;
+        io_.clear();
+        io_.seekg(start);
+        io_.read(reinterpret_cast<char*>(pg.bytes.data()), static_cast<std::streamsize>(pg.bytes.size()));
+        const std::size_t got = io_.gcount() > 0 ? static_cast<std::size_t>(io_.gcount()) : 0;
+        io_.clear();
+        std::fill(pg.bytes.begin() + static_cast<std::ptrdiff_t>(got), pg.bytes.end(), uint8_t{0});
+    }
+    return pages_.emplace(p, std::move(pg)).first->second;
+}
+
+// The changed held records to the file in record order, then to the system. They count as
+// written out only when the system took them: after a failure they are still to write.
+void UnitFile::write_out() {
+    bool any = false;
+    const std::size_t len = static_cast<std::size_t>(record_length_);
+    for (auto& [p, pg] : pages_) {
+        if (!pg.dirty) continue;
+        for (std::size_t i = 0; i < page_records_; ++i)
+            if (pg.written[i])
+                put_record(p * static_cast<long>(page_records_) + static_cast<long>(i) + 1, pg.bytes.data() + i * len);
+        any = true;
+    }
+    if (!any) return;
+    io_.flush();
+    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
+    for (auto& [p, pg] : pages_) {
+        if (!pg.dirty) continue;
+        pg.written.assign(page_records_, false);
+        pg.dirty = false;
+    }
+}
+
+void UnitFile::hold_records(std::size_t max_pages, std::size_t page_records) {
+    if (form_ != UnitForm::direct || page_records == 0)
+        throw IoError(path_, "unit " + std::to_string(unit_) + " cannot hold records");
+    write_out();
+    pages_.clear();
+    max_pages_ = max_pages;
+    page_records_ = page_records;
+    // The records the file has now (a trailing part of one not counted).
+    next_write_rec_ = next_read_rec_ = 0;
+    io_.clear();
+    io_.seekg(0, std::ios::end);
+    const std::streamoff size = io_.tellg();
+    io_.clear();
+    file_bytes_ = std::max<std::streamoff>(size, 0);
+    held_end_ = static_cast<long>(file_bytes_ / record_length_);
 }
 
 void UnitFile::rewind() {
@@ -123,6 +232,7 @@ void UnitFile::rewind() {
         reader_->open(path_);
         return;
     }
+    drop_held();
     next_write_rec_ = next_read_rec_ = 0;
     io_.clear();
     io_.seekg(0);
@@ -131,12 +241,30 @@ void UnitFile::rewind() {
 }
 
 void UnitFile::flush() {
-    if (io_.is_open()) io_.flush();
+    if (!io_.is_open()) return;
+    write_out();
+    io_.flush();
 }
 
+// Held records written out and dropped: the stream's position is the file's again.
+void UnitFile::drop_held() {
+    if (pages_.empty()) return;
+    write_out();
+    pages_.clear();
+}
+
+// Closing reports no failure (it also runs in the failure ending, which must reach the
+// host): a file whose held records matter is flushed before, where a failure stops the run.
 void UnitFile::close() {
     if (reader_) reader_->close();
-    if (io_.is_open()) io_.close();
+    if (!io_.is_open()) return;
+    try {
+        write_out();
+    } catch (const IoError&) {
+        // as for the stream's own buffer: what cannot be written is given up
+    }
+    pages_.clear();
+    io_.close();
 }
 
 namespace units {

@@ -11,6 +11,12 @@
 //   text     lines; read through TextFile (read-only opens) or written with write_line
 //   stream   a plain byte stream without record markers
 //   direct   fixed-length binary records counted from 1
+// A direct file may hold its records in memory (hold_records): records written and read
+// stay in a bounded set of pages and reach the file in record order when the set is full,
+// on flush, rewind and close. A run that switches between reading and writing records then
+// costs no seek or system call per record. A failed write of held records throws IoError
+// from the call that writes them out (flush, or a write or read that needs a page); close
+// reports none, as for the stream's own buffer.
 // Opens map the statuses as follows: old (read only, a missing file fails),
 // replace (created or truncated), keep (created when missing, contents kept,
 // positioned at the start). A failed open throws IoError naming the file.
@@ -21,6 +27,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +44,8 @@ enum class OpenStatus { old, replace, keep };
 class UnitFile {
 public:
     UnitFile(int unit, std::string path, UnitForm form, OpenStatus status, int record_length);
+    // Held records are written out (as the stream's buffer is, a failure is not reported).
+    ~UnitFile();
     UnitFile(const UnitFile&) = delete;
     UnitFile& operator=(const UnitFile&) = delete;
 
@@ -58,8 +67,13 @@ public:
     std::vector<uint8_t> read_record(long rec);
     // Back to the start of the file.
     void rewind();
+    // Writes out held records and hands the buffered bytes to the system; a failure throws IoError.
     void flush();
+    // Writes out held records (a failure is not reported, as for the stream's buffer) and closes.
     void close();
+    // Direct files: hold up to max_pages pages of page_records records in memory (0: none;
+    // held records are written out first).
+    void hold_records(std::size_t max_pages, std::size_t page_records = 64);
 
 private:
     int unit_;
@@ -76,6 +90,23 @@ private:
     // otherwise cost one write call each.
     long next_write_rec_ = 0;
     long next_read_rec_ = 0;  // the same for records read in order
+
+    // Held records: page p holds records p * page_records + 1 ... (p + 1) * page_records.
+    struct page {
+        std::vector<uint8_t> bytes;   // page_records records
+        std::vector<bool> written;    // records to write out
+        bool dirty = false;
+    };
+    long held_end_ = 0;  // the last record of the file with the held records in it
+    std::streamoff file_bytes_ = 0;  // bytes of the file (held records not counted), known while holding
+    std::map<long, page> pages_;
+    std::size_t max_pages_ = 0;
+    std::size_t page_records_ = 64;
+    page& page_of(long rec);
+    void write_out();
+    void put_record(long rec, const uint8_t* bytes);
+    std::vector<uint8_t> get_record(long rec);
+    void drop_held();
 };
 
 namespace units {
