@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/markers.h"
-#include "input/plan_hdf_values.h"
+#include "state/plan_hdf_values.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"

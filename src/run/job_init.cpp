@@ -12,7 +12,7 @@
 #include "network/skytoyale.h"
 #include "run/node_setup.h"
 #include "run/run_ops.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_binary_file.h"
 #include "sediment/sed_startup.h"
 #include "services/host_protocol.h"

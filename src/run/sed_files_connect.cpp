@@ -5,7 +5,7 @@
 #include "model_services/file_set.h"
 #include "model_services/file_set_output_hooks.h"
 #include "run/sediment_step_links.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_bed_restart.h"
 #include "sediment/sed_binary_file.h"
 #include "sediment/sed_geometry_files.h"

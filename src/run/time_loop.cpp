@@ -16,7 +16,7 @@
 #include "run/saved_states.h"
 #include "run/time_step.h"
 #include "run/unsteady_sed.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_geometry_files.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"

@@ -10,7 +10,7 @@
 #include "input/read_un_values.h"
 #include "run/sediment_step_links.h"
 #include "hydraulics/hyd_records.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_bed_roughness.h"
 #include "sediment/sed_binary_file.h"
 #include "state/bridge_culvert_weir.h"

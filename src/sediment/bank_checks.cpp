@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model_services/se_clip.h"
-#include "model_services/se_points.h"
+#include "state/se_clip.h"
+#include "state/se_points.h"
 #include "sediment/bank_geometry.h"
 #include "services/array_tables.h"
 #include "services/table_search.h"

@@ -6,7 +6,7 @@
 
 #include "core/markers.h"
 #include "core/state_reset.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "sediment/fall_velocity.h"
 #include "services/array_tables.h"
 #include "services/mod_writ.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 

@@ -11,7 +11,7 @@
 #include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/table_reset.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "model_services/xs_elev_summary.h"
 #include "sediment/bed_adjust_cut_line.h"
 #include "sediment/bed_adjust_methods.h"

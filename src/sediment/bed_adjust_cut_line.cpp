@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/markers.h"
-#include "model_services/se_clip.h"
+#include "state/se_clip.h"
 #include "sediment/bed_adjust.h"
 #include "sediment/bed_adjust_methods.h"
 #include "sediment/movable_bed.h"

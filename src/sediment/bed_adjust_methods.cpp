@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/markers.h"
-#include "model_services/se_clip.h"
+#include "state/se_clip.h"
 #include "model_services/xs_elev_summary.h"
 #include "sediment/bed_adjust.h"
 #include "sediment/bed_adjust_cut_line.h"

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "core/markers.h"
-#include "model_services/se_clip.h"
-#include "model_services/se_points.h"
+#include "state/se_clip.h"
+#include "state/se_points.h"
 #include "model_services/xs_elev_summary.h"
 #include "sediment/bed_adjust.h"
 #include "sediment/bed_adjust_methods.h"

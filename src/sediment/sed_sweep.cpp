@@ -21,7 +21,7 @@
 #include "sediment/skyseddata.h"
 #include "state/mod_hdf_sed.h"
 #include "sediment/sed_section_hydraulics.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"

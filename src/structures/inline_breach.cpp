@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "model_services/se_clip.h"
+#include "state/se_clip.h"
 #include "model_services/xs_elev_summary.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"

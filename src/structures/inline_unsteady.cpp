@@ -8,7 +8,7 @@
 
 #include "core/markers.h"
 #include "core/state_reset.h"
-#include "model_services/se_clip.h"
+#include "state/se_clip.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"

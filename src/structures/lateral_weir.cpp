@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "model_services/se_clip.h"
+#include "state/se_clip.h"
 #include "model_services/slice_records.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"

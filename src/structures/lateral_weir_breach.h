@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
-#include "model_services/se_clip.h"
-#include "model_services/se_points.h"
+#include "state/se_clip.h"
+#include "state/se_points.h"
 
 namespace wep {
 

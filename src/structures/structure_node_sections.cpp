@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "model_services/xs_elev_summary.h"
 #include "services/mod_writ.h"
 #include "state/xs_hooks.h"

@@ -11,7 +11,7 @@
 #include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_output.h"
-#include "model_services/se_points.h"
+#include "state/se_points.h"
 #include "services/table_search.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"

@@ -15,7 +15,7 @@
 #include "run/sediment_step_links.h"
 #include "run/unsteady_sed.h"
 #include "../sediment/sed_model_fixture.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_binary_file.h"
 #include "services/unit_table.h"
 #include "state/node.h"

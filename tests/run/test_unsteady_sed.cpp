@@ -9,7 +9,7 @@
 
 #include "input/read_un_values.h"
 #include "run/sediment_step_links.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "run/unsteady_sed.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"

@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sediment/exner_layers.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_bed_restart.h"
 #include "state/mod_data.h"
 #include "state/node.h"

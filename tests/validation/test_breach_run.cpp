@@ -55,7 +55,7 @@
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
 #include "structures/breach_cards.h"
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"

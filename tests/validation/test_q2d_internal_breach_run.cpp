@@ -38,7 +38,7 @@
 #include "state/mod_time.h"
 #include "state/result_generations.h"
 #include "state/unsteady_arrays.h"
-#include "structures/breach_dlb_state.h"
+#include "state/breach_dlb_state.h"
 #include "structures/test_breach_soil.h"
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"

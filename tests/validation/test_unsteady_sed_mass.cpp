@@ -18,7 +18,7 @@
 
 #include "core/text.h"
 #include "run/sediment_step_links.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_step.h"
 #include "sediment/skyseddata.h"
 #include "state/mod_data.h"

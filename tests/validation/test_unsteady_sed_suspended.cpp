@@ -26,7 +26,7 @@
 
 #include "child_run.h"
 #include "run/sediment_step_links.h"
-#include "sediment/mod_sed.h"
+#include "state/mod_sed.h"
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
 #include "sediment/sed_store_output.h"
