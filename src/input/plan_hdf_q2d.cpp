@@ -254,6 +254,7 @@ std::vector<q2d_line_mesh> read_un_solver2d(job_c& /*job*/) {
         meshes.push_back(plan_hdf_hooks::q2d_line_mesh_of(static_cast<int32_t>(k), group));
         read_un_solver2d_reach(group, q2d_area_a(k), meshes.back());
     }
+    check_reach_ends_joined();
     // 5-7: solver controls; the areas are solved one after the other
     const bool partial = mod_un_custom::custom(49);
     solver_control_a.deallocate();

@@ -10,6 +10,7 @@
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "input/hdf_read.h"
+#include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
@@ -174,6 +175,28 @@ void read_un_solver2d_reach(hid_t area_group, q2d_area& area, const q2d_line_mes
         if (listed) continue;
         ++area.num_reach_con;
         area.reach_con_a(area.num_reach_con) = r;
+    }
+}
+
+void check_reach_ends_joined() {
+    // With custom switch 50 the connections are ignored on purpose.
+    if (mod_un_custom::custom(50)) return;
+    const bool have_links = mod_reach2d::link_a.size() == mod_data::reach.size();
+    for (long r = 1; r <= mod_data::reach.ubound(); ++r) {
+        const reach& rc = mod_data::reach(r);
+        for (const bool is_ds : {false, true}) {
+            const bool at_store = is_ds ? rc.is_store_ds : rc.is_store_us;
+            const int32_t s = is_ds ? rc.store_ds : rc.store_us;
+            if (!at_store || s < 1 || s > mod_data::store_a.ubound() || !mod_data::store_a(s).is_q2d) continue;
+            const bool linked =
+                have_links && (is_ds ? mod_reach2d::link_a(r).ds.is_linked : mod_reach2d::link_a(r).us.is_linked);
+            if (linked) continue;
+            mod_writ::error_stop({"The " + std::string(is_ds ? "downstream" : "upstream") + " end of reach " +
+                                      rtrim(rc.river_name) + " " + rtrim(rc.reach_name) + " lies at 2D flow area " +
+                                      rtrim(mod_data::store_a(s).name) + ",",
+                                  "but no member of the area's \"Reach Connections\" joins it to the area's faces.",
+                                  "Check the Geometry Associations and the 2D mesh for problems."});
+        }
     }
 }
 

@@ -10,6 +10,11 @@
 //       reach, are skipped; custom switch 50 ignores every member. Without a mesh the
 //       cells and the lowest bottom are left unset.
 //
+//   check_reach_ends_joined()
+//       stops the run when a reach end lies at a 2D flow area (its end node is at the area's
+//       storage area) and no member joined it: the reach's flow would leave the model
+//       there unseen. Nothing is checked with custom switch 50 (connections ignored).
+//
 //   check_reach_connection_areas(file)
 //       stops the run when "Reach Connections" lie under a group of "/Geometry/2D Flow
 //       Areas" that is no 2D flow area of the plan (no storage area of that name is one):
@@ -29,6 +34,7 @@
 namespace wep {
 
 void read_un_solver2d_reach(hid_t area_group, q2d_area& area, const q2d_line_mesh& mesh);
+void check_reach_ends_joined();
 void check_reach_connection_areas(hid_t file);
 
 }  // namespace wep

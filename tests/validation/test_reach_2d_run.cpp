@@ -318,6 +318,28 @@ TEST(Reach2dRun, BadJointsStopTheRun) {
     }
 }
 
+// A reach end at the basin whose joint is missing from "Reach Connections" would pass the
+// reach's flow out of the model unseen (the run lost 6 % of its volume and ended well): the
+// run stops naming the end.
+TEST(Reach2dRun, AReachEndAtTheBasinWithoutAJointStopsTheRun) {
+    namespace pb = ::wep::planbuilder;
+    TempDir dir;
+    const pb::PlanFileNames files = pb::build_plan(
+        pb::parse_description(river_plan(100.0, 96.6, joints(), "01JAN2000,0010")), dir.path().string());
+    const std::string hdf = dir.file(files.hdf);
+    {
+        const hid_t f = H5Fopen(hdf.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        EXPECT_GE(H5Ldelete(f, "/Geometry/2D Flow Areas/Basin/Reach Connections/River Up downstream", H5P_DEFAULT), 0);
+        H5Fclose(f);
+    }
+    const RunResult r = run_built_plan(dir, files, true);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.text.find("The downstream end of reach River Up lies at 2D flow area Basin,"), std::string::npos)
+        << tail_of(r.text);
+    EXPECT_NE(r.text.find("but no member of the area's \"Reach Connections\" joins it"), std::string::npos);
+}
+
 // 1D/2D redo passes on the river through the basin: the inflow jumps from 50 to 200 cfs at
 // hour 1, so a step's first solve hands the basin a flow and takes a stage that the basin's
 // own solve then disagrees with.
