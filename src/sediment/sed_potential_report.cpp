@@ -230,35 +230,14 @@ void sed_pot(int unit, const job_c& job, sed_i& set) {
         sed_o& res = st.res;
         const float q2 = nd.q;
         const auto& cs = class_size_a;
-        if (set.is_aw) {
-            sed_acker_white(con, q2, set, sta, grade, c, res, cs);
-            text_lines_of(job, 1, set, res);
-        }
-        if (set.is_eh) {
-            sed_engelund_hansen(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
-            text_lines_of(job, 2, set, res);
-        }
-        if (set.is_laursen) {
-            sed_laursen(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
-            text_lines_of(job, 3, set, res);
-        }
-        if (set.is_mpm) {
-            sed_meyer_peter_mueller(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
-            text_lines_of(job, 4, set, res);
-        }
-        if (set.is_toff) {
-            sed_toffaleti(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
-            text_lines_of(job, 5, set, res);
-        }
-        if (set.is_yang) {
-            sed_yang(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
-            text_lines_of(job, 6, set, res);
-        }
-        if (set.is_wilcock) {
-            con.class_sand_first = std::max(con.class_first, 6);
-            con.class_sand_last = std::min(con.class_last, 10);
-            sed_wiclcock(con, q2, set, sta, d_g, grade, fs, c, res, cs);
-            text_lines_of(job, 7, set, res);
+        for (int m = 1; m <= num_sed_function; ++m) {
+            if (!sed_function_on(set, m)) continue;
+            if (m == 7) {
+                con.class_sand_first = std::max(con.class_first, 6);
+                con.class_sand_last = std::min(con.class_last, 10);
+            }
+            sed_function(m, con, q2, set, sta, d_g, hiding, grade, grade, fs, c, res, cs);
+            text_lines_of(job, m, set, res);
         }
         const float dist = n <= static_cast<int32_t>(sed_cum_length_a.size()) ? sed_cum_length_a(n) : 0.0f;
         sed_op_xsec(unit, nd, set, sta, c, res, dist);
