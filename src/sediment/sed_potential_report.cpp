@@ -60,16 +60,10 @@ WEP_KEEP_INITIAL(st);
 // Words at word w on, one per record; returns the next word.
 int32_t put_at(int unit, int32_t w, const std::vector<uint8_t>& bytes) {
     try {
-        UnitFile& f = units::get(unit);
-        for (std::size_t p = 0; p < bytes.size(); p += 4) {
-            std::vector<uint8_t> r(bytes.begin() + static_cast<long>(p),
-                                   bytes.begin() + static_cast<long>(std::min(p + 4, bytes.size())));
-            f.write_record(w++, r);
-        }
+        return static_cast<int32_t>(sed_words::write_words(units::get(unit), w, bytes));
     } catch (const IoError& e) {
         failed(unit, e.what());
     }
-    return w;
 }
 void put(int unit, const std::vector<uint8_t>& bytes) { st.word = put_at(unit, st.word, bytes); }
 
