@@ -108,6 +108,20 @@ void group_curve(const pump_grp& g, float h, float& qh, float& s) {
     }
 }
 
+// A group's operating point: its head from the station head h0, the curve flow and slope
+// there, and the slope seen from the outlet (the same slope with a computed tailwater,
+// else none).
+struct group_point {
+    float h = 0.0f, qh = 0.0f, s = 0.0f, sd = 0.0f;
+};
+group_point group_point_at(float h0, bool is_tw, const pump_grp& gi, const pump_grp_c& gc) {
+    group_point at;
+    at.h = group_head(h0, gc);
+    group_curve(gi, at.h, at.qh, at.s);
+    at.sd = is_tw ? at.s : 0.0f;
+    return at;
+}
+
 void group_output(const pump_grp& g, const pump_grp_c& gc, pump_grp_o& go) {
     go.q = gc.q;
     go.dq_dzin = gc.dq_dzin;
@@ -284,23 +298,21 @@ void pump_q_flow(float& h, bool is_tw, const pump_i& p, pump_c& c, pump_o& o) {
         const pump_grp& gi = p.grp(g);
         pump_grp_c& gc = c.grp_c(g);
         pump_grp_o& go = o.grp(g);
-        h = group_head(h0, gc);
-        float qh = 0.0f, s = 0.0f;
-        group_curve(gi, h, qh, s);
-        const float sd = is_tw ? s : 0.0f;
+        const group_point at = group_point_at(h0, is_tw, gi, gc);
+        h = at.h;
         gc.r_further = 0.0f;
         for (int k = 1; k <= pump_count(gi); ++k) {
             pump_state& ps = gc.pump(k);
-            ps.q = qh * ps.frac_on;
-            if (ps.is_on_new) ps.q_full = qh;
+            ps.q = at.qh * ps.frac_on;
+            if (ps.is_on_new) ps.q_full = at.qh;
             if (ps.is_ramp) ps.q_full = 0.0f;
-            ps.dq_dzin = s;
-            ps.dq_dzout = sd;
+            ps.dq_dzin = at.s;
+            ps.dq_dzout = at.sd;
             go.pump(k).q = ps.q;
             gc.r_further += ps.q_full;
         }
-        gc.q = qh * gc.num_on;
-        finish_group(gi, qh, s, sd, gc, go, t);
+        gc.q = at.qh * gc.num_on;
+        finish_group(gi, at.qh, at.s, at.sd, gc, go, t);
     }
     station_output(t, p.num_grp, h, c, o);
 }
@@ -313,16 +325,14 @@ void pump_q_flow_rule(float& h, bool is_tw, const pump_i& p, pump_c& c, pump_o& 
         const pump_group_con_t& pg = rc.pump_group_con(g);
         pump_grp_c& gc = c.grp_c(g);
         pump_grp_o& go = o.grp(g);
-        h = group_head(h0, gc);
-        float qh = 0.0f, s = 0.0f;
-        group_curve(gi, h, qh, s);
-        const float sd = is_tw ? s : 0.0f;
+        const group_point at = group_point_at(h0, is_tw, gi, gc);
+        h = at.h;
         float qg = 0.0f, qfull = 0.0f;
         for (int k = 1; k <= pump_count(gi); ++k) {
             pump_state& ps = gc.pump(k);
             const bool is_running = ps.is_on_new || ps.is_ramp;
-            float qp = qh;
-            if (ps.is_on_new) ps.q_full = qh;
+            float qp = at.qh;
+            if (ps.is_on_new) ps.q_full = at.qh;
             if (ps.is_ramp) ps.q_full = 0.0f;
             if (pg.is_pump_q_max(k)) {
                 qp = std::min(qp, pg.pump_q_max(k));
@@ -337,8 +347,8 @@ void pump_q_flow_rule(float& h, bool is_tw, const pump_i& p, pump_c& c, pump_o& 
                 if (ps.is_on_new) ps.q_full = pg.pump_q(k);
             }
             ps.q = qp * ps.frac_on;
-            ps.dq_dzin = s;
-            ps.dq_dzout = sd;
+            ps.dq_dzin = at.s;
+            ps.dq_dzout = at.sd;
             go.pump(k).q = ps.q;
             qg += ps.q;
             qfull += ps.q_full;
@@ -358,7 +368,7 @@ void pump_q_flow_rule(float& h, bool is_tw, const pump_i& p, pump_c& c, pump_o& 
         if (pg.is_pg_q) qg = qfull = pg.pg_q;
         gc.q = qg;
         gc.r_further = qfull;
-        finish_group(gi, qh, s, sd, gc, go, t);
+        finish_group(gi, at.qh, at.s, at.sd, gc, go, t);
     }
     if (rc.is_ps_q_max) {
         t.q = std::min(t.q, rc.ps_q_max);

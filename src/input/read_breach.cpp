@@ -298,10 +298,7 @@ void read_levee_breach(job_c& job, TextFile& f) {
                         un_stop(section, "C0 of " + rec, "progression curve points outside 2 to 50",
                                 std::to_string(b.num_curve));
                     const std::vector<float> v = un_series(f, b.num_curve, 2);
-                    for (int32_t p = 1; p <= b.num_curve; ++p) {
-                        b.curve_time_a(p) = v[static_cast<std::size_t>(2 * p - 2)];
-                        b.curve_frac_a(p) = v[static_cast<std::size_t>(2 * p - 1)];
-                    }
+                    un_split_pairs(v, b.num_curve, b.curve_time_a, b.curve_frac_a);
                 }
             }
 

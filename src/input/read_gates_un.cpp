@@ -126,14 +126,9 @@ void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_bloc
                     un_check_room(f, section, "T2 of " + grec, "point count", 2L * n, per_line);
                     mod_un_data::mod_gate_time_alloc(s, n);
                     if (save_slots()) mod_tss::mod_tss_gate_time_tss_alloc(s, n);
-                    un_at("series of " + grec);
-                    const std::vector<float> v = un_series(f, n, 2);
-                    un_check_times(section, "series of " + grec, v, 2);
+                    const std::vector<float> v = un_timed_series(f, section, "series of " + grec, n, 2);
                     gate_time& t = mod_un_data::gate_time_a(s);
-                    for (int32_t p = 1; p <= n; ++p) {
-                        t.time_a(p) = v[static_cast<std::size_t>(2 * p - 2)];
-                        t.opening_a(p) = v[static_cast<std::size_t>(2 * p - 1)];
-                    }
+                    un_split_pairs(v, n, t.time_a, t.opening_a);
                     t.num_pt = n;
                     t.pt_now = 2;
                     t.opening = t.opening_a(1);

@@ -96,11 +96,9 @@ void read_kib(TextFile& f, const job_c& job) {
         const int kind = h.is_stage_flow ? 3 : h.is_stage ? 2 : h.is_flow ? 1 : 0;
         h.num_pt = n;
         if (kind == 0) continue;
-        un_at("series of " + rec);
         const int cols = kind == 3 ? 3 : 2;
         un_check_room(f, section, "K2 of " + rec, "point count", static_cast<long>(n) * cols, per_line);
-        const std::vector<float> v = un_series(f, n, cols);
-        un_check_times(section, "series of " + rec, v, cols);
+        const std::vector<float> v = un_timed_series(f, section, "series of " + rec, n, cols);
         if (kind == 3) mod_un_data::mod_hydro_kib_stage_flow_alloc(k, n);
         if (kind == 2) mod_un_data::mod_hydro_kib_stage_alloc(k, n);
         if (kind == 1) mod_un_data::mod_hydro_kib_flow_alloc(k, n);
@@ -188,14 +186,9 @@ void read_ground(TextFile& f, const job_c& job) {
         if (n < 1) un_stop(section, "G3 of " + rec, "a groundwater series needs at least one point", std::to_string(n));
         un_check_room(f, section, "G3 of " + rec, "point count", 2L * n, per_line);
         mod_un_data::mod_hydro_ground_alloc(k, n, 1);
-        un_at("series of " + rec);
-        const std::vector<float> v = un_series(f, n, 2);
-        un_check_times(section, "series of " + rec, v, 2);
+        const std::vector<float> v = un_timed_series(f, section, "series of " + rec, n, 2);
         g.num_pt = n;
-        for (int32_t p = 1; p <= n; ++p) {
-            g.time_a(p) = v[static_cast<std::size_t>(2 * p - 2)];
-            g.wsel_a(p) = v[static_cast<std::size_t>(2 * p - 1)];
-        }
+        un_split_pairs(v, n, g.time_a, g.wsel_a);
         g.wsel = g.wsel_a(1);
     }
     const int32_t most = read_un_hooks::hydro_ground_init();
@@ -216,9 +209,7 @@ void read_old_river(TextFile& f) {
     d.time_switch = c.f(8);
     if (n < 1) un_stop(section, "R1", "a diversion series needs at least one point", std::to_string(n));
     un_check_room(f, section, "R1", "point count", 3L * n, per_line);
-    un_at("diversion series");
-    const std::vector<float> v = un_series(f, n, 3);
-    un_check_times(section, "diversion series", v, 3);
+    const std::vector<float> v = un_timed_series(f, section, "diversion series", n, 3);
     mod_un_data::mod_hydro_old_river_alloc(n);
     d.num_pt = n;
     for (int32_t p = 1; p <= n; ++p) {
@@ -338,24 +329,14 @@ void read_lateral(TextFile& f, const job_c& job) {
             h.num_pt = n;
             un_check_room(f, section, "E3 of " + rec, "point count", 2L * n, per_line);
             mod_un_data::mod_hydro_other_alloc(k, n);
-            un_at("series of " + rec);
-            const std::vector<float> v = un_series(f, n, 2);
-            un_check_times(section, "series of " + rec, v, 2);
-            for (int32_t p = 1; p <= n; ++p) {
-                h.time_a(p) = v[static_cast<std::size_t>(2 * p - 2)];
-                h.value_a(p) = v[static_cast<std::size_t>(2 * p - 1)];
-            }
+            const std::vector<float> v = un_timed_series(f, section, "series of " + rec, n, 2);
+            un_split_pairs(v, n, h.time_a, h.value_a);
             array_missing_data(&h.value_a(1), n);
             h.value = h.value1 = h.value_a(1);
             if (is_obs) {
                 h.flow_change_crit = 0.0f;
             } else {
-                un_at("E4 of " + rec);
-                h.flow_change_crit = un_line(f).f(8);
-                if (h.flow_change_crit > 0.0f && h.flow_change_crit < 1.0e38f) {
-                    h.is_flow_crit = true;
-                    mod_un_con::is_hydro_q_critical = true;
-                }
+                un_flow_change_crit(f, "E4 of " + rec, h.flow_change_crit, h.is_flow_crit);
             }
         } else {
             if (++n_lat > n_user)
@@ -372,20 +353,9 @@ void read_lateral(TextFile& f, const job_c& job) {
             if (n < 1) stop_lateral_missing(node);
             un_check_room(f, section, "E3 of " + rec, "point count", 2L * n, per_line);
             mod_un_data::mod_hydro_lat_alloc(k, n);
-            un_at("series of " + rec);
-            const std::vector<float> v = un_series(f, n, 2);
-            un_check_times(section, "series of " + rec, v, 2);
-            for (int32_t p = 1; p <= n; ++p) {
-                l.time_a(p) = v[static_cast<std::size_t>(2 * p - 2)];
-                l.flow_a(p) = v[static_cast<std::size_t>(2 * p - 1)];
-            }
-            l.flow_change_crit = undefined;
-            un_at("E4 of " + rec);
-            l.flow_change_crit = un_line(f).f(8);
-            if (l.flow_change_crit > 0.0f && l.flow_change_crit < 1.0e38f) {
-                l.is_flow_crit = true;
-                mod_un_con::is_hydro_q_critical = true;
-            }
+            const std::vector<float> v = un_timed_series(f, section, "series of " + rec, n, 2);
+            un_split_pairs(v, n, l.time_a, l.flow_a);
+            un_flow_change_crit(f, "E4 of " + rec, l.flow_change_crit, l.is_flow_crit);
             l.flow = l.flow_prev = l.flow_a(1);
             if (un_node_type(node) == 8) {
                 l.is_store = true;

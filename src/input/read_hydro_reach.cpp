@@ -67,9 +67,7 @@ int32_t read_end_hydrograph(TextFile& f, int32_t r, bool upstream, Kind kind, bo
 
     const int cols = kind == Kind::stage_flow ? 3 : 2;
     un_check_room(f, section, rec, "point count", static_cast<long>(n) * cols, per_line);
-    un_at(rec + " series");
-    const std::vector<float> v = un_series(f, n, cols);
-    un_check_times(section, rec + " series", v, cols);
+    const std::vector<float> v = un_timed_series(f, section, rec + " series", n, cols);
     if (kind == Kind::stage_flow) {
         mod_un_data::mod_hydro_stage_flow_alloc(k, n);
         h.time_switch = switch_time;
@@ -199,13 +197,8 @@ void read_hydro(TextFile& f, job_c& job) {
                                                           ru.is_us_flow, n, switch_time);
                     ru.hydro_us = k;
                     if (kind == Kind::flow) {
-                        un_at("U5 of " + rt);
                         hydro& h = mod_un_data::hydro_a(k);
-                        h.flow_change_crit = un_line(f).f(8);
-                        if (h.flow_change_crit > 0.0f && h.flow_change_crit < 1.0e38f) {
-                            h.is_flow_crit = true;
-                            mod_un_con::is_hydro_q_critical = true;
-                        }
+                        un_flow_change_crit(f, "U5 of " + rt, h.flow_change_crit, h.is_flow_crit);
                     }
                 }
             }
@@ -257,10 +250,7 @@ void read_hydro(TextFile& f, job_c& job) {
                     const std::vector<float> v = un_series(f, n, 2);
                     mod_un_data::mod_reach_rating_alloc(r, n);
                     ru.num_rating = n;
-                    for (int32_t p = 1; p <= n; ++p) {
-                        ru.rating_stage_a(p) = v[static_cast<std::size_t>(2 * p - 2)];
-                        ru.rating_flow_a(p) = v[static_cast<std::size_t>(2 * p - 1)];
-                    }
+                    un_split_pairs(v, n, ru.rating_stage_a, ru.rating_flow_a);
                 }
             }
         }

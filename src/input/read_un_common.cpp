@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
+#include "state/run_options.h"
 #include "state/topology.h"
 #include "core/state_reset.h"
 
@@ -125,6 +126,22 @@ void un_check_times(std::string_view section, std::string_view record, const std
 void un_check_node(std::string_view section, std::string_view record, int32_t n, int32_t num_node) {
     if (n < 1 || n > num_node)
         un_stop(section, record, "node number outside 1 to " + std::to_string(num_node), std::to_string(n));
+}
+
+std::vector<float> un_timed_series(TextFile& f, std::string_view section, std::string_view record, long n, int cols) {
+    un_at(record);
+    std::vector<float> v = un_series(f, n, cols);
+    un_check_times(section, record, v, cols);
+    return v;
+}
+
+void un_flow_change_crit(TextFile& f, std::string_view record, float& crit, bool& is_crit) {
+    un_at(record);
+    crit = un_line(f).f(8);
+    if (crit > 0.0f && crit < 1.0e38f) {
+        is_crit = true;
+        mod_un_con::is_hydro_q_critical = true;
+    }
 }
 
 }  // namespace wep::read_un_common

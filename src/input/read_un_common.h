@@ -15,6 +15,8 @@
 //   un_check_count(...), un_check_node(...)       capacity and reference checks
 //   un_check_room(f, ...)        a count that sizes an allocation: 0 up to what the rest of
 //                                the file can hold, checked before anything is allocated
+//   un_timed_series(f, ...)      a series whose times are checked; un_split_pairs its pairs
+//   un_flow_change_crit(f, ...)  the flow-change criterion of a flow series
 //
 // Field rules are those of core/field_reader.h. The file is unit 39 of the unit table.
 #pragma once
@@ -90,5 +92,23 @@ void un_check_room(const TextFile& f, std::string_view section, std::string_view
 void un_check_times(std::string_view section, std::string_view record, const std::vector<float>& v, int cols);
 // Node number must lie in 1..num_node (job_c::num_node).
 void un_check_node(std::string_view section, std::string_view record, int32_t n, int32_t num_node);
+
+// A time series read as record (un_at): n points of cols columns (un_series) whose times
+// are checked (un_check_times).
+std::vector<float> un_timed_series(TextFile& f, std::string_view section, std::string_view record, long n, int cols);
+
+// The n pairs of v (as un_series gives them) into first(1..n) and second(1..n).
+template <class First, class Second>
+void un_split_pairs(const std::vector<float>& v, int32_t n, First& first, Second& second) {
+    for (int32_t p = 1; p <= n; ++p) {
+        first(p) = v[static_cast<std::size_t>(2 * p - 2)];
+        second(p) = v[static_cast<std::size_t>(2 * p - 1)];
+    }
+}
+
+// The flow-change criterion of a flow series, read as record: a value above 0 and short
+// of 1e38 turns on the series' flow-change test (is_crit) and the run's
+// (mod_un_con::is_hydro_q_critical).
+void un_flow_change_crit(TextFile& f, std::string_view record, float& crit, bool& is_crit);
 
 }  // namespace wep::read_un_common

@@ -43,6 +43,16 @@ struct Init {
 }  // namespace
 }  // namespace file_set_output_hooks
 
+std::string file_open_reason(const std::string& path, int flags) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "";
+}
+
 namespace {
 
 std::string name(std::string s) { return cut(s, file_name_len); }
@@ -61,17 +71,8 @@ UnitFile& open_or_stop(int unit, const std::string& path, UnitForm form, OpenSta
     }
 }
 
-// Why a file of the set cannot be read ("" when it can): the system's reason for a file
-// that is missing or cannot be opened, and for a directory in its place.
-std::string unreadable_reason(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return std::strerror(errno);
-    ::close(fd);
-    return "";
-}
+// Why a file of the set cannot be read ("" when it can).
+std::string unreadable_reason(const std::string& path) { return file_open_reason(path, O_RDONLY); }
 
 // Why a file that the set replaces cannot be written ("" when it can). An existing file
 // is opened for writing without being shortened; a new one needs a directory it can be

@@ -14,6 +14,7 @@
 //                                  start that fails leaves the files of an earlier run as they
 //                                  were; each failure names the file and the system's reason
 //   console_unit_numbers(a, b)     sets both console unit slots to 0
+//   file_open_reason(path, flags)  why a file cannot be opened for reading (or writing)
 //
 // Argument 1 is the path of the binary table file: a stem, a period, a letter and
 // the two-digit plan number. Argument 2 is the extension of the unsteady-flow run
@@ -57,6 +58,11 @@ namespace file_set_hooks {
 inline std::function<void(job_c&, bool& is_log)> read_sizes;
 }
 void console_unit_numbers(int32_t& a, int32_t& b);
+
+// Why the file at path cannot be opened with the open(2) flags (O_RDONLY or O_RDWR) ("" when
+// it can), in the system's words: a missing file, a directory in its place, a refused
+// open. The file is neither created nor changed.
+std::string file_open_reason(const std::string& path, int flags);
 
 
 }  // namespace wep

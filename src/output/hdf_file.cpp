@@ -91,15 +91,7 @@ void add_lines(std::vector<std::string>& lines, const std::string& text) {
 
 // Why a file cannot be opened for reading and writing ("" when it can), in the system's
 // words; the file is neither created nor changed.
-std::string not_writable_reason(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
-    if (fd < 0) return std::strerror(errno);
-    ::close(fd);
-    return "";
-}
+std::string not_writable_reason(const std::string& path) { return file_open_reason(path, O_RDWR); }
 
 // Why an HDF5 file cannot be opened for reading and writing ("" when it can).
 std::string hdf_unopenable_reason(const std::string& path) {

@@ -264,6 +264,21 @@ void sed_wiclcock(const sed_con_rec& con, float /*q2*/, const sed_i& set, const 
                   });
 }
 
+void sed_function(int m, const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g,
+                  bool hiding, const sed_grade& grade, const sed_grade& grade_pot, float fs, const sed_c& hyd,
+                  sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size) {
+    switch (m) {
+        case 1: sed_acker_white(con, q2, set, sta, grade_pot, hyd, cap, class_size); break;
+        case 2: sed_engelund_hansen(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
+        case 3: sed_laursen(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
+        case 4: sed_meyer_peter_mueller(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
+        case 5: sed_toffaleti(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
+        case 6: sed_yang(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
+        case 7: sed_wiclcock(con, q2, set, sta, d_g, grade, fs, hyd, cap, class_size); break;
+        default: break;
+    }
+}
+
 void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
                    const sed_grade& grade_pot, sed_c& hyd, sed_o& cap,
                    const Fixed1<sed_class_size, num_class_max>& class_size) {
@@ -292,27 +307,10 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     const float q2 = hyd.q_sub_a(2);
     const bool hiding = set.is_hiding_factor;
     int method = 0;
-    if (set.is_aw) {
-        sed_acker_white(con, q2, set, sta, grade_pot, hyd, cap, class_size);
-        method = 1;
-    } else if (set.is_eh) {
-        sed_engelund_hansen(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size);
-        method = 2;
-    } else if (set.is_laursen) {
-        sed_laursen(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size);
-        method = 3;
-    } else if (set.is_mpm) {
-        sed_meyer_peter_mueller(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size);
-        method = 4;
-    } else if (set.is_toff) {
-        sed_toffaleti(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size);
-        method = 5;
-    } else if (set.is_yang) {
-        sed_yang(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size);
-        method = 6;
-    } else if (set.is_wilcock) {
-        sed_wiclcock(con, q2, set, sta, d_g, grade, fs, hyd, cap, class_size);
-        method = 7;
+    for (int m = 1; m <= num_sed_function && method == 0; ++m) {
+        if (!sed_function_on(set, m)) continue;
+        sed_function(m, con, q2, set, sta, d_g, hiding, grade, grade_pot, fs, hyd, cap, class_size);
+        method = m;
     }
 
     // Slot 0: the selected function's values; no function selected gives 0.

@@ -11,6 +11,8 @@
 //   sed_toffaleti             function 5, with the zone loads in g_toff_zone_a
 //   sed_yang                  function 6
 //   sed_wiclcock              function 7 (Wilcock-Crowe, actual fractions, no Colby factor)
+//   sed_function_on           whether the set selects function m (1..7)
+//   sed_function              function m (1..7) by its number
 //   sed_slot_totals           totals of a slot (element 0 and per subsection)
 //   sed_silt_pot              silt potential: does nothing (nothing in the run calls it)
 //
@@ -48,6 +50,24 @@ void sed_yang(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta&
 void sed_wiclcock(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g,
                   const sed_grade& grade, float fs, const sed_c& hyd, sed_o& cap,
                   const Fixed1<sed_class_size, num_class_max>& class_size);
+
+// Number of transport functions (1 Ackers-White .. 7 Wilcock); each has the slot of its number.
+constexpr int num_sed_function = 7;
+
+// The parameter set's switch of each transport function, function m at m - 1.
+inline constexpr bool sed_i::*sed_function_switch[num_sed_function] = {
+    &sed_i::is_aw, &sed_i::is_eh, &sed_i::is_laursen, &sed_i::is_mpm, &sed_i::is_toff, &sed_i::is_yang, &sed_i::is_wilcock};
+
+// Whether the parameter set selects transport function m (1..7).
+inline bool sed_function_on(const sed_i& set, int m) {
+    return m >= 1 && m <= num_sed_function && set.*sed_function_switch[m - 1];
+}
+
+// Transport function m (1..7) into cap: functions 1 to 6 take the gradation grade_pot,
+// Wilcock (7) the actual gradation grade and the sand fraction fs.
+void sed_function(int m, const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g,
+                  bool hiding, const sed_grade& grade, const sed_grade& grade_pot, float fs, const sed_c& hyd,
+                  sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size);
 
 // Totals of slot (1..8) over subsections 1..nsub.
 void sed_slot_totals(sed_o& cap, int slot, int nsub);

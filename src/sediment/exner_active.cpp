@@ -411,13 +411,7 @@ void active_update(sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& 
             if (mod_sed::is_sed_reduce_ob && xs.mass_overbank_a(k) > 0.0f) {
                 // Re-erosion of the overbank deposit: it leaves with the outflow and is
                 // negative bed change of the overbank part.
-                float d = e * (1.0f - bed_conv_frac);
-                if (std::fabs(d) > xs.mass_overbank_a(k)) {
-                    d = -xs.mass_overbank_a(k);
-                    xs.mass_overbank_a(k) = 0.0f;
-                } else {
-                    xs.mass_overbank_a(k) -= std::fabs(d);
-                }
+                const float d = exner_detail::exner_overbank_share(xs, k, e, bed_conv_frac);
                 e -= d;
                 out(k) -= d;
                 temp_wt(k) += d;

@@ -386,13 +386,7 @@ void sed_exner7(sed_con_rec& con, const sed_i& set, const sed_grade& grade, sed_
                     if (mod_sed::is_sed_reduce_ob && xs.mass_overbank_a(j) > 0.0f) {
                         // The overbank share comes from the overbank deposit: it leaves with
                         // the outflow and is negative bed change of the overbank part.
-                        float m = (1.0f - bcf) * E;
-                        if (std::fabs(m) > xs.mass_overbank_a(j)) {
-                            m = -xs.mass_overbank_a(j);
-                            xs.mass_overbank_a(j) = 0.0f;
-                        } else {
-                            xs.mass_overbank_a(j) -= std::fabs(m);
-                        }
+                        const float m = exner_detail::exner_overbank_share(xs, j, E, bcf);
                         E -= m;
                         out(j) -= m;
                         TR(j) += m;

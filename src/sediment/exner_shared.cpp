@@ -3,6 +3,7 @@
 #include "sediment/exner_shared.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "sediment/exner_layers.h"
 #include "sediment/sed_fractions.h"
@@ -87,6 +88,17 @@ void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, cons
     if (xs.node >= 1 && mod_ibc::node2ics.allocated() && xs.node <= mod_ibc::node2ics.ubound())
         ics = mod_ibc::node2ics(xs.node);
     exner_hooks::hdf_pack(con, set, ics, hyd, cap, xs, sta, mass);
+}
+
+float exner_overbank_share(sed_xs& xs, int k, float e, float bed_conv_frac) {
+    float d = e * (1.0f - bed_conv_frac);
+    if (std::fabs(d) > xs.mass_overbank_a(k)) {
+        d = -xs.mass_overbank_a(k);
+        xs.mass_overbank_a(k) = 0.0f;
+    } else {
+        xs.mass_overbank_a(k) -= std::fabs(d);
+    }
+    return d;
 }
 
 float exner_concentration(float out, float dt, float q) {

@@ -8,6 +8,7 @@
 //   exner_layer_results        layer diameters, thicknesses and the passed fall velocity
 //   exner_pack                 the section's results into the result buffers
 //   exner_concentration        concentration of an outflow of the increment
+//   exner_overbank_share       the overbank deposit's share of an erosion
 //
 // Reads sed_con (class range, dt), the parameter set, sed_c, sed_o and the result switch
 // mod_hdf_output::is_use_hdf5_sed; writes the section's result fields in sed_xs and the
@@ -44,6 +45,10 @@ void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_gra
 void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, const sed_o& cap, const sed_xs& xs,
                 const sed_sta& sta, const sed_t_mass_rec& mass);
 
+// The overbank deposit's share of an erosion e (negative) of class k: the part
+// (1 - bed_conv_frac) of it, at most what the deposit holds; the deposit gives it up.
+// Returns the share (negative bed change of the overbank part).
+float exner_overbank_share(sed_xs& xs, int k, float e, float bed_conv_frac);
 // Concentration (mg/l) of an outflow of the increment; 0 without flow or duration.
 float exner_concentration(float out, float dt, float q);
 

@@ -13,6 +13,7 @@
 #include "input/read_support.h"
 #include "input/readin_hooks.h"
 #include "state/mod_sed.h"
+#include "sediment/capacity.h"
 #include "sediment/read_sed_trans.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -24,6 +25,10 @@ extern const std::vector<std::string> sed_read_lines{" An error occurred while r
                                                      std::string(read_support::review_line)};
 
 namespace {
+
+// The run file's names of the transport functions, function m at m - 1.
+const char* const run_file_function_names[num_sed_function] = {
+    "Ackers-White", "Engelund-Hansen", "Laursen (Copeland)", "MPM", "Toffaleti", "Yang", "Wilcock"};
 
 using namespace mod_sed;
 
@@ -197,28 +202,12 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
     for (int32_t l = 1; l <= s.num_func; ++l) {
         std::string name;
         sed_record([&] { name = rtrim(FieldCursor(f).a(80)); });
-        if (name == "Ackers-White") {
-            s.is_aw = true;
-            s.is_pot_a(1) = true;
-        } else if (name == "Engelund-Hansen") {
-            s.is_eh = true;
-            s.is_pot_a(2) = true;
-        } else if (name == "Laursen (Copeland)") {
-            s.is_laursen = true;
-            s.is_pot_a(3) = true;
-        } else if (name == "MPM") {
-            s.is_mpm = true;
-            s.is_pot_a(4) = true;
-        } else if (name == "Toffaleti") {
-            s.is_toff = true;
-            s.is_pot_a(5) = true;
-            s.grain_shear_method = 1;
-        } else if (name == "Yang") {
-            s.is_yang = true;
-            s.is_pot_a(6) = true;
-        } else if (name == "Wilcock") {
-            s.is_wilcock = true;
-            s.is_pot_a(7) = true;
+        for (int m = 1; m <= num_sed_function; ++m) {
+            if (name != run_file_function_names[m - 1]) continue;
+            s.*sed_function_switch[m - 1] = true;
+            s.is_pot_a(m) = true;
+            if (m == 5) s.grain_shear_method = 1;  // Toffaleti: grain shear by its own method
+            break;
         }
     }
     // m: profiles reported.

@@ -439,6 +439,11 @@ bool is_2d_only_plan(const job_c& job) {
 
 }  // namespace
 
+void sed_trans_open(const job_c& job, HdfId& own, sed_trans_groups& g, bool is_2d_only, bool with_boundary) {
+    g.file = plan_file(job, own);
+    open_groups(g, is_2d_only, with_boundary);
+}
+
 std::string sed_plan_file_name() { return "plan file \"" + blank_controls(rtrim(file_set::names.hdf_in_filename)) + "\""; }
 
 void read_sed_trans(job_c& job, int32_t& unit) {
@@ -452,8 +457,7 @@ void read_sed_trans(job_c& job, int32_t& unit) {
     // 2-3: file and groups.
     HdfId own;
     sed_trans_groups g;
-    g.file = plan_file(job, own);
-    open_groups(g, false, true);
+    sed_trans_open(job, own, g, false, true);
     // 4-5: start of a steady run; the records after the unsteady-flow data.
     if (job.is_steady) time_window(g);
     if (job.is_unsteady_sed) unit = 39;

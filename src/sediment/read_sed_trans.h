@@ -49,6 +49,11 @@ struct sed_trans_groups {
 void read_sed_trans(job_c& job, int32_t& unit);
 void read_sed_trans_2d_only(job_c& job);
 
+// The plan file (opened into own unless an unsteady run holds it open) and its groups;
+// is_2d_only leaves out the groups of 1D sections and the plan data, with_boundary opens
+// the boundary groups when the file has them.
+void sed_trans_open(const job_c& job, HdfId& own, sed_trans_groups& g, bool is_2d_only, bool with_boundary);
+
 // Steps shared by the plan route and the 2D-only route (read_sed_trans_options.cpp).
 void sed_trans_grain_classes(const HdfReader& rd, hid_t sediment, bool with_density);
 void sed_trans_transport(const HdfReader& rd, const sed_trans_groups& g, bool is_2d_only);

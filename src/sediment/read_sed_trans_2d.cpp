@@ -6,14 +6,11 @@
 
 #include "core/markers.h"
 #include "core/state_reset.h"
-#include "core/text.h"
-#include "model_services/file_set.h"
 #include "state/mod_sed.h"
 #include "state/mod_sed_loads.h"
 #include "sediment/read_sed.h"
 #include "sediment/read_sed_trans.h"
 #include "state/mod_data.h"
-#include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
 
 namespace wep {
@@ -63,28 +60,7 @@ void read_sed_trans_2d_only(job_c& job) {
     // 1: file and groups.
     HdfId own;
     sed_trans_groups g;
-    if (job.is_unsteady && !mod_data::is_vs) {
-        g.file = mod_hdf::hdf_file_id;
-    } else {
-        if (H5open() < 0) rd_2d.fail("the HDF5 library cannot be initialised");
-        const std::string name = rtrim(file_set::names.hdf_in_filename);
-        own = HdfId(H5Fopen(name.c_str(), H5F_ACC_RDWR, H5P_DEFAULT));
-        mod_hdf::hdf_error = own < 0 ? -1 : 0;
-        if (own < 0) rd_2d.fail("the plan file \"" + blank_controls(name) + "\" cannot be opened");
-        g.file = own;
-    }
-    g.sediment = rd_2d.group(g.file, "Sediment");
-    g.options = rd_2d.group(g.sediment, "Options");
-    g.mixing = rd_2d.group(g.options, "Mixing Parameters");
-    g.calibration = rd_2d.group(g.options, "Transport Calibration");
-    g.coefficents = rd_2d.group(g.calibration, "Coefficents");
-    g.ratios = rd_2d.group(g.calibration, "Ratios");
-    g.cohesive = rd_2d.group(g.options, "Cohesive Parameters");
-    if (job.is_unsteady_sed && rd_2d.exists(g.sediment, "Boundary Conditions")) {
-        g.boundary = rd_2d.group(g.sediment, "Boundary Conditions");
-        if (rd_2d.exists(g.boundary, "Sediment Time Series"))
-            g.time_series = rd_2d.group(g.boundary, "Sediment Time Series");
-    }
+    sed_trans_open(job, own, g, true, job.is_unsteady_sed);
     // 2: junction and storage-area records, cleared.
     if70 = 70;
     ms_init_sed_struc(std::max(job.num_junction, 0), std::max(job.num_store, 0));

@@ -61,6 +61,17 @@ coefs read_coefs(const HdfReader& rd, hid_t coefficents, std::string_view group,
     return {hdf_attri_scalar_r_read(g, n1), hdf_attri_scalar_r_read(g, n2), hdf_attri_scalar_r_read(g, n3)};
 }
 
+// A transport function's three coefficients into a, b and c: read from its group when the
+// calibration is by coefficients, else the function's defaults.
+void function_coefs(const HdfReader& rd, hid_t coefficents, bool by_coef, std::string_view group,
+                    std::string_view n1, std::string_view n2, std::string_view n3, const coefs& defaults, float& a,
+                    float& b, float& c) {
+    const coefs v = by_coef ? read_coefs(rd, coefficents, group, n1, n2, n3) : defaults;
+    a = v.a;
+    b = v.b;
+    c = v.c;
+}
+
 }  // namespace
 
 void sed_trans_grain_classes(const HdfReader& rd, hid_t sediment, bool with_density) {
@@ -113,14 +124,8 @@ void sed_trans_transport(const HdfReader& rd, const sed_trans_groups& g, bool is
     if (k == "Ackers-White") {
         s.is_aw = true;
         s.is_pot_a(1) = true;
-        if (by_coef) {
-            const coefs c = read_coefs(rd, g.coefficents, "AW", "A", "C", "m");
-            sc.aw_a = c.a;
-            sc.aw_c = c.b;
-            sc.aw_m = c.c;
-        } else {
-            sc.aw_a = sc.aw_c = sc.aw_m = undefined;
-        }
+        function_coefs(rd, g.coefficents, by_coef, "AW", "A", "C", "m", {undefined, undefined, undefined}, sc.aw_a,
+                       sc.aw_c, sc.aw_m);
     }
     if (k == "Engelund-Hansen") {
         s.is_eh = true;
@@ -129,30 +134,14 @@ void sed_trans_transport(const HdfReader& rd, const sed_trans_groups& g, bool is
     if (k == "Laursen (Copeland)") {
         s.is_laursen = true;
         s.is_pot_a(3) = true;
-        if (by_coef) {
-            const coefs c = read_coefs(rd, g.coefficents, "LC", "tc", "C", "m");
-            sc.lc_tc = c.a;
-            sc.lc_c = c.b;
-            sc.lc_m = c.c;
-        } else {
-            sc.lc_tc = undefined;
-            sc.lc_c = 0.01f;
-            sc.lc_m = 1.0f;
-        }
+        function_coefs(rd, g.coefficents, by_coef, "LC", "tc", "C", "m", {undefined, 0.01f, 1.0f}, sc.lc_tc, sc.lc_c,
+                       sc.lc_m);
     }
     if (k == "Meyer Peter Muller") {
         s.is_mpm = true;
         s.is_pot_a(4) = true;
-        if (by_coef) {
-            const coefs c = read_coefs(rd, g.coefficents, "MPM", "tc", "C", "m");
-            sc.mpm_tc = c.a;
-            sc.mpm_c = c.b;
-            sc.mpm_m = c.c;
-        } else {
-            sc.mpm_tc = 0.047f;
-            sc.mpm_c = 8.0f;
-            sc.mpm_m = 1.5f;
-        }
+        function_coefs(rd, g.coefficents, by_coef, "MPM", "tc", "C", "m", {0.047f, 8.0f, 1.5f}, sc.mpm_tc, sc.mpm_c,
+                       sc.mpm_m);
     }
     // The fall-velocity limit: a magnitude above 0.5 on the plan route (a missing value
     // turns it on), a value below -0.5 on the 2D-only route.

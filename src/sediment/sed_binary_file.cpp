@@ -48,16 +48,10 @@ int unit() { return mod_sed::if70 > 0 ? mod_sed::if70 : 70; }
 // Writes bytes from record rec on, one 4-byte record at a time; returns the next record.
 long put(long rec, const std::vector<uint8_t>& bytes) {
     try {
-        UnitFile& f = units::get(unit());
-        for (std::size_t p = 0; p < bytes.size(); p += 4) {
-            std::vector<uint8_t> r(bytes.begin() + static_cast<long>(p),
-                                   bytes.begin() + static_cast<long>(std::min(p + 4, bytes.size())));
-            f.write_record(rec++, r);
-        }
+        return sed_words::write_words(units::get(unit()), rec, bytes);
     } catch (const IoError& e) {
         write_failed(e.what());
     }
-    return rec;
 }
 // Writes at the next free record.
 void put_next(const std::vector<uint8_t>& bytes) { st.next = put(st.next, bytes); }

@@ -13,6 +13,7 @@
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/sed_formula_records.h"
 #include "sediment/sed_section_hydraulics.h"
+#include "sediment/sed_sections.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 
@@ -65,16 +66,6 @@ float highest(const se_line& l) {
     float m = -1.0e38f;
     for (int32_t i = 1; i <= l.num; ++i) m = std::max(m, l.el(i));
     return m;
-}
-
-// The section record of a bridge's internal section, with its pier set when it has one.
-void load_internal(int32_t n, int32_t s, bool is_pier, int32_t pier, xs_i& xs) {
-    if (is_pier) {
-        int32_t npp = pier;
-        md_xs_pi(n, s, npp, xs);
-    } else {
-        md_nxs_i(n, s, xs);
-    }
 }
 
 // The work records of the start-up flow distribution.
@@ -187,13 +178,13 @@ void bridge_node(int32_t n, const sed_i& set, Array1<sed_xs>& sed_xs_a, Array1<s
     const int32_t s1 = br.nxs, s2 = br.nxs2;
     sed_xs& a = sed_xs_a(s1);
     a.is_bridge_section = a.is_bridge_us = true;
-    load_internal(n, s1, br.is_pier, br.nxs_pier, xs);
+    sed_bridge_section(n, s1, br.is_pier, br.nxs_pier, xs);
     if (a.ns_us == 0) ++count;
     section_volume(n, all4(len_up(br)), all4(len_br(br)), set, a, sed_sta_a(s1), xs, xo, w);
     if (!has_section(s2)) return;
     sed_xs& b = sed_xs_a(s2);
     b.is_bridge_section = b.is_bridge_ds = true;
-    load_internal(n, s2, br.is_pier, br.nxs_pier2, xs);
+    sed_bridge_section(n, s2, br.is_pier, br.nxs_pier2, xs);
     section_volume(n, all4(len_br(br)), all4(len_dn(br)), set, b, sed_sta_a(s2), xs, xo, w);
 }
 
@@ -389,9 +380,9 @@ void sed_data_init4(const job_c& job, sed_con_rec& con, Array1<sed_i>& sed_i_a, 
             const int32_t out_us = is_node(br.node_no - 1) ? node_at(br.node_no - 1).nxs : 0;
             const int32_t out_ds = is_node(br.node_no + 1) ? node_at(br.node_no + 1).nxs : 0;
             const br_i b = br;
-            load_internal(n, b.nxs, true, b.nxs_pier, xs);
+            sed_bridge_section(n, b.nxs, true, b.nxs_pier, xs);
             close_pier_lines(b.nxs_pier, xs, has_section(out_us) ? sed_xs_a(out_us).el_bed_min : 1.0e38f);
-            load_internal(n, b.nxs2, true, b.nxs_pier2, xs);
+            sed_bridge_section(n, b.nxs2, true, b.nxs_pier2, xs);
             close_pier_lines(b.nxs_pier2, xs, has_section(out_ds) ? sed_xs_a(out_ds).el_bed_min : 1.0e38f);
         }
     }

@@ -117,28 +117,29 @@ void sed_tran_inc_computed(const sed_tran& tran, sed_t_ct& ct, const Array1<sed_
     sed_tran_inc(tran, ct, sed_i_a, ct.is_br_pass_ds ? 3 : 1);
 }
 
+namespace {
+// Node and section one step along dir (-1 up, 1 down) from the cursor; 0 and 0 past the
+// segment's end or across a structure (is_struc).
+void cursor_neighbour(const sed_tran& tran, const sed_t_ct& ct, const Array1<sed_i>& sed_i_a, int32_t dir,
+                  bool is_struc, int32_t& node, int32_t& nxs) {
+    sed_t_ct next = ct;
+    sed_tran_inc(tran, next, sed_i_a, dir);
+    if (next.is_end || is_struc) {
+        node = 0;
+        nxs = 0;
+    } else {
+        node = next.node;
+        nxs = next.nxs;
+    }
+}
+}  // namespace
+
 void sed_us_ds_pt(const sed_con_rec& con, const sed_t_ct& ct, const Array1<sed_i>& sed_i_a, sed_t_mass_rec& mass) {
     const sed_tran& tran = con.tran_a(con.i_sed_tran);
     mass.node = ct.node;
     mass.nxs = ct.nxs;
-    sed_t_ct us = ct;
-    sed_tran_inc(tran, us, sed_i_a, -1);
-    if (us.is_end || ct.is_struc_us) {
-        mass.node_us = 0;
-        mass.nxs_us = 0;
-    } else {
-        mass.node_us = us.node;
-        mass.nxs_us = us.nxs;
-    }
-    sed_t_ct ds = ct;
-    sed_tran_inc(tran, ds, sed_i_a, 1);
-    if (ds.is_end || ct.is_struc_ds) {
-        mass.node_ds = 0;
-        mass.nxs_ds = 0;
-    } else {
-        mass.node_ds = ds.node;
-        mass.nxs_ds = ds.nxs;
-    }
+    cursor_neighbour(tran, ct, sed_i_a, -1, ct.is_struc_us, mass.node_us, mass.nxs_us);
+    cursor_neighbour(tran, ct, sed_i_a, 1, ct.is_struc_ds, mass.node_ds, mass.nxs_ds);
 }
 
 }  // namespace wep

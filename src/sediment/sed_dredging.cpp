@@ -213,13 +213,7 @@ float sed_xsec_adj_dredge_mass_xs(sed_con_rec& con, const sed_t_ct& ct, sed_xs& 
     se_line& S = *s;
     const auto insert = [&](int at, float x, float y) {
         if (S.num >= se_line_max) mod_writ::capacity_stop("Dredging by uniform depth", "the cut exceeds 750 points");
-        for (int k = S.num; k >= at; --k) {
-            S.sta(k + 1) = S.sta(k);
-            S.el(k + 1) = S.el(k);
-        }
-        S.sta(at) = x;
-        S.el(at) = y;
-        ++S.num;
+        se_insert_point(S, at, x, y);
     };
     // The first point at or beyond a station, and whether it lies on that station.
     const auto locate = [&](float x, int& k) {
@@ -228,25 +222,24 @@ float sed_xsec_adj_dredge_mass_xs(sed_con_rec& con, const sed_t_ct& ct, sed_xs& 
         findct(S.sta.data(), S.num, x, k, exact);
         return k <= S.num && S.sta(k) == x;
     };
+    // A vertical wall of two points at a limit x (a point there gains its twin); k is the
+    // wall's first point.
+    const auto wall_at = [&](float x, int& k) {
+        const float y = seintr(S, x).y;
+        if (locate(x, k)) {
+            if (!(k < S.num && S.sta(k + 1) == x)) insert(k + 1, S.sta(k), S.el(k));
+        } else {
+            insert(k, x, y);
+            insert(k, x, y);
+        }
+    };
     // 2. Left limit.
     int k = 0;
-    const float y_l = seintr(S, ev.sta_l).y;
-    if (locate(ev.sta_l, k)) {
-        if (!(k < S.num && S.sta(k + 1) == ev.sta_l)) insert(k + 1, S.sta(k), S.el(k));
-    } else {
-        insert(k, ev.sta_l, y_l);
-        insert(k, ev.sta_l, y_l);
-    }
+    wall_at(ev.sta_l, k);
     const int first = k + 1;
     // 3. Right limit.
     int m = 0;
-    const float y_r = seintr(S, ev.sta_r).y;
-    if (locate(ev.sta_r, m)) {
-        if (!(m < S.num && S.sta(m + 1) == ev.sta_r)) insert(m + 1, S.sta(m), S.el(m));
-    } else {
-        insert(m, ev.sta_r, y_r);
-        insert(m, ev.sta_r, y_r);
-    }
+    wall_at(ev.sta_r, m);
     const int last = m;
     // 4.
     for (int i = first; i <= last; ++i) S.el(i) -= d;

@@ -13,6 +13,7 @@
 #include "output/hdf_output.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
+#include "sediment/sed_words.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
 #include "state/mod_time.h"
@@ -40,16 +41,10 @@ int index_unit() { return data_unit() + 1; }
 void put(int32_t rec, const std::vector<uint8_t>& bytes) {
     const int u = index_unit();
     try {
-        UnitFile& f = units::get(u);
-        for (std::size_t p = 0; p < bytes.size(); p += 4) {
-            std::vector<uint8_t> r(bytes.begin() + static_cast<long>(p),
-                                   bytes.begin() + static_cast<long>(std::min(p + 4, bytes.size())));
-            f.write_record(rec++, r);
-        }
+        idx_next = static_cast<int32_t>(sed_words::write_words(units::get(u), rec, bytes));
     } catch (const IoError& e) {
         failed(u, e.what());
     }
-    idx_next = rec;
 }
 std::vector<uint8_t> i4(int32_t v) {
     std::vector<uint8_t> b(4);

@@ -16,13 +16,6 @@ namespace wep {
 
 namespace {
 
-float outlet_flow(int32_t node) {
-    if (node < 1 || node > mod_data::node_a.ubound()) return 0.0f;
-    ::wep::node nd;
-    md_node(node, nd);
-    return nd.q;
-}
-
 int32_t junc_first_node(int32_t r) {
     return r >= 1 && r <= mod_data::reach.ubound() ? mod_data::reach(r).node_first : 0;
 }
@@ -94,7 +87,7 @@ sed_junc_flow sed_junc_flows(const job_c& /*job*/, int32_t nj, sed_junction& sj)
     float sum = 0.0f;
     for (int32_t j = 1; j <= jf.num_q; ++j) {
         jf.nr_ds_a(j) = jn.reach_ds(j);
-        jf.frac_a(j) = outlet_flow(junc_first_node(jn.reach_ds(j)));
+        jf.frac_a(j) = md_node_flow(junc_first_node(jn.reach_ds(j)));
         sum += jf.frac_a(j);
     }
     jf.q_total = sum;

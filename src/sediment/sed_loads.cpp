@@ -22,13 +22,6 @@ float load_table_at(const Array1<float>& a, int32_t i) {
     return a(std::clamp<int32_t>(i, a.lbound(), a.ubound()));
 }
 
-float load_node_flow(int32_t node) {
-    if (node < 1 || node > mod_data::node_a.ubound()) return 0.0f;
-    ::wep::node nd;
-    md_node(node, nd);
-    return nd.q;
-}
-
 int32_t load_node_ics(int32_t node) {
     return node >= 1 && node <= mod_ibc::node2ics.ubound() ? mod_ibc::node2ics(node) : 0;
 }
@@ -82,7 +75,7 @@ void grain_class_load(const sed_con_rec& con, bool is_unsteady, int32_t p, const
 // Diversion of a negative hydrograph flow through the second, flow-sorted table.
 void negative_flow_diversion(const sed_con_rec& con, int32_t node, const sed_load& load, float q, float f,
                              Fixed1<float, num_class_all>& mass, float& q_ch) {
-    const float qn = load_node_flow(node);
+    const float qn = md_node_flow(node);
     q_ch = qn;
     const float aq = std::fabs(q);
     const float qs = aq + qn;
@@ -238,7 +231,7 @@ void sed_get_load(const sed_con_rec& con, int32_t node, const sed_load& load, Fi
             q_abs = std::fabs(q);
             is_flow = true;
         } else if (load.is_us_end && !load.is_by_profile) {
-            q_abs = std::fabs(load_node_flow(node));
+            q_abs = std::fabs(md_node_flow(node));
             is_flow = true;
         }
         const float ln_q = load_ln_abs(q_abs);

@@ -60,16 +60,10 @@ WEP_KEEP_INITIAL(st);
 // Words at word w on, one per record; returns the next word.
 int32_t put_at(int unit, int32_t w, const std::vector<uint8_t>& bytes) {
     try {
-        UnitFile& f = units::get(unit);
-        for (std::size_t p = 0; p < bytes.size(); p += 4) {
-            std::vector<uint8_t> r(bytes.begin() + static_cast<long>(p),
-                                   bytes.begin() + static_cast<long>(std::min(p + 4, bytes.size())));
-            f.write_record(w++, r);
-        }
+        return static_cast<int32_t>(sed_words::write_words(units::get(unit), w, bytes));
     } catch (const IoError& e) {
         failed(unit, e.what());
     }
-    return w;
 }
 void put(int unit, const std::vector<uint8_t>& bytes) { st.word = put_at(unit, st.word, bytes); }
 
@@ -230,35 +224,14 @@ void sed_pot(int unit, const job_c& job, sed_i& set) {
         sed_o& res = st.res;
         const float q2 = nd.q;
         const auto& cs = class_size_a;
-        if (set.is_aw) {
-            sed_acker_white(con, q2, set, sta, grade, c, res, cs);
-            text_lines_of(job, 1, set, res);
-        }
-        if (set.is_eh) {
-            sed_engelund_hansen(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
-            text_lines_of(job, 2, set, res);
-        }
-        if (set.is_laursen) {
-            sed_laursen(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
-            text_lines_of(job, 3, set, res);
-        }
-        if (set.is_mpm) {
-            sed_meyer_peter_mueller(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
-            text_lines_of(job, 4, set, res);
-        }
-        if (set.is_toff) {
-            sed_toffaleti(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
-            text_lines_of(job, 5, set, res);
-        }
-        if (set.is_yang) {
-            sed_yang(con, q2, set, sta, d_g, hiding, grade, c, res, cs);
-            text_lines_of(job, 6, set, res);
-        }
-        if (set.is_wilcock) {
-            con.class_sand_first = std::max(con.class_first, 6);
-            con.class_sand_last = std::min(con.class_last, 10);
-            sed_wiclcock(con, q2, set, sta, d_g, grade, fs, c, res, cs);
-            text_lines_of(job, 7, set, res);
+        for (int m = 1; m <= num_sed_function; ++m) {
+            if (!sed_function_on(set, m)) continue;
+            if (m == 7) {
+                con.class_sand_first = std::max(con.class_first, 6);
+                con.class_sand_last = std::min(con.class_last, 10);
+            }
+            sed_function(m, con, q2, set, sta, d_g, hiding, grade, grade, fs, c, res, cs);
+            text_lines_of(job, m, set, res);
         }
         const float dist = n <= static_cast<int32_t>(sed_cum_length_a.size()) ? sed_cum_length_a(n) : 0.0f;
         sed_op_xsec(unit, nd, set, sta, c, res, dist);

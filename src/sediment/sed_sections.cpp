@@ -60,15 +60,6 @@ void register_section(const job_c& job, int32_t n, int32_t s, int32_t i_br_sec, 
     }
 }
 
-// Loads an internal section of a bridge, with its pier set when the bridge has piers.
-void load_bridge_section(int32_t n, int32_t s, bool is_pier, int32_t pier, xs_i& xs) {
-    if (is_pier) {
-        int32_t npp = pier;
-        md_xs_pi(n, s, npp, xs);
-    } else {
-        md_nxs_i(n, s, xs);
-    }
-}
 
 }  // namespace
 
@@ -108,12 +99,12 @@ void sed_data_init2b(const job_c& job, sed_con_rec& /*con*/, int32_t n, sed_i& s
     const node& nd = mod_data::node_a(n);
     if (nd.node_type == 3) {
         md_br(nd.type_pt, br);
-        load_bridge_section(n, br.nxs, br.is_pier, br.nxs_pier, xs);
+        sed_bridge_section(n, br.nxs, br.is_pier, br.nxs_pier, xs);
         set.nsec_a(2, count) = br.nxs;
         set.nsec_a(3, count) = br.nxs2;
         if (job.is_sed_transport) {
             register_section(job, n, br.nxs, 1, set, sed_xs_a, sed_sta_a, xs);
-            load_bridge_section(n, br.nxs2, br.is_pier, br.nxs_pier2, xs);
+            sed_bridge_section(n, br.nxs2, br.is_pier, br.nxs_pier2, xs);
             register_section(job, n, br.nxs2, 2, set, sed_xs_a, sed_sta_a, xs);
         }
     } else {
@@ -121,6 +112,15 @@ void sed_data_init2b(const job_c& job, sed_con_rec& /*con*/, int32_t n, sed_i& s
         set.nsec_a(2, count) = s;
         set.nsec_a(3, count) = 0;
         register_section(job, n, s, 1, set, sed_xs_a, sed_sta_a, xs);
+    }
+}
+
+void sed_bridge_section(int32_t n, int32_t s, bool is_pier, int32_t pier, xs_i& xs) {
+    if (is_pier) {
+        int32_t npp = pier;
+        md_xs_pi(n, s, npp, xs);
+    } else {
+        md_nxs_i(n, s, xs);
     }
 }
 

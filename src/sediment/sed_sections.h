@@ -7,6 +7,7 @@
 //   sed_data_init2b2  the subsection stations of one section from its movable-bed limits;
 //                     stops the run when a limit lies outside the section
 //   sed_data_init3    the upstream and downstream neighbour node of every sediment section
+//   sed_bridge_section  an internal section of a bridge, with its pier set when it has one
 //
 // Module data read: mod_data::node_a (type, table index, cross-section index, reach,
 // names), mod_data::reach (node ranges), the section and bridge records through
@@ -37,6 +38,8 @@ void sed_data_init2(const job_c& job, sed_con_rec& con, sed_i& set, Array1<sed_x
 void sed_data_init2b(const job_c& job, sed_con_rec& con, int32_t n, sed_i& set, Array1<sed_xs>& sed_xs_a,
                      Array1<sed_sta>& sed_sta_a, int32_t& count, br_i& br, xs_i& xs);
 void sed_data_init2b2(const sed_i& set, sed_sta& sta, const xs_i& xs);
+// Section s (nxs) of the bridge at node n into xs, with pier set pier when is_pier.
+void sed_bridge_section(int32_t n, int32_t s, bool is_pier, int32_t pier, xs_i& xs);
 void sed_data_init3(const job_c& job, const sed_con_rec& con, const Array1<sed_i>& sed_i_a, Array1<sed_xs>& sed_xs_a);
 
 }  // namespace wep

@@ -289,6 +289,13 @@ void md_node(int32_t i, node& nd) {
     ge_node(size, i, job_c_sav, node_a, q_num_a(p), q_a.column(p), q_node_a.column(p), nd);
 }
 
+float md_node_flow(int32_t i) {
+    if (i < 1 || i > mod_data::node_a.ubound()) return 0.0f;
+    node nd;
+    md_node(i, nd);
+    return nd.q;
+}
+
 void ge_job_c(const job_c& from, job_c& to) { to = from; }
 
 void md_job_c(const job_c& jc) { ge_job_c(jc, mod_data::job_c_sav); }

@@ -244,6 +244,8 @@ extern std::function<void(job_c&, Array1<reach>&, Array1<junction>&, total_rec&)
 
 // Node record of node i for the current profile mod_data::npr.
 void md_node(int32_t i, node& nd);
+// Flow of node i for the current profile (md_node); 0 for a number outside the node table.
+float md_node_flow(int32_t i);
 // Completion of node i: flow look-up, split-flow override, minimum flow,
 // supercritical length borrowing; writes q and q_prof back into node_a(i).
 // q_col / q_node_col are the columns of the profile (num_q entries used).

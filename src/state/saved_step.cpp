@@ -226,16 +226,55 @@ void each_step_column(Move&& move) {
 }  // namespace
 
 namespace {
-// The boundary-volume totals of the volume accounting into slot k.
-void save_totals(int k) {
-    tqus_tss_d_a(k) = cvol_act.tqus;
-    tqds_tss_d_a(k) = cvol_act.tqds;
-    tqlat_tss_d_a(k) = cvol_act.tqlat;
-    tqlost_tss_d_a(k) = cvol_act.tqlost;
-    qgw_total_tss_d_a(k) = mod_un_data::qgw_total_d;
-    d_vol_reach_hydro_lat_tss_a(k) = mod_un_data::d_vol_reach_hydro_lat;
-    d_vol_sa_hydro_tss_a(k) = mod_un_data::d_vol_sa_hydro;
+// The boundary-volume totals of the volume accounting with their slot tables, in one list
+// for both directions: move(slot table, value).
+template <class Move>
+void each_volume_total(Move&& move) {
+    move(tqus_tss_d_a, cvol_act.tqus);
+    move(tqds_tss_d_a, cvol_act.tqds);
+    move(tqlat_tss_d_a, cvol_act.tqlat);
+    move(tqlost_tss_d_a, cvol_act.tqlost);
+    move(qgw_total_tss_d_a, mod_un_data::qgw_total_d);
+    move(d_vol_reach_hydro_lat_tss_a, mod_un_data::d_vol_reach_hydro_lat);
+    move(d_vol_sa_hydro_tss_a, mod_un_data::d_vol_sa_hydro);
 }
+
+// The date and the clock of the step end with their slot tables, both directions alike
+// (the step time and the 4-byte step end are not in the list: a restore derives them).
+template <class Move>
+void each_clock_value(Move&& move) {
+    namespace tm = mod_time;
+    move(iday_tss_a, c_job_cont.day);
+    move(mo_tss_a, c_job_cont.month);
+    move(iyr_tss_a, c_job_cont.year);
+    move(nyday_tss_a, c_job_cont.day_of_year);
+    move(hr_tss_a, c_job_cont.hour);
+    move(d_time_step_beg_tss_a, tm::d_time_step_beg);
+    move(d_time_step_end_tss_a, tm::d_time_step_end);
+    move(d_hour_of_day_end_tss_a, tm::d_hour_of_day_end);
+    move(hour_of_day_end_tss_a, tm::hour_of_day_end);
+    move(minute_end_tss_a, tm::minute_end);
+    move(second_end_tss_a, tm::second_end);
+    move(julian_end_tss_a, tm::julian_end);
+    move(year_end_tss_a, tm::year_end);
+    move(month_end_tss_a, tm::month_end);
+    move(day_of_year_end_tss_a, tm::day_of_year_end);
+    move(day_of_month_end_tss_a, tm::day_of_month_end);
+    move(day_of_week_end_tss_a, tm::day_of_week_end);
+    move(qvx_output_time_tss_a, tm::qvx_output_time);
+    move(qvx_output_time_old_tss_a, tm::qvx_output_time_old);
+}
+
+// The value into slot k, and back.
+auto value_save(int k) {
+    return [k](auto& slot, const auto& value) { slot(k) = value; };
+}
+auto value_restore(int k) {
+    return [k](const auto& slot, auto& value) { value = slot(k); };
+}
+
+// The boundary-volume totals into slot k.
+void save_totals(int k) { each_volume_total(value_save(k)); }
 }  // namespace
 
 void save_volume_totals(int k) {
@@ -247,32 +286,14 @@ void save_slot(int k) {
     namespace cc = mod_ccomp;
     namespace tm = mod_time;
     check_slot(k, t_tss_a.ubound(), "the save slots");
-    iday_tss_a(k) = c_job_cont.day;
-    mo_tss_a(k) = c_job_cont.month;
-    iyr_tss_a(k) = c_job_cont.year;
-    nyday_tss_a(k) = c_job_cont.day_of_year;
-    hr_tss_a(k) = c_job_cont.hour;
+    each_clock_value(value_save(k));
     t_tss_a(k) = cc::t;
-    d_time_step_beg_tss_a(k) = tm::d_time_step_beg;
-    d_time_step_end_tss_a(k) = tm::d_time_step_end;
-    d_hour_of_day_end_tss_a(k) = tm::d_hour_of_day_end;
     time_step_end_tss_a(k) = tm::time_step_end;
-    hour_of_day_end_tss_a(k) = tm::hour_of_day_end;
-    minute_end_tss_a(k) = tm::minute_end;
-    second_end_tss_a(k) = tm::second_end;
-    julian_end_tss_a(k) = tm::julian_end;
-    year_end_tss_a(k) = tm::year_end;
-    month_end_tss_a(k) = tm::month_end;
-    day_of_year_end_tss_a(k) = tm::day_of_year_end;
-    day_of_month_end_tss_a(k) = tm::day_of_month_end;
-    day_of_week_end_tss_a(k) = tm::day_of_week_end;
     each_step_column([k](auto& slot, auto& column) { col_save(slot, column, k); });
     save_operation_state(k);
     save_result_records(k);
     save_totals(k);
     col_save(cumulative_vol_tss_a, hy_tepo::cumulative_vol_a, k);
-    qvx_output_time_tss_a(k) = tm::qvx_output_time;
-    qvx_output_time_old_tss_a(k) = tm::qvx_output_time_old;
     if (mod_un_data::is_q_cum) {
         col_save(q_cum_ics_tss_a, mod_un_data::q_cum_ics_a, k);
         col_save(q_lat_cum_ics_tss_a, mod_un_data::q_lat_cum_ics_a, k);
@@ -283,36 +304,12 @@ void restore_slot(int k) {
     namespace cc = mod_ccomp;
     namespace tm = mod_time;
     check_slot(k, t_tss_a.ubound(), "the save slots");
-    c_job_cont.day = iday_tss_a(k);
-    c_job_cont.month = mo_tss_a(k);
-    c_job_cont.year = iyr_tss_a(k);
-    c_job_cont.day_of_year = nyday_tss_a(k);
-    c_job_cont.hour = hr_tss_a(k);
-    tm::d_time_step_beg = d_time_step_beg_tss_a(k);
-    tm::d_time_step_end = d_time_step_end_tss_a(k);
-    tm::d_hour_of_day_end = d_hour_of_day_end_tss_a(k);
-    tm::hour_of_day_end = hour_of_day_end_tss_a(k);
-    tm::minute_end = minute_end_tss_a(k);
-    tm::second_end = second_end_tss_a(k);
-    tm::julian_end = julian_end_tss_a(k);
-    tm::year_end = year_end_tss_a(k);
-    tm::month_end = month_end_tss_a(k);
-    tm::day_of_year_end = day_of_year_end_tss_a(k);
-    tm::day_of_month_end = day_of_month_end_tss_a(k);
-    tm::day_of_week_end = day_of_week_end_tss_a(k);
+    each_clock_value(value_restore(k));
     each_step_column([k](auto& slot, auto& column) { col_restore(column, slot, k); });
     restore_operation_state(k);
     restore_result_records(k);
-    cvol_act.tqus = tqus_tss_d_a(k);
-    cvol_act.tqds = tqds_tss_d_a(k);
-    cvol_act.tqlat = tqlat_tss_d_a(k);
-    cvol_act.tqlost = tqlost_tss_d_a(k);
-    mod_un_data::qgw_total_d = qgw_total_tss_d_a(k);
-    mod_un_data::d_vol_reach_hydro_lat = d_vol_reach_hydro_lat_tss_a(k);
-    mod_un_data::d_vol_sa_hydro = d_vol_sa_hydro_tss_a(k);
+    each_volume_total(value_restore(k));
     col_restore(hy_tepo::cumulative_vol_a, cumulative_vol_tss_a, k);
-    tm::qvx_output_time = qvx_output_time_tss_a(k);
-    tm::qvx_output_time_old = qvx_output_time_old_tss_a(k);
     if (mod_un_data::is_q_cum) {
         col_restore(mod_un_data::q_cum_ics_a, q_cum_ics_tss_a, k);
         col_restore(mod_un_data::q_lat_cum_ics_a, q_lat_cum_ics_tss_a, k);

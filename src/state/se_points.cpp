@@ -23,17 +23,6 @@ void check_room(const se_record& se, const char* routine) {
     }
 }
 
-// Opens a gap at position p (1..num+1) and writes the point there.
-void insert_at(se_record& se, int p, float s, float e) {
-    for (int k = se.num; k >= p; --k) {
-        se.sta(k + 1) = se.sta(k);
-        se.el(k + 1) = se.el(k);
-    }
-    se.sta(p) = s;
-    se.el(p) = e;
-    ++se.num;
-}
-
 }  // namespace
 
 se_at seintr(const float* sta, const float* el, int n, float x, se_from from) {
@@ -93,15 +82,20 @@ float se_high_lse(const lat_profile& lp, int i, float x) {
     return std::max(lp.elev_a(i - 1), lp.elev_a(i));
 }
 
+void se_insert_point(se_record& se, int p, float s, float e) {
+    se_insert_pair(se.sta, se.el, se.num, p, s, e);
+    ++se.num;
+}
+
 void se_ad_pt(se_record& se, int& p, float s, float e) {
     check_room(se, "SE_AD_PT");
-    insert_at(se, p, s, e);
+    se_insert_point(se, p, s, e);
     ++p;
 }
 
 void se_ad_pt_check(se_record& se, int& p, float s, float e) {
     check_room(se, "SE_AD_PT_CHECK");
-    insert_at(se, p, s, e);
+    se_insert_point(se, p, s, e);
     ++p;
 }
 
@@ -116,7 +110,7 @@ int se_add_if_check(se_record& se, float s, float tol) {
     int pos = 1;
     aray(se.sta.data(), se.el.data(), se.num, s, true, false, false, false, pos, y);
     const int p = s > se.sta(index) ? index + 1 : index;
-    insert_at(se, p, s, y);
+    se_insert_point(se, p, s, y);
     return p;
 }
 

@@ -5,6 +5,9 @@
 //   seintr_r           the search from the right end by that name
 //   se_high            elevation at a station on segment (i-1, i)
 //   se_high_lse        the same on a lateral-structure crest profile
+//   se_insert_pair     inserts a pair into two paired arrays (stations and elevations,
+//                      or the two ends of a range)
+//   se_insert_point    inserts a point into a profile with room for it
 //   se_ad_pt           inserts a point at a position (position and count grow by one)
 //   se_ad_pt_check     the same operation under its other name
 //   se_add_if_check    adds a point at a station unless one lies within a tolerance
@@ -59,6 +62,20 @@ float se_high(const float* sta, const float* el, int i, float x);
 // The same with i in the profile arrays' own index numbering.
 float se_high_lse(const lat_profile& lp, int i, float x);
 
+// Opens a gap at position at (1..n+1) of the paired arrays a and b, which hold n entries
+// and have room for one more, and writes (x, y) there.
+template <class A, class B>
+void se_insert_pair(A& a, B& b, int n, int at, float x, float y) {
+    for (int k = n; k >= at; --k) {
+        a(k + 1) = a(k);
+        b(k + 1) = b(k);
+    }
+    a(at) = x;
+    b(at) = y;
+}
+
+// Inserts (s, e) at position p (1..num+1) of a profile with room for it; num grows by one.
+void se_insert_point(se_record& se, int p, float s, float e);
 // Inserts (s, e) at position p (1..num+1); p and num grow by one.
 void se_ad_pt(se_record& se, int& p, float s, float e);
 void se_ad_pt_check(se_record& se, int& p, float s, float e);

@@ -130,12 +130,18 @@ struct iteration {
         return true;
     }
 
+    // A stage of the iteration between its entry and exit lines of the trace.
+    template <class Stage>
+    bool traced(const char* name, const char* what, Stage&& stage) {
+        cw_banner(jc, name, what);
+        const bool result = stage();
+        cw_exit(jc, name);
+        return result;
+    }
+
     // Limits of the iteration; false: no solution.
     bool limits(bracket& b) {
-        cw_banner(jc, "C_W_ITR1", "PUT LIMITS ON ITERATION");
-        const bool ok = limits_in(b);
-        cw_exit(jc, "C_W_ITR1");
-        return ok;
+        return traced("C_W_ITR1", "PUT LIMITS ON ITERATION", [&] { return limits_in(b); });
     }
     bool limits_in(bracket& b) {
         const float q = in.q;
@@ -241,10 +247,7 @@ struct iteration {
 
     // Iteration on the upstream energy.
     bool on_energy(float e, bracket& b, int limit) {
-        cw_banner(jc, "C_W_ITR2", "ITERATE ON WSEL OVER WEIR");
-        const bool conv = on_energy_in(e, b, limit);
-        cw_exit(jc, "C_W_ITR2");
-        return conv;
+        return traced("C_W_ITR2", "ITERATE ON WSEL OVER WEIR", [&] { return on_energy_in(e, b, limit); });
     }
     bool on_energy_in(float e, bracket& b, int limit) {
         const float q = in.q;
@@ -282,10 +285,7 @@ struct iteration {
 
     // Iteration on the culvert flow.
     bool on_flow(float qt, bracket& b, int limit) {
-        cw_banner(jc, "C_W_ITR3", "ITERATE ON Q THROUGH CULVERT");
-        const bool conv = on_flow_in(qt, b, limit);
-        cw_exit(jc, "C_W_ITR3");
-        return conv;
+        return traced("C_W_ITR3", "ITERATE ON Q THROUGH CULVERT", [&] { return on_flow_in(qt, b, limit); });
     }
     void flow_row(const bracket& b, bool& headed) {
         if (jc.log_level < 1) return;

@@ -9,6 +9,7 @@
 #include "services/table_search.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
+#include "state/se_points.h"
 #include "structures/culvert_flow_from_energy.h"
 #include "structures/lateral_culverts.h"
 
@@ -60,12 +61,7 @@ bool add_bay(clip& cl, float l, float r, const i_weir_i& iw) {
         if (at == 0) return false;
     }
     if (n >= clip_max) bays_full_stop(iw);
-    for (int k = n; k >= at; --k) {
-        cl.sta_beg(k + 1) = cl.sta_beg(k);
-        cl.sta_end(k + 1) = cl.sta_end(k);
-    }
-    cl.sta_beg(at) = l;
-    cl.sta_end(at) = r;
+    se_insert_pair(cl.sta_beg, cl.sta_end, n, at, l, r);
     cl.num = n + 1;
     cl.is_on = true;
     return true;

@@ -4,6 +4,7 @@
 
 #include "services/array_tables.h"
 #include "services/table_search.h"
+#include "state/se_points.h"
 
 namespace wep {
 namespace {
@@ -51,12 +52,7 @@ void lw_crest_add_sta(lat_profile& crest, float x) {
         copy_with_room(crest, std::max(8, n / 2), 0.0f, grown);
         crest = std::move(grown);
     }
-    for (int i = n; i >= pos; --i) {
-        crest.sta_a(i + 1) = crest.sta_a(i);
-        crest.elev_a(i + 1) = crest.elev_a(i);
-    }
-    crest.sta_a(pos) = x;
-    crest.elev_a(pos) = y;
+    se_insert_pair(crest.sta_a, crest.elev_a, n, pos, x, y);
     crest.num_pt = n + 1;
 }
 

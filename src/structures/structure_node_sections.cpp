@@ -64,43 +64,21 @@ void i_xs_ch(xs_i& xs, float chst_l, float chst_r, float l_min, float r_max, boo
     if (se.num >= 1 && lim_l < se.sta(1)) {
         check_room(xs, lid);
         const float sta_old = se.sta(1);
-        for (int k = se.num; k >= 1; --k) {
-            se.sta(k + 1) = se.sta(k);
-            se.el(k + 1) = se.el(k);
-        }
-        se.sta(1) = lim_l;
-        ++se.num;
-        if (lid.num >= 1) {  // a section without a lid keeps none
-            for (int k = lid.num; k >= 1; --k) {
-                lid.sta(k + 1) = lid.sta(k);
-                lid.el(k + 1) = lid.el(k);
-            }
-            lid.sta(1) = lim_l;
-            ++lid.num;
-        }
+        // The new first point at the limit, at the elevation of the old first point.
+        se_insert_point(se, 1, lim_l, se.el(1));
+        if (lid.num >= 1) se_insert_point(lid, 1, lim_l, lid.el(1));  // a section without a lid keeps none
         if (!c.is_on) {
             c.num = 0;
             c.is_on = true;
         }
-        for (int k = c.num; k >= 1; --k) {
-            c.sta_beg(k + 1) = c.sta_beg(k);
-            c.sta_end(k + 1) = c.sta_end(k);
-        }
-        c.sta_beg(1) = lim_l;
-        c.sta_end(1) = sta_old;
+        se_insert_pair(c.sta_beg, c.sta_end, c.num, 1, lim_l, sta_old);
         ++c.num;
     }
     if (se.num >= 1 && lim_r > se.sta(se.num)) {
         check_room(xs, lid);
         const float sta_old = se.sta(se.num);
-        se.sta(se.num + 1) = lim_r;
-        se.el(se.num + 1) = se.el(se.num);
-        ++se.num;
-        if (lid.num >= 1) {
-            lid.sta(lid.num + 1) = lim_r;
-            lid.el(lid.num + 1) = lid.el(lid.num);
-            ++lid.num;
-        }
+        se_insert_point(se, se.num + 1, lim_r, se.el(se.num));
+        if (lid.num >= 1) se_insert_point(lid, lid.num + 1, lim_r, lid.el(lid.num));
         if (!c.is_on) {
             c.num = 0;
             c.is_on = true;

@@ -91,6 +91,9 @@ TEST(SavedStep, RestoreTwiceGivesTheSavedState) {
         c_job_cont.hour = 3.0 + v;
         c_job_cont.day = 1 + static_cast<int>(v);
         cvol_act.tqus = 1000.0 + v;
+        mod_un_data::d_vol_sa_hydro = 6.0 * v;
+        mod_time::qvx_output_time = 8.0 * v;
+        mod_time::day_of_week_end = 1 + static_cast<int>(v);
         hy_tepo::cumulative_vol_a(1) = 7.0 * v;
         mod_un_data::gate_con_a(2).opening = v;
         mod_un_data::levee_breach_con_a(1).width = 3.0f * v;
@@ -120,6 +123,9 @@ TEST(SavedStep, RestoreTwiceGivesTheSavedState) {
         EXPECT_EQ(c_job_cont.hour, 4.0);
         EXPECT_EQ(c_job_cont.day, 2);
         EXPECT_EQ(cvol_act.tqus, 1001.0);
+        EXPECT_EQ(mod_un_data::d_vol_sa_hydro, 6.0);
+        EXPECT_EQ(mod_time::qvx_output_time, 8.0);
+        EXPECT_EQ(mod_time::day_of_week_end, 2);
         EXPECT_EQ(hy_tepo::cumulative_vol_a(1), 7.0);
         EXPECT_EQ(mod_un_data::gate_con_a(2).opening, 1.0f);
         EXPECT_EQ(mod_un_data::levee_breach_con_a(1).width, 3.0f);
