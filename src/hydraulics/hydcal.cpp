@@ -17,21 +17,22 @@ namespace wep {
 
 namespace {
 
-void store_widths(const width_block& wb, xs_o& o) {
-    o.area_all = wb.area_all;
-    o.tw = wb.tw;
-    o.tw_all = wb.tw_all;
-    o.m_static = wb.m_static;
-    o.m_static_all = wb.m_static_all;
+// The fields of the width block with those of the property record, in one list for both
+// directions: copy(to, from).
+template <class To, class From>
+void copy_widths(To& to, const From& from) {
+    to.area_all = from.area_all;
+    to.tw = from.tw;
+    to.tw_all = from.tw_all;
+    to.m_static = from.m_static;
+    to.m_static_all = from.m_static_all;
 }
+
+void store_widths(const width_block& wb, xs_o& o) { copy_widths(o, wb); }
 
 width_block widths_of(const xs_o& o) {
     width_block wb;
-    wb.area_all = o.area_all;
-    wb.tw = o.tw;
-    wb.tw_all = o.tw_all;
-    wb.m_static = o.m_static;
-    wb.m_static_all = o.m_static_all;
+    copy_widths(wb, o);
     return wb;
 }
 

@@ -189,22 +189,28 @@ std::array<hsize_t, 2> hdf_chunk_shape(hsize_t cols, hsize_t times) {
 
 namespace {
 
-// The chunk cache of a [times][cols] result dataset with chunk `chunk`: big enough for
-// every chunk of one column strip (all rows of chunk[1] columns), so that the export,
-// which reads a reach's columns or a section's column over all rows many times, inflates
-// each chunk once instead of once per read. The default cache (1 MiB) is not larger than
-// a wide chunk, so such a chunk was never cached and each read inflated it again. The
-// cache is capped per dataset; elements are counted as 8 bytes (the widest stored type).
-void set_chunk_cache(hid_t access, hsize_t times, const hsize_t* chunk, std::string_view routine) {
-    constexpr std::size_t cap = std::size_t{64} << 20;
-    constexpr std::size_t default_bytes = std::size_t{1} << 20;
+// The chunk cache of a [times][cols] result dataset of cols columns with chunk `chunk` and
+// elements of elem bytes: one chunk row, the chunks of every column strip for chunk[0]
+// rows. The writer adds one row at a time across all columns, so it works in one chunk row
+// until the rows move on to the next; a cache that holds that row keeps each chunk until it
+// is complete and writes it once, and a finished row leaves the cache as the next one
+// comes in. The export reads blocks of columns over all rows at once (each chunk of the
+// block inflated once per read), so it needs no more. A dataset whose column strip is
+// small (at most half the library's default cache) gets a cache of that strip instead:
+// never more than the default would hold. The cache is capped per dataset.
+void set_chunk_cache(hid_t access, hsize_t cols, hsize_t times, const hsize_t* chunk, std::size_t elem,
+                     std::string_view routine) {
+    constexpr long double cap = static_cast<long double>(std::size_t{64} << 20);
+    constexpr long double small_strip = static_cast<long double>(std::size_t{1} << 19);
     const hsize_t rows = std::max<hsize_t>(chunk[0], 1);
-    const hsize_t cols = std::max<hsize_t>(chunk[1], 1);
+    const hsize_t ccols = std::max<hsize_t>(chunk[1], 1);
+    const hsize_t strips = (std::max<hsize_t>(cols, 1) + ccols - 1) / ccols;
     const hsize_t per_strip = (std::max<hsize_t>(times, 1) + rows - 1) / rows;
-    const long double chunk_bytes = static_cast<long double>(rows) * static_cast<long double>(cols) * 8.0L;
-    const long double want = chunk_bytes * static_cast<long double>(per_strip);
-    if (want <= static_cast<long double>(default_bytes) / 2) return;  // the default cache holds the strip
-    const std::size_t nbytes = want >= static_cast<long double>(cap) ? cap : static_cast<std::size_t>(want);
+    const long double chunk_bytes = static_cast<long double>(rows) * static_cast<long double>(ccols) *
+                                    static_cast<long double>(std::max<std::size_t>(elem, 1));
+    const long double strip = chunk_bytes * static_cast<long double>(per_strip);
+    const long double want = strip <= small_strip ? strip : chunk_bytes * static_cast<long double>(strips);
+    const std::size_t nbytes = static_cast<std::size_t>(std::min(want, cap));
     // hash slots: about ten per chunk the cache can hold, a prime above that count
     const long double held = std::max<long double>(1.0L, static_cast<long double>(nbytes) / chunk_bytes);
     std::size_t nslots = static_cast<std::size_t>(std::min<long double>(held * 10.0L, 1.0e6L)) + 521;
@@ -219,8 +225,10 @@ void set_chunk_cache(hid_t access, hsize_t times, const hsize_t* chunk, std::str
 
 // The dataset-creation list with chunk `chunk` (rank entries) and the deflate level of
 // the results, and default link-creation and access lists; a [times][cols] dataset
-// (rank 2, `times` planned rows) gets an access list whose chunk cache holds a column strip.
-void make_props(int rank, const hsize_t* chunk, hdf_props& props, hsize_t times = 0) {
+// (rank 2, `times` planned rows, elements of elem bytes) gets an access list whose chunk
+// cache holds a chunk row.
+void make_props(int rank, const hsize_t* chunk, hdf_props& props, hsize_t cols = 0, hsize_t times = 0,
+                std::size_t elem = 8) {
     constexpr std::string_view routine = "hdf_set_compression";
     props.create = H5Pcreate(H5P_DATASET_CREATE);
     hdf_check(props.create, routine);
@@ -231,7 +239,7 @@ void make_props(int rank, const hsize_t* chunk, hdf_props& props, hsize_t times 
     hdf_check(props.link, routine);
     props.access = H5Pcreate(H5P_DATASET_ACCESS);
     hdf_check(props.access, routine);
-    if (rank == 2) set_chunk_cache(props.access, times, chunk, routine);
+    if (rank == 2) set_chunk_cache(props.access, cols, times, chunk, elem, routine);
     mod_hdf::create_id = props.create;
     mod_hdf::link_id = props.link;
     mod_hdf::access_id = props.access;
@@ -239,9 +247,9 @@ void make_props(int rank, const hsize_t* chunk, hdf_props& props, hsize_t times 
 
 }  // namespace
 
-void hdf_set_compression(const std::array<hsize_t, 2>& dims, hdf_props& props) {
+void hdf_set_compression(const std::array<hsize_t, 2>& dims, hdf_props& props, std::size_t elem) {
     const std::array<hsize_t, 2> chunk = hdf_chunk_shape(dims[0], dims[1]);
-    make_props(2, chunk.data(), props, dims[1]);
+    make_props(2, chunk.data(), props, dims[0], dims[1], elem);
 }
 
 void hdf_set_compression_1(hsize_t n, hdf_props& props) {
@@ -249,7 +257,7 @@ void hdf_set_compression_1(hsize_t n, hdf_props& props) {
     make_props(1, chunk, props);
 }
 
-void hdf_open_compression(const std::array<hsize_t, 2>& dims, hid_t& dspace, hdf_props& props) {
+void hdf_open_compression(const std::array<hsize_t, 2>& dims, hid_t& dspace, hdf_props& props, std::size_t elem) {
     constexpr std::string_view routine = "hdf_open_compression";
     hsize_t cur[2] = {1, dims[0]};
     hsize_t max[2] = {H5S_UNLIMITED, dims[0]};
@@ -257,7 +265,7 @@ void hdf_open_compression(const std::array<hsize_t, 2>& dims, hid_t& dspace, hdf
     mod_hdf::max_dims_2_a = {max[0], max[1]};
     dspace = H5Screate_simple(2, cur, max);
     hdf_check(dspace, routine);
-    hdf_set_compression(dims, props);
+    hdf_set_compression(dims, props, elem);
 }
 
 void hdf_open_compression_1(hsize_t n, hid_t& dspace, hdf_props& props) {
@@ -333,7 +341,7 @@ hid_t hdf_create_chunked(hid_t group, std::string_view name, hid_t type, hsize_t
                          std::string_view routine) {
     hid_t space = 0;
     hdf_props props;
-    hdf_open_compression({cols, rows}, space, props);
+    hdf_open_compression({cols, rows}, space, props, std::max<std::size_t>(H5Tget_size(type), 1));
     const hid_t d =
         H5Dcreate2(group, std::string(name).c_str(), type, space, props.link, props.create, props.access);
     H5Sclose(space);

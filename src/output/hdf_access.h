@@ -10,7 +10,8 @@
 //   hdf_attri_scalar_i / _r, hdf_attri_array_i     native 4-byte integer / float
 //   hdf_chunk_shape(cols, times)                   chunk [rows][cols] of a time-series dataset
 //   hdf_open_compression(dims, ...)                dataspace [1][cols], max [unlimited][cols]
-//                                                  and the property lists
+//                                                  and the property lists (a chunk cache of
+//                                                  one chunk row)
 //   hdf_open_compression_1(n, ...)                 dataspace [n], max [unlimited]
 //   hdf_set_compression(dims, ...), hdf_set_compression_1(n, ...)   property lists only
 //   hdf_extent_space(block, dims, dset, fspace)    grows a 2-D dataset to the block's row
@@ -85,9 +86,12 @@ struct hdf_props {
     hid_t link = 0;    // link creation (default)
     hid_t access = 0;  // dataset access (default)
 };
-void hdf_open_compression(const std::array<hsize_t, 2>& dims, hid_t& dspace, hdf_props& props);
+// elem: bytes of one element of the dataset (the widest stored type when not given), for
+// the size of its chunk cache.
+void hdf_open_compression(const std::array<hsize_t, 2>& dims, hid_t& dspace, hdf_props& props,
+                          std::size_t elem = 8);
 void hdf_open_compression_1(hsize_t n, hid_t& dspace, hdf_props& props);
-void hdf_set_compression(const std::array<hsize_t, 2>& dims, hdf_props& props);
+void hdf_set_compression(const std::array<hsize_t, 2>& dims, hdf_props& props, std::size_t elem = 8);
 void hdf_set_compression_1(hsize_t n, hdf_props& props);
 // Closes the three lists (each when open) and sets them to 0.
 void hdf_close_props(hdf_props& props);

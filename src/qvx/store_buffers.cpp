@@ -53,7 +53,12 @@ void encode_words(const int32_t* src, uint8_t* dst, int32_t n, bool swap) {
 // same file may be open twice in one process) clears the copies. The pool's own rules
 // (which buffer holds what, when it is written back) are not touched.
 struct RecordCache {
-    static constexpr int32_t slots = 32768;  // 16 MB at most: the catalogue of 100,000 records
+    // 2 MB at most (slots x 127 words). A slot takes the records whose numbers leave the
+    // same remainder: the copies of a file of up to 4096 records are all kept; in a larger
+    // one a record whose copy was replaced is read from the disk again. Room for every
+    // record of a large store (16 MB for 32768) would cost as much memory as the property
+    // tables of thousands of cross sections.
+    static constexpr int32_t slots = 4096;
     std::unique_ptr<int32_t[]> words;        // slots x 127, allocated (not touched) at the first hold
     std::vector<int32_t> record;             // record of each slot
     std::vector<uint32_t> generation;        // a slot is valid when it has the current one

@@ -71,32 +71,37 @@ struct cv_measures {
     float vol_cv, vol_cv_new, bottom, eff_bottom;
 };
 
-cv_measures cv_save(const sed_xs& s) {
-    return {s.width_act_conv, s.width_act_out, s.width_inside_move, s.length_us, s.length_ds, s.bed_area,
-            s.bed_area_out, s.bed_area_inside, s.el_bed_min, s.el_bed_max, s.area_max, s.area_max_new,
-            s.area_max_a, s.area_max_new_a, s.vol_cv, s.vol_cv_new, s.bottom, s.eff_bottom};
+// The measures of the section and of the saved record, in one list for both directions:
+// copy(to, from).
+template <class To, class From>
+void copy_cv_measures(To& to, const From& from) {
+    to.width_act_conv = from.width_act_conv;
+    to.width_act_out = from.width_act_out;
+    to.width_inside_move = from.width_inside_move;
+    to.length_us = from.length_us;
+    to.length_ds = from.length_ds;
+    to.bed_area = from.bed_area;
+    to.bed_area_out = from.bed_area_out;
+    to.bed_area_inside = from.bed_area_inside;
+    to.el_bed_min = from.el_bed_min;
+    to.el_bed_max = from.el_bed_max;
+    to.area_max = from.area_max;
+    to.area_max_new = from.area_max_new;
+    to.area_max_a = from.area_max_a;
+    to.area_max_new_a = from.area_max_new_a;
+    to.vol_cv = from.vol_cv;
+    to.vol_cv_new = from.vol_cv_new;
+    to.bottom = from.bottom;
+    to.eff_bottom = from.eff_bottom;
 }
 
-void cv_restore(sed_xs& s, const cv_measures& m) {
-    s.width_act_conv = m.width_act_conv;
-    s.width_act_out = m.width_act_out;
-    s.width_inside_move = m.width_inside_move;
-    s.length_us = m.length_us;
-    s.length_ds = m.length_ds;
-    s.bed_area = m.bed_area;
-    s.bed_area_out = m.bed_area_out;
-    s.bed_area_inside = m.bed_area_inside;
-    s.el_bed_min = m.el_bed_min;
-    s.el_bed_max = m.el_bed_max;
-    s.area_max = m.area_max;
-    s.area_max_new = m.area_max_new;
-    s.area_max_a = m.area_max_a;
-    s.area_max_new_a = m.area_max_new_a;
-    s.vol_cv = m.vol_cv;
-    s.vol_cv_new = m.vol_cv_new;
-    s.bottom = m.bottom;
-    s.eff_bottom = m.eff_bottom;
+cv_measures cv_save(const sed_xs& s) {
+    cv_measures m;
+    copy_cv_measures(m, s);
+    return m;
 }
+
+void cv_restore(sed_xs& s, const cv_measures& m) { copy_cv_measures(s, m); }
 
 }  // namespace
 

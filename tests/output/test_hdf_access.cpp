@@ -395,38 +395,45 @@ TEST_F(HdfAccess, GroupForWideAttributesTakesOneValuePerSectionOfAHugeNetwork) {
     H5Gclose(ws);
 }
 
-// A column read over all rows of a wide result dataset touches every chunk of its column
-// strip; the dataset's chunk cache must hold them all (up to a cap), or the export inflates
-// each chunk again for every column it reads. A narrow dataset keeps the default cache.
-TEST_F(HdfAccess, ChunkCacheHoldsAColumnStripUpToACap) {
+// The writer adds one row at a time across all columns: the dataset's chunk cache holds the
+// chunks of one chunk row (every column strip), so each chunk stays until complete, and no
+// more than that, up to a cap. A dataset whose column strip over all planned rows is small
+// gets a cache of that strip. Truth: chunk shapes by hand from the budget rules (rows of
+// 50000 / columns values, at least 1; strips of columns / parts columns).
+TEST_F(HdfAccess, ChunkCacheHoldsOneChunkRow) {
     using namespace mod_hdf_output;
     hdf_chunk_size = 1.0f;
     hdf_chunk_time = 1;
-    hdf_chunk_space = 1;
     hdf_is_use_max_chunk_time = false;
     struct Case {
         hsize_t cols, times;
-        std::size_t min_bytes, max_bytes;
+        int32_t parts;
+        hid_t type;
+        std::size_t bytes;
     };
     constexpr std::size_t mib = std::size_t{1} << 20;
     const Case cases[] = {
-        {30000, 200, 200u * 30000u * 4u, 64 * mib},  // one-row chunks of 30000 columns: 200 per strip
-        {100000, 2000, 64 * mib, 64 * mib},          // the strip is bigger than the cap
-        {4, 10, 1 * mib, 1 * mib},                   // one small chunk: the default cache
+        {30000, 200, 1, H5T_NATIVE_FLOAT, 30000u * 4u},         // chunk 1 x 30000: one chunk
+        {10000, 25, 1, H5T_NATIVE_FLOAT, 5u * 10000u * 4u},     // chunk 5 x 10000 of five per strip
+        {10000, 25, 1, H5T_NATIVE_DOUBLE, 5u * 10000u * 8u},    // the same of 8-byte values
+        {100000, 2000, 4, H5T_NATIVE_FLOAT, 4u * 2u * 25000u * 4u},  // four strips of 2 x 25000
+        {20000000, 10, 1, H5T_NATIVE_FLOAT, 64 * mib},          // a chunk row above the cap
+        {4, 10, 1, H5T_NATIVE_FLOAT, 10u * 4u * 4u},            // a small strip: all of it
     };
     int k = 0;
     for (const Case& c : cases) {
-        const hid_t d = hdf_create_chunked(g, "d" + std::to_string(k++), H5T_NATIVE_FLOAT, c.cols, c.times, "test");
+        hdf_chunk_space = c.parts;
+        const hid_t d = hdf_create_chunked(g, "d" + std::to_string(k++), c.type, c.cols, c.times, "test");
         ASSERT_GT(d, 0);
         const hid_t dapl = H5Dget_access_plist(d);
         size_t slots = 0, bytes = 0;
         double w0 = 0;
         ASSERT_GE(H5Pget_chunk_cache(dapl, &slots, &bytes, &w0), 0);
-        EXPECT_GE(bytes, c.min_bytes) << c.cols << " columns, " << c.times << " times";
-        EXPECT_LE(bytes, c.max_bytes) << c.cols << " columns, " << c.times << " times";
+        EXPECT_EQ(bytes, c.bytes) << c.cols << " columns, " << c.times << " times, " << c.parts << " parts";
         H5Pclose(dapl);
         H5Dclose(d);
     }
+    hdf_chunk_space = 1;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "qvx/store_buffers.h"
@@ -193,6 +194,38 @@ TEST(StoreBufferRuns, CopiesOfAHeldFile) {
     qf::write_bytes(f.path, img);
     q::zgtrec(f.table, out, 1, 127 * 4 + 1, false);
     EXPECT_EQ(out[0], 4242);
+}
+
+// The copies of a held file are fewer than its records: records a multiple of 4096 apart
+// take the same place among them, and each still reads back as last written, however the
+// two follow each other (a copy of one is never handed out for the other). Truth: the
+// values written, and the words the file was made with (a * 3 + 1) for a record not written.
+TEST(StoreBufferRuns, RecordsSharingAPlaceAmongTheCopiesReadBackAsWritten) {
+    q::empty_buffers();
+    constexpr int32_t stride = 4096;
+    RunFile f(stride + 12, false);
+    f.at(q::ft::kmult) = 4;
+    f.at(q::ft::klock) = 2;
+    q::record_cache_hold(f.handle);
+    const int32_t a = 5, b = 5 + stride;  // records
+    auto address = [](int32_t record) { return 127 * (record - 1) + 1; };
+    std::vector<int32_t> out(127);
+    q::zptrec(f.table, ramp(127, 500), 127, address(a), false);
+    q::zptrec(f.table, ramp(127, 900), 127, address(b), false);
+    q::zbdump(f.table, 1);
+    for (int32_t r : {a, b, a, b + 1, a + 1, b}) {
+        SCOPED_TRACE("record " + std::to_string(r));
+        q::zgtrec(f.table, out, 127, address(r), false);
+        q::zbdump(f.table, 1);
+        const std::vector<int32_t> want =
+            r == a ? ramp(127, 500) : r == b ? ramp(127, 900) : [&] {
+                std::vector<int32_t> v(127);
+                for (int32_t k = 0; k < 127; ++k) v[static_cast<std::size_t>(k)] = (address(r) + k) * 3 + 1;
+                return v;
+            }();
+        EXPECT_EQ(out, want);
+    }
+    q::record_cache_drop();
 }
 
 }  // namespace
