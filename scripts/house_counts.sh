@@ -6,6 +6,9 @@
 #                names in a wep::mod_* namespace left out; each name counted once), given
 #                with and without the tables the compiler places in relocated read-only
 #                data (.data.rel.ro* sections in objdump -t: constant once relocated)
+#                and how many of the latter are defined only by src/state (data modules of the
+#                model state whose namespace is not a mod_* one; read from the unity batch
+#                object names unity_src_state_*)
 #   registrations  arguments of WEP_KEEP_INITIAL / WEP_KEEP_INITIAL_HOOKS outside src/state
 # Usage: scripts/house_counts.sh [path/to/libwepcore.a]   (default build/test/libwepcore.a)
 set -euo pipefail
@@ -25,6 +28,12 @@ objdump -t -C "$lib" 2>/dev/null |
     sort -u > "$tmp/relro"
 all=$(wc -l < "$tmp/writable")
 relro=$(comm -12 "$tmp/writable" "$tmp/relro" | wc -l)
+# defining object of every counted name: names whose every definition is in a src/state batch
+nm -A -C --defined-only "$lib" 2>/dev/null | grep ' [bBdD] ' |
+    sed -E 's/^[^:]*:([^:]*):[0-9a-f]+ [bBdD] (.*)$/\1\t\2/' |
+    awk -F'\t' '{ st = ($1 ~ /^unity_src_state_/) ? 1 : 0; if (!($2 in seen)) { seen[$2] = 1; only[$2] = st } else if (!st) only[$2] = 0 }
+                END { for (n in only) if (only[n]) print n }' | sort -u > "$tmp/state_only"
+in_state=$(comm -23 "$tmp/writable" "$tmp/relro" | comm -12 - "$tmp/state_only" | wc -l)
 
 regs=$(python3 - "$root" <<'PY'
 import os, re, sys
@@ -53,4 +62,5 @@ PY
 echo "hooks (global std::function in headers):          $hooks"
 echo "file-scope writable data (all b/B/d/D):           $all"
 echo "file-scope writable data (without .data.rel.ro):  $((all - relro))   ($relro in relocated read-only data)"
+echo "  of these defined only by src/state modules:      $in_state"
 echo "reset registrations outside src/state:            $regs"

@@ -9,10 +9,6 @@
 namespace wep::hdf_layout_hooks {
 
 std::function<void(const job_c&, hdf_c_rec&)> jobinit_hdf_sed;
-std::function<bool()> sed_is_write_se;
-std::function<int32_t()> sed_num_xs_out_incr;
-std::function<int32_t()> sed_num_grain_class;
-std::function<bool()> sed_is_bank;
 std::function<void()> hdf_open_comp_block;
 std::function<void(int32_t)> hdf_open_sed;
 std::function<void(int32_t)> hdf_open_un;
@@ -24,10 +20,6 @@ std::function<void()> hdf_write_sed_layer;
 
 void reset() {
     jobinit_hdf_sed = [](const job_c&, hdf_c_rec&) {};
-    sed_is_write_se = [] { return false; };
-    sed_num_xs_out_incr = [] { return int32_t{1}; };
-    sed_num_grain_class = [] { return int32_t{0}; };
-    sed_is_bank = [] { return false; };
     hdf_open_comp_block = [] {};
     hdf_open_sed = [](int32_t) {};
     hdf_open_un = [](int32_t) {};
@@ -48,8 +40,7 @@ struct Init {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(hdf_layout_hooks::jobinit_hdf_sed, hdf_layout_hooks::sed_is_write_se,
-                 hdf_layout_hooks::sed_num_xs_out_incr, hdf_layout_hooks::sed_num_grain_class, hdf_layout_hooks::sed_is_bank,
+WEP_KEEP_INITIAL(hdf_layout_hooks::jobinit_hdf_sed,
                  hdf_layout_hooks::hdf_open_comp_block, hdf_layout_hooks::hdf_open_sed,
                  hdf_layout_hooks::hdf_open_un, hdf_layout_hooks::hdf_open_q2d,
                  hdf_layout_hooks::hdf_write_sed, hdf_layout_hooks::hdf_write_un,

@@ -9,10 +9,7 @@
 //
 // Registration (job start):
 //   jobinit_hdf_sed(job, hdf_c)        sediment result variables and blocks
-//   sed_is_write_se()                  the sediment settings ask for station-elevation output
-//   sed_num_xs_out_incr()              sediment cross-section output increment (1)
-//   sed_num_grain_class()              grain classes of the sediment settings (0)
-//   sed_is_bank()                      the sediment settings run the bank model (false)
+// (the sediment settings the registration reads are model state: hdf_blocks.cpp reads them)
 // Layout (result file), per block b unless said otherwise:
 //   hdf_open_comp_block()              run diagnostics "Computation Block" (unsteady runs)
 //   hdf_open_sed(b), hdf_open_un(b), hdf_open_q2d(b)
@@ -33,10 +30,6 @@
 namespace wep::hdf_layout_hooks {
 
 extern std::function<void(const job_c&, hdf_c_rec&)> jobinit_hdf_sed;
-extern std::function<bool()> sed_is_write_se;
-extern std::function<int32_t()> sed_num_xs_out_incr;
-extern std::function<int32_t()> sed_num_grain_class;
-extern std::function<bool()> sed_is_bank;
 
 extern std::function<void()> hdf_open_comp_block;
 extern std::function<void(int32_t)> hdf_open_sed;
