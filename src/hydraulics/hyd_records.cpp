@@ -62,20 +62,6 @@ void u_xs_c(xs_ctl& c) {
     c.is_ice = false;
 }
 
-void u_crit_o(crit_o& c) {
-    c.is_ws_start = false;
-    c.is_crit = false;
-    c.is_conv = false;
-    c.is_el_lim = false;
-    c.is_nan = false;
-    c.n_cand = 0;
-    c.wsel = c.eg = c.depth = undefined;
-    for (int i = 1; i <= 3; ++i) {
-        c.wsel_cand(i) = undefined;
-        c.eg_cand(i) = undefined;
-    }
-}
-
 void u_ss_o(ss_o& s) {
     s.reach_len.fill(undefined);
     s.sf = s.hf = s.loss_contr = s.loss_exp = s.ce_loss = s.hl = undefined;

@@ -7,7 +7,7 @@
 //                 surfaces, extra slice stations, given velocity coefficients)
 //   q_dist_out    flow distribution by subdivision (nine columns)
 //   xs_o          result record of one property computation
-//   crit_o        critical-depth result
+//   crit_o        critical-depth result (state/critical_result.h)
 //   ss_o          standard-step (loss) result
 //   flag_set      errors, warnings and notes of a steady result
 //   u_xs_o, u_xs_c, u_crit_o, u_ss_o   resets of these records
@@ -24,6 +24,7 @@
 #include "core/markers.h"
 #include "model_services/slices.h"
 #include "model_services/slice_records.h"
+#include "state/critical_result.h"
 #include "state/xs_record.h"
 
 namespace wep {
@@ -156,37 +157,6 @@ struct xs_o {
     q_dist_out q_dist;           // flow distribution
 };
 
-inline constexpr int crit_cand_max = 11;
-
-// Critical-depth result.
-struct crit_o {
-    float wsel = 0.0f;       // critical water surface (ft)
-    float eg = 0.0f;         // energy at it (ft)
-    float wsel_lo = 0.0f;    // lower bracket of the last search
-    float eg_lo = 0.0f;
-    float wsel_emin = 0.0f;  // water surface of the least energy sampled
-    float emin = 0.0f;       // least energy sampled
-    float depth = 0.0f;      // critical depth (ft)
-    Fixed1<float, crit_cand_max> wsel_cand;  // candidate critical water surfaces
-    Fixed1<float, crit_cand_max> eg_cand;    // their energies
-    float wsel_last = 0.0f;  // water surface of the previous solution (warm start)
-    float q_last = 0.0f;     // flow of the previous solution
-    float el_lim_max = 0.0f; // upper limit of the search
-    float el_lim_min = 0.0f; // lower limit of the search
-    int32_t i_xs_last = 0;   // section of the previous solution
-    int32_t n_cand = 0;      // candidates found
-    bool is_crit = false;    // a critical water surface was found
-    Fixed1<bool, crit_cand_max> is_cand_brk;  // candidate lies at a break
-    bool is_ws_start = false;
-    bool is_el_lim = false;  // the answer lies at a search limit
-    bool is_single = false;
-    bool is_conv = false;    // the search converged
-    bool is_multi = false;   // several minima
-    bool is_par = false;     // found by the parabolic method
-    bool is_nan = false;     // the flow or a ground elevation was not a finite number: no
-                             // search, wsel, eg and depth are NaN, the warm start is kept
-};
-
 // Standard-step (loss) result.
 struct ss_o {
     region4 reach_len;       // weighted, left overbank, channel, right overbank reach length (ft)
@@ -220,7 +190,6 @@ struct flag_set {
 // beta_in; the critical-depth result fields of a new search; the loss record.
 void u_xs_o(xs_o& o);
 void u_xs_c(xs_ctl& c);
-void u_crit_o(crit_o& c);
 void u_ss_o(ss_o& s);
 void f_reset(flag_set& f);
 void f_add(const flag_set& src, flag_set& dst);

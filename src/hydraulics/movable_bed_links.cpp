@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "state/mod_data.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "core/state_reset.h"
 
 namespace wep {
@@ -27,15 +29,11 @@ Array1<float> predicted[3];
 
 }  // namespace
 
-std::function<int32_t()> profile_bed_roughness;
-std::function<int32_t(int, int32_t)> counter;
 std::function<bool(int32_t, diameters&)> gradation;
-std::function<sed_params(int32_t)> params;
 std::function<float(float, float, float, float, float)> sed_brown;
 std::function<float(float, float, float, float)> sed_limerinos;
 std::function<float(float, float, float, float, float, float, float)> sed_van_rijn;
 
-std::function<Array1<float>&(int)> predicted_n;
 std::function<void(job_c&)> potential;
 
 namespace {
@@ -45,18 +43,54 @@ Array1<float>& own_predicted_n(int pred) {
     if (!a.allocated() || a.ubound() < n) a.allocate_fill(1, n, 0.0f);
     return a;
 }
+
+Array1<int32_t>& counter_array(int pred) {
+    return pred == 1 ? mod_sed::i_brownlie_a : (pred == 2 ? mod_sed::i_limerinos_a : mod_sed::i_van_rijn_a);
+}
+Array1<float>& n_array(int pred) {
+    return pred == 1 ? mod_sed::brownlie_a : (pred == 2 ? mod_sed::limerinos_a : mod_sed::van_rijn_a);
+}
+
+// The parameter set whose node range holds the node of section nxs (0 when none).
+int32_t set_of_section(int32_t nxs) {
+    if (nxs < 1 || nxs > mod_sed::sed_xs_a.ubound()) return 0;
+    const int32_t node = mod_sed::sed_xs_a(nxs).ics;
+    for (long i = mod_sed::sed_i_a.lbound(); i <= mod_sed::sed_i_a.ubound(); ++i)
+        if (node >= mod_sed::sed_i_a(i).node_first && node <= mod_sed::sed_i_a(i).node_last)
+            return static_cast<int32_t>(i);
+    return 0;
+}
 }  // namespace
 
+int32_t profile_bed_roughness() { return mod_sed::profile_bed_roughness; }
+
+int32_t counter(int pred, int32_t node) {
+    const Array1<int32_t>& a = counter_array(std::clamp(pred, 1, 3));
+    return a.allocated() && node >= a.lbound() && node <= a.ubound() ? a(node) : int32_t{0};
+}
+
+sed_params params(int32_t nxs) {
+    sed_params p;
+    const int32_t i = set_of_section(nxs);
+    if (i == 0) return p;
+    const sed_i& set = mod_sed::sed_i_a(i);
+    p.limerinos = set.viscosity;
+    p.van_rijn = set.viscosity;
+    p.temperature = (set.temperature - 32.0f) / 1.8f;
+    return p;
+}
+
+Array1<float>& predicted_n(int pred) {
+    Array1<float>& a = n_array(std::clamp(pred, 1, 3));
+    return a.allocated() ? a : own_predicted_n(pred);
+}
+
 void reset() {
-    profile_bed_roughness = [] { return int32_t{0}; };
-    counter = [](int, int32_t) { return int32_t{0}; };
     gradation = [](int32_t, diameters&) { return false; };
-    params = [](int32_t) { return sed_params{}; };
     // No prediction (0): the section keeps its n.
     sed_brown = [](float, float, float, float, float) { return 0.0f; };
     sed_limerinos = limerinos;
     sed_van_rijn = [](float, float, float, float, float, float, float) { return 0.0f; };
-    predicted_n = own_predicted_n;
     potential = [](job_c&) {};
     for (Array1<float>& a : predicted) a.deallocate();
 }
@@ -69,9 +103,7 @@ const bool installed = (reset(), true);
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(movable_bed_links::predicted, movable_bed_links::profile_bed_roughness,
-                 movable_bed_links::counter, movable_bed_links::gradation, movable_bed_links::params,
+WEP_KEEP_INITIAL(movable_bed_links::predicted, movable_bed_links::gradation,
                  movable_bed_links::sed_brown, movable_bed_links::sed_limerinos,
-                 movable_bed_links::sed_van_rijn, movable_bed_links::predicted_n,
-                 movable_bed_links::potential);
+                 movable_bed_links::sed_van_rijn, movable_bed_links::potential);
 }  // namespace wep

@@ -17,6 +17,7 @@
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
+#include "state/mod_sed.h"
 #include "core/state_reset.h"
 
 namespace wep {
@@ -137,7 +138,7 @@ void read_siz(job_c& job, bool& is_log) {
     });
 
     // 8: an unsteady sediment run overrides the sediment switches of G7.
-    if (node_hooks::is_unsteady_sed()) {
+    if (mod_sed::is_unsteady_sed) {
         for (job_c* j : {&job, &mod_data::job_c_sav}) {
             j->is_sed = true;
             j->is_sed_transport = true;

@@ -17,6 +17,7 @@
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
+#include "state/mod_sed.h"
 #include "state/scratch.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
@@ -247,7 +248,7 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
     job.unit_geo = 51;
 
     // 15: run switches.
-    const bool is_unsteady_sed = node_hooks::is_unsteady_sed();
+    const bool is_unsteady_sed = mod_sed::is_unsteady_sed;
     job.is_unsteady = true;
     job.num_q2d = 0;
     job.is_q2d = false;

@@ -9,7 +9,6 @@ namespace wep::xs_hooks {
 
 std::function<void(xs_i&, float, float, elmin&, bool&)> se_elmin;
 std::function<void(xs_i&, float, float, float, float, bool, bool)> i_xs_ch;
-std::function<void(crit_o&)> u_crit_o;
 std::function<bool(int32_t, float&)> interior_stage;
 std::function<bool(int32_t, float&)> minor_loss;
 std::function<bool(int, int32_t, bool&, float&)> sed_roughness;
@@ -17,7 +16,6 @@ std::function<bool(int, int32_t, bool&, float&)> sed_roughness;
 void reset() {
     se_elmin = [](xs_i& xs, float l, float r, elmin& out, bool& flag) { flag = ::wep::se_elmin(xs, l, r, out); };
     i_xs_ch = [](xs_i&, float, float, float, float, bool, bool) {};
-    u_crit_o = [](crit_o&) {};
     interior_stage = [](int32_t, float&) { return false; };
     minor_loss = [](int32_t, float&) { return false; };
     sed_roughness = [](int, int32_t, bool&, float&) { return false; };
@@ -31,6 +29,6 @@ const bool hooks_ready = (reset(), true);
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(xs_hooks::se_elmin, xs_hooks::i_xs_ch, xs_hooks::u_crit_o, xs_hooks::interior_stage,
+WEP_KEEP_INITIAL(xs_hooks::se_elmin, xs_hooks::i_xs_ch, xs_hooks::interior_stage,
                  xs_hooks::minor_loss, xs_hooks::sed_roughness);
 }  // namespace wep

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "hydraulics/hyd_hooks.h"
 #include "input/read_un.h"
 #include "input/readin.h"
 #include "input/rtable.h"
@@ -21,9 +20,7 @@ void read_model() {
     mod_data::md_init_reach_j_ws(mod_data::size.num_reach, mod_data::size.num_junction, mod_data::size.num_xs);
     mod_spec::msp_init(std::max(mod_data::size.num_sp, 0));
     mod_profile::md_prof_init();
-    node_hooks::readin = readin;
-    set_hydraulics_hooks();  // the section loaders reset critical results through it
-    md_read(job, mod_data::reach, mod_data::junction);
+    md_read(job, mod_data::reach, mod_data::junction, readin);
     rtable();
     read_un(job);
 }

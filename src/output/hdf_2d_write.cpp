@@ -260,11 +260,6 @@ void hdf_q2d_write_nt_max(hdf_c_rec& /*hdf_c*/, int32_t b, int32_t k, int32_t nu
     for (const auto& [name, value] : terms) hdf_attri_scalar_r(g, name, static_cast<float>(value));
 }
 
-void hdf_install_q2d_writers() {
-    namespace hk = hdf_layout_hooks;
-    hk::hdf_open_q2d = [](int32_t b) { hdf_open_q2d(ho::hdf_c, ho::ob_a(b), b); };
-}
-
 void hdf_q2d_write_nt_area(hdf_c_rec& hdf_c, const ob& block, int32_t b, int32_t k) {
     if (k < 1 || k > block.q2d_a.ubound()) return;
     const ob_q2d& e = block.q2d_a(k);

@@ -14,7 +14,6 @@
 //   hdf_q2d_write_nt_area(hdf_c, block, b, k)       the summary of the block's k-th area entry
 //                                                   (its area's registered state; none for k
 //                                                   outside the entries)
-//   hdf_install_q2d_writers()                       sets the layout hook of the 2D areas
 //
 // Reads the area states (hdf_2d_source), the boundary lines of mod_q2d::q2d_area_a, the
 // unit factors of mod_data, mod_q2d::is_q2d_shear and custom slot 51 (no output-time shear).
@@ -35,6 +34,5 @@ void hdf_q2d_write_bc(hdf_c_rec& hdf_c, ob& block, int32_t b, int32_t k);
 void hdf_q2d_write_nt_max(hdf_c_rec& hdf_c, int32_t b, int32_t k, int32_t num_cell, int32_t num_face,
                           const q2d_area_state& state);
 void hdf_q2d_write_nt_area(hdf_c_rec& hdf_c, const ob& block, int32_t b, int32_t k);
-void hdf_install_q2d_writers();
 
 }  // namespace wep

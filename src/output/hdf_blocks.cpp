@@ -12,6 +12,7 @@
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_sed.h"
+#include "state/mod_sed.h"
 #include "state/mod_time.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
@@ -98,6 +99,16 @@ void take_block_timing(ob& dst, const ob& src) {
     dst.is_time_series = src.is_time_series;
 }
 
+// Sediment cross-section output increment of the station-elevation block: an unsteady
+// sediment run writes every cross-section output interval of sediment steps (the largest
+// count when that output is off); otherwise every output.
+namespace {
+int32_t sed_num_xs_out_incr() {
+    return mod_data::job_c_sav.is_unsteady_sed ? std::max<int32_t>(mod_sed::sed_con.xsec_step_interval, 1)
+                                               : int32_t{1};
+}
+}  // namespace
+
 void take_block_clock(ob& dst, const ob& src) {
     take_block_timing(dst, src);
     dst.num_times_read = src.num_times_read;
@@ -124,11 +135,11 @@ void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c) {
         hdf_c.num_sn_var = 1;
         ho::mod_hdf_sn_real_init(false);
         hdf_c.num_sed_real_var = 5;
-        hdf_c.num_sed_class = hk::sed_num_grain_class();
+        hdf_c.num_sed_class = mod_sed::sed_con.num_class;
         hdf_c.num_sed_gr_var = 5;
         hdf_c.num_sed_node = hdf_c.num_node;
         // the sediment buffers the sediment run fills whether or not results are written
-        ho::mod_hdf_sed_real_init(hk::sed_is_bank());
+        ho::mod_hdf_sed_real_init(mod_sed::sed_con.is_bank);
         ho::mod_hdf_sed_real_old_init();
         return;
     }
@@ -145,7 +156,7 @@ void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c) {
     if (job.is_sed) n = 1;
     if (job.is_sed && job.is_unsteady) n = 4;
     if (job.is_s2d) n = 5;
-    if (job.is_sed && hk::sed_is_write_se()) ++n;
+    if (job.is_sed && mod_sed::sed_con.is_se_output) ++n;
     hdf_c.num_ob = n;
     // 6: the block table, every block blank
     ho::mod_hdf_ob_init(n);
@@ -201,7 +212,7 @@ void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c) {
     if (job.is_sed && (n == 5 || (job.is_s2d && n >= 5))) {
         take_block_clock(ho::ob_a(5), ho::ob_a(4));
         ob_window& w = ho::ob_a(5).window[0];
-        const int32_t m = hk::sed_num_xs_out_incr();
+        const int32_t m = sed_num_xs_out_incr();
         w.interval *= m;
         // the next output time block 4 passed on belongs to its own interval: the first
         // output after the start comes one widened interval after it

@@ -240,7 +240,7 @@ void hdf_call_open_file(std::string_view version) {
     if (!job.is_unsteady) hdf_open_ob(ho::hdf_c, version);
 }
 
-void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version) {
+void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version, const hdf_block_writers& writers) {
     namespace hk = hdf_layout_hooks;
     constexpr std::string_view routine = "hdf_open_ob";
     const job_c& job = mod_data::job_c_sav;
@@ -254,7 +254,7 @@ void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version) {
         parent = mod_hdf::hdf_sediment_id;
     const hid_t blocks = hdf_create_group(parent, "Output Blocks", routine);
     mod_hdf::ob_header_hdf.output_blocks_id = blocks;
-    if (job.is_unsteady) hk::hdf_open_comp_block();
+    if (job.is_unsteady) writers.open_comp_block();
     // 3: one group per block, its result groups, its time datasets
     for (int32_t b = 1; b <= hdf_c.num_ob; ++b) {
         const ob& o = ho::ob_a(b);
@@ -265,8 +265,8 @@ void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version) {
         h.num_times = o.num_times;
         if (o.is_steady) hdf_open_sn(hdf_c, ho::ob_a(b), b);
         if (o.is_sed) hk::hdf_open_sed(b);
-        if (o.is_unsteady) hk::hdf_open_un(b);
-        if (o.is_q2d) hk::hdf_open_q2d(b);
+        if (o.is_unsteady) writers.open_un(b);
+        if (o.is_q2d) writers.open_q2d(b);
         hdf_open_time(hdf_c, ho::ob_a(b), b);
     }
     // 4

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/hdf_layout_hooks.h"
 #include "state/mod_hdf_output.h"
 
 namespace wep {
@@ -38,7 +39,7 @@ inline constexpr const char* program_name_text = "JOV-WEP - Talquist";
 
 void hdf_check_before_open();
 void hdf_call_open_file(std::string_view version);
-void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version);
+void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version, const hdf_block_writers& writers = {});
 void hdf_header(const hdf_c_rec& hdf_c, std::string_view version);
 void hdf_copy_file(std::string& file_name, float& fraction);
 void hdf_call_close();

@@ -1,7 +1,10 @@
 // Default hooks of the result-file registration and layout.
 #include "output/hdf_layout_hooks.h"
 
+#include "output/hdf_2d_layout.h"
 #include "output/hdf_2d_write.h"
+#include "output/hdf_diagnostics.h"
+#include "output/hdf_maxima.h"
 #include "output/hdf_steady_results.h"
 #include "output/hdf_xs_results.h"
 #include "core/state_reset.h"
@@ -9,33 +12,15 @@
 namespace wep::hdf_layout_hooks {
 
 std::function<void(const job_c&, hdf_c_rec&)> jobinit_hdf_sed;
-std::function<bool()> sed_is_write_se;
-std::function<int32_t()> sed_num_xs_out_incr;
-std::function<int32_t()> sed_num_grain_class;
-std::function<bool()> sed_is_bank;
-std::function<void()> hdf_open_comp_block;
 std::function<void(int32_t)> hdf_open_sed;
-std::function<void(int32_t)> hdf_open_un;
-std::function<void(int32_t)> hdf_open_q2d;
 std::function<void(int32_t)> hdf_write_sed;
-std::function<void(int32_t)> hdf_write_un;
-std::function<void(int32_t)> hdf_write_nt_1d;
 std::function<void()> hdf_write_sed_layer;
 
 void reset() {
     jobinit_hdf_sed = [](const job_c&, hdf_c_rec&) {};
-    sed_is_write_se = [] { return false; };
-    sed_num_xs_out_incr = [] { return int32_t{1}; };
-    sed_num_grain_class = [] { return int32_t{0}; };
-    sed_is_bank = [] { return false; };
-    hdf_open_comp_block = [] {};
     hdf_open_sed = [](int32_t) {};
-    hdf_open_un = [](int32_t) {};
-    hdf_open_q2d = [](int32_t) {};
-    for (auto* h : {&hdf_write_sed, &hdf_write_un, &hdf_write_nt_1d}) *h = [](int32_t) {};
+    hdf_write_sed = [](int32_t) {};
     hdf_write_sed_layer = [] {};
-    hdf_install_un_writers();  // the 1D family: run diagnostics, layout, rows, maxima
-    hdf_install_q2d_writers(); // 2D areas: layout
 }
 
 namespace {
@@ -48,11 +33,16 @@ struct Init {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(hdf_layout_hooks::jobinit_hdf_sed, hdf_layout_hooks::sed_is_write_se,
-                 hdf_layout_hooks::sed_num_xs_out_incr, hdf_layout_hooks::sed_num_grain_class, hdf_layout_hooks::sed_is_bank,
-                 hdf_layout_hooks::hdf_open_comp_block, hdf_layout_hooks::hdf_open_sed,
-                 hdf_layout_hooks::hdf_open_un, hdf_layout_hooks::hdf_open_q2d,
-                 hdf_layout_hooks::hdf_write_sed, hdf_layout_hooks::hdf_write_un,
-                 hdf_layout_hooks::hdf_write_nt_1d,
-                 hdf_layout_hooks::hdf_write_sed_layer);
+WEP_KEEP_INITIAL(hdf_layout_hooks::jobinit_hdf_sed, hdf_layout_hooks::hdf_open_sed,
+                 hdf_layout_hooks::hdf_write_sed, hdf_layout_hooks::hdf_write_sed_layer);
+
+namespace ho = mod_hdf_output;
+
+hdf_block_writers::hdf_block_writers() {
+    open_comp_block = [] { hdf_open_un_run(ho::hdf_c); };
+    open_un = [](int32_t b) { hdf_open_un(ho::hdf_c, ho::ob_a(b), b); };
+    open_q2d = [](int32_t b) { hdf_open_q2d(ho::hdf_c, ho::ob_a(b), b); };
+    write_un = [](int32_t b) { hdf_un_write(ho::hdf_c, ho::ob_a(b), b); };
+    write_nt_1d = [](int32_t b) { hdf_un_write_non_time(ho::hdf_c, ho::ob_a(b), b); };
+}
 }  // namespace wep

@@ -180,7 +180,7 @@ void hdf_call_is_ob_write(hdf_c_rec& hdf_c, bool is_request) {
     }
 }
 
-void hdf_call_output(bool is_last) {
+void hdf_call_output(bool is_last, const hdf_block_writers& writers) {
     hdf_c_rec& hdf_c = ho::hdf_c;
     if (is_last) {
         const bool monthly = hdf_c.num_ob >= 1 && ho::ob_a(1).window[0].interval > 600.0;
@@ -193,7 +193,7 @@ void hdf_call_output(bool is_last) {
         hk::hdf_write_sed_layer();
         return;
     }
-    hdf_output2(hdf_c, is_last);
+    hdf_output2(hdf_c, is_last, writers);
 }
 
 bool hdf_output2_max_time(const hdf_c_rec& hdf_c, const ob& block) {
@@ -202,7 +202,7 @@ bool hdf_output2_max_time(const hdf_c_rec& hdf_c, const ob& block) {
     return block.row >= block.num_times && !mod_un_con::is_time_ts_slice;
 }
 
-void hdf_output2(hdf_c_rec& hdf_c, bool is_last) {
+void hdf_output2(hdf_c_rec& hdf_c, bool is_last, const hdf_block_writers& writers) {
     if (!ho::is_use_hdf5) return;
     const job_c& job = mod_data::job_c_sav;
     if (job.is_unsteady && !is_last) hdf_un_write_iter(hdf_c);
@@ -212,9 +212,9 @@ void hdf_output2(hdf_c_rec& hdf_c, bool is_last) {
         if (o.is_write) {
             if (o.is_steady) hdf_sn_pack(hdf_c, o);
             if (o.is_unsteady) hdf_un_pack(hdf_c, o);
-            hdf_write(hdf_c, o, b);
+            hdf_write(hdf_c, o, b, writers);
         } else if (o.is_last) {
-            hdf_write(hdf_c, o, b);
+            hdf_write(hdf_c, o, b, writers);
         }
     }
     if (is_first_call) {
@@ -230,11 +230,11 @@ void hdf_restore_saved_timing() {
         take_block_timing(ho::ob_a(static_cast<long>(k) + 1), saved_timing[k]);
 }
 
-void hdf_write(hdf_c_rec& hdf_c, ob& block, int32_t b) {
+void hdf_write(hdf_c_rec& hdf_c, ob& block, int32_t b, const hdf_block_writers& writers) {
     // 1: the final call at a time already written: the non-time results only
     if (block.is_last && block.window[0].time_last == mod_time::d_time_step_end) {
         if (block.is_summary && b == 1) {
-            hk::hdf_write_nt_1d(b);
+            writers.write_nt_1d(b);
             for (int32_t k = 1; k <= block.num_q2d; ++k) hdf_q2d_write_nt_area(hdf_c, block, b, k);
         }
         return;
@@ -243,7 +243,7 @@ void hdf_write(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     if (block.is_write) hdf_write_time(hdf_c, block, b);
     if (block.is_steady) hdf_sn_write(hdf_c, block, b);
     if (block.is_sed) hk::hdf_write_sed(b);
-    if (block.is_unsteady) hk::hdf_write_un(b);
+    if (block.is_unsteady) writers.write_un(b);
     if (block.is_q2d) hdf_q2d_write(hdf_c, block, b);
     // 3
     if (ho::is_hdf_flush && H5Fflush(mod_hdf::hdf_file_id, H5F_SCOPE_GLOBAL) < 0) {

@@ -24,15 +24,16 @@
 
 #include <cstdint>
 
+#include "output/hdf_layout_hooks.h"
 #include "state/mod_hdf_output.h"
 
 namespace wep {
 
 void hdf_call_is_ob_write(hdf_c_rec& hdf_c, bool is_request);
-void hdf_call_output(bool is_last);
-void hdf_output2(hdf_c_rec& hdf_c, bool is_last);
+void hdf_call_output(bool is_last, const hdf_block_writers& writers = {});
+void hdf_output2(hdf_c_rec& hdf_c, bool is_last, const hdf_block_writers& writers = {});
 bool hdf_output2_max_time(const hdf_c_rec& hdf_c, const ob& block);
-void hdf_write(hdf_c_rec& hdf_c, ob& block, int32_t b);
+void hdf_write(hdf_c_rec& hdf_c, ob& block, int32_t b, const hdf_block_writers& writers = {});
 void hdf_open_time(hdf_c_rec& hdf_c, ob& block, int32_t b);
 void hdf_write_time(hdf_c_rec& hdf_c, ob& block, int32_t b);
 void hdf_call_restart(double t_restart);

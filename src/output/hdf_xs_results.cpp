@@ -277,14 +277,6 @@ void hdf_un_write_real(hdf_c_rec& /*hdf_c*/, const Array2<float>& buffer, ob& bl
     }
 }
 
-void hdf_install_un_writers() {
-    namespace hk = hdf_layout_hooks;
-    hk::hdf_open_comp_block = [] { hdf_open_un_run(ho::hdf_c); };
-    hk::hdf_open_un = [](int32_t b) { hdf_open_un(ho::hdf_c, ho::ob_a(b), b); };
-    hk::hdf_write_un = [](int32_t b) { hdf_un_write(ho::hdf_c, ho::ob_a(b), b); };
-    hk::hdf_write_nt_1d = [](int32_t b) { hdf_un_write_non_time(ho::hdf_c, ho::ob_a(b), b); };
-}
-
 }  // namespace wep
 
 namespace wep {

@@ -9,7 +9,6 @@
 //   hdf_un_pack2(hdf_c, buffer, block)  the packing into a given buffer
 //   hdf_un_write(hdf_c, block, b)       the 1D writer of one block at one output call
 //   hdf_un_write_real(hdf_c, buffer, block, b)   one row of every cross-section dataset
-//   hdf_install_un_writers()            sets the result-file hooks of the 1D family
 //
 // Reads: mod_ccomp z, q, vel_total_best_a, vel_ch_best_a; mod_un_data q_cum_ics_a,
 // q_lat_ics_best_a; mod_q1d region cells; mod_ibc::node2ics; node records; unit
@@ -44,6 +43,5 @@ void hdf_un_write_real(hdf_c_rec& hdf_c, const Array2<float>& buffer, ob& block,
 
 // Points the result-file hooks of the 1D family (layout, packing, writing, maxima,
 // run diagnostics, geometry tables) at the routines of this family.
-void hdf_install_un_writers();
 
 }  // namespace wep

@@ -23,10 +23,6 @@
 
 namespace wep {
 
-namespace plot_definition_hooks {
-std::function<bool(int32_t)> gate_op_found;
-}
-
 namespace {
 
 constexpr const char* type_val = "INST-VAL";
@@ -147,6 +143,7 @@ struct ib_pass {
     std::string sid;          // F part: the short identifier's first 64 characters, trimmed
     std::string title3;       // title line 3
     bool metric = false;
+    gate_op_test gate_op_found = nullptr;  // gate operations of an interior boundary
     int32_t block = 0;        // last block number given
     int32_t path = 0;         // last pathname number given
 };
@@ -285,7 +282,7 @@ void interior_boundaries(ib_pass& ps, int32_t& num_block, int32_t& num_path) {
             }
         }
         // 5: gate operations are counted, not written
-        if (plot_definition_hooks::gate_op_found && plot_definition_hooks::gate_op_found(k)) {
+        if (ps.gate_op_found && ps.gate_op_found(k)) {
             ++num_block;
             num_path += 2;
         }
@@ -426,11 +423,13 @@ std::string plot_definition_title2(int32_t k, int32_t p) {
     return rtrim(collapse_blanks(t));
 }
 
-void spplotd(std::string_view short_id, int32_t& num_block, int32_t& num_path, bool is_metric) {
+void spplotd(std::string_view short_id, int32_t& num_block, int32_t& num_path, bool is_metric,
+             gate_op_test gate_op_found) {
     ib_pass ps;
     ps.sid = rtrim(cut(short_id, 64));
     ps.title3 = cut(short_id, 78);
     ps.metric = is_metric;
+    ps.gate_op_found = gate_op_found;
     num_block = 0;
     num_path = 0;
     interior_boundaries(ps, num_block, num_path);
@@ -439,7 +438,7 @@ void spplotd(std::string_view short_id, int32_t& num_block, int32_t& num_path, b
     dim_con_update(mod_ibc::nibc, num_path);
 }
 
-void hplotd(std::string_view short_id) {
+void hplotd(std::string_view short_id, gate_op_test gate_op_found) {
     if (mod_data::is_no_1d_xsec) return;
     plot_definition_out& out = plot_definition_streams();
     if (!mod_data::is_skip_qvx_writer) {
@@ -472,13 +471,12 @@ void hplotd(std::string_view short_id) {
         }
     }
     int32_t num_block = 0, num_path = 0;
-    spplotd(short_id, num_block, num_path, metric);
+    spplotd(short_id, num_block, num_path, metric, gate_op_found);
     if (out.hy.is_open()) out.hy.close();
     if (out.ib.is_open()) out.ib.close();
 }
 
-// The hook goes back to unset, and the record files are closed, on a state reset.
-WEP_KEEP_INITIAL(plot_definition_hooks::gate_op_found);
+// The record files are closed on a state reset.
 WEP_KEEP_WITH(plot_out, [] {
     if (plot_out.hy.is_open()) plot_out.hy.close();
     if (plot_out.ib.is_open()) plot_out.ib.close();

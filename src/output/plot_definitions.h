@@ -4,7 +4,7 @@
 // names the groundwater result records and sizes the connection-state table in every run
 // with 1D cross sections.
 //
-//   hplotd(short_id)          hydrograph-location blocks ("HY"), then spplotd
+//   hplotd(short_id, gate_op_found)   hydrograph-location blocks ("HY"), then spplotd
 //   spplotd(short_id, ...)    interior-boundary blocks ("SP", "CO", "PD", "EF", "OV") with
 //                             their part and breach blocks, storage-area blocks ("ST"),
 //                             groundwater blocks ("GW"); the groundwater names; the
@@ -43,11 +43,9 @@
 
 namespace wep {
 
-// Whether interior boundary k has gate operations; set at start-up by the run (the
-// network solver's test lives above this layer). Unset: no boundary has any.
-namespace plot_definition_hooks {
-extern std::function<bool(int32_t)> gate_op_found;
-}
+// Whether interior boundary k has gate operations: the network solver's test, which lives
+// above this layer, handed in by the run. nullptr: no boundary has any.
+using gate_op_test = bool (*)(int32_t k);
 
 // Where the records go: the hydrograph-location writer and the writer of the other
 // blocks. A stream that is not open receives nothing.
@@ -63,8 +61,9 @@ struct plot_definition_files {
 };
 plot_definition_files plot_definition_file_names();
 
-void hplotd(std::string_view short_id);
-void spplotd(std::string_view short_id, int32_t& num_block, int32_t& num_path, bool is_metric);
+void hplotd(std::string_view short_id, gate_op_test gate_op_found);
+void spplotd(std::string_view short_id, int32_t& num_block, int32_t& num_path, bool is_metric,
+             gate_op_test gate_op_found);
 
 void graph_definition(std::string_view tag, int32_t location, int32_t ics, const std::string (&titles)[3],
                       float offset, float multiplier, int32_t num_path, int32_t first, int32_t last,

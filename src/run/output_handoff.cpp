@@ -6,6 +6,7 @@
 #include "run/step_listings.h"
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
+#include "state/mod_sed.h"
 #include "state/mod_hdf_output.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -19,7 +20,7 @@
 namespace wep {
 
 namespace {
-bool is_unsteady_sed() { return node_hooks::is_unsteady_sed && node_hooks::is_unsteady_sed(); }
+bool is_unsteady_sed() { return mod_sed::is_unsteady_sed; }
 }  // namespace
 
 void output_stamps(double d_time, int32_t year, int32_t month, int32_t day, double hour, std::string& stamp,

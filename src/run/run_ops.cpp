@@ -105,7 +105,7 @@ run_ops::run_ops() {
         return elapsed;
     };
     // The plot definitions (which also size the connection-state table), with the network's gate test.
-    hplotd = [] { plot_definition_hooks::gate_op_found = ::wep::gate_op_found; ::wep::hplotd(mod_data::short_id); };
+    hplotd = [] { ::wep::hplotd(mod_data::short_id, ::wep::gate_op_found); };
     // Step 34: the finite-volume 1D network's region, built once the network is set up (the
     // hooks of its step are bound to the run's step record right after the job start).
     jobinit_later = [](int32_t step) {

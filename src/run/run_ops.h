@@ -36,6 +36,8 @@
 //   q1d_solve(tlast, dt_sec, build)   the finite-volume network: one step of dt_sec seconds of
 //                                     mod_q1d::solverregion, with the step record its hooks are
 //                                     bound to (build: the matrix assembly of this pass)
+//   sed                               the unsteady sediment step's calls into the sediment core
+//                                     and the suspended-sediment solver (run/unsteady_sed.h)
 //   jobinit_later(step)               late job-initialisation steps: 34 builds the region of the
 //                                     finite-volume 1D network (jobinit_q1d); 17 (sediment)
 //                                     does nothing
@@ -46,6 +48,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "run/unsteady_sed.h"
 
 namespace wep {
 
@@ -113,6 +117,9 @@ struct run_ops {
     // Job-initialisation steps of sediment (17: nothing yet) and of the finite-volume network
     // (34: jobinit_q1d on mod_q1d::solverregion).
     std::function<void(int32_t step)> jobinit_later;
+
+    // The unsteady sediment step's calls.
+    sed_step_calls sed;
 };
 
 }  // namespace wep

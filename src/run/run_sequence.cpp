@@ -360,13 +360,14 @@ void end_of_run_lines() {
 // with the host's snapshot requests read through the driver's table.
 void quasi_steady_sediment(step_state& step) {
     const run_ops& ops = step.ops;
-    sed_step_hooks::stdin_line_waiting = [&ops](std::string& line) { return ops.stdin_line_waiting(line); };
-    sed_step_hooks::hdf_copy_file = [&ops](float fraction) { ops.hdf_copy_file(fraction); };
+    sed_host_requests host;
+    host.stdin_line_waiting = [&ops](std::string& line) { return ops.stdin_line_waiting(line); };
+    host.hdf_copy_file = [&ops](float fraction) { ops.hdf_copy_file(fraction); };
+    sed_run_ops sed_ops = sed_run_ops_default();
+    sed_ops.step = [&host](job_c& job) { sed_trans(job, false, &host); };
     job_c jc = mod_data::job_c_sav;
-    sed_transport(jc);
+    sed_transport(jc, sed_ops);
     mod_data::job_c_sav = jc;
-    sed_step_hooks::stdin_line_waiting = [](std::string&) { return false; };
-    sed_step_hooks::hdf_copy_file = [](float) {};
 }
 
 void unsteady_flow(step_state& step) {

@@ -4,7 +4,6 @@
 #include "hydraulics/movable_bed_links.h"
 #include "model_services/file_set.h"
 #include "model_services/file_set_output_hooks.h"
-#include "run/sediment_step_links.h"
 #include "state/mod_sed.h"
 #include "sediment/sed_bed_restart.h"
 #include "sediment/sed_binary_file.h"
@@ -27,7 +26,6 @@ void sed_files_open_sed_run() {
 }
 
 void sed_files_connect() {
-    namespace ss = sed_step_links;
     // The file set asks for the text switch of the sediment exchange file only in an
     // unsteady sediment run, right when it opens that run's sediment files. No input sets
     // the text switch: the text copy is never written.
@@ -35,8 +33,6 @@ void sed_files_connect() {
         sed_files_open_sed_run();
         return false;
     };
-    ss::sed_qw_write_record = [] { sed_qw_write_record(); };
-    ss::sed_write_xsec = [] { sed_write_xsec(mod_data::job_c_sav, mod_sed::sed_con); };
     sed_bed_restart_connect();
     // The steady profile of a sediment-potential run tabulates the transport potential.
     movable_bed_links::potential = [](job_c& jc) { sed_potential(jc); };

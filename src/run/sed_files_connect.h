@@ -1,9 +1,6 @@
 // The sediment output files behind the hooks of the run layer.
 //
-//   sed_files_connect   the unsteady sediment step's hooks (value record of the binary
-//                       sediment result file, geometry output) to the sediment core's
-//                       writers, and the
-//                       result writer's bed-layer hook to the bed-layer restart writer,
+//   sed_files_connect   the result writer's bed-layer hook to the bed-layer restart writer,
 //                       and the steady profile's transport-potential hook to the
 //                       transport-potential report; the file set's step that opens the
 //                       files of an unsteady sediment run hands them to the sediment core
@@ -12,7 +9,7 @@
 //                       record 2 (mod_sed::is_qw_sed_write, if70, sed_qw_write_filename,
 //                       if98, nr_sed_head_xs_next_profile)
 //
-// Module data: sed_step_links, mod_sed::sed_con, mod_data::job_c_sav.
+// Module data: mod_sed::sed_con, mod_data::job_c_sav.
 #pragma once
 
 namespace wep {

@@ -38,7 +38,7 @@ namespace wep {
 
 namespace {
 
-bool is_unsteady_sed() { return node_hooks::is_unsteady_sed && node_hooks::is_unsteady_sed(); }
+bool is_unsteady_sed() { return mod_sed::is_unsteady_sed; }
 
 void text_output(const std::string& line) {
     if (!mod_un_con::is_bco_print) return;
@@ -161,7 +161,7 @@ void us_flow(step_state& step) {
         }
         us_flow_time(step, bc_data);
         if (is_unsteady_sed()) {
-            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed(step.sed);
+            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed(step.sed, step.ops.sed);
             ops.hdf_call_output(false);
         }
         snapshot_request(ops);

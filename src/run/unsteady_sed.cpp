@@ -9,6 +9,9 @@
 #include "sediment/skyseddata.h"
 #include "input/read_un_values.h"
 #include "run/sediment_step_links.h"
+#include "sediment/sed_geometry_files.h"
+#include "sediment/sed_step.h"
+#include "sediment/sed_step_init.h"
 #include "hydraulics/hyd_records.h"
 #include "state/mod_sed.h"
 #include "sediment/sed_bed_roughness.h"
@@ -94,7 +97,7 @@ void bridge_copy(int32_t i) {
 }
 
 // Start of the program's first sediment step.
-void first_call(sed_step_state& sed) {
+void first_call(sed_step_state& sed, const sed_step_calls& calls) {
     sed_con_rec& c = mod_sed::sed_con;
     sed.step_number = 1;
     sed.time_accumulated = 0.0f;
@@ -106,16 +109,25 @@ void first_call(sed_step_state& sed) {
         for (ss::hydro_ics_sed& h : ss::hydro_ics_sed_a) h.wsel_sum = h.q_sum = 0.0f;
     }
     if (skyseddata::is_adv_dif_transport) {
-        ss::init_sky_sed_geom(c.class_last - c.class_first + 1);
+        calls.init_sky_sed_geom(c.class_last - c.class_first + 1);
         skyseddata::initskysedconc();
     }
-    ss::sed_write_xsec();
+    calls.sed_write_xsec();
     c.xsec_step_count = 0;
 }
 
 }  // namespace
 
-void us_sed(sed_step_state& sed) {
+sed_step_calls::sed_step_calls() {
+    sed_transport_init = [] { ::wep::sed_transport_init(mod_data::job_c_sav); };
+    sed_trans = [](bool is_pre_adv) { ::wep::sed_trans(mod_data::job_c_sav, is_pre_adv); };
+    sed_write_xsec = [] { ::wep::sed_write_xsec(mod_data::job_c_sav, mod_sed::sed_con); };
+    sed_qw_write_record = [] { ::wep::sed_qw_write_record(); };
+    init_sky_sed_geom = [](int32_t num_class) { skyseddata::initskysedgeom(num_class); };
+    solve_sky_sed_step = [](double seconds) { skyseddata::solveskysedstep(static_cast<float>(seconds)); };
+}
+
+void us_sed(sed_step_state& sed, const sed_step_calls& calls) {
     namespace tm = mod_time;
     sed_con_rec& c = mod_sed::sed_con;
 
@@ -134,7 +146,7 @@ void us_sed(sed_step_state& sed) {
     // 2. First call of the program.
     if (sed.is_first_call) {
         sed.is_first_call = false;
-        first_call(sed);
+        first_call(sed, calls);
     }
 
     const int32_t ncs = num_sections();
@@ -182,19 +194,19 @@ void us_sed(sed_step_state& sed) {
     // 5. The sediment step with its output counters.
     if (is_due) {
         if (c.is_qw_step) c.qw_step_count += 1;
-        us_sed_tran();
+        us_sed_tran(calls);
         // The values of a result step are appended: by count (the count starts again) or by
         // time (the next output time follows).
         if (sed_qw_is_due_by_count(c)) {
-            if (mod_sed::is_qw_sed_write_seq) ss::sed_qw_write_record();
+            if (mod_sed::is_qw_sed_write_seq) calls.sed_qw_write_record();
             c.qw_step_count = 0;
         } else if (sed_qw_is_due_by_time(c)) {
-            if (mod_sed::is_qw_sed_write_seq) ss::sed_qw_write_record();
+            if (mod_sed::is_qw_sed_write_seq) calls.sed_qw_write_record();
             c.time_qw += c.time_qw_delta;
         }
         sed.step_number += 1;
         if (c.is_xsec_out && c.xsec_step_count >= c.xsec_step_interval) {
-            ss::sed_write_xsec();
+            calls.sed_write_xsec();
             c.xsec_step_count = 0;
         }
         if (ss::is_unsteady_sed_comp_time) {
@@ -223,15 +235,15 @@ void us_sed_qw_write_head() {
     if (sed_qw_is_due(mod_sed::sed_con)) sed_qw_write_head(mod_sed::sed_con);
 }
 
-void us_sed_tran() {
-    ss::sed_transport_init();
+void us_sed_tran(const sed_step_calls& calls) {
+    calls.sed_transport_init();
     us_sed_qw_write_head();
     mod_sed::sed_con.xsec_step_count += 1;
     if (skyseddata::is_adv_dif_transport) skyseddata::initskysedstep();
-    ss::sed_trans(true);
+    calls.sed_trans(true);
     if (skyseddata::is_adv_dif_transport) {
-        ss::solve_sky_sed_step(static_cast<double>(mod_sed::sed_con.dt) * 3600.0);
-        ss::sed_trans(false);
+        calls.solve_sky_sed_step(static_cast<double>(mod_sed::sed_con.dt) * 3600.0);
+        calls.sed_trans(false);
     }
 }
 

@@ -5,8 +5,11 @@
 // with the hydraulics averaged in time over the hydraulic steps of each increment.
 //
 //   sed_step_state    what the sediment step keeps from one call to the next
-//   us_sed(sed)       after every hydraulic step of an unsteady sediment run
-//   us_sed_tran()     one sediment step through the sediment core
+//   sed_step_calls    what the step calls in the sediment core and the suspended-sediment
+//                     solver, each entry defaulting to the routine named (run_ops::sed
+//                     holds the run's; a test records or wraps an entry)
+//   us_sed(sed, calls)     after every hydraulic step of an unsteady sediment run
+//   us_sed_tran(calls)     one sediment step through the sediment core
 //   us_sed_qw_write_head()  the step header of the binary sediment result file, on result
 //                     steps only (nothing while the file is not written)
 //
@@ -20,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace wep {
 
@@ -30,8 +34,26 @@ struct sed_step_state {
     float time_accumulated = 0.0f;  // hours since the last sediment step (own increments)
 };
 
-void us_sed(sed_step_state& sed);
-void us_sed_tran();
+// The calls of the sediment step:
+//   sed_transport_init()       start of one sediment step (sed_transport_init)
+//   sed_trans(is_pre_adv)      transport and bed change of one pass (sed_trans)
+//   sed_write_xsec()           cross-section geometry output (sed_write_xsec)
+//   sed_qw_write_record()      one record of the binary result file (sed_qw_write_record)
+//   init_sky_sed_geom(n), solve_sky_sed_step(s)
+//                              the suspended-sediment solver: geometry for n grain classes,
+//                              one step of s seconds (initskysedgeom, solveskysedstep)
+struct sed_step_calls {
+    sed_step_calls();  // every entry its routine
+    std::function<void()> sed_transport_init;
+    std::function<void(bool is_pre_adv)> sed_trans;
+    std::function<void()> sed_write_xsec;
+    std::function<void()> sed_qw_write_record;
+    std::function<void(int32_t num_class)> init_sky_sed_geom;
+    std::function<void(double seconds)> solve_sky_sed_step;
+};
+
+void us_sed(sed_step_state& sed, const sed_step_calls& calls);
+void us_sed_tran(const sed_step_calls& calls);
 void us_sed_qw_write_head();
 
 }  // namespace wep

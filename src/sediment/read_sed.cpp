@@ -326,7 +326,6 @@ void read_sed_after_unsteady(job_c& job) {
 }
 
 void sed_input_connect() {
-    node_hooks::is_unsteady_sed = [] { return mod_sed::is_unsteady_sed; };
     readin_hooks::read_sed = [](job_c& job) {
         alloc_from_model();
         read_sed(job, job.unit_geo);

@@ -23,15 +23,6 @@ namespace ho = mod_hdf_output;
 void sed_results_connect() {
     namespace hk = hdf_layout_hooks;
     hk::jobinit_hdf_sed = [](const job_c& job, hdf_c_rec& hdf_c) { jobinit_hdf_sed(job, hdf_c); };
-    hk::sed_is_write_se = [] { return mod_sed::sed_con.is_se_output; };
-    hk::sed_num_grain_class = [] { return mod_sed::sed_con.num_class; };
-    hk::sed_is_bank = [] { return mod_sed::sed_con.is_bank; };
-    // The station-elevation block of an unsteady sediment run writes every cross-section
-    // output interval of sediment steps (the largest count when that output is off).
-    hk::sed_num_xs_out_incr = [] {
-        return mod_data::job_c_sav.is_unsteady_sed ? std::max<int32_t>(mod_sed::sed_con.xsec_step_interval, 1)
-                                                   : int32_t{1};
-    };
     hk::hdf_open_sed = [](int32_t b) { hdf_open_sed(ho::ob_a(b), b); };
     hk::hdf_write_sed = [](int32_t b) {
         // The first row of an unsteady sediment run, at time 0, comes before the run's first

@@ -25,12 +25,6 @@
 
 namespace wep {
 
-namespace sed_step_hooks {
-std::function<bool(std::string& line)> stdin_line_waiting = [](std::string&) { return false; };
-std::function<void(float fraction)> hdf_copy_file = [](float) {};
-}  // namespace sed_step_hooks
-WEP_KEEP_INITIAL_HOOKS(sed_step_hooks::stdin_line_waiting, sed_step_hooks::hdf_copy_file);
-
 namespace {
 
 Array1<sed_c> window_a;         // the window records; its size is the largest capacity so far
@@ -38,13 +32,14 @@ sed_c window_adj;               // averaged hydraulics of the current section
 WEP_KEEP_INITIAL(window_a, window_adj);
 
 // The host's snapshot request: a waiting line "Take Snapshot" (trailing blanks ignored).
-void snapshot_poll(const job_c& job) {
+void snapshot_poll(const job_c& job, const sed_host_requests* host) {
+    if (host == nullptr || !host->stdin_line_waiting) return;
     std::string line;
-    if (!sed_step_hooks::stdin_line_waiting(line)) return;
+    if (!host->stdin_line_waiting(line)) return;
     if (line.size() > 80) line.resize(80);
     if (rtrim(line) != "Take Snapshot") return;
     const float fraction = job.num_prof > 0 ? static_cast<float>(job.npr) / static_cast<float>(job.num_prof) : 1.0f;
-    sed_step_hooks::hdf_copy_file(fraction);
+    if (host->hdf_copy_file) host->hdf_copy_file(fraction);
     mod_writ::line_a.clear();
     mod_writ::line_a(2) = "Snapshot";
     mod_writ::mwr_l_all(3);
@@ -97,7 +92,7 @@ struct sed_pass_state {
     }
 };
 
-void sed_trans_pass(job_c& job);
+void sed_trans_pass(job_c& job, const sed_host_requests* host);
 
 }  // namespace
 
@@ -158,14 +153,14 @@ std::vector<int32_t> sed_trans_order(const sed_con_rec& con) {
     return order;
 }
 
-void sed_trans(job_c& job, bool pass_flag) {
+void sed_trans(job_c& job, bool pass_flag, const sed_host_requests* host) {
     // With the suspended-sediment solver an unsteady step runs two passes: the first (pass_flag
     // set) sets the solver's sources from the concentrations of the last step, the second sees
     // the advected concentrations. The bed changes once a step, in the second pass: the first
     // is a trial whose changes, all but the sources it hands to the solver, are undone.
     const bool is_solver = skyseddata::is_adv_dif_transport && mod_sed::is_unsteady_sed;
     if (!pass_flag || !is_solver) {
-        sed_trans_pass(job);
+        sed_trans_pass(job, host);
         // The solver advanced with the trial's sources; the bed changed by the second
         // pass's exchange: the water column takes the difference, so that the books close.
         if (is_solver) skyseddata::correctskysedsources(mod_sed::sed_con.dt * 3600.0f);
@@ -173,19 +168,19 @@ void sed_trans(job_c& job, bool pass_flag) {
     }
     sed_pass_state saved = sed_pass_state::save();
     sed_sweep_is_trial = true;
-    sed_trans_pass(job);
+    sed_trans_pass(job, host);
     sed_sweep_is_trial = false;
     saved.restore();
 }
 
 namespace {
 
-void sed_trans_pass(job_c& job) {
+void sed_trans_pass(job_c& job, const sed_host_requests* host) {
     using namespace mod_sed;
     // 1. Water temperature.
     const float temp = sed_trans_temperature(sed_con, job.npr);
     // 2. The host's snapshot request (an unsteady run polls in its own loop).
-    if (!is_unsteady_sed) snapshot_poll(job);
+    if (!is_unsteady_sed) snapshot_poll(job, host);
     flag_set f;
     auto xs = std::make_unique<xs_i>();
     auto o = std::make_unique<xs_o>();

@@ -38,7 +38,15 @@ namespace wep {
 
 struct job_c;
 
-void sed_trans(job_c& job, bool pass_flag);
+// The host's requests that a quasi-steady step reads, handed down by the run driver: a
+// waiting line of standard input (never blocks) and the snapshot copy of the result file.
+// Without them (nullptr, or an empty entry) no line is waiting.
+struct sed_host_requests {
+    std::function<bool(std::string& line)> stdin_line_waiting;
+    std::function<void(float fraction)> hdf_copy_file;
+};
+
+void sed_trans(job_c& job, bool pass_flag, const sed_host_requests* host = nullptr);
 float sed_trans_temperature(const sed_con_rec& con, int32_t i_prof);
 int32_t sed_trans_window_size(const sed_con_rec& con, const Array1<sed_i>& sed_i_a, const sed_tran& tran);
 std::vector<int32_t> sed_trans_order(const sed_con_rec& con);
@@ -47,13 +55,5 @@ void sed_trans_end_store(sed_store& s, float volume);
 
 // The window of section hydraulics (capacity = its size) that the sweeps share.
 Array1<sed_c>& sed_trans_window();
-
-// The host's requests that the step reads: a waiting line of standard input (never
-// blocks) and the snapshot copy of the result file. The run driver connects them; by
-// default no line is waiting.
-namespace sed_step_hooks {
-extern std::function<bool(std::string& line)> stdin_line_waiting;
-extern std::function<void(float fraction)> hdf_copy_file;
-}  // namespace sed_step_hooks
 
 }  // namespace wep

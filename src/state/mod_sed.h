@@ -531,7 +531,7 @@ extern float unit_wt_water;                      // lb/ft3
 
 // Run switches and counts.
 extern int32_t num_un_profile;
-extern bool is_unsteady_sed;                     // nothing sets it
+extern bool is_unsteady_sed;                     // the plan names an unsteady sediment run (sed_select_run_kind)
 extern bool is_no_sed;                           // the sediment records ended early
 extern bool is_sed_ly_write, is_sed_ly_read;
 extern std::string sed_ly_read_filename;         // 511 characters

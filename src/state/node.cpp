@@ -16,6 +16,7 @@
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
+#include "state/mod_sed.h"
 #include "state/xs_hooks.h"
 #include "core/state_reset.h"
 
@@ -29,10 +30,8 @@ Array1<::wep::wsprof> wsprof_ice;
 }  // namespace mod_data
 
 namespace node_hooks {
-std::function<bool()> is_unsteady_sed = [] { return false; };
 std::function<bool()> is_flow_solve = [] { return false; };
 std::function<bool(int32_t, float&)> q_nsec = [](int32_t, float&) { return false; };
-std::function<void(job_c&, Array1<reach>&, Array1<junction>&, total_rec&)> readin;
 }  // namespace node_hooks
 
 // ---------------------------------------------------------------- images
@@ -229,7 +228,7 @@ void ge_node(const size_rec& /*sz*/, int32_t i, const job_c& jc, Array1<node>& n
     auto& pos_hint = ge_node_pos_hint;
 
     nd = node_a(i);
-    const bool skip_flow = node_hooks::is_unsteady_sed() && !jc.is_icond;
+    const bool skip_flow = mod_sed::is_unsteady_sed && !jc.is_icond;
     if (!skip_flow) {
         const bool flow_solve = node_hooks::is_flow_solve();
         if (flow_solve) {
@@ -308,8 +307,8 @@ void md_wsprf(const Array1<wsprof>& profile_records) {
     ge_wsprf(mod_data::job_c_sav, profile_records, mod_data::wsprof_ice);
 }
 
-void md_read(job_c& jc, Array1<reach>& reaches, Array1<junction>& junctions) {
-    if (node_hooks::readin) node_hooks::readin(jc, reaches, junctions, mod_data::total);
+void md_read(job_c& jc, Array1<reach>& reaches, Array1<junction>& junctions, geometry_reader reader) {
+    if (reader) reader(jc, reaches, junctions, mod_data::total);
 }
 
 void elmn_sav(xs_i& xs) {
@@ -322,7 +321,7 @@ void elmn_sav(xs_i& xs) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(node_hooks::is_unsteady_sed, node_hooks::is_flow_solve, node_hooks::q_nsec,
-                 mod_data::job_c_sav, mod_data::wsprof_ice, node_hooks::readin, mod_data::node_a,
+WEP_KEEP_INITIAL(node_hooks::is_flow_solve, node_hooks::q_nsec,
+                 mod_data::job_c_sav, mod_data::wsprof_ice, mod_data::node_a,
                  mod_data::wsprof);
 }  // namespace wep

@@ -9,7 +9,7 @@
 //   ge_job_c       copy a whole run-control record
 //   md_wsprf       copy per-section profile records into mod_data::wsprof_ice
 //   ge_wsprf       copy num_xs profile records
-//   md_read        call the geometry reader with the totals record
+//   md_read        call the geometry reader the caller names with the totals record
 //   wsprof_init    the state of a newly allocated wsprof element
 //   encode_/decode_ the byte images of node, job_c and wsprof (steady results file)
 //
@@ -231,15 +231,11 @@ extern Array1<::wep::wsprof> wsprof_ice;  // (num_xs) ice results of the steady 
 
 // Hooks that later subsystems fill at run time; defaults do nothing or report "off".
 namespace node_hooks {
-// Unsteady sediment run (mod_sed::is_unsteady_sed).
-extern std::function<bool()> is_unsteady_sed;
 // Split-flow computation is solving flows (mod_v_q::is_flow_solve).
 extern std::function<bool()> is_flow_solve;
 // Flow the split-flow computation assigned to node i; nullopt-like: returns false
 // when mod_v_q::q_nsec_a is not allocated.
 extern std::function<bool(int32_t i, float& q)> q_nsec;
-// The geometry reader readin(job_c, reach, junction, total).
-extern std::function<void(job_c&, Array1<reach>&, Array1<junction>&, total_rec&)> readin;
 }  // namespace node_hooks
 
 // Node record of node i for the current profile mod_data::npr.
@@ -255,7 +251,9 @@ void md_job_c(const job_c& jc);
 void ge_job_c(const job_c& from, job_c& to);
 void md_wsprf(const Array1<wsprof>& profile_records);
 void ge_wsprf(const job_c& jc, const Array1<wsprof>& from, Array1<wsprof>& to);
-void md_read(job_c& jc, Array1<reach>& reaches, Array1<junction>& junctions);
+// The geometry reader readin(job_c, reach, junction, total), which lives above this layer.
+using geometry_reader = void (*)(job_c&, Array1<reach>&, Array1<junction>&, total_rec&);
+void md_read(job_c& jc, Array1<reach>& reaches, Array1<junction>& junctions, geometry_reader reader);
 // Lowest-point record of the working ground line (se_elmin over the whole range).
 void elmn_sav(xs_i& xs);
 

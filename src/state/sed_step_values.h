@@ -1,5 +1,5 @@
 // The values of the unsteady sediment step that no module keeps (namespace
-// sed_step_links, with the step's links in run/sediment_step_links.h): the switch of
+// sed_step_links, reset by run/sediment_step_links.h): the switch of
 // the own computation increments, the warm-up switches and the time-averaged
 // hydraulics of each cross section. Units: times in hours, water surfaces in ft, flows
 // in cfs.

@@ -41,8 +41,6 @@ float prog_un_rate = 0.0f;
 float prog_un_seconds = 0.0f;
 float prog_un_seconds_old = 0.0f;
 
-std::function<void(float)> pacer_report = [](float v) { wepappsetprogress(v); };
-
 namespace {
 long clamp0(int32_t n) { return std::max<int32_t>(n, 0); }
 // Wall-clock reference of the pacer, kept in double so that long runs lose no
@@ -67,7 +65,7 @@ void prog_un_reset() {
     secnds_key = static_cast<float>(pacer_key);
     prog_un = 0.0f;
     prog_un_old = 0.0f;
-    if (pacer_report) pacer_report(prog_un);
+    wepappsetprogress(prog_un);
     prog_un_seconds = 0.0f;
     prog_un_seconds_old = 0.0f;
     prog_un_rate = 10.0f;
@@ -87,7 +85,7 @@ void prog_un_update() {
             prog_un = p;
         }
         prog_un_old = prog_un;
-        if (pacer_report) pacer_report(prog_un);
+        wepappsetprogress(prog_un);
     } else {
         prog_un = p;
     }
@@ -116,7 +114,7 @@ WEP_KEEP_INITIAL(mod_un_data::pacer_key, mod_un_data::qw_elmin_a, mod_un_data::c
                  mod_un_data::minor_loss_ics_a, mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a,
                  mod_un_data::q_lat_ics_prev_a, mod_un_data::groundwater_ics_pt_a, mod_un_data::num_gw_xs,
                  mod_un_data::gw_xs_pt_a, mod_un_data::num_gw_sa, mod_un_data::gw_sa_pt_a,
-                 mod_un_data::pacer_report, mod_un_data::prog_un, mod_un_data::prog_un_old,
+                 mod_un_data::prog_un, mod_un_data::prog_un_old,
                  mod_un_data::secnds_key, mod_un_data::prog_un_seconds, mod_un_data::prog_un_seconds_old,
                  mod_un_data::prog_un_rate, mod_un_data::q_cum_ics_a, mod_un_data::q_lat_cum_ics_a,
                  mod_un_data::file_name_qvx, mod_un_custom::ch512_b, mod_un_custom::is_dq_maximum,

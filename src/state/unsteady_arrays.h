@@ -70,9 +70,8 @@ void mod_gw_pt_alloc();
 void prog_un_reset();
 void prog_un_update();
 
-// The pacer reads the program's wall clock (services/clock.h). Its report to the host
-// goes through this hook; the default sends the host protocol's progress line.
-extern std::function<void(float)> pacer_report;
+// The pacer reads the program's wall clock (services/clock.h) and reports to the host
+// with the host protocol's progress line.
 }  // namespace mod_un_data
 
 namespace mod_un_custom {

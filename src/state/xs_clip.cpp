@@ -8,6 +8,7 @@
 #include "services/calendar.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
+#include "state/critical_result.h"
 #include "state/element_check.h"
 #include "state/flow_dist_stations.h"
 #include "state/mod_data.h"
@@ -239,7 +240,7 @@ void ge_xs_ss(const job_c& jc, int32_t ns, int32_t npr, xs_i& xs, ss_i& ss, crit
     ci = crit_i_sav;
     ci.is_crit = !jc.is_preprocessor;
     ci.nxs = nxs;
-    xs_hooks::u_crit_o(co);
+    u_crit_o(co);
     int32_t npp = 1;                                        // 2
     ge_xs_i(ns, nxs, npr, jc.num_prof, npp, false, xs);
 

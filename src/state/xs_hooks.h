@@ -16,16 +16,12 @@
 
 namespace wep {
 
-struct crit_o;
-
 namespace xs_hooks {
 
 // Lowest-point record of the working line between two stations.
 extern std::function<void(xs_i&, float, float, elmin&, bool&)> se_elmin;
 // Adjusts a section to limit stations (set 3).
 extern std::function<void(xs_i&, float, float, float, float, bool, bool)> i_xs_ch;
-// Resets a critical-depth output record.
-extern std::function<void(crit_o&)> u_crit_o;
 // Interior stage imposed now at node ns (initial conditions); false when none.
 extern std::function<bool(int32_t ns, float& stage)> interior_stage;
 // Minor-loss coefficient of the cross section of node ns; false when the option is off.

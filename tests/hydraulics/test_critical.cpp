@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "hydraulics/critical_ws.h"
-#include "hydraulics/hyd_hooks.h"
 #include "hydraulics/hydpar.h"
 #include "state/xs_hooks.h"
 #include "core/fortran_format.h"
@@ -283,13 +282,11 @@ TEST(Critical, NotANumberIsReportedNotSearched) {
     }
 }
 
-// The standard-step section loader resets the critical result through its hook:
-// once the hydraulics' hooks are set, a result left by a 10 ft rectangle is
-// cleared, and the search on a 20 ft rectangle finds its own yc = (q^2/g)^(1/3)
-// with q = 300/20 cfs/ft, not the stale water surface re-evaluated.
+// The reset the standard-step section loader applies to every section it loads: a
+// result left by a 10 ft rectangle is cleared, and the search on a 20 ft rectangle finds
+// its own yc = (q^2/g)^(1/3) with q = 300/20 cfs/ft, not the stale water surface
+// re-evaluated.
 TEST(Critical, SectionLoaderResetsAStaleResult) {
-    xs_hooks::reset();
-    set_hydraulics_hooks();
     auto narrow = rectangle();
     auto wide = make_section({{-5, 20}, {0, 20}, {0, 0}, {20, 0}, {20, 20}, {25, 20}}, {{-5, 0.03f}}, 0, 20);
     wide->is_egcont = true;
@@ -300,12 +297,11 @@ TEST(Critical, SectionLoaderResetsAStaleResult) {
     flag_set f;
     critws(300.0f, ci, *narrow, co, *o, f);
     ASSERT_TRUE(co.is_crit);
-    xs_hooks::u_crit_o(co);  // what ge_xs_ss does for the next section
+    u_crit_o(co);  // what ge_xs_ss does for the next section
     EXPECT_FALSE(co.is_crit);
     EXPECT_FALSE(is_defined(co.wsel));
     critws(300.0f, ci, *wide, co, *o, f);
     EXPECT_ABS(co.wsel, std::cbrt(15.0 * 15.0 / g), 0.02);
-    xs_hooks::reset();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the energy slope to the next section from the stored profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "hydraulics/movable_bed_links.h"
 #include "hydraulics/steady_movable_bed.h"
 #include "hydraulics/steady_step.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 #include "steady/steady_test_plans.h"
@@ -137,8 +140,10 @@ TEST(SteadyMovableBed, SectionsNotIteratedTakeOnePlainStep) {
     for (const Case& k : cases) {
         bed_of_gravel();
         if (!k.gradation) mb::gradation = [](int32_t, mb::diameters&) { return false; };
-        mb::counter = [&](int pred, int32_t) { return k.counted && pred == 2 ? 3 : 0; };
-        mb::profile_bed_roughness = [&] { return k.option ? 1 : 0; };
+        // a Limerinos counter of 3 at every node, or none
+        mod_sed::i_limerinos_a.deallocate();
+        if (k.counted) mod_sed::i_limerinos_a.allocate_fill(1, std::max<long>(static_cast<long>(mod_data::node_a.size()), 1), 3);
+        mod_sed::profile_bed_roughness = k.option ? 1 : 0;
         // the known section at the normal depth for n 0.03: only a step that changes n leaves it
         const Step r = step_at(jc, y_plain, 0.03, [&](xs_i& xs) { xs.is_n_limerinos = k.predictor; });
         EXPECT_EQ(r.predicted, k.iterated) << k.what;
@@ -149,6 +154,8 @@ TEST(SteadyMovableBed, SectionsNotIteratedTakeOnePlainStep) {
             EXPECT_ABS(r.wsel, y_plain, 0.02) << k.what << ": the plain step stays at the normal depth for n 0.03";
         }
     }
+    mod_sed::i_limerinos_a.deallocate();
+    mod_sed::profile_bed_roughness = 0;
     mb::reset();
 }
 

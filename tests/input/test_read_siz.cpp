@@ -16,6 +16,7 @@
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
+#include "state/mod_sed.h"
 #include "state/node.h"
 #include "test_util.h"
 
@@ -82,14 +83,13 @@ protected:
         mod_data::size = size_rec{};
         mod_data::is_metric = false;
         mod_data::job_c_sav = job_c{};
-        saved_hook = node_hooks::is_unsteady_sed;
-        node_hooks::is_unsteady_sed = [] { return false; };
+        mod_sed::is_unsteady_sed = false;
         job.unit_un = 39;
         job.unit_geo = 51;
     }
     void TearDown() override {
         units::close_all();
-        node_hooks::is_unsteady_sed = saved_hook;
+        mod_sed::is_unsteady_sed = false;
         mod_data::is_metric = false;
         mod_data::set_unit_factors(false);
     }
@@ -101,7 +101,6 @@ protected:
     }
     test::TempDir dir;
     job_c job;
-    std::function<bool()> saved_hook;
 };
 
 // Every size after its adjustments, hand-computed from the fixture counts.
@@ -197,7 +196,7 @@ TEST_F(ReadSiz, MetricUnits) {
 
 // An unsteady sediment run sets the sediment switches even when G7 says false.
 TEST_F(ReadSiz, UnsteadySedimentOverridesG7) {
-    node_hooks::is_unsteady_sed = [] { return true; };
+    mod_sed::is_unsteady_sed = true;
     SizeLines s;
     open(s);
     bool is_log = false;

@@ -19,6 +19,7 @@
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
+#include "state/mod_sed.h"
 #include "state/node.h"
 #include "state/scratch.h"
 #include "state/shared_blocks.h"
@@ -109,8 +110,7 @@ protected:
         close_files_hooks::reset();
         file_set_output_hooks::reset();
         file_set_hooks::read_sizes = read_siz;
-        saved_hook = node_hooks::is_unsteady_sed;
-        node_hooks::is_unsteady_sed = [] { return false; };
+        mod_sed::is_unsteady_sed = false;
         mod_tepo::job_c = job_c{};
         cio = cio_t{};
         old_cwd = std::filesystem::current_path();
@@ -119,7 +119,7 @@ protected:
     void TearDown() override {
         std::filesystem::current_path(old_cwd);
         units::close_all();
-        node_hooks::is_unsteady_sed = saved_hook;
+        mod_sed::is_unsteady_sed = false;
         file_set_output_hooks::reset();
     }
     // The three input files of a plan "demo", run 01, with or without a log-file request.
@@ -133,7 +133,6 @@ protected:
     test::TempDir dir;
     test::CaptureOutput out;
     std::filesystem::path old_cwd;
-    std::function<bool()> saved_hook;
 };
 
 // A complete open: units, heading, names, run switches, log file and the HDF5 open request.
@@ -243,7 +242,7 @@ TEST_F(OpenFiles, TextOutputCannotBeOpened) {
 // An unsteady sediment run opens the sediment files; the header file starts with two zero records.
 TEST_F(OpenFiles, SedimentFiles) {
     write_plan(false);
-    node_hooks::is_unsteady_sed = [] { return true; };
+    mod_sed::is_unsteady_sed = true;
     file_set_output_hooks::is_qw_sed_text = [] { return true; };
     set_command_line({dir.file("demo.c01"), "b01"});
     openfiles("", false);

@@ -107,14 +107,14 @@ struct h5file {
 };
 
 // A new plan file in dir opened as the unsteady result file, with the groups of the
-// output blocks laid out; returns its path.
-inline std::string open_result_file(const TempDir& dir) {
+// output blocks laid out by the given block writers; returns its path.
+inline std::string open_result_file(const TempDir& dir, const hdf_block_writers& writers = {}) {
     const std::string path = dir.file("plan.p01.tmp.hdf");
     H5Fclose(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT));
     file_set::names.hdf_filename = fit(path, 512);
     file_set::is_hdf5_file_overwrite = false;
     hdf_call_open_file("WEP");
-    hdf_open_ob(mod_hdf_output::hdf_c, "WEP");
+    hdf_open_ob(mod_hdf_output::hdf_c, "WEP", writers);
     return path;
 }
 

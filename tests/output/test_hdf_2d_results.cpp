@@ -73,7 +73,7 @@ protected:
     void SetUp() override {
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         ho::is_use_hdf5 = true;
-        hdf_layout_hooks::hdf_open_comp_block = [] {};  // the run diagnostics are not under test
+        writers.open_comp_block = [] {};  // the run diagnostics are not under test
         mod_data::job_c_sav = job_c{};
         mod_data::job_c_sav.is_unsteady = mod_data::job_c_sav.is_q2d = true;
         mod_data::is_q2d = true;
@@ -134,7 +134,8 @@ protected:
     }
     void TearDown() override { hdf_call_close(); }
 
-    void open_file() { path = test::open_result_file(dir); }
+    void open_file() { path = test::open_result_file(dir, writers); }
+    hdf_block_writers writers;  // the layout's block writers
     // One output call of both blocks at time t (h); `last`: the run's final call.
     void output(double t, bool last) {
         mod_time::d_time_step_end = t;
@@ -282,7 +283,7 @@ TEST_F(Results2D, WithoutAreaStatesOrWithoutAreasNothingIsRegisteredOrLaidOut) {
         EXPECT_FALSE(ho::ob_a(1).is_q2d || ho::ob_a(2).is_q2d);
         EXPECT_EQ(ho::ob_a(1).num_q2d, 0);
         ho::ob_a(1).is_summary = false;  // no 1D model to summarise
-        hdf_layout_hooks::hdf_open_un = [](int32_t) {};
+        writers.open_un = [](int32_t) {};
         open_file();
         output(1.0, false);
         hdf_call_close();
@@ -566,7 +567,7 @@ TEST_F(Results2D, HydraulicConnectionsLinkToTheirConnectionResults) {
     sa.hyd_lat_a.allocate(2);
     sa.hyd_lat_a(1) = 1;
     sa.hyd_lat_a(2) = 2;
-    hdf_layout_hooks::hdf_open_un = [](int32_t b) {
+    writers.open_un = [](int32_t b) {
         ob_hdf& h = mod_hdf::ob_hdf_a(b);
         h.un_ts_group_id = H5Gcreate2(h.group_id, "Unsteady Time Series", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
         h.sa_2d_conn_group_id = H5Gcreate2(h.un_ts_group_id, "SA 2D Area Conn", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);

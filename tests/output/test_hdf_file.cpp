@@ -84,14 +84,15 @@ protected:
 
 TEST_F(HdfFile, UnsteadyRunMarksFailureLaysOutBlocksAndWritesTheHeader) {
     std::vector<std::string> order;
-    hdf_layout_hooks::hdf_open_un = [&](int32_t b) { order.push_back("un" + std::to_string(b)); };
-    hdf_layout_hooks::hdf_open_q2d = [&](int32_t b) { order.push_back("q2d" + std::to_string(b)); };
-    hdf_layout_hooks::hdf_open_comp_block = [&] { order.push_back("comp"); };
+    hdf_block_writers writers;
+    writers.open_un = [&](int32_t b) { order.push_back("un" + std::to_string(b)); };
+    writers.open_q2d = [&](int32_t b) { order.push_back("q2d" + std::to_string(b)); };
+    writers.open_comp_block = [&] { order.push_back("comp"); };
     hdf_call_open_file("WEP 1.0");
     EXPECT_TRUE(mod_hdf::does_hdf_file_exist);
     EXPECT_EQ(mod_hdf::ob_header_hdf.output_blocks_id, 0);  // unsteady: laid out later
     two_blocks();
-    hdf_open_ob(ho::hdf_c, "WEP 1.0");
+    hdf_open_ob(ho::hdf_c, "WEP 1.0", writers);
     EXPECT_EQ(order, (std::vector<std::string>{"comp", "un1", "q2d1"}));
     hdf_call_close();
     EXPECT_FALSE(mod_hdf::does_hdf_file_exist);

@@ -186,8 +186,9 @@ TEST_F(HdfOutput, TimeRowsReadBackThroughTheLibrary) {
 TEST_F(HdfOutput, FinalCallWritesMaximaOnceAndNoRowTwice) {
     open_file();
     int maxima = 0, rows_un = 0;
-    hdf_layout_hooks::hdf_write_nt_1d = [&](int32_t b) { maxima += b == 1 ? 1 : 100; };
-    hdf_layout_hooks::hdf_write_un = [&](int32_t) { ++rows_un; };
+    hdf_block_writers writers;
+    writers.write_nt_1d = [&](int32_t b) { maxima += b == 1 ? 1 : 100; };
+    writers.write_un = [&](int32_t) { ++rows_un; };
     ho::ob_a(1).is_summary = true;
     ho::ob_a(2).is_summary = true;
     // the last step ends at 24 h and was written as a regular output
@@ -196,10 +197,10 @@ TEST_F(HdfOutput, FinalCallWritesMaximaOnceAndNoRowTwice) {
     ho::ob_a(1).window[0].time_next = 24.0;
     ho::ob_a(2).window[0].time_next = 24.0;
     hdf_call_is_ob_write(ho::hdf_c, false);
-    hdf_call_output(false);
+    hdf_call_output(false, writers);
     EXPECT_EQ(ho::ob_a(1).row, 1);
     EXPECT_EQ(rows_un, 2);
-    hdf_call_output(true);
+    hdf_call_output(true, writers);
     EXPECT_EQ(ho::ob_a(1).row, 1);  // no second row at the same time
     EXPECT_EQ(maxima, 1);           // block 1 only
     EXPECT_EQ(rows_un, 2);

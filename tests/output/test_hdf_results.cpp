@@ -71,7 +71,6 @@ protected:
         ho::is_use_hdf5 = true;
         hdf_layout_hooks::reset();
         hdf_un_hooks::reset();
-        hdf_install_un_writers();
         hdf_timing_reset();
         reset_host_protocol();
         mod_un_con::is_adapt_time_step = false;

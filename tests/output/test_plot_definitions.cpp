@@ -29,6 +29,9 @@
 namespace wep {
 namespace {
 
+// Interior boundary 1 (the dam) has gate operations.
+bool gates_at_dam_1(int32_t k) { return k == 1; }
+
 std::string i10(long v) {
     char b[32];
     std::snprintf(b, sizeof b, "%10ld", v);
@@ -166,7 +169,6 @@ struct PlotDefinitions : ::testing::Test {
         con(3, 7, 12, 1, 1, "", -2, 4);         // pump station
         con(4, 22, 9, 0, 0, "", -2, 0);         // dropshaft overflow from storage area 2
         con(5, 10, 5, 0, 0, "Equal", 1, 2);     // a kind without plot definitions
-        plot_definition_hooks::gate_op_found = [](int32_t k) { return k == 1; };
         // groundwater: a reach connection over two sections, a storage-area connection
         mod_qvx_best::mod_gw_qvx_alloc(2, 6);
         mod_qvx_best::gw_qvx_a(1).node = 1;
@@ -186,7 +188,7 @@ std::string gw_name(const gw_qvx& r) {
 
 TEST_F(PlotDefinitions, BlocksOfEveryKindRecordByRecord) {
     mod_data::is_skip_qvx_writer = false;  // "WRITE_QVX"
-    hplotd(sid);
+    hplotd(sid, gates_at_dam_1);
     const plot_definition_files f = plot_definition_file_names();
     EXPECT_EQ(f.hy, dir.file("plan.pdhy01"));
     EXPECT_EQ(f.ib, dir.file("plan.pdib01"));
@@ -300,7 +302,7 @@ TEST_F(PlotDefinitions, PartRulesForCulvertsRatingCurveTimeSeriesAndPipingBreach
     mod_un_data::levee_breach_con_a(1).is_piping = true;
     varo_ibc::ibc_con(1).plot_code = 4;
     mod_ibc::nibc = 1;
-    hplotd(sid);
+    hplotd(sid, gates_at_dam_1);
     const auto blocks = c_parts_by_block(lines_of(plot_definition_file_names().ib));
     using V = std::vector<std::string>;
     ASSERT_GE(blocks.size(), 6u);
@@ -318,7 +320,7 @@ TEST_F(PlotDefinitions, PartRulesForCulvertsRatingCurveTimeSeriesAndPipingBreach
 TEST_F(PlotDefinitions, LateralStructureOffStorageAreasUsesUpstreamStage) {
     mod_data::is_skip_qvx_writer = false;
     mod_data::l_weir_i_a(1).is_sa = false;
-    hplotd(sid);
+    hplotd(sid, gates_at_dam_1);
     const auto blocks = c_parts_by_block(lines_of(plot_definition_file_names().ib));
     ASSERT_GE(blocks.size(), 8u);
     EXPECT_EQ(blocks[7], (std::vector<std::string>{"FLOW-TOTAL", "STAGE-HW-US", "STAGE-HW-DS", "FLOW-HW-US",
@@ -327,7 +329,7 @@ TEST_F(PlotDefinitions, LateralStructureOffStorageAreasUsesUpstreamStage) {
 
 TEST_F(PlotDefinitions, WithoutWriteQvxNoFilesButNamesAndTableSizes) {
     mod_data::is_skip_qvx_writer = true;  // the default before the custom flags
-    hplotd(sid);
+    hplotd(sid, gates_at_dam_1);
     const plot_definition_files f = plot_definition_file_names();
     EXPECT_FALSE(std::filesystem::exists(f.hy));
     EXPECT_FALSE(std::filesystem::exists(f.ib));
@@ -340,7 +342,7 @@ TEST_F(PlotDefinitions, PlanWithoutCrossSectionsDoesNothing) {
     mod_data::is_skip_qvx_writer = false;
     mod_data::is_no_1d_xsec = true;
     dim_con_update(1, 3);
-    hplotd(sid);
+    hplotd(sid, gates_at_dam_1);
     EXPECT_FALSE(std::filesystem::exists(plot_definition_file_names().ib));
     EXPECT_EQ(connection_update::msc, 1);  // not sized here
     EXPECT_EQ(connection_update::mocon, 3);

@@ -120,7 +120,7 @@ TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
     mod_data::ksumtype_sav[2] = 7;
     mod_data::num_se_a.allocate(5);
     mod_data::op_name = "changed";
-    node_hooks::is_unsteady_sed = [] { return true; };
+    node_hooks::is_flow_solve = [] { return true; };
     FakeClock clock;
     set_wall_clock(&clock);
     StringSink sink;
@@ -136,7 +136,7 @@ TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
     EXPECT_EQ(mod_data::ksumtype_sav[2], 0);
     EXPECT_FALSE(mod_data::num_se_a.allocated());
     EXPECT_TRUE(mod_data::op_name.empty());
-    EXPECT_FALSE(node_hooks::is_unsteady_sed());
+    EXPECT_FALSE(node_hooks::is_flow_solve());
     EXPECT_NE(&wall_clock(), static_cast<Clock*>(&clock));
     EXPECT_NE(output_sink(), static_cast<OutputSink*>(&sink));
     EXPECT_FALSE(units::is_open(41));
@@ -146,16 +146,17 @@ TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
 // the caller installed.
 TEST(StateReset, RunResetKeepsHooksAndInjections) {
     mod_data::is_metric = true;
-    node_hooks::is_unsteady_sed = [] { return true; };
+    node_hooks::is_flow_solve = [] { return true; };
     StringSink sink;
     set_output_sink(&sink);
 
     reset_run_state();
 
     EXPECT_FALSE(mod_data::is_metric);
-    EXPECT_TRUE(node_hooks::is_unsteady_sed());
+    EXPECT_TRUE(node_hooks::is_flow_solve());
     EXPECT_EQ(output_sink(), static_cast<OutputSink*>(&sink));
     set_output_sink(nullptr);
+    node_hooks::is_flow_solve = [] { return false; };
 }
 
 // A run of the pond plan, a run of the uniform channel, and the pond plan again in one

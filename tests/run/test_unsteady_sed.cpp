@@ -74,11 +74,12 @@ struct Network {
         mod_data::br_i_a(1) = br_i{};
         mod_data::br_i_a(1).nxs = 5;
         mod_data::br_i_a(1).nxs2 = 6;
-        ss::sed_trans = [this](bool pre) {
+        step_calls.sed_write_xsec = [] {};  // no geometry files
+        step_calls.sed_trans = [this](bool pre) {
             calls.push_back({pre, mod_sed::sed_con.time_beg, mod_sed::sed_con.dt, mod_data::wsprof(1).wsel, mod_data::node_a(1).q});
         };
-        ss::sed_qw_write_record = [this] { ++records; };
-        ss::solve_sky_sed_step = [this](double s) { solve_seconds.push_back(s); };
+        step_calls.sed_qw_write_record = [this] { ++records; };
+        step_calls.solve_sky_sed_step = [this](double s) { solve_seconds.push_back(s); };
         mod_time::is_warmup = false;
     }
     ~Network() {
@@ -93,6 +94,7 @@ struct Network {
     std::vector<double> solve_seconds;
     int records = 0;
     sed_step_state sed;  // the sediment step's clock, as a run keeps it
+    sed_step_calls step_calls;  // what the step calls, as the run's table holds them
 };
 
 }  // namespace
@@ -103,12 +105,12 @@ TEST(UnsteadySed, WarmUp) {
     Network n;
     mod_time::is_warmup = true;
     ss::is_skip_bathy = ss::is_skip_grad = true;
-    us_sed(n.sed);
+    us_sed(n.sed, n.step_calls);
     EXPECT_FALSE(ss::is_skip_bathy);
     EXPECT_FALSE(ss::is_skip_grad);
     EXPECT_TRUE(n.calls.empty());
     read_un_values::is_bathy_warmup = true;
-    us_sed(n.sed);
+    us_sed(n.sed, n.step_calls);
     EXPECT_FALSE(ss::is_skip_bathy);
     EXPECT_TRUE(ss::is_skip_grad);
     EXPECT_EQ(n.calls.size(), 1u);
@@ -138,7 +140,7 @@ TEST(UnsteadySed, EveryStep) {
     mod_ccomp::q(2) = 110.0f;
     mod_time::d_time_step_beg = 5.0;
     mod_time::d_time_delta = 0.5;
-    for (int k = 0; k < 4; ++k) us_sed(n.sed);
+    for (int k = 0; k < 4; ++k) us_sed(n.sed, n.step_calls);
 
     const wsprof& p1 = mod_data::wsprof(1);
     EXPECT_FLOAT_EQ(p1.wsel, 103.0f);
@@ -173,7 +175,7 @@ TEST(UnsteadySed, OwnIncrements) {
     mod_sed::sed_con.prof_inc_a(2) = 6.0f;
     mod_sed::sed_con.prof_inc_a(3) = 12.0f;
     std::vector<int> at;
-    ss::sed_transport_init = [&at] { at.push_back(static_cast<int>(mod_time::d_time_step_beg)); };
+    n.step_calls.sed_transport_init = [&at] { at.push_back(static_cast<int>(mod_time::d_time_step_beg)); };
     mod_time::d_time_delta = 1.0;
     for (int k = 1; k <= 30; ++k) {
         mod_time::d_time_step_beg = k;
@@ -183,7 +185,7 @@ TEST(UnsteadySed, OwnIncrements) {
             mod_ccomp::z(i) = 100.0f + static_cast<float>(k);
             mod_ccomp::q_prev_a(i) = mod_ccomp::q(i) = 50.0f;
         }
-        us_sed(n.sed);
+        us_sed(n.sed, n.step_calls);
     }
     EXPECT_EQ(at, (std::vector<int>{5, 11, 23}));
     ASSERT_EQ(n.calls.size(), 3u);

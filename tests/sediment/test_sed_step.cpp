@@ -155,15 +155,16 @@ TEST(SedStep, SnapshotOnTheHostsRequestOnly) {
         job.npr = 3;
         bool is_asked = false;
         std::vector<float> copies;
-        sed_step_hooks::stdin_line_waiting = [&](std::string& line) {
+        sed_host_requests host;
+        host.stdin_line_waiting = [&](std::string& line) {
             if (is_asked) return false;
             is_asked = true;
             line = k.line;
             return true;
         };
-        sed_step_hooks::hdf_copy_file = [&](float f) { copies.push_back(f); };
+        host.hdf_copy_file = [&](float f) { copies.push_back(f); };
         test::CaptureOutput out;
-        sed_trans(job, false);  // a model without segments: only the poll
+        sed_trans(job, false, &host);  // a model without segments: only the poll
         EXPECT_TRUE(is_asked);
         EXPECT_EQ(copies.size(), k.is_snapshot ? 1u : 0u);
         if (k.is_snapshot) {
@@ -171,8 +172,6 @@ TEST(SedStep, SnapshotOnTheHostsRequestOnly) {
             EXPECT_NE(out.text().find("\nSnapshot\n"), std::string::npos) << out.text();
         }
     }
-    sed_step_hooks::stdin_line_waiting = [](std::string&) { return false; };
-    sed_step_hooks::hdf_copy_file = [](float) {};
 }
 
 TEST(SedStepInit, SeaLevelRiseFromTheStepStartInYears) {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "run/sediment_step_links.h"
+#include "run/run_ops.h"
 #include "state/mod_sed.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
@@ -204,8 +204,9 @@ TEST(UnsteadyLoads, JunctionSplitsByTheFlowsOfTheStep) {
             double released[2], to_b[2], to_c[2], q_b, q_c;
         };
         std::vector<Step> steps;
-        const std::function<void(bool)> pass = sed_step_links::sed_trans;
-        sed_step_links::sed_trans = [&](bool is_pre_adv) {
+        run_ops ops;
+        const std::function<void(bool)> pass = ops.sed.sed_trans;
+        ops.sed.sed_trans = [&](bool is_pre_adv) {
             pass(is_pre_adv);
             int up_last = 0, b_first = 0, c_first = 0;
             for (int x = 1; x <= mod_sed::sed_xs_a.ubound(); ++x) {
@@ -231,8 +232,7 @@ TEST(UnsteadyLoads, JunctionSplitsByTheFlowsOfTheStep) {
             steps.push_back(s);
         };
         test::TempDir dir;
-        const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
-        sed_step_links::sed_trans = pass;
+        const test::validation::RunResult r = test::validation::run_plan_in(dir, d, ops);
         ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
         ASSERT_EQ(steps.size(), 72u);
         double share_min = 1.0, share_max = 0.0;
@@ -304,8 +304,9 @@ TEST(UnsteadyLoads, LateralWeirDivertsItsShareOfTheStep) {
         double out[2], in_next[2], q_c, q_next;
     };
     std::vector<Step> steps;
-    const std::function<void(bool)> pass = sed_step_links::sed_trans;
-    sed_step_links::sed_trans = [&](bool is_pre_adv) {
+    run_ops ops;
+    const std::function<void(bool)> pass = ops.sed.sed_trans;
+    ops.sed.sed_trans = [&](bool is_pre_adv) {
         pass(is_pre_adv);
         const int c = xs_of("Up", "4000"), next = xs_of("Up", "3000");
         if (c < 1 || next < 1) return;
@@ -319,8 +320,7 @@ TEST(UnsteadyLoads, LateralWeirDivertsItsShareOfTheStep) {
         steps.push_back(s);
     };
     test::TempDir dir;
-    const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
-    sed_step_links::sed_trans = pass;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, d, ops);
     ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
     ASSERT_EQ(steps.size(), 72u);
     double lost_run = 0.0;
@@ -438,8 +438,9 @@ TEST(UnsteadyLoads, LateralOutflowTakesItsSecondTableLoad) {
         double passed[2], entered[2];
     };
     std::vector<Step> steps;
-    const std::function<void(bool)> pass = sed_step_links::sed_trans;
-    sed_step_links::sed_trans = [&](bool is_pre_adv) {
+    run_ops ops;
+    const std::function<void(bool)> pass = ops.sed.sed_trans;
+    ops.sed.sed_trans = [&](bool is_pre_adv) {
         pass(is_pre_adv);
         Step s{};
         for (int i = 0; i < 2; ++i) {
@@ -449,8 +450,7 @@ TEST(UnsteadyLoads, LateralOutflowTakesItsSecondTableLoad) {
         steps.push_back(s);
     };
     test::TempDir dir;
-    const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
-    sed_step_links::sed_trans = pass;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, d, ops);
     ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
     ASSERT_EQ(steps.size(), 12u);
     double taken = 0.0;

@@ -9,6 +9,7 @@
 #include "core/markers.h"
 #include "core/run_stop.h"
 #include "state/mod_data.h"
+#include "state/mod_sed.h"
 #include "test_util.h"
 
 namespace wep {
@@ -26,7 +27,7 @@ protected:
         mod_data::is_q1d = false;
         mod_data::job_c_sav = job_c{};
         mod_data::job_c_sav.is_subcritical = true;
-        node_hooks::is_unsteady_sed = [] { return false; };
+        mod_sed::is_unsteady_sed = false;
         node_hooks::is_flow_solve = [] { return false; };
         node_hooks::q_nsec = [](int32_t, float&) { return false; };
         for (int32_t i = 1; i <= 8; ++i) {
@@ -48,7 +49,7 @@ protected:
         mod_data::npr = 1;
     }
     void TearDown() override {
-        node_hooks::is_unsteady_sed = [] { return false; };
+        mod_sed::is_unsteady_sed = false;
         node_hooks::is_flow_solve = [] { return false; };
         node_hooks::q_nsec = [](int32_t, float&) { return false; };
     }
@@ -123,7 +124,7 @@ TEST_F(NodeTest, SplitFlowOverride) {
 
 // Unsteady sediment outside the initial conditions: flows are not completed nor written.
 TEST_F(NodeTest, UnsteadySedimentSkipsCompletionOutsideInitialConditions) {
-    node_hooks::is_unsteady_sed = [] { return true; };
+    mod_sed::is_unsteady_sed = true;
     mod_data::node_a(4).q = 7.0f;
     node nd;
     md_node(4, nd);

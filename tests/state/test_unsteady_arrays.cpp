@@ -1,9 +1,11 @@
 // Per-section unsteady arrays, the progress pacer and the custom-flag values.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "services/clock.h"
+#include "services/host_protocol.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
 
@@ -11,19 +13,37 @@ using namespace wep;
 namespace ud = wep::mod_un_data;
 
 namespace {
+// The pacer's reports as the host reads them: the values of the progress lines.
 struct PacerFixture : ::testing::Test {
     FakeClock clock;
     std::vector<float> reports;
+    test::CaptureOutput out;
     void SetUp() override {
+        reset_host_protocol();
         set_wall_clock(&clock);
         clock.set_seconds(1000.0);
-        ud::pacer_report = [this](float v) { reports.push_back(v); };
         ud::prog_un_reset();
+        read_reports();
     }
-    void TearDown() override {
-        set_wall_clock(nullptr);
-        ud::pacer_report = nullptr;
+    void TearDown() override { set_wall_clock(nullptr); }
+    // Every line is a progress line " PROGRESS= v", v as the protocol writes it.
+    void read_reports() {
+        reports.clear();
+        const std::string text = out.text();
+        const std::string key = " PROGRESS= ";
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            EXPECT_EQ(line.rfind(key, 0), 0u) << line;
+            const std::string value = line.substr(key.size());
+            reports.push_back(std::stof(value));
+            last_text = value;
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
     }
+    std::string last_text;
 };
 }  // namespace
 
@@ -31,6 +51,7 @@ struct PacerFixture : ::testing::Test {
 TEST_F(PacerFixture, ResetReportsZero) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], 0.0f);
+    EXPECT_EQ(last_text, general_real_text(0.0f));
     EXPECT_EQ(ud::prog_un_rate, 10.0f);
 }
 
@@ -43,15 +64,19 @@ TEST_F(PacerFixture, QuietUpdatesAndAccumulation) {
     EXPECT_EQ(ud::prog_un_seconds_old, 0.0f);
     clock.advance(0.07);  // 0.12 s: gain 0.012 > 0.01 -> reported
     ud::prog_un_update();
+    read_reports();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_ABS(reports[1], 0.012, 1e-5);
+    EXPECT_EQ(last_text, general_real_text(ud::prog_un));
     clock.advance(0.06);  // not past 0.1 s since the last advance
     ud::prog_un_update();
     clock.advance(0.06);  // 0.12 s since the last advance: gain 0.012, reported
     ud::prog_un_update();
+    read_reports();
     EXPECT_EQ(reports.size(), 3u);
     clock.advance(0.11);  // gain 0.011 over 0.024 -> 0.035 > 0.034 reported
     ud::prog_un_update();
+    read_reports();
     EXPECT_EQ(reports.size(), 4u);
 }
 
@@ -64,7 +89,8 @@ TEST_F(PacerFixture, WrapsBelowTheEnd) {
     ud::prog_un_update();
     EXPECT_EQ(ud::prog_un, 0.05f);
     EXPECT_EQ(ud::prog_un_rate, 20.0f);
-    EXPECT_EQ(reports.back(), 0.05f);
+    read_reports();
+    EXPECT_EQ(last_text, general_real_text(0.05f));
 }
 
 // A small gain below 0.01 updates prog_un without a report.
@@ -73,6 +99,7 @@ TEST_F(PacerFixture, SmallGainSilent) {
     clock.advance(0.5);  // gain 0.005
     ud::prog_un_update();
     EXPECT_ABS(ud::prog_un, 0.005, 1e-6);
+    read_reports();
     EXPECT_EQ(reports.size(), 1u);
 }
 

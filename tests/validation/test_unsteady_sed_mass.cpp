@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "run/sediment_step_links.h"
+#include "run/run_ops.h"
 #include "state/mod_sed.h"
 #include "sediment/sed_step.h"
 #include "sediment/skyseddata.h"
@@ -197,9 +197,9 @@ std::vector<int32_t> outlet_rows() {
 }
 
 TEST(UnsteadySedMass, PerClassMassClosesWithTheSuspendedSedimentSolver) {
-    namespace ss = sed_step_links;
     solver_books = SolverBooks{};
-    ss::solve_sky_sed_step = [](double seconds) {
+    run_ops ops;
+    ops.sed.solve_sky_sed_step = [](double seconds) {
         skyseddata::solveskysedstep(static_cast<float>(seconds));
         const sed_con_rec& c = mod_sed::sed_con;
         for (const int32_t n : outlet_rows())
@@ -208,7 +208,7 @@ TEST(UnsteadySedMass, PerClassMassClosesWithTheSuspendedSedimentSolver) {
                                        mod_sed::unit_weight_lbs_a(k) / 2000.0 * seconds;
         ++solver_books.steps;
     };
-    ss::sed_trans = [](bool is_pre_adv) {
+    ops.sed.sed_trans = [](bool is_pre_adv) {
         sed_trans(mod_data::job_c_sav, is_pre_adv);
         if (is_pre_adv) return;
         const sed_con_rec& c = mod_sed::sed_con;
@@ -225,7 +225,7 @@ TEST(UnsteadySedMass, PerClassMassClosesWithTheSuspendedSedimentSolver) {
     json plan = junction_flood_plan(is_trib_first);
     plan["sediment"]["movement_code"] = 2;
     test::TempDir dir;
-    const test::validation::RunResult r = test::validation::run_plan_in(dir, plan);
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, plan, ops);
     ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
     ASSERT_TRUE(skyseddata::is_adv_dif_transport);
     EXPECT_EQ(solver_books.steps, 144);

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "child_run.h"
-#include "run/sediment_step_links.h"
+#include "run/run_ops.h"
 #include "state/mod_sed.h"
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
@@ -40,7 +40,6 @@
 using namespace wep;
 using namespace wep::test::validation;
 using nlohmann::json;
-namespace ss = wep::sed_step_links;
 
 namespace {
 
@@ -170,33 +169,34 @@ TEST(UnsteadySedSuspended, PulseAdvectsAndDispersesAsTheGaussian) {
     for (const double k : {-1.0, 150.0}) {
         SCOPED_TRACE("dispersion coefficient " + std::to_string(k));
         TempDir dir;
-        const auto before = [k](std::ostream&) {
+        const auto before = [](std::ostream&) {
             pulse_rec = PulseRecord{};
             pulse_rec.take = {30, 80};
-            ss::init_sky_sed_geom = [k](int32_t ngs) {
-                skyseddata::initskysedgeom(ngs);
-                if (k >= 0.0) skyseddata::setdispcoefall(static_cast<float>(k));
-            };
-            ss::solve_sky_sed_step = [](double s) {
-                pulse_rec.injected += static_cast<double>(skyseddata::srcexs(1, 1)) * s;
-                pulse_rec.seconds = s;
-                skyseddata::solveskysedstep(static_cast<float>(s));
-                ++pulse_rec.step;
-                for (std::size_t j = 0; j < pulse_rec.take.size(); ++j) {
-                    if (pulse_rec.step != pulse_rec.take[j]) continue;
-                    std::ostringstream o;
-                    o << "t" << j << ' ' << mod_sed::sed_con.time_end << '\n';
-                    write_conc(o, "c" + std::to_string(j), 1);
-                    pulse_rec.lines.push_back(o.str());
-                }
-            };
+        };
+        run_ops ops;
+        ops.sed.init_sky_sed_geom = [k](int32_t ngs) {
+            skyseddata::initskysedgeom(ngs);
+            if (k >= 0.0) skyseddata::setdispcoefall(static_cast<float>(k));
+        };
+        ops.sed.solve_sky_sed_step = [](double s) {
+            pulse_rec.injected += static_cast<double>(skyseddata::srcexs(1, 1)) * s;
+            pulse_rec.seconds = s;
+            skyseddata::solveskysedstep(static_cast<float>(s));
+            ++pulse_rec.step;
+            for (std::size_t j = 0; j < pulse_rec.take.size(); ++j) {
+                if (pulse_rec.step != pulse_rec.take[j]) continue;
+                std::ostringstream o;
+                o << "t" << j << ' ' << mod_sed::sed_con.time_end << '\n';
+                write_conc(o, "c" + std::to_string(j), 1);
+                pulse_rec.lines.push_back(o.str());
+            }
         };
         const auto after = [](std::ostream& out) {
             write_rows(out);
             for (const std::string& l : pulse_rec.lines) out << l;
             out << "inj " << pulse_rec.injected << "\ndt " << pulse_rec.seconds << "\nk " << skyseddata::dispcoeff(1) << '\n';
         };
-        const ChildRun run = run_child(dir, plan, before, after);
+        const ChildRun run = run_child(dir, plan, before, after, ops);
         ASSERT_EQ(run.status, 0) << tail_of(run.text);
         const std::vector<double> x = report_values(run.report, "x"), a = report_values(run.report, "a"),
                                   qs = report_values(run.report, "q"), c1 = report_values(run.report, "c0"),
@@ -427,32 +427,31 @@ TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
             plan["custom_flags"] = json::array({"SED_ADVEC"});
         }
         TempDir dir;
-        const auto before = [](std::ostream&) {
-            books_rec = BooksRecord{};
-            ss::solve_sky_sed_step = [](double s) {
-                skyseddata::solveskysedstep(static_cast<float>(s));
-                const int32_t n = static_cast<int32_t>(skyseddata::areaxs.size());
-                const sed_con_rec& c = mod_sed::sed_con;
-                for (int32_t k = c.class_first; k <= c.class_last; ++k)
-                    books_rec.left += static_cast<double>(skyseddata::getconcxs(n, k - c.class_first + 1)) *
-                                      skyseddata::getflowxs(n) * mod_sed::unit_weight_lbs_a(k) / 2000.0 * s;
-            };
-            // The store output's clock moved on every step, as the increments of a run do.
-            ss::sed_transport_init = [] {
-                wep::sed_transport_init(mod_data::job_c_sav);
-                sed_qvx_out_time(mod_sed::sed_con, mod_sed::sed_qvx_out_con);
-            };
-            ss::sed_trans = [](bool is_pre_adv) {
-                if (is_pre_adv) books_rec.store_before = store_sum();
-                wep::sed_trans(mod_data::job_c_sav, is_pre_adv);
-                if (is_pre_adv) return;
-                const double packed = store_sum() - books_rec.store_before;
-                if (packed != 0.0) books_rec.has_store = true;
-                books_rec.store_worst = std::max(books_rec.store_worst,
-                                                 std::fabs(packed - class_sum(mod_sed::sed_xs_a(1).mass_out_a)));
-                books_rec.last = books_now(n_sec);
-                if (++books_rec.steps == 1) books_rec.first = books_rec.last;
-            };
+        const auto before = [](std::ostream&) { books_rec = BooksRecord{}; };
+        run_ops ops;
+        ops.sed.solve_sky_sed_step = [](double s) {
+            skyseddata::solveskysedstep(static_cast<float>(s));
+            const int32_t n = static_cast<int32_t>(skyseddata::areaxs.size());
+            const sed_con_rec& c = mod_sed::sed_con;
+            for (int32_t k = c.class_first; k <= c.class_last; ++k)
+                books_rec.left += static_cast<double>(skyseddata::getconcxs(n, k - c.class_first + 1)) *
+                                  skyseddata::getflowxs(n) * mod_sed::unit_weight_lbs_a(k) / 2000.0 * s;
+        };
+        // The store output's clock moved on every step, as the increments of a run do.
+        ops.sed.sed_transport_init = [] {
+            wep::sed_transport_init(mod_data::job_c_sav);
+            sed_qvx_out_time(mod_sed::sed_con, mod_sed::sed_qvx_out_con);
+        };
+        ops.sed.sed_trans = [](bool is_pre_adv) {
+            if (is_pre_adv) books_rec.store_before = store_sum();
+            wep::sed_trans(mod_data::job_c_sav, is_pre_adv);
+            if (is_pre_adv) return;
+            const double packed = store_sum() - books_rec.store_before;
+            if (packed != 0.0) books_rec.has_store = true;
+            books_rec.store_worst = std::max(books_rec.store_worst,
+                                             std::fabs(packed - class_sum(mod_sed::sed_xs_a(1).mass_out_a)));
+            books_rec.last = books_now(n_sec);
+            if (++books_rec.steps == 1) books_rec.first = books_rec.last;
         };
         const auto after = [](std::ostream& out) {
             out << "in";
@@ -465,7 +464,7 @@ TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
                 << ' ' << l.left << ' ' << l.held << "\nsteps " << books_rec.steps << "\nstore " << books_rec.has_store
                 << ' ' << books_rec.store_worst << '\n';
         };
-        const ChildRun run = run_child(dir, plan, before, after);
+        const ChildRun run = run_child(dir, plan, before, after, ops);
         ASSERT_EQ(run.status, 0) << tail_of(run.text);
         const std::vector<double> in = report_values(run.report, "in"), out = report_values(run.report, "out"),
                                   first = report_values(run.report, "first"), last = report_values(run.report, "last");
