@@ -110,6 +110,8 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
 // flow-error correction is added.
 void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first, bool checked) {
     namespace cc = mod_ccomp;
+    constexpr int32_t ahead = 2;         // sections between a lookup and the one whose points are asked for
+    constexpr int32_t record_ahead = 5;  // the same for the table record, read to find the points
     const float theta = c_job_cont.theta;
     const float dt = c_job_cont.dt_sec;
     const float g = mod_data::gravity;
@@ -121,10 +123,23 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const float fr_ratio = mod_un_con::fr_ratio;
     const float tdt = 2.0f * dt;
 
+    // The table points of the section `ahead` sections downstream, and the table record of the
+    // section `record_ahead` downstream, are asked from memory while this segment's rows are written (the same stage
+    // expression as the lookup, which is made later on its own).
+    auto prefetch_ahead = [&](int32_t i, int32_t n) {
+        if (i + record_ahead <= ics_last) cvar_prefetch_record(i + record_ahead);
+        if (i + ahead <= ics_last) cvar_prefetch(cc::z(n + ahead) + theta * cc::dz(n + ahead), i + ahead);
+        if (i + ahead < ics_last) sky_prefetch_segment_rows(cc::irowz(n + ahead));
+    };
+    for (int32_t k = 1; k < record_ahead && ics_first + k <= ics_last; ++k) cvar_prefetch_record(ics_first + k);
+    for (int32_t k = 1; k < ahead && ics_first + k <= ics_last; ++k)
+        cvar_prefetch(cc::z(node_first + k) + theta * cc::dz(node_first + k), ics_first + k);
+
     end_state e1, e2;
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, checked, g);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
+        prefetch_ahead(i, n);
         const float dxc = mod_cxs::slgch(i);
         const float dxv = mod_cxs::slgv(i);
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);

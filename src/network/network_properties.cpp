@@ -209,6 +209,25 @@ bool cvar_is_quiet(float q, float z, int32_t ics) {
     return z >= t.z_min;
 }
 
+void cvar_prefetch(float z, int32_t ics) {
+    if (mod_cxs::is_xs_tab || ics < mod_data::cvar_xs_a.lbound() || ics > mod_data::cvar_xs_a.ubound()) return;
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    if (!(z >= t.z_start) || !(z < t.z_slot) || t.np < 2 || t.points_alloc() < t.np) return;
+    const row_pair p = regular_pair(t, fractional_row(t, z));
+    if (p.k1 < 1) return;
+    // points k1 and k1 + 1 side by side: the first value and the last
+    const float* const first = &t.pt_a(1, p.k1);
+    __builtin_prefetch(first);
+    __builtin_prefetch(first + 2 * cvar_xs::num_values - 1);
+}
+
+void cvar_prefetch_record(int32_t ics) {
+    if (mod_cxs::is_xs_tab || ics < mod_data::cvar_xs_a.lbound() || ics > mod_data::cvar_xs_a.ubound()) return;
+    const char* const rec = reinterpret_cast<const char*>(&mod_data::cvar_xs_a(ics));
+    __builtin_prefetch(rec);
+    __builtin_prefetch(rec + sizeof(cvar_xs) - 1);
+}
+
 cvarslot_values cvarslot(float z, float zslot, int32_t ics, int32_t np) {
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     cvarslot_values r;

@@ -5,6 +5,8 @@
 //                                stage derivatives (precomputed or on-demand table)
 //   cvarslot(z, zslot, ics, np)  the closed-top slot above the table's slot elevation
 //   cvar_is_quiet(q, z, ics)     the lookup at q, z writes no module data
+//   cvar_prefetch(z, ics)        starts loading the table rows a lookup at z reads
+//   cvar_prefetch_record(ics)    starts loading the table record of a section
 //   csarea(z, ics)               areas and top widths only, no conveyance
 //   rchvol(reach)                water volume of a reach at the current stages (acre-ft)
 //   hydvar_get(ics, z, q)        on-demand table: row search, rows filled, interpolation
@@ -57,6 +59,15 @@ cvar_values cvar(float rs, float q, float z, int32_t ics);
 // stage inside the table's rows (not above the last row, not at or below the invert).
 // Such lookups of different sections may run at the same time.
 bool cvar_is_quiet(float q, float z, int32_t ics);
+
+// Start loading, without waiting, the two table points that cvar at stage z of section ics
+// reads in the regular rows (nothing for a stage outside them or an on-demand table), and
+// the record of a section's table. Only memory hints: no value and no module data change.
+// The section tables lie apart in memory, one table per section, so a lookup that
+// waits for its points costs a memory round trip; the network rows ask for the points
+// of a section a few sections ahead.
+void cvar_prefetch(float z, int32_t ics);
+void cvar_prefetch_record(int32_t ics);
 
 struct cvarslot_values {
     float ac = 0.0f;   // channel area: last row plus the slot below z

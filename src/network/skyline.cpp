@@ -135,14 +135,54 @@ void put_row4(int32_t i, int32_t first_col, const float v[4]) {
 }
 }  // namespace
 
+// The continuity and momentum rows take the checks and positions of row4_positions for their
+// own four columns, written out (a segment writes two such rows at every iteration).
 void skycpt(int32_t i, float a, float b_, float c, float d) {
+    // columns i-1 .. i+2: (i, i-1) left of the diagonal, the others in columns i .. i+2
+    const int32_t n = static_cast<int32_t>(cc::idia.ubound());
+    if (!cc::sky_seen.allocated() && i >= 2 && i + 2 <= n && cc::ileft(i) >= 1 && cc::ihigh(i) >= 0 &&
+        cc::ihigh(i + 1) >= 1 && cc::ihigh(i + 2) >= 2) {
+        const int32_t di = cc::idia(i);
+        cc::asky(di + 1) = a;
+        cc::asky(di) = b_;
+        cc::asky(cc::idia(i + 1) - 1) = c;
+        cc::asky(cc::idia(i + 2) - 2) = d;
+        return;
+    }
     const float v[4] = {a, b_, c, d};
     put_row4(i, i - 1, v);
 }
 
 void skympt(int32_t i, float a, float b_, float c, float d) {
+    // columns i-2 .. i+1: (i, i-2) and (i, i-1) left of the diagonal, then columns i, i+1
+    const int32_t n = static_cast<int32_t>(cc::idia.ubound());
+    if (!cc::sky_seen.allocated() && i >= 3 && i + 1 <= n && cc::ileft(i) >= 2 && cc::ihigh(i) >= 0 &&
+        cc::ihigh(i + 1) >= 1) {
+        const int32_t di = cc::idia(i);
+        cc::asky(di + 2) = a;
+        cc::asky(di + 1) = b_;
+        cc::asky(di) = c;
+        cc::asky(cc::idia(i + 1) - 1) = d;
+        return;
+    }
     const float v[4] = {a, b_, c, d};
     put_row4(i, i - 2, v);
+}
+
+void sky_prefetch_segment_rows(int32_t r) {
+    if (r < 2 || r + 2 > static_cast<int32_t>(cc::idia.ubound())) return;
+    // Elements (r, r-1..r) and (r+1, r-1..r+1) lie from the diagonal of r to the left part of
+    // r + 1; (r, r+2) and (r+1, r+2) just above the diagonal of r + 2.
+    const long lo = cc::idia(r);
+    const long mid = static_cast<long>(cc::idia(r + 1)) + 2;
+    const long hi = static_cast<long>(cc::idia(r + 2)) - 1;
+    const long top = cc::asky.ubound();
+    if (lo < cc::asky.lbound() || mid > top || hi > top) return;
+    const float* const a = cc::asky.data();
+    const long first = cc::asky.lbound();
+    __builtin_prefetch(a + (lo - first), 1);
+    __builtin_prefetch(a + (mid - first), 1);
+    __builtin_prefetch(a + (hi - first), 1);
 }
 
 sky_row4 skycgt(int32_t i) { return {skyget(i, i - 1), skyget(i, i), skyget(i, i + 1), skyget(i, i + 2)}; }
@@ -294,9 +334,15 @@ void gather_upper(skyline_work& w, const store_view& s, int32_t i, int32_t last,
         up[nu] = {k, v};
         nu += nonzero(v);
     }
+    // A far column is read down its block, one element a row: the element a cache line further
+    // down is asked from memory now, for the row that reads it later.
+    constexpr long line_ahead = 16;
+    const long hint_last = s.a.hi - line_ahead;
     for (int32_t q = fr.first; q <= fr.last; ++q) {
         const int32_t k = s.icsp[q];
-        const float v = s.a[s.at(i, k)];
+        const int32_t at = s.at(i, k);
+        const float v = s.a[at];
+        if (at <= hint_last) __builtin_prefetch(&s.a[at] + line_ahead, 1);
         up[nu] = {k, v};
         nu += nonzero(v);
     }

@@ -10,6 +10,7 @@
 //   nskyindex(i, j)              position of (i, j) in asky; outside the profile a stop
 //   skycpt / skycgt              continuity row put/get: columns i-1, i, i+1, i+2
 //   skympt / skymgt              momentum row put/get: columns i-2, i-1, i, i+1
+//   sky_prefetch_segment_rows(r) memory hint for the rows r, r+1 a segment writes next
 //   add_row(i, j)                row i += row j, b(i) += b(j)
 //   siint(x, xtab, ytab, n, k)   linear interpolation with a remembered interval
 // Solution:
@@ -61,6 +62,11 @@ struct sky_row4 {
 };
 sky_row4 skycgt(int32_t i);
 sky_row4 skymgt(int32_t i);
+
+// Starts loading, without waiting, the store's elements of the continuity row r and the
+// momentum row r + 1 of a segment (columns r-1 .. r+2) before they are written: a memory
+// hint only, nothing changes (nothing is asked for rows outside the matrix).
+void sky_prefetch_segment_rows(int32_t r);
 
 void add_row(int32_t i, int32_t j);
 

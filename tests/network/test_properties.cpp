@@ -133,6 +133,25 @@ TEST_F(Properties, ExtrapolationAboveTheTable) {
     EXPECT_FALSE(mod_misc::is_xsec_extrapolated);
 }
 
+// The memory hints of a lookup: at every region's stage (below the invert, the pilot row,
+// the regular rows up to the last, above the table, the slot, not a number, infinities) and
+// for sections outside the tables they read only inside the table (bounds checked in the
+// test build), and set no diagnostic.
+TEST_F(Properties, PrefetchHintsStayInsideTheTable) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float stages[] = {zmin - 1.0f, zmin, zmin + 0.75f, zmin + 1.0f, zmin + 5.5f, zmin + 10.0f,
+                            zmin + 10.5f, zmin + 40.0f, 1e30f, inf, -inf,
+                            std::numeric_limits<float>::quiet_NaN()};
+    mod_data::cvar_xs_a(1).z_slot = zmin + 9.5f;
+    for (int32_t ics = -1; ics <= 3; ++ics) {
+        cvar_prefetch_record(ics);
+        for (float z : stages) cvar_prefetch(z, ics);
+    }
+    EXPECT_FALSE(mod_misc::is_xsec_extrapolated);
+    EXPECT_FALSE(mod_misc::is_wsel_below_invert);
+    EXPECT_EQ(mod_misc::nicsmax_below_invert, 0);
+}
+
 // At or above the slot elevation: area grows by the slot width, conveyance stays at
 // the last row, no top width, no roughness adjustment; a flow that is not a number
 // gives the neutral values.
