@@ -206,6 +206,37 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     }
 }
 
+// The section values that the segment rows of an ordinary reach leave for the results and
+// for the structure, pump and storage-area rows that follow them (each section's velocities
+// and top width, each segment's equivalent length), computed by the same routines in the same
+// order, without the rows themselves: a finite-volume network never solves the matrix. A
+// reach with a groundwater link keeps its full rows (the link's loss is booked there).
+bool segment_values(int32_t reach) {
+    namespace cc = mod_ccomp;
+    const int32_t ics_first = mod_cbnd::icsu(reach), ics_last = mod_cbnd::icsd(reach);
+    if (mod_un_data::groundwater_ics_pt_a.allocated())
+        for (int32_t i = ics_first; i < ics_last && i <= mod_un_data::groundwater_ics_pt_a.ubound(); ++i)
+            if (mod_un_data::groundwater_ics_pt_a(i) > 0) return false;
+    const float theta = c_job_cont.theta;
+    const float g = mod_data::gravity;
+    end_state e1, e2;
+    int32_t n = mod_cbnd::nodeu(reach);
+    end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, true, g);
+    for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
+        const float dxc = mod_cxs::slgch(i);
+        const float dxv = mod_cxs::slgv(i);
+        if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
+        e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
+        end_quantities(e2, i + 1, n + 1, cc::q(n + 1) + theta * cc::dq(n + 1), cc::z(n + 1) + theta * cc::dz(n + 1),
+                       false, true, g);
+        const float dxe = ((e1.p.ac + e2.p.ac) * dxc + (e1.p.av + e2.p.av) * dxv) / (e1.a + e2.a);
+        cc::length_weighted_a(n) = dxe;
+        cc::dxequiv(n) = dxe;
+        e1 = e2;
+    }
+    return true;
+}
+
 // Whether the segment rows of an ordinary reach can be written while other reaches write
 // theirs: every property lookup of its sections writes no module data, every segment has a
 // length, no section loses water to groundwater, and every element of its rows is in the
@@ -241,28 +272,47 @@ bool is_reach_independent(int32_t reach) {
 // by a team of at most one thread a reach; each reach's boundary rows and the segment rows
 // of the other reaches follow in the serial order, so every result and message is the
 // serial one. A smaller network is written on the calling thread alone: its rows take less
-// than waking a team does.
+// than waking a team does. A finite-volume network gets the same order with the section
+// values of each reach's segments in place of its segment rows.
 void reach_rows(matrix_work& w) {
     const int32_t nrch = mod_cbnd::nrch;
+    const bool fv = mod_q1d::is_q1d;
+    // the rows of reach r in the serial order; for a finite-volume network its boundary rows and
+    // the section values of its segments
+    const auto serial = [&w, fv](int32_t r) {
+        const bool is_mp = mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() &&
+                           mod_un_data::reach_un_a(r).is_modpuls_reach;
+        if (!fv || is_mp) {
+            matrix_varo(w.bnd, r);
+            return;
+        }
+        upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);
+        if (!segment_values(r)) segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
+        dsbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::noded(r)), r);
+    };
     int32_t sections = 0;
     for (int32_t r = 1; r <= nrch; ++r) sections += mod_cbnd::icsd(r) - mod_cbnd::icsu(r) + 1;
     const int team = std::min(omp_get_max_threads(), nrch);
     if (nrch < 2 || team < 2 || sections < w.team_sections || mod_ccomp::sky_seen.allocated()) {
-        for (int32_t r = 1; r <= nrch; ++r) matrix_varo(w.bnd, r);
+        for (int32_t r = 1; r <= nrch; ++r) serial(r);
         return;
     }
     std::vector<unsigned char>& done = w.reach_done;
     if (done.size() < static_cast<std::size_t>(nrch) + 1) done.resize(static_cast<std::size_t>(nrch) + 1);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team)
     for (int32_t r = 1; r <= nrch; ++r) {
-        const bool independent = is_reach_independent(r);
-        if (independent)
-            segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
+        bool independent = is_reach_independent(r);
+        if (independent) {
+            if (fv)
+                independent = segment_values(r);  // an independent reach has no groundwater link
+            else
+                segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
+        }
         done[static_cast<std::size_t>(r)] = independent ? 1 : 0;
     }
     for (int32_t r = 1; r <= nrch; ++r) {
         if (!done[static_cast<std::size_t>(r)]) {
-            matrix_varo(w.bnd, r);
+            serial(r);
             continue;
         }
         upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);

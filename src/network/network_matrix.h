@@ -10,7 +10,12 @@
 //                                  volumes; lat: the lateral structures' rows); with more
 //                                  than one thread the segment rows of the reaches whose rows
 //                                  write no shared data run in parallel first, the boundary
-//                                  rows and all other rows after them in reach order
+//                                  rows and all other rows after them in reach order; for a
+//                                  finite-volume network, which never solves the matrix, each
+//                                  reach's boundary rows and only the section values of its
+//                                  segment rows (velocities, top widths, equivalent lengths:
+//                                  what the results and the later rows read), by the same
+//                                  routines in the same order
 //   matrix_varo(w, reach)          rows of one reach (Modified Puls or ordinary)
 //   matrix_org(w, reach)           segment rows of an ordinary reach with its boundary rows
 //   section_velocities()           the sections' velocities at their current stages and flows

@@ -49,7 +49,11 @@ struct TrackResults {
     Array1<int32_t> cells; // (m) cell of the result, 0: no place
     Array2<double> bary;   // (8, m) barycentric weights over the cell's faces
     explicit TrackResults(int32_t m = 64) : wts(m), cells(m), bary(8, m) {}
-    void clear() { wts.fill(0.0); }
+    // Results take the first free slot and keep a positive weight, so the taken slots are the
+    // ones before the first free slot: freeing those frees every slot.
+    void clear() {
+        for (long k = 1; k <= wts.size() && wts(k) > 0.0; ++k) wts(k) = 0.0;
+    }
 };
 
 using Bary8 = std::array<double, 8>;

@@ -70,7 +70,8 @@ void computeinivelsv(SolverCoeffSV1D&, const SolverControl& control, const Array
     for (int32_t f = 1; f <= n; ++f) facevel(f) = startvel(f);
 }
 
-void computefacefrictionone(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g, int32_t f) {
+void computefacefrictionone(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g, int32_t f,
+                            bool eddy) {
     const gridbathstate1d::GridBathState1D& s = d.facestate;
     const double ac = s.facearea_chan(f), al = s.facearea_left(f), ar = s.facearea_right(f);
     const double rc = s.facehydrad_chan(f), rl = s.facehydrad_left(f), rr = s.facehydrad_right(f);
@@ -85,27 +86,18 @@ void computefacefrictionone(SolverCoeffSV1D& d, const Array1<double>& u, double 
         return;
     }
     const double sl = a * std::fabs(u(f)) / k;
-    auto part = [&](double aj, double rj, double kj, double& aa, double& ee) {
-        if (rj < 1e-10 || !(kj > 0.0)) {
-            aa = 0.0;
-            ee = 0.0;
-        } else {
-            aa = g * aj * sl / kj;
-            ee = rj * std::sqrt(rj * g) * sl;
-        }
-    };
-    double ac_, ec, al_, el, ar_, er;
-    part(ac, rc, kc, ac_, ec);
-    part(al, rl, kl, al_, el);
-    part(ar, rr, kr, ar_, er);
-    d.faceeddy(f) = (kc * ec + kl * el + kr * er) / k;
-    d.facefriction(f) = k / (dt * (kc * ac_ + kl * al_ + kr * ar_) + k);
+    const auto used = [](double rj, double kj) { return !(rj < 1e-10 || !(kj > 0.0)); };
+    const auto part = [&](double aj, double rj, double kj) { return used(rj, kj) ? g * aj * sl / kj : 0.0; };
+    d.facefriction(f) = k / (dt * (kc * part(ac, rc, kc) + kl * part(al, rl, kl) + kr * part(ar, rr, kr)) + k);
+    if (!eddy) return;
+    const auto scale = [&](double rj, double kj) { return used(rj, kj) ? rj * std::sqrt(rj * g) * sl : 0.0; };
+    d.faceeddy(f) = (kc * scale(rc, kc) + kl * scale(rl, kl) + kr * scale(rr, kr)) / k;
 }
 
-void computefacefrictionall(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g) {
+void computefacefrictionall(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g, bool eddy) {
     const int32_t n = static_cast<int32_t>(d.facefriction.size());
 #pragma omp parallel for schedule(static)
-    for (int32_t f = 1; f <= n; ++f) computefacefrictionone(d, u, dt, g, f);
+    for (int32_t f = 1; f <= n; ++f) computefacefrictionone(d, u, dt, g, f, eddy);
 }
 
 int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control,
@@ -179,7 +171,7 @@ void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setu
     if (!notfirst) {
         gridbathstate1d::updatefacestate(d.facestate, ws0);
         boundaries();
-        computefacefrictionall(d, v0, control.dt, control.gravity);
+        computefacefrictionall(d, v0, control.dt, control.gravity, mix > 0.0);
         if (control.init_type != 3 && mix > 0.0)
             facelaplace1d::computelaplacianaweightedall(d.facelap, d.facestate, d.facelaplacian, v0);
         advection1d::initadvectionvels(d.advect, d.eqlength.celllen, d.eqlength.junclen, v0, q1);
@@ -195,7 +187,7 @@ void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setu
         }
         gridbathstate1d::updatefacestate(d.facestate, d.cellwsel_avg);
         boundaries();
-        computefacefrictionall(d, d.facevel_avg, control.dt, control.gravity);
+        computefacefrictionall(d, d.facevel_avg, control.dt, control.gravity, mix > 0.0);
         advection1d::initadvectionvels(d.advect, d.eqlength.celllen, d.eqlength.junclen, d.facevel_avg,
                                        d.faceflow_avg);
     }

@@ -7,7 +7,8 @@
 //
 //   SolverCoeffSV1D, initcoeffsvdata(d, geom), allocatecoeffsvdata, deallocatecoeffsvdata
 //   preprocesssv, postprocessvelsv (no effect), computeinivelsv(d, control, startvel, facevel)
-//   computefacefrictionone/all(d, u, dt, g)    F = K / (dt sum_j K_j a_j + K), 0 at a dry face
+//   computefacefrictionone/all(d, u, dt, g, eddy)   F = K / (dt sum_j K_j a_j + K), 0 at a dry face;
+//                                              eddy: also the eddy scale (read by the mixing term)
 //   computefaceadvvarsone(d, setup, control, mix, f), computefaceadvvarsall(d, setup, u, q, dt, mix)
 //   computefacebtermall(d, dt, mix)
 //   precoeffsv(d, control, setup, ws0, ws, v0, q1, v, q2, notfirst)   (fv1d_coeff_sv.cpp)
@@ -87,8 +88,10 @@ void reporttrackcuts(SolverCoeffSV1D& d);
 inline void postprocessvelsv(SolverCoeffSV1D&) {}
 void computeinivelsv(SolverCoeffSV1D& d, const solvercontrol::SolverControl& control, const Array1<double>& startvel,
                      Array1<double>& facevel);
-void computefacefrictionone(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g, int32_t f);
-void computefacefrictionall(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g);
+// eddy false leaves a wet face's eddy scale as it was: only the mixing term reads it.
+void computefacefrictionone(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g, int32_t f,
+                            bool eddy = true);
+void computefacefrictionall(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g, bool eddy = true);
 // Returns 1 when the face's tracking was cut at the crossing bound.
 int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const hydraulicsetup::HydraulicSetup& setup,
                            const solvercontrol::SolverControl& control, double mix, int32_t f);

@@ -38,7 +38,15 @@ void momentum_face(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& 
     for (long e = 1; e <= cols.size(); ++e) {
         const int32_t j = cols(e);
         const double ee = cc * wc(e) + cl * wl(e) + cr * wr(e);
-        matrices::addtoentry_d(m, p, j, th * ee);
+        // entry (p, j) found in the row's structure here, where the loop's terms stay in
+        // registers; an entry not in the structure is inserted by addtoentry
+        int32_t k = m.ia(p);
+        const int32_t last = m.ia(p + 1) - 1;
+        while (k <= last && m.ja(k) < j) ++k;
+        if (k <= last && m.ja(k) == j)
+            m.a(k) += th * ee;
+        else
+            matrices::addtoentry_d(m, p, j, th * ee);
         bp += -omt * ee * setup.wsel_start(j);
     }
     b(p) = bp;

@@ -67,6 +67,16 @@ TEST(Fv1dEngineSW, FrictionFactorIsTheImplicitManningFactor) {
     solvercoeffsv1d::computefacefrictionall(d, u, 10.0, 32.2);
     const double a = 60.0, rh = 60.0 / 26.0, k = a * std::pow(rh, 2.0 / 3.0) / (0.03 * test::fv1d_n_factor);
     for (int f = 1; f <= 4; ++f) EXPECT_REL(d.facefriction(f), 1.0 / (1.0 + 10.0 * 32.2 * 1.5 * a * a / (k * k)), 1e-12);
+    // the eddy scale of the mixing term: R sqrt(g R) |u| A / K; a pass without it leaves it as
+    // it was and gives the same friction factors
+    EXPECT_REL(d.faceeddy(2), rh * std::sqrt(32.2 * rh) * 1.5 * a / k, 1e-12);
+    const Array1<double> friction = d.facefriction;
+    d.faceeddy.fill(-9.0);
+    solvercoeffsv1d::computefacefrictionall(d, u, 10.0, 32.2, false);
+    for (int f = 1; f <= 4; ++f) {
+        EXPECT_EQ(d.facefriction(f), friction(f));
+        EXPECT_EQ(d.faceeddy(f), -9.0);
+    }
     // a dry face has no friction factor
     ws.fill(-1.0);
     gridbathstate1d::updatefacestate(d.facestate, ws);
