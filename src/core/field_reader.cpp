@@ -44,13 +44,16 @@ bool parse_int(std::string_view field, int32_t& out) {
     return true;
 }
 
-bool parse_double(std::string_view field, double& out) {
-    std::string s = squeeze(field);
-    if (s.empty()) {
-        out = 0.0;
-        return true;
-    }
-    // Validate: [sign] digits [. digits] [(E|D|e|d) [sign] digits | sign digits]
+namespace {
+// The decimal text of a numeric field as strtod and strtof read it: the field without
+// blanks, its exponent written with the letter 'e' (the field may write it with E, D or
+// Q, or with no letter before a signed exponent). False when the field is no number:
+// [sign] digits [. digits] [(E|D|Q) [sign] digits | sign digits]. An all-blank field
+// gives an empty text.
+bool number_text(std::string_view field, std::string& text) {
+    const std::string s = squeeze(field);
+    text.clear();
+    if (s.empty()) return true;
     std::size_t k = 0;
     if (s[k] == '+' || s[k] == '-') ++k;
     std::size_t mant_digits = 0;
@@ -60,8 +63,7 @@ bool parse_double(std::string_view field, double& out) {
         while (k < s.size() && is_digit(s[k])) ++k, ++mant_digits;
     }
     if (mant_digits == 0) return false;
-    std::string mant = s.substr(0, k);
-    std::string expo;
+    text.assign(s, 0, k);
     if (k < s.size()) {
         char c = s[k];
         if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
@@ -69,15 +71,25 @@ bool parse_double(std::string_view field, double& out) {
         } else if (c != '+' && c != '-') {
             return false;  // a signed exponent may stand without its letter ("1.5+3")
         }
-        std::size_t e0 = k;
+        const std::size_t e0 = k;
         if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
         std::size_t ed = 0;
         while (k < s.size() && is_digit(s[k])) ++k, ++ed;
         if (ed == 0 || k != s.size()) return false;
-        expo = s.substr(e0);
+        text += 'e';
+        text.append(s, e0, std::string::npos);
     }
-    std::string text = mant;
-    if (!expo.empty()) text += "e" + expo;
+    return true;
+}
+}  // namespace
+
+bool parse_double(std::string_view field, double& out) {
+    std::string text;
+    if (!number_text(field, text)) return false;
+    if (text.empty()) {
+        out = 0.0;
+        return true;
+    }
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(text.c_str(), &end);
@@ -87,26 +99,18 @@ bool parse_double(std::string_view field, double& out) {
     return true;
 }
 
+// The decimal text goes to single precision directly (no rounding through double). A
+// value beyond the range of a float is no value, whatever a double would make of it.
 bool parse_real(std::string_view field, float& out) {
-    const std::string s = squeeze(field);
-    if (s.empty()) {
+    std::string text;
+    if (!number_text(field, text)) return false;
+    if (text.empty()) {
         out = 0.0f;
         return true;
     }
-    double d;
-    if (!parse_double(field, d)) return false;
-    // Convert the decimal text directly to single precision (no double rounding).
-    std::string t;
-    for (char c : s) t.push_back((c == 'D' || c == 'd' || c == 'Q' || c == 'q') ? 'e' : c);
-    // Insert an 'e' before a bare signed exponent.
-    for (std::size_t k = 1; k < t.size(); ++k) {
-        if ((t[k] == '+' || t[k] == '-') && t[k - 1] != 'e' && t[k - 1] != 'E') {
-            t.insert(k, "e");
-            break;
-        }
-    }
     char* end = nullptr;
-    float v = std::strtof(t.c_str(), &end);
+    const float v = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return false;
     if (!std::isfinite(v)) return false;
     out = v;
     return true;

@@ -42,6 +42,27 @@ TEST(FieldReader, RealFieldIsRoundedOnceToSinglePrecision) {
     EXPECT_EQ(f, 16777216.0f);
 }
 
+// A field that is no number is refused in both precisions; a number beyond the range of a
+// float is a double but no real.
+TEST(FieldReader, RealFieldsRefused) {
+    for (const char* bad : {"  1.2.3 ", "   abc  ", "   1E   ", "  --1   ", "   .    ", " 1.5x   ", "  1.5+  ", " inf    ",
+                            "  nan   ", " 0x10   ", "  1e400 "}) {
+        float f = -1;
+        EXPECT_FALSE(parse_real(bad, f)) << bad;
+        EXPECT_EQ(f, -1.0f) << bad;
+    }
+    double d = 0;
+    float f = -1;
+    EXPECT_TRUE(parse_double("    1e39", d));
+    EXPECT_DOUBLE_EQ(d, 1e39);
+    EXPECT_FALSE(parse_real("    1e39", f));
+    EXPECT_FALSE(parse_double("  1e400 ", d));
+    ASSERT_TRUE(parse_real("  1e-50 ", f));  // below the smallest float: zero, as strtof gives it
+    EXPECT_EQ(f, 0.0f);
+    ASSERT_TRUE(parse_real(" 3.4D+38", f));
+    EXPECT_EQ(f, 3.4e38f);
+}
+
 TEST(FieldReader, IntegerAndLogicalFields) {
     int32_t i = -1;
     EXPECT_TRUE(parse_int("   -42", i));
