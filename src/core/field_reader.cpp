@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace wep {
@@ -99,6 +100,36 @@ bool parse_double(std::string_view field, double& out) {
     return true;
 }
 
+namespace {
+// A decimal text without exponent whose digits, read as one integer m, fit the 24 bits of
+// a float's significand, with at most 10 digits after the point: its value is m / 10^k
+// with m and 10^k both exact in single precision (5^10 < 2^24), and one division of exact
+// operands rounds the exact quotient to the nearest float, as strtof does. Other texts
+// are left to strtof.
+bool exact_decimal(const std::string& text, float& out) {
+    static constexpr float pow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    std::size_t k = 0;
+    const bool neg = text[0] == '-';
+    if (text[0] == '+' || text[0] == '-') ++k;
+    uint32_t m = 0;
+    int frac = -1;  // digits after the point (-1: no point yet)
+    for (; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == '.') {
+            frac = 0;
+            continue;
+        }
+        if (!is_digit(c)) return false;  // an exponent
+        m = m * 10u + static_cast<uint32_t>(c - '0');
+        if (m > (1u << 24)) return false;
+        if (frac >= 0 && ++frac > 10) return false;
+    }
+    const float v = static_cast<float>(m) / pow10[frac > 0 ? frac : 0];
+    out = neg ? -v : v;
+    return true;
+}
+}  // namespace
+
 // The decimal text goes to single precision directly (no rounding through double). A
 // value beyond the range of a float is no value, whatever a double would make of it.
 bool parse_real(std::string_view field, float& out) {
@@ -108,6 +139,7 @@ bool parse_real(std::string_view field, float& out) {
         out = 0.0f;
         return true;
     }
+    if (exact_decimal(text, out)) return true;
     char* end = nullptr;
     const float v = std::strtof(text.c_str(), &end);
     if (end != text.c_str() + text.size()) return false;
