@@ -329,6 +329,18 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
     const float tol = ci.tol;
     bool is_brk = false;
     bool finish = false;
+    // work back to src. The property computation of a section whose energies the search
+    // reuses leaves the section as it found it, so only what the break test moves goes back.
+    const bool is_plain = memo.is_on;
+    bool is_moved = false;
+    const auto restore = [&]() {
+        if (!is_plain) {
+            work = src;
+        } else if (is_moved) {
+            work.levee = src.levee;
+            work.ineff = src.ineff;
+        }
+    };
     if (std::fabs(a - c) < 2.0f * tol) {
         co.wsel = 0.5f * (a + c);
         co.eg = energy_at(co.wsel, q, work, o);
@@ -412,7 +424,7 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
             }
             if (!finish) {
                 co.is_conv = false;
-                work = src;
+                restore();
                 return false;
             }
         }
@@ -429,6 +441,7 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
             };
             // the section differs from the searched one until it is restored below
             memo.is_paused = true;
+            is_moved = true;
             away(work.levee.el_l);
             away(work.levee.el_r);
             for (int k = 1; k <= work.ineff.num; ++k) away(work.ineff.el(k));
@@ -438,7 +451,7 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
             if (co.eg > ep || co.eg > em) is_brk = true;
         }
     }
-    work = src;
+    restore();
     memo.is_paused = false;
     return is_brk;
 }
