@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace wep {
@@ -44,13 +45,16 @@ bool parse_int(std::string_view field, int32_t& out) {
     return true;
 }
 
-bool parse_double(std::string_view field, double& out) {
-    std::string s = squeeze(field);
-    if (s.empty()) {
-        out = 0.0;
-        return true;
-    }
-    // Validate: [sign] digits [. digits] [(E|D|e|d) [sign] digits | sign digits]
+namespace {
+// The decimal text of a numeric field as strtod and strtof read it: the field without
+// blanks, its exponent written with the letter 'e' (the field may write it with E, D or
+// Q, or with no letter before a signed exponent). False when the field is no number:
+// [sign] digits [. digits] [(E|D|Q) [sign] digits | sign digits]. An all-blank field
+// gives an empty text.
+bool number_text(std::string_view field, std::string& text) {
+    const std::string s = squeeze(field);
+    text.clear();
+    if (s.empty()) return true;
     std::size_t k = 0;
     if (s[k] == '+' || s[k] == '-') ++k;
     std::size_t mant_digits = 0;
@@ -60,8 +64,7 @@ bool parse_double(std::string_view field, double& out) {
         while (k < s.size() && is_digit(s[k])) ++k, ++mant_digits;
     }
     if (mant_digits == 0) return false;
-    std::string mant = s.substr(0, k);
-    std::string expo;
+    text.assign(s, 0, k);
     if (k < s.size()) {
         char c = s[k];
         if (c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q') {
@@ -69,15 +72,25 @@ bool parse_double(std::string_view field, double& out) {
         } else if (c != '+' && c != '-') {
             return false;  // a signed exponent may stand without its letter ("1.5+3")
         }
-        std::size_t e0 = k;
+        const std::size_t e0 = k;
         if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
         std::size_t ed = 0;
         while (k < s.size() && is_digit(s[k])) ++k, ++ed;
         if (ed == 0 || k != s.size()) return false;
-        expo = s.substr(e0);
+        text += 'e';
+        text.append(s, e0, std::string::npos);
     }
-    std::string text = mant;
-    if (!expo.empty()) text += "e" + expo;
+    return true;
+}
+}  // namespace
+
+bool parse_double(std::string_view field, double& out) {
+    std::string text;
+    if (!number_text(field, text)) return false;
+    if (text.empty()) {
+        out = 0.0;
+        return true;
+    }
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(text.c_str(), &end);
@@ -87,26 +100,49 @@ bool parse_double(std::string_view field, double& out) {
     return true;
 }
 
+namespace {
+// A decimal text without exponent whose digits, read as one integer m, fit the 24 bits of
+// a float's significand, with at most 10 digits after the point: its value is m / 10^k
+// with m and 10^k both exact in single precision (5^10 < 2^24), and one division of exact
+// operands rounds the exact quotient to the nearest float, as strtof does. Other texts
+// are left to strtof.
+bool exact_decimal(const std::string& text, float& out) {
+    static constexpr float pow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    std::size_t k = 0;
+    const bool neg = text[0] == '-';
+    if (text[0] == '+' || text[0] == '-') ++k;
+    uint32_t m = 0;
+    int frac = -1;  // digits after the point (-1: no point yet)
+    for (; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == '.') {
+            frac = 0;
+            continue;
+        }
+        if (!is_digit(c)) return false;  // an exponent
+        m = m * 10u + static_cast<uint32_t>(c - '0');
+        if (m > (1u << 24)) return false;
+        if (frac >= 0 && ++frac > 10) return false;
+    }
+    const float v = static_cast<float>(m) / pow10[frac > 0 ? frac : 0];
+    out = neg ? -v : v;
+    return true;
+}
+}  // namespace
+
+// The decimal text goes to single precision directly (no rounding through double). A
+// value beyond the range of a float is no value, whatever a double would make of it.
 bool parse_real(std::string_view field, float& out) {
-    const std::string s = squeeze(field);
-    if (s.empty()) {
+    std::string text;
+    if (!number_text(field, text)) return false;
+    if (text.empty()) {
         out = 0.0f;
         return true;
     }
-    double d;
-    if (!parse_double(field, d)) return false;
-    // Convert the decimal text directly to single precision (no double rounding).
-    std::string t;
-    for (char c : s) t.push_back((c == 'D' || c == 'd' || c == 'Q' || c == 'q') ? 'e' : c);
-    // Insert an 'e' before a bare signed exponent.
-    for (std::size_t k = 1; k < t.size(); ++k) {
-        if ((t[k] == '+' || t[k] == '-') && t[k - 1] != 'e' && t[k - 1] != 'E') {
-            t.insert(k, "e");
-            break;
-        }
-    }
+    if (exact_decimal(text, out)) return true;
     char* end = nullptr;
-    float v = std::strtof(t.c_str(), &end);
+    const float v = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return false;
     if (!std::isfinite(v)) return false;
     out = v;
     return true;

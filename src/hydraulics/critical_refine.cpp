@@ -2,8 +2,11 @@
 #include "hydraulics/critical_refine.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "hydraulics/hydpar.h"
 #include "core/fortran_format.h"
@@ -19,13 +22,77 @@ namespace {
 float start_depth = 0.0f;  // start depth of the most recent parabolic computation
 float bank_value = 0.0f;   // bank-height value of the most recent computation that formed one
 
+// Energies of the current search by water surface (bit pattern), in an open-addressed
+// table whose slots belong to the search that stamped them: on only inside a search on a
+// section that fits; paused while the refinement has moved the section's levees and
+// ineffective areas away from a break.
+struct energy_memo {
+    static constexpr int bits = 10;
+    static constexpr std::size_t slots = std::size_t{1} << bits;
+    bool is_on = false;
+    bool is_paused = false;
+    uint32_t search = 0;  // stamp of the current search
+    std::size_t num = 0;  // entries of the current search
+    std::array<uint32_t, slots> key{};
+    std::array<uint32_t, slots> stamp{};
+    std::array<float, slots> e{};
+    static std::size_t first_slot(uint32_t b) { return (b * 2654435761u) >> (32 - bits); }
+    void begin() {
+        if (++search == 0) {  // the stamps wrapped: no slot may look current
+            stamp.fill(0);
+            search = 1;
+        }
+        num = 0;
+    }
+    const float* find(float ws) const {
+        const uint32_t b = std::bit_cast<uint32_t>(ws);
+        for (std::size_t i = first_slot(b);; i = (i + 1) & (slots - 1)) {
+            if (stamp[i] != search) return nullptr;
+            if (key[i] == b) return &e[i];
+        }
+    }
+    void put(float ws, float en) {
+        if (!is_on || is_paused || num >= slots / 2) return;
+        const uint32_t b = std::bit_cast<uint32_t>(ws);
+        std::size_t i = first_slot(b);
+        while (stamp[i] == search) {
+            if (key[i] == b) return;
+            i = (i + 1) & (slots - 1);
+        }
+        stamp[i] = search;
+        key[i] = b;
+        e[i] = en;
+        ++num;
+    }
+};
+energy_memo memo;
+
 // Energy of the section at water surface w and the flow (the control record is set
-// afresh on each evaluation).
+// afresh on each evaluation). An energy the search has already computed at w is taken
+// from the search's record; o then still holds the properties of the last computation.
 float energy_at(float w, float q, xs_i& xs, xs_o& o) {
+    if (memo.is_on && !memo.is_paused)
+        if (const float* e = memo.find(w)) return *e;
     xs_ctl c;
     u_xs_c(c);
     hydpar(w, q, xs, c, o);
+    memo.put(w, o.hp.eg);
     return o.hp.eg;
+}
+
+// Signed inverse slope of the energy curve from (ws1, e1) to (ws2, e2).
+float slope_of(float ws1, float ws2, float e1, float e2) {
+    if (e1 == e2) return 0.0f;
+    float s = std::fabs((ws2 - ws1) / (e2 - e1));
+    if ((ws2 > ws1 && e1 > e2) || (ws1 > ws2 && e2 > e1)) s = -s;
+    return s;
+}
+
+// eslope, with the energy at ws1.
+float eslope_e(float ws1, float ws2, float q, xs_i& xs, xs_o& o, float& e1) {
+    const float e2 = energy_at(ws2, q, xs, o);
+    e1 = energy_at(ws1, q, xs, o);
+    return slope_of(ws1, ws2, e1, e2);
 }
 
 float el_max_all(const xs_i& xs) { return xs.elmin.w(10); }
@@ -75,13 +142,24 @@ void el_dif_q(float q, float& inc) {
 }
 
 float eslope(float ws1, float ws2, float q, xs_i& xs, xs_o& o) {
-    const float e2 = energy_at(ws2, q, xs, o);
-    const float e1 = energy_at(ws1, q, xs, o);
-    if (e1 == e2) return 0.0f;
-    float s = std::fabs((ws2 - ws1) / (e2 - e1));
-    if ((ws2 > ws1 && e1 > e2) || (ws1 > ws2 && e2 > e1)) s = -s;
-    return s;
+    float e1 = 0.0f;
+    return eslope_e(ws1, ws2, q, xs, o, e1);
 }
+
+bool crit_memo_fits(const xs_i& xs) {
+    return xs.num_se <= 1 && !xs.ice.is_ice && !xs.p_debris.is_on && !xs.pilot.is_pilot && !xs.is_n_brownlie &&
+           !xs.is_n_limerinos && !xs.is_n_van_rijn &&
+           std::memcmp(xs.n_val.data(), xs.n_val_in.data(), sizeof(float) * n_max) == 0;
+}
+
+crit_memo_scope::crit_memo_scope(const xs_i& xs) {
+    memo.is_paused = false;
+    memo.is_on = crit_memo_fits(xs);
+    if (memo.is_on) memo.begin();
+}
+crit_memo_scope::~crit_memo_scope() { memo.is_on = memo.is_paused = false; }
+
+void crit_memo_put(float w, float e) { memo.put(w, e); }
 
 void crit_par(float q, const crit_ctl& ci, xs_i& work, crit_o& co, xs_o& o) {
     if (tracing(5)) {
@@ -251,15 +329,28 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
     const float tol = ci.tol;
     bool is_brk = false;
     bool finish = false;
+    // work back to src. The property computation of a section whose energies the search
+    // reuses leaves the section as it found it, so only what the break test moves goes back.
+    const bool is_plain = memo.is_on;
+    bool is_moved = false;
+    const auto restore = [&]() {
+        if (!is_plain) {
+            work = src;
+        } else if (is_moved) {
+            work.levee = src.levee;
+            work.ineff = src.ineff;
+        }
+    };
     if (std::fabs(a - c) < 2.0f * tol) {
         co.wsel = 0.5f * (a + c);
         co.eg = energy_at(co.wsel, q, work, o);
         finish = true;
     } else {
         const float sa = eslope(a, a + 0.01f, q, work, o);
-        const float sb = eslope(b, b + 0.01f, q, work, o);
+        float eb = 0.0f;
+        const float sb = eslope_e(b, b + 0.01f, q, work, o, eb);
         co.wsel = b;
-        co.eg = o.hp.eg;
+        co.eg = eb;
         const float sc = eslope(c, c + 0.01f, q, work, o);
         float wp = b, sp = sb, w2 = 0.0f, s2 = 0.0f, wsmax, wsmin;
         bool bisect = false;
@@ -303,8 +394,8 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
                     }
                     float wx = w + 0.01f * d;
                     if (wx < el_q_se(work, 1) + 0.01f) wx = w + 0.01f;
-                    const float s = eslope(w, wx, q, work, o);
-                    const float ew = o.hp.eg;
+                    float ew = 0.0f;
+                    const float s = eslope_e(w, wx, q, work, o, ew);
                     if (s > 0.0f) wsmax = w;
                     else if (s < 0.0f) wsmin = w;
                     else {
@@ -333,7 +424,7 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
             }
             if (!finish) {
                 co.is_conv = false;
-                work = src;
+                restore();
                 return false;
             }
         }
@@ -348,6 +439,9 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
                 if (!is_defined(e)) return;
                 e = e > co.wsel ? e + ff : e - ff;
             };
+            // the section differs from the searched one until it is restored below
+            memo.is_paused = true;
+            is_moved = true;
             away(work.levee.el_l);
             away(work.levee.el_r);
             for (int k = 1; k <= work.ineff.num; ++k) away(work.ineff.el(k));
@@ -357,7 +451,8 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
             if (co.eg > ep || co.eg > em) is_brk = true;
         }
     }
-    work = src;
+    restore();
+    memo.is_paused = false;
     return is_brk;
 }
 
@@ -365,5 +460,5 @@ bool crit_mn(float a, float b, float c, float q, const crit_ctl& ci, const xs_i&
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(start_depth, bank_value);
+WEP_KEEP_INITIAL(start_depth, bank_value, memo);
 }  // namespace wep

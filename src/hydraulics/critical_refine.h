@@ -46,6 +46,23 @@ void el_dif_q(float q, float& inc);
 // hydpar at ws2, then at ws1 (o ends with the properties at ws1).
 float eslope(float ws1, float ws2, float q, xs_i& xs, xs_o& o);
 
+// Energies a slice/secant search of the critical water surface has computed, by water
+// surface. On a section whose property computation carries nothing from one evaluation to
+// the next (one station-elevation set, no ice, debris, pilot channel or sediment roughness,
+// working n values at their reference values), the energy at a water surface is the same
+// each time it is computed, so the refinement takes it from here instead of computing the
+// section again. The search holds the record for its duration (crit_memo_scope); the
+// parabolic method and every other caller compute as before.
+bool crit_memo_fits(const xs_i& xs);
+struct crit_memo_scope {
+    explicit crit_memo_scope(const xs_i& xs);
+    ~crit_memo_scope();
+    crit_memo_scope(const crit_memo_scope&) = delete;
+    crit_memo_scope& operator=(const crit_memo_scope&) = delete;
+};
+// The energy e computed at water surface w during the search.
+void crit_memo_put(float w, float e);
+
 void crit_par(float q, const crit_ctl& ci, xs_i& work, crit_o& co, xs_o& o);
 
 // a < b < c sampled water surfaces around a local minimum. work is restored from

@@ -138,6 +138,7 @@ void crit_eg(float q, xs_i& xs, xs_o& o, const crit_sub& sub, crit_samples& s) {
     for (int i = 1; i <= sub.npts; ++i) {
         const float w = sub.low + static_cast<float>(i) / static_cast<float>(sub.npts) * (sub.top - sub.low);
         eval(w, q, xs, o);
+        crit_memo_put(w, o.hp.eg);
         append(s, w, o.hp.eg);
     }
     if (!sub.is_cut) return;
@@ -145,6 +146,7 @@ void crit_eg(float q, xs_i& xs, xs_o& o, const crit_sub& sub, crit_samples& s) {
         const float w =
             sub.top + static_cast<float>(i) / static_cast<float>(sub.npts_split) * (sub.split_top - sub.top);
         eval(w, q, xs, o);
+        crit_memo_put(w, o.hp.eg);
         append(s, w, o.hp.area(1) > 0.0f ? o.hp.eg : undefined);
     }
 }
@@ -281,6 +283,8 @@ void critws(float q, crit_ctl& ci, const xs_i& xs, crit_o& co, xs_o& o, flag_set
         }
         if (!done) {
             computed_search = true;
+            // the refinements below take the energies the search computed at a water surface
+            const crit_memo_scope memo_scope(xs);
             bool limited = co.is_el_lim;
             co.is_crit = true;
             int changes = 0;

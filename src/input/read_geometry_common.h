@@ -44,19 +44,48 @@ namespace wep::geo_read {
 
 using Block = std::vector<std::string>;
 
+// The message block of a stop, built only when the run stops: a block the caller built, or
+// the usual three-line block of a node reader (error_block) from its message, river station
+// and reach. A reader checks every field it reads, and nearly every check passes, so the
+// block of a node's checks is not built for each of them.
+class BlockRef {
+public:
+    BlockRef(const Block& b) : built_(&b) {}  // NOLINT: a built block stands for itself
+    explicit BlockRef(std::string_view msg, std::string_view rs, std::string_view reach)
+        : msg_(msg), rs_(rs), reach_(reach) {}
+    Block lines() const;
+
+private:
+    const Block* built_ = nullptr;
+    std::string_view msg_, rs_, reach_;
+};
+
 template <class Read>
-void record(TextFile& f, const Block& block, Read&& read) {
-    read_support::read_or_stop(block, [&] {
+decltype(auto) read_or_stop(const BlockRef& block, Read&& read) {
+    try {
+        return std::forward<Read>(read)();
+    } catch (const EndOfFile& e) {
+        read_support::stop_on_io_error(e);
+    } catch (const FieldError& e) {
+        read_support::stop_on_field_error(block.lines(), e);
+    } catch (const IoError& e) {
+        read_support::stop_on_io_error(e);
+    }
+}
+
+template <class Read>
+void record(TextFile& f, const BlockRef& block, Read&& read) {
+    read_or_stop(block, [&] {
         FieldCursor c(f);
         read(c);
     });
 }
 
-std::vector<float> reals(TextFile& f, long n, int per_line, int w, const Block& block);
-std::vector<double> doubles(TextFile& f, long n, int per_line, int w, const Block& block);
-std::vector<int32_t> ints(TextFile& f, long n, int per_line, int w, const Block& block);
-std::vector<float> reals_min1(TextFile& f, long n, int per_line, int w, const Block& block);
-std::vector<double> doubles_min1(TextFile& f, long n, int per_line, int w, const Block& block);
+std::vector<float> reals(TextFile& f, long n, int per_line, int w, const BlockRef& block);
+std::vector<double> doubles(TextFile& f, long n, int per_line, int w, const BlockRef& block);
+std::vector<int32_t> ints(TextFile& f, long n, int per_line, int w, const BlockRef& block);
+std::vector<float> reals_min1(TextFile& f, long n, int per_line, int w, const BlockRef& block);
+std::vector<double> doubles_min1(TextFile& f, long n, int per_line, int w, const BlockRef& block);
 
 // Pair k of v (v[2k-2], v[2k-1]) into first(k) and second(k), k = 1..n.
 template <class First, class Second>
@@ -70,7 +99,7 @@ void split_pairs(const std::vector<float>& v, int32_t n, First& first, Second& s
 // One value per profile into a(1..num_prof, k). With profiles, num_prof and k are first
 // checked against a's extents ("profile count of the <values>", "<structure> of the
 // <values>"); with none, one line is still consumed.
-void profile_values(TextFile& f, int32_t num_prof, Array2<float>& a, int32_t k, const Block& block,
+void profile_values(TextFile& f, int32_t num_prof, Array2<float>& a, int32_t k, const BlockRef& block,
                     std::string_view values, std::string_view structure);
 
 // A label line; only an end of file can stop here.
@@ -78,7 +107,7 @@ void label(TextFile& f);
 
 // The run stops unless lo <= v <= hi. `line` names the line the value was read from when
 // it is not the line read last.
-void check_room(const TextFile& f, long v, long lo, long hi, const Block& block, std::string_view what,
+void check_room(const TextFile& f, long v, long lo, long hi, const BlockRef& block, std::string_view what,
                 long line = -1);
 
 // The largest iteration or trial limit the geometry file may give the standard step or a
@@ -88,14 +117,14 @@ void check_room(const TextFile& f, long v, long lo, long hi, const Block& block,
 inline constexpr long trial_limit = 1000;
 
 // The run stops when the limit v lies above hi (values at or below 0 select a default).
-void check_at_most(const TextFile& f, long v, long hi, const Block& block, std::string_view what);
+void check_at_most(const TextFile& f, long v, long hi, const BlockRef& block, std::string_view what);
 
 // The run stops with `block` and " File <f>, line <n>: <what>".
 // `line` names the line when it is not the line read last.
-[[noreturn]] void stop_at(const TextFile& f, const Block& block, const std::string& what, long line = -1);
+[[noreturn]] void stop_at(const TextFile& f, const BlockRef& block, const std::string& what, long line = -1);
 
 // The run stops unless v is a number at or above 0 (a length, a roughness value).
-void check_not_negative(const TextFile& f, float v, const Block& block, std::string_view what);
+void check_not_negative(const TextFile& f, float v, const BlockRef& block, std::string_view what);
 
 // The largest magnitudes of an elevation and of a station (feet) that can be right: no
 // ground or crest lies 1,000,000 ft (305 km) above or below a datum, and no structure or
@@ -106,7 +135,7 @@ inline constexpr float elevation_limit = 1.0e6f;
 inline constexpr float station_limit = 1.0e8f;
 
 // The run stops unless v is a number of magnitude at most `limit`.
-void check_coordinate(const TextFile& f, float v, float limit, const Block& block, std::string_view what,
+void check_coordinate(const TextFile& f, float v, float limit, const BlockRef& block, std::string_view what,
                       long line = -1);
 
 Block error_block(std::string_view msg, std::string_view rs, std::string_view reach);

@@ -60,7 +60,7 @@ void read_beg_profiles(job_c& job, TextFile& un) {
             if (q_a(k, p) > 1.0e38f) mod_v_q::is_flow_solve = true;
     }
     geo_read::label(un);
-    record(un, {msg_sw}, [&](FieldCursor& c) {
+    record(un, Block{msg_sw}, [&](FieldCursor& c) {
         job.is_mann_tab_flow_plan = c.l(8);
         job.is_mann_tab_seasonal_plan = c.l(8);
     });

@@ -114,7 +114,7 @@ void read_se(std::string_view reach, std::string_view rs, TextFile& f, int32_t& 
 void read_xs(const job_c& /*job*/, std::string_view reach, std::string_view rs, TextFile& f, int32_t nxs,
              bool& is_q_dist) {
     using namespace mod_data;
-    auto blk = [&](const char* m) { return error_block(m, rs, reach); };
+    auto blk = [&](const char* m) { return geo_read::BlockRef(m, rs, reach); };
     // Manning's conveyance 1.486/n * A * R^(2/3) of every slice divides by n: a value of 0
     // (a blank field) would give the slice an infinite conveyance.
     auto check_manning_n = [&](TextFile& file, float v) {

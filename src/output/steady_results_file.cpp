@@ -36,12 +36,19 @@ struct scratch_t {
 scratch_t scr;
 misc_o misc;
 
-// Word k of the section record's image.
+// Word k of the section record's image, encoded on its own when it is read (a node write
+// reads a few dozen of the record's words).
 struct xs_image {
-    std::vector<uint8_t> b;
-    explicit xs_image(const xs_i& xs) : b(xs_i_bytes) { encode_xs_i(b.data(), xs); }
-    float r4(std::size_t k) const { return decode_r4(b.data() + (k - 1) * 4); }
-    bool l4(std::size_t k) const { return (b[(k - 1) * 4] & 1u) != 0; }
+    const xs_i& xs;
+    explicit xs_image(const xs_i& x) : xs(x) {}
+    std::array<uint8_t, 4> word(std::size_t k) const {
+        std::array<uint8_t, 4> w{};
+        encode_xs_i_word(w.data(), xs, k);
+        return w;
+    }
+    float r4(std::size_t k) const { return decode_r4(word(k).data()); }
+    int32_t i4(std::size_t k) const { return decode_i4(word(k).data()); }
+    bool l4(std::size_t k) const { return (word(k)[0] & 1u) != 0; }
 };
 
 // Value k of the critical-depth result in the file's numbering (record order).
@@ -338,7 +345,7 @@ void op_pack(const op_ctl& c, const node& nd, const xs_i& xs, const xs_image& im
     m(83) = m(6) - ws;
     m(84) = m(7) - ws;
     m(25) = m(26) = und;
-    const int32_t cnt = decode_i4(img.b.data() + (9205 - 1) * 4);  // entries of the list at 9175-9214
+    const int32_t cnt = img.i4(9205);  // entries of the list at 9175-9214
     if (cnt == 1) {
         if ((xs.chst_l + xs.chst_r) / 2.0f > img.r4(9175)) m(25) = img.r4(9195);
         else m(26) = img.r4(9195);

@@ -8,9 +8,12 @@
 //   md_xs_ss   node record, standard-step inputs and section of a node
 //   md_x_any   the section to use while walking a reach (bridge sides)
 //   encode_xs_i / decode_xs_i   byte image of the record, field by field in record order
+//   encode_xs_i_word            one word of that image, without encoding the rest
 #include "state/xs_record.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "core/binary_stream.h"
 #include "services/array_tables.h"
@@ -630,7 +633,46 @@ struct Dec {
     void operator()(std::size_t o, bool& v) const { v = decode_l4(p + o); }
 };
 
+// Where each word of the image lies in the record: the byte offset of its field from the
+// record's start and the field's kind. The fields the walk visits are all held inside the
+// record itself, so the offsets are the same for every record.
+struct word_at {
+    uint32_t at = 0;
+    uint8_t kind = 0;  // 0 int32_t, 1 float, 2 bool
+};
+struct Locate {
+    const char* base;
+    std::vector<word_at>* t;
+    void put(std::size_t o, const void* v, uint8_t kind) const {
+        const auto at = static_cast<const char*>(v) - base;
+        WEP_ARRAY_CHECK("xs_i image word", static_cast<long>(at), 0L, static_cast<long>(sizeof(xs_i)) - 4);
+        (*t)[o / 4] = word_at{static_cast<uint32_t>(at), kind};
+    }
+    void operator()(std::size_t o, const int32_t& v) const { put(o, &v, 0); }
+    void operator()(std::size_t o, const float& v) const { put(o, &v, 1); }
+    void operator()(std::size_t o, const bool& v) const { put(o, &v, 2); }
+};
+const std::vector<word_at>& word_table() {
+    static const std::vector<word_at> table = [] {
+        std::vector<word_at> t(xs_i_words);
+        auto x = std::make_unique<xs_i>();
+        Walker<Locate> k{Locate{reinterpret_cast<const char*>(x.get()), &t}};
+        walk_xs_i(*x, k);
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
+
+void encode_xs_i_word(uint8_t* p, const xs_i& xs, std::size_t k) {
+    WEP_ARRAY_CHECK("xs_i image word", static_cast<long>(k), 1L, static_cast<long>(xs_i_words));
+    const word_at w = word_table()[k - 1];
+    const char* f = reinterpret_cast<const char*>(&xs) + w.at;
+    if (w.kind == 0) encode_i4(p, *reinterpret_cast<const int32_t*>(f));
+    else if (w.kind == 1) encode_r4(p, *reinterpret_cast<const float*>(f));
+    else encode_l4(p, *reinterpret_cast<const bool*>(f));
+}
 
 void encode_xs_i(uint8_t* p, const xs_i& xs) {
     Walker<Enc> k{Enc{p}};

@@ -325,6 +325,8 @@ inline constexpr std::size_t xs_i_words = 11853;
 inline constexpr std::size_t xs_i_bytes = xs_i_words * 4;
 void encode_xs_i(uint8_t* p, const xs_i& xs);
 void decode_xs_i(const uint8_t* p, xs_i& xs);
+// Word k (1..xs_i_words) of the image, the same four bytes as encode_xs_i writes there.
+void encode_xs_i_word(uint8_t* p, const xs_i& xs, std::size_t k);
 
 namespace mod_data {
 extern Array1<::wep::mann_v> mann_v_a;                        // (num_mann_v)

@@ -3,7 +3,12 @@
 // Truth: the field rules of the run files, values worked by hand.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "core/field_reader.h"
 #include "test_util.h"
@@ -40,6 +45,53 @@ TEST(FieldReader, RealFieldIsRoundedOnceToSinglePrecision) {
     EXPECT_EQ(f, 0.1f);
     ASSERT_TRUE(parse_real("16777217", f));  // 2^24 + 1 rounds to even
     EXPECT_EQ(f, 16777216.0f);
+}
+
+// A field that is no number is refused in both precisions; a number beyond the range of a
+// float is a double but no real.
+TEST(FieldReader, RealFieldsRefused) {
+    for (const char* bad : {"  1.2.3 ", "   abc  ", "   1E   ", "  --1   ", "   .    ", " 1.5x   ", "  1.5+  ", " inf    ",
+                            "  nan   ", " 0x10   ", "  1e400 "}) {
+        float f = -1;
+        EXPECT_FALSE(parse_real(bad, f)) << bad;
+        EXPECT_EQ(f, -1.0f) << bad;
+    }
+    double d = 0;
+    float f = -1;
+    EXPECT_TRUE(parse_double("    1e39", d));
+    EXPECT_DOUBLE_EQ(d, 1e39);
+    EXPECT_FALSE(parse_real("    1e39", f));
+    EXPECT_FALSE(parse_double("  1e400 ", d));
+    ASSERT_TRUE(parse_real("  1e-50 ", f));  // below the smallest float: zero, as strtof gives it
+    EXPECT_EQ(f, 0.0f);
+    ASSERT_TRUE(parse_real(" 3.4D+38", f));
+    EXPECT_EQ(f, 3.4e38f);
+}
+
+// Plain decimal fields of up to 8 significant digits, with the point anywhere in up to 10
+// places after it, read to the same float as the C library's correctly rounded strtof;
+// round-half cases and the edge of the 24-bit significand included.
+TEST(FieldReader, RealFieldsAsStrtof) {
+    std::mt19937 rng(20261231);
+    std::vector<std::string> texts = {"16777216", "16777217", "1.6777216", "0.0000000001", "-0", "-0.0",
+                                      "0.1",      "0.3",      "8388609.5", "3.4028235",    "9999999.9"};
+    for (int i = 0; i < 40000; ++i) {
+        std::string t = std::to_string(rng() % (i % 3 == 0 ? 100000000u : 20000000u));
+        const std::size_t point = rng() % 12;
+        if (point < t.size()) t.insert(t.size() - point, ".");
+        else if (point < 11) t = "0." + std::string(point - t.size(), '0') + t;
+        if (rng() % 2) t = "-" + t;
+        texts.push_back(t);
+    }
+    int differ = 0;
+    for (const std::string& t : texts) {
+        float f = 0;
+        ASSERT_TRUE(parse_real(t, f)) << t;
+        const float want = std::strtof(t.c_str(), nullptr);
+        differ += std::memcmp(&f, &want, sizeof f) != 0;
+        if (differ == 1 && std::memcmp(&f, &want, sizeof f) != 0) ADD_FAILURE() << t;
+    }
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(FieldReader, IntegerAndLogicalFields) {

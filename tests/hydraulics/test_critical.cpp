@@ -1,9 +1,12 @@
 // Critical water surface: sampled search and parabolic method on analytic sections
 // against the Froude-number-1 depth (Q^2 T = g A^3), and the search's edge rules.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
+#include "hydraulics/critical_refine.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "state/xs_hooks.h"
@@ -302,6 +305,106 @@ TEST(Critical, SectionLoaderResetsAStaleResult) {
     EXPECT_FALSE(is_defined(co.wsel));
     critws(300.0f, ci, *wide, co, *o, f);
     EXPECT_ABS(co.wsel, std::cbrt(15.0 * 15.0 / g), 0.02);
+}
+
+// The refinement takes an energy it has computed at a water surface from the search's
+// record instead of computing the section again. Each search here runs twice: on the
+// section, and on a twin that differs only in a working n value no region uses, which
+// keeps the twin from the record (every energy computed). Both searches give the same
+// answer to the bit: water surfaces, energies, candidates, flags and the properties
+// at the critical water surface. The cases take the secant refinement, the quarter-point
+// bisection and the break test of a levee section.
+TEST(Critical, ReusedEnergiesGiveTheSameSearch) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<xs_i>()> section;
+        float q;
+    };
+    const auto levee = [] {
+        auto xs = make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {11, 3}, {200, 3}, {200, 20}, {205, 20}},
+                               {{-5, 0.03f}}, 0, 10);
+        xs->levee.is_r = true;
+        xs->levee.sta_r = 11;
+        xs->levee.el_r = 5;
+        se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+        return xs;
+    };
+    const auto overbank = [] {
+        auto xs = make_section({{0, 12}, {100, 6}, {140, 5}, {150, 0}, {170, 0}, {180, 5}, {300, 7}, {320, 14}},
+                               {{0, 0.06f}, {140, 0.03f}, {180, 0.07f}}, 140, 180);
+        se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
+        return xs;
+    };
+    const std::vector<Case> cases = {
+        {"rectangle", rectangle, 300.0f},   {"trapezoid low", trapezoid, 50.0f},
+        {"trapezoid", trapezoid, 800.0f},   {"trapezoid high", trapezoid, 5000.0f},
+        {"levee", levee, 150.0f},           {"levee high", levee, 2500.0f},
+        {"overbank", overbank, 900.0f},     {"overbank high", overbank, 20000.0f},
+    };
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto xs = c.section();
+        auto twin = c.section();
+        twin->n_val(n_max) = 0.5f;
+        ASSERT_TRUE(crit_memo_fits(*xs));
+        ASSERT_FALSE(crit_memo_fits(*twin));
+        crit_o co[2];
+        flag_set f[2];
+        std::unique_ptr<xs_o> o[2] = {make_result(), make_result()};
+        for (int k = 0; k < 2; ++k) {
+            u_crit_o(co[k]);
+            crit_ctl ci = control(false);
+            critws(c.q, ci, k == 0 ? *xs : *twin, co[k], *o[k], f[k]);
+        }
+        EXPECT_EQ(bits(co[0].wsel), bits(co[1].wsel));
+        EXPECT_EQ(bits(co[0].eg), bits(co[1].eg));
+        EXPECT_EQ(bits(co[0].wsel_lo), bits(co[1].wsel_lo));
+        EXPECT_EQ(bits(co[0].eg_lo), bits(co[1].eg_lo));
+        EXPECT_EQ(bits(co[0].wsel_emin), bits(co[1].wsel_emin));
+        EXPECT_EQ(bits(co[0].emin), bits(co[1].emin));
+        EXPECT_EQ(bits(co[0].depth), bits(co[1].depth));
+        EXPECT_EQ(co[0].n_cand, co[1].n_cand);
+        for (int i = 1; i <= crit_cand_max; ++i) {
+            EXPECT_EQ(bits(co[0].wsel_cand(i)), bits(co[1].wsel_cand(i))) << i;
+            EXPECT_EQ(bits(co[0].eg_cand(i)), bits(co[1].eg_cand(i))) << i;
+            EXPECT_EQ(co[0].is_cand_brk(i), co[1].is_cand_brk(i)) << i;
+        }
+        EXPECT_EQ(co[0].is_conv, co[1].is_conv);
+        EXPECT_EQ(co[0].is_multi, co[1].is_multi);
+        EXPECT_EQ(f[0].err, f[1].err);
+        EXPECT_EQ(f[0].warn, f[1].warn);
+        EXPECT_EQ(f[0].note, f[1].note);
+        EXPECT_EQ(bits(o[0]->hp.wsel), bits(o[1]->hp.wsel));
+        EXPECT_EQ(bits(o[0]->hp.eg), bits(o[1]->hp.eg));
+        EXPECT_EQ(bits(o[0]->hp.vhead), bits(o[1]->hp.vhead));
+        EXPECT_EQ(bits(o[0]->hp.alpha), bits(o[1]->hp.alpha));
+        for (int r = 1; r <= 4; ++r) {
+            EXPECT_EQ(bits(o[0]->hp.area(r)), bits(o[1]->hp.area(r))) << r;
+            EXPECT_EQ(bits(o[0]->hp.k(r)), bits(o[1]->hp.k(r))) << r;
+        }
+    }
+}
+
+// Only a section whose property computation carries nothing from one evaluation to the
+// next has its energies reused.
+TEST(Critical, ReusedEnergiesOnlyOnPlainSections) {
+    const std::vector<std::pair<const char*, std::function<void(xs_i&)>>> cases = {
+        {"two sets", [](xs_i& x) { x.num_se = 2; }},
+        {"ice", [](xs_i& x) { x.ice.is_ice = true; }},
+        {"debris", [](xs_i& x) { x.p_debris.is_on = true; }},
+        {"pilot channel", [](xs_i& x) { x.pilot.is_pilot = true; }},
+        {"Brownlie n", [](xs_i& x) { x.is_n_brownlie = true; }},
+        {"Limerinos n", [](xs_i& x) { x.is_n_limerinos = true; }},
+        {"van Rijn n", [](xs_i& x) { x.is_n_van_rijn = true; }},
+        {"scaled n", [](xs_i& x) { x.n_val(1) *= 1.1f; }},
+    };
+    EXPECT_TRUE(crit_memo_fits(*rectangle()));
+    for (const auto& [name, change] : cases) {
+        auto xs = rectangle();
+        change(*xs);
+        EXPECT_FALSE(crit_memo_fits(*xs)) << name;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The cross-section working record assembled from hand-built model tables.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -775,6 +776,26 @@ TEST(XsImage, LayoutAndRoundTrip) {
     EXPECT_EQ(back->nxs, 23);
     EXPECT_TRUE(back->clip_b.is_on);
     EXPECT_FLOAT_EQ(back->n_fac_seas, 1.25f);
+}
+
+// One word of the image encoded on its own is the word of the whole image, for every word
+// of a record whose words all differ (read back from an image of distinct values, so that
+// a word taken from the wrong field or of the wrong kind shows).
+TEST(XsRecord, ImageWordByWord) {
+    std::vector<uint8_t> src(xs_i_bytes);
+    for (std::size_t k = 0; k < xs_i_words; ++k) encode_r4(&src[4 * k], 1.0f + static_cast<float>(k));
+    auto xs = std::make_unique<xs_i>();
+    decode_xs_i(src.data(), *xs);
+    std::vector<uint8_t> whole(xs_i_bytes);
+    encode_xs_i(whole.data(), *xs);
+    int differ = 0;
+    for (std::size_t k = 1; k <= xs_i_words; ++k) {
+        uint8_t w[4] = {};
+        encode_xs_i_word(w, *xs, k);
+        differ += std::memcmp(w, &whole[4 * (k - 1)], 4) != 0;
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(decode_r4(&whole[4 * 11824]), 11825.0f);  // chst_l: the words are not all alike
 }
 
 se_line make_line(const Pts& p) {
