@@ -59,11 +59,15 @@ struct section_scan {
     explicit section_scan(int32_t nn)
         : irowz(first_of(mod_ccomp::irowz, nn)), z(first_of(mod_ccomp::z, nn)), dz(first_of(mod_ccomp::dz, nn)),
           dq(first_of(mod_ccomp::dq, nn)), dz_error(first_of(mod_ccomp::dz_error_a, nn)),
-          dq_error(first_of(mod_ccomp::dq_error_a, nn)), npt(mod_un_data::modpuls_ics_pt_a.ubound()),
+          dq_error(first_of(mod_ccomp::dq_error_a, nn)), npt(std::min<long>(mod_un_data::modpuls_ics_pt_a.ubound(), nn)),
+          modpuls_pt(npt >= 1 ? first_of(mod_un_data::modpuls_ics_pt_a, static_cast<int32_t>(npt)) : nullptr),
           nqvx(mod_qvx_best::xs_qvx_a.ubound()), dz_max(mod_ccomp::dz_max), dq_max(mod_ccomp::dq_max),
           nz_max(mod_ccomp::nz_max), nq_max(mod_ccomp::nq_max) {}
 
-    bool is_modpuls(int32_t k) const { return k <= npt && is_modpuls_node(k); }
+    // is_modpuls_node(k) with the section's table pointer read in place.
+    bool is_modpuls(int32_t k) const {
+        return k <= npt && modpuls_pt[k - 1] >= 1 && !mod_un_data::modpuls_tab_a(modpuls_pt[k - 1]).is_entry;
+    }
 
     // Stage change at node k after its correction is added, kept one water-surface
     // tolerance above the invert; returns the measured change.
@@ -107,7 +111,9 @@ struct section_scan {
     float* dq;
     float* dz_error;
     float* dq_error;
-    long npt, nqvx;
+    long npt;                   // nodes with an entry in the Modified Puls pointer list
+    const int32_t* modpuls_pt;  // that list from node 1
+    long nqvx;
     float dz_max, dq_max;
     int32_t nz_max, nq_max;
 };
