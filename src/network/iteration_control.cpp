@@ -42,31 +42,81 @@ float invert_of(int32_t k) { return mod_data::cvar_xs_a(k).z_min; }
 // Whole-array copy without reallocation (both arrays sized at set-up).
 template <class T>
 void copy_into(Array1<T>& dst, const Array1<T>& src) {
-    const long n = std::min(dst.ubound(), src.ubound());
-    for (long i = std::max(dst.lbound(), src.lbound()); i <= n; ++i) dst(i) = src(i);
+    const long lo = std::max(dst.lbound(), src.lbound());
+    const long hi = std::min(dst.ubound(), src.ubound());
+    if (hi < lo) return;
+    // One block copy of the common index range: these copies run every iteration over
+    // every section, and the element loop was memory bound below the block copy's rate.
+    std::copy_n(&src(lo), hi - lo + 1, &dst(lo));
 }
 
-// Stage change at node k from its new value d (the solved correction added), kept one
-// water-surface tolerance above the invert; returns the measured change.
-float apply_stage(int32_t k, float correction) {
-    namespace cc = mod_ccomp;
-    float m = std::fabs(correction);
-    const float zmin = invert_of(k);
-    if (zmin >= cc::z(k) + cc::dz(k)) {
-        const float d0 = cc::dz(k);
-        cc::dz(k) = zmin - cc::z(k) + c_iter.tol_ws;
-        m = std::fabs(correction) + std::fabs(cc::dz(k) - d0);
-    }
-    return m;
-}
+using mod_ccomp::first_of;
 
-void note_stage_change(int32_t k, float m) {
-    if (k <= mod_qvx_best::xs_qvx_a.ubound()) mod_qvx_best::xs_qvx_a(k).dz_error = m;
-    if (m > mod_ccomp::dz_max || std::isnan(m)) {
-        mod_ccomp::dz_max = m;
-        mod_ccomp::nz_max = k;
+// The per-node arrays of one scan over the corrections, and its largest changes kept in
+// locals until the end of the scan (a store to any float array could otherwise be taken
+// to change them).
+struct section_scan {
+    explicit section_scan(int32_t nn)
+        : irowz(first_of(mod_ccomp::irowz, nn)), z(first_of(mod_ccomp::z, nn)), dz(first_of(mod_ccomp::dz, nn)),
+          dq(first_of(mod_ccomp::dq, nn)), dz_error(first_of(mod_ccomp::dz_error_a, nn)),
+          dq_error(first_of(mod_ccomp::dq_error_a, nn)), npt(std::min<long>(mod_un_data::modpuls_ics_pt_a.ubound(), nn)),
+          modpuls_pt(npt >= 1 ? first_of(mod_un_data::modpuls_ics_pt_a, static_cast<int32_t>(npt)) : nullptr),
+          nqvx(mod_qvx_best::xs_qvx_a.ubound()), dz_max(mod_ccomp::dz_max), dq_max(mod_ccomp::dq_max),
+          nz_max(mod_ccomp::nz_max), nq_max(mod_ccomp::nq_max) {}
+
+    // is_modpuls_node(k) with the section's table pointer read in place.
+    bool is_modpuls(int32_t k) const {
+        return k <= npt && modpuls_pt[k - 1] >= 1 && !mod_un_data::modpuls_tab_a(modpuls_pt[k - 1]).is_entry;
     }
-}
+
+    // Stage change at node k after its correction is added, kept one water-surface
+    // tolerance above the invert; returns the measured change.
+    float apply_stage(int32_t k, float correction) {
+        const long i = k - 1;
+        float m = std::fabs(correction);
+        const float zmin = invert_of(k);
+        if (zmin >= z[i] + dz[i]) {
+            const float d0 = dz[i];
+            dz[i] = zmin - z[i] + c_iter.tol_ws;
+            m = std::fabs(correction) + std::fabs(dz[i] - d0);
+        }
+        return m;
+    }
+
+    void note_stage_change(int32_t k, float m) {
+        if (k <= nqvx) mod_qvx_best::xs_qvx_a(k).dz_error = m;
+        if (m > dz_max || std::isnan(m)) {
+            dz_max = m;
+            nz_max = k;
+        }
+    }
+
+    void note_flow_change(int32_t k, float m) {
+        if (m > dq_max) {
+            dq_max = m;
+            nq_max = k;
+        }
+    }
+
+    void finish() const {
+        mod_ccomp::dz_max = dz_max;
+        mod_ccomp::dq_max = dq_max;
+        mod_ccomp::nz_max = nz_max;
+        mod_ccomp::nq_max = nq_max;
+    }
+
+    const int32_t* irowz;
+    const float* z;
+    float* dz;
+    float* dq;
+    float* dz_error;
+    float* dq_error;
+    long npt;                   // nodes with an entry in the Modified Puls pointer list
+    const int32_t* modpuls_pt;  // that list from node 1
+    long nqvx;
+    float dz_max, dq_max;
+    int32_t nz_max, nq_max;
+};
 
 std::string time_text() {
     std::string mil;
@@ -141,22 +191,30 @@ void max_change_iter0() {
     copy_into(mod_misc::wsel_ext_best_a, mod_misc::wsel_ext_a);
     copy_into(mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a);
     const int32_t nn = last_node();
-    for (int32_t k = 1; k <= nn; ++k) {
-        if (is_modpuls_node(k)) continue;  // Modified Puls sections take their changes from their tables
-        const int32_t r = cc::irowz(k);
-        const float cq = cc::dd(r - 1);
-        cc::dq(k) = cq;
-        cc::dq_error_a(k) = cc::dq_error_best_a(k) = std::fabs(cq);
-        cc::vel_total_best_a(k) = cc::vel_total_a(k);
-        cc::vel_ch_best_a(k) = cc::vel_ch_a(k);
-        if (std::fabs(cq) > cc::dq_max) {
-            cc::dq_max = std::fabs(cq);
-            cc::nq_max = k;
+    if (nn >= 1) {
+        section_scan s(nn);
+        float* const dq_error_best = first_of(cc::dq_error_best_a, nn);
+        float* const dz_error_best = first_of(cc::dz_error_best_a, nn);
+        float* const vel_total_best = first_of(cc::vel_total_best_a, nn);
+        float* const vel_ch_best = first_of(cc::vel_ch_best_a, nn);
+        const float* const vel_total = first_of(cc::vel_total_a, nn);
+        const float* const vel_ch = first_of(cc::vel_ch_a, nn);
+        for (int32_t k = 1; k <= nn; ++k) {
+            if (s.is_modpuls(k)) continue;  // Modified Puls sections take their changes from their tables
+            const long i = k - 1;
+            const int32_t r = s.irowz[i];
+            const float cq = cc::dd(r - 1);
+            s.dq[i] = cq;
+            s.dq_error[i] = dq_error_best[i] = std::fabs(cq);
+            vel_total_best[i] = vel_total[i];
+            vel_ch_best[i] = vel_ch[i];
+            s.note_flow_change(k, std::fabs(cq));
+            const float cz = cc::dd(r);
+            s.dz_error[i] = dz_error_best[i] = std::fabs(cz);
+            s.dz[i] = cz;
+            s.note_stage_change(k, s.apply_stage(k, cz));
         }
-        const float cz = cc::dd(r);
-        cc::dz_error_a(k) = cc::dz_error_best_a(k) = std::fabs(cz);
-        cc::dz(k) = cz;
-        note_stage_change(k, apply_stage(k, cz));
+        s.finish();
     }
     cc::nzsa_max = 1;
     for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
@@ -182,20 +240,22 @@ void max_change_itern(int32_t iteration) {
     cc::dz_max = 0.0f;
     cc::dq_max = 0.0f;
     const int32_t nn = last_node();
-    for (int32_t k = 1; k <= nn; ++k) {
-        if (is_modpuls_node(k)) continue;
-        const int32_t r = cc::irowz(k);
-        const float cq = cc::dd(r - 1);
-        cc::dq(k) = cc::dq(k) + change_relaxation * cq;
-        cc::dq_error_a(k) = std::fabs(cq);
-        if (std::fabs(cq) > cc::dq_max) {
-            cc::dq_max = std::fabs(cq);
-            cc::nq_max = k;
+    if (nn >= 1) {
+        section_scan s(nn);
+        for (int32_t k = 1; k <= nn; ++k) {
+            if (s.is_modpuls(k)) continue;
+            const long i = k - 1;
+            const int32_t r = s.irowz[i];
+            const float cq = cc::dd(r - 1);
+            s.dq[i] = s.dq[i] + change_relaxation * cq;
+            s.dq_error[i] = std::fabs(cq);
+            s.note_flow_change(k, std::fabs(cq));
+            const float cz = cc::dd(r);
+            s.dz_error[i] = std::fabs(cz);
+            s.dz[i] = s.dz[i] + change_relaxation * cz;
+            s.note_stage_change(k, s.apply_stage(k, cz));
         }
-        const float cz = cc::dd(r);
-        cc::dz_error_a(k) = std::fabs(cz);
-        cc::dz(k) = cc::dz(k) + change_relaxation * cz;
-        note_stage_change(k, apply_stage(k, cz));
+        s.finish();
     }
     cc::dzsa_max = 0.0f;
     cc::nzsa_max = 1;
@@ -220,8 +280,13 @@ void check_stability(int32_t iteration) {
     namespace mm = mod_misc;
     if (!mm::is_unstable) {
         const int32_t nn = last_node();
-        for (int32_t k = 1; k <= nn; ++k) {
-            if (is_failed(mod_ccomp::dd(mod_ccomp::irowz(k))) && !is_modpuls_node(k)) failed_correction(iteration, true);
+        if (nn >= 1) {
+            const int32_t* const irowz = first_of(mod_ccomp::irowz, nn);
+            const long npt = mod_un_data::modpuls_ics_pt_a.ubound();
+            for (int32_t k = 1; k <= nn; ++k) {
+                if (is_failed(mod_ccomp::dd(irowz[k - 1])) && !(k <= npt && is_modpuls_node(k)))
+                    failed_correction(iteration, true);
+            }
         }
         if (!mm::is_unstable) {
             for (int32_t j = 1; j <= mod_storage::nsa; ++j) {

@@ -305,45 +305,72 @@ bool qualifies(float v, float limit) { return !std::isnan(v) && v < limit; }
 
 void update_extremes(int32_t npts) {
     if (!(t >= 0.0f)) return;
-    for (int32_t n = 1; n <= npts; ++n) {
-        const float zn = z(n), qn = q(n), vn = vch(n);
+    if (npts < 1) return;
+    const float tn = t;
+    const float* const zp = first_of(z, npts);
+    const float* const qp = first_of(q, npts);
+    const float* const vp = first_of(vch, npts);
+    const float* const tw = first_of(xstw, npts);
+    float* const z_hi = first_of(zmax, npts);
+    float* const z_hi_t = first_of(time_at_zmax, npts);
+    float* const z_hi_q = first_of(flow_at_zmax, npts);
+    float* const z_hi_tw = first_of(twmax, npts);
+    float* const z_lo = first_of(zmin_a, npts);
+    float* const z_lo_t = first_of(time_at_zmin, npts);
+    float* const z_lo_q = first_of(flow_at_zmin, npts);
+    float* const q_hi = first_of(qmax, npts);
+    float* const q_hi_t = first_of(time_at_qmax, npts);
+    float* const q_hi_z = first_of(stage_at_qmax, npts);
+    float* const q_lo = first_of(qmin_a, npts);
+    float* const q_lo_t = first_of(time_at_qmin, npts);
+    float* const q_lo_z = first_of(stage_at_qmin, npts);
+    float* const v_hi = first_of(vmax, npts);
+    float* const v_hi_t = first_of(time_at_vmax, npts);
+    float* const v_hi_q = first_of(flow_at_vmax, npts);
+    float* const v_hi_z = first_of(stage_at_vmax, npts);
+    float* const v_lo = first_of(vmin_a, npts);
+    float* const v_lo_t = first_of(time_at_vmin, npts);
+    float* const v_lo_q = first_of(flow_at_vmin, npts);
+    float* const v_lo_z = first_of(stage_at_vmin, npts);
+    for (long i = 0; i < npts; ++i) {
+        const float zn = zp[i], qn = qp[i], vn = vp[i];
         if (qualifies(zn, 1e20f)) {
-            if (zn > zmax(n)) {
-                zmax(n) = zn;
-                time_at_zmax(n) = t;
-                flow_at_zmax(n) = qn;
-                twmax(n) = xstw(n);
+            if (zn > z_hi[i]) {
+                z_hi[i] = zn;
+                z_hi_t[i] = tn;
+                z_hi_q[i] = qn;
+                z_hi_tw[i] = tw[i];
             }
-            if (zn < zmin_a(n)) {
-                zmin_a(n) = zn;
-                time_at_zmin(n) = t;
-                flow_at_zmin(n) = qn;
+            if (zn < z_lo[i]) {
+                z_lo[i] = zn;
+                z_lo_t[i] = tn;
+                z_lo_q[i] = qn;
             }
         }
         if (qualifies(qn, 1e30f)) {
-            if (qn > qmax(n)) {
-                qmax(n) = qn;
-                time_at_qmax(n) = t;
-                stage_at_qmax(n) = zn;
+            if (qn > q_hi[i]) {
+                q_hi[i] = qn;
+                q_hi_t[i] = tn;
+                q_hi_z[i] = zn;
             }
-            if (qn < qmin_a(n)) {
-                qmin_a(n) = qn;
-                time_at_qmin(n) = t;
-                stage_at_qmin(n) = zn;
+            if (qn < q_lo[i]) {
+                q_lo[i] = qn;
+                q_lo_t[i] = tn;
+                q_lo_z[i] = zn;
             }
         }
         if (qualifies(vn, 1e30f)) {
-            if (vn > vmax(n)) {
-                vmax(n) = vn;
-                time_at_vmax(n) = t;
-                flow_at_vmax(n) = qn;
-                stage_at_vmax(n) = zn;
+            if (vn > v_hi[i]) {
+                v_hi[i] = vn;
+                v_hi_t[i] = tn;
+                v_hi_q[i] = qn;
+                v_hi_z[i] = zn;
             }
-            if (vn < vmin_a(n)) {
-                vmin_a(n) = vn;
-                time_at_vmin(n) = t;
-                flow_at_vmin(n) = qn;
-                stage_at_vmin(n) = zn;
+            if (vn < v_lo[i]) {
+                v_lo[i] = vn;
+                v_lo_t[i] = tn;
+                v_lo_q[i] = qn;
+                v_lo_z[i] = zn;
             }
         }
     }

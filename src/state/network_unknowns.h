@@ -176,6 +176,16 @@ bool sky_solve();
 // Running extremes of the points 1..npts at time t (only when t >= 0): strictly
 // larger/smaller, never NaN, stages below 1e20, flows and velocities below 1e30.
 void update_extremes(int32_t npts);
+
+// &a(1), the start of a(1:n) for the scans over every node that run each iteration or
+// step: through a plain pointer the compiler keeps the array's address in a register,
+// where a store to any element could otherwise be taken to change the array's own
+// fields. A checked build checks both ends of the range once.
+template <class T>
+T* first_of(Array1<T>& a, int32_t n) {
+    (void)a(n);
+    return &a(1);
+}
 // Running extremes of the storage areas from their stages zsa(1..n) (t >= 0).
 void update_extremes_sa(const Array1<float>& zsa);
 

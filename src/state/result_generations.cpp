@@ -17,6 +17,7 @@ Array1<gw_qvx> gw_qvx_a, gw_qvx_best_a, gw_qvx_prev_a;
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "core/binary_stream.h"
 #include "core/markers.h"
@@ -172,7 +173,12 @@ void copy_generation(const Array1<T>& s, Array1<T>& t) {
     }
     if (!t.allocated()) return;
     const long n = std::min(t.ubound(), s.ubound());
-    for (long i = 1; i <= n; ++i) t(i) = s(i);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        // Plain records (the per-section generation among them, copied several times a step): one block copy.
+        if (n >= 1) std::copy_n(&s(1), n, &t(1));
+    } else {
+        for (long i = 1; i <= n; ++i) t(i) = s(i);
+    }
 }
 
 void copy_all(int from, int to) {

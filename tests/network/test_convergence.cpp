@@ -122,6 +122,39 @@ TEST_F(Convergence, NotANumberStageChangeIsTheMaximum) {
     EXPECT_FALSE(iteration_converged(0));
 }
 
+// A node inside a Modified Puls section (its table not the section's entry) takes no
+// change from the matrix and counts for no maximum, in both kinds of iteration; the entry
+// node of a section and a node past the end of the pointer list are scanned as usual.
+TEST_F(Convergence, ModifiedPulsNodesSkipTheScan) {
+    mod_un_data::mod_modpuls_pt_alloc(2);  // shorter than the three nodes
+    mod_un_data::mod_modpuls_tab_alloc(2);
+    mod_un_data::modpuls_ics_pt_a(1) = 2;
+    mod_un_data::modpuls_ics_pt_a(2) = 1;
+    mod_un_data::modpuls_tab_a(1).is_entry = false;
+    mod_un_data::modpuls_tab_a(2).is_entry = true;
+    corrections({1.0f, 0.01f, 9.0f, 0.9f, 2.0f, 0.02f});
+    max_change_iter0();
+    EXPECT_EQ(dq(1), 1.0f);
+    EXPECT_EQ(dq(2), 0.0f);
+    EXPECT_EQ(dz(2), 0.0f);
+    EXPECT_EQ(dq(3), 2.0f);
+    EXPECT_EQ(dq_max, 2.0f);
+    EXPECT_EQ(nq_max, 3);
+    EXPECT_EQ(dz_max, 0.02f);
+    EXPECT_EQ(nz_max, 3);
+    corrections({0.0f, 0.05f, 9.0f, 0.9f, 1.0f, 0.0f});
+    max_change_itern(1);
+    EXPECT_EQ(dz(2), 0.0f);
+    EXPECT_FLOAT_EQ(dz(1), 0.01f + 0.7f * 0.05f);
+    EXPECT_FLOAT_EQ(dq(3), 2.0f + 0.7f * 1.0f);
+    EXPECT_EQ(dz_max, 0.05f);
+    EXPECT_EQ(nz_max, 1);
+    EXPECT_EQ(dq_max, 1.0f);
+    EXPECT_EQ(nq_max, 3);
+    mod_un_data::modpuls_ics_pt_a.deallocate();
+    mod_un_data::modpuls_tab_a.deallocate();
+}
+
 // Failed first iteration without a retry: the message block once, the run unstable,
 // one iteration per step from now on. The same failure at iteration 2, or at iteration 0
 // of a redo pass short of the last: a retry only.
