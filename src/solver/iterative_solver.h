@@ -50,8 +50,11 @@
 // aggregation over it and the coarsest solve are serial. A solve's iterations run on one
 // team of threads started once per solve (a V-cycle alone, once per cycle): its loops are
 // worksharing loops of the team, the levels too small for a team (a coarse level: below
-// 16,384 rows and 65,536 entries, whose four barriers would cost more than its loops take)
-// run on one of its threads.
+// 16,384 rows and 65,536 entries, whose barriers would cost more than its loops take)
+// run on one of its threads. A level run by the team takes two barriers: each thread
+// pre-smooths its range of rows and restricts the coarse rows that start in it, then
+// corrects and post-smooths its range, forming a row of a neighbouring range again where it
+// needs one rather than waiting for that range's thread.
 // The result does not depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
 // (re-sized within their capacity, grown by half as much again when they must grow), so
@@ -92,6 +95,7 @@ struct CsrMatrix {
 struct SolveWork {
     struct Level {
         std::vector<double> x, b, t;  // cycle: solution, right-hand side (the fine level: the caller's), residual (build: the diagonal in t)
+        std::vector<double> xs;       // a team's cycle: the pre-smoothed iterate
         std::vector<int32_t> agg;     // build: aggregate of each row (-1: none)
     };
     std::vector<Level> levels;                // per level of a hierarchy
@@ -140,7 +144,12 @@ private:
         CsrMatrix a;              // operator (unused on the fine level: the caller's matrix)
         CsrMatrix p, r;           // prolongation from the next level and restriction to it
         std::vector<double> dinv; // damped inverse diagonal of the smoother
+        // the restriction's rows split over a team of team_size threads (0: not split yet)
+        std::vector<int32_t> team_rows, team_start;
+        int team_size = 0;
     };
+    void team_partition(std::size_t l, int32_t n, int nt);
+    std::vector<int32_t> team_next_;  // team_partition's next slot per thread
     bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
     void cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     bool factor_coarse(const CsrView& a);
@@ -188,7 +197,7 @@ public:
 private:
     double measure(const double* r, const double* w) const;
     int32_t iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res);
-    void solve_uncoupled(const CsrView& a, const double* b, double* x);
+    static void uncoupled_rows(const CsrView& a, const double* b, double* x);
     int32_t n_ = 0;
     const int32_t* ptr_ = nullptr;  // the structure (the caller's)
     const int32_t* col_ = nullptr;
