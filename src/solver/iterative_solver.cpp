@@ -566,15 +566,15 @@ inline void presmooth_row(const CsrView& a, const double* dinv, const double* b,
     t[i] = presmoothed_residual(a, dinv, b, i);
 }
 
-// Row i of the corrected iterate x + P xc.
-inline double corrected(const CsrView& p, const double* xc, const double* x, int32_t i) {
+// Row i of the corrected iterate x + P xc, xi = x_i.
+inline double corrected(const CsrView& p, const double* xc, double xi, int32_t i) {
     double s = 0.0;
     for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * xc[p.col[k]];
-    return x[i] + s;
+    return xi + s;
 }
 
 inline void prolong_row(const CsrView& p, const double* xc, const double* x, double* t, int32_t i) {
-    t[i] = corrected(p, xc, x, i);
+    t[i] = corrected(p, xc, x[i], i);
 }
 
 inline void postsmooth_row(const CsrView& a, const double* dinv, const double* b, const double* t, double* x,
@@ -664,53 +664,54 @@ void Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, dou
     }
     const CsrView p = L.p.view();
     const CsrView r = L.r.view();
-    // the pre-smoothed iterate goes to xs rather than x: the last pass below writes x while
-    // other threads still read the pre-smoothed values of the rows next to theirs
-    double* xs = W.xs.data();
     Level& N = levels_[l + 1];
     SolveWork::Level& NW = w.levels[l + 1];
     double* bc = NW.b.data();
     // Each thread works on its own range of the level's rows, [lo, hi), in both passes
-    // below, with one barrier after each. A row of t outside that range is another thread's,
-    // which may not have written it yet: such a row is formed again by the same arithmetic
-    // as its owner's (so the same bits) rather than read.
+    // below, with one barrier after each. A row of t or x outside that range is another
+    // thread's, which may not have written it yet or may be overwriting it: such a row is
+    // formed again by the same arithmetic as its owner's (so the same bits) rather than
+    // read (the pre-smoothed x_j is dinv_j b_j).
     const int nt = omp_get_num_threads(), me = omp_get_thread_num();
     const auto lo = static_cast<int32_t>(static_cast<int64_t>(n) * me / nt);
     const auto hi = static_cast<int32_t>(static_cast<int64_t>(n) * (me + 1) / nt);
-    const auto own = [lo, hi](int32_t j) { return j >= lo && j < hi; };
+    const int32_t *aptr = a.ptr, *acol = a.col, *rptr = r.ptr, *rcol = r.col;
+    const double *aval = a.val, *rval = r.val;
     // the pre-smoothing with its residual, then the restriction of that residual: each
     // thread forms the coarse rows team_partition() gave it (those whose first fine column
     // lies in its range, so that most of what they read is its own), all of them on one thread
-    for (int32_t i = lo; i < hi; ++i) presmooth_row(a, dinv, b, xs, t, i);
-    const auto restrict_row = [&](int32_t c) {
+    for (int32_t i = lo; i < hi; ++i) presmooth_row(a, dinv, b, x, t, i);
+    const int32_t* rows = nullptr;
+    int32_t q0 = 0, q1 = r.n;  // the coarse rows rows[q0..q1) (rows null: q0..q1 themselves)
+    if (nt > 1 && L.team_size == nt) {
+        rows = L.team_rows.data();
+        q0 = L.team_start[static_cast<std::size_t>(me)];
+        q1 = L.team_start[static_cast<std::size_t>(me) + 1];
+    } else if (nt > 1) {  // a team of another size than prepare() split for: equal ranges
+        q0 = static_cast<int32_t>(static_cast<int64_t>(r.n) * me / nt);
+        q1 = static_cast<int32_t>(static_cast<int64_t>(r.n) * (me + 1) / nt);
+    }
+    for (int32_t q = q0; q < q1; ++q) {
+        const int32_t c = rows != nullptr ? rows[q] : q;
         double s = 0.0;
-        for (int32_t k = r.ptr[c]; k < r.ptr[c + 1]; ++k) {
-            const int32_t j = r.col[k];
-            s += r.val[k] * (own(j) ? t[j] : presmoothed_residual(a, dinv, b, j));
+        for (int32_t k = rptr[c], e = rptr[c + 1]; k < e; ++k) {
+            const int32_t j = rcol[k];
+            const double tj = j >= lo && j < hi ? t[j] : presmoothed_residual(a, dinv, b, j);
+            s += rval[k] * tj;
         }
         bc[c] = s;
-    };
-    if (nt == 1) {
-        for (int32_t c = 0; c < r.n; ++c) restrict_row(c);
-    } else if (L.team_size == nt) {
-        const int32_t* rows = L.team_rows.data();
-        const int32_t* start = L.team_start.data();
-        for (int32_t q = start[me]; q < start[me + 1]; ++q) restrict_row(rows[q]);
-    } else {  // a team of another size than prepare() split for: equal ranges of coarse rows
-        const auto c0 = static_cast<int32_t>(static_cast<int64_t>(r.n) * me / nt);
-        const auto c1 = static_cast<int32_t>(static_cast<int64_t>(r.n) * (me + 1) / nt);
-        for (int32_t c = c0; c < c1; ++c) restrict_row(c);
     }
 #pragma omp barrier
     cycle_team(l + 1, N.a.view(), bc, NW.x.data(), w);
     // the coarse correction into t, then the post-smoothing from it
     const double* xc = NW.x.data();
-    for (int32_t i = lo; i < hi; ++i) prolong_row(p, xc, xs, t, i);
+    for (int32_t i = lo; i < hi; ++i) prolong_row(p, xc, x, t, i);
     for (int32_t i = lo; i < hi; ++i) {
         double s = b[i];
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-            const int32_t j = a.col[k];
-            s -= a.val[k] * (own(j) ? t[j] : corrected(p, xc, xs, j));
+        for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
+            const int32_t j = acol[k];
+            const double tj = j >= lo && j < hi ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
+            s -= aval[k] * tj;
         }
         x[i] = t[i] + dinv[i] * s;
     }
@@ -738,7 +739,6 @@ void Multigrid::prepare(const CsrView& a, SolveWork& w) {
             fit(W.b, n);
         }
         fit(W.t, n);
-        fit(W.xs, n);
         if (nt > 1 && l + 1 < depth_) team_partition(static_cast<std::size_t>(l), static_cast<int32_t>(n), nt);
     }
 }
@@ -804,7 +804,6 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         SolveWork::Level& W = w.levels[l];
         L.dinv.reserve(rows);
         W.t.reserve(rows);
-        W.xs.reserve(rows);
         L.team_start.reserve(nt + 1);
         if (l > 0) {  // the fine level cycles in the caller's vectors
             W.x.reserve(rows);

@@ -95,7 +95,6 @@ struct CsrMatrix {
 struct SolveWork {
     struct Level {
         std::vector<double> x, b, t;  // cycle: solution, right-hand side (the fine level: the caller's), residual (build: the diagonal in t)
-        std::vector<double> xs;       // a team's cycle: the pre-smoothed iterate
         std::vector<int32_t> agg;     // build: aggregate of each row (-1: none)
     };
     std::vector<Level> levels;                // per level of a hierarchy

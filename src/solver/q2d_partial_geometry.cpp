@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <type_traits>
 #include <utility>
 
 namespace wep::gridpartialgeometry {
@@ -72,21 +73,28 @@ void ascending_numbered(Array1<int32_t>* const (&list)[3], const int32_t (&n)[3]
         any = any || by_marks[w];
     }
     int32_t counts[3][max_parts + 1] = {};
+    // f(w) for the three lists, w a constant of its own type (so that member(w, i) and
+    // number(w, k) are each list's own test in the loops)
+    const auto each_list = [](auto&& f) {
+        f(std::integral_constant<int, 0>{});
+        f(std::integral_constant<int, 1>{});
+        f(std::integral_constant<int, 2>{});
+    };
 #pragma omp parallel num_threads(any || team ? parts : 1)
     {
         const int nt = omp_get_num_threads(), t = omp_get_thread_num();
         const auto lo = [&](int w) { return static_cast<int32_t>(1 + static_cast<int64_t>(m[w]) * t / nt); };
         const auto hi = [&](int w) { return static_cast<int32_t>(static_cast<int64_t>(m[w]) * (t + 1) / nt); };
-        for (int w = 0; w < 3; ++w) {
-            if (!by_marks[w]) continue;
+        each_list([&](auto w) {
+            if (!by_marks[w]) return;
             int32_t c = 0;
-            for (int32_t i = lo(w); i <= hi(w); ++i)
+            for (int32_t i = lo(w), last = hi(w); i <= last; ++i)
                 if (member(w, i)) ++c;
             counts[w][t + 1] = c;
-        }
+        });
         // one barrier: every thread adds up the counts itself (the same sums)
 #pragma omp barrier
-        for (int w = 0; w < 3; ++w) {
+        each_list([&](auto w) {
             bool sort = n[w] > 1 && !by_marks[w];
             if (by_marks[w]) {
                 int32_t pos = 0, all = 0;
@@ -95,19 +103,20 @@ void ascending_numbered(Array1<int32_t>* const (&list)[3], const int32_t (&n)[3]
                     all += counts[w][k];
                 }
                 if (all == n[w]) {
-                    for (int32_t i = lo(w); i <= hi(w); ++i)
-                        if (member(w, i)) (*list[w])(++pos) = i;
+                    Array1<int32_t>& out = *list[w];
+                    for (int32_t i = lo(w), last = hi(w); i <= last; ++i)
+                        if (member(w, i)) out(++pos) = i;
                 } else {
                     sort = true;
                 }
             }
             if (sort && t == w % nt) std::sort(list[w]->data(), list[w]->data() + n[w]);
-        }
+        });
 #pragma omp barrier
-        for (int w = 0; w < 3; ++w) {
+        each_list([&](auto w) {
 #pragma omp for schedule(static) nowait
             for (int32_t k = 1; k <= n[w]; ++k) number(w, k);
-        }
+        });
     }
 }
 
@@ -365,10 +374,14 @@ bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridge
         {static_cast<int32_t>(g.cellmap.size()), static_cast<int32_t>(g.facemap.size()),
          static_cast<int32_t>(pmark.size())},
         in_parallel(nf),
-        [&](int w, int32_t i) { return w == 0 ? g.cellmap(i) > 0 : w == 1 ? g.facemap(i) > 0 : pmark(i) == 1; },
-        [&](int w, int32_t k) {
-            if (w == 0) g.cellmap(g.cells(k)) = k;
-            else if (w == 1) g.facemap(g.faces(k)) = k;
+        [&](auto w, int32_t i) {
+            if constexpr (w == 0) return g.cellmap(i) > 0;
+            else if constexpr (w == 1) return g.facemap(i) > 0;
+            else return pmark(i) == 1;
+        },
+        [&](auto w, int32_t k) {
+            if constexpr (w == 0) g.cellmap(g.cells(k)) = k;
+            else if constexpr (w == 1) g.facemap(g.faces(k)) = k;
             else pmark(g.facepoints(k)) = 0;
         });
     return true;
