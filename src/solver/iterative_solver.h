@@ -122,7 +122,8 @@ public:
     // coarse levels from the last setup).
     void apply(const CsrView& a, const double* r, double* z, SolveWork& w);
     // apply() in two parts, for a caller that runs a whole solve on one team of threads:
-    // prepare (the work vectors at the hierarchy's sizes, before the team starts), then
+    // prepare (the work vectors at the hierarchy's sizes and the restrictions' rows split
+    // over a team of the largest thread count, before the team starts), then
     // cycle_team(0, a, r, z, w) called by every thread of the team (the same values as apply).
     void prepare(const CsrView& a, SolveWork& w);
     void cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
