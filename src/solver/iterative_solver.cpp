@@ -34,7 +34,7 @@ constexpr int32_t parallel_entries = 16384;  // ... unless the matrix they run o
                                              // the whole finer level)
 
 constexpr int32_t team_rows = 16384;     // a coarse level of a cycle run by a team is worth the team's
-constexpr int32_t team_entries = 65536;  // barriers (four a level, each about as dear as a pass over
+constexpr int32_t team_entries = 65536;  // barriers (two a level, each about as dear as a pass over
                                          // 65,536 entries when the team's threads sleep between
                                          // loops) from this many rows or entries; a smaller one runs
                                          // on one thread, the rest of the cycle with it
@@ -62,24 +62,37 @@ void fit_fill(std::vector<T>& v, std::size_t n, T x) {
     std::fill(v.begin(), v.end(), x);
 }
 
-// y = A x (in parallel when allowed and a is large enough)
+inline void multiply_row(const CsrView& a, const double* x, double* y, int32_t i) {
+    double s = 0.0;
+    for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s += a.val[k] * x[a.col[k]];
+    y[i] = s;
+}
+
+inline void residual_row(const CsrView& a, const double* b, const double* x, double* r, int32_t i) {
+    double s = b[i];
+    for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];
+    r[i] = s;
+}
+
+// y = A x (in parallel when allowed and a is large enough; not allowed, a plain loop of the
+// calling thread, which within a team's region starts no nested region)
 void multiply(const CsrView& a, const double* x, double* y, bool allow_team = true) {
-#pragma omp parallel for schedule(static) if (allow_team && parallel(a))
-    for (int32_t i = 0; i < a.n; ++i) {
-        double s = 0.0;
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s += a.val[k] * x[a.col[k]];
-        y[i] = s;
+    if (!allow_team) {
+        for (int32_t i = 0; i < a.n; ++i) multiply_row(a, x, y, i);
+        return;
     }
+#pragma omp parallel for schedule(static) if (parallel(a))
+    for (int32_t i = 0; i < a.n; ++i) multiply_row(a, x, y, i);
 }
 
 // r = b - A x (as multiply())
 void residual(const CsrView& a, const double* b, const double* x, double* r, bool allow_team = true) {
-#pragma omp parallel for schedule(static) if (allow_team && parallel(a))
-    for (int32_t i = 0; i < a.n; ++i) {
-        double s = b[i];
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];
-        r[i] = s;
+    if (!allow_team) {
+        for (int32_t i = 0; i < a.n; ++i) residual_row(a, b, x, r, i);
+        return;
     }
+#pragma omp parallel for schedule(static) if (parallel(a))
+    for (int32_t i = 0; i < a.n; ++i) residual_row(a, b, x, r, i);
 }
 
 // y = x and x = v over n elements, in parallel as the loops above.
@@ -482,6 +495,7 @@ bool Multigrid::setup(const CsrView& a, SolveWork& w) {
     CsrView cur = a;
     for (std::size_t l = 0;; ++l) {
         Level& L = levels_[l];
+        L.team_size = 0;  // the restriction's split over a team is taken anew
         if (!smoothing_diagonal(cur, L.dinv)) return false;
         const bool last =
             cur.n <= coarse_rows || static_cast<int32_t>(l) + 1 >= max_levels || !build_level(l, cur, w);
@@ -537,20 +551,30 @@ namespace {
 // Row i of the three fine-level steps of a V-cycle, shared by cycle() and cycle_team():
 // the pre-smoothing from 0 with its residual (a row reads x_j = dinv_j b_j of its columns as
 // the product itself), the coarse correction added into t, the post-smoothing from t.
-inline void presmooth_row(const CsrView& a, const double* dinv, const double* b, double* x, double* t, int32_t i) {
-    x[i] = dinv[i] * b[i];
+// Row i of the residual b - A x after the pre-smoothing from 0, x = dinv b.
+inline double presmoothed_residual(const CsrView& a, const double* dinv, const double* b, int32_t i) {
     double s = b[i];
     for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
         const int32_t j = a.col[k];
         s -= a.val[k] * (dinv[j] * b[j]);
     }
-    t[i] = s;
+    return s;
+}
+
+inline void presmooth_row(const CsrView& a, const double* dinv, const double* b, double* x, double* t, int32_t i) {
+    x[i] = dinv[i] * b[i];
+    t[i] = presmoothed_residual(a, dinv, b, i);
+}
+
+// Row i of the corrected iterate x + P xc, xi = x_i.
+inline double corrected(const CsrView& p, const double* xc, double xi, int32_t i) {
+    double s = 0.0;
+    for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * xc[p.col[k]];
+    return xi + s;
 }
 
 inline void prolong_row(const CsrView& p, const double* xc, const double* x, double* t, int32_t i) {
-    double s = 0.0;
-    for (int32_t k = p.ptr[i]; k < p.ptr[i + 1]; ++k) s += p.val[k] * xc[p.col[k]];
-    t[i] = x[i] + s;
+    t[i] = corrected(p, xc, x[i], i);
 }
 
 inline void postsmooth_row(const CsrView& a, const double* dinv, const double* b, const double* t, double* x,
@@ -640,23 +664,58 @@ void Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, dou
     }
     const CsrView p = L.p.view();
     const CsrView r = L.r.view();
-#pragma omp for schedule(static)
-    for (int32_t i = 0; i < n; ++i) presmooth_row(a, dinv, b, x, t, i);
     Level& N = levels_[l + 1];
     SolveWork::Level& NW = w.levels[l + 1];
     double* bc = NW.b.data();
-#pragma omp for schedule(static)
-    for (int32_t i = 0; i < r.n; ++i) {
-        double s = 0.0;
-        for (int32_t k = r.ptr[i]; k < r.ptr[i + 1]; ++k) s += r.val[k] * t[r.col[k]];
-        bc[i] = s;
+    // Each thread works on its own range of the level's rows, [lo, hi), in both passes
+    // below, with one barrier after each. A row of t or x outside that range is another
+    // thread's, which may not have written it yet or may be overwriting it: such a row is
+    // formed again by the same arithmetic as its owner's (so the same bits) rather than
+    // read (the pre-smoothed x_j is dinv_j b_j).
+    const int nt = omp_get_num_threads(), me = omp_get_thread_num();
+    const auto lo = static_cast<int32_t>(static_cast<int64_t>(n) * me / nt);
+    const auto hi = static_cast<int32_t>(static_cast<int64_t>(n) * (me + 1) / nt);
+    const int32_t *aptr = a.ptr, *acol = a.col, *rptr = r.ptr, *rcol = r.col;
+    const double *aval = a.val, *rval = r.val;
+    // the pre-smoothing with its residual, then the restriction of that residual: each
+    // thread forms the coarse rows team_partition() gave it (those whose first fine column
+    // lies in its range, so that most of what they read is its own), all of them on one thread
+    for (int32_t i = lo; i < hi; ++i) presmooth_row(a, dinv, b, x, t, i);
+    const int32_t* rows = nullptr;
+    int32_t q0 = 0, q1 = r.n;  // the coarse rows rows[q0..q1) (rows null: q0..q1 themselves)
+    if (nt > 1 && L.team_size == nt) {
+        rows = L.team_rows.data();
+        q0 = L.team_start[static_cast<std::size_t>(me)];
+        q1 = L.team_start[static_cast<std::size_t>(me) + 1];
+    } else if (nt > 1) {  // a team of another size than prepare() split for: equal ranges
+        q0 = static_cast<int32_t>(static_cast<int64_t>(r.n) * me / nt);
+        q1 = static_cast<int32_t>(static_cast<int64_t>(r.n) * (me + 1) / nt);
     }
+    for (int32_t q = q0; q < q1; ++q) {
+        const int32_t c = rows != nullptr ? rows[q] : q;
+        double s = 0.0;
+        for (int32_t k = rptr[c], e = rptr[c + 1]; k < e; ++k) {
+            const int32_t j = rcol[k];
+            const double tj = j >= lo && j < hi ? t[j] : presmoothed_residual(a, dinv, b, j);
+            s += rval[k] * tj;
+        }
+        bc[c] = s;
+    }
+#pragma omp barrier
     cycle_team(l + 1, N.a.view(), bc, NW.x.data(), w);
+    // the coarse correction into t, then the post-smoothing from it
     const double* xc = NW.x.data();
-#pragma omp for schedule(static)
-    for (int32_t i = 0; i < n; ++i) prolong_row(p, xc, x, t, i);
-#pragma omp for schedule(static)
-    for (int32_t i = 0; i < n; ++i) postsmooth_row(a, dinv, b, t, x, i);
+    for (int32_t i = lo; i < hi; ++i) prolong_row(p, xc, x, t, i);
+    for (int32_t i = lo; i < hi; ++i) {
+        double s = b[i];
+        for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
+            const int32_t j = acol[k];
+            const double tj = j >= lo && j < hi ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
+            s -= aval[k] * tj;
+        }
+        x[i] = t[i] + dinv[i] * s;
+    }
+#pragma omp barrier
 }
 
 void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w) {
@@ -671,6 +730,7 @@ void Multigrid::prepare(const CsrView& a, SolveWork& w) {
     // the work vectors of every level at this hierarchy's sizes (another hierarchy sharing
     // them may have left other sizes: within their capacity, nothing is allocated); the
     // fine level works in r and z themselves
+    const int nt = parallel(a) ? omp_get_max_threads() : 1;
     for (int32_t l = 0; l < depth_; ++l) {
         const auto n = static_cast<std::size_t>(l == 0 ? a.n : levels_[static_cast<std::size_t>(l)].a.n);
         SolveWork::Level& W = w.levels[static_cast<std::size_t>(l)];
@@ -679,7 +739,40 @@ void Multigrid::prepare(const CsrView& a, SolveWork& w) {
             fit(W.b, n);
         }
         fit(W.t, n);
+        if (nt > 1 && l + 1 < depth_) team_partition(static_cast<std::size_t>(l), static_cast<int32_t>(n), nt);
     }
+}
+
+// The coarse rows of level l's restriction that each of nt threads forms in a team's cycle
+// (team_rows from team_start[t] to team_start[t + 1] - 1 for thread t, ascending): those
+// whose first fine column lies in the thread's range of the n fine rows, the ranges as
+// cycle_team() splits them. Kept while the hierarchy and the team size stay.
+void Multigrid::team_partition(std::size_t l, int32_t n, int nt) {
+    Level& L = levels_[l];
+    if (L.team_size == nt) return;
+    const CsrMatrix& r = L.r;
+    const auto owner = [n, nt](int32_t j) {
+        // the t with n t / nt <= j < n (t + 1) / nt
+        auto t = static_cast<int>(static_cast<int64_t>(j) * nt / n);
+        while (t + 1 < nt && static_cast<int64_t>(n) * (t + 1) / nt <= j) ++t;
+        while (t > 0 && static_cast<int64_t>(n) * t / nt > j) --t;
+        return t;
+    };
+    fit_fill(L.team_start, static_cast<std::size_t>(nt) + 1, 0);
+    fit(L.team_rows, static_cast<std::size_t>(r.n));
+    for (int32_t c = 0; c < r.n; ++c) {
+        const int t = r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0;
+        ++L.team_start[static_cast<std::size_t>(t) + 1];
+    }
+    for (int t = 0; t < nt; ++t) L.team_start[static_cast<std::size_t>(t) + 1] += L.team_start[static_cast<std::size_t>(t)];
+    std::vector<int32_t>& next = team_next_;
+    fit(next, static_cast<std::size_t>(nt));
+    for (int t = 0; t < nt; ++t) next[static_cast<std::size_t>(t)] = L.team_start[static_cast<std::size_t>(t)];
+    for (int32_t c = 0; c < r.n; ++c) {
+        const int t = r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0;
+        L.team_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(t)]++)] = c;
+    }
+    L.team_size = nt;
 }
 
 // ---- the Krylov solver
@@ -711,6 +804,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         SolveWork::Level& W = w.levels[l];
         L.dinv.reserve(rows);
         W.t.reserve(rows);
+        L.team_start.reserve(nt + 1);
         if (l > 0) {  // the fine level cycles in the caller's vectors
             W.x.reserve(rows);
             W.b.reserve(rows);
@@ -721,6 +815,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         if (rows <= static_cast<std::size_t>(coarse_rows)) break;
         const std::size_t next = rows / 4 + 1;
         W.agg.reserve(rows);
+        L.team_rows.reserve(next);
         L.p.ptr.reserve(rows + 1);
         L.r.ptr.reserve(next + 1);
         const std::size_t transfer = std::min(entries + rows, 3 * rows);
@@ -731,6 +826,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         rows = next;
         entries = entries / 3 + 1;
     }
+    team_next_.reserve(nt);
     lu_.reserve(static_cast<std::size_t>(coarse_rows) * coarse_rows);
     piv_.reserve(static_cast<std::size_t>(coarse_rows));
 }
@@ -855,8 +951,10 @@ double Krylov::measure(const double* r, const double* w) const {
 
 // Rows whose off-diagonal values are all zero (a dry cell without flowing faces) get their
 // exact solution b_i / m_ii, as a direct solution gives them.
-void Krylov::solve_uncoupled(const CsrView& a, const double* b, double* x) {
-#pragma omp parallel for schedule(static) if (a.n >= parallel_rows)
+// Rows whose off-diagonal values are all zero get b_i / m_ii: a worksharing loop of the
+// calling team (or the calling thread's alone outside a parallel region).
+void Krylov::uncoupled_rows(const CsrView& a, const double* b, double* x) {
+#pragma omp for schedule(static)
     for (int32_t i = 0; i < a.n; ++i) {
         double d = 0.0;
         bool alone = true;
@@ -1011,6 +1109,8 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
             }
             rho_old = rho;
         }
+        // converged: the rows without coupling get their exact solution in the same team
+        if (status == KrylovStatus::converged) uncoupled_rows(a, b, x);
 #pragma omp master
         {
             res.status = status;
@@ -1096,8 +1196,7 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
         mg_->prepare(a, w);
         const int32_t it = iterate(a, b, x, weight, res);
         res.iterations += std::min(it, max_iterations);
-        if (res.status == KrylovStatus::converged) {
-            solve_uncoupled(a, b, x);
+        if (res.status == KrylovStatus::converged) {  // iterate() has solved the uncoupled rows
             if (res.rebuilt) iterations_after_build_ = res.iterations;
             else if (res.iterations > 2 * std::max(iterations_after_build_, 3)) built_ = false;  // rebuild next time
             return res;

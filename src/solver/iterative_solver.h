@@ -50,8 +50,11 @@
 // aggregation over it and the coarsest solve are serial. A solve's iterations run on one
 // team of threads started once per solve (a V-cycle alone, once per cycle): its loops are
 // worksharing loops of the team, the levels too small for a team (a coarse level: below
-// 16,384 rows and 65,536 entries, whose four barriers would cost more than its loops take)
-// run on one of its threads.
+// 16,384 rows and 65,536 entries, whose barriers would cost more than its loops take)
+// run on one of its threads. A level run by the team takes two barriers: each thread
+// pre-smooths its range of rows and restricts the coarse rows that start in it, then
+// corrects and post-smooths its range, forming a row of a neighbouring range again where it
+// needs one rather than waiting for that range's thread.
 // The result does not depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
 // (re-sized within their capacity, grown by half as much again when they must grow), so
@@ -119,7 +122,8 @@ public:
     // coarse levels from the last setup).
     void apply(const CsrView& a, const double* r, double* z, SolveWork& w);
     // apply() in two parts, for a caller that runs a whole solve on one team of threads:
-    // prepare (the work vectors at the hierarchy's sizes, before the team starts), then
+    // prepare (the work vectors at the hierarchy's sizes and the restrictions' rows split
+    // over a team of the largest thread count, before the team starts), then
     // cycle_team(0, a, r, z, w) called by every thread of the team (the same values as apply).
     void prepare(const CsrView& a, SolveWork& w);
     void cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
@@ -140,7 +144,12 @@ private:
         CsrMatrix a;              // operator (unused on the fine level: the caller's matrix)
         CsrMatrix p, r;           // prolongation from the next level and restriction to it
         std::vector<double> dinv; // damped inverse diagonal of the smoother
+        // the restriction's rows split over a team of team_size threads (0: not split yet)
+        std::vector<int32_t> team_rows, team_start;
+        int team_size = 0;
     };
+    void team_partition(std::size_t l, int32_t n, int nt);
+    std::vector<int32_t> team_next_;  // team_partition's next slot per thread
     bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
     void cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     bool factor_coarse(const CsrView& a);
@@ -188,7 +197,7 @@ public:
 private:
     double measure(const double* r, const double* w) const;
     int32_t iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res);
-    void solve_uncoupled(const CsrView& a, const double* b, double* x);
+    static void uncoupled_rows(const CsrView& a, const double* b, double* x);
     int32_t n_ = 0;
     const int32_t* ptr_ = nullptr;  // the structure (the caller's)
     const int32_t* col_ = nullptr;

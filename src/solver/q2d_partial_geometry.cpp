@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <type_traits>
 #include <utility>
 
 namespace wep::gridpartialgeometry {
@@ -52,44 +53,71 @@ namespace {
 // -1 edge face. The numbering replaces the member marks by positions.
 inline constexpr int32_t reached = 1, expanded = 2, touched = 1;
 
-// list(1..n) in ascending order, n members of 1..m: a grid larger than 1/32 of the mesh
-// (1/256 when several threads share the pass) is listed from the members' marks (member(i)
-// true for exactly the listed i) by one pass over the mesh, its parts in parallel (each
-// thread lists its own range of indices after the counts of the ranges before it: the
-// same list for any thread count); a smaller one (or a count that disagrees with the
-// marks) by sorting the list. Either way the list holds the same members in the same order.
-template <class Member>
-void ascending(Array1<int32_t>& list, int32_t n, int32_t m, Member member) {
+// The three member lists of a build (cells, faces, face points: list w holds n[w] members
+// of 1..m[w], member(w, i) true for exactly the listed i) put into ascending order, then
+// numbered (number(w, k): the mark of the k-th member set to its position), in one parallel
+// region. A list larger than 1/32 of its mesh elements (1/256 when several threads share
+// the pass) is listed from the members' marks by one pass over the mesh, its parts in
+// parallel (each thread lists its own range of indices after the counts of the ranges
+// before it: the same list for any thread count); a smaller one (or one whose count
+// disagrees with the marks) is sorted, each by one thread. Either way a list holds the
+// same members in the same order.
+template <class Member, class Number>
+void ascending_numbered(Array1<int32_t>* const (&list)[3], const int32_t (&n)[3], const int32_t (&m)[3],
+                        bool team, Member member, Number number) {
     constexpr int max_parts = 256;
-    if (n <= 1) return;
     const int parts = std::min(omp_get_max_threads(), max_parts);
-    if (static_cast<int64_t>(n) * (parts > 1 ? 256 : 32) > m) {
-        int32_t counts[max_parts + 1] = {};
-        int32_t total = 0;
-#pragma omp parallel num_threads(parts)
-        {
-            const int nt = omp_get_num_threads(), t = omp_get_thread_num();
-            const auto lo = static_cast<int32_t>(1 + static_cast<int64_t>(m) * t / nt);
-            const auto hi = static_cast<int32_t>(static_cast<int64_t>(m) * (t + 1) / nt);
-            int32_t c = 0;
-            for (int32_t i = lo; i <= hi; ++i)
-                if (member(i)) ++c;
-            counts[t + 1] = c;
-#pragma omp barrier
-#pragma omp single
-            {
-                for (int k = 0; k < nt; ++k) counts[k + 1] += counts[k];
-                total = counts[nt];
-            }
-            if (total == n) {
-                int32_t pos = counts[t];
-                for (int32_t i = lo; i <= hi; ++i)
-                    if (member(i)) list(++pos) = i;
-            }
-        }
-        if (total == n) return;
+    bool by_marks[3] = {}, any = false;
+    for (int w = 0; w < 3; ++w) {
+        by_marks[w] = n[w] > 1 && static_cast<int64_t>(n[w]) * (parts > 1 ? 256 : 32) > m[w];
+        any = any || by_marks[w];
     }
-    std::sort(list.data(), list.data() + n);
+    int32_t counts[3][max_parts + 1] = {};
+    // f(w) for the three lists, w a constant of its own type (so that member(w, i) and
+    // number(w, k) are each list's own test in the loops)
+    const auto each_list = [](auto&& f) {
+        f(std::integral_constant<int, 0>{});
+        f(std::integral_constant<int, 1>{});
+        f(std::integral_constant<int, 2>{});
+    };
+#pragma omp parallel num_threads(any || team ? parts : 1)
+    {
+        const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+        const auto lo = [&](int w) { return static_cast<int32_t>(1 + static_cast<int64_t>(m[w]) * t / nt); };
+        const auto hi = [&](int w) { return static_cast<int32_t>(static_cast<int64_t>(m[w]) * (t + 1) / nt); };
+        each_list([&](auto w) {
+            if (!by_marks[w]) return;
+            int32_t c = 0;
+            for (int32_t i = lo(w), last = hi(w); i <= last; ++i)
+                if (member(w, i)) ++c;
+            counts[w][t + 1] = c;
+        });
+        // one barrier: every thread adds up the counts itself (the same sums)
+#pragma omp barrier
+        each_list([&](auto w) {
+            bool sort = n[w] > 1 && !by_marks[w];
+            if (by_marks[w]) {
+                int32_t pos = 0, all = 0;
+                for (int k = 1; k <= nt; ++k) {
+                    if (k == t + 1) pos = all;
+                    all += counts[w][k];
+                }
+                if (all == n[w]) {
+                    Array1<int32_t>& out = *list[w];
+                    for (int32_t i = lo(w), last = hi(w); i <= last; ++i)
+                        if (member(w, i)) out(++pos) = i;
+                } else {
+                    sort = true;
+                }
+            }
+            if (sort && t == w % nt) std::sort(list[w]->data(), list[w]->data() + n[w]);
+        });
+#pragma omp barrier
+        each_list([&](auto w) {
+#pragma omp for schedule(static) nowait
+            for (int32_t k = 1; k <= n[w]; ++k) number(w, k);
+        });
+    }
 }
 
 }  // namespace
@@ -172,13 +200,13 @@ void parallel_pass_of(int32_t first, int32_t last, int32_t& na, int32_t& nb, con
         }
         ca[t + 1] = a;
         cb[t + 1] = b;
+        // one barrier: every thread adds up the claims of the ranges before its own itself
 #pragma omp barrier
-#pragma omp single
-        for (int k = 0; k < nt; ++k) {
-            ca[k + 1] += ca[k];
-            cb[k + 1] += cb[k];
+        int32_t pa = base_a, pb = base_b;
+        for (int k = 1; k <= t; ++k) {
+            pa += ca[k];
+            pb += cb[k];
         }
-        int32_t pa = base_a + ca[t], pb = base_b + cb[t];
         for (int32_t k = lo; k <= hi; ++k) list(k, tag, pa, pb);
         if (t == nt - 1) {
             na = pa;
@@ -339,18 +367,23 @@ bool initprtdynamic(GridPartialGeometry& g, Array1<int32_t>& pmark, const gridge
         }
     }
     allocateprtdynamic(g, n, np, nf);
-    ascending(g.cells, n, static_cast<int32_t>(g.cellmap.size()), [&](int32_t c) { return g.cellmap(c) > 0; });
-    ascending(g.faces, nf, static_cast<int32_t>(g.facemap.size()), [&](int32_t f) { return g.facemap(f) > 0; });
-    ascending(g.facepoints, np, static_cast<int32_t>(pmark.size()), [&](int32_t q) { return pmark(q) == 1; });
-#pragma omp parallel if (in_parallel(nf))
-    {
-#pragma omp for schedule(static) nowait
-        for (int32_t k = 1; k <= n; ++k) g.cellmap(g.cells(k)) = k;
-#pragma omp for schedule(static) nowait
-        for (int32_t k = 1; k <= nf; ++k) g.facemap(g.faces(k)) = k;
-#pragma omp for schedule(static) nowait
-        for (int32_t k = 1; k <= np; ++k) pmark(g.facepoints(k)) = 0;
-    }
+    // the lists in ascending mesh order, then the cell and face marks replaced by the
+    // positions and the face-point marks cleared
+    ascending_numbered(
+        {&g.cells, &g.faces, &g.facepoints}, {n, nf, np},
+        {static_cast<int32_t>(g.cellmap.size()), static_cast<int32_t>(g.facemap.size()),
+         static_cast<int32_t>(pmark.size())},
+        in_parallel(nf),
+        [&](auto w, int32_t i) {
+            if constexpr (w == 0) return g.cellmap(i) > 0;
+            else if constexpr (w == 1) return g.facemap(i) > 0;
+            else return pmark(i) == 1;
+        },
+        [&](auto w, int32_t k) {
+            if constexpr (w == 0) g.cellmap(g.cells(k)) = k;
+            else if constexpr (w == 1) g.facemap(g.faces(k)) = k;
+            else pmark(g.facepoints(k)) = 0;
+        });
     return true;
 }
 

@@ -256,7 +256,8 @@ TEST(IterativeSolver, UnconvergedSolvesFallBackToTheDirectSolve) {
     }
 }
 
-// One thread and four give the same bits (ordered sums, one thread per row): on grids
+// One, three and four threads give the same bits (ordered sums, one thread per row; three
+// split the rows unevenly, so that rows of a neighbouring range are formed again): on grids
 // whose coarse levels run on one thread of the team (restricted in parallel), and on one
 // whose first coarse level, of more than 65,536 entries, runs on the team as well.
 TEST(IterativeSolver, ThreadCountLeavesTheSolutionUnchanged) {
@@ -267,7 +268,7 @@ TEST(IterativeSolver, ThreadCountLeavesTheSolutionUnchanged) {
         const Array1<double> b = product(m, manufactured(n));
         std::vector<Array1<double>> sols;
         const int before = omp_get_max_threads();
-        for (const int threads : {1, 4}) {
+        for (const int threads : {1, 3, 4}) {
             omp_set_num_threads(threads);
             MatrixSolver s;
             initmatrixsolver(s, threads, false);
@@ -282,7 +283,8 @@ TEST(IterativeSolver, ThreadCountLeavesTheSolutionUnchanged) {
             sols.push_back(x);
         }
         omp_set_num_threads(before);
-        for (int32_t i = 1; i <= n; ++i) ASSERT_EQ(sols[0](i), sols[1](i)) << i;
+        for (std::size_t t = 1; t < sols.size(); ++t)
+            for (int32_t i = 1; i <= n; ++i) ASSERT_EQ(sols[0](i), sols[t](i)) << t << " " << i;
     }
 }
 
