@@ -1,5 +1,5 @@
 // The hook table of the cross-section accessors and its defaults: the lowest-point record
-// of the station-elevation services, and "nothing applies" for the routines of later work.
+// of the station-elevation services, and "nothing applies" for the section cutting.
 #include "state/xs_hooks.h"
 
 #include "model_services/xs_elev_summary.h"
@@ -9,16 +9,10 @@ namespace wep::xs_hooks {
 
 std::function<void(xs_i&, float, float, elmin&, bool&)> se_elmin;
 std::function<void(xs_i&, float, float, float, float, bool, bool)> i_xs_ch;
-std::function<bool(int32_t, float&)> interior_stage;
-std::function<bool(int32_t, float&)> minor_loss;
-std::function<bool(int, int32_t, bool&, float&)> sed_roughness;
 
 void reset() {
     se_elmin = [](xs_i& xs, float l, float r, elmin& out, bool& flag) { flag = ::wep::se_elmin(xs, l, r, out); };
     i_xs_ch = [](xs_i&, float, float, float, float, bool, bool) {};
-    interior_stage = [](int32_t, float&) { return false; };
-    minor_loss = [](int32_t, float&) { return false; };
-    sed_roughness = [](int, int32_t, bool&, float&) { return false; };
 }
 
 namespace {
@@ -29,6 +23,5 @@ const bool hooks_ready = (reset(), true);
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(xs_hooks::se_elmin, xs_hooks::i_xs_ch, xs_hooks::interior_stage,
-                 xs_hooks::minor_loss, xs_hooks::sed_roughness);
+WEP_KEEP_INITIAL(xs_hooks::se_elmin, xs_hooks::i_xs_ch);
 }  // namespace wep

@@ -69,7 +69,9 @@ extern std::function<void(const sed_con_rec&, const sed_i&, int32_t, const sed_c
                           const sed_sta&, const sed_t_mass_rec&)>
     hdf_pack;
 // True when the node is its reach's pass-through node and the reach's pass-through flag
-// is set.
+// is set. The test is made only under the run-wide pass-through switch, which no plan
+// reader sets, and no input gives a reach a pass-through node: a run leaves this hook
+// empty (a section passes its sediment through by its own switch).
 extern std::function<bool(int32_t)> is_reach_pass_through_node;
 }  // namespace exner_hooks
 

@@ -13,6 +13,9 @@
 #include "state/flow_dist_stations.h"
 #include "state/mod_data.h"
 #include "state/se_clip.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "state/unsteady_series.h"
 #include "state/xs_hooks.h"
 #include "core/state_reset.h"
 
@@ -266,15 +269,26 @@ void ge_xs_ss(const job_c& jc, int32_t ns, int32_t npr, xs_i& xs, ss_i& ss, crit
         }
     }
     if (jc.is_icond) {                                      // 4
-        float stage = 0.0f;
-        if (xs_hooks::interior_stage(ns, stage)) {
-            ss.chg_kind = 3;
-            ss.wsel_chg = stage;
+        // Known interior series that impose their stage now: the last one at the node
+        // is a known water surface of the starting profile.
+        const long num_kib = std::min<long>(mod_un_data::kib_total, mod_un_data::hydro_kib_a.ubound());
+        for (long k = std::max<long>(1, mod_un_data::hydro_kib_a.lbound()); k <= num_kib; ++k) {
+            const hydro_kib& h = mod_un_data::hydro_kib_a(k);
+            if (h.node == ns && h.is_stage_now && !h.is_first_missing) {
+                ss.chg_kind = 3;
+                ss.wsel_chg = h.stage;
+            }
         }
     }
-    if (node_a(ns).node_type == 1 && (ss.chg_kind == 0 || ss.chg_kind == 5)) {  // 5
-        float k_loss = 0.0f;
-        if (xs_hooks::minor_loss(ns, k_loss) && k_loss > 0.0f) {
+    if (mod_un_data::is_minor_loss && node_a(ns).node_type == 1 &&  // 5
+        (ss.chg_kind == 0 || ss.chg_kind == 5)) {
+        // The minor-loss coefficient of the node's cross section (none when the section
+        // lies outside the coefficients read).
+        const auto& map = mod_ibc::node2ics;
+        const auto& k_a = mod_un_data::minor_loss_ics_a;
+        const int32_t ics = ns >= map.lbound() && ns <= map.ubound() ? map(ns) : 0;
+        const float k_loss = ics >= 1 && ics >= k_a.lbound() && ics <= k_a.ubound() ? k_a(ics) : 0.0f;
+        if (k_loss > 0.0f) {
             ss.chg_kind = 5;
             ss.wsel_chg = k_loss;
         }

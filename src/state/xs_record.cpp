@@ -21,6 +21,8 @@
 #include "state/bridge_culvert_weir.h"
 #include "state/encroach_blocks.h"
 #include "state/mod_data.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "state/profile_results.h"
 #include "state/se_clip.h"
 #include "state/se_points.h"
@@ -387,11 +389,18 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
     if (jc.is_sed_transport) {                                      // 22
         xs.is_n_brownlie = xs.is_n_limerinos = xs.is_n_van_rijn = false;
         bool* flags[3] = {&xs.is_n_brownlie, &xs.is_n_limerinos, &xs.is_n_van_rijn};
+        // The bed-roughness options of the sediment run, in the order Brownlie, Limerinos,
+        // van Rijn: the per-node switch and the roughness predicted at the node.
+        const sed_con_rec& con = mod_sed::sed_con;
+        const bool on[3] = {con.is_brownlie, con.is_limerinos, con.is_van_rijn};
+        const Array1<int32_t>* marks[3] = {&mod_sed::i_brownlie_a, &mod_sed::i_limerinos_a, &mod_sed::i_van_rijn_a};
+        const Array1<float>* values[3] = {&mod_sed::brownlie_a, &mod_sed::limerinos_a, &mod_sed::van_rijn_a};
         for (int opt = 1; opt <= 3; ++opt) {
-            bool is_node = false;
-            float n_sed = 0.0f;
-            if (!xs_hooks::sed_roughness(opt, ns, is_node, n_sed)) continue;
-            if (is_node) *flags[opt - 1] = true;
+            if (!on[opt - 1]) continue;
+            const Array1<int32_t>& mark = *marks[opt - 1];
+            const Array1<float>& value = *values[opt - 1];
+            if (ns >= mark.lbound() && ns <= mark.ubound() && mark(ns) != 0) *flags[opt - 1] = true;
+            const float n_sed = ns >= value.lbound() && ns <= value.ubound() ? value(ns) : 0.0f;
             if (n_sed > 0.0f) {
                 xs.n_val(1) = n_sed;
                 xs.num_n = 1;

@@ -16,7 +16,12 @@
 #include "state/profile_results.h"
 #include "state/encroach_blocks.h"
 #include "state/flow_dist_stations.h"
+#include "state/mod_sed.h"
+#include "state/mod_sed_loads.h"
 #include "state/se_points.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
+#include "state/unsteady_series.h"
 #include "state/xs_hooks.h"
 #include "test_util.h"
 
@@ -430,12 +435,19 @@ TEST_F(XsRecordTest, SedimentRoughnessOverride) {
     add_set(1, 1, v_ground);
     set_mann(1, {{0.0f, 0.1f}}, 1, 1);
     mod_data::job_c_sav.is_sed_transport = true;
-    xs_hooks::sed_roughness = [](int k, int32_t, bool& is_node, float& n) {
-        if (k == 1) return false;
-        is_node = true;
-        n = k == 2 ? 0.05f : 0.07f;
-        return true;
-    };
+    // Brownlie is switched off (its values at the node are ignored); Limerinos and van
+    // Rijn both mark the node and predict a roughness there, van Rijn last.
+    mod_sed::sed_con.is_brownlie = false;
+    mod_sed::sed_con.is_limerinos = mod_sed::sed_con.is_van_rijn = true;
+    mod_sed::ms_init_sed_brownlie(6);
+    mod_sed::ms_init_sed_limerinos(6);
+    mod_sed::ms_init_sed_van_rijn(6);
+    mod_sed::i_brownlie_a(1) = 1;
+    mod_sed::brownlie_a(1) = 0.09f;
+    mod_sed::i_limerinos_a(1) = 1;
+    mod_sed::limerinos_a(1) = 0.05f;
+    mod_sed::i_van_rijn_a(1) = 1;
+    mod_sed::van_rijn_a(1) = 0.07f;
     md_xs_i(1, xs);
     EXPECT_EQ(xs.num_n, 1);
     EXPECT_FLOAT_EQ(xs.n_val(1), 0.07f);
@@ -604,24 +616,39 @@ TEST_F(XsRecordTest, StandardStepInputs) {
     EXPECT_EQ(ss.chg_kind, 0);  // method 3 above does not move down
     EXPECT_FLOAT_EQ(ss.coef_e, 0.6f);
     // Minor loss only when no other change is set.
-    xs_hooks::minor_loss = [](int32_t, float& k) {
-        k = 0.25f;
-        return true;
-    };
+    mod_ibc::allocate_ibc_to_node(6);
+    for (int32_t k = 1; k <= 6; ++k) mod_ibc::node2ics(k) = k;
+    mod_un_data::mod_minor_loss_a_alloc(6);
+    mod_un_data::minor_loss_ics_a.fill(0.25f);
+    md_xs_ss(4, nd, ss, ci, *cop, xs);
+    EXPECT_EQ(ss.chg_kind, 0);  // the option is off
+    mod_un_data::is_minor_loss = true;
     md_xs_ss(4, nd, ss, ci, *cop, xs);
     EXPECT_EQ(ss.chg_kind, 5);
     EXPECT_FLOAT_EQ(ss.wsel_chg, 0.25f);
     md_xs_ss(3, nd, ss, ci, *cop, xs);
     EXPECT_EQ(ss.chg_kind, 4);
     // During the initial conditions an imposed interior stage is a known water surface.
-    xs_hooks::interior_stage = [](int32_t ns, float& stage) {
-        stage = 100.0f + ns;
-        return ns == 4;
-    };
+    // Series 1 imposes a stage at node 4, series 2 at node 4 has no first value yet,
+    // series 3 imposes a flow there.
+    mod_un_data::kib_total = 3;
+    mod_un_data::hydro_kib_a.allocate(3);
+    for (int32_t k = 1; k <= 3; ++k) {
+        mod_un_data::hydro_kib_a(k).node = 4;
+        mod_un_data::hydro_kib_a(k).stage = 100.0f + k;
+    }
+    mod_un_data::hydro_kib_a(1).is_stage_now = true;
+    mod_un_data::hydro_kib_a(2).is_stage_now = true;
+    mod_un_data::hydro_kib_a(2).is_first_missing = true;
+    mod_un_data::hydro_kib_a(3).is_flow_now = true;
+    md_xs_ss(4, nd, ss, ci, *cop, xs);
+    EXPECT_EQ(ss.chg_kind, 5);  // only while the starting profile is computed
     jc.is_icond = true;
     md_xs_ss(4, nd, ss, ci, *cop, xs);
     EXPECT_EQ(ss.chg_kind, 3);
-    EXPECT_FLOAT_EQ(ss.wsel_chg, 104.0f);
+    EXPECT_FLOAT_EQ(ss.wsel_chg, 101.0f);
+    md_xs_ss(3, nd, ss, ci, *cop, xs);
+    EXPECT_EQ(ss.chg_kind, 4);  // no series at node 3
     jc.is_icond = false;
     // A node without a section: only the node record is filled.
     mod_data::node_a(5).nxs = 0;

@@ -272,6 +272,8 @@ CrossSection parse_section(const json& o, const std::string& path) {
     xs.expansion = opt_num(o, path, "expansion", 0.3);
     if (xs.contraction < 0) fail(key(path, "contraction"), "must not be negative");
     if (xs.expansion < 0) fail(key(path, "expansion"), "must not be negative");
+    xs.minor_loss = opt_num(o, path, "minor_loss", 0.0);
+    if (xs.minor_loss < 0) fail(key(path, "minor_loss"), "must not be negative");
 
     if (o.contains("levees")) {
         const json& lv = member(o, "levees");

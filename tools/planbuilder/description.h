@@ -256,6 +256,7 @@ struct CrossSection {
     double n_l = 0, n_ch = 0, n_r = 0;        // Manning's n of left overbank, channel, right overbank
     double len_l = 0, len_ch = 0, len_r = 0;  // reach lengths to the next section downstream
     double contraction = 0.1, expansion = 0.3;
+    double minor_loss = 0;                    // minor-loss coefficient K of the unsteady run (0: none)
     std::optional<Levee> levee_l, levee_r;
     std::vector<IneffectiveArea> ineffective;
     std::optional<IceCover> ice;

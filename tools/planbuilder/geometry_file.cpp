@@ -6,7 +6,8 @@
 //   G1 version line, G2 a line, G3 plan name, G4..G8 sizes
 //   plan header: run options; steady settings; coefficient changes (one per cross
 //   section: contraction, expansion, node); unsteady contraction/expansion per cross
-//   section; friction-slope method and submergence exponents; junctions; reaches with
+//   section; minor-loss coefficients per cross section (when a section has one);
+//   friction-slope method and submergence exponents; junctions; reaches with
 //   their end lines; encroachments; observed water surfaces; the geometry's
 //   roughness-adjustment tables; the label line of levee breaches
 //   node lines: storage areas (header line, elevation-volume table), then cross
@@ -108,7 +109,9 @@ std::string geometry_file_text(const PlanModel& m) {
     g.add(Line().i(num_sp).i(0).l(false).l(d.metric).i(tot.clvrt_tab).i(tot.pump).i(sed ? static_cast<int>(d.reaches.size()) : 0).l(sed).i(flow_geo).i(season_geo).l(sed));
     g.add(Line().i(wsel_rating));
 
-    // Section 1: run options.
+    // Section 1: run options. Minor losses are switched on when a section has a coefficient.
+    bool minor = false;
+    for (int i = 1; i <= nxs; ++i) minor = minor || section(m, i).minor_loss > 0;
     g.add(Line()
               .i(static_cast<int>(d.reaches.size()))
               .i(nxs)
@@ -120,7 +123,7 @@ std::string geometry_file_text(const PlanModel& m) {
               .i(static_cast<int>(m.nodes.size()))
               .i(0)
               .l(true)                                     // unsteady contraction/expansion losses
-              .l(false)                                    // minor losses
+              .l(minor)                                    // minor losses
               .l(!d.modified_puls.empty())                 // Modified Puls
               .i(d.calibration ? static_cast<int>(d.calibration->sets.size()) : 0));  // calibration sets
     // Section 4: steady settings.
@@ -150,6 +153,14 @@ std::string geometry_file_text(const PlanModel& m) {
             v.push_back(section(m, i).contraction);
             v.push_back(section(m, i).expansion);
         }
+        g.reals(v);
+    }
+    // Section 7: minor-loss coefficients per cross section.
+    if (minor) {
+        g.add("MINOR LOSSES");
+        g.add(Line().i(nxs));
+        std::vector<double> v;
+        for (int i = 1; i <= nxs; ++i) v.push_back(section(m, i).minor_loss);
         g.reals(v);
     }
     // Section 8: Modified Puls routings and the table of each of their cross sections.

@@ -260,7 +260,7 @@ void round_to_fields(Description& d) {
         for (auto& x : r.sections) {
             for (auto& p : x.points) q8(p.sta), q8(p.elev);
             q8(x.bank_l), q8(x.bank_r), q8(x.n_l), q8(x.n_ch), q8(x.n_r);
-            q8(x.len_l), q8(x.len_ch), q8(x.len_r), q8(x.contraction), q8(x.expansion);
+            q8(x.len_l), q8(x.len_ch), q8(x.len_r), q8(x.contraction), q8(x.expansion), q8(x.minor_loss);
             if (x.levee_l) q8(x.levee_l->sta), q8(x.levee_l->elev);
             if (x.levee_r) q8(x.levee_r->sta), q8(x.levee_r->elev);
             for (auto& ia : x.ineffective) q8(ia.sta_l), q8(ia.sta_r), q8(ia.elev);
