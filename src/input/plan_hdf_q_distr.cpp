@@ -82,16 +82,12 @@ void read_un_hdf_q_distr(const job_c& /*job*/, hid_t file) {
         const hsize_t h = static_cast<hsize_t>(info.at(i, 0));
         const int32_t w = info.at(i, 1), s = info.at(i, 2);
         q_dist_tab& t = hdf_q_dist_a(static_cast<long>(i) + 1);
-        t.num_station = s;
-        t.station_a.allocate(s);
-        for (int32_t k = 1; k <= s; ++k) t.station_a(k) = sta.at(i, static_cast<hsize_t>(k - 1));
-        t.num_ws = w;
-        t.ws_a.allocate(w);
-        t.vel_factor_a.allocate(s, w);
+        t.shape(s, w);
+        for (int32_t k = 1; k <= s; ++k) t.station(k) = sta.at(i, static_cast<hsize_t>(k - 1));
         for (int32_t j = 1; j <= w; ++j) {
             const hsize_t r = h + static_cast<hsize_t>(j - 1);
-            t.ws_a(j) = ws.at(r, 0);
-            for (int32_t k = 1; k <= s; ++k) t.vel_factor_a(k, j) = vf.at(r, static_cast<hsize_t>(k - 1));
+            t.ws(j) = ws.at(r, 0);
+            for (int32_t k = 1; k <= s; ++k) t.vel_factor(k, j) = vf.at(r, static_cast<hsize_t>(k - 1));
         }
         t.np = 2;
     }

@@ -24,7 +24,7 @@ void update_unknowns_q_vel(float z, float q, float z_min, q_dist_tab& tab, float
         z_min *= mod_data::si_feet;
         q *= mod_data::si_cfs;
     }
-    const Array1<float>& ws = tab.ws_a;
+    const auto ws = [&tab](long j) { return tab.ws(j); };
     int32_t k = 0;          // upper level of the pair; 0: below the lowest level
     float ratio = 0.0f;
     if (z <= ws(1)) {
@@ -50,12 +50,12 @@ void update_unknowns_q_vel(float z, float q, float z_min, q_dist_tab& tab, float
     for (int32_t i = 1; i <= ns; ++i) {
         float vi;
         if (k == 0) {
-            vi = ratio * (q * tab.vel_factor_a(i, 1));
+            vi = ratio * (q * tab.vel_factor(i, 1));
         } else if (is_single) {
-            vi = q * tab.vel_factor_a(i, 1);
+            vi = q * tab.vel_factor(i, 1);
         } else {
-            const float up = q * tab.vel_factor_a(i, k);
-            const float lo = q * tab.vel_factor_a(i, k - 1);
+            const float up = q * tab.vel_factor(i, k);
+            const float lo = q * tab.vel_factor(i, k - 1);
             vi = ratio * up + (1.0f - ratio) * lo;
         }
         v(i) = vi;

@@ -135,6 +135,15 @@ EarlierResults earlier_results(hid_t f) {
     return {};
 }
 
+// Opens the library with bounded free lists: the library keeps the blocks it releases
+// for reuse, up to 21 MB in all by its own bounds. A list keeps what one result row
+// releases (a row writes without a malloc), the lists together at most 3.5 MB.
+bool open_library() {
+    if (H5open() < 0) return false;
+    // bytes: global and per-list limits of the regular, array and block lists
+    return H5set_free_list_limits(512 << 10, 64 << 10, 1 << 20, 256 << 10, 2 << 20, 1 << 20) >= 0;
+}
+
 }  // namespace
 
 void hdf_check_before_open() {
@@ -151,7 +160,7 @@ void hdf_check_before_open() {
     const std::string name = result_name();
     const std::string why = hdf_unopenable_reason(name);
     if (!why.empty()) open_failed(name + ": " + why);
-    if (H5open() < 0) open_failed();
+    if (!open_library()) open_failed();
     const hid_t f = H5Fopen(name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
     if (f < 0) open_failed(name + ": the HDF5 library cannot open it");
     const EarlierResults earlier = earlier_results(f);
@@ -198,17 +207,17 @@ void hdf_call_open_file(std::string_view version) {
     const std::string name = result_name();
     // 2: open or create
     if (job.is_unsteady && !file_set::is_hdf5_file_overwrite) {
-        if (H5open() < 0) open_failed();
+        if (!open_library()) open_failed();
         const hid_t f = H5Fopen(name.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
         if (f < 0) open_failed();
         mod_hdf::hdf_file_id = f;
     } else if (file_set::is_hdf5_file_overwrite) {
-        if (H5open() < 0) open_failed();
+        if (!open_library()) open_failed();
         mod_hdf::hdf_file_id = H5Fcreate(name.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
         mod_hdf::hdf_file_id_debug = mod_hdf::hdf_file_id;
         open_plan_input_for_steady_vs(job);
     } else if (job.is_steady) {
-        if (H5open() < 0) open_failed();
+        if (!open_library()) open_failed();
         const hid_t f = H5Fopen(name.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
         if (f < 0) open_failed();
         mod_hdf::hdf_file_id = f;

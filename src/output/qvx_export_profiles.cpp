@@ -241,7 +241,10 @@ void forget_prof_blocks() {
 
 }  // namespace
 
-int64_t prof_block_values = 25'600'000;
+// 1 MB of values per dataset: a block spans thousands of points (a few reads of the row
+// chunks per dataset for the largest networks), and the export of a large network stays
+// below the memory the time loop held.
+int64_t prof_block_values = int64_t{1} << 18;
 
 prof_reach_run qvx_prof_reach_run(const ob& b, int32_t pt_start) {
     prof_reach_run run;

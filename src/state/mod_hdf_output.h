@@ -181,13 +181,26 @@ struct ob {
 
 // Flow-distribution table of one cross section: velocity per unit flow at each station
 // for a few water-surface elevations.
+// Its values sit in one block (one allocation per section): the s stations, the w
+// elevations, then the s x w factors, level by level.
 struct q_dist_tab {
     int32_t num_station = 0;      // stations s
     int32_t num_ws = 0;           // water surfaces w
     int32_t np = 0;               // search position (starts at 2)
-    Array1<float> station_a;      // (s) stations
-    Array1<float> ws_a;           // (w) water-surface elevations
-    Array2<float> vel_factor_a;   // (s, w) velocity factors
+    Array1<float> val_a;          // (s + w + s w) stations, elevations, factors
+
+    // s stations and w levels, every value zero (what was held is discarded)
+    void shape(int32_t s, int32_t w) {
+        num_station = s;
+        num_ws = w;
+        val_a.allocate(static_cast<long>(s) + w + static_cast<long>(s) * w);
+    }
+    float& station(long k) { return val_a(k); }                               // k in 1..s
+    float station(long k) const { return val_a(k); }
+    float& ws(long j) { return val_a(num_station + j); }                      // j in 1..w
+    float ws(long j) const { return val_a(num_station + j); }
+    float& vel_factor(long k, long j) { return val_a(num_station + num_ws + (j - 1) * num_station + k); }
+    float vel_factor(long k, long j) const { return val_a(num_station + num_ws + (j - 1) * num_station + k); }
 };
 
 namespace mod_hdf_output {

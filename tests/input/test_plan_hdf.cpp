@@ -359,10 +359,10 @@ TEST_F(PlanHdf, FlowDistributionTablesMatchTheFile) {
         ASSERT_EQ(t.num_ws, w);
         ASSERT_EQ(t.num_station, s);
         EXPECT_EQ(t.np, 2);
-        for (int k = 1; k <= s; ++k) EXPECT_EQ(t.station_a(k), sta[i * SC + k - 1]);
+        for (int k = 1; k <= s; ++k) EXPECT_EQ(t.station(k), sta[i * SC + k - 1]);
         for (int jw = 1; jw <= w; ++jw) {
-            EXPECT_EQ(t.ws_a(jw), ws[h + jw - 1]);
-            for (int k = 1; k <= s; ++k) EXPECT_EQ(t.vel_factor_a(k, jw), vf[(h + jw - 1) * S + k - 1]);
+            EXPECT_EQ(t.ws(jw), ws[h + jw - 1]);
+            for (int k = 1; k <= s; ++k) EXPECT_EQ(t.vel_factor(k, jw), vf[(h + jw - 1) * S + k - 1]);
         }
     }
     EXPECT_GT(mod_hdf::hdf_htab_id, 0);  // "Geometry" stays open

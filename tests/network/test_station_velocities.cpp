@@ -15,15 +15,16 @@ namespace {
 // Three stations, levels 102, 104, 108 over an invert at 100.
 q_dist_tab table3() {
     q_dist_tab t;
-    t.num_station = 3;
-    t.num_ws = 3;
+    t.shape(3, 3);
     t.np = 2;
-    t.station_a = Array1<float>{0.0f, 50.0f, 100.0f};
-    t.ws_a = Array1<float>{102.0f, 104.0f, 108.0f};
-    t.vel_factor_a.allocate(3, 3);
+    const float sta[3] = {0.0f, 50.0f, 100.0f}, ws[3] = {102.0f, 104.0f, 108.0f};
+    for (int k = 1; k <= 3; ++k) {
+        t.station(k) = sta[k - 1];
+        t.ws(k) = ws[k - 1];
+    }
     const float f[3][3] = {{0.001f, 0.002f, 0.003f}, {0.004f, 0.006f, 0.008f}, {0.002f, 0.003f, 0.005f}};
     for (int i = 1; i <= 3; ++i)
-        for (int k = 1; k <= 3; ++k) t.vel_factor_a(i, k) = f[k - 1][i - 1];
+        for (int k = 1; k <= 3; ++k) t.vel_factor(i, k) = f[k - 1][i - 1];
     return t;
 }
 
@@ -82,8 +83,15 @@ TEST(StationVelocities, NegativeFlowLowersTheMinimaOnly) {
 TEST(StationVelocities, ShortTables) {
     mod_data::is_metric = false;
     // One level: below it linear to 0 at the invert, at or above it Q times its factors.
-    q_dist_tab t = table3();
-    t.num_ws = 1;
+    const q_dist_tab t3 = table3();
+    q_dist_tab t;  // the first level of table3 alone
+    t.shape(3, 1);
+    t.np = 2;
+    for (int k = 1; k <= 3; ++k) {
+        t.station(k) = t3.station(k);
+        t.vel_factor(k, 1) = t3.vel_factor(k, 1);
+    }
+    t.ws(1) = t3.ws(1);
     Extremes e;
     EXPECT_ABS(run(t, 101.0f, 1000.0f, e)[1], 1.0f, 1e-5);
     EXPECT_ABS(run(t, 105.0f, 1000.0f, e)[1], 2.0f, 1e-5);

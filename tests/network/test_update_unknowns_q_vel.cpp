@@ -30,15 +30,16 @@ void two_points_with_table() {
     namespace ho = mod_hdf_output;
     ho::hdf_q_dist_a.allocate(2);
     q_dist_tab& t = ho::hdf_q_dist_a(1);
-    t.num_station = 3;
-    t.num_ws = 3;
+    t.shape(3, 3);
     t.np = 2;
-    t.station_a = Array1<float>{0.0f, 50.0f, 100.0f};
-    t.ws_a = Array1<float>{12.0f, 14.0f, 18.0f};
-    t.vel_factor_a.allocate(3, 3);
+    const float sta[3] = {0.0f, 50.0f, 100.0f}, ws[3] = {12.0f, 14.0f, 18.0f};
+    for (int k = 1; k <= 3; ++k) {
+        t.station(k) = sta[k - 1];
+        t.ws(k) = ws[k - 1];
+    }
     const float f[3][3] = {{0.001f, 0.002f, 0.003f}, {0.004f, 0.006f, 0.008f}, {0.002f, 0.003f, 0.005f}};
     for (int i = 1; i <= 3; ++i)
-        for (int k = 1; k <= 3; ++k) t.vel_factor_a(i, k) = f[k - 1][i - 1];
+        for (int k = 1; k <= 3; ++k) t.vel_factor(i, k) = f[k - 1][i - 1];
     ho::hdf_q_dist_num_sta_max = 3;
     ho::hdf_q_dist_vel_max_a.allocate(3, 2);
     ho::hdf_q_dist_vel_max_a.fill(0.0f);

@@ -248,17 +248,17 @@ TEST(FlowDistributionTables, WrittenAfterTheSteadyRunAndReadBack) {
         EXPECT_EQ(t.num_station, info[r * 3 + 2]);
         for (int j = 1; j <= t.num_ws; ++j) {
             const std::size_t row = static_cast<std::size_t>(info[r * 3]) + static_cast<std::size_t>(j - 1);
-            EXPECT_EQ(t.ws_a(j), ws[row * 3]);
+            EXPECT_EQ(t.ws(j), ws[row * 3]);
             for (int k = 1; k <= t.num_station; ++k)
-                EXPECT_EQ(t.vel_factor_a(k, j), vf[row * static_cast<std::size_t>(m) + static_cast<std::size_t>(k - 1)]);
+                EXPECT_EQ(t.vel_factor(k, j), vf[row * static_cast<std::size_t>(m) + static_cast<std::size_t>(k - 1)]);
         }
     }
     // Station velocities: Q times the factors at a tabulated level, 0 at the invert.
     q_dist_tab& t = ho::hdf_q_dist_a(2);
     Array1<float> v(t.num_station);
     std::vector<float> mx(static_cast<std::size_t>(t.num_station), 0.0f), mn(mx.size(), 3.4e38f);
-    update_unknowns_q_vel(t.ws_a(2), 500.0f, 99.0f, t, mx.data(), mn.data(), v);
-    for (int k = 1; k <= t.num_station; ++k) EXPECT_REL(v(k), 500.0f * t.vel_factor_a(k, 2), 1e-6);
+    update_unknowns_q_vel(t.ws(2), 500.0f, 99.0f, t, mx.data(), mn.data(), v);
+    for (int k = 1; k <= t.num_station; ++k) EXPECT_REL(v(k), 500.0f * t.vel_factor(k, 2), 1e-6);
     update_unknowns_q_vel(99.0f, 500.0f, 99.0f, t, mx.data(), mn.data(), v);
     for (int k = 1; k <= t.num_station; ++k) EXPECT_EQ(v(k), 0.0f);
     H5Gclose(cs);
