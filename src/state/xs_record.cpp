@@ -661,16 +661,20 @@ struct Locate {
     void operator()(std::size_t o, const float& v) const { put(o, &v, 1); }
     void operator()(std::size_t o, const bool& v) const { put(o, &v, 2); }
 };
-const std::vector<word_at>& word_table() {
-    static const std::vector<word_at> table = [] {
-        std::vector<word_at> t(xs_i_words);
-        auto x = std::make_unique<xs_i>();
-        Walker<Locate> k{Locate{reinterpret_cast<const char*>(x.get()), &t}};
-        walk_xs_i(*x, k);
-        return t;
-    }();
-    return table;
+std::vector<word_at> build_word_table() {
+    std::vector<word_at> t(xs_i_words);
+    auto x = std::make_unique<xs_i>();
+    Walker<Locate> k{Locate{reinterpret_cast<const char*>(x.get()), &t}};
+    walk_xs_i(*x, k);
+    return t;
 }
+
+// Built once when the library is loaded; it depends only on the record's layout, so a
+// reset has nothing to put back.
+const std::vector<word_at> xs_word_table = build_word_table();
+WEP_KEEP_WITH(xs_word_table, [] {});
+
+const std::vector<word_at>& word_table() { return xs_word_table; }
 
 }  // namespace
 
