@@ -12,6 +12,7 @@
 #include <fstream>
 #include <vector>
 
+#include "assembly_cases.h"
 #include "network/network_matrix.h"
 #include "network/network_work.h"
 #include "run/run_fixture.h"
@@ -23,6 +24,7 @@
 #include "state/xs_tables.h"
 
 using namespace wep;
+using wep::test::assembly::same_bits;
 
 namespace {
 
@@ -59,20 +61,11 @@ std::vector<float> section_values(bool finite_volume, int threads) {
     return r;
 }
 
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
 }  // namespace
 
 TEST(AssemblyFiniteVolume, SectionValuesAreThoseOfTheSegmentRows) {
-    std::ifstream in(std::string(WEP_SOURCE_DIR) + "/examples/small_river.json");
-    ASSERT_TRUE(in.good());
-    const test::run_result run = test::run_plan(nlohmann::json::parse(in));
-    ASSERT_EQ(run.status, 0) << test::tail(run.text);
+    ASSERT_NO_FATAL_FAILURE(test::assembly::run_example_river());
     namespace cc = mod_ccomp;
-    ASSERT_EQ(mod_cbnd::nrch, 3);
-    mod_misc::is_unstable = false;
 
     // Cases: the state as left (flows and changes not zero); one section of the second reach
     // a foot below its invert.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <vector>
 
+#include "assembly_cases.h"
 #include "network/network_matrix.h"
 #include "network/network_work.h"
 #include "run/run_fixture.h"
@@ -24,6 +25,7 @@
 #include "state/xs_tables.h"
 
 using namespace wep;
+using wep::test::assembly::same_bits;
 
 namespace {
 
@@ -60,20 +62,11 @@ assembled assemble(int threads, matrix_work& w) {
     return r;
 }
 
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
 }  // namespace
 
 TEST(AssemblyThreads, ParallelSegmentRowsAreTheSerialRows) {
-    std::ifstream in(std::string(WEP_SOURCE_DIR) + "/examples/small_river.json");
-    ASSERT_TRUE(in.good());
-    const test::run_result run = test::run_plan(nlohmann::json::parse(in));
-    ASSERT_EQ(run.status, 0) << test::tail(run.text);
+    ASSERT_NO_FATAL_FAILURE(test::assembly::run_example_river());
     namespace cc = mod_ccomp;
-    ASSERT_EQ(mod_cbnd::nrch, 3);
-    mod_misc::is_unstable = false;
 
     // Cases: the state as left; one section of the second reach a foot below its invert.
     const int32_t n_low = mod_cbnd::nodeu(2) + 2;
