@@ -12,7 +12,7 @@
 #include <fstream>
 #include <vector>
 
-#include "assembly_cases.h"
+#include "assembly_fixture.h"
 #include "network/network_matrix.h"
 #include "network/network_work.h"
 #include "run/run_fixture.h"
