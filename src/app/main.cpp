@@ -4,6 +4,7 @@
 // A run that stops on an error throws RunStop; it is caught only here, the
 // output is flushed and the program exits with the status the stop carries.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -14,8 +15,24 @@
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
 #include "run/run_sequence.h"
+#include "state/mod_hdf.h"
 
 namespace {
+// The exit with the run's status. When a result file's close failed (a full disk), the
+// HDF5 library still holds that file and its own shut-down at exit would crash on it:
+// the output is flushed and the program ends without the library's exit routines.
+int leave(int status) {
+    if (wep::mod_hdf::is_close_failed) {
+        try {
+            wep::output_sink()->flush();
+        } catch (...) {
+        }
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
 void usage() {
     std::fprintf(stderr,
                  "usage: WepUnsteady TABLE_FILE RUN_EXTENSION\n"
@@ -53,13 +70,13 @@ int main(int argc, char** argv) {
         wep::file_set_hooks::read_sizes = wep::read_siz;
         // The whole run: file set, reading, set-up, initial conditions, time loop and
         // shut-down. 0 after a completed run, also one that ended unstable.
-        return wep::run_program({argv + 1, argv + argc});
+        return leave(wep::run_program({argv + 1, argv + argc}));
     } catch (const wep::RunStop& stop) {
         wep::output_sink()->flush();
-        return stop.exit_status();
+        return leave(stop.exit_status());
     } catch (const std::exception& e) {
-        return stop_unexpected(e.what());
+        return leave(stop_unexpected(e.what()));
     } catch (...) {
-        return stop_unexpected("unknown exception");
+        return leave(stop_unexpected("unknown exception"));
     }
 }

@@ -399,6 +399,7 @@ void hdf_call_close() {
     mod_hdf::hdf_summary_output_id = mod_hdf::hdf_steady_id = mod_hdf::hdf_sediment_id = 0;
     mod_hdf::bc_id = mod_hdf::hdf_htab_id = mod_hdf::q2d_id = 0;
     if (!ok) {
+        mod_hdf::is_close_failed = true;
         mod_wrt_hdf::line(1) = "HDF_ERROR trying to close HDF output file:";
         mod_wrt_hdf::mwr_l_all(1);
         throw RunStop(1, "HDF_ERROR trying to close HDF output file");

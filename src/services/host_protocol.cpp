@@ -7,6 +7,7 @@
 
 #include "core/fortran_format.h"
 #include "core/output_sink.h"
+#include "core/run_stop.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
 #include "core/state_reset.h"
@@ -112,7 +113,14 @@ void wepappfinished(bool /*is_ok*/, std::string_view /*message*/) {
         }
     } guard{first};
     finishing = true;
-    if (first && host_hooks::close_run_files) host_hooks::close_run_files();
+    if (first && host_hooks::close_run_files) {
+        // A close that fails has written its own lines and stops the run: the run is
+        // stopping already, and the ending below must still reach the host.
+        try {
+            host_hooks::close_run_files();
+        } catch (const RunStop&) {
+        }
+    }
     mod_writ::mwr_l_all(1);
     mod_writ::line_a(1) = "FONT= RED LARGE";
     mod_writ::line_a(2) = "";

@@ -10,6 +10,7 @@ int32_t hdf_error = 0;
 hid_t hdf_file_id = 0;
 hid_t hdf_file_id_debug = 0;
 bool does_hdf_file_exist = false;
+bool is_close_failed = false;
 hid_t hdf_output_id = 0;
 hid_t hdf_unsteady_output_id = 0;
 hid_t hdf_unsteady_id = 0;
@@ -101,7 +102,7 @@ void mod_hdf_reset() {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_hdf::ob_hdf_a, mod_hdf::does_hdf_file_exist, mod_hdf::hdf_error,
+WEP_KEEP_INITIAL(mod_hdf::ob_hdf_a, mod_hdf::does_hdf_file_exist, mod_hdf::is_close_failed, mod_hdf::hdf_error,
                  mod_hdf::hdf_file_id_debug, mod_hdf::hdf_file_id, mod_hdf::hdf_summary_output_id,
                  mod_hdf::hdf_unsteady_id, mod_hdf::hdf_unsteady_output_id, mod_hdf::hdf_output_id,
                  mod_hdf::hdf_sediment_id, mod_hdf::hdf_steady_id, mod_hdf::geometry_info_id,

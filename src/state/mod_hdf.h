@@ -211,6 +211,8 @@ extern int32_t hdf_error;            // status of the last HDF5 call; negative: 
 extern hid_t hdf_file_id;            // the result file (the plan HDF5 file in normal mode)
 extern hid_t hdf_file_id_debug;      // the file created or opened by the result-file opening
 extern bool does_hdf_file_exist;     // the result groups exist; the close acts only then
+extern bool is_close_failed;         // a result file's close failed: the library still holds the file,
+                                     // and its own shut-down at program exit would fail on it
 extern hid_t hdf_output_id;          // "Results"
 extern hid_t hdf_unsteady_output_id; // "Results"/"Unsteady"
 extern hid_t hdf_unsteady_id;        // "Results"/"Unsteady"/"Output"

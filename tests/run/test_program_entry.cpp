@@ -96,5 +96,30 @@ TEST(ProgramEntry, ProgramWritesTheInitialConditionsOfAnInProcessRun) {
     EXPECT_EQ(differing, 0) << "first differing byte at offset " << first << " (record " << first / 64 + 1 << ")";
 }
 
+// A disk that fills during the run (here: a file-size limit of 200 kB on the program, its
+// host lines passed through a pipe) fails the store's writes and then the close of the
+// result file. The program ends on its failure path: the close's message, the red ending,
+// exit status 1. It ended with a segmentation fault: the HDF5 library's own shut-down at
+// exit met the file whose close had failed.
+TEST(ProgramEntry, AFullDiskEndsOnTheFailurePath) {
+    namespace pb = ::wep::planbuilder;
+    TempDir dir;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(example_plan()), dir.path().string());
+    const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "WepUnsteady").string();
+    ASSERT_TRUE(fs::exists(exe)) << exe;
+    {
+        std::ofstream script(dir.file("run.sh"));
+        script << "cd '" << dir.path().string() << "' || exit 9\n"
+               << "(trap '' XFSZ; ulimit -f 200; exec '" << exe << "' '" << dir.file(f.table) << "' " << f.run_arg
+               << ") 2>&1 | cat > host.txt\n"
+               << "exit ${PIPESTATUS[0]}\n";
+    }
+    const int status = exit_status("bash '" + dir.file("run.sh") + "'");
+    const std::string host = text_of(dir.path() / "host.txt");
+    EXPECT_EQ(status, 1) << host;
+    EXPECT_NE(host.find("HDF_ERROR trying to close HDF output file:"), std::string::npos) << host;
+    EXPECT_NE(host.find("Unsteady flow encountered an error."), std::string::npos) << host;
+}
+
 }  // namespace
 }  // namespace wep::test
