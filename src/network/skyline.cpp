@@ -334,15 +334,9 @@ void gather_upper(skyline_work& w, const store_view& s, int32_t i, int32_t last,
         up[nu] = {k, v};
         nu += nonzero(v);
     }
-    // A far column is read down its block, one element a row: the element a cache line further
-    // down is asked from memory now, for the row that reads it later.
-    constexpr long line_ahead = 16;
-    const long hint_last = s.a.hi - line_ahead;
     for (int32_t q = fr.first; q <= fr.last; ++q) {
         const int32_t k = s.icsp[q];
-        const int32_t at = s.at(i, k);
-        const float v = s.a[at];
-        if (at <= hint_last) __builtin_prefetch(&s.a[at] + line_ahead, 1);
+        const float v = s.a[s.at(i, k)];
         up[nu] = {k, v};
         nu += nonzero(v);
     }
