@@ -3,6 +3,7 @@
 #include "hydraulics/hydcal.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/state_reset.h"
 #include "hydraulics/areawp.h"
@@ -241,8 +242,8 @@ void hyd_x(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, int nsets, xs
     // o's is cleared whole, as a copy of theirs would leave it, since the results
     // writers read a fixed number of its rows whatever its count.
     static_cast<xs_o_values&>(o) = s.res(1);
-    o.q_dist.sta.fill(0.0f);
-    o.q_dist.val.fill(0.0f);
+    std::memset(o.q_dist.sta.v, 0, sizeof o.q_dist.sta.v);  // all bits zero: +0.0f
+    std::memset(o.q_dist.val.v, 0, sizeof o.q_dist.val.v);
     o.q_dist.num = 0;
     o.q_dist.is_computed = false;
     if (active == 1) {
