@@ -1,6 +1,8 @@
 // Resets of the working records of a property computation.
 #include "hydraulics/hyd_records.h"
 
+#include <algorithm>
+
 namespace wep {
 
 void hyd_pr::fill(float v) {
@@ -13,6 +15,22 @@ void hyd_pr::fill(float v) {
     n.fill(v);
     tw.fill(v);
     alpha = beta = fr_t = fr_m = v;
+}
+
+void copy_used(prop_slices& to, const prop_slices& from) {
+    if (&to == &from) return;
+    copy_used(static_cast<pslice&>(to), static_cast<const pslice&>(from));
+    const std::size_t n = static_cast<std::size_t>(std::clamp(from.num, 0, slice_max));
+    std::copy_n(from.area_all.data(), n, to.area_all.data());
+    std::copy_n(from.wp.data(), n, to.wp.data());
+    std::copy_n(from.wp_all.data(), n, to.wp_all.data());
+    std::copy_n(from.mom.data(), n, to.mom.data());
+    std::copy_n(from.mom_all.data(), n, to.mom_all.data());
+    std::copy_n(from.el_ineff.data(), n, to.el_ineff.data());
+    std::copy_n(from.is_ineff.data(), n, to.is_ineff.data());
+    std::copy_n(from.is_ineff_full.data(), n, to.is_ineff_full.data());
+    std::copy_n(from.is_ineff_perm.data(), n, to.is_ineff_perm.data());
+    to.is_lid_set = from.is_lid_set;
 }
 
 void u_xs_o(xs_o& o) {

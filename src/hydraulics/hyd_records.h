@@ -3,6 +3,7 @@
 //   hyd_pr        the 36-value hydraulic property block at one water surface
 //   prop_slices   property slices: per strip area, perimeter and first moment,
 //                 effective and whole, with wall and ineffective switches
+//   copy_used     copies the counted slices of a slice record
 //   xs_ctl        computation control record (set choice, regime, ice water
 //                 surfaces, extra slice stations, given velocity coefficients)
 //   q_dist_out    flow distribution by subdivision (nine columns)
@@ -67,6 +68,10 @@ struct prop_slices : pslice {
     bool is_wall_b(int s) const { return s >= 0 && s <= slice_max && is_wall_left[s]; }
 };
 
+// Copies the count, the switches and the first num slices (wall flags 0..num) of
+// from into to; the entries of to beyond the count keep their values.
+void copy_used(prop_slices& to, const prop_slices& from);
+
 // Computation control record. The base holds the bank stations and the water
 // surfaces under ice that the water-surface intersections read.
 struct xs_ctl : xs_c {
@@ -110,8 +115,10 @@ struct encr_part {
     bool is_res = false;                 // 14 encroachment results are present
 };
 
-// Result record of one property computation.
-struct xs_o {
+// Result record of one property computation: the values (xs_o_values), then the
+// slice records and the flow distribution, which are large fixed-size arrays of
+// which only the counted entries are used.
+struct xs_o_values {
     hyd_pr hp;                   // the property block
     region4 area_all;            // area including ineffective parts (ft2)
     region4 tw;                  // effective top width (ft)
@@ -152,6 +159,9 @@ struct xs_o {
     bool is_sw79 = false;        // 79 taken over from the section input: note 1; selects the
                                  //    left water edge as a results-file value
     bool is_sw83 = false;        // 83 warning 7
+};
+
+struct xs_o : xs_o_values {
     kslice ksl;                  // conveyance slices
     prop_slices sl;              // property slices
     q_dist_out q_dist;           // flow distribution

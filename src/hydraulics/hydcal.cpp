@@ -3,6 +3,7 @@
 #include "hydraulics/hydcal.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/state_reset.h"
 #include "hydraulics/areawp.h"
@@ -194,7 +195,7 @@ void hyd_x(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, int nsets, xs
         r.sl.is_lid_set = set != 3;
         kbreak_flags f;
         if (set == 2) {
-            r.ksl = s.res(1).ksl;
+            copy_used(r.ksl, s.res(1).ksl);
             r.sl.is_lid = true;
             f = kbreak_x(ws_calc, xc, set_line(set), xs, r.ksl, r.sl);
             r.is_only_wall = f.is_only_wall;
@@ -228,19 +229,28 @@ void hyd_x(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, int nsets, xs
         hydcal_x(ws_calc, q, xc, set_line(set), xs, r, r.hp);
         xs.clip.is_on = clip_on;
         xs.clip_b.is_on = clip_b_on;
-        s.slots.ksl(set) = r.ksl;
-        s.slots.sl(set) = r.sl;
+        copy_used(s.slots.ksl(set), r.ksl);
+        copy_used(s.slots.sl(set), r.sl);
         s.wb(set) = widths_of(r);
     }
     if (!s.is_x(3)) {
-        s.slots.ksl(4) = s.slots.ksl(1);
-        s.slots.sl(4) = s.slots.sl(1);
+        copy_used(s.slots.ksl(4), s.slots.ksl(1));
+        copy_used(s.slots.sl(4), s.slots.sl(1));
     }
+    // The result is set 1's, with the slices copied as far as they are counted. The
+    // flow distribution of the scratch results is never written (all zero, no count):
+    // o's is cleared whole, as a copy of theirs would leave it, since the results
+    // writers read a fixed number of its rows whatever its count.
+    static_cast<xs_o_values&>(o) = s.res(1);
+    std::memset(o.q_dist.sta.v, 0, sizeof o.q_dist.sta.v);  // all bits zero: +0.0f
+    std::memset(o.q_dist.val.v, 0, sizeof o.q_dist.val.v);
+    o.q_dist.num = 0;
+    o.q_dist.is_computed = false;
     if (active == 1) {
-        o = s.res(1);
+        copy_used(o.ksl, s.res(1).ksl);
+        copy_used(o.sl, s.res(1).sl);
         return;
     }
-    o = s.res(1);
     hyd_pr hp = o.hp;
     width_block wb;
     bool is_comp = o.is_composite;
@@ -251,8 +261,8 @@ void hyd_x(float ws, float ws_calc, float q, xs_i& xs, xs_ctl& xc, int nsets, xs
     o.hp.k = hp.k;
     o.hp.alpha = hp.alpha;
     o.hp.beta = hp.beta;
-    o.ksl = s.slots.ksl(4);
-    o.sl = s.slots.sl(4);
+    copy_used(o.ksl, s.slots.ksl(4));
+    copy_used(o.sl, s.slots.sl(4));
     store_widths(wb, o);
 }
 

@@ -13,6 +13,35 @@
 
 namespace wep {
 
+namespace {
+// Slices in use of a count (a count is never beyond the capacity; the clamp keeps a
+// bad one from reading past the arrays).
+std::size_t used(int num) { return static_cast<std::size_t>(std::clamp(num, 0, slice_max)); }
+}  // namespace
+
+void copy_used(pslice& to, const pslice& from) {
+    if (&to == &from) return;
+    const std::size_t n = used(from.num);
+    std::copy_n(from.sta_beg.data(), n, to.sta_beg.data());
+    std::copy_n(from.sta_end.data(), n, to.sta_end.data());
+    std::copy_n(from.area.data(), n, to.area.data());
+    std::copy_n(from.is_wall_slice.begin(), n + 1, to.is_wall_slice.begin());
+    std::copy_n(from.is_wall_left.begin(), n + 1, to.is_wall_left.begin());
+    to.num = from.num;
+    to.is_lid = from.is_lid;
+}
+
+void copy_used(kslice& to, const kslice& from) {
+    if (&to == &from) return;
+    const std::size_t n = used(from.num);
+    std::copy_n(from.sta_beg.data(), n, to.sta_beg.data());
+    std::copy_n(from.sta_end.data(), n, to.sta_end.data());
+    std::copy_n(from.area.data(), n, to.area.data());
+    std::copy_n(from.wp.data(), n, to.wp.data());
+    std::copy_n(from.k.data(), n, to.k.data());
+    to.num = from.num;
+}
+
 void shift_slices_up(pslice& ps, int count, int from) {
     for (int k = count; k >= from; --k) {
         ps.sta_beg(k + 1) = ps.sta_beg(k);

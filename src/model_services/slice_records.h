@@ -6,6 +6,7 @@
 //   kslice        conveyance-slice record: stations, area, wetted perimeter, conveyance
 //   xs_c          computation control record: water surfaces under ice, bank stations, ice switch
 //   prop_block    property block of one station-elevation set (48 values)
+//   copy_used     copies the counted slices of a slice record
 //   shift_slices_up  opens a gap in the slice list
 //   new_sl        splits slice i at a station
 //   ps_lid        finishes a wet range of zero or negative width
@@ -48,6 +49,13 @@ struct kslice {
     Fixed1<float, slice_max> k;        // conveyance (cfs)
     int32_t num = 0;
 };
+
+// Copies the count, the lid switch and the first num slices (wall flags 0..num) of
+// from into to, or the count and the first num slices of a conveyance-slice record.
+// The entries of to beyond the count keep their values: readers stop at the count,
+// so a copy costs the slices in use rather than the whole record.
+void copy_used(pslice& to, const pslice& from);
+void copy_used(kslice& to, const kslice& from);
 
 // Computation control record (members used here).
 struct xs_c {

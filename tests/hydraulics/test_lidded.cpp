@@ -4,6 +4,7 @@
 // ground plus the lid's wetted outline, computed by hand.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "hydraulics/hydpar.h"
 #include "hydraulics/lids_piers.h"
@@ -155,6 +156,113 @@ TEST(Lidded, BridgeDeckOverTheChannel) {
         EXPECT_REL(o->hp.wp(1), p, 1e-6) << y;
         EXPECT_REL(o->hp.k(1), test::manning_k(0.03, a, p), 1e-5) << y;
         EXPECT_REL(o->hp.vel(1), 500.0 / a, 1e-5) << y;
+    }
+}
+
+// The counted-slice copy: every field of the first num slices (wall flags 0..num), the
+// count and the switches come from the source; the entries beyond the count keep the
+// destination's values. Checked field by field against records filled with distinct
+// values.
+TEST(Lidded, SliceCopyTakesTheCountedSlices) {
+    constexpr int num = 5;
+    auto from = std::make_unique<prop_slices>(), to = std::make_unique<prop_slices>();
+    auto kfrom = std::make_unique<kslice>(), kto = std::make_unique<kslice>();
+    const auto val = [](int field, int s, float base) { return base + 100.0f * field + s; };
+    for (int s = 1; s <= slice_max; ++s) {
+        for (auto* r : {from.get(), to.get()}) {
+            const float base = r == from.get() ? 1.0e5f : 2.0e5f;
+            int f = 0;
+            for (auto* a : {&r->sta_beg, &r->sta_end, &r->area, &r->area_all, &r->wp, &r->wp_all, &r->mom,
+                            &r->mom_all, &r->el_ineff})
+                (*a)(s) = val(++f, s, base);
+            const bool on = r == from.get();
+            r->is_ineff(s) = on;
+            r->is_ineff_full(s) = on;
+            r->is_ineff_perm(s) = on;
+            r->is_wall_slice[static_cast<std::size_t>(s)] = on;
+            r->is_wall_left[static_cast<std::size_t>(s)] = on;
+        }
+        for (auto* r : {kfrom.get(), kto.get()}) {
+            const float base = r == kfrom.get() ? 1.0e5f : 2.0e5f;
+            int f = 0;
+            for (auto* a : {&r->sta_beg, &r->sta_end, &r->area, &r->wp, &r->k}) (*a)(s) = val(++f, s, base);
+        }
+    }
+    from->is_wall_slice[0] = from->is_wall_left[0] = true;
+    from->num = kfrom->num = num;
+    from->is_lid = from->is_lid_set = true;
+    to->num = kto->num = 40;
+
+    copy_used(*to, *from);
+    copy_used(*kto, *kfrom);
+    EXPECT_EQ(to->num, num);
+    EXPECT_EQ(kto->num, num);
+    EXPECT_TRUE(to->is_lid);
+    EXPECT_TRUE(to->is_lid_set);
+    for (int s = 0; s <= slice_max; ++s) {
+        const bool in = s <= num;
+        const auto i = static_cast<std::size_t>(s);
+        EXPECT_EQ(to->is_wall_slice[i], in) << s;
+        EXPECT_EQ(to->is_wall_left[i], in) << s;
+        if (s == 0) continue;
+        const float base = in ? 1.0e5f : 2.0e5f;
+        int f = 0;
+        for (auto* a : {&to->sta_beg, &to->sta_end, &to->area, &to->area_all, &to->wp, &to->wp_all, &to->mom,
+                        &to->mom_all, &to->el_ineff})
+            EXPECT_EQ((*a)(s), val(++f, s, base)) << "field " << f << " slice " << s;
+        EXPECT_EQ(to->is_ineff(s), in) << s;
+        EXPECT_EQ(to->is_ineff_full(s), in) << s;
+        EXPECT_EQ(to->is_ineff_perm(s), in) << s;
+        f = 0;
+        for (auto* a : {&kto->sta_beg, &kto->sta_end, &kto->area, &kto->wp, &kto->k})
+            EXPECT_EQ((*a)(s), val(++f, s, base)) << "conveyance field " << f << " slice " << s;
+    }
+}
+
+// The result of a lidded section does not depend on what the result record held
+// before: a record that last held a computation with more slices and a flow
+// distribution gives, field by field, what a fresh record gives (the flow
+// distribution all zero when none is asked for).
+TEST(Lidded, ResultIndependentOfThePreviousRecord) {
+    auto xs = test::bridge_deck_rectangle();
+    auto used = test::make_result(), fresh = test::make_result();
+    xs->q_dist.num = 4;
+    for (int i = 1; i <= 5; ++i) xs->q_dist.sta(i) = 10.0f * static_cast<float>(i - 1);
+    xs_ctl first;
+    first.is_q_dist = true;
+    hydpar(6.5f, 500.0f, *xs, first, *used);
+    ASSERT_GT(used->q_dist.num, 0);
+    for (float ws : {5.0f, 4.0f, 3.0f}) {
+        xs_ctl a, b;
+        hydpar(ws, 500.0f, *xs, a, *used);
+        hydpar(ws, 500.0f, *xs, b, *fresh);
+        ASSERT_FALSE(fresh->is_dry) << ws;
+        EXPECT_EQ(a.regime, b.regime) << ws;
+        for (int r = 1; r <= 4; ++r) {
+            EXPECT_EQ(used->hp.area(r), fresh->hp.area(r)) << ws;
+            EXPECT_EQ(used->hp.wp(r), fresh->hp.wp(r)) << ws;
+            EXPECT_EQ(used->hp.k(r), fresh->hp.k(r)) << ws;
+            EXPECT_EQ(used->hp.q(r), fresh->hp.q(r)) << ws;
+            EXPECT_EQ(used->tw(r), fresh->tw(r)) << ws;
+        }
+        EXPECT_EQ(used->hp.alpha, fresh->hp.alpha) << ws;
+        EXPECT_EQ(used->m_static, fresh->m_static) << ws;
+        ASSERT_EQ(used->ksl.num, fresh->ksl.num) << ws;
+        ASSERT_EQ(used->sl.num, fresh->sl.num) << ws;
+        for (int s = 1; s <= fresh->ksl.num; ++s) {
+            EXPECT_EQ(used->ksl.sta_beg(s), fresh->ksl.sta_beg(s)) << ws;
+            EXPECT_EQ(used->ksl.k(s), fresh->ksl.k(s)) << ws;
+        }
+        for (int s = 1; s <= fresh->sl.num; ++s) {
+            EXPECT_EQ(used->sl.sta_beg(s), fresh->sl.sta_beg(s)) << ws;
+            EXPECT_EQ(used->sl.area(s), fresh->sl.area(s)) << ws;
+            EXPECT_EQ(used->sl.wp_all(s), fresh->sl.wp_all(s)) << ws;
+        }
+        ASSERT_EQ(used->q_dist.num, fresh->q_dist.num) << ws;
+        int differ = 0;
+        for (int i = 1; i <= q_dist_sub_max; ++i)
+            for (int c = 1; c <= 9; ++c) differ += used->q_dist.val(i, c) != fresh->q_dist.val(i, c);
+        EXPECT_EQ(differ, 0) << ws;
     }
 }
 
