@@ -20,7 +20,7 @@ void hyd_pr::fill(float v) {
 void copy_used(prop_slices& to, const prop_slices& from) {
     if (&to == &from) return;
     copy_used(static_cast<pslice&>(to), static_cast<const pslice&>(from));
-    const std::size_t n = static_cast<std::size_t>(std::clamp(from.num, 0, slice_max));
+    const std::size_t n = slices_in_use(from.num);
     std::copy_n(from.area_all.data(), n, to.area_all.data());
     std::copy_n(from.wp.data(), n, to.wp.data());
     std::copy_n(from.wp_all.data(), n, to.wp_all.data());

@@ -13,15 +13,11 @@
 
 namespace wep {
 
-namespace {
-// Slices in use of a count (a count is never beyond the capacity; the clamp keeps a
-// bad one from reading past the arrays).
-std::size_t used(int num) { return static_cast<std::size_t>(std::clamp(num, 0, slice_max)); }
-}  // namespace
+std::size_t slices_in_use(int num) { return static_cast<std::size_t>(std::clamp(num, 0, slice_max)); }
 
 void copy_used(pslice& to, const pslice& from) {
     if (&to == &from) return;
-    const std::size_t n = used(from.num);
+    const std::size_t n = slices_in_use(from.num);
     std::copy_n(from.sta_beg.data(), n, to.sta_beg.data());
     std::copy_n(from.sta_end.data(), n, to.sta_end.data());
     std::copy_n(from.area.data(), n, to.area.data());
@@ -33,7 +29,7 @@ void copy_used(pslice& to, const pslice& from) {
 
 void copy_used(kslice& to, const kslice& from) {
     if (&to == &from) return;
-    const std::size_t n = used(from.num);
+    const std::size_t n = slices_in_use(from.num);
     std::copy_n(from.sta_beg.data(), n, to.sta_beg.data());
     std::copy_n(from.sta_end.data(), n, to.sta_end.data());
     std::copy_n(from.area.data(), n, to.area.data());

@@ -6,6 +6,7 @@
 //   kslice        conveyance-slice record: stations, area, wetted perimeter, conveyance
 //   xs_c          computation control record: water surfaces under ice, bank stations, ice switch
 //   prop_block    property block of one station-elevation set (48 values)
+//   slices_in_use the slices a count stands for (0..slice_max: a bad count reads nothing outside)
 //   copy_used     copies the counted slices of a slice record
 //   shift_slices_up  opens a gap in the slice list
 //   new_sl        splits slice i at a station
@@ -18,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "state/se_points.h"
@@ -54,6 +56,7 @@ struct kslice {
 // from into to, or the count and the first num slices of a conveyance-slice record.
 // The entries of to beyond the count keep their values: readers stop at the count,
 // so a copy costs the slices in use rather than the whole record.
+std::size_t slices_in_use(int num);
 void copy_used(pslice& to, const pslice& from);
 void copy_used(kslice& to, const kslice& from);
 
