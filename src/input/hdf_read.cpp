@@ -670,6 +670,20 @@ HdfArray<double> HdfReader::doubles(hid_t dset, int rank, hsize_t min_cols) cons
     return numeric<double>(dset, false, {}, rank, min_cols);
 }
 
+int32_t HdfReader::table_rows(hid_t dset) const {
+    const std::vector<hsize_t> dims = hdf_dataset_dims(dset);
+    if (dims.size() != 1) fail(hdf_dataset_label(dset) + ": expected a table of rank 1");
+    const HdfId t(H5Dget_type(dset));
+    if (t < 0 || H5Tget_class(t) != H5T_COMPOUND) fail(hdf_dataset_label(dset) + ": expected a table of compound rows");
+    const hsize_t row = H5Tget_size(t);
+    const hsize_t stored = H5Dget_storage_size(dset);
+    if (dims[0] > static_cast<hsize_t>(std::numeric_limits<int32_t>::max()) ||
+        (dims[0] > 4096 && dims[0] * row / 1024 > stored))
+        fail(hdf_dataset_label(dset) + " has " + std::to_string(dims[0]) + " rows but the file stores only " +
+             std::to_string(stored) + " bytes of it");
+    return static_cast<int32_t>(dims[0]);
+}
+
 std::vector<std::string> HdfReader::texts(hid_t dset, std::size_t len) const {
     const std::string label = hdf_dataset_label(dset);
     const HdfId t(H5Dget_type(dset));

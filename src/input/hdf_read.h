@@ -63,6 +63,8 @@
 //     ints/reals/doubles(dset, rank, min_cols)   a numeric dataset, whole, row-major
 //     texts(dset, len)            a one-dimensional text dataset, each entry blank-padded
 //                                 or cut to len
+//     table_rows(dset)            rows of a one-dimensional compound table, refused when
+//                                 the file cannot hold that many
 //   (rank 1 or 2; min_cols applies to the second extent of a two-dimensional object)
 #pragma once
 
@@ -165,6 +167,9 @@ public:
     HdfArray<float> reals(hid_t dset, int rank, hsize_t min_cols) const;
     HdfArray<double> doubles(hid_t dset, int rank, hsize_t min_cols) const;
     std::vector<std::string> texts(hid_t dset, std::size_t len) const;
+    // Rows of a one-dimensional compound table; a row count the file cannot hold is
+    // refused before anything is sized by it.
+    int32_t table_rows(hid_t dset) const;
 
 private:
     HdfId open_kind(hid_t loc, std::string_view name, H5O_type_t kind) const;

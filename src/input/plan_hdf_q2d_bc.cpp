@@ -52,21 +52,6 @@ struct LineTables {
     std::vector<q2d_internal_row> internal;
 };
 
-int32_t table_rows(hid_t dset) {
-    const std::vector<hsize_t> dims = hdf_dataset_dims(dset);
-    if (dims.size() != 1) rd.fail(hdf_dataset_label(dset) + ": expected a table of rank 1");
-    const HdfId t(H5Dget_type(dset));
-    const hsize_t row = t < 0 ? 0 : H5Tget_size(t);
-    if (t < 0 || H5Tget_class(t) != H5T_COMPOUND) rd.fail(hdf_dataset_label(dset) + ": expected a table of compound rows");
-    // a table holds what it declares (no row count sizes a buffer beyond the file)
-    const hsize_t stored = H5Dget_storage_size(dset);
-    if (dims[0] > static_cast<hsize_t>(std::numeric_limits<int32_t>::max()) ||
-        (dims[0] > 4096 && dims[0] * row / 1024 > stored))
-        rd.fail(hdf_dataset_label(dset) + " has " + std::to_string(dims[0]) + " rows but the file stores only " +
-                std::to_string(stored) + " bytes of it");
-    return static_cast<int32_t>(dims[0]);
-}
-
 std::vector<std::string> text_column(hid_t t, const char* field, int32_t n) {
     return hdf_read_compound_string(t, field, n, hdf_get_compound_string_len(t, field));
 }
@@ -78,7 +63,7 @@ LineTables read_line_tables(hid_t file) {
     const HdfId g = rd.group(geo, "Boundary Condition Lines");
     if (!rd.exists(g, "Attributes")) return lt;
     const HdfId at = rd.dataset(g, "Attributes");
-    const int32_t n = table_rows(at);
+    const int32_t n = rd.table_rows(at);
     if (n < 1) return lt;
     lt.name = text_column(at, "Name", n);
     lt.area = text_column(at, "SA-2D", n);
@@ -88,7 +73,7 @@ LineTables read_line_tables(hid_t file) {
     if (rd.exists(g, "External Faces")) {
         // read and checked for shape; the faces of a line come from its face points
         const HdfId ex = rd.dataset(g, "External Faces");
-        const int32_t r = table_rows(ex);
+        const int32_t r = rd.table_rows(ex);
         std::vector<int32_t> iv(static_cast<std::size_t>(r));
         std::vector<float> rv(static_cast<std::size_t>(r));
         hdf_read_compound_integer(ex, "BC Line ID", iv.data(), r);
@@ -98,7 +83,7 @@ LineTables read_line_tables(hid_t file) {
     }
     if (rd.exists(g, "Internal Cells")) {
         const HdfId ic = rd.dataset(g, "Internal Cells");
-        const int32_t r = table_rows(ic);
+        const int32_t r = rd.table_rows(ic);
         std::vector<int32_t> id(static_cast<std::size_t>(r)), cell(static_cast<std::size_t>(r));
         std::vector<float> s0(static_cast<std::size_t>(r)), s1(static_cast<std::size_t>(r));
         hdf_read_compound_integer(ic, "BC Line ID", id.data(), r);

@@ -97,7 +97,6 @@ private:
     std::string file_;                  // name of the plan file, for messages
 
     [[noreturn]] void data_error(const std::string& label, int32_t row, const std::string& what) const;
-    int32_t table_rows(hid_t dset) const;
     std::vector<int32_t> refs(hid_t dset, const char* member, int32_t n, int32_t limit, const char* of) const;
     std::vector<float> reals(hid_t dset, const char* member, int32_t n) const;
     std::vector<float> lengths(hid_t dset, const char* member, int32_t n) const;
@@ -117,22 +116,6 @@ std::string row_text(int32_t row) { return "row " + std::to_string(row) + " (cou
 void StrucReader::data_error(const std::string& label, int32_t row, const std::string& what) const {
     mod_writ::error_stop(std::vector<std::string>{"Error in the structure links to 2D cells of the plan HDF5 file " + file_,
                                                   label + (row >= 0 ? " " + row_text(row) : std::string()) + ": " + what});
-}
-
-// Rows of a one-dimensional compound table; a row count the file cannot hold is refused
-// before anything is sized by it.
-int32_t StrucReader::table_rows(hid_t dset) const {
-    const std::vector<hsize_t> dims = hdf_dataset_dims(dset);
-    if (dims.size() != 1) rd_.fail(hdf_dataset_label(dset) + ": expected a table of rank 1");
-    const HdfId t(H5Dget_type(dset));
-    if (t < 0 || H5Tget_class(t) != H5T_COMPOUND) rd_.fail(hdf_dataset_label(dset) + ": expected a table of compound rows");
-    const hsize_t row = H5Tget_size(t);
-    const hsize_t stored = H5Dget_storage_size(dset);
-    if (dims[0] > static_cast<hsize_t>(std::numeric_limits<int32_t>::max()) ||
-        (dims[0] > 4096 && dims[0] * row / 1024 > stored))
-        rd_.fail(hdf_dataset_label(dset) + " has " + std::to_string(dims[0]) + " rows but the file stores only " +
-                 std::to_string(stored) + " bytes of it");
-    return static_cast<int32_t>(dims[0]);
 }
 
 // A 0-based reference column, checked against 0 .. limit - 1 and made 1-based.
@@ -170,7 +153,7 @@ std::vector<float> StrucReader::lengths(hid_t dset, const char* member, int32_t 
 // The structure table: node of each row, velocity-into-2D switch, and the group lists of
 // the lateral structures from their records.
 void StrucReader::structure_table(hid_t at) {
-    num_struc_ = table_rows(at);
+    num_struc_ = rd_.table_rows(at);
     const std::string label = hdf_dataset_label(at);
     const auto n = static_cast<std::size_t>(num_struc_);
     struc_node_.assign(n, 0);
@@ -240,7 +223,7 @@ CellTable StrucReader::cell_table(hid_t loc, const char* name, Kind k, int32_t n
     any = true;
     const HdfId d = rd_.dataset(loc, name);
     t.present = true;
-    t.rows = table_rows(d);
+    t.rows = rd_.table_rows(d);
     t.label = hdf_dataset_label(d);
     const int32_t n = t.rows;
     if (kind_names[k].element_id) {
@@ -527,14 +510,14 @@ void StrucReader::kind_pass(hid_t structures, Kind k) {
     if (!rd_.exists(structures, names.group)) return;
     const HdfId g = rd_.group(structures, names.group);
     const HdfId gtable = rd_.dataset(g, "Attributes");
-    const int32_t num_groups = table_rows(gtable);
+    const int32_t num_groups = rd_.table_rows(gtable);
     const std::vector<int32_t> grp_struc = refs(gtable, "Struct ID", num_groups, num_struc_, "a structure row");
     HdfId cells_loc, etable;
     std::vector<int32_t> bar_grp;
     if (names.elements) {
         cells_loc = rd_.group(g, names.elements);
         etable = rd_.dataset(cells_loc, "Attributes");
-        const int32_t num_bar = table_rows(etable);
+        const int32_t num_bar = rd_.table_rows(etable);
         bar_grp = refs(etable, names.group_id, num_bar, num_groups, "a group row");
     } else {
         // Outlets: station and width of each lateral structure's outlet.
