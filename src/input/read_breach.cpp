@@ -58,8 +58,7 @@ float top_at(const std::vector<float>& sta, const std::vector<float>& el, float 
 }
 
 void read_table(TextFile& f, const std::string& rec, int32_t& num, Array1<float>& vel, Array1<float>& rate) {
-    un_at(rec);
-    num = un_line(f).i(8);
+    num = un_line_at(f, rec).i(8);
     if (num < 2) un_stop(section, rec, "a velocity table needs at least two points", std::to_string(num));
     un_check_room(f, section, rec, "point count", 2L * num, per_line);
     const std::vector<float> v = un_series(f, num, 2);
@@ -215,8 +214,7 @@ void read_levee_breach(job_c& job, TextFile& f) {
             initial_state(b);
             const std::string rec = "breach " + std::to_string(i);
 
-            un_at("B1 of " + rec);
-            FieldCursor c1 = un_line(f);
+            FieldCursor c1 = un_line_at(f, "B1 of " + rec);
             b.node = c1.i(8);
             b.station = c1.f(8);
             b.coef_pipe_entr = c1.f(8);
@@ -249,14 +247,12 @@ void read_levee_breach(job_c& job, TextFile& f) {
             }
             if (method2 == 1) {
                 b.is_method2 = true;
-                un_at("B1b of " + rec);
-                b.pilot_bottom = un_line(f).f(8);
+                b.pilot_bottom = un_line_at(f, "B1b of " + rec).f(8);
                 b.cut_width_init = 0.0f;
             }
             un_check_node(section, "B1 of " + rec, b.node, job.num_node);
 
-            un_at("B2 of " + rec);
-            FieldCursor c2 = un_line(f);
+            FieldCursor c2 = un_line_at(f, "B2 of " + rec);
             b.width_max = c2.f(8);
             b.bottom_final = c2.f(8);
             b.top = c2.f(8);
@@ -271,8 +267,7 @@ void read_levee_breach(job_c& job, TextFile& f) {
             b.sta_cl = b.station;
             b.bottom_repair = b.bottom_final;
 
-            un_at("B3 of " + rec);
-            FieldCursor c3 = un_line(f);
+            FieldCursor c3 = un_line_at(f, "B3 of " + rec);
             b.trigger_wsel = c3.f(8);
             b.time_start = c3.f(8);
             b.formation_time = c3.f(8);
@@ -292,8 +287,7 @@ void read_levee_breach(job_c& job, TextFile& f) {
             } else {
                 b.is_simple = b.is_method2 = false;
                 if (b.is_curve) {
-                    un_at("C0 of " + rec);
-                    b.num_curve = un_line(f).i(8);
+                    b.num_curve = un_line_at(f, "C0 of " + rec).i(8);
                     if (b.num_curve < 2 || b.num_curve > curve_room)
                         un_stop(section, "C0 of " + rec, "progression curve points outside 2 to 50",
                                 std::to_string(b.num_curve));

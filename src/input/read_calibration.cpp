@@ -22,8 +22,7 @@ void read_mann_cal_us(TextFile& f, job_c& /*job*/) {
         mod_cal::is_mann_cal_sn = false;
         mod_cal::is_mann_cal = true;
         mod_cal::is_mann_cal_un = true;
-        un_at("C2");
-        FieldCursor c = un_line(f);
+        FieldCursor c = un_line_at(f, "C2");
         mod_cal::mann_cal_ntrl_max = c.i(8);
         const float adj_limit = c.f(8), val_max = c.f(8), val_min = c.f(8), tol = c.f(8);
         mod_cal::is_average_error = c.l(8);
@@ -37,8 +36,7 @@ void read_mann_cal_us(TextFile& f, job_c& /*job*/) {
 
         for (int32_t k = 1; k <= mod_cal::mann_cal_num; ++k) {
             const std::string rec = "C3 of set " + std::to_string(k);
-            un_at(rec);
-            FieldCursor c3 = un_line(f);
+            FieldCursor c3 = un_line_at(f, rec);
             mann_cal& m = mod_cal::mann_cal_a(k);
             m.mann_tab_pt = c3.i(8);
             m.hydro_pt = c3.i(8);

@@ -76,8 +76,7 @@ void read_elev_gate(TextFile& f, job_c& /*job*/, int32_t node_num, int32_t k, ga
         g.opening = initial;
         g.is_elev_set = true;
     }
-    un_at("E3 of " + rec);
-    FieldCursor e3 = un_line(f);
+    FieldCursor e3 = un_line_at(f, "E3 of " + rec);
     g.is_ref = e3.l(8);
     g.is_ref2 = e3.l(8);
     g.ref_node = e3.i(8);

@@ -80,15 +80,13 @@ void read_kib(TextFile& f, const job_c& job) {
         h.is_interior_bc = true;
         h.is_active = true;
         const std::string rec = "interior hydrograph " + std::to_string(k);
-        un_at("K1 of " + rec);
-        FieldCursor c1 = un_line(f);
+        FieldCursor c1 = un_line_at(f, "K1 of " + rec);
         h.node = c1.i(8);
         h.is_stage_flow = c1.l(8);
         h.is_stage = c1.l(8);
         h.is_flow = c1.l(8);
         un_check_node(section, "K1 of " + rec, h.node, job.num_node);
-        un_at("K2 of " + rec);
-        FieldCursor c2 = un_line(f);
+        FieldCursor c2 = un_line_at(f, "K2 of " + rec);
         const int32_t n = c2.i(8);
         read_un_values::kib_aux_time_a(k) = c2.f(8);
         h.time_switch = c2.f(8);
@@ -163,8 +161,7 @@ void read_ground(TextFile& f, const job_c& job) {
         g.is_store = false;
         g.is_wsel_xs = g.is_flow_xs = false;
         const std::string rec = "groundwater record " + std::to_string(k);
-        un_at("G1 of " + rec);
-        FieldCursor c = un_line(f);
+        FieldCursor c = un_line_at(f, "G1 of " + rec);
         g.node_us = c.i(8);
         g.node_ds = c.i(8);
         g.path_length = c.f(8);
@@ -200,8 +197,7 @@ void read_old_river(TextFile& f) {
     mod_un_data::is_old_river_hydro = un_label_then_line(f, "R0", "R0b").l(8);
     if (!mod_un_data::is_old_river_hydro) return;
     auto& d = mod_un_data::hydro_old_river;
-    un_at("R1");
-    FieldCursor c = un_line(f);
+    FieldCursor c = un_line_at(f, "R1");
     const int32_t n = c.i(8);
     d.is_stage_flow = c.l(8);  // flow, then fraction
     d.is_flow = c.l(8);
@@ -281,8 +277,7 @@ void read_lateral(TextFile& f, const job_c& job) {
     int32_t n_lat = 0, n_other = 0;
     for (int32_t e = 1; e <= n_user + n_struct + n_obs; ++e) {
         const std::string rec = "entry " + std::to_string(e) + " of the lateral block";
-        un_at("E1 of " + rec);
-        FieldCursor c1 = un_line(f);
+        FieldCursor c1 = un_line_at(f, "E1 of " + rec);
         const int32_t node = c1.i(8);
         int32_t node_ds = c1.i(8);
         const bool is_uniform = c1.l(8);

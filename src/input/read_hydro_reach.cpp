@@ -179,8 +179,7 @@ void read_hydro(TextFile& f, job_c& job) {
             const std::string rt = reach_text(r);
 
             if (ru.is_us_bnd) {
-                un_at("U1 of " + rt);
-                FieldCursor c = un_line(f);
+                FieldCursor c = un_line_at(f, "U1 of " + rt);
                 ru.is_us_stage_flow = c.l(8);
                 ru.is_us_stage = c.l(8);
                 ru.is_us_flow = c.l(8);
@@ -190,8 +189,7 @@ void read_hydro(TextFile& f, job_c& job) {
                 if (ru.is_us_hydro) {
                     float switch_time = 0.0f;
                     if (kind == Kind::stage_flow) {
-                        un_at("U4 of " + rt);
-                        switch_time = un_line(f).f(8);
+                        switch_time = un_line_at(f, "U4 of " + rt).f(8);
                     }
                     const int32_t k = read_end_hydrograph(f, r, true, kind, ru.is_us_stage_flow, ru.is_us_stage,
                                                           ru.is_us_flow, n, switch_time);
@@ -204,8 +202,7 @@ void read_hydro(TextFile& f, job_c& job) {
             }
 
             if (ru.is_ds_bnd) {
-                un_at("D1 of " + rt);
-                FieldCursor c = un_line(f);
+                FieldCursor c = un_line_at(f, "D1 of " + rt);
                 ru.is_ds_stage_flow = c.l(8);
                 ru.is_ds_stage = c.l(8);
                 ru.is_ds_flow = c.l(8);
@@ -216,22 +213,21 @@ void read_hydro(TextFile& f, job_c& job) {
                 const Kind kind = kind_of(ru.is_ds_stage_flow, ru.is_ds_stage, ru.is_ds_flow);
                 ru.is_ds_hydro = kind != Kind::none;
                 if (ru.is_ds_hydro) {
-                    un_at("point count of the downstream hydrograph of " + rt);
-                    const int32_t n = un_line(f).i(8);
+                    const int32_t n =
+                        un_line_at(f, "point count of the downstream hydrograph of " + rt).i(8);
                     float switch_time = 0.0f;
                     if (kind == Kind::stage_flow) {
-                        un_at("switch time of the downstream hydrograph of " + rt);
-                        switch_time = un_line(f).f(8);
+                        switch_time =
+                            un_line_at(f, "switch time of the downstream hydrograph of " + rt).f(8);
                     }
                     ru.hydro_ds = read_end_hydrograph(f, r, false, kind, ru.is_ds_stage_flow, ru.is_ds_stage,
                                                       ru.is_ds_flow, n, switch_time);
                     if (kind == Kind::flow) {
-                        un_at("starting water surface of the downstream hydrograph of " + rt);
-                        (void)un_line(f).f(8);  // read and not used
+                        // read and not used
+                        (void)un_line_at(f, "starting water surface of the downstream hydrograph of " + rt).f(8);
                     }
                 } else if (ru.is_ds_normal) {
-                    un_at("friction slope of " + rt);
-                    ru.friction_slope = un_line(f).f(8);
+                    ru.friction_slope = un_line_at(f, "friction slope of " + rt).f(8);
                     // Normal depth is the depth at which Manning's flow K(z)*sqrt(S) carries
                     // the reach's flow: it needs a positive friction slope. A slope of 0 or
                     // below (a blank field reads 0) gives no depth; the network rows would
@@ -241,8 +237,7 @@ void read_hydro(TextFile& f, job_c& job) {
                                 "the friction slope is not a positive slope", real_text(ru.friction_slope),
                                 {" File " + f.path() + ", line " + std::to_string(f.line_number())});
                 } else if (ru.is_ds_rating) {
-                    un_at("rating curve of " + rt);
-                    const int32_t n = un_line(f).i(8);
+                    const int32_t n = un_line_at(f, "rating curve of " + rt).i(8);
                     if (n < 2)
                         un_stop(section, "rating curve of " + rt, "a rating curve needs at least two points",
                                 std::to_string(n));

@@ -33,8 +33,7 @@ void read_nav_dam(TextFile& f, job_c& job, int32_t d, int32_t& next_entry, int32
 
     const int32_t node_num = un_label_then_line(f, "N1 of " + rec, "N2 of " + rec).i(8);
     un_check_node(section, "N2 of " + rec, node_num, job.num_node);
-    un_at("N3 of " + rec);
-    FieldCursor c3 = un_line(f);
+    FieldCursor c3 = un_line_at(f, "N3 of " + rec);
     nd.num_point = c3.i(8);
     nd.num_tab = c3.i(8);
     nd.time_next_set = c3.f(8);  // time of day hhmm; made a run-clock time at the first step
@@ -48,15 +47,13 @@ void read_nav_dam(TextFile& f, job_c& job, int32_t d, int32_t& next_entry, int32
     un_check_range(section, "N3 of " + rec, "control points", nd.num_point, 0, max_points);
     un_check_range(section, "N3 of " + rec, "hinge points", nd.num_tab, 0, max_hinge);
     un_check_range(section, "N3 of " + rec, "flow nodes", nd.num_sum_node, 0, max_flow);
-    un_at("N4 of " + rec);
-    FieldCursor c4 = un_line(f);
+    FieldCursor c4 = un_line_at(f, "N4 of " + rec);
     for (int k = 1; k <= nd.num_sum_node; ++k) nd.sum_node(k) = c4.i(8);
     if (!nd.is_scheduled) {
         nd.is_scheduled = true;
         nd.hr_between_sets = 0.0f;
     }
-    un_at("N5 of " + rec);
-    FieldCursor c5 = un_line(f);
+    FieldCursor c5 = un_line_at(f, "N5 of " + rec);
     const float rate_open = c5.f(8);
     const float rate_close = c5.f(8);
     if (nd.num_tab > 0) {
@@ -72,13 +69,10 @@ void read_nav_dam(TextFile& f, job_c& job, int32_t d, int32_t& next_entry, int32
     for (int32_t cp = 1; cp <= nd.num_point; ++cp) {
         const std::string crec = " of control point " + std::to_string(cp) + " of " + rec;
         nav_dam_point& pt = nd.point(cp);
-        un_at("C1" + crec);
-        pt.node = un_line(f).i(8);
-        un_at("C2" + crec);
-        FieldCursor c = un_line(f);
+        pt.node = un_line_at(f, "C1" + crec).i(8);
+        FieldCursor c = un_line_at(f, "C2" + crec);
         for (int k = 1; k <= 9; ++k) pt.setting(k) = c.f(8);
-        un_at("C3" + crec);
-        FieldCursor cq = un_line(f);
+        FieldCursor cq = un_line_at(f, "C3" + crec);
         for (int k = 10; k <= 15; ++k) pt.setting(k) = cq.f(8);
     }
     nd.is_pool = nd.num_point == 1 && std::abs(nd.point(1).node - node_num) <= 3;

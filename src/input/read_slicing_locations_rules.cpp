@@ -37,8 +37,7 @@ void read_time_slicing(TextFile& f, job_c& job) {
                     std::to_string(un::time_slice_delta_min));
         un::is_time_slice_window = un_label_then_line(f, "T3", "T4").l(8);
         if (un::is_time_slice_window) {
-            un_at("T5");
-            FieldCursor c5 = un_line(f);
+            FieldCursor c5 = un_line_at(f, "T5");
             un::time_slice_window_start = c5.f(8);
             un::time_slice_window_end = c5.f(8);
             un::time_slice_window_delta = c5.f(8);
@@ -114,8 +113,7 @@ void read_un_rules(job_c& job, TextFile& f) {
             const std::string rec = "rule set " + std::to_string(i);
             un_at("R3 of " + rec);
             const std::string kind = un_text_line(f, 64);
-            un_at("R4 of " + rec);
-            FieldCursor c4 = un_line(f);
+            FieldCursor c4 = un_line_at(f, "R4 of " + rec);
             rule_set& rs = mod_data::rule_set_a(i);
             rs.node_pt = c4.i(8);
             rs.num_rule = c4.i(8);

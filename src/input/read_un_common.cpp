@@ -34,11 +34,15 @@ void un_label(TextFile& f) { (void)f.line(); }
 
 FieldCursor un_line(TextFile& f) { return FieldCursor(f); }
 
+FieldCursor un_line_at(TextFile& f, std::string_view record) {
+    un_at(record);
+    return un_line(f);
+}
+
 FieldCursor un_label_then_line(TextFile& f, std::string_view label_record, std::string_view line_record) {
     un_at(label_record);
     un_label(f);
-    un_at(line_record);
-    return un_line(f);
+    return un_line_at(f, line_record);
 }
 
 FieldCursor un_labelled(TextFile& f) {
@@ -136,8 +140,7 @@ std::vector<float> un_timed_series(TextFile& f, std::string_view section, std::s
 }
 
 void un_flow_change_crit(TextFile& f, std::string_view record, float& crit, bool& is_crit) {
-    un_at(record);
-    crit = un_line(f).f(8);
+    crit = un_line_at(f, record).f(8);
     if (crit > 0.0f && crit < 1.0e38f) {
         is_crit = true;
         mod_un_con::is_hydro_q_critical = true;

@@ -3,6 +3,7 @@
 //   un_label(f)                  reads one label line and drops it
 //   un_line(f)                   cursor on the next line, values from column 1
 //   un_labelled(f)               cursor on the next line, values from column 27
+//   un_line_at(f, record)        the record named (un_at), then the cursor on its line
 //   un_label_then_line(f, l, v)  a label line (record l) dropped, then the cursor on the
 //                                value line after it (record v)
 //   un_at(record), un_guard(section, r)  runs a section reader; an end of file or
@@ -63,6 +64,8 @@ int32_t un_node_ics(int32_t n);
 // The record being read, named in the message of a failed read.
 void un_at(std::string_view record);
 const std::string& un_record();
+// Names the record being read (un_at), then gives the cursor on its line (un_line).
+FieldCursor un_line_at(TextFile& f, std::string_view record);
 // Reads a label line as record label_record and drops it, then gives the cursor on the
 // next line, read as record line_record.
 FieldCursor un_label_then_line(TextFile& f, std::string_view label_record, std::string_view line_record);

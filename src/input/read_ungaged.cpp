@@ -37,8 +37,7 @@ void read_zqb(TextFile& f, job_c& job) {
         ug.num_area = su.num_unga;
         mod_un_data::ungaged_total = su.num_unga;
         if (su.num_unga > 0) {
-            un_at("Z2");
-            FieldCursor c = un_line(f);
+            FieldCursor c = un_line_at(f, "Z2");
             ug.is_all_areas = c.l(8);
             ug.is_option2 = c.l(8);
             ug.pass_max = c.i(8);
@@ -103,8 +102,7 @@ void read_zqb(TextFile& f, job_c& job) {
             mod_un_data::mod_unga_lat_alloc(a, u.num_lat);
             for (int32_t j = 1; j <= u.num_lat; ++j) {
                 const std::string lrec = "U2 of area " + std::to_string(a) + ", lateral " + std::to_string(j);
-                un_at(lrec);
-                FieldCursor c2 = un_line(f);
+                FieldCursor c2 = un_line_at(f, lrec);
                 u.frac_a(j) = c2.f(8);
                 u.offset_a(j) = c2.f(8);
                 // The estimate is shifted to earlier times only: a lateral cannot take a
