@@ -169,11 +169,7 @@ int32_t read_wi(job_c& job, std::string_view reach, std::string_view rs, TextFil
     iw.num_clv = 0;
     if (iw.is_clv) {
         geo_read::label(f);
-        const clv_header h = read_clv_header(f, bt);
-        iw.num_clv = h.num;
-        iw.is_clv_no_pos = h.no_pos;
-        iw.is_clv_no_neg = h.no_neg;
-        read_clv(reach, rs, f, iw.num_clv, 1, iw.clvrt, iw_clv_max);
+        read_structure_culverts(reach, rs, f, bt, iw, iw_clv_max);
     }
 
     // Outlet rating curve.

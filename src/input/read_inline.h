@@ -10,6 +10,8 @@
 //   read_ht(reach, rs, f, ht, msg)          the two hydraulic-table records
 //   read_clv_header(f, b)                   the culvert header record of an inline or lateral
 //       structure: group count and the two flow-direction switches
+//   read_structure_culverts(reach, rs, f, b, s, room)   that header record into structure
+//       record s, then its culvert groups
 //
 // Module data written: mod_data::weir_i_a, i_weir_i_a, total (num_i_weir, num_weir,
 // op_pos), mod_profile::iw_q_ts_prof_a, iw_wsel_nav_prof_a; job_c split-flow switches.
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "core/field_reader.h"
+#include "input/read_culvert.h"
 #include "state/inline_structure.h"
 #include "state/node.h"
 
@@ -46,5 +49,17 @@ struct clv_header {
     bool no_neg = false;  // no negative flow
 };
 clv_header read_clv_header(TextFile& f, const std::vector<std::string>& b);
+
+// The culvert header record of an inline or lateral structure record s, its count and
+// switches kept in s, then its groups into s.clvrt(1 .. count), `room` groups at most.
+template <class Structure>
+void read_structure_culverts(std::string_view reach, std::string_view rs, TextFile& f,
+                             const std::vector<std::string>& b, Structure& s, int32_t room) {
+    const clv_header h = read_clv_header(f, b);
+    s.num_clv = h.num;
+    s.is_clv_no_pos = h.no_pos;
+    s.is_clv_no_neg = h.no_neg;
+    read_clv(reach, rs, f, s.num_clv, 1, s.clvrt, room);
+}
 
 }  // namespace wep

@@ -261,11 +261,7 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     // 13: culverts, barrel stations measured from the first crest point.
     lw.num_clv = 0;
     if (lw.is_clv) {
-        const clv_header h = read_clv_header(f, bc);
-        lw.num_clv = h.num;
-        lw.is_clv_no_pos = h.no_pos;
-        lw.is_clv_no_neg = h.no_neg;
-        read_clv(reach, rs, f, lw.num_clv, 1, lw.clvrt, lw_clv_max);
+        read_structure_culverts(reach, rs, f, bc, lw, lw_clv_max);
         for (int32_t g = 1; g <= lw.num_clv; ++g)
             for (int32_t b = 1; b <= lw.clvrt(g).num_barrel; ++b) {
                 lw.clvrt(g).sta_us(b) -= offset;
