@@ -15,12 +15,22 @@ namespace wep {
 
 std::size_t slices_in_use(int num) { return static_cast<std::size_t>(std::clamp(num, 0, slice_max)); }
 
-void copy_used(pslice& to, const pslice& from) {
-    if (&to == &from) return;
+namespace {
+// The stations and areas of the counted slices, which both slice records hold; the
+// count of slices copied is returned.
+template <class Slices>
+std::size_t copy_stations_and_areas(Slices& to, const Slices& from) {
     const std::size_t n = slices_in_use(from.num);
     std::copy_n(from.sta_beg.data(), n, to.sta_beg.data());
     std::copy_n(from.sta_end.data(), n, to.sta_end.data());
     std::copy_n(from.area.data(), n, to.area.data());
+    return n;
+}
+}  // namespace
+
+void copy_used(pslice& to, const pslice& from) {
+    if (&to == &from) return;
+    const std::size_t n = copy_stations_and_areas(to, from);
     std::copy_n(from.is_wall_slice.begin(), n + 1, to.is_wall_slice.begin());
     std::copy_n(from.is_wall_left.begin(), n + 1, to.is_wall_left.begin());
     to.num = from.num;
@@ -29,10 +39,7 @@ void copy_used(pslice& to, const pslice& from) {
 
 void copy_used(kslice& to, const kslice& from) {
     if (&to == &from) return;
-    const std::size_t n = slices_in_use(from.num);
-    std::copy_n(from.sta_beg.data(), n, to.sta_beg.data());
-    std::copy_n(from.sta_end.data(), n, to.sta_end.data());
-    std::copy_n(from.area.data(), n, to.area.data());
+    const std::size_t n = copy_stations_and_areas(to, from);
     std::copy_n(from.wp.data(), n, to.wp.data());
     std::copy_n(from.k.data(), n, to.k.data());
     to.num = from.num;
@@ -78,25 +85,29 @@ void ps_lid(const se_record& se, pslice& ps, bool& dry, bool& wall_only) {
     ps.is_wall_left.fill(is_wall);
 }
 
+std::size_t merge_stretches(std::span<const std::pair<float, float>> sorted, std::pair<float, float>* out) {
+    std::size_t nm = 0;
+    for (const auto& s : sorted) {
+        if (nm > 0 && s.first <= out[nm - 1].second) {
+            out[nm - 1].second = std::max(out[nm - 1].second, s.second);
+        } else {
+            out[nm++] = s;
+        }
+    }
+    return nm;
+}
+
 clip_hit cl_st_ch(const clip& a, const clip& b, float x, int dir) {
     // Stretches of the active lists, merged where they overlap or touch; fixed room for
     // two full lists, so nothing is allocated.
     std::array<std::pair<float, float>, 2 * clip_max> st_room, m_room;
-    std::size_t ns = 0, nm = 0;
+    std::size_t ns = 0;
     for (const clip* c : {&a, &b}) {
         if (!c->is_on) continue;
         for (int k = 1; k <= std::min<int>(c->num, clip_max); ++k) st_room[ns++] = {c->sta_beg(k), c->sta_end(k)};
     }
     std::sort(st_room.begin(), st_room.begin() + ns);
-    for (std::size_t i = 0; i < ns; ++i) {
-        const auto& s = st_room[i];
-        if (nm > 0 && s.first <= m_room[nm - 1].second) {
-            m_room[nm - 1].second = std::max(m_room[nm - 1].second, s.second);
-        } else {
-            m_room[nm++] = s;
-        }
-    }
-    const std::span<const std::pair<float, float>> m(m_room.data(), nm);
+    const std::span<const std::pair<float, float>> m(m_room.data(), merge_stretches({st_room.data(), ns}, m_room.data()));
     clip_hit h;
     if (dir >= 0) {
         h.near_edge = h.far_edge = h.next_start = h.next_end = undefined;

@@ -12,6 +12,7 @@
 //   new_sl        splits slice i at a station
 //   ps_lid        finishes a wet range of zero or negative width
 //   cl_st_ch      whether a station lies in a clip-out stretch, its far edge and the next stretch
+//   merge_stretches  (start, end) stretches sorted by start, merged where they overlap or touch
 //   xs_is_skip_wsbreaks  whether a section skips its break list (the working record
 //                 carries no such switch yet: always false)
 //
@@ -21,6 +22,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <utility>
 
 #include "state/se_points.h"
 
@@ -100,6 +103,11 @@ struct clip_hit {
     float next_end = 0.0f;
 };
 clip_hit cl_st_ch(const clip& a, const clip& b, float x, int dir);
+
+// Merges stretches sorted by start station where one starts at or before the end of
+// the stretch before it; the merged stretches go to out (room for sorted.size()),
+// their count is returned.
+std::size_t merge_stretches(std::span<const std::pair<float, float>> sorted, std::pair<float, float>* out);
 
 bool xs_is_skip_wsbreaks(const xs_i& xs);
 

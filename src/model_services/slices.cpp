@@ -147,20 +147,13 @@ void sl_combine(clip_list& a, const clip_list& b) {
     // The stretches of both lists, then their merge: fixed room for two full lists, so
     // nothing is allocated (this runs for every property computation under ice).
     std::array<std::pair<float, float>, 2 * clip_max> st, m;
-    std::size_t ns = 0, nm = 0;
+    std::size_t ns = 0;
     for (int k = 1; k <= std::min<int>(a.num, clip_max); ++k) st[ns++] = {a.sta_beg(k), a.sta_end(k)};
     for (int k = 1; k <= std::min<int>(b.num, clip_max); ++k) st[ns++] = {b.sta_beg(k), b.sta_end(k)};
     // Stable insertion sort by start station (std::stable_sort would take a buffer per call).
     for (std::size_t i = 1; i < ns; ++i)
         for (std::size_t j = i; j > 0 && st[j].first < st[j - 1].first; --j) std::swap(st[j], st[j - 1]);
-    for (std::size_t i = 0; i < ns; ++i) {
-        const auto& s = st[i];
-        if (nm > 0 && s.first <= m[nm - 1].second) {
-            m[nm - 1].second = std::max(m[nm - 1].second, s.second);
-        } else {
-            m[nm++] = s;
-        }
-    }
+    const std::size_t nm = merge_stretches({st.data(), ns}, m.data());
     if (static_cast<int>(nm) > clip_max) {
         mod_writ::capacity_stop("Subroutine SL_COMBINE", " Too many clipped stretches: a clip-out list holds at most " +
                                                              std::to_string(clip_max) + " stretches.");

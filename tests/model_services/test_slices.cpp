@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/markers.h"
 #include "core/run_stop.h"
 #include "model_services/slices.h"
 #include "model_services/ws_intersect.h"
@@ -144,6 +145,42 @@ TEST(Slices, Combine) {
     a = stretches({{0, 5}, {8, 12}, {30, 40}});
     sl_combine(a, stretches({{4, 9}, {11, 20}, {35, 36}}));
     EXPECT_EQ(list(a), (Pairs{{0, 20}, {30, 40}}));
+}
+
+// The clip-stretch look-up merges the stretches of both active lists where they overlap
+// or touch, and answers in either direction (truth: the hand-merged list (0,12),(30,40)).
+TEST(Slices, ClipStretchLookUp) {
+    const clip_list a = stretches({{0, 5}, {30, 40}});
+    const clip_list b = stretches({{9, 12}, {4, 9}});
+    struct Case {
+        float x;
+        int dir;
+        bool clipped;
+        float near_edge, far_edge, next_start, next_end;
+    };
+    const Case cases[] = {
+        {6, 1, true, 0, 12, 30, 40},
+        {20, 1, false, undefined, undefined, 30, 40},
+        {12, 1, false, undefined, undefined, 30, 40},
+        {20, -1, false, -undefined, -undefined, 12, 0},
+        {12, -1, true, 12, 0, -undefined, -undefined},
+        {35, -1, true, 40, 30, 12, 0},
+    };
+    for (const Case& c : cases) {
+        const clip_hit h = cl_st_ch(a, b, c.x, c.dir);
+        EXPECT_EQ(h.clipped, c.clipped) << c.x << " " << c.dir;
+        EXPECT_EQ(h.near_edge, c.near_edge) << c.x << " " << c.dir;
+        EXPECT_EQ(h.far_edge, c.far_edge) << c.x << " " << c.dir;
+        EXPECT_EQ(h.next_start, c.next_start) << c.x << " " << c.dir;
+        EXPECT_EQ(h.next_end, c.next_end) << c.x << " " << c.dir;
+    }
+    // A list that is off takes no part: only the stretches of a are left.
+    clip_list off = b;
+    off.is_on = false;
+    const clip_hit h = cl_st_ch(a, off, 7, 1);
+    EXPECT_FALSE(h.clipped);
+    EXPECT_EQ(h.next_start, 30);
+    EXPECT_EQ(h.next_end, 40);
 }
 
 // Permanent ineffective areas under water split where their elevation meets the ground;
