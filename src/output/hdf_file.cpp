@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "core/run_stop.h"
@@ -296,21 +297,22 @@ void hdf_header(const hdf_c_rec& /*hdf_c*/, std::string_view version) {
     std::string d(9, ' '), t(8, ' ');
     jov_when_full(d, t);
     mod_time::ch_run_time_start = fit(d + " " + t, 18);
+    // The kind of run: the text of the first of these switches that is on.
+    const std::pair<bool, const char*> kinds[] = {
+        {job.is_preprocessor, "Geometry Preprocessor"},
+        {job.is_post_processor, "Steady Flow Post Processor"},
+        {job.is_unsteady_sed, "Unsteady Sediment Transport Analysis"},
+        {job.is_quasi_steady_sed, "Quasi-Steady Sediment Transport Analysis"},
+        {job.is_sed_transport, "Sediment Potential"},
+        {job.is_steady, "Steady Flow Analysis"},
+        {job.is_unsteady, "Unsteady Flow Analysis"},
+    };
     const char* type = nullptr;
-    if (job.is_preprocessor)
-        type = "Geometry Preprocessor";
-    else if (job.is_post_processor)
-        type = "Steady Flow Post Processor";
-    else if (job.is_unsteady_sed)
-        type = "Unsteady Sediment Transport Analysis";
-    else if (job.is_quasi_steady_sed)
-        type = "Quasi-Steady Sediment Transport Analysis";
-    else if (job.is_sed_transport)
-        type = "Sediment Potential";
-    else if (job.is_steady)
-        type = "Steady Flow Analysis";
-    else if (job.is_unsteady)
-        type = "Unsteady Flow Analysis";
+    for (const auto& [on, text] : kinds)
+        if (on) {
+            type = text;
+            break;
+        }
     if (type != nullptr) {
         hdf_attri_scalar_text(g, "Type of Run", type);
         if (job.is_unsteady) {

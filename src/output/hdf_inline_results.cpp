@@ -132,25 +132,18 @@ void open_i_weir(int32_t b, const node& nd, const i_weir_i& iw, int32_t k) {
     ih.group_id = hdf_structure_group(on_reach ? h.i_weir_group_id : h.sa_2d_conn_group_id, link, open_one);
     ih.dset_a[structure_ds] = hdf_series_with_units(ih.group_id, "Structure Variables", structure_columns(l), block,
                                                     open_one, ih.dims_a[structure_ds]);
-    // a group of one dataset per gate or culvert group, named by the group's 12-character name
-    const auto group_set = [&](const char* title, const std::string& kind, int32_t n, auto name_of,
-                               const std::vector<column>& cols, Array1<gate_hdf>& ids) {
-        const hid_t g = hdf_structure_group(ih.group_id, title, open_one);
-        for (int32_t j = 1; j <= n; ++j) {
-            const std::string dn = rtrim(fit(name_of(j), 12));
-            hdf_check_link_name(kind, dn);
-            ids(j).dset_id = hdf_series_with_units(g, dn, cols, block, open_one, ids(j).dims);
-        }
-        return g;
-    };
-    if (l.num_gate > 0)
-        ih.gate_group_id = group_set(
-            "Gate Groups", "gate group", l.num_gate, [&](int32_t j) { return iw.gate(j).name; },
-            {{"Gate Flow", q_unit()}, {"Gate Opening", z_unit()}}, ih.gate_hdf_a);
-    if (l.num_clv > 0)
-        ih.cuv_group_id = group_set(
-            "Culvert Groups", "culvert group", l.num_clv, [&](int32_t j) { return iw.clvrt(j).name; },
-            {{"Culvert Flow", "CFS"}}, ih.cuv_hdf_a);
+    if (l.num_gate > 0) {
+        const std::vector<column> cols{{"Gate Flow", q_unit()}, {"Gate Opening", z_unit()}};
+        ih.gate_group_id = hdf_group_series(
+            ih.group_id, "Gate Groups", "gate group", l.num_gate, [&](int32_t j) { return iw.gate(j).name; },
+            [&](int32_t) { return cols; }, block, open_one, ih.gate_hdf_a);
+    }
+    if (l.num_clv > 0) {
+        const std::vector<column> cols{{"Culvert Flow", "CFS"}};
+        ih.cuv_group_id = hdf_group_series(
+            ih.group_id, "Culvert Groups", "culvert group", l.num_clv, [&](int32_t j) { return iw.clvrt(j).name; },
+            [&](int32_t) { return cols; }, block, open_one, ih.cuv_hdf_a);
+    }
     if (l.breach)
         ih.dset_a[breach_ds] = hdf_series_with_units(ih.group_id, "Levee Breaching", breach_columns(l.num_breach),
                                                      block, open_one, ih.dims_a[breach_ds]);

@@ -255,12 +255,17 @@ const l_weir_i& structure_of(const ob& block, int32_t k, std::string_view routin
     return lw;
 }
 
+// The names and unit texts of the columns, as the "Variable_Unit" attribute holds them.
+std::vector<hdf_name_unit> names_and_units(const column_list& cols) {
+    std::vector<hdf_name_unit> nu;
+    for (const column& c : cols) nu.push_back({c.name, unit_text(c.u)});
+    return nu;
+}
+
 // A float time series of the columns in group g with its "Variable_Unit" attribute.
 hid_t create_with_units(hid_t g, const std::string& name, const column_list& cols, const ob& block,
                         std::array<hsize_t, 2>& dims) {
-    std::vector<hdf_name_unit> nu;
-    for (const column& c : cols) nu.push_back({c.name, unit_text(c.u)});
-    return hdf_series_with_units(g, name, nu, block, open_one, dims);
+    return hdf_series_with_units(g, name, names_and_units(cols), block, open_one, dims);
 }
 
 // A scalar text attribute holding the whole text.
@@ -505,25 +510,14 @@ void open_lat(int32_t b, const l_weir_i& lw, int32_t k) {
     hdf_attri_scalar_r(lh.dset_a[ds_var], "Weir Sta for WS HW", (sta0 + lw.hw.cl) * fz);
     hdf_attri_scalar_r(lh.dset_a[ds_var], "Weir Sta for WS TW", (sta0 + lw.tw.cl) * fz);
 
-    // one dataset per gate or culvert group, named by the group's 12-character name
-    const auto group_set = [&](const char* title, const char* what, int32_t n, auto name_of, auto cols_of,
-                               Array1<gate_hdf>& ids) {
-        const hid_t g = hdf_structure_group(lh.group_id, title, open_one);
-        for (int32_t j = 1; j <= n; ++j) {
-            const std::string dn = rtrim(fit(name_of(j), 12));
-            hdf_check_link_name(what, dn);
-            ids(j).dset_id = create_with_units(g, dn, cols_of(j), block, ids(j).dims);
-        }
-        return g;
-    };
     if (ng > 0)
-        lh.gate_group_id = group_set(
-            "Gate Groups", "gate group", ng, [&](int32_t j) { return lw.gate(j).name; },
-            [&](int32_t j) { return gate_columns(none, j); }, lh.gate_hdf_a);
+        lh.gate_group_id = hdf_group_series(
+            lh.group_id, "Gate Groups", "gate group", ng, [&](int32_t j) { return lw.gate(j).name; },
+            [&](int32_t j) { return names_and_units(gate_columns(none, j)); }, block, open_one, lh.gate_hdf_a);
     if (nc > 0)
-        lh.cuv_group_id = group_set(
-            "Culvert Groups", "culvert group", nc, [&](int32_t j) { return lw.clvrt(j).name; },
-            [&](int32_t j) { return culvert_columns(none, j); }, lh.cuv_hdf_a);
+        lh.cuv_group_id = hdf_group_series(
+            lh.group_id, "Culvert Groups", "culvert group", nc, [&](int32_t j) { return lw.clvrt(j).name; },
+            [&](int32_t j) { return names_and_units(culvert_columns(none, j)); }, block, open_one, lh.cuv_hdf_a);
     if (kind.weir)
         lh.dset_a[ds_weir] =
             create_with_units(lh.group_id, "Weir Variables", weir_columns(none), block, lh.dims_a[ds_weir]);

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "output/hdf_access.h"
+#include "output/hdf_storage_results.h"
 #include "services/mod_writ.h"
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
@@ -33,6 +34,19 @@ hid_t hdf_series_with_units(hid_t g, const std::string& name, const std::vector<
     }
     hdf_attri_array_ch2(d, "Variable_Unit", pairs, 32, n);
     return d;
+}
+
+hid_t hdf_group_series(hid_t parent, const char* title, const std::string& kind, int32_t n,
+                       const std::function<std::string(int32_t)>& name_of,
+                       const std::function<std::vector<hdf_name_unit>(int32_t)>& cols_of, const ob& block,
+                       std::string_view routine, Array1<gate_hdf>& ids) {
+    const hid_t g = hdf_structure_group(parent, title, routine);
+    for (int32_t j = 1; j <= n; ++j) {
+        const std::string dn = rtrim(fit(name_of(j), 12));
+        hdf_check_link_name(kind, dn);
+        ids(j).dset_id = hdf_series_with_units(g, dn, cols_of(j), block, routine, ids(j).dims);
+    }
+    return g;
 }
 
 void hdf_sa_2d_conn_group(ob_hdf& h, std::string_view routine) {
