@@ -134,32 +134,21 @@ void zpseudorts(std::string_view path_in, std::string& path_out, int32_t& interv
     }
     const auto e_begin = static_cast<std::size_t>(pp.begin[4] - 1);
     const auto e_len = static_cast<std::size_t>(pp.length[4]);
-    std::string e_new;
-    if (mode == 1) {
-        if (e_len == 0 || path_in[e_begin] != '~') {
-            status = -1;
-            return;
-        }
-        std::string rest(path_in.substr(e_begin + 1, e_len - 1));
-        int32_t nvals = 0;
-        int32_t st = 1;
-        zgintl(interval, rest, nvals, st);
-        if (st != 0) {
-            status = st;
-            return;
-        }
-        e_new = irregular_kind_for(interval);
-    } else {
-        std::string text(10, ' ');
-        int32_t nvals = 0;
-        int32_t st = 2;
-        zgintl(interval, text, nvals, st);
-        if (st != 0) {
-            status = st;
-            return;
-        }
-        e_new = "~" + rtrim_blanks(text);
+    if (mode == 1 && (e_len == 0 || path_in[e_begin] != '~')) {
+        status = -1;
+        return;
     }
+    // Mode 1 reads the interval from the E part after its '~', mode 2 writes the
+    // interval's text: zgintl's own modes 1 and 2.
+    std::string text = mode == 1 ? std::string(path_in.substr(e_begin + 1, e_len - 1)) : std::string(10, ' ');
+    int32_t nvals = 0;
+    int32_t st = mode;
+    zgintl(interval, text, nvals, st);
+    if (st != 0) {
+        status = st;
+        return;
+    }
+    const std::string e_new = mode == 1 ? irregular_kind_for(interval) : "~" + rtrim_blanks(text);
     std::string out(path_in.substr(0, e_begin));
     out += e_new;
     out += path_in.substr(e_begin + e_len);

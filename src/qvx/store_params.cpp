@@ -35,6 +35,25 @@ void illegal_flag(std::string_view keyword, std::string_view cvalue, int32_t iva
 bool is_abort_writing_back = false;
 WEP_KEEP_INITIAL(is_abort_writing_back);
 
+// Keywords that set one switch of the requests from their value text alone (ON or not).
+struct switch_keyword {
+    const char* key;
+    bool zqvxlz_block::*flag;
+};
+constexpr switch_keyword switch_keywords[] = {
+    {"CCDA", &zqvxlz_block::catalogue_dates},
+    {"TWCA", &zqvxlz_block::catalogue_twca},
+    {"PROT", &zqvxlz_block::protect},
+    {"READ", &zqvxlz_block::read_only},
+    {"COMP", &zqvxlz_block::compression_on},
+    {"CAST", &zqvxlz_block::cast},
+    {"SQST", &zqvxlz_block::squeeze_status},
+    {"8GB ", &zqvxlz_block::large_files},
+    {"UPRT", &zqvxlz_block::update_time},
+    {"QPRO", &zqvxlz_block::quality_protect},
+    {"HAND", &zqvxlz_block::handle_unit},
+};
+
 }  // namespace
 
 std::string fmt_i(long v, int w) { return fmt::I(v, w); }
@@ -54,6 +73,11 @@ void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
     zinit();
     const std::string key = fit(keyword, 4);
     zqvxlz_block& lz = zqvxlz;
+    for (const switch_keyword& w : switch_keywords)
+        if (key == w.key) {
+            lz.*w.flag = is_on(cvalue);
+            return;
+        }
     if (key == "PRGN" || key == "PROG") {
         zqvxcz.program = fit(cvalue, 10);
     } else if (key == "MLEV" || key == "MLVL") {
@@ -81,10 +105,6 @@ void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
     } else if (key == "MAP ") {
         lz.map_on = is_on(cvalue);
         if (lz.map_on && ivalue > 0) lz.map_unit = ivalue;
-    } else if (key == "CCDA") {
-        lz.catalogue_dates = is_on(cvalue);
-    } else if (key == "TWCA") {
-        lz.catalogue_twca = is_on(cvalue);
     } else if (key == "MAPU") {
         lz.map_unit = ivalue;
     } else if (key == "TYPE") {
@@ -126,18 +146,6 @@ void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
         lz.zone_name = fit(cvalue, 24);
     } else if (key == "QUAL" || key == "FLAG") {
         lz.quality = ivalue;
-    } else if (key == "PROT") {
-        lz.protect = is_on(cvalue);
-    } else if (key == "READ") {
-        lz.read_only = is_on(cvalue);
-    } else if (key == "COMP") {
-        lz.compression_on = is_on(cvalue);
-    } else if (key == "CAST") {
-        lz.cast = is_on(cvalue);
-    } else if (key == "SQST") {
-        lz.squeeze_status = is_on(cvalue);
-    } else if (key == "8GB ") {
-        lz.large_files = is_on(cvalue);
     } else if (key == "DCDB") {
         lz.compression_trace = is_on(cvalue) && ivalue >= 1 && ivalue <= 99;
         lz.compression_trace_level = lz.compression_trace ? ivalue : 0;
@@ -148,12 +156,6 @@ void zset(std::string_view keyword, std::string_view cvalue, int32_t ivalue) {
         const bool on = v.substr(0, 2) == "ON" || v == "YES" || v == "TRU";
         lz.max_pathname = on ? max_pathname : 80;
         lz.max_part = on ? max_part : 32;
-    } else if (key == "UPRT") {
-        lz.update_time = is_on(cvalue);
-    } else if (key == "QPRO") {
-        lz.quality_protect = is_on(cvalue);
-    } else if (key == "HAND") {
-        lz.handle_unit = is_on(cvalue);
     } else if (key == "MEMO") {
         lz.memory = is_on(cvalue);
         lz.memory_array = lz.memory ? ivalue : 0;
