@@ -44,10 +44,8 @@
 
 namespace wep {
 
-struct network_work;
-struct q2d_run;
-struct run_ops;
-struct step_state;
+// network_work, q2d_run, run_ops and step_state are declared with the step
+// (run/time_step.h).
 
 // What the redo step keeps from one step to the next (step_state::redo).
 struct redo_state {
