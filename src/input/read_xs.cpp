@@ -21,7 +21,6 @@ namespace wep {
 
 using geo_read::Block;
 using geo_read::check_room;
-using geo_read::error_block;
 using geo_read::record;
 
 namespace {
