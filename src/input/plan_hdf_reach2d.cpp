@@ -86,6 +86,17 @@ void build_link(hid_t member, const std::string& label, reach_2d_link& l, const 
         for (int32_t f : faces)
             if (f < 1 || static_cast<std::size_t>(f) > mesh.face_cells.size())
                 rd.fail(label + ": face " + std::to_string(static_cast<int64_t>(f) - 1) + " is outside the mesh of the area");
+        // Face j of the joint spans face points j and j + 1: the flows the coupling spreads
+        // over the stations of the points go through the cells of the faces.
+        for (std::size_t j = 0; j < nf; ++j) {
+            if (static_cast<std::size_t>(faces[j]) > mesh.face_points.size()) continue;
+            const auto& e = mesh.face_points[static_cast<std::size_t>(faces[j] - 1)];
+            const int32_t p = points[j], q = points[j + 1];
+            if (!((e[0] == p && e[1] == q) || (e[0] == q && e[1] == p)))
+                rd.fail(label + ": face " + std::to_string(static_cast<int64_t>(faces[j]) - 1) +
+                        " does not join face points " + std::to_string(static_cast<int64_t>(p) - 1) + " and " +
+                        std::to_string(static_cast<int64_t>(q) - 1) + " of the joint");
+        }
     }
 
     l = reach_2d_link{};

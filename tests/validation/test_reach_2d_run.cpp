@@ -264,8 +264,8 @@ TEST(Reach2dRun, RiverThroughABasinKeepsItsVolumeAndTakesTheBasinStage) {
     EXPECT_GT(st.vol_reach_out, 0.0);
 }
 
-// Bad joints: a chain whose faces lie outside the basin's mesh, and a joint of a reach end
-// that ends at no 2D area (the head of "Up", a flow hydrograph). The plan file is patched
+// Bad joints: a chain whose faces lie outside the basin's mesh or away from the joint's face
+// points, and a joint of a reach end that ends at no 2D area (the head of "Up", a flow hydrograph). The plan file is patched
 // after the plan builder wrote it. The run stops with the plan reader's HDF error lines
 // and a non-zero exit status.
 TEST(Reach2dRun, BadJointsStopTheRun) {
@@ -276,8 +276,12 @@ TEST(Reach2dRun, BadJointsStopTheRun) {
         int value;
         const char* expect;
     };
+    constexpr int other_joint_face = -1;  // stands for the first face of the joint of "Down"
     const Case cases[] = {
         {"face outside the mesh", "Face Indexes", 100000, "is outside the mesh of the area"},
+        // a face on the basin's perimeter, but on the other side of it (the first face of the
+        // joint of "Down"): the water would cross where the joint's points do not lie
+        {"face away from its points", "Face Indexes", other_joint_face, "does not join face points"},
         // node 2 is the first cross section of "Up", whose head is a flow hydrograph
         {"end at no 2D area", "Node Index", 2, "does not end at the storage area of this 2D flow area"},
     };
@@ -292,6 +296,18 @@ TEST(Reach2dRun, BadJointsStopTheRun) {
             const std::string member = "/Geometry/2D Flow Areas/Basin/Reach Connections/River Up downstream";
             const hid_t f = H5Fopen(hdf.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
             ASSERT_GE(f, 0);
+            int value = c.value;
+            if (value == other_joint_face) {
+                const std::string other = "/Geometry/2D Flow Areas/Basin/Reach Connections/River Down upstream";
+                const hid_t o = H5Aopen_by_name(f, other.c_str(), c.attr, H5P_DEFAULT, H5P_DEFAULT);
+                ASSERT_GE(o, 0);
+                const hid_t osp = H5Aget_space(o);
+                std::vector<int> w(static_cast<std::size_t>(H5Sget_simple_extent_npoints(osp)));
+                H5Sclose(osp);
+                H5Aread(o, H5T_NATIVE_INT, w.data());
+                H5Aclose(o);
+                value = w.front();
+            }
             const hid_t g = H5Gopen2(f, member.c_str(), H5P_DEFAULT);
             ASSERT_GE(g, 0);
             const hid_t a = H5Aopen(g, c.attr, H5P_DEFAULT);
@@ -300,7 +316,7 @@ TEST(Reach2dRun, BadJointsStopTheRun) {
             std::vector<int> v(static_cast<std::size_t>(H5Sget_simple_extent_npoints(sp)));
             H5Aread(a, H5T_NATIVE_INT, v.data());
             H5Aclose(a);
-            v.front() = c.value;
+            v.front() = value;
             ASSERT_GE(H5Adelete(g, c.attr), 0);
             const hid_t b = H5Acreate2(g, c.attr, H5T_STD_I32LE, sp, H5P_DEFAULT, H5P_DEFAULT);
             ASSERT_GE(b, 0);
