@@ -53,15 +53,24 @@ public:
     int32_t c = 0, q = 0, f = 0;
     double x = 0, y = 0, s = 0, wx = 0, wy = 0;
 
-    Next towards_node(int32_t node, double t) {
+    // A stretch of t seconds: the walk ends inside it in cell c, at the part of it the time
+    // left covers, when it takes longer than that; else its time is spent.
+    bool ends_within(double t) {
         if (t > time_) {
             r_.endcell = c;
-            r_.node2 = node;
             r_.weight = time_ / t;
             time_ = 0.0;
-            return Next::done;
+            return true;
         }
         time_ -= t;
+        return false;
+    }
+
+    Next towards_node(int32_t node, double t) {
+        if (ends_within(t)) {
+            r_.node2 = node;
+            return Next::done;
+        }
         q = node;
         wx = -a_.unode(node);
         wy = -a_.vnode(node);
@@ -69,16 +78,12 @@ public:
     }
 
     Next towards_edge(int32_t face, double sf, double tau) {
-        if (tau > time_) {
-            r_.endcell = c;
+        if (ends_within(tau)) {
             r_.node2 = 0;
             r_.face2 = face;
             r_.t2 = sf;
-            r_.weight = time_ / tau;
-            time_ = 0.0;
             return Next::done;
         }
-        time_ -= tau;
         gridgeometry::neglininterpface2(g_, face, sf, a_.unode, a_.vnode, wx, wy);
         if (vanishing(wx, wy)) {
             r_.endcell = 0;

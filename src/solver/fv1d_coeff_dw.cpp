@@ -38,8 +38,7 @@ void deallocatecoeffdwdata(SolverCoeffDW1D& d) {
     gridbathstate1d::deallocatebathstate(d.facestate);
     ratingcurvestate::deallocateratcstate(d.ratcstate);
     facegradient1d::deallocatefacegrad(d.facegrad);
-    d.geom = nullptr;
-    d.facebdrycell = d.bdrycellface = d.bdrycellinner = nullptr;
+    geometry1d::cleargeometryviews(d);
 }
 
 void allocatecoeffdwdata(SolverCoeffDW1D& d, int32_t ncells, int32_t nfaces) {
@@ -55,10 +54,7 @@ void initcoeffdwdata(SolverCoeffDW1D& d, geometry1d::Geometry1D& geom) {
     gridbathstate1d::initbathstatefaces(d.facestate, geom.bath, geom.gridgeom.nxsfaces, false, true);
     ratingcurvestate::initratcstate(d.ratcstate, geom.ratcurves);
     facegradient1d::initfacegrad(d.facegrad, geom.gridgeom);
-    d.geom = &geom;
-    d.facebdrycell = &geom.bdrygeom.facebdrycell;
-    d.bdrycellface = &geom.bdrygeom.bdrycellface;
-    d.bdrycellinner = &geom.bdrygeom.bdrycellinner;
+    geometry1d::bindgeometryviews(d, geom);
 }
 
 void computeiniveldw(SolverCoeffDW1D&, const SolverControl& control, const Array1<double>&, Array1<double>& facevel) {

@@ -53,7 +53,8 @@ namespace wep::solvercoeffdw1d {
 
 inline constexpr double g_threshold = 1e-10;  // sqrt|S| below which the g-term is 0
 
-struct SolverCoeffDW1D {
+// (geom and the boundary-cell views: GeometryViews1D)
+struct SolverCoeffDW1D : geometry1d::GeometryViews1D {
     Array1<double> cellwsel_coef;    // (ncells) water surfaces of the outer iteration's coefficients (ft)
     Array1<double> facewsgrad_chan;  // (nfaces) channel water-surface gradient
     Array1<double> facewsgrad_left;
@@ -64,10 +65,6 @@ struct SolverCoeffDW1D {
     gridbathstate1d::GridBathState1D facestate;    // face part, kept conveyances
     ratingcurvestate::RatingCurveState ratcstate;  // lookup state of the region's rating curves
     facegradient1d::FaceGradient1D facegrad;
-    geometry1d::Geometry1D* geom = nullptr;        // not owned
-    const Array1<int32_t>* facebdrycell = nullptr; // views of the boundary geometry, not owned
-    const Array1<int32_t>* bdrycellface = nullptr;
-    const Array1<int32_t>* bdrycellinner = nullptr;
 };
 
 // Refresh of the rating-curve boundary flows of the set-up from the face state.

@@ -26,8 +26,7 @@ void deallocatecoeffsvdata(SolverCoeffSV1D& d) {
     ratingcurvestate::deallocateratcstate(d.ratcstate);
     advection1d::deallocateadvection(d.advect);
     facegradient1d::deallocatefacegrad(d.facegrad);
-    d.geom = nullptr;
-    d.facebdrycell = d.bdrycellface = d.bdrycellinner = nullptr;
+    geometry1d::cleargeometryviews(d);
 }
 
 void allocatecoeffsvdata(SolverCoeffSV1D& d, int32_t ncells, int32_t nfaces) {
@@ -48,10 +47,7 @@ void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom) {
     ratingcurvestate::initratcstate(d.ratcstate, geom.ratcurves);
     advection1d::initadvectiongeom(d.advect, g);
     facegradient1d::initfacegrad(d.facegrad, g);
-    d.geom = &geom;
-    d.facebdrycell = &geom.bdrygeom.facebdrycell;
-    d.bdrycellface = &geom.bdrygeom.bdrycellface;
-    d.bdrycellinner = &geom.bdrygeom.bdrycellinner;
+    geometry1d::bindgeometryviews(d, geom);
 }
 
 void reporttrackcuts(SolverCoeffSV1D& d) {

@@ -48,7 +48,8 @@ namespace wep::solvercoeffsv1d {
 
 inline constexpr int32_t track_slots = 64;  // results of one back-tracking
 
-struct SolverCoeffSV1D {
+// (geom and the boundary-cell views: GeometryViews1D)
+struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     Array1<double> cellwsel_avg;   // (ncells) time-centred cell water surface (ft)
     Array1<double> facevel_avg;    // (nfaces) time-centred face velocity (ft/s)
     Array1<double> faceflow_avg;   // (nfaces) time-centred face flow (ft^3/s)
@@ -65,10 +66,6 @@ struct SolverCoeffSV1D {
     ratingcurvestate::RatingCurveState ratcstate;
     advection1d::Advection1D advect;
     facegradient1d::FaceGradient1D facegrad;
-    geometry1d::Geometry1D* geom = nullptr;        // not owned
-    const Array1<int32_t>* facebdrycell = nullptr; // views of the boundary geometry, not owned
-    const Array1<int32_t>* bdrycellface = nullptr;
-    const Array1<int32_t>* bdrycellinner = nullptr;
     int32_t trackcuts = 0;  // trackings of this time step cut at the crossing bound (reported once per step)
 };
 

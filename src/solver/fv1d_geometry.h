@@ -5,6 +5,8 @@
 //                       grid, builds its boundary cells, reads the tables, reads the rating
 //                       curves whose datasets begin with "SA: " and the region's name
 //   geometry1d::allocategeometry1d(g), deallocategeometry1d(g)   free the four parts
+//   geometry1d::GeometryViews1D, bindgeometryviews(v, g), cleargeometryviews(v)   the record
+//                       and its boundary-cell lists as the coefficient data view them
 //   geometry1d::rescalegeometry1d(g, f)   lengths times f (tables: areas f^2, volumes f^3;
 //                       rating curves: stages f, flows f^3)
 #pragma once
@@ -26,6 +28,22 @@ struct Geometry1D {
     gridbathymetry1d::GridBathymetry1D bath;
     ratingcurves::RatingCurves ratcurves;
 };
+
+// The region's geometry as the coefficient data of both equation sets view it (not owned):
+// the record and the lists of its boundary cells.
+struct GeometryViews1D {
+    Geometry1D* geom = nullptr;
+    const Array1<int32_t>* facebdrycell = nullptr;
+    const Array1<int32_t>* bdrycellface = nullptr;
+    const Array1<int32_t>* bdrycellinner = nullptr;
+};
+inline void bindgeometryviews(GeometryViews1D& v, Geometry1D& g) {
+    v.geom = &g;
+    v.facebdrycell = &g.bdrygeom.facebdrycell;
+    v.bdrycellface = &g.bdrygeom.bdrycellface;
+    v.bdrycellinner = &g.bdrygeom.bdrycellinner;
+}
+inline void cleargeometryviews(GeometryViews1D& v) { v = GeometryViews1D{}; }
 
 void readgeometry1d(Geometry1D& g, hid_t gridgroup, hid_t bcgroup, std::string_view name);
 void allocategeometry1d(Geometry1D& g);

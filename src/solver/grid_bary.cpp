@@ -35,6 +35,21 @@ void triangle_areas(const GridCellData& cd, double px, double py, double* a) {
     }
 }
 
+// w[0..n-1] divided by their sum s, when s is positive.
+void normalise(double* w, int32_t n, double s) {
+    if (s > 0.0)
+        for (int32_t k = 0; k < n; ++k) w[k] /= s;
+}
+
+// The weights that compute(g, c, px, py, w) gives the faces or face points of cell c, in an
+// array of their own.
+template <class Compute>
+Array1<double> weights_of(const GridGeometry& g, int32_t c, double px, double py, Compute compute) {
+    Array1<double> w(std::max(g.celldata(c).numfaces, 0));
+    compute(g, c, px, py, w.data());
+    return w;
+}
+
 }  // namespace
 
 void computebarycoords(const GridGeometry& g, int32_t c, double px, double py, double* w) {
@@ -59,14 +74,11 @@ void computebarycoords(const GridGeometry& g, int32_t c, double px, double py, d
         w[k - 1] = wk;
         s += wk;
     }
-    if (s > 0.0)
-        for (int32_t k = 0; k < n; ++k) w[k] /= s;
+    normalise(w, n, s);
 }
 
 Array1<double> barycoords(const GridGeometry& g, int32_t c, double px, double py) {
-    Array1<double> w(std::max(g.celldata(c).numfaces, 0));
-    computebarycoords(g, c, px, py, w.data());
-    return w;
+    return weights_of(g, c, px, py, computebarycoords);
 }
 
 void computefacecoords(const GridGeometry& g, int32_t c, double px, double py, double* w) {
@@ -88,14 +100,11 @@ void computefacecoords(const GridGeometry& g, int32_t c, double px, double py, d
         w[k - 1] = (ex * ex + ey * ey) / a[k - 1];
         s += w[k - 1];
     }
-    if (s > 0.0)
-        for (int32_t k = 0; k < n; ++k) w[k] /= s;
+    normalise(w, n, s);
 }
 
 Array1<double> facecoords(const GridGeometry& g, int32_t c, double px, double py) {
-    Array1<double> w(std::max(g.celldata(c).numfaces, 0));
-    computefacecoords(g, c, px, py, w.data());
-    return w;
+    return weights_of(g, c, px, py, computefacecoords);
 }
 
 void combinedcoords(const double* lambda, double* nu, double* phi, int32_t n) {

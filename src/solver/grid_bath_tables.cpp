@@ -38,33 +38,33 @@ inline int32_t locate(const TableColumn& elev, int32_t npts, int32_t e, double w
 }
 
 // The lookup shared by the three tables: nothing for an unchanged water surface; the
-// last water surface set; then the rule below the table, above it, or inside interval i.
-template <class T, class Below, class Above, class Inside>
-void lookup(T& t, double ws, double& wslast, Below below, Above above, Inside inside) {
+// last water surface set; then the table's rule below it, above it, or inside interval i.
+template <class T, class Rules>
+void lookup(T& t, double ws, double& wslast, const Rules& rules) {
     if (ws == wslast) return;
     wslast = ws;
     if (std::isnan(ws) || t.npts < 1) return;
     const int32_t i = locate(t.elev(), t.npts, t.ilast, ws);
     if (i == 1) {
         t.ilast = 1;
-        below();
+        rules.below();
     } else if (i > t.npts) {
         t.ilast = t.npts;
-        above(t.npts);
+        rules.above(t.npts);
     } else {
         t.ilast = i;
-        inside(i);
+        rules.inside(i);
     }
 }
 
 // The line of the remembered interval; the lowest point's rule when none is remembered.
-template <class T, class Below, class Inside>
-void remembered(const T& t, Below below, Inside inside) {
+template <class T, class Rules>
+void remembered(const T& t, const Rules& rules) {
     const int32_t i = t.ilast;
     if (i >= 2 && i <= t.npts) {
-        inside(i);
+        rules.inside(i);
     } else if (t.npts >= 1) {
-        below();
+        rules.below();
     }
 }
 
@@ -72,16 +72,10 @@ void remembered(const T& t, Below below, Inside inside) {
 
 namespace gridbathface {
 
-void allocatebathface(GridBathFace& t, int32_t n) {
-    t.cols.allocate(n);
-    t.npts = n;
-    t.ilast = 1;
-}
+void allocatebathface(GridBathFace& t, int32_t n) { t.allocate(n); }
 
 void placebathface(GridBathFace& t, const gridbathtable::FloatPool<face_columns>* pool, int32_t first, int32_t n) {
-    t.cols.place(pool, first, n);
-    t.npts = n;
-    t.ilast = 1;
+    t.place(n, pool, first);
 }
 
 void deallocatebathface(GridBathFace& t) { t.cols.release(); }
@@ -92,57 +86,49 @@ void rescalebathface(GridBathFace& t, double s) {
     t.cols.scale(2, s);
 }
 
-void updatebathface(GridBathFace& t, double ws, double length, double& wslast, double& a, double& r, double& n) {
-    const GridBathFace& c = t;  // the values are only read (a table of a 32-bit pool stays there)
-    auto below = [&] {
+namespace {
+// A face table's values at ws (the values are only read: a table of a 32-bit pool stays
+// there): below the lowest point, above the highest (the area widened by length), inside
+// interval i.
+struct FaceRules {
+    const GridBathFace& c;
+    double ws, length;
+    double &a, &r, &n;
+    void below() const {
         a = c.area(1);
         r = c.hydrad(1);
         n = c.mann(1);
-    };
-    auto above = [&](int32_t np) {
+    }
+    void above(int32_t np) const {
         const double d = ws - c.elev(np);
         a = c.area(np) + d * length;
         r = c.hydrad(np) > 0.0 ? c.hydrad(np) * a / c.area(np) : d;
         n = c.mann(np);
-    };
-    auto inside = [&](int32_t i) {
+    }
+    void inside(int32_t i) const {
         a = on_line(c.elev(), c.area(), i, ws);
         r = on_line(c.elev(), c.hydrad(), i, ws);
         n = on_line(c.elev(), c.mann(), i, ws);
-    };
-    lookup(t, ws, wslast, below, above, inside);
+    }
+};
+}  // namespace
+
+void updatebathface(GridBathFace& t, double ws, double length, double& wslast, double& a, double& r, double& n) {
+    lookup(t, ws, wslast, FaceRules{t, ws, length, a, r, n});
 }
 
+// (the remembered line never lies above the table: no length is needed)
 void bathfaceget(const GridBathFace& t, double ws, double& a, double& r, double& n) {
-    remembered(
-        t,
-        [&] {
-            a = t.area(1);
-            r = t.hydrad(1);
-            n = t.mann(1);
-        },
-        [&](int32_t i) {
-            a = on_line(t.elev(), t.area(), i, ws);
-            r = on_line(t.elev(), t.hydrad(), i, ws);
-            n = on_line(t.elev(), t.mann(), i, ws);
-        });
+    remembered(t, FaceRules{t, ws, 0.0, a, r, n});
 }
 
 }  // namespace gridbathface
 
 namespace gridbathcell {
 
-void allocatebathcell(GridBathCell& t, int32_t n) {
-    t.cols.allocate(n);
-    t.npts = n;
-    t.ilast = 1;
-}
+void allocatebathcell(GridBathCell& t, int32_t n) { t.allocate(n); }
 
-void placebathcell(GridBathCell& t, double* base, int32_t n) {
-    t.cols.place(base, n);
-    t.npts = n;
-    t.ilast = 1;
-}
+void placebathcell(GridBathCell& t, double* base, int32_t n) { t.place(n, base); }
 
 void deallocatebathcell(GridBathCell& t) { t.cols.release(); }
 
@@ -152,46 +138,42 @@ void rescalebathcell(GridBathCell& t, double s) {
     t.cols.scale(2, s * s * s);
 }
 
-void updatebathcell(GridBathCell& t, double ws, double& wslast, double& area, double& vol) {
-    if (t.npts <= 0) return;  // a cell without a table: not even the last water surface changes
-    const GridBathCell& c = t;  // the values are only read
-    auto below = [&] {
+namespace {
+// A cell table's plan area and volume at ws (the values are only read): below the lowest
+// point, above the highest, inside interval i.
+struct CellRules {
+    const GridBathCell& c;
+    double ws;
+    double &area, &vol;
+    void below() const {
         area = c.area(1);
         vol = 0.0;
-    };
-    auto above = [&](int32_t np) {
+    }
+    void above(int32_t np) const {
         area = c.area(np);
         vol = c.vol(np) + c.area(np) * (ws - c.elev(np));
-    };
-    auto inside = [&](int32_t i) {
+    }
+    void inside(int32_t i) const {
         area = c.area(i - 1);
         vol = on_line(c.elev(), c.vol(), i, ws);
-    };
-    lookup(t, ws, wslast, below, above, inside);
+    }
+};
+}  // namespace
+
+void updatebathcell(GridBathCell& t, double ws, double& wslast, double& area, double& vol) {
+    if (t.npts <= 0) return;  // a cell without a table: not even the last water surface changes
+    lookup(t, ws, wslast, CellRules{t, ws, area, vol});
 }
 
 void bathcellget(const GridBathCell& t, double ws, double& area, double& vol) {
-    remembered(
-        t,
-        [&] {
-            area = t.area(1);
-            vol = 0.0;
-        },
-        [&](int32_t i) {
-            area = t.area(i - 1);
-            vol = on_line(t.elev(), t.vol(), i, ws);
-        });
+    remembered(t, CellRules{t, ws, area, vol});
 }
 
 }  // namespace gridbathcell
 
 namespace gridbathnode {
 
-void allocatebathnode(GridBathNode& t, int32_t n) {
-    t.cols.allocate(n);
-    t.npts = n;
-    t.ilast = 1;
-}
+void allocatebathnode(GridBathNode& t, int32_t n) { t.allocate(n); }
 
 void deallocatebathnode(GridBathNode& t) { t.cols.release(); }
 
@@ -200,35 +182,35 @@ void rescalebathnode(GridBathNode& t, double s) {
     t.cols.scale(1, s);
 }
 
-void updatebathnode(GridBathNode& t, double ws, double& wslast, double& value1, double& value2) {
-    const GridBathNode& c = t;  // the values are only read
-    auto below = [&] {
+namespace {
+// A face-point table's two values at ws (the values are only read): below the lowest
+// point, above the highest, inside interval i.
+struct NodeRules {
+    const GridBathNode& c;
+    double ws;
+    double &value1, &value2;
+    void below() const {
         value1 = c.value1(1);
         value2 = c.value2(1);
-    };
-    auto above = [&](int32_t np) {
+    }
+    void above(int32_t np) const {
         // a single point has no last interval: its value is held
         value1 = np >= 2 ? on_line(c.elev(), c.value1(), np, ws) : c.value1(np);
         value2 = c.value2(np);
-    };
-    auto inside = [&](int32_t i) {
+    }
+    void inside(int32_t i) const {
         value1 = on_line(c.elev(), c.value1(), i, ws);
         value2 = on_line(c.elev(), c.value2(), i, ws);
-    };
-    lookup(t, ws, wslast, below, above, inside);
+    }
+};
+}  // namespace
+
+void updatebathnode(GridBathNode& t, double ws, double& wslast, double& value1, double& value2) {
+    lookup(t, ws, wslast, NodeRules{t, ws, value1, value2});
 }
 
 void bathnodeget(const GridBathNode& t, double ws, double& value1, double& value2) {
-    remembered(
-        t,
-        [&] {
-            value1 = t.value1(1);
-            value2 = t.value2(1);
-        },
-        [&](int32_t i) {
-            value1 = on_line(t.elev(), t.value1(), i, ws);
-            value2 = on_line(t.elev(), t.value2(), i, ws);
-        });
+    remembered(t, NodeRules{t, ws, value1, value2});
 }
 
 }  // namespace gridbathnode

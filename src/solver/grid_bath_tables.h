@@ -4,6 +4,7 @@
 //   gridbathtable::FloatPool     32-bit values of many tables with a factor per column
 //   gridbathtable::TableColumn   one column read-only: n values, 1-based (t.elev() etc.)
 //   gridbathtable::TableBlock    a table's storage: its columns one after the other
+//   gridbathtable::PointTable    what the three share: storage, elevations, counts
 //   gridbathface::GridBathFace   elevation, flow area, hydraulic radius, Manning's n
 //   gridbathcell::GridBathCell   elevation, plan area (per interval), volume
 //   gridbathnode::GridBathNode   elevation, a length-valued and a unitless column
@@ -192,28 +193,50 @@ private:
     int32_t off_ = 0;       // a pooled table's first value in its pool
     int32_t n_ = 0;
 };
+
+// What the three tables share: the storage of their columns, column 0 the elevation of
+// each point (ascending, ft), the count of points and the interval of the last lookup.
+template <int Cols>
+struct PointTable {
+    double& elev(int32_t k) { return cols.at(0, k); }
+    double elev(int32_t k) const { return cols.get(0, k); }
+    TableColumn elev() const { return cols.column(0); }
+    // n points in storage of the table's own (zeros), or placed as TableBlock::place places
+    // them; either way the lookup starts from the first interval
+    void allocate(int32_t n) {
+        cols.allocate(n);
+        restart(n);
+    }
+    template <class... Where>
+    void place(int32_t n, const Where&... where) {
+        cols.place(where..., n);
+        restart(n);
+    }
+    TableBlock<Cols> cols;  // the columns' storage
+    int32_t npts = 0;       // points
+    int32_t ilast = 0;      // interval of the last lookup
+
+private:
+    void restart(int32_t n) {
+        npts = n;
+        ilast = 1;
+    }
+};
 }  // namespace gridbathtable
 
 namespace gridbathface {
 inline constexpr int32_t face_columns = 4;
-struct GridBathFace {
-    // elevation of each point, ascending (ft); flow area at each elevation (ft^2);
-    // hydraulic radius at each elevation (ft); Manning's n at each elevation, converted
-    double& elev(int32_t k) { return cols.at(0, k); }
+struct GridBathFace : gridbathtable::PointTable<face_columns> {
+    // at each elevation: flow area (ft^2), hydraulic radius (ft), Manning's n, converted
     double& area(int32_t k) { return cols.at(1, k); }
     double& hydrad(int32_t k) { return cols.at(2, k); }
     double& mann(int32_t k) { return cols.at(3, k); }
-    double elev(int32_t k) const { return cols.get(0, k); }
     double area(int32_t k) const { return cols.get(1, k); }
     double hydrad(int32_t k) const { return cols.get(2, k); }
     double mann(int32_t k) const { return cols.get(3, k); }
-    gridbathtable::TableColumn elev() const { return cols.column(0); }
     gridbathtable::TableColumn area() const { return cols.column(1); }
     gridbathtable::TableColumn hydrad() const { return cols.column(2); }
     gridbathtable::TableColumn mann() const { return cols.column(3); }
-    gridbathtable::TableBlock<face_columns> cols;  // the columns' storage
-    int32_t npts = 0;   // points
-    int32_t ilast = 0;  // interval of the last lookup
 };
 void allocatebathface(GridBathFace& t, int32_t n);
 void placebathface(GridBathFace& t, const gridbathtable::FloatPool<face_columns>* pool, int32_t first, int32_t n);
@@ -225,21 +248,16 @@ void bathfaceget(const GridBathFace& t, double ws, double& a, double& r, double&
 
 namespace gridbathcell {
 inline constexpr int32_t cell_columns = 3;
-struct GridBathCell {
-    // elevation of each point, ascending (ft); plan area of the interval above each
-    // point, area(npts) above the top (ft^2); volume at each elevation (ft^3)
-    double& elev(int32_t k) { return cols.at(0, k); }
+// (npts 0: a cell without a table)
+struct GridBathCell : gridbathtable::PointTable<cell_columns> {
+    // plan area of the interval above each point, area(npts) above the top (ft^2);
+    // volume at each elevation (ft^3)
     double& area(int32_t k) { return cols.at(1, k); }
     double& vol(int32_t k) { return cols.at(2, k); }
-    double elev(int32_t k) const { return cols.get(0, k); }
     double area(int32_t k) const { return cols.get(1, k); }
     double vol(int32_t k) const { return cols.get(2, k); }
-    gridbathtable::TableColumn elev() const { return cols.column(0); }
     gridbathtable::TableColumn area() const { return cols.column(1); }
     gridbathtable::TableColumn vol() const { return cols.column(2); }
-    gridbathtable::TableBlock<cell_columns> cols;  // the columns' storage
-    int32_t npts = 0;   // points; 0 for a cell without a table
-    int32_t ilast = 0;  // interval of the last lookup
 };
 void allocatebathcell(GridBathCell& t, int32_t n);
 void placebathcell(GridBathCell& t, double* base, int32_t n);
@@ -251,20 +269,14 @@ void bathcellget(const GridBathCell& t, double ws, double& area, double& vol);
 
 namespace gridbathnode {
 inline constexpr int32_t node_columns = 3;
-struct GridBathNode {
-    // elevation of each point, ascending (ft); a length-valued column (ft); a unitless one
-    double& elev(int32_t k) { return cols.at(0, k); }
+struct GridBathNode : gridbathtable::PointTable<node_columns> {
+    // at each elevation: a length-valued column (ft); a unitless one
     double& value1(int32_t k) { return cols.at(1, k); }
     double& value2(int32_t k) { return cols.at(2, k); }
-    double elev(int32_t k) const { return cols.get(0, k); }
     double value1(int32_t k) const { return cols.get(1, k); }
     double value2(int32_t k) const { return cols.get(2, k); }
-    gridbathtable::TableColumn elev() const { return cols.column(0); }
     gridbathtable::TableColumn value1() const { return cols.column(1); }
     gridbathtable::TableColumn value2() const { return cols.column(2); }
-    gridbathtable::TableBlock<node_columns> cols;  // the columns' storage
-    int32_t npts = 0;   // points
-    int32_t ilast = 0;  // interval of the last lookup
 };
 void allocatebathnode(GridBathNode& t, int32_t n);
 void deallocatebathnode(GridBathNode& t);

@@ -166,6 +166,20 @@ void check_face_pair(std::string_view ctx, const GridMeshDatasets& ds, const cha
         bad(ctx, ds, values, static_cast<long>(row), "orientation " + std::to_string(o) + ", expected 1 or -1");
 }
 
+// Whether a count of an info dataset (its column 1) is above limit, over every row.
+bool count_above(const HdfArray<int32_t>& info, int32_t limit) {
+    bool over = false;
+    for (hsize_t r = 0; r < info.rows(); ++r) over = over || info.at(r, 1) > limit;
+    return over;
+}
+
+// The counts of an info dataset, row by row.
+std::vector<int32_t> counts_of(const HdfArray<int32_t>& info) {
+    std::vector<int32_t> counts(static_cast<std::size_t>(info.rows()));
+    for (hsize_t r = 0; r < info.rows(); ++r) counts[r] = info.at(r, 1);
+    return counts;
+}
+
 // Cells: connectivity records, left and right cells of the faces, edge vectors.
 void buildcells(GridGeometry& g, const GridMeshDatasets& ds, std::string_view area) {
     const int32_t nc = g.ncells, nf = g.nfaces, np = g.nfacepoints;
@@ -174,13 +188,7 @@ void buildcells(GridGeometry& g, const GridMeshDatasets& ds, std::string_view ar
     const HdfArray<int32_t>& fps = ds.cellfacepoints;
     check_shape(ctx_cells, ds, ds_cellfaceinfo, info, 2, 2, static_cast<hsize_t>(nc));
     // the limit of faces per cell, over every row, before anything of the cells is stored
-    bool over = false;
-    for (hsize_t r = 0; r < info.rows(); ++r) over = over || info.at(r, 1) > max_cell_faces;
-    if (over) {
-        std::vector<int32_t> counts(static_cast<std::size_t>(info.rows()));
-        for (hsize_t r = 0; r < info.rows(); ++r) counts[r] = info.at(r, 1);
-        err_mod_write_maxcell(area, counts);
-    }
+    if (count_above(info, max_cell_faces)) err_mod_write_maxcell(area, counts_of(info));
     check_shape(ctx_cells, ds, ds_cellfacevalues, vals, 2, 2, 0);
     check_shape(ctx_cells, ds, ds_cellfp, fps, 2, 1, static_cast<hsize_t>(nc));
 
@@ -268,13 +276,7 @@ void buildnodes(GridGeometry& g, const GridMeshDatasets& ds, std::string_view ar
     check_shape(ctx_nodes, ds, ds_fpfacevalues, fvals, 2, 2, 0);
     check_shape(ctx_nodes, ds, ds_fpcellinfo, cinfo, 2, 2, static_cast<hsize_t>(np));
     check_shape(ctx_nodes, ds, ds_fpcellvalues, cvals, 1, 0, 0);
-    bool over = false;
-    for (hsize_t r = 0; r < cinfo.rows(); ++r) over = over || cinfo.at(r, 1) > max_node_cells;
-    if (over) {
-        std::vector<int32_t> counts(static_cast<std::size_t>(cinfo.rows()));
-        for (hsize_t r = 0; r < cinfo.rows(); ++r) counts[r] = cinfo.at(r, 1);
-        err_mod_write_maxfacepoint(area, counts);
-    }
+    if (count_above(cinfo, max_node_cells)) err_mod_write_maxfacepoint(area, counts_of(cinfo));
     for (int32_t j = 0; j < np; ++j) {
         const auto r = static_cast<hsize_t>(j);
         check_span(ctx_nodes, ds, ds_fpfaceinfo, finfo, r, fvals.rows());

@@ -284,30 +284,14 @@ T getentry(const SparseMatrix<T>& m, int32_t i, int32_t j) {
 // Inserts entry (i, j) with the value 0 at slot w (the later row pointers grow by 1,
 // the slots w.. move one place up); stops the run when no spare slot is left.
 template <class T> void insertentry(SparseMatrix<T>& m, int32_t i, int32_t j, int32_t w);
+// Slot of entry (i, j), inserted first (with the value 0) when row i does not hold it.
 template <class T>
-void setentry(SparseMatrix<T>& m, int32_t i, int32_t j) {
+int32_t entryslot(SparseMatrix<T>& m, int32_t i, int32_t j) {
     int32_t w = 0;
-    if (findentry(m, i, j, w) == 0) insertentry(m, i, j, w);
-}
-template <class T>
-void setentry(SparseMatrix<T>& m, int32_t i, int32_t j, T v) {
-    int32_t w = 0;
-    int32_t k = findentry(m, i, j, w);
-    if (k == 0) {
-        insertentry(m, i, j, w);
-        k = w;
-    }
-    m.a(k) = v;
-}
-template <class T>
-void addtoentry(SparseMatrix<T>& m, int32_t i, int32_t j, T v) {
-    int32_t w = 0;
-    int32_t k = findentry(m, i, j, w);
-    if (k == 0) {
-        insertentry(m, i, j, w);
-        k = w;
-    }
-    m.a(k) = kind_add(m.a(k), v);
+    const int32_t k = findentry(m, i, j, w);
+    if (k != 0) return k;
+    insertentry(m, i, j, w);
+    return w;
 }
 template <class T>
 void setentry_jaidx(SparseMatrix<T>& m, int32_t k, T v) {
@@ -316,6 +300,18 @@ void setentry_jaidx(SparseMatrix<T>& m, int32_t k, T v) {
 template <class T>
 void addtoentry_jaidx(SparseMatrix<T>& m, int32_t k, T v) {
     m.a(k) = kind_add(m.a(k), v);
+}
+template <class T>
+void setentry(SparseMatrix<T>& m, int32_t i, int32_t j) {
+    entryslot(m, i, j);
+}
+template <class T>
+void setentry(SparseMatrix<T>& m, int32_t i, int32_t j, T v) {
+    setentry_jaidx(m, entryslot(m, i, j), v);
+}
+template <class T>
+void addtoentry(SparseMatrix<T>& m, int32_t i, int32_t j, T v) {
+    addtoentry_jaidx(m, entryslot(m, i, j), v);
 }
 template <class T>
 T getentry_jaidx(const SparseMatrix<T>& m, int32_t k) {

@@ -1,6 +1,8 @@
 // Reports that end the run on unusable mesh data of a 2D area.
 #include "solver/mesh_errors.h"
 
+#include <initializer_list>
+
 #include "core/fortran_format.h"
 #include "core/run_stop.h"
 #include "core/text.h"
@@ -14,6 +16,13 @@ namespace {
 using mod_writ::line_a;
 using mod_writ::mwr_l_all;
 
+// The lines through the message buffer (lines 1 ..), sent as one block.
+void send_block(std::initializer_list<std::string_view> lines) {
+    int n = 0;
+    for (std::string_view l : lines) line_a(++n) = l;
+    mwr_l_all(n);
+}
+
 [[noreturn]] void finish(const std::string& why) {
     wepappfinished(false, " ");
     throw RunStop(1, why);
@@ -24,19 +33,12 @@ using mod_writ::mwr_l_all;
 [[noreturn]] void over_limit(std::string_view area, std::span<const int32_t> counts, int32_t limit,
                              std::string_view items, std::string_view connected) {
     const std::string lim = fmt::I(limit, 4);
-    line_a(1) = "FONT= RED LARGE";
-    line_a(2) = " ";
-    line_a(3) = "ERROR with Cell Mesh";
-    mwr_l_all(3);
-    line_a(1) = "FONT= RED";
-    line_a(2) = " ";
-    mwr_l_all(2);
-    line_a(1) = "For the 2D Area " + blank_controls(rtrim(area));
-    line_a(2) = "there are one (or more) " + std::string(items) + ", that have more than" + lim;
-    line_a(3) = std::string(connected) + " connected to it.  This is not allowed in WEP.";
-    line_a(4) = "Please correct the following " + std::string(items == "cell(s)" ? "cells" : "face points") + ":";
-    line_a(5) = " ";
-    mwr_l_all(5);
+    send_block({"FONT= RED LARGE", " ", "ERROR with Cell Mesh"});
+    send_block({"FONT= RED", " "});
+    send_block({"For the 2D Area " + blank_controls(rtrim(area)),
+          "there are one (or more) " + std::string(items) + ", that have more than" + lim,
+          std::string(connected) + " connected to it.  This is not allowed in WEP.",
+          "Please correct the following " + std::string(items == "cell(s)" ? "cells" : "face points") + ":", " "});
     int32_t over = 0;
     for (int32_t c : counts) over += c > limit ? 1 : 0;
     if (over >= 6) {
@@ -100,14 +102,8 @@ void err_mod_write_manning(std::span<const int32_t> info, std::span<const int32_
         if (!marked) continue;
         if (++listed > 10) continue;
         if (listed == 1) {
-            line_a(1) = "FONT= RED LARGE";
-            line_a(2) = " ";
-            line_a(3) = "The Face(s) below have a zero Manning N value";
-            line_a(4) = " ";
-            mwr_l_all(4);
-            line_a(1) = "FONT= RED";
-            line_a(2) = " ";
-            mwr_l_all(2);
+            send_block({"FONT= RED LARGE", " ", "The Face(s) below have a zero Manning N value", " "});
+            send_block({"FONT= RED", " "});
         }
         line_a(1) = mesh_number(static_cast<int32_t>(i) + 1);
         mwr_l_all(1);

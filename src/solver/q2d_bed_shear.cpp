@@ -16,17 +16,13 @@ namespace sedimenthydrodynamics {
 void computesedhydrofacebedshearstressdw(Array1<double>& tau, double rho, const Array1<double>& d,
                                          const Array1<double>& n, const Array1<double>& rad, const Array1<double>& u,
                                          double g) {
-    const long m = std::min(u.size(), tau.size());
-    for (long k = 1; k <= m; ++k)
-        tau(k) = computesedhydrofacebedshearstressdwone(static_cast<int32_t>(k), rho, d, n, rad, u, g);
+    each_face(tau, u, [&](int32_t k) { return computesedhydrofacebedshearstressdwone(k, rho, d, n, rad, u, g); });
 }
 
 void computesedhydrofacebedshearstresssv(Array1<double>& tau, double rho, const Array1<double>& m,
                                          const Array1<double>& n, const Array1<double>& rad, const Array1<double>& u,
                                          double g) {
-    const long nf = std::min(u.size(), tau.size());
-    for (long k = 1; k <= nf; ++k)
-        tau(k) = computesedhydrofacebedshearstresssvone(static_cast<int32_t>(k), rho, m, n, rad, u, g);
+    each_face(tau, u, [&](int32_t k) { return computesedhydrofacebedshearstresssvone(k, rho, m, n, rad, u, g); });
 }
 
 }  // namespace sedimenthydrodynamics

@@ -38,12 +38,6 @@ double shear_velocity(double n, double r, double g, double vf, double u) {
     return std::copysign(s * std::sqrt(vf * std::fabs(u)), u);
 }
 
-template <class F>
-void each_face(Array1<double>& out, const Array1<double>& u, F&& f) {
-    const long m = std::min(u.size(), out.size());
-    for (long k = 1; k <= m; ++k) out(k) = f(static_cast<int32_t>(k));
-}
-
 void stop_with(const std::string& line) {
     mod_writ::line_a(1) = line;
     mod_writ::mwr_l_all(1);

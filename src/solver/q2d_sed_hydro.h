@@ -9,6 +9,8 @@
 //                          with the sign of u, S = sqrt(g) n / R^(1/6), Vf the speed of the
 //                          stress forms; 0 where the stress form gives 0
 //   computesedhydrofacebedshearveldwone / svone(k, ...)      the same for face k
+//   each_face(out, u, one)  out(k) = one(k) for the faces both out and u hold (the
+//                          whole-face forms here and in q2d_bed_shear.cpp)
 //   computesedhydrostreampower(p, c, a, b), ...rill(p, c, a, b, d, e)
 //                          P = c a b;  P = c a b d / max(e, 1e-6)
 //   SedHydro                record: cell flows and boundary flows (ncells), face fluxes
@@ -25,6 +27,7 @@
 // Units: ft, s, lb/ft^2, ft^3/s.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/array.h"
@@ -32,6 +35,12 @@
 #include "solver/grid_geometry.h"
 
 namespace wep::sedimenthydrodynamics {
+
+template <class F>
+void each_face(Array1<double>& out, const Array1<double>& u, F&& one) {
+    const long m = std::min(u.size(), out.size());
+    for (long k = 1; k <= m; ++k) out(k) = one(static_cast<int32_t>(k));
+}
 
 double computesedhydrofacebedshearstressdwone(int32_t k, double rho, const Array1<double>& d, const Array1<double>& n,
                                               const Array1<double>& rad, const Array1<double>& u, double g);
