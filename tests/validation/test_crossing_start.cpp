@@ -302,8 +302,10 @@ TEST(CrossingStart, SupercriticalPassOfAMixedProfileTakesTheTailwaterFromAbove) 
             ADD_FAILURE() << "the run stopped:\n" << tail_of(out.text());
         }
         units::close_all();
-        // The run's records keep the writers of the file, not this test's.
+        // The run's records keep the writers of the file and the file set its size reader,
+        // not this test's.
         mod_tepo::job_c.writers = mod_data::job_c_sav.writers = &steady_results_writers();
+        file_set_hooks::read_sizes = read_siz;
     }
 
     ASSERT_FALSE(sub_calls.empty());
