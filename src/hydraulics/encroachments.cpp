@@ -538,7 +538,7 @@ void encroach(const job_c& jc, bool is_record, step_recs& s, hyd_pr& known, hyd_
 void encr_xs(const job_c& jc, const node& nd, xs_i& xs) {
     if (!jc.is_subcritical && !jc.is_mixflow) return;
     float l = undefined, r = undefined;
-    steady_output_hooks::o_encr(jc, nd, l, r);
+    steady_writers_of(jc).o_encr(jc, nd, l, r);
     encrbl& eb = xs.encrbl;
     eb.sta_l = l;
     eb.sta_r = r;

@@ -147,7 +147,7 @@ ice_force force_of(const job_c& jc, const step_recs& s, float sw, bool is_wall) 
     f.t = ice_thick(ic, 3);
     f.is_wall = is_wall;
     float sf = undefined;
-    steady_output_hooks::o_ice(jc, s.nd, sf);
+    steady_writers_of(jc).o_ice(jc, s.nd, sf);
     f.sf = sf;
     return f;
 }

@@ -44,7 +44,7 @@ void op_wl1(const l_weir_o_rec& lw) { mod_op::op_l_weir_o = lw; }
 void op_sto1(const store& st) { deep_copy(mod_op::op_store, st); }
 
 void op_call(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, flag_set& flags) {
-    steady_output_hooks::md_op_r_node(op, kind, c, jc, nd, flags);
+    steady_writers_of(jc).md_op_r_node(op, kind, c, jc, nd, flags);
 }
 void op_pump(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const pump_o& p,
              flag_set& flags) {
@@ -94,7 +94,7 @@ void op_stand(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc,
     s->w = w;
     s->eb = eb;
     s->flags = flags;
-    steady_output_hooks::md_op_r(op, kind, c, jc, *s);
+    steady_writers_of(jc).md_op_r(op, kind, c, jc, *s);
     flags = s->flags;
 }
 
@@ -133,23 +133,13 @@ void st_otput(const job_c& jc, const node& nd, const store& st, flag_set& flags)
 
 namespace steady_output_hooks {
 layout_t layout;
-std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&)> md_op_r =
-    [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
-std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&, flag_set&)> md_op_r_node =
-    [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&, flag_set&) {};
-std::function<void(const job_c&)> hdf_profile_output = [](const job_c&) {};
-std::function<void(const job_c&)> volumes = [](const job_c&) {};
-std::function<void(const job_c&, const node&, float&, float&)> o_encr = [](const job_c&, const node&, float& l,
-                                                                          float& r) { l = r = undefined; };
-std::function<void(const job_c&, const node&, float&)> o_ice = [](const job_c&, const node&, float& s) {
-    s = undefined;
-};
-std::function<void(const job_c&, const node&, int)> o_split_xs = [](const job_c&, const node&, int) {};
-std::function<void(const job_c&, int32_t, cuv_o_rec&, weir_o_rec&, flag_set&)> o_cuv =
-    [](const job_c&, int32_t, cuv_o_rec&, weir_o_rec&, flag_set&) {};
-std::function<void(const job_c&, int32_t, const clvrt_i&, clv_start_rec&, clvrt_o_rec&, flag_set&)> o_clv =
-    [](const job_c&, int32_t, const clvrt_i&, clv_start_rec&, clvrt_o_rec&, flag_set&) {};
 }  // namespace steady_output_hooks
+
+namespace {
+const steady_writers no_writers;  // the writers of a run-control record that carries none
+}  // namespace
+
+const steady_writers& steady_writers_of(const job_c& jc) { return jc.writers ? *jc.writers : no_writers; }
 
 void output(const job_c& jc, step_recs& s) {
     op_hdr op;
@@ -182,7 +172,7 @@ void output(op_hdr& op, const job_c& jc, step_recs& s) {
     const bool has_ws = nd.nxs >= 1 && nd.nxs <= mod_data::wsprof.ubound();
     op.is_rewrite = jc.is_mixflow && !jc.is_subcritical && has_ws && mod_data::wsprof(nd.nxs).is_sub_result;
     const bool is_q_d = s.xs && s.xs->q_dist.is_on && !op.is_rewrite;
-    steady_output_hooks::md_op_r(op, k, c, jc, s);
+    steady_writers_of(jc).md_op_r(op, k, c, jc, s);
     if (is_q_d && s.o && s.xs) {
         // The section's properties again at the written water surface, with the flow
         // distribution, into the records after the section's first twelve. They are
@@ -194,7 +184,7 @@ void output(op_hdr& op, const job_c& jc, step_recs& s) {
         op_hdr op2 = op;
         op2.irec_xs += 12;
         std::swap(s.o, o_qd);
-        steady_output_hooks::md_op_r(op2, k, c, jc, s);
+        steady_writers_of(jc).md_op_r(op2, k, c, jc, s);
         std::swap(s.o, o_qd);
     }
 }
@@ -259,8 +249,5 @@ void s_stop(const job_c& jc, int code) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(steady_output_hooks::md_op_r_node, steady_output_hooks::layout,
-                 steady_output_hooks::md_op_r, steady_output_hooks::hdf_profile_output,
-                 steady_output_hooks::volumes, steady_output_hooks::o_encr, steady_output_hooks::o_ice,
-                 steady_output_hooks::o_split_xs, steady_output_hooks::o_cuv, steady_output_hooks::o_clv);
+WEP_KEEP_INITIAL(steady_output_hooks::layout, no_writers);
 }  // namespace wep

@@ -21,9 +21,11 @@
 //                  each line one record through the host's output sink; any other unit
 //                  only while it holds an open file)
 //
-// The write itself (derived values and records) lives in the output layer and is
-// reached through steady_output_hooks::md_op_r, set at start-up
-// (steady_results_install_hooks); its default writes nothing.
+// The write itself (derived values and records) lives in the output layer: its writers
+// and the read-backs of stored values come as a steady_writers record with the run-control
+// record (job_c::writers), which the run fills with the results file's own
+// (steady_results_writers) and which every routine of a node write already takes. A
+// run-control record without one writes nothing and reads back nothing stored.
 // Module data: steady_output_hooks::layout (header length H and profile length R),
 // set by the results file's header write.
 #pragma once
@@ -36,6 +38,7 @@
 #include <string_view>
 
 #include "core/array.h"
+#include "core/markers.h"
 #include "hydraulics/pump_stations.h"
 #include "hydraulics/steady_records.h"
 #include "state/bridge_culvert_weir.h"
@@ -107,7 +110,7 @@ void op_wl1(const l_weir_o_rec& lw);
 void op_sto1(const store& st);
 
 // Forwards the control records of a structure, storage-area or pump node to the write
-// (steady_output_hooks::md_op_r_node).
+// (steady_writers::md_op_r_node).
 void op_call(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, flag_set& flags);
 // Pump station and storage area: copy, then op_call.
 void op_pump(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const pump_o& p,
@@ -128,7 +131,7 @@ void op_ib_out(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc
                const ib_o_rec& ib, flag_set& flags);
 // Steady output of one section of a structure node: the section's input, result, step
 // result, critical-depth result, water-surface triple and energy-break record go to the
-// write (steady_output_hooks::md_op_r) under the record header and switches the caller set
+// write (steady_writers::md_op_r) under the record header and switches the caller set
 // (op.n_obj: the section's number). The flags the write adds come back in flags.
 void op_stand(op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& jc, const node& nd, const xs_i& xs,
               const xs_o& o, const ss_o& so, const crit_o& co, const wse& w, const egbreak& eb, flag_set& flags);
@@ -160,31 +163,43 @@ struct layout_t {
     int32_t profile_base(int32_t profile) const { return (profile - 1) * per_profile + header; }
 };
 extern layout_t layout;
-// One node write: derived values, then the records (default: nothing).
-extern std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&)> md_op_r;
-// One write of a structure, storage-area or pump node from the records of mod_op
-// (default: nothing).
-extern std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&, flag_set&)> md_op_r_node;
-// Writes the current profile to the HDF5 result file after the profile loop (default:
-// nothing).
-extern std::function<void(const job_c&)> hdf_profile_output;
-// Cumulative volumes and travel times of the current profile, once after its passes
-// (default: nothing).
-extern std::function<void(const job_c&)> volumes;
-// Values stored earlier in the current profile's block of node nd (defaults: nothing
-// stored, undefined values):
-//   o_encr(jc, nd, left, right)  the stored encroachment stations of a cross section
-//   o_ice(jc, nd, slope)         the stored friction slope of a cross section
-//   o_split_xs(jc, nd, n)        adds warning n to the node's stored header
-extern std::function<void(const job_c&, const node&, float&, float&)> o_encr;
-extern std::function<void(const job_c&, const node&, float&)> o_ice;
-extern std::function<void(const job_c&, const node&, int)> o_split_xs;
-//   o_cuv(jc, op_pos, cuv, weir, flags)   a culvert crossing's stored results
-//   o_clv(jc, op_pos, barrel, out, group, flags)   its first group's stored results
-//                                (defaults: nothing stored, the records stay as they are)
-extern std::function<void(const job_c&, int32_t, cuv_o_rec&, weir_o_rec&, flag_set&)> o_cuv;
-extern std::function<void(const job_c&, int32_t, const clvrt_i&, clv_start_rec&, clvrt_o_rec&, flag_set&)> o_clv;
 }  // namespace steady_output_hooks
+
+// The steady results file's writers and read-backs that a node write reaches. Each member
+// defaults to what a run without the file gets: nothing written, nothing stored.
+struct steady_writers {
+    // One node write: derived values, then the records.
+    std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&)> md_op_r =
+        [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
+    // One write of a structure, storage-area or pump node from the records of mod_op.
+    std::function<void(op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&, flag_set&)> md_op_r_node =
+        [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&, flag_set&) {};
+    // Writes the current profile to the HDF5 result file after the profile loop.
+    std::function<void(const job_c&)> hdf_profile_output = [](const job_c&) {};
+    // Cumulative volumes and travel times of the current profile, once after its passes.
+    std::function<void(const job_c&)> volumes = [](const job_c&) {};
+    // Values stored earlier in the current profile's block of node nd (without the file:
+    // undefined values):
+    //   o_encr(jc, nd, left, right)  the stored encroachment stations of a cross section
+    //   o_ice(jc, nd, slope)         the stored friction slope of a cross section
+    //   o_split_xs(jc, nd, n)        adds warning n to the node's stored header
+    std::function<void(const job_c&, const node&, float&, float&)> o_encr = [](const job_c&, const node&, float& l,
+                                                                              float& r) { l = r = undefined; };
+    std::function<void(const job_c&, const node&, float&)> o_ice = [](const job_c&, const node&, float& s) {
+        s = undefined;
+    };
+    std::function<void(const job_c&, const node&, int)> o_split_xs = [](const job_c&, const node&, int) {};
+    //   o_cuv(jc, op_pos, cuv, weir, flags)   a culvert crossing's stored results
+    //   o_clv(jc, op_pos, barrel, out, group, flags)   its first group's stored results
+    //                                (without the file the records stay as they are)
+    std::function<void(const job_c&, int32_t, cuv_o_rec&, weir_o_rec&, flag_set&)> o_cuv =
+        [](const job_c&, int32_t, cuv_o_rec&, weir_o_rec&, flag_set&) {};
+    std::function<void(const job_c&, int32_t, const clvrt_i&, clv_start_rec&, clvrt_o_rec&, flag_set&)> o_clv =
+        [](const job_c&, int32_t, const clvrt_i&, clv_start_rec&, clvrt_o_rec&, flag_set&) {};
+};
+
+// The writers that go with run-control record jc (the defaults when it carries none).
+const steady_writers& steady_writers_of(const job_c& jc);
 
 [[noreturn]] void s_stop(const job_c& jc, int code);
 void steady_trace(const job_c& jc, int threshold, std::string_view line);

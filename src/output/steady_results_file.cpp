@@ -1486,34 +1486,41 @@ void o_clv(const job_c& jc, int32_t op_pos, const clvrt_i& barrel, clv_start_rec
     unpack_words(flags, fw);
 }
 
-void steady_results_install_hooks() {
-    steady_output_hooks::md_op_r_node = [](op_hdr& op, const op_kind& k, const op_ctl& c, const job_c& jc,
-                                           const node& nd, flag_set& f) {
+namespace {
+steady_writers results_file_writers() {
+    steady_writers t;
+    t.md_op_r_node = [](op_hdr& op, const op_kind& k, const op_ctl& c, const job_c& jc, const node& nd,
+                        flag_set& f) {
         if (!units::is_open(srf_unit)) return;
         op_real_node(jc, op, k, c, nd, f);
     };
-    steady_output_hooks::o_encr = [](const job_c& jc, const node& nd, float& l, float& r) { o_encr(jc, nd, l, r); };
-    steady_output_hooks::o_ice = [](const job_c& jc, const node& nd, float& s) { o_ice(jc, nd, s); };
-    steady_output_hooks::o_split_xs = [](const job_c& jc, const node& nd, int n) { o_split_xs(jc, nd, n); };
-    steady_output_hooks::o_cuv = [](const job_c& jc, int32_t pos, cuv_o_rec& cuv, weir_o_rec& w, flag_set& f) {
-        if (units::is_open(srf_unit)) o_cuv(jc, pos, cuv, w, f);
+    t.o_encr = [](const job_c& jc, const node& nd, float& l, float& r) { o_encr(jc, nd, l, r); };
+    t.o_ice = [](const job_c& jc, const node& nd, float& s) { o_ice(jc, nd, s); };
+    t.o_split_xs = [](const job_c& jc, const node& nd, int n) { o_split_xs(jc, nd, n); };
+    t.o_cuv = [](const job_c& jc, int32_t pos, cuv_o_rec& cuv, weir_o_rec& wr, flag_set& f) {
+        if (units::is_open(srf_unit)) o_cuv(jc, pos, cuv, wr, f);
     };
-    steady_output_hooks::o_clv = [](const job_c& jc, int32_t pos, const clvrt_i& b, clv_start_rec& out,
-                                    clvrt_o_rec& g, flag_set& f) {
+    t.o_clv = [](const job_c& jc, int32_t pos, const clvrt_i& b, clv_start_rec& out, clvrt_o_rec& g,
+                 flag_set& f) {
         if (units::is_open(srf_unit)) o_clv(jc, pos, b, out, g, f);
     };
-    steady_output_hooks::volumes = [](const job_c& jc) { op_w_vol_of_run(jc); };
-    steady_output_hooks::hdf_profile_output = [](const job_c& jc) {
+    t.volumes = [](const job_c& jc) { op_w_vol_of_run(jc); };
+    t.hdf_profile_output = [](const job_c& jc) {
         // The profiles are done: the held records go to the file now, so that a failed
         // write stops the run here.
         if (units::is_open(srf_unit)) units::get(srf_unit).flush();
         hdf_profile_output(jc);
     };
-    steady_output_hooks::md_op_r = [](op_hdr& op, const op_kind& k, const op_ctl& c, const job_c& jc, step_recs& s) {
+    t.md_op_r = [](op_hdr& op, const op_kind& k, const op_ctl& c, const job_c& jc, step_recs& s) {
         if (!units::is_open(srf_unit) || !s.o || !s.xs) return;
         op_real(jc, op, k, c, s);
     };
+    return t;
 }
+const steady_writers file_writers = results_file_writers();  // constant once made
+}  // namespace
+
+const steady_writers& steady_results_writers() { return file_writers; }
 
 void op_head_of_run(job_c& jc) {
     if (!units::is_open(srf_unit)) return;
@@ -1527,5 +1534,5 @@ void op_head_of_run(job_c& jc) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(misc, scr);
+WEP_KEEP_INITIAL(misc, scr, file_writers);
 }  // namespace wep

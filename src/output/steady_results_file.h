@@ -19,10 +19,10 @@
 //   o_encr, o_ice, o_split_xs   values read back within a profile (stored encroachment
 //                     stations, friction slope; a warning added to a stored header)
 //   o_cuv, o_clv      a culvert crossing's and its first group's stored results
-//   op_w_vol_of_run   the pass for the run's current profile (steady profile hook)
+//   op_w_vol_of_run   the pass for the run's current profile (after the profile's passes)
 //   srf_read, srf_write   one record of the file as 16 four-byte words
-//   steady_results_install_hooks()    start-up: the steady profile's node output and
-//                     the run driver's header write go to this file
+//   steady_results_writers()   the writers and read-backs above as the record that the
+//                     run hands down with its run-control record (job_c::writers)
 //
 // From op_head on the file holds its records in memory (units: hold_records); they reach
 // the file when the held pages are full, at the end of the profiles, on flush and close.
@@ -146,6 +146,8 @@ void o_clv(const job_c& jc, int32_t op_pos, const clvrt_i& barrel, clv_start_rec
 // op_w_vol for the current profile of the run from the model's reach table.
 void op_w_vol_of_run(const job_c& jc);
 
-void steady_results_install_hooks();
+// The node writes, read-backs, volume pass and end-of-profiles output of this file, for
+// the run-control record of a run that writes it (each write only while unit 8 is open).
+const steady_writers& steady_results_writers();
 
 }  // namespace wep

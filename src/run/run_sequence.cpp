@@ -174,7 +174,9 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     reset_run_state();
     hdf_install_file_hooks();  // HDF5 output on; the file set opens and closes the result file, reads the plan file
     groundwater_install_hooks();  // the unsteady reader sets up the groundwater links
-    steady_results_install_hooks();      // the steady profile's nodes go to the steady results file
+    // The steady profile's nodes go to the steady results file: its writers go with the
+    // run-control record (and the copy the run keeps) to every routine that takes it.
+    mod_tepo::job_c.writers = mod_data::job_c_sav.writers = &steady_results_writers();
     station_velocities_install_hooks();  // the result writers update the station velocities
     run_wiring::connect_steady_profile();  // the initial conditions fill the network's records
     connect_grid_line_mesh();  // the plan reader places 2D boundary lines on the meshes it reads

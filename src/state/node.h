@@ -92,6 +92,8 @@ struct node {
     std::string node_name;    // 41-44 text 16
 };
 
+struct steady_writers;
+
 // The run-control record (81 words). Unnamed words carry their word number.
 struct job_c {
     int32_t log_level = 0;          // 1
@@ -173,6 +175,9 @@ struct job_c {
     int32_t w77 = 0;                // 77
     bool w78 = false;               // 78 read by the first read and cleared
     std::string plan_short;         // 79-81 first 12 characters of the plan name
+    // Not part of the record's image: the steady results file's writers that the routines
+    // taking this record reach (hydraulics/steady_output.h); nullptr: nothing written.
+    const steady_writers* writers = nullptr;
 };
 
 // Per-section results of the current steady profile (35 words).

@@ -162,7 +162,7 @@ void profile(job_c& jc) {
         if (mod_data::npr >= nprof || jc.is_quasi_steady_sed) break;
     }
     steady_hooks::copy_best();
-    steady_output_hooks::hdf_profile_output(jc);
+    steady_writers_of(jc).hdf_profile_output(jc);
     steady_trace(jc, 2, "");
     steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT PROFILE ****");
 }
@@ -816,7 +816,7 @@ void network(steady_work& w, job_c& jc) {
     if (mod_storage::is_store_wsel_init) net_store_conn_un(w, jc);
     jc.is_split_opt_done = !flows_changing;
     // Every node block of the profile is written: cumulative volumes and travel times.
-    steady_output_hooks::volumes(jc);
+    steady_writers_of(jc).volumes(jc);
     steady_trace(jc, 2, "");
     steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT NETWORK ****");
     steady_trace(jc, 2, "");

@@ -234,7 +234,7 @@ void sq_4(const job_c& jc, int32_t jn) {
     node nd;
     for (int32_t k = 1; k <= num_ds(j); ++k) {
         md_node(j.node_ds(k), nd);
-        steady_output_hooks::o_split_xs(jc, nd, 100);
+        steady_writers_of(jc).o_split_xs(jc, nd, 100);
     }
 }
 

@@ -47,7 +47,7 @@ bool read_sub_group(const job_c& jc, int32_t op_pos, const clvrt_i& g, clvrt_c& 
     clv_start_rec st{};
     clvrt_o_rec rec = words;
     flag_set f;
-    steady_output_hooks::o_clv(jc, op_pos, g, st, rec, f);
+    steady_writers_of(jc).o_clv(jc, op_pos, g, st, rec, f);
     const float ws_out = rec.r4(12), ws_in = rec.r4(13);
     if (!st.l4(66) || !is_defined(rec.r4(1)) || !is_defined(ws_out) || !is_defined(ws_in)) return false;
     words = rec;
@@ -258,7 +258,7 @@ void culvert(float& q, const job_c& jc, const node& nd, hyd_pr& known, const cuv
     const bool is_mixed_sup = x.is_supcrt && !x.is_sc;
     // The supercritical pass of a mixed profile starts from what the subcritical pass
     // stored for the crossing in this profile.
-    if (is_mixed_sup) steady_output_hooks::o_cuv(jc, nd.op_pos, out.cuv, out.weir, cf.crossing);
+    if (is_mixed_sup) steady_writers_of(jc).o_cuv(jc, nd.op_pos, out.cuv, out.weir, cf.crossing);
     c_ds_section ds = ds_section(xs_ds, o_ds, cc, co_2, flags);
     if (is_mixed_sup) {
         ds.read_sub = [&](clvrt_c& c, flag_set& group_flags) {

@@ -13,7 +13,7 @@
 // encroachment stations, split tolerances) are set by the caller in cuv_c.
 // In the supercritical pass of a mixed-regime profile the crossing's records and its first
 // group's records that the subcritical pass stored in the current profile's block of the
-// steady results file are read back (steady_output_hooks::o_cuv, o_clv at the node's
+// steady results file are read back (steady_writers::o_cuv, o_clv at the node's
 // record offset), and the end values book the section below a jet in the mixed-flow
 // records of mod_data::wsprof.
 // Flags: crossing notes 35 and 46 here; the rest from the group computations.

@@ -475,12 +475,9 @@ TEST(IceJam, WithTheResultsFileTheStoredSlopeDrivesTheJam) {
     run_plan(d, dir, [&](job_c& jc) {
         tight(jc);
         units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
-        steady_results_install_hooks();
+        jc.writers = &steady_results_writers();
         op_head_of_run(jc);
     });
-    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
-    steady_output_hooks::volumes = [](const job_c&) {};
-    steady_output_hooks::o_ice = [](const job_c&, const node&, float& s) { s = undefined; };
     const std::vector<int32_t> nodes = xs_nodes(1);
     for (int i = 0; i < 3; ++i) {
         const wsprof& m = mix_at(nodes[static_cast<std::size_t>(i)]);

@@ -69,13 +69,10 @@ struct Fixture {
         for (int n = 1; n <= 3; ++n) wsprof_init(mod_data::wsprof(n));
         lay = {1 / 4 + 3 + 24, 2 * 12 + 12};
         op_head(jc, lay, lay.per_profile + lay.header);
-        steady_results_install_hooks();
+        jc.writers = &steady_results_writers();
         srf_reset_scratch();
     }
-    ~Fixture() {
-        units::close(srf_unit);
-        steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
-    }
+    ~Fixture() { units::close(srf_unit); }
     // The hydraulic result of a rectangular section at depth y.
     void write_node(int n, float y, float q, const std::function<void(step_recs&)>& tweak = {}) {
         step_recs s;

@@ -30,21 +30,11 @@ namespace {
 
 using namespace steady_test;
 
-// Puts back the no-op output hooks in place of those steady_results_install_hooks set, so
-// the next test starts from the stand-ins.
-void reset_output_hooks() {
-    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
-    steady_output_hooks::md_op_r_node = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, const node&,
-                                           flag_set&) {};
-    steady_output_hooks::volumes = [](const job_c&) {};
-    steady_output_hooks::hdf_profile_output = [](const job_c&) {};
-}
-
-// Opens the steady results file at path, installs its writers and writes the head of
+// Opens the steady results file at path, gives the run its writers and writes the head of
 // the run, as the run does before its steady profile.
 void open_results_file(const std::string& path, job_c& jc) {
     units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
-    steady_results_install_hooks();
+    jc.writers = &steady_results_writers();
     op_head_of_run(jc);
 }
 
@@ -71,7 +61,6 @@ TEST(SteadyResultsRun, JunctionCrossingFromTheModelRecords) {
     run_plan(d, dir, [&](job_c& jc) {
         open_results_file(path, jc);
     });
-    reset_output_hooks();
     const test::Decoded b(path);
     ASSERT_GT(b.records(), 0);
     const int32_t up = reach_named("River", "Upper"), low = reach_named("River", "Lower");
@@ -114,7 +103,6 @@ TEST(SteadyResultsRun, StorageAreaBlockOfTheProfile) {
         steady_hooks::store_out = [] { store_out(); };
     });
     steady_hooks::store_out = [] {};
-    reset_output_hooks();
     const test::Decoded b(path);
     const int32_t ns = last_node_of_type(8);
     ASSERT_GT(ns, 0);
@@ -150,7 +138,6 @@ TEST(SteadyResultsRun, PumpStationBlockOfTheProfile) {
     run_plan(d, dir, [&](job_c& jc) {
         open_results_file(path, jc);
     });
-    reset_output_hooks();
     const test::Decoded b(path);
     const int32_t ns = last_node_of_type(12);
     ASSERT_GT(ns, 0);
@@ -209,7 +196,6 @@ TEST(SteadyResultsRun, ProfileOfferedToTheHdfResults) {
         open_results_file(srf, jc);
     });
     hdf_call_close();
-    reset_output_hooks();
     const std::string cs = "Results/Steady/Output/Output Blocks/Base Output/Steady Profiles/Cross Sections/";
     std::vector<hsize_t> dims, dq;
     const std::vector<double> ws = test::validation::h5_dataset(hdf, cs + "Water Surface", dims);

@@ -53,7 +53,7 @@ struct Fx {
         nd = n;
         lay = {0 + 1 + 24, reserved};
         op_head(jc, lay, lay.per_profile + lay.header);
-        steady_results_install_hooks();
+        jc.writers = &steady_results_writers();
         srf_reset_scratch();
         srf_misc()(79) = 79.5f;  // carried from the last cross section written
         srf_misc()(80) = 80.5f;
@@ -562,7 +562,7 @@ TEST(SteadyResultsStructures, CulvertResultsReadBackWithinTheProfile) {
     back.set_l4(34, true);
     weir_o_rec wb;
     flag_set fb;
-    steady_output_hooks::o_cuv(f.jc, 0, back, wb, fb);  // as the culvert computation reaches it
+    steady_writers_of(f.jc).o_cuv(f.jc, 0, back, wb, fb);  // as the culvert computation reaches it
     for (int k : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}) EXPECT_EQ(back.r4(k), k) << "value " << k;
     EXPECT_EQ(back.r4(2), 1.0f);  // total flow less a weir flow of 0
     EXPECT_TRUE(back.l4(34));
@@ -591,7 +591,7 @@ TEST(SteadyResultsStructures, CulvertResultsReadBackWithinTheProfile) {
         clvrt_o_rec g;
         for (int k = 31; k <= 46; ++k) g.set_r4(k, 6.25f * static_cast<float>(k - 31));  // distances
         flag_set fg;
-        steady_output_hooks::o_clv(f.jc, 0, barrel, out, g, fg);
+        steady_writers_of(f.jc).o_clv(f.jc, 0, barrel, out, g, fg);
         EXPECT_EQ(g.text(97, 12), "GROUP ONE   ");
         EXPECT_EQ(g.r4(29), 127.0f);
         EXPECT_EQ(g.r4(30), 128.0f);

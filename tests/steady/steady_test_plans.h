@@ -70,7 +70,8 @@ inline json plan_json(const json& rivers) {
 }
 
 // Builds the plan (`edit` may then change its files), reads it, lets `adjust` change
-// the run-control record and the model, and computes the initial conditions. A stop
+// the run-control record and the model, and computes the initial conditions (with the
+// steady results writers adjust puts in the record, none by default). A stop
 // of the run propagates (RunStop).
 inline job_c run_plan_or_stop(const json& description, const test::TempDir& dir,
                               const std::function<void(job_c&)>& adjust = {},
@@ -88,6 +89,13 @@ inline job_c run_plan_or_stop(const json& description, const test::TempDir& dir,
     jc.is_unsteady = true;
     jc.is_subcritical = true;
     if (adjust) adjust(jc);
+    // The run's own record takes the writers that adjust chose, for this run only (they
+    // may be the test's).
+    struct writers_kept {
+        const steady_writers* kept = mod_tepo::job_c.writers;
+        ~writers_kept() { mod_tepo::job_c.writers = mod_data::job_c_sav.writers = kept; }
+    } restore;
+    mod_tepo::job_c.writers = jc.writers;
     mod_data::job_c_sav = jc;
     icond(jc);
     units::close_all();

@@ -536,16 +536,17 @@ TEST(SteadyProfile, SteepChannelTakesCriticalDepth) {
         bool warn4 = false, warn44 = false;
     };
     std::map<int32_t, written> steps;  // by profile record of the section
-    const auto keep = steady_output_hooks::md_op_r;
-    run_icond(plan(json::array({{{"name", "Creek"}, {"reaches", json::array({reach})}}})), dir, [&] {
-        const auto real = steady_output_hooks::md_op_r;
-        steady_output_hooks::md_op_r = [&steps, real](op_hdr& op, const op_kind& k, const op_ctl& oc, const job_c& jc,
-                                                      step_recs& s) {
+    steady_writers w;  // the run's writers, each node write noted first
+    steady_test::run_plan(plan(json::array({{{"name", "Creek"}, {"reaches", json::array({reach})}}})), dir,
+                          [&](job_c& run) {
+        w = steady_writers_of(run);
+        const auto real = w.md_op_r;
+        w.md_op_r = [&steps, real](op_hdr& op, const op_kind& k, const op_ctl& oc, const job_c& jc, step_recs& s) {
             steps[s.nd.nxs] = written{s.so.code, f_has(s.flags, 4 + 30), f_has(s.flags, 44 + 30)};
             real(op, k, oc, jc, s);
         };
+        run.writers = &w;
     });
-    steady_output_hooks::md_op_r = keep;
     const std::vector<int32_t> nodes = xs_nodes(1);
     ASSERT_EQ(nodes.size(), 8u);
     int n44 = 0;

@@ -42,11 +42,9 @@ TEST(SteadyVolumeRun, ProfileFillsVolumesAndTravelTimesOfAPrismaticReach) {
     const std::string path = dir.file("steady.O01");
     run_plan(plan, dir, [&](job_c& jc) {
         units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
-        steady_results_install_hooks();
+        jc.writers = &steady_results_writers();
         op_head_of_run(jc);
     });
-    steady_output_hooks::md_op_r = [](op_hdr&, const op_kind&, const op_ctl&, const job_c&, step_recs&) {};
-    steady_output_hooks::volumes = [](const job_c&) {};
 
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> b{std::istreambuf_iterator<char>(in), {}};

@@ -48,8 +48,6 @@ struct bridge_file {
     crit_ctl cc{};
     b_out_recs r;
     ib_out ibo;
-    decltype(steady_output_hooks::md_op_r) saved_r = steady_output_hooks::md_op_r;
-    decltype(steady_output_hooks::md_op_r_node) saved_node = steady_output_hooks::md_op_r_node;
     steady_output_hooks::layout_t saved_layout = steady_output_hooks::layout;
 
     bridge_file() {
@@ -58,10 +56,10 @@ struct bridge_file {
         for (int k = 1; k <= 16; ++k) srf_set_r4(und, k, undefined);
         for (int32_t i = 1; i <= kH + kR + 20; ++i) srf_write(i, und);
         steady_output_hooks::layout = {kH, kR};
-        steady_results_install_hooks();
         srf_reset_scratch();
         mod_data::wsprof.allocate(1, 4);
         for (int k = 1; k <= 4; ++k) wsprof_init(mod_data::wsprof(k));
+        f.jc.writers = &steady_results_writers();
         f.jc.npr = 1;
         f.jc.num_prof = 1;
         f.bc.q_total = kQ;
@@ -107,8 +105,6 @@ struct bridge_file {
     }
     ~bridge_file() {
         if (units::is_open(srf_unit)) units::close(srf_unit);
-        steady_output_hooks::md_op_r = saved_r;
-        steady_output_hooks::md_op_r_node = saved_node;
         steady_output_hooks::layout = saved_layout;
     }
     Decoded write(int n_open, bool has_results = true) {

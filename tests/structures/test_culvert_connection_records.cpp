@@ -57,7 +57,7 @@ struct ConnectionFile {
         nd = n;
         const srf_layout lay{header, 14};
         op_head(jc, lay, lay.per_profile + lay.header);
-        steady_results_install_hooks();
+        jc.writers = &steady_results_writers();
         srf_reset_scratch();
         ci.is_sc = true;
         ci.num_clv = 1;

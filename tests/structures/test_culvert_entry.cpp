@@ -146,13 +146,14 @@ TEST(CulvertEntry, MixedSupercriticalPassReadsBackTheSubcriticalResults) {
     flag_set stored_flags;
     stored_flags.set_note(7);
     int cuv_reads = 0, clv_reads = 0;
-    steady_output_hooks::o_cuv = [&](const job_c&, int32_t pos, cuv_o_rec& c, weir_o_rec&, flag_set&) {
+    steady_writers stored;  // the records the subcritical pass stored
+    stored.o_cuv = [&](const job_c&, int32_t pos, cuv_o_rec& c, weir_o_rec&, flag_set&) {
         EXPECT_EQ(pos, 37);
         ++cuv_reads;
         c = stored_cuv;
     };
-    steady_output_hooks::o_clv = [&](const job_c&, int32_t pos, const clvrt_i& b, clv_start_rec& out, clvrt_o_rec& g,
-                                     flag_set& f) {
+    stored.o_clv = [&](const job_c&, int32_t pos, const clvrt_i& b, clv_start_rec& out, clvrt_o_rec& g,
+                       flag_set& f) {
         EXPECT_EQ(pos, 37);
         EXPECT_EQ(b.rise, 4.0f);
         ++clv_reads;
@@ -164,6 +165,7 @@ TEST(CulvertEntry, MixedSupercriticalPassReadsBackTheSubcriticalResults) {
         for (int w = 16; w <= 31; ++w) out.set_r4(w, 0.1f * static_cast<float>(w));
         out.set_l4(66, true);
     };
+    k->jc.writers = &stored;
     float q = 120.0f;
     k->run(q, 99.5f);  // the known upstream section 2 ft deep: a jet into the barrel
     EXPECT_EQ(cuv_reads, 1);
@@ -203,12 +205,13 @@ TEST(CulvertEntry, MixedSupercriticalPassWithoutStoredResults) {
     k->add_group(make_group(2, 4.0f, 6.0f, 100.0f, 100.0f, 99.0f));
     k->jc.is_mixflow = true;
     k->jc.is_subcritical = false;
-    steady_output_hooks::o_clv = [](const job_c&, int32_t, const clvrt_i&, clv_start_rec& out, clvrt_o_rec& g,
-                                    flag_set& f) {
+    steady_writers prefill;  // the group's records still at the prefill
+    prefill.o_clv = [](const job_c&, int32_t, const clvrt_i&, clv_start_rec& out, clvrt_o_rec& g, flag_set& f) {
         for (int w = 1; w <= 99; ++w) g.set_r4(w, undefined);
         f.set_note(7);
         out.set_l4(66, true);
     };
+    k->jc.writers = &prefill;
     float q = 120.0f;
     k->run(q, 99.5f);
     EXPECT_FALSE(k->x.is_sub_read);

@@ -37,17 +37,19 @@ TEST(StructureNodeDryOpening, PassedToTheOpeningComputationWithoutFlow) {
     test::TempDir dir;
     std::vector<flag_set> head_only;  // flags of the records written without water surfaces
     {
-        steady_test::run_plan(bench_plan(), dir, [&head_only](job_c& jc) {
+        steady_writers wrapped;  // the results file's writers, the head-only writes noted
+        steady_test::run_plan(bench_plan(), dir, [&head_only, &wrapped](job_c& jc) {
             jc.is_unsteady = false;
             jc.is_steady = true;
-            steady_results_install_hooks();
+            wrapped = steady_results_writers();
             op_head_of_run(jc);
-            const auto write = steady_output_hooks::md_op_r;
-            steady_output_hooks::md_op_r = [write, &head_only](op_hdr& op, const op_kind& k, const op_ctl& c,
-                                                                const job_c& j, step_recs& s) {
+            const auto write = wrapped.md_op_r;
+            wrapped.md_op_r = [write, &head_only](op_hdr& op, const op_kind& k, const op_ctl& c, const job_c& j,
+                                                  step_recs& s) {
                 if (c.is_head_only) head_only.push_back(s.flags);
                 write(op, k, c, j, s);
             };
+            jc.writers = &wrapped;
         });
     }
     ASSERT_EQ(head_only.size(), 4u) << "the dry opening's four records";

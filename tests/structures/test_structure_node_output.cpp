@@ -33,31 +33,21 @@ using test::undefined_bits;
 
 bool untouched(const Decoded& d, int32_t rec) { return d.u(rec, 1) == undefined_bits && d.u(rec, 2) == undefined_bits; }
 
-// The steady output hooks, restored at the end of a test.
-struct output_hooks_kept {
-    decltype(steady_output_hooks::md_op_r) r = steady_output_hooks::md_op_r;
-    decltype(steady_output_hooks::md_op_r_node) node = steady_output_hooks::md_op_r_node;
-    decltype(steady_output_hooks::o_encr) encr = steady_output_hooks::o_encr;
-    decltype(steady_output_hooks::o_ice) ice = steady_output_hooks::o_ice;
-    decltype(steady_output_hooks::o_split_xs) split = steady_output_hooks::o_split_xs;
-    decltype(steady_output_hooks::o_cuv) cuv = steady_output_hooks::o_cuv;
-    decltype(steady_output_hooks::o_clv) clv = steady_output_hooks::o_clv;
-    decltype(steady_output_hooks::volumes) volumes = steady_output_hooks::volumes;
-    decltype(steady_output_hooks::hdf_profile_output) hdf = steady_output_hooks::hdf_profile_output;
+// The results-file layout, restored at the end of a test.
+struct layout_kept {
     steady_output_hooks::layout_t layout = steady_output_hooks::layout;
-    ~output_hooks_kept() {
-        steady_output_hooks::md_op_r = r;
-        steady_output_hooks::md_op_r_node = node;
-        steady_output_hooks::o_encr = encr;
-        steady_output_hooks::o_ice = ice;
-        steady_output_hooks::o_split_xs = split;
-        steady_output_hooks::o_cuv = cuv;
-        steady_output_hooks::o_clv = clv;
-        steady_output_hooks::volumes = volumes;
-        steady_output_hooks::hdf_profile_output = hdf;
-        steady_output_hooks::layout = layout;
-    }
+    ~layout_kept() { steady_output_hooks::layout = layout; }
 };
+
+// The results file's writers without the end-of-profiles HDF5 output.
+const steady_writers& file_writers() {
+    static const steady_writers w = [] {
+        steady_writers t = steady_results_writers();
+        t.hdf_profile_output = [](const job_c&) {};
+        return t;
+    }();
+    return w;
+}
 
 // ---------------------------------------------------------------------------
 // Whole steady profiles.
@@ -84,15 +74,14 @@ json structure_plan(const json& s) {
 // The steady profile of the plan with its results file; jc: the run-control record.
 Decoded run_with_results(const json& plan, const test::TempDir& dir, job_c& jc) {
     const std::string path = dir.file("steady.O01");
-    output_hooks_kept kept;
+    layout_kept kept;
     jc = steady_test::run_plan(plan, dir, [&](job_c& j) {
         j.is_unsteady = false;
         j.is_steady = true;
         c_job_setup();
         units::open(srf_unit, path, UnitForm::direct, OpenStatus::replace, 64);
         op_head_of_run(j);
-        steady_results_install_hooks();
-        steady_output_hooks::hdf_profile_output = [](const job_c&) {};
+        j.writers = &file_writers();
         srf_reset_scratch();
     });
     return Decoded(path);
@@ -367,7 +356,7 @@ struct node_file {
     test::CaptureOutput host;
     test::TempDir dir;
     std::string path = dir.file("node.O01");
-    output_hooks_kept kept;
+    layout_kept kept;
     job_c jc;
     std::unique_ptr<xs_i> us = test::rect(50.0f, 100.0f), ds = test::rect(50.0f, 100.0f);
     std::unique_ptr<xs_i> in_us = test::rect(50.0f, 100.0f), in_ds = test::rect(50.0f, 100.0f);
@@ -385,7 +374,7 @@ struct node_file {
         srf_rec und{};
         for (int k = 1; k <= 16; ++k) srf_set_r4(und, k, undefined);
         for (int32_t i = 1; i <= kH + kR + 20; ++i) srf_write(i, und);
-        steady_results_install_hooks();
+        jc.writers = &steady_results_writers();
         steady_output_hooks::layout = {kH, kR};
         srf_reset_scratch();
         mod_data::wsprof.allocate(1, 4);

@@ -63,29 +63,31 @@ sup_at_bridge run_bridge_mixed(double pool, int trace_level = 0) {
     sup_at_bridge r;
     test::TempDir dir;
     int32_t bridge = 0;
-    const auto adjust = [trace_level, &r, &bridge](job_c& jc) {
+    steady_writers wrapped;  // the results file's writers, the bridge's writes noted
+    const auto adjust = [trace_level, &r, &bridge, &wrapped](job_c& jc) {
         jc.is_unsteady = false;
         jc.is_steady = true;
         if (trace_level > 0) {
             jc.log_level = trace_level;
             jc.unit_log = 6;  // a run without a log file
         }
-        steady_results_install_hooks();
+        wrapped = steady_results_writers();
         op_head_of_run(jc);
         for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
             if (mod_data::node_a(k).node_type == 3) bridge = k;
-        const auto write_node = steady_output_hooks::md_op_r_node;
-        steady_output_hooks::md_op_r_node = [write_node, &r](op_hdr& op, const op_kind& kind, const op_ctl& c,
-                                                             const job_c& j, const node& nd, flag_set& f) {
+        const auto write_node = wrapped.md_op_r_node;
+        wrapped.md_op_r_node = [write_node, &r](op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& j,
+                                                const node& nd, flag_set& f) {
             write_node(op, kind, c, j, nd, f);
             if (nd.node_type == 3 && !j.is_subcritical) ++r.calls;
         };
-        const auto write = steady_output_hooks::md_op_r;
-        steady_output_hooks::md_op_r = [write, &r, &bridge](op_hdr& op, const op_kind& kind, const op_ctl& c,
-                                                            const job_c& j, step_recs& s) {
+        const auto write = wrapped.md_op_r;
+        wrapped.md_op_r = [write, &r, &bridge](op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& j,
+                                               step_recs& s) {
             write(op, kind, c, j, s);
             if (!j.is_subcritical && bridge > 0 && s.nd.ns == bridge + 1) r.answer = s.o->hp;
         };
+        jc.writers = &wrapped;
     };
     // A traced run leaves its host lines in the caller's capture.
     if (trace_level > 0) steady_test::run_plan_or_stop(bridge_mixed_plan(pool), dir, adjust);

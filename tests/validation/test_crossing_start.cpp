@@ -30,6 +30,8 @@
 #include "hydraulics/steady_output.h"
 #include "steady/steady_test_plans.h"
 #include "output/steady_results_decoder.h"
+#include "output/steady_results_file.h"
+#include "state/node.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/topology.h"
@@ -248,13 +250,16 @@ TEST(CrossingStart, SupercriticalPassOfAMixedProfileTakesTheTailwaterFromAbove) 
         std::vector<float> after_ws;  // their water surfaces
     };
     std::vector<call> sub_calls, sup_calls;
-    // The steady results hooks are set when the run starts; the file set's size reader runs
-    // after that, before the starting profile, and wraps them.
-    auto wrap = [&sub_calls, &sup_calls] {
+    // The run-control record takes the steady results writers when the run starts; the file
+    // set's size reader runs after that, before the starting profile, and gives the record
+    // these wrapped ones.
+    steady_writers wrapped;
+    auto wrap = [&sub_calls, &sup_calls, &wrapped](job_c& jc) {
         auto open = std::make_shared<std::vector<call>*>(nullptr);  // the pass of the last call
         auto last_ws = std::make_shared<float>(0.0f);
-        const auto write_node = steady_output_hooks::md_op_r_node;
-        steady_output_hooks::md_op_r_node = [write_node, open, last_ws, &sub_calls, &sup_calls](
+        wrapped = steady_writers_of(jc);
+        const auto write_node = wrapped.md_op_r_node;
+        wrapped.md_op_r_node = [write_node, open, last_ws, &sub_calls, &sup_calls](
                                                 op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& j,
                                                 const node& nd, flag_set& f) {
             *open = nullptr;
@@ -269,9 +274,9 @@ TEST(CrossingStart, SupercriticalPassOfAMixedProfileTakesTheTailwaterFromAbove) 
             }
             write_node(op, kind, c, j, nd, f);
         };
-        const auto write = steady_output_hooks::md_op_r;
-        steady_output_hooks::md_op_r = [write, open, last_ws, &sub_calls](op_hdr& op, const op_kind& kind,
-                                                                         const op_ctl& c, const job_c& j, step_recs& s) {
+        const auto write = wrapped.md_op_r;
+        wrapped.md_op_r = [write, open, last_ws, &sub_calls](op_hdr& op, const op_kind& kind, const op_ctl& c,
+                                                             const job_c& j, step_recs& s) {
             if (*open && (*open == &sub_calls) != j.is_subcritical) *open = nullptr;  // the next pass
             if (*open) {
                 (*open)->back().after.push_back(s.nd.ns);
@@ -280,6 +285,7 @@ TEST(CrossingStart, SupercriticalPassOfAMixedProfileTakesTheTailwaterFromAbove) 
             *last_ws = s.o->hp.wsel;
             write(op, kind, c, j, s);
         };
+        jc.writers = &wrapped;
     };
     test::TempDir dir;
     const planbuilder::PlanFileNames files = planbuilder::build_plan(planbuilder::parse_description(plan), dir.path().string());
@@ -288,7 +294,7 @@ TEST(CrossingStart, SupercriticalPassOfAMixedProfileTakesTheTailwaterFromAbove) 
         units::close_all();
         file_set_hooks::read_sizes = [wrap](job_c& jc, bool& is_log) {
             read_siz(jc, is_log);
-            wrap();
+            wrap(jc);
         };
         try {
             EXPECT_EQ(run_program({dir.file(files.table), files.run_arg}), 0) << tail_of(out.text());
@@ -296,6 +302,10 @@ TEST(CrossingStart, SupercriticalPassOfAMixedProfileTakesTheTailwaterFromAbove) 
             ADD_FAILURE() << "the run stopped:\n" << tail_of(out.text());
         }
         units::close_all();
+        // The run's records keep the writers of the file and the file set its size reader,
+        // not this test's.
+        mod_tepo::job_c.writers = mod_data::job_c_sav.writers = &steady_results_writers();
+        file_set_hooks::read_sizes = read_siz;
     }
 
     ASSERT_FALSE(sub_calls.empty());

@@ -84,22 +84,22 @@ mixed_run run_mixed(const json& plan) {
         for (int k : kCuvWords) r.mismatches += c.raw(k) != last.cuv.raw(k);
     };
     {
+        steady_writers wrapped;  // the results file's writers, each write of the crossing noted
         steady_test::run_plan(plan, dir, [&](job_c& jc) {
             r.is_mixed = jc.is_mixflow;
             jc.is_unsteady = false;
             jc.is_steady = true;
             c_job_setup();
-            steady_results_install_hooks();
+            wrapped = steady_results_writers();
             op_head_of_run(jc);
             for (int32_t k = 1; k <= static_cast<int32_t>(mod_data::node_a.size()); ++k)
                 if (mod_data::node_a(k).node_type == 2) {
                     culvert_pos = mod_data::node_a(k).op_pos;
                     culvert_node = k;
                 }
-            const auto write = steady_output_hooks::md_op_r_node;
-            steady_output_hooks::md_op_r_node = [write, &last, &r, &culvert_node](
-                                                    op_hdr& op, const op_kind& kind, const op_ctl& c, const job_c& j,
-                                                    const node& nd, flag_set& f) {
+            const auto write = wrapped.md_op_r_node;
+            wrapped.md_op_r_node = [write, &last, &r, &culvert_node](op_hdr& op, const op_kind& kind, const op_ctl& c,
+                                                                     const job_c& j, const node& nd, flag_set& f) {
                 write(op, kind, c, j, nd, f);
                 if (nd.node_type != 2) return;
                 if (j.is_subcritical) {
@@ -112,22 +112,22 @@ mixed_run run_mixed(const json& plan) {
                     r.ws_ds_sup = mod_op::op_cuv_o.r4(9);
                 }
             };
-            const auto read_cuv = steady_output_hooks::o_cuv;
-            steady_output_hooks::o_cuv = [read_cuv, compare_cuv, &culvert_pos](const job_c& j, int32_t pos, cuv_o_rec& c,
-                                                                             weir_o_rec& w, flag_set& f) {
+            const auto read_cuv = wrapped.o_cuv;
+            wrapped.o_cuv = [read_cuv, compare_cuv, &culvert_pos](const job_c& j, int32_t pos, cuv_o_rec& c,
+                                                                  weir_o_rec& w, flag_set& f) {
                 read_cuv(j, pos, c, w, f);
                 EXPECT_EQ(pos, culvert_pos);
                 compare_cuv(c);
             };
-            const auto read_clv = steady_output_hooks::o_clv;
-            steady_output_hooks::o_clv = [read_clv, compare_group, &culvert_pos](
-                                             const job_c& j, int32_t pos, const clvrt_i& b, clv_start_rec& out,
-                                             clvrt_o_rec& g, flag_set& f) {
+            const auto read_clv = wrapped.o_clv;
+            wrapped.o_clv = [read_clv, compare_group, &culvert_pos](const job_c& j, int32_t pos, const clvrt_i& b,
+                                                                    clv_start_rec& out, clvrt_o_rec& g, flag_set& f) {
                 read_clv(j, pos, b, out, g, f);
                 EXPECT_EQ(pos, culvert_pos);
                 EXPECT_FALSE(j.is_subcritical);
                 compare_group(g);
             };
+            jc.writers = &wrapped;
         });
     }
     for (int32_t k = 2; k < static_cast<int32_t>(mod_data::node_a.size()); ++k) {
