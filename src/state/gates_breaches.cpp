@@ -76,34 +76,12 @@ void nav_dam_op_fields(IO& io, D& d) {
 
 }  // namespace
 
-void encode_gate_con(uint8_t* p, const gate_con& g) {
-    image_enc e{p};
-    gate_con_fields(e, g);
-}
-gate_con decode_gate_con(const uint8_t* p) {
-    gate_con g;
-    image_dec d{p};
-    gate_con_fields(d, g);
-    return g;
-}
-void encode_levee_breach_con(uint8_t* p, const levee_breach_con& b) {
-    image_enc e{p};
-    levee_breach_con_fields(e, b);
-}
-void decode_levee_breach_con(const uint8_t* p, levee_breach_con& b) {
-    image_dec d{p};
-    levee_breach_con_fields(d, b);
-}
-void encode_nav_dam_op(uint8_t* p, const nav_dam_op& n) {
-    image_enc e{p};
-    nav_dam_op_fields(e, n);
-}
-nav_dam_op decode_nav_dam_op(const uint8_t* p) {
-    nav_dam_op n;
-    image_dec d{p};
-    nav_dam_op_fields(d, n);
-    return n;
-}
+void encode_gate_con(uint8_t* p, const gate_con& g) { image_enc e{p}; gate_con_fields(e, g); }
+gate_con decode_gate_con(const uint8_t* p) { gate_con g; image_dec d{p}; gate_con_fields(d, g); return g; }
+void encode_levee_breach_con(uint8_t* p, const levee_breach_con& b) { image_enc e{p}; levee_breach_con_fields(e, b); }
+void decode_levee_breach_con(const uint8_t* p, levee_breach_con& b) { image_dec d{p}; levee_breach_con_fields(d, b); }
+void encode_nav_dam_op(uint8_t* p, const nav_dam_op& n) { image_enc e{p}; nav_dam_op_fields(e, n); }
+nav_dam_op decode_nav_dam_op(const uint8_t* p) { nav_dam_op n; image_dec d{p}; nav_dam_op_fields(d, n); return n; }
 
 float gate_time_opening(gate_time& g, float t) {
     if (g.num_pt < 1) {

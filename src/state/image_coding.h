@@ -7,11 +7,14 @@
 //
 // Reals and integers take 4 bytes, logicals a 4-byte word (true all bits set, read back by
 // the lowest bit), doubles 8 bytes; a fixed array takes its elements in column order;
-// pad(n) skips n bytes (zeros when written).
+// text(s, n) takes n characters (blank-padded when written); pad(n) skips n bytes
+// (zeros when written).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/binary_stream.h"
 #include "core/fixed_array.h"
@@ -24,6 +27,7 @@ struct image_enc {
     void f(int32_t v) { encode_i4(p, v), p += 4; }
     void f(bool v) { encode_l4(p, v), p += 4; }
     void f(double v) { encode_r8(p, v), p += 8; }
+    void text(std::string_view s, int n) { encode_text(p, s, static_cast<std::size_t>(n)), p += n; }
     void pad(int n) { std::fill(p, p + n, uint8_t{0}), p += n; }
     template <class T, int N>
     void f(const Fixed1<T, N>& a) {
@@ -42,6 +46,7 @@ struct image_dec {
     void f(int32_t& v) { v = decode_i4(p), p += 4; }
     void f(bool& v) { v = decode_l4(p), p += 4; }
     void f(double& v) { v = decode_r8(p), p += 8; }
+    void text(std::string& s, int n) { s = decode_text(p, static_cast<std::size_t>(n)), p += n; }
     void pad(int n) { p += n; }
     template <class T, int N>
     void f(Fixed1<T, N>& a) {
