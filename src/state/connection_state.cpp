@@ -28,8 +28,7 @@ con_state decode_con_state(const uint8_t* p) { con_state r; image_dec d{p}; con_
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::connection_update {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(connection_update::sc, connection_update::ocon, connection_update::msc,
-                 connection_update::mocon);
-}  // namespace wep
+WEP_KEEP_INITIAL(sc, ocon, msc, mocon);
+}  // namespace wep::connection_update

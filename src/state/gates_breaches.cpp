@@ -177,10 +177,8 @@ void mod_nav_dam_alloc(int n) { renew_table(nav_dam_con_a, nav_dam_total, n, 0);
 }  // namespace mod_un_data
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_un_data {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_un_data::gate_con_a, mod_un_data::gate_group_total, mod_un_data::gate_time_a,
-                 mod_un_data::levee_breach_con_a, mod_un_data::levee_breach_total,
-                 mod_un_data::nav_dam_con_a, mod_un_data::nav_dam_total, mod_un_data::levee_breach_con_temp,
-                 mod_un_data::gate_con_l);
-}  // namespace wep
+WEP_KEEP_INITIAL(gate_con_a, gate_group_total, gate_time_a, levee_breach_con_a, levee_breach_total, nav_dam_con_a,
+                 nav_dam_total, levee_breach_con_temp, gate_con_l);
+}  // namespace wep::mod_un_data

@@ -264,8 +264,8 @@ void msp_init(int n) {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_iw {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_iw::i_weir_c_a, mod_spec::spec_a, mod_spec::num_sp, mod_iw::num_i_weir,
-                 mod_data::i_weir_i_a, mod_spec::is_sp_finished, mod_iw::is_i_w_finished);
-}  // namespace wep
+WEP_KEEP_INITIAL(i_weir_c_a, mod_spec::spec_a, mod_spec::num_sp, num_i_weir, mod_data::i_weir_i_a,
+                 mod_spec::is_sp_finished, is_i_w_finished);
+}  // namespace wep::mod_iw

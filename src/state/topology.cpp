@@ -243,17 +243,18 @@ void accumulate_volumes(double dt_hours) {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_cbnd {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(varo_ibc::msp_alloc, mod_tepo::node2ics, mod_tepo::ics2node, mod_tepo::node2ibc,
-                 mod_tepo::node2nrc, mod_ibc::node2ics, mod_ibc::ics2node, mod_ibc::node2ibc,
-                 mod_ibc::node2nrc, mod_ibc::nibc, mod_ibc::num_of_rat_curve, mod_ibc::num_of_ics,
-                 varo_ibc::nnvdam, varo_ibc::mspway, hy_tepo::num_hy, hy_tepo::hy_tepo_a,
-                 hy_tepo::cumulative_vol_a, mod_cbnd::nrh, mod_cbnd::nodeu, mod_cbnd::noded, mod_cbnd::icsu,
-                 mod_cbnd::icsd, mod_cbnd::iustyp, mod_cbnd::idstyp, mod_cbnd::nnucon, mod_cbnd::nndcon,
-                 mod_cbnd::irucon, mod_cbnd::nucon, mod_cbnd::qsignu, mod_cbnd::irdcon, mod_cbnd::ndcon,
-                 mod_cbnd::qsignd, mod_cbnd::river_name, mod_cbnd::reach_name, mod_cbnd::rname, mod_cbnd::s0,
-                 mod_cbnd::qlow, varo_ibc::msp, varo_ibc::ibc_con, varo_ibc::sp, mod_tepo::job_c,
-                 varo_ibc::ibc_q1d_fmrc_pt_a, varo_ibc::mulconnect, mod_ibc::nsp, mod_tepo::sftype,
-                 mod_cbnd::nrow, mod_cbnd::nrch, varo_ibc::nibc_alloc, varo_ibc::family_ends_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(hy_tepo::num_hy, hy_tepo::hy_tepo_a, hy_tepo::cumulative_vol_a, nrh, nodeu, noded, icsu, icsd, iustyp,
+                 idstyp, nnucon, nndcon, irucon, nucon, qsignu, irdcon, ndcon, qsignd, river_name, reach_name, rname,
+                 s0, qlow, nrow, nrch);
+}  // namespace wep::mod_cbnd
+namespace wep::varo_ibc {
+WEP_KEEP_INITIAL(msp_alloc, nnvdam, mspway, msp, ibc_con, sp, ibc_q1d_fmrc_pt_a, mulconnect, nibc_alloc, family_ends_a);
+}  // namespace wep::varo_ibc
+namespace wep::mod_tepo {
+WEP_KEEP_INITIAL(node2ics, ics2node, node2ibc, node2nrc, job_c, sftype);
+}  // namespace wep::mod_tepo
+namespace wep::mod_ibc {
+WEP_KEEP_INITIAL(node2ics, ics2node, node2ibc, node2nrc, nibc, num_of_rat_curve, num_of_ics, nsp);
+}  // namespace wep::mod_ibc

@@ -703,12 +703,9 @@ void decode_xs_i(const uint8_t* p, xs_i& xs) {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_data {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_data::wsel_obs_a, mod_data::wsel_obs_rtc_a, mod_data::io_encr_a, mod_data::levee_a,
-                 mod_data::ineff_a, mod_data::encrbl_a, mod_data::pilot_a, mod_data::ice_i_a,
-                 mod_data::ht_xs_i_a, mod_data::p_debris_pt_a, mod_data::p_debris_a, mod_data::mann_v_a,
-                 mod_data::mann_tab_seasonal_plan_a, mod_data::mann_tab_seasonal_geo_a,
-                 mod_data::mann_tab_flow_geo_a, mod_data::mann_tab_flow_plan_a, mod_data::in_rc_a,
-                 mod_data::clip_a, mod_data::clip_b_a, mod_data::clip_ap);
-}  // namespace wep
+WEP_KEEP_INITIAL(wsel_obs_a, wsel_obs_rtc_a, io_encr_a, levee_a, ineff_a, encrbl_a, pilot_a, ice_i_a, ht_xs_i_a,
+                 p_debris_pt_a, p_debris_a, mann_v_a, mann_tab_seasonal_plan_a, mann_tab_seasonal_geo_a,
+                 mann_tab_flow_geo_a, mann_tab_flow_plan_a, in_rc_a, clip_a, clip_b_a, clip_ap);
+}  // namespace wep::mod_data
