@@ -20,6 +20,7 @@
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/encroach_blocks.h"
+#include "state/image_coding.h"
 #include "state/mod_data.h"
 #include "state/mod_sed.h"
 #include "state/mod_sed_loads.h"
@@ -629,19 +630,6 @@ void walk_xs_i(xs_i& x, Walker<F>& k) {
     k.a(x.reserve);
 }
 
-struct Enc {
-    uint8_t* p;
-    void operator()(std::size_t o, const int32_t& v) const { encode_i4(p + o, v); }
-    void operator()(std::size_t o, const float& v) const { encode_r4(p + o, v); }
-    void operator()(std::size_t o, const bool& v) const { encode_l4(p + o, v); }
-};
-struct Dec {
-    const uint8_t* p;
-    void operator()(std::size_t o, int32_t& v) const { v = decode_i4(p + o); }
-    void operator()(std::size_t o, float& v) const { v = decode_r4(p + o); }
-    void operator()(std::size_t o, bool& v) const { v = decode_l4(p + o); }
-};
-
 // Where each word of the image lies in the record: the byte offset of its field from the
 // record's start and the field's kind. The fields the walk visits are all held inside the
 // record itself, so the offsets are the same for every record.
@@ -688,14 +676,14 @@ void encode_xs_i_word(uint8_t* p, const xs_i& xs, std::size_t k) {
 }
 
 void encode_xs_i(uint8_t* p, const xs_i& xs) {
-    Walker<Enc> k{Enc{p}};
+    Walker<image_enc_at> k{image_enc_at{p}};
     walk_xs_i(const_cast<xs_i&>(xs), k);
     WEP_ARRAY_CHECK("xs_i image", static_cast<long>(k.off), static_cast<long>(xs_i_bytes),
                     static_cast<long>(xs_i_bytes));
 }
 
 void decode_xs_i(const uint8_t* p, xs_i& xs) {
-    Walker<Dec> k{Dec{p}};
+    Walker<image_dec_at> k{image_dec_at{p}};
     walk_xs_i(xs, k);
     WEP_ARRAY_CHECK("xs_i image", static_cast<long>(k.off), static_cast<long>(xs_i_bytes),
                     static_cast<long>(xs_i_bytes));
