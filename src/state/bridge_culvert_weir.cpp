@@ -155,9 +155,8 @@ void structure_count_check(int count, int capacity, std::string_view what, std::
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_data {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_data::ib_i_a, mod_data::br_i_a, mod_data::weir_i_a, mod_data::cuv_i_a,
-                 mod_data::clvrt_i_a, mod_data::clvrt_tab_a, mod_data::weir_c_sta_a, mod_weir::qtlmr_a,
+WEP_KEEP_INITIAL(ib_i_a, br_i_a, weir_i_a, cuv_i_a, clvrt_i_a, clvrt_tab_a, weir_c_sta_a, mod_weir::qtlmr_a,
                  mod_weir::egel_a, mod_weir::t_w_elmin, mod_weir::num);
-}  // namespace wep
+}  // namespace wep::mod_data

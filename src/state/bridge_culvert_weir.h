@@ -79,35 +79,25 @@ void deep_copy_array(Array2<T>& dst, const Array2<T>& src) {
     }
 }
 
-// Dynamic component of a record: an Array1 / Array2 whose copy assignment follows the
+// Dynamic component of a record: an Array1 / Array2 (A) whose copy assignment follows the
 // deep-copy rule above, so that assigning a whole record reuses the storage of its components.
-template <class T>
-class Dyn1 : public Array1<T> {
+template <class A>
+class Dyn : public A {
 public:
-    using Array1<T>::Array1;
-    Dyn1() = default;
-    Dyn1(const Dyn1&) = default;
-    Dyn1(Dyn1&&) noexcept = default;
-    Dyn1& operator=(Dyn1&&) noexcept = default;
-    Dyn1& operator=(const Dyn1& o) {
-        if (this != &o) deep_copy_array<T>(*this, o);
+    using A::A;
+    Dyn() = default;
+    Dyn(const Dyn&) = default;
+    Dyn(Dyn&&) noexcept = default;
+    Dyn& operator=(Dyn&&) noexcept = default;
+    Dyn& operator=(const Dyn& o) {
+        if (this != &o) deep_copy_array(static_cast<A&>(*this), static_cast<const A&>(o));
         return *this;
     }
 };
-
 template <class T>
-class Dyn2 : public Array2<T> {
-public:
-    using Array2<T>::Array2;
-    Dyn2() = default;
-    Dyn2(const Dyn2&) = default;
-    Dyn2(Dyn2&&) noexcept = default;
-    Dyn2& operator=(Dyn2&&) noexcept = default;
-    Dyn2& operator=(const Dyn2& o) {
-        if (this != &o) deep_copy_array<T>(*this, o);
-        return *this;
-    }
-};
+using Dyn1 = Dyn<Array1<T>>;
+template <class T>
+using Dyn2 = Dyn<Array2<T>>;
 
 // Hydraulic-table parameters of a structure (11 words), carried for their users.
 struct ht_i {

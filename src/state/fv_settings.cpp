@@ -58,17 +58,15 @@ void set_face_op_turbulence() {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_q2d {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_q2d::is_q2d_face_op_turbulence, mod_q2d::num_face_op_var, mod_q2d::face_op_name_a,
-                 mod_q1d::nsa2ncsa, mod_q1d::ncsa2nsa, mod_q1d::is_node_dry_a,
-                 mod_q2d::is_q2d_only_with_post, mod_q2d::is_q2d_soft_link, mod_q2d::is_q2d_shear,
-                 mod_q2d::is_q2d_node_x_y, mod_q2d::is_q2d_face_op, mod_q2d::q2d_courant_face,
-                 mod_q2d::q2d_courant_cell, mod_q2d::q2d_courant_nqd, mod_q2d::q2d_courant_val,
-                 mod_q2d::q2d_iter, mod_q2d::q2d_err_cell, mod_q2d::q2d_err_nqd, mod_q2d::q2d_err_ratio,
-                 mod_q2d::q2d_err, mod_q2d::is_q2d_compute1d, mod_q2d::is_q2d_wet, mod_q2d::q2d_nthreads,
-                 mod_q2d::num_q2d, mod_q1d::q1d_iter, mod_q1d::q1d_err_ratio, mod_q1d::q1d_err,
-                 mod_q1d::q1d_tol, mod_q1d::num_store, mod_q1d::pt_first_q1d_bdry_cell,
-                 mod_q1d::pt_first_q1d_linear_cell, mod_q1d::pt_first_q1d_sa_cell, mod_q1d::num_of_q1d_cells,
-                 mod_q1d::q1d_nthreads, mod_q1d::is_q1d);
-}  // namespace wep
+WEP_KEEP_INITIAL(is_q2d_face_op_turbulence, num_face_op_var, face_op_name_a, is_q2d_only_with_post, is_q2d_soft_link,
+                 is_q2d_shear, is_q2d_node_x_y, is_q2d_face_op, q2d_courant_face, q2d_courant_cell, q2d_courant_nqd,
+                 q2d_courant_val, q2d_iter, q2d_err_cell, q2d_err_nqd, q2d_err_ratio, q2d_err, is_q2d_compute1d,
+                 is_q2d_wet, q2d_nthreads, num_q2d);
+}  // namespace wep::mod_q2d
+namespace wep::mod_q1d {
+WEP_KEEP_INITIAL(nsa2ncsa, ncsa2nsa, is_node_dry_a, q1d_iter, q1d_err_ratio, q1d_err, q1d_tol, num_store,
+                 pt_first_q1d_bdry_cell, pt_first_q1d_linear_cell, pt_first_q1d_sa_cell, num_of_q1d_cells, q1d_nthreads,
+                 is_q1d);
+}  // namespace wep::mod_q1d

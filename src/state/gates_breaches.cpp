@@ -76,34 +76,12 @@ void nav_dam_op_fields(IO& io, D& d) {
 
 }  // namespace
 
-void encode_gate_con(uint8_t* p, const gate_con& g) {
-    image_enc e{p};
-    gate_con_fields(e, g);
-}
-gate_con decode_gate_con(const uint8_t* p) {
-    gate_con g;
-    image_dec d{p};
-    gate_con_fields(d, g);
-    return g;
-}
-void encode_levee_breach_con(uint8_t* p, const levee_breach_con& b) {
-    image_enc e{p};
-    levee_breach_con_fields(e, b);
-}
-void decode_levee_breach_con(const uint8_t* p, levee_breach_con& b) {
-    image_dec d{p};
-    levee_breach_con_fields(d, b);
-}
-void encode_nav_dam_op(uint8_t* p, const nav_dam_op& n) {
-    image_enc e{p};
-    nav_dam_op_fields(e, n);
-}
-nav_dam_op decode_nav_dam_op(const uint8_t* p) {
-    nav_dam_op n;
-    image_dec d{p};
-    nav_dam_op_fields(d, n);
-    return n;
-}
+void encode_gate_con(uint8_t* p, const gate_con& g) { image_enc e{p}; gate_con_fields(e, g); }
+gate_con decode_gate_con(const uint8_t* p) { gate_con g; image_dec d{p}; gate_con_fields(d, g); return g; }
+void encode_levee_breach_con(uint8_t* p, const levee_breach_con& b) { image_enc e{p}; levee_breach_con_fields(e, b); }
+void decode_levee_breach_con(const uint8_t* p, levee_breach_con& b) { image_dec d{p}; levee_breach_con_fields(d, b); }
+void encode_nav_dam_op(uint8_t* p, const nav_dam_op& n) { image_enc e{p}; nav_dam_op_fields(e, n); }
+nav_dam_op decode_nav_dam_op(const uint8_t* p) { nav_dam_op n; image_dec d{p}; nav_dam_op_fields(d, n); return n; }
 
 float gate_time_opening(gate_time& g, float t) {
     if (g.num_pt < 1) {
@@ -199,10 +177,8 @@ void mod_nav_dam_alloc(int n) { renew_table(nav_dam_con_a, nav_dam_total, n, 0);
 }  // namespace mod_un_data
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_un_data {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_un_data::gate_con_a, mod_un_data::gate_group_total, mod_un_data::gate_time_a,
-                 mod_un_data::levee_breach_con_a, mod_un_data::levee_breach_total,
-                 mod_un_data::nav_dam_con_a, mod_un_data::nav_dam_total, mod_un_data::levee_breach_con_temp,
-                 mod_un_data::gate_con_l);
-}  // namespace wep
+WEP_KEEP_INITIAL(gate_con_a, gate_group_total, gate_time_a, levee_breach_con_a, levee_breach_total, nav_dam_con_a,
+                 nav_dam_total, levee_breach_con_temp, gate_con_l);
+}  // namespace wep::mod_un_data

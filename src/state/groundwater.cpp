@@ -13,7 +13,7 @@ void mod_gw_omi_hydro_alloc(int32_t i, int32_t n) { gw_omi_a(i).hydro_xs_a.alloc
 
 }  // namespace wep::mod_openmi
 
-namespace wep {
+namespace wep::mod_openmi {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_openmi::gw_omi_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(gw_omi_a);
+}  // namespace wep::mod_openmi

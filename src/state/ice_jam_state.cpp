@@ -38,11 +38,8 @@ void reset() {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_ice_jam {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_ice_jam::parent_icethk, mod_ice_jam::nsec_ice_a, mod_ice_jam::is_ice_finished_a,
-                 mod_ice_jam::num_rows, mod_ice_jam::num_ice, mod_ice_jam::is_first_call,
-                 mod_ice_jam::ice_finished, mod_ice_jam::ice_reps, mod_ice_jam::icethk_org,
-                 mod_ice_jam::max_icethk, mod_ice_jam::wsel_now, mod_ice_jam::wsel_last,
-                 mod_ice_jam::max_velocity_section);
-}  // namespace wep
+WEP_KEEP_INITIAL(parent_icethk, nsec_ice_a, is_ice_finished_a, num_rows, num_ice, is_first_call, ice_finished, ice_reps,
+                 icethk_org, max_icethk, wsel_now, wsel_last, max_velocity_section);
+}  // namespace wep::mod_ice_jam

@@ -24,8 +24,8 @@ bool is_sp_finished = false;
 #include <algorithm>
 #include <cmath>
 
-#include "core/binary_stream.h"
 #include "core/markers.h"
+#include "state/image_coding.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/profile_results.h"
@@ -34,35 +34,20 @@ bool is_sp_finished = false;
 
 namespace wep {
 
-void encode_breach_i(uint8_t* p, const breach_i& b) {
-    const float r[14] = {b.sta_cl_in, b.sta_cl, b.width, b.elev, b.elev_pipe_top, b.ss_left, b.ss_right,
-                         b.width_2, b.elev_2, b.elev_pipe_top_2, b.ss_left_2, b.ss_right_2, b.coef_pipe_entr, b.coef};
-    for (int k = 0; k < 14; ++k) encode_r4(p + 4 * k, r[k]);
-    encode_i4(p + 56, b.w15);
-    encode_i4(p + 60, b.breach_pt);
-    encode_l4(p + 64, b.is_prof);
-    encode_l4(p + 68, b.is_active);
-    encode_l4(p + 72, b.is_second);
-    encode_l4(p + 76, b.is_piping);
-    encode_i4(p + 80, b.w21);
-    encode_i4(p + 84, b.w22);
+namespace {
+// Every field of breach_i in image order, used by both directions.
+template <class IO, class B>
+void breach_i_fields(IO& io, B& b) {
+    io.f(b.sta_cl_in), io.f(b.sta_cl);
+    io.f(b.width), io.f(b.elev), io.f(b.elev_pipe_top), io.f(b.ss_left), io.f(b.ss_right);
+    io.f(b.width_2), io.f(b.elev_2), io.f(b.elev_pipe_top_2), io.f(b.ss_left_2), io.f(b.ss_right_2);
+    io.f(b.coef_pipe_entr), io.f(b.coef), io.f(b.w15), io.f(b.breach_pt);
+    io.f(b.is_prof), io.f(b.is_active), io.f(b.is_second), io.f(b.is_piping), io.f(b.w21), io.f(b.w22);
 }
+}  // namespace
 
-breach_i decode_breach_i(const uint8_t* p) {
-    breach_i b;
-    float* r[14] = {&b.sta_cl_in, &b.sta_cl, &b.width, &b.elev, &b.elev_pipe_top, &b.ss_left, &b.ss_right,
-                    &b.width_2, &b.elev_2, &b.elev_pipe_top_2, &b.ss_left_2, &b.ss_right_2, &b.coef_pipe_entr, &b.coef};
-    for (int k = 0; k < 14; ++k) *r[k] = decode_r4(p + 4 * k);
-    b.w15 = decode_i4(p + 56);
-    b.breach_pt = decode_i4(p + 60);
-    b.is_prof = decode_l4(p + 64);
-    b.is_active = decode_l4(p + 68);
-    b.is_second = decode_l4(p + 72);
-    b.is_piping = decode_l4(p + 76);
-    b.w21 = decode_i4(p + 80);
-    b.w22 = decode_i4(p + 84);
-    return b;
-}
+void encode_breach_i(uint8_t* p, const breach_i& b) { image_enc e{p}; breach_i_fields(e, b); }
+breach_i decode_breach_i(const uint8_t* p) { breach_i b; image_dec d{p}; breach_i_fields(d, b); return b; }
 
 // The dynamic components copy by the deep-copy rule through their own assignment.
 void deep_copy(iw_ext& dst, const iw_ext& src) { dst = src; }
@@ -279,8 +264,8 @@ void msp_init(int n) {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_iw {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_iw::i_weir_c_a, mod_spec::spec_a, mod_spec::num_sp, mod_iw::num_i_weir,
-                 mod_data::i_weir_i_a, mod_spec::is_sp_finished, mod_iw::is_i_w_finished);
-}  // namespace wep
+WEP_KEEP_INITIAL(i_weir_c_a, mod_spec::spec_a, mod_spec::num_sp, num_i_weir, mod_data::i_weir_i_a,
+                 mod_spec::is_sp_finished, is_i_w_finished);
+}  // namespace wep::mod_iw

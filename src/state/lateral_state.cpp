@@ -93,11 +93,9 @@ void mlw_init(int n) {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_lw {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_lw::l_weir_c_a, mod_lw::num_lw, mod_lw::l_weir_hdf_c_a,
-                 mod_lw::l_weir_i, mod_lw::prof_hdf_name_a, mod_lw::time_date_a,
-                 mod_lw::is_q2d_lw_internal_flat, mod_lw::is_q2d_lw_sa_conn_flat, mod_lw::num_lat_averaging,
-                 mod_lw::num_lrc, mod_lw::is_lw_finished, mod_lw::group_ls_id, mod_lw::ntd_pt,
-                 mod_lw::num_time_date, mod_lw::weir_i);
-}  // namespace wep
+WEP_KEEP_INITIAL(l_weir_c_a, num_lw, l_weir_hdf_c_a, l_weir_i, prof_hdf_name_a, time_date_a, is_q2d_lw_internal_flat,
+                 is_q2d_lw_sa_conn_flat, num_lat_averaging, num_lrc, is_lw_finished, group_ls_id, ntd_pt, num_time_date,
+                 weir_i);
+}  // namespace wep::mod_lw

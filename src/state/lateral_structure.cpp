@@ -125,7 +125,7 @@ void mlat_beg(const node& nd) {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_data {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_data::l_weir_i_a, mod_data::l_weir_c_sta_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(l_weir_i_a, l_weir_c_sta_a);
+}  // namespace wep::mod_data

@@ -205,30 +205,18 @@ void md_init() {
 
 }  // namespace wep::mod_data
 
-namespace wep {
+namespace wep::mod_data {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_data::si_ch_feet, mod_data::si_feet, mod_data::si_cfs, mod_data::si_area,
-                 mod_data::si_tons, mod_data::si_pounds, mod_data::s_si_feet, mod_data::s_si_cfs,
-                 mod_data::s_si_area, mod_data::s_si_tons, mod_data::s_si_pounds, mod_data::si_ch_feet_full,
-                 mod_data::si_ch_cfs, mod_data::si_ch_vel, mod_data::si_ch_area, mod_data::size,
-                 mod_data::chst_l_a, mod_data::npr, mod_data::chst_r_a, mod_data::i, mod_data::se_sta_a,
-                 mod_data::se_el_a, mod_data::mann_sta_a, mod_data::mann_val_a, mod_data::q_a,
-                 mod_data::coef_a, mod_data::mean_river_bed_a, mod_data::wsel_chg_a, mod_data::q_dist_sta_a,
-                 mod_data::wsel_chg_pt_a, mod_data::q_dist_pt_a, mod_data::q_num_a, mod_data::q_node_a,
-                 mod_data::coef_node_a, mod_data::se_pt_a, mod_data::se_pt_ap, mod_data::num_se_a,
-                 mod_data::mann_pt_a, mod_data::is_egcont_a, mod_data::is_channel_subdivided_a,
-                 mod_data::is_channel_composite_a, mod_data::is_chst_moved_a, mod_data::in_rc_pt_a,
-                 mod_data::un_bck_log_a, mod_data::gate_group_con_a, mod_data::op_name, mod_data::proj_title,
-                 mod_data::plan_title, mod_data::short_id, mod_data::name_prj, mod_data::pathname_prj,
-                 mod_data::pathname_dir, mod_data::fname_bin_op, mod_data::hydpar_river_name,
-                 mod_data::hydpar_reach_name, mod_data::hydpar_river_station, mod_data::ksumtype_sav,
-                 mod_data::sftype_sav, mod_data::frac_post_process_stable, mod_data::i_gate_stability_exp,
-                 mod_data::i_weir_stability_exp, mod_data::l_gate_stability_exp,
-                 mod_data::l_weir_stability_exp, mod_data::is_skip_hdf_qvx, mod_data::is_skip_qvx_writer,
-                 mod_data::is_hydpar_debug, mod_data::is_dll, mod_data::is_vs, mod_data::is_composite_off,
-                 mod_data::is_use_se_data, mod_data::old_river_node_pt, mod_data::is_old_river,
-                 mod_data::is_q1d, mod_data::is_no_1d_xsec, mod_data::is_q2d_sa_only, mod_data::is_q2d_only,
-                 mod_data::is_1d_q2d, mod_data::is_q2d, mod_data::is_1d_only, mod_data::is_1d,
-                 mod_data::is_adj_grav, mod_data::grav_2, mod_data::gravity, mod_data::mann_coef,
-                 mod_data::is_metric, mod_data::total);
-}  // namespace wep
+WEP_KEEP_INITIAL(si_ch_feet, si_feet, si_cfs, si_area, si_tons, si_pounds, s_si_feet, s_si_cfs, s_si_area, s_si_tons,
+                 s_si_pounds, si_ch_feet_full, si_ch_cfs, si_ch_vel, si_ch_area, size, chst_l_a, npr, chst_r_a, i,
+                 se_sta_a, se_el_a, mann_sta_a, mann_val_a, q_a, coef_a, mean_river_bed_a, wsel_chg_a, q_dist_sta_a,
+                 wsel_chg_pt_a, q_dist_pt_a, q_num_a, q_node_a, coef_node_a, se_pt_a, se_pt_ap, num_se_a, mann_pt_a,
+                 is_egcont_a, is_channel_subdivided_a, is_channel_composite_a, is_chst_moved_a, in_rc_pt_a,
+                 un_bck_log_a, gate_group_con_a, op_name, proj_title, plan_title, short_id, name_prj, pathname_prj,
+                 pathname_dir, fname_bin_op, hydpar_river_name, hydpar_reach_name, hydpar_river_station, ksumtype_sav,
+                 sftype_sav, frac_post_process_stable, i_gate_stability_exp, i_weir_stability_exp, l_gate_stability_exp,
+                 l_weir_stability_exp, is_skip_hdf_qvx, is_skip_qvx_writer, is_hydpar_debug, is_dll, is_vs,
+                 is_composite_off, is_use_se_data, old_river_node_pt, is_old_river, is_q1d, is_no_1d_xsec,
+                 is_q2d_sa_only, is_q2d_only, is_1d_q2d, is_q2d, is_1d_only, is_1d, is_adj_grav, grav_2, gravity,
+                 mann_coef, is_metric, total);
+}  // namespace wep::mod_data

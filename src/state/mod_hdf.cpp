@@ -100,21 +100,15 @@ void mod_hdf_reset() {
 
 }  // namespace wep::mod_hdf
 
-namespace wep {
+namespace wep::mod_hdf {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_hdf::ob_hdf_a, mod_hdf::does_hdf_file_exist, mod_hdf::is_close_failed, mod_hdf::hdf_error,
-                 mod_hdf::hdf_file_id_debug, mod_hdf::hdf_file_id, mod_hdf::hdf_summary_output_id,
-                 mod_hdf::hdf_unsteady_id, mod_hdf::hdf_unsteady_output_id, mod_hdf::hdf_output_id,
-                 mod_hdf::hdf_sediment_id, mod_hdf::hdf_steady_id, mod_hdf::geometry_info_id,
-                 mod_hdf::q2d_global_id, mod_hdf::computation_block_global_id, mod_hdf::q2d_id,
-                 mod_hdf::bc_id, mod_hdf::hdf_htab_id, mod_hdf::ntype_id, mod_hdf::mspace_1_id,
-                 mod_hdf::mspace_id, mod_hdf::dspace_id, mod_hdf::dset_id, mod_hdf::atype_id,
-                 mod_hdf::aspace_id, mod_hdf::aset_id, mod_hdf::access_id, mod_hdf::link_id,
-                 mod_hdf::create_id, mod_hdf::dset_q_distr_shear_id, mod_hdf::dset_q_distr_id,
-                 mod_hdf::ob_header_hdf, mod_hdf::dset_q_distr_wsel_id, mod_hdf::dset_q_distr_sta_id,
-                 mod_hdf::dset_q_distr_info_id, mod_hdf::num_q_distr_max, mod_hdf::value_2_a,
-                 mod_hdf::value_2b_a, mod_hdf::num_value_2b_a, mod_hdf::num_value_2_a, mod_hdf::count_3_a,
-                 mod_hdf::offset_3_a, mod_hdf::max_dims_3_a, mod_hdf::data_dims_3_a, mod_hdf::count_2_a,
-                 mod_hdf::offset_2_a, mod_hdf::max_dims_2_a, mod_hdf::data_dims_2_a, mod_hdf::count_1_a,
-                 mod_hdf::offset_1_a, mod_hdf::max_dims_1_a, mod_hdf::data_dims_1_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(ob_hdf_a, does_hdf_file_exist, is_close_failed, hdf_error, hdf_file_id_debug, hdf_file_id,
+                 hdf_summary_output_id, hdf_unsteady_id, hdf_unsteady_output_id, hdf_output_id, hdf_sediment_id,
+                 hdf_steady_id, geometry_info_id, q2d_global_id, computation_block_global_id, q2d_id, bc_id,
+                 hdf_htab_id, ntype_id, mspace_1_id, mspace_id, dspace_id, dset_id, atype_id, aspace_id, aset_id,
+                 access_id, link_id, create_id, dset_q_distr_shear_id, dset_q_distr_id, ob_header_hdf,
+                 dset_q_distr_wsel_id, dset_q_distr_sta_id, dset_q_distr_info_id, num_q_distr_max, value_2_a,
+                 value_2b_a, num_value_2b_a, num_value_2_a, count_3_a, offset_3_a, max_dims_3_a, data_dims_3_a,
+                 count_2_a, offset_2_a, max_dims_2_a, data_dims_2_a, count_1_a, offset_1_a, max_dims_1_a,
+                 data_dims_1_a);
+}  // namespace wep::mod_hdf

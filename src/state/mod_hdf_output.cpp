@@ -151,31 +151,17 @@ void mod_hdf_output_reset() {
 
 }  // namespace wep::mod_hdf_output
 
-namespace wep {
+namespace wep::mod_hdf_output {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_hdf_output::ob_a, mod_hdf_output::hdf_sn_real_a, mod_hdf_output::hdf_sn_real_ob_a,
-                 mod_hdf_output::hdf_sn_real_name_a, mod_hdf_output::hdf_c, mod_hdf_output::hdf_sn_real_q,
-                 mod_hdf_output::hdf_sn_real_wsel, mod_hdf_output::hdf_sn_real_flow_area,
-                 mod_hdf_output::hdf_sn_real_top_width, mod_hdf_output::hdf_sn_real_conveyance,
-                 mod_hdf_output::hdf_sn_real_total_area, mod_hdf_output::hdf_flow_distr_a,
-                 mod_hdf_output::hdf_sn_encr_sta_l_a, mod_hdf_output::hdf_sn_encr_sta_r_a,
-                 mod_hdf_output::hdf_un_real_a, mod_hdf_output::hdf_un_real_name_a,
-                 mod_hdf_output::is_use_hdf5, mod_hdf_output::hdf_compression,
-                 mod_hdf_output::hdf_chunk_size, mod_hdf_output::hdf_chunk_time,
-                 mod_hdf_output::hdf_chunk_space, mod_hdf_output::hdf_is_use_max_chunk_time,
-                 mod_hdf_output::is_hdf_write_every, mod_hdf_output::is_hdf_flush,
-                 mod_hdf_output::is_hdf_warmup, mod_hdf_output::is_hdf_hydro_interval,
-                 mod_hdf_output::hdf_detailed_output, mod_hdf_output::hdf_hydro_output,
-                 mod_hdf_output::hdf_julian_start, mod_hdf_output::hdf_hr_start, mod_hdf_output::is_un_iter,
-                 mod_hdf_output::is_hw_tw_intersection, mod_hdf_output::is_use_hdf5_sed,
-                 mod_hdf_output::is_hdf_write_vel_distr_fly, mod_hdf_output::hdf_un_flow_min_prev,
-                 mod_hdf_output::hdf_un_flow_min, mod_hdf_output::hdf_un_wsel_min_prev,
-                 mod_hdf_output::hdf_un_wsel_min, mod_hdf_output::hdf_un_flow_max_prev,
-                 mod_hdf_output::hdf_un_flow_max, mod_hdf_output::hdf_un_wsel_max_prev,
-                 mod_hdf_output::hdf_un_wsel_max, mod_hdf_output::hdf_q_dist_a,
-                 mod_hdf_output::hdf_q_dist_vel_max_a, mod_hdf_output::hdf_q_dist_num_sta_max,
-                 mod_hdf_output::hdf_q_dist_vel_min_a, mod_hdf_output::hdf_q2d_real_name_a,
-                 mod_hdf_output::hdf_q2d_real_a, mod_hdf_output::hdf_q2d_real_depth_a,
-                 mod_hdf_output::hdf_q2d_real_face_vel_a, mod_hdf_output::hdf_q2d_real_node_u_a,
-                 mod_hdf_output::hdf_q2d_real_node_v_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(ob_a, hdf_sn_real_a, hdf_sn_real_ob_a, hdf_sn_real_name_a, hdf_c, hdf_sn_real_q, hdf_sn_real_wsel,
+                 hdf_sn_real_flow_area, hdf_sn_real_top_width, hdf_sn_real_conveyance, hdf_sn_real_total_area,
+                 hdf_flow_distr_a, hdf_sn_encr_sta_l_a, hdf_sn_encr_sta_r_a, hdf_un_real_a, hdf_un_real_name_a,
+                 is_use_hdf5, hdf_compression, hdf_chunk_size, hdf_chunk_time, hdf_chunk_space,
+                 hdf_is_use_max_chunk_time, is_hdf_write_every, is_hdf_flush, is_hdf_warmup, is_hdf_hydro_interval,
+                 hdf_detailed_output, hdf_hydro_output, hdf_julian_start, hdf_hr_start, is_un_iter,
+                 is_hw_tw_intersection, is_use_hdf5_sed, is_hdf_write_vel_distr_fly, hdf_un_flow_min_prev,
+                 hdf_un_flow_min, hdf_un_wsel_min_prev, hdf_un_wsel_min, hdf_un_flow_max_prev, hdf_un_flow_max,
+                 hdf_un_wsel_max_prev, hdf_un_wsel_max, hdf_q_dist_a, hdf_q_dist_vel_max_a, hdf_q_dist_num_sta_max,
+                 hdf_q_dist_vel_min_a, hdf_q2d_real_name_a, hdf_q2d_real_a, hdf_q2d_real_depth_a,
+                 hdf_q2d_real_face_vel_a, hdf_q2d_real_node_u_a, hdf_q2d_real_node_v_a);
+}  // namespace wep::mod_hdf_output

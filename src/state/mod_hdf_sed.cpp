@@ -143,33 +143,28 @@ void mod_hdf_ob_sed_gr_init(int32_t /*block*/, int32_t /*n*/) {}
 
 }  // namespace wep::mod_hdf_output
 
-namespace wep {
+namespace wep::mod_hdf_output {
 // The module variables of this file go back to their initial values on a state reset.
-namespace ho = mod_hdf_output;
-WEP_KEEP_INITIAL(ho::hdf_sed_bottom_a, ho::hdf_sed_bottom_delta_a, ho::hdf_sed_eff_bottom_a,
-                 ho::hdf_sed_eff_bottom_delta_a, ho::hdf_sed_frac_move_a, ho::hdf_sed_area_inside_move_a,
-                 ho::hdf_sed_area_conv_move_a, ho::hdf_sed_area_total_a, ho::hdf_sed_cover_thickness_a,
-                 ho::hdf_sed_subsurface_thickness_a, ho::hdf_sed_inactive_thickness_a, ho::hdf_sed_dredge_a,
-                 ho::hdf_sed_dredge_cum_a, ho::hdf_sed_obs_a, ho::hdf_sed_mann_n_ch_a, ho::hdf_sed_froude_ch_a,
-                 ho::hdf_sed_wsel_a, ho::hdf_sed_slope_a, ho::hdf_sed_eff_depth_a, ho::hdf_sed_eff_width_a,
-                 ho::hdf_sed_shear_vel_a, ho::hdf_sed_shear_stress_a, ho::hdf_sed_hyd_rad_a, ho::hdf_sed_q_a,
-                 ho::hdf_sed_vel_a, ho::hdf_sed_temperature_a, ho::hdf_sed_discharge_a);
-WEP_KEEP_INITIAL(ho::hdf_sed_move_toe_sta_l_a, ho::hdf_sed_move_toe_sta_r_a, ho::hdf_sed_move_toe_elv_l_a,
-                 ho::hdf_sed_move_toe_elv_r_a, ho::hdf_sed_mass_in_a, ho::hdf_sed_mass_out_a, ho::hdf_sed_mass_in_cum_a,
-                 ho::hdf_sed_mass_out_cum_a, ho::hdf_sed_mass_bed_change_a, ho::hdf_sed_mass_bed_change_cum_a,
-                 ho::hdf_sed_mass_bed_change_move_a, ho::hdf_sed_mass_bed_change_cum_move_a,
-                 ho::hdf_sed_mass_capacity_a, ho::hdf_sed_mass_capacity_cum_a, ho::hdf_sed_long_cum_mass_change_a,
-                 ho::hdf_sed_long_cum_mass_mov_lim_a, ho::hdf_sed_lat_struc_mass_div_a,
-                 ho::hdf_sed_lat_struc_mass_div_cum_a, ho::hdf_sed_cover_a, ho::hdf_sed_subsurface_a,
-                 ho::hdf_sed_inactive_a, ho::hdf_sed_armor_reduction_a, ho::hdf_sed_concentration_a,
-                 ho::hdf_sed_fall_vel_a, ho::hdf_sed_cover_diam_a, ho::hdf_sed_subsurface_diam_a,
-                 ho::hdf_sed_inactive_diam_a, ho::hdf_sed_g_toff_zone_class_a);
-WEP_KEEP_INITIAL(ho::hdf_sed_bank_a, ho::hdf_sed_bank_cum_a, ho::hdf_sed_bank_long_cum_a, ho::hdf_sed_bank_failure_l_a,
-                 ho::hdf_sed_bank_failure_r_a, ho::hdf_sed_bank_failure_l_cum_a, ho::hdf_sed_bank_failure_r_cum_a,
-                 ho::hdf_sed_bank_toe_l_a, ho::hdf_sed_bank_toe_r_a, ho::hdf_sed_bank_toe_l_cum_a,
-                 ho::hdf_sed_bank_toe_r_cum_a, ho::hdf_sed_bank_toe_sta_l_a, ho::hdf_sed_bank_toe_sta_r_a,
-                 ho::hdf_sed_bank_toe_elv_l_a, ho::hdf_sed_bank_toe_elv_r_a, ho::hdf_sed_bank_top_sta_l_a,
-                 ho::hdf_sed_bank_top_sta_r_a, ho::hdf_sed_bank_top_elv_l_a, ho::hdf_sed_bank_top_elv_r_a,
-                 ho::hdf_sed_bank_fos_l_a, ho::hdf_sed_bank_fos_r_a, ho::hdf_sed_bank_gw_a, ho::hdf_sed_real_a,
-                 ho::hdf_sed_real_name_a, ho::hdf_sed_gr_a, ho::hdf_sed_gr_name_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(hdf_sed_bottom_a, hdf_sed_bottom_delta_a, hdf_sed_eff_bottom_a, hdf_sed_eff_bottom_delta_a,
+                 hdf_sed_frac_move_a, hdf_sed_area_inside_move_a, hdf_sed_area_conv_move_a, hdf_sed_area_total_a,
+                 hdf_sed_cover_thickness_a, hdf_sed_subsurface_thickness_a, hdf_sed_inactive_thickness_a,
+                 hdf_sed_dredge_a, hdf_sed_dredge_cum_a, hdf_sed_obs_a, hdf_sed_mann_n_ch_a, hdf_sed_froude_ch_a,
+                 hdf_sed_wsel_a, hdf_sed_slope_a, hdf_sed_eff_depth_a, hdf_sed_eff_width_a, hdf_sed_shear_vel_a,
+                 hdf_sed_shear_stress_a, hdf_sed_hyd_rad_a, hdf_sed_q_a, hdf_sed_vel_a, hdf_sed_temperature_a,
+                 hdf_sed_discharge_a);
+WEP_KEEP_INITIAL(hdf_sed_move_toe_sta_l_a, hdf_sed_move_toe_sta_r_a, hdf_sed_move_toe_elv_l_a, hdf_sed_move_toe_elv_r_a,
+                 hdf_sed_mass_in_a, hdf_sed_mass_out_a, hdf_sed_mass_in_cum_a, hdf_sed_mass_out_cum_a,
+                 hdf_sed_mass_bed_change_a, hdf_sed_mass_bed_change_cum_a, hdf_sed_mass_bed_change_move_a,
+                 hdf_sed_mass_bed_change_cum_move_a, hdf_sed_mass_capacity_a, hdf_sed_mass_capacity_cum_a,
+                 hdf_sed_long_cum_mass_change_a, hdf_sed_long_cum_mass_mov_lim_a, hdf_sed_lat_struc_mass_div_a,
+                 hdf_sed_lat_struc_mass_div_cum_a, hdf_sed_cover_a, hdf_sed_subsurface_a, hdf_sed_inactive_a,
+                 hdf_sed_armor_reduction_a, hdf_sed_concentration_a, hdf_sed_fall_vel_a, hdf_sed_cover_diam_a,
+                 hdf_sed_subsurface_diam_a, hdf_sed_inactive_diam_a, hdf_sed_g_toff_zone_class_a);
+WEP_KEEP_INITIAL(hdf_sed_bank_a, hdf_sed_bank_cum_a, hdf_sed_bank_long_cum_a, hdf_sed_bank_failure_l_a,
+                 hdf_sed_bank_failure_r_a, hdf_sed_bank_failure_l_cum_a, hdf_sed_bank_failure_r_cum_a,
+                 hdf_sed_bank_toe_l_a, hdf_sed_bank_toe_r_a, hdf_sed_bank_toe_l_cum_a, hdf_sed_bank_toe_r_cum_a,
+                 hdf_sed_bank_toe_sta_l_a, hdf_sed_bank_toe_sta_r_a, hdf_sed_bank_toe_elv_l_a, hdf_sed_bank_toe_elv_r_a,
+                 hdf_sed_bank_top_sta_l_a, hdf_sed_bank_top_sta_r_a, hdf_sed_bank_top_elv_l_a, hdf_sed_bank_top_elv_r_a,
+                 hdf_sed_bank_fos_l_a, hdf_sed_bank_fos_r_a, hdf_sed_bank_gw_a, hdf_sed_real_a, hdf_sed_real_name_a,
+                 hdf_sed_gr_a, hdf_sed_gr_name_a);
+}  // namespace wep::mod_hdf_output

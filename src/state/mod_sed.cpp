@@ -192,32 +192,23 @@ void ms_sed_xs_bed_ly_init(int32_t index, int32_t num_new, int32_t num_old) {
 
 }  // namespace wep::mod_sed
 
-namespace wep {
+namespace wep::mod_sed {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_sed::sed_con, mod_sed::sed_i_a, mod_sed::sed_xs_a, mod_sed::sed_sta_a, mod_sed::sed_bed_a,
-                 mod_sed::num_sed_bed_a_max, mod_sed::sed_t_mass, mod_sed::class_size_a, mod_sed::g_spec_g_a,
-                 mod_sed::unit_weight_lbs_a, mod_sed::unit_weight_tons_a, mod_sed::d_si_sq_ft_per_ton_a,
-                 mod_sed::d_2si_sq_ft_per_ton_a, mod_sed::depth_grain_multiplier_a, mod_sed::is_clay_a,
-                 mod_sed::is_silt_a, mod_sed::is_sand_a, mod_sed::is_cohesive_a, mod_sed::is_any_cohesive,
-                 mod_sed::unit_wt_water, mod_sed::num_un_profile, mod_sed::is_unsteady_sed, mod_sed::is_no_sed,
-                 mod_sed::is_sed_ly_write, mod_sed::is_sed_ly_read, mod_sed::sed_ly_read_filename,
-                 mod_sed::is_sed_sta_movable, mod_sed::is_can_sed_sta_movable_expand, mod_sed::is_xsec_sed_bottom,
-                 mod_sed::is_comp_br, mod_sed::is_subsidence, mod_sed::sed_subsidence_rate_a,
-                 mod_sed::sed_subsidence_adj_a, mod_sed::is_capacity_with_load, mod_sed::is_sed_reduce_ob,
-                 mod_sed::capacity_with_bed_frac, mod_sed::capacity_with_load_frac, mod_sed::is_bed_roughness_average,
-                 mod_sed::num_bed_roughness, mod_sed::profile_bed_roughness, mod_sed::i_bed_roughness_pt_a,
-                 mod_sed::is_pf_geo_mean, mod_sed::is_binary_output, mod_sed::is_qw_sed_write,
-                 mod_sed::is_qw_sed_write_seq, mod_sed::qw_sed_log_level, mod_sed::qw_sed_nr_start,
-                 mod_sed::qw_sed_nr_end, mod_sed::sed_qw_write_filename, mod_sed::if70, mod_sed::if92, mod_sed::if94,
-                 mod_sed::if98, mod_sed::nr_sed_xs, mod_sed::nr_sed_head_xs, mod_sed::nr_sed_head_xs_next_profile,
-                 mod_sed::sea_level_rise_rate, mod_sed::is_sea_level_rise, mod_sed::is_dredge_this_timestep,
-                 mod_sed::num_sed_comp_steps, mod_sed::sed_cum_length_a);
-namespace mod_sed {
+WEP_KEEP_INITIAL(sed_con, sed_i_a, sed_xs_a, sed_sta_a, sed_bed_a, num_sed_bed_a_max, sed_t_mass, class_size_a,
+                 g_spec_g_a, unit_weight_lbs_a, unit_weight_tons_a, d_si_sq_ft_per_ton_a, d_2si_sq_ft_per_ton_a,
+                 depth_grain_multiplier_a, is_clay_a, is_silt_a, is_sand_a, is_cohesive_a, is_any_cohesive,
+                 unit_wt_water, num_un_profile, is_unsteady_sed, is_no_sed, is_sed_ly_write, is_sed_ly_read,
+                 sed_ly_read_filename, is_sed_sta_movable, is_can_sed_sta_movable_expand, is_xsec_sed_bottom,
+                 is_comp_br, is_subsidence, sed_subsidence_rate_a, sed_subsidence_adj_a, is_capacity_with_load,
+                 is_sed_reduce_ob, capacity_with_bed_frac, capacity_with_load_frac, is_bed_roughness_average,
+                 num_bed_roughness, profile_bed_roughness, i_bed_roughness_pt_a, is_pf_geo_mean, is_binary_output,
+                 is_qw_sed_write, is_qw_sed_write_seq, qw_sed_log_level, qw_sed_nr_start, qw_sed_nr_end,
+                 sed_qw_write_filename, if70, if92, if94, if98, nr_sed_xs, nr_sed_head_xs, nr_sed_head_xs_next_profile,
+                 sea_level_rise_rate, is_sea_level_rise, is_dredge_this_timestep, num_sed_comp_steps, sed_cum_length_a);
 float sea_level_rise_coef_a = 0.0f, sea_level_rise_coef_b = 0.0f, sea_level_rise_coef_c = 0.0f;
 float sea_level_rise_delta = 0.0f;
 int32_t sed_qw_real_n = 0;
 bool has_sed_been_called = false;
-}  // namespace mod_sed
-WEP_KEEP_INITIAL(mod_sed::sea_level_rise_coef_a, mod_sed::sea_level_rise_coef_b, mod_sed::sea_level_rise_coef_c,
-                 mod_sed::sea_level_rise_delta, mod_sed::sed_qw_real_n, mod_sed::has_sed_been_called);
-}  // namespace wep
+WEP_KEEP_INITIAL(sea_level_rise_coef_a, sea_level_rise_coef_b, sea_level_rise_coef_c, sea_level_rise_delta,
+                 sed_qw_real_n, has_sed_been_called);
+}  // namespace wep::mod_sed

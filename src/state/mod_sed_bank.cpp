@@ -68,16 +68,14 @@ namespace wep::mod_nsed {
 int32_t sed_nfract = 0;
 Fixed1<double, num_class_max> sed_diam, sed_diam_low, sed_diam_upp, den_bulk, mass_alayer, conc_t;
 double spec_grav = 0.0, temperature = 0.0;
+WEP_KEEP_INITIAL(sed_nfract, sed_diam, sed_diam_low, sed_diam_upp, den_bulk, mass_alayer, conc_t, spec_grav,
+                 temperature);
 
 }  // namespace wep::mod_nsed
 
-namespace wep {
+namespace wep::mod_sed_bank {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_sed_bank::sed_bank_xs_a, mod_sed_bank::num_sbx, mod_sed_bank::i_method_erosion,
-                 mod_sed_bank::i_method_grain, mod_sed_bank::i_method_sed_capacity, mod_sed_bank::cintbaseelevations,
-                 mod_sed_bank::sed_bank_time_steps_bank, mod_sed_bank::sed_bank_threshold, mod_sed_bank::num_xy,
-                 mod_sed_bank::num_sed_bank, mod_sed_bank::sed_bank_con, mod_sed_bank::vol_linear_eroded_a,
-                 mod_sed_bank::mass_linear_eroded_a, mod_nsed::sed_nfract, mod_nsed::sed_diam,
-                 mod_nsed::sed_diam_low, mod_nsed::sed_diam_upp, mod_nsed::den_bulk, mod_nsed::mass_alayer,
-                 mod_nsed::conc_t, mod_nsed::spec_grav, mod_nsed::temperature);
-}  // namespace wep
+WEP_KEEP_INITIAL(sed_bank_xs_a, num_sbx, i_method_erosion, i_method_grain, i_method_sed_capacity, cintbaseelevations,
+                 sed_bank_time_steps_bank, sed_bank_threshold, num_xy, num_sed_bank, sed_bank_con, vol_linear_eroded_a,
+                 mass_linear_eroded_a);
+}  // namespace wep::mod_sed_bank

@@ -161,17 +161,12 @@ void ms_init_sed_brownlie(int32_t n) { init_roughness(i_brownlie_a, brownlie_a, 
 
 }  // namespace wep::mod_sed
 
-namespace wep {
+namespace wep::mod_sed {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_sed::sed_load_a, mod_sed::sed_junction_a, mod_sed::sed_store_a, mod_sed::sed_dredge_a,
-                 mod_sed::sed_node_dredge_a, mod_sed::sed_dredge_extra_a, mod_sed::num_of_dredge,
-                 mod_sed::is_any_dredge_block, mod_sed::is_dredge, mod_sed::is_block, mod_sed::is_dredge_only,
-                 mod_sed::is_block_only, mod_sed::sed_dredge_tol, mod_sed::sed_lw_a, mod_sed::sed_nsec_lw_a,
-                 mod_sed::sed_lat_extra_a, mod_sed::sed_nsec_lat_extra_a, mod_sed::num_sed_lw,
-                 mod_sed::sed_store_vol_a, mod_sed::sed_store_vol_nsec_a, mod_sed::num_of_vol_store,
-                 mod_sed::is_any_vol_store, mod_sed::sed_qvx_out_con, mod_sed::sed_qvx_out_a,
-                 mod_sed::hydro_ics_sed_a, mod_sed::sed_qw_real_a, mod_sed::num_sed_qw_real, mod_sed::sed_qw_cover_a,
-                 mod_sed::sed_qw_surface_a, mod_sed::sed_qw_inactive_a, mod_sed::i_van_rijn_a,
-                 mod_sed::i_limerinos_a, mod_sed::i_brownlie_a, mod_sed::van_rijn_a, mod_sed::limerinos_a,
-                 mod_sed::brownlie_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(sed_load_a, sed_junction_a, sed_store_a, sed_dredge_a, sed_node_dredge_a, sed_dredge_extra_a,
+                 num_of_dredge, is_any_dredge_block, is_dredge, is_block, is_dredge_only, is_block_only, sed_dredge_tol,
+                 sed_lw_a, sed_nsec_lw_a, sed_lat_extra_a, sed_nsec_lat_extra_a, num_sed_lw, sed_store_vol_a,
+                 sed_store_vol_nsec_a, num_of_vol_store, is_any_vol_store, sed_qvx_out_con, sed_qvx_out_a,
+                 hydro_ics_sed_a, sed_qw_real_a, num_sed_qw_real, sed_qw_cover_a, sed_qw_surface_a, sed_qw_inactive_a,
+                 i_van_rijn_a, i_limerinos_a, i_brownlie_a, van_rijn_a, limerinos_a, brownlie_a);
+}  // namespace wep::mod_sed

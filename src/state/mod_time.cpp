@@ -330,34 +330,21 @@ void ddate_alt(int32_t& day, double& hour, int32_t& month, int32_t& year, int32_
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_time {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_time::ms_month_end, mod_time::ms_year_end, mod_time::ms_day_of_month_end,
-                 mod_time::ms_day_of_year_end, mod_time::ms_julian_end, mod_time::ms_day_of_week_end,
-                 mod_time::ms_hour_of_day_end, mod_time::ms_hour_of_day_beg, mod_time::ms_d_hour_of_day_end,
-                 mod_time::ms_month_beg, mod_time::ms_year_beg, mod_time::ms_day_of_year_beg,
-                 mod_time::ms_day_of_week_beg, mod_time::ms_day_of_month_beg, mod_time::ms_d_hour_of_day_beg,
-                 mod_time::ms_julian_beg, mod_time::ms_month_prev, mod_time::ms_day_of_year_prev,
-                 mod_time::ms_year_prev, mod_time::ms_day_of_month_prev, mod_time::ms_day_of_week_prev,
-                 mod_time::ms_julian_prev, mod_time::ms_d_hour_of_day_prev, mod_time::ms_hour_of_day_prev,
-                 mod_time::d_time_delta, mod_time::d_time_delta_warmup, mod_time::time_number_of_warmup,
-                 mod_time::is_warmup, mod_time::time_n_warmup, mod_time::month_prev,
-                 mod_time::day_of_year_prev, mod_time::year_prev, mod_time::day_of_month_prev,
-                 mod_time::julian_prev, mod_time::day_of_week_prev, mod_time::d_hour_of_day_prev,
-                 mod_time::hour_of_day_prev, mod_time::minute_prev, mod_time::second_prev,
-                 mod_time::year_beg, mod_time::day_of_month_end, mod_time::month_beg,
-                 mod_time::day_of_year_beg, mod_time::minute_end, mod_time::day_of_week_beg,
-                 mod_time::hour_of_day_beg, mod_time::second_beg, mod_time::month_end,
-                 mod_time::day_of_year_end, mod_time::d_time_step_prev, mod_time::d_time_step_end,
-                 mod_time::d_time_step_beg, mod_time::time_step_prev, mod_time::time_step_end,
-                 mod_time::time_step_beg, mod_time::day_of_month_beg, mod_time::day_of_week_end,
-                 mod_time::julian_beg, mod_time::hour_of_day_end, mod_time::d_hour_of_day_beg,
-                 mod_time::second_end, mod_time::minute_beg, mod_time::year_end, mod_time::julian_end,
-                 mod_time::d_hour_of_day_end, mod_time::d_time_delta_prev, mod_time::time_delta,
-                 mod_time::time_delta_prev, mod_time::is_ratio_warmup_flow, mod_time::ratio_warmup_flow,
-                 mod_time::qvx_output_time, mod_time::qvx_output_time_old, mod_time::profile_output_time,
-                 mod_time::profile_output_time_old, mod_time::d_time_stop, mod_time::date_start,
-                 mod_time::date_end, mod_time::ch_time_start, mod_time::ch_time_end,
-                 mod_time::ch_run_time_start, mod_time::ch_date_time, mod_time::hour_end,
-                 mod_time::hour_start, mod_time::d_time_delta_norm);
-}  // namespace wep
+WEP_KEEP_INITIAL(ms_month_end, ms_year_end, ms_day_of_month_end, ms_day_of_year_end, ms_julian_end, ms_day_of_week_end,
+                 ms_hour_of_day_end, ms_hour_of_day_beg, ms_d_hour_of_day_end, ms_month_beg, ms_year_beg,
+                 ms_day_of_year_beg, ms_day_of_week_beg, ms_day_of_month_beg, ms_d_hour_of_day_beg, ms_julian_beg,
+                 ms_month_prev, ms_day_of_year_prev, ms_year_prev, ms_day_of_month_prev, ms_day_of_week_prev,
+                 ms_julian_prev, ms_d_hour_of_day_prev, ms_hour_of_day_prev, d_time_delta, d_time_delta_warmup,
+                 time_number_of_warmup, is_warmup, time_n_warmup, month_prev, day_of_year_prev, year_prev,
+                 day_of_month_prev, julian_prev, day_of_week_prev, d_hour_of_day_prev, hour_of_day_prev, minute_prev,
+                 second_prev, year_beg, day_of_month_end, month_beg, day_of_year_beg, minute_end, day_of_week_beg,
+                 hour_of_day_beg, second_beg, month_end, day_of_year_end, d_time_step_prev, d_time_step_end,
+                 d_time_step_beg, time_step_prev, time_step_end, time_step_beg, day_of_month_beg, day_of_week_end,
+                 julian_beg, hour_of_day_end, d_hour_of_day_beg, second_end, minute_beg, year_end, julian_end,
+                 d_hour_of_day_end, d_time_delta_prev, time_delta, time_delta_prev, is_ratio_warmup_flow,
+                 ratio_warmup_flow, qvx_output_time, qvx_output_time_old, profile_output_time, profile_output_time_old,
+                 d_time_stop, date_start, date_end, ch_time_start, ch_time_end, ch_run_time_start, ch_date_time,
+                 hour_end, hour_start, d_time_delta_norm);
+}  // namespace wep::mod_time

@@ -395,33 +395,18 @@ void update_extremes_sa(const Array1<float>& zsa) {
 
 }  // namespace wep::mod_ccomp
 
-namespace wep {
+namespace wep::mod_ccomp {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_ccomp::ihigh, mod_ccomp::ileft, mod_ccomp::idia, mod_ccomp::icsprw, mod_ccomp::iright,
-                 mod_ccomp::ncidx, mod_ccomp::icidx, mod_ccomp::ncsp, mod_ccomp::icsp, mod_ccomp::irowzsa,
-                 mod_ccomp::dzsa_error_best_a, mod_ccomp::dzsa_best, mod_ccomp::dzsa_error_a, mod_ccomp::dd,
-                 mod_ccomp::b, mod_ccomp::asky, mod_ccomp::sky_seen, mod_ccomp::sky_fresh, mod_ccomp::dq_error_fix_a, mod_ccomp::is_dq_error_fix,
-                 mod_ccomp::t, mod_ccomp::z, mod_ccomp::q, mod_ccomp::vch, mod_ccomp::zmax,
-                 mod_ccomp::zmin_a, mod_ccomp::qmax, mod_ccomp::qmin_a, mod_ccomp::vmax, mod_ccomp::vmin_a,
-                 mod_ccomp::time_at_vmin, mod_ccomp::flow_at_vmin, mod_ccomp::stage_at_vmin,
-                 mod_ccomp::time_at_vmax, mod_ccomp::flow_at_vmax, mod_ccomp::stage_at_vmax,
-                 mod_ccomp::time_at_qmax, mod_ccomp::stage_at_qmax, mod_ccomp::time_at_zmin,
-                 mod_ccomp::flow_at_zmin, mod_ccomp::time_at_qmin, mod_ccomp::stage_at_qmin,
-                 mod_ccomp::time_at_zmax, mod_ccomp::flow_at_zmax, mod_ccomp::xstw, mod_ccomp::twmax,
-                 mod_ccomp::zsamax, mod_ccomp::zsamin, mod_ccomp::time_at_zsamax, mod_ccomp::time_at_zsamin,
-                 mod_ccomp::dzpts, mod_ccomp::dqpts, mod_ccomp::dz_error_a, mod_ccomp::z_prev_a,
-                 mod_ccomp::dz_error_best_a, mod_ccomp::dq_error_a, mod_ccomp::dz_prev,
-                 mod_ccomp::dq_error_best_a, mod_ccomp::dz_error_prev_a, mod_ccomp::dq_prev,
-                 mod_ccomp::vel_total_a, mod_ccomp::dq_error_prev_a, mod_ccomp::vel_total_best_a,
-                 mod_ccomp::vel_ch_a, mod_ccomp::vel_ch_best_a, mod_ccomp::courant_channel_a,
-                 mod_ccomp::courant_a, mod_ccomp::dq, mod_ccomp::dz, mod_ccomp::dq_best, mod_ccomp::dz_best,
-                 mod_ccomp::length_weighted_best_a, mod_ccomp::length_weighted_a, mod_ccomp::omi_q_add_a,
-                 mod_ccomp::q_prev_a, mod_ccomp::z_d_a, mod_ccomp::irowz, mod_ccomp::hyname,
-                 mod_ccomp::ch_rmile, mod_ccomp::vavg, mod_ccomp::vob, mod_ccomp::zminnode,
-                 mod_ccomp::dxequiv, mod_ccomp::is_omi_q_add, mod_ccomp::dzsa_max_prev,
-                 mod_ccomp::dq_max_prev, mod_ccomp::dz_max_prev, mod_ccomp::iter_last_time_step,
-                 mod_ccomp::iterlast, mod_ccomp::maxratio, mod_ccomp::nzsa_max_last, mod_ccomp::nq_max_last,
-                 mod_ccomp::nz_max_last, mod_ccomp::dzsa_max_last, mod_ccomp::dq_max_last,
-                 mod_ccomp::dz_max_last, mod_ccomp::nzsa_max, mod_ccomp::nq_max, mod_ccomp::nz_max,
-                 mod_ccomp::dzsa_max, mod_ccomp::dq_max, mod_ccomp::dz_max);
-}  // namespace wep
+WEP_KEEP_INITIAL(ihigh, ileft, idia, icsprw, iright, ncidx, icidx, ncsp, icsp, irowzsa, dzsa_error_best_a, dzsa_best,
+                 dzsa_error_a, dd, b, asky, sky_seen, sky_fresh, dq_error_fix_a, is_dq_error_fix, t, z, q, vch, zmax,
+                 zmin_a, qmax, qmin_a, vmax, vmin_a, time_at_vmin, flow_at_vmin, stage_at_vmin, time_at_vmax,
+                 flow_at_vmax, stage_at_vmax, time_at_qmax, stage_at_qmax, time_at_zmin, flow_at_zmin, time_at_qmin,
+                 stage_at_qmin, time_at_zmax, flow_at_zmax, xstw, twmax, zsamax, zsamin, time_at_zsamax, time_at_zsamin,
+                 dzpts, dqpts, dz_error_a, z_prev_a, dz_error_best_a, dq_error_a, dz_prev, dq_error_best_a,
+                 dz_error_prev_a, dq_prev, vel_total_a, dq_error_prev_a, vel_total_best_a, vel_ch_a, vel_ch_best_a,
+                 courant_channel_a, courant_a, dq, dz, dq_best, dz_best, length_weighted_best_a, length_weighted_a,
+                 omi_q_add_a, q_prev_a, z_d_a, irowz, hyname, ch_rmile, vavg, vob, zminnode, dxequiv, is_omi_q_add,
+                 dzsa_max_prev, dq_max_prev, dz_max_prev, iter_last_time_step, iterlast, maxratio, nzsa_max_last,
+                 nq_max_last, nz_max_last, dzsa_max_last, dq_max_last, dz_max_last, nzsa_max, nq_max, nz_max, dzsa_max,
+                 dq_max, dz_max);
+}  // namespace wep::mod_ccomp

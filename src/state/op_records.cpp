@@ -19,8 +19,7 @@ store op_store;
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_op {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_op::op_br_o, mod_op::op_weir_o, mod_op::op_cuv_o, mod_op::op_clvrt_o_a, mod_op::op_ib_o,
-                 mod_op::op_pump_o, mod_op::op_i_weir_o, mod_op::op_l_weir_o, mod_op::op_store);
-}  // namespace wep
+WEP_KEEP_INITIAL(op_br_o, op_weir_o, op_cuv_o, op_clvrt_o_a, op_ib_o, op_pump_o, op_i_weir_o, op_l_weir_o, op_store);
+}  // namespace wep::mod_op

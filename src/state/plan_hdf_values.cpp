@@ -19,8 +19,7 @@ void reset() {
 
 }  // namespace wep::plan_hdf_values
 
-namespace wep {
+namespace wep::plan_hdf_values {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(plan_hdf_values::store_precip_area_a, plan_hdf_values::water_temp_time_a,
-                 plan_hdf_values::water_temp_a, plan_hdf_values::hydro_is_plan_hdf_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(store_precip_area_a, water_temp_time_a, water_temp_a, hydro_is_plan_hdf_a);
+}  // namespace wep::plan_hdf_values

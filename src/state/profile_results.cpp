@@ -95,6 +95,11 @@ void levee_breach_prof_normalise() {
         }
     }
 }
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(saved_breaches, saved_profiles, levee_breach_prof_a, prof_name_a, store_wsel_prof_a,
+                 c_sc_q_out_first_prof_a, iw_wsel_nav_prof_a, iw_sc_q_out_first_prof_a, iw_q_ts_prof_a,
+                 lw_q_out_first_prof_a, lw_wsel_out_first_prof_a, lw_q_ts_prof_a, gate_open_prof_a, gate_num_prof_a,
+                 pump_q_out_first_prof_a, pump_num_prof_on_a);
 }  // namespace mod_profile
 
 namespace mod_cal {
@@ -152,21 +157,9 @@ float cal_obs_error(float computed, float observed) {
     const float d = computed - observed;
     return is_average_error ? d : d * std::abs(d);
 }
+WEP_KEEP_INITIAL(is_average_error, mann_cal_a, is_sequential, is_squared_error, is_mann_cal_finished, is_mann_cal_un,
+                 is_mann_cal_sn, is_mann_cal, mann_cal_end, mann_cal_start, mann_cal_ntrl_max, mann_cal_ntrl,
+                 mann_cal_num);
 }  // namespace mod_cal
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_profile::saved_breaches, mod_profile::saved_profiles, mod_profile::levee_breach_prof_a,
-                 mod_cal::is_average_error, mod_profile::prof_name_a, mod_profile::store_wsel_prof_a,
-                 mod_profile::c_sc_q_out_first_prof_a, mod_profile::iw_wsel_nav_prof_a,
-                 mod_profile::iw_sc_q_out_first_prof_a, mod_profile::iw_q_ts_prof_a,
-                 mod_profile::lw_q_out_first_prof_a, mod_profile::lw_wsel_out_first_prof_a,
-                 mod_profile::lw_q_ts_prof_a, mod_profile::gate_open_prof_a, mod_profile::gate_num_prof_a,
-                 mod_profile::pump_q_out_first_prof_a, mod_profile::pump_num_prof_on_a, mod_cal::mann_cal_a,
-                 mod_cal::is_sequential, mod_cal::is_squared_error, mod_cal::is_mann_cal_finished,
-                 mod_cal::is_mann_cal_un, mod_cal::is_mann_cal_sn, mod_cal::is_mann_cal,
-                 mod_cal::mann_cal_end, mod_cal::mann_cal_start, mod_cal::mann_cal_ntrl_max,
-                 mod_cal::mann_cal_ntrl, mod_cal::mann_cal_num);
 }  // namespace wep

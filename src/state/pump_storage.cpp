@@ -164,15 +164,10 @@ void pump_one_point_curve(pump_grp& g) {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_storage {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_data::store_a, mod_data::pump_i_a, mod_storage::idsaentered, mod_storage::nsac,
-                 mod_storage::nodesa, mod_storage::nsavol, mod_storage::zsaovf, mod_storage::qsaovf,
-                 mod_storage::csaovf, mod_storage::zsa, mod_storage::dzsaovf, mod_storage::dzsa,
-                 mod_storage::vsa, mod_storage::dvsa, mod_storage::sfareal, mod_storage::qsa,
-                 mod_storage::surfa, mod_storage::dzsacorl, mod_storage::nsa, mod_storage::zsa_d_a,
-                 mod_storage::nsacon, mod_storage::z0sa, mod_storage::zsavol, mod_storage::volsa,
-                 mod_storage::saname, mod_storage::satyp, mod_pump::pump_c_a, mod_pump::num_pump,
-                 mod_pump::is_pump_finished, mod_storage::store_ncon_max, mod_storage::is_store_wsel_init,
-                 mod_storage::is_store_gw);
-}  // namespace wep
+WEP_KEEP_INITIAL(mod_data::store_a, mod_data::pump_i_a, idsaentered, nsac, nodesa, nsavol, zsaovf, qsaovf, csaovf, zsa,
+                 dzsaovf, dzsa, vsa, dvsa, sfareal, qsa, surfa, dzsacorl, nsa, zsa_d_a, nsacon, z0sa, zsavol, volsa,
+                 saname, satyp, mod_pump::pump_c_a, mod_pump::num_pump, mod_pump::is_pump_finished, store_ncon_max,
+                 is_store_wsel_init, is_store_gw);
+}  // namespace wep::mod_storage

@@ -9,6 +9,8 @@ Array1<q2d_solver_control> solver_control_a;
 Array1<std::string> name_a;
 bool is_multi_parallel = false;
 int32_t multi_nthreads = 1;
+// The module variables of this file go back to their initial values on a state reset.
+WEP_KEEP_INITIAL(q2d_area_a, solver_control_a, name_a, is_multi_parallel, multi_nthreads);
 }  // namespace mod_q2d
 
 namespace mod_redo {
@@ -31,18 +33,12 @@ int32_t node_q_err = 0;
 float redo_wsel_err = 0.0f, redo_wsel_err_ratio = 0.0f;
 int32_t node_wsel_err = 0;
 int32_t redo_slice_interval = 0;
+WEP_KEEP_INITIAL(redo_1d_2d_iter_max, redo_1d_2d_wsel_tol, redo_1d_2d_q_tol, redo_1d_2d_q_min_tol, is_redo_any,
+                 is_redo_1d_2d_any, is_redo_1d_2d_iter_any, is_redo_1d_2d_dry_any, is_redo_in_progress, is_redo_final,
+                 is_redo_last_pass, is_redo_base_step_in_progress, is_redo_1d_2d, is_redo_1d, is_redo_2d,
+                 is_redo_q2d_restart, is_redo_1d_2d_converged, redo_1d_2d_iter, redo_q_err, redo_q_err_ratio,
+                 node_q_err, redo_wsel_err, redo_wsel_err_ratio, node_wsel_err, redo_slice_interval);
 }  // namespace mod_redo
 
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_q2d::q2d_area_a, mod_q2d::solver_control_a, mod_q2d::name_a, mod_q2d::is_multi_parallel,
-                 mod_q2d::multi_nthreads, mod_redo::redo_1d_2d_iter_max, mod_redo::redo_1d_2d_wsel_tol,
-                 mod_redo::redo_1d_2d_q_tol, mod_redo::redo_1d_2d_q_min_tol, mod_redo::is_redo_any,
-                 mod_redo::is_redo_1d_2d_any, mod_redo::is_redo_1d_2d_iter_any, mod_redo::is_redo_1d_2d_dry_any,
-                 mod_redo::is_redo_in_progress, mod_redo::is_redo_final, mod_redo::is_redo_last_pass,
-                 mod_redo::is_redo_base_step_in_progress, mod_redo::is_redo_1d_2d, mod_redo::is_redo_1d,
-                 mod_redo::is_redo_2d, mod_redo::is_redo_q2d_restart, mod_redo::is_redo_1d_2d_converged,
-                 mod_redo::redo_1d_2d_iter, mod_redo::redo_q_err, mod_redo::redo_q_err_ratio, mod_redo::node_q_err,
-                 mod_redo::redo_wsel_err, mod_redo::redo_wsel_err_ratio, mod_redo::node_wsel_err,
-                 mod_redo::redo_slice_interval);
 
 }  // namespace wep

@@ -73,9 +73,8 @@ void md_init_levee_breach(int32_t n) { levee_breach_a.allocate(std::max<int32_t>
 
 }  // namespace wep::mod_data
 
-namespace wep {
+namespace wep::mod_data {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_data::levee_breach_a, mod_data::reach, mod_data::junction,
-                 mod_data::gate_rating_curve_a, mod_data::ext_rating_curve_a, mod_data::pier_line_a,
-                 mod_data::fam_rc_a, mod_data::old_river);
-}  // namespace wep
+WEP_KEEP_INITIAL(levee_breach_a, reach, junction, gate_rating_curve_a, ext_rating_curve_a, pier_line_a, fam_rc_a,
+                 old_river);
+}  // namespace wep::mod_data

@@ -236,16 +236,11 @@ void rescale_inline_flows(i_weir_qvx& r, float q_network) {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_qvx_best {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_qvx_best::gw_qvx_a, mod_qvx_best::num_gw_qvx, mod_qvx_best::gw_qvx_best_a,
-                 mod_qvx_best::gw_qvx_prev_a, mod_qvx_best::ibc_qvx_a, mod_qvx_best::ibc_qvx_best_a,
-                 mod_qvx_best::i_weir_qvx_a, mod_qvx_best::i_weir_qvx_best_a, mod_qvx_best::l_weir_qvx_a,
-                 mod_qvx_best::l_weir_qvx_best_a, mod_qvx_best::store_qvx_a, mod_qvx_best::store_qvx_best_a,
-                 mod_qvx_best::pump_qvx_a, mod_qvx_best::pump_qvx_best_a, mod_qvx_best::xs_qvx_a,
-                 mod_qvx_best::xs_qvx_best_a, mod_qvx_best::ibc_qvx_prev_a, mod_qvx_best::i_weir_qvx_prev_a,
-                 mod_qvx_best::l_weir_qvx_prev_a, mod_qvx_best::store_qvx_prev_a,
-                 mod_qvx_best::pump_qvx_prev_a, mod_qvx_best::xs_qvx_prev_a, mod_qvx_best::num_i_weir_qvx,
-                 mod_qvx_best::num_ibc_qvx, mod_qvx_best::num_l_weir_qvx, mod_qvx_best::num_pump_qvx,
-                 mod_qvx_best::num_store_qvx, mod_qvx_best::num_ics_qvx);
-}  // namespace wep
+WEP_KEEP_INITIAL(gw_qvx_a, num_gw_qvx, gw_qvx_best_a, gw_qvx_prev_a, ibc_qvx_a, ibc_qvx_best_a, i_weir_qvx_a,
+                 i_weir_qvx_best_a, l_weir_qvx_a, l_weir_qvx_best_a, store_qvx_a, store_qvx_best_a, pump_qvx_a,
+                 pump_qvx_best_a, xs_qvx_a, xs_qvx_best_a, ibc_qvx_prev_a, i_weir_qvx_prev_a, l_weir_qvx_prev_a,
+                 store_qvx_prev_a, pump_qvx_prev_a, xs_qvx_prev_a, num_i_weir_qvx, num_ibc_qvx, num_l_weir_qvx,
+                 num_pump_qvx, num_store_qvx, num_ics_qvx);
+}  // namespace wep::mod_qvx_best

@@ -278,9 +278,8 @@ void rule_set_propagate_integer(rule_set& rs) {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_data {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_data::table_var_a, mod_data::rule_pump_con_a, mod_data::rule_set_a,
-                 mod_data::var_get_misc_num, mod_data::var_get_misc_max, mod_data::var_get_misc_temp_a,
-                 mod_data::var_get_misc_a, mod_data::rule_con_a, mod_data::rule_pump_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(table_var_a, rule_pump_con_a, rule_set_a, var_get_misc_num, var_get_misc_max, var_get_misc_temp_a,
+                 var_get_misc_a, rule_con_a, rule_pump_a);
+}  // namespace wep::mod_data

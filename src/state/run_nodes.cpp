@@ -47,9 +47,7 @@ void mark_structure_neighbours() {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_run_nodes {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_run_nodes::is_below_structure_a, mod_run_nodes::is_next_to_structure_a,
-                 mod_run_nodes::is_above_structure_a, mod_run_nodes::store_con_us_a,
-                 mod_run_nodes::store_con_ds_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(is_below_structure_a, is_next_to_structure_a, is_above_structure_a, store_con_us_a, store_con_ds_a);
+}  // namespace wep::mod_run_nodes

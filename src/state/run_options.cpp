@@ -309,37 +309,21 @@ void stop_time_slicing_sediment() {
 
 }  // namespace wep::mod_un_con
 
-namespace wep {
+namespace wep::mod_un_con {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_un_con::z_prev_a, mod_un_con::froude_a, mod_un_con::adapt_time_step_slice,
-                 mod_un_con::adapt_time_step_slice_max, mod_un_con::adapt_time_step_slice_current,
-                 mod_un_con::adapt_time_step_slice_count, mod_un_con::adapt_time_step_state,
-                 mod_un_con::adapt_time_step_nsteps, mod_un_con::adapt_time_step_nsteps_min,
-                 mod_un_con::d_adapt_time_step_delta_next, mod_un_con::time_ts_slice_num,
-                 mod_un_con::time_ts_slice_hr_a, mod_un_con::time_ts_slice_int_a,
-                 mod_un_con::time_slice_delta_min, mod_un_con::is_time_slice_window,
-                 mod_un_con::time_slice_window_start, mod_un_con::time_slice_window_end,
-                 mod_un_con::time_slice_window_delta, mod_un_con::is_hydro_q_critical,
-                 mod_un_con::time_slice_window_nsteps_prev,
-                 mod_un_con::is_time_slice_window_prev_prev_converge,
-                 mod_un_con::is_time_slice_window_prev_converge, mod_un_con::nsteps_time_slice_max,
-                 mod_un_con::is_use_froude_reduction, mod_un_con::fr_ratio, mod_un_con::max_froude,
-                 mod_un_con::m_power_froude, mod_un_con::is_qw_wsel, mod_un_con::is_qw_flow,
-                 mod_un_con::is_qw_lat, mod_un_con::is_qw_wsel_err, mod_un_con::is_qw_flow_err,
-                 mod_un_con::is_qw_depth, mod_un_con::is_qw_invert, mod_un_con::is_qw_vel_ch,
-                 mod_un_con::is_qw_vel_total, mod_un_con::is_qw_courant_ch, mod_un_con::is_qw_courant_total,
-                 mod_un_con::is_qw_matrix, mod_un_con::tabinc_db, mod_un_con::adapt_time_step_slice_double,
-                 mod_un_con::file_initial_restart, mod_un_con::is_unsteady_d,
-                 mod_un_con::lw_zero_flow_head_max, mod_un_con::lw_zero_flow_head_min,
-                 mod_un_con::qvx_mlevel, mod_un_con::is_icond_all_done,
-                 mod_un_con::is_keep_store_wsel_warmup, mod_un_con::is_junction_standard_step,
-                 mod_un_con::is_qw_text, mod_un_con::time_qw_end, mod_un_con::time_qw_start,
-                 mod_un_con::is_qw_write, mod_un_con::is_bco_print, mod_un_con::is_table_print,
-                 mod_un_con::is_parameter_print, mod_un_con::is_input_ts_print,
-                 mod_un_con::is_initial_restart, mod_un_con::is_write_restart,
-                 mod_un_con::is_time_slice_final, mod_un_con::num_time_slice_iter_crit,
-                 mod_un_con::is_time_slicing, mod_un_con::is_time_ts_slice,
-                 mod_un_con::is_courant_residence_time, mod_un_con::is_courant_travel_time,
-                 mod_un_con::adapt_time_step_courant_min, mod_un_con::adapt_time_step_courant_max,
-                 mod_un_con::is_adapt_time_step);
-}  // namespace wep
+WEP_KEEP_INITIAL(z_prev_a, froude_a, adapt_time_step_slice, adapt_time_step_slice_max, adapt_time_step_slice_current,
+                 adapt_time_step_slice_count, adapt_time_step_state, adapt_time_step_nsteps, adapt_time_step_nsteps_min,
+                 d_adapt_time_step_delta_next, time_ts_slice_num, time_ts_slice_hr_a, time_ts_slice_int_a,
+                 time_slice_delta_min, is_time_slice_window, time_slice_window_start, time_slice_window_end,
+                 time_slice_window_delta, is_hydro_q_critical, time_slice_window_nsteps_prev,
+                 is_time_slice_window_prev_prev_converge, is_time_slice_window_prev_converge, nsteps_time_slice_max,
+                 is_use_froude_reduction, fr_ratio, max_froude, m_power_froude, is_qw_wsel, is_qw_flow, is_qw_lat,
+                 is_qw_wsel_err, is_qw_flow_err, is_qw_depth, is_qw_invert, is_qw_vel_ch, is_qw_vel_total,
+                 is_qw_courant_ch, is_qw_courant_total, is_qw_matrix, tabinc_db, adapt_time_step_slice_double,
+                 file_initial_restart, is_unsteady_d, lw_zero_flow_head_max, lw_zero_flow_head_min, qvx_mlevel,
+                 is_icond_all_done, is_keep_store_wsel_warmup, is_junction_standard_step, is_qw_text, time_qw_end,
+                 time_qw_start, is_qw_write, is_bco_print, is_table_print, is_parameter_print, is_input_ts_print,
+                 is_initial_restart, is_write_restart, is_time_slice_final, num_time_slice_iter_crit, is_time_slicing,
+                 is_time_ts_slice, is_courant_residence_time, is_courant_travel_time, adapt_time_step_courant_min,
+                 adapt_time_step_courant_max, is_adapt_time_step);
+}  // namespace wep::mod_un_con

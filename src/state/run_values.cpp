@@ -51,15 +51,10 @@ int32_t num_ext_rc = 0;
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::read_un_values {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(read_un_values::gravity_2d, read_un_values::rtit, read_un_values::csline,
-                 read_un_values::dthr0_org, read_un_values::iter_ratio_num_max,
-                 read_un_values::is_iter_ratio, read_un_values::is_dl_breach,
-                 read_un_values::kib_aux_time_a, read_un_values::breach_is_ratio_a,
-                 read_un_values::is_old_river_frac_on, read_un_values::is_old_river_flow_on,
-                 read_un_values::breach_is_tw_store_a,
-                 read_un_values::is_grad_warmup, read_un_values::is_bathy_warmup,
-                 read_beg_values::crit_flag_1, read_beg_values::crit_flag_2, read_beg_values::num_ext_rc,
-                 read_beg_values::is_step_flag);
-}  // namespace wep
+WEP_KEEP_INITIAL(gravity_2d, rtit, csline, dthr0_org, iter_ratio_num_max, is_iter_ratio, is_dl_breach, kib_aux_time_a,
+                 breach_is_ratio_a, is_old_river_frac_on, is_old_river_flow_on, breach_is_tw_store_a, is_grad_warmup,
+                 is_bathy_warmup, read_beg_values::crit_flag_1, read_beg_values::crit_flag_2,
+                 read_beg_values::num_ext_rc, read_beg_values::is_step_flag);
+}  // namespace wep::read_un_values

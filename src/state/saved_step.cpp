@@ -336,26 +336,17 @@ void save_prof_output_clocks() {
 
 }  // namespace wep::mod_tss
 
-namespace wep {
+namespace wep::mod_tss {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_tss::is_tss_any, mod_tss::num_tss, mod_tss::z_d_tss_a, mod_tss::q_tss_a,
-                 mod_tss::qmax_tss_a, mod_tss::zmax_tss_a, mod_tss::time_at_zmax_tss_a,
-                 mod_tss::flow_at_zmax_tss_a, mod_tss::stage_at_qmax_tss_a, mod_tss::time_at_qmax_tss_a,
-                 mod_tss::qmin_tss_a, mod_tss::zmin_tss_a, mod_tss::flow_at_zmin_tss_a,
-                 mod_tss::time_at_zmin_tss_a, mod_tss::stage_at_qmin_tss_a, mod_tss::time_at_qmin_tss_a,
-                 mod_tss::zsa_d_tss_a, mod_tss::hr_tss_a, mod_tss::t_tss_a, mod_tss::d_time_step_beg_tss_a,
-                 mod_tss::d_time_step_end_tss_a, mod_tss::qvx_output_time_tss_a,
-                 mod_tss::d_hour_of_day_end_tss_a, mod_tss::qgw_total_tss_d_a,
-                 mod_tss::qvx_output_time_old_tss_a, mod_tss::tqds_tss_d_a, mod_tss::tqus_tss_d_a,
-                 mod_tss::tqlost_tss_d_a, mod_tss::tqlat_tss_d_a, mod_tss::d_vol_sa_hydro_tss_a,
-                 mod_tss::d_vol_reach_hydro_lat_tss_a, mod_tss::time_step_end_tss_a, mod_tss::mo_tss_a,
-                 mod_tss::iday_tss_a, mod_tss::nyday_tss_a, mod_tss::iyr_tss_a, mod_tss::minute_end_tss_a,
-                 mod_tss::hour_of_day_end_tss_a, mod_tss::julian_end_tss_a, mod_tss::second_end_tss_a,
-                 mod_tss::month_end_tss_a, mod_tss::year_end_tss_a, mod_tss::day_of_month_end_tss_a,
-                 mod_tss::day_of_year_end_tss_a, mod_tss::if1b_rec_tss_a, mod_tss::day_of_week_end_tss_a,
-                 mod_tss::if4b_rec_tss_a, mod_tss::if23b_rec_tss_a, mod_tss::cumulative_vol_tss_a,
-                 mod_tss::q_cum_ics_tss_a, mod_tss::q_lat_cum_ics_tss_a, mod_tss::gate_con_tss_a,
-                 mod_tss::gate_time_tss_a, mod_tss::nav_dam_con_tss_a, mod_tss::levee_bc_tss_a,
-                 mod_tss::ibc_qvx_tss_a, mod_tss::i_weir_qvx_tss_a, mod_tss::l_weir_qvx_tss_a,
-                 mod_tss::store_qvx_tss_a, mod_tss::pump_qvx_tss_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(is_tss_any, num_tss, z_d_tss_a, q_tss_a, qmax_tss_a, zmax_tss_a, time_at_zmax_tss_a,
+                 flow_at_zmax_tss_a, stage_at_qmax_tss_a, time_at_qmax_tss_a, qmin_tss_a, zmin_tss_a,
+                 flow_at_zmin_tss_a, time_at_zmin_tss_a, stage_at_qmin_tss_a, time_at_qmin_tss_a, zsa_d_tss_a, hr_tss_a,
+                 t_tss_a, d_time_step_beg_tss_a, d_time_step_end_tss_a, qvx_output_time_tss_a, d_hour_of_day_end_tss_a,
+                 qgw_total_tss_d_a, qvx_output_time_old_tss_a, tqds_tss_d_a, tqus_tss_d_a, tqlost_tss_d_a,
+                 tqlat_tss_d_a, d_vol_sa_hydro_tss_a, d_vol_reach_hydro_lat_tss_a, time_step_end_tss_a, mo_tss_a,
+                 iday_tss_a, nyday_tss_a, iyr_tss_a, minute_end_tss_a, hour_of_day_end_tss_a, julian_end_tss_a,
+                 second_end_tss_a, month_end_tss_a, year_end_tss_a, day_of_month_end_tss_a, day_of_year_end_tss_a,
+                 if1b_rec_tss_a, day_of_week_end_tss_a, if4b_rec_tss_a, if23b_rec_tss_a, cumulative_vol_tss_a,
+                 q_cum_ics_tss_a, q_lat_cum_ics_tss_a, gate_con_tss_a, gate_time_tss_a, nav_dam_con_tss_a,
+                 levee_bc_tss_a, ibc_qvx_tss_a, i_weir_qvx_tss_a, l_weir_qvx_tss_a, store_qvx_tss_a, pump_qvx_tss_a);
+}  // namespace wep::mod_tss

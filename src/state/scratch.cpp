@@ -84,13 +84,10 @@ void mwr_l_all(int32_t n) { print_lines(n); }
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_qvx {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_qvx::num_r1, mod_qvx::r1_a, mod_qvx::num_r1b, mod_qvx::r1b_a, mod_qvx::dd1_a,
-                 mod_qvx::num_dd1, mod_qvx::num_d1, mod_qvx::d1_a, mod_qvx::num_db, mod_qvx::d1b_a,
-                 mod_qvx::num_dc, mod_qvx::d1c_a, mod_qvx::i1_a, mod_qvx::num_i1, mod_qvx::d2_a,
-                 mod_debug::num_iter, mod_debug::asub, mod_debug::bsub, mod_wrt_hdf::line_a,
-                 mod_qvx::qvx_filename, mod_qvx::qvx_filename_simple, mod_qvx::ch_hydrograph_out,
-                 mod_debug::num_iter_prev, mod_qvx::iday_write_qvx, mod_qvx::mo_write_qvx,
-                 mod_qvx::iyr_write_qvx, mod_qvx::ifltab);
-}  // namespace wep
+WEP_KEEP_INITIAL(num_r1, r1_a, num_r1b, r1b_a, dd1_a, num_dd1, num_d1, d1_a, num_db, d1b_a, num_dc, d1c_a, i1_a, num_i1,
+                 d2_a, mod_debug::num_iter, mod_debug::asub, mod_debug::bsub, mod_wrt_hdf::line_a, qvx_filename,
+                 qvx_filename_simple, ch_hydrograph_out, mod_debug::num_iter_prev, iday_write_qvx, mo_write_qvx,
+                 iyr_write_qvx, ifltab);
+}  // namespace wep::mod_qvx

@@ -11,8 +11,7 @@ Array1<hydro_ics_sed> hydro_ics_sed_a;
 
 }  // namespace wep::sed_step_links
 
-namespace wep {
+namespace wep::sed_step_links {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(sed_step_links::hydro_ics_sed_a, sed_step_links::is_unsteady_sed_comp_time,
-                 sed_step_links::is_skip_grad, sed_step_links::is_skip_bathy);
-}  // namespace wep
+WEP_KEEP_INITIAL(hydro_ics_sed_a, is_unsteady_sed_comp_time, is_skip_grad, is_skip_bathy);
+}  // namespace wep::sed_step_links

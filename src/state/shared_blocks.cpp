@@ -5,6 +5,7 @@
 #include "core/markers.h"
 #include "services/mod_writ.h"
 #include "core/state_reset.h"
+#include "state/image_coding.h"
 
 namespace wep {
 
@@ -67,27 +68,13 @@ void c_job_cont_fields(R& r, F&& f) {
     w(r.is_restart_end);
 }
 
-struct Encoder {
-    uint8_t* p;
-    void operator()(std::size_t o, const double& v) const { encode_r8(p + o, v); }
-    void operator()(std::size_t o, const float& v) const { encode_r4(p + o, v); }
-    void operator()(std::size_t o, const int32_t& v) const { encode_i4(p + o, v); }
-    void operator()(std::size_t o, const bool& v) const { encode_l4(p + o, v); }
-};
-struct Decoder {
-    const uint8_t* p;
-    void operator()(std::size_t o, double& v) const { v = decode_r8(p + o); }
-    void operator()(std::size_t o, float& v) const { v = decode_r4(p + o); }
-    void operator()(std::size_t o, int32_t& v) const { v = decode_i4(p + o); }
-    void operator()(std::size_t o, bool& v) const { v = decode_l4(p + o); }
-};
 }  // namespace
 
-void encode_c_job_cont(uint8_t* p, const c_job_cont_t& r) { c_job_cont_fields(r, Encoder{p}); }
+void encode_c_job_cont(uint8_t* p, const c_job_cont_t& r) { c_job_cont_fields(r, image_enc_at{p}); }
 
 c_job_cont_t decode_c_job_cont(const uint8_t* p) {
     c_job_cont_t r;
-    c_job_cont_fields(r, Decoder{p});
+    c_job_cont_fields(r, image_dec_at{p});
     return r;
 }
 

@@ -13,9 +13,7 @@ Array1<int32_t> rowsky;
 
 }  // namespace wep::skyseddata
 
-namespace wep {
-WEP_KEEP_INITIAL(skyseddata::skysedstr, skyseddata::skyseddat, skyseddata::areaxs, skyseddata::velxs,
-                 skyseddata::areacvavg, skyseddata::areacvavgold, skyseddata::lends, skyseddata::cxsold,
-                 skyseddata::srcexs, skyseddata::srcexsadv, skyseddata::entrxs, skyseddata::depcxs, skyseddata::dispxs,
-                 skyseddata::dispcoeff, skyseddata::advecoeff, skyseddata::rowsky);
-}  // namespace wep
+namespace wep::skyseddata {
+WEP_KEEP_INITIAL(skysedstr, skyseddat, areaxs, velxs, areacvavg, areacvavgold, lends, cxsold, srcexs, srcexsadv, entrxs,
+                 depcxs, dispxs, dispcoeff, advecoeff, rowsky);
+}  // namespace wep::skyseddata

@@ -7,7 +7,7 @@ namespace wep::mod_lw {
 Array1<l_w_i> l_w_i_a;
 }  // namespace wep::mod_lw
 
-namespace wep {
+namespace wep::mod_lw {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_lw::l_w_i_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(l_w_i_a);
+}  // namespace wep::mod_lw

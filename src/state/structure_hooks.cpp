@@ -26,7 +26,7 @@ void reset() {
 
 }  // namespace wep::structure_hooks
 
-namespace wep {
+namespace wep::structure_hooks {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(structure_hooks::un_gate_open, structure_hooks::r_table_get, structure_hooks::lw_beg);
-}  // namespace wep
+WEP_KEEP_INITIAL(un_gate_open, r_table_get, lw_beg);
+}  // namespace wep::structure_hooks

@@ -5,6 +5,7 @@
 
 #include "core/binary_stream.h"
 #include "core/text.h"
+#include "state/image_coding.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "core/state_reset.h"
@@ -159,50 +160,33 @@ std::string ibc_con_rec::part_title(int k) const {
     return decode_text(image.data() + off_part_title + static_cast<std::size_t>(k - 1) * 64, 64);
 }
 
+namespace {
+// The decoded fields of ibc_con_rec at their image offsets, in one list for both
+// directions (IO is image_enc or image_dec).
+template <class IO, class P, class R>
+void ibc_con_fields(P* p, R& r) {
+    using C = ibc_con_rec;
+    auto at = [p](std::size_t off) { return IO{p + off}; };
+    at(C::off_river_name).text(r.river_name, 16), at(C::off_reach_name).text(r.reach_name, 16);
+    at(C::off_river_station).text(r.river_station, 8), at(C::off_con_type).text(r.con_type, 3);
+    at(C::off_con_name).text(r.con_name, 16), at(C::off_title).text(r.title, 64);
+    at(C::off_plot_code).f(r.plot_code), at(C::off_con_id).f(r.con_id);
+    at(C::off_ibc_kind).f(r.ibc_kind), at(C::off_ics_up).f(r.ics_up);
+    at(C::off_elem_up).f(r.elem_up), at(C::off_elem_aux).f(r.elem_aux);
+    at(C::off_elem_dn).f(r.elem_dn), at(C::off_table_pt).f(r.table_pt);
+    at(C::off_ratio).f(r.ratio), at(C::off_node_type).f(r.node_type);
+    at(C::off_node_num).f(r.node_num), at(C::off_struct_pt).f(r.struct_pt);
+}
+}  // namespace
+
 void ibc_con_decode(const uint8_t* p, ibc_con_rec& r) {
-    using R = ibc_con_rec;
-    std::copy(p, p + R::bytes, r.image.begin());
-    r.river_name = decode_text(p + R::off_river_name, 16);
-    r.reach_name = decode_text(p + R::off_reach_name, 16);
-    r.river_station = decode_text(p + R::off_river_station, 8);
-    r.con_type = decode_text(p + R::off_con_type, 3);
-    r.con_name = decode_text(p + R::off_con_name, 16);
-    r.title = decode_text(p + R::off_title, 64);
-    r.plot_code = decode_i4(p + R::off_plot_code);
-    r.con_id = decode_i4(p + R::off_con_id);
-    r.ibc_kind = decode_i4(p + R::off_ibc_kind);
-    r.ics_up = decode_i4(p + R::off_ics_up);
-    r.elem_up = decode_i4(p + R::off_elem_up);
-    r.elem_aux = decode_i4(p + R::off_elem_aux);
-    r.elem_dn = decode_i4(p + R::off_elem_dn);
-    r.table_pt = decode_i4(p + R::off_table_pt);
-    r.ratio = decode_r4(p + R::off_ratio);
-    r.node_type = decode_i4(p + R::off_node_type);
-    r.node_num = decode_i4(p + R::off_node_num);
-    r.struct_pt = decode_i4(p + R::off_struct_pt);
+    std::copy(p, p + ibc_con_rec::bytes, r.image.begin());
+    ibc_con_fields<image_dec>(p, r);
 }
 
 void ibc_con_encode(const ibc_con_rec& r, uint8_t* p) {
-    using R = ibc_con_rec;
     std::copy(r.image.begin(), r.image.end(), p);
-    encode_text(p + R::off_river_name, r.river_name, 16);
-    encode_text(p + R::off_reach_name, r.reach_name, 16);
-    encode_text(p + R::off_river_station, r.river_station, 8);
-    encode_text(p + R::off_con_type, r.con_type, 3);
-    encode_text(p + R::off_con_name, r.con_name, 16);
-    encode_text(p + R::off_title, r.title, 64);
-    encode_i4(p + R::off_plot_code, r.plot_code);
-    encode_i4(p + R::off_con_id, r.con_id);
-    encode_i4(p + R::off_ibc_kind, r.ibc_kind);
-    encode_i4(p + R::off_ics_up, r.ics_up);
-    encode_i4(p + R::off_elem_up, r.elem_up);
-    encode_i4(p + R::off_elem_aux, r.elem_aux);
-    encode_i4(p + R::off_elem_dn, r.elem_dn);
-    encode_i4(p + R::off_table_pt, r.table_pt);
-    encode_r4(p + R::off_ratio, r.ratio);
-    encode_i4(p + R::off_node_type, r.node_type);
-    encode_i4(p + R::off_node_num, r.node_num);
-    encode_i4(p + R::off_struct_pt, r.struct_pt);
+    ibc_con_fields<image_enc>(p, r);
 }
 
 namespace varo_ibc {
@@ -259,17 +243,18 @@ void accumulate_volumes(double dt_hours) {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_cbnd {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(varo_ibc::msp_alloc, mod_tepo::node2ics, mod_tepo::ics2node, mod_tepo::node2ibc,
-                 mod_tepo::node2nrc, mod_ibc::node2ics, mod_ibc::ics2node, mod_ibc::node2ibc,
-                 mod_ibc::node2nrc, mod_ibc::nibc, mod_ibc::num_of_rat_curve, mod_ibc::num_of_ics,
-                 varo_ibc::nnvdam, varo_ibc::mspway, hy_tepo::num_hy, hy_tepo::hy_tepo_a,
-                 hy_tepo::cumulative_vol_a, mod_cbnd::nrh, mod_cbnd::nodeu, mod_cbnd::noded, mod_cbnd::icsu,
-                 mod_cbnd::icsd, mod_cbnd::iustyp, mod_cbnd::idstyp, mod_cbnd::nnucon, mod_cbnd::nndcon,
-                 mod_cbnd::irucon, mod_cbnd::nucon, mod_cbnd::qsignu, mod_cbnd::irdcon, mod_cbnd::ndcon,
-                 mod_cbnd::qsignd, mod_cbnd::river_name, mod_cbnd::reach_name, mod_cbnd::rname, mod_cbnd::s0,
-                 mod_cbnd::qlow, varo_ibc::msp, varo_ibc::ibc_con, varo_ibc::sp, mod_tepo::job_c,
-                 varo_ibc::ibc_q1d_fmrc_pt_a, varo_ibc::mulconnect, mod_ibc::nsp, mod_tepo::sftype,
-                 mod_cbnd::nrow, mod_cbnd::nrch, varo_ibc::nibc_alloc, varo_ibc::family_ends_a);
-}  // namespace wep
+WEP_KEEP_INITIAL(hy_tepo::num_hy, hy_tepo::hy_tepo_a, hy_tepo::cumulative_vol_a, nrh, nodeu, noded, icsu, icsd, iustyp,
+                 idstyp, nnucon, nndcon, irucon, nucon, qsignu, irdcon, ndcon, qsignd, river_name, reach_name, rname,
+                 s0, qlow, nrow, nrch);
+}  // namespace wep::mod_cbnd
+namespace wep::varo_ibc {
+WEP_KEEP_INITIAL(msp_alloc, nnvdam, mspway, msp, ibc_con, sp, ibc_q1d_fmrc_pt_a, mulconnect, nibc_alloc, family_ends_a);
+}  // namespace wep::varo_ibc
+namespace wep::mod_tepo {
+WEP_KEEP_INITIAL(node2ics, ics2node, node2ibc, node2nrc, job_c, sftype);
+}  // namespace wep::mod_tepo
+namespace wep::mod_ibc {
+WEP_KEEP_INITIAL(node2ics, ics2node, node2ibc, node2nrc, nibc, num_of_rat_curve, num_of_ics, nsp);
+}  // namespace wep::mod_ibc

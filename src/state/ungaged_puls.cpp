@@ -161,11 +161,8 @@ void lookback_push(double t, const std::vector<float>& values) {
 
 }  // namespace wep::mod_un_data
 
-namespace wep {
+namespace wep::mod_un_data {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_un_data::modpuls_con, mod_un_data::modpuls_reach_a, mod_un_data::modpuls_ics_pt_a,
-                 mod_un_data::modpuls_tab_total, mod_un_data::modpuls_tab_a, mod_un_data::modpuls_tab_tw_a,
-                 mod_un_data::lookback_time, mod_un_data::lookback_var_a, mod_un_data::unga_a,
-                 mod_un_data::lookback_var_total, mod_un_data::ungaged, mod_un_data::ungaged_total,
-                 mod_un_data::is_modpuls);
-}  // namespace wep
+WEP_KEEP_INITIAL(modpuls_con, modpuls_reach_a, modpuls_ics_pt_a, modpuls_tab_total, modpuls_tab_a, modpuls_tab_tw_a,
+                 lookback_time, lookback_var_a, unga_a, lookback_var_total, ungaged, ungaged_total, is_modpuls);
+}  // namespace wep::mod_un_data

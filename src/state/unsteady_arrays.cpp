@@ -108,25 +108,18 @@ bool is_dz_factor = false, is_dq_factor = false, is_dz_maximum = false, is_dq_ma
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_un_data {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_un_data::pacer_key, mod_un_data::qw_elmin_a, mod_un_data::coef_un_ics_a,
-                 mod_un_data::minor_loss_ics_a, mod_un_data::q_lat_ics_best_a, mod_un_data::q_lat_ics_a,
-                 mod_un_data::q_lat_ics_prev_a, mod_un_data::groundwater_ics_pt_a, mod_un_data::num_gw_xs,
-                 mod_un_data::gw_xs_pt_a, mod_un_data::num_gw_sa, mod_un_data::gw_sa_pt_a,
-                 mod_un_data::prog_un, mod_un_data::prog_un_old,
-                 mod_un_data::secnds_key, mod_un_data::prog_un_seconds, mod_un_data::prog_un_seconds_old,
-                 mod_un_data::prog_un_rate, mod_un_data::q_cum_ics_a, mod_un_data::q_lat_cum_ics_a,
-                 mod_un_data::file_name_qvx, mod_un_custom::ch512_b, mod_un_custom::is_dq_maximum,
-                 mod_un_custom::is_dz_maximum, mod_un_custom::is_dq_factor, mod_un_custom::is_dz_factor,
-                 mod_un_custom::dq_maximum, mod_un_custom::dz_maximum, mod_un_custom::dq_factor,
-                 mod_un_custom::dz_factor, mod_un_custom::real7b, mod_un_custom::real7a,
-                 mod_un_custom::is_custom7, mod_un_custom::real3, mod_un_custom::real2, mod_un_custom::real1,
-                 mod_un_custom::is_custom1, mod_un_custom::i_custom_a, mod_un_custom::r_custom_a,
-                 mod_un_custom::is_custom_a, mod_un_data::vol_acc_err_per_d, mod_un_data::vol_act_err_d,
-                 mod_un_data::q2d_total_out_d, mod_un_data::q2d_total_in_d, mod_un_data::qgw_total_d,
-                 mod_un_data::d_vol_sa_hydro, mod_un_data::d_vol_reach_hydro_lat, mod_un_data::d_q_sa_hydro,
-                 mod_un_data::d_q_reach_hydro_lat, mod_un_data::qltot, mod_un_data::time_steps_total,
-                 mod_un_data::is_vol_act_first, mod_un_data::is_iterating, mod_un_data::is_q_cum,
-                 mod_un_data::is_minor_loss, mod_un_data::is_use_contraction_expansion);
-}  // namespace wep
+WEP_KEEP_INITIAL(pacer_key, qw_elmin_a, coef_un_ics_a, minor_loss_ics_a, q_lat_ics_best_a, q_lat_ics_a,
+                 q_lat_ics_prev_a, groundwater_ics_pt_a, num_gw_xs, gw_xs_pt_a, num_gw_sa, gw_sa_pt_a, prog_un,
+                 prog_un_old, secnds_key, prog_un_seconds, prog_un_seconds_old, prog_un_rate, q_cum_ics_a,
+                 q_lat_cum_ics_a, file_name_qvx, vol_acc_err_per_d, vol_act_err_d, q2d_total_out_d, q2d_total_in_d,
+                 qgw_total_d, d_vol_sa_hydro, d_vol_reach_hydro_lat, d_q_sa_hydro, d_q_reach_hydro_lat, qltot,
+                 time_steps_total, is_vol_act_first, is_iterating, is_q_cum, is_minor_loss,
+                 is_use_contraction_expansion);
+}  // namespace wep::mod_un_data
+namespace wep::mod_un_custom {
+WEP_KEEP_INITIAL(ch512_b, is_dq_maximum, is_dz_maximum, is_dq_factor, is_dz_factor, dq_maximum, dz_maximum, dq_factor,
+                 dz_factor, real7b, real7a, is_custom7, real3, real2, real1, is_custom1, i_custom_a, r_custom_a,
+                 is_custom_a);
+}  // namespace wep::mod_un_custom

@@ -131,13 +131,9 @@ float series_interpolate(const Array1<float>& time_a, const Array1<float>& val_a
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_un_data {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_un_data::size_un, mod_un_data::reach_un_a, mod_un_data::zqb_a, mod_un_data::hydro_kib_a,
-                 mod_un_data::hydro_a, mod_un_data::hydro_lat_a, mod_un_data::hydro_ground_a,
-                 mod_un_data::hydro_other_a, mod_un_data::hydro_old_river, mod_un_data::i,
-                 mod_un_data::did_old_river_converge, mod_un_data::is_old_river_hydro,
-                 mod_un_data::ground_total, mod_un_data::other_total, mod_un_data::inline_lat_ts_total,
-                 mod_un_data::lat_unga_total, mod_un_data::lat_user_total, mod_un_data::lat_total,
-                 mod_un_data::kib_total, mod_un_data::total_un);
-}  // namespace wep
+WEP_KEEP_INITIAL(size_un, reach_un_a, zqb_a, hydro_kib_a, hydro_a, hydro_lat_a, hydro_ground_a, hydro_other_a,
+                 hydro_old_river, i, did_old_river_converge, is_old_river_hydro, ground_total, other_total,
+                 inline_lat_ts_total, lat_unga_total, lat_user_total, lat_total, kib_total, total_un);
+}  // namespace wep::mod_un_data

@@ -337,10 +337,9 @@ void get_q_d(int32_t nxs, xs_i& xs) {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_xsec {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(mod_data::se_data_a, mod_data::sstep_i_sav, mod_data::crit_i_sav, mod_pier::p_static_a,
-                 mod_pier::area_a, mod_pier::wsel_a, mod_pier::num_a, mod_xsec::mrb_a, mod_xsec::sf_static_a,
-                 mod_xsec::rs_a, mod_xsec::ls_a, mod_xsec::twtlmr_a, mod_xsec::ktlmr_a, mod_xsec::atlmr_a,
-                 mod_xsec::wsel_a, mod_xsec::num_a);
-}  // namespace wep
+                 mod_pier::area_a, mod_pier::wsel_a, mod_pier::num_a, mrb_a, sf_static_a, rs_a, ls_a, twtlmr_a, ktlmr_a,
+                 atlmr_a, wsel_a, num_a);
+}  // namespace wep::mod_xsec

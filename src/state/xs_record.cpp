@@ -20,6 +20,7 @@
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/encroach_blocks.h"
+#include "state/image_coding.h"
 #include "state/mod_data.h"
 #include "state/mod_sed.h"
 #include "state/mod_sed_loads.h"
@@ -629,19 +630,6 @@ void walk_xs_i(xs_i& x, Walker<F>& k) {
     k.a(x.reserve);
 }
 
-struct Enc {
-    uint8_t* p;
-    void operator()(std::size_t o, const int32_t& v) const { encode_i4(p + o, v); }
-    void operator()(std::size_t o, const float& v) const { encode_r4(p + o, v); }
-    void operator()(std::size_t o, const bool& v) const { encode_l4(p + o, v); }
-};
-struct Dec {
-    const uint8_t* p;
-    void operator()(std::size_t o, int32_t& v) const { v = decode_i4(p + o); }
-    void operator()(std::size_t o, float& v) const { v = decode_r4(p + o); }
-    void operator()(std::size_t o, bool& v) const { v = decode_l4(p + o); }
-};
-
 // Where each word of the image lies in the record: the byte offset of its field from the
 // record's start and the field's kind. The fields the walk visits are all held inside the
 // record itself, so the offsets are the same for every record.
@@ -688,14 +676,14 @@ void encode_xs_i_word(uint8_t* p, const xs_i& xs, std::size_t k) {
 }
 
 void encode_xs_i(uint8_t* p, const xs_i& xs) {
-    Walker<Enc> k{Enc{p}};
+    Walker<image_enc_at> k{image_enc_at{p}};
     walk_xs_i(const_cast<xs_i&>(xs), k);
     WEP_ARRAY_CHECK("xs_i image", static_cast<long>(k.off), static_cast<long>(xs_i_bytes),
                     static_cast<long>(xs_i_bytes));
 }
 
 void decode_xs_i(const uint8_t* p, xs_i& xs) {
-    Walker<Dec> k{Dec{p}};
+    Walker<image_dec_at> k{image_dec_at{p}};
     walk_xs_i(xs, k);
     WEP_ARRAY_CHECK("xs_i image", static_cast<long>(k.off), static_cast<long>(xs_i_bytes),
                     static_cast<long>(xs_i_bytes));
@@ -703,12 +691,9 @@ void decode_xs_i(const uint8_t* p, xs_i& xs) {
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_data {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_data::wsel_obs_a, mod_data::wsel_obs_rtc_a, mod_data::io_encr_a, mod_data::levee_a,
-                 mod_data::ineff_a, mod_data::encrbl_a, mod_data::pilot_a, mod_data::ice_i_a,
-                 mod_data::ht_xs_i_a, mod_data::p_debris_pt_a, mod_data::p_debris_a, mod_data::mann_v_a,
-                 mod_data::mann_tab_seasonal_plan_a, mod_data::mann_tab_seasonal_geo_a,
-                 mod_data::mann_tab_flow_geo_a, mod_data::mann_tab_flow_plan_a, mod_data::in_rc_a,
-                 mod_data::clip_a, mod_data::clip_b_a, mod_data::clip_ap);
-}  // namespace wep
+WEP_KEEP_INITIAL(wsel_obs_a, wsel_obs_rtc_a, io_encr_a, levee_a, ineff_a, encrbl_a, pilot_a, ice_i_a, ht_xs_i_a,
+                 p_debris_pt_a, p_debris_a, mann_v_a, mann_tab_seasonal_plan_a, mann_tab_seasonal_geo_a,
+                 mann_tab_flow_geo_a, mann_tab_flow_plan_a, in_rc_a, clip_a, clip_b_a, clip_ap);
+}  // namespace wep::mod_data

@@ -284,33 +284,26 @@ float dz_max_abort_from_input(float v) { return v <= 0.0f ? 10.0f : v; }
 
 }  // namespace wep
 
-namespace wep {
+namespace wep::mod_misc {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(mod_cxs::xs_tab_a, mod_cxs::slgch, mod_cxs::ansfp, mod_cxs::elv, mod_cxs::xmile,
-                 mod_cxs::slgv, mod_cxs::ansfn, mod_cxs::ncs, mod_cxs::un_mann_tab_seasonal_geo_pt_a,
-                 mod_cxs::un_mann_tab_flow_geo_pt_a, mod_cxs::un_mann_tab_seasonal_plan_pt_a,
-                 mod_cxs::un_mann_tab_flow_plan_pt_a, mod_v_q::q_nsec_delta_a, mod_v_q::q_nsec_a,
-                 mod_v_q::q_nsec_gw_loss_a, mod_misc::wsel_ext_best_a, mod_misc::wsel_ext_a,
-                 mod_misc::wsel_ext_ever_a, mod_misc::wsel_below_a, mod_misc::is_extrapolated_above_store_a,
-                 mod_misc::is_extrapolated_above_rating_curve_a, mod_misc::num_nsec_rating,
-                 mod_misc::nsec_rating_pt_a, mod_misc::num_qw_real, mod_misc::qw_real_a, mod_cxs::is_xs_tab,
-                 mod_data::cvar_xs_a, mod_misc::ch_warning_iter, mod_misc::ch_warning_iter_location,
-                 mod_misc::qw_write_filename, mod_misc::is_lw_error, mod_misc::num_ice_allocated,
-                 mod_misc::is_first_iw_check_bckwtr, mod_misc::is_first_check_bckwtr, mod_misc::no45_usb457,
-                 mod_misc::has_written_restart, mod_misc::d_re_omp_time_trig, mod_misc::d_re_omp_time_save,
-                 mod_misc::is_re_opm_done, mod_misc::is_re_opm, mod_misc::tlast_us_flow_time,
-                 mod_misc::first_normal_us_flow_get_time_delta, mod_misc::first_us_flow_time,
-                 mod_misc::is_skip_qw_write_to_bin, mod_misc::is_qw_write_seq,
-                 mod_misc::is_second_qw_write_to_bin, mod_misc::is_first_qw_write_to_bin,
-                 mod_misc::qw_real_n, mod_misc::iter_total, mod_misc::progress_save,
-                 mod_misc::progress_prev_us_flow_results, mod_misc::is_max_header_us_flow_results,
-                 mod_misc::warning_iter_max, mod_misc::warning_iter_total, mod_misc::is_rating_xsec,
-                 mod_misc::is_extrapolated_above_rating_curve_this_time_step, mod_misc::nicsmax_below_invert,
-                 mod_misc::diff_max_wsel_below, mod_misc::n_is_wsel_below_invert,
-                 mod_misc::is_wsel_below_invert, mod_misc::is_xsec_extrapolated_ever,
-                 mod_misc::is_xsec_extrapolated_best, mod_misc::is_xsec_extrapolated,
-                 mod_misc::is_write_progress, mod_misc::is_write_warning_msg, mod_misc::is_write_error_msg,
-                 mod_misc::dz_max_abort, mod_misc::time_unstable, mod_misc::is_iter_unstable,
-                 mod_misc::is_unstable, mod_v_q::q_coef_max_change, mod_v_q::is_q_coef_max_change,
-                 mod_v_q::has_gw_converged, mod_v_q::is_optimize_gw, mod_v_q::is_flow_solve);
-}  // namespace wep
+WEP_KEEP_INITIAL(wsel_ext_best_a, wsel_ext_a, wsel_ext_ever_a, wsel_below_a, is_extrapolated_above_store_a,
+                 is_extrapolated_above_rating_curve_a, num_nsec_rating, nsec_rating_pt_a, num_qw_real, qw_real_a,
+                 mod_data::cvar_xs_a, ch_warning_iter, ch_warning_iter_location, qw_write_filename, is_lw_error,
+                 num_ice_allocated, is_first_iw_check_bckwtr, is_first_check_bckwtr, no45_usb457, has_written_restart,
+                 d_re_omp_time_trig, d_re_omp_time_save, is_re_opm_done, is_re_opm, tlast_us_flow_time,
+                 first_normal_us_flow_get_time_delta, first_us_flow_time, is_skip_qw_write_to_bin, is_qw_write_seq,
+                 is_second_qw_write_to_bin, is_first_qw_write_to_bin, qw_real_n, iter_total, progress_save,
+                 progress_prev_us_flow_results, is_max_header_us_flow_results, warning_iter_max, warning_iter_total,
+                 is_rating_xsec, is_extrapolated_above_rating_curve_this_time_step, nicsmax_below_invert,
+                 diff_max_wsel_below, n_is_wsel_below_invert, is_wsel_below_invert, is_xsec_extrapolated_ever,
+                 is_xsec_extrapolated_best, is_xsec_extrapolated, is_write_progress, is_write_warning_msg,
+                 is_write_error_msg, dz_max_abort, time_unstable, is_iter_unstable, is_unstable);
+}  // namespace wep::mod_misc
+namespace wep::mod_cxs {
+WEP_KEEP_INITIAL(xs_tab_a, slgch, ansfp, elv, xmile, slgv, ansfn, ncs, un_mann_tab_seasonal_geo_pt_a,
+                 un_mann_tab_flow_geo_pt_a, un_mann_tab_seasonal_plan_pt_a, un_mann_tab_flow_plan_pt_a, is_xs_tab);
+}  // namespace wep::mod_cxs
+namespace wep::mod_v_q {
+WEP_KEEP_INITIAL(q_nsec_delta_a, q_nsec_a, q_nsec_gw_loss_a, q_coef_max_change, is_q_coef_max_change, has_gw_converged,
+                 is_optimize_gw, is_flow_solve);
+}  // namespace wep::mod_v_q
