@@ -24,8 +24,6 @@ using lw_text::trimmed;
 
 namespace {
 
-// Fixed-point field of width w with d decimals, right-aligned; asterisks when too wide.
-
 std::string place(const lw_q2d_struct& s) {
     return trimmed(s.river) + " " + trimmed(s.reach) + " " + trimmed(s.rs);
 }

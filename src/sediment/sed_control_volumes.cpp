@@ -145,29 +145,20 @@ void cross_section_node(int32_t n, const sed_i& set, Array1<sed_xs>& sed_xs_a, A
         dn.tmpl_state = 0;
     }
     if (u == 0) ++count;
+    // Lengths to the neighbour nb on one side: across a bridge there, the bridge's length on
+    // that side (the section passes the bridge, its internal section on that side named);
+    // else the reach lengths of the upstream node of the pair.
+    const auto side = [&](int32_t nb, bool upstream, bool& is_pass) -> Len4 {
+        if (!is_bridge_node(nb)) return node_lengths(upstream ? nb : n);
+        const br_i b = bridge_of(nb);
+        sx.is_br_next = is_pass = true;
+        sx.node_br = nb;
+        sx.nxs_br = upstream ? b.nxs2 : b.nxs;
+        return all4(upstream ? len_dn(b) : len_up(b));
+    };
     Len4 l_us = all4(0.0f), l_ds = all4(0.0f);
-    if (u != 0) {
-        if (is_bridge_node(u)) {
-            const br_i b = bridge_of(u);
-            sx.is_br_next = sx.is_br_pass_us = true;
-            l_us = all4(len_dn(b));
-            sx.node_br = u;
-            sx.nxs_br = b.nxs2;
-        } else {
-            l_us = node_lengths(u);
-        }
-    }
-    if (d != 0) {
-        if (is_bridge_node(d)) {
-            const br_i b = bridge_of(d);
-            sx.is_br_next = sx.is_br_pass_ds = true;
-            l_ds = all4(len_up(b));
-            sx.node_br = d;
-            sx.nxs_br = b.nxs;
-        } else {
-            l_ds = node_lengths(n);
-        }
-    }
+    if (u != 0) l_us = side(u, true, sx.is_br_pass_us);
+    if (d != 0) l_ds = side(d, false, sx.is_br_pass_ds);
     section_volume(n, l_us, l_ds, set, sx, sed_sta_a(s), xs, xo, w);
 }
 
