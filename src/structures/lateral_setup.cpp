@@ -326,14 +326,20 @@ void Setup::working_crest() {
 
 bool Setup::given_checks() {
     const float w = wn();
-    if (in.hw.is_user_int) {
-        auto& s = out.hw.sta;
+    // The given stations shifted by the adjustment, in order; false at the first one below
+    // the one before it (those before it shifted already).
+    const auto shift_in_order = [&](std::vector<float>& s) {
         float st_old = -3.2e38f;
         for (float& v : s) {
-            if (v < st_old) return d3();
+            if (v < st_old) return false;
             st_old = v;
             v -= out.adj;
         }
+        return true;
+    };
+    if (in.hw.is_user_int) {
+        auto& s = out.hw.sta;
+        if (!shift_in_order(s)) return d3();
         if (w > s.back()) {
             if (s.back() + 1.0f <= w) return last_int_fail(hw_reach());
             s.back() = w;
@@ -345,12 +351,7 @@ bool Setup::given_checks() {
         auto& s = out.tw.sta;
         if (s.size() < 2) return reject("A user specified intersection list needs at least two sections.",
                                         std::to_string(s.size()));
-        float st_old = -3.2e38f;
-        for (float& v : s) {
-            if (v < st_old) return d3();
-            st_old = v;
-            v -= out.adj;
-        }
+        if (!shift_in_order(s)) return d3();
         if (tw_reach()) mark_tw_xs(out.tw.node[1]);
         if (s.back() < w) {
             if (s.back() + 0.5f <= w) return last_int_fail(tw_list_reach());
