@@ -238,6 +238,14 @@ void add_lengths(Len4& to, float& to_total, const Len4& from, float from_total) 
     to_total += from_total;
 }
 
+// The control-volume lengths of a section start as its reach lengths.
+void cv_lengths_from_reach(sed_xs& sx) {
+    sx.length_us_cv_a = sx.length_us_a;
+    sx.length_ds_cv_a = sx.length_ds_a;
+    sx.length_us_cv = sx.length_us;
+    sx.length_ds_cv = sx.length_ds;
+}
+
 }  // namespace
 
 [[noreturn]] void sed_structure_stop(int32_t n) {
@@ -385,10 +393,7 @@ void sed_data_init4(const job_c& job, sed_con_rec& con, Array1<sed_i>& sed_i_a, 
             const int32_t n = set.nsec_a(1, j), s = set.nsec_a(2, j);
             sed_xs& sx = sed_xs_a(s);
             if ((sx.is_br_pass_us || sx.is_struc_us) && (sx.is_br_pass_ds || sx.is_struc_ds)) sed_structure_stop(n);
-            sx.length_us_cv_a = sx.length_us_a;
-            sx.length_ds_cv_a = sx.length_ds_a;
-            sx.length_us_cv = sx.length_us;
-            sx.length_ds_cv = sx.length_ds;
+            cv_lengths_from_reach(sx);
             if (!is_bridge_node(n)) {
                 if (!sx.is_br_next) continue;
                 // The bridge's internal section next to this one: its lengths toward it.
@@ -409,10 +414,7 @@ void sed_data_init4(const job_c& job, sed_con_rec& con, Array1<sed_i>& sed_i_a, 
             const int32_t s2 = set.nsec_a(3, j);
             if (!has_section(s2)) continue;
             sed_xs& sy = sed_xs_a(s2);
-            sy.length_us_cv_a = sy.length_us_a;
-            sy.length_ds_cv_a = sy.length_ds_a;
-            sy.length_us_cv = sy.length_us;
-            sy.length_ds_cv = sy.length_ds;
+            cv_lengths_from_reach(sy);
             const int32_t ds = first_section(sy.ns_ds);
             if (has_section(ds))
                 add_lengths(sy.length_ds_cv_a, sy.length_ds_cv, sed_xs_a(ds).length_ds_a, sed_xs_a(ds).length_ds);
