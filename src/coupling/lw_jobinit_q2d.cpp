@@ -12,6 +12,7 @@
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "solver/grid_bath_tables.h"
+#include "state/pump_storage.h"
 #include "state/unsteady_arrays.h"
 #include "structures/culvert_shapes.h"
 
@@ -23,8 +24,6 @@ using lw_text::trim_right;
 using lw_text::trimmed;
 
 namespace {
-
-// Fixed-point field of width w with d decimals, right-aligned; asterisks when too wide.
 
 std::string place(const lw_q2d_struct& s) {
     return trimmed(s.river) + " " + trimmed(s.reach) + " " + trimmed(s.rs);
@@ -67,6 +66,15 @@ void breach_crest(const lw_q2d_struct& s, std::vector<float>& sta, std::vector<f
 }
 
 }  // namespace
+
+lw_q2d_stores lw_q2d_model_stores() {
+    lw_q2d_stores s;
+    for (int32_t i = 1; i <= mod_data::store_a.ubound(); ++i) {
+        s.nqd.push_back(mod_data::store_a(i).nqd);
+        s.names.push_back(mod_data::store_a(i).name);
+    }
+    return s;
+}
 
 solverregion2d::SolverRegion2D* lw_q2d_region(const lw_q2d_struct& s, const lw_q2d_areas& a, int32_t nst,
                                               lw_q2d_flags& f) {

@@ -93,6 +93,14 @@ struct lw_q2d_areas {
     float si_feet = 1.0f;
 };
 
+// The 2D area numbers and names of the model's storage-area records (record k: entry k - 1),
+// the lists that lw_q2d_areas views.
+struct lw_q2d_stores {
+    std::vector<int32_t> nqd;
+    std::vector<std::string> names;
+};
+lw_q2d_stores lw_q2d_model_stores();
+
 // The collected-error switches.
 struct lw_q2d_flags {
     bool is_lw_ok = true;   // no connection error yet in this run

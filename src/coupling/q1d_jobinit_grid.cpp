@@ -153,23 +153,22 @@ void q1d_storage_cells(const job_c& job) {
 // upstream end; the ends of every reach into nc_us / nc_ds. Returns the first end cell.
 int32_t q1d_end_cells(const job_c& job, GridGeometry1D& g) {
     int32_t i = g.ncells;
+    // One end: an external end takes the next cell down with its cell type, a junction end
+    // names its junction, another end none.
+    const auto end = [&](bool is_ext, int32_t cell_type, bool is_jct, int32_t jct, int32_t& nc) {
+        if (is_ext) {
+            nc = i;
+            g.celltype(i) = cell_type;
+            --i;
+        } else {
+            nc = is_jct ? jct : 0;
+        }
+    };
     for (int32_t r = job.num_reach; r >= 1; --r) {
         const reach& rc = mod_data::reach(r);
         reach_un& ru = mod_un_data::reach_un_a(r);
-        if (rc.is_ext_ds) {
-            ru.nc_ds = i;
-            g.celltype(i) = -2;
-            --i;
-        } else {
-            ru.nc_ds = rc.is_jct_ds ? rc.jct_ds : 0;
-        }
-        if (rc.is_ext_us) {
-            ru.nc_us = i;
-            g.celltype(i) = -3;
-            --i;
-        } else {
-            ru.nc_us = rc.is_jct_us ? rc.jct_us : 0;
-        }
+        end(rc.is_ext_ds, -2, rc.is_jct_ds, rc.jct_ds, ru.nc_ds);
+        end(rc.is_ext_us, -3, rc.is_jct_us, rc.jct_us, ru.nc_us);
     }
     return i + 1;
 }

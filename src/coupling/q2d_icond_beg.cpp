@@ -221,12 +221,7 @@ void q2d_icond_area_beg_reach(q2d_area& a, q2d_area_state& st, SolverRegion2D& r
 void q2d_icond_area_beg(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& st, float ratio,
                         q2d_icond_env& env) {
     // flows start from 0; stages and slopes keep what they held
-    const q2d_step_lists v = q2d_step_lists_of(r);
-    for (const hs::ValueView* l : {&v.ext_flow, &v.int_flow, &v.qv_flow, &v.qv_vel}) l->fill(0.0);
-    if (v.qv_flow.size() > 0) {
-        st.lat_face_wk1_a.fill(0.0);
-        st.lat_face_wk2_a.fill(0.0);
-    }
+    const q2d_step_lists v = q2d_step_lists_cleared(r, st);
     icb::normal_depth(r, a, env.s);
     if (a.num_reach_con > 0) q2d_icond_area_beg_reach(a, st, r, ratio, env, v);
     const q2d_store_link* sl = icb::store_of(env, a);

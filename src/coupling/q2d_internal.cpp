@@ -43,16 +43,6 @@ std::string num0(int32_t c) { return std::to_string(static_cast<int64_t>(c) - 1)
                           "The computation cannot continue."});
 }
 
-std::string area_name(int32_t nqd) {
-    return nqd >= 1 && nqd <= mod_q2d::q2d_area_a.ubound() ? "\"" + rtrim(mod_q2d::q2d_area_a(nqd).name) + "\"" : "";
-}
-
-// A real cell of the region: inside the mesh and not a virtual one-face boundary cell.
-bool real_cell(const SolverRegion2D& r, int32_t c) {
-    const gridgeometry::GridGeometry& g = r.geometry.grid;
-    return c >= 1 && c <= g.ncells && gridgeometry::getnumfacesaroundcell(g, c) > 1;
-}
-
 // Shares proportional to the lengths (a line of no length shares equally).
 std::vector<float> shares_of(const std::vector<double>& len) {
     double sum = 0.0;
@@ -237,7 +227,7 @@ void check_overlap(const std::vector<side_line>& lines) {
                     mod_writ::error_stop({"Error with the 2D connection of a lateral structure",
                                           "Structures " + lines[m].location + " and " + lines[k].location +
                                               " overlap: both take face " + num0(f) + " of 2D flow area " +
-                                              area_name(lines[k].nqd),
+                                              q2d_area_quoted(lines[k].nqd),
                                           "Two connections cannot share a boundary face.",
                                           "The computation cannot continue."});
         }
@@ -271,13 +261,8 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
     links.internals.clear();
     const int32_t n = std::min<int32_t>(mod_data::total.num_l_weir, mod_data::l_weir_i_a.ubound());
     lw_q2d_flags flags;
-    std::vector<int32_t> store_nqd;
-    std::vector<std::string> store_names;
-    for (int32_t i = 1; i <= mod_data::store_a.ubound(); ++i) {
-        store_nqd.push_back(mod_data::store_a(i).nqd);
-        store_names.push_back(mod_data::store_a(i).name);
-    }
-    const lw_q2d_areas areas{multi, store_nqd, store_names, mod_data::si_feet};
+    const lw_q2d_stores stores = lw_q2d_model_stores();
+    const lw_q2d_areas areas{multi, stores.nqd, stores.names, mod_data::si_feet};
     std::vector<std::pair<int32_t, lw_q2d_openings>> inside_openings;  // structures inside one area
     for (int32_t k = 1; k <= n; ++k) {
         l_weir_i& rec = mod_data::l_weir_i_a(k);
@@ -302,8 +287,8 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
                                                                           : std::to_string(nst)) +
                               " is not a 2D flow area of the run");
         if (l.nqd_hw != l.nqd_tw)
-            refuse(l, "it lies inside one 2D flow area but its sides name two, " + area_name(l.nqd_hw) + " and " +
-                          area_name(l.nqd_tw));
+            refuse(l, "it lies inside one 2D flow area but its sides name two, " + q2d_area_quoted(l.nqd_hw) +
+                          " and " + q2d_area_quoted(l.nqd_tw));
         SolverRegion2D& r = multi.regions(l.nqd_hw);
 
         // Its two sides: the cells either side of the crest line that the structure lists.
@@ -321,8 +306,9 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         for (auto [d, src] : {std::pair{&hw, &rec.hw}, {&tw, &rec.tw}}) {
             d->cell_in.clear();
             for (int32_t i = 1; i + 1 <= static_cast<int32_t>(d->fp.size()) && i <= src->cell_a.ubound(); ++i) {
-                if (!real_cell(r, src->cell_a(i)))
-                    refuse(l, "cell " + num0(src->cell_a(i)) + " is not a cell of 2D flow area " + area_name(l.nqd_hw));
+                if (!q2d_real_cell(r, src->cell_a(i)))
+                    refuse(l, "cell " + num0(src->cell_a(i)) + " is not a cell of 2D flow area " +
+                                  q2d_area_quoted(l.nqd_hw));
                 d->cell_in.push_back(src->cell_a(i));
             }
             d->cell = d->cell_in;
@@ -342,7 +328,8 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         if (mod_un_custom::custom(26)) rec.coef_lw = s.weir_coef;
         lw_q2d_map_crest(s, r.geometry.grid, r.geometry.bath);
         for (int32_t f : s.face_crest)
-            if (f == 0) refuse(l, "two face points of its line share no face of 2D flow area " + area_name(l.nqd_hw));
+            if (f == 0)
+                refuse(l, "two face points of its line share no face of 2D flow area " + q2d_area_quoted(l.nqd_hw));
         l.is_inside = true;
         l.hyd.face_crest = s.face_crest;
         for (int32_t o : s.orien_crest) l.hyd.orien_crest.push_back(o < 0 ? -1 : 1);

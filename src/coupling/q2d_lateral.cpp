@@ -164,13 +164,8 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
             s.sta_breach_cl = rec.breach.sta_cl - u->su.adj;
         }
     }
-    std::vector<int32_t> store_nqd;
-    std::vector<std::string> store_names;
-    for (int32_t i = 1; i <= mod_data::store_a.ubound(); ++i) {
-        store_nqd.push_back(mod_data::store_a(i).nqd);
-        store_names.push_back(mod_data::store_a(i).name);
-    }
-    jobinit_lw(jobs, lw_q2d_areas{multi, store_nqd, store_names, mod_data::si_feet});
+    const lw_q2d_stores stores = lw_q2d_model_stores();
+    jobinit_lw(jobs, lw_q2d_areas{multi, stores.nqd, stores.names, mod_data::si_feet});
 
     if (links.lats.size() < n) links.lats.resize(n);
     for (std::size_t k = 0; k < n; ++k) {

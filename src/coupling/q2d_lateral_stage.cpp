@@ -25,15 +25,14 @@ namespace wep {
 
 using solverregion2d::SolverRegion2D;
 
-namespace {
-
-// The working records of a stage-form structure n, or null.
-lw_un_rec* stage_records(int32_t n) {
+lw_un_rec* q2d_lat_stage_records(int32_t n) {
     if (n < 1 || static_cast<std::size_t>(n) > mod_lw_un::rec_a.size() || n > mod_data::l_weir_i_a.ubound())
         return nullptr;
     lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(n - 1)];
     return u.is_set_up && u.in.is_lat_stage ? &u : nullptr;
 }
+
+namespace {
 
 // The set-up leaves a tailwater segment out when every stretch of the crest before it is
 // blocked.
@@ -131,7 +130,7 @@ void q2d_lat_stage_solve_beg(const q2d_links& links) {
     const double t0 = mod_time::d_time_step_beg;
     for (std::size_t k = 0; k < links.lats.size(); ++k) {
         if (!links.lats[k].is_q2d_stage) continue;
-        lw_un_rec* u = stage_records(static_cast<int32_t>(k + 1));
+        lw_un_rec* u = q2d_lat_stage_records(static_cast<int32_t>(k + 1));
         if (!u) continue;
         lw_stage_2d& g = u->stage;
         const std::size_t n = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
@@ -148,7 +147,7 @@ void q2d_lat_stage_solve_beg(const q2d_links& links) {
 }
 
 std::vector<double> q2d_lat_stage_in_flight(int32_t n) {
-    const lw_un_rec* u = stage_records(n);
+    const lw_un_rec* u = q2d_lat_stage_records(n);
     if (!u) return {};
     const lw_stage_2d& g = u->stage;
     const std::size_t m = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));
@@ -157,12 +156,12 @@ std::vector<double> q2d_lat_stage_in_flight(int32_t n) {
 }
 
 std::size_t q2d_lat_stage_segments(int32_t n) {
-    const lw_un_rec* u = stage_records(n);
+    const lw_un_rec* u = q2d_lat_stage_records(n);
     return u ? static_cast<std::size_t>(std::max(u->l.n_seg(), 0)) : 0;
 }
 
 void q2d_lat_stage_set_in_flight(int32_t n, const std::vector<double>& vol) {
-    lw_un_rec* u = stage_records(n);
+    lw_un_rec* u = q2d_lat_stage_records(n);
     if (!u) return;
     lw_stage_2d& g = u->stage;
     g.vol = vol;
@@ -178,7 +177,7 @@ void q2d_lat_stage_set_in_flight(int32_t n, const std::vector<double>& vol) {
 bool q2d_lat_stage_redo_flows(int32_t n, std::vector<float>& assumed, std::vector<float>& computed) {
     assumed.clear();
     computed.clear();
-    const lw_un_rec* u = stage_records(n);
+    const lw_un_rec* u = q2d_lat_stage_records(n);
     if (!u) return false;
     const lw_stage_2d& g = u->stage;
     const double dt = (g.t_end - g.t_beg) * 3600.0;
@@ -191,7 +190,7 @@ bool q2d_lat_stage_redo_flows(int32_t n, std::vector<float>& assumed, std::vecto
 }
 
 void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed) {
-    lw_un_rec* u = stage_records(n);
+    lw_un_rec* u = q2d_lat_stage_records(n);
     if (!u) return;
     lw_stage_2d& g = u->stage;
     const double dt = (g.t_end - g.t_beg) * 3600.0;
@@ -205,7 +204,7 @@ void q2d_lat_stage_redo_assume(int32_t n, const std::vector<float>* relaxed) {
 
 void q2d_solve_area_beg_lat_stage(SolverRegion2D& r, q2d_area_state& st, const q2d_lat_link& lat, int32_t n,
                                   const q2d_step_lists& v) {
-    lw_un_rec* u = stage_records(n);
+    lw_un_rec* u = q2d_lat_stage_records(n);
     if (!u) return;
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
     lw_stage_2d& g = u->stage;
@@ -263,7 +262,7 @@ void q2d_solve_area_beg_lat_stage(SolverRegion2D& r, q2d_area_state& st, const q
 
 void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_state& st, const q2d_lat_link& lat,
                                   int32_t n) {
-    lw_un_rec* u = stage_records(n);
+    lw_un_rec* u = q2d_lat_stage_records(n);
     if (!u) return;
     lw_stage_2d& g = u->stage;
     const std::size_t nseg = static_cast<std::size_t>(std::max(u->l.n_seg(), 0));

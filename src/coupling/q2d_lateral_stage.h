@@ -9,6 +9,8 @@
 //       below its largest area, above it a vertical wall of the face's length
 //   q2d_lat_stage_warmup(start, z, ratio)
 //       the warm-up blend ratio * start + (1 - ratio) * z
+//   q2d_lat_stage_records(n)
+//       the working records of structure n when it is a stage-form structure set up, else null
 //   q2d_lat_stage_solve_beg(links)
 //       at the start of the 2D solve of a 1D step: each stage-form structure starts gathering
 //       the volume its area takes in this step; a new step owes what was in flight after the
@@ -78,6 +80,8 @@ namespace wep {
 double q2d_lat_stage_of_area(const gridbathface::GridBathFace& t, double face_len, double area);
 
 double q2d_lat_stage_warmup(float start, double z, float ratio);
+
+lw_un_rec* q2d_lat_stage_records(int32_t n);
 
 void q2d_lat_stage_solve_beg(const q2d_links& links);
 

@@ -46,13 +46,6 @@ struct breach_scratch {
 breach_scratch scratch_rec;
 WEP_KEEP_INITIAL(scratch_rec);
 
-lw_un_rec* stage_records(int32_t n) {
-    if (n < 1 || static_cast<std::size_t>(n) > mod_lw_un::rec_a.size() || n > mod_data::l_weir_i_a.ubound())
-        return nullptr;
-    lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(n - 1)];
-    return u.is_set_up && u.in.is_lat_stage ? &u : nullptr;
-}
-
 levee_breach_con* breach_record(const l_weir_i& rec) {
     const int32_t k = rec.breach.breach_pt;
     if (!rec.is_breach || k < 1 || k > mod_un_data::levee_breach_con_a.ubound()) return nullptr;
@@ -135,7 +128,7 @@ float covered_share(const lw_un_rec& u, float sta1, float sta2, float sta_l, flo
 q2d_stage_breach_flow q2d_lat_stage_breach_flow(const SolverRegion2D& r, const q2d_area_state& st,
                                                 const q2d_lat_link& lat, int32_t n, float sta_l, float sta_r) {
     q2d_stage_breach_flow out;
-    lw_un_rec* u = stage_records(n);
+    lw_un_rec* u = q2d_lat_stage_records(n);
     if (!u) return out;
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
     breach_scratch& sc = scratch_rec;
@@ -182,7 +175,7 @@ q2d_stage_breach_flow q2d_lat_stage_breach_flow(const SolverRegion2D& r, const q
 
 bool q2d_lat_wsel_stage_breach(const SolverRegion2D& r, const q2d_area_state& st, const q2d_lat_link& lat,
                                int32_t n) {
-    const lw_un_rec* u = stage_records(n);
+    const lw_un_rec* u = q2d_lat_stage_records(n);
     if (!u) return false;
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
     levee_breach_con* b = breach_record(rec);
@@ -198,7 +191,7 @@ bool q2d_lat_wsel_stage_breach(const SolverRegion2D& r, const q2d_area_state& st
 }
 
 void q2d_lat_stage_breach_faces(SolverRegion2D& r, const q2d_lat_link& lat, int32_t n) {
-    const lw_un_rec* u = stage_records(n);
+    const lw_un_rec* u = q2d_lat_stage_records(n);
     if (!u) return;
     const l_weir_i& rec = mod_data::l_weir_i_a(n);
     if (!breach_record(rec) || !rec.breach.is_active) return;

@@ -44,74 +44,82 @@ float flow_2d(const redo_us_end& e) {
     return rw * e.q_warmup + (1.0f - rw) * e.q_2d;
 }
 
+// Each reach joined to each area, in area and list order, given to f(reach, area number);
+// a reach number outside the list is passed over.
+template <class F>
+void each_area_reach(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas, F&& f) {
+    for (std::size_t ka = 0; ka < areas.size(); ++ka) {
+        const int32_t k = static_cast<int32_t>(ka) + 1;
+        for (const int32_t r : areas[ka].reach_num) {
+            if (r < 1 || r > static_cast<int32_t>(reaches.size())) continue;
+            f(reaches[static_cast<std::size_t>(r - 1)], k);
+        }
+    }
+}
+
 // Compares both ends of every reach joined to every area, in area and list order. With
 // is_iter, the largest errors are recorded and the assumed stage alternates by pass.
 // Returns true when some connection is apart.
 bool compare_ends(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas, bool is_iter) {
     bool is_apart = false;
-    for (std::size_t ka = 0; ka < areas.size(); ++ka) {
-        const int32_t k = static_cast<int32_t>(ka) + 1;
-        for (const int32_t r : areas[ka].reach_num) {
-            if (r < 1 || r > static_cast<int32_t>(reaches.size())) continue;
-            redo_reach& rr = reaches[static_cast<std::size_t>(r - 1)];
-            redo_us_end& us = rr.us;
-            if (us.is_2d && us.nqd == k) {
-                const float f1 = us.q_bc, f2 = flow_2d(us);
-                const float d = f1 - f2;
-                const float m = std::max(std::fabs(f1), std::fabs(f2));
-                if (m != 0.0f && std::fabs(d) > mr::redo_1d_2d_q_min_tol && std::fabs(d) / m > mr::redo_1d_2d_q_tol) {
-                    is_apart = true;
-                    if (is_iter) {
-                        const float rel = std::fabs(d) / m / mr::redo_1d_2d_q_tol;
-                        const float e = mr::redo_1d_2d_q_min_tol == 0.0f
-                                            ? rel
-                                            : std::min(std::fabs(d) / mr::redo_1d_2d_q_min_tol, rel);
-                        if (e > mr::redo_q_err_ratio) {
-                            mr::redo_q_err = d;
-                            mr::redo_q_err_ratio = e;
-                            mr::node_q_err = rr.node_us;
-                        }
+    each_area_reach(reaches, areas, [&](redo_reach& rr, int32_t k) {
+        redo_us_end& us = rr.us;
+        if (us.is_2d && us.nqd == k) {
+            const float f1 = us.q_bc, f2 = flow_2d(us);
+            const float d = f1 - f2;
+            const float m = std::max(std::fabs(f1), std::fabs(f2));
+            if (m != 0.0f && std::fabs(d) > mr::redo_1d_2d_q_min_tol && std::fabs(d) / m > mr::redo_1d_2d_q_tol) {
+                is_apart = true;
+                if (is_iter) {
+                    const float rel = std::fabs(d) / m / mr::redo_1d_2d_q_tol;
+                    const float e = mr::redo_1d_2d_q_min_tol == 0.0f
+                                        ? rel
+                                        : std::min(std::fabs(d) / mr::redo_1d_2d_q_min_tol, rel);
+                    if (e > mr::redo_q_err_ratio) {
+                        mr::redo_q_err = d;
+                        mr::redo_q_err_ratio = e;
+                        mr::node_q_err = rr.node_us;
                     }
                 }
-                us.q_upper = std::min(us.q_upper, std::max(f1, f2));
-                us.q_lower = std::max(us.q_lower, std::min(f1, f2));
-                us.q_assumed = 0.5f * us.q_upper + 0.5f * us.q_lower;
-                us.q_last = f1;
-                us.is_redo_q = true;
             }
-            redo_ds_end& ds = rr.ds;
-            if (ds.is_2d && ds.nqd == k && !ds.is_rating_bc) {
-                ds.is_redo_wsel = false;
-                const float s1 = ds.wsel_bc, s2 = ds.wsel_2d;
-                const float d = s1 - s2;
-                const bool is_stage_apart = std::fabs(d) > mr::redo_1d_2d_wsel_tol;
-                ds.wsel_upper = std::min(ds.wsel_upper, std::max(s1, s2));
-                ds.wsel_lower = std::max(ds.wsel_lower, std::min(s1, s2));
-                if (is_stage_apart) {
-                    is_apart = true;
-                    if (!is_iter) {
-                        ds.wsel_assumed = 0.9f * s2 + 0.1f * s1;
-                    } else {
-                        const float e = std::fabs(d) / mr::redo_1d_2d_wsel_tol;
-                        if (e > mr::redo_wsel_err_ratio) {
-                            mr::redo_wsel_err = std::fabs(d);
-                            mr::redo_wsel_err_ratio = e;
-                            mr::node_wsel_err = rr.node_ds;
-                        }
-                        // The bracket assumes the area's stage does not move with the stage
-                        // assumed for the reach; when it does, the bounds cross and their
-                        // midpoint stays put pass after pass: the relaxed value is taken then.
-                        const bool is_bracket = ds.wsel_lower <= ds.wsel_upper;
-                        ds.wsel_assumed = mr::redo_1d_2d_iter % 2 == 0 && is_bracket
-                                              ? 0.5f * ds.wsel_upper + 0.5f * ds.wsel_lower
-                                              : 0.7f * s2 + 0.3f * s1;
+            us.q_upper = std::min(us.q_upper, std::max(f1, f2));
+            us.q_lower = std::max(us.q_lower, std::min(f1, f2));
+            us.q_assumed = 0.5f * us.q_upper + 0.5f * us.q_lower;
+            us.q_last = f1;
+            us.is_redo_q = true;
+        }
+        redo_ds_end& ds = rr.ds;
+        if (ds.is_2d && ds.nqd == k && !ds.is_rating_bc) {
+            ds.is_redo_wsel = false;
+            const float s1 = ds.wsel_bc, s2 = ds.wsel_2d;
+            const float d = s1 - s2;
+            const bool is_stage_apart = std::fabs(d) > mr::redo_1d_2d_wsel_tol;
+            ds.wsel_upper = std::min(ds.wsel_upper, std::max(s1, s2));
+            ds.wsel_lower = std::max(ds.wsel_lower, std::min(s1, s2));
+            if (is_stage_apart) {
+                is_apart = true;
+                if (!is_iter) {
+                    ds.wsel_assumed = 0.9f * s2 + 0.1f * s1;
+                } else {
+                    const float e = std::fabs(d) / mr::redo_1d_2d_wsel_tol;
+                    if (e > mr::redo_wsel_err_ratio) {
+                        mr::redo_wsel_err = std::fabs(d);
+                        mr::redo_wsel_err_ratio = e;
+                        mr::node_wsel_err = rr.node_ds;
                     }
-                    ds.wsel_last = s1;
-                    ds.is_redo_wsel = true;
+                    // The bracket assumes the area's stage does not move with the stage
+                    // assumed for the reach; when it does, the bounds cross and their
+                    // midpoint stays put pass after pass: the relaxed value is taken then.
+                    const bool is_bracket = ds.wsel_lower <= ds.wsel_upper;
+                    ds.wsel_assumed = mr::redo_1d_2d_iter % 2 == 0 && is_bracket
+                                          ? 0.5f * ds.wsel_upper + 0.5f * ds.wsel_lower
+                                          : 0.7f * s2 + 0.3f * s1;
                 }
+                ds.wsel_last = s1;
+                ds.is_redo_wsel = true;
             }
         }
-    }
+    });
     return is_apart;
 }
 
@@ -188,21 +196,16 @@ void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo
         set_redo_switches();
         mr::is_redo_1d_2d_converged = false;
     }
-    for (std::size_t ka = 0; ka < areas.size(); ++ka) {
-        const int32_t k = static_cast<int32_t>(ka) + 1;
-        for (const int32_t r : areas[ka].reach_num) {
-            if (r < 1 || r > static_cast<int32_t>(reaches.size())) continue;
-            redo_reach& rr = reaches[static_cast<std::size_t>(r - 1)];
-            if (rr.us.is_2d && rr.us.nqd == k) {
-                rr.us.q_upper = redo_unset;
-                rr.us.q_lower = -redo_unset;
-            }
-            if (rr.ds.is_2d && rr.ds.nqd == k) {
-                rr.ds.wsel_upper = redo_unset;
-                rr.ds.wsel_lower = -redo_unset;
-            }
+    each_area_reach(reaches, areas, [&](redo_reach& rr, int32_t k) {
+        if (rr.us.is_2d && rr.us.nqd == k) {
+            rr.us.q_upper = redo_unset;
+            rr.us.q_lower = -redo_unset;
         }
-    }
+        if (rr.ds.is_2d && rr.ds.nqd == k) {
+            rr.ds.wsel_upper = redo_unset;
+            rr.ds.wsel_lower = -redo_unset;
+        }
+    });
     if (compare_ends(reaches, areas, false)) mr::is_redo_1d_2d_converged = false;
     if (lw_check) lw_check();
     if (!mr::is_redo_1d_2d_converged) set_redo_switches();

@@ -62,6 +62,15 @@ std::vector<q2d_remote_share> q2d_remote_cells(const lw_conn& c, bool is_us) {
     return out;
 }
 
+std::string q2d_area_quoted(int32_t nqd) {
+    return nqd >= 1 && nqd <= mod_q2d::q2d_area_a.ubound() ? "\"" + rtrim(mod_q2d::q2d_area_a(nqd).name) + "\"" : "";
+}
+
+bool q2d_real_cell(const solverregion2d::SolverRegion2D& r, int32_t c) {
+    const gridgeometry::GridGeometry& g = r.geometry.grid;
+    return c >= 1 && c <= g.ncells && gridgeometry::getnumfacesaroundcell(g, c) > 1;
+}
+
 namespace {
 
 using solverregion2d::SolverRegion2D;
@@ -69,16 +78,6 @@ using solverregion2d::SolverRegion2D;
 [[noreturn]] void refuse(const q2d_lat_link& lat, const std::string& what) {
     mod_writ::error_stop({"Error with the 2D connection of a lateral structure",
                           "Lateral structure " + lat.location + ": " + what, "The computation cannot continue."});
-}
-
-std::string area_name(int32_t nqd) {
-    return nqd >= 1 && nqd <= mod_q2d::q2d_area_a.ubound() ? "\"" + rtrim(mod_q2d::q2d_area_a(nqd).name) + "\"" : "";
-}
-
-// A real cell of the region: inside the mesh and not a virtual one-face boundary cell.
-bool real_cell(const SolverRegion2D& r, int32_t c) {
-    const gridgeometry::GridGeometry& g = r.geometry.grid;
-    return c >= 1 && c <= g.ncells && gridgeometry::getnumfacesaroundcell(g, c) > 1;
 }
 
 const SolverRegion2D* region_of(const solvermultiple2d::SolverMultiple2D& multi, bool is_2d, int32_t nqd) {
@@ -101,9 +100,9 @@ std::vector<int32_t> end_cells(const q2d_lat_link& lat, const SolverRegion2D* r,
         refuse(lat, end + " is linked to no 2D cells");
     std::vector<int32_t> out;
     for (int32_t i = 1; i <= m; ++i) {
-        if (!real_cell(*r, cell(i)))
+        if (!q2d_real_cell(*r, cell(i)))
             refuse(lat, end + ": cell " + std::to_string(static_cast<int64_t>(cell(i)) - 1) +
-                            " is not a cell of 2D flow area " + area_name(nqd));
+                            " is not a cell of 2D flow area " + q2d_area_quoted(nqd));
         out.push_back(cell(i));
     }
     return out;

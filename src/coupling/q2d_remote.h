@@ -13,6 +13,9 @@
 //       the structure's last evaluation left them (the cell-group water surface of the end,
 //       lw_q_q2d_group_wsel, sets them while water is drawn). Each cell's share weight * q is
 //       kept in q_us / q_ds. An end of fewer than two stations takes nothing.
+//   q2d_area_quoted(nqd), q2d_real_cell(r, c)
+//       the quoted name of a 2D area for the messages; a cell of the region's mesh that is not
+//       a virtual one-face boundary cell
 //   q2d_remote_cells(c, is_us)
 //       the cells of one end with their stored shares (what the end adds to its cells'
 //       internal flows: out of the cells at an upstream end, into them at a downstream end)
@@ -48,6 +51,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/array.h"
@@ -64,6 +68,11 @@ struct q2d_remote_share {
     float q = 0.0f;    // its share of the end's flow
 };
 std::vector<q2d_remote_share> q2d_remote_cells(const lw_conn& c, bool is_us);
+
+// The name of 2D area nqd in quotes as the messages give it ("" for no area).
+std::string q2d_area_quoted(int32_t nqd);
+// A real cell of the region: inside the mesh and not a virtual one-face boundary cell.
+bool q2d_real_cell(const solverregion2d::SolverRegion2D& r, int32_t c);
 
 struct lw_un_rec;
 struct lw_q2d_openings;

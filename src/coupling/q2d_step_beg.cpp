@@ -161,6 +161,16 @@ q2d_step_lists q2d_step_lists_of(SolverRegion2D& r) {
     return v;
 }
 
+q2d_step_lists q2d_step_lists_cleared(SolverRegion2D& r, q2d_area_state& st) {
+    const q2d_step_lists v = q2d_step_lists_of(r);
+    for (const hs::ValueView* l : {&v.ext_flow, &v.int_flow, &v.qv_flow, &v.qv_vel}) l->fill(0.0);
+    if (v.qv_flow.size() > 0) {
+        st.lat_face_wk1_a.fill(0.0);
+        st.lat_face_wk2_a.fill(0.0);
+    }
+    return v;
+}
+
 std::vector<float> q2d_slice_stations(float ls, float rs, const std::vector<float>& line_sta, int32_t nl) {
     std::vector<float> sta{ls};
     const int32_t n = std::min<int32_t>({nl, max_line_sta, static_cast<int32_t>(line_sta.size())});
@@ -280,12 +290,7 @@ void q2d_solve_area_beg(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
                         q2d_links& links, const q2d_run_settings& s, const q2d_section_slices& slices,
                         float fraction) {
     // 1. flow values start from 0; stages and slopes keep what they held
-    const q2d_step_lists v = q2d_step_lists_of(r);
-    for (const hs::ValueView* l : {&v.ext_flow, &v.int_flow, &v.qv_flow, &v.qv_vel}) l->fill(0.0);
-    if (v.qv_flow.size() > 0) {
-        st.lat_face_wk1_a.fill(0.0);
-        st.lat_face_wk2_a.fill(0.0);
-    }
+    const q2d_step_lists v = q2d_step_lists_cleared(r, st);
     st.is_vol_short = false;
     // minimum water surfaces, outside warm-up
     if (mod_time::d_time_step_beg >= 0.0) {

@@ -55,6 +55,9 @@ struct q2d_step_lists {
     hydraulicsetup::ValueView ext_flow, int_flow, stage, qv_flow, qv_vel;
 };
 q2d_step_lists q2d_step_lists_of(solverregion2d::SolverRegion2D& r);
+// The same with the flow values at 0 (stages and slopes keep what they held) and, with
+// flow-and-velocity cells, the lateral face work arrays of the area cleared.
+q2d_step_lists q2d_step_lists_cleared(solverregion2d::SolverRegion2D& r, q2d_area_state& st);
 
 // A cell's position in the value lists (0: none); whether a position lies in a list; a value
 // added to or set at a position (a position outside the list takes nothing); an area marked

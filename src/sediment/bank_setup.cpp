@@ -8,6 +8,7 @@
 #include "core/state_reset.h"
 #include "state/se_points.h"
 #include "sediment/fall_velocity.h"
+#include "sediment/se_line_points.h"
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
@@ -41,25 +42,11 @@ float snap_station(const se_line& l, float x, bool right_tie) {
     return right_tie ? l.sta(pos + 1) : l.sta(pos);
 }
 
-int first_at_or_after(const se_line& l, float x) {
-    int pos = 1;
-    bool exact = false;
-    findct(l.sta.data(), l.num, x, pos, exact);
-    return pos;
-}
-
-int last_at_or_before(const se_line& l, float x) {
-    int pos = 1;
-    bool exact = false;
-    findct_r(l.sta.data(), l.num, x, pos, exact);
-    return pos;
-}
-
 // Toe point of the list (steps 11 and 14): an existing point within 0.01 beyond the toe
 // station (the last at its station), else a point inserted exactly there.
 int toe_point(se_line& l, float sta_toe) {
-    const int p = first_at_or_after(l, sta_toe);
-    if (p <= l.num && l.sta(p) - sta_toe <= 0.01f) return last_at_or_before(l, l.sta(p));
+    const int p = se_first_at_or_beyond(l, sta_toe);
+    if (p <= l.num && l.sta(p) - sta_toe <= 0.01f) return se_last_at_or_before(l, l.sta(p));
     return se_add_if_check(l, sta_toe, 0.0f);
 }
 
@@ -107,11 +94,7 @@ void write_back(const se_line& w, sed_bank_xs& rec, bool is_left, se_data& se) {
             line.num_max = out.num;
         }
     }
-    for (int i = 1; i <= out.num; ++i) {
-        line.sta_a(i) = out.sta(i);
-        line.el_a(i) = out.el(i);
-    }
-    line.num = out.num;
+    se_data_line_copy(line, out.sta, out.el, out.num);
 }
 
 }  // namespace
@@ -203,7 +186,7 @@ void bank_profile_from_ground(const se_line& ground, sed_bank_xs& rec, bool is_l
         }
     }
     const int itop_ins = se_add_if_check(l, sta_top, 0.01f);
-    int top = first_at_or_after(l, l.sta(itop_ins) - 0.01f);
+    int top = se_first_at_or_beyond(l, l.sta(itop_ins) - 0.01f);
     sta_top = l.sta(top);
     el_top = l.el(top);
     w.el_layer_a(1) = static_cast<double>(el_top);
@@ -299,7 +282,7 @@ void bank_profile_from_ground(const se_line& ground, sed_bank_xs& rec, bool is_l
         bool exact = false;
         findct_r(l.sta.data(), l.num, sta_toe, pos, exact);
         if (!exact && pos < l.num && pos >= 1 && std::fabs(l.sta(pos + 1) - sta_toe) < std::fabs(sta_toe - l.sta(pos))) {
-            toe = last_at_or_before(l, l.sta(pos + 1));
+            toe = se_last_at_or_before(l, l.sta(pos + 1));
         } else {
             toe = std::max(1, pos);
         }
@@ -341,11 +324,7 @@ void sed_bank_beg(const sed_con_rec& con, const sed_i& set, xs_i& xs, sed_bank_x
         }
         if (l.num != n0 && se.line_a.ubound() >= 1) {
             se_data_line& line = se.line_a(1);
-            for (int i = 1; i <= l.num; ++i) {
-                line.sta_a(i) = l.sta(i);
-                line.el_a(i) = l.el(i);
-            }
-            line.num = l.num;
+            se_data_line_copy(line, l.sta, l.el, l.num);
             md_xs_i(rec.node, xs);
         }
     }

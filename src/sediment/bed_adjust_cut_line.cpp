@@ -10,6 +10,7 @@
 #include "sediment/bed_adjust.h"
 #include "sediment/bed_adjust_methods.h"
 #include "sediment/movable_bed.h"
+#include "sediment/se_line_points.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
@@ -228,11 +229,7 @@ float sed_clli_adj_vol_delta(float z, float w, const sed_t_ct& ct, const sed_sta
         se_entry.line_a(1).sta_a.ubound() < scratch.num || se_entry.line_a(1).el_a.ubound() < scratch.num)
         mod_writ::error_stop({"Error in SED_CLLI_ADJ_VOL_DELTA", ""});
     se_data_line& l1 = se_entry.line_a(1);
-    for (int i = 1; i <= scratch.num; ++i) {
-        l1.sta_a(i) = scratch.sta(i);
-        l1.el_a(i) = scratch.el(i);
-    }
-    l1.num = scratch.num;
+    se_data_line_copy(l1, scratch.sta, scratch.el, scratch.num);
     // 8.
     clli_reload(ct, xs);
     sed_adj_areas_new(sx, xs, xc, o);

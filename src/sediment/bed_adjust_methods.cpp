@@ -11,6 +11,7 @@
 #include "sediment/bed_adjust.h"
 #include "sediment/bed_adjust_cut_line.h"
 #include "sediment/movable_bed.h"
+#include "sediment/se_line_points.h"
 #include "sediment/sed_section_hydraulics.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
@@ -20,22 +21,6 @@
 namespace wep {
 
 namespace {
-
-// First point at or beyond x (num + 1 when none).
-int se_first_at_or_beyond(const se_line& se, float x) {
-    int pos = 1;
-    bool exact = false;
-    findct(se.sta.data(), se.num, x, pos, exact);
-    return pos;
-}
-
-// Last point at or before x (0 when none).
-int se_last_at_or_before(const se_line& se, float x) {
-    int pos = se.num;
-    bool exact = false;
-    findct_r(se.sta.data(), se.num, x, pos, exact);
-    return pos;
-}
 
 // Removes point i of the line (the points to its right move one place left).
 void se_remove_point(se_line& se, int i) {
@@ -473,11 +458,7 @@ void sed_se_store_line(int32_t nxs, se_data& entry, const se_line& se) {
             l.num_max = n;
         }
     }
-    for (int i = 1; i <= n; ++i) {
-        l.sta_a(i) = se.sta(i);
-        l.el_a(i) = se.el(i);
-    }
-    l.num = n;
+    se_data_line_copy(l, se.sta, se.el, n);
 }
 
 void sed_se_adj_pier(const sed_se_pair& a, const sed_se_pair& b, sed_se_pair& result, clip& cl) {

@@ -62,16 +62,10 @@ Fixed1<float, num_class_all> active_fallback(const sed_xs& xs) {
 // inflow, not lateral-structure diversion: the section's diversion results keep only the
 // lateral-structure mass of the transport record.
 void active_local_loads(const sed_con_rec& con, const sed_c& hyd, const sed_xs& xs, sed_t_mass_rec& mass) {
-    if (!xs.is_lat_load || !exner_hooks::get_load) return;
-    const int n = std::clamp<int>(xs.num_lat_load, 0, 4);
-    for (int i = 1; i <= n; ++i) {
-        const int il = xs.lat_load_a(i);
-        if (il < 1 || !mod_sed::sed_load_a.allocated() || il > mod_sed::sed_load_a.ubound()) continue;
-        const sed_load& load = mod_sed::sed_load_a(il);
-        const bool is_series = load.is_ts || load.is_by_profile || load.is_time_series || load.is_qvx_gc;
-        if (!is_series && !load.is_rc) continue;
+    exner_detail::exner_each_local_load(xs, [&](const sed_load& load) {
+        if (!exner_detail::exner_is_series_load(load) && !load.is_rc) return;
         exner_hooks::get_load(con, xs.node, load, mass, hyd.q_sub_a(2));
-    }
+    });
 }
 
 // Per-class sums of one increment.

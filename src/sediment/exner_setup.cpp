@@ -10,6 +10,7 @@
 #include "sediment/capacity.h"
 #include "sediment/cohesive.h"
 #include "sediment/exner_setup_detail.h"
+#include "sediment/exner_shared.h"
 #include "sediment/sed_fractions.h"
 
 namespace wep {
@@ -37,21 +38,15 @@ namespace {
 // section (its diversion results); a boundary or lateral load is inflow, not diversion.
 void exner_local_loads(const sed_con_rec& con, const sed_c& hyd, sed_xs& xs, sed_t_mass_rec& mass,
                        bool thomas_inline) {
-    if (!xs.is_lat_load || !exner_hooks::get_load) return;
-    const int n = std::clamp<int>(xs.num_lat_load, 0, 4);
-    for (int i = 1; i <= n; ++i) {
-        const int il = xs.lat_load_a(i);
-        if (il < 1 || !mod_sed::sed_load_a.allocated() || il > mod_sed::sed_load_a.ubound()) continue;
-        const sed_load& load = mod_sed::sed_load_a(il);
-        const bool is_series = load.is_ts || load.is_by_profile || load.is_time_series || load.is_qvx_gc;
-        const bool taken = is_series || load.is_rc || (!thomas_inline && load.is_lw_div);
-        if (!taken) continue;
+    exner_detail::exner_each_local_load(xs, [&](const sed_load& load) {
+        const bool taken = exner_detail::exner_is_series_load(load) || load.is_rc || (!thomas_inline && load.is_lw_div);
+        if (!taken) return;
         const Fixed1<float, num_class_all> saved = mass.mass_in_a;
         exner_hooks::get_load(con, xs.node, load, mass, hyd.q_sub_a(2));
         if (load.is_lw_div) {
             for (int k = 1; k <= num_class_all; ++k) xs.lat_struc_mass_div_a(k) += mass.mass_in_a(k) - saved(k);
         }
-    }
+    });
 }
 
 }  // namespace

@@ -9,11 +9,15 @@
 //   exner_pack                 the section's results into the result buffers
 //   exner_concentration        concentration of an outflow of the increment
 //   exner_overbank_share       the overbank deposit's share of an erosion
+//   exner_each_local_load      the section's local loads that the load table holds
+//   exner_is_series_load       a load given by profile or by series
 //
 // Reads sed_con (class range, dt), the parameter set, sed_c, sed_o and the result switch
 // mod_hdf_output::is_use_hdf5_sed; writes the section's result fields in sed_xs and the
 // outgoing group of sed_t_mass. Units: tons, hours, ft, ft/s, cfs, mg/l.
 #pragma once
+
+#include <algorithm>
 
 #include "sediment/exner_setup.h"
 
@@ -51,5 +55,23 @@ void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, cons
 float exner_overbank_share(sed_xs& xs, int k, float e, float bed_conv_frac);
 // Concentration (mg/l) of an outflow of the increment; 0 without flow or duration.
 float exner_concentration(float out, float dt, float q);
+
+// Each local load of the section (at most four) that the load table holds, in order, given
+// to take(load); none without the section's load flag or without the load hook.
+template <class Take>
+void exner_each_local_load(const sed_xs& xs, Take&& take) {
+    if (!xs.is_lat_load || !exner_hooks::get_load) return;
+    const int n = std::clamp<int>(xs.num_lat_load, 0, 4);
+    for (int i = 1; i <= n; ++i) {
+        const int il = xs.lat_load_a(i);
+        if (il < 1 || !mod_sed::sed_load_a.allocated() || il > mod_sed::sed_load_a.ubound()) continue;
+        take(mod_sed::sed_load_a(il));
+    }
+}
+
+// A load given by profile or by series (time series, store gradation).
+inline bool exner_is_series_load(const sed_load& load) {
+    return load.is_ts || load.is_by_profile || load.is_time_series || load.is_qvx_gc;
+}
 
 }  // namespace wep::exner_detail

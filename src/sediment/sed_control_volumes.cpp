@@ -145,29 +145,20 @@ void cross_section_node(int32_t n, const sed_i& set, Array1<sed_xs>& sed_xs_a, A
         dn.tmpl_state = 0;
     }
     if (u == 0) ++count;
+    // Lengths to the neighbour nb on one side: across a bridge there, the bridge's length on
+    // that side (the section passes the bridge, its internal section on that side named);
+    // else the reach lengths of the upstream node of the pair.
+    const auto side = [&](int32_t nb, bool upstream, bool& is_pass) -> Len4 {
+        if (!is_bridge_node(nb)) return node_lengths(upstream ? nb : n);
+        const br_i b = bridge_of(nb);
+        sx.is_br_next = is_pass = true;
+        sx.node_br = nb;
+        sx.nxs_br = upstream ? b.nxs2 : b.nxs;
+        return all4(upstream ? len_dn(b) : len_up(b));
+    };
     Len4 l_us = all4(0.0f), l_ds = all4(0.0f);
-    if (u != 0) {
-        if (is_bridge_node(u)) {
-            const br_i b = bridge_of(u);
-            sx.is_br_next = sx.is_br_pass_us = true;
-            l_us = all4(len_dn(b));
-            sx.node_br = u;
-            sx.nxs_br = b.nxs2;
-        } else {
-            l_us = node_lengths(u);
-        }
-    }
-    if (d != 0) {
-        if (is_bridge_node(d)) {
-            const br_i b = bridge_of(d);
-            sx.is_br_next = sx.is_br_pass_ds = true;
-            l_ds = all4(len_up(b));
-            sx.node_br = d;
-            sx.nxs_br = b.nxs;
-        } else {
-            l_ds = node_lengths(n);
-        }
-    }
+    if (u != 0) l_us = side(u, true, sx.is_br_pass_us);
+    if (d != 0) l_ds = side(d, false, sx.is_br_pass_ds);
     section_volume(n, l_us, l_ds, set, sx, sed_sta_a(s), xs, xo, w);
 }
 
@@ -245,6 +236,14 @@ void close_pier_lines(int32_t npp, const xs_i& xs, float el_bed_min_out) {
 void add_lengths(Len4& to, float& to_total, const Len4& from, float from_total) {
     for (int k = 1; k <= 4; ++k) to(k) += from(k);
     to_total += from_total;
+}
+
+// The control-volume lengths of a section start as its reach lengths.
+void cv_lengths_from_reach(sed_xs& sx) {
+    sx.length_us_cv_a = sx.length_us_a;
+    sx.length_ds_cv_a = sx.length_ds_a;
+    sx.length_us_cv = sx.length_us;
+    sx.length_ds_cv = sx.length_ds;
 }
 
 }  // namespace
@@ -394,10 +393,7 @@ void sed_data_init4(const job_c& job, sed_con_rec& con, Array1<sed_i>& sed_i_a, 
             const int32_t n = set.nsec_a(1, j), s = set.nsec_a(2, j);
             sed_xs& sx = sed_xs_a(s);
             if ((sx.is_br_pass_us || sx.is_struc_us) && (sx.is_br_pass_ds || sx.is_struc_ds)) sed_structure_stop(n);
-            sx.length_us_cv_a = sx.length_us_a;
-            sx.length_ds_cv_a = sx.length_ds_a;
-            sx.length_us_cv = sx.length_us;
-            sx.length_ds_cv = sx.length_ds;
+            cv_lengths_from_reach(sx);
             if (!is_bridge_node(n)) {
                 if (!sx.is_br_next) continue;
                 // The bridge's internal section next to this one: its lengths toward it.
@@ -418,10 +414,7 @@ void sed_data_init4(const job_c& job, sed_con_rec& con, Array1<sed_i>& sed_i_a, 
             const int32_t s2 = set.nsec_a(3, j);
             if (!has_section(s2)) continue;
             sed_xs& sy = sed_xs_a(s2);
-            sy.length_us_cv_a = sy.length_us_a;
-            sy.length_ds_cv_a = sy.length_ds_a;
-            sy.length_us_cv = sy.length_us;
-            sy.length_ds_cv = sy.length_ds;
+            cv_lengths_from_reach(sy);
             const int32_t ds = first_section(sy.ns_ds);
             if (has_section(ds))
                 add_lengths(sy.length_ds_cv_a, sy.length_ds_cv, sed_xs_a(ds).length_ds_a, sed_xs_a(ds).length_ds);

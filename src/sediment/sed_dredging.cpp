@@ -13,6 +13,7 @@
 #include "sediment/bed_adjust_methods.h"
 #include "sediment/exner_layers.h"
 #include "sediment/movable_bed.h"
+#include "sediment/se_line_points.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
@@ -96,11 +97,7 @@ void dredge_restore(se_data& entry, const se_data_line& saved) {
         l.el_a.allocate(saved.num);
         l.num_max = saved.num;
     }
-    for (int i = 1; i <= saved.num; ++i) {
-        l.sta_a(i) = saved.sta_a(i);
-        l.el_a(i) = saved.el_a(i);
-    }
-    l.num = saved.num;
+    se_data_line_copy(l, saved.sta_a, saved.el_a, saved.num);
 }
 
 void dredge_save(const se_data& entry, se_data_line& buf) {
@@ -112,11 +109,7 @@ void dredge_save(const se_data& entry, se_data_line& buf) {
         buf.el_a.allocate(std::max<int32_t>(l.num_max, l.num));
         buf.num_max = std::max<int32_t>(l.num_max, l.num);
     }
-    for (int i = 1; i <= l.num; ++i) {
-        buf.sta_a(i) = l.sta_a(i);
-        buf.el_a(i) = l.el_a(i);
-    }
-    buf.num = l.num;
+    se_data_line_copy(buf, l.sta_a, l.el_a, l.num);
 }
 
 // Highest ground elevation between two stations, the ends included.

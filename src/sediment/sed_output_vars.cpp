@@ -122,28 +122,29 @@ private:
         if (con_.is_vol_output && t.rfind("Mass", 0) == 0) return "Volume" + t.substr(4);
         return t;
     }
-    // One value, not by class.
-    void one(bool on, const std::string& title, const std::string& unit, float factor, float value,
-             bool is_vol = false) {
-        if (!on) return;
+    // A row's title, unit, unit factor and volume flag.
+    static sed_qw_item item(const std::string& title, const std::string& unit, float factor, bool is_vol) {
         sed_qw_item it;
         it.title = title;
         it.unit = unit;
         it.factor = factor;
-        it.total = value;
         it.is_vol = is_vol;
+        return it;
+    }
+    // One value, not by class.
+    void one(bool on, const std::string& title, const std::string& unit, float factor, float value,
+             bool is_vol = false) {
+        if (!on) return;
+        sed_qw_item it = item(title, unit, factor, is_vol);
+        it.total = value;
         emit_(it);
     }
     // A variable with its total in element 21 and its class values, by class when cls is on.
     void by_class(bool on, bool cls, const std::string& title, const std::string& unit, float factor,
                   const Fixed1<float, num_class_all>& v, bool is_vol) {
         if (!on) return;
-        sed_qw_item it;
-        it.title = title;
-        it.unit = unit;
-        it.factor = factor;
+        sed_qw_item it = item(title, unit, factor, is_vol);
         it.is_cls = cls;
-        it.is_vol = is_vol;
         it.total = v(num_class_all);
         for (int k = 1; k <= num_class_max; ++k) it.cls(k) = v(k);
         emit_(it);

@@ -199,15 +199,19 @@ sc_answer sc_flow(const job_c& jc, const node& nd, const cuv_i& ci, std::array<c
     auto k = std::make_unique<sc_work>();
     k->w = w;
     cuv_c& x = k->x;
+    // The energy, water surface and velocity head at the two ends of the groups.
+    const auto set_ends = [&x](const sc_side& up, const sc_side& dn) {
+        x.eg_us = up.eg;
+        x.ws_us = up.ws;
+        x.vh_us = up.vh;
+        x.eg_ds = dn.eg;
+        x.ws_ds = dn.ws;
+        x.vh_ds = dn.vh;
+    };
     // Set-up pass at no flow: coefficients, slopes and areas of the groups.
     x.is_reverse = false;
     x.is_skip_weir = true;
-    x.eg_us = us.eg;
-    x.ws_us = us.ws;
-    x.vh_us = us.vh;
-    x.eg_ds = ds.eg;
-    x.ws_ds = ds.ws;
-    x.vh_ds = ds.vh;
+    set_ends(us, ds);
     connection_energy(jc, nd, ci, gi, road, *k, 0.0f);
     sc_answer a;
     const auto keep_output = [&]() {
@@ -219,12 +223,7 @@ sc_answer sc_flow(const job_c& jc, const node& nd, const cuv_i& ci, std::array<c
     a.is_reverse = us.eg < ds.eg;
     const sc_side& hw = a.is_reverse ? ds : us;
     const sc_side& tw = a.is_reverse ? us : ds;
-    x.eg_us = hw.eg;
-    x.ws_us = hw.ws;
-    x.vh_us = hw.vh;
-    x.eg_ds = tw.eg;
-    x.ws_ds = tw.ws;
-    x.vh_ds = tw.vh;
+    set_ends(hw, tw);
     x.is_reverse = a.is_reverse;
     if (hw.eg == tw.eg) {
         keep_output();

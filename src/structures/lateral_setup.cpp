@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 #include "input/read_lateral.h"
@@ -113,41 +114,41 @@ struct Setup {
         ctx.is_lw_ok = false;
         return false;
     }
+    // The set-up ends on an error of the model data.
+    bool end_on_error() {
+        ctx.is_lw_error = true;
+        return end_setup();
+    }
+    // A message block under the header by the headwater's kind.
+    void send_h12(std::initializer_list<std::string> body) {
+        auto l = h12();
+        l.insert(l.end(), body);
+        send(l);
+    }
     // Data the set-up cannot work with: a red-frame block naming the structure and the value.
     bool reject(std::string what, std::string value) {
         send(red({"there is an error with the model data.", std::move(what), "Value: " + std::move(value)}));
-        ctx.is_lw_error = true;
-        return end_setup();
+        return end_on_error();
     }
     bool d1() {
-        if (!ctx.is_lw_error) {
-            auto l = h12();
-            l.push_back("the distance to the upstream cross section is less than zero.");
-            l.push_back("The distance to the upstream cross must be zero or greater");
-            send(l);
-        }
-        ctx.is_lw_error = true;
-        return end_setup();
+        if (!ctx.is_lw_error)
+            send_h12({"the distance to the upstream cross section is less than zero.",
+                      "The distance to the upstream cross must be zero or greater"});
+        return end_on_error();
     }
     bool d2() {
         if (!ctx.is_lw_error) {
-            auto l = h12();
-            l.push_back("the distance to the upstream cross section is greater than");
-            l.push_back("cross section length.  The distance to the upstream cross");
-            l.push_back("should be made shorter");
-            send(l);
+            send_h12({"the distance to the upstream cross section is greater than",
+                      "cross section length.  The distance to the upstream cross", "should be made shorter"});
         } else {
             send({" ", "Length error also at station " + fixed(me().rs_text, 8),
                   "in reach " + fixed(me().reach_name, 16) + " in river " + fixed(me().river_name, 16)});
         }
-        ctx.is_lw_error = true;
-        return end_setup();
+        return end_on_error();
     }
     bool d3() {
-        auto l = h12();
-        l.push_back("the user specified intersection for weir stationing versus river station");
-        l.push_back("is not in numerical order.  Please check your data.");
-        send(l);
+        send_h12({"the user specified intersection for weir stationing versus river station",
+                  "is not in numerical order.  Please check your data."});
         return end_setup();
     }
     std::vector<std::string> d4_head() const {
@@ -155,10 +156,8 @@ struct Setup {
                 "Lateral Weir at station " + fixed(me().rs_text, 8)};
     }
     bool d6() {
-        auto l = h12();
-        l.push_back("the user specified intersection for weir stationing must go to, or past,");
-        l.push_back("the end of the lateral weir.  Please check your data.");
-        send(l);
+        send_h12({"the user specified intersection for weir stationing must go to, or past,",
+                  "the end of the lateral weir.  Please check your data."});
         return end_setup();
     }
     void order_block(const char* side, const char* l2, const char* l3) {
@@ -327,14 +326,20 @@ void Setup::working_crest() {
 
 bool Setup::given_checks() {
     const float w = wn();
-    if (in.hw.is_user_int) {
-        auto& s = out.hw.sta;
+    // The given stations shifted by the adjustment, in order; false at the first one below
+    // the one before it (those before it shifted already).
+    const auto shift_in_order = [&](std::vector<float>& s) {
         float st_old = -3.2e38f;
         for (float& v : s) {
-            if (v < st_old) return d3();
+            if (v < st_old) return false;
             st_old = v;
             v -= out.adj;
         }
+        return true;
+    };
+    if (in.hw.is_user_int) {
+        auto& s = out.hw.sta;
+        if (!shift_in_order(s)) return d3();
         if (w > s.back()) {
             if (s.back() + 1.0f <= w) return last_int_fail(hw_reach());
             s.back() = w;
@@ -346,12 +351,7 @@ bool Setup::given_checks() {
         auto& s = out.tw.sta;
         if (s.size() < 2) return reject("A user specified intersection list needs at least two sections.",
                                         std::to_string(s.size()));
-        float st_old = -3.2e38f;
-        for (float& v : s) {
-            if (v < st_old) return d3();
-            st_old = v;
-            v -= out.adj;
-        }
+        if (!shift_in_order(s)) return d3();
         if (tw_reach()) mark_tw_xs(out.tw.node[1]);
         if (s.back() < w) {
             if (s.back() + 0.5f <= w) return last_int_fail(tw_list_reach());

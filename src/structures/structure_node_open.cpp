@@ -50,6 +50,14 @@ struct node_work {
     std::unique_ptr<culvert_node_recs> cuv;                  // a culvert crossing's records
     ib_c c;
     float eg_node = undefined;  // upstream energy of a multiple-opening node (ft)
+
+    // Sections 1 and 4 of node nd (at ns) and its two internal sections as read.
+    void load(int32_t ns, const node& nd) {
+        load_section(ns - 1, sec_us);
+        load_section(ns + 1, sec_ds);
+        md_nxs_i(ns, nd.nxs, *in_us);
+        md_nxs_i(ns, nd.nxs + 1, *in_ds);
+    }
 };
 
 // A line of the trace after a blank line.
@@ -907,10 +915,7 @@ void open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr
     ib_i ib;
     md_ib(nd.ib_pt, ib);
     f_reset(flags);
-    load_section(ns - 1, w->sec_us);
-    load_section(ns + 1, w->sec_ds);
-    md_nxs_i(ns, nd.nxs, *w->in_us);
-    md_nxs_i(ns, nd.nxs + 1, *w->in_ds);
+    w->load(ns, nd);
     ib_c& c = w->c;
     c.n_open = ib.num_open;
     c.q_total = nd.q;
@@ -986,10 +991,7 @@ void open_single(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& 
     f_reset(flags);
 
     // Set-up: the sections on either side, the internal sections, the known downstream values.
-    load_section(ns - 1, w->sec_us);
-    load_section(ns + 1, w->sec_ds);
-    md_nxs_i(ns, nd.nxs, *w->in_us);
-    md_nxs_i(ns, nd.nxs + 1, *w->in_ds);
+    w->load(ns, nd);
     const int known_type = w->sec_us.ss.chg_kind;
     const float known_value = w->sec_us.ss.wsel_chg;
     ib_c& c = w->c;
