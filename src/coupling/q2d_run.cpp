@@ -16,7 +16,6 @@
 #include "structures/lateral_unsteady.h"
 #include "coupling/q2d_lateral.h"
 #include "coupling/q2d_lateral_inside.h"
-#include "steady/steady_hooks.h"
 #include "hydraulics/steady_records.h"
 #include "coupling/q2d_reach_end.h"
 #include "coupling/q2d_step_end.h"
@@ -291,10 +290,6 @@ void q2d_run_jobinit_bc(q2d_run& run) {
         const lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(lat - 1)];
         if (is_hw) q2d_remote_lat_beg(r, lat, u, true, int_flow);
         if (is_tw) q2d_remote_lat_beg(r, lat, u, false, int_flow);
-    };
-    // The trials of the 1D initial conditions ramp up the areas of this holder while it lives.
-    steady_hooks::q2d_icond = [areas = run.weak_from_this()] {
-        if (const std::shared_ptr<q2d_run> r = areas.lock()) q2d_run_icond_trial(*r);
     };
 }
 

@@ -19,9 +19,9 @@
 //   q2d_run_jobinit_bc(run)  boundary conditions mapped onto the meshes, then the pre-solve
 //                            of every area with a progress update before and after it,
 //                            and the lateral structures' first water surfaces from the cells;
-//                            prepares the ramp-up (done flags, reach values) and puts
-//                            q2d_run_icond_trial of this holder into the trials of the 1D
-//                            initial conditions
+//                            prepares the ramp-up (done flags, reach values); the trials
+//                            of the 1D initial conditions then call q2d_run_icond_trial
+//                            of this holder (the run passes it, run/run_wiring.h)
 //   q2d_run_icond_trial(run) one trial of the ramp-up of the areas: the 1D values of the
 //                            previous steady profile in (stage at a reach's first section
 //                            once computed, profile flow at its last node once known), the
@@ -39,9 +39,9 @@
 // plan reader), mod_data (metric, storage areas, no-1D switch), mod_un_data::hydro_a; the
 // ramp-up reads and writes the steady profile's reach records (mod_steady::reach_a) and
 // reads mod_time::d_time_delta_warmup and custom "2D_INIT". Sets the hooks of the result
-// writers (hdf_2d_source, hdf_un_hooks::s_u_q2d_solve_shear_dv), of the pump stations
-// (pump_q2d_hooks::cell_stage) and of the steady profile (steady_hooks::q2d_icond); each
-// holds the holder weakly and finds no areas once it is gone.
+// writers (hdf_2d_source, hdf_un_hooks::s_u_q2d_solve_shear_dv) and of the pump stations
+// (pump_q2d_hooks::cell_stage); each holds the holder weakly and finds no areas once it is
+// gone.
 // Units: ft, s, ft^3/s; volumes ft^3.
 #pragma once
 
@@ -60,7 +60,7 @@
 
 namespace wep {
 
-struct q2d_run : std::enable_shared_from_this<q2d_run> {
+struct q2d_run {
     solvermultiple2d::SolverMultiple2D multi;  // region k: 2D area k
     Array1<q2d_area_state> states;             // run state of area k
     q2d_links links;                           // reach ends, structures, pumps, storage areas

@@ -1,6 +1,6 @@
 // The slice records and slice routines that the water-surface intersections,
-// the slice operations and the cross-section hydraulics share; and the
-// clip-stretch look-up of the lateral structure hydraulics.
+// the slice operations and the cross-section hydraulics share (with the clip-stretch
+// look-up of state/clip_stretch.h, which the lateral structure hydraulics use too).
 //
 //   pslice        wet-slice record: slice stations, count, lid switch, wall flags
 //   kslice        conveyance-slice record: stations, area, wetted perimeter, conveyance
@@ -11,10 +11,6 @@
 //   shift_slices_up  opens a gap in the slice list
 //   new_sl        splits slice i at a station
 //   ps_lid        finishes a wet range of zero or negative width
-//   cl_st_ch      whether a station lies in a clip-out stretch, its far edge and the next stretch
-//   merge_stretches  (start, end) stretches sorted by start, merged where they overlap or touch
-//   xs_is_skip_wsbreaks  whether a section skips its break list (the working record
-//                 carries no such switch yet: always false)
 //
 // Stations and elevations in ft (or m), areas in ft2, conveyance in cfs.
 #pragma once
@@ -22,9 +18,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <utility>
 
+#include "state/clip_stretch.h"
 #include "state/se_points.h"
 
 namespace wep {
@@ -88,27 +83,5 @@ void new_sl(pslice& ps, int& count, int i, float x);
 // Range 1 of zero width marks a single wall slice (wall-only set, wall-side flags
 // from the ground); a start after the end reports the section dry.
 void ps_lid(const se_record& se, pslice& ps, bool& dry, bool& wall_only);
-
-// Answer of the clip-stretch look-up. Direction +1: clipped when a stretch of an
-// active list holds x (start <= x < end), far_edge its end, near_edge its start,
-// next_start/next_end the first stretch starting beyond x (undefined when none).
-// Direction -1 is the mirror image (far_edge the stretch start, next values
-// toward smaller stations, -undefined when none). Touching or overlapping
-// stretches, also of the two lists together, count as one.
-struct clip_hit {
-    bool clipped = false;
-    float near_edge = 0.0f;
-    float far_edge = 0.0f;
-    float next_start = 0.0f;
-    float next_end = 0.0f;
-};
-clip_hit cl_st_ch(const clip& a, const clip& b, float x, int dir);
-
-// Merges stretches sorted by start station where one starts at or before the end of
-// the stretch before it; the merged stretches go to out (room for sorted.size()),
-// their count is returned.
-std::size_t merge_stretches(std::span<const std::pair<float, float>> sorted, std::pair<float, float>* out);
-
-bool xs_is_skip_wsbreaks(const xs_i& xs);
 
 }  // namespace wep

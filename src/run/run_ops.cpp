@@ -27,6 +27,7 @@
 #include "run/end_of_run.h"
 #include "run/mann_cal_trials.h"
 #include "run/restart_reader.h"
+#include "run/run_wiring.h"
 #include "run/step_state.h"
 #include "run/time_loop.h"
 #include "run/ungaged.h"
@@ -65,8 +66,8 @@ run_ops::run_ops() {
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };
     gw_sum_a = [] { ::wep::gw_sum_a(); };
 
-    icond = [] { ::wep::icond(mod_data::job_c_sav); };
-    icond_end = [] { ::wep::icond_end(); };
+    icond = [](q2d_run* areas) { ::wep::icond(mod_data::job_c_sav, run_steady_calls(areas)); };
+    icond_end = [] { ::wep::icond_end(run_steady_calls(nullptr)); };
 
     hdf_call_output = [](bool is_last) { ::wep::hdf_call_output(is_last); };
     hdf_call_is_ob_write = [] { ::wep::hdf_call_is_ob_write(mod_hdf_output::hdf_c, false); };

@@ -19,7 +19,9 @@
 //   update_unknowns(net)              apply the accepted changes
 //   hydro_update(time), hydro_restart(time)   boundary_series: boundary series at a time
 //   gw_sum_a()                        groundwater interflow sums
-//   icond(), icond_end()              steady_icond: initial conditions of the run's job
+//   icond(areas), icond_end()         steady_icond: initial conditions of the run's job (with
+//                                     the run's 2D areas, nullptr: none), with the calls of
+//                                     run_steady_calls into the network and the areas
 //   hdf_call_output(last), hdf_call_is_ob_write(), hdf_copy_file(fraction),
 //   hdf_blocks_rewind()               HDF5 results: output offers, snapshot, blocks rewound
 //   jobinit_hdf(job)                  registration of the HDF5 output blocks
@@ -83,7 +85,7 @@ struct run_ops {
     std::function<void()> gw_sum_a;
 
     // Steady profile.
-    std::function<void()> icond;
+    std::function<void(q2d_run* areas)> icond;
     std::function<void()> icond_end;
 
     // Output and input of the run's files.

@@ -18,6 +18,7 @@
 #include "input/consistency_check.h"
 #include "input/read_un.h"
 #include "sediment/read_sed.h"
+#include "sediment/sed_bed_roughness.h"
 #include "sediment/sed_run.h"
 #include "sediment/sed_step.h"
 #include "network/groundwater_rows.h"
@@ -74,7 +75,6 @@
 #include "structures/inline_unsteady.h"
 #include "structures/lateral_steady_node.h"
 #include "structures/structure_node_open.h"
-#include "structures/structure_node_sections.h"
 #include "core/state_reset.h"
 
 namespace wep {
@@ -178,9 +178,7 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     // run-control record (and the copy the run keeps) to every routine that takes it.
     mod_tepo::job_c.writers = mod_data::job_c_sav.writers = &steady_results_writers();
     station_velocities_install_hooks();  // the result writers update the station velocities
-    run_wiring::connect_steady_profile();  // the initial conditions fill the network's records
     connect_grid_line_mesh();  // the plan reader places 2D boundary lines on the meshes it reads
-    connect_section_cutting();  // the section accessors widen sections to their weir profiles
     connect_lateral_record_start();  // the structure records start a lateral structure's computation state
     connect_inline_unsteady();  // the structure records set their gate openings for the time
     install_pump_trigger_rules();  // the pump stations limit their flow by their trigger rules
@@ -283,7 +281,7 @@ void varo_start2(step_state& step) {
     if (!hdf_solution_running())
         mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine HDF_HEADER_FINAL"});
     if (!mod_un_con::is_initial_restart) {
-        ops.icond();
+        ops.icond(step.areas.get());
         steady_flow_distribution(mod_data::job_c_sav);
     } else {
         rdintc_first_row_values();
@@ -366,6 +364,9 @@ void quasi_steady_sediment(step_state& step) {
     host.stdin_line_waiting = [&ops](std::string& line) { return ops.stdin_line_waiting(line); };
     host.hdf_copy_file = [&ops](float fraction) { ops.hdf_copy_file(fraction); };
     sed_run_ops sed_ops = sed_run_ops_default();
+    // The profiles fill the network's result records, as those of the initial conditions do.
+    const run_steady_calls up(step.areas.get());
+    sed_ops.profile = [&up](job_c& job) { sed_profile(job, up); };
     sed_ops.step = [&host](job_c& job) { sed_trans(job, false, &host); };
     job_c jc = mod_data::job_c_sav;
     sed_transport(jc, sed_ops);

@@ -1,20 +1,44 @@
-// What the run wires at its start so that calls going up from lower layers reach the
-// routines of the layers above.
+// What the run wires so that calls going up from lower layers reach the routines of the
+// layers above.
 //
-//   connect_steady_profile()   the steady profile's hooks into the network solver and the
-//                              result records (steady_hooks::channel_area, invert_at_nodes,
-//                              copy_best, store_out, store_qvx_zero)
-//   reset_run_wiring()       the steady profile's hooks again, and the operation rules'
-//                              user tables and pump trigger rules wired into the structures
+//   run_steady_calls(areas)   the steady profile's calls in a run: channel areas from the
+//                             network's property tables, node inverts, the network's result
+//                             records (best results, storage-area results and totals) and the
+//                             ramp-up trials of the run's 2D areas; passed to the initial
+//                             conditions and to the profiles of a quasi-steady sediment run
+//   reset_run_wiring()        the operation rules' user tables and pump trigger rules wired
+//                             into the structures
 #pragma once
 
-namespace wep::run_wiring {
+#include <cstdint>
 
-// The steady profile's hooks wired into the network solver and the result records
-// (run_program does this at the start of every run).
-void connect_steady_profile();
+#include "steady/steady_calls.h"
 
-// The steady profile's hooks wired again, with the operation rules' hooks (tests).
+namespace wep {
+
+struct q2d_run;
+
+class run_steady_calls final : public steady_calls {
+public:
+    // areas: the run's 2D areas (nullptr: a run without them).
+    explicit run_steady_calls(q2d_run* areas) : areas_(areas) {}
+
+    float channel_area(float q, float z, int32_t ics) const override;
+    void invert_at_nodes() const override;
+    void copy_best() const override;
+    void store_out() const override;
+    void store_qvx_zero() const override;
+    void q2d_icond() const override;
+
+private:
+    q2d_run* areas_;  // the 2D areas whose ramp-up the trials of the initial conditions run
+};
+
+namespace run_wiring {
+
+// The operation rules' hooks into the structures (at start-up; tests wire them again).
 void reset_run_wiring();
 
-}  // namespace wep::run_wiring
+}  // namespace run_wiring
+
+}  // namespace wep

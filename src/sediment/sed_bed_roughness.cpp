@@ -260,15 +260,15 @@ void sed_roughness_predict(int32_t a, int32_t b, const sed_rough_avg& av, bool i
     }
 }
 
-void sed_profile(job_c& jc) {
+void sed_profile(job_c& jc, const steady_calls& up) {
     mod_sed::profile_bed_roughness = 0;
-    profile(jc);
+    profile(jc, up);
     if (!mod_sed::is_bed_roughness_average) return;
     mod_sed::profile_bed_roughness = 1;
     auto xs = std::make_unique<xs_i>();
     auto o = std::make_unique<xs_o>();
     update_ranges(false, *xs, *o);
-    profile(jc);
+    profile(jc, up);
     mod_sed::profile_bed_roughness = 0;
 }
 

@@ -4,7 +4,8 @@
 // arrays of mod_sed (brownlie_a, limerinos_a, van_rijn_a) that the hydraulics then use.
 //
 //   sed_profile            steady profile, roughness update from it, steady profile again
-//                          with profile_bed_roughness = 1
+//                          with profile_bed_roughness = 1 (the profiles with the caller's
+//                          calls into the layers above the steady profile)
 //   sed_profile_us         roughness update from the current unsteady solution; the
 //                          property tables of the sections whose n changed are emptied
 //   sed_rough_diameters    D50, D84, D90, D16 of a section's cover layer, or of its inactive
@@ -30,6 +31,7 @@
 namespace wep {
 
 struct job_c;
+class steady_calls;
 
 // The values one node contributes to its range.
 struct sed_rough_node {
@@ -54,7 +56,7 @@ struct sed_rough_avg {
     float d50 = 0.0f, d84 = 0.0f, d90 = 0.0f;
 };
 
-void sed_profile(job_c& jc);
+void sed_profile(job_c& jc, const steady_calls& up);
 void sed_profile_us(xs_i& xs, xs_o& o);
 
 // D50, D84, D90, D16 (ft) of the layer of section nxs that sets its roughness: the cover, or

@@ -32,6 +32,7 @@
 #include "services/sim_time_text.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
+#include "steady/steady_calls.h"
 #include "state/mod_hdf.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
@@ -199,7 +200,8 @@ void sed_run_connect() {
 
 sed_run_ops sed_run_ops_default() {
     sed_run_ops ops;
-    ops.profile = [](job_c& job) { sed_profile(job); };
+    // A profile on its own: nothing above the steady profile to call (the run sets its own).
+    ops.profile = [](job_c& job) { sed_profile(job, steady_calls{}); };
     ops.step_init = [](job_c& job) { sed_transport_init(job); };
     ops.step = [](job_c& job) { sed_trans(job, false); };
     // The geometry files: the run's file opening opens them in an unsteady sediment run

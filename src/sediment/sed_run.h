@@ -61,7 +61,8 @@ void sed_run_connect();
 // The work the run calls, one entry per phase, each defaulting to its routine; a test
 // replaces entries to watch the clock and the output decisions.
 struct sed_run_ops {
-    std::function<void(job_c&)> profile;          // steady hydraulics and bed roughness
+    std::function<void(job_c&)> profile;          // steady hydraulics and bed roughness (the run
+                                                  // passes its calls above the profile)
     std::function<void(job_c&)> step_init;        // sed_transport_init
     std::function<void(job_c&)> step;             // sed_trans
     std::function<void()> write_xsec;             // cross-section geometry output

@@ -17,7 +17,8 @@
 #include "services/table_search.h"
 #include "state/mod_data.h"
 #include "state/mod_sed.h"
-#include "state/xs_hooks.h"
+#include "state/xs_elev_summary.h"
+#include "state/xs_tables.h"
 #include "core/state_reset.h"
 
 namespace wep {
@@ -28,11 +29,6 @@ Array1<::wep::node> node_a;
 Array1<::wep::wsprof> wsprof;
 Array1<::wep::wsprof> wsprof_ice;
 }  // namespace mod_data
-
-namespace node_hooks {
-std::function<bool()> is_flow_solve = [] { return false; };
-std::function<bool(int32_t, float&)> q_nsec = [](int32_t, float&) { return false; };
-}  // namespace node_hooks
 
 // ---------------------------------------------------------------- images
 
@@ -230,7 +226,7 @@ void ge_node(const size_rec& /*sz*/, int32_t i, const job_c& jc, Array1<node>& n
     nd = node_a(i);
     const bool skip_flow = mod_sed::is_unsteady_sed && !jc.is_icond;
     if (!skip_flow) {
-        const bool flow_solve = node_hooks::is_flow_solve();
+        const bool flow_solve = mod_v_q::is_flow_solve;
         if (flow_solve) {
             nd.q = undefined;
         } else {
@@ -250,10 +246,9 @@ void ge_node(const size_rec& /*sz*/, int32_t i, const job_c& jc, Array1<node>& n
                 nd.q_prof = undefined;
             }
         }
-        if (flow_solve || jc.is_split_opt) {
-            float qs = 0.0f;
-            if (node_hooks::q_nsec(i, qs)) nd.q = qs;
-        }
+        // The flow the split-flow computation assigned to the node, once its arrays are sized.
+        if ((flow_solve || jc.is_split_opt) && i >= 1 && i <= static_cast<int32_t>(mod_v_q::q_nsec_a.size()))
+            nd.q = mod_v_q::q_nsec_a(i);
         if (!jc.is_post_processor && !mod_data::is_q1d) {
             const float qmin = std::min(0.001f * std::fabs(nd.q_prof), 0.1f);
             nd.q = std::max(nd.q, qmin);
@@ -312,8 +307,7 @@ void md_read(job_c& jc, Array1<reach>& reaches, Array1<junction>& junctions, geo
 }
 
 void elmn_sav(xs_i& xs) {
-    bool flag = false;
-    xs_hooks::se_elmin(xs, -1.0e38f, 1.0e38f, xs.elmin, flag);
+    se_elmin(xs, -1.0e38f, 1.0e38f, xs.elmin);
     xs.elmin.w(12) = xs.elmin.w(13);
 }
 
@@ -321,7 +315,6 @@ void elmn_sav(xs_i& xs) {
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(node_hooks::is_flow_solve, node_hooks::q_nsec,
-                 mod_data::job_c_sav, mod_data::wsprof_ice, mod_data::node_a,
+WEP_KEEP_INITIAL(mod_data::job_c_sav, mod_data::wsprof_ice, mod_data::node_a,
                  mod_data::wsprof);
 }  // namespace wep

@@ -13,7 +13,8 @@
 //   wsprof_init    the state of a newly allocated wsprof element
 //   encode_/decode_ the byte images of node, job_c and wsprof (steady results file)
 //
-// Module data: mod_data::node_a, job_c_sav, wsprof, wsprof_ice, q_a, q_node_a, q_num_a.
+// Module data: mod_data::node_a, job_c_sav, wsprof, wsprof_ice, q_a, q_node_a, q_num_a;
+// read: mod_v_q::is_flow_solve, q_nsec_a (the flows of the split-flow computation).
 // Units: lengths in ft, flows in cfs (or the metric units of the plan).
 //
 // Name map. The readers of the run files describe these records with other names;
@@ -42,7 +43,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "core/array.h"
@@ -233,15 +233,6 @@ extern ::wep::job_c job_c_sav;            // saved copy of the run-control recor
 extern Array1<::wep::wsprof> wsprof;      // (num_xs) results of the current profile
 extern Array1<::wep::wsprof> wsprof_ice;  // (num_xs) ice results of the steady profile
 }  // namespace mod_data
-
-// Hooks that later subsystems fill at run time; defaults do nothing or report "off".
-namespace node_hooks {
-// Split-flow computation is solving flows (mod_v_q::is_flow_solve).
-extern std::function<bool()> is_flow_solve;
-// Flow the split-flow computation assigned to node i; nullopt-like: returns false
-// when mod_v_q::q_nsec_a is not allocated.
-extern std::function<bool(int32_t i, float& q)> q_nsec;
-}  // namespace node_hooks
 
 // Node record of node i for the current profile mod_data::npr.
 void md_node(int32_t i, node& nd);

@@ -16,7 +16,6 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
-#include "state/xs_hooks.h"
 #include "core/state_reset.h"
 
 namespace wep {

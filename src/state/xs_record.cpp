@@ -28,7 +28,7 @@
 #include "state/se_clip.h"
 #include "state/se_points.h"
 #include "state/xs_clip.h"
-#include "state/xs_hooks.h"
+#include "state/xs_widen.h"
 #include "core/state_reset.h"
 
 namespace wep {
@@ -325,8 +325,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
         const se_line& s3 = xs.se_set(3);
         const float s3_first = s3.sta(1), s3_last = s3.sta(s3.num);
         if (s3_first < xs.se.sta(1) || s3_last > xs.se.sta(xs.se.num))
-            xs_hooks::i_xs_ch(xs, std::max(s3_first, xs.chst_l), std::min(s3_last, xs.chst_r), s3_first, s3_last, true,
-                              true);
+            i_xs_ch(xs, std::max(s3_first, xs.chst_l), std::min(s3_last, xs.chst_r), s3_first, s3_last, true, true);
     }
 
     const int32_t m_start = mann_pt_a(1, nxs), m_count = mann_pt_a(2, nxs);  // 15

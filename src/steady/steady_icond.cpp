@@ -7,7 +7,6 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "hydraulics/hydpar.h"
-#include "steady/steady_hooks.h"
 #include "steady/steady_profile.h"
 #include "steady/steady_reach.h"
 #include "hydraulics/steady_records.h"
@@ -45,7 +44,7 @@ std::string f_or_blank(float v, int w, int d) { return is_defined(v) ? fmt::F(v,
 }  // namespace
 
 // ---------------------------------------------------------------------------
-void icond(job_c& jc) {
+void icond(job_c& jc, const steady_calls& up) {
     if (mod_data::is_no_1d_xsec)
         for (long j = mod_data::q_a.lbound(2); j <= mod_data::q_a.ubound(2); ++j)
             for (long i = mod_data::q_a.lbound(1); i <= mod_data::q_a.ubound(1); ++i) mod_data::q_a(i, j) = 100.0f;
@@ -57,10 +56,10 @@ void icond(job_c& jc) {
     steady_state_ready();     // the 2D trials mark the reaches joined to areas before the first profile
     for (int pass = 1;; ++pass) {
         mod_un_con::is_icond_all_done = true;
-        steady_hooks::q2d_icond();
+        up.q2d_icond();
         if (pass == 1) {
             send_label();
-            profile(jc);
+            profile(jc, up);
         } else {
             bool any_left = false;
             for (int32_t r = 1; r <= num_reach(); ++r)
@@ -68,7 +67,7 @@ void icond(job_c& jc) {
             if (any_left) {
                 send_label();
                 network(jc);
-                steady_hooks::copy_best();
+                up.copy_best();
             }
             if (pass > icond_pass_limit) {
                 std::vector<std::string> lines{"FONT= RED LARGE", "Error with initial backwater/starting conditions", " "};
@@ -88,27 +87,21 @@ void icond(job_c& jc) {
     md_job_c(jc);
 }
 
-void icond() {
-    job_c jc = mod_data::job_c_sav;
-    icond(jc);
-    mod_data::job_c_sav = jc;
-}
-
 // ---------------------------------------------------------------------------
-void icond_end() {
+void icond_end(const steady_calls& up) {
     const job_c& jc = mod_data::job_c_sav;
     if (jc.unit_out > 0 && units::is_open(jc.unit_out)) units::write_line(jc.unit_out, "");
     if (!mod_un_con::is_initial_restart) {
-        icond_tepo(jc);
+        icond_tepo(jc, up);
         for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) intial(r);
     }
-    steady_hooks::invert_at_nodes();
+    up.invert_at_nodes();
     intial_inline_zsa();
     // Lateral-structure start values come with the lateral structures.
 }
 
 // ---------------------------------------------------------------------------
-void icond_tepo(const job_c& jc) {
+void icond_tepo(const job_c& jc, const steady_calls& up) {
     namespace cc = mod_ccomp;
     network_un_out(jc);
     const bool print = printing(jc);
@@ -159,7 +152,7 @@ void icond_tepo(const job_c& jc) {
                 cc::qmax(ics) = cc::qmin_a(ics) = flow;
                 cc::flow_at_zmax(ics) = cc::flow_at_zmin(ics) = flow;
                 cc::time_at_zmax(ics) = cc::time_at_zmin(ics) = cc::time_at_qmax(ics) = cc::time_at_qmin(ics) = 0.0f;
-                const float ac = steady_hooks::channel_area(flow, zs, ics);
+                const float ac = up.channel_area(flow, zs, ics);
                 if (ac > 0.0f) {
                     cc::vmax(ics) = cc::vmin_a(ics) = flow / ac;
                     cc::time_at_vmax(ics) = cc::time_at_vmin(ics) = 0.0f;

@@ -8,20 +8,20 @@
 //   intial_inline_zsa  storage-area stages of direct connections
 //
 // Module data written: mod_ccomp (z, z_d_a, q, previous copies, maxima, minima,
-// labels), mod_storage::zsa, zsa_d_a. Channel areas come through
-// steady_hooks::channel_area and node inverts through steady_hooks::invert_at_nodes.
+// labels), mod_storage::zsa, zsa_d_a. The layers above are reached through the caller's
+// steady_calls: the 2D trials and the best results in icond, channel areas and node
+// inverts in icond_end.
 // Elevations ft, flows cfs.
 #pragma once
 
 #include "state/mod_data.h"
+#include "steady/steady_calls.h"
 
 namespace wep {
 
-void icond(job_c& jc);
-// The same on the saved run-control record mod_data::job_c_sav (the run driver's entry).
-void icond();
-void icond_end();
-void icond_tepo(const job_c& jc);
+void icond(job_c& jc, const steady_calls& up);
+void icond_end(const steady_calls& up);
+void icond_tepo(const job_c& jc, const steady_calls& up);
 void intial(int32_t nr);
 void intial_inline_zsa();
 

@@ -9,7 +9,6 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "hydraulics/critical_ws.h"
-#include "steady/steady_hooks.h"
 #include "hydraulics/steady_output.h"
 #include "steady/steady_junction.h"
 #include "steady/steady_flow_dist.h"
@@ -63,12 +62,6 @@ void ensure_state() {
         mod_steady::steady_alloc(num_reach(), num_junction(), num_node());
     }
     j_init();  // the junction fields derive from the reach lists of the model as read
-    node_hooks::is_flow_solve = [] { return mod_v_q::is_flow_solve; };
-    node_hooks::q_nsec = [](int32_t i, float& q) {
-        if (i < 1 || i > static_cast<int32_t>(mod_v_q::q_nsec_a.size())) return false;
-        q = mod_v_q::q_nsec_a(i);
-        return true;
-    };
 }
 
 // Table flow of the current profile at node n (undefined when the node is not a
@@ -108,7 +101,7 @@ int32_t& profile_count() {
 }
 
 // ---------------------------------------------------------------------------
-void profile(job_c& jc) {
+void profile(job_c& jc, const steady_calls& up) {
     steady_trace(jc, 2, "");
     steady_trace(jc, 2, std::string(8, ' ') + "**** PROFILE ****" + std::string(11, ' ') + "LOOP THROUGH EACH PROFILE");
     ensure_state();
@@ -130,7 +123,7 @@ void profile(job_c& jc) {
             steady_trace(jc, 0, "");
             steady_trace(jc, 0, "PROFILE # " + fmt::I(mod_data::npr, 2));
         }
-        prof_ini(jc);
+        prof_ini(jc, up);
         if (jc.is_sed_transport && !jc.is_quasi_steady_sed && !jc.is_unsteady_sed && !jc.is_unsteady) {
             // A sediment-potential run tabulates the transport potential; no profile is computed.
             sed_potential_link(jc);
@@ -158,10 +151,10 @@ void profile(job_c& jc) {
             mod_writ::line_a(3) = stars;
             mod_writ::mwr_line(3);
         }
-        steady_hooks::store_out();
+        up.store_out();
         if (mod_data::npr >= nprof || jc.is_quasi_steady_sed) break;
     }
-    steady_hooks::copy_best();
+    up.copy_best();
     steady_writers_of(jc).hdf_profile_output(jc);
     steady_trace(jc, 2, "");
     steady_trace(jc, 2, std::string(8, ' ') + "**** EXIT PROFILE ****");
@@ -170,7 +163,7 @@ void profile(job_c& jc) {
 void steady_state_ready() { ensure_state(); }
 
 // ---------------------------------------------------------------------------
-void prof_ini(job_c& jc) {
+void prof_ini(job_c& jc, const steady_calls& up) {
     ensure_state();
     for (int32_t j = 1; j <= num_junction(); ++j) {
         mod_steady::junction_a(j).is_mom_solved = false;
@@ -246,7 +239,7 @@ void prof_ini(job_c& jc) {
     }
     if (jc.is_split_opt) net_v_q(jc, mod_steady::work().net);
     if (mod_cal::is_mann_cal_sn) mann_cal_prof_reset(mod_data::npr);
-    steady_hooks::store_qvx_zero();
+    up.store_qvx_zero();
 }
 
 // ---------------------------------------------------------------------------

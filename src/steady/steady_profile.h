@@ -17,12 +17,14 @@
 
 #include "hydraulics/steady_records.h"
 #include "steady/profile_records.h"
+#include "steady/steady_calls.h"
 #include "steady/steady_work.h"
 
 namespace wep {
 
-void profile(job_c& jc);
-void prof_ini(job_c& jc);
+// up: the calls into the layers above (storage-area results and totals, best results).
+void profile(job_c& jc, const steady_calls& up);
+void prof_ini(job_c& jc, const steady_calls& up);
 // Sizes the per-reach, per-junction and per-node state of the profile to the model (kept
 // when it fits), so that callers can mark reaches before the first profile.
 void steady_state_ready();

@@ -28,7 +28,7 @@
 //                         (steady_reach.cpp; bckwtr_reset_progress starts it again)
 //   dry_xs                the section record of a dry node in the initial conditions (steady_icond.cpp)
 //   area_xs, area_o       the section record and properties of the channel-area default
-//                         (steady_hooks.cpp)
+//                         (steady_calls.cpp)
 //
 // The records are kept as the calls leave them, also from one computation of the profiles to
 // the next: the reach walk of a profile starts from the section records the last one left

@@ -9,7 +9,6 @@
 #include "hydraulics/critical_refine.h"
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
-#include "state/xs_hooks.h"
 #include "core/fortran_format.h"
 #include "model_services/xs_elev_summary.h"
 #include "test_util.h"

@@ -518,7 +518,7 @@ TEST(IceJam, ASecondProfileStartsAgainFromTheGeometryIce) {
     std::vector<float> first;
     for (int32_t n : nodes) first.push_back(mix_at(n).ice_thick[2]);
     const Array1<ice_seg> table = mod_ice_jam::nsec_ice_a;
-    prof_ini(jc);
+    prof_ini(jc, steady_calls{});
     for (int32_t n : nodes) EXPECT_FALSE(mod_data::wsprof_ice(mod_data::node_a(n).nxs).is_ice_res);
     network(jc);
     EXPECT_GE(mod_ice_jam::ice_reps, 2);

@@ -7,7 +7,6 @@
 #include "hydraulics/ice_cover.h"
 #include "model_services/xs_elev_summary.h"
 #include "state/flow_dist_stations.h"
-#include "state/xs_hooks.h"
 #include "test_util.h"
 #include "xs_fixture.h"
 
@@ -283,7 +282,6 @@ TEST(FlowDistribution, IneffectiveAreasSharingAnEdge) {
     q_d_sta(30, 70, xs->se, xs->ineff, xs->levee, xs->clip, qd);
     ASSERT_EQ(qd.num, 7);
     for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(qd.sta(i + 1), want[i]) << i;
-    xs_hooks::reset();
     q_dist by_loader;
     by_loader.num_sub = qd.num_sub;
     q_d_sta(30, 70, xs->se, xs->ineff, xs->levee, xs->clip, by_loader);

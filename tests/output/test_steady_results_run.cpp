@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "steady/steady_hooks.h"
+#include "steady/steady_calls.h"
 #include "steady/steady_test_plans.h"
 #include "network/storage_area.h"
 #include "state/pump_storage.h"
@@ -96,13 +96,18 @@ TEST(SteadyResultsRun, StorageAreaBlockOfTheProfile) {
         {{{"name", "Pond"}, {"area", 50.0}, {"min_elevation", 95.0}, {"initial_elevation", 101.0}}});
     test::TempDir dir;
     const std::string path = dir.file("steady.O01");
-    run_plan(d, dir, [&](job_c& jc) {
-        open_results_file(path, jc);
-        // The storage area's result record, which the unsteady set-up sizes in a run.
-        mod_qvx_best::store_qvx_a.allocate(mod_storage::nsa);
-        steady_hooks::store_out = [] { store_out(); };
-    });
-    steady_hooks::store_out = [] {};
+    // The profile stores the storage area's results, as in a run.
+    struct storage_results : steady_calls {
+        void store_out() const override { ::wep::store_out(); }
+    };
+    run_plan(
+        d, dir,
+        [&](job_c& jc) {
+            open_results_file(path, jc);
+            // The storage area's result record, which the unsteady set-up sizes in a run.
+            mod_qvx_best::store_qvx_a.allocate(mod_storage::nsa);
+        },
+        storage_results{});
     const test::Decoded b(path);
     const int32_t ns = last_node_of_type(8);
     ASSERT_GT(ns, 0);

@@ -29,11 +29,11 @@ std::vector<std::pair<float, bool>> report_calls(bool detailed) {
         real_report(t, is_detail);
     };
     // The run file has been read when the initial conditions are computed.
-    ops.icond = [real_icond = ops.icond, detailed] {
+    ops.icond = [real_icond = ops.icond, detailed](q2d_run* areas) {
         c_job_cont.is_detail = detailed;
         c_job_cont.t_detail_beg = -1.0e30f;
         c_job_cont.t_detail_end = 1.0e30f;
-        real_icond();
+        real_icond(areas);
     };
     const test::run_result r = test::run_plan(test::uniform::plan(), ops);
     EXPECT_EQ(r.status, 0) << test::tail(r.text);
@@ -71,11 +71,11 @@ TEST(FinalConnectionReport, LastReportHoldsTheLateralWeirTable) {
         units::write_line(unit, "CALL");
         ::wep::report_connections(t, is_detail, unit);
     };
-    ops.icond = [real_icond = ops.icond] {
+    ops.icond = [real_icond = ops.icond](q2d_run* areas) {
         c_job_cont.is_detail = true;
         c_job_cont.t_detail_beg = -1.0e30f;
         c_job_cont.t_detail_end = 1.0e30f;
-        real_icond();
+        real_icond(areas);
     };
     const test::run_result r = test::run_plan(plan, ops);
     ASSERT_EQ(r.status, 0) << test::tail(r.text);

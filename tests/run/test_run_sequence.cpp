@@ -140,9 +140,9 @@ TEST(RunSequence, MixedRegimeTurnsTheSubcriticalSwitchOn) {
         mod_tepo::job_c.is_mixflow = true;
     };
     bool is_sub_after = false;
-    ops.icond = [icond = ops.icond, &is_sub_after] {
+    ops.icond = [icond = ops.icond, &is_sub_after](q2d_run* areas) {
         is_sub_after = mod_data::job_c_sav.is_subcritical && mod_data::job_c_sav.is_mixflow;
-        icond();
+        icond(areas);
     };
     const test::run_result r = test::run_plan(u::plan(), ops);
     EXPECT_TRUE(seen);

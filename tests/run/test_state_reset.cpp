@@ -111,6 +111,16 @@ TEST(StateReset, EveryEngineVariableIsRegistered) {
                                  << list;
 }
 
+// A hook as an upper layer or a test installs one, registered as the engine's hooks are
+// (in a namespace of the tests, which the symbol scan above leaves out).
+}  // namespace
+namespace test {
+std::function<bool()> reset_sample_hook = [] { return false; };
+WEP_KEEP_INITIAL(reset_sample_hook);
+}  // namespace test
+namespace {
+using test::reset_sample_hook;
+
 // Data, hooks and injections go back to their initial values; the files of the unit
 // table are closed.
 TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
@@ -120,7 +130,7 @@ TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
     mod_data::ksumtype_sav[2] = 7;
     mod_data::num_se_a.allocate(5);
     mod_data::op_name = "changed";
-    node_hooks::is_flow_solve = [] { return true; };
+    reset_sample_hook = [] { return true; };
     FakeClock clock;
     set_wall_clock(&clock);
     StringSink sink;
@@ -136,7 +146,7 @@ TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
     EXPECT_EQ(mod_data::ksumtype_sav[2], 0);
     EXPECT_FALSE(mod_data::num_se_a.allocated());
     EXPECT_TRUE(mod_data::op_name.empty());
-    EXPECT_FALSE(node_hooks::is_flow_solve());
+    EXPECT_FALSE(reset_sample_hook());
     EXPECT_NE(&wall_clock(), static_cast<Clock*>(&clock));
     EXPECT_NE(output_sink(), static_cast<OutputSink*>(&sink));
     EXPECT_FALSE(units::is_open(41));
@@ -146,17 +156,17 @@ TEST(StateReset, ModelResetRestoresDataHooksAndInjections) {
 // the caller installed.
 TEST(StateReset, RunResetKeepsHooksAndInjections) {
     mod_data::is_metric = true;
-    node_hooks::is_flow_solve = [] { return true; };
+    reset_sample_hook = [] { return true; };
     StringSink sink;
     set_output_sink(&sink);
 
     reset_run_state();
 
     EXPECT_FALSE(mod_data::is_metric);
-    EXPECT_TRUE(node_hooks::is_flow_solve());
+    EXPECT_TRUE(reset_sample_hook());
     EXPECT_EQ(output_sink(), static_cast<OutputSink*>(&sink));
     set_output_sink(nullptr);
-    node_hooks::is_flow_solve = [] { return false; };
+    reset_sample_hook = [] { return false; };
 }
 
 // A run of the pond plan, a run of the uniform channel, and the pond plan again in one

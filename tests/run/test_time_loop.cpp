@@ -52,8 +52,8 @@ TEST(TimeLoop, SnapshotAndRestartFilesInAWholeRun) {
         EXPECT_FALSE(is_scratch);
         restarts.emplace_back(name, mod_ccomp::t);
     };
-    ops.icond = [icond = ops.icond] {
-        icond();
+    ops.icond = [icond = ops.icond](q2d_run* areas) {
+        icond(areas);
         c_job_cont.t_restart = 2.0;
         c_job_cont.dt_restart = 1.5;
         c_job_cont.is_restart_every = true;

@@ -156,8 +156,8 @@ TEST_P(RestartTiming, FilesWrittenDuringAndAtTheEndOfTheRun) {
         EXPECT_FALSE(is_scratch);
         files.emplace_back(name, mod_ccomp::t);
     };
-    ops.icond = [icond = ops.icond, c] {
-        icond();
+    ops.icond = [icond = ops.icond, c](q2d_run* areas) {
+        icond(areas);
         c_job_cont.t_restart = c.t_restart;
         c_job_cont.dt_restart = c.dt_restart > 0.0 ? c.dt_restart : 3.4e38;
         c_job_cont.is_restart_every = c.dt_restart > 0.0;

@@ -56,7 +56,8 @@ void inert_network(run_ops& o) {
     o.update_unknowns = [](network_work&) {};
     o.use_change_at_min_err = [](network_work&, float, int32_t&) {};
     o.hydro_update = o.hydro_restart = [](float) {};
-    o.icond = o.icond_end = [] {};
+    o.icond = [](q2d_run*) {};
+    o.icond_end = [] {};
 }
 
 class StepTest : public ::testing::Test {

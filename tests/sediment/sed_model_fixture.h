@@ -19,7 +19,6 @@
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
 #include "state/node.h"
-#include "state/xs_hooks.h"
 #include "state/xs_record.h"
 
 namespace wep::test {
@@ -99,7 +98,6 @@ inline void sed_two_reach_model(job_c& job) {
 // has one entry per node (node k's flow is mod_data::q_a(k, 1), 0 here). Call after
 // sed_two_reach_model; it keeps that model's nodes and sediment records.
 inline void sed_two_reach_geometry(const float (&bottom)[8]) {
-    xs_hooks::reset();
     const Array1<node> nodes = mod_data::node_a;
     size_rec z;
     z.num_node = 8;
@@ -195,7 +193,6 @@ struct sed_geo_net {
 inline void sed_two_reach_geometry(job_c& job, const sed_geo_net& g = {}) {
     using namespace mod_sed;
     reset_run_state();
-    xs_hooks::reset();
     const int nn = static_cast<int>(g.types.size());
     size_rec z;
     z.num_node = nn;

@@ -14,7 +14,6 @@
 #include "sediment/bank_driver.h"
 #include "sediment/bank_setup.h"
 #include "state/mod_data.h"
-#include "state/xs_hooks.h"
 #include "test_util.h"
 
 namespace wep {
@@ -34,7 +33,6 @@ protected:
     sed_t_mass_rec mass;
 
     void SetUp() override {
-        xs_hooks::reset();
         bank::reset_bank_setup();
         size_rec z;
         z.num_node = 1;

@@ -14,7 +14,6 @@
 #include "sediment/sed_working_lines.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
-#include "state/xs_hooks.h"
 #include "test_util.h"
 
 namespace wep {
@@ -33,7 +32,6 @@ protected:
     int32_t next_mann = 1;
 
     void SetUp() override {
-        xs_hooks::reset();
         size_rec z;
         z.num_node = 5;
         z.num_xs = 5;

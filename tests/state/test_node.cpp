@@ -10,6 +10,7 @@
 #include "core/run_stop.h"
 #include "state/mod_data.h"
 #include "state/mod_sed.h"
+#include "state/xs_tables.h"
 #include "test_util.h"
 
 namespace wep {
@@ -28,8 +29,8 @@ protected:
         mod_data::job_c_sav = job_c{};
         mod_data::job_c_sav.is_subcritical = true;
         mod_sed::is_unsteady_sed = false;
-        node_hooks::is_flow_solve = [] { return false; };
-        node_hooks::q_nsec = [](int32_t, float&) { return false; };
+        mod_v_q::is_flow_solve = false;
+        mod_v_q::q_nsec_a.deallocate();
         for (int32_t i = 1; i <= 8; ++i) {
             node& n = mod_data::node_a(i);
             n.node_type = 1;
@@ -50,8 +51,8 @@ protected:
     }
     void TearDown() override {
         mod_sed::is_unsteady_sed = false;
-        node_hooks::is_flow_solve = [] { return false; };
-        node_hooks::q_nsec = [](int32_t, float&) { return false; };
+        mod_v_q::is_flow_solve = false;
+        mod_v_q::q_nsec_a.deallocate();
     }
 };
 
@@ -106,20 +107,22 @@ TEST_F(NodeTest, MinimumFlowSkippedForPostProcessorAndFiniteVolume) {
     EXPECT_FLOAT_EQ(nd.q, 50.0f);
 }
 
-// Split-flow solving: q undefined then replaced by the assigned flow; q_prof kept.
+// Split-flow solving: q undefined until the flow arrays are sized, then the assigned flow;
+// q_prof kept. A node past the sized arrays keeps q undefined.
 TEST_F(NodeTest, SplitFlowOverride) {
     node nd;
     mod_data::node_a(3).q_prof = 123.0f;
-    node_hooks::is_flow_solve = [] { return true; };
+    mod_v_q::is_flow_solve = true;
     md_node(3, nd);
     EXPECT_FLOAT_EQ(nd.q, undefined);
     EXPECT_FLOAT_EQ(nd.q_prof, 123.0f);
-    node_hooks::q_nsec = [](int32_t i, float& q) {
-        q = 10.0f * i;
-        return true;
-    };
+    mod_v_q::q_nsec_a.allocate(4);
+    for (int32_t i = 1; i <= 4; ++i) mod_v_q::q_nsec_a(i) = 10.0f * i;
     md_node(3, nd);
     EXPECT_FLOAT_EQ(nd.q, 30.0f);
+    EXPECT_FLOAT_EQ(nd.q_prof, 123.0f);
+    md_node(6, nd);
+    EXPECT_FLOAT_EQ(nd.q, undefined);
 }
 
 // Unsteady sediment outside the initial conditions: flows are not completed nor written.

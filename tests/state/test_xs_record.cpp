@@ -22,7 +22,6 @@
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
-#include "state/xs_hooks.h"
 #include "test_util.h"
 
 namespace wep {
@@ -38,7 +37,6 @@ protected:
     int32_t next_mann = 1;
 
     void SetUp() override {
-        xs_hooks::reset();
         size_rec z;
         z.num_node = 6;
         z.num_xs = 8;
@@ -124,13 +122,13 @@ protected:
 
 const Pts v_ground = {{0.0f, 10.0f}, {10.0f, 0.0f}, {20.0f, 10.0f}};
 
-// A plain section: lines, banks, a single n widened to two, copied switches, reset derived state.
+// A plain section: lines, banks, a single n widened to two, copied switches, reset derived
+// state, the elevation summary (truth: the V's bottom at 0 and its rims at 10; flow starts
+// 0.01 ft above the bottom of a section without ice).
 TEST_F(XsRecordTest, PlainSection) {
     add_set(1, 1, v_ground);
     mod_data::is_egcont_a(1) = true;
-    xs_hooks::se_elmin = [](xs_i&, float, float, elmin& e, bool&) {
-        for (int k = 1; k <= 31; ++k) e.w(k) = static_cast<float>(k);
-    };
+    xs.elmin.w(12) = 99.0f;  // the summary leaves word 12 alone: the record copies word 13 into it
     xs.is_x_tab = true;
     xs.is_near_ib = true;
     xs.q_dist.is_on = true;
@@ -155,7 +153,10 @@ TEST_F(XsRecordTest, PlainSection) {
     EXPECT_FLOAT_EQ(xs.wsel_obs, undefined);
     EXPECT_FLOAT_EQ(xs.encrbl.sta_l, undefined);
     EXPECT_FALSE(xs.encrbl.is_sta);
-    EXPECT_FLOAT_EQ(xs.elmin.w(12), 13.0f);  // word 12 takes word 13
+    EXPECT_FLOAT_EQ(xs.elmin.w(1), 0.0f);    // lowest ground
+    EXPECT_FLOAT_EQ(xs.elmin.w(9), 10.0f);   // highest ground
+    EXPECT_FLOAT_EQ(xs.elmin.w(13), 0.01f);  // lowest flow elevation
+    EXPECT_FLOAT_EQ(xs.elmin.w(12), 0.01f);  // word 12 takes word 13
     EXPECT_FLOAT_EQ(xs.n_fac_seas, 1.0f);
     EXPECT_FALSE(xs.p_debris.is_on);
 }
@@ -204,23 +205,34 @@ TEST_F(XsRecordTest, EncroachmentBlocksCappedBySetTwo) {
     EXPECT_EQ(xs.se_set(1), xs.se);
 }
 
-// Set 3 reaching beyond the ground line asks for the section limits.
+// Set 3 reaching beyond the ground line widens the section to it: the ground and the lid
+// gain a level point at station -5, the added strip -5..0 is clipped, the channel stations
+// are max(-5, 5) and min(18, 15); on the right set 3 stays inside. Only cross-section nodes.
 TEST_F(XsRecordTest, SetThreeLimits) {
     add_set(1, 1, v_ground);
     add_set(1, 2, {{0.0f, 12.0f}, {20.0f, 12.0f}});
     add_set(1, 3, {{-5.0f, 12.0f}, {18.0f, 12.0f}});
-    std::vector<float> got;
-    xs_hooks::i_xs_ch = [&](xs_i&, float a, float b, float c, float d, bool, bool) { got = {a, b, c, d}; };
     md_xs_i(1, xs);
-    ASSERT_EQ(got.size(), 4u);
-    EXPECT_FLOAT_EQ(got[0], 5.0f);   // max(-5, chst_l)
-    EXPECT_FLOAT_EQ(got[1], 15.0f);  // min(18, chst_r)
-    EXPECT_FLOAT_EQ(got[2], -5.0f);
-    EXPECT_FLOAT_EQ(got[3], 18.0f);
-    got.clear();
-    mod_data::node_a(1).node_type = 5;  // only cross-section nodes
+    ASSERT_EQ(xs.se.num, 4);
+    EXPECT_FLOAT_EQ(xs.se.sta(1), -5.0f);
+    EXPECT_FLOAT_EQ(xs.se.el(1), 10.0f);
+    EXPECT_FLOAT_EQ(xs.se.sta(2), 0.0f);
+    EXPECT_FLOAT_EQ(xs.se.sta(4), 20.0f);
+    EXPECT_EQ(xs.se_set(1), xs.se);
+    ASSERT_EQ(xs.se_set(2).num, 3);
+    EXPECT_FLOAT_EQ(xs.se_set(2).sta(1), -5.0f);
+    EXPECT_FLOAT_EQ(xs.se_set(2).el(1), 12.0f);
+    ASSERT_TRUE(xs.clip.is_on);
+    ASSERT_EQ(xs.clip.num, 1);
+    EXPECT_FLOAT_EQ(xs.clip.sta_beg(1), -5.0f);
+    EXPECT_FLOAT_EQ(xs.clip.sta_end(1), 0.0f);
+    EXPECT_FLOAT_EQ(xs.chst_l, 5.0f);
+    EXPECT_FLOAT_EQ(xs.chst_r, 15.0f);
+    mod_data::node_a(1).node_type = 5;
     md_nxs_i(1, 1, xs);
-    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(xs.se.num, 3);
+    EXPECT_FLOAT_EQ(xs.se.sta(1), 0.0f);
+    EXPECT_FALSE(xs.clip.is_on);
 }
 
 // A pier set gives sets 1 and 2 and its own clipped ranges; set 3 stays without points.

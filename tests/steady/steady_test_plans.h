@@ -75,7 +75,8 @@ inline json plan_json(const json& rivers) {
 // of the run propagates (RunStop).
 inline job_c run_plan_or_stop(const json& description, const test::TempDir& dir,
                               const std::function<void(job_c&)>& adjust = {},
-                              const std::function<void(const planbuilder::PlanFileNames&)>& edit = {}) {
+                              const std::function<void(const planbuilder::PlanFileNames&)>& edit = {},
+                              const steady_calls& up = steady_calls{}) {
     namespace pb = wep::planbuilder;
     const pb::Description d = pb::parse_description(description);
     const pb::PlanFileNames names = pb::build_plan(d, dir.path().string());
@@ -97,18 +98,18 @@ inline job_c run_plan_or_stop(const json& description, const test::TempDir& dir,
     } restore;
     mod_tepo::job_c.writers = jc.writers;
     mod_data::job_c_sav = jc;
-    icond(jc);
+    icond(jc, up);
     units::close_all();
     return jc;
 }
 
 // The same; a stop of the run fails the test.
 inline job_c run_plan(const json& description, const test::TempDir& dir,
-                      const std::function<void(job_c&)>& adjust = {}) {
+                      const std::function<void(job_c&)>& adjust = {}, const steady_calls& up = steady_calls{}) {
     test::CaptureOutput out;
     job_c jc;
     try {
-        jc = run_plan_or_stop(description, dir, adjust);
+        jc = run_plan_or_stop(description, dir, adjust, {}, up);
     } catch (const RunStop&) {
         units::close_all();
         ADD_FAILURE() << "the run stopped:\n" << out.text();

@@ -499,7 +499,7 @@ TEST(SteadyProfile, InitialConditionsMoveIntoTheUnsteadyState) {
     d["storage_areas"] = json::array({{{"name", "Pond"}, {"area", 40}, {"min_elevation", inv_ds - 2}, {"initial_elevation", stage}}});
     run_icond(d, dir);
     mod_time::is_warmup = false;
-    icond_end();
+    icond_end(steady_calls{});
     for (int32_t n : xs_nodes(1)) {
         const int32_t ics = mod_tepo::node2ics(n);
         ASSERT_GE(ics, 1);
@@ -691,7 +691,7 @@ TEST(SteadyProfile, InitialConditionsTableInTheTextOutput) {
     const std::string path = dir.file("table.txt");
     units::open(16, path, UnitForm::text, OpenStatus::replace);
     mod_un_con::is_bco_print = mod_un_con::is_parameter_print = true;
-    icond_end();
+    icond_end(steady_calls{});
     mod_un_con::is_bco_print = mod_un_con::is_parameter_print = false;
     units::close_all();
     std::ifstream in(path);

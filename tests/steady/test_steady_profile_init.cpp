@@ -104,7 +104,7 @@ TEST(SteadyProfileInit, PumpStationStartsAtItsFirstGuessFlow) {
         c.n_fall = 2;
         c.q_lo = 10.0f;
         c.q_hi = 200.0f;
-        prof_ini(jc);
+        prof_ini(jc, steady_calls{});
         EXPECT_EQ(c.q, first);
         EXPECT_EQ(c.q_prev, first);
         EXPECT_EQ(c.n_rise, 0);
@@ -125,7 +125,7 @@ TEST(SteadyProfileInit, PumpPassRunsThePumpsOnOfTheProfile) {
     g.is_on_prof = true;
     g.num_on_prof = 0;
     mod_profile::pump_num_prof_on_a(1, g.ngrp) = 1;
-    prof_ini(jc);
+    prof_ini(jc, steady_calls{});
     test::CaptureOutput quiet;
     pump(jc, false);
     EXPECT_EQ(mod_pump::pump_c_a(k).grp_c(1).num_on_prof, 1);
@@ -160,7 +160,7 @@ TEST(SteadyProfileInit, SplitFlowEntryStartsFromTheProfileFirstGuess) {
         iw.is_q_first_prof = c.given;
         mod_profile::iw_sc_q_out_first_prof_a(1, iw.niw) = c.first;
         mod_spec::spec_a(e).q = 77.0f;  // the flow an earlier profile settled on
-        prof_ini(jc);
+        prof_ini(jc, steady_calls{});
         EXPECT_EQ(mod_spec::spec_a(e).q, c.expected) << "given " << c.given << ", first guess " << c.first;
         EXPECT_EQ(mod_spec::spec_a(e).node_us, pond);
         EXPECT_EQ(mod_spec::spec_a(e).node_ds, lake);
@@ -186,7 +186,7 @@ TEST(SteadyProfileInit, BreachRangesAreUnsetForWeirsThatCanBreach) {
     weir_c_sta& plain = weir_range("Weir");
     ASSERT_NE(&dam, &plain);
     dam.is_set = plain.is_set = lat.is_set = true;  // ranges cut by the breaches of an earlier profile
-    prof_ini(jc);
+    prof_ini(jc, steady_calls{});
     EXPECT_FALSE(dam.is_set);
     EXPECT_FALSE(lat.is_set);
     EXPECT_TRUE(plain.is_set);
@@ -214,7 +214,7 @@ TEST(SteadyProfileInit, LateralCrestReturnsToItsReference) {
     }
     lw.cur.num_pt = 6;
     lw.cur.num_alloc = 8;
-    prof_ini(jc);
+    prof_ini(jc, steady_calls{});
     ASSERT_EQ(lw.cur.sta_a.size(), 3u);
     ASSERT_EQ(lw.cur.elev_a.size(), 3u);
     for (int i = 1; i <= 3; ++i) {
@@ -237,7 +237,7 @@ TEST(SteadyProfileInit, ReachReceivingALateralStructureHasLateralFlow) {
     for (const bool to_reach : {false, true}) {
         lw.hdr2_item3 = to_reach;
         lw.hdr2_item4 = recv;
-        prof_ini(jc);
+        prof_ini(jc, steady_calls{});
         EXPECT_EQ(mod_steady::reach_a(south).is_q_lat, to_reach);
     }
 }

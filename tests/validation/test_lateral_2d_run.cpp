@@ -372,7 +372,7 @@ TEST(ValidationLateral2d, StructureStartsWithTheCellSurfacesOfItsSide) {
     std::vector<float> seg, pts, cells, bottoms, flows;
     test::TempDir dir;
     run_ops ops;
-    ops.icond = [&, original = ops.icond] {
+    ops.icond = [&, original = ops.icond](q2d_run* run_areas) {
         const q2d_run* run = areas.get();
         if (run && !run->links.lats.empty() && !mod_lw_un::rec_a.empty()) {
             const q2d_lat_link& lat = run->links.lats[0];
@@ -386,7 +386,7 @@ TEST(ValidationLateral2d, StructureStartsWithTheCellSurfacesOfItsSide) {
             pts = c.tw_xs_head;
             flows = c.tw_cell_q;
         }
-        original();
+        original(run_areas);
     };
     const RunResult r = run_plan_in(dir, plan, ops, &areas);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);

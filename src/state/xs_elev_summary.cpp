@@ -3,12 +3,12 @@
 // The lowest flow elevation of a stretch of ground is its ground raised to the
 // levee elevation where a levee protects it and to the area elevation inside an
 // ineffective flow area; the lowest wet elevation is the ground raised by levees only.
-#include "model_services/xs_elev_summary.h"
+#include "state/xs_elev_summary.h"
 
 #include <algorithm>
 
 #include "services/table_search.h"
-#include "model_services/slice_records.h"
+#include "state/clip_stretch.h"
 
 namespace wep {
 
@@ -369,5 +369,7 @@ void wsbreaks(const xs_i& xs, float upper, float lower, bool use_limits, break_l
         breaks_in_band(xs, xs.elmin.w(elpos::el_min_q), undefined, out);
     }
 }
+
+bool xs_is_skip_wsbreaks(const xs_i& /*xs*/) { return false; }
 
 }  // namespace wep
