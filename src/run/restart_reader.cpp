@@ -37,11 +37,7 @@ namespace wep {
 
 namespace {
 
-void send_block(std::initializer_list<std::string> lines) {
-    int i = 0;
-    for (const std::string& l : lines) mod_writ::line_a(++i) = l;
-    mod_writ::mwr_l_all(i);
-}
+using mod_writ::send_block;
 
 // Lines to the text output file when it is printed, written as they are.
 void text_output(std::initializer_list<std::string> lines) {

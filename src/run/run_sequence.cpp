@@ -85,10 +85,7 @@ Array1<float> store_vol_start_a;
 
 namespace {
 
-void send_block(const std::vector<std::string>& lines) {
-    for (std::size_t i = 0; i < lines.size(); ++i) mod_writ::line_a(static_cast<int>(i + 1)) = lines[i];
-    mod_writ::mwr_l_all(static_cast<int>(lines.size()));
-}
+using mod_writ::send_block;
 
 void text_output_free(const std::string& text) {
     if (!mod_un_con::is_bco_print) return;

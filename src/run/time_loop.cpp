@@ -46,11 +46,7 @@ void text_output(const std::string& line) {
     if (unit > 0 && units::is_open(unit)) units::write_line(unit, line);
 }
 
-void send_block(std::initializer_list<std::string> lines) {
-    int i = 0;
-    for (const std::string& l : lines) mod_writ::line_a(++i) = l;
-    mod_writ::mwr_l_all(i);
-}
+using mod_writ::send_block;
 
 }  // namespace
 
