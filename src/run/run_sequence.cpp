@@ -88,9 +88,7 @@ namespace {
 using mod_writ::send_block;
 
 void text_output_free(const std::string& text) {
-    if (!mod_un_con::is_bco_print) return;
-    const int32_t unit = cio.unit_out();
-    if (unit > 0 && units::is_open(unit)) units::write_line(unit, " " + text);
+    if (const int32_t unit = text_output_unit()) units::write_line(unit, " " + text);
 }
 
 std::string time_text_from_start(double hours) {
@@ -255,12 +253,9 @@ void teporeal2(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) 
 void stop_on_error(std::string_view text) {
     const std::string t = rtrim(text);
     wscreen(2, text);
-    if (mod_un_con::is_bco_print) {
-        const int32_t unit = cio.unit_out();
-        if (unit > 0 && units::is_open(unit)) {
-            units::write_line(unit, "");
-            units::write_line(unit, t);
-        }
+    if (const int32_t unit = text_output_unit()) {
+        units::write_line(unit, "");
+        units::write_line(unit, t);
     }
     fclose_unsteady();
     wepappfinished(false, "");

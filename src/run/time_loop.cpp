@@ -12,6 +12,7 @@
 #include "run/redo.h"
 #include "run/run_clock.h"
 #include "run/run_sequence.h"
+#include "run/step_listings.h"
 #include "run/step_state.h"
 #include "run/saved_states.h"
 #include "run/time_step.h"
@@ -41,9 +42,7 @@ namespace {
 bool is_unsteady_sed() { return mod_sed::is_unsteady_sed; }
 
 void text_output(const std::string& line) {
-    if (!mod_un_con::is_bco_print) return;
-    const int32_t unit = cio.unit_out();
-    if (unit > 0 && units::is_open(unit)) units::write_line(unit, line);
+    if (const int32_t unit = text_output_unit()) units::write_line(unit, line);
 }
 
 using mod_writ::send_block;
