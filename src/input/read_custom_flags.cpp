@@ -76,17 +76,7 @@ private:
     int& n_;
 };
 
-void send(const std::vector<std::string>& lines) {
-    int k = 0;
-    for (const auto& l : lines) {
-        if (k == mod_writ::line_a_count) {
-            mod_writ::mwr_l_all(k);
-            k = 0;
-        }
-        mod_writ::line_a(++k) = l;
-    }
-    if (k > 0) mod_writ::mwr_l_all(k);
-}
+void send(const std::vector<std::string>& lines) { mod_writ::send_in_blocks(lines); }
 
 void set_gravity(float g) {
     if (!(g > 0.0f)) {

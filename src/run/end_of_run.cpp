@@ -31,11 +31,7 @@ const char* const note_instability = "       (The extrapolation may have been ca
 const char* const note_line = "       (This may have been caused by model instability)";
 
 // Lines 1..n of the message buffer, sent as one block.
-void block(const std::vector<std::string>& lines) {
-    int n = 0;
-    for (const std::string& l : lines) mod_writ::line_a(++n) = l;
-    mod_writ::mwr_l_all(n);
-}
+void block(const std::vector<std::string>& lines) { mod_writ::send_block(lines); }
 
 void single(const std::string& line) { wepappwrite(line); }
 

@@ -40,10 +40,7 @@ namespace wep {
 
 namespace {
 
-void send_block(const std::vector<std::string>& lines) {
-    for (std::size_t i = 0; i < lines.size(); ++i) mod_writ::line_a(static_cast<int>(i + 1)) = lines[i];
-    mod_writ::mwr_l_all(static_cast<int>(lines.size()));
-}
+using mod_writ::send_block;
 
 // Profile-1 flows of the reach upstream ends from the flow-change locations (the last
 // matching entry wins).

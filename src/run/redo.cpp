@@ -41,12 +41,7 @@ void date_from_step_start() {
     ddate_alt(c_job_cont.day, c_job_cont.hour, c_job_cont.month, c_job_cont.year, c_job_cont.day_of_year, ccdate);
 }
 
-// Sends lines as one message block.
-void send_block(const std::vector<std::string>& lines) {
-    const int n = static_cast<int>(std::min<std::size_t>(lines.size(), mod_writ::line_a_count));
-    for (int i = 1; i <= n; ++i) mod_writ::line_a(i) = lines[static_cast<std::size_t>(i - 1)];
-    mod_writ::mwr_l_all(n);
-}
+using mod_writ::send_block;
 
 // The place of a node in the report: river, reach and station, or the name of a storage or
 // 2D area; 42 characters.

@@ -11,6 +11,7 @@
 #include "network/network_matrix.h"
 #include "output/restart_file.h"
 #include "run/run_sequence.h"
+#include "run/step_listings.h"
 #include "services/host_protocol.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
@@ -37,25 +38,19 @@ namespace wep {
 
 namespace {
 
-void send_block(std::initializer_list<std::string> lines) {
-    int i = 0;
-    for (const std::string& l : lines) mod_writ::line_a(++i) = l;
-    mod_writ::mwr_l_all(i);
-}
+using mod_writ::send_block;
 
 // Lines to the text output file when it is printed, written as they are.
 void text_output(std::initializer_list<std::string> lines) {
-    if (!mod_un_con::is_bco_print) return;
-    const int32_t unit = cio.unit_out();
-    if (unit <= 0 || !units::is_open(unit)) return;
+    const int32_t unit = text_output_unit();
+    if (unit == 0) return;
     for (const std::string& l : lines) units::write_line(unit, l);
 }
 
 // A failure's lines in the text output file: an empty record, then each line after one blank.
 void text_output_failure(std::initializer_list<std::string> lines) {
-    if (!mod_un_con::is_bco_print) return;
-    const int32_t unit = cio.unit_out();
-    if (unit <= 0 || !units::is_open(unit)) return;
+    const int32_t unit = text_output_unit();
+    if (unit == 0) return;
     units::write_line(unit, "");
     for (const std::string& l : lines) units::write_line(unit, " " + l);
 }

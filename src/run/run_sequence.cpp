@@ -85,15 +85,10 @@ Array1<float> store_vol_start_a;
 
 namespace {
 
-void send_block(const std::vector<std::string>& lines) {
-    for (std::size_t i = 0; i < lines.size(); ++i) mod_writ::line_a(static_cast<int>(i + 1)) = lines[i];
-    mod_writ::mwr_l_all(static_cast<int>(lines.size()));
-}
+using mod_writ::send_block;
 
 void text_output_free(const std::string& text) {
-    if (!mod_un_con::is_bco_print) return;
-    const int32_t unit = cio.unit_out();
-    if (unit > 0 && units::is_open(unit)) units::write_line(unit, " " + text);
+    if (const int32_t unit = text_output_unit()) units::write_line(unit, " " + text);
 }
 
 std::string time_text_from_start(double hours) {
@@ -256,12 +251,9 @@ void teporeal2(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) 
 void stop_on_error(std::string_view text) {
     const std::string t = rtrim(text);
     wscreen(2, text);
-    if (mod_un_con::is_bco_print) {
-        const int32_t unit = cio.unit_out();
-        if (unit > 0 && units::is_open(unit)) {
-            units::write_line(unit, "");
-            units::write_line(unit, t);
-        }
+    if (const int32_t unit = text_output_unit()) {
+        units::write_line(unit, "");
+        units::write_line(unit, t);
     }
     fclose_unsteady();
     wepappfinished(false, "");

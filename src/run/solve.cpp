@@ -69,13 +69,11 @@ void warmup_progress() {
 void detailed_window() {
     const float t = mod_ccomp::t;
     c_job_cont.is_detail_step = c_job_cont.is_detail && c_job_cont.t_detail_beg <= t && t <= c_job_cont.t_detail_end;
-    if (c_job_cont.is_detail_step && mod_un_con::is_bco_print) {
-        const int32_t unit = cio.unit_out();
-        if (unit > 0 && units::is_open(unit)) {
-            units::write_line(unit, "");
-            units::write_line(unit, "   ***   Start of New Time Step   ***");
-            units::write_line(unit, "");
-        }
+    if (!c_job_cont.is_detail_step) return;
+    if (const int32_t unit = text_output_unit()) {
+        units::write_line(unit, "");
+        units::write_line(unit, "   ***   Start of New Time Step   ***");
+        units::write_line(unit, "");
     }
 }
 

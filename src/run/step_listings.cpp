@@ -38,6 +38,16 @@ void out(const std::string& line) {
     if (unit != 0) units::write_line(unit, line);
 }
 
+}  // namespace
+
+int32_t text_output_unit() {
+    if (!mod_un_con::is_bco_print) return 0;
+    const int32_t unit = cio.unit_out();
+    return unit > 0 && units::is_open(unit) ? unit : 0;
+}
+
+namespace {
+
 const node& node_of_xs(int32_t k) { return mod_data::node_a(mod_tepo::ics2node(k)); }
 
 // "WARNING! at" m/d/yyyy " at Time  " hh:mm:ss and the message.

@@ -13,6 +13,8 @@
 //                                    then a blank line (or "+" and 72 blanks when the
 //                                    message is shorter than the last one) and "+" message
 //   step_listings_reset()            wscreen's length 0
+//   text_output_unit()               the unit of the text output file when the run prints
+//                                    it (is_bco_print) and the file is open, else 0
 //
 // The high-flow switches of the listings (flows as whole numbers, listing_switches, kept in
 // the step state) keep their state from one listing to the next: on at 10000 (locations)
@@ -38,6 +40,7 @@ void write_extension_warnings(int32_t nibc);
 void w_diagnostics(listing_switches& sw, float t, int32_t iter);
 std::vector<std::string> xs_list_lines(const Array1<float>& wsel);
 void wscreen(int32_t n_blank, std::string_view message);
+int32_t text_output_unit();
 void step_listings_reset();
 
 }  // namespace wep

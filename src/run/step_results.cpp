@@ -65,10 +65,7 @@ step_stamp_t step_end_stamp(float t) {
 
 std::string stage_field(float v) { return v > 99999.0f ? fmt::F(v, 8, 0) : fmt::F(v, 8, 2); }
 
-void send_lines(const std::vector<std::string>& lines) {
-    for (std::size_t i = 0; i < lines.size(); ++i) mod_writ::line_a(static_cast<int>(i + 1)) = lines[i];
-    mod_writ::mwr_l_all(static_cast<int>(lines.size()));
-}
+void send_lines(const std::vector<std::string>& lines) { mod_writ::send_block(lines); }
 
 bool has_storage_rows() {
     return mod_data::job_c_sav.num_store > mod_data::job_c_sav.num_q2d;

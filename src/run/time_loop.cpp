@@ -12,6 +12,7 @@
 #include "run/redo.h"
 #include "run/run_clock.h"
 #include "run/run_sequence.h"
+#include "run/step_listings.h"
 #include "run/step_state.h"
 #include "run/saved_states.h"
 #include "run/time_step.h"
@@ -41,16 +42,10 @@ namespace {
 bool is_unsteady_sed() { return mod_sed::is_unsteady_sed; }
 
 void text_output(const std::string& line) {
-    if (!mod_un_con::is_bco_print) return;
-    const int32_t unit = cio.unit_out();
-    if (unit > 0 && units::is_open(unit)) units::write_line(unit, line);
+    if (const int32_t unit = text_output_unit()) units::write_line(unit, line);
 }
 
-void send_block(std::initializer_list<std::string> lines) {
-    int i = 0;
-    for (const std::string& l : lines) mod_writ::line_a(++i) = l;
-    mod_writ::mwr_l_all(i);
-}
+using mod_writ::send_block;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "run/output_handoff.h"
 #include "run/redo.h"
 #include "run/run_clock.h"
+#include "run/step_listings.h"
 #include "run/step_state.h"
 #include "run/saved_states.h"
 #include "run/solve.h"
@@ -34,9 +35,9 @@ namespace {
 
 // The text output notes of time slicing: a blank line, the note, a blank line.
 void slicing_note(const char* note) {
-    if (!c_job_cont.is_detail_step || !mod_un_con::is_bco_print) return;
-    const int32_t unit = cio.unit_out();
-    if (unit <= 0 || !units::is_open(unit)) return;
+    if (!c_job_cont.is_detail_step) return;
+    const int32_t unit = text_output_unit();
+    if (unit == 0) return;
     units::write_line(unit, "");
     units::write_line(unit, note);
     units::write_line(unit, "");

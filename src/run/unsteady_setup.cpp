@@ -97,15 +97,7 @@ void send_lines(int n) { mod_writ::mwr_l_all(n); }
 void send_warnings(const std::vector<std::string>& lines) {
     if (lines.empty()) return;
     mod_misc::is_write_warning_msg = true;
-    int n = 0;
-    for (const std::string& l : lines) {
-        mod_writ::line_a(++n) = l;
-        if (n == mod_writ::line_a_count) {
-            send_lines(n);
-            n = 0;
-        }
-    }
-    if (n > 0) send_lines(n);
+    mod_writ::send_in_blocks(lines);
 }
 
 }  // namespace

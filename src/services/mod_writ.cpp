@@ -2,6 +2,7 @@
 #include "services/mod_writ.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "core/array.h"
 #include "core/run_stop.h"
@@ -47,6 +48,28 @@ void mwr_l_all(int n) { wepapplines(n); }
 void mwr_line(int n) { wepapplines(n); }
 
 namespace {
+// Lines first .. first + k - 1 of the list into lines 1..k of the buffer, sent as one block.
+template <class Lines>
+void send_lines(const Lines& lines, std::size_t first, int k) {
+    auto it = lines.begin() + static_cast<std::ptrdiff_t>(first);
+    for (int i = 1; i <= k; ++i, ++it) line_a(i) = std::string_view(*it);
+    mwr_l_all(k);
+}
+}  // namespace
+
+void send_block(std::initializer_list<std::string_view> lines) {
+    send_lines(lines, 0, static_cast<int>(lines.size()));
+}
+
+void send_block(const std::vector<std::string>& lines) { send_lines(lines, 0, static_cast<int>(lines.size())); }
+
+void send_in_blocks(const std::vector<std::string>& lines) {
+    const int n = static_cast<int>(lines.size());
+    for (int start = 0; start < n; start += line_a_count)
+        send_lines(lines, static_cast<std::size_t>(start), std::min(line_a_count, n - start));
+}
+
+namespace {
 std::string stop_reason() {
     const std::string first = rtrim(static_cast<const MessageLines&>(line_a)(1));
     return first.empty() ? std::string("run stopped on an error") : first;
@@ -70,11 +93,7 @@ void error_stop(const std::vector<std::string>& lines) {
     // A message longer than the buffer is sent in blocks of 20 so that no line is
     // lost; line 1 then holds the caller's first line again, which the failure
     // ending re-sends.
-    for (int start = 0; start < n; start += line_a_count) {
-        const int k = std::min(line_a_count, n - start);
-        for (int i = 1; i <= k; ++i) line_a(i) = lines[start + i - 1];
-        mwr_l_all(k);
-    }
+    send_in_blocks(lines);
     line_a(1) = lines[0];
     const std::string why = stop_reason();
     wepappfinished(false, std::string(64, ' '));

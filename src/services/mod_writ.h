@@ -4,6 +4,8 @@
 //                         assigning a text pads it or cuts it at 256 characters
 //   mwr_l_all(n)          sends lines 1..n to the host as message lines
 //   mwr_line(n)           the same operation under its other name
+//   send_block(lines)     the lines into lines 1.. of the buffer (at most 20), sent as one block
+//   send_in_blocks(lines) the lines sent in blocks of 20, the last block holding the rest
 //   error_stop(lines)     the failure path: the lines into the buffer, sent, the red
 //                         failure ending (wepappfinished), then RunStop(1)
 //   error_stop(k)         the same for a caller that filled lines 1..k itself
@@ -66,6 +68,9 @@ extern bool is_sed_writ_adj;        // set by the sediment run; not read here
 
 void mwr_l_all(int n);
 void mwr_line(int n);
+void send_block(std::initializer_list<std::string_view> lines);
+void send_block(const std::vector<std::string>& lines);
+void send_in_blocks(const std::vector<std::string>& lines);
 
 [[noreturn]] void error_stop(const std::vector<std::string>& lines);
 [[noreturn]] void error_stop(std::initializer_list<std::string_view> lines);

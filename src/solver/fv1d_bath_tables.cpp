@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "solver/table_line.h"
+
 namespace wep {
 
 namespace {
@@ -13,8 +15,7 @@ namespace {
 // v at ws on segment (k - 1, k), the straight line through both points (also beyond them).
 template <class V, class E>
 inline double on_segment(const V& v, const E& elev, int32_t k, double ws) {
-    const double dv = v(k) - v(k - 1);
-    return v(k) + dv * (elev(k) - ws) / (elev(k - 1) - elev(k));
+    return value_on_line(v, elev, k, ws);
 }
 
 enum class where { none, segment, below, above };

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "solver/table_line.h"
+
 namespace wep {
 
 namespace {
@@ -12,7 +14,7 @@ using gridbathtable::TableColumn;
 
 // Value of column v at ws on the line of interval i (points i-1 and i).
 inline double on_line(const TableColumn& elev, const TableColumn& v, int32_t i, double ws) {
-    return v(i) + (v(i) - v(i - 1)) * (elev(i) - ws) / (elev(i - 1) - elev(i));
+    return value_on_line(v, elev, i, ws);
 }
 
 // The interval that holds ws, walking from e towards ws; the caller has made sure that

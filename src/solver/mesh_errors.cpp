@@ -1,8 +1,6 @@
 // Reports that end the run on unusable mesh data of a 2D area.
 #include "solver/mesh_errors.h"
 
-#include <initializer_list>
-
 #include "core/fortran_format.h"
 #include "core/run_stop.h"
 #include "core/text.h"
@@ -16,12 +14,7 @@ namespace {
 using mod_writ::line_a;
 using mod_writ::mwr_l_all;
 
-// The lines through the message buffer (lines 1 ..), sent as one block.
-void send_block(std::initializer_list<std::string_view> lines) {
-    int n = 0;
-    for (std::string_view l : lines) line_a(++n) = l;
-    mwr_l_all(n);
-}
+using mod_writ::send_block;
 
 [[noreturn]] void finish(const std::string& why) {
     wepappfinished(false, " ");

@@ -62,6 +62,45 @@ TEST(MessageBufferDeath, IndexOutsideBufferAborts) {
     EXPECT_DEATH(mod_writ::line_a(0) = "x", "line_a");
 }
 
+// send_block puts its lines into lines 1.. and sends just those; the rest of the buffer stays.
+TEST_F(MessageBuffer, BlockSendsItsLinesOnly) {
+    mod_writ::line_a(3) = "kept";
+    mod_writ::send_block({"a", std::string("b")});
+    mod_writ::send_block(std::vector<std::string>{"c"});
+    EXPECT_EQ(out.text(), "a\nb\nc\n");
+    const mod_writ::MessageLines& buf = mod_writ::line_a;
+    EXPECT_EQ(rtrim(buf(1)), "c");
+    EXPECT_EQ(rtrim(buf(2)), "b");
+    EXPECT_EQ(rtrim(buf(3)), "kept");
+}
+
+// send_in_blocks sends every line in order, in blocks of 20: after n lines the buffer holds the
+// last block's lines, and below them what the block before left.
+TEST_F(MessageBuffer, ManyLinesGoInBlocksOfTwenty) {
+    struct Case {
+        int n;           // lines sent
+        const char* l1;  // buffer line 1 afterwards
+        const char* l2;  // buffer line 2 afterwards
+    };
+    for (const Case& c : {Case{0, "", ""}, Case{1, "1", ""}, Case{20, "1", "2"}, Case{21, "21", "2"},
+                          Case{41, "41", "22"}}) {
+        SCOPED_TRACE(c.n);
+        mod_writ::line_a.clear();
+        out.clear();
+        std::vector<std::string> lines;
+        std::string expected;
+        for (int i = 1; i <= c.n; ++i) {
+            lines.push_back(std::to_string(i));
+            expected += std::to_string(i) + "\n";
+        }
+        mod_writ::send_in_blocks(lines);
+        EXPECT_EQ(out.text(), expected);
+        const mod_writ::MessageLines& buf = mod_writ::line_a;
+        EXPECT_EQ(rtrim(buf(1)), c.l1);
+        EXPECT_EQ(rtrim(buf(2)), c.l2);
+    }
+}
+
 // An error message longer than the buffer loses no line, and line 1 re-sent is the caller's first.
 TEST_F(MessageBuffer, LongErrorMessageLosesNoLine) {
     std::vector<std::string> lines;
