@@ -115,7 +115,7 @@ void updatefacestate(GridBathState& s, const Array1<double>& ws) {
     double* k = s.keepkbya ? s.facekbya.data() : nullptr;
     double* c = s.keepk ? s.faceconv.data() : nullptr;
     if (k == nullptr && c == nullptr) return;
-#pragma omp parallel for schedule(static, gridops::element_chunk)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(nf))
     for (long i = 0; i < nf; ++i) {
         const double kbya = (r[i] == 0.0 ? 0.0 : std::pow(r[i], two_thirds)) / n[i];
         if (k != nullptr) k[i] = kbya;
