@@ -9,12 +9,13 @@
 // loop that would give the team fewer than four chunks a thread (a small partial grid),
 // not below min_element_chunk.
 //
-// The heavy loops of a step take their chunks as the threads come free instead
+// The loops of a 2D step take their chunks as the threads come free instead
 // (schedule(dynamic, taken_chunk_for(n))): a thread that shares its core with another
 // process takes fewer, rather than holding the loop's end. taken_chunk_for(n) gives about
-// sixteen chunks a thread, so that what is left when the others finish is small, between
-// min_taken_chunk and element_chunk elements. A loop taken this way writes nothing that a
-// later loop of the same region reads before a barrier.
+// eight chunks a thread, so that what is left when the others finish is small, between
+// min_taken_chunk and element_chunk elements (a smaller chunk costs more in the taking
+// than it saves on the short loops of a small partial grid). A loop taken this way writes
+// nothing that a later loop of the same region reads before a barrier.
 #pragma once
 
 #include <omp.h>
@@ -31,10 +32,10 @@ inline int element_chunk_for(long n) {
     return static_cast<int>(std::clamp<long>(per, min_element_chunk, element_chunk));
 }
 
-inline constexpr int min_taken_chunk = 64;
+inline constexpr int min_taken_chunk = 256;
 
 inline int taken_chunk_for(long n) {
-    const long per = n / (16L * std::max(omp_get_max_threads(), 1));
+    const long per = n / (8L * std::max(omp_get_max_threads(), 1));
     return static_cast<int>(std::clamp<long>(per, min_taken_chunk, element_chunk));
 }
 
