@@ -207,7 +207,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
         if (eng.postprocessvelocities) eng.postprocessvelocities(r);
         if (eng.postprocessbcflow) eng.postprocessbcflow(r, st.cell_bc_flow_a);
         flow_line_velocities(r, a, hydros);
-        // the step's results per cell and face, element by element (static parallel loops)
+        // the step's results per cell and face, element by element (parallel loops)
         // (surfaces, depths and face velocities side by side in one region)
         const long nws = upto(st.cell_ws_a, r.wsel.size());
         const long ndepth = upto(st.cell_depth_a, r.wsel.size());

@@ -2,7 +2,7 @@
 // insert, the flow a held boundary slope drives, and the assembly loop over the rows of
 // the full mesh or of the partial grid with the internal-boundary and source flows.
 //
-//   coeffrows::fill_parallel(p, n, v)          p[0..n) = v in one static parallel loop
+//   coeffrows::fill_parallel(p, n, v)          p[0..n) = v in one parallel loop
 //   coeffrows::put_existing(a, i, j, v, add)   set or add to entry (i, j); false when row i
 //                                              does not hold column j (nothing inserted)
 //   coeffrows::add_existing_after(a, i, from, j, v)   add to entry (i, j), searched from
@@ -34,7 +34,7 @@ namespace wep::coeffrows {
 
 inline constexpr double slope_threshold = 1.0e-10;  // |S| below this: the slope drives no flow
 
-// p[0..n) = v, one static parallel loop (each element written by one thread).
+// p[0..n) = v, one parallel loop (each element written by one thread).
 inline void fill_parallel(double* p, long n, double v) {
 #pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (long i = 0; i < n; ++i) p[i] = v;
@@ -137,7 +137,7 @@ struct BoundaryRules {
 };
 
 namespace detail {
-// flows(cell_of(k)) = value(cell_of(k), k) for every list position k, statically scheduled
+// flows(cell_of(k)) = value(cell_of(k), k) for every list position k, a worksharing loop
 // inside the caller's parallel region, without a barrier at the end: the kind lists are
 // disjoint.
 template <class L, class F>

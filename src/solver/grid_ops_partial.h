@@ -67,7 +67,7 @@ inline Members face_members(bool partial, const GridPartialGeometry* pg, int32_t
     return members(partial, pg, &GridPartialGeometry::faces, &GridPartialGeometry::nfaces, nfaces);
 }
 
-// body(element) for every member, as one static parallel loop over the current team.
+// body(element) for every member, as one parallel loop over the current team.
 template <class F>
 void for_each_member(const Members& r, F&& body) {
     const int chunk = taken_chunk_for(r.n);

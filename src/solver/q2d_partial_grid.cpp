@@ -80,7 +80,7 @@ void deallocateprtgrid(SolverPartialGrid& p) {
 }
 
 namespace {
-// every held face flow = v (a static parallel loop: once or twice per step over the faces)
+// every held face flow = v (a parallel loop: once or twice per step over the faces)
 void fill_flows(SolverPartialGrid& p, double v) {
     double* q = p.face_flows.data();
     const long n = p.face_flows.size();

@@ -79,8 +79,8 @@ bool newton_row(SolverEngine& e, SparseMatrix_d& m, int32_t mrow, Array1<double>
                           " Internal error: the Newton matrix holds no diagonal entry of cell " + std::to_string(cell)});
 }
 
-// Newton rows of positions 1..n (cell c_k of the list, or k itself), one static parallel
-// loop; the matrix row of a grid's cell is its position in the span. A row without a
+// Newton rows of positions 1..n (cell c_k of the list, or k itself), one parallel loop;
+// the matrix row of a grid's cell is its position in the span. A row without a
 // diagonal entry stops the run after the loop.
 void newton_rows(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, const GridPartialGeometry* pg,
                  const GridPartialGeometry* span) {
@@ -133,7 +133,7 @@ Array1<T>& sized(Array1<T>& a, int32_t n) {
     return a;
 }
 
-// to[0..n) = from[0..n) and p[0..n) = v in static parallel loops (the per-step copies and
+// to[0..n) = from[0..n) and p[0..n) = v in parallel loops (the per-step copies and
 // clears of cell and face arrays).
 void par_copy(const double* from, double* to, long n) {
 #pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
