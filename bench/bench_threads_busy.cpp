@@ -24,6 +24,9 @@
 //   BM_busy_vs_fewer/plan      runs on N threads with a busy core and on N-1 quiet threads
 //                              in turn, WEP_BENCH_REPS pairs; counter ratio (median of the
 //                              pairs' ratios busy / fewer), busy_s, fewer_s
+// Both also give foreign_s, the most processor time that processes other than the run and
+// its spinner took on the run's processors in one run (from /proc/stat): well above 0, the
+// processors were not quiet and the times say little.
 // N is WEP_BENCH_THREADS (default 4), at least 2. Not part of the tests; the machine should be
 // otherwise quiet on the chosen processors. Run: build/<dir>/bench_threads_busy
 // [--benchmark_filter=...]. bench_threads_busy --write-plan PLAN THREADS DIR writes one plan
@@ -162,14 +165,40 @@ pid_t start_busy(int cpu) {
     return pid;
 }
 
-void stop_busy(pid_t pid) {
-    if (pid <= 0) return;
+// Kills the spinner; its processor time (user + system).
+double stop_busy(pid_t pid) {
+    if (pid <= 0) return 0.0;
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    rusage u{};
+    wait4(pid, nullptr, 0, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// The busy time of the given processors so far (all but idle and waiting, in seconds), from
+// /proc/stat; negative when it cannot be read.
+double busy_seconds(const std::vector<int>& cpus) {
+    std::FILE* f = std::fopen("/proc/stat", "r");
+    if (f == nullptr) return -1.0;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    double busy = 0.0;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        int cpu = -1;
+        unsigned long long v[8] = {};
+        if (std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0], &v[1], &v[2], &v[3], &v[4],
+                        &v[5], &v[6], &v[7]) != 9)
+            continue;
+        if (std::find(cpus.begin(), cpus.end(), cpu) == cpus.end()) continue;
+        busy += static_cast<double>(v[0] + v[1] + v[2] + v[5] + v[6] + v[7]) / tick;  // all but idle and iowait
+    }
+    std::fclose(f);
+    return busy;
 }
 
 struct RunTimes {
     double wall_s = 0.0, cpu_s = 0.0;
+    double foreign_s = 0.0;  // processor time that other processes took on the run's processors
     bool ok = false;
 };
 
@@ -219,9 +248,12 @@ RunTimes run_engine(const Written& w, int threads, const std::vector<int>& cpus)
 }
 
 RunTimes timed_run(const Written& w, int threads, const std::vector<int>& cpus, bool busy) {
+    const double before = busy_seconds(cpus);
     const pid_t spinner = busy ? start_busy(cpus.back()) : 0;
-    const RunTimes r = run_engine(w, threads, cpus);
-    stop_busy(spinner);
+    RunTimes r = run_engine(w, threads, cpus);
+    const double spun = stop_busy(spinner);
+    const double after = busy_seconds(cpus);
+    if (before >= 0.0 && after >= 0.0) r.foreign_s = std::max(0.0, (after - before) - r.cpu_s - spun);
     return r;
 }
 
@@ -250,17 +282,19 @@ void BM_run(benchmark::State& state, Plan plan, int threads, bool busy) {
     const fs::path dir = scratch_dir(plan_name(plan));
     const Written w = write_plan(plan, threads, dir);
     for (auto _ : state) {
-        std::vector<double> wall, cpu;
+        std::vector<double> wall, cpu, foreign;
         bool ok = true;
         for (int k = 0; k < reps(); ++k) {
             const RunTimes r = timed_run(w, threads, cpus, busy);
             wall.push_back(r.wall_s);
             cpu.push_back(r.cpu_s);
+            foreign.push_back(r.foreign_s);
             ok = ok && r.ok;
         }
         state.SetIterationTime(median(wall));
         state.counters["wall_s"] = median(wall);
         state.counters["cpu_s"] = median(cpu);
+        state.counters["foreign_s"] = *std::max_element(foreign.begin(), foreign.end());
         state.counters["cpus"] = static_cast<double>(cpus.size());
         state.counters["ok"] = ok ? 1 : 0;
     }
@@ -276,12 +310,14 @@ void BM_busy_vs_fewer(benchmark::State& state, Plan plan) {
     const Written wn = write_plan(plan, n, dir_n), wf = write_plan(plan, n - 1, dir_f);
     for (auto _ : state) {
         std::vector<double> ratio, busy_s, fewer_s;
+        double foreign = 0.0;
         bool ok = true;
         for (int k = 0; k < reps(); ++k) {
             const RunTimes b = timed_run(wn, n, all, true);
             const RunTimes f = timed_run(wf, n - 1, fewer_cpus, false);
             busy_s.push_back(b.wall_s);
             fewer_s.push_back(f.wall_s);
+            foreign = std::max({foreign, b.foreign_s, f.foreign_s});
             ratio.push_back(b.wall_s / std::max(f.wall_s, 1e-9));
             ok = ok && b.ok && f.ok;
         }
@@ -289,6 +325,7 @@ void BM_busy_vs_fewer(benchmark::State& state, Plan plan) {
         state.counters["ratio"] = median(ratio);
         state.counters["busy_s"] = median(busy_s);
         state.counters["fewer_s"] = median(fewer_s);
+        state.counters["foreign_s"] = foreign;
         state.counters["threads"] = n;
         state.counters["ok"] = ok ? 1 : 0;
     }

@@ -11,6 +11,7 @@
 #include "hydraulics/hydpar.h"
 #include "hydraulics/hyd_records.h"
 #include "services/table_search.h"
+#include "solver/loop_chunk.h"
 #include "state/fv_settings.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -296,7 +297,7 @@ void q2d_solve_area_beg(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
     if (mod_time::d_time_step_beg >= 0.0) {
         const float day = static_cast<float>(mod_time::d_time_step_beg / 24.0);
         const long n = std::min({st.cell_ws_a.size(), st.cell_ws_min_a.size(), st.cell_ws_min_time_a.size()});
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
         for (long i = 1; i <= n; ++i)
             if (st.cell_ws_a(i) < st.cell_ws_min_a(i)) {
                 st.cell_ws_min_a(i) = st.cell_ws_a(i);

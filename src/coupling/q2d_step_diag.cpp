@@ -10,6 +10,7 @@
 #include "services/sim_time_text.h"
 #include "services/store_wrappers.h"
 #include "solver/grid_bath_state.h"
+#include "solver/loop_chunk.h"
 #include "state/fv_settings.h"
 #include "state/mod_time.h"
 #include "state/xs_tables.h"
@@ -31,7 +32,7 @@ void q2d_step_instability(const q2d_area& a, const q2d_area_state& st, int32_t n
     // the first cell whose surface is not a number (the scan in parallel: the smallest index)
     const long n = std::min<long>(num_cell, st.cell_ws_a.size());
     long first = n + 1;
-#pragma omp parallel for schedule(static) reduction(min : first)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(min : first)
     for (long i = 1; i <= n; ++i)
         if (jov_isnan(st.cell_ws_a(i))) first = std::min(first, i);
     if (first <= n) {
@@ -144,7 +145,7 @@ void q2d_step_ws_extremes(q2d_area_state& st) {
     const float t = in_days(mod_time::time_step_end);
     const long n = std::min({st.cell_ws_a.size(), st.cell_ws_max_a.size(), st.cell_ws_min_a.size(),
                              st.cell_ws_max_time_a.size(), st.cell_ws_min_time_a.size()});
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (long i = 1; i <= n; ++i) {
         const float w = st.cell_ws_a(i);
         if (w > st.cell_ws_max_a(i)) {
@@ -162,7 +163,7 @@ void q2d_step_vel_extremes(q2d_area_state& st) {
     const float t = in_days(mod_time::time_step_end);
     const long n = std::min({st.face_vel_max_a.size(), st.face_vel_a.size(), st.face_vel_min_a.size(),
                              st.face_vel_max_time_a.size(), st.face_vel_min_time_a.size()});
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (long f = 1; f <= n; ++f) {
         const float v = st.face_vel_a(f);
         if (st.face_vel_max_a(f) >= -1.0e38f) {

@@ -11,6 +11,7 @@
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_reach_end.h"
 #include "solver/grid_bath_tables.h"
+#include "solver/loop_chunk.h"
 #include "state/fv_settings.h"
 #include "state/mod_time.h"
 #include "state/unsteady_arrays.h"
@@ -206,26 +207,26 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
         if (eng.postprocessvelocities) eng.postprocessvelocities(r);
         if (eng.postprocessbcflow) eng.postprocessbcflow(r, st.cell_bc_flow_a);
         flow_line_velocities(r, a, hydros);
-        // the step's results per cell and face, element by element (static parallel loops)
+        // the step's results per cell and face, element by element (parallel loops)
         // (surfaces, depths and face velocities side by side in one region)
         const long nws = upto(st.cell_ws_a, r.wsel.size());
         const long ndepth = upto(st.cell_depth_a, r.wsel.size());
         const long nvel = upto(st.face_vel_a, r.face_vel.size());
 #pragma omp parallel
         {
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nws)) nowait
             for (long i = 1; i <= nws; ++i) st.cell_ws_a(i) = static_cast<float>(r.wsel(i));
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(ndepth)) nowait
             for (long i = 1; i <= ndepth; ++i)
                 st.cell_depth_a(i) =
                     static_cast<float>(r.wsel(i) - solverregion2d::cellbottom(r, static_cast<int32_t>(i)));
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nvel)) nowait
             for (long j = 1; j <= nvel; ++j) st.face_vel_a(j) = static_cast<float>(r.face_vel(j));
         }
         q2d_step_instability(a, st, r.geometry.grid.ncells);
         if (s.is_laplace && a.is_momentum && st.face_op_a.extent(2) >= 2) {
             const long n = std::min({st.face_op_a.extent(1), eng.lap_u.size(), eng.lap_v.size()});
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
             for (long j = 1; j <= n; ++j) {
                 st.face_op_a(j, 1) = static_cast<float>(eng.lap_u(j));
                 st.face_op_a(j, 2) = static_cast<float>(eng.lap_v(j));
@@ -233,7 +234,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
         }
         if ((s.is_adapt_time_step && s.is_courant_residence_time) || s.is_hdf_extra) {
             const long n = std::min({st.face_flow_a.size(), r.face_vel.size(), fb.facearea.size()});
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
             for (long j = 1; j <= n; ++j) st.face_flow_a(j) = static_cast<float>(r.face_vel(j) * fb.facearea(j));
         }
         if (s.is_adapt_time_step) q2d_step_courant(dt, r, st, s, eng);

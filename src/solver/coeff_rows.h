@@ -2,7 +2,7 @@
 // insert, the flow a held boundary slope drives, and the assembly loop over the rows of
 // the full mesh or of the partial grid with the internal-boundary and source flows.
 //
-//   coeffrows::fill_parallel(p, n, v)          p[0..n) = v in one static parallel loop
+//   coeffrows::fill_parallel(p, n, v)          p[0..n) = v in one parallel loop
 //   coeffrows::put_existing(a, i, j, v, add)   set or add to entry (i, j); false when row i
 //                                              does not hold column j (nothing inserted)
 //   coeffrows::add_existing_after(a, i, from, j, v)   add to entry (i, j), searched from
@@ -34,9 +34,9 @@ namespace wep::coeffrows {
 
 inline constexpr double slope_threshold = 1.0e-10;  // |S| below this: the slope drives no flow
 
-// p[0..n) = v, one static parallel loop (each element written by one thread).
+// p[0..n) = v, one parallel loop (each element written by one thread).
 inline void fill_parallel(double* p, long n, double v) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (long i = 0; i < n; ++i) p[i] = v;
 }
 
@@ -91,15 +91,15 @@ void assemble(matrices::SparseMatrix_d& a, Array1<double>& b, double dt, const S
     double* av = a.a.data();
     double* bv = b.data();
     const long na = a.a.size(), nb = b.size();
-    const int chunk = gridops::element_chunk_for(rows.n);
+    const int chunk = gridops::taken_chunk_for(rows.n);
     // One parallel region: A and b cleared (the barrier after the clears), then the rows.
 #pragma omp parallel
     {
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(na)) nowait
         for (long i = 0; i < na; ++i) av[i] = 0.0;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nb))
         for (long i = 0; i < nb; ++i) bv[i] = 0.0;
-#pragma omp for schedule(static, chunk)
+#pragma omp for schedule(dynamic, chunk)
         for (int32_t k = 1; k <= rows.n; ++k) {
             const int32_t cell = rows(k);
             const int32_t miss = row(cell);
@@ -137,12 +137,12 @@ struct BoundaryRules {
 };
 
 namespace detail {
-// flows(cell_of(k)) = value(cell_of(k), k) for every list position k, statically scheduled
+// flows(cell_of(k)) = value(cell_of(k), k) for every list position k, a worksharing loop
 // inside the caller's parallel region, without a barrier at the end: the kind lists are
 // disjoint.
 template <class L, class F>
 void write_kind(matrices::VecView<double> flows, long n, const L& cell_of, const F& value) {
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) nowait
     for (long k = 1; k <= n; ++k) {
         const int32_t cell = cell_of(k);
         flows(cell) = value(cell, static_cast<int32_t>(k));
@@ -163,7 +163,7 @@ void boundary_flows(matrices::VecView<double> flows, const Setup& s, const Rules
                         s.fgrad_cells.size() + s.igrad_cells.size() + nfv;
 #pragma omp parallel if (n >= 4096 || listed >= 4096)
     {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n))
         for (long i = 1; i <= n; ++i) flows(i) = 0.0;
         detail::write_kind(flows, s.stage_cells.size(), list(s.stage_cells), rules.stage);
         detail::write_kind(flows, s.flow_cells.size(), list(s.flow_cells),
@@ -178,7 +178,7 @@ void boundary_flows(matrices::VecView<double> flows, const Setup& s, const Rules
     }
     for (long k = 1; k <= s.int_flow_cells.size(); ++k) flows(s.int_flow_cells(k)) = s.int_flow_val(k);
     if (!s.has_source_flow) return;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (long i = 1; i <= n; ++i) flows(i) = flows(i) + s.source_flow(i);
 }
 

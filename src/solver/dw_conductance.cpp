@@ -76,18 +76,18 @@ int32_t gterms_and_level_count(SolverCoeffDW& c, const Array1<double>& wg, bool 
     Array1<double>& g = c.gterm;
     auto dry = [&](int32_t f) { return rad(f) <= facegradient::wet_threshold; };
     const gridops::Members faces = gridops::face_members(partial, pg, nf);
-    const int chunk = gridops::element_chunk_for(faces.n);
+    const int chunk = gridops::taken_chunk_for(faces.n);
     const double flat_root = std::sqrt(flat_slope);
     int32_t count = 0;
 #pragma omp parallel
     {
         if (!partial) {
-#pragma omp for schedule(static, gridops::element_chunk)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(rows))
             for (int32_t f = 1; f <= rows; ++f) {
                 const double v = f <= nrows ? facegradient::computefacegradn(fg, wg, f) : 0.0;
                 gn(f) = dry(f) ? 0.0 : v;
             }
-#pragma omp for schedule(static, gridops::element_chunk) reduction(+ : count)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nf)) reduction(+ : count)
             for (int32_t f = 1; f <= nf; ++f) {
                 gt(f) = dry(f) ? 0.0 : faceinterp::computeinterptanmean(*fg.interp, *fg.grid, gn, f);
                 double x0 = 0.0;
@@ -96,12 +96,12 @@ int32_t gterms_and_level_count(SolverCoeffDW& c, const Array1<double>& wg, bool 
                 count += wet && x0 < gterm_threshold ? 1 : 0;
             }
         } else {
-#pragma omp for schedule(static, chunk)
+#pragma omp for schedule(dynamic, chunk)
             for (int32_t k = 1; k <= faces.n; ++k) {
                 const int32_t f = faces(k);
                 gn(f) = dry(f) ? 0.0 : facegradient::computefacegradn(fg, wg, f);
             }
-#pragma omp for schedule(static, chunk) reduction(+ : count)
+#pragma omp for schedule(dynamic, chunk) reduction(+ : count)
             for (int32_t k = 1; k <= faces.n; ++k) {
                 const int32_t f = faces(k);
                 gt(f) = dry(f) ? 0.0 : faceinterp::computeinterptanmean(*fg.interp, *fg.grid, gn, f);
@@ -127,7 +127,7 @@ void computefacegtermall(SolverCoeffDW& c, const Array1<double>& wg, bool partia
         // Whole-array form: a magnitude below the threshold becomes +infinity, whose
         // negated reciprocal is -0.0, at a dry face.
         const long n = g.size();
-#pragma omp parallel for schedule(static, gridops::element_chunk)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
         for (long f = 1; f <= n; ++f) {
             double x0 = 0.0;
             g(f) = full_gterm(c.gradn(f), c.gradt(f), wet(f), flat_root, x0);
@@ -142,8 +142,8 @@ void computefacegtermlevel(SolverCoeffDW& c, const Array1<double>& w, bool parti
     const int32_t nf = static_cast<int32_t>(c.gterm.size());
     const gridops::Members faces = gridops::face_members(partial, pg, nf);
     int32_t count = 0;
-    const int chunk = gridops::element_chunk_for(faces.n);
-#pragma omp parallel for schedule(static, chunk) reduction(+ : count)
+    const int chunk = gridops::taken_chunk_for(faces.n);
+#pragma omp parallel for schedule(dynamic, chunk) reduction(+ : count)
     for (int32_t k = 1; k <= faces.n; ++k) count += is_level(c, faces(k)) ? 1 : 0;
     level_gterms(c, w, faces, count);
 }
@@ -155,7 +155,7 @@ void computebcfaceprtflowsdw(const SolverCoeffDW& c, const SolverControl& contro
     if (pg == nullptr) return;
     const long n = pg->facemap.size();
     Array1<double>& qb = partialgrid.face_flows;
-#pragma omp parallel for schedule(static, gridops::element_chunk)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (long f = 1; f <= n; ++f) {
         if (pg->facemap(f) != -1 || qb(f) != solverpartialgrid::unset_flow) continue;
         qb(f) = postprocessthetaflowdwintface(w0, static_cast<int32_t>(f), c, control, w);
@@ -175,12 +175,12 @@ void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup,
     Array1<double>& qb = partialgrid.face_flows;
 #pragma omp parallel
     {
-#pragma omp for schedule(static, gridops::element_chunk) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nedge)) nowait
         for (long f = 1; f <= nedge; ++f) {
             if (edge->facemap(f) != -1 || qb(f) != solverpartialgrid::unset_flow) continue;
             qb(f) = postprocessthetaflowdwintface(w0, static_cast<int32_t>(f), c, control, w);
         }
-#pragma omp for schedule(static, gridops::element_chunk) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nws)) nowait
         for (long i = 1; i <= nws; ++i) c.ws(i) = w0(i);
     }
     const Array1<double>* ws0 = notfirst ? &c.ws : &w0;

@@ -22,7 +22,7 @@ double row_product(const SparseMatrix_d& m, const Array1<double>& x, int32_t f) 
 void all_rows(const SparseMatrix_d& m, const Array1<double>& phi, const Array1<double>* wet, Array1<double>& out) {
     const int32_t rows = static_cast<int32_t>(std::max(m.ia.size() - 1, 0L));
     const int32_t n = std::max(matrices::numrows(m), 0);
-#pragma omp parallel for schedule(static, gridops::element_chunk)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(rows))
     for (int32_t f = 1; f <= rows; ++f) {
         const double v = f <= n ? row_product(m, phi, f) : 0.0;
         out(f) = wet != nullptr && dry(*wet, f) ? 0.0 : v;

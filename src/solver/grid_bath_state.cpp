@@ -109,13 +109,13 @@ void updatefacestate(GridBathState& s, const Array1<double>& ws) {
     const double* r = s.facehydrad.data();
     const double* n = s.facemann.data();
     const double* a = s.facearea.data();
-    // Per face R^(2/3)/n, then times the area: one static parallel loop, each face's
+    // Per face R^(2/3)/n, then times the area: one parallel loop, each face's
     // values from its own entries. A dry face (R = 0) skips the power, which gives +0 for
     // a zero radius of either sign.
     double* k = s.keepkbya ? s.facekbya.data() : nullptr;
     double* c = s.keepk ? s.faceconv.data() : nullptr;
     if (k == nullptr && c == nullptr) return;
-#pragma omp parallel for schedule(static, gridops::element_chunk)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(nf))
     for (long i = 0; i < nf; ++i) {
         const double kbya = (r[i] == 0.0 ? 0.0 : std::pow(r[i], two_thirds)) / n[i];
         if (k != nullptr) k[i] = kbya;

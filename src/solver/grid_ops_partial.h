@@ -7,8 +7,9 @@
 //                                              cell and face maps over the whole mesh
 //   gridops::Members                           the elements a loop visits: 1..n, or a list
 //   gridops::members(partial, list, n)         the whole range, or the partial grid's list
-//   gridops::for_each_member(r, body)          body(element) in a static parallel loop
-//                                              (chunks of element_chunk_for(n))
+//   gridops::for_each_member(r, body)          body(element) in a parallel loop whose
+//                                              chunks (taken_chunk_for(n)) the threads
+//                                              take as they come free
 //
 // A loop over members writes only the entries of the element it visits, so results do not
 // depend on the thread count. Ids are 1-based.
@@ -66,11 +67,11 @@ inline Members face_members(bool partial, const GridPartialGeometry* pg, int32_t
     return members(partial, pg, &GridPartialGeometry::faces, &GridPartialGeometry::nfaces, nfaces);
 }
 
-// body(element) for every member, as one static parallel loop over the current team.
+// body(element) for every member, as one parallel loop over the current team.
 template <class F>
 void for_each_member(const Members& r, F&& body) {
-    const int chunk = element_chunk_for(r.n);
-#pragma omp parallel for schedule(static, chunk)
+    const int chunk = taken_chunk_for(r.n);
+#pragma omp parallel for schedule(dynamic, chunk)
     for (int32_t k = 1; k <= r.n; ++k) body(r(k));
 }
 

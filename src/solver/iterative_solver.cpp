@@ -20,6 +20,8 @@ constexpr double min_coarsening = 0.85;      // a coarse level with more rows th
 constexpr int32_t dense_limit = 800;         // a coarsest level up to this size is solved by dense LU
 constexpr int32_t coarse_sweeps = 20;        // otherwise by this many smoothing sweeps
 constexpr int32_t block_rows = 4096;         // rows per block of the ordered sums
+constexpr int32_t team_chunk = 1024;         // rows a thread takes at a time in the row loops of a team's
+                                             // iteration (blocks of the ordered sums: one at a time)
 constexpr int32_t slot_stride = 8;           // doubles between two threads' slots of a largest value (a cache line)
 constexpr int32_t rebuild_after = 20;        // solves on one hierarchy at most
 constexpr int32_t stagnation_window = 25;    // iterations without halving the measure
@@ -33,6 +35,11 @@ constexpr int32_t parallel_entries = 16384;  // ... unless the matrix they run o
                                              // denser, and the restrictions, whose few rows gather
                                              // the whole finer level)
 
+constexpr int team_blocks_per_thread = 4;  // the rows of a level in a team's cycle are split into this
+                                          // many blocks a thread, taken by the threads as they come
+                                          // free (a thread slowed by another process on its core
+                                          // takes fewer)
+
 constexpr int32_t team_rows = 16384;     // a coarse level of a cycle run by a team is worth the team's
 constexpr int32_t team_entries = 65536;  // barriers (two a level, each about as dear as a pass over
                                          // 65,536 entries when the team's threads sleep between
@@ -44,6 +51,9 @@ bool parallel(const CsrView& a) { return a.n >= parallel_rows || a.ptr[a.n] >= p
 
 // Whether a coarse level's steps in a team's cycle run as worksharing loops of the team.
 bool team_level(const CsrView& a) { return a.n >= team_rows || a.ptr[a.n] >= team_entries; }
+
+// The blocks of a level's rows in the cycle of a team of nt threads.
+int team_block_count(int nt) { return nt > 1 ? nt * team_blocks_per_thread : 1; }
 
 // v holds n elements: within its capacity, else grown to a quarter more than n (half as
 // much again as it held, when that is more), so that the coarse levels of hierarchies
@@ -123,7 +133,7 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
     // rows), then, when every row is usable, the damped inverse
 #pragma omp parallel if (par)
     {
-#pragma omp for schedule(static) reduction(max : rho) reduction(&& : ok)
+#pragma omp for schedule(dynamic, team_chunk) reduction(max : rho) reduction(&& : ok)
         for (int32_t i = 0; i < a.n; ++i) {
             double d = 0.0, off = 0.0;
             for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
@@ -137,7 +147,7 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
         }
         if (ok) {
             const double omega = 4.0 / (3.0 * rho);
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, team_chunk) nowait
             for (int32_t i = 0; i < a.n; ++i)
                 dinv[static_cast<std::size_t>(i)] = omega / dinv[static_cast<std::size_t>(i)];
         }
@@ -495,7 +505,7 @@ bool Multigrid::setup(const CsrView& a, SolveWork& w) {
     CsrView cur = a;
     for (std::size_t l = 0;; ++l) {
         Level& L = levels_[l];
-        L.team_size = 0;  // the restriction's split over a team is taken anew
+        L.team_blocks = 0;  // the restriction's split over a team's blocks is taken anew
         if (!smoothing_diagonal(cur, L.dinv)) return false;
         const bool last =
             cur.n <= coarse_rows || static_cast<int32_t>(l) + 1 >= max_levels || !build_level(l, cur, w);
@@ -667,55 +677,61 @@ void Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, dou
     Level& N = levels_[l + 1];
     SolveWork::Level& NW = w.levels[l + 1];
     double* bc = NW.b.data();
-    // Each thread works on its own range of the level's rows, [lo, hi), in both passes
-    // below, with one barrier after each. A row of t or x outside that range is another
-    // thread's, which may not have written it yet or may be overwriting it: such a row is
-    // formed again by the same arithmetic as its owner's (so the same bits) rather than
-    // read (the pre-smoothed x_j is dinv_j b_j).
-    const int nt = omp_get_num_threads(), me = omp_get_thread_num();
-    const auto lo = static_cast<int32_t>(static_cast<int64_t>(n) * me / nt);
-    const auto hi = static_cast<int32_t>(static_cast<int64_t>(n) * (me + 1) / nt);
+    // The level's rows are split into nb blocks [lo, hi) of nearly equal size, each taken by
+    // one thread in each of the two passes below (not the same thread in both), with one
+    // barrier after each. A row of t or x outside the block is another block's, which may
+    // not have been written yet or may be being overwritten: such a row is formed again by
+    // the same arithmetic as its block's (so the same bits) rather than read (the
+    // pre-smoothed x_j is dinv_j b_j). So the values depend neither on the blocks nor on
+    // which thread takes one.
+    const int nb = team_block_count(omp_get_num_threads());
     const int32_t *aptr = a.ptr, *acol = a.col, *rptr = r.ptr, *rcol = r.col;
     const double *aval = a.val, *rval = r.val;
+    const bool split = nb > 1 && L.team_blocks == nb;
+    const int32_t* rows = split ? L.team_rows.data() : nullptr;
     // the pre-smoothing with its residual, then the restriction of that residual: each
-    // thread forms the coarse rows team_partition() gave it (those whose first fine column
-    // lies in its range, so that most of what they read is its own), all of them on one thread
-    for (int32_t i = lo; i < hi; ++i) presmooth_row(a, dinv, b, x, t, i);
-    const int32_t* rows = nullptr;
-    int32_t q0 = 0, q1 = r.n;  // the coarse rows rows[q0..q1) (rows null: q0..q1 themselves)
-    if (nt > 1 && L.team_size == nt) {
-        rows = L.team_rows.data();
-        q0 = L.team_start[static_cast<std::size_t>(me)];
-        q1 = L.team_start[static_cast<std::size_t>(me) + 1];
-    } else if (nt > 1) {  // a team of another size than prepare() split for: equal ranges
-        q0 = static_cast<int32_t>(static_cast<int64_t>(r.n) * me / nt);
-        q1 = static_cast<int32_t>(static_cast<int64_t>(r.n) * (me + 1) / nt);
-    }
-    for (int32_t q = q0; q < q1; ++q) {
-        const int32_t c = rows != nullptr ? rows[q] : q;
-        double s = 0.0;
-        for (int32_t k = rptr[c], e = rptr[c + 1]; k < e; ++k) {
-            const int32_t j = rcol[k];
-            const double tj = j >= lo && j < hi ? t[j] : presmoothed_residual(a, dinv, b, j);
-            s += rval[k] * tj;
+    // block forms the coarse rows team_partition() gave it (those whose first fine column
+    // lies in the block, so that most of what they read is its own; with blocks other than
+    // prepare() split for, equal ranges of the coarse rows)
+#pragma omp for schedule(dynamic, 1)
+    for (int blk = 0; blk < nb; ++blk) {
+        const auto lo = static_cast<int32_t>(static_cast<int64_t>(n) * blk / nb);
+        const auto hi = static_cast<int32_t>(static_cast<int64_t>(n) * (blk + 1) / nb);
+        for (int32_t i = lo; i < hi; ++i) presmooth_row(a, dinv, b, x, t, i);
+        // the coarse rows rows[q0..q1) (rows null: q0..q1 themselves)
+        const int32_t q0 = split ? L.team_start[static_cast<std::size_t>(blk)]
+                                 : static_cast<int32_t>(static_cast<int64_t>(r.n) * blk / nb);
+        const int32_t q1 = split ? L.team_start[static_cast<std::size_t>(blk) + 1]
+                                 : static_cast<int32_t>(static_cast<int64_t>(r.n) * (blk + 1) / nb);
+        for (int32_t q = q0; q < q1; ++q) {
+            const int32_t c = rows != nullptr ? rows[q] : q;
+            double s = 0.0;
+            for (int32_t k = rptr[c], e = rptr[c + 1]; k < e; ++k) {
+                const int32_t j = rcol[k];
+                const double tj = j >= lo && j < hi ? t[j] : presmoothed_residual(a, dinv, b, j);
+                s += rval[k] * tj;
+            }
+            bc[c] = s;
         }
-        bc[c] = s;
     }
-#pragma omp barrier
     cycle_team(l + 1, N.a.view(), bc, NW.x.data(), w);
     // the coarse correction into t, then the post-smoothing from it
     const double* xc = NW.x.data();
-    for (int32_t i = lo; i < hi; ++i) prolong_row(p, xc, x, t, i);
-    for (int32_t i = lo; i < hi; ++i) {
-        double s = b[i];
-        for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
-            const int32_t j = acol[k];
-            const double tj = j >= lo && j < hi ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
-            s -= aval[k] * tj;
+#pragma omp for schedule(dynamic, 1)
+    for (int blk = 0; blk < nb; ++blk) {
+        const auto lo = static_cast<int32_t>(static_cast<int64_t>(n) * blk / nb);
+        const auto hi = static_cast<int32_t>(static_cast<int64_t>(n) * (blk + 1) / nb);
+        for (int32_t i = lo; i < hi; ++i) prolong_row(p, xc, x, t, i);
+        for (int32_t i = lo; i < hi; ++i) {
+            double s = b[i];
+            for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
+                const int32_t j = acol[k];
+                const double tj = j >= lo && j < hi ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
+                s -= aval[k] * tj;
+            }
+            x[i] = t[i] + dinv[i] * s;
         }
-        x[i] = t[i] + dinv[i] * s;
     }
-#pragma omp barrier
 }
 
 void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w) {
@@ -739,40 +755,41 @@ void Multigrid::prepare(const CsrView& a, SolveWork& w) {
             fit(W.b, n);
         }
         fit(W.t, n);
-        if (nt > 1 && l + 1 < depth_) team_partition(static_cast<std::size_t>(l), static_cast<int32_t>(n), nt);
+        if (nt > 1 && l + 1 < depth_)
+            team_partition(static_cast<std::size_t>(l), static_cast<int32_t>(n), team_block_count(nt));
     }
 }
 
-// The coarse rows of level l's restriction that each of nt threads forms in a team's cycle
-// (team_rows from team_start[t] to team_start[t + 1] - 1 for thread t, ascending): those
-// whose first fine column lies in the thread's range of the n fine rows, the ranges as
-// cycle_team() splits them. Kept while the hierarchy and the team size stay.
-void Multigrid::team_partition(std::size_t l, int32_t n, int nt) {
+// The coarse rows of level l's restriction that each of nb blocks forms in a team's cycle
+// (team_rows from team_start[k] to team_start[k + 1] - 1 for block k, ascending): those
+// whose first fine column lies in the block's range of the n fine rows, the ranges as
+// cycle_team() splits them. Kept while the hierarchy and the block count stay.
+void Multigrid::team_partition(std::size_t l, int32_t n, int nb) {
     Level& L = levels_[l];
-    if (L.team_size == nt) return;
+    if (L.team_blocks == nb) return;
     const CsrMatrix& r = L.r;
-    const auto owner = [n, nt](int32_t j) {
-        // the t with n t / nt <= j < n (t + 1) / nt
-        auto t = static_cast<int>(static_cast<int64_t>(j) * nt / n);
-        while (t + 1 < nt && static_cast<int64_t>(n) * (t + 1) / nt <= j) ++t;
-        while (t > 0 && static_cast<int64_t>(n) * t / nt > j) --t;
-        return t;
+    const auto owner = [n, nb](int32_t j) {
+        // the k with n k / nb <= j < n (k + 1) / nb
+        auto k = static_cast<int>(static_cast<int64_t>(j) * nb / n);
+        while (k + 1 < nb && static_cast<int64_t>(n) * (k + 1) / nb <= j) ++k;
+        while (k > 0 && static_cast<int64_t>(n) * k / nb > j) --k;
+        return k;
     };
-    fit_fill(L.team_start, static_cast<std::size_t>(nt) + 1, 0);
+    fit_fill(L.team_start, static_cast<std::size_t>(nb) + 1, 0);
     fit(L.team_rows, static_cast<std::size_t>(r.n));
     for (int32_t c = 0; c < r.n; ++c) {
-        const int t = r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0;
-        ++L.team_start[static_cast<std::size_t>(t) + 1];
+        const int k = r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0;
+        ++L.team_start[static_cast<std::size_t>(k) + 1];
     }
-    for (int t = 0; t < nt; ++t) L.team_start[static_cast<std::size_t>(t) + 1] += L.team_start[static_cast<std::size_t>(t)];
+    for (int k = 0; k < nb; ++k) L.team_start[static_cast<std::size_t>(k) + 1] += L.team_start[static_cast<std::size_t>(k)];
     std::vector<int32_t>& next = team_next_;
-    fit(next, static_cast<std::size_t>(nt));
-    for (int t = 0; t < nt; ++t) next[static_cast<std::size_t>(t)] = L.team_start[static_cast<std::size_t>(t)];
+    fit(next, static_cast<std::size_t>(nb));
+    for (int k = 0; k < nb; ++k) next[static_cast<std::size_t>(k)] = L.team_start[static_cast<std::size_t>(k)];
     for (int32_t c = 0; c < r.n; ++c) {
-        const int t = r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0;
-        L.team_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(t)]++)] = c;
+        const int k = r.ptr[c] < r.ptr[c + 1] ? owner(r.col[r.ptr[c]]) : 0;
+        L.team_rows[static_cast<std::size_t>(next[static_cast<std::size_t>(k)]++)] = c;
     }
-    L.team_size = nt;
+    L.team_blocks = nb;
 }
 
 // ---- the Krylov solver
@@ -804,7 +821,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         SolveWork::Level& W = w.levels[l];
         L.dinv.reserve(rows);
         W.t.reserve(rows);
-        L.team_start.reserve(nt + 1);
+        L.team_start.reserve(static_cast<std::size_t>(team_block_count(static_cast<int>(nt))) + 1);
         if (l > 0) {  // the fine level cycles in the caller's vectors
             W.x.reserve(rows);
             W.b.reserve(rows);
@@ -826,7 +843,7 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
         rows = next;
         entries = entries / 3 + 1;
     }
-    team_next_.reserve(nt);
+    team_next_.reserve(static_cast<std::size_t>(team_block_count(static_cast<int>(nt))));
     lu_.reserve(static_cast<std::size_t>(coarse_rows) * coarse_rows);
     piv_.reserve(static_cast<std::size_t>(coarse_rows));
 }
@@ -856,7 +873,9 @@ inline double row_measure(double r, double w) {
 
 // Worksharing forms of the loops of an iteration, called by every thread of a team (or by
 // one thread outside a parallel region), each row or block computed by one thread as the
-// loops above compute it: the same values for any team size. A caller leaves at least one
+// loops above compute it: the same values for any team size. The rows and blocks are taken
+// by the threads as they come free (a thread slowed by another process on its core takes
+// fewer); no loop relies on which thread took a row in an earlier one. A caller leaves at least one
 // barrier (the end of a worksharing loop) between two calls that use the same work array
 // (partial sums, per-thread slots), so that no thread writes it while another still reads it.
 
@@ -864,7 +883,7 @@ inline double row_measure(double r, double w) {
 // thread of the team).
 double team_dot(const double* x, const double* y, int32_t n, double* partial) {
     const int32_t nb = (n + block_rows - 1) / block_rows;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
     for (int32_t blk = 0; blk < nb; ++blk) {
         const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
         double s = 0.0;
@@ -891,7 +910,7 @@ double team_max(double m, double* slots) {
 double team_multiply_dot(const CsrView& a, const double* x, double* y, const double* z, double* partial) {
     const int32_t n = a.n;
     const int32_t nb = (n + block_rows - 1) / block_rows;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
     for (int32_t blk = 0; blk < nb; ++blk) {
         const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
         double d = 0.0;
@@ -913,7 +932,7 @@ void team_multiply_dot2(const CsrView& a, const double* x, double* y, const doub
                         double& yz) {
     const int32_t n = a.n;
     const int32_t nb = (n + block_rows - 1) / block_rows;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
     for (int32_t blk = 0; blk < nb; ++blk) {
         const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
         double s2 = 0.0, t2 = 0.0;
@@ -935,7 +954,7 @@ void team_multiply_dot2(const CsrView& a, const double* x, double* y, const doub
 // The stopping measure of r (Krylov::measure()).
 double team_measure(const double* r, const double* w, int32_t n, double* slots) {
     double m = 0.0;
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, team_chunk) nowait
     for (int32_t i = 0; i < n; ++i) m = std::max(m, row_measure(r[i], w[i]));
     return team_max(m, slots);
 }
@@ -954,7 +973,7 @@ double Krylov::measure(const double* r, const double* w) const {
 // Rows whose off-diagonal values are all zero get b_i / m_ii: a worksharing loop of the
 // calling team (or the calling thread's alone outside a parallel region).
 void Krylov::uncoupled_rows(const CsrView& a, const double* b, double* x) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, team_chunk)
     for (int32_t i = 0; i < a.n; ++i) {
         double d = 0.0;
         bool alone = true;
@@ -987,12 +1006,12 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
     {
         double meas = res.measure;
         double rho_old = 1.0, alpha = 1.0, omega = 1.0;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, team_chunk)
         for (int32_t i = 0; i < n; ++i) rhat[i] = r[i];
         // The recurrence's residual says converged: the true residual at x decides; when it
         // has drifted from the recurrence's, the iteration goes on from the true one.
         const auto true_residual_converged = [&]() -> bool {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, team_chunk)
             for (int32_t i = 0; i < n; ++i) {
                 double sum = b[i];
                 for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) sum -= a.val[k] * x[a.col[k]];
@@ -1000,7 +1019,7 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
             }
             meas = team_measure(r, weight, n, slots);
             if (meas <= 1.0) return true;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, team_chunk)
             for (int32_t i = 0; i < n; ++i) {
                 rhat[i] = r[i];
                 v[i] = 0.0;
@@ -1025,11 +1044,11 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
                 break;
             }
             if (it == 1) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, team_chunk)
                 for (int32_t i = 0; i < n; ++i) p[i] = r[i];
             } else {
                 const double beta = (rho / rho_old) * (alpha / omega);
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, team_chunk)
                 for (int32_t i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
             }
             mg.cycle_team(0, a, p, phat, w);
@@ -1040,14 +1059,14 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
             }
             alpha = rho / den;
             double ms = 0.0;  // the measure of s, taken in the same pass
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, team_chunk) nowait
             for (int32_t i = 0; i < n; ++i) {
                 s[i] = r[i] - alpha * v[i];
                 ms = std::max(ms, row_measure(s[i], weight[i]));
             }
             ms = team_max(ms, slots);
             if (ms <= 1.0) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, team_chunk)
                 for (int32_t i = 0; i < n; ++i) x[i] += alpha * phat[i];
                 if (true_residual_converged()) {
                     status = KrylovStatus::converged;
@@ -1067,7 +1086,7 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
             // the measure serves all three
             double mr = 0.0;
             const int32_t nb = (n + block_rows - 1) / block_rows;
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, 1) nowait
             for (int32_t blk = 0; blk < nb; ++blk) {
                 const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
                 double d = 0.0;
@@ -1137,13 +1156,13 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
     double mb = 0.0, mr = 0.0;
 #pragma omp parallel if (parallel(a))
     {
-#pragma omp for schedule(static) reduction(&& : finite) reduction(max : mb)
+#pragma omp for schedule(dynamic, team_chunk) reduction(&& : finite) reduction(max : mb)
         for (int32_t i = 0; i < n; ++i) {
             finite = finite && std::isfinite(x[i]);
             mb = std::max(mb, row_measure(b[i], weight[i]));
         }
         if (finite) {
-#pragma omp for schedule(static) reduction(max : mr) nowait
+#pragma omp for schedule(dynamic, team_chunk) reduction(max : mr) nowait
             for (int32_t i = 0; i < n; ++i) {
                 double s = b[i];
                 for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];

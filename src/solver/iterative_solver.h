@@ -123,7 +123,7 @@ public:
     void apply(const CsrView& a, const double* r, double* z, SolveWork& w);
     // apply() in two parts, for a caller that runs a whole solve on one team of threads:
     // prepare (the work vectors at the hierarchy's sizes and the restrictions' rows split
-    // over a team of the largest thread count, before the team starts), then
+    // over the blocks of a team of the largest thread count, before the team starts), then
     // cycle_team(0, a, r, z, w) called by every thread of the team (the same values as apply).
     void prepare(const CsrView& a, SolveWork& w);
     void cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
@@ -144,12 +144,13 @@ private:
         CsrMatrix a;              // operator (unused on the fine level: the caller's matrix)
         CsrMatrix p, r;           // prolongation from the next level and restriction to it
         std::vector<double> dinv; // damped inverse diagonal of the smoother
-        // the restriction's rows split over a team of team_size threads (0: not split yet)
+        // the restriction's rows split over the team_blocks blocks of a team's cycle (0: not
+        // split yet)
         std::vector<int32_t> team_rows, team_start;
-        int team_size = 0;
+        int team_blocks = 0;
     };
-    void team_partition(std::size_t l, int32_t n, int nt);
-    std::vector<int32_t> team_next_;  // team_partition's next slot per thread
+    void team_partition(std::size_t l, int32_t n, int nb);
+    std::vector<int32_t> team_next_;  // team_partition's next slot per block
     bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
     void cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     bool factor_coarse(const CsrView& a);

@@ -11,6 +11,7 @@
 #include <cholmod.h>
 #include <klu.h>
 #include "core/state_reset.h"
+#include "solver/loop_chunk.h"
 
 namespace wep::matrixsolver {
 
@@ -175,9 +176,9 @@ bool SparseLU::same_pattern(const matrices::SparseMatrix<double>& m) const {
     const int32_t n = n_, nnz = nnz_;
 #pragma omp parallel if (nnz >= 16384)
     {
-#pragma omp for schedule(static) reduction(&& : same)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(&& : same)
         for (int32_t i = 0; i <= n; ++i) same = same && m.ia(i + 1) - 1 == ap_[static_cast<std::size_t>(i)];
-#pragma omp for schedule(static) reduction(&& : same)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nnz)) reduction(&& : same)
         for (int32_t k = 0; k < nnz; ++k) same = same && m.ja(k + 1) - 1 == ai_[static_cast<std::size_t>(k)];
     }
     return same;
@@ -300,7 +301,7 @@ bool fill_weights(MatrixSolver& s, const matrices::SparseMatrix<double>& m, int3
     if (c.row_cells != nullptr && c.row_cells->size() < n) return false;
     bool ok = true;
     const double tol = *c.newton_tol;
-#pragma omp parallel for schedule(static) reduction(&& : ok)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(&& : ok)
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t cell = c.row_cells != nullptr ? (*c.row_cells)(k) : k;
         double w = 0.0;

@@ -128,9 +128,9 @@ namespace {
 // each store of the same 0 an atomic one.
 void clear_marks(GridPartialGeometry& g, const gridgeometry::GridGeometry* mesh, int32_t v) {
     const int32_t n = g.ncells;
-    const int chunk = gridops::element_chunk_for(n);
+    const int chunk = gridops::taken_chunk_for(n);
     // a small grid on the calling thread (no team for a few cells)
-#pragma omp parallel for schedule(static, chunk) if (n >= 1024)
+#pragma omp parallel for schedule(dynamic, chunk) if (n >= 1024)
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t c = g.cells(k);
         g.cellmap(c) = v;

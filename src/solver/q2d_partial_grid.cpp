@@ -80,11 +80,11 @@ void deallocateprtgrid(SolverPartialGrid& p) {
 }
 
 namespace {
-// every held face flow = v (a static parallel loop: once or twice per step over the faces)
+// every held face flow = v (a parallel loop: once or twice per step over the faces)
 void fill_flows(SolverPartialGrid& p, double v) {
     double* q = p.face_flows.data();
     const long n = p.face_flows.size();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (long i = 0; i < n; ++i) q[i] = v;
 }
 }  // namespace
@@ -115,7 +115,7 @@ void updatefaceprtflows(SolverPartialGrid& p, bool first) {
     if (first) fill_flows(p, 0.0);
     const GridPartialGeometry& g = *p.current;
     const int32_t nf = g.nfaces;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(nf))
     for (int32_t k = 1; k <= nf; ++k) p.face_flows(g.faces(k)) = unset_flow;
 }
 

@@ -70,7 +70,7 @@ void identity_rows(SolverEngine& e, const GridPartialGeometry& g) {
     const GridPartialGeometry& s = e.partial_span;
     SparseMatrix_d& m = e.span_matrix;
     const int32_t n = s.ncells;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (int32_t k = 1; k <= n; ++k) {
         if (g.cellmap(s.cells(k)) > 0) continue;
         for (int32_t v = m.ia(k); v < m.ia(k + 1); ++v) m.a(v) = m.ja(v) == k ? 1.0 : 0.0;

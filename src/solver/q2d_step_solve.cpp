@@ -79,14 +79,14 @@ bool newton_row(SolverEngine& e, SparseMatrix_d& m, int32_t mrow, Array1<double>
                           " Internal error: the Newton matrix holds no diagonal entry of cell " + std::to_string(cell)});
 }
 
-// Newton rows of positions 1..n (cell c_k of the list, or k itself), one static parallel
-// loop; the matrix row of a grid's cell is its position in the span. A row without a
+// Newton rows of positions 1..n (cell c_k of the list, or k itself), one parallel loop;
+// the matrix row of a grid's cell is its position in the span. A row without a
 // diagonal entry stops the run after the loop.
 void newton_rows(SolverEngine& e, SparseMatrix_d& m, Array1<double>& rhs, const GridPartialGeometry* pg,
                  const GridPartialGeometry* span) {
     const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(rhs.size());
     int32_t bad = 0;
-#pragma omp parallel for schedule(static, gridops::element_chunk) reduction(max : bad)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(max : bad)
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t cell = pg != nullptr ? pg->cells(k) : k;
         const int32_t row = span != nullptr ? span->cellmap(cell) : k;
@@ -133,15 +133,15 @@ Array1<T>& sized(Array1<T>& a, int32_t n) {
     return a;
 }
 
-// to[0..n) = from[0..n) and p[0..n) = v in static parallel loops (the per-step copies and
+// to[0..n) = from[0..n) and p[0..n) = v in parallel loops (the per-step copies and
 // clears of cell and face arrays).
 void par_copy(const double* from, double* to, long n) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (long i = 0; i < n; ++i) to[i] = from[i];
 }
 
 void par_fill(double* p, long n, double v) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (long i = 0; i < n; ++i) p[i] = v;
 }
 
@@ -300,14 +300,14 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
         const long nsave = save_start ? e.wsel_outer_start.size() : 0;
 #pragma omp parallel
         {
-#pragma omp for schedule(static, gridops::element_chunk) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate)) nowait
             for (int32_t i = 1; i <= nstate; ++i)
                 gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nsave)) nowait
             for (long i = 0; i < nsave; ++i) e.wsel_outer_start.data()[i] = e.wsel.data()[i];
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nv))
             for (long k = 0; k < nv; ++k) to[k] = from[k];
-#pragma omp for schedule(static, gridops::element_chunk) reduction(max : bad)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(max : bad)
             for (int32_t k = 1; k <= n; ++k)
                 if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
             scan_cells(e, scan, nullptr, n, scaled_residual(e, e.newton_rhs), residual_counted, no_more);
@@ -318,14 +318,14 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
         return;
     }
     const GridPartialGeometry& span = e.partial_span;
-    const int chunk = gridops::element_chunk_for(n);
+    const int chunk = gridops::taken_chunk_for(n);
 #pragma omp parallel
     {
-#pragma omp for schedule(static, gridops::element_chunk)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate))
         for (int32_t i = 1; i <= nstate; ++i)
             gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
         // Each grid cell's span row, then its Newton row.
-#pragma omp for schedule(static, chunk) reduction(max : bad)
+#pragma omp for schedule(dynamic, chunk) reduction(max : bad)
         for (int32_t k = 1; k <= n; ++k) {
             const int32_t c = pg->cells(k);
             span_row(e.span_matrix, e.coeff_matrix, *pg, span, c);
@@ -365,7 +365,7 @@ void inner_solution(SolverEngine& e, bool keep_best) {
     if (const GridPartialGeometry* pg = active_grid(e)) {
         const int32_t n = pg->ncells;
         solveprtsystem(e, *pg);
-#pragma omp parallel for schedule(static) reduction(|| : unstable)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(|| : unstable)
         for (int32_t k = 1; k <= n; ++k) {
             const int32_t c = pg->cells(k);
             double& w = e.wsel(c);
@@ -379,12 +379,12 @@ void inner_solution(SolverEngine& e, bool keep_best) {
         const long nb = keep_best ? e.wsel_best_inner.size() : 0;
 #pragma omp parallel reduction(|| : unstable)
         {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n))
             for (int32_t i = 1; i <= n; ++i) {
                 e.wsel(i) += e.newton_update(i);
                 if (std::isnan(e.wsel(i))) unstable = true;
             }
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nb)) nowait
             for (long i = 0; i < nb; ++i) e.wsel_best_inner.data()[i] = e.wsel.data()[i];
         }
     }
@@ -408,16 +408,16 @@ void balance_and_raise(SolverEngine& e, const hydraulicsetup::HydraulicSetup& se
     long lo = n + 1, hi = 0;
 #pragma omp parallel
     {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nw))
         for (long i = 0; i < nw; ++i) work[i] = 0.0;
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nsource)) nowait
         for (int32_t i = 1; i <= nsource; ++i) computecellvolimbalancecell(e, i, i);
         // A cell is listed once (one code per cell), so every entry writes its own element.
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nflow))
         for (int32_t k = 1; k <= nflow; ++k) computecellvolimbalanceextbdryflow(e, setup, k);
         // The first and last boundary cell holding an imbalance; the ordered sum between
         // them (the cells left out hold 0, whose addition changes no sum that starts at +0).
-#pragma omp for schedule(static) reduction(min : lo) reduction(max : hi)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(min : lo) reduction(max : hi)
         for (long i = 1; i <= n; ++i)
             if (bdry(i) && !(e.cell_work(i) == 0.0)) {
                 lo = std::min(lo, i);
@@ -430,7 +430,7 @@ void balance_and_raise(SolverEngine& e, const hydraulicsetup::HydraulicSetup& se
                 if (bdry(i)) sum += e.cell_work(i);
             e.vol_imbalance = sum;
         }
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nc))
         for (long i = 1; i <= nc; ++i)
             if (!(e.wsel(i) >= bottom(i))) e.wsel(i) = bottom(i);
     }
@@ -449,7 +449,7 @@ void computecoeffnewton(SolverEngine& e) {
     const double* from = e.coeff_matrix.a.data();
     double* to = e.newton_matrix.a.data();
     const long nv = e.coeff_matrix.a.size();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(nv))
     for (long k = 0; k < nv; ++k) to[k] = from[k];
     newton_rows(e, e.newton_matrix, e.newton_rhs, nullptr, nullptr);
 }
@@ -458,7 +458,7 @@ void computeprtmatrixsolvercoefficients(SparseMatrix_d& sm, const SparseMatrix_d
                                         const GridPartialGeometry& span) {
     // Each row is written by the thread that visits its cell.
     const int32_t n = pg.ncells;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (int32_t k = 1; k <= n; ++k) span_row(sm, cm, pg, span, pg.cells(k));
 }
 
@@ -498,7 +498,7 @@ void computeinnersolutiondynamic(SolverEngine& e) { inner_solution(e, false); }
 void copycellsdynamic(const SolverEngine& e, const Array1<double>& source, Array1<double>& target) {
     if (const GridPartialGeometry* pg = active_grid(e)) {
         const int32_t n = pg->ncells;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
         for (int32_t k = 1; k <= n; ++k) target(pg->cells(k)) = source(pg->cells(k));
         return;
     }
@@ -522,12 +522,12 @@ void computecellvolimbalance(SolverEngine& e, const hydraulicsetup::HydraulicSet
     par_fill(e.cell_work.data(), e.cell_work.size(), 0.0);
     if (setup.has_source_flow) {
         const int32_t n = static_cast<int32_t>(setup.source_flow.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
         for (int32_t i = 1; i <= n; ++i) computecellvolimbalancecell(e, i, i);
     } else {
         // A cell is listed once (one code per cell), so every entry writes its own element.
         const int32_t n = static_cast<int32_t>(setup.flow_cells.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
         for (int32_t k = 1; k <= n; ++k) computecellvolimbalanceextbdryflow(e, setup, k);
     }
     // The boundary cells' imbalances added in cell order. Few cells hold one: the first and
@@ -536,7 +536,7 @@ void computecellvolimbalance(SolverEngine& e, const hydraulicsetup::HydraulicSet
     const Array1<bool>& bdry = *e.is_bdry_cell;
     const long n = e.cell_work.size();
     long lo = n + 1, hi = 0;
-#pragma omp parallel for schedule(static) reduction(min : lo) reduction(max : hi)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(min : lo) reduction(max : hi)
     for (long i = 1; i <= n; ++i)
         if (bdry(i) && !(e.cell_work(i) == 0.0)) {
             lo = std::min(lo, i);
@@ -586,21 +586,21 @@ void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hy
     // with the values the separate passes gave.
 #pragma omp parallel
     {
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nheld)) nowait
         for (long i = 0; i < nheld; ++i) held[i] = solverpartialgrid::unset_flow;
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nrhs)) nowait
         for (long i = 0; i < nrhs; ++i) rhs[i] = 0.0;
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nfv)) nowait
         for (long i = 0; i < nfv; ++i) fv_to[i] = fv_from[i];
         // whether any cell has a source flow (a NaN differs from 0, a negative zero does not)
-#pragma omp for schedule(static) reduction(|| : any_source) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nq)) reduction(|| : any_source) nowait
         for (long i = 0; i < nq; ++i) any_source = any_source || q[i] != 0.0;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nws))
         for (long i = 0; i < nws; ++i) ws_to[i] = ws_from[i];
-#pragma omp for schedule(static, gridops::element_chunk)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate))
         for (int32_t i = 1; i <= nstate; ++i)
             gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nvol)) nowait
         for (long i = 0; i < nvol; ++i) e.volume_start.data()[i] = bs.cellvol.data()[i];
     }
     e.cell_state_current = true;

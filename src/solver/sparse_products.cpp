@@ -1,6 +1,6 @@
 // Products over all rows of a sparse matrix, and the operations on whole matrices.
 //
-//   prod_mv, prod_mvv, prod_mmv, prod_mmvv   rows 1..numrows, one static parallel loop
+//   prod_mv, prod_mvv, prod_mmv, prod_mmvv   rows 1..numrows, one parallel loop
 //                                            over the rows; each element is one
 //                                            sequential sum in storage order formed by
 //                                            one thread, so results do not depend on
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "services/mod_writ.h"
+#include "solver/loop_chunk.h"
 #include "solver/matrices.h"
 
 namespace wep::matrices {
@@ -25,7 +26,7 @@ Array1<T> prod_mv(const SparseMatrix<T>& m, VecView<const T> x) {
     Array1<T> r(std::max(m.ia.size() - 1, 0L));
     const int32_t n = std::max(numrows(m), 0);
     T* out = r.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (int32_t i = 1; i <= n; ++i) out[i - 1] = prodentry_mv(m, x, i);
     return r;
 }
@@ -33,14 +34,14 @@ Array1<T> prod_mv(const SparseMatrix<T>& m, VecView<const T> x) {
 template <class T>
 void prod_mvv(const SparseMatrix<T>& m, VecView<const T> x, VecView<const T> y, VecView<T> ax, VecView<T> ay) {
     const int32_t n = std::max(numrows(m), 0);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (int32_t i = 1; i <= n; ++i) prodentry_mvv(m, x, y, i, ax(i), ay(i));
 }
 
 template <class T>
 void prod_mmv(const SparseMatrix<T>& a, const SparseMatrix<T>& b, VecView<const T> x, VecView<T> ax, VecView<T> bx) {
     const int32_t n = std::max(numrows(a), 0);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (int32_t i = 1; i <= n; ++i) prodentry_mmv(a, b, x, i, ax(i), bx(i));
 }
 
@@ -48,7 +49,7 @@ template <class T>
 void prod_mmvv(const SparseMatrix<T>& a, const SparseMatrix<T>& b, VecView<const T> x, VecView<const T> y,
                VecView<T> ax, VecView<T> by) {
     const int32_t n = std::max(numrows(a), 0);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (int32_t i = 1; i <= n; ++i) prodentry_mmvv(a, b, x, y, i, ax(i), by(i));
 }
 

@@ -104,7 +104,7 @@ void computefacebtermall(SolverCoeffSV& c, bool partial, const GridPartialGeomet
     if (!partial) {
         // Whole-array form: S N, then + C T, then + dt M.
         const long nf = b.size();
-#pragma omp parallel for schedule(static, gridops::element_chunk)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(nf))
         for (long f = 1; f <= nf; ++f) {
             double x = turn ? s * n(f) : n(f);
             if (turn) x = x + ct * t(f);
@@ -132,7 +132,7 @@ void computebcfaceprtflowssv(const SolverCoeffSV& c, const SolverControl& contro
     if (pg == nullptr) return;
     const long n = pg->facemap.size();
     Array1<double>& q = partialgrid.face_flows;
-#pragma omp parallel for schedule(static, gridops::element_chunk)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (long f = 1; f <= n; ++f) {
         if (pg->facemap(f) >= 1 || q(f) != solverpartialgrid::unset_flow) continue;
         q(f) = postprocessthetaflowsvintface(setup, static_cast<int32_t>(f), c, control, w);

@@ -13,7 +13,7 @@ namespace {
 // out = 0.5 (a + b) over the extent of out.
 void time_centre(const Array1<double>& a, const Array1<double>& b, Array1<double>& out) {
     const long n = out.size();
-#pragma omp parallel for schedule(static, gridops::element_chunk)
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
     for (long i = 1; i <= n; ++i) out(i) = (a(i) + b(i)) * 0.5;
 }
 

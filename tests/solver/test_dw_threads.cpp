@@ -1,5 +1,5 @@
-// The diffusion-wave coefficients give identical results for 1 and 4 threads: every
-// loop writes only its own cell or face.
+// The diffusion-wave coefficients give identical results for 1, 3 and 4 threads (3: an
+// uneven split): every loop writes only its own cell or face.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -62,11 +62,13 @@ std::vector<double> run_all(int threads) {
     return out;
 }
 
-TEST(DwThreads, OneAndFourThreadsGiveIdenticalResults) {
+TEST(DwThreads, OneThreeAndFourThreadsGiveIdenticalResults) {
     const std::vector<double> one = run_all(1);
-    const std::vector<double> four = run_all(4);
-    ASSERT_EQ(one.size(), four.size());
-    for (std::size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << "value " << i;
+    for (const int threads : {3, 4}) {
+        const std::vector<double> more = run_all(threads);
+        ASSERT_EQ(one.size(), more.size()) << threads;
+        for (std::size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], more[i]) << "value " << i << ", threads " << threads;
+    }
 }
 
 }  // namespace

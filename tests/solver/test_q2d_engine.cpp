@@ -322,8 +322,8 @@ TEST(Q2dEngineMultiple, SetOfTwoAreasMatchesEachAreaAlone) {
     }
 }
 
-// Norm: max |W(4 threads) - W(1 thread)| over all cells after ten steps of the inclined
-// channel; threshold 1e-12 ft.
+// Norm: max |W(n threads) - W(1 thread)| (n 3 and 4) over all cells after ten steps of the
+// inclined channel; threshold 1e-12 ft.
 TEST(Q2dEngineThreads, OneAndFourThreadsAgree) {
     auto run = [](int32_t threads) {
         const double slope = 1e-3, dx = 50.0;
@@ -337,10 +337,12 @@ TEST(Q2dEngineThreads, OneAndFourThreadsAgree) {
     };
     const int saved = omp_get_max_threads();
     const auto [w1, n1] = run(1);
-    const auto [w4, n4] = run(4);
+    for (const int threads : {3, 4}) {  // 3: an uneven split
+        const auto [wn, nn] = run(threads);
+        EXPECT_EQ(n1, nn) << threads;
+        for (long c = 1; c <= w1.size(); ++c) EXPECT_ABS(wn(c), w1(c), 1e-12) << "cell " << c << ", threads " << threads;
+    }
     omp_set_num_threads(saved);
-    EXPECT_EQ(n1, n4);
-    for (long c = 1; c <= w1.size(); ++c) EXPECT_ABS(w4(c), w1(c), 1e-12) << "cell " << c;
 }
 
 // The set reads its areas by name from the plan file, each region named as listed; a
