@@ -2,6 +2,7 @@
 // and the plain, wet and wet-area reconstructions.
 #include "solver/face_interp.h"
 
+#include <array>
 #include <cmath>
 
 namespace wep::faceinterp {
@@ -71,32 +72,26 @@ void store_vectors(const FaceTangents& t, Array2<double>& u, Array2<double>& v, 
 
 bool is_boundary(const Array1<int32_t>& bdry, int32_t f) { return bdry(f) >= 1; }
 
+// The four weight columns, one list for allocating, releasing and clearing them.
+std::array<Array1<double>*, 4> weight_columns(FaceInterp& fi) { return {&fi.w1x, &fi.w1y, &fi.w2x, &fi.w2y}; }
+
 }  // namespace
 
 void allocateinterpfaces(FaceInterp& fi, int32_t n) {
     deallocateinterpfaces(fi);
     if (n <= 0) return;
-    fi.w1x.allocate(n);
-    fi.w1y.allocate(n);
-    fi.w2x.allocate(n);
-    fi.w2y.allocate(n);
+    for (Array1<double>* a : weight_columns(fi)) a->allocate(n);
     fi.sides.allocate(4, n);
 }
 
 void deallocateinterpfaces(FaceInterp& fi) {
-    fi.w1x.deallocate();
-    fi.w1y.deallocate();
-    fi.w2x.deallocate();
-    fi.w2y.deallocate();
+    for (Array1<double>* a : weight_columns(fi)) a->deallocate();
     fi.sides.deallocate();
 }
 
 void initinterpfaces(FaceInterp& fi, const GridGeometry& g) {
     allocateinterpfaces(fi, g.nfaces);
-    fi.w1x.fill(0.0);
-    fi.w1y.fill(0.0);
-    fi.w2x.fill(0.0);
-    fi.w2y.fill(0.0);
+    for (Array1<double>* a : weight_columns(fi)) a->fill(0.0);
     gridops::for_each_member(gridops::Members{nullptr, g.nfaces}, [&](int32_t f) { initinterponeface(fi, g, f); });
 }
 

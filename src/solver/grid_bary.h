@@ -21,6 +21,7 @@
 
 #include "core/array.h"
 #include "solver/grid_geometry.h"
+#include "solver/grid_interp.h"
 
 namespace wep::gridgeometry {
 
@@ -34,21 +35,15 @@ void combinedcoords(const double* lambda, double* nu, double* phi, int32_t n);
 template <class W, class V>
 double baryinterpcell(const GridGeometry& g, int32_t c, const W& w, const V& v) {
     const GridCellData& cd = g.celldata(c);
-    double s = 0.0;
-    for (int32_t k = 1; k <= cd.numnodes; ++k) s += w(k) * v(cd.ccwnodes(k));
-    return s;
+    return detail::weightedsum(cd.numnodes, w, [&](int32_t k) { return v(cd.ccwnodes(k)); });
 }
 template <class N, class W, class V>
 double baryinterpnodes(const GridGeometry& /*g*/, const N& nodes, const W& w, const V& v) {
-    double s = 0.0;
-    for (int32_t k = 1; k <= static_cast<int32_t>(nodes.size()); ++k) s += w(k) * v(nodes(k));
-    return s;
+    return detail::weightedsum(detail::count(nodes), w, [&](int32_t k) { return v(nodes(k)); });
 }
 template <class N, class R, class W, class S>
 double baryinterpnodesindexed(const GridGeometry& /*g*/, const N& nodes, const R& rows, const W& w, const S& s) {
-    double t = 0.0;
-    for (int32_t k = 1; k <= static_cast<int32_t>(nodes.size()); ++k) t += w(k) * s(rows(k), nodes(k));
-    return t;
+    return detail::weightedsum(detail::count(nodes), w, [&](int32_t k) { return s(rows(k), nodes(k)); });
 }
 
 }  // namespace wep::gridgeometry

@@ -67,6 +67,17 @@ inline double pwlin(double t, double e, double qe) {
     if (t < 0.5) return 2.0 * (t * e + (0.5 - t) * qe);
     return 2.0 * ((1.0 - t) * e + (t - 0.5) * qe);
 }
+// The sum of w(k) * term(k) over k = 1..n, in that order.
+template <class W, class T>
+double weightedsum(int32_t n, const W& w, const T& term) {
+    double s = 0.0;
+    for (int32_t k = 1; k <= n; ++k) s += w(k) * term(k);
+    return s;
+}
+template <class L>
+int32_t count(const L& list) {
+    return static_cast<int32_t>(list.size());
+}
 }  // namespace detail
 
 template <class S, class Q>
@@ -133,34 +144,25 @@ void avgnodefromfaces2(const GridGeometry& g, int32_t p, const G1& g1, const G2&
 template <class W, class G>
 double faceinterpcell(const GridGeometry& g, int32_t c, const W& w, const G& gf) {
     const GridCellData& cd = g.celldata(c);
-    double s = 0.0;
-    for (int32_t k = 1; k <= cd.numfaces; ++k) s += w(k) * gf(cd.ccwfaces(k));
-    return s;
+    return detail::weightedsum(cd.numfaces, w, [&](int32_t k) { return gf(cd.ccwfaces(k)); });
 }
 template <class F, class W, class G>
 double faceinterpfaces(const GridGeometry& /*g*/, const F& faces, const W& w, const G& gf) {
-    double s = 0.0;
-    for (int32_t k = 1; k <= static_cast<int32_t>(faces.size()); ++k) s += w(k) * gf(faces(k));
-    return s;
+    return detail::weightedsum(detail::count(faces), w, [&](int32_t k) { return gf(faces(k)); });
 }
 template <class W, class S>
 double faceinterpcelloriented(const GridGeometry& g, int32_t c, const W& w, const S& sv) {
     const GridCellData& cd = g.celldata(c);
-    double s = 0.0;
-    for (int32_t k = 1; k <= cd.numfaces; ++k) s += w(k) * sv(cd.ccwfaceoriens(k) >= 1 ? 1 : 2, cd.ccwfaces(k));
-    return s;
+    return detail::weightedsum(cd.numfaces, w,
+                               [&](int32_t k) { return sv(cd.ccwfaceoriens(k) >= 1 ? 1 : 2, cd.ccwfaces(k)); });
 }
 template <class F, class O, class W, class S>
 double faceinterpfacesoriented(const GridGeometry& /*g*/, const F& faces, const O& o, const W& w, const S& sv) {
-    double s = 0.0;
-    for (int32_t k = 1; k <= static_cast<int32_t>(faces.size()); ++k) s += w(k) * sv(o(k) >= 1 ? 1 : 2, faces(k));
-    return s;
+    return detail::weightedsum(detail::count(faces), w, [&](int32_t k) { return sv(o(k) >= 1 ? 1 : 2, faces(k)); });
 }
 template <class F, class R, class W, class S>
 double faceinterpfacesindexed(const GridGeometry& /*g*/, const F& faces, const R& rows, const W& w, const S& sv) {
-    double s = 0.0;
-    for (int32_t k = 1; k <= static_cast<int32_t>(faces.size()); ++k) s += w(k) * sv(rows(k), faces(k));
-    return s;
+    return detail::weightedsum(detail::count(faces), w, [&](int32_t k) { return sv(rows(k), faces(k)); });
 }
 
 // Mean of x(1..n).

@@ -2,6 +2,8 @@
 // (weight = 1 / face length).
 #include "solver/grid_ops_fit.h"
 
+#include <array>
+
 namespace wep::fitinterp {
 
 namespace {
@@ -50,10 +52,11 @@ void compute_one(const FitInterp& fi, const GridGeometry& g, GridView<const int3
     v(j) = fi.axx(j) * by - fi.axy(j) * bx;
 }
 
+// The three columns, one list for allocating, releasing and clearing them.
+std::array<Array1<double>*, 3> columns(FitInterp& fi) { return {&fi.axx, &fi.axy, &fi.ayy}; }
+
 void zero_all(FitInterp& fi) {
-    fi.axx.fill(0.0);
-    fi.axy.fill(0.0);
-    fi.ayy.fill(0.0);
+    for (Array1<double>* a : columns(fi)) a->fill(0.0);
 }
 
 }  // namespace
@@ -61,15 +64,11 @@ void zero_all(FitInterp& fi) {
 void allocatefitinterp(FitInterp& fi, int32_t n) {
     deallocatefitinterp(fi);
     if (n <= 0) return;
-    fi.axx.allocate(n);
-    fi.axy.allocate(n);
-    fi.ayy.allocate(n);
+    for (Array1<double>* a : columns(fi)) a->allocate(n);
 }
 
 void deallocatefitinterp(FitInterp& fi) {
-    fi.axx.deallocate();
-    fi.axy.deallocate();
-    fi.ayy.deallocate();
+    for (Array1<double>* a : columns(fi)) a->deallocate();
 }
 
 void initfitinterponecell(FitInterp& fi, const GridGeometry& g, int32_t c) {

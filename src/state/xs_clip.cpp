@@ -3,7 +3,9 @@
 #include "state/xs_clip.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <type_traits>
 
 #include "services/calendar.h"
 #include "services/mod_writ.h"
@@ -166,32 +168,14 @@ void ge_xs_i_se_pier(const pier_line& pl, se_line& set1, se_line& set2) {
 }
 
 void ge_xs_i_mann(xs_i& xs, const xs_i& saved) {
-    xs.mann_v = saved.mann_v;
-    xs.n_tab_q = saved.n_tab_q;
-    xs.n_tab_fac = saved.n_tab_fac;
-    xs.num_n_tab = saved.num_n_tab;
-    xs.is_n_tab = saved.is_n_tab;
-    xs.n_fac_seas = saved.n_fac_seas;
-    xs.n_sta = saved.n_sta;
-    xs.n_val = saved.n_val;
-    xs.n_val_in = saved.n_val_in;
-    xs.k_sta = saved.k_sta;
-    xs.k_val = saved.k_val;
-    xs.spare_n[0] = saved.spare_n[0];
-    xs.spare_n[1] = saved.spare_n[1];
-    xs.n_fac_cal = saved.n_fac_cal;
-    xs.num_n = saved.num_n;
-    xs.num_k = saved.num_k;
-    xs.is_channel_subdivided = saved.is_channel_subdivided;
-    xs.is_channel_composite = saved.is_channel_composite;
-    xs.is_k = saved.is_k;
-    xs.is_mann_v = saved.is_mann_v;
-    xs.is_n_tab_q = saved.is_n_tab_q;
-    xs.is_n_seas = saved.is_n_seas;
-    xs.is_n_cal = saved.is_n_cal;
-    xs.is_n_brownlie = saved.is_n_brownlie;
-    xs.is_n_limerinos = saved.is_n_limerinos;
-    xs.is_n_van_rijn = saved.is_n_van_rijn;
+    each_roughness_field(
+        [](auto& to, const auto& from) {
+            if constexpr (std::is_array_v<std::remove_reference_t<decltype(to)>>)
+                std::copy(std::begin(from), std::end(from), std::begin(to));
+            else
+                to = from;
+        },
+        xs, saved);
 }
 
 void ge_xs_mann_adj_seas(const job_c& jc, int32_t ns, int32_t count, Array1<mann_tab_seasonal>& tables, xs_i& xs) {

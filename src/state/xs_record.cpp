@@ -515,6 +515,26 @@ struct Walker {
     void a(T (&x)[N]) {
         for (auto& v : x) w(v);
     }
+    void a(::wep::mann_v& m) {
+        a(m.el);
+        a(m.n_el);
+        w(m.num_sta);
+        w(m.num_el);
+        w(m.w423);
+    }
+    // A field of any kind: an array or a record element by element, else one word.
+    template <class T>
+    void field(T& v) {
+        if constexpr (requires { a(v); })
+            a(v);
+        else
+            w(v);
+    }
+    // Fields of any kinds in the order given.
+    template <class... T>
+    void fields(T&... v) {
+        (field(v), ...);
+    }
     void line(se_line& l) {
         a(l.sta);
         a(l.el);
@@ -526,107 +546,32 @@ template <class F>
 void walk_xs_i(xs_i& x, Walker<F>& k) {
     k.line(x.se);
     for (int s = 1; s <= 3; ++s) k.line(x.se_set(s));
-    k.a(x.mann_v.el);
-    k.a(x.mann_v.n_el);
-    k.w(x.mann_v.num_sta);
-    k.w(x.mann_v.num_el);
-    k.w(x.mann_v.w423);
-    k.a(x.n_tab_q);
-    k.a(x.n_tab_fac);
-    k.a(x.num_n_tab);
-    k.a(x.is_n_tab);
-    k.w(x.n_fac_seas);
-    k.a(x.n_sta);
-    k.a(x.n_val);
-    k.a(x.n_val_in);
-    k.a(x.k_sta);
-    k.a(x.k_val);
-    k.a(x.spare_n);
-    k.w(x.n_fac_cal);
-    k.w(x.num_n);
-    k.w(x.num_k);
-    for (bool* b : {&x.is_channel_subdivided, &x.is_channel_composite, &x.is_k, &x.is_mann_v, &x.is_n_tab_q,
-                    &x.is_n_seas, &x.is_n_cal, &x.is_n_brownlie, &x.is_n_limerinos, &x.is_n_van_rijn})
-        k.w(*b);
+    each_roughness_field([&k](auto& v) { k.field(v); }, x);
     levee& lv = x.levee;
-    for (float* f : {&lv.sta_l, &lv.el_l, &lv.w03, &lv.w04, &lv.sta_r, &lv.w06, &lv.el_r, &lv.w08}) k.w(*f);
-    k.w(lv.is_l);
-    k.w(lv.is_r);
-    k.w(lv.w11);
-    k.w(lv.w12);
+    k.fields(lv.sta_l, lv.el_l, lv.w03, lv.w04, lv.sta_r, lv.w06, lv.el_r, lv.w08, lv.is_l, lv.is_r, lv.w11, lv.w12);
     encr_opt& eo = x.encr_opt;
-    for (float* f : {&eo.val_l, &eo.val_r, &eo.val_l_1, &eo.val_r_1, &eo.val_l_2, &eo.val_l_3, &eo.opt_1, &eo.opt_2,
-                     &eo.tol_1, &eo.tol_2})
-        k.w(*f);
-    k.w(eo.max_iter);
-    k.w(eo.method);
-    k.w(eo.opt_3);
-    k.w(eo.is_encr);
-    k.w(eo.is_encr_any);
-    k.a(x.ineff.sta_beg);
-    k.a(x.ineff.sta_end);
-    k.a(x.ineff.el);
-    k.w(x.ineff.num);
-    k.w(x.ineff.is_on);
-    k.a(x.ineff.is_perm);
+    k.fields(eo.val_l, eo.val_r, eo.val_l_1, eo.val_r_1, eo.val_l_2, eo.val_l_3, eo.opt_1, eo.opt_2, eo.tol_1,
+             eo.tol_2, eo.max_iter, eo.method, eo.opt_3, eo.is_encr, eo.is_encr_any);
+    ineff& ie = x.ineff;
+    k.fields(ie.sta_beg, ie.sta_end, ie.el, ie.num, ie.is_on, ie.is_perm);
     encrbl& eb = x.encrbl;
-    k.w(eb.sta_l);
-    k.w(eb.sta_r);
-    k.a(eb.bl_sta_beg);
-    k.a(eb.bl_sta_end);
-    k.a(eb.bl_el);
-    k.w(eb.num_bl);
-    k.w(eb.is_sta);
-    k.w(eb.is_sta_l);
-    k.w(eb.is_sta_r);
-    k.w(eb.is_bl);
-    k.a(x.ksum);
-    for (clip* c : {&x.clip, &x.clip_b}) {
-        k.a(c->sta_beg);
-        k.a(c->sta_end);
-        k.w(c->num);
-        k.w(c->is_on);
-    }
+    k.fields(eb.sta_l, eb.sta_r, eb.bl_sta_beg, eb.bl_sta_end, eb.bl_el, eb.num_bl, eb.is_sta, eb.is_sta_l,
+             eb.is_sta_r, eb.is_bl);
+    k.field(x.ksum);
+    for (clip* c : {&x.clip, &x.clip_b}) k.fields(c->sta_beg, c->sta_end, c->num, c->is_on);
     q_dist& qd = x.q_dist;
-    k.a(qd.sta);
-    k.w(qd.num);
-    k.w(qd.w803);
-    k.a(qd.num_sub);
-    k.w(qd.w807);
-    k.w(qd.is_on);
+    k.fields(qd.sta, qd.num, qd.w803, qd.num_sub, qd.w807, qd.is_on);
     p_debris_set& pd = x.p_debris;
-    k.a(pd.sta);
-    k.a(pd.val_2);
-    k.a(pd.half_width);
-    k.a(pd.el_gr);
-    k.a(pd.el_beg);
-    k.w(pd.el_beg_min);
-    k.w(pd.num);
-    k.w(pd.is_on);
-    k.a(x.ice.val);
-    k.w(x.ice.sg);
-    k.a(x.ice.val_2);
-    k.w(x.ice.is_ice);
-    k.w(x.ice.is_ice_2);
-    k.a(x.ice.is_thick);
-    k.a(x.ht.w);
-    k.a(x.elmin.w);
-    k.a(x.in_rc.el);
-    k.a(x.in_rc.q);
-    k.w(x.in_rc.num);
-    k.w(x.in_rc.w102);
-    k.w(x.in_rc.w103);
-    k.w(x.in_rc.is_not_below);
-    k.w(x.in_rc.is_on);
-    k.w(x.in_rc.w106);
-    for (float* f : {&x.pilot.n_pilot, &x.pilot.width, &x.pilot.el, &x.pilot.el_2}) k.w(*f);
-    k.w(x.pilot.is_pilot);
-    k.w(x.pilot.is_el_2);
-    for (float* f : {&x.chst_l, &x.chst_r, &x.wsel_obs, &x.wsel_obs_dist}) k.w(*f);
-    for (int32_t* i : {&x.num_se, &x.ns, &x.nxs, &x.ip_tab, &x.spare_ip}) k.w(*i);
-    for (bool* b : {&x.is_egcont, &x.is_chst_moved, &x.is_near_ib, &x.is_x_tab, &x.is_p_tab, &x.is_wsel_obs_high})
-        k.w(*b);
-    k.a(x.reserve);
+    k.fields(pd.sta, pd.val_2, pd.half_width, pd.el_gr, pd.el_beg, pd.el_beg_min, pd.num, pd.is_on);
+    ice_i& ic = x.ice;
+    k.fields(ic.val, ic.sg, ic.val_2, ic.is_ice, ic.is_ice_2, ic.is_thick);
+    k.fields(x.ht.w, x.elmin.w);
+    in_rc& rc = x.in_rc;
+    k.fields(rc.el, rc.q, rc.num, rc.w102, rc.w103, rc.is_not_below, rc.is_on, rc.w106);
+    pilot& pl = x.pilot;
+    k.fields(pl.n_pilot, pl.width, pl.el, pl.el_2, pl.is_pilot, pl.is_el_2);
+    k.fields(x.chst_l, x.chst_r, x.wsel_obs, x.wsel_obs_dist, x.num_se, x.ns, x.nxs, x.ip_tab, x.spare_ip);
+    k.fields(x.is_egcont, x.is_chst_moved, x.is_near_ib, x.is_x_tab, x.is_p_tab, x.is_wsel_obs_high, x.reserve);
 }
 
 // Where each word of the image lies in the record: the byte offset of its field from the

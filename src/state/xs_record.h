@@ -320,6 +320,38 @@ struct xs_i {
     ~xs_i();
 };
 
+// The roughness block of the working record in its field order, one list for the record image
+// and for installing a saved block: f(r.field...) for each field of the block, taken from every
+// record r given (e.g. f(to.n_val, from.n_val)).
+template <class F, class... X>
+void each_roughness_field(F&& f, X&... r) {
+    f(r.mann_v...);
+    f(r.n_tab_q...);
+    f(r.n_tab_fac...);
+    f(r.num_n_tab...);
+    f(r.is_n_tab...);
+    f(r.n_fac_seas...);
+    f(r.n_sta...);
+    f(r.n_val...);
+    f(r.n_val_in...);
+    f(r.k_sta...);
+    f(r.k_val...);
+    f(r.spare_n...);
+    f(r.n_fac_cal...);
+    f(r.num_n...);
+    f(r.num_k...);
+    f(r.is_channel_subdivided...);
+    f(r.is_channel_composite...);
+    f(r.is_k...);
+    f(r.is_mann_v...);
+    f(r.is_n_tab_q...);
+    f(r.is_n_seas...);
+    f(r.is_n_cal...);
+    f(r.is_n_brownlie...);
+    f(r.is_n_limerinos...);
+    f(r.is_n_van_rijn...);
+}
+
 // Byte image of the working record (steady results file): 11853 words in field order.
 inline constexpr std::size_t xs_i_words = 11853;
 inline constexpr std::size_t xs_i_bytes = xs_i_words * 4;

@@ -37,6 +37,10 @@ void j_init() {
         }
         jn.reach_main_us = jn.reach_main_ds = 0;
         const auto valid = [](int32_t r) { return r >= 1 && r <= static_cast<int32_t>(mod_data::reach.size()); };
+        // Reach r exists and carries the river of reach rc.
+        const auto same_river = [&valid](int32_t r, const reach& rc) {
+            return valid(r) && same_text(rtrim(mod_data::reach(r).river_name), rtrim(rc.river_name));
+        };
         for (int32_t k = 1; k <= jn.num_us; ++k) {
             const int32_t r = jn.reach_us(k);
             if (!valid(r)) continue;
@@ -46,7 +50,7 @@ void j_init() {
             rc.is_jct_ds = true;
             if (jn.num_us > 1)
                 for (int32_t m = 1; m <= jn.num_ds; ++m)
-                    if (valid(jn.reach_ds(m)) && same_text(rtrim(mod_data::reach(jn.reach_ds(m)).river_name), rtrim(rc.river_name))) {
+                    if (same_river(jn.reach_ds(m), rc)) {
                         jn.reach_main_us = r;
                         jn.reach_main_ds = jn.reach_ds(m);
                     }
@@ -60,7 +64,7 @@ void j_init() {
             rc.is_jct_us = true;
             if (jn.num_ds > 1)
                 for (int32_t m = 1; m <= jn.num_us; ++m)
-                    if (valid(jn.reach_us(m)) && same_text(rtrim(mod_data::reach(jn.reach_us(m)).river_name), rtrim(rc.river_name))) {
+                    if (same_river(jn.reach_us(m), rc)) {
                         jn.reach_main_us = jn.reach_us(m);
                         jn.reach_main_ds = r;
                     }
