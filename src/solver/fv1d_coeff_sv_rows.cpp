@@ -40,7 +40,7 @@ void momentum_face(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& 
     const double* wc = &gc.a(g0);
     const double* wl = &d.facegrad.floodl.a(g0);
     const double* wr = &d.facegrad.floodr.a(g0);
-    const double* ws0 = setup.wsel_start.data() - setup.wsel_start.lbound();
+    const Array1<double>& ws0 = setup.wsel_start;
     int32_t k = m.ia(p), last = m.ia(p + 1) - 1;
     double bp = b(p);
     for (int32_t e = 0; e < ng; ++e) {
@@ -55,7 +55,7 @@ void momentum_face(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& 
             k = m.ia(p);
             last = m.ia(p + 1) - 1;
         }
-        bp += -omt * ee * ws0[j];
+        bp += -omt * ee * ws0(j);
     }
     b(p) = bp;
 }
