@@ -162,25 +162,15 @@ void presolvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup&
 }
 
 void computecoeffnewtoncell(SolverEngine1D& e, int32_t i) {
-    // Row i read through its slots (the Newton matrix shares the coefficient matrix's
-    // structure): the row's product with the surfaces, summed in slot order, and the slot of
-    // the diagonal.
-    const matrices::SparseMatrix_d& c = e.coefmat;
-    const int32_t k0 = c.ia(i), n = c.ia(i + 1) - k0;
-    const int32_t* ja = n > 0 ? &c.ja(k0) : nullptr;
-    const double* a = n > 0 ? &c.a(k0) : nullptr;
-    const Array1<double>& x = e.cellwsel;
-    double ah = 0.0;
-    for (int32_t t = 0; t < n; ++t) ah += a[t] * x(ja[t]);
+    const double ah = matrices::prodentry_mv_d(e.coefmat, matrices::VecView<const double>(e.cellwsel), i);
     if (isbdrycell(e, i)) {
         e.residual(i) = e.rhs(i) - ah;
     } else {
         e.residual(i) = e.rhs(i) + e.cellvolold(i) - e.cellstate.cellvolume(i) - ah;
-        int32_t t = 0;  // columns ascending: the first slot not left of the diagonal
-        while (t < n && ja[t] < i) ++t;
-        const bool found = t < n && ja[t] == i;
-        assert(found);  // every cell has its diagonal in the structure
-        if (found) e.newtonmat.a(k0 + t) += e.cellstate.cellsurfarea(i);
+        int32_t w = 0;
+        const int32_t k = matrices::findentry(e.newtonmat, i, i, w);
+        assert(k > 0);  // every cell has its diagonal in the structure
+        if (k > 0) e.newtonmat.a(k) += e.cellstate.cellsurfarea(i);
     }
 }
 
