@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace wep::gridbathstate1d {
 
@@ -87,27 +88,34 @@ void updatefacestate(GridBathState1D& s, const Array1<double>& cellws) {
                                          s.facemann_right});
     if (!s.keepconvbyarea && !s.keepconv) return;
     const int32_t m = static_cast<int32_t>(s.facewsel.size());
-    struct sub {
-        const Array1<double>&r, &n, &a;
-        Array1<double>*kbya, *k;
-    };
-    const sub subs[3] = {
-        {s.facehydrad_chan, s.facemann_chan, s.facearea_chan, s.keepconvbyarea ? &s.convbyarea_chan : nullptr,
-         s.keepconv ? &s.conv_chan : nullptr},
-        {s.facehydrad_left, s.facemann_left, s.facearea_left, s.keepconvbyarea ? &s.convbyarea_left : nullptr,
-         s.keepconv ? &s.conv_left : nullptr},
-        {s.facehydrad_right, s.facemann_right, s.facearea_right, s.keepconvbyarea ? &s.convbyarea_right : nullptr,
-         s.keepconv ? &s.conv_right : nullptr},
-    };
-    // Every face from its own entries: R^(2/3), / n, zero where R (or n) is not positive, * A.
+    // Every face from its own entries: R^(2/3), / n, zero where R (or n) is not positive, * A;
+    // one loop for each choice of what is kept, so that no face tests the choice.
+    const auto all = [&](auto kbya_on, auto k_on) {
 #pragma omp parallel for schedule(static)
-    for (int32_t i = 1; i <= m; ++i) {
-        for (const sub& u : subs) {
-            const double c = conv_by_area(u.r(i), u.n(i));
-            if (u.kbya) (*u.kbya)(i) = c;
-            if (u.k) (*u.k)(i) = c * u.a(i);
+        for (int32_t i = 1; i <= m; ++i) {
+            const double cc = conv_by_area(s.facehydrad_chan(i), s.facemann_chan(i));
+            const double cl = conv_by_area(s.facehydrad_left(i), s.facemann_left(i));
+            const double cr = conv_by_area(s.facehydrad_right(i), s.facemann_right(i));
+            if constexpr (decltype(kbya_on)::value) {
+                s.convbyarea_chan(i) = cc;
+                s.convbyarea_left(i) = cl;
+                s.convbyarea_right(i) = cr;
+            }
+            if constexpr (decltype(k_on)::value) {
+                s.conv_chan(i) = cc * s.facearea_chan(i);
+                s.conv_left(i) = cl * s.facearea_left(i);
+                s.conv_right(i) = cr * s.facearea_right(i);
+            }
         }
-    }
+    };
+    using on = std::true_type;
+    using off = std::false_type;
+    if (s.keepconvbyarea && s.keepconv)
+        all(on{}, on{});
+    else if (s.keepconvbyarea)
+        all(on{}, off{});
+    else
+        all(off{}, on{});
 }
 
 double getfaceareastate(const GridBathState1D& s, int32_t i) {

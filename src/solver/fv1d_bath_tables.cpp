@@ -217,6 +217,48 @@ void segment_values(const GridBathFace1D& t, const T* lo, const T* hi, double ws
     out.mann_right = mr;
 }
 
+// The terms of segment (k - 1, k) of a packed table that do not depend on the water surface,
+// as segment_values forms them, into the table's segment record.
+template <class T>
+void keep_segment(GridBathFace1D& t, const T* lo, const T* hi, int32_t k) {
+    constexpr int32_t W = packed_columns;
+    const double top = value_of<W>(t, hi, col_elev);
+    t.seg_top = top;
+    t.seg_span = value_of<W>(t, lo, col_elev) - top;
+    const column cols[6] = {col_area_chan, col_hydrad_chan, col_area_left, col_hydrad_left, col_area_right,
+                            col_hydrad_right};
+    for (int i = 0; i < 6; ++i) {
+        const double h = value_of<W>(t, hi, cols[i]);
+        t.seg_hi[i] = h;
+        t.seg_dv[i] = h - value_of<W>(t, lo, cols[i]);
+    }
+    t.seg = k;
+}
+
+// segment_values of a packed table on segment (k - 1, k) from its segment record (formed
+// first when it holds another segment): the same terms, so the same bits.
+void segment_values_kept(GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
+    if (t.seg != k) {
+        const GridBathFace1D& c = t;
+        if (c.source())
+            keep_segment(t, c.source_row(k - 1), c.source_row(k), k);
+        else
+            keep_segment(t, c.row(k - 1), c.row(k), k);
+    }
+    const double up = t.seg_top - ws, span = t.seg_span;
+    const auto at = [&t, up, span](int i) { return t.seg_hi[i] + t.seg_dv[i] * up / span; };
+    const double ac = at(0), rc = at(1), al = at(2), rl = at(3), ar = at(4), rr = at(5);
+    out.area_chan = ac;
+    out.hydrad_chan = rc;
+    out.mann_chan = t.mann_once[0];
+    out.area_left = al;
+    out.hydrad_left = rl;
+    out.mann_left = t.mann_once[1];
+    out.area_right = ar;
+    out.hydrad_right = rr;
+    out.mann_right = t.mann_once[2];
+}
+
 void segment_values(const GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
     if (t.source()) {
         if (t.packed())
@@ -265,6 +307,7 @@ void allocatebathface(GridBathFace1D& face, int32_t n) {
     deallocatebathface(face);
     n = std::max(n, 0);
     face.rows.allocate(static_cast<long>(n) * face_columns);
+    face.seg = 0;
     face.width = face_columns;
     face.mann_once[0] = face.mann_once[1] = face.mann_once[2] = 0.0;
     face.mann_scale = 1.0;
@@ -276,6 +319,7 @@ void allocatebathfacesource(GridBathFace1D& face, int32_t n, double mann_scale) 
     deallocatebathface(face);
     n = std::max(n, 0);
     face.src.allocate(static_cast<long>(n) * face_columns);  // zeroed
+    face.seg = 0;
     face.width = face_columns;
     face.mann_once[0] = face.mann_once[1] = face.mann_once[2] = 0.0;
     face.mann_scale = mann_scale;
@@ -285,6 +329,7 @@ void allocatebathfacesource(GridBathFace1D& face, int32_t n, double mann_scale) 
 
 void GridBathFace1D::materialize() {
     if (!source()) return;
+    seg = 0;
     const GridBathFace1D& self = *this;
     Array1<double> d(static_cast<long>(npts) * width);
     for (int32_t k = 1; k <= npts; ++k)
@@ -305,6 +350,7 @@ void setcolumn(GridBathFace1D& face, column c, std::initializer_list<double> v) 
 
 void packbathface(GridBathFace1D& face) {
     if (face.packed() || face.npts < 1) return;
+    face.seg = 0;
     const int32_t n = face.npts;
     const column manns[3] = {col_mann_chan, col_mann_left, col_mann_right};
     const GridBathFace1D& t = face;
@@ -338,6 +384,7 @@ void packbathface(GridBathFace1D& face) {
 }
 
 void deallocatebathface(GridBathFace1D& face) {
+    face.seg = 0;
     face.rows.deallocate();
     face.src.deallocate();
 }
@@ -364,7 +411,10 @@ void updatebathface(GridBathFace1D& face, double ws, double width_chan, double w
     switch (at) {
     case where::segment:
         face.lastidx = l;
-        segment_values(t, l, ws, out);
+        if (t.packed())
+            segment_values_kept(face, l, ws, out);
+        else
+            segment_values(t, l, ws, out);
         break;
     case where::below:
         face.lastidx = 1;

@@ -101,6 +101,13 @@ struct GridBathFace1D {
     int32_t width = face_columns;
     int32_t npts = 0;
     int32_t lastidx = 0;
+    // What a lookup on segment seg (0: none) forms from the segment's two rows before it takes
+    // the water surface in, kept for the next lookup on it: the elevation of its upper point,
+    // its elevation span, and per area and radius column (channel, left, right in turn) the
+    // value at the upper point and the rise to it. Every write to the table forgets it.
+    int32_t seg = 0;
+    double seg_top = 0.0, seg_span = 0.0;
+    double seg_hi[6] = {}, seg_dv[6] = {};
 
     bool packed() const { return width != face_columns; }
     bool source() const { return src.allocated(); }
@@ -108,6 +115,7 @@ struct GridBathFace1D {
     int32_t place(column c) const { return packed() ? packed_place(c) : c; }
     // value of column c at point k (1-based); for a packed table an n is that of every point
     double& at(column c, int32_t k) {
+        seg = 0;
         if (source()) materialize();
         if (packed()) {
             if (is_mann(c)) return mann_once[c / 3 - 1];
@@ -140,7 +148,10 @@ struct GridBathFace1D {
     }
     const double* row(int32_t k) const { return rows.data() + static_cast<std::size_t>(k - 1) * width; }
     const float* source_row(int32_t k) const { return src.data() + static_cast<std::size_t>(k - 1) * width; }
-    float* source_row(int32_t k) { return src.data() + static_cast<std::size_t>(k - 1) * width; }
+    float* source_row(int32_t k) {
+        seg = 0;
+        return src.data() + static_cast<std::size_t>(k - 1) * width;
+    }
     bool allocated() const { return rows.allocated() || src.allocated(); }
     // rows of doubles of the table's own in place of its single-precision values
     void materialize();

@@ -71,9 +71,11 @@ void computefacefrictionone(SolverCoeffSV1D& d, const Array1<double>& u, double 
     const gridbathstate1d::GridBathState1D& s = d.facestate;
     const double ac = s.facearea_chan(f), al = s.facearea_left(f), ar = s.facearea_right(f);
     const double rc = s.facehydrad_chan(f), rl = s.facehydrad_left(f), rr = s.facehydrad_right(f);
-    const double kc = gridbathstate1d::getfacechanconveyancestate(s, f);
-    const double kl = gridbathstate1d::getfacefloodlconveyancestate(s, f);
-    const double kr = gridbathstate1d::getfacefloodrconveyancestate(s, f);
+    // the kept conveyances where the state keeps them (what the getters return then)
+    const bool kept = s.keepconv;
+    const double kc = kept ? s.conv_chan(f) : gridbathstate1d::getfacechanconveyancestate(s, f);
+    const double kl = kept ? s.conv_left(f) : gridbathstate1d::getfacefloodlconveyancestate(s, f);
+    const double kr = kept ? s.conv_right(f) : gridbathstate1d::getfacefloodrconveyancestate(s, f);
     const double k = kc + kl + kr, a = ac + al + ar;
     if (a < 1e-15 || !(k > 0.0)) {
         // dry, or wet without conveyance (no n): no friction factor, no eddy scale

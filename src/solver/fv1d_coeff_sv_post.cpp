@@ -1,5 +1,6 @@
 // Shallow-water face velocities and flows after an outer iteration, boundary face flows, and
 // the boundary flows of the cells after a step, of a 1D finite-volume region.
+#include <array>
 #include <cmath>
 
 #include "solver/fv1d_bdry_flows.h"
@@ -21,9 +22,8 @@ void computefacevelsv(SolverCoeffSV1D& d, Array1<double>& facevel, Array1<double
     const double ndg = control.neg_dt_gravity;
 #pragma omp parallel for schedule(static)
     for (int32_t f = 1; f <= n; ++f) {
-        const double g = fs.facearea_chan(f) * facegradient1d::computefacegradchan(d.facegrad, d.cellwsel_avg, f) +
-                         fs.facearea_left(f) * facegradient1d::computefacegradfloodl(d.facegrad, d.cellwsel_avg, f) +
-                         fs.facearea_right(f) * facegradient1d::computefacegradfloodr(d.facegrad, d.cellwsel_avg, f);
+        const std::array<double, 3> s = facegradient1d::rowprods(d.facegrad, d.cellwsel_avg, f);
+        const double g = fs.facearea_chan(f) * s[0] + fs.facearea_left(f) * s[1] + fs.facearea_right(f) * s[2];
         const double a = gridbathstate1d::getfaceareastate(fs, f);
         faceflow(f) = d.facefriction(f) * (a * d.facebterm(f) + ndg * g);
         // a face without flow area has no velocity (its flow stays as computed)

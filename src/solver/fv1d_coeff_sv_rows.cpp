@@ -28,26 +28,34 @@ void momentum_face(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& 
     const double ndg = control.neg_dt_gravity;
     const double cc = axc * w * ndg / a, cl = axl * w * ndg / a, cr = axr * w * ndg / a;
     if (cc == 0.0 && cl == 0.0 && cr == 0.0) return;
-    const auto cols = matrices::getrowidx_d(d.facegrad.chan, f);
-    const auto wc = matrices::getrowval_d(d.facegrad.chan, f);
-    const auto wl = matrices::getrowval_d(d.facegrad.floodl, f);
-    const auto wr = matrices::getrowval_d(d.facegrad.floodr, f);
-    // the row's right-hand side summed in a local, in the same order (the matrix entries that
-    // the loop adds to could be any doubles, so b(p) would be loaded and stored each time)
+    // The face's entries in the three operators (one shared structure, columns ascending) and
+    // row p's entries (columns ascending) are walked together: the search for a column starts
+    // where that of the one before it ended. The row's right-hand side is summed in a local in
+    // the same order (the matrix entries that the loop adds to could be any doubles, so b(p)
+    // would be loaded and stored each time).
+    const matrices::SparseMatrix_d& gc = d.facegrad.chan;
+    const int32_t g0 = gc.ia(f), ng = gc.ia(f + 1) - g0;
+    if (ng <= 0) return;
+    const int32_t* cols = &gc.ja(g0);
+    const double* wc = &gc.a(g0);
+    const double* wl = &d.facegrad.floodl.a(g0);
+    const double* wr = &d.facegrad.floodr.a(g0);
+    const Array1<double>& ws0 = setup.wsel_start;
+    int32_t k = m.ia(p), last = m.ia(p + 1) - 1;
     double bp = b(p);
-    for (long e = 1; e <= cols.size(); ++e) {
-        const int32_t j = cols(e);
-        const double ee = cc * wc(e) + cl * wl(e) + cr * wr(e);
-        // entry (p, j) found in the row's structure here, where the loop's terms stay in
-        // registers; an entry not in the structure is inserted by addtoentry
-        int32_t k = m.ia(p);
-        const int32_t last = m.ia(p + 1) - 1;
+    for (int32_t e = 0; e < ng; ++e) {
+        const int32_t j = cols[e];
+        const double ee = cc * wc[e] + cl * wl[e] + cr * wr[e];
         while (k <= last && m.ja(k) < j) ++k;
-        if (k <= last && m.ja(k) == j)
+        if (k <= last && m.ja(k) == j) {
             m.a(k) += th * ee;
-        else
+        } else {
+            // an entry not in the structure is inserted by addtoentry; the row's slots moved
             matrices::addtoentry_d(m, p, j, th * ee);
-        bp += -omt * ee * setup.wsel_start(j);
+            k = m.ia(p);
+            last = m.ia(p + 1) - 1;
+        }
+        bp += -omt * ee * ws0(j);
     }
     b(p) = bp;
 }

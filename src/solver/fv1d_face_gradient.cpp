@@ -58,7 +58,7 @@ void initfacegrad(FaceGradient1D& grad, const GridGeometry1D& geom) {
 }
 
 std::array<double, 3> computefacegrad(const FaceGradient1D& g, const Array1<double>& x, int32_t i) {
-    return {rowprod(g.chan, x, i), rowprod(g.floodl, x, i), rowprod(g.floodr, x, i)};
+    return rowprods(g, x, i);
 }
 
 std::array<double, 3> computefacewetgrad(const FaceGradient1D& g, const Array1<double>& x, const Array1<double>& wetc,

@@ -16,6 +16,7 @@
 //   computefacegrad{chan,floodl,floodr}(grad, x, i)            one face
 //   computefacewetgrad{chan,floodl,floodr}(grad, x, wet, i)    one face, 0 where wet(i) <= 1e-10
 //   computefacegrad(result, grad, x, i), computefacewetgrad(result, ...)  the three at one face
+//   rowprods(grad, x, i)                    the three rows of face i times x in one walk
 //   computefacegrad{chan,floodl,floodr}all(grad, x, out)       all faces (first out.size() faces)
 //   computefacewetgrad{chan,floodl,floodr}all(grad, x, wet, out)
 //   computefacegradall, computefacewetgradall                  the three in turn
@@ -51,6 +52,19 @@ inline double rowprod(const matrices::SparseMatrix_d& m, const X& x, int32_t i) 
     double s = 0.0;
     for (int32_t k = m.ia(i); k < m.ia(i + 1); ++k) s += m.a(k) * x(m.ja(k));
     return s;
+}
+// The three rows of face i times x in one walk over their shared structure: each sum in the
+// order rowprod forms it, so each is the bits of its own rowprod.
+template <class X>
+inline std::array<double, 3> rowprods(const FaceGradient1D& g, const X& x, int32_t i) {
+    double sc = 0.0, sl = 0.0, sr = 0.0;
+    for (int32_t k = g.chan.ia(i); k < g.chan.ia(i + 1); ++k) {
+        const double v = x(g.chan.ja(k));
+        sc += g.chan.a(k) * v;
+        sl += g.floodl.a(k) * v;
+        sr += g.floodr.a(k) * v;
+    }
+    return {sc, sl, sr};
 }
 template <class X>
 double computefacegradchan(const FaceGradient1D& g, const X& x, int32_t i) { return rowprod(g.chan, x, i); }

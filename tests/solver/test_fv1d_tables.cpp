@@ -174,11 +174,23 @@ TEST(Fv1dTables, PackedNGivesTheSameLookups) {
             for (int i = 0; i < 9; ++i) EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
         }
     }
+    // a write into the segment of the last lookup (and a rescale) is seen by the next lookup on it
+    const auto same_lookup = [&](double ws) {
+        double lf = -1.0e300, lp = -1.0e300, a[9] = {}, b[9] = {};
+        updatebathface(full, ws, 20.0, 10.0, 0.0, lf, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]});
+        updatebathface(packed, ws, 20.0, 10.0, 0.0, lp, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]});
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i])) << ws << " " << i;
+        return a[0];
+    };
+    same_lookup(13.3);
+    full.area_chan(3) = packed.area_chan(3) = 130.0;
+    EXPECT_DOUBLE_EQ(same_lookup(14.0), 85.0);  // half way from 40 to 130
     rescalebathface(full, 0.5);
     rescalebathface(packed, 0.5);
     for (int k = 1; k <= 3; ++k)
         for (int c = 0; c < face_columns; ++c)
             EXPECT_EQ(packed.at(static_cast<column>(c), k), full.at(static_cast<column>(c), k)) << k << " " << c;
+    EXPECT_DOUBLE_EQ(same_lookup(7.0), 85.0 / 4.0);
     GridBathFace1D varying = face_table();  // channel n 0.03, 0.03, 0.04
     packbathface(varying);
     EXPECT_FALSE(varying.packed());
