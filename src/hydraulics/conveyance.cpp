@@ -248,7 +248,9 @@ kbreak_flags kbreak(float ws, const xs_ctl& xc, const se_line& se, const xs_i& x
         else k_man_br(xs, ksl, chst_l, chst_r, true);
     }
     break_property_slices(ws, xc, se, xs, ksl, sl);
-    sl.is_wall_slice.fill(false);
+    // Cleared as one block: an element-wise fill of the flags, with the null check of the
+    // checked build on every store, took a tenth of the run time of whole-plan tests.
+    sl.is_wall_slice = {};
     return f;
 }
 
