@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -104,10 +105,19 @@ struct clip_hit {
 };
 clip_hit cl_st_ch(const clip& a, const clip& b, float x, int dir);
 
+// A (start, end) stretch of stations, ordered by start, then end. Plain data: the
+// fixed rooms of stretches are not cleared at every call, only their counted entries
+// are written and read.
+struct stretch {
+    float first;
+    float second;
+    auto operator<=>(const stretch&) const = default;
+};
+
 // Merges stretches sorted by start station where one starts at or before the end of
 // the stretch before it; the merged stretches go to out (room for sorted.size()),
 // their count is returned.
-std::size_t merge_stretches(std::span<const std::pair<float, float>> sorted, std::pair<float, float>* out);
+std::size_t merge_stretches(std::span<const stretch> sorted, stretch* out);
 
 bool xs_is_skip_wsbreaks(const xs_i& xs);
 
