@@ -338,7 +338,7 @@ TEST(Critical, ReusedEnergiesGiveTheSameSearch) {
         se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
         return xs;
     };
-    const auto seasonal = [] {
+    const auto seasonal = [overbank] {
         auto xs = overbank();
         xs->is_n_seas = true;
         xs->n_fac_seas = 1.25f;
