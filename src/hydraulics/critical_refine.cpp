@@ -150,6 +150,7 @@ crit_memo_scope::crit_memo_scope(const xs_i& xs) {
     memo.is_paused = false;
     memo.is_on = crit_memo_fits(xs);
     memo.is_kept = memo.is_on && hyd_keeps_section(xs);
+    if (memo.is_kept) hyd_names(xs);
     if (memo.is_on) memo.begin();
 }
 crit_memo_scope::~crit_memo_scope() { memo.is_on = memo.is_paused = memo.is_kept = false; }

@@ -54,8 +54,8 @@ float eslope(float ws1, float ws2, float q, xs_i& xs, xs_o& o);
 // section again. The search holds the record for its duration (crit_memo_scope); the
 // parabolic method and every other caller compute as before. The search has found the
 // section's ground finite; when the section also comes out of each computation unchanged
-// (hyd_keeps_section), the computations of the search skip the ground scan and the n
-// restore (hydpar_kept).
+// (hyd_keeps_section), the computations of the search skip the ground scan, the names
+// (given once by the scope) and the n restore (hydpar_kept).
 bool crit_memo_fits(const xs_i& xs);
 struct crit_memo_scope {
     explicit crit_memo_scope(const xs_i& xs);

@@ -329,6 +329,15 @@ void hyd_not_finite(xs_o& o) {
     o.is_nan = true;
 }
 
+void hyd_names(const xs_i& xs) {
+    if (xs.ns >= 1 && xs.ns <= mod_data::node_a.ubound()) {
+        const node& nd = mod_data::node_a(xs.ns);
+        mod_data::hydpar_river_name = nd.river_name;
+        mod_data::hydpar_reach_name = nd.reach_name;
+        mod_data::hydpar_river_station = nd.rs_text;
+    }
+}
+
 bool hyd_plain_section(const xs_i& xs) {
     return xs.num_se <= 1 && !xs.ice.is_ice && !xs.p_debris.is_on && !xs.pilot.is_pilot && !xs.is_n_brownlie &&
            !xs.is_n_limerinos && !xs.is_n_van_rijn &&
@@ -344,12 +353,6 @@ namespace {
 // The computation after the checks of the input; restore_n: the working n values go
 // back to the reference values at the end (unless a sediment roughness owns them).
 void hydpar_checked(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, bool restore_n) {
-    if (xs.ns >= 1 && xs.ns <= mod_data::node_a.ubound()) {
-        const node& nd = mod_data::node_a(xs.ns);
-        mod_data::hydpar_river_name = nd.river_name;
-        mod_data::hydpar_reach_name = nd.reach_name;
-        mod_data::hydpar_river_station = nd.rs_text;
-    }
     hyd_scratch& sc = scratch();
     sc.is_saved = false;
     float ws_calc = hyd_ice(ws, xs, xc);
@@ -387,6 +390,7 @@ void hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
         hyd_not_finite(o);
         return;
     }
+    hyd_names(xs);
     hydpar_checked(ws, q, xs, xc, o, true);
 }
 
