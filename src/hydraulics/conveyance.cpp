@@ -539,8 +539,9 @@ void k_bot_rd(kslice& a, kslice& b, kslice& r) {
         r.sta_beg(r.num) = ends[i];
         r.sta_end(r.num) = ends[i + 1];
     }
-    a = r;
-    b = r;
+    // the slices in use: readers stop at the count
+    copy_used(a, r);
+    copy_used(b, r);
 }
 
 }  // namespace wep

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "hydraulics/hydpar.h"
 #include "core/fortran_format.h"
@@ -31,6 +30,7 @@ struct energy_memo {
     static constexpr std::size_t slots = std::size_t{1} << bits;
     bool is_on = false;
     bool is_paused = false;
+    bool is_kept = false;  // the section comes out of each computation unchanged (hyd_keeps_section)
     uint32_t search = 0;  // stamp of the current search
     std::size_t num = 0;  // entries of the current search
     std::array<uint32_t, slots> key{};
@@ -73,9 +73,7 @@ energy_memo memo;
 float energy_at(float w, float q, xs_i& xs, xs_o& o) {
     if (memo.is_on && !memo.is_paused)
         if (const float* e = memo.find(w)) return *e;
-    xs_ctl c;
-    u_xs_c(c);
-    hydpar(w, q, xs, c, o);
+    crit_eval(w, q, xs, o);
     memo.put(w, o.hp.eg);
     return o.hp.eg;
 }
@@ -146,18 +144,23 @@ float eslope(float ws1, float ws2, float q, xs_i& xs, xs_o& o) {
     return eslope_e(ws1, ws2, q, xs, o, e1);
 }
 
-bool crit_memo_fits(const xs_i& xs) {
-    return xs.num_se <= 1 && !xs.ice.is_ice && !xs.p_debris.is_on && !xs.pilot.is_pilot && !xs.is_n_brownlie &&
-           !xs.is_n_limerinos && !xs.is_n_van_rijn &&
-           std::memcmp(xs.n_val.data(), xs.n_val_in.data(), sizeof(float) * n_max) == 0;
-}
+bool crit_memo_fits(const xs_i& xs) { return hyd_plain_section(xs); }
 
 crit_memo_scope::crit_memo_scope(const xs_i& xs) {
     memo.is_paused = false;
     memo.is_on = crit_memo_fits(xs);
+    memo.is_kept = memo.is_on && hyd_keeps_section(xs);
+    if (memo.is_kept) hyd_names(xs);
     if (memo.is_on) memo.begin();
 }
-crit_memo_scope::~crit_memo_scope() { memo.is_on = memo.is_paused = false; }
+crit_memo_scope::~crit_memo_scope() { memo.is_on = memo.is_paused = memo.is_kept = false; }
+
+void crit_eval(float w, float q, xs_i& xs, xs_o& o) {
+    xs_ctl c;
+    u_xs_c(c);
+    if (memo.is_kept) hydpar_kept(w, q, xs, c, o);
+    else hydpar(w, q, xs, c, o);
+}
 
 void crit_memo_put(float w, float e) { memo.put(w, e); }
 

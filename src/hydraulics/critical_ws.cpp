@@ -24,11 +24,7 @@ float el_min_ch(const xs_i& xs) { return xs.elmin.w(4); }
 
 // The control record is set afresh on each evaluation (u_xs_c, and the ice fields by
 // hydpar itself), so it lives for the one call.
-void eval(float w, float q, xs_i& xs, xs_o& o) {
-    xs_ctl c;
-    u_xs_c(c);
-    hydpar(w, q, xs, c, o);
-}
+void eval(float w, float q, xs_i& xs, xs_o& o) { crit_eval(w, q, xs, o); }
 
 struct crit_scratch {
     xs_i work;

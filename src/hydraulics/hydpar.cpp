@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/state_reset.h"
@@ -328,19 +329,30 @@ void hyd_not_finite(xs_o& o) {
     o.is_nan = true;
 }
 
-void hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
-    // A NaN would make every comparison of the slicing false and the section look
-    // dry; the caller is told instead.
-    if (!std::isfinite(ws) || !std::isfinite(q) || xs_ground_not_finite(xs)) {
-        hyd_not_finite(o);
-        return;
-    }
+void hyd_names(const xs_i& xs) {
     if (xs.ns >= 1 && xs.ns <= mod_data::node_a.ubound()) {
         const node& nd = mod_data::node_a(xs.ns);
         mod_data::hydpar_river_name = nd.river_name;
         mod_data::hydpar_reach_name = nd.reach_name;
         mod_data::hydpar_river_station = nd.rs_text;
     }
+}
+
+bool hyd_plain_section(const xs_i& xs) {
+    return xs.num_se <= 1 && !xs.ice.is_ice && !xs.p_debris.is_on && !xs.pilot.is_pilot && !xs.is_n_brownlie &&
+           !xs.is_n_limerinos && !xs.is_n_van_rijn &&
+           std::memcmp(xs.n_val.data(), xs.n_val_in.data(), sizeof(float) * n_max) == 0;
+}
+
+bool hyd_keeps_section(const xs_i& xs) {
+    return hyd_plain_section(xs) && !xs.is_k && !xs.is_mann_v && !xs.is_n_tab_q && !xs.is_n_seas && !xs.is_n_cal;
+}
+
+namespace {
+
+// The computation after the checks of the input; restore_n: the working n values go
+// back to the reference values at the end (unless a sediment roughness owns them).
+void hydpar_checked(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, bool restore_n) {
     hyd_scratch& sc = scratch();
     sc.is_saved = false;
     float ws_calc = hyd_ice(ws, xs, xc);
@@ -366,7 +378,30 @@ void hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
         if (xs.num_se >= 3) xs.se_set(3) = sc.se3;
         sc.is_saved = false;
     }
-    if (!xs.is_n_brownlie && !xs.is_n_limerinos && !xs.is_n_van_rijn) xs.n_val = xs.n_val_in;
+    if (restore_n && !xs.is_n_brownlie && !xs.is_n_limerinos && !xs.is_n_van_rijn) xs.n_val = xs.n_val_in;
+}
+
+}  // namespace
+
+void hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
+    // A NaN would make every comparison of the slicing false and the section look
+    // dry; the caller is told instead.
+    if (!std::isfinite(ws) || !std::isfinite(q) || xs_ground_not_finite(xs)) {
+        hyd_not_finite(o);
+        return;
+    }
+    hyd_names(xs);
+    hydpar_checked(ws, q, xs, xc, o, true);
+}
+
+void hydpar_kept(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o) {
+    if (!std::isfinite(ws) || !std::isfinite(q)) {
+        hyd_not_finite(o);
+        return;
+    }
+    // Nothing of the computation moves the n values of such a section: the restore
+    // would copy them onto themselves.
+    hydpar_checked(ws, q, xs, xc, o, false);
 }
 
 }  // namespace wep

@@ -2,6 +2,7 @@
 // single entry every one-dimensional computation uses.
 //
 //   hydpar      prepares (ice, lidded mean bed), computes, Froude, ice areas, restores
+//   hydpar_kept hydpar of a section known to come out unchanged: no ground scan, names, n restore
 //   hyd         chooses the sets, computes them, splits the flow, energy and depth
 //   hyd_ice     water surface under the ice
 //   hyd_froude  Froude numbers of the section and the main channel
@@ -22,6 +23,23 @@ namespace wep {
 // A water surface, flow or ground elevation that is not a finite number computes
 // nothing: o.is_nan is set and the property block holds NaN (never a dry section).
 void hydpar(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
+// True when the computation carries nothing from one call to the next on the section:
+// one station-elevation set, no ice, debris, pilot channel or sediment roughness, and
+// the working n values at their reference values.
+bool hyd_plain_section(const xs_i& xs);
+// hyd_plain_section, and no roughness factor acts on the section (n from roughness
+// heights, vertical n, flow, seasonal or calibration factors): hydpar then leaves the
+// section record exactly as it found it.
+bool hyd_keeps_section(const xs_i& xs);
+// hydpar of a section for which hyd_keeps_section holds, whose ground has been found
+// finite (xs_ground_not_finite), both unchanged since, and whose names the messages
+// already carry (hyd_names, no other section computed since): the same result without the
+// scan of the ground, the names and the restore of the n values. For callers that compute
+// one section at many water surfaces.
+void hydpar_kept(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o);
+// The river, reach and station of the section for the messages of a computation
+// (mod_data::hydpar_river_name, _reach_name, _river_station); hydpar sets them each call.
+void hyd_names(const xs_i& xs);
 // True when a ground elevation or station of the working line or of the section's
 // sets is not a finite number.
 bool xs_ground_not_finite(const xs_i& xs);

@@ -145,8 +145,9 @@ void sl_check(pslice& ps, int& count, float ws, const se_record& se, const clip_
 
 void sl_combine(clip_list& a, const clip_list& b) {
     // The stretches of both lists, then their merge: fixed room for two full lists, so
-    // nothing is allocated (this runs for every property computation under ice).
-    std::array<std::pair<float, float>, 2 * clip_max> st, m;
+    // nothing is allocated, and left uncleared (this runs for every property computation
+    // under ice).
+    std::array<stretch, 2 * clip_max> st, m;
     std::size_t ns = 0;
     for (int k = 1; k <= std::min<int>(a.num, clip_max); ++k) st[ns++] = {a.sta_beg(k), a.sta_end(k)};
     for (int k = 1; k <= std::min<int>(b.num, clip_max); ++k) st[ns++] = {b.sta_beg(k), b.sta_end(k)};

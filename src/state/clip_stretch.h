@@ -10,9 +10,9 @@
 // Stations in ft (or m); undefined (3.4e38) marks a stretch that does not exist.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <span>
-#include <utility>
 
 #include "state/se_points.h"
 
@@ -33,8 +33,17 @@ struct clip_hit {
 };
 clip_hit cl_st_ch(const clip& a, const clip& b, float x, int dir);
 
+// A (start, end) stretch of stations, ordered by start, then end. Plain data: the
+// fixed rooms of stretches are not cleared at every call, only their counted entries
+// are written and read.
+struct stretch {
+    float first;
+    float second;
+    auto operator<=>(const stretch&) const = default;
+};
+
 // Writes the merged stretches of `sorted` (sorted by start) to out (room for as many as
 // `sorted` holds) and returns how many there are.
-std::size_t merge_stretches(std::span<const std::pair<float, float>> sorted, std::pair<float, float>* out);
+std::size_t merge_stretches(std::span<const stretch> sorted, stretch* out);
 
 }  // namespace wep

@@ -312,7 +312,10 @@ TEST(Critical, SectionLoaderResetsAStaleResult) {
 // keeps the twin from the record (every energy computed). Both searches give the same
 // answer to the bit: water surfaces, energies, candidates, flags and the properties
 // at the critical water surface. The cases take the secant refinement, the quarter-point
-// bisection and the break test of a levee section.
+// bisection and the break test of a levee section. On a plain section without roughness
+// factors the search's computations also skip the ground scan and the n restore; the
+// seasonal case has a factor that scales the n values at every computation, which only
+// the restore keeps from piling up.
 TEST(Critical, ReusedEnergiesGiveTheSameSearch) {
     struct Case {
         const char* name;
@@ -334,7 +337,14 @@ TEST(Critical, ReusedEnergiesGiveTheSameSearch) {
         se_elmin(*xs, -1.0e38f, 1.0e38f, xs->elmin);
         return xs;
     };
+    const auto seasonal = [overbank] {
+        auto xs = overbank();
+        xs->is_n_seas = true;
+        xs->n_fac_seas = 1.25f;
+        return xs;
+    };
     const std::vector<Case> cases = {
+        {"seasonal", seasonal, 900.0f},
         {"rectangle", rectangle, 300.0f},   {"trapezoid low", trapezoid, 50.0f},
         {"trapezoid", trapezoid, 800.0f},   {"trapezoid high", trapezoid, 5000.0f},
         {"levee", levee, 150.0f},           {"levee high", levee, 2500.0f},
@@ -399,10 +409,27 @@ TEST(Critical, ReusedEnergiesOnlyOnPlainSections) {
         {"scaled n", [](xs_i& x) { x.n_val(1) *= 1.1f; }},
     };
     EXPECT_TRUE(crit_memo_fits(*rectangle()));
+    EXPECT_TRUE(hyd_keeps_section(*rectangle()));
     for (const auto& [name, change] : cases) {
         auto xs = rectangle();
         change(*xs);
         EXPECT_FALSE(crit_memo_fits(*xs)) << name;
+        EXPECT_FALSE(hyd_keeps_section(*xs)) << name;
+    }
+    // A roughness factor changes the working n values during a computation: the energies
+    // are reused, the computation still restores the n values.
+    const std::vector<std::pair<const char*, std::function<void(xs_i&)>>> factors = {
+        {"roughness heights", [](xs_i& x) { x.is_k = true; }},
+        {"vertical n", [](xs_i& x) { x.is_mann_v = true; }},
+        {"flow factors", [](xs_i& x) { x.is_n_tab_q = true; }},
+        {"seasonal factor", [](xs_i& x) { x.is_n_seas = true; }},
+        {"calibration factor", [](xs_i& x) { x.is_n_cal = true; }},
+    };
+    for (const auto& [name, change] : factors) {
+        auto xs = rectangle();
+        change(*xs);
+        EXPECT_TRUE(crit_memo_fits(*xs)) << name;
+        EXPECT_FALSE(hyd_keeps_section(*xs)) << name;
     }
 }
 
