@@ -9,26 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "services/mod_writ.h"
 
 namespace wep::lw_text {
 
 // The lines into the message buffer and sent as one group.
-inline void send(const std::vector<std::string>& lines) {
-    int n = 0;
-    for (const auto& l : lines) mod_writ::line_a(++n) = l;
-    mod_writ::mwr_l_all(n);
-}
+inline void send(const std::vector<std::string>& lines) { mod_writ::send_block(lines); }
 
 inline std::string trimmed(const std::string& s) {
     const std::size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-inline std::string trim_right(const std::string& s) {
-    const std::size_t b = s.find_last_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(0, b + 1);
-}
+inline std::string trim_right(const std::string& s) { return rtrim_blanks(s); }
 
 inline std::string padded(const std::string& s, std::size_t w) {
     std::string r = s.substr(0, std::min(s.size(), w));
