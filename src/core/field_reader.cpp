@@ -1,7 +1,6 @@
 #include "core/field_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -82,6 +81,17 @@ bool number_text(std::string_view field, std::string& text) {
     }
     return true;
 }
+
+// The whole of a number text converted by `convert` (strtod or strtof): false unless every
+// character is taken and the value is finite in the target type.
+template <class T, class Convert>
+bool convert_whole(const std::string& text, Convert convert, T& out) {
+    char* end = nullptr;
+    const T v = convert(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
 }  // namespace
 
 bool parse_double(std::string_view field, double& out) {
@@ -91,13 +101,7 @@ bool parse_double(std::string_view field, double& out) {
         out = 0.0;
         return true;
     }
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return false;
-    if (!std::isfinite(v)) return false;
-    out = v;
-    return true;
+    return convert_whole(text, [](const char* t, char** e) { return std::strtod(t, e); }, out);
 }
 
 namespace {
@@ -140,12 +144,7 @@ bool parse_real(std::string_view field, float& out) {
         return true;
     }
     if (exact_decimal(text, out)) return true;
-    char* end = nullptr;
-    const float v = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return false;
-    if (!std::isfinite(v)) return false;
-    out = v;
-    return true;
+    return convert_whole(text, [](const char* t, char** e) { return std::strtof(t, e); }, out);
 }
 
 bool parse_logical(std::string_view field, bool& out) {
