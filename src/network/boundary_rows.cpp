@@ -9,6 +9,7 @@
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
 #include "network/reach_2d_bnd.h"
+#include "network/reach_end_control.h"
 #include "network/skyline.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_records.h"
@@ -124,6 +125,28 @@ junction_step_result junction_std_step(boundary_work& w, int32_t nk, float zk, f
 
 int32_t node_of(int32_t pt) { return mod_ibc::ics2node(pt); }
 
+// The downstream end n of a reach (row r) whose flow runs out of it while the stage below
+// lies under the end's critical stage: the flow passes critical depth at the end, as over a
+// free overfall, and the stage below no longer pulls the end under it. The row
+// theta dZ(n) - theta dZc/dQ dQ(n) = Zc(Qe) - Ze(n) holds the end at its critical stage.
+// Which of the two rows a step takes is decided from the step's starting values (the stage
+// below then, zbelow_start, against the critical stage of the end's starting flow), so that
+// the row does not change between the iterations of a step. Returns false (nothing written)
+// where the stage below is at or above it: the end's own row then ties it to the stage below.
+bool critical_end_row(int32_t r, int32_t n, float zbelow_start) {
+    const float q0 = mod_ccomp::q(n);
+    if (!(q0 > 0.0f) || !(qe(n) > 0.0f)) return false;
+    const critical_stage_result zc0 = critical_stage(n, q0);
+    if (!zc0.is_found || !(zbelow_start < zc0.z)) return false;
+    const critical_stage_result zc = critical_stage(n, qe(n));
+    if (!zc.is_found) return false;
+    const float th = theta();
+    skyput(th, r, r);
+    skyput(-th * zc.dz_dq, r, r - 1);
+    b(r) = zc.z - ze(n);
+    return true;
+}
+
 }  // namespace
 
 float junction_fallback(const junction_step_result& sr, float zds, float dzp) {
@@ -175,15 +198,17 @@ void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
             return;
         }
         const int32_t s = mod_cbnd::ndcon(1, nr);
-        skyput(th, r, r);
-        skyput(-th, r, mod_ccomp::irowzsa(s));
         float zd = mod_storage::zsa(s) + th * mod_storage::dzsa(s);
         const xs_rating rt = node_rating(w.rating_xs, n);
         if (rt.is_on) {
             const float zr = rating_stage(rt, mod_ccomp::q(n) + mod_ccomp::dq(n));
             zd = rt.is_raise_only ? std::max(zd, zr) : zr;
         }
-        b(r) = zd - ze(n);
+        if (!critical_end_row(r, n, mod_storage::zsa(s))) {
+            skyput(th, r, r);
+            skyput(-th, r, mod_ccomp::irowzsa(s));
+            b(r) = zd - ze(n);
+        }
         book_store_flow(s, qe(n), true, slot_of(jct_un::slot_ds_a, nr));
         return;
     }
@@ -205,6 +230,7 @@ void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
             b(r) = rhs;
         } else {
             const int32_t m = mod_cbnd::ndcon(1, nr);
+            if (critical_end_row(r, n, mod_ccomp::z(m))) return;
             skyput(th, r, r);
             skyput(-th, r, irowz(m));
             if (mod_un_con::is_junction_standard_step && jn.is_std_step) {

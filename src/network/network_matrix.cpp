@@ -17,6 +17,7 @@
 #include "network/modified_puls.h"
 #include "network/network_properties.h"
 #include "network/rating_families.h"
+#include "network/reach_2d_bnd.h"
 #include "network/skyline.h"
 #include "network/skytoyale.h"
 #include "network/storage_area.h"
@@ -95,6 +96,53 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
     cc::xstw(n) = p.dac + p.dav + p.ds;
 }
 
+// How the segment's averaged friction slope, by the method the momentum residual takes,
+// moves with each end's conveyance, relative to the arithmetic mean's half share (1 for the
+// arithmetic mean): multipliers of the friction terms of the momentum row's stage
+// derivatives, which are written for the arithmetic mean.
+struct friction_weights {
+    float k1 = 1.0f, k2 = 1.0f;
+};
+friction_weights conveyance_weights(int32_t method, const end_state& e1, const end_state& e2) {
+    friction_weights w;
+    const double s1 = e1.sf, s2 = e2.sf;
+    auto harmonic = [&] {
+        const double sum = s1 + s2;
+        if (sum == 0.0 || (s1 < 0.0) != (s2 < 0.0)) return;
+        w.k1 = static_cast<float>(4.0 * s2 * s2 / (sum * sum));
+        w.k2 = static_cast<float>(4.0 * s1 * s1 / (sum * sum));
+    };
+    switch (method) {
+        case 1: {
+            // SF = r|r|, r = (Q1 + Q2)/(K1 + K2): dSF/dKi = -2 SF/(K1 + K2), against the
+            // arithmetic mean's -SFi/Ki.
+            const double ksum = static_cast<double>(e1.c) + e2.c;
+            if (ksum == 0.0 || s1 == 0.0 || s2 == 0.0) break;
+            const double r = (static_cast<double>(e1.q) + e2.q) / ksum;
+            const double sf = r * std::fabs(r);
+            w.k1 = static_cast<float>(2.0 * sf / ksum * e1.c / s1);
+            w.k2 = static_cast<float>(2.0 * sf / ksum * e2.c / s2);
+            break;
+        }
+        case 2:
+            break;
+        case 3: {
+            if (s1 == 0.0 || s2 == 0.0) break;
+            const double gm = std::sqrt(std::fabs(s1 * s2)) * (s1 < 0.0 ? -1.0 : 1.0);
+            w.k1 = static_cast<float>(gm / s1);
+            w.k2 = static_cast<float>(gm / s2);
+            break;
+        }
+        case 4:
+            harmonic();
+            break;
+        default:
+            if (!(s2 < 0.0 || s2 > s1)) harmonic();
+            break;
+    }
+    return w;
+}
+
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
     const std::string where = reach > 0 ? "river " + rtrim(mod_cbnd::river_name(reach)) + ", reach " +
                                               rtrim(mod_cbnd::reach_name(reach)) + ", "
@@ -122,6 +170,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const bool is_fr_red = mod_un_con::is_use_froude_reduction;
     const float fr_ratio = mod_un_con::fr_ratio;
     const float tdt = 2.0f * dt;
+    const bool ds_in_2d = reach > 0 && reach_ds_in_2d(reach);
+    const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
 
     // The table points of the section `ahead` sections downstream, and the table record of the
     // section `record_ahead` downstream, are asked from memory while this segment's rows are written (the same stage
@@ -192,8 +242,31 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
                           theta * gaa * brack1;
         const float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
                           theta * gaa * brack2;
-        float zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * brackz1 + 0.5f * theta * g * e1.da * slope;
-        float zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * brackz2 + 0.5f * theta * g * e2.da * slope;
+        const auto stage_terms = [&](float bz1, float bz2, float& zm1, float& zm2) {
+            zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
+            zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
+        };
+        float zm1, zm2;
+        stage_terms(brackz1, brackz2, zm1, zm2);
+        // Where the two ends' friction slopes differ widely (a drawdown to a shallow end, a
+        // drop, a steep stretch), the arithmetic mean's friction derivative of the shallow end
+        // can outweigh the pressure term and turn the row's response to that end's stage
+        // around, while the mean the residual takes (harmonic, of the conveyances, ...) moves
+        // far less: the iterations then run away from the solution. There the stage terms take
+        // the derivatives of the residual's own mean. A segment at a reach end joined to a 2D
+        // area keeps the rows' own terms: the area holds that end to its stage, and the
+        // exchange with the area is built on that tie.
+        const bool end_in_2d = (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d);
+        if ((zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d) {
+            const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
+            float bz1 = fw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
+            float bz2 = fw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+            if (checked) {
+                if (std::isnan(bz1)) bz1 = 0.0f;
+                if (std::isnan(bz2)) bz2 = 0.0f;
+            }
+            stage_terms(bz1, bz2, zm1, zm2);
+        }
         if (checked) {
             if (e1.c == 0.0f) zm1 = 0.0f;
             if (e2.c == 0.0f) zm2 = 0.0f;
