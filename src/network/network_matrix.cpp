@@ -102,6 +102,7 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
 // derivatives, which are written for the arithmetic mean.
 struct friction_weights {
     float k1 = 1.0f, k2 = 1.0f;
+    float q1 = 1.0f, q2 = 1.0f;  // the same for each end's flow
 };
 friction_weights conveyance_weights(int32_t method, const end_state& e1, const end_state& e2) {
     friction_weights w;
@@ -109,8 +110,8 @@ friction_weights conveyance_weights(int32_t method, const end_state& e1, const e
     auto harmonic = [&] {
         const double sum = s1 + s2;
         if (sum == 0.0 || (s1 < 0.0) != (s2 < 0.0)) return;
-        w.k1 = static_cast<float>(4.0 * s2 * s2 / (sum * sum));
-        w.k2 = static_cast<float>(4.0 * s1 * s1 / (sum * sum));
+        w.q1 = w.k1 = static_cast<float>(4.0 * s2 * s2 / (sum * sum));
+        w.q2 = w.k2 = static_cast<float>(4.0 * s1 * s1 / (sum * sum));
     };
     switch (method) {
         case 1: {
@@ -120,6 +121,8 @@ friction_weights conveyance_weights(int32_t method, const end_state& e1, const e
             if (ksum == 0.0 || s1 == 0.0 || s2 == 0.0) break;
             const double r = (static_cast<double>(e1.q) + e2.q) / ksum;
             const double sf = r * std::fabs(r);
+            w.q1 = static_cast<float>(2.0 * std::fabs(r) / ksum * e1.q / s1);
+            w.q2 = static_cast<float>(2.0 * std::fabs(r) / ksum * e2.q / s2);
             w.k1 = static_cast<float>(2.0 * sf / ksum * e1.c / s1);
             w.k2 = static_cast<float>(2.0 * sf / ksum * e2.c / s2);
             break;
@@ -129,8 +132,8 @@ friction_weights conveyance_weights(int32_t method, const end_state& e1, const e
         case 3: {
             if (s1 == 0.0 || s2 == 0.0) break;
             const double gm = std::sqrt(std::fabs(s1 * s2)) * (s1 < 0.0 ? -1.0 : 1.0);
-            w.k1 = static_cast<float>(gm / s1);
-            w.k2 = static_cast<float>(gm / s2);
+            w.q1 = w.k1 = static_cast<float>(gm / s1);
+            w.q2 = w.k2 = static_cast<float>(gm / s2);
             break;
         }
         case 4:
@@ -141,6 +144,55 @@ friction_weights conveyance_weights(int32_t method, const end_state& e1, const e
             break;
     }
     return w;
+}
+
+// Friction of a segment whose cross sections lie far apart for its flow: where the distance
+// over which the flow's depth settles back to its normal depth after a disturbance (about
+// (1 - Fr^2) / |dSf/dy|) is short against the segment, the centred friction of the
+// four-point rows leaves a disturbance alternating from section to section undamped (a
+// steep stretch at the plan's spacing, a drawdown to a drop): depths zig-zag and the
+// iterations find roots far from the flow. The centring is kept while
+//   phi = DXE |dSf/dz| / (2 |1 - r Fr^2|)
+// (|dSf/dz| summed over the two ends, Fr^2 their mean, r the inertia reduction) is at most 2,
+// where the alternating disturbance shrinks at least threefold from section to section. Above
+// it the friction leans towards the section the flow's disturbances come from (the upstream
+// end where the segment is subcritical), the share of the other end falling as 1/phi: the
+// friction slope is (1 - 2 psi) Sf1 + 2 psi Sf (Sf the method's mean, psi = 1/phi), and the
+// row's friction derivatives are those of that slope. A supercritical segment (1 - Fr^2 < 0
+// with the inertia terms in full) has no solution the network's one condition at each end can
+// pick out: its inertia terms are reduced away, as the Froude-number reduction does at and
+// above its largest Froude number. Segments with flow against the reach or without
+// conveyance keep the rows' own terms.
+struct upwind_friction {
+    float sf = 0.0f;           // friction slope of the segment
+    float fr_red = 1.0f;       // inertia reduction of the segment
+    bool is_upwinded = false;  // the friction leans to one end
+    friction_weights w;        // multipliers of the friction derivatives (1: the centred rows)
+};
+constexpr double centred_friction_limit = 2.0;
+upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red) {
+    upwind_friction u;
+    u.sf = sf;
+    u.fr_red = fr_red;
+    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
+    double c_eff = 1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
+    if (c_eff < 0.0) {
+        u.fr_red = 0.0f;
+        c_eff = 1.0;
+    }
+    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
+    const double phi = dxe * dsf_dz / (2.0 * c_eff);
+    if (!(phi > centred_friction_limit)) return u;
+    u.is_upwinded = true;
+    const double psi = 1.0 / phi;  // share of the mean; the upstream end takes the rest
+    const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
+    const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
+    u.sf = static_cast<float>(a * e1.sf + m * sf);
+    u.w.q1 = static_cast<float>(2.0 * a + m * mw.q1);
+    u.w.k1 = static_cast<float>(2.0 * a + m * mw.k1);
+    u.w.q2 = static_cast<float>(m * mw.q2);
+    u.w.k2 = static_cast<float>(m * mw.k2);
+    return u;
 }
 
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
@@ -224,11 +276,20 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         }
         const matrix_slope_values sl = matrix_slope(i + 1, e1.v, e2.v, dxe);
         const float dx2dt = 1.0f / (tdt * dxe);
+        const bool end_in_2d = (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d);
+        upwind_friction uf;
+        uf.sf = sf;
+        uf.fr_red = fr_red;
+        if (!end_in_2d) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red);
+        fr_red = uf.fr_red;
+        const float sf_used = uf.sf;
+        const bool upwinded = uf.is_upwinded;
+        const friction_weights& uw = uf.w;
 
-        float brack1 = (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
-        float brack2 = (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
-        float brackz1 = e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
-        float brackz2 = e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+        float brack1 = uw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
+        float brack2 = uw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
+        float brackz1 = uw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
+        float brackz2 = uw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
         if (checked) {
             if (e1.sf == 0.0f || std::isnan(brack1)) brack1 = 0.0f;
             if (e2.sf == 0.0f || std::isnan(brack2)) brack2 = 0.0f;
@@ -237,7 +298,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         }
         const float gaa = g * aa;
         const float dzs = e2.z - e1.z;
-        const float slope = sf + sl.svh;
+        const float slope = sf_used + sl.svh;
         const float qm1 = ((dxc * e1.phi + dxv * (1.0f - e1.phi)) * dx2dt - e1.beta * e1.v * tdxe) * fr_red +
                           theta * gaa * brack1;
         const float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
@@ -256,8 +317,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         // the derivatives of the residual's own mean. A segment at a reach end joined to a 2D
         // area keeps the rows' own terms: the area holds that end to its stage, and the
         // exchange with the area is built on that tie.
-        const bool end_in_2d = (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d);
-        if ((zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d) {
+        if (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d) {
             const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
             float bz1 = fw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
             float bz2 = fw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
