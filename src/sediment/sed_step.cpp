@@ -160,10 +160,11 @@ void sed_trans(job_c& job, bool pass_flag, const sed_host_requests* host) {
     // is a trial whose changes, all but the sources it hands to the solver, are undone.
     const bool is_solver = skyseddata::is_adv_dif_transport && mod_sed::is_unsteady_sed;
     if (!pass_flag || !is_solver) {
+        // In the second pass each section's row takes its concentration from what the
+        // section lets pass (sed_seg_hand_over); the rows no section reached follow.
+        if (is_solver) skyseddata::setsectionrows(sed_solver_rows());
         sed_trans_pass(job, host);
-        // The solver advanced with the trial's sources; the bed changed by the second
-        // pass's exchange: the water column takes the difference, so that the books close.
-        if (is_solver) skyseddata::correctskysedsources(mod_sed::sed_con.dt * 3600.0f);
+        if (is_solver) skyseddata::finishskysedstep(mod_sed::sed_con.dt * 3600.0f);
         return;
     }
     sed_pass_state saved = sed_pass_state::save();
