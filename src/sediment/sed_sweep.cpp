@@ -194,6 +194,8 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
     sed_tran_inc(tran, cur.ct, sed_i_a, 0);
     sed_loop_init(con, w, cur);
     sed_t_mass_rec& tm = sed_t_mass;
+    // The lateral group belongs to the flow between two sections of one segment.
+    tm.mass_extra_a.fill(0.0f);
     for (;;) {
         const sed_t_ct ct = cur.ct;
         sed_xs& sx = sed_xs_a(ct.nxs);
@@ -218,7 +220,10 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         // 8. The section's record of the binary result file (open in the unsteady sediment
         // run only), on its result steps; a trial pass writes nothing.
         if (sed_qw_is_due(con) && !sed_sweep_is_trial) sed_qw_write_xsec(con, set, sx, sed_c_adj, sweep_res);
-        // 9. Lateral structures.
+        // 9. Lateral structures: the lateral group starts again for the flow below the
+        // section; what the structures take from the section's outflow leaves it (booked,
+        // negative, as lateral-structure mass of the next section, whose inflow it reduces),
+        // and what waits at the next node joins it (positive).
         for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_extra_a(k) = 0.0f;
         const int32_t ix = i_xs_of(ct.node);
         if (ix >= 1 && ix <= sed_nsec_lw_a.ubound(2) && sed_nsec_lw_a(1, ix) > 0)
