@@ -370,7 +370,9 @@ TEST(UnsteadySedWaterColumn, LateralWeirDiversionIsBooked) {
                         solver ? "on" : "off", k, out_3000, lat[4], lost);
             EXPECT_LT(lat[4], -0.01 * out_3000);
             for (int i : {0, 1, 2, 3, 5}) EXPECT_EQ(lat[static_cast<std::size_t>(i)], 0.0f) << i;
-            if (!solver) EXPECT_ABS(lat[4], lost, 1e-5 * out_3000);
+            if (!solver) {
+                EXPECT_ABS(lat[4], lost, 1e-5 * out_3000);
+            }
             const ClassBooks b = books_of(k, run.hdf_path);
             std::printf("  in %.4f lat %.4f out %.4f bed %.4f held %.4f residual %.3g\n", b.in, b.lat, b.out, b.bed,
                         b.held, b.residual());
