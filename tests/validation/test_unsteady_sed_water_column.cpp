@@ -47,6 +47,24 @@ json two_class_bed() {
     return r;
 }
 
+// A series load at station st: 100 tons over the first 48 h (50 tons/day), 70 % class 9 and
+// 30 % class 10 at every load.
+json series_load(const std::string& st) {
+    json table = json::array(), grad = json::array();
+    for (const double load : {1.0, 1000.0}) {
+        json row = json::array({load}), g = json::array({load});
+        for (int k = 1; k <= 20; ++k) {
+            const double f = k == 9 ? 0.7 : (k == 10 ? 0.3 : 0.0);
+            row.push_back(f);
+            g.push_back(f);
+        }
+        table.push_back(row);
+        grad.push_back(g);
+    }
+    return json{{"kind", "TS"},      {"river", "Creek"}, {"reach", "Main"}, {"station", st}, {"profile_loads", 50.0},
+                {"table", table}, {"series", {{"intervals", {{48.0, 100.0}}}, {"gradation", grad}}}};
+}
+
 // A load of `tons_day` at every flow, 70 % class 9 and 30 % class 10, at station st.
 json rating_load(const std::string& st, double tons_day) {
     json lo = json::array({1.0, tons_day}), hi = json::array({1000.0, tons_day});
@@ -194,14 +212,16 @@ ClassBooks books_of(int k, const std::string& hdf) {
 // and of the HDF5 "Sediment Concentration" and "Mass In Cum" at every output time >= 0; the
 // books' residual |in + lat - out - bed - held| / in below 1e-5 (single-precision sums over
 // 288 steps; the measured values printed). Before the rows took their concentration from what
-// their sections let pass, the solver's concentrations went below zero in every case (measured
-// minima: -90, -92, -123 and -2148 mg/l; "Mass In Cum" -0.09 t at the weir).
+// their sections let pass, the solver's concentrations went below zero in the first four
+// cases (measured minima: -90, -92, -123 and -1920 mg/l; "Mass In Cum" -0.017 t below the
+// weir) and the books did not close in any.
 struct NegativeCase {
     const char* name;
     Reach reach;
     const char* interval;
     json sed;       // loads, pass-through stations, lateral structures
     json structures;
+    double in_factor = 1.0;  // the loads that enter: this many times the head's
 };
 
 std::vector<NegativeCase> negative_cases() {
@@ -225,6 +245,13 @@ std::vector<NegativeCase> negative_cases() {
     v.push_back({"n 0.3 above a weir", rough, "15MIN",
                  json{{"loads", {rating_load("6000", 300.0)}}, {"lateral_structures", {{{"structure", "Spill"}}}}},
                  json::array({weir("2500", 100.5)})});
+    // A series load inside the reach (at 5000, taken in at the section after it, 4000) beside
+    // the same series at the head, 15-minute steps: the solver's row of a section with such a
+    // load takes what entered it once (before the mend the section handed its whole outflow
+    // to the solver beside what the rows above carried in: 14.3 tons more passed 3000 than
+    // without the solver, and the books gained them).
+    v.push_back({"load inside the reach", Reach{}, "15MIN", json{{"loads", {series_load("8000"), series_load("5000")}}},
+                 json::array(), 2.0});
     return v;
 }
 
@@ -250,11 +277,17 @@ TEST(UnsteadySedWaterColumn, ConcentrationsNeverNegativeAndTheBooksClose) {
             EXPECT_GE(conc_min, 0.0f);
             EXPECT_GE(in_min, 0.0f);
             for (int k : {9, 10}) {
-                const ClassBooks b = books_of(k, r.hdf_path);
+                ClassBooks b = books_of(k, r.hdf_path);
+                b.in *= c.in_factor;
                 std::printf("  class %d: in %.4f lat %.4f out %.4f bed %.4f held %.4f  residual %.3g\n", k, b.in, b.lat,
                             b.out, b.bed, b.held, b.residual());
                 EXPECT_GT(b.in, 1.0) << k;
                 EXPECT_LT(b.residual(), 1e-5) << k;
+                if (c.in_factor != 1.0 && !solver) {
+                    // the inner load is the head's: In(4000) - Out(5000) = In(8000)
+                    const std::vector<const sed_xs*> xs = sections();
+                    EXPECT_REL(double(xs[4]->mass_in_cum_a(k)) - xs[3]->mass_out_cum_a(k), xs[0]->mass_in_cum_a(k), 1e-5);
+                }
             }
         }
     }
