@@ -159,7 +159,7 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
         for (int32_t k = k_first; k <= k_last; ++k) {
             const int32_t j = k - con.class_first + 1;
             const float to_volume = 2000.0f / (dt * mod_sed::unit_weight_lbs_a(k));
-            const float out = std::max(tm.mass_out_a(k), 0.0f);
+            const float out = tm.mass_out_a(k);
             into(j) = out * to_volume;
             skyseddata::setsourcexs(ics, j, is_head ? into(j) : (out - tm.mass_in_a(k)) * to_volume);
         }

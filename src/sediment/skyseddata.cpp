@@ -151,11 +151,19 @@ float storage_length(int32_t r, int32_t i) {
 }
 
 // The reach that holds row i (0: none).
+// The reaches' rows are consecutive in reach order (the set-up checks it), so the reach is
+// found by bisection over their last rows.
 int32_t reach_of_row(int32_t i) {
     using namespace mod_cbnd;
-    for (int32_t r = 1; r <= nrch; ++r)
-        if (i >= icsu(r) && i <= icsd(r)) return r;
-    return 0;
+    int32_t lo = 1, hi = nrch;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (icsd(mid) < i)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return nrch >= 1 && i >= icsu(lo) && i <= icsd(lo) ? lo : 0;
 }
 
 // What enters row i of reach r in the step from the rows it couples to, its source
