@@ -131,8 +131,11 @@ void us_sed(sed_step_state& sed, const sed_step_calls& calls) {
     namespace tm = mod_time;
     sed_con_rec& c = mod_sed::sed_con;
 
-    // 1. Warm-up: no sediment unless a warm-up option asks for it.
-    if (tm::is_warmup) {
+    // 1. Warm-up: no sediment unless a warm-up option asks for it. The clock has moved on to
+    // the next step before this call, so after the last warm-up step (which ends at time 0)
+    // the warm-up switch is already off: a step that ended at or before 0 is a warm-up step,
+    // whose hydraulics carry no sediment into the simulation window.
+    if (tm::is_warmup || tm::d_time_step_beg <= 0.0) {
         if (!read_un_values::is_bathy_warmup && !read_un_values::is_grad_warmup) {
             ss::is_skip_bathy = ss::is_skip_grad = false;
             return;

@@ -147,9 +147,10 @@ float sed_entrain_factor(float mean_length, float depth) {
 void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& c, sed_o& out, sed_xs& sx,
                 const Fixed1<sed_class_size, num_class_max>& class_size_a, const sed_sta& /*sta*/,
                 sed_t_mass_rec& mass) {
-    // 1. The increment's outgoing and extra mass.
+    // 1. The increment's outgoing mass. The lateral group (what joined or left the flow
+    // entering the section at lateral structures since the section above) stays for the bed
+    // update, which books it as the section's lateral-structure mass.
     mass.mass_out_a.fill(0.0f);
-    mass.mass_extra_a.fill(0.0f);
     // 2.-3. Bed areas and the masses that follow the conveying bed area.
     const float a0 = sx.bed_area;
     sed_xsec_bed_area(mass.nxs, mass.nxs_us, mass.nxs_ds, sx);

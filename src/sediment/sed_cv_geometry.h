@@ -7,7 +7,8 @@
 //                      from the section's old or new region areas and its neighbours' old
 //   sed_xsec_width     the conveying, non-conveying active and inside widths of the bed
 //                      from the wetted slices of the section hydraulics
-//   sed_xs_beg         increment start: clears the increment's outgoing and extra mass,
+//   sed_xs_beg         increment start: clears the increment's outgoing mass (the lateral
+//                      group stays for the bed update, which books it),
 //                      recomputes the bed areas and rescales the layer masses by the change
 //                      of conveying bed area, inactive fractions and layer totals,
 //                      entrainment and deposition factors, fall velocities
