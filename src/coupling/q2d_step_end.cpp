@@ -203,6 +203,8 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
     // the face state the equation set brought up to date in the step's outer iterations
     const gridbathstate::GridBathState& fb = solverregion2d::activefacestate(r, a.is_momentum);
     if (st.is_wet) {
+        // what the structures drew beyond a cell's water comes from the cells around it
+        q2d_lat_side_deficits(r, a, links);
         internal_flows(r, st);
         if (eng.postprocessvelocities) eng.postprocessvelocities(r);
         if (eng.postprocessbcflow) eng.postprocessbcflow(r, st.cell_bc_flow_a);

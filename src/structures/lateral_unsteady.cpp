@@ -696,6 +696,8 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     }
     float qcalc = qcalc_in;
     s.env = env;
+    // (what can reach the 2D cells on its sides within this step bounds what leaves them)
+    s.st.c.dt_vol = a.dt;
     if (!s.is_ref_taken) take_start_flows(rec, s);
     // 2. The record for the time and iteration: the weir record, breach growth, gate openings.
     if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);

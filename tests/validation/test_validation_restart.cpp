@@ -326,6 +326,7 @@ struct continuation_case {
     bool is_fv = false;       // the network solved by the finite-volume method
     bool is_2d = false;       // the reach spilling over a lateral weir into a 2D area
     bool is_2d2d = false;     // two 2D areas joined by a weir (2D only)
+    bool is_2d2d_gate = false;  // with is_2d2d: the weir's crest above the water, a gate instead
     double t_rst = t_restart; // hours: the restart file written, the second run started
     // datasets whose first row after the restart is held to another tolerance (relative to
     // the dataset's largest magnitude), or not compared (a negative one)
@@ -362,6 +363,13 @@ void continuation(const continuation_case& cc) {
         s["weir"]["crest"] = {{0, 9.0}, {300, 9.0}};
         s["headwater_2d"] = {{"from", {1000, 100}}, {"to", {1000, 400}}};
         s["tailwater_2d"] = {{"from", {1100, 400}}, {"to", {1100, 100}}};
+        if (cc.is_2d2d_gate) {
+            // a sluice gate 2 ft wide opened 1 ft at station 10, its sill on the ground
+            s["weir"]["crest"] = {{0, 30.0}, {300, 30.0}};
+            s["gates"] = json::array({json{{"name", "G1"}, {"openings", 1}, {"width", 2.0}, {"height", 4},
+                                           {"sill", 0.0}, {"coefficient", 0.6}, {"orifice_coefficient", 0.8},
+                                           {"initial_opening", 1.0}, {"stations", {10}}}});
+        }
         d1["simulation"]["hydrograph_output"] = d1["simulation"]["mapping_output"] = "5MIN";
         d2 = d1;
         d2["simulation"]["start"] = "01JAN2000,0030";
@@ -463,6 +471,23 @@ TEST(RestartFile, ContinuedRunIntoA2dAreaMatchesTheUninterruptedRun) {
 TEST(RestartFile, ContinuedRunOfTwoAreasJoinedByAWeirMatchesTheUninterruptedRun) {
     const std::string cells = "SA 2D Area Conn/Link/HW TW Cells/";
     continuation({.is_2d2d = true,
+                  .t_rst = 0.5,
+                  .first_row_tol = {{cells + "Water Surface HW Cells", 4e-3},
+                                    {cells + "Water Surface TW Cells", 4e-3},
+                                    {"2D Flow Areas/West/Face Velocity", -1.0},
+                                    {"2D Flow Areas/East/Face Velocity", -1.0},
+                                    {"2D Flow Areas/West/Face Shear Stress", -1.0},
+                                    {"2D Flow Areas/East/Face Shear Stress", -1.0}}});
+}
+// The same two areas joined by a gate alone (the weir's crest above the water): the gate's
+// record (its flow, opening, stages) in the first row after the restart is that of the state
+// read, as the uninterrupted run's at the restart time, within the tolerances of the weir case.
+// Disabled: the file holds no gate or culvert group values, and the restarted run writes 0 for
+// them in its first row until the connection is evaluated at the state read.
+TEST(RestartFile, DISABLED_ContinuedRunOfTwoAreasJoinedByAGateMatchesTheUninterruptedRun) {
+    const std::string cells = "SA 2D Area Conn/Link/HW TW Cells/";
+    continuation({.is_2d2d = true,
+                  .is_2d2d_gate = true,
                   .t_rst = 0.5,
                   .first_row_tol = {{cells + "Water Surface HW Cells", 4e-3},
                                     {cells + "Water Surface TW Cells", 4e-3},
