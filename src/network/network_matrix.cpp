@@ -18,6 +18,7 @@
 #include "network/network_properties.h"
 #include "network/rating_families.h"
 #include "network/reach_2d_bnd.h"
+#include "network/reach_end_control.h"
 #include "network/skyline.h"
 #include "network/skytoyale.h"
 #include "network/storage_area.h"
@@ -156,14 +157,15 @@ friction_weights conveyance_weights(int32_t method, const end_state& e1, const e
 // (|dSf/dz| summed over the two ends, Fr^2 their mean, r the inertia reduction) is at most 2,
 // where the alternating disturbance shrinks at least threefold from section to section. Above
 // it the friction leans towards the section the flow's disturbances come from (the upstream
-// end where the segment is subcritical), the share of the other end falling as 1/phi: the
-// friction slope is (1 - 2 psi) Sf1 + 2 psi Sf (Sf the method's mean, psi = 1/phi), and the
-// row's friction derivatives are those of that slope. A supercritical segment (1 - Fr^2 < 0
+// end where the segment is subcritical): the friction slope is (1 - 2 psi) Sf1 + 2 psi Sf (Sf
+// the method's mean, psi the mean's share, falling from 1/2 with phi), and the row's friction
+// derivatives are those of that slope. A supercritical segment (1 - Fr^2 < 0
 // with the inertia terms in full) has no solution the network's one condition at each end can
 // pick out: its inertia terms are reduced away, as the Froude-number reduction does at and
 // above its largest Froude number. Segments with flow against the reach or without
 // conveyance keep the rows' own terms.
 struct upwind_friction {
+    double c_full = 1.0;       // 1 - r Fr^2 of the segment with the plan's inertia reduction r
     float sf = 0.0f;           // friction slope of the segment
     float fr_red = 1.0f;       // inertia reduction of the segment
     bool is_upwinded = false;  // the friction leans to one end
@@ -176,6 +178,7 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
     u.fr_red = fr_red;
     if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
     double c_eff = 1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
+    u.c_full = c_eff;
     if (c_eff < 0.0) {
         u.fr_red = 0.0f;
         c_eff = 1.0;
@@ -184,7 +187,11 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
     const double phi = dxe * dsf_dz / (2.0 * c_eff);
     if (!(phi > centred_friction_limit)) return u;
     u.is_upwinded = true;
-    const double psi = 1.0 / phi;  // share of the mean; the upstream end takes the rest
+    // Share of the mean (the upstream end takes the rest): 1/2 at the limit, falling towards
+    // 1/(2 phi), at which the alternating disturbance dies within one section, as
+    // 1/(2 phi) + (1/2 - 1/(2 phi_0)) (phi_0/phi)^2.
+    const double lim = centred_friction_limit;
+    const double psi = 0.5 / phi + (0.5 - 0.5 / lim) * (lim / phi) * (lim / phi);
     const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
     const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
     u.sf = static_cast<float>(a * e1.sf + m * sf);
@@ -238,6 +245,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         cvar_prefetch(cc::z(node_first + k) + theta * cc::dz(node_first + k), ics_first + k);
 
     end_state e1, e2;
+    double prev_c = -1.0;  // 1 - r Fr^2 of the segment before (none yet)
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, checked, g);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
@@ -331,9 +339,24 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             if (e1.c == 0.0f) zm1 = 0.0f;
             if (e2.c == 0.0f) zm2 = 0.0f;
         }
-        skympt(r + 1, qm1, zm1, qm2, zm2);
-        cc::b(r + 1) = -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
-                   0.5f * fr_red * dq_f * (cc::dq(n) + cc::dq(n + 1)) / dt;
+        const double c_phys = 1.0 - 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
+        // The flow turns supercritical in this segment after a subcritical one above it: the
+        // segment's upstream section is a control, where the flow passes critical depth (the
+        // top of a steep stretch). Its row holds that section at its critical stage in place of
+        // the segment's momentum, which the supercritical flow below does not need to pass on.
+        const bool to_critical = !end_in_2d && c_phys < 0.0 && prev_c > 0.0 && i > ics_first &&
+                                 e1.q > 0.0f && e2.q > 0.0f;
+        prev_c = c_phys;
+        critical_stage_result zc;
+        if (to_critical) zc = critical_stage(i, qe(n));
+        if (to_critical && zc.is_found) {
+            skympt(r + 1, -theta * zc.dz_dq, theta, 0.0f, 0.0f);
+            cc::b(r + 1) = zc.z - (cc::z(n) + theta * cc::dz(n));
+        } else {
+            skympt(r + 1, qm1, zm1, qm2, zm2);
+            cc::b(r + 1) = -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
+                           0.5f * fr_red * dq_f * (cc::dq(n) + cc::dq(n + 1)) / dt;
+        }
 
         e1 = e2;
     }

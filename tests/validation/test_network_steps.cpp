@@ -1,0 +1,342 @@
+// Validation of the unsteady 1D network on the geometry of real rivers: steps in the bed where
+// reaches meet, steep stretches at the plan's own section spacing, low base flows, natural
+// sections, a flow split. Plans from the plan builder, run by the engine in-process; the
+// stages and flows of every computation point are read after every accepted step.
+//
+// The networks (trapezoids with 2:1 side slopes and walls 14 ft high, sections 1000 ft apart,
+// bed slope 0.001 unless a row says otherwise, 1-minute steps over 48 hours):
+//  - Y: "Up" (11 sections, bottom 50 ft, n 0.035) and "Trib" (11 sections, bottom 30 ft, n
+//    0.04) join at J (100 ft across) and continue as "Low" (16 sections, bottom 80 ft, n 0.035,
+//    normal depth at its end). Floods 500 -> 3000 cfs on Up and 300 -> 2000 cfs on Trib (base
+//    flow for 6 h, peak at 24 h, back at 42 h). Low's first section lies D below the last
+//    sections of the reaches entering J (the row's "up" and "trib" drops).
+//  - One river of 21 sections (bottom 50 ft, n 0.035), 500 -> 3000 cfs (or a base flow of 21
+//    cfs, 0.5 ft deep), normal depth at its end; a steep stretch of some intervals, or two
+//    reaches joined end to end at a junction 100 ft across whose second reach starts a step
+//    below the first.
+//  - A split: "Up" (bottom 80 ft) divides at J into "A" (bottom 50 ft) and "B" (bottom 30 ft,
+//    n 0.04), starting 1 and 3 ft below Up's end.
+//
+// Norms of every row, over every accepted step and computation point:
+//  - the run finishes (not unstable);
+//  - the flood stays in bank: every stage below the top of the walls;
+//  - no depth oscillating from section to section: from the end of the first hour on, no three
+//    intervals in a row whose depths alternate (rising, falling, rising, or the other way) by
+//    more than 0.1 ft each (the first hour starts from the steady profile, whose standard steps
+//    of 1000 ft can leave a section beside a critical section or a steep stretch up to 0.2 ft
+//    off the curve; printed only);
+//  - no reversed flow: every flow positive;
+//  - volume error of the run under 0.05 % (the run's own accounting, the same balance of
+//    inflow, outflow and the change of stored water);
+//  - the upstream end of a step (the last section of a reach whose end lies above the section
+//    below) carries its flow at or above its critical depth, from the channel's closed form
+//    (Q^2 T = g A^3), within 2 % and 0.01 ft for the interpolation of the property tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+#include "run/volume_accounting.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
+#include "test_util.h"
+#include "validation/validation_fixture.h"
+
+namespace wep {
+namespace {
+
+using nlohmann::json;
+using test::validation::Channel;
+
+constexpr double wall = 14.0;  // wall height of every trapezoid (ft)
+
+// Depth at which the channel passes q with a Froude number of 1 (bisection on Q^2 T - g A^3).
+double critical_depth(const Channel& c, double q) {
+    double lo = 1e-5, hi = 100.0;
+    for (int i = 0; i < 200; ++i) {
+        const double y = 0.5 * (lo + hi);
+        const double a = c.area(y);
+        (q * q * c.top(y) > c.g * a * a * a ? lo : hi) = y;
+    }
+    return 0.5 * (lo + hi);
+}
+
+json flood(double q0, double qp) { return json{{"type", "flow_hydrograph"}, {"series", {{0, q0}, {6, q0}, {24, qp}, {42, q0}, {48, q0}}}}; }
+json junction_end(const std::string& j) { return json{{"type", "junction"}, {"name", j}}; }
+json normal_end() { return json{{"type", "normal_depth"}, {"slope", 0.001}}; }
+
+// Sections of a reach from the inverts of its sections (upstream first), 1000 ft apart.
+json sections(const Channel& c, const std::vector<double>& inverts, double station_first) {
+    json xs = json::array();
+    for (std::size_t i = 0; i < inverts.size(); ++i) {
+        const double len = i + 1 < inverts.size() ? 1000.0 : 0.0;
+        xs.push_back(json{{"station", std::to_string(std::lround(station_first - 1000.0 * static_cast<double>(i)))},
+                          {"shape", {{"type", "trapezoid"}, {"bottom_width", c.b}, {"side_slope", c.z}, {"height", wall},
+                                     {"invert", inverts[i]}}},
+                          {"n", {c.n, c.n, c.n}},
+                          {"lengths", {len, len, len}}});
+    }
+    return xs;
+}
+
+// Inverts of n sections ending at `last`, the interval k (0 = the first) falling by slopes[k].
+std::vector<double> inverts_to(double last, const std::vector<double>& slopes) {
+    std::vector<double> z(slopes.size() + 1, last);
+    for (std::size_t k = slopes.size(); k-- > 0;) z[k] = z[k + 1] + 1000.0 * slopes[k];
+    return z;
+}
+
+json reach(const std::string& name, json xs, json up, json down, double q0) {
+    return json{{"name", name}, {"initial_flow", q0}, {"cross_sections", std::move(xs)}, {"upstream", std::move(up)},
+                {"downstream", std::move(down)}};
+}
+
+json simulation(bool mixed = false) {
+    json sim{{"start", "01MAR2001,0000"}, {"end", "03MAR2001,0000"}, {"interval", "1MIN"}, {"mapping_output", "1HOUR"}};
+    if (mixed) sim["mixed_regime"] = true;
+    return sim;
+}
+
+const Channel ch_up{50.0, 2.0, 0.035}, ch_trib{30.0, 2.0, 0.04}, ch_low{80.0, 2.0, 0.035};
+
+// The Y network with drops d_up and d_trib, base flows q_up and q_trib, the tributary's
+// interval slopes (10 intervals; 0.001 each unless given).
+json y_network(double d_up, double d_trib, double q_up = 500.0, double q_trib = 300.0, std::vector<double> trib = {},
+               bool mixed = false) {
+    if (trib.empty()) trib.assign(10, 0.001);
+    const std::vector<double> mild(10, 0.001), low(15, 0.001);
+    return json{{"rivers",
+                 {{{"name", "Main"},
+                   {"reaches",
+                    {reach("Up", sections(ch_up, inverts_to(100.0 + d_up, mild), 11000), flood(q_up, 3000), junction_end("J"), q_up),
+                     reach("Low", sections(ch_low, inverts_to(85.0, low), 16000), junction_end("J"), normal_end(), q_up + q_trib)}}},
+                  {{"name", "Trib"},
+                   {"reaches", {reach("Trib", sections(ch_trib, inverts_to(100.0 + d_trib, trib), 11000), flood(q_trib, 2000),
+                                      junction_end("J"), q_trib)}}}}},
+                {"junctions", {{{"name", "J"}, {"length", 100}}}},
+                {"simulation", simulation(mixed)}};
+}
+
+// One river of 21 sections; the intervals from `steep_from` on, `n_steep` of them, at
+// `steep` slope; with `step` > 0 two reaches joined end to end at a junction 100 ft across:
+// "A" (11 sections) and "B" (10), whose first section lies `step` below A's last one beyond
+// the fall of the bed over the junction.
+json one_river(int steep_from, int n_steep, double steep, double step, double q0 = 500.0) {
+    json sim = simulation();
+    if (step <= 0.0) {
+        std::vector<double> s(20, 0.001);
+        for (int k = steep_from; k < steep_from + n_steep; ++k) s[static_cast<std::size_t>(k)] = steep;
+        return json{{"rivers", {{{"name", "Main"}, {"reaches", {reach("R", sections(ch_up, inverts_to(100.0, s), 21000), flood(q0, 3000), normal_end(), q0)}}}}},
+                    {"simulation", sim}};
+    }
+    const std::vector<double> zb = inverts_to(100.0, std::vector<double>(9, 0.001));
+    const std::vector<double> za = inverts_to(zb.front() + 0.1 + step, std::vector<double>(10, 0.001));
+    json r{{"rivers",
+            {{{"name", "Main"},
+              {"reaches",
+               {reach("A", sections(ch_up, za, 21000), flood(q0, 3000), junction_end("J"), q0),
+                reach("B", sections(ch_up, zb, 10000), junction_end("J"), normal_end(), q0)}}}}},
+           {"junctions", {{{"name", "J"}, {"length", 100}}}},
+           {"simulation", sim}};
+    // a base flow this low lies below the first row of the default tables: finer rows
+    if (q0 < 100.0) r["table"] = {{"rows", 400}};
+    return r;
+}
+
+json split_network() {
+    const std::vector<double> mild(10, 0.001);
+    const Channel a{50.0, 2.0, 0.035}, b{30.0, 2.0, 0.04};
+    return json{{"rivers",
+                 {{{"name", "Main"},
+                   {"reaches",
+                    {reach("Up", sections(ch_low, inverts_to(100.0, mild), 11000), flood(800, 5000), junction_end("J"), 800),
+                     reach("A", sections(a, inverts_to(89.0, mild), 10000), junction_end("J"), normal_end(), 400)}}},
+                  {{"name", "Side"},
+                   {"reaches", {reach("B", sections(b, inverts_to(87.0, mild), 10000), junction_end("J"), normal_end(), 400)}}}}},
+                {"junctions", {{{"name", "J"}, {"length", 100}}}},
+                {"simulation", simulation()}};
+}
+
+// A natural section of 13 points: a 50 ft channel 4 ft deep between 200 ft floodplains
+// rising to walls 16 ft above the invert.
+json natural_sections(double invert_last, int count, double station_first) {
+    json xs = json::array();
+    for (int i = 0; i < count; ++i) {
+        const double z = invert_last + 1.0 * (count - 1 - i);
+        const double len = i + 1 < count ? 1000.0 : 0.0;
+        json pts = json::array();
+        for (const auto& p : std::vector<std::pair<double, double>>{{0, 16}, {40, 8}, {120, 6.5}, {200, 6}, {210, 4}, {220, 1.5},
+                                                                    {235, 0}, {250, 0.3}, {265, 1.5}, {280, 4}, {290, 6},
+                                                                    {370, 6.5}, {450, 16}})
+            pts.push_back({p.first, z + p.second});
+        xs.push_back(json{{"station", std::to_string(std::lround(station_first - 1000.0 * i))},
+                          {"points", pts},
+                          {"banks", {200, 290}},
+                          {"n", {0.06, 0.035, 0.06}},
+                          {"lengths", {len, len, len}}});
+    }
+    return xs;
+}
+
+json natural_y(double d) {
+    return json{{"rivers",
+                 {{{"name", "Main"},
+                   {"reaches",
+                    {reach("Up", natural_sections(100.0 + d, 11, 11000), flood(500, 3000), junction_end("J"), 500),
+                     reach("Low", natural_sections(85.0, 16, 16000), junction_end("J"), normal_end(), 800)}}},
+                  {{"name", "Trib"},
+                   {"reaches", {reach("Trib", natural_sections(100.0 + d, 11, 11000), flood(300, 2000), junction_end("J"), 300)}}}}},
+                {"junctions", {{{"name", "J"}, {"length", 100}}}},
+                {"simulation", simulation()}};
+}
+
+struct StepCase {
+    std::string name;
+    json plan;
+    std::map<std::string, Channel> drop_ends;  // reaches whose last section lies above the next: their channel
+    double walls = wall;                       // height of every section's walls above its invert (ft)
+};
+
+struct Extremes {
+    int steps = 0;
+    double above_walls = -1e30;  // highest stage above the section's walls (ft)
+    double zigzag = 0.0;         // largest depth standing out from both neighbours (ft), from the first hour on
+    double zigzag_start = 0.0;   // the same over the first hour, which starts from the steady profile
+    double least_flow = 1e30;    // cfs
+    double end_over_critical = 1e30;  // least (depth - (0.98 yc - 0.01)) at a drop's upstream end (ft)
+};
+
+Extremes run_case(const StepCase& c, test::validation::RunResult& r) {
+    Extremes e;
+    std::vector<int32_t> drop_nodes;
+    std::vector<Channel> drop_channels;
+    bool mapped = false;
+    std::vector<double> depth;
+    auto after_step = [&] {
+        if (!mapped) {
+            for (int32_t rr = 1; rr <= mod_cbnd::nrch; ++rr) {
+                const auto it = c.drop_ends.find(rtrim(mod_cbnd::reach_name(rr)));
+                if (it == c.drop_ends.end()) continue;
+                drop_nodes.push_back(mod_cbnd::noded(rr));
+                drop_channels.push_back(it->second);
+            }
+            mapped = true;
+        }
+        ++e.steps;
+        for (int32_t rr = 1; rr <= mod_cbnd::nrch; ++rr) {
+            depth.clear();
+            for (int32_t k = mod_cbnd::nodeu(rr); k <= mod_cbnd::noded(rr); ++k) {
+                const cvar_xs& t = mod_data::cvar_xs_a(k);
+                const double z = mod_ccomp::z(k), q = mod_ccomp::q(k);
+                depth.push_back(z - t.z_min);
+                e.above_walls = std::max(e.above_walls, z - (t.z_min + c.walls));
+                e.least_flow = std::min(e.least_flow, q);
+            }
+            // depths alternating over three intervals in a row: up, down, up (or down, up, down)
+            for (std::size_t i = 1; i + 2 < depth.size(); ++i) {
+                const double a = depth[i] - depth[i - 1], b = depth[i + 1] - depth[i], d = depth[i + 2] - depth[i + 1];
+                if (a * b < 0.0 && b * d < 0.0) {
+                    double& m = mod_ccomp::t < 1.0f ? e.zigzag_start : e.zigzag;
+                    m = std::max(m, std::min({std::fabs(a), std::fabs(b), std::fabs(d)}));
+                }
+            }
+        }
+        for (std::size_t i = 0; i < drop_nodes.size(); ++i) {
+            const int32_t k = drop_nodes[i];
+            const double q = mod_ccomp::q(k);
+            if (!(q > 0.0)) continue;
+            const double y = mod_ccomp::z(k) - mod_data::cvar_xs_a(k).z_min;
+            e.end_over_critical = std::min(e.end_over_critical, y - (0.98 * critical_depth(drop_channels[i], q) - 0.01));
+        }
+    };
+    test::TempDir dir;
+    r = test::validation::run_with_steps(dir, c.plan, after_step);
+    return e;
+}
+
+class NetworkSteps : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(NetworkSteps, FinishInBankWithoutZigZagOrReversalAndKeepTheirWater) {
+    const StepCase& c = GetParam();
+    test::validation::RunResult r;
+    const Extremes e = run_case(c, r);
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    EXPECT_FALSE(mod_misc::is_unstable) << test::validation::tail_of(r.text);
+    EXPECT_EQ(e.steps, 2880);
+    std::printf("%-30s highest %.2f ft below the walls, zig-zag %.3f ft (%.3f in the first hour), least flow %.1f cfs, drop end %+.3f ft "
+                "from critical, volume error %.5f %%\n",
+                c.name.c_str(), -e.above_walls, e.zigzag, e.zigzag_start, e.least_flow, e.end_over_critical,
+                static_cast<double>(vol_act::last.errpct));
+    EXPECT_LT(e.above_walls, 0.0);
+    EXPECT_LT(e.zigzag, 0.1);
+    EXPECT_GT(e.least_flow, 0.0);
+    EXPECT_LT(std::fabs(vol_act::last.errpct), 0.05);
+    if (!c.drop_ends.empty()) {
+        EXPECT_GE(e.end_over_critical, 0.0);
+    }
+}
+
+std::vector<StepCase> step_cases() {
+    std::vector<StepCase> v;
+    const std::map<std::string, Channel> both{{"Up", ch_up}, {"Trib", ch_trib}};
+    for (double d : {0.0, 0.5, 1.0, 1.5, 2.0, 3.0, 5.0}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Y_both_%gft", d);
+        v.push_back({name, y_network(d, d), d > 0.0 ? both : std::map<std::string, Channel>{}});
+        if (d > 0.0) {
+            std::snprintf(name, sizeof name, "Y_trib_%gft", d);
+            v.push_back({name, y_network(0.0, d), {{"Trib", ch_trib}}});
+        }
+    }
+    for (double q : {250.0, 1000.0, 1600.0}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Y_2ft_base_%gcfs", q);
+        v.push_back({name, y_network(2.0, 2.0, q, 0.6 * q), both});
+    }
+    v.push_back({"Y_trib_slope_0.01_2ft", y_network(2.0, 2.0, 500, 300, std::vector<double>(10, 0.01)), both});
+    std::vector<double> tail(10, 0.001);
+    tail[7] = tail[8] = tail[9] = 0.05;  // supercritical at every flow of the run
+    v.push_back({"Y_supercritical_tail", y_network(0.0, 0.0, 500, 300, tail), {}});
+    v.push_back({"Y_supercritical_tail_mixed", y_network(0.0, 0.0, 500, 300, tail, true), {}});
+    v.push_back({"split_1ft_3ft", split_network(), {{"Up", ch_low}}});
+    v.push_back({"Y_natural_4ft", natural_y(4.0), {}, 16.0});
+    for (int n : {3, 5})
+        for (double s : {0.01, 0.03}) {
+            char name[64];
+            std::snprintf(name, sizeof name, "river_steep_%d_at_%g", n, s);
+            v.push_back({name, one_river(8, n, s, 0.0), {}});
+        }
+    for (double st : {1.0, 2.0, 4.0}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "river_step_%gft", st);
+        v.push_back({name, one_river(0, 0, 0.001, st), {{"A", ch_up}}});
+    }
+    for (double st : {0.25, 0.5, 1.0}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "low_base_step_%gft", st);
+        v.push_back({name, one_river(0, 0, 0.001, st, 21.0), {{"A", ch_up}}});
+    }
+    return v;
+}
+
+std::string step_case_name(const ::testing::TestParamInfo<StepCase>& i) {
+    std::string n = i.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NetworkSteps, ::testing::ValuesIn(step_cases()), step_case_name);
+
+}  // namespace
+}  // namespace wep
