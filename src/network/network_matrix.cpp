@@ -245,7 +245,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         cvar_prefetch(cc::z(node_first + k) + theta * cc::dz(node_first + k), ics_first + k);
 
     end_state e1, e2;
-    double prev_c = -1.0;  // 1 - r Fr^2 of the segment before (none yet)
+    float prev_bed_slope = 0.0f;  // bed slope of the segment before
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, checked, g);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
@@ -339,16 +339,26 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             if (e1.c == 0.0f) zm1 = 0.0f;
             if (e2.c == 0.0f) zm2 = 0.0f;
         }
-        const double c_phys = 1.0 - 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
-        // The flow turns supercritical in this segment after a subcritical one above it: the
-        // segment's upstream section is a control, where the flow passes critical depth (the
-        // top of a steep stretch). Its row holds that section at its critical stage in place of
-        // the segment's momentum, which the supercritical flow below does not need to pass on.
-        const bool to_critical = !end_in_2d && c_phys < 0.0 && prev_c > 0.0 && i > ics_first &&
-                                 e1.q > 0.0f && e2.q > 0.0f;
-        prev_c = c_phys;
+        // The top of a steep stretch: the bed of this segment falls faster than the friction
+        // slope of the flow at the upstream section's critical depth (the critical slope), that
+        // of the segment above does not, and the flow leaves the section supercritical. The
+        // section is then a control, where the flow passes critical depth: its row holds it at
+        // its critical stage in place of the segment's momentum, which the supercritical flow
+        // below does not need to pass on. A stretch drowned from below (the section after it
+        // not supercritical) keeps its rows.
+        const float bed_fall = mod_data::cvar_xs_a(i).z_min - mod_data::cvar_xs_a(i + 1).z_min;
         critical_stage_result zc;
-        if (to_critical) zc = critical_stage(i, qe(n));
+        bool to_critical = false;
+        if (!end_in_2d && i > ics_first && e1.q > 0.0f && e2.q > 0.0f && e2.fr > 1.0f && bed_fall > 0.0f) {
+            zc = critical_stage(i, qe(n));
+            if (zc.is_found) {
+                const cvar_values pc = cvar(0.0f, qe(n), zc.z, i);
+                const float kc = pc.cch + pc.cv;
+                const float s_crit = kc > 0.0f ? (qe(n) / kc) * (qe(n) / kc) : 0.0f;
+                to_critical = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
+            }
+        }
+        prev_bed_slope = bed_fall / dxe;
         if (to_critical && zc.is_found) {
             skympt(r + 1, -theta * zc.dz_dq, theta, 0.0f, 0.0f);
             cc::b(r + 1) = zc.z - (cc::z(n) + theta * cc::dz(n));

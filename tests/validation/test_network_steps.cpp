@@ -338,5 +338,189 @@ std::string step_case_name(const ::testing::TestParamInfo<StepCase>& i) {
 
 INSTANTIATE_TEST_SUITE_P(Table, NetworkSteps, ::testing::ValuesIn(step_cases()), step_case_name);
 
+// The water surfaces of every section of the reaches at the end of a run, by reach name, and
+// their inverts (the property tables' lowest points).
+struct SettledProfile {
+    std::map<std::string, std::vector<double>> depth, stage, flow;
+};
+SettledProfile settle(const json& plan) {
+    SettledProfile p;
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, plan);
+    EXPECT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    EXPECT_FALSE(mod_misc::is_unstable);
+    for (int32_t rr = 1; rr <= mod_cbnd::nrch; ++rr) {
+        const std::string name = rtrim(mod_cbnd::reach_name(rr));
+        for (int32_t k = mod_cbnd::nodeu(rr); k <= mod_cbnd::noded(rr); ++k) {
+            p.depth[name].push_back(mod_ccomp::z(k) - mod_data::cvar_xs_a(k).z_min);
+            p.stage[name].push_back(mod_ccomp::z(k));
+            p.flow[name].push_back(mod_ccomp::q(k));
+        }
+    }
+    return p;
+}
+
+json constant_flow(double q, double hours) { return json{{"type", "flow_hydrograph"}, {"series", {{0, q}, {hours, q}}}}; }
+
+// A free overfall at constant inflow: "A" (41 sections 100 ft apart, bottom 50 ft, 2:1, n
+// 0.035, slope 0.001) drops 5 ft into "B" (10 sections 1000 ft apart) at a junction 100 ft
+// across; 12 hours of q. Truth: the end of A at critical depth (Q^2 T = g A^3), and upstream the
+// standard step of the energy equation from that depth at the plan's sections, with the mean
+// of the two sections' conveyances for the friction. Norms: the end within 0.01 ft of critical
+// depth; every section of A within 0.05 ft of the standard step, the section next to the end
+// within 0.1 ft: the approach to critical depth is rapidly varied over that interval, where the
+// standard step of 100 ft itself lies 0.08-0.09 ft off the profile integrated in steps of 1 ft
+// (printed beside it).
+TEST(NetworkSteps, FreeOverfallSettlesToTheCriticalEndAndTheDrawdownAbove) {
+    for (double q : {500.0, 1000.0, 1500.0}) {
+        SCOPED_TRACE(q);
+        const Channel c = ch_up;
+        const std::vector<double> zb = inverts_to(100.0, std::vector<double>(9, 0.001));
+        std::vector<double> za = inverts_to(zb.front() + 0.1 + 5.0, std::vector<double>(40, 0.0001));
+        json xa = sections(c, za, 50000);
+        for (std::size_t i = 0; i < xa.size(); ++i) {
+            const double len = i + 1 < xa.size() ? 100.0 : 0.0;
+            xa[i]["lengths"] = {len, len, len};
+            xa[i]["station"] = std::to_string(50000 - 100 * static_cast<long>(i));
+        }
+        const json plan{{"rivers",
+                         {{{"name", "Main"},
+                           {"reaches",
+                            {reach("A", xa, constant_flow(q, 12), junction_end("J"), q),
+                             reach("B", sections(c, zb, 10000), junction_end("J"), normal_end(), q)}}}}},
+                        {"junctions", {{{"name", "J"}, {"length", 100}}}},
+                        {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,1200"}, {"interval", "1MIN"}}}};
+        const SettledProfile p = settle(plan);
+        const std::vector<double>& d = p.depth.at("A");
+        ASSERT_EQ(d.size(), 41u);
+        const double yc = critical_depth(c, q);
+        EXPECT_NEAR(d.back(), yc, 0.01);
+        // one standard step upstream over a length len from depth y2 (the bed falls 0.001)
+        auto energy = [&](double y) { return y + q * q / (2.0 * c.g * c.area(y) * c.area(y)); };
+        auto step_up = [&](double y2, double len) {
+            double lo = y2, hi = 30.0;
+            for (int it = 0; it < 100; ++it) {
+                const double y1 = 0.5 * (lo + hi);
+                const double sf = std::pow(2.0 * q / (c.conveyance(y1) + c.conveyance(y2)), 2.0);
+                ((energy(y1) + 0.001 * len - (energy(y2) + len * sf)) > 0.0 ? hi : lo) = y1;
+            }
+            return 0.5 * (lo + hi);
+        };
+        double y_sec = yc, y_fine = yc * 1.0001, worst = 0.0, worst_fine = 0.0;
+        for (int i = 39; i >= 0; --i) {
+            y_sec = step_up(y_sec, 100.0);
+            for (int k = 0; k < 100; ++k) y_fine = step_up(y_fine, 1.0);
+            const double e = std::fabs(d[static_cast<std::size_t>(i)] - y_sec);
+            if (i == 39) {
+                EXPECT_LT(e, 0.1) << "next to the end";
+            } else {
+                worst = std::max(worst, e);
+            }
+            worst_fine = std::max(worst_fine, std::fabs(d[static_cast<std::size_t>(i)] - y_fine));
+        }
+        std::printf("free overfall at %.0f cfs: end %.4f ft against critical %.4f; drawdown within %.4f ft of the standard "
+                    "step at the sections (%.4f ft of the profile in steps of 1 ft)\n",
+                    q, d.back(), yc, worst, worst_fine);
+        EXPECT_LT(worst, 0.05);
+    }
+}
+
+// Specific force Q^2/(g A) + A ybar of the trapezoid at depth y.
+double specific_force(const Channel& c, double q, double y) {
+    const double a = c.area(y);
+    return q * q / (c.g * a) + c.b * y * y / 2.0 + c.z * y * y * y / 3.0;
+}
+
+// A steep stretch at constant inflow: the river of 21 sections 1000 ft apart with 5 intervals
+// at 0.03 from the 9th section (supercritical at both flows). Truth, the mixed-flow steady
+// profile from the section properties: normal depth on the mild part above (where the
+// drawdown to the top of the stretch has died out: where the drawdown curve from critical
+// depth at the top, integrated here, lies within 0.05 ft of normal depth), critical depth at
+// the top, normal depth on the steep part, and below it the jump where the specific forces of
+// the two sides are equal: with the mild normal depth's specific force above the steep normal
+// depth's, the jump stands on the stretch's last interval, so the last steep section is
+// supercritical at normal depth and the foot at the mild normal depth. Norm: every one of those
+// sections within 0.1 ft.
+TEST(NetworkSteps, SteepStretchSettlesToTheMixedFlowProfile) {
+    for (double q : {500.0, 1500.0}) {
+        SCOPED_TRACE(q);
+        json plan = one_river(8, 5, 0.03, 0.0);
+        plan["rivers"][0]["reaches"][0]["upstream"] = constant_flow(q, 12);
+        plan["rivers"][0]["reaches"][0]["initial_flow"] = q;
+        plan["simulation"]["end"] = "01MAR2001,1200";
+        const SettledProfile p = settle(plan);
+        const std::vector<double>& d = p.depth.at("R");
+        ASSERT_EQ(d.size(), 21u);
+        const Channel c = ch_up;
+        const double yn_mild = c.normal_depth(q, 0.001), yn_steep = c.normal_depth(q, 0.03), yc = critical_depth(c, q);
+        ASSERT_LT(yn_steep, yc);
+        ASSERT_GT(specific_force(c, q, yn_mild), specific_force(c, q, yn_steep)) << "the jump would stand below the foot";
+        // distance above a critical section at which the drawdown curve comes within 0.05 ft of
+        // normal depth: dx/dy = (1 - Fr^2)/(S0 - Sf) integrated from critical depth upward
+        double reach_m2 = 0.0;
+        {
+            const double y_end = yn_mild - 0.05;
+            const int n = 20000;
+            const double h = (y_end - yc) / n;
+            for (int k = 0; k < n; ++k) {
+                const double y = yc + (k + 0.5) * h;
+                const double a = c.area(y);
+                reach_m2 += (1.0 - q * q * c.top(y) / (c.g * a * a * a)) / (c.sf(q, y) - 0.001) * h;
+            }
+        }
+        double worst = 0.0;
+        int mild_checked = 0;
+        for (int i = 0; i < 8; ++i)
+            if (1000.0 * (8 - i) >= reach_m2) {
+                worst = std::max(worst, std::fabs(d[static_cast<std::size_t>(i)] - yn_mild));
+                ++mild_checked;
+            }
+        EXPECT_GE(mild_checked, 2);
+        worst = std::max(worst, std::fabs(d[8] - yc));
+        for (int i = 9; i <= 12; ++i) worst = std::max(worst, std::fabs(d[static_cast<std::size_t>(i)] - yn_steep));
+        for (int i = 13; i <= 20; ++i) worst = std::max(worst, std::fabs(d[static_cast<std::size_t>(i)] - yn_mild));
+        std::printf("steep stretch at %.0f cfs: normal %.3f / %.3f ft, critical %.3f ft; depths", q, yn_mild, yn_steep, yc);
+        for (double x : d) std::printf(" %.2f", x);
+        std::printf("; worst %.3f ft\n", worst);
+        EXPECT_LT(worst, 0.1);
+    }
+}
+
+// Where the drop is drowned, it changes little: the peaks of the Y network's flood with drops of
+// 0.5 to 1.5 ft on both branches against the continuous bed (peak flow at the end of every
+// reach, peak stage at the head of "Low"). Norm: within 5 %.
+TEST(NetworkSteps, DrownedDropsKeepTheFloodPeaks) {
+    auto peaks = [](const json& plan) {
+        std::map<std::string, double> pk;
+        test::TempDir dir;
+        const test::validation::RunResult r = test::validation::run_with_steps(dir, plan, [&] {
+            for (int32_t rr = 1; rr <= mod_cbnd::nrch; ++rr) {
+                const std::string name = rtrim(mod_cbnd::reach_name(rr));
+                double& qp = pk[name + " flow"];
+                qp = std::max(qp, static_cast<double>(mod_ccomp::q(mod_cbnd::noded(rr))));
+            }
+            const int32_t head = [] {
+                for (int32_t rr = 1; rr <= mod_cbnd::nrch; ++rr)
+                    if (rtrim(mod_cbnd::reach_name(rr)) == "Low") return mod_cbnd::nodeu(rr);
+                return 1;
+            }();
+            double& zp = pk["Low head depth"];
+            zp = std::max(zp, static_cast<double>(mod_ccomp::z(head) - mod_data::cvar_xs_a(head).z_min));
+        });
+        EXPECT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+        return pk;
+    };
+    const std::map<std::string, double> base = peaks(y_network(0.0, 0.0));
+    for (double d : {0.5, 1.0, 1.5}) {
+        SCOPED_TRACE(d);
+        const std::map<std::string, double> pk = peaks(y_network(d, d));
+        for (const auto& [what, v] : base) {
+            const double rel = std::fabs(pk.at(what) - v) / v;
+            std::printf("drop %.1f ft: %s %.2f against %.2f (%.2f %%)\n", d, what.c_str(), pk.at(what), v, 100.0 * rel);
+            EXPECT_LT(rel, 0.05) << what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wep
