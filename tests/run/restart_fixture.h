@@ -13,8 +13,12 @@
 //                               the row of a at the same hour
 //   expect_reread_unchanged(dir, desc, rst, write_2d, check)   the file read into a fresh
 //                               model of desc and written again at once, write_2d writing the
-//                               run's 2D areas (check, run after the reading, tells whether the
+//                               run's 2D areas, the blocks after the last section as a run
+//                               writes them (check, run after the reading, tells whether the
 //                               model holds what it should): the same bytes but the time items
+//   blocks_start(bytes)         offset of the blocks after the last section (the first,
+//                               the sections' lateral flows, opens a chain of named blocks
+//                               that ends with the file); the size when none is found
 //   expect_continued(desc1, desc2, t_write, checks)  desc1 writes a restart file at t_write,
 //                               desc2 (the same plan from then on) starts from it; the checks'
 //                               datasets of both runs compared by expect_same_rows; returns
@@ -152,6 +156,21 @@ inline void expect_same_rows(const Rows& a, const Rows& b, double tol_abs, doubl
     EXPECT_GE(compared, 3) << what;
 }
 
+inline std::size_t blocks_start(const std::vector<uint8_t>& b) {
+    const std::string first = restart_block_lateral_flows;
+    for (std::size_t p = 0; p + restart_block_head_bytes <= b.size(); ++p) {
+        if (std::string(reinterpret_cast<const char*>(&b[p]), restart_block_name_bytes) != first) continue;
+        std::size_t q = p;
+        while (q + restart_block_head_bytes <= b.size()) {
+            const int32_t len = decode_i4(&b[q + restart_block_name_bytes]);
+            if (len < 0) break;
+            q += restart_block_head_bytes + static_cast<std::size_t>(len);
+        }
+        if (q == b.size()) return p;
+    }
+    return b.size();
+}
+
 // Writes the 2D section of a restart file from the run's 2D areas (q2d_restart_write).
 using restart_areas_writer = std::function<void(const q2d_run* areas, BinaryWriter& w)>;
 
@@ -164,7 +183,7 @@ inline void expect_reread_unchanged(const TempDir& dir, const nlohmann::json& de
         rdintc(areas);
         restart_2d_writer areas_2d;
         if (write_2d) areas_2d = [&write_2d, areas](BinaryWriter& w) { write_2d(areas, w); };
-        put_bytes(again, restart_image(0, 0, 0, false, areas_2d));
+        put_bytes(again, restart_image(0, 0, 0, false, areas_2d, [areas](BinaryWriter& w) { restart_blocks_write(areas, w); }));
         _exit(!check || check() ? 40 : 41);
     };
     const ChildRun r = run_restart(dir, desc, -1.0, rst, ops);

@@ -196,8 +196,12 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     EXPECT_EQ(rst_name.substr(rst_name.size() - 19), ".01JAN2001 0200.rst") << rst_name;
     const std::vector<uint8_t> b = file_bytes(f.rst);
     const std::size_t end_a = 357 + 62 * num_xs;  // no storage areas
-    // Sections B (9 fingerprint words, 9 counts, all tables empty but the fingerprint) and C.
-    ASSERT_EQ(b.size(), end_a + 9 * 4 + 9 * 4 + 8);
+    // Sections B (9 fingerprint words, 9 counts, all tables empty but the fingerprint) and C,
+    // then the blocks: the sections' lateral flows (name, length, count, a flow per section)
+    // and the lateral structures' 2D cells (name, length, no records).
+    const std::size_t end_c = end_a + 9 * 4 + 9 * 4 + 8;
+    const std::size_t lat_block = 12 + 4 + 4 * num_xs, cells_block = 12 + 4;
+    ASSERT_EQ(b.size(), end_c + lat_block + cells_block);
     const uint8_t* p = b.data();
     EXPECT_NE(std::string(reinterpret_cast<const char*>(p), 64).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 64), 9), "05Jun2018");
@@ -253,6 +257,28 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
             EXPECT_EQ(v, 0) << "word " << k << " of sections B and C";
         }
     }
+    // The blocks, against the lateral flows of the restart row.
+    const uint8_t* blk = p + end_c;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blk), 8), "XSLATQ  ");
+    int32_t len, count;
+    std::memcpy(&len, blk + 8, 4);
+    std::memcpy(&count, blk + 12, 4);
+    EXPECT_EQ(len, static_cast<int32_t>(lat_block - 12));
+    EXPECT_EQ(count, num_xs);
+    std::vector<hsize_t> ldims;
+    const std::vector<double> lat = h5_dataset(hdf, ts + "Cross Sections/Flow Lateral", ldims);
+    ASSERT_EQ(ldims.size(), 2u);
+    for (int i = 0; i < num_xs; ++i) {
+        float q;
+        std::memcpy(&q, blk + 16 + 4 * i, 4);
+        EXPECT_EQ(q, lat[row * ldims[1] + static_cast<std::size_t>(i)]) << i;
+    }
+    blk += lat_block;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blk), 8), "LWCELLS ");
+    std::memcpy(&len, blk + 8, 4);
+    std::memcpy(&count, blk + 12, 4);
+    EXPECT_EQ(len, 4);
+    EXPECT_EQ(count, 0);
 }
 
 // Reading the file into a fresh model of the same plan and writing it again gives the same
@@ -439,46 +465,31 @@ TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArrayWithStructures) { round_t
 TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) { continuation({}); }
 TEST(RestartFile, ContinuedRunWithStructuresMatchesTheUninterruptedRun) { continuation({.with_structures = true}); }
 // A reach spilling into a 2D area that drains through a normal-depth line: the structure's
-// flows and cells and the area's results. The first row's tailwater cells are the area's
-// cells read, where the uninterrupted run shows those its last evaluation took, before the
-// area's last step (here 0.012 ft apart: 2e-4 of the stages). Not yet in the first row: the
-// river's lateral flows, the velocities (and so the shear) of the faces under the weir and
-// the line's flows, which the file does not hold and only the next step computes.
+// flows and cells and the area's results, the first row included: the river's lateral flows,
+// the structure's 2D cells as its last evaluation took them, the line's flows, the velocities
+// of the faces under the weir and on the line, and the face shear are those of the step that
+// wrote the file (the blocks after the last section hold them). Norm: every row from the
+// restart on within 1e-4 ft (stages), 1e-4 relative (flows), 1e-4 of each other dataset's
+// largest magnitude. (Before the blocks the first row showed 0 for the lateral flows, the
+// line's flows, the shear and the velocities of those faces.)
 TEST(RestartFile, ContinuedRunIntoA2dAreaMatchesTheUninterruptedRun) {
-    const std::string area = "2D Flow Areas/Floodplain/";
-    continuation({.is_2d = true,
-                  .t_rst = 5.0,
-                  .first_row_tol = {{"Lateral Structures/Creek Main 1800/HW TW Cells/Water Surface TW Cells", 2e-4},
-                                    {"Cross Sections/Flow Lateral", -1.0},
-                                    {area + "Face Velocity", -1.0},
-                                    {area + "Face Shear Stress", -1.0},
-                                    {area + "Boundary Conditions/Outlet - Flow", -1.0}}});
+    continuation({.is_2d = true, .t_rst = 5.0});
 }
 // Two 2D areas joined by a weir, restarted at half an hour: the structure's segment flows and
-// water surfaces, its cells and both areas' results. As for the reach spilling into an area
-// above: the first row's cells of the structure are the areas' cells read, where the
-// uninterrupted run shows those its last evaluation took, before the areas' last step (here
-// 0.0066 ft apart: 4e-3 of the stages); not yet in the first row: the velocities (and so the
-// shear) of the faces under the structure, which only the next step computes.
+// water surfaces, its cells and both areas' results, the first row included (the structure's
+// cells as its last evaluation took them, the faces' velocities and the shear of the step
+// that wrote the file), on the norm of the case above.
 TEST(RestartFile, ContinuedRunOfTwoAreasJoinedByAWeirMatchesTheUninterruptedRun) {
-    const std::string cells = "SA 2D Area Conn/Link/HW TW Cells/";
-    continuation({.is_2d2d = true,
-                  .t_rst = 0.5,
-                  .first_row_tol = {{cells + "Water Surface HW Cells", 4e-3},
-                                    {cells + "Water Surface TW Cells", 4e-3},
-                                    {"2D Flow Areas/West/Face Velocity", -1.0},
-                                    {"2D Flow Areas/East/Face Velocity", -1.0},
-                                    {"2D Flow Areas/West/Face Shear Stress", -1.0},
-                                    {"2D Flow Areas/East/Face Shear Stress", -1.0}}});
+    continuation({.is_2d2d = true, .t_rst = 0.5});
 }
-// The finite-volume region starts from the stages and flows the file restores: its reach
-// cells at the mean of their two sections (not at their inverts), which is not the cell state
-// the uninterrupted run held (here up to 0.53 ft, 5e-3 of the stages, in the restart row's
-// cells); that difference drains within the next hour (2 mm, 0.5 cfs) and is gone after two.
-// Tolerances: stages 5e-3 ft, flows 2e-3 relative, cells and the rest 1e-2 of their largest
-// magnitude. (Cells at their inverts gave 4.6e-2 for the cells, 4.5 cm and 1.2 % an hour on.)
+// The finite-volume region continues from the cells, face velocities and face flows the file
+// holds as if the run had not stopped. Norm: in every row from the restart on, the first
+// included, stages within 1e-5 ft (asked: 0.01 ft), flows within 1e-6 relative, the cells and
+// the rest within 1e-6 of their largest magnitude: the round-off of single-precision results.
+// (Started from the sections' stages alone, the cells stood up to 0.53 ft off in the first row
+// and the stages 2e-3 ft off an hour later.)
 TEST(RestartFile, ContinuedFiniteVolumeRunMatchesTheUninterruptedRun) {
-    continuation({.is_fv = true, .tol_z = 5e-3, .tol_q = 2e-3, .tol_other = 1e-2});
+    continuation({.is_fv = true, .tol_z = 1e-5, .tol_q = 1e-6, .tol_other = 1e-6});
 }
 
 // The connection states the restart reader restores stand when the time loop starts: the
@@ -536,6 +547,7 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
     ASSERT_FALSE(f.rst.empty());
     const std::vector<uint8_t> good = file_bytes(f.rst);
     const std::size_t end_a = 357 + 62 * num_xs;
+    const std::size_t end_c = end_a + 72;  // the connection counts, then the blocks
 
     struct Case {
         std::string name;
@@ -550,7 +562,12 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
         {"fingerprint", [&](auto& b) { put_i4(b, end_a, 80); }, "The model data appears to be different"},
         {"cross-section count", [&](auto& b) { put_i4(b, 349, 1000000); }, "section A, cross sections = 1000000"},
         {"result count", [&](auto& b) { put_i4(b, end_a + 36, 7); }, "section B, interior boundary results = 7"},
-        {"connection count", [&](auto& b) { put_i4(b, b.size() - 8, 1 << 30); }, "section C, connection states"},
+        {"connection count", [&](auto& b) { put_i4(b, end_c, 1 << 30); }, "section C, connection states"},
+        {"block length", [&](auto& b) { put_i4(b, end_c + 8 + 8, 1 << 30); }, "block XSLATQ, length = 1073741824"},
+        {"block count", [&](auto& b) { put_i4(b, end_c + 8 + 12, num_xs + 1); }, "block XSLATQ, cross sections = 7"},
+        {"unknown block", [&](auto& b) { b[end_c + 8] = 'Z'; }, "bytes after the last section"},
+        {"bytes after the blocks", [](auto& b) { b.insert(b.end(), {1, 2, 3}); }, "bytes after the last section = 3"},
+        {"truncated block", [](auto& b) { b.resize(b.size() - 2); }, "block LWCELLS, length = 4 (room for 2)"},
         {"truncated", [](auto& b) { b.resize(300); }, "An error occurred while reading the restart file"},
         {"truncated in B", [&](auto& b) { b.resize(end_a + 20); }, "An error occurred while reading the restart file"},
         {"missing", [](auto& b) { b.clear(); }, "Could not find Restart File"},
