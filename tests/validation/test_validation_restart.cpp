@@ -177,10 +177,13 @@ struct FirstRun {
     ChildRun run;
     std::string rst;
 };
-void first_run(FirstRun& f, bool with_structures = false) {
-    f.files = planbuilder::build_plan(
-        planbuilder::parse_description(plan_desc("01JAN2001,0000", "01JAN2001,0600", 0.0, with_structures)),
-        f.dir.path().string());
+// The network solved by the finite-volume method.
+void finite_volume(json& d) { d["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}}; }
+
+void first_run(FirstRun& f, bool with_structures = false, bool is_fv = false) {
+    json d = plan_desc("01JAN2001,0000", "01JAN2001,0600", 0.0, with_structures);
+    if (is_fv) finite_volume(d);
+    f.files = planbuilder::build_plan(planbuilder::parse_description(d), f.dir.path().string());
     patch_unsteady(f.dir.file(f.files.unsteady), t_restart, "");
     f.run = run_child(f.dir, f.files);
     f.rst = find_rst(f.dir);
@@ -283,25 +286,45 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
 
 // Reading the file into a fresh model of the same plan and writing it again gives the same
 // bytes: every stored array is restored bit for bit (the time items are read past).
-void round_trip(bool with_structures) {
+// The bytes of the blocks that close every file of the plan: the sections' lateral flows and
+// the lateral structures' 2D cells (none).
+constexpr std::size_t closing_blocks = 12 + 4 + 4 * num_xs + 12 + 4;
+
+// Offset of the body of the first block named name (the size when there is none).
+std::size_t block_body(const std::vector<uint8_t>& b, const std::string& name) {
+    const auto at = std::search(b.begin(), b.end(), name.begin(), name.end());
+    return at == b.end() ? b.size() : static_cast<std::size_t>(at - b.begin()) + 12;
+}
+
+void round_trip(bool with_structures, bool is_fv = false) {
     FirstRun f;
-    first_run(f, with_structures);
+    first_run(f, with_structures, is_fv);
     ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
     ASSERT_FALSE(f.rst.empty());
     const std::vector<uint8_t> written = file_bytes(f.rst);
     if (with_structures) {
         // Storage-area entries in section A; the inline structure's part of section E after B
-        // and C closes the file, ending with its breach flag (false: no breach block).
+        // and C ends with its breach flag (false: no breach block), then the closing blocks.
         const std::size_t end_c = restart_section_a_size(num_xs, 2) + 9 * 4 + 9 * 4 + 8;
-        EXPECT_GT(written.size(), end_c + restart_i_weir_part_bytes + 4) << "no inline structure section";
+        ASSERT_GT(written.size(), end_c + restart_i_weir_part_bytes + 4 + closing_blocks) << "no inline structure section";
         int32_t breach_flag = -1;
-        std::memcpy(&breach_flag, written.data() + written.size() - 4, 4);
+        std::memcpy(&breach_flag, written.data() + written.size() - closing_blocks - 4, 4);
         EXPECT_EQ(breach_flag, 0);
+    }
+    if (is_fv) {
+        // The network's block after them: 2 end cells and 5 reach cells, 6 faces, no sides.
+        const std::size_t fv = block_body(written, restart_block_fv_network);
+        ASSERT_EQ(fv, restart_section_a_size(num_xs, 0) + 80 + closing_blocks + 12) << "no finite-volume block";
+        EXPECT_EQ(decode_i4(&written[fv]), 7);
+        EXPECT_EQ(decode_i4(&written[fv + 4]), num_xs);
+        EXPECT_EQ(decode_i4(&written[fv + 8]), 0);
+        EXPECT_EQ(written.size(), fv + 12 + 8 * (7 + 2 * num_xs));
     }
 
     TempDir dir2;
-    const auto files2 = planbuilder::build_plan(
-        planbuilder::parse_description(plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart, with_structures)), dir2.path().string());
+    json d2 = plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart, with_structures);
+    if (is_fv) finite_volume(d2);
+    const auto files2 = planbuilder::build_plan(planbuilder::parse_description(d2), dir2.path().string());
     patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
     const std::string again = dir2.file("again.bin");
     run_ops ops;
@@ -310,7 +333,8 @@ void round_trip(bool with_structures) {
         // z single precision follows the double stage.
         for (int i = 1; i <= mod_cxs::ncs; ++i)
             if (mod_ccomp::z(i) != static_cast<float>(mod_ccomp::z_d_a(i))) _exit(41);
-        const std::vector<uint8_t> img = restart_image(0, 0, 0, false);
+        const std::vector<uint8_t> img =
+            restart_image(0, 0, 0, false, {}, [areas](BinaryWriter& w) { restart_blocks_write(areas, w); });
         std::ofstream(again, std::ios::binary).write(reinterpret_cast<const char*>(img.data()),
                                                      static_cast<std::streamsize>(img.size()));
         _exit(40);
@@ -392,8 +416,10 @@ void continuation(const continuation_case& cc) {
         d2 = d1;
         d2["simulation"]["start"] = "01JAN2000,0030";
     }
-    if (cc.is_fv)
-        d1["simulation"]["plan_hdf"] = d2["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
+    if (cc.is_fv) {
+        finite_volume(d1);
+        finite_volume(d2);
+    }
     f.files = planbuilder::build_plan(planbuilder::parse_description(d1), f.dir.path().string());
     patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
     f.run = run_child(f.dir, f.files);
@@ -462,6 +488,8 @@ void continuation(const continuation_case& cc) {
 
 TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArray) { round_trip(false); }
 TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArrayWithStructures) { round_trip(true); }
+// The finite-volume network's cells, face velocities and face flows among them, bit for bit.
+TEST(RestartFile, ReadIntoAFreshModelRestoresTheFiniteVolumeNetwork) { round_trip(false, true); }
 TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) { continuation({}); }
 TEST(RestartFile, ContinuedRunWithStructuresMatchesTheUninterruptedRun) { continuation({.with_structures = true}); }
 // A reach spilling into a 2D area that drains through a normal-depth line: the structure's
@@ -490,6 +518,66 @@ TEST(RestartFile, ContinuedRunOfTwoAreasJoinedByAWeirMatchesTheUninterruptedRun)
 // and the stages 2e-3 ft off an hour later.)
 TEST(RestartFile, ContinuedFiniteVolumeRunMatchesTheUninterruptedRun) {
     continuation({.is_fv = true, .tol_z = 1e-5, .tol_q = 1e-6, .tol_other = 1e-6});
+}
+
+// The finite-volume network's block in the file of a finite-volume run: a plan of the same
+// network solved by the four-point scheme passes over it and starts from the sections' stages
+// (its first row shows the file's stages: those of the uninterrupted run's row at the restart,
+// within 1e-4 ft); a finite-volume plan refuses a block whose counts are not its network's,
+// the given file left as it was.
+TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
+    FirstRun f;
+    first_run(f, false, true);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty());
+    const std::vector<uint8_t> good = file_bytes(f.rst);
+    const std::size_t fv = block_body(good, restart_block_fv_network);
+    ASSERT_LT(fv, good.size()) << "no finite-volume block";
+    struct Case {
+        std::string name;
+        bool is_fv;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        std::string expect;  // empty: the run goes on
+    };
+    const std::vector<Case> cases = {
+        {"four-point plan", false, [](auto&) {}, ""},
+        {"cells", true, [fv](auto& b) { encode_i4(b.data() + fv, 8); }, "block FV1DSTAT, cells = 8 (the finite-volume network has 7)"},
+        {"sides", true, [fv](auto& b) { encode_i4(b.data() + fv + 8, 1); }, "block FV1DSTAT, sides = 1 (the finite-volume network has 0)"},
+        {"cut short", true, [](auto& b) { b.resize(b.size() - 8); }, "block FV1DSTAT, length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir2;
+        json d2 = plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart);
+        if (c.is_fv) finite_volume(d2);
+        const auto files2 = planbuilder::build_plan(planbuilder::parse_description(d2), dir2.path().string());
+        std::vector<uint8_t> b = good;
+        c.patch(b);
+        const std::string path = dir2.file("given.rst");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        patch_unsteady(dir2.file(files2.unsteady), -1.0, path);
+        const ChildRun r = run_child(dir2, files2);
+        EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
+        if (!c.expect.empty()) {
+            EXPECT_NE(r.status, 0);
+            EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+            EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        std::vector<hsize_t> d1t, d1z, d2z;
+        const std::vector<double> t1 = h5_dataset(f.dir.file(f.files.hdf), ts + "Time", d1t);
+        const std::vector<double> z1 = h5_dataset(f.dir.file(f.files.hdf), ts + "Cross Sections/Water Surface", d1z);
+        const std::vector<double> z2 = h5_dataset(dir2.file(files2.hdf), ts + "Cross Sections/Water Surface", d2z);
+        ASSERT_EQ(d1z.size(), 2u);
+        ASSERT_EQ(d2z.size(), 2u);
+        ASSERT_EQ(d1z[1], d2z[1]);
+        std::size_t row = t1.size();
+        for (std::size_t i = 0; i < t1.size(); ++i)
+            if (std::fabs(t1[i] * 24.0 - t_restart) < 1e-4) row = i;
+        ASSERT_LT(row, t1.size());
+        for (std::size_t k = 0; k < d2z[1]; ++k) EXPECT_NEAR(z2[k], z1[row * d1z[1] + k], 1e-4) << "section " << k;
+    }
 }
 
 // The connection states the restart reader restores stand when the time loop starts: the
