@@ -92,6 +92,19 @@ TEST(RestartLateral, StructuresRestartedMidFloodMatchTheUninterruptedRun) {
     }
 }
 
+// The weir with the network solved by the finite-volume method: the weir's pieces are sides
+// of the region, whose cells and face flows the file holds. Norms as above, and the region's
+// cells within 1e-4 ft.
+TEST(RestartLateral, FiniteVolumeWeirRestartedMidFloodMatchesTheUninterruptedRun) {
+    constexpr double t_write = 3.5;  // hours
+    json d1 = lateral_plan("01JAN2001,0000", 0.0, 103.0, json::object());
+    json d2 = lateral_plan("01JAN2001,0330", t_write, 103.0, json::object());
+    for (json* d : {&d1, &d2}) (*d)["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
+    expect_continued(d1, d2, t_write,
+                     {{"Cross Sections/Water Surface", 1e-4, 0.0}, {"Cross Sections/Flow", 1e-4, 1e-4},
+                      {"Cross Sections/Cells", 1e-4, 0.0}, {"Storage Areas/Water Surface", 1e-4, 0.0}});
+}
+
 // The file of the weir read into a fresh model of the same plan: the structure's working
 // record holds the last evaluation's water surfaces along the weir, each between the stages of
 // the two sections beside it (the weir's stations lie between them on a reach whose stages fall
