@@ -43,7 +43,8 @@ WEP_KEEP_INITIAL(bound);
 // The region holds the cell surfaces, face velocities and face flows a restart file gave it:
 // the first step continues from them as from a step of its own (until that step).
 bool is_restored = false;
-WEP_KEEP_INITIAL(is_restored);
+const solverregion1d::SolverRegion1D* restored_region = nullptr;  // the region given it (not owned)
+WEP_KEEP_INITIAL(is_restored, restored_region);
 
 // The region holds a state of its own: it has solved a step, or a restart file gave it one.
 bool region_has_state(const q1d_step_state* now) { return (now && !now->is_first) || is_restored; }
@@ -325,7 +326,10 @@ q1d_step_state* q1d_bound_step() { return bound; }
 
 bool q1d_region_has_state() { return region_has_state(bound); }
 
-void q1d_solve_mark_restored() { is_restored = true; }
+void q1d_solve_mark_restored(const solverregion1d::SolverRegion1D& region) {
+    is_restored = true;
+    restored_region = &region;
+}
 
 void q1d_solve_install_hooks(q1d_step_state& st) {
     bound = &st;
@@ -385,8 +389,10 @@ void q1d_solve_keep_step() {
     q1d_kept_step& kept = bound->kept;
     kept.is_before_load = !region_has_state(bound);
     kept.is_kept = false;
-    if (kept.is_before_load || !bound->region) return;
-    const solverregion1d::SolverRegion1D& r = *bound->region;
+    // (a state read from a restart file is kept before the first step names the region)
+    const solverregion1d::SolverRegion1D* reg = bound->region ? bound->region : restored_region;
+    if (kept.is_before_load || !reg) return;
+    const solverregion1d::SolverRegion1D& r = *reg;
     copy_into(kept.cellwsel, r.engine.cellwsel);
     copy_into(kept.facevel, r.engine.facevel);
     kept.is_kept = kept.cellwsel.allocated();

@@ -35,7 +35,8 @@
 //   q1d_solve_copy_back()        end of the step's update (hook of update_unknowns): z, q and
 //                                the storage-area stages from the region last solved
 //   q1d_solve_keep_step()        the run driver saved its whole-step state: the region's
-//                                surfaces and velocities are kept with it
+//                                surfaces and velocities are kept with it (also those a restart
+//                                file gave it before the first step)
 //   q1d_solve_repeat_step()      the run driver restored that state: the next call repeats a
 //                                step from the kept region state (initialisation type 3)
 //
@@ -123,7 +124,7 @@ q1d_step_state* q1d_bound_step();
 bool q1d_region_has_state();
 // The region's engine holds the state a restart file gave it: the run's first step continues
 // from it (initialisation type 2, as any later step) instead of loading the network's unknowns.
-void q1d_solve_mark_restored();
+void q1d_solve_mark_restored(const solverregion1d::SolverRegion1D& region);
 // Binds the region's structure-flow call-back, the copy-back of update_unknowns and the
 // results' cell water surfaces to the step record st (once, at job start).
 void q1d_solve_install_hooks(q1d_step_state& st);

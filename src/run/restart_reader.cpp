@@ -7,6 +7,7 @@
 #include "core/io_error.h"
 #include "core/text.h"
 #include "core/state_reset.h"
+#include "coupling/q1d_region.h"
 #include "coupling/q1d_restart.h"
 #include "coupling/q2d_restart.h"
 #include "output/connection_report.h"
@@ -257,7 +258,7 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
         else if (name == restart_block_lateral_cells)
             read_lateral_cells(r);
         else if (name == restart_block_fv_network && mod_q1d::is_q1d)
-            q1d_restart_read(r, end);
+            q1d_restart_read(mod_q1d::solverregion, r, end);
         else if (name == restart_block_2d_step && mod_data::is_q2d)
             q2d_restart_step_read(areas, r, end);
         else if (name == restart_block_fv_network || name == restart_block_2d_step)
@@ -272,7 +273,7 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
 }  // namespace
 
 void restart_blocks_write(const q2d_run* areas, BinaryWriter& w) {
-    if (mod_q1d::is_q1d) q1d_restart_write(w);
+    if (mod_q1d::is_q1d) q1d_restart_write(mod_q1d::solverregion, w);
     if (mod_data::is_q2d) q2d_restart_step_write(areas, w);
 }
 
