@@ -125,6 +125,9 @@ Run& set_up_run(Run* run, const char* what) {
     return *run;
 }
 
+// Bit-for-bit equality of two floats (NaN included).
+bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
 // What an area's last step computed that its state does not give back: the flow through each
 // boundary and internal-flow cell (the cells with a flow: I4 count, I4 cell and R8 flow each);
 // the face velocities the step's end set apart from the engine's (boundary, structure and
@@ -141,7 +144,7 @@ void write_step_results(BinaryWriter& w, SolverRegion2D& r, const q2d_area_state
     }
     std::vector<int32_t> faces;
     for (long f = 1; f <= std::min(st.face_vel_a.size(), r.face_vel.size()); ++f)
-        if (std::bit_cast<uint32_t>(st.face_vel_a(f)) != std::bit_cast<uint32_t>(static_cast<float>(r.face_vel(f))))
+        if (!same(st.face_vel_a(f), static_cast<float>(r.face_vel(f))))
             faces.push_back(static_cast<int32_t>(f));
     w.i4(static_cast<int32_t>(faces.size()));
     for (int32_t f : faces) {
@@ -270,7 +273,12 @@ void q2d_restart_read(q2d_run* areas, BinaryReader& r, const std::function<void(
         for (double& v : reg.face_vel) v = r.r8();
         read_reach_links(r, a);
         if (static_cast<std::size_t>(j) <= run.links.stores.size()) read_stage_in_flight(r, run.links.stores[j - 1], run.links);
+        // The engine's start puts the set-up's stages into its stage cells (reach ends and
+        // structures give them theirs only at the next step's start); until then they hold
+        // what they held when the file was written, as in the uninterrupted run.
+        const Array1<double> ws_read = reg.wsel;
         restart_engine(reg);
+        std::copy(ws_read.begin(), ws_read.end(), reg.wsel.begin());
         refresh_area(reg, a, st, run.links);
     }
 }
