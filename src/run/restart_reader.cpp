@@ -248,7 +248,11 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
     while (!r.at_end()) {
         if (r.remaining() < restart_block_head_bytes)
             count_error(r, "F", "bytes after the last section", static_cast<long>(r.remaining()), 0);
+        const long left = static_cast<long>(r.remaining());
         const std::string name = r.text(restart_block_name_bytes);
+        const bool is_known = name == restart_block_lateral_flows || name == restart_block_lateral_cells ||
+                              name == restart_block_fv_network || name == restart_block_2d_step;
+        if (!is_known) count_error(r, "F", "bytes after the last section", left, 0);
         const int32_t len = r.i4();
         if (len < 0 || static_cast<std::size_t>(len) > r.remaining())
             block_error(r, name, "length", len, static_cast<long>(r.remaining()));
@@ -261,10 +265,8 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
             q1d_restart_read(mod_q1d::solverregion, r, end);
         else if (name == restart_block_2d_step && mod_data::is_q2d)
             q2d_restart_step_read(areas, r, end);
-        else if (name == restart_block_fv_network || name == restart_block_2d_step)
-            r.skip(static_cast<std::size_t>(len));
         else
-            count_error(r, "F", "bytes after the last section", static_cast<long>(r.remaining() + restart_block_head_bytes), 0);
+            r.skip(static_cast<std::size_t>(len));  // a block of a kind this plan does not have
         if (r.offset() != end)
             block_error(r, name, "length", len, static_cast<long>(r.offset() - (end - static_cast<std::size_t>(len))));
     }
