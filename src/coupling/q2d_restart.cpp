@@ -163,8 +163,9 @@ void write_step_results(BinaryWriter& w, SolverRegion2D& r, const q2d_area_state
 [[noreturn]] void step_block_differs(const BinaryReader& r, const std::string& area, const std::string& item, long value,
                                      long room) {
     mod_writ::error_stop({"", "The restart file " + r.name() + " does not fit this model:",
-                          "block " + rtrim(std::string(restart_block_2d_step)) + ", 2D Area " + rtrim(area) + ", " + item +
-                              " = " + std::to_string(value) + " (room for " + std::to_string(room) + ")",
+                          "block " + rtrim(std::string(restart_block_2d_step)) +
+                              (area.empty() ? std::string() : ", 2D Area " + rtrim(area)) + ", " + item + " = " +
+                              std::to_string(value) + " (room for " + std::to_string(room) + ")",
                           "Please recreate the Restart file with the current data", "Program execution halted"});
 }
 

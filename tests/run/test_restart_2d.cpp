@@ -7,9 +7,12 @@
 //      layout (not through the engine's reader), the mesh counts and the cell water
 //      surfaces the first run's results hold at the restart time; its block of the area's
 //      step results the line's inflow and the restart row's face velocities and shear;
-//   c. files that do not fit (another mesh, cut short in the 2D section, bytes after it) are
-//      refused with their messages and a non-zero status.
+//   c. files that do not fit (another mesh, cut short in the 2D section, bytes after it, a
+//      step-results block of other areas or cells) are refused with their messages and a
+//      non-zero status.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/binary_stream.h"
 #include "coupling/q2d_restart.h"
@@ -219,6 +222,13 @@ TEST(Restart2D, FileHoldsTheAreaStateAndReadsBackUnchanged) {
     expect_reread_unchanged(dir2, basin_plan("01JAN2000,0100", t_restart), f.rst, q2d_restart_write);
 }
 
+// Offset of the body of the block of the areas' step results (the size when there is none).
+std::size_t step_block(const std::vector<uint8_t>& b) {
+    const std::string name = restart_block_2d_step;
+    const auto at = std::search(b.begin(), b.end(), name.begin(), name.end());
+    return at == b.end() ? b.size() : static_cast<std::size_t>(at - b.begin()) + restart_block_head_bytes;
+}
+
 TEST(Restart2D, FilesThatDoNotFitAreRefused) {
     FirstRun f;
     ASSERT_TRUE(first_run(f)) << "no restart file written";
@@ -233,6 +243,9 @@ TEST(Restart2D, FilesThatDoNotFitAreRefused) {
         {"another mesh", 40.0, [](auto&) {}, "The geometry (number of cells/faces) for 2D Area Basin"},
         {"cut short", 50.0, [](auto& b) { b.resize(blocks_start(b) - 12); }, "An error occurred while reading the restart file"},
         {"bytes after", 50.0, [](auto& b) { b.resize(b.size() + 8, 0); }, "section F, bytes after the last section = 8"},
+        {"areas of the step block", 50.0, [](auto& b) { encode_i4(&b[step_block(b)], 2); }, "block Q2DSTEP, areas = 2 (room for 1)"},
+        {"cell of the step block", 50.0, [](auto& b) { encode_i4(&b[step_block(b) + 8], 1000); },
+         "block Q2DSTEP, 2D Area Basin, boundary cell = 1000 (room for 56)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
