@@ -40,6 +40,14 @@ namespace {
 // results' cell water surfaces, the saved and restored step state reach it); none before.
 q1d_step_state* bound = nullptr;
 WEP_KEEP_INITIAL(bound);
+// The region holds the cell surfaces, face velocities and face flows a restart file gave it:
+// the first step continues from them as from a step of its own (until that step).
+bool is_restored = false;
+const solverregion1d::SolverRegion1D* restored_region = nullptr;  // the region given it (not owned)
+WEP_KEEP_INITIAL(is_restored, restored_region);
+
+// The region holds a state of its own: it has solved a step, or a restart file gave it one.
+bool region_has_state(const q1d_step_state* now) { return (now && !now->is_first) || is_restored; }
 
 // Copies src into dst, reusing dst's storage when the extents agree.
 void copy_into(Array1<double>& dst, const Array1<double>& src) {
@@ -281,7 +289,15 @@ void q1d_solve_copy_back() {
 void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, double dt_sec, float time,
                const q1d_build_matrix_fn& build_matrix) {
     st.region = &region;
-    if (st.is_first) {
+    if (st.is_first && is_restored) {
+        // the state read from a restart file, continued as the step that wrote it would be
+        st.is_first = false;
+        st.is_repeat = false;
+        is_restored = false;
+        mod_ccomp::dz.fill(0.0f);
+        mod_ccomp::dq.fill(0.0f);
+        solvercontrol::initsolvercontrolinittype(region.control, 2);
+    } else if (st.is_first) {
         st.is_first = false;
         st.is_repeat = false;
         q1d_solve_load_start(mod_data::job_c_sav, region);
@@ -308,6 +324,13 @@ void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, doubl
 
 q1d_step_state* q1d_bound_step() { return bound; }
 
+bool q1d_region_has_state() { return region_has_state(bound); }
+
+void q1d_solve_mark_restored(const solverregion1d::SolverRegion1D& region) {
+    is_restored = true;
+    restored_region = &region;
+}
+
 void q1d_solve_install_hooks(q1d_step_state& st) {
     bound = &st;
     solvercoeffsv1d::structureflows1d = q1d_compute;
@@ -317,7 +340,7 @@ void q1d_solve_install_hooks(q1d_step_state& st) {
     hdf_un_hooks::q1d_cell_wsel = [] {
         const q1d_step_state* now = bound;
         const solverregion1d::SolverRegion1D* r = now && now->region ? now->region : &mod_q1d::solverregion;
-        if (!now || now->is_first) {
+        if (!region_has_state(now)) {
             // Before the first step the region holds no state yet: the cells as the first
             // step will load them from the starting profile.
             if (!r->hydraulics.wsel_start.allocated()) return std::vector<double>{};
@@ -335,7 +358,7 @@ double q1d_reach_volume_af(const solverregion1d::SolverRegion1D& r) {
     const gridbathymetry1d::GridBathymetry1D& bath = r.geometry.bath;
     Array1<double> loaded;
     const Array1<double>* ws = &r.engine.cellwsel;
-    if (!bound || bound->is_first || !ws->allocated()) {
+    if (!region_has_state(bound) || !ws->allocated()) {
         if (!r.hydraulics.wsel_start.allocated()) return 0.0;
         loaded = r.hydraulics.wsel_start;
         start_cells(mod_data::job_c_sav, r, loaded);
@@ -364,10 +387,12 @@ void q1d_solve_area_end() {}
 void q1d_solve_keep_step() {
     if (!bound) return;
     q1d_kept_step& kept = bound->kept;
-    kept.is_before_load = bound->is_first;
+    kept.is_before_load = !region_has_state(bound);
     kept.is_kept = false;
-    if (kept.is_before_load || !bound->region) return;
-    const solverregion1d::SolverRegion1D& r = *bound->region;
+    // (a state read from a restart file is kept before the first step names the region)
+    const solverregion1d::SolverRegion1D* reg = bound->region ? bound->region : restored_region;
+    if (kept.is_before_load || !reg) return;
+    const solverregion1d::SolverRegion1D& r = *reg;
     copy_into(kept.cellwsel, r.engine.cellwsel);
     copy_into(kept.facevel, r.engine.facevel);
     kept.is_kept = kept.cellwsel.allocated();

@@ -181,14 +181,23 @@ void q2d_step_vel_extremes(q2d_area_state& st) {
     }
 }
 
-void q2d_solve_shear(SolverRegion2D& r, q2d_area_state& st, const q2d_run_settings& s, q2d_engine_step& eng) {
-    if (!s.is_shear || !st.is_wet || !eng.facebedshear) return;
-    if (r.control.solver_type != 1 && r.control.solver_type != 2) return;
+bool q2d_face_shear_now(SolverRegion2D& r, const q2d_area_state& st, const q2d_run_settings& s, q2d_engine_step& eng,
+                        Array1<double>& shear) {
+    if (!s.is_shear || !st.is_wet || !eng.facebedshear) return false;
+    if (r.control.solver_type != 1 && r.control.solver_type != 2) return false;
     const long m = st.face_shear_a.size();
-    if (m <= 0) return;
-    Array1<double> shear(m);
+    if (m <= 0) return false;
+    shear.allocate(m);
     shear.fill(0.0);
     eng.facebedshear(r, shear);
+    return true;
+}
+
+void q2d_solve_shear(SolverRegion2D& r, q2d_area_state& st, const q2d_run_settings& s, q2d_engine_step& eng) {
+    if (st.is_shear_suppressed) return;  // the shear read from a restart file stands until the next step
+    Array1<double> shear;
+    if (!q2d_face_shear_now(r, st, s, eng, shear)) return;
+    const long m = shear.size();
     const float t = in_days(mod_time::time_step_end);
     const long nmax = std::min({m, st.face_shear_max_a.size(), st.face_shear_max_time_a.size()});
     for (long i = 1; i <= m; ++i) {

@@ -197,9 +197,19 @@ void face_point_velocities(const SolverRegion2D& r, q2d_area_state& st, const q2
 
 }  // namespace
 
+void q2d_area_line_results(const SolverRegion2D& r, q2d_area& a, q2d_area_state& st, const Array1<hydro>& hydros) {
+    if (mod_un_custom::custom(89)) return;  // "SKIP_OUTPUT"
+    // the face state the equation set holds; a step of length 0 moves no volume
+    const gridbathstate::GridBathState& fb = solverregion2d::activefacestate(r, a.is_momentum);
+    if (a.is_bc_nd && st.is_wet) normal_depth_lines(0.0, r, fb, a, st);
+    if (a.is_bc_rc) rating_curve_lines(0.0, r, fb, a, st);
+    hydrograph_lines(0.0, r, fb, a, st, hydros);
+}
+
 void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& st, Array1<hydro>& hydros,
                         q2d_links& links, const q2d_run_settings& s, q2d_engine_step& eng) {
     st.dt_sec = static_cast<float>(dt);
+    st.is_shear_suppressed = false;  // a step of its own: its shear is computed again
     // the face state the equation set brought up to date in the step's outer iterations
     const gridbathstate::GridBathState& fb = solverregion2d::activefacestate(r, a.is_momentum);
     if (st.is_wet) {

@@ -82,7 +82,8 @@ run_ops::run_ops() {
     // The file records the date of the last profile output (the next monthly output date).
     restart_write = [](const std::string& name, bool is_scratch, const profile_date_t& date, const q2d_run* areas) {
         ::wep::restart_write(name, date.year, date.month, date.day, is_scratch,
-                             [areas](BinaryWriter& w) { q2d_restart_write(areas, w); });
+                             [areas](BinaryWriter& w) { q2d_restart_write(areas, w); },
+                             [areas](BinaryWriter& w) { restart_blocks_write(areas, w); });
     };
     rdintc = [](q2d_run* areas) { ::wep::rdintc(areas); };
     op_head = [] { op_head_of_run(mod_tepo::job_c); };

@@ -12,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "coupling/q1d_restart.h"
 #include "coupling/q1d_solve.h"
+#include "output/restart_file.h"
 #include "network/rating_family_fixture.h"
 #include "network/update_unknowns.h"
 #include "solver/fv1d_coeff_sv.h"
@@ -397,6 +399,39 @@ TEST(Q1dSolveRun, RepeatOfTheFirstStepLoadsAgain) {
     t.step();
     EXPECT_EQ(t.r->control.init_type, 1);
     for (long k = 1; k <= loaded.size(); ++k) EXPECT_EQ(t.r->hydraulics.wsel_start(k), loaded(k)) << k;
+}
+
+// The state of a region after two steps written as the restart file's block (cells, face
+// velocities, face flows) and read into a fresh region of the same network: its first step
+// continues it (type 2) and gives the uninterrupted run's third step bit for bit. Kept by the
+// run driver before that step and repeated, the step starts again from the state read.
+TEST(Q1dSolveRun, StateFromARestartFileContinuesTheRun) {
+    BinaryWriter w;
+    Array1<double> third;
+    {
+        q1d_run_reach t;
+        t.step();
+        t.step();
+        q1d_restart_write(*t.r, w);
+        t.step();
+        third = t.r->engine.cellwsel;
+    }
+    q1d_run_reach t;
+    BinaryReader r(w.buffer(), "plan.rst");
+    ASSERT_EQ(r.text(restart_block_name_bytes), restart_block_fv_network);
+    ASSERT_EQ(static_cast<std::size_t>(r.i4()), w.size() - restart_block_head_bytes);
+    q1d_restart_read(*t.r, r, w.size());
+    EXPECT_TRUE(r.at_end());
+    q1d_solve_keep_step();  // the run driver saves its state before the first step
+    t.step();
+    EXPECT_EQ(t.r->control.init_type, 2);
+    ASSERT_EQ(t.r->engine.cellwsel.size(), third.size());
+    for (long k = 1; k <= third.size(); ++k) EXPECT_EQ(t.r->engine.cellwsel(k), third(k)) << k;
+    t.step();
+    q1d_solve_repeat_step();
+    t.step();
+    EXPECT_EQ(t.r->control.init_type, 3);
+    for (long k = 1; k <= third.size(); ++k) EXPECT_REL(t.r->engine.cellwsel(k), third(k), 1e-12) << k;
 }
 
 namespace {
