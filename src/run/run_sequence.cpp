@@ -284,6 +284,8 @@ void varo_start2(step_state& step) {
     if (cio.unit_table() > 0 && units::is_open(cio.unit_table())) units::close(cio.unit_table());
 
     if (mod_cal::mann_cal_num > 0) mann_cal_qvx(true);
+    // The run has started: its outputs replace those of an earlier run.
+    file_set_commit_outputs();
     if (mod_data::job_c_sav.is_quasi_steady_sed)
         quasi_steady_sediment(step);
     else
