@@ -11,8 +11,10 @@
 //   - after it: inverts within 1e-3 ft, suspended concentrations within 1 mg/l;
 //   - over 4 - 8 h: the reach's outflow mass within 0.5 %, each section's bed change within
 //     0.5 % of the load that entered the reach.
+// A run C continued from the restart file alone (the plan's bed) has a first row of the
+// restored hydraulics (within 0.1 ft and 3 % of A's, which holds the mean of its last step).
 // Before the state was kept, B2 started from the plan's inverts with clear water, its first
-// row held 3.4e38, NaN and 1, and the outflow and bed change fell short.
+// row (C's too) held 3.4e38, NaN and 1, and the outflow and bed change fell short.
 #include <gtest/gtest.h>
 
 #include <hdf5.h>
@@ -103,9 +105,10 @@ std::vector<std::string> dataset_names(const std::string& file) {
 
 struct Runs {
     std::string a, b;  // result files of the uninterrupted and of the continued run
+    std::string c;     // result file of the run continued from the restart file alone
 };
 
-void run_all(const TempDir& whole, const TempDir& first, const TempDir& second, Runs& runs) {
+void run_all(const TempDir& whole, const TempDir& first, const TempDir& second, const TempDir& third, Runs& runs) {
     const json d0 = plan("01MAR2001,0000", "01MAR2001,0800", 0.0, "");
     const ChildRun r0 = run_restart(whole, d0, -1.0, "");
     ASSERT_EQ(r0.status, 0) << tail_of(r0.text);
@@ -117,13 +120,16 @@ void run_all(const TempDir& whole, const TempDir& first, const TempDir& second, 
     const json d2 = plan("01MAR2001,0400", "01MAR2001,0800", 4.0, first.file("usr.p01.tmp.rst.HDF"));
     const ChildRun r2 = run_restart(second, d2, -1.0, rst);
     ASSERT_EQ(r2.status, 0) << tail_of(r2.text);
-    runs = {hdf_of(whole, d0), hdf_of(second, d2)};
+    const json d3 = plan("01MAR2001,0400", "01MAR2001,0800", 4.0, "");
+    const ChildRun r3 = run_restart(third, d3, -1.0, rst);
+    ASSERT_EQ(r3.status, 0) << tail_of(r3.text);
+    runs = {hdf_of(whole, d0), hdf_of(second, d2), hdf_of(third, d3)};
 }
 
 TEST(UnsteadySedRestart, ContinuedRunMatchesTheUninterruptedRun) {
-    TempDir whole, first, second;
+    TempDir whole, first, second, third;
     Runs runs;
-    run_all(whole, first, second, runs);
+    run_all(whole, first, second, third, runs);
     if (HasFatalFailure()) return;
     const auto a_of = [&](const std::string& n) { return sediment_dataset(runs.a, n); };
     const auto b_of = [&](const std::string& n) { return sediment_dataset(runs.b, n); };
@@ -177,6 +183,26 @@ TEST(UnsteadySedRestart, ContinuedRunMatchesTheUninterruptedRun) {
         change += std::fabs(d);
     }
     EXPECT_GT(change, 0.1 * load);  // the bed does change over the second half
+
+    // Continued from the restart file alone (the bed of the plan): its first row takes the
+    // restored stages and flows, within 0.1 ft and 3 % of A's 4-h row (which holds the mean
+    // of the step that ends there), the plan's inverts, and no value left undefined.
+    const auto c_of = [&](const std::string& n) { return sediment_dataset(runs.c, n); };
+    const std::vector<float> ws_a = a_of("Water Surface"), ws_c = c_of("Water Surface");
+    const std::vector<float> q_a = a_of("Flow"), q_c = c_of("Flow"), inv_c = c_of("Invert Elevation");
+    ASSERT_EQ(ws_c.size(), static_cast<std::size_t>((rows_per_run + 1) * num_xs));
+    for (int c = 0; c < num_xs; ++c) {
+        EXPECT_ABS(at(ws_c, 0, c), at(ws_a, r0, c), 0.1) << "water surface, section " << c;
+        EXPECT_REL(at(q_c, 0, c), at(q_a, r0, c), 0.03) << "flow, section " << c;
+        EXPECT_ABS(at(inv_c, 0, c), 100.0 - c, 1e-4) << "invert, section " << c;
+    }
+    for (const std::string& name : dataset_names(runs.c)) {
+        const std::vector<float> a = a_of(name), v = c_of(name);
+        for (int c = 0; c < num_xs; ++c) {
+            if (!std::isfinite(at(a, 0, c))) continue;
+            EXPECT_TRUE(std::isfinite(at(v, 0, c)) && std::fabs(at(v, 0, c)) < 1e30) << name << " " << at(v, 0, c);
+        }
+    }
 }
 
 }  // namespace
