@@ -35,23 +35,6 @@ std::vector<int32_t> restored_nodes;
 
 bool is_node(int32_t n) { return n >= mod_data::node_a.lbound() && n <= mod_data::node_a.ubound(); }
 
-// Every position of every transport segment, bridges' internal sections included.
-template <class F>
-void each_section(F&& f) {
-    sed_con_rec& con = mod_sed::sed_con;
-    for (int32_t t = 1; t <= std::min<int32_t>(con.num_sed_tran, con.tran_a.ubound()); ++t) {
-        con.i_sed_tran = t;
-        const sed_tran& tran = con.tran_a(t);
-        if (tran.num_sec < 1) continue;
-        sed_t_ct ct;
-        sed_tran_init(tran, ct);
-        while (!ct.is_end) {
-            f(ct);
-            sed_tran_inc(tran, ct, mod_sed::sed_i_a, 1);
-        }
-    }
-}
-
 // The row of a node in the suspended-sediment solver (0: none).
 int32_t solver_row(int32_t node) {
     if (!skyseddata::is_adv_dif_transport || !skyseddata::skyseddat.allocated()) return 0;
@@ -132,21 +115,16 @@ void sed_run_state_geometry(sed_con_rec& con, xs_i& xs, xs_o& xo) {
         }
     }
     // The start geometry of each restored section, then every control volume's volume.
-    each_section([&](const sed_t_ct& ct) {
-        if (ct.nxs < 1 || static_cast<std::size_t>(ct.nxs) >= is_restored.size() || !is_restored[static_cast<std::size_t>(ct.nxs)])
-            return;
-        if (ct.nsi < mod_sed::sed_i_a.lbound() || ct.nsi > mod_sed::sed_i_a.ubound()) return;
+    const auto restored = [&is_restored](int32_t s) {
+        return s >= 1 && static_cast<std::size_t>(s) < is_restored.size() && is_restored[static_cast<std::size_t>(s)];
+    };
+    sed_each_section(con, mod_sed::sed_i_a, [&](const sed_t_ct& ct) {
+        if (!restored(ct.nxs) || ct.nsi < mod_sed::sed_i_a.lbound() || ct.nsi > mod_sed::sed_i_a.ubound()) return;
         sed_section_start_geometry(ct.node, ct.nxs, mod_sed::sed_i_a(ct.nsi), xs, xo);
     });
-    each_section([&](const sed_t_ct& ct) {
-        if (ct.nxs < 1 || ct.nxs > mod_sed::sed_xs_a.ubound()) return;
-        sed_t_mass_rec nb;
-        sed_us_ds_pt(con, ct, mod_sed::sed_i_a, nb);
-        sed_xs& sx = mod_sed::sed_xs_a(ct.nxs);
-        sed_xsec_volume(ct.nxs, nb.nxs_us, nb.nxs_ds, sx, false);
-        if (static_cast<std::size_t>(ct.nxs) < is_restored.size() && is_restored[static_cast<std::size_t>(ct.nxs)])
-            sx.volume_0 = sx.vol_cv;
-    });
+    sed_xsec_volumes(con);
+    for (int32_t s = 1; s <= mod_sed::sed_xs_a.ubound(); ++s)
+        if (restored(s)) mod_sed::sed_xs_a(s).volume_0 = mod_sed::sed_xs_a(s).vol_cv;
 }
 
 void sed_run_state_tables() {
