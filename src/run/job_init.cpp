@@ -14,6 +14,7 @@
 #include "run/run_ops.h"
 #include "state/mod_sed.h"
 #include "sediment/sed_binary_file.h"
+#include "sediment/sed_results.h"
 #include "sediment/sed_startup.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
@@ -215,6 +216,9 @@ void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     // the binary sediment file's header when that file is open.
     jobinit_sed_qw(mod_sed::sed_con);
     if (job.is_sed) ops.jobinit_later(17);
+    // The sediment start is the run's start (a start at 2400 is 0000 of the next day). A
+    // quasi-unsteady run keeps the start its first flow profile names.
+    if (job.is_sed && mod_sed::is_unsteady_sed) sed_start_from_window(mod_sed::sed_con);
     jobinit_hydro();
     if (job.is_sed) {
         // Sediment start-up, with its own work records of a section and its properties.

@@ -44,6 +44,7 @@
 #include "run/step_listings.h"
 #include "run/time_loop.h"
 #include "run/unsteady_sed.h"
+#include "state/mod_sed.h"
 #include "run/unsteady_setup.h"
 #include "run/volume_accounting.h"
 #include "services/host_protocol.h"
@@ -229,6 +230,8 @@ void varoreal(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     if (mod_un_con::is_initial_restart) {
         ops.rdintc(areas.get());
         mod_misc::tlast_us_flow_time = 0.0f;
+        // The sediment results of the run's start take the restored hydraulics.
+        if (mod_sed::is_unsteady_sed && !mod_data::is_no_1d_xsec) us_sed_hand_over_state();
     }
     job.is_icond = false;
     md_job_c(job);
@@ -284,6 +287,8 @@ void varo_start2(step_state& step) {
     if (cio.unit_table() > 0 && units::is_open(cio.unit_table())) units::close(cio.unit_table());
 
     if (mod_cal::mann_cal_num > 0) mann_cal_qvx(true);
+    // The run has started: its outputs replace those of an earlier run.
+    file_set_commit_outputs();
     if (mod_data::job_c_sav.is_quasi_steady_sed)
         quasi_steady_sediment(step);
     else

@@ -9,6 +9,7 @@
 
 #include "core/markers.h"
 #include "sediment/fall_velocity.h"
+#include "sediment/sed_cursor.h"
 #include "sediment/sed_fractions.h"
 #include "state/mod_data.h"
 
@@ -94,6 +95,14 @@ void sed_xsec_volume(int32_t /*nxs*/, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx
     }
     if (is_new) sx.vol_cv_new = v;
     else sx.vol_cv = v;
+}
+
+void sed_xsec_volumes(sed_con_rec& con) {
+    sed_each_section(con, mod_sed::sed_i_a, [&con](const sed_t_ct& ct) {
+        sed_t_mass_rec nb;
+        sed_us_ds_pt(con, ct, mod_sed::sed_i_a, nb);
+        sed_xsec_volume(ct.nxs, nb.nxs_us, nb.nxs_ds, mod_sed::sed_xs_a(ct.nxs), false);
+    });
 }
 
 void sed_xsec_width(const sed_i& set, const sed_c& c, const sed_sta& sta, sed_xs& sx) {

@@ -247,19 +247,7 @@ void sed_trans_end(const job_c& job) {
         sx.area_max_a = sx.area_max_new_a;
     }
     // 2. Control volumes of every section with its neighbours, as the next step's start.
-    for (int32_t n = 1; n <= sed_con.num_sed_tran; ++n) {
-        const sed_tran& tran = sed_con.tran_a(n);
-        if (tran.num_sec < 1) continue;
-        sed_con.i_sed_tran = n;
-        sed_t_ct ct;
-        sed_tran_init(tran, ct);
-        sed_t_mass_rec nb;
-        while (!ct.is_end) {
-            sed_us_ds_pt(sed_con, ct, sed_i_a, nb);
-            sed_xsec_volume(ct.nxs, nb.nxs_us, nb.nxs_ds, sed_xs_a(ct.nxs), false);
-            sed_tran_inc(tran, ct, sed_i_a, 1);
-        }
-    }
+    sed_xsec_volumes(sed_con);
     // 3. Storage areas.
     const int32_t ns = std::min<int32_t>(job.num_store, static_cast<int32_t>(sed_store_a.size()));
     for (int32_t s = 1; s <= ns; ++s) {
