@@ -97,6 +97,20 @@ TEST(PlanBuilderFiles, BadDescriptionsNameFieldAndReason) {
          "/rivers/0/reaches/0/cross_sections/0/shape", "unknown key"},
         {"nested unknown key", [](json& j) { j["simulation"]["adaptive"] = {{"max_courant", 1.0}, {"max_courrant", 2.0}}; }, "/simulation/adaptive/max_courrant", "unknown key"},
         {"slash and tilde escaped", [](json& j) { j["storage_areas"][0]["a/b~c"] = 1; }, "/storage_areas/0/a~1b~0c", "unknown key"},
+        // a misspelt key is refused as unknown, with the key it is near that the object lacks
+        {"misspelt optional key", [](json& j) { xs(j, 0)["expnasion"] = 0.3; }, "/rivers/0/reaches/0/cross_sections/0/expnasion",
+         "unknown key (did you mean \"expansion\"?)"},
+        {"misspelt required key", [](json& j) { j["simulaton"] = j["simulation"]; j.erase("simulation"); }, "/simulaton",
+         "unknown key (did you mean \"simulation\"? it is required here)"},
+        {"required key with two letters swapped", [](json& j) { rc(j)["cross_sectoins"] = rc(j)["cross_sections"]; rc(j).erase("cross_sections"); },
+         "/rivers/0/reaches/0/cross_sectoins", "unknown key (did you mean \"cross_sections\"? it is required here)"},
+        {"one-letter required key in capitals", [](json& j) { xs(j, 1)["N"] = xs(j, 1)["n"]; xs(j, 1).erase("n"); },
+         "/rivers/0/reaches/0/cross_sections/1/N", "unknown key (did you mean \"n\"? it is required here)"},
+        // a key near the missing one that the object does read leaves the missing key named
+        {"required key missing beside a key near it",
+         [](json& j) { j["structures"] = {{{"type", "inline"}, {"name", "Weir"}, {"river", "Creek"}, {"station", "1500"},
+                                            {"weir", {{"coefficient", 3}, {"crest", {{0, 8}, {20, 8}}}}}, {"breach", {{"final_width", 10}}}}}; },
+         "structures[0].reach", "missing value"},
     };
     wep::test::TempDir dir;
     for (const auto& c : cases) {
