@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -120,6 +121,7 @@ public:
     std::string given;   // the unread key near it
 };
 bool suggest_near_keys = false;  // need() looks for a near key (the first parse only)
+std::string description_dir;     // folder that relative file paths of the description start from ("": the working directory)
 
 const json& need(const json& o, const std::string& path, const std::string& k) {
     if (!o.is_object()) fail(path, "must be an object");
@@ -2284,17 +2286,19 @@ namespace {
 
 // The description read with its keys tracked in `read`; `suggest` lets need() report a
 // missing required key with an unread key near it.
-Description parse_tracked(const json& j, ReadKeys& read, bool suggest) {
+Description parse_tracked(const json& j, const std::string& base_dir, ReadKeys& read, bool suggest) {
     struct Track {
-        Track(ReadKeys* r, bool suggest) {
+        Track(ReadKeys* r, bool suggest, const std::string& dir) {
             read_keys = r;
             suggest_near_keys = suggest;
+            description_dir = dir;
         }
         ~Track() {
             read_keys = nullptr;
             suggest_near_keys = false;
+            description_dir.clear();
         }
-    } track(&read, suggest);
+    } track(&read, suggest, base_dir);
     Description d = parse_checked(j);
     refuse_unread(j, "", read);
     return d;
@@ -2328,10 +2332,10 @@ bool pointer_of(const json& v, const json* target, std::string& ptr) {
 // the required key and the parser does not read the near key then either, the near key is
 // refused as unknown (a misspelling of the required one); otherwise the required key is
 // reported missing.
-Description parse_description(const json& j) {
+Description parse_description(const json& j, const std::string& base_dir) {
     try {
         ReadKeys read;
-        return parse_tracked(j, read, true);
+        return parse_tracked(j, base_dir, read, true);
     } catch (const MissingNearKey& e) {
         std::string ptr;
         if (!pointer_of(j, e.object, ptr)) throw DescriptionError(e.field(), e.reason());
@@ -2341,7 +2345,7 @@ Description parse_description(const json& j) {
         ReadKeys read;
         bool fits = true;
         try {
-            parse_tracked(repaired, read, false);
+            parse_tracked(repaired, base_dir, read, false);
         } catch (const DescriptionError& r) {
             // refused at the required key or inside it: the value is not one for that key
             const std::string& f = r.field();
@@ -2363,7 +2367,7 @@ Description load_description(const std::string& path) {
     } catch (const json::parse_error& e) {
         throw DescriptionError(path, std::string("not valid JSON: ") + e.what());
     }
-    return parse_description(j);
+    return parse_description(j, std::filesystem::path(path).parent_path().string());
 }
 
 namespace json_in {
@@ -2389,6 +2393,11 @@ std::string name_field(const std::string& s, const std::string& path, std::size_
     return planbuilder::name_field(s, path, width);
 }
 std::pair<double, double> pair_of(const json& v, const std::string& path) { return planbuilder::pair_of(v, path); }
+std::string input_path(const std::string& file) {
+    const std::filesystem::path f(file);
+    if (f.is_absolute() || planbuilder::description_dir.empty()) return file;
+    return (std::filesystem::path(planbuilder::description_dir) / f).string();
+}
 void check_date_time(const std::string& s, const std::string& path) { planbuilder::check_date_time(s, path); }
 std::vector<std::pair<double, double>> rating_of(const json& o, const std::string& path, const std::string& k,
                                                  std::size_t max_points) {
@@ -2400,5 +2409,5 @@ std::vector<std::pair<double, double>> rating_of(const json& o, const std::strin
 
 namespace wep {
 // The key tracker of a description being read is registered with the module state.
-WEP_KEEP_INITIAL(planbuilder::read_keys, planbuilder::suggest_near_keys);
+WEP_KEEP_INITIAL(planbuilder::read_keys, planbuilder::suggest_near_keys, planbuilder::description_dir);
 }  // namespace wep
