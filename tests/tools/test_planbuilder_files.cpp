@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -191,6 +193,78 @@ TEST(PlanBuilderFiles, FailedWriteLeavesNothing) {
     int n = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) n += e.path().filename() != "blocked";
     EXPECT_EQ(n, 0);
+}
+
+// The command line keeps the results of an earlier run: a folder whose plan HDF5 file holds
+// "/Results" is refused with a message naming the file and what to do, and every file in it
+// stays byte for byte; --overwrite replaces the plan, and a folder whose plan has not been
+// run is rebuilt without a word. Truth: the files before each start; the usage of the
+// builder's command line.
+TEST(PlanBuilderFiles, CommandLineKeepsTheResultsOfAnEarlierRun) {
+    wep::test::TempDir dir;
+    { std::ofstream(dir.file("plan.json")) << good().dump(); }
+    const std::string desc = dir.file("plan.json"), out = dir.file("run");
+    const std::string hdf = out + "/small.p01.tmp.hdf";
+    const auto files_of = [&] {
+        std::map<std::string, std::string> m;
+        for (const auto& e : fs::directory_iterator(out)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            m[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return m;
+    };
+    // what an engine run leaves in the plan file: its results group with the run's marker
+    const auto add_results = [&] {
+        const hid_t f = H5Fopen(hdf.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        const hid_t l = H5Pcreate(H5P_LINK_CREATE);
+        H5Pset_create_intermediate_group(l, 1);
+        H5Gclose(H5Gcreate2(f, "Results/Unsteady/Summary", l, H5P_DEFAULT, H5P_DEFAULT));
+        H5Pclose(l);
+        H5Fclose(f);
+    };
+    struct Start {
+        int status;
+        std::string out, err;
+    };
+    const auto start = [](const std::vector<std::string>& args) {
+        std::ostringstream o, e;
+        const int st = pb::planbuilder_main(args, o, e);
+        return Start{st, o.str(), e.str()};
+    };
+
+    Start s = start({desc, out});
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(pb::earlier_results_in(hdf), "");
+    s = start({desc, out});  // a plan that has not been run is simply written again
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.out.find("replaced"), std::string::npos) << s.out;
+
+    add_results();
+    EXPECT_EQ(pb::earlier_results_in(hdf), "/Results");
+    const auto before = files_of();
+    s = start({desc, out});
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.out, "");
+    EXPECT_EQ(s.err, "planbuilder: " + hdf + " holds the results of an earlier run (/Results); nothing was written.\n"
+                     "Write the plan into another folder, or give --overwrite to replace its files and those results.\n");
+    EXPECT_TRUE(files_of() == before) << "a file of the earlier run changed";
+
+    s = start({"--overwrite", desc, out});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.out.rfind("replaced the plan HDF5 file " + hdf + " and the results of an earlier run in it\n", 0), 0u) << s.out;
+    EXPECT_EQ(pb::earlier_results_in(hdf), "");
+
+    // wrong command lines: usage, status 2, nothing written
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {desc}, {"--force", desc, out}, {desc, out, "extra"}}) {
+        s = start(args);
+        EXPECT_EQ(s.status, 2);
+        EXPECT_EQ(s.err.rfind("usage: planbuilder [--overwrite] DESCRIPTION.json OUTDIR\n", 0), 0u) << s.err;
+    }
+    // a file that is not an HDF5 file, or none, holds no results
+    EXPECT_EQ(pb::earlier_results_in(desc), "");
+    EXPECT_EQ(pb::earlier_results_in(dir.file("none.hdf")), "");
 }
 
 // The file set lands under the names the engine derives from "stem.c01" and "b01"
