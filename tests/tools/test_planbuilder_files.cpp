@@ -484,7 +484,9 @@ TEST(PlanBuilderFiles, DescriptionPageNamesEveryKey) {
         EXPECT_TRUE(in.good()) << path;
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    const std::string src = slurp(std::string(WEP_SOURCE_DIR) + "/tools/planbuilder/description.cpp");
+    std::string src;
+    for (const char* reader : {"description.cpp", "sediment_description.cpp", "plan_2d_description.cpp", "plan_2d_reach.cpp"})
+        src += slurp(std::string(WEP_SOURCE_DIR) + "/tools/planbuilder/" + reader);
     const std::string doc = slurp(std::string(WEP_SOURCE_DIR) + "/tools/planbuilder/DESCRIPTION.md");
     const std::regex word("[a-z][a-z_0-9]*");
     std::set<std::string> documented;
@@ -498,4 +500,38 @@ TEST(PlanBuilderFiles, DescriptionPageNamesEveryKey) {
     for (auto it = std::sregex_iterator(src.begin(), src.end(), literal); it != std::sregex_iterator(); ++it, ++keys)
         EXPECT_TRUE(documented.count((*it)[1].str())) << (*it)[1].str() << " is not in DESCRIPTION.md";
     EXPECT_GT(keys, 200);
+}
+
+// The sediment section of the description page has a table row for every key the sediment
+// reader takes off the `sediment` object itself (truth: the keys named in the reader's
+// calls on that object; a row starts with the key's code span), so that no option is
+// documented only in passing.
+TEST(PlanBuilderFiles, SedimentOptionsHaveARowEach) {
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path);
+        EXPECT_TRUE(in.good()) << path;
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string src = slurp(std::string(WEP_SOURCE_DIR) + "/tools/planbuilder/sediment_description.cpp");
+    const std::string doc = slurp(std::string(WEP_SOURCE_DIR) + "/tools/planbuilder/DESCRIPTION.md");
+    const std::size_t reader = src.find("Sediment parse_sediment(");
+    const std::size_t section = doc.find("## `sediment`");
+    ASSERT_NE(reader, std::string::npos);
+    ASSERT_NE(section, std::string::npos);
+    std::set<std::string> rows;  // the code spans of the first cell of each table row
+    const std::regex span("`([a-z][a-z_0-9]*)`");
+    std::istringstream lines(doc.substr(section));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("| `", 0) != 0) continue;
+        const std::string first = line.substr(1, line.find('|', 1) - 1);
+        for (auto it = std::sregex_iterator(first.begin(), first.end(), span); it != std::sregex_iterator(); ++it)
+            rows.insert((*it)[1].str());
+    }
+    const std::string body = src.substr(reader);
+    const std::regex read("\\(o, path, \"([a-z][a-z_0-9]*)\"|o\\.(?:contains|at)\\(\"([a-z][a-z_0-9]*)\"\\)");
+    std::set<std::string> keys;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), read); it != std::sregex_iterator(); ++it)
+        keys.insert((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+    EXPECT_GT(keys.size(), 30u);
+    for (const std::string& k : keys) EXPECT_TRUE(rows.count(k)) << "sediment." << k << " has no row in DESCRIPTION.md";
 }
