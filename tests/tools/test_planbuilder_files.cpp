@@ -408,7 +408,8 @@ TEST(PlanBuilderFiles, PlanHdfReadBack) {
 
 // The files of a bundled example plan (examples/<folder>/<stem>.*) are those the builder
 // writes from its description examples/<folder>.json (truth: the committed copies; they
-// must be rebuilt when the builder changes). Returns the plan's model.
+// must be rebuilt when the builder changes), and its plan HDF5 file holds no results.
+// Returns the plan's model.
 namespace {
 pb::PlanModel expect_bundled_example(const std::string& folder, const std::string& stem) {
     const std::string dir = std::string(WEP_SOURCE_DIR) + "/examples/";
@@ -424,6 +425,7 @@ pb::PlanModel expect_bundled_example(const std::string& folder, const std::strin
     const auto tab = pb::table_file_bytes(m);
     EXPECT_EQ(slurp(files + ".c01"), std::string(tab.begin(), tab.end()));
     EXPECT_TRUE(fs::exists(files + ".p01.tmp.hdf"));
+    EXPECT_EQ(pb::earlier_results_in(files + ".p01.tmp.hdf"), "") << "the bundled plan holds the results of a run";
     return m;
 }
 }  // namespace
