@@ -67,6 +67,15 @@ void read_clv_one(std::string_view reach, std::string_view rs, TextFile& f, clvr
         g.clv_r11 = c.f(8);
         g.q_tol_ratio = c.f(8);
     });
+    // The barrel's size: its area, perimeter and the depths of every flow regime scale with
+    // the rise, and its friction and the flow split with the length; a rise or a length that
+    // is not positive leaves no barrel (the shapes divide by the rise).
+    {
+        const auto bm = error_block(msg_misc, rs, reach);
+        geo_read::check_within(f, g.rise, 1.0e-6f, geo_read::station_limit, bm, "culvert rise");
+        geo_read::check_within(f, g.span, 0.0f, geo_read::station_limit, bm, "culvert span");
+        geo_read::check_within(f, g.length, 1.0e-6f, geo_read::station_limit, bm, "culvert length");
+    }
     const float fill = g.is_filled ? g.depth_fill : 0.0f;
     g.inv_us_eff = g.inv_us_eff2 = g.inv_us + fill;
     g.inv_ds_eff = g.inv_ds_eff2 = g.inv_ds + fill;

@@ -84,6 +84,7 @@ void read_gate(const job_c& job, std::string_view reach, std::string_view rs, Te
             g.is_overflow = c.l(8);
             g.is_open_top = c.l(8);
         });
+        const long coef_line = f.line_number();
         record(f, b, [&](FieldCursor& c) {
             g.is_weir_sharp = c.l(8);
             g.is_weir_coef_kc = c.l(8);
@@ -91,6 +92,9 @@ void read_gate(const job_c& job, std::string_view reach, std::string_view rs, Te
             g.weir_class = c.i(8);
             g.weir_height = c.f(8);
         });
+        // weir flow over the gate structure, Q = C L H^1.5, as a weir's
+        geo_read::check_within(f, g.coef_weir, 0.0f, geo_read::weir_coef_limit, b, "gate weir coefficient",
+                               coef_line);
         g.top_elev = g.invert + g.height;
     }
 

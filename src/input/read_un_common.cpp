@@ -2,6 +2,7 @@
 #include "input/read_un_common.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "core/fortran_format.h"
 #include "core/text.h"
@@ -125,6 +126,13 @@ void un_check_times(std::string_view section, std::string_view record, const std
                         "): the times of a series must not decrease",
                     hours(t));
     }
+}
+
+void un_check_not_negative(std::string_view section, std::string_view record, std::string_view what, float v) {
+    if (v >= 0.0f) return;
+    std::ostringstream t;
+    t << v;
+    un_stop(section, record, std::string(what) + (std::isnan(v) ? " is not a number" : " is negative"), t.str());
 }
 
 void un_check_node(std::string_view section, std::string_view record, int32_t n, int32_t num_node) {
