@@ -12,6 +12,7 @@
 #include "network/skytoyale.h"
 #include "run/node_setup.h"
 #include "run/run_ops.h"
+#include "run/table_geometry_check.h"
 #include "state/mod_sed.h"
 #include "sediment/sed_binary_file.h"
 #include "sediment/sed_startup.h"
@@ -197,6 +198,7 @@ void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     c_job_setup();  // inlet-control coefficients and checks of the culvert crossings
 
     prepare_cross_sections(job);
+    check_tables_against_geometry();
 
     // Reach ends: profile-1 upstream flows and the storage-area connections of the ends.
     const long nr = mod_data::reach.size();
