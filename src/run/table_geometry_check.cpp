@@ -114,7 +114,7 @@ void check_tables_against_geometry() {
             const std::string at = "at table point " + std::to_string(p.point) + ", water surface " + num(p.elevation) + ": ";
             if (!fits(p.area_tab, p.area_geo, f.area_ref, area_rel, area_rel_ref, area_abs))
                 why.push_back(at + "the table's wetted area " + num(p.area_tab) + " is not the " + num(p.area_geo) +
-                              " ft2 (or m2) of the section's ground line");
+                              " of the section's ground line");
             else if (f.is_conv && !fits(p.conv_tab, p.conv_geo, f.conv_ref, conv_rel, conv_rel_ref, 0.0))
                 why.push_back(at + "the table's conveyance " + num(p.conv_tab) + " is not the " + num(p.conv_geo) +
                               " of the section");
