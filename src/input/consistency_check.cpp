@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/text.h"
@@ -88,6 +89,27 @@ void check_node_map(const job_c& job) {
         if (back != n)
             refuse(table, "node maps, node of section " + std::to_string(i),
                    "node " + std::to_string(back) + " where the section belongs to " + node_place(n));
+    }
+}
+
+// A reach of the table file is the reach of the geometry file with the same number: its
+// first and last cross sections are the sections of the geometry reach's first and last
+// nodes. Otherwise the reach rows of the network close on other sections than the reach
+// ends the junctions, boundaries and volume accounting take from the geometry file.
+void check_reach_ends(const job_c& job) {
+    const std::string& table = file_set::names.table;
+    const int32_t nr = std::min<int32_t>({mod_cbnd::nrch, job.num_reach, static_cast<int32_t>(mod_data::reach.size())});
+    for (int32_t r = 1; r <= nr; ++r) {
+        const ::wep::reach& rc = mod_data::reach(r);
+        for (const auto& [end, node_no, ics] : {std::tuple{"first", rc.node_first, mod_cbnd::icsu(r)},
+                                                std::tuple{"last", rc.node_last, mod_cbnd::icsd(r)}}) {
+            const int32_t want = node_no >= 1 && node_no <= mod_tepo::node2ics.ubound() ? mod_tepo::node2ics(node_no) : 0;
+            if (ics != want)
+                refuse(table, "reach " + std::to_string(r) + " (" + rtrim(rc.river_name) + ")",
+                       "its " + std::string(end) + " cross section " + std::to_string(ics) + " is not section " +
+                           std::to_string(want) + " of its " + end + " " + node_place(node_no) + " in the geometry file " +
+                           file_set::names.geometry);
+        }
     }
 }
 
@@ -604,6 +626,7 @@ void check_plan_consistency() {
     check_output_locations();
     check_loss_coefficients();
     check_nodes_in_reaches(job);
+    check_reach_ends(job);
     check_junction_links(job);
     check_storage_ends(job);
     check_time_step();

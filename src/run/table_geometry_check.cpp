@@ -56,11 +56,12 @@ table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs) {
     r.is_area = hyd_plain_section(xs);
     r.is_conv = r.is_area && hyd_keeps_section(xs);
     if (g.num < 2 || t.np < 1 || !r.is_area) return r;
-    // Only the water surfaces the ground line holds on both sides are compared: above its
-    // lower end the host's table and this computation may close the section differently.
+    // The water surfaces up to the higher end of the ground line are compared (above its
+    // lower end both close the section by a vertical wall there); above both ends the
+    // host's table and this computation may extend the section differently.
     float lowest = g.el(1);
     for (int32_t p = 2; p <= g.num; ++p) lowest = std::min(lowest, g.el(p));
-    const double top = std::min(g.el(1), g.el(g.num));
+    const double top = std::max(g.el(1), g.el(g.num));
     std::vector<int32_t> rows;
     for (int32_t k = 1; k <= t.np; ++k) {
         const double z = point_elevation(t, k);

@@ -4,8 +4,9 @@
 // other ground (a point changed in the geometry file only) or damaged in the file gives
 // the two different water at the same surface, and the volume accounting does not close.
 //
-//   table_geometry_compare(ics, xs)   the table points of section ics within its ground
-//                                     line (at most max_points of them) with the wetted
+//   table_geometry_compare(ics, xs)   the table points of section ics up to the higher end
+//                                     of its ground line (at most max_points of them, over
+//                                     that range) with the wetted
 //                                     area (channel, overbank and storage) and conveyance
 //                                     of the table and of the section xs at the point's
 //                                     surface, and the section's invert (sections whose

@@ -498,6 +498,21 @@ TEST(ConsistencyCheck, JunctionLinksThatDisagreeStopTheRun) {
     }
 }
 
+// A reach's first and last nodes in the geometry file and its first and last cross
+// sections in the table file must be the same sections: reach A's last node moved onto
+// reach B's first (a node in two ranges belongs to the later reach, so the readers accept
+// it) stops the run naming both (A: nodes 1-2, sections 1-2; B from node and section 3).
+TEST(ConsistencyCheck, ReachEndsOfTheTwoFilesDisagreeStopTheRun) {
+    test::TempDir dir;
+    const ChangedRun r = run_changed(dir, chain_of_three(), {}, edit_lines([](auto& l) {
+        std::string& h = line_after(l, "REACHES", 1);
+        ASSERT_EQ(h.substr(16, 16), i8(1) + i8(2));
+        h.replace(24, 8, i8(3));
+    }));
+    expect_stop(r, {"chain.c01, reach 1 (R)", "its last cross section 2 is not section 3 of its last node 3 (R B 3500)",
+                    "in the geometry file", "chain.x01"});
+}
+
 // Sediment transport switched on in the geometry file's size records (line 7, field 8).
 TEST(ConsistencyCheck, SedimentTransportStopsTheRun) {
     test::TempDir dir;
