@@ -11,6 +11,7 @@
 
 #include "core/markers.h"
 #include "core/text.h"
+#include "hydraulics/ground_fit.h"
 #include "hydraulics/hydpar.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
@@ -22,6 +23,8 @@
 namespace wep {
 
 namespace {
+
+using namespace ground_fit;
 
 std::string num(double v) {
     char b[32];
@@ -38,49 +41,29 @@ double point_elevation(const cvar_xs& t, int32_t k) {
 
 double defined_or_0(float v) { return is_defined(v) ? static_cast<double>(v) : 0.0; }
 
-// The fit of one value: the table's against the section's, allowed `rel` of the section's
-// value plus `rel_ref` of the largest value of the section compared plus `abs`.
-bool fits(double tab, double geo, double ref, double rel, double rel_ref, double abs) {
-    return std::fabs(tab - geo) <= rel * std::fabs(geo) + rel_ref * ref + abs;
-}
-
 }  // namespace
 
 table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs) {
     table_geometry_fit r;
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
-    const se_line& g = xs.se;
     // A section of several ground lines, with ice, debris or a pilot channel takes its
     // areas through more than its ground line; one whose roughness a factor changes (flow
     // or seasonal tables, calibration) its conveyance too: those are not compared.
     r.is_area = hyd_plain_section(xs);
     r.is_conv = r.is_area && hyd_keeps_section(xs);
-    if (g.num < 2 || t.np < 1 || !r.is_area) return r;
-    // The water surfaces up to the higher end of the ground line are compared (above its
-    // lower end both close the section by a vertical wall there); above both ends the
-    // host's table and this computation may extend the section differently.
-    float lowest = g.el(1);
-    for (int32_t p = 2; p <= g.num; ++p) lowest = std::min(lowest, g.el(p));
-    const double top = std::max(g.el(1), g.el(g.num));
-    std::vector<int32_t> rows;
-    for (int32_t k = 1; k <= t.np; ++k) {
-        const double z = point_elevation(t, k);
-        if (z > static_cast<double>(lowest) && z <= top) rows.push_back(k);
-    }
-    // At most max_points of them, spread over the range (the comparison runs once, but a
-    // model may hold thousands of sections of a hundred points each).
-    const std::size_t stride = std::max<std::size_t>(1, (rows.size() + max_points - 1) / max_points);
+    if (xs.se.num < 2 || t.np < 1 || !r.is_area) return r;
+    std::vector<double> z(static_cast<std::size_t>(t.np));
+    for (int32_t k = 1; k <= t.np; ++k) z[static_cast<std::size_t>(k - 1)] = point_elevation(t, k);
     xs_ctl xc;
     auto o = std::make_unique<xs_o>();
-    for (std::size_t j = 0; j < rows.size(); j += stride) {
-        const int32_t k = rows[j];
-        const double z = point_elevation(t, k);
+    for (const std::size_t j : ground_fit::rows_to_compare(z, xs.se)) {
+        const int32_t k = static_cast<int32_t>(j) + 1;
         *o = xs_o{};
-        hydpar(static_cast<float>(z), 1.0f, xs, xc, *o);
+        hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, *o);
         if (o->is_nan) continue;
         table_geometry_point p;
         p.point = k;
-        p.elevation = z;
+        p.elevation = z[j];
         p.area_tab = static_cast<double>(t.area_ch(k)) + t.area_ob(k) + t.stor(k);
         p.area_geo = defined_or_0(o->area_all(1));
         p.conv_tab = static_cast<double>(t.conv_ch(k)) + t.conv_ob(k);

@@ -4,9 +4,8 @@
 // other ground (a point changed in the geometry file only) or damaged in the file gives
 // the two different water at the same surface, and the volume accounting does not close.
 //
-//   table_geometry_compare(ics, xs)   the table points of section ics up to the higher end
-//                                     of its ground line (at most max_points of them, over
-//                                     that range) with the wetted
+//   table_geometry_compare(ics, xs)   the table points of section ics that
+//                                     ground_fit::rows_to_compare takes, with the wetted
 //                                     area (channel, overbank and storage) and conveyance
 //                                     of the table and of the section xs at the point's
 //                                     surface, and the section's invert (sections whose
@@ -21,10 +20,7 @@
 // the node records and the sections of the geometry file (through md_xs_i, as prepared
 // by the job initialisation), file_set::names. Elevations and lengths in ft, areas in
 // ft2.
-//
-// Tolerances: tables written from the same ground agree with the engine's computation to
-// a few millionths (round-off of single precision); the allowances below are thousands of
-// times that, and far below what a changed point or a damaged word of the file makes.
+// The allowances are those of hydraulics/ground_fit.h.
 #pragma once
 
 #include <cstdint>
@@ -33,15 +29,6 @@
 #include "state/xs_record.h"
 
 namespace wep {
-
-inline constexpr std::size_t max_points = 25;   // table points compared per section
-inline constexpr double area_rel = 0.01;        // of the section's area at the point
-inline constexpr double area_rel_ref = 0.001;   // of the largest area compared
-inline constexpr double area_abs = 0.01;        // ft2
-inline constexpr double conv_rel = 0.05;        // of the section's conveyance at the point
-inline constexpr double conv_rel_ref = 0.005;   // of the largest conveyance compared
-inline constexpr double invert_tol = 0.01;      // ft
-inline constexpr double length_tol = 0.01;      // ft
 
 struct table_geometry_point {
     int32_t point = 0;                      // table point
