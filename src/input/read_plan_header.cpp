@@ -109,7 +109,9 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
         sb::crit_flag_2 = c.l(8);
         composite_off = c.l(8);
     });
-    geo_read::check_at_most(geo, ss.num_trials, geo_read::trial_limit, b40, "most standard-step trials");
+    // the standard step takes its last trial as the answer: without a trial to converge in
+    // (0 or less) the steady starting profile is its first guess
+    check_room(geo, ss.num_trials, 1, geo_read::trial_limit, b40, "most standard-step trials");
     mod_data::is_composite_off = composite_off;
     ss.w5 = ss.w4 / 3.0f;  // third tolerance
     sb::is_step_flag = false;

@@ -139,6 +139,8 @@ TEST_F(PlanHeader, OptionValuesChecked) {
         {6, "99999999       1       T", "Modified Puls reach count 99999999 outside the room 0 to"},
         {9, "      0.     10.     50.  3.4e38    100.     11.", "Modified Puls table 1, point 2: water surface"},
         {11, "       7     2.5      3.       F       F     0.5      7.      7.", "friction-slope method 7 outside the room 0 to 4"},
+        {1, "     0.5     -1.       T    0.01       0     0.3       F     1.5     2.5       F       F",
+         "most standard-step trials 0 outside the room 1 to 1000"},
         {4, " -1.E+10     0.5       5", "line 5: contraction coefficient of entry 4 -1e+10 is not within 0 to 100"},
         {3, "     0.1     0.3       1     0.2  1.E+38       2     0.1     0.3       4",
          "line 4: expansion coefficient of entry 2 1e+38 is not within 0 to 100"},
