@@ -9,7 +9,8 @@
 //   - Crest stations and elevations are numbers of magnitude at most 1e8 and 1e6 ft.
 //   - A crest read is a line of at least two points whose stations never fall and span a
 //     length; weir coefficients (the weir record's, the lateral weir's, a gate's) lie in 0 to
-//     20 ft^0.5/s; a culvert barrel has a positive rise and length.
+//     20 ft^0.5/s; a culvert barrel has a positive rise and length; a gate group's profile
+//     opens none to all of its openings, by an opening of 0 or more.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -205,6 +206,11 @@ TEST(ReadLateralChecks, ValuesNoStructureCanComputeAreRefused) {
         {barrel, with(barrel, 24, "     -3."), "culvert rise -3 is not within"},
         {barrel, with(barrel, 40, "      0."), "culvert length 0 is not within"},
         {barrel, with(barrel, 32, "      0."), ""},   // a circular barrel needs no span
+        // the gate group's two openings: how many are open in the profile, and by how much
+        {"       2      1.", "      -1      1.", "open gates of profile 1 -1 outside the room 0 to 2"},
+        {"       2      1.", "       3      1.", "open gates of profile 1 3 outside the room 0 to 2"},
+        {"       2      1.", "       2     -1.", "gate opening of profile 1 -1 is not within 0 to"},
+        {"       2      1.", "       0      0.", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
