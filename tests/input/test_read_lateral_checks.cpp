@@ -9,7 +9,8 @@
 //   - Crest stations and elevations are numbers of magnitude at most 1e8 and 1e6 ft.
 //   - A crest read is a line of at least two points whose stations never fall and span a
 //     length; weir coefficients (the weir record's, the lateral weir's, a gate's) lie in 0 to
-//     20 ft^0.5/s; a culvert barrel has a positive rise and length; a gate group's profile
+//     20 ft^0.5/s; a culvert barrel has a positive rise and is longer than the drop between
+//     its inverts; a gate group's profile
 //     opens none to all of its openings, by an opening of 0 or more.
 #include <gtest/gtest.h>
 
@@ -204,7 +205,10 @@ TEST(ReadLateralChecks, ValuesNoStructureCanComputeAreRefused) {
         {crest, "   1000.    100.", "a crest of one point has no length", with(header1, 8, "       1")},
         {barrel, with(barrel, 24, "      0."), "culvert rise 0 is not within"},
         {barrel, with(barrel, 24, "     -3."), "culvert rise -3 is not within"},
-        {barrel, with(barrel, 40, "      0."), "culvert length 0 is not within"},
+        // inverts 98 and 97: a drop of 1 ft
+        {barrel, with(barrel, 40, "      0."), "culvert length 0 is not greater than the drop 1 between its inverts"},
+        {barrel, with(barrel, 40, "      1."), "culvert length 1 is not greater than the drop 1 between its inverts"},
+        {barrel, with(barrel, 40, "     1.1"), ""},
         {barrel, with(barrel, 32, "      0."), ""},   // a circular barrel needs no span
         // the gate group's two openings: how many are open in the profile, and by how much
         {"       2      1.", "      -1      1.", "open gates of profile 1 -1 outside the room 0 to 2"},
