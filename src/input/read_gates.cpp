@@ -92,9 +92,12 @@ void read_gate(const job_c& job, std::string_view reach, std::string_view rs, Te
             g.weir_class = c.i(8);
             g.weir_height = c.f(8);
         });
-        // weir flow over the gate structure, Q = C L H^1.5, as a weir's
-        geo_read::check_within(f, g.coef_weir, 0.0f, geo_read::weir_coef_limit, b, "gate weir coefficient",
-                               coef_line);
+        // weir flow over the gate structure, Q = C L H^1.5, as a weir's (a sharp crest with
+        // a coefficient formula computes its own)
+        const bool is_own_coef = g.is_weir_sharp && (g.is_weir_coef_kc || g.is_weir_coef_rb);
+        if (!is_own_coef)
+            geo_read::check_within(f, g.coef_weir, 0.0f, geo_read::weir_coef_limit, b, "gate weir coefficient",
+                                   coef_line);
         g.top_elev = g.invert + g.height;
     }
 

@@ -140,9 +140,6 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         lw.hdr1_item19 = c.i(8);
     });
     const long line1 = f.line_number();
-    // the lateral weir equation multiplies the head by it: a negative one reverses the flow,
-    // one beyond any weir's overflows it (NaN at 1e38)
-    geo_read::check_within(f, lw.coef_lw, 0.0f, geo_read::weir_coef_limit, bh, "weir coefficient");
     const bool is_gate = lw.is_gate_flow;
     if (lw.is_hager) lw.hdr1_item2 = true;
     if (lw.is_q_first_prof) {
@@ -174,6 +171,11 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     if (lw.hdr1_item18) check_room(f, lw.hdr1_item19, 1, total.num_store, bh, "headwater storage area", line1);
     if (lw.is_sa) check_room(f, lw.nsa, 1, total.num_store, bh, "tailwater storage area");
     check_room(f, lw.hdr2_item4, 0, size.num_node, bh, "tailwater node");
+    // the lateral weir equation multiplies the head by it: a negative one reverses the flow,
+    // one beyond any weir's overflows it (NaN at 1e38); a structure without a weir crest (an
+    // outlet rating curve alone, a simple connection) does not use it
+    const bool is_crest = !(lw.is_rc && !lw.hdr2_item6) && !lw.is_weir_line2;
+    if (is_crest) geo_read::check_within(f, lw.coef_lw, 0.0f, geo_read::weir_coef_limit, bh, "weir coefficient", line1);
     lw.is_tw_ratio = lw.hdr2_item3 && !lw.hdr2_item10;
     if (!lw.hdr2_item3) lw.hdr2_item10 = false;
     if (lw.hdr2_item6) lw.is_rc = true;
