@@ -513,6 +513,41 @@ TEST(ConsistencyCheck, ReachEndsOfTheTwoFilesDisagreeStopTheRun) {
                     "in the geometry file", "chain.x01"});
 }
 
+// A storage area's elevation-volume curve in the geometry file (acre-feet) and in the table
+// file (cubic feet) must be one curve: pond A's top point changed in the geometry file only
+// (750 acre-ft at 110 ft in the table: 32,670,000 ft3), or pond B's lowest elevation, stops
+// the run naming the table file, the area, the point and both values; a volume within the
+// round-off of the fields is kept.
+TEST(ConsistencyCheck, StorageCurvesOfTheTwoFilesDisagreeStopTheRun) {
+    struct Case {
+        const char* from;
+        const char* to;
+        std::vector<std::string> expect;   // empty: the run goes on
+    };
+    const std::vector<Case> cases = {
+        {"     95.      0.    110.    750.", "     95.      0.    110.    700.",
+         {"consist.c01, storage area 1 (A), curve point 2",
+          "elevation 110 and volume 32670000 ft3 are not the 110 and 700 acre-ft of its record in the geometry file"}},
+        {"     95.      0.    110.    450.", "     96.      0.    110.    450.",
+         {"storage area 2 (B), curve point 1", "elevation 95 and volume 0 ft3 are not the 96 and 0 acre-ft"}},
+        {"     95.      0.    110.    750.", "     95.      0.    110.  750.01", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        test::TempDir dir;
+        const ChangedRun r = run_changed(dir, plan(), {}, [&](std::string& t) {
+            const std::size_t p = t.find(c.from);
+            ASSERT_NE(p, std::string::npos);
+            t.replace(p, std::string(c.from).size(), c.to);
+        });
+        if (c.expect.empty()) {
+            EXPECT_FALSE(r.is_stopped) << tail(r.text);
+            continue;
+        }
+        expect_stop(r, c.expect);
+    }
+}
+
 // Sediment transport switched on in the geometry file's size records (line 7, field 8).
 TEST(ConsistencyCheck, SedimentTransportStopsTheRun) {
     test::TempDir dir;
