@@ -24,7 +24,10 @@
 
 namespace wep::ground_fit {
 
-inline constexpr std::size_t max_points = 25;   // rows compared per section
+// Rows compared per section: every row of the tables the host writes (a damaged value
+// of one row is found), spread over the range in longer ones. A section's row costs one
+// property computation, a quarter of a millisecond for fifty rows in the checked build.
+inline constexpr std::size_t max_points = 250;
 inline constexpr double area_rel = 0.01;        // of the section's area at the row
 inline constexpr double area_rel_ref = 0.001;   // of the largest area compared
 inline constexpr double area_abs = 0.01;        // ft2
