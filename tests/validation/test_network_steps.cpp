@@ -16,6 +16,7 @@
 //    below the first.
 //  - A split: "Up" (bottom 80 ft) divides at J into "A" (bottom 50 ft) and "B" (bottom 30 ft,
 //    n 0.04), starting 1 and 3 ft below Up's end.
+//  - A reach of 11 sections ending in a pond of 5000 acres whose level lies 8 ft below its end.
 //
 // Norms of every row, over every accepted step and computation point:
 //  - the run finishes (not unstable);
@@ -310,6 +311,15 @@ std::vector<StepCase> step_cases() {
     v.push_back({"Y_supercritical_tail_mixed", y_network(0.0, 0.0, 500, 300, tail, true), {}});
     v.push_back({"split_1ft_3ft", split_network(), {{"Up", ch_low}}});
     v.push_back({"Y_natural_4ft", natural_y(4.0), {}, 16.0});
+    {
+        // a reach at slope 0.001 ending in a wide pond whose level lies 8 ft below the end
+        std::vector<double> mild(10, 0.001);
+        json plan{{"rivers", {{{"name", "Main"}, {"reaches", {reach("R", sections(ch_up, inverts_to(100.0, mild), 11000), flood(500, 3000),
+                                                                     {{"type", "storage_area"}, {"name", "Pond"}}, 500)}}}}},
+                  {"storage_areas", {{{"name", "Pond"}, {"area", 5000}, {"min_elevation", 90}, {"initial_elevation", 92}}}},
+                  {"simulation", simulation()}};
+        v.push_back({"reach_into_low_pond", plan, {{"R", ch_up}}});
+    }
     for (int n : {3, 5})
         for (double s : {0.01, 0.03}) {
             char name[64];
