@@ -142,7 +142,10 @@ bool critical_end_row(int32_t r, int32_t n, float zbelow_start) {
     if (!zc.is_found) return false;
     const float th = theta();
     skyput(th, r, r);
-    skyput(-th * zc.dz_dq, r, r - 1);
+    // The end's flow column lies in the row only where the table file's profile holds it (the
+    // equal-stage row it replaces needs no such position); without it the critical stage
+    // follows the flow from one iteration to the next.
+    if (mod_ccomp::sky_position(r, r - 1) != 0) skyput(-th * zc.dz_dq, r, r - 1);
     b(r) = zc.z - ze(n);
     return true;
 }
