@@ -10,6 +10,7 @@
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
 #include "network/skyline.h"
+#include "network/storage_area.h"
 #include "output/connection_report.h"
 #include "services/mod_writ.h"
 #include "state/lateral_structure.h"
@@ -223,6 +224,7 @@ iw_un_env network_env() {
         const csarea_values v = csarea(z, ics);
         return iw_section_area{v.area, v.topwidth, v.alpha};
     };
+    env.store_water = store_water;
     return env;
 }
 

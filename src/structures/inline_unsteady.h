@@ -62,6 +62,9 @@ struct iw_un_env {
     std::function<iw_section_area(float z, int32_t ics)> csarea;  // section properties at stage z
     // Flow of a family of rating curves at connection ibc (magnitude, with both derivatives).
     std::function<opening_flow(int32_t ibc, float hw, float tw)> frc_flow;
+    // Volume storage area s holds above its lowest elevation at the start of the step (ft3):
+    // what a lateral structure can draw from it over the step.
+    std::function<float(int32_t s)> store_water;
 };
 
 // Results of one evaluation of the components.
