@@ -139,4 +139,39 @@ TEST(ValidationLateralStorageBottom, PondBelowTheCrestGivesAllItsWaterAndNoMore)
     }
 }
 
+// A pond of constant area (50 acres, lowest elevation 95 ft) starting at 105.5 ft drains out of
+// the model over a weir with its crest at 104 ft, well below its starting level: its volume
+// counts from its lowest elevation (before, from its starting level, so that below it the pond
+// held nothing and fell 0.7 ft in its first step while 390 cfs left it: a volume error of 5 %).
+// Tolerances 1e-5 ft. Norms: the pond's loss, 50 acres times its fall, against the time
+// integral of the structure's flow within 1e-3 of the loss; per step with a head above 0.05
+// ft, the free weir at the pond's stage within 1e-3; the run's volume accounting error below
+// 0.01 %.
+TEST(ValidationLateralStorageBottom, ConstantAreaPondDrainsBelowItsStartingLevel) {
+    const json pond{{"name", "Pond"}, {"area", acres}, {"min_elevation", 95.0}, {"initial_elevation", 105.5}};
+    json d = plan(json{{"type", "connection"}, {"name", "Outlet"}, {"from", "Pond"}, {"weir", weir(104.0)}}, 95.0);
+    d["storage_areas"] = json::array({pond});
+    d["simulation"]["tolerance_storage"] = 1e-5;
+    d["simulation"]["tolerance_wsel"] = 1e-5;
+    double v = 0.0, worst_weir = 0.0;
+    int weir_steps = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total, z = mod_storage::zsa_d_a(1);
+        v += q * mod_time::d_time_delta * 3600.0;
+        if (z - 104.0 > 0.05) {
+            const double q_eq = weir_c * weir_len * std::pow(z - 104.0, 1.5);
+            worst_weir = std::max(worst_weir, std::fabs(q - q_eq) / q_eq);
+            ++weir_steps;
+        }
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    const double loss = acres * sqft_per_acre * (105.5 - mod_storage::zsa_d_a(1));
+    ASSERT_GT(loss, 2.0e6);
+    EXPECT_LT(std::fabs(loss - v), 1e-3 * loss) << "the pond's loss " << loss << " against the flow's " << v;
+    EXPECT_GT(weir_steps, 80);
+    EXPECT_LT(worst_weir, 1e-3) << "against the free weir at the pond's stage";
+    EXPECT_LT(vol_act::last.errpct, 0.01) << "the run's volume error (%)";
+}
+
 }  // namespace storage_bottom
