@@ -117,10 +117,10 @@ void lin_change(const std::vector<interval_lin>& lin, std::vector<float>& dq) {
     }
 }
 
-// What the storage area's row gave each lagged interval's segment beyond what the segment's
+// What the storage area's row gave each uncoupled interval's segment beyond what the segment's
 // row took, with the corrections in dd (cfs).
-void lagged_flows(const reach_owed& o, std::vector<float>& q) {
-    const std::vector<lagged_inflow>& lin = o.lin;
+void owed_flows(const reach_owed& o, std::vector<float>& q) {
+    const std::vector<uncoupled_interval>& lin = o.lin;
     q.clear();
     if (o.is_alone) {
         // both rows took the same terms
@@ -129,7 +129,7 @@ void lagged_flows(const reach_owed& o, std::vector<float>& q) {
     }
     const Array1<float>& dd = mod_ccomp::dd;
     auto at = [&dd](int32_t r) { return r >= dd.lbound() && r <= dd.ubound() ? dd(r) : 0.0f; };
-    for (const lagged_inflow& l : lin)
+    for (const uncoupled_interval& l : lin)
         q.push_back(l.c_store * at(l.rs) - l.est + l.c_own * (at(l.r) + at(l.r + 2)));
 }
 
@@ -191,7 +191,7 @@ void storage_to_reach_rows(std::span<const lw_reach_inflow> t, int32_t rs, float
 }
 
 void storage_to_reach_uncoupled(std::span<const lw_reach_inflow> t, int32_t rs, float th,
-                                std::vector<lagged_inflow>& lin) {
+                                std::vector<uncoupled_interval>& lin) {
     lin.clear();
     for (const lw_reach_inflow& x : t) {
         const int32_t r = headwater_rows({x.i, x.ql, x.dq_own, x.dq_store}, th);
@@ -319,9 +319,10 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time) {
             // Into a tailwater reach: what leaves the storage area enters the reach segments
             // along the structure, each tailwater section interval's flow the segment it ends
             // in, linearised in that segment's stages and the storage area's stage; the
-            // storage area's outflow is linearised in the same tailwater stages. A matrix
-            // profile without those couplings (the host's) leaves the storage area its own
-            // stage alone: the reach takes what the storage area's row gave it a step later.
+            // storage area's outflow is linearised in the same tailwater stages. Over a matrix
+            // profile without those couplings (the host's) each row takes its own stages, and
+            // the storage area's part reaches the segments' rows once its row is done
+            // (latspw_storage_terms, latspw_after_solve).
             if (s.tw == lw_un_side::reach) {
                 std::vector<lw_reach_inflow>& t = w.reach_inflow;
                 t.clear();
@@ -364,9 +365,9 @@ void latspw_step_end(lateral_rows_work& w, bool is_fallback) {
             q = o.best;
             o.ics = o.best_ics;
         } else {
-            lagged_flows(o, q);
+            owed_flows(o, q);
             o.ics.clear();
-            for (const lagged_inflow& l : o.lin) o.ics.push_back(l.i);
+            for (const uncoupled_interval& l : o.lin) o.ics.push_back(l.i);
         }
         o.vol.clear();
         for (std::size_t n = 0; n < o.ics.size() && n < q.size(); ++n)
@@ -386,20 +387,23 @@ void latspw_storage_terms(lateral_rows_work& w) {
         if (d == 0.0f) continue;
         o.d_store = d;
         // The storage area's outflow with the segments' stages, which its row cannot hold.
-        for (const lagged_inflow& l : o.lin)
+        for (const uncoupled_interval& l : o.lin)
             for (int32_t c : {l.r, l.r + 2}) {
                 auto it = std::find_if(o.v.begin(), o.v.end(), [c](const auto& e) { return e.first == c; });
                 if (it == o.v.end()) o.v.push_back({c, -l.c_own});
                 else it->second -= l.c_own;
             }
-        // Its stage is eliminated when nothing else couples it and every segment's row holds
-        // the columns of the stages it depends on.
+        // Its stage is eliminated when nothing else couples it (no other such structure
+        // draws from it either) and every segment's row holds the columns of the stages it
+        // depends on.
         o.is_alone = alone_on_diagonal(rs);
-        for (const lagged_inflow& l : o.lin)
+        for (const reach_owed& other : w.owed_a)
+            if (&other != &o && !other.lin.empty() && other.lin.front().rs == rs) o.is_alone = false;
+        for (const uncoupled_interval& l : o.lin)
             for (const auto& [c, x] : o.v)
                 if (x != 0.0f && mod_ccomp::sky_position(l.r, c) == 0) o.is_alone = false;
         const float dzs = mod_ccomp::b(rs) / d;
-        for (lagged_inflow& l : o.lin) {
+        for (uncoupled_interval& l : o.lin) {
             // the storage area's correction its own row gives, into the segment's right side
             const float dx = mod_ccomp::dxequiv(l.i);
             l.est = l.c_store * dzs;
@@ -434,9 +438,9 @@ double latspw_owed_af(const lateral_rows_work& w) {
 
 void latspw_keep_best(lateral_rows_work& w) {
     for (reach_owed& o : w.owed_a) {
-        lagged_flows(o, o.best);
+        owed_flows(o, o.best);
         o.best_ics.clear();
-        for (const lagged_inflow& l : o.lin) o.best_ics.push_back(l.i);
+        for (const uncoupled_interval& l : o.lin) o.best_ics.push_back(l.i);
         o.is_best_set = true;
     }
     for (std::size_t n = 0; n < w.best_a.size() && n < w.lin_a.size() && n < mod_lw_un::rec_a.size(); ++n) {

@@ -88,7 +88,7 @@ iw_un_env network_env();
 void storage_to_reach_rows(std::span<const lw_reach_inflow> t, int32_t rs, float th);
 bool storage_reach_coupled(std::span<const lw_reach_inflow> t, int32_t rs);
 void storage_to_reach_uncoupled(std::span<const lw_reach_inflow> t, int32_t rs, float th,
-                                std::vector<lagged_inflow>& lin);
+                                std::vector<uncoupled_interval>& lin);
 void reach_owed_rows(const reach_owed& o, float dt_sec);
 void latspw_storage_terms(lateral_rows_work& w);
 void latspw_after_solve(lateral_rows_work& w);

@@ -133,7 +133,7 @@ struct lw_reach_inflow {
 // the segment's row takes it linearised in the segment's stages, and the storage area's part
 // through the right-hand side, with the storage area's correction that its own row gives
 // (the exact one when that row holds nothing else).
-struct lagged_inflow {
+struct uncoupled_interval {
     int32_t i = 0;         // cross section at the start of the interval's reach segment
     int32_t r = 0;         // the segment's row (its stage columns r and r + 2)
     int32_t rs = 0;        // the storage area's row (its stage column)
@@ -148,7 +148,7 @@ struct lagged_inflow {
 // the segment in the next step as a known lateral inflow, so that the reach gets all the storage
 // area lost.
 struct reach_owed {
-    std::vector<lagged_inflow> lin;  // the intervals of the last assembly
+    std::vector<uncoupled_interval> lin;  // the intervals of the last assembly
     // When the storage area's row and column hold nothing off the diagonal but this structure's
     // terms, the storage area's stage is eliminated into the segments' rows: they take its
     // dependence on the segments' stages too (where the profile holds the elements), and after
