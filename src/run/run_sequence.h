@@ -19,7 +19,7 @@
 //   end_of_run_lines()    largest errors, banners, file closing and the final lines
 //   unsteady_flow(step)   clock at the warm-up start, the time loop, the later passes,
 //                         the last output
-//   starting_volume(areas)   volume accounting totals at the start of the window
+//   starting_volume(areas, owed)  volume accounting totals at the start of the window
 //   stop_on_error(text)   fatal stop with one message text (throws RunStop)
 //
 // areas: the run's 2D areas (coupling/q2d_run.h; step_state::areas during the steps),
@@ -65,7 +65,8 @@ void steady_flow_distribution(const job_c& job);
 void end_of_run_lines();
 void unsteady_flow(step_state& step);
 void quasi_steady_sediment(step_state& step);
-void starting_volume(q2d_run* areas);
+// owed_af: what storage areas have given reaches and the reaches not yet taken (acre-ft).
+void starting_volume(q2d_run* areas, double owed_af = 0.0);
 [[noreturn]] void stop_on_error(std::string_view text);
 
 }  // namespace wep

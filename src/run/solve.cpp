@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "run/run_clock.h"
 #include "network/change_report.h"
+#include "network/lateral_structure_rows.h"
 #include "network/min_error.h"
 #include "network/network_work.h"
 #include "network/rule_eval.h"
@@ -162,6 +163,7 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
                 ops.sparse_solve();
             else
                 ops.gaussian_elimination(net.sky);
+            latspw_after_solve(net.lateral);
         }
         ops.gw_sum_a();
         if (!mm::is_unstable) {
