@@ -326,9 +326,12 @@ bool iteration_converged(int32_t iteration) {
         if (iteration == 0) return false;
         if (mod_un_data::modpuls_con.is_tailwater && iteration == 1) return false;
     }
+    return changes_within_tolerances() && mod_un_data::did_old_river_converge;
+}
+
+bool changes_within_tolerances() {
     return c_iter.tol_ws > std::fabs(mod_ccomp::dz_max) && c_iter.tol_q > std::fabs(mod_ccomp::dq_max) &&
-           c_iter.tol_sa > std::fabs(mod_ccomp::dzsa_max) && !mod_misc::is_wsel_below_invert &&
-           mod_un_data::did_old_river_converge;
+           c_iter.tol_sa > std::fabs(mod_ccomp::dzsa_max) && !mod_misc::is_wsel_below_invert;
 }
 
 }  // namespace wep

@@ -61,7 +61,9 @@ run_ops::run_ops() {
     };
     copy_best = [](network_work& net) { ::wep::copy_best(net.lateral); };
     copy_prev = [] { ::wep::copy_prev(); };
-    update_unknowns = [](network_work& net) { ::wep::update_unknowns(net.reach_ends, net.storage); };
+    update_unknowns = [](network_work& net) {
+        ::wep::update_unknowns(net.reach_ends, net.storage, net.conv.first_unconverged_node);
+    };
     hydro_update = [](float time) { ::wep::hydro_update(time); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };
     gw_sum_a = [] { ::wep::gw_sum_a(); };
