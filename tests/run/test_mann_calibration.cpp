@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/run_stop.h"
 #include "core/text.h"
 #include "hydraulics/mann_cal.h"
 #include "qvx/store_test_read.h"
@@ -638,7 +639,7 @@ TEST(MannCalRun, UnstableRunEndsTheTrials) {
         };
         TempDir dir;
         const ChildRun r = run_child(dir, plan_desc(1.0, obs, settings(10, 0.01)), fresh_counter, write_report, ops);
-        ASSERT_EQ(r.status, 0) << c.what << tail_of(r.text);
+        ASSERT_EQ(r.status, ::wep::exit_status_unstable) << c.what << tail_of(r.text);
         EXPECT_NE(r.text.find("Unsteady Flow Simulation Terminated"), std::string::npos) << c.what;
         EXPECT_EQ(r.text.find("start iteration #  2"), std::string::npos) << c.what;
         const auto calibrated = report_values(r.report, "calibrated1");
