@@ -620,7 +620,7 @@ TEST(MannCalRun, NoTrialsAndCalibrationOff) {
 // stop at the breakdown and a later run would stop after its first step): unstable in the
 // first run, nothing is adjusted; unstable in the first rerun, the factors stay those of the
 // one adjustment after the first run (a fixed step of 1 % up). The breakdown is simulated
-// at 3 h by the step-end hook; the run ends with status 0 as an unstable run does.
+// at 3 h by the step-end hook; the run ends with the status of an unstable run.
 TEST(MannCalRun, UnstableRunEndsTheTrials) {
     const auto obs = observed_from_run(1.2);
     ASSERT_FALSE(obs.empty());
