@@ -1,12 +1,15 @@
 // planbuilder DESCRIPTION.json OUTDIR
 //
 // Writes the input files of the plan described in DESCRIPTION.json into OUTDIR and
-// prints the command line that runs the engine on them. Exit status 0 on success,
+// prints the command line that runs the engine on them; warnings about the plan (a reach
+// end above the start of the reach below its junction) go to standard error and do not
+// stop the build. Exit status 0 on success,
 // 1 on a bad description or a failed write (nothing is left half-written), 2 on a
 // wrong command line.
 #include <filesystem>
 #include <iostream>
 
+#include "planbuilder/drop_warnings.h"
 #include "planbuilder/plan_writer.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
                   << "wrote " << (dir / f.table).string() << "\n"
                   << "wrote " << (dir / f.hdf).string() << "\n"
                   << "run:  WepUnsteady " << (dir / f.table).string() << " " << f.run_arg << "\n";
+        for (const std::string& w : junction_drop_warnings(build_model(d))) std::cerr << "planbuilder: " << w << "\n";
         return 0;
     } catch (const DescriptionError& e) {
         std::cerr << "planbuilder: bad description: " << e.what() << "\n";
