@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "network/modified_puls.h"
 #include "network/pump_rows.h"
+#include "network/row_residuals.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
 #include "services/unit_table.h"
@@ -327,6 +328,10 @@ bool iteration_converged(int32_t iteration) {
         if (mod_un_data::modpuls_con.is_tailwater && iteration == 1) return false;
     }
     return changes_within_tolerances() && mod_un_data::did_old_river_converge;
+}
+
+bool converged_with_residuals(const residual_max& res) {
+    return changes_within_tolerances() && residuals_within_tolerances(res);
 }
 
 bool changes_within_tolerances() {

@@ -190,8 +190,7 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
         write_max_changes(rec.iter);
         rec.iter_total = rec.iter;
         // converged: the changes are within their tolerances and the equations hold
-        rec.has_converged =
-            mod_data::is_q2d_only ? true : changes_within_tolerances() && residuals_within_tolerances(net.conv.pass);
+        rec.has_converged = mod_data::is_q2d_only ? true : converged_with_residuals(net.conv.pass);
         if (mod_un_data::is_modpuls && rec.iter == 0) rec.has_converged = false;
         if (rec.has_converged) break;
         if (iter_ratio_stop(rec.iter, mod_ccomp::t)) break;
