@@ -12,10 +12,12 @@
 //    undisturbed run does not;
 //  - a breakdown in the warm-up: the run ends with the unstable status and its results hold
 //    the state it ended in (at its negative time, the depths of the uniform flow), not rows
-//    of zeros.
+//    of zeros;
+//  - in the finite-volume network, an inner residual left standing at 2 h.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "network/network_work.h"
 #include "run/run_ops.h"
 #include "run_fixture.h"
+#include "state/fv_settings.h"
 #include "state/network_unknowns.h"
 #include "state/shared_blocks.h"
 #include "state/xs_tables.h"
@@ -185,4 +188,31 @@ TEST(RunConvergence, UnstableInTheWarmUpSavesTheStateItEndedIn) {
         const double invert = test::uniform::invert_top - test::uniform::slope * test::uniform::spacing * i;
         EXPECT_NEAR(ws[static_cast<std::size_t>(i)] - invert, yn, 0.02 * yn);
     }
+}
+
+// The finite-volume network: a step whose last inner iterations leave a residual at or above
+// the region's tolerance is not converged, whatever its outer correction; its row names the
+// residual's section and gives the residual as the error. (The region's residual is set
+// after its solve at 2 h: 0.5 ft at section 4; every other step converges.)
+TEST(RunConvergence, FiniteVolumeStepWithAStandingInnerResidualIsNotConverged) {
+    json p = test::uniform::plan();
+    p["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}};
+    run_ops ops;
+    ops.q1d_solve = [solve = ops.q1d_solve](float tlast, double dt_sec,
+                                            const std::function<void(int32_t iter, float time)>& build) {
+        solve(tlast, dt_sec, build);
+        ASSERT_LT(mod_q1d::q1d_res_ratio, 1.0f) << "the uniform flow holds at t = " << mod_ccomp::t;
+        if (at(2.0f)) {
+            mod_q1d::q1d_res = 0.5;
+            mod_q1d::q1d_res_ratio = static_cast<float>(0.5 / mod_q1d::q1d_tol);
+            mod_q1d::q1d_res_node = 4;
+        }
+    };
+    const test::run_result r = test::run_plan(p, ops);
+    ASSERT_EQ(r.status, exit_status_finished) << test::tail(r.text);
+    ASSERT_TRUE(mod_q1d::is_q1d);
+    const std::vector<std::string> rows = table_rows(r.text);
+    ASSERT_EQ(rows.size(), 1u) << test::tail(r.text);
+    EXPECT_EQ(rows[0].rfind("01JAN2001 02:00:00  Channel         \tReach           \t3500", 0), 0u) << rows[0];
+    EXPECT_FLOAT_EQ(std::stof(rows[0].substr(rows[0].rfind('\t') + 1)), 0.5f) << rows[0];
 }
