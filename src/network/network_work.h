@@ -25,6 +25,10 @@
 //   min_err       whether the last solve will fall back to its minimum-error iteration: set at
 //                 the end of a solve's iterations, read by the 2D areas solved before the step
 //                 results, cleared by the fallback (network/min_error.h)
+//   conv          the rows' residuals of the last iteration and of the step's minimum-error
+//                 iteration (network/row_residuals.h), and the section where the present run of
+//                 unconverged steps began: set by the iterations and the step results, read by
+//                 the step-end update when a too large change stops the run
 //
 // The records reused between calls are kept as the calls leave them (a junction step starts
 // from the records of the one before); a run starts from fresh ones with its step state.
@@ -38,6 +42,7 @@
 #include "core/thread_waits.h"
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/steady_records.h"
+#include "network/row_residuals.h"
 #include "state/xs_record.h"
 
 namespace wep {
@@ -192,6 +197,14 @@ struct min_error_work {
     bool is_fallback_taken = false;  // the step took its minimum-error iteration (until the next solve)
 };
 
+// What the convergence test of a step's iterations keeps.
+struct convergence_work {
+    residual_max pass;           // the rows' residuals of the iteration just assembled
+    residual_max best;           // those of the step's minimum-error iteration
+    int32_t first_unconverged_node = 0;  // section of the largest error of the first step of the
+                                         // present run of unconverged steps (0: the last step converged)
+};
+
 struct network_work {
     matrix_work matrix;         // the equation building of a pass (build_matrix)
     skyline_work sky;           // the elimination's row emptiness (gaussian_elimination)
@@ -199,6 +212,7 @@ struct network_work {
     reach_end_work reach_ends;  // the reach ends at the last step ends (update_unknowns)
     lateral_rows_work lateral;  // the lateral structures' rows (build_matrix, copy_best, the 2D areas)
     min_error_work min_err;     // the minimum-error fallback (solve, use_change_at_min_err, the 2D areas)
+    convergence_work conv;      // the rows' residuals and the start of unconverged steps (solve, step results)
 };
 
 }  // namespace wep

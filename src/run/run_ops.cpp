@@ -64,7 +64,7 @@ run_ops::run_ops() {
     copy_prev = [] { ::wep::copy_prev(); };
     update_unknowns = [](network_work& net) {
         ::wep::latspw_step_end(net.lateral, net.min_err.is_fallback_taken);
-        ::wep::update_unknowns(net.reach_ends, net.storage);
+        ::wep::update_unknowns(net.reach_ends, net.storage, net.conv.first_unconverged_node);
     };
     hydro_update = [](float time) { ::wep::hydro_update(time); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };

@@ -189,7 +189,9 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     step_state step;
     step.ops = ops;
     varo_start(step, areas);
-    return 0;
+    // An unstable run is reported as such by its lines and its summary, and by a status of
+    // its own, so that a caller that reads only the status does not take it for a result.
+    return mod_misc::is_unstable ? exit_status_unstable : exit_status_finished;
 }
 
 void varo_start_double() {}

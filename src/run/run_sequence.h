@@ -3,8 +3,10 @@
 //   run_program(args, ops)   entry: HDF5 output on, wall-clock origin, file set from the
 //                         command line, varo_start with the run's step state (its calls
 //                         into the network, steady profile and output: ops, by default
-//                         the routines themselves); returns the exit status (0 after a
-//                         completed run, also an unstable one). The run owns its 2D areas.
+//                         the routines themselves); returns the exit status
+//                         (exit_status_finished after a completed run, exit_status_unstable
+//                         after one that went unstable, core/run_stop.h). The run owns its
+//                         2D areas.
 //   run_program(args, areas, ops)   the same with the run's 2D areas kept in the caller's
 //                         holder: emptied at the start, made at job start (nothing in a
 //                         plan without 2D areas), left as the run ended them

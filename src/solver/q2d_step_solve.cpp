@@ -100,7 +100,7 @@ WEP_KEEP_INITIAL(is_first_unstable_report);
 
 // A water surface became NaN: the report (once per run), the run marked unstable as a
 // breakdown of the 1D solution marks it, and the engine's flag that ends the step with
-// the surfaces as they are. The run's time loop then ends the run as unstable (status 0)
+// the surfaces as they are. The run's time loop then ends the run as unstable (its own exit status)
 // with its shut-down in full: the last output, the volume accounting and the run summary
 // that records the instability, so the results written so far stay intact and the result
 // file tells what happened.
