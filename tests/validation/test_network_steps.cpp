@@ -274,9 +274,11 @@ TEST_P(NetworkSteps, FinishInBankWithoutZigZagOrReversalAndKeepTheirWater) {
     ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
     EXPECT_FALSE(mod_misc::is_unstable) << test::validation::tail_of(r.text);
     EXPECT_EQ(e.steps, 2880);
-    std::printf("%-30s highest %.2f ft below the walls, zig-zag %.3f ft (%.3f in the first hour), least flow %.1f cfs, drop end %+.3f ft "
-                "from critical, volume error %.5f %%\n",
-                c.name.c_str(), -e.above_walls, e.zigzag, e.zigzag_start, e.least_flow, e.end_over_critical,
+    char drop[48] = "no drop";
+    if (!c.drop_ends.empty()) std::snprintf(drop, sizeof drop, "drop end %+.3f ft from critical", e.end_over_critical);
+    std::printf("%-30s highest %.2f ft below the walls, zig-zag %.3f ft (%.3f in the first hour), least flow %.1f cfs, %s, "
+                "volume error %.5f %%\n",
+                c.name.c_str(), -e.above_walls, e.zigzag, e.zigzag_start, e.least_flow, drop,
                 static_cast<double>(vol_act::last.errpct));
     EXPECT_LT(e.above_walls, 0.0);
     EXPECT_LT(e.zigzag, 0.1);
