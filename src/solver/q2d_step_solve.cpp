@@ -298,18 +298,40 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
         double* to = e.newton_matrix.a.data();
         const long nv = e.coeff_matrix.a.size();
         const long nsave = save_start ? e.wsel_outer_start.size() : 0;
+        // A Newton row reads its own cell's state and its own row of values: when the cell
+        // state covers the rows (one cell a row) and the rows their slots, each row's cell
+        // state, the copy of its values and the row itself are one element of one loop, and
+        // the slots outside the rows are copied beside it; else the three passes in turn.
+        const SparseMatrix_d& nm = e.newton_matrix;
+        const bool by_row = (nstate == 0 || nstate == n) && nm.ia.size() > n &&
+                            nm.ia(1) >= 1 && nm.ia(n + 1) - 1 <= nv;
+        const long row_lo = by_row ? nm.ia(1) - 1 : 0, row_hi = by_row ? nm.ia(n + 1) - 1 : 0;
 #pragma omp parallel
         {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate)) nowait
-            for (int32_t i = 1; i <= nstate; ++i)
-                gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nsave)) nowait
             for (long i = 0; i < nsave; ++i) e.wsel_outer_start.data()[i] = e.wsel.data()[i];
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nv))
-            for (long k = 0; k < nv; ++k) to[k] = from[k];
+            if (by_row) {
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(row_lo)) nowait
+                for (long k = 0; k < row_lo; ++k) to[k] = from[k];
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nv - row_hi)) nowait
+                for (long k = row_hi; k < nv; ++k) to[k] = from[k];
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(max : bad)
-            for (int32_t k = 1; k <= n; ++k)
-                if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
+                for (int32_t k = 1; k <= n; ++k) {
+                    if (nstate != 0)
+                        gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, k);
+                    for (long v = nm.ia(k) - 1, end = nm.ia(k + 1) - 1; v < end; ++v) to[v] = from[v];
+                    if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
+                }
+            } else {
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate)) nowait
+                for (int32_t i = 1; i <= nstate; ++i)
+                    gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nv))
+                for (long k = 0; k < nv; ++k) to[k] = from[k];
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(max : bad)
+                for (int32_t k = 1; k <= n; ++k)
+                    if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
+            }
             scan_cells(e, scan, nullptr, n, scaled_residual(e, e.newton_rhs), residual_counted, no_more);
         }
         e.cell_state_current = true;
