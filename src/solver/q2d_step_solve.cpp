@@ -367,15 +367,25 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
 
 // computeoutercorrectiondynamic in one parallel region: per position of each thread's
 // contiguous range the change of its cell, the counted flag and the range's part of the
-// largest-change scan.
-void outer_correction(SolverEngine& e, SolverConvergence& conv) {
+// largest-change scan; with copy, beside it, the copy of every surface into copy (which
+// keep_best_outer then takes by exchange instead of a pass of its own).
+void outer_correction(SolverEngine& e, SolverConvergence& conv, Array1<double>* copy = nullptr) {
     const GridPartialGeometry* pg = active_grid(e);
     const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(e.wsel.size());
     size_measure(e, pg, n);
     solverconvergence::LargestScan scan;
     auto change = [&e](int32_t, int32_t c) { return e.wsel(c) - e.wsel_outer_start(c); };
+    if (copy != nullptr && (copy->lbound() != e.wsel.lbound() || copy->size() != e.wsel.size()))
+        copy->allocate(e.wsel.lbound(), e.wsel.ubound());
+    const long ncopy = copy != nullptr ? e.wsel.size() : 0;
+    const double* from = e.wsel.data();
+    double* to = copy != nullptr ? copy->data() : nullptr;
 #pragma omp parallel
-    scan_cells(e, scan, pg, n, change, correction_counted, no_more);
+    {
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(ncopy)) nowait
+        for (long i = 0; i < ncopy; ++i) to[i] = from[i];
+        scan_cells(e, scan, pg, n, change, correction_counted, no_more);
+    }
     solverconvergence::computeoutercorrection(conv, scan, scanned(e, pg), scanned_cells(e, pg));
     solverconvergence::computeoutercorrectiontrimmed(conv, e.wsel, e.wsel_outer_start, *e.cell_bottom);
 }
@@ -642,6 +652,7 @@ struct Steps2D {
     hydraulicsetup::HydraulicSetup& setup;
 
     void coefficients(bool later) {
+        e.is_outer_copy_current = false;
         // A newly adopted partial grid gets its own Newton structure and a fresh analysis.
         if (control.use_partial_grid && evaluate_partial_grid(e, control, setup, !later))
             initprtsolverenginedynamic(e);
@@ -671,14 +682,24 @@ struct Steps2D {
     void restore_best_outer() {
         copy_into(e.wsel, e.wsel_best_outer);
         e.cell_state_current = false;
+        e.is_outer_copy_current = false;
     }
     // (a failed solve gives NaN surfaces, which end the step as unstable: never called)
     void restore_outer_start() {
         copycellsdynamic(e, e.wsel_outer_start, e.wsel);
         e.cell_state_current = false;
+        e.is_outer_copy_current = false;
     }
-    void keep_best_outer() { copy_into(e.wsel_best_outer, e.wsel); }
-    void outer_correction(SolverConvergence& conv) { ::wep::solverengine::outer_correction(e, conv); }
+    // the surfaces the outer correction copied, as they still are, are taken by exchange
+    void keep_best_outer() {
+        if (e.is_outer_copy_current) std::swap(e.wsel_best_outer, e.wsel_outer_copy);
+        else copy_into(e.wsel_best_outer, e.wsel);
+        e.is_outer_copy_current = false;
+    }
+    void outer_correction(SolverConvergence& conv) {
+        ::wep::solverengine::outer_correction(e, conv, &e.wsel_outer_copy);
+        e.is_outer_copy_current = true;
+    }
     void post_coefficients() {
         const PhaseTimer t(e.step_times, &StepTimes::assembly);
         post_coefficient_hook(e, control, setup);
