@@ -1,6 +1,8 @@
 // One time step of a 2D area: pre-step, outer iterations of the equation set with inner
 // Newton iterations, best-iterate restores, outer correction, volume balance and the
 // raise to the cell bottoms; see q2d_engine.h.
+#include <omp.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -696,9 +698,10 @@ struct Steps2D {
         else copy_into(e.wsel_best_outer, e.wsel);
         e.is_outer_copy_current = false;
     }
+    // on one thread the copy saves no wake-up and is made only when the iterate is kept
     void outer_correction(SolverConvergence& conv) {
-        ::wep::solverengine::outer_correction(e, conv, &e.wsel_outer_copy);
-        e.is_outer_copy_current = true;
+        e.is_outer_copy_current = omp_get_max_threads() > 1;
+        ::wep::solverengine::outer_correction(e, conv, e.is_outer_copy_current ? &e.wsel_outer_copy : nullptr);
     }
     void post_coefficients() {
         const PhaseTimer t(e.step_times, &StepTimes::assembly);
