@@ -312,9 +312,10 @@ TEST(ValidationLateral2dStage, RedoRepeatsTheStepUntilRiverAndFloodplainAgree) {
 }
 
 // The stage form with a flow series beside its weir: the series is taken out of the river and
-// enters the floodplain's cells behind the boundary cells, the weir's water through the stage.
-// The series: 0 until 1 h, up to 100 cfs by 1.5 h, 100 cfs until 8 h, back to 0 by 8.5 h,
-// whose integral is 100 cfs x 7 h = 2.52e6 ft3 (the closed form). Norms:
+// enters the floodplain's cells behind the boundary cells, the weir's water through the stage;
+// also with the floodplain solved in three 2D sub-steps of each step, each of which passes the
+// series on. The series: 0 until 1 h, up to 100 cfs by 1.5 h, 100 cfs until 8 h, back to 0 by
+// 8.5 h, whose integral is 100 cfs x 7 h = 2.52e6 ft3 (the closed form). Norms:
 //   a. the floodplain's volume less what the river gave up through the stage (with that still
 //      in flight) equals the closed form within 1e-3;
 //   b. at every step the structure's recorded series flow is the series at the step's end
@@ -322,8 +323,9 @@ TEST(ValidationLateral2dStage, RedoRepeatsTheStepUntilRiverAndFloodplainAgree) {
 //      + 1e-5 of the total;
 //   c. the whole run's balance with the volume in flight counted in the river within 1e-5 of
 //      the inflow.
+// (With sub-steps the floodplain used to get the series in the first sub-step of each step
+// only: a third of it, and the whole run lost 7.9 % of its inflow.)
 TEST(ValidationLateral2dStage, FlowSeriesBesideTheWeirEntersTheCellsBehind) {
-    Areas2D areas;  // the 2D areas of the run the test starts
     const auto series = [](double t) {
         if (t <= 1.0 || t >= 8.5) return 0.0;
         if (t < 1.5) return 200.0 * (t - 1.0);
@@ -331,38 +333,44 @@ TEST(ValidationLateral2dStage, FlowSeriesBesideTheWeirEntersTheCellsBehind) {
         return 200.0 * (8.5 - t);
     };
     constexpr double v_series = 100.0 * 7.0 * 3600.0;
-    json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
-    plan["structures"][0]["flow_series"] = {{0, 0}, {1, 0}, {1.5, 100}, {8, 100}, {8.5, 0}, {10, 0}};
-    double v_river = 0.0, worst_series = 0.0, worst_total = 0.0;
-    int steps = 0;
-    test::TempDir dir;
-    const RunResult r = run_with_steps(dir, plan, [&] {
-        for (double v : mod_lw_un::rec_a[0].stage.vol_use) v_river += v;
-        const l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(1);
-        worst_series = std::max(worst_series, std::fabs(q.flow_series - series(mod_time::d_time_step_end)));
-        worst_total = std::max(worst_total, std::fabs(q.flow_total - (q.flow_weir + q.flow_series)) /
-                                                (1e-3 + 1e-5 * std::fabs(q.flow_total)));
-        ++steps;
-    }, &areas);
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    double v_last = 0.0;
-    for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
-    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
-    const double dv_2d = st.vol_end - st.vol_start;
-    ASSERT_GT(v_river, 1.0e5) << "the weir spills as well";
-    EXPECT_REL(dv_2d - v_river - v_last, v_series, 1e-3);
-    EXPECT_GT(steps, 250);
-    EXPECT_LT(worst_series, 1e-3);
-    EXPECT_LT(worst_total, 1.0);
-    const double af = sqft_per_acre;
-    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
-    const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
-    const double err = std::fabs((v_in - v_out) - stored) / v_in;
-    EXPECT_LT(err, 1e-5);
-    std::printf("stage form with a flow series: floodplain %.6e ft3, through the stage %.6e (+ %.3e in flight), series part "
-                "%.6e against %.6e (rel %.3e); worst series %.2e cfs, worst total/tolerance %.2e; whole-run error %.3e\n",
-                dv_2d, v_river, v_last, dv_2d - v_river - v_last, v_series, (dv_2d - v_river - v_last - v_series) / v_series,
-                worst_series, worst_total, err);
+    for (const int slices : {1, 3}) {
+        SCOPED_TRACE(std::to_string(slices) + " 2D sub-steps per step");
+        Areas2D areas;  // the 2D areas of the run the test starts
+        json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
+        plan["structures"][0]["flow_series"] = {{0, 0}, {1, 0}, {1.5, 100}, {8, 100}, {8.5, 0}, {10, 0}};
+        if (slices > 1) plan["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = slices;
+        double v_river = 0.0, worst_series = 0.0, worst_total = 0.0;
+        int steps = 0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            for (double v : mod_lw_un::rec_a[0].stage.vol_use) v_river += v;
+            const l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(1);
+            worst_series = std::max(worst_series, std::fabs(q.flow_series - series(mod_time::d_time_step_end)));
+            worst_total = std::max(worst_total, std::fabs(q.flow_total - (q.flow_weir + q.flow_series)) /
+                                                    (1e-3 + 1e-5 * std::fabs(q.flow_total)));
+            ++steps;
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        double v_last = 0.0;
+        for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+        const double dv_2d = st.vol_end - st.vol_start;
+        ASSERT_GT(v_river, 1.0e5) << "the weir spills as well";
+        EXPECT_REL(dv_2d - v_river - v_last, v_series, 1e-3);
+        EXPECT_GT(steps, 250);
+        EXPECT_LT(worst_series, 1e-3);
+        EXPECT_LT(worst_total, 1.0);
+        const double af = sqft_per_acre;
+        const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+        const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
+        const double err = std::fabs((v_in - v_out) - stored) / v_in;
+        EXPECT_LT(err, 1e-5);
+        std::printf("stage form with a flow series, %d sub-steps: floodplain %.6e ft3, through the stage %.6e (+ %.3e in "
+                    "flight), series part %.6e against %.6e (rel %.3e); worst series %.2e cfs, worst total/tolerance "
+                    "%.2e; whole-run error %.3e\n",
+                    slices, dv_2d, v_river, v_last, dv_2d - v_river - v_last, v_series,
+                    (dv_2d - v_river - v_last - v_series) / v_series, worst_series, worst_total, err);
+    }
 }
 
 // Openings beside the weir would pass water the area's stage does not see, and operation
