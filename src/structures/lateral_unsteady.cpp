@@ -189,6 +189,10 @@ lw_pack_info lw_un_pack_info(const l_weir_i& rec, const lw_un_rec& s) {
 
 bool lw_is_between_2d_areas(const l_weir_i& rec) { return rec.is_hw_2d && rec.is_tw_2d && !rec.is_same_area; }
 
+bool lw_stage_with_openings(const lw_un_rec& s) {
+    return s.in.is_lat_stage && (!s.gates.empty() || !s.comp.clv.empty() || !s.comp.rc.q.empty());
+}
+
 lw_un_rec* lw_un_rec_if_set_up(int32_t k) {
     if (k < 1 || static_cast<std::size_t>(k) > mod_lw_un::rec_a.size()) return nullptr;
     lw_un_rec& r = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
