@@ -64,10 +64,18 @@ void q2d_solve_area_end_lat_caps(double dt, const solverregion2d::SolverRegion2D
 
 namespace {
 
-// The volume of cell c of the tables at water surface ws (ft^3).
+// The volume of cell c of the tables at water surface ws (ft^3), found in the cell's table
+// (none at or below its lowest point, a wall of the top area above its highest): any surface,
+// not only the one the cell's last lookup was made at.
 double cell_volume(const gridbathymetry::GridBathymetry& bath, int32_t c, double ws) {
-    double area = 0.0, v = 0.0;
-    gridbathcell::bathcellget(bath.cells(c), ws, area, v);
+    const gridbathcell::GridBathCell& t = bath.cells(c);
+    const int32_t n = t.npts;
+    if (n < 1 || !(ws > t.elev(1))) return 0.0;
+    if (ws > t.elev(n)) return std::max(t.vol(n) + t.area(n) * (ws - t.elev(n)), 0.0);
+    int32_t i = 2;
+    while (i < n && ws > t.elev(i)) ++i;
+    const double e0 = t.elev(i - 1), e1 = t.elev(i);
+    const double v = e1 > e0 ? t.vol(i - 1) + (ws - e0) / (e1 - e0) * (t.vol(i) - t.vol(i - 1)) : t.vol(i);
     return std::max(v, 0.0);
 }
 
