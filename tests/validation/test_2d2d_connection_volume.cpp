@@ -94,12 +94,39 @@ void check_volumes(const Outcome& o, double min_moved) {
 }  // namespace
 
 // a. Crests at the ground and up to 2 ft above it: the weir's flow, limited to what West's
-// cells behind the line hold, moves the water without creating or losing any.
+// cells behind the line hold, moves the water without creating or losing any; at the ground
+// also with West in three time slices, with both areas on the momentum equations and with the
+// 1D/2D re-iteration (whose repeated steps evaluate the weir at the solved stages: its first
+// step's flow is not the bound).
 TEST(Validation2d2dConnectionVolume, WeirNearTheGroundKeepsTheVolume) {
-    for (const double crest : {0.0, 0.01, 0.5, 1.0, 2.0}) {
-        SCOPED_TRACE("crest " + std::to_string(crest) + " ft");
-        const Outcome o = run_case(long_side_plan(crest, "01JAN2000,0010"), "crest");
-        EXPECT_NEAR(o.q_first, 8.0e5 / 60.0, 1e-5 * 8.0e5 / 60.0) << "the first step's flow";
+    struct Case {
+        const char* what;
+        double crest;
+        void (*edit)(json&);
+        bool is_first_bound;  // the first step's flow is the bound
+    } cases[] = {
+        {"crest at the ground", 0.0, [](json&) {}, true},
+        {"crest 0.01 ft up", 0.01, [](json&) {}, true},
+        {"crest 0.5 ft up", 0.5, [](json&) {}, true},
+        {"crest 1 ft up", 1.0, [](json&) {}, true},
+        {"crest 2 ft up", 2.0, [](json&) {}, true},
+        {"West in three time slices", 0.0,
+         [](json& d) { d["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = 3; }, true},
+        {"both areas on the momentum equations", 0.0,
+         [](json& d) {
+             for (json& a : d["storage_areas"]) a["area_2d"]["parameters"]["equation_set"] = "Momentum";
+         },
+         true},
+        {"with the 1D/2D re-iteration", 0.0, [](json& d) { d["settings_2d"]["max_iterations_1d2d"] = 5; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json d = long_side_plan(c.crest, "01JAN2000,0010");
+        c.edit(d);
+        const Outcome o = run_case(d, c.what);
+        if (c.is_first_bound) {
+            EXPECT_NEAR(o.q_first, 8.0e5 / 60.0, 1e-5 * 8.0e5 / 60.0) << "the first step's flow";
+        }
         check_volumes(o, 1.0e5);
     }
 }
