@@ -123,7 +123,7 @@ double upper_face_depth(double h, double s) {
 
 }  // namespace
 
-double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
+FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
     const int32_t c1 = (*b.facecell_ds)(i), c2 = (*b.facecell_us)(i);
     const double w1 = cellws(c1), w2 = cellws(c2), dz = b.faceminelevdiff(i);
     // The inflow face of a reach whose first cell's level lies low in the cell's fall: the
@@ -132,12 +132,12 @@ double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, i
     // cell holds rather than none.
     if (b.celltype && (*b.celltype)(c2) == -3 && w2 <= std::max(w1, b.faceminelev(i))) {
         const double s1 = cellbottomfall(b, c1), h1 = w1 - b.cellminelev(c1);
-        if (s1 > 0.0 && h1 < 2.0 * s1) return b.faceminelev(i) + upper_face_depth(h1, s1);
+        if (s1 > 0.0 && h1 < 2.0 * s1) return {b.faceminelev(i) + upper_face_depth(h1, s1), false};
     }
     const int32_t u = w1 < w2 ? c2 : c1;  // upwind cell; equal surfaces: the to-cell
     const double wu = cellws(u);
-    if ((w2 - w1) * dz <= 0.0) return wu;  // the upwind bottom is not above the other
-    if (wu <= b.faceminelev(i)) return wu;
+    if ((w2 - w1) * dz <= 0.0) return {wu, true};  // the upwind bottom is not above the other
+    if (wu <= b.faceminelev(i)) return {wu, true};
     // The step that the upwind level is spread over: the fall of the bottoms from the upwind
     // cell to the other, but no more than a reach cell's own fall: the bottom of a reach cell
     // beyond the face falls along that cell, not at the face, so the level of a cell of milder
@@ -145,17 +145,22 @@ double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, i
     // falls agree but for the step's rounding to single precision: the step stays.)
     double s = std::fabs(dz);
     const double fall = cellbottomfall(b, u);
-    if (fall >= 0.0 && fall < milder_fall * s) s = fall;
+    const bool own = fall >= 0.0 && fall < milder_fall * s;
+    if (own) s = fall;
     const double h = wu - b.cellminelev(u);
-    if (h >= 2.0 * s) return wu;
+    if (h >= 2.0 * s) return {wu, true};
     // Downwind level: mirrored below a boundary from-cell that the flow leaves.
     const bool from_bdry = ((*b.bdrycellflag)(c2) & 1) != 0;
     const double wd = from_bdry && w1 > w2 ? w2 + (w2 - w1) : std::min(w1, w2);
     const double w0 = std::max(b.faceminelev(i), wd);
     const double dw0 = w0 - b.cellminelev(u);
     const double wf = w0 + (h * h - dw0 * dw0) / (2.0 * s);
-    if (h > s) return ((2.0 * s - h) * wf + (h - s) * wu) / s;  // blend reaching wu at h = 2 s
-    return wf;
+    if (h > s) return {((2.0 * s - h) * wf + (h - s) * wu) / s, own};  // blend reaching wu at h = 2 s
+    return {wf, own};
+}
+
+double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
+    return facelevel(b, cellws, i).level;
 }
 
 void updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface) {

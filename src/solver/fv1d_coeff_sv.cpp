@@ -173,7 +173,9 @@ void computefaceheldall(SolverCoeffSV1D& d, const SolverControl& control, const 
         if ((*d.facebdrycell)(f) >= 1 || setup.face_type(f) != hydraulicsetup::face_none) continue;
         const int32_t c1 = g.facecell_ds(f), c2 = g.facecell_us(f);
         const int32_t u = wsface(c1) < wsface(c2) ? c2 : c1;
-        if (fs.facewsel(f) != wsface(u) || !(fs.facewsel(f) > bath.faceminelev(f))) continue;  // a step's level, or dry
+        // the upwind cell's own water stands over the face (not a level spread over a step
+        // below it), and the face is wet
+        if (!gridbathymetry1d::facelevel(bath, wsface, f).pooled || !(fs.facewsel(f) > bath.faceminelev(f))) continue;
         const double a = gridbathstate1d::getfaceareastate(fs, f);
         if (!(a > 1e-15)) continue;
         const std::array<double, 3> s0 = facegradient1d::rowprods(d.facegrad, ws0, f);

@@ -62,9 +62,9 @@ struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     Array1<double> facelaplacian;  // (nfaces) area-weighted Laplacian of the start velocities
     Array1<double> faceadvmix;     // (nfaces) advected mixing term
     Array1<double> facebterm;      // (nfaces) b-term: faceadvvel + dt faceadvmix (ft/s)
-    // A face that stands at its upwind cell's level passes at most the critical flow of that
-    // depth: where its momentum flow would carry more (the level below drawing it, as over a
-    // drop or into the head of a steep stretch), it is held at that critical flow, linearised
+    // A face over which its upwind cell's own water stands passes at most the critical flow of
+    // its depth: where its momentum flow would carry more (the level below drawing it, as over
+    // a drop or into the head of a steep stretch), it is held at that critical flow, linearised
     // in the upwind level, in place of its momentum flow.
     Array1<int32_t> faceheldcell;  // (nfaces) upwind cell of a held face, 0: the face is not held
     Array1<double> faceheldflow;   // (nfaces) its critical flow, signed as the face flow (ft^3/s)
@@ -106,11 +106,11 @@ void computefaceadvvarsall(SolverCoeffSV1D& d, const hydraulicsetup::HydraulicSe
                            const Array1<double>& q, double dt, double mix);
 void computefacebtermall(SolverCoeffSV1D& d, double dt, double mix);
 // The held faces of the iterate ws (faces evaluated at the levels wsface, the start of the
-// step ws0): an inner cross-section face that stands at its upwind cell's level, whose
-// momentum flow (at the mean of ws0 and ws) runs from that cell and exceeds the critical flow
-// A sqrt(g A / T) of the face's state, is held at that flow, changing by 1.5 sqrt(g A T) per
-// foot of the face's depth (half of it per foot of the iterate's level, which the depth
-// follows by its mean).
+// step ws0): an inner cross-section face over which its upwind cell's own water stands
+// (gridbathymetry1d::facelevel), whose momentum flow (at the mean of ws0 and ws) runs from
+// that cell and exceeds the critical flow A sqrt(g A / T) of the face's state, is held at that
+// flow, changing by 1.5 sqrt(g A T) per foot of the face's depth (half of it per foot of the
+// iterate's level, which the depth follows by its mean).
 void computefaceheldall(SolverCoeffSV1D& d, const solvercontrol::SolverControl& control,
                         const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& wsface,
                         const Array1<double>& ws0, const Array1<double>& ws);
