@@ -121,19 +121,9 @@ double upper_face_depth(double h, double s) {
     return 0.5 * h;
 }
 
-}  // namespace
-
-FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
+FaceLevel level_from_cells(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
     const int32_t c1 = (*b.facecell_ds)(i), c2 = (*b.facecell_us)(i);
     const double w1 = cellws(c1), w2 = cellws(c2), dz = b.faceminelevdiff(i);
-    // The inflow face of a reach whose first cell's level lies low in the cell's fall: the
-    // upstream end cell holds no level of its own there (it follows the first cell, or rests
-    // on its bottom, the face's invert), and the face takes the depth of the water the first
-    // cell holds rather than none.
-    if (b.celltype && (*b.celltype)(c2) == -3 && w2 <= std::max(w1, b.faceminelev(i))) {
-        const double s1 = cellbottomfall(b, c1), h1 = w1 - b.cellminelev(c1);
-        if (s1 > 0.0 && h1 < 2.0 * s1) return {b.faceminelev(i) + upper_face_depth(h1, s1), false};
-    }
     const int32_t u = w1 < w2 ? c2 : c1;  // upwind cell; equal surfaces: the to-cell
     const double wu = cellws(u);
     if ((w2 - w1) * dz <= 0.0) return {wu, true};  // the upwind bottom is not above the other
@@ -154,9 +144,31 @@ FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int
     const double wd = from_bdry && w1 > w2 ? w2 + (w2 - w1) : std::min(w1, w2);
     const double w0 = std::max(b.faceminelev(i), wd);
     const double dw0 = w0 - b.cellminelev(u);
-    const double wf = w0 + (h * h - dw0 * dw0) / (2.0 * s);
+    // Between two reach cells the downwind cell's level stands over that cell's own falling
+    // bottom: it lifts the face only where it stands higher than the upwind water spread over
+    // the step (a pool), not by adding that spread water on top of it, which on a uniformly
+    // steep bed takes the face above its upwind level once the level covers the cell.
+    const bool reaches = fall >= 0.0 && cellbottomfall(b, u == c2 ? c1 : c2) >= 0.0;
+    const double wf = reaches && w0 > b.faceminelev(i) ? std::max(w0, b.cellminelev(u) + h * h / (2.0 * s))
+                                                       : w0 + (h * h - dw0 * dw0) / (2.0 * s);
     if (h > s) return {((2.0 * s - h) * wf + (h - s) * wu) / s, own};  // blend reaching wu at h = 2 s
     return {wf, own};
+}
+
+}  // namespace
+
+FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
+    FaceLevel r = level_from_cells(b, cellws, i);
+    // The inflow face of a reach: its upstream end cell holds no level of its own where it
+    // follows the first cell (or rests on its bottom, the face's invert), and the face stands
+    // at least as deep as the water the first cell holds gives its upper end.
+    const int32_t c1 = (*b.facecell_ds)(i), c2 = (*b.facecell_us)(i);
+    if (!b.celltype || (*b.celltype)(c2) != -3) return r;
+    const double s1 = cellbottomfall(b, c1), h1 = cellws(c1) - b.cellminelev(c1);
+    if (!(s1 > 0.0) || !(h1 < 2.0 * s1)) return r;  // above, the first cell's level covers the face
+    const double inflow = b.faceminelev(i) + upper_face_depth(h1, s1);
+    if (inflow > r.level) r = {inflow, false};
+    return r;
 }
 
 double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
