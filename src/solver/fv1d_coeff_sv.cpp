@@ -173,9 +173,7 @@ void computefaceheldall(SolverCoeffSV1D& d, const SolverControl& control, const 
         if ((*d.facebdrycell)(f) >= 1 || setup.face_type(f) != hydraulicsetup::face_none) continue;
         const int32_t c1 = g.facecell_ds(f), c2 = g.facecell_us(f);
         const int32_t u = wsface(c1) < wsface(c2) ? c2 : c1;
-        // the upwind cell's own water stands over the face (not a level spread over a step
-        // below it), and the face is wet
-        if (!gridbathymetry1d::facelevel(bath, wsface, f).pooled || !(fs.facewsel(f) > bath.faceminelev(f))) continue;
+        if (!(fs.facewsel(f) > bath.faceminelev(f))) continue;  // dry
         const double a = gridbathstate1d::getfaceareastate(fs, f);
         if (!(a > 1e-15)) continue;
         const std::array<double, 3> s0 = facegradient1d::rowprods(d.facegrad, ws0, f);
@@ -187,6 +185,9 @@ void computefaceheldall(SolverCoeffSV1D& d, const SolverControl& control, const 
         // subcritical whatever the top width, which is at most the section's whole width
         const double wc = (*bath.facelength_chan)(f), wl = (*bath.facelength_left)(f), wr = (*bath.facelength_right)(f);
         if (!(q > 0.0) || q * q * (wc + wl + wr) <= grav * a * a * a) continue;
+        // the upwind cell's own water stands over the face (not a level spread over a step
+        // below it)
+        if (!gridbathymetry1d::facelevel(bath, wsface, f).pooled) continue;
         const double t = gridbathface1d::bathfacetotals(bath.bathfaces(f), fs.facewsel(f), wc, wl, wr).top;
         if (!(t > 0.0)) continue;
         const double qc = a * std::sqrt(grav * a / t);
