@@ -200,7 +200,7 @@ void read_un_q2d(job_c& job, hid_t file) {
     // 8
     if (rd.attr_text_size(par, "HDF Write Face Node Velocities") == 4) {
         is_q2d_node_x_y = true;
-        mod_un_custom::custom(69) = true;
+        mod_un_custom::custom(custom_slot::hdf_extra) = true;
     }
     // 9: volume check, as one switch or one text per area
     auto volume_check = [](q2d_area& a) {
@@ -256,7 +256,7 @@ std::vector<q2d_line_mesh> read_un_solver2d(job_c& /*job*/) {
     }
     check_reach_ends_joined();
     // 5-7: solver controls; the areas are solved one after the other
-    const bool partial = mod_un_custom::custom(49);
+    const bool partial = mod_un_custom::custom(custom_slot::q2d_partial_grid);
     solver_control_a.deallocate();
     solver_control_a.allocate(num_q2d);
     for (long k = 1; k <= num_q2d; ++k) {

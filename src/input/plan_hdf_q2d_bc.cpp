@@ -29,7 +29,7 @@ namespace {
 
 const HdfReader rd = HdfReader::with_closing("READ_UN_Q2D_BC", "Check that all of the boundary conditions appear correct");
 
-constexpr double no_cell_z = 3.4e38;
+constexpr double no_cell_z = undefined_d;
 constexpr float fraction_round_off = 1.0e-5f;  // a fraction may stray this far outside 0..1
 
 std::string number_text(double v) {
@@ -118,7 +118,8 @@ Member take(hid_t g, const std::string& name) {
     if (d < 0) return m;
     int32_t node = 0;
     if (!hdf_attr_read_int(d, "Node Index", node) || node == 0) return m;
-    if (node < 1 || node > mod_data::node_a.ubound() || mod_data::node_a(node).node_type != 8) return m;
+    if (node < 1 || node > mod_data::node_a.ubound() || mod_data::node_a(node).node_type != node_kind::storage_area)
+        return m;
     // the node number serves as the storage-area number
     if (node > mod_data::store_a.ubound() || !mod_data::store_a(node).is_q2d) return m;
     m.area = mod_data::store_a(node).nqd;
@@ -487,7 +488,7 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
             zeros(e.vel_a, n);
             e.num_cell = l.num;
         }
-        l.wsel = l.wsel_prev = -3.4e38f;
+        l.wsel = l.wsel_prev = -undefined;
     });
 
     // 5: stage lines

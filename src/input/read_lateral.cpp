@@ -120,13 +120,13 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     record(f, bh, [&](FieldCursor& c) {
         lw.coef_lw = c.f(8);
         lw.crest.num_pt = c.i(8);
-        lw.hdr1_item2 = c.l(8);
+        lw.is_hw_ws() = c.l(8);
         lw.hw.i_item = c.i(8);
         lw.hw.r_item = c.f(8);
         lw.is_gate_flow = c.l(8);
         lw.num_gate = c.i(8);
         lw.is_q_first_prof = c.l(8);
-        lw.hdr1_item8 = c.f(8);
+        lw.q_tol() = c.f(8);
         lw.is_clv = c.l(8);
         lw.is_hager = c.l(8);
         lw.is_hager_slope = c.l(8);
@@ -136,12 +136,12 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         lw.hager_length = c.f(8);
         lw.hager_angle = c.f(8);
         lw.is_q_ts = c.l(8);
-        lw.hdr1_item18 = c.l(8);
-        lw.hdr1_item19 = c.i(8);
+        lw.is_hw_store() = c.l(8);
+        lw.hw_store() = c.i(8);
     });
     const long line1 = f.line_number();
     const bool is_gate = lw.is_gate_flow;
-    if (lw.is_hager) lw.hdr1_item2 = true;
+    if (lw.is_hager) lw.is_hw_ws() = true;
     if (lw.is_q_first_prof) {
         job.w72 = !job.is_split_opt;
         job.is_split_opt = true;
@@ -149,17 +149,17 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     record(f, bh, [&](FieldCursor& c) {
         lw.is_sa = c.l(8);
         lw.nsa = c.i(8);
-        lw.hdr2_item3 = c.l(8);
-        lw.hdr2_item4 = c.i(8);
+        lw.is_tw_reach() = c.l(8);
+        lw.tw_node() = c.i(8);
         lw.is_rc = c.l(8);
-        lw.hdr2_item6 = c.l(8);
-        lw.hdr2_item7 = c.l(8);
+        lw.is_rc_weir() = c.l(8);
+        lw.is_div_rule() = c.l(8);
         lw.tw.r_item = c.f(8);
         lw.tw.i_item = c.i(8);
-        lw.hdr2_item10 = c.l(8);
+        lw.is_tw_half() = c.l(8);
         lw.hw.num = c.i(8);
         lw.tw.num = c.i(8);
-        lw.hdr2_item13 = c.l(8);
+        lw.lat_stage_req() = c.l(8);
     });
     // The point counts size the structure's arrays: each point takes room in the lines that
     // follow (five headwater or tailwater points, or ten crest values, a line).
@@ -168,17 +168,17 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     check_room(f, lw.tw.num, 0, read_support::count_room(f, 5), bh, "tailwater point count");
     if (is_gate) check_room(f, lw.num_gate, 0, lw_gate_max, bh, "gate group count", line1);
     // Areas are referred to by number and must have been read before this node.
-    if (lw.hdr1_item18) check_room(f, lw.hdr1_item19, 1, total.num_store, bh, "headwater storage area", line1);
+    if (lw.is_hw_store()) check_room(f, lw.hw_store(), 1, total.num_store, bh, "headwater storage area", line1);
     if (lw.is_sa) check_room(f, lw.nsa, 1, total.num_store, bh, "tailwater storage area");
-    check_room(f, lw.hdr2_item4, 0, size.num_node, bh, "tailwater node");
+    check_room(f, lw.tw_node(), 0, size.num_node, bh, "tailwater node");
     // the lateral weir equation multiplies the head by it: a negative one reverses the flow,
     // one beyond any weir's overflows it (NaN at 1e38); a structure without a weir crest (an
     // outlet rating curve alone, a simple connection) does not use it
-    const bool is_crest = !(lw.is_rc && !lw.hdr2_item6) && !lw.is_weir_line2;
+    const bool is_crest = !(lw.is_rc && !lw.is_rc_weir()) && !lw.is_weir_line2;
     if (is_crest) geo_read::check_within(f, lw.coef_lw, 0.0f, geo_read::weir_coef_limit, bh, "weir coefficient", line1);
-    lw.is_tw_ratio = lw.hdr2_item3 && !lw.hdr2_item10;
-    if (!lw.hdr2_item3) lw.hdr2_item10 = false;
-    if (lw.hdr2_item6) lw.is_rc = true;
+    lw.is_tw_ratio = lw.is_tw_reach() && !lw.is_tw_half();
+    if (!lw.is_tw_reach()) lw.is_tw_half() = false;
+    if (lw.is_rc_weir()) lw.is_rc = true;
 
     // 5: flows per profile.
     auto& qf = mod_profile::lw_q_out_first_prof_a;
@@ -193,11 +193,11 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     }
 
     // 6: the two sides.
-    if (!lw.hdr1_item18) {
+    if (!lw.is_hw_store()) {
         lw.is_hw_river = true;
     } else {
         lw.is_hw_area = true;
-        if (store_a(lw.hdr1_item19).is_q2d)
+        if (store_a(lw.hw_store()).is_q2d)
             lw.is_hw_2d = true;
         else
             lw.is_hw_sa = true;
@@ -208,21 +208,21 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         else
             lw.is_tw_sa = true;
     }
-    if (lw.hdr1_item18 && lw.is_sa) {
-        if (lw.hdr1_item19 == lw.nsa) {
+    if (lw.is_hw_store() && lw.is_sa) {
+        if (lw.hw_store() == lw.nsa) {
             lw.is_same_area = true;
             store_a(lw.nsa).num_hyd_lat += 1;
         } else {
             lw.is_area_pair = true;
         }
     }
-    if (lw.is_hw_river && lw.is_tw_2d && lw.hdr2_item13) {
+    if (lw.is_hw_river && lw.is_tw_2d && lw.lat_stage_req()) {
         lw.is_lat_stage = true;
         lw.is_weir_only = !(lw.is_clv || is_gate || lw.is_rc || lw.is_q_ts);
         store_a(lw.nsa).num_lat_stage += 1;
     }
-    if (!lw.is_same_area) lw.hdr2_item13 = false;
-    if (!lw.hdr2_item3 && !lw.is_sa) lw.is_tw_out = true;
+    if (!lw.is_same_area) lw.lat_stage_req() = false;
+    if (!lw.is_tw_reach() && !lw.is_sa) lw.is_tw_out = true;
 
     // 7-8: headwater and tailwater points.
     const int32_t h = lw.hw.num, t = lw.tw.num;
@@ -234,7 +234,7 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         read_side(f, bs, lw.tw, lw.is_tw_2d, lw.is_same_area);
         // A reach tailwater takes its points as nodes of the network, also when the
         // structure names a 2D area as well (its points were then read as face points).
-        if (lw.hdr2_item3)
+        if (lw.is_tw_reach())
             for (int32_t j = 1; j <= t; ++j)
                 check_room(f, lw.is_tw_2d ? lw.tw.face_a(j) : lw.tw.node_a(j), 1, size.num_node, bs,
                            "tailwater point node of the reach tailwater");
@@ -249,7 +249,7 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     lw.cur.elev_a.allocate(alloc);
     lw.crest.num_alloc = alloc;
     lw.cur.num_alloc = alloc;
-    if (lw.hdr2_item6 || !lw.is_rc) {
+    if (lw.is_rc_weir() || !lw.is_rc) {
         const auto v = geo_read::reals_min1(f, 2L * num_se, 10, 8, bs);
         const long first_line = f.line_number() - std::max(0L, (2L * num_se - 1) / 10);
         for (int32_t j = 1; j <= num_se; ++j) {
@@ -262,7 +262,7 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         }
         if (!lw.is_weir_line2) check_crest(f, bs, lw.crest, first_line);   // a simple connection's is replaced
     }
-    if ((lw.is_rc && !lw.hdr2_item6) || lw.is_weir_line2) {
+    if ((lw.is_rc && !lw.is_rc_weir()) || lw.is_weir_line2) {
         lw.crest.num_pt = 2;
         lw.crest.sta_a(1) = lw.crest.sta_a(2) = 0.0f;
         lw.crest.elev_a(1) = lw.crest.elev_a(2) = 3.0e38f;
@@ -318,7 +318,7 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     }
 
     // 16: diversion rule.
-    if (lw.hdr2_item7) {
+    if (lw.is_div_rule()) {
         old_river_node_pt = n;
         is_old_river = true;
         record(f, bs, [&](FieldCursor& c) {

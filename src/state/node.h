@@ -76,6 +76,13 @@ inline constexpr int32_t inline_htab = 11;        // inline structure computed f
                                                   // a family of rating curves (is_htab: the reader
                                                   // turns 5 and 10 into 11)
 inline constexpr int32_t pump_station = 12;
+
+// A culvert, bridge or multiple-opening node: the internal boundaries on a reach.
+inline constexpr bool is_ib(int32_t t) { return t == culvert || t == bridge || t == multiple_opening; }
+// A node with an inline-structure record (mod_data::i_weir_i_a): types 5, 10 and 11.
+inline constexpr bool is_inline(int32_t t) {
+    return t == inline_structure || t == inline_connection || t == inline_htab;
+}
 }  // namespace node_kind
 
 // One computation node (44 words; image layout in encode_node).

@@ -144,7 +144,8 @@ inline constexpr int skip_output = 89;          // "SKIP_OUTPUT": no 2D end-of-s
 inline constexpr int ib_new = 90;               // "IB_NEW": rating-curve rows in their flow formulation
 inline constexpr int modpuls = 95;              // "MODPULS": listing of the modified-Puls tables
 // values (r_custom, i_custom)
-inline constexpr int q2d_cell_wsel_cell = 14;   // i: the cell of "2D_CELL_WSEL", plus 1; r: its water surface
+inline constexpr int q2d_cell_wsel_cell = 14;     // i: the cell of "2D_CELL_WSEL", plus 1
+inline constexpr int q2d_cell_wsel_ws = 14;       // r: its water surface
 inline constexpr int sparse_solver_threads = 15;  // i: threads of "PARDISO"
 inline constexpr int q2d_y_wsel_y = 17;         // r: the y coordinate of "2D_Y_WSEL"
 inline constexpr int q2d_y_wsel_ws = 18;        // r: its water surface
@@ -161,8 +162,9 @@ inline constexpr int q2d_weir_exp_2 = 31;
 inline constexpr int q2d_weir_exp_3 = 32;
 inline constexpr int hdf_chunk_cols = 40;       // i: "HDF_CHUNK" chunk size across the columns
 inline constexpr int hdf_chunk_rows = 41;       // i: and along the rows (time)
-inline constexpr int q2d_init_cell = 70;        // i: the seed cell of "2D_INIT", less 1; r: its water surface
-inline constexpr int q2d_init_slope = 71;       // r: the slope of "2D_INIT"
+inline constexpr int q2d_init_cell = 70;        // i: the seed cell of "2D_INIT", less 1
+inline constexpr int q2d_init_ws = 70;          // r: its water surface (plan units)
+inline constexpr int q2d_init_slope = 71;       // r: the slope of the surface from it
 }  // namespace custom_slot
 
 }  // namespace wep

@@ -189,7 +189,7 @@ struct co_sections {
 bool is_reach_section(int32_t n, int32_t reach) {
     if (n < 1 || n > static_cast<int32_t>(mod_data::node_a.size())) return false;
     const node& nd = mod_data::node_a(n);
-    return nd.node_type == 1 && nd.nxs >= 1 && nd.reach_pt == reach;
+    return nd.node_type == node_kind::cross_section && nd.nxs >= 1 && nd.reach_pt == reach;
 }
 
 // The exit section's water surface of the current profile (undefined when it has none).
@@ -1104,27 +1104,27 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
 
 void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     const int32_t type = s.nd.node_type;
-    const bool is_single = type == open_culvert || type == open_bridge;
+    const bool is_single = type == node_kind::culvert || type == node_kind::bridge;
     const int32_t nn = static_cast<int32_t>(mod_data::node_a.size());
     // Inline structures: across a reach between two cross sections, or between two
     // storage areas.
-    if (type == 5 && ns > 1 && ns < nn) {
+    if (type == node_kind::inline_structure && ns > 1 && ns < nn) {
         const node nd = s.nd;
         i_wi(ns, jc, nd, known, calc);
         return;
     }
-    if (type == 10 || type == 11) {
+    if (type == node_kind::inline_connection || type == node_kind::inline_htab) {
         const node nd = s.nd;
         i_si(ns, jc, nd, known, calc);
         return;
     }
-    if (type == 9) {
+    if (type == node_kind::culvert_connection) {
         const node nd = s.nd;
         i_sc(ns, jc, nd);
         return;
     }
     const bool is_steady = jc.is_steady && !jc.is_unsteady && ns > 1 && ns < nn && is_valid_header(s.nd.ib_pt);
-    if (is_steady && type == 4 && is_multiple(mod_data::ib_i_a(s.nd.ib_pt))) {
+    if (is_steady && type == node_kind::multiple_opening && is_multiple(mod_data::ib_i_a(s.nd.ib_pt))) {
         const node nd = s.nd;
         i_open_multiple(ns, jc, nd, known, calc, s.flags);
         return;
@@ -1138,7 +1138,7 @@ void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& kn
     // Starting profile of an unsteady run: the section upstream of a crossing takes the
     // headwater of the crossing's family of rating curves. A crossing without one leaves the
     // known section to carry over.
-    if (jc.is_unsteady && type >= 2 && type <= 4) crossing_start(ns, jc, known, calc);
+    if (jc.is_unsteady && node_kind::is_ib(type)) crossing_start(ns, jc, known, calc);
 }
 
 }  // namespace wep
