@@ -171,6 +171,10 @@ void q1d_solve_changes(solverregion1d::SolverRegion1D& r) {
     mq::q1d_iter = conv.num_iter;
     mq::q1d_err = conv.outer_correction_trimmed;
     mq::q1d_err_ratio = static_cast<float>(mq::q1d_err / mq::q1d_tol);
+    // the residual the last inner iterations left (a solve that failed leaves it infinite)
+    mq::q1d_res = conv.inner_residual;
+    mq::q1d_res_ratio = static_cast<float>(conv.inner_residual / r.control.tol_inner);
+    mq::q1d_res_node = std::max(g.cellface_ds(std::max(conv.inner_cell, 1)), 1);
     cc::dz_max = static_cast<float>(mq::q1d_err);
     const int32_t k = std::max(conv.outer_cell, 1);
     cc::nz_max = std::max(g.cellface_ds(k), 1);

@@ -60,6 +60,25 @@ void q2d_step_courant(double dt, solverregion2d::SolverRegion2D& r, q2d_area_sta
                       const q2d_engine_step& eng);
 void q2d_step_convergence(const solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st);
 void q2d_step_ws_extremes(q2d_area_state& st);
+// The parts of those two that the step's end runs inside its own loop over the cells: whether
+// the run has not yet reported an instability, the report itself (the run marked unstable at
+// the step begin, the host told once), the cells the extremes cover, the time they record
+// (days), and one cell's extremes.
+bool q2d_step_instability_pending();
+void q2d_step_report_instability(const q2d_area& a);
+long q2d_step_ws_extremes_count(const q2d_area_state& st);
+float q2d_step_extremes_time();
+inline void q2d_step_ws_extremes_cell(q2d_area_state& st, long i, float t) {
+    const float w = st.cell_ws_a(i);
+    if (w > st.cell_ws_max_a(i)) {
+        st.cell_ws_max_a(i) = w;
+        st.cell_ws_max_time_a(i) = t;
+    }
+    if (w < st.cell_ws_min_a(i)) {
+        st.cell_ws_min_a(i) = w;
+        st.cell_ws_min_time_a(i) = t;
+    }
+}
 void q2d_step_vel_extremes(q2d_area_state& st);
 void q2d_solve_shear(solverregion2d::SolverRegion2D& r, q2d_area_state& st, const q2d_run_settings& s,
                      q2d_engine_step& eng);

@@ -14,6 +14,7 @@
 #include "network/groundwater_rows.h"
 #include "network/interior_rows.h"
 #include "network/lateral_rows.h"
+#include "network/lateral_structure_rows.h"
 #include "network/modified_puls.h"
 #include "network/network_properties.h"
 #include "network/rating_families.h"
@@ -578,7 +579,10 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
         if (mod_ibc::nibc >= 1) intbc(lat, iteration, time);
-        if (mod_storage::nsa >= 1) storar(stores);
+        if (mod_storage::nsa >= 1) {
+            storar(stores);
+            latspw_storage_terms(lat);
+        }
     }
     usb457();
 }

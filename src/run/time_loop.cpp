@@ -8,6 +8,7 @@
 
 #include "core/fortran_format.h"
 #include "core/text.h"
+#include "network/lateral_structure_rows.h"
 #include "run/output_handoff.h"
 #include "run/redo.h"
 #include "run/run_clock.h"
@@ -170,12 +171,12 @@ void us_flow(step_state& step) {
     us_flow_time_update(step.clock, !take_run_start_step(step.run_start), false);
     if (mod_time::time_n_warmup == 0 && mod_un_data::is_vol_act_first) {
         mod_un_data::is_vol_act_first = false;
-        starting_volume(areas);
+        starting_volume(areas, latspw_owed_af(step.net.lateral));
     }
     while (bc_data) {
         if (!mod_time::is_warmup && mod_un_data::is_vol_act_first) {
             mod_un_data::is_vol_act_first = false;
-            starting_volume(areas);
+            starting_volume(areas, latspw_owed_af(step.net.lateral));
         }
         us_flow_time(step, bc_data);
         if (is_unsteady_sed()) {

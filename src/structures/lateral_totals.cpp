@@ -288,4 +288,26 @@ void lw_q_sum(const lw_layout& l, lw_calc& c, lw_out& lo, bool is_gate, const ru
     }
 }
 
+void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r) {
+    for (auto* v : {&c.q_sta, &c.q_sta_hw, &c.q_sta_tw, &c.q_weir_sta, &c.q_gate_sta_hw, &c.q_gate_sta_tw,
+                    &c.q_clv_sta_hw, &c.q_clv_sta_tw, &c.q_pipe_sta})
+        scale(*v, r);
+    for (auto* v : {&c.dqdz_hw_sta, &c.dqdz_tw_sta}) std::fill(v->begin(), v->end(), 0.0f);
+    for (std::vector<std::vector<float>>* g : {&c.gate_grp_q, &c.clv_grp_q})
+        for (std::vector<float>& v : *g) scale(v, r);
+    auto defined = [r](float& x) {
+        if (std::fabs(x) < defined_limit) x *= r;
+    };
+    for (lw_gate_out& g : lo.gate_o) defined(g.q);
+    for (lw_clv_out& k : lo.clv_o) defined(k.q);
+    for (float* x : {&lo.q_gate, &lo.q_clv, &lo.q_pipe, &lo.q_lrc, &lo.q_ts, &lo.q_brch}) defined(*x);
+    c.q_remote_us *= r;
+    c.q_remote_ds *= r;
+    c.q_lrc_total *= r;
+    float q_total = 0.0f, q_weir = 0.0f;
+    sum_cells(l, c, c.seg_area_hw, q_total, q_weir);
+    c.q_total = lo.q_total = q_total + c.q_remote_us;
+    lo.q_weir = q_weir;
+}
+
 }  // namespace wep

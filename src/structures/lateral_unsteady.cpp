@@ -659,6 +659,19 @@ void take_start_flows(const l_weir_i& rec, lw_un_rec& s) {
 
 }  // namespace
 
+bool lw_un_store_limit(float dt, const iw_un_env& env, lw_un_rec& s) {
+    if (!env.store_water || mod_data::is_q1d || !(dt > 0.0f)) return false;
+    const float q = s.st.c.q_total;
+    int32_t n = 0;
+    if (s.hw == lw_un_side::storage_area && q > 0.0f) n = s.in.hw.nst;
+    else if (s.tw == lw_un_side::storage_area && q < 0.0f) n = s.in.tw.nst;
+    if (n < 1) return false;
+    const float q_max = env.store_water(n) / dt;
+    if (!(std::fabs(q) > q_max)) return false;
+    lw_q_sum_scale(s.l, s.st.c, s.o, q_max / std::fabs(q));
+    return true;
+}
+
 void lw_un_results(job_c& jc, int32_t ibc, const l_weir_i& rec, const lw_un_rec& s, float q_tw_us) {
     const int32_t nlw = rec.nlw;
     if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound()) {
@@ -776,6 +789,12 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
             lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule_of(rec));
         }
     }
+
+    // 11. A storage area gives no more than it held above its lowest elevation at the start
+    // of the step (a crest below its bottom, or a weir too large for it, would draw water it
+    // does not have): a larger flow out of it passes that volume over the step, whatever the
+    // stages, so it has no derivatives.
+    if (!rec.hdr2_item7 && lw_un_store_limit(a.dt, env, s)) qcalc = s.st.c.q_total;
 
     // 12. Results of the structure and of its interior boundary.
     lw_un_results(jc, a.ibc, rec, s, rf.q_tw_us);

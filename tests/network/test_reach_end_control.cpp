@@ -8,11 +8,11 @@
 #include <cmath>
 
 #include "network/reach_end_control.h"
+#include "network/reach_fixture.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
-#include "test_util.h"
 
 using namespace wep;
 
@@ -22,30 +22,18 @@ constexpr float zmin = 100.0f;
 constexpr float dz = 0.02f;  // table rows every 0.02 ft from 0.02 ft above the invert
 constexpr int rows = 1000;   // up to 20 ft
 
-// Rectangular channel of width b; with a floodplain, `plain` ft wide beyond it from depth
-// `edge` on (the floodplain's own depth y - edge).
+// A rectangular channel of width b (the reach fixture's table); with a floodplain, `plain` ft
+// wide beyond it from depth `edge` on (the floodplain's own depth y - edge).
 void fill(cvar_xs& t, float b, float plain, float edge) {
-    t.np = rows;
-    t.alloc_points(rows);
+    test::channel_table(t, test::trapezoid{b, 0.0, 0.035}, zmin, dz, rows);
     for (int k = 1; k <= rows; ++k) {
         const float y = dz * static_cast<float>(k);
         const float yo = y > edge ? y - edge : 0.0f;
-        t.area_ch(k) = b * y;
         t.area_ob(k) = plain * yo;
-        t.stor(k) = 0.0f;
-        t.conv_ch(k) = 100.0f * y * b;
         t.conv_ob(k) = 10.0f * yo * plain;
-        t.top_width(k) = b + (yo > 0.0f ? plain : 0.0f);
-        t.alpha(k) = 1.0f;
+        if (yo > 0.0f) t.top_width(k) += plain;
     }
-    t.z_min = zmin;
-    t.z_start = zmin + dz;
-    t.dz = dz;
-    t.z_pt = 3.4e38f;
-    t.z_slot = 3.4e38f;
-    t.w_slot = 0.0f;
-    t.elv = zmin + edge;
-    t.z_stor = 3.4e38f;
+    if (plain > 0.0f) t.elv = zmin + edge;
 }
 
 class ReachEndControl : public ::testing::Test {

@@ -15,7 +15,7 @@
 //    reaches joined end to end at a junction 100 ft across whose second reach starts a step
 //    below the first.
 //  - A split: "Up" (bottom 80 ft) divides at J into "A" (bottom 50 ft) and "B" (bottom 30 ft,
-//    n 0.04), starting 1 and 3 ft below Up's end.
+//    n 0.04), starting 1 and 3 ft (3 and 5, 5 and 8) below Up's end.
 //  - A reach of 11 sections ending in a pond of 5000 acres whose level lies 8 ft below its end.
 //
 // Norms of every row, over every accepted step and computation point:
@@ -154,16 +154,16 @@ json one_river(int steep_from, int n_steep, double steep, double step, double q0
     return r;
 }
 
-json split_network() {
+json split_network(double drop_a = 1.0, double drop_b = 3.0) {
     const std::vector<double> mild(10, 0.001);
     const Channel a{50.0, 2.0, 0.035}, b{30.0, 2.0, 0.04};
     return json{{"rivers",
                  {{{"name", "Main"},
                    {"reaches",
                     {reach("Up", sections(ch_low, inverts_to(100.0, mild), 11000), flood(800, 5000), junction_end("J"), 800),
-                     reach("A", sections(a, inverts_to(89.0, mild), 10000), junction_end("J"), normal_end(), 400)}}},
+                     reach("A", sections(a, inverts_to(90.0 - drop_a, mild), 10000), junction_end("J"), normal_end(), 400)}}},
                   {{"name", "Side"},
-                   {"reaches", {reach("B", sections(b, inverts_to(87.0, mild), 10000), junction_end("J"), normal_end(), 400)}}}}},
+                   {"reaches", {reach("B", sections(b, inverts_to(90.0 - drop_b, mild), 10000), junction_end("J"), normal_end(), 400)}}}}},
                 {"junctions", {{{"name", "J"}, {"length", 100}}}},
                 {"simulation", simulation()}};
 }
@@ -274,9 +274,11 @@ TEST_P(NetworkSteps, FinishInBankWithoutZigZagOrReversalAndKeepTheirWater) {
     ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
     EXPECT_FALSE(mod_misc::is_unstable) << test::validation::tail_of(r.text);
     EXPECT_EQ(e.steps, 2880);
-    std::printf("%-30s highest %.2f ft below the walls, zig-zag %.3f ft (%.3f in the first hour), least flow %.1f cfs, drop end %+.3f ft "
-                "from critical, volume error %.5f %%\n",
-                c.name.c_str(), -e.above_walls, e.zigzag, e.zigzag_start, e.least_flow, e.end_over_critical,
+    char drop[48] = "no drop";
+    if (!c.drop_ends.empty()) std::snprintf(drop, sizeof drop, "drop end %+.3f ft from critical", e.end_over_critical);
+    std::printf("%-30s highest %.2f ft below the walls, zig-zag %.3f ft (%.3f in the first hour), least flow %.1f cfs, %s, "
+                "volume error %.5f %%\n",
+                c.name.c_str(), -e.above_walls, e.zigzag, e.zigzag_start, e.least_flow, drop,
                 static_cast<double>(vol_act::last.errpct));
     EXPECT_LT(e.above_walls, 0.0);
     EXPECT_LT(e.zigzag, 0.1);
@@ -309,7 +311,9 @@ std::vector<StepCase> step_cases() {
     tail[7] = tail[8] = tail[9] = 0.05;  // supercritical at every flow of the run
     v.push_back({"Y_supercritical_tail", y_network(0.0, 0.0, 500, 300, tail), {}});
     v.push_back({"Y_supercritical_tail_mixed", y_network(0.0, 0.0, 500, 300, tail, true), {}});
-    v.push_back({"split_1ft_3ft", split_network(), {{"Up", ch_low}}});
+    v.push_back({"split_1ft_3ft", split_network(1.0, 3.0), {{"Up", ch_low}}});
+    v.push_back({"split_3ft_5ft", split_network(3.0, 5.0), {{"Up", ch_low}}});
+    v.push_back({"split_5ft_8ft", split_network(5.0, 8.0), {{"Up", ch_low}}});
     v.push_back({"Y_natural_4ft", natural_y(4.0), {}, 16.0});
     {
         // a reach at slope 0.001 ending in a wide pond whose level lies 8 ft below the end

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "planbuilder/crossing_families.h"
+#include "planbuilder/drop_warnings.h"
 
 namespace wep::planbuilder {
 
@@ -123,6 +124,7 @@ int planbuilder_main(const std::vector<std::string>& args, std::ostream& out, st
             << "wrote " << (dir / f.table).string() << "\n"
             << "wrote " << (dir / f.hdf).string() << "\n"
             << "run:  WepUnsteady " << (dir / f.table).string() << " " << f.run_arg << "\n";
+        for (const std::string& w : junction_drop_warnings(build_model(d))) err << "planbuilder: " << w << "\n";
         return 0;
     } catch (const DescriptionError& e) {
         err << "planbuilder: bad description: " << e.what() << "\n";
