@@ -134,7 +134,7 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         // gets. Rules and a flow split would change the river's share alone. A flow series
         // passes its own flow, which no stage changes, into the cells behind the boundary
         // cells; a breach lowers the crest the stage comes from.
-        if (s.is_q2d_stage && (rec.num_gate > 0 || rec.is_clv || rec.is_rc || rec.is_rule || rec.hdr2_item7))
+        if (s.is_q2d_stage && (rec.num_gate > 0 || rec.is_clv || rec.is_rc || rec.is_rule || rec.is_div_rule()))
             subsystem_not_available("lateral structures that give a 2D area a stage with gates, culverts, "
                                     "an outlet rating curve, operation rules or a flow split",
                                     rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs));

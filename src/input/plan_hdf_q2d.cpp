@@ -262,8 +262,8 @@ std::vector<q2d_line_mesh> read_un_solver2d(job_c& /*job*/) {
     for (long k = 1; k <= num_q2d; ++k) {
         const q2d_area& a = q2d_area_a(k);
         q2d_solver_control& c = solver_control_a(k);
-        c.equation_set = a.is_momentum ? 2 : 1;
-        c.init_type = 1;
+        c.equation_set = a.is_momentum ? equations::shallow_water : equations::diffusion_wave;
+        c.init_type = init_kind::from_setup;
         c.output_type = is_q2d_node_x_y || (!a.is_momentum && mod_un_con::is_adapt_time_step) ? 4 : 2;
         c.theta = a.theta_warmup;
         c.inner_tol = a.vol_tol;

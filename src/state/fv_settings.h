@@ -29,6 +29,9 @@ inline constexpr int32_t from_setup = 1;      // the hydraulic set-up's saved ar
 inline constexpr int32_t from_engine = 2;     // the engine's own current state (ordinary steps)
 inline constexpr int32_t repeat_step = 3;     // the saved arrays again, repeating a step (the
                                               // start-of-step volumes and refresh are kept)
+inline constexpr int32_t setup_again = 0;     // the set-up's starting surfaces at every step (the
+                                              // "2D_INIT" initial conditions): as from_setup,
+                                              // without its first evaluation of the face state
 }  // namespace init_kind
 
 namespace mod_q1d {

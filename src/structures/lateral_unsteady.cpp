@@ -794,7 +794,7 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     // of the step (a crest below its bottom, or a weir too large for it, would draw water it
     // does not have): a larger flow out of it passes that volume over the step, whatever the
     // stages, so it has no derivatives.
-    if (!rec.hdr2_item7 && lw_un_store_limit(a.dt, env, s)) qcalc = s.st.c.q_total;
+    if (!rec.is_div_rule() && lw_un_store_limit(a.dt, env, s)) qcalc = s.st.c.q_total;
 
     // 12. Results of the structure and of its interior boundary.
     lw_un_results(jc, a.ibc, rec, s, rf.q_tw_us);

@@ -952,7 +952,7 @@ void open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr
         o.ws_ds = c.ws_ds;
         o.f_node = flags;
         multiple_output(jc, nd, ib, c, o, ops, *w, flags);
-        ns += node_step(4, false, false, false);
+        ns += node_step(node_kind::multiple_opening, false, false, false);
         return;
     }
     const bool mixed = jc.is_mixflow;
@@ -979,7 +979,7 @@ void open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr
     o.f_us = flags;
     multiple_output(jc, nd, ib, c, o, ops, *w, flags);
     w->eg_node = r.eg;
-    ns += node_step(4, true, false, false);
+    ns += node_step(node_kind::multiple_opening, true, false, false);
 }
 
 void open_single(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags,
@@ -1008,7 +1008,7 @@ void open_single(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& 
 
     // A culvert crossing of several barrel types is not computed against the flow direction:
     // critical depth in section 4 carries on.
-    if (!is_sub && nd.node_type == open_culvert && barrel_types(ib) > 1) {
+    if (!is_sub && nd.node_type == node_kind::culvert && barrel_types(ib) > 1) {
         flags.set_warn(23);
         step_recs& s4 = w->sec_ds;
         critws(jc, qt, s4.cc, *s4.xs, s4.co, *s4.o, flags);
@@ -1020,7 +1020,7 @@ void open_single(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& 
 
     // The crossing's answer.
     crossing_call call{qt, &jc, &nd, &w->sec_us, &w->sec_ds, &known};
-    const bool is_culvert = nd.node_type == open_culvert;
+    const bool is_culvert = nd.node_type == node_kind::culvert;
     if (is_culvert) w->cuv = std::make_unique<culvert_node_recs>();
     auto o_known = std::make_unique<xs_o>(*w->o_ds);  // the known section (section 1 when supercritical)
     o_known->hp = known;
