@@ -277,6 +277,9 @@ void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
     if (ru.is_ds_hydro) {
         const hydro& h = mod_un_data::hydro_a(ru.hydro_ds);
         if (h.is_stage_now) {
+            // A stage under the end's critical stage does not pull the end below it: the end
+            // passes critical depth, as into a sea at low water.
+            if (critical_end_row(r, n, h.stage)) return;
             // Sea-level rise is not modelled in this engine yet: the stage is used as given.
             skyput(1.0f, r, r);
             b(r) = h.stage - (mod_ccomp::z(n) + mod_ccomp::dz(n));

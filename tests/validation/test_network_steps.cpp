@@ -16,7 +16,8 @@
 //    below the first.
 //  - A split: "Up" (bottom 80 ft) divides at J into "A" (bottom 50 ft) and "B" (bottom 30 ft,
 //    n 0.04), starting 1 and 3 ft (3 and 5, 5 and 8) below Up's end.
-//  - A reach of 11 sections ending in a pond of 5000 acres whose level lies 8 ft below its end.
+//  - A reach of 11 sections ending in a pond of 5000 acres whose level lies 8 ft below its end,
+//    and the same reach ending at a stage 1 ft above its last invert.
 //
 // Norms of every row, over every accepted step and computation point:
 //  - the run finishes (not unstable);
@@ -323,6 +324,11 @@ std::vector<StepCase> step_cases() {
                   {"storage_areas", {{{"name", "Pond"}, {"area", 5000}, {"min_elevation", 90}, {"initial_elevation", 92}}}},
                   {"simulation", simulation()}};
         v.push_back({"reach_into_low_pond", plan, {{"R", ch_up}}});
+        // the same reach ending at a stage 1 ft above its last invert (under its critical
+        // stage at every flow of the run)
+        plan.erase("storage_areas");
+        plan["rivers"][0]["reaches"][0]["downstream"] = {{"type", "stage_hydrograph"}, {"series", {{0, 101}, {48, 101}}}};
+        v.push_back({"reach_into_low_stage", plan, {{"R", ch_up}}});
     }
     for (int n : {3, 5})
         for (double s : {0.01, 0.03}) {
