@@ -278,7 +278,7 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
             if (!lw_un_rec_if_set_up(k)) refuse(l, "it has no set-up for the unsteady computation");
             continue;
         }
-        const int32_t nst_hw = rec.hdr1_item19, nst_tw = rec.nsa;
+        const int32_t nst_hw = rec.hw_store(), nst_tw = rec.nsa;
         l.nqd_hw = area_of(multi, nst_hw);
         l.nqd_tw = area_of(multi, nst_tw);
         for (const auto& [nqd, nst, side] : {std::tuple{l.nqd_hw, nst_hw, "headwater"}, {l.nqd_tw, nst_tw, "tailwater"}})
@@ -318,7 +318,7 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         // custom keywords of the switching weir start it on its equation).
         s.hw = hw;
         s.is_internal = true;
-        s.is_2d_equation = rec.hdr2_item13;
+        s.is_2d_equation = rec.lat_stage_req();
         s.has_gate = rec.num_gate > 0;
         s.has_culv = rec.is_clv;
         s.has_lrc = rec.is_rc;
@@ -326,7 +326,7 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         s.weir_coef = rec.coef_lw;
         s.weir = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
         lw_q2d_entry(s);
-        if (mod_un_custom::custom(26)) rec.coef_lw = s.weir_coef;
+        if (mod_un_custom::custom(custom_slot::q2d_weir)) rec.coef_lw = s.weir_coef;
         lw_q2d_map_crest(s, r.geometry.grid, r.geometry.bath);
         for (int32_t f : s.face_crest)
             if (f == 0)
