@@ -25,12 +25,12 @@ void reset() {
 }
 
 namespace {
-struct Init {
-    Init() {
+struct CloseHooksInit {
+    CloseHooksInit() {
         reset();
         host_hooks::close_run_files = [] { fclose_unsteady(); };
     }
-} init;
+} close_hooks_init;
 }  // namespace
 }  // namespace close_files_hooks
 

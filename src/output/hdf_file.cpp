@@ -423,7 +423,6 @@ void hdf_install_file_hooks() {
     file_set_output_hooks::hdf_call_open_file = [](const std::string& v) { hdf_call_open_file(v); };
     file_set_output_hooks::hdf_check_before_open = [] { hdf_check_before_open(); };
     close_files_hooks::hdf_call_close = [] { hdf_call_close(); };
-    read_un_hooks::read_un_hdf = [](job_c& job, const std::string& name) { read_un_hdf(job, name); };
 }
 
 }  // namespace wep

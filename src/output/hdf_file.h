@@ -18,9 +18,8 @@
 //                                   name is overwritten, fraction clamped to [0, 1]
 //   hdf_call_close()                closes the file when its groups exist
 //   hdf_install_file_hooks()        program start: HDF5 output on, and the hooks through
-//                                   which the file-set opening opens the result file, the
-//                                   run-file reader reads the plan HDF5 file and the run's
-//                                   file closing closes the result file
+//                                   which the file-set opening opens the result file and the
+//                                   run's file closing closes the result file
 //
 // Reads: file_set names and is_hdf5_file_overwrite, mod_data::job_c_sav run-type
 // switches and titles, mod_time window texts, mod_hdf_output::ob_a.

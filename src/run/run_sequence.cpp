@@ -169,21 +169,18 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     // the output sink) stay. Repetitions inside the run (ungaged passes, calibration
     // trials, reruns) restore their saved state themselves and never come back here.
     reset_run_state();
-    hdf_install_file_hooks();  // HDF5 output on; the file set opens and closes the result file, reads the plan file
-    groundwater_install_hooks();  // the unsteady reader sets up the groundwater links
+    hdf_install_file_hooks();  // HDF5 output on; the file set opens and closes the result file
     // The steady profile's nodes go to the steady results file: its writers go with the
-    // run-control record (and the copy the run keeps) to every routine that takes it.
+    // run-control record (and the copy the run keeps) to every routine that takes it; so do
+    // the plan readers' calls into the layers above input.
     mod_tepo::job_c.writers = mod_data::job_c_sav.writers = &steady_results_writers();
+    mod_tepo::job_c.reading = mod_data::job_c_sav.reading = &run_plan_reading();
     station_velocities_install_hooks();  // the result writers update the station velocities
-    connect_grid_line_mesh();  // the plan reader places 2D boundary lines on the meshes it reads
     connect_lateral_record_start();  // the structure records start a lateral structure's computation state
     connect_inline_unsteady();  // the structure records set their gate openings for the time
     install_pump_trigger_rules();  // the pump stations limit their flow by their trigger rules
-    sed_input_connect();  // the geometry reader reads the sediment data after the nodes
     sed_run_connect();    // the bed change reaches the loads, section loader and result packing
     sed_files_connect();  // the sediment output files: binary results, geometry, bed layers, potential
-    read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
-    read_un_hooks::initgravity = [](double g) { physicsconstants::initgravity(g); };  // "GRAVITY" sets the 2D solver's base gravity
     mod_global::global_iclock_org();
     set_command_line(args);
     step_state step;

@@ -17,6 +17,7 @@
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_records.h"
+#include "input/plan_reading.h"
 #include "input/read_siz.h"
 #include "input/read_un_values.h"
 #include "model_services/close_files_hooks.h"
@@ -92,13 +93,14 @@ public:
           read_sizes_(file_set_hooks::read_sizes),
           open_hdf_(file_set_output_hooks::hdf_call_open_file),
           close_hdf_(close_files_hooks::hdf_call_close),
-          read_hdf_(read_un_hooks::read_un_hdf),
           use_hdf_(mod_hdf_output::is_use_hdf5) {
         set_output_sink(&quiet_);
         units::close_all();
         reset_run_state();
         hdf_install_file_hooks();
         file_set_hooks::read_sizes = read_siz;
+        reading_.is_plan_hdf = true;
+        mod_tepo::job_c.reading = &reading_;
     }
     ~EngineSession() {
         units::close_all();
@@ -110,7 +112,6 @@ public:
         file_set_hooks::read_sizes = read_sizes_;
         file_set_output_hooks::hdf_call_open_file = open_hdf_;
         close_files_hooks::hdf_call_close = close_hdf_;
-        read_un_hooks::read_un_hdf = read_hdf_;
         mod_hdf_output::is_use_hdf5 = use_hdf_;
         set_output_sink(sink_);
     }
@@ -124,8 +125,8 @@ private:
     decltype(file_set_hooks::read_sizes) read_sizes_;
     decltype(file_set_output_hooks::hdf_call_open_file) open_hdf_;
     decltype(close_files_hooks::hdf_call_close) close_hdf_;
-    decltype(read_un_hooks::read_un_hdf) read_hdf_;
     bool use_hdf_;
+    plan_reading reading_;  // the plan readers' calls: the plan HDF5 file is read
 };
 
 // The crossing at node ns of the model the engine has read.
