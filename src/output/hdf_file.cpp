@@ -22,9 +22,7 @@
 #include "core/text.h"
 #include "input/plan_hdf_reader.h"
 #include "input/read_un_values.h"
-#include "model_services/close_files_hooks.h"
 #include "model_services/file_set.h"
-#include "model_services/file_set_output_hooks.h"
 #include "output/hdf_access.h"
 #include "output/hdf_geometry_info.h"
 #include "output/hdf_layout_hooks.h"
@@ -418,11 +416,6 @@ void hdf_call_close() {
     }
 }
 
-void hdf_install_file_hooks() {
-    ho::is_use_hdf5 = true;
-    file_set_output_hooks::hdf_call_open_file = [](const std::string& v) { hdf_call_open_file(v); };
-    file_set_output_hooks::hdf_check_before_open = [] { hdf_check_before_open(); };
-    close_files_hooks::hdf_call_close = [] { hdf_call_close(); };
-}
+void hdf_use_result_file() { ho::is_use_hdf5 = true; }
 
 }  // namespace wep

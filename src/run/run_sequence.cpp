@@ -169,7 +169,9 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     // the output sink) stay. Repetitions inside the run (ungaged passes, calibration
     // trials, reruns) restore their saved state themselves and never come back here.
     reset_run_state();
-    hdf_install_file_hooks();  // HDF5 output on; the file set opens and closes the result file
+    hdf_use_result_file();  // HDF5 output on
+    // The failure ending closes the result file with the run's units.
+    host_hooks::close_run_files = [] { fclose_unsteady(hdf_call_close); };
     // The steady profile's nodes go to the steady results file: its writers go with the
     // run-control record (and the copy the run keeps) to every routine that takes it; so do
     // the plan readers' calls into the layers above input.
@@ -203,7 +205,8 @@ void varo_start_sed() {
 void varo_start(step_state& step, std::shared_ptr<q2d_run>& areas) {
     varo_start_double();
     varo_start_sed();
-    openfiles("", false);
+    // The file set reads the model sizes and checks and opens the HDF5 result file.
+    openfiles("", false, {step.ops.read_sizes, hdf_check_before_open, hdf_call_open_file});
     job_c& job = mod_tepo::job_c;
     varoreal(job, step.ops, areas);
     step.areas = areas;  // the steps of the run work on the areas the job initialisation made
@@ -258,7 +261,7 @@ void stop_on_error(std::string_view text) {
         units::write_line(unit, "");
         units::write_line(unit, t);
     }
-    fclose_unsteady();
+    fclose_unsteady(hdf_call_close);
     wepappfinished(false, "");
     throw RunStop(1, t);
 }
@@ -342,7 +345,7 @@ void end_of_run_lines() {
             send_block({"FONT= RED", "", "   ****   The Model Has One Or More Warning(s)   ****"});
         send_block({"FONT= NORMAL", "FONT= RED BOLD", ""});
     }
-    fclose_unsteady();
+    fclose_unsteady(hdf_call_close);
     if (mod_misc::is_unstable) {
         send_block({"FONT= RED BOLD", "Unsteady Flow Simulation Terminated"});
     } else {

@@ -760,7 +760,6 @@ TEST(Q2dRun, PlanWithTwoAreasStopsBeforeComputing) {
         test::CaptureOutput out;
         units::close_all();
         reset_host_protocol();
-        file_set_hooks::read_sizes = read_siz;
         int status = 0;
         try {
             status = run_program({dir.file(f.table), f.run_arg});
