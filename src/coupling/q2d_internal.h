@@ -22,14 +22,16 @@
 //       record for the results. It keeps the outlets' stations the plan's links give and the
 //       remote ends of its openings (q2d_remote_lat_jobinit) in its working records, and is
 //       listed with its area (links.stores[].hyd_lat), starting from the water surfaces of its
-//       cells. A crest that the 2D equations carry (hdr2_item13) keeps its faces open: each
+//       cells. A crest that the 2D equations carry (lat_stage_req()) keeps its faces open: each
 //       gets its table from the crest points inside it (q2d_lw_face_bath, cells beside it
 //       lowered only within 0.011 ft). Then the side lines of all connections between two
 //       areas: two on one boundary face of an area stop the run. Faults stop the run through
 //       the failure path, after every structure reported its crest and opening faults.
 //   q2d_internal_eval(multi, links, time)
 //       once per time step (time: hours of the run), before any area is solved: each
-//       connection between two areas by its own evaluation (wl_un: gate openings and breach of
+//       connection between two areas, what it may draw from each side's cells bounded by the
+//       water that can reach them within the step (q2d_lat_side_reach), by its own
+//       evaluation (wl_un: gate openings and breach of
 //       the step, both sides' water surfaces along the crest from the segment water surfaces
 //       its sides took after the last solve of their areas, the flows of its weir, gates,
 //       culverts and outlets per segment and remote end, its results packed, also into the

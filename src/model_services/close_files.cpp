@@ -47,7 +47,7 @@ void close_hdf(const std::function<void()>& close_result_file) {
 }  // namespace
 
 void fclose_unsteady(const std::function<void()>& close_result_file) {
-    const bool is_message = mod_un_custom::custom(12);  // "MESSAGE"
+    const bool is_message = mod_un_custom::custom(custom_slot::message);  // "MESSAGE"
     if (is_message) {
         mod_writ::line_a(1) = "Calling HDF Close";
         mod_writ::mwr_l_all(1);

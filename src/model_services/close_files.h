@@ -7,7 +7,7 @@
 //   file_close(close_result_file)   closes units 8, 9, 15, 49, 50, 70, 71 and the HDF5
 //                       result file
 //
-// Reads: the unit slots of cio, the custom flag "MESSAGE" (mod_un_custom slot 12), whether
+// Reads: the unit slots of cio, the custom flag "MESSAGE" (custom_slot::message), whether
 // HDF5 output is in use (mod_hdf_output::is_use_hdf5).
 // Writes: mod_writ::line_a (lines 1-2 when timing messages are sent), mod_global clocks.
 #pragma once

@@ -46,7 +46,7 @@
 // sums hw_cell_q, hw_cell_dq_hw, hw_cell_dq_tw (tw_cell_* on the tailwater side); the section
 // values are hw_xs_head / tw_xs_head, the station values ws_sta_hw / ws_sta_tw.
 // Module data read: mod_ccomp::z, dz, q, dq; mod_storage::zsa, dzsa; mod_tepo::node2ics;
-// mod_time (warm-up ratio); mod_un_custom (7, "LW_DZ"); mod_data::l_weir_i_a, weir_i_a,
+// mod_time (warm-up ratio); mod_un_custom ("LW_DZ"); mod_data::l_weir_i_a, weir_i_a,
 // node_a, reach, store_a. Written: mod_lw_un (the working records), mod_qvx_best::ibc_qvx_a.
 // Units: ft, cfs, derivatives cfs/ft; time h; step s.
 #pragma once
@@ -204,6 +204,11 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
 // A connection between two different 2D areas: set up and evaluated as a lateral structure of
 // both areas (its weir, gates, culverts, outlet rating curve, flow series and breach).
 bool lw_is_between_2d_areas(const l_weir_i& rec);
+
+// A structure that gives its 2D tailwater a stage and has openings whose flows follow the
+// stages (gates, culverts, an outlet rating curve): the river's rows carry their linear terms,
+// and the area takes what the rows took (q2d_lat_accept_1d).
+bool lw_stage_with_openings(const lw_un_rec& s);
 
 // The crest line of each working-crest segment and the lowest crest (into s.st).
 void lw_un_crest_lines(lw_un_rec& s);
