@@ -259,7 +259,6 @@ void hdf_call_open_file(std::string_view version) {
 }
 
 void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version, const hdf_block_writers& writers) {
-    namespace hk = hdf_layout_hooks;
     constexpr std::string_view routine = "hdf_open_ob";
     const job_c& job = mod_data::job_c_sav;
     // 1
@@ -282,7 +281,7 @@ void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version, const hdf_block_wri
         hdf_attri_array_ch1(h.group_id, "Output Block Name", {fit(o.name, mod_hdf_output::ob_name_len)}, 32, 1);
         h.num_times = o.num_times;
         if (o.is_steady) hdf_open_sn(hdf_c, ho::ob_a(b), b);
-        if (o.is_sed) hk::hdf_open_sed(b);
+        if (o.is_sed && job.sed_results && job.sed_results->open) job.sed_results->open(b);
         if (o.is_unsteady) writers.open_un(b);
         if (o.is_q2d) writers.open_q2d(b);
         hdf_open_time(hdf_c, ho::ob_a(b), b);

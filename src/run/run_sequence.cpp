@@ -40,6 +40,7 @@
 #include "run/run_clock.h"
 #include "run/run_wiring.h"
 #include "run/sed_files_connect.h"
+#include "sediment/sed_results.h"
 #include "sediment/sed_run_kind.h"
 #include "run/step_state.h"
 #include "run/step_listings.h"
@@ -177,6 +178,8 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     // the plan readers' calls into the layers above input.
     mod_tepo::job_c.writers = mod_data::job_c_sav.writers = &steady_results_writers();
     mod_tepo::job_c.reading = mod_data::job_c_sav.reading = &run_plan_reading();
+    // The result file's sediment writers go the same way (registration, layout, writing).
+    mod_tepo::job_c.sed_results = mod_data::job_c_sav.sed_results = &sed_results_writers();
     station_velocities_install_hooks();  // the result writers update the station velocities
     connect_lateral_record_start();  // the structure records start a lateral structure's computation state
     connect_inline_unsteady();  // the structure records set their gate openings for the time

@@ -2,7 +2,6 @@
 #include "run/sed_files_connect.h"
 
 #include "hydraulics/movable_bed_links.h"
-#include "sediment/sed_bed_restart.h"
 #include "sediment/sed_binary_file.h"
 #include "sediment/sed_geometry_files.h"
 #include "sediment/sed_potential_report.h"
@@ -11,7 +10,6 @@
 namespace wep {
 
 void sed_files_connect() {
-    sed_bed_restart_connect();
     // The steady profile of a sediment-potential run tabulates the transport potential.
     movable_bed_links::potential = [](job_c& jc) { sed_potential(jc); };
 }

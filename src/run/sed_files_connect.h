@@ -1,7 +1,6 @@
 // The sediment output files behind the hooks of the run layer.
 //
-//   sed_files_connect   the result writer's bed-layer hook to the bed-layer restart writer,
-//                       and the steady profile's transport-potential hook to the
+//   sed_files_connect   the steady profile's transport-potential hook to the
 //                       transport-potential report
 //
 // Module data: mod_sed::sed_con, mod_data::job_c_sav.
