@@ -75,9 +75,10 @@ namespace {
 
 // Lookups a few elements ahead whose table rows are asked for from memory while the current
 // one is looked up: each table is a block of its own, so the rows of its remembered segment
-// lie far from those of the neighbouring element. Only a hint to the cache. The table records
-// themselves (several cache lines each) are asked for twice as far ahead, so that the hint
-// for their rows does not wait for the record to arrive.
+// lie far from those of the neighbouring element. Only a hint to the cache. The face table
+// records themselves (several cache lines each) are asked for twice as far ahead, so that the
+// hint for their rows does not wait for the record to arrive (the smaller cell records gain
+// nothing from it).
 constexpr int32_t lookahead = 8;
 
 template <class Table>
@@ -105,7 +106,6 @@ void updatecellwselall(GridBathymetry1D& b, const Array1<double>& cellws, Array1
     const int32_t n = static_cast<int32_t>(b.bathcells.size());
 #pragma omp parallel for schedule(static)
     for (int32_t i = 1; i <= n; ++i) {
-        if (i + 2 * lookahead <= n) prefetch_record(b.bathcells(i + 2 * lookahead));
         if (i + lookahead <= n) prefetch_rows(b.bathcells(i + lookahead));
         updatecellwsel(b, cellws, cellwsel, cellsurfarea, cellvolume, i);
     }
