@@ -293,8 +293,10 @@ void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, 
 // flowing areas (the three sub-sections together) are those of the ground line at the
 // table's elevations. A table that starts elsewhere or holds other areas belongs to another
 // section, or one of the two files was changed (ground_fit.h gives the allowances; the
-// invert's covers the single-precision rounding of a metric plan's conversion).
-void check_face_ground(int32_t f, const gridbathface1d::GridBathFace1D& face, xs_i& xs) {
+// invert's covers the single-precision rounding of a metric plan's conversion). o is the
+// caller's result record, reused for every row of every face: each path of hydpar resets it
+// first (the zeroing of its 78 kB of slices per row was most of the check's time).
+void check_face_ground(int32_t f, const gridbathface1d::GridBathFace1D& face, xs_i& xs, xs_o& o) {
     if (f > mod_ibc::ics2node.ubound() || face.npts < 1) return;
     const int32_t node = mod_ibc::ics2node(f);
     if (node < 1 || node > mod_data::node_a.ubound() || mod_data::node_a(node).node_type != node_kind::cross_section)
@@ -319,14 +321,12 @@ void check_face_ground(int32_t f, const gridbathface1d::GridBathFace1D& face, xs
     const std::vector<std::size_t> rows = ground_fit::rows_to_compare(z, xs.se);
     std::vector<double> tab, geo;
     xs_ctl xc;
-    auto o = std::make_unique<xs_o>();
     double ref = 0.0;
     for (const std::size_t j : rows) {
         const int32_t k = static_cast<int32_t>(j) + 1;
-        *o = xs_o{};
-        hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, *o);
+        hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, o);
         tab.push_back(face.area_left(k) + face.area_chan(k) + face.area_right(k));
-        geo.push_back(o->is_nan || !is_defined(o->hp.area(1)) ? 0.0 : static_cast<double>(o->hp.area(1)));
+        geo.push_back(o.is_nan || !is_defined(o.hp.area(1)) ? 0.0 : static_cast<double>(o.hp.area(1)));
         ref = std::max(ref, geo.back());
     }
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -493,6 +493,7 @@ void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r
     // face tables; each starts at the lowest ground point of its cross section and holds the
     // areas of its ground line
     auto xs = std::make_unique<xs_i>();
+    auto xo = std::make_unique<xs_o>();
     if (t.xsec_rows >= 0) {
         fill_faces_in_blocks(t, b, nf);
     } else {
@@ -504,7 +505,7 @@ void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r
     }
     for (int32_t f = 1; f <= nf; ++f) {
         b.faceminelev(f) = std::as_const(b.bathfaces(f)).elev(1);
-        check_face_ground(f, std::as_const(b.bathfaces(f)), *xs);
+        check_face_ground(f, std::as_const(b.bathfaces(f)), *xs, *xo);
     }
     if (face_rows) std::vector<float>().swap(*face_rows);
 

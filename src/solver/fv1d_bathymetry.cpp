@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace wep::gridbathymetry1d {
 
@@ -74,8 +75,17 @@ namespace {
 
 // Lookups a few elements ahead whose table rows are asked for from memory while the current
 // one is looked up: each table is a block of its own, so the rows of its remembered segment
-// lie far from those of the neighbouring element. Only a hint to the cache.
+// lie far from those of the neighbouring element. Only a hint to the cache. The face table
+// records themselves (several cache lines each) are asked for twice as far ahead, so that the
+// hint for their rows does not wait for the record to arrive (the smaller cell records gain
+// nothing from it).
 constexpr int32_t lookahead = 8;
+
+template <class Table>
+[[gnu::always_inline]] inline void prefetch_record(const Table& t) {
+    const char* p = reinterpret_cast<const char*>(&t);
+    for (std::size_t at = 0; at < sizeof(Table); at += 64) __builtin_prefetch(p + at);
+}
 
 [[gnu::always_inline]] inline void prefetch_rows(const gridbathcell1d::GridBathCell1D& c) {
     if (c.source() && c.npts > 0) __builtin_prefetch(c.src.data() + 3 * static_cast<std::size_t>(std::max(c.lastidx - 2, 0)));
@@ -189,6 +199,7 @@ void updatefacewselall(GridBathymetry1D& b, const Array1<double>& cellws, const 
     const int32_t n = static_cast<int32_t>(b.bathfaces.size());
 #pragma omp parallel for schedule(static)
     for (int32_t i = 1; i <= n; ++i) {
+        if (i + 2 * lookahead <= n) prefetch_record(b.bathfaces(i + 2 * lookahead));
         if (i + lookahead <= n) prefetch_rows(b.bathfaces(i + lookahead));
         updatefacewsel(b, cellws, s, i);
     }

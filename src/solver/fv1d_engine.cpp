@@ -163,25 +163,46 @@ void presolvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup&
     else if (control.solver_type == equations::shallow_water) solvercoeffsv1d::preprocesssv(e.coeffsv, control, setup);
 }
 
-void computecoeffnewtoncell(SolverEngine1D& e, int32_t i) {
+namespace {
+// Row i of the Newton residual at the current surfaces.
+void newton_residual_cell(SolverEngine1D& e, int32_t i) {
     const double ah = matrices::prodentry_mv_d(e.coefmat, matrices::VecView<const double>(e.cellwsel), i);
-    if (isbdrycell(e, i)) {
-        e.residual(i) = e.rhs(i) - ah;
-    } else {
-        e.residual(i) = e.rhs(i) + e.cellvolold(i) - e.cellstate.cellvolume(i) - ah;
-        int32_t w = 0;
-        const int32_t k = matrices::findentry(e.newtonmat, i, i, w);
-        assert(k > 0);  // every cell has its diagonal in the structure
-        if (k > 0) e.newtonmat.a(k) += e.cellstate.cellsurfarea(i);
-    }
+    if (isbdrycell(e, i)) e.residual(i) = e.rhs(i) - ah;
+    else e.residual(i) = e.rhs(i) + e.cellvolold(i) - e.cellstate.cellvolume(i) - ah;
+}
+// Row i's wet surface area on the Newton matrix's diagonal (a non-boundary cell).
+void newton_diagonal_cell(SolverEngine1D& e, int32_t i) {
+    if (isbdrycell(e, i)) return;
+    int32_t w = 0;
+    const int32_t k = matrices::findentry(e.newtonmat, i, i, w);
+    assert(k > 0);  // every cell has its diagonal in the structure
+    if (k > 0) e.newtonmat.a(k) += e.cellstate.cellsurfarea(i);
+}
+}  // namespace
+
+void computecoeffnewtoncell(SolverEngine1D& e, int32_t i) {
+    newton_residual_cell(e, i);
+    newton_diagonal_cell(e, i);
 }
 
-void computecoeffnewton(SolverEngine1D& e) {
+void computenewtonresidual(SolverEngine1D& e) {
+    update_cell_state(e);
+    const int32_t n = static_cast<int32_t>(e.cellwsel.size());
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 1; i <= n; ++i) newton_residual_cell(e, i);
+}
+
+void computenewtonmatrix(SolverEngine1D& e) {
     update_cell_state(e);
     std::copy(e.coefmat.a.data(), e.coefmat.a.data() + e.coefmat.a.size(), e.newtonmat.a.data());
     const int32_t n = static_cast<int32_t>(e.cellwsel.size());
 #pragma omp parallel for schedule(static)
-    for (int32_t i = 1; i <= n; ++i) computecoeffnewtoncell(e, i);
+    for (int32_t i = 1; i <= n; ++i) newton_diagonal_cell(e, i);
+}
+
+void computecoeffnewton(SolverEngine1D& e) {
+    computenewtonresidual(e);
+    computenewtonmatrix(e);
 }
 
 bool computeinnersolution(SolverEngine1D& e) {

@@ -9,6 +9,8 @@
 //   computeinivelocities(e, control, setup), presolvetimestep(e, control, setup)
 // Newton system (fv1d_engine.cpp):
 //   computecoeffnewton(e), computecoeffnewtoncell(e, i), computeinnersolution(e) (false: failed solve)
+//   computenewtonresidual(e), computenewtonmatrix(e)   the two parts of computecoeffnewton: the
+//                                 residual, and the Newton matrix (needed only for a solve)
 //   computeinnerresidualeng(e, conv), computeoutercorrectioneng(e, conv)
 //   computecellvolimbalance(e, setup), getvolume(e)
 //   postprocessbcflow, postprocessbcvol (times dt), postprocessvelocities   by equation set
@@ -81,6 +83,8 @@ void presolvetimestep(SolverEngine1D& e, solvercontrol::SolverControl& control, 
 
 inline bool isbdrycell(const SolverEngine1D& e, int32_t i) { return (*e.bdrycellflag)(i) != 0; }
 void computecoeffnewton(SolverEngine1D& e);
+void computenewtonresidual(SolverEngine1D& e);
+void computenewtonmatrix(SolverEngine1D& e);
 void computecoeffnewtoncell(SolverEngine1D& e, int32_t i);
 bool computeinnersolution(SolverEngine1D& e);
 void computeinnerresidualeng(SolverEngine1D& e, solverconvergence::SolverConvergence& conv);

@@ -40,12 +40,16 @@ struct Steps1D {
         }
     }
     void save_outer_start() { e.cellwselprev = e.cellwsel; }
+    // The Newton residual; its matrix waits for the solve, which a residual within the
+    // tolerance does not need (the matrix is the coefficient matrix and the cell state of this
+    // iterate either way: nothing changes them in between).
     void newton(SolverConvergence& conv, bool save_start) {
         if (save_start) save_outer_start();
-        computecoeffnewton(e);
+        computenewtonresidual(e);
         computeinnerresidualeng(e, conv);
     }
     SolveStatus solve(bool keep_best) {
+        computenewtonmatrix(e);
         if (!computeinnersolution(e)) return SolveStatus::failed;
         if (keep_best) e.cellwselbestinner = e.cellwsel;
         return SolveStatus::done;
