@@ -55,10 +55,11 @@ table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs) {
     std::vector<double> z(static_cast<std::size_t>(t.np));
     for (int32_t k = 1; k <= t.np; ++k) z[static_cast<std::size_t>(k - 1)] = point_elevation(t, k);
     xs_ctl xc;
+    // One result record for every row: each path of hydpar resets what it writes first (the
+    // zeroing of the record's 78 kB of slices for every row was most of the check's time).
     auto o = std::make_unique<xs_o>();
     for (const std::size_t j : ground_fit::rows_to_compare(z, xs.se)) {
         const int32_t k = static_cast<int32_t>(j) + 1;
-        *o = xs_o{};
         hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, *o);
         if (o->is_nan) continue;
         table_geometry_point p;
