@@ -15,7 +15,8 @@
 //       share after the solve); a capped side marks the area's state is_vol_short. Structures
 //       in stage form or inside one area are left alone.
 //   q2d_lat_side_reach(r, lat, is_hw, c)
-//       before each evaluation of a connection between two areas: for each segment of its
+//       before each evaluation of a connection between two areas, and after each solve of an
+//       area for a connection between it and a storage area: for each segment of its
 //       side in area r, the water that can reach the segment's cell within the step, as the
 //       cells hold it at the surfaces the area's next solve starts from (the step-start copy
 //       of a repeated solve): the cell's own and that of the cells sharing a face with it, each

@@ -677,3 +677,53 @@ TEST(ValidationStorage2d, GateThatEmptiesTheCellBehindItsLineKeepsTheVolume) {
         EXPECT_LE(q_first * 60.0, (dry_basin0 - basin_ground) * cell_area * (1.0 + 1e-3)) << "the first step's flow";
     }
 }
+
+// The pond's bottom at or above the crest: the pond (25 acres, 1 to 4 ft of water above its
+// bottom at 100 or 103 ft) passes through the weir (crest 100 ft, on the dry basin's ground)
+// a step's flow that the cells behind the face, 100 ft square, cannot spread within the step:
+// they stand far above the pond at the step's end, and the next step's flow turns back into
+// the pond. What it draws back is bounded by the water those cells and the cells beside them
+// hold (without that, the flow back grew from step to step and the ponds held 4 to 800 times
+// the water they had). Steps of 1 and 10 minutes. Norms:
+//   a. the whole run: |ΔV_pond + ΔV_basin| < 1e-3 (V_pond + V_basin), V the water above the
+//      pond's bottom and in the basin (the network's storage tolerance of 1e-5 ft over the
+//      pond's 25 acres gives some ft3 a step that no flow carries);
+//   b. the run's volume accounting error below 0.1 %;
+//   c. no step's flow exceeds the water of the pond and the basin over the step.
+TEST(ValidationStorage2d, PondWhoseBottomLiesAtOrAboveTheCrestKeepsTheVolume) {
+    Areas2D areas;  // the 2D areas of the run the test starts
+    struct Case {
+        const char* what;
+        double bottom, pond0;
+        const char* interval;
+    };
+    for (const Case& c : {Case{"bottom at the crest", 100.0, 104.0, "1MIN"},
+                          Case{"bottom 3 ft above the crest", 103.0, 104.0, "1MIN"},
+                          Case{"bottom 3 ft above the crest, 10 minute steps", 103.0, 104.0, "10MIN"}}) {
+        SCOPED_TRACE(c.what);
+        json plan = pond_basin_plan(c.pond0, basin_ground);
+        plan["storage_areas"][0]["curve"] = {{c.bottom, 0}, {c.bottom + 25.0, pond_acres * 25.0}};
+        plan["structures"][0]["weir"]["crest"] = {{0, 100.0}, {100, 100.0}};
+        plan["simulation"]["interval"] = c.interval;
+        double z_pond = c.pond0, q_max = 0.0, dt = 0.0;
+        int flowing = 0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+            q_max = std::max(q_max, std::fabs(q));
+            if (q != 0.0) ++flowing;
+            dt = mod_time::d_time_delta * 3600.0;
+            z_pond = mod_storage::zsa_d_a(1);
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state* st = q2d_run_state(areas.get(), 1);
+        ASSERT_NE(st, nullptr);
+        const double a_pond = pond_acres * sqft_per_acre;
+        const double held0 = (c.pond0 - c.bottom) * a_pond;
+        const double dv_pond = (z_pond - c.pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
+        EXPECT_GT(flowing, 10);
+        EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-3 * held0) << "pond " << dv_pond << " ft3, basin " << dv_basin;
+        EXPECT_LT(vol_act::last.errpct, 0.1) << "the run's volume accounting";
+        EXPECT_LE(q_max * dt, held0 * (1.0 + 1e-3)) << "a step's flow beyond all the water";
+    }
+}
