@@ -674,8 +674,11 @@ bool lw_un_store_limit(float dt, const iw_un_env& env, lw_un_rec& s) {
     int32_t n = 0;
     if (s.hw == lw_un_side::storage_area && q > 0.0f) n = s.in.hw.nst;
     else if (s.tw == lw_un_side::storage_area && q < 0.0f) n = s.in.tw.nst;
+    // (a storage-area side the flow enters draws nothing from it)
+    if (s.hw == lw_un_side::storage_area && s.in.hw.nst != n) env.store_water(s.in.hw.nst, 0.0f);
+    if (s.tw == lw_un_side::storage_area && s.in.tw.nst != n) env.store_water(s.in.tw.nst, 0.0f);
     if (n < 1) return false;
-    const float q_max = env.store_water(n) / dt;
+    const float q_max = env.store_water(n, std::fabs(q)) / dt;
     if (!(std::fabs(q) > q_max)) return false;
     lw_q_sum_scale(s.l, s.st.c, s.o, q_max / std::fabs(q));
     return true;

@@ -30,7 +30,8 @@
 //                      the storage-area limit, results; returns the total flow
 //   lw_un_store_limit  the flow out of a storage-area side (headwater, or tailwater when the
 //                      flow runs back) held to what the area held above its lowest elevation
-//                      at the start of the step, over the step (env.store_water): scaled down,
+//                      at the start of the step, over the step, its share of that water when
+//                      others draw from the area too (env.store_water): scaled down,
 //                      without derivatives; true when it was held
 //   lw_un_perturb      the perturbation stage alone (one-sided with "LW_DZ", else centred); its
 //                      first call, perturbing or not, sizes the perturbation work records
