@@ -187,6 +187,7 @@ void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_lat_l
         id[k] = in_cells[k];
         vol[k] = static_cast<float>(reach[static_cast<std::size_t>(it - own.begin())]);
     }
+    (is_hw ? c.hw_cell_reach : c.tw_cell_reach) = vol;
 }
 
 void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links) {
@@ -233,6 +234,56 @@ void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a,
                 if (reach < defined_limit && !mod_redo::is_redo_any) vol[k] = static_cast<float>(reach);
                 done.emplace_back(b, reach);
             }
+            (is_hw ? u->st.c.hw_cell_reach : u->st.c.tw_cell_reach) = vol;
+        }
+    }
+    // (structures whose sides draw from one cell share what can reach it)
+    q2d_lat_side_share(links, a.nqd);
+}
+
+void q2d_lat_side_share(const q2d_links& links, int32_t nqd) {
+    struct side {
+        lw_calc* c;
+        bool is_hw;
+    };
+    std::vector<side> sides;
+    for (std::size_t k = 0; k < links.lats.size(); ++k) {
+        const q2d_lat_link& lat = links.lats[k];
+        lw_un_rec* u = lw_un_rec_if_set_up(static_cast<int32_t>(k + 1));
+        if (!u || lat.is_q2d_internal || lat.is_q2d_stage) continue;
+        if (lat.is_hw_q2d && lat.nqd_hw == nqd) sides.push_back({&u->st.c, true});
+        if (lat.is_tw_q2d && lat.nqd_tw == nqd) sides.push_back({&u->st.c, false});
+    }
+    if (sides.size() < 2) return;
+    // what a side draws from cell m through its segments (by its latest evaluation, before the bound)
+    auto drawn = [](const side& s, int32_t m) {
+        const std::vector<int32_t>& id = s.is_hw ? s.c->hw_cell_id : s.c->tw_cell_id;
+        const std::vector<float>& want = s.is_hw ? s.c->hw_cell_q_want : s.c->tw_cell_q_want;
+        double q = 0.0;
+        for (std::size_t j = 0; j < id.size() && j < want.size(); ++j)
+            if (id[j] == m && want[j] > 0.0f) q += want[j];
+        return q;
+    };
+    for (const side& s : sides) {
+        std::vector<float>& vol = s.is_hw ? s.c->hw_cell_vol : s.c->tw_cell_vol;
+        const std::vector<float>& reach = s.is_hw ? s.c->hw_cell_reach : s.c->tw_cell_reach;
+        const std::vector<int32_t>& id = s.is_hw ? s.c->hw_cell_id : s.c->tw_cell_id;
+        if (reach.size() != vol.size() || id.size() != vol.size()) continue;
+        for (std::size_t j = 0; j < vol.size(); ++j) {
+            vol[j] = reach[j];
+            if (id[j] < 1 || !(reach[j] < defined_limit)) continue;
+            // the cell's water in proportion to what each side drawing from it would draw
+            int n_drawing = 0;
+            double all = 0.0;
+            for (const side& o : sides) {
+                const std::vector<int32_t>& oid = o.is_hw ? o.c->hw_cell_id : o.c->tw_cell_id;
+                if (std::find(oid.begin(), oid.end(), id[j]) == oid.end()) continue;
+                ++n_drawing;
+                all += drawn(o, id[j]);
+            }
+            // (none drew from it: in equal parts; the shares add up to the water either way)
+            if (n_drawing > 1)
+                vol[j] = static_cast<float>(all > 0.0 ? reach[j] * (drawn(s, id[j]) / all) : reach[j] / n_drawing);
         }
     }
 }

@@ -33,6 +33,13 @@
 //       water then held by it and the cells that share a face with it (c.hw_cell_vol or
 //       c.tw_cell_vol with the cells' numbers; undefined, no bound, at every other cell; not
 //       with the 1D/2D redo, whose repeated solves start from the step's start)
+//   q2d_lat_side_share(links, nqd)
+//       the water that can reach a cell of area nqd from which the sides of several structures
+//       draw, shared among them in proportion to what each side's latest evaluation would draw
+//       from it (c.hw_cell_q_want or c.tw_cell_q_want): each side's bound (c.hw_cell_vol or
+//       c.tw_cell_vol) becomes its share of the water found for it (c.hw_cell_reach or
+//       c.tw_cell_reach, which q2d_lat_side_reach and q2d_lat_side_deficits write beside the
+//       bound); a cell one side alone draws from keeps all of it
 //   q2d_lat_caps_clear()
 //       every lateral structure's cap flags cleared (is_hw_q_max, is_tw_q_max, is_q_limited),
 //       when a redo step is over
@@ -66,6 +73,7 @@ void q2d_solve_area_end_lat_caps(double dt, const solverregion2d::SolverRegion2D
                                  q2d_area_state& st, const q2d_links& links, int32_t n);
 void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_lat_link& lat, bool is_hw, lw_calc& c);
 void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
+void q2d_lat_side_share(const q2d_links& links, int32_t nqd);
 void q2d_lat_caps_clear();
 
 }  // namespace wep
