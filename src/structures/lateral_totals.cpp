@@ -306,6 +306,7 @@ void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r) {
     c.q_remote_us *= r;
     c.q_remote_ds *= r;
     c.q_lrc_total *= r;
+    c.q_ts_total *= r;
     float q_total = 0.0f, q_weir = 0.0f;
     sum_cells(l, c, c.seg_area_hw, q_total, q_weir);
     c.q_total = lo.q_total = q_total + c.q_remote_us;
