@@ -222,7 +222,9 @@ TEST(ValidationLateralStorageBottom, OutletsOfOnePondShareItsWater) {
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         v += v_pump;
         const double v0 = acres * sqft_per_acre * 1.0;
-        if (cs.is_pump) ASSERT_GT(v_pump, 0.2 * v0) << "the pump station passes a part of the water";
+        if (cs.is_pump) {
+            ASSERT_GT(v_pump, 0.2 * v0) << "the pump station passes a part of the water";
+        }
         EXPECT_LT(std::fabs(v - v0), 1e-4 * v0) << "the volume the outlets passed " << v << " against the pond's " << v0;
         EXPECT_LT(std::fabs(z - 95.0), 1e-3) << "the pond's last stage";
         EXPECT_LT(vol_act::last.errpct, 0.01) << "the run's volume error (%)";
