@@ -531,6 +531,10 @@ void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_lin
         // other's flow fixed, and a draw beyond their water would come from nowhere.
         q2d_lat_side_reach(multi.regions(lat.nqd_hw), lat, true, u->st.c);
         q2d_lat_side_reach(multi.regions(lat.nqd_tw), lat, false, u->st.c);
+        // (a cell that other structures draw from too gives each its share)
+        q2d_lat_side_share(links, lat.nqd_hw);
+        if (lat.nqd_tw != lat.nqd_hw) q2d_lat_side_share(links, lat.nqd_tw);
+        q2d_lat_remote_reach(multi.regions(lat.nqd_hw), multi.regions(lat.nqd_tw), n, *u);
         wl_un(mod_data::job_c_sav, a, rec, *u, iw_un_env{}, 0.0f);
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coupling/q2d_internal.h"
+#include "coupling/q2d_lateral_caps.h"
 #include "coupling/q2d_lateral_inside.h"
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_step_beg.h"
@@ -510,6 +511,17 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
     if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) {
         if (mod_redo::is_redo_any) us_flow_redo_lw_keep(n, *u, true);
         q2d_lat_side_wsel(r, &st, lat, false, *u);
+    }
+    // A connection between a storage area and the area: what the area's cells and those beside
+    // them hold bounds what the network's next step draws from them (the area solves after
+    // the network, with the connection's flow fixed, and a storage area takes all it is given:
+    // a flow back out of cells that a step's inflow raised far above the storage area would
+    // otherwise grow from step to step).
+    if (u->hw == lw_un_side::storage_area || u->tw == lw_un_side::storage_area) {
+        if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) q2d_lat_side_reach(r, lat, true, u->st.c);
+        if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) q2d_lat_side_reach(r, lat, false, u->st.c);
+        // (shared with the other structures drawing from the same cells)
+        q2d_lat_side_share(links, a.nqd);
     }
 }
 

@@ -62,7 +62,10 @@
 //   q2d_solve_area_end_lat(r, st, links, n)
 //       after a 2D step: structure n takes the water surfaces of its sides in the area (and
 //       reads its remote ends from the area's current cell arrays); with
-//       the 1D/2D redo on, the redo check's history is kept around the refresh
+//       the 1D/2D redo on, the redo check's history is kept around the refresh; a structure
+//       between the area and a storage area then takes, for its side in the area, the water
+//       the side's cells and those beside them hold (q2d_lat_side_reach): what the network's
+//       next step may draw from them
 //   q2d_lat_cell_results(n)
 //       structure n's result records (both generations) take the 2D cell water surfaces of
 //       its 2D sides as it last took them from its areas (after a restart file was read:

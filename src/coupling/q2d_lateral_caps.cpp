@@ -12,7 +12,9 @@
 #include "solver/grid_bathymetry.h"
 #include "solver/grid_geometry.h"
 #include "solver/q2d_region.h"
+#include "state/mod_data.h"
 #include "state/q2d_area.h"
+#include "state/struc_links.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -187,6 +189,61 @@ void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_lat_l
         id[k] = in_cells[k];
         vol[k] = static_cast<float>(reach[static_cast<std::size_t>(it - own.begin())]);
     }
+    (is_hw ? c.hw_cell_reach : c.tw_cell_reach) = vol;
+}
+
+namespace {
+
+// The remote cells of structure n's upstream ends (is_us) or downstream ends: every culvert
+// barrel, gate opening and outlet whose group is remote on that side.
+std::vector<int32_t> remote_end_cells(int32_t n, const lw_un_rec& u, bool is_us) {
+    std::vector<int32_t> cells;
+    if (!u.remote.is_remote || n < 1 || n > mod_lw::l_w_i_a.ubound()) return cells;
+    const l_w_i& lk = mod_lw::l_w_i_a(n);
+    auto group = [&](const lw_group& grp) {
+        for (int32_t e = 1; e <= grp.barrel_a.ubound(); ++e) {
+            const lw_conn& conn = grp.barrel_a(e);
+            const int32_t m = (is_us ? conn.num_pt_us : conn.num_pt_ds) - 1;
+            const Array1<int32_t>& cell = is_us ? conn.cell_us : conn.cell_ds;
+            for (int32_t i = 1; i <= m && i <= cell.size(); ++i)
+                if (std::find(cells.begin(), cells.end(), cell(i)) == cells.end()) cells.push_back(cell(i));
+        }
+    };
+    for (std::size_t g = 0; g < u.comp.clv.size() && static_cast<long>(g + 1) <= lk.c_group_a.ubound(); ++g)
+        if (is_us ? u.comp.clv[g].is_remote_us : u.comp.clv[g].is_remote_ds) group(lk.c_group_a(static_cast<int32_t>(g + 1)));
+    for (std::size_t g = 0; g < u.gates.size() && static_cast<long>(g + 1) <= lk.g_group_a.ubound(); ++g)
+        if (is_us ? u.gates[g].is_remote_us : u.gates[g].is_remote_ds) group(lk.g_group_a(static_cast<int32_t>(g + 1)));
+    const l_weir_i* rec = n <= mod_data::l_weir_i_a.ubound() ? &mod_data::l_weir_i_a(n) : nullptr;
+    auto outlet = [&](const Array1<lw_group>& links, bool is_group, bool is_rem_us, bool is_rem_ds) {
+        if (is_group && (is_us ? is_rem_us : is_rem_ds) && !links.empty()) group(links(1));
+    };
+    if (rec && rec->is_q_ts) outlet(lk.ts_group_a, u.comp.ts.is_group, u.comp.ts.is_remote_us, u.comp.ts.is_remote_ds);
+    if (rec && rec->is_rc) outlet(lk.rc_group_a, u.comp.rc.is_group, u.comp.rc.is_remote_us, u.comp.rc.is_remote_ds);
+    return cells;
+}
+
+// The water `cells` of area r hold, each counted once, at the surfaces the area's next solve
+// starts from (undefined when there are no cells). (Not that of the cells beside them: what a
+// remote cell cannot give in a solve is not made good from around it.)
+float water_of(const solverregion2d::SolverRegion2D& r, const std::vector<int32_t>& cells) {
+    const gridbathymetry::GridBathymetry* bath = r.engine.bath_state.bath;
+    if (bath == nullptr || cells.empty()) return undefined;
+    const auto nc = std::min<long>(r.wsel.size(), bath->cells.size());
+    std::vector<int32_t> seen;
+    for (int32_t m : cells)
+        if (m >= 1 && m <= nc && std::find(seen.begin(), seen.end(), m) == seen.end()) seen.push_back(m);
+    double v = 0.0;
+    for (int32_t m : seen)
+        if (m >= 1 && m <= nc) v += cell_volume(*bath, m, start_wsel(r, m));
+    return static_cast<float>(v);
+}
+
+}  // namespace
+
+void q2d_lat_remote_reach(const solverregion2d::SolverRegion2D& r_hw, const solverregion2d::SolverRegion2D& r_tw,
+                          int32_t n, lw_un_rec& u) {
+    u.st.c.remote_vol_us = water_of(r_hw, remote_end_cells(n, u, true));
+    u.st.c.remote_vol_ds = water_of(r_tw, remote_end_cells(n, u, false));
 }
 
 void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links) {
@@ -233,6 +290,56 @@ void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a,
                 if (reach < defined_limit && !mod_redo::is_redo_any) vol[k] = static_cast<float>(reach);
                 done.emplace_back(b, reach);
             }
+            (is_hw ? u->st.c.hw_cell_reach : u->st.c.tw_cell_reach) = vol;
+        }
+    }
+    // (structures whose sides draw from one cell share what can reach it)
+    q2d_lat_side_share(links, a.nqd);
+}
+
+void q2d_lat_side_share(const q2d_links& links, int32_t nqd) {
+    struct side {
+        lw_calc* c;
+        bool is_hw;
+    };
+    std::vector<side> sides;
+    for (std::size_t k = 0; k < links.lats.size(); ++k) {
+        const q2d_lat_link& lat = links.lats[k];
+        lw_un_rec* u = lw_un_rec_if_set_up(static_cast<int32_t>(k + 1));
+        if (!u || lat.is_q2d_internal || lat.is_q2d_stage) continue;
+        if (lat.is_hw_q2d && lat.nqd_hw == nqd) sides.push_back({&u->st.c, true});
+        if (lat.is_tw_q2d && lat.nqd_tw == nqd) sides.push_back({&u->st.c, false});
+    }
+    if (sides.size() < 2) return;
+    // what a side draws from cell m through its segments (by its latest evaluation, before the bound)
+    auto drawn = [](const side& s, int32_t m) {
+        const std::vector<int32_t>& id = s.is_hw ? s.c->hw_cell_id : s.c->tw_cell_id;
+        const std::vector<float>& want = s.is_hw ? s.c->hw_cell_q_want : s.c->tw_cell_q_want;
+        double q = 0.0;
+        for (std::size_t j = 0; j < id.size() && j < want.size(); ++j)
+            if (id[j] == m && want[j] > 0.0f) q += want[j];
+        return q;
+    };
+    for (const side& s : sides) {
+        std::vector<float>& vol = s.is_hw ? s.c->hw_cell_vol : s.c->tw_cell_vol;
+        const std::vector<float>& reach = s.is_hw ? s.c->hw_cell_reach : s.c->tw_cell_reach;
+        const std::vector<int32_t>& id = s.is_hw ? s.c->hw_cell_id : s.c->tw_cell_id;
+        if (reach.size() != vol.size() || id.size() != vol.size()) continue;
+        for (std::size_t j = 0; j < vol.size(); ++j) {
+            vol[j] = reach[j];
+            if (id[j] < 1 || !(reach[j] < defined_limit)) continue;
+            // the cell's water in proportion to what each side drawing from it would draw
+            int n_drawing = 0;
+            double all = 0.0;
+            for (const side& o : sides) {
+                const std::vector<int32_t>& oid = o.is_hw ? o.c->hw_cell_id : o.c->tw_cell_id;
+                if (std::find(oid.begin(), oid.end(), id[j]) == oid.end()) continue;
+                ++n_drawing;
+                all += drawn(o, id[j]);
+            }
+            // (none drew from it: in equal parts; the shares add up to the water either way)
+            if (n_drawing > 1)
+                vol[j] = static_cast<float>(all > 0.0 ? reach[j] * (drawn(s, id[j]) / all) : reach[j] / n_drawing);
         }
     }
 }

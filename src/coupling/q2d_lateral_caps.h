@@ -15,7 +15,8 @@
 //       share after the solve); a capped side marks the area's state is_vol_short. Structures
 //       in stage form or inside one area are left alone.
 //   q2d_lat_side_reach(r, lat, is_hw, c)
-//       before each evaluation of a connection between two areas: for each segment of its
+//       before each evaluation of a connection between two areas, and after each solve of an
+//       area for a connection between it and a storage area: for each segment of its
 //       side in area r, the water that can reach the segment's cell within the step, as the
 //       cells hold it at the surfaces the area's next solve starts from (the step-start copy
 //       of a repeated solve): the cell's own and that of the cells sharing a face with it, each
@@ -32,6 +33,21 @@
 //       water then held by it and the cells that share a face with it (c.hw_cell_vol or
 //       c.tw_cell_vol with the cells' numbers; undefined, no bound, at every other cell; not
 //       with the 1D/2D redo, whose repeated solves start from the step's start)
+//   q2d_lat_side_share(links, nqd)
+//       the water that can reach a cell of area nqd from which the sides of several structures
+//       draw, shared among them in proportion to what each side's latest evaluation would draw
+//       from it (c.hw_cell_q_want or c.tw_cell_q_want): each side's bound (c.hw_cell_vol or
+//       c.tw_cell_vol) becomes its share of the water found for it (c.hw_cell_reach or
+//       c.tw_cell_reach, which q2d_lat_side_reach and q2d_lat_side_deficits write beside the
+//       bound); a cell one side alone draws from keeps all of it
+//   q2d_lat_remote_reach(r_hw, r_tw, n, u)
+//       before each evaluation of connection n between two areas: the water that can reach
+//       the remote cells of its upstream ends in its headwater area r_hw, and of its downstream
+//       ends in its tailwater area r_tw, within the step (those cells' own and that of the
+//       cells sharing a face with them, each counted once, at the surfaces the area's next
+//       solve starts from; u.st.c.remote_vol_us, remote_vol_ds, undefined where there are no
+//       remote ends): the evaluation scales down what its remote ends would draw beyond that
+//       (lw_un_remote_limit)
 //   q2d_lat_caps_clear()
 //       every lateral structure's cap flags cleared (is_hw_q_max, is_tw_q_max, is_q_limited),
 //       when a redo step is over
@@ -58,6 +74,7 @@ struct q2d_area;
 struct q2d_area_state;
 struct q2d_links;
 struct q2d_lat_link;
+struct lw_un_rec;
 
 bool q2d_lat_vol_caps(double dt, double vol_imbalance, const Array1<double>& cell_vol_imbalance, bool is_vol_check,
                       const std::vector<int32_t>& seg_cells, bool is_hw, lw_calc& c);
@@ -65,6 +82,9 @@ void q2d_solve_area_end_lat_caps(double dt, const solverregion2d::SolverRegion2D
                                  q2d_area_state& st, const q2d_links& links, int32_t n);
 void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_lat_link& lat, bool is_hw, lw_calc& c);
 void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
+void q2d_lat_side_share(const q2d_links& links, int32_t nqd);
+void q2d_lat_remote_reach(const solverregion2d::SolverRegion2D& r_hw, const solverregion2d::SolverRegion2D& r_tw,
+                          int32_t n, lw_un_rec& u);
 void q2d_lat_caps_clear();
 
 }  // namespace wep

@@ -219,13 +219,13 @@ void reach_owed_rows(const reach_owed& o, float dt_sec) {
     }
 }
 
-iw_un_env network_env() {
+iw_un_env network_env(int32_t ibc) {
     iw_un_env env;
     env.csarea = [](float z, int32_t ics) {
         const csarea_values v = csarea(z, ics);
         return iw_section_area{v.area, v.topwidth, v.alpha};
     };
-    env.store_water = store_water;
+    env.store_water = [ibc](int32_t s, float q) { return store_water_share(s, ibc, q); };
     return env;
 }
 
@@ -251,7 +251,7 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time) {
     a.iter = iter;
     a.theta = th;
     a.dt = c_job_cont.dt_sec;
-    const float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(), 0.0f);
+    const float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(ibc), 0.0f);
     const lw_calc& c = s.st.c;
 
     int32_t last_i = 0;

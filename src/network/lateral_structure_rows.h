@@ -39,7 +39,9 @@
 //                             volumes owed for the next step
 //   latspw_owed_af(w)         the volume owed to the reaches in all (acre-ft): the storage areas
 //                             have given it, the reaches not yet
-//   network_env()             the cross-section properties a structure evaluation reads
+//   network_env(ibc)          the cross-section properties a structure evaluation reads, and
+//                             the share of a storage area's water that interior boundary ibc
+//                             may draw (store_water_share)
 //   latspw_flow_change(w, k, dq) what the rows of the last assembly carried for each headwater
 //                             section interval of lateral structure k beyond its evaluated flow:
 //                             the linear terms times the stage corrections of the solve that
@@ -84,7 +86,7 @@ struct iw_un_env;
 
 // The section properties the network hands a structure's evaluation (areas, top widths and
 // velocity coefficients of its cross sections at a stage).
-iw_un_env network_env();
+iw_un_env network_env(int32_t ibc = 0);
 void storage_to_reach_rows(std::span<const lw_reach_inflow> t, int32_t rs, float th);
 bool storage_reach_coupled(std::span<const lw_reach_inflow> t, int32_t rs);
 void storage_to_reach_uncoupled(std::span<const lw_reach_inflow> t, int32_t rs, float th,

@@ -11,6 +11,7 @@
 #include "hydraulics/pump_stations.h"
 #include "network/network_matrix.h"
 #include "network/skyline.h"
+#include "network/storage_area.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
@@ -186,6 +187,19 @@ void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c) {
     if (is_dry) {
         o.q = 0.0f;
         c.q = 0.0f;
+    }
+    // A storage area gives the station no more than its share of the water it held above its
+    // lowest elevation at the step's start (with the structures drawing from it too); the
+    // station's flow has no derivatives, so the held flow passes that volume over the step.
+    const float dt = c_job_cont.dt_sec;
+    if (p.is_sa_in && !mod_data::store_a(p.use_in).is_q2d && !mod_data::is_q1d && dt > 0.0f) {
+        const float q_max = store_water_share(p.use_in, ibc, o.q) / dt;
+        if (o.q > q_max) {
+            const float r = q_max / o.q;
+            for (int32_t g = 1; g <= o.num_grp && g <= 20; ++g) o.grp(g).q *= r;
+            o.q *= r;
+            c.q *= r;
+        }
     }
     o.wsel_in = std::max(o.wsel_in, z_low);
     const float qp = o.q;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "hydraulics/steady_output.h"
 #include "core/fortran_format.h"
 #include "core/markers.h"
@@ -168,6 +170,33 @@ float store_water(int32_t s) {
     if (mod_storage::surfa(s) > 0.0f) return mod_storage::surfa(s) * std::max(z - st.el_min, 0.0f);
     float area = 0.0f;
     return std::max(savol(s, z, area) - savol(s, st.el_min, area), 0.0f);
+}
+
+namespace {
+
+// What each interior boundary drawing from a storage area drew at its latest evaluation:
+// per storage area (0-based), the boundaries' numbers with their draws (cfs, > 0).
+std::vector<std::vector<std::pair<int32_t, float>>> store_draws;
+WEP_KEEP_INITIAL(store_draws);
+
+}  // namespace
+
+float store_water_share(int32_t s, int32_t who, float q) {
+    const float v = store_water(s);
+    if (s < 1 || s > mod_storage::nsa) return v;
+    if (store_draws.size() < static_cast<std::size_t>(mod_storage::nsa))
+        store_draws.resize(static_cast<std::size_t>(mod_storage::nsa));
+    std::vector<std::pair<int32_t, float>>& draws = store_draws[static_cast<std::size_t>(s - 1)];
+    const auto own = std::find_if(draws.begin(), draws.end(), [who](const auto& d) { return d.first == who; });
+    const float drawn = q > 0.0f ? q : 0.0f;
+    if (own != draws.end()) own->second = drawn;
+    else if (drawn > 0.0f) draws.emplace_back(who, drawn);
+    double others = 0.0;
+    for (const auto& [k, x] : draws)
+        if (k != who) others += x;
+    // (alone, the structure has all of it)
+    if (!(others > 0.0) || !(drawn > 0.0f)) return v;
+    return static_cast<float>(static_cast<double>(v) * drawn / (others + drawn));
 }
 
 void store_unconnected(storage_work& w, int32_t s) {

@@ -6,7 +6,12 @@
 //                            the network's storage areas, undefined until first set)
 //   savol(s, z, area)        volume (ft3) at water surface z and surface area (ft2), from mod_storage
 //   store_water(s)           volume (ft3) storage area s holds above its lowest elevation at the
-//                            start of the step: all a structure can draw from it over the step
+//                            start of the step: all the structures drawing from it can take
+//   store_water_share(s, who, q)  the part of store_water(s) that interior boundary `who`
+//                            drawing q (cfs, >= 0) from s may take over the step: the whole
+//                            volume while no other draws from s, else the volume shared in
+//                            proportion to the draws of each interior boundary's latest
+//                            evaluation (q is recorded as `who`'s draw; kept for the run)
 //   store_zero()             clears the inflow/outflow totals (and slot flows) of the result records
 //   store_vol_area(st)       volume (acre-ft) and area (acres) of a store record at its wsel
 //   store_gw_q(st, z, link)  groundwater exchange of a storage area (cfs, + into the ground)
@@ -47,6 +52,7 @@ void store_unconnected(storage_work& w, int32_t s);
 float& store_volume_start(storage_work& w, int32_t s);
 float savol(int32_t s, float z, float& area);
 float store_water(int32_t s);
+float store_water_share(int32_t s, int32_t who, float q);
 void store_zero();
 
 void store_vol_area(store& st);

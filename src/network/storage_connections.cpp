@@ -143,9 +143,9 @@ bool is_inline_record(const ibc_con_rec& con) {
            nd.type_pt <= mod_data::i_weir_i_a.ubound();
 }
 
-// What the inline-structure code takes from the network: section properties and the flow
-// of a family of rating curves.
-iw_un_env network_env(int32_t iteration) {
+// What the inline-structure code takes from the network: section properties, the flow of a
+// family of rating curves and the share of a storage area's water that connection ibc may draw.
+iw_un_env network_env(int32_t iteration, int32_t ibc) {
     iw_un_env env;
     env.csarea = [](float z, int32_t ics) {
         const csarea_values v = csarea(z, ics);
@@ -155,7 +155,7 @@ iw_un_env network_env(int32_t iteration) {
         const rc_flow f = rchy_q1d(ibc, iteration, hw, tw);
         return opening_flow{f.q, f.dq_dzh, f.dq_dzt};
     };
-    env.store_water = store_water;
+    env.store_water = [ibc](int32_t s, float q) { return store_water_share(s, ibc, q); };
     return env;
 }
 
@@ -184,7 +184,7 @@ qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration
     a.z_tw = zt;
     a.q_tw = qt;
     a.ics_tw = kt;
-    const wi_un_result u = wi_un(mod_tepo::job_c, a, network_env(iteration));
+    const wi_un_result u = wi_un(mod_tepo::job_c, a, network_env(iteration, ibc));
     qspway_result r;
     r.gate_opening = u.gate_open;
     r.q = u.q;

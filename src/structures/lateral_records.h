@@ -114,7 +114,14 @@ struct lw_calc {
     // number (segments with one number share its water); empty on a side that is no 2D area
     std::vector<float> hw_cell_vol, tw_cell_vol;
     std::vector<int32_t> hw_cell_id, tw_cell_id;
+    // the same water before it is shared with the other structures drawing from the cell (the
+    // side's share in hw_cell_vol), and what the side's latest evaluation drew from the cell
+    // through each segment before that bound (cfs, + out of the cell)
+    std::vector<float> hw_cell_reach, tw_cell_reach, hw_cell_q_want, tw_cell_q_want;
     float dt_vol = 0.0f;  // step (s) within which the cells' water bounds what leaves them; 0: no bound
+    // the water that can reach the remote 2D cells of the upstream and of the downstream ends
+    // within the step (ft^3; undefined: no bound), for a connection between two 2D areas
+    float remote_vol_us = undefined, remote_vol_ds = undefined;
     // scalars
     bool is_hw_q_max = false, is_tw_q_max = false, is_q_limited = false;
     bool is_dry = true;

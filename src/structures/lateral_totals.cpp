@@ -233,6 +233,8 @@ bool lw_q_sum_cell_vol(const lw_layout& l, lw_calc& c, bool is_hw) {
     const double dt = c.dt_vol;
     const std::size_t nj = std::min({cell_q.size(), vol.size(), id.size()});
     if (!(dt > 0.0) || nj == 0) return false;
+    // (what the side would draw, by which the cells' water is shared with other structures)
+    (is_hw ? c.hw_cell_q_want : c.tw_cell_q_want).assign(cell_q.begin(), cell_q.begin() + static_cast<long>(nj));
     std::vector<float> ratio(nj, 1.0f);
     bool is_limited = false;
     for (std::size_t j = 0; j < nj; ++j) {
@@ -304,6 +306,7 @@ void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r) {
     c.q_remote_us *= r;
     c.q_remote_ds *= r;
     c.q_lrc_total *= r;
+    c.q_ts_total *= r;
     float q_total = 0.0f, q_weir = 0.0f;
     sum_cells(l, c, c.seg_area_hw, q_total, q_weir);
     c.q_total = lo.q_total = q_total + c.q_remote_us;

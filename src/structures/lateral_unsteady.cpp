@@ -669,10 +669,28 @@ bool lw_un_store_limit(float dt, const iw_un_env& env, lw_un_rec& s) {
     int32_t n = 0;
     if (s.hw == lw_un_side::storage_area && q > 0.0f) n = s.in.hw.nst;
     else if (s.tw == lw_un_side::storage_area && q < 0.0f) n = s.in.tw.nst;
+    // (a storage-area side the flow enters draws nothing from it)
+    if (s.hw == lw_un_side::storage_area && s.in.hw.nst != n) env.store_water(s.in.hw.nst, 0.0f);
+    if (s.tw == lw_un_side::storage_area && s.in.tw.nst != n) env.store_water(s.in.tw.nst, 0.0f);
     if (n < 1) return false;
-    const float q_max = env.store_water(n) / dt;
+    const float q_max = env.store_water(n, std::fabs(q)) / dt;
     if (!(std::fabs(q) > q_max)) return false;
     lw_q_sum_scale(s.l, s.st.c, s.o, q_max / std::fabs(q));
+    return true;
+}
+
+bool lw_un_remote_limit(float dt, lw_un_rec& s) {
+    lw_calc& c = s.st.c;
+    if (!(dt > 0.0f)) return false;
+    double r = 1.0;
+    auto bound = [&](float vol, float q_out) {
+        if (vol < defined_limit && q_out > 0.0f && static_cast<double>(q_out) * dt > std::max(vol, 0.0f))
+            r = std::min(r, std::max(static_cast<double>(vol), 0.0) / (static_cast<double>(q_out) * dt));
+    };
+    bound(c.remote_vol_us, c.q_remote_us);
+    bound(c.remote_vol_ds, -c.q_remote_ds);
+    if (!(r < 1.0)) return false;
+    lw_q_sum_scale(s.l, c, s.o, static_cast<float>(r));
     return true;
 }
 
@@ -799,6 +817,9 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     // does not have): a larger flow out of it passes that volume over the step, whatever the
     // stages, so it has no derivatives.
     if (!rec.is_div_rule() && lw_un_store_limit(a.dt, env, s)) qcalc = s.st.c.q_total;
+    // Remote ends draw no more than can reach their cells within the step (the areas solve
+    // after the evaluation, with its flows fixed).
+    if (!rec.is_div_rule() && lw_un_remote_limit(a.dt, s)) qcalc = s.st.c.q_total;
 
     // 12. Results of the structure and of its interior boundary.
     lw_un_results(jc, a.ibc, rec, s, rf.q_tw_us);

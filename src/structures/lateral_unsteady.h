@@ -30,7 +30,13 @@
 //                      the storage-area limit, results; returns the total flow
 //   lw_un_store_limit  the flow out of a storage-area side (headwater, or tailwater when the
 //                      flow runs back) held to what the area held above its lowest elevation
-//                      at the start of the step, over the step (env.store_water): scaled down,
+//                      at the start of the step, over the step, its share of that water when
+//                      others draw from the area too (env.store_water): scaled down,
+//                      without derivatives; true when it was held
+//   lw_un_remote_limit the flow out of the remote 2D cells of the structure's upstream ends (the
+//                      remote part of its flow, when positive) or of its downstream ends (when
+//                      negative) held to the water that can reach those cells within the step
+//                      (s.st.c.remote_vol_us, remote_vol_ds): the whole evaluation scaled down,
 //                      without derivatives; true when it was held
 //   lw_un_perturb      the perturbation stage alone (one-sided with "LW_DZ", else centred); its
 //                      first call, perturbing or not, sizes the perturbation work records
@@ -227,6 +233,8 @@ void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_s
 void lw_un_results(job_c& jc, int32_t ibc, const l_weir_i& rec, const lw_un_rec& s, float q_tw_us);
 // dt: the step (s). Not in the finite-volume network, whose storage areas are region cells.
 bool lw_un_store_limit(float dt, const iw_un_env& env, lw_un_rec& s);
+// dt: the step (s).
+bool lw_un_remote_limit(float dt, lw_un_rec& s);
 // What the result record's packing reads of the structure besides its working records.
 lw_pack_info lw_un_pack_info(const l_weir_i& rec, const lw_un_rec& s);
 

@@ -132,6 +132,36 @@ TEST(StorageArea, WaterAboveTheLowestElevation) {
     EXPECT_EQ(store_water(4), 0.0f);  // no such storage area
 }
 
+// The water of a storage area shared by the interior boundaries drawing from it, in proportion
+// to their latest draws: 3000 ft3 (1000 ft2, 3 ft above the lowest elevation). Truth: by hand,
+// a draw's share is 3000 q / (sum of the draws), all of it while no other draws.
+TEST(StorageArea, WaterSharedByItsDraws) {
+    toy_network(0, 0, 0, 2);
+    mod_storage::surfa(1) = 1000.0f;
+    mod_data::store_a(1).el_min = 50.0f;
+    mod_storage::zsa(1) = 53.0f;
+    struct Step {
+        int32_t who;
+        float q;
+        double want;
+    } steps[] = {
+        {7, 30.0f, 3000.0},   // alone: all of it
+        {9, 10.0f, 750.0},    // 3000 x 10 / 40
+        {7, 30.0f, 2250.0},   // 3000 x 30 / 40
+        {9, 0.0f, 3000.0},    // the other now draws nothing
+        {7, 20.0f, 3000.0},   // so 7 is alone again
+        {4, 20.0f, 1500.0},   // a third: 3000 x 20 / 40 (9 still draws nothing)
+        {9, -5.0f, 3000.0},   // a flow into the area is no draw
+    };
+    for (const Step& st : steps)
+        EXPECT_ABS(store_water_share(1, st.who, st.q), st.want, 1e-3) << "boundary " << st.who << " drawing " << st.q;
+    // another storage area keeps its own draws
+    mod_storage::surfa(2) = 100.0f;
+    mod_data::store_a(2).el_min = 0.0f;
+    mod_storage::zsa(2) = 2.0f;
+    EXPECT_ABS(store_water_share(2, 4, 5.0f), 200.0, 1e-3);
+}
+
 // Darcy exchange through a 5 ft layer with conductivity 3600 ft/h (K = 0.2 per second),
 // constant area 10 acres, bottom 100: a table of stages and the hand-computed flow.
 TEST(StorageArea, GroundwaterExchange) {

@@ -5,7 +5,8 @@
 //   a. a weir of 300 ft whose crest lies at or just above the ground: its free flow
 //      (2.6 * 300 * 10^1.5 = 24700 cfs at the start) empties West's three boundary cells
 //      (3e5 ft3) many times over within one step;
-//   b. a flow series that asks West for more water than West holds.
+//   b. a flow series that asks West for more water than West holds;
+//   c. the same series with its outlet's ends at remote cells of the two areas.
 // Each step's draw from the cells behind a side line is bounded by the water those cells and
 // the cells beside them hold at the step's start (each cell beside the line counted once,
 // shared by the line's cells it touches): West's line cells (column 9, rows 1-3) and the five
@@ -153,4 +154,32 @@ TEST(Validation2d2dConnectionVolume, FlowSeriesLimitedByTheWaterThere) {
     EXPECT_LT(std::fabs(o.in_east - gained), 1e-5 * lost) << "East's inflow count " << o.in_east;
     EXPECT_LT(std::fabs(o.errpct), 0.01) << "the run's volume accounting error (%)";
     std::printf("series moved %.6e ft3 (West holds %.6e), run error %.2e %%\n", lost, o.v_west, o.errpct);
+}
+
+// c. The flow series of b with its outlet's ends at remote cells (West's cell 29 upstream,
+// East's cell 20 downstream), the weir's crest at 30 ft, both basins at 1 ft: 5000 cfs from
+// West, and 5000 cfs back from East. The series draws from the remote cell at its giving end no
+// more than that cell holds at the step's start (1e4 ft3 at 1 ft: the first step's flow is
+// 1e4 ft3 / 60 s = 166.7 cfs); before, the 3e5 ft3 a step it asked for came from nowhere (volume
+// accounting 58 % off). Norms: the first step's flow is that bound within 1e-5 of it; the two
+// areas together keep the starting 1e6 ft3 within 1e-6 of it; the receiving area's gain equals
+// the giving area's loss within 1e-5 of it; the run's volume accounting error below 0.01 %.
+TEST(Validation2d2dConnectionVolume, FlowSeriesOutOfRemoteCellsLimitedByTheirWater) {
+    for (const double q : {5000.0, -5000.0}) {
+        SCOPED_TRACE(q);
+        json d = plan(1.0, 1.0, 30.0, false, "01JAN2000,0010");
+        json& s = d["structures"][0];
+        s["flow_series"] = {{0.0, q}, {1.0, q}};
+        s["links_2d"] = {{"flow_series",
+                          {{"station", 10}, {"width", 10}, {"upstream", {{cell_w, 0, 100}}}, {"downstream", {{cell_e, 0, 100}}}}}};
+        const Outcome o = run_case(d, "flow series at remote cells");
+        EXPECT_NEAR(o.q_first, (q > 0.0 ? 1.0 : -1.0) * 1.0e4 / 60.0, 1e-5 * 1.0e4 / 60.0) << "the first step's flow";
+        const double v0 = 5.0e5;
+        const double lost = q > 0.0 ? v0 - o.v_west : v0 - o.v_east, gained = q > 0.0 ? o.v_east - v0 : o.v_west - v0;
+        EXPECT_GT(lost, 1.0e4);
+        EXPECT_LT(std::fabs(o.v_west + o.v_east - 2.0 * v0), 1e-6 * 2.0 * v0) << "the two areas hold " << o.v_west + o.v_east;
+        EXPECT_LT(std::fabs(gained - lost), 1e-5 * lost) << "gain " << gained << " against loss " << lost;
+        EXPECT_LT(std::fabs(o.errpct), 0.01) << "the run's volume accounting error (%)";
+        std::printf("series at remote cells, %.0f cfs: moved %.6e ft3, run error %.2e %%\n", q, lost, o.errpct);
+    }
 }

@@ -174,4 +174,63 @@ TEST(ValidationLateralStorageBottom, ConstantAreaPondDrainsBelowItsStartingLevel
     EXPECT_LT(vol_act::last.errpct, 0.01) << "the run's volume error (%)";
 }
 
+// Outlets drawing from one pond (50 acres, 1 ft above its bottom at 95 ft): two weirs out of
+// the model (200 ft each, crest 90 ft); a weir with a pump station (4000 cfs, flat curve,
+// switched off only below the pond's bottom) out of the model; and a pump station of 16000 cfs
+// alone. Each weir alone was held to all the pond's water over a step, and a pump station was
+// held to none (only a pond at its bottom stopped it), so in the step that empties the pond the
+// outlets drew more than it held (the weirs 2 % more, the weir and the pump 3 % more over the
+// run; volume accounting 1.0 %, 1.6 % and 5.6 % off); they now share it in proportion to their
+// draws. Truth: the pond's water
+// above its lowest elevation, V0 = 50 acres x 1 ft. Norms (V the volume the outlets passed,
+// Q dt summed over the steps):
+//   a. |V - V0| <= 1e-4 V0;
+//   b. the pond ends at its lowest elevation within 1e-3 ft;
+//   c. the run's volume accounting error below 0.01 %.
+TEST(ValidationLateralStorageBottom, OutletsOfOnePondShareItsWater) {
+    const json outlet_a{{"type", "connection"}, {"name", "OutletA"}, {"from", "Pond"}, {"weir", weir(90.0)}};
+    const json outlet_b{{"type", "connection"}, {"name", "OutletB"}, {"from", "Pond"}, {"weir", weir(90.0)}};
+    auto pump = [](double q) {
+        return json{{"type", "pump"},
+                    {"name", "Station"},
+                    {"inlet", {{"storage_area", "Pond"}}},
+                    {"groups",
+                     {{{"name", "Main"},
+                       {"curve", {{q, 0.0}, {q, 100.0}}},
+                       {"pumps", {{{"name", "P1"}, {"on", 95.5}, {"off", 94.0}}}}}}}};
+    };
+    struct Case {
+        const char* what;
+        json structures;
+        int weirs;     // the lateral structures among them (the first ones)
+        bool is_pump;  // and a pump station after them
+    };
+    for (const Case& cs : {Case{"two weirs", json::array({outlet_a, outlet_b}), 2, false},
+                           Case{"a weir and a pump station", json::array({outlet_a, pump(4000.0)}), 1, true},
+                           Case{"a pump station alone", json::array({pump(16000.0)}), 0, true}}) {
+        SCOPED_TRACE(cs.what);
+        json d = plan(outlet_a, 95.0);
+        d["structures"] = cs.structures;
+        double v = 0.0, z = 0.0, v_pump = 0.0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, d, [&] {
+            const double dt = mod_time::d_time_delta * 3600.0;
+            for (int k = 1; k <= cs.weirs; ++k) v += mod_qvx_best::l_weir_qvx_a(k).flow_total * dt;
+            if (cs.is_pump) v_pump += mod_pump::pump_c_a(1).q * dt;
+            z = mod_storage::zsa_d_a(1);
+        });
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        v += v_pump;
+        const double v0 = acres * sqft_per_acre * 1.0;
+        if (cs.is_pump) {
+            ASSERT_GT(v_pump, 0.2 * v0) << "the pump station passes a part of the water";
+        }
+        EXPECT_LT(std::fabs(v - v0), 1e-4 * v0) << "the volume the outlets passed " << v << " against the pond's " << v0;
+        EXPECT_LT(std::fabs(z - 95.0), 1e-3) << "the pond's last stage";
+        EXPECT_LT(vol_act::last.errpct, 0.01) << "the run's volume error (%)";
+        std::printf("outlets of one pond, %s: %.6e ft3 passed of %.6e (rel %.2e); run error %.5f %%\n", cs.what, v, v0,
+                    (v - v0) / v0, vol_act::last.errpct);
+    }
+}
+
 }  // namespace storage_bottom

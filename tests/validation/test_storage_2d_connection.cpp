@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -675,5 +676,115 @@ TEST(ValidationStorage2d, GateThatEmptiesTheCellBehindItsLineKeepsTheVolume) {
         EXPECT_GE(depth_min, -1e-6) << "a basin cell went below its ground";
         ASSERT_GT(q_first, 0.0) << "no flow in the step the gate opens";
         EXPECT_LE(q_first * 60.0, (dry_basin0 - basin_ground) * cell_area * (1.0 + 1e-3)) << "the first step's flow";
+    }
+}
+
+// The pond's bottom at or above the crest: the pond (25 acres, 1 to 4 ft of water above its
+// bottom at 100 or 103 ft) passes through the weir (crest 100 ft, on the dry basin's ground)
+// a step's flow that the cells behind the face, 100 ft square, cannot spread within the step:
+// they stand far above the pond at the step's end, and the next step's flow turns back into
+// the pond. What it draws back is bounded by the water those cells and the cells beside them
+// hold (without that, the flow back grew from step to step and the ponds held 4 to 800 times
+// the water they had). Steps of 1 and 10 minutes. Norms:
+//   a. the whole run: |ΔV_pond + ΔV_basin| < 1e-3 (V_pond + V_basin), V the water above the
+//      pond's bottom and in the basin (the network's storage tolerance of 1e-5 ft over the
+//      pond's 25 acres gives some ft3 a step that no flow carries);
+//   b. the run's volume accounting error below 0.1 %;
+//   c. no step's flow exceeds the water of the pond and the basin over the step.
+TEST(ValidationStorage2d, PondWhoseBottomLiesAtOrAboveTheCrestKeepsTheVolume) {
+    Areas2D areas;  // the 2D areas of the run the test starts
+    struct Case {
+        const char* what;
+        double bottom, pond0;
+        const char* interval;
+    };
+    for (const Case& c : {Case{"bottom at the crest", 100.0, 104.0, "1MIN"},
+                          Case{"bottom 3 ft above the crest", 103.0, 104.0, "1MIN"},
+                          Case{"bottom 3 ft above the crest, 10 minute steps", 103.0, 104.0, "10MIN"}}) {
+        SCOPED_TRACE(c.what);
+        json plan = pond_basin_plan(c.pond0, basin_ground);
+        plan["storage_areas"][0]["curve"] = {{c.bottom, 0}, {c.bottom + 25.0, pond_acres * 25.0}};
+        plan["structures"][0]["weir"]["crest"] = {{0, 100.0}, {100, 100.0}};
+        plan["simulation"]["interval"] = c.interval;
+        double z_pond = c.pond0, q_max = 0.0, dt = 0.0;
+        int flowing = 0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            const double q = mod_qvx_best::l_weir_qvx_a(1).flow_total;
+            q_max = std::max(q_max, std::fabs(q));
+            if (q != 0.0) ++flowing;
+            dt = mod_time::d_time_delta * 3600.0;
+            z_pond = mod_storage::zsa_d_a(1);
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state* st = q2d_run_state(areas.get(), 1);
+        ASSERT_NE(st, nullptr);
+        const double a_pond = pond_acres * sqft_per_acre;
+        const double held0 = (c.pond0 - c.bottom) * a_pond;
+        const double dv_pond = (z_pond - c.pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
+        EXPECT_GT(flowing, 10);
+        EXPECT_LT(std::fabs(dv_pond + dv_basin), 1e-3 * held0) << "pond " << dv_pond << " ft3, basin " << dv_basin;
+        EXPECT_LT(vol_act::last.errpct, 0.1) << "the run's volume accounting";
+        EXPECT_LE(q_max * dt, held0 * (1.0 + 1e-3)) << "a step's flow beyond all the water";
+    }
+}
+
+// Two ponds, each as "Pond" of PondWhoseBottomLiesAtOrAboveTheCrestKeepsTheVolume (bottom 3 ft
+// above the crest, 1 ft of water), pour through two weirs into the basin's corner cell, one
+// weir on its west face, one on its south face. The flows back out of the cell are bounded by
+// the water that can reach it, shared between the two (before, each was bounded by all of it,
+// so together they drew twice what the cell and the cells beside it held: the flow back grew
+// to 1e9 cfs). Steps of 1 and 10 minutes. Norms:
+//   a. the whole run: |ΔV_ponds + ΔV_basin| < 1e-3 (V_ponds + V_basin), V the water above the
+//      ponds' bottoms and in the basin (the network's storage tolerance of 1e-5 ft over each
+//      pond's 25 acres gives some ft3 a step that no flow carries);
+//   b. the run's volume accounting error below 0.2 % (of the reach's water, mostly: the ponds'
+//      water counts only as far as they lose it);
+//   c. no step's flow exceeds the water of the ponds and the basin over the step.
+TEST(ValidationStorage2d, TwoPondsDrawingFromOneCellShareItsWater) {
+    Areas2D areas;  // the 2D areas of the run the test starts
+    for (const char* interval : {"1MIN", "10MIN"}) {
+        SCOPED_TRACE(interval);
+        constexpr double bottom = 103.0, pond0 = 104.0;
+        json plan = pond_basin_plan(pond0, basin_ground);
+        json pond = plan["storage_areas"][0];
+        pond["curve"] = {{bottom, 0}, {bottom + 25.0, pond_acres * 25.0}};
+        json pond2 = pond;
+        pond2["name"] = "Pond2";
+        plan["storage_areas"] = json::array({pond, pond2, plan["storage_areas"][1]});
+        json link = plan["structures"][0];
+        link["weir"]["crest"] = {{0, 100.0}, {100, 100.0}};
+        link["tailwater_2d"] = {{"from", {0, 100}}, {"to", {0, 0}}};
+        json link2 = link;
+        link2["name"] = "Link2";
+        link2["from"] = "Pond2";
+        link2["tailwater_2d"] = {{"from", {0, 0}}, {"to", {100, 0}}};
+        plan["structures"] = json::array({link, link2});
+        plan["simulation"]["interval"] = interval;
+        double z1 = pond0, z2 = pond0, q_max = 0.0, dt = 0.0;
+        int flowing = 0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            for (int k = 1; k <= 2; ++k) {
+                const double q = mod_qvx_best::l_weir_qvx_a(k).flow_total;
+                q_max = std::max(q_max, std::fabs(q));
+                if (q != 0.0) ++flowing;
+            }
+            dt = mod_time::d_time_delta * 3600.0;
+            z1 = mod_storage::zsa_d_a(1);
+            z2 = mod_storage::zsa_d_a(2);
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        const q2d_area_state* st = q2d_run_state(areas.get(), 1);
+        ASSERT_NE(st, nullptr);
+        const double a_pond = pond_acres * sqft_per_acre;
+        const double held0 = 2.0 * (pond0 - bottom) * a_pond;
+        const double dv_ponds = (z1 + z2 - 2.0 * pond0) * a_pond, dv_basin = st->vol_end - st->vol_start;
+        EXPECT_GT(flowing, 10);
+        EXPECT_LT(std::fabs(dv_ponds + dv_basin), 1e-3 * held0) << "ponds " << dv_ponds << " ft3, basin " << dv_basin;
+        EXPECT_LT(vol_act::last.errpct, 0.2) << "the run's volume accounting";
+        EXPECT_LE(q_max * dt, held0 * (1.0 + 1e-3)) << "a step's flow beyond all the water";
+        std::printf("two ponds into one cell, %s steps: ponds %.1f ft3, basin %.1f ft3 (of %.4e); run error %.5f %%\n",
+                    interval, dv_ponds, dv_basin, held0, vol_act::last.errpct);
     }
 }
