@@ -3,6 +3,8 @@
 // Usage: WepUnsteady <table file path> <unsteady run file extension>
 // A run that stops on an error throws RunStop; it is caught only here, the
 // output is flushed and the program exits with the status the stop carries.
+// Exit statuses (core/run_stop.h): 0 the run finished, 1 it stopped on an error,
+// 2 the arguments are wrong, 3 the run went unstable (its shut-down ran in full).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -54,7 +56,7 @@ int stop_unexpected(const char* what) {
     } catch (...) {
     }
     std::fprintf(stderr, "WepUnsteady: %s\n", what);
-    return 1;
+    return wep::exit_status_error;
 }
 }  // namespace
 
@@ -65,11 +67,11 @@ int main(int argc, char** argv) {
     try {
         if (argc != 3 || std::string(argv[1]).empty() || std::string(argv[2]).empty()) {
             usage();
-            return 2;
+            return wep::exit_status_usage;
         }
         wep::file_set_hooks::read_sizes = wep::read_siz;
         // The whole run: file set, reading, set-up, initial conditions, time loop and
-        // shut-down. 0 after a completed run, also one that ended unstable.
+        // shut-down. 0 after a completed run, 3 after one that ended unstable.
         return leave(wep::run_program({argv + 1, argv + argc}));
     } catch (const wep::RunStop& stop) {
         wep::output_sink()->flush();

@@ -10,9 +10,17 @@
 
 namespace wep {
 
+// Exit statuses of the program: a completed run, a stop on an error (RunStop's default), bad
+// arguments, and a run that went unstable (it ran its shut-down in full and saved its results,
+// but they end where the solution broke down).
+inline constexpr int exit_status_finished = 0;
+inline constexpr int exit_status_error = 1;
+inline constexpr int exit_status_usage = 2;
+inline constexpr int exit_status_unstable = 3;
+
 class RunStop : public std::runtime_error {
 public:
-    explicit RunStop(int exit_status = 1, const std::string& why = "run stopped")
+    explicit RunStop(int exit_status = exit_status_error, const std::string& why = "run stopped")
         : std::runtime_error(why), exit_status_(exit_status) {}
     int exit_status() const { return exit_status_; }
 

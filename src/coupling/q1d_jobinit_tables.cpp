@@ -13,7 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/markers.h"
 #include "core/text.h"
+#include "hydraulics/ground_fit.h"
+#include "hydraulics/hydpar.h"
 #include "input/hdf_read.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
@@ -166,6 +169,49 @@ void check_table_values(int32_t k, long r0, long m, const char* info_name, const
     }
 }
 
+// The surface areas of a cell table against its volumes: the network takes the surface
+// area of point k as the growth of the volume from point k to point k+1 (the volume is
+// linear between points), so it must be that slope, or lie between the slopes on its two
+// sides (the water surface's width at the point); the top point's, which has no segment
+// above it, within a factor of ten of the slope below it. A surface area that is not the
+// volume's (0 or 1e38 in a table whose volumes rise) stores water the volume accounting
+// does not find. Round-off of the writer is allowed for.
+void check_cell_areas(const std::vector<int32_t>& info, const char* info_name, const std::vector<float>& values,
+                      const char* value_name) {
+    const int32_t n = rows_of(info.size(), q1d_cell_info_width);
+    auto at = [&](long row, int col) {
+        return static_cast<double>(values[static_cast<std::size_t>(row) * q1d_cell_value_width + (col - 1)]);
+    };
+    for (int32_t k = 0; k < n; ++k) {
+        const long r0 = info[static_cast<std::size_t>(k) * q1d_cell_info_width];
+        const long m = info[static_cast<std::size_t>(k) * q1d_cell_info_width + 1];
+        if (m < 2) continue;
+        auto slope = [&](long r) { return (at(r + 1, 2) - at(r, 2)) / (at(r + 1, 1) - at(r, 1)); };
+        double widest = 0.0;
+        for (long r = r0; r + 1 < r0 + m; ++r) widest = std::max(widest, slope(r));
+        const double tol = 1.0e-4 * widest + 1.0e-3;
+        for (long r = r0; r < r0 + m; ++r) {
+            double lo = 0.0, hi = 0.0;
+            if (r + 1 < r0 + m) {
+                lo = hi = slope(r);
+                if (r > r0) lo = std::min(lo, slope(r - 1)), hi = std::max(hi, slope(r - 1));
+                lo = lo * (1.0 - 1.0e-3) - tol;
+                hi = hi * (1.0 + 1.0e-3) + tol;
+            } else {
+                lo = slope(r - 1) / 10.0 - tol;
+                hi = slope(r - 1) * 10.0 + tol;
+            }
+            const double a = at(r, 3);
+            if (!(a >= lo && a <= hi))
+                table_stop(value_name, r,
+                           "the surface area " + table_value_text(static_cast<float>(a)) + " is not the growth of the volume " +
+                               "with the elevation there (" + table_value_text(static_cast<float>(std::max(lo, 0.0))) +
+                               " to " + table_value_text(static_cast<float>(hi)) + ") (the table of \"" + info_name +
+                               "\" row " + std::to_string(k) + ")");
+        }
+    }
+}
+
 void check_values(const std::vector<int32_t>& info, int32_t info_width, const char* info_name,
                   const std::vector<float>& values, int32_t value_width, const char* value_name,
                   std::span<const int> rising, std::span<const int> positive) {
@@ -242,26 +288,54 @@ void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, 
     gridbathface1d::packbathface(t);
 }
 
-// The invert of face f's table against the lowest ground point of the face's cross section
-// (when the face's node has one): the host writes each table from that point up, so a
-// table that starts elsewhere belongs to another section or was changed. The tolerance
-// covers the single-precision rounding of a metric plan's conversion.
-void check_face_invert(int32_t f, double invert, xs_i& xs) {
-    if (f > mod_ibc::ics2node.ubound()) return;
+// Face f's table against the ground line of the face's cross section (when the face's node
+// has one): the host writes each table from the section's lowest ground point up, and its
+// flowing areas (the three sub-sections together) are those of the ground line at the
+// table's elevations. A table that starts elsewhere or holds other areas belongs to another
+// section, or one of the two files was changed (ground_fit.h gives the allowances; the
+// invert's covers the single-precision rounding of a metric plan's conversion).
+void check_face_ground(int32_t f, const gridbathface1d::GridBathFace1D& face, xs_i& xs) {
+    if (f > mod_ibc::ics2node.ubound() || face.npts < 1) return;
     const int32_t node = mod_ibc::ics2node(f);
     if (node < 1 || node > mod_data::node_a.ubound() || mod_data::node_a(node).node_type != 1) return;
     md_xs_i(node, xs);
     if (xs.se.num < 1) return;
+    const std::string section = "the cross section at node " + std::to_string(node) + " (\"" +
+                                blank_controls(rtrim(mod_data::node_a(node).node_name)) + "\")";
     float low = xs.se.el(1);
     for (int32_t k = 2; k <= xs.se.num; ++k) low = std::min(low, xs.se.el(k));
-    const double tol = 0.01 + 1.0e-5 * std::fabs(static_cast<double>(low));
+    const double invert = face.elev(1);
+    const double tol = ground_fit::invert_tol + 1.0e-5 * std::fabs(static_cast<double>(low));
     if (std::fabs(invert - static_cast<double>(low)) > tol)
         table_stop(ds_xsec_info, f - 1,
                    "the table starts at elevation " + table_value_text(static_cast<float>(invert)) +
-                       ", the lowest ground point of the cross section at node " + std::to_string(node) +
-                       " (\"" + blank_controls(rtrim(mod_data::node_a(node).node_name)) + "\") is at " + table_value_text(low));
+                       ", the lowest ground point of " + section + " is at " + table_value_text(low));
+    // a section whose areas take more than its ground line (several lines, ice, debris, a
+    // pilot channel) is not compared
+    if (!hyd_plain_section(xs)) return;
+    std::vector<double> z(static_cast<std::size_t>(face.npts));
+    for (int32_t k = 1; k <= face.npts; ++k) z[static_cast<std::size_t>(k - 1)] = face.elev(k);
+    const std::vector<std::size_t> rows = ground_fit::rows_to_compare(z, xs.se);
+    std::vector<double> tab, geo;
+    xs_ctl xc;
+    auto o = std::make_unique<xs_o>();
+    double ref = 0.0;
+    for (const std::size_t j : rows) {
+        const int32_t k = static_cast<int32_t>(j) + 1;
+        *o = xs_o{};
+        hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, *o);
+        tab.push_back(face.area_left(k) + face.area_chan(k) + face.area_right(k));
+        geo.push_back(o->is_nan || !is_defined(o->hp.area(1)) ? 0.0 : static_cast<double>(o->hp.area(1)));
+        ref = std::max(ref, geo.back());
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!ground_fit::fits(tab[i], geo[i], ref, ground_fit::area_rel, ground_fit::area_rel_ref, ground_fit::area_abs))
+            table_stop(ds_xsec_info, f - 1,
+                       "at elevation " + table_value_text(static_cast<float>(z[rows[i]])) + " (table row " +
+                           std::to_string(rows[i] + 1) + ") the table's flowing area " +
+                           table_value_text(static_cast<float>(tab[i])) + " is not the " +
+                           table_value_text(static_cast<float>(geo[i])) + " of the ground line of " + section);
 }
-
 
 constexpr int xsec_rising[] = {2, 3, 4};                     // areas
 constexpr int xsec_positive[] = {11, 12, 13, 14, 15, 16};  // perimeters, n
@@ -342,12 +416,16 @@ void jobinit_q1d_read_tables(int32_t njunctions, q1d_property_tables& t, bool fa
     if (t.xsec_rows < 0)
         check_values(t.xsec_info, q1d_xsec_info_width, ds_xsec_info, t.xsec_value, q1d_xsec_value_width, ds_xsec_value,
                      xsec_rising, xsec_positive);
-    // cell tables: the volume rises with the elevation; the surface area is not negative
+    // cell tables: the volume rises with the elevation; the surface area is not negative and
+    // is the growth of the volume
     check_values(t.cell_info, q1d_cell_info_width, ds_cell_info, t.cell_value, q1d_cell_value_width, ds_cell_value,
                  cell_rising, cell_positive);
-    if (njunctions > 0)
+    check_cell_areas(t.cell_info, ds_cell_info, t.cell_value, ds_cell_value);
+    if (njunctions > 0) {
         check_values(t.junc_info, q1d_cell_info_width, ds_junc_info, t.junc_value, q1d_cell_value_width,
                      ds_junc_value, cell_rising, cell_positive);
+        check_cell_areas(t.junc_info, ds_junc_info, t.junc_value, ds_junc_value);
+    }
 }
 
 namespace {
@@ -411,7 +489,8 @@ void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r
 
     gridbathymetry1d::allocatebathymetry(b, grid, nf);
 
-    // face tables; each starts at the lowest ground point of its cross section
+    // face tables; each starts at the lowest ground point of its cross section and holds the
+    // areas of its ground line
     auto xs = std::make_unique<xs_i>();
     if (t.xsec_rows >= 0) {
         fill_faces_in_blocks(t, b, nf);
@@ -424,7 +503,7 @@ void fill_tables(const q1d_property_tables& t, solverregion1d::SolverRegion1D& r
     }
     for (int32_t f = 1; f <= nf; ++f) {
         b.faceminelev(f) = std::as_const(b.bathfaces(f)).elev(1);
-        check_face_invert(f, b.faceminelev(f), *xs);
+        check_face_ground(f, std::as_const(b.bathfaces(f)), *xs);
     }
     if (face_rows) std::vector<float>().swap(*face_rows);
 

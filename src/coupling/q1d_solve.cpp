@@ -40,6 +40,14 @@ namespace {
 // results' cell water surfaces, the saved and restored step state reach it); none before.
 q1d_step_state* bound = nullptr;
 WEP_KEEP_INITIAL(bound);
+// The region holds the cell surfaces, face velocities and face flows a restart file gave it:
+// the first step continues from them as from a step of its own (until that step).
+bool is_restored = false;
+const solverregion1d::SolverRegion1D* restored_region = nullptr;  // the region given it (not owned)
+WEP_KEEP_INITIAL(is_restored, restored_region);
+
+// The region holds a state of its own: it has solved a step, or a restart file gave it one.
+bool region_has_state(const q1d_step_state* now) { return (now && !now->is_first) || is_restored; }
 
 // Copies src into dst, reusing dst's storage when the extents agree.
 void copy_into(Array1<double>& dst, const Array1<double>& src) {
@@ -60,6 +68,31 @@ double start_velocity(float q, float z, int32_t i) {
     const float v = q / a;
     if (std::isfinite(v) && std::fabs(v) < 1.0e38f) return static_cast<double>(v);
     return 0.0;
+}
+
+// The level of reach cell k at which its downstream face, the other cells at ws, stands at
+// the stage zd: found by bisection between the cell's bottom and hi (the face's level rises
+// with the level of the cell above it).
+// A reach-end cell below it follows the cell's level, as it does when the reach-end cells are
+// set.
+double level_for_face(const solverregion1d::SolverRegion1D& r, Array1<double>& ws, int32_t k, float zd, double hi) {
+    const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
+    const gridbathymetry1d::GridBathymetry1D& bath = r.geometry.bath;
+    const int32_t f = g.cellface_ds(k), below = g.facecell_ds(f);
+    const bool follows = gridgeometry1d::getbdrycellorientation(g, below) != 0;
+    const auto level_at = [&](double w) {
+        ws(k) = w;
+        if (follows) ws(below) = w;
+        return gridbathymetry1d::facewaterlevel(bath, ws, f);
+    };
+    const double target = static_cast<double>(zd);
+    double lo = bath.cellminelev(k);
+    if (!(hi > lo) || !(level_at(hi) > target)) return std::max(hi, lo);
+    for (int it = 0; it < 60 && hi - lo > 1e-6; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (level_at(mid) > target ? hi : lo) = mid;
+    }
+    return 0.5 * (lo + hi);
 }
 
 // The start water surfaces of the cells from the network's unknowns into ws (the set-up's
@@ -99,15 +132,26 @@ void start_cells(const job_c& job, const solverregion1d::SolverRegion1D& r, Arra
         for (int32_t k = mq::pt_first_q1d_sa_cell; k <= mq::pt_first_q1d_linear_cell - 1; ++k)
             ws(k) = static_cast<double>(mod_storage::zsa(mq::ncsa2nsa(k)));
 
-    // Reach-end cells: as the interior cell across their boundary face.
-    for (int32_t k = mq::pt_first_q1d_bdry_cell; k <= mq::num_of_q1d_cells; ++k)
-        ws(k) = ws(r.geometry.bdrygeom.bdrycellinner(k));
-
     // Junction cells: the first section of the first reach leaving the junction.
     for (int32_t j = 1; j <= job.num_junction; ++j) {
         const int32_t m = mod_data::junction(j).node_ds(1);
         ws(j) = static_cast<double>(cc::z(mod_ibc::node2ics(m)));
     }
+
+    // A cell whose level does not reach its upper section's invert lies in its fall: a level
+    // pool there holds far more than the water that gives its downstream section its stage
+    // (on a steep bed many times more, which would run down the reach as a flood in the first
+    // steps). Such a cell starts at the level at which its downstream face stands at that
+    // section's stage, the cells below it set first.
+    for (int32_t k = mq::pt_first_q1d_bdry_cell - 1; k >= mq::pt_first_q1d_linear_cell; --k) {
+        const int32_t d = g.cellface_ds(k), u = g.cellface_us(k);
+        if (!(ws(k) < bath.faceminelev(u)) || !(cc::z(d) > bath.faceminelev(d))) continue;
+        ws(k) = level_for_face(r, ws, k, cc::z(d), ws(k));
+    }
+
+    // Reach-end cells: as the interior cell across their boundary face.
+    for (int32_t k = mq::pt_first_q1d_bdry_cell; k <= mq::num_of_q1d_cells; ++k)
+        ws(k) = ws(r.geometry.bdrygeom.bdrycellinner(k));
 
     // No cell starts below its invert.
     for (long k = ws.lbound(); k <= ws.ubound(); ++k) ws(k) = std::max(ws(k), invert(k));
@@ -163,6 +207,10 @@ void q1d_solve_changes(solverregion1d::SolverRegion1D& r) {
     mq::q1d_iter = conv.num_iter;
     mq::q1d_err = conv.outer_correction_trimmed;
     mq::q1d_err_ratio = static_cast<float>(mq::q1d_err / mq::q1d_tol);
+    // the residual the last inner iterations left (a solve that failed leaves it infinite)
+    mq::q1d_res = conv.inner_residual;
+    mq::q1d_res_ratio = static_cast<float>(conv.inner_residual / r.control.tol_inner);
+    mq::q1d_res_node = std::max(g.cellface_ds(std::max(conv.inner_cell, 1)), 1);
     cc::dz_max = static_cast<float>(mq::q1d_err);
     const int32_t k = std::max(conv.outer_cell, 1);
     cc::nz_max = std::max(g.cellface_ds(k), 1);
@@ -281,7 +329,15 @@ void q1d_solve_copy_back() {
 void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, double dt_sec, float time,
                const q1d_build_matrix_fn& build_matrix) {
     st.region = &region;
-    if (st.is_first) {
+    if (st.is_first && is_restored) {
+        // the state read from a restart file, continued as the step that wrote it would be
+        st.is_first = false;
+        st.is_repeat = false;
+        is_restored = false;
+        mod_ccomp::dz.fill(0.0f);
+        mod_ccomp::dq.fill(0.0f);
+        solvercontrol::initsolvercontrolinittype(region.control, 2);
+    } else if (st.is_first) {
         st.is_first = false;
         st.is_repeat = false;
         q1d_solve_load_start(mod_data::job_c_sav, region);
@@ -308,6 +364,13 @@ void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, doubl
 
 q1d_step_state* q1d_bound_step() { return bound; }
 
+bool q1d_region_has_state() { return region_has_state(bound); }
+
+void q1d_solve_mark_restored(const solverregion1d::SolverRegion1D& region) {
+    is_restored = true;
+    restored_region = &region;
+}
+
 void q1d_solve_install_hooks(q1d_step_state& st) {
     bound = &st;
     solvercoeffsv1d::structureflows1d = q1d_compute;
@@ -317,7 +380,7 @@ void q1d_solve_install_hooks(q1d_step_state& st) {
     hdf_un_hooks::q1d_cell_wsel = [] {
         const q1d_step_state* now = bound;
         const solverregion1d::SolverRegion1D* r = now && now->region ? now->region : &mod_q1d::solverregion;
-        if (!now || now->is_first) {
+        if (!region_has_state(now)) {
             // Before the first step the region holds no state yet: the cells as the first
             // step will load them from the starting profile.
             if (!r->hydraulics.wsel_start.allocated()) return std::vector<double>{};
@@ -335,7 +398,7 @@ double q1d_reach_volume_af(const solverregion1d::SolverRegion1D& r) {
     const gridbathymetry1d::GridBathymetry1D& bath = r.geometry.bath;
     Array1<double> loaded;
     const Array1<double>* ws = &r.engine.cellwsel;
-    if (!bound || bound->is_first || !ws->allocated()) {
+    if (!region_has_state(bound) || !ws->allocated()) {
         if (!r.hydraulics.wsel_start.allocated()) return 0.0;
         loaded = r.hydraulics.wsel_start;
         start_cells(mod_data::job_c_sav, r, loaded);
@@ -364,10 +427,12 @@ void q1d_solve_area_end() {}
 void q1d_solve_keep_step() {
     if (!bound) return;
     q1d_kept_step& kept = bound->kept;
-    kept.is_before_load = bound->is_first;
+    kept.is_before_load = !region_has_state(bound);
     kept.is_kept = false;
-    if (kept.is_before_load || !bound->region) return;
-    const solverregion1d::SolverRegion1D& r = *bound->region;
+    // (a state read from a restart file is kept before the first step names the region)
+    const solverregion1d::SolverRegion1D* reg = bound->region ? bound->region : restored_region;
+    if (kept.is_before_load || !reg) return;
+    const solverregion1d::SolverRegion1D& r = *reg;
     copy_into(kept.cellwsel, r.engine.cellwsel);
     copy_into(kept.facevel, r.engine.facevel);
     kept.is_kept = kept.cellwsel.allocated();

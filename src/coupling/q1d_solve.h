@@ -10,7 +10,9 @@
 //                                values, the region's solve, dz/dq/dzsa and the diagnostics;
 //                                on the first call also the start-up loading (q1d_solve.cpp)
 //   q1d_solve_load_start(job, region)   first call: the network's unknowns into the region's
-//                                initial arrays and face flows (initialisation type 1)
+//                                initial arrays and face flows (initialisation type 1); not
+//                                when a restart file gave the region its state
+//                                (q1d_solve_mark_restored: the first step continues from it)
 //   q1d_solve_changes(region)    after the solve: dz, dq, dzsa, the diagnostics and the
 //                                largest-change record from the region (a section whose
 //                                stage changes by more than the abort limit, or whose stage
@@ -33,7 +35,8 @@
 //   q1d_solve_copy_back()        end of the step's update (hook of update_unknowns): z, q and
 //                                the storage-area stages from the region last solved
 //   q1d_solve_keep_step()        the run driver saved its whole-step state: the region's
-//                                surfaces and velocities are kept with it
+//                                surfaces and velocities are kept with it (also those a restart
+//                                file gave it before the first step)
 //   q1d_solve_repeat_step()      the run driver restored that state: the next call repeats a
 //                                step from the kept region state (initialisation type 3)
 //
@@ -116,6 +119,12 @@ void q1d_solve_changes(solverregion1d::SolverRegion1D& region);
 void q1d_solve_copy_back();
 // The step record the hooks were bound to (none before).
 q1d_step_state* q1d_bound_step();
+// The region holds a state of its own (cell surfaces, face velocities and flows): it has
+// solved a step, or a restart file gave it one (q1d_solve_mark_restored).
+bool q1d_region_has_state();
+// The region's engine holds the state a restart file gave it: the run's first step continues
+// from it (initialisation type 2, as any later step) instead of loading the network's unknowns.
+void q1d_solve_mark_restored(const solverregion1d::SolverRegion1D& region);
 // Binds the region's structure-flow call-back, the copy-back of update_unknowns and the
 // results' cell water surfaces to the step record st (once, at job start).
 void q1d_solve_install_hooks(q1d_step_state& st);

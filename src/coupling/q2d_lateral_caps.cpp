@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/markers.h"
 #include "coupling/q2d_links.h"
 #include "coupling/q2d_redo_lw.h"
+#include "solver/grid_bathymetry.h"
+#include "solver/grid_geometry.h"
 #include "solver/q2d_region.h"
 #include "state/q2d_area.h"
 #include "structures/lateral_unsteady.h"
@@ -56,6 +59,181 @@ void q2d_solve_area_end_lat_caps(double dt, const solverregion2d::SolverRegion2D
             continue;
         st.is_vol_short = true;
         if (is_keep) us_flow_redo_lw_keep_solved(n, std::move(solved));
+    }
+}
+
+namespace {
+
+// The volume of cell c of the tables at water surface ws (ft^3), found in the cell's table
+// (none at or below its lowest point, a wall of the top area above its highest): any surface,
+// not only the one the cell's last lookup was made at.
+double cell_volume(const gridbathymetry::GridBathymetry& bath, int32_t c, double ws) {
+    const gridbathcell::GridBathCell& t = bath.cells(c);
+    const int32_t n = t.npts;
+    if (n < 1 || !(ws > t.elev(1))) return 0.0;
+    if (ws > t.elev(n)) return std::max(t.vol(n) + t.area(n) * (ws - t.elev(n)), 0.0);
+    int32_t i = 2;
+    while (i < n && ws > t.elev(i)) ++i;
+    const double e0 = t.elev(i - 1), e1 = t.elev(i);
+    const double v = e1 > e0 ? t.vol(i - 1) + (ws - e0) / (e1 - e0) * (t.vol(i) - t.vol(i - 1)) : t.vol(i);
+    return std::max(v, 0.0);
+}
+
+// The water surface at which cell c holds volume v, at most ws (bisection in its table).
+double surface_of_volume(const gridbathymetry::GridBathymetry& bath, int32_t c, double v, double ws) {
+    double lo = bath.cellminelev(c), hi = ws;
+    if (!(v > 0.0) || !(hi > lo)) return std::min(lo, ws);
+    for (int k = 0; k < 60 && hi - lo > 1.0e-9; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (cell_volume(bath, c, mid) < v ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+// The cells of the area (not boundary cells) that share a face with a cell of `ring` and are
+// not in `seen` (which takes them in).
+std::vector<int32_t> next_ring(const solverregion2d::SolverRegion2D& r, const std::vector<int32_t>& ring,
+                               std::vector<int32_t>& seen) {
+    const gridgeometry::GridGeometry& g = r.geometry.grid;
+    const Array1<bool>* bdry = r.engine.is_bdry_cell;
+    const auto nc = static_cast<int32_t>(std::min<long>({r.wsel.size(), r.geometry.bath.cells.size(), g.ncells}));
+    std::vector<int32_t> next;
+    for (int32_t m : ring) {
+        const auto faces = gridgeometry::getccwfacesaroundcell(g, m);
+        for (int32_t k = 1; k <= gridgeometry::getnumfacesaroundcell(g, m); ++k) {
+            const int32_t f = faces(k);
+            if (f < 1 || f > g.faceleftcell.size() || f > g.facerightcell.size()) continue;
+            const int32_t o = g.faceleftcell(f) == m ? g.facerightcell(f) : g.faceleftcell(f);
+            if (o < 1 || o > nc || (bdry && o <= bdry->size() && (*bdry)(o))) continue;
+            if (std::find(seen.begin(), seen.end(), o) != seen.end()) continue;
+            seen.push_back(o);
+            next.push_back(o);
+        }
+    }
+    return next;
+}
+
+// Takes volume d (ft^3) out of the wet cells around cell c, ring by ring (first the cells that
+// share a face with c, then theirs, ...), from each cell of a ring in proportion to its water.
+// Returns the water then held by c and the cells that share a face with it: what can reach c
+// within a step.
+double take_around(solverregion2d::SolverRegion2D& r, const gridbathymetry::GridBathymetry& bath, int32_t c,
+                   double d) {
+    std::vector<int32_t> seen{c};
+    std::vector<int32_t> ring = next_ring(r, {c}, seen);
+    const std::vector<int32_t> ring_1 = ring;
+    while (d > 0.0 && !ring.empty()) {
+        double held = 0.0;
+        for (int32_t m : ring) held += cell_volume(bath, m, r.wsel(m));
+        if (held > 0.0) {
+            const double take = std::min(d, held);
+            for (int32_t m : ring) {
+                const double v = cell_volume(bath, m, r.wsel(m));
+                if (v > 0.0) r.wsel(m) = surface_of_volume(bath, m, v - take * (v / held), r.wsel(m));
+            }
+            d -= take;
+        }
+        ring = next_ring(r, ring, seen);
+        r.engine.cell_state_current = false;
+    }
+    double reach = cell_volume(bath, c, r.wsel(c));
+    for (int32_t m : ring_1) reach += cell_volume(bath, m, r.wsel(m));
+    return reach;
+}
+
+// The water surface cell c starts the area's next solve from: the step-start copy when a
+// repeated solve restarts from it, else the surface the last solve left.
+double start_wsel(const solverregion2d::SolverRegion2D& r, int32_t c) {
+    const Array1<double>& w0 = r.setup.wsel_start;
+    if (mod_redo::is_redo_q2d_restart && c <= w0.size() && w0(c) < defined_limit) return w0(c);
+    return r.wsel(c);
+}
+
+}  // namespace
+
+void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_lat_link& lat, bool is_hw, lw_calc& c) {
+    const std::vector<int32_t>& in_cells = is_hw ? lat.seg_cell_in_hw : lat.seg_cell_in_tw;
+    std::vector<float>& vol = is_hw ? c.hw_cell_vol : c.tw_cell_vol;
+    std::vector<int32_t>& id = is_hw ? c.hw_cell_id : c.tw_cell_id;
+    const gridbathymetry::GridBathymetry* bath = r.engine.bath_state.bath;
+    vol.assign(in_cells.size(), undefined);
+    id.assign(in_cells.size(), 0);
+    if (bath == nullptr) return;
+    const auto nc = std::min<long>(r.wsel.size(), bath->cells.size());
+    auto real = [nc](int32_t m) { return m >= 1 && m <= nc; };
+    // the side's own cells, once each
+    std::vector<int32_t> own;
+    for (int32_t m : in_cells)
+        if (real(m) && std::find(own.begin(), own.end(), m) == own.end()) own.push_back(m);
+    // each cell beside them that is not one of them, with the side's cells it shares a face with
+    std::vector<std::pair<int32_t, std::vector<int32_t>>> around;
+    for (int32_t m : own) {
+        std::vector<int32_t> seen = own;
+        for (int32_t o : next_ring(r, {m}, seen)) {
+            auto it = std::find_if(around.begin(), around.end(), [o](const auto& e) { return e.first == o; });
+            if (it == around.end()) around.push_back({o, {m}});
+            else it->second.push_back(m);
+        }
+    }
+    std::vector<double> reach(own.size(), 0.0);
+    for (std::size_t j = 0; j < own.size(); ++j) reach[j] = cell_volume(*bath, own[j], start_wsel(r, own[j]));
+    for (const auto& [o, beside] : around) {
+        const double share = cell_volume(*bath, o, start_wsel(r, o)) / static_cast<double>(beside.size());
+        for (int32_t m : beside) reach[static_cast<std::size_t>(std::find(own.begin(), own.end(), m) - own.begin())] += share;
+    }
+    for (std::size_t k = 0; k < in_cells.size(); ++k) {
+        const auto it = std::find(own.begin(), own.end(), in_cells[k]);
+        if (it == own.end()) continue;
+        id[k] = in_cells[k];
+        vol[k] = static_cast<float>(reach[static_cast<std::size_t>(it - own.begin())]);
+    }
+}
+
+void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links) {
+    if (a.nqd < 1 || static_cast<std::size_t>(a.nqd) > links.stores.size()) return;
+    const gridbathymetry::GridBathymetry* bath = r.engine.bath_state.bath;
+    const Array1<double>& short_by = r.engine.cell_work;
+    if (bath == nullptr) return;
+    // boundary cells already settled (two structures may share one), with what can reach them
+    std::vector<std::pair<int32_t, double>> done;
+    for (int32_t n : links.stores[static_cast<std::size_t>(a.nqd - 1)].lat_con) {
+        if (n < 1 || static_cast<std::size_t>(n) > links.lats.size()) continue;
+        const q2d_lat_link& lat = links.lats[static_cast<std::size_t>(n - 1)];
+        lw_un_rec* u = lw_un_rec_if_set_up(n);
+        if (!u || lat.is_q2d_internal || lat.is_q2d_stage) continue;
+        for (const bool is_hw : {true, false}) {
+            const bool in_area = is_hw ? lat.is_hw_q2d && lat.nqd_hw == a.nqd : lat.is_tw_q2d && lat.nqd_tw == a.nqd;
+            if (!in_area) continue;
+            const std::vector<int32_t>& b_cells = is_hw ? lat.seg_cell_hw : lat.seg_cell_tw;
+            const std::vector<int32_t>& in_cells = is_hw ? lat.seg_cell_in_hw : lat.seg_cell_in_tw;
+            std::vector<float>& vol = is_hw ? u->st.c.hw_cell_vol : u->st.c.tw_cell_vol;
+            std::vector<int32_t>& id = is_hw ? u->st.c.hw_cell_id : u->st.c.tw_cell_id;
+            // (a bound once in force stays, renewed after every solve: it binds only while the
+            // structure would draw more than can reach the cell)
+            if (vol.size() != in_cells.size() || id.size() != in_cells.size()) {
+                vol.assign(in_cells.size(), undefined);
+                id.assign(in_cells.size(), 0);
+            }
+            for (std::size_t k = 0; k < b_cells.size() && k < in_cells.size(); ++k) {
+                const int32_t b = b_cells[k], c = in_cells[k];
+                id[k] = c;
+                const auto seen = std::find_if(done.begin(), done.end(), [b](const auto& e) { return e.first == b; });
+                if (seen != done.end()) {
+                    if (seen->second < defined_limit) vol[k] = static_cast<float>(seen->second);
+                    continue;
+                }
+                double reach = undefined;
+                if (b >= short_by.lbound() && b <= short_by.ubound() && c >= 1 && c <= r.wsel.size() &&
+                    c <= bath->cells.size()) {
+                    const double d = -short_by(b);
+                    if (d > 0.0 || vol[k] < defined_limit) reach = take_around(r, *bath, c, std::max(d, 0.0));
+                }
+                // (with the 1D/2D redo a step may be solved again from its start: the caps of the
+                // area's volume check bound that solve, not the water after this one)
+                if (reach < defined_limit && !mod_redo::is_redo_any) vol[k] = static_cast<float>(reach);
+                done.emplace_back(b, reach);
+            }
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,15 @@
 #include "coupling/q2d_lateral_inside.h"
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_run.h"
+#include "coupling/q2d_step_end.h"
+#include "core/text.h"
+#include "output/restart_file.h"
 
 #include "services/mod_writ.h"
 #include "state/q2d_area.h"
 #include "state/reach_2d_link.h"
 #include "state/fv_settings.h"
+#include "state/unsteady_series.h"
 
 namespace wep {
 
@@ -119,7 +125,106 @@ Run& set_up_run(Run* run, const char* what) {
     return *run;
 }
 
+// Bit-for-bit equality of two floats (NaN included).
+bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// What an area's last step computed that its state does not give back: the flow through each
+// boundary and internal-flow cell (the cells with a flow: I4 count, I4 cell and R8 flow each);
+// the face velocities the step's end set apart from the engine's (boundary, structure and
+// reach-end faces: I4 count, I4 face and R4 velocity each); the face bed shear of the state
+// (I4 count, R4 each; 0 without the shear output).
+void write_step_results(BinaryWriter& w, SolverRegion2D& r, const q2d_area_state& st, q2d_run& run) {
+    std::vector<int32_t> cells;
+    for (long c = 1; c <= st.cell_bc_flow_a.size(); ++c)
+        if (st.cell_bc_flow_a(c) != 0.0) cells.push_back(static_cast<int32_t>(c));
+    w.i4(static_cast<int32_t>(cells.size()));
+    for (int32_t c : cells) {
+        w.i4(c);
+        w.r8(st.cell_bc_flow_a(c));
+    }
+    std::vector<int32_t> faces;
+    for (long f = 1; f <= std::min(st.face_vel_a.size(), r.face_vel.size()); ++f)
+        if (!same(st.face_vel_a(f), static_cast<float>(r.face_vel(f))))
+            faces.push_back(static_cast<int32_t>(f));
+    w.i4(static_cast<int32_t>(faces.size()));
+    for (int32_t f : faces) {
+        w.i4(f);
+        w.r4(st.face_vel_a(f));
+    }
+    // the shear of the state as an output now would show it
+    Array1<double> now;
+    const bool is_now = !st.is_shear_suppressed && q2d_face_shear_now(r, st, run.settings, run.eng, now);
+    const long ns = std::max<long>(st.face_shear_a.size(), 0);
+    w.i4(static_cast<int32_t>(ns));
+    for (long f = 1; f <= ns; ++f) w.r4(is_now ? static_cast<float>(now(f)) : st.face_shear_a(f));
+}
+
+// A count of the block that does not fit the area.
+[[noreturn]] void step_block_differs(const BinaryReader& r, const std::string& area, const std::string& item, long value,
+                                     long room) {
+    mod_writ::error_stop({"", "The restart file " + r.name() + " does not fit this model:",
+                          "block " + rtrim(std::string(restart_block_2d_step)) +
+                              (area.empty() ? std::string() : ", 2D Area " + rtrim(area)) + ", " + item + " = " +
+                              std::to_string(value) + " (room for " + std::to_string(room) + ")",
+                          "Please recreate the Restart file with the current data", "Program execution halted"});
+}
+
+// An entry count of n entries of `bytes` each, checked against the block's remaining bytes.
+int32_t entry_count(BinaryReader& r, std::size_t end, std::size_t bytes, const std::string& area, const std::string& item) {
+    const int32_t n = r.i4();
+    const long left = r.offset() <= end ? static_cast<long>((end - r.offset()) / bytes) : 0;
+    if (n < 0 || n > left) step_block_differs(r, area, item, n, left);
+    return n;
+}
+
+void read_step_results(BinaryReader& r, std::size_t end, SolverRegion2D& reg, q2d_area& a, q2d_area_state& st) {
+    const int32_t nb = entry_count(r, end, 12, a.name, "boundary-cell flows");
+    if (st.cell_bc_flow_a.allocated()) st.cell_bc_flow_a.fill(0.0);
+    for (int32_t k = 1; k <= nb; ++k) {
+        const int32_t c = r.i4();
+        const double q = r.r8();
+        if (c < 1 || c > st.cell_bc_flow_a.size()) step_block_differs(r, a.name, "boundary cell", c, st.cell_bc_flow_a.size());
+        st.cell_bc_flow_a(c) = q;
+    }
+    // the lines' flows and surfaces from those flows, then the face velocities as the step left them
+    q2d_area_line_results(reg, a, st, mod_un_data::hydro_a);
+    const long nvel = std::min(st.face_vel_a.size(), reg.face_vel.size());
+    for (long f = 1; f <= nvel; ++f) st.face_vel_a(f) = static_cast<float>(reg.face_vel(f));
+    const int32_t nv = entry_count(r, end, 8, a.name, "face velocities");
+    for (int32_t k = 1; k <= nv; ++k) {
+        const int32_t f = r.i4();
+        const float v = r.r4();
+        if (f < 1 || f > nvel) step_block_differs(r, a.name, "face", f, nvel);
+        st.face_vel_a(f) = v;
+    }
+    const int32_t ns = entry_count(r, end, 4, a.name, "face shear values");
+    if (ns != 0 && ns != st.face_shear_a.size()) step_block_differs(r, a.name, "face shear values", ns, st.face_shear_a.size());
+    for (int32_t f = 1; f <= ns; ++f) st.face_shear_a(f) = r.r4();
+    st.is_shear_suppressed = ns > 0;
+}
+
 }  // namespace
+
+void q2d_restart_step_write(const q2d_run* areas, BinaryWriter& w) {
+    const int32_t n = q2d_restart_area_count(areas);
+    if (n <= 0) return;
+    // The engine's shear call takes the region as it takes it in a step; here it only reads
+    // it, into a list of its own.
+    q2d_run& run = const_cast<q2d_run&>(*areas);
+    restart_write_block(w, restart_block_2d_step, [&](BinaryWriter& b) {
+        b.i4(n);
+        for (int32_t j = 1; j <= n; ++j) write_step_results(b, run.multi.regions(j), run.states(j), run);
+    });
+}
+
+void q2d_restart_step_read(q2d_run* areas, BinaryReader& r, std::size_t end) {
+    q2d_run& run = set_up_run(areas, "read");
+    const int32_t n = r.i4();
+    const int32_t own = q2d_restart_area_count(&run);
+    if (n != own) step_block_differs(r, "", "areas", n, own);
+    for (int32_t j = 1; j <= n; ++j)
+        read_step_results(r, end, run.multi.regions(j), mod_q2d::q2d_area_a(j), run.states(j));
+}
 
 int32_t q2d_restart_area_count(const q2d_run* run) {
     if (!run) return 0;
@@ -169,7 +274,12 @@ void q2d_restart_read(q2d_run* areas, BinaryReader& r, const std::function<void(
         for (double& v : reg.face_vel) v = r.r8();
         read_reach_links(r, a);
         if (static_cast<std::size_t>(j) <= run.links.stores.size()) read_stage_in_flight(r, run.links.stores[j - 1], run.links);
+        // The engine's start puts the set-up's stages into its stage cells (reach ends and
+        // structures give them theirs only at the next step's start); until then they hold
+        // what they held when the file was written, as in the uninterrupted run.
+        const Array1<double> ws_read = reg.wsel;
         restart_engine(reg);
+        std::copy(ws_read.begin(), ws_read.end(), reg.wsel.begin());
         refresh_area(reg, a, st, run.links);
     }
 }

@@ -23,6 +23,18 @@
 //                               run's first step; a segment count that differs from the
 //                               structure's stops the run
 //   q2d_restart_area_count(run) the areas run holds (0 without 2D areas)
+//   q2d_restart_step_write(run, w)   the block of the areas' step results (after the last
+//                               section): I4 areas; per area the flows of its boundary and
+//                               internal-flow cells that have one (I4 count, then I4 cell and R8
+//                               flow), the face velocities its step's end set apart from the
+//                               engine's (I4 count, then I4 face and R4 velocity), its face bed
+//                               shear at the state written (I4 count, R4 each; 0 without the
+//                               shear output); nothing without areas
+//   q2d_restart_step_read(run, r, end)   reads that body (ending at offset end): the cells'
+//                               flows, from them the boundary lines' flows and water surfaces
+//                               (no volume), the face velocities, and the shear, which stands
+//                               until the area's next step; a count that does not fit the area
+//                               stops the run naming the file, the block, the area and the item
 //
 // Writing or reading with no run (a plan with 2D areas whose areas were not set up) stops
 // the run.
@@ -33,6 +45,7 @@
 // Units: ft, ft/s, ft^3/s.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,5 +59,7 @@ struct q2d_run;
 int32_t q2d_restart_area_count(const q2d_run* run);
 void q2d_restart_write(const q2d_run* run, BinaryWriter& w);
 void q2d_restart_read(q2d_run* run, BinaryReader& r, const std::function<void(const std::string& area)>& mesh_differs);
+void q2d_restart_step_write(const q2d_run* run, BinaryWriter& w);
+void q2d_restart_step_read(q2d_run* run, BinaryReader& r, std::size_t end);
 
 }  // namespace wep

@@ -35,22 +35,27 @@ void q2d_step_instability(const q2d_area& a, const q2d_area_state& st, int32_t n
 #pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(min : first)
     for (long i = 1; i <= n; ++i)
         if (jov_isnan(st.cell_ws_a(i))) first = std::min(first, i);
-    if (first <= n) {
-        mod_misc::is_unstable = true;
-        mod_misc::time_unstable = mod_time::time_step_beg;
-        std::string stamp;
-        hours_date_to_timestamp(mod_time::year_beg, mod_time::month_beg, mod_time::day_of_month_beg,
-                                mod_time::d_hour_of_day_beg, stamp);
-        for (int k = 1; k <= mod_writ::line_a_count; ++k) mod_writ::line_a(k) = "";
-        mod_writ::line_a(1) = "FONT= RED LARGE";
-        mod_writ::line_a(3) = "2D flow went unstable ";
-        mod_writ::mwr_line(4);
-        mod_writ::line_a(1) = "FONT= RED";
-        mod_writ::line_a(2) = "2D flow area " + blank_controls(rtrim(a.name)) + "  at " + rtrim(stamp);
-        mod_writ::line_a(3) = "";
-        mod_writ::mwr_line(3);
-        is_first_instability = false;
-    }
+    if (first <= n) q2d_step_report_instability(a);
+}
+
+bool q2d_step_instability_pending() { return is_first_instability; }
+
+void q2d_step_report_instability(const q2d_area& a) {
+    if (!is_first_instability) return;
+    mod_misc::is_unstable = true;
+    mod_misc::time_unstable = mod_time::time_step_beg;
+    std::string stamp;
+    hours_date_to_timestamp(mod_time::year_beg, mod_time::month_beg, mod_time::day_of_month_beg,
+                            mod_time::d_hour_of_day_beg, stamp);
+    for (int k = 1; k <= mod_writ::line_a_count; ++k) mod_writ::line_a(k) = "";
+    mod_writ::line_a(1) = "FONT= RED LARGE";
+    mod_writ::line_a(3) = "2D flow went unstable ";
+    mod_writ::mwr_line(4);
+    mod_writ::line_a(1) = "FONT= RED";
+    mod_writ::line_a(2) = "2D flow area " + blank_controls(rtrim(a.name)) + "  at " + rtrim(stamp);
+    mod_writ::line_a(3) = "";
+    mod_writ::mwr_line(3);
+    is_first_instability = false;
 }
 
 void q2d_step_courant(double dt, SolverRegion2D& r, q2d_area_state& st, const q2d_run_settings& s,
@@ -141,26 +146,22 @@ void q2d_step_convergence(const SolverRegion2D& r, const q2d_area& a, q2d_area_s
     }
 }
 
-void q2d_step_ws_extremes(q2d_area_state& st) {
-    const float t = in_days(mod_time::time_step_end);
-    const long n = std::min({st.cell_ws_a.size(), st.cell_ws_max_a.size(), st.cell_ws_min_a.size(),
-                             st.cell_ws_max_time_a.size(), st.cell_ws_min_time_a.size()});
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
-    for (long i = 1; i <= n; ++i) {
-        const float w = st.cell_ws_a(i);
-        if (w > st.cell_ws_max_a(i)) {
-            st.cell_ws_max_a(i) = w;
-            st.cell_ws_max_time_a(i) = t;
-        }
-        if (w < st.cell_ws_min_a(i)) {
-            st.cell_ws_min_a(i) = w;
-            st.cell_ws_min_time_a(i) = t;
-        }
-    }
+long q2d_step_ws_extremes_count(const q2d_area_state& st) {
+    return std::min({st.cell_ws_a.size(), st.cell_ws_max_a.size(), st.cell_ws_min_a.size(),
+                     st.cell_ws_max_time_a.size(), st.cell_ws_min_time_a.size()});
 }
 
+void q2d_step_ws_extremes(q2d_area_state& st) {
+    const float t = q2d_step_extremes_time();
+    const long n = q2d_step_ws_extremes_count(st);
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
+    for (long i = 1; i <= n; ++i) q2d_step_ws_extremes_cell(st, i, t);
+}
+
+float q2d_step_extremes_time() { return in_days(mod_time::time_step_end); }
+
 void q2d_step_vel_extremes(q2d_area_state& st) {
-    const float t = in_days(mod_time::time_step_end);
+    const float t = q2d_step_extremes_time();
     const long n = std::min({st.face_vel_max_a.size(), st.face_vel_a.size(), st.face_vel_min_a.size(),
                              st.face_vel_max_time_a.size(), st.face_vel_min_time_a.size()});
 #pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
@@ -181,14 +182,23 @@ void q2d_step_vel_extremes(q2d_area_state& st) {
     }
 }
 
-void q2d_solve_shear(SolverRegion2D& r, q2d_area_state& st, const q2d_run_settings& s, q2d_engine_step& eng) {
-    if (!s.is_shear || !st.is_wet || !eng.facebedshear) return;
-    if (r.control.solver_type != 1 && r.control.solver_type != 2) return;
+bool q2d_face_shear_now(SolverRegion2D& r, const q2d_area_state& st, const q2d_run_settings& s, q2d_engine_step& eng,
+                        Array1<double>& shear) {
+    if (!s.is_shear || !st.is_wet || !eng.facebedshear) return false;
+    if (r.control.solver_type != 1 && r.control.solver_type != 2) return false;
     const long m = st.face_shear_a.size();
-    if (m <= 0) return;
-    Array1<double> shear(m);
+    if (m <= 0) return false;
+    shear.allocate(m);
     shear.fill(0.0);
     eng.facebedshear(r, shear);
+    return true;
+}
+
+void q2d_solve_shear(SolverRegion2D& r, q2d_area_state& st, const q2d_run_settings& s, q2d_engine_step& eng) {
+    if (st.is_shear_suppressed) return;  // the shear read from a restart file stands until the next step
+    Array1<double> shear;
+    if (!q2d_face_shear_now(r, st, s, eng, shear)) return;
+    const long m = shear.size();
     const float t = in_days(mod_time::time_step_end);
     const long nmax = std::min({m, st.face_shear_max_a.size(), st.face_shear_max_time_a.size()});
     for (long i = 1; i <= m; ++i) {

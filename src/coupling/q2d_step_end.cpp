@@ -10,6 +10,7 @@
 #include "coupling/q2d_lateral_caps.h"
 #include "coupling/q2d_lateral_stage.h"
 #include "coupling/q2d_reach_end.h"
+#include "services/store_wrappers.h"
 #include "solver/grid_bath_tables.h"
 #include "solver/loop_chunk.h"
 #include "state/fv_settings.h"
@@ -197,25 +198,54 @@ void face_point_velocities(const SolverRegion2D& r, q2d_area_state& st, const q2
 
 }  // namespace
 
+void q2d_area_line_results(const SolverRegion2D& r, q2d_area& a, q2d_area_state& st, const Array1<hydro>& hydros) {
+    if (mod_un_custom::custom(89)) return;  // "SKIP_OUTPUT"
+    // the face state the equation set holds; a step of length 0 moves no volume
+    const gridbathstate::GridBathState& fb = solverregion2d::activefacestate(r, a.is_momentum);
+    if (a.is_bc_nd && st.is_wet) normal_depth_lines(0.0, r, fb, a, st);
+    if (a.is_bc_rc) rating_curve_lines(0.0, r, fb, a, st);
+    hydrograph_lines(0.0, r, fb, a, st, hydros);
+}
+
 void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& st, Array1<hydro>& hydros,
                         q2d_links& links, const q2d_run_settings& s, q2d_engine_step& eng) {
     st.dt_sec = static_cast<float>(dt);
+    st.is_shear_suppressed = false;  // a step of its own: its shear is computed again
     // the face state the equation set brought up to date in the step's outer iterations
     const gridbathstate::GridBathState& fb = solverregion2d::activefacestate(r, a.is_momentum);
     if (st.is_wet) {
+        // what the structures drew beyond a cell's water comes from the cells around it
+        q2d_lat_side_deficits(r, a, links);
         internal_flows(r, st);
         if (eng.postprocessvelocities) eng.postprocessvelocities(r);
         if (eng.postprocessbcflow) eng.postprocessbcflow(r, st.cell_bc_flow_a);
         flow_line_velocities(r, a, hydros);
-        // the step's results per cell and face, element by element (parallel loops)
-        // (surfaces, depths and face velocities side by side in one region)
+        // the step's results per cell and face, element by element, in one region: surfaces
+        // (each cell's surface tested for a number while the run has not reported an
+        // instability, and its running extremes outside warm-up, from the value just
+        // written), depths and face velocities side by side; the cells beyond the surfaces
+        // written that the test or the extremes cover hold those of earlier steps
         const long nws = upto(st.cell_ws_a, r.wsel.size());
         const long ndepth = upto(st.cell_depth_a, r.wsel.size());
         const long nvel = upto(st.face_vel_a, r.face_vel.size());
+        const long nnan = q2d_step_instability_pending() ? upto(st.cell_ws_a, r.geometry.grid.ncells) : 0;
+        const long next = mod_time::time_step_end >= 0.0f ? q2d_step_ws_extremes_count(st) : 0;
+        const long ntail = std::max(nnan, next);
+        const float t_ext = q2d_step_extremes_time();
+        long first = nnan + 1, first_tail = nnan + 1;  // the first cell whose surface is not a number
+        const auto diagnose = [&st, nnan, next, t_ext](long i, long& first_nan) {
+            if (i <= nnan && jov_isnan(st.cell_ws_a(i))) first_nan = std::min(first_nan, i);
+            if (i <= next) q2d_step_ws_extremes_cell(st, i, t_ext);
+        };
 #pragma omp parallel
         {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nws)) nowait
-            for (long i = 1; i <= nws; ++i) st.cell_ws_a(i) = static_cast<float>(r.wsel(i));
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nws)) reduction(min : first) nowait
+            for (long i = 1; i <= nws; ++i) {
+                st.cell_ws_a(i) = static_cast<float>(r.wsel(i));
+                diagnose(i, first);
+            }
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(ntail - nws)) reduction(min : first_tail) nowait
+            for (long i = nws + 1; i <= ntail; ++i) diagnose(i, first_tail);
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(ndepth)) nowait
             for (long i = 1; i <= ndepth; ++i)
                 st.cell_depth_a(i) =
@@ -223,7 +253,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nvel)) nowait
             for (long j = 1; j <= nvel; ++j) st.face_vel_a(j) = static_cast<float>(r.face_vel(j));
         }
-        q2d_step_instability(a, st, r.geometry.grid.ncells);
+        if (std::min(first, first_tail) <= nnan) q2d_step_report_instability(a);
         if (s.is_laplace && a.is_momentum && st.face_op_a.extent(2) >= 2) {
             const long n = std::min({st.face_op_a.extent(1), eng.lap_u.size(), eng.lap_v.size()});
 #pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
@@ -239,7 +269,6 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
         }
         if (s.is_adapt_time_step) q2d_step_courant(dt, r, st, s, eng);
         q2d_step_convergence(r, a, st);
-        if (mod_time::time_step_end >= 0.0f) q2d_step_ws_extremes(st);
     }
     // lateral structures joined to the area, wet or dry
     if (static_cast<std::size_t>(a.nqd) >= 1 && static_cast<std::size_t>(a.nqd) <= links.stores.size()) {

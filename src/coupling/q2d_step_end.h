@@ -18,7 +18,14 @@
 //       record in mod_q2d), per-cell count of steps ended at or beyond the tolerance, iterations
 //   q2d_step_ws_extremes(st), q2d_step_vel_extremes(st)   running extremes (outside warm-up)
 //   q2d_solve_shear(r, st, s, eng)          face bed shear of a wet area and its signed
-//       maximum by magnitude (also during warm-up); nothing with the shear output off
+//       maximum by magnitude (also during warm-up); nothing with the shear output off, nor
+//       while the area shows the shear a restart file gave it (is_shear_suppressed, until
+//       the area's next step)
+//   q2d_face_shear_now(r, st, s, eng, shear)   that shear alone, into shear (false: none)
+//   q2d_area_line_results(r, a, st, hydros)  the boundary lines' flows and water surfaces and
+//       their faces' results from the boundary-cell flows the area holds, as the end of a
+//       step leaves them but with no volume (the first result row of a run continued from
+//       a restart file)
 //
 // Fields of q2d_area_state read by the result output: cell_ws_max_a/_time_a,
 // cell_ws_min_a/_time_a, face_vel_max_a/_time_a, face_vel_min_a/_time_a,
@@ -53,8 +60,31 @@ void q2d_step_courant(double dt, solverregion2d::SolverRegion2D& r, q2d_area_sta
                       const q2d_engine_step& eng);
 void q2d_step_convergence(const solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st);
 void q2d_step_ws_extremes(q2d_area_state& st);
+// The parts of those two that the step's end runs inside its own loop over the cells: whether
+// the run has not yet reported an instability, the report itself (the run marked unstable at
+// the step begin, the host told once), the cells the extremes cover, the time they record
+// (days), and one cell's extremes.
+bool q2d_step_instability_pending();
+void q2d_step_report_instability(const q2d_area& a);
+long q2d_step_ws_extremes_count(const q2d_area_state& st);
+float q2d_step_extremes_time();
+inline void q2d_step_ws_extremes_cell(q2d_area_state& st, long i, float t) {
+    const float w = st.cell_ws_a(i);
+    if (w > st.cell_ws_max_a(i)) {
+        st.cell_ws_max_a(i) = w;
+        st.cell_ws_max_time_a(i) = t;
+    }
+    if (w < st.cell_ws_min_a(i)) {
+        st.cell_ws_min_a(i) = w;
+        st.cell_ws_min_time_a(i) = t;
+    }
+}
 void q2d_step_vel_extremes(q2d_area_state& st);
 void q2d_solve_shear(solverregion2d::SolverRegion2D& r, q2d_area_state& st, const q2d_run_settings& s,
                      q2d_engine_step& eng);
+bool q2d_face_shear_now(solverregion2d::SolverRegion2D& r, const q2d_area_state& st, const q2d_run_settings& s,
+                        q2d_engine_step& eng, Array1<double>& shear);
+void q2d_area_line_results(const solverregion2d::SolverRegion2D& r, q2d_area& a, q2d_area_state& st,
+                           const Array1<hydro>& hydros);
 
 }  // namespace wep

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/text.h"
@@ -88,6 +90,60 @@ void check_node_map(const job_c& job) {
         if (back != n)
             refuse(table, "node maps, node of section " + std::to_string(i),
                    "node " + std::to_string(back) + " where the section belongs to " + node_place(n));
+    }
+}
+
+// A reach of the table file is the reach of the geometry file with the same number: its
+// first and last cross sections are the sections of the geometry reach's first and last
+// nodes. Otherwise the reach rows of the network close on other sections than the reach
+// ends the junctions, boundaries and volume accounting take from the geometry file.
+void check_reach_ends(const job_c& job) {
+    const std::string& table = file_set::names.table;
+    const int32_t nr = std::min<int32_t>({mod_cbnd::nrch, job.num_reach, static_cast<int32_t>(mod_data::reach.size())});
+    for (int32_t r = 1; r <= nr; ++r) {
+        const ::wep::reach& rc = mod_data::reach(r);
+        for (const auto& [end, node_no, ics] : {std::tuple{"first", rc.node_first, mod_cbnd::icsu(r)},
+                                                std::tuple{"last", rc.node_last, mod_cbnd::icsd(r)}}) {
+            const int32_t want = node_no >= 1 && node_no <= mod_tepo::node2ics.ubound() ? mod_tepo::node2ics(node_no) : 0;
+            if (ics != want)
+                refuse(table, "reach " + std::to_string(r) + " (" + rtrim(rc.river_name) + ")",
+                       "its " + std::string(end) + " cross section " + std::to_string(ics) + " is not section " +
+                           std::to_string(want) + " of its " + end + " " + node_place(node_no) + " in the geometry file " +
+                           file_set::names.geometry);
+        }
+    }
+}
+
+// A storage area's elevation-volume curve in the table file (elevations, cubic feet), which
+// the network solves on, is the curve of its record in the geometry file (acre-feet),
+// which the structures and the volume accounting take: a curve changed in one file only
+// stores water in one that the other does not find. Elevations within 0.01, volumes within
+// 0.1 % of the largest of the curve (round-off of the two files' fields). Not compared in a
+// metric plan, whose table file holds the plan's units while the storage-area records hold
+// feet and acre-feet in every plan.
+void check_storage_curves(const job_c& job) {
+    if (c_job_cont.is_si_units) return;
+    const std::string& table = file_set::names.table;
+    constexpr double cuft_per_af = 43560.0;
+    const int32_t nsa = std::min<int32_t>({mod_storage::nsa, job.num_store, static_cast<int32_t>(mod_data::store_a.ubound())});
+    for (int32_t j = 1; j <= nsa; ++j) {
+        const store& sa = mod_data::store_a(j);
+        if (sa.is_q2d || !sa.is_curve || j > mod_storage::nsavol.ubound()) continue;
+        const std::string rec = "storage area " + std::to_string(j) + " (" + rtrim(sa.name) + ")";
+        const int32_t n = mod_storage::nsavol(j);
+        if (n != sa.num_pt)
+            refuse(table, rec, "its elevation-volume curve has " + std::to_string(n) + " points, its record in the geometry file " +
+                                   file_set::names.geometry + " " + std::to_string(sa.num_pt));
+        double top = 0.0;
+        for (int32_t k = 1; k <= n; ++k) top = std::max(top, static_cast<double>(sa.vol_a(k)) * cuft_per_af);
+        for (int32_t k = 1; k <= n; ++k) {
+            const double z = mod_storage::zsavol(k, j), zg = sa.el_a(k);
+            const double v = mod_storage::volsa(k, j), vg = static_cast<double>(sa.vol_a(k)) * cuft_per_af;
+            if (!(std::fabs(z - zg) <= 0.01 + 1.0e-6 * std::fabs(zg)) || !(std::fabs(v - vg) <= 1.0e-3 * top + 1.0))
+                refuse(table, rec + ", curve point " + std::to_string(k),
+                       "elevation " + num(z) + " and volume " + num(v) + " ft3 are not the " + num(zg) + " and " +
+                           num(sa.vol_a(k)) + " acre-ft of its record in the geometry file " + file_set::names.geometry);
+        }
     }
 }
 
@@ -604,6 +660,8 @@ void check_plan_consistency() {
     check_output_locations();
     check_loss_coefficients();
     check_nodes_in_reaches(job);
+    check_reach_ends(job);
+    check_storage_curves(job);
     check_junction_links(job);
     check_storage_ends(job);
     check_time_step();

@@ -2,6 +2,8 @@
 #include "input/read_culvert.h"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 #include <string>
 
 #include "input/read_geometry_common.h"
@@ -30,7 +32,7 @@ void read_clv_check(std::string_view reach, std::string_view rs, const TextFile&
     check_room(f, static_cast<long>(first) + n - 1, first - 1, room, b, "last culvert group");
 }
 
-void read_clv_one(std::string_view reach, std::string_view rs, TextFile& f, clvrt_i& g) {
+void read_clv_one(std::string_view reach, std::string_view rs, TextFile& f, clvrt_i& g, bool check_length) {
     g.clv_w1 = 0;
     g.clv_w2 = 0;
     record(f, error_block(msg_id, rs, reach), [&](FieldCursor& c) {
@@ -67,6 +69,21 @@ void read_clv_one(std::string_view reach, std::string_view rs, TextFile& f, clvr
         g.clv_r11 = c.f(8);
         g.q_tol_ratio = c.f(8);
     });
+    // The barrel's size: its area, perimeter and the depths of every flow regime scale with
+    // the rise (the shapes divide by it), and its slope is the drop over the length along it,
+    // drop / (length^2 - drop^2)^0.5: a rise that is not positive leaves no barrel, a length
+    // not greater than the drop no slope.
+    {
+        const auto bm = error_block(msg_misc, rs, reach);
+        geo_read::check_within(f, g.rise, 1.0e-6f, geo_read::station_limit, bm, "culvert rise");
+        geo_read::check_within(f, g.span, 0.0f, geo_read::station_limit, bm, "culvert span");
+        const float drop = std::fabs(g.inv_us - g.inv_ds);
+        if (check_length && !(g.length > drop && g.length <= geo_read::station_limit)) {
+            std::ostringstream t;
+            t << "culvert length " << g.length << " is not greater than the drop " << drop << " between its inverts";
+            geo_read::stop_at(f, bm, t.str());
+        }
+    }
     const float fill = g.is_filled ? g.depth_fill : 0.0f;
     g.inv_us_eff = g.inv_us_eff2 = g.inv_us + fill;
     g.inv_ds_eff = g.inv_ds_eff2 = g.inv_ds + fill;

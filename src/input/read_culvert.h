@@ -30,10 +30,12 @@ void read_cuv(job_c& job, std::string_view reach, std::string_view rs, TextFile&
 // Reads groups(first) .. groups(first + n - 1); `room` is the last index the caller's array holds.
 template <class Groups>
 void read_clv(std::string_view reach, std::string_view rs, TextFile& f, int32_t n, int32_t first, Groups& groups,
-              int32_t room);
+              int32_t room, bool check_length = false);
 
-// The group reader for one group record.
-void read_clv_one(std::string_view reach, std::string_view rs, TextFile& f, clvrt_i& g);
+// The group reader for one group record. check_length: the barrel must be longer than the
+// drop between its inverts (the groups of inline and lateral structures; a culvert
+// crossing's are checked so by its set-up, which names the structure).
+void read_clv_one(std::string_view reach, std::string_view rs, TextFile& f, clvrt_i& g, bool check_length = false);
 
 // The count and the last group index must fit the caller's array.
 void read_clv_check(std::string_view reach, std::string_view rs, const TextFile& f, int32_t n, int32_t first,
@@ -41,9 +43,9 @@ void read_clv_check(std::string_view reach, std::string_view rs, const TextFile&
 
 template <class Groups>
 void read_clv(std::string_view reach, std::string_view rs, TextFile& f, int32_t n, int32_t first, Groups& groups,
-              int32_t room) {
+              int32_t room, bool check_length) {
     read_clv_check(reach, rs, f, n, first, room);
-    for (int32_t k = first; k < first + n; ++k) read_clv_one(reach, rs, f, groups(k));
+    for (int32_t k = first; k < first + n; ++k) read_clv_one(reach, rs, f, groups(k), check_length);
 }
 
 

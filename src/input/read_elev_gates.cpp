@@ -61,6 +61,14 @@ bool is_2d_store(int32_t ref) {
 
 }  // namespace
 
+void check_opening_fields(const std::string& record, const gate_con& g, float initial) {
+    un_check_not_negative(section, record, "the opening rate", g.rate_open);
+    un_check_not_negative(section, record, "the closing rate", g.rate_close);
+    un_check_not_negative(section, record, "the largest opening", g.opening_max);
+    un_check_not_negative(section, record, "the smallest opening", g.opening_min);
+    un_check_not_negative(section, record, "the initial opening", initial);
+}
+
 void read_elev_gate(TextFile& f, job_c& /*job*/, int32_t node_num, int32_t k, gate_con& g) {
     const std::string rec = "elevation group of entry " + std::to_string(k) + " (structure node " +
                             std::to_string(node_num) + ")";
@@ -72,6 +80,7 @@ void read_elev_gate(TextFile& f, job_c& /*job*/, int32_t node_num, int32_t k, ga
     g.opening_max = e2.f(8);
     g.opening_min = e2.f(8);
     const float initial = e2.f(8);
+    check_opening_fields("E2 of " + rec, g, initial);
     if (!is_defined(g.opening)) {
         g.opening = initial;
         g.is_elev_set = true;

@@ -84,6 +84,7 @@ void read_gate(const job_c& job, std::string_view reach, std::string_view rs, Te
             g.is_overflow = c.l(8);
             g.is_open_top = c.l(8);
         });
+        const long coef_line = f.line_number();
         record(f, b, [&](FieldCursor& c) {
             g.is_weir_sharp = c.l(8);
             g.is_weir_coef_kc = c.l(8);
@@ -91,6 +92,12 @@ void read_gate(const job_c& job, std::string_view reach, std::string_view rs, Te
             g.weir_class = c.i(8);
             g.weir_height = c.f(8);
         });
+        // weir flow over the gate structure, Q = C L H^1.5, as a weir's (a sharp crest with
+        // a coefficient formula computes its own)
+        const bool is_own_coef = g.is_weir_sharp && (g.is_weir_coef_kc || g.is_weir_coef_rb);
+        if (!is_own_coef)
+            geo_read::check_within(f, g.coef_weir, 0.0f, geo_read::weir_coef_limit, b, "gate weir coefficient",
+                                   coef_line);
         g.top_elev = g.invert + g.height;
     }
 
@@ -106,6 +113,9 @@ void read_gate(const job_c& job, std::string_view reach, std::string_view rs, Te
                 ++p;
                 gn(p, g.gate_no) = c.i(8);
                 go(p, g.gate_no) = c.f(8);
+                // of the group's openings, none to all are open, each by an opening of 0 or more
+                check_room(f, gn(p, g.gate_no), 0, g.num_open, b, "open gates of profile " + std::to_string(p));
+                geo_read::check_within(f, go(p, g.gate_no), 0.0f, 3.4e38f, b, "gate opening of profile " + std::to_string(p));
             }
         });
     } while (p < job.num_prof);

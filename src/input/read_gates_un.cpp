@@ -85,7 +85,7 @@ void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_bloc
             const int32_t k = mod_data::node_a(node).type_pt;
             const bool is_inline = type == 5 || type == 10 || type == 11;
             const bool is_lateral = type == 6;
-            int32_t room = 20;  // gate groups of a structure record
+            int32_t room = 0;  // gate groups of the structure record
             if (is_inline) {
                 if (k < 1 || k > mod_data::i_weir_i_a.ubound())
                     un_stop(section, "S2 of " + rec, "inline structure index not in the model", std::to_string(k));
@@ -95,6 +95,13 @@ void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_bloc
                     un_stop(section, "S2 of " + rec, "lateral structure index not in the model", std::to_string(k));
                 room = mod_data::l_weir_i_a(k).num_gate;
             }
+            // Gate groups at a node that is no gated structure would drive no gate, while the
+            // structure whose block it was keeps the openings of the geometry file.
+            if (!is_inline && !is_lateral && g != 0)
+                un_stop(section, "S2 of " + rec,
+                        "node " + std::to_string(node) + " is no inline or lateral structure (node type " +
+                            std::to_string(type) + "): its gate groups belong to no structure",
+                        std::to_string(g));
             if (g < 0 || g > room)
                 un_stop(section, "S2 of " + rec,
                         "gate-group count outside 0 to the structure's " + std::to_string(room) + " gate groups",
@@ -129,6 +136,9 @@ void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_bloc
                     const std::vector<float> v = un_timed_series(f, section, "series of " + grec, n, 2);
                     gate_time& t = mod_un_data::gate_time_a(s);
                     un_split_pairs(v, n, t.time_a, t.opening_a);
+                    for (int32_t p = 1; p <= n; ++p)
+                        un_check_not_negative(section, "series of " + grec,
+                                              "the opening of point " + std::to_string(p), t.opening_a(p));
                     t.num_pt = n;
                     t.pt_now = 2;
                     t.opening = t.opening_a(1);
@@ -150,6 +160,7 @@ void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_bloc
                     e.opening_max = r2.f(8);
                     e.opening_min = r2.f(8);
                     e.opening = r2.f(8);
+                    check_opening_fields("R2 of " + grec, e, e.opening);
                     e.is_rule = true;
                 }
             }

@@ -86,11 +86,16 @@ void check_at_most(const TextFile& f, long v, long hi, const BlockRef& block, st
 
 void check_coordinate(const TextFile& f, float v, float limit, const BlockRef& block, std::string_view what,
                       long line) {
-    if (std::fabs(v) <= limit) return;   // false for NaN too
+    check_within(f, v, -limit, limit, block, what, line);
+}
+
+void check_within(const TextFile& f, float v, float lo, float hi, const BlockRef& block, std::string_view what,
+                  long line) {
+    if (v >= lo && v <= hi) return;   // false for NaN too
     Block lines = block.lines();
     std::ostringstream t;
     t << " File " << f.path() << ", line " << (line >= 0 ? line : f.line_number()) << ": " << what << " " << v
-      << " is not within -" << limit << " to " << limit;
+      << " is not within " << lo << " to " << hi;
     lines.push_back(t.str());
     mod_writ::error_stop(lines);
 }

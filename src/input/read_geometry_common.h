@@ -25,6 +25,9 @@
 //                                  an elevation or station must be a number of magnitude at
 //                                  most `limit` (elevation_limit, station_limit) before the
 //                                  hydraulics compute with it in single precision
+//   check_within(f, v, lo, hi, block, what)
+//                                  a real (a coefficient, a dimension) must be a number in
+//                                  lo..hi
 //   error_block(msg, rs, reach)    the usual three-line block of a node reader
 //   plan_stop_block(msg)           the one-line block of the plan-header readers
 //   geo_file(job) / un_file(job)   the open text readers of units job.unit_geo / unit_un
@@ -137,6 +140,23 @@ inline constexpr float station_limit = 1.0e8f;
 // The run stops unless v is a number of magnitude at most `limit`.
 void check_coordinate(const TextFile& f, float v, float limit, const BlockRef& block, std::string_view what,
                       long line = -1);
+
+// The run stops unless v is a number in lo..hi: " File <f>, line <n>: <what> <v> is not
+// within <lo> to <hi>".
+void check_within(const TextFile& f, float v, float lo, float hi, const BlockRef& block, std::string_view what,
+                  long line = -1);
+
+// The largest weir coefficient (ft^0.5/s, the unit of the run files) that can be right. The
+// free flow over a crest, Q = C L H^1.5, cannot exceed the flow of the whole head turned
+// into velocity over the whole head, sqrt(2g) L H^1.5 (C = 8.02); plans use 2.5 to 4. A
+// coefficient beyond 20 is no weir, and near 1e38 it overflows the flow into NaN.
+inline constexpr float weir_coef_limit = 20.0f;
+
+// The largest loss coefficient (contraction, expansion, minor loss: velocity heads lost) that
+// can be right: plans use 0 to 1 for contraction and expansion and a few velocity heads for
+// the minor losses; 100 velocity heads is no loss of a reach, and beyond it the loss terms
+// of the momentum rows overwhelm the solution.
+inline constexpr float loss_coef_limit = 100.0f;
 
 Block error_block(std::string_view msg, std::string_view rs, std::string_view reach);
 inline Block plan_stop_block(std::string_view msg) { return {std::string(msg)}; }

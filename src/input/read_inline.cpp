@@ -77,6 +77,9 @@ void read_wer(std::string_view reach, std::string_view rs, TextFile& f, bool is_
         w.simple_c_pos_c = w.simple_c_pos;
         w.simple_c_neg_c = w.simple_c_neg;
     }
+    // Q = C L H^1.5: a coefficient beyond any weir's overflows the flow (NaN at 1e38); 0 is no
+    // weir flow. (A simple connection passes its flow by its own two coefficients instead.)
+    if (!w.is_line2) geo_read::check_within(f, w.coef, 0.0f, geo_read::weir_coef_limit, b, "weir coefficient");
     w.is_table = false;
     // Inline and lateral weir factors are equal after the plan header.
     (void)is_lateral;

@@ -59,7 +59,7 @@ void read_structure_culverts(std::string_view reach, std::string_view rs, TextFi
     s.num_clv = h.num;
     s.is_clv_no_pos = h.no_pos;
     s.is_clv_no_neg = h.no_neg;
-    read_clv(reach, rs, f, s.num_clv, 1, s.clvrt, room);
+    read_clv(reach, rs, f, s.num_clv, 1, s.clvrt, room, true);
 }
 
 }  // namespace wep

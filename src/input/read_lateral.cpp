@@ -3,6 +3,7 @@
 #include "input/read_lateral.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "input/read_culvert.h"
@@ -55,6 +56,28 @@ void read_side(TextFile& f, const Block& b, lw_side& side, bool is_2d, bool same
         for (int32_t k = 1; k <= h - 1; ++k) side.cell0_a(k) = side.cell_a(k);
     } else {
         side.seg_a.allocate(h - 1);
+    }
+}
+
+// A crest that is read is a line along the structure: stations never fall (a vertical step
+// repeats one), and its points span a length. A crest of one point, one whose stations fall
+// (a point cut short reads as station 0) or one of no length passes no flow at any water
+// level, which no structure of a plan means.
+void check_crest(const TextFile& f, const Block& b, const lw_crest& crest, long first_line) {
+    const int32_t n = crest.num_pt;
+    if (n == 0) return;   // a structure without a weir crest (its openings pass the flow)
+    if (n == 1) geo_read::stop_at(f, b, "a crest of one point has no length", first_line);
+    for (int32_t j = 2; j <= n; ++j)
+        if (crest.sta_a(j) < crest.sta_a(j - 1)) {
+            std::ostringstream t;
+            t << "crest station " << crest.sta_a(j) << " of point " << j << " lies before station "
+              << crest.sta_a(j - 1) << " of point " << j - 1;
+            geo_read::stop_at(f, b, t.str(), first_line + (2L * (j - 1)) / 10);
+        }
+    if (!(crest.sta_a(n) > crest.sta_a(1))) {
+        std::ostringstream t;
+        t << "the crest's " << n << " points all lie at station " << crest.sta_a(1) << ": it has no length";
+        geo_read::stop_at(f, b, t.str(), first_line);
     }
 }
 
@@ -117,8 +140,6 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
         lw.hdr1_item19 = c.i(8);
     });
     const long line1 = f.line_number();
-    // the lateral weir equation multiplies the head by it: a negative one reverses the flow
-    geo_read::check_not_negative(f, lw.coef_lw, bh, "weir coefficient");
     const bool is_gate = lw.is_gate_flow;
     if (lw.is_hager) lw.hdr1_item2 = true;
     if (lw.is_q_first_prof) {
@@ -150,6 +171,11 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
     if (lw.hdr1_item18) check_room(f, lw.hdr1_item19, 1, total.num_store, bh, "headwater storage area", line1);
     if (lw.is_sa) check_room(f, lw.nsa, 1, total.num_store, bh, "tailwater storage area");
     check_room(f, lw.hdr2_item4, 0, size.num_node, bh, "tailwater node");
+    // the lateral weir equation multiplies the head by it: a negative one reverses the flow,
+    // one beyond any weir's overflows it (NaN at 1e38); a structure without a weir crest (an
+    // outlet rating curve alone, a simple connection) does not use it
+    const bool is_crest = !(lw.is_rc && !lw.hdr2_item6) && !lw.is_weir_line2;
+    if (is_crest) geo_read::check_within(f, lw.coef_lw, 0.0f, geo_read::weir_coef_limit, bh, "weir coefficient", line1);
     lw.is_tw_ratio = lw.hdr2_item3 && !lw.hdr2_item10;
     if (!lw.hdr2_item3) lw.hdr2_item10 = false;
     if (lw.hdr2_item6) lw.is_rc = true;
@@ -234,6 +260,7 @@ void read_wl(job_c& job, std::string_view reach, std::string_view rs, TextFile& 
             geo_read::check_coordinate(f, lw.crest.sta_a(j), geo_read::station_limit, bs, "crest station", line);
             geo_read::check_coordinate(f, lw.crest.elev_a(j), geo_read::elevation_limit, bs, "crest elevation", line);
         }
+        if (!lw.is_weir_line2) check_crest(f, bs, lw.crest, first_line);   // a simple connection's is replaced
     }
     if ((lw.is_rc && !lw.hdr2_item6) || lw.is_weir_line2) {
         lw.crest.num_pt = 2;

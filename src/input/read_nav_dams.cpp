@@ -56,6 +56,11 @@ void read_nav_dam(TextFile& f, job_c& job, int32_t d, int32_t& next_entry, int32
     FieldCursor c5 = un_line_at(f, "N5 of " + rec);
     const float rate_open = c5.f(8);
     const float rate_close = c5.f(8);
+    // openings and rates as on the rule and elevation-control lines: not negative
+    un_check_not_negative(section, "N3 of " + rec, "the smallest opening", open_min);
+    un_check_not_negative(section, "N3 of " + rec, "the largest opening", open_max);
+    un_check_not_negative(section, "N5 of " + rec, "the opening rate", rate_open);
+    un_check_not_negative(section, "N5 of " + rec, "the closing rate", rate_close);
     if (nd.num_tab > 0) {
         un_at("hinge points of " + rec);
         const std::vector<float> v = read_real_list(f, 3L * nd.num_tab, 9, 8);

@@ -35,6 +35,14 @@ int32_t count_line(TextFile& f) {
         return c.i(8);
     });
 }
+// A loss coefficient is a number of velocity heads, 0 (no loss) to loss_coef_limit: a
+// negative one gains energy along the reach, one near 1e38 overflows the momentum rows.
+// `k` counts the entry (coefficient change or cross section) in the messages.
+void check_loss(const TextFile& f, float v, const geo_read::BlockRef& b, const std::string& what, int32_t k,
+                long line) {
+    geo_read::check_within(f, v, 0.0f, geo_read::loss_coef_limit, b, what + " of entry " + std::to_string(k), line);
+}
+
 }  // namespace
 
 void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
@@ -101,7 +109,9 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
         sb::crit_flag_2 = c.l(8);
         composite_off = c.l(8);
     });
-    geo_read::check_at_most(geo, ss.num_trials, geo_read::trial_limit, b40, "most standard-step trials");
+    // the standard step takes its last trial as the answer: without a trial to converge in
+    // (0 or less) the steady starting profile is its first guess
+    check_room(geo, ss.num_trials, 1, geo_read::trial_limit, b40, "most standard-step trials");
     mod_data::is_composite_off = composite_off;
     ss.w5 = ss.w4 / 3.0f;  // third tolerance
     sb::is_step_flag = false;
@@ -125,6 +135,8 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
                     mod_data::coef_a(i, 2) = c.f(8);
                     mod_data::coef_node_a(i) = c.i(8);
                     check_room(geo, mod_data::coef_node_a(i), 1, job.num_node, bc, "coefficient-change node");
+                    check_loss(geo, mod_data::coef_a(i, 1), bc, "contraction coefficient", i, -1);
+                    check_loss(geo, mod_data::coef_a(i, 2), bc, "expansion coefficient", i, -1);
                 }
             });
         } while (i < job.num_coef);
@@ -137,9 +149,12 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
         check_room(geo, n, 0, std::max(size.num_xs, 0), bc, "cross sections with loss coefficients");
         mod_un_data::mod_coef_un_a_alloc(n);
         const auto v = geo_read::reals_min1(geo, 2L * n, 10, 8, bc);
+        const long first_line = geo.line_number() - std::max(0L, (2L * n - 1) / 10);
         for (int32_t i = 1; i <= n; ++i) {
             mod_un_data::coef_un_ics_a(i, 1) = v[2 * (i - 1)];
             mod_un_data::coef_un_ics_a(i, 2) = v[2 * (i - 1) + 1];
+            check_loss(geo, v[2 * (i - 1)], bc, "contraction coefficient", i, first_line + (2L * (i - 1)) / 10);
+            check_loss(geo, v[2 * (i - 1) + 1], bc, "expansion coefficient", i, first_line + (2L * (i - 1) + 1) / 10);
         }
     }
 
@@ -150,7 +165,11 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
         check_room(geo, n, 0, std::max(size.num_xs, 0), bc, "cross sections with minor losses");
         mod_un_data::mod_minor_loss_a_alloc(n);
         const auto v = geo_read::reals_min1(geo, n, 10, 8, bc);
-        for (int32_t i = 1; i <= n; ++i) mod_un_data::minor_loss_ics_a(i) = v[i - 1];
+        const long first_line = geo.line_number() - std::max(0L, (static_cast<long>(n) - 1) / 10);
+        for (int32_t i = 1; i <= n; ++i) {
+            mod_un_data::minor_loss_ics_a(i) = v[i - 1];
+            check_loss(geo, v[i - 1], bc, "minor-loss coefficient", i, first_line + (i - 1L) / 10);
+        }
     }
 
     // Section 8: Modified Puls routing tables.

@@ -2,11 +2,13 @@
 #include "input/read_un_common.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "core/fortran_format.h"
 #include "core/text.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
+#include "state/run_files.h"
 #include "state/run_options.h"
 #include "state/topology.h"
 #include "core/state_reset.h"
@@ -86,9 +88,10 @@ int32_t un_node_ics(int32_t n) {
 
 void un_stop(std::string_view section, std::string_view record, std::string_view what, std::string_view value,
              const std::vector<std::string>& extra) {
+    const std::string& path = file_set::names.unsteady;
     std::vector<std::string> lines{"FONT= RED LARGE", " ",
-                                   " Error in the unsteady flow file, section " + std::string(section) + ", record " +
-                                       std::string(record) + ":",
+                                   " Error in the unsteady flow file" + (path.empty() ? "" : " " + path) +
+                                       ", section " + std::string(section) + ", record " + std::string(record) + ":",
                                    " " + std::string(what) + " (" + std::string(value) + ")"};
     lines.insert(lines.end(), extra.begin(), extra.end());
     mod_writ::error_stop(lines);
@@ -125,6 +128,13 @@ void un_check_times(std::string_view section, std::string_view record, const std
                         "): the times of a series must not decrease",
                     hours(t));
     }
+}
+
+void un_check_not_negative(std::string_view section, std::string_view record, std::string_view what, float v) {
+    if (v >= 0.0f) return;
+    std::ostringstream t;
+    t << v;
+    un_stop(section, record, std::string(what) + (std::isnan(v) ? " is not a number" : " is negative"), t.str());
 }
 
 void un_check_node(std::string_view section, std::string_view record, int32_t n, int32_t num_node) {

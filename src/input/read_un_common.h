@@ -16,6 +16,8 @@
 //   un_check_count(...), un_check_node(...)       capacity and reference checks
 //   un_check_room(f, ...)        a count that sizes an allocation: 0 up to what the rest of
 //                                the file can hold, checked before anything is allocated
+//   un_check_not_negative(...)   an opening, a rate or a limit: a number at or above 0, or
+//                                the undefined value (1e38 and above)
 //   un_timed_series(f, ...)      a series whose times are checked; un_split_pairs its pairs
 //   un_flow_change_crit(f, ...)  the flow-change criterion of a flow series
 //
@@ -94,6 +96,10 @@ void un_check_room(const TextFile& f, std::string_view section, std::string_view
 // a time that goes back would give values the plan never held.
 void un_check_times(std::string_view section, std::string_view record, const std::vector<float>& v, int cols);
 // Node number must lie in 1..num_node (job_c::num_node).
+// Stops the run unless v is a number at or above 0 (the undefined value 3.4e38 passes):
+// "<what> is negative" or "is not a number", with the value.
+void un_check_not_negative(std::string_view section, std::string_view record, std::string_view what, float v);
+
 void un_check_node(std::string_view section, std::string_view record, int32_t n, int32_t num_node);
 
 // A time series read as record (un_at): n points of cols columns (un_series) whose times

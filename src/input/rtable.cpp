@@ -85,7 +85,8 @@ namespace {
 // The property table of a cross section: what the network solver interpolates at a water
 // surface. What cannot be right is refused with the section and the point named: a
 // negative or undefined (1e38 and above) area, conveyance, width or length; levels beyond
-// any elevation, an extra point above the first regular one; a table whose wetted area (channel, overbank and storage together) falls
+// any elevation, an extra point above the first regular one, an extension that starts
+// below the first point; a table whose wetted area (channel, overbank and storage together) falls
 // as the water rises, or whose flowing area could not lie below its widths.
 std::string num(float v) {
     char b[32];
@@ -120,6 +121,10 @@ void check_levels(const BinaryReader& in, std::string_view sec, int32_t i, const
     if (r.z_pt < defined_limit && r.z_pt > r.z_start)
         bad(56, "extra table elevation " + num(r.z_pt) + " above the first table elevation " + num(r.z_start));
     if (!(r.w_slot >= 0.0f && r.w_slot < defined_limit)) bad(60, "extension width " + num(r.w_slot) + " is negative");
+    // the extension continues the table above its points: from below the first point it
+    // would take every water surface out of the table
+    if (!(r.z_slot >= r.z_start))
+        bad(64, "extension elevation " + num(r.z_slot) + " below the first table elevation " + num(r.z_start));
 }
 
 // The elevation of table point k (the extra point, when there is one, is point 1).

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model_services/close_files_hooks.h"
+#include "model_services/file_set.h"
 #include "services/host_protocol.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
@@ -80,6 +81,8 @@ void fclose_unsteady() {
     }
     static const int fixed[] = {33, 34, 32, 49, 39, 57, 51, 14, 82, 83, 84, 28, 51, 9, 12, 8};
     for (int u : fixed) units::close(u);
+    // A run that stops before it has started leaves the outputs of an earlier run in place.
+    file_set_discard_outputs();
 }
 
 void file_close() {

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "core/io_error.h"
 #include "core/text.h"
@@ -70,6 +72,23 @@ UnitFile& open_or_stop(int unit, const std::string& path, UnitForm form, OpenSta
                                   ": " + shown,
                               std::string(" ") + e.what()});
     }
+}
+
+// The outputs an earlier run leaves that the set would empty at its start: the run writes
+// them under a staging name until it has started (file_set_commit_outputs), so that a start
+// that fails leaves the earlier files as they were (file_set_discard_outputs).
+struct staged_output {
+    int unit;
+    std::string staged, final;  // the name written until the start, the file's own name
+};
+std::vector<staged_output> staged;
+WEP_KEEP_INITIAL(staged);
+
+UnitFile& open_staged(int unit, const std::string& final, UnitForm form, const char* what, int record_length) {
+    const std::string part = final + ".part";
+    UnitFile& f = open_or_stop(unit, part, form, OpenStatus::replace, what, record_length);
+    staged.push_back({unit, part, final});
+    return f;
 }
 
 // Why a file of the set cannot be read ("" when it can).
@@ -243,7 +262,7 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
     open_or_stop(39, n.unsteady, UnitForm::text, OpenStatus::old, "unsteady flow file");
     job.unit_un = 39;
     mod_data::fname_bin_op = n.fname_bin_op;
-    open_or_stop(8, n.initial_cond, UnitForm::direct, OpenStatus::replace, "initial conditions file", 64);
+    open_staged(8, n.initial_cond, UnitForm::direct, "initial conditions file", 64);
     open_or_stop(51, n.geometry, UnitForm::text, OpenStatus::old, "geometry file");
     job.unit_geo = 51;
 
@@ -261,11 +280,10 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
         file_set::is_qw_sed_write = true;
         cio.unit_qw() = 70;
         if (file_set_output_hooks::is_qw_sed_text())
-            open_or_stop(71, n.sed_qw_text, UnitForm::text, OpenStatus::replace, "sediment exchange text file");
+            open_staged(71, n.sed_qw_text, UnitForm::text, "sediment exchange text file", 0);
         file_set::if98 = 98;
         open_or_stop(98, n.sed_xs, UnitForm::stream, OpenStatus::keep, "sediment cross section file").rewind();
-        UnitFile& head = open_or_stop(99, n.sed_head_xs, UnitForm::direct, OpenStatus::replace,
-                                      "sediment header file", 4);
+        UnitFile& head = open_staged(99, n.sed_head_xs, UnitForm::direct, "sediment header file", 4);
         const std::vector<uint8_t> zero(4, 0);
         head.write_record(1, zero);
         head.write_record(2, zero);
@@ -275,7 +293,7 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
     }
     mod_misc::qw_write_filename = n.qw_write_filename;
     if (is_unsteady_sed)
-        open_or_stop(70, n.sed_qw, UnitForm::direct, OpenStatus::replace, "sediment exchange file", 4);
+        open_staged(70, n.sed_qw, UnitForm::direct, "sediment exchange file", 4);
 
     // 18-19: model sizes and the log file.
     md_job_c(job);
@@ -292,6 +310,29 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
 
     // 20: the HDF5 result file.
     if (job.is_unsteady) file_set_output_hooks::hdf_call_open_file(mod_global::program_version_name);
+}
+
+void file_set_commit_outputs() {
+    for (const staged_output& o : staged) {
+        if (!units::is_open(o.unit) || units::get(o.unit).path() != o.staged) continue;
+        try {
+            units::rename_file(o.unit, o.final);
+        } catch (const IoError& e) {
+            staged.clear();
+            mod_writ::error_stop({"Error!  The output file " + o.staged + " could not take its name " + o.final,
+                                  std::string(" ") + e.what()});
+        }
+    }
+    staged.clear();
+}
+
+void file_set_discard_outputs() {
+    for (const staged_output& o : staged) {
+        if (units::is_open(o.unit) && units::get(o.unit).path() == o.staged) units::close(o.unit);
+        std::error_code ec;
+        std::filesystem::remove(o.staged, ec);
+    }
+    staged.clear();
 }
 
 }  // namespace wep

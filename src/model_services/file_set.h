@@ -12,7 +12,16 @@
 //                                  replaced and the HDF5 files can serve the run (through
 //                                  file_set_output_hooks::hdf_check_before_open), so that a
 //                                  start that fails leaves the files of an earlier run as they
-//                                  were; each failure names the file and the system's reason
+//                                  were; each failure names the file and the system's reason.
+//                                  A start that fails later (while the input is read and the
+//                                  job set up) finds the outputs staged (below)
+//   file_set_commit_outputs()      once the run has started: the outputs of the set that an
+//                                  earlier run's files of the same names would lose at the
+//                                  start (initial conditions, sediment header and exchange
+//                                  files), written until now under their name + ".part",
+//                                  take their own names
+//   file_set_discard_outputs()     a run that stops before that: those outputs are closed and
+//                                  removed, the earlier run's files stay as they were
 //   console_unit_numbers(a, b)     sets both console unit slots to 0
 //   file_open_reason(path, flags)  why a file cannot be opened for reading (or writing)
 //
@@ -58,6 +67,8 @@ namespace file_set_hooks {
 inline std::function<void(job_c&, bool& is_log)> read_sizes;
 }
 void console_unit_numbers(int32_t& a, int32_t& b);
+void file_set_commit_outputs();
+void file_set_discard_outputs();
 
 // Why the file at path cannot be opened with the open(2) flags (O_RDONLY or O_RDWR) ("" when
 // it can), in the system's words: a missing file, a directory in its place, a refused

@@ -9,6 +9,7 @@
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
 #include "network/reach_2d_bnd.h"
+#include "network/reach_end_control.h"
 #include "network/skyline.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_records.h"
@@ -124,6 +125,60 @@ junction_step_result junction_std_step(boundary_work& w, int32_t nk, float zk, f
 
 int32_t node_of(int32_t pt) { return mod_ibc::ics2node(pt); }
 
+// The downstream end n of a reach (row r) whose flow runs out of it while the stage below
+// lies under the end's critical stage: the flow passes critical depth at the end, as over a
+// free overfall, and the stage below no longer pulls the end under it. The row
+// theta dZ(n) - theta dZc/dQ dQ(n) = Zc(Qe) - Ze(n) holds the end at its critical stage.
+// Which of the two rows a step takes is decided from the step's starting values (the stage
+// below then, zbelow_start, against the critical stage of the end's starting flow), so that
+// the row does not change between the iterations of a step. Returns false (nothing written)
+// where the stage below is at or above it: the end's own row then ties it to the stage below.
+bool critical_end_row(int32_t r, int32_t n, float zbelow_start) {
+    const float q0 = mod_ccomp::q(n);
+    if (!(q0 > 0.0f) || !(qe(n) > 0.0f)) return false;
+    const critical_stage_result zc0 = critical_stage(n, q0);
+    if (!zc0.is_found || !(zbelow_start < zc0.z)) return false;
+    const critical_stage_result zc = critical_stage(n, qe(n));
+    if (!zc.is_found) return false;
+    const float th = theta();
+    skyput(th, r, r);
+    // The end's flow column lies in the row only where the table file's profile holds it (the
+    // equal-stage row it replaces needs no such position); without it the critical stage
+    // follows the flow from one iteration to the next.
+    if (mod_ccomp::sky_position(r, r - 1) != 0) skyput(-th * zc.dz_dq, r, r - 1);
+    b(r) = zc.z - ze(n);
+    return true;
+}
+
+// The upstream row r of reach nr (first node nf), one of the reaches a junction splits the
+// flow of the reach ending at node m into, when the junction's pool (the first outgoing
+// reach's first stage at the step's start) lies under m's critical stage: the reach above
+// passes critical depth into the pool, as over a free overfall, and the outgoing reaches
+// share the pool's stage. The rows keep the coefficients of the equal-stage rows (theta on the
+// reach's first stage, -theta on m's) and change only what they drive to zero: the first
+// outgoing reach's row the difference of m's stage from its critical stage, every other one
+// the difference of its first stage from the first outgoing reach's. Returns false, writing
+// nothing, where the pool is at or above m's critical stage: the equal-stage rows then hold.
+bool split_pool_row(int32_t r, int32_t nr, int32_t nf, int32_t m, const junction& jn) {
+    if (jn.num_ds < 1 || jn.num_us != 1) return false;
+    const float q0 = mod_ccomp::q(m);
+    if (!(q0 > 0.0f) || !(qe(m) > 0.0f)) return false;
+    const int32_t first_out = mod_cbnd::nodeu(jn.reach_ds(1));
+    const critical_stage_result zc0 = critical_stage(m, q0);
+    if (!zc0.is_found || !(mod_ccomp::z(first_out) < zc0.z)) return false;
+    const float th = theta();
+    float target = ze(first_out);
+    if (jn.reach_ds(1) == nr) {
+        const critical_stage_result zc = critical_stage(m, qe(m));
+        if (!zc.is_found) return false;
+        target = ze(nf) + (ze(m) - zc.z);
+    }
+    skyput(th, r, r + 1);
+    skyput(-th, r, irowz(m));
+    b(r) = target - ze(nf);
+    return true;
+}
+
 }  // namespace
 
 float junction_fallback(const junction_step_result& sr, float zds, float dzp) {
@@ -175,15 +230,17 @@ void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
             return;
         }
         const int32_t s = mod_cbnd::ndcon(1, nr);
-        skyput(th, r, r);
-        skyput(-th, r, mod_ccomp::irowzsa(s));
         float zd = mod_storage::zsa(s) + th * mod_storage::dzsa(s);
         const xs_rating rt = node_rating(w.rating_xs, n);
         if (rt.is_on) {
             const float zr = rating_stage(rt, mod_ccomp::q(n) + mod_ccomp::dq(n));
             zd = rt.is_raise_only ? std::max(zd, zr) : zr;
         }
-        b(r) = zd - ze(n);
+        if (!critical_end_row(r, n, mod_storage::zsa(s))) {
+            skyput(th, r, r);
+            skyput(-th, r, mod_ccomp::irowzsa(s));
+            b(r) = zd - ze(n);
+        }
         book_store_flow(s, qe(n), true, slot_of(jct_un::slot_ds_a, nr));
         return;
     }
@@ -205,6 +262,7 @@ void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
             b(r) = rhs;
         } else {
             const int32_t m = mod_cbnd::ndcon(1, nr);
+            if (critical_end_row(r, n, mod_ccomp::z(m))) return;
             skyput(th, r, r);
             skyput(-th, r, irowz(m));
             if (mod_un_con::is_junction_standard_step && jn.is_std_step) {
@@ -219,6 +277,9 @@ void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
     if (ru.is_ds_hydro) {
         const hydro& h = mod_un_data::hydro_a(ru.hydro_ds);
         if (h.is_stage_now) {
+            // A stage under the end's critical stage does not pull the end below it: the end
+            // passes critical depth, as into a sea at low water.
+            if (critical_end_row(r, n, h.stage)) return;
             // Sea-level rise is not modelled in this engine yet: the stage is used as given.
             skyput(1.0f, r, r);
             b(r) = h.stage - (mod_ccomp::z(n) + mod_ccomp::dz(n));
@@ -361,6 +422,11 @@ void upbnd(boundary_work& w, int32_t r, int32_t nr) {
             b(r) = qe(nf) - sum;
         } else {
             const int32_t m = mod_cbnd::nucon(1, nr);
+            if (j >= 1 && split_pool_row(r, nr, nf, m, mod_data::junction(j))) {
+                mod_debug::set_name(" ");
+                mod_debug::set_nameb("");
+                return;
+            }
             skyput(th, r, r + 1);
             skyput(-th, r, irowz(m));
             float delta = 0.0f;

@@ -17,6 +17,7 @@
 #include "state/mod_time.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/q2d_area.h"
 #include "state/reach_records.h"
 #include "state/unsteady_series.h"
 
@@ -310,13 +311,24 @@ std::string series_place(int32_t n) {
     return "River " + rtrim(nd.river_name) + "  Reach " + rtrim(nd.reach_name) + "  RS " + trim(nd.rs_text);
 }
 
-// The two warning lines of a series of the given kind at node n whose last time t_last
+// Where a 2D boundary line's series applies: the line and its 2D flow area.
+std::string line_place(const hydro& h) {
+    if (h.area_2d < 1 || h.area_2d > mod_q2d::q2d_area_a.ubound()) return "a 2D boundary line";
+    const q2d_area& a = mod_q2d::q2d_area_a(h.area_2d);
+    std::string line;
+    if (h.is_flow && h.bc_line >= 1 && h.bc_line <= a.bc_hydro_a.ubound()) line = a.bc_hydro_a(h.bc_line).name;
+    if (h.is_stage && h.bc_line >= 1 && h.bc_line <= a.bc_stage_a.ubound()) line = a.bc_stage_a(h.bc_line).name;
+    return "2D boundary line " + blank_controls(rtrim(line)) + " of 2D flow area " + blank_controls(rtrim(a.name));
+}
+
+// The two warning lines of a series of the given kind at `place` whose last time t_last
 // lies before the end of the window t_stop (hours from the window start).
-void short_series(std::vector<std::string>& lines, const std::string& kind, int32_t n, float t_last, double t_stop) {
+void short_series(std::vector<std::string>& lines, const std::string& kind, const std::string& place, float t_last,
+                  double t_stop) {
     const auto hours = [](double h) { return trim(fmt::F(h, 14, 2)) + " h"; };
     const double gap = t_stop - static_cast<double>(t_last);
-    lines.push_back("Warning! The " + kind + " at " + series_place(n) + " ends at " + hours(t_last) + ", " +
-                    hours(gap) + " before the end of the simulation window (" + hours(t_stop) + "):");
+    lines.push_back("Warning! The " + kind + " at " + place + " ends at " + hours(t_last) + ", " + hours(gap) +
+                    " before the end of the simulation window (" + hours(t_stop) + "):");
     lines.push_back("   its values over the last " + hours(gap) + " are extrapolated along its last interval.");
 }
 
@@ -328,24 +340,41 @@ bool ends_before(const Array1<float>& time_a, int32_t n, double t_stop) {
 
 }  // namespace
 
-std::vector<std::string> series_short_of_window_warnings(double t_stop) {
+std::vector<std::string> series_short_of_window_warnings(double t_stop, bool lines_2d) {
     using namespace mod_un_data;
     std::vector<std::string> lines;
     for (int32_t i = 1; i <= total_un.n_hydro && i <= hydro_a.ubound(); ++i) {
         const hydro& h = hydro_a(i);
-        if (h.is_precip || h.is_2d || !ends_before(h.time_a, h.num_pt, t_stop)) continue;
+        if (h.is_precip || h.is_2d != lines_2d || !ends_before(h.time_a, h.num_pt, t_stop)) continue;
         const char* kind = h.is_stage_flow ? "stage and flow hydrograph"
                            : h.is_stage    ? "stage hydrograph"
                            : h.is_flow     ? "flow hydrograph"
                                            : nullptr;
-        if (kind) short_series(lines, kind, h.node, h.time_a(h.num_pt), t_stop);
+        if (kind) short_series(lines, kind, h.is_2d ? line_place(h) : series_place(h.node), h.time_a(h.num_pt), t_stop);
     }
+    if (lines_2d) return lines;
     for (int32_t i = 1; i <= lat_total && i <= hydro_lat_a.ubound(); ++i) {
         const hydro_lat& h = hydro_lat_a(i);
         if (!h.is_active || h.is_unga || !ends_before(h.time_a, h.num_pt, t_stop)) continue;
-        short_series(lines, h.is_uniform ? "uniform lateral inflow hydrograph" : "lateral inflow hydrograph", h.node,
+        short_series(lines, h.is_uniform ? "uniform lateral inflow hydrograph" : "lateral inflow hydrograph",
+                     series_place(h.node), h.time_a(h.num_pt), t_stop);
+    }
+    // The series a structure's flow follows (observed series only compare, and a known
+    // interior series ends with its last time)
+    for (int32_t i = 1; i <= hydro_other_a.ubound(); ++i) {
+        const hydro_other& h = hydro_other_a(i);
+        if (!h.is_structure || h.is_observed || !ends_before(h.time_a, h.num_pt, t_stop)) continue;
+        short_series(lines, "flow hydrograph of the structure", series_place(h.node), h.time_a(h.num_pt), t_stop);
+    }
+    for (int32_t i = 1; i <= ground_total && i <= hydro_ground_a.ubound(); ++i) {
+        const hydro_ground& h = hydro_ground_a(i);
+        if (!ends_before(h.time_a, h.num_pt, t_stop)) continue;
+        short_series(lines, "groundwater stage series", series_place(h.is_store ? h.store_node : h.node_us),
                      h.time_a(h.num_pt), t_stop);
     }
+    if (is_old_river_hydro && ends_before(hydro_old_river.time_a, hydro_old_river.num_pt, t_stop))
+        short_series(lines, "series of the flow diversion",
+                     series_place(mod_data::old_river_node_pt), hydro_old_river.time_a(hydro_old_river.num_pt), t_stop);
     return lines;
 }
 

@@ -3,8 +3,8 @@
 //   hydro_update(T)    moves every time series to the step end T (hours) and writes its
 //                      current value, keeping the previous step's value where the series has one
 //   hydro_restart(T)   repositions every series at the restart time T and sets its value there
-//   series_short_of_window_warnings(T)  warning lines for the boundary and lateral inflow
-//                      hydrographs that end before the window end T (hours)
+//   series_short_of_window_warnings(T)  warning lines for the series extrapolated past
+//                      their last time that end before the window end T (hours)
 //
 // Module data read and written (mod_un_data): hydro_a (boundary hydrographs), hydro_kib_a
 // (known interior series), hydro_other_a (observed and structure series), hydro_lat_a
@@ -29,12 +29,16 @@ namespace wep {
 void hydro_update(float t);
 void hydro_restart(float t);
 
-// Two warning lines for every stage, flow or stage-and-flow hydrograph and every lateral
-// inflow hydrograph whose last time lies before t_stop, the end of the simulation window
-// (hours from its start): past its last time a series is extended along its last interval,
-// which can carry a flow far from anything the series gives, even below zero. The lines
-// name the series by its kind and place, its last time and the uncovered time.
-std::vector<std::string> series_short_of_window_warnings(double t_stop);
+// Two warning lines for every series that a boundary or a structure follows past its last
+// time and that ends before t_stop, the end of the simulation window (hours from its
+// start): the stage, flow and stage-and-flow hydrographs of reach ends, storage areas and
+// 2D boundary lines, the lateral inflow hydrographs, the flow series of structures, the
+// groundwater stage series and the series of the flow diversion. Past its last time a
+// series is extended along its last interval, which can carry a flow far from anything the
+// series gives, even below zero. The lines name the series by its kind and place, its last
+// time and the uncovered time. lines_2d: the hydrographs of the 2D boundary lines alone
+// (read with the 2D areas, after the others).
+std::vector<std::string> series_short_of_window_warnings(double t_stop, bool lines_2d = false);
 
 // Interval searches on one series (exposed for the tests):
 //   series_search_forward      k moves forward only, to the interval holding t

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "network/modified_puls.h"
 #include "network/pump_rows.h"
+#include "network/row_residuals.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
 #include "services/unit_table.h"
@@ -326,9 +327,16 @@ bool iteration_converged(int32_t iteration) {
         if (iteration == 0) return false;
         if (mod_un_data::modpuls_con.is_tailwater && iteration == 1) return false;
     }
+    return changes_within_tolerances() && mod_un_data::did_old_river_converge;
+}
+
+bool converged_with_residuals(const residual_max& res) {
+    return changes_within_tolerances() && residuals_within_tolerances(res);
+}
+
+bool changes_within_tolerances() {
     return c_iter.tol_ws > std::fabs(mod_ccomp::dz_max) && c_iter.tol_q > std::fabs(mod_ccomp::dq_max) &&
-           c_iter.tol_sa > std::fabs(mod_ccomp::dzsa_max) && !mod_misc::is_wsel_below_invert &&
-           mod_un_data::did_old_river_converge;
+           c_iter.tol_sa > std::fabs(mod_ccomp::dzsa_max) && !mod_misc::is_wsel_below_invert;
 }
 
 }  // namespace wep

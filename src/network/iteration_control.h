@@ -6,7 +6,11 @@
 //   check_stability(i)          a correction that is NaN or beyond 1e38 is a failed solution
 //   constrain_change()          optional limit of the stage change per step
 //   invert_at_nodes()           invert elevation of every node (after the initial conditions)
-//   iteration_converged(i)      the convergence test the step driver applies
+//   changes_within_tolerances() the largest changes of the iteration within their
+//                               tolerances (strict) and no stage below an invert
+//   iteration_converged(i)      that test with the Modified Puls and diversion rules
+//   converged_with_residuals(res)   the step driver's test: the changes within their
+//                               tolerances and the rows' residuals res too (network/row_residuals.h)
 //
 // Module data read: mod_ccomp::dd, irowz, irowzsa, z, zminnode; c_iter (tolerances);
 // mod_storage::sfareal, dzsacorl; mod_un_data::modpuls_ics_pt_a; mod_misc switches.
@@ -29,6 +33,10 @@ void max_change_itern(int32_t iteration);
 void check_stability(int32_t iteration);
 void constrain_change();
 void invert_at_nodes();
+struct residual_max;
+
+bool changes_within_tolerances();
 bool iteration_converged(int32_t iteration);
+bool converged_with_residuals(const residual_max& res);
 
 }  // namespace wep

@@ -10,6 +10,7 @@
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
 #include "network/skyline.h"
+#include "network/storage_area.h"
 #include "output/connection_report.h"
 #include "services/mod_writ.h"
 #include "state/lateral_structure.h"
@@ -116,6 +117,36 @@ void lin_change(const std::vector<interval_lin>& lin, std::vector<float>& dq) {
     }
 }
 
+// What the storage area's row gave each uncoupled interval's segment beyond what the segment's
+// row took, with the corrections in dd (cfs).
+void owed_flows(const reach_owed& o, std::vector<float>& q) {
+    const std::vector<uncoupled_interval>& lin = o.lin;
+    q.clear();
+    if (o.is_alone) {
+        // both rows took the same terms
+        q.assign(lin.size(), 0.0f);
+        return;
+    }
+    const Array1<float>& dd = mod_ccomp::dd;
+    auto at = [&dd](int32_t r) { return r >= dd.lbound() && r <= dd.ubound() ? dd(r) : 0.0f; };
+    for (const uncoupled_interval& l : lin)
+        q.push_back(l.c_store * at(l.rs) - l.est + l.c_own * (at(l.r) + at(l.r + 2)));
+}
+
+// Whether row and column rs of the assembled matrix hold nothing off the diagonal.
+bool alone_on_diagonal(int32_t rs) {
+    const int32_t n = mod_cbnd::nrow;
+    for (int32_t j = 1; j <= n; ++j)
+        if (j != rs && (skyget(rs, j) != 0.0f || skyget(j, rs) != 0.0f)) return false;
+    return true;
+}
+
+// What structure k owes its tailwater reach (sized with the structures' linear terms).
+reach_owed& owed_of(lateral_rows_work& w, int32_t k) {
+    if (w.owed_a.size() < w.lin_a.size()) w.owed_a.resize(w.lin_a.size());
+    return w.owed_a[static_cast<std::size_t>(k - 1)];
+}
+
 // The linear terms of structure k (1 <= k <= the structures of the model), with room for
 // every headwater section interval of its evaluation s: made at the structure's first
 // assembly, so that the assemblies after it allocate nothing, also when its flow starts
@@ -130,9 +161,10 @@ std::vector<interval_lin>& lin_of(lateral_rows_work& w, int32_t k, const lw_un_r
 }
 
 // The structure hands its 2D side what the network's rows took: a flow-form structure from a
-// reach or a storage area into a 2D area, or from a 2D area into a storage area or a reach.
+// reach or a storage area into a 2D area, or from a 2D area into a storage area or a reach; a
+// stage-form structure the flows of its openings.
 bool lw_rows_to_2d(const lw_un_rec& s) {
-    if (s.in.is_lat_stage) return false;
+    if (s.in.is_lat_stage && !lw_stage_with_openings(s)) return false;
     return (s.tw == lw_un_side::area_2d && (s.hw == lw_un_side::reach || s.hw == lw_un_side::storage_area)) ||
            (s.hw == lw_un_side::area_2d && (s.tw == lw_un_side::storage_area || s.tw == lw_un_side::reach));
 }
@@ -159,12 +191,41 @@ void storage_to_reach_rows(std::span<const lw_reach_inflow> t, int32_t rs, float
     }
 }
 
+void storage_to_reach_uncoupled(std::span<const lw_reach_inflow> t, int32_t rs, float th,
+                                std::vector<uncoupled_interval>& lin) {
+    lin.clear();
+    for (const lw_reach_inflow& x : t) {
+        const int32_t r = headwater_rows({x.i, x.ql, x.dq_own, x.dq_store}, th);
+        lin.push_back({x.i, r, rs, -th * x.dq_store, th * 0.5f * x.dq_own, 0.0f});
+    }
+}
+
+bool storage_reach_coupled(std::span<const lw_reach_inflow> t, int32_t rs) {
+    for (const lw_reach_inflow& x : t) {
+        const int32_t r = mod_ccomp::irowz(x.i);
+        for (const auto& [i, j] : {std::pair{r, rs}, std::pair{rs, r}, std::pair{rs, r + 2}})
+            if (mod_ccomp::sky_position(i, j) == 0) return false;
+    }
+    return true;
+}
+
+void reach_owed_rows(const reach_owed& o, float dt_sec) {
+    for (std::size_t n = 0; n < o.ics.size() && n < o.vol.size() && dt_sec > 0.0f; ++n) {
+        const int32_t i = o.ics[n];
+        if (i < 1 || i > mod_ccomp::irowz.ubound() || o.vol[n] == 0.0) continue;
+        const float q = static_cast<float>(o.vol[n] / dt_sec);
+        mod_ccomp::b(mod_ccomp::irowz(i)) += q / mod_ccomp::dxequiv(i);
+        mod_un_data::q_lat_ics_a(i) += q;
+    }
+}
+
 iw_un_env network_env() {
     iw_un_env env;
     env.csarea = [](float z, int32_t ics) {
         const csarea_values v = csarea(z, ics);
         return iw_section_area{v.area, v.topwidth, v.alpha};
     };
+    env.store_water = store_water;
     return env;
 }
 
@@ -196,6 +257,14 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time) {
     int32_t last_i = 0;
     std::vector<interval_lin>& lin = lin_of(w, k, s);
     lin.clear();
+    if (s.hw == lw_un_side::storage_area && s.tw == lw_un_side::reach) {
+        // What the storage area gave the reach beyond the reach's rows in the last step, where
+        // the two are not coupled, enters the reach in this one, whatever the structure passes now.
+        reach_owed& o = owed_of(w, k);
+        o.lin.clear();
+        if (iter == 0) o.is_best_set = false;  // a new step: no best iteration of it yet
+        reach_owed_rows(o, c_job_cont.dt_sec);
+    }
     // a flow-form structure from a reach or a storage area into a 2D area, or from a 2D area
     // into a storage area: the area takes what the network's rows took
     if (lw_rows_to_2d(s)) {
@@ -251,14 +320,18 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time) {
             // Into a tailwater reach: what leaves the storage area enters the reach segments
             // along the structure, each tailwater section interval's flow the segment it ends
             // in, linearised in that segment's stages and the storage area's stage; the
-            // storage area's outflow is linearised in the same tailwater stages.
+            // storage area's outflow is linearised in the same tailwater stages. Over a matrix
+            // profile without those couplings (the host's) each row takes its own stages, and
+            // the storage area's part reaches the segments' rows once its row is done
+            // (latspw_storage_terms, latspw_after_solve).
             if (s.tw == lw_un_side::reach) {
                 std::vector<lw_reach_inflow>& t = w.reach_inflow;
                 t.clear();
                 for (std::size_t j = 0; j + 1 < s.su.tw.node.size() && j < c.tw_cell_q.size(); ++j)
                     t.push_back({ics(s.su.tw.node[j + 1]) - 1, c.tw_cell_q[j], dm * c.tw_cell_dq_tw[j],
                                  dm * c.tw_cell_dq_hw[j]});
-                storage_to_reach_rows(t, rs, th);
+                if (storage_reach_coupled(t, rs)) storage_to_reach_rows(t, rs, th);
+                else storage_to_reach_uncoupled(t, rs, th, owed_of(w, k).lin);
                 if (!t.empty()) last_i = t.back().i;
             }
         } else if (s.tw == lw_un_side::storage_area) {
@@ -286,7 +359,91 @@ bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float
     return !lin.empty();
 }
 
+void latspw_step_end(lateral_rows_work& w, bool is_fallback) {
+    std::vector<float> q;
+    for (reach_owed& o : w.owed_a) {
+        if (is_fallback && o.is_best_set) {
+            q = o.best;
+            o.ics = o.best_ics;
+        } else {
+            owed_flows(o, q);
+            o.ics.clear();
+            for (const uncoupled_interval& l : o.lin) o.ics.push_back(l.i);
+        }
+        o.vol.clear();
+        for (std::size_t n = 0; n < o.ics.size() && n < q.size(); ++n)
+            o.vol.push_back(static_cast<double>(q[n]) * static_cast<double>(c_job_cont.dt_sec));
+        o.lin.clear();
+        o.is_best_set = false;
+    }
+}
+
+void latspw_storage_terms(lateral_rows_work& w) {
+    for (reach_owed& o : w.owed_a) {
+        o.is_alone = false;
+        o.v.clear();
+        if (o.lin.empty()) continue;
+        const int32_t rs = o.lin.front().rs;
+        const float d = skyget(rs, rs);
+        if (d == 0.0f) continue;
+        o.d_store = d;
+        // The storage area's outflow with the segments' stages, which its row cannot hold.
+        for (const uncoupled_interval& l : o.lin)
+            for (int32_t c : {l.r, l.r + 2}) {
+                auto it = std::find_if(o.v.begin(), o.v.end(), [c](const auto& e) { return e.first == c; });
+                if (it == o.v.end()) o.v.push_back({c, -l.c_own});
+                else it->second -= l.c_own;
+            }
+        // Its stage is eliminated when nothing else couples it (no other such structure
+        // draws from it either) and every segment's row holds the columns of the stages it
+        // depends on.
+        o.is_alone = alone_on_diagonal(rs);
+        for (const reach_owed& other : w.owed_a)
+            if (&other != &o && !other.lin.empty() && other.lin.front().rs == rs) o.is_alone = false;
+        for (const uncoupled_interval& l : o.lin)
+            for (const auto& [c, x] : o.v)
+                if (x != 0.0f && mod_ccomp::sky_position(l.r, c) == 0) o.is_alone = false;
+        const float dzs = mod_ccomp::b(rs) / d;
+        for (uncoupled_interval& l : o.lin) {
+            // the storage area's correction its own row gives, into the segment's right side
+            const float dx = mod_ccomp::dxequiv(l.i);
+            l.est = l.c_store * dzs;
+            mod_ccomp::b(l.r) += l.est / dx;
+            if (!o.is_alone) continue;
+            // and its part with the segments' stages, into the segment's stage columns
+            for (const auto& [c, x] : o.v)
+                if (x != 0.0f) skyadd(l.c_store * x / d / dx, l.r, c);
+        }
+    }
+}
+
+void latspw_after_solve(lateral_rows_work& w) {
+    const Array1<float>& dd = mod_ccomp::dd;
+    for (const reach_owed& o : w.owed_a) {
+        if (!o.is_alone || o.lin.empty()) continue;
+        const int32_t rs = o.lin.front().rs;
+        if (rs < dd.lbound() || rs > dd.ubound()) continue;
+        float t = 0.0f;
+        for (const auto& [c, x] : o.v)
+            if (c >= dd.lbound() && c <= dd.ubound()) t += x * dd(c);
+        mod_ccomp::dd(rs) -= t / o.d_store;
+    }
+}
+
+double latspw_owed_af(const lateral_rows_work& w) {
+    double v = 0.0;
+    for (const reach_owed& o : w.owed_a)
+        for (double x : o.vol) v += x;
+    return v / 43560.0;
+}
+
 void latspw_keep_best(lateral_rows_work& w) {
+    for (reach_owed& o : w.owed_a) {
+        owed_flows(o, o.best);
+        o.best_ics.clear();
+        for (const uncoupled_interval& l : o.lin) o.best_ics.push_back(l.i);
+        o.is_best_set = true;
+    }
     for (std::size_t n = 0; n < w.best_a.size() && n < w.lin_a.size() && n < mod_lw_un::rec_a.size(); ++n) {
         best_rows& b = w.best_a[n];
         if (!b.is_live) continue;

@@ -17,6 +17,28 @@
 //                             ends in, linearised in that segment's two stages and the storage
 //                             area's stage, and the storage area's outflow (whose own row
 //                             latspw writes) is linearised in the same segment stages
+//   storage_reach_coupled(t, rs)  whether the matrix profile holds those couplings; the host's
+//                             profile gives such a structure the storage area's diagonal alone:
+//                             then the storage area's row takes the flow linearised in its own
+//                             stage, each segment's row in the segment's stages
+//                             (storage_to_reach_uncoupled(t, rs, th, lin), which keeps the
+//                             intervals in lin), and
+//   latspw_storage_terms(w)   (after the storage-area rows) the storage area's part through the
+//                             segments' right-hand sides, with the correction of the storage area
+//                             that its finished row gives by itself; when its row and column hold
+//                             nothing else, its stage is eliminated: the segments' rows also take
+//                             its outflow's dependence on their stages, and
+//   latspw_after_solve(w)     (after each solve) its correction becomes the one its whole row
+//                             gives with the solved segment stages, so both ends carry one flow
+//   reach_owed_rows(o, dt)    the volumes a structure from a storage area owes its tailwater
+//                             reach from the last step enter the reach segments' rows over this
+//                             step of dt seconds, as known lateral inflows
+//   latspw_step_end(w, fb)    (at the step end; fb: the step took its best iteration) what the
+//                             storage area's row of each such structure gave its reach segments
+//                             in the accepted iteration beyond what their rows took becomes the
+//                             volumes owed for the next step
+//   latspw_owed_af(w)         the volume owed to the reaches in all (acre-ft): the storage areas
+//                             have given it, the reaches not yet
 //   network_env()             the cross-section properties a structure evaluation reads
 //   latspw_flow_change(w, k, dq) what the rows of the last assembly carried for each headwater
 //                             section interval of lateral structure k beyond its evaluated flow:
@@ -64,6 +86,14 @@ struct iw_un_env;
 // velocity coefficients of its cross sections at a stage).
 iw_un_env network_env();
 void storage_to_reach_rows(std::span<const lw_reach_inflow> t, int32_t rs, float th);
+bool storage_reach_coupled(std::span<const lw_reach_inflow> t, int32_t rs);
+void storage_to_reach_uncoupled(std::span<const lw_reach_inflow> t, int32_t rs, float th,
+                                std::vector<uncoupled_interval>& lin);
+void reach_owed_rows(const reach_owed& o, float dt_sec);
+void latspw_storage_terms(lateral_rows_work& w);
+void latspw_after_solve(lateral_rows_work& w);
+void latspw_step_end(lateral_rows_work& w, bool is_fallback);
+double latspw_owed_af(const lateral_rows_work& w);
 void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time);
 bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float>& dq);
 void latspw_flow_change_taken(lateral_rows_work& w, int32_t k);

@@ -68,6 +68,7 @@ bool is_fallback_state() {
 
 void min_err_solve_end(min_error_work& w, bool has_converged, int32_t no_iter) {
     w.is_fallback_due = !has_converged && no_iter > 0 && is_fallback_state();
+    w.is_fallback_taken = false;
 }
 
 float iteration_error_ratio() {
@@ -124,6 +125,7 @@ void use_change_at_min_err(min_error_work& w, float time, int32_t& iteration) {
     const int32_t io = iteration;
     const bool is_fallback = is_fallback_state();
     w.is_fallback_due = false;
+    w.is_fallback_taken = is_fallback;
     if (is_fallback) {
         iteration = -cc::iterlast;
         cc::dz_max = cc::dz_max_last;

@@ -6,6 +6,7 @@
 //   save_change_at_min_err(lat, i)     after an iteration: keep it when its error is least
 //   iter_ratio_stop(i, time)           early stop: no new minimum for iter_ratio_num_max
 //   use_change_at_min_err(w, time, iter)  after an unconverged step: fall back to the minimum
+//                                      (w.is_fallback_taken records it for the step-end update)
 //   min_err_solve_end(w, conv, no_iter)   the end of a step's iterations records in
 //                                      w.is_fallback_due whether the step will fall back to
 //                                      its minimum-error iteration (it did not converge, its

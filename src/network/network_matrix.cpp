@@ -14,9 +14,12 @@
 #include "network/groundwater_rows.h"
 #include "network/interior_rows.h"
 #include "network/lateral_rows.h"
+#include "network/lateral_structure_rows.h"
 #include "network/modified_puls.h"
 #include "network/network_properties.h"
 #include "network/rating_families.h"
+#include "network/reach_2d_bnd.h"
+#include "network/reach_end_control.h"
 #include "network/skyline.h"
 #include "network/skytoyale.h"
 #include "network/storage_area.h"
@@ -95,6 +98,111 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
     cc::xstw(n) = p.dac + p.dav + p.ds;
 }
 
+// How the segment's averaged friction slope, by the method the momentum residual takes,
+// moves with each end's conveyance, relative to the arithmetic mean's half share (1 for the
+// arithmetic mean): multipliers of the friction terms of the momentum row's stage
+// derivatives, which are written for the arithmetic mean.
+struct friction_weights {
+    float k1 = 1.0f, k2 = 1.0f;
+    float q1 = 1.0f, q2 = 1.0f;  // the same for each end's flow
+};
+friction_weights conveyance_weights(int32_t method, const end_state& e1, const end_state& e2) {
+    friction_weights w;
+    const double s1 = e1.sf, s2 = e2.sf;
+    auto harmonic = [&] {
+        const double sum = s1 + s2;
+        if (sum == 0.0 || (s1 < 0.0) != (s2 < 0.0)) return;
+        w.q1 = w.k1 = static_cast<float>(4.0 * s2 * s2 / (sum * sum));
+        w.q2 = w.k2 = static_cast<float>(4.0 * s1 * s1 / (sum * sum));
+    };
+    switch (method) {
+        case 1: {
+            // SF = r|r|, r = (Q1 + Q2)/(K1 + K2): dSF/dKi = -2 SF/(K1 + K2), against the
+            // arithmetic mean's -SFi/Ki.
+            const double ksum = static_cast<double>(e1.c) + e2.c;
+            if (ksum == 0.0 || s1 == 0.0 || s2 == 0.0) break;
+            const double r = (static_cast<double>(e1.q) + e2.q) / ksum;
+            const double sf = r * std::fabs(r);
+            w.q1 = static_cast<float>(2.0 * std::fabs(r) / ksum * e1.q / s1);
+            w.q2 = static_cast<float>(2.0 * std::fabs(r) / ksum * e2.q / s2);
+            w.k1 = static_cast<float>(2.0 * sf / ksum * e1.c / s1);
+            w.k2 = static_cast<float>(2.0 * sf / ksum * e2.c / s2);
+            break;
+        }
+        case 2:
+            break;
+        case 3: {
+            if (s1 == 0.0 || s2 == 0.0) break;
+            const double gm = std::sqrt(std::fabs(s1 * s2)) * (s1 < 0.0 ? -1.0 : 1.0);
+            w.q1 = w.k1 = static_cast<float>(gm / s1);
+            w.q2 = w.k2 = static_cast<float>(gm / s2);
+            break;
+        }
+        case 4:
+            harmonic();
+            break;
+        default:
+            if (!(s2 < 0.0 || s2 > s1)) harmonic();
+            break;
+    }
+    return w;
+}
+
+// Friction of a segment whose cross sections lie far apart for its flow: where the distance
+// over which the flow's depth settles back to its normal depth after a disturbance (about
+// (1 - Fr^2) / |dSf/dy|) is short against the segment, the centred friction of the
+// four-point rows leaves a disturbance alternating from section to section undamped (a
+// steep stretch at the plan's spacing, a drawdown to a drop): depths zig-zag and the
+// iterations find roots far from the flow. The centring is kept while
+//   phi = DXE |dSf/dz| / (2 |1 - r Fr^2|)
+// (|dSf/dz| summed over the two ends, Fr^2 their mean, r the inertia reduction) is at most 2,
+// where the alternating disturbance shrinks at least threefold from section to section. Above
+// it the friction leans towards the section the flow's disturbances come from (the upstream
+// end where the segment is subcritical): the friction slope is (1 - 2 psi) Sf1 + 2 psi Sf (Sf
+// the method's mean, psi the mean's share, falling from 1/2 with phi), and the row's friction
+// derivatives are those of that slope. A supercritical segment (1 - Fr^2 < 0
+// with the inertia terms in full) has no solution the network's one condition at each end can
+// pick out: its inertia terms are reduced away, as the Froude-number reduction does at and
+// above its largest Froude number. Segments with flow against the reach or without
+// conveyance keep the rows' own terms.
+struct upwind_friction {
+    double c_full = 1.0;       // 1 - r Fr^2 of the segment with the plan's inertia reduction r
+    float sf = 0.0f;           // friction slope of the segment
+    float fr_red = 1.0f;       // inertia reduction of the segment
+    bool is_upwinded = false;  // the friction leans to one end
+    friction_weights w;        // multipliers of the friction derivatives (1: the centred rows)
+};
+constexpr double centred_friction_limit = 2.0;
+upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red) {
+    upwind_friction u;
+    u.sf = sf;
+    u.fr_red = fr_red;
+    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
+    double c_eff = 1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr);
+    u.c_full = c_eff;
+    if (c_eff < 0.0) {
+        u.fr_red = 0.0f;
+        c_eff = 1.0;
+    }
+    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
+    const double phi = dxe * dsf_dz / (2.0 * c_eff);
+    if (!(phi > centred_friction_limit)) return u;
+    u.is_upwinded = true;
+    // Share of the mean (the upstream end takes the rest): 1/2 at the limit, falling towards
+    // 1/(2 phi), at which the alternating disturbance dies within one section, as
+    // 1/(2 phi) + (1/2 - 1/(2 phi_0)) (phi_0/phi)^2.
+    const double lim = centred_friction_limit;
+    const double psi = 0.5 / phi + (0.5 - 0.5 / lim) * (lim / phi) * (lim / phi);
+    const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
+    const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
+    u.sf = static_cast<float>(a * e1.sf + m * sf);
+    u.w.q1 = static_cast<float>(2.0 * a + m * mw.q1);
+    u.w.k1 = static_cast<float>(2.0 * a + m * mw.k1);
+    u.w.q2 = static_cast<float>(m * mw.q2);
+    u.w.k2 = static_cast<float>(m * mw.k2);
+    return u;
+}
+
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
     const std::string where = reach > 0 ? "river " + rtrim(mod_cbnd::river_name(reach)) + ", reach " +
                                               rtrim(mod_cbnd::reach_name(reach)) + ", "
@@ -122,6 +230,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const bool is_fr_red = mod_un_con::is_use_froude_reduction;
     const float fr_ratio = mod_un_con::fr_ratio;
     const float tdt = 2.0f * dt;
+    const bool ds_in_2d = reach > 0 && reach_ds_in_2d(reach);
+    const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
 
     // The table points of the section `ahead` sections downstream, and the table record of the
     // section `record_ahead` downstream, are asked from memory while this segment's rows are written (the same stage
@@ -136,6 +246,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         cvar_prefetch(cc::z(node_first + k) + theta * cc::dz(node_first + k), ics_first + k);
 
     end_state e1, e2;
+    float prev_bed_slope = 0.0f;  // bed slope of the segment before
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, checked, g);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
@@ -174,11 +285,20 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         }
         const matrix_slope_values sl = matrix_slope(i + 1, e1.v, e2.v, dxe);
         const float dx2dt = 1.0f / (tdt * dxe);
+        const bool end_in_2d = (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d);
+        upwind_friction uf;
+        uf.sf = sf;
+        uf.fr_red = fr_red;
+        if (!end_in_2d) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red);
+        fr_red = uf.fr_red;
+        const float sf_used = uf.sf;
+        const bool upwinded = uf.is_upwinded;
+        const friction_weights& uw = uf.w;
 
-        float brack1 = (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
-        float brack2 = (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
-        float brackz1 = e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
-        float brackz2 = e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+        float brack1 = uw.q1 * (1.0f / e1.q - p1.dcf / p1.cf) * e1.sf + sl.svh1 / e1.q;
+        float brack2 = uw.q2 * (1.0f / e2.q - p2.dcf / p2.cf) * e2.sf + sl.svh2 / e2.q;
+        float brackz1 = uw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
+        float brackz2 = uw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
         if (checked) {
             if (e1.sf == 0.0f || std::isnan(brack1)) brack1 = 0.0f;
             if (e2.sf == 0.0f || std::isnan(brack2)) brack2 = 0.0f;
@@ -187,20 +307,67 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         }
         const float gaa = g * aa;
         const float dzs = e2.z - e1.z;
-        const float slope = sf + sl.svh;
+        const float slope = sf_used + sl.svh;
         const float qm1 = ((dxc * e1.phi + dxv * (1.0f - e1.phi)) * dx2dt - e1.beta * e1.v * tdxe) * fr_red +
                           theta * gaa * brack1;
         const float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
                           theta * gaa * brack2;
-        float zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * brackz1 + 0.5f * theta * g * e1.da * slope;
-        float zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * brackz2 + 0.5f * theta * g * e2.da * slope;
+        const auto stage_terms = [&](float bz1, float bz2, float& zm1, float& zm2) {
+            zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
+            zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
+        };
+        float zm1, zm2;
+        stage_terms(brackz1, brackz2, zm1, zm2);
+        // Where the two ends' friction slopes differ widely (a drawdown to a shallow end, a
+        // drop, a steep stretch), the arithmetic mean's friction derivative of the shallow end
+        // can outweigh the pressure term and turn the row's response to that end's stage
+        // around, while the mean the residual takes (harmonic, of the conveyances, ...) moves
+        // far less: the iterations then run away from the solution. There the stage terms take
+        // the derivatives of the residual's own mean. A segment at a reach end joined to a 2D
+        // area keeps the rows' own terms: the area holds that end to its stage, and the
+        // exchange with the area is built on that tie.
+        if (!upwinded && (zm1 >= 0.0f || zm2 <= 0.0f) && mod_tepo::sftype != 2 && !end_in_2d) {
+            const friction_weights fw = conveyance_weights(mod_tepo::sftype, e1, e2);
+            float bz1 = fw.k1 * e1.dc * e1.sf / e1.c + sl.svh1 * e1.da / e1.a;
+            float bz2 = fw.k2 * e2.dc * e2.sf / e2.c + sl.svh2 * e2.da / e2.a;
+            if (checked) {
+                if (std::isnan(bz1)) bz1 = 0.0f;
+                if (std::isnan(bz2)) bz2 = 0.0f;
+            }
+            stage_terms(bz1, bz2, zm1, zm2);
+        }
         if (checked) {
             if (e1.c == 0.0f) zm1 = 0.0f;
             if (e2.c == 0.0f) zm2 = 0.0f;
         }
-        skympt(r + 1, qm1, zm1, qm2, zm2);
-        cc::b(r + 1) = -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
-                   0.5f * fr_red * dq_f * (cc::dq(n) + cc::dq(n + 1)) / dt;
+        // The top of a steep stretch: the bed of this segment falls faster than the friction
+        // slope of the flow at the upstream section's critical depth (the critical slope), that
+        // of the segment above does not, and the flow leaves the section supercritical. The
+        // section is then a control, where the flow passes critical depth: its row holds it at
+        // its critical stage in place of the segment's momentum, which the supercritical flow
+        // below does not need to pass on. A stretch drowned from below (the section after it
+        // not supercritical) keeps its rows.
+        const float bed_fall = mod_data::cvar_xs_a(i).z_min - mod_data::cvar_xs_a(i + 1).z_min;
+        critical_stage_result zc;
+        bool to_critical = false;
+        if (!end_in_2d && i > ics_first && e1.q > 0.0f && e2.q > 0.0f && e2.fr > 1.0f && bed_fall > 0.0f) {
+            zc = critical_stage(i, qe(n));
+            if (zc.is_found) {
+                const cvar_values pc = cvar(0.0f, qe(n), zc.z, i);
+                const float kc = pc.cch + pc.cv;
+                const float s_crit = kc > 0.0f ? (qe(n) / kc) * (qe(n) / kc) : 0.0f;
+                to_critical = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
+            }
+        }
+        prev_bed_slope = bed_fall / dxe;
+        if (to_critical && zc.is_found) {
+            skympt(r + 1, -theta * zc.dz_dq, theta, 0.0f, 0.0f);
+            cc::b(r + 1) = zc.z - (cc::z(n) + theta * cc::dz(n));
+        } else {
+            skympt(r + 1, qm1, zm1, qm2, zm2);
+            cc::b(r + 1) = -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
+                           0.5f * fr_red * dq_f * (cc::dq(n) + cc::dq(n + 1)) / dt;
+        }
 
         e1 = e2;
     }
@@ -412,7 +579,10 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
         if (mod_ibc::nibc >= 1) intbc(lat, iteration, time);
-        if (mod_storage::nsa >= 1) storar(stores);
+        if (mod_storage::nsa >= 1) {
+            storar(stores);
+            latspw_storage_terms(lat);
+        }
     }
     usb457();
 }

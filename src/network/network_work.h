@@ -25,6 +25,10 @@
 //   min_err       whether the last solve will fall back to its minimum-error iteration: set at
 //                 the end of a solve's iterations, read by the 2D areas solved before the step
 //                 results, cleared by the fallback (network/min_error.h)
+//   conv          the rows' residuals of the last iteration and of the step's minimum-error
+//                 iteration (network/row_residuals.h), and the section where the present run of
+//                 unconverged steps began: set by the iterations and the step results, read by
+//                 the step-end update when a too large change stops the run
 //
 // The records reused between calls are kept as the calls leave them (a junction step starts
 // from the records of the one before); a run starts from fresh ones with its step state.
@@ -38,6 +42,7 @@
 #include "core/thread_waits.h"
 #include "hydraulics/hyd_records.h"
 #include "hydraulics/steady_records.h"
+#include "network/row_residuals.h"
 #include "state/xs_record.h"
 
 namespace wep {
@@ -127,6 +132,43 @@ struct lw_reach_inflow {
     float dq_store = 0.0f;   // its change with the storage area's stage (cfs/ft), scaled
 };
 
+// One tailwater section interval of a structure from a storage area into a reach whose ends
+// the matrix profile does not couple (the host's profile gives such a structure the storage
+// area's diagonal alone). The storage area's row takes the flow linearised in its own stage;
+// the segment's row takes it linearised in the segment's stages, and the storage area's part
+// through the right-hand side, with the storage area's correction that its own row gives
+// (the exact one when that row holds nothing else).
+struct uncoupled_interval {
+    int32_t i = 0;         // cross section at the start of the interval's reach segment
+    int32_t r = 0;         // the segment's row (its stage columns r and r + 2)
+    int32_t rs = 0;        // the storage area's row (its stage column)
+    float c_store = 0.0f;  // the flow's change per ft of the storage area's correction, theta in (cfs/ft)
+    float c_own = 0.0f;    // its change per ft of each of the segment's two stage corrections, theta in (cfs/ft)
+    float est = 0.0f;      // what the segment's right-hand side took for the storage area's part (cfs)
+};
+
+// What such a structure owes its tailwater reach: what the storage area's row gave a segment
+// in the step's accepted iteration beyond what the segment's row took (the storage area's part
+// where its correction differed from the one its row alone gave, the segment's own part) enters
+// the segment in the next step as a known lateral inflow, so that the reach gets all the storage
+// area lost.
+struct reach_owed {
+    std::vector<uncoupled_interval> lin;  // the intervals of the last assembly
+    // When the storage area's row and column hold nothing off the diagonal but this structure's
+    // terms, the storage area's stage is eliminated into the segments' rows: they take its
+    // dependence on the segments' stages too (where the profile holds the elements), and after
+    // the solve the storage area's correction is the one its whole row gives.
+    bool is_alone = false;           // the last assembly eliminated the storage area's stage
+    float d_store = 0.0f;            // the storage area's diagonal in that assembly
+    std::vector<std::pair<int32_t, float>> v;  // the storage area's outflow per ft of each
+                                     // segment stage column's correction, theta in (column, cfs/ft)
+    std::vector<float> best;         // per interval: the flow owed after the step's best iteration (cfs)
+    std::vector<int32_t> best_ics;   // per interval: the cross section of its segment
+    bool is_best_set = false;        // best was kept in the current step
+    std::vector<int32_t> ics;        // the cross section of each owed volume's segment
+    std::vector<double> vol;         // the volumes owed, entering over the step now computed (ft3)
+};
+
 // The rows of the lateral structures, per structure (structure k: element k - 1); sized at
 // the first assembly of a structure's rows, reused every assembly. What the best iteration's
 // rows carried holds the structure's evaluation, so its record (best_rows) is defined with the
@@ -145,11 +187,22 @@ struct lateral_rows_work {
     std::vector<best_rows> best_a;                 // those of the step's best iteration
     std::vector<lw_reach_inflow> reach_inflow;     // the intervals of the structure in hand
                                                    // from a storage area into a reach
+    std::vector<reach_owed> owed_a;                // what structures from a storage area owe
+                                                   // their tailwater reaches (sized as lin_a)
 };
 
 // The minimum-error fallback of the last solve.
 struct min_error_work {
-    bool is_fallback_due = false;  // the last solve will fall back to its minimum-error iteration
+    bool is_fallback_due = false;    // the last solve will fall back to its minimum-error iteration
+    bool is_fallback_taken = false;  // the step took its minimum-error iteration (until the next solve)
+};
+
+// What the convergence test of a step's iterations keeps.
+struct convergence_work {
+    residual_max pass;           // the rows' residuals of the iteration just assembled
+    residual_max best;           // those of the step's minimum-error iteration
+    int32_t first_unconverged_node = 0;  // section of the largest error of the first step of the
+                                         // present run of unconverged steps (0: the last step converged)
 };
 
 struct network_work {
@@ -159,6 +212,7 @@ struct network_work {
     reach_end_work reach_ends;  // the reach ends at the last step ends (update_unknowns)
     lateral_rows_work lateral;  // the lateral structures' rows (build_matrix, copy_best, the 2D areas)
     min_error_work min_err;     // the minimum-error fallback (solve, use_change_at_min_err, the 2D areas)
+    convergence_work conv;      // the rows' residuals and the start of unconverged steps (solve, step results)
 };
 
 }  // namespace wep

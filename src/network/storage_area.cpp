@@ -158,6 +158,18 @@ float savol(int32_t s, float z, float& area) {
     return z > z0sa(s) ? surfa(s) * (z - z0sa(s)) : 0.0f;
 }
 
+float store_water(int32_t s) {
+    if (s < 1 || s > mod_storage::nsa || s > mod_data::store_a.ubound()) return 0.0f;
+    const store& st = mod_data::store_a(s);
+    if (st.is_q2d) return 0.0f;
+    // The stage stays at or above the lowest elevation (the step end holds it there), so the
+    // water below it is none the storage area can give.
+    const float z = mod_storage::zsa(s);
+    if (mod_storage::surfa(s) > 0.0f) return mod_storage::surfa(s) * std::max(z - st.el_min, 0.0f);
+    float area = 0.0f;
+    return std::max(savol(s, z, area) - savol(s, st.el_min, area), 0.0f);
+}
+
 void store_unconnected(storage_work& w, int32_t s) {
     store& st = mod_data::store_a(s);
     store_vol_area(st);

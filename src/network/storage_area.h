@@ -5,6 +5,8 @@
 //   store_volume_start(w, s) the start-of-step volume of storage area s (the array sized for
 //                            the network's storage areas, undefined until first set)
 //   savol(s, z, area)        volume (ft3) at water surface z and surface area (ft2), from mod_storage
+//   store_water(s)           volume (ft3) storage area s holds above its lowest elevation at the
+//                            start of the step: all a structure can draw from it over the step
 //   store_zero()             clears the inflow/outflow totals (and slot flows) of the result records
 //   store_vol_area(st)       volume (acre-ft) and area (acres) of a store record at its wsel
 //   store_gw_q(st, z, link)  groundwater exchange of a storage area (cfs, + into the ground)
@@ -44,6 +46,7 @@ void storar(storage_work& w);
 void store_unconnected(storage_work& w, int32_t s);
 float& store_volume_start(storage_work& w, int32_t s);
 float savol(int32_t s, float z, float& area);
+float store_water(int32_t s);
 void store_zero();
 
 void store_vol_area(store& st);

@@ -154,6 +154,7 @@ iw_un_env network_env(int32_t iteration) {
         const rc_flow f = rchy_q1d(ibc, iteration, hw, tw);
         return opening_flow{f.q, f.dq_dzh, f.dq_dzt};
     };
+    env.store_water = store_water;
     return env;
 }
 

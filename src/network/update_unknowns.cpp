@@ -50,8 +50,9 @@ std::string pad16(const std::string& s) {
     return t;
 }
 
-// The run ends: the largest stage change of the step is beyond the abort limit.
-void abort_step() {
+// The run ends: the largest stage change of the step is beyond the abort limit. The message
+// names the section at `at`.
+void abort_step(int32_t at) {
     std::string hms;
     hours_to_ch_h_m_s(c_job_cont.hour, hms);
     const std::string when = ccdate.substr(0, std::min<std::size_t>(ccdate.size(), 9)) + "   " + hms;
@@ -67,8 +68,8 @@ void abort_step() {
     l(8) = "FONT= NORMAL";
     mod_writ::mwr_l_all(8);
     std::string river, reach, rs;
-    if (mod_ccomp::nz_max >= 1 && mod_ccomp::nz_max <= mod_tepo::ics2node.ubound()) {
-        const int32_t ns = mod_tepo::ics2node(mod_ccomp::nz_max);
+    if (at >= 1 && at <= mod_tepo::ics2node.ubound()) {
+        const int32_t ns = mod_tepo::ics2node(at);
         if (ns >= 1 && ns <= mod_data::node_a.ubound()) {
             const node& nd = mod_data::node_a(ns);
             river = nd.river_name;
@@ -128,7 +129,7 @@ std::string storage_warning(float stage, const std::string& name, const std::str
 
 }  // namespace
 
-void update_unknowns(reach_end_work& ends, storage_work& stores) {
+void update_unknowns(reach_end_work& ends, storage_work& stores, int32_t first_node) {
     namespace cc = mod_ccomp;
     const bool was_unstable = mod_misc::is_unstable;
 
@@ -157,7 +158,8 @@ void update_unknowns(reach_end_work& ends, storage_work& stores) {
                (!mod_un_con::is_time_slicing || mod_un_con::is_time_slice_final) &&
                (!mod_redo::is_redo_in_progress || mod_redo::is_redo_final || is_kept_pass)) {
         cc::nz_max = nz_test;
-        abort_step();
+        // the instability grew first where the unconverged steps before this one began
+        abort_step(first_node >= 1 ? first_node : nz_test);
     }
 
     // 4. Previous-step copies.

@@ -1,10 +1,12 @@
 // Step-end update of the 1D network unknowns and the best-pass copy.
 //
-//   update_unknowns(ends, stores)    applies the accepted changes dz, dq, dzsa: previous-step
-//                           copies, invert floor, reach ends (into ends), extremes with their
-//                           times, storage-area stages, volumes (the start volumes of the next
-//                           step into stores) and flows with their warnings, cumulative
-//                           volumes, abort on a too large stage change
+//   update_unknowns(ends, stores, first_node)  applies the accepted changes dz, dq, dzsa:
+//                           previous-step copies, invert floor, reach ends (into ends), extremes
+//                           with their times, storage-area stages, volumes (the start volumes of
+//                           the next step into stores) and flows with their warnings, cumulative
+//                           volumes, abort on a too large stage change (its message names
+//                           first_node, the section where the unconverged steps before it began,
+//                           or, when 0, the section of the step's largest change)
 //   copy_best(lat)          the current pass becomes the best one (result records, Modified
 //                           Puls sections, what the lateral structures' rows in lat carried)
 //   update_dq_error(dt_h)   volume error of every reach segment over the step (volume check)
@@ -27,7 +29,7 @@
 
 namespace wep {
 
-void update_unknowns(reach_end_work& ends, storage_work& stores);
+void update_unknowns(reach_end_work& ends, storage_work& stores, int32_t first_node = 0);
 void copy_best(lateral_rows_work& lat);
 void update_dq_error(float dt_h);
 

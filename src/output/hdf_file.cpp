@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/output_sink.h"
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "input/plan_hdf_reader.h"
@@ -42,20 +43,12 @@ namespace {
 
 namespace ho = mod_hdf_output;
 
-// The seven-line reports of the opening: lines to standard output, the red failure
-// ending, stop.
-[[noreturn]] void report(const std::vector<std::string>& lines) {
-    for (std::size_t k = 0; k < lines.size(); ++k) mod_wrt_hdf::line(static_cast<int>(k + 1)) = lines[k];
-    mod_wrt_hdf::mwr_l_all(static_cast<int32_t>(lines.size()));
-    wepappfinished(false, std::string(64, ' '));
-    throw RunStop(1, rtrim(lines[0]));
-}
-
 std::string result_name() { return rtrim(file_set::names.hdf_filename); }
 
 // The lines of a text longer than a line of the buffer, in pieces of the line's width.
 // A piece ends at its last blank when it has one in its second half.
-void add_lines(std::vector<std::string>& lines, const std::string& text) {
+std::vector<std::string> wrapped(const std::string& text) {
+    std::vector<std::string> lines;
     const std::string t = blank_controls(text);
     const std::size_t w = mod_wrt_hdf::line_len;
     for (std::size_t at = 0; at < t.size();) {
@@ -67,27 +60,42 @@ void add_lines(std::vector<std::string>& lines, const std::string& text) {
         lines.push_back(rtrim(t.substr(at, n)));
         at += n;
     }
+    return lines;
 }
 
-// "detail" (the file and why it cannot serve, when known) follows the report's own lines.
-[[noreturn]] void open_failed(const std::string& detail = "") {
-    std::vector<std::string> lines{"HDF_ERROR trying to open HDF output file: ", cut(result_name(), 100), "",
-                                   "*** The file must be closed if it is being used by another application *** ", "",
-                                   "Check the properties/attributes/permissions of the file",
-                                   "Or try closing and reopening WEP"};
-    add_lines(lines, detail);
-    report(lines);
+// The reports of the opening: `lead` (what is wrong and what to do, when known) first, in
+// lines of the buffer's width, then the report's own lines through the message buffer, the
+// red failure ending, stop.
+[[noreturn]] void report(const std::string& lead, const std::vector<std::string>& lines) {
+    for (const std::string& l : wrapped(lead)) host_line(l);
+    for (std::size_t k = 0; k < lines.size(); ++k) mod_wrt_hdf::line(static_cast<int>(k + 1)) = lines[k];
+    mod_wrt_hdf::mwr_l_all(static_cast<int32_t>(lines.size()));
+    wepappfinished(false, std::string(64, ' '));
+    throw RunStop(1, rtrim(lead.empty() ? lines[0] : lead));
 }
-// The report of a failed HDF5 operation in `routine`, with the detail.
-[[noreturn]] void access_failed(const std::string& routine, const std::string& detail) {
-    std::vector<std::string> lines{"HDF_ERROR trying to use HDF output file", "Subroutine " + routine};
-    add_lines(lines, detail);
-    report(lines);
+
+[[noreturn]] void open_failed(const std::string& lead = "") {
+    report(lead, {"HDF_ERROR trying to open HDF output file: ", cut(result_name(), 100), "",
+                  "*** The file must be closed if it is being used by another application *** ", "",
+                  "Check the properties/attributes/permissions of the file", "Or try closing and reopening WEP"});
+}
+// The report of a failed HDF5 operation in `routine`.
+[[noreturn]] void access_failed(const std::string& routine, const std::string& lead) {
+    report(lead, {"HDF_ERROR trying to use HDF output file", "Subroutine " + routine});
 }
 [[noreturn]] void use_failed() {
-    report({"HDF_ERROR trying to use HDF output file: ", cut(result_name(), 100), "",
-            "*** The output must not already exist *** ", "", "Delete the unsteady output folder",
-            "Or try re-running WEP"});
+    report("", {"HDF_ERROR trying to use HDF output file: ", cut(result_name(), 100), "",
+                "*** The output must not already exist *** ", "", "Delete the unsteady output folder",
+                "Or try re-running WEP"});
+}
+
+// The first line of a report on a plan HDF5 file that cannot be opened: the file, the
+// reason and, for a file that is not there, what to do.
+std::string unopenable_lead(const char* which, const std::string& path, const std::string& why) {
+    std::string lead = std::string("The ") + which + " " + path + " cannot be opened: " + why + ".";
+    if (why == std::strerror(ENOENT))
+        lead += " Write the plan's input files again, or copy all of them, into the folder of the run.";
+    return lead;
 }
 
 // Why a file cannot be opened for reading and writing ("" when it can), in the system's
@@ -154,20 +162,22 @@ void hdf_check_before_open() {
         // The result file is made anew; the plan comes from the project's own file.
         const std::string plan = rtrim(file_set::names.hdf_in_filename);
         const std::string why = hdf_unopenable_reason(plan);
-        if (!why.empty()) access_failed("READ_UN_HDF", plan + ": " + why);
+        if (!why.empty()) access_failed("READ_UN_HDF", unopenable_lead("project HDF5 file", plan, why));
         return;
     }
     // The plan file is the result file: it must open, and hold no results yet.
     const std::string name = result_name();
     const std::string why = hdf_unopenable_reason(name);
-    if (!why.empty()) open_failed(name + ": " + why);
+    if (!why.empty()) open_failed(unopenable_lead("plan HDF5 file", name, why));
     if (!open_library()) open_failed();
     const hid_t f = H5Fopen(name.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (f < 0) open_failed(name + ": the HDF5 library cannot open it");
+    if (f < 0) open_failed(unopenable_lead("plan HDF5 file", name, "the HDF5 library cannot open it"));
     const EarlierResults earlier = earlier_results(f);
     H5Fclose(f);
+    // A run writes its results into the plan file, so a second run on it is refused.
     if (!earlier.what.empty())
-        access_failed(earlier.routine, name + ": the results of an earlier run are in it (" + earlier.what + ")");
+        access_failed(earlier.routine, "The plan HDF5 file " + name + " already holds the results of an earlier run (" +
+                                           earlier.what + "). Run the engine on a fresh copy of the plan's input files.");
 }
 
 namespace {

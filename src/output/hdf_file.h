@@ -4,8 +4,9 @@
 //   hdf_check_before_open()         before the run's files are opened: the plan file (the
 //                                   result file, or the project's file in the one-character
 //                                   form) can be opened and the result file holds no results
-//                                   of an earlier run; reads only, and stops the run with the
-//                                   report the opening would give, the file and the reason
+//                                   of an earlier run; reads only, and stops the run with a
+//                                   first line naming the file, the reason and what to do,
+//                                   then the report the opening would give
 //   hdf_call_open_file(version)     opens or creates the file and "Results" with the run
 //                                   type's groups; "Solution" = "<type> failed to run";
 //                                   runs other than unsteady are laid out at once

@@ -26,6 +26,7 @@
 #include "state/run_options.h"
 #include "state/scratch.h"
 #include "state/shared_blocks.h"
+#include "state/xs_tables.h"
 #include "core/state_reset.h"
 
 namespace wep {
@@ -185,8 +186,14 @@ void hdf_call_output(bool is_last, const hdf_block_writers& writers) {
     if (is_last) {
         const bool monthly = hdf_c.num_ob >= 1 && ho::ob_a(1).window[0].interval > 600.0;
         for (int32_t b = 1; b <= hdf_c.num_ob; ++b) {
-            ho::ob_a(b).is_last = true;
-            if (monthly) ho::ob_a(b).is_write = true;
+            ob& o = ho::ob_a(b);
+            o.is_last = true;
+            if (monthly) o.is_write = true;
+            // A run that went unstable before a block's first row (in its warm-up) writes the
+            // state it ended in as that row, at the time it ended: the block's time series
+            // would otherwise hold only the unwritten row they are made with, all zeros.
+            if (mod_misc::is_unstable && o.row == 0 && o.is_time_series && (o.is_unsteady || o.is_q2d))
+                o.is_write = true;
         }
     }
     if (hdf_c.is_sed_ly) {

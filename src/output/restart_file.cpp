@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -220,7 +221,7 @@ void write_breach(BinaryWriter& w, const breach_i& b, const uint8_t* result_imag
 }  // namespace
 
 std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, bool is_scratch,
-                                   const restart_2d_writer& write_2d) {
+                                   const restart_2d_writer& write_2d, const restart_blocks_writer& write_blocks) {
     BinaryWriter w;
     // Section A
     w.text(rtrim(mod_global::program_version_name), restart_version_text_len);
@@ -285,13 +286,53 @@ std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, boo
         if (!write_2d) mod_writ::error_stop({"Restart file: no writer of the 2D flow areas' state is installed"});
         write_2d(w);
     }
+    // The blocks: the sections' lateral flows of the last step (the first result row shows
+    // them), then those of the layers above.
+    restart_write_block(w, restart_block_lateral_flows, [ncs](BinaryWriter& b) {
+        const Array1<float>& q = mod_un_data::q_lat_ics_best_a;
+        b.i4(ncs);
+        for (int32_t i = 1; i <= ncs; ++i) b.r4(q.allocated() && i >= q.lbound() && i <= q.ubound() ? q(i) : 0.0f);
+    });
+    restart_write_block(w, restart_block_lateral_cells, [](BinaryWriter& b) {
+        using namespace mod_qvx_best;
+        const int32_t n = std::clamp<int32_t>(num_l_weir_qvx, 0, static_cast<int32_t>(list_len(l_weir_qvx_best_a)));
+        b.i4(n);
+        for (int32_t k = 1; k <= n; ++k)
+            for (const Dyn1<float>* l : {&l_weir_qvx_best_a(k).dyn9_a, &l_weir_qvx_best_a(k).dyn10_a}) {
+                b.i4(static_cast<int32_t>(list_len(*l)));
+                write_list(b, *l, list_len(*l));
+            }
+    });
+    restart_write_block(w, restart_block_lateral_openings, [](BinaryWriter& b) {
+        using namespace mod_qvx_best;
+        const int32_t n = std::clamp<int32_t>(num_l_weir_qvx, 0, static_cast<int32_t>(list_len(l_weir_qvx_best_a)));
+        b.i4(n);
+        for (int32_t k = 1; k <= n; ++k) {
+            const l_weir_qvx& r = l_weir_qvx_best_a(k);
+            for (int32_t g = 1; g <= 20; ++g)
+                for (int32_t i = 1; i <= 6; ++i) b.r4(r.gate(i, g));
+            for (int32_t j = 1; j <= 10; ++j)
+                for (int32_t i = 1; i <= 3; ++i) b.r4(r.culvert(i, j));
+        }
+    });
+    if (write_blocks) write_blocks(w);
     return w.buffer();
 }
 
+void restart_write_block(BinaryWriter& w, std::string_view name, const std::function<void(BinaryWriter&)>& body) {
+    BinaryWriter b;
+    body(b);
+    if (b.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        mod_writ::error_stop({"Restart file: the block " + rtrim(std::string(name)) + " is too large to be written"});
+    w.text(name, restart_block_name_bytes);
+    w.i4(static_cast<int32_t>(b.size()));
+    w.bytes(b.buffer());
+}
+
 void restart_write(const std::string& name, int32_t year, int32_t month, int32_t day, bool is_scratch,
-                   const restart_2d_writer& write_2d) {
+                   const restart_2d_writer& write_2d, const restart_blocks_writer& write_blocks) {
     const std::string path = rtrim(name);
-    const std::vector<uint8_t> image = restart_image(year, month, day, is_scratch, write_2d);
+    const std::vector<uint8_t> image = restart_image(year, month, day, is_scratch, write_2d, write_blocks);
     // Write to a new temporary file beside the target (a name no other file has) and
     // rename it over the target only once every byte is on disk.
     std::string tmp = path + ".XXXXXX";

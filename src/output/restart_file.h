@@ -28,6 +28,11 @@
 //      surfaces, L4 shallow water, R8 x faces normal velocities, per linked reach 8 x R4,
 //      per lateral structure giving the area a stage I4 segments, R8 x segments volume in
 //      flight (coupling/q2d_restart.h)
+//   then named blocks (below): what the last step computed that the sections do not hold,
+//      so that a run continued from the file starts from the uninterrupted run's state and
+//      shows its result row: the sections' lateral flows, the lateral structures' 2D cell
+//      water surfaces and their gate and culvert groups' values (always), the finite-volume
+//      network's cells and faces, the 2D areas' step results (the run's writer)
 //
 // Module data read: mod_data (size, job_c_sav, is_q2d, l_weir_i_a, i_weir_i_a),
 // mod_ccomp (t, z_d_a, q, ch_rmile, hyname), mod_storage, mod_qvx_best (best tables),
@@ -39,6 +44,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/binary_stream.h"
 
@@ -62,13 +68,42 @@ inline constexpr std::size_t restart_breach_result_offset = 600; // within the r
 
 // Writer of section F.
 using restart_2d_writer = std::function<void(BinaryWriter&)>;
+// Writer of the blocks that follow the lateral-flow block (the states held above this layer).
+using restart_blocks_writer = std::function<void(BinaryWriter&)>;
 
 void restart_write(const std::string& name, int32_t year, int32_t month, int32_t day, bool is_scratch,
-                   const restart_2d_writer& write_2d = {});
+                   const restart_2d_writer& write_2d = {}, const restart_blocks_writer& write_blocks = {});
 
 // Builds the whole file image (used by restart_write and by the tests).
 std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, bool is_scratch,
-                                   const restart_2d_writer& write_2d = {});
+                                   const restart_2d_writer& write_2d = {}, const restart_blocks_writer& write_blocks = {});
+
+// Blocks after the last section. A block is C8 its name, I4 the length of its body in bytes,
+// then the body; a reader that stops at the end of the last section never meets them, and a
+// reader of the blocks passes over one that does not concern its plan by the length.
+inline constexpr std::size_t restart_block_name_bytes = 8;
+inline constexpr std::size_t restart_block_head_bytes = restart_block_name_bytes + 4;
+// The lateral flow of every cross section in the last step: I4 ncs, R4 x ncs (ft^3/s).
+inline constexpr const char* restart_block_lateral_flows = "XSLATQ  ";
+// The water surfaces of the 2D cells on each side of every lateral structure as its result
+// record holds them (its last evaluation's; the two lists section B does not hold): I4
+// records, then per record I4 n, R4 x n headwater cells, I4 m, R4 x m tailwater cells (ft).
+inline constexpr const char* restart_block_lateral_cells = "LWCELLS ";
+// The gate groups' and culvert groups' values of every lateral structure's result record (its
+// last evaluation's: flow, opening, area, submergence and stages of each gate group, flow and
+// stages of each culvert group; the part of the record the sections do not hold): I4 records,
+// then per record R4 x 6 x 20 gate values (six per group), R4 x 3 x 10 culvert values.
+inline constexpr const char* restart_block_lateral_openings = "LWOPENS ";
+inline constexpr std::size_t restart_lateral_openings_values = 6 * 20 + 3 * 10;
+// The finite-volume network's region: I4 cells, I4 faces, I4 sides, R8 x cells water surfaces,
+// R8 x faces face velocities, R8 x (faces + sides) face flows (coupling/q1d_restart.h).
+inline constexpr const char* restart_block_fv_network = "FV1DSTAT";
+// Per 2D area, the results of its last step that its state does not give back
+// (coupling/q2d_restart.h).
+inline constexpr const char* restart_block_2d_step = "Q2DSTEP ";
+
+// Writes the block `name` with the body `body` writes.
+void restart_write_block(BinaryWriter& w, std::string_view name, const std::function<void(BinaryWriter&)>& body);
 
 void write_ibc_qvx(BinaryWriter& w);
 void write_con_update_for_ic(BinaryWriter& w);

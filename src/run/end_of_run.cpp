@@ -19,6 +19,7 @@
 #include "state/reach_records.h"
 #include "state/shared_blocks.h"
 #include "state/topology.h"
+#include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
 #include "structures/lateral_steady_node.h"
 #include "structures/lateral_unsteady.h"
@@ -223,6 +224,24 @@ void write_out(const std::string& line) {
     if (unit != 0) units::write_line(unit, line);
 }
 
+// A run whose volume accounting error ends above 1 % of the water it accounted for (its
+// percent error) says so in a warning of its own: the water the equations lost or made is then
+// a result of its own, however the steps converged. A percent error that is not a number is
+// beyond any bound.
+void volume_error_warning() {
+    const double pct = mod_un_data::vol_acc_err_per_d;
+    if (pct <= volume_error_warning_percent) return;
+    mod_misc::is_write_warning_msg = true;
+    std::vector<std::string> lines{"*****  Warning!  The volume accounting error is " + trim(fmt::F(pct, 12, 2)) +
+                                   " percent, above " + trim(fmt::F(volume_error_warning_percent, 6, 1)) +
+                                   " percent  *****"};
+    if (mod_misc::is_unstable) lines.emplace_back(note_line);
+    lines.emplace_back("");
+    block({"FONT= RED"});
+    block(lines);
+    block({"FONT= NORMAL"});
+}
+
 }  // namespace
 
 void write_q2d_volume_table(const std::vector<q2d_volume_row>& rows) {
@@ -348,6 +367,7 @@ void unsteady_flow_end(const q2d_run* areas) {
     end_of_run_warnings();
     lateral_structure_warnings();
     final_volume_accounting(areas);
+    volume_error_warning();
     if (mod_data::is_q2d) write_q2d_volume_table(q2d_volume_rows(areas));
 }
 

@@ -3,13 +3,15 @@
 //   unsteady_flow_end(areas)   the extrapolation warnings (cross-section tables, interior-
 //                          boundary rating curves, storage-area curves, inline-structure
 //                          outlet and gate curves), the lateral-structure warnings, the
-//                          final volume accounting, then the 2D volume table of the
-//                          run's 2D areas (nullptr: none)
+//                          final volume accounting, a warning when its percent error ends
+//                          above volume_error_warning_percent, then the 2D volume table of
+//                          the run's 2D areas (nullptr: none)
 //   end_of_run_warnings()  the warnings of the cross-section tables, interior-boundary
 //                          and storage-area curves and inline structures alone
 //   write_q2d_volume_table(rows)   the volume table of the 2D flow areas (text output file)
 //
-// Sets mod_misc::is_write_warning_msg (a cross-section table was extrapolated) and
+// Sets mod_misc::is_write_warning_msg (a cross-section table was extrapolated, or the volume
+// accounting error is above its bound) and
 // mod_misc::is_write_error_msg (a rating curve or storage-area curve was extrapolated).
 // Must run once per run: the volume accounting changes its totals.
 //
@@ -30,6 +32,10 @@
 #include "coupling/q2d_run.h"
 
 namespace wep {
+
+// The volume accounting error (percent of the water accounted for) above which the run
+// warns at its end.
+inline constexpr double volume_error_warning_percent = 1.0;
 
 // One 2D flow area's volumes in cubic feet (name, starting and ending volume, inflow
 // and outflow with those of the 1D model).

@@ -9,17 +9,21 @@
 #include "core/text.h"
 #include "coupling/lw_jobinit.h"
 #include "coupling/q2d_run.h"
+#include "network/boundary_series.h"
 #include "network/skytoyale.h"
 #include "run/node_setup.h"
 #include "run/run_ops.h"
+#include "run/table_geometry_check.h"
 #include "state/mod_sed.h"
 #include "sediment/sed_binary_file.h"
+#include "sediment/sed_results.h"
 #include "sediment/sed_startup.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
+#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/profile_results.h"
@@ -197,6 +201,7 @@ void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     c_job_setup();  // inlet-control coefficients and checks of the culvert crossings
 
     prepare_cross_sections(job);
+    check_tables_against_geometry();
 
     // Reach ends: profile-1 upstream flows and the storage-area connections of the ends.
     const long nr = mod_data::reach.size();
@@ -215,6 +220,9 @@ void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     // the binary sediment file's header when that file is open.
     jobinit_sed_qw(mod_sed::sed_con);
     if (job.is_sed) ops.jobinit_later(17);
+    // The sediment start is the run's start (a start at 2400 is 0000 of the next day). A
+    // quasi-unsteady run keeps the start its first flow profile names.
+    if (job.is_sed && mod_sed::is_unsteady_sed) sed_start_from_window(mod_sed::sed_con);
     jobinit_hydro();
     if (job.is_sed) {
         // Sediment start-up, with its own work records of a section and its properties.
@@ -232,7 +240,16 @@ void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     if (areas) q2d_run_jobinit_wsel(*areas);
     if (mod_data::q_node_a.size() > 0 && mod_data::q_node_a(1, 1) == 0 && nr >= 1)
         mod_data::q_node_a(1, 1) = mod_data::reach(1).node_first;
-    if (areas) q2d_run_jobinit_bc(*areas);
+    if (areas) {
+        q2d_run_jobinit_bc(*areas);
+        // the hydrographs of the 2D boundary lines, read with the areas' conditions, that
+        // stop short of the window (the others were told at the unsteady set-up)
+        const std::vector<std::string> w = series_short_of_window_warnings(mod_time::d_time_stop, true);
+        if (!w.empty()) {
+            mod_misc::is_write_warning_msg = true;
+            mod_writ::send_in_blocks(w);
+        }
+    }
     ops.jobinit_hdf(job);
     jobinit_store_check();
 

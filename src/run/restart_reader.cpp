@@ -6,6 +6,9 @@
 
 #include "core/io_error.h"
 #include "core/text.h"
+#include "core/state_reset.h"
+#include "coupling/q1d_region.h"
+#include "coupling/q1d_restart.h"
 #include "coupling/q2d_restart.h"
 #include "output/connection_report.h"
 #include "network/network_matrix.h"
@@ -178,7 +181,129 @@ void dry_marks_from_stages(int32_t k_xs) {
     }
 }
 
+// The sections' lateral flows of the last step read from the file: the unsteady set-up,
+// which runs after the reader, sizes and clears the per-section lists; they are put in again
+// then (rdintc_first_row_values).
+std::vector<float> lateral_flows_read;
+WEP_KEEP_INITIAL(lateral_flows_read);
+
+// The lateral flows read into the per-section lists (the current, the accepted and the
+// previous step's: the step that wrote the file ended with them in all three).
+void put_lateral_flows() {
+    for (Array1<float>* a : {&mod_un_data::q_lat_ics_best_a, &mod_un_data::q_lat_ics_a, &mod_un_data::q_lat_ics_prev_a})
+        for (std::size_t i = 0; i < lateral_flows_read.size() && a->allocated(); ++i)
+            if (static_cast<long>(i) + 1 >= a->lbound() && static_cast<long>(i) + 1 <= a->ubound())
+                (*a)(static_cast<long>(i) + 1) = lateral_flows_read[i];
+}
+
+// A block whose name, length or counts do not fit this model.
+[[noreturn]] void block_error(const BinaryReader& r, const std::string& block, const std::string& item, long value,
+                              long room) {
+    error_heading(true);
+    mod_writ::error_stop({"", "The restart file " + r.name() + " does not fit this model:",
+                          "block " + rtrim(block) + ", " + item + " = " + std::to_string(value) + " (room for " +
+                              std::to_string(room) + ")",
+                          "Please recreate the Restart file with the current data", "Program execution halted"});
+}
+
+void read_lateral_flows(BinaryReader& r, std::size_t end) {
+    const int32_t n = r.i4();
+    const long room = std::min<long>(mod_cxs::ncs, static_cast<long>((end - r.offset()) / 4));
+    if (n < 0 || n > room || r.offset() + 4 * static_cast<std::size_t>(n) != end)
+        block_error(r, restart_block_lateral_flows, "cross sections", n, room);
+    lateral_flows_read.assign(static_cast<std::size_t>(n), 0.0f);
+    for (float& q : lateral_flows_read) q = r.r4();
+    // the model holds them from now on, before the set-up sizes the lists for the run
+    if (mod_un_data::q_lat_ics_best_a.size() < n) mod_un_data::mod_q_lat_ics_a_alloc(mod_cxs::ncs);
+    put_lateral_flows();
+}
+
+// The 2D cells' water surfaces of the lateral structures' result records, into the best and
+// the current record (the reading of the 2D areas took them from the cells read before).
+void read_lateral_cells(BinaryReader& r) {
+    using namespace mod_qvx_best;
+    const int32_t n = r.i4();
+    const long recs = std::min(room(l_weir_qvx_best_a), room(l_weir_qvx_a));
+    if (n < 0 || n > recs) block_error(r, restart_block_lateral_cells, "lateral structure results", n, recs);
+    for (int32_t k = 1; k <= n; ++k)
+        for (int side = 0; side < 2; ++side) {
+            Dyn1<float>& best = side == 0 ? l_weir_qvx_best_a(k).dyn9_a : l_weir_qvx_best_a(k).dyn10_a;
+            Dyn1<float>& now = side == 0 ? l_weir_qvx_a(k).dyn9_a : l_weir_qvx_a(k).dyn10_a;
+            const int32_t m = r.i4();
+            const long fit = std::min(room(best), room(now));
+            if (m < 0 || m > fit)
+                block_error(r, restart_block_lateral_cells,
+                            std::string(side == 0 ? "headwater" : "tailwater") + " cells of lateral structure result " +
+                                std::to_string(k),
+                            m, fit);
+            read_list(r, best, m);
+            for (long i = 0; i < m; ++i) now(now.lbound() + i) = best(best.lbound() + i);
+        }
+}
+
+// The gate and culvert groups' values of the lateral structures' result records, into the best
+// and the current record.
+void read_lateral_openings(BinaryReader& r, std::size_t end) {
+    using namespace mod_qvx_best;
+    const int32_t n = r.i4();
+    const long recs = std::min(room(l_weir_qvx_best_a), room(l_weir_qvx_a));
+    if (n < 0 || n > recs) block_error(r, restart_block_lateral_openings, "lateral structure results", n, recs);
+    // (the body: the count, then the values of n records)
+    const std::size_t body = 4 + 4 * restart_lateral_openings_values * static_cast<std::size_t>(n);
+    if (r.offset() + body - 4 != end)
+        block_error(r, restart_block_lateral_openings, "length", static_cast<long>(end + 4 - r.offset()),
+                    static_cast<long>(body));
+    for (int32_t k = 1; k <= n; ++k) {
+        l_weir_qvx& best = l_weir_qvx_best_a(k);
+        for (int32_t g = 1; g <= 20; ++g)
+            for (int32_t i = 1; i <= 6; ++i) best.gate(i, g) = r.r4();
+        for (int32_t j = 1; j <= 10; ++j)
+            for (int32_t i = 1; i <= 3; ++i) best.culvert(i, j) = r.r4();
+        l_weir_qvx_a(k).gate = best.gate;
+        l_weir_qvx_a(k).culvert = best.culvert;
+    }
+}
+
+// The blocks after the last section, to the end of the file. A block of a kind this plan does
+// not have (a finite-volume network, 2D areas) is passed over by its length; bytes that are not
+// a block of a known name belong to a model of another shape.
+void read_blocks(BinaryReader& r, q2d_run* areas) {
+    while (!r.at_end()) {
+        if (r.remaining() < restart_block_head_bytes)
+            count_error(r, "F", "bytes after the last section", static_cast<long>(r.remaining()), 0);
+        const long left = static_cast<long>(r.remaining());
+        const std::string name = r.text(restart_block_name_bytes);
+        const bool is_known = name == restart_block_lateral_flows || name == restart_block_lateral_cells ||
+                              name == restart_block_lateral_openings || name == restart_block_fv_network ||
+                              name == restart_block_2d_step;
+        if (!is_known) count_error(r, "F", "bytes after the last section", left, 0);
+        const int32_t len = r.i4();
+        if (len < 0 || static_cast<std::size_t>(len) > r.remaining())
+            block_error(r, name, "length", len, static_cast<long>(r.remaining()));
+        const std::size_t end = r.offset() + static_cast<std::size_t>(len);
+        if (name == restart_block_lateral_flows)
+            read_lateral_flows(r, end);
+        else if (name == restart_block_lateral_cells)
+            read_lateral_cells(r);
+        else if (name == restart_block_lateral_openings)
+            read_lateral_openings(r, end);
+        else if (name == restart_block_fv_network && mod_q1d::is_q1d)
+            q1d_restart_read(mod_q1d::solverregion, r, end);
+        else if (name == restart_block_2d_step && mod_data::is_q2d)
+            q2d_restart_step_read(areas, r, end);
+        else
+            r.skip(static_cast<std::size_t>(len));  // a block of a kind this plan does not have
+        if (r.offset() != end)
+            block_error(r, name, "length", len, static_cast<long>(r.offset() - (end - static_cast<std::size_t>(len))));
+    }
+}
+
 }  // namespace
+
+void restart_blocks_write(const q2d_run* areas, BinaryWriter& w) {
+    if (mod_q1d::is_q1d) q1d_restart_write(mod_q1d::solverregion, w);
+    if (mod_data::is_q2d) q2d_restart_step_write(areas, w);
+}
 
 void read_ibc_qvx(BinaryReader& r) {
     using namespace mod_qvx_best;
@@ -423,11 +548,10 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
                         });
         }
         if (mod_data::is_q2d) q2d_restart_read(areas, r, mesh_differs);
+        read_blocks(r, areas);
     } catch (const IoError&) {
         read_error();
     }
-    // Bytes after the last section belong to a model of another shape.
-    if (!r.at_end()) count_error(r, "F", "bytes after the last section", static_cast<long>(r.remaining()), 0);
 
     text_output({"", "", " Initial conditions read from the file " + rtrim(path) + "."});
     c_job_cont.n_warmup = 0;
@@ -437,6 +561,10 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
 
 void rdintc_first_row_values() {
     namespace cc = mod_ccomp;
+    // the lateral flows of the step that wrote the file: its result row shows them, and the
+    // next step takes them as the previous step's
+    put_lateral_flows();
+    lateral_flows_read.clear();
     // (a finite-volume network reports no section velocities, after a step neither)
     if (mod_data::is_no_1d_xsec || mod_q1d::is_q1d || !cc::vel_total_a.allocated() || !cc::vel_ch_a.allocated()) return;
     section_velocities();

@@ -9,12 +9,22 @@
 //                               2D areas, the state of the run's areas with the volumes in flight of
 //                               stage-form lateral structures (coupling/q2d_restart.h; a mesh
 //                               or segment count that differs stops the run naming the area or
-//                               structure); a file longer
-//                               than the model's layout is refused; then starting volumes,
-//                               no warm-up steps
+//                               structure), then the blocks after the last section
+//                               (output/restart_file.h): the sections' lateral flows, the
+//                               lateral structures' 2D cell water surfaces and their gate
+//                               and culvert groups' values, the
+//                               finite-volume network's region state, the 2D areas' step
+//                               results (a block of a kind the plan does not have is passed
+//                               over; any other bytes after the last section are refused);
+//                               then starting volumes, no warm-up steps
 //   rdintc_first_row_values()   the derived values of the state read that the first result row
 //                               shows (the sections' velocities), in place of the starting
-//                               profile's, which a run from a restart file does not compute
+//                               profile's, which a run from a restart file does not compute,
+//                               and the sections' lateral flows read (after the unsteady set-up,
+//                               which sizes their lists)
+//   restart_blocks_write(areas, w)   the blocks of the layers above the output layer: the
+//                               finite-volume network's (coupling/q1d_restart.h) and the 2D
+//                               areas' step results (coupling/q2d_restart.h)
 //   read_ibc_qvx(r, is_breach_active)   section B (fingerprint and breach-count tests first)
 //   read_con_update_for_ic(r)   section C
 //
@@ -43,6 +53,7 @@ void rdintc(q2d_run* areas);
 void rdintc_file(const std::string& path, q2d_run* areas);
 // The first result row's derived values of the state read (after the unsteady set-up).
 void rdintc_first_row_values();
+void restart_blocks_write(const q2d_run* areas, BinaryWriter& w);
 
 void read_ibc_qvx(BinaryReader& r);
 void read_con_update_for_ic(BinaryReader& r);

@@ -10,6 +10,7 @@
 #include "network/boundary_series.h"
 #include "network/gate_helpers.h"
 #include "network/iteration_control.h"
+#include "network/lateral_structure_rows.h"
 #include "network/min_error.h"
 #include "network/network_matrix.h"
 #include "network/skyline.h"
@@ -61,7 +62,10 @@ run_ops::run_ops() {
     };
     copy_best = [](network_work& net) { ::wep::copy_best(net.lateral); };
     copy_prev = [] { ::wep::copy_prev(); };
-    update_unknowns = [](network_work& net) { ::wep::update_unknowns(net.reach_ends, net.storage); };
+    update_unknowns = [](network_work& net) {
+        ::wep::latspw_step_end(net.lateral, net.min_err.is_fallback_taken);
+        ::wep::update_unknowns(net.reach_ends, net.storage, net.conv.first_unconverged_node);
+    };
     hydro_update = [](float time) { ::wep::hydro_update(time); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };
     gw_sum_a = [] { ::wep::gw_sum_a(); };
@@ -82,7 +86,8 @@ run_ops::run_ops() {
     // The file records the date of the last profile output (the next monthly output date).
     restart_write = [](const std::string& name, bool is_scratch, const profile_date_t& date, const q2d_run* areas) {
         ::wep::restart_write(name, date.year, date.month, date.day, is_scratch,
-                             [areas](BinaryWriter& w) { q2d_restart_write(areas, w); });
+                             [areas](BinaryWriter& w) { q2d_restart_write(areas, w); },
+                             [areas](BinaryWriter& w) { restart_blocks_write(areas, w); });
     };
     rdintc = [](q2d_run* areas) { ::wep::rdintc(areas); };
     op_head = [] { op_head_of_run(mod_tepo::job_c); };

@@ -31,6 +31,8 @@ void us_rerun_restore(step_state& step) {
     // The volume accounting starts again from the restored state (starting_volume clears
     // every total), so the balance of the repetition covers the repetition only.
     mod_un_data::is_vol_act_first = true;
+    // Unconverged steps of the pass before are not the repetition's.
+    step.net.conv.first_unconverged_node = 0;
 }
 
 void us_rerun(step_state& step) {

@@ -23,6 +23,7 @@
 #include "sediment/sed_step.h"
 #include "network/groundwater_rows.h"
 #include "network/interior_rows.h"
+#include "network/lateral_structure_rows.h"
 #include "network/network_properties.h"
 #include "network/storage_area.h"
 #include "output/connection_report.h"
@@ -44,6 +45,7 @@
 #include "run/step_listings.h"
 #include "run/time_loop.h"
 #include "run/unsteady_sed.h"
+#include "state/mod_sed.h"
 #include "run/unsteady_setup.h"
 #include "run/volume_accounting.h"
 #include "services/host_protocol.h"
@@ -187,7 +189,9 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     step_state step;
     step.ops = ops;
     varo_start(step, areas);
-    return 0;
+    // An unstable run is reported as such by its lines and its summary, and by a status of
+    // its own, so that a caller that reads only the status does not take it for a result.
+    return mod_misc::is_unstable ? exit_status_unstable : exit_status_finished;
 }
 
 void varo_start_double() {}
@@ -229,6 +233,8 @@ void varoreal(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     if (mod_un_con::is_initial_restart) {
         ops.rdintc(areas.get());
         mod_misc::tlast_us_flow_time = 0.0f;
+        // The sediment results of the run's start take the restored hydraulics.
+        if (mod_sed::is_unsteady_sed && !mod_data::is_no_1d_xsec) us_sed_hand_over_state();
     }
     job.is_icond = false;
     md_job_c(job);
@@ -284,6 +290,8 @@ void varo_start2(step_state& step) {
     if (cio.unit_table() > 0 && units::is_open(cio.unit_table())) units::close(cio.unit_table());
 
     if (mod_cal::mann_cal_num > 0) mann_cal_qvx(true);
+    // The run has started: its outputs replace those of an earlier run.
+    file_set_commit_outputs();
     if (mod_data::job_c_sav.is_quasi_steady_sed)
         quasi_steady_sediment(step);
     else
@@ -396,10 +404,13 @@ void unsteady_flow(step_state& step) {
     timing_lines("Last call to report connections", true);
     ops.report_connections(0.0f, c_job_cont.is_detail_step);
     timing_lines("Finished last call to report connections", true);
+    // What storage areas gave reaches in the last step, which the reaches would have taken in
+    // the next, is the reaches' water.
+    if (!mod_data::is_no_1d_xsec) cvol_act.vol_reach_end += latspw_owed_af(step.net.lateral);
     ops.unsteady_flow_end(step.areas.get());
 }
 
-void starting_volume(q2d_run* areas) {
+void starting_volume(q2d_run* areas, double owed_af) {
     cvol_act = cvol_act_t{};
     mod_un_data::qgw_total_d = 0.0;
     // The lateral-hydrograph volumes, too: what the warm-up steps added is not part of the
@@ -410,6 +421,8 @@ void starting_volume(q2d_run* areas) {
         cvol_act.vol_reach_beg += reach_volume_af();
         // what stage-form structures passed to their 2D areas and the river still owes
         cvol_act.vol_reach_beg -= stage_in_flight_af();
+        // what storage areas gave reaches in the step before, which the reaches take in the next
+        cvol_act.vol_reach_beg += owed_af;
     }
     const int32_t nsa = mod_storage::nsa;
     if (mod_run_volume::store_vol_start_a.size() < nsa) mod_run_volume::store_vol_start_a.allocate(std::max(nsa, 1));

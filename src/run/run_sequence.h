@@ -3,8 +3,10 @@
 //   run_program(args, ops)   entry: HDF5 output on, wall-clock origin, file set from the
 //                         command line, varo_start with the run's step state (its calls
 //                         into the network, steady profile and output: ops, by default
-//                         the routines themselves); returns the exit status (0 after a
-//                         completed run, also an unstable one). The run owns its 2D areas.
+//                         the routines themselves); returns the exit status
+//                         (exit_status_finished after a completed run, exit_status_unstable
+//                         after one that went unstable, core/run_stop.h). The run owns its
+//                         2D areas.
 //   run_program(args, areas, ops)   the same with the run's 2D areas kept in the caller's
 //                         holder: emptied at the start, made at job start (nothing in a
 //                         plan without 2D areas), left as the run ended them
@@ -19,7 +21,7 @@
 //   end_of_run_lines()    largest errors, banners, file closing and the final lines
 //   unsteady_flow(step)   clock at the warm-up start, the time loop, the later passes,
 //                         the last output
-//   starting_volume(areas)   volume accounting totals at the start of the window
+//   starting_volume(areas, owed)  volume accounting totals at the start of the window
 //   stop_on_error(text)   fatal stop with one message text (throws RunStop)
 //
 // areas: the run's 2D areas (coupling/q2d_run.h; step_state::areas during the steps),
@@ -65,7 +67,8 @@ void steady_flow_distribution(const job_c& job);
 void end_of_run_lines();
 void unsteady_flow(step_state& step);
 void quasi_steady_sediment(step_state& step);
-void starting_volume(q2d_run* areas);
+// owed_af: what storage areas have given reaches and the reaches not yet taken (acre-ft).
+void starting_volume(q2d_run* areas, double owed_af = 0.0);
 [[noreturn]] void stop_on_error(std::string_view text);
 
 }  // namespace wep

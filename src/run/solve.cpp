@@ -8,8 +8,11 @@
 #include "core/text.h"
 #include "run/run_clock.h"
 #include "network/change_report.h"
+#include "network/lateral_structure_rows.h"
+#include "network/iteration_control.h"
 #include "network/min_error.h"
 #include "network/network_work.h"
+#include "network/row_residuals.h"
 #include "network/rule_eval.h"
 #include "run/run_ops.h"
 #include "run/step_listings.h"
@@ -101,11 +104,6 @@ void reset_pass_diagnostics() {
     mm::nicsmax_below_invert = 0;
 }
 
-bool within_tolerances() {
-    return c_iter.tol_ws > std::fabs(mod_ccomp::dz_max) && c_iter.tol_q > std::fabs(mod_ccomp::dq_max) &&
-           c_iter.tol_sa > std::fabs(mod_ccomp::dzsa_max) && !mod_misc::is_wsel_below_invert;
-}
-
 void end_of_step() {
     if (mod_misc::is_xsec_extrapolated_best || mod_misc::is_wsel_below_invert ||
         mod_misc::is_extrapolated_above_rating_curve_this_time_step)
@@ -126,6 +124,8 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
     mm::is_extrapolated_above_rating_curve_this_time_step = false;
     detailed_window();
     if (rec.no_iter > 0) ops.init_save_changes_at_min_error(net);
+    net.conv.pass = residual_max{};
+    net.conv.best = residual_max{};
     evaluate_rules();
     mm::n_is_wsel_below_invert = 0;
     rec.has_converged = false;
@@ -156,12 +156,18 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
         rec.iter_old = rec.iter;
         mod_ccomp::iter_last_time_step = rec.iter;
         ops.build_matrix(net, rec.iter, rec.tlast);
+        // the rows' residuals at this iteration's estimate, before the solution replaces them
+        if (!mm::is_unstable && !mod_data::is_q2d_only)
+            row_residuals(net.conv.pass);
+        else
+            net.conv.pass = residual_max{};
         if (is_sparse) ops.sparse_update();
         if (!mm::is_unstable && !mod_data::is_q2d_only) {
             if (is_sparse)
                 ops.sparse_solve();
             else
                 ops.gaussian_elimination(net.sky);
+            latspw_after_solve(net.lateral);
         }
         ops.gw_sum_a();
         if (!mm::is_unstable) {
@@ -182,9 +188,11 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
         }
         if (rec.no_iter > 0 && c_iter.dz_drop_max > 0.0f) ops.constrain_change(rec.iter);
         ops.save_change_at_min_err(net, rec.iter);
+        if (mod_ccomp::iterlast == rec.iter) net.conv.best = net.conv.pass;  // kept as the minimum
         write_max_changes(rec.iter);
         rec.iter_total = rec.iter;
-        rec.has_converged = mod_data::is_q2d_only ? true : within_tolerances();
+        // converged: the changes are within their tolerances and the equations hold
+        rec.has_converged = mod_data::is_q2d_only ? true : converged_with_residuals(net.conv.pass);
         if (mod_un_data::is_modpuls && rec.iter == 0) rec.has_converged = false;
         if (rec.has_converged) break;
         if (iter_ratio_stop(rec.iter, mod_ccomp::t)) break;

@@ -11,6 +11,8 @@
 #include "steady/steady_check.h"
 #include "input/read_un_values.h"
 #include "network/courant.h"
+#include "network/network_work.h"
+#include "network/row_residuals.h"
 #include "network/rule_lookback.h"
 #include "run/run_clock.h"
 #include "run/run_ops.h"
@@ -151,6 +153,37 @@ bool is_provisional_step(bool is_time_slicing_needed) {
     return is_sliced_again || is_redo_pass;
 }
 
+// The finite-volume network's verdict on its step: converged when its last outer correction
+// and the residual its last inner iterations left are both within the region's tolerance.
+bool q1d_converged() { return mod_q1d::q1d_err_ratio < 1.0f && mod_q1d::q1d_res_ratio < 1.0f; }
+
+// A step that ends unconverged because its equations do not hold reports its residual as its
+// error: the largest residual of the iteration it keeps, as the stage of its tolerance times
+// the residual's ratio to it, where that exceeds the step's largest change. The row of the
+// non-convergence table, the largest errors of the run and the step-end limit then see it.
+void report_standing_residual(const residual_max& kept) {
+    namespace cc = mod_ccomp;
+    namespace qb = mod_qvx_best;
+    if (!(kept.ratio >= 1.0f) || !std::isfinite(kept.ratio)) return;
+    if (kept.store > 0) {
+        const float e = kept.ratio * c_iter.tol_sa;
+        if (e > std::fabs(cc::dzsa_max)) {
+            cc::dzsa_max = e;
+            cc::nzsa_max = kept.store;
+        }
+        if (kept.store <= qb::store_qvx_best_a.ubound())
+            qb::store_qvx_best_a(kept.store).dz_error = std::max(qb::store_qvx_best_a(kept.store).dz_error, e);
+    } else if (kept.node > 0) {
+        const float e = kept.ratio * c_iter.tol_ws;
+        if (e > std::fabs(cc::dz_max)) {
+            cc::dz_max = e;
+            cc::nz_max = kept.node;
+        }
+        if (kept.node <= qb::xs_qvx_best_a.ubound())
+            qb::xs_qvx_best_a(kept.node).dz_error = std::max(qb::xs_qvx_best_a(kept.node).dz_error, e);
+    }
+}
+
 // The table rows of a step whose 1D network or 2D areas did not converge (t > 0).
 void non_convergence_report(iter_record& rec, bool is_time_slicing_needed, const step_stamp_t& stamp,
                             const q2d_run* areas) {
@@ -160,13 +193,15 @@ void non_convergence_report(iter_record& rec, bool is_time_slicing_needed, const
     const bool is_2d_message = mod_data::is_q2d && mod_q2d::is_q2d_wet && mod_q2d::q2d_err_nqd >= 1 &&
                                mod_q2d::q2d_err_ratio > 1.0f && !is_provisional;
     // The finite-volume network: a step whose outer correction is not below the region's
-    // tolerance has not converged; its error is the correction.
+    // tolerance, or whose last inner iterations left a residual at or above it, has not
+    // converged; its error is the larger of the two (both in ft).
     bool is_q1d_message = false;
     if (mod_q1d::is_q1d) {
-        rec.has_converged = true;
-        if (mod_q1d::q1d_err_ratio >= 1.0f) {
-            mod_ccomp::dz_max = static_cast<float>(mod_q1d::q1d_err);
-            rec.has_converged = false;
+        rec.has_converged = q1d_converged();
+        if (!rec.has_converged) {
+            const bool is_residual = mod_q1d::q1d_res_ratio > mod_q1d::q1d_err_ratio;
+            mod_ccomp::dz_max = static_cast<float>(is_residual ? mod_q1d::q1d_res : mod_q1d::q1d_err);
+            if (is_residual && mod_q1d::q1d_res_node >= 1) mod_ccomp::nz_max = mod_q1d::q1d_res_node;
             is_q1d_message = true;
         }
     }
@@ -243,7 +278,21 @@ std::string error_field(float value, float tolerance) {
 void us_flow_results(const run_ops& ops, network_work& net, iter_record& rec, bool& first, bool is_time_slicing_needed,
                      const q2d_run* areas) {
     const float t = mod_ccomp::t;
-    if (!rec.has_converged && rec.no_iter > 0) ops.use_change_at_min_err(net, t, rec.iter);
+    if (!rec.has_converged && rec.no_iter > 0) {
+        ops.use_change_at_min_err(net, t, rec.iter);
+        // the residuals of the iteration kept: the minimum-error one when the step fell back
+        // to it (the count then is its negative), else the last
+        report_standing_residual(rec.iter <= 0 ? net.conv.best : net.conv.pass);
+    }
+    // Where the present run of unconverged steps began: the section that the step-end limit
+    // names when it stops the run (a step solved again is not counted).
+    if (!is_provisional_step(is_time_slicing_needed)) {
+        const bool is_converged = mod_q1d::is_q1d ? q1d_converged() : rec.has_converged;
+        if (is_converged)
+            net.conv.first_unconverged_node = 0;
+        else if (net.conv.first_unconverged_node == 0)
+            net.conv.first_unconverged_node = std::max(mod_ccomp::nz_max, 1);
+    }
     // A fixed step with no Courant switch of the exchange file reads no Courant number:
     // their sweep over every section is skipped there.
     if (courant_needed()) courant_calc();

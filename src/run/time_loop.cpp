@@ -8,6 +8,7 @@
 
 #include "core/fortran_format.h"
 #include "core/text.h"
+#include "network/lateral_structure_rows.h"
 #include "run/output_handoff.h"
 #include "run/redo.h"
 #include "run/run_clock.h"
@@ -112,6 +113,28 @@ void write_restart_file(const run_ops& ops, time_loop_state& loop, bool is_perio
     if (c_job_cont.is_restart_every) c_job_cont.t_restart += c_job_cont.dt_restart;
 }
 
+// A requested restart time that no step of the window comes within half a time step of
+// (before its start or after its end): the loop never writes a file at it, nor, since the
+// restart time only moves on when a file is written, at the later times of a repeat
+// interval. The host and the text output are told once, and the run goes on.
+void restart_time_window_check(time_loop_state& loop) {
+    if (loop.is_restart_time_checked) return;
+    loop.is_restart_time_checked = true;
+    const double t = c_job_cont.t_restart;
+    if (!(t < 1.0e38)) return;  // no restart file asked for at a time
+    const double half = static_cast<double>(0.5f * cmain.dt_hr_r);
+    const double stop = mod_time::d_time_stop;
+    if (t > -half && t < stop + half) return;
+    const std::string what = "Restart time of " + fmt::F(t, 0, 4) + " hours is outside the simulation window (0.0000 to " +
+                             fmt::F(stop, 0, 4) + " hours).";
+    const std::string none = c_job_cont.is_restart_every ? "No restart file is written at that time or at the later restart times."
+                                                         : "No restart file is written at that time.";
+    send_block({"", "*** " + what + " ***", "*** " + none + " ***"});
+    text_output("WARNING!");
+    text_output(what);
+    text_output(none);
+}
+
 void restart_check(const run_ops& ops, time_loop_state& loop, const q2d_run* areas) {
     const double t = mod_ccomp::t;
     if (!(static_cast<double>(0.5f * cmain.dt_hr_r) > std::fabs(t - c_job_cont.t_restart))) return;
@@ -141,18 +164,19 @@ void us_flow(step_state& step) {
     q2d_run* const areas = step.areas.get();
     us_flow_hdf(ops, mod_time::d_time_step_beg);
     ops.hdf_call_output(false);
+    restart_time_window_check(loop);
     bool bc_data = true;
     us_flow_redo_save_start(step.redo, areas);
     // A repetition from the saved start keeps the step length the run had chosen there.
     us_flow_time_update(step.clock, !take_run_start_step(step.run_start), false);
     if (mod_time::time_n_warmup == 0 && mod_un_data::is_vol_act_first) {
         mod_un_data::is_vol_act_first = false;
-        starting_volume(areas);
+        starting_volume(areas, latspw_owed_af(step.net.lateral));
     }
     while (bc_data) {
         if (!mod_time::is_warmup && mod_un_data::is_vol_act_first) {
             mod_un_data::is_vol_act_first = false;
-            starting_volume(areas);
+            starting_volume(areas, latspw_owed_af(step.net.lateral));
         }
         us_flow_time(step, bc_data);
         if (is_unsteady_sed()) {

@@ -2,7 +2,10 @@
 //
 //   us_flow(step)                 steps until the window is complete or the run is
 //                                 unstable: volume accounting start, sediment step,
-//                                 snapshot request, restart files, scratch state, profile output
+//                                 snapshot request, restart files, scratch state, profile output;
+//                                 first (once per run) a warning when the restart time lies
+//                                 outside the window by more than half a step, where no file
+//                                 is ever written
 //   us_restart_restore(ops, profile_date, y, m, d)   clocks, output times, profile date,
 //                                 boundary series and output blocks back to the start of
 //                                 the window (repeated passes)
@@ -32,6 +35,7 @@ struct profile_date_t {
 // What the outer loop keeps for the whole run, across repeated passes (step_state::loop).
 struct time_loop_state {
     bool is_first_restart = true;    // the host hears of the first restart file only
+    bool is_restart_time_checked = false;  // the restart time was checked against the window
     double restart_time_last = 0.0;  // restart time of the last restart file written (h)
     profile_date_t profile_date;     // the date of the last profile output
 };

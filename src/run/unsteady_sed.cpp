@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "network/network_properties.h"
 #include "sediment/skyseddata.h"
 #include "input/read_un_values.h"
 #include "run/sediment_step_links.h"
 #include "sediment/sed_geometry_files.h"
+#include "sediment/sed_run_state.h"
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
 #include "hydraulics/hyd_records.h"
@@ -111,6 +113,7 @@ void first_call(sed_step_state& sed, const sed_step_calls& calls) {
     if (skyseddata::is_adv_dif_transport) {
         calls.init_sky_sed_geom(c.class_last - c.class_first + 1);
         skyseddata::initskysedconc();
+        sed_run_state_concentrations();  // a run continued from a bed-layer file
     }
     calls.sed_write_xsec();
     c.xsec_step_count = 0;
@@ -131,8 +134,11 @@ void us_sed(sed_step_state& sed, const sed_step_calls& calls) {
     namespace tm = mod_time;
     sed_con_rec& c = mod_sed::sed_con;
 
-    // 1. Warm-up: no sediment unless a warm-up option asks for it.
-    if (tm::is_warmup) {
+    // 1. Warm-up: no sediment unless a warm-up option asks for it. The clock has moved on to
+    // the next step before this call, so after the last warm-up step (which ends at time 0)
+    // the warm-up switch is already off: a step that ended at or before 0 is a warm-up step,
+    // whose hydraulics carry no sediment into the simulation window.
+    if (tm::is_warmup || tm::d_time_step_beg <= 0.0) {
         if (!read_un_values::is_bathy_warmup && !read_un_values::is_grad_warmup) {
             ss::is_skip_bathy = ss::is_skip_grad = false;
             return;
@@ -227,6 +233,25 @@ void us_sed(sed_step_state& sed, const sed_step_calls& calls) {
         auto o = std::make_unique<xs_o>();
         sed_profile_us(*xs, *o);
     }
+}
+
+void us_sed_hand_over_state() {
+    // A bed-layer file that holds the profile of the earlier run's last step gives the
+    // water surface and flow that run's results of this time show.
+    std::vector<const sed_run_state::profile*> kept(static_cast<std::size_t>(std::max<long>(mod_data::node_a.ubound(), 0)) + 1,
+                                                    nullptr);
+    for (const sed_run_state::profile& p : sed_run_state::kept.profiles)
+        if (p.node >= 1 && static_cast<std::size_t>(p.node) < kept.size()) kept[static_cast<std::size_t>(p.node)] = &p;
+    const int32_t ncs = num_sections();
+    for (int32_t i = 1; i <= ncs; ++i) {
+        const int32_t n = node_of(i);
+        const sed_run_state::profile* p = n > 0 && static_cast<std::size_t>(n) < kept.size() ? kept[static_cast<std::size_t>(n)] : nullptr;
+        if (p)
+            hand_over(i, p->wsel, p->q);
+        else
+            hand_over(i, mod_ccomp::z(i), mod_ccomp::q(i));
+    }
+    for (int32_t i = 1; i <= ncs; ++i) bridge_copy(i);
 }
 
 void us_sed_qw_write_head() {

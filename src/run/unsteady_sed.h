@@ -12,6 +12,9 @@
 //   us_sed_tran(calls)     one sediment step through the sediment core
 //   us_sed_qw_write_head()  the step header of the binary sediment result file, on result
 //                     steps only (nothing while the file is not written)
+//   us_sed_hand_over_state()  the water surfaces and flows of the network as they stand
+//                     into the sediment profile (a run started from a restart file: the
+//                     hydraulics of its first sediment result row)
 //
 // Reads mod_ccomp::z, z_prev_a, q, q_prev_a (ft, cfs), the mod_time clock (h),
 // mod_data::gravity. Writes mod_data::wsprof(..).wsel and egl, mod_data::node_a(..).q
@@ -55,5 +58,6 @@ struct sed_step_calls {
 void us_sed(sed_step_state& sed, const sed_step_calls& calls);
 void us_sed_tran(const sed_step_calls& calls);
 void us_sed_qw_write_head();
+void us_sed_hand_over_state();
 
 }  // namespace wep

@@ -1,4 +1,5 @@
 #include "run/unsteady_setup.h"
+#include "sediment/sed_run_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,7 +283,10 @@ void varo_init() {
 
     if (ud::lookback_time.is_active) varo_init_lookback();
     if (mod_tepo::job_c.is_sed) mod_cxs::is_xs_tab = true;
-    if (mod_cxs::is_xs_tab) varo_init_xs_tab();
+    if (mod_cxs::is_xs_tab) {
+        varo_init_xs_tab();
+        sed_run_state_tables();  // the sections a bed-layer file restored
+    }
 
     ud::mod_modpuls_pt_alloc(ncs);
     ud::modpuls_ics_pt_a.fill(0);

@@ -354,14 +354,18 @@ void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c&
     sx.invert_min = std::min(sx.invert_min, el_new);
     con.dz_bed_max = std::max(con.dz_bed_max, std::fabs(el_new - sx.invert_old));
     // 15. Property table of the unsteady section.
-    if (mod_sed::is_unsteady_sed && mod_cxs::is_xs_tab && node >= 1 && node <= mod_ibc::node2ics.ubound()) {
-        elmin e;
-        se_elmin(xs, -1.0e38f, 1.0e38f, e);
-        hydvar_xs_tab_reset(mod_ibc::node2ics(node), el_new, xs.pilot.el, e.w(elpos::el_min_q_org),
-                            xs.pilot.is_pilot);
-    }
+    sed_xs_tab_follow_bed(node, el_new, xs);
     // 16.-17.
     finish();
+}
+
+void sed_xs_tab_follow_bed(int32_t node, float el_new, xs_i& xs) {
+    if (!mod_sed::is_unsteady_sed || !mod_cxs::is_xs_tab || node < 1 || node > mod_ibc::node2ics.ubound()) return;
+    const int32_t ics = mod_ibc::node2ics(node);
+    if (ics < 1 || ics > mod_cxs::xs_tab_a.ubound()) return;
+    elmin e;
+    se_elmin(xs, -1.0e38f, 1.0e38f, e);
+    hydvar_xs_tab_reset(ics, el_new, xs.pilot.el, e.w(elpos::el_min_q_org), xs.pilot.is_pilot);
 }
 
 }  // namespace wep

@@ -13,6 +13,9 @@
 //                       invert record, the property-table reset, the dredging (or the
 //                       check of its triggers) and then the invert results of the HDF5
 //                       sediment output
+//   sed_xs_tab_follow_bed  the unsteady network's property table of a node's section moved
+//                       with its new invert and emptied (an unsteady sediment run with
+//                       tables only)
 //   sed_xsec_adj_tol    the smallest vertical change applied at an invert elevation
 //   sed_xsec_adj_trigger  sets is_trigger ("due") of the node's dredging entries whose
 //                       trigger elevation the ground reaches
@@ -57,6 +60,11 @@ namespace wep {
 // run for undefined pending mass and for an unrealistic vertical change.
 void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& c, sed_xs& sx, sed_sta& st,
                   sed_t_mass_rec& tm, xs_i& xs, xs_o& o, se_data& se_entry, se_data& se_entry_br);
+
+// The property table of node `node`'s computational section after its bed has changed:
+// the lowest table elevation follows the new invert el_new (ft) and every row is computed
+// again, from the ground line in xs (its pilot channel and lowest flow elevation).
+void sed_xs_tab_follow_bed(int32_t node, float el_new, xs_i& xs);
 
 // DELTA_TOL at the invert elevation `invert` (before dz_min is applied).
 float sed_xsec_adj_tol(float invert);

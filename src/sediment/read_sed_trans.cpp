@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,43 @@ int32_t whole(const TextFile& f, float v, const char* what) {
 }
 
 int32_t num_nodes() { return static_cast<int32_t>(mod_data::node_a.ubound()); }
+
+std::string number_text(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
+    return b;
+}
+
+// The hydraulics averaging of option records 6 to 8: a count of sections on one side of the
+// window (0 or less means none), at most the nodes of the model.
+void check_window_count(const TextFile& f, int32_t n, const char* what) {
+    if (n < 0 || n > num_nodes())
+        refuse(f, std::string("the number of ") + what + " sections of the hydraulics averaging is " + std::to_string(n) +
+                      "; a count from 0 to " + std::to_string(num_nodes()) + " (the nodes of the model) is expected");
+}
+
+// A weight of the hydraulics averaging: a number from 0 to 1.
+void check_weight(const TextFile& f, float w, const char* what) {
+    if (!(w >= 0.0f && w <= 1.0f))
+        refuse(f, std::string("the ") + what + " weight of the hydraulics averaging is " + number_text(w) +
+                      "; a number from 0 to 1 is expected");
+}
+
+// The weights that average one position of the window (those of the sections it has) share
+// the section's hydraulics out whole: they sum to 1.
+void check_weight_sum(const TextFile& f, float sum, const char* what) {
+    constexpr float tol = 0.005f;
+    if (!(std::fabs(sum - 1.0f) <= tol))
+        refuse(f, std::string("the weights of the hydraulics averaging ") + what + " sum to " + number_text(sum) +
+                      "; they must sum to 1");
+}
+
+// A window-end code of records 7 and 8: 0 (the section alone) or 1 (the weights given).
+void check_window_code(const TextFile& f, int32_t code, const char* what) {
+    if (code != 0 && code != 1)
+        refuse(f, std::string("the ") + what + " code of the hydraulics averaging is " + std::to_string(code) +
+                      "; 0 or 1 is expected");
+}
 
 // 2: the plan file, opened here unless an unsteady run holds it open already.
 hid_t plan_file(const job_c& job, HdfId& own) {
@@ -248,6 +286,9 @@ void option_records(const job_c& job, TextFile& f, const sed_trans_groups& g) {
         pf = c.i(8);
     });
     is_pf_geo_mean = pf == 1;
+    // Records 6 to 8, the hydraulics averaging: each record's counts, codes and weights are
+    // checked as it is read, and the weights in effect at each position of the window (a
+    // side without sections, or a window end of code 0, has its defaults below) sum to 1.
     option_record([&] {
         FieldCursor c(f);
         set.num_us_ave = c.i(8);
@@ -256,18 +297,37 @@ void option_records(const job_c& job, TextFile& f, const sed_trans_groups& g) {
         set.wt_main = c.f(8);
         set.wt_ds = c.f(8);
     });
+    check_window_count(f, set.num_us_ave, "upstream");
+    check_window_count(f, set.num_ds_ave, "downstream");
+    check_weight(f, set.wt_us, "upstream");
+    check_weight(f, set.wt_main, "main");
+    check_weight(f, set.wt_ds, "downstream");
+    check_weight_sum(f, (set.num_us_ave < 1 ? 0.0f : set.wt_us) + set.wt_main + (set.num_ds_ave < 1 ? 0.0f : set.wt_ds),
+                     "of an inner section (upstream, main, downstream)");
     option_record([&] {
         FieldCursor c(f);
         set.i_w_first = c.i(8);
         set.wt_main_first = c.f(8);
         set.wt_ds_first = c.f(8);
     });
+    check_window_code(f, set.i_w_first, "first-section");
+    if (set.i_w_first != 0) {
+        check_weight(f, set.wt_main_first, "first-section main");
+        check_weight(f, set.wt_ds_first, "first-section downstream");
+        check_weight_sum(f, set.wt_main_first + set.wt_ds_first, "of the first section (main, downstream)");
+    }
     option_record([&] {
         FieldCursor c(f);
         set.i_w_last = c.i(8);
         set.wt_main_last = c.f(8);
         set.wt_us_last = c.f(8);
     });
+    check_window_code(f, set.i_w_last, "last-section");
+    if (set.i_w_last != 0) {
+        check_weight(f, set.wt_main_last, "last-section main");
+        check_weight(f, set.wt_us_last, "last-section upstream");
+        check_weight_sum(f, set.wt_main_last + set.wt_us_last, "of the last section (main, upstream)");
+    }
     if (set.num_us_ave < 1) {
         set.num_us_ave = 1;
         set.wt_us = 0.0f;

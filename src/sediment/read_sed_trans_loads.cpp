@@ -71,6 +71,31 @@ void check_load_row(const TextFile& f, const std::string& record, const char* ta
     }
 }
 
+// A row of a load table whose class values are the gradation of its load (a rating curve
+// or a series' table): with a load, the 20 class fractions share it out whole, so they sum
+// to 1. A row without a load (0 or blank) gives nothing and may hold any fractions.
+void check_load_gradation(const TextFile& f, const std::string& record, const char* table, int32_t r,
+                          const std::vector<float>& v, std::size_t o) {
+    if (!widens(v[o])) return;
+    double sum = 0.0;
+    for (std::size_t k = o + 1; k < v.size(); ++k) sum += static_cast<double>(v[k]);
+    constexpr double tol = 0.005;
+    if (std::fabs(sum - 1.0) <= tol) return;
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", sum);
+    sed_read_refuse(f, record + " " + table + " row " + std::to_string(r) + ": the class fractions of its load sum to " +
+                           b + "; they must sum to 1");
+}
+
+// The load kinds the run computes.
+bool is_load_kind(const std::string& kw) {
+    static const char* const kinds[] = {"RC", "TS", "TSGC", "EQ", "QVX_GC", "LW_Div", "J_GC_Div", "Q_Wtd", "J_Thresh",
+                                        "J_THRESH"};
+    for (const char* k : kinds)
+        if (kw == k) return true;
+    return false;
+}
+
 // The lateral load i entering section x (at most 4 a section).
 void register_lateral(const TextFile& f, int32_t i, int32_t x, bool is_lw) {
     sed_xs& s = sed_xs_a(x);
@@ -89,10 +114,22 @@ void register_lateral(const TextFile& f, int32_t i, int32_t x, bool is_lw) {
 }  // namespace
 
 void read_sed_trans_load_ts(const HdfReader& rd, hid_t group, sed_load& load) {
-    // 1: the series rows: rate of each interval and its start time.
+    // A value of a series dataset that no series can hold: its row (from 1) and column.
+    const auto refuse_value = [&rd](hid_t d, hsize_t row, hsize_t col, float v, const char* expected) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
+        rd.fail(hdf_dataset_label(d) + " of " + sed_plan_file_name() + " row " + std::to_string(row + 1) + " column " +
+                std::to_string(col + 1) + ": value " + b + "; " + expected + " expected");
+    };
+    // 1: the series rows: rate of each interval and its start time. A duration and a load
+    // are numbers at or above 0 (not blank).
     const HdfId dl = rd.dataset(group, "Loads");
     const HdfArray<float> rows = rd.reals(dl, 2, 2);
     const hsize_t n = rows.rows();
+    for (hsize_t k = 0; k < n; ++k)
+        for (hsize_t c = 0; c < 2; ++c)
+            if (!(rows.at(k, c) >= 0.0f && rows.at(k, c) < defined_limit))
+                refuse_value(dl, k, c, rows.at(k, c), c == 0 ? "a duration (h) at or above 0" : "a load at or above 0");
     std::vector<double> t(n);
     std::vector<float> rate(n);
     double sum = 0.0;
@@ -155,8 +192,14 @@ void read_sed_trans_load_ts(const HdfReader& rd, hid_t group, sed_load& load) {
     if (g.rows() < 1 + num_class_max)
         rd.fail(hdf_dataset_label(dg) + " of " + sed_plan_file_name() + " has " + std::to_string(g.rows()) +
                 " rows; at least 21 expected");
-    for (float& v : g.v)
-        if (v > defined_limit) v = 0.0f;
+    // A blank reads 0; every other value is a finite load or class amount at or above 0.
+    for (hsize_t r = 0; r < g.rows(); ++r)
+        for (hsize_t c = 0; c < g.cols(); ++c) {
+            float& v = g.v[r * g.cols() + c];
+            if (v > defined_limit && std::isfinite(v)) v = 0.0f;
+            if (!(std::isfinite(v) && v >= 0.0f))
+                refuse_value(dg, r, c, v, r == 0 ? "a blank or a load at or above 0" : "a blank or a class amount at or above 0");
+        }
     const hsize_t m = g.cols();
     load.num_rat = static_cast<int32_t>(m);
     ms_init_sed_load_rat(load);
@@ -231,6 +274,9 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
         const std::string kw = keyword_of(text);
         const bool is_junc_kw = kw == "J_GC_Div" || kw == "Q_Wtd" || kw == "J_Thresh" || kw == "J_THRESH";
         const std::string record = "load " + std::to_string(i) + " (" + kw + ")";
+        if (!is_load_kind(kw))
+            sed_read_refuse(f, "load " + std::to_string(i) + " has the kind \"" + blank_controls(rtrim(fit(text, 8))) +
+                                   "\"; one of RC, TS, TSGC, EQ, QVX_GC, LW_Div, J_GC_Div, Q_Wtd or J_Thresh is expected");
         // The location: a junction, or a node of the model.
         int32_t x = 0;
         bool is_boundary = false;
@@ -412,6 +458,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
             const std::size_t o = per_prof ? 0 : 1;
             if (L.is_rc || L.is_ts) check_load_row(f, record, "table", r, v, o);
             if (!retained) continue;
+            if (L.is_rc || L.is_ts) check_load_gradation(f, record, "table", r, v, o);
             L.rat_q_a(r) = per_prof ? 0.0f : v[0];
             L.rat_load_a(r) = v[o];
             for (int k = 1; k <= num_class_max; ++k) L.rat_grad_a(r, k) = v[o + static_cast<std::size_t>(k)];

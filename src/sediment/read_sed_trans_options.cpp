@@ -112,6 +112,19 @@ void sed_trans_transport(const HdfReader& rd, const sed_trans_groups& g, bool is
     sed_i& s = sed_i_a(1);
     sed_con_rec& sc = sed_con;
     const std::string k = keyword(g.sediment, "Transport Function");
+    // The run computes the transport of the function the keyword names, written as listed;
+    // without one it would go on with no transport at all.
+    static const char* const functions[] = {"Ackers-White", "Engelund-Hansen", "Laursen (Copeland)", "Meyer Peter Muller",
+                                            "Toffaleti",    "MPM-Toffaleti",   "Yang",               "Wilcock-Crowe"};
+    bool is_known = false;
+    std::string list;
+    for (const char* f : functions) {
+        is_known = is_known || k == f;
+        list += std::string(list.empty() ? "" : ", ") + "\"" + f + "\"";
+    }
+    if (!is_known)
+        rd.fail(hdf_attr_label(g.sediment, "Transport Function") + " of " + sed_plan_file_name() + " is \"" +
+                blank_controls(k) + "\"; one of " + list + " is expected");
     const float method = hdf_attri_scalar_r_read(g.calibration, "Calibration Method");
     const float use = hdf_attri_scalar_r_read(g.calibration, "Use Calibration Factors");
     s.is_pot_a.fill(false);

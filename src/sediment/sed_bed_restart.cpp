@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,13 @@
 #include "model_services/file_set.h"
 #include "output/hdf_layout_hooks.h"
 #include "sediment/exner_layers.h"
+#include "sediment/sed_run_state.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/reach_records.h"
+#include "state/se_points.h"
+#include "state/xs_clip.h"
 
 namespace wep {
 
@@ -24,6 +28,12 @@ namespace {
 
 const char* const root_name = "Sediment Bed Gradations";
 const char* const count_name = "Number of Bed Layers";
+const char* const state_name = "Sediment Run State";  // what a continued run needs beyond the gradations
+const char* const line_name = "Station Elevation";
+const char* const pending_name = "Pending Mass";
+const char* const conc_name = "Suspended Concentration";
+const char* const column_name = "Suspended Water Column";
+const char* const profile_name = "Sediment Profile";
 
 // The 21 values of a dataset: fractions of the 20 class masses and the thickness.
 std::vector<float> layer_values(const sed_ly& ly) {
@@ -36,9 +46,9 @@ std::vector<float> layer_values(const sed_ly& ly) {
     return v;
 }
 
-// The cross sections of the model in reach order, node order within a reach.
+// The nodes of the given types of the model in reach order, node order within a reach.
 template <class F>
-void each_cross_section(F&& f) {
+void each_node_of(std::initializer_list<int32_t> types, F&& f) {
     // The reach table holds the model's reaches (the saved run-control record may not be
     // complete yet while the sediment input runs).
     const int32_t num_reach = static_cast<int32_t>(mod_data::reach.size());
@@ -47,8 +57,14 @@ void each_cross_section(F&& f) {
         const int32_t first = std::max(mod_data::reach(r).node_first, 1);
         const int32_t last = static_cast<int32_t>(std::min<long>(mod_data::reach(r).node_last, num_node));
         for (int32_t n = first; n <= last; ++n)
-            if (mod_data::node_a(n).node_type == 1) f(mod_data::node_a(n));
+            if (std::find(types.begin(), types.end(), mod_data::node_a(n).node_type) != types.end()) f(n);
     }
+}
+
+// The cross sections of the model in reach order, node order within a reach.
+template <class F>
+void each_cross_section(F&& f) {
+    each_node_of({1}, [&f](int32_t n) { f(mod_data::node_a(n)); });
 }
 
 hid_t strong_close_fapl() {
@@ -78,7 +94,55 @@ struct Writer {
         ok_status(H5Dwrite(d, H5T_NATIVE_FLOAT, mspace, fspace, H5P_DEFAULT, v.data()));
         ok_status(H5Dclose(d));
     }
+    // A dataset of rows x cols reals (cols 0: one dimension), row by row.
+    void table(hid_t group, const std::string& name, hsize_t rows, hsize_t cols, const std::vector<float>& v) {
+        const hsize_t dims[2] = {rows, cols};
+        const hid_t sp = ok(H5Screate_simple(cols == 0 ? 1 : 2, dims, nullptr));
+        const hid_t d = ok(H5Dcreate2(group, name.c_str(), H5T_NATIVE_FLOAT, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+        ok_status(H5Dwrite(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()));
+        ok_status(H5Dclose(d));
+        ok_status(H5Sclose(sp));
+    }
 };
+
+// The group "Sediment Run State": per cross-section and bridge node its sections' ground
+// lines and pending masses, and the class concentrations of its water (sed_run_state.h).
+void write_run_state(Writer& w, const Array1<sed_xs>& xs_a) {
+    namespace rs = sed_run_state;
+    const hid_t root = w.ok(H5Gcreate2(w.file, state_name, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+    each_node_of({1, 3}, [&](int32_t n) {
+        const node& nd = mod_data::node_a(n);
+        const hid_t g = w.ok(H5Gcreate2(root, sed_ly_group_name(nd).c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+        for (int32_t role = rs::cross_section; role <= rs::bridge_downstream; ++role) {
+            const int32_t s = sed_run_state_section(n, role);
+            if (s < 1 || s > static_cast<int32_t>(xs_a.size())) continue;
+            const std::string suffix = rs::role_suffix[role];
+            if (s <= mod_data::se_data_a.ubound() && mod_data::se_data_a(s).line_a.allocated() &&
+                mod_data::se_data_a(s).line_a.ubound() >= 1) {
+                const se_data_line& l = mod_data::se_data_a(s).line_a(1);
+                const int32_t num = std::min<int32_t>(l.num, std::min(l.sta_a.ubound(), l.el_a.ubound()));
+                if (num >= 1) {
+                    std::vector<float> v;
+                    for (int32_t i = 1; i <= num; ++i) v.insert(v.end(), {l.sta_a(i), l.el_a(i)});
+                    w.table(g, line_name + suffix, static_cast<hsize_t>(num), 2, v);
+                }
+            }
+            const sed_xs& sx = xs_a(s);
+            std::vector<float> m;
+            for (const Fixed1<float, num_class_all>* a : {&sx.mass_adj_ch_a, &sx.mass_adj_ob_a, &sx.mass_overbank_a})
+                for (int32_t k = 1; k <= num_class_all; ++k) m.push_back((*a)(k));
+            w.table(g, pending_name + suffix, rs::pending_rows, num_class_all, m);
+        }
+        const std::vector<float> p = sed_run_state_profile(n);
+        if (!p.empty()) w.table(g, profile_name, 2, 0, p);
+        const std::vector<float> c = sed_run_state_concentration(n);
+        if (!c.empty()) w.table(g, conc_name, num_class_max, 0, c);
+        const std::vector<float> column = sed_run_state_water_column(n);
+        if (!column.empty()) w.table(g, column_name, rs::water_column_values, 0, column);
+        w.ok_status(H5Gclose(g));
+    });
+    w.ok_status(H5Gclose(root));
+}
 
 // ---- reader ----
 
@@ -119,6 +183,25 @@ struct Reader {
         if (id < 0) fail();
         return id;
     }
+    // A dataset of rows x cols finite reals (rows 0: any number from 1 to max_rows; cols 0:
+    // one dimension), row by row; rows gets the number read.
+    std::vector<float> table(hid_t group, const std::string& ds, hsize_t& rows, hsize_t max_rows, hsize_t cols) {
+        const hid_t d = ok(H5Dopen2(group, ds.c_str(), H5P_DEFAULT));
+        const hid_t sp = ok(H5Dget_space(d));
+        hsize_t dims[2] = {0, 0};
+        const int rank = H5Sget_simple_extent_ndims(sp);
+        const bool shape_ok = rank == (cols == 0 ? 1 : 2) && H5Sget_simple_extent_dims(sp, dims, nullptr) == rank;
+        H5Sclose(sp);
+        if (!shape_ok || (cols != 0 && dims[1] != cols) || dims[0] < 1 || dims[0] > max_rows || (rows != 0 && dims[0] != rows))
+            fail();
+        rows = dims[0];
+        std::vector<float> v(static_cast<std::size_t>(rows * (cols == 0 ? 1 : cols)));
+        if (H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) < 0) fail();
+        H5Dclose(d);
+        for (float x : v)
+            if (!std::isfinite(x)) fail();
+        return v;
+    }
     // A dataset of exactly 21 reals.
     std::vector<float> read(hid_t group, const std::string& ds) {
         if (H5Lexists(group, ds.c_str(), H5P_DEFAULT) <= 0) fail();
@@ -151,6 +234,58 @@ void widen(sed_con_rec& con, const std::vector<float>& v) {
 void into_layer(sed_ly& ly, const std::vector<float>& v) {
     for (int k = 1; k <= num_class_max; ++k) ly.mass_a(k) = v[static_cast<std::size_t>(k - 1)];
     ly.thickness = v[num_class_max];
+}
+
+// The group "Sediment Run State" into sed_run_state::kept; a file without it gives nothing.
+// A ground line holds 1 to 750 points of stations that do not fall; masses and
+// concentrations are finite (the solver's concentrations may undershoot 0 a little, as the
+// run that wrote them had them).
+void read_run_state(Reader& r) {
+    namespace rs = sed_run_state;
+    rs::kept = rs::held{};
+    if (H5Lexists(r.file, state_name, H5P_DEFAULT) <= 0) return;
+    const hid_t root = r.ok(H5Gopen2(r.file, state_name, H5P_DEFAULT));
+    each_node_of({1, 3}, [&](int32_t n) {
+        const std::string gname = sed_ly_group_name(mod_data::node_a(n));
+        if (H5Lexists(root, gname.c_str(), H5P_DEFAULT) <= 0) return;
+        const hid_t g = r.ok(H5Gopen2(root, gname.c_str(), H5P_DEFAULT));
+        const auto has = [g](const std::string& ds) { return H5Lexists(g, ds.c_str(), H5P_DEFAULT) > 0; };
+        for (int32_t role = rs::cross_section; role <= rs::bridge_downstream; ++role) {
+            if (sed_run_state_section(n, role) < 1) continue;
+            const std::string suffix = rs::role_suffix[role];
+            if (has(line_name + suffix)) {
+                hsize_t num = 0;
+                const std::vector<float> v = r.table(g, line_name + suffix, num, se_line_max, 2);
+                rs::ground line{n, role, {}, {}};
+                for (hsize_t i = 0; i < num; ++i) {
+                    line.sta.push_back(v[2 * i]);
+                    line.el.push_back(v[2 * i + 1]);
+                    if (i > 0 && line.sta[i] < line.sta[i - 1]) r.fail();
+                }
+                rs::kept.lines.push_back(std::move(line));
+            }
+            if (has(pending_name + suffix)) {
+                hsize_t rows = rs::pending_rows;
+                rs::kept.pending.push_back({n, role, r.table(g, pending_name + suffix, rows, rs::pending_rows, num_class_all)});
+            }
+        }
+        if (has(profile_name) && mod_data::node_a(n).node_type == 1) {
+            hsize_t rows = 2;
+            const std::vector<float> p = r.table(g, profile_name, rows, 2, 0);
+            rs::kept.profiles.push_back({n, p[0], p[1]});
+        }
+        if (has(conc_name)) {
+            hsize_t rows = num_class_max;
+            rs::concentration c{n, r.table(g, conc_name, rows, num_class_max, 0), {}};
+            if (has(column_name)) {
+                rows = rs::water_column_values;
+                c.column = r.table(g, column_name, rows, rs::water_column_values, 0);
+            }
+            rs::kept.concentrations.push_back(std::move(c));
+        }
+        H5Gclose(g);
+    });
+    H5Gclose(root);
 }
 
 }  // namespace
@@ -221,6 +356,7 @@ void hdf_output_sed_ly(const std::string& result_file, sed_con_rec& con, Array1<
     H5Sclose(mspace);
     H5Sclose(fspace);
     H5Gclose(root);
+    write_run_state(w, xs_a);
     w.ok_status(H5Fclose(w.file));
 }
 
@@ -308,6 +444,7 @@ void hdf_read_sed_ly(const std::string& file, sed_con_rec& con) {
         H5Gclose(g);
     });
     H5Gclose(root);
+    read_run_state(r);
     H5Fclose(r.file);
 }
 

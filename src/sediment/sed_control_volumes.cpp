@@ -74,14 +74,10 @@ struct work {
     sed_c c;
 };
 
-// Steps 4.1 and 4.3 to 4.8 for a section of node n (loaded in xs), with its lengths.
-void section_volume(int32_t n, const Len4& l_us, const Len4& l_ds, const sed_i& set, sed_xs& sx,
-                    sed_sta& sta, xs_i& xs, xs_o& xo, work& w) {
-    sx.is_no_scour_a.fill(false);
-    // Measuring elevation of the start-up: 4 ft above the section's top.
-    float top = highest(xs.se);
-    if (xs.num_se >= 1 && xs.num_se <= 3) top = std::max(top, highest(xs.se_set(xs.num_se)));
-    sx.el_bed_max = 4.0f + top;
+// The start of a section's ground line (steps 4.3 to 4.6): its lowest point between the
+// movable-bed limits, the invert of the run's start, and the bed widths and areas of a unit
+// flow at el_bed_max.
+void start_geometry(int32_t n, const sed_i& set, sed_xs& sx, sed_sta& sta, xs_i& xs, xs_o& xo, work& w) {
     // Lowest point between the movable-bed limits.
     elmin em;
     se_elmin(xs, sx.sta_move_l, sx.sta_move_r, em);
@@ -100,6 +96,18 @@ void section_volume(int32_t n, const Len4& l_us, const Len4& l_ds, const sed_i& 
     sx.eff_bottom_init = sx.eff_bottom;
     sx.area_max_new = sx.area_max;
     sx.area_max_new_a = sx.area_max_a;
+}
+
+// Steps 4.1 and 4.3 to 4.8 for a section of node n (loaded in xs), with its lengths.
+void section_volume(int32_t n, const Len4& l_us, const Len4& l_ds, const sed_i& set, sed_xs& sx,
+                    sed_sta& sta, xs_i& xs, xs_o& xo, work& w) {
+    sx.is_no_scour_a.fill(false);
+    // Measuring elevation of the start-up: 4 ft above the section's top.
+    float top = highest(xs.se);
+    if (xs.num_se >= 1 && xs.num_se <= 3) top = std::max(top, highest(xs.se_set(xs.num_se)));
+    sx.el_bed_max = 4.0f + top;
+    start_geometry(n, set, sx, sta, xs, xo, w);
+    const float z = sx.el_min;
     sx.length_us_a = l_us;
     sx.length_ds_a = l_ds;
     sx.length_us = l_us(1);
@@ -247,6 +255,21 @@ void cv_lengths_from_reach(sed_xs& sx) {
 }
 
 }  // namespace
+
+void sed_section_start_geometry(int32_t n, int32_t s, const sed_i& set, xs_i& xs, xs_o& xo) {
+    if (!is_node(n) || !has_section(s) || s > mod_sed::sed_sta_a.ubound()) return;
+    if (is_bridge_node(n)) {
+        const br_i b = bridge_of(n);
+        if (s != b.nxs && s != b.nxs2) return;
+        sed_bridge_section(n, s, b.is_pier, s == b.nxs ? b.nxs_pier : b.nxs_pier2, xs);
+    } else if (node_at(n).node_type == 1 && node_at(n).nxs == s) {
+        md_xs_i(n, xs);
+    } else {
+        return;
+    }
+    auto w = std::make_unique<work>();
+    start_geometry(n, set, mod_sed::sed_xs_a(s), mod_sed::sed_sta_a(s), xs, xo, *w);
+}
 
 [[noreturn]] void sed_structure_stop(int32_t n) {
     using mod_writ::line_a;

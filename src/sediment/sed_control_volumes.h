@@ -12,6 +12,11 @@
 //                            one of its neighbours
 //   sed_structure_stop       the four lines of a section between two structures, then the
 //                            failure ending
+//   sed_section_start_geometry  the start of section s of node n from its ground line as it
+//                            stands (a cross section, or an internal section of a bridge):
+//                            lowest point between the movable-bed limits, the run's start
+//                            invert, widths and areas of a unit flow at el_bed_max (a
+//                            continued run's restored ground line)
 //
 // Module data read: mod_data::node_a (type, table index, cross-section number, reach,
 // lengths, names), mod_data::reach (node range, ends), the section and bridge records
@@ -48,5 +53,6 @@ void sed_data_init4(const job_c& job, sed_con_rec& con, Array1<sed_i>& sed_i_a, 
 void sed_data_init4_internal(sed_xs& sx, int32_t n, int32_t ns, bool is_us);
 
 [[noreturn]] void sed_structure_stop(int32_t node);
+void sed_section_start_geometry(int32_t n, int32_t s, const sed_i& set, xs_i& xs, xs_o& xo);
 
 }  // namespace wep

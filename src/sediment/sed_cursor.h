@@ -6,6 +6,8 @@
 //   sed_tran_inc_computed  advances by one computed section (passes over the two internal
 //                          sections of a bridge whose pass-over flag is set)
 //   sed_us_ds_pt           the current section and its neighbours into the load record
+//   sed_each_section       every position of every transport segment in turn, a bridge's
+//                          internal sections included (sed_con.i_sed_tran the segment's)
 //
 // Module data read: mod_sed::sed_xs_a (adjacency and flow-change flags of the sections),
 // the parameter sets' node ranges (sed_i.node_first, node_last), sed_con.tran_a and
@@ -18,6 +20,7 @@
 // the cursor does not move any more.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/array.h"
@@ -52,5 +55,21 @@ void sed_tran_inc(const sed_tran& tran, sed_t_ct& ct, const Array1<sed_i>& sed_i
 void sed_tran_inc2(const sed_tran& tran, sed_t_ct& ct, const Array1<sed_i>& sed_i_a, int32_t n);
 void sed_tran_inc_computed(const sed_tran& tran, sed_t_ct& ct, const Array1<sed_i>& sed_i_a);
 void sed_us_ds_pt(const sed_con_rec& con, const sed_t_ct& ct, const Array1<sed_i>& sed_i_a, sed_t_mass_rec& mass);
+
+// f(cursor) at every position of every segment of con, in segment order.
+template <class F>
+void sed_each_section(sed_con_rec& con, const Array1<sed_i>& sed_i_a, F&& f) {
+    for (int32_t n = 1; n <= std::min<int32_t>(con.num_sed_tran, con.tran_a.ubound()); ++n) {
+        const sed_tran& tran = con.tran_a(n);
+        if (tran.num_sec < 1) continue;
+        con.i_sed_tran = n;
+        sed_t_ct ct;
+        sed_tran_init(tran, ct);
+        while (!ct.is_end) {
+            f(static_cast<const sed_t_ct&>(ct));
+            sed_tran_inc(tran, ct, sed_i_a, 1);
+        }
+    }
+}
 
 }  // namespace wep

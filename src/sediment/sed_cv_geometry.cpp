@@ -9,6 +9,7 @@
 
 #include "core/markers.h"
 #include "sediment/fall_velocity.h"
+#include "sediment/sed_cursor.h"
 #include "sediment/sed_fractions.h"
 #include "state/mod_data.h"
 
@@ -96,6 +97,14 @@ void sed_xsec_volume(int32_t /*nxs*/, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx
     else sx.vol_cv = v;
 }
 
+void sed_xsec_volumes(sed_con_rec& con) {
+    sed_each_section(con, mod_sed::sed_i_a, [&con](const sed_t_ct& ct) {
+        sed_t_mass_rec nb;
+        sed_us_ds_pt(con, ct, mod_sed::sed_i_a, nb);
+        sed_xsec_volume(ct.nxs, nb.nxs_us, nb.nxs_ds, mod_sed::sed_xs_a(ct.nxs), false);
+    });
+}
+
 void sed_xsec_width(const sed_i& set, const sed_c& c, const sed_sta& sta, sed_xs& sx) {
     const float left = std::max(sta.ls_sed, c.sta_wet_l);
     const float right = std::min(sta.rs_sed, c.sta_wet_r);
@@ -147,9 +156,10 @@ float sed_entrain_factor(float mean_length, float depth) {
 void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& c, sed_o& out, sed_xs& sx,
                 const Fixed1<sed_class_size, num_class_max>& class_size_a, const sed_sta& /*sta*/,
                 sed_t_mass_rec& mass) {
-    // 1. The increment's outgoing and extra mass.
+    // 1. The increment's outgoing mass. The lateral group (what joined or left the flow
+    // entering the section at lateral structures since the section above) stays for the bed
+    // update, which books it as the section's lateral-structure mass.
     mass.mass_out_a.fill(0.0f);
-    mass.mass_extra_a.fill(0.0f);
     // 2.-3. Bed areas and the masses that follow the conveying bed area.
     const float a0 = sx.bed_area;
     sed_xsec_bed_area(mass.nxs, mass.nxs_us, mass.nxs_ds, sx);

@@ -4,10 +4,13 @@
 //                      widths and lengths and those of its neighbours (a full-width strip
 //                      across an adjacent bridge)
 //   sed_xsec_volume    the control volume's water volume below the measuring elevation
+//   sed_xsec_volumes   that of every section along the segments, from the areas as they
+//                      stand (vol_cv)
 //                      from the section's old or new region areas and its neighbours' old
 //   sed_xsec_width     the conveying, non-conveying active and inside widths of the bed
 //                      from the wetted slices of the section hydraulics
-//   sed_xs_beg         increment start: clears the increment's outgoing and extra mass,
+//   sed_xs_beg         increment start: clears the increment's outgoing mass (the lateral
+//                      group stays for the bed update, which books it),
 //                      recomputes the bed areas and rescales the layer masses by the change
 //                      of conveying bed area, inactive fractions and layer totals,
 //                      entrainment and deposition factors, fall velocities
@@ -58,6 +61,7 @@ namespace wep {
 
 void sed_xsec_bed_area(int32_t nxs, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx);
 void sed_xsec_volume(int32_t nxs, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx, bool is_new);
+void sed_xsec_volumes(sed_con_rec& con);
 void sed_xsec_width(const sed_i& set, const sed_c& c, const sed_sta& sta, sed_xs& sx);
 void sed_xs_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed_c& c, sed_o& out, sed_xs& sx,
                 const Fixed1<sed_class_size, num_class_max>& class_size_a, const sed_sta& sta, sed_t_mass_rec& mass);

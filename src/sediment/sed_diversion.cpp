@@ -88,7 +88,7 @@ void sed_seg_lw(const job_c& /*job*/, const sed_con_rec& /*con*/, const sed_t_ct
         d.fill(0.0f);
         for (int k = 1; k <= n; ++k) {
             d(k) = frac * mass.mass_out_a(k);
-            mass.mass_extra_a(k) = d(k);
+            mass.mass_extra_a(k) -= d(k);  // leaves the flow that enters the next section
             mass.mass_out_a(k) -= d(k);
         }
         // 4. Sediment carried into another reach waits there.
@@ -113,7 +113,7 @@ void sed_seg_mass_extra(const job_c& /*job*/, const sed_con_rec& /*con*/, const 
         for (int k = 1; k <= num_class_max; ++k) {
             float& w = mod_sed::sed_lat_extra_a(k, p);
             mass.mass_in_a(k) += w;
-            mass.mass_extra_a(k) = w;
+            mass.mass_extra_a(k) += w;  // joins it
             w = 0.0f;
         }
     }

@@ -53,13 +53,14 @@ struct sed_lw_exchange {
 };
 
 // The diversion at the cursor's node; mass.mass_extra_a has been cleared by the caller and
-// receives the diversion of the structure handled last. lw_a(s) is structure s. store_a is
+// loses what the structures divert (the sum of both, as negative lateral mass of the flow
+// entering the next section). lw_a(s) is structure s. store_a is
 // not used (no sediment is routed through storage areas).
 void sed_seg_lw(const job_c& job, const sed_con_rec& con, const sed_t_ct& ct, sed_t_mass_rec& mass,
                 const Array1<sed_lw_exchange>& lw_a, Array1<sed_store>& store_a);
 
 // The extra mass waiting at the cursor's node into mass.mass_in_a (classes 1..20; the total
-// word unchanged); the lateral part also into mass.mass_extra_a.
+// word unchanged); the lateral part is also added to mass.mass_extra_a.
 void sed_seg_mass_extra(const job_c& job, const sed_con_rec& con, const sed_t_ct& ct, sed_t_mass_rec& mass);
 
 }  // namespace wep

@@ -41,12 +41,28 @@ void sed_unsteady_comp_incr(sed_con_rec& s) {
     s.comp_incr_hr = 0.0f;
 }
 
+sed_start_date sed_window_start() {
+    sed_start_date d{c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start,
+                     static_cast<float>(c_job_cont.hour_win_start)};
+    if (d.hour == 24.0f) {
+        ijov_jliymd(ijov_iymdjl(d.year, d.month, d.day) + 1, d.year, d.month, d.day);
+        d.hour = 0.0f;
+    }
+    return d;
+}
+
+void sed_start_from_window(sed_con_rec& s) {
+    const sed_start_date d = sed_window_start();
+    s.hour_start = d.hour;
+    s.year_start = d.year;
+    s.month_start = d.month;
+    s.day_start = d.day;
+}
+
 sed_start_date sed_results_start(const sed_con_rec& s) {
     // An unsteady sediment run reads no start of its own (its flow profiles are not read):
     // it starts with the run's simulation window, whose clock the unsteady-flow file sets.
-    if (mod_data::job_c_sav.is_unsteady_sed)
-        return {c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start,
-                static_cast<float>(c_job_cont.hour_win_start)};
+    if (mod_data::job_c_sav.is_unsteady_sed) return sed_window_start();
     return {s.year_start, s.month_start, s.day_start, s.hour_start};
 }
 

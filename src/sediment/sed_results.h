@@ -6,6 +6,10 @@
 //                               the routines below; the run driver calls it at start-up
 //   sed_unsteady_comp_incr(s)   the computation increment of an unsteady sediment run's
 //                               results: one hydraulic time step (num_comp_incr 1 in steps)
+//   sed_window_start()          the start of the run's simulation window, a start at 2400
+//                               as 0000 of the next day
+//   sed_start_from_window(s)    the start hour and date of the sediment record from it (the
+//                               job initialisation of an unsteady sediment run)
 //   sed_results_start(s)        the start date and hour of the results (binary file header,
 //                               time line of the sediment block)
 //   jobinit_hdf_sed(job, hdf_c) the sediment block of ob_a: clock, cross-section node
@@ -57,6 +61,8 @@ struct sed_start_date {
     int32_t year = 0, month = 0, day = 0;
     float hour = 0.0f;
 };
+sed_start_date sed_window_start();
+void sed_start_from_window(sed_con_rec& s);
 sed_start_date sed_results_start(const sed_con_rec& s);
 void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c);
 

@@ -11,6 +11,7 @@
 #include "sediment/sed_control_volumes.h"
 #include "sediment/sed_initial_bed.h"
 #include "sediment/sed_lw_flows.h"
+#include "sediment/sed_run_state.h"
 #include "sediment/sed_sections.h"
 #include "sediment/sed_steady_hooks.h"
 #include "sediment/sed_working_lines.h"
@@ -220,6 +221,8 @@ void sed_data_init(const job_c& job, sed_con_rec& con, xs_i& xs, xs_o& xo) {
     con.is_qw_layer = false;
     structure_flags(job);
     mod_data::is_use_se_data = true;
+    // A run continued from a bed-layer file: the ground lines the earlier run left.
+    sed_run_state_geometry(con, xs, xo);
     register_pass1(con);
     register_pass2(con);
 }

@@ -18,6 +18,7 @@
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
+#include "state/mod_hdf_sed.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/xs_clip.h"
@@ -48,7 +49,8 @@ void snapshot_poll(const job_c& job, const sed_host_requests* host) {
 // What a pass of the sediment step changes besides the concentration solver's sources: the
 // sections' beds, books and station-elevation lines, the property tables the bed change
 // resets, the step's accumulators (control record, mass record, junction and storage-area
-// masses, waiting extra mass), dredging and bank state.
+// masses, waiting extra mass), dredging and bank state, and the one result buffer that the
+// packing adds to (the cumulative lateral-structure mass).
 struct sed_pass_state {
     sed_con_rec con;
     sed_t_mass_rec mass;
@@ -64,13 +66,15 @@ struct sed_pass_state {
     Array2<float> lat_extra;
     Array1<int32_t> nsec_lat_extra;
     Array1<sed_bank_xs> bank;
+    Array2<float> lat_div_cum;
 
     static sed_pass_state save() {
         using namespace mod_sed;
         return {sed_con,          sed_t_mass,          sed_xs_a,          sed_sta_a,
                 mod_data::se_data_a, mod_cxs::xs_tab_a, sed_junction_a,   sed_store_a,
                 sed_dredge_a,     sed_node_dredge_a,   sed_dredge_extra_a, sed_lat_extra_a,
-                sed_nsec_lat_extra_a, sed_con.is_bank ? mod_sed_bank::sed_bank_xs_a : Array1<sed_bank_xs>{}};
+                sed_nsec_lat_extra_a, sed_con.is_bank ? mod_sed_bank::sed_bank_xs_a : Array1<sed_bank_xs>{},
+                mod_hdf_output::hdf_sed_lat_struc_mass_div_cum_a};
     }
     void restore() {
         using namespace mod_sed;
@@ -89,6 +93,7 @@ struct sed_pass_state {
         sed_lat_extra_a = std::move(lat_extra);
         sed_nsec_lat_extra_a = std::move(nsec_lat_extra);
         if (is_bank) mod_sed_bank::sed_bank_xs_a = std::move(bank);
+        mod_hdf_output::hdf_sed_lat_struc_mass_div_cum_a = std::move(lat_div_cum);
     }
 };
 
@@ -160,10 +165,11 @@ void sed_trans(job_c& job, bool pass_flag, const sed_host_requests* host) {
     // is a trial whose changes, all but the sources it hands to the solver, are undone.
     const bool is_solver = skyseddata::is_adv_dif_transport && mod_sed::is_unsteady_sed;
     if (!pass_flag || !is_solver) {
+        // In the second pass each section's row takes its concentration from what the
+        // section lets pass (sed_seg_hand_over); the rows no section reached follow.
+        if (is_solver) skyseddata::setsectionrows(sed_solver_rows());
         sed_trans_pass(job, host);
-        // The solver advanced with the trial's sources; the bed changed by the second
-        // pass's exchange: the water column takes the difference, so that the books close.
-        if (is_solver) skyseddata::correctskysedsources(mod_sed::sed_con.dt * 3600.0f);
+        if (is_solver) skyseddata::finishskysedstep(mod_sed::sed_con.dt * 3600.0f);
         return;
     }
     sed_pass_state saved = sed_pass_state::save();
@@ -241,19 +247,7 @@ void sed_trans_end(const job_c& job) {
         sx.area_max_a = sx.area_max_new_a;
     }
     // 2. Control volumes of every section with its neighbours, as the next step's start.
-    for (int32_t n = 1; n <= sed_con.num_sed_tran; ++n) {
-        const sed_tran& tran = sed_con.tran_a(n);
-        if (tran.num_sec < 1) continue;
-        sed_con.i_sed_tran = n;
-        sed_t_ct ct;
-        sed_tran_init(tran, ct);
-        sed_t_mass_rec nb;
-        while (!ct.is_end) {
-            sed_us_ds_pt(sed_con, ct, sed_i_a, nb);
-            sed_xsec_volume(ct.nxs, nb.nxs_us, nb.nxs_ds, sed_xs_a(ct.nxs), false);
-            sed_tran_inc(tran, ct, sed_i_a, 1);
-        }
-    }
+    sed_xsec_volumes(sed_con);
     // 3. Storage areas.
     const int32_t ns = std::min<int32_t>(job.num_store, static_cast<int32_t>(sed_store_a.size()));
     for (int32_t s = 1; s <= ns; ++s) {

@@ -7,8 +7,9 @@
 //                          solver the first of the step's two passes (pass_flag set) is a
 //                          trial: it sets the solver's sources, and everything else it changed
 //                          (beds, books, lines, property tables, accumulators) is put back, so
-//                          the bed changes once a step, in the pass that sees the advected
-//                          concentrations
+//                          the bed changes once a step, in the second pass, in which each
+//                          section's row of the solver takes its concentration from what the
+//                          section lets pass and the rows no section reached follow at the end
 //   sed_trans_temperature  the water temperature at the step start (series or profile)
 //   sed_trans_window_size  the window capacity a segment needs
 //   sed_trans_order        the order of the segments: that of sed_con.tran_a, except that a

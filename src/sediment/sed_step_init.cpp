@@ -19,6 +19,7 @@
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
+#include "state/mod_time.h"
 #include "state/topology.h"
 
 namespace wep {
@@ -302,8 +303,12 @@ void sed_transport_init(job_c& job) {
         for (long k = sed_subsidence_adj_a.lbound(); k <= sed_subsidence_adj_a.ubound(); ++k)
             if (k <= sed_subsidence_rate_a.ubound()) sed_subsidence_adj_a(k) += sed_subsidence_rate_a(k) * sed_con.dt;
 
-    // 6. Dredging of the step (the quasi-unsteady clock is the increment's start).
-    sed_dredge_schedule(sed_con.time_beg, sed_con.time_beg, sed_con.dt);
+    // 6. Dredging of the step. Its clock is the increment's start in a quasi-unsteady run and
+    // the start of the current unsteady time step in an unsteady sediment run: the time loop
+    // has moved its clock on before this step, so that is the end of the hydraulic step just
+    // computed, and an event dated at a step's end is in the bed from that time on.
+    const float t_dredge = is_unsteady_sed ? static_cast<float>(mod_time::d_time_step_beg) : sed_con.time_beg;
+    sed_dredge_schedule(t_dredge, sed_con.time_beg, sed_con.dt);
 
     // 7. Flow changes along each reach.
     sed_flow_change_flags();

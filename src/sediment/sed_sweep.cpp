@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/state_reset.h"
 #include "sediment/bank_driver.h"
@@ -72,6 +73,17 @@ void movable_limits_out(const sed_xs& sx) {
 
 sed_sweep_cursors& sed_sweep_state() { return sweep_cursors; }
 
+std::vector<int32_t> sed_solver_rows() {
+    std::vector<int32_t> rows;
+    for (long k = mod_sed::sed_xs_a.lbound(); k <= mod_sed::sed_xs_a.ubound(); ++k) {
+        const sed_xs& sx = mod_sed::sed_xs_a(k);
+        if (sx.node < 1) continue;
+        const int32_t ics = ics_of(sx);
+        if (ics >= 1) rows.push_back(ics);
+    }
+    return rows;
+}
+
 bool sed_sweep_is_trial = false;
 WEP_KEEP_INITIAL(sed_sweep_is_trial);
 
@@ -132,21 +144,31 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
     } else if (ics < 1) {
         for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_in_a(k) = 0.0f;  // no row of the solver: nothing passes
     } else {
-        // The section's net supply goes to the concentration solver as a source; what the
-        // flow carries past the section is the solver's concentration times the flow. At a
-        // section with a boundary load the bed update has taken that load (and whatever
-        // entered) into its supply, so the whole outflow is the source and the solver's
-        // concentration already carries it on: the entering mass is not passed on again.
+        // The section's net supply goes to the concentration solver as a source (all it lets
+        // pass at the first row of a network head, which takes nothing from other rows); what
+        // the flow carries on is what the solver's row passes in the step: its concentration
+        // times its advecting flow, never a negative amount. In the pass that changes the bed,
+        // the row first takes its concentration of the step from what the section lets pass
+        // (what entered it and its exchange with the bed), so that the water of the row never
+        // gives more than it holds and what entered it, and the rows below that no section
+        // supplies follow; the carried mass is what the last of them passes on.
         const float dt = con.dt * 3600.0f;
+        const bool is_head = skyseddata::isboundaryrowxs(ics);
+        const int32_t k_first = std::max(con.class_first, 1), k_last = std::min(con.class_last, num_class_max);
+        Array1<float> into(std::max(con.class_last - con.class_first + 1, 0));
+        for (int32_t k = k_first; k <= k_last; ++k) {
+            const int32_t j = k - con.class_first + 1;
+            const float to_volume = 2000.0f / (dt * mod_sed::unit_weight_lbs_a(k));
+            const float out = tm.mass_out_a(k);
+            into(j) = out * to_volume;
+            skyseddata::setsourcexs(ics, j, is_head ? into(j) : (out - tm.mass_in_a(k)) * to_volume);
+        }
+        const int32_t row = sed_sweep_is_trial ? ics : skyseddata::solveskysedrow(ics, into, dt);
         const bool has_conc = ics <= hdf_sed_concentration_a.ubound(1);
-        for (int32_t k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k) {
+        for (int32_t k = k_first; k <= k_last; ++k) {
             const int32_t j = k - con.class_first + 1;
             const float rho = mod_sed::unit_weight_lbs_a(k);
-            const float out = tm.mass_out_a(k);
-            const float source = sx.is_load_bc ? out / dt / rho * 2000.0f : (out - tm.mass_in_a(k)) / dt / rho * 2000.0f;
-            skyseddata::setsourcexs(ics, j, source);
-            const float carried = skyseddata::getconcxs(ics, j) * skyseddata::getflowxs(ics) * rho / 2000.0f * dt;
-            tm.mass_in_a(k) = carried;
+            tm.mass_in_a(k) = skyseddata::getpassedxs(row, j) * rho / 2000.0f * dt;
             // The solver's concentration is a volume of deposit per volume of water; the
             // results give mass per volume (mg/l), as the bed updates' concentration does.
             if (has_conc && j <= hdf_sed_concentration_a.ubound(2))
@@ -172,6 +194,8 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
     sed_tran_inc(tran, cur.ct, sed_i_a, 0);
     sed_loop_init(con, w, cur);
     sed_t_mass_rec& tm = sed_t_mass;
+    // The lateral group belongs to the flow between two sections of one segment.
+    tm.mass_extra_a.fill(0.0f);
     for (;;) {
         const sed_t_ct ct = cur.ct;
         sed_xs& sx = sed_xs_a(ct.nxs);
@@ -196,7 +220,10 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         // 8. The section's record of the binary result file (open in the unsteady sediment
         // run only), on its result steps; a trial pass writes nothing.
         if (sed_qw_is_due(con) && !sed_sweep_is_trial) sed_qw_write_xsec(con, set, sx, sed_c_adj, sweep_res);
-        // 9. Lateral structures.
+        // 9. Lateral structures: the lateral group starts again for the flow below the
+        // section; what the structures take from the section's outflow leaves it (booked,
+        // negative, as lateral-structure mass of the next section, whose inflow it reduces),
+        // and what waits at the next node joins it (positive).
         for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_extra_a(k) = 0.0f;
         const int32_t ix = i_xs_of(ct.node);
         if (ix >= 1 && ix <= sed_nsec_lw_a.ubound(2) && sed_nsec_lw_a(1, ix) > 0)

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/array.h"
 #include "hydraulics/hyd_records.h"
@@ -36,11 +37,16 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
 void sed_xsec(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed_c_adj, sed_o& res, sed_xs& sx,
               sed_sta& st, sed_t_mass_rec& mass, flag_set& f);
 // Step 10 of the sweep: the load handed to the next section (the outflow, or through the
-// suspended-sediment solver the section's net supply as a source and the solver's
-// concentration times the flow as the carried mass), the concentration total, mass_out cleared.
+// suspended-sediment solver the section's net supply as a source and what the solver's row
+// passes as the carried mass; outside the trial pass the row first takes its concentration
+// from what the section lets pass), the concentration total, mass_out cleared.
 void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec& tm);
 void sed_seg_end(const job_c& job, const sed_con_rec& con, const sed_tran& tran, const sed_t_mass_rec& mass);
 sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran);
+
+// The computational cross sections whose sections hand their load over in the sweep (the rows
+// of the concentration solver that sections supply).
+std::vector<int32_t> sed_solver_rows();
 
 // The cursors of the sweep (kept between calls; a test may look at them).
 sed_sweep_cursors& sed_sweep_state();

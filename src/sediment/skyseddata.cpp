@@ -140,31 +140,72 @@ float junction_length(int32_t nu, const std::vector<int32_t>& up) {
     return length;
 }
 
-// How row i stores and takes its source: its advective length (0 for the first row of a
-// network head, whose concentration is its source over its flow and which holds nothing) and
-// the length its source is spread over.
-struct row_lengths {
-    float adv = 0.0f, src = 0.0f;
-};
-row_lengths lengths_of_row(int32_t r, int32_t i) {
-    using namespace mod_cbnd;
-    const int32_t nu = icsu(r);
-    if (i == nu) {
-        const std::vector<int32_t> up = up_rows(r);
-        if (up.empty()) return {};
-        const float length = junction_length(nu, up);
-        return {length, length + dx(nu)};
-    }
-    const float dxm = dx(i - 1);
-    return {dxm, dx(i) > 0.0f ? dxm + dx(i) : 2.0f * dxm};
+// The storage length of row i of reach r: the distance over which the row holds water and
+// takes its source (its advective length); 0 for the first row of a network head, whose
+// concentration is its source over its flow and which holds nothing.
+float storage_length(int32_t r, int32_t i) {
+    const int32_t nu = mod_cbnd::icsu(r);
+    if (i != nu) return dx(i - 1);
+    const std::vector<int32_t> up = up_rows(r);
+    return up.empty() ? 0.0f : junction_length(nu, up);
 }
 
 // The reach that holds row i (0: none).
+// The reaches' rows are consecutive in reach order (the set-up checks it), so the reach is
+// found by bisection over their last rows.
 int32_t reach_of_row(int32_t i) {
     using namespace mod_cbnd;
-    for (int32_t r = 1; r <= nrch; ++r)
-        if (i >= icsu(r) && i <= icsd(r)) return r;
-    return 0;
+    int32_t lo = 1, hi = nrch;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (icsd(mid) < i)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return nrch >= 1 && i >= icsu(lo) && i <= icsd(lo) ? lo : 0;
+}
+
+// What enters row i of reach r in the step from the rows it couples to, its source
+// included, for every class (sediment volume per second): the advective flux of the row
+// above (at a junction row, of its connecting rows, each by the reach's share below a split).
+void coupled_inflow(int32_t r, int32_t i, Array1<float>& into) {
+    const int32_t ngs = num_class();
+    for (int32_t g = 1; g <= ngs; ++g) into(g) = srcexs(i, g);
+    if (i > mod_cbnd::icsu(r)) {
+        const float q = q_adv(i - 1);
+        for (int32_t g = 1; g <= ngs; ++g) into(g) += advecoeff(g) * q * skyseddat(g).dd(R(i - 1));
+        return;
+    }
+    const float share = junction_share(r);
+    for (int32_t m : up_rows(r)) {
+        const float q = q_adv(m) * share;
+        for (int32_t g = 1; g <= ngs; ++g) into(g) += advecoeff(g) * q * skyseddat(g).dd(R(m));
+    }
+}
+
+// The equation of row i of reach r for the step, every class, given what enters it in the
+// step (into(g), sediment volume per second): the row's equation of the matrix times its
+// storage length L, (A L / dt + a Q + d L) c = A_old L c_old / dt + D L + E L + into. What the
+// row held and the lagged dispersion together never go below nothing, so that a row never
+// gives more than it holds and what enters: the concentration is never negative. A row without
+// storage length holds nothing and passes what enters it (into / Q; nothing without flow).
+void solve_row(int32_t r, int32_t i, const Array1<float>& into, float rdt) {
+    const int32_t ngs = num_class();
+    const float L = storage_length(r, i);
+    const float q = q_adv(i);
+    for (int32_t g = 1; g <= ngs; ++g) {
+        float& c = skyseddat(g).dd(R(i));
+        if (!(L > 0.0f)) {
+            c = q > 0.0f && into(g) > 0.0f ? into(g) / q : 0.0f;
+            continue;
+        }
+        const float diag = (advecoeff(g) * q + areacvavg(i) * L * rdt) + depcxs(i, g) * L;
+        const float held = std::max(cxsold(i, g) * areacvavgold(i) * L * rdt + dispxs(i, g) * L, 0.0f);
+        const float rhs = (held + entrxs(i, g) * L) + into(g);
+        c = diag > 0.0f && rhs > 0.0f ? rhs / diag : 0.0f;
+    }
+    is_row_done(i) = true;
 }
 
 // Second difference over the stencil (u, k, n) for every class, into out(g).
@@ -278,7 +319,9 @@ void initskysedgeom(int32_t ngs) {
     }
 
     for (Array1<float>* a : {&areacvavg, &areacvavgold, &areaxs, &velxs, &lends}) a->allocate(nrow);
-    for (Array2<float>* a : {&dispxs, &srcexs, &srcexsadv, &entrxs, &depcxs, &cxsold}) a->allocate(nrow, ngs);
+    for (Array2<float>* a : {&dispxs, &srcexs, &entrxs, &depcxs, &cxsold}) a->allocate(nrow, ngs);
+    is_sec_row.allocate_fill(1, nrow, true);
+    is_row_done.allocate_fill(1, nrow, false);
     dispcoeff.allocate_fill(1, ngs, 2.3e-8f);
     advecoeff.allocate_fill(1, ngs, 1.0f);
 }
@@ -363,8 +406,10 @@ void coeffsedeq(float rdt) {
     Array1<float> coeff(nsed);
     skydata::skyzeroarr(skyseddat);
     const skydata::skystr& s = skysedstr;
+    // A row takes its source over its storage length, so that the whole source enters the
+    // water the row holds.
     auto rhs = [&](int32_t i, float src_len) {
-        const float f = recip(src_len) * 2.0f;
+        const float f = recip(src_len);
         for (int32_t g = 1; g <= nsed; ++g)
             coeff(g) = ((cxsold(i, g) * areacvavgold(i) * rdt + dispxs(i, g)) + srcexs(i, g) * f) + entrxs(i, g);
         skydata::skyputrhsarr(skyseddat, coeff, R(i));
@@ -391,7 +436,7 @@ void coeffsedeq(float rdt) {
             for (int32_t g = 1; g <= nsed; ++g)
                 coeff(g) = ((rl != 0.0f ? advecoeff(g) * q_adv(nu) / length : 0.0f) + areacvavg(nu) * rdt) + depcxs(nu, g);
             skydata::skyputarr(s, skyseddat, coeff, R(nu), R(nu));
-            rhs(nu, length + dx(nu));
+            rhs(nu, length);
         }
         for (int32_t i = nu + 1; i <= nd; ++i) {
             const float dxm = dx(i - 1);
@@ -400,10 +445,7 @@ void coeffsedeq(float rdt) {
             for (int32_t g = 1; g <= nsed; ++g)
                 coeff(g) = ((dxm != 0.0f ? advecoeff(g) * q_adv(i) / dxm : 0.0f) + areacvavg(i) * rdt) + depcxs(i, g);
             skydata::skyputarr(s, skyseddat, coeff, R(i), R(i));
-            // The row's control length is the mean of its two distances; at the last row of a
-            // reach the flow solution holds no distance to a next row (0), and the row's own
-            // upstream distance stands for it, so that its source enters once.
-            rhs(i, dx(i) > 0.0f ? dxm + dx(i) : 2.0f * dxm);
+            rhs(i, dxm);
         }
     }
 }
@@ -419,49 +461,68 @@ void solveskysedstep(float dt) {
     computelaggeddisp();
     coeffsedeq(1.0f / dt);
     skydata::skygaussarr(skysedstr, skyseddat);
-    srcexsadv = srcexs;
+    is_row_done.fill(false);
 }
 
-void correctskysedsources(float dt) {
-    using namespace mod_cbnd;
-    const int32_t ngs = num_class();
-    if (!srcexsadv.allocated() || !srcexs.allocated() || srcexsadv.size() != srcexs.size()) return;
-    const int32_t nrow = static_cast<int32_t>(areaxs.size());
-    if (static_cast<long>(srcexs.ubound(1)) != nrow || srcexs.ubound(2) < ngs) return;
-    for (int32_t i = 1; i <= nrow; ++i) {
-        const int32_t r = reach_of_row(i);
-        if (r == 0) continue;
-        const row_lengths len = lengths_of_row(r, i);
-        for (int32_t g = 1; g <= ngs; ++g) {
-            const float d = srcexs(i, g) - srcexsadv(i, g);
-            srcexsadv(i, g) = srcexs(i, g);
-            if (d == 0.0f) continue;
-            if (len.adv == 0.0f) {
-                // A network head holds nothing: what its source carried on reaches the next
-                // row of its reach in the step (its whole flux), and so does the difference.
-                const int32_t n = i + 1;
-                if (n > icsd(r)) continue;
-                const float v = areacvavg(n) * lengths_of_row(r, n).adv;
-                if (v > 0.0f) skyseddat(g).dd(R(n)) += d * dt / v;
-                continue;
-            }
-            // The row's equation takes a source S as S x 2 / (its source length) per unit
-            // length of storage areacvavg: the difference enters the same way.
-            if (areacvavg(i) > 0.0f && len.src > 0.0f) skyseddat(g).dd(R(i)) += d * (2.0f / len.src) * dt / areacvavg(i);
-        }
-    }
+void setsectionrows(const std::vector<int32_t>& rows) {
+    is_sec_row.fill(false);
+    for (const int32_t i : rows)
+        if (i >= is_sec_row.lbound() && i <= is_sec_row.ubound()) is_sec_row(i) = true;
 }
+
+int32_t solveskysedrow(int32_t row, const Array1<float>& into, float dt) {
+    assert(dt > 0.0f);
+    const int32_t r = reach_of_row(row);
+    if (r == 0) return row;
+    const float rdt = 1.0f / dt;
+    solve_row(r, row, into, rdt);
+    // The rows below that no section hands anything take what the rows above them pass.
+    Array1<float> up(num_class());
+    int32_t last = row;
+    while (last < mod_cbnd::icsd(r) && !is_sec_row(last + 1)) {
+        ++last;
+        coupled_inflow(r, last, up);
+        solve_row(r, last, up, rdt);
+    }
+    return last;
+}
+
+void finishskysedstep(float dt) {
+    using namespace mod_cbnd;
+    assert(dt > 0.0f);
+    const float rdt = 1.0f / dt;
+    // The reaches in the matrix's order: each after those that feed it.
+    std::vector<int32_t> order;
+    for (int32_t r = 1; r <= nrch; ++r) order.push_back(r);
+    std::sort(order.begin(), order.end(), [](int32_t a, int32_t b) { return R(icsu(a)) < R(icsu(b)); });
+    Array1<float> up(num_class());
+    for (const int32_t r : order)
+        for (int32_t i = icsu(r); i <= icsd(r); ++i) {
+            if (is_row_done(i)) continue;
+            coupled_inflow(r, i, up);
+            solve_row(r, i, up, rdt);
+        }
+}
+
+bool isboundaryrowxs(int32_t row) {
+    const int32_t r = reach_of_row(row);
+    return r != 0 && row == mod_cbnd::icsu(r) && up_rows(r).empty();
+}
+
+float getpassedxs(int32_t row, int32_t g) { return advecoeff(g) * q_adv(row) * skyseddat(g).dd(R(row)); }
 
 float getvolumexs(int32_t row) {
     const int32_t r = reach_of_row(row);
-    return r == 0 ? 0.0f : areacvavg(row) * lengths_of_row(r, row).adv;
+    return r == 0 ? 0.0f : areacvavg(row) * storage_length(r, row);
 }
 
 void endskysed() {
     skydata::deallocateskystr(skysedstr);
     skydata::deallocateskydataarr(skyseddat);
     for (Array1<float>* a : {&areacvavg, &areacvavgold, &areaxs, &velxs, &lends}) a->deallocate();
-    for (Array2<float>* a : {&dispxs, &srcexs, &srcexsadv, &entrxs, &depcxs, &cxsold}) a->deallocate();
+    for (Array2<float>* a : {&dispxs, &srcexs, &entrxs, &depcxs, &cxsold}) a->deallocate();
+    is_sec_row.deallocate();
+    is_row_done.deallocate();
     dispcoeff.deallocate();
     advecoeff.deallocate();
     rowsky.deallocate();

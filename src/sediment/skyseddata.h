@@ -20,25 +20,35 @@
 //   solveskysedstep(dt)     one step of dt seconds: save old areas and concentrations,
 //                           refresh hydraulics, lagged dispersion, assemble, solve
 //   retrievehydraulics(), computelaggeddisp(), coeffsedeq(rdt)   the stages of the step
-//   correctskysedsources(dt) after the step: the water column takes the difference between
-//                           the sources set since the step and those it advanced with, so
-//                           that what the bed gave in the step is what the water received
+//   setsectionrows(rows)    the rows that sediment sections hand what they let pass (every
+//                           row after the set-up)
+//   solveskysedrow(row, into, dt)  after the step, in the sediment pass that changes the bed:
+//                           the row takes its concentration of the step from its equation
+//                           with what its section lets pass (into: what entered the section
+//                           and the section's exchange with the bed, in place of the flux of
+//                           the rows above and the source), then the rows below it that no
+//                           section supplies, from the rows above them; returns the last row
+//                           taken, whose flux goes on
+//   finishskysedstep(dt)    at the end of that pass: every row not yet taken, from the rows
+//                           above it, in the matrix's order
 //   endskysed()             releases the state
 // Accessors and setters (no index checks: rows 1 .. nrow, classes 1 .. ngs):
 //   setsourcexs / setentrratexs / setdepocoefxs (row, class, v), ...gs (class, v), ...all (v),
 //   setdispcoefgs / setadvecoefgs (class, v), setdispcoefall / setadvecoefall (v),
 //   getconcxs(row, class), gettotconcxs(row), getconcgs(class, vector), setconcxs,
 //   setconcgs, setconcgsarr, getareaxs, getvelxs, getflowxs, getvolumexs (the water volume
-//   whose concentration the row's equation holds: its storage area times its advective
-//   length; 0 at a network head, whose concentration is its source over its flow).
+//   whose concentration the row's equation holds: its storage area times its storage length;
+//   0 at a network head, whose concentration is its source over its flow), getpassedxs (the
+//   sediment volume per second the row passes to the next: a Q c with the advecting flow),
+//   isboundaryrowxs (the first row of a network head: it takes nothing from other rows).
 //
 // Units: a source is a sediment volume per second, a concentration that volume per volume of
 // water; the solver converts nothing. The discharge of a row is the 1D network's current flow
 // at the section (mod_ccomp::q), with the velocity V = Q / A (0 where the area is 0), so that
 // advection, the boundary concentration S / Q and the sediment pass's mass conversion agree;
-// advection carries no load upstream (a negative discharge advects nothing). A row's source is
-// spread over its control length, the mean of its distances to its neighbours; the last row of
-// a reach, which has no distance to a next row, takes its upstream distance for both. Below a
+// advection carries no load upstream (a negative discharge advects nothing). A row's source
+// enters over its storage length (its advective length, the distance from the row above), so
+// that the water the row holds takes the whole source whatever the spacing. Below a
 // flow split each reach takes the share of the junction's inflow that its flow is of the flows
 // leaving the junction (below a confluence: all of it). The advective length of a junction row
 // is the area-weighted distance of its connecting rows to their next rows; where the flow
@@ -49,6 +59,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/array.h"
 #include "sediment/skydata.h"
@@ -69,7 +80,9 @@ void solveskysedstep(float dt);
 void retrievehydraulics();
 void computelaggeddisp();
 void coeffsedeq(float rdt);
-void correctskysedsources(float dt);
+void setsectionrows(const std::vector<int32_t>& rows);
+int32_t solveskysedrow(int32_t row, const Array1<float>& into, float dt);
+void finishskysedstep(float dt);
 void endskysed();
 
 void setsourcexs(int32_t row, int32_t g, float v);
@@ -95,5 +108,7 @@ float getareaxs(int32_t row);
 float getvelxs(int32_t row);
 float getflowxs(int32_t row);
 float getvolumexs(int32_t row);
+float getpassedxs(int32_t row, int32_t g);
+bool isboundaryrowxs(int32_t row);
 
 }  // namespace wep::skyseddata

@@ -297,6 +297,14 @@ void close_all() {
     table().clear();
 }
 
+void rename_file(int unit, const std::string& path) {
+    UnitFile& f = get(unit);
+    std::error_code ec;
+    std::filesystem::rename(f.path(), path, ec);
+    if (ec) throw IoError(f.path(), "could not be renamed to " + path + ": " + ec.message());
+    f.moved_to(path);
+}
+
 // A reset closes every file of the table: a new run opens its own.
 WEP_KEEP_WITH(open_units, close_all);
 

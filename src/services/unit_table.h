@@ -5,6 +5,8 @@
 //   units::get(unit)           the open file of a unit
 //   units::close(unit)         closes a unit; a unit that is not open is left alone
 //   units::close_all()         closes every unit
+//   units::rename_file(unit, p) moves the open file of a unit to path p (same file system);
+//                              the unit stays open on it
 //   units::write_line(unit, t) one text line to a unit (6 = standard output, 0 = standard error)
 //
 // A UnitFile is one of three forms:
@@ -51,6 +53,8 @@ public:
 
     int unit() const { return unit_; }
     const std::string& path() const { return path_; }
+    // The file has been moved to path (the open stream keeps writing to it).
+    void moved_to(std::string path) { path_ = std::move(path); }
     UnitForm form() const { return form_; }
     OpenStatus status() const { return status_; }
     int record_length() const { return record_length_; }
@@ -116,6 +120,9 @@ bool is_open(int unit);
 UnitFile& get(int unit);
 void close(int unit);
 void close_all();
+// Moves the open file of a unit to path, replacing a file of that name; a failure throws
+// IoError naming both paths and leaves the unit on its file.
+void rename_file(int unit, const std::string& path);
 // One text line to a unit: unit 6 is standard output (the host sink), unit 0 the
 // standard error stream, any other unit an open text file.
 void write_line(int unit, std::string_view line);

@@ -168,11 +168,14 @@ void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup,
     const bool partial = solverpartialgrid::hasprtgrid(partialgrid);
     const GridPartialGeometry* pg = solverpartialgrid::getcurrentprtgrid(partialgrid);
     // computebcfaceprtflowsdw and, in a later outer iteration, the copy of W0 into the
-    // scratch surfaces, in one parallel region (the flows read W0 and W, not the copy).
+    // scratch surfaces side by side (the flows read W0 and W, not the copy), then the face
+    // state at the start-of-step surfaces, in one parallel region: the face state reads the
+    // copy and changes the face values the held flows read, so it waits for both.
     const GridPartialGeometry* edge = partial ? pg : nullptr;
     const long nedge = edge != nullptr ? edge->facemap.size() : 0;
     const long nws = notfirst ? std::min(c.ws.size(), w0.size()) : 0;
     Array1<double>& qb = partialgrid.face_flows;
+    const Array1<double>* ws0 = notfirst ? &c.ws : &w0;
 #pragma omp parallel
     {
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nedge)) nowait
@@ -182,9 +185,9 @@ void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup,
         }
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nws)) nowait
         for (long i = 1; i <= nws; ++i) c.ws(i) = w0(i);
+#pragma omp barrier
+        gridbathstate::updatefacestate_team(c.facestate, *ws0);
     }
-    const Array1<double>* ws0 = notfirst ? &c.ws : &w0;
-    gridbathstate::updatefacestate(c.facestate, *ws0);
     hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratcstate, c.facestate, *c.bdrycellface);
     q2d_compute1d(area, control, c.facestate, setup, w, zb, vol, static_cast<int32_t>(w.size()), vn,
                              static_cast<int32_t>(vn.size()));

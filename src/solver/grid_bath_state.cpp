@@ -103,24 +103,48 @@ void updatenodestate(GridBathState& s, const Array1<double>& ws) {
     gridbathymetry::updatenodewselall(*s.bath, ws, s.nodewsel, s.nodevalue1, s.nodevalue2);
 }
 
+namespace {
+// R^(2/3)/n of face i (0-based) into k and times the area into c (either may be null). A dry
+// face (R = 0) skips the power, which gives +0 for a zero radius of either sign.
+inline void face_kbya(const double* r, const double* n, const double* a, double* k, double* c, long i) {
+    const double kbya = (r[i] == 0.0 ? 0.0 : std::pow(r[i], two_thirds)) / n[i];
+    if (k != nullptr) k[i] = kbya;
+    if (c != nullptr) c[i] = kbya * a[i];
+}
+}  // namespace
+
 void updatefacestate(GridBathState& s, const Array1<double>& ws) {
-    gridbathymetry::updatefacewselall(*s.bath, ws, s.facewsel, s.facearea, s.facehydrad, s.facemann);
+#pragma omp parallel
+    updatefacestate_team(s, ws);
+}
+
+void updatefacestate_team(GridBathState& s, const Array1<double>& ws) {
+    gridbathymetry::GridBathymetry& b = *s.bath;
+    const int32_t nb = static_cast<int32_t>(b.faces.size());
     const long nf = s.facehydrad.size();
     const double* r = s.facehydrad.data();
     const double* n = s.facemann.data();
     const double* a = s.facearea.data();
-    // Per face R^(2/3)/n, then times the area: one parallel loop, each face's
-    // values from its own entries. A dry face (R = 0) skips the power, which gives +0 for
-    // a zero radius of either sign.
     double* k = s.keepkbya ? s.facekbya.data() : nullptr;
     double* c = s.keepk ? s.faceconv.data() : nullptr;
-    if (k == nullptr && c == nullptr) return;
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(nf))
-    for (long i = 0; i < nf; ++i) {
-        const double kbya = (r[i] == 0.0 ? 0.0 : std::pow(r[i], two_thirds)) / n[i];
-        if (k != nullptr) k[i] = kbya;
-        if (c != nullptr) c[i] = kbya * a[i];
+    const bool kept = k != nullptr || c != nullptr;
+    // Each face's lookup, then its R^(2/3)/n and conveyance from its own entries: one loop
+    // when the lookups and the kept terms cover the same faces, else the lookups, then the
+    // terms.
+    if (kept && nf == nb && s.facehydrad.lbound() == 1) {
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nb))
+        for (int32_t i = 1; i <= nb; ++i) {
+            gridbathymetry::updatefacewsel(b, ws, s.facewsel, s.facearea, s.facehydrad, s.facemann, i);
+            face_kbya(r, n, a, k, c, i - 1);
+        }
+        return;
     }
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nb))
+    for (int32_t i = 1; i <= nb; ++i)
+        gridbathymetry::updatefacewsel(b, ws, s.facewsel, s.facearea, s.facehydrad, s.facemann, i);
+    if (!kept) return;
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nf))
+    for (long i = 0; i < nf; ++i) face_kbya(r, n, a, k, c, i);
 }
 
 double getfaceconveyancestate(const GridBathState& s, int32_t i) {

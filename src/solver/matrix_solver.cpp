@@ -174,14 +174,17 @@ bool SparseLU::same_pattern(const matrices::SparseMatrix<double>& m) const {
     if (!same) return false;
     // every solve compares the whole structure: in parallel, for large systems
     const int32_t n = n_, nnz = nnz_;
+    // the row pointers and the columns side by side (each its own result: no barrier between)
+    bool same_rows = true, same_cols = true;
 #pragma omp parallel if (nnz >= 16384)
     {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(&& : same)
-        for (int32_t i = 0; i <= n; ++i) same = same && m.ia(i + 1) - 1 == ap_[static_cast<std::size_t>(i)];
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nnz)) reduction(&& : same)
-        for (int32_t k = 0; k < nnz; ++k) same = same && m.ja(k + 1) - 1 == ai_[static_cast<std::size_t>(k)];
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(&& : same_rows) nowait
+        for (int32_t i = 0; i <= n; ++i)
+            same_rows = same_rows && m.ia(i + 1) - 1 == ap_[static_cast<std::size_t>(i)];
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nnz)) reduction(&& : same_cols) nowait
+        for (int32_t k = 0; k < nnz; ++k) same_cols = same_cols && m.ja(k + 1) - 1 == ai_[static_cast<std::size_t>(k)];
     }
-    return same;
+    return same_rows && same_cols;
 }
 
 bool SparseLU::factor_fresh(const double* ax) {

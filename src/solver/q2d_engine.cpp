@@ -37,6 +37,8 @@ void release_state(SolverEngine& e, bool release_matrices) {
     e.wsel_outer_start.deallocate();
     e.wsel_best_inner.deallocate();
     e.wsel_best_outer.deallocate();
+    e.wsel_outer_copy.deallocate();
+    e.is_outer_copy_current = false;
     e.cell_work.deallocate();
     e.counted_work.deallocate();
     e.measure_work.deallocate();
@@ -60,7 +62,8 @@ void allocatesolverengine(SolverEngine& e, int32_t ncells, int32_t nfacepoints, 
     e.point_vel_y.allocate(ns, np);
     solverpartialgrid::allocateprtgrid(e.partial_grid, nc, np, nf);
     for (Array1<double>* a : {&e.coeff_rhs, &e.newton_rhs, &e.newton_update, &e.volume_start, &e.wsel_outer_start,
-                              &e.wsel_best_inner, &e.wsel_best_outer, &e.cell_work, &e.measure_work})
+                              &e.wsel_best_inner, &e.wsel_best_outer, &e.wsel_outer_copy, &e.cell_work,
+                              &e.measure_work})
         a->allocate(nc);
     // the measures' work of any grid, full or partial, within this storage
     e.counted_work.allocate(nc);

@@ -114,6 +114,9 @@ struct SolverEngine {
     Array1<double> wsel_outer_start;  // per cell: surfaces at the start of the outer iteration
     Array1<double> wsel_best_inner;   // per cell: best inner iterate of the outer iteration
     Array1<double> wsel_best_outer;   // per cell: best outer iterate of the step
+    Array1<double> wsel_outer_copy;   // per cell: the iterate of the last outer correction,
+                                      // copied in its pass; taken as the best by exchange
+    bool is_outer_copy_current = false;  // wsel_outer_copy holds the surfaces as they are
     double vol_imbalance = 0.0;       // volume imbalance of the last step (ft^3, <= 0)
     Array1<double> cell_work;         // per cell: scaled residuals, changes, imbalances
     // Work of the residual and correction measures, re-filled each iteration within the

@@ -1,6 +1,8 @@
 // One time step of a 2D area: pre-step, outer iterations of the equation set with inner
 // Newton iterations, best-iterate restores, outer correction, volume balance and the
 // raise to the cell bottoms; see q2d_engine.h.
+#include <omp.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -100,7 +102,7 @@ WEP_KEEP_INITIAL(is_first_unstable_report);
 
 // A water surface became NaN: the report (once per run), the run marked unstable as a
 // breakdown of the 1D solution marks it, and the engine's flag that ends the step with
-// the surfaces as they are. The run's time loop then ends the run as unstable (status 0)
+// the surfaces as they are. The run's time loop then ends the run as unstable (its own exit status)
 // with its shut-down in full: the last output, the volume accounting and the run summary
 // that records the instability, so the results written so far stay intact and the result
 // file tells what happened.
@@ -298,18 +300,40 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
         double* to = e.newton_matrix.a.data();
         const long nv = e.coeff_matrix.a.size();
         const long nsave = save_start ? e.wsel_outer_start.size() : 0;
+        // A Newton row reads its own cell's state and its own row of values: when the cell
+        // state covers the rows (one cell a row) and the rows their slots, each row's cell
+        // state, the copy of its values and the row itself are one element of one loop, and
+        // the slots outside the rows are copied beside it; else the three passes in turn.
+        const SparseMatrix_d& nm = e.newton_matrix;
+        const bool by_row = (nstate == 0 || nstate == n) && nm.ia.size() > n &&
+                            nm.ia(1) >= 1 && nm.ia(n + 1) - 1 <= nv;
+        const long row_lo = by_row ? nm.ia(1) - 1 : 0, row_hi = by_row ? nm.ia(n + 1) - 1 : 0;
 #pragma omp parallel
         {
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate)) nowait
-            for (int32_t i = 1; i <= nstate; ++i)
-                gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nsave)) nowait
             for (long i = 0; i < nsave; ++i) e.wsel_outer_start.data()[i] = e.wsel.data()[i];
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nv))
-            for (long k = 0; k < nv; ++k) to[k] = from[k];
+            if (by_row) {
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(row_lo)) nowait
+                for (long k = 0; k < row_lo; ++k) to[k] = from[k];
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nv - row_hi)) nowait
+                for (long k = row_hi; k < nv; ++k) to[k] = from[k];
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(max : bad)
-            for (int32_t k = 1; k <= n; ++k)
-                if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
+                for (int32_t k = 1; k <= n; ++k) {
+                    if (nstate != 0)
+                        gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, k);
+                    for (long v = nm.ia(k) - 1, end = nm.ia(k + 1) - 1; v < end; ++v) to[v] = from[v];
+                    if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
+                }
+            } else {
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nstate)) nowait
+                for (int32_t i = 1; i <= nstate; ++i)
+                    gridbathymetry::updatecellwsel(*bs.bath, e.wsel, bs.cellwsel, bs.cellarea, bs.cellvol, i);
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nv))
+                for (long k = 0; k < nv; ++k) to[k] = from[k];
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(max : bad)
+                for (int32_t k = 1; k <= n; ++k)
+                    if (!newton_row(e, e.newton_matrix, k, e.newton_rhs, k, k)) bad = std::max(bad, k);
+            }
             scan_cells(e, scan, nullptr, n, scaled_residual(e, e.newton_rhs), residual_counted, no_more);
         }
         e.cell_state_current = true;
@@ -345,15 +369,25 @@ void newton_iteration(SolverEngine& e, SolverConvergence& conv, bool save_start)
 
 // computeoutercorrectiondynamic in one parallel region: per position of each thread's
 // contiguous range the change of its cell, the counted flag and the range's part of the
-// largest-change scan.
-void outer_correction(SolverEngine& e, SolverConvergence& conv) {
+// largest-change scan; with copy, beside it, the copy of every surface into copy (which
+// keep_best_outer then takes by exchange instead of a pass of its own).
+void outer_correction(SolverEngine& e, SolverConvergence& conv, Array1<double>* copy = nullptr) {
     const GridPartialGeometry* pg = active_grid(e);
     const int32_t n = pg != nullptr ? pg->ncells : static_cast<int32_t>(e.wsel.size());
     size_measure(e, pg, n);
     solverconvergence::LargestScan scan;
     auto change = [&e](int32_t, int32_t c) { return e.wsel(c) - e.wsel_outer_start(c); };
+    if (copy != nullptr && (copy->lbound() != e.wsel.lbound() || copy->size() != e.wsel.size()))
+        copy->allocate(e.wsel.lbound(), e.wsel.ubound());
+    const long ncopy = copy != nullptr ? e.wsel.size() : 0;
+    const double* from = e.wsel.data();
+    double* to = copy != nullptr ? copy->data() : nullptr;
 #pragma omp parallel
-    scan_cells(e, scan, pg, n, change, correction_counted, no_more);
+    {
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(ncopy)) nowait
+        for (long i = 0; i < ncopy; ++i) to[i] = from[i];
+        scan_cells(e, scan, pg, n, change, correction_counted, no_more);
+    }
     solverconvergence::computeoutercorrection(conv, scan, scanned(e, pg), scanned_cells(e, pg));
     solverconvergence::computeoutercorrectiontrimmed(conv, e.wsel, e.wsel_outer_start, *e.cell_bottom);
 }
@@ -620,6 +654,7 @@ struct Steps2D {
     hydraulicsetup::HydraulicSetup& setup;
 
     void coefficients(bool later) {
+        e.is_outer_copy_current = false;
         // A newly adopted partial grid gets its own Newton structure and a fresh analysis.
         if (control.use_partial_grid && evaluate_partial_grid(e, control, setup, !later))
             initprtsolverenginedynamic(e);
@@ -649,14 +684,25 @@ struct Steps2D {
     void restore_best_outer() {
         copy_into(e.wsel, e.wsel_best_outer);
         e.cell_state_current = false;
+        e.is_outer_copy_current = false;
     }
     // (a failed solve gives NaN surfaces, which end the step as unstable: never called)
     void restore_outer_start() {
         copycellsdynamic(e, e.wsel_outer_start, e.wsel);
         e.cell_state_current = false;
+        e.is_outer_copy_current = false;
     }
-    void keep_best_outer() { copy_into(e.wsel_best_outer, e.wsel); }
-    void outer_correction(SolverConvergence& conv) { ::wep::solverengine::outer_correction(e, conv); }
+    // the surfaces the outer correction copied, as they still are, are taken by exchange
+    void keep_best_outer() {
+        if (e.is_outer_copy_current) std::swap(e.wsel_best_outer, e.wsel_outer_copy);
+        else copy_into(e.wsel_best_outer, e.wsel);
+        e.is_outer_copy_current = false;
+    }
+    // on one thread the copy saves no wake-up and is made only when the iterate is kept
+    void outer_correction(SolverConvergence& conv) {
+        e.is_outer_copy_current = omp_get_max_threads() > 1;
+        ::wep::solverengine::outer_correction(e, conv, e.is_outer_copy_current ? &e.wsel_outer_copy : nullptr);
+    }
     void post_coefficients() {
         const PhaseTimer t(e.step_times, &StepTimes::assembly);
         post_coefficient_hook(e, control, setup);

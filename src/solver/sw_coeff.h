@@ -23,6 +23,7 @@
 //   computefaceadvvarsall/-one     advected normal and tangential velocity, mixing term
 //   computefacebtermall            B-term with the Coriolis rotation
 //   computebcfaceprtflowssv        held theta-weighted flows of faces outside the partial grid
+//   computebcfaceprtflowssv_team   the same by the threads of the calling team
 //   precoeffsv                     the whole update: first outer iteration at the start of
 //                                  step, later ones at time-centred values
 // Continuity rows (sw_assembly.cpp): computecoeffsv, computecoeffsvcell, computeprtcoeffsvcell
@@ -135,6 +136,10 @@ void computefacebtermall(SolverCoeffSV& c, bool partial, const GridPartialGeomet
                          double one_minus_theta, double dt, double coriolis, double mixing);
 void computebcfaceprtflowssv(const SolverCoeffSV& c, const SolverControl& control, const HydraulicSetup& setup,
                              const Array1<double>& w, SolverPartialGrid& partialgrid);
+// The same as a worksharing loop of the calling team without its closing barrier (orphaned:
+// inside a parallel region every thread calls it; outside one, the calling thread alone).
+void computebcfaceprtflowssv_team(const SolverCoeffSV& c, const SolverControl& control, const HydraulicSetup& setup,
+                                  const Array1<double>& w, SolverPartialGrid& partialgrid);
 
 // ---- outer iteration (iterating: false in the step's first outer iteration). u, v: the
 // engine's current face vectors; vn: its current face normal velocities.

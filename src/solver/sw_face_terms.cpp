@@ -128,11 +128,18 @@ double thetaflow(const SolverCoeffSV& c, const SolverControl& control, const Arr
 void computebcfaceprtflowssv(const SolverCoeffSV& c, const SolverControl& control, const HydraulicSetup& setup,
                              const Array1<double>& w, SolverPartialGrid& partialgrid) {
     if (!solverpartialgrid::hasprtgrid(partialgrid)) return;
+#pragma omp parallel
+    computebcfaceprtflowssv_team(c, control, setup, w, partialgrid);
+}
+
+void computebcfaceprtflowssv_team(const SolverCoeffSV& c, const SolverControl& control, const HydraulicSetup& setup,
+                                  const Array1<double>& w, SolverPartialGrid& partialgrid) {
+    if (!solverpartialgrid::hasprtgrid(partialgrid)) return;
     const GridPartialGeometry* pg = solverpartialgrid::getcurrentprtgrid(partialgrid);
     if (pg == nullptr) return;
     const long n = pg->facemap.size();
     Array1<double>& q = partialgrid.face_flows;
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) nowait
     for (long f = 1; f <= n; ++f) {
         if (pg->facemap(f) >= 1 || q(f) != solverpartialgrid::unset_flow) continue;
         q(f) = postprocessthetaflowsvintface(setup, static_cast<int32_t>(f), c, control, w);

@@ -10,10 +10,11 @@ namespace wep::solvercoeffsv {
 
 namespace {
 
-// out = 0.5 (a + b) over the extent of out.
-void time_centre(const Array1<double>& a, const Array1<double>& b, Array1<double>& out) {
+// out = 0.5 (a + b) over the extent of out: a worksharing loop of the calling team without
+// its closing barrier.
+void time_centre_team(const Array1<double>& a, const Array1<double>& b, Array1<double>& out) {
     const long n = out.size();
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n))
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) nowait
     for (long i = 1; i <= n; ++i) out(i) = (a(i) + b(i)) * 0.5;
 }
 
@@ -23,7 +24,6 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
                 const Array1<double>& zb, const Array1<double>& vol, const Array1<double>& vn,
                 const Array2<double>& u, const Array2<double>& v, SolverPartialGrid& partialgrid, int32_t area,
                 bool iterating) {
-    computebcfaceprtflowssv(c, control, setup, w, partialgrid);
     const bool partial = solverpartialgrid::hasprtgrid(partialgrid);
     const GridPartialGeometry* pg = solverpartialgrid::getcurrentprtgrid(partialgrid);
     const auto ncells = static_cast<int32_t>(w.size());
@@ -35,13 +35,23 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
     const Array1<double>* vnfit = &setup.face_vel_start;
     const Array1<double>* wcall = &setup.wsel_start;
     if (iterating) {
-        time_centre(setup.wsel_start, w, c.wsel_theta);
-        time_centre(setup.face_vel_start, vn, c.face_mid_vel);
         wface = &c.wsel_theta;
         vnfit = &c.face_mid_vel;
         wcall = &w;
     }
-    gridbathstate::updatefacestate(c.face_state, *wface);
+    // One parallel region: the held flows of the partial grid's outside faces and the
+    // time-centred surfaces and velocities side by side, then the face state, which reads
+    // those surfaces and changes the face areas the held flows read.
+#pragma omp parallel
+    {
+        computebcfaceprtflowssv_team(c, control, setup, w, partialgrid);
+        if (iterating) {
+            time_centre_team(setup.wsel_start, w, c.wsel_theta);
+            time_centre_team(setup.face_vel_start, vn, c.face_mid_vel);
+        }
+#pragma omp barrier
+        gridbathstate::updatefacestate_team(c.face_state, *wface);
+    }
     hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratc_state, c.face_state, *c.face_of_bdry_cell);
     q2d_compute1d(area, control, c.face_state, setup, *wcall, zb, vol, ncells, vn, nfaces);
     if (iterating) {

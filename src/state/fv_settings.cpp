@@ -16,6 +16,9 @@ Array1<int32_t> ncsa2nsa;
 double q1d_tol = 0.0;
 double q1d_err = 0.0;
 float q1d_err_ratio = 0.0f;
+double q1d_res = 0.0;
+float q1d_res_ratio = 0.0f;
+int32_t q1d_res_node = 0;
 int32_t q1d_iter = 0;
 Array1<bool> is_node_dry_a;
 
@@ -66,7 +69,8 @@ WEP_KEEP_INITIAL(is_q2d_face_op_turbulence, num_face_op_var, face_op_name_a, is_
                  is_q2d_wet, q2d_nthreads, num_q2d);
 }  // namespace wep::mod_q2d
 namespace wep::mod_q1d {
-WEP_KEEP_INITIAL(nsa2ncsa, ncsa2nsa, is_node_dry_a, q1d_iter, q1d_err_ratio, q1d_err, q1d_tol, num_store,
+WEP_KEEP_INITIAL(nsa2ncsa, ncsa2nsa, is_node_dry_a, q1d_iter, q1d_err_ratio, q1d_err, q1d_res, q1d_res_ratio,
+                 q1d_res_node, q1d_tol, num_store,
                  pt_first_q1d_bdry_cell, pt_first_q1d_linear_cell, pt_first_q1d_sa_cell, num_of_q1d_cells, q1d_nthreads,
                  is_q1d);
 }  // namespace wep::mod_q1d

@@ -26,6 +26,9 @@ extern Array1<int32_t> ncsa2nsa;        // cell -> storage area (0 for section c
 extern double q1d_tol;                  // water-surface tolerance
 extern double q1d_err;                  // error of the last step's solution
 extern float q1d_err_ratio;             // q1d_err / q1d_tol
+extern double q1d_res;                  // residual the last step's inner iterations left (ft of water over a cell)
+extern float q1d_res_ratio;             // q1d_res / the region's inner tolerance
+extern int32_t q1d_res_node;            // section of that residual's cell
 extern int32_t q1d_iter;                // iterations of the last step
 extern Array1<bool> is_node_dry_a;      // per node: the section is dry
 

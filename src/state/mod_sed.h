@@ -493,7 +493,7 @@ struct sed_xs {
 struct sed_t_mass_rec {
     Fixed1<float, num_class_all> mass_in_a;     // words 1-21
     Fixed1<float, num_class_all> mass_out_a;    // words 22-42
-    Fixed1<float, num_class_all> mass_extra_a;  // words 43-63 lateral extra mass within mass_in_a
+    Fixed1<float, num_class_all> mass_extra_a;  // words 43-63 lateral mass of the flow entering the section (tons: received +, diverted -)
     Fixed1<float, num_class_all> mass_bank_a;   // words 64-84 bank-failure mass
     int32_t node = 0, nxs = 0, node_us = 0, nxs_us = 0, node_ds = 0, nxs_ds = 0;  // words 85-90
 };

@@ -66,10 +66,14 @@ struct sed_bank_side {
 };
 
 // Copies the soil properties of layers 1..n and the n + 1 layer boundaries from one bank
-// side to another (unit weight, friction angles, cohesion, critical shear, erodibility, D50).
+// side to another (unit weight and unit weight as read, friction angles, cohesion, critical
+// shear, erodibility, D50, class fractions): each bank keeps its own soil, also where the
+// other bank has a layer of the same number.
 inline void copy_bank_layers(const sed_bank_side& from, sed_bank_side& to, int32_t n) {
     for (int32_t k = 1; k <= n; ++k) {
         to.unit_wt_a(k) = from.unit_wt_a(k);
+        to.unit_wt_0_a(k) = from.unit_wt_0_a(k);
+        for (int32_t j = 1; j <= num_class_max; ++j) to.frac_a(k, j) = from.frac_a(k, j);
         to.phi_a(k) = from.phi_a(k);
         to.cohesion_a(k) = from.cohesion_a(k);
         to.phi_b_a(k) = from.phi_b_a(k);

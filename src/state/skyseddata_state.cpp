@@ -7,13 +7,14 @@ namespace wep::skyseddata {
 skydata::skystr skysedstr;
 skydata::skydat_arr skyseddat;
 Array1<float> areaxs, velxs, areacvavg, areacvavgold, lends;
-Array2<float> cxsold, srcexs, srcexsadv, entrxs, depcxs, dispxs;
+Array2<float> cxsold, srcexs, entrxs, depcxs, dispxs;
 Array1<float> dispcoeff, advecoeff;
 Array1<int32_t> rowsky;
+Array1<bool> is_sec_row, is_row_done;
 
 }  // namespace wep::skyseddata
 
 namespace wep::skyseddata {
-WEP_KEEP_INITIAL(skysedstr, skyseddat, areaxs, velxs, areacvavg, areacvavgold, lends, cxsold, srcexs, srcexsadv, entrxs,
-                 depcxs, dispxs, dispcoeff, advecoeff, rowsky);
+WEP_KEEP_INITIAL(skysedstr, skyseddat, areaxs, velxs, areacvavg, areacvavgold, lends, cxsold, srcexs, entrxs, depcxs,
+                 dispxs, dispcoeff, advecoeff, rowsky, is_sec_row, is_row_done);
 }  // namespace wep::skyseddata

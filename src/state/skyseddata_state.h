@@ -19,13 +19,14 @@ extern Array1<float> areacvavg;        // (nrow) storage area of the row
 extern Array1<float> areacvavgold;     // (nrow) storage area of the previous step
 extern Array2<float> cxsold;           // (nrow, ngs) concentrations of the previous step
 extern Array2<float> srcexs;           // (nrow, ngs) source of the coming step
-extern Array2<float> srcexsadv;        // (nrow, ngs) the sources the water column has taken (the last step's, corrected)
 extern Array2<float> entrxs;           // (nrow, ngs) entrainment rate
 extern Array2<float> depcxs;           // (nrow, ngs) deposition coefficient
 extern Array2<float> dispxs;           // (nrow, ngs) lagged dispersion term
 extern Array1<float> dispcoeff;        // (ngs) dispersion coefficient, 2.3e-8 after set-up
 extern Array1<float> advecoeff;        // (ngs) advection coefficient, 1 after set-up
 extern Array1<int32_t> rowsky;         // (nrow) matrix row of each computational cross section
+extern Array1<bool> is_sec_row;        // (nrow) a sediment section hands the row what it lets pass (all rows after set-up)
+extern Array1<bool> is_row_done;       // (nrow) the row holds its concentration of the step (cleared by each solve)
 extern Array1<float> lends;            // (nrow) allocated with the per-row arrays, never used
 
 }  // namespace wep::skyseddata

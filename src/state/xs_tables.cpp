@@ -1,6 +1,7 @@
 #include "state/xs_tables.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/markers.h"
 #include "core/state_reset.h"
@@ -115,6 +116,13 @@ xs_tab_pair xs_tab_bracket(int32_t ics, float w) {
     xs_tab_pair p;
     if (m < 2) return p;
     const int32_t k0 = std::max(1, std::min(t.row_last, m - 1));
+    if (std::isnan(w)) {
+        // A water surface that is not a number (a solution gone unstable) fails every
+        // comparison below and would walk down from the last pair to row 0: it keeps the
+        // last pair, whose values it then turns into NaN as the solution is.
+        p.k = k0;
+        return p;
+    }
     if (t.wsel_a(k0) <= w && w <= t.wsel_a(k0 + 1)) {
         p.k = k0;
     } else if (w >= t.wsel_a(m - 1)) {

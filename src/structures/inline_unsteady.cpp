@@ -406,6 +406,27 @@ void gates_for_flow(const job_c& /*jc*/, i_weir_i& iw, iw_flow_c& c, iw_flow_o& 
 
 }  // namespace
 
+bool wi_un_store_limit(const iw_un_env& env, float dt, const i_weir_i& iw, iw_flow_c& c, iw_flow_o& o,
+                       wi_un_result& out) {
+    if (!env.store_water || mod_data::is_q1d || !(dt > 0.0f)) return false;
+    const float q = c.q_total;
+    const int32_t n = q > 0.0f ? (iw.is_sa_us ? iw.nsa_us : 0) : q < 0.0f ? (iw.is_sa_ds ? iw.nsa_ds : 0) : 0;
+    if (n < 1) return false;
+    const float q_max = env.store_water(n) / dt;
+    if (!(std::fabs(q) > q_max)) return false;
+    const float r = q_max / std::fabs(q);
+    for (float* x : {&c.q_total, &c.q_calc, &c.q_w, &c.q_g, &c.q_p, &c.q_clv, &c.q_rc, &c.q_ts, &c.q_total_sgn,
+                     &c.q_w_sgn, &c.q_g_sgn, &c.q_clv_sgn, &c.q_p_sgn, &c.q_breach_sgn, &c.q_rc_sgn, &c.q_frc_sgn,
+                     &c.q_ts_sgn, &o.q_clv, &o.q_rc, &o.q_ts, &out.q, &out.q_weir, &out.q_gate})
+        if (std::fabs(*x) < defined_limit) *x *= r;
+    for (int32_t g = 1; g <= 20; ++g)
+        if (std::fabs(o.gate(g).q) < defined_limit) o.gate(g).q *= r;
+    for (int32_t k = 1; k <= 10; ++k)
+        if (std::fabs(o.clv(k).o.q_group) < defined_limit) o.clv(k).o.q_group *= r;
+    out.dq_dzh = out.dq_dzt = 0.0f;
+    return true;
+}
+
 wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
     wi_un_work& wk = *work;
     wi_un_result out;
@@ -591,6 +612,11 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
             out.q_gate = c.q_g;
         }
     }
+
+    // A storage area gives no more than it held above its lowest elevation at the start of
+    // the step: a larger flow out of it (a crest below its bottom, openings too large for it)
+    // passes that volume over the step, whatever the stages, so it has no derivatives.
+    wi_un_store_limit(env, a.dt_sec, iw, c, wk.o, out);
 
     // Results record.
     out.gate_open = gate_open;

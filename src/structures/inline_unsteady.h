@@ -62,6 +62,9 @@ struct iw_un_env {
     std::function<iw_section_area(float z, int32_t ics)> csarea;  // section properties at stage z
     // Flow of a family of rating curves at connection ibc (magnitude, with both derivatives).
     std::function<opening_flow(int32_t ibc, float hw, float tw)> frc_flow;
+    // Volume storage area s holds above its lowest elevation at the start of the step (ft3):
+    // what a lateral structure can draw from it over the step.
+    std::function<float(int32_t s)> store_water;
 };
 
 // Results of one evaluation of the components.
@@ -109,6 +112,14 @@ struct wi_un_result {
 };
 
 wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env);
+
+// The flow of inline structure iw out of a storage area on its side (upstream for a flow in the
+// reach direction, downstream against it) held to what the area held above its lowest elevation
+// at the start of the step, over the step of dt seconds (env.store_water): the evaluation's flows
+// and results scaled down, no derivatives; true when it was held. Not in the finite-volume
+// network, whose storage areas are region cells.
+bool wi_un_store_limit(const iw_un_env& env, float dt, const i_weir_i& iw, iw_flow_c& c, iw_flow_o& o,
+                       wi_un_result& out);
 
 struct iw_simple_flow {
     float q = 0.0f, dq_up = 0.0f, dq_dn = 0.0f;

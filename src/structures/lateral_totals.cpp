@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/markers.h"
 #include "services/table_search.h"
 
 namespace wep {
@@ -224,6 +225,45 @@ void lw_q_sum_cell_max(const lw_layout& l, lw_calc& c, float& q_total, float& q_
     sum_cells(l, c, c.area_sta_hw, q_total, q_weir);
 }
 
+bool lw_q_sum_cell_vol(const lw_layout& l, lw_calc& c, bool is_hw) {
+    const std::vector<float>& cell_q = is_hw ? c.hw_cell_q : c.tw_cell_q;
+    const std::vector<float>& vol = is_hw ? c.hw_cell_vol : c.tw_cell_vol;
+    const std::vector<int32_t>& id = is_hw ? c.hw_cell_id : c.tw_cell_id;
+    const std::vector<int>& map = is_hw ? l.hw_cell : l.tw_cell;
+    const double dt = c.dt_vol;
+    const std::size_t nj = std::min({cell_q.size(), vol.size(), id.size()});
+    if (!(dt > 0.0) || nj == 0) return false;
+    std::vector<float> ratio(nj, 1.0f);
+    bool is_limited = false;
+    for (std::size_t j = 0; j < nj; ++j) {
+        const auto here = id.begin() + static_cast<long>(j);
+        if (!(vol[j] < defined_limit) || std::find(id.begin(), here, id[j]) != here) continue;
+        // (no limit, or a cell already seen at an earlier segment); what leaves the cell through
+        // all the side's segments in it
+        double q = 0.0;
+        for (std::size_t k = j; k < nj; ++k)
+            if (id[k] == id[j]) q += cell_q[k];
+        const double v = std::max(static_cast<double>(vol[j]), 0.0);
+        if (!(q * dt > v)) continue;
+        is_limited = true;
+        const auto r = static_cast<float>(v / (q * dt));
+        for (std::size_t k = j; k < nj; ++k)
+            if (id[k] == id[j]) ratio[k] = r;
+    }
+    if (!is_limited) return false;
+    for (std::size_t i = 0; i < c.q_sta.size() && i < map.size(); ++i) {
+        const auto j = static_cast<std::size_t>(map[i]);
+        // (a segment that gives the side water is left alone)
+        const float leaving = is_hw ? c.q_sta[i] : c.q_sta_tw[i];
+        if (j >= nj || ratio[j] == 1.0f || !(leaving > 0.0f)) continue;
+        for (auto* v : {&c.q_sta, &c.q_sta_hw, &c.q_sta_tw, &c.q_weir_sta, &c.q_gate_sta_hw, &c.q_gate_sta_tw,
+                        &c.q_clv_sta_hw, &c.q_clv_sta_tw, &c.q_pipe_sta})
+            (*v)[i] *= ratio[j];
+        c.dqdz_hw_sta[i] = c.dqdz_tw_sta[i] = 0.0f;
+    }
+    return true;
+}
+
 void lw_q_sum(const lw_layout& l, lw_calc& c, lw_out& lo, bool is_gate, const rule_con* rule) {
     zero_cells(c);
     float q_total = 0.0f, q_weir = 0.0f;
@@ -232,6 +272,11 @@ void lw_q_sum(const lw_layout& l, lw_calc& c, lw_out& lo, bool is_gate, const ru
     sum_cells(l, c, c.seg_area_hw, q_total, q_weir);
     if (c.is_hw_q_max) lw_q_sum_cell_max(l, c, q_total, q_weir, true);
     if (c.is_tw_q_max) lw_q_sum_cell_max(l, c, q_total, q_weir, false);
+    // What is left must be in reach of the 2D cells it leaves (the cell maxima rebuilt the
+    // cells from the flow areas of the segments).
+    const bool is_hw_vol = lw_q_sum_cell_vol(l, c, true);
+    if (lw_q_sum_cell_vol(l, c, false) || is_hw_vol)
+        sum_cells(l, c, c.is_hw_q_max || c.is_tw_q_max ? c.area_sta_hw : c.seg_area_hw, q_total, q_weir);
     q_total += c.q_remote_us;
     c.q_total = lo.q_total = q_total;
     lo.q_weir = q_weir;
@@ -241,6 +286,28 @@ void lw_q_sum(const lw_layout& l, lw_calc& c, lw_out& lo, bool is_gate, const ru
     } else if (lo.q_hw_us != 0.0f) {
         c.q_split = (lo.q_hw_us - lo.q_hw_ds) / lo.q_hw_us;
     }
+}
+
+void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r) {
+    for (auto* v : {&c.q_sta, &c.q_sta_hw, &c.q_sta_tw, &c.q_weir_sta, &c.q_gate_sta_hw, &c.q_gate_sta_tw,
+                    &c.q_clv_sta_hw, &c.q_clv_sta_tw, &c.q_pipe_sta})
+        scale(*v, r);
+    for (auto* v : {&c.dqdz_hw_sta, &c.dqdz_tw_sta}) std::fill(v->begin(), v->end(), 0.0f);
+    for (std::vector<std::vector<float>>* g : {&c.gate_grp_q, &c.clv_grp_q})
+        for (std::vector<float>& v : *g) scale(v, r);
+    auto defined = [r](float& x) {
+        if (std::fabs(x) < defined_limit) x *= r;
+    };
+    for (lw_gate_out& g : lo.gate_o) defined(g.q);
+    for (lw_clv_out& k : lo.clv_o) defined(k.q);
+    for (float* x : {&lo.q_gate, &lo.q_clv, &lo.q_pipe, &lo.q_lrc, &lo.q_ts, &lo.q_brch}) defined(*x);
+    c.q_remote_us *= r;
+    c.q_remote_ds *= r;
+    c.q_lrc_total *= r;
+    float q_total = 0.0f, q_weir = 0.0f;
+    sum_cells(l, c, c.seg_area_hw, q_total, q_weir);
+    c.q_total = lo.q_total = q_total + c.q_remote_us;
+    lo.q_weir = q_weir;
 }
 
 }  // namespace wep

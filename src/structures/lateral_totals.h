@@ -9,6 +9,12 @@
 //                         split recorded
 //   lw_q_sum_cell_max     one side's 2D cell limits: the segments of an overdrawn cell scaled
 //                         to its maximum, then every cell sum rebuilt
+//   lw_q_sum_cell_vol     one side's 2D cells' water: the segments that draw from a cell more
+//                         than can reach it within the step (c.dt_vol) scaled to that, their
+//                         derivatives 0 (the caller rebuilds the cell sums)
+//   lw_q_sum_scale        the whole evaluation scaled by r (0 <= r < 1): every segment, component,
+//                         barrel and gate flow, the totals and the cell sums; no derivatives (a
+//                         flow held at a limit that does not move with the stages)
 //
 // Names of the rule set (state/rules.h) as these limits read them: total flow q_set/q_max/q_min
 // = lw_q_total_fixed/lw_q_max/lw_q_min, added flow = lw_q_additional, total gate flow
@@ -29,5 +35,9 @@ void lw_q_sum_rule_check(const lw_layout& l, bool is_gate, lw_calc& c, lw_out& l
 void lw_q_sum(const lw_layout& l, lw_calc& c, lw_out& lo, bool is_gate, const rule_con* rule);
 
 void lw_q_sum_cell_max(const lw_layout& l, lw_calc& c, float& q_total, float& q_weir, bool is_hw);
+
+// Returns whether a segment was scaled.
+bool lw_q_sum_cell_vol(const lw_layout& l, lw_calc& c, bool is_hw);
+void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r);
 
 }  // namespace wep

@@ -189,6 +189,10 @@ lw_pack_info lw_un_pack_info(const l_weir_i& rec, const lw_un_rec& s) {
 
 bool lw_is_between_2d_areas(const l_weir_i& rec) { return rec.is_hw_2d && rec.is_tw_2d && !rec.is_same_area; }
 
+bool lw_stage_with_openings(const lw_un_rec& s) {
+    return s.in.is_lat_stage && (!s.gates.empty() || !s.comp.clv.empty() || !s.comp.rc.q.empty());
+}
+
 lw_un_rec* lw_un_rec_if_set_up(int32_t k) {
     if (k < 1 || static_cast<std::size_t>(k) > mod_lw_un::rec_a.size()) return nullptr;
     lw_un_rec& r = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
@@ -425,9 +429,14 @@ void lw_stage_flows(lw_un_rec& s, double t_beg, float dt) {
 
 void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_seg) {
     lw_calc& c = s.st.c;
-    c.clear_segments();
-    for (std::size_t k = 0; k < c.q_sta.size() && k < q_seg.size(); ++k)
-        c.q_weir_sta[k] = c.q_sta[k] = c.q_sta_hw[k] = q_seg[k];
+    // Only the weir's part changes: the other components (openings, flow series, pipe) keep
+    // the flows the river gave up to them, which a further 2D sub-step of the same step passes
+    // to the cells behind the boundary again.
+    for (std::size_t k = 0; k < c.q_sta.size() && k < q_seg.size(); ++k) {
+        c.q_sta[k] = q_seg[k] + (c.q_sta[k] - c.q_weir_sta[k]);
+        c.q_sta_hw[k] = q_seg[k] + (c.q_sta_hw[k] - c.q_weir_sta[k]);
+        c.q_weir_sta[k] = q_seg[k];
+    }
     lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule_of(rec));
 }
 
@@ -659,6 +668,19 @@ void take_start_flows(const l_weir_i& rec, lw_un_rec& s) {
 
 }  // namespace
 
+bool lw_un_store_limit(float dt, const iw_un_env& env, lw_un_rec& s) {
+    if (!env.store_water || mod_data::is_q1d || !(dt > 0.0f)) return false;
+    const float q = s.st.c.q_total;
+    int32_t n = 0;
+    if (s.hw == lw_un_side::storage_area && q > 0.0f) n = s.in.hw.nst;
+    else if (s.tw == lw_un_side::storage_area && q < 0.0f) n = s.in.tw.nst;
+    if (n < 1) return false;
+    const float q_max = env.store_water(n) / dt;
+    if (!(std::fabs(q) > q_max)) return false;
+    lw_q_sum_scale(s.l, s.st.c, s.o, q_max / std::fabs(q));
+    return true;
+}
+
 void lw_un_results(job_c& jc, int32_t ibc, const l_weir_i& rec, const lw_un_rec& s, float q_tw_us) {
     const int32_t nlw = rec.nlw;
     if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound()) {
@@ -696,6 +718,8 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     }
     float qcalc = qcalc_in;
     s.env = env;
+    // (what can reach the 2D cells on its sides within this step bounds what leaves them)
+    s.st.c.dt_vol = a.dt;
     if (!s.is_ref_taken) take_start_flows(rec, s);
     // 2. The record for the time and iteration: the weir record, breach growth, gate openings.
     if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);
@@ -774,6 +798,12 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
             lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule_of(rec));
         }
     }
+
+    // 11. A storage area gives no more than it held above its lowest elevation at the start
+    // of the step (a crest below its bottom, or a weir too large for it, would draw water it
+    // does not have): a larger flow out of it passes that volume over the step, whatever the
+    // stages, so it has no derivatives.
+    if (!rec.hdr2_item7 && lw_un_store_limit(a.dt, env, s)) qcalc = s.st.c.q_total;
 
     // 12. Results of the structure and of its interior boundary.
     lw_un_results(jc, a.ibc, rec, s, rf.q_tw_us);

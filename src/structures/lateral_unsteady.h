@@ -27,7 +27,11 @@
 //                      surfaces, base evaluation, the perturbation stage, warm-up blending
 //                      toward the flows the starting profile gave the structure (taken at its
 //                      first call; none when the profile did not split the structure's flow),
-//                      results; returns the total flow
+//                      the storage-area limit, results; returns the total flow
+//   lw_un_store_limit  the flow out of a storage-area side (headwater, or tailwater when the
+//                      flow runs back) held to what the area held above its lowest elevation
+//                      at the start of the step, over the step (env.store_water): scaled down,
+//                      without derivatives; true when it was held
 //   lw_un_perturb      the perturbation stage alone (one-sided with "LW_DZ", else centred); its
 //                      first call, perturbing or not, sizes the perturbation work records
 //   lw_stage_flows     a structure that gives its 2D tailwater a stage: its segment flows are
@@ -202,6 +206,11 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
 // both areas (its weir, gates, culverts, outlet rating curve, flow series and breach).
 bool lw_is_between_2d_areas(const l_weir_i& rec);
 
+// A structure that gives its 2D tailwater a stage and has openings whose flows follow the
+// stages (gates, culverts, an outlet rating curve): the river's rows carry their linear terms,
+// and the area takes what the rows took (q2d_lat_accept_1d).
+bool lw_stage_with_openings(const lw_un_rec& s);
+
 void connect_lateral_unsteady();
 
 // The crest line of each working-crest segment and the lowest crest (into s.st).
@@ -219,6 +228,8 @@ void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_s
 // The structure's current and best result records, and its interior boundary's (ibc, 0: none),
 // from its working records; q_tw_us the flow of a tailwater reach at the structure's upstream end.
 void lw_un_results(job_c& jc, int32_t ibc, const l_weir_i& rec, const lw_un_rec& s, float q_tw_us);
+// dt: the step (s). Not in the finite-volume network, whose storage areas are region cells.
+bool lw_un_store_limit(float dt, const iw_un_env& env, lw_un_rec& s);
 // What the result record's packing reads of the structure besides its working records.
 lw_pack_info lw_un_pack_info(const l_weir_i& rec, const lw_un_rec& s);
 

@@ -10,11 +10,15 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "coupling/q1d_restart.h"
 #include "coupling/q1d_solve.h"
+#include "output/restart_file.h"
 #include "network/rating_family_fixture.h"
 #include "network/update_unknowns.h"
+#include "solver/fv1d_bathymetry.h"
 #include "solver/fv1d_coeff_sv.h"
 #include "solver/fv1d_region_fixture.h"
 #include "state/fv_settings.h"
@@ -73,13 +77,13 @@ struct q1d_net {
     std::unique_ptr<solverregion1d::SolverRegion1D> r;
     int nxs = 0;
 
-    q1d_net(std::vector<int> xs_per_reach, int nstorage = 0, double dt = 10.0) {
+    q1d_net(std::vector<int> xs_per_reach, int nstorage = 0, double dt = 10.0, double slope = 0.001) {
         for (int n : xs_per_reach) {
             test::fv1d_reach rc;
             rc.cell_length.assign(n - 1, dx);
             net.reaches.push_back(rc);
             ch.z_up.push_back(20.0);
-            ch.slope.push_back(0.001);
+            ch.slope.push_back(slope);
             nxs += n;
         }
         net.nstorage = nstorage;
@@ -198,6 +202,47 @@ TEST(Q1dSolveLoad, CellsAndFacesFromTheUnknowns) {
     }
     for (int k = lin; k < mod_q1d::pt_first_q1d_bdry_cell; ++k) EXPECT_EQ(t.r->geometry.bath.bathcells(k).lastidx, 1);
     EXPECT_EQ(t.r->control.init_type, 1);
+}
+
+// On a steep bed (sections 200 ft apart falling 10 ft, 1 ft deep) a cell's mean level does not
+// reach its upper section's invert: a level pool there would hold water the sections do not
+// have. Such a cell starts where its downstream face, from the cell's level by the face rule,
+// stands at the downstream section's stage (the last cell with the end cell below following
+// it), so under the mean.
+TEST(Q1dSolveLoad, CellsInTheirFallStartAtTheStageOfTheirLowerSection) {
+    q1d_net t({6}, 0, 10.0, 0.05);
+    // as the network run fills them: each reach cell's bottom (and its table's first point) at
+    // its lower section's invert, the end cells at their face's
+    gridbathymetry1d::GridBathymetry1D& bath = t.r->geometry.bath;
+    const gridgeometry1d::GridGeometry1D& grid = t.grid();
+    for (int c = 1; c <= grid.ncells; ++c) {
+        if (grid.celltype(c) != -4) continue;
+        const double shift = t.zf[grid.cellface_ds(c)] - bath.cellminelev(c);
+        bath.cellminelev(c) += shift;
+        for (int k = 1; k <= bath.bathcells(c).npts; ++k) bath.bathcells(c).elev(k) += shift;
+    }
+    for (int f = 1; f <= grid.nxsfaces; ++f)
+        bath.faceminelevdiff(f) = bath.cellminelev(grid.facecell_us(f)) - bath.cellminelev(grid.facecell_ds(f));
+    namespace cc = mod_ccomp;
+    for (int i = 1; i <= 6; ++i) {
+        cc::z(i) = static_cast<float>(t.zf[i] + 1.0);
+        cc::q(i) = 40.0f;
+    }
+    q1d_solve_load_start(mod_data::job_c_sav, *t.r);
+    const hs::HydraulicSetup& s = t.r->hydraulics;
+    const gridgeometry1d::GridGeometry1D& g = t.grid();
+    const int lin = mod_q1d::pt_first_q1d_linear_cell;
+    for (int j = 1; j <= 5; ++j) {
+        const int c = lin + j - 1;
+        SCOPED_TRACE("cell " + std::to_string(c));
+        EXPECT_NEAR(gridbathymetry1d::facewaterlevel(t.r->geometry.bath, s.wsel_start, g.cellface_ds(c)),
+                    static_cast<double>(cc::z(j + 1)), 1e-5);
+        EXPECT_LT(s.wsel_start(c), static_cast<double>((cc::z(j) + cc::z(j + 1)) * 0.5f) - 1.0);
+        // by hand: a level h over the cell's bottom gives its lower face h^2 / (2 x 10); the last
+        // cell's face, level with the end cell, stands at the cell's level
+        EXPECT_NEAR(s.wsel_start(c) - t.invert(c), j < 5 ? std::sqrt(20.0) : 1.0, 1e-5);
+    }
+    EXPECT_EQ(s.wsel_start(g.facecell_ds(6)), s.wsel_start(lin + 4));  // the end cell follows the last
 }
 
 // Downstream of a bridge, culvert or multiple opening the cell that spans the crossing starts
@@ -397,6 +442,39 @@ TEST(Q1dSolveRun, RepeatOfTheFirstStepLoadsAgain) {
     t.step();
     EXPECT_EQ(t.r->control.init_type, 1);
     for (long k = 1; k <= loaded.size(); ++k) EXPECT_EQ(t.r->hydraulics.wsel_start(k), loaded(k)) << k;
+}
+
+// The state of a region after two steps written as the restart file's block (cells, face
+// velocities, face flows) and read into a fresh region of the same network: its first step
+// continues it (type 2) and gives the uninterrupted run's third step bit for bit. Kept by the
+// run driver before that step and repeated, the step starts again from the state read.
+TEST(Q1dSolveRun, StateFromARestartFileContinuesTheRun) {
+    BinaryWriter w;
+    Array1<double> third;
+    {
+        q1d_run_reach t;
+        t.step();
+        t.step();
+        q1d_restart_write(*t.r, w);
+        t.step();
+        third = t.r->engine.cellwsel;
+    }
+    q1d_run_reach t;
+    BinaryReader r(w.buffer(), "plan.rst");
+    ASSERT_EQ(r.text(restart_block_name_bytes), restart_block_fv_network);
+    ASSERT_EQ(static_cast<std::size_t>(r.i4()), w.size() - restart_block_head_bytes);
+    q1d_restart_read(*t.r, r, w.size());
+    EXPECT_TRUE(r.at_end());
+    q1d_solve_keep_step();  // the run driver saves its state before the first step
+    t.step();
+    EXPECT_EQ(t.r->control.init_type, 2);
+    ASSERT_EQ(t.r->engine.cellwsel.size(), third.size());
+    for (long k = 1; k <= third.size(); ++k) EXPECT_EQ(t.r->engine.cellwsel(k), third(k)) << k;
+    t.step();
+    q1d_solve_repeat_step();
+    t.step();
+    EXPECT_EQ(t.r->control.init_type, 3);
+    for (long k = 1; k <= third.size(); ++k) EXPECT_REL(t.r->engine.cellwsel(k), third(k), 1e-12) << k;
 }
 
 namespace {

@@ -198,7 +198,8 @@ TEST(Q1dTables, NoJunctionsNeedsNoJunctionDatasets) {
 }
 
 // A metric plan: the row 100 m / 10 m2 / 5 m / n 0.035 becomes 328.084 ft, 107.639 ft2,
-// R 6.5617 ft and n 0.035 x 3.28084^(-1/3) = 0.023554; cell rows in ft, ft3, ft2.
+// R 6.5617 ft and n 0.035 x 3.28084^(-1/3) = 0.023554; cell rows in ft, ft3, ft2 (1000 m3 and
+// 1000 m2 at 100 m).
 TEST(Q1dTables, MetricRowsAreConvertedToFeet) {
     mod_data::is_metric = true;
     mod_data::set_unit_factors(true);
@@ -216,9 +217,10 @@ TEST(Q1dTables, MetricRowsAreConvertedToFeet) {
     s.ints["XSEC Info"] = {2, 3, {0, 2, 0, 2, 2, 0}};
     s.reals["XSEC Value"] = {4, 19, xval};
     s.ints["Cell Info"] = {1, 2, {0, 2}};
-    s.reals["Cell Value"] = {2, 3, {99.0f, 0.0f, 10.0f, 100.0f, 1000.0f, 50.0f}};
+    // (surface areas the growth of the volume: 1000 m3 over 1 m)
+    s.reals["Cell Value"] = {2, 3, {99.0f, 0.0f, 1000.0f, 100.0f, 1000.0f, 1000.0f}};
     s.ints["Junction Cell Info"] = {1, 2, {0, 1}};
-    s.reals["Junction Cell Value"] = {1, 3, {100.0f, 1000.0f, 50.0f}};
+    s.reals["Junction Cell Value"] = {1, 3, {100.0f, 1000.0f, 1000.0f}};
     const q1d_property_tables t = read_set(s, 1, dir);
     const double ft = 1.0 / 0.3048, ft2 = ft * ft, ft3 = ft2 * ft;
     EXPECT_REL(t.xsec_value[19 + 0], 328.084, 1e-6);
@@ -231,7 +233,7 @@ TEST(Q1dTables, MetricRowsAreConvertedToFeet) {
         const std::size_t o = v->size() - 3;
         EXPECT_REL((*v)[o + 0], 100.0 * ft, 1e-6);
         EXPECT_REL((*v)[o + 1], 1000.0 * ft3, 1e-6);
-        EXPECT_REL((*v)[o + 2], 50.0 * ft2, 1e-6);
+        EXPECT_REL((*v)[o + 2], 1000.0 * ft2, 1e-6);
     }
 
     test::fv1d_network net;
@@ -560,6 +562,19 @@ TEST(Q1dTables, UnusableGroupsStopTheRun) {
         {"negative junction surface area", [](TableSet& s) { s.reals.at("Junction Cell Value").v[1 * 3 + 2] = -77.0f; },
          "\"Junction Cell Value\" row 1: column 3 value -77 is not a finite number at or above 0 (the table of \"Junction Cell Info\" row 0)\n" +
              hdf, false},
+        // surface areas that are not the growth of the volume (cell rows 0-2: volumes 0, 100, 300 at
+        // 1 ft steps, areas 100, 200, 999; junction: 0, 100 over 2 ft, areas 50, 77); the range is
+        // the slopes beside the point (100 and 200 per ft; the junction's top one 50, times 1/10
+        // and 10) widened by 0.1 % and 1e-4 of the steepest slope (200, 50) plus 0.001
+        {"cell surface area 0 where the volume grows", [](TableSet& s) { s.reals.at("Cell Value").v[0 * 3 + 2] = 0.0f; },
+         "\"Cell Value\" row 0: the surface area 0 is not the growth of the volume with the elevation there (99.879 to "
+         "100.121) (the table of \"Cell Info\" row 0)\n" + hdf, false},
+        {"cell surface area above both slopes", [](TableSet& s) { s.reals.at("Cell Value").v[1 * 3 + 2] = 250.0f; },
+         "\"Cell Value\" row 1: the surface area 250 is not the growth of the volume with the elevation there (99.879 to "
+         "200.221) (the table of \"Cell Info\" row 0)\n" + hdf, false},
+        {"junction top surface area 1e38", [](TableSet& s) { s.reals.at("Junction Cell Value").v[1 * 3 + 2] = 1.0e38f; },
+         "\"Junction Cell Value\" row 1: the surface area 1e+38 is not the growth of the volume with the elevation there (4.994 "
+         "to 500.006) (the table of \"Junction Cell Info\" row 0)\n" + hdf, false},
         {"volume falling with the elevation", [](TableSet& s) { s.reals.at("Cell Value").v[8 * 3 + 1] = 50.0f; },
          "\"Cell Value\" row 8: column 2 value 50 is below the value of the row before (the table of \"Cell Info\" row 2)\n" +
              hdf, false},

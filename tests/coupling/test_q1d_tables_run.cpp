@@ -250,6 +250,24 @@ TEST(Q1dTablesRun, MetricPlanTablesReachTheRegionInFeet) {
     EXPECT_REL(c.volume_at(3), 400 * ft * w * 0.5 * (y + (y - 0.2 * ft)), 1e-5);
 }
 
+// Changes the values of "XSEC Value" in the plan file (rows x 19 columns, row by row).
+void edit_xsec_values(const std::string& hdf, const std::function<void(std::vector<float>&)>& edit) {
+    const hid_t file = H5Fopen(hdf.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(file, 0);
+    const hid_t ds = H5Dopen2(file, "Geometry/Cross Sections/Hyd Property Tables/XSEC Value", H5P_DEFAULT);
+    ASSERT_GE(ds, 0);
+    const hid_t space = H5Dget_space(ds);
+    hsize_t dims[2] = {0, 0};
+    H5Sget_simple_extent_dims(space, dims, nullptr);
+    std::vector<float> v(dims[0] * dims[1]);
+    H5Dread(ds, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+    edit(v);
+    H5Dwrite(ds, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+    H5Sclose(space);
+    H5Dclose(ds);
+    H5Fclose(file);
+}
+
 // Adds dz to the elevation (column 1) of row `row` of "XSEC Value" in the plan file.
 void shift_xsec_elevation(const std::string& hdf, hsize_t row, float dz) {
     const hid_t file = H5Fopen(hdf.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
@@ -288,6 +306,34 @@ TEST(Q1dTablesRun, FaceTableAwayFromItsSectionsInvertStops) {
         << text;
     EXPECT_NE(text.find("Unsteady flow encountered an error."), std::string::npos) << text;
     EXPECT_TRUE(build_region(desc, text, [](const std::string& hdf) { shift_xsec_elevation(hdf, 5, 1.0e-4f); })) << text;
+}
+
+// A face table whose flowing areas are not those of its section's ground line (here the
+// second section's channel areas, rows 5-9, taken 1.5 times: they still rise with the
+// elevation, but belong to no ground of the geometry file) stops the set-up naming the
+// table's row, the elevation, both areas and the section; areas within a thousandth of the
+// ground line's are kept. Truth: the rectangles of the description, whose areas the plan
+// builder writes from its own geometry code.
+TEST(Q1dTablesRun, FaceTableAreasOtherThanItsGroundLinesStop) {
+    namespace nw = test::networks;
+    const json desc = {{"rivers", {nw::river("Main", {nw::reach("Up", 12, 3, nw::flow_bc(), nw::normal_bc(), 100)})}},
+                       {"simulation", fv_sim()},
+                       {"table", {{"rows", 4}}}};
+    auto scale = [](float factor) {
+        return [factor](const std::string& hdf) {
+            edit_xsec_values(hdf, [factor](std::vector<float>& v) {
+                for (std::size_t r = 5; r < 10; ++r) v[r * 19 + 2] *= factor;
+            });
+        };
+    };
+    std::string text;
+    EXPECT_FALSE(build_region(desc, text, scale(1.5f)));
+    EXPECT_NE(text.find("\"XSEC Info\" row 1: at elevation "), std::string::npos) << text;
+    EXPECT_NE(text.find(" the table's flowing area "), std::string::npos) << text;
+    EXPECT_NE(text.find(" of the ground line of the cross section at node"), std::string::npos) << text;
+    EXPECT_NE(text.find("HDF_ERROR trying to use HDF output file\nSubroutine JOBINIT_Q1D"), std::string::npos) << text;
+    EXPECT_NE(text.find("Unsteady flow encountered an error."), std::string::npos) << text;
+    EXPECT_TRUE(build_region(desc, text, scale(1.0005f))) << text;
 }
 
 }  // namespace q1d_tables_run_test

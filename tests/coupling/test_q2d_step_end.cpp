@@ -4,12 +4,14 @@
 // volume stored in the cells' tables against the boundary volumes (mass balance), Courant
 // numbers and drain times by hand, the extremes rules, the exact host lines.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "core/state_reset.h"
 #include "coupling/q2d_step_fixture.h"
 #include "coupling/q2d_step_beg.h"
 #include "coupling/q2d_step_end.h"
@@ -374,6 +376,56 @@ TEST(Q2dStepEnd, InstabilityMessageOncePerRun) {
     q2d_step_instability(lower.a, lower.st(), 3);
     EXPECT_EQ(out.text(), first);
     EXPECT_EQ(mod_misc::time_unstable, 36.0f);
+}
+
+// The whole end-of-step routine, outside warm-up, on the surfaces the engine left: every
+// cell's result, its extremes at the step's end (6 h = 0.25 days) and, for the cell whose
+// surface is not a number, the run marked unstable and the host told once. Truth: the
+// surfaces set by hand and the message of the instability test above; on 1 and 3 threads.
+TEST(Q2dStepEnd, StepEndChecksAndRecordsTheSurfacesItWrites) {
+    const int threads = omp_get_max_threads();
+    for (int nt : {1, 3}) {
+        omp_set_num_threads(nt);
+        reset_run_state();
+        reset_host_protocol();
+        test::CaptureOutput out;
+        mod_misc::is_unstable = false;
+        mod_time::year_beg = 1999;
+        mod_time::month_beg = 1;
+        mod_time::day_of_month_beg = 5;
+        mod_time::d_hour_of_day_beg = 13.5;
+        mod_time::time_step_beg = 5.5f;
+        mod_time::time_step_end = 6.0f;
+        Basin b;
+        b.st().is_wet = true;
+        const long n = b.region().wsel.size();
+        for (long i = 1; i <= n; ++i) b.region().wsel(i) = 100.0 + static_cast<double>(i);
+        b.region().wsel(2) = std::numeric_limits<double>::quiet_NaN();
+        b.region().face_vel.fill(0.0);
+        b.end();
+        SCOPED_TRACE(nt);
+        for (long i = 1; i <= std::min<long>(n, 3); ++i) {
+            if (i == 2) {
+                EXPECT_TRUE(std::isnan(b.st().cell_ws_a(i)));
+                EXPECT_EQ(b.st().cell_ws_max_a(i), 0.0f);  // a NaN is no extreme
+                continue;
+            }
+            const float w = 100.0f + static_cast<float>(i);
+            EXPECT_EQ(b.st().cell_ws_a(i), w);
+            EXPECT_EQ(b.st().cell_ws_max_a(i), w);
+            EXPECT_EQ(b.st().cell_ws_max_time_a(i), 0.25f);
+            EXPECT_EQ(b.st().cell_ws_min_a(i), w);
+            EXPECT_EQ(b.st().cell_ws_min_time_a(i), 0.25f);
+        }
+        EXPECT_TRUE(mod_misc::is_unstable);
+        EXPECT_EQ(mod_misc::time_unstable, 5.5f);
+        const std::string first = out.text();
+        EXPECT_NE(first.find("2D flow went unstable\n\nFONT= RED\n2D flow area Lower Basin  at 05JAN1999 13:30:00\n"),
+                  std::string::npos);
+        b.end();  // the same surfaces again: no second message
+        EXPECT_EQ(out.text(), first);
+    }
+    omp_set_num_threads(threads);
 }
 
 // Convergence status of a step by the engine's flags, the run-wide worst error and the

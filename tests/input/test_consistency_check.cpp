@@ -498,6 +498,56 @@ TEST(ConsistencyCheck, JunctionLinksThatDisagreeStopTheRun) {
     }
 }
 
+// A reach's first and last nodes in the geometry file and its first and last cross
+// sections in the table file must be the same sections: reach A's last node moved onto
+// reach B's first (a node in two ranges belongs to the later reach, so the readers accept
+// it) stops the run naming both (A: nodes 1-2, sections 1-2; B from node and section 3).
+TEST(ConsistencyCheck, ReachEndsOfTheTwoFilesDisagreeStopTheRun) {
+    test::TempDir dir;
+    const ChangedRun r = run_changed(dir, chain_of_three(), {}, edit_lines([](auto& l) {
+        std::string& h = line_after(l, "REACHES", 1);
+        ASSERT_EQ(h.substr(16, 16), i8(1) + i8(2));
+        h.replace(24, 8, i8(3));
+    }));
+    expect_stop(r, {"chain.c01, reach 1 (R)", "its last cross section 2 is not section 3 of its last node 3 (R B 3500)",
+                    "in the geometry file", "chain.x01"});
+}
+
+// A storage area's elevation-volume curve in the geometry file (acre-feet) and in the table
+// file (cubic feet) must be one curve: pond A's top point changed in the geometry file only
+// (750 acre-ft at 110 ft in the table: 32,670,000 ft3), or pond B's lowest elevation, stops
+// the run naming the table file, the area, the point and both values; a volume within the
+// round-off of the fields is kept.
+TEST(ConsistencyCheck, StorageCurvesOfTheTwoFilesDisagreeStopTheRun) {
+    struct Case {
+        const char* from;
+        const char* to;
+        std::vector<std::string> expect;   // empty: the run goes on
+    };
+    const std::vector<Case> cases = {
+        {"     95.      0.    110.    750.", "     95.      0.    110.    700.",
+         {"consist.c01, storage area 1 (A), curve point 2",
+          "elevation 110 and volume 32670000 ft3 are not the 110 and 700 acre-ft of its record in the geometry file"}},
+        {"     95.      0.    110.    450.", "     96.      0.    110.    450.",
+         {"storage area 2 (B), curve point 1", "elevation 95 and volume 0 ft3 are not the 96 and 0 acre-ft"}},
+        {"     95.      0.    110.    750.", "     95.      0.    110.  750.01", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        test::TempDir dir;
+        const ChangedRun r = run_changed(dir, plan(), {}, [&](std::string& t) {
+            const std::size_t p = t.find(c.from);
+            ASSERT_NE(p, std::string::npos);
+            t.replace(p, std::string(c.from).size(), c.to);
+        });
+        if (c.expect.empty()) {
+            EXPECT_FALSE(r.is_stopped) << tail(r.text);
+            continue;
+        }
+        expect_stop(r, c.expect);
+    }
+}
+
 // Sediment transport switched on in the geometry file's size records (line 7, field 8).
 TEST(ConsistencyCheck, SedimentTransportStopsTheRun) {
     test::TempDir dir;

@@ -7,6 +7,11 @@
 //     structure names a 2D area as its tailwater area as well, its points are read as face
 //     points (counted from 0 in the file, from 1 in the engine): a file point -1 is node 0.
 //   - Crest stations and elevations are numbers of magnitude at most 1e8 and 1e6 ft.
+//   - A crest read is a line of at least two points whose stations never fall and span a
+//     length; weir coefficients (the weir record's, the lateral weir's, a gate's) lie in 0 to
+//     20 ft^0.5/s; a culvert barrel has a positive rise and is longer than the drop between
+//     its inverts; a gate group's profile
+//     opens none to all of its openings, by an opening of 0 or more.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -164,6 +169,70 @@ TEST(ReadLateralChecks, CrestValuesBeyondAnyElevationOrLengthAreRefused) {
         const std::string at = ".x01, line " + std::to_string(line_of(r.lines, c.crest)) + ": ";
         EXPECT_NE(r.text.find(at), std::string::npos) << at << "\n" << r.text;
         EXPECT_NE(r.text.find("at river station 1500"), std::string::npos) << r.text;
+    }
+}
+
+// Values with which no flow can be computed, one per case, each refused naming its value,
+// the line holding it and the structure's place; the values next to them are read.
+TEST(ReadLateralChecks, ValuesNoStructureCanComputeAreRefused) {
+    const std::string weir = "       F      2.      0.       F      0.      0.       F       F       F       F";
+    const std::string header1 =
+        "      2.       3       F       3    100.       T       1       F      0.       T       F       F"
+        "       F      0.      0.      0.      0.       F       F       0";
+    const std::string gate_coef = "      0.     0.6      0.      1.     0.5     2.6      0.       F       F       F";
+    const std::string barrel = "   0.013     0.5      1.      3.      3.     30.     98.     97.    0.01      0.      0.";
+    auto with = [](const std::string& line, std::size_t col, const std::string& field) {
+        return line.substr(0, col) + field + line.substr(col + field.size());
+    };
+    struct Case {
+        std::string from, to;
+        const char* fault;   // "" : read as written
+        std::string header1 = {};   // a changed header line 1 too (crest point count)
+    };
+    const std::vector<Case> cases = {
+        {weir, with(weir, 8, "  1.E+38"), "weir coefficient 1e+38 is not within 0 to 20"},
+        {weir, with(weir, 8, "     21."), "weir coefficient 21 is not within 0 to 20"},
+        {weir, with(weir, 8, "     20."), ""},
+        {header1, with(header1, 0, "  1.E+38"), "weir coefficient 1e+38 is not within 0 to 20"},
+        {header1, with(header1, 0, "    3.09"), ""},
+        {gate_coef, with(gate_coef, 40, "  1.E+38"), "gate weir coefficient 1e+38 is not within 0 to 20"},
+        {crest, "   1000.    100.      0.     99.   1100.    100.",
+         "crest station 0 of point 2 lies before station 1000 of point 1"},
+        {crest, "   1000.    100.   1050.     99.     -1.    100.",
+         "crest station -1 of point 3 lies before station 1050 of point 2"},
+        {crest, "   1000.    100.   1000.     99.   1000.    100.", "the crest's 3 points all lie at station 1000"},
+        {crest, "   1000.    100.   1000.     99.   1100.    100.", ""},   // a vertical step
+        {crest, "   1000.    100.", "a crest of one point has no length", with(header1, 8, "       1")},
+        {barrel, with(barrel, 24, "      0."), "culvert rise 0 is not within"},
+        {barrel, with(barrel, 24, "     -3."), "culvert rise -3 is not within"},
+        // inverts 98 and 97: a drop of 1 ft
+        {barrel, with(barrel, 40, "      0."), "culvert length 0 is not greater than the drop 1 between its inverts"},
+        {barrel, with(barrel, 40, "      1."), "culvert length 1 is not greater than the drop 1 between its inverts"},
+        {barrel, with(barrel, 40, "     1.1"), ""},
+        {barrel, with(barrel, 32, "      0."), ""},   // a circular barrel needs no span
+        // the gate group's two openings: how many are open in the profile, and by how much
+        {"       2      1.", "      -1      1.", "open gates of profile 1 -1 outside the room 0 to 2"},
+        {"       2      1.", "       3      1.", "open gates of profile 1 3 outside the room 0 to 2"},
+        {"       2      1.", "       2     -1.", "gate opening of profile 1 -1 is not within 0 to"},
+        {"       2      1.", "       0      0.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        job_c job;
+        const ReadResult r = read_changed(job, [&](std::vector<std::string>& geo) {
+            replace_line(geo, c.from, {c.to});
+            if (!c.header1.empty()) replace_line(geo, header1, {c.header1});
+        });
+        if (*c.fault == '\0') {
+            EXPECT_FALSE(r.stopped) << r.text;
+            continue;
+        }
+        ASSERT_TRUE(r.stopped) << r.text;
+        EXPECT_NE(r.text.find(c.fault), std::string::npos) << r.text;
+        const std::string at = ".x01, line " + std::to_string(line_of(r.lines, c.to)) + ": ";
+        EXPECT_NE(r.text.find(at), std::string::npos) << at << "\n" << r.text;
+        EXPECT_NE(r.text.find("at river station 1500"), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos) << r.text;
     }
 }
 

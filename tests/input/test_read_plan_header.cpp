@@ -139,6 +139,11 @@ TEST_F(PlanHeader, OptionValuesChecked) {
         {6, "99999999       1       T", "Modified Puls reach count 99999999 outside the room 0 to"},
         {9, "      0.     10.     50.  3.4e38    100.     11.", "Modified Puls table 1, point 2: water surface"},
         {11, "       7     2.5      3.       F       F     0.5      7.      7.", "friction-slope method 7 outside the room 0 to 4"},
+        {1, "     0.5     -1.       T    0.01       0     0.3       F     1.5     2.5       F       F",
+         "most standard-step trials 0 outside the room 1 to 1000"},
+        {4, " -1.E+10     0.5       5", "line 5: contraction coefficient of entry 4 -1e+10 is not within 0 to 100"},
+        {3, "     0.1     0.3       1     0.2  1.E+38       2     0.1     0.3       4",
+         "line 4: expansion coefficient of entry 2 1e+38 is not within 0 to 100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expect);
@@ -157,6 +162,71 @@ TEST_F(PlanHeader, OptionValuesChecked) {
         test::CaptureOutput out;
         EXPECT_THROW(read_beg_options(job, g, u), RunStop);
         EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+    }
+}
+
+// The unsteady loss coefficients of the cross sections (contraction and expansion, minor
+// losses) are numbers of velocity heads from 0 to 100: each other value stops naming the
+// line, the section's entry and the value; values up to the limit are read as written.
+// Truth: section layouts (five pairs, or ten minor losses, a line).
+TEST_F(PlanHeader, UnsteadyLossCoefficientsChecked) {
+    const std::vector<std::string> good = {
+        "       1       0       0       F       T       F       3       6       7       T       T       F       0",
+        "     0.5     -1.       T    0.01      20     0.3       F     1.5     2.5       F       F",
+        "COEFFICIENTS",
+        "",
+        "UNSTEADY CONTRACTION/EXPANSION",
+        "       6",
+        "     0.1     0.3      0.      0.     0.6      1.     0.1     0.3     0.1     0.3",
+        "    100.    0.3",
+        "MINOR LOSSES",
+        "       6",
+        "      0.     0.5      2.     0.5     0.5    100.",
+        "FRICTION",
+        "       3     2.5      3.       F       F     0.5      7.      7.",
+    };
+    auto read = [&](const std::vector<std::string>& lines) {
+        SetUp();
+        auto& z = mod_data::size;
+        z.num_reach = 1;
+        z.num_node = 6;
+        z.num_prof = 1;
+        z.num_xs = 6;
+        allocate();
+        TextFile& g = file("g", lines);
+        TextFile& u = file("u", {"       T", "       1"});
+        read_beg_options(job, g, u);
+    };
+    read(good);
+    ASSERT_EQ(mod_un_data::coef_un_ics_a.ubound(1), 6);
+    EXPECT_EQ(mod_un_data::coef_un_ics_a(3, 1), 0.6f);
+    EXPECT_EQ(mod_un_data::coef_un_ics_a(3, 2), 1.0f);
+    EXPECT_EQ(mod_un_data::coef_un_ics_a(6, 1), 100.0f);
+    EXPECT_EQ(mod_un_data::minor_loss_ics_a(6), 100.0f);
+
+    struct Case {
+        std::size_t line;
+        std::string to, expect;
+    };
+    const std::vector<Case> cases = {
+        {6, " -1.E+10     0.3      0.      0.     0.6      1.     0.1     0.3     0.1     0.3",
+         "line 7: contraction coefficient of entry 1 -1e+10 is not within 0 to 100"},
+        {7, "  1.E+38    0.3", "line 8: contraction coefficient of entry 6 1e+38 is not within 0 to 100"},
+        {6, "     0.1     0.3      0.      0.     0.6   100.1     0.1     0.3     0.1     0.3",
+         "line 7: expansion coefficient of entry 3 100.1 is not within 0 to 100"},
+        {10, "      0.     0.5      2.    -0.5     0.5    100.",
+         "line 11: minor-loss coefficient of entry 4 -0.5 is not within 0 to 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expect);
+        std::vector<std::string> lines = good;
+        lines[c.line] = c.to;
+        test::CaptureOutput out;
+        EXPECT_THROW(read(lines), RunStop);
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find(" An error occurred while reading the expansion and contraction coefficients"),
+                  std::string::npos)
+            << out.text();
     }
 }
 

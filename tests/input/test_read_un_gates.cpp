@@ -152,7 +152,9 @@ TEST(ReadUnGates, StructureBlocksAndLinking) {
     EXPECT_FLOAT_EQ(mod_un_data::gate_con_a(4).rate_open, undefined);
 }
 
-// Bad gate sections stop naming the record (truth: the section's validation rules).
+// Bad gate sections stop naming the record (truth: the section's validation rules): among
+// them gate groups at a node that has none and openings, rates and limits below 0 (an
+// opening of 3.4e38 is undefined and read, as the fixture's second series shows).
 TEST(ReadUnGates, MalformedSectionsStop) {
     struct Case {
         const char* what;
@@ -170,6 +172,17 @@ TEST(ReadUnGates, MalformedSectionsStop) {
         {"dam block missing after the structure blocks", [](auto& v) { v[1] = "       3       0       2       1"; },
          "Unexpected end of file"},
         {"file ends in a block", [](auto& v) { v.resize(12); }, "Unexpected end of file"},
+        // gate groups at a node that is no gated structure (node 3, a cross section)
+        {"gate groups at a cross section", [](auto& v) { v[18] = "       3       1       F       F       T"; },
+         "node 3 is no inline or lateral structure (node type 1): its gate groups belong to no structure (1)"},
+        {"negative opening in a series", [](auto& v) { v[6] = "     0.0     0.5     1.0     1.0     2.0 -9999.0     3.0     2.0     4.0     2.5"; },
+         "the opening of point 3 is negative (-9999)"},
+        {"negative initial opening of a rule group", [](auto& v) { v[20] = "     0.5     0.6  3.4e38  3.4e38 -9999.0"; },
+         "record R2 of structure block 2, rule group 1:\n the initial opening is negative (-9999)"},
+        {"negative rate of an elevation group", [](auto& v) { v[12] = "   105.0   100.0    -0.1     0.2  3.4e38  3.4e38     2.0"; },
+         "the opening rate is negative (-0.1)"},
+        {"negative largest opening of an elevation group", [](auto& v) { v[15] = "   100.0   105.0     0.1     0.2    -5.0     1.0     1.5"; },
+         "the largest opening is negative (-5)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -372,6 +372,11 @@ TEST_F(ReadNetwork, PropertyTablesThatCannotBeRight) {
          "byte 76: cross section 1: invert 1e+30 is no elevation"},
         {"negative extension width", [](auto& b) { encode_r4(b.data() + block + 60, -2.0f); },
          "byte 88: cross section 1: extension width -2 is negative"},
+        // the extension (none: 3.4e38) continues the table above its points
+        {"extension from -0", [](auto& b) { encode_r4(b.data() + block + 64, -0.0f); },
+         "byte 92: cross section 1: extension elevation -0 below the first table elevation"},
+        {"extension from the first point",
+         [&](auto& b) { encode_r4(b.data() + block + 64, r4_at(b, block + 52)); }, ""},
         {"negative channel length", [](auto& b) { encode_r4(b.data() + block + 72, -1000.0f); },
          "byte 100: cross section 1: channel length -1000 is not a value at or above 0"},
         {"negative channel area", [&](auto& b) { encode_r4(b.data() + point(2, 0), -1.0f); },

@@ -239,19 +239,45 @@ TEST_F(OpenFiles, TextOutputCannotBeOpened) {
     EXPECT_EQ(out.text(), opening_lines() + line + "\n" + line + "\n" + ending);
 }
 
-// An unsteady sediment run opens the sediment files; the header file starts with two zero records.
+// An unsteady sediment run opens the sediment files; the header file starts with two zero
+// records. The outputs an earlier run's files of the same names would lose (initial
+// conditions, sediment header, exchange and exchange text files) are written under their
+// name + ".part" until the run has started: then they take their names and replace the
+// earlier files; a run that stops before leaves the earlier files as they were and no
+// ".part" file. Truth: the bytes written.
 TEST_F(OpenFiles, SedimentFiles) {
-    write_plan(false);
-    mod_sed::is_unsteady_sed = true;
-    file_set_output_hooks::is_qw_sed_text = [] { return true; };
-    set_command_line({dir.file("demo.c01"), "b01"});
-    openfiles("", false);
-    for (int u : {70, 71, 92, 94, 98, 99}) EXPECT_TRUE(units::is_open(u)) << u;
-    EXPECT_EQ(cio.unit_qw(), 70);
-    EXPECT_EQ(file_set::nr_sed_head_xs_next_profile, 2);
-    EXPECT_TRUE(mod_tepo::job_c.is_sed);
-    units::close_all();
-    EXPECT_EQ(slurp(dir.file("demo.SedHeadXS01")), std::string(8, '\0'));
+    const char* const staged[] = {"demo.IC.O01", "demo.SedHeadXS01", "demo.sed01", "demo.sed01.TXT"};
+    for (bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "the run starts" : "the run stops before it starts");
+        units::close_all();
+        write_plan(false);
+        for (const char* f : staged) std::ofstream(dir.file(f)) << "earlier run";
+        mod_sed::is_unsteady_sed = true;
+        file_set_output_hooks::is_qw_sed_text = [] { return true; };
+        set_command_line({dir.file("demo.c01"), "b01"});
+        openfiles("", false);
+        for (int u : {70, 71, 92, 94, 98, 99}) EXPECT_TRUE(units::is_open(u)) << u;
+        EXPECT_EQ(cio.unit_qw(), 70);
+        EXPECT_EQ(file_set::nr_sed_head_xs_next_profile, 2);
+        EXPECT_TRUE(mod_tepo::job_c.is_sed);
+        for (const char* f : staged) {
+            EXPECT_EQ(slurp(dir.file(f)), "earlier run") << f;
+            EXPECT_TRUE(std::filesystem::exists(dir.file(std::string(f) + ".part"))) << f;
+        }
+        if (starts) {
+            file_set_commit_outputs();
+            EXPECT_EQ(units::get(99).path(), dir.file("demo.SedHeadXS01"));
+            units::close_all();
+            EXPECT_EQ(slurp(dir.file("demo.SedHeadXS01")), std::string(8, '\0'));
+            EXPECT_EQ(slurp(dir.file("demo.IC.O01")), "");
+        } else {
+            file_set_discard_outputs();
+            for (int u : {8, 70, 71, 99}) EXPECT_FALSE(units::is_open(u)) << u;
+            units::close_all();
+            for (const char* f : staged) EXPECT_EQ(slurp(dir.file(f)), "earlier run") << f;
+        }
+        for (const char* f : staged) EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(f) + ".part"))) << f;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Storage areas: volume and area of a record (constant area, curve, cube-root curve), the
-// table volume of the solver's arrays, groundwater exchange, the storage-area row written
+// table volume of the solver's arrays, the water above the lowest elevation, groundwater exchange, the storage-area row written
 // by hand, and level-pool filling by a lateral inflow for a curve and a constant area.
 // Truth: hand-computed volumes, areas, Darcy flows and row entries; the level pool's stage
 // is the curve's elevation at the inflowed volume Q t.
@@ -95,6 +95,41 @@ TEST(StorageArea, SavolConstantAndTable) {
     EXPECT_ABS(savol(2, 9.5f, a), 50.0, 1e-3);
     EXPECT_EQ(savol(2, 5.0f, a), 0.0f);
     EXPECT_ABS(savol(2, 22.0f, a), 3300.0, 1e-2);
+}
+
+// The water a storage area holds above its lowest elevation at its start-of-step stage (ft3),
+// all a structure can draw from it over the step: a constant area from its lowest elevation
+// (not from the table file's initial stage), a curve between the stage and the lowest
+// elevation (which may lie above the curve's first point); nothing at or below the lowest
+// elevation, nothing for a 2D area. Truth: hand-computed areas times depths and curve volumes.
+TEST(StorageArea, WaterAboveTheLowestElevation) {
+    toy_network(0, 0, 0, 3);
+    mod_storage::surfa(1) = 1000.0f;
+    mod_storage::z0sa(1) = 55.0f;
+    mod_data::store_a(1).el_min = 50.0f;
+    mod_storage::surfa(2) = 0.0f;
+    mod_storage::nsavol(2) = 3;
+    const float zt[] = {10.0f, 12.0f, 20.0f}, vt[] = {100.0f, 300.0f, 2700.0f};
+    for (int k = 1; k <= 3; ++k) {
+        mod_storage::zsavol(k, 2) = zt[k - 1];
+        mod_storage::volsa(k, 2) = vt[k - 1];
+    }
+    mod_data::store_a(2).el_min = 11.0f;
+    mod_data::store_a(3).is_q2d = true;
+    struct Case {
+        int s;
+        float z;
+        double want;
+    } cases[] = {
+        {1, 53.0f, 3000.0}, {1, 50.0f, 0.0},    {1, 49.0f, 0.0},
+        {2, 16.0f, 1300.0},  // 1500 at 16 ft less 200 at 11 ft
+        {2, 11.0f, 0.0},     {2, 10.5f, 0.0},   {3, 60.0f, 0.0},
+    };
+    for (const Case& c : cases) {
+        mod_storage::zsa(c.s) = c.z;
+        EXPECT_ABS(store_water(c.s), c.want, 1e-3) << "storage area " << c.s << " at " << c.z;
+    }
+    EXPECT_EQ(store_water(4), 0.0f);  // no such storage area
 }
 
 // Darcy exchange through a 5 ft layer with conductivity 3600 ft/h (K = 0.2 per second),

@@ -9,15 +9,21 @@
 //                               calls into the network, steady profile and output from ops
 //   find_rst(dir), hdf_of(dir, desc), file_bytes(path), put_bytes(path, bytes)
 //   result_rows(hdf, dataset, start_hours)   rows of an unsteady time-series dataset
-//   expect_same_rows(a, b, tol_abs, tol_rel, what)   every row of b after its first against
-//                               the row of a at the same hour
+//   expect_same_rows(a, b, tol_abs, tol_rel, what, with_first)   every row of b after its
+//                               first (with_first: the first too) against the row of a at the
+//                               same hour
 //   expect_reread_unchanged(dir, desc, rst, write_2d, check)   the file read into a fresh
 //                               model of desc and written again at once, write_2d writing the
-//                               run's 2D areas (check, run after the reading, tells whether the
+//                               run's 2D areas, the blocks after the last section as a run
+//                               writes them (check, run after the reading, tells whether the
 //                               model holds what it should): the same bytes but the time items
+//   blocks_start(bytes)         offset of the blocks after the last section (the first,
+//                               the sections' lateral flows, opens a chain of named blocks
+//                               that ends with the file); the size when none is found
 //   expect_continued(desc1, desc2, t_write, checks)  desc1 writes a restart file at t_write,
 //                               desc2 (the same plan from then on) starts from it; the checks'
-//                               datasets of both runs compared by expect_same_rows; returns
+//                               datasets of both runs compared by expect_same_rows (the first
+//                               row too unless a check says otherwise); returns
 //                               the host lines of the first run
 #pragma once
 
@@ -132,13 +138,16 @@ inline Rows result_rows(const std::string& hdf, const std::string& dataset, doub
     return r;
 }
 
-// Every output row of the continued run b after its start against the row of the
-// uninterrupted run a at the same hour: |b - a| <= tol_abs + tol_rel |a| in every column.
-inline void expect_same_rows(const Rows& a, const Rows& b, double tol_abs, double tol_rel, const std::string& what) {
+// Every output row of the continued run b after its first (with_first: the first, at the
+// restart, too) against the row of the uninterrupted run a at the same hour:
+// |b - a| <= tol_abs + tol_rel |a| in every column.
+inline void expect_same_rows(const Rows& a, const Rows& b, double tol_abs, double tol_rel, const std::string& what,
+                             bool with_first = false) {
     ASSERT_GT(a.cols, 0u) << what;
     ASSERT_EQ(a.cols, b.cols) << what;
     int compared = 0;
-    for (std::size_t j = 1; j < b.hours.size(); ++j)
+    const std::size_t from = with_first ? 0 : 1;
+    for (std::size_t j = from; j < b.hours.size(); ++j)
         for (std::size_t i = 0; i < a.hours.size(); ++i) {
             if (std::fabs(a.hours[i] - b.hours[j]) > 1e-4) continue;
             for (std::size_t c = 0; c < a.cols; ++c) {
@@ -148,8 +157,23 @@ inline void expect_same_rows(const Rows& a, const Rows& b, double tol_abs, doubl
             }
             ++compared;
         }
-    EXPECT_EQ(compared, static_cast<int>(b.hours.size()) - 1) << what << ": every later output compared";
+    EXPECT_EQ(compared, static_cast<int>(b.hours.size() - from)) << what << ": every output compared";
     EXPECT_GE(compared, 3) << what;
+}
+
+inline std::size_t blocks_start(const std::vector<uint8_t>& b) {
+    const std::string first = restart_block_lateral_flows;
+    for (std::size_t p = 0; p + restart_block_head_bytes <= b.size(); ++p) {
+        if (std::string(reinterpret_cast<const char*>(&b[p]), restart_block_name_bytes) != first) continue;
+        std::size_t q = p;
+        while (q + restart_block_head_bytes <= b.size()) {
+            const int32_t len = decode_i4(&b[q + restart_block_name_bytes]);
+            if (len < 0) break;
+            q += restart_block_head_bytes + static_cast<std::size_t>(len);
+        }
+        if (q == b.size()) return p;
+    }
+    return b.size();
 }
 
 // Writes the 2D section of a restart file from the run's 2D areas (q2d_restart_write).
@@ -164,7 +188,7 @@ inline void expect_reread_unchanged(const TempDir& dir, const nlohmann::json& de
         rdintc(areas);
         restart_2d_writer areas_2d;
         if (write_2d) areas_2d = [&write_2d, areas](BinaryWriter& w) { write_2d(areas, w); };
-        put_bytes(again, restart_image(0, 0, 0, false, areas_2d));
+        put_bytes(again, restart_image(0, 0, 0, false, areas_2d, [areas](BinaryWriter& w) { restart_blocks_write(areas, w); }));
         _exit(!check || check() ? 40 : 41);
     };
     const ChildRun r = run_restart(dir, desc, -1.0, rst, ops);
@@ -178,6 +202,7 @@ inline void expect_reread_unchanged(const TempDir& dir, const nlohmann::json& de
 struct restart_check {
     std::string dataset;      // under the unsteady time series
     double tol_abs, tol_rel;  // plan units
+    bool with_first = true;   // the first row (at the restart) compared too
 };
 
 // The body of expect_continued (a void function, for the fatal assertions); text gets the
@@ -195,7 +220,7 @@ inline void continue_runs(const nlohmann::json& desc1, const nlohmann::json& des
     ASSERT_EQ(r2.status, 0) << tail_of(r2.text);
     for (const restart_check& c : checks)
         expect_same_rows(result_rows(hdf_of(dir1, desc1), c.dataset, 0.0), result_rows(hdf_of(dir2, desc2), c.dataset, t_write),
-                         c.tol_abs, c.tol_rel, c.dataset);
+                         c.tol_abs, c.tol_rel, c.dataset, c.with_first);
 }
 
 // Returns the host lines of the uninterrupted run.

@@ -1,7 +1,8 @@
 // A start that fails before the run can begin (an input file missing or unreadable, the
 // plan HDF5 file missing or already holding the results of a run, a file the run replaces
 // that cannot be written) ends through the failure path: its message lines, the file and
-// the system's reason, the red failure ending and exit status 1; and it leaves every file
+// the system's reason (for the plan HDF5 file first, with what to do), the red failure
+// ending and exit status 1; and it leaves every file
 // of an earlier run in the directory byte for byte as it was, and adds none. Truth: the
 // files of a good run, kept before each failing start.
 #include <gtest/gtest.h>
@@ -94,9 +95,30 @@ const std::string red_ending = "FONT= RED LARGE\n\nUnsteady flow encountered an 
 
 // The lines appear in this order, each a whole line, followed by `detail`: the file and
 // the reason, which the host gets in lines of at most 100 characters (broken at a blank).
-void expect_lines(const std::string& text, const std::vector<std::string>& lines, const std::string& detail) {
+// A non-empty `lead` (what is wrong and what to do) comes first, in lines of at most 100
+// characters right after the banner of the run, before the first of the lines.
+void expect_lines(const std::string& text, const std::string& lead, const std::vector<std::string>& lines,
+                  const std::string& detail) {
     std::size_t at = 0;
     const std::string t = "\n" + text;
+    if (!lead.empty()) {
+        ASSERT_FALSE(lines.empty());
+        const std::size_t first = t.find("\n" + lines[0] + "\n");
+        ASSERT_NE(first, std::string::npos) << "missing line: " << lines[0] << "\n" << text;
+        const std::string banner = "\nFONT= NORMAL\n";
+        const std::size_t b = t.rfind(banner, first);
+        ASSERT_NE(b, std::string::npos) << text;
+        std::string joined;
+        for (std::size_t k = b + banner.size(); k <= first;) {
+            const std::size_t e = t.find('\n', k);
+            const std::string line = t.substr(k, e - k);
+            EXPECT_LE(line.size(), 100u) << line;
+            joined += (joined.empty() ? "" : " ") + line;
+            k = e + 1;
+        }
+        EXPECT_EQ(joined, lead) << text;
+        at = first;
+    }
     for (const std::string& l : lines) {
         const std::size_t k = t.find("\n" + l + "\n", at);
         ASSERT_NE(k, std::string::npos) << "missing line: " << l << "\n" << text;
@@ -115,11 +137,13 @@ void expect_lines(const std::string& text, const std::vector<std::string>& lines
 
 // The failing starts and what each reports. `spoil` changes the directory before the
 // start (moving a file away, putting a directory in a file's place) and `mend` puts it
-// back; `table` is the table file the start names.
+// back; `table` is the table file the start names; `lead` the report's first line ("" when
+// the lines themselves come first).
 struct Case {
     const char* name;
     std::function<void(const TempDir&)> spoil, mend;
     std::function<std::string(const TempDir&)> table;
+    std::function<std::string(const TempDir&)> lead;
     std::function<std::vector<std::string>(const TempDir&)> lines;
     std::function<std::string(const TempDir&)> detail;
 };
@@ -140,8 +164,10 @@ TEST(FailedStart, LeavesTheFilesOfAnEarlierRunAsTheyWere) {
 
     const auto noop = [](const TempDir&) {};
     const auto own_table = [&](const TempDir& d) { return d.file(f.table); };
+    const auto no_lead = [](const TempDir&) { return std::string(); };
+    const auto no_detail = no_lead;
     const std::vector<Case> cases = {
-        {"table file path wrong", noop, noop, [](const TempDir& d) { return d.file("start.c09"); },
+        {"table file path wrong", noop, noop, [](const TempDir& d) { return d.file("start.c09"); }, no_lead,
          [](const TempDir& d) {
              const std::string p = d.file("start.c09");
              return std::vector<std::string>{"Error!  Could not open the cross section table file on unit 22: " + p};
@@ -150,30 +176,53 @@ TEST(FailedStart, LeavesTheFilesOfAnEarlierRunAsTheyWere) {
         {"plan HDF5 file missing", [&](const TempDir& d) { move(d, f.hdf, "kept"); },
          [&](const TempDir& d) { move(d, "kept", f.hdf); }, own_table,
          [&](const TempDir& d) {
+             return "The plan HDF5 file " + d.file(f.hdf) +
+                    " cannot be opened: No such file or directory. Write the plan's input files again, or copy all "
+                    "of them, into the folder of the run.";
+         },
+         [&](const TempDir& d) {
              const std::string p = d.file(f.hdf);
              return std::vector<std::string>{"HDF_ERROR trying to open HDF output file:", p, "",
                                              "*** The file must be closed if it is being used by another application ***",
                                              "", "Check the properties/attributes/permissions of the file",
                                              "Or try closing and reopening WEP"};
          },
-         [&](const TempDir& d) { return d.file(f.hdf) + ": No such file or directory"; }},
+         no_detail},
+        {"plan HDF5 file not an HDF5 file",
+         [&](const TempDir& d) {
+             move(d, f.hdf, "kept");
+             std::ofstream(d.file(f.hdf)) << "not a plan\n";
+         },
+         [&](const TempDir& d) {
+             fs::remove(d.file(f.hdf));
+             move(d, "kept", f.hdf);
+         },
+         own_table,
+         [&](const TempDir& d) { return "The plan HDF5 file " + d.file(f.hdf) + " cannot be opened: not an HDF5 file."; },
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"HDF_ERROR trying to open HDF output file:", d.file(f.hdf), "",
+                                             "*** The file must be closed if it is being used by another application ***"};
+         },
+         no_detail},
         {"results already in the plan HDF5 file", noop, noop, own_table,
+         [&](const TempDir& d) {
+             return "The plan HDF5 file " + d.file(f.hdf) +
+                    " already holds the results of an earlier run (\"Solution\" of /Results/Unsteady/Summary is "
+                    "\"Unsteady Finished Successfully\"). Run the engine on a fresh copy of the plan's input files.";
+         },
          [](const TempDir&) {
              return std::vector<std::string>{"HDF_ERROR trying to use HDF output file", "Subroutine HDF_ATTRI_SCALAR_CH"};
          },
-         [&](const TempDir& d) {
-             return d.file(f.hdf) + ": the results of an earlier run are in it (\"Solution\" of "
-                                    "/Results/Unsteady/Summary is \"Unsteady Finished Successfully\")";
-         }},
+         no_detail},
         {"unsteady flow file missing", [&](const TempDir& d) { move(d, f.unsteady, "kept"); },
-         [&](const TempDir& d) { move(d, "kept", f.unsteady); }, own_table,
+         [&](const TempDir& d) { move(d, "kept", f.unsteady); }, own_table, no_lead,
          [&](const TempDir& d) {
              const std::string p = d.file(f.unsteady);
              return std::vector<std::string>{"Error!  Could not open the unsteady flow file on unit 39: " + p};
          },
          [&](const TempDir& d) { return d.file(f.unsteady) + ": No such file or directory"; }},
         {"geometry file missing", [&](const TempDir& d) { move(d, f.geometry, "kept"); },
-         [&](const TempDir& d) { move(d, "kept", f.geometry); }, own_table,
+         [&](const TempDir& d) { move(d, "kept", f.geometry); }, own_table, no_lead,
          [&](const TempDir& d) {
              const std::string p = d.file(f.geometry);
              return std::vector<std::string>{"Error!  Could not open the geometry file on unit 51: " + p};
@@ -188,7 +237,7 @@ TEST(FailedStart, LeavesTheFilesOfAnEarlierRunAsTheyWere) {
              fs::remove(d.file(f.unsteady));
              move(d, "kept", f.unsteady);
          },
-         own_table,
+         own_table, no_lead,
          [&](const TempDir& d) {
              const std::string p = d.file(f.unsteady);
              return std::vector<std::string>{"Error!  Could not open the unsteady flow file on unit 39: " + p};
@@ -203,7 +252,7 @@ TEST(FailedStart, LeavesTheFilesOfAnEarlierRunAsTheyWere) {
              fs::remove(d.file("start.IC.O01"));
              move(d, "kept", "start.IC.O01");
          },
-         own_table,
+         own_table, no_lead,
          [](const TempDir& d) {
              const std::string p = d.file("start.IC.O01");
              return std::vector<std::string>{"Error!  Could not open the initial conditions file on unit 8: " + p};
@@ -216,7 +265,7 @@ TEST(FailedStart, LeavesTheFilesOfAnEarlierRunAsTheyWere) {
         const Start s = start_run(c.table(dir), f.run_arg);
         c.mend(dir);
         EXPECT_EQ(s.status, 1) << s.text;
-        expect_lines(s.text, c.lines(dir), c.detail(dir));
+        expect_lines(s.text, c.lead(dir), c.lines(dir), c.detail(dir));
         ASSERT_GE(s.text.size(), red_ending.size());
         EXPECT_EQ(s.text.substr(s.text.size() - red_ending.size()), red_ending) << s.text;
         EXPECT_EQ(s.text.find("PROGRESS="), std::string::npos) << "the run went on reading: " << s.text;
@@ -247,8 +296,11 @@ TEST(FailedStart, OutputBlocksWithoutTheSolutionMarker) {
     const std::map<std::string, std::string> before = files_of(dir.path());
     const Start s = start_run(dir.file(f.table), f.run_arg);
     EXPECT_EQ(s.status, 1) << s.text;
-    expect_lines(s.text, {"HDF_ERROR trying to use HDF output file", "Subroutine HDF_OPEN_OB"},
-                 dir.file(f.hdf) + ": the results of an earlier run are in it (/Results/Unsteady/Output/Output Blocks)");
+    expect_lines(s.text,
+                 "The plan HDF5 file " + dir.file(f.hdf) +
+                     " already holds the results of an earlier run (/Results/Unsteady/Output/Output Blocks). Run the "
+                     "engine on a fresh copy of the plan's input files.",
+                 {"HDF_ERROR trying to use HDF output file", "Subroutine HDF_OPEN_OB"}, "");
     EXPECT_EQ(s.text.find("PROGRESS="), std::string::npos) << s.text;
     EXPECT_TRUE(files_of(dir.path()) == before);
 }
@@ -271,8 +323,11 @@ TEST(FailedStart, OneCharacterFormWithoutTheProjectHdf5File) {
     const Start s = start_run(dir.file(f.table), "x");
     fs::rename(dir.path().parent_path() / (dir.path().filename().string() + ".kept"), dir.file("start.hdf"));
     EXPECT_EQ(s.status, 1) << s.text;
-    expect_lines(s.text, {"HDF_ERROR trying to use HDF output file", "Subroutine READ_UN_HDF"},
-                 dir.file("start.hdf") + ": No such file or directory");
+    expect_lines(s.text,
+                 "The project HDF5 file " + dir.file("start.hdf") +
+                     " cannot be opened: No such file or directory. Write the plan's input files again, or copy all "
+                     "of them, into the folder of the run.",
+                 {"HDF_ERROR trying to use HDF output file", "Subroutine READ_UN_HDF"}, "");
     fs::remove(dir.file("start.hdf"));
     EXPECT_TRUE(files_of(dir.path()) == before);
 }
@@ -291,10 +346,14 @@ TEST(FailedStart, TheProgramExitsWithStatusOne) {
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 1);
     const std::string text = bytes_of(dir.path() / "host.txt");
-    expect_lines(text, {"HDF_ERROR trying to open HDF output file:", dir.file(f.hdf), "",
-                        "*** The file must be closed if it is being used by another application ***", "",
-                        "Check the properties/attributes/permissions of the file", "Or try closing and reopening WEP"},
-                 dir.file(f.hdf) + ": No such file or directory");
+    expect_lines(text,
+                 "The plan HDF5 file " + dir.file(f.hdf) +
+                     " cannot be opened: No such file or directory. Write the plan's input files again, or copy all "
+                     "of them, into the folder of the run.",
+                 {"HDF_ERROR trying to open HDF output file:", dir.file(f.hdf), "",
+                  "*** The file must be closed if it is being used by another application ***", "",
+                  "Check the properties/attributes/permissions of the file", "Or try closing and reopening WEP"},
+                 "");
     EXPECT_FALSE(fs::exists(dir.file("start.bco01")));
     EXPECT_FALSE(fs::exists(dir.file("start.IC.O01")));
 }

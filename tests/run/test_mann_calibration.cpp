@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/run_stop.h"
 #include "core/text.h"
 #include "hydraulics/mann_cal.h"
 #include "qvx/store_test_read.h"
@@ -619,7 +620,7 @@ TEST(MannCalRun, NoTrialsAndCalibrationOff) {
 // stop at the breakdown and a later run would stop after its first step): unstable in the
 // first run, nothing is adjusted; unstable in the first rerun, the factors stay those of the
 // one adjustment after the first run (a fixed step of 1 % up). The breakdown is simulated
-// at 3 h by the step-end hook; the run ends with status 0 as an unstable run does.
+// at 3 h by the step-end hook; the run ends with the status of an unstable run.
 TEST(MannCalRun, UnstableRunEndsTheTrials) {
     const auto obs = observed_from_run(1.2);
     ASSERT_FALSE(obs.empty());
@@ -638,7 +639,7 @@ TEST(MannCalRun, UnstableRunEndsTheTrials) {
         };
         TempDir dir;
         const ChildRun r = run_child(dir, plan_desc(1.0, obs, settings(10, 0.01)), fresh_counter, write_report, ops);
-        ASSERT_EQ(r.status, 0) << c.what << tail_of(r.text);
+        ASSERT_EQ(r.status, ::wep::exit_status_unstable) << c.what << tail_of(r.text);
         EXPECT_NE(r.text.find("Unsteady Flow Simulation Terminated"), std::string::npos) << c.what;
         EXPECT_EQ(r.text.find("start iteration #  2"), std::string::npos) << c.what;
         const auto calibrated = report_values(r.report, "calibrated1");

@@ -5,10 +5,14 @@
 //   b. the file read into a fresh model of the same plan and written again gives the same
 //      bytes after the time items, and its 2D section holds, decoded by offset from the
 //      layout (not through the engine's reader), the mesh counts and the cell water
-//      surfaces the first run's results hold at the restart time;
-//   c. files that do not fit (another mesh, cut short in the 2D section, bytes after it) are
-//      refused with their messages and a non-zero status.
+//      surfaces the first run's results hold at the restart time; its block of the area's
+//      step results the line's inflow and the restart row's face velocities and shear;
+//   c. files that do not fit (another mesh, cut short in the 2D section, bytes after it, a
+//      step-results block of other areas or cells) are refused with their messages and a
+//      non-zero status.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/binary_stream.h"
 #include "coupling/q2d_restart.h"
@@ -153,17 +157,19 @@ TEST(Restart2D, FileHoldsTheAreaStateAndReadsBackUnchanged) {
     ASSERT_TRUE(first_run(f)) << "no restart file written";
     const std::vector<uint8_t> written = file_bytes(f.rst);
 
-    // Section F ends the file: wet flag, three counts, nc R8, flag, nf R8, no linked reaches.
-    // The mesh: 8 x 4 real cells, 24 virtual cells outside the perimeter faces, 9 x 5 face
-    // points, 8 x 5 + 9 x 4 faces.
+    // Section F ends before the blocks: wet flag, three counts, nc R8, flag, nf R8, no linked
+    // reaches. The mesh: 8 x 4 real cells, 24 virtual cells outside the perimeter faces, 9 x 5
+    // face points, 8 x 5 + 9 x 4 faces.
     const Rows a = result_rows(hdf_of(f.dir, f.desc), basin_ws, 0.0);
     std::size_t row = a.hours.size();
     for (std::size_t i = 0; i < a.hours.size(); ++i)
         if (std::fabs(a.hours[i] - t_restart) < 1e-4) row = i;
     ASSERT_LT(row, a.hours.size()) << "no output at the restart time";
     constexpr std::size_t nc = 32 + 24, np = 45, nf = 76;
-    ASSERT_GT(written.size(), 16 + 8 * nc + 4 + 8 * nf);
-    const std::size_t off = written.size() - (16 + 8 * nc + 4 + 8 * nf);
+    const std::size_t end_f = blocks_start(written);
+    ASSERT_LT(end_f, written.size()) << "no blocks after the last section";
+    ASSERT_GT(end_f, 16 + 8 * nc + 4 + 8 * nf);
+    const std::size_t off = end_f - (16 + 8 * nc + 4 + 8 * nf);
     EXPECT_NE(decode_i4(&written[off]), 0) << "wet flag";
     EXPECT_EQ(decode_i4(&written[off + 4]), static_cast<int32_t>(nc));
     EXPECT_EQ(decode_i4(&written[off + 8]), static_cast<int32_t>(np));
@@ -173,8 +179,54 @@ TEST(Restart2D, FileHoldsTheAreaStateAndReadsBackUnchanged) {
     for (std::size_t c = 0; c < a.cols; ++c)
         EXPECT_ABS(decode_r8(&written[off + 16 + 8 * c]), a.v[row * a.cols + c], 1e-5) << "cell " << c;
 
+    // The blocks: the area's step results. The cells' flows (positive out of the area) add up
+    // to minus the inflow of the line at the restart time (50 cfs); the face velocities the
+    // step set apart from the engine's and the shear of every face are the restart row's.
+    std::size_t p = end_f;
+    std::size_t q2d = 0;
+    while (p + 12 <= written.size()) {
+        if (std::string(reinterpret_cast<const char*>(&written[p]), 8) == restart_block_2d_step) q2d = p + 12;
+        p += 12 + static_cast<std::size_t>(decode_i4(&written[p + 8]));
+    }
+    ASSERT_GT(q2d, 0u) << "no 2D step block";
+    EXPECT_EQ(decode_i4(&written[q2d]), 1) << "areas";
+    std::size_t at = q2d + 4;
+    const int32_t nb = decode_i4(&written[at]);
+    at += 4;
+    double inflow = 0.0;
+    for (int32_t k = 0; k < nb; ++k, at += 12) {
+        const int32_t cell = decode_i4(&written[at]);
+        EXPECT_GE(cell, 1);
+        EXPECT_LE(cell, static_cast<int32_t>(nc));
+        inflow -= decode_r8(&written[at + 4]);
+    }
+    EXPECT_NEAR(inflow, 50.0, 1e-3);
+    const Rows vel = result_rows(hdf_of(f.dir, f.desc), "2D Flow Areas/Basin/Face Velocity", 0.0);
+    const Rows shear = result_rows(hdf_of(f.dir, f.desc), "2D Flow Areas/Basin/Face Shear Stress", 0.0);
+    ASSERT_EQ(vel.cols, nf);
+    ASSERT_EQ(shear.cols, nf);
+    const int32_t nv = decode_i4(&written[at]);
+    at += 4;
+    for (int32_t k = 0; k < nv; ++k, at += 8) {
+        const int32_t face = decode_i4(&written[at]);
+        ASSERT_GE(face, 1);
+        ASSERT_LE(face, static_cast<int32_t>(nf));
+        EXPECT_EQ(decode_r4(&written[at + 4]), vel.v[row * nf + static_cast<std::size_t>(face - 1)]) << "face " << face;
+    }
+    ASSERT_EQ(decode_i4(&written[at]), static_cast<int32_t>(nf)) << "shear values";
+    at += 4;
+    for (std::size_t j = 0; j < nf; ++j)
+        EXPECT_EQ(decode_r4(&written[at + 4 * j]), shear.v[row * nf + j]) << "face " << j + 1;
+
     TempDir dir2;
     expect_reread_unchanged(dir2, basin_plan("01JAN2000,0100", t_restart), f.rst, q2d_restart_write);
+}
+
+// Offset of the body of the block of the areas' step results (the size when there is none).
+std::size_t step_block(const std::vector<uint8_t>& b) {
+    const std::string name = restart_block_2d_step;
+    const auto at = std::search(b.begin(), b.end(), name.begin(), name.end());
+    return at == b.end() ? b.size() : static_cast<std::size_t>(at - b.begin()) + restart_block_head_bytes;
 }
 
 TEST(Restart2D, FilesThatDoNotFitAreRefused) {
@@ -189,8 +241,11 @@ TEST(Restart2D, FilesThatDoNotFitAreRefused) {
     };
     const std::vector<Case> cases = {
         {"another mesh", 40.0, [](auto&) {}, "The geometry (number of cells/faces) for 2D Area Basin"},
-        {"cut short", 50.0, [](auto& b) { b.resize(b.size() - 12); }, "An error occurred while reading the restart file"},
+        {"cut short", 50.0, [](auto& b) { b.resize(blocks_start(b) - 12); }, "An error occurred while reading the restart file"},
         {"bytes after", 50.0, [](auto& b) { b.resize(b.size() + 8, 0); }, "section F, bytes after the last section = 8"},
+        {"areas of the step block", 50.0, [](auto& b) { encode_i4(&b[step_block(b)], 2); }, "block Q2DSTEP, areas = 2 (room for 1)"},
+        {"cell of the step block", 50.0, [](auto& b) { encode_i4(&b[step_block(b) + 8], 1000); },
+         "block Q2DSTEP, 2D Area Basin, boundary cell = 1000 (room for 56)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

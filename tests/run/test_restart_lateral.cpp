@@ -92,6 +92,19 @@ TEST(RestartLateral, StructuresRestartedMidFloodMatchTheUninterruptedRun) {
     }
 }
 
+// The weir with the network solved by the finite-volume method: the weir's pieces are sides
+// of the region, whose cells and face flows the file holds. Norms as above, and the region's
+// cells within 1e-4 ft.
+TEST(RestartLateral, FiniteVolumeWeirRestartedMidFloodMatchesTheUninterruptedRun) {
+    constexpr double t_write = 3.5;  // hours
+    json d1 = lateral_plan("01JAN2001,0000", 0.0, 103.0, json::object());
+    json d2 = lateral_plan("01JAN2001,0330", t_write, 103.0, json::object());
+    for (json* d : {&d1, &d2}) (*d)["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
+    expect_continued(d1, d2, t_write,
+                     {{"Cross Sections/Water Surface", 1e-4, 0.0}, {"Cross Sections/Flow", 1e-4, 1e-4},
+                      {"Cross Sections/Cells", 1e-4, 0.0}, {"Storage Areas/Water Surface", 1e-4, 0.0}});
+}
+
 // The file of the weir read into a fresh model of the same plan: the structure's working
 // record holds the last evaluation's water surfaces along the weir, each between the stages of
 // the two sections beside it (the weir's stations lie between them on a reach whose stages fall
@@ -251,11 +264,11 @@ TEST(RestartLateral, WeirIntoA2dAreaRestartedMidFloodMatchesTheUninterruptedRun)
     }
 }
 
-// The stage form's file read into a fresh model of the same plan: the file ends with the
+// The stage form's file read into a fresh model of the same plan: section F ends with the
 // structure's segment count and the volume in flight of each segment (decoded by the layout,
 // not through the engine's reader); the structure's record holds those volumes for the run's
 // first step (which begins at 0 h), something is in flight mid-flood, and the file written
-// again from the model ends with the same bytes and has the same length.
+// again from the model has the same bytes there and the same length.
 TEST(RestartLateral, StageFormVolumeInFlightReadsBackUnchanged) {
     TempDir dir1;
     const ChildRun r1 = run_restart(dir1, spill_2d_restart_plan("01JAN2001,0000", 0.0, true), 3.5, "");
@@ -268,11 +281,13 @@ TEST(RestartLateral, StageFormVolumeInFlightReadsBackUnchanged) {
     run_ops ops;
     ops.rdintc = [again, written](q2d_run* areas) {
         rdintc(areas);
-        put_bytes(again, restart_image(0, 0, 0, false, [areas](BinaryWriter& w) { q2d_restart_write(areas, w); }));
+        put_bytes(again, restart_image(0, 0, 0, false, [areas](BinaryWriter& w) { q2d_restart_write(areas, w); },
+                                       [areas](BinaryWriter& w) { restart_blocks_write(areas, w); }));
         const lw_stage_2d& g = lw_un_rec_of(1).stage;
         const std::size_t m = g.vol.size();
-        bool ok = m >= 1 && written.size() > 4 + 8 * m && g.t_end == 0.0;
-        const std::size_t off = written.size() - 8 * m - 4;
+        const std::size_t end_f = blocks_start(written);
+        bool ok = m >= 1 && end_f > 4 + 8 * m && g.t_end == 0.0;
+        const std::size_t off = end_f - 8 * m - 4;
         ok = ok && decode_i4(&written[off]) == static_cast<int32_t>(m);
         double sum = 0.0;
         for (std::size_t j = 0; ok && j < m; ++j) {
@@ -286,8 +301,9 @@ TEST(RestartLateral, StageFormVolumeInFlightReadsBackUnchanged) {
     const std::vector<uint8_t> reread = file_bytes(again);
     ASSERT_EQ(reread.size(), written.size());
     const std::size_t m = 2;  // the crest's two stationing segments, one per tailwater face
-    EXPECT_TRUE(std::equal(written.end() - static_cast<long>(4 + 8 * m), written.end(),
-                           reread.end() - static_cast<long>(4 + 8 * m)));
+    const long end_f = static_cast<long>(blocks_start(written));
+    EXPECT_TRUE(std::equal(written.begin() + end_f - static_cast<long>(4 + 8 * m), written.end(),
+                           reread.begin() + end_f - static_cast<long>(4 + 8 * m)));
 }
 
 // A stage-form file that does not fit the model is refused through the failure path, the given
@@ -301,7 +317,8 @@ TEST(RestartLateral, StageFormFileThatDoesNotFitIsRefused) {
     ASSERT_FALSE(rst.empty());
     const std::vector<uint8_t> good = file_bytes(rst);
     constexpr std::size_t m = 2;  // segments of the structure
-    ASSERT_GT(good.size(), 4 + 8 * m);
+    const std::size_t end_f = blocks_start(good);  // section F ends with them
+    ASSERT_GT(end_f, 4 + 8 * m);
     struct Case {
         std::string name;
         std::function<void(std::vector<uint8_t>&)> patch;
@@ -309,9 +326,9 @@ TEST(RestartLateral, StageFormFileThatDoesNotFitIsRefused) {
     };
     const std::vector<Case> cases = {
         {"another segment count",
-         [](auto& b) { b[b.size() - 8 * m - 4] = 3; },
+         [end_f](auto& b) { b[end_f - 8 * m - 4] = 3; },
          "section F, volume in flight of lateral structure Creek Main 1800 = 3 segments (the structure has 2)"},
-        {"cut short", [](auto& b) { b.resize(b.size() - 8); }, "An error occurred while reading the restart file"},
+        {"cut short", [end_f](auto& b) { b.resize(end_f - 8); }, "An error occurred while reading the restart file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

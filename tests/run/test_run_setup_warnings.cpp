@@ -5,7 +5,9 @@
 // numbers (pond reach: last invert 98; the window: 6 h).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "run_fixture.h"
 #include "state/xs_tables.h"
@@ -88,4 +90,51 @@ TEST(RunSetupWarnings, SeriesThatEndBeforeTheWindow) {
         << r.text.substr(0, 3000);
     EXPECT_EQ(r.text.find("RS 1500 ends"), std::string::npos);  // covers the window
     EXPECT_NE(r.text.find(banner), std::string::npos) << test::tail(r.text);
+}
+
+// The other series the engine extends past their last time warn as well: the flow series
+// of a lateral structure, a groundwater stage series (the plan builder lets them end
+// early) and the flow hydrograph of a 2D boundary line (the 2D example's, cut at 0.75 h of
+// its 1-hour window). Truth: the plans' own times.
+TEST(RunSetupWarnings, StructureGroundwaterAnd2DSeriesThatEndBeforeTheWindow) {
+    struct Case {
+        const char* what;
+        json plan;
+        std::string line;   // the first warning line
+    };
+    json river = test::uniform::plan();  // a 6-hour window
+    river["structures"] = {{{"type", "lateral"}, {"name", "Side"}, {"river", "Channel"}, {"reach", "Reach"},
+                            {"station", "2750"}, {"weir", {{"coefficient", 2.6}, {"crest", {{0, 130}, {100, 130}}}}},
+                            {"flow_series", {{0, 5}, {4, 5}}}}};
+    river["groundwater"] = {{{"river", "Channel"}, {"reach", "Reach"}, {"station", "4000"}, {"to_station", "3000"},
+                             {"seepage_length", 10}, {"conductivity", 0.0001}, {"series", {{0, 90}, {3, 90}}}}};
+    json two_d;
+    {
+        std::ifstream in(std::string(WEP_SOURCE_DIR) + "/examples/small_2d.json");
+        in >> two_d;
+        for (json& l : two_d["storage_areas"][0]["area_2d"]["boundary_lines"])
+            if (l["name"] == "Upstream") l["series"] = {{0, 200}, {0.25, 600}, {0.75, 400}};
+    }
+    const std::vector<Case> cases = {
+        {"lateral structure", river,
+         "Warning! The flow hydrograph of the structure at River Channel  Reach Reach  RS 2750 ends at 4.00 h, 2.00 h "
+         "before the end of the simulation window (6.00 h):\n"
+         "   its values over the last 2.00 h are extrapolated along its last interval.\n"},
+        {"groundwater", river,
+         "Warning! The groundwater stage series at River Channel  Reach Reach  RS 4000 ends at 3.00 h, 3.00 h before the "
+         "end of the simulation window (6.00 h):\n"},
+        {"2D boundary line", two_d,
+         "Warning! The flow hydrograph at 2D boundary line Upstream of 2D flow area Floodplain ends at 0.75 h, 0.25 h "
+         "before the end of the simulation window (1.00 h):\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mod_misc::is_write_warning_msg = false;
+        const test::run_result r = test::run_plan(c.plan);
+        EXPECT_EQ(r.status, 0) << test::tail(r.text);
+        const std::size_t w = line_starting(r.text, c.line);
+        EXPECT_NE(w, std::string::npos) << r.text.substr(0, 4000);
+        EXPECT_LT(w, r.text.find("LABEL= Unsteady Flow Computations"));
+        EXPECT_NE(r.text.find(banner), std::string::npos) << test::tail(r.text);
+    }
 }

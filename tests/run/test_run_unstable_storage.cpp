@@ -1,5 +1,5 @@
 // A run that goes unstable with a reach that starts at a storage area ends as an unstable
-// run does (termination lines, exit status 0): the rows of the broken-down matrix are not
+// run does (termination lines, the unstable exit status): the rows of the broken-down matrix are not
 // combined any more, so the run is never stopped as if the table file did not fit the
 // network. The breakdown is forced through the network's stability check, at the first pass
 // of a step as a failed solution marks it.
@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/run_stop.h"
 #include "run/run_wiring.h"
 #include "run_fixture.h"
 #include "state/network_unknowns.h"
@@ -54,7 +55,7 @@ TEST(RunSequenceUnstable, UnstableRunWithAStorageAreaUpstreamEndsAsUnstable) {
     run_ops ops;
     fail_first_pass_at(ops, 2.0f);
     const test::run_result r = test::run_plan(lake_plan(), ops);
-    EXPECT_EQ(r.status, 0) << test::tail(r.text);
+    EXPECT_EQ(r.status, ::wep::exit_status_unstable) << test::tail(r.text);
     EXPECT_EQ(r.text.find("does not fit the network"), std::string::npos) << test::tail(r.text);
     const std::string ending = "\nFONT= RED BOLD\nUnsteady Flow Simulation Terminated\nFONT= NORMAL\n";
     ASSERT_GE(r.text.size(), ending.size());

@@ -80,3 +80,50 @@ TEST(TimeLoop, SnapshotAndRestartFilesInAWholeRun) {
     EXPECT_EQ(r.text.find("Restart File:", r.text.find("Restart File:") + 1), std::string::npos);
     EXPECT_DOUBLE_EQ(c_job_cont.t_restart, 6.5);
 }
+
+// A restart time that no step of the window (0 to 6 h, steps of 5 minutes) comes within half
+// a step (2.5 minutes) of writes no file: the host is told once, with the time and the window,
+// and the run goes on to its end. Times within half a step of the window are written as
+// usual, without a warning. Truth: the window and the band worked by hand.
+TEST(TimeLoop, RestartTimeOutsideTheWindowIsReported) {
+    struct Case {
+        double t_restart;
+        bool is_every;
+        std::size_t files;  // restart files written
+        std::string warning;  // the host's lines, empty: none
+    };
+    const std::string none = "No restart file is written at that time.";
+    const std::string later = "No restart file is written at that time or at the later restart times.";
+    const std::vector<Case> cases = {
+        {-2.0, false, 0, "*** Restart time of -2.0000 hours is outside the simulation window (0.0000 to 6.0000 hours). ***\n*** " + none + " ***"},
+        {8.0, false, 0, "*** Restart time of 8.0000 hours is outside the simulation window (0.0000 to 6.0000 hours). ***\n*** " + none + " ***"},
+        {-1.0, true, 0, "*** Restart time of -1.0000 hours is outside the simulation window (0.0000 to 6.0000 hours). ***\n*** " + later + " ***"},
+        {6.0 + 3.0 / 60.0, false, 0, "*** Restart time of 6.0500 hours is outside the simulation window"},
+        {6.0 + 2.0 / 60.0, false, 1, ""},  // within half a step of the last step's end
+        {3.0, false, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t_restart);
+        run_ops ops;
+        std::size_t files = 0;
+        ops.restart_write = [&files](const std::string&, bool, const profile_date_t&, const q2d_run*) { ++files; };
+        ops.icond = [icond = ops.icond, c](q2d_run* areas) {
+            icond(areas);
+            c_job_cont.t_restart = c.t_restart;
+            c_job_cont.dt_restart = c.is_every ? 1.0 : 3.4e38;
+            c_job_cont.is_restart_every = c.is_every;
+            c_job_cont.is_restart_end = false;
+        };
+        const test::run_result r = test::run_plan(test::uniform::plan(), ops);
+        EXPECT_EQ(r.status, 0) << test::tail(r.text);
+        EXPECT_EQ(files, c.files);
+        EXPECT_NE(r.text.find("SIMTIME=        6.0000"), std::string::npos) << "the run did not reach its end";
+        const std::size_t first = r.text.find("*** Restart time of ");
+        if (c.warning.empty()) {
+            EXPECT_EQ(first, std::string::npos) << test::tail(r.text);
+            continue;
+        }
+        EXPECT_NE(r.text.find("\n\n" + c.warning), std::string::npos) << test::tail(r.text, 4000);
+        EXPECT_EQ(r.text.find("*** Restart time of ", first + 1), std::string::npos) << "told more than once";
+    }
+}

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "run/run_ops.h"
 #include "run/step_state.h"
 #include "run/saved_states.h"
@@ -165,7 +166,7 @@ TEST_P(RestartTiming, FilesWrittenDuringAndAtTheEndOfTheRun) {
     };
     if (c.t_unstable >= 0.0f) test::force_instability_at(ops, c.t_unstable);
     const test::run_result r = test::run_plan(test::uniform::plan(), ops);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.t_unstable >= 0.0f ? ::wep::exit_status_unstable : ::wep::exit_status_finished);
     ASSERT_EQ(files.size(), c.written.size()) << test::tail(r.text);
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_FLOAT_EQ(files[i].second, c.written[i]) << i;

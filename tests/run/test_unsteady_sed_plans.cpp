@@ -201,6 +201,80 @@ TEST(UnsteadySedRefusals, StopBeforeComputing) {
     }
 }
 
+// Every plain file of a directory with its bytes.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) m[e.path().filename().string()] = bytes_of(e.path().string());
+    return m;
+}
+
+// A start refused after the files are opened (the sediment input read, its bed-layer file
+// missing or without its group, a record refused) writes nothing over the files of the
+// earlier run in the directory: the initial conditions, the sediment header and exchange
+// files and the bed-layer file stay byte for byte, and the start adds no file. The text
+// output file takes the refused start's lines and the plan file records the failed run, as
+// for every refused start. Truth: the bytes of the good run's files, kept before the starts.
+TEST(UnsteadySedRefusals, ARefusedStartKeepsTheFilesOfTheEarlierRun) {
+    TempDir dir;
+    json good_desc = usd_plan();
+    good_desc["sediment"]["output"]["binary"] = true;
+    const validation::RunResult good = validation::run_plan_in(dir, good_desc);
+    ASSERT_EQ(good.status, 0) << good.text;
+    // Left out: the run's text output (each start writes its own), the plan file (it records
+    // every run, a refused one too) and the inputs, which the builder writes for each start.
+    const auto outputs = [&dir] {
+        std::map<std::string, std::string> m = files_of(dir.path());
+        for (const char* f : {"usd.bco01", "usd.p01.tmp.hdf", "usd.b01", "usd.c01", "usd.x01"}) m.erase(f);
+        return m;
+    };
+    std::map<std::string, std::string> before = outputs();
+    for (const char* f : {"usd.IC.O01", "usd.SedHeadXS01", "usd.sed01", "usd.p01.tmp.rst.HDF"}) {
+        ASSERT_TRUE(before.count(f)) << f;
+        EXPECT_GT(before.at(f).size(), 8u) << f;
+    }
+    {
+        const hid_t f = H5Fcreate(dir.file("empty.rst.hdf").c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        H5Fclose(f);
+    }
+    before["empty.rst.hdf"] = bytes_of(dir.file("empty.rst.hdf"));
+    struct Refusal {
+        const char* name;
+        std::function<void(json&)> edit;
+        std::string line;
+    };
+    const std::vector<Refusal> cases = {
+        {"bed-layer file missing",
+         [&](json& d) { d["sediment"]["output"]["read_bed_layers"] = dir.file("missing.rst.hdf"); },
+         "Was not found or could not be opened"},
+        {"bed-layer file without its group",
+         [&](json& d) { d["sediment"]["output"]["read_bed_layers"] = dir.file("empty.rst.hdf"); },
+         "Did not have Sediment Bed Gradations"},
+        {"averaging weights summing to 2",
+         [](json& d) { d["sediment"]["averaging"] = {{"weights", {0.5, 1, 0.5}}}; },
+         "the weights of the hydraulics averaging of an inner section (upstream, main, downstream) sum to 2"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        json d = good_desc;
+        c.edit(d);
+        const pb::PlanFileNames f = pb::build_plan(pb::parse_description(d), dir.path().string());
+        const validation::RunResult r = validation::run_built_plan(dir, f, true);
+        EXPECT_EQ(r.status, 1) << r.text;
+        EXPECT_NE(r.text.find(c.line), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find("FONT= RED LARGE\n\nUnsteady flow encountered an error.\n"), std::string::npos) << r.text;
+        const std::map<std::string, std::string> after = outputs();
+        for (const auto& [name, bytes] : before) {
+            ASSERT_TRUE(after.count(name)) << name << " is gone";
+            EXPECT_TRUE(after.at(name) == bytes) << name << " changed: " << before.at(name).size() << " -> "
+                                                 << after.at(name).size() << " bytes";
+        }
+        for (const auto& [name, bytes] : after)
+            if (!before.count(name)) ADD_FAILURE() << "the refused start added " << name;
+    }
+}
+
 // The 21 values of a layer dataset of the bed-layer file: 20 class fractions, thickness (ft).
 std::vector<float> layer_of(const std::string& file, const std::string& group, const char* layer) {
     std::vector<float> v(21, -1.0f);

@@ -122,9 +122,9 @@ protected:
         s.d50_mm_a(1) = 0.01;
         s.el_layer_a(1) = 0.0;
         s.el_layer_a(2) = -3.4e38;
-        rec.input.unit_wt_0_a(1) = 18000.0;
+        s.unit_wt_0_a(1) = 18000.0;  // the bank's own soil, as the reader gives it
+        s.frac_a(1, 3) = 1.0;
         rec.input.gw_coef_a(1) = 1.0;
-        rec.input.frac_a(1, 3) = 1.0;
         rec.el_gw = 0.0;
         xs_sed.is_bank = true;
         xs_sed.i_bank = 1;

@@ -1,13 +1,17 @@
 // Bank-failure input read back from a plan-builder plan: stations, stop date, layers in SI
 // units (truth: the stated conversion constants), layer bottoms, gradations and median
-// diameters, root rows; and the refusal of a bank section that is not a cross section.
+// diameters, root rows; each bank's own layers (unit weight as read, gradation) where both
+// banks have a layer of that number, as read and as handed to the bank model.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/text.h"
+#include "sediment/bank_setup.h"
 #include "state/mod_sed.h"
 #include "state/mod_sed_bank.h"
 #include "services/calendar.h"
@@ -36,7 +40,7 @@ json layer(double bottom, double coef) {
     return l;
 }
 
-json bank_plan(const std::string& station) {
+json bank_plan(const std::string& station, const json& left_layer = layer(-1e38, 0.8)) {
     using namespace test::networks;
     json rooted = layer(97, 0.5);
     rooted["roots"] = {{1, 0.1, 0.2, 0.3}, {2, 1, 2, 3}, {3, 4, 5, 6}};
@@ -45,7 +49,7 @@ json bank_plan(const std::string& station) {
               {{"threshold", 25},
                {"sections",
                 {{{"river", "Creek"}, {"reach", "Main"}, {"station", station}, {"water_table", 98},
-                  {"left", {{"toe", 0}, {"top", 0}, {"stop_date", "03JUL1975"}, {"layers", {layer(-1e38, 0.8)}}}},
+                  {"left", {{"toe", 0}, {"top", 0}, {"stop_date", "03JUL1975"}, {"layers", {left_layer}}}},
                   {"right", {{"toe", 30}, {"top", 30}, {"layers", {rooted, layer(95, 0.6)}}}}}}}}}};
     return json{{"rivers", {river("Creek", {test::networks::reach("Main", 100, 5, flow_bc(), normal_bc())})}},
                 {"simulation", {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,0100"}, {"interval", "5MIN"}}},
@@ -114,6 +118,45 @@ TEST(SedBank, BankSectionReadBackInSiUnits) {
     EXPECT_EQ(rt.val1_a(2), 1.0f);
     EXPECT_EQ(rt.val3_a(3), 6.0f);
     EXPECT_FALSE(b.root_r_a(2).is_root);
+}
+
+// The left bank's one layer is silt (classes 3 and 4, 110 lb/ft3), the right bank's first
+// layer sand (classes 5 to 7, 120 lb/ft3). Truth: the description's values converted.
+TEST(SedBank, EachBankKeepsItsOwnGradationAndUnitWeight) {
+    namespace pb = planbuilder;
+    using namespace mod_sed_bank;
+    json silt = layer(-1e38, 0.8);
+    silt["unit_weight"] = 110;
+    silt["gradation"] = pct({{3, 40}, {4, 100}});
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_built_plan(
+        dir, pb::build_plan(pb::parse_description(bank_plan("4000", silt)), dir.path().string()), true);
+    EXPECT_EQ(r.status, 0) << r.text;
+    ASSERT_EQ(num_sbx, 1);
+    sed_bank_xs& b = sed_bank_xs_a(1);
+    const double pcf = 16.018463134765625 * 9.806650161743164;
+    struct Bank {
+        bool is_left;
+        double unit_wt;
+        std::vector<std::pair<int, float>> frac;  // class, fraction; every other class 0
+    };
+    const std::vector<Bank> banks = {{true, 110.0 * pcf, {{3, 0.4f}, {4, 0.6f}}},
+                                     {false, 120.0 * pcf, {{5, 0.1f}, {6, 0.5f}, {7, 0.4f}}}};
+    for (const Bank& k : banks) {
+        SCOPED_TRACE(k.is_left ? "left bank" : "right bank");
+        const auto expect_own = [&](const sed_bank_side& s) {
+            EXPECT_EQ(s.unit_wt_0_a(1), k.unit_wt);
+            for (int j = 1; j <= 20; ++j) {
+                double f = 0.0;
+                for (auto [c, v] : k.frac)
+                    if (c == j) f = static_cast<double>(v);
+                EXPECT_NEAR(s.frac_a(1, j), f, 1e-6) << "class " << j;
+            }
+        };
+        expect_own(k.is_left ? b.left : b.right);
+        bank::sed_bank_pack(b, k.is_left);  // the working bank the erosion and failure step reads
+        expect_own(b.input);
+    }
 }
 
 }  // namespace

@@ -117,6 +117,51 @@ TEST(SedLoadSeries, GradationTable) {
     EXPECT_EQ(sed_con.class_last, 5);
 }
 
+// A series value no load can hold stops the run with the dataset, its row and column and
+// the value: a non-finite or negative duration or load of "Loads" (a blank load too), a
+// non-finite or negative load or class amount of "Gradation Data" (a blank reads 0 there).
+TEST(SedLoadSeries, ValuesNoSeriesCanHoldStop) {
+    mod_time::date_start = "02JAN2000";
+    mod_time::ch_time_start = "0000";
+    struct Refusal {
+        const char* what;
+        std::vector<float> rows;
+        std::size_t grad_at;  // element of the 21 x 1 gradation table, row-major
+        float grad;
+        std::string expect;
+    };
+    const std::vector<Refusal> cases{
+        {"class amount NaN", {12, 100}, 4, NAN, "\"/Sediment/Boundary Conditions/Sediment Time Series/River: Creek Reach: Main RS: 5000/Gradation Data\" of "},
+        {"class amount NaN, its place", {12, 100}, 4, NAN, " row 5 column 1: value nan; a blank or a class amount at or above 0 expected"},
+        {"class amount -inf", {12, 100}, 7, -INFINITY, " row 8 column 1: value -inf"},
+        {"class amount inf", {12, 100}, 7, INFINITY, " row 8 column 1: value inf"},
+        {"negative class amount", {12, 100}, 2, -0.5f, " row 3 column 1: value -0.5"},
+        {"load of the table NaN", {12, 100}, 0, NAN, " row 1 column 1: value nan; a blank or a load at or above 0 expected"},
+        {"load of an interval inf", {12, INFINITY}, 1, 1.0f, "Loads\" of ", },
+        {"load of an interval inf, its place", {12, 100, 12, INFINITY}, 1, 1.0f, " row 2 column 2: value inf; a load at or above 0 expected"},
+        {"blank load of an interval", {12, 3.4e38f}, 1, 1.0f, " row 1 column 2: value 3.4e+38"},
+        {"negative duration", {-12, 100}, 1, 1.0f, " row 1 column 1: value -12; a duration (h) at or above 0 expected"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;  // a file of its own: the stopped read leaves the last one open
+        std::vector<float> grad(21, 0.0f);
+        grad[0] = 10.0f;
+        grad[1] = 1.0f;
+        grad[c.grad_at] = c.grad;
+        test::CaptureOutput out;
+        bool stopped = false;
+        try {
+            (void)read_series(dir, {c.what, c.rows, "Simulation", "", "", {}, {}}, grad, 1);
+        } catch (const RunStop&) {
+            stopped = true;
+        }
+        EXPECT_TRUE(stopped);
+        EXPECT_NE(out.text().find(c.expect), std::string::npos) << out.text();
+        EXPECT_NE(out.text().find("Unsteady flow encountered an error."), std::string::npos) << out.text();
+    }
+}
+
 int32_t node_at(const std::string& station) {
     for (long k = 1; k <= mod_data::node_a.ubound(); ++k)
         if (mod_data::node_a(k).node_type == 1 && trim(mod_data::node_a(k).rs_text) == station) return static_cast<int32_t>(k);

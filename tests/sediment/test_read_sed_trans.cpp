@@ -57,9 +57,9 @@ struct SedRecords {
         f8("2.65") + f8("0.0") + i8(0) + i8(2) + i8(0),
         i8(1) + f8("0.0"),
         f8("0.0") + f8("0.0") + f8("0.0") + i8(1),
-        i8(0) + i8(2) + f8("0.25") + f8("0.5") + f8("0.25"),
+        i8(0) + i8(2) + f8("0.25") + f8("0.5") + f8("0.5"),
         i8(0) + f8("0.7") + f8("0.3"),
-        i8(2) + f8("0.6") + f8("0.4"),
+        i8(1) + f8("0.6") + f8("0.4"),
         // output records 1, 3 (two locations), label line
         i8(3) + i8(1) + i8(4) + i8(2) + i8(0) + i8(5) + i8(1) + i8(0) + i8(1) + i8(0) + i8(0) + i8(0) + i8(2),
         i8(2),
@@ -191,11 +191,11 @@ TEST_F(SedTrans, PlanOptionsReadBackFieldByField) {
     EXPECT_EQ(set.wt_us, 0.0f);
     EXPECT_EQ(set.num_ds_ave, 2);
     EXPECT_EQ(set.wt_main, 0.5f);
-    EXPECT_EQ(set.wt_ds, 0.25f);
+    EXPECT_EQ(set.wt_ds, 0.5f);
     EXPECT_EQ(set.i_w_first, 1);  // code 0: weights 1 and 0 whatever was written
     EXPECT_EQ(set.wt_main_first, 1.0f);
     EXPECT_EQ(set.wt_ds_first, 0.0f);
-    EXPECT_EQ(set.i_w_last, 2);
+    EXPECT_EQ(set.i_w_last, 1);
     EXPECT_EQ(set.wt_main_last, 0.6f);
     EXPECT_EQ(set.wt_us_last, 0.4f);
     // output requests
@@ -380,13 +380,6 @@ TEST_F(SedTrans, TransportFunctionTable) {
              p.set_real(plan_calib, "Use Calibration Factors", 1.0f);
          },
          [] { EXPECT_GE(sed_con.wc_coef, 1e38f); }},
-        {"lower-case keyword", [&](test::SedPlan& p) { p.set_text("/Sediment", "Transport Function", "yang"); },
-         [] {
-             const sed_i& s = sed_i_a(1);
-             EXPECT_FALSE(s.is_aw || s.is_eh || s.is_laursen || s.is_mpm || s.is_toff || s.is_yang || s.is_wilcock);
-             for (int k = 1; k <= 8; ++k) EXPECT_FALSE(s.is_pot_a(k));
-             EXPECT_EQ(s.grain_shear_method, 0);
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -522,6 +515,18 @@ TEST_F(SedTrans, BadPlanFilesStopWithTheHdfLines) {
          "Pass Through"},
         {"no Base Cohesive", [](test::SedPlan& p, job_c&) { p.drop("/Sediment/Bed Gradation Data/Base Cohesive"); },
          "Base Cohesive"},
+        // A transport-function keyword the run does not compute (it went on with none).
+        {"lower-case transport function",
+         [](test::SedPlan& p, job_c&) { p.set_text("/Sediment", "Transport Function", "yang"); },
+         "\"/Sediment\" attribute \"Transport Function\" of "},
+        {"unknown transport function",
+         [](test::SedPlan& p, job_c&) { p.set_text("/Sediment", "Transport Function", "Einstein"); },
+         " is \"Einstein\"; one of \"Ackers-White\", \"Engelund-Hansen\", \"Laursen (Copeland)\", \"Meyer Peter Muller\", "
+         "\"Toffaleti\", \"MPM-Toffaleti\", \"Yang\", \"Wilcock-Crowe\""},
+        {"empty transport function", [](test::SedPlan& p, job_c&) { p.set_text("/Sediment", "Transport Function", ""); },
+         " is \"\"; one of "},
+        {"no transport function", [](test::SedPlan& p, job_c&) { p.drop("/Sediment|Transport Function"); },
+         "Transport Function"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -559,6 +564,23 @@ TEST_F(SedTrans, BadRunFileRecordsStopWithTheSedimentLines) {
          "line 1: the number of sorting sub-steps is 99999999; at most 1000 are allowed"},
         {"1001 sorting sub-steps", [](SedRecords& r) { r.r[0].replace(0, 8, i8(1001)); }, 1000,
          "sorting sub-steps is 1001"},
+        // The hydraulics averaging of records 6 to 8: counts of sections, codes and weights,
+        // the weights of each window position summing to 1.
+        {"negative averaging count", [](SedRecords& r) { r.r[5].replace(0, 8, i8(-3)); }, 1000,
+         "line 6: the number of upstream sections of the hydraulics averaging is -3; a count from 0 to 5"},
+        {"averaging count beyond the nodes", [](SedRecords& r) { r.r[5].replace(8, 8, "99999999"); }, 1000,
+         "line 6: the number of downstream sections of the hydraulics averaging is 99999999"},
+        {"negative weight", [](SedRecords& r) { r.r[5].replace(16, 8, f8("-0.25")); }, 1000,
+         "line 6: the upstream weight of the hydraulics averaging is -0.25; a number from 0 to 1"},
+        {"weights summing to 2", [](SedRecords& r) { r.r[5].replace(24, 16, f8("1.") + f8("1.")); }, 1000,
+         "line 6: the weights of the hydraulics averaging of an inner section (upstream, main, downstream) sum to 2;"},
+        {"first-section code 7", [](SedRecords& r) { r.r[6].replace(0, 8, i8(7)); }, 1000,
+         "line 7: the first-section code of the hydraulics averaging is 7; 0 or 1 is expected"},
+        {"first-section weights summing to 0.5",
+         [](SedRecords& r) { r.r[6] = i8(1) + f8("0.25") + f8("0.25"); }, 1000,
+         "line 7: the weights of the hydraulics averaging of the first section (main, downstream) sum to 0.5;"},
+        {"last-section weight above 1", [](SedRecords& r) { r.r[7] = i8(1) + f8("2.") + f8("0.4"); }, 1000,
+         "line 8: the last-section main weight of the hydraulics averaging is 2; a number from 0 to 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -576,6 +598,13 @@ TEST_F(SedTrans, BadRunFileRecordsStopWithTheSedimentLines) {
 
 // Load records that cannot be used: the three sediment lines and a line naming the file
 // and the load; an end of file before the marker line is the input layer's error.
+// A row of a rating-curve table: flow, load, classes 3 and 4 (the other classes 0).
+std::string rc_row(const char* q, const char* load, const char* c3, const char* c4) {
+    std::string r = f8(q) + f8(load);
+    for (int k = 1; k <= 20; ++k) r += f8(k == 3 ? c3 : (k == 4 ? c4 : "0."));
+    return r;
+}
+
 TEST_F(SedTrans, BadLoadRecordsStop) {
     struct Case {
         const char* what;
@@ -593,6 +622,17 @@ TEST_F(SedTrans, BadLoadRecordsStop) {
         {"class 25", {i8(2) + "  QVX_GC", i8(1), i8(25), ""}, 1, "grain class 25"},
         {"more loads than lines", {}, 99, "99 load records"},
         {"more table rows than lines", {rc2, i8(50) + i8(0)}, 1, "50 table rows"},
+        // A kind the run does not compute (the load was dropped).
+        {"unknown load kind", {i8(2) + "   RATIN", no_rows}, 1,
+         "load 1 has the kind \"   RATIN\"; one of RC, TS, TSGC, EQ, QVX_GC, LW_Div, J_GC_Div, Q_Wtd or J_Thresh"},
+        {"lower-case load kind", {i8(2) + "      rc", no_rows}, 1, "load 1 has the kind \"      rc\""},
+        // A rating curve's class fractions share its load out whole (200.8 times it was taken).
+        {"rating-curve fractions summing to 200.8",
+         {rc2, i8(2) + i8(0), rc_row("10.", "5.", "200.", "0.8"), rc_row("100.", "50.", "0.5", "0.5")}, 1,
+         "load 1 (RC) table row 1: the class fractions of its load sum to 200.8; they must sum to 1"},
+        {"rating-curve fractions summing to 0.9",
+         {rc2, i8(2) + i8(0), rc_row("10.", "5.", "0.5", "0.5"), rc_row("100.", "50.", "0.5", "0.4")}, 1,
+         "load 1 (RC) table row 2: the class fractions of its load sum to 0.9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

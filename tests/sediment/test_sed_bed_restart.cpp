@@ -8,6 +8,7 @@
 #include <hdf5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@
 #include "state/mod_sed.h"
 #include "sediment/read_sed.h"
 #include "sediment/sed_bed_restart.h"
+#include "sediment/sed_run_state.h"
 #include "state/mod_data.h"
 #include "state/node.h"
+#include "state/xs_clip.h"
 #include "test_util.h"
 #include "host_lines.h"
 
@@ -394,6 +397,161 @@ TEST_F(SedBedRestart, ReaderErrorBlockCases) {
                                "Please recheck your files"}) +
                       halted())
             << c.what;
+    }
+}
+
+// A 2-D dataset of rows x cols reals (cols 0: one dimension) at path, its groups made.
+void make_table(hid_t file, const std::string& path, hsize_t rows, hsize_t cols, const std::vector<float>& v) {
+    const hid_t lcpl = H5Pcreate(H5P_LINK_CREATE);
+    H5Pset_create_intermediate_group(lcpl, 1);
+    const hsize_t dims[2] = {rows, cols};
+    const hid_t s = H5Screate_simple(cols == 0 ? 1 : 2, dims, nullptr);
+    const hid_t d = H5Dcreate2(file, path.c_str(), H5T_NATIVE_FLOAT, s, lcpl, H5P_DEFAULT, H5P_DEFAULT);
+    if (!v.empty()) H5Dwrite(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
+    H5Dclose(d);
+    H5Sclose(s);
+    H5Pclose(lcpl);
+}
+
+// A ground line of n points into the working line of section s.
+void working_line(int32_t s, const std::vector<std::pair<float, float>>& pts) {
+    mod_data::md_init_se_data_line(s, 1);
+    mod_data::md_init_se_data_points(s, 1, static_cast<int32_t>(pts.size()));
+    se_data_line& l = mod_data::se_data_a(s).line_a(1);
+    l.num = static_cast<int32_t>(pts.size());
+    for (int32_t i = 1; i <= l.num; ++i) {
+        l.sta_a(i) = pts[static_cast<std::size_t>(i - 1)].first;
+        l.el_a(i) = pts[static_cast<std::size_t>(i - 1)].second;
+    }
+}
+
+// The state a continued run needs beyond the gradations, in a group of its own beside
+// "Sediment Bed Gradations" (whose layout stays as it was): per cross-section node its
+// working ground line and its pending and overbank masses, read back field by field; no
+// concentrations while the suspended-sediment solver is off. A file without the group
+// restores nothing of it. Truth: the values written.
+TEST_F(SedBedRestart, RunStateRoundTrip) {
+    namespace rs = sed_run_state;
+    sed_con.is_thomas = true;
+    mod_data::md_init_se_data(8);
+    const std::vector<std::pair<float, float>> upper = {{0, 12}, {10, 1.5f}, {20, 1.25f}, {30, 12}};
+    const std::vector<std::pair<float, float>> lower = {{0, 9}, {5, -0.5f}, {5, -0.75f}, {40, -0.5f}, {45, 9}};
+    working_line(1, upper);
+    working_line(6, lower);
+    sed_xs_a(2).mass_adj_ch_a(3) = 1.5f;
+    sed_xs_a(2).mass_adj_ob_a(4) = -0.5f;
+    sed_xs_a(2).mass_overbank_a(21) = 2.0f;
+    hdf_output_sed_ly(dir.file("s.hdf"), sed_con, sed_xs_a);
+    {
+        H5File f(dir.file("s.rst.HDF"), false);
+        ASSERT_GE(f.id, 0);
+        EXPECT_EQ(links(f.id, "/"), (std::vector<std::string>{"Sediment Bed Gradations", "Sediment Run State"}));
+        EXPECT_EQ(links(f.id, "/Sediment Bed Gradations/Creek Upper 500"),
+                  (std::vector<std::string>{"Cover Layer", "Inactive Layer"}));
+        const std::string g1 = "/Sediment Run State/Creek Upper 500/";
+        EXPECT_EQ(links(f.id, g1), (std::vector<std::string>{"Pending Mass", "Station Elevation"}));
+        EXPECT_EQ(read_ds(f.id, g1 + "Station Elevation"), (std::vector<float>{0, 12, 10, 1.5f, 20, 1.25f, 30, 12}));
+        const std::vector<float> m = read_ds(f.id, "/Sediment Run State/Creek Upper 400/Pending Mass");
+        ASSERT_EQ(m.size(), 63u);
+        EXPECT_EQ(m[2], 1.5f);       // channel, class 3
+        EXPECT_EQ(m[21 + 3], -0.5f);  // overbank, class 4
+        EXPECT_EQ(m[42 + 20], 2.0f);  // overbank deposit, the total word
+    }
+
+    test::sed_two_reach_model(job);
+    mod_data::job_c_sav = job;
+    sed_con.is_thomas = true;
+    sed_con.class_first = 1;
+    sed_con.class_last = 3;
+    hdf_read_sed_ly(dir.file("s.rst.HDF"), sed_con);
+    const auto line_of = [](int32_t node) -> const rs::ground* {
+        for (const rs::ground& g : rs::kept.lines)
+            if (g.node == node && g.role == rs::cross_section) return &g;
+        return nullptr;
+    };
+    for (const auto& [node, pts] : std::vector<std::pair<int32_t, std::vector<std::pair<float, float>>>>{{1, upper}, {6, lower}}) {
+        const rs::ground* g = line_of(node);
+        ASSERT_NE(g, nullptr) << node;
+        ASSERT_EQ(g->sta.size(), pts.size());
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            EXPECT_EQ(g->sta[i], pts[i].first) << i;
+            EXPECT_EQ(g->el[i], pts[i].second) << i;
+        }
+    }
+    const rs::masses* m2 = nullptr;
+    for (const rs::masses& m : rs::kept.pending)
+        if (m.node == 2) m2 = &m;
+    ASSERT_NE(m2, nullptr);
+    ASSERT_EQ(m2->v.size(), 63u);
+    EXPECT_EQ(m2->v[2], 1.5f);
+    EXPECT_EQ(m2->v[24], -0.5f);
+    EXPECT_EQ(m2->v[62], 2.0f);
+    EXPECT_TRUE(rs::kept.concentrations.empty());
+    EXPECT_TRUE(rs::kept.profiles.empty());  // no profile records in this model
+
+    // A file of the layout without the group: nothing of it is kept.
+    const std::string old = dir.file("old.rst.hdf");
+    {
+        H5File f(old, true);
+        make_group(f.id, "Creek Upper 500", 0,
+                   {{"Inactive Layer", values21({{1, 1.0f}}, 0.1f)}, {"Cover Layer", values21({{1, 1.0f}}, 0.1f)}});
+    }
+    hdf_read_sed_ly(old, sed_con);
+    EXPECT_TRUE(rs::kept.lines.empty() && rs::kept.pending.empty() && rs::kept.concentrations.empty());
+    EXPECT_EQ(sed_xs_a(1).inactive.mass_a(1), 1.0f);
+}
+
+// The group's values that no continued run can take up stop it with the read-error block:
+// a ground line of 751 points, of falling stations, with an undefined elevation, of no
+// points or of three columns; pending masses of 2 rows; a concentration that is not a
+// number or a list of 19. Truth: the block of the layout's read errors.
+TEST_F(SedBedRestart, RunStateReadErrors) {
+    const std::string g = "/Sediment Run State/Creek Lower 800/";
+    const auto line = [](int n) {
+        std::vector<float> v;
+        for (int i = 0; i < n; ++i) v.insert(v.end(), {static_cast<float>(i), 1.0f});
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::string path;
+        hsize_t rows, cols;
+        std::vector<float> v;
+    };
+    std::vector<float> falling = line(4);
+    falling[4] = 0.5f;  // station 3 below station 2
+    std::vector<float> nan_el = line(4);
+    nan_el[3] = NAN;
+    std::vector<float> nan_conc(20, 0.0f);
+    nan_conc[6] = NAN;
+    const std::vector<Case> cases{
+        {"751 points", g + "Station Elevation", 751, 2, line(751)},
+        {"falling stations", g + "Station Elevation", 4, 2, falling},
+        {"elevation not a number", g + "Station Elevation", 4, 2, nan_el},
+        {"no points", g + "Station Elevation", 0, 2, {}},
+        {"three columns", g + "Station Elevation", 2, 3, std::vector<float>(6, 1.0f)},
+        {"pending masses of 2 rows", g + "Pending Mass", 2, 21, std::vector<float>(42, 0.0f)},
+        {"concentration not a number", g + "Suspended Concentration", 20, 0, nan_conc},
+        {"19 concentrations", g + "Suspended Concentration", 19, 0, std::vector<float>(19, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = dir.file("bad.rst.hdf");
+        {
+            H5File f(name, true);
+            make_group(f.id, "Creek Lower 800", 0,
+                       {{"Inactive Layer", values21({{1, 1.0f}}, 0.1f)}, {"Cover Layer", values21({{1, 1.0f}}, 0.1f)}});
+            make_table(f.id, c.path, c.rows, c.cols, c.v);
+        }
+        test::sed_two_reach_model(job);
+        mod_data::job_c_sav = job;
+        sed_con.class_first = 1;
+        sed_con.class_last = 3;
+        sed_con.is_thomas = true;
+        EXPECT_EQ(stops([&] { hdf_read_sed_ly(name, sed_con); }),
+                  test::lines({"FONT= RED", "Error reading Sediment Bed Gradations from the restart file", name,
+                               "Please recheck your files"}) +
+                      halted());
     }
 }
 

@@ -248,7 +248,7 @@ TEST_F(SedCvGeometry, EntrainmentFactorTable) {
 }
 
 // Increment start: a bed-area change by f scales every class mass of the three layers by f
-// and keeps the fractions; the outgoing and extra mass are cleared; totals and the
+// and keeps the fractions; the outgoing mass is cleared, the lateral group kept; totals and the
 // coarsest class follow; a previous area of 0 leaves the masses alone; the deposition
 // factor is travel time x fall velocity / depth, at most 1.
 TEST_F(SedCvGeometry, IncrementStartRescalesMassesByBedArea) {
@@ -302,7 +302,7 @@ TEST_F(SedCvGeometry, IncrementStartRescalesMassesByBedArea) {
     EXPECT_EQ(s.class_coarse, 8);
     for (int k = 1; k <= 21; ++k) {
         EXPECT_EQ(m.mass_out_a(k), 0.0f);
-        EXPECT_EQ(m.mass_extra_a(k), 0.0f);
+        EXPECT_EQ(m.mass_extra_a(k), 7.0f);  // the lateral group stays for the bed update
     }
     // One entrainment factor for all classes over the mean length 45 ft and 3 ft depth.
     EXPECT_ABS(c->ero_eff_a(1), 1.367879 - std::exp(-0.5), 1e-6);

@@ -65,7 +65,7 @@ protected:
 };
 
 // 100 cfs over the structure at a node carrying 900: 10 % of every class leaves the load
-// (mass_lw holds it); a limit of 6 diverts classes 1..5 only, 0 or 1 all; negative segment
+// (the lateral group loses it: lateral mass of the flow entering the next section); a limit of 6 diverts classes 1..5 only, 0 or 1 all; negative segment
 // flows divert nothing. Nothing is passed on unless the water enters another reach.
 TEST_F(SedDiversion, ShareOfEveryDivertedClass) {
     struct Case {
@@ -83,7 +83,7 @@ TEST_F(SedDiversion, ShareOfEveryDivertedClass) {
         for (int k = 1; k <= 20; ++k) {
             const double s = k <= c.last ? c.share : 0.0;
             EXPECT_REL(mass.mass_out_a(k), 10.0 * k * (1 - s), 1e-6) << c.limit << " " << k;
-            EXPECT_ABS(mass.mass_extra_a(k), 10.0 * k * s, 1e-5) << c.limit << " " << k;
+            EXPECT_ABS(mass.mass_extra_a(k), -10.0 * k * s, 1e-5) << c.limit << " " << k;
         }
         EXPECT_EQ(mass.mass_out_a(21), 2100.0f);  // the total word is not changed
         EXPECT_EQ(waiting(1, 3), 0.0f);
@@ -135,7 +135,7 @@ TEST_F(SedDiversion, DivertedMassWaitsAtTheReceivingSections) {
 }
 
 // Two structures at one node: the second takes its share of what the first left, and each
-// passes on only its own diverted mass; mass_lw keeps the second's diversion.
+// passes on only its own diverted mass; the lateral group loses what both diverted.
 TEST_F(SedDiversion, TwoStructuresAtOneNode) {
     structure(1, 100.0f);     // 100 / (900 + 100)
     structure(2, 225.0f);     // 225 / (900 + 225) = 0.2
@@ -151,13 +151,13 @@ TEST_F(SedDiversion, TwoStructuresAtOneNode) {
         EXPECT_REL(mass.mass_out_a(k), m * 0.9 * 0.8, 1e-5) << k;
         EXPECT_REL(waiting(1, k), m * 0.1, 1e-5) << k;
         EXPECT_REL(waiting(2, k), m * 0.9 * 0.2, 1e-5) << k;
-        EXPECT_REL(mass.mass_extra_a(k), m * 0.9 * 0.2, 1e-5) << k;
+        EXPECT_REL(mass.mass_extra_a(k), -(m * 0.1 + m * 0.9 * 0.2), 1e-5) << k;
         // The reach keeps what did not leave: out + diverted = the load.
         EXPECT_REL(mass.mass_out_a(k) + waiting(1, k) + waiting(2, k), m, 1e-6) << k;
     }
 }
 
-// Waiting mass at a node enters once: the lateral column (also into mass_lw) and
+// Waiting mass at a node enters once: the lateral column (also added to the lateral group) and
 // reintroduced dredged material; a second arrival adds nothing; the total word stays.
 TEST_F(SedDiversion, ExtraMassEntersOnce) {
     mod_sed::sed_lat_extra_a(5, 1) = 3.0f;
@@ -172,7 +172,7 @@ TEST_F(SedDiversion, ExtraMassEntersOnce) {
         EXPECT_EQ(mass.mass_in_a(5), 6.0f) << pass;
         EXPECT_EQ(mass.mass_in_a(9), 5.0f) << pass;
         EXPECT_EQ(mass.mass_in_a(21), 1.0f);
-        EXPECT_EQ(mass.mass_extra_a(5), pass == 1 ? 3.0f : 0.0f) << pass;
+        EXPECT_EQ(mass.mass_extra_a(5), 3.0f) << pass;
     }
     EXPECT_EQ(waiting(1, 5), 0.0f);
     // A node without a waiting column or dredged mass: nothing.

@@ -305,5 +305,55 @@ TEST(SedDredgeRun, ReintroducedShareReentersBelow) {
     EXPECT_ABS(cut.in + 0.5 * cut.dredge_cum, cut.out + sum(cut.bed) + cut.dredge_cum, 1e-3 * cut.in);
 }
 
+// In the unsteady sediment run the schedule's clock is the start of the current unsteady
+// time step: a dated event acts in the sediment step of the hydraulic step that ends at its
+// start time, so the bed is cut from that time on. The same plan as above as an unsteady
+// sediment run of 10-minute steps over 2 h, the event at 01:00. Truth: "Dredged Cum" and
+// "Invert Elevation" of the cut section read back from the result file: nothing dredged in
+// the rows before 01:00, the ground at the cut elevation (within 1e-4 ft) and the
+// closed-form mass (ground at 00:50 - cut) x 30 ft x 1000 ft x unit weight (within 1 %, the
+// bed change of one step) from the 01:00 row on.
+TEST(SedDredgeRun, UnsteadyRunCutsAtTheEventsStartTime) {
+    json d = plan(json::array({json{{"start", "01MAR2001,0100"},
+                                    {"method", 0},
+                                    {"sections", {{{"river", "Creek"}, {"reach", "Main"}, {"station", "4000"},
+                                                   {"x", -50}, {"y", 80}, {"target", cut_el}}}}}}));
+    d["sediment"]["run"] = "unsteady";
+    d["sediment"].erase("profiles");
+    d["simulation"] = {{"start", "01MAR2001,0000"}, {"end", "01MAR2001,0200"}, {"interval", "10MIN"}};
+    d["rivers"][0]["reaches"][0]["upstream"]["series"] = {{0, 50.0}, {2, 50.0}};
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_plan_in(dir, d);
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    const int32_t node = mod_sed::sed_xs_a(cut_xs).node;
+    ASSERT_TRUE(node >= 1 && node <= mod_ibc::node2ics.ubound());
+    const std::size_t col = static_cast<std::size_t>(mod_ibc::node2ics(node) - 1);
+    const std::string group = "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/Cross Sections/";
+    std::vector<float> dredged, invert;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().extension() == ".hdf") {
+            dredged = read_floats(e.path().string(), group + "Dredged Cum");
+            invert = read_floats(e.path().string(), group + "Invert Elevation");
+        }
+    constexpr std::size_t rows = 13;  // 00:00 to 02:00
+    ASSERT_EQ(dredged.size(), rows * num_xs);
+    ASSERT_EQ(invert.size(), rows * num_xs);
+    const auto at = [&](const std::vector<float>& v, std::size_t row) { return v[row * num_xs + col]; };
+    const double mass = (at(invert, 5) - cut_el) * width * cv_length * mod_sed::unit_weight_tons_a(9);
+    ASSERT_GT(mass, 100.0);
+    for (std::size_t row = 0; row < rows; ++row) {
+        SCOPED_TRACE(row);
+        if (row < 6) {
+            EXPECT_EQ(at(dredged, row), 0.0f);
+            EXPECT_GT(at(invert, row), cut_el + 0.5);
+        } else {
+            EXPECT_REL(at(dredged, row), mass, 1e-2);
+            if (row == 6) {
+                EXPECT_ABS(at(invert, row), cut_el, 1e-4);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wep

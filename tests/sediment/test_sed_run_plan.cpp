@@ -153,6 +153,46 @@ TEST(SedRunPlan, OverloadedInflowAggradesAndConservesMass) {
     for (int row = 1; row < 5; ++row) EXPECT_GT(inv[row * num_xs], inv[(row - 1) * num_xs]);
 }
 
+// The names of the links of an HDF5 group, in name order (empty when the group is not there).
+std::vector<std::string> links_of(const std::string& file, const std::string& group) {
+    std::vector<std::string> names;
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return names;
+    if (H5Lexists(f, group.c_str(), H5P_DEFAULT) > 0) {
+        const hid_t g = H5Gopen2(f, group.c_str(), H5P_DEFAULT);
+        H5Literate(
+            g, H5_INDEX_NAME, H5_ITER_INC, nullptr,
+            [](hid_t, const char* name, const H5L_info_t*, void* out) -> herr_t {
+                static_cast<std::vector<std::string>*>(out)->push_back(name);
+                return 0;
+            },
+            &names);
+        H5Gclose(g);
+    }
+    H5Fclose(f);
+    return names;
+}
+
+// The station-elevation output is a block of its own, "Sediment SE", beside the sediment
+// block under "Output Blocks" (truth: the sediment output set-up makes it a copy of the
+// sediment block that follows it, and each block holds its sediment groups under its own
+// group): the sediment block's "Sediment Time Series" holds the result datasets and no
+// station-elevation group, and the "Sediment SE" block's the station-elevation group and
+// no result datasets.
+TEST(SedRunPlan, StationElevationBlockLiesBesideTheSedimentBlock) {
+    test::TempDir dir;
+    const run_outcome r = run_with_load(dir, 30.0);
+    ASSERT_EQ(r.run.status, 0) << test::validation::tail_of(r.run.text);
+    using names = std::vector<std::string>;
+    const std::string sed_ts = block + "Sediment/Sediment Time Series";
+    const std::string se_ts = block + "Sediment SE/Sediment Time Series";
+    EXPECT_EQ(links_of(r.file, block), (names{"Base Output", "Computation Block", "QVX Hydrograph Output",
+                                              "QVX Profile Output", "Sediment", "Sediment SE"}));
+    EXPECT_EQ(links_of(r.file, sed_ts), (names{"Cross Sections", "Time", "Time Date Stamp", "Time Date Stamp (ms)"}));
+    EXPECT_EQ(links_of(r.file, se_ts), (names{"Cross Section SE", "Time", "Time Date Stamp", "Time Date Stamp (ms)"}));
+    EXPECT_TRUE(links_of(r.file, block + "Sediment/Sediment SE").empty());
+}
+
 // Store output at the last section: the run books the outflow of every increment and
 // writes the store file of the run beside its other files at the end.
 TEST(SedRunPlan, StoreOutputAtTheOutletIsWritten) {

@@ -237,8 +237,8 @@ TEST(Skyseddata, LaggedDispersionByHand) {
 }
 
 // A junction row fed by rows of area 10 and 30 at distances 100 and 200: the advective length
-// is (100 x 10 + 200 x 30) / 40 = 175; each inflow enters with -a Q / 175 and the source is
-// spread over (175 + dx) / 2. An upstream boundary row with Q = 1 and S = 0.5 takes c = 0.5;
+// is (100 x 10 + 200 x 30) / 40 = 175; each inflow enters with -a Q / 175 and the source over
+// that length, the row's storage length, so that the water the row holds takes it whole. An upstream boundary row with Q = 1 and S = 0.5 takes c = 0.5;
 // with no area it takes 0.
 TEST(Skyseddata, JunctionAndBoundaryRowsByHand) {
     Network net({{1, 4, {}, {3}}, {5, 7, {}, {3}}, {8, 10, {4, 7}, {}}});
@@ -265,7 +265,7 @@ TEST(Skyseddata, JunctionAndBoundaryRowsByHand) {
     EXPECT_REL(skydata::skyget(s, sk::skyseddat(1), 8, 7), -7.0 / 175.0, 1e-6);
     EXPECT_REL(skydata::skyget(s, sk::skyseddat(2), 8, 7), -3.5 / 175.0, 1e-6);
     EXPECT_REL(skydata::skyget(s, sk::skyseddat(1), 8, 8), 12.0 / 175.0 + 20.0 * 0.01, 1e-6);
-    EXPECT_REL(sk::skyseddat(1).b(8), 4.0 * 2.0 / (175.0 + 25.0), 1e-6);
+    EXPECT_REL(sk::skyseddat(1).b(8), 4.0 / 175.0, 1e-6);
     EXPECT_EQ(skydata::skyget(s, sk::skyseddat(1), 1, 1), 1.0f);
     EXPECT_REL(sk::skyseddat(1).b(1), 0.5, 1e-6);
     EXPECT_EQ(sk::skyseddat(1).b(5), 0.0f);  // no flow at the boundary: no concentration
@@ -403,11 +403,12 @@ TEST(Skyseddata, SourceEntersOnceAtEveryReachRow) {
 }
 
 // After a step the sources change (the bed's exchange of the pass that follows the step): the
-// water column takes the difference, so that over the step the water gains the new sources
-// less what left the network. A confluence of uniform reaches at steady flow, no dispersion,
-// sources at a head, inner, last and junction rows. Truth: the sum over rows of c x the row's
-// water volume = dt x (sum of the new sources) - dt x Q c at the outlet (relative 1e-5); the
-// sources the solver advanced with alone miss the difference.
+// sections, from upstream down, hand their rows what they let pass (what entered them, which
+// is what the rows above passed in the step, plus the new source), and each row takes its
+// concentration of the step from that. A confluence of uniform reaches at steady flow, no
+// dispersion, new sources at a head, inner, last and junction rows. Truth: the water takes the
+// new sources less what left the network: the sum over rows of c x the row's water volume =
+// dt x (sum of the new sources) - dt x what the outlet row passed (relative 1e-5).
 TEST(Skyseddata, WaterTakesTheSourcesSetAfterTheStep) {
     Network net({{1, 4, {}, {3}}, {5, 7, {}, {3}}, {8, 12, {4, 7}, {}}});
     for (int i = 1; i <= 12; ++i) {
@@ -422,26 +423,128 @@ TEST(Skyseddata, WaterTakesTheSourcesSetAfterTheStep) {
     const float dt = 60.0f;
     const int rows[5] = {1, 3, 4, 8, 12};
     const float s1[5] = {0.06f, 0.01f, 0.02f, 0.005f, 0.03f}, s2[5] = {0.05f, 0.03f, -0.01f, 0.02f, 0.0f};
-    sk::initskysedstep();
-    for (int k = 0; k < 5; ++k)
-        for (int g = 1; g <= 2; ++g) sk::setsourcexs(rows[k], g, g * s1[k]);
-    sk::solveskysedstep(dt);
-    for (int k = 0; k < 5; ++k)
-        for (int g = 1; g <= 2; ++g) sk::setsourcexs(rows[k], g, g * s2[k]);
-    const double out1 = double(sk::getflowxs(12)) * sk::getconcxs(12, 1) * dt;
-    sk::correctskysedsources(dt);
+    const auto new_source = [&](int row, int g) {
+        for (int k = 0; k < 5; ++k)
+            if (rows[k] == row) return g * s2[k];
+        return 0.0f;
+    };
+    for (int step = 0; step < 3; ++step) {
+        sk::initskysedstep();
+        for (int k = 0; k < 5; ++k)
+            for (int g = 1; g <= 2; ++g) sk::setsourcexs(rows[k], g, g * s1[k]);
+        sk::solveskysedstep(dt);
+        // The sections from upstream down: what entered each is what the rows above passed.
+        for (int i = 1; i <= 12; ++i) {
+            Array1<float> into(2);
+            for (int g = 1; g <= 2; ++g) {
+                float entered = 0.0f;
+                if (i == 8) entered = sk::getpassedxs(4, g) + sk::getpassedxs(7, g);
+                else if (i != 1 && i != 5) entered = sk::getpassedxs(i - 1, g);
+                into(g) = entered + new_source(i, g);
+            }
+            EXPECT_EQ(sk::solveskysedrow(i, into, dt), i);
+        }
+        sk::finishskysedstep(dt);
+    }
+    // Over the last step alone: the water's gain is the new sources less the outlet's flux.
     for (int g = 1; g <= 2; ++g) {
-        double held = 0.0, supplied = 0.0;
-        for (int i = 1; i <= 12; ++i) held += double(sk::getconcxs(i, g)) * sk::getvolumexs(i);
+        double held = 0.0, held_old = 0.0, supplied = 0.0;
+        for (int i = 1; i <= 12; ++i) {
+            held += double(sk::getconcxs(i, g)) * sk::getvolumexs(i);
+            held_old += double(sk::cxsold(i, g)) * sk::areacvavgold(i) * (i == 1 || i == 5 ? 0.0 : 100.0);
+        }
         for (int k = 0; k < 5; ++k) supplied += double(g * s2[k]) * dt;
-        EXPECT_REL(held, supplied - g * out1, 1e-5) << "class " << g;
+        EXPECT_REL(held - held_old, supplied - double(sk::getpassedxs(12, g)) * dt, 1e-5) << "class " << g;
+        for (int i = 1; i <= 12; ++i) EXPECT_GE(sk::getconcxs(i, g), 0.0f) << i;
     }
     EXPECT_EQ(sk::getvolumexs(1), 0.0f);             // a network head holds nothing
     EXPECT_EQ(sk::getvolumexs(8), 40.0f * 100.0f);   // a junction row: its advective length
-    // A second correction with the sources unchanged changes nothing.
-    const float c = sk::getconcxs(3, 1);
-    sk::correctskysedsources(dt);
-    EXPECT_EQ(sk::getconcxs(3, 1), c);
+    EXPECT_TRUE(sk::isboundaryrowxs(1));
+    EXPECT_TRUE(sk::isboundaryrowxs(5));
+    EXPECT_FALSE(sk::isboundaryrowxs(8));
+    EXPECT_FALSE(sk::isboundaryrowxs(2));
+}
+
+// A row that the bed takes more from than the matrix's step left in it. One reach of 5 rows at
+// steady flow, no dispersion, all rows holding c0 = 1 when clear water starts to arrive at the
+// head; the section of row 3 lets nothing pass (it deposits all that entered it in the step),
+// at Courant numbers Q dt / (A dx) of 0.5, 2 and 8 (the step's flux up to 8 times what the row
+// holds). Truth, by hand: the row keeps what it held, A dx c0, less what it passes, so
+// c = A dx c0 / dt / (A dx / dt + Q), never negative, and the sediment volume closes:
+// A dx (c - c0) + dt Q c = 0 (relative 1e-6). The matrix's step alone, with the source the bed
+// took at the inflow it saw before the step (-Q c0), gives c = (1 + Cr / (1 + Cr) - Cr) / (1 + Cr):
+// negative from a Courant number of about 1.6 on, the fault this guards.
+TEST(Skyseddata, RowNeverGivesMoreThanItHoldsAndWhatEnters) {
+    for (const float courant : {0.5f, 2.0f, 8.0f}) {
+        SCOPED_TRACE(courant);
+        Network net({{1, 5, {}, {}}});
+        const float area = 20.0f, dxm = 100.0f, q = 10.0f, dt = courant * area * dxm / q;
+        for (int i = 1; i <= 5; ++i) {
+            net.area[i] = area;
+            net.dx[i] = i < 5 ? dxm : 0.0f;
+            net.flow[i] = q;
+        }
+        net.publish();
+        sk::initskysedgeom(1);
+        sk::initskysedconc();
+        sk::setdispcoefall(0.0f);
+        sk::setconcgs(1, 1.0f);
+        sk::initskysedstep();
+        sk::setsourcexs(3, 1, -q * 1.0f);
+        sk::solveskysedstep(dt);
+        const double cr = courant;
+        EXPECT_REL(sk::getconcxs(3, 1), (1.0 + cr / (1.0 + cr) - cr) / (1.0 + cr), 1e-5);
+        Array1<float> into(1);
+        into(1) = 0.0f;
+        sk::solveskysedrow(3, into, dt);
+        const double c = sk::getconcxs(3, 1);
+        EXPECT_REL(c, area * dxm / dt / (area * dxm / dt + q), 1e-6);
+        EXPECT_GT(c, 0.0);
+        EXPECT_ABS(area * dxm * (c - 1.0) + dt * sk::getpassedxs(3, 1), 0.0, 1e-6 * area * dxm);
+    }
+}
+
+// Rows that no section supplies: the reach of 6 rows has sections at rows 2 and 5 only. After
+// the section of row 2 hands its row what it lets pass, rows 3 and 4 follow from the rows
+// above them (their own equation with the upstream flux), and the row whose flux goes on to
+// the next section is 4; below the section of row 5, row 6 follows likewise (its flux leaves
+// the reach). The head row, which no section reached, takes its source over its flow at the
+// end of the pass. A uniform reach at steady flow, no dispersion, clear water, what enters
+// row 2 the flux Q x 1. Truth, by hand: each row that takes c_up Q in a step from clear water
+// holds c = Q c_up / (A dx / dt + Q); the reach's sediment volume below the head closes over
+// the step (relative 1e-6).
+TEST(Skyseddata, RowsWithoutASectionFollowTheRowsAbove) {
+    Network net({{1, 6, {}, {}}});
+    const float area = 20.0f, dxm = 100.0f, q = 10.0f, dt = 100.0f;
+    for (int i = 1; i <= 6; ++i) {
+        net.area[i] = area;
+        net.dx[i] = i < 6 ? dxm : 0.0f;
+        net.flow[i] = q;
+    }
+    net.publish();
+    sk::initskysedgeom(1);
+    sk::initskysedconc();
+    sk::setdispcoefall(0.0f);
+    sk::setsectionrows({2, 5});
+    sk::initskysedstep();
+    sk::setsourcexs(1, 1, 3.0f * q);
+    sk::solveskysedstep(dt);
+    Array1<float> into(1);
+    into(1) = q;  // the section of row 2 passes what entered it: Q x 1
+    EXPECT_EQ(sk::solveskysedrow(2, into, dt), 4);
+    into(1) = sk::getpassedxs(4, 1);
+    EXPECT_EQ(sk::solveskysedrow(5, into, dt), 6);
+    EXPECT_FALSE(sk::is_row_done(1));
+    sk::finishskysedstep(dt);
+    EXPECT_REL(sk::getconcxs(1, 1), 3.0, 1e-6);
+    const double f = q / (area * dxm / dt + q);
+    double c = 1.0, held = 0.0;
+    for (int i = 2; i <= 6; ++i) {
+        c *= f;
+        EXPECT_REL(sk::getconcxs(i, 1), c, 1e-5) << i;
+        held += double(sk::getconcxs(i, 1)) * sk::getvolumexs(i);
+    }
+    EXPECT_REL(held + dt * sk::getpassedxs(6, 1), dt * q * 1.0, 1e-6);
 }
 
 // A Gaussian pulse (sigma 50 m at x = 1000 m) in a uniform reach of 400 rows 10 m apart, flow

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "run/run_ops.h"
 #include "sed_record_file.h"
+#include "state/mod_sed.h"
 #include "state/mod_hdf_output.h"
 #include "test_util.h"
 #include "tools/network_descriptions.h"
@@ -352,6 +354,41 @@ TEST(UnsteadySedResults, TheDatasetsAreThoseOfTheQuasiUnsteadyRun) {
     const auto uc = catalogue_of(u.hdf_path, sections), qc = catalogue_of(q.hdf_path, sections);
     ASSERT_GT(qc.size(), 60u);
     EXPECT_EQ(uc, qc);
+}
+
+// A run whose window starts at 2400 starts its sediment at 0000 of the next day: the
+// sediment record after the job initialisation, the binary file's "STARTING DATE" and
+// "STARTING TIME" and the start of the results' time line. The window starts at 2400 of the
+// last day of February, so the date crosses a month. Truth: the calendar.
+TEST(UnsteadySedResults, AStartAt2400IsMidnightOfTheNextDay) {
+    json d = plan(json{{"log_level", 1}, {"binary", true}});
+    d["simulation"]["start"] = "28FEB2001,2400";
+    d["simulation"]["end"] = "01MAR2001,0300";
+    sed_con_rec at_start;
+    run_ops ops;
+    ops.op_head = [&at_start, original = ops.op_head] {
+        at_start = mod_sed::sed_con;
+        original();
+    };
+    test::TempDir dir;
+    const auto run = test::validation::run_plan_in(dir, d, ops);
+    ASSERT_EQ(run.status, 0) << test::validation::tail_of(run.text);
+    EXPECT_EQ(at_start.year_start, 2001);
+    EXPECT_EQ(at_start.month_start, 3);
+    EXPECT_EQ(at_start.day_start, 1);
+    EXPECT_EQ(at_start.hour_start, 0.0f);
+    std::string path;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().extension() == ".sed01") path = e.path().string();
+    ASSERT_FALSE(path.empty());
+    const Records f(path);
+    ASSERT_GT(f.count(), 50);
+    EXPECT_EQ(f.text(30, 32), "STARTING DATE");
+    EXPECT_EQ(f.text(38, 9), "01MAR2001");
+    EXPECT_EQ(f.text(41, 32), "STARTING TIME");
+    EXPECT_EQ(f.text(49, 4), "0000");
+    EXPECT_EQ(mod_hdf_output::hdf_julian_start, 36950);  // 1 March 2001, day 1 = 1 January 1900
+    EXPECT_EQ(mod_hdf_output::hdf_hr_start, 0.0);
 }
 
 }  // namespace

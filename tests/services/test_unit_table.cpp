@@ -3,6 +3,7 @@
 // (timing lines with a fake clock, fixed unit list, unopened units skipped).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -121,6 +122,30 @@ TEST_F(UnitTable, DirectRecordsInAnyOrder) {
     units::close(8);
     EXPECT_EQ(slurp(p), std::string("\x07\x46\x16\x14\x22\x1f\x04\x0a\x05\x32\x06\x3c", 12));
 }
+// A file moved while its unit is open: records written before and after the move are in
+// the file of the new name, which replaced the file that had that name; the unit reports the
+// new name. A move into a missing directory fails naming both names and leaves the unit on
+// its file. Truth: the bytes written.
+TEST_F(UnitTable, RenameFileKeepsTheUnitOpenOnTheMovedFile) {
+    const std::string part = dir.file("demo.IC.O01.part"), final = dir.file("demo.IC.O01");
+    { std::ofstream(final) << "the earlier run's file"; }
+    UnitFile& f = units::open(8, part, UnitForm::direct, OpenStatus::replace, 2);
+    f.write_record(1, {1, 2});
+    units::rename_file(8, final);
+    EXPECT_EQ(units::get(8).path(), final);
+    f.write_record(2, {3, 4});
+    try {
+        units::rename_file(8, dir.file("no such directory/demo.IC.O01"));
+        ADD_FAILURE() << "moved into a missing directory";
+    } catch (const IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("no such directory"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(units::get(8).path(), final);
+    units::close(8);
+    EXPECT_EQ(slurp(final), std::string("\x01\x02\x03\x04", 4));
+    EXPECT_FALSE(std::filesystem::exists(part));
+}
+
 // Closing a unit that is not open does nothing; get() of such a unit is an error.
 TEST_F(UnitTable, ClosingAndLookup) {
     units::close(33);

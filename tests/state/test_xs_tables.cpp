@@ -1,6 +1,7 @@
 // Per-section arrays, on-demand property tables, flow-solve flows and diagnostics.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "state/xs_tables.h"
@@ -81,12 +82,17 @@ TEST(XsTables, Bracket) {
         {102.0f, 3, false},                       // exact hit on row 3: the pair that starts there
         {102.5f, 3, false}, {103.0f, 4, false},   // at or above row m-1: last pair
         {150.0f, 4, false}, {100.0f, 1, true}, {99.0f, 1, true},
+        {std::nanf(""), 1, false},                // not a number: the start pair, never row 0
     };
     for (const auto& c : cases) {
         const auto p = cx::xs_tab_bracket(1, c.w);
         EXPECT_EQ(p.k, c.k) << "w " << c.w;
         EXPECT_EQ(p.is_below, c.below) << "w " << c.w;
     }
+    // from another start pair too (the end-of-run volume of a reach whose solution went
+    // unstable looked its sections up at a NaN surface)
+    cx::xs_tab_a(1).row_last = 3;
+    EXPECT_EQ(cx::xs_tab_bracket(1, std::nanf("")).k, 3);
 }
 
 // Look-up computes missing rows once, interpolates values and slopes, and gives zeros

@@ -1,5 +1,5 @@
 // Totals of a lateral structure: cell sums against the structure total (balance of the two
-// sides), blocked segments, 2D cell limits worked by hand, flow split; rule limits with the
+// sides), blocked segments, 2D cell limits worked by hand, the whole evaluation scaled, flow split; rule limits with the
 // segment flows rebuilt to the limited total and the tailwater side mirroring the headwater.
 #include <gtest/gtest.h>
 
@@ -112,6 +112,41 @@ TEST(LateralTotals, TailwaterCellLimitScalesFlowsAndAreas) {
         EXPECT_REL(f.c.tw_cell_q[0], -k.q_after, 1e-6) << k.q_max;
         EXPECT_REL(f.c.area_sta_tw[0], 2.0f * k.q_after / -5.0f, 1e-6) << k.q_max;
     }
+}
+
+// The whole evaluation scaled to a share r of its flow (a storage area that holds less than
+// the structure would draw): segments, components, gate and culvert results, cell sums and
+// totals all take r of what they were; no derivatives remain. Truth: r times the sums of the
+// unscaled evaluation.
+TEST(LateralTotals, ScaledEvaluationKeepsItsShapeWithoutDerivatives) {
+    Fixture f({0, 0, 1}, {0, 1, 1}, 3, 3);
+    const float q[] = {3.0f, 5.0f, 2.0f}, g[] = {1.0f, 0.0f, 4.0f};
+    for (std::size_t i = 0; i < 3; ++i) f.put(i, q[i], g[i], 2.0f);
+    f.o.gate_o.resize(1);
+    f.o.gate_o[0].q = 5.0f;
+    f.o.clv_o.resize(1);
+    f.o.clv_o[0].q = undefined;  // no culvert flow: stays undefined
+    lw_q_sum(f.l, f.c, f.o, true, nullptr);
+    const float total0 = f.o.q_total, weir0 = f.o.q_weir, hw1 = f.c.hw_cell_q[1], tw1 = f.c.tw_cell_q[1];
+    EXPECT_REL(total0, 15.0f, 1e-6);
+    constexpr float r = 0.25f;
+    lw_q_sum_scale(f.l, f.c, f.o, r);
+    EXPECT_REL(f.o.q_total, r * total0, 1e-6);
+    EXPECT_REL(f.c.q_total, r * total0, 1e-6);
+    EXPECT_REL(f.o.q_weir, r * weir0, 1e-6);
+    EXPECT_REL(f.c.hw_cell_q[1], r * hw1, 1e-6);
+    EXPECT_REL(f.c.tw_cell_q[1], r * tw1, 1e-6);
+    EXPECT_REL(total(f.c.tw_cell_q), -f.o.q_total, 1e-6);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_REL(f.c.q_sta[i], r * (q[i] + g[i]), 1e-6);
+        EXPECT_REL(f.c.q_gate_sta_hw[i], r * g[i], 1e-6);
+        EXPECT_EQ(f.c.dqdz_hw_sta[i], 0.0f);
+        EXPECT_EQ(f.c.dqdz_tw_sta[i], 0.0f);
+    }
+    for (float d : f.c.hw_cell_dq_hw) EXPECT_EQ(d, 0.0f);
+    for (float d : f.c.tw_cell_dq_tw) EXPECT_EQ(d, 0.0f);
+    EXPECT_REL(f.o.gate_o[0].q, r * 5.0f, 1e-6);
+    EXPECT_EQ(f.o.clv_o[0].q, undefined);
 }
 
 TEST(LateralTotals, FlowSplit) {

@@ -305,10 +305,11 @@ void expect_one_value_changed(const mu::PlanFiles& f, const mu::Mutation& m, std
     mu::apply_mutation(f, m, a.path().string());
     mu::apply_mutation(f, m, b.path().string());   // the replay: the "was" still holds
     const std::string file = m.value("file", "");
-    if (file == "geometry") {
-        const std::string mut = mu::read_bytes(a.file(f.geometry_name));
-        EXPECT_EQ(mut, mu::read_bytes(b.file(f.geometry_name)));
-        const auto ol = text_lines(f.geometry), ml = text_lines(mut);
+    if (file == "geometry" || file == "unsteady") {
+        const std::string& name = file == "geometry" ? f.geometry_name : f.unsteady_name;
+        const std::string mut = mu::read_bytes(a.file(name));
+        EXPECT_EQ(mut, mu::read_bytes(b.file(name)));
+        const auto ol = text_lines(file == "geometry" ? f.geometry : f.unsteady), ml = text_lines(mut);
         const std::size_t line = m.value("line", std::size_t{0});
         ASSERT_GE(line, 1u);
         std::size_t differ = 0;
@@ -327,7 +328,7 @@ void expect_one_value_changed(const mu::PlanFiles& f, const mu::Mutation& m, std
             differ = 0;
         }
         EXPECT_EQ(differ, 0u);
-        ++checked["geometry"];
+        ++checked[file];
     } else if (file == "hdf" && m.value("op", "") == "set" && !m.contains("member")) {
         const std::string built = (std::filesystem::path(f.built_dir) / f.hdf_name).string();
         const std::string path = m.value("path", ""), attr = m.value("attr", "");
@@ -397,6 +398,39 @@ TEST(MutateKinds, SedimentDrawsOnlyTheSedimentData) {
     EXPECT_GT(kinds["sediment"], 0);
     EXPECT_EQ(kinds.count("fv"), 0u);
     EXPECT_EQ(kinds.count("store"), 0u);   // no store file known: no run made it
+}
+
+// An unsteady sediment run reads its sediment records at the end of the unsteady-flow file
+// (the geometry file has none): kind "sediment" draws there and in the group /Sediment,
+// each mutant changing one value. Truth: the plan's unsteady-flow file ends with the
+// records the builder writes for them, whose first line is the run options (sorting steps,
+// slope and volume codes, ...), just after the custom-flag section.
+TEST(MutateKinds, SedimentReachesTheUnsteadySedimentRecords) {
+    TempDir base;
+    const mu::PlanFiles f = mu::build_plan_files(WEP_SOURCE_DIR, "examples/small_unsteady_sed.json", base.file("plan"));
+    EXPECT_EQ(f.sediment_line, 0u);
+    ASSERT_GT(f.sediment_line_un, 1u);
+    ASSERT_TRUE(f.sediment_hdf);
+    const std::vector<std::string> un = text_lines(f.unsteady);
+    ASSERT_LT(f.sediment_line_un, un.size());
+    // the custom-flag section (its label and count line, no flags) comes just before
+    EXPECT_EQ(un[f.sediment_line_un - 3], "CUSTOM FLAGS");
+    std::mt19937_64 rng(5);
+    std::map<std::string, int> drawn, checked;
+    for (int n = 0; n < 60; ++n) {
+        const mu::Mutation m = mu::random_mutation(f, rng, {"sediment"});
+        SCOPED_TRACE(mu::describe(m));
+        EXPECT_EQ(mu::kind_of(m), "sediment");
+        const std::string file = m.value("file", "");
+        ++drawn[file];
+        if (file == "unsteady") EXPECT_GE(m.value("line", std::size_t{0}), f.sediment_line_un);
+        else if (file == "hdf") EXPECT_TRUE(under(m.value("path", ""), "/Sediment"));
+        else ADD_FAILURE() << "file " << file;
+        expect_one_value_changed(f, m, checked);
+    }
+    EXPECT_GT(drawn["unsteady"], 15);
+    EXPECT_GT(drawn["hdf"], 15);
+    EXPECT_GT(checked["unsteady"], 5);
 }
 
 // Kind "fv": the property tables of the finite-volume network and the attributes that set

@@ -4,7 +4,9 @@
 // descriptions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -325,6 +327,60 @@ TEST(Planbuilder2D, GridTerrainFromAFile) {
     EXPECT_EQ(a.min_elevation, 1.0);
 }
 
+
+// A relative grid file path is read from the folder of the description file, wherever the
+// builder runs: the cells get the same tables as from the absolute path (truth: the parse
+// of the absolute path). A relative path that is not there is refused naming the path it
+// was read as; without a description file it is read from the working directory.
+TEST(Planbuilder2D, RelativeGridFileIsReadFromTheDescriptionsFolder) {
+    wep::test::TempDir dir;
+    const std::string grid = std::string(WEP_FIXTURE_DIR) + "/plan2d/small_grid.asc";
+    std::filesystem::create_directory(dir.file("plan"));
+    std::filesystem::copy_file(grid, dir.file("plan/ground.asc"));
+    const auto area = [](const std::string& file) {
+        return json{{"name", "G"},
+                    {"area_2d",
+                     {{"rectangle", {0, 0, 100, 100}}, {"cell_size", 100}, {"samples", 1}, {"terrain", {{"grid_file", file}}}}}};
+    };
+    const auto write = [&](const std::string& file) {
+        std::ofstream(dir.file("plan/plan.json")) << plan_with(json::array({area(file)})).dump();
+    };
+    const pb::Description by_absolute = pb::parse_description(plan_with(json::array({area(grid)})));
+    write("ground.asc");
+    const pb::Description by_relative = pb::load_description(dir.file("plan/plan.json"));
+    EXPECT_EQ(area_of(by_relative).cell_tables, area_of(by_absolute).cell_tables);
+    EXPECT_EQ(area_of(by_relative).face_tables, area_of(by_absolute).face_tables);
+
+    struct Case {
+        const char* what;
+        std::function<pb::Description()> parse;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"relative path not in the description's folder",
+         [&] {
+             write("other.asc");
+             return pb::load_description(dir.file("plan/plan.json"));
+         },
+         "cannot open \"other.asc\" (read as \"" + dir.file("plan/other.asc") +
+             "\", from the folder of the description): No such file or directory"},
+        {"relative path without a description file",
+         [&] { return pb::parse_description(plan_with(json::array({area("no-such-ground.asc")}))); },
+         "cannot open \"no-such-ground.asc\" (read from the working directory): No such file or directory"},
+        {"absolute path", [&] { return pb::parse_description(plan_with(json::array({area(dir.file("none.asc"))}))); },
+         "cannot open \"" + dir.file("none.asc") + "\": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.parse();
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_EQ(e.field(), "storage_areas[0].area_2d.terrain.grid_file");
+            EXPECT_EQ(e.reason(), c.reason);
+        }
+    }
+}
 
 // A face lies on the edge of its cells, so its lowest ground is no lower than either cell's:
 // a cell standing dry at its lowest ground must not drain through a face sampled lower. On

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -97,6 +99,20 @@ TEST(PlanBuilderFiles, BadDescriptionsNameFieldAndReason) {
          "/rivers/0/reaches/0/cross_sections/0/shape", "unknown key"},
         {"nested unknown key", [](json& j) { j["simulation"]["adaptive"] = {{"max_courant", 1.0}, {"max_courrant", 2.0}}; }, "/simulation/adaptive/max_courrant", "unknown key"},
         {"slash and tilde escaped", [](json& j) { j["storage_areas"][0]["a/b~c"] = 1; }, "/storage_areas/0/a~1b~0c", "unknown key"},
+        // a misspelt key is refused as unknown, with the key it is near that the object lacks
+        {"misspelt optional key", [](json& j) { xs(j, 0)["expnasion"] = 0.3; }, "/rivers/0/reaches/0/cross_sections/0/expnasion",
+         "unknown key (did you mean \"expansion\"?)"},
+        {"misspelt required key", [](json& j) { j["simulaton"] = j["simulation"]; j.erase("simulation"); }, "/simulaton",
+         "unknown key (did you mean \"simulation\"? it is required here)"},
+        {"required key with two letters swapped", [](json& j) { rc(j)["cross_sectoins"] = rc(j)["cross_sections"]; rc(j).erase("cross_sections"); },
+         "/rivers/0/reaches/0/cross_sectoins", "unknown key (did you mean \"cross_sections\"? it is required here)"},
+        {"one-letter required key in capitals", [](json& j) { xs(j, 1)["N"] = xs(j, 1)["n"]; xs(j, 1).erase("n"); },
+         "/rivers/0/reaches/0/cross_sections/1/N", "unknown key (did you mean \"n\"? it is required here)"},
+        // a key near the missing one that the object does read leaves the missing key named
+        {"required key missing beside a key near it",
+         [](json& j) { j["structures"] = {{{"type", "inline"}, {"name", "Weir"}, {"river", "Creek"}, {"station", "1500"},
+                                            {"weir", {{"coefficient", 3}, {"crest", {{0, 8}, {20, 8}}}}}, {"breach", {{"final_width", 10}}}}}; },
+         "structures[0].reach", "missing value"},
     };
     wep::test::TempDir dir;
     for (const auto& c : cases) {
@@ -177,6 +193,78 @@ TEST(PlanBuilderFiles, FailedWriteLeavesNothing) {
     int n = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) n += e.path().filename() != "blocked";
     EXPECT_EQ(n, 0);
+}
+
+// The command line keeps the results of an earlier run: a folder whose plan HDF5 file holds
+// "/Results" is refused with a message naming the file and what to do, and every file in it
+// stays byte for byte; --overwrite replaces the plan, and a folder whose plan has not been
+// run is rebuilt without a word. Truth: the files before each start; the usage of the
+// builder's command line.
+TEST(PlanBuilderFiles, CommandLineKeepsTheResultsOfAnEarlierRun) {
+    wep::test::TempDir dir;
+    { std::ofstream(dir.file("plan.json")) << good().dump(); }
+    const std::string desc = dir.file("plan.json"), out = dir.file("run");
+    const std::string hdf = out + "/small.p01.tmp.hdf";
+    const auto files_of = [&] {
+        std::map<std::string, std::string> m;
+        for (const auto& e : fs::directory_iterator(out)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            m[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return m;
+    };
+    // what an engine run leaves in the plan file: its results group with the run's marker
+    const auto add_results = [&] {
+        const hid_t f = H5Fopen(hdf.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        const hid_t l = H5Pcreate(H5P_LINK_CREATE);
+        H5Pset_create_intermediate_group(l, 1);
+        H5Gclose(H5Gcreate2(f, "Results/Unsteady/Summary", l, H5P_DEFAULT, H5P_DEFAULT));
+        H5Pclose(l);
+        H5Fclose(f);
+    };
+    struct Start {
+        int status;
+        std::string out, err;
+    };
+    const auto start = [](const std::vector<std::string>& args) {
+        std::ostringstream o, e;
+        const int st = pb::planbuilder_main(args, o, e);
+        return Start{st, o.str(), e.str()};
+    };
+
+    Start s = start({desc, out});
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(pb::earlier_results_in(hdf), "");
+    s = start({desc, out});  // a plan that has not been run is simply written again
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.out.find("replaced"), std::string::npos) << s.out;
+
+    add_results();
+    EXPECT_EQ(pb::earlier_results_in(hdf), "/Results");
+    const auto before = files_of();
+    s = start({desc, out});
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.out, "");
+    EXPECT_EQ(s.err, "planbuilder: " + hdf + " holds the results of an earlier run (/Results); nothing was written.\n"
+                     "Write the plan into another folder, or give --overwrite to replace its files and those results.\n");
+    EXPECT_TRUE(files_of() == before) << "a file of the earlier run changed";
+
+    s = start({"--overwrite", desc, out});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.out.rfind("replaced the plan HDF5 file " + hdf + " and the results of an earlier run in it\n", 0), 0u) << s.out;
+    EXPECT_EQ(pb::earlier_results_in(hdf), "");
+
+    // wrong command lines: usage, status 2, nothing written
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {desc}, {"--force", desc, out}, {desc, out, "extra"}}) {
+        s = start(args);
+        EXPECT_EQ(s.status, 2);
+        EXPECT_EQ(s.err.rfind("usage: planbuilder [--overwrite] DESCRIPTION.json OUTDIR\n", 0), 0u) << s.err;
+    }
+    // a file that is not an HDF5 file, or none, holds no results
+    EXPECT_EQ(pb::earlier_results_in(desc), "");
+    EXPECT_EQ(pb::earlier_results_in(dir.file("none.hdf")), "");
 }
 
 // The file set lands under the names the engine derives from "stem.c01" and "b01"
@@ -320,7 +408,8 @@ TEST(PlanBuilderFiles, PlanHdfReadBack) {
 
 // The files of a bundled example plan (examples/<folder>/<stem>.*) are those the builder
 // writes from its description examples/<folder>.json (truth: the committed copies; they
-// must be rebuilt when the builder changes). Returns the plan's model.
+// must be rebuilt when the builder changes), and its plan HDF5 file holds no results.
+// Returns the plan's model.
 namespace {
 pb::PlanModel expect_bundled_example(const std::string& folder, const std::string& stem) {
     const std::string dir = std::string(WEP_SOURCE_DIR) + "/examples/";
@@ -336,6 +425,7 @@ pb::PlanModel expect_bundled_example(const std::string& folder, const std::strin
     const auto tab = pb::table_file_bytes(m);
     EXPECT_EQ(slurp(files + ".c01"), std::string(tab.begin(), tab.end()));
     EXPECT_TRUE(fs::exists(files + ".p01.tmp.hdf"));
+    EXPECT_EQ(pb::earlier_results_in(files + ".p01.tmp.hdf"), "") << "the bundled plan holds the results of a run";
     return m;
 }
 }  // namespace
@@ -396,7 +486,9 @@ TEST(PlanBuilderFiles, DescriptionPageNamesEveryKey) {
         EXPECT_TRUE(in.good()) << path;
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    const std::string src = slurp(std::string(WEP_SOURCE_DIR) + "/tools/planbuilder/description.cpp");
+    std::string src;
+    for (const char* reader : {"description.cpp", "sediment_description.cpp", "plan_2d_description.cpp", "plan_2d_reach.cpp"})
+        src += slurp(std::string(WEP_SOURCE_DIR) + "/tools/planbuilder/" + reader);
     const std::string doc = slurp(std::string(WEP_SOURCE_DIR) + "/tools/planbuilder/DESCRIPTION.md");
     const std::regex word("[a-z][a-z_0-9]*");
     std::set<std::string> documented;
@@ -410,4 +502,38 @@ TEST(PlanBuilderFiles, DescriptionPageNamesEveryKey) {
     for (auto it = std::sregex_iterator(src.begin(), src.end(), literal); it != std::sregex_iterator(); ++it, ++keys)
         EXPECT_TRUE(documented.count((*it)[1].str())) << (*it)[1].str() << " is not in DESCRIPTION.md";
     EXPECT_GT(keys, 200);
+}
+
+// The sediment section of the description page has a table row for every key the sediment
+// reader takes off the `sediment` object itself (truth: the keys named in the reader's
+// calls on that object; a row starts with the key's code span), so that no option is
+// documented only in passing.
+TEST(PlanBuilderFiles, SedimentOptionsHaveARowEach) {
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path);
+        EXPECT_TRUE(in.good()) << path;
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string src = slurp(std::string(WEP_SOURCE_DIR) + "/tools/planbuilder/sediment_description.cpp");
+    const std::string doc = slurp(std::string(WEP_SOURCE_DIR) + "/tools/planbuilder/DESCRIPTION.md");
+    const std::size_t reader = src.find("Sediment parse_sediment(");
+    const std::size_t section = doc.find("## `sediment`");
+    ASSERT_NE(reader, std::string::npos);
+    ASSERT_NE(section, std::string::npos);
+    std::set<std::string> rows;  // the code spans of the first cell of each table row
+    const std::regex span("`([a-z][a-z_0-9]*)`");
+    std::istringstream lines(doc.substr(section));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("| `", 0) != 0) continue;
+        const std::string first = line.substr(1, line.find('|', 1) - 1);
+        for (auto it = std::sregex_iterator(first.begin(), first.end(), span); it != std::sregex_iterator(); ++it)
+            rows.insert((*it)[1].str());
+    }
+    const std::string body = src.substr(reader);
+    const std::regex read("\\(o, path, \"([a-z][a-z_0-9]*)\"|o\\.(?:contains|at)\\(\"([a-z][a-z_0-9]*)\"\\)");
+    std::set<std::string> keys;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), read); it != std::sregex_iterator(); ++it)
+        keys.insert((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+    EXPECT_GT(keys.size(), 30u);
+    for (const std::string& k : keys) EXPECT_TRUE(rows.count(k)) << "sediment." << k << " has no row in DESCRIPTION.md";
 }

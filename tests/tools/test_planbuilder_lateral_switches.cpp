@@ -17,6 +17,7 @@
 #include "state/node.h"
 #include "test_util.h"
 #include "planbuilder/description.h"
+#include "planbuilder/plan_model.h"
 #include "tools/engine_read.h"
 #include "tools/network_descriptions.h"
 
@@ -169,6 +170,39 @@ TEST(PlanBuilderLateralSwitches, CrestOfAStructureInsideOneAreaCarriedByThe2dEqu
     } catch (const wep::planbuilder::DescriptionError& e) {
         EXPECT_EQ(e.field(), "structures[0].internal_2d.by_2d_equations") << e.what();
     }
+}
+
+// The matrix profile as the host writes it: a connection from the pond into the reach writes
+// the pond's diagonal alone (its row and column couple no reach unknown, and the reach's rows
+// keep their own bands), while a lateral structure from the reach into the pond couples the
+// rows of its headwater segments with the pond's stage both ways.
+TEST(PlanBuilderLateralSwitches, MatrixProfileOfAStorageAreaAndAReach) {
+    namespace pb = wep::planbuilder;
+    const json out{{"type", "connection"}, {"name", "Link"}, {"from", "Pond"},
+                   {"tailwater", {{"river", "Creek"}, {"reach", "Main"}, {"station", "1500"}}},
+                   {"weir", {{"coefficient", 2.6}, {"crest", {{0, 105.0}, {100, 105.0}}}}}};
+    const pb::PlanModel from = pb::build_model(pb::parse_description(side_plan(out)));
+    const int rs = from.irowzsa.at(0);
+    ASSERT_GT(rs, 0);
+    for (const auto& [i, j] : from.written)
+        if (i == rs || j == rs) {
+            EXPECT_EQ(i, j) << "element (" << i << "," << j << ") couples the pond";
+        }
+    EXPECT_EQ(from.written.count({rs, rs}), 1u);
+    // the reach's segment rows: continuity row r over columns r-1 .. r+2, momentum row r+1 likewise
+    for (std::size_t p = 0; p + 1 < from.irowz.size(); ++p)
+        for (int i : {from.irowz[p], from.irowz[p] + 1})
+            for (int c = from.irowz[p] - 1; c <= from.irowz[p] + 2; ++c) EXPECT_EQ(from.written.count({i, c}), 1u);
+
+    const pb::PlanModel into = pb::build_model(pb::parse_description(side_plan(lateral({{"to", "Pond"}}))));
+    const int rt = into.irowzsa.at(0);
+    int row_to_pond = 0, pond_to_row = 0;
+    for (const auto& [i, j] : into.written) {
+        row_to_pond += j == rt && i != rt ? 1 : 0;
+        pond_to_row += i == rt && j != rt ? 1 : 0;
+    }
+    EXPECT_GT(row_to_pond, 0);
+    EXPECT_GT(pond_to_row, 0);
 }
 
 }  // namespace

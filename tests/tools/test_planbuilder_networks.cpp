@@ -673,7 +673,7 @@ TEST(PlanBuilderNetworks, MetricStorageAreas) {
     ASSERT_EQ(t.nsa, 2);
     EXPECT_REL(t.savol[0][1].first, 12 / 0.3048, 1e-6);
     EXPECT_REL(t.savol[0][1].second, 5000 / (0.3048 * 0.3048 * 0.3048), 1e-6);
-    EXPECT_REL(t.z0sa[0], 11 / 0.3048, 1e-6);
+    EXPECT_REL(t.z0sa[0], 10 / 0.3048, 1e-6);  // the table's initial stage: the lowest elevation
     EXPECT_REL(t.surfa[1], 20000 / (0.3048 * 0.3048), 1e-6);
     const auto geo = lines_of(pb::geometry_file_text(m));
     std::size_t i = 0;

@@ -195,39 +195,34 @@ TEST(ValidationBreach2dStage, LeveeBreachGrowsByTheFlowThroughItsOpeningIntoASta
 }
 
 // The same breach cut 1 ft deeper (its final bottom at 101 ft instead of 102 ft): once the
-// opening lies below the river, the floodplain's uptake through the stage reacts to what the
-// river gives up more strongly than the 1D/2D redo's even relaxation between the two can
-// follow: the passes of each step swing apart and the step keeps the pass at its limit with
-// the flows unsettled, the swings growing from step to step until the river's stages run
-// away. The run ends as unstable (a result: exit status 0, the run summary records it), not
-// as a finished run. Norms: unstable before the end of the window, after the limit was
-// reported, and the run's "Solution" attribute says so.
-TEST(ValidationBreach2dStage, BreachBelowTheRiverThatTheRedoCannotFollowEndsTheRunAsUnstable) {
+// opening lies below the river, the floodplain's uptake through the stage reacts strongly to
+// what the river gives up, and the passes of a step may reach the 1D/2D limit. The river's
+// rows hold their stages (the shallow river sections beside the breach no longer turn the
+// momentum rows' response to their stage around), so the run finishes and keeps its water.
+// Norms: finished, not unstable; the whole-run balance (inflow - outflow against the change
+// of the water in the river and the floodplain, the volume in flight counted in the river)
+// below 1e-4 of the inflow; the run's own volume error below 0.01 %.
+TEST(ValidationBreach2dStage, BreachBelowTheRiverKeepsItsWater) {
     const LeveeBreach lv = stage_levee(101.0);
     json plan = stage_breach_plan(lv);
     test::TempDir dir;
-    const RunResult r = run_plan_in(dir, plan);
-    ASSERT_EQ(r.status, 0) << "an unstable run is a result\n" << tail_of(r.text);
-    EXPECT_TRUE(mod_misc::is_unstable) << tail_of(r.text);
-    EXPECT_GT(mod_misc::time_unstable, 2.5f);
-    EXPECT_LT(mod_misc::time_unstable, 10.0f);
-    EXPECT_NE(r.text.find("Maximum 1D/2D iterations"), std::string::npos);
-    EXPECT_NE(r.text.find("Unsteady Flow Simulation Terminated"), std::string::npos) << tail_of(r.text);
-    EXPECT_EQ(r.text.find("Finished Unsteady Flow Simulation"), std::string::npos) << tail_of(r.text);
-    // the run summary, read back through the HDF5 library
-    std::string solution;
-    const hid_t f = H5Fopen(r.hdf_path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    ASSERT_GE(f, 0);
-    const hid_t a = H5Aopen_by_name(f, "/Results/Unsteady/Summary", "Solution", H5P_DEFAULT, H5P_DEFAULT);
-    if (a >= 0) {
-        const hid_t ty = H5Aget_type(a);
-        std::vector<char> buf(H5Tget_size(ty) + 1, '\0');
-        H5Aread(a, ty, buf.data());
-        solution = buf.data();
-        H5Tclose(ty);
-        H5Aclose(a);
-    }
-    H5Fclose(f);
-    EXPECT_NE(solution.find("Unstable"), std::string::npos) << solution;
-    std::printf("breach below the river: unstable at %.4f h (%s)\n", mod_misc::time_unstable, solution.c_str());
+    Areas2D areas;
+    const RunResult r = run_plan_in(dir, plan, &areas);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_FALSE(mod_misc::is_unstable) << tail_of(r.text);
+    EXPECT_NE(r.text.find("Finished Unsteady Flow Simulation"), std::string::npos) << tail_of(r.text);
+    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+    const double dv_2d = st.vol_end - st.vol_start;
+    double v_last = 0.0;
+    for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
+    const double af = sqft_per_acre;
+    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+    const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
+    ASSERT_GT(v_in, 0.0);
+    ASSERT_GT(dv_2d, 1.0e6) << "the breach passed next to nothing";
+    const double err = std::fabs((v_in - v_out) - stored) / v_in;
+    EXPECT_LT(err, 1e-4) << "in " << v_in << " out " << v_out << " stored " << stored;
+    EXPECT_LT(vol_act::last.errpct, 0.01) << "the run's volume error (%)";
+    std::printf("breach below the river: floodplain took %.6e ft3, balance %.3e, run error %.5f %%\n", dv_2d, err,
+                static_cast<double>(vol_act::last.errpct));
 }

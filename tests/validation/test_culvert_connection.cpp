@@ -158,6 +158,32 @@ TEST(ValidationCulvertConnection, FullBarrelsCarryAnInflowOnToTheSecondPond) {
     EXPECT_ABS(steps.back().zb, z_end, 0.02);
 }
 
+// Pond A starts at 100 ft and pond B at 95 ft, no inflow: the barrels drain A into B until the
+// two levels meet at the volume-weighted level z_end = (50 x 100 + 30 x 95) / 80 = 98.125 ft,
+// below A's starting level (the flow of a connection stops at its higher pond's bottom, 85 ft,
+// not at its starting level: before, A kept its 100 ft and nothing passed). Norms: both final
+// levels within 0.02 ft of z_end after 12 hours; volume conserved within 0.01 % (max over the
+// steps).
+TEST(ValidationCulvertConnection, HigherPondDrainsBelowItsStartingLevel) {
+    json plan = ponds_plan(culvert_connection());
+    plan["storage_areas"] = {pond("A", area_a, 100.0), pond("B", area_b, 95.0)};
+    plan.erase("lateral_inflows");
+    plan["simulation"]["end"] = "01JAN2001,1200";
+    std::vector<std::pair<double, double>> levels;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] { levels.emplace_back(mod_storage::zsa_d_a(1), mod_storage::zsa_d_a(2)); });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(levels.size(), 300u);
+    const double v0 = area_a * (100.0 - bottom) + area_b * (95.0 - bottom);  // acre-ft
+    double worst_volume = 0.0;
+    for (const auto& [za, zb] : levels)
+        worst_volume = std::max(worst_volume, std::fabs(area_a * (za - bottom) + area_b * (zb - bottom) - v0) / v0);
+    EXPECT_LT(worst_volume, 1e-4) << "volume error (relative, max over the steps)";
+    const double z_end = (area_a * 100.0 + area_b * 95.0) / (area_a + area_b);
+    EXPECT_ABS(levels.back().first, z_end, 0.02);
+    EXPECT_ABS(levels.back().second, z_end, 0.02);
+}
+
 // The steady profile of the same plan with pond A held at 100 ft and pond B at 95 ft: the
 // storage-connection pass computes the connection at those levels. Norm: its flow against the
 // full-barrel closed form for the 5 ft head, relative; threshold 1 %.

@@ -187,3 +187,30 @@ TEST(ValidationInlineStorage, ConnectionResultsReadBackFromThePlanFile) {
     const double gained = area_b * 43560.0 * (levels.back().second - zb0);
     EXPECT_REL(volume, gained, 0.01) << "flow integrated over the run against pond B's gain (ft3)";
 }
+
+// Pond A's weir to pond B has its crest at 88 ft, below A's lowest elevation (90 ft): A, starting
+// at 91 ft, gives B all its water above 90 ft and then nothing (before, the weir went on drawing
+// from A held at its bottom: the two ponds held 55 % more water at the end). B (30 acres) is far
+// below. Norms: total volume conserved within 0.01 % (max over the steps); A ends at its lowest
+// elevation within 1e-3 ft, B 50 x 1 / 30 ft above its start within 1e-3 ft.
+TEST(ValidationInlineStorage, CrestBelowTheHigherPondsBottomTakesAllItsWaterAndNoMore) {
+    json connection = gated_connection();
+    connection.erase("gates");
+    connection["weir"]["crest"] = {{0, 88.0}, {40, 88.0}};
+    json plan = storage_plan(connection);
+    plan["storage_areas"] = {pond("A", area_a, bottom + 1.0),
+                             json{{"name", "B"}, {"curve", {{60.0, 0}, {115, area_b * 55.0}}}, {"initial_elevation", 60.0}}};
+    plan["simulation"]["end"] = "01JAN2001,0300";
+    std::vector<std::pair<double, double>> levels;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, plan, [&] { levels.emplace_back(mod_storage::zsa_d_a(1), mod_storage::zsa_d_a(2)); });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(levels.size(), 80u);
+    EXPECT_EQ(inline_storage_nodes(), 1);
+    const double v0 = area_a * 1.0;  // acre-ft: all A holds
+    double worst = 0.0;
+    for (const auto& [za, zb] : levels) worst = std::max(worst, std::fabs(area_a * (za - bottom) + area_b * (zb - 60.0) - v0) / v0);
+    EXPECT_LT(worst, 1e-4) << "volume error (relative, max over the steps)";
+    EXPECT_ABS(levels.back().first, bottom, 1e-3);
+    EXPECT_ABS(levels.back().second, 60.0 + v0 / area_b, 1e-3);
+}

@@ -19,13 +19,9 @@
 //  - flow: positive (downstream) everywhere.
 //
 // Continuous inverts (Down from 110.5) meet all of it. With Down from 110 the receiving
-// stage at J lies below the critical stage of Trib's last section (invert 111.5), which
-// the junction rows tie to it by equal stages: the momentum rows of Trib meet a Froude
-// number of about 1 at its end, the first step's iterations push Trib's head section down
-// to its invert, and the run goes on from there (with the full inertia terms the head later
-// rises tens of feet above the banks and the flows reverse; with the Froude-number
-// reduction the stages stay in range and the flows downstream, but the head carries its
-// flow at 0.02 ft depth for hours). The drop cases are kept disabled until that is mended.
+// stage at J lies below the critical stage of Trib's last section (invert 111.5): the end
+// passes critical depth as over a free overfall, with and without the Froude-number
+// reduction, and meets the same norms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,8 +116,8 @@ std::string drop_case_name(const ::testing::TestParamInfo<DropCase>& i) {
 
 INSTANTIATE_TEST_SUITE_P(Continuous, JunctionInvertDrop,
                          ::testing::Values(DropCase{"continuous inverts", 110.5, false}), drop_case_name);
-// The drop of 1 ft into Down: the head of Trib runs dry in the first step (see above).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Drop, JunctionInvertDrop,
+// The drop of 1 ft into Down.
+INSTANTIATE_TEST_SUITE_P(Drop, JunctionInvertDrop,
                          ::testing::Values(DropCase{"drop of 1 ft into Down", 110.0, false},
                                            DropCase{"drop of 1 ft into Down, Froude reduction", 110.0, true}),
                          drop_case_name);

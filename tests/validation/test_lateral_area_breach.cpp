@@ -51,19 +51,19 @@ namespace area_breach {
 
 constexpr double weir_c = 2.6, top = 106.0, ws0 = 105.5, pond_acres = 50.0;
 
-LeveeBreach breach_geometry() {
+LeveeBreach breach_geometry(double bottom_el = 102.0, double width_ft = 40.0) {
     LeveeBreach b;
     b.top = top;
     b.trigger = 105.0;
-    b.width_final = 40.0;
-    b.bottom_final = 102.0;
+    b.width_final = width_ft;
+    b.bottom_final = bottom_el;
     b.slope = 1.0;
     b.form_time = 0.5;
     return b;
 }
 
-json breach_plan(bool is_2d) {
-    json d = spill_2d_plan(weir_c, 200.0, top, 103.0, false);
+json breach_plan(bool is_2d, double ground = 103.0, const LeveeBreach& lv = breach_geometry()) {
+    json d = spill_2d_plan(weir_c, 200.0, top, ground, false);
     json reach = spill_reach(json{{0, 200}, {4, 200}});
     reach["cross_sections"] = prismatic_sections(Channel{200.0, 0.0, 0.03, manning_us, g_us}, 9, 400.0, 100.0, 0.001, 20.0);
     d["rivers"][0]["reaches"][0] = reach;
@@ -72,7 +72,7 @@ json breach_plan(bool is_2d) {
             {"from", is_2d ? "Floodplain" : "Pond"},
             {"tailwater", {{"river", "Creek"}, {"reach", "Main"}, {"station", "2000"}}},
             {"weir", {{"coefficient", weir_c}, {"crest", {{0, top}, {200, top}}}}},
-            {"breach", breach_geometry().breach(100.0)}};
+            {"breach", lv.breach(100.0)}};
     if (is_2d) {
         st["headwater_2d"] = {{"from", {0, 600}}, {"to", {0, 400}}};
         d["storage_areas"][0]["initial_elevation"] = ws0;
@@ -153,6 +153,43 @@ TEST(ValidationLateralAreaBreach, AreaDrainsThroughTheBreachIntoTheRiver) {
                     is_2d ? "a 2D area" : "a storage area", worst_open, v, gain, (gain - v) / v, v_flow, worst_weir,
                     weir_steps, q_peak, vol_act::last.errpct);
     }
+}
+
+// The same breach, from either area, opened deeper and wider: bottoms above and below the
+// floodplain's ground (95 ft, or 103 ft for a bottom below it), widths up to twice the crest.
+// The opening then draws more than the 2D area's cells along the line hold within a step.
+// Norms (V the volume the area gave): the river's gain against the area's loss within 1e-4 V;
+// the run's volume accounting error below 0.01 % (the storage area's stays below 0.0005 %).
+TEST(ValidationLateralAreaBreach, DeepWideBreachKeepsTheVolume) {
+    struct Case {
+        double ground, bottom, width;
+    } cases[] = {{95.0, 100.5, 150.0}, {95.0, 96.0, 400.0}, {95.0, 100.5, 400.0}, {103.0, 96.0, 150.0}};
+    for (const Case& c : cases)
+        for (const bool is_2d : {false, true}) {
+            const std::string what = std::string(is_2d ? "2D area" : "storage area") + ", ground " + std::to_string(c.ground) +
+                                     ", bottom " + std::to_string(c.bottom) + ", width " + std::to_string(c.width);
+            SCOPED_TRACE(what);
+            Areas2D areas;
+            test::TempDir dir;
+            json d = breach_plan(is_2d, c.ground, breach_geometry(c.bottom, c.width));
+            if (!is_2d) d["storage_areas"][0]["curve"] = {{c.ground, 0.0}, {120.0, pond_acres * (120.0 - c.ground)}};
+            const RunResult r = run_with_steps(dir, d, [] {}, &areas);
+            ASSERT_EQ(r.status, 0) << tail_of(r.text);
+            const double gain =
+                (river_volume_af() - cvol_act.vol_reach_beg - (cvol_act.tqus - cvol_act.tqds)) * sqft_per_acre;
+            double v = 0.0;
+            if (is_2d) {
+                const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+                v = -(st.vol_end - st.vol_start);
+            } else {
+                v = pond_acres * sqft_per_acre * (ws0 - mod_storage::zsa_d_a(1));
+            }
+            ASSERT_GT(v, 1.0e6);
+            EXPECT_LT(std::fabs(gain - v), 1e-4 * v) << "the river's gain " << gain << " against the area's loss " << v;
+            EXPECT_LT(std::fabs(vol_act::last.errpct), 0.01) << "the run's volume error (%)";
+            std::printf("%s: area loss %.6e ft3, river gain %.6e (rel %.2e), run error %.5f %%\n", what.c_str(), v, gain,
+                        (gain - v) / v, vol_act::last.errpct);
+        }
 }
 
 }  // namespace area_breach

@@ -251,3 +251,51 @@ TEST(ValidationLateralFromStorage, RiverFloodDrownsTheWeirAndFillsThePond) {
 }
 
 }  // namespace pond_outlet
+
+namespace pond_outlet {
+
+// The pond's row is coupled elsewhere too: "Trib" (three sections 50 ft wide from 104 ft, 300
+// cfs rising to 800 cfs between hours 1 and 2) ends in the pond, so the pond's stage cannot be
+// eliminated into the river's rows over the host's profile: the river takes the pond's part
+// with the correction the pond's row gives by itself, and what the pond's row gave beyond that
+// enters the river in the next step. Norm: the run's volume accounting error below 0.01 % at
+// tolerances of 1e-3 ft (0.0013 % measured; 0.013 % at 0.02 ft; the fully coupled rows of a
+// wider profile give 0.0001 %), and the pond gives what the structure's flow says within 1e-3
+// of the volume that crossed the crest (the pond's loss is its inflow less that flow).
+TEST(ValidationLateralFromStorage, PondFedByAReachDrainsIntoTheRiver) {
+    json d = pond_plan(50.0);
+    json xs = json::array();
+    for (int i = 0; i < 3; ++i)
+        xs.push_back(json{{"station", std::to_string(1000 - 500 * i)},
+                          {"shape", {{"type", "rectangle"}, {"width", 50}, {"height", 20}, {"invert", 104.0 - 0.5 * i}}},
+                          {"n", {0.03, 0.03, 0.03}},
+                          {"lengths", {i < 2 ? 500 : 0, i < 2 ? 500 : 0, i < 2 ? 500 : 0}}});
+    const json trib{{"name", "Trib"},
+                    {"initial_flow", 300},
+                    {"cross_sections", xs},
+                    {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 300}, {1, 300}, {2, 800}, {4, 800}}}}},
+                    {"downstream", {{"type", "storage_area"}, {"name", "Pond"}}}};
+    d["rivers"].push_back(json{{"name", "Brook"}, {"reaches", {trib}}});
+    d["simulation"]["tolerance_storage"] = 0.001;
+    d["simulation"]["tolerance_wsel"] = 0.001;
+    double v_flow = 0.0, v_in = 0.0;
+    int32_t trib_end = 0;
+    test::TempDir dir;
+    const RunResult r = run_with_steps(dir, d, [&] {
+        const double dt = mod_time::d_time_delta * 3600.0;
+        v_flow += mod_qvx_best::l_weir_qvx_a(1).flow_total * dt;
+        trib_end = mod_data::reach(2).node_last > 0 ? mod_tepo::node2ics(mod_data::reach(2).node_last) : 0;
+        if (trib_end > 0) v_in += mod_ccomp::q(trib_end) * dt;
+    });
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(trib_end, 0);
+    ASSERT_GT(v_flow, 1.0e6);
+    const double v_pond = 50.0 * sqft_per_acre * (pond_z0 - mod_storage::zsa_d_a(1));  // ft3 the pond lost
+    EXPECT_LT(std::fabs(v_pond - (v_flow - v_in)), 1e-3 * v_flow)
+        << "the pond's loss " << v_pond << " against the flow out " << v_flow << " less the inflow " << v_in;
+    EXPECT_LT(vol_act::last.errpct, 0.01) << "the run's volume error (%)";
+    std::printf("pond fed by a reach into the river: pond loss %.6e ft3, flow out %.6e, inflow %.6e; run error %.5f %%\n",
+                v_pond, v_flow, v_in, vol_act::last.errpct);
+}
+
+}  // namespace pond_outlet

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "coupling/q2d_run.h"
 #include "solver/q2d_region.h"
 #include "state/fv_settings.h"
@@ -536,8 +537,8 @@ TEST(Q2dPlanRun, BoundaryLineOffThePerimeterStopsTheRun) {
 // A 2D solution that becomes NaN ends the run as a result, as a breakdown of the 1D
 // solution does: the seven records of the engine with the date and time of the step's
 // begin, the area's instability line, the time loop ended after that step, the shut-down
-// of an unstable run ("Unsteady Flow Simulation Terminated"), exit status 0, and the run
-// summary recording it ("Solution" "Unsteady Went Unstable", the time it went unstable:
+// of an unstable run ("Unsteady Flow Simulation Terminated"), the exit status of an unstable
+// run, and the run summary recording it ("Solution" "Unsteady Went Unstable", the time it went unstable:
 // the begin of that step, 0.5 h), while the result rows written before it stay as written
 // (finite, at 0:00 and 0:30). The NaN is put into one cell's water surface when the
 // unknowns of the step ending at 0:30 are updated; the report names the step that began
@@ -563,7 +564,7 @@ TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
                        dir.path().string());
     const RunResult r = run_built_plan(dir, files, true, ops, &areas);
     ASSERT_TRUE(done);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, ::wep::exit_status_unstable);
     const std::string end = "\n \n FONT= RED LARGE\n 2D Solution went unstable\n \n FONT= BLUE\n At time:  01JAN2000 "
                             "00:30:00";
     const std::size_t at = r.text.find(end);

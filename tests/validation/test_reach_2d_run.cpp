@@ -476,7 +476,7 @@ TEST(Reach2dRun, RedoPassesHoldBackTheirIterationRows) {
     plan["settings_2d"]["max_iterations_1d2d"] = 1;
     plan["settings_2d"]["ws_tolerance_1d2d"] = 0.0001;
     plan["settings_2d"]["flow_tolerance_1d2d"] = 1.0;
-    plan["simulation"]["max_iterations"] = 3;
+    plan["simulation"]["max_iterations"] = 1;
     plan["simulation"]["tolerance_wsel"] = 1e-6;
 
     auto stamp_of = [](float t) {

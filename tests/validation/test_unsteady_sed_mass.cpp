@@ -171,11 +171,13 @@ TEST(UnsteadySedMass, PerClassMassClosesOverAFloodThroughAJunction) {
 // The bed of each section exchanges with the water column, and the solver carries every
 // class along the reaches and through the junction. Truth: per class, the loads entering at
 // the two heads = the change of bed mass over all sections + what the solver carried out of
-// the outlet's last row (its concentration x flow x step after each solver step) + what the
-// water holds at the end (over the rows: concentration x the row's water volume x unit weight
-// / 2000, from the solver's state). Norm: |in - out - bed - held| / in below 1e-5 (single
-// precision over 144 steps; the measured values printed). Without the water column's
-// correction to the second pass's exchange the residual is 2.5e-3 (class 9) and 2.7e-3 (class 10).
+// the outlet's last row (its concentration x flow x step, at the step's concentrations: those
+// of the pass that changes the bed) + what the water holds at the end (over the rows:
+// concentration x the row's water volume x unit weight / 2000, from the solver's state). Norm:
+// |in - out - bed - held| / in below 1e-5 (single precision over 144 steps; the measured values
+// printed). Without the rows taking what their sections let pass in that pass (the second
+// pass's exchange beside the concentrations of the step's matrix solve) the residual is 2.5e-3
+// (class 9) and 2.7e-3 (class 10).
 // The plan is run as listed above and with the main stem listed before its tributary (the
 // reach below the junction then fed by a reach listed after it): the same books.
 struct SolverBooks {
@@ -201,17 +203,16 @@ TEST(UnsteadySedMass, PerClassMassClosesWithTheSuspendedSedimentSolver) {
     run_ops ops;
     ops.sed.solve_sky_sed_step = [](double seconds) {
         skyseddata::solveskysedstep(static_cast<float>(seconds));
-        const sed_con_rec& c = mod_sed::sed_con;
-        for (const int32_t n : outlet_rows())
-            for (int32_t k = c.class_first; k <= c.class_last; ++k)
-                solver_books.out[k] += double(skyseddata::getconcxs(n, k - c.class_first + 1)) * skyseddata::getflowxs(n) *
-                                       mod_sed::unit_weight_lbs_a(k) / 2000.0 * seconds;
         ++solver_books.steps;
     };
     ops.sed.sed_trans = [](bool is_pre_adv) {
         sed_trans(mod_data::job_c_sav, is_pre_adv);
         if (is_pre_adv) return;
         const sed_con_rec& c = mod_sed::sed_con;
+        for (const int32_t n : outlet_rows())
+            for (int32_t k = c.class_first; k <= c.class_last; ++k)
+                solver_books.out[k] += double(skyseddata::getconcxs(n, k - c.class_first + 1)) * skyseddata::getflowxs(n) *
+                                       mod_sed::unit_weight_lbs_a(k) / 2000.0 * c.dt * 3600.0;
         for (int32_t k = c.class_first; k <= c.class_last; ++k) {
             solver_books.held[k] = 0.0;
             for (int32_t i = 1; i <= static_cast<int32_t>(skyseddata::areaxs.size()); ++i)

@@ -396,12 +396,14 @@ Books books_now(int32_t n_sec) {
 //   what entered the second section = what left the first within 0.5% (the solver's boundary
 //   row carries the first section's outflow on; passing the boundary load on beside it counts
 //   that load twice);
-//   load in = bed change of all sections + load carried out of the last row + load held in
-//   suspension (over the rows: concentration x the row's water volume), after the first step
+//   load in = bed change of all sections + load carried out of the last row (at the step's
+//   concentrations, those of the pass that changes the bed) + load held in suspension (over
+//   the rows: concentration x the row's water volume), after the first step
 //   and at the end of the run, within 1e-5 of 25 t. The first step is the hard one: the solver
 //   starts with clear water, so its first pass (which sets the sources) erodes every section's
 //   full capacity into suspension while the second (which changes the bed) sees the advected
-//   load and erodes less; the water column takes the difference after the second pass;
+//   load and erodes less; each row takes its concentration from what its section lets pass in
+//   the second pass;
 //   the store output of the first section (its clock moved on each step by the test, as the
 //   increments of a run move it) takes each step's outflow once: within 1e-4 of 25 t a step.
 TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
@@ -429,14 +431,6 @@ TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
         TempDir dir;
         const auto before = [](std::ostream&) { books_rec = BooksRecord{}; };
         run_ops ops;
-        ops.sed.solve_sky_sed_step = [](double s) {
-            skyseddata::solveskysedstep(static_cast<float>(s));
-            const int32_t n = static_cast<int32_t>(skyseddata::areaxs.size());
-            const sed_con_rec& c = mod_sed::sed_con;
-            for (int32_t k = c.class_first; k <= c.class_last; ++k)
-                books_rec.left += static_cast<double>(skyseddata::getconcxs(n, k - c.class_first + 1)) *
-                                  skyseddata::getflowxs(n) * mod_sed::unit_weight_lbs_a(k) / 2000.0 * s;
-        };
         // The store output's clock moved on every step, as the increments of a run do.
         ops.sed.sed_transport_init = [] {
             wep::sed_transport_init(mod_data::job_c_sav);
@@ -446,6 +440,13 @@ TEST(UnsteadySedSuspended, BedChangesOncePerStepAndTheBooksClose) {
             if (is_pre_adv) books_rec.store_before = store_sum();
             wep::sed_trans(mod_data::job_c_sav, is_pre_adv);
             if (is_pre_adv) return;
+            // What the last row carried out in the step, at the step's concentrations (those
+            // of the pass that changes the bed).
+            const int32_t n = static_cast<int32_t>(skyseddata::areaxs.size());
+            const sed_con_rec& c = mod_sed::sed_con;
+            for (int32_t k = c.class_first; k <= c.class_last; ++k)
+                books_rec.left += static_cast<double>(skyseddata::getconcxs(n, k - c.class_first + 1)) *
+                                  skyseddata::getflowxs(n) * mod_sed::unit_weight_lbs_a(k) / 2000.0 * c.dt * 3600.0;
             const double packed = store_sum() - books_rec.store_before;
             if (packed != 0.0) books_rec.has_store = true;
             books_rec.store_worst = std::max(books_rec.store_worst,

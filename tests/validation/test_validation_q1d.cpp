@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "coupling/q1d_region.h"
 #include "coupling/q1d_solve.h"
 #include "run/volume_accounting.h"
@@ -478,7 +479,7 @@ TEST(ValidationQ1d, VolumeAccountingOfAFallingInflowBooksTheOutletFlow) {
         SCOPED_TRACE("peak inflow of Up " + std::to_string(up_peak));
         test::TempDir dir;
         const RunResult r = run_with_steps(dir, falling_inflow_plan(up_peak), [] {});
-        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        ASSERT_EQ(r.status, mod_misc::is_unstable ? ::wep::exit_status_unstable : 0) << tail_of(r.text);
         ASSERT_TRUE(mod_q1d::is_q1d);
         if (mod_misc::is_unstable) {
             EXPECT_EQ(up_peak, 0.0) << "the unchanged plan should finish";

@@ -177,10 +177,13 @@ struct FirstRun {
     ChildRun run;
     std::string rst;
 };
-void first_run(FirstRun& f, bool with_structures = false) {
-    f.files = planbuilder::build_plan(
-        planbuilder::parse_description(plan_desc("01JAN2001,0000", "01JAN2001,0600", 0.0, with_structures)),
-        f.dir.path().string());
+// The network solved by the finite-volume method.
+void finite_volume(json& d) { d["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}}; }
+
+void first_run(FirstRun& f, bool with_structures = false, bool is_fv = false) {
+    json d = plan_desc("01JAN2001,0000", "01JAN2001,0600", 0.0, with_structures);
+    if (is_fv) finite_volume(d);
+    f.files = planbuilder::build_plan(planbuilder::parse_description(d), f.dir.path().string());
     patch_unsteady(f.dir.file(f.files.unsteady), t_restart, "");
     f.run = run_child(f.dir, f.files);
     f.rst = find_rst(f.dir);
@@ -196,8 +199,13 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     EXPECT_EQ(rst_name.substr(rst_name.size() - 19), ".01JAN2001 0200.rst") << rst_name;
     const std::vector<uint8_t> b = file_bytes(f.rst);
     const std::size_t end_a = 357 + 62 * num_xs;  // no storage areas
-    // Sections B (9 fingerprint words, 9 counts, all tables empty but the fingerprint) and C.
-    ASSERT_EQ(b.size(), end_a + 9 * 4 + 9 * 4 + 8);
+    // Sections B (9 fingerprint words, 9 counts, all tables empty but the fingerprint) and C,
+    // then the blocks: the sections' lateral flows (name, length, count, a flow per section),
+    // the lateral structures' 2D cells and their gate and culvert groups (name, length, no
+    // records).
+    const std::size_t end_c = end_a + 9 * 4 + 9 * 4 + 8;
+    const std::size_t lat_block = 12 + 4 + 4 * num_xs, cells_block = 12 + 4, openings_block = 12 + 4;
+    ASSERT_EQ(b.size(), end_c + lat_block + cells_block + openings_block);
     const uint8_t* p = b.data();
     EXPECT_NE(std::string(reinterpret_cast<const char*>(p), 64).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 64), 9), "05Jun2018");
@@ -253,29 +261,77 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
             EXPECT_EQ(v, 0) << "word " << k << " of sections B and C";
         }
     }
+    // The blocks, against the lateral flows of the restart row.
+    const uint8_t* blk = p + end_c;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blk), 8), "XSLATQ  ");
+    int32_t len, count;
+    std::memcpy(&len, blk + 8, 4);
+    std::memcpy(&count, blk + 12, 4);
+    EXPECT_EQ(len, static_cast<int32_t>(lat_block - 12));
+    EXPECT_EQ(count, num_xs);
+    std::vector<hsize_t> ldims;
+    const std::vector<double> lat = h5_dataset(hdf, ts + "Cross Sections/Flow Lateral", ldims);
+    ASSERT_EQ(ldims.size(), 2u);
+    for (int i = 0; i < num_xs; ++i) {
+        float q;
+        std::memcpy(&q, blk + 16 + 4 * i, 4);
+        EXPECT_EQ(q, lat[row * ldims[1] + static_cast<std::size_t>(i)]) << i;
+    }
+    blk += lat_block;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blk), 8), "LWCELLS ");
+    std::memcpy(&len, blk + 8, 4);
+    std::memcpy(&count, blk + 12, 4);
+    EXPECT_EQ(len, 4);
+    EXPECT_EQ(count, 0);
+    blk += cells_block;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blk), 8), "LWOPENS ");
+    std::memcpy(&len, blk + 8, 4);
+    std::memcpy(&count, blk + 12, 4);
+    EXPECT_EQ(len, 4);
+    EXPECT_EQ(count, 0);
 }
 
 // Reading the file into a fresh model of the same plan and writing it again gives the same
 // bytes: every stored array is restored bit for bit (the time items are read past).
-void round_trip(bool with_structures) {
+// The bytes of the blocks that close every file of the plan: the sections' lateral flows, the
+// lateral structures' 2D cells and their gate and culvert groups (none).
+constexpr std::size_t closing_blocks = 12 + 4 + 4 * num_xs + 12 + 4 + 12 + 4;
+
+// Offset of the body of the first block named name (the size when there is none).
+std::size_t block_body(const std::vector<uint8_t>& b, const std::string& name) {
+    const auto at = std::search(b.begin(), b.end(), name.begin(), name.end());
+    return at == b.end() ? b.size() : static_cast<std::size_t>(at - b.begin()) + 12;
+}
+
+void round_trip(bool with_structures, bool is_fv = false) {
     FirstRun f;
-    first_run(f, with_structures);
+    first_run(f, with_structures, is_fv);
     ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
     ASSERT_FALSE(f.rst.empty());
     const std::vector<uint8_t> written = file_bytes(f.rst);
     if (with_structures) {
         // Storage-area entries in section A; the inline structure's part of section E after B
-        // and C closes the file, ending with its breach flag (false: no breach block).
+        // and C ends with its breach flag (false: no breach block), then the closing blocks.
         const std::size_t end_c = restart_section_a_size(num_xs, 2) + 9 * 4 + 9 * 4 + 8;
-        EXPECT_GT(written.size(), end_c + restart_i_weir_part_bytes + 4) << "no inline structure section";
+        ASSERT_GT(written.size(), end_c + restart_i_weir_part_bytes + 4 + closing_blocks) << "no inline structure section";
         int32_t breach_flag = -1;
-        std::memcpy(&breach_flag, written.data() + written.size() - 4, 4);
+        std::memcpy(&breach_flag, written.data() + written.size() - closing_blocks - 4, 4);
         EXPECT_EQ(breach_flag, 0);
+    }
+    if (is_fv) {
+        // The network's block after them: 2 end cells and 5 reach cells, 6 faces, no sides.
+        const std::size_t fv = block_body(written, restart_block_fv_network);
+        ASSERT_EQ(fv, restart_section_a_size(num_xs, 0) + 80 + closing_blocks + 12) << "no finite-volume block";
+        EXPECT_EQ(decode_i4(&written[fv]), 7);
+        EXPECT_EQ(decode_i4(&written[fv + 4]), num_xs);
+        EXPECT_EQ(decode_i4(&written[fv + 8]), 0);
+        EXPECT_EQ(written.size(), fv + 12 + 8 * (7 + 2 * num_xs));
     }
 
     TempDir dir2;
-    const auto files2 = planbuilder::build_plan(
-        planbuilder::parse_description(plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart, with_structures)), dir2.path().string());
+    json d2 = plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart, with_structures);
+    if (is_fv) finite_volume(d2);
+    const auto files2 = planbuilder::build_plan(planbuilder::parse_description(d2), dir2.path().string());
     patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
     const std::string again = dir2.file("again.bin");
     run_ops ops;
@@ -284,7 +340,8 @@ void round_trip(bool with_structures) {
         // z single precision follows the double stage.
         for (int i = 1; i <= mod_cxs::ncs; ++i)
             if (mod_ccomp::z(i) != static_cast<float>(mod_ccomp::z_d_a(i))) _exit(41);
-        const std::vector<uint8_t> img = restart_image(0, 0, 0, false);
+        const std::vector<uint8_t> img =
+            restart_image(0, 0, 0, false, {}, [areas](BinaryWriter& w) { restart_blocks_write(areas, w); });
         std::ofstream(again, std::ios::binary).write(reinterpret_cast<const char*>(img.data()),
                                                      static_cast<std::streamsize>(img.size()));
         _exit(40);
@@ -326,6 +383,8 @@ struct continuation_case {
     bool is_fv = false;       // the network solved by the finite-volume method
     bool is_2d = false;       // the reach spilling over a lateral weir into a 2D area
     bool is_2d2d = false;     // two 2D areas joined by a weir (2D only)
+    bool is_2d2d_gate = false;  // with is_2d2d: the weir's crest above the water, a gate instead
+    bool is_2d2d_culvert = false;  // with is_2d2d: the weir's crest above the water, a culvert instead
     double t_rst = t_restart; // hours: the restart file written, the second run started
     // datasets whose first row after the restart is held to another tolerance (relative to
     // the dataset's largest magnitude), or not compared (a negative one)
@@ -357,17 +416,27 @@ void continuation(const continuation_case& cc) {
     if (cc.is_2d2d) {
         // the basins "West" (10 ft) and "East" (1 ft) joined by "Link": its side lines three
         // faces along the facing perimeters under a crest of 300 ft at 9 ft
-        d1 = q2d_basins::plan(10.0, 1.0, 9.0, false, "01JAN2000,0100");
+        d1 = q2d_basins::plan(10.0, 1.0, 9.0, cc.is_2d2d_culvert, "01JAN2000,0100");
         json& s = d1["structures"][0];
+        if (cc.is_2d2d_culvert) s["weir"]["crest"] = {{0, 30.0}, {300, 30.0}};
         s["weir"]["crest"] = {{0, 9.0}, {300, 9.0}};
         s["headwater_2d"] = {{"from", {1000, 100}}, {"to", {1000, 400}}};
         s["tailwater_2d"] = {{"from", {1100, 400}}, {"to", {1100, 100}}};
+        if (cc.is_2d2d_gate) {
+            // a sluice gate 2 ft wide opened 1 ft at station 10, its sill on the ground
+            s["weir"]["crest"] = {{0, 30.0}, {300, 30.0}};
+            s["gates"] = json::array({json{{"name", "G1"}, {"openings", 1}, {"width", 2.0}, {"height", 4},
+                                           {"sill", 0.0}, {"coefficient", 0.6}, {"orifice_coefficient", 0.8},
+                                           {"initial_opening", 1.0}, {"stations", {10}}}});
+        }
         d1["simulation"]["hydrograph_output"] = d1["simulation"]["mapping_output"] = "5MIN";
         d2 = d1;
         d2["simulation"]["start"] = "01JAN2000,0030";
     }
-    if (cc.is_fv)
-        d1["simulation"]["plan_hdf"] = d2["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}, {"solver_cores", 1}};
+    if (cc.is_fv) {
+        finite_volume(d1);
+        finite_volume(d2);
+    }
     f.files = planbuilder::build_plan(planbuilder::parse_description(d1), f.dir.path().string());
     patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
     f.run = run_child(f.dir, f.files);
@@ -436,49 +505,111 @@ void continuation(const continuation_case& cc) {
 
 TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArray) { round_trip(false); }
 TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArrayWithStructures) { round_trip(true); }
+// The finite-volume network's cells, face velocities and face flows among them, bit for bit.
+TEST(RestartFile, ReadIntoAFreshModelRestoresTheFiniteVolumeNetwork) { round_trip(false, true); }
 TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) { continuation({}); }
 TEST(RestartFile, ContinuedRunWithStructuresMatchesTheUninterruptedRun) { continuation({.with_structures = true}); }
 // A reach spilling into a 2D area that drains through a normal-depth line: the structure's
-// flows and cells and the area's results. The first row's tailwater cells are the area's
-// cells read, where the uninterrupted run shows those its last evaluation took, before the
-// area's last step (here 0.012 ft apart: 2e-4 of the stages). Not yet in the first row: the
-// river's lateral flows, the velocities (and so the shear) of the faces under the weir and
-// the line's flows, which the file does not hold and only the next step computes.
+// flows and cells and the area's results, the first row included: the river's lateral flows,
+// the structure's 2D cells as its last evaluation took them, the line's flows, the velocities
+// of the faces under the weir and on the line, and the face shear are those of the step that
+// wrote the file (the blocks after the last section hold them). Norm: every row from the
+// restart on within 1e-4 ft (stages), 1e-4 relative (flows), 1e-4 of each other dataset's
+// largest magnitude. (Before the blocks the first row showed 0 for the lateral flows, the
+// line's flows, the shear and the velocities of those faces.)
 TEST(RestartFile, ContinuedRunIntoA2dAreaMatchesTheUninterruptedRun) {
-    const std::string area = "2D Flow Areas/Floodplain/";
-    continuation({.is_2d = true,
-                  .t_rst = 5.0,
-                  .first_row_tol = {{"Lateral Structures/Creek Main 1800/HW TW Cells/Water Surface TW Cells", 2e-4},
-                                    {"Cross Sections/Flow Lateral", -1.0},
-                                    {area + "Face Velocity", -1.0},
-                                    {area + "Face Shear Stress", -1.0},
-                                    {area + "Boundary Conditions/Outlet - Flow", -1.0}}});
+    continuation({.is_2d = true, .t_rst = 5.0});
 }
 // Two 2D areas joined by a weir, restarted at half an hour: the structure's segment flows and
-// water surfaces, its cells and both areas' results. As for the reach spilling into an area
-// above: the first row's cells of the structure are the areas' cells read, where the
-// uninterrupted run shows those its last evaluation took, before the areas' last step (here
-// 0.0066 ft apart: 4e-3 of the stages); not yet in the first row: the velocities (and so the
-// shear) of the faces under the structure, which only the next step computes.
+// water surfaces, its cells and both areas' results, the first row included (the structure's
+// cells as its last evaluation took them, the faces' velocities and the shear of the step
+// that wrote the file), on the norm of the case above.
 TEST(RestartFile, ContinuedRunOfTwoAreasJoinedByAWeirMatchesTheUninterruptedRun) {
-    const std::string cells = "SA 2D Area Conn/Link/HW TW Cells/";
-    continuation({.is_2d2d = true,
-                  .t_rst = 0.5,
-                  .first_row_tol = {{cells + "Water Surface HW Cells", 4e-3},
-                                    {cells + "Water Surface TW Cells", 4e-3},
-                                    {"2D Flow Areas/West/Face Velocity", -1.0},
-                                    {"2D Flow Areas/East/Face Velocity", -1.0},
-                                    {"2D Flow Areas/West/Face Shear Stress", -1.0},
-                                    {"2D Flow Areas/East/Face Shear Stress", -1.0}}});
+    continuation({.is_2d2d = true, .t_rst = 0.5});
 }
-// The finite-volume region starts from the stages and flows the file restores: its reach
-// cells at the mean of their two sections (not at their inverts), which is not the cell state
-// the uninterrupted run held (here up to 0.53 ft, 5e-3 of the stages, in the restart row's
-// cells); that difference drains within the next hour (2 mm, 0.5 cfs) and is gone after two.
-// Tolerances: stages 5e-3 ft, flows 2e-3 relative, cells and the rest 1e-2 of their largest
-// magnitude. (Cells at their inverts gave 4.6e-2 for the cells, 4.5 cm and 1.2 % an hour on.)
+// The same two areas joined by a gate alone (the weir's crest above the water): the gate's
+// record (its flow, opening, stages) in the first row after the restart is that of the state
+// read, as the uninterrupted run's at the restart time, within the tolerances of the weir case
+// (a block after the last section holds the gate and culvert groups' values of the lateral
+// structures' result records; before it the first row showed 0 for the whole gate record).
+TEST(RestartFile, ContinuedRunOfTwoAreasJoinedByAGateMatchesTheUninterruptedRun) {
+    continuation({.is_2d2d = true,
+                  .is_2d2d_gate = true,
+                  .t_rst = 0.5});
+}
+// The same with the box culvert of q2d_basins.h between West's cell 29 and East's cell 20
+// instead of the gate: the culvert group's record (its flow and stages) likewise.
+TEST(RestartFile, ContinuedRunOfTwoAreasJoinedByACulvertMatchesTheUninterruptedRun) {
+    continuation({.is_2d2d = true, .is_2d2d_culvert = true, .t_rst = 0.5});
+}
+// The finite-volume region continues from the cells, face velocities and face flows the file
+// holds as if the run had not stopped. Norm: in every row from the restart on, the first
+// included, stages within 1e-5 ft (asked: 0.01 ft), flows within 1e-6 relative, the cells and
+// the rest within 1e-6 of their largest magnitude: the round-off of single-precision results.
+// (Started from the sections' stages alone, the cells stood up to 0.53 ft off in the first row
+// and the stages 2e-3 ft off an hour later.)
 TEST(RestartFile, ContinuedFiniteVolumeRunMatchesTheUninterruptedRun) {
-    continuation({.is_fv = true, .tol_z = 5e-3, .tol_q = 2e-3, .tol_other = 1e-2});
+    continuation({.is_fv = true, .tol_z = 1e-5, .tol_q = 1e-6, .tol_other = 1e-6});
+}
+
+// The finite-volume network's block in the file of a finite-volume run: a plan of the same
+// network solved by the four-point scheme passes over it and starts from the sections' stages
+// (its first row shows the file's stages: those of the uninterrupted run's row at the restart,
+// within 1e-4 ft); a finite-volume plan refuses a block whose counts are not its network's,
+// the given file left as it was.
+TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
+    FirstRun f;
+    first_run(f, false, true);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty());
+    const std::vector<uint8_t> good = file_bytes(f.rst);
+    const std::size_t fv = block_body(good, restart_block_fv_network);
+    ASSERT_LT(fv, good.size()) << "no finite-volume block";
+    struct Case {
+        std::string name;
+        bool is_fv;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        std::string expect;  // empty: the run goes on
+    };
+    const std::vector<Case> cases = {
+        {"four-point plan", false, [](auto&) {}, ""},
+        {"cells", true, [fv](auto& b) { encode_i4(b.data() + fv, 8); }, "block FV1DSTAT, cells = 8 (the finite-volume network has 7)"},
+        {"sides", true, [fv](auto& b) { encode_i4(b.data() + fv + 8, 1); }, "block FV1DSTAT, sides = 1 (the finite-volume network has 0)"},
+        {"cut short", true, [](auto& b) { b.resize(b.size() - 8); }, "block FV1DSTAT, length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir2;
+        json d2 = plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart);
+        if (c.is_fv) finite_volume(d2);
+        const auto files2 = planbuilder::build_plan(planbuilder::parse_description(d2), dir2.path().string());
+        std::vector<uint8_t> b = good;
+        c.patch(b);
+        const std::string path = dir2.file("given.rst");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        patch_unsteady(dir2.file(files2.unsteady), -1.0, path);
+        const ChildRun r = run_child(dir2, files2);
+        EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
+        if (!c.expect.empty()) {
+            EXPECT_NE(r.status, 0);
+            EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+            EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        std::vector<hsize_t> d1t, d1z, d2z;
+        const std::vector<double> t1 = h5_dataset(f.dir.file(f.files.hdf), ts + "Time", d1t);
+        const std::vector<double> z1 = h5_dataset(f.dir.file(f.files.hdf), ts + "Cross Sections/Water Surface", d1z);
+        const std::vector<double> z2 = h5_dataset(dir2.file(files2.hdf), ts + "Cross Sections/Water Surface", d2z);
+        ASSERT_EQ(d1z.size(), 2u);
+        ASSERT_EQ(d2z.size(), 2u);
+        ASSERT_EQ(d1z[1], d2z[1]);
+        std::size_t row = t1.size();
+        for (std::size_t i = 0; i < t1.size(); ++i)
+            if (std::fabs(t1[i] * 24.0 - t_restart) < 1e-4) row = i;
+        ASSERT_LT(row, t1.size());
+        for (std::size_t k = 0; k < d2z[1]; ++k) EXPECT_NEAR(z2[k], z1[row * d1z[1] + k], 1e-4) << "section " << k;
+    }
 }
 
 // The connection states the restart reader restores stand when the time loop starts: the
@@ -536,6 +667,7 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
     ASSERT_FALSE(f.rst.empty());
     const std::vector<uint8_t> good = file_bytes(f.rst);
     const std::size_t end_a = 357 + 62 * num_xs;
+    const std::size_t end_c = end_a + 72;  // the connection counts, then the blocks
 
     struct Case {
         std::string name;
@@ -550,7 +682,15 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
         {"fingerprint", [&](auto& b) { put_i4(b, end_a, 80); }, "The model data appears to be different"},
         {"cross-section count", [&](auto& b) { put_i4(b, 349, 1000000); }, "section A, cross sections = 1000000"},
         {"result count", [&](auto& b) { put_i4(b, end_a + 36, 7); }, "section B, interior boundary results = 7"},
-        {"connection count", [&](auto& b) { put_i4(b, b.size() - 8, 1 << 30); }, "section C, connection states"},
+        {"connection count", [&](auto& b) { put_i4(b, end_c, 1 << 30); }, "section C, connection states"},
+        {"block length", [&](auto& b) { put_i4(b, end_c + 8 + 8, 1 << 30); }, "block XSLATQ, length = 1073741824"},
+        {"block count", [&](auto& b) { put_i4(b, end_c + 8 + 12, num_xs + 1); }, "block XSLATQ, cross sections = 7"},
+        {"unknown block", [&](auto& b) { b[end_c + 8] = 'Z'; }, "bytes after the last section"},
+        {"bytes after the blocks", [](auto& b) { b.insert(b.end(), {1, 2, 3}); }, "bytes after the last section = 3"},
+        {"truncated block", [](auto& b) { b.resize(b.size() - 2); }, "block LWOPENS, length = 4 (room for 2)"},
+        {"gate and culvert records", [&](auto& b) { put_i4(b, b.size() - 4, 1); }, "block LWOPENS, length = 4 (room for 604)"},
+        {"gate and culvert record count", [&](auto& b) { put_i4(b, b.size() - 4, 1 << 30); },
+         "block LWOPENS, lateral structure results = 1073741824"},
         {"truncated", [](auto& b) { b.resize(300); }, "An error occurred while reading the restart file"},
         {"truncated in B", [&](auto& b) { b.resize(end_a + 20); }, "An error occurred while reading the restart file"},
         {"missing", [](auto& b) { b.clear(); }, "Could not find Restart File"},

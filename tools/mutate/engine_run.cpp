@@ -20,6 +20,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/run_stop.h"
+
 namespace wep::mutate {
 
 namespace {
@@ -236,7 +238,7 @@ const std::vector<std::string>& failing_classes() {
 
 const std::vector<std::string>& all_classes() {
     static const std::vector<std::string> c{"ok",  "clean_error", "alloc_error", "bare_error", "crash", "sanitizer",
-                                            "timeout", "nan", "unstable", "volume", "no_results"};
+                                            "timeout", "nan", "unstable", "status", "volume", "no_results"};
     return c;
 }
 
@@ -335,7 +337,7 @@ Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLim
     } else if (o.signal != 0 || signal_report(err)) {
         o.cls = "crash";
         if (o.first_stderr.empty()) o.first_stderr = std::string("signal ") + strsignal(o.signal);
-    } else if (o.exit_code != 0) {
+    } else if (o.exit_code != exit_status_finished && o.exit_code != exit_status_unstable) {
         if (!ending || o.first_message.empty()) o.cls = "bare_error";
         else if (has(out, "bad_alloc") || has(out, "bad_array_new_length") || has(err, "bad_alloc")) o.cls = "alloc_error";
         else o.cls = "clean_error";
@@ -345,8 +347,12 @@ Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLim
         o.vol_error_pct = r.vol_err_pct;
         o.non_finite = r.non_finite;
         o.nan_where = more_non_finite(r.non_finite, seed);
+        const bool is_unstable = r.solution.find("Unstable") != std::string::npos;
         if (!r.found) o.cls = "no_results";
-        else if (r.solution.find("Unstable") != std::string::npos) o.cls = "unstable";
+        // the status of an unstable run after a summary that says otherwise, or the status
+        // of a finished run after an unstable one
+        else if (is_unstable != (o.exit_code == exit_status_unstable)) o.cls = "status";
+        else if (is_unstable) o.cls = "unstable";
         else if (!o.nan_where.empty()) o.cls = "nan";
         else if (std::fabs(r.vol_err_pct) > lim.vol_threshold_pct) o.cls = "volume";
         else o.cls = "ok";

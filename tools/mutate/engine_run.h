@@ -11,12 +11,14 @@
 //     alloc_error    as clean_error, but the stop came from a failed allocation (an
 //                    allocation sized by an unchecked count)
 //     bare_error     non-zero exit without message lines and the failure ending
-//     unstable       exit 0, the run summary says the solution went unstable
+//     unstable       exit 3 (the unstable run's status), the run summary says the solution
+//                    went unstable
+//     status         exit 3 and a run summary that does not say so, or exit 0 and one that does
 //     nan            exit 0, finished, NaN or infinity in the volume accounting, or a result
 //                    dataset with a larger share of non-finite values than the same dataset
 //                    of the seed's run (see NonFinite; without a seed run, any non-finite value)
 //     volume         exit 0, the volume accounting error above the threshold (percent)
-//     no_results     exit 0 without a run summary in the plan HDF5 file
+//     no_results     exit 0 or 3 without a run summary in the plan HDF5 file
 //     ok             exit 0, finished, results finite, volume error within the threshold
 #pragma once
 

@@ -7,7 +7,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "planbuilder/fields.h"
 #include "planbuilder/plan_writer.h"
+#include "planbuilder/sediment.h"
 
 namespace wep::mutate {
 
@@ -77,6 +79,12 @@ PlanFiles build_plan_files(const std::string& root, const std::string& plan, con
         bare.sediment.reset();
         const std::size_t n_bare = line_count(pb::geometry_file_text(pb::build_model(bare)));
         if (line_count(f.geometry) > n_bare) f.sediment_line = n_bare + 1;
+        // an unsteady sediment run reads its sediment records after the unsteady-flow data:
+        // the last lines of the unsteady-flow file
+        pb::Lines sed;
+        pb::sediment_run_records(pb::build_model(d), sed, true);
+        const std::size_t n_sed = sed.lines().size(), n_un = line_count(f.unsteady);
+        if (n_sed > 0 && n_un > n_sed) f.sediment_line_un = n_un - n_sed + 1;
     }
     const std::string hdf_path = (dir / n.hdf).string();
     f.sediment_hdf = hdf_has(hdf_path, "/Sediment");
@@ -90,7 +98,7 @@ Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng, const std::ve
     // file get a quarter each; the sediment data and the finite-volume tables as much as
     // the plan HDF5 file, the store file a little less. A kind the plan lacks is left out;
     // `files` (when not empty) keeps only the kinds it names.
-    const bool sediment = f.sediment_line > 0 || f.sediment_hdf;
+    const bool sediment = f.sediment_line > 0 || f.sediment_line_un > 0 || f.sediment_hdf;
     std::vector<std::pair<std::string, std::size_t>> w{{"geometry", 30}, {"unsteady", 20}, {"table", 25}, {"hdf", 25}};
     if (sediment) w.emplace_back("sediment", 25);
     if (f.fv_tables) w.emplace_back("fv", 25);
@@ -120,10 +128,15 @@ Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng, const std::ve
     else if (kind == "fv") {
         file = "hdf";
         m = random_hdf_mutation(hdf_path, rng, fv_targets);
-    } else {   // sediment: half its records in the geometry file, half its HDF5 group
-        const bool text = f.sediment_line > 0 && (!f.sediment_hdf || pick(rng, 2) == 0);
-        file = text ? "geometry" : "hdf";
-        m = text ? random_text_mutation(f.geometry, rng, f.sediment_line) : random_hdf_mutation(hdf_path, rng, {"/Sediment"});
+    } else {   // sediment: its records in the run files and its HDF5 group, equally
+        std::vector<std::string> parts;
+        if (f.sediment_line > 0) parts.emplace_back("geometry");
+        if (f.sediment_line_un > 0) parts.emplace_back("unsteady");
+        if (f.sediment_hdf) parts.emplace_back("hdf");
+        file = parts[pick(rng, parts.size())];
+        if (file == "geometry") m = random_text_mutation(f.geometry, rng, f.sediment_line);
+        else if (file == "unsteady") m = random_text_mutation(f.unsteady, rng, f.sediment_line_un);
+        else m = random_hdf_mutation(hdf_path, rng, {"/Sediment"});
     }
     m["file"] = file;
     if (kind != file) m["kind"] = kind;

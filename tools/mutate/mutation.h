@@ -21,8 +21,9 @@
 //       multiple of 4), op "set", value (the new 4-byte word, hexadecimal); or op
 //       "truncate", value (the bytes kept), was (the file's size)
 //     "kind" (absent: the file) names the part of the plan a mutation was drawn from:
-//       "sediment" (the sediment records of the geometry file, the group /Sediment of the
-//       plan HDF5 file), "fv" (the finite-volume property tables and settings), "store"
+//       "sediment" (the sediment records of the geometry file, or of the unsteady-flow file
+//       in an unsteady sediment run, and the group /Sediment of the plan HDF5 file), "fv"
+//       (the finite-volume property tables and settings), "store"
 //     "was" holds what the change replaced; applying a mutation whose "was" no longer
 //     matches the freshly built plan fails (the builder changed: the mutant is stale).
 //   random_mutation(files, rng, which)   one mutation drawn from the plan's files (those named)
@@ -47,6 +48,8 @@ struct PlanFiles {
     std::vector<uint8_t> hdf;         // plan HDF5 file, as bytes
     std::string built_dir;            // where the plan was built (its HDF5 file is read there)
     std::size_t sediment_line = 0;    // first line of the geometry file's sediment records (1-based; 0: none)
+    std::size_t sediment_line_un = 0; // first line of the unsteady-flow file's sediment records (the
+                                      // unsteady sediment run's; 1-based; 0: none)
     bool sediment_hdf = false;        // the plan HDF5 file holds the group /Sediment
     bool fv_tables = false;           // the plan HDF5 file holds the finite-volume property tables
     std::string store_name;           // the store file the run exports into (beside the table file)

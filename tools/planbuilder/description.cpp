@@ -9,13 +9,17 @@
 #include "planbuilder/plan_2d_struc.h"
 #include "planbuilder/sediment.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -56,13 +60,48 @@ std::string pointer_token(const std::string& k) {
     return t;
 }
 
+// Whether key `given` looks like a misspelling of key `wanted`: the same but for case,
+// underscores, hyphens and blanks, or one edit away (a letter wrong, missing, added or two
+// swapped; two edits for keys of 7 characters or more). Keys of one or two characters are
+// near only by case and separators.
+bool near_key(const std::string& given, const std::string& wanted) {
+    const auto folded = [](const std::string& k) {
+        std::string f;
+        for (char c : k)
+            if (c != '_' && c != '-' && c != ' ') f += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return f;
+    };
+    const std::string a = folded(given), b = folded(wanted);
+    if (a == b) return true;
+    if (b.size() < 3) return false;
+    const std::size_t limit = b.size() >= 7 ? 2 : 1;
+    if (a.size() > b.size() + limit || b.size() > a.size() + limit) return false;
+    // optimal string alignment distance
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()] <= limit;
+}
+
+// "unknown key", with the key the parser looks for in the same object that it is near.
+std::string unknown_key_reason(const json& object, const std::string& given, const ReadKeys& read) {
+    for (auto r = read.lower_bound({&object, std::string()}); r != read.end() && r->first == &object; ++r)
+        if (!object.contains(r->second) && near_key(given, r->second)) return "unknown key (did you mean \"" + r->second + "\"?)";
+    return "unknown key";
+}
+
 // Refuses the first key (in key order, depth first) the parser has not read, naming its
 // JSON pointer.
 void refuse_unread(const json& v, const std::string& ptr, const ReadKeys& read) {
     if (v.is_object()) {
         for (auto it = v.begin(); it != v.end(); ++it) {
             const std::string p = ptr + "/" + pointer_token(it.key());
-            if (!read.count({&v, it.key()})) fail(p, "unknown key");
+            if (!read.count({&v, it.key()})) fail(p, unknown_key_reason(v, it.key(), read));
             refuse_unread(it.value(), p, read);
         }
     } else if (v.is_array()) {
@@ -70,11 +109,30 @@ void refuse_unread(const json& v, const std::string& ptr, const ReadKeys& read) 
     }
 }
 
+// A required key missing from an object that holds an unread key near it. Whether that key
+// is one the builder reads elsewhere in the object is found by parse_description, which
+// then reports it as unknown ("did you mean") or the required key as missing.
+class MissingNearKey : public DescriptionError {
+public:
+    MissingNearKey(const std::string& field, const json* object, std::string wanted, std::string given)
+        : DescriptionError(field, "missing value"), object(object), wanted(std::move(wanted)), given(std::move(given)) {}
+    const json* object;  // the object without the required key
+    std::string wanted;  // the required key
+    std::string given;   // the unread key near it
+};
+bool suggest_near_keys = false;  // need() looks for a near key (the first parse only)
+std::string description_dir;     // folder that relative file paths of the description start from ("": the working directory)
+
 const json& need(const json& o, const std::string& path, const std::string& k) {
     if (!o.is_object()) fail(path, "must be an object");
     mark(o, k);
     auto it = o.find(k);
-    if (it == o.end() || it->is_null()) fail(key(path, k), "missing value");
+    if (it == o.end() || it->is_null()) {
+        if (suggest_near_keys && read_keys)
+            for (auto g = o.begin(); g != o.end(); ++g)
+                if (!read_keys->count({&o, g.key()}) && near_key(g.key(), k)) throw MissingNearKey(key(path, k), &o, k, g.key());
+        fail(key(path, k), "missing value");
+    }
     return *it;
 }
 
@@ -2224,15 +2282,80 @@ static Description parse_checked(const json& j) {
     return d;
 }
 
-Description parse_description(const json& j) {
-    ReadKeys read;
+namespace {
+
+// The description read with its keys tracked in `read`; `suggest` lets need() report a
+// missing required key with an unread key near it.
+Description parse_tracked(const json& j, const std::string& base_dir, ReadKeys& read, bool suggest) {
     struct Track {
-        explicit Track(ReadKeys* r) { read_keys = r; }
-        ~Track() { read_keys = nullptr; }
-    } track(&read);
+        Track(ReadKeys* r, bool suggest, const std::string& dir) {
+            read_keys = r;
+            suggest_near_keys = suggest;
+            description_dir = dir;
+        }
+        ~Track() {
+            read_keys = nullptr;
+            suggest_near_keys = false;
+            description_dir.clear();
+        }
+    } track(&read, suggest, base_dir);
     Description d = parse_checked(j);
     refuse_unread(j, "", read);
     return d;
+}
+
+// The JSON pointer of the value at address `target` inside v ("" for v itself); false when
+// it is not there.
+bool pointer_of(const json& v, const json* target, std::string& ptr) {
+    if (&v == target) return true;
+    const std::size_t at = ptr.size();
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            ptr += "/" + pointer_token(it.key());
+            if (pointer_of(it.value(), target, ptr)) return true;
+            ptr.resize(at);
+        }
+    } else if (v.is_array()) {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            ptr += "/" + std::to_string(i);
+            if (pointer_of(v[i], target, ptr)) return true;
+            ptr.resize(at);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// A required key that is missing beside an unread key near it: the description is read
+// again with the near key's value given to the required key as well. When that value fits
+// the required key and the parser does not read the near key then either, the near key is
+// refused as unknown (a misspelling of the required one); otherwise the required key is
+// reported missing.
+Description parse_description(const json& j, const std::string& base_dir) {
+    try {
+        ReadKeys read;
+        return parse_tracked(j, base_dir, read, true);
+    } catch (const MissingNearKey& e) {
+        std::string ptr;
+        if (!pointer_of(j, e.object, ptr)) throw DescriptionError(e.field(), e.reason());
+        json repaired = j;
+        json& o = repaired.at(json::json_pointer(ptr));
+        o[e.wanted] = o.at(e.given);
+        ReadKeys read;
+        bool fits = true;
+        try {
+            parse_tracked(repaired, base_dir, read, false);
+        } catch (const DescriptionError& r) {
+            // refused at the required key or inside it: the value is not one for that key
+            const std::string& f = r.field();
+            fits = !(f == e.field() || f.rfind(e.field() + ".", 0) == 0 || f.rfind(e.field() + "[", 0) == 0);
+        } catch (const std::exception&) {
+            // what else the description holds is reported once the key is mended
+        }
+        if (!fits || read.count({&o, e.given})) throw DescriptionError(e.field(), e.reason());
+        fail(ptr + "/" + pointer_token(e.given), "unknown key (did you mean \"" + e.wanted + "\"? it is required here)");
+    }
 }
 
 Description load_description(const std::string& path) {
@@ -2244,7 +2367,7 @@ Description load_description(const std::string& path) {
     } catch (const json::parse_error& e) {
         throw DescriptionError(path, std::string("not valid JSON: ") + e.what());
     }
-    return parse_description(j);
+    return parse_description(j, std::filesystem::path(path).parent_path().string());
 }
 
 namespace json_in {
@@ -2270,6 +2393,11 @@ std::string name_field(const std::string& s, const std::string& path, std::size_
     return planbuilder::name_field(s, path, width);
 }
 std::pair<double, double> pair_of(const json& v, const std::string& path) { return planbuilder::pair_of(v, path); }
+std::string input_path(const std::string& file) {
+    const std::filesystem::path f(file);
+    if (f.is_absolute() || planbuilder::description_dir.empty()) return file;
+    return (std::filesystem::path(planbuilder::description_dir) / f).string();
+}
 void check_date_time(const std::string& s, const std::string& path) { planbuilder::check_date_time(s, path); }
 std::vector<std::pair<double, double>> rating_of(const json& o, const std::string& path, const std::string& k,
                                                  std::size_t max_points) {
@@ -2281,5 +2409,5 @@ std::vector<std::pair<double, double>> rating_of(const json& o, const std::strin
 
 namespace wep {
 // The key tracker of a description being read is registered with the module state.
-WEP_KEEP_INITIAL(planbuilder::read_keys);
+WEP_KEEP_INITIAL(planbuilder::read_keys, planbuilder::suggest_near_keys, planbuilder::description_dir);
 }  // namespace wep

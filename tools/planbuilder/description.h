@@ -5,8 +5,10 @@
 //                      simulation window and run-header values
 //   parse_description  JSON value -> Description, with full validation; a key it does
 //                      not read is refused, named by its JSON pointer
-//                      ("/rivers/0/reaches/1/cross_sections/3/shapee: unknown key")
-//   load_description   the same from a file
+//                      ("/rivers/0/reaches/1/cross_sections/3/shapee: unknown key"), and
+//                      a misspelt key named with the key it is near ("did you mean")
+//   load_description   the same from a file; relative file paths in it (a terrain grid
+//                      file) start from the file's own folder
 //   DescriptionError   a bad description: names the field (a JSON path) and the reason
 //
 // Values are in the plan's unit system (US customary: ft, cfs, acre-ft, acres; metric:
@@ -842,7 +844,9 @@ struct Description {
     std::shared_ptr<const struct Sediment> sediment;       // sediment data (sediment.h)
 };
 
-Description parse_description(const nlohmann::json& j);
+// A relative file path that the builder reads (a terrain grid file) starts from base_dir,
+// or from the working directory when base_dir is empty.
+Description parse_description(const nlohmann::json& j, const std::string& base_dir = "");
 
 // The description's readers of single values, for the parts of a description read in
 // other files: each marks the key as read and refuses a wrong value with its path.
@@ -860,6 +864,9 @@ std::string opt_str(const nlohmann::json& o, const std::string& path, const std:
 std::string name_field(const std::string& s, const std::string& path, std::size_t width);
 void check_date_time(const std::string& s, const std::string& path);  // "ddMMMyyyy,hhmm"
 std::pair<double, double> pair_of(const nlohmann::json& v, const std::string& path);
+// The path a file of the description is read from: a relative path starts from the folder
+// given to parse_description (the description file's own folder for load_description).
+std::string input_path(const std::string& file);
 std::vector<std::pair<double, double>> rating_of(const nlohmann::json& o, const std::string& path, const std::string& k,
                                                  std::size_t max_points);
 }  // namespace json_in

@@ -2,7 +2,10 @@
 // "settings_2d" (DESCRIPTION.md lists the keys). The mesh, the sub-grid tables and the
 // placement of the boundary-condition lines are built while the description is read.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -61,8 +64,17 @@ Terrain2D parse_terrain(const json& o, const std::string& path) {
     if (!o.is_object()) fail(path, "must be an object");
     if (o.contains("grid_file")) {
         const std::string file = opt_str(o, path, "grid_file", "");
-        std::ifstream in(file);
-        if (!in) fail(key(path, "grid_file"), "cannot open \"" + file + "\"");
+        const std::string from = input_path(file);
+        std::ifstream in(from);
+        if (!in) {
+            const std::string why = std::strerror(errno);
+            fail(key(path, "grid_file"),
+                 "cannot open \"" + file + "\"" +
+                     (from != file ? " (read as \"" + from + "\", from the folder of the description)"
+                      : std::filesystem::path(file).is_relative() ? " (read from the working directory)"
+                                                                   : "") +
+                     ": " + why);
+        }
         std::stringstream ss;
         ss << in.rdbuf();
         try {

@@ -893,12 +893,11 @@ PlanModel number_in_given_order(const Description& desc) {
             const ModelStructure& ms = m.structures[static_cast<std::size_t>(m.nodes[static_cast<std::size_t>(ib.node - 1)].structure - 1)];
             const bool from_plain_storage = ms.from_storage && !desc.storage_areas[static_cast<std::size_t>(ms.from_storage - 1)].area_2d &&
                                             m.storages[static_cast<std::size_t>(ms.from_storage - 1)].row;
-            if (ms.tw_xs && from_plain_storage) {
-                // from a storage area into a reach: the storage area's stage row
-                end_of(true, ms.from_storage, rows_a, cols_a);
-            } else {
-                for (int p = ib.n_up; p <= ib.n_river; ++p) end_of(false, p, rows_a, cols_a);
-            }
+            // From a storage area into a reach the structure's rows hold the storage area's
+            // diagonal alone, which its own row has already put: the host couples neither end
+            // to the other (the engine's rows keep to that).
+            if (ms.tw_xs && from_plain_storage) continue;
+            for (int p = ib.n_up; p <= ib.n_river; ++p) end_of(false, p, rows_a, cols_a);
             if (ms.tw_xs) {  // a tailwater reach: its two sections at the structure
                 for (int p : {ms.tw_xs, ms.tw_xs + 1}) end_of(false, p, rows_b, cols_b);
             } else {

@@ -9,12 +9,15 @@
 //   build_plan(d, outdir)   all four into outdir; everything is built in memory and
 //                           written to a temporary directory first, then moved into
 //                           place, so a failure leaves no half-written plan
+//   earlier_results_in(p)   whether a plan HDF5 file holds an earlier run's results
+//   planbuilder_main(...)   the builder's command line
 //
 // Every file but the plan HDF5 file carries feet, cfs, acre-feet and hours.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,17 @@ void write_plan_hdf(const PlanModel& m, const std::string& path);
 
 // Writes the plan's files into outdir (created when missing); returns their names.
 PlanFileNames build_plan(const Description& d, const std::string& outdir);
+
+// What of an earlier run's results the plan HDF5 file at hdf_path holds ("/Results"), or
+// "" when it holds none or is not there.
+std::string earlier_results_in(const std::string& hdf_path);
+
+// The command line `planbuilder [--overwrite] DESCRIPTION.json OUTDIR`: writes the plan
+// and prints its files and the engine's command on out; 0 on success, 1 on a bad
+// description, a failed write or an output folder whose plan HDF5 file holds the results
+// of an earlier run (refused, nothing written, unless --overwrite), 2 on a wrong command
+// line. Messages go to err.
+int planbuilder_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Counts of what the node records of the geometry file hold, for its size records.
 struct GeometryTotals {

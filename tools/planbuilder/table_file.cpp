@@ -9,7 +9,7 @@
 //      connection lists (each list one entry longer than its count);  6 names
 //    7 NSA and an empty list;  8 per storage area: connections (+point in, -point out),
 //      type code, number, surface area (ft2; 0 when a curve describes the area),
-//      initial stage, no overflow,
+//      initial stage (its lowest elevation), no overflow,
 //      elevation-volume points (ft, ft3), name
 //    9 interior-boundary connections (1856 B each: names, type code, plot code,
 //      connection number, method, points, table index, node type, node number,
@@ -130,7 +130,11 @@ std::vector<uint8_t> table_file_bytes(const PlanModel& m) {
         // an area described by its elevation-volume curve (above 0 the engine takes
         // the area as constant and ignores the curve).
         w.r4(sa.curve.empty() ? static_cast<float>(sa.area * sqft_per_acre) : 0.0f);
-        w.r4(static_cast<float>(st.initial_elev));
+        // The initial stage of the table: the storage area's lowest elevation, which the
+        // engine takes for its bottom (the volume of a constant area counts from it, a
+        // connection's flow stops at it, a stage below it is reported under the invert); the
+        // run starts from the unsteady file's starting water surface.
+        w.r4(static_cast<float>(sa.curve.empty() ? sa.min_elev : sa.curve.front().first));
         w.r4(0.0f);             // overflow coefficient: no overflow
         w.r4(undefined_value);  // overflow elevation
         w.i4(static_cast<int>(sa.curve.size()));

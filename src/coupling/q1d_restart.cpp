@@ -1,0 +1,60 @@
+// The finite-volume network in a restart file. See the header.
+#include "coupling/q1d_restart.h"
+
+#include <string>
+
+#include "core/text.h"
+#include "coupling/q1d_solve.h"
+#include "output/restart_file.h"
+#include "services/mod_writ.h"
+
+namespace wep {
+
+namespace {
+
+bool fits(const Array1<double>& a, long n) { return n == 0 || (a.allocated() && a.size() == n); }
+
+[[noreturn]] void does_not_fit(const BinaryReader& r, const std::string& item, long value, long model) {
+    mod_writ::error_stop({"", "The restart file " + r.name() + " does not fit this model:",
+                          "block " + rtrim(std::string(restart_block_fv_network)) + ", " + item + " = " +
+                              std::to_string(value) + " (the finite-volume network has " + std::to_string(model) + ")",
+                          "Please recreate the Restart file with the current data", "Program execution halted"});
+}
+
+}  // namespace
+
+void q1d_restart_write(const solverregion1d::SolverRegion1D& r, BinaryWriter& w) {
+    const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
+    const solverengine1d::SolverEngine1D& e = r.engine;
+    if (!q1d_region_has_state() || !fits(e.cellwsel, g.ncells) || !fits(e.facevel, g.nxsfaces) ||
+        !fits(e.faceflow, static_cast<long>(g.nxsfaces) + g.nsides))
+        return;
+    restart_write_block(w, restart_block_fv_network, [&](BinaryWriter& b) {
+        b.i4(g.ncells);
+        b.i4(g.nxsfaces);
+        b.i4(g.nsides);
+        for (const Array1<double>* l : {&e.cellwsel, &e.facevel, &e.faceflow})
+            for (double v : *l) b.r8(v);
+    });
+}
+
+void q1d_restart_read(solverregion1d::SolverRegion1D& reg, BinaryReader& r, std::size_t end) {
+    const gridgeometry1d::GridGeometry1D& g = reg.geometry.gridgeom;
+    solverengine1d::SolverEngine1D& e = reg.engine;
+    const int32_t nc = r.i4(), nf = r.i4(), ns = r.i4();
+    if (nc != g.ncells || !fits(e.cellwsel, nc)) does_not_fit(r, "cells", nc, g.ncells);
+    if (nf != g.nxsfaces || !fits(e.facevel, nf)) does_not_fit(r, "faces", nf, g.nxsfaces);
+    if (ns != g.nsides || !fits(e.faceflow, static_cast<long>(nf) + ns)) does_not_fit(r, "sides", ns, g.nsides);
+    const std::size_t need = 8 * (static_cast<std::size_t>(nc) + 2 * static_cast<std::size_t>(nf) + static_cast<std::size_t>(ns));
+    if (r.offset() + need != end) does_not_fit(r, "bytes", static_cast<long>(end - r.offset()), static_cast<long>(need));
+    for (Array1<double>* l : {&e.cellwsel, &e.facevel, &e.faceflow})
+        for (double& v : *l) v = r.r8();
+    // the region's start arrays as the step that wrote the file left them
+    hydraulicsetup::HydraulicSetup& h = reg.hydraulics;
+    if (h.wsel_start.allocated() && h.wsel_start.size() == e.cellwsel.size()) h.wsel_start = e.cellwsel;
+    if (h.face_vel_start.allocated() && h.face_vel_start.size() == e.facevel.size()) h.face_vel_start = e.facevel;
+    e.iscellstatecurrent = false;
+    q1d_solve_mark_restored(reg);
+}
+
+}  // namespace wep

@@ -1,0 +1,30 @@
+// The finite-volume network in a restart file: the state of its region, which the sections'
+// stages and flows do not give back (a cell's water surface is not the mean of its two
+// sections', and a face velocity is the step's own, not its flow over the section's area).
+//
+//   q1d_restart_write(region, w)   the network's block of the network's block: I4 cells, I4 faces, I4 sides;
+//                               R8 water surface of every cell, R8 velocity of every section
+//                               face, R8 flow of every face and side, as the region's last
+//                               step left them; nothing when the region has no state yet (the
+//                               run that reads the file then loads it from the sections, as a
+//                               run without the block does)
+//   q1d_restart_read(region, r, end)   reads such a body (ending at offset end) into the region's
+//                               engine and marks it restored, so that the run's first step
+//                               continues from it; counts that differ from the region's grid
+//                               stop the run naming the file, the block and the count
+//
+// The region is the network's (mod_q1d::solverregion): its grid counts, engine cell surfaces,
+// face velocities and face flows, hydraulic set-up start arrays. Units: ft, ft/s, ft^3/s.
+#pragma once
+
+#include <cstddef>
+
+#include "core/binary_stream.h"
+#include "solver/fv1d_region.h"
+
+namespace wep {
+
+void q1d_restart_write(const solverregion1d::SolverRegion1D& region, BinaryWriter& w);
+void q1d_restart_read(solverregion1d::SolverRegion1D& region, BinaryReader& r, std::size_t end);
+
+}  // namespace wep

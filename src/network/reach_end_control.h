@@ -1,0 +1,25 @@
+// The critical stage of a network cross section, from the section's property tables:
+// the stage at which a flow passes with a Froude number of 1 (Q^2 T = g A^3, T the top
+// width and A the flow area of the table at that stage, the Froude number of the reach
+// rows), and how it moves with the flow.
+//
+//   critical_stage(ics, q)   critical stage of section ics at flow |q| and d(stage)/dQ
+//
+// Module data read: mod_data::cvar_xs_a (the table's range), mod_data::gravity; the
+// lookups are those of cvar (network_properties.h), made only at stages inside the
+// table's rows, so that they add no extrapolation or below-invert diagnostics.
+#pragma once
+
+#include <cstdint>
+
+namespace wep {
+
+struct critical_stage_result {
+    bool is_found = false;  // false: no flow, or the critical stage lies above the table
+    float z = 0.0f;         // critical stage (ft)
+    float dz_dq = 0.0f;     // d(critical stage)/dQ (ft/cfs), of the sign of q
+};
+
+critical_stage_result critical_stage(int32_t ics, float q);
+
+}  // namespace wep

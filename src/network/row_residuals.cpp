@@ -1,0 +1,130 @@
+#include "network/row_residuals.h"
+
+#include <cmath>
+
+#include "network/skyline.h"
+
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/pump_storage.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
+
+namespace wep {
+
+namespace {
+
+// |b| / d, the change that cancels b through the coefficient d; a row without the
+// coefficient is not measured this way (0).
+float cancelling_change(float b, float d) { return d > 0.0f ? std::fabs(b) / d : 0.0f; }
+
+// Keeps the larger ratio and where it stands; a ratio that is not a number always wins.
+void keep_largest(residual_max& res, float ratio, int32_t node, int32_t store) {
+    if (ratio > res.ratio || (std::isnan(ratio) && !std::isnan(res.ratio))) {
+        res.ratio = ratio;
+        res.node = node;
+        res.store = store;
+    }
+}
+
+// The skyline store read in place: element (i, j) of the profile, 0 outside it. The scan
+// runs after every assembly over every segment, so it reads the store through plain
+// pointers (the profile arrays and the store are 1-based: index p is at p - 1).
+struct store_reader {
+    const float* a = &mod_ccomp::asky(1);
+    const int32_t* idia = &mod_ccomp::idia(1);
+    const int32_t* ileft = &mod_ccomp::ileft(1);
+    const int32_t* ihigh = &mod_ccomp::ihigh(1);
+    float at(int32_t i, int32_t j) const {
+        if (j < i) return i - j <= ileft[i - 1] ? a[idia[i - 1] + (i - j) - 1] : 0.0f;
+        if (j == i) return a[idia[i - 1] - 1];
+        return j - i <= ihigh[j - 1] ? a[idia[j - 1] - (j - i) - 1] : 0.0f;
+    }
+};
+
+// The rows of segment n are the four-point rows: their flow coefficients are those the
+// segment writes, -theta/DXE and theta/DXE (a structure or an interior series writes others:
+// exact continuity -theta and theta, a flow or stage held by one coefficient). Compared by
+// a product, within the rounding of the quotient the rows were written with.
+bool is_segment_rows(float a, float c, float dxe, float theta) {
+    return dxe > 0.0f && c > 0.0f && a == -c && std::fabs(c * dxe - theta) <= 1e-5f * theta;
+}
+
+float larger(float x, float y) { return y > x ? y : x; }
+
+// A storage area whose stage is an unknown balanced by its own row.
+bool is_balanced_store(int32_t s) {
+    if (mod_ccomp::irowzsa(s) <= 0) return false;
+    if (s <= mod_storage::satyp.ubound() && mod_storage::satyp(s) == "I") return false;
+    if (s > mod_data::store_a.ubound()) return false;
+    const store& st = mod_data::store_a(s);
+    return !st.is_q2d && !st.is_unconnected;
+}
+
+}  // namespace
+
+segment_residual_values segment_residuals(const sky_row4& cont, float b_cont, const sky_row4& mom, float b_mom,
+                                          float dxe) {
+    segment_residual_values v;
+    v.cont_flow = std::fabs(b_cont) * dxe;
+    v.cont_stage = cancelling_change(b_cont, std::fabs(cont.b) + std::fabs(cont.d));
+    v.mom_flow = cancelling_change(b_mom, std::fabs(mom.a) + std::fabs(mom.c));
+    v.mom_stage = cancelling_change(b_mom, std::fabs(mom.b) + std::fabs(mom.d));
+    return v;
+}
+
+void row_residuals(residual_max& res) {
+    namespace cc = mod_ccomp;
+    res = residual_max{};
+    const float tol_ws = c_iter.tol_ws;
+    const float tol_q = c_iter.tol_q;
+    const float tol_sa = c_iter.tol_sa;
+    const float theta = c_job_cont.theta;
+    const bool has_flow_tol = tol_q < 1e38f;  // 3e38 stands for the run file's 0: no flow test
+    const int32_t nrow = mod_cbnd::nrow;
+    if (nrow < 1) return;
+    const store_reader sky;
+    const float* const rhs = &cc::b(1);  // rhs[r - 1] = b(r)
+    for (int32_t reach = 1; reach <= mod_cbnd::nrch; ++reach) {
+        const int32_t last = mod_cbnd::noded(reach);
+        for (int32_t n = mod_cbnd::nodeu(reach); n < last; ++n) {
+            const int32_t r = cc::irowz(n);
+            if (r < 2 || r + 2 > nrow) continue;  // no segment rows at n
+            const float dxe = cc::dxequiv(n);
+            const float cq1 = sky.at(r, r - 1), cq2 = sky.at(r, r + 1);  // its flow coefficients
+            if (!is_segment_rows(cq1, cq2, dxe, theta)) continue;
+            const float bc = rhs[r - 1], bm = rhs[r];
+            if (std::isnan(bc) || std::isnan(bm)) {
+                keep_largest(res, std::nanf(""), n, 0);  // never within
+                continue;
+            }
+            const sky_row4 cont{cq1, sky.at(r, r), cq2, sky.at(r, r + 2)};
+            const sky_row4 mom{sky.at(r + 1, r - 1), sky.at(r + 1, r), sky.at(r + 1, r + 1), sky.at(r + 1, r + 2)};
+            // Whether a measure of the segment passes the largest ratio so far, by products
+            // (the quotients are taken only then): |b| > R tol d; the flow measures only when
+            // the run has a flow tolerance.
+            const float lim = res.ratio;
+            const float fc = std::fabs(bc), fm = std::fabs(bm);
+            bool is_more = fc > lim * tol_ws * (std::fabs(cont.b) + std::fabs(cont.d)) ||
+                           fm > lim * tol_ws * (std::fabs(mom.b) + std::fabs(mom.d));
+            if (!is_more && has_flow_tol)
+                is_more = fc * dxe > lim * tol_q || fm > lim * tol_q * (std::fabs(mom.a) + std::fabs(mom.c));
+            if (!is_more) continue;
+            const segment_residual_values v = segment_residuals(cont, bc, mom, bm, dxe);
+            const float ratio = larger(larger(v.cont_stage, v.mom_stage) / tol_ws, larger(v.cont_flow, v.mom_flow) / tol_q);
+            keep_largest(res, ratio, n, 0);
+        }
+    }
+    for (int32_t s = 1; s <= mod_storage::nsa; ++s) {
+        if (!is_balanced_store(s)) continue;
+        const int32_t r = cc::irowzsa(s);
+        const float b = cc::b(r);
+        const float stage = cancelling_change(b, std::fabs(sky.at(r, r)));
+        const float ratio = std::isnan(b) ? std::nanf("") : larger(stage / tol_sa, std::fabs(b) / tol_q);
+        keep_largest(res, ratio, 0, s);
+    }
+}
+
+bool residuals_within_tolerances(const residual_max& res) { return res.ratio < 1.0f; }
+
+}  // namespace wep

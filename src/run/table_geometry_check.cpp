@@ -1,0 +1,128 @@
+// The property tables of the binary table file against the cross sections of the
+// geometry file they were made from.
+#include "run/table_geometry_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/markers.h"
+#include "core/text.h"
+#include "hydraulics/ground_fit.h"
+#include "hydraulics/hydpar.h"
+#include "services/mod_writ.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "state/run_files.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
+
+namespace wep {
+
+namespace {
+
+using namespace ground_fit;
+
+std::string num(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", v);
+    return b;
+}
+
+// The elevation of table point k (the extra point, when there is one, is point 1).
+double point_elevation(const cvar_xs& t, int32_t k) {
+    const bool extra = t.z_pt < 1.0e38f;
+    if (extra && k == 1) return t.z_pt;
+    return static_cast<double>(t.z_start) + static_cast<double>(k - (extra ? 2 : 1)) * t.dz;
+}
+
+double defined_or_0(float v) { return is_defined(v) ? static_cast<double>(v) : 0.0; }
+
+}  // namespace
+
+table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs) {
+    table_geometry_fit r;
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    // A section of several ground lines, with ice, debris or a pilot channel takes its
+    // areas through more than its ground line; one whose roughness a factor changes (flow
+    // or seasonal tables, calibration) its conveyance too: those are not compared.
+    r.is_area = hyd_plain_section(xs);
+    r.is_conv = r.is_area && hyd_keeps_section(xs);
+    if (xs.se.num < 2 || t.np < 1 || !r.is_area) return r;
+    std::vector<double> z(static_cast<std::size_t>(t.np));
+    for (int32_t k = 1; k <= t.np; ++k) z[static_cast<std::size_t>(k - 1)] = point_elevation(t, k);
+    xs_ctl xc;
+    auto o = std::make_unique<xs_o>();
+    for (const std::size_t j : ground_fit::rows_to_compare(z, xs.se)) {
+        const int32_t k = static_cast<int32_t>(j) + 1;
+        *o = xs_o{};
+        hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, *o);
+        if (o->is_nan) continue;
+        table_geometry_point p;
+        p.point = k;
+        p.elevation = z[j];
+        p.area_tab = static_cast<double>(t.area_ch(k)) + t.area_ob(k) + t.stor(k);
+        p.area_geo = defined_or_0(o->area_all(1));
+        p.conv_tab = static_cast<double>(t.conv_ch(k)) + t.conv_ob(k);
+        p.conv_geo = defined_or_0(o->hp.k(1));
+        r.area_ref = std::max(r.area_ref, p.area_geo);
+        r.conv_ref = std::max(r.conv_ref, p.conv_geo);
+        r.invert = o->el_min;
+        r.points.push_back(p);
+    }
+    return r;
+}
+
+void check_tables_against_geometry() {
+    // Sediment runs compute their tables from the ground lines as the bed moves.
+    if (!mod_data::cvar_xs_a.allocated() || mod_cxs::is_xs_tab) return;
+    auto xs = std::make_unique<xs_i>();
+    const int32_t ncs = std::min<int32_t>(mod_cxs::ncs, static_cast<int32_t>(mod_data::cvar_xs_a.ubound()));
+    for (int32_t ics = 1; ics <= ncs; ++ics) {
+        if (ics > mod_tepo::ics2node.ubound()) break;
+        const int32_t n = mod_tepo::ics2node(ics);
+        if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != 1) continue;
+        const node& nd = mod_data::node_a(n);
+        md_xs_i(n, *xs);
+        const table_geometry_fit f = table_geometry_compare(ics, *xs);
+        const cvar_xs& t = mod_data::cvar_xs_a(ics);
+        std::vector<std::string> why;
+        if (!f.points.empty() && !fits(t.z_min, f.invert, 0.0, 1.0e-6, 0.0, invert_tol))
+            why.push_back("its table's invert " + num(t.z_min) + " is not the lowest ground elevation " +
+                          num(f.invert) + " of the section");
+        for (const table_geometry_point& p : f.points) {
+            if (!why.empty()) break;
+            const std::string at = "at table point " + std::to_string(p.point) + ", water surface " + num(p.elevation) + ": ";
+            if (!fits(p.area_tab, p.area_geo, f.area_ref, area_rel, area_rel_ref, area_abs))
+                why.push_back(at + "the table's wetted area " + num(p.area_tab) + " is not the " + num(p.area_geo) +
+                              " of the section's ground line");
+            else if (f.is_conv && !fits(p.conv_tab, p.conv_geo, f.conv_ref, conv_rel, conv_rel_ref, 0.0))
+                why.push_back(at + "the table's conveyance " + num(p.conv_tab) + " is not the " + num(p.conv_geo) +
+                              " of the section");
+        }
+        // the lengths to the next section: the channel's as given; the overbanks' a mean
+        // of the left and the right one
+        const double lch = mod_cxs::slgch(ics), lob = mod_cxs::slgv(ics);
+        const double ll = std::min(nd.len_lob, nd.len_rob), lr = std::max(nd.len_lob, nd.len_rob);
+        if (why.empty() && !fits(lch, nd.len_ch, 0.0, 1.0e-5, 0.0, length_tol))
+            why.push_back("its table's channel length " + num(lch) + " to the next section is not the " +
+                          num(nd.len_ch) + " of the geometry file");
+        if (why.empty() && !(lob >= ll - length_tol - 1.0e-5 * ll && lob <= lr + length_tol + 1.0e-5 * lr))
+            why.push_back("its table's overbank length " + num(lob) + " to the next section lies outside the " +
+                          num(ll) + " to " + num(lr) + " of its two overbanks in the geometry file");
+        if (why.empty()) continue;
+        std::vector<std::string> lines{
+            "The binary table file " + file_set::names.table + " does not fit the geometry file " +
+                file_set::names.geometry + ":",
+            "cross section " + std::to_string(ics) + " (river " + rtrim(nd.river_name) + ", reach " +
+                rtrim(nd.reach_name) + ", station " + trim(nd.rs_text) + "): " + why.front() + ".",
+            "The tables were made from other ground, or one of the files is damaged; make the tables again "
+            "from the geometry."};
+        mod_writ::error_stop(lines);
+    }
+}
+
+}  // namespace wep

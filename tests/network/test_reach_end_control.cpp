@@ -1,0 +1,88 @@
+// Critical stage of a network cross section from its property table: a rectangular channel
+// (truth: the closed form yc = (Q^2 / (g b^2))^(1/3) and dyc/dQ = 2 yc / (3 Q)), and a channel
+// whose flow spreads over a wide shallow floodplain, where the flow is supercritical again
+// just above the floodplain's edge: the lowest critical stage, in the channel, is the one taken
+// (truth: the channel's closed form below the edge).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "network/reach_end_control.h"
+#include "network/reach_fixture.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
+
+using namespace wep;
+
+namespace {
+
+constexpr float zmin = 100.0f;
+constexpr float dz = 0.02f;  // table rows every 0.02 ft from 0.02 ft above the invert
+constexpr int rows = 1000;   // up to 20 ft
+
+// A rectangular channel of width b (the reach fixture's table); with a floodplain, `plain` ft
+// wide beyond it from depth `edge` on (the floodplain's own depth y - edge).
+void fill(cvar_xs& t, float b, float plain, float edge) {
+    test::channel_table(t, test::trapezoid{b, 0.0, 0.035}, zmin, dz, rows);
+    for (int k = 1; k <= rows; ++k) {
+        const float y = dz * static_cast<float>(k);
+        const float yo = y > edge ? y - edge : 0.0f;
+        t.area_ob(k) = plain * yo;
+        t.conv_ob(k) = 10.0f * yo * plain;
+        if (yo > 0.0f) t.top_width(k) += plain;
+    }
+    if (plain > 0.0f) t.elv = zmin + edge;
+}
+
+class ReachEndControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mod_cxs::ncs = 2;
+        mod_cxs::is_xs_tab = false;
+        mod_cxs::cxs_alloc(2);
+        mod_tepo::alloc_node2ics(2);
+        mod_tepo::ics2node(1) = 1;
+        mod_tepo::ics2node(2) = 2;
+        mod_data::cvar_xs_a.allocate(2);
+        fill(mod_data::cvar_xs_a(1), 20.0f, 0.0f, 1.0e9f);
+        fill(mod_data::cvar_xs_a(2), 20.0f, 2000.0f, 3.0f);
+        mod_misc::mod_misc_alloc(2);
+        mod_misc::is_unstable = false;
+        mod_misc::is_iter_unstable = false;
+        mod_data::gravity = 32.174f;
+    }
+};
+
+TEST_F(ReachEndControl, RectangularChannelGivesTheClosedForm) {
+    const double g = 32.174, b = 20.0;
+    for (float q : {10.0f, 100.0f, 400.0f, 1500.0f}) {
+        SCOPED_TRACE(q);
+        const critical_stage_result r = critical_stage(1, q);
+        ASSERT_TRUE(r.is_found);
+        const double yc = std::cbrt(static_cast<double>(q) * q / (g * b * b));
+        EXPECT_NEAR(r.z - zmin, yc, 1e-3);
+        EXPECT_NEAR(r.dz_dq, 2.0 * yc / (3.0 * q), 2e-3 * yc / q);
+        // a flow against the reach: the same depth, the slope of the flow's sign
+        const critical_stage_result neg = critical_stage(1, -q);
+        EXPECT_FLOAT_EQ(neg.z, r.z);
+        EXPECT_FLOAT_EQ(neg.dz_dq, -r.dz_dq);
+    }
+    EXPECT_FALSE(critical_stage(1, 0.0f).is_found);
+    EXPECT_FALSE(critical_stage(1, 1.0e7f).is_found) << "above the table";
+}
+
+TEST_F(ReachEndControl, WideFloodplainKeepsTheChannelsCriticalStage) {
+    // 400 cfs: the channel's critical depth is 1.46 ft, below the floodplain's edge at 3 ft,
+    // and just above the edge the shallow floodplain carries the flow supercritically again.
+    const double g = 32.174, b = 20.0, q = 400.0;
+    const double yc = std::cbrt(q * q / (g * b * b));
+    const double y = 3.01, a = b * y + 2000.0 * (y - 3.0), top = b + 2000.0;
+    ASSERT_GT(q * q * top, g * a * a * a) << "the case needs a supercritical band above the edge";
+    const critical_stage_result r = critical_stage(2, static_cast<float>(q));
+    ASSERT_TRUE(r.is_found);
+    EXPECT_NEAR(r.z - zmin, yc, 1e-3);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "planbuilder/drop_warnings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "planbuilder/section_geometry.h"
+
+namespace wep::planbuilder {
+
+namespace {
+
+double invert(const CrossSection& xs) {
+    double z = std::numeric_limits<double>::infinity();
+    for (const GroundPoint& p : xs.points) z = std::min(z, p.elev);
+    return z;
+}
+
+// Bed slope of a reach's whole length; 0 when its bed does not fall.
+double reach_slope(const Reach& r) {
+    double length = 0.0;
+    for (std::size_t k = 0; k + 1 < r.sections.size(); ++k) length += r.sections[k].len_ch;
+    const double s = length > 0.0 ? (invert(r.sections.front()) - invert(r.sections.back())) / length : 0.0;
+    return s > 0.0 ? s : 0.0;
+}
+
+// Bed slope at a reach's end: that of its last segment, else of the whole reach; 0 when the
+// bed does not fall.
+double end_slope(const Reach& r) {
+    const std::size_t n = r.sections.size();
+    if (n < 2) return 0.0;
+    const CrossSection& a = r.sections[n - 2];
+    if (a.len_ch > 0.0) {
+        const double s = (invert(a) - invert(r.sections[n - 1])) / a.len_ch;
+        if (s > 0.0) return s;
+    }
+    return reach_slope(r);
+}
+
+std::string number(double v, int decimals) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
+    return b;
+}
+
+std::string reach_text(const Reach& r) { return r.river + "/" + r.name; }
+
+}  // namespace
+
+double lowest_plan_flow(const PlanModel& m) {
+    double q = std::numeric_limits<double>::infinity();
+    const auto take = [&q](double v) {
+        if (v > 0.0) q = std::min(q, v);
+    };
+    for (const Reach& r : m.d.reaches) {
+        take(r.initial_flow);
+        for (const ReachEnd* e : {&r.upstream, &r.downstream}) {
+            if (e->kind == EndKind::flow_hydrograph)
+                for (const SeriesPoint& p : e->series) take(p.v);
+            if (e->kind == EndKind::stage_and_flow)
+                for (double v : e->flows) take(v);
+        }
+    }
+    return std::isfinite(q) ? q : 0.0;
+}
+
+double normal_depth(const CrossSection& xs, double q, double slope) {
+    if (!(q > 0.0) || !(slope > 0.0) || xs.points.empty()) return 0.0;
+    const double z0 = invert(xs);
+    const auto flow = [&](double depth) { return section_properties(xs, z0 + depth).total_conveyance() * std::sqrt(slope); };
+    double lo = 0.0, hi = 1.0;
+    for (int k = 0; k < 60 && flow(hi) < q; ++k) hi *= 2.0;  // the walls carry any flow high enough
+    for (int k = 0; k < 80; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (flow(mid) < q ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+std::vector<std::string> junction_drop_warnings(const PlanModel& m) {
+    std::vector<std::string> lines;
+    const double q_low = lowest_plan_flow(m);
+    const double fl = m.d.metric ? 1.0 / feet_per_metre : 1.0;
+    const double fq = m.d.metric ? 1.0 / cfs_per_cms : 1.0;
+    const std::string ul = m.d.metric ? "m" : "ft";
+    const std::string uq = m.d.metric ? "m3/s" : "cfs";
+    for (std::size_t j = 0; j < m.junctions.size() && j < m.d.junctions.size(); ++j) {
+        const ModelJunction& jn = m.junctions[j];
+        for (int u : jn.us_reaches) {
+            const Reach& up = m.d.reaches[static_cast<std::size_t>(u - 1)];
+            if (up.sections.empty()) continue;
+            const CrossSection& last = up.sections.back();
+            for (int d : jn.ds_reaches) {
+                const Reach& down = m.d.reaches[static_cast<std::size_t>(d - 1)];
+                if (down.sections.empty()) continue;
+                // a reach whose bed does not fall takes the slope of the reach its water goes on in
+                double slope = end_slope(up);
+                if (!(slope > 0.0)) slope = reach_slope(down);
+                if (!(slope > 0.0)) continue;  // no bed falls: no normal depth to measure by
+                const double yn = normal_depth(last, q_low, slope);
+                const double drop = invert(last) - invert(down.sections.front());
+                if (!(drop > 0.5 * yn)) continue;
+                lines.push_back("warning: reach " + reach_text(up) + " ends " + number(drop * fl, 2) + " " + ul +
+                                " above the start of reach " + reach_text(down) + " at junction " +
+                                m.d.junctions[j].name + ", more than half the normal depth of the plan's lowest flow (" +
+                                number(q_low * fq, 2) + " " + uq + ": " + number(yn * fl, 2) + " " + ul +
+                                " in its last section, station " + last.station +
+                                "); where the stage below stays under the critical stage of that section, the engine "
+                                "lets the reach end pass critical depth as a free overfall (DESCRIPTION.md, junctions)");
+            }
+        }
+    }
+    return lines;
+}
+
+}  // namespace wep::planbuilder
