@@ -64,7 +64,7 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
     computefacefrictionall(c, c.face_mean_vel_x, c.face_mean_vel_y, partial, pg, control.dt, control.gravity);
     fitinterp::computefitinterpnodes(c.fit_points, *c.grid, *vnfit, c.point_fit_vel_x, c.point_fit_vel_y, partial, pg);
     // The Laplacians of the step's first pass stay while the step is redone (init type 3).
-    if (!iterating && control.init_type != 3 && control.long_mixing > 0.0)
+    if (!iterating && control.init_type != init_kind::repeat_step && control.long_mixing > 0.0)
         facelaplace::computelaplaciandoubleall(c.face_laplace, c.face_vel_x, c.face_vel_y, c.face_lap_x,
                                                c.face_lap_y, c.point_lap_x, c.point_lap_y, partial, pg);
     computefaceadvvarsall(c, setup, c.point_fit_vel_x, c.point_fit_vel_y, partial, pg, control.dt,
