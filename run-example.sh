@@ -3,14 +3,65 @@
 # example plans, the small river, the small 2D area, the small mobile-bed reach and then the
 # unsteady sediment reach. A plan's files are copied to a scratch directory first, because a run
 # writes its results into the plan's HDF5 file and beside its other files.
+#
+# The programs come from build/release. When that holds no build of its own and ./test.sh
+# has configured build/test for this source tree (Release, with the tools), the programs of
+# the test build are used instead of building the engine a second time: only what is missing
+# or out of date there is built, and build/release/WepUnsteady, build/release/tools/planbuilder
+# and build/release/tools/qvxdump are links to them. That engine is the checked one (the same
+# optimisation, with the bounds and undefined-behaviour checks on): its results are the
+# same, it runs a little slower. BUILD_DIR=DIR builds and uses DIR alone, as does a
+# build/release that was configured before.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
-BUILD=${BUILD_DIR:-build/release}
-GEN=()
-command -v ninja >/dev/null && GEN=(-G Ninja)
-cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_BUILD_TESTS=OFF -DWEP_BUILD_TOOLS=ON
-cmake --build "$BUILD" -j "$(nproc)" --target WepUnsteady planbuilder qvxdump
+RELEASE=build/release
+TEST_BUILD=${TEST_BUILD_DIR:-build/test}
+
+# The value of a cache entry of a configured build directory (empty when it has none).
+cache_value() {
+  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt" 2>/dev/null | head -n 1
+}
+
+# An absolute path of a directory given relative to the top of the tree or absolute.
+absolute() {
+  case "$1" in /*) echo "$1" ;; *) echo "$(pwd -P)/$1" ;; esac
+}
+
+# Whether the test build can stand in for the release build: configured for this source
+# tree, optimised as the release build is, with the tools.
+test_build_fits() {
+  [ -f "$TEST_BUILD/CMakeCache.txt" ] || return 1
+  local home
+  home=$(cache_value "$TEST_BUILD" CMAKE_HOME_DIRECTORY)
+  [ "$home" = "$(pwd)" ] || [ "$home" = "$(pwd -P)" ] || return 1
+  [ "$(cache_value "$TEST_BUILD" CMAKE_BUILD_TYPE)" = "Release" ] || return 1
+  case "$(cache_value "$TEST_BUILD" WEP_BUILD_TOOLS)" in ON|on|TRUE|true|1|"") ;; *) return 1 ;; esac
+}
+
+if [ -z "${BUILD_DIR:-}" ] && [ ! -f "$RELEASE/CMakeCache.txt" ] && test_build_fits; then
+  echo "Using the programs of the test build $TEST_BUILD (linked from $RELEASE)."
+  cmake --build "$TEST_BUILD" -j "$(nproc)" --target WepUnsteady planbuilder qvxdump
+  mkdir -p "$RELEASE/tools"
+  from=$(absolute "$TEST_BUILD")
+  ln -sfn "$from/WepUnsteady" "$RELEASE/WepUnsteady"
+  ln -sfn "$from/tools/planbuilder" "$RELEASE/tools/planbuilder"
+  ln -sfn "$from/tools/qvxdump" "$RELEASE/tools/qvxdump"
+  BUILD=$RELEASE
+else
+  BUILD=${BUILD_DIR:-$RELEASE}
+  if [ -z "${BUILD_DIR:-}" ] && [ ! -f "$RELEASE/CMakeCache.txt" ]; then
+    echo "No test build of this tree to reuse in $TEST_BUILD: configuring the release build $BUILD."
+  fi
+  # links left by an earlier reuse of the test build would stand where the programs go
+  for program in "$BUILD/WepUnsteady" "$BUILD/tools/planbuilder" "$BUILD/tools/qvxdump"; do
+    if [ -L "$program" ]; then rm -f "$program"; fi
+  done
+  GEN=()
+  command -v ninja >/dev/null && GEN=(-G Ninja)
+  cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_BUILD_TESTS=OFF -DWEP_BUILD_TOOLS=ON
+  cmake --build "$BUILD" -j "$(nproc)" --target WepUnsteady planbuilder qvxdump
+fi
 RUN_DIR=${RUN_DIR:-build/example-run}
 RUN_DIR_2D=${RUN_DIR_2D:-build/example-run-2d}
 RUN_DIR_SED=${RUN_DIR_SED:-build/example-run-sed}

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs missing dependencies, configures the checked test build, builds
-# everything (engine, tools, tests, benchmarks) and runs the tests.
+# Installs missing dependencies, configures the checked test build, builds the engine,
+# the tools and the tests, and runs the tests. The benchmarks are left out: no test runs
+# them and their timings mean nothing in a checked build (they are built and run in a
+# build of their own, see README).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
@@ -8,7 +10,7 @@ BUILD=${BUILD_DIR:-build/test}
 JOBS=${JOBS:-$(nproc)}
 GEN=()
 command -v ninja >/dev/null && GEN=(-G Ninja)
-cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_CHECKS=ON -DWEP_BUILD_BENCH=ON
+cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_CHECKS=ON -DWEP_BUILD_BENCH=OFF
 cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
 # Every test executable once whole (the `<layer>.whole` tests) and every test alone in

@@ -9,6 +9,12 @@
 // state of a fresh process, so a test that only passes after another test left
 // something behind fails, as it would when the executable is started for it alone.
 // Forking costs a small part of starting the executable again per test.
+//
+// The engine's OpenMP threads wait asleep in a test executable as they do in the program:
+// unless the caller chose how they wait, the executable starts its image again with the
+// program's setting (core/thread_waits.h), and then takes the variable out of its
+// environment again, so that the programs a test starts see the caller's environment and
+// make that choice themselves.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,12 +30,39 @@
 #include <vector>
 
 #include "core/state_reset.h"
+#include "core/thread_waits.h"
 
 namespace {
 
 class ResetModelState final : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { wep::reset_model_state(); }
 };
+
+// Set, to the name of the variable the test main set for the OpenMP runtime, in the
+// environment of the second start of an executable.
+constexpr const char* kWaitSet = "WEP_TEST_MAIN_WAIT_SET";
+
+// The runtime reads its settings once, when it is loaded: the setting that the program
+// would make goes into the environment of a new start of this image. Waiting threads that
+// spin keep their cores while the test beside this one under CTest needs one of them, and
+// every barrier of the engine's parallel loops then waits for the thread that shares a core.
+void wait_as_the_program_does(char** argv) {
+    if (const char* name = std::getenv(kWaitSet)) {
+        const std::string set = name;
+        ::unsetenv(set.c_str());
+        ::unsetenv(kWaitSet);
+        return;
+    }
+    const wep::threads::EnvSetting s = wep::threads::wait_default([](const char* n) -> const char* {
+        return std::getenv(n);
+    });
+    if (s.name.empty() || argv == nullptr || argv[0] == nullptr) return;
+    if (::setenv(s.name.c_str(), s.value.c_str(), 0) != 0 || ::setenv(kWaitSet, s.name.c_str(), 1) != 0) return;
+    ::execv("/proc/self/exe", argv);
+    // the new start failed: the run goes on here with the runtime's default
+    ::unsetenv(s.name.c_str());
+    ::unsetenv(kWaitSet);
+}
 
 // Seconds one test may run in its child before it is stopped as hung.
 constexpr unsigned kAloneTimeout = 600;
@@ -133,6 +166,7 @@ int run_each_alone() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    wait_as_the_program_does(argv);
     ::testing::InitGoogleTest(&argc, argv);
     bool each_alone = false;
     for (int i = 1; i < argc; ++i) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../run/run_fixture.h"
+#include "core/text.h"
 #include "output/connection_report.h"
 #include "state/topology.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "output/hdf_xs_results.h"
 #include "output/qvx_export.h"
 #include "qvx/store_open.h"

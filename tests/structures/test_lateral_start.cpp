@@ -19,6 +19,7 @@
 #include "state/lateral_structure.h"
 #include "state/node.h"
 #include "state/structure_hooks.h"
+#include "structures/lateral_setup.h"
 #include "structures/lateral_start.h"
 #include "structures/lateral_steady_node.h"
 #include "test_util.h"
