@@ -109,6 +109,7 @@ struct SolveWork {
     };
     std::vector<RowScratch> rows;
     std::vector<double> r, rhat, p, v, s, t, phat, shat;  // BiCGSTAB vectors
+    std::vector<double> p2;                   // BiCGSTAB's next direction, beside the last
     std::vector<double> partial;              // block sums of the dot products
     std::vector<double> slots;                // per thread of a team: its part of a largest value
     std::vector<double> weights;              // the caller's row weights of the stopping measure
@@ -127,9 +128,20 @@ public:
     // cycle_team(0, a, r, z, w) called by every thread of the team (the same values as apply).
     void prepare(const CsrView& a, SolveWork& w);
     void cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
+    // cycle_team(0, ...) on a right-hand side b that the cycle's first pass forms row by row
+    // (Rhs: one of the solver's kinds, writing b into its vector), called by every thread of
+    // the team in two parts: cycle_begin (the first pass, the measures of the rows this thread
+    // formed into m when the kind has one; no barrier at its end), then after a barrier
+    // cycle_end on that b. So the vector is formed without a loop and a barrier of its own.
+    template <class Rhs>
+    void cycle_begin(const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m);
+    void cycle_end(const CsrView& a, const double* b, double* x, SolveWork& w);
     // The fine level's smoothing diagonal from a's current values; false when a diagonal
     // entry is zero or not finite.
     bool refresh_fine(const CsrView& a);
+    // The storage of the fine level's smoothing diagonal at n rows, for a caller that
+    // refreshes it in a pass of its own (as refresh_fine computes it).
+    double* fine_smoothing(int32_t n);
     // Storage of hierarchies of matrices up to n rows and nnz entries, and of the work of
     // building and cycling them, taken now (each coarser level taken at half the rows and
     // entries of the one above).
@@ -150,6 +162,11 @@ private:
         int team_blocks = 0;
     };
     void team_partition(std::size_t l, int32_t n, int nb);
+    bool two_pass(std::size_t l, const CsrView& a) const;
+    void one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
+    template <class Rhs>
+    void pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m);
+    void rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     std::vector<int32_t> team_next_;  // team_partition's next slot per block
     bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
     void cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
@@ -198,6 +215,8 @@ public:
 private:
     double measure(const double* r, const double* w) const;
     int32_t iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res);
+    int32_t team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best,
+                            KrylovStatus& status, double& meas);
     static void uncoupled_rows(const CsrView& a, const double* b, double* x);
     int32_t n_ = 0;
     const int32_t* ptr_ = nullptr;  // the structure (the caller's)
