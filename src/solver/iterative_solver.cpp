@@ -663,11 +663,11 @@ inline void postsmooth_row(const CsrView& a, const double* dinv, const double* b
 }  // namespace
 
 // One V-cycle of level l on a x = b from x = 0 (b and x: the level's work vectors, on the
-// fine level the caller's), on the calling thread alone (one thread of a team, whose other
-// threads wait: no team of its own, nested parallelism or not).
-void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
+// fine level the caller's), on the calling thread alone (no team of its own, nested
+// parallelism or not), in the work vectors W of the levels below.
+void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* x, std::vector<SolveWork::Level>& W_) {
     Level& L = levels_[l];
-    SolveWork::Level& W = w.levels[l];
+    SolveWork::Level& W = W_[l];
     const int32_t n = a.n;
     double* t = W.t.data();
     const double* dinv = L.dinv.data();
@@ -695,9 +695,9 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
     const CsrView p = L.p.view();
     for (int32_t i = 0; i < n; ++i) presmooth_row(a, dinv, Entries{b}, x, t, i);
     Level& N = levels_[l + 1];
-    SolveWork::Level& NW = w.levels[l + 1];
+    SolveWork::Level& NW = W_[l + 1];
     multiply(L.r.view(), t, NW.b.data(), false);
-    cycle(l + 1, N.a.view(), NW.b.data(), NW.x.data(), w);
+    cycle(l + 1, N.a.view(), NW.b.data(), NW.x.data(), W_);
     // the coarse correction, into t (the residual is no longer needed) ...
     const double* xc = NW.x.data();
     for (int32_t i = 0; i < n; ++i) prolong_row(p, xc, x, t, i);
@@ -709,17 +709,17 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
 // by one thread outside a parallel region): the steps of the fine level whose loops run in
 // parallel (parallel(a)) and of the coarse levels large enough for the team (team_level(a))
 // are worksharing loops of the team, each row computed by one thread as in cycle(); from the
-// first level that is not, the rest of the cycle is cycle() on one thread of the team. The
-// values are those of cycle() for any team size.
-void Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
-    if (!two_pass(l, a)) {
-        one_pass(l, a, b, x, w);
-        return;
-    }
+// first level that is not, the rest of the cycle is cycle() (a coarse level: on every thread
+// of the team, each in its own copies of the levels' work vectors, so that no thread waits
+// for another; the fine level: on one thread). The values are those of cycle() for any team
+// size. Returns where the level's solution lies for the calling thread: x, or its own copy.
+const double* Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
+    if (!two_pass(l, a)) return one_pass(l, a, b, x, w);
     double unused = 0.0;
     pre_pass(l, a, GivenRhs{b}, x, w, unused);
 #pragma omp barrier
     rest_of_cycle(l, a, b, x, w);
+    return x;
 }
 
 // Whether level l runs in the team's two passes (pre_pass, then the coarser levels and
@@ -729,14 +729,23 @@ bool Multigrid::two_pass(std::size_t l, const CsrView& a) const {
     return (l == 0 ? parallel(a) : team_level(a)) && static_cast<int32_t>(l) + 1 < depth_;
 }
 
-// The cycle of a level that does not run in two passes: on one thread of the team (a level
-// too small for it, or the coarsest solved by its LU), else (a large coarsest level without
-// its LU) the smoothing sweeps of cycle() as worksharing loops.
-void Multigrid::one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
+// The cycle of a level that does not run in two passes (a level too small for the team, or
+// the coarsest solved by its LU): cycle(), for a coarse level on every thread of a team in
+// its own copies of the work vectors (prepared by prepare(); b, the team's, is only read),
+// for the fine level on one thread; else (a large coarsest level without its LU) the
+// smoothing sweeps of cycle() as worksharing loops. Returns where the solution lies for the
+// calling thread.
+const double* Multigrid::one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
     if (!(l == 0 ? parallel(a) : team_level(a)) || !lu_.empty()) {
+        if (l > 0 && omp_get_num_threads() > 1) {
+            std::vector<SolveWork::Level>& own = w.own[static_cast<std::size_t>(omp_get_thread_num())];
+            double* xl = own[l].x.data();
+            cycle(l, a, b, xl, own);
+            return xl;
+        }
 #pragma omp single
-        cycle(l, a, b, x, w);
-        return;
+        cycle(l, a, b, x, w.levels);
+        return x;
     }
     SolveWork::Level& W = w.levels[l];
     const int32_t n = a.n;
@@ -754,6 +763,7 @@ void Multigrid::one_pass(std::size_t l, const CsrView& a, const double* b, doubl
 #pragma omp for schedule(static)
         for (int32_t i = 0; i < n; ++i) x[i] += dinv[i] * t[i];
     }
+    return x;
 }
 
 // The rows [lo, hi) of the nb blocks of a level's rows in a team's passes.
@@ -820,8 +830,7 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
     const double* dinv = L.dinv.data();
     const CsrView p = L.p.view();
     SolveWork::Level& NW = w.levels[l + 1];
-    cycle_team(l + 1, levels_[l + 1].a.view(), NW.b.data(), NW.x.data(), w);
-    const double* xc = NW.x.data();
+    const double* xc = cycle_team(l + 1, levels_[l + 1].a.view(), NW.b.data(), NW.x.data(), w);
     const int nb = team_block_count(omp_get_num_threads());
     const int32_t* aptr = a.ptr;
     const int32_t* acol = a.col;
@@ -859,7 +868,7 @@ void Multigrid::cycle_begin(const CsrView& a, const Rhs& rhs, double* x, SolveWo
 
 void Multigrid::cycle_end(const CsrView& a, const double* b, double* x, SolveWork& w) {
     if (two_pass(0, a)) rest_of_cycle(0, a, b, x, w);
-    else one_pass(0, a, b, x, w);
+    else one_pass(0, a, b, x, w);  // the fine level: x itself
 }
 
 void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w) {
@@ -885,6 +894,23 @@ void Multigrid::prepare(const CsrView& a, SolveWork& w) {
         fit(W.t, n);
         if (nt > 1 && l + 1 < depth_)
             team_partition(static_cast<std::size_t>(l), static_cast<int32_t>(n), team_block_count(nt));
+    }
+    if (nt == 1) return;
+    // each thread's copies of the coarse levels that every thread of a team cycles through on
+    // its own: from the first coarse level that does not run in two passes
+    int32_t own = 1;
+    while (own < depth_ && two_pass(static_cast<std::size_t>(own), levels_[static_cast<std::size_t>(own)].a.view()))
+        ++own;
+    if (w.own.size() < static_cast<std::size_t>(nt)) w.own.resize(static_cast<std::size_t>(nt));
+    for (std::vector<SolveWork::Level>& levels : w.own) {
+        if (levels.size() < static_cast<std::size_t>(max_levels)) levels.resize(max_levels);
+        for (int32_t l = own; l < depth_; ++l) {
+            const auto n = static_cast<std::size_t>(levels_[static_cast<std::size_t>(l)].a.n);
+            SolveWork::Level& W = levels[static_cast<std::size_t>(l)];
+            fit(W.x, n);
+            fit(W.b, n);
+            fit(W.t, n);
+        }
     }
 }
 
@@ -956,6 +982,16 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
             L.a.ptr.reserve(rows + 1);
             L.a.col.reserve(entries);
             L.a.val.reserve(entries);
+            // every thread's copies of a level small enough to be cycled by each on its own
+            // (below the team's size, with room for the sizes to vary)
+            if (nt > 1 && rows < 2 * static_cast<std::size_t>(team_rows) &&
+                entries < 2 * static_cast<std::size_t>(team_entries)) {
+                if (w.own.size() < nt) w.own.resize(nt);
+                for (std::vector<SolveWork::Level>& own : w.own) {
+                    if (own.size() < static_cast<std::size_t>(max_levels)) own.resize(max_levels);
+                    for (auto* v : {&own[l].x, &own[l].b, &own[l].t}) v->reserve(rows);
+                }
+            }
         }
         if (rows <= static_cast<std::size_t>(coarse_rows)) break;
         const std::size_t next = rows / 4 + 1;

@@ -113,6 +113,8 @@ struct SolveWork {
     std::vector<double> partial;              // block sums of the dot products
     std::vector<double> slots;                // per thread of a team: its part of a largest value
     std::vector<double> weights;              // the caller's row weights of the stopping measure
+    std::vector<std::vector<Level>> own;      // per thread of a team: its own copies of the coarse
+                                              // levels that every thread of a team's cycle runs
 };
 
 class Multigrid {
@@ -127,7 +129,7 @@ public:
     // over the blocks of a team of the largest thread count, before the team starts), then
     // cycle_team(0, a, r, z, w) called by every thread of the team (the same values as apply).
     void prepare(const CsrView& a, SolveWork& w);
-    void cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
+    const double* cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     // cycle_team(0, ...) on a right-hand side b that the cycle's first pass forms row by row
     // (Rhs: one of the solver's kinds, writing b into its vector), called by every thread of
     // the team in two parts: cycle_begin (the first pass, the measures of the rows this thread
@@ -163,13 +165,13 @@ private:
     };
     void team_partition(std::size_t l, int32_t n, int nb);
     bool two_pass(std::size_t l, const CsrView& a) const;
-    void one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
+    const double* one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     template <class Rhs>
     void pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m);
     void rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     std::vector<int32_t> team_next_;  // team_partition's next slot per block
     bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
-    void cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
+    void cycle(std::size_t l, const CsrView& a, const double* b, double* x, std::vector<SolveWork::Level>& W);
     bool factor_coarse(const CsrView& a);
     void forward_substitution(double* x, int32_t n) const;
     std::vector<Level> levels_;
