@@ -186,7 +186,7 @@ void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, C
     {
         std::vector<int32_t>& mark = scratch[static_cast<std::size_t>(omp_get_thread_num())].mark;
         fit_fill(mark, nq, -1);
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int32_t i = 0; i < r.n; ++i) {
             int32_t cnt = 0;
             for (int32_t k = r.ptr[i]; k < r.ptr[i + 1]; ++k) {
@@ -217,7 +217,7 @@ void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, C
         int32_t* const row_mark = sc.row_mark.data();
         double* const row_val = sc.row_val.data();
         int32_t* const row_cols = sc.row_cols.data();
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int32_t i = 0; i < r.n; ++i) {
             const int32_t start = c.ptr[static_cast<std::size_t>(i)];
             int32_t pos = start;
@@ -425,7 +425,7 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     {
         std::vector<int32_t>& mark = w.marks[static_cast<std::size_t>(omp_get_thread_num())];
         fit_fill(mark, static_cast<std::size_t>(nagg), -1);
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int32_t i = 0; i < n; ++i) {
             int32_t cnt = 0;
             const int32_t gi = agg[static_cast<std::size_t>(i)];
@@ -444,7 +444,7 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     {
         std::vector<int32_t>& mark = w.marks[static_cast<std::size_t>(omp_get_thread_num())];
         fit_fill(mark, static_cast<std::size_t>(nagg), -1);
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int32_t i = 0; i < n; ++i) {
             const int32_t start = p.ptr[static_cast<std::size_t>(i)];
             int32_t pos = start;
