@@ -747,21 +747,24 @@ const double* Multigrid::one_pass(std::size_t l, const CsrView& a, const double*
         cycle(l, a, b, x, w.levels);
         return x;
     }
-    SolveWork::Level& W = w.levels[l];
+    // each sweep x + dinv (b - A x) in one pass from the last sweep's vector into the other
+    // one (t, the residual's work vector, and x in turn, the last sweep into x): one barrier
+    // a sweep, the values of cycle()'s residual and update
+    static_assert(coarse_sweeps % 2 == 0, "the last sweep writes x");
     const int32_t n = a.n;
-    double* t = W.t.data();
+    double* t = w.levels[l].t.data();
     const double* dinv = levels_[l].dinv.data();
 #pragma omp for schedule(static)
-    for (int32_t i = 0; i < n; ++i) x[i] = dinv[i] * b[i];
+    for (int32_t i = 0; i < n; ++i) t[i] = dinv[i] * b[i];
     for (int32_t sweep = 1; sweep < coarse_sweeps; ++sweep) {
+        const double* from = sweep % 2 == 1 ? t : x;
+        double* to = sweep % 2 == 1 ? x : t;
 #pragma omp for schedule(static)
         for (int32_t i = 0; i < n; ++i) {
             double s = b[i];
-            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];
-            t[i] = s;
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * from[a.col[k]];
+            to[i] = from[i] + dinv[i] * s;
         }
-#pragma omp for schedule(static)
-        for (int32_t i = 0; i < n; ++i) x[i] += dinv[i] * t[i];
     }
     return x;
 }

@@ -440,56 +440,69 @@ int32_t plain_bicgstab(const CsrView& a, iterativesolver::Multigrid& mg, iterati
 
 // The solver's passes (the direction and the intermediate residual formed in the first pass
 // of the cycle that reads them, the warm start and the refresh of a kept hierarchy's
-// smoothing in one region, the coarse levels cycled by every thread of the team) give the
-// bits of the recurrences written plainly (plain_bicgstab, on one thread), on one, three and
-// four threads: a first solve from 0 on a hierarchy built for it, then a second system of
-// the same matrix from the first solution on the kept hierarchy. The grid's first coarse
-// level runs on the team, the levels below on every thread.
+// smoothing in one region, the coarse levels cycled by every thread of the team, the
+// smoothing sweeps of a hierarchy that does not coarsen) give the bits of the recurrences
+// written plainly (plain_bicgstab, on one thread), on one, three and four threads: a first
+// solve from 0 on a hierarchy built for it, then a second system of the same matrix from the
+// first solution on the kept hierarchy. On the first grid the first coarse level runs on the
+// team and the levels below on every thread; the second grid's connections are all weak
+// (a large plan area on the diagonal), so its hierarchy is the fine level alone, smoothed by
+// sweeps.
 TEST(IterativeSolver, PassesGiveTheBitsOfThePlainRecurrences) {
-    const int32_t nx = 260, ny = 250, n = nx * ny;
-    const SparseMatrix_d m = grid_matrix(nx, ny, 25.0, 0.2);
-    const Csr0 c(m);
-    const CsrView a = c.view();
-    const Array1<double> xs = manufactured(n);
-    Array1<double> xs2(n);
-    for (int32_t i = 1; i <= n; ++i) xs2(i) = xs(i) + 0.02 * std::sin(0.05 * i);
-    std::vector<std::vector<double>> rhs;
-    for (const Array1<double>* x : std::vector<const Array1<double>*>{&xs, &xs2}) {
-        const Array1<double> b = product(m, *x);
-        rhs.emplace_back(b.data(), b.data() + n);
-    }
-    const std::vector<double> weight(static_cast<std::size_t>(n), 1.0 / (1e-4 * 0.01 * 25.0));
-    // the plain recurrences on a hierarchy of the same values
-    iterativesolver::Multigrid mg;
-    iterativesolver::SolveWork work;
-    ASSERT_TRUE(mg.setup(a, work));
-    ASSERT_GE(mg.levels(), 3);
-    std::vector<std::vector<double>> plain;
-    std::vector<int32_t> plain_iterations;
-    std::vector<double> x(static_cast<std::size_t>(n), 0.0);
-    for (const auto& b : rhs) {
-        plain_iterations.push_back(plain_bicgstab(a, mg, work, b, weight, x));
-        plain.push_back(x);
-    }
-    ASSERT_GE(plain_iterations[0], 2);
-    ASSERT_GE(plain_iterations[1], 1);
-    const int before = omp_get_max_threads();
-    for (const int threads : {1, 3, 4}) {
-        SCOPED_TRACE(threads);
-        omp_set_num_threads(threads);
-        iterativesolver::Krylov k;
-        k.reserve(n, a.ptr[n]);
-        k.set_pattern(n, a.ptr, a.col);
-        std::vector<double> y(static_cast<std::size_t>(n), 0.0);
-        for (std::size_t s = 0; s < rhs.size(); ++s) {
-            const iterativesolver::KrylovResult res = k.solve(a.val, rhs[s].data(), y.data(), weight.data());
-            EXPECT_EQ(res.status, iterativesolver::KrylovStatus::converged);
-            EXPECT_EQ(res.rebuilt, s == 0);
-            EXPECT_EQ(res.iterations, plain_iterations[s]);
-            for (std::size_t i = 0; i < y.size(); ++i) ASSERT_EQ(y[i], plain[s][i]) << s << " " << i;
+    struct Case {
+        int32_t nx, ny;
+        double area, drift;
+        int32_t min_levels, max_levels;
+        double tol;  // the residual per unit area accepted in a row
+    };
+    for (const Case& g : {Case{260, 250, 25.0, 0.2, 3, 20, 1e-6}, Case{100, 100, 20000.0, 0.1, 1, 1, 1e-13}}) {
+        const int32_t n = g.nx * g.ny;
+        SCOPED_TRACE(n);
+        const SparseMatrix_d m = grid_matrix(g.nx, g.ny, g.area, g.drift);
+        const Csr0 c(m);
+        const CsrView a = c.view();
+        const Array1<double> xs = manufactured(n);
+        Array1<double> xs2(n);
+        for (int32_t i = 1; i <= n; ++i) xs2(i) = xs(i) + 0.02 * std::sin(0.05 * i);
+        std::vector<std::vector<double>> rhs;
+        for (const Array1<double>* x : std::vector<const Array1<double>*>{&xs, &xs2}) {
+            const Array1<double> b = product(m, *x);
+            rhs.emplace_back(b.data(), b.data() + n);
         }
+        const std::vector<double> weight(static_cast<std::size_t>(n), 1.0 / (g.tol * g.area));
+        // the plain recurrences on a hierarchy of the same values
+        iterativesolver::Multigrid mg;
+        iterativesolver::SolveWork work;
+        ASSERT_TRUE(mg.setup(a, work));
+        ASSERT_GE(mg.levels(), g.min_levels);
+        ASSERT_LE(mg.levels(), g.max_levels);
+        std::vector<std::vector<double>> plain;
+        std::vector<int32_t> plain_iterations;
+        std::vector<double> x(static_cast<std::size_t>(n), 0.0);
+        for (const auto& b : rhs) {
+            plain_iterations.push_back(plain_bicgstab(a, mg, work, b, weight, x));
+            plain.push_back(x);
+        }
+        ASSERT_GE(plain_iterations[0], 1);
+        ASSERT_GE(plain_iterations[1], 1);
+        const int before = omp_get_max_threads();
+        for (const int threads : {1, 3, 4}) {
+            SCOPED_TRACE(threads);
+            omp_set_num_threads(threads);
+            iterativesolver::Krylov k;
+            k.reserve(n, a.ptr[n]);
+            k.set_pattern(n, a.ptr, a.col);
+            std::vector<double> y(static_cast<std::size_t>(n), 0.0);
+            for (std::size_t s = 0; s < rhs.size(); ++s) {
+                const iterativesolver::KrylovResult res = k.solve(a.val, rhs[s].data(), y.data(), weight.data());
+                EXPECT_EQ(res.status, iterativesolver::KrylovStatus::converged);
+                EXPECT_EQ(res.rebuilt, s == 0);
+                EXPECT_EQ(res.iterations, plain_iterations[s]);
+                for (std::size_t i = 0; i < y.size(); ++i) ASSERT_EQ(y[i], plain[s][i]) << s << " " << i;
+            }
+        }
+        omp_set_num_threads(before);
     }
-    omp_set_num_threads(before);
 }
 
 TEST(IterativeSolver, SmallOrUnscaledSystemsAreSolvedDirectly) {
