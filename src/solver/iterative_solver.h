@@ -47,14 +47,18 @@
 // Threads: every loop over rows is a static OpenMP loop in which one thread computes each
 // row in a fixed order; sums run over fixed blocks of rows whose partial sums are added in
 // block order; the strength of the connections is found in parallel, the greedy
-// aggregation over it and the coarsest solve are serial. A solve's iterations run on one
-// team of threads started once per solve (a V-cycle alone, once per cycle): its loops are
-// worksharing loops of the team, the levels too small for a team (a coarse level: below
-// 16,384 rows and 65,536 entries, whose barriers would cost more than its loops take)
-// run on one of its threads. A level run by the team takes two barriers: each thread
-// pre-smooths its range of rows and restricts the coarse rows that start in it, then
-// corrects and post-smooths its range, forming a row of a neighbouring range again where it
-// needs one rather than waiting for that range's thread.
+// aggregation over it and the coarsest solve are serial. A solve runs on one team of
+// threads started once per solve (a V-cycle alone, once per cycle): on a kept hierarchy the
+// warm start and the refresh of the fine smoothing diagonal share the team's first pass;
+// its loops are worksharing loops of the team; the coarse levels too small for a team
+// (below 16,384 rows and 65,536 entries, whose barriers would cost more than their loops
+// take) are cycled by every thread of the team in its own copies of their work vectors (the
+// same arithmetic on each, so no thread waits for another; a fine level too small, by one
+// thread). A level run by the team takes two barriers: each thread pre-smooths its range of
+// rows and restricts the coarse rows that start in it, then corrects and post-smooths its
+// range, forming a row of a neighbouring range again where it needs one rather than waiting
+// for that range's thread; BiCGSTAB's direction and intermediate residual are formed in the
+// fine level's first pass of the cycle that reads them, rows of other ranges formed again.
 // The result does not depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
 // (re-sized within their capacity, grown by half as much again when they must grow), so
