@@ -1027,7 +1027,7 @@ void Krylov::reserve(int32_t n, int32_t nnz) {
     for (auto* v : {&w.r, &w.rhat, &w.p, &w.p2, &w.v, &w.s, &w.t, &w.phat, &w.shat, &w.weights})
         v->reserve(static_cast<std::size_t>(std::max(n, 0)));
     w.partial.reserve(3 * static_cast<std::size_t>(std::max(n, 0) / block_rows + 1));
-    w.slots.reserve(static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
+    w.slots.reserve(2 * static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
     mg_->reserve(n, nnz, w);
 }
 
@@ -1179,14 +1179,19 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
     double rho_old = 1.0, alpha = 1.0, omega = 1.0;
     // The recurrence's residual says converged: the true residual at x decides; when it
     // has drifted from the recurrence's, the iteration goes on from the true one.
+    // The residual and its measure in one pass, whose barrier is the measure's (in slots of
+    // its own: it follows the measure of the new r with no barrier between).
+    double* const check_slots = slots + static_cast<std::size_t>(omp_get_num_threads()) * slot_stride;
     const auto true_residual_converged = [&]() -> bool {
-#pragma omp for schedule(dynamic, team_chunk)
+        double m = 0.0;
+#pragma omp for schedule(dynamic, team_chunk) nowait
         for (int32_t i = 0; i < n; ++i) {
             double sum = b[i];
             for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) sum -= a.val[k] * x[a.col[k]];
             r[i] = sum;
+            m = std::max(m, row_measure(sum, weight[i]));
         }
-        meas = team_measure(r, weight, n, slots);
+        meas = team_max(m, check_slots);
         if (meas <= 1.0) return true;
 #pragma omp for schedule(dynamic, team_chunk)
         for (int32_t i = 0; i < n; ++i) {
@@ -1332,7 +1337,7 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
     SolveWork& w = *work_;
     for (auto* v : {&w.r, &w.rhat, &w.p, &w.p2, &w.v, &w.s, &w.t, &w.phat, &w.shat}) fit(*v, nz);
     fit(w.partial, 3 * static_cast<std::size_t>((n + block_rows - 1) / block_rows));
-    fit(w.slots, static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
+    fit(w.slots, 2 * static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
     double *r = w.r.data(), *rhat = w.rhat.data();
     Multigrid& mg = *mg_;
 

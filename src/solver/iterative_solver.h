@@ -115,7 +115,7 @@ struct SolveWork {
     std::vector<double> r, rhat, p, v, s, t, phat, shat;  // BiCGSTAB vectors
     std::vector<double> p2;                   // BiCGSTAB's next direction, beside the last
     std::vector<double> partial;              // block sums of the dot products
-    std::vector<double> slots;                // per thread of a team: its part of a largest value
+    std::vector<double> slots;                // per thread of a team: its part of a largest value (two sets)
     std::vector<double> weights;              // the caller's row weights of the stopping measure
     std::vector<std::vector<Level>> own;      // per thread of a team: its own copies of the coarse
                                               // levels that every thread of a team's cycle runs
