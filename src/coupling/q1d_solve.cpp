@@ -70,6 +70,31 @@ double start_velocity(float q, float z, int32_t i) {
     return 0.0;
 }
 
+// The level of reach cell k at which its downstream face, the other cells at ws, stands at
+// the stage zd: found by bisection between the cell's bottom and hi (the face's level rises
+// with the level of the cell above it).
+// A reach-end cell below it follows the cell's level, as it does when the reach-end cells are
+// set.
+double level_for_face(const solverregion1d::SolverRegion1D& r, Array1<double>& ws, int32_t k, float zd, double hi) {
+    const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
+    const gridbathymetry1d::GridBathymetry1D& bath = r.geometry.bath;
+    const int32_t f = g.cellface_ds(k), below = g.facecell_ds(f);
+    const bool follows = gridgeometry1d::getbdrycellorientation(g, below) != 0;
+    const auto level_at = [&](double w) {
+        ws(k) = w;
+        if (follows) ws(below) = w;
+        return gridbathymetry1d::facewaterlevel(bath, ws, f);
+    };
+    const double target = static_cast<double>(zd);
+    double lo = bath.cellminelev(k);
+    if (!(hi > lo) || !(level_at(hi) > target)) return std::max(hi, lo);
+    for (int it = 0; it < 60 && hi - lo > 1e-6; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (level_at(mid) > target ? hi : lo) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
 // The start water surfaces of the cells from the network's unknowns into ws (the set-up's
 // initial array, or a copy of it for the results before the first step).
 void start_cells(const job_c& job, const solverregion1d::SolverRegion1D& r, Array1<double>& ws) {
@@ -107,15 +132,26 @@ void start_cells(const job_c& job, const solverregion1d::SolverRegion1D& r, Arra
         for (int32_t k = mq::pt_first_q1d_sa_cell; k <= mq::pt_first_q1d_linear_cell - 1; ++k)
             ws(k) = static_cast<double>(mod_storage::zsa(mq::ncsa2nsa(k)));
 
-    // Reach-end cells: as the interior cell across their boundary face.
-    for (int32_t k = mq::pt_first_q1d_bdry_cell; k <= mq::num_of_q1d_cells; ++k)
-        ws(k) = ws(r.geometry.bdrygeom.bdrycellinner(k));
-
     // Junction cells: the first section of the first reach leaving the junction.
     for (int32_t j = 1; j <= job.num_junction; ++j) {
         const int32_t m = mod_data::junction(j).node_ds(1);
         ws(j) = static_cast<double>(cc::z(mod_ibc::node2ics(m)));
     }
+
+    // A cell whose level does not reach its upper section's invert lies in its fall: a level
+    // pool there holds far more than the water that gives its downstream section its stage
+    // (on a steep bed many times more, which would run down the reach as a flood in the first
+    // steps). Such a cell starts at the level at which its downstream face stands at that
+    // section's stage, the cells below it set first.
+    for (int32_t k = mq::pt_first_q1d_bdry_cell - 1; k >= mq::pt_first_q1d_linear_cell; --k) {
+        const int32_t d = g.cellface_ds(k), u = g.cellface_us(k);
+        if (!(ws(k) < bath.faceminelev(u)) || !(cc::z(d) > bath.faceminelev(d))) continue;
+        ws(k) = level_for_face(r, ws, k, cc::z(d), ws(k));
+    }
+
+    // Reach-end cells: as the interior cell across their boundary face.
+    for (int32_t k = mq::pt_first_q1d_bdry_cell; k <= mq::num_of_q1d_cells; ++k)
+        ws(k) = ws(r.geometry.bdrygeom.bdrycellinner(k));
 
     // No cell starts below its invert.
     for (long k = ws.lbound(); k <= ws.ubound(); ++k) ws(k) = std::max(ws(k), invert(k));

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "coupling/lw_jobinit_q2d.h"
 #include "coupling/lw_jobinit_q2d_checks.h"
+#include "coupling/q2d_lateral_caps.h"
 #include "coupling/q2d_lateral_inside.h"
 #include "coupling/q2d_lw_face_bath.h"
 #include "coupling/q2d_remote.h"
@@ -504,6 +505,11 @@ void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_lin
                     ? mod_tepo::node2ibc(rec.nsec) : 0;
         a.time = time;
         a.dt = c_job_cont.dt_sec;
+        // What each side's cells and those beside them hold bounds what the step draws from
+        // them, from the first step on: the areas solve after this evaluation, each with the
+        // other's flow fixed, and a draw beyond their water would come from nowhere.
+        q2d_lat_side_reach(multi.regions(lat.nqd_hw), lat, true, u->st.c);
+        q2d_lat_side_reach(multi.regions(lat.nqd_tw), lat, false, u->st.c);
         wl_un(mod_data::job_c_sav, a, rec, *u, iw_un_env{}, 0.0f);
     }
 }

@@ -29,7 +29,9 @@
 //       the failure path, after every structure reported its crest and opening faults.
 //   q2d_internal_eval(multi, links, time)
 //       once per time step (time: hours of the run), before any area is solved: each
-//       connection between two areas by its own evaluation (wl_un: gate openings and breach of
+//       connection between two areas, what it may draw from each side's cells bounded by the
+//       water that can reach them within the step (q2d_lat_side_reach), by its own
+//       evaluation (wl_un: gate openings and breach of
 //       the step, both sides' water surfaces along the crest from the segment water surfaces
 //       its sides took after the last solve of their areas, the flows of its weir, gates,
 //       culverts and outlets per segment and remote end, its results packed, also into the

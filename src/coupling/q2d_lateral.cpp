@@ -125,19 +125,21 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         const l_weir_i& rec = mod_data::l_weir_i_a(static_cast<int32_t>(k + 1));
         lw_q2d_struct& s = structs[k];
         s = lw_q2d_struct_from_setup(u->in, u->su, mod_data::node_a(u->in.ns));
-        // The stage form takes the weir's flow back from the area's boundary flows. Gates,
-        // culverts and an outlet rating curve have no such path: their flows follow the
-        // stages and would reach the area only as an evaluation's tailwater segment flows,
-        // not as what the network's rows took (the flow form's hand-over has no stage form),
-        // and a 2D solve after those are cleared (a further time slice or redo of the same
-        // network step) would get none of them: the river would lose water the area never
-        // gets. Rules and a flow split would change the river's share alone. A flow series
-        // passes its own flow, which no stage changes, into the cells behind the boundary
-        // cells; a breach lowers the crest the stage comes from.
-        if (s.is_q2d_stage && (rec.num_gate > 0 || rec.is_clv || rec.is_rc || rec.is_rule || rec.hdr2_item7))
-            subsystem_not_available("lateral structures that give a 2D area a stage with gates, culverts, "
-                                    "an outlet rating curve, operation rules or a flow split",
-                                    rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs));
+        // The stage form takes the weir's flow back from the area's boundary flows; its gates,
+        // culverts, outlet rating curve and flow series pass what the river gives up to them
+        // (the rows' flows, q2d_lat_accept_1d) to the cells behind the boundary cells, in every
+        // 2D sub-step of the step. Operation rules and a flow split would change the river's
+        // share of the structure's flow alone, part of which is the weir's, which the area
+        // decides: the river would lose water the area never gets, or the reverse. The
+        // openings' ends at 2D cells of their own take no part in the stage form's exchange.
+        const std::string where = rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs);
+        if (s.is_q2d_stage && (rec.is_rule || rec.hdr2_item7))
+            subsystem_not_available("lateral structures that give a 2D area a stage with operation rules or a flow split",
+                                    where);
+        if (s.is_q2d_stage && q2d_remote_lat_linked(static_cast<int32_t>(k + 1)))
+            subsystem_not_available("lateral structures that give a 2D area a stage with culverts, gates or outlets "
+                                    "linked to 2D cells of their own",
+                                    where);
         s.hw.nst = u->in.hw.nst;
         s.tw.nst = u->in.tw.nst;
         s.has_gate = rec.num_gate > 0;

@@ -168,6 +168,33 @@ double move_remote(lw_un_rec& u, int32_t k, const remote_elems& rem, double part
     return moved;
 }
 
+// A stage-form structure's openings keep their flows in the structure's segment flows for every
+// 2D sub-step of the step (after each the cells are summed again from them): the segments take
+// the change the cells took, the headwater flows as the structure's flows (q_sta_was: these
+// before the change), the tailwater ones over each tailwater cell's segments by their tailwater
+// flows, else alike (tw_cell_was: the cells' flows before the change).
+void stage_segments_follow(lw_un_rec& u, const std::vector<float>& q_sta_was, const std::vector<float>& tw_cell_was) {
+    lw_calc& c = u.st.c;
+    for (std::size_t s = 0; s < c.q_sta.size() && s < q_sta_was.size() && s < c.q_sta_hw.size(); ++s)
+        c.q_sta_hw[s] += c.q_sta[s] - q_sta_was[s];
+    const std::vector<int>& map = u.l.tw_cell;
+    const std::size_t nseg = std::min(c.q_sta_tw.size(), map.size());
+    for (std::size_t m = 0; m < c.tw_cell_q.size() && m < tw_cell_was.size(); ++m) {
+        const float d = c.tw_cell_q[m] - tw_cell_was[m];
+        if (d == 0.0f) continue;
+        double sum = 0.0;
+        std::size_t n = 0;
+        for (std::size_t s = 0; s < nseg; ++s)
+            if (map[s] == static_cast<int>(m)) {
+                sum += c.q_sta_tw[s];
+                ++n;
+            }
+        for (std::size_t s = 0; s < nseg; ++s)
+            if (map[s] == static_cast<int>(m))
+                c.q_sta_tw[s] += static_cast<float>(sum != 0.0 ? d * (c.q_sta_tw[s] / sum) : d / static_cast<double>(n));
+    }
+}
+
 }  // namespace
 
 void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_work& min_err) {
@@ -181,7 +208,9 @@ void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_wo
     for (std::size_t n = 0; n < run.links.lats.size() && n < mod_lw_un::rec_a.size(); ++n) {
         const q2d_lat_link& lat = run.links.lats[n];
         lw_un_rec& u = mod_lw_un::rec_a[n];
-        if (!u.is_set_up || lat.is_q2d_internal || lat.is_q2d_stage) continue;
+        // (a stage-form structure: the flows of its openings; what its weir passes the area
+        // decides)
+        if (!u.is_set_up || lat.is_q2d_internal || (lat.is_q2d_stage && !lw_stage_with_openings(u))) continue;
         // into a 2D area from a reach or a storage area; out of a 2D area into a storage area
         const bool to_2d = lat.is_tw_q2d && !lat.is_hw_q2d &&
                            (u.hw == lw_un_side::reach || u.hw == lw_un_side::storage_area);
@@ -215,6 +244,7 @@ void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_wo
             continue;
         }
         lw_calc& c = u.st.c;
+        const std::vector<float> q_sta_was = c.q_sta, tw_cell_was = c.tw_cell_q;
         float change = 0.0f;
         if (u.hw == lw_un_side::reach) {
             for (std::size_t j = 0; j < dq.size() && j < c.hw_cell_q.size(); ++j) {
@@ -265,6 +295,7 @@ void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_wo
             const bool by_interval = !is_remote && (u.hw == lw_un_side::reach || u.tw == lw_un_side::reach);
             const std::vector<float> part = by_interval ? dq : std::vector<float>{taken};
             share_over_segments(u.l, u.hw == lw_un_side::reach ? u.l.hw_cell : u.l.tw_cell, part, c.q_sta);
+            if (lat.is_q2d_stage) stage_segments_follow(u, q_sta_was, tw_cell_was);
             if (cur)
                 for (std::size_t s = 0; s < c.q_sta.size() && static_cast<long>(s + 1) <= cur->dyn6_a.ubound(); ++s)
                     cur->dyn6_a(static_cast<int32_t>(s + 1)) = c.q_sta[s];

@@ -4,7 +4,10 @@
 //
 //   q2d_lat_accept_1d(run, rows, min_err)
 //                            for every flow-form structure from a reach or a storage area into
-//                            a 2D area, or from a 2D area into a storage area or a reach, whose rows the
+//                            a 2D area, or from a 2D area into a storage area or a reach, and
+//                            every stage-form structure with gates, culverts or an outlet
+//                            rating curve (its weir has no linear terms: the change is its
+//                            openings'), whose rows the
 //                            last assembly formed: the network side's flows brought to the
 //                            accepted stage changes by the linear terms the rows carried
 //                            (latspw_flow_change: per headwater interval of a reach or tailwater
@@ -19,7 +22,10 @@
 //                            flows' magnitudes (the side line none while it carries nothing):
 //                            the elements' flows take their part by their own magnitudes, and
 //                            the remote cells receive it by their weights when the area's step
-//                            starts (q2d_remote_lat_beg); their group results follow
+//                            starts (q2d_remote_lat_beg); their group results follow; a
+//                            stage-form structure's segment flows on both sides follow its
+//                            cells, so that every 2D sub-step of the step passes the same
+//                            flows to the cells behind its boundary cells
 //
 // Why: the network evaluates a structure at the stages of an iteration and carries its
 // derivative times the stage correction in the continuity rows; the structure's cell flows
@@ -27,7 +33,8 @@
 // submerged weir with nearly equal stages on both sides) the two differ by much of the flow.
 // A storage area's row alike: without the term, the storage area loses the flow of the solved
 // stages, the area gains that of the evaluation.
-// Reads the run's lateral links (stage-form and internal structures are left as they are) and
+// Reads the run's lateral links (internal structures and stage-form ones without such openings
+// are left as they are) and
 // the network's step record: the rows of its last assembly and of its best iteration, taken
 // here (rows), and whether the step falls back to its minimum-error iteration (min_err);
 // writes the structures' cell flows (hw_cell_q, tw_cell_q), q_total, the flows of their remote

@@ -64,10 +64,18 @@ void q2d_solve_area_end_lat_caps(double dt, const solverregion2d::SolverRegion2D
 
 namespace {
 
-// The volume of cell c of the tables at water surface ws (ft^3).
+// The volume of cell c of the tables at water surface ws (ft^3), found in the cell's table
+// (none at or below its lowest point, a wall of the top area above its highest): any surface,
+// not only the one the cell's last lookup was made at.
 double cell_volume(const gridbathymetry::GridBathymetry& bath, int32_t c, double ws) {
-    double area = 0.0, v = 0.0;
-    gridbathcell::bathcellget(bath.cells(c), ws, area, v);
+    const gridbathcell::GridBathCell& t = bath.cells(c);
+    const int32_t n = t.npts;
+    if (n < 1 || !(ws > t.elev(1))) return 0.0;
+    if (ws > t.elev(n)) return std::max(t.vol(n) + t.area(n) * (ws - t.elev(n)), 0.0);
+    int32_t i = 2;
+    while (i < n && ws > t.elev(i)) ++i;
+    const double e0 = t.elev(i - 1), e1 = t.elev(i);
+    const double v = e1 > e0 ? t.vol(i - 1) + (ws - e0) / (e1 - e0) * (t.vol(i) - t.vol(i - 1)) : t.vol(i);
     return std::max(v, 0.0);
 }
 
@@ -133,7 +141,53 @@ double take_around(solverregion2d::SolverRegion2D& r, const gridbathymetry::Grid
     return reach;
 }
 
+// The water surface cell c starts the area's next solve from: the step-start copy when a
+// repeated solve restarts from it, else the surface the last solve left.
+double start_wsel(const solverregion2d::SolverRegion2D& r, int32_t c) {
+    const Array1<double>& w0 = r.setup.wsel_start;
+    if (mod_redo::is_redo_q2d_restart && c <= w0.size() && w0(c) < defined_limit) return w0(c);
+    return r.wsel(c);
+}
+
 }  // namespace
+
+void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_lat_link& lat, bool is_hw, lw_calc& c) {
+    const std::vector<int32_t>& in_cells = is_hw ? lat.seg_cell_in_hw : lat.seg_cell_in_tw;
+    std::vector<float>& vol = is_hw ? c.hw_cell_vol : c.tw_cell_vol;
+    std::vector<int32_t>& id = is_hw ? c.hw_cell_id : c.tw_cell_id;
+    const gridbathymetry::GridBathymetry* bath = r.engine.bath_state.bath;
+    vol.assign(in_cells.size(), undefined);
+    id.assign(in_cells.size(), 0);
+    if (bath == nullptr) return;
+    const auto nc = std::min<long>(r.wsel.size(), bath->cells.size());
+    auto real = [nc](int32_t m) { return m >= 1 && m <= nc; };
+    // the side's own cells, once each
+    std::vector<int32_t> own;
+    for (int32_t m : in_cells)
+        if (real(m) && std::find(own.begin(), own.end(), m) == own.end()) own.push_back(m);
+    // each cell beside them that is not one of them, with the side's cells it shares a face with
+    std::vector<std::pair<int32_t, std::vector<int32_t>>> around;
+    for (int32_t m : own) {
+        std::vector<int32_t> seen = own;
+        for (int32_t o : next_ring(r, {m}, seen)) {
+            auto it = std::find_if(around.begin(), around.end(), [o](const auto& e) { return e.first == o; });
+            if (it == around.end()) around.push_back({o, {m}});
+            else it->second.push_back(m);
+        }
+    }
+    std::vector<double> reach(own.size(), 0.0);
+    for (std::size_t j = 0; j < own.size(); ++j) reach[j] = cell_volume(*bath, own[j], start_wsel(r, own[j]));
+    for (const auto& [o, beside] : around) {
+        const double share = cell_volume(*bath, o, start_wsel(r, o)) / static_cast<double>(beside.size());
+        for (int32_t m : beside) reach[static_cast<std::size_t>(std::find(own.begin(), own.end(), m) - own.begin())] += share;
+    }
+    for (std::size_t k = 0; k < in_cells.size(); ++k) {
+        const auto it = std::find(own.begin(), own.end(), in_cells[k]);
+        if (it == own.end()) continue;
+        id[k] = in_cells[k];
+        vol[k] = static_cast<float>(reach[static_cast<std::size_t>(it - own.begin())]);
+    }
+}
 
 void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links) {
     if (a.nqd < 1 || static_cast<std::size_t>(a.nqd) > links.stores.size()) return;

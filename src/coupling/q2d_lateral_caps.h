@@ -14,6 +14,14 @@
 //       imbalances of the solve just made (the region's cell_work holds each boundary cell's
 //       share after the solve); a capped side marks the area's state is_vol_short. Structures
 //       in stage form or inside one area are left alone.
+//   q2d_lat_side_reach(r, lat, is_hw, c)
+//       before each evaluation of a connection between two areas: for each segment of its
+//       side in area r, the water that can reach the segment's cell within the step, as the
+//       cells hold it at the surfaces the area's next solve starts from (the step-start copy
+//       of a repeated solve): the cell's own and that of the cells sharing a face with it, each
+//       of those counted once over the side, shared equally by the side's cells it touches
+//       (c.hw_cell_vol or c.tw_cell_vol with the cells' numbers; the evaluation scales down what
+//       it would draw beyond that, lw_q_sum_cell_vol)
 //   q2d_lat_side_deficits(r, a, links)
 //       after a solve of area a: the water that the cells behind the flow-form structures'
 //       sides in the area could not give (the engine raised them to their bottoms, and
@@ -49,11 +57,13 @@ struct SolverRegion2D;
 struct q2d_area;
 struct q2d_area_state;
 struct q2d_links;
+struct q2d_lat_link;
 
 bool q2d_lat_vol_caps(double dt, double vol_imbalance, const Array1<double>& cell_vol_imbalance, bool is_vol_check,
                       const std::vector<int32_t>& seg_cells, bool is_hw, lw_calc& c);
 void q2d_solve_area_end_lat_caps(double dt, const solverregion2d::SolverRegion2D& r, const q2d_area& a,
                                  q2d_area_state& st, const q2d_links& links, int32_t n);
+void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_lat_link& lat, bool is_hw, lw_calc& c);
 void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
 void q2d_lat_caps_clear();
 

@@ -330,16 +330,9 @@ void q2d_solve_area_end_lat_stage(double dt, const SolverRegion2D& r, q2d_area_s
     }
     const int32_t nlw = rec.nlw;
     const int32_t ibc = nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() ? mod_qvx_best::l_weir_qvx_a(nlw).ibc : 0;
+    // (its total: what passed the stage and every other component, which pass into the cells
+    // behind the boundary cells beside the stage)
     lw_un_results(mod_tepo::job_c, ibc, rec, *u, 0.0f);
-    // The total: what passed the stage and every other component the record holds (a flow
-    // series passes into the cells behind the boundary cells, beside the stage).
-    if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound()) {
-        l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(nlw);
-        float total = q.flow_total;
-        for (const float c : {q.flow_gate2, q.flow_culvert, q.flow_rating, q.flow_series})
-            if (c < 1.0e38f) total += c;
-        q.flow_total = u->st.c.q_total = total;
-    }
     // The step's best results are these: the area has decided the flow.
     if (nlw >= 1 && nlw <= mod_qvx_best::l_weir_qvx_a.ubound() && nlw <= mod_qvx_best::l_weir_qvx_best_a.ubound())
         mod_qvx_best::l_weir_qvx_best_a(nlw) = mod_qvx_best::l_weir_qvx_a(nlw);

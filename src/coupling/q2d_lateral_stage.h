@@ -51,9 +51,11 @@
 //       and gathered as volume for the river (in flight: what was owed at the step's start,
 //       less what the river gave up in the step, plus what the area took); its tailwater
 //       values refreshed from the cells;
-//       the area's flows become the structure's own, with its result records (the weir
-//       summary that of the start-of-step evaluation; the total adds the other components
-//       the record holds: a flow series, which passes into the cells behind the boundary);
+//       the area's flows become the weir's part of the structure's flows, with its result
+//       records (the weir summary that of the start-of-step evaluation; the other components,
+//       a flow series, which passes into the cells behind the boundary, keep what the river
+//       gave up to them in the step, so that every 2D sub-step of the step passes them on, and
+//       the total adds them);
 //       a breach grown by velocity gets the flow through its opening
 //       (q2d_lateral_stage_breach.h)
 //

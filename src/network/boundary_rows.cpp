@@ -150,6 +150,35 @@ bool critical_end_row(int32_t r, int32_t n, float zbelow_start) {
     return true;
 }
 
+// The upstream row r of reach nr (first node nf), one of the reaches a junction splits the
+// flow of the reach ending at node m into, when the junction's pool (the first outgoing
+// reach's first stage at the step's start) lies under m's critical stage: the reach above
+// passes critical depth into the pool, as over a free overfall, and the outgoing reaches
+// share the pool's stage. The rows keep the coefficients of the equal-stage rows (theta on the
+// reach's first stage, -theta on m's) and change only what they drive to zero: the first
+// outgoing reach's row the difference of m's stage from its critical stage, every other one
+// the difference of its first stage from the first outgoing reach's. Returns false, writing
+// nothing, where the pool is at or above m's critical stage: the equal-stage rows then hold.
+bool split_pool_row(int32_t r, int32_t nr, int32_t nf, int32_t m, const junction& jn) {
+    if (jn.num_ds < 1 || jn.num_us != 1) return false;
+    const float q0 = mod_ccomp::q(m);
+    if (!(q0 > 0.0f) || !(qe(m) > 0.0f)) return false;
+    const int32_t first_out = mod_cbnd::nodeu(jn.reach_ds(1));
+    const critical_stage_result zc0 = critical_stage(m, q0);
+    if (!zc0.is_found || !(mod_ccomp::z(first_out) < zc0.z)) return false;
+    const float th = theta();
+    float target = ze(first_out);
+    if (jn.reach_ds(1) == nr) {
+        const critical_stage_result zc = critical_stage(m, qe(m));
+        if (!zc.is_found) return false;
+        target = ze(nf) + (ze(m) - zc.z);
+    }
+    skyput(th, r, r + 1);
+    skyput(-th, r, irowz(m));
+    b(r) = target - ze(nf);
+    return true;
+}
+
 }  // namespace
 
 float junction_fallback(const junction_step_result& sr, float zds, float dzp) {
@@ -248,6 +277,9 @@ void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
     if (ru.is_ds_hydro) {
         const hydro& h = mod_un_data::hydro_a(ru.hydro_ds);
         if (h.is_stage_now) {
+            // A stage under the end's critical stage does not pull the end below it: the end
+            // passes critical depth, as into a sea at low water.
+            if (critical_end_row(r, n, h.stage)) return;
             // Sea-level rise is not modelled in this engine yet: the stage is used as given.
             skyput(1.0f, r, r);
             b(r) = h.stage - (mod_ccomp::z(n) + mod_ccomp::dz(n));
@@ -390,6 +422,11 @@ void upbnd(boundary_work& w, int32_t r, int32_t nr) {
             b(r) = qe(nf) - sum;
         } else {
             const int32_t m = mod_cbnd::nucon(1, nr);
+            if (j >= 1 && split_pool_row(r, nr, nf, m, mod_data::junction(j))) {
+                mod_debug::set_name(" ");
+                mod_debug::set_nameb("");
+                return;
+            }
             skyput(th, r, r + 1);
             skyput(-th, r, irowz(m));
             float delta = 0.0f;

@@ -161,9 +161,10 @@ std::vector<interval_lin>& lin_of(lateral_rows_work& w, int32_t k, const lw_un_r
 }
 
 // The structure hands its 2D side what the network's rows took: a flow-form structure from a
-// reach or a storage area into a 2D area, or from a 2D area into a storage area or a reach.
+// reach or a storage area into a 2D area, or from a 2D area into a storage area or a reach; a
+// stage-form structure the flows of its openings.
 bool lw_rows_to_2d(const lw_un_rec& s) {
-    if (s.in.is_lat_stage) return false;
+    if (s.in.is_lat_stage && !lw_stage_with_openings(s)) return false;
     return (s.tw == lw_un_side::area_2d && (s.hw == lw_un_side::reach || s.hw == lw_un_side::storage_area)) ||
            (s.hw == lw_un_side::area_2d && (s.tw == lw_un_side::storage_area || s.tw == lw_un_side::reach));
 }

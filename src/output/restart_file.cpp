@@ -303,6 +303,18 @@ std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, boo
                 write_list(b, *l, list_len(*l));
             }
     });
+    restart_write_block(w, restart_block_lateral_openings, [](BinaryWriter& b) {
+        using namespace mod_qvx_best;
+        const int32_t n = std::clamp<int32_t>(num_l_weir_qvx, 0, static_cast<int32_t>(list_len(l_weir_qvx_best_a)));
+        b.i4(n);
+        for (int32_t k = 1; k <= n; ++k) {
+            const l_weir_qvx& r = l_weir_qvx_best_a(k);
+            for (int32_t g = 1; g <= 20; ++g)
+                for (int32_t i = 1; i <= 6; ++i) b.r4(r.gate(i, g));
+            for (int32_t j = 1; j <= 10; ++j)
+                for (int32_t i = 1; i <= 3; ++i) b.r4(r.culvert(i, j));
+        }
+    });
     if (write_blocks) write_blocks(w);
     return w.buffer();
 }

@@ -30,9 +30,9 @@
 //      flight (coupling/q2d_restart.h)
 //   then named blocks (below): what the last step computed that the sections do not hold,
 //      so that a run continued from the file starts from the uninterrupted run's state and
-//      shows its result row: the sections' lateral flows and the lateral structures' 2D cell
-//      water surfaces (always), the finite-volume network's cells and faces, the 2D areas'
-//      step results (the run's writer)
+//      shows its result row: the sections' lateral flows, the lateral structures' 2D cell
+//      water surfaces and their gate and culvert groups' values (always), the finite-volume
+//      network's cells and faces, the 2D areas' step results (the run's writer)
 //
 // Module data read: mod_data (size, job_c_sav, is_q2d, l_weir_i_a, i_weir_i_a),
 // mod_ccomp (t, z_d_a, q, ch_rmile, hyname), mod_storage, mod_qvx_best (best tables),
@@ -89,6 +89,12 @@ inline constexpr const char* restart_block_lateral_flows = "XSLATQ  ";
 // record holds them (its last evaluation's; the two lists section B does not hold): I4
 // records, then per record I4 n, R4 x n headwater cells, I4 m, R4 x m tailwater cells (ft).
 inline constexpr const char* restart_block_lateral_cells = "LWCELLS ";
+// The gate groups' and culvert groups' values of every lateral structure's result record (its
+// last evaluation's: flow, opening, area, submergence and stages of each gate group, flow and
+// stages of each culvert group; the part of the record the sections do not hold): I4 records,
+// then per record R4 x 6 x 20 gate values (six per group), R4 x 3 x 10 culvert values.
+inline constexpr const char* restart_block_lateral_openings = "LWOPENS ";
+inline constexpr std::size_t restart_lateral_openings_values = 6 * 20 + 3 * 10;
 // The finite-volume network's region: I4 cells, I4 faces, I4 sides, R8 x cells water surfaces,
 // R8 x faces face velocities, R8 x (faces + sides) face flows (coupling/q1d_restart.h).
 inline constexpr const char* restart_block_fv_network = "FV1DSTAT";

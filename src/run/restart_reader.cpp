@@ -241,6 +241,29 @@ void read_lateral_cells(BinaryReader& r) {
         }
 }
 
+// The gate and culvert groups' values of the lateral structures' result records, into the best
+// and the current record.
+void read_lateral_openings(BinaryReader& r, std::size_t end) {
+    using namespace mod_qvx_best;
+    const int32_t n = r.i4();
+    const long recs = std::min(room(l_weir_qvx_best_a), room(l_weir_qvx_a));
+    if (n < 0 || n > recs) block_error(r, restart_block_lateral_openings, "lateral structure results", n, recs);
+    // (the body: the count, then the values of n records)
+    const std::size_t body = 4 + 4 * restart_lateral_openings_values * static_cast<std::size_t>(n);
+    if (r.offset() + body - 4 != end)
+        block_error(r, restart_block_lateral_openings, "length", static_cast<long>(end + 4 - r.offset()),
+                    static_cast<long>(body));
+    for (int32_t k = 1; k <= n; ++k) {
+        l_weir_qvx& best = l_weir_qvx_best_a(k);
+        for (int32_t g = 1; g <= 20; ++g)
+            for (int32_t i = 1; i <= 6; ++i) best.gate(i, g) = r.r4();
+        for (int32_t j = 1; j <= 10; ++j)
+            for (int32_t i = 1; i <= 3; ++i) best.culvert(i, j) = r.r4();
+        l_weir_qvx_a(k).gate = best.gate;
+        l_weir_qvx_a(k).culvert = best.culvert;
+    }
+}
+
 // The blocks after the last section, to the end of the file. A block of a kind this plan does
 // not have (a finite-volume network, 2D areas) is passed over by its length; bytes that are not
 // a block of a known name belong to a model of another shape.
@@ -251,7 +274,8 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
         const long left = static_cast<long>(r.remaining());
         const std::string name = r.text(restart_block_name_bytes);
         const bool is_known = name == restart_block_lateral_flows || name == restart_block_lateral_cells ||
-                              name == restart_block_fv_network || name == restart_block_2d_step;
+                              name == restart_block_lateral_openings || name == restart_block_fv_network ||
+                              name == restart_block_2d_step;
         if (!is_known) count_error(r, "F", "bytes after the last section", left, 0);
         const int32_t len = r.i4();
         if (len < 0 || static_cast<std::size_t>(len) > r.remaining())
@@ -261,6 +285,8 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
             read_lateral_flows(r, end);
         else if (name == restart_block_lateral_cells)
             read_lateral_cells(r);
+        else if (name == restart_block_lateral_openings)
+            read_lateral_openings(r, end);
         else if (name == restart_block_fv_network && mod_q1d::is_q1d)
             q1d_restart_read(mod_q1d::solverregion, r, end);
         else if (name == restart_block_2d_step && mod_data::is_q2d)

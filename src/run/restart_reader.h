@@ -11,7 +11,8 @@
 //                               or segment count that differs stops the run naming the area or
 //                               structure), then the blocks after the last section
 //                               (output/restart_file.h): the sections' lateral flows, the
-//                               lateral structures' 2D cell water surfaces, the
+//                               lateral structures' 2D cell water surfaces and their gate
+//                               and culvert groups' values, the
 //                               finite-volume network's region state, the 2D areas' step
 //                               results (a block of a kind the plan does not have is passed
 //                               over; any other bytes after the last section are refused);

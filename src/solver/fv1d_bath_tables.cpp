@@ -441,6 +441,43 @@ void bathfaceget(const GridBathFace1D& face, double ws, const FaceValues& out) {
     segment_values(face, face.lastidx, ws, out);
 }
 
+FaceTotals bathfacetotals(const GridBathFace1D& face, double ws, double width_chan, double width_left,
+                          double width_right) {
+    const int32_t n = face.npts;
+    FaceTotals r;
+    if (n < 1 || !(ws > face.at(col_elev, 1))) return r;
+    const auto total = [&face](int32_t j) {
+        return face.at(col_area_chan, j) + face.at(col_area_left, j) + face.at(col_area_right, j);
+    };
+    const double top = face.at(col_elev, n);
+    if (ws > top) {
+        r.top = width_chan + width_left + width_right;
+        r.area = total(n) + (ws - top) * r.top;
+        return r;
+    }
+    int32_t k = face.lastidx;
+    if (k < 2 || k > n || !(face.at(col_elev, k - 1) < ws && ws <= face.at(col_elev, k))) {
+        int32_t lo = 1, hi = n;  // elev(lo) < ws <= elev(hi)
+        while (hi - lo > 1) {
+            const int32_t mid = (lo + hi) / 2;
+            if (face.at(col_elev, mid) < ws)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        k = hi;
+    }
+    const double e0 = face.at(col_elev, k - 1), e1 = face.at(col_elev, k), span = e1 - e0;
+    const double a0 = total(k - 1), a1 = total(k);
+    if (!(span > 0.0)) {
+        r.area = a1;
+        return r;
+    }
+    r.top = (a1 - a0) / span;
+    r.area = a1 - (a1 - a0) * (e1 - ws) / span;
+    return r;
+}
+
 }  // namespace gridbathface1d
 
 }  // namespace wep

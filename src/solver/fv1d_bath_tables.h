@@ -9,7 +9,8 @@
 //                   updatebathcell(cell, ws, wslast, area, vol), bathcellget(cell, ws, area, vol)
 //   gridbathface1d: allocatebathface, allocatebathfacesource, setcolumn, packbathface, deallocatebathface,
 //                   rescalebathface,
-//                   updatebathface(face, ws, widths, wslast, nine results), bathfaceget
+//                   updatebathface(face, ws, widths, wslast, nine results), bathfaceget,
+//                   bathfacetotals(face, ws, widths)
 //
 // A cell's surface area is constant on each segment (the value at its lower point) and its
 // volume linear, 0 at or below the first point and a prism of the top area above the top; a
@@ -207,6 +208,16 @@ void rescalebathface(GridBathFace1D& face, double f);
 void updatebathface(GridBathFace1D& face, double ws, double width_chan, double width_left, double width_right,
                     double& wslast, const FaceValues& out);
 void bathfaceget(const GridBathFace1D& face, double ws, const FaceValues& out);
+// The face's total flow area (ft2) and its rise per foot (the top width, ft) at water surface
+// ws: on the table's segment holding ws as a lookup forms them (the rise the segment's mean),
+// above the top with the three widths, 0 and 0 at or below point 1. The segment of the last
+// lookup is tried first; reads only.
+struct FaceTotals {
+    double area = 0.0;
+    double top = 0.0;
+};
+FaceTotals bathfacetotals(const GridBathFace1D& face, double ws, double width_chan, double width_left,
+                          double width_right);
 }  // namespace gridbathface1d
 
 }  // namespace wep

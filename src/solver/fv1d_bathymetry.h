@@ -13,6 +13,9 @@
 //   updatecellwselall / updatecellwsel    cell tables at cellws
 //   updatefacewselall / updatefacewsel    face tables at the face levels from cellws
 //   facewaterlevel(b, cellws, i)          the level of face i
+//   facelevel(b, cellws, i)               that level, and whether it is the upwind cell's own
+//   cellbottomfall(b, c)                  the fall of reach cell c's bottom between its two
+//                                         faces; -1 for a cell of another kind
 // Units: ft, one datum. Iteration i of a loop writes only element i and table i.
 #pragma once
 
@@ -38,6 +41,9 @@ struct GridBathymetry1D {
     const Array1<double>* facelength_left = nullptr;
     const Array1<double>* facelength_right = nullptr;
     const Array1<int32_t>* bdrycellflag = nullptr;
+    const Array1<int32_t>* celltype = nullptr;     // the grid's cell kinds (-4 a reach cell)
+    const Array1<int32_t>* cellface_ds = nullptr;  // the grid's downstream face of each cell
+    const Array1<int32_t>* cellface_us = nullptr;  // the grid's upstream face of each cell
 };
 
 // The face arrays of a hydraulic state that a face update writes, in the update's order.
@@ -68,6 +74,14 @@ void updatecellwselall(GridBathymetry1D& b, const Array1<double>& cellws, Array1
 void updatecellwsel(GridBathymetry1D& b, const Array1<double>& cellws, Array1<double>& cellwsel,
                     Array1<double>& cellsurfarea, Array1<double>& cellvolume, int32_t icell);
 double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i);
+// The level of face i, and whether it is its upwind cell's own water: the cell's level, or
+// that level spread over no more than the cell's own fall (not over a step below the face).
+struct FaceLevel {
+    double level = 0.0;
+    bool pooled = false;
+};
+FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i);
+double cellbottomfall(const GridBathymetry1D& b, int32_t c);
 void updatefacewselall(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s);
 void updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface);
 

@@ -20,6 +20,8 @@ void deallocatecoeffsvdata(SolverCoeffSV1D& d) {
     for (Array1<double>* a : {&d.cellwsel_avg, &d.facevel_avg, &d.faceflow_avg, &d.facework, &d.faceeddy,
                               &d.facefriction, &d.faceadvvel, &d.facelaplacian, &d.faceadvmix, &d.facebterm})
         a->deallocate();
+    for (Array1<double>* a : {&d.faceheldflow, &d.faceheldrate, &d.faceheldws}) a->deallocate();
+    d.faceheldcell.deallocate();
     facelaplace1d::deallocatefacelaplace(d.facelap);
     gridbathstate1d::deallocatebathstate(d.facestate);
     equivlength1d::deallocateequivlength(d.eqlength);
@@ -36,6 +38,8 @@ void allocatecoeffsvdata(SolverCoeffSV1D& d, int32_t ncells, int32_t nfaces) {
     for (Array1<double>* a : {&d.facevel_avg, &d.faceflow_avg, &d.facework, &d.faceeddy, &d.facefriction,
                               &d.faceadvvel, &d.facelaplacian, &d.faceadvmix, &d.facebterm})
         a->allocate(std::max(nfaces, 0));
+    for (Array1<double>* a : {&d.faceheldflow, &d.faceheldrate, &d.faceheldws}) a->allocate(std::max(nfaces, 0));
+    d.faceheldcell.allocate(std::max(nfaces, 0));  // zero: no face held
 }
 
 void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom) {
@@ -156,6 +160,45 @@ void computefacebtermall(SolverCoeffSV1D& d, double dt, double mix) {
     }
 }
 
+void computefaceheldall(SolverCoeffSV1D& d, const SolverControl& control, const HydraulicSetup& setup,
+                        const Array1<double>& wsface, const Array1<double>& ws0, const Array1<double>& ws) {
+    const gridgeometry1d::GridGeometry1D& g = d.geom->gridgeom;
+    const gridbathymetry1d::GridBathymetry1D& bath = d.geom->bath;
+    const gridbathstate1d::GridBathState1D& fs = d.facestate;
+    const int32_t n = static_cast<int32_t>(d.faceheldcell.size());
+    const double grav = control.gravity, ndg = control.neg_dt_gravity;
+#pragma omp parallel for schedule(static)
+    for (int32_t f = 1; f <= n; ++f) {
+        d.faceheldcell(f) = 0;
+        if ((*d.facebdrycell)(f) >= 1 || setup.face_type(f) != hydraulicsetup::face_none) continue;
+        const int32_t c1 = g.facecell_ds(f), c2 = g.facecell_us(f);
+        const int32_t u = wsface(c1) < wsface(c2) ? c2 : c1;
+        if (!(fs.facewsel(f) > bath.faceminelev(f))) continue;  // dry
+        const double a = gridbathstate1d::getfaceareastate(fs, f);
+        if (!(a > 1e-15)) continue;
+        const std::array<double, 3> s0 = facegradient1d::rowprods(d.facegrad, ws0, f);
+        const std::array<double, 3> s1 = facegradient1d::rowprods(d.facegrad, ws, f);
+        const double grad = fs.facearea_chan(f) * 0.5 * (s0[0] + s1[0]) + fs.facearea_left(f) * 0.5 * (s0[1] + s1[1]) +
+                            fs.facearea_right(f) * 0.5 * (s0[2] + s1[2]);
+        const double dir = u == c2 ? 1.0 : -1.0;  // the face's flow sign from the upwind cell
+        const double q = dir * d.facefriction(f) * (a * d.facebterm(f) + ndg * grad);
+        // subcritical whatever the top width, which is at most the section's whole width
+        const double wc = (*bath.facelength_chan)(f), wl = (*bath.facelength_left)(f), wr = (*bath.facelength_right)(f);
+        if (!(q > 0.0) || q * q * (wc + wl + wr) <= grav * a * a * a) continue;
+        // the upwind cell's own water stands over the face (not a level spread over a step
+        // below it)
+        if (!gridbathymetry1d::facelevel(bath, wsface, f).pooled) continue;
+        const double t = gridbathface1d::bathfacetotals(bath.bathfaces(f), fs.facewsel(f), wc, wl, wr).top;
+        if (!(t > 0.0)) continue;
+        const double qc = a * std::sqrt(grav * a / t);
+        if (!(q > qc)) continue;
+        d.faceheldcell(f) = u;
+        d.faceheldflow(f) = dir * qc;
+        d.faceheldrate(f) = dir * 0.75 * std::sqrt(grav * a * t);
+        d.faceheldws(f) = ws(u);
+    }
+}
+
 void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setup, const Array1<double>& ws0,
                 const Array1<double>& ws, const Array1<double>& v0, const Array1<double>& q1, const Array1<double>& v,
                 const Array1<double>& q2, bool notfirst) {
@@ -191,6 +234,7 @@ void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setu
     }
     advvars_loop(d, setup, control, mix);
     computefacebtermall(d, control.dt, mix);
+    computefaceheldall(d, control, setup, notfirst ? d.cellwsel_avg : ws0, ws0, ws);
 }
 
 }  // namespace wep::solvercoeffsv1d

@@ -11,6 +11,8 @@
 //                                              eddy: also the eddy scale (read by the mixing term)
 //   computefaceadvvarsone(d, setup, control, mix, f), computefaceadvvarsall(d, setup, u, q, dt, mix)
 //   computefacebtermall(d, dt, mix)
+//   computefaceheldall(d, control, setup, wsface, ws0, ws), faceheldflowat(d, f, ws)   faces
+//                                              held at the critical flow of their depth
 //   precoeffsv(d, control, setup, ws0, ws, v0, q1, v, q2, notfirst)   (fv1d_coeff_sv.cpp)
 //   computecoeffsv, computecoeffsvcell, computecoeffsvinnercellface (fv1d_coeff_sv_rows.cpp)
 //   postcoeffsv, computefacevelsv, overridefacebcflowsv, postprocessbcflowsv,
@@ -60,6 +62,14 @@ struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     Array1<double> facelaplacian;  // (nfaces) area-weighted Laplacian of the start velocities
     Array1<double> faceadvmix;     // (nfaces) advected mixing term
     Array1<double> facebterm;      // (nfaces) b-term: faceadvvel + dt faceadvmix (ft/s)
+    // A face over which its upwind cell's own water stands passes at most the critical flow of
+    // its depth: where its momentum flow would carry more (the level below drawing it, as over
+    // a drop or into the head of a steep stretch), it is held at that critical flow, linearised
+    // in the upwind level, in place of its momentum flow.
+    Array1<int32_t> faceheldcell;  // (nfaces) upwind cell of a held face, 0: the face is not held
+    Array1<double> faceheldflow;   // (nfaces) its critical flow, signed as the face flow (ft^3/s)
+    Array1<double> faceheldrate;   // (nfaces) the flow's change per foot of the upwind level (ft^2/s)
+    Array1<double> faceheldws;     // (nfaces) the upwind level the flow was linearised at (ft)
     facelaplace1d::FaceLaplace1D facelap;
     gridbathstate1d::GridBathState1D facestate;  // face part, both kept conveyances
     equivlength1d::EquivLength1D eqlength;
@@ -95,6 +105,19 @@ int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const hydraulicsetup::Hydrauli
 void computefaceadvvarsall(SolverCoeffSV1D& d, const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& u,
                            const Array1<double>& q, double dt, double mix);
 void computefacebtermall(SolverCoeffSV1D& d, double dt, double mix);
+// The held faces of the iterate ws (faces evaluated at the levels wsface, the start of the
+// step ws0): an inner cross-section face over which its upwind cell's own water stands
+// (gridbathymetry1d::facelevel), whose momentum flow (at the mean of ws0 and ws) runs from
+// that cell and exceeds the critical flow A sqrt(g A / T) of the face's state, is held at that
+// flow, changing by 1.5 sqrt(g A T) per foot of the face's depth (half of it per foot of the
+// iterate's level, which the depth follows by its mean).
+void computefaceheldall(SolverCoeffSV1D& d, const solvercontrol::SolverControl& control,
+                        const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& wsface,
+                        const Array1<double>& ws0, const Array1<double>& ws);
+// The flow of held face f at the cell levels ws.
+inline double faceheldflowat(const SolverCoeffSV1D& d, int32_t f, const Array1<double>& ws) {
+    return d.faceheldflow(f) + d.faceheldrate(f) * (ws(d.faceheldcell(f)) - d.faceheldws(f));
+}
 void precoeffsv(SolverCoeffSV1D& d, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
                 const Array1<double>& ws0, const Array1<double>& ws, const Array1<double>& v0,
                 const Array1<double>& q1, const Array1<double>& v, const Array1<double>& q2, bool notfirst);

@@ -25,7 +25,8 @@ void computefacevelsv(SolverCoeffSV1D& d, Array1<double>& facevel, Array1<double
         const std::array<double, 3> s = facegradient1d::rowprods(d.facegrad, d.cellwsel_avg, f);
         const double g = fs.facearea_chan(f) * s[0] + fs.facearea_left(f) * s[1] + fs.facearea_right(f) * s[2];
         const double a = gridbathstate1d::getfaceareastate(fs, f);
-        faceflow(f) = d.facefriction(f) * (a * d.facebterm(f) + ndg * g);
+        faceflow(f) = d.faceheldcell(f) > 0 ? faceheldflowat(d, f, cellwsel)
+                                            : d.facefriction(f) * (a * d.facebterm(f) + ndg * g);
         // a face without flow area has no velocity (its flow stays as computed)
         facevel(f) = a < 1e-15 ? 0.0 : faceflow(f) / a;
     }

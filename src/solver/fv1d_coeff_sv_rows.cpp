@@ -97,6 +97,17 @@ void computecoeffsvinnercellface(const SolverCoeffSV1D& d, SparseMatrix_d& m, Ar
         default: break;
     }
     if (!xs) return;
+    if (d.faceheldcell(f) > 0) {
+        // held at its critical flow: the flow's linear part in the upwind level
+        const int32_t u = d.faceheldcell(f);
+        const double rate = dt * s * d.faceheldrate(f);
+        b(p) += -dt * s * faceheldflowat(d, f, h);
+        if (rate != 0.0) {
+            matrices::addtoentry_d(m, p, u, rate);
+            b(p) += rate * h(u);
+        }
+        return;
+    }
     momentum_face(d, m, b, control, setup, p, f, s, d.facebterm(f), true);
 }
 

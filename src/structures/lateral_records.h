@@ -109,9 +109,9 @@ struct lw_calc {
     std::vector<float> hw_cell_q, hw_cell_dq_own, hw_cell_dq_hw, hw_cell_dq_tw, hw_cell_area, hw_cell_q_max;
     std::vector<float> tw_cell_q, tw_cell_dq_own, tw_cell_dq_hw, tw_cell_dq_tw, tw_cell_area, tw_cell_q_max;
     // per 2D segment of a side: the water that can reach the 2D cell the segment draws from
-    // within a step (ft^3; undefined: no limit), set after a solve in which the cell fell short,
-    // and that cell's number (segments with one number share its water); empty on a side that
-    // is no 2D area
+    // within a step (ft^3; undefined: no limit), set after a solve in which the cell fell short
+    // and, for a connection between two 2D areas, before every evaluation; and that cell's
+    // number (segments with one number share its water); empty on a side that is no 2D area
     std::vector<float> hw_cell_vol, tw_cell_vol;
     std::vector<int32_t> hw_cell_id, tw_cell_id;
     float dt_vol = 0.0f;  // step (s) within which the cells' water bounds what leaves them; 0: no bound

@@ -189,6 +189,10 @@ lw_pack_info lw_un_pack_info(const l_weir_i& rec, const lw_un_rec& s) {
 
 bool lw_is_between_2d_areas(const l_weir_i& rec) { return rec.is_hw_2d && rec.is_tw_2d && !rec.is_same_area; }
 
+bool lw_stage_with_openings(const lw_un_rec& s) {
+    return s.in.is_lat_stage && (!s.gates.empty() || !s.comp.clv.empty() || !s.comp.rc.q.empty());
+}
+
 lw_un_rec* lw_un_rec_if_set_up(int32_t k) {
     if (k < 1 || static_cast<std::size_t>(k) > mod_lw_un::rec_a.size()) return nullptr;
     lw_un_rec& r = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
@@ -425,9 +429,14 @@ void lw_stage_flows(lw_un_rec& s, double t_beg, float dt) {
 
 void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_seg) {
     lw_calc& c = s.st.c;
-    c.clear_segments();
-    for (std::size_t k = 0; k < c.q_sta.size() && k < q_seg.size(); ++k)
-        c.q_weir_sta[k] = c.q_sta[k] = c.q_sta_hw[k] = q_seg[k];
+    // Only the weir's part changes: the other components (openings, flow series, pipe) keep
+    // the flows the river gave up to them, which a further 2D sub-step of the same step passes
+    // to the cells behind the boundary again.
+    for (std::size_t k = 0; k < c.q_sta.size() && k < q_seg.size(); ++k) {
+        c.q_sta[k] = q_seg[k] + (c.q_sta[k] - c.q_weir_sta[k]);
+        c.q_sta_hw[k] = q_seg[k] + (c.q_sta_hw[k] - c.q_weir_sta[k]);
+        c.q_weir_sta[k] = q_seg[k];
+    }
     lw_q_sum(s.l, c, s.o, rec.num_gate > 0, rule_of(rec));
 }
 

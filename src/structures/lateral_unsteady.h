@@ -206,6 +206,11 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
 // both areas (its weir, gates, culverts, outlet rating curve, flow series and breach).
 bool lw_is_between_2d_areas(const l_weir_i& rec);
 
+// A structure that gives its 2D tailwater a stage and has openings whose flows follow the
+// stages (gates, culverts, an outlet rating curve): the river's rows carry their linear terms,
+// and the area takes what the rows took (q2d_lat_accept_1d).
+bool lw_stage_with_openings(const lw_un_rec& s);
+
 void connect_lateral_unsteady();
 
 // The crest line of each working-crest segment and the lowest crest (into s.st).

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "coupling/q1d_restart.h"
@@ -17,6 +18,7 @@
 #include "output/restart_file.h"
 #include "network/rating_family_fixture.h"
 #include "network/update_unknowns.h"
+#include "solver/fv1d_bathymetry.h"
 #include "solver/fv1d_coeff_sv.h"
 #include "solver/fv1d_region_fixture.h"
 #include "state/fv_settings.h"
@@ -75,13 +77,13 @@ struct q1d_net {
     std::unique_ptr<solverregion1d::SolverRegion1D> r;
     int nxs = 0;
 
-    q1d_net(std::vector<int> xs_per_reach, int nstorage = 0, double dt = 10.0) {
+    q1d_net(std::vector<int> xs_per_reach, int nstorage = 0, double dt = 10.0, double slope = 0.001) {
         for (int n : xs_per_reach) {
             test::fv1d_reach rc;
             rc.cell_length.assign(n - 1, dx);
             net.reaches.push_back(rc);
             ch.z_up.push_back(20.0);
-            ch.slope.push_back(0.001);
+            ch.slope.push_back(slope);
             nxs += n;
         }
         net.nstorage = nstorage;
@@ -200,6 +202,47 @@ TEST(Q1dSolveLoad, CellsAndFacesFromTheUnknowns) {
     }
     for (int k = lin; k < mod_q1d::pt_first_q1d_bdry_cell; ++k) EXPECT_EQ(t.r->geometry.bath.bathcells(k).lastidx, 1);
     EXPECT_EQ(t.r->control.init_type, 1);
+}
+
+// On a steep bed (sections 200 ft apart falling 10 ft, 1 ft deep) a cell's mean level does not
+// reach its upper section's invert: a level pool there would hold water the sections do not
+// have. Such a cell starts where its downstream face, from the cell's level by the face rule,
+// stands at the downstream section's stage (the last cell with the end cell below following
+// it), so under the mean.
+TEST(Q1dSolveLoad, CellsInTheirFallStartAtTheStageOfTheirLowerSection) {
+    q1d_net t({6}, 0, 10.0, 0.05);
+    // as the network run fills them: each reach cell's bottom (and its table's first point) at
+    // its lower section's invert, the end cells at their face's
+    gridbathymetry1d::GridBathymetry1D& bath = t.r->geometry.bath;
+    const gridgeometry1d::GridGeometry1D& grid = t.grid();
+    for (int c = 1; c <= grid.ncells; ++c) {
+        if (grid.celltype(c) != -4) continue;
+        const double shift = t.zf[grid.cellface_ds(c)] - bath.cellminelev(c);
+        bath.cellminelev(c) += shift;
+        for (int k = 1; k <= bath.bathcells(c).npts; ++k) bath.bathcells(c).elev(k) += shift;
+    }
+    for (int f = 1; f <= grid.nxsfaces; ++f)
+        bath.faceminelevdiff(f) = bath.cellminelev(grid.facecell_us(f)) - bath.cellminelev(grid.facecell_ds(f));
+    namespace cc = mod_ccomp;
+    for (int i = 1; i <= 6; ++i) {
+        cc::z(i) = static_cast<float>(t.zf[i] + 1.0);
+        cc::q(i) = 40.0f;
+    }
+    q1d_solve_load_start(mod_data::job_c_sav, *t.r);
+    const hs::HydraulicSetup& s = t.r->hydraulics;
+    const gridgeometry1d::GridGeometry1D& g = t.grid();
+    const int lin = mod_q1d::pt_first_q1d_linear_cell;
+    for (int j = 1; j <= 5; ++j) {
+        const int c = lin + j - 1;
+        SCOPED_TRACE("cell " + std::to_string(c));
+        EXPECT_NEAR(gridbathymetry1d::facewaterlevel(t.r->geometry.bath, s.wsel_start, g.cellface_ds(c)),
+                    static_cast<double>(cc::z(j + 1)), 1e-5);
+        EXPECT_LT(s.wsel_start(c), static_cast<double>((cc::z(j) + cc::z(j + 1)) * 0.5f) - 1.0);
+        // by hand: a level h over the cell's bottom gives its lower face h^2 / (2 x 10); the last
+        // cell's face, level with the end cell, stands at the cell's level
+        EXPECT_NEAR(s.wsel_start(c) - t.invert(c), j < 5 ? std::sqrt(20.0) : 1.0, 1e-5);
+    }
+    EXPECT_EQ(s.wsel_start(g.facecell_ds(6)), s.wsel_start(lin + 4));  // the end cell follows the last
 }
 
 // Downstream of a bridge, culvert or multiple opening the cell that spans the crossing starts

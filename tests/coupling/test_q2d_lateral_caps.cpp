@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "core/markers.h"
+#include "coupling/q2d_fixture.h"
 #include "coupling/q2d_lateral_caps.h"
+#include "coupling/q2d_links.h"
+#include "state/q2d_area.h"
 #include "structures/lateral_totals.h"
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
@@ -114,6 +117,48 @@ TEST(Q2dLateralCaps, FlowSumHoldsTheCellToItsCap) {
     // The other cells keep their flows and derivatives.
     EXPECT_FLOAT_EQ(s.c.tw_cell_q[1], -1.0f);
     EXPECT_EQ(s.c.dqdz_hw_sta[1], 2.0f);
+}
+
+// What a connection between two areas may draw from the cells behind a side in a step: each
+// cell's own water and that of the cells beside it off the side, a cell beside two of the
+// side's cells shared between them. A 3 x 3 lattice of 10 ft cells (100 ft2 each, flat at
+// 0 ft, cells 1-9 by rows from the south), cell c holding c ft of water (100 c ft3); the side's
+// cells 3 and 9 (the east column's south and north cells), cell 3 behind two segments. By
+// hand: cell 3 holds 300, cell 2 beside it 200, cell 6 (beside both) 600 shared: 800 ft3;
+// cell 9 holds 900, cell 8 800, half of cell 6 300: 2000 ft3. A repeated solve that restarts
+// from the step-start copy takes the water of those surfaces (every cell 1 ft: 100 + 100 + 50
+// and 100 + 100 + 50 ft3). A segment whose cell is no cell of the area takes no bound.
+TEST(Q2dLateralCaps, SideReachIsTheWaterOfTheSidesCellsAndThoseBesideThem) {
+    test::Areas areas({[] {
+        test::TestMesh m = test::cartesian_mesh(3, 3, 10.0, 10.0);
+        test::flat_tables(m, [](int) { return 0.0; }, 0.04);
+        return m;
+    }()});
+    solverregion2d::SolverRegion2D& r = areas.region();
+    for (int32_t c = 1; c <= 9; ++c) r.wsel(c) = static_cast<double>(c);
+    r.setup.wsel_start.allocate(r.wsel.size());
+    r.setup.wsel_start.fill(1.0);
+    q2d_lat_link lat;
+    lat.seg_cell_in_hw = {3, 3, 9, 0};
+    struct Case {
+        const char* what;
+        bool is_restart;
+        std::vector<float> vol;
+    } cases[] = {
+        {"the surfaces the last solve left", false, {800.0f, 800.0f, 2000.0f, undefined}},
+        {"a repeated solve from the step's start", true, {250.0f, 250.0f, 250.0f, undefined}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        mod_redo::is_redo_q2d_restart = k.is_restart;
+        lw_calc c;
+        q2d_lat_side_reach(r, lat, true, c);
+        ASSERT_EQ(c.hw_cell_vol.size(), 4u);
+        for (std::size_t j = 0; j < 4; ++j) EXPECT_NEAR(c.hw_cell_vol[j], k.vol[j], 1e-3) << "segment " << j;
+        EXPECT_EQ(c.hw_cell_id, (std::vector<int32_t>{3, 3, 9, 0}));
+        EXPECT_TRUE(c.tw_cell_vol.empty()) << "the other side is not touched";
+    }
+    mod_redo::is_redo_q2d_restart = false;
 }
 
 // The redo's reset clears the cap flags of every structure and nothing else.

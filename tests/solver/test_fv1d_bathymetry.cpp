@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "solver/fv1d_bathymetry.h"
 #include "solver/fv1d_builder.h"
@@ -53,6 +54,70 @@ TEST(Fv1dBathymetry, FaceLevelOverABottomStep) {
     EXPECT_DOUBLE_EQ(out.level(11.0, 9.5), 9.5 + 0.75 / 4.0);
     out.flag(2) = -1;
     EXPECT_DOUBLE_EQ(out.level(11.0, 9.5), 7.25);
+}
+
+// A strip of reach cells with the kinds and faces a grid gives them: an upstream end cell 4 at
+// face 1, reach cells 1 (faces 1-2), 2 (faces 2-3) and 3 (faces 3-4), given face inverts,
+// each reach cell's bottom at its lower face.
+struct Strip {
+    GridBathymetry1D b;
+    Array1<int32_t> ds{1, 2, 3, 0}, us{4, 1, 2, 3}, flag{0, 0, 0, -1}, type{-4, -4, -4, -3};
+    Array1<int32_t> cell_ds{2, 3, 4, 0}, cell_us{1, 2, 3, 1};
+    Array1<double> width{1.0, 1.0, 1.0, 1.0};
+    explicit Strip(const std::vector<double>& inv) {
+        b.faceminelev = {inv[0], inv[1], inv[2], inv[3]};
+        b.cellminelev = {inv[1], inv[2], inv[3], inv[0]};
+        b.faceminelevdiff.allocate(4);
+        for (int f = 1; f <= 4; ++f) b.faceminelevdiff(f) = f < 4 ? b.cellminelev(us(f)) - b.cellminelev(ds(f)) : 0.0;
+        b.facecell_ds = &ds;
+        b.facecell_us = &us;
+        b.facelength_chan = b.facelength_left = b.facelength_right = &width;
+        b.bdrycellflag = &flag;
+        b.celltype = &type;
+        b.cellface_ds = &cell_ds;
+        b.cellface_us = &cell_us;
+    }
+    FaceLevel at(int f, double w1, double w2, double w3, double w_end) const {
+        return facelevel(b, Array1<double>{w1, w2, w3, w_end}, f);
+    }
+};
+
+TEST(Fv1dBathymetry, FaceLevelAtSlopeBreaksAndTheInflowFace) {
+    // cell 1 falls 1 ft (100 to 99), cells 2 and 3 fall 10 ft each (99 to 89 to 79)
+    const Strip m({100.0, 99.0, 89.0, 79.0});
+    EXPECT_DOUBLE_EQ(cellbottomfall(m.b, 1), 1.0);
+    EXPECT_DOUBLE_EQ(cellbottomfall(m.b, 2), 10.0);
+    EXPECT_EQ(cellbottomfall(m.b, 4), -1.0);  // an end cell has no fall
+    // the head of the steep fall: the mild cell's level 3 ft deep stands over face 2 as it is,
+    // its own water (the step of 10 ft below the face is the next cell's fall)
+    const FaceLevel head = m.at(2, 102.0, 95.0, 85.0, 102.0);
+    EXPECT_EQ(head.level, 102.0);
+    EXPECT_TRUE(head.pooled);
+    // between the two steep cells at 6 ft above cell 2's bottom: the mean depth of its wedge,
+    // 36 / 20 = 1.8 ft, a level spread over the fall (not the cell's own water at the face)
+    const FaceLevel wedge = m.at(3, 102.0, 95.0, 82.0, 102.0);
+    EXPECT_DOUBLE_EQ(wedge.level, 89.0 + 1.8);
+    EXPECT_FALSE(wedge.pooled);
+    // a level 16 ft above cell 2's bottom, cell 3 as deep above its own: the blend of the
+    // spread level 89 + 256 / 20 and the level, (4 x 101.8 + 6 x 105) / 10 = 103.72: below
+    // the upwind level, not lifted above it by cell 3's level standing 6 ft over the face
+    EXPECT_DOUBLE_EQ(m.at(3, 102.0, 105.0, 95.0, 102.0).level, 103.72);
+    // a pool over the steep cells (both at 105): the pool's level
+    EXPECT_DOUBLE_EQ(m.at(3, 102.0, 105.0, 105.0, 102.0).level, 105.0);
+    // the inflow face of a reach whose first cell falls 10 ft: the end cell follows the first
+    // cell (or rests on its bottom, the face's invert); a level 6 ft above the cell's bottom
+    // gives the face the wedge's mean depth, 1.8 ft, rather than none, 15 ft half of it, and
+    // from 20 ft on the face stands at the level
+    const Strip s({100.0, 90.0, 89.0, 88.0});
+    EXPECT_DOUBLE_EQ(s.at(1, 96.0, 92.0, 91.0, 96.0).level, 101.8);
+    EXPECT_DOUBLE_EQ(s.at(1, 96.0, 92.0, 91.0, 100.0).level, 101.8);
+    EXPECT_DOUBLE_EQ(s.at(1, 105.0, 92.0, 91.0, 105.0).level, 107.5);
+    EXPECT_DOUBLE_EQ(s.at(1, 111.0, 92.0, 91.0, 111.0).level, 111.0);
+    // an end cell standing above the first cell (a stage at the reach's head): its level spread
+    // over the first cell's fall, 100 + 100 / 20 at 10 ft above the invert; at 4 ft that spread,
+    // 100 + 16 / 20, lies under what the first cell's water gives the face, which stands
+    EXPECT_DOUBLE_EQ(s.at(1, 96.0, 92.0, 91.0, 110.0).level, 105.0);
+    EXPECT_DOUBLE_EQ(s.at(1, 96.0, 92.0, 91.0, 104.0).level, 101.8);
 }
 
 TEST(Fv1dBathymetry, WholeGridUpdates) {

@@ -213,6 +213,50 @@ TEST(Fv1dEngineSW, SteadyUniformFlowReachesNormalDepth) {
     EXPECT_REL(bc(dn[0]), 200.0, 0.005);
 }
 
+TEST(Fv1dEngineSW, DropIntoAJunctionPassesCriticalDepth) {
+    // a reach of 8 cells of 100 ft (slope 0.001) ends 5 ft above the head of the reach below
+    // its junction (50 ft branches), 200 ft^3/s in, a normal-depth slope out: the junction's
+    // level lies under the upper reach's last face, which passes the flow at the critical depth
+    // of the rectangle, (q^2 / (g w^2))^(1/3), within 1%, and never under 0.98 of it; the
+    // reaches keep the flow
+    fv1d_network net;
+    net.njunctions = 1;
+    net.branch_length = {50.0};
+    fv1d_reach up, down;
+    up.cell_length.assign(8, 100.0);
+    up.ds_junction = 1;
+    down.cell_length.assign(6, 100.0);
+    down.us_junction = 1;
+    net.reaches = {up, down};
+    fv1d_channel ch;
+    ch.z_up = {20.0, 20.0 - 0.8 - 5.0};
+    ch.slope = {0.001, 0.001};
+    std::vector<double> zf;
+    auto r = test::make_sw_region(net, ch, 10.0, &zf);
+    r->control.tol_inner = 1e-6;
+    r->control.tol_outer = 1e-6;
+    const gridgeometry1d::GridGeometry1D& g = r->geometry.gridgeom;
+    const int32_t end = net.last_xs[0];
+    const int32_t in[] = {g.facecell_us(net.first_xs[0])};
+    const int32_t out[] = {g.facecell_ds(net.last_xs[1])};
+    hydraulicsetup::sethydraulicsextbdryflow(r->hydraulics, hydraulicsetup::list_of(in, 1));
+    hydraulicsetup::gethydraulicsextbdryflowval(r->hydraulics)(1) = 200.0;
+    hydraulicsetup::sethydraulicsextbdrygrad(r->hydraulics, hydraulicsetup::list_of(out, 1));
+    hydraulicsetup::gethydraulicsextbdrygradval(r->hydraulics)(1) = -0.001;
+    sw_start(*r, 2.5);
+    const double yc = std::cbrt(200.0 * 200.0 / (r->control.gravity * 20.0 * 20.0));
+    double least = 1e30;
+    for (int k = 0; k < 600; ++k) {
+        sw_step(*r, k);
+        if (k >= 60) least = std::min(least, (r->engine.coeffsv.facestate.facewsel(end) - zf[end]) / yc);
+    }
+    const double depth = r->engine.coeffsv.facestate.facewsel(end) - zf[end];
+    EXPECT_REL(depth, yc, 0.01) << depth << " " << yc;
+    EXPECT_GT(least, 0.98);
+    EXPECT_LT(r->engine.cellwsel(1), zf[end]);  // the junction stands under the face's invert
+    for (int f = 1; f <= g.nxsfaces; ++f) EXPECT_REL(r->engine.faceflow(f), 200.0, 0.005) << f;
+}
+
 TEST(Fv1dEngineSW, VelocityDistributionCoefficient) {
     // a single sub-section carries the whole flow: beta = A (K^2 / A) / K^2 = 1; dry: 0
     fv1d_network net = sw_reach(3, 100.0);

@@ -145,6 +145,30 @@ TEST(Fv1dTables, FaceLookups) {
     }
 }
 
+// The total area and top width at any water surface, from every remembered segment, against
+// the table's rows by hand: the areas on their segment's line, the top width the segment's rise
+// of the total area per foot, above the top the three widths, nothing at or below point 1.
+TEST(Fv1dTables, FaceTotalsAtAnyWaterSurface) {
+    struct Case {
+        double ws, area, top;
+    };
+    const Case cases[] = {{14.0, 80.0 + 15.0, (120.0 + 30.0 - 40.0) / 4.0},
+                          {12.0, 40.0, 40.0 / 2.0},  // at point 2: the segment below it
+                          {11.0, 20.0, 20.0},
+                          {18.0, 150.0 + 2.0 * 30.0, 30.0},
+                          {10.0, 0.0, 0.0},
+                          {9.0, 0.0, 0.0}};
+    for (int hint = 0; hint <= 3; ++hint)
+        for (const Case& c : cases) {
+            GridBathFace1D f = face_table();
+            f.lastidx = hint;
+            const FaceTotals t = bathfacetotals(f, c.ws, 20.0, 10.0, 0.0);
+            EXPECT_DOUBLE_EQ(t.area, c.area) << c.ws << " from " << hint;
+            EXPECT_DOUBLE_EQ(t.top, c.top) << c.ws << " from " << hint;
+            EXPECT_EQ(f.lastidx, hint);  // reads only
+        }
+}
+
 // A table whose n columns are each one value keeps them once: every lookup (on segments, at
 // points, below, above, from every remembered segment, the unchanged-level skip, the
 // segment's line beyond it) gives the bits of the table before packing; a table whose n

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "validation_fixture.h"
+#include "gate_equations.h"
 
 using namespace wep;
 using namespace wep::test::validation;
@@ -312,9 +314,10 @@ TEST(ValidationLateral2dStage, RedoRepeatsTheStepUntilRiverAndFloodplainAgree) {
 }
 
 // The stage form with a flow series beside its weir: the series is taken out of the river and
-// enters the floodplain's cells behind the boundary cells, the weir's water through the stage.
-// The series: 0 until 1 h, up to 100 cfs by 1.5 h, 100 cfs until 8 h, back to 0 by 8.5 h,
-// whose integral is 100 cfs x 7 h = 2.52e6 ft3 (the closed form). Norms:
+// enters the floodplain's cells behind the boundary cells, the weir's water through the stage;
+// also with the floodplain solved in three 2D sub-steps of each step, each of which passes the
+// series on. The series: 0 until 1 h, up to 100 cfs by 1.5 h, 100 cfs until 8 h, back to 0 by
+// 8.5 h, whose integral is 100 cfs x 7 h = 2.52e6 ft3 (the closed form). Norms:
 //   a. the floodplain's volume less what the river gave up through the stage (with that still
 //      in flight) equals the closed form within 1e-3;
 //   b. at every step the structure's recorded series flow is the series at the step's end
@@ -322,8 +325,9 @@ TEST(ValidationLateral2dStage, RedoRepeatsTheStepUntilRiverAndFloodplainAgree) {
 //      + 1e-5 of the total;
 //   c. the whole run's balance with the volume in flight counted in the river within 1e-5 of
 //      the inflow.
+// (With sub-steps the floodplain used to get the series in the first sub-step of each step
+// only: a third of it, and the whole run lost 7.9 % of its inflow.)
 TEST(ValidationLateral2dStage, FlowSeriesBesideTheWeirEntersTheCellsBehind) {
-    Areas2D areas;  // the 2D areas of the run the test starts
     const auto series = [](double t) {
         if (t <= 1.0 || t >= 8.5) return 0.0;
         if (t < 1.5) return 200.0 * (t - 1.0);
@@ -331,65 +335,181 @@ TEST(ValidationLateral2dStage, FlowSeriesBesideTheWeirEntersTheCellsBehind) {
         return 200.0 * (8.5 - t);
     };
     constexpr double v_series = 100.0 * 7.0 * 3600.0;
-    json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
-    plan["structures"][0]["flow_series"] = {{0, 0}, {1, 0}, {1.5, 100}, {8, 100}, {8.5, 0}, {10, 0}};
-    double v_river = 0.0, worst_series = 0.0, worst_total = 0.0;
-    int steps = 0;
-    test::TempDir dir;
-    const RunResult r = run_with_steps(dir, plan, [&] {
-        for (double v : mod_lw_un::rec_a[0].stage.vol_use) v_river += v;
-        const l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(1);
-        worst_series = std::max(worst_series, std::fabs(q.flow_series - series(mod_time::d_time_step_end)));
-        worst_total = std::max(worst_total, std::fabs(q.flow_total - (q.flow_weir + q.flow_series)) /
-                                                (1e-3 + 1e-5 * std::fabs(q.flow_total)));
-        ++steps;
-    }, &areas);
-    ASSERT_EQ(r.status, 0) << tail_of(r.text);
-    double v_last = 0.0;
-    for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
-    const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
-    const double dv_2d = st.vol_end - st.vol_start;
-    ASSERT_GT(v_river, 1.0e5) << "the weir spills as well";
-    EXPECT_REL(dv_2d - v_river - v_last, v_series, 1e-3);
-    EXPECT_GT(steps, 250);
-    EXPECT_LT(worst_series, 1e-3);
-    EXPECT_LT(worst_total, 1.0);
-    const double af = sqft_per_acre;
-    const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
-    const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
-    const double err = std::fabs((v_in - v_out) - stored) / v_in;
-    EXPECT_LT(err, 1e-5);
-    std::printf("stage form with a flow series: floodplain %.6e ft3, through the stage %.6e (+ %.3e in flight), series part "
-                "%.6e against %.6e (rel %.3e); worst series %.2e cfs, worst total/tolerance %.2e; whole-run error %.3e\n",
-                dv_2d, v_river, v_last, dv_2d - v_river - v_last, v_series, (dv_2d - v_river - v_last - v_series) / v_series,
-                worst_series, worst_total, err);
+    for (const int slices : {1, 3}) {
+        SCOPED_TRACE(std::to_string(slices) + " 2D sub-steps per step");
+        Areas2D areas;  // the 2D areas of the run the test starts
+        json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
+        plan["structures"][0]["flow_series"] = {{0, 0}, {1, 0}, {1.5, 100}, {8, 100}, {8.5, 0}, {10, 0}};
+        if (slices > 1) plan["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = slices;
+        double v_river = 0.0, worst_series = 0.0, worst_total = 0.0;
+        int steps = 0;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            for (double v : mod_lw_un::rec_a[0].stage.vol_use) v_river += v;
+            const l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(1);
+            worst_series = std::max(worst_series, std::fabs(q.flow_series - series(mod_time::d_time_step_end)));
+            worst_total = std::max(worst_total, std::fabs(q.flow_total - (q.flow_weir + q.flow_series)) /
+                                                    (1e-3 + 1e-5 * std::fabs(q.flow_total)));
+            ++steps;
+        }, &areas);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        double v_last = 0.0;
+        for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+        const double dv_2d = st.vol_end - st.vol_start;
+        ASSERT_GT(v_river, 1.0e5) << "the weir spills as well";
+        EXPECT_REL(dv_2d - v_river - v_last, v_series, 1e-3);
+        EXPECT_GT(steps, 250);
+        EXPECT_LT(worst_series, 1e-3);
+        EXPECT_LT(worst_total, 1.0);
+        const double af = sqft_per_acre;
+        const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+        const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
+        const double err = std::fabs((v_in - v_out) - stored) / v_in;
+        EXPECT_LT(err, 1e-5);
+        std::printf("stage form with a flow series, %d sub-steps: floodplain %.6e ft3, through the stage %.6e (+ %.3e in "
+                    "flight), series part %.6e against %.6e (rel %.3e); worst series %.2e cfs, worst total/tolerance "
+                    "%.2e; whole-run error %.3e\n",
+                    slices, dv_2d, v_river, v_last, dv_2d - v_river - v_last, v_series,
+                    (dv_2d - v_river - v_last - v_series) / v_series, worst_series, worst_total, err);
+    }
 }
 
-// Openings beside the weir would pass water the area's stage does not see, and operation
-// rules would change the river's share alone: such a structure stops the run before
-// computing, naming what is not available and the structure.
-TEST(ValidationLateral2dStage, StageFormWithMoreThanItsWeirStopsTheRun) {
+// Openings beside the weir: a sluice gate (4 ft wide, opened 2 ft, sill at 96 ft), a box
+// culvert (3 x 3 ft, 50 ft, inverts 96 and 95.5 ft) or an outlet rating curve (0 cfs at 100 ft to
+// 500 cfs at 110 ft) at station 100 of the structure, beside the weir of the stage form: the
+// river gives up what the network's rows took for them in the step (their flows at the solved
+// stages), and they pass it to the floodplain's cells behind the boundary cells, in every 2D
+// sub-step of the step; the weir's water goes through the stage. Cases: each opening with one
+// 2D step per step, the gate and the culvert with three sub-steps, the gate with the 1D/2D
+// re-iteration. Norms (V_in the river's inflow; V_stage what the river gave up through the
+// stage, V_N what the floodplain took through it in the last step, still in flight; V_o the time
+// integral of the opening's recorded flow):
+//   a. the whole run's balance with V_N counted in the river within 1e-5 of V_in;
+//   b. the floodplain's volume change less V_stage and V_N equals V_o within 1e-3 of it, and
+//      is more than 1e5 ft3 (the opening passes water);
+//   c. the floodplain's count of its exchange with the river equals its volume change within
+//      1e-5 of it;
+//   d. the gate passes the free gate equation sqrt(2g) Cd W B (z_hw - sill)^0.5 at the
+//      headwater stage its record holds within 1e-4 of it in every step it flows free (the
+//      river more than 1.25 openings above the sill, the floodplain less than 0.67 of the
+//      river's depth over it).
+TEST(ValidationLateral2dStage, OpeningsBesideTheWeirPassWhatTheRiverGivesUpToTheCellsBehind) {
+    namespace ge = ::wep::test::gate_equations;
+    const ge::gate_data gate{4.0, 2.0, 96.0, 0.6, 0.8, 0.0, 0.0, 1.0, 0.5};
+    const json gates = json::array({json{{"name", "G1"}, {"openings", 1}, {"width", gate.w}, {"height", 4},
+                                         {"sill", gate.sill}, {"coefficient", gate.cd},
+                                         {"orifice_coefficient", gate.co}, {"initial_opening", gate.b},
+                                         {"stations", {100}}}});
+    const json culverts = json::array({json{{"name", "Box"}, {"rise", 3.0}, {"span", 3.0}, {"length", 50.0},
+                                            {"n", 0.013}, {"entrance_loss", 0.5}, {"exit_loss", 1.0},
+                                            {"inverts", {96.0, 95.5}}, {"stations", {{100, 100}}}}});
+    const json curve = {{100.0, 0.0}, {110.0, 500.0}};
+    enum class kind { gate, culvert, curve };
     struct Case {
         const char* what;
-        const char* key;
-        json value;
+        kind k;
+        int slices;
+        bool redo;
     } cases[] = {
-        {"an outlet rating curve", "rating_curve", json{{100.0, 0.0}, {110.0, 500.0}}},
-        {"operation rules", "rule_set", true},
+        {"gate", kind::gate, 1, false},          {"gate, three 2D sub-steps", kind::gate, 3, false},
+        {"culvert", kind::culvert, 1, false},    {"culvert, three 2D sub-steps", kind::culvert, 3, false},
+        {"rating curve", kind::curve, 1, false}, {"gate, 1D/2D re-iteration", kind::gate, 1, true},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.what);
+        Areas2D areas;  // the 2D areas of the run the test starts
+        json plan = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
+        json& lat = plan["structures"][0];
+        if (cs.k == kind::gate) lat["gates"] = gates;
+        if (cs.k == kind::culvert) lat["culverts"] = culverts;
+        if (cs.k == kind::curve) lat["rating_curve"] = curve;
+        if (cs.slices > 1) plan["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = cs.slices;
+        if (cs.redo) plan["settings_2d"]["max_iterations_1d2d"] = 5;
+        // per step, by its end time (a step the re-iteration repeats comes back at the same
+        // time: its last attempt counts): the volume through the stage, the opening's volume by
+        // its record, the gate's error against its equation (negative: not in free flow)
+        struct step {
+            double v_stage = 0.0, v_open = 0.0, gate_err = -1.0;
+        };
+        std::map<double, step> steps;
+        test::TempDir dir;
+        const RunResult r = run_with_steps(dir, plan, [&] {
+            step& x = steps[mod_time::d_time_step_end];
+            x = step{};
+            for (double v : mod_lw_un::rec_a[0].stage.vol_use) x.v_stage += v;
+            const l_weir_qvx& q = mod_qvx_best::l_weir_qvx_a(1);
+            const double dt = mod_time::d_time_delta * 3600.0;
+            x.v_open = dt * (cs.k == kind::gate ? q.flow_gate2 : cs.k == kind::culvert ? q.flow_culvert : q.flow_rating);
+            const double du = q.gate(5, 1) - gate.sill;
+            if (cs.k == kind::gate && q.gate(1, 1) > 0.0f && du > 1.25 * gate.b &&
+                ge::submergence(gate, q.gate(5, 1), q.gate(6, 1)) < 0.67) {
+                const double truth = ge::free_gate(gate, du);
+                x.gate_err = std::fabs(q.gate(1, 1) - truth) / truth;
+            }
+        }, &areas);
+        double v_stage = 0.0, v_open = 0.0, worst_gate = 0.0;
+        int gate_steps = 0;
+        for (const auto& [t, x] : steps) {
+            v_stage += x.v_stage;
+            v_open += x.v_open;
+            if (x.gate_err < 0.0) continue;
+            worst_gate = std::max(worst_gate, x.gate_err);
+            ++gate_steps;
+        }
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        double v_last = 0.0;
+        for (double v : mod_lw_un::rec_a[0].stage.vol) v_last += v;
+        const q2d_area_state& st = *q2d_run_state(areas.get(), 1);
+        const double dv_2d = st.vol_end - st.vol_start;
+        const double af = sqft_per_acre;
+        const double v_in = cvol_act.tqus * af, v_out = cvol_act.tqds * af;
+        const double stored = (river_volume_af() - cvol_act.vol_reach_beg) * af + dv_2d - v_last;
+        const double err = ((v_in - v_out) - stored) / v_in;
+        const double part = dv_2d - v_stage - v_last;
+        EXPECT_LT(std::fabs(err), 1e-5) << "the whole run's balance";
+        EXPECT_GT(part, 1.0e5) << "the opening's water";
+        EXPECT_REL(part, v_open, 1e-3) << "the opening's water against its recorded flow";
+        EXPECT_REL(st.vol_reach_in - st.vol_reach_out, dv_2d, 1e-5) << "the floodplain's own count";
+        if (cs.k == kind::gate) {
+            EXPECT_GT(gate_steps, 100);
+            EXPECT_LT(worst_gate, 1e-4) << "the gate against the free gate equation";
+        }
+        std::printf("stage form, %s: floodplain %.6e ft3, through the stage %.6e (+ %.3e in flight), opening %.6e "
+                    "against its record %.6e (rel %.3e); whole-run error %.3e; gate: %d steps, worst %.2e\n",
+                    cs.what, dv_2d, v_stage, v_last, part, v_open, (part - v_open) / v_open, err, gate_steps, worst_gate);
+    }
+}
+
+// Operation rules and a flow split would change the river's share of the structure's flow
+// alone, and the stage form's openings have no path to 2D cells of their own: such a structure
+// stops the run before computing, naming what is not available and the structure.
+TEST(ValidationLateral2dStage, StageFormWithRulesOrRemoteOpeningsStopsTheRun) {
+    struct Case {
+        const char* what;
+        json edit;
+        const char* expect;
+    } cases[] = {
+        {"operation rules", json{{"rule_set", true}},
+         "The unsteady flow of lateral structures that give a 2D area a stage with operation rules or a flow split "
+         "is not available"},
+        {"a culvert ending at cells of its own",
+         json{{"culverts", json::array({json{{"name", "Box"}, {"rise", 3.0}, {"span", 3.0}, {"length", 50.0},
+                                              {"n", 0.013}, {"entrance_loss", 0.5}, {"exit_loss", 1.0},
+                                              {"inverts", {96.0, 95.5}}, {"stations", {{100, 100}}}}})},
+              {"links_2d", {{"culverts", {{json{{"downstream", {{65, 0, 100}}}}}}}}}},
+         "The unsteady flow of lateral structures that give a 2D area a stage with culverts, gates or outlets "
+         "linked to 2D cells of their own is not available"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         json d = spill_2d_plan(c_weir, weir_len, crest, 95.0, true);
-        d["structures"][0][c.key] = c.value;
+        d["structures"][0].update(c.edit);
         test::TempDir dir;
         namespace pb = ::wep::planbuilder;
         const RunResult r = run_built_plan(dir, pb::build_plan(pb::parse_description(d), dir.path().string()), true);
         EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.text.find("The unsteady flow of lateral structures that give a 2D area a stage with gates, "
-                              "culverts, an outlet rating curve, operation rules or a flow split is not "
-                              "available"),
-                  std::string::npos)
-            << tail_of(r.text);
+        EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
         EXPECT_NE(r.text.find("Creek Main 1800"), std::string::npos) << tail_of(r.text);
     }
 }

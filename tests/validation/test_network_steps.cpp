@@ -15,8 +15,9 @@
 //    reaches joined end to end at a junction 100 ft across whose second reach starts a step
 //    below the first.
 //  - A split: "Up" (bottom 80 ft) divides at J into "A" (bottom 50 ft) and "B" (bottom 30 ft,
-//    n 0.04), starting 1 and 3 ft below Up's end.
-//  - A reach of 11 sections ending in a pond of 5000 acres whose level lies 8 ft below its end.
+//    n 0.04), starting 1 and 3 ft (3 and 5, 5 and 8) below Up's end.
+//  - A reach of 11 sections ending in a pond of 5000 acres whose level lies 8 ft below its end,
+//    and the same reach ending at a stage 1 ft above its last invert.
 //
 // Norms of every row, over every accepted step and computation point:
 //  - the run finishes (not unstable);
@@ -154,16 +155,16 @@ json one_river(int steep_from, int n_steep, double steep, double step, double q0
     return r;
 }
 
-json split_network() {
+json split_network(double drop_a = 1.0, double drop_b = 3.0) {
     const std::vector<double> mild(10, 0.001);
     const Channel a{50.0, 2.0, 0.035}, b{30.0, 2.0, 0.04};
     return json{{"rivers",
                  {{{"name", "Main"},
                    {"reaches",
                     {reach("Up", sections(ch_low, inverts_to(100.0, mild), 11000), flood(800, 5000), junction_end("J"), 800),
-                     reach("A", sections(a, inverts_to(89.0, mild), 10000), junction_end("J"), normal_end(), 400)}}},
+                     reach("A", sections(a, inverts_to(90.0 - drop_a, mild), 10000), junction_end("J"), normal_end(), 400)}}},
                   {{"name", "Side"},
-                   {"reaches", {reach("B", sections(b, inverts_to(87.0, mild), 10000), junction_end("J"), normal_end(), 400)}}}}},
+                   {"reaches", {reach("B", sections(b, inverts_to(90.0 - drop_b, mild), 10000), junction_end("J"), normal_end(), 400)}}}}},
                 {"junctions", {{{"name", "J"}, {"length", 100}}}},
                 {"simulation", simulation()}};
 }
@@ -311,7 +312,9 @@ std::vector<StepCase> step_cases() {
     tail[7] = tail[8] = tail[9] = 0.05;  // supercritical at every flow of the run
     v.push_back({"Y_supercritical_tail", y_network(0.0, 0.0, 500, 300, tail), {}});
     v.push_back({"Y_supercritical_tail_mixed", y_network(0.0, 0.0, 500, 300, tail, true), {}});
-    v.push_back({"split_1ft_3ft", split_network(), {{"Up", ch_low}}});
+    v.push_back({"split_1ft_3ft", split_network(1.0, 3.0), {{"Up", ch_low}}});
+    v.push_back({"split_3ft_5ft", split_network(3.0, 5.0), {{"Up", ch_low}}});
+    v.push_back({"split_5ft_8ft", split_network(5.0, 8.0), {{"Up", ch_low}}});
     v.push_back({"Y_natural_4ft", natural_y(4.0), {}, 16.0});
     {
         // a reach at slope 0.001 ending in a wide pond whose level lies 8 ft below the end
@@ -321,6 +324,11 @@ std::vector<StepCase> step_cases() {
                   {"storage_areas", {{{"name", "Pond"}, {"area", 5000}, {"min_elevation", 90}, {"initial_elevation", 92}}}},
                   {"simulation", simulation()}};
         v.push_back({"reach_into_low_pond", plan, {{"R", ch_up}}});
+        // the same reach ending at a stage 1 ft above its last invert (under its critical
+        // stage at every flow of the run)
+        plan.erase("storage_areas");
+        plan["rivers"][0]["reaches"][0]["downstream"] = {{"type", "stage_hydrograph"}, {"series", {{0, 101}, {48, 101}}}};
+        v.push_back({"reach_into_low_stage", plan, {{"R", ch_up}}});
     }
     for (int n : {3, 5})
         for (double s : {0.01, 0.03}) {

@@ -200,11 +200,12 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     const std::vector<uint8_t> b = file_bytes(f.rst);
     const std::size_t end_a = 357 + 62 * num_xs;  // no storage areas
     // Sections B (9 fingerprint words, 9 counts, all tables empty but the fingerprint) and C,
-    // then the blocks: the sections' lateral flows (name, length, count, a flow per section)
-    // and the lateral structures' 2D cells (name, length, no records).
+    // then the blocks: the sections' lateral flows (name, length, count, a flow per section),
+    // the lateral structures' 2D cells and their gate and culvert groups (name, length, no
+    // records).
     const std::size_t end_c = end_a + 9 * 4 + 9 * 4 + 8;
-    const std::size_t lat_block = 12 + 4 + 4 * num_xs, cells_block = 12 + 4;
-    ASSERT_EQ(b.size(), end_c + lat_block + cells_block);
+    const std::size_t lat_block = 12 + 4 + 4 * num_xs, cells_block = 12 + 4, openings_block = 12 + 4;
+    ASSERT_EQ(b.size(), end_c + lat_block + cells_block + openings_block);
     const uint8_t* p = b.data();
     EXPECT_NE(std::string(reinterpret_cast<const char*>(p), 64).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 64), 9), "05Jun2018");
@@ -282,13 +283,19 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     std::memcpy(&count, blk + 12, 4);
     EXPECT_EQ(len, 4);
     EXPECT_EQ(count, 0);
+    blk += cells_block;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blk), 8), "LWOPENS ");
+    std::memcpy(&len, blk + 8, 4);
+    std::memcpy(&count, blk + 12, 4);
+    EXPECT_EQ(len, 4);
+    EXPECT_EQ(count, 0);
 }
 
 // Reading the file into a fresh model of the same plan and writing it again gives the same
 // bytes: every stored array is restored bit for bit (the time items are read past).
-// The bytes of the blocks that close every file of the plan: the sections' lateral flows and
-// the lateral structures' 2D cells (none).
-constexpr std::size_t closing_blocks = 12 + 4 + 4 * num_xs + 12 + 4;
+// The bytes of the blocks that close every file of the plan: the sections' lateral flows, the
+// lateral structures' 2D cells and their gate and culvert groups (none).
+constexpr std::size_t closing_blocks = 12 + 4 + 4 * num_xs + 12 + 4 + 12 + 4;
 
 // Offset of the body of the first block named name (the size when there is none).
 std::size_t block_body(const std::vector<uint8_t>& b, const std::string& name) {
@@ -377,6 +384,7 @@ struct continuation_case {
     bool is_2d = false;       // the reach spilling over a lateral weir into a 2D area
     bool is_2d2d = false;     // two 2D areas joined by a weir (2D only)
     bool is_2d2d_gate = false;  // with is_2d2d: the weir's crest above the water, a gate instead
+    bool is_2d2d_culvert = false;  // with is_2d2d: the weir's crest above the water, a culvert instead
     double t_rst = t_restart; // hours: the restart file written, the second run started
     // datasets whose first row after the restart is held to another tolerance (relative to
     // the dataset's largest magnitude), or not compared (a negative one)
@@ -408,8 +416,9 @@ void continuation(const continuation_case& cc) {
     if (cc.is_2d2d) {
         // the basins "West" (10 ft) and "East" (1 ft) joined by "Link": its side lines three
         // faces along the facing perimeters under a crest of 300 ft at 9 ft
-        d1 = q2d_basins::plan(10.0, 1.0, 9.0, false, "01JAN2000,0100");
+        d1 = q2d_basins::plan(10.0, 1.0, 9.0, cc.is_2d2d_culvert, "01JAN2000,0100");
         json& s = d1["structures"][0];
+        if (cc.is_2d2d_culvert) s["weir"]["crest"] = {{0, 30.0}, {300, 30.0}};
         s["weir"]["crest"] = {{0, 9.0}, {300, 9.0}};
         s["headwater_2d"] = {{"from", {1000, 100}}, {"to", {1000, 400}}};
         s["tailwater_2d"] = {{"from", {1100, 400}}, {"to", {1100, 100}}};
@@ -520,20 +529,18 @@ TEST(RestartFile, ContinuedRunOfTwoAreasJoinedByAWeirMatchesTheUninterruptedRun)
 }
 // The same two areas joined by a gate alone (the weir's crest above the water): the gate's
 // record (its flow, opening, stages) in the first row after the restart is that of the state
-// read, as the uninterrupted run's at the restart time, within the tolerances of the weir case.
-// Disabled: the file holds no gate or culvert group values, and the restarted run writes 0 for
-// them in its first row until the connection is evaluated at the state read.
-TEST(RestartFile, DISABLED_ContinuedRunOfTwoAreasJoinedByAGateMatchesTheUninterruptedRun) {
-    const std::string cells = "SA 2D Area Conn/Link/HW TW Cells/";
+// read, as the uninterrupted run's at the restart time, within the tolerances of the weir case
+// (a block after the last section holds the gate and culvert groups' values of the lateral
+// structures' result records; before it the first row showed 0 for the whole gate record).
+TEST(RestartFile, ContinuedRunOfTwoAreasJoinedByAGateMatchesTheUninterruptedRun) {
     continuation({.is_2d2d = true,
                   .is_2d2d_gate = true,
-                  .t_rst = 0.5,
-                  .first_row_tol = {{cells + "Water Surface HW Cells", 4e-3},
-                                    {cells + "Water Surface TW Cells", 4e-3},
-                                    {"2D Flow Areas/West/Face Velocity", -1.0},
-                                    {"2D Flow Areas/East/Face Velocity", -1.0},
-                                    {"2D Flow Areas/West/Face Shear Stress", -1.0},
-                                    {"2D Flow Areas/East/Face Shear Stress", -1.0}}});
+                  .t_rst = 0.5});
+}
+// The same with the box culvert of q2d_basins.h between West's cell 29 and East's cell 20
+// instead of the gate: the culvert group's record (its flow and stages) likewise.
+TEST(RestartFile, ContinuedRunOfTwoAreasJoinedByACulvertMatchesTheUninterruptedRun) {
+    continuation({.is_2d2d = true, .is_2d2d_culvert = true, .t_rst = 0.5});
 }
 // The finite-volume region continues from the cells, face velocities and face flows the file
 // holds as if the run had not stopped. Norm: in every row from the restart on, the first
@@ -680,7 +687,10 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
         {"block count", [&](auto& b) { put_i4(b, end_c + 8 + 12, num_xs + 1); }, "block XSLATQ, cross sections = 7"},
         {"unknown block", [&](auto& b) { b[end_c + 8] = 'Z'; }, "bytes after the last section"},
         {"bytes after the blocks", [](auto& b) { b.insert(b.end(), {1, 2, 3}); }, "bytes after the last section = 3"},
-        {"truncated block", [](auto& b) { b.resize(b.size() - 2); }, "block LWCELLS, length = 4 (room for 2)"},
+        {"truncated block", [](auto& b) { b.resize(b.size() - 2); }, "block LWOPENS, length = 4 (room for 2)"},
+        {"gate and culvert records", [&](auto& b) { put_i4(b, b.size() - 4, 1); }, "block LWOPENS, length = 4 (room for 604)"},
+        {"gate and culvert record count", [&](auto& b) { put_i4(b, b.size() - 4, 1 << 30); },
+         "block LWOPENS, lateral structure results = 1073741824"},
         {"truncated", [](auto& b) { b.resize(300); }, "An error occurred while reading the restart file"},
         {"truncated in B", [&](auto& b) { b.resize(end_a + 20); }, "An error occurred while reading the restart file"},
         {"missing", [](auto& b) { b.clear(); }, "Could not find Restart File"},
