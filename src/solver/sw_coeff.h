@@ -117,6 +117,11 @@ void computeinivelsv(const SolverCoeffSV& c, const SolverControl& control, const
                      Array1<double>& vn, Array2<double>& u, Array2<double>& v, Array2<double>& pu, Array2<double>& pv);
 
 // ---- averages (out over its extent, or the partial grid's faces / cells)
+// The means of face f's two sides of a, and of a's and b's four
+inline double facemean2(const Array2<double>& a, int32_t f) { return 0.5 * (a(1, f) + a(2, f)); }
+inline double facemean4(const Array2<double>& a, const Array2<double>& b, int32_t f) {
+    return 0.25 * (((a(1, f) + a(2, f)) + b(1, f)) + b(2, f));
+}
 void avgfacedyn4(const Array2<double>& a, const Array2<double>& b, Array1<double>& out, bool partial,
                  const GridPartialGeometry* pg);
 void avgfacedyn2(const Array2<double>& a, Array1<double>& out, bool partial, const GridPartialGeometry* pg);

@@ -54,14 +54,15 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
     }
     hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratc_state, c.face_state, *c.face_of_bdry_cell);
     q2d_compute1d(area, control, c.face_state, setup, *wcall, zb, vol, ncells, vn, nfaces);
-    if (iterating) {
-        avgfacedyn4(c.face_vel_x, u, c.face_mean_vel_x, partial, pg);
-        avgfacedyn4(c.face_vel_y, v, c.face_mean_vel_y, partial, pg);
-    } else {
-        avgfacedyn2(c.face_vel_x, c.face_mean_vel_x, partial, pg);
-        avgfacedyn2(c.face_vel_y, c.face_mean_vel_y, partial, pg);
-    }
-    computefacefrictionall(c, c.face_mean_vel_x, c.face_mean_vel_y, partial, pg, control.dt, control.gravity);
+    // The mean face velocities (of the start-of-step and current sides once iterating, of
+    // the start-of-step sides before) and the friction, which reads a face's own means, in
+    // one loop over the faces
+    gridops::for_each_member(
+        gridops::face_members(partial, pg, static_cast<int32_t>(c.face_eddy_scale.size())), [&](int32_t f) {
+            c.face_mean_vel_x(f) = iterating ? facemean4(c.face_vel_x, u, f) : facemean2(c.face_vel_x, f);
+            c.face_mean_vel_y(f) = iterating ? facemean4(c.face_vel_y, v, f) : facemean2(c.face_vel_y, f);
+            computefacefrictionone(c, c.face_mean_vel_x, c.face_mean_vel_y, control.dt, control.gravity, f);
+        });
     fitinterp::computefitinterpnodes(c.fit_points, *c.grid, *vnfit, c.point_fit_vel_x, c.point_fit_vel_y, partial, pg);
     // The Laplacians of the step's first pass stay while the step is redone (init type 3).
     if (!iterating && control.init_type != 3 && control.long_mixing > 0.0)
