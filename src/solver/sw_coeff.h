@@ -21,7 +21,7 @@
 // Outer iteration (sw_face_terms.cpp, sw_update.cpp):
 //   computefacefrictionall/-one    shear scale and friction factor (0 where R < 1e-10)
 //   computefaceadvvarsall/-one     advected normal and tangential velocity, mixing term
-//   computefacebtermall            B-term with the Coriolis rotation
+//   computefacebtermall/-one       B-term with the Coriolis rotation (btermfactors)
 //   computebcfaceprtflowssv        held theta-weighted flows of faces outside the partial grid
 //   computebcfaceprtflowssv_team   the same by the threads of the calling team
 //   precoeffsv                     the whole update: first outer iteration at the start of
@@ -139,6 +139,15 @@ void computefaceadvvarsall(SolverCoeffSV& c, const HydraulicSetup& setup, const 
 void computefaceadvvarsone(SolverCoeffSV& c, const HydraulicSetup& setup, double dt, double mixing, int32_t f);
 void computefacebtermall(SolverCoeffSV& c, bool partial, const GridPartialGeometry* pg, double theta,
                          double one_minus_theta, double dt, double coriolis, double mixing);
+// The B-term's Coriolis factors of a step, and face f's B-term from its advected velocities
+// and mixing (whole: the whole-array form of the sums, S N, + C T, + dt M; else the partial
+// grid's), as computefacebtermall takes them.
+struct BtermFactors {
+    double s, ct, dt;
+    bool turn, mix;
+};
+BtermFactors btermfactors(double theta, double one_minus_theta, double dt, double coriolis, double mixing);
+void computefacebtermone(SolverCoeffSV& c, const BtermFactors& k, bool whole, int32_t f);
 void computebcfaceprtflowssv(const SolverCoeffSV& c, const SolverControl& control, const HydraulicSetup& setup,
                              const Array1<double>& w, SolverPartialGrid& partialgrid);
 // The same as a worksharing loop of the calling team without its closing barrier (orphaned:
