@@ -26,11 +26,8 @@ void computefaceveldw(SolverCoeffDW& c, Array1<double>& vn, const SolverControl&
 void computeuvdw(const SolverCoeffDW& c, const Array1<double>& vn, Array2<double>& u, Array2<double>& v,
                  Array2<double>& pu, Array2<double>& pv, bool partial, const GridPartialGeometry* pg,
                  bool withpoints) {
-    faceinterp::computeinterpwetfaces(c.interp, *c.grid, c.facestate.facearea, *c.facebdrycell, vn, u, v, partial,
-                                      pg);
-    if (withpoints)
-        faceinterp::computeinterpwetnodes(*c.grid, c.facestate.facearea, *c.isbdryfacepoint, u, v, pu, pv, partial,
-                                          pg);
+    faceinterp::computeinterpwetfacesnodes(c.interp, *c.grid, c.facestate.facearea, *c.facebdrycell,
+                                           *c.isbdryfacepoint, vn, u, v, pu, pv, partial, pg, withpoints);
 }
 
 void postprocessveldw(SolverCoeffDW& c, const SolverControl& control, const HydraulicSetup& setup,

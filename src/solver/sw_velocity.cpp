@@ -26,11 +26,8 @@ void computefacevelsv(SolverCoeffSV& c, Array1<double>& vn, const SolverControl&
 
 void computeuvsv(const SolverCoeffSV& c, const Array1<double>& vn, Array2<double>& u, Array2<double>& v,
                  Array2<double>& pu, Array2<double>& pv, bool partial, const GridPartialGeometry* pg, bool withpoints) {
-    faceinterp::computeinterpwetfaces(c.face_interp, *c.grid, c.face_state.facearea, *c.bdry_cell_of_face, vn, u, v,
-                                      partial, pg);
-    if (withpoints)
-        faceinterp::computeinterpwetnodes(*c.grid, c.face_state.facearea, *c.bdry_point_flag, u, v, pu, pv, partial,
-                                          pg);
+    faceinterp::computeinterpwetfacesnodes(c.face_interp, *c.grid, c.face_state.facearea, *c.bdry_cell_of_face,
+                                           *c.bdry_point_flag, vn, u, v, pu, pv, partial, pg, withpoints);
 }
 
 void postcoeffsv(SolverCoeffSV& c, const SolverControl& control, const HydraulicSetup& setup, Array1<double>& vn,
