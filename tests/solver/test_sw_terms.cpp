@@ -336,14 +336,17 @@ TEST(SwFaceTerms, OneRegionGivesTheStepsOneByOne) {
             ar.pgs.level = 1;
             ar.pgs.current = &pg;
         }
-        Array1<double> zb(ar.g().ncells), vol(ar.g().ncells);
-        solvercoeffsv::precoeffsv(ar.c, ar.ctl, ar.s, ar.w, zb, vol, ar.vn, ar.u, ar.v, ar.pgs, 1, k.iterating);
+        // every term starts from a value no step gives, so that an entry one way leaves unset
+        // and the other sets shows
         solvercoeffsv::SolverCoeffSV& c = ar.c;
         const std::vector<Array1<double>*> terms = {&c.face_mean_vel_x, &c.face_mean_vel_y, &c.face_eddy_scale,
                                                     &c.face_friction_factor, &c.point_fit_vel_x, &c.point_fit_vel_y,
                                                     &c.face_lap_x, &c.face_lap_y, &c.point_lap_x, &c.point_lap_y,
                                                     &c.face_adv_normal, &c.face_adv_tangent, &c.face_mixing,
                                                     &c.face_bterm};
+        for (Array1<double>* x : terms) x->fill(-7.0);
+        Array1<double> zb(ar.g().ncells), vol(ar.g().ncells);
+        solvercoeffsv::precoeffsv(ar.c, ar.ctl, ar.s, ar.w, zb, vol, ar.vn, ar.u, ar.v, ar.pgs, 1, k.iterating);
         std::vector<Array1<double>> kept;
         for (Array1<double>* x : terms) {
             kept.push_back(*x);
@@ -365,8 +368,6 @@ TEST(SwFaceTerms, OneRegionGivesTheStepsOneByOne) {
         if (!k.iterating && k.mixing > 0.0)
             facelaplace::computelaplaciandoubleall(c.face_laplace, c.face_vel_x, c.face_vel_y, c.face_lap_x,
                                                    c.face_lap_y, c.point_lap_x, c.point_lap_y, k.partial, p);
-        else
-            for (std::size_t j = 6; j < 10; ++j) *terms[j] = kept[j];  // not formed in this pass
         solvercoeffsv::computefaceadvvarsall(c, ar.s, c.point_fit_vel_x, c.point_fit_vel_y, k.partial, p, ar.ctl.dt,
                                              ar.ctl.long_mixing);
         solvercoeffsv::computefacebtermall(c, k.partial, p, ar.ctl.theta, ar.ctl.one_minus_theta, ar.ctl.dt,
@@ -388,9 +389,11 @@ TEST(SwFaceTerms, OneRegionGivesTheStepsOneByOne) {
             expect(f) = c.face_friction_factor(f) * (c.face_bterm(f) + expect(f) * ar.ctl.neg_dt_gravity);
         }
         for (long f = 1; f <= vn.size(); ++f) ASSERT_EQ(vn(f), expect(f)) << "face " << f;
-        for (int32_t i = 1; i <= ar.g().ncells; ++i)
-            if (!k.partial || pg.cellmap(i) > 0)
+        for (int32_t i = 1; i <= ar.g().ncells; ++i) {
+            if (!k.partial || pg.cellmap(i) > 0) {
                 ASSERT_EQ(wt(i), ar.ctl.one_minus_theta * ar.s.wsel_start(i) + ar.ctl.theta * ar.w(i)) << "cell " << i;
+            }
+        }
 
         // the face and face-point vectors
         Array2<double> u = ar.u, v = ar.v, pu = ar.pu, pv = ar.pv;
