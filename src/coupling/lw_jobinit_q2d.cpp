@@ -271,12 +271,15 @@ void lw_q2d_entry(lw_q2d_struct& s) {
         s.sub_to_weir = sub_to_weir;
         s.sub_to_2d = sub_to_2d;
     };
-    if (mod_un_custom::custom(26)) {
-        custom_weir(mod_un_custom::r_custom(25), mod_un_custom::r_custom(26));
-        s.weir_coef = mod_un_custom::r_custom(27);
-        if (s.weir) s.weir->coef = mod_un_custom::r_custom(27);
+    if (mod_un_custom::custom(custom_slot::q2d_weir)) {
+        custom_weir(mod_un_custom::r_custom(custom_slot::q2d_weir_sub_2),
+                    mod_un_custom::r_custom(custom_slot::q2d_weir_sub_3));
+        s.weir_coef = mod_un_custom::r_custom(custom_slot::q2d_weir_coef_1);
+        if (s.weir) s.weir->coef = mod_un_custom::r_custom(custom_slot::q2d_weir_coef_1);
     }
-    if (mod_un_custom::custom(28)) custom_weir(mod_un_custom::r_custom(24), mod_un_custom::r_custom(25));
+    if (mod_un_custom::custom(custom_slot::weir_simple))
+        custom_weir(mod_un_custom::r_custom(custom_slot::weir_simple_sub_to_weir),
+                    mod_un_custom::r_custom(custom_slot::weir_simple_sub_to_2d));
 }
 
 void jobinit_lw_q2d(lw_q2d_struct& s, const lw_q2d_areas& a, lw_q2d_flags& f, lw_q2d_openings* o) {

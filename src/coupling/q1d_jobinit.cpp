@@ -123,7 +123,7 @@ void jobinit_q1d(const job_c& job, solverregion1d::SolverRegion1D& r) {
 }
 
 void jobinit_q1d_region(const job_c& job, solverregion1d::SolverRegion1D& r) {
-    solvercontrol::initsolvercontrolsolvertype(r.control, 2);
+    solvercontrol::initsolvercontrolsolvertype(r.control, equations::shallow_water);
     const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
     const int32_t nsides = g.nsides;
 

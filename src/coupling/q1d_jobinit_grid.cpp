@@ -59,7 +59,7 @@ std::string q1d_reach_text(int32_t r) {
 }
 
 bool q1d_is_xs_node(int32_t n) {
-    return n >= 1 && n <= mod_data::node_a.ubound() && mod_data::node_a(n).node_type == 1;
+    return n >= 1 && n <= mod_data::node_a.ubound() && mod_data::node_a(n).node_type == node_kind::cross_section;
 }
 
 // The face (cross-section index) of cross-section node n, checked against the face count.
@@ -184,7 +184,7 @@ void q1d_reach_cells(const job_c& job, GridGeometry1D& g) {
         const int32_t a = rc.node_first, b = rc.node_last, u = ru.nc_us, d = ru.nc_ds;
         for (int32_t n = a; n <= b; ++n) {
             const node& nd = mod_data::node_a(n);
-            if (nd.node_type != 1) continue;
+            if (nd.node_type != node_kind::cross_section) continue;
             const int32_t f = mod_ibc::node2ics(n);
             if (n == a || n < b) {
                 if (n == a) {
@@ -259,7 +259,7 @@ void q1d_junction_branches(const job_c& job, GridGeometry1D& g) {
             b.branchnormal_x(k) = b.branchnormal_y(k) = 0.0;
             b.branchlength_chan(k) = 0.0;
         }
-        float length_min = 3.4e38f;
+        float length_min = undefined;
         if (jn.is_multi_us) {
             for (int32_t k = 1; k <= nu; ++k) {
                 const float a = jn.branch_angle(k) * deg;
@@ -351,7 +351,7 @@ void jobinit_q1d_grid(const job_c& job, solverregion1d::SolverRegion1D& r) {
         n += rc.is_ext_us ? 1 : 0;
         n += rc.is_ext_ds ? 1 : 0;
         for (int32_t m = rc.node_first; m < rc.node_last; ++m)
-            if (mod_data::node_a(m).node_type == 1) ++n;
+            if (mod_data::node_a(m).node_type == node_kind::cross_section) ++n;
     }
     mod_q1d::num_of_q1d_cells = n;
     mod_q1d::pt_first_q1d_sa_cell = mod_q1d::num_store > 0 ? nj + 1 : 0;

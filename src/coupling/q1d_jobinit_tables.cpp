@@ -297,7 +297,8 @@ void face_table(gridbathface1d::GridBathFace1D& t, const std::vector<float>& v, 
 void check_face_ground(int32_t f, const gridbathface1d::GridBathFace1D& face, xs_i& xs) {
     if (f > mod_ibc::ics2node.ubound() || face.npts < 1) return;
     const int32_t node = mod_ibc::ics2node(f);
-    if (node < 1 || node > mod_data::node_a.ubound() || mod_data::node_a(node).node_type != 1) return;
+    if (node < 1 || node > mod_data::node_a.ubound() || mod_data::node_a(node).node_type != node_kind::cross_section)
+        return;
     md_xs_i(node, xs);
     if (xs.se.num < 1) return;
     const std::string section = "the cross section at node " + std::to_string(node) + " (\"" +

@@ -120,7 +120,7 @@ void start_cells(const job_c& job, const solverregion1d::SolverRegion1D& r, Arra
     // above the section that follows it by as much as that section stands above the next cell.
     for (int32_t n = 1; n <= job.num_node && n <= mod_data::node_a.ubound(); ++n) {
         const int32_t t = mod_data::node_a(n).node_type;
-        if (t < 2 || t > 4 || n + 1 > mod_ibc::node2ics.ubound()) continue;
+        if (!node_kind::is_ib(t) || n + 1 > mod_ibc::node2ics.ubound()) continue;
         const int32_t f = mod_ibc::node2ics(n + 1);
         if (f < 1 || f > nics) continue;
         const float wd = static_cast<float>(ws(g.facecell_ds(f)));
@@ -170,7 +170,7 @@ void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& r) {
 
     cc::dz.fill(0.0f);
     cc::dq.fill(0.0f);
-    solvercontrol::initsolvercontrolinittype(r.control, 1);
+    solvercontrol::initsolvercontrolinittype(r.control, init_kind::from_setup);
 
     // Faces: flows and start velocities.
     const int32_t nics = mod_ibc::num_of_ics;
@@ -256,7 +256,7 @@ void diversion_flows(const solverregion1d::SolverRegion1D& r) {
     };
     for (int32_t n = 1; n <= mod_data::l_weir_i_a.ubound(); ++n) {
         const l_weir_i& rec = mod_data::l_weir_i_a(n);
-        if (rec.hdr2_item3 || rec.is_sa) continue;  // the tailwater is a reach or a storage area
+        if (rec.is_tw_reach() || rec.is_sa) continue;  // the tailwater is a reach or a storage area
         const int32_t k_res = rec.nlw;
         if (k_res < 1 || k_res > mod_qvx_best::l_weir_qvx_a.ubound() ||
             k_res > mod_qvx_best::l_weir_qvx_best_a.ubound())
@@ -336,7 +336,7 @@ void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, doubl
         is_restored = false;
         mod_ccomp::dz.fill(0.0f);
         mod_ccomp::dq.fill(0.0f);
-        solvercontrol::initsolvercontrolinittype(region.control, 2);
+        solvercontrol::initsolvercontrolinittype(region.control, init_kind::from_engine);
     } else if (st.is_first) {
         st.is_first = false;
         st.is_repeat = false;
@@ -344,9 +344,9 @@ void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, doubl
     } else if (st.is_repeat) {
         st.is_repeat = false;
         restore_kept(st.kept, region);
-        solvercontrol::initsolvercontrolinittype(region.control, 3);
+        solvercontrol::initsolvercontrolinittype(region.control, init_kind::repeat_step);
     } else {
-        solvercontrol::initsolvercontrolinittype(region.control, 2);
+        solvercontrol::initsolvercontrolinittype(region.control, init_kind::from_engine);
     }
 
     // the matrix assembly at iteration 0, for the structure and lateral-inflow evaluations
@@ -354,7 +354,7 @@ void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, doubl
     q1d_solve_area(region);
     // The repeated step keeps its start-of-step volumes; the source-flow switch follows the
     // values just written.
-    if (region.control.init_type == 3) hydraulicsetup::updatehydraulicsetup(region.hydraulics);
+    if (region.control.init_type == init_kind::repeat_step) hydraulicsetup::updatehydraulicsetup(region.hydraulics);
     solvercontrol::initsolvercontroldt(region.control, dt_sec);
     solverregion1d::solveregion(region);
     q1d_solve_area_end();

@@ -23,10 +23,10 @@ namespace icb {  // helpers of this file (named: the unity build joins files)
 constexpr float froude_limit = 0.8f;  // a faster section takes at least critical depth
 
 double bottom_of(const SolverRegion2D& r, int32_t cell) {
-    return cell >= 1 && cell <= r.geometry.bath.cellminelev.size() ? solverregion2d::cellbottom(r, cell) : 3.4e38;
+    return cell >= 1 && cell <= r.geometry.bath.cellminelev.size() ? solverregion2d::cellbottom(r, cell) : undefined_d;
 }
 double ws_of(const SolverRegion2D& r, int32_t cell) {
-    return cell >= 1 && cell <= r.wsel.size() ? r.wsel(cell) : -3.4e38;
+    return cell >= 1 && cell <= r.wsel.size() ? r.wsel(cell) : -undefined_d;
 }
 
 q2d_icond_reach* reach_ic(q2d_icond_env& env, int32_t nr) {
@@ -38,7 +38,7 @@ q2d_icond_reach* reach_ic(q2d_icond_env& env, int32_t nr) {
 // Conveyance-weighted water surface of the cells behind the faces of a downstream end;
 // false when no face conveys.
 bool line_ws(SolverRegion2D& r, const q2d_reach_end& e, double& ws) {
-    double sk = 0.0, skd = 0.0, ref = 3.4e38;
+    double sk = 0.0, skd = 0.0, ref = undefined_d;
     const std::size_t n = std::min(e.link_cell.size(), e.link_face.size());
     for (std::size_t j = 0; j < n; ++j) ref = std::min(ref, bottom_of(r, q2d_icond_inner_cell(r, e.link_face[j], e.link_cell[j])));
     for (std::size_t j = 0; j < n; ++j) {
@@ -198,7 +198,7 @@ void q2d_icond_area_beg_reach(q2d_area& a, q2d_area_state& st, SolverRegion2D& r
         const float q = ratio * mod_data::node_a(rl.node_ds).q_prof;
         if (!(q > 0.0f)) continue;
         q2d_mark_wet(st);
-        double ws = -3.4e38;
+        double ws = -undefined_d;
         bool critical = !icb::line_ws(r, rl.ds, ws);
         if (!critical) {
             float eg = 0.0f, fr_t = 0.0f, fr_m = 0.0f;

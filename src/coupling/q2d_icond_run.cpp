@@ -95,7 +95,7 @@ bool reaches_ready(SolverMultiple2D& multi, int32_t n, q2d_area& a, Array1<q2d_a
                 if (jobinit_q2d_cell_wsel(r, q2d_icond_inner_cell(r, f, rl.us.link_cell[j]), w)) wet = true;
             }
             if (wet) jobinit_q2d_pre_solve(multi, n, states, env.links.stores, env.s, a.icond_hours);
-            solvercontrol::initsolvercontrolsolvertype(r.control, 0);
+            solvercontrol::initsolvercontrolsolvertype(r.control, equations::none);
         }
     }
     return true;
@@ -172,7 +172,7 @@ void q2d_icond(SolverMultiple2D& multi, Array1<q2d_area>& areas, Array1<q2d_area
     if (env.ic.done.size() < static_cast<std::size_t>(num)) env.ic.done.resize(static_cast<std::size_t>(num), false);
     for (int32_t n = 1; n <= num; ++n) {
         for (int32_t k = 1; k <= multi.num_regions; ++k)
-            solvercontrol::initsolvercontrolsolvertype(multi.regions(k).control, 0);
+            solvercontrol::initsolvercontrolsolvertype(multi.regions(k).control, equations::none);
         q2d_area& a = areas(n);
         std::vector<bool>::reference done = env.ic.done[static_cast<std::size_t>(n - 1)];
         if (!a.is_icond) {
@@ -195,7 +195,7 @@ void q2d_icond_area(double p, double rr, SolverMultiple2D& multi, int32_t n, q2d
     q2d_area_state& st = states(n);
     solvercontrol::SolverControl& c = r.control;
     if (env.is_2d_init) {
-        solvercontrol::initsolvercontrolsolvertype(c, 1);
+        solvercontrol::initsolvercontrolsolvertype(c, equations::diffusion_wave);
         q2d_icond_area_init(r);
     }
     if (a.num_reach_con > 0 && !icr::reaches_ready(multi, n, a, states, env)) return;
@@ -227,12 +227,12 @@ void q2d_icond_area(double p, double rr, SolverMultiple2D& multi, int32_t n, q2d
         q2d_icond_area_beg(dt, r, a, st, ratio, env);
         if (st.is_wet) {
             solvercontrol::initsolvercontrolsolvertype(c, icr::flow_set(a));
-            solvercontrol::initsolvercontrolinittype(c, 2);
+            solvercontrol::initsolvercontrolinittype(c, init_kind::from_engine);
             solvercontrol::initsolvercontroldt(c, dt);
         } else {
-            solvercontrol::initsolvercontrolsolvertype(c, 0);
+            solvercontrol::initsolvercontrolsolvertype(c, equations::none);
         }
-        if (env.is_2d_init) solvercontrol::initsolvercontrolinittype(c, 0);
+        if (env.is_2d_init) solvercontrol::initsolvercontrolinittype(c, init_kind::setup_again);
         solvermultiple2d::solvemultiple2d(multi);
         mod_un_data::prog_un_update();
         host_line(q2d_icond_iter_line(std::max(r.convergence.num_iter - 1, 0)));

@@ -256,6 +256,115 @@ void check_crest(const lw_q2d_struct& s, const lw_q2d_areas& areas, lw_q2d_flags
     lw_q2d_check_crest(w, areas, lw_crest_kind::face, cut.sta, cut.el, true, flags);
 }
 
+// Every gate opening, barrel and outlet of a structure inside one area against the cell it
+// draws from or discharges into; the inverts the remote ends work from, as the checks set them.
+lw_q2d_openings checked_openings(l_weir_i& rec, int32_t k, const lw_q2d_struct& s, const lw_q2d_areas& areas,
+                                 lw_q2d_flags& flags) {
+    l_w_i* lk = k <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(k) : nullptr;
+    lw_q2d_openings o;
+    lw_q2d_openings_of(rec, lk, 0.0f, rec.rc_sta, o);
+    o.is_hw_store = true;
+    lw_q2d_check_openings(s, o, areas, flags);
+    auto set_inverts = [lk](Array1<lw_group> l_w_i::*list, std::size_t g, float el_hw, float el_tw) {
+        const auto n_g = static_cast<int32_t>(g + 1);
+        if (!lk || n_g > (lk->*list).ubound()) return;
+        (lk->*list)(n_g).el_up = el_hw;
+        (lk->*list)(n_g).el_dn = el_tw;
+    };
+    for (std::size_t g = 0; g < o.gates.size(); ++g) set_inverts(&l_w_i::g_group_a, g, o.gates[g].el_hw, o.gates[g].el_tw);
+    for (std::size_t g = 0; g < o.culverts.size(); ++g)
+        set_inverts(&l_w_i::c_group_a, g, o.culverts[g].el_hw, o.culverts[g].el_tw);
+    if (o.lrc.is_on) set_inverts(&l_w_i::rc_group_a, 0, o.lrc.el_hw, o.lrc.el_tw);
+    if (o.lts.is_on) set_inverts(&l_w_i::ts_group_a, 0, o.lts.el_hw, o.lts.el_tw);
+    return o;
+}
+
+// Two side lines of the connections between two areas (lateral structures of both) cannot
+// take one boundary face of an area.
+void check_connection_lines(const q2d_links& links) {
+    std::vector<side_line> lines;
+    for (std::size_t k = 0; k < links.lats.size(); ++k) {
+        const q2d_lat_link& lat = links.lats[k];
+        const auto num = static_cast<int32_t>(k + 1);
+        if (!lat.is_hw_q2d || !lat.is_tw_q2d || lat.is_q2d_internal || num > mod_data::l_weir_i_a.ubound() ||
+            !lw_is_between_2d_areas(mod_data::l_weir_i_a(num)) || !lw_un_rec_if_set_up(num))
+            continue;
+        const node* nd = num <= mod_data::l_weir_i_a.ubound() && mod_data::l_weir_i_a(num).nsec >= 1 &&
+                                 mod_data::l_weir_i_a(num).nsec <= mod_data::node_a.ubound()
+                             ? &mod_data::node_a(mod_data::l_weir_i_a(num).nsec) : nullptr;
+        const std::string where = nd ? "\"" + rtrim(nd->node_name) + "\"" : std::to_string(num);
+        lines.push_back({where, lat.nqd_hw, lat.seg_face_hw});
+        lines.push_back({where, lat.nqd_tw, lat.seg_face_tw});
+    }
+    check_overlap(lines);
+}
+
+// Structures inside one area follow the area's iterations.
+void follow_area_iterations(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links) {
+    q2d_engine_hooks::compute1d = nullptr;
+    if (!links.internals.empty())
+        q2d_engine_hooks::compute1d = [&multi, &links](int32_t area, solvercontrol::SolverControl& control,
+                                                       gridbathstate::GridBathState& fs,
+                                                       hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws,
+                                                       const Array1<double>& zb, int32_t ncells,
+                                                       const Array1<double>& vn, int32_t nfaces) {
+            q2d_compute1d(multi, links, area, control, fs, setup, ws, zb, ncells, vn, nfaces);
+        };
+}
+
+// The cells of a structure inside one area become internal-flow cells of their area.
+void mark_internal_cells(q2d_links& links) {
+    for (const q2d_internal_link& l : links.internals) {
+        if (links.lats.size() < static_cast<std::size_t>(l.nlw)) links.lats.resize(static_cast<std::size_t>(l.nlw));
+        q2d_lat_link& lat = links.lats[static_cast<std::size_t>(l.nlw - 1)];
+        lat.is_hw_q2d = lat.is_tw_q2d = true;
+        lat.nqd_hw = l.nqd_hw;
+        lat.nqd_tw = l.nqd_tw;
+        lat.location = l.location;
+        lat.outlets.clear();
+        lat.outlets.push_back({true, l.weir_hw.cell});
+        lat.outlets.push_back({false, l.weir_tw.cell});
+    }
+}
+
+// A structure inside one area is computed by its own equations: its working records take
+// the remote ends of its openings and the working stationing of its crest faces, it is
+// listed with its area, and it starts from the water surfaces of its cells.
+void set_up_inside_structures(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links,
+                              std::vector<std::pair<int32_t, lw_q2d_openings>>& inside_openings) {
+    for (auto& [k, o] : inside_openings) {
+        q2d_internal_link* l = nullptr;
+        for (q2d_internal_link& x : links.internals)
+            if (x.nlw == k) l = &x;
+        if (!l || static_cast<std::size_t>(k) > mod_lw_un::rec_a.size()) continue;
+        lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
+        if (!u.is_set_up) refuse(*l, "it has no set-up for the unsteady computation");
+        q2d_lat_link& lat = links.lats[static_cast<std::size_t>(k - 1)];
+        // The outlets' stations and widths as the plan's structure links give them (read
+        // after the structure's set-up).
+        const l_weir_i& rec = mod_data::l_weir_i_a(k);
+        u.comp = lw_components_of(rec, u.su);
+        u.comp.rc.sta = rec.rc_sta - u.su.adj;
+        u.comp.ts.sta = rec.ts_sta - u.su.adj;
+        q2d_remote_lat_jobinit(multi, k, lat, u, o);
+        u.is_2d_domain = l->is_2d_equation;
+        u.in.weir_coef = rec.coef_lw;  // (the custom submergence weir's, when it gives one)
+        const std::vector<float>& sta = u.su.hw.sta;
+        l->hyd.spans.clear();
+        for (std::size_t i = 0; i < l->hyd.face_crest.size() && i + 1 < sta.size(); ++i)
+            if (l->hyd.face_crest[i] > 0 && i < l->hyd.cell_hw.size() && i < l->hyd.cell_tw.size())
+                l->hyd.spans.push_back({sta[i], sta[i + 1], l->hyd.face_crest[i], l->hyd.cell_hw[i], l->hyd.cell_tw[i]});
+        // (the ramp-up puts its segment flows into these cells)
+        lat.seg_cell_hw = l->hyd.cell_hw;
+        lat.seg_cell_tw = l->hyd.cell_tw;
+        if (static_cast<std::size_t>(l->nqd_hw) <= links.stores.size()) {
+            std::vector<int32_t>& list = links.stores[static_cast<std::size_t>(l->nqd_hw - 1)].hyd_lat;
+            if (std::find(list.begin(), list.end(), k) == list.end()) list.push_back(k);
+        }
+        q2d_lat_inside_jobinit(multi.regions(l->nqd_hw), *l, u);
+    }
+}
+
 }  // namespace
 
 void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links) {
@@ -278,7 +387,7 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
             if (!lw_un_rec_if_set_up(k)) refuse(l, "it has no set-up for the unsteady computation");
             continue;
         }
-        const int32_t nst_hw = rec.hdr1_item19, nst_tw = rec.nsa;
+        const int32_t nst_hw = rec.hw_store(), nst_tw = rec.nsa;
         l.nqd_hw = area_of(multi, nst_hw);
         l.nqd_tw = area_of(multi, nst_tw);
         for (const auto& [nqd, nst, side] : {std::tuple{l.nqd_hw, nst_hw, "headwater"}, {l.nqd_tw, nst_tw, "tailwater"}})
@@ -318,7 +427,7 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         // custom keywords of the switching weir start it on its equation).
         s.hw = hw;
         s.is_internal = true;
-        s.is_2d_equation = rec.hdr2_item13;
+        s.is_2d_equation = rec.lat_stage_req();
         s.has_gate = rec.num_gate > 0;
         s.has_culv = rec.is_clv;
         s.has_lrc = rec.is_rc;
@@ -326,7 +435,7 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         s.weir_coef = rec.coef_lw;
         s.weir = rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
         lw_q2d_entry(s);
-        if (mod_un_custom::custom(26)) rec.coef_lw = s.weir_coef;
+        if (mod_un_custom::custom(custom_slot::q2d_weir)) rec.coef_lw = s.weir_coef;
         lw_q2d_map_crest(s, r.geometry.grid, r.geometry.bath);
         for (int32_t f : s.face_crest)
             if (f == 0)
@@ -377,105 +486,17 @@ void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& 
         }
         flags.is_header = true;
         check_crest(s, areas, flags, b ? &rec.breach : nullptr, b);
-        l_w_i* lk = k <= mod_lw::l_w_i_a.ubound() ? &mod_lw::l_w_i_a(k) : nullptr;
-        lw_q2d_openings o;
-        lw_q2d_openings_of(rec, lk, 0.0f, rec.rc_sta, o);
-        o.is_hw_store = true;
-        lw_q2d_check_openings(s, o, areas, flags);
-        // The inverts the remote ends work from, as the checks set them.
-        auto set_inverts = [lk](Array1<lw_group> l_w_i::*list, std::size_t g, float el_hw, float el_tw) {
-            const auto n_g = static_cast<int32_t>(g + 1);
-            if (!lk || n_g > (lk->*list).ubound()) return;
-            (lk->*list)(n_g).el_up = el_hw;
-            (lk->*list)(n_g).el_dn = el_tw;
-        };
-        for (std::size_t g = 0; g < o.gates.size(); ++g) set_inverts(&l_w_i::g_group_a, g, o.gates[g].el_hw, o.gates[g].el_tw);
-        for (std::size_t g = 0; g < o.culverts.size(); ++g)
-            set_inverts(&l_w_i::c_group_a, g, o.culverts[g].el_hw, o.culverts[g].el_tw);
-        if (o.lrc.is_on) set_inverts(&l_w_i::rc_group_a, 0, o.lrc.el_hw, o.lrc.el_tw);
-        if (o.lts.is_on) set_inverts(&l_w_i::ts_group_a, 0, o.lts.el_hw, o.lts.el_tw);
+        const lw_q2d_openings o = checked_openings(rec, k, s, areas, flags);
         l.hyd.cell_hw = hw.cell;
         l.hyd.cell_tw = tw.cell;
         inside_openings.emplace_back(k, o);
         links.internals.push_back(std::move(l));
     }
     jobinit_lw_stop(flags);
-    std::vector<side_line> lines;
-    // Two side lines of the connections between two areas (lateral structures of both) cannot
-    // take one boundary face of an area.
-    for (std::size_t k = 0; k < links.lats.size(); ++k) {
-        const q2d_lat_link& lat = links.lats[k];
-        const auto num = static_cast<int32_t>(k + 1);
-        if (!lat.is_hw_q2d || !lat.is_tw_q2d || lat.is_q2d_internal || num > mod_data::l_weir_i_a.ubound() ||
-            !lw_is_between_2d_areas(mod_data::l_weir_i_a(num)) || !lw_un_rec_if_set_up(num))
-            continue;
-        const node* nd = num <= mod_data::l_weir_i_a.ubound() && mod_data::l_weir_i_a(num).nsec >= 1 &&
-                                 mod_data::l_weir_i_a(num).nsec <= mod_data::node_a.ubound()
-                             ? &mod_data::node_a(mod_data::l_weir_i_a(num).nsec) : nullptr;
-        const std::string where = nd ? "\"" + rtrim(nd->node_name) + "\"" : std::to_string(num);
-        lines.push_back({where, lat.nqd_hw, lat.seg_face_hw});
-        lines.push_back({where, lat.nqd_tw, lat.seg_face_tw});
-    }
-    check_overlap(lines);
-
-    // Structures inside one area follow the area's iterations.
-    q2d_engine_hooks::compute1d = nullptr;
-    if (!links.internals.empty())
-        q2d_engine_hooks::compute1d = [&multi, &links](int32_t area, solvercontrol::SolverControl& control,
-                                                       gridbathstate::GridBathState& fs,
-                                                       hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws,
-                                                       const Array1<double>& zb, int32_t ncells,
-                                                       const Array1<double>& vn, int32_t nfaces) {
-            q2d_compute1d(multi, links, area, control, fs, setup, ws, zb, ncells, vn, nfaces);
-        };
-
-    // The cells become internal-flow cells of their areas.
-    for (const q2d_internal_link& l : links.internals) {
-        if (links.lats.size() < static_cast<std::size_t>(l.nlw)) links.lats.resize(static_cast<std::size_t>(l.nlw));
-        q2d_lat_link& lat = links.lats[static_cast<std::size_t>(l.nlw - 1)];
-        lat.is_hw_q2d = lat.is_tw_q2d = true;
-        lat.nqd_hw = l.nqd_hw;
-        lat.nqd_tw = l.nqd_tw;
-        lat.location = l.location;
-        lat.outlets.clear();
-        lat.outlets.push_back({true, l.weir_hw.cell});
-        lat.outlets.push_back({false, l.weir_tw.cell});
-    }
-
-    // A structure inside one area is computed by its own equations: its working records take
-    // the remote ends of its openings and the working stationing of its crest faces, it is
-    // listed with its area, and it starts from the water surfaces of its cells.
-    for (auto& [k, o] : inside_openings) {
-        q2d_internal_link* l = nullptr;
-        for (q2d_internal_link& x : links.internals)
-            if (x.nlw == k) l = &x;
-        if (!l || static_cast<std::size_t>(k) > mod_lw_un::rec_a.size()) continue;
-        lw_un_rec& u = mod_lw_un::rec_a[static_cast<std::size_t>(k - 1)];
-        if (!u.is_set_up) refuse(*l, "it has no set-up for the unsteady computation");
-        q2d_lat_link& lat = links.lats[static_cast<std::size_t>(k - 1)];
-        // The outlets' stations and widths as the plan's structure links give them (read
-        // after the structure's set-up).
-        const l_weir_i& rec = mod_data::l_weir_i_a(k);
-        u.comp = lw_components_of(rec, u.su);
-        u.comp.rc.sta = rec.rc_sta - u.su.adj;
-        u.comp.ts.sta = rec.ts_sta - u.su.adj;
-        q2d_remote_lat_jobinit(multi, k, lat, u, o);
-        u.is_2d_domain = l->is_2d_equation;
-        u.in.weir_coef = rec.coef_lw;  // (the custom submergence weir's, when it gives one)
-        const std::vector<float>& sta = u.su.hw.sta;
-        l->hyd.spans.clear();
-        for (std::size_t i = 0; i < l->hyd.face_crest.size() && i + 1 < sta.size(); ++i)
-            if (l->hyd.face_crest[i] > 0 && i < l->hyd.cell_hw.size() && i < l->hyd.cell_tw.size())
-                l->hyd.spans.push_back({sta[i], sta[i + 1], l->hyd.face_crest[i], l->hyd.cell_hw[i], l->hyd.cell_tw[i]});
-        // (the ramp-up puts its segment flows into these cells)
-        lat.seg_cell_hw = l->hyd.cell_hw;
-        lat.seg_cell_tw = l->hyd.cell_tw;
-        if (static_cast<std::size_t>(l->nqd_hw) <= links.stores.size()) {
-            std::vector<int32_t>& list = links.stores[static_cast<std::size_t>(l->nqd_hw - 1)].hyd_lat;
-            if (std::find(list.begin(), list.end(), k) == list.end()) list.push_back(k);
-        }
-        q2d_lat_inside_jobinit(multi.regions(l->nqd_hw), *l, u);
-    }
+    check_connection_lines(links);
+    follow_area_iterations(multi, links);
+    mark_internal_cells(links);
+    set_up_inside_structures(multi, links, inside_openings);
 }
 
 namespace {

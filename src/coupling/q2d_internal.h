@@ -22,7 +22,7 @@
 //       record for the results. It keeps the outlets' stations the plan's links give and the
 //       remote ends of its openings (q2d_remote_lat_jobinit) in its working records, and is
 //       listed with its area (links.stores[].hyd_lat), starting from the water surfaces of its
-//       cells. A crest that the 2D equations carry (hdr2_item13) keeps its faces open: each
+//       cells. A crest that the 2D equations carry (lat_stage_req()) keeps its faces open: each
 //       gets its table from the crest points inside it (q2d_lw_face_bath, cells beside it
 //       lowered only within 0.011 ft). Then the side lines of all connections between two
 //       areas: two on one boundary face of an area stop the run. Faults stop the run through

@@ -133,7 +133,7 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         // decides: the river would lose water the area never gets, or the reverse. The
         // openings' ends at 2D cells of their own take no part in the stage form's exchange.
         const std::string where = rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs);
-        if (s.is_q2d_stage && (rec.is_rule || rec.hdr2_item7))
+        if (s.is_q2d_stage && (rec.is_rule || rec.is_div_rule()))
             subsystem_not_available("lateral structures that give a 2D area a stage with operation rules or a flow split",
                                     where);
         if (s.is_q2d_stage && q2d_remote_lat_linked(static_cast<int32_t>(k + 1)))

@@ -387,17 +387,22 @@ float q2d_hyd_lat_ratio(int32_t iter_outer, float q_calc_weir, float& q_calc_pre
 }
 
 q2d_weir_values q2d_weir_lookup(float sub) {
+    namespace cs = custom_slot;
     const auto r = [](int k) { return mod_un_custom::r_custom(k); };
+    // the "Q2D_WEIR" table: three submergences with their weir coefficients and stability exponents
+    const float s1 = r(cs::q2d_weir_sub_1), s2 = r(cs::q2d_weir_sub_2), s3 = r(cs::q2d_weir_sub_3);
+    const float c1 = r(cs::q2d_weir_coef_1), c2 = r(cs::q2d_weir_coef_2), c3 = r(cs::q2d_weir_coef_3);
+    const float e1 = r(cs::q2d_weir_exp_1), e2 = r(cs::q2d_weir_exp_2), e3 = r(cs::q2d_weir_exp_3);
     q2d_weir_values v;
-    if (r(24) >= sub) {
-        v = {r(27), r(30), false};
-    } else if (sub >= r(26)) {
-        v = {r(29), r(32), false};
+    if (s1 >= sub) {
+        v = {c1, e1, false};
+    } else if (sub >= s3) {
+        v = {c3, e3, false};
     } else {
-        const bool low = r(25) > sub;
+        const bool low = s2 > sub;
         v.is_interp = true;
-        intrpt(low ? r(24) : r(25), low ? r(25) : r(26), sub, low ? r(27) : r(28), low ? r(28) : r(29), v.coef);
-        intrpt(low ? r(24) : r(25), low ? r(25) : r(26), sub, low ? r(30) : r(31), low ? r(31) : r(32), v.second);
+        intrpt(low ? s1 : s2, low ? s2 : s3, sub, low ? c1 : c2, low ? c2 : c3, v.coef);
+        intrpt(low ? s1 : s2, low ? s2 : s3, sub, low ? e1 : e2, low ? e2 : e3, v.second);
     }
     return v;
 }
@@ -491,7 +496,7 @@ bool q2d_compute1d_hyd_lat(double dt_sec, q2d_internal_link& l, lw_un_rec& u, co
             // "WEIR_SIMPLE" alone leaves the structure its own
             weir_i* w = weir_of(rec);
             float second = w ? w->stab_exp : 0.0f;
-            if (mod_un_custom::custom(26)) {
+            if (mod_un_custom::custom(custom_slot::q2d_weir)) {
                 const q2d_weir_values wv = q2d_weir_lookup(u.o.weir.w_sub);
                 rec.coef_lw = u.in.weir_coef = wv.coef;
                 if (w && wv.is_interp) w->coef = wv.coef;
@@ -861,9 +866,9 @@ void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_inte
     const bool is_switch = h.is_q2d_weir_custom;
     if (is_switch) {
         u.is_2d_domain = false;
-        if (uc::custom(26)) {
-            rec.coef_lw = u.in.weir_coef = uc::r_custom(27);
-            if (w) w->coef = uc::r_custom(27);
+        if (uc::custom(custom_slot::q2d_weir)) {
+            rec.coef_lw = u.in.weir_coef = uc::r_custom(custom_slot::q2d_weir_coef_1);
+            if (w) w->coef = uc::r_custom(custom_slot::q2d_weir_coef_1);
         }
     }
     // The remote ends read the cells' water surfaces of the step's start.
@@ -876,7 +881,7 @@ void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_inte
     if (is_switch) {
         // 5-6. The coefficient from the submergence (only the keyword "Q2D_WEIR" gives the
         // table of three submergences with their coefficients), then the evaluation again.
-        if (uc::custom(26)) {
+        if (uc::custom(custom_slot::q2d_weir)) {
             const q2d_weir_values wv = q2d_weir_lookup(u.o.weir.w_sub);
             rec.coef_lw = u.in.weir_coef = wv.coef;
             if (w) {
@@ -888,7 +893,8 @@ void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_inte
         // 7-8. The mode for the coming solve.
         const float sub = u.o.weir.w_sub;
         const float shown = sub > 9.9999997e37f ? 0.0f : sub;
-        const bool mode = q2d_weir_mode(mode_in, sub, h.sub_to_weir, h.sub_to_2d, uc::custom(25));
+        const bool mode =
+            q2d_weir_mode(mode_in, sub, h.sub_to_weir, h.sub_to_2d, uc::custom(custom_slot::q2d_weir_calibrate));
         u.is_2d_domain = mode;
         // 9. A change of mode.
         if (mode != mode_in) {

@@ -224,7 +224,7 @@ void q2d_solve_area_beg_lat_stage(SolverRegion2D& r, q2d_area_state& st, const q
     for (float e : u->st.c.ws_sta_hw) e_max = std::max(e_max, e);
     // An area with neither equation set to solve (diffusion wave 1, shallow water 2) takes no
     // stage.
-    if (r.control.solver_type != 1 && r.control.solver_type != 2) return;
+    if (r.control.solver_type != equations::diffusion_wave && r.control.solver_type != equations::shallow_water) return;
 
     // Flow area over the crest of each stationing segment, the tailwater at the lowest crest.
     q2d_lat_stage_free_weir(rec, *u, e_max, g.lines, g.c, g.o.weir, g.area_seg);

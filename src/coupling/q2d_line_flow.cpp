@@ -13,7 +13,7 @@ using solverregion2d::SolverRegion2D;
 namespace {
 
 constexpr float tol_ws = 0.005f;     // water-surface tolerance (ft)
-constexpr float not_found = 3.4e38f; // upper bound not yet found
+constexpr float not_found = undefined;  // upper bound not yet found
 constexpr int max_trials = 100;
 
 struct FaceK {
@@ -25,7 +25,8 @@ struct FaceK {
 // set (the one its solver reads) of f to w.
 FaceK face_k(SolverRegion2D& r, int32_t f, double w) {
     FaceK out;
-    if (r.control.solver_type != 1 && r.control.solver_type != 2) return out;
+    if (r.control.solver_type != equations::diffusion_wave && r.control.solver_type != equations::shallow_water)
+        return out;
     gridbathstate::GridBathState& st = solverregion2d::activefacestate(r);
     gridbathface::updatebathface(r.geometry.bath.faces(f), w, r.geometry.grid.facelength(f), st.facewsel(f),
                                  st.facearea(f), st.facehydrad(f), st.facemann(f));
@@ -201,7 +202,8 @@ void q2d_solve_area_beg_flow(hydro& h, q2d_area& area, int32_t slot, float q, So
 
 double q2d_solve_area_beg_flow_k2(double w, int32_t cell, int32_t face, SolverRegion2D& r, bool is_cell,
                                   double& area) {
-    if (r.control.solver_type != 1 && r.control.solver_type != 2) return 0.0;
+    if (r.control.solver_type != equations::diffusion_wave && r.control.solver_type != equations::shallow_water)
+        return 0.0;
     const FaceK fk = face_k(r, face, is_cell ? cell_ws(r, cell) : w);
     area = fk.area;
     return fk.k;

@@ -36,13 +36,14 @@
 #include <functional>
 #include <vector>
 
+#include "core/markers.h"
 #include "state/q2d_area.h"  // mod_redo
 
 namespace wep {
 
 struct q2d_run;
 
-inline constexpr float redo_unset = 3.4e38f;
+inline constexpr float redo_unset = undefined;
 
 struct redo_us_end {          // upstream end: the 2D area gives the reach its inflow
     bool is_2d = false;

@@ -220,7 +220,7 @@ void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env) {
         l_weir_i& rec = mod_data::l_weir_i_a(w.num);
         w.q_total = wl_un2(1, 0.0f, c_job_cont.dt_sec, rec, work).qcalc;
     };
-    us_flow_redo_lw_check(mod_redo_lw::lat_a, area_lats, eval, mod_un_custom::custom(20));
+    us_flow_redo_lw_check(mod_redo_lw::lat_a, area_lats, eval, mod_un_custom::custom(custom_slot::no_redo_lw));
     // A structure whose 2D headwater cells the solve capped is solved again from the headwater
     // values of that solve, under the caps: the refreshed values are those of the cells it
     // drew dry, from which it would draw nothing, and the cells would keep the water that the

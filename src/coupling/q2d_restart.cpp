@@ -89,7 +89,7 @@ void restart_engine(SolverRegion2D& r) {
     const Array1<double> face_vel = has_vel_start ? Array1<double>() : r.face_vel;
     if (has_vel_start) std::copy(r.face_vel.begin(), r.face_vel.end(), r.setup.face_vel_start.begin());
     if (r.setup.wsel_start.allocated()) std::copy(r.wsel.begin(), r.wsel.end(), r.setup.wsel_start.begin());
-    solvercontrol::initsolvercontrolinittype(r.control, 1);
+    solvercontrol::initsolvercontrolinittype(r.control, init_kind::from_setup);
     solverregion2d::presolveregion(r);
     solverregion2d::getinivelregion(r);
     if (!has_vel_start) r.face_vel = face_vel;

@@ -98,7 +98,7 @@ void connect_engine(q2d_run& run) {
     q2d_run* p = &run;
     run.eng.postprocessvelocities = [p](solverregion2d::SolverRegion2D& r) {
         solverregion2d::postprocessregionvelocities(r);
-        if (p->settings.is_laplace && r.control.solver_type == 2) {
+        if (p->settings.is_laplace && r.control.solver_type == equations::shallow_water) {
             p->eng.lap_u = r.engine.coeff_sv.face_lap_x;
             p->eng.lap_v = r.engine.coeff_sv.face_lap_y;
         }
@@ -132,7 +132,8 @@ void connect_shear_output(const std::weak_ptr<q2d_run>& areas) {
         const std::shared_ptr<q2d_run> run = areas.lock();
         if (!run || nqd < 1 || nqd > run->multi.num_regions) return false;
         solverregion2d::SolverRegion2D& r = run->multi.regions(nqd);
-        if (r.control.solver_type != 1 && r.control.solver_type != 2) return false;
+        if (r.control.solver_type != equations::diffusion_wave && r.control.solver_type != equations::shallow_water)
+            return false;
         Array1<double> tau(static_cast<long>(shear.size()));
         tau.fill(0.0);
         bedshearstress::computefacebedshearstress(r, tau);
@@ -306,7 +307,7 @@ void reach_start_stage_without_ramp(q2d_run& run, int32_t k, steady_reach& sr) {
     if (mod_q2d::q2d_area_a(nqd).is_icond) return;  // the ramp-up hands the stage over
     if (k > mod_reach2d::link_a.ubound()) return;
     const solverregion2d::SolverRegion2D& r = run.multi.regions(nqd);
-    float highest = -3.4e38f;
+    float highest = -undefined;
     for (int32_t c : mod_reach2d::link_a(k).ds.cell_in_a) {
         if (c < 1 || c > r.wsel.size()) continue;
         const double ws = r.wsel(c);
@@ -351,7 +352,7 @@ void q2d_run_icond_trial(q2d_run& run) {
     }
     q2d_icond_env env{mod_un_data::hydro_a, run.links, run.ic, run.settings, run.slices, run.section, run.lat};
     env.dt_warmup_hours = mod_time::d_time_delta_warmup;
-    env.is_2d_init = mod_un_custom::custom(70);
+    env.is_2d_init = mod_un_custom::custom(custom_slot::q2d_init);
     q2d_icond(run.multi, mod_q2d::q2d_area_a, run.states, env);
     for (int32_t k = 1; k <= nr; ++k) {
         steady_reach& sr = mod_steady::reach_a(k);

@@ -73,25 +73,25 @@ q2d_run_settings q2d_run_settings_from_model() {
     s.dt_hours = c_job_cont.dt_hr;
     s.warmup_steps = c_job_cont.n_warmup;
     s.is_initial_restart = mod_un_con::is_initial_restart;
-    s.is_hdf_extra = custom(69);
+    s.is_hdf_extra = custom(custom_slot::hdf_extra);
     s.is_courant_travel_time = mod_un_con::is_courant_travel_time;
     s.is_courant_residence_time = mod_un_con::is_courant_residence_time;
     s.is_adapt_time_step = mod_un_con::is_adapt_time_step;
     s.is_node_x_y = mod_q2d::is_q2d_node_x_y;
     s.is_shear = mod_q2d::is_q2d_shear;
     s.is_laplace = mod_q2d::is_q2d_face_op_turbulence;
-    s.is_vel_off = !custom(3);
-    s.is_q2d_norm = custom(43);
-    s.is_cell_wsel = custom(14);
-    s.cell_wsel_cell = i_custom(14);
-    s.cell_wsel_ws = r_custom(14);
+    s.is_vel_off = !custom(custom_slot::q1d_q2d_velocity);
+    s.is_q2d_norm = custom(custom_slot::q2d_norm);
+    s.is_cell_wsel = custom(custom_slot::q2d_cell_wsel);
+    s.cell_wsel_cell = i_custom(custom_slot::q2d_cell_wsel_cell);
+    s.cell_wsel_ws = r_custom(custom_slot::q2d_cell_wsel_ws);
     s.is_x_wsel = mod_un_custom::is_custom7;
     s.x_wsel = mod_un_custom::real7a;
     s.x_wsel_ws = mod_un_custom::real7b;
-    s.is_y_wsel = custom(17);
-    s.y_wsel = r_custom(17);
-    s.y_wsel_ws = r_custom(18);
-    s.is_q2d_wsel = custom(66);
+    s.is_y_wsel = custom(custom_slot::q2d_y_wsel);
+    s.y_wsel = r_custom(custom_slot::q2d_y_wsel_y);
+    s.y_wsel_ws = r_custom(custom_slot::q2d_y_wsel_ws);
+    s.is_q2d_wsel = custom(custom_slot::q2d_wsel_file);
     s.q2d_wsel_file = mod_un_custom::ch512_b;
     while (!s.q2d_wsel_file.empty() && s.q2d_wsel_file.back() == ' ') s.q2d_wsel_file.pop_back();
     return s;
@@ -162,7 +162,8 @@ void jobinit_q2d(SolverMultiple2D& multi, Array1<q2d_area_state>& states, const 
             sized(a.node_vx_a, a.num_face_point, 0.0f);
             sized(a.node_vy_a, a.num_face_point, 0.0f);
         }
-        if (r.control.solver_type == 2 && r.setup.face_vel_start.size() > 0) r.setup.face_vel_start.fill(0.0);
+        if (r.control.solver_type == equations::shallow_water && r.setup.face_vel_start.size() > 0)
+            r.setup.face_vel_start.fill(0.0);
         sized(a.face_dist_a, nf, unset);
         for (int32_t f = 1; f <= nf; ++f) {
             const int32_t c1 = g.faceleftcell(f), c2 = g.facerightcell(f);
@@ -269,7 +270,7 @@ void jobinit_q2d_pre_solve(SolverMultiple2D& multi, int32_t nqd, Array1<q2d_area
     q2d_area_state& a = states(nqd);
     a.compute1d_time_beg = a.compute1d_time_end = unset;
     r.nqd = nqd;
-    solvercontrol::initsolvercontrolinittype(r.control, 1);
+    solvercontrol::initsolvercontrolinittype(r.control, init_kind::from_setup);
     const Array1<double>& bottom = r.geometry.bath.cellminelev;
     // A stage cell takes its stage only when the stage lies above its bottom, as in every
     // step; before the first step no stage is known (its value is 0), so such a cell keeps its
@@ -320,8 +321,9 @@ void jobinit_q2d_pre_solve(SolverMultiple2D& multi, int32_t nqd, Array1<q2d_area
 bool q2d_icond_area_init(SolverRegion2D& r) {
     using mod_un_custom::i_custom;
     using mod_un_custom::r_custom;
-    const float w0 = r_custom(70) / mod_data::si_feet;
-    return q2d_icond_area_init(r, i_custom(70) + 1, static_cast<double>(w0), static_cast<double>(r_custom(71)));
+    const float w0 = r_custom(custom_slot::q2d_init_ws) / mod_data::si_feet;
+    return q2d_icond_area_init(r, i_custom(custom_slot::q2d_init_cell) + 1, static_cast<double>(w0),
+                               static_cast<double>(r_custom(custom_slot::q2d_init_slope)));
 }
 
 bool q2d_icond_area_init(SolverRegion2D& r, int32_t seed, double w0, double slope) {

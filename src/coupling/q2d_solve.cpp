@@ -28,7 +28,7 @@ using solverregion2d::SolverRegion2D;
 
 namespace {
 
-int32_t equation_set(const q2d_area& a) { return a.is_momentum ? 2 : 1; }
+int32_t equation_set(const q2d_area& a) { return a.is_momentum ? equations::shallow_water : equations::diffusion_wave; }
 
 // The diagnostics of the step start from nothing.
 void reset_diagnostics(q2d_run& run) {
@@ -62,7 +62,7 @@ void area_end(double dt, q2d_run& run, int32_t n) {
     SolverRegion2D& r = run.multi.regions(n);
     q2d_area_state& st = run.states(n);
     q2d_solve_area_end(dt, r, mod_q2d::q2d_area_a(n), st, mod_un_data::hydro_a, run.links, run.settings, run.eng);
-    if (mod_un_custom::custom(51)) q2d_solve_shear(r, st, run.settings, run.eng);
+    if (mod_un_custom::custom(custom_slot::max_shear)) q2d_solve_shear(r, st, run.settings, run.eng);
 }
 
 // All areas together over the whole 1D step.
@@ -70,7 +70,8 @@ void solve_together(q2d_run& run, float& time) {
     const double dt = mod_time::d_time_delta * 3600.0;
     for (int32_t n = 1; n <= area_count(run); ++n)
         q2d_solve_area(dt, run.multi.regions(n), mod_q2d::q2d_area_a(n), run.states(n), run, 1.0f, time);
-    if (mod_un_custom::custom(70) && area_count(run) >= 1) q2d_solve_beg(run.multi.regions(1), run.states(1), run);
+    if (mod_un_custom::custom(custom_slot::q2d_init) && area_count(run) >= 1)
+        q2d_solve_beg(run.multi.regions(1), run.states(1), run);
     solvermultiple2d::solvemultiple2d(run.multi);
     for (int32_t n = 1; n <= area_count(run); ++n) area_end(dt, run, n);
 }
@@ -81,7 +82,7 @@ void solve_sliced(q2d_run& run, float& time, const q2d_slice_output& slice_out) 
     for (int32_t n = 1; n <= num; ++n) {
         for (int32_t m = 1; m <= num; ++m)
             solvercontrol::initsolvercontrolsolvertype(run.multi.regions(m).control,
-                                                       m == n ? equation_set(mod_q2d::q2d_area_a(m)) : 0);
+                                                       m == n ? equation_set(mod_q2d::q2d_area_a(m)) : equations::none);
         const q2d_area& a = mod_q2d::q2d_area_a(n);
         const int32_t k = std::max(a.num_slice, 1);
         const double dt = mod_time::d_time_delta * 3600.0 / k;
@@ -167,20 +168,21 @@ void q2d_solve_area(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& s
     solvercontrol::initsolvercontrolsolvertype(r.control, equation_set(a));
     q2d_solve_area_beg(dt, r, a, st, mod_un_data::hydro_a, run.links, run.settings, run.slices, fraction);
     if (!st.is_wet) {
-        solvercontrol::initsolvercontrolsolvertype(r.control, 0);
+        solvercontrol::initsolvercontrolsolvertype(r.control, equations::none);
         return;
     }
     solvercontrol::initsolvercontrolsolvertype(r.control, equation_set(a));
-    solvercontrol::initsolvercontrolinittype(r.control, mod_redo::is_redo_q2d_restart ? 3 : 2);
+    solvercontrol::initsolvercontrolinittype(r.control, mod_redo::is_redo_q2d_restart ? init_kind::repeat_step
+                                                                                     : init_kind::from_engine);
     solvercontrol::initsolvercontroldt(r.control, dt);
 }
 
 void q2d_solve_beg(SolverRegion2D& r, const q2d_area_state& st, q2d_run& run) {
     if (!run.is_solve_beg_called) {
         run.is_solve_beg_called = true;
-        solvercontrol::initsolvercontrolsolvertype(r.control, 1);
+        solvercontrol::initsolvercontrolsolvertype(r.control, equations::diffusion_wave);
         q2d_icond_area_init(r);
-        solvercontrol::initsolvercontrolinittype(r.control, 1);
+        solvercontrol::initsolvercontrolinittype(r.control, init_kind::from_setup);
         return;
     }
     Array1<double>& ws_init = r.setup.wsel_start;
@@ -192,7 +194,7 @@ void q2d_solve_beg(SolverRegion2D& r, const q2d_area_state& st, q2d_run& run) {
         for (int32_t i = 1; i <= std::min<long>(nc, g.ncells); ++i)
             ws_init(i) = balanced_surface(g, st, i, static_cast<float>(solverregion2d::cellbottom(r, i)), ws_init(i));
     }
-    solvercontrol::initsolvercontrolinittype(r.control, 1);
+    solvercontrol::initsolvercontrolinittype(r.control, init_kind::from_setup);
     solverregion2d::presolveregion(r);
     solverregion2d::getinivelregion(r);
 }

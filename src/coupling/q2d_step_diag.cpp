@@ -185,7 +185,8 @@ void q2d_step_vel_extremes(q2d_area_state& st) {
 bool q2d_face_shear_now(SolverRegion2D& r, const q2d_area_state& st, const q2d_run_settings& s, q2d_engine_step& eng,
                         Array1<double>& shear) {
     if (!s.is_shear || !st.is_wet || !eng.facebedshear) return false;
-    if (r.control.solver_type != 1 && r.control.solver_type != 2) return false;
+    if (r.control.solver_type != equations::diffusion_wave && r.control.solver_type != equations::shallow_water)
+        return false;
     const long m = st.face_shear_a.size();
     if (m <= 0) return false;
     shear.allocate(m);

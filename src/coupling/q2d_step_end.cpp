@@ -199,7 +199,7 @@ void face_point_velocities(const SolverRegion2D& r, q2d_area_state& st, const q2
 }  // namespace
 
 void q2d_area_line_results(const SolverRegion2D& r, q2d_area& a, q2d_area_state& st, const Array1<hydro>& hydros) {
-    if (mod_un_custom::custom(89)) return;  // "SKIP_OUTPUT"
+    if (mod_un_custom::custom(custom_slot::skip_output)) return;  // "SKIP_OUTPUT"
     // the face state the equation set holds; a step of length 0 moves no volume
     const gridbathstate::GridBathState& fb = solverregion2d::activefacestate(r, a.is_momentum);
     if (a.is_bc_nd && st.is_wet) normal_depth_lines(0.0, r, fb, a, st);
@@ -285,7 +285,7 @@ void q2d_solve_area_end(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
     }
     // structures between 2D cells with a side in the area: their results at the final stages
     q2d_internal_area_end(r, a, st, links);
-    if (mod_un_custom::custom(89)) return;  // "SKIP_OUTPUT"
+    if (mod_un_custom::custom(custom_slot::skip_output)) return;  // "SKIP_OUTPUT"
     if (a.is_bc_nd && st.is_wet) normal_depth_lines(dt, r, fb, a, st);
     if (a.is_bc_rc) rating_curve_lines(dt, r, fb, a, st);
     if (a.num_reach_con > 0) q2d_solve_area_end_reach(a, st, r, links, dt);

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/markers.h"
+
 namespace wep {
 
 // The connection's values the search reads and writes.
@@ -33,7 +35,7 @@ struct sc_conn {
     bool is_no_flow = false;
     bool is_blocked = false;   // also set by the culvert computation (flap gate)
     float q_sp = 0.0f;         // split-flow value 1: flow computed through the connection
-    float q_sp_use = 3.4e38f;  // split-flow value 2: flow in use by the optimisation
+    float q_sp_use = undefined;  // split-flow value 2: flow in use by the optimisation
 };
 
 // The culvert computations a search calls.

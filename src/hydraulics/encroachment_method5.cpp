@@ -213,7 +213,7 @@ void m5_choose(m5_ctx& c, bool eg_low, bool both_low) {
             if (low(i) && wt - tw_(ec, i) < d_min) d_min = wt - tw_(ec, i), best = i;
         take(best);
         const float w_best = tw_(ec, best), t_best = tt(ec, best);
-        float cap = 3.4e38f, lower = tw_min;
+        float cap = undefined, lower = tw_min;
         if (ec.n_below >= 4) cap = t_best, lower = 0.8f * tw_min;
         else if (ec.n_below >= 2) cap = 1.1f * t_best, lower = 0.9f * tw_min;
         float margin = 3.1e38f, dt_min = 3.1e38f;
@@ -274,7 +274,7 @@ void m5_choose(m5_ctx& c, bool eg_low, bool both_low) {
         } else if (ec.is_tw_narrow || (ws_d < tol_l && (w_try <= wt || ec.n_above == 0))) {
             if (t_best > 1.3f * p || t_best < 0.8f * p) {
                 const float lo = t_best > p ? 1.05f * p : 0.0f;
-                const float hi = t_best < p ? 0.95f * p : 3.4e38f;
+                const float hi = t_best < p ? 0.95f * p : undefined;
                 float dt_min = 3.1e38f;
                 for (int i = 1; i <= n; ++i) {
                     const float t = tt(ec, i);

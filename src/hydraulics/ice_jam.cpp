@@ -52,7 +52,7 @@ int32_t num_reach() { return static_cast<int32_t>(mod_data::reach.size()); }
 int32_t xs_of(int32_t ns) {
     if (ns < 1 || ns > num_node()) return 0;
     const node& nd = mod_data::node_a(ns);
-    if (nd.node_type != 1 || nd.w04 != 0) return 0;
+    if (nd.node_type != node_kind::cross_section || nd.w04 != 0) return 0;
     if (nd.nxs < 1 || nd.nxs > static_cast<int32_t>(mod_data::ice_i_a.size())) return 0;
     return nd.nxs;
 }
@@ -560,7 +560,7 @@ bool ice_get_next_xs(int32_t& ns, bool& is_us, step_recs& s, int32_t& ns_next) {
     ns_next = ns + 1;
     while (ns >= 1 && ns <= num_node()) {
         const node& nd = mod_data::node_a(ns);
-        if (nd.node_type == 1 && nd.w04 == 0) {
+        if (nd.node_type == node_kind::cross_section && nd.w04 == 0) {
             md_x_any(ns, is_us, s.nd, s.ss, s.ci, s.co, *s.xs);
             return true;
         }

@@ -26,7 +26,7 @@ namespace wep {
 
 namespace {
 
-constexpr float undef = 3.4e38f;   // written for an undefined value
+constexpr float undef = undefined;    // written for an undefined value
 constexpr float def_limit = 1.0e38f;  // above it a value is undefined
 
 bool defined(float v) { return v <= def_limit; }
@@ -89,7 +89,7 @@ void mann_cal_un_error(mann_cal& m) {
     // A gage at the section before an inline structure compares the section after it.
     if (n <= mod_ibc::ics2node.ubound()) {
         const int32_t next = mod_ibc::ics2node(n) + 1;
-        if (next >= 1 && next <= mod_data::node_a.ubound() && mod_data::node_a(next).node_type == 7 &&
+        if (next >= 1 && next <= mod_data::node_a.ubound() && mod_data::node_a(next).node_type == node_kind::no_data &&
             n + 1 <= mod_ccomp::z.ubound())
             n += 1;
     }

@@ -80,7 +80,7 @@ void check_point_rows() {
 void check_node_map(const job_c& job) {
     const std::string& table = file_set::names.table;
     for (int32_t n = 1; n <= std::min<int32_t>(job.num_node, mod_data::node_a.ubound()); ++n) {
-        if (mod_data::node_a(n).node_type != 1) continue;
+        if (mod_data::node_a(n).node_type != node_kind::cross_section) continue;
         const int32_t i = n <= mod_tepo::node2ics.ubound() ? mod_tepo::node2ics(n) : 0;
         if (i < 1 || i > mod_cxs::ncs)
             refuse(table, "node maps, cross section of " + node_place(n),
@@ -252,7 +252,7 @@ private:
     // and a weir between storage areas or along a reach.
     void kind9() const {
         const int32_t k = con_.struct_pt;
-        if (con_.node_type == 11) {
+        if (con_.node_type == node_kind::inline_htab) {
             if (k < 1 || k > mod_data::i_weir_i_a.ubound()) return;
             const i_weir_i& iw = mod_data::i_weir_i_a(k);
             // The job start sets is_frc after this check (adds_to_family).
@@ -288,7 +288,8 @@ void check_connections() {
 void check_output_locations() {
     for (int32_t k = 1; k <= std::min<int32_t>(hy_tepo::num_hy, hy_tepo::hy_tepo_a.ubound()); ++k) {
         const int32_t n = hy_tepo::hy_tepo_a(k);
-        const bool is_xs = n >= 1 && n <= mod_data::node_a.ubound() && mod_data::node_a(n).node_type == 1 &&
+        const bool is_xs = n >= 1 && n <= mod_data::node_a.ubound() &&
+                           mod_data::node_a(n).node_type == node_kind::cross_section &&
                            n <= mod_tepo::node2ics.ubound() && mod_tepo::node2ics(n) >= 1;
         if (!is_xs)
             refuse(file_set::names.unsteady, "section OUTPUT LOCATIONS, record L3, location " + std::to_string(k),
@@ -321,7 +322,7 @@ void check_loss_coefficients() {
 void check_nodes_in_reaches(const job_c& job) {
     for (int32_t n = 1; n <= std::min<int32_t>(job.num_node, mod_data::node_a.ubound()); ++n) {
         const node& nd = mod_data::node_a(n);
-        if (nd.node_type == 1 && (nd.reach_pt < 1 || nd.reach_pt > job.num_reach))
+        if (nd.node_type == node_kind::cross_section && (nd.reach_pt < 1 || nd.reach_pt > job.num_reach))
             refuse(file_set::names.geometry, "reach node ranges",
                    "cross-section " + node_place(n) + " lies in no reach");
     }
@@ -441,10 +442,10 @@ void check_sediment_plan(const job_c& job) {
         const reach& rc = mod_data::reach(r);
         int32_t last = 0;  // the reach's last cross-section node
         for (int32_t n = std::max(rc.node_first, 1); n <= std::min<long>(rc.node_last, mod_data::node_a.ubound()); ++n)
-            if (mod_data::node_a(n).node_type == 1) last = n;
+            if (mod_data::node_a(n).node_type == node_kind::cross_section) last = n;
         for (int32_t n = std::max(rc.node_first, 1); n < last; ++n) {
             const node& nd = mod_data::node_a(n);
-            if (nd.node_type == 1 && !(nd.len_ch > 0.0f))
+            if (nd.node_type == node_kind::cross_section && !(nd.len_ch > 0.0f))
                 refuse(file_set::names.geometry, "node records",
                        "the channel reach length of " + node_place(n) + " is " + num(nd.len_ch) +
                            "; the sediment control volume of a section with a section downstream needs a length");
@@ -504,7 +505,7 @@ bool is_storage_2d_connection(int32_t k) {
 bool is_area_to_reach(int32_t k) {
     if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return false;
     const l_weir_i& lw = mod_data::l_weir_i_a(k);
-    return lw.is_hw_area && lw.hdr2_item3 && !lw.is_tw_2d;
+    return lw.is_hw_area && lw.is_tw_reach() && !lw.is_tw_2d;
 }
 
 // Storage area |s| is a 2D flow area.
@@ -521,9 +522,10 @@ bool is_2d_area(int32_t s) {
     const int32_t type = n >= 1 && n <= mod_data::node_a.ubound() ? mod_data::node_a(n).node_type : 0;
     const std::string record = "interior-boundary connection " + std::to_string(ibc) + " (kind " +
                                std::to_string(con.ibc_kind) + ", " + connection_name(con) + ")";
-    const std::string held = type == 6 ? "is held in the lateral-structure record of node " + std::to_string(n)
-                                       : "has no inline-structure record (node " + std::to_string(n) + ", type " +
-                                             std::to_string(type) + ")";
+    const std::string held =
+        type == node_kind::lateral_structure
+            ? "is held in the lateral-structure record of node " + std::to_string(n)
+            : "has no inline-structure record (node " + std::to_string(n) + ", type " + std::to_string(type) + ")";
     const std::string what = con.ibc_kind == 8 ? "the connection between storage areas " + std::to_string(std::abs(con.elem_up)) +
                                                      " and " + std::to_string(std::abs(con.elem_dn))
                                                : "the structure";
@@ -544,12 +546,12 @@ void check_missing_subsystems(const job_c& job) {
     for (int32_t k = 1; k <= job.num_levee_breach && k <= mod_un_data::levee_breach_con_a.ubound(); ++k) {
         const int32_t n = mod_un_data::levee_breach_con_a(k).node;
         const int32_t t = n >= 1 && n <= mod_data::node_a.ubound() ? mod_data::node_a(n).node_type : 0;
-        if (t == 6 && (is_lateral_on_reach(mod_data::node_a(n).type_pt) ||
-                       is_storage_2d_connection(mod_data::node_a(n).type_pt) ||
-                       is_area_to_reach(mod_data::node_a(n).type_pt)))
+        if (t == node_kind::lateral_structure &&
+            (is_lateral_on_reach(mod_data::node_a(n).type_pt) ||
+             is_storage_2d_connection(mod_data::node_a(n).type_pt) || is_area_to_reach(mod_data::node_a(n).type_pt)))
             continue;
-        if (t == 6 && runs_between_cells_breach(mod_data::node_a(n).type_pt)) continue;
-        if (t != 5 && t != 10 && t != 11) ++other_breaches;
+        if (t == node_kind::lateral_structure && runs_between_cells_breach(mod_data::node_a(n).type_pt)) continue;
+        if (!node_kind::is_inline(t)) ++other_breaches;
     }
     if (job.num_levee_breach > mod_un_data::levee_breach_con_a.ubound()) other_breaches = job.num_levee_breach;
     if (other_breaches > 0)
@@ -565,7 +567,7 @@ void check_missing_subsystems(const job_c& job) {
             continue;
         }
         bool is_weir = con.ibc_kind == 2 || con.ibc_kind == 8;
-        if (con.ibc_kind == 9 && con.node_type == 11 && con.struct_pt >= 1 &&
+        if (con.ibc_kind == 9 && con.node_type == node_kind::inline_htab && con.struct_pt >= 1 &&
             con.struct_pt <= mod_data::i_weir_i_a.ubound())
             is_weir = mod_data::i_weir_i_a(con.struct_pt).is_frc || adds_to_family(mod_data::i_weir_i_a(con.struct_pt));
         if (con.ibc_kind == 3) {
@@ -578,8 +580,7 @@ void check_missing_subsystems(const job_c& job) {
         // Inline structures are computed by the structure layer.
         if (con.node_num >= 1 && con.node_num <= mod_data::node_a.ubound()) {
             const node& nd = mod_data::node_a(con.node_num);
-            if ((nd.node_type == 5 || nd.node_type == 10 || nd.node_type == 11) && nd.type_pt >= 1 &&
-                nd.type_pt <= mod_data::i_weir_i_a.ubound())
+            if (node_kind::is_inline(nd.node_type) && nd.type_pt >= 1 && nd.type_pt <= mod_data::i_weir_i_a.ubound())
                 continue;
         }
         // A connection between a storage area and a 2D flow area held in a lateral-structure
@@ -587,7 +588,8 @@ void check_missing_subsystems(const job_c& job) {
         // areas.
         if (con.ibc_kind == 8 && (is_2d_area(con.elem_up) || is_2d_area(con.elem_dn))) {
             const int32_t n = con.node_num;
-            if (n >= 1 && n <= mod_data::node_a.ubound() && mod_data::node_a(n).node_type == 6 &&
+            if (n >= 1 && n <= mod_data::node_a.ubound() &&
+                mod_data::node_a(n).node_type == node_kind::lateral_structure &&
                 is_storage_2d_connection(mod_data::node_a(n).type_pt))
                 refuse(file_set::names.table,
                        "interior-boundary connection " + std::to_string(ibc) + " (kind 8, " + connection_name(con) + ")",
@@ -603,7 +605,8 @@ void check_missing_subsystems(const job_c& job) {
 
 bool is_between_2d_cells(const ibc_con_rec& con) {
     const int32_t n = con.node_num;
-    if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != 6) return false;
+    if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != node_kind::lateral_structure)
+        return false;
     const int32_t k = mod_data::node_a(n).type_pt;
     return k >= 1 && k <= mod_data::l_weir_i_a.ubound() && mod_data::l_weir_i_a(k).is_hw_2d &&
            mod_data::l_weir_i_a(k).is_tw_2d;
@@ -623,7 +626,7 @@ std::string structure_flow_missing(const ibc_con_rec& con, bool is_lateral) {
     const int32_t n = con.node_num;
     if (n < 1 || n > mod_data::node_a.ubound()) return "this interior boundary";
     const node& nd = mod_data::node_a(n);
-    if (nd.node_type != 6) return "inline structures";
+    if (nd.node_type != node_kind::lateral_structure) return "inline structures";
     const int32_t k = nd.type_pt;
     if (k < 1 || k > mod_data::l_weir_i_a.ubound()) return "this interior boundary";
     const l_weir_i& lw = mod_data::l_weir_i_a(k);

@@ -266,7 +266,7 @@ int32_t hdf_attri_scalar_i_read(hid_t obj, std::string_view name) {
 
 float hdf_attri_scalar_r_read(hid_t obj, std::string_view name) {
     constexpr std::string_view routine = "hdf_attri_scalar_r_read";
-    if (!scalar_or_fail(obj, name, H5T_FLOAT, "a single real", routine)) return 3.4e38f;
+    if (!scalar_or_fail(obj, name, H5T_FLOAT, "a single real", routine)) return undefined;
     float v = 0.0f;
     if (!hdf_attr_read_real(obj, name, v)) hdf_fail(routine, hdf_attr_label(obj, name) + " cannot be read");
     return v;

@@ -137,10 +137,10 @@ void add_precipitation(hid_t dset, int32_t n, const std::vector<float>& poly_are
     if (pa.ubound() < mod_data::store_a.ubound()) {
         const long old = pa.ubound();
         pa.reallocate(mod_data::store_a.ubound());
-        for (long k = old + 1; k <= pa.ubound(); ++k) pa(k) = 3.4e38f;
+        for (long k = old + 1; k <= pa.ubound(); ++k) pa(k) = undefined;
     }
     const store& s = mod_data::store_a(n);
-    float area = 3.4e38f;
+    float area = undefined;
     for (std::size_t k = 0; k < poly_names.size(); ++k)
         if (rtrim(poly_names[k]) == rtrim(fit(s.name, 16)))
             area = mod_data::is_metric ? poly_area[k] / (mod_data::si_feet * mod_data::si_feet) : poly_area[k];
@@ -210,7 +210,7 @@ void read_un_bc(const job_c& /*job*/, hid_t file) {
         const int32_t n = m.node;
         if (n < 1 || n > mod_data::node_a.ubound())
             rd.fail(hdf_dataset_label(m.dset) + ": Node Index " + std::to_string(n) + " is not a node of the plan");
-        if (mod_data::node_a(n).node_type != 8) continue;
+        if (mod_data::node_a(n).node_type != node_kind::storage_area) continue;
         if (n > mod_data::store_a.ubound())
             rd.fail(hdf_dataset_label(m.dset) + ": Node Index " + std::to_string(n) +
                     " is not a storage area of the plan");

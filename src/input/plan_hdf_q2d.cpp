@@ -200,7 +200,7 @@ void read_un_q2d(job_c& job, hid_t file) {
     // 8
     if (rd.attr_text_size(par, "HDF Write Face Node Velocities") == 4) {
         is_q2d_node_x_y = true;
-        mod_un_custom::custom(69) = true;
+        mod_un_custom::custom(custom_slot::hdf_extra) = true;
     }
     // 9: volume check, as one switch or one text per area
     auto volume_check = [](q2d_area& a) {
@@ -256,14 +256,14 @@ std::vector<q2d_line_mesh> read_un_solver2d(job_c& /*job*/) {
     }
     check_reach_ends_joined();
     // 5-7: solver controls; the areas are solved one after the other
-    const bool partial = mod_un_custom::custom(49);
+    const bool partial = mod_un_custom::custom(custom_slot::q2d_partial_grid);
     solver_control_a.deallocate();
     solver_control_a.allocate(num_q2d);
     for (long k = 1; k <= num_q2d; ++k) {
         const q2d_area& a = q2d_area_a(k);
         q2d_solver_control& c = solver_control_a(k);
-        c.equation_set = a.is_momentum ? 2 : 1;
-        c.init_type = 1;
+        c.equation_set = a.is_momentum ? equations::shallow_water : equations::diffusion_wave;
+        c.init_type = init_kind::from_setup;
         c.output_type = is_q2d_node_x_y || (!a.is_momentum && mod_un_con::is_adapt_time_step) ? 4 : 2;
         c.theta = a.theta_warmup;
         c.inner_tol = a.vol_tol;

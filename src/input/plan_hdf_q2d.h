@@ -71,7 +71,7 @@ enum class q2d_line_kind { flow, stage, normal_depth, rating_curve };
 struct q2d_placed {
     std::vector<int32_t> face, cell;
     std::vector<float> cell_z;
-    double min_cell_z = 3.4e38;
+    double min_cell_z = undefined_d;
 };
 q2d_placed place_line_faces(const q2d_line_mesh& m, const std::vector<int32_t>& points, q2d_line_kind kind,
                             const std::string& what);
@@ -82,7 +82,7 @@ struct q2d_internal_row {
 struct q2d_internal {
     std::vector<int32_t> cell;
     std::vector<float> share, cell_z;
-    double min_cell_z = 3.4e38;
+    double min_cell_z = undefined_d;
 };
 // The cells of line `line` (1-based) in rows; a cell outside the mesh stops the run with a
 // message beginning with `what`.

@@ -29,7 +29,7 @@ namespace {
 
 const HdfReader rd = HdfReader::with_closing("READ_UN_Q2D_BC", "Check that all of the boundary conditions appear correct");
 
-constexpr double no_cell_z = 3.4e38;
+constexpr double no_cell_z = undefined_d;
 constexpr float fraction_round_off = 1.0e-5f;  // a fraction may stray this far outside 0..1
 
 std::string number_text(double v) {
@@ -118,7 +118,8 @@ Member take(hid_t g, const std::string& name) {
     if (d < 0) return m;
     int32_t node = 0;
     if (!hdf_attr_read_int(d, "Node Index", node) || node == 0) return m;
-    if (node < 1 || node > mod_data::node_a.ubound() || mod_data::node_a(node).node_type != 8) return m;
+    if (node < 1 || node > mod_data::node_a.ubound() || mod_data::node_a(node).node_type != node_kind::storage_area)
+        return m;
     // the node number serves as the storage-area number
     if (node > mod_data::store_a.ubound() || !mod_data::store_a(node).is_q2d) return m;
     m.area = mod_data::store_a(node).nqd;
@@ -365,153 +366,166 @@ q2d_internal place_internal_line(const q2d_line_mesh& m, const std::vector<q2d_i
     return out;
 }
 
-void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
-    using namespace mod_q2d;
-    using namespace mod_un_data;
-    // 1: unit factors
-    const float stage_f = mod_data::is_metric ? 1.0f / mod_data::si_feet : 1.0f;
-    const float flow_f = mod_data::is_metric ? 1.0f / mod_data::si_cfs : 1.0f;
+namespace {
 
-    // 2: the boundary conditions of the event; without them nothing is read
-    const hid_t ev_id = optional_group(file, "Event Conditions");
-    if (ev_id <= 0) return;
-    const HdfId ev(ev_id);
-    const hid_t un_id = optional_group(ev, "Unsteady");
-    if (un_id <= 0) return;
-    const HdfId un(un_id);
-    const hid_t bc_id = optional_group(un, "Boundary Conditions");
-    if (bc_id <= 0) return;
-    if (mod_hdf::bc_id > 0) H5Gclose(mod_hdf::bc_id);
-    mod_hdf::bc_id = bc_id;
-    const hid_t bc = bc_id;
+// What the reading of the boundary-condition groups works with: the group of one kind of
+// line at a time and its members, walked twice (counted per area, then read).
+struct bc_reader {
+    hid_t bc;                                  // "Event Conditions/Unsteady/Boundary Conditions"
+    const std::vector<q2d_line_mesh>& meshes;  // the mesh of each area
+    const LineTables& lt;                      // the BC line tables of the geometry
+    float stage_f, flow_f;                     // unit factors of stages and flows
+    q2d_line_mesh none;                        // the mesh of an area that has none
+    HdfId g;                                   // the group of the kind being read
+    std::vector<std::string> names;            // its members
 
-    // 3: the BC line tables
-    const LineTables lt = read_line_tables(file);
-
-    const q2d_line_mesh none;
-    auto mesh_of = [&](int32_t a) -> const q2d_line_mesh& {
+    const q2d_line_mesh& mesh_of(int32_t a) const {
         return a >= 1 && static_cast<std::size_t>(a) <= meshes.size() ? meshes[static_cast<std::size_t>(a - 1)] : none;
-    };
-    HdfId g;
-    std::vector<std::string> names;
-    // the count pass of a kind: number of members per area
-    auto count = [&](const char* kind, int32_t q2d_area::*counter) {
+    }
+    // The count pass of a kind: number of members per area. False when the kind's group
+    // is missing.
+    bool count(const char* kind, int32_t q2d_area::*counter) {
         if (!group_members(bc, kind, g, names)) return false;
         for (const std::string& nm : names) {
             const Member m = take(g, nm);
-            if (m.area > 0) ++(q2d_area_a(m.area).*counter);
+            if (m.area > 0) ++(mod_q2d::q2d_area_a(m.area).*counter);
         }
         return true;
-    };
-    auto each = [&](auto&& read) {
+    }
+    // The read pass: each member that belongs to an area.
+    template <class Read>
+    void each(Read&& read) {
         for (const std::string& nm : names) {
             Member m = take(g, nm);
             if (m.area > 0) read(m);
         }
-    };
+    }
+};
 
-    // 4: flow lines
-    if (!count("Flow Hydrographs", &q2d_area::num_hydro)) return;
-    for (long k = 1; k <= num_q2d; ++k) {
-        q2d_area& a = q2d_area_a(k);
+// A flow line inside its area: the cells of its rows of "Internal Cells" (row j + 1 of
+// "Attributes"), with their shares of the line's flow.
+void place_internal_flow_line(const bc_reader& r, const Member& m, std::size_t j, const q2d_area& a, q2d_bc_flow& l,
+                              hydro& e) {
+    const q2d_internal in =
+        place_internal_line(r.mesh_of(m.area), r.lt.internal, static_cast<int32_t>(j) + 1, line_what(a, l.name));
+    if (in.cell.empty())
+        rd.fail(hdf_dataset_label(m.dset) + ": " + line_what(a, l.name) +
+                " has no rows in \"/Geometry/Boundary Condition Lines/Internal Cells\"");
+    for (std::size_t row = 0, seen = 0; row < r.lt.internal.size(); ++row) {
+        seen += r.lt.internal[row].line == static_cast<int32_t>(j) + 1;
+        if (r.lt.internal[row].line == static_cast<int32_t>(j) + 1 && seen > in.cell.size())
+            rd.fail(line_what(a, l.name) + ": the rows of \"/Geometry/Boundary Condition Lines/Internal Cells\" " +
+                    "are not grouped by ascending \"BC Line ID\"");
+    }
+    fill(l.len_frac_a, in.share);
+    fill(l.cell_a, in.cell);
+    fill(l.cell_z_a, in.cell_z);
+    zeros(l.val_a, in.cell.size());
+    l.num = static_cast<int32_t>(in.cell.size());
+    l.min_cell_z = in.min_cell_z;
+    fill(e.cell_a, in.cell);
+    fill(e.frac_a, in.share);
+    zeros(e.vel_a, in.cell.size());
+    e.num_cell = l.num;
+}
+
+// A flow line along the boundary: its faces, with the fraction of each on the line.
+void place_boundary_flow_line(const bc_reader& r, const Member& m, const q2d_area& a, q2d_bc_flow& l, hydro& e) {
+    const std::vector<int32_t> fp = face_points(m.dset);
+    const std::size_t n = fp.size() < 2 ? 0 : fp.size() - 1;
+    const std::vector<float> frac = rd.attr_reals(m.dset, "Face Fraction", 1, 0).v;
+    if (frac.size() != n)
+        rd.fail(hdf_attr_label(m.dset, "Face Fraction") + " has " + std::to_string(frac.size()) +
+                " values; the line has " + std::to_string(n) + " faces");
+    // the fraction of each face on the line: a number from 0 to 1 (round-off allowed)
+    for (std::size_t k = 0; k < n; ++k)
+        if (!(frac[k] >= -fraction_round_off && frac[k] <= 1.0f + fraction_round_off))
+            rd.fail(hdf_attr_label(m.dset, "Face Fraction") + " of " + line_what(a, l.name) + ", entry " +
+                    std::to_string(k) + " (face " + std::to_string(k + 1) + " of the line): " + number_text(frac[k]) +
+                    ", expected 0 to 1");
+    const q2d_placed p = place(r.mesh_of(m.area), fp, q2d_line_kind::flow, line_what(a, l.name));
+    fill(l.face_a, p.face);
+    fill(l.face_frac_a, frac);
+    fill(l.cell_a, p.cell);
+    fill(l.cell_z_a, p.cell_z);
+    zeros(l.val_a, n);
+    l.num = static_cast<int32_t>(n);
+    l.min_cell_z = p.min_cell_z;
+    fill(e.cell_a, p.cell);
+    zeros(e.frac_a, n);
+    zeros(e.vel_a, n);
+    e.num_cell = l.num;
+}
+
+// One flow line: its hydrograph and switches, its row of "Attributes" (its name in its
+// area), then its cells inside the area or its faces on the boundary.
+void read_flow_line(const bc_reader& r, const Member& m) {
+    auto [a, l, e, k, h] = open_series_line(m.area, m.dset, &q2d_area::bc_hydro_a, &q2d_area::num_hydro);
+    if (rtrim(hdf_attri_scalar_ch_read(m.dset, "Check TW Stage", 64)) == "True") l.is_check_tw = e.is_check_tw = true;
+    read_series(e, m, e.flow_a, r.flow_f);
+    e.is_flow = true;
+    e.flow = e.flow_a(1);
+    l.eg_slope = rd.has_attr(m.dset, "EG Slope For Distributing Flow")
+                     ? rd.attr_real(m.dset, "EG Slope For Distributing Flow")
+                     : 0.1f;
+    l.is_eg_slope = l.eg_slope > 0.0f && l.eg_slope < 1.0e38f;
+    const LineTables& lt = r.lt;
+    std::size_t j = lt.name.size();
+    for (std::size_t row = 0; row < lt.name.size() && j == lt.name.size(); ++row)
+        if (rtrim(lt.name[row]) == rtrim(l.name) && rtrim(lt.area[row]) == rtrim(a.name)) j = row;
+    if (j == lt.name.size())
+        rd.fail(hdf_dataset_label(m.dset) + ": " + line_what(a, l.name) +
+                " is not in \"/Geometry/Boundary Condition Lines/Attributes\"");
+    l.is_internal = e.is_internal = rtrim(lt.type[j]) != "External";
+    set_plan_flag(h);
+    e.is_2d = true;
+    if (l.is_internal)
+        place_internal_flow_line(r, m, j, a, l, e);
+    else
+        place_boundary_flow_line(r, m, a, l, e);
+    l.wsel = l.wsel_prev = -undefined;
+}
+
+// 4: flow lines. False when their group is missing (nothing further is read).
+bool read_flow_lines(bc_reader& r) {
+    if (!r.count("Flow Hydrographs", &q2d_area::num_hydro)) return false;
+    for (long k = 1; k <= mod_q2d::num_q2d; ++k) {
+        q2d_area& a = mod_q2d::q2d_area_a(k);
         a.bc_hydro_a.deallocate();
         a.bc_hydro_a.allocate(a.num_hydro + 1);
         a.is_bc_hydro = true;
         a.num_hydro = 0;
     }
-    each([&](Member& m) {
-        auto [a, l, e, k, h] = open_series_line(m.area, m.dset, &q2d_area::bc_hydro_a, &q2d_area::num_hydro);
-        if (rtrim(hdf_attri_scalar_ch_read(m.dset, "Check TW Stage", 64)) == "True") l.is_check_tw = e.is_check_tw = true;
-        read_series(e, m, e.flow_a, flow_f);
-        e.is_flow = true;
-        e.flow = e.flow_a(1);
-        l.eg_slope = rd.has_attr(m.dset, "EG Slope For Distributing Flow")
-                         ? rd.attr_real(m.dset, "EG Slope For Distributing Flow")
-                         : 0.1f;
-        l.is_eg_slope = l.eg_slope > 0.0f && l.eg_slope < 1.0e38f;
-        // the line's row of "Attributes": its name in its area
-        std::size_t j = lt.name.size();
-        for (std::size_t r = 0; r < lt.name.size() && j == lt.name.size(); ++r)
-            if (rtrim(lt.name[r]) == rtrim(l.name) && rtrim(lt.area[r]) == rtrim(a.name)) j = r;
-        if (j == lt.name.size())
-            rd.fail(hdf_dataset_label(m.dset) + ": " + line_what(a, l.name) +
-                    " is not in \"/Geometry/Boundary Condition Lines/Attributes\"");
-        l.is_internal = e.is_internal = rtrim(lt.type[j]) != "External";
-        set_plan_flag(h);
-        e.is_2d = true;
-        if (l.is_internal) {
-            const q2d_internal in =
-                place_internal_line(mesh_of(m.area), lt.internal, static_cast<int32_t>(j) + 1, line_what(a, l.name));
-            if (in.cell.empty())
-                rd.fail(hdf_dataset_label(m.dset) + ": " + line_what(a, l.name) +
-                        " has no rows in \"/Geometry/Boundary Condition Lines/Internal Cells\"");
-            for (std::size_t r = 0, seen = 0; r < lt.internal.size(); ++r) {
-                seen += lt.internal[r].line == static_cast<int32_t>(j) + 1;
-                if (lt.internal[r].line == static_cast<int32_t>(j) + 1 && seen > in.cell.size())
-                    rd.fail(line_what(a, l.name) + ": the rows of \"/Geometry/Boundary Condition Lines/Internal Cells\" " +
-                            "are not grouped by ascending \"BC Line ID\"");
-            }
-            fill(l.len_frac_a, in.share);
-            fill(l.cell_a, in.cell);
-            fill(l.cell_z_a, in.cell_z);
-            zeros(l.val_a, in.cell.size());
-            l.num = static_cast<int32_t>(in.cell.size());
-            l.min_cell_z = in.min_cell_z;
-            fill(e.cell_a, in.cell);
-            fill(e.frac_a, in.share);
-            zeros(e.vel_a, in.cell.size());
-            e.num_cell = l.num;
-        } else {
-            const std::vector<int32_t> fp = face_points(m.dset);
-            const std::size_t n = fp.size() < 2 ? 0 : fp.size() - 1;
-            const std::vector<float> frac = rd.attr_reals(m.dset, "Face Fraction", 1, 0).v;
-            if (frac.size() != n)
-                rd.fail(hdf_attr_label(m.dset, "Face Fraction") + " has " + std::to_string(frac.size()) +
-                        " values; the line has " + std::to_string(n) + " faces");
-            // the fraction of each face on the line: a number from 0 to 1 (round-off allowed)
-            for (std::size_t r = 0; r < n; ++r)
-                if (!(frac[r] >= -fraction_round_off && frac[r] <= 1.0f + fraction_round_off))
-                    rd.fail(hdf_attr_label(m.dset, "Face Fraction") + " of " + line_what(a, l.name) + ", entry " +
-                            std::to_string(r) + " (face " + std::to_string(r + 1) + " of the line): " +
-                            number_text(frac[r]) + ", expected 0 to 1");
-            const q2d_placed p = place(mesh_of(m.area), fp, q2d_line_kind::flow, line_what(a, l.name));
-            fill(l.face_a, p.face);
-            fill(l.face_frac_a, frac);
-            fill(l.cell_a, p.cell);
-            fill(l.cell_z_a, p.cell_z);
-            zeros(l.val_a, n);
-            l.num = static_cast<int32_t>(n);
-            l.min_cell_z = p.min_cell_z;
-            fill(e.cell_a, p.cell);
-            zeros(e.frac_a, n);
-            zeros(e.vel_a, n);
-            e.num_cell = l.num;
-        }
-        l.wsel = l.wsel_prev = -3.4e38f;
-    });
+    r.each([&](Member& m) { read_flow_line(r, m); });
+    return true;
+}
 
-    // 5: stage lines
-    if (!count("Stage Hydrographs", &q2d_area::num_stage)) return;
+// 5: stage lines. False when their group is missing.
+bool read_stage_lines(bc_reader& r) {
+    if (!r.count("Stage Hydrographs", &q2d_area::num_stage)) return false;
     allocate_lines(&q2d_area::bc_stage_a, &q2d_area::num_stage, &q2d_area::is_bc_stage);
-    each([&](Member& m) {
+    r.each([&](Member& m) {
         auto [a, l, e, k, h] = open_series_line(m.area, m.dset, &q2d_area::bc_stage_a, &q2d_area::num_stage);
         l.is_use_initial_stage = rtrim(fit(rd.attr_text(m.dset, "Use Initial Stage"), 5)).size() == 4;
-        read_series(e, m, e.stage_a, stage_f);
+        read_series(e, m, e.stage_a, r.stage_f);
         e.is_stage = true;
         e.stage = e.stage_a(1);
         const std::vector<int32_t> fp = face_points(m.dset);
-        const q2d_placed p = place(mesh_of(m.area), fp, q2d_line_kind::stage, line_what(a, l.name));
+        const q2d_placed p = place(r.mesh_of(m.area), fp, q2d_line_kind::stage, line_what(a, l.name));
         e.is_2d = true;
         fill(e.cell_a, p.cell);
         e.num_cell = static_cast<int32_t>(p.cell.size());
         put_faces(l, p);
     });
+    return true;
+}
 
-    // 6: normal-depth lines
-    if (!count("Normal Depths", &q2d_area::num_nd)) return;
+// 6: normal-depth lines. False when their group is missing.
+bool read_normal_depth_lines(bc_reader& r) {
+    if (!r.count("Normal Depths", &q2d_area::num_nd)) return false;
     allocate_lines(&q2d_area::bc_nd_a, &q2d_area::num_nd, &q2d_area::is_bc_nd);
-    each([&](Member& m) {
-        q2d_area& a = q2d_area_a(m.area);
+    r.each([&](Member& m) {
+        q2d_area& a = mod_q2d::q2d_area_a(m.area);
         q2d_bc_nd& l = a.bc_nd_a(++a.num_nd);
         l.name = hdf_attri_scalar_ch_read(m.dset, "BC Line", 64);
         {
@@ -529,15 +543,19 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
             rd.fail(hdf_dataset_label(m.dset) + " of " + line_what(a, l.name) + ": slope " + number_text(s[0]) +
                     " is not a defined number (below 1e38 in size)");
         l.slope = s[0];
-        const q2d_placed p = place(mesh_of(m.area), face_points(m.dset), q2d_line_kind::normal_depth, line_what(a, l.name));
+        const q2d_placed p =
+            place(r.mesh_of(m.area), face_points(m.dset), q2d_line_kind::normal_depth, line_what(a, l.name));
         put_faces(l, p);
     });
+    return true;
+}
 
-    // 7: rating-curve lines
-    if (!count("Rating Curves", &q2d_area::num_rc)) return;
+// 7: rating-curve lines. False when their group is missing.
+bool read_rating_curve_lines(bc_reader& r) {
+    if (!r.count("Rating Curves", &q2d_area::num_rc)) return false;
     allocate_lines(&q2d_area::bc_rc_a, &q2d_area::num_rc, &q2d_area::is_bc_rc);
-    each([&](Member& m) {
-        q2d_area& a = q2d_area_a(m.area);
+    r.each([&](Member& m) {
+        q2d_area& a = mod_q2d::q2d_area_a(m.area);
         q2d_bc_rc& l = a.bc_rc_a(++a.num_rc);
         l.name = fit(hdf_attri_scalar_ch_read(m.dset, "BC Line", 64), 64);
         const auto v = value_rows(m.dset, 0);
@@ -552,20 +570,25 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
         l.stage_a.allocate(l.num_pts);
         l.flow_a.allocate(l.num_pts);
         for (std::size_t i = 0; i < v.size(); ++i) {
-            l.stage_a(static_cast<long>(i) + 1) = stage_f * v[i].first;
-            l.flow_a(static_cast<long>(i) + 1) = flow_f * v[i].second;
+            l.stage_a(static_cast<long>(i) + 1) = r.stage_f * v[i].first;
+            l.flow_a(static_cast<long>(i) + 1) = r.flow_f * v[i].second;
         }
-        const q2d_placed p = place(mesh_of(m.area), face_points(m.dset), q2d_line_kind::rating_curve, line_what(a, l.name));
+        const q2d_placed p =
+            place(r.mesh_of(m.area), face_points(m.dset), q2d_line_kind::rating_curve, line_what(a, l.name));
         put_faces(l, p);
         l.min_cell_z = p.min_cell_z;
     });
+    return true;
+}
 
-    // 8: precipitation, one series per area, in the slot after the flow lines
-    if (!group_members(bc, "Precipitation Hydrographs", g, names)) return;
-    for (const std::string& nm : names) {
-        const Member m = take(g, nm);
+// 8: precipitation, one series per area, in the slot after the flow lines. False when
+// its group is missing.
+bool read_precipitation(bc_reader& r) {
+    if (!group_members(r.bc, "Precipitation Hydrographs", r.g, r.names)) return false;
+    for (const std::string& nm : r.names) {
+        const Member m = take(r.g, nm);
         if (m.area <= 0) continue;
-        q2d_area& a = q2d_area_a(m.area);
+        q2d_area& a = mod_q2d::q2d_area_a(m.area);
         if (a.num_hydro >= a.bc_hydro_a.ubound())
             mod_writ::error_stop({"Error with 2D Boundary Condition",
                                   "2D flow area \"" + blank_controls(rtrim(a.name)) + "\" has a second precipitation "
@@ -573,8 +596,8 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
                                   "An area takes one precipitation hydrograph."});
         ++a.num_hydro;
     }
-    each([&](Member& m) {
-        q2d_area& a = q2d_area_a(m.area);
+    r.each([&](Member& m) {
+        q2d_area& a = mod_q2d::q2d_area_a(m.area);
         const int32_t k = a.num_hydro;
         q2d_bc_flow& l = a.bc_hydro_a(k);
         l.name = fit(rtrim(mod_data::store_a(a.nst).name.substr(0, 16)) + " Precipitation", 64);
@@ -601,10 +624,40 @@ void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
         }
         e.flow = e.flow_a(2);
     });
+    return true;
+}
+
+}  // namespace
+
+void read_un_q2d_bc(hid_t file, const std::vector<q2d_line_mesh>& meshes) {
+    // 1: unit factors
+    const float stage_f = mod_data::is_metric ? 1.0f / mod_data::si_feet : 1.0f;
+    const float flow_f = mod_data::is_metric ? 1.0f / mod_data::si_cfs : 1.0f;
+
+    // 2: the boundary conditions of the event; without them nothing is read
+    const hid_t ev_id = optional_group(file, "Event Conditions");
+    if (ev_id <= 0) return;
+    const HdfId ev(ev_id);
+    const hid_t un_id = optional_group(ev, "Unsteady");
+    if (un_id <= 0) return;
+    const HdfId un(un_id);
+    const hid_t bc_id = optional_group(un, "Boundary Conditions");
+    if (bc_id <= 0) return;
+    if (mod_hdf::bc_id > 0) H5Gclose(mod_hdf::bc_id);
+    mod_hdf::bc_id = bc_id;
+
+    // 3: the BC line tables
+    const LineTables lt = read_line_tables(file);
+
+    // 4-8: the lines of each kind; a kind whose group is missing ends the reading
+    bc_reader r{bc_id, meshes, lt, stage_f, flow_f, {}, {}, {}};
+    if (!read_flow_lines(r) || !read_stage_lines(r) || !read_normal_depth_lines(r) || !read_rating_curve_lines(r) ||
+        !read_precipitation(r))
+        return;
 
     // 9: overlaps, area by area (only when the lines could be placed)
-    for (long k = 1; k <= num_q2d; ++k)
-        if (mesh_of(static_cast<int32_t>(k)).is_available) read_un_q2d_bc_check(q2d_area_a(k));
+    for (long k = 1; k <= mod_q2d::num_q2d; ++k)
+        if (r.mesh_of(static_cast<int32_t>(k)).is_available) read_un_q2d_bc_check(mod_q2d::q2d_area_a(k));
 }
 
 void read_un_q2d_bc_check(const q2d_area& a) {

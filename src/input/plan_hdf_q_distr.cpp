@@ -73,7 +73,7 @@ void read_un_hdf_q_distr(const job_c& /*job*/, hid_t file) {
     hdf_q_dist_vel_max_a.allocate(static_cast<long>(s_max), static_cast<long>(c));
     hdf_q_dist_vel_min_a.allocate(static_cast<long>(s_max), static_cast<long>(c));
     hdf_q_dist_vel_max_a.fill(0.0f);
-    hdf_q_dist_vel_min_a.fill(3.4e38f);
+    hdf_q_dist_vel_min_a.fill(undefined);
 
     // 8-9: one record per cross section.
     hdf_q_dist_a.deallocate();

@@ -150,7 +150,7 @@ void read_un_solver2d_reach(hid_t area_group, q2d_area& area, const q2d_line_mes
     if (!rd.exists(area_group, "Reach Connections")) return;
     const HdfId g = rd.group(area_group, "Reach Connections");
     std::vector<std::string> members = rd.members(g);
-    if (mod_un_custom::custom(50)) members.clear();
+    if (mod_un_custom::custom(custom_slot::no_reach)) members.clear();
     area.reach_con_a.deallocate();
     area.reach_con_a.allocate(static_cast<long>(members.size()));
     if (mod_reach2d::link_a.size() != mod_data::reach.size()) {
@@ -190,8 +190,8 @@ void read_un_solver2d_reach(hid_t area_group, q2d_area& area, const q2d_line_mes
 }
 
 void check_reach_ends_joined() {
-    // With custom switch 50 the connections are ignored on purpose.
-    if (mod_un_custom::custom(50)) return;
+    // With "NO_REACH" (custom_slot::no_reach) the connections are ignored on purpose.
+    if (mod_un_custom::custom(custom_slot::no_reach)) return;
     const bool have_links = mod_reach2d::link_a.size() == mod_data::reach.size();
     for (long r = 1; r <= mod_data::reach.ubound(); ++r) {
         const reach& rc = mod_data::reach(r);

@@ -7,13 +7,13 @@
 //       points, their stations on the end cross section, inside and virtual cell of each
 //       face, lowest face bottom, unset exchange values) and the reach in the area's
 //       reach_con_a; members that cannot be opened or read, or whose node is inside a
-//       reach, are skipped; custom switch 50 ignores every member. Without a mesh the
+//       reach, are skipped; "NO_REACH" (custom_slot::no_reach) ignores every member. Without a mesh the
 //       cells and the lowest bottom are left unset.
 //
 //   check_reach_ends_joined()
 //       stops the run when a reach end lies at a 2D flow area (its end node is at the area's
 //       storage area) and no member joined it: the reach's flow would leave the model
-//       there unseen. Nothing is checked with custom switch 50 (connections ignored).
+//       there unseen. Nothing is checked with "NO_REACH" (connections ignored).
 //
 //   check_reach_connection_areas(file)
 //       stops the run when "Reach Connections" lie under a group of "/Geometry/2D Flow

@@ -91,7 +91,7 @@ void read_un_hdf(job_c& job, const std::string& name) {
                 wall_clock().sleep_seconds(1.0);
             }
         }
-        if (mod_un_custom::custom(85)) {
+        if (mod_un_custom::custom(custom_slot::hdf_copy)) {
             for (const char* obj : {"Event Conditions", "Geometry", "Plan Data"}) {
                 const herr_t e = H5Ocopy(file, obj, mod_hdf::hdf_file_id_debug, obj, H5P_DEFAULT, H5P_DEFAULT);
                 mod_hdf::hdf_error = e < 0 ? -1 : 0;
@@ -143,8 +143,8 @@ void read_un_hdf(job_c& job, const std::string& name) {
     if (!mod_q1d::is_q1d && !mod_data::is_q2d_only) {
         if (rd.attr_logical(par, "Pardiso Solver")) {
             const int32_t cores = rd.attr_int(par, "1D Cores");
-            mod_un_custom::custom(15) = true;
-            mod_un_custom::i_custom(15) = cores;
+            mod_un_custom::custom(custom_slot::sparse_solver) = true;
+            mod_un_custom::i_custom(custom_slot::sparse_solver_threads) = cores;
         }
     }
     // 12: result-file settings.

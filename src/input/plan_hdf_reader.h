@@ -22,7 +22,7 @@
 // Reads the plan file given by mod_hdf::hdf_file_id (normal mode) or opens `name`
 // (single-character mode, mod_data::is_vs).
 // Writes: mod_data::is_no_1d_xsec, is_q2d_only, is_q1d; mod_q1d::is_q1d; mod_q1d, mod_q2d thread counts;
-// mod_un_custom slot 15; mod_hdf_output settings; mod_un_con time-step control and
+// mod_un_custom sparse-solver slots (custom_slot::sparse_solver); mod_hdf_output settings; mod_un_con time-step control and
 // is_keep_store_wsel_warmup; mod_un_data hydro_a (precipitation), hydro_ground_a
 // (conductivity series); storage-area precipitation areas; water temperature;
 // mod_hdf_output::hdf_q_dist_a and the station-velocity extremes; mod_hdf::bc_id,

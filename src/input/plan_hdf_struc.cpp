@@ -172,7 +172,7 @@ void StrucReader::structure_table(hid_t at) {
                                      std::to_string(num_node) + ")");
         rm.node_pt = nn;
         const node& nd = mod_data::node_a(nn);
-        if (nd.node_type != 6) continue;
+        if (nd.node_type != node_kind::lateral_structure) continue;
         const int32_t nlw = nd.type_pt;
         if (nlw < 1 || nlw > num_lw || nlw > mod_data::l_weir_i_a.ubound())
             data_error(label, i, "node " + std::to_string(nn) + " has lateral structure " + std::to_string(nlw) +
@@ -428,7 +428,7 @@ void trace_group(std::ostream& o, const lw_group& g) {
         const auto& st = mod_data::store_a;
         return fit(st.allocated() && s >= 1 && s <= st.ubound() ? st(s).name : std::string(), 16);
     };
-    const int32_t nst = lw.hdr1_item18 ? lw.hdr1_item19 : 0;
+    const int32_t nst = lw.is_hw_store() ? lw.hw_store() : 0;
     const int32_t nst_ds = lw.is_sa ? lw.nsa : 0;
     const node* nd = lw.nsec >= 1 && lw.nsec <= mod_data::node_a.ubound() ? &mod_data::node_a(lw.nsec) : nullptr;
     auto nd_field = [&](std::string node::*f, std::size_t w) { return fit(nd ? nd->*f : std::string(), w); };

@@ -68,11 +68,11 @@ struct EndRef {
 void complete_end(pump_i& p, int np, int loc, float dist, EndRef e, bool may_be_2d) {
     if (loc < 1 || loc > mod_data::node_a.ubound()) stop_end(p, np, loc, "is not a node of the model");
     const node& nd = mod_data::node_a(loc);
-    if (nd.node_type == 8 && (nd.type_pt < 1 || nd.type_pt > mod_data::store_a.ubound()))
+    if (nd.node_type == node_kind::storage_area && (nd.type_pt < 1 || nd.type_pt > mod_data::store_a.ubound()))
         stop_end(p, np, loc, "is a storage area the model does not hold");
-    if (nd.node_type != 8 && (nd.reach_pt < 1 || nd.reach_pt > mod_data::reach.ubound()))
+    if (nd.node_type != node_kind::storage_area && (nd.reach_pt < 1 || nd.reach_pt > mod_data::reach.ubound()))
         stop_end(p, np, loc, "lies in no reach and is no storage area");
-    if (nd.node_type == 8) {
+    if (nd.node_type == node_kind::storage_area) {
         e.is_sa = true;
         e.use = nd.type_pt;
         if (may_be_2d && mod_data::store_a(nd.type_pt).is_q2d) {
@@ -103,7 +103,7 @@ void complete_end(pump_i& p, int np, int loc, float dist, EndRef e, bool may_be_
     const int last = mod_data::reach(nd.reach_pt).node_last;
     int n2 = last;
     for (int n = loc + 1; n <= last; ++n) {
-        if (mod_data::node_a(n).node_type == 1) {
+        if (mod_data::node_a(n).node_type == node_kind::cross_section) {
             n2 = n;
             break;
         }

@@ -127,11 +127,11 @@ void link_lateral(levee_breach_con& b, int32_t i, const std::string& rec) {
     lw.breach.sta_cl_in = b.sta_cl;
 
     // headwater side
-    const bool hw_store = lw.hdr1_item18;
+    const bool hw_store = lw.is_hw_store();
     if (lw.is_hw_2d) {
         b.hw_weight = 1.0f;
     } else if (hw_store) {
-        b.ref_ics = lw.hw.num >= 1 ? lw.hw.node_a(1) : lw.hdr1_item19;
+        b.ref_ics = lw.hw.num >= 1 ? lw.hw.node_a(1) : lw.hw_store();
     } else {
         side_interval iv;
         if (!scan_side(lw.hw, b.sta_cl, iv))
@@ -146,10 +146,10 @@ void link_lateral(levee_breach_con& b, int32_t i, const std::string& rec) {
         read_un_values::breach_is_tw_store_a(i) = true;
         b.is_tw_xs = false;
         b.ref_ics_tw = lw.nsa;
-    } else if (lw.hdr2_item3) {
+    } else if (lw.is_tw_reach()) {
         read_un_values::breach_is_tw_store_a(i) = false;
         b.is_tw_xs = true;
-        if (lw.hdr2_item4 > 0) b.ref_ics_tw = un_node_ics(lw.hdr2_item4);
+        if (lw.tw_node() > 0) b.ref_ics_tw = un_node_ics(lw.tw_node());
         side_interval iv;
         if (lw.tw.num >= 2 && scan_side(lw.tw, b.sta_cl, iv)) b.ref_ics_tw = un_node_ics(lw.tw.node_a(iv.lower));
     }
@@ -298,12 +298,12 @@ void read_levee_breach(job_c& job, TextFile& f) {
 
             // the structure
             int32_t type = un_node_type(b.node);
-            if (type == 6) link_lateral(b, i, rec);
-            if (type == 11) {
-                mod_data::node_a(b.node).node_type = 10;
-                type = 10;
+            if (type == node_kind::lateral_structure) link_lateral(b, i, rec);
+            if (type == node_kind::inline_htab) {
+                mod_data::node_a(b.node).node_type = node_kind::inline_connection;
+                type = node_kind::inline_connection;
             }
-            if (type == 5 || type == 10) {
+            if (type == node_kind::inline_structure || type == node_kind::inline_connection) {
                 const int32_t k = mod_data::node_a(b.node).type_pt;
                 if (k < 1 || k > mod_data::i_weir_i_a.ubound())
                     un_stop(section, "B1 of " + rec, "inline structure index not in the model", std::to_string(k));
@@ -362,7 +362,7 @@ void read_levee_breach(job_c& job, TextFile& f) {
                 if (ib.node_num != b.node) continue;
                 if (ib.ibc_kind == 9) {
                     ib.ibc_kind = 8;
-                    ib.node_type = 10;
+                    ib.node_type = node_kind::inline_connection;
                 }
             }
         }

@@ -117,99 +117,99 @@ const std::vector<Keyword> keyword_table = {
          float g = 0.0f;
          if (r.real_read(g)) set_gravity(g);  // end of file: gravity unchanged
      }},
-    {"LAT_FACE", slot(80)},
+    {"LAT_FACE", slot(custom_slot::lat_face)},
     {"SED_BATHY", [](ValueReader&, job_c&) { read_un_values::is_bathy_warmup = true; }},
     {"SED_GRAD", [](ValueReader&, job_c&) { read_un_values::is_grad_warmup = true; }},
     {"IS_S2D", [](ValueReader&, job_c& j) { j.is_s2d = true; }},
     {"LAPLACE", [](ValueReader&, job_c&) { mod_q2d::is_q2d_face_op_turbulence = true; }},
-    {"HDF_EXTRA", slot(69)},
-    {"TIME_SLICE", slot(71)},
+    {"HDF_EXTRA", slot(custom_slot::hdf_extra)},
+    {"TIME_SLICE", slot(custom_slot::time_slice)},
     {"DL_BREACH", [](ValueReader&, job_c&) { read_un_values::is_dl_breach = true; }},
-    {"BC_VEL_OFF", slot(75)},
-    {"HDF_COPY", slot(85)},
-    {"WI_USE_WSEL", slot(87)},
-    {"SKIP_OUTPUT", slot(89)},
-    {"IB_NEW", slot(90)},
-    {"MODPULS", slot(95)},
+    {"BC_VEL_OFF", slot(custom_slot::bc_vel_off)},
+    {"HDF_COPY", slot(custom_slot::hdf_copy)},
+    {"WI_USE_WSEL", slot(custom_slot::wi_use_wsel)},
+    {"SKIP_OUTPUT", slot(custom_slot::skip_output)},
+    {"IB_NEW", slot(custom_slot::ib_new)},
+    {"MODPULS", slot(custom_slot::modpuls)},
     {"2D_INIT",
      [](ValueReader& r, job_c&) {
-         cu::custom(70) = true;
-         r.integer(cu::i_custom(70));
-         r.real(cu::r_custom(70));
-         r.real(cu::r_custom(71));
+         cu::custom(custom_slot::q2d_init) = true;
+         r.integer(cu::i_custom(custom_slot::q2d_init_cell));
+         r.real(cu::r_custom(custom_slot::q2d_init_ws));
+         r.real(cu::r_custom(custom_slot::q2d_init_slope));
      }},
     {"SKIP_QVX", [](ValueReader&, job_c&) { mod_data::is_skip_qvx_writer = true; }},
     {"WRITE_QVX", [](ValueReader&, job_c&) { mod_data::is_skip_qvx_writer = false; }},
     {"SKIP_HDF_QVX", [](ValueReader&, job_c&) { mod_data::is_skip_hdf_qvx = true; }},
-    {"VERSION", slot(60)},
-    {"Q2D_CELL", slot(62)},
-    {"2D_PARTIAL_OFF", slot(49, false)},
+    {"VERSION", slot(custom_slot::any_restart_version)},
+    {"Q2D_CELL", slot(custom_slot::q2d_cell)},
+    {"2D_PARTIAL_OFF", slot(custom_slot::q2d_partial_grid, false)},
     {"SHEAR_OFF", [](ValueReader&, job_c&) { mod_q2d::is_q2d_shear = false; }},
-    {"SHEAR_OFF", slot(54)},
-    {"NOT REDO_LW", slot(20)},
+    {"SHEAR_OFF", slot(custom_slot::shear_off)},
+    {"NOT REDO_LW", slot(custom_slot::no_redo_lw)},
     {"IS_DZ_NO",
      [](ValueReader&, job_c&) {
-         cu::custom(7) = false;
-         cu::custom(8) = false;
-         cu::custom(9) = false;
+         cu::custom(custom_slot::lateral_weir_dz) = false;
+         cu::custom(custom_slot::inline_weir_dz) = false;
+         cu::custom(custom_slot::gate_dz) = false;
      }},
-    {"1D_Q2D_VEL_OFF", slot(3, false)},
-    {"HDF_NEW", slot(35)},
-    {"LW_DZ", slot(7)},
-    {"IW_DZ", slot(8)},
-    {"GATE_DZ", slot(9)},
-    {"MESSAGE", slot(12)},
-    {"SED_SOFT_LINK", slot(13)},
-    {"NO_SPECIAL", slot(42)},
-    {"Q2D_NORM", slot(43)},
-    {"NO_REACH", slot(50)},
-    {"MAX_SHEAR", slot(51)},
-    {"MAX_1D_Q_V", slot(53)},
-    {"VD_OFF", slot(55)},
-    {"REDO_LW_WRITE", slot(56)},
-    {"CUV_SUBMERGE", slot(57)},
+    {"1D_Q2D_VEL_OFF", slot(custom_slot::q1d_q2d_velocity, false)},
+    {"HDF_NEW", slot(custom_slot::hdf_new)},
+    {"LW_DZ", slot(custom_slot::lateral_weir_dz)},
+    {"IW_DZ", slot(custom_slot::inline_weir_dz)},
+    {"GATE_DZ", slot(custom_slot::gate_dz)},
+    {"MESSAGE", slot(custom_slot::message)},
+    {"SED_SOFT_LINK", slot(custom_slot::sed_soft_link)},
+    {"NO_SPECIAL", slot(custom_slot::no_special)},
+    {"Q2D_NORM", slot(custom_slot::q2d_norm)},
+    {"NO_REACH", slot(custom_slot::no_reach)},
+    {"MAX_SHEAR", slot(custom_slot::max_shear)},
+    {"MAX_1D_Q_V", slot(custom_slot::max_1d_q_v)},
+    {"VD_OFF", slot(custom_slot::vd_off)},
+    {"REDO_LW_WRITE", slot(custom_slot::redo_lw_write)},
+    {"CUV_SUBMERGE", slot(custom_slot::culvert_submerge)},
     {"HDF_CHUNK",
      [](ValueReader& r, job_c&) {
-         cu::custom(40) = true;
-         r.integer(cu::i_custom(40));
-         r.integer(cu::i_custom(41));
+         cu::custom(custom_slot::hdf_chunk) = true;
+         r.integer(cu::i_custom(custom_slot::hdf_chunk_cols));
+         r.integer(cu::i_custom(custom_slot::hdf_chunk_rows));
      }},
     {"PARDISO",
      [](ValueReader& r, job_c&) {
-         cu::custom(15) = true;
-         r.integer(cu::i_custom(15));
+         cu::custom(custom_slot::sparse_solver) = true;
+         r.integer(cu::i_custom(custom_slot::sparse_solver_threads));
      }},
-    {"MATRIX", slot(11)},
+    {"MATRIX", slot(custom_slot::matrix)},
     {"SED_ADVEC", [](ValueReader&, job_c&) { skyseddata::is_adv_dif_transport = true; }},
     {"FLOW_DISTR", [](ValueReader&, job_c&) { read_un_values::is_hdf_write_vel_distr_fly = true; }},
     {"2D_SOFT_LINK", [](ValueReader&, job_c&) { mod_q2d::is_q2d_soft_link = true; }},
     {"SOFT_LINK", [](ValueReader&, job_c&) { mod_q2d::is_q2d_soft_link = true; }},
-    {"WRITE_UNGA", slot(16)},
-    {"HDF_MONTH", slot(27)},
-    {"QVX_STORE_NEW", slot(48)},
+    {"WRITE_UNGA", slot(custom_slot::write_ungaged)},
+    {"HDF_MONTH", slot(custom_slot::hdf_month)},
+    {"QVX_STORE_NEW", slot(custom_slot::qvx_store_new)},
     {"Q2D_WSEL",
      [](ValueReader& r, job_c&) {
-         cu::custom(66) = true;
+         cu::custom(custom_slot::q2d_wsel_file) = true;
          r.text(cu::ch512_b, 512);
      }},
-    {"Q2D_WEIR_CALIBR", slot(25)},
+    {"Q2D_WEIR_CALIBR", slot(custom_slot::q2d_weir_calibrate)},
     {"Q2D_WEIR",
      [](ValueReader& r, job_c&) {
-         cu::custom(26) = true;
-         for (int k = 24; k <= 32; ++k) r.real(cu::r_custom(k));
+         cu::custom(custom_slot::q2d_weir) = true;
+         for (int k = custom_slot::q2d_weir_sub_1; k <= custom_slot::q2d_weir_exp_3; ++k) r.real(cu::r_custom(k));
      }},
     {"WEIR_SIMPLE",
      [](ValueReader& r, job_c&) {
-         cu::custom(28) = true;
-         r.real(cu::r_custom(24));
-         r.real(cu::r_custom(25));
+         cu::custom(custom_slot::weir_simple) = true;
+         r.real(cu::r_custom(custom_slot::weir_simple_sub_to_weir));
+         r.real(cu::r_custom(custom_slot::weir_simple_sub_to_2d));
      }},
     {"2D_CELL_WSEL",
      [](ValueReader& r, job_c&) {
-         cu::custom(14) = true;
+         cu::custom(custom_slot::q2d_cell_wsel) = true;
          int32_t v = 0;
-         if (r.integer(v)) cu::i_custom(14) = v + 1;  // stored plus 1
-         r.real(cu::r_custom(14));
+         if (r.integer(v)) cu::i_custom(custom_slot::q2d_cell_wsel_cell) = v + 1;  // stored plus 1
+         r.real(cu::r_custom(custom_slot::q2d_cell_wsel_ws));
      }},
     {"2D_X_WSEL",
      [](ValueReader& r, job_c&) {
@@ -219,9 +219,9 @@ const std::vector<Keyword> keyword_table = {
      }},
     {"2D_Y_WSEL",
      [](ValueReader& r, job_c&) {
-         cu::custom(17) = true;
-         r.real(cu::r_custom(17));
-         r.real(cu::r_custom(18));
+         cu::custom(custom_slot::q2d_y_wsel) = true;
+         r.real(cu::r_custom(custom_slot::q2d_y_wsel_y));
+         r.real(cu::r_custom(custom_slot::q2d_y_wsel_ws));
      }},
     {"COMPUTE_INITIAL", [](ValueReader&, job_c&) { mod_v_q::is_flow_solve = true; }},
     {"XS_TAB", [](ValueReader&, job_c&) { mod_cxs::is_xs_tab = true; }},
@@ -246,8 +246,8 @@ void set_defaults() {
     cu::is_custom_a.fill(false);
     cu::r_custom_a.fill(0.0f);
     cu::i_custom_a.fill(0);
-    cu::custom(3) = true;
-    cu::custom(49) = true;
+    cu::custom(custom_slot::q1d_q2d_velocity) = true;
+    cu::custom(custom_slot::q2d_partial_grid) = true;
     mod_data::is_skip_qvx_writer = true;
 }
 

@@ -46,7 +46,7 @@ int32_t checked_ref_type(const job_c& job, int32_t node_num, int32_t ref, const 
                             std::to_string(node_num);
     un_check_node(section, rec, ref, job.num_node);
     const int32_t t = un_node_type(ref);
-    if (t != 1 && t != 8)
+    if (t != node_kind::cross_section && t != node_kind::storage_area)
         un_stop(section, rec, "the reference is neither a cross section nor a storage area",
                 "node " + std::to_string(ref) + ", type " + std::to_string(t));
     return t;
@@ -118,9 +118,9 @@ void elev_gate_references(const job_c& job, int32_t node_num, int32_t j, gate_co
     const int32_t k = mod_data::node_a(node_num).type_pt;
     const int32_t ics_before = un_node_ics(node_num - 1);
 
-    if (type == 5 || type == 10 || type == 11) {
+    if (node_kind::is_inline(type)) {
         if (g.is_ref || g.is_ref2) {
-            if (checked_ref_type(job, node_num, g.ref_node, "1") == 1) {
+            if (checked_ref_type(job, node_num, g.ref_node, "1") == node_kind::cross_section) {
                 g.ref_ics = un_node_ics(g.ref_node);
             } else {
                 g.ref_ics = ics_before;
@@ -129,14 +129,14 @@ void elev_gate_references(const job_c& job, int32_t node_num, int32_t j, gate_co
             }
         } else {
             g.ref_ics = ics_before;
-            if (type == 10) {
+            if (type == node_kind::inline_connection) {
                 g.is_ref = true;
                 g.is_ref_area = true;
                 g.ref_node = mod_data::i_weir_i_a(k).nsa_us;
             }
         }
         if (g.is_ref2) {
-            if (checked_ref_type(job, node_num, g.ref_node2, "2") == 1) {
+            if (checked_ref_type(job, node_num, g.ref_node2, "2") == node_kind::cross_section) {
                 g.ref_ics2 = un_node_ics(g.ref_node2);
             } else {
                 g.ref_ics2 = 0;
@@ -148,13 +148,13 @@ void elev_gate_references(const job_c& job, int32_t node_num, int32_t j, gate_co
         }
         return;
     }
-    if (type != 6) return;
+    if (type != node_kind::lateral_structure) return;
 
     const l_weir_i& lw = mod_data::l_weir_i_a(k);
     if (g.is_elevation && !g.is_ref && !g.is_ref2) {
-        if (lw.hdr1_item18) {  // the headwater is a storage area
+        if (lw.is_hw_store()) {  // the headwater is a storage area
             g.is_ref_area = true;
-            g.ref_node = lw.hdr1_item19;
+            g.ref_node = lw.hw_store();
         } else if (lw.is_hw_2d) {
             g.is_ref_area = g.is_ref_lat_hw = true;
             g.ref_node = lw.nqd_hw;
@@ -177,7 +177,7 @@ void elev_gate_references(const job_c& job, int32_t node_num, int32_t j, gate_co
     }
     if (g.is_ref || g.is_ref2) {
         const int32_t t = checked_ref_type(job, node_num, g.ref_node, "1");
-        if (t == 1) {
+        if (t == node_kind::cross_section) {
             g.ref_ics = un_node_ics(g.ref_node);
         } else if (is_2d_store(g.ref_node) && lw.is_hw_2d) {
             if (store_number(g.ref_node) != lw.nqd_hw) stop_2d_reference(node_num);
@@ -190,7 +190,7 @@ void elev_gate_references(const job_c& job, int32_t node_num, int32_t j, gate_co
     }
     if (g.is_ref2) {
         const int32_t t = checked_ref_type(job, node_num, g.ref_node2, "2");
-        if (t == 1) {
+        if (t == node_kind::cross_section) {
             g.ref_ics2 = un_node_ics(g.ref_node2);
         } else {
             g.is_ref2_area = true;

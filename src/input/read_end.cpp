@@ -58,13 +58,12 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
             if (ns < 1 || ns > num_nodes) continue;
             const node& nd = node_a(ns);
             const int32_t i = nd.type_pt;
-            if ((nd.node_type == 5 || nd.node_type == 10 || nd.node_type == 11) && i >= 1 &&
-                i <= i_weir_i_a.ubound()) {
+            if (node_kind::is_inline(nd.node_type) && i >= 1 && i <= i_weir_i_a.ubound()) {
                 i_weir_i_a(i).breach = b;
                 i_weir_i_a(i).is_breach = true;
                 r.is_iw = true;
                 r.iw_pt = i;
-            } else if (nd.node_type == 6 && i >= 1 && i <= l_weir_i_a.ubound()) {
+            } else if (nd.node_type == node_kind::lateral_structure && i >= 1 && i <= l_weir_i_a.ubound()) {
                 l_weir_i_a(i).breach = b;
                 l_weir_i_a(i).is_breach = true;
                 r.is_lw = true;
@@ -85,7 +84,7 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
         node& c = node_a(ns);
         c.is_sp_end = true;
         c.sp_pt = e;
-        is_sa = c.node_type == 8;
+        is_sa = c.node_type == node_kind::storage_area;
         return is_sa ? c.type_pt : ns;
     };
 
@@ -93,7 +92,7 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
     bool ok = true;
     for (int32_t n = 1; n <= job.num_node; ++n) {
         node& nd = node_a(n);
-        if (nd.node_type == 8) {
+        if (nd.node_type == node_kind::storage_area) {
             const int32_t s = nd.type_pt;
             store& st = store_a(s);
             if (st.num_hyd_lat > 0) {
@@ -105,7 +104,7 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
                 st.num_lat_stage = 0;
             }
         }
-        if (node_a(n).node_type == 6) {
+        if (node_a(n).node_type == node_kind::lateral_structure) {
             readin_hooks::read_end_lw(job, n);
             // A structure whose tailwater is a reach names that reach's section at its
             // upstream end as its connection node: the flow distribution of a steady
@@ -113,12 +112,12 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
             const int32_t i = node_a(n).type_pt;
             if (i >= 1 && i <= l_weir_i_a.ubound()) {
                 const l_weir_i& lw = l_weir_i_a(i);
-                if (lw.hdr2_item3 && lw.hdr2_item4 >= 1 && lw.hdr2_item4 <= num_nodes)
-                    node_a(lw.hdr2_item4).is_lw_end = true;
+                if (lw.is_tw_reach() && lw.tw_node() >= 1 && lw.tw_node() <= num_nodes)
+                    node_a(lw.tw_node()).is_lw_end = true;
             }
         }
         const node& nd2 = node_a(n);
-        if (nd2.node_type == 9 && nd2.type_pt >= 1 && nd2.type_pt <= cuv_i_a.ubound()) {
+        if (nd2.node_type == node_kind::culvert_connection && nd2.type_pt >= 1 && nd2.type_pt <= cuv_i_a.ubound()) {
             cuv_i& cv = cuv_i_a(nd2.type_pt);
             const int32_t e = cv.sc.nsp;
             if (e > 0 && spec_room(e)) {
@@ -127,8 +126,8 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
                 cv.sc.node_us = link(cv.sc.node_us_in, e, cv.sc.is_sa_us);
                 cv.sc.node_ds = link(cv.sc.node_ds_in, e, cv.sc.is_sa_ds);
             }
-        } else if ((nd2.node_type == 10 || nd2.node_type == 11) && nd2.type_pt >= 1 &&
-                   nd2.type_pt <= i_weir_i_a.ubound()) {
+        } else if ((nd2.node_type == node_kind::inline_connection || nd2.node_type == node_kind::inline_htab) &&
+                   nd2.type_pt >= 1 && nd2.type_pt <= i_weir_i_a.ubound()) {
             i_weir_i& iw = i_weir_i_a(nd2.type_pt);
             const int32_t e = iw.nsp;
             if (e > 0 && spec_room(e)) {

@@ -46,9 +46,9 @@ std::string lateral_name(int32_t i) {
     const l_weir_i& lw = l_weir_i_a(i);
     const node& nd = node_a(lw.nsec);
     std::string s;
-    const bool same_area = lw.hdr1_item18 && lw.is_sa && lw.hdr1_item19 == lw.nsa;
+    const bool same_area = lw.is_hw_store() && lw.is_sa && lw.hw_store() == lw.nsa;
     if (same_area)
-        s = rtrim(store_a(lw.hdr1_item19).name) + " " + rtrim(nd.node_name);
+        s = rtrim(store_a(lw.hw_store()).name) + " " + rtrim(nd.node_name);
     else if (mod_data::reach.size() >= 1 && lw.nsec < mod_data::reach(1).node_first)
         s = rtrim(nd.node_name);
     else

@@ -115,7 +115,8 @@ void read_gate(const job_c& job, std::string_view reach, std::string_view rs, Te
                 go(p, g.gate_no) = c.f(8);
                 // of the group's openings, none to all are open, each by an opening of 0 or more
                 check_room(f, gn(p, g.gate_no), 0, g.num_open, b, "open gates of profile " + std::to_string(p));
-                geo_read::check_within(f, go(p, g.gate_no), 0.0f, 3.4e38f, b, "gate opening of profile " + std::to_string(p));
+                geo_read::check_within(f, go(p, g.gate_no), 0.0f, undefined, b,
+                                       "gate opening of profile " + std::to_string(p));
             }
         });
     } while (p < job.num_prof);

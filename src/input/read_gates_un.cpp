@@ -83,8 +83,8 @@ void read_gate_ts2(job_c& job, TextFile& f, int32_t table_size, int32_t num_bloc
             un_check_node(section, "S2 of " + rec, node, job.num_node);
             const int32_t type = un_node_type(node);
             const int32_t k = mod_data::node_a(node).type_pt;
-            const bool is_inline = type == 5 || type == 10 || type == 11;
-            const bool is_lateral = type == 6;
+            const bool is_inline = node_kind::is_inline(type);
+            const bool is_lateral = type == node_kind::lateral_structure;
             int32_t room = 0;  // gate groups of the structure record
             if (is_inline) {
                 if (k < 1 || k > mod_data::i_weir_i_a.ubound())

@@ -32,8 +32,6 @@ namespace {
 
 constexpr const char* section = "BOUNDARY CONDITIONS";
 
-bool is_inline_type(int32_t t) { return t == 5 || t == 10 || t == 11; }
-
 // Adds a flow-change location (node, flow) to the first steady profile, in ascending
 // node order after the locations at the same node; the tables keep one profile column.
 void add_flow_change(int32_t node, float q) {
@@ -132,7 +130,8 @@ void read_kib(TextFile& f, const job_c& job) {
         const float first = kind >= 2 ? h.stage_a(1) : h.flow_a(1);
         h.is_first_missing = first > 1.0e38f;
         const int32_t next = h.node + 1;
-        if (next <= job.num_node && (un_node_type(next) == 5 || un_node_type(next) == 10)) {
+        if (next <= job.num_node &&
+            (un_node_type(next) == node_kind::inline_structure || un_node_type(next) == node_kind::inline_connection)) {
             h.is_structure = true;
             h.is_interior_bc = false;
             const int32_t iw = mod_data::node_a(next).type_pt;
@@ -167,7 +166,7 @@ void read_ground(TextFile& f, const job_c& job) {
         g.path_length = c.f(8);
         g.conductivity = c.f(8);
         un_check_node(section, "G1 of " + rec, g.node_us, job.num_node);
-        if (un_node_type(g.node_us) == 8) {
+        if (un_node_type(g.node_us) == node_kind::storage_area) {
             g.is_store = true;
             g.is_reach = false;
             g.store_node = g.node_us;
@@ -240,7 +239,7 @@ void read_old_river(TextFile& f) {
 void uniform_lateral_stretch(hydro_lat& l, const job_c& job) {
     int32_t last_xs = 0;
     for (int32_t m = l.node; m <= l.node_ds - 1; ++m)
-        if (un_node_type(m) == 1) last_xs = m;
+        if (un_node_type(m) == node_kind::cross_section) last_xs = m;
     if (last_xs != 0) l.node_ds = last_xs;
     l.ics_ds = un_node_ics(l.node_ds);
     l.length_total = 0.0f;
@@ -248,7 +247,7 @@ void uniform_lateral_stretch(hydro_lat& l, const job_c& job) {
         if (i < mod_tepo::ics2node.lbound() || i > mod_tepo::ics2node.ubound()) break;
         const int32_t nd = mod_tepo::ics2node(i);
         const int32_t t_next = nd + 1 <= job.num_node ? un_node_type(nd + 1) : 0;
-        if (t_next != 2 && t_next != 3 && t_next != 4 && i >= mod_cxs::slgv.lbound() && i <= mod_cxs::slgv.ubound())
+        if (!node_kind::is_ib(t_next) && i >= mod_cxs::slgv.lbound() && i <= mod_cxs::slgv.ubound())
             l.length_total += mod_cxs::slgv(i);
     }
 }
@@ -302,12 +301,12 @@ void read_lateral(TextFile& f, const job_c& job) {
             if (!is_obs) {
                 const int32_t t = un_node_type(node);
                 const int32_t s = mod_data::node_a(node).type_pt;
-                if (t == 6) {
+                if (t == node_kind::lateral_structure) {
                     if (s < 1 || s > mod_data::l_weir_i_a.ubound())
                         un_stop(section, "E1 of " + rec, "lateral structure index not in the model", std::to_string(s));
                     mod_data::l_weir_i_a(s).is_q_ts = true;
                     mod_data::l_weir_i_a(s).q_ts_pt = k;
-                } else if (is_inline_type(t)) {
+                } else if (node_kind::is_inline(t)) {
                     if (s < 1 || s > mod_data::i_weir_i_a.ubound())
                         un_stop(section, "E1 of " + rec, "inline structure index not in the model", std::to_string(s));
                     mod_data::i_weir_i_a(s).is_q_ts = true;
@@ -352,7 +351,7 @@ void read_lateral(TextFile& f, const job_c& job) {
             un_split_pairs(v, n, l.time_a, l.flow_a);
             un_flow_change_crit(f, "E4 of " + rec, l.flow_change_crit, l.is_flow_crit);
             l.flow = l.flow_prev = l.flow_a(1);
-            if (un_node_type(node) == 8) {
+            if (un_node_type(node) == node_kind::storage_area) {
                 l.is_store = true;
             } else {
                 l.is_store = false;

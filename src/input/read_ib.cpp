@@ -41,7 +41,7 @@ int32_t read_ib(job_c& job, std::string_view reach, std::string_view rs, TextFil
     ib_i& ib = ib_i_a(nib);
     ib = ib_i{};
     const int32_t type = nd.node_type;
-    if (type == 4) {
+    if (type == node_kind::multiple_opening) {
         nd.type_pt = nib;
         total.op_pos += 4;
         record(f, bn, [&](FieldCursor& c) {
@@ -53,7 +53,7 @@ int32_t read_ib(job_c& job, std::string_view reach, std::string_view rs, TextFil
         check_room(f, ib.num_cuv, 0, ib_cuv_max, bn, "culvert opening count");
         check_room(f, ib.num_k, 0, ib_k_max, bn, "conveyance-section count");
         check_room(f, ib.num_br + ib.num_cuv + ib.num_k, 0, ib_open_max, bn, "opening count");
-    } else if (type == 3) {
+    } else if (type == node_kind::bridge) {
         ib.num_br = 1;
         ib.open_type(1) = 3;
         nd.type_pt = total.num_br + 1;
@@ -89,7 +89,7 @@ int32_t read_ib(job_c& job, std::string_view reach, std::string_view rs, TextFil
     total.num_weir = nwp + nweir - 1;
 
     // Openings list with stagnation stations.
-    if (type == 4) {
+    if (type == node_kind::multiple_opening) {
         if (ib.num_open < 1) record(f, bo, [](FieldCursor&) {});
         for (int32_t i = 1; i <= ib.num_open; ++i)
             record(f, bo, [&](FieldCursor& c) {
@@ -125,7 +125,7 @@ int32_t read_ib(job_c& job, std::string_view reach, std::string_view rs, TextFil
         const int32_t first = ++total.num_clvrt;
         cuv_i& op = cuv_i_a(ncuv);
         read_cuv(job, reach, rs, f, ncuv, op);
-        op.sc.is_sc_node = type == 9;
+        op.sc.is_sc_node = type == node_kind::culvert_connection;
         op.nweir = total.num_weir;
         ib.cuv_slot(i).ncuv = ncuv;
         total.num_clvrt = first + op.num_clv - 1;
@@ -152,7 +152,7 @@ int32_t read_ib(job_c& job, std::string_view reach, std::string_view rs, TextFil
             total.op_pos += 5 * cuv_i_a(ib.cuv_slot(kc).ncuv).num_clv + 28;
         } else {
             ++kb;
-            total.op_pos += (type == 4 ? 52 : 28) + (q_dist_br[kb] ? 42 : 0);
+            total.op_pos += (type == node_kind::multiple_opening ? 52 : 28) + (q_dist_br[kb] ? 42 : 0);
         }
     }
     return nxs;

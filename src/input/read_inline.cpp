@@ -118,7 +118,7 @@ int32_t read_wi(job_c& job, std::string_view reach, std::string_view rs, TextFil
     const int32_t nw = ++total.num_weir;
     i_weir_i& iw = i_weir_i_a(niw);
 
-    if (nd.node_type == 10) {
+    if (nd.node_type == node_kind::inline_connection) {
         record(f, bg, [&](FieldCursor& c) {
             iw.node_us = c.i(8);
             iw.node_ds = c.i(8);
@@ -149,7 +149,7 @@ int32_t read_wi(job_c& job, std::string_view reach, std::string_view rs, TextFil
         iw.is_rc_read = c.l(8);
         iw.is_q_ts = c.l(8);
     });
-    if (nd.node_type == 10) is_spec = true;
+    if (nd.node_type == node_kind::inline_connection) is_spec = true;
     iw.is_sa_conn = is_spec;
     if (iw.is_rc_read) iw.is_rc = true;
     geo_read::label(f);
@@ -218,7 +218,7 @@ int32_t read_wi(job_c& job, std::string_view reach, std::string_view rs, TextFil
     if (iw.is_weir_line2) nd.nxs = 0;
 
     if (iw.is_htab) {
-        nd.node_type = 11;
+        nd.node_type = node_kind::inline_htab;
         read_ht(bt, f, iw.ht);
     }
     total.op_pos += 5 * iw.num_clv + iw.num_gate + 4 + (is_q_dist ? 21 : 0);

@@ -87,7 +87,7 @@ void read_nav_dam(TextFile& f, job_c& job, int32_t d, int32_t& next_entry, int32
     nd.set_min = open_min;
 
     const int32_t type = un_node_type(node_num);
-    if (type != 5 && type != 10) return;
+    if (type != node_kind::inline_structure && type != node_kind::inline_connection) return;
     const int32_t k = mod_data::node_a(node_num).type_pt;
     if (k < 1 || k > mod_data::i_weir_i_a.ubound())
         un_stop(section, "N2 of " + rec, "inline structure index not in the model", std::to_string(k));

@@ -43,15 +43,10 @@ void check_loss(const TextFile& f, float v, const geo_read::BlockRef& b, const s
     geo_read::check_within(f, v, 0.0f, geo_read::loss_coef_limit, b, what + " of entry " + std::to_string(k), line);
 }
 
-}  // namespace
-
-void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
-    namespace sb = read_beg_values;
+// Sections 1-3: run options (geometry file), then the mixed-flow switch and the profile
+// count (unsteady-flow file).
+void read_run_options(job_c& job, TextFile& geo, TextFile& un) {
     using mod_data::size;
-    job.num_mann_cal = 0;
-    sb::num_ext_rc = 0;
-
-    // Section 1: run options.
     const Block b30 = plan_stop_block(msg_30);
     record(geo, b30, [&](FieldCursor& c) {
         job.num_reach = c.i(8);
@@ -81,15 +76,19 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
     mod_cal::mann_cal_num = job.num_mann_cal;
     job.w77 = 0;  // run counter
 
-    // Sections 2 and 3 (unsteady-flow file).
+    // sections 2 and 3
     record(un, b30, [&](FieldCursor& c) { job.is_mixflow = c.l(8); });
     record(un, b30, [&](FieldCursor& c) { job.num_prof = c.i(8); });
     check_room(un, job.num_prof, 0, size.num_prof, b30, "profile count");
     job.log_level_in = 0;
     job.log_level = 0;
     job.log_level_2 = 0;
+}
 
-    // Section 4: steady computation settings.
+// Section 4: steady computation settings: the standard step's tolerances and trials, the
+// critical-depth switches and the plan-wide summation switches.
+void read_steady_settings(TextFile& geo) {
+    namespace sb = read_beg_values;
     const Block b40 = plan_stop_block(msg_40);
     bool composite_off = false;
     float se_slope = 0.0f, se_dist = 0.0f, se_value = 0.0f;
@@ -121,28 +120,32 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
     mod_data::ksumtype_sav[1] = std::bit_cast<int32_t>(se_dist);
     mod_data::ksumtype_sav[2] = std::bit_cast<int32_t>(se_value);
     mod_data::ksumtype_sav[3] = is_sum_by_se ? -1 : 0;
+}
 
-    // Section 5: coefficient changes, three entries (24 columns) per line.
-    const Block bc = plan_stop_block(msg_coef);
+// Section 5: coefficient changes, three entries (24 columns) per line.
+void read_coefficient_changes(const job_c& job, TextFile& geo, const Block& bc) {
     geo_read::label(geo);
-    {
-        int32_t i = 0;
-        do {
-            record(geo, bc, [&](FieldCursor& c) {
-                for (int k = 0; k < 3 && i < job.num_coef; ++k) {
-                    ++i;
-                    mod_data::coef_a(i, 1) = c.f(8);
-                    mod_data::coef_a(i, 2) = c.f(8);
-                    mod_data::coef_node_a(i) = c.i(8);
-                    check_room(geo, mod_data::coef_node_a(i), 1, job.num_node, bc, "coefficient-change node");
-                    check_loss(geo, mod_data::coef_a(i, 1), bc, "contraction coefficient", i, -1);
-                    check_loss(geo, mod_data::coef_a(i, 2), bc, "expansion coefficient", i, -1);
-                }
-            });
-        } while (i < job.num_coef);
-    }
+    int32_t i = 0;
+    do {
+        record(geo, bc, [&](FieldCursor& c) {
+            for (int k = 0; k < 3 && i < job.num_coef; ++k) {
+                ++i;
+                mod_data::coef_a(i, 1) = c.f(8);
+                mod_data::coef_a(i, 2) = c.f(8);
+                mod_data::coef_node_a(i) = c.i(8);
+                check_room(geo, mod_data::coef_node_a(i), 1, job.num_node, bc, "coefficient-change node");
+                check_loss(geo, mod_data::coef_a(i, 1), bc, "contraction coefficient", i, -1);
+                check_loss(geo, mod_data::coef_a(i, 2), bc, "expansion coefficient", i, -1);
+            }
+        });
+    } while (i < job.num_coef);
+}
 
-    // Section 6: unsteady contraction and expansion coefficients per cross section.
+// Sections 6-7: unsteady contraction and expansion coefficients per cross section, and
+// minor losses.
+void read_unsteady_losses(TextFile& geo, const Block& bc) {
+    using mod_data::size;
+    // 6: contraction and expansion coefficients
     if (mod_un_data::is_use_contraction_expansion) {
         geo_read::label(geo);
         const int32_t n = count_line(geo);
@@ -158,7 +161,7 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
         }
     }
 
-    // Section 7: minor losses.
+    // 7: minor losses
     if (mod_un_data::is_minor_loss) {
         geo_read::label(geo);
         const int32_t n = count_line(geo);
@@ -171,8 +174,10 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
             check_loss(geo, v[i - 1], bc, "minor-loss coefficient", i, first_line + (i - 1L) / 10);
         }
     }
+}
 
-    // Section 8: Modified Puls routing tables.
+// Section 8: Modified Puls routing tables.
+void read_modpuls_tables(TextFile& geo, const Block& bc) {
     auto& mp = mod_un_data::modpuls_con;
     mp.num_range = 0;
     if (mod_un_data::is_modpuls) {
@@ -235,8 +240,10 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
             }
         }
     }
+}
 
-    // Section 9: friction-slope method and stability factors.
+// Section 9: friction-slope method and stability factors.
+void read_friction_slope(job_c& job, TextFile& geo) {
     geo_read::label(geo);
     const Block bf = plan_stop_block(msg_friction);
     float lw = 0.0f, lg = 0.0f, frac = 0.0f, iw = 0.0f, ig = 0.0f;
@@ -262,6 +269,20 @@ void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
     mod_data::i_gate_stability_exp = mod_data::l_gate_stability_exp;
     mod_data::frac_post_process_stable = job.is_post_processor ? frac : 1.0f;
     job.is_mann_tab_seasonal_plan = false;
+}
+
+}  // namespace
+
+void read_beg_options(job_c& job, TextFile& geo, TextFile& un) {
+    job.num_mann_cal = 0;
+    read_beg_values::num_ext_rc = 0;
+    read_run_options(job, geo, un);  // 1-3
+    read_steady_settings(geo);       // 4
+    const Block bc = plan_stop_block(msg_coef);
+    read_coefficient_changes(job, geo, bc);  // 5
+    read_unsteady_losses(geo, bc);           // 6-7
+    read_modpuls_tables(geo, bc);            // 8
+    read_friction_slope(job, geo);           // 9
 }
 
 void read_beg(job_c& job, TextFile& geo, TextFile& un) {

@@ -154,17 +154,17 @@ void read_rule_var_get(TextFile& f, const RuleContext& c, int32_t set_node, rule
     } else if (r.category == "Cross Sections") {
         e.is_xs = true;
         modes = &e.xs_mode;
-        if (get) located(c, op.ns, {1}, "Cross Sections");  // a set of it only marks the pass
+        if (get) located(c, op.ns, {node_kind::cross_section}, "Cross Sections");  // a set of it only marks the pass
         if (get) read_lookback_line(f, e, e.xs_mode);
         if (int k = rule_catalogue_index(var_names_xs, n_var_xs, r.variable)) {
             e.xs_sw(k) = true;
             if (k >= 7) rc.is_sediment = true;
         }
-    } else if (r.category == "Lateral Structures" ||
-               (r.category == "Storage Area Connections" && node_of(op.ns) && node_of(op.ns)->node_type == 6)) {
+    } else if (r.category == "Lateral Structures" || (r.category == "Storage Area Connections" && node_of(op.ns) &&
+                                                      node_of(op.ns)->node_type == node_kind::lateral_structure)) {
         e.is_lateral = true;
         modes = &e.lateral_mode;
-        e.lw_pt = located(c, op.ns, {6}, "Lateral Structures");
+        e.lw_pt = located(c, op.ns, {node_kind::lateral_structure}, "Lateral Structures");
         if (get) read_lookback_line(f, e, e.lateral_mode);
         const int k = rule_catalogue_index(var_names_lateral, n_var_lateral, r.variable);
         if (k) e.lateral_sw(k) = true;
@@ -176,7 +176,7 @@ void read_rule_var_get(TextFile& f, const RuleContext& c, int32_t set_node, rule
     } else if (r.category == "Inline Structures" || r.category == "Storage Area Connections") {
         e.is_inline = true;
         modes = &e.inline_mode;
-        e.iw_pt = located(c, op.ns, {5, 10}, r.category.c_str());
+        e.iw_pt = located(c, op.ns, {node_kind::inline_structure, node_kind::inline_connection}, r.category.c_str());
         if (get) read_lookback_line(f, e, e.inline_mode);
         const int k = r.variable == "Structure.Stage (Fixed)"
                           ? 4
@@ -199,7 +199,7 @@ void read_rule_var_get(TextFile& f, const RuleContext& c, int32_t set_node, rule
     } else if (r.category == "Pump Stations") {
         e.is_pump = true;
         modes = &e.pump_mode;
-        e.pump_pt = located(c, op.ns, {12}, "Pump Stations");
+        e.pump_pt = located(c, op.ns, {node_kind::pump_station}, "Pump Stations");
         if (get) read_lookback_line(f, e, e.pump_mode);
         const int k = rule_catalogue_index(var_names_pump, n_var_pump, r.variable);
         if (k) e.pump_sw(k) = true;
@@ -438,7 +438,8 @@ void read_rule_con_init(int32_t i) {
         return n;
     };
     const int32_t k = nd->type_pt;
-    if ((nd->node_type == 5 || nd->node_type == 10) && k >= 1 && k <= mod_data::i_weir_i_a.ubound()) {
+    if ((nd->node_type == node_kind::inline_structure || nd->node_type == node_kind::inline_connection) && k >= 1 &&
+        k <= mod_data::i_weir_i_a.ubound()) {
         i_weir_i& s = mod_data::i_weir_i_a(k);
         const int n = groups(s.num_gate, "gate-group");
         mod_data::rule_con_init_defaults(rc, 5, n, false);
@@ -446,7 +447,7 @@ void read_rule_con_init(int32_t i) {
         s.is_rule = true;
         rc.has_gates = s.is_gate;
         clear_gate_blocks(rc, n);
-    } else if (nd->node_type == 6 && k >= 1 && k <= mod_data::l_weir_i_a.ubound()) {
+    } else if (nd->node_type == node_kind::lateral_structure && k >= 1 && k <= mod_data::l_weir_i_a.ubound()) {
         l_weir_i& s = mod_data::l_weir_i_a(k);
         const int n = groups(s.num_gate, "gate-group");
         mod_data::rule_con_init_defaults(rc, 6, n, false);
@@ -454,7 +455,7 @@ void read_rule_con_init(int32_t i) {
         s.is_rule = true;
         rc.has_gates = s.num_gate > 0;
         clear_gate_blocks(rc, n);
-    } else if (nd->node_type == 12 && k >= 1 && k <= mod_data::pump_i_a.ubound()) {
+    } else if (nd->node_type == node_kind::pump_station && k >= 1 && k <= mod_data::pump_i_a.ubound()) {
         pump_i& p = mod_data::pump_i_a(k);
         const int n = groups(p.num_grp, "pump-group");
         for (int g = 1; g <= n; ++g)
@@ -556,7 +557,8 @@ void read_rule_pump(std::string_view reach, std::string_view rs, const node& nd,
             p.is_wsel_trig = p.is_wsel_trig_above || p.is_wsel_trig_below;
             if (!p.is_always && (p.is_q_trig || p.is_wsel_trig)) {
                 const node* tn = node_of(p.trig_node_pt);
-                const bool ok = tn && (tn->node_type == 1 || (tn->node_type == 8 && !p.is_q_trig));
+                const bool ok = tn && (tn->node_type == node_kind::cross_section ||
+                                       (tn->node_type == node_kind::storage_area && !p.is_q_trig));
                 if (!ok)
                     fail("trigger node " + std::to_string(p.trig_node_pt) +
                          (p.is_q_trig ? " is not a cross section" : " is not a cross section or storage area"));

@@ -105,139 +105,142 @@ bool window_year_ok(const std::string& field) {
     return digits == 2 || digits == 4;
 }
 
-}  // namespace
+// The interval texts of the run header, turned into hours once the header is read.
+struct header_intervals {
+    std::string step;         // H10 computation interval
+    std::string detail;       // H12 detailed output interval
+    std::string hydro;        // H13 hydrograph output interval
+    std::string qw_interval;  // H45 exchange-output interval
+};
 
-void read_un_beg(job_c& job, TextFile& f) {
+// 2. titles (H2-H8).
+void read_titles(TextFile& f) {
+    un_at("H2-H5");
+    for (int k = 0; k < 4; ++k) un_label(f);
+    un_at("H6");
+    mod_data::proj_title = un_text_line(f, 511);
+    un_at("H7");
+    mod_data::plan_title = un_text_line(f, 511);
+    un_at("H8");
+    mod_data::short_id = un_text_line(f, 511);
+    read_un_values::rtit[0] = mod_data::proj_title;
+    read_un_values::rtit[1] = mod_data::plan_title;
+    read_un_values::rtit[2] = mod_data::short_id;
+}
+
+// 3. computation settings (H9-H27): intervals, weighting, friction slope, iterations,
+// warm-up, tolerances, stability factors and restart writing.
+void read_computation_settings(TextFile& f, header_intervals& t) {
     namespace un = mod_un_con;
-    // 1. reading state
-    c_job_cont.is_restart_every = false;
-    c_job_cont.is_restart_end = false;
-    job.w65 = true;  // the unsteady file is being read
-    md_job_c(job);
-    job.unit_un = run_file_unit;
-    mod_un_data::total_un = total_un_rec{};
+    un_at("H9");
+    un_label(f);
+    un_at("H10");
+    t.step = un_labelled(f).a(16);
+    un_at("H11");
+    c_job_cont.dt_warmup = un_labelled(f).f(8);
+    un_at("H12");
+    t.detail = un_labelled(f).a(16);
+    un_at("H13");
+    t.hydro = un_labelled(f).a(16);
+    un_at("H14");
+    c_job_cont.theta = un_labelled(f).f(8);
+    un_at("H15");
+    c_job_cont.theta_2 = un_labelled(f).f(8);
+    un_at("H16");
+    mod_tepo::sftype = un_labelled(f).i(8);
+    un_check_range(header_section, "H16", "friction-slope method", mod_tepo::sftype, 0, 4);
+    un_at("H17");
+    c_iter.iter_max = un_labelled(f).i(8);
+    // (a maximum below 1 is refused with the other iteration settings once all is read)
+    if (c_iter.iter_max > max_iterations_per_step)
+        un_stop(header_section, "H17",
+                "maximum iterations per time step above " + std::to_string(max_iterations_per_step),
+                std::to_string(c_iter.iter_max));
+    un_at("H18");
+    read_un_values::iter_ratio_num_max = un_labelled(f).i(8);
+    read_un_values::is_iter_ratio = read_un_values::iter_ratio_num_max > 0;
+    un_at("H19");
+    c_job_cont.n_warmup = un_labelled(f).i(8);
+    // Each warm-up step is a whole network solution at the start time: a count beyond
+    // this bound is a damaged field, and the run would never reach its window.
+    un_check_range(header_section, "H19", "number of warm-up time steps", c_job_cont.n_warmup, 0, max_warmup_steps);
+    un_at("H20");
+    mod_misc::dz_max_abort = un_labelled(f).f(8);
+    un_at("H21");
+    c_iter.tol_ws = un_labelled(f).f(8);
+    un_at("H22");
+    c_iter.tol_sa = un_labelled(f).f(8);
+    un_at("H23");
+    c_iter.tol_q = un_labelled(f).f(8);
+    un_at("H24");
+    c_job_cont.wfstab_def = un_labelled(f).f(8);
+    un_at("H25");
+    c_job_cont.sfstab_def = un_labelled(f).f(8);
+    un_at("H26");
+    {
+        FieldCursor c = un_labelled(f);
+        un::is_write_restart = c.l(8);
+        c_job_cont.is_restart_end = c.l(8);
+    }
+    if (un::is_write_restart) {
+        un_at("H27");
+        FieldCursor c = un_labelled(f);
+        c_job_cont.t_restart = c.d(8);
+        c_job_cont.dt_restart = c.d(8);
+    } else {
+        c_job_cont.t_restart = undefined_d;
+        c_job_cont.dt_restart = undefined_d;
+    }
+    c_job_cont.is_restart_every = c_job_cont.dt_restart > 0.0 && c_job_cont.dt_restart < 1.0e38;
+    un::check_restart_warmup(un::is_write_restart, static_cast<float>(c_job_cont.t_restart), c_job_cont.n_warmup);
+}
 
-    std::string step_text, detail_text, hydro_text, qw_interval_text;
-    bool is_write_qvx = false;
-    un_guard(header_section, [&] {
-        // 2. titles
-        un_at("H2-H5");
-        for (int k = 0; k < 4; ++k) un_label(f);
-        un_at("H6");
-        mod_data::proj_title = un_text_line(f, 511);
-        un_at("H7");
-        mod_data::plan_title = un_text_line(f, 511);
-        un_at("H8");
-        mod_data::short_id = un_text_line(f, 511);
-        read_un_values::rtit[0] = mod_data::proj_title;
-        read_un_values::rtit[1] = mod_data::plan_title;
-        read_un_values::rtit[2] = mod_data::short_id;
+// 4. listing and output switches (H28-H34), with the store file's name.
+void read_output_switches(TextFile& f) {
+    namespace un = mod_un_con;
+    un_at("H28");
+    un::is_input_ts_print = un_labelled(f).l(8);
+    un_at("H29");
+    un::is_parameter_print = un_labelled(f).l(8);
+    un_at("H30");
+    un::is_table_print = un_labelled(f).l(8);
+    if (un::is_input_ts_print || un::is_parameter_print || un::is_table_print) un::is_bco_print = true;
+    un_at("H31");
+    un::qvx_mlevel = un_labelled(f).i(8);
+    un_at("H32");
+    if (un_labelled(f).l(8)) read_un_values::is_use_hdf5 = true;
+    un_at("H33");
+    const bool is_write_qvx = un_labelled(f).l(8);
+    if (is_write_qvx) {
+        un_at("H34");
+        mod_un_data::file_name_qvx = un_text_line(f, 511);
+    }
+}
 
-        // 3. computation settings
-        un_at("H9");
-        un_label(f);
-        un_at("H10");
-        step_text = un_labelled(f).a(16);
-        un_at("H11");
-        c_job_cont.dt_warmup = un_labelled(f).f(8);
-        un_at("H12");
-        detail_text = un_labelled(f).a(16);
-        un_at("H13");
-        hydro_text = un_labelled(f).a(16);
-        un_at("H14");
-        c_job_cont.theta = un_labelled(f).f(8);
-        un_at("H15");
-        c_job_cont.theta_2 = un_labelled(f).f(8);
-        un_at("H16");
-        mod_tepo::sftype = un_labelled(f).i(8);
-        un_check_range(header_section, "H16", "friction-slope method", mod_tepo::sftype, 0, 4);
-        un_at("H17");
-        c_iter.iter_max = un_labelled(f).i(8);
-        // (a maximum below 1 is refused with the other iteration settings once all is read)
-        if (c_iter.iter_max > max_iterations_per_step)
-            un_stop(header_section, "H17",
-                    "maximum iterations per time step above " + std::to_string(max_iterations_per_step),
-                    std::to_string(c_iter.iter_max));
-        un_at("H18");
-        read_un_values::iter_ratio_num_max = un_labelled(f).i(8);
-        read_un_values::is_iter_ratio = read_un_values::iter_ratio_num_max > 0;
-        un_at("H19");
-        c_job_cont.n_warmup = un_labelled(f).i(8);
-        // Each warm-up step is a whole network solution at the start time: a count beyond
-        // this bound is a damaged field, and the run would never reach its window.
-        un_check_range(header_section, "H19", "number of warm-up time steps", c_job_cont.n_warmup, 0, max_warmup_steps);
-        un_at("H20");
-        mod_misc::dz_max_abort = un_labelled(f).f(8);
-        un_at("H21");
-        c_iter.tol_ws = un_labelled(f).f(8);
-        un_at("H22");
-        c_iter.tol_sa = un_labelled(f).f(8);
-        un_at("H23");
-        c_iter.tol_q = un_labelled(f).f(8);
-        un_at("H24");
-        c_job_cont.wfstab_def = un_labelled(f).f(8);
-        un_at("H25");
-        c_job_cont.sfstab_def = un_labelled(f).f(8);
-        un_at("H26");
-        {
-            FieldCursor c = un_labelled(f);
-            un::is_write_restart = c.l(8);
-            c_job_cont.is_restart_end = c.l(8);
-        }
-        if (un::is_write_restart) {
-            un_at("H27");
-            FieldCursor c = un_labelled(f);
-            c_job_cont.t_restart = c.d(8);
-            c_job_cont.dt_restart = c.d(8);
-        } else {
-            c_job_cont.t_restart = undefined_d;
-            c_job_cont.dt_restart = undefined_d;
-        }
-        c_job_cont.is_restart_every = c_job_cont.dt_restart > 0.0 && c_job_cont.dt_restart < 1.0e38;
-        un::check_restart_warmup(un::is_write_restart, static_cast<float>(c_job_cont.t_restart),
-                                 c_job_cont.n_warmup);
-
-        // 4. listing and output switches
-        un_at("H28");
-        un::is_input_ts_print = un_labelled(f).l(8);
-        un_at("H29");
-        un::is_parameter_print = un_labelled(f).l(8);
-        un_at("H30");
-        un::is_table_print = un_labelled(f).l(8);
-        if (un::is_input_ts_print || un::is_parameter_print || un::is_table_print) un::is_bco_print = true;
-        un_at("H31");
-        un::qvx_mlevel = un_labelled(f).i(8);
-        un_at("H32");
-        if (un_labelled(f).l(8)) read_un_values::is_use_hdf5 = true;
-        un_at("H33");
-        is_write_qvx = un_labelled(f).l(8);
-        if (is_write_qvx) {
-            un_at("H34");
-            mod_un_data::file_name_qvx = un_text_line(f, 511);
-        }
-    });
-
-    // derived values of H10-H25
+// The values derived from H10-H25: the step and output intervals in hours, checked.
+void derive_intervals(header_intervals& t) {
     mod_data::sftype_sav = mod_tepo::sftype;
     mod_misc::dz_max_abort = mod_misc::dz_max_abort_from_input(mod_misc::dz_max_abort);
-    c_job_cont.dt_hr = positive_interval(step_text, "H10", "computation interval");
+    c_job_cont.dt_hr = positive_interval(t.step, "H10", "computation interval");
     read_un_values::dthr0_org = c_job_cont.dt_hr;
     c_job_cont.dt_sec = static_cast<float>(c_job_cont.dt_hr * 3600.0);
     {
         // 0 or less is no detailed output; a text that is no interval at all is refused
         // rather than taken as none.
-        const std::string as_read = rtrim(detail_text);
-        djov_int_to_hr(detail_text, c_job_cont.dt_detail);
+        const std::string as_read = rtrim(t.detail);
+        djov_int_to_hr(t.detail, c_job_cont.dt_detail);
         if (c_job_cont.dt_detail == static_cast<double>(interval_unreadable) || !std::isfinite(c_job_cont.dt_detail))
             un_stop(header_section, "H12", "detailed output interval is not an interval", as_read);
     }
     c_job_cont.dt_detail_r = static_cast<float>(c_job_cont.dt_detail);
     c_job_cont_apply_read_rules();  // warm-up step, flow tolerance, detailed interval
-    mod_qvx::ch_hydrograph_out = fit(upper(hydro_text), 16);
-    un::tabinc_db = positive_interval(hydro_text, "H13", "hydrograph output interval");
-    c_job_cont.dt_hydro = static_cast<float>(un::tabinc_db);
+    mod_qvx::ch_hydrograph_out = fit(upper(t.hydro), 16);
+    mod_un_con::tabinc_db = positive_interval(t.hydro, "H13", "hydrograph output interval");
+    c_job_cont.dt_hydro = static_cast<float>(mod_un_con::tabinc_db);
+}
 
-    // 5. time window
+// 5. time window (H35-H37): its two fields checked, then parsed (rdtwdw).
+void read_time_window(TextFile& f) {
     un_guard(header_section, [&] {
         un_at("H35");
         un_label(f);
@@ -255,8 +258,10 @@ void read_un_beg(job_c& job, TextFile& f) {
             stop_on_error("STOP!  Error in the time window: the date of \"" + rtrim(*t) +
                           "\" has no year of two or four digits.");
     rdtwdw(fit(mod_time::date_start + "  " + mod_time::date_end, 80));
+}
 
-    // 6. start of the clock: the start date comes from the parsed window
+// 6. start of the clock: the start date comes from the parsed window.
+void start_clock(job_c& job) {
     job.year = c_job_cont.year;
     job.month = c_job_cont.month;
     job.day = c_job_cont.day;
@@ -268,54 +273,62 @@ void read_un_beg(job_c& job, TextFile& f) {
     c_job_cont.hour_win_start = c_job_cont.hour;
     read_un_values::hdf_julian_start = ijov_iymdjl(job.year, job.month, job.day);
     read_un_values::hdf_hr_start = c_job_cont.hour_win_start;
+}
 
-    un_guard(header_section, [&] {
-        // 7. restart start and detailed output
-        un::is_initial_restart = un_label_then_line(f, "H38", "H39").l(8);
-        c_job_cont.is_restart_start = un::is_initial_restart;
-        if (un::is_initial_restart) {
-            un_at("H40");
-            un_label(f);
-            un_at("H41");
-            un::file_initial_restart = un_text_line(f, 511);
-        }
-        {
-            FieldCursor c = un_label_then_line(f, "H42", "H43");
-            c_job_cont.is_detail = c.l(8);
-            c_job_cont.t_detail_beg = c.f(8);
-            c_job_cont.t_detail_end = c.f(8);
-            if (c_job_cont.t_detail_beg > 1.0e38f) c_job_cont.t_detail_beg = -undefined;
-            if (c_job_cont.is_detail) un::is_bco_print = true;
-        }
+// 7. restart start (H38-H41) and detailed output (H42-H43).
+void read_restart_and_detail(TextFile& f) {
+    namespace un = mod_un_con;
+    un::is_initial_restart = un_label_then_line(f, "H38", "H39").l(8);
+    c_job_cont.is_restart_start = un::is_initial_restart;
+    if (un::is_initial_restart) {
+        un_at("H40");
+        un_label(f);
+        un_at("H41");
+        un::file_initial_restart = un_text_line(f, 511);
+    }
+    FieldCursor c = un_label_then_line(f, "H42", "H43");
+    c_job_cont.is_detail = c.l(8);
+    c_job_cont.t_detail_beg = c.f(8);
+    c_job_cont.t_detail_end = c.f(8);
+    if (c_job_cont.t_detail_beg > 1.0e38f) c_job_cont.t_detail_beg = -undefined;
+    if (c_job_cont.is_detail) un::is_bco_print = true;
+}
 
-        // 8. exchange output
-        un::is_qw_text = un::is_qw_wsel = un::is_qw_flow = un::is_qw_lat = false;
-        {
-            FieldCursor c = un_label_then_line(f, "H44", "H45");
-            un::is_qw_write = c.l(8);
-            un::time_qw_start = c.f(8);
-            un::time_qw_end = c.f(8);
-            un::is_qw_wsel_err = c.l(8);
-            un::is_qw_flow_err = c.l(8);
-            un::is_qw_depth = c.l(8);
-            un::is_qw_invert = c.l(8);
-            un::is_qw_vel_ch = c.l(8);
-            un::is_qw_vel_total = c.l(8);
-            un::is_qw_courant_ch = c.l(8);
-            un::is_qw_courant_total = c.l(8);
-            un::is_qw_matrix = c.l(8);
-            qw_interval_text = c.a(16);
-        }
-    });
+// 8. exchange output (H44-H45): its switches, window and interval text.
+void read_exchange_output(TextFile& f, header_intervals& t) {
+    namespace un = mod_un_con;
+    un::is_qw_text = un::is_qw_wsel = un::is_qw_flow = un::is_qw_lat = false;
+    FieldCursor c = un_label_then_line(f, "H44", "H45");
+    un::is_qw_write = c.l(8);
+    un::time_qw_start = c.f(8);
+    un::time_qw_end = c.f(8);
+    un::is_qw_wsel_err = c.l(8);
+    un::is_qw_flow_err = c.l(8);
+    un::is_qw_depth = c.l(8);
+    un::is_qw_invert = c.l(8);
+    un::is_qw_vel_ch = c.l(8);
+    un::is_qw_vel_total = c.l(8);
+    un::is_qw_courant_ch = c.l(8);
+    un::is_qw_courant_total = c.l(8);
+    un::is_qw_matrix = c.l(8);
+    t.qw_interval = c.a(16);
+}
+
+// The HDF5 output intervals: the detailed one, and the hydrograph one from the exchange
+// interval text ("Max Profile": none).
+void set_hdf_intervals(header_intervals& t) {
     read_un_values::hdf_detailed_output = c_job_cont.dt_detail;
     read_un_values::is_hdf_hydro_interval = true;
-    if (trim(qw_interval_text) == "Max Profile") {
+    if (trim(t.qw_interval) == "Max Profile") {
         read_un_values::hdf_hydro_output = undefined_d;
     } else {
-        djov_int_to_hr(qw_interval_text, read_un_values::hdf_hydro_output);
+        djov_int_to_hr(t.qw_interval, read_un_values::hdf_hydro_output);
     }
+}
 
-    // 9. exchange file
+// 9. exchange file: opened when it is written (never in an unsteady sediment run).
+void open_exchange_file(const job_c& job) {
+    namespace un = mod_un_con;
     if (job.is_unsteady_sed) un::is_qw_write = false;
     if (un::is_qw_write) {
         file_set::is_qw_sed_write = false;
@@ -328,8 +341,11 @@ void read_un_beg(job_c& job, TextFile& f) {
     } else {
         mod_misc::qw_write_filename = file_set::names.sed_qw_write_filename;
     }
+}
 
-    // 10. Froude reduction
+// 10. Froude reduction (H46-H47).
+void read_froude_reduction(TextFile& f) {
+    namespace un = mod_un_con;
     un_guard(header_section, [&] {
         FieldCursor c = un_label_then_line(f, "H46", "H47");
         un::is_use_froude_reduction = c.l(8);
@@ -337,12 +353,10 @@ void read_un_beg(job_c& job, TextFile& f) {
         un::max_froude = c.f(8);
         un::fr_ratio = c.f(8);
     });
+}
 
-    // 11. reach-end records
-    mod_un_data::size_un.num_reach = job.num_reach;
-    mod_un_data::mod_size_un_alloc_reach_un();
-
-    // 12. echo
+// 12. echo of the titles and the window to the text output, then its banner.
+void echo_header() {
     text_out("Project Name:  " + rtrim(mod_data::proj_title));
     text_out("");
     text_out("");
@@ -359,9 +373,42 @@ void read_un_beg(job_c& job, TextFile& f) {
         banner(cio.unit_out());
         spaces(cio.unit_out(), 2);
     }
+}
 
-    // 13.
+}  // namespace
+
+void read_un_beg(job_c& job, TextFile& f) {
+    // 1. reading state
+    c_job_cont.is_restart_every = false;
+    c_job_cont.is_restart_end = false;
+    job.w65 = true;  // the unsteady file is being read
     md_job_c(job);
+    job.unit_un = run_file_unit;
+    mod_un_data::total_un = total_un_rec{};
+
+    header_intervals t;
+    un_guard(header_section, [&] {
+        read_titles(f);                   // 2
+        read_computation_settings(f, t);  // 3
+        read_output_switches(f);          // 4
+    });
+    derive_intervals(t);
+    read_time_window(f);  // 5
+    start_clock(job);     // 6
+    un_guard(header_section, [&] {
+        read_restart_and_detail(f);  // 7
+        read_exchange_output(f, t);  // 8
+    });
+    set_hdf_intervals(t);
+    open_exchange_file(job);   // 9
+    read_froude_reduction(f);  // 10
+
+    // 11. reach-end records
+    mod_un_data::size_un.num_reach = job.num_reach;
+    mod_un_data::mod_size_un_alloc_reach_un();
+
+    echo_header();  // 12
+    md_job_c(job);  // 13
 }
 
 void rdtwdw(const std::string& window) {

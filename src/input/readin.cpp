@@ -168,8 +168,9 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
         if (rtrim(nd.rs_text).empty()) last_reach = nd.node_name;
         // A type code that names no node kind (a blank or shifted line reads as 0) would
         // read the records that follow as something else, or nothing: refuse it.
-        check_room(geo, nd.node_type, 1, 12, geo_read::error_block(msg_node, last_rs, last_reach), "node type");
-        if (nd.node_type == 1) {
+        check_room(geo, nd.node_type, node_kind::cross_section, node_kind::pump_station,
+                   geo_read::error_block(msg_node, last_rs, last_reach), "node type");
+        if (nd.node_type == node_kind::cross_section) {
             const Block b = geo_read::error_block(msg_node, last_rs, last_reach);
             geo_read::check_not_negative(geo, nd.len_lob, b, "left overbank reach length");
             geo_read::check_not_negative(geo, nd.len_ch, b, "channel reach length");
@@ -197,7 +198,7 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
             nd.is_sp_end = true;
         };
         switch (nd.node_type) {
-        case 1: {
+        case node_kind::cross_section: {
             const int32_t nxs = reserve_xs(bnode);
             if (job.first_xs_node == 0) job.first_xs_node = n;
             bool is_q_dist = false;
@@ -209,16 +210,17 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
             if (mod_data::clip_a(nxs).is_on) mod_data::clip_a.edit(nxs).is_on = false;
             ++total.num_xs_node_2;
             nd.op_pos_prev = op_before;
-            if (n > 2 && node_a(n - 1).node_type == 6)
-                nd.op_pos_prev = (n - 2 > 1 && node_a(n - 2).node_type == 6) ? node_a(n - 3).op_pos
-                                                                               : node_a(n - 2).op_pos;
+            if (n > 2 && node_a(n - 1).node_type == node_kind::lateral_structure)
+                nd.op_pos_prev = (n - 2 > 1 && node_a(n - 2).node_type == node_kind::lateral_structure)
+                                     ? node_a(n - 3).op_pos
+                                     : node_a(n - 2).op_pos;
             break;
         }
-        case 2:
-        case 3:
-        case 4:
-        case 9: {
-            if (nd.node_type == 9) {
+        case node_kind::culvert:
+        case node_kind::bridge:
+        case node_kind::multiple_opening:
+        case node_kind::culvert_connection: {
+            if (nd.node_type == node_kind::culvert_connection) {
                 job.is_conn = true;
                 ++total.num_rc_conn;
                 spec_entry();
@@ -230,39 +232,39 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
             total.num_xs = last;
             break;
         }
-        case 5:
-        case 10: {
+        case node_kind::inline_structure:
+        case node_kind::inline_connection: {
             job.is_iw = true;
-            if (nd.node_type == 10) {
+            if (nd.node_type == node_kind::inline_connection) {
                 job.is_conn = true;
                 spec_entry();
             }
             const int32_t nxs = reserve_xs(bnode);
             structure_start();
             const int32_t last = read_wi(job, last_reach, last_rs, geo, n, nxs, nd);
-            if (nd.node_type == 11) ++total.num_rc_conn;
+            if (nd.node_type == node_kind::inline_htab) ++total.num_rc_conn;
             structure_end();
             total.num_xs = last;
             if (last >= 1 && last <= mod_data::clip_a.ubound() && mod_data::clip_a(last).is_on)
                 mod_data::clip_a.edit(last).is_on = false;
             break;
         }
-        case 6:
+        case node_kind::lateral_structure:
             job.is_lw = true;
             nd.nxs = 0;
             structure_start();
             read_wl(job, last_reach, last_rs, geo, n, nd);
             structure_end();
             break;
-        case 7:
+        case node_kind::no_data:
             nd.type_pt = ++total.num_ib_loc;
             break;
-        case 8:
+        case node_kind::storage_area:
             nd.nxs = 0;
             structure_start();
             read_sto(job, last_reach, last_rs, nd, geo, un);
             break;
-        case 12:
+        case node_kind::pump_station:
             job.is_pump = true;
             nd.nxs = 0;
             structure_start();
@@ -274,7 +276,7 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
 
         // 6: family of rating curves after structure nodes.
         const int32_t t = nd.node_type;
-        if ((t >= 2 && t <= 4) || t == 9 || t == 11) {
+        if (node_kind::is_ib(t) || t == node_kind::culvert_connection || t == node_kind::inline_htab) {
             const Block bf = geo_read::error_block(msg_family, last_rs, last_reach);
             check_room(geo, static_cast<long>(total.num_fam_rc) + 1, 1, mod_data::fam_rc_a.ubound(), bf,
                        "family number");

@@ -189,24 +189,17 @@ void check_storage_curve(const BinaryReader& in, std::string_view sec, int32_t j
     if (v < v0) table_check::reject(in, at, sec, where + "volume " + num(v) + " below the " + num(v0) + " of the point before");
 }
 
-void read_sections(BinaryReader& in, const job_c& job) {
+// 2-3: the cross sections with their property tables. Returns their count.
+int32_t read_cross_sections(BinaryReader& in, const job_c& job) {
     using table_check::i4;
     using table_check::r4;
-    using table_check::r8;
     const int32_t num_node = job.num_node;
-    const int32_t num_store = job.num_store;
-
-    // 1: header.
-    in.skip(20);
-    c_job_cont.is_si_units = in.l4();
-
-    // 2-3: cross sections.
     const char* sec = "cross sections";
     const int32_t ncs = i4(in, sec, "cross-section count", 0, num_node);
     room(in, sec, ncs, 100);
     mod_cxs::ncs = ncs;
     mod_un_data::size_un.num_ics = ncs;
-    mod_ccomp::md_ccomp_init_ncs(num_node, ncs, num_store);
+    mod_ccomp::md_ccomp_init_ncs(num_node, ncs, job.num_store);
     mod_misc::mod_misc_alloc(ncs);
     mod_cxs::cxs_alloc(num_node);
     mod_data::cvar_xs_a.allocate(ncs);
@@ -252,11 +245,17 @@ void read_sections(BinaryReader& in, const job_c& job) {
         mod_cxs::ansfn(i) = r4(in, sec, "second section coefficient");
         r.elv = mod_cxs::elv(i);
     }
+    return ncs;
+}
 
-    // 4-6: reaches.
-    sec = "reaches";
+// 4-6: the reaches, their end connections and names (mod_cbnd). Returns the reach
+// count; the matrix row count goes to nrow.
+int32_t read_reaches(BinaryReader& in, const job_c& job, int32_t ncs, int32_t& nrow) {
+    using table_check::i4;
+    using table_check::r4;
+    const char* sec = "reaches";
     const int32_t nrch = i4(in, sec, "reach count", job.num_reach, job.num_reach);
-    const int32_t nrow = i4(in, sec, "matrix row count", 0, 100000000);
+    nrow = i4(in, sec, "matrix row count", 0, 100000000);
     room(in, sec, nrch, 56);
     mod_cbnd::nrch = nrch;
     mod_cbnd::nrow = nrow;
@@ -271,7 +270,7 @@ void read_sections(BinaryReader& in, const job_c& job) {
                 continue;
             }
             reach(j, r) = i4(in, sec, "connected reach", 0, nrch);
-            point(j, r) = reach(j, r) == 0 ? i4(in, sec, "connected storage area", 1, num_store)
+            point(j, r) = reach(j, r) == 0 ? i4(in, sec, "connected storage area", 1, job.num_store)
                                            : i4(in, sec, "connected point", 1, ncs);
         }
     };
@@ -300,9 +299,16 @@ void read_sections(BinaryReader& in, const job_c& job) {
         mod_cbnd::reach_name(r) = in.text(16);
     }
     mod_cbnd::build_rname();
+    return nrch;
+}
 
-    // 7-8: storage areas.
-    sec = "storage areas";
+// 7-8: the storage areas: their connections, surface areas, stages, overflow and
+// elevation-volume curves (mod_storage). Returns their count.
+int32_t read_storage_areas(BinaryReader& in, const job_c& job, int32_t ncs) {
+    using table_check::i4;
+    using table_check::r4;
+    const int32_t num_store = job.num_store;
+    const char* sec = "storage areas";
     const int32_t nsa = i4(in, sec, "storage-area count (geometry file: " + std::to_string(num_store) + ")",
                            num_store, num_store);
     const int32_t m = in.i4();
@@ -346,18 +352,25 @@ void read_sections(BinaryReader& in, const job_c& job) {
         mod_storage::zsa(j) = mod_storage::z0sa(j);
         mod_storage::zsa_d_a(j) = static_cast<double>(mod_storage::z0sa(j));
     }
+    return nsa;
+}
 
-    // 9-10: interior boundaries.
+// 9-10: the interior boundaries (read_ibc) and their list, which is not kept.
+void read_interior_boundaries(BinaryReader& in) {
     read_ibc(in);
     mod_misc::mod_misc_alloc_ib_extrap(mod_ibc::nibc);
     in.skip(4);
     room(in, "interior-boundary list", mod_ibc::nibc, 4, static_cast<long>(in.offset()));
     in.skip(4 * static_cast<std::size_t>(mod_ibc::nibc));
+}
 
-    // 11: matrix rows. The store holds, row after row, the column above the diagonal, the
-    // diagonal and the row left of it, so each row starts where the previous one ended.
+// 11: matrix rows. The store holds, row after row, the column above the diagonal, the
+// diagonal and the row left of it, so each row starts where the previous one ended.
+// Returns the last position of the store the rows use.
+long read_matrix_rows(BinaryReader& in, int32_t nrow) {
+    using table_check::i4;
     namespace cc = mod_ccomp;
-    sec = "matrix rows";
+    const char* sec = "matrix rows";
     room(in, sec, nrow, 16, static_cast<long>(in.offset()));
     cc::md_ccomp_init_nrow(nrow);
     long store_end = 0;  // last position of the store used by the rows read so far
@@ -371,8 +384,14 @@ void read_sections(BinaryReader& in, const job_c& job) {
         store_end = static_cast<long>(cc::idia(n)) + cc::ileft(n);
         cc::icsprw(n) = in.i4();
     }
+    return store_end;
+}
 
-    // 12-14: far-column lists and the bands right of the diagonal.
+// 12-14: far-column lists and the bands right of the diagonal.
+void read_far_columns(BinaryReader& in, int32_t nrow, int32_t nsa) {
+    using table_check::i4;
+    namespace cc = mod_ccomp;
+    const char* sec = "matrix rows";
     const long ncidx_at = static_cast<long>(in.offset());
     cc::ncidx = in.i4();
     room(in, "far-column index list", cc::ncidx, 4);
@@ -391,8 +410,13 @@ void read_sections(BinaryReader& in, const job_c& job) {
     room(in, "right ends of the rows", nrow, 4, static_cast<long>(in.offset()));
     for (int32_t n = 1; n <= nrow; ++n)
         cc::iright(n) = i4(in, "right ends of the rows", "columns right of the diagonal", 0, nrow - n);
+}
 
-    // 15-16: rows of the computation points and of the storage areas.
+// 15-16: rows of the computation points and of the storage areas; then the solver's
+// store and right-hand side are sized and the matrix profile is checked.
+void read_point_rows(BinaryReader& in, int32_t nrch, int32_t nrow, int32_t nsa, long store_end) {
+    using table_check::i4;
+    namespace cc = mod_ccomp;
     const int32_t npts = nrch >= 1 ? mod_cbnd::noded(nrch) : 0;
     room(in, "rows of the computation points", npts, 4, static_cast<long>(in.offset()));
     for (int32_t k = 1; k <= npts; ++k) cc::irowz(k) = i4(in, "rows of the computation points", "row", 0, nrow);
@@ -409,9 +433,14 @@ void read_sections(BinaryReader& in, const job_c& job) {
     // it writes, fill-in included, and the right-hand side every row.
     if (const std::string problem = cc::sky_profile_problem(); !problem.empty())
         table_check::reject(in, static_cast<long>(in.offset()), "matrix rows", "inconsistent matrix profile: " + problem);
+}
 
-    // 17-18: rating-curve families.
-    sec = "rating-curve families";
+// 17-18: rating-curve families: the free-flow curves here, the rest in rfamrc. Returns
+// the family count.
+int32_t read_families(BinaryReader& in) {
+    using table_check::i4;
+    using table_check::r8;
+    const char* sec = "rating-curve families";
     const int32_t nrcf = i4(in, sec, "family count", 0, mod_data::fam_rc_a.ubound());
     room(in, sec, nrcf, 4);
     in.skip(4 * static_cast<std::size_t>(nrcf));
@@ -441,9 +470,13 @@ void read_sections(BinaryReader& in, const job_c& job) {
         }
     }
     rfamrc(in, nrcf);
+    return nrcf;
+}
 
-    // 19: node maps.
-    sec = "node maps";
+// 19: the maps between nodes, cross sections, interior boundaries and families (mod_tepo).
+void read_node_maps(BinaryReader& in, int32_t num_node, int32_t ncs, int32_t nrcf) {
+    using table_check::i4;
+    const char* sec = "node maps";
     const int32_t nm = i4(in, sec, "node count of the maps", num_node, 100000000);
     room(in, sec, nm, 16);
     mod_tepo::alloc_node2ics(nm);
@@ -453,6 +486,22 @@ void read_sections(BinaryReader& in, const job_c& job) {
         mod_tepo::node2ibc(k) = i4(in, sec, "interior boundary of a node", 0, mod_ibc::nibc);
     for (int32_t k = 1; k <= nm; ++k)
         mod_tepo::node2nrc(k) = i4(in, sec, "rating-curve family of a node", 0, nrcf);
+}
+
+// The sections of the file in their order.
+void read_sections(BinaryReader& in, const job_c& job) {
+    in.skip(20);                                          // 1: header
+    c_job_cont.is_si_units = in.l4();
+    const int32_t ncs = read_cross_sections(in, job);     // 2-3
+    int32_t nrow = 0;
+    const int32_t nrch = read_reaches(in, job, ncs, nrow);  // 4-6
+    const int32_t nsa = read_storage_areas(in, job, ncs);   // 7-8
+    read_interior_boundaries(in);                          // 9-10
+    const long store_end = read_matrix_rows(in, nrow);     // 11
+    read_far_columns(in, nrow, nsa);                       // 12-14
+    read_point_rows(in, nrch, nrow, nsa, store_end);       // 15-16
+    const int32_t nrcf = read_families(in);                // 17-18
+    read_node_maps(in, job.num_node, ncs, nrcf);           // 19
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ void close_hdf() {
 }  // namespace
 
 void fclose_unsteady() {
-    const bool is_message = mod_un_custom::custom(12);  // "MESSAGE"
+    const bool is_message = mod_un_custom::custom(custom_slot::message);  // "MESSAGE"
     if (is_message) {
         mod_writ::line_a(1) = "Calling HDF Close";
         mod_writ::mwr_l_all(1);

@@ -5,7 +5,7 @@
 //                       HDF5 close took
 //   file_close()        closes units 8, 9, 15, 49, 50, 70, 71 and the HDF5 result file
 //
-// Reads: the unit slots of cio, the custom flag "MESSAGE" (mod_un_custom slot 12), whether
+// Reads: the unit slots of cio, the custom flag "MESSAGE" (custom_slot::message), whether
 // HDF5 output is in use (through the hooks of close_files_hooks.h, which the output layer
 // sets).
 // Writes: mod_writ::line_a (lines 1-2 when timing messages are sent), mod_global clocks.

@@ -306,7 +306,7 @@ namespace {
 std::string series_place(int32_t n) {
     if (n < 1 || n > mod_data::node_a.ubound()) return "node " + std::to_string(n);
     const node& nd = mod_data::node_a(n);
-    if (nd.node_type == 8 && nd.type_pt >= 1 && nd.type_pt <= mod_data::store_a.ubound())
+    if (nd.node_type == node_kind::storage_area && nd.type_pt >= 1 && nd.type_pt <= mod_data::store_a.ubound())
         return "Storage Area " + rtrim(mod_data::store_a(nd.type_pt).name);
     return "River " + rtrim(nd.river_name) + "  Reach " + rtrim(nd.reach_name) + "  RS " + trim(nd.rs_text);
 }

@@ -76,7 +76,7 @@ void residence_time_form() {
         cvar_values c1 = cvar(0.0f, q1, cc::z(ku) + cc::dz(ku), ku);
         int32_t up = first;
         for (int32_t n = first + 1; n <= last && n <= mod_data::node_a.ubound(); ++n) {
-            if (mod_data::node_a(n).node_type != 1) continue;
+            if (mod_data::node_a(n).node_type != node_kind::cross_section) continue;
             const int32_t kd = mod_tepo::node2ics(n);
             if (kd < 1 || kd > cc::q.ubound()) continue;
             const float q2 = cc::q(kd) + cc::dq(kd);

@@ -16,7 +16,7 @@ float gate_time_intrpt(gate_time& g, float time) { return gate_time_opening(g, t
 
 bool gate_op_found(int32_t ibc) {
     const ibc_con_rec& c = varo_ibc::ibc_con(ibc);
-    if (c.node_type != 5 && c.node_type != 10) return false;
+    if (c.node_type != node_kind::inline_structure && c.node_type != node_kind::inline_connection) return false;
     const int32_t iw = c.struct_pt;
     if (iw < 1 || iw > mod_data::i_weir_i_a.ubound()) return false;
     return mod_data::i_weir_i_a(iw).num_gate >= 1;

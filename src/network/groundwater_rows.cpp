@@ -30,7 +30,7 @@ namespace {
 int32_t store_of_node(int32_t node) {
     if (node < 1 || node > mod_data::node_a.ubound()) return 0;
     const ::wep::node& nd = mod_data::node_a(node);
-    return nd.node_type == 8 ? nd.type_pt : 0;
+    return nd.node_type == node_kind::storage_area ? nd.type_pt : 0;
 }
 
 int32_t ics_of_node(int32_t node) {
@@ -183,7 +183,9 @@ int32_t hydro_ground_init() {
             g.ics_first = ics_of_node(g.node_us);
             span = std::max(span, g.ics_last - g.ics_first);
             for (int32_t nd = g.node_us; nd < g.node_ds; ++nd) {
-                if (nd < 1 || nd > mod_data::node_a.ubound() || mod_data::node_a(nd).node_type != 1) continue;
+                if (nd < 1 || nd > mod_data::node_a.ubound() ||
+                    mod_data::node_a(nd).node_type != node_kind::cross_section)
+                    continue;
                 const int32_t i = ics_of_node(nd);
                 if (i >= groundwater_ics_pt_a.lbound() && i <= groundwater_ics_pt_a.ubound()) groundwater_ics_pt_a(i) = j;
             }

@@ -35,7 +35,7 @@ constexpr float not_computed = -901.0f;  // result-record value of a quantity no
 enum class kind9 { none, family, weir_storage, weir_reach };
 kind9 kind9_routine(const ibc_con_rec& con) {
     const int32_t k = con.struct_pt;
-    if (con.node_type == 11) {
+    if (con.node_type == node_kind::inline_htab) {
         if (k < 1 || k > mod_data::i_weir_i_a.ubound()) return kind9::none;
         const i_weir_i& iw = mod_data::i_weir_i_a(k);
         if (!iw.is_frc) return kind9::family;
@@ -156,7 +156,8 @@ void intbc(lateral_rows_work& lat, int32_t iteration, float time) {
                 res.stage_hw = v.stage;
                 res.flow = v.flow;
                 res.is_observed = true;
-                if (con.node_type == 5 || con.node_type == 10) i_weir_con_pack_qvx(ibc, v.stage, v.flow);
+                if (con.node_type == node_kind::inline_structure || con.node_type == node_kind::inline_connection)
+                    i_weir_con_pack_qvx(ibc, v.stage, v.flow);
                 break;
             }
             case 2: spway(ibc, iteration, time); break;
@@ -188,7 +189,8 @@ void final_intbc(lateral_rows_work& lat, int32_t iteration, float time) {
             case 7: pumpdiv(ibc, iteration); break;
             case 8: saspway(ibc, iteration, time); break;
             case 9:
-                if (con.node_type == 11 || kind9_routine(con) == kind9::family) sa2sarchy(ibc, iteration);
+                if (con.node_type == node_kind::inline_htab || kind9_routine(con) == kind9::family)
+                    sa2sarchy(ibc, iteration);
                 break;
             default: break;
         }

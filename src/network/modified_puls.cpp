@@ -29,7 +29,7 @@ namespace {
 
 namespace ud = mod_un_data;
 
-constexpr float no_limit = -3.4e38f;   // tailwater stage of a section without tailwater node
+constexpr float no_limit = -undefined;   // tailwater stage of a section without tailwater node
 constexpr float q_floor = 0.01f;       // least outflow of a trial (cfs)
 
 bool is_undefined(float v) { return v > 1.0e38f; }

@@ -336,7 +336,7 @@ float rchvol(int32_t reach) {
             const int32_t a = mod_tepo::ics2node(i), c = mod_tepo::ics2node(i + 1);
             for (int32_t nd = a + 1; nd <= c - 1; ++nd) {
                 const int32_t ty = mod_data::node_a(nd).node_type;
-                if (ty >= 2 && ty <= 5) is_structure = true;
+                if (node_kind::is_ib(ty) || ty == node_kind::inline_structure) is_structure = true;
             }
         }
         if (!is_structure) {

@@ -21,7 +21,7 @@ namespace {
 
 struct section {
     float q = 0, z = 0, c = 0, phi = 0, a = 0, ac = 0, av = 0, da = 0, dac = 0, dav = 0, ds = 0, dc = 0, v = 0, tv = 0;
-    float b = 1, sf = 0, cf = 1, dcf = 0, topwidth = 0, fr = 3.4e38f;
+    float b = 1, sf = 0, cf = 1, dcf = 0, topwidth = 0, fr = undefined;
 };
 
 // Section quantities at n; prev holds the values kept where this section has none.
@@ -73,7 +73,7 @@ section cache;
 void qw_matrix_terms(int32_t reach, int32_t k, float* v) {
     const int32_t first = mod_tepo::node2ics(mod_data::reach(reach).node_first);
     section s1 = cache_reach == reach && cache_k == k - 1 ? cache : evaluate(k - 1, k - 1 == first, section{});
-    if (k - 1 == first) s1.fr = 3.4e38f;
+    if (k - 1 == first) s1.fr = undefined;
     section s2 = evaluate(k, false, s1);
     s2.fr = froude(s2);
 

@@ -207,14 +207,14 @@ float rchy(int32_t ibc, int32_t iteration, int32_t i1, int32_t i) {
     }
 
     if (!is_blocked) {
-        if (!mod_un_custom::custom(90)) carry_extrapolated_mark(ibc);
+        if (!mod_un_custom::custom(custom_slot::ib_new)) carry_extrapolated_mark(ibc);
         const int32_t nf = f.num_free;
         float dzhf = 0.0f;
         const float zhf = rating_curve_free_head_at(f, std::fabs(q1), dzhf);
         if (std::fabs(q1) > f.free_flow(nf)) mark_extrapolated(res, true);
         const rc_wsel w = rating_curve_get_wsel(std::fabs(q2), zt, f, zhs);
 
-        if (!mod_un_custom::custom(90)) {
+        if (!mod_un_custom::custom(custom_slot::ib_new)) {
             zhs = w.zh;
             float dsh_dq = w.dzh_dq, dsh_dzt = w.dzh_dzt;
             const float dsh_dzh = 0.0f;

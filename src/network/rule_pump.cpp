@@ -58,14 +58,14 @@ bool rp_get_q_wsel_trig(const job_c& job, const rule_pump& r, float& q, float& z
     const node& nd = mod_data::node_a(n);
     if (is_unsteady_solution(job)) {
         const float th = c_job_cont.theta;
-        if (nd.node_type == 1) {
+        if (nd.node_type == node_kind::cross_section) {
             const int32_t i = n <= mod_ibc::node2ics.ubound() ? mod_ibc::node2ics(n) : 0;
             if (i < 1 || i > mod_ccomp::q.ubound()) return false;
             q = mod_ccomp::q(i) + th * mod_ccomp::dq(i);
             z = mod_ccomp::z(i) + th * mod_ccomp::dz(i);
             return true;
         }
-        if (nd.node_type == 8) {
+        if (nd.node_type == node_kind::storage_area) {
             // the storage area of the node, by the node's index within its kind
             const int32_t s = nd.type_pt;
             if (s < 1 || s > mod_storage::zsa.ubound()) return false;
@@ -74,12 +74,12 @@ bool rp_get_q_wsel_trig(const job_c& job, const rule_pump& r, float& q, float& z
         }
         return false;
     }
-    if (nd.node_type == 1) {
+    if (nd.node_type == node_kind::cross_section) {
         q = nd.q;
         if (nd.nxs >= 1 && nd.nxs <= mod_data::wsprof.ubound()) z = mod_data::wsprof(nd.nxs).wsel_sub;
         return true;
     }
-    if (nd.node_type == 8) {
+    if (nd.node_type == node_kind::storage_area) {
         const int32_t s = nd.type_pt;
         if (s >= 1 && s <= mod_data::store_a.ubound()) z = mod_data::store_a(s).wsel;
         return true;

@@ -298,7 +298,7 @@ void store_out() {
         for (int32_t i = 1; i <= st.num_con && i <= st.con_q_a.ubound(); ++i) {
             // A reach end takes the profile's flow at its node: into the storage area at a
             // reach's downstream end, out of it at an upstream end.
-            if (st.con_type_a(i) == 1) {
+            if (st.con_type_a(i) == node_kind::cross_section) {
                 const int32_t ns = st.con_node_a(i);
                 if (ns >= 1 && ns <= mod_data::node_a.ubound()) {
                     node nd;
@@ -314,7 +314,7 @@ void store_out() {
         }
         // The storage area's steady output record, at the node that declares it.
         for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n) {
-            if (mod_data::node_a(n).node_type != 8 || mod_data::node_a(n).type_pt != s) continue;
+            if (mod_data::node_a(n).node_type != node_kind::storage_area || mod_data::node_a(n).type_pt != s) continue;
             node nd;
             md_node(n, nd);
             flag_set flags;

@@ -86,7 +86,7 @@ void sa2sarchy(int32_t ibc, int32_t iteration) {
     if (is_flow && is_against) is_flow = zh > f.rev_elev;
 
     float q = 0.0f, dq_dzh = 0.0f, dq_dzt = 0.0f;
-    if (is_flow && is_against && con.node_type == 9) {
+    if (is_flow && is_against && con.node_type == node_kind::culvert_connection) {
         const culvert_connection_flow c = cuv_hc_un(con.node_num, z1, z2);
         q = c.q;
         dq_dzh = c.dq_dzh;
@@ -123,7 +123,8 @@ void sa2sarchy(int32_t ibc, int32_t iteration) {
     res.node = con.node_num;
     res.struct_index = con.struct_pt;
     if (res.is_extrapolated) mod_misc::is_extrapolated_above_rating_curve_this_time_step = true;
-    if (con.node_type == 11 && con.struct_pt >= 1 && con.struct_pt <= mod_qvx_best::i_weir_qvx_a.ubound()) {
+    if (con.node_type == node_kind::inline_htab && con.struct_pt >= 1 &&
+        con.struct_pt <= mod_qvx_best::i_weir_qvx_a.ubound()) {
         i_weir_qvx& w = mod_qvx_best::i_weir_qvx_a(con.struct_pt);
         w.flow_total = q;
         w.stage_hw = z1;
@@ -138,7 +139,7 @@ bool is_inline_record(const ibc_con_rec& con) {
     const int32_t n = con.node_num;
     if (n < 1 || n > mod_data::node_a.ubound()) return false;
     const node& nd = mod_data::node_a(n);
-    return (nd.node_type == 5 || nd.node_type == 10 || nd.node_type == 11) && nd.type_pt >= 1 &&
+    return node_kind::is_inline(nd.node_type) && nd.type_pt >= 1 &&
            nd.type_pt <= mod_data::i_weir_i_a.ubound();
 }
 
@@ -229,7 +230,7 @@ void spway(int32_t ibc, int32_t iteration, float time) {
     const qspway_result w = is_pos ? qspway(true, true, iteration, time, z1, q1, k, z2, q2, k + 1, ibc)
                                    : qspway(true, false, iteration, time, z2, q2, k + 1, z1, q1, k, ibc);
     float reported = w.q;
-    const bool is_wi_use_wsel = mod_un_custom::custom(87);
+    const bool is_wi_use_wsel = mod_un_custom::custom(custom_slot::wi_use_wsel);
     if (is_wi_use_wsel || w.is_use_wsel) {
         const float zk = is_wi_use_wsel ? (is_pos ? z1 : z2) : w.wsel_k;
         exact_continuity(i);

@@ -224,7 +224,7 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, int32_t first_n
     // 9. Extremes (from time 0 on).
     cc::update_extremes(npts);
     // Station velocity extremes of the flow-distribution tables every step ("MAX_1D_Q_V").
-    if (mod_un_custom::custom(53) && cc::t >= 0.0f) update_unknowns_q_vel_loop();
+    if (mod_un_custom::custom(custom_slot::max_1d_q_v) && cc::t >= 0.0f) update_unknowns_q_vel_loop();
 
     // 10. Storage areas.
     const bool keep_sa = mod_time::is_warmup && mod_un_con::is_keep_store_wsel_warmup;

@@ -18,7 +18,7 @@
 
 namespace wep {
 
-bool lw_headwater_on_reach(const l_weir_i& lw) { return !lw.hdr1_item18 && !lw.is_hw_2d; }
+bool lw_headwater_on_reach(const l_weir_i& lw) { return !lw.is_hw_store() && !lw.is_hw_2d; }
 
 void dim_con_update(int32_t nsc, int32_t nocon) {
     using namespace connection_update;
@@ -176,11 +176,11 @@ void rating_curves(const Report& out) {
     for (int32_t i = 1; i <= std::min<int32_t>(mod_ibc::nibc, b::ibc_qvx_best_a.ubound()); ++i) {
         const ibc_qvx& r = b::ibc_qvx_best_a(i);
         const int32_t t = r.node_type;
-        if (t != 2 && t != 3 && t != 4 && t != 9 && t != 11) continue;
+        if (!node_kind::is_ib(t) && t != node_kind::culvert_connection && t != node_kind::inline_htab) continue;
         if (r.node < 1 || r.node > mod_data::node_a.ubound()) continue;  // the line is abandoned
         const node& nd = node_at(r.node);
         std::string name;
-        if (t == 9 || t == 11 || rtrim(nd.river_name).empty()) {
+        if (t == node_kind::culvert_connection || t == node_kind::inline_htab || rtrim(nd.river_name).empty()) {
             if (!sa_head) {
                 out.line("SA CONNECTION" + blanks(34) + "QTOTAL" + blanks(6) + "HEAD WATER" + blanks(6) + "TAIL WATER" +
                          blanks(6) + "HEAD DERIVATIVE");

@@ -30,7 +30,6 @@ namespace {
 
 namespace un = mod_un_con;
 
-constexpr float undefined_f = 3.4e38f;
 
 // Next free record of the exchange file (records of 4 bytes, from 1).
 long next_record = 1;
@@ -292,12 +291,12 @@ void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, qw_matrix_fn mat
             if (un::is_qw_matrix) {
                 float m[20];
                 if (k == k1) {
-                    std::fill(m, m + 20, undefined_f);
+                    std::fill(m, m + 20, undefined);
                     m[10] = mod_un_data::q_lat_ics_best_a(k);
                 } else if (matrix != nullptr) {
                     matrix(r, k, m);
                 } else {
-                    std::fill(m, m + 20, undefined_f);
+                    std::fill(m, m + 20, undefined);
                 }
                 for (float y : m) put(y);
             }

@@ -156,11 +156,11 @@ void open_hyd_conn(const ob_hdf& h, hid_t area_group, const q2d_area& a, std::st
     H5Gclose(g);
 }
 
-// Switches custom slot 41 (chunk override) on for its lifetime and puts it back after.
+// Switches custom_slot::hdf_chunk_override on for its lifetime and puts it back after.
 struct chunk_override_on {
-    bool saved = mod_un_custom::custom(41);
-    chunk_override_on() { mod_un_custom::custom(41) = true; }
-    ~chunk_override_on() { mod_un_custom::custom(41) = saved; }
+    bool saved = mod_un_custom::custom(custom_slot::hdf_chunk_override);
+    chunk_override_on() { mod_un_custom::custom(custom_slot::hdf_chunk_override) = true; }
+    ~chunk_override_on() { mod_un_custom::custom(custom_slot::hdf_chunk_override) = saved; }
     chunk_override_on(const chunk_override_on&) = delete;
     chunk_override_on& operator=(const chunk_override_on&) = delete;
 };
@@ -335,7 +335,7 @@ void hdf_open_q2d_real(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b, int32_t k) {
     const hsize_t cells = static_cast<hsize_t>(std::max<int32_t>(e.num_cell, 0));
     const hsize_t nodes = static_cast<hsize_t>(std::max<int32_t>(e.num_node, 0));
     const hsize_t faces = static_cast<hsize_t>(std::max<int32_t>(e.num_face, 0));
-    const bool extra = mod_un_custom::custom(69);
+    const bool extra = mod_un_custom::custom(custom_slot::hdf_extra);
     const std::string len_u = mod_data::si_ch_feet_full, vel_u = mod_data::si_ch_vel, flow_u = mod_data::si_ch_cfs;
     auto& ds = q.dset_a;
     // 2: cells
@@ -352,7 +352,7 @@ void hdf_open_q2d_real(hdf_c_rec& /*hdf_c*/, ob& block, int32_t b, int32_t k) {
         unit_attr(ds[q2d_slot::q_net], "Flow", flow_u);
         text_attr(ds[q2d_slot::q_net], "Description",
                   "Net flow in, positive, or out, negative, of cell including face flow, precip, culvert, etc");
-        if (mod_un_custom::custom(70))
+        if (mod_un_custom::custom(custom_slot::q2d_init))
             ds[q2d_slot::rise_fall] = series(g, "Cell Rise Fall", cells, block, routine, H5T_NATIVE_INT32);
     }
     // 3: the area's time step, one value per output time

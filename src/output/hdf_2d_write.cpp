@@ -62,7 +62,8 @@ void append(const ob& block, const std::array<hsize_t, 2>& dims, hid_t dset, con
 
 // Output-time face shear of a wet area (the 2D step keeps its maxima).
 void output_time_shear(int32_t nqd, q2d_area_state& s) {
-    if (!mod_q2d::is_q2d_shear || !s.is_wet || s.is_shear_suppressed || mod_un_custom::custom(51)) return;
+    if (!mod_q2d::is_q2d_shear || !s.is_wet || s.is_shear_suppressed || mod_un_custom::custom(custom_slot::max_shear))
+        return;
     const long n = std::max<long>(s.face_shear_a.size(), 0);
     std::vector<double> shear(static_cast<std::size_t>(n), 0.0);
     if (!hdf_2d_source::face_shear(nqd, shear) || static_cast<long>(shear.size()) < n) return;

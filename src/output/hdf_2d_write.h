@@ -16,7 +16,7 @@
 //                                                   outside the entries)
 //
 // Reads the area states (hdf_2d_source), the boundary lines of mod_q2d::q2d_area_a, the
-// unit factors of mod_data, mod_q2d::is_q2d_shear and custom slot 51 (no output-time shear).
+// unit factors of mod_data, mod_q2d::is_q2d_shear and custom_slot::max_shear (no output-time shear).
 // Solver units are ft, ft/s, cfs and lbf/ft^2; metric plans get m, m/s, m3/s and N/m^2.
 // Writes the area states' face shear (output-time shear) and written-row extremes.
 #pragma once

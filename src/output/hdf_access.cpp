@@ -182,8 +182,9 @@ std::array<hsize_t, 2> hdf_chunk_shape(hsize_t cols, hsize_t times) {
         rows = std::min<long long>(std::max<long long>(hdf_chunk_time, 50000 / c), static_cast<long long>(t));
     rows = std::clamp<long long>(rows, 1, static_cast<long long>(t));
     std::array<hsize_t, 2> chunk{static_cast<hsize_t>(rows), col};
-    if (mod_un_custom::custom(40) && mod_un_custom::custom(41))
-        chunk = {static_cast<hsize_t>(mod_un_custom::i_custom(41)), static_cast<hsize_t>(mod_un_custom::i_custom(40))};
+    if (mod_un_custom::custom(custom_slot::hdf_chunk) && mod_un_custom::custom(custom_slot::hdf_chunk_override))
+        chunk = {static_cast<hsize_t>(mod_un_custom::i_custom(custom_slot::hdf_chunk_rows)),
+                 static_cast<hsize_t>(mod_un_custom::i_custom(custom_slot::hdf_chunk_cols))};
     return chunk;
 }
 

@@ -51,7 +51,7 @@ void list_cross_sections(int32_t b, int32_t num_node) {
     ob& o = ho::ob_a(b);
     int32_t n = 0;
     for (int32_t k = 1; k <= num_node && k <= mod_data::node_a.ubound(); ++k)
-        if (mod_data::node_a(k).node_type == 1) o.node_norm_pt_a(++n) = k;
+        if (mod_data::node_a(k).node_type == node_kind::cross_section) o.node_norm_pt_a(++n) = k;
     o.num_node_norm = n;
 }
 
@@ -279,7 +279,7 @@ void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c) {
     if (job.is_conn) {
         std::vector<int32_t> c9;
         for (int32_t k = 1; k <= job.num_node && k <= mod_data::node_a.ubound(); ++k)
-            if (mod_data::node_a(k).node_type == 9) c9.push_back(k);
+            if (mod_data::node_a(k).node_type == node_kind::culvert_connection) c9.push_back(k);
         if (!c9.empty()) {
             const int32_t c = static_cast<int32_t>(c9.size());
             b2.num_spec_con9 = c;
@@ -307,7 +307,7 @@ void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c) {
 
 void jobinit_hdf_un(const job_c& job, hdf_c_rec& hdf_c) {
     // 1
-    if (mod_un_custom::custom(27)) ho::hdf_hydro_output = 744.0;
+    if (mod_un_custom::custom(custom_slot::hdf_month)) ho::hdf_hydro_output = 744.0;
     // 2: the base block
     hdf_c.is_time_stamp = true;
     ob& b1 = ho::ob_a(1);
@@ -319,8 +319,8 @@ void jobinit_hdf_un(const job_c& job, hdf_c_rec& hdf_c) {
     // 3: the variable table
     hdf_c.num_un_var = 2;
     ho::mod_hdf_un_real_init();
-    ho::hdf_un_wsel_min = ho::hdf_un_wsel_min_prev = ho::hdf_un_flow_min = ho::hdf_un_flow_min_prev = 3.4e38f;
-    ho::hdf_un_wsel_max = ho::hdf_un_wsel_max_prev = ho::hdf_un_flow_max = ho::hdf_un_flow_max_prev = -3.4e38f;
+    ho::hdf_un_wsel_min = ho::hdf_un_wsel_min_prev = ho::hdf_un_flow_min = ho::hdf_un_flow_min_prev = undefined;
+    ho::hdf_un_wsel_max = ho::hdf_un_wsel_max_prev = ho::hdf_un_flow_max = ho::hdf_un_flow_max_prev = -undefined;
     set_name_units(ho::hdf_un_real_name_a, 1, "Stage", "Feet");
     set_name_units(ho::hdf_un_real_name_a, 2, "Flow", "CFS");
     // 4: the cross sections of the base block

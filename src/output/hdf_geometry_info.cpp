@@ -115,7 +115,8 @@ void hdf_hd_node(const hdf_c_rec& /*hdf_c*/) {
     rows.emplace_back(0, header_text);
     for (int32_t i = 1; i <= nn; ++i) {
         const node& nd = mod_data::node_a(i);
-        const bool is_2d = nd.node_type == 8 && i <= mod_data::store_a.ubound() && mod_data::store_a(i).is_q2d;
+        const bool is_2d =
+            nd.node_type == node_kind::storage_area && i <= mod_data::store_a.ubound() && mod_data::store_a(i).is_q2d;
         rows.emplace_back(i, node_info_row(nd, is_2d));
     }
     string_table(g, "Node Info", 132, static_cast<hsize_t>(mod_data::job_c_sav.num_node) + 1, rows);

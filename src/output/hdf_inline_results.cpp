@@ -124,7 +124,7 @@ void open_i_weir(int32_t b, const node& nd, const i_weir_i& iw, int32_t k) {
     if (l.num_gate > 0) mod_hdf::mod_hdf_ob_i_weir_gate_hdf_init(b, k, l.num_gate);
     if (l.num_clv > 0) mod_hdf::mod_hdf_ob_i_weir_cuv_hdf_init(b, k, l.num_clv);
 
-    const bool on_reach = nd.node_type == 5;
+    const bool on_reach = nd.node_type == node_kind::inline_structure;
     const std::string name =
         on_reach ? fit(rtrim(nd.river_name) + " " + rtrim(nd.reach_name) + " " + rtrim(nd.rs_text), 64) : nd.node_name;
     const std::string link = rtrim(name);
@@ -203,7 +203,7 @@ void hdf_open_i_weir_a(int32_t b) {
             hdf_structure_fail(open_all, "Inline structure " + std::to_string(k) + " has node " +
                                              std::to_string(iw.nsec) + " of " +
                                              std::to_string(mod_data::node_a.ubound()));
-        any_connection = any_connection || mod_data::node_a(iw.nsec).node_type != 5;
+        any_connection = any_connection || mod_data::node_a(iw.nsec).node_type != node_kind::inline_structure;
     }
     if (any_connection) hdf_sa_2d_conn_group(h, open_all);
     h.i_weir_group_id = hdf_create_group(p, "Inline Structures", open_all);

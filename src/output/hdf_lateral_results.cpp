@@ -62,20 +62,21 @@ struct lat_kind {
 
 lat_kind kind_of(const l_weir_i& lw) {
     lat_kind k;
-    k.hw_reach = !lw.hdr1_item18;
-    k.tw_reach = lw.hdr2_item3;
+    k.hw_reach = !lw.is_hw_store();
+    k.tw_reach = lw.is_tw_reach();
     k.hw_2d = lw.is_hw_2d;
     k.tw_2d = lw.is_tw_2d;
     k.connection = !k.hw_reach;
-    k.in_2d_area = lw.hdr1_item18 && lw.is_sa && lw.hdr1_item19 == lw.nsa && lw.is_hw_2d;
+    k.in_2d_area = lw.is_hw_store() && lw.is_sa && lw.hw_store() == lw.nsa && lw.is_hw_2d;
     k.num_gate = std::clamp<int32_t>(lw.num_gate, 0, 20);
     k.num_clv = lw.is_clv ? std::clamp<int32_t>(lw.num_clv, 0, 10) : 0;
     k.gate_flow = lw.is_gate_flow;
-    k.rating = lw.hdr2_item6;
+    k.rating = lw.is_rc_weir();
     k.series = lw.is_q_ts;
     const bool has_weir = lw.nw >= 1 && lw.nw <= mod_data::weir_i_a.ubound();
     k.weir = has_weir && mod_data::weir_i_a(lw.nw).coef > 0.0f && is_defined(mod_data::weir_i_a(lw.nw).coef);
-    k.custom = (k.hw_2d || k.tw_2d) && (mod_un_custom::custom(26) || mod_un_custom::custom(28));
+    k.custom = (k.hw_2d || k.tw_2d) &&
+               (mod_un_custom::custom(custom_slot::q2d_weir) || mod_un_custom::custom(custom_slot::weir_simple));
     k.breach = lw.is_breach;
     const int32_t bp = lw.breach.breach_pt;
     if (k.breach && bp >= 1 && bp <= mod_un_data::levee_breach_con_a.ubound()) {
@@ -348,9 +349,9 @@ std::string group_name(const lat_kind& k, const l_weir_i& lw, const node& nd) {
         name = rtrim(nd.river_name) + " " + rtrim(nd.reach_name) + " " + rtrim(nd.rs_text);
     } else if (k.in_2d_area) {
         int32_t a = lw.nqd_hw;
-        if ((a < 1 || a > mod_q2d::q2d_area_a.ubound()) && lw.hdr1_item19 >= 1 &&
-            lw.hdr1_item19 <= mod_data::store_a.ubound())
-            a = mod_data::store_a(lw.hdr1_item19).nqd;
+        if ((a < 1 || a > mod_q2d::q2d_area_a.ubound()) && lw.hw_store() >= 1 &&
+            lw.hw_store() <= mod_data::store_a.ubound())
+            a = mod_data::store_a(lw.hw_store()).nqd;
         const std::string area = a >= 1 && a <= mod_q2d::q2d_area_a.ubound() ? rtrim(mod_q2d::q2d_area_a(a).name) : "";
         name = area + " " + rtrim(nd.node_name);
     } else {

@@ -29,7 +29,7 @@
 // on a 2D side. Gates use their stations on both sides, culverts their upstream and
 // downstream stations. "Weir Variables" exist when the structure's weir record has a
 // usable coefficient (above 0, below 1e38); the custom submergence weir is a structure
-// with a 2D side in a run with custom switch 26 or 28; the records hold no linear-routing
+// with a 2D side in a run with "Q2D_WEIR" or "WEIR_SIMPLE"; the records hold no linear-routing
 // switch, so "Linear Routing Flow" is never laid out.
 #pragma once
 

@@ -334,8 +334,8 @@ void hdf_open_time(hdf_c_rec& hdf_c, ob& block, int32_t b) {
     // 6
     block.row = 0;
     block.row_max = 0;
-    block.window[0].time_last = -3.4e38;
-    block.window[1].time_last = -3.4e38;
+    block.window[0].time_last = -never_d;
+    block.window[1].time_last = -never_d;
     // 7
     hsize_t one[1] = {1};
     const hid_t sp = H5Screate_simple(1, one, nullptr);

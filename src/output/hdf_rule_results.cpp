@@ -167,8 +167,8 @@ void write_rule_set(int32_t b, int32_t k) {
 }  // namespace
 
 std::string rule_set_group_name(const node& nd) {
-    bool by_name = nd.node_type >= 10 && nd.node_type <= 12;
-    if (nd.node_type == 6) {
+    bool by_name = nd.node_type >= node_kind::inline_connection && nd.node_type <= node_kind::pump_station;
+    if (nd.node_type == node_kind::lateral_structure) {
         const bool on_reach = nd.type_pt >= 1 && nd.type_pt <= mod_data::l_weir_i_a.ubound() &&
                               lw_headwater_on_reach(mod_data::l_weir_i_a(nd.type_pt));
         by_name = !on_reach;

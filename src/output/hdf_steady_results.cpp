@@ -27,7 +27,7 @@ namespace wep {
 void op_w_xs_hdf_pack(const op_ctl& c, const node& nd, const job_c& jc, const xs_o& o, const crit_o& co,
                       const misc_o& m) {
     namespace ho = mod_hdf_output;
-    if (nd.node_type != 1 || !ho::is_use_hdf5) return;
+    if (nd.node_type != node_kind::cross_section || !ho::is_use_hdf5) return;
     const int32_t col = nd.nxs;
     const int32_t ns = nd.ns;
     int32_t i = 0;

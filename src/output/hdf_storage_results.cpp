@@ -71,7 +71,10 @@ std::string store_connection_name(const store& sa, int32_t k) {
     if (type == -2) return "Precip";
     if (type == -3) return "Groundwater Flow";
     if (type < 0) return "";
-    const char* prefix = type == 1 ? "XS" : type == 6 ? "LS" : type == 12 ? "PU" : "SC";
+    const char* prefix = type == node_kind::cross_section       ? "XS"
+                         : type == node_kind::lateral_structure ? "LS"
+                         : type == node_kind::pump_station      ? "PU"
+                                                                : "SC";
     const int32_t n = sa.con_node_a(k);
     std::string river, reach, rs, node_name;
     if (n >= 1 && n <= mod_data::node_a.ubound()) {

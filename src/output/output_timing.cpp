@@ -25,7 +25,6 @@ namespace wep {
 
 namespace {
 
-constexpr float undefined_f = 3.4e38f;
 
 std::string started_file;  // the profile file this run has created (empty: none yet)
 
@@ -154,7 +153,7 @@ void wprofile(std::string_view a, std::string_view b, std::string_view c, std::s
     append(w.buffer());
     // 5: the caller's unstorable values come back as the undefined value
     for (int32_t k = 0; k < m; ++k)
-        if (is_bad(values[k])) values[k] = undefined_f;
+        if (is_bad(values[k])) values[k] = undefined;
 }
 
 }  // namespace wep

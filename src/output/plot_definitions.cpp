@@ -223,11 +223,11 @@ void interior_boundaries(ib_pass& ps, int32_t& num_block, int32_t& num_path) {
         const std::string titles[3] = {t1, t2, ps.title3};
         // 3: the standard set
         const int32_t nt = con.node_type;
-        const bool is_lat = nt == 6;
+        const bool is_lat = nt == node_kind::lateral_structure;
         const l_weir_i* lw = is_lat ? element(mod_data::l_weir_i_a, con.struct_pt) : nullptr;
         const path_set main_set = standard_set(ps, t1, t2, is_lat ? 6 : n_main, is_lat, lw && lw->is_sa);
         // 4: structures
-        if (nt == 5 || nt == 6 || nt == 9 || nt == 10 || nt == 11) {
+        if (node_kind::is_inline(nt) || nt == node_kind::lateral_structure || nt == node_kind::culvert_connection) {
             structure_parts sp;
             const bool has_parts = con.plot_code >= 2;
             if (is_lat) {
@@ -235,7 +235,7 @@ void interior_boundaries(ib_pass& ps, int32_t& num_block, int32_t& num_path) {
                     fill_parts(*lw, sp, has_parts);
                     if (has_parts) sp.is_lat_stage = lw->is_lat_stage;
                 }
-            } else if (nt != 9) {
+            } else if (nt != node_kind::culvert_connection) {
                 if (const i_weir_i* iw = element(mod_data::i_weir_i_a, con.struct_pt)) fill_parts(*iw, sp, has_parts);
             }
             const int32_t num_part = con.plot_code + sp.nts;
@@ -287,7 +287,7 @@ void interior_boundaries(ib_pass& ps, int32_t& num_block, int32_t& num_path) {
             num_path += 2;
         }
         // 6: pump stations
-        if (nt == 12) {
+        if (nt == node_kind::pump_station) {
             ib_block(ps, tag, k, con.plot_code, plot_block_switches{}, titles, "", main_set);
             if (const pump_i* pump = element(mod_data::pump_i_a, con.struct_pt)) {
                 const std::string q = flow_units(ps.metric);

@@ -232,7 +232,8 @@ void qvx_write_hydro(const job_c& job, hdf_c_rec& hdf_c, ob& b, int32_t nh, bloc
 }
 
 void qvx_write_hydro_ib(hdf_c_rec& hdf_c, ob& b, int32_t nh, block_clock& clk) {
-    if (mod_un_custom::custom(48)) qvx_write_hydro_store(hdf_c, b, nh, clk);
+    if (mod_un_custom::custom(custom_slot::qvx_store_new))
+        qvx_write_hydro_store(hdf_c, b, nh, clk);
     else qvx_write_hydro_store_old(hdf_c, b, nh, clk);
     qvx_write_hydro_lat_a(hdf_c, b, nh, clk);
     qvx_write_hydro_i_weir_a(hdf_c, b, nh);

@@ -294,7 +294,7 @@ void qvx_write_hydro_lat(hdf_c_rec& /*hdf_c*/, ob& b, int32_t nh, const l_weir_i
     const lat_hdf& ids = slot >= h.lat_hdf_a.lbound() && slot <= h.lat_hdf_a.ubound() ? h.lat_hdf_a(slot) : none;
     if (lw.nsec < 1 || lw.nsec > mod_data::node_a.ubound()) qvx_hdf_fail(r.var);
     // the headwater side is a river reach unless the record joins a storage or 2D area there
-    write_structure(b, lateral_layout, r, lw, !lw.hdr1_item18, info, ids);
+    write_structure(b, lateral_layout, r, lw, !lw.is_hw_store(), info, ids);
 }
 
 }  // namespace wep::qvx_export

@@ -26,7 +26,7 @@ namespace wep {
 
 namespace {
 
-constexpr float und = 3.4e38f;               // the undefined marker
+constexpr float und = undefined;             // the undefined marker
 constexpr float r_program_version = 1.0f;    // program version in the run record
 
 // Comparison scratch of op_real: previous/current conveyance, water surface, energy.
@@ -195,14 +195,15 @@ srf_layout srf_layout_of(const job_c& jc) {
     if (n >= 1 && n <= mod_data::node_a.ubound()) {
         const node& nd = mod_data::node_a(n);
         off = nd.op_pos;
-        if (nd.node_type == 1 && nd.nxs >= 1) {
+        if (nd.node_type == node_kind::cross_section && nd.nxs >= 1) {
             xs_i xs;
             int32_t npp = 0;
             ge_xs_i(n, nd.nxs, 1, std::max(jc.num_prof, 1), npp, false, xs);
             if (xs.q_dist.is_on) reserved = 33;
-        } else if (nd.node_type == 8) {
+        } else if (nd.node_type == node_kind::storage_area) {
             reserved = 11;  // a storage area's eleven records
-        } else if (nd.node_type == 12 && nd.type_pt >= 1 && nd.type_pt <= mod_data::pump_i_a.ubound()) {
+        } else if (nd.node_type == node_kind::pump_station && nd.type_pt >= 1 &&
+                   nd.type_pt <= mod_data::pump_i_a.ubound()) {
             reserved = std::max(mod_data::pump_i_a(nd.type_pt).num_grp, 0) + 2;  // two records and one per group
         }
     }
@@ -252,7 +253,7 @@ void op_head(const job_c& jc, const srf_layout& lay, int32_t n_rec_total) {
         rec_builder b;
         b.i4(nd.op_pos + lay.header);
         b.text(in_reach ? nd.rs_text : "", 8).text(in_reach ? nd.reach_name : "", 16);
-        b.i4(in_reach && nd.node_type == 4 ? 1 : nd.node_type);
+        b.i4(in_reach && nd.node_type == node_kind::multiple_opening ? 1 : nd.node_type);
         b.text(in_reach ? nd.river_name : "", 16).text(nd.node_name, 16);
         srf_write(n + 2, b.r);
         last = std::max(last, n);
@@ -360,7 +361,8 @@ void op_pack(const op_ctl& c, const node& nd, const xs_i& xs, const xs_image& im
         if (wp->is_ice_min_thick) flags.set_note(50);
         if (wp->is_ice_trials) flags.set_warn(85);
     }
-    if (xs_o_value(o, 7) > 1.0e38f && nd.node_type != 4 && !c.is_no_chan_warn && !has_note(flags, 56))
+    if (xs_o_value(o, 7) > 1.0e38f && nd.node_type != node_kind::multiple_opening && !c.is_no_chan_warn &&
+        !has_note(flags, 56))
         flags.set_warn(98);
     pack_flags(flags, m);
 }
@@ -1274,12 +1276,27 @@ void op_w_vol(const job_c& jc, const srf_layout& lay, int32_t profile, const Arr
             const node& nd = mod_data::node_a(ns);
             const int32_t x = block_of(base, ns);
             switch (nd.node_type) {
-                case 1: section(x, nd.nxs); break;
-                case 3: section(x + 16, nd.nxs); section(x + 4, nd.nxs); break;
-                case 2: vol_struct = srf_r4(srf_read(x + 2), 5) / 43560.0f; is_struct = true; break;
-                case 5: vol_struct = srf_r4(srf_read(x + 1), 13) / 43560.0f; is_struct = true; break;
-                case 4: vol_struct = 0.0f; is_struct = true; break;
-                default: break;
+            case node_kind::cross_section:
+                section(x, nd.nxs);
+                break;
+            case node_kind::bridge:
+                section(x + 16, nd.nxs);
+                section(x + 4, nd.nxs);
+                break;
+            case node_kind::culvert:
+                vol_struct = srf_r4(srf_read(x + 2), 5) / 43560.0f;
+                is_struct = true;
+                break;
+            case node_kind::inline_structure:
+                vol_struct = srf_r4(srf_read(x + 1), 13) / 43560.0f;
+                is_struct = true;
+                break;
+            case node_kind::multiple_opening:
+                vol_struct = 0.0f;
+                is_struct = true;
+                break;
+            default:
+                break;
             }
         }
     }

@@ -102,7 +102,7 @@ void prepare_cross_sections(const job_c& job) {
 int32_t register_reach_end(int32_t sa, int32_t node, bool is_ds) {
     if (sa < 1 || sa > mod_data::store_a.ubound() || node < 1 || node > mod_data::node_a.ubound()) return 0;
     const ::wep::node& nd = mod_data::node_a(node);
-    return store_con_register(sa, 1, nd.type_pt, node, is_ds, "RS " + rtrim(nd.rs_text));
+    return store_con_register(sa, node_kind::cross_section, nd.type_pt, node, is_ds, "RS " + rtrim(nd.rs_text));
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
                     "Ungaged Lateral Inflows or automatic Mannings n Calibration", "Time Slicing has been turned off",
                     " ", "FONT= BLACK"});
     }
-    if (mod_un_custom::custom(15)) {
+    if (mod_un_custom::custom(custom_slot::sparse_solver)) {
         skytoyale::inityaledata();
         skytoyale::pardisoinitialize(mod_un_custom::i_custom_a[14]);
     }

@@ -75,7 +75,7 @@ void varo_init_modpuls() {
         if (r >= 1 && r <= mod_data::reach.ubound() && u > mod_data::reach(r).node_first && a >= 2) {
             const int32_t p = mod_tepo::ics2node(a - 1);
             for (int32_t n = p; n <= u; ++n)
-                if (mod_data::node_a(n).node_type == 5) {
+                if (mod_data::node_a(n).node_type == node_kind::inline_structure) {
                     con.inline_a(i) = mod_data::node_a(n).type_pt;
                     rec.inline_ = con.inline_a(i);
                 }
@@ -93,7 +93,7 @@ void varo_init_modpuls() {
             // Inside its reach the section's inflow is the flow the stretch above delivers.
             tab.is_entry = c == a && r >= 1 && r <= mod_data::reach.ubound() && u > mod_data::reach(r).node_first;
             ud::modpuls_ics_pt_a(c) = t;
-            tab.wsel = 3.4e38f;
+            tab.wsel = undefined;
             if (tab.num_pt < 2) {
                 mod_writ::error_stop({"The Modified Puls table of cross section " + std::to_string(c) +
                                           " holds no profile.",

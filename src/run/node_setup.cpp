@@ -89,46 +89,53 @@ void jobinit_node_loop() {
             r.node = ns;
             r.struct_index = nd.type_pt;
             const int32_t k = nd.type_pt;
-            if ((nd.node_type == 5 || nd.node_type == 10) && k >= 1 && k <= mod_qvx_best::i_weir_qvx_a.ubound())
+            if ((nd.node_type == node_kind::inline_structure || nd.node_type == node_kind::inline_connection) &&
+                k >= 1 && k <= mod_qvx_best::i_weir_qvx_a.ubound())
                 mod_qvx_best::i_weir_qvx_a(k).ibc = ib;
-            if (nd.node_type == 6 && k >= 1 && k <= mod_qvx_best::l_weir_qvx_a.ubound())
+            if (nd.node_type == node_kind::lateral_structure && k >= 1 && k <= mod_qvx_best::l_weir_qvx_a.ubound())
                 mod_qvx_best::l_weir_qvx_a(k).ibc = ib;
-            if (nd.node_type == 12 && k >= 1 && k <= mod_qvx_best::pump_qvx_a.ubound())
+            if (nd.node_type == node_kind::pump_station && k >= 1 && k <= mod_qvx_best::pump_qvx_a.ubound())
                 mod_qvx_best::pump_qvx_a(k).ibc = ib;
         }
         // 2. Culvert groups (types 2, 4, 9) are set up with their own subsystem; their
         // storage connections come from there.
         // 3. Storage-area connectors.
-        if ((nd.node_type == 10 || nd.node_type == 11) && nd.type_pt >= 1 && nd.type_pt <= mod_data::i_weir_i_a.ubound()) {
+        if ((nd.node_type == node_kind::inline_connection || nd.node_type == node_kind::inline_htab) &&
+            nd.type_pt >= 1 && nd.type_pt <= mod_data::i_weir_i_a.ubound()) {
             i_weir_i& w = mod_data::i_weir_i_a(nd.type_pt);
             if (w.is_sa_us && storage_ok(w.nsa_us)) {
-                w.ncon_us = store_con_register(w.nsa_us, 10, nd.type_pt, ns, false, nd.node_name);
+                w.ncon_us =
+                    store_con_register(w.nsa_us, node_kind::inline_connection, nd.type_pt, ns, false, nd.node_name);
             }
             if (w.is_sa_ds && storage_ok(w.nsa_ds)) {
-                w.ncon_ds = store_con_register(w.nsa_ds, 10, nd.type_pt, ns, true, nd.node_name);
+                w.ncon_ds =
+                    store_con_register(w.nsa_ds, node_kind::inline_connection, nd.type_pt, ns, true, nd.node_name);
             }
         }
         // 4. Lateral structures with a storage area (or a 2D area, which is a record of the
         // same table) on a side; a hydraulic structure inside one 2D area has none. The
         // structure keeps its headwater and tailwater connection numbers in its two output
         // slots.
-        if (nd.node_type == 6 && nd.type_pt >= 1 && nd.type_pt <= mod_data::l_weir_i_a.ubound()) {
+        if (nd.node_type == node_kind::lateral_structure && nd.type_pt >= 1 &&
+            nd.type_pt <= mod_data::l_weir_i_a.ubound()) {
             l_weir_i& lw = mod_data::l_weir_i_a(nd.type_pt);
             const bool is_in_2d_area = lw.is_same_area && lw.is_hw_2d;
             const std::string name = "LS " + trim_right(nd.rs_text);
             lw.out_slot(1) = 0;
             lw.out_slot(2) = 0;
-            if (!is_in_2d_area && lw.hdr1_item18 && storage_ok(lw.hdr1_item19))
-                lw.out_slot(1) = store_con_register(lw.hdr1_item19, 6, nd.type_pt, ns, false, name);
+            if (!is_in_2d_area && lw.is_hw_store() && storage_ok(lw.hw_store()))
+                lw.out_slot(1) =
+                    store_con_register(lw.hw_store(), node_kind::lateral_structure, nd.type_pt, ns, false, name);
             if (!is_in_2d_area && lw.is_sa && storage_ok(lw.nsa))
-                lw.out_slot(2) = store_con_register(lw.nsa, 6, nd.type_pt, ns, true, name);
+                lw.out_slot(2) = store_con_register(lw.nsa, node_kind::lateral_structure, nd.type_pt, ns, true, name);
         }
         // 5. Pump stations: both ends count as downstream sides.
-        if (nd.node_type == 12 && nd.type_pt >= 1 && nd.type_pt <= mod_data::pump_i_a.ubound()) {
+        if (nd.node_type == node_kind::pump_station && nd.type_pt >= 1 && nd.type_pt <= mod_data::pump_i_a.ubound()) {
             pump_i& p = mod_data::pump_i_a(nd.type_pt);
-            if (p.is_sa_in && storage_ok(p.use_in)) p.ncon_in = store_con_register(p.use_in, 12, nd.type_pt, ns, true, nd.node_name);
+            if (p.is_sa_in && storage_ok(p.use_in))
+                p.ncon_in = store_con_register(p.use_in, node_kind::pump_station, nd.type_pt, ns, true, nd.node_name);
             if (p.is_sa_out && storage_ok(p.use_out))
-                p.ncon_out = store_con_register(p.use_out, 12, nd.type_pt, ns, true, nd.node_name);
+                p.ncon_out = store_con_register(p.use_out, node_kind::pump_station, nd.type_pt, ns, true, nd.node_name);
         }
     }
     mark_family_structures();
@@ -141,7 +148,9 @@ void mark_family_structures() {
     // gives its flow.
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc && ibc <= varo_ibc::ibc_con.ubound(); ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
-        if (con.node_type != 11 || con.struct_pt < 1 || con.struct_pt > mod_data::i_weir_i_a.ubound()) continue;
+        if (con.node_type != node_kind::inline_htab || con.struct_pt < 1 ||
+            con.struct_pt > mod_data::i_weir_i_a.ubound())
+            continue;
         i_weir_i& w = mod_data::i_weir_i_a(con.struct_pt);
         if (adds_to_family(w)) w.is_frc = true;
     }
@@ -272,7 +281,7 @@ void jobinit_hydro() {
 
     for (int32_t i = 1; i <= lat_total; ++i) {
         hydro_lat& l = hydro_lat_a(i);
-        if (type_of(l.node) == 1) l.ics = ics_of(l.node);
+        if (type_of(l.node) == node_kind::cross_section) l.ics = ics_of(l.node);
         l.is_uniform = l.node_ds > 0;
         if (!l.is_uniform) continue;
         l.ics_ds = ics_of(l.node_ds);
@@ -291,7 +300,7 @@ void jobinit_hydro() {
             bool skip = false;
             for (int32_t m = nj + 1; m < nj1; ++m) {
                 const int32_t t = type_of(m);
-                if (t >= 1 && t <= 5) skip = true;
+                if (t >= node_kind::cross_section && t <= node_kind::inline_structure) skip = true;
             }
             if (skip) continue;
             const node& nd = mod_data::node_a(nj);

@@ -447,7 +447,7 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
     try {
         const std::string version = rtrim(r.text(restart_version_text_len));
         const std::string own = rtrim(mod_global::program_version_name);
-        if (version != own && !mod_un_custom::custom(60)) {
+        if (version != own && !mod_un_custom::custom(custom_slot::any_restart_version)) {
             mod_misc::is_write_error_msg = true;
             wepappsetprogress(0.0f);
             send_block({"FONT= RED LARGE"});

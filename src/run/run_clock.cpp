@@ -125,7 +125,7 @@ void us_flow_get_time_delta_adapt(run_clock_state& clock) {
             const int32_t first = mod_data::reach(k).node_first;
             const int32_t last = mod_data::reach(k).node_last;
             for (int32_t n = first; n < last; ++n) {
-                if (node_a(n).node_type != 1) continue;
+                if (node_a(n).node_type != node_kind::cross_section) continue;
                 if (above.allocated() && n <= above.ubound() && above(n)) continue;
                 const int32_t ics = mod_ibc::node2ics(n);
                 if (ics < 1 || ics > mod_ccomp::courant_channel_a.ubound()) continue;

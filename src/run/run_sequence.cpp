@@ -123,7 +123,7 @@ std::string error_value_text(float e) { return rtrim(fmt::F(e * mod_data::si_fee
 
 // "MESSAGE" timing lines: the text, then a blank line and the elapsed clock count.
 void timing_lines(const std::string& text, bool is_update) {
-    if (!mod_un_custom::custom(12)) return;
+    if (!mod_un_custom::custom(custom_slot::message)) return;
     if (is_update) mod_global::global_iclock();
     send_block({text});
     send_block({"", "ICLOCK A " + fmt::I(mod_global::iclock_delta, 8)});
@@ -390,7 +390,7 @@ void unsteady_flow(step_state& step) {
     text_output_free("Starting Unsteady Flow Computations");
 
     us_flow(step);
-    if (mod_un_custom::custom(12)) {
+    if (mod_un_custom::custom(custom_slot::message)) {
         timing_lines("Finished Unsteady Flow", false);
         mod_global::global_iclock_org();
     }

@@ -150,7 +150,8 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
         return;
     }
     const int32_t limit = rec.no_iter;
-    const bool is_sparse = mod_un_custom::custom(15);  // the sparse direct solver for the whole run
+    const bool is_sparse =
+        mod_un_custom::custom(custom_slot::sparse_solver);  // the sparse direct solver for the whole run
     for (;;) {
         reset_pass_diagnostics();
         rec.iter_old = rec.iter;

@@ -84,7 +84,8 @@ void check_tables_against_geometry() {
     for (int32_t ics = 1; ics <= ncs; ++ics) {
         if (ics > mod_tepo::ics2node.ubound()) break;
         const int32_t n = mod_tepo::ics2node(ics);
-        if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != 1) continue;
+        if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != node_kind::cross_section)
+            continue;
         const node& nd = mod_data::node_a(n);
         md_xs_i(n, *xs);
         const table_geometry_fit f = table_geometry_compare(ics, *xs);

@@ -72,7 +72,7 @@ void listing(int32_t unit, const std::string& line) {
     if (unit > 0 && units::is_open(unit)) units::write_line(unit, line);
 }
 
-bool is_write_unga() { return mod_un_custom::custom(16); }  // "WRITE_UNGA"
+bool is_write_unga() { return mod_un_custom::custom(custom_slot::write_ungaged); }  // "WRITE_UNGA"
 
 void listing_heading(int32_t unit, const unga& g) {
     const std::string name = g.num_lat >= 1 ? rtrim(g.lat_name_a(1)) : std::string();

@@ -46,7 +46,7 @@ int32_t node_of(int32_t i) {
 // Profile records {upstream, downstream} of the internal sections of bridge node n,
 // from its bridge record ({0, 0}: none).
 std::pair<int32_t, int32_t> bridge_internal(int32_t n) {
-    if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != 3) return {0, 0};
+    if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != node_kind::bridge) return {0, 0};
     const int32_t b = mod_data::node_a(n).type_pt;
     if (b < 1 || b > mod_data::br_i_a.ubound()) return {0, 0};
     return {mod_data::br_i_a(b).nxs, mod_data::br_i_a(b).nxs2};
@@ -76,7 +76,7 @@ void bridge_copy(int32_t i) {
     const int32_t n = node_of(i);
     if (n == 0) return;
     const auto is_bridge = [](int32_t k) {
-        return k >= 1 && k <= mod_data::node_a.ubound() && mod_data::node_a(k).node_type == 3;
+        return k >= 1 && k <= mod_data::node_a.ubound() && mod_data::node_a(k).node_type == node_kind::bridge;
     };
     int32_t bridge = 0, x = 0;
     if (is_bridge(n - 1)) {
@@ -105,7 +105,7 @@ void first_call(sed_step_state& sed, const sed_step_calls& calls) {
     sed.time_accumulated = 0.0f;
     c.time_beg = c.time_step_beg = 0.0f;
     if (ss::is_unsteady_sed_comp_time) {
-        c.dt = c.prof_inc_a.size() >= 1 ? c.prof_inc_a(1) : 3.4e38f;
+        c.dt = c.prof_inc_a.size() >= 1 ? c.prof_inc_a(1) : never;
         c.time_end = c.time_beg + c.dt;
         ss::hydro_ics_sed_a.allocate(std::max<int32_t>(num_sections(), 1));
         for (ss::hydro_ics_sed& h : ss::hydro_ics_sed_a) h.wsel_sum = h.q_sum = 0.0f;
@@ -217,7 +217,7 @@ void us_sed(sed_step_state& sed, const sed_step_calls& calls) {
         }
         if (ss::is_unsteady_sed_comp_time) {
             if (sed.step_number > mod_sed::num_un_profile || sed.step_number > static_cast<int32_t>(c.prof_inc_a.size())) {
-                c.time_end = 3.4e38f;
+                c.time_end = never;
             } else {
                 c.time_beg += c.dt;
                 c.dt = c.prof_inc_a(sed.step_number);

@@ -52,7 +52,7 @@ void clear(Array1<float>& a) {
 int32_t store_of_node(int32_t node) {
     if (node < 1 || node > mod_data::node_a.ubound()) return 0;
     const ::wep::node& nd = mod_data::node_a(node);
-    return nd.node_type == 8 ? nd.type_pt : 0;
+    return nd.node_type == node_kind::storage_area ? nd.type_pt : 0;
 }
 
 // Manning's n table k of one kind covers the nodes ns_beg..ns_end; a later table
@@ -266,7 +266,8 @@ void varo_init() {
         const int32_t nn = std::min<int32_t>(mod_data::job_c_sav.num_node, static_cast<int32_t>(mod_data::node_a.size()));
         for (int32_t n = 1; n <= nn; ++n) {
             const ::wep::node& nd = mod_data::node_a(n);
-            if (nd.node_type != 1 || nd.nxs < 1 || nd.nxs > mod_data::in_rc_pt_a.ubound()) continue;
+            if (nd.node_type != node_kind::cross_section || nd.nxs < 1 || nd.nxs > mod_data::in_rc_pt_a.ubound())
+                continue;
             if (mod_data::in_rc_pt_a(nd.nxs) == 0 || count >= mod_misc::nsec_rating_pt_a.ubound()) continue;
             mod_misc::nsec_rating_pt_a(++count) = n;
             mod_misc::is_rating_xsec = true;
@@ -292,7 +293,7 @@ void varo_init() {
     ud::modpuls_ics_pt_a.fill(0);
     if (ud::is_modpuls) {
         varo_init_modpuls();
-        if (mod_un_custom::custom(95)) jobinit_modpuls_write();  // "MODPULS"
+        if (mod_un_custom::custom(custom_slot::modpuls)) jobinit_modpuls_write();  // "MODPULS"
     }
 
     // Pumps of rule-controlled pump stations are linked into their rule sets.

@@ -84,7 +84,7 @@ void inflow_accounting() {
 
     for (int32_t k = 1; k <= mod_qvx_best::num_l_weir_qvx; ++k) {
         const l_weir_i& lw = mod_data::l_weir_i_a(k);
-        const bool to_reach = lw.hdr2_item3;  // tailwater is a reach
+        const bool to_reach = lw.is_tw_reach();  // tailwater is a reach
         // Out of a 2D area the flow leaves the model through the area's own boundary outflow,
         // which the balance takes with the area's exchange; counting it here too would take
         // it twice.

@@ -264,7 +264,8 @@ void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c&
     // 10.
     if (con.is_invert_ref) sx.invert_old = el;
     // 11. Move the points.
-    const bool is_bridge = node >= 1 && node <= mod_data::node_a.ubound() && mod_data::node_a(node).node_type == 3;
+    const bool is_bridge =
+        node >= 1 && node <= mod_data::node_a.ubound() && mod_data::node_a(node).node_type == node_kind::bridge;
     if (is_bridge) {
         sed_se_adj_special(con, ct, set, st, sx.el_bed_min, vert, xs, o, se_entry);
     } else {

@@ -182,7 +182,7 @@ void read_set(job_c& job, TextFile& f, int32_t i, const float* class_upper) {
                 refuse(f, "node " + std::to_string(n) + " lies outside nodes 1 to " + std::to_string(num_node_model));
             sed_cum_length_a(n) = len;
             const node& nd = mod_data::node_a(n);
-            if (nd.node_type == 1) {
+            if (nd.node_type == node_kind::cross_section) {
                 if (nd.nxs < 1 || nd.nxs > sed_sta_a.ubound())
                     refuse(f, "node " + std::to_string(n) + " has no sediment section record");
                 sed_sta& st = sed_sta_a(nd.nxs);
@@ -263,10 +263,10 @@ void sed_count_set_nodes(sed_i& s, int32_t first, int32_t last) {
     s.num_node = s.num_nxs = 0;
     for (int32_t n = first; n <= last; ++n) {
         const int32_t t = mod_data::node_a(n).node_type;
-        if (t == 1) {
+        if (t == node_kind::cross_section) {
             ++s.num_node;
             ++s.num_nxs;
-        } else if (t == 3) {
+        } else if (t == node_kind::bridge) {
             ++s.num_node;
             s.num_nxs += 2;
         }

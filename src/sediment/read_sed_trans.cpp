@@ -399,7 +399,8 @@ records_end output_records(const job_c& job, TextFile& f, std::vector<int32_t>& 
         for (int32_t i = 1; i <= n; ++i) {
             int32_t node_num = 0;
             if (!out_record([&] { node_num = FieldCursor(f).i(8); })) return records_end::no_sediment;
-            if (node_num < 1 || node_num > num_nodes() || mod_data::node_a(node_num).node_type != 1 ||
+            if (node_num < 1 || node_num > num_nodes() ||
+                mod_data::node_a(node_num).node_type != node_kind::cross_section ||
                 mod_data::node_a(node_num).nxs < 1 || mod_data::node_a(node_num).nxs > sed_xs_a.ubound())
                 refuse(f, "store-output location " + std::to_string(i) + " names node " + std::to_string(node_num) +
                               ", which is not a cross-section node of the model");

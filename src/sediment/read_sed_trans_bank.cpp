@@ -194,7 +194,7 @@ void read_sed_trans_sed_bank(TextFile& f, const bank_options& b) {
             gw = c.f(8);
         }, true);
         const long num_node = mod_data::node_a.ubound();
-        if (rec.node < 1 || rec.node > num_node || mod_data::node_a(rec.node).node_type != 1 ||
+        if (rec.node < 1 || rec.node > num_node || mod_data::node_a(rec.node).node_type != node_kind::cross_section ||
             mod_data::node_a(rec.node).nxs < 1 || mod_data::node_a(rec.node).nxs > sed_xs_a.ubound())
             sed_read_refuse(f, "bank section " + std::to_string(i) + " names node " + std::to_string(rec.node) +
                                    ", which is not a cross-section node of the model");

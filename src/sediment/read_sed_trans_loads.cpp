@@ -339,7 +339,7 @@ void read_sed_trans_loads(const HdfReader& rd, const job_c& job, TextFile& f, co
             if (L.is_lw_div) {
                 const node& nd = mod_data::node_a(L.node);
                 const int32_t s = nd.type_pt;
-                if (nd.node_type != 6 || s < 1 || s > mod_data::l_weir_i_a.ubound())
+                if (nd.node_type != node_kind::lateral_structure || s < 1 || s > mod_data::l_weir_i_a.ubound())
                     sed_read_refuse(f, record + " names node " + std::to_string(L.node) +
                                            ", which is not a lateral structure");
                 const lw_side& hw = mod_data::l_weir_i_a(s).hw;

@@ -70,7 +70,7 @@ bool date_hours(const std::string& date, const std::string& hh, const std::strin
 // A node of the model that has a cross section, or the sediment read error naming it.
 int32_t section_node(const TextFile& f, int32_t node_num, const std::string& what) {
     const long n = mod_data::node_a.ubound();
-    if (node_num < 1 || node_num > n || mod_data::node_a(node_num).node_type != 1 ||
+    if (node_num < 1 || node_num > n || mod_data::node_a(node_num).node_type != node_kind::cross_section ||
         mod_data::node_a(node_num).nxs < 1 || mod_data::node_a(node_num).nxs > sed_xs_a.ubound())
         sed_read_refuse(f, what + " names node " + std::to_string(node_num) + ", which is not a cross-section node of the model");
     return mod_data::node_a(node_num).nxs;

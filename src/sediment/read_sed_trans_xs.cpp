@@ -139,7 +139,7 @@ void read_sed_trans_xs(const HdfReader& rd, const job_c& job, const sed_trans_gr
     const int32_t num_node = std::min(job.num_node, static_cast<int32_t>(mod_data::node_a.ubound()));
     hsize_t num_xs_nodes = 0;
     for (int32_t k = 1; k <= num_node; ++k)
-        if (mod_data::node_a(k).node_type == 1) ++num_xs_nodes;
+        if (mod_data::node_a(k).node_type == node_kind::cross_section) ++num_xs_nodes;
     const hsize_t n = num_xs_nodes;
     // 1-6: every dataset checked against the cross-section count before anything is stored.
     const HdfArray<float> limits = per_row<float>(rd, g.control_volume, "Movable Bed Limits", n, 0, 2, 12, true);
@@ -181,7 +181,7 @@ void read_sed_trans_xs(const HdfReader& rd, const job_c& job, const sed_trans_gr
     bool after_bridge = false;
     for (int32_t node_num = 1; node_num <= num_node; ++node_num) {
         const node& nd = mod_data::node_a(node_num);
-        if (nd.node_type == 1) {
+        if (nd.node_type == node_kind::cross_section) {
             const int32_t nx = section_index(nd.nxs, node_num);
             const hsize_t r = i++;
             sed_xs& s = sed_xs_a(nx);
@@ -280,7 +280,7 @@ void read_sed_trans_xs(const HdfReader& rd, const job_c& job, const sed_trans_gr
                 after_bridge = false;
             }
             prev = nx;
-        } else if (nd.node_type == 3) {
+        } else if (nd.node_type == node_kind::bridge) {
             br_i br;
             md_br(nd.type_pt, br);
             const int32_t us = section_index(br.nxs, node_num);

@@ -269,7 +269,7 @@ void read_run_state(Reader& r) {
                 rs::kept.pending.push_back({n, role, r.table(g, pending_name + suffix, rows, rs::pending_rows, num_class_all)});
             }
         }
-        if (has(profile_name) && mod_data::node_a(n).node_type == 1) {
+        if (has(profile_name) && mod_data::node_a(n).node_type == node_kind::cross_section) {
             hsize_t rows = 2;
             const std::vector<float> p = r.table(g, profile_name, rows, 2, 0);
             rs::kept.profiles.push_back({n, p[0], p[1]});

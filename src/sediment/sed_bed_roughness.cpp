@@ -97,7 +97,7 @@ std::vector<sed_rough_node> gather(int32_t a, int32_t b, bool is_unsteady, xs_i&
     for (int32_t ns = std::max(a, 1); ns <= std::min(b, num_node()); ++ns) {
         const node& nd = mod_data::node_a(ns);
         sed_rough_node v;
-        if (nd.node_type == 1) {
+        if (nd.node_type == node_kind::cross_section) {
             v.is_xs = true;
             const int32_t nxs = nd.nxs;
             if (nxs >= 1 && nxs <= mod_sed::sed_xs_a.ubound()) v.set = mod_sed::sed_xs_a(nxs).i_br_sec;

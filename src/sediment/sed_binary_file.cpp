@@ -160,7 +160,7 @@ void jobinit_sed_qw(sed_con_rec& con) {
         const int32_t last = static_cast<int32_t>(std::min<long>(rc.node_last, num_node));
         int32_t count = 0;
         for (int32_t n = first; n <= last; ++n)
-            if (mod_data::node_a(n).node_type == 1) ++count;
+            if (mod_data::node_a(n).node_type == node_kind::cross_section) ++count;
         entry("RIVER NAME, REACH NAME, NUM XS");
         {
             const node& nd = mod_data::node_a(first <= last ? first : 1);
@@ -171,7 +171,7 @@ void jobinit_sed_qw(sed_con_rec& con) {
         }
         for (int32_t n = first; n <= last; ++n) {
             const node& nd = mod_data::node_a(n);
-            if (nd.node_type != 1) continue;
+            if (nd.node_type != node_kind::cross_section) continue;
             entry("XS NODE PT, RIV. STA., CH LENGTH");
             std::vector<uint8_t> b;
             add_i4(b, n);
@@ -262,7 +262,7 @@ void sed_qw_write_xsec(const sed_con_rec& con, const sed_i& /*set*/, const sed_x
     if (!mod_sed::is_qw_sed_write) return;
     // The running extremes of the invert, per section.
     const std::size_t i = static_cast<std::size_t>(std::max(xs.sed_pt, 0));
-    if (st.extremes.size() <= i) st.extremes.resize(i + 1, {-3.4e38f, 3.4e38f});
+    if (st.extremes.size() <= i) st.extremes.resize(i + 1, {-undefined, undefined});
     auto& ex = st.extremes[i];
     ex.first = std::max(ex.first, xs.bottom);
     ex.second = std::min(ex.second, xs.bottom);

@@ -25,7 +25,7 @@ using Len4 = Fixed1<float, 4>;  // total (channel), left overbank, channel, righ
 
 const node& node_at(int32_t k) { return mod_data::node_a(k); }
 bool is_node(int32_t k) { return k >= mod_data::node_a.lbound() && k <= mod_data::node_a.ubound(); }
-bool is_bridge_node(int32_t k) { return is_node(k) && node_at(k).node_type == 3; }
+bool is_bridge_node(int32_t k) { return is_node(k) && node_at(k).node_type == node_kind::bridge; }
 
 // The bridge record of bridge node k.
 br_i bridge_of(int32_t k) {
@@ -56,8 +56,8 @@ Len4 node_lengths(int32_t k) {
 // First and second sediment section of sediment node k (0 when it has none).
 int32_t first_section(int32_t k) {
     if (!is_node(k)) return 0;
-    if (node_at(k).node_type == 3) return bridge_of(k).nxs;
-    return node_at(k).node_type == 1 ? node_at(k).nxs : 0;
+    if (node_at(k).node_type == node_kind::bridge) return bridge_of(k).nxs;
+    return node_at(k).node_type == node_kind::cross_section ? node_at(k).nxs : 0;
 }
 int32_t second_section(int32_t k) { return is_bridge_node(k) ? bridge_of(k).nxs2 : 0; }
 bool has_section(int32_t s) { return s >= 1 && s <= mod_sed::sed_xs_a.ubound(); }
@@ -148,8 +148,8 @@ void cross_section_node(int32_t n, const sed_i& set, Array1<sed_xs>& sed_xs_a, A
             dn.tmpl_el_a(i) = xs.se.el(i);
         }
         dn.num_tmpl = np;
-        dn.tmpl_lo = 3.4e38f;
-        dn.tmpl_hi = -3.4e38f;
+        dn.tmpl_lo = undefined;
+        dn.tmpl_hi = -undefined;
         dn.tmpl_state = 0;
     }
     if (u == 0) ++count;
@@ -262,7 +262,7 @@ void sed_section_start_geometry(int32_t n, int32_t s, const sed_i& set, xs_i& xs
         const br_i b = bridge_of(n);
         if (s != b.nxs && s != b.nxs2) return;
         sed_bridge_section(n, s, b.is_pier, s == b.nxs ? b.nxs_pier : b.nxs_pier2, xs);
-    } else if (node_at(n).node_type == 1 && node_at(n).nxs == s) {
+    } else if (node_at(n).node_type == node_kind::cross_section && node_at(n).nxs == s) {
         md_xs_i(n, xs);
     } else {
         return;
@@ -298,20 +298,20 @@ void sed_data_init4_internal(sed_xs& sx, int32_t n, int32_t ns, bool is_us) {
     for (int32_t k = n;; k += step) {
         if (is_node(k)) {
             switch (node_at(k).node_type) {
-                case 2:
+                case node_kind::culvert:
                     (is_us ? sx.is_struc_us : sx.is_struc_ds) = true;
                     (is_us ? sx.is_culvert_us : sx.is_culvert_ds) = true;
                     is_normal = false;
                     break;
-                case 3:
+                case node_kind::bridge:
                     (is_us ? sx.is_bridge_us : sx.is_bridge_ds) = true;
                     is_normal = false;
                     break;
-                case 4:
+                case node_kind::multiple_opening:
                     (is_us ? sx.is_struc_us : sx.is_struc_ds) = true;
                     is_normal = false;
                     break;
-                case 5:
+                case node_kind::inline_structure:
                     (is_us ? sx.is_struc_us : sx.is_struc_ds) = true;
                     (is_us ? sx.is_inline_us : sx.is_inline_ds) = true;
                     is_normal = false;
@@ -340,7 +340,8 @@ void sed_data_init4(const job_c& job, sed_con_rec& con, Array1<sed_i>& sed_i_a, 
         const sed_i& set = sed_i_a(i);
         for (int32_t j = 1; j <= cols(set); ++j) {
             const int32_t n = set.nsec_a(1, j);
-            if (node_at(n).node_type == 3) bridge_node(n, set, sed_xs_a, sed_sta_a, br, xs, xo, *w, count);
+            if (node_at(n).node_type == node_kind::bridge)
+                bridge_node(n, set, sed_xs_a, sed_sta_a, br, xs, xo, *w, count);
             else cross_section_node(n, set, sed_xs_a, sed_sta_a, xs, xo, *w, count);
         }
     }

@@ -496,7 +496,8 @@ void sed_xsec_adj_dredge(sed_con_rec& con, const sed_t_ct& ct, const sed_i& /*se
             const int32_t last = std::min<int32_t>(mod_data::reach(r).node_last, mod_data::node_a.ubound());
             for (int32_t n = node + 1; n <= last; ++n) {
                 const ::wep::node& nn = mod_data::node_a(n);
-                if (nn.node_type != 1 || nn.nxs < 1 || nn.nxs > mod_sed::sed_xs_a.ubound()) continue;
+                if (nn.node_type != node_kind::cross_section || nn.nxs < 1 || nn.nxs > mod_sed::sed_xs_a.ubound())
+                    continue;
                 sed_xs& down = mod_sed::sed_xs_a(nn.nxs);
                 for (int i = 1; i <= num_class_max; ++i) down.long_cum_mass_change_a(i) -= sx.mass_dredge_a(i);
                 down.long_cum_mass_change_a(num_class_all) -= sx.dredge;

@@ -32,6 +32,7 @@
 // Units: ft, ft2, ft3, tons. Single precision.
 #pragma once
 
+#include "core/markers.h"
 #include "hydraulics/hyd_records.h"
 #include "state/mod_sed.h"
 #include "state/mod_sed_loads.h"
@@ -56,7 +57,7 @@ float sed_xsec_adj_dredge_el_time(sed_con_rec& con, const sed_t_ct& ct, sed_xs& 
 
 // Bracket of the trial cuts: deep trials removed at least the target volume.
 struct dredge_bracket {
-    float el_deep = -3.4e38f, el_shallow = 3.4e38f;  // elevations (ft)
+    float el_deep = -undefined, el_shallow = undefined;  // elevations (ft)
     float vol_deep = 0.0f, vol_shallow = 0.0f;       // removed volumes (ft3)
     bool is_deep = false;                            // the last trial was deep
 };

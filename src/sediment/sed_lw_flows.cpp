@@ -59,7 +59,7 @@ lw_view view_of(int32_t lw) {
 }
 
 bool is_xs_node(int32_t n) {
-    return n >= 1 && n <= mod_data::node_a.ubound() && mod_data::node_a(n).node_type == 1;
+    return n >= 1 && n <= mod_data::node_a.ubound() && mod_data::node_a(n).node_type == node_kind::cross_section;
 }
 
 // The node of the computational section after the node's own (0 none).

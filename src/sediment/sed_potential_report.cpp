@@ -43,9 +43,9 @@ struct pot_state {
         sed_o o;
         for (auto& a : o.capacity_a)
             for (auto& b : a)
-                for (float& x : b) x = 3.4e38f;
+                for (float& x : b) x = undefined;
         for (auto& a : o.capacity_total_a)
-            for (float& x : a) x = 3.4e38f;
+            for (float& x : a) x = undefined;
         return o;
     }
 };
@@ -190,7 +190,7 @@ void sed_pot(int unit, const job_c& job, sed_i& set) {
     xs_ctl xc;
     u_xs_c(xc);
     sed_c c;
-    c.shear_vel_grain_a(1) = c.shear_vel_grain_a(2) = 3.4e38f;
+    c.shear_vel_grain_a(1) = c.shear_vel_grain_a(2) = undefined;
     set.grain_shear_method = 0;
     // Geometric mean diameter from subsection 2, and the sand fraction.
     float sum = 0.0f;
@@ -209,7 +209,7 @@ void sed_pot(int unit, const job_c& job, sed_i& set) {
         crit_o co;
         xs_i xs;
         md_xs_ss(n, nd, ss, ci, co, xs);
-        if (nd.node_type != 1) continue;
+        if (nd.node_type != node_kind::cross_section) continue;
         if (nd.nxs < 1 || nd.nxs > static_cast<int32_t>(sed_sta_a.size())) continue;
         sed_sta& sta = sed_sta_a(nd.nxs);
         const float ws = ss.wsel_chg;

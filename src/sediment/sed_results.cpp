@@ -100,7 +100,7 @@ void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
     ho::mod_hdf_ob_node_norm_pt_init(n, num_node);
     int32_t k = 0;
     for (int32_t i = 1; i <= num_node && i <= static_cast<int32_t>(mod_data::node_a.ubound()); ++i)
-        if (mod_data::node_a(i).node_type == 1) o.node_norm_pt_a(++k) = i;
+        if (mod_data::node_a(i).node_type == node_kind::cross_section) o.node_norm_pt_a(++k) = i;
     o.num_node_norm = k;
     // 6: sediment counts
     hdf_c.num_sed_real_var = 5;

@@ -118,7 +118,7 @@ void hdf_open_sed_real(const ob& block, int32_t b) {
     // 4
     e.sed_xs_grp_id = H5Gcreate2(h.sed_ts_group_id, "Cross Sections", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
     hdf_check(e.sed_xs_grp_id, routine_real);
-    if (mod_un_custom::custom(13))
+    if (mod_un_custom::custom(custom_slot::sed_soft_link))
         hdf_check(H5Lcreate_hard(h.sed_ts_group_id, "Cross Sections", mod_hdf::hdf_file_id, "Sediment Cross Sections",
                                  H5P_DEFAULT, H5P_DEFAULT),
                   routine_real);

@@ -74,7 +74,7 @@ void echo_bottom() {
     echo("");
     for (int32_t n = 1; n <= mod_data::node_a.ubound(); ++n) {
         const node& nd = mod_data::node_a(n);
-        if (nd.node_type != 1) continue;
+        if (nd.node_type != node_kind::cross_section) continue;
         const float bottom =
             nd.nxs >= 1 && nd.nxs <= mod_sed::sed_xs_a.ubound() ? mod_sed::sed_xs_a(nd.nxs).bottom : 0.0f;
         echo(fit(nd.rs_text, 8) + fmt::F(bottom, 12, 3));

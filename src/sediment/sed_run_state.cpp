@@ -49,9 +49,9 @@ int32_t sed_run_state_section(int32_t node, int32_t role) {
     if (!is_node(node)) return 0;
     const ::wep::node& nd = mod_data::node_a(node);
     int32_t s = 0;
-    if (role == cross_section && nd.node_type == 1) s = nd.nxs;
-    if ((role == bridge_upstream || role == bridge_downstream) && nd.node_type == 3 && nd.type_pt >= 1 &&
-        nd.type_pt <= mod_data::br_i_a.ubound())
+    if (role == cross_section && nd.node_type == node_kind::cross_section) s = nd.nxs;
+    if ((role == bridge_upstream || role == bridge_downstream) && nd.node_type == node_kind::bridge &&
+        nd.type_pt >= 1 && nd.type_pt <= mod_data::br_i_a.ubound())
         s = role == bridge_upstream ? mod_data::br_i_a(nd.type_pt).nxs : mod_data::br_i_a(nd.type_pt).nxs2;
     return s >= 1 && s <= mod_sed::sed_xs_a.ubound() ? s : 0;
 }
@@ -77,7 +77,7 @@ std::vector<float> sed_run_state_water_column(int32_t node) {
 std::vector<float> sed_run_state_profile(int32_t node) {
     if (!is_node(node)) return {};
     const ::wep::node& nd = mod_data::node_a(node);
-    if (nd.node_type != 1 || nd.nxs < 1 || nd.nxs > mod_data::wsprof.ubound()) return {};
+    if (nd.node_type != node_kind::cross_section || nd.nxs < 1 || nd.nxs > mod_data::wsprof.ubound()) return {};
     return {mod_data::wsprof(nd.nxs).wsel, nd.q};
 }
 

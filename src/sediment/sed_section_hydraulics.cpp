@@ -356,11 +356,11 @@ bool cursor_no_movable_flow(const sed_c& c) { return !(c.q_sub_a(2) > 0.0f) || c
 void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs) {
     if (ct.node < 1 || ct.node > mod_data::node_a.ubound()) return;
     const ::wep::node& nd = mod_data::node_a(ct.node);
-    if (nd.node_type == 1) {
+    if (nd.node_type == node_kind::cross_section) {
         md_xs_i(ct.node, xs);
         return;
     }
-    if (nd.node_type != 3) return;
+    if (nd.node_type != node_kind::bridge) return;
     // The other internal section, whose ground becomes the weir profile of this one.
     auto other = std::make_unique<xs_i>();
     md_nxs_i(ct.node, ct.i_row == 2 ? nd.nxs + 1 : nd.nxs, *other);
@@ -381,7 +381,7 @@ void sed_hyd_q(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs,
     sed_get_xs_i(ct, xs);
     node nd;
     md_node(ct.node, nd);
-    if (nd.node_type != 1 && con.is_comp_br) {
+    if (nd.node_type != node_kind::cross_section && con.is_comp_br) {
         sed_hyd_q_br(con, ct, 3, 4, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof);
         return;
     }

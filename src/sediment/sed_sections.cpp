@@ -13,7 +13,7 @@ namespace wep {
 
 namespace {
 
-bool is_sed_node_type(int32_t type) { return type == 1 || type == 3; }
+bool is_sed_node_type(int32_t type) { return type == node_kind::cross_section || type == node_kind::bridge; }
 
 // The movable-bed limit outside its section: three sends, then the failure ending.
 [[noreturn]] void limit_outside_stop(int32_t ns) {
@@ -70,7 +70,7 @@ void sed_data_init2(const job_c& job, sed_con_rec& con, sed_i& set, Array1<sed_x
     for (int32_t n = set.node_first; n <= set.node_last; ++n) {
         const int32_t type = mod_data::node_a(n).node_type;
         if (!is_sed_node_type(type)) continue;
-        if (type == 1) md_xs_i(n, xs);
+        if (type == node_kind::cross_section) md_xs_i(n, xs);
         sed_data_init2b(job, con, n, set, sed_xs_a, sed_sta_a, count, br, xs);
     }
     set.num_node = count;
@@ -97,7 +97,7 @@ void sed_data_init2b(const job_c& job, sed_con_rec& /*con*/, int32_t n, sed_i& s
         set.nsec_a.grow(3, count);
     set.nsec_a(1, count) = n;
     const node& nd = mod_data::node_a(n);
-    if (nd.node_type == 3) {
+    if (nd.node_type == node_kind::bridge) {
         md_br(nd.type_pt, br);
         sed_bridge_section(n, br.nxs, br.is_pier, br.nxs_pier, xs);
         set.nsec_a(2, count) = br.nxs;
@@ -181,7 +181,7 @@ void sed_data_init3(const job_c& job, const sed_con_rec& /*con*/, const Array1<s
             const int32_t s = p(2, k);
             sed_xs_a(s).ns_us = us;
             sed_xs_a(s).ns_ds = ds;
-            if (mod_data::node_a(p(1, k)).node_type == 3) {
+            if (mod_data::node_a(p(1, k)).node_type == node_kind::bridge) {
                 sed_xs_a(s + 1).ns_us = us;
                 sed_xs_a(s + 1).ns_ds = ds;
             }

@@ -52,7 +52,7 @@ void structure_flags(const job_c& job) {
     const auto section_of = [](int32_t k) { return is_node(k) ? mod_data::node_a(k).nxs : 0; };
     for (int32_t n = 1; n <= std::min<int32_t>(job.num_node, mod_data::node_a.ubound()); ++n) {
         const int32_t t = mod_data::node_a(n).node_type;
-        if (t != 2 && t != 4 && t != 5) continue;
+        if (t != node_kind::culvert && t != node_kind::multiple_opening && t != node_kind::inline_structure) continue;
         if (n > 1 && is_section(section_of(n - 1))) sed_xs_a(section_of(n - 1)).is_struc_ds = true;
         if (n < job.num_node && is_section(section_of(n + 1))) sed_xs_a(section_of(n + 1)).is_struc_us = true;
     }
@@ -188,7 +188,8 @@ void sed_data_init5_lw(const job_c& job, const sed_con_rec& /*con*/, const Array
     const std::vector<int32_t> recv = sed_lw_receiving_nodes(job);
     const auto is_receiving = [&](int32_t n) {
         const node& nd = mod_data::node_a(n);
-        return nd.node_type == 1 && (nd.is_lw_end || std::binary_search(recv.begin(), recv.end(), n));
+        return nd.node_type == node_kind::cross_section &&
+               (nd.is_lw_end || std::binary_search(recv.begin(), recv.end(), n));
     };
     int32_t count = 0;
     for (int32_t n = 1; n <= num_node; ++n)

@@ -259,7 +259,8 @@ void sed_flow_change_flags() {
         bool is_started = false;
         float qp = 0.0f;
         for (int32_t n = first; n <= last; ++n) {
-            if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != 1) continue;
+            if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != node_kind::cross_section)
+                continue;
             const int32_t nxs = mod_data::node_a(n).nxs;
             node nd;
             md_node(n, nd);

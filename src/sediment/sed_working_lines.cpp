@@ -63,11 +63,11 @@ void sed_data_se_init(const job_c& job, br_i& br, Array1<sed_sta>& sed_sta_a) {
     for (int32_t n = 1; n <= job.num_node; ++n) {
         const node& nd = mod_data::node_a(n);
         const int32_t s = nd.nxs;
-        if (nd.node_type == 1) {
+        if (nd.node_type == node_kind::cross_section) {
             md_xs_i(n, xs);
             mod_data::md_init_se_data_line(s, std::min<int32_t>(xs.num_se, 2));
             build_section(s, 0, xs, sed_sta_a(s));
-        } else if (nd.node_type == 3) {
+        } else if (nd.node_type == node_kind::bridge) {
             // The bridge node's own two sections: the whole section is movable.
             int32_t num_line = 0;
             for (int32_t t = s; t <= s + 1; ++t) {

@@ -65,7 +65,7 @@ void reporttrackcuts(SolverCoeffSV1D& d) {
 
 void computeinivelsv(SolverCoeffSV1D&, const SolverControl& control, const Array1<double>& startvel,
                      Array1<double>& facevel) {
-    if (control.init_type == 2) return;
+    if (control.init_type == init_kind::from_engine) return;
     const int32_t n = static_cast<int32_t>(facevel.size());
     for (int32_t f = 1; f <= n; ++f) facevel(f) = startvel(f);
 }
@@ -213,7 +213,7 @@ void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setu
         gridbathstate1d::updatefacestate(d.facestate, ws0);
         boundaries();
         computefacefrictionall(d, v0, control.dt, control.gravity, mix > 0.0);
-        if (control.init_type != 3 && mix > 0.0)
+        if (control.init_type != init_kind::repeat_step && mix > 0.0)
             facelaplace1d::computelaplacianaweightedall(d.facelap, d.facestate, d.facelaplacian, v0);
         advection1d::initadvectionvels(d.advect, d.eqlength.celllen, d.eqlength.junclen, v0, q1);
     } else {

@@ -36,7 +36,7 @@ void deallocatesolverengine(SolverEngine1D& e, bool freematrices) {
         matrices::softdeallocatematrix_d(e.newtonmat);
         matrices::harddeallocatematrix_d(e.coefmat);
     }
-    e.solver_type = 0;
+    e.solver_type = equations::none;
 }
 
 int32_t getmatrixsolvernzbound(const GridGeometry1D& grid) {
@@ -100,14 +100,14 @@ void initsolverengine(SolverEngine1D& e, geometry1d::Geometry1D& geom, int32_t s
     matrices::softdeallocatematrix_d(e.newtonmat);
     matrices::harddeallocatematrix_d(e.coefmat);
     e.solver_type = solver_type;
-    if (solver_type == 1) {
+    if (solver_type == equations::diffusion_wave) {
         solvercoeffdw1d::initcoeffdwdata(e.coeffdw, geom);
         computematrixsolverconnectivity(e.coefmat, g);
-    } else if (solver_type == 2) {
+    } else if (solver_type == equations::shallow_water) {
         solvercoeffsv1d::initcoeffsvdata(e.coeffsv, geom);
         computematrixsolverconnectivity(e.coefmat, g);
     }
-    if (solver_type == 1 || solver_type == 2) {
+    if (solver_type == equations::diffusion_wave || solver_type == equations::shallow_water) {
         matrices::softcopystr_d(e.newtonmat, e.coefmat);
         matrices::allocatecoeff_d(e.newtonmat, static_cast<int32_t>(e.coefmat.a.size()));
         matrices::zero_d(e.newtonmat);
@@ -121,8 +121,10 @@ void initsolverengine(SolverEngine1D& e, geometry1d::Geometry1D& geom, int32_t s
 }
 
 void computeinivelocities(SolverEngine1D& e, const SolverControl& control, HydraulicSetup& setup) {
-    if (control.solver_type == 1) solvercoeffdw1d::computeiniveldw(e.coeffdw, control, setup.face_vel_start, e.facevel);
-    else if (control.solver_type == 2) solvercoeffsv1d::computeinivelsv(e.coeffsv, control, setup.face_vel_start, e.facevel);
+    if (control.solver_type == equations::diffusion_wave)
+        solvercoeffdw1d::computeiniveldw(e.coeffdw, control, setup.face_vel_start, e.facevel);
+    else if (control.solver_type == equations::shallow_water)
+        solvercoeffsv1d::computeinivelsv(e.coeffsv, control, setup.face_vel_start, e.facevel);
 }
 
 namespace {
@@ -135,15 +137,15 @@ void update_cell_state(SolverEngine1D& e) {
 
 void presolvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup& setup) {
     solvercontrol::updatesolvercontrol(control);
-    if (control.init_type == 2) {
+    if (control.init_type == init_kind::from_engine) {
         hydraulicsetup::overridehydraulicscellextbdryh(setup, e.cellwsel);
         setup.wsel_start = e.cellwsel;
-        if (control.solver_type == 2) setup.face_vel_start = e.facevel;
+        if (control.solver_type == equations::shallow_water) setup.face_vel_start = e.facevel;
     } else {
         hydraulicsetup::overridehydraulicscellextbdryh(setup, setup.wsel_start);
         e.cellwsel = setup.wsel_start;
         e.iscellstatecurrent = false;
-        if (control.solver_type == 2) {
+        if (control.solver_type == equations::shallow_water) {
             e.facevel = setup.face_vel_start;
             gridbathstate1d::updatefacestate(e.coeffsv.facestate, e.cellwsel);
             const int32_t nf = static_cast<int32_t>(e.facevel.size());
@@ -153,12 +155,12 @@ void presolvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup&
         }
     }
     update_cell_state(e);
-    if (control.init_type != 3) {
+    if (control.init_type != init_kind::repeat_step) {
         e.cellvolold = e.cellstate.cellvolume;
         hydraulicsetup::updatehydraulicsetup(setup);
     }
-    if (control.solver_type == 1) solvercoeffdw1d::preprocessdw(e.coeffdw, control);
-    else if (control.solver_type == 2) solvercoeffsv1d::preprocesssv(e.coeffsv, control, setup);
+    if (control.solver_type == equations::diffusion_wave) solvercoeffdw1d::preprocessdw(e.coeffdw, control);
+    else if (control.solver_type == equations::shallow_water) solvercoeffsv1d::preprocesssv(e.coeffsv, control, setup);
 }
 
 void computecoeffnewtoncell(SolverEngine1D& e, int32_t i) {
@@ -269,8 +271,10 @@ double getvolume(SolverEngine1D& e) {
 
 void postprocessbcflow(SolverEngine1D& e, const SolverControl& control, const HydraulicSetup& setup,
                        Array1<double>& out) {
-    if (control.solver_type == 1) solvercoeffdw1d::postprocessbcflowdw(e.coeffdw, control, setup, e.cellwsel, out);
-    else if (control.solver_type == 2) solvercoeffsv1d::postprocessbcflowsv(e.coeffsv, control, setup, e.cellwsel, out);
+    if (control.solver_type == equations::diffusion_wave)
+        solvercoeffdw1d::postprocessbcflowdw(e.coeffdw, control, setup, e.cellwsel, out);
+    else if (control.solver_type == equations::shallow_water)
+        solvercoeffsv1d::postprocessbcflowsv(e.coeffsv, control, setup, e.cellwsel, out);
 }
 
 void postprocessbcvol(SolverEngine1D& e, const SolverControl& control, const HydraulicSetup& setup,
@@ -281,10 +285,10 @@ void postprocessbcvol(SolverEngine1D& e, const SolverControl& control, const Hyd
 }
 
 void postprocessvelocities(SolverEngine1D& e, const SolverControl& control, const HydraulicSetup& setup) {
-    if (control.solver_type == 1)
+    if (control.solver_type == equations::diffusion_wave)
         solvercoeffdw1d::postprocessveldw(e.coeffdw, control, setup, e.facevel, e.faceflow, setup.wsel_start,
                                           e.cellwsel);
-    else if (control.solver_type == 2)
+    else if (control.solver_type == equations::shallow_water)
         solvercoeffsv1d::postprocessvelsv(e.coeffsv);
 }
 

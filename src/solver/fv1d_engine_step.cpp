@@ -17,8 +17,8 @@ namespace {
 using solveriteration::SolveStatus;
 
 void postcoeff(SolverEngine1D& e, const SolverControl& control, HydraulicSetup& setup) {
-    if (control.solver_type == 1) solvercoeffdw1d::postcoeffdw(e.coeffdw, setup);
-    else if (control.solver_type == 2)
+    if (control.solver_type == equations::diffusion_wave) solvercoeffdw1d::postcoeffdw(e.coeffdw, setup);
+    else if (control.solver_type == equations::shallow_water)
         solvercoeffsv1d::postcoeffsv(e.coeffsv, control, setup, e.facevel, e.faceflow, e.cellwsel);
 }
 
@@ -29,7 +29,7 @@ struct Steps1D {
     HydraulicSetup& setup;
 
     void coefficients(bool later) {
-        if (control.solver_type == 1) {
+        if (control.solver_type == equations::diffusion_wave) {
             solvercoeffdw1d::precoeffdw(e.coeffdw, control, setup, setup.wsel_start, e.cellwsel, *e.cellminelev,
                                         e.cellstate.cellvolume, e.facevel, later);
             solvercoeffdw1d::computecoeffdw(e.coeffdw, e.coefmat, e.rhs, e.cellwsel, control, setup);
@@ -68,7 +68,7 @@ struct Steps1D {
     // a NaN correction misses the tolerance
     static bool missed_outer(double correction, double tol) { return !(correction < tol); }
     void finish() {
-        if (control.solver_type == 2) solvercoeffsv1d::reporttrackcuts(e.coeffsv);
+        if (control.solver_type == equations::shallow_water) solvercoeffsv1d::reporttrackcuts(e.coeffsv);
         computecellvolimbalance(e, setup);
         const int32_t n = static_cast<int32_t>(e.cellwsel.size());
 #pragma omp parallel for schedule(static)
@@ -78,7 +78,7 @@ struct Steps1D {
 }  // namespace
 
 void solvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup& setup, SolverConvergence& conv) {
-    if (control.solver_type == 0) return;
+    if (control.solver_type == equations::none) return;
     presolvetimestep(e, control, setup);
     Steps1D steps{e, control, setup};
     solveriteration::iteratetimestep(steps, control, conv);

@@ -19,9 +19,9 @@ void initregionsolver(SolverRegion1D& r) {
     // the boundary flags of the boundary geometry as the set-up reads them
     Array1<bool> flags(g.ncells);
     for (int32_t i = 1; i <= g.ncells; ++i) flags(i) = r.geometry.bdrygeom.bdrycellflag(i) != 0;
-    if (r.control.solver_type == 1)
+    if (r.control.solver_type == equations::diffusion_wave)
         hydraulicsetup::inithydraulicsetup(r.hydraulics, &flags, g.ncells, g.nxsfaces, g.nsides, false, true);
-    else if (r.control.solver_type == 2)
+    else if (r.control.solver_type == equations::shallow_water)
         hydraulicsetup::inithydraulicsetup(r.hydraulics, &flags, g.ncells, g.nxsfaces, g.nsides, true, true);
     solverengine1d::initsolverengine(r.engine, r.geometry, r.control.solver_type, r.control.num_threads);
 }

@@ -33,11 +33,11 @@ void computefacebedshearstress(const solverregion2d::SolverRegion2D& r, Array1<d
     namespace sh = sedimenthydrodynamics;
     const double g = r.control.gravity;
     const solverengine::SolverEngine& e = r.engine;
-    if (r.control.solver_type == 1) {
+    if (r.control.solver_type == equations::diffusion_wave) {
         const auto& c = e.coeff_dw;
         sh::computesedhydrofacebedshearstressdw(tau, sh::water_density, c.gterm, c.facestate.facemann,
                                                 c.facestate.facehydrad, e.face_vel, g);
-    } else if (r.control.solver_type == 2) {
+    } else if (r.control.solver_type == equations::shallow_water) {
         const auto& c = e.coeff_sv;
         sh::computesedhydrofacebedshearstresssv(tau, sh::water_density, c.face_eddy_scale, c.face_state.facemann,
                                                 c.face_state.facehydrad, e.face_vel, g);

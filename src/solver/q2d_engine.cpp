@@ -104,10 +104,10 @@ void initsolverengine(SolverEngine& e, geometry2d::Geometry2D& geo, int32_t solv
     gridbathstate::initbathstatecells(e.bath_state, geo.bath, g.ncells);
     const int32_t nz = getmatrixsolvernzbound(g, geo.bdry.nbdryfacepoints);
     matrices::hardallocatematrix_d(e.coeff_matrix, g.ncells, nz);
-    if (solver_type == 1) {
+    if (solver_type == equations::diffusion_wave) {
         solvercoeffdw::initcoeffdwdata(e.coeff_dw, geo);
         computematrixsolverconnectivity(e.coeff_matrix, e.coeff_dw.facegrad.gradn, g);
-    } else if (solver_type == 2) {
+    } else if (solver_type == equations::shallow_water) {
         solvercoeffsv::initcoeffsvdata(e.coeff_sv, geo);
         computematrixsolverconnectivity(e.coeff_matrix, e.coeff_sv.face_grad.gradn, g);
     } else {
@@ -142,28 +142,28 @@ void deallocatesolverengine(SolverEngine& e, bool release) {
 
 void computeinivelocities(SolverEngine& e, const solvercontrol::SolverControl& control,
                           const hydraulicsetup::HydraulicSetup& setup) {
-    if (control.solver_type == 1)
+    if (control.solver_type == equations::diffusion_wave)
         solvercoeffdw::computeiniveldw(e.coeff_dw, control, setup.face_vel_start, e.face_vel, e.face_vel_x,
                                        e.face_vel_y, e.point_vel_x, e.point_vel_y);
-    else if (control.solver_type == 2)
+    else if (control.solver_type == equations::shallow_water)
         solvercoeffsv::computeinivelsv(e.coeff_sv, control, setup.face_vel_start, e.face_vel, e.face_vel_x,
                                        e.face_vel_y, e.point_vel_x, e.point_vel_y);
 }
 
 void postprocessvelocities(SolverEngine& e, const solvercontrol::SolverControl& control,
                            const hydraulicsetup::HydraulicSetup& setup) {
-    if (control.solver_type == 1)
+    if (control.solver_type == equations::diffusion_wave)
         solvercoeffdw::postprocessveldw(e.coeff_dw, control, setup, e.face_vel, e.face_vel_x, e.face_vel_y,
                                         e.point_vel_x, e.point_vel_y, e.wsel);
-    else if (control.solver_type == 2)
+    else if (control.solver_type == equations::shallow_water)
         solvercoeffsv::postprocessvelsv(e.coeff_sv);
 }
 
 void postprocessbcflow(SolverEngine& e, const solvercontrol::SolverControl& control,
                        const hydraulicsetup::HydraulicSetup& setup, Array1<double>& flows) {
-    if (control.solver_type == 1)
+    if (control.solver_type == equations::diffusion_wave)
         solvercoeffdw::postprocessbcflowdw(e.coeff_dw, control, setup, e.wsel, matrices::VecView<double>(flows));
-    else if (control.solver_type == 2)
+    else if (control.solver_type == equations::shallow_water)
         solvercoeffsv::postprocessbcflowsv(e.coeff_sv, control, setup, e.wsel, matrices::VecView<double>(flows));
 }
 

@@ -37,6 +37,7 @@
 #include "core/array.h"
 #include "solver/grid_geometry.h"
 #include "solver/grid_ops_partial.h"
+#include "state/fv_settings.h"
 
 namespace wep {
 namespace hydraulicsetup {
@@ -58,7 +59,7 @@ inline constexpr int32_t widening_layers = 5;  // layers of neighbours around th
 inline constexpr double ratio_dw = 0.25;
 inline constexpr float ratio_sw = 0.4f;
 inline double selection_ratio(int32_t solver_type) {
-    return solver_type == 2 ? static_cast<double>(ratio_sw) : ratio_dw;
+    return solver_type == equations::shallow_water ? static_cast<double>(ratio_sw) : ratio_dw;
 }
 
 struct SolverPartialGrid {

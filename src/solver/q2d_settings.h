@@ -22,6 +22,8 @@
 
 #include <cstdint>
 
+#include "state/fv_settings.h"
+
 namespace wep {
 
 namespace physicsconstants {
@@ -38,8 +40,8 @@ struct SolverControl {
     double latitude = 0.0;             // latitude of the area (degrees)
     double long_mixing = 0.0;          // longitudinal mixing coefficient
     double tran_mixing = 0.0;          // transverse mixing coefficient
-    int32_t solver_type = 1;           // 0 nothing to solve, 1 diffusion wave, 2 shallow water
-    int32_t init_type = 1;             // 1 from the saved arrays, 2 from the engine, 3 repeat of a step
+    int32_t solver_type = 1;           // equation set (equations): 0 none, 1 diffusion wave, 2 shallow water
+    int32_t init_type = 1;             // step start (init_kind): 1 saved arrays, 2 engine, 3 repeat of a step
     int32_t output_type = 2;           // <2 none, 2 face normal velocities, 3 face vectors, 4 face-point vectors
     double theta = 1.0;                // time weighting (1 fully implicit)
     double tol_inner = 0.01;           // inner (Newton) tolerance

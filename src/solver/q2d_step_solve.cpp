@@ -226,15 +226,15 @@ auto scaled_residual(const SolverEngine& e, const Array1<double>& rhs) {
 // Equation-set hooks of the time step.
 void pre_step_hook(SolverEngine& e, const solvercontrol::SolverControl& control,
                    const hydraulicsetup::HydraulicSetup& setup) {
-    if (control.solver_type == 1) solvercoeffdw::preprocessdw(e.coeff_dw, control);
-    else if (control.solver_type == 2)
+    if (control.solver_type == equations::diffusion_wave) solvercoeffdw::preprocessdw(e.coeff_dw, control);
+    else if (control.solver_type == equations::shallow_water)
         solvercoeffsv::preprocesssv(e.coeff_sv, control, setup.wsel_start, setup.face_vel_start, e.face_vel_x,
                                     e.face_vel_y, e.point_vel_x, e.point_vel_y);
 }
 
 void coefficient_hooks(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
                        bool later) {
-    if (control.solver_type == 1) {
+    if (control.solver_type == equations::diffusion_wave) {
         solvercoeffdw::precoeffdw(e.coeff_dw, control, setup, setup.wsel_start, e.wsel, *e.cell_bottom,
                                   e.bath_state.cellvol, e.face_vel, e.partial_grid, e.area_index, later);
         solvercoeffdw::computecoeffdw(e.coeff_dw, e.coeff_matrix, e.coeff_rhs, control, setup, e.partial_grid);
@@ -247,7 +247,7 @@ void coefficient_hooks(SolverEngine& e, solvercontrol::SolverControl& control, h
 
 void post_coefficient_hook(SolverEngine& e, const solvercontrol::SolverControl& control,
                            const hydraulicsetup::HydraulicSetup& setup) {
-    if (control.solver_type == 1)
+    if (control.solver_type == equations::diffusion_wave)
         solvercoeffdw::postcoeffdw(e.coeff_dw, setup, solverpartialgrid::hasprtgrid(e.partial_grid),
                                    solverpartialgrid::getcurrentprtgrid(e.partial_grid));
     else
@@ -260,7 +260,7 @@ void post_coefficient_hook(SolverEngine& e, const solvercontrol::SolverControl& 
 // The partial-grid selection of an outer iteration; true when a new grid was adopted.
 bool evaluate_partial_grid(SolverEngine& e, const solvercontrol::SolverControl& control,
                            const hydraulicsetup::HydraulicSetup& setup, bool first) {
-    const bool sw = control.solver_type == 2;
+    const bool sw = control.solver_type == equations::shallow_water;
     const gridgeometry::GridGeometry& mesh = sw ? *e.coeff_sv.grid : *e.coeff_dw.grid;
     return solverpartialgrid::evaluateprtgrid(e.partial_grid, mesh, *e.is_bdry_cell, setup, e, *e.cell_bottom,
                                               e.cell_work, control.tol_outer,
@@ -587,10 +587,10 @@ void computecellvolimbalance(SolverEngine& e, const hydraulicsetup::HydraulicSet
 void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup) {
     e.is_unstable = false;
     solvercontrol::updatesolvercontrol(control);
-    const bool sw = control.solver_type == 2;
+    const bool sw = control.solver_type == equations::shallow_water;
     // The step starts from the iterate (init type 2) or from the start-of-step surfaces,
     // the held stage cells first (a short list: written on this thread).
-    const bool from_iterate = control.init_type == 2;
+    const bool from_iterate = control.init_type == init_kind::from_engine;
     hydraulicsetup::overridehydraulicscellextbdryh(setup, from_iterate ? e.wsel : setup.wsel_start);
     const double* ws_from = from_iterate ? e.wsel.data() : setup.wsel_start.data();
     double* ws_to = from_iterate ? setup.wsel_start.data() : e.wsel.data();
@@ -609,7 +609,7 @@ void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hy
     const long nrhs = e.newton_rhs.size();
     gridbathstate::GridBathState& bs = e.bath_state;
     const int32_t nstate = e.cell_state_current ? 0 : static_cast<int32_t>(bs.bath->cells.size());
-    const bool volumes = control.init_type != 3;
+    const bool volumes = control.init_type != init_kind::repeat_step;
     const long nvol = volumes ? bs.cellvol.size() : 0;
     const double* q = setup.source_flow.data();
     const long nq = volumes ? setup.source_flow.size() : 0;
@@ -715,7 +715,7 @@ struct Steps2D {
 
 void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
                    SolverConvergence& conv) {
-    if (control.solver_type == 0) return;
+    if (control.solver_type == equations::none) return;
     const PhaseTimer step_timer(e.step_times, &StepTimes::steps);
     presolvetimestep(e, control, setup);
     Steps2D steps{e, control, setup};

@@ -62,7 +62,8 @@ void iteratetimestep(Engine& eng, const solvercontrol::SolverControl& control,
         if (control.check_outer_conv && conv.outer_correction < control.tol_outer) break;
         if (conv.num_iter >= control.max_iter) break;
         if (conv.outer_correction == 0.0) break;
-        if (control.solver_type != 1 && control.solver_type != 2) return;  // no equation set to iterate
+        // no equation set to iterate
+        if (control.solver_type != equations::diffusion_wave && control.solver_type != equations::shallow_water) return;
 
         eng.coefficients(conv.num_iter > 0);
         bool save_start = true;  // the start of the outer iteration is kept by its first Newton iteration

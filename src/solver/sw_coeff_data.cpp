@@ -105,7 +105,7 @@ void deallocatecoeffsvdata(SolverCoeffSV& c, bool release) { release_owned(c, re
 void preprocesssv(SolverCoeffSV& c, const SolverControl& control, const Array1<double>& w0,
                   const Array1<double>& vn0, const Array2<double>& u, const Array2<double>& v,
                   const Array2<double>& pu, const Array2<double>& pv) {
-    if (control.init_type == 1) {
+    if (control.init_type == init_kind::from_setup) {
         // The face state has not been evaluated in this run yet: evaluate it at the
         // start-of-step surfaces, so that the wet rules see the real wet faces.
         gridbathstate::updatefacestate(c.face_state, w0);
@@ -113,7 +113,7 @@ void preprocesssv(SolverCoeffSV& c, const SolverControl& control, const Array1<d
                                           c.face_vel_x, c.face_vel_y, false, nullptr);
         faceinterp::computeinterpwetnodes(*c.grid, c.face_state.facearea, *c.bdry_point_flag, c.face_vel_x,
                                           c.face_vel_y, c.point_vel_x, c.point_vel_y, false, nullptr);
-    } else if (control.init_type == 2) {
+    } else if (control.init_type == init_kind::from_engine) {
         // the record's vectors from the caller's, in one region
 #pragma omp parallel
         {
@@ -127,7 +127,7 @@ void preprocesssv(SolverCoeffSV& c, const SolverControl& control, const Array1<d
 
 void computeinivelsv(const SolverCoeffSV& c, const SolverControl& control, const Array1<double>& vn0,
                      Array1<double>& vn, Array2<double>& u, Array2<double>& v, Array2<double>& pu, Array2<double>& pv) {
-    if (control.init_type == 2) return;
+    if (control.init_type == init_kind::from_engine) return;
     // the caller's vectors from the start-of-step velocities and the record's, in one region
 #pragma omp parallel
     {

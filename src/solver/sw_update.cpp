@@ -60,7 +60,7 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
     // (which read the fitted velocities and the shear scale) with the B-term of each face.
     // The Laplacians of the step's first pass (kept while the step is redone, init type 3)
     // come between the two in regions of their own.
-    const bool laplacians = !iterating && control.init_type != 3 && control.long_mixing > 0.0;
+    const bool laplacians = !iterating && control.init_type != init_kind::repeat_step && control.long_mixing > 0.0;
     const gridops::Members faces = gridops::face_members(partial, pg, static_cast<int32_t>(c.face_eddy_scale.size()));
     const BtermFactors bterm = btermfactors(control.theta, control.one_minus_theta, control.dt, control.coriolis,
                                             control.long_mixing);

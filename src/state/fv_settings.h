@@ -1,5 +1,6 @@
 // Run-level settings and diagnostics of the finite-volume solutions: the 1D network
-// (mod_q1d) and the 2D flow areas (mod_q2d).
+// (mod_q1d) and the 2D flow areas (mod_q2d); the codes of a solver region's equation set
+// (equations) and of where its steps start from (init_kind).
 //
 // The solver instances (mod_q1d::solverregion, mod_q2d::solvermulti) and the 2D area
 // records (mod_q2d::q2d_area_a) are declared by the owners of their record types.
@@ -12,6 +13,26 @@
 #include "core/array.h"
 
 namespace wep {
+
+// Equation set of a finite-volume solver region (its solver control's solver_type, the
+// area's q2d_solver_control::equation_set, the 1D engine's solver_type).
+namespace equations {
+inline constexpr int32_t none = 0;            // nothing to solve: the engine skips the region
+inline constexpr int32_t diffusion_wave = 1;
+inline constexpr int32_t shallow_water = 2;   // the full momentum equations
+}  // namespace equations
+
+// Where a region's next step takes its starting state from (its solver control's init_type).
+namespace init_kind {
+inline constexpr int32_t from_setup = 1;      // the hydraulic set-up's saved arrays (start of the
+                                              // run, after a restart file)
+inline constexpr int32_t from_engine = 2;     // the engine's own current state (ordinary steps)
+inline constexpr int32_t repeat_step = 3;     // the saved arrays again, repeating a step (the
+                                              // start-of-step volumes and refresh are kept)
+inline constexpr int32_t setup_again = 0;     // the set-up's starting surfaces at every step (the
+                                              // "2D_INIT" initial conditions): as from_setup,
+                                              // without its first evaluation of the face state
+}  // namespace init_kind
 
 namespace mod_q1d {
 extern bool is_q1d;                     // the 1D network is solved by finite volumes

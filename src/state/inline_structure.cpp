@@ -221,13 +221,13 @@ void md_in_w_update(int i, i_weir_i& rec, weir_i& weir) {
 }
 
 void msp_beg(const node& nd) {
-    if (nd.node_type == 9) {
+    if (nd.node_type == node_kind::culvert_connection) {
         cuv_i cuv;
         Fixed1<clvrt_i, 10> clv;
         md_cuv(nd.type_pt, cuv, clv);
         const float q = cuv.sc.q_first;
         if (q > 0.0f && q < defined_limit && cuv.sc.is_q_first_prof) mod_spec::spec_a(cuv.sc.nsp).q = q;
-    } else if (nd.node_type == 10 || nd.node_type == 11) {
+    } else if (nd.node_type == node_kind::inline_connection || nd.node_type == node_kind::inline_htab) {
         i_weir_i rec;
         weir_i weir;
         md_in_w(nd.type_pt, rec, weir);

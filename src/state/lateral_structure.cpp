@@ -118,7 +118,7 @@ void md_lat_w_update(int i, l_weir_i& rec, weir_i& weir) {
 }
 
 void mlat_beg(const node& nd) {
-    if (nd.node_type != 6) return;
+    if (nd.node_type != node_kind::lateral_structure) return;
     weir_i weir;
     md_lat_w(nd.type_pt, mod_lw::l_weir_i, weir);
 }

@@ -16,7 +16,7 @@
 //
 // Name map of the two header lines as the reader lays them out (line 1 has 20 fields; field k+1
 // is item k of the table below) and of its other names; the field names below are the ones to
-// use in code.
+// use in code, and for the items kept as hdrN_itemM their accessors (is_hw_ws(), ...).
 //   line 1:  weir_coef -> coef_lw, num_se -> crest.num_pt, is_hw_ws -> hdr1_item2, hw_pos -> hw.i_item,
 //            hw_dist -> hw.r_item, is_gate -> is_gate_flow, num_gate, is_q_first -> is_q_first_prof,
 //            q_tol -> hdr1_item8, is_clv, is_hager, is_hager_slope, is_hager_angle, hager_height,
@@ -204,6 +204,29 @@ struct l_weir_i {
     Dyn1<int32_t> q1d_piece_hw_cell_a;  // headwater cell of each piece
     Dyn1<int32_t> q1d_piece_tw_cell_a;  // tailwater cell of each piece (0: outside the system)
     int32_t q1d_num_piece = 0;          // pieces (merged stations - 1)
+
+    // The header items that the record keeps by their place in the two header lines
+    // (hdrN_itemM: line N, item M), by name. Use these in code.
+    bool& is_hw_ws() { return hdr1_item2; }          // headwater taken as the water surface (else energy)
+    bool is_hw_ws() const { return hdr1_item2; }
+    float& q_tol() { return hdr1_item8; }            // flow tolerance, a fraction of the flow
+    float q_tol() const { return hdr1_item8; }
+    bool& is_hw_store() { return hdr1_item18; }      // the headwater side is a storage or 2D area
+    bool is_hw_store() const { return hdr1_item18; }
+    int32_t& hw_store() { return hdr1_item19; }      // its number in mod_data::store_a
+    int32_t hw_store() const { return hdr1_item19; }
+    bool& is_tw_reach() { return hdr2_item3; }       // the tailwater side is a reach of the river network
+    bool is_tw_reach() const { return hdr2_item3; }
+    int32_t& tw_node() { return hdr2_item4; }        // tailwater node number
+    int32_t tw_node() const { return hdr2_item4; }
+    bool& is_rc_weir() { return hdr2_item6; }        // the crest is kept with the outlet rating curve
+    bool is_rc_weir() const { return hdr2_item6; }
+    bool& is_div_rule() { return hdr2_item7; }       // the model's diversion-rule structure
+    bool is_div_rule() const { return hdr2_item7; }
+    bool& is_tw_half() { return hdr2_item10; }       // tailwater interpolation weight one half
+    bool is_tw_half() const { return hdr2_item10; }
+    bool& lat_stage_req() { return hdr2_item13; }    // lateral-stage link requested
+    bool lat_stage_req() const { return hdr2_item13; }
 
     // The special members are defined in the record's own source file, so that the code
     // that builds, copies and destroys this large record is emitted once, not in every

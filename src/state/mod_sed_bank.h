@@ -18,6 +18,7 @@
 
 #include "core/array.h"
 #include "core/fixed_array.h"
+#include "core/markers.h"
 #include "state/sed_class_count.h"
 
 namespace wep {
@@ -59,7 +60,7 @@ struct sed_bank_side {
     Array2<double> w_fall_a;        // layers x 20: fall velocity of each class (m/s)
     double threshold = 0.0;         // fines fraction from which a layer erodes by excess shear
     double el_toe = 0.0;            // toe elevation (m)
-    double vert_max = 3.4e38;       // largest vertical spacing on the face (m); undefined at first
+    double vert_max = undefined_d;  // largest vertical spacing on the face (m); undefined at first
     double fos = 0.0;               // least factor of safety of the last failure check
     double mass_fail = 0.0, mass_toe = 0.0;  // failed and toe-eroded mass of the increment (tons)
     double vol_fail = 0.0, vol_toe = 0.0;    // the same as volumes (ft3)

@@ -53,6 +53,7 @@
 
 #include "core/array.h"
 #include "core/fixed_array.h"
+#include "core/markers.h"
 #include "state/sed_class_count.h"
 
 namespace wep {
@@ -146,7 +147,7 @@ struct sed_node_dredge_ev {
     int32_t i_event = 0;
     bool is_now = false, is_finished = false, is_el_target = false, is_amount_target = false,
          is_method_5_6 = false, is_trigger = false, is_no_dates = false;
-    float el_start = 3.4e38f;         // starting elevation of a windowed cut, undefined until first used (ft)
+    float el_start = undefined;       // starting elevation of a windowed cut, undefined until first used (ft)
     float el_now = 0.0f;              // elevation of the windowed cut in this increment (ft)
     bool is_mass_due = false;         // a mass is scheduled for the entry in this increment
     bool is_limited = false;          // the elevation limit stopped the last cut by mass short

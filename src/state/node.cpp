@@ -257,10 +257,10 @@ void ge_node(const size_rec& /*sz*/, int32_t i, const job_c& jc, Array1<node>& n
         node_a(i).q = nd.q;
     }
     // Supercritical computations take the lengths of the node above.
-    if (!jc.is_subcritical && nd.node_type <= 2 && i >= 2) {
+    if (!jc.is_subcritical && nd.node_type <= node_kind::culvert && i >= 2) {
         for (int32_t k = i - 1; k >= std::max(1, i - 3); --k) {
             const node& up = node_a(k);
-            if (up.node_type != 6) {
+            if (up.node_type != node_kind::lateral_structure) {
                 nd.len_lob = up.len_lob;
                 nd.len_ch = up.len_ch;
                 nd.len_rob = up.len_rob;

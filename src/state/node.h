@@ -57,10 +57,38 @@ struct xs_i;
 struct reach;
 struct junction;
 
+// Node type codes (node::node_type, and the node type that the connection, result and rule
+// records copy from it), with the values the geometry/plan run file gives them.
+namespace node_kind {
+inline constexpr int32_t cross_section = 1;
+inline constexpr int32_t culvert = 2;             // culvert crossing (internal boundary)
+inline constexpr int32_t bridge = 3;              // internal boundary
+inline constexpr int32_t multiple_opening = 4;    // internal boundary
+inline constexpr int32_t inline_structure = 5;
+inline constexpr int32_t lateral_structure = 6;
+inline constexpr int32_t no_data = 7;             // a location with no records, only counted
+inline constexpr int32_t storage_area = 8;        // a storage area or a 2D flow area
+inline constexpr int32_t culvert_connection = 9;  // culvert with a specified-flow entry: a storage-area
+                                                  // connection through culverts (internal boundary)
+inline constexpr int32_t inline_connection = 10;  // inline structure with a specified-flow entry
+                                                  // (a storage-area connection when its river is blank)
+inline constexpr int32_t inline_htab = 11;        // inline structure computed from hydraulic tables,
+                                                  // a family of rating curves (is_htab: the reader
+                                                  // turns 5 and 10 into 11)
+inline constexpr int32_t pump_station = 12;
+
+// A culvert, bridge or multiple-opening node: the internal boundaries on a reach.
+inline constexpr bool is_ib(int32_t t) { return t == culvert || t == bridge || t == multiple_opening; }
+// A node with an inline-structure record (mod_data::i_weir_i_a): types 5, 10 and 11.
+inline constexpr bool is_inline(int32_t t) {
+    return t == inline_structure || t == inline_connection || t == inline_htab;
+}
+}  // namespace node_kind
+
 // One computation node (44 words; image layout in encode_node).
 struct node {
-    int32_t node_type = 0;    // 1  type code: 1 XS, 2 culvert, 3 bridge, 4 multiple opening, 5 inline,
-                              //    6 lateral, 7 IB location, 8 storage area, 9-11 connections, 12 pump
+    int32_t node_type = 0;    // 1  type code (node_kind): 1 XS, 2 culvert, 3 bridge, 4 multiple opening,
+                              //    5 inline, 6 lateral, 7 no data, 8 storage area, 9-11 connections, 12 pump
     int32_t type_pt = 0;      // 2  index in the table of its kind
     int32_t nxs = 0;          // 3  cross-section number (0 for lateral, storage, pump)
     int32_t w04 = 0;          // 4  reserved

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/array.h"
+#include "core/markers.h"
 
 namespace wep {
 
@@ -116,7 +117,7 @@ struct q2d_area {
     double latitude = 0.0;        // degrees; 0: no Coriolis term
     bool is_vol_check = false;
     // running extremes of the written result rows
-    float max_wsel = -3.4e38f, max_depth = -3.4e38f, min_wsel = 3.4e38f;
+    float max_wsel = -undefined, max_depth = -undefined, min_wsel = undefined;
 };
 
 // Solver controls of one area.

@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "core/array.h"
+#include "core/markers.h"
 
 namespace wep {
 
-inline constexpr float q2d_unset = 3.4e38f;
+inline constexpr float q2d_unset = undefined;
 
 struct q2d_area_state {
     int32_t num_cell = 0;               // cells, virtual cells included

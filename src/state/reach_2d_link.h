@@ -26,10 +26,11 @@
 #include <vector>
 
 #include "core/array.h"
+#include "core/markers.h"
 
 namespace wep {
 
-inline constexpr float reach_2d_unset = 3.4e38f;
+inline constexpr float reach_2d_unset = undefined;
 
 struct reach_2d_link {
     bool is_linked = false;             // the end takes its boundary from the area

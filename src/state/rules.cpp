@@ -198,7 +198,7 @@ void rule_con_init_defaults(rule_con& rc, int node_type, int num_groups, bool is
     rc.is_iw = rc.is_lw = rc.is_structure_rules = rc.is_ps = rc.is_ps_groups = false;
     rc.is_set_this_step = rc.is_lake_plan = rc.is_sediment = false;
     const int ng = std::clamp(num_groups, 0, 20);
-    if (node_type == 5 || node_type == 10) {
+    if (node_type == node_kind::inline_structure || node_type == node_kind::inline_connection) {
         rc.is_iw = true;
         rc.is_structure_rules = is_structure_rules;
         rc.num_gate_group = num_groups;
@@ -207,7 +207,7 @@ void rule_con_init_defaults(rule_con& rc, int node_type, int num_groups, bool is
         rc.is_q_weir = rc.is_q_weir_max = rc.is_weir_coef = rc.is_weir_elev_min = false;
         rc.is_weir_c_pos = rc.is_weir_c_neg = rc.is_q_weir_min = false;
         rc.is_iw_set = false;
-    } else if (node_type == 6) {
+    } else if (node_type == node_kind::lateral_structure) {
         rc.is_lw = true;
         rc.is_structure_rules = is_structure_rules;
         rc.num_gate_group = num_groups;
@@ -216,7 +216,7 @@ void rule_con_init_defaults(rule_con& rc, int node_type, int num_groups, bool is
         rc.is_lw_q_gate_total_min = rc.is_lw_q_weir = rc.is_lw_q_weir_max = false;
         rc.is_lw_weir_coef = rc.is_lw_weir_c_pos = rc.is_lw_weir_c_neg = rc.is_lw_q_weir_min = false;
         rc.is_lw_set = false;
-    } else if (node_type == 12) {
+    } else if (node_type == node_kind::pump_station) {
         rc.is_ps = true;
         rc.num_pump_group = num_groups;
         rc.is_ps_groups = num_groups > 0;

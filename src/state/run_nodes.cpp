@@ -22,20 +22,22 @@ void mark_structure_neighbours() {
         a->allocate(std::max(nn, 1));
         a->fill(false);
     }
-    const auto is_structure = [](int32_t t) { return (t >= 2 && t <= 5) || (t >= 9 && t <= 11); };
+    const auto is_structure = [](int32_t t) {
+        return node_kind::is_ib(t) || node_kind::is_inline(t) || t == node_kind::culvert_connection;
+    };
     for (long k = 1; k <= mod_data::reach.size(); ++k) {
         const int32_t first = mod_data::reach(k).node_first;
         const int32_t last = std::min(mod_data::reach(k).node_last, nn);
         for (int32_t n = std::max(first, 1); n <= last; ++n) {
             if (!is_structure(mod_data::node_a(n).node_type)) continue;
             for (int32_t m = n + 1; m <= last; ++m)
-                if (mod_data::node_a(m).node_type == 1) {
+                if (mod_data::node_a(m).node_type == node_kind::cross_section) {
                     is_next_to_structure_a(m) = true;
                     is_below_structure_a(m) = true;
                     break;
                 }
             for (int32_t m = n - 1; m >= first && m >= 1; --m)
-                if (mod_data::node_a(m).node_type == 1) {
+                if (mod_data::node_a(m).node_type == node_kind::cross_section) {
                     is_next_to_structure_a(m) = true;
                     is_above_structure_a(m) = true;
                     break;

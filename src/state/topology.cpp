@@ -129,23 +129,22 @@ void ibc_to_node(int32_t nnode, const std::function<int32_t(int32_t)>& node_type
     for (int32_t i = 1; i <= nnode; ++i) {
         if (set_xs_number) set_xs_number(i, 0);
         const int32_t t = node_type(i);
-        if (t == 1) {
+        if (t == node_kind::cross_section) {
             ++k;
             node2ics(i) = k;
             ics2node(k) = i;
             if (set_xs_number) set_xs_number(i, k);
             node2ibc(i) = 0;
-        } else if (t == 2 || t == 3 || t == 4 || t == 9 || t == 11) {
+        } else if (node_kind::is_ib(t) || t == node_kind::culvert_connection || t == node_kind::inline_htab) {
             node2ics(i) = k;
             ++nibc;
             ++num_of_rat_curve;
             node2ibc(i) = nibc;
             node2nrc(i) = num_of_rat_curve;
-        } else if (t == 6 && lateral_out && lateral_out(i)) {
+        } else if (t == node_kind::lateral_structure && lateral_out && lateral_out(i)) {
             // kept out of the 1D interior boundaries
-        } else if (t == 8) {
-            // storage area
-        } else if (t >= 5 && t <= 13) {
+        } else if (t == node_kind::storage_area) {
+        } else if (t >= node_kind::inline_structure && t <= 13) {
             node2ics(i) = k;
             ++nibc;
             node2ibc(i) = nibc;

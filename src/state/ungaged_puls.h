@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "core/markers.h"
 
 namespace wep {
 
@@ -73,7 +74,7 @@ struct modpuls_reach {
     int32_t ics_up = 0, ics_dn = 0;  // first and last node of the section
     float dq_dztw = 0.0f;       // tailwater derivative dQout/dZtw (cfs/ft)
     float q_out = 0.0f, q_out_best = 0.0f, q_out_prev = 0.0f;  // routed outflow: iteration, best, step start (cfs)
-    float z_tw = 3.4e38f, z_tw_best = 3.4e38f, z_tw_prev = 3.4e38f;  // tailwater stage used (ft)
+    float z_tw = undefined, z_tw_best = undefined, z_tw_prev = undefined;  // tailwater stage used (ft)
     bool is_tailwater = false;  // copy of the run's tailwater option
     bool is_tw_control = false, is_tw_control_best = false, is_tw_control_prev = false;  // tailwater governed
 };
@@ -81,7 +82,7 @@ struct modpuls_reach {
 // Routing state of one node of a Modified Puls section: everything of its table that a
 // routing may change (the tailwater sensitivity saves and restores just this).
 struct modpuls_node_state {
-    float wsel = 3.4e38f;       // water surface at the start of the step (3.4e38 until first used)
+    float wsel = undefined;                 // water surface at the start of the step (3.4e38 until first used)
     float dwsel = 0.0f, dwsel_best = 0.0f;  // stage change over the step: iteration, best
     float flow = 0.0f;          // flow at the start of the step (cfs)
     float dflow = 0.0f, dflow_best = 0.0f;  // flow change over the step: iteration, best

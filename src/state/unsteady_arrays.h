@@ -1,6 +1,6 @@
 // Per-section arrays, run switches and volume totals of the unsteady run (module
 // mod_un_data), the progress pacer of long set-up phases, and the custom-flag values
-// (module mod_un_custom).
+// (module mod_un_custom) with the names of their slots (custom_slot).
 //
 // Routines:
 //   mod_elmin_alloc(n), mod_coef_un_a_alloc(n), mod_minor_loss_a_alloc(n),
@@ -88,10 +88,83 @@ extern float dz_factor, dq_factor;  // 1.0
 extern float dz_maximum, dq_maximum;  // 3.4e38
 extern bool is_dz_factor, is_dq_factor, is_dz_maximum, is_dq_maximum;
 
-// 1-based access to the switch arrays
+// 1-based access to the switch arrays; k is one of the custom_slot names below
 inline bool& custom(int k) { return is_custom_a[static_cast<std::size_t>(k - 1)]; }
 inline float& r_custom(int k) { return r_custom_a[static_cast<std::size_t>(k - 1)]; }
 inline int32_t& i_custom(int k) { return i_custom_a[static_cast<std::size_t>(k - 1)]; }
 }  // namespace mod_un_custom
+
+// The slots of mod_un_custom's three arrays, named for what they do; the keyword of the
+// custom-flag section of the unsteady-flow run file that sets each in quotes. A switch is
+// custom(slot); the values a keyword reads go to r_custom(slot) and i_custom(slot), whose
+// slots have names of their own where they differ from the switch's.
+namespace custom_slot {
+// switches (custom)
+inline constexpr int q1d_q2d_velocity = 3;      // on unless "1D_Q2D_VEL_OFF": 1D/2D links exchange velocities
+inline constexpr int lateral_weir_dz = 7;       // "LW_DZ": one-sided derivatives of lateral weirs ("IS_DZ_NO" clears)
+inline constexpr int inline_weir_dz = 8;        // "IW_DZ": the same for inline-structure weirs
+inline constexpr int gate_dz = 9;               // "GATE_DZ": the same for gates
+inline constexpr int matrix = 11;               // "MATRIX": read by nothing
+inline constexpr int message = 12;              // "MESSAGE": timing lines of the run sequence and file closing
+inline constexpr int sed_soft_link = 13;        // "SED_SOFT_LINK": sediment cross sections also linked at the file root
+inline constexpr int q2d_cell_wsel = 14;        // "2D_CELL_WSEL": a starting 2D water surface from one cell
+inline constexpr int sparse_solver = 15;        // "PARDISO": the 1D network by the sparse direct solver
+inline constexpr int write_ungaged = 16;        // "WRITE_UNGA": listing of the ungaged-inflow pass
+inline constexpr int q2d_y_wsel = 17;           // "2D_Y_WSEL": a starting 2D water surface by y coordinate
+inline constexpr int no_redo_lw = 20;           // "NOT REDO_LW": no 1D/2D redo check of lateral structures
+inline constexpr int q2d_weir_calibrate = 25;   // "Q2D_WEIR_CALIBR": the switching weir always in its 2D mode
+inline constexpr int q2d_weir = 26;             // "Q2D_WEIR": switching weir with a submergence table
+inline constexpr int hdf_month = 27;            // "HDF_MONTH": hydrograph output every 744 hours
+inline constexpr int weir_simple = 28;          // "WEIR_SIMPLE": switching weir with two submergence limits
+inline constexpr int hdf_new = 35;              // "HDF_NEW": read by nothing
+inline constexpr int hdf_chunk = 40;            // "HDF_CHUNK": chunk sizes of the HDF5 results given
+inline constexpr int hdf_chunk_override = 41;   // the given chunk sizes apply (set while the 2D layout is written)
+inline constexpr int no_special = 42;           // "NO_SPECIAL": no special case in the submerged-curve interpolation
+inline constexpr int q2d_norm = 43;             // "Q2D_NORM": 2D boundary lines and starting surfaces by slope
+inline constexpr int qvx_store_new = 48;        // "QVX_STORE_NEW": the newer store writer of structure hydrographs
+inline constexpr int q2d_partial_grid = 49;     // on unless "2D_PARTIAL_OFF": 2D iterations on a partial grid
+inline constexpr int no_reach = 50;             // "NO_REACH": no 1D reaches inside 2D areas
+inline constexpr int max_shear = 51;            // "MAX_SHEAR": face shear and its maximum every step
+inline constexpr int max_1d_q_v = 53;           // "MAX_1D_Q_V": station-velocity extremes every step
+inline constexpr int shear_off = 54;            // "SHEAR_OFF": no face shear
+inline constexpr int vd_off = 55;               // "VD_OFF": no unit flows of the end-of-step processing
+inline constexpr int redo_lw_write = 56;        // "REDO_LW_WRITE": listing of the lateral-structure redo
+inline constexpr int culvert_submerge = 57;     // "CUV_SUBMERGE": lateral-structure culvert flow tapered at small heads
+inline constexpr int any_restart_version = 60;  // "VERSION": a restart file of another version is accepted
+inline constexpr int q2d_cell = 62;             // "Q2D_CELL": read by nothing
+inline constexpr int q2d_wsel_file = 66;        // "Q2D_WSEL": starting 2D water surfaces from a file
+inline constexpr int hdf_extra = 69;            // "HDF_EXTRA": extra 2D results
+inline constexpr int q2d_init = 70;             // "2D_INIT": starting 2D water surfaces from a seed cell
+inline constexpr int time_slice = 71;           // "TIME_SLICE": read by nothing
+inline constexpr int bc_vel_off = 75;           // "BC_VEL_OFF": read by nothing
+inline constexpr int lat_face = 80;             // "LAT_FACE": read by nothing
+inline constexpr int hdf_copy = 85;             // "HDF_COPY": the plan's input groups copied into a debug file
+inline constexpr int wi_use_wsel = 87;          // "WI_USE_WSEL": inline structures as a known headwater stage
+inline constexpr int skip_output = 89;          // "SKIP_OUTPUT": no 2D end-of-step output
+inline constexpr int ib_new = 90;               // "IB_NEW": rating-curve rows in their flow formulation
+inline constexpr int modpuls = 95;              // "MODPULS": listing of the modified-Puls tables
+// values (r_custom, i_custom)
+inline constexpr int q2d_cell_wsel_cell = 14;     // i: the cell of "2D_CELL_WSEL", plus 1
+inline constexpr int q2d_cell_wsel_ws = 14;       // r: its water surface
+inline constexpr int sparse_solver_threads = 15;  // i: threads of "PARDISO"
+inline constexpr int q2d_y_wsel_y = 17;         // r: the y coordinate of "2D_Y_WSEL"
+inline constexpr int q2d_y_wsel_ws = 18;        // r: its water surface
+inline constexpr int weir_simple_sub_to_weir = 24;  // r: "WEIR_SIMPLE" submergence limits (to weir, to 2D)
+inline constexpr int weir_simple_sub_to_2d = 25;
+inline constexpr int q2d_weir_sub_1 = 24;       // r: "Q2D_WEIR" table: three submergences ...
+inline constexpr int q2d_weir_sub_2 = 25;       //    (the second and third are also its limits to weir and to 2D)
+inline constexpr int q2d_weir_sub_3 = 26;
+inline constexpr int q2d_weir_coef_1 = 27;      //    ... their weir coefficients ...
+inline constexpr int q2d_weir_coef_2 = 28;
+inline constexpr int q2d_weir_coef_3 = 29;
+inline constexpr int q2d_weir_exp_1 = 30;       //    ... and their stability exponents
+inline constexpr int q2d_weir_exp_2 = 31;
+inline constexpr int q2d_weir_exp_3 = 32;
+inline constexpr int hdf_chunk_cols = 40;       // i: "HDF_CHUNK" chunk size across the columns
+inline constexpr int hdf_chunk_rows = 41;       // i: and along the rows (time)
+inline constexpr int q2d_init_cell = 70;        // i: the seed cell of "2D_INIT", less 1
+inline constexpr int q2d_init_ws = 70;          // r: its water surface (plan units)
+inline constexpr int q2d_init_slope = 71;       // r: the slope of the surface from it
+}  // namespace custom_slot
 
 }  // namespace wep

@@ -263,7 +263,7 @@ void ge_xs_ss(const job_c& jc, int32_t ns, int32_t npr, xs_i& xs, ss_i& ss, crit
             }
         }
     }
-    if (mod_un_data::is_minor_loss && node_a(ns).node_type == 1 &&  // 5
+    if (mod_un_data::is_minor_loss && node_a(ns).node_type == node_kind::cross_section &&  // 5
         (ss.chg_kind == 0 || ss.chg_kind == 5)) {
         // The minor-loss coefficient of the node's cross section (none when the section
         // lies outside the coefficients read).

@@ -126,7 +126,7 @@ void check_index(const A& a, long first, long n, const char* what, int32_t nxs) 
                           " at cross section number " + std::to_string(nxs)});
 }
 
-bool is_ib_type(int32_t t) { return t >= 2 && t <= 4; }
+bool is_ib_type(int32_t t) { return node_kind::is_ib(t); }
 
 // Step 8: observed water surface of the node for the profile.
 void take_wsel_obs(int32_t ns, int32_t npr, xs_i& xs) {
@@ -268,7 +268,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
                     (ns > 1 && ns < size.num_node && (is_ib_type(node_a(ns - 1).node_type) ||
                                                       is_ib_type(node_a(ns + 1).node_type)));
     xs.nxs = nxs;                                                   // 3
-    const bool is_store = is_use_se_data && (ntype == 1 || ntype == 3);  // 4
+    const bool is_store = is_use_se_data && (ntype == node_kind::cross_section || ntype == node_kind::bridge);  // 4
     npp = std::max<int32_t>(npp, 1);                                // 5
     const se_data& store = is_store ? se_data_a(nxs) : (se_data_a.size() >= 1 ? se_data_a(1) : empty_store);
     const ::wep::pier_line* pl = (is_pier && npp <= pier_line_a.ubound()) ? &pier_line_a(npp) : nullptr;
@@ -288,7 +288,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
     xs.encrbl = encrbl_a(nxs);
     for (int k = 0; k < 4; ++k) xs.ksum[k] = ksumtype_sav[k];
     xs.pilot = pilot_a(nxs);
-    if (ntype == 2) xs.pilot.is_pilot = false;
+    if (ntype == node_kind::culvert) xs.pilot.is_pilot = false;
     xs.ice = ice_i_a(nxs);
     ice_get(wsprof_ice, xs);
     xs.ht = ht_xs_i_a(nxs);
@@ -321,7 +321,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
 
     elmn_sav(xs);                                                   // 13
 
-    if (ntype == 1 && xs.num_se == 3 && xs.se.num >= 1 && xs.se_set(3).num >= 1) {  // 14
+    if (ntype == node_kind::cross_section && xs.num_se == 3 && xs.se.num >= 1 && xs.se_set(3).num >= 1) {  // 14
         const se_line& s3 = xs.se_set(3);
         const float s3_first = s3.sta(1), s3_last = s3.sta(s3.num);
         if (s3_first < xs.se.sta(1) || s3_last > xs.se.sta(xs.se.num))
@@ -432,7 +432,7 @@ void md_xs_i(int32_t ns, xs_i& xs) {
     ge_xs_i(ns, nxs, npr, job_c_sav.num_prof, npp, false, xs);
     xs.ns = ns;
     const int32_t ntype = node_a(ns).node_type;
-    if (is_use_se_data && (ntype == 1 || ntype == 3) && xs.num_se == 1) {
+    if (is_use_se_data && (ntype == node_kind::cross_section || ntype == node_kind::bridge) && xs.num_se == 1) {
         se_data_line& line = se_data_a(nxs).line_a(1);
         const int32_t n = std::min(xs.se.num, line.num_max);
         if (n != line.num) {
@@ -467,9 +467,9 @@ void md_xs_ss(int32_t ns, node& nd, ss_i& ss, crit_i& ci, crit_o& co, xs_i& xs) 
 void md_x_any(int32_t& ns, bool& is_us, node& nd, ss_i& ss, crit_i& ci, crit_o& co, xs_i& xs) {
     const node saved = nd;
     md_xs_ss(ns, nd, ss, ci, co, xs);
-    if (mod_data::node_a(ns).node_type == 3) {
+    if (mod_data::node_a(ns).node_type == node_kind::bridge) {
         is_us = true;
-    } else if (saved.node_type == 3 && is_us) {
+    } else if (saved.node_type == node_kind::bridge && is_us) {
         nd = saved;
         ns -= 1;
         is_us = false;

@@ -15,7 +15,7 @@ namespace wep {
 
 namespace {
 
-constexpr float undef = 3.4e38f;
+constexpr float undef = undefined;
 constexpr float def_limit = 1.0e38f;
 
 bool has_obs(const mann_cal& m, int32_t p) { return p >= 1 && p <= m.is_prof_a.ubound() && m.is_prof_a(p); }
@@ -38,7 +38,7 @@ float computed_at(const wsel_obs& o) {
     for (int32_t j = o.ns + 1; j <= mod_data::node_a.ubound() && next == 0; ++j) {
         const node& b = mod_data::node_a(j);
         if (b.reach_pt != nd.reach_pt) break;
-        if (b.node_type == 1 && b.nxs > 0) next = j;
+        if (b.node_type == node_kind::cross_section && b.nxs > 0) next = j;
     }
     if (next == 0) return here;
     float z = here;

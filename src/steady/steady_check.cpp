@@ -57,7 +57,7 @@ void check_bckwtr() {
         int32_t count = 0;
         for (int32_t n = std::max(rc.node_first, 1); n <= rc.node_last && n <= nn; ++n) {
             const node& nd = mod_data::node_a(n);
-            if (nd.node_type != 1) continue;
+            if (nd.node_type != node_kind::cross_section) continue;
             pair_qz v;
             if (!values_at(n, v)) continue;
             const float q_min = std::min(v.q_bw, v.q_ts);
@@ -109,10 +109,10 @@ void check_bckwtr() {
 
     // the section right after each inline weir, on flow only
     for (int32_t n = 1; n < nn; ++n) {
-        if (mod_data::node_a(n).node_type != 5) continue;
+        if (mod_data::node_a(n).node_type != node_kind::inline_structure) continue;
         const int32_t k = n + 1;
         const node& nd = mod_data::node_a(k);
-        if (nd.node_type != 1) continue;
+        if (nd.node_type != node_kind::cross_section) continue;
         pair_qz v;
         if (!values_at(k, v)) continue;
         const float dq = v.q_bw - v.q_ts;

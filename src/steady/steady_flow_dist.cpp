@@ -110,7 +110,7 @@ void nvq_l_1(job_c& jc, int32_t r) {
     if (sr.is_q_lat) {
         for (int32_t j = a; j <= b; ++j) {
             const node& nd = mod_data::node_a(j);
-            if (nd.node_type == 6) {
+            if (nd.node_type == node_kind::lateral_structure) {
                 nvq_lateral(jc, j, adj);
             } else if (nd.is_sp_end) {
                 const int32_t k = nd.sp_pt;

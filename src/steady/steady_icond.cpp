@@ -131,7 +131,7 @@ void icond_tepo(const job_c& jc, const steady_calls& up) {
         const reach& rc = mod_data::reach(r);
         for (int32_t n = rc.node_first; n <= rc.node_last; ++n) {
             const node& nd = mod_data::node_a(n);
-            if (nd.node_type != 1) continue;
+            if (nd.node_type != node_kind::cross_section) continue;
             const int32_t ics = n <= static_cast<int32_t>(mod_tepo::node2ics.size()) ? mod_tepo::node2ics(n) : 0;
             if (!in_ics(ics)) continue;
             const float flow = nd.q;
@@ -181,10 +181,12 @@ void icond_tepo(const job_c& jc, const steady_calls& up) {
                                  "Velocity" + std::string(4, ' ') + "Error" + std::string(3, ' ') + "Converged");
         for (int32_t n = rc.node_first; n <= rc.node_last; ++n) {
             const node& nd = mod_data::node_a(n);
-            if (nd.node_type != 1) {
+            if (nd.node_type != node_kind::cross_section) {
                 static const char* const kinds[] = {"", "", "Culvert", "Bridge", "Multiple Opening", "Inline Weir",
                                               "Lateral Weir"};
-                const char* kind = nd.node_type >= 2 && nd.node_type <= 6 ? kinds[nd.node_type] : "";
+                const char* kind = nd.node_type >= node_kind::culvert && nd.node_type <= node_kind::lateral_structure
+                                       ? kinds[nd.node_type]
+                                       : "";
                 units::write_line(u, fit(nd.rs_text, 8) + " " + fit(kind, 24));
                 continue;
             }

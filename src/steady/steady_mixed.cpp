@@ -27,7 +27,7 @@ bool mix_next(steady_work& w, const job_c& jc, int32_t& ns, int32_t ns_end, int3
     for (int32_t n = ns; step > 0 ? n <= ns_end : n >= ns_end; n += step) {
         if (n < 1 || n > num_node) break;
         load_section(n, s);
-        if (s.nd.node_type != 1) continue;
+        if (s.nd.node_type != node_kind::cross_section) continue;
         const int32_t nxs = s.nd.nxs;
         if (!in_mix(nxs, mix)) continue;
         const wsprof& m = mix(nxs);

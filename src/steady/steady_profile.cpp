@@ -205,7 +205,7 @@ void prof_ini(job_c& jc, const steady_calls& up) {
         float q_prev = 0.0f;
         for (int32_t j = rc.node_first; j <= rc.node_last; ++j) {
             const auto [q, nd] = profile_flow(j);
-            if (nd.is_sp_end || nd.is_pump_end || nd.node_type == 6) sr.is_q_lat = true;
+            if (nd.is_sp_end || nd.is_pump_end || nd.node_type == node_kind::lateral_structure) sr.is_q_lat = true;
             // Groundwater exchange changes the flow along the reach just as structures do.
             if (mod_v_q::is_optimize_gw && gw_section_linked(j)) sr.is_q_lat = true;
             mod_v_q::q_nsec_a(j) = q;

@@ -32,8 +32,10 @@ bool in(const A& a, int32_t i) {
 // the node's structure has none or the list does not hold it.
 int32_t split_entry(const node& nd) {
     int32_t k = 0;
-    if (nd.node_type == 9 && in(mod_data::cuv_i_a, nd.type_pt)) k = mod_data::cuv_i_a(nd.type_pt).sc.nsp;
-    else if ((nd.node_type == 10 || nd.node_type == 11) && in(mod_data::i_weir_i_a, nd.type_pt))
+    if (nd.node_type == node_kind::culvert_connection && in(mod_data::cuv_i_a, nd.type_pt))
+        k = mod_data::cuv_i_a(nd.type_pt).sc.nsp;
+    else if ((nd.node_type == node_kind::inline_connection || nd.node_type == node_kind::inline_htab) &&
+             in(mod_data::i_weir_i_a, nd.type_pt))
         k = mod_data::i_weir_i_a(nd.type_pt).nsp;
     return in(mod_spec::spec_a, k) ? k : 0;
 }
@@ -116,18 +118,21 @@ void prof_ini_structures(const job_c& jc) {
     std::unique_ptr<l_weir_i> lateral_work;
     for (int32_t n = 1; n <= nn; ++n) {
         const int32_t type = mod_data::node_a(n).node_type;
-        if (type != 5 && type != 6 && (type < 9 || type > 12)) continue;
+        if (type != node_kind::inline_structure && type != node_kind::lateral_structure &&
+            (type < node_kind::culvert_connection || type > node_kind::pump_station))
+            continue;
         node nd;
         md_node(n, nd);
-        if (type >= 9 && type <= 11 && split_entry(nd) > 0) msp_beg(nd);  // the profile's set flow
-        if (type == 5 || type == 10) inline_start(nd.type_pt);
-        if (type == 6) lateral_start(nd, lateral_work);
-        if (type == 12) pump_start(nd.type_pt);
+        if (type >= node_kind::culvert_connection && type <= node_kind::inline_htab && split_entry(nd) > 0)
+            msp_beg(nd);  // the profile's set flow
+        if (type == node_kind::inline_structure || type == node_kind::inline_connection) inline_start(nd.type_pt);
+        if (type == node_kind::lateral_structure) lateral_start(nd, lateral_work);
+        if (type == node_kind::pump_station) pump_start(nd.type_pt);
     }
     // Lateral structures numbered ahead of the first reach.
     const int32_t first = mod_data::reach.size() > 0 ? mod_data::reach(1).node_first : 1;
     for (int32_t n = 1; n < first && n <= nn; ++n) {
-        if (mod_data::node_a(n).node_type != 6) continue;
+        if (mod_data::node_a(n).node_type != node_kind::lateral_structure) continue;
         node nd;
         md_node(n, nd);
         lateral_beg(nd);
@@ -140,17 +145,17 @@ void prof_ini_lateral() {
     for (int32_t r = 1; r <= nr; ++r) {
         const reach& rc = mod_data::reach(r);
         for (int32_t j = std::max(rc.node_first, 1); j <= rc.node_last && j <= nn; ++j) {
-            if (mod_data::node_a(j).node_type != 6) continue;
+            if (mod_data::node_a(j).node_type != node_kind::lateral_structure) continue;
             node nd;
             md_node(j, nd);
             lateral_beg(nd);
             if (!in(mod_data::l_weir_i_a, nd.type_pt)) continue;
             const l_weir_i& lw = mod_data::l_weir_i_a(nd.type_pt);
-            if (!lw.hdr2_item3 || lw.hdr2_item4 < 1) continue;
+            if (!lw.is_tw_reach() || lw.tw_node() < 1) continue;
             // The structure discharges into a reach: the reaches holding its receiving node
             // have their flow changed along them.
             for (int32_t k = 1; k <= nr && k <= static_cast<int32_t>(mod_steady::reach_a.size()); ++k)
-                if (mod_data::reach(k).node_first <= lw.hdr2_item4 && lw.hdr2_item4 <= mod_data::reach(k).node_last)
+                if (mod_data::reach(k).node_first <= lw.tw_node() && lw.tw_node() <= mod_data::reach(k).node_last)
                     mod_steady::reach_a(k).is_q_lat = true;
         }
     }

@@ -74,10 +74,10 @@ void bckwtr(steady_work& w, int32_t& ns, int32_t ns_end, int32_t step, job_c& jc
         }
         load_section(ns, s);
         const int32_t type = s.nd.node_type;
-        if (type != 6 && type != 7 && type != 13) {
+        if (type != node_kind::lateral_structure && type != node_kind::no_data && type != 13) {
             u_ss_o(s.so);
             s.o->hp.q(1) = s.nd.q;
-            if (type >= 2) {
+            if (type >= node_kind::culvert) {
                 intbound(ns, step, jc, s, known, calc);
             } else {
                 const int32_t nxs = s.nd.nxs;

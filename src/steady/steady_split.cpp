@@ -246,7 +246,7 @@ bool sp_conn(steady_work& w, job_c& jc) {
     for (int32_t ns = 1; ns <= nn; ++ns) {
         f_reset(s.flags);
         const int32_t type = mod_data::node_a(ns).node_type;
-        if (type < 9 || type > 11) continue;
+        if (type < node_kind::culvert_connection || type > node_kind::inline_htab) continue;
         md_node(ns, s.nd);
         int32_t n = ns;
         intbound(n, 1, jc, s, known, calc);

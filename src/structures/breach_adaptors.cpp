@@ -14,7 +14,7 @@
 namespace wep {
 
 float breach_stage_at(const Array1<float>& z, const Array1<float>& dz, float theta, int32_t i) {
-    if (i < z.lbound() || i > z.ubound() || i < dz.lbound() || i > dz.ubound()) return -3.4e38f;
+    if (i < z.lbound() || i > z.ubound() || i < dz.lbound() || i > dz.ubound()) return -undefined;
     return z(i) + theta * dz(i);
 }
 

@@ -102,7 +102,7 @@ void levee_con_l(float time, float dt, const Array1<float>& z, const Array1<floa
     float hw = -undefined;
     if (rec.is_hw_2d) {
         hw = cell_stage(rec.nqd_hw, b.ref_ics);
-    } else if (rec.hdr1_item18) {
+    } else if (rec.is_hw_store()) {
         hw = breach_stage_at(zsa, dzsa, theta, b.ref_ics);
     } else {
         const float up = breach_stage_at(z, dz, theta, b.ref_ics);

@@ -305,7 +305,7 @@ void b_output(const job_c& jc, b_out_recs& r, bool has_results, int n_open, int 
     }
     k.is_br = true;
     c.is_len = true;
-    r.nd[1].node_type = 3;
+    r.nd[1].node_type = node_kind::bridge;
     op_br(op, k, c, jc, r.nd[1], b_out_pack(*r.bo), weir, flags);
     if (n_open < 2) {
         b_sin_op(jc, r, op);
@@ -516,7 +516,7 @@ void b_mul_op(const job_c& jc, b_out_recs& r, bool has_results, int open_no, op_
             op.irec_xs = b_out_mul_pos(i, p, 0).rec;
             op.n_obj = sec_nxs(r, i);
             node nd = sec_node(r, i);
-            nd.node_type = 1;
+            nd.node_type = node_kind::cross_section;
             op_stand(op, k, c, jc, nd, *r.xs[ix(i)], *o, so, co, w, eb, f);
         }
         return;
@@ -578,7 +578,7 @@ void b_mul_op(const job_c& jc, b_out_recs& r, bool has_results, int open_no, op_
             }
         }
         node nd = sec_node(r, i);
-        nd.node_type = 1;
+        nd.node_type = node_kind::cross_section;
         nd.q = q;
         const b_out_pos pos = b_out_mul_pos(i, p, 0);
         op.irec_xs = pos.rec;

@@ -35,7 +35,7 @@ void c_out_bounding(bool is_flow, const job_c& jc, const c_out_sections& sec, co
     u_egbreak(eb);
     const float q = co.r4(1);
     node nd_ds = sec.nd_ds, nd_us = sec.nd_us;
-    nd_ds.node_type = nd_us.node_type = 1;
+    nd_ds.node_type = nd_us.node_type = node_kind::cross_section;
     const bool has_ws = is_flow && is_defined(q) && is_defined(sec.ws_ds_profile) && is_defined(co.r4(8));
     if (has_ws) {
         nd_ds.q = nd_us.q = q;
@@ -172,7 +172,7 @@ void c_output(bool has_flow, const job_c& jc, const node& nd, const c_out_sectio
     co.set_r4(22, zero_if_undefined(co.r4(22)) + a_w * l_m + (a_us + a_w + a_in) / 2.0f * l1 +
                       (a_ds + a_w + a_out) / 2.0f * l3);
     node copy = nd;
-    copy.node_type = 2;
+    copy.node_type = node_kind::culvert;
     op_clv(op, kind, ctl, jc, copy, co, out.clvrt, out.weir, flags);
     if (sec.n_sections > 1 && sec.us && sec.ds && sec.o_us && sec.o_ds)
         c_out_bounding(has_flow && !co.l4(37), jc, sec, co, n, op);

@@ -52,7 +52,7 @@ void check_group(const node& nd, clvrt_i& g, int k) {
     // from weir and orifice tables in the run and their barrels would never be met. (A culvert
     // crossing's barrels are computed for its rating curves, which stop on them naming the
     // structure.)
-    if (nd.node_type != 2) (void)c_props(g.rise, 0.1f, g);
+    if (nd.node_type != node_kind::culvert) (void)c_props(g.rise, 0.1f, g);
 }
 
 }  // namespace
@@ -61,7 +61,9 @@ void c_job_setup() {
     using namespace mod_data;
     for (int32_t n = 1; n <= node_a.ubound(); ++n) {
         const node& nd = node_a(n);
-        if (nd.node_type != 2 && nd.node_type != 4 && nd.node_type != 9) continue;
+        if (nd.node_type != node_kind::culvert && nd.node_type != node_kind::multiple_opening &&
+            nd.node_type != node_kind::culvert_connection)
+            continue;
         if (nd.ib_pt < 1 || nd.ib_pt > ib_i_a.ubound()) continue;
         const ib_i& ib = ib_i_a(nd.ib_pt);
         for (int32_t i = 1; i <= ib.num_cuv && i <= 7; ++i) {

@@ -49,7 +49,7 @@ sill_weir gate_sill_weir(gate_i& g, float hw, float eg_up, float eg_dn, float ws
     wc.eg_ds = eg_dn;
     wc.ws_ds = ws_dn;
     const float z = g.invert, h = eg_up - g.invert;
-    const bool is_dz = mod_un_custom::custom(9);
+    const bool is_dz = mod_un_custom::custom(custom_slot::gate_dz);
     float s_uu = 1.0f, s_ud = 1.0f, s_du = 1.0f, s_dd = 1.0f, d_du = 0.02f;
     const float d_ud = std::min(0.02f, hw - ws_dn);
     if (is_dz) {
@@ -192,7 +192,7 @@ gate2_result wi_gate2(bool is_hw_known, float hw, float q, float eg_up, float eg
     r.q = n * finite_or_zero(qr);
     r.dq_up = n * finite_or_zero(dq_up);
     r.dq_dn = n * finite_or_zero(dq_dn);
-    if (is_weir && s > (mod_un_custom::custom(9) ? 0.95f : 0.75f)) r.is_dq_dn_valid = false;
+    if (is_weir && s > (mod_un_custom::custom(custom_slot::gate_dz) ? 0.95f : 0.75f)) r.is_dq_dn_valid = false;
     gate_common_end(r, g, eg_up, ws_dn, s);
     return r;
 }

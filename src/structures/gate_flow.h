@@ -9,7 +9,7 @@
 //   gate_rc_get_flow  flow of one opening from a gate rating-curve table (headwater, opening)
 //   gate_rc_get_wsel  headwater of one opening from the table for a flow
 //
-// Module data read: mod_data::grav_2 (2g), mod_un_custom::is_custom_a (9, "GATE_DZ"),
+// Module data read: mod_data::grav_2 (2g), mod_un_custom ("GATE_DZ"),
 // mod_time::is_warmup, mod_data::job_c_sav (initial-condition switch). Written: the table
 // warning switches of mod_data::gate_rating_curve_a; the group's weir coefficient, and its
 // trunnion height and exponent when the height is not given.

@@ -447,7 +447,7 @@ void wi_otput(const job_c& jc, iw_work& k) {
         op_wi(op, kind, ctl, jc, st.nd, iw_record(k), weir_o_words(k.wo), k.flags);
     }
     const int type = st.nd.node_type;
-    if (type == 10 || type == 11) return;
+    if (type == node_kind::inline_connection || type == node_kind::inline_htab) return;
     step_recs& s = is_sup ? k.n.ds() : k.n.us();
     if (is_sup) {
         const float len = k.iw.dist_us + k.iw.width + k.iw.dist_ds;

@@ -158,7 +158,7 @@ iw_component_flows wi_un_get_q(const job_c& jc, i_weir_i& iw, iw_flow_c& c, iw_f
         if (qw != 0.0f) {
             c.is_weir = true;
             r.h_diff_max = std::max(r.h_diff_max, o.wo.head_diff);
-            if (!mod_un_custom::custom(8)) {
+            if (!mod_un_custom::custom(custom_slot::inline_weir_dz)) {
                 if (o.wo.subm > 0.75f) r.is_valid = false;
                 const float d = 1.5f * qw / std::max(o.wo.depth_avg, 0.001f);
                 if (defined(d)) r.dq_up += d;
@@ -592,7 +592,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
                     const float q = p.q_w + p.q_g + p.q_clv + p.q_p;
                     return is_swap ? -q : q;
                 };
-                if (!mod_un_custom::custom(8)) {
+                if (!mod_un_custom::custom(custom_slot::inline_weir_dz)) {
                     const float s = std::max(std::min(f.h_diff_max / 10.0f, 0.25f), 0.01f);
                     const float qhp = perturbed(s, 0.0f), qhm = perturbed(-s, 0.0f);
                     const float qtp = perturbed(0.0f, s), qtm = perturbed(0.0f, -s);

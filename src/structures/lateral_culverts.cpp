@@ -65,7 +65,7 @@ lw_clv_flow lw_clv(bool is_unsteady, float tol, const clvrt_i& g, float eg_us, f
             e.g.control_mode = 0;
         }
     }
-    if (mod_un_custom::custom(57)) {
+    if (mod_un_custom::custom(custom_slot::culvert_submerge)) {
         const float de = eg_us - eg_ds;
         if (de > 0.0f && de < 0.2f) r.q *= de / 0.2f;
     }

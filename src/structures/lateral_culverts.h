@@ -4,7 +4,7 @@
 //              the culvert layer, the derivative from a second energy at 1.1 (or 2) times the
 //              flow after a first-stage match, the redo under outlet control when the inlet-
 //              control outlet energy does not reach the tailwater, the "CUV_SUBMERGE" reduction
-//              (custom switch 57) of a small energy difference; also the barrels of inline
+//              ("CUV_SUBMERGE") of a small energy difference; also the barrels of inline
 //              culvert groups
 //   lw_q_clv   all culvert groups of a structure: every barrel at its own headwater and
 //              tailwater stations, flow direction with the inverts exchanged, one-way options,
@@ -15,7 +15,7 @@
 // the structure's stationing, inv_us_eff / inv_ds_eff the working inlet and outlet inverts,
 // control_mode 2 forces outlet control, depth_fill the filled depth; the barrel's depth_i /
 // depth_o, control_used of clvrt_c; the structure's one-way switches are is_clv_no_pos /
-// is_clv_no_neg of its record. Module data read: mod_un_custom (57). Units: ft, cfs.
+// is_clv_no_neg of its record. Module data read: mod_un_custom ("CUV_SUBMERGE"). Units: ft, cfs.
 #pragma once
 
 #include <span>

@@ -16,12 +16,14 @@ namespace wep {
 
 namespace {
 
-// The gate equations read their differenced-derivative switch from custom switch 9; a lateral
-// gate takes it from switch 7 for the duration of one call.
+// The gate equations read their differenced-derivative switch from "GATE_DZ"; a lateral
+// gate takes it from "LW_DZ" for the duration of one call.
 class lateral_dz_switch {
 public:
-    lateral_dz_switch() : keep_(mod_un_custom::custom(9)) { mod_un_custom::custom(9) = mod_un_custom::custom(7); }
-    ~lateral_dz_switch() { mod_un_custom::custom(9) = keep_; }
+    lateral_dz_switch() : keep_(mod_un_custom::custom(custom_slot::gate_dz)) {
+        mod_un_custom::custom(custom_slot::gate_dz) = mod_un_custom::custom(custom_slot::lateral_weir_dz);
+    }
+    ~lateral_dz_switch() { mod_un_custom::custom(custom_slot::gate_dz) = keep_; }
     lateral_dz_switch(const lateral_dz_switch&) = delete;
     lateral_dz_switch& operator=(const lateral_dz_switch&) = delete;
 
@@ -69,7 +71,7 @@ float group_side_wsel(const lw_cells_2d& cells, float el, int n, const Array1<fl
 }  // namespace
 
 lw_gate_flow lw_gate(float ws_us, float ws_ds, gate_i& g) {
-    const bool is_dz = mod_un_custom::custom(7);
+    const bool is_dz = mod_un_custom::custom(custom_slot::lateral_weir_dz);
     gate_i one = g;
     one.num_open = 1;
     gate2_result q;

@@ -2,7 +2,7 @@
 // culverts and outlets share on 2D sides.
 //
 //   lw_gate              one gate: the inline gate equations (gate_flow.h) for one opening, with
-//                        "LW_DZ" (custom switch 7) choosing differenced weir derivatives, the
+//                        "LW_DZ" (custom_slot::lateral_weir_dz) choosing differenced weir derivatives, the
 //                        0.75..1 ramp of the tailwater derivative of weir flow otherwise, and the
 //                        free-flow flag
 //   lw_q_gate_wsel       water surfaces at a gate's centreline stations along the stationing
@@ -22,7 +22,7 @@
 // the lw_group / lw_conn records of state/struc_links.h (el_up / el_dn the outlet elevations,
 // per opening sta_us/ds, cell_us/ds, frac_us/ds shares, wsel_us/ds cell-group water surfaces,
 // wsel_hw/tw the water surfaces at the opening, num_pt_us/ds the station counts).
-// Module data read: mod_data::gravity, grav_2, gate_rating_curve_a; mod_un_custom (7).
+// Module data read: mod_data::gravity, grav_2, gate_rating_curve_a; mod_un_custom ("LW_DZ").
 // Units: ft, cfs; flow from headwater to tailwater positive.
 #pragma once
 

@@ -219,7 +219,8 @@ lw_pipe_flow lev_breach_pipe(float eg_us, float ws_us, float ws_ds, const breach
         r.dqdz_us = d_orf;
         r.dqdz_ds = -d_orf;
     }
-    if (is_weir && wc.subm > (mod_un_custom::custom(7) ? 0.9f : 0.75f)) r.is_d_qz_ds_valid = false;
+    if (is_weir && wc.subm > (mod_un_custom::custom(custom_slot::lateral_weir_dz) ? 0.9f : 0.75f))
+        r.is_d_qz_ds_valid = false;
     return r;
 }
 

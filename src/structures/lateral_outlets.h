@@ -22,7 +22,7 @@
 // opening is still a pipe. The simple connection's coefficients are simple_c_pos,
 // simple_c_neg and simple_el_min of its weir_i; the storage area is a store
 // (state/pump_storage.h: area, el_a / vol_a with num_pt, is_curve).
-// Module data read: mod_time::is_warmup, mod_data::grav_2, mod_un_custom (7).
+// Module data read: mod_time::is_warmup, mod_data::grav_2, mod_un_custom ("LW_DZ").
 // Units: ft, cfs, storage in acres and acre-ft, time step in s.
 #pragma once
 

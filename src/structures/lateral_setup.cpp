@@ -42,7 +42,9 @@ void send(const std::vector<std::string>& lines) {
     mwr_l_all(n);
 }
 
-bool is_structure_node(int32_t t) { return (t >= 2 && t <= 5) || (t >= 9 && t <= 11); }
+bool is_structure_node(int32_t t) {
+    return node_kind::is_ib(t) || node_kind::is_inline(t) || t == node_kind::culvert_connection;
+}
 
 // Everything one set-up works on.
 struct Setup {
@@ -270,7 +272,7 @@ bool Setup::checks_of_counts() {
             for (int32_t j : s->node)
                 if (j > num_nodes()) return reject("An intersection names a node that does not exist.", std::to_string(j));
     }
-    if (tw_reach() && !in.tw.is_user_int && type(in.ns_tw_us) != 1)
+    if (tw_reach() && !in.tw.is_user_int && type(in.ns_tw_us) != node_kind::cross_section)
         return reject("The tailwater upstream node is not a cross section.", std::to_string(in.ns_tw_us));
     for (int32_t k : {in.is_2d_internal ? in.hw.nst : 0, in.is_lat_stage ? in.tw.nst : 0})
         if (k != 0 && (k < 1 || k > static_cast<int32_t>(ctx.lw_hw_list.size()) ||
@@ -374,7 +376,7 @@ bool Setup::tailwater_pre_step() {
     }
     if (out.tw.frac < 0.0f) return d2();
     for (int32_t j = in.ns_tw_us + 1; j <= num_nodes(); ++j)
-        if (type(j) == 1) {
+        if (type(j) == node_kind::cross_section) {
             out.ns_tw_ds = j;
             mark_tw_xs(j);
             break;
@@ -391,7 +393,7 @@ bool Setup::walk(bool is_hw) {
     int32_t us = 0;
     if (is_hw) {
         for (int32_t j = std::min(in.ns - 1, num_nodes()); j >= 1; --j)
-            if (type(j) == 1) {
+            if (type(j) == node_kind::cross_section) {
                 us = j;
                 break;
             }
@@ -427,7 +429,7 @@ bool Setup::walk(bool is_hw) {
             send(l);
             return end_setup();
         }
-        if (type(j) != 1) continue;
+        if (type(j) != node_kind::cross_section) continue;
         length += reach_len(us, si.len_pos);
         const std::size_t k = st.size() + 1;
         if (k == 2 && length < 0.0f && (is_hw || !in.is_tw_avg)) return d2();
@@ -803,13 +805,13 @@ lw_setup_in lw_setup_in_from_record(const l_weir_i& r) {
         in.crest_el.push_back(r.crest.elev_a(i));
     }
     in.hw.kind = r.is_hw_river ? lw_side_kind::reach : r.is_hw_2d ? lw_side_kind::area_2d : lw_side_kind::storage_area;
-    in.hw.nst = r.hdr1_item19;
-    in.tw.kind = r.hdr2_item3 ? lw_side_kind::reach
-                 : r.is_tw_2d ? lw_side_kind::area_2d
-                 : r.is_tw_sa ? lw_side_kind::storage_area
-                               : lw_side_kind::none;
+    in.hw.nst = r.hw_store();
+    in.tw.kind = r.is_tw_reach() ? lw_side_kind::reach
+                 : r.is_tw_2d    ? lw_side_kind::area_2d
+                 : r.is_tw_sa    ? lw_side_kind::storage_area
+                                 : lw_side_kind::none;
     in.tw.nst = r.nsa;
-    in.ns_tw_us = r.hdr2_item4;
+    in.ns_tw_us = r.tw_node();
     auto side = [](const lw_side& s, bool is_2d, lw_setup_side_in& o) {
         o.dist_us = s.r_item;
         o.len_pos = s.i_item;
@@ -821,10 +823,10 @@ lw_setup_in lw_setup_in_from_record(const l_weir_i& r) {
     };
     side(r.hw, r.is_hw_2d, in.hw);
     side(r.tw, r.is_tw_2d, in.tw);
-    in.is_tw_avg = r.hdr2_item10;
+    in.is_tw_avg = r.is_tw_half();
     in.is_tw_dist = r.is_tw_ratio;
     in.is_lrc = r.is_rc;
-    in.is_lrc_weir = r.hdr2_item6;
+    in.is_lrc_weir = r.is_rc_weir();
     in.is_simple = r.is_weir_line2;
     in.is_lat_stage = r.is_lat_stage;
     in.is_2d_internal = r.is_same_area;

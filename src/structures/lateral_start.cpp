@@ -236,8 +236,8 @@ void lw_start_in_of(const l_weir_i& rec, const node& nd, int npr, lw_start_rec& 
     in.n_trial = mod_split::iter;
     in.npr = npr;
     in.flow = nd.q;
-    in.is_tw_reach = rec.hdr2_item3;
-    if (in.is_tw_reach) in.flow_tw_us = node_q(rec.hdr2_item4);
+    in.is_tw_reach = rec.is_tw_reach();
+    if (in.is_tw_reach) in.flow_tw_us = node_q(rec.tw_node());
     if (rec.is_q_first_prof) in.q_init = rec.q_first;
     lw_start_breach(rec.breach, in);
     inv_in.clear();

@@ -247,7 +247,7 @@ bool lw_q_t(job_c& jc, bool is_final) {
         lw_sides& sd = in.sides;
         sd.hw = side_kind(s->in->hw.kind);
         sd.tw = s->in->is_lat_stage ? lw_sides::kind::none : side_kind(s->in->tw.kind);
-        sd.is_ws_head = rec.hdr1_item2;
+        sd.is_ws_head = rec.is_hw_ws();
         sd.is_tw_avg = s->in->is_tw_avg;
         sd.is_tw_dist = s->in->is_tw_dist;
         sd.tw_frac = s->so->tw.frac;
@@ -286,7 +286,7 @@ bool lw_q_t(job_c& jc, bool is_final) {
         t.sta_tw_node = s->so->sta_new_tw_node;
         t.reach = {rt.flow, rt.q_nsec, rt.q_nsec_delta};
         in.is_q_con = rec.is_q_first_prof && sd.hw == lw_sides::kind::reach;
-        in.q_tol_rel = rec.hdr1_item8 > 0.0f ? rec.hdr1_item8 : 0.01f;
+        in.q_tol_rel = rec.q_tol() > 0.0f ? rec.q_tol() : 0.01f;
         in.is_unsteady_ic = jc.is_unsteady;
         in.is_final = is_final;
         in.n_prof = mod_data::npr;
@@ -334,7 +334,7 @@ bool lw_q_t(job_c& jc, bool is_final) {
         // A simple connection alone; otherwise the outlet rating curve; then, unless it stands
         // alone, the weir, gates, the pipe of a piping breach, culverts and the flow series.
         const bool is_simple = s->in->is_simple;
-        const bool is_rc_alone = rec.is_rc && !rec.hdr2_item6;
+        const bool is_rc_alone = rec.is_rc && !rec.is_rc_weir();
         const bool is_pipe = rec.breach.is_active && rec.breach.is_piping;
         if (is_rc_alone || is_simple) in.weir_rec = nullptr;
         if (is_simple) {
@@ -389,7 +389,7 @@ void nvq_lateral(job_c& /*jc*/, int32_t j, Array1<float>& adj) {
         if (n >= adj.lbound() && n <= adj.ubound()) adj(n) += q;
     };
     const node& nd = mod_data::node_a(j);
-    if (nd.node_type == 6) {
+    if (nd.node_type == node_kind::lateral_structure) {
         lw_steady_struct* s = lw_steady_struct_if_set(nd.type_pt);
         if (s == nullptr || !s->is_ok || s->in->hw.kind != lw_side_kind::reach) return;
         for (std::size_t p = 0; p + 1 < s->so->hw.node.size() && p < s->c.hw_cell_q.size(); ++p)

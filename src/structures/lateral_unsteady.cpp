@@ -89,7 +89,7 @@ void lw_un_records(const l_weir_i& rec, lw_un_rec& s) {
     s.tw = side_of(s.in.tw.kind);
     s.is_tw_weighted = s.tw == lw_un_side::reach && s.in.is_tw_avg;
     s.ratio_tw = s.su.tw.frac;
-    s.is_use_ws = rec.hdr1_item2;
+    s.is_use_ws = rec.is_hw_ws();
     s.el_crest_min = s.su.elmin_weir < defined_limit ? s.su.elmin_weir : s.su.elmin;
     s.st.elmin = s.su.elmin;
     s.st.elmin_weir = s.su.elmin_weir;
@@ -237,7 +237,7 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     // Structures along a reach, connections between a storage area and a 2D area (either way
     // round), from a storage area or a 2D area into a reach or out of the model, connections
     // between two 2D areas and hydraulic structures inside one 2D area are set up here.
-    const bool is_tw_reach = rec.hdr2_item3;
+    const bool is_tw_reach = rec.is_tw_reach();
     if (rec.is_hw_river || (rec.is_hw_sa && rec.is_tw_2d) || (rec.is_hw_2d && rec.is_tw_sa) ||
         (rec.is_hw_sa && is_tw_reach && !rec.is_tw_2d) || (rec.is_hw_2d && is_tw_reach && !rec.is_tw_2d) ||
         ((rec.is_hw_sa || rec.is_hw_2d) && rec.is_tw_out) || (rec.is_hw_2d && rec.is_tw_2d)) {
@@ -251,7 +251,7 @@ void lw_un_setup(job_c& job, int32_t node_num) {
                                       "The computation cannot continue."});
             lw_un_records(rec, s);
             // The old-river split stores its flow in the second segment.
-            if (rec.hdr2_item7)
+            if (rec.is_div_rule())
                 lw_old_river_check(s.l, "at node " + std::to_string(node_num) + " (" + rtrim(nd.node_name) + ")");
         }
     }
@@ -513,7 +513,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     env.is_gate_open = o.is_gate_open;
     if (rec.is_rc) lw_q_lrc(s.l, c, o, env, s.comp.rc, q_riv);
     lw_weir_out& wo = o.weir;
-    const bool is_rc_alone = rec.is_rc && !rec.hdr2_item6;
+    const bool is_rc_alone = rec.is_rc && !rec.is_rc_weir();
     if (!is_rc_alone) {
         wo = lw_weir_out{};
         const lw_weir_data d = lw_un_weir_data(rec, s, st.lines);
@@ -584,7 +584,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     const float w = o.q_weir;
     if (w != 0.0f && w < defined_limit) {
         r.q_weir = w;
-        const float limit = mod_un_custom::custom(7) ? 0.95f : 0.75f;
+        const float limit = mod_un_custom::custom(custom_slot::lateral_weir_dz) ? 0.95f : 0.75f;
         if (wo.w_sub > limit) r.is_d_qz_ds_valid = false;
     } else {
         r.q_weir = 0.0f;
@@ -607,7 +607,7 @@ bool lw_un_perturb(float theta, int32_t iter, float q_riv, float dt, float qcalc
         s.o_base = s.o;
         for (std::vector<float>& q : s.q_shift) q.reserve(s.st.c.q_sta.size());
     }
-    const bool is_dz = mod_un_custom::custom(7);
+    const bool is_dz = mod_un_custom::custom(custom_slot::lateral_weir_dz);
     const bool one_sided = is_dz && (!base.is_d_qz_ds_valid || base.eg_diff < 0.1f);
     const bool centred = !one_sided && !base.is_d_qz_ds_valid && !is_dz;
     if (!one_sided && !centred) return false;
@@ -770,7 +770,7 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     if (is_capped) {
         lw_q_sum(s.l, s.st.c, s.o, rec.num_gate > 0, rule_of(rec));
         qcalc = s.st.c.q_total;
-    } else if (rec.hdr2_item7) {
+    } else if (rec.is_div_rule()) {
         // 9. The old-river split sets the flows itself.
         const old_river_split split = old_river_split_of(mod_data::old_river, mod_data::old_river.w2, a.theta);
         qcalc = wl_un_old_river(split, a.iter, q_riv, s.st.c);
@@ -803,7 +803,7 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     // of the step (a crest below its bottom, or a weir too large for it, would draw water it
     // does not have): a larger flow out of it passes that volume over the step, whatever the
     // stages, so it has no derivatives.
-    if (!rec.hdr2_item7 && lw_un_store_limit(a.dt, env, s)) qcalc = s.st.c.q_total;
+    if (!rec.is_div_rule() && lw_un_store_limit(a.dt, env, s)) qcalc = s.st.c.q_total;
 
     // 12. Results of the structure and of its interior boundary.
     lw_un_results(jc, a.ibc, rec, s, rf.q_tw_us);

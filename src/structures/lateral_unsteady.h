@@ -47,7 +47,7 @@
 // sums hw_cell_q, hw_cell_dq_hw, hw_cell_dq_tw (tw_cell_* on the tailwater side); the section
 // values are hw_xs_head / tw_xs_head, the station values ws_sta_hw / ws_sta_tw.
 // Module data read: mod_ccomp::z, dz, q, dq; mod_storage::zsa, dzsa; mod_tepo::node2ics;
-// mod_time (warm-up ratio); mod_un_custom (7, "LW_DZ"); mod_data::l_weir_i_a, weir_i_a,
+// mod_time (warm-up ratio); mod_un_custom ("LW_DZ"); mod_data::l_weir_i_a, weir_i_a,
 // node_a, reach, store_a. Written: mod_lw_un (the working records), mod_qvx_best::ibc_qvx_a.
 // Units: ft, cfs, derivatives cfs/ft; time h; step s.
 #pragma once

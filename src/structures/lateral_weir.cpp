@@ -101,7 +101,7 @@ void reduced_flow(const lw_weir_data& d, weir_i& weir, const seg_levels& v, cons
         wc.eg_ds = wc.ws_ds = tw + dt;
         return w_c_sub(weir, wc, z, head + dh, wsel_hw + dh);
     };
-    const bool is_dz = mod_un_custom::custom(7);
+    const bool is_dz = mod_un_custom::custom(custom_slot::lateral_weir_dz);
     float s_us_up = 1.0f, s_us_dn = 1.0f, s_ds_up = 1.0f, s_ds_dn = 1.0f;
     const float diff_us_up = dz_step, diff_ds_dn = dz_step;
     // The lowering of the headwater and the raising of the tailwater stop at the other side's

@@ -14,7 +14,7 @@
 //
 // Stations are in the working stationing (first crest point at 0), elevations in ft, flows in
 // cfs; flow from the headwater to the tailwater side is positive. Module data read:
-// mod_un_custom::is_custom_a (7, "LW_DZ"), mod_data::gravity. Nothing is kept between calls
+// mod_un_custom ("LW_DZ"), mod_data::gravity. Nothing is kept between calls
 // of lw_q_w: the levels a vertical crest step uses live in the walk's own record.
 #pragma once
 

@@ -95,7 +95,7 @@ rc_flow rating_curve_get_flow(float zh, float zt, fam_rc& f) {
     const float wf1 = (tw2 - zt) / (tw2 - tw1), wf2 = (zt - tw1) / (tw2 - tw1);
 
     // Special case: each curve read at its own tailwater plus the head zh - zt.
-    if (!mod_un_custom::custom(42) && (zh <= tw2 || zh >= c1.hw_elev(c1.num_pt))) {
+    if (!mod_un_custom::custom(custom_slot::no_special) && (zh <= tw2 || zh >= c1.hw_elev(c1.num_pt))) {
         const float h = zh - zt;
         float qk[2], dk[2];
         sub_rc* cs[2] = {&c1, &c2};

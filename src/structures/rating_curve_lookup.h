@@ -9,7 +9,7 @@
 //   rating_curve_free_flow_at(f, z, s)  free-flow curve read at a headwater, extrapolating
 //   rating_curve_free_head_at(f, q, s)  free-flow curve read at a flow, extrapolating
 //
-// Module data read: mod_un_custom (42, "NO_SPECIAL"). Written: the family's search hints
+// Module data read: mod_un_custom ("NO_SPECIAL"). Written: the family's search hints
 // (free_start, curve_start and each curve's pt_start).
 //
 // Units: elevations ft, flows cfs; slopes dQ/dz (cfs/ft) or dz/dQ (ft/cfs) as named.

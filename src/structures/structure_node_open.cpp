@@ -189,7 +189,7 @@ struct co_sections {
 bool is_reach_section(int32_t n, int32_t reach) {
     if (n < 1 || n > static_cast<int32_t>(mod_data::node_a.size())) return false;
     const node& nd = mod_data::node_a(n);
-    return nd.node_type == 1 && nd.nxs >= 1 && nd.reach_pt == reach;
+    return nd.node_type == node_kind::cross_section && nd.nxs >= 1 && nd.reach_pt == reach;
 }
 
 // The exit section's water surface of the current profile (undefined when it has none).
@@ -952,7 +952,7 @@ void open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr
         o.ws_ds = c.ws_ds;
         o.f_node = flags;
         multiple_output(jc, nd, ib, c, o, ops, *w, flags);
-        ns += node_step(4, false, false, false);
+        ns += node_step(node_kind::multiple_opening, false, false, false);
         return;
     }
     const bool mixed = jc.is_mixflow;
@@ -979,7 +979,7 @@ void open_multiple(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr
     o.f_us = flags;
     multiple_output(jc, nd, ib, c, o, ops, *w, flags);
     w->eg_node = r.eg;
-    ns += node_step(4, true, false, false);
+    ns += node_step(node_kind::multiple_opening, true, false, false);
 }
 
 void open_single(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc, flag_set& flags,
@@ -1008,7 +1008,7 @@ void open_single(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& 
 
     // A culvert crossing of several barrel types is not computed against the flow direction:
     // critical depth in section 4 carries on.
-    if (!is_sub && nd.node_type == open_culvert && barrel_types(ib) > 1) {
+    if (!is_sub && nd.node_type == node_kind::culvert && barrel_types(ib) > 1) {
         flags.set_warn(23);
         step_recs& s4 = w->sec_ds;
         critws(jc, qt, s4.cc, *s4.xs, s4.co, *s4.o, flags);
@@ -1020,7 +1020,7 @@ void open_single(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& 
 
     // The crossing's answer.
     crossing_call call{qt, &jc, &nd, &w->sec_us, &w->sec_ds, &known};
-    const bool is_culvert = nd.node_type == open_culvert;
+    const bool is_culvert = nd.node_type == node_kind::culvert;
     if (is_culvert) w->cuv = std::make_unique<culvert_node_recs>();
     auto o_known = std::make_unique<xs_o>(*w->o_ds);  // the known section (section 1 when supercritical)
     o_known->hp = known;
@@ -1104,27 +1104,27 @@ void i_open(int32_t& ns, job_c& jc, const node& nd, hyd_pr& known, hyd_pr& calc,
 
 void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
     const int32_t type = s.nd.node_type;
-    const bool is_single = type == open_culvert || type == open_bridge;
+    const bool is_single = type == node_kind::culvert || type == node_kind::bridge;
     const int32_t nn = static_cast<int32_t>(mod_data::node_a.size());
     // Inline structures: across a reach between two cross sections, or between two
     // storage areas.
-    if (type == 5 && ns > 1 && ns < nn) {
+    if (type == node_kind::inline_structure && ns > 1 && ns < nn) {
         const node nd = s.nd;
         i_wi(ns, jc, nd, known, calc);
         return;
     }
-    if (type == 10 || type == 11) {
+    if (type == node_kind::inline_connection || type == node_kind::inline_htab) {
         const node nd = s.nd;
         i_si(ns, jc, nd, known, calc);
         return;
     }
-    if (type == 9) {
+    if (type == node_kind::culvert_connection) {
         const node nd = s.nd;
         i_sc(ns, jc, nd);
         return;
     }
     const bool is_steady = jc.is_steady && !jc.is_unsteady && ns > 1 && ns < nn && is_valid_header(s.nd.ib_pt);
-    if (is_steady && type == 4 && is_multiple(mod_data::ib_i_a(s.nd.ib_pt))) {
+    if (is_steady && type == node_kind::multiple_opening && is_multiple(mod_data::ib_i_a(s.nd.ib_pt))) {
         const node nd = s.nd;
         i_open_multiple(ns, jc, nd, known, calc, s.flags);
         return;
@@ -1138,7 +1138,7 @@ void intbound(int32_t& ns, int32_t /*step*/, job_c& jc, step_recs& s, hyd_pr& kn
     // Starting profile of an unsteady run: the section upstream of a crossing takes the
     // headwater of the crossing's family of rating curves. A crossing without one leaves the
     // known section to carry over.
-    if (jc.is_unsteady && type >= 2 && type <= 4) crossing_start(ns, jc, known, calc);
+    if (jc.is_unsteady && node_kind::is_ib(type)) crossing_start(ns, jc, known, calc);
 }
 
 }  // namespace wep

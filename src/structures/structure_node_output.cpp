@@ -296,7 +296,7 @@ void i_output_multiple(const job_c& jc, i_out_multiple& m, flag_set& flags) {
     op.irec_xs = m.nd.op_pos + base;
     op.irec_rch = m.nd.op_pos_prev + base;
     node nd = m.nd;
-    nd.node_type = 4;
+    nd.node_type = node_kind::multiple_opening;
     k.is_ib = true;
     op_ib_out(op, k, ctl, jc, nd, ib_out_pack(ibo, *m.ib, base), flags);
     u_op_ib(k);

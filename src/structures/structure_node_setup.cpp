@@ -81,7 +81,7 @@ known_upstream upstream_known(int type, float value, float eg_ds, float ws_ds) {
 
 int node_step(int node_type, bool is_sub, bool is_contracted, bool is_extra_approach) {
     if (!is_sub) return 1;
-    if (node_type == open_bridge && is_contracted) return is_extra_approach ? -3 : -2;
+    if (node_type == node_kind::bridge && is_contracted) return is_extra_approach ? -3 : -2;
     return -1;
 }
 

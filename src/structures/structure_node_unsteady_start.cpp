@@ -87,7 +87,7 @@ void bridge_start_records(const job_c& jc, const node& nb, step_recs& us, float 
     load_bridge_records(nb.ns, key, br, weir, sec, open);
     const br_in bi = br_in_from(br);
     node nd = nb;
-    nd.node_type = 3;
+    nd.node_type = node_kind::bridge;
     // The records of the first profile's block.
     const int32_t base = steady_output_hooks::layout.header;
     op_node_write wr = start_record(nd, base);
@@ -203,8 +203,8 @@ bool crossing_start(int32_t& ns, job_c& jc, hyd_pr& known, hyd_pr& calc) {
     known = calc = us.o->hp;
     mix_prof(us.nd.nxs, hw, jc, *us.o, us.co, mod_data::wsprof);
     bckwtr_log(ns - 1, *us.o, undefined, undefined, -1.0f);
-    if (nd.node_type == 3) bridge_start_records(jc, nd, us, tw);
-    if (nd.node_type == 2) culvert_start_records(jc, nd, us, known_in);
+    if (nd.node_type == node_kind::bridge) bridge_start_records(jc, nd, us, tw);
+    if (nd.node_type == node_kind::culvert) culvert_start_records(jc, nd, us, known_in);
     if (is_sub) {
         ns -= 1;
         return true;

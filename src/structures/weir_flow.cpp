@@ -217,7 +217,7 @@ weir_dq w_xs_i_q(float hw, xs_i& xs, weir_i& w, weir_c& wc, weir_flow_o& wo, xs_
     wo.q_win = wo.vel_win = wo.area_win = 0.0f;
     wc.subm_q_sum = 0.0f;
     float q_dh_sum = 0.0f, q_c_sum = 0.0f;
-    const bool is_dz = mod_un_custom::custom(8);
+    const bool is_dz = mod_un_custom::custom(custom_slot::inline_weir_dz);
     const bool wet = !xo.is_dry && !xo.is_nan;
     const breach_coef bc = wet ? breach_coef_of(w) : breach_coef{};
     const prop_slices& sl = xo.sl;

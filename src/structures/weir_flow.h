@@ -19,7 +19,7 @@
 //   weir_crest_line  the station-elevation line of a section that holds its weir crest
 //   weir_clip_list   the clip list that the crest integration of a section applies
 //
-// Module data read: mod_un_custom::is_custom_a (8, "IW_DZ"), mod_data::weir_c_sta_a
+// Module data read: mod_un_custom ("IW_DZ"), mod_data::weir_c_sta_a
 // (breach coefficient over a station range). Written: the weir record's coefficient when a
 // sharp-crested coefficient formula applies.
 // Symbols: H head of an element above its crest (ft), L element length (ft), C weir

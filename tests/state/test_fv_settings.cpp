@@ -25,3 +25,16 @@ TEST(FvSettings, FaceOutputTurbulence) {
     EXPECT_EQ(mod_q2d::face_op_name_a(1), "Laplacian Scalar U");
     EXPECT_EQ(mod_q2d::face_op_name_a(2), "Laplacian Scalar V");
 }
+
+// The equation-set and step-start names carry the codes of a region's solver control
+// (truth: its field table: 0 nothing to solve, 1 diffusion wave, 2 shallow water; 1 from
+// the set-up's arrays, 2 from the engine's own state, 3 a repeated step).
+TEST(FvSettings, EquationSetAndStepStartCodes) {
+    EXPECT_EQ(equations::none, 0);
+    EXPECT_EQ(equations::diffusion_wave, 1);
+    EXPECT_EQ(equations::shallow_water, 2);
+    EXPECT_EQ(init_kind::setup_again, 0);
+    EXPECT_EQ(init_kind::from_setup, 1);
+    EXPECT_EQ(init_kind::from_engine, 2);
+    EXPECT_EQ(init_kind::repeat_step, 3);
+}

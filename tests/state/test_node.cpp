@@ -277,4 +277,21 @@ TEST_F(NodeTest, TooManyFlowLocationsStop) {
 }
 
 }  // namespace
+// The node kinds carry the type codes of the node table of the geometry/plan run file, and
+// the two groups are the internal boundaries on a reach (2-4) and the nodes with an
+// inline-structure record (5, 10, 11) (truth: that table and its notes on types 9-11).
+TEST(NodeKind, CodesAndGroupsOfTheNodeTable) {
+    const std::vector<std::pair<int32_t, int32_t>> codes = {
+        {node_kind::cross_section, 1},      {node_kind::culvert, 2},           {node_kind::bridge, 3},
+        {node_kind::multiple_opening, 4},   {node_kind::inline_structure, 5},  {node_kind::lateral_structure, 6},
+        {node_kind::no_data, 7},            {node_kind::storage_area, 8},      {node_kind::culvert_connection, 9},
+        {node_kind::inline_connection, 10}, {node_kind::inline_htab, 11},      {node_kind::pump_station, 12}};
+    for (const auto& [named, code] : codes) EXPECT_EQ(named, code);
+    for (int32_t t = 0; t <= 13; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(node_kind::is_ib(t), t >= 2 && t <= 4);
+        EXPECT_EQ(node_kind::is_inline(t), t == 5 || t == 10 || t == 11);
+    }
+}
+
 }  // namespace wep
