@@ -18,10 +18,16 @@
 //
 // Counters: sed_s and flow_s (wall seconds of the run with and without sediment, the
 // reading and output included), sed_cpu_s and flow_cpu_s (processor seconds),
+// ratio (sed_s / flow_s: the whole run with sediment against the same plan without it),
 // added (the sediment's added cost, (sed_s - flow_s) / flow_s; at most 1 when the sediment
 // costs no more than the hydraulics), us_per_xs_step ((sed_s - flow_s) per section and
-// step, microseconds), rss_MB and flow_rss_MB (peak resident memory of the two runs),
-// ok (1 when both runs ended normally).
+// step, microseconds), rss_MB and flow_rss_MB (peak resident memory of the two runs) and
+// rss_ratio (rss_MB / flow_rss_MB), ok (1 when both runs ended normally).
+//
+// Cases: 1,000 and 10,000 sections, 1-minute and 10-minute steps, with the suspended load
+// moved by the sediment pass (adv 0) or by the advection-diffusion solver (adv 1), and the
+// 2- and 5-minute steps at 1,000 sections. The 10,000-section cases at 1-minute steps run for
+// minutes each: select cases with --benchmark_filter (e.g. 'xs:1000/classes:4/step_min:10').
 //
 // Run: taskset -c 3 build/<dir>/bench_unsteady_sed [--benchmark_filter=...] (the children
 // run with OMP_NUM_THREADS=1). bench_unsteady_sed --write-plan SECTIONS CLASSES STEP_MIN
@@ -169,10 +175,12 @@ void BM_unsteady_sed(benchmark::State& state) {
         state.counters["flow_s"] = flow_s;
         state.counters["sed_cpu_s"] = get(r, "cpu_s");
         state.counters["flow_cpu_s"] = get(b, "cpu_s");
+        state.counters["ratio"] = sed_s / flow_s;
         state.counters["added"] = (sed_s - flow_s) / flow_s;
         state.counters["us_per_xs_step"] = 1e6 * (sed_s - flow_s) / (s.sections * steps);
         state.counters["rss_MB"] = get(r, "rss_kb") / 1024.0;
         state.counters["flow_rss_MB"] = get(b, "rss_kb") / 1024.0;
+        state.counters["rss_ratio"] = get(r, "rss_kb") / std::max(get(b, "rss_kb"), 1.0);
         state.counters["ok"] =
             get(r, "ok") * get(b, "ok") * (r.count("child_failed") || b.count("child_failed") ? 0 : 1);
     }
@@ -185,9 +193,17 @@ void BM_unsteady_sed(benchmark::State& state) {
 // sections, classes, step (minutes), advection-diffusion of the suspended load (0/1)
 BENCHMARK(BM_unsteady_sed)
     ->ArgNames({"xs", "classes", "step_min", "adv"})
+    ->Args({1000, 4, 1, 0})
+    ->Args({1000, 4, 1, 1})
     ->Args({1000, 4, 2, 0})
     ->Args({1000, 4, 2, 1})
     ->Args({1000, 4, 5, 0})
+    ->Args({1000, 4, 10, 0})
+    ->Args({1000, 4, 10, 1})
+    ->Args({10000, 4, 1, 0})
+    ->Args({10000, 4, 1, 1})
+    ->Args({10000, 4, 10, 0})
+    ->Args({10000, 4, 10, 1})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);

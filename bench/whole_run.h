@@ -106,7 +106,6 @@ PlanRun run_plan(const std::string& table, const std::string& run_arg, wep::Outp
                  const wep::run_ops& ops = wep::run_ops(), std::shared_ptr<wep::q2d_run>* areas = nullptr) {
     wep::set_output_sink(&sink);
     wep::units::close_all();
-    wep::file_set_hooks::read_sizes = wep::read_siz;
     PlanRun r;
     const auto t0 = clock_type::now();
     const double cpu0 = cpu_seconds();

@@ -14,8 +14,6 @@
 #include "core/run_stop.h"
 #include "core/thread_waits.h"
 #include "services/mod_writ.h"
-#include "input/read_siz.h"
-#include "model_services/file_set.h"
 #include "run/run_sequence.h"
 #include "state/mod_hdf.h"
 
@@ -69,7 +67,6 @@ int main(int argc, char** argv) {
             usage();
             return wep::exit_status_usage;
         }
-        wep::file_set_hooks::read_sizes = wep::read_siz;
         // The whole run: file set, reading, set-up, initial conditions, time loop and
         // shut-down. 0 after a completed run, 3 after one that ended unstable.
         return leave(wep::run_program({argv + 1, argv + argc}));

@@ -13,6 +13,7 @@
 #include "input/hdf_read.h"
 #include "input/plan_hdf_reach2d.h"
 #include "services/mod_writ.h"
+#include "input/plan_reading.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
@@ -21,10 +22,6 @@
 #include "state/unsteady_arrays.h"
 
 namespace wep {
-
-namespace plan_hdf_hooks {
-std::function<q2d_line_mesh(int32_t, hid_t)> q2d_line_mesh_of = [](int32_t, hid_t) { return q2d_line_mesh{}; };
-}  // namespace plan_hdf_hooks
 
 namespace {
 
@@ -235,7 +232,7 @@ void read_un_q2d(job_c& job, hid_t file) {
     read_un_q2d_bc(file, meshes);
 }
 
-std::vector<q2d_line_mesh> read_un_solver2d(job_c& /*job*/) {
+std::vector<q2d_line_mesh> read_un_solver2d(job_c& job) {
     using namespace mod_q2d;
     // 1: the names of the areas' storage areas
     name_a.deallocate();
@@ -251,7 +248,8 @@ std::vector<q2d_line_mesh> read_un_solver2d(job_c& /*job*/) {
                                   "the 2D mesh for problems.", "2D Area: " + blank_controls(g)});
         const HdfId group(H5Gopen2(mod_hdf::q2d_id, g.c_str(), H5P_DEFAULT));
         if (group < 0) rd.fail("the group of 2D area \"" + blank_controls(g) + "\" cannot be opened");
-        meshes.push_back(plan_hdf_hooks::q2d_line_mesh_of(static_cast<int32_t>(k), group));
+        const bool is_mesh_reader = job.reading && job.reading->q2d_line_mesh_of;
+        meshes.push_back(is_mesh_reader ? job.reading->q2d_line_mesh_of(static_cast<int32_t>(k), group) : q2d_line_mesh{});
         read_un_solver2d_reach(group, q2d_area_a(k), meshes.back());
     }
     check_reach_ends_joined();
@@ -284,5 +282,5 @@ std::vector<q2d_line_mesh> read_un_solver2d(job_c& /*job*/) {
 
 namespace wep {
 // The reader and the mesh hook are registered with the module state.
-WEP_KEEP_INITIAL(rd, plan_hdf_hooks::q2d_line_mesh_of);
+WEP_KEEP_INITIAL(rd);
 }  // namespace wep

@@ -9,8 +9,10 @@
 //                                 time weights 0.5 to 1; tolerances numbers from 0), opens
 //                                 "Geometry"/"2D Flow Areas" (mod_hdf::q2d_id), then
 //                                 read_un_solver2d and read_un_q2d_bc
-//   read_un_solver2d(job)         area names, each area's mesh (through the hook below; an
-//                                 area without a group stops the run), the solver controls
+//   read_un_solver2d(job)         area names, each area's mesh (through the mesh reader of the
+//                                 job's reading calls, job.reading->q2d_line_mesh_of; without
+//                                 it an unavailable mesh; an area without a group stops the
+//                                 run), the solver controls
 //                                 (mod_q2d::solver_control_a), the joints of reach ends with
 //                                 the area (read_un_solver2d_reach); returns the meshes
 //   read_un_q2d_bc(file, meshes)  flow, stage, normal-depth, rating-curve and
@@ -53,12 +55,6 @@ struct q2d_line_mesh {
     std::vector<double> cell_z;                       // bottom elevation of cell c at [c-1]
     std::vector<double> face_z;                       // bottom elevation of face f at [f-1]
 };
-
-namespace plan_hdf_hooks {
-// The mesh of area k from its group under "2D Flow Areas"; the default has no mesh reader
-// and returns an unavailable mesh.
-extern std::function<q2d_line_mesh(int32_t area, hid_t area_group)> q2d_line_mesh_of;
-}  // namespace plan_hdf_hooks
 
 void read_un_q2d(job_c& job, hid_t file);
 std::vector<q2d_line_mesh> read_un_solver2d(job_c& job);

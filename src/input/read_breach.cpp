@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "core/markers.h"
+#include "input/plan_reading.h"
 #include "input/read_geometry_common.h"
 #include "input/read_un_common.h"
 #include "input/read_un_values.h"
+#include "state/se_clip.h"
 #include "state/se_points.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/gates_breaches.h"
@@ -22,6 +24,7 @@
 #include "state/run_options.h"
 #include "state/saved_step.h"
 #include "state/topology.h"
+#include "state/xs_record.h"
 #include "state/xs_tables.h"
 
 namespace wep {
@@ -49,6 +52,23 @@ void initial_state(levee_breach_con& b) {
 }
 
 // Lower of the elevations at x found from the left and from the right end.
+// The crest line of the structure at node `node` in which a breach's top is looked up: with
+// a ground line and a weir line the higher of the two (as the structure computes with),
+// else its one line. The job's reading calls may give their own (tests: a crest without a
+// geometry).
+void breach_top_profile(const job_c& job, int32_t node, std::vector<float>& sta, std::vector<float>& el) {
+    if (job.reading && job.reading->breach_top_profile) {
+        job.reading->breach_top_profile(node, sta, el);
+        return;
+    }
+    xs_i xs;
+    md_xs_i(node, xs);
+    se_line crest = xs.se;
+    if (xs.num_se == 2 && xs.se_set(2).num >= 1) linehigh(xs.se_set(1), xs.se_set(2), true, crest);
+    sta.assign(&crest.sta(1), &crest.sta(1) + crest.num);
+    el.assign(&crest.el(1), &crest.el(1) + crest.num);
+}
+
 float top_at(const std::vector<float>& sta, const std::vector<float>& el, float x) {
     const int n = static_cast<int>(sta.size());
     if (n == 0) return undefined;
@@ -329,7 +349,7 @@ void read_levee_breach(job_c& job, TextFile& f) {
                 }
                 b.sta_cl = b.station;
                 std::vector<float> sta, el;
-                read_un_hooks::breach_top_profile(b.node, sta, el);
+                breach_top_profile(job, b.node, sta, el);
                 b.top = top_at(sta, el, b.sta_cl);
                 if (iw.is_sa_conn && iw.is_sa_us && iw.is_sa_ds) {
                     b.ref_ics = iw.nsa_us;

@@ -96,7 +96,7 @@ void set_gravity(float g) {
     send({first, "Gravity adjustment for 1D and 2D basic hydraulics.", "Advanced features, such as sediment transport",
           "have not been adjusted.", "JOV has not validated this option.", ""});
     mod_data::grav_2 = 2.0f * mod_data::gravity;
-    read_un_hooks::initgravity(static_cast<double>(mod_data::gravity));
+    read_un_values::gravity_2d = static_cast<double>(mod_data::gravity);  // the 2D solver's base gravity
 }
 
 using Action = std::function<void(ValueReader&, job_c&)>;

@@ -6,7 +6,7 @@
 
 #include "core/markers.h"
 #include "core/run_stop.h"
-#include "input/readin_hooks.h"
+#include "input/plan_reading.h"
 #include "model_services/file_set.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
@@ -105,7 +105,7 @@ void read_end(job_c& job, int32_t num_nodes, const total_rec& total) {
             }
         }
         if (node_a(n).node_type == node_kind::lateral_structure) {
-            readin_hooks::read_end_lw(job, n);
+            if (job.reading && job.reading->read_end_lw) job.reading->read_end_lw(job, n);
             // A structure whose tailwater is a reach names that reach's section at its
             // upstream end as its connection node: the flow distribution of a steady
             // profile adds the structure's outflow to the reach from there.

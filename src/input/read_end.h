@@ -6,7 +6,7 @@
 //       record, sizes the lateral-structure, inline-structure, pump, storage-area and
 //       split-flow lists, completes the levee breaches and attaches them to their
 //       structures, allocates the lateral parts of storage areas, hands each lateral
-//       structure to its set-up (readin_hooks::read_end_lw) and marks the connection node
+//       structure to its set-up (job.reading->read_end_lw) and marks the connection node
 //       of one whose tailwater is a reach (node.is_lw_end), and names the reaches
 //
 // Module data written: job_c counts, node_a(.).is_lw_end, mod_lw lists, mod_qvx_best lateral results,

@@ -9,6 +9,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "input/read_un_common.h"
+#include "input/plan_reading.h"
 #include "input/read_un_values.h"
 #include "services/array_tables.h"
 #include "services/mod_writ.h"
@@ -187,7 +188,7 @@ void read_ground(TextFile& f, const job_c& job) {
         un_split_pairs(v, n, g.time_a, g.wsel_a);
         g.wsel = g.wsel_a(1);
     }
-    const int32_t most = read_un_hooks::hydro_ground_init();
+    const int32_t most = job.reading && job.reading->hydro_ground_init ? job.reading->hydro_ground_init() : 0;
     mod_qvx_best::mod_gw_qvx_alloc(num, most);
 }
 

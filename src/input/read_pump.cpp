@@ -7,7 +7,6 @@
 
 #include "core/markers.h"
 #include "input/read_geometry_common.h"
-#include "input/readin_hooks.h"
 #include "state/mod_data.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"

@@ -11,6 +11,8 @@
 #include "input/read_calibration.h"
 #include "input/read_custom_flags.h"
 #include "input/read_gates_un.h"
+#include "input/plan_hdf_reader.h"
+#include "input/plan_reading.h"
 #include "input/read_hydro_reach.h"
 #include "input/read_slicing_locations_rules.h"
 #include "input/read_un_common.h"
@@ -52,11 +54,20 @@ void text_out(const std::string& line) {
     if (unit > 0 && units::is_open(unit)) units::write_line(unit, line);
 }
 
-// The run stops on a fatal input error through the run's fatal stop; should that
-// return, the failure ending follows here.
-[[noreturn]] void stop_on_error(const std::string& text) {
-    read_un_hooks::stop_on_error(text);
-    mod_writ::error_stop(std::vector<std::string>{text});
+// The run stops on a fatal input error through the run's fatal stop (the job's reading
+// calls); should that return, the failure ending follows here. Without the run's stop: two
+// blank message lines and the text to the host, the text to the text output when its
+// listing is on, then the failure ending.
+[[noreturn]] void stop_on_error(const job_c& job, const std::string& text) {
+    if (job.reading && job.reading->stop_on_error) {
+        job.reading->stop_on_error(text);
+        mod_writ::error_stop(std::vector<std::string>{text});
+    }
+    if (mod_un_con::is_bco_print) {
+        text_out(" ");
+        text_out(text);
+    }
+    mod_writ::error_stop(std::vector<std::string>{" ", " ", text});
 }
 
 // Hours of an interval text that must be positive; stops naming the record otherwise.
@@ -240,7 +251,7 @@ void derive_intervals(header_intervals& t) {
 }
 
 // 5. time window (H35-H37): its two fields checked, then parsed (rdtwdw).
-void read_time_window(TextFile& f) {
+void read_time_window(const job_c& job, TextFile& f) {
     un_guard(header_section, [&] {
         un_at("H35");
         un_label(f);
@@ -251,13 +262,13 @@ void read_time_window(TextFile& f) {
     });
     for (const std::string* t : {&mod_time::date_start, &mod_time::date_end})
         if (!time_of_day_ok(*t))
-            stop_on_error("STOP!  Error in the time window: the time of day of \"" + rtrim(*t) +
+            stop_on_error(job, "STOP!  Error in the time window: the time of day of \"" + rtrim(*t) +
                           "\" is outside 0000 to 2400.");
     for (const std::string* t : {&mod_time::date_start, &mod_time::date_end})
         if (!window_year_ok(*t))
-            stop_on_error("STOP!  Error in the time window: the date of \"" + rtrim(*t) +
+            stop_on_error(job, "STOP!  Error in the time window: the date of \"" + rtrim(*t) +
                           "\" has no year of two or four digits.");
-    rdtwdw(fit(mod_time::date_start + "  " + mod_time::date_end, 80));
+    rdtwdw(fit(mod_time::date_start + "  " + mod_time::date_end, 80), job);
 }
 
 // 6. start of the clock: the start date comes from the parsed window.
@@ -393,8 +404,8 @@ void read_un_beg(job_c& job, TextFile& f) {
         read_output_switches(f);          // 4
     });
     derive_intervals(t);
-    read_time_window(f);  // 5
-    start_clock(job);     // 6
+    read_time_window(job, f);  // 5
+    start_clock(job);          // 6
     un_guard(header_section, [&] {
         read_restart_and_detail(f);  // 7
         read_exchange_output(f, t);  // 8
@@ -411,15 +422,15 @@ void read_un_beg(job_c& job, TextFile& f) {
     md_job_c(job);  // 13
 }
 
-void rdtwdw(const std::string& window) {
+void rdtwdw(const std::string& window, const job_c& job) {
     int32_t j1 = 0, m1 = 0, j2 = 0, m2 = 0, status = 0;
     jov_getime(fit(window, 80), 1, 78, j1, m1, j2, m2, status);
-    if (status != 0) stop_on_error("STOP!  Error in the time window.");
+    if (status != 0) stop_on_error(job, "STOP!  Error in the time window.");
     // Times of day run from 0000 to 2400, and the window must hold at least one step.
     if (m1 < 0 || m1 > 1440 || m2 < 0 || m2 > 1440)
-        stop_on_error("STOP!  Error in the time window: a time of day outside 0000 to 2400.");
+        stop_on_error(job, "STOP!  Error in the time window: a time of day outside 0000 to 2400.");
     if (static_cast<long>(j2) * 1440 + m2 <= static_cast<long>(j1) * 1440 + m1)
-        stop_on_error("STOP!  Error in the time window: the end is not after the start.");
+        stop_on_error(job, "STOP!  Error in the time window: the end is not after the start.");
 
     int32_t y = 0, mo = 0, d = 0;
     ijov_jliymd(j1, y, mo, d);
@@ -444,7 +455,7 @@ void rdtwdw(const std::string& window) {
 
     int32_t steps = 0;
     number_of_periods(c_job_cont.dt_hr * 3600.0, date1, time1, date2, time2, steps);
-    if (steps < 1) stop_on_error("STOP!  Error in the time window: it is shorter than half a computation interval.");
+    if (steps < 1) stop_on_error(job, "STOP!  Error in the time window: it is shorter than half a computation interval.");
     mod_un_data::time_steps_total = steps;
     mod_time::d_time_stop = static_cast<double>(steps) * c_job_cont.dt_hr;
     c_job_cont.t_run = static_cast<float>(mod_time::d_time_stop);
@@ -470,26 +481,9 @@ void read_un(job_c& job) {
     read_un_rules(job, f);
     read_un_custom(job, f);
     if (!job.is_unsteady_sed) units::close(run_file_unit);
-    read_un_hooks::read_un_hdf(job, fit(file_set::names.hdf_in_filename, 511));
+    if (job.reading && job.reading->is_plan_hdf) read_un_hdf(job, fit(file_set::names.hdf_in_filename, 511));
     job.w65 = false;
     md_job_c(job);
 }
 
-namespace read_un_hooks {
-// Default: two blank message lines and the text to the host, the text to the text
-// output when its listing is on, then the failure ending.
-std::function<void(const std::string&)> stop_on_error = [](const std::string& text) {
-    if (mod_un_con::is_bco_print) {
-        text_out(" ");
-        text_out(text);
-    }
-    mod_writ::error_stop(std::vector<std::string>{" ", " ", text});
-};
-}  // namespace read_un_hooks
-
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(read_un_hooks::stop_on_error);
 }  // namespace wep

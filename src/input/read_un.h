@@ -1,15 +1,17 @@
 // Reader driver of the unsteady-flow run file and its run header.
 //
 //   read_un(job)            reads the whole file (unit 39) section by section, then the
-//                           plan HDF5 file; closes the file unless sediment data follow
+//                           plan HDF5 file (when the job's reading calls ask for it:
+//                           job.reading->is_plan_hdf); closes the file unless sediment
+//                           data follow
 //   read_un_beg(job, f)     the run header H2-H47 with its conditional records and the
 //                           values derived from it; echo to the text output
-//   rdtwdw(window)          parses the time window (80 characters), sets the clock
+//   rdtwdw(window, job)     parses the time window (80 characters), sets the clock
 //                           start, the step count and the run length
 //
-// Hook: read_un_hooks::stop_on_error(text), the run's fatal stop for a window that
-// cannot be used; the run layer installs its own (message through the screen writer).
-// The default sends two blank lines and the text, then the failure ending.
+// A window that cannot be used stops the run through the run's fatal stop of the job's
+// reading calls (job.reading->stop_on_error, input/plan_reading.h: the message through the
+// run's screen writer); without it two blank lines and the text, then the failure ending.
 //
 // Module data written: mod_data titles, sftype_sav; c_job_cont, c_iter; mod_tepo::sftype;
 // mod_un_con (restart, print, exchange and Froude switches, tabinc_db, qvx_mlevel);
@@ -30,10 +32,6 @@ namespace wep {
 
 void read_un(job_c& job);
 void read_un_beg(job_c& job, TextFile& f);
-void rdtwdw(const std::string& window);
-
-namespace read_un_hooks {
-extern std::function<void(const std::string&)> stop_on_error;
-}
+void rdtwdw(const std::string& window, const job_c& job);
 
 }  // namespace wep

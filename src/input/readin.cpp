@@ -25,7 +25,7 @@
 #include "input/read_pump.h"
 #include "input/read_storage.h"
 #include "input/read_xs.h"
-#include "input/readin_hooks.h"
+#include "input/plan_reading.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -291,7 +291,8 @@ void readin(job_c& job, Array1<reach>& reaches, Array1<junction>& /*junctions*/,
     if (job.num_mann_cal > 0) mod_cal::mod_cal_alloc_mann_cal(job.num_mann_cal);
 
     // 8: sediment data that follow the nodes.
-    if ((job.is_sed || job.is_sed_transport) && !job.is_unsteady_sed) readin_hooks::read_sed(job);
+    if ((job.is_sed || job.is_sed_transport) && !job.is_unsteady_sed && job.reading && job.reading->read_sed)
+        job.reading->read_sed(job);
 
     // 9: end of reading.
     const int32_t num_nodes = n - 1;

@@ -9,8 +9,8 @@
 //                    into mod_data::fam_rc_a(k)
 //   read_node_line(line, file, line_no, nd)  splits one node line into a node record
 //
-// The sediment data after the nodes are read through readin_hooks::read_sed
-// (readin_hooks.h), which reads nothing until the sediment reader exists.
+// The sediment data after the nodes are read through the sediment reader of the run's
+// reading calls (job.reading->read_sed, input/plan_reading.h); without it nothing is read.
 //
 // Module data written: mod_data::node_a, total, fam_rc_a, clip_a (is_on), job_c
 // switches; everything the node readers fill.

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "model_services/close_files_hooks.h"
 #include "model_services/file_set.h"
 #include "services/host_protocol.h"
 #include "services/mod_global.h"
@@ -17,24 +16,10 @@
 
 namespace wep {
 
-namespace close_files_hooks {
-std::function<void()> hdf_call_close;
-
-void reset() {
-    hdf_call_close = [] {};
-}
-
 namespace {
-struct Init {
-    Init() {
-        reset();
-        host_hooks::close_run_files = [] { fclose_unsteady(); };
-    }
-} init;
-}  // namespace
-}  // namespace close_files_hooks
 
-namespace {
+// Until a run hands over the result file's close, the failure ending closes the units.
+const bool close_on_failure = (host_hooks::close_run_files = [] { fclose_unsteady({}); }, true);
 
 // The two timing lines: a blank line 1 and "ICLOCK A " with the elapsed seconds in 8 columns.
 void send_clock_lines() {
@@ -50,25 +35,25 @@ void send_clock_lines() {
 
 bool hdf_closing = false;  // the HDF5 close may fail and stop the run, which closes the files again
 
-void close_hdf() {
-    if (hdf_closing) return;
+void close_hdf(const std::function<void()>& close_result_file) {
+    if (hdf_closing || !close_result_file) return;
     hdf_closing = true;
     struct Reset {
         ~Reset() { hdf_closing = false; }
     } reset;
-    close_files_hooks::hdf_call_close();
+    close_result_file();
 }
 
 }  // namespace
 
-void fclose_unsteady() {
+void fclose_unsteady(const std::function<void()>& close_result_file) {
     const bool is_message = mod_un_custom::custom(custom_slot::message);  // "MESSAGE"
     if (is_message) {
         mod_writ::line_a(1) = "Calling HDF Close";
         mod_writ::mwr_l_all(1);
         send_clock_lines();
     }
-    if (mod_hdf_output::is_use_hdf5) close_hdf();
+    if (mod_hdf_output::is_use_hdf5) close_hdf(close_result_file);
     if (is_message) {
         mod_writ::line_a(1) = "Finished HDF close";
         mod_writ::mwr_l_all(1);
@@ -85,15 +70,15 @@ void fclose_unsteady() {
     file_set_discard_outputs();
 }
 
-void file_close() {
+void file_close(const std::function<void()>& close_result_file) {
     static const int fixed[] = {8, 9, 15, 49, 50, 70, 71};
     for (int u : fixed) units::close(u);
-    if (mod_hdf_output::is_use_hdf5) close_hdf();
+    if (mod_hdf_output::is_use_hdf5) close_hdf(close_result_file);
 }
 
 }  // namespace wep
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(hdf_closing, close_files_hooks::hdf_call_close, host_hooks::close_run_files);
+WEP_KEEP_INITIAL(hdf_closing, host_hooks::close_run_files);
 }  // namespace wep

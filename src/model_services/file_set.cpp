@@ -14,7 +14,6 @@
 
 #include "core/io_error.h"
 #include "core/text.h"
-#include "model_services/file_set_output_hooks.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -27,24 +26,6 @@
 #include "core/state_reset.h"
 
 namespace wep {
-
-namespace file_set_output_hooks {
-std::function<bool()> is_qw_sed_text;
-std::function<void(const std::string&)> hdf_call_open_file;
-std::function<void()> hdf_check_before_open;
-
-void reset() {
-    is_qw_sed_text = [] { return false; };
-    hdf_call_open_file = [](const std::string&) {};
-    hdf_check_before_open = [] {};
-}
-
-namespace {
-struct Init {
-    Init() { reset(); }
-} init;
-}  // namespace
-}  // namespace file_set_output_hooks
 
 std::string file_open_reason(const std::string& path, int flags) {
     struct stat st {};
@@ -127,7 +108,7 @@ std::string unwritable_reason(const std::string& path) {
 // run's results. A start that fails here leaves the files of an earlier run as they were.
 // A text output file that cannot be opened is left to its own report at its open, which
 // comes first and changes nothing.
-void check_before_writing(const RunFileNames& n) {
+void check_before_writing(const RunFileNames& n, const file_set_calls& calls) {
     if (is_blank(n.text_output) || !unwritable_reason(n.text_output).empty()) return;
     struct Input {
         int unit;
@@ -145,7 +126,7 @@ void check_before_writing(const RunFileNames& n) {
         const std::string why = f.is_replaced ? unwritable_reason(path) : unreadable_reason(path);
         if (!why.empty()) stop_unopenable(f.unit, path, f.what, why);
     }
-    file_set_output_hooks::hdf_check_before_open();
+    if (calls.check_result_file) calls.check_result_file();
 }
 
 }  // namespace
@@ -196,7 +177,7 @@ void console_unit_numbers(int32_t& a, int32_t& b) {
     b = 0;
 }
 
-void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
+void openfiles(std::string_view /*name*/, bool /*is_switch*/, const file_set_calls& calls) {
     job_c& job = mod_tepo::job_c;
 
     // 1-2: console slots; the opening message.
@@ -222,7 +203,7 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
 
     // Nothing of an earlier run is replaced before the run is known to be able to start
     // (the "No Default" plan reports its error in the text output file).
-    if (!same_text(n.table, "No Default")) check_before_writing(n);
+    if (!same_text(n.table, "No Default")) check_before_writing(n, calls);
 
     // 6: the text output file.
     cio.unit_out() = 16;
@@ -279,7 +260,16 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
     if (is_unsteady_sed) {
         file_set::is_qw_sed_write = true;
         cio.unit_qw() = 70;
-        if (file_set_output_hooks::is_qw_sed_text())
+        // The sediment model takes over the exchange file on unit 70 (written unless the
+        // sediment input turns the binary output off) and the geometry files on units 98
+        // and 99 (the header file with its two first records 0, the next profile in record 2).
+        mod_sed::is_qw_sed_write = true;
+        mod_sed::if70 = 70;
+        mod_sed::sed_qw_write_filename = n.sed_qw_write_filename;
+        mod_sed::if98 = 98;
+        mod_sed::nr_sed_head_xs_next_profile = 2;
+        // No input asks for the text copy of the sediment exchange file.
+        if (mod_sed::is_qw_sed_text)
             open_staged(71, n.sed_qw_text, UnitForm::text, "sediment exchange text file", 0);
         file_set::if98 = 98;
         open_or_stop(98, n.sed_xs, UnitForm::stream, OpenStatus::keep, "sediment cross section file").rewind();
@@ -298,9 +288,9 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
     // 18-19: model sizes and the log file.
     md_job_c(job);
     bool is_log = false;
-    if (!file_set_hooks::read_sizes)
+    if (!calls.read_sizes)
         mod_writ::error_stop({"Subroutine OPENFILES", "The model-size reader is not installed."});
-    file_set_hooks::read_sizes(job, is_log);
+    calls.read_sizes(job, is_log);
     if (is_log) {
         open_or_stop(9, n.log, UnitForm::text, OpenStatus::replace, "log file").write_line("OPENED LOG FILE");
         job.unit_log = 9;
@@ -309,7 +299,7 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/) {
     }
 
     // 20: the HDF5 result file.
-    if (job.is_unsteady) file_set_output_hooks::hdf_call_open_file(mod_global::program_version_name);
+    if (job.is_unsteady && calls.open_result_file) calls.open_result_file(mod_global::program_version_name);
 }
 
 void file_set_commit_outputs() {
@@ -337,8 +327,3 @@ void file_set_discard_outputs() {
 
 }  // namespace wep
 
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(file_set_output_hooks::is_qw_sed_text, file_set_output_hooks::hdf_call_open_file,
-                 file_set_output_hooks::hdf_check_before_open, file_set_hooks::read_sizes);
-}  // namespace wep

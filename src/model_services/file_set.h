@@ -3,16 +3,19 @@
 //   set_command_line(args)         keeps the program's arguments (without the program name)
 //   run_command_line()             the arguments kept
 //   run_file_names(arg1, arg2)     every name of the run derived from the two arguments
-//   openfiles(name, is_switch)     opens the file set on its fixed units, writes the heading
-//                                  of the text output file, reads the model sizes and has the
-//                                  HDF5 result file opened; name and is_switch are not used
+//   openfiles(name, is_switch, calls)   opens the file set on its fixed units, writes the
+//                                  heading of the text output file, reads the model sizes
+//                                  (calls.read_sizes) and has the HDF5 result file opened
+//                                  (calls.open_result_file); name and is_switch are not used
 //                                  (the set is built from the command line alone). Before the
 //                                  first file is opened for writing it makes sure that the
 //                                  input files can be read, the initial-conditions file can be
-//                                  replaced and the HDF5 files can serve the run (through
-//                                  file_set_output_hooks::hdf_check_before_open), so that a
-//                                  start that fails leaves the files of an earlier run as they
-//                                  were; each failure names the file and the system's reason.
+//                                  replaced and the HDF5 files can serve the run
+//                                  (calls.check_result_file), so that a start that fails
+//                                  leaves the files of an earlier run as they were; each
+//                                  failure names the file and the system's reason. In an
+//                                  unsteady sediment run it hands the sediment files it opens
+//                                  to the sediment model (units and names in mod_sed).
 //                                  A start that fails later (while the input is read and the
 //                                  job set up) finds the outputs staged (below)
 //   file_set_commit_outputs()      once the run has started: the outputs of the set that an
@@ -39,8 +42,9 @@
 //
 // Writes: cio (unit slots and base name), job_c (units and run switches),
 // mod_data::pathname_dir, pathname_prj, name_prj, fname_bin_op, is_vs,
-// mod_qvx::qvx_filename, mod_misc::qw_write_filename, and file_set::names for the
-// names whose owners are not built yet.
+// mod_qvx::qvx_filename, mod_misc::qw_write_filename, file_set::names for the
+// names whose owners are not built yet, and in an unsteady sediment run
+// mod_sed::is_qw_sed_write, if70, sed_qw_write_filename, if98, nr_sed_head_xs_next_profile.
 #pragma once
 
 #include <functional>
@@ -59,13 +63,19 @@ inline constexpr int hdf_file_name_len = 512;  // HDF5 file names
 
 RunFileNames run_file_names(std::string_view arg1, std::string_view arg2);
 
-void openfiles(std::string_view name, bool is_switch);
+// What the file set asks of the layers above it: the run hands these calls to openfiles
+// (run_sequence: the input layer's size reader, the output layer's check and open of the
+// HDF5 result file). An empty member does nothing, except the size reader, without which
+// the run stops.
+struct file_set_calls {
+    std::function<void(job_c&, bool& is_log)> read_sizes{};  // reads the model sizes; is_log: the log file is wanted
+    // Before any file of the set is opened for writing: the HDF5 files of the run can be
+    // opened and the result file holds no results yet; stops the run otherwise.
+    std::function<void()> check_result_file{};
+    std::function<void(const std::string& version)> open_result_file{};  // opens the HDF5 result file
+};
 
-// The reader of the model sizes belongs to the input layer above this one; the
-// program entry installs it (read_siz) before the file set is opened.
-namespace file_set_hooks {
-inline std::function<void(job_c&, bool& is_log)> read_sizes;
-}
+void openfiles(std::string_view name, bool is_switch, const file_set_calls& calls);
 void console_unit_numbers(int32_t& a, int32_t& b);
 void file_set_commit_outputs();
 void file_set_discard_outputs();

@@ -202,6 +202,4 @@ int32_t hydro_ground_init() {
     return span;
 }
 
-void groundwater_install_hooks() { read_un_hooks::hydro_ground_init = [] { return hydro_ground_init(); }; }
-
 }  // namespace wep

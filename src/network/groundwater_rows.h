@@ -6,8 +6,9 @@
 //   groundwater_segment_loss(i, ...)    the same for the reach rows: segment starting at section i
 //   store_gw_matrix()                   exchange of every storage-area link
 //   store_gw_slot(sa, link)             connection slot of a storage area that receives a link
-//   hydro_ground_init()                 link numbers, section marks and reverse lists
-//   groundwater_install_hooks()         program start: the unsteady reader's link set-up hook
+//   hydro_ground_init()                 link numbers, section marks and reverse lists (the
+//                                       unsteady reader's link set-up, through the run's
+//                                       reading calls)
 //
 // Module data read: mod_un_data::hydro_ground_a, ground_total, groundwater_ics_pt_a,
 // mod_data::cvar_xs_a (invert and pilot-row elevations), mod_storage (zsa, dzsa),
@@ -48,6 +49,5 @@ void groundwater_segment_loss(int32_t i, float dxc, float dxv, float dxe, const 
 void store_gw_matrix();
 int32_t store_gw_slot(int32_t sa, int32_t link);
 int32_t hydro_ground_init();
-void groundwater_install_hooks();
 
 }  // namespace wep

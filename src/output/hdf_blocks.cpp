@@ -118,7 +118,6 @@ void take_block_clock(ob& dst, const ob& src) {
 }
 
 void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c) {
-    namespace hk = hdf_layout_hooks;
     // 1: counts
     hdf_c.num_xs_total = job.num_xs;
     hdf_c.num_sn_seg_var = job.num_xs;
@@ -203,7 +202,7 @@ void jobinit_hdf(const job_c& job, hdf_c_rec& hdf_c) {
     // 11: sediment
     if (job.is_sed) {
         if (n > 3) take_block_clock(ho::ob_a(4), ho::ob_a(1));
-        hk::jobinit_hdf_sed(job, hdf_c);
+        if (job.sed_results && job.sed_results->jobinit) job.sed_results->jobinit(job, hdf_c);
     }
     // 12: with exactly five blocks (the station-elevation block of an unsteady sediment
     // run, or block 5 of a 2D-sediment run) block 5 on block 4's clock, its interval times

@@ -22,9 +22,7 @@
 #include "core/text.h"
 #include "input/plan_hdf_reader.h"
 #include "input/read_un_values.h"
-#include "model_services/close_files_hooks.h"
 #include "model_services/file_set.h"
-#include "model_services/file_set_output_hooks.h"
 #include "output/hdf_access.h"
 #include "output/hdf_geometry_info.h"
 #include "output/hdf_layout_hooks.h"
@@ -261,7 +259,6 @@ void hdf_call_open_file(std::string_view version) {
 }
 
 void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version, const hdf_block_writers& writers) {
-    namespace hk = hdf_layout_hooks;
     constexpr std::string_view routine = "hdf_open_ob";
     const job_c& job = mod_data::job_c_sav;
     // 1
@@ -284,7 +281,7 @@ void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version, const hdf_block_wri
         hdf_attri_array_ch1(h.group_id, "Output Block Name", {fit(o.name, mod_hdf_output::ob_name_len)}, 32, 1);
         h.num_times = o.num_times;
         if (o.is_steady) hdf_open_sn(hdf_c, ho::ob_a(b), b);
-        if (o.is_sed) hk::hdf_open_sed(b);
+        if (o.is_sed && job.sed_results && job.sed_results->open) job.sed_results->open(b);
         if (o.is_unsteady) writers.open_un(b);
         if (o.is_q2d) writers.open_q2d(b);
         hdf_open_time(hdf_c, ho::ob_a(b), b);
@@ -418,12 +415,6 @@ void hdf_call_close() {
     }
 }
 
-void hdf_install_file_hooks() {
-    ho::is_use_hdf5 = true;
-    file_set_output_hooks::hdf_call_open_file = [](const std::string& v) { hdf_call_open_file(v); };
-    file_set_output_hooks::hdf_check_before_open = [] { hdf_check_before_open(); };
-    close_files_hooks::hdf_call_close = [] { hdf_call_close(); };
-    read_un_hooks::read_un_hdf = [](job_c& job, const std::string& name) { read_un_hdf(job, name); };
-}
+void hdf_use_result_file() { ho::is_use_hdf5 = true; }
 
 }  // namespace wep

@@ -17,10 +17,8 @@
 //   hdf_copy_file(name, fraction)   snapshot "<result>.snapshot.hdf" through a ".tmp" file;
 //                                   name is overwritten, fraction clamped to [0, 1]
 //   hdf_call_close()                closes the file when its groups exist
-//   hdf_install_file_hooks()        program start: HDF5 output on, and the hooks through
-//                                   which the file-set opening opens the result file, the
-//                                   run-file reader reads the plan HDF5 file and the run's
-//                                   file closing closes the result file
+//   hdf_use_result_file()           program start: HDF5 output on (the run hands the check,
+//                                   open and close above to the file set and its closing)
 //
 // Reads: file_set names and is_hdf5_file_overwrite, mod_data::job_c_sav run-type
 // switches and titles, mod_time window texts, mod_hdf_output::ob_a.
@@ -44,6 +42,6 @@ void hdf_open_ob(hdf_c_rec& hdf_c, std::string_view version, const hdf_block_wri
 void hdf_header(const hdf_c_rec& hdf_c, std::string_view version);
 void hdf_copy_file(std::string& file_name, float& fraction);
 void hdf_call_close();
-void hdf_install_file_hooks();
+void hdf_use_result_file();
 
 }  // namespace wep

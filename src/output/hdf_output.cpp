@@ -34,7 +34,6 @@ namespace wep {
 namespace {
 
 namespace ho = mod_hdf_output;
-namespace hk = hdf_layout_hooks;
 
 const double monthly_upper = static_cast<double>(1.0e38f);  // single-precision 1.0e38 as stored
 
@@ -197,7 +196,8 @@ void hdf_call_output(bool is_last, const hdf_block_writers& writers) {
         }
     }
     if (hdf_c.is_sed_ly) {
-        hk::hdf_write_sed_layer();
+        const sed_result_writers* sed = mod_data::job_c_sav.sed_results;
+        if (sed && sed->write_layer) sed->write_layer();
         return;
     }
     hdf_output2(hdf_c, is_last, writers);
@@ -249,7 +249,10 @@ void hdf_write(hdf_c_rec& hdf_c, ob& block, int32_t b, const hdf_block_writers& 
     // 2: the time row, then the family writers
     if (block.is_write) hdf_write_time(hdf_c, block, b);
     if (block.is_steady) hdf_sn_write(hdf_c, block, b);
-    if (block.is_sed) hk::hdf_write_sed(b);
+    if (block.is_sed) {
+        const sed_result_writers* sed = mod_data::job_c_sav.sed_results;
+        if (sed && sed->write) sed->write(b);
+    }
     if (block.is_unsteady) writers.write_un(b);
     if (block.is_q2d) hdf_q2d_write(hdf_c, block, b);
     // 3

@@ -5,6 +5,7 @@
 #include "coupling/q1d_region.h"
 #include "coupling/q1d_solve.h"
 #include "coupling/q2d_restart.h"
+#include "input/read_siz.h"
 #include "steady/steady_groundwater.h"
 #include "steady/steady_icond.h"
 #include "network/boundary_series.h"
@@ -69,6 +70,8 @@ run_ops::run_ops() {
     hydro_update = [](float time) { ::wep::hydro_update(time); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };
     gw_sum_a = [] { ::wep::gw_sum_a(); };
+
+    read_sizes = [](job_c& job, bool& is_log) { read_siz(job, is_log); };
 
     icond = [](q2d_run* areas) { ::wep::icond(mod_data::job_c_sav, run_steady_calls(areas)); };
     icond_end = [] { ::wep::icond_end(run_steady_calls(nullptr)); };

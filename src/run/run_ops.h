@@ -19,6 +19,7 @@
 //   update_unknowns(net)              apply the accepted changes
 //   hydro_update(time), hydro_restart(time)   boundary_series: boundary series at a time
 //   gw_sum_a()                        groundwater interflow sums
+//   read_sizes(job, is_log)           read_siz: the model sizes, when the file set is opened
 //   icond(areas), icond_end()         steady_icond: initial conditions of the run's job (with
 //                                     the run's 2D areas, nullptr: none), with the calls of
 //                                     run_steady_calls into the network and the areas
@@ -83,6 +84,9 @@ struct run_ops {
     std::function<void(float time)> hydro_update;
     std::function<void(float time)> hydro_restart;
     std::function<void()> gw_sum_a;
+
+    // Reading of the plan: the model sizes (is_log: the log file is wanted).
+    std::function<void(job_c& job, bool& is_log)> read_sizes;
 
     // Steady profile.
     std::function<void(q2d_run* areas)> icond;

@@ -40,6 +40,7 @@
 #include "run/run_clock.h"
 #include "run/run_wiring.h"
 #include "run/sed_files_connect.h"
+#include "sediment/sed_results.h"
 #include "sediment/sed_run_kind.h"
 #include "run/step_state.h"
 #include "run/step_listings.h"
@@ -169,21 +170,22 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     // the output sink) stay. Repetitions inside the run (ungaged passes, calibration
     // trials, reruns) restore their saved state themselves and never come back here.
     reset_run_state();
-    hdf_install_file_hooks();  // HDF5 output on; the file set opens and closes the result file, reads the plan file
-    groundwater_install_hooks();  // the unsteady reader sets up the groundwater links
+    hdf_use_result_file();  // HDF5 output on
+    // The failure ending closes the result file with the run's units.
+    host_hooks::close_run_files = [] { fclose_unsteady(hdf_call_close); };
     // The steady profile's nodes go to the steady results file: its writers go with the
-    // run-control record (and the copy the run keeps) to every routine that takes it.
+    // run-control record (and the copy the run keeps) to every routine that takes it; so do
+    // the plan readers' calls into the layers above input.
     mod_tepo::job_c.writers = mod_data::job_c_sav.writers = &steady_results_writers();
+    mod_tepo::job_c.reading = mod_data::job_c_sav.reading = &run_plan_reading();
+    // The result file's sediment writers go the same way (registration, layout, writing).
+    mod_tepo::job_c.sed_results = mod_data::job_c_sav.sed_results = &sed_results_writers();
     station_velocities_install_hooks();  // the result writers update the station velocities
-    connect_grid_line_mesh();  // the plan reader places 2D boundary lines on the meshes it reads
     connect_lateral_record_start();  // the structure records start a lateral structure's computation state
     connect_inline_unsteady();  // the structure records set their gate openings for the time
     install_pump_trigger_rules();  // the pump stations limit their flow by their trigger rules
-    sed_input_connect();  // the geometry reader reads the sediment data after the nodes
     sed_run_connect();    // the bed change reaches the loads, section loader and result packing
     sed_files_connect();  // the sediment output files: binary results, geometry, bed layers, potential
-    read_un_hooks::stop_on_error = [](const std::string& text) { stop_on_error(text); };  // a window that cannot be used
-    read_un_hooks::initgravity = [](double g) { physicsconstants::initgravity(g); };  // "GRAVITY" sets the 2D solver's base gravity
     mod_global::global_iclock_org();
     set_command_line(args);
     step_state step;
@@ -206,7 +208,8 @@ void varo_start_sed() {
 void varo_start(step_state& step, std::shared_ptr<q2d_run>& areas) {
     varo_start_double();
     varo_start_sed();
-    openfiles("", false);
+    // The file set reads the model sizes and checks and opens the HDF5 result file.
+    openfiles("", false, {step.ops.read_sizes, hdf_check_before_open, hdf_call_open_file});
     job_c& job = mod_tepo::job_c;
     varoreal(job, step.ops, areas);
     step.areas = areas;  // the steps of the run work on the areas the job initialisation made
@@ -261,7 +264,7 @@ void stop_on_error(std::string_view text) {
         units::write_line(unit, "");
         units::write_line(unit, t);
     }
-    fclose_unsteady();
+    fclose_unsteady(hdf_call_close);
     wepappfinished(false, "");
     throw RunStop(1, t);
 }
@@ -345,7 +348,7 @@ void end_of_run_lines() {
             send_block({"FONT= RED", "", "   ****   The Model Has One Or More Warning(s)   ****"});
         send_block({"FONT= NORMAL", "FONT= RED BOLD", ""});
     }
-    fclose_unsteady();
+    fclose_unsteady(hdf_call_close);
     if (mod_misc::is_unstable) {
         send_block({"FONT= RED BOLD", "Unsteady Flow Simulation Terminated"});
     } else {

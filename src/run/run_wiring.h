@@ -6,17 +6,25 @@
 //                             records (best results, storage-area results and totals) and the
 //                             ramp-up trials of the run's 2D areas; passed to the initial
 //                             conditions and to the profiles of a quasi-steady sediment run
+//   run_plan_reading()        the plan readers' calls in a run (the run-control record's
+//                             reading calls): the plan HDF5 file read, the sediment data after
+//                             the nodes, the lateral structures' set-up, the groundwater
+//                             links, the 2D meshes for the boundary lines and the run's
+//                             fatal stop of a time window that cannot be used
 //   reset_run_wiring()        the operation rules' user tables and pump trigger rules wired
 //                             into the structures
 #pragma once
 
 #include <cstdint>
 
+#include "input/plan_reading.h"
 #include "steady/steady_calls.h"
 
 namespace wep {
 
 struct q2d_run;
+
+const plan_reading& run_plan_reading();
 
 class run_steady_calls final : public steady_calls {
 public:

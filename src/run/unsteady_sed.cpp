@@ -127,7 +127,7 @@ sed_step_calls::sed_step_calls() {
     sed_write_xsec = [] { ::wep::sed_write_xsec(mod_data::job_c_sav, mod_sed::sed_con); };
     sed_qw_write_record = [] { ::wep::sed_qw_write_record(); };
     init_sky_sed_geom = [](int32_t num_class) { skyseddata::initskysedgeom(num_class); };
-    solve_sky_sed_step = [](double seconds) { skyseddata::solveskysedstep(static_cast<float>(seconds)); };
+    solve_sky_sed_step = [](double seconds) { skyseddata::startskysedstep(static_cast<float>(seconds)); };
 }
 
 void us_sed(sed_step_state& sed, const sed_step_calls& calls) {

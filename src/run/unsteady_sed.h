@@ -44,7 +44,9 @@ struct sed_step_state {
 //   sed_qw_write_record()      one record of the binary result file (sed_qw_write_record)
 //   init_sky_sed_geom(n), solve_sky_sed_step(s)
 //                              the suspended-sediment solver: geometry for n grain classes,
-//                              one step of s seconds (initskysedgeom, solveskysedstep)
+//                              the start of a step of s seconds, whose concentrations the rows
+//                              then take in the pass that changes the bed (initskysedgeom,
+//                              startskysedstep)
 struct sed_step_calls {
     sed_step_calls();  // every entry its routine
     std::function<void()> sed_transport_init;

@@ -17,13 +17,10 @@ namespace wep {
 
 namespace exner_hooks {
 std::function<void(const sed_con_rec&, int32_t, const sed_load&, sed_t_mass_rec&, float)> get_load;
-std::function<void(const sed_con_rec&, const sed_i&, int32_t, const sed_c&, const sed_o&, const sed_xs&,
-                   const sed_sta&, const sed_t_mass_rec&)>
-    hdf_pack;
 std::function<bool(int32_t)> is_reach_pass_through_node;
 }  // namespace exner_hooks
 // The hooks go back to empty on a state reset.
-WEP_KEEP_INITIAL(exner_hooks::get_load, exner_hooks::hdf_pack, exner_hooks::is_reach_pass_through_node);
+WEP_KEEP_INITIAL(exner_hooks::get_load, exner_hooks::is_reach_pass_through_node);
 
 bool sed_exner_is_pass_through(const sed_con_rec& con, const sed_xs& xs) {
     if (xs.is_pass_through) return true;

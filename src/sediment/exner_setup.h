@@ -58,16 +58,12 @@ void sed_exner_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, s
 bool sed_exner_is_pass_through(const sed_con_rec& con, const sed_xs& xs);
 
 // Hooks that the sediment run connects at start-up. Empty hooks do nothing (no local
-// load is added, nothing is packed, no reach names a pass-through node).
+// load is added, no reach names a pass-through node). The results of a section are packed
+// by the result packing itself (sed_results.h sed_exner_hdf_pack).
 namespace exner_hooks {
 // sed_get_load(sed_con, node, load record, sed_t_mass, flow): adds the load's mass of
 // the increment to the incoming group of sed_t_mass.
 extern std::function<void(const sed_con_rec&, int32_t, const sed_load&, sed_t_mass_rec&, float)> get_load;
-// sed_exner_hdf_pack(sed_con, sed_i, computational index, sed_c, sed_o, sed_xs, sed_sta,
-// sed_t_mass): packs the section's results into the result buffers.
-extern std::function<void(const sed_con_rec&, const sed_i&, int32_t, const sed_c&, const sed_o&, const sed_xs&,
-                          const sed_sta&, const sed_t_mass_rec&)>
-    hdf_pack;
 // True when the node is its reach's pass-through node and the reach's pass-through flag
 // is set. The test is made only under the run-wide pass-through switch, which no plan
 // reader sets, and no input gives a reach a pass-through node: a run leaves this hook

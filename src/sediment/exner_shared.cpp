@@ -7,6 +7,7 @@
 
 #include "sediment/exner_layers.h"
 #include "sediment/sed_fractions.h"
+#include "sediment/sed_results.h"
 #include "state/mod_hdf_output.h"
 #include "state/topology.h"
 
@@ -83,11 +84,11 @@ void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_gra
 
 void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, const sed_o& cap, const sed_xs& xs,
                 const sed_sta& sta, const sed_t_mass_rec& mass) {
-    if (!mod_hdf_output::is_use_hdf5_sed || !exner_hooks::hdf_pack) return;
+    if (!mod_hdf_output::is_use_hdf5_sed) return;
     int32_t ics = 0;
     if (xs.node >= 1 && mod_ibc::node2ics.allocated() && xs.node <= mod_ibc::node2ics.ubound())
         ics = mod_ibc::node2ics(xs.node);
-    exner_hooks::hdf_pack(con, set, ics, hyd, cap, xs, sta, mass);
+    sed_exner_hdf_pack(con, set, ics, hyd, cap, xs, sta, mass);
 }
 
 float exner_overbank_share(sed_xs& xs, int k, float e, float bed_conv_frac) {

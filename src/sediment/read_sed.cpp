@@ -11,7 +11,6 @@
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "input/read_support.h"
-#include "input/readin_hooks.h"
 #include "state/mod_sed.h"
 #include "sediment/capacity.h"
 #include "sediment/read_sed_trans.h"
@@ -325,11 +324,9 @@ void read_sed_after_unsteady(job_c& job) {
     read_sed(job, job.unit_un);
 }
 
-void sed_input_connect() {
-    readin_hooks::read_sed = [](job_c& job) {
-        alloc_from_model();
-        read_sed(job, job.unit_geo);
-    };
+void read_sed_after_nodes(job_c& job) {
+    alloc_from_model();
+    read_sed(job, job.unit_geo);
 }
 
 }  // namespace wep

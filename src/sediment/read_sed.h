@@ -3,8 +3,8 @@
 //   read_sed(job, unit)                  the one entry of the sediment input: transport
 //                                        defaults, then the plan route (read_sed_trans) or
 //                                        the run-file layout of parameter sets
-//   sed_input_connect()                  makes the geometry reader's sediment hook call
-//                                        read_sed on the geometry run file
+//   read_sed_after_nodes(job)            the entry after the nodes of the geometry run file
+//                                        (the run's reading calls, job.reading->read_sed)
 //   read_sed_after_unsteady(job)         the entry after the unsteady-flow data (unit 39)
 //   sedlibgraindiameterfrompercentfiner(p, n, size, curve, d)
 //                                        diameter at p percent finer, log-linear between the
@@ -44,8 +44,8 @@
 namespace wep {
 
 void read_sed(job_c& job, int32_t unit);
+void read_sed_after_nodes(job_c& job);
 void read_sed_after_unsteady(job_c& job);
-void sed_input_connect();
 
 void sedlibgraindiameterfrompercentfiner(float p, int n, const float* size, const float* curve, float& d);
 

@@ -450,6 +450,4 @@ void hdf_read_sed_ly(const std::string& file, sed_con_rec& con) {
 
 void hdf_read_sed_ly_mod() { hdf_read_sed_ly(mod_sed::sed_ly_read_filename, mod_sed::sed_con); }
 
-void sed_bed_restart_connect() { hdf_layout_hooks::hdf_write_sed_layer = [] { hdf_output_sed_ly_mod(); }; }
-
 }  // namespace wep

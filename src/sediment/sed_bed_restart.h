@@ -6,14 +6,14 @@
 //                            its last ".", then "rst.HDF" (no "." gives "rst.HDF")
 //   sed_ly_group_name        the group of a node: river, reach and station, each trimmed,
 //                            joined by one blank
-//   hdf_output_sed_ly_mod    the writer with the model's records (the result writer's hook)
+//   hdf_output_sed_ly_mod    the writer with the model's records (the bed-layer output of the
+//                            sediment results' writers, sed_results.h)
 //   hdf_output_sed_ly        writes the file: group "Sediment Bed Gradations", one group per
 //                            cross section with the attribute "Number of Bed Layers" and
 //                            datasets "Bed1".. or the sorting method's layers
 //   hdf_read_sed_ly_mod      the reader with mod_sed::sed_ly_read_filename
 //   hdf_read_sed_ly          reads the file into mod_sed::sed_xs_a; may switch the run to
 //                            active-layer sorting and widen the class range
-//   sed_bed_restart_connect  the result writer's bed-layer hook to hdf_output_sed_ly_mod
 //
 // Each dataset holds 21 native 32-bit reals: the 20 class fractions of the layer's mass
 // (0 when the layer is empty) and its thickness (ft) over the section's bed area with the
@@ -40,6 +40,5 @@ void hdf_output_sed_ly_mod();
 void hdf_output_sed_ly(const std::string& result_file, sed_con_rec& con, Array1<sed_xs>& xs_a);
 void hdf_read_sed_ly_mod();
 void hdf_read_sed_ly(const std::string& file, sed_con_rec& con);
-void sed_bed_restart_connect();
 
 }  // namespace wep

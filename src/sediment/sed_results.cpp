@@ -1,4 +1,4 @@
-// Sediment results: the connection of the result-file hooks, the registration of the
+// Sediment results: the writers of the result file handed down by the run, the registration of the
 // sediment output block, and the packing of a section's results into the buffers.
 #include "sediment/sed_results.h"
 
@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "core/run_stop.h"
+#include "core/state_reset.h"
 #include "output/hdf_layout_hooks.h"
+#include "sediment/sed_bed_restart.h"
 #include "sediment/sed_step_init.h"
 #include "services/store_wrappers.h"
 #include "state/mod_data.h"
@@ -20,18 +22,27 @@ namespace wep {
 
 namespace ho = mod_hdf_output;
 
-void sed_results_connect() {
-    namespace hk = hdf_layout_hooks;
-    hk::jobinit_hdf_sed = [](const job_c& job, hdf_c_rec& hdf_c) { jobinit_hdf_sed(job, hdf_c); };
-    hk::hdf_open_sed = [](int32_t b) { hdf_open_sed(ho::ob_a(b), b); };
-    hk::hdf_write_sed = [](int32_t b) {
+namespace {
+sed_result_writers make_sed_results_writers() {
+    sed_result_writers w;
+    w.jobinit = [](const job_c& job, hdf_c_rec& hdf_c) { jobinit_hdf_sed(job, hdf_c); };
+    w.open = [](int32_t b) { hdf_open_sed(ho::ob_a(b), b); };
+    w.write = [](int32_t b) {
         // The first row of an unsteady sediment run, at time 0, comes before the run's first
         // sediment step: it takes the initial state of the sections.
         if (mod_data::job_c_sav.is_unsteady_sed && ho::hdf_c.time == 0.0) sed_initial_results_pack(mod_data::job_c_sav);
         hdf_sed_pack(ho::hdf_c, ho::ob_a(b));
         hdf_sed_write(ho::hdf_c, ho::ob_a(b), b);
     };
+    w.write_layer = [] { hdf_output_sed_ly_mod(); };
+    return w;
 }
+const sed_result_writers sed_writers_of_run = make_sed_results_writers();  // constant once made
+}  // namespace
+// The record is constant once made: nothing to put back on a state reset.
+WEP_KEEP_INITIAL(sed_writers_of_run);
+
+const sed_result_writers& sed_results_writers() { return sed_writers_of_run; }
 
 void sed_unsteady_comp_incr(sed_con_rec& s) {
     // Without increments of its own the unsteady sediment run takes one sediment step after

@@ -2,8 +2,14 @@
 // packing of a section's results into the result buffers, the layout of the sediment
 // groups and datasets, and the writing of one row per output time.
 //
-//   sed_results_connect()       points the result-file hooks (output/hdf_layout_hooks.h) at
-//                               the routines below; the run driver calls it at start-up
+//   sed_results_writers()       the sediment results' writers of the result file
+//                               (output/hdf_layout_hooks.h sed_result_writers): the
+//                               registration jobinit_hdf_sed, the layout hdf_open_sed, the
+//                               writing (the initial state at time 0 of an unsteady sediment
+//                               run, then hdf_sed_pack and hdf_sed_write) and the bed-layer
+//                               output (sed_bed_restart.h hdf_output_sed_ly_mod); the run
+//                               hands the record down with its run-control record at job
+//                               start (job_c::sed_results)
 //   sed_unsteady_comp_incr(s)   the computation increment of an unsteady sediment run's
 //                               results: one hydraulic time step (num_comp_incr 1 in steps)
 //   sed_window_start()          the start of the run's simulation window, a start at 2400
@@ -47,12 +53,13 @@
 
 #include "state/mod_sed.h"
 #include "sediment/sed_formula_records.h"
+#include "output/hdf_layout_hooks.h"
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
 
 namespace wep {
 
-void sed_results_connect();
+const sed_result_writers& sed_results_writers();
 
 void sed_unsteady_comp_incr(sed_con_rec& s);
 // The start of the sediment results' time line: the sediment start of a quasi-unsteady

@@ -185,17 +185,12 @@ void sed_unsteady_run_check(const job_c& job) {
 }
 
 void sed_run_connect() {
-    sed_results_connect();
     bed_adjust_hooks::xsec_volume = [](int32_t nxs, int32_t nxs_us, int32_t nxs_ds, sed_xs& sx, bool is_new) {
         sed_xsec_volume(nxs, nxs_us, nxs_ds, sx, is_new);
     };
     bed_adjust_hooks::get_xs_i = [](const sed_t_ct& ct, xs_i& xs) { sed_get_xs_i(ct, xs); };
     exner_hooks::get_load = [](const sed_con_rec& con, int32_t node, const sed_load& load, sed_t_mass_rec& tm,
                                float q) { sed_get_load(con, node, load, tm.mass_in_a, q); };
-    exner_hooks::hdf_pack = [](const sed_con_rec& con, const sed_i& set, int32_t ics, const sed_c& c, const sed_o& o,
-                               const sed_xs& sx, const sed_sta& st, const sed_t_mass_rec& tm) {
-        sed_exner_hdf_pack(con, set, ics, c, o, sx, st, tm);
-    };
 }
 
 sed_run_ops sed_run_ops_default() {

@@ -53,9 +53,9 @@ std::string sed_echo_window(float time_beg, float time_end);
 void sed_run_check();
 void sed_unsteady_data_check(const job_c& job);
 void sed_unsteady_run_check(const job_c& job);
-// Connects the hooks through which the bed change reaches the loads, the section loader,
-// the control-volume volume and the result packing (hooks that tests replace; the
-// bridge-internal method calls the section hydraulics directly).
+// Connects the hooks through which the bed change reaches the loads, the section loader
+// and the control-volume volume (hooks that tests replace; the bridge-internal method
+// calls the section hydraulics directly; the bed update packs its results itself).
 void sed_run_connect();
 
 // The work the run calls, one entry per phase, each defaulting to its routine; a test

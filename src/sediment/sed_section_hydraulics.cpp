@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_movable_bed.h"
 #include "model_services/xs_elev_summary.h"
@@ -315,21 +316,26 @@ void sed_hyd(const sed_con_rec& con, const sed_xs& sx, const sed_i& set, const s
     }
 }
 
+namespace {
+std::unique_ptr<sed_section_records> hydpar_records = std::make_unique<sed_section_records>();
+WEP_KEEP_INITIAL(hydpar_records);
+}  // namespace
+
 void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
     area = vel = area2 = 0.0f;
     if (ics < 1 || ics > mod_tepo::ics2node.ubound() || ics > mod_ccomp::z.ubound()) return;
     const int32_t ns = mod_tepo::ics2node(ics);
-    auto xs = std::make_unique<xs_i>();
-    auto o = std::make_unique<xs_o>();
-    md_xs_i(ns, *xs);
-    xs->is_n_tab_q = false;
-    xs->is_n_seas = false;
+    xs_i& xs = hydpar_records->xs;
+    xs_o& o = hydpar_records->o;
+    md_xs_i(ns, xs);
+    xs.is_n_tab_q = false;
+    xs.is_n_seas = false;
     xs_ctl xc;
     u_xs_c(xc);
-    hydpar(mod_ccomp::z(ics), 1.0f, *xs, xc, *o);
-    area = o->hp.area(1);
+    hydpar(mod_ccomp::z(ics), 1.0f, xs, xc, o);
+    area = o.hp.area(1);
     if (area > 1.0e38f) area = 0.0f;
-    vel = o->hp.vel(1);
+    vel = o.hp.vel(1);
     area2 = area;
 }
 

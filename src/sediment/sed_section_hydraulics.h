@@ -19,6 +19,7 @@
 //   sed_hyd_q_br       a bridge pair: the mean of the second internal section and the cross
 //                      section below the bridge; moves the cursor one section on
 //   sedtran_hydpar     flow area and velocity per unit flow of a computational section
+//   sed_section_records  the section and result records a caller keeps for reuse
 //   sed_no_flow_stop_*     the three no-flow stops (lines, failure ending, RunStop)
 //
 // Window records are passed 1-based: win[0] is record 1. Module data: mod_sed
@@ -62,6 +63,17 @@ void sed_hyd_ave(const sed_c* win, int n, int p, sed_c& res, float c_us, float c
                  float c_ds, float cs_ds);
 
 void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2);
+
+// The section and result records of one section's hydraulics, kept by a caller that computes
+// section after section: they are large, and a fresh pair for every section costs more than
+// the hydraulics. A pair left by the last section computes as a fresh one: the loader
+// (md_xs_i and its kin) writes what the hydraulics read of the section record, and the
+// hydraulics write the result record's values and counted slices before reading them (the
+// slices beyond a count are never read).
+struct sed_section_records {
+    xs_i xs;
+    xs_o o;
+};
 
 // The cross-section record of the cursor's section: a cross-section node's own record; at
 // a bridge node the internal section of the cursor's row (2 upstream, 3 downstream, with its

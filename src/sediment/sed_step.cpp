@@ -158,11 +158,14 @@ std::vector<int32_t> sed_trans_order(const sed_con_rec& con) {
     return order;
 }
 
+bool sed_trial_pass_is_kept(const sed_con_rec& con) {
+    return con.is_bank || mod_sed::is_subsidence || con.is_brownlie || con.is_limerinos || con.is_van_rijn;
+}
+
 void sed_trans(job_c& job, bool pass_flag, const sed_host_requests* host) {
     // With the suspended-sediment solver an unsteady step runs two passes: the first (pass_flag
-    // set) sets the solver's sources from the concentrations of the last step, the second sees
-    // the advected concentrations. The bed changes once a step, in the second pass: the first
-    // is a trial whose changes, all but the sources it hands to the solver, are undone.
+    // set) is a trial whose changes, all but the sources it hands to the solver, are undone;
+    // the second sees the step's concentrations and changes the bed, once a step.
     const bool is_solver = skyseddata::is_adv_dif_transport && mod_sed::is_unsteady_sed;
     if (!pass_flag || !is_solver) {
         // In the second pass each section's row takes its concentration from what the
@@ -172,6 +175,11 @@ void sed_trans(job_c& job, bool pass_flag, const sed_host_requests* host) {
         if (is_solver) skyseddata::finishskysedstep(mod_sed::sed_con.dt * 3600.0f);
         return;
     }
+    // Nothing the second pass reads comes from the trial: the rows take their concentrations
+    // from what their sections let pass, not from the sources, and the working records of the
+    // sweep are written before they are read. So the trial is left out, except for the models
+    // that keep state outside what is put back (sed_trial_pass_is_kept).
+    if (!sed_trial_pass_is_kept(mod_sed::sed_con)) return;
     sed_pass_state saved = sed_pass_state::save();
     sed_sweep_is_trial = true;
     sed_trans_pass(job, host);

@@ -9,7 +9,14 @@
 //                          (beds, books, lines, property tables, accumulators) is put back, so
 //                          the bed changes once a step, in the second pass, in which each
 //                          section's row of the solver takes its concentration from what the
-//                          section lets pass and the rows no section reached follow at the end
+//                          section lets pass and the rows no section reached follow at the end.
+//                          The second pass reads nothing of the trial, which is therefore left
+//                          out, unless sed_trial_pass_is_kept
+//   sed_trial_pass_is_kept whether the trial pass still runs: with bank failure, subsidence or a
+//                          movable-bed roughness method, whose state (the cumulative bank
+//                          results and the first clean-up of a bank profile, the subsidence
+//                          taken, the roughness predicted at each node) the trial changes and
+//                          does not put back, so that the second pass depends on it
 //   sed_trans_temperature  the water temperature at the step start (series or profile)
 //   sed_trans_window_size  the window capacity a segment needs
 //   sed_trans_order        the order of the segments: that of sed_con.tran_a, except that a
@@ -48,6 +55,7 @@ struct sed_host_requests {
 };
 
 void sed_trans(job_c& job, bool pass_flag, const sed_host_requests* host = nullptr);
+bool sed_trial_pass_is_kept(const sed_con_rec& con);
 float sed_trans_temperature(const sed_con_rec& con, int32_t i_prof);
 int32_t sed_trans_window_size(const sed_con_rec& con, const Array1<sed_i>& sed_i_a, const sed_tran& tran);
 std::vector<int32_t> sed_trans_order(const sed_con_rec& con);

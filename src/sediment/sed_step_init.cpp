@@ -14,6 +14,7 @@
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_formula_records.h"
 #include "sediment/exner_setup.h"
+#include "sediment/sed_results.h"
 #include "sediment/sed_section_hydraulics.h"
 #include "services/sim_time_text.h"
 #include "state/mod_data.h"
@@ -71,9 +72,8 @@ void first_results(job_c& job, bool is_binary) {
                                   ? mod_ibc::node2ics(sx.ics)
                                   : 0;
                 if (sx.is_br_pass_us) ics += 1;
-                if (exner_hooks::hdf_pack)
-                    exner_hooks::hdf_pack(sed_con, sed_i_a(ct.nsi), ics, hyd, res, sed_xs_a(ct.nxs),
-                                          sed_sta_a(ct.nxs), sed_t_mass);
+                sed_exner_hdf_pack(sed_con, sed_i_a(ct.nsi), ics, hyd, res, sed_xs_a(ct.nxs), sed_sta_a(ct.nxs),
+                                   sed_t_mass);
             }
             sed_tran_inc_computed(tran, ct, sed_i_a);
         }

@@ -39,6 +39,8 @@ WEP_KEEP_INITIAL(sweep_cursors);
 sed_o sweep_res;
 sed_grade sweep_grade;
 WEP_KEEP_INITIAL(sweep_res, sweep_grade);
+std::unique_ptr<sed_section_records> fill_records = std::make_unique<sed_section_records>();  // the window fill's
+WEP_KEEP_INITIAL(fill_records);
 
 // Computational index of the node recorded for a section (0 when it has none).
 int32_t ics_of(const sed_xs& sx) {
@@ -90,11 +92,9 @@ WEP_KEEP_INITIAL(sed_sweep_is_trial);
 sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran) {
     return [&job, &tran](const sed_t_ct& ct, sed_c& rec) {
         using namespace mod_sed;
-        auto xs = std::make_unique<xs_i>();
-        auto xc = std::make_unique<xs_ctl>();
-        auto o = std::make_unique<xs_o>();
+        xs_ctl xc{};
         sed_t_ct at = ct;
-        sed_hyd_q(sed_con, job, at, *xs, *xc, *o, sed_i_a, tran, rec, sed_sta_a, mod_data::wsprof);
+        sed_hyd_q(sed_con, job, at, fill_records->xs, xc, fill_records->o, sed_i_a, tran, rec, sed_sta_a, mod_data::wsprof);
         sed_xsec_width(sed_i_a(ct.nsi), rec, sed_sta_a(ct.nxs), sed_xs_a(ct.nxs));
     };
 }

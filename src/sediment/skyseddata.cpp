@@ -450,7 +450,7 @@ void coeffsedeq(float rdt) {
     }
 }
 
-void solveskysedstep(float dt) {
+void startskysedstep(float dt) {
     assert(dt > 0.0f);
     areacvavgold = areacvavg;
     const int32_t ngs = num_class();
@@ -459,9 +459,13 @@ void solveskysedstep(float dt) {
         for (int32_t i = 1; i <= nrow; ++i) cxsold(i, g) = skyseddat(g).dd(R(i));
     retrievehydraulics();
     computelaggeddisp();
+    is_row_done.fill(false);
+}
+
+void solveskysedstep(float dt) {
+    startskysedstep(dt);
     coeffsedeq(1.0f / dt);
     skydata::skygaussarr(skysedstr, skyseddat);
-    is_row_done.fill(false);
 }
 
 void setsectionrows(const std::vector<int32_t>& rows) {

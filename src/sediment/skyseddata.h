@@ -17,8 +17,13 @@
 //   initskysedconc()        first hydraulics retrieval, concentrations 0
 //   initskysed(ngs)         both
 //   initskysedstep()        every source 0 (before the first sediment pass of a step)
-//   solveskysedstep(dt)     one step of dt seconds: save old areas and concentrations,
-//                           refresh hydraulics, lagged dispersion, assemble, solve
+//   startskysedstep(dt)     the start of a step of dt seconds: save old areas and
+//                           concentrations, refresh hydraulics, lagged dispersion, every row
+//                           still to be taken; what the rows then take from solveskysedrow and
+//                           finishskysedstep is the step's solution (the unsteady sediment run
+//                           steps this way)
+//   solveskysedstep(dt)     one whole step of dt seconds: startskysedstep, then the matrix
+//                           of every row assembled and solved at once
 //   retrievehydraulics(), computelaggeddisp(), coeffsedeq(rdt)   the stages of the step
 //   setsectionrows(rows)    the rows that sediment sections hand what they let pass (every
 //                           row after the set-up)
@@ -76,6 +81,7 @@ void initskysedgeom(int32_t ngs);
 void initskysedconc();
 void initskysed(int32_t ngs);
 void initskysedstep();
+void startskysedstep(float dt);
 void solveskysedstep(float dt);
 void retrievehydraulics();
 void computelaggeddisp();

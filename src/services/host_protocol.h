@@ -58,9 +58,10 @@ void wepapperror(std::span<const std::string> lines);
 
 void wepappfinished(bool is_ok, std::string_view message);
 
-// The run's file closing lives above this layer (it needs the model state); its
-// layer installs the routine here when it is linked in, so the failure ending
-// closes the files before it sends its lines.
+// The run's file closing lives above this layer (the run's units: model_services/close_files.h,
+// which installs it when linked in; the HDF5 result file with them once a run has started:
+// run/run_sequence.cpp hands over output/hdf_file.h's close), so the failure ending, which
+// every layer reaches, closes the files before it sends its lines.
 namespace host_hooks {
 inline std::function<void()> close_run_files;
 }

@@ -58,6 +58,4 @@ q2d_line_mesh grid_line_mesh(int32_t /*area*/, hid_t group) {
     return m;
 }
 
-void connect_grid_line_mesh() { plan_hdf_hooks::q2d_line_mesh_of = grid_line_mesh; }
-
 }  // namespace wep

@@ -3,8 +3,8 @@
 // to ft in a metric project, and handed over as face points, face cells, the cells
 // around each face point and the lowest elevation of each cell.
 //
-//   grid_line_mesh(area, group)     the mesh of one area (1-based ids)
-//   connect_grid_line_mesh()        makes the plan reader take its meshes from here
+//   grid_line_mesh(area, group)     the mesh of one area (1-based ids); the plan reader takes
+//                                   it through the run's reading calls (run/run_wiring.h)
 #pragma once
 
 #include <hdf5.h>
@@ -16,6 +16,5 @@
 namespace wep {
 
 q2d_line_mesh grid_line_mesh(int32_t area, hid_t group);
-void connect_grid_line_mesh();
 
 }  // namespace wep

@@ -5,15 +5,11 @@
 
 #include <cmath>
 
-#include "core/state_reset.h"
 #include "input/plan_hdf_q2d.h"
 
 namespace wep {
 
 namespace physicsconstants {
-double g0 = 32.087687;
-WEP_KEEP_INITIAL(g0);
-
 void initgravity(double g) { g0 = g; }
 }  // namespace physicsconstants
 

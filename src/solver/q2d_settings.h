@@ -23,11 +23,14 @@
 #include <cstdint>
 
 #include "state/fv_settings.h"
+#include "state/run_values.h"
 
 namespace wep {
 
 namespace physicsconstants {
-extern double g0;  // base gravity of the latitude formula (ft/s^2)
+// Base gravity of the latitude formula (ft/s^2): the run value that the run option
+// "GRAVITY" sets (read_un_values::gravity_2d).
+inline double& g0 = read_un_values::gravity_2d;
 void initgravity(double g);
 }  // namespace physicsconstants
 

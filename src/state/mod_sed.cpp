@@ -46,6 +46,7 @@ int32_t num_bed_roughness = 0, profile_bed_roughness = 0;
 Array2<int32_t> i_bed_roughness_pt_a;
 bool is_pf_geo_mean = false;
 bool is_binary_output = false, is_qw_sed_write = false, is_qw_sed_write_seq = false;
+bool is_qw_sed_text = false;
 int32_t qw_sed_log_level = 0, qw_sed_nr_start = 0, qw_sed_nr_end = 0;
 std::string sed_qw_write_filename;
 int32_t if70 = 0, if92 = 0, if94 = 0, if98 = 0;
@@ -202,7 +203,7 @@ WEP_KEEP_INITIAL(sed_con, sed_i_a, sed_xs_a, sed_sta_a, sed_bed_a, num_sed_bed_a
                  is_comp_br, is_subsidence, sed_subsidence_rate_a, sed_subsidence_adj_a, is_capacity_with_load,
                  is_sed_reduce_ob, capacity_with_bed_frac, capacity_with_load_frac, is_bed_roughness_average,
                  num_bed_roughness, profile_bed_roughness, i_bed_roughness_pt_a, is_pf_geo_mean, is_binary_output,
-                 is_qw_sed_write, is_qw_sed_write_seq, qw_sed_log_level, qw_sed_nr_start, qw_sed_nr_end,
+                 is_qw_sed_write, is_qw_sed_write_seq, is_qw_sed_text, qw_sed_log_level, qw_sed_nr_start, qw_sed_nr_end,
                  sed_qw_write_filename, if70, if92, if94, if98, nr_sed_xs, nr_sed_head_xs, nr_sed_head_xs_next_profile,
                  sea_level_rise_rate, is_sea_level_rise, is_dredge_this_timestep, num_sed_comp_steps, sed_cum_length_a);
 float sea_level_rise_coef_a = 0.0f, sea_level_rise_coef_b = 0.0f, sea_level_rise_coef_c = 0.0f;

@@ -546,6 +546,7 @@ extern int32_t num_bed_roughness, profile_bed_roughness;
 extern Array2<int32_t> i_bed_roughness_pt_a;     // 2 x n first and last node of each range
 extern bool is_pf_geo_mean;                      // geometric-mean percent-finer interpolation
 extern bool is_binary_output, is_qw_sed_write, is_qw_sed_write_seq;
+extern bool is_qw_sed_text;                      // the exchange file's text copy is written (no input sets it)
 extern int32_t qw_sed_log_level, qw_sed_nr_start, qw_sed_nr_end;
 extern std::string sed_qw_write_filename;
 extern int32_t if70, if92, if94, if98;

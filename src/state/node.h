@@ -121,6 +121,8 @@ struct node {
 };
 
 struct steady_writers;
+struct plan_reading;
+struct sed_result_writers;
 
 // The run-control record (81 words). Unnamed words carry their word number.
 struct job_c {
@@ -206,6 +208,12 @@ struct job_c {
     // Not part of the record's image: the steady results file's writers that the routines
     // taking this record reach (hydraulics/steady_output.h); nullptr: nothing written.
     const steady_writers* writers = nullptr;
+    // Not part of the record's image either: the calls of the plan's readers into the
+    // layers above input (input/plan_reading.h); nullptr: the files alone are read.
+    const plan_reading* reading = nullptr;
+    // Nor is this: the sediment results' writers of the result file
+    // (output/hdf_layout_hooks.h); nullptr: no sediment results are written.
+    const sed_result_writers* sed_results = nullptr;
 };
 
 // Per-section results of the current steady profile (35 words).

@@ -115,8 +115,8 @@ void line_from_store(const se_data_line& l, se_line& out) {
 void ge_xs_i_se_clip(int32_t /*ns*/, int32_t nxs, int32_t npp, bool is_pier, bool is_store, const se_data& store,
                      const pier_line* pl, xs_i& xs) {
     using namespace mod_data;
-    xs.se.sta.fill(0.0f);                                   // 1
-    xs.se.el.fill(0.0f);
+    // 1. The three sets start empty; the section's own line (xs.se) is not cleared, as the
+    // copy of set 1 at the end replaces it whole and nothing reads it before.
     for (int k = 1; k <= 3; ++k) {
         xs.se_set(k).sta.fill(0.0f);
         xs.se_set(k).el.fill(0.0f);

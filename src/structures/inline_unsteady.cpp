@@ -776,7 +776,6 @@ void wi_qvx_overwrite(const job_c& jc) {
 }
 
 void connect_inline_unsteady() {
-    connect_lateral_unsteady();  // the geometry reader sets up the lateral structures
     structure_hooks::un_gate_open = [](bool is_init, int time, int iter, float eg_us, float ws_us, float eg_ds,
                                        float ws_ds, bool is_gate_table, int gate_con_pt, table_key& key, bool is_rule,
                                        int rule_con_pt, Fixed1<gate_i, 20>& gates, int num_gate, float& elmin_g) {

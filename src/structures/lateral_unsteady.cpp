@@ -11,7 +11,6 @@
 #include "core/state_reset.h"
 #include "core/text.h"
 #include "input/read_lateral.h"
-#include "input/readin_hooks.h"
 #include "services/mod_writ.h"
 #include "services/table_search.h"
 #include "state/gates_breaches.h"
@@ -257,10 +256,6 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     }
     ++mod_lw_un::num_set_up;
     if (mod_lw_un::num_set_up >= job.num_l_weir) lw_setup_stop_if_failed(ctx);
-}
-
-void connect_lateral_unsteady() {
-    readin_hooks::read_end_lw = [](job_c& job, int32_t& n) { lw_un_setup(job, n); };
 }
 
 // ---------------------------------------------------------------------------

@@ -40,7 +40,6 @@
 //   lw_un_results      the result records from the working records
 //   lw_un_pack_info    what the packing of the result record reads of the structure
 //   lw_un_crest_lines, lw_un_weir_data   the crest lines and the weir's view of a structure
-//   connect_lateral_unsteady  installs lw_un_setup into the geometry reader's hook
 //
 // Name map to the records of the hydraulics (lateral_records.h): a "cell" of the structure is
 // a stationing segment (q_sta, dqdz_hw_sta, dqdz_tw_sta), the per-section sums are the cell
@@ -210,8 +209,6 @@ bool lw_is_between_2d_areas(const l_weir_i& rec);
 // stages (gates, culverts, an outlet rating curve): the river's rows carry their linear terms,
 // and the area takes what the rows took (q2d_lat_accept_1d).
 bool lw_stage_with_openings(const lw_un_rec& s);
-
-void connect_lateral_unsteady();
 
 // The crest line of each working-crest segment and the lowest crest (into s.st).
 void lw_un_crest_lines(lw_un_rec& s);

@@ -110,7 +110,6 @@ setup_run build_region(const json& desc, const std::function<void()>& edit = {})
     const int threads = omp_get_max_threads();  // the region's set-up sets the count for the process
     test::CaptureOutput cap;
     units::close_all();
-    file_set_hooks::read_sizes = read_siz;
     try {
         run_program({dir.file(f.table), f.run_arg}, ops);
         ADD_FAILURE() << "the run went past job initialisation";

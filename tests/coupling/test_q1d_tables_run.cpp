@@ -53,7 +53,6 @@ bool build_region(const json& desc, std::string& text, const std::function<void(
     if (edit_hdf) edit_hdf(dir.file(f.hdf));
     test::CaptureOutput cap;
     units::close_all();
-    file_set_hooks::read_sizes = read_siz;
     bool built = false;
     try {
         run_program({dir.file(f.table), f.run_arg}, ops);

@@ -16,6 +16,7 @@
 #include "coupling/q2d_setup.h"
 #include "input/plan_hdf_q2d.h"
 #include "input/plan_hdf_reader.h"
+#include "input/plan_reading.h"
 #include "state/plan_hdf_values.h"
 #include "planbuilder/plan_writer.h"
 #include "services/host_protocol.h"
@@ -66,7 +67,8 @@ protected:
             mod_data::store_a(s).is_q2d = desc.storage_areas[static_cast<std::size_t>(s - 1)].area_2d != nullptr;
         }
         job.num_store = static_cast<int32_t>(ns);
-        connect_grid_line_mesh();
+        meshes.q2d_line_mesh_of = [](int32_t area, hid_t group) { return grid_line_mesh(area, group); };
+        job.reading = &meshes;  // the plan reader places the boundary lines on the meshes it reads
         read_un_hdf(job, path);
         const int32_t n = mod_q2d::num_q2d;
         multi.regions.allocate(n);
@@ -94,6 +96,7 @@ protected:
     test::TempDir dir;
     hid_t file = 0;
     job_c job;
+    plan_reading meshes;  // the plan reader's calls: the meshes of the solver
     solvermultiple2d::SolverMultiple2D multi;
     Array1<q2d_area_state> states;
     q2d_links links;

@@ -9,7 +9,6 @@
 
 #include "input/read_siz.h"
 #include "input/readin.h"
-#include "model_services/close_files_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -35,7 +34,6 @@ inline void reset_geometry_read(job_c& job) {
     units::close_all();
     reset_host_protocol();
     mod_writ::line_a.clear();
-    close_files_hooks::reset();
     mod_data::size = size_rec{};
     mod_data::job_c_sav = job_c{};
     job = job_c{};

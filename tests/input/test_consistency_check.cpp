@@ -162,7 +162,6 @@ ChangedRun run_changed(const test::TempDir& dir, const json& desc, const TablePa
     units::close_all();
     reset_host_protocol();
     step_listings_reset();
-    file_set_hooks::read_sizes = read_siz;
     try {
         r.status = run_program({dir.file(f.table), f.run_arg});
     } catch (const RunStop& e) {

@@ -179,7 +179,6 @@ Outcome run_edited(const json& desc, const Edit& edit) {
     Outcome r;
     test::CaptureOutput out;
     units::close_all();
-    file_set_hooks::read_sizes = read_siz;
     try {
         r.status = run_program({dir.file(f.table), f.run_arg});
     } catch (const RunStop& e) {  // the failure path: what the program entry exits with

@@ -18,6 +18,7 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "input/plan_hdf_q2d.h"
+#include "input/plan_reading.h"
 #include "input/plan_hdf_reader.h"
 #include "state/plan_hdf_values.h"
 #include "planbuilder/plan_2d.h"
@@ -101,7 +102,6 @@ protected:
         if (file > 0) H5Fclose(file);
         file = 0;
         mod_un_custom::is_custom_a.fill(false);
-        plan_hdf_hooks::q2d_line_mesh_of = [](int32_t, hid_t) { return q2d_line_mesh{}; };
         mod_data::is_q2d = false;
         mod_data::node_a.deallocate();
         mod_data::store_a.deallocate();
@@ -129,7 +129,8 @@ protected:
             mod_data::store_a(s).is_q2d = desc.storage_areas[static_cast<std::size_t>(s - 1)].area_2d != nullptr;
         }
         job.num_store = static_cast<int32_t>(ns);
-        plan_hdf_hooks::q2d_line_mesh_of = [this](int32_t k, hid_t) { return line_mesh(area(k)); };
+        meshes.q2d_line_mesh_of = [this](int32_t k, hid_t) { return line_mesh(area(k)); };
+        job.reading = &meshes;
     }
     // The k-th 2D area of the description.
     const pb::Area2D& area(int32_t k) const {
@@ -158,6 +159,7 @@ protected:
     std::string path;
     hid_t file = 0;
     job_c job;
+    plan_reading meshes;  // the reader's meshes: those of the description
 };
 
 const char* bc_path = "Event Conditions/Unsteady/Boundary Conditions";
@@ -758,7 +760,6 @@ TEST(Q2dRun, PlanWithTwoAreasStopsBeforeComputing) {
         test::CaptureOutput out;
         units::close_all();
         reset_host_protocol();
-        file_set_hooks::read_sizes = read_siz;
         int status = 0;
         try {
             status = run_program({dir.file(f.table), f.run_arg});

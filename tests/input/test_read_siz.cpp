@@ -11,7 +11,6 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "input/read_siz.h"
-#include "model_services/close_files_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -79,7 +78,6 @@ protected:
         units::close_all();
         reset_host_protocol();
         mod_writ::line_a.clear();
-        close_files_hooks::reset();
         mod_data::size = size_rec{};
         mod_data::is_metric = false;
         mod_data::job_c_sav = job_c{};

@@ -16,7 +16,6 @@
 #include "input/read_lateral.h"
 #include "input/read_siz.h"
 #include "input/readin.h"
-#include "model_services/close_files_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"

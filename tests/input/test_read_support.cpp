@@ -10,7 +10,6 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "input/read_support.h"
-#include "model_services/close_files_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "test_util.h"
@@ -25,7 +24,6 @@ protected:
     void SetUp() override {
         reset_host_protocol();
         mod_writ::line_a.clear();
-        close_files_hooks::reset();
     }
     test::TempDir dir;
     test::CaptureOutput out;

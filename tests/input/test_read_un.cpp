@@ -16,6 +16,7 @@
 #include "core/markers.h"
 #include "core/run_stop.h"
 #include "core/text.h"
+#include "input/plan_reading.h"
 #include "input/read_un.h"
 #include "input/read_un_values.h"
 #include "planbuilder/plan_model.h"
@@ -644,16 +645,18 @@ TEST(ReadUn, StructureSectionsRoundTrip) {
     mod_data::npr = 1;
     mod_profile::iw_sc_q_out_first_prof_a.allocate(1, 1);
     mod_ibc::nibc = 0;
-    read_un_hooks::breach_top_profile = [](int32_t, std::vector<float>& sta, std::vector<float>& el) {
+    plan_reading crest;  // the dam's crest: a line without a geometry
+    crest.breach_top_profile = [](int32_t, std::vector<float>& sta, std::vector<float>& el) {
         sta = {0.0f, 10.0f, 20.0f};
         el = {12.0f, 12.0f, 12.0f};
     };
+    run.job.reading = &crest;
     run.write(header_on(m));
     {
         CaptureOutput cap;
         run.read();
     }
-    read_un_hooks::reset();
+    run.job.reading = nullptr;
 
     // gates: group A referencing the section at 2000; the rule line's opening replaces
     // the series' first opening

@@ -13,6 +13,7 @@
 #include "core/field_reader.h"
 #include "core/markers.h"
 #include "core/run_stop.h"
+#include "input/plan_reading.h"
 #include "input/read_breach.h"
 #include "input/read_un_values.h"
 #include "state/bridge_culvert_weir.h"
@@ -52,12 +53,18 @@ job_c breach_model() {
     varo_ibc::ibc_con(1).ibc_kind = 9;
     varo_ibc::ibc_con(1).node_type = 11;
     mod_un_con::is_time_slicing = false;
-    read_un_hooks::breach_top_profile = [](int32_t, std::vector<float>& sta, std::vector<float>& el) {
-        sta = {0.0f, 50.0f, 50.0f, 100.0f};
-        el = {60.0f, 60.0f, 50.0f, 50.0f};
-    };
+    // The structures' crest: a line without a geometry.
+    static const plan_reading crest_line = [] {
+        plan_reading c;
+        c.breach_top_profile = [](int32_t, std::vector<float>& sta, std::vector<float>& el) {
+            sta = {0.0f, 50.0f, 50.0f, 100.0f};
+            el = {60.0f, 60.0f, 50.0f, 50.0f};
+        };
+        return c;
+    }();
     job_c job;
     job.num_node = 5;
+    job.reading = &crest_line;
     return job;
 }
 
@@ -87,7 +94,6 @@ TEST(ReadUnBreach, FixtureBreaches) {
     job_c job = breach_model();
     CaptureOutput cap;
     read_lines(fixture_lines(), job);
-    read_un_hooks::reset();
     EXPECT_EQ(job.num_levee_breach, 3);
 
     const levee_breach_con& b1 = mod_un_data::levee_breach_con_a(1);
@@ -177,7 +183,6 @@ TEST(ReadUnBreach, MalformedBreachesStop) {
         EXPECT_THROW(read_lines(lines, job), RunStop);
         EXPECT_NE(cap.text().find(c.expect), std::string::npos) << cap.text();
     }
-    read_un_hooks::reset();
 }
 
 // Lateral-structure breaches: centre 130 lies in the headwater interval 120-200 (lower
@@ -226,7 +231,6 @@ TEST(ReadUnBreach, LateralStructureSides) {
         "    19.0     0.0     1.0     0.0       T       F       F     0.0     0.0       F       F"};
     CaptureOutput cap;
     read_lines(lines, job);
-    read_un_hooks::reset();
     const levee_breach_con& b1 = mod_un_data::levee_breach_con_a(1);
     EXPECT_FLOAT_EQ(b1.hw_weight, 0.875f);
     EXPECT_EQ(b1.ref_ics, 2);

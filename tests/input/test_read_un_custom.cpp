@@ -11,6 +11,7 @@
 #include "core/field_reader.h"
 #include "input/read_custom_flags.h"
 #include "input/read_un_values.h"
+#include "solver/q2d_settings.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/skysed_switch.h"
@@ -48,7 +49,6 @@ void reset_state() {
     mod_data::grav_2 = 64.348f;
     mod_q2d::is_q2d_shear = true;
     skyseddata::is_adv_dif_transport = false;
-    read_un_hooks::reset();
 }
 
 }  // namespace
@@ -148,17 +148,15 @@ TEST(ReadUnCustom, GravityInAMetricPlan) {
     reset_state();
     mod_data::is_metric = true;
     mod_data::si_feet = 0.3048f;
-    double g2d = 0.0;
-    read_un_hooks::initgravity = [&](double g) { g2d = g; };
     job_c job;
     CaptureOutput cap;
     read_section({"CUSTOM", "       2", "GRAVITY", "9.81"}, job);
     EXPECT_NEAR(mod_data::gravity, 32.1850, 1e-4);
     EXPECT_FLOAT_EQ(mod_data::grav_2, 2.0f * mod_data::gravity);
-    EXPECT_NEAR(g2d, 32.1850, 1e-4);
+    EXPECT_NEAR(read_un_values::gravity_2d, 32.1850, 1e-4);
+    EXPECT_EQ(physicsconstants::g0, read_un_values::gravity_2d);  // the base gravity of the 2D solver
     EXPECT_NE(cap.text().find("User entered gravity (m/s^2)   9.8100\n"), std::string::npos) << cap.text();
     EXPECT_NE(cap.text().find("JOV has not validated this option."), std::string::npos);
-    read_un_hooks::reset();
 }
 
 // Each keyword that sets one switch sets the slot the engine reads by its name, and that

@@ -68,9 +68,8 @@ protected:
         test::CaptureOutput out;
         units::close_all();
         set_command_line({dir->file(files->table), files->run_arg});
-        file_set_hooks::read_sizes = read_siz;
         try {
-            openfiles("", false);
+            openfiles("", false, {.read_sizes = read_siz});
             read_model();
         } catch (const RunStop&) {
             failed = out.text();

@@ -20,7 +20,6 @@
 #include "input/read_siz.h"
 #include "input/readin.h"
 #include "input/rtable.h"
-#include "model_services/close_files_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"

@@ -21,7 +21,6 @@
 #include "input/readin.h"
 #include "input/rtable.h"
 #include "planbuilder/plan_writer.h"
-#include "model_services/close_files_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -88,7 +87,6 @@ protected:
         units::close_all();
         reset_host_protocol();
         mod_writ::line_a.clear();
-        close_files_hooks::reset();
         mod_data::size = size_rec{};
         mod_data::job_c_sav = job_c{};
     }

@@ -11,9 +11,7 @@
 #include "core/run_stop.h"
 #include "core/text.h"
 #include "input/read_siz.h"
-#include "model_services/close_files_hooks.h"
 #include "model_services/file_set.h"
-#include "model_services/file_set_output_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
@@ -107,10 +105,8 @@ protected:
         units::close_all();
         reset_host_protocol();
         mod_writ::line_a.clear();
-        close_files_hooks::reset();
-        file_set_output_hooks::reset();
-        file_set_hooks::read_sizes = read_siz;
         mod_sed::is_unsteady_sed = false;
+        mod_sed::is_qw_sed_text = false;
         mod_tepo::job_c = job_c{};
         cio = cio_t{};
         old_cwd = std::filesystem::current_path();
@@ -120,7 +116,7 @@ protected:
         std::filesystem::current_path(old_cwd);
         units::close_all();
         mod_sed::is_unsteady_sed = false;
-        file_set_output_hooks::reset();
+        mod_sed::is_qw_sed_text = false;
     }
     // The three input files of a plan "demo", run 01, with or without a log-file request.
     void write_plan(bool is_log) {
@@ -133,15 +129,16 @@ protected:
     test::TempDir dir;
     test::CaptureOutput out;
     std::filesystem::path old_cwd;
+    file_set_calls calls{.read_sizes = read_siz};  // the size reader; no HDF5 result file
 };
 
 // A complete open: units, heading, names, run switches, log file and the HDF5 open request.
 TEST_F(OpenFiles, OpensTheSet) {
     write_plan(true);
     std::string hdf_version;
-    file_set_output_hooks::hdf_call_open_file = [&](const std::string& v) { hdf_version = v; };
+    calls.open_result_file = [&](const std::string& v) { hdf_version = v; };
     set_command_line({dir.file("demo.c01"), "b01"});
-    openfiles("", false);
+    openfiles("", false, calls);
 
     EXPECT_EQ(out.text(), opening_lines());
     for (int u : {16, 22, 39, 8, 51, 9}) EXPECT_TRUE(units::is_open(u)) << u;
@@ -174,7 +171,7 @@ TEST_F(OpenFiles, OpensTheSet) {
 TEST_F(OpenFiles, NoLogFile) {
     write_plan(false);
     set_command_line({dir.file("demo.c01"), "b01"});
-    openfiles("", false);
+    openfiles("", false, calls);
     EXPECT_EQ(mod_tepo::job_c.unit_log, 6);
     EXPECT_FALSE(units::is_open(9));
     EXPECT_FALSE(std::filesystem::exists(dir.file("demo.log")));
@@ -185,7 +182,7 @@ TEST_F(OpenFiles, NoLogFile) {
 TEST_F(OpenFiles, NoDefaultTableFile) {
     set_command_line({"No Default", "b01"});
     try {
-        openfiles("", false);
+        openfiles("", false, calls);
         FAIL() << "no stop";
     } catch (const RunStop& s) {
         EXPECT_EQ(s.exit_status(), 1);
@@ -214,7 +211,7 @@ TEST_F(OpenFiles, MissingInputFiles) {
         write_plan(false);
         std::filesystem::remove(dir.file(c.remove));
         set_command_line({dir.file("demo.c01"), "b01"});
-        EXPECT_THROW(openfiles("", false), RunStop);
+        EXPECT_THROW(openfiles("", false, calls), RunStop);
         const std::string expected_first = c.expected + dir.file(c.remove);
         EXPECT_EQ(out.text().rfind(opening_lines() + expected_first + "\n", 0), 0u) << out.text();
         EXPECT_NE(out.text().find(expected_first + "\n" + ending), std::string::npos) << out.text();
@@ -224,7 +221,7 @@ TEST_F(OpenFiles, MissingInputFiles) {
 // No arguments at all: a clear message instead of a blank file name.
 TEST_F(OpenFiles, MissingArguments) {
     set_command_line({});
-    EXPECT_THROW(openfiles("", false), RunStop);
+    EXPECT_THROW(openfiles("", false, calls), RunStop);
     EXPECT_NE(out.text().find("cross section table file on unit 22: (no name given on the command line)"),
               std::string::npos)
         << out.text();
@@ -233,7 +230,7 @@ TEST_F(OpenFiles, MissingArguments) {
 // A text output file that cannot be created gives the one-line message with the stem and status.
 TEST_F(OpenFiles, TextOutputCannotBeOpened) {
     set_command_line({dir.file("nodir/demo.c01"), "b01"});
-    EXPECT_THROW(openfiles("", false), RunStop);
+    EXPECT_THROW(openfiles("", false, calls), RunStop);
     const std::string line = "Error!  The VARO Output File, " + dir.file("nodir/demo.") + ", could not be opened; Status =" +
                              "    2.";
     EXPECT_EQ(out.text(), opening_lines() + line + "\n" + line + "\n" + ending);
@@ -253,12 +250,18 @@ TEST_F(OpenFiles, SedimentFiles) {
         write_plan(false);
         for (const char* f : staged) std::ofstream(dir.file(f)) << "earlier run";
         mod_sed::is_unsteady_sed = true;
-        file_set_output_hooks::is_qw_sed_text = [] { return true; };
+        mod_sed::is_qw_sed_text = true;
         set_command_line({dir.file("demo.c01"), "b01"});
-        openfiles("", false);
+        openfiles("", false, calls);
         for (int u : {70, 71, 92, 94, 98, 99}) EXPECT_TRUE(units::is_open(u)) << u;
         EXPECT_EQ(cio.unit_qw(), 70);
         EXPECT_EQ(file_set::nr_sed_head_xs_next_profile, 2);
+        // The sediment model takes the exchange and geometry files over.
+        EXPECT_TRUE(mod_sed::is_qw_sed_write);
+        EXPECT_EQ(mod_sed::if70, 70);
+        EXPECT_EQ(mod_sed::if98, 98);
+        EXPECT_EQ(mod_sed::nr_sed_head_xs_next_profile, 2);
+        EXPECT_EQ(mod_sed::sed_qw_write_filename, dir.file("demo.sed01"));
         EXPECT_TRUE(mod_tepo::job_c.is_sed);
         for (const char* f : staged) {
             EXPECT_EQ(slurp(dir.file(f)), "earlier run") << f;

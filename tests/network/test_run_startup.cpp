@@ -24,8 +24,7 @@ TEST(RunStartup, ReadsTheExamplePlan) {
     test::CaptureOutput out;
     units::close_all();
     set_command_line({dir.file("smallriver.c01"), "b01"});
-    file_set_hooks::read_sizes = read_siz;
-    openfiles("", false);
+    openfiles("", false, {.read_sizes = read_siz});
     read_model();
     units::close_all();
 
@@ -46,8 +45,7 @@ TEST(RunStartup, MissingGeometryFileEndsTheRunThroughTheFailurePath) {
     test::CaptureOutput out;
     units::close_all();
     set_command_line({dir.file("smallriver.c01"), "b01"});
-    file_set_hooks::read_sizes = read_siz;
-    EXPECT_THROW(openfiles("", false), RunStop);
+    EXPECT_THROW(openfiles("", false, {.read_sizes = read_siz}), RunStop);
     units::close_all();
     EXPECT_NE(out.text().find("Unsteady flow encountered an error."), std::string::npos) << out.text();
 }

@@ -94,7 +94,6 @@ Qw run_with_exchange(const json& desc, const qw_options& o) {
     }
     test::CaptureOutput out;
     units::close_all();
-    file_set_hooks::read_sizes = read_siz;
     int status = -1;
     try {
         status = run_program({dir.file(f.table), f.run_arg});

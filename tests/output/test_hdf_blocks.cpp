@@ -25,7 +25,7 @@ class HdfBlocks : public ::testing::Test {
 protected:
     void SetUp() override {
         ho::mod_hdf_output_reset();
-        hdf_layout_hooks::reset();
+        mod_data::job_c_sav.sed_results = nullptr;  // no sediment results' writers
         mod_un_custom::is_custom_a.fill(false);
         mod_un_custom::is_custom1 = false;
         ho::is_use_hdf5 = true;

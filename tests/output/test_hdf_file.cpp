@@ -43,7 +43,7 @@ protected:
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         mod_hdf::mod_hdf_reset();
         ho::mod_hdf_output_reset();
-        hdf_layout_hooks::reset();
+        mod_data::job_c_sav.sed_results = nullptr;  // no sediment results' writers
         reset_host_protocol();
         ho::is_use_hdf5 = true;
         path = dir.file("plan.p01.tmp.hdf");

@@ -37,7 +37,7 @@ protected:
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         mod_hdf::mod_hdf_reset();
         ho::mod_hdf_output_reset();
-        hdf_layout_hooks::reset();
+        mod_data::job_c_sav.sed_results = nullptr;  // no sediment results' writers
         hdf_timing_reset();
         reset_host_protocol();
         mod_un_con::is_adapt_time_step = false;

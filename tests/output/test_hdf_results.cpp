@@ -69,7 +69,7 @@ protected:
         mod_hdf::mod_hdf_reset();
         ho::mod_hdf_output_reset();
         ho::is_use_hdf5 = true;
-        hdf_layout_hooks::reset();
+        mod_data::job_c_sav.sed_results = nullptr;  // no sediment results' writers
         hdf_un_hooks::reset();
         hdf_timing_reset();
         reset_host_protocol();
@@ -148,7 +148,7 @@ protected:
     }
     void TearDown() override {
         hdf_call_close();
-        hdf_layout_hooks::reset();
+        mod_data::job_c_sav.sed_results = nullptr;  // no sediment results' writers
         hdf_un_hooks::reset();
     }
     void open_file() { path = test::open_result_file(dir); }

@@ -67,7 +67,6 @@ hid_t run_and_open(const nlohmann::json& desc, const test::TempDir& dir) {
     {
         test::CaptureOutput out;
         units::close_all();
-        file_set_hooks::read_sizes = read_siz;
         try {
             status = run_program({dir.file(names.table), names.run_arg});
         } catch (const std::exception& e) {

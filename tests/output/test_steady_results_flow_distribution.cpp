@@ -130,9 +130,8 @@ bool read_plan3(const test::TempDir& dir, test::CaptureOutput& out, pb::PlanFile
     names = pb::build_plan(d, dir.path().string());
     units::close_all();
     set_command_line({dir.file(names.table), names.run_arg});
-    file_set_hooks::read_sizes = read_siz;
     try {
-        openfiles("", false);
+        openfiles("", false, {.read_sizes = read_siz});
         read_model();
         jc = mod_tepo::job_c;
     } catch (const RunStop&) {

@@ -49,7 +49,6 @@ run_result run_plan_in(const TempDir& dir, const nlohmann::json& desc,
     run_result r;
     CaptureOutput out;
     units::close_all();
-    file_set_hooks::read_sizes = read_siz;
     try {
         r.status = run_program({dir.file(f.table), f.run_arg}, ops);
     } catch (const std::exception& e) {

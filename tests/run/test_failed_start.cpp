@@ -80,7 +80,6 @@ Start start_run(const std::string& table, const std::string& ext) {
     Start s;
     CaptureOutput out;
     units::close_all();
-    file_set_hooks::read_sizes = read_siz;
     try {
         run_program({table, ext});
     } catch (const RunStop& e) {

@@ -59,7 +59,6 @@ TEST(ProgramEntry, InProcessRunForTheProgramComparison) {
     const pb::PlanFileNames f = pb::build_plan(pb::parse_description(example_plan()), dir);
     CaptureOutput out;
     units::close_all();
-    file_set_hooks::read_sizes = read_siz;
     const int status = run_program({(fs::path(dir) / f.table).string(), f.run_arg});
     units::close_all();
     EXPECT_EQ(status, 0) << out.text();

@@ -87,7 +87,6 @@ step_counts run_counted(bool sparse, int warm_steps) {
     OutputSink* prev = output_sink();
     set_output_sink(&sink);
     units::close_all();
-    file_set_hooks::read_sizes = read_siz;
     try {
         c.status = run_program({dir.file(f.table), f.run_arg}, ops);
     } catch (const std::exception& e) {

@@ -110,7 +110,6 @@ TEST(RunSequence, UnusableTimeWindowStopsThroughTheScreenWriter) {
     units::close_all();
     reset_host_protocol();
     step_listings_reset();
-    file_set_hooks::read_sizes = read_siz;
     int status = 0;
     try {
         run_program({dir.file(f.table), f.run_arg});

@@ -72,7 +72,6 @@ TEST(RunSetupWarnings, SeriesThatEndBeforeTheWindow) {
     {
         test::CaptureOutput out;
         units::close_all();
-        file_set_hooks::read_sizes = read_siz;
         r.status = run_program({dir.file(f.table), f.run_arg});
         units::close_all();
         r.text = out.text();

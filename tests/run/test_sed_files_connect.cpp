@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "model_services/file_set.h"
-#include "output/hdf_layout_hooks.h"
 #include "run/sed_files_connect.h"
 #include "run/sediment_step_links.h"
 #include "run/unsteady_sed.h"
 #include "../sediment/sed_model_fixture.h"
 #include "state/mod_sed.h"
 #include "sediment/sed_binary_file.h"
+#include "sediment/sed_results.h"
 #include "services/unit_table.h"
 #include "state/node.h"
 #include "test_util.h"
@@ -60,10 +60,9 @@ TEST(SedFilesConnect, HooksReachTheWriters) {
     }
 
     file_set::names.hdf_filename = dir.file("a.p01.tmp.hdf");
-    hdf_layout_hooks::hdf_write_sed_layer();
+    sed_results_writers().write_layer();  // the result writers' bed-layer output
     EXPECT_TRUE(std::filesystem::exists(dir.file("a.p01.tmp.rst.HDF")));
     sed_step_links::reset();
-    hdf_layout_hooks::reset();
 }
 
 }  // namespace

@@ -92,7 +92,6 @@ TEST(TableGeometryCheck, TablesThatDoNotFitTheGroundLinesAreRefused) {
         {
             test::CaptureOutput out;
             units::close_all();
-            file_set_hooks::read_sizes = read_siz;
             try {
                 r.status = run_program({dir.file(f.table), f.run_arg});
             } catch (const RunStop& e) {

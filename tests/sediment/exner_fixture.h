@@ -13,6 +13,8 @@
 #include "sed_formula_fixture.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
+#include "state/mod_hdf_sed.h"
+#include "state/topology.h"
 
 namespace wep::test {
 
@@ -30,7 +32,6 @@ protected:
         nodes_ = mod_data::node_a;
         use_hdf_ = mod_hdf_output::is_use_hdf5_sed;
         get_load_ = exner_hooks::get_load;
-        hdf_pack_ = exner_hooks::hdf_pack;
         pass_node_ = exner_hooks::is_reach_pass_through_node;
         mod_hdf_output::is_use_hdf5_sed = false;
         mod_sed::is_sed_reduce_ob = false;
@@ -45,7 +46,6 @@ protected:
             mod_sed::d_2si_sq_ft_per_ton_a(k) = 1.0f / (2.0f * 0.05f * d);
         }
         exner_hooks::get_load = nullptr;
-        exner_hooks::hdf_pack = nullptr;
         exner_hooks::is_reach_pass_through_node = nullptr;
         reset();
     }
@@ -60,10 +60,31 @@ protected:
         mod_data::node_a = nodes_;
         mod_hdf_output::is_use_hdf5_sed = use_hdf_;
         exner_hooks::get_load = get_load_;
-        exner_hooks::hdf_pack = hdf_pack_;
         exner_hooks::is_reach_pass_through_node = pass_node_;
         SedFormula::TearDown();
     }
+
+    // Result buffers of eight rows with the section (node 1) at row 7 and every bottom marked
+    // unpacked: packing the section writes its bottom into row 7 alone.
+    static constexpr float unpacked = -777.0f;
+    void result_rows() {
+        node2ics_ = mod_ibc::node2ics;
+        mod_hdf_output::hdf_c.num_xs = 8;
+        mod_hdf_output::hdf_c.num_sed_class = num_class_max;  // columns for any class count
+        mod_hdf_output::mod_hdf_sed_real_init(false);
+        clear_rows();
+        mod_ibc::node2ics.reallocate(3);
+        mod_ibc::node2ics(1) = 7;
+    }
+    static void clear_rows() { mod_hdf_output::hdf_sed_bottom_a.fill(unpacked); }
+    // The rows packed since the last clear_rows().
+    static int rows_packed() {
+        int n = 0;
+        for (long i = 1; i <= 8; ++i) n += mod_hdf_output::hdf_sed_bottom_a(i) != unpacked ? 1 : 0;
+        return n;
+    }
+    // The map of nodes to rows as it was before result_rows().
+    void restore_rows() { mod_ibc::node2ics = node2ics_; }
 
     void reset() {
         con = sed_con_rec{};
@@ -150,7 +171,7 @@ private:
     Array1<sed_load> loads_;
     Array1<node> nodes_;
     decltype(exner_hooks::get_load) get_load_;
-    decltype(exner_hooks::hdf_pack) hdf_pack_;
+    Array1<int32_t> node2ics_;
     decltype(exner_hooks::is_reach_pass_through_node) pass_node_;
 };
 

@@ -429,14 +429,11 @@ TEST_F(ActiveLayer, IncrementBalanceByClass) {
 // the per-class balance as above; the capacity of the increment is the dispatcher's rate
 // times the active fraction (not divided among sub-steps, two of which the settings ask
 // for), and its mass that rate x dt / 24; deposits stay in the cover layer (the surface
-// layer keeps its mass under deposition); the packing hook is not called.
+// layer keeps its mass under deposition); no result row is packed.
 TEST_F(ActiveLayer, SecondFormExchangesOnceOverTheIncrement) {
-    int packs = 0;
     const bool hdf = mod_hdf_output::is_use_hdf5_sed;
-    const auto hook = exner_hooks::hdf_pack;
     mod_hdf_output::is_use_hdf5_sed = true;
-    exner_hooks::hdf_pack = [&packs](const sed_con_rec&, const sed_i&, int32_t, const sed_c&, const sed_o&,
-                                     const sed_xs&, const sed_sta&, const sed_t_mass_rec&) { ++packs; };
+    result_rows();
     for (const bool overload : {true, false}) {
         SCOPED_TRACE(overload);
         active_reset();
@@ -461,12 +458,12 @@ TEST_F(ActiveLayer, SecondFormExchangesOnceOverTheIncrement) {
             }
         }
     }
-    EXPECT_EQ(packs, 0);
+    EXPECT_EQ(rows_packed(), 0);
     // The update itself packs.
     active_reset();
     run();
-    EXPECT_EQ(packs, 1);
-    exner_hooks::hdf_pack = hook;
+    EXPECT_EQ(rows_packed(), 1);
+    restore_rows();
     mod_hdf_output::is_use_hdf5_sed = hdf;
 }
 

@@ -369,28 +369,21 @@ TEST_F(Thomas, VariantDepositAndBalance) {
     }
 }
 
-// The result packing is called with the section's computational index when the sediment
-// results are on, and never by the variant.
+// The section's results are packed into the row of its computational index when the
+// sediment results are on (its bottom in feet in a U.S. plan), and never by the variant.
 TEST_F(Thomas, ResultsArePackedWithTheComputationalIndex) {
-    int calls = 0, ics = -1;
-    exner_hooks::hdf_pack = [&](const sed_con_rec&, const sed_i&, int32_t i, const sed_c&, const sed_o&,
-                                const sed_xs&, const sed_sta&, const sed_t_mass_rec&) {
-        ++calls;
-        ics = i;
-    };
+    result_rows();
     mod_hdf_output::is_use_hdf5_sed = true;
-    const Array1<int32_t> saved = mod_ibc::node2ics;
-    mod_ibc::node2ics.reallocate(3);
-    mod_ibc::node2ics(1) = 7;
     run();
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(ics, 7);
+    EXPECT_EQ(rows_packed(), 1);
+    EXPECT_EQ(mod_hdf_output::hdf_sed_bottom_a(7), xs.bottom * mod_data::si_feet);
+    clear_rows();
     run(true);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rows_packed(), 0);
     mod_hdf_output::is_use_hdf5_sed = false;
     run();
-    EXPECT_EQ(calls, 1);
-    mod_ibc::node2ics = saved;
+    EXPECT_EQ(rows_packed(), 0);
+    restore_rows();
 }
 
 // The single-layer update: pass-through copies the inflow; without capacity the inflow

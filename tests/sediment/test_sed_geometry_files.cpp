@@ -123,10 +123,12 @@ TEST_F(SedGeometryFiles, ThreeProfilesChainAndPoints) {
 // The bed-layer request sets the result writer's switch for one output call.
 TEST_F(SedGeometryFiles, BedLayerRequest) {
     bool seen = false;
-    const auto keep = hdf_layout_hooks::hdf_write_sed_layer;
-    hdf_layout_hooks::hdf_write_sed_layer = [&] { seen = mod_hdf_output::hdf_c.is_sed_ly; };
+    const sed_result_writers* keep = mod_data::job_c_sav.sed_results;
+    sed_result_writers layer;  // the bed-layer output of the result writers
+    layer.write_layer = [&] { seen = mod_hdf_output::hdf_c.is_sed_ly; };
+    mod_data::job_c_sav.sed_results = &layer;
     sed_write_ly();
-    hdf_layout_hooks::hdf_write_sed_layer = keep;
+    mod_data::job_c_sav.sed_results = keep;
     EXPECT_TRUE(seen);
     EXPECT_FALSE(mod_hdf_output::hdf_c.is_sed_ly);
 }

@@ -86,7 +86,7 @@ void three_section_model(bool metric) {
 
 // The block table and the result file, laid out.
 std::string lay_out(const test::TempDir& dir) {
-    sed_results_connect();
+    mod_data::job_c_sav.sed_results = &sed_results_writers();
     jobinit_hdf(mod_data::job_c_sav, ho::hdf_c);
     // a quasi-unsteady run opens the plan file and lays out its blocks in one call
     const std::string path = dir.file("plan.p01.tmp.hdf");
@@ -790,7 +790,7 @@ TEST_F(SedResults, RegistrationOfTheSedimentBlock) {
     s.year_start = 2001;
     s.month_start = 3;
     s.day_start = 2;
-    sed_results_connect();
+    mod_data::job_c_sav.sed_results = &sed_results_writers();
     jobinit_hdf(mod_data::job_c_sav, ho::hdf_c);
     EXPECT_TRUE(ho::hdf_c.is_time_stamp);
     EXPECT_EQ(ho::hdf_c.num_sed_class, 2);
@@ -816,7 +816,7 @@ TEST_F(SedResults, RegistrationOfTheSedimentBlock) {
     mod_sed::sed_con.is_se_output = false;
     mod_sed::sed_con.num_class = 0;
     mod_sed::sed_con.is_bank = true;
-    sed_results_connect();
+    mod_data::job_c_sav.sed_results = &sed_results_writers();
     jobinit_hdf(mod_data::job_c_sav, ho::hdf_c);
     EXPECT_EQ(ho::hdf_c.num_ob, 1);
     EXPECT_EQ(ho::hdf_sed_mass_out_a.extent(2), 1);  // the total column only
@@ -824,7 +824,7 @@ TEST_F(SedResults, RegistrationOfTheSedimentBlock) {
 
     three_section_model(false);
     ho::is_use_hdf5 = false;
-    sed_results_connect();
+    mod_data::job_c_sav.sed_results = &sed_results_writers();
     jobinit_hdf(mod_data::job_c_sav, ho::hdf_c);
     EXPECT_EQ(ho::hdf_sed_bottom_a.size(), 3);
     EXPECT_EQ(ho::hdf_sed_move_toe_sta_l_a.size(), 3);

@@ -501,6 +501,72 @@ TEST_F(SedCursorHydraulics, BridgePairIsTheMeanOfItsTwoSections) {
     EXPECT_EQ(c.nxs, 4);
 }
 
+// The section and result records kept from one section to the next, as the sweep keeps
+// them: each record computes as with fresh records, along a sequence that passes the bridge
+// pair (internal section with three sets), plain sections of other bottoms, depths and
+// flows, and internal sections alone. Truth: the same cursor on fresh records, every value
+// of the record (exact); at the cross-section nodes the closed form of the rectangle
+// (area 200 x depth).
+TEST_F(SedCursorHydraulics, KeptRecordsComputeAsFreshOnes) {
+    const float depth[6] = {2.0f, 3.0f, 1.5f, 2.5f, 4.0f, 1.0f};
+    for (int k = 1; k <= 5; ++k) {
+        profile(k, depth[k]);
+        flow(k, 100.0f * static_cast<float>(k + 1));
+    }
+    struct Step {
+        int pos, row;
+        bool bridge_pair;
+    } steps[] = {{3, 3, true}, {2, 2, false}, {1, 2, false}, {3, 2, false}, {4, 2, false}, {2, 2, false}};
+    const auto kept_records = std::make_unique<sed_section_records>();
+    sed_section_records& kept = *kept_records;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::to_string(st.pos) + "/" + std::to_string(st.row));
+        con().is_comp_br = st.bridge_pair;
+        sed_t_ct ct_kept = at(st.pos, st.row), ct_fresh = ct_kept;
+        sed_c a, b;
+        xs_ctl xc_kept{}, xc_fresh{};
+        sed_hyd_q(con(), job, ct_kept, kept.xs, xc_kept, kept.o, mod_sed::sed_i_a, tran, a, mod_sed::sed_sta_a,
+                  mod_data::wsprof);
+        auto fresh = std::make_unique<sed_section_records>();
+        sed_hyd_q(con(), job, ct_fresh, fresh->xs, xc_fresh, fresh->o, mod_sed::sed_i_a, tran, b, mod_sed::sed_sta_a,
+                  mod_data::wsprof);
+        EXPECT_EQ(ct_kept.node, ct_fresh.node);
+        EXPECT_EQ(a.q, b.q);
+        EXPECT_EQ(a.wsel, b.wsel);
+        EXPECT_EQ(a.eg, b.eg);
+        EXPECT_EQ(a.k_total, b.k_total);
+        EXPECT_EQ(a.slope, b.slope);
+        EXPECT_EQ(a.mann_n_ch, b.mann_n_ch);
+        EXPECT_EQ(a.nxs, b.nxs);
+        for (int j = 1; j <= 3; ++j) {
+            EXPECT_EQ(a.q_sub_a(j), b.q_sub_a(j)) << j;
+            EXPECT_EQ(a.hyd_depth_a(j), b.hyd_depth_a(j)) << j;
+            EXPECT_EQ(a.hyd_rad_a(j), b.hyd_rad_a(j)) << j;
+            EXPECT_EQ(a.eff_depth_a(j), b.eff_depth_a(j)) << j;
+            EXPECT_EQ(a.eff_width_a(j), b.eff_width_a(j)) << j;
+            EXPECT_EQ(a.top_width_a(j), b.top_width_a(j)) << j;
+            EXPECT_EQ(a.vel_a(j), b.vel_a(j)) << j;
+            EXPECT_EQ(a.area_a(j), b.area_a(j)) << j;
+            EXPECT_EQ(a.wet_perim_a(j), b.wet_perim_a(j)) << j;
+            EXPECT_EQ(a.conv_a(j), b.conv_a(j)) << j;
+        }
+        EXPECT_EQ(a.sta_wet_l, b.sta_wet_l);
+        EXPECT_EQ(a.sta_wet_r, b.sta_wet_r);
+        ASSERT_EQ(a.num_slice, b.num_slice);
+        for (int i = 1; i <= a.num_slice; ++i) {
+            EXPECT_EQ(a.slice_sta_l_a(i), b.slice_sta_l_a(i)) << i;
+            EXPECT_EQ(a.slice_sta_r_a(i), b.slice_sta_r_a(i)) << i;
+            EXPECT_EQ(a.slice_q_a(i), b.slice_q_a(i)) << i;
+            EXPECT_EQ(a.slice_area_a(i), b.slice_area_a(i)) << i;
+            EXPECT_EQ(a.is_slice_ineff_a(i), b.is_slice_ineff_a(i)) << i;
+        }
+        if (mod_data::node_a(at(st.pos, st.row).node).node_type == 1) {  // a cross-section node
+            EXPECT_REL(a.area_a(2), 200.0 * (a.wsel - bottom[a.nxs - 1]), 1e-5);
+        }
+    }
+    con().is_comp_br = false;
+}
+
 // A bridge with piers: each internal section is loaded with its own pier set (row 2 the
 // first, row 3 the second), its weir profile still the other section's plain ground; the
 // bridge pair computes the downstream internal section with the second pier set.

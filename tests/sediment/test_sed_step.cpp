@@ -13,6 +13,7 @@
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_init.h"
 #include "sediment/sed_sweep.h"
+#include "sediment/skyseddata.h"
 #include "sed_model_fixture.h"
 #include "state/node.h"
 #include "test_util.h"
@@ -139,6 +140,40 @@ TEST(SedStep, StorageAreaConcentrationAndTheEmptyStorageArea) {
         sed_trans_end_store(e, v);  // empty: the mass settles, concentrations stay
         for (int k = 1; k <= 20; ++k) EXPECT_EQ(e.conc_a(k), s.conc_a(k));
     }
+}
+
+// With the suspended-sediment solver the first pass of an unsteady step is a trial that the
+// second pass reads nothing of, so it is left out; it still runs for the models that keep
+// state the trial changes and does not put back (bank failure, subsidence, the movable-bed
+// roughness methods). A model without segments: a pass that runs ends by marking the
+// sediment as called. Truth: the cases by hand.
+TEST(SedStep, TrialPassRunsOnlyForTheModelsWhoseStateItChanges) {
+    struct c_t {
+        const char* name;
+        bool bank, subsidence, brownlie, limerinos, van_rijn, kept;
+    };
+    const c_t cases[] = {{"none", false, false, false, false, false, false},
+                         {"bank failure", true, false, false, false, false, true},
+                         {"subsidence", false, true, false, false, false, true},
+                         {"Brownlie", false, false, true, false, false, true},
+                         {"Limerinos", false, false, false, true, false, true},
+                         {"van Rijn", false, false, false, false, true, true}};
+    for (const c_t& k : cases) {
+        SCOPED_TRACE(k.name);
+        reset_run_state();
+        sed_con.is_bank = k.bank;
+        is_subsidence = k.subsidence;
+        sed_con.is_brownlie = k.brownlie;
+        sed_con.is_limerinos = k.limerinos;
+        sed_con.is_van_rijn = k.van_rijn;
+        EXPECT_EQ(sed_trial_pass_is_kept(sed_con), k.kept);
+        is_unsteady_sed = true;
+        skyseddata::is_adv_dif_transport = true;
+        job_c job;
+        sed_trans(job, true);
+        EXPECT_EQ(has_sed_been_called, k.kept);
+    }
+    reset_run_state();
 }
 
 TEST(SedStep, SnapshotOnTheHostsRequestOnly) {

@@ -465,6 +465,76 @@ TEST(Skyseddata, WaterTakesTheSourcesSetAfterTheStep) {
     EXPECT_FALSE(sk::isboundaryrowxs(2));
 }
 
+// A step taken row by row needs nothing of the matrix's solution. A confluence of uniform
+// reaches at steady flow with dispersion, sources at a head, inner, last and junction rows,
+// three steps; in each the sections, from upstream down, hand their rows what entered them
+// (what the rows above passed) plus their source, then the rows no section reached follow.
+// Truth: (1) begun with the matrix's solution (solveskysedstep) or without it
+// (startskysedstep), the step ends with the same concentrations, exactly: every row takes its
+// own again; (2) they equal the matrix's solution with the same sources (relative 1e-5): with
+// lagged dispersion the matrix is lower triangular, and substitution row by row solves it.
+TEST(Skyseddata, StepTakenRowByRowNeedsNoMatrixSolution) {
+    const int rows[5] = {1, 3, 4, 8, 12};
+    const float src[5] = {0.06f, 0.01f, 0.02f, 0.005f, 0.03f};
+    const auto source = [&](int row, int g) {
+        for (int k = 0; k < 5; ++k)
+            if (rows[k] == row) return g * src[k];
+        return 0.0f;
+    };
+    const float dt = 60.0f;
+    // The concentrations after the steps, and the matrix's own solution of the last step.
+    const auto run = [&](bool with_matrix, std::vector<float>& by_rows, std::vector<float>& by_matrix) {
+        Network net({{1, 4, {}, {3}}, {5, 7, {}, {3}}, {8, 12, {4, 7}, {}}});
+        for (int i = 1; i <= 12; ++i) {
+            net.area[i] = 40.0f;
+            net.dx[i] = 100.0f;
+            net.flow[i] = i <= 4 ? 30.0f : i <= 7 ? 10.0f : 40.0f;
+        }
+        net.publish();
+        sk::initskysedgeom(2);
+        sk::initskysedconc();
+        sk::setdispcoefall(50.0f);
+        by_matrix.clear();
+        for (int step = 0; step < 3; ++step) {
+            sk::initskysedstep();
+            for (int i = 1; i <= 12; ++i)
+                for (int g = 1; g <= 2; ++g) sk::setsourcexs(i, g, source(i, g));
+            if (with_matrix) {
+                sk::solveskysedstep(dt);
+                by_matrix.clear();
+                for (int i = 1; i <= 12; ++i)
+                    for (int g = 1; g <= 2; ++g) by_matrix.push_back(sk::getconcxs(i, g));
+            } else {
+                sk::startskysedstep(dt);
+            }
+            for (int i = 1; i <= 12; ++i) {
+                Array1<float> into(2);
+                for (int g = 1; g <= 2; ++g) {
+                    float entered = 0.0f;
+                    if (i == 8) entered = sk::getpassedxs(4, g) + sk::getpassedxs(7, g);
+                    else if (i != 1 && i != 5) entered = sk::getpassedxs(i - 1, g);
+                    into(g) = entered + source(i, g);
+                }
+                sk::solveskysedrow(i, into, dt);
+            }
+            sk::finishskysedstep(dt);
+        }
+        by_rows.clear();
+        for (int i = 1; i <= 12; ++i)
+            for (int g = 1; g <= 2; ++g) by_rows.push_back(sk::getconcxs(i, g));
+    };
+    std::vector<float> rows_after_matrix, matrix, rows_alone, none;
+    run(true, rows_after_matrix, matrix);
+    run(false, rows_alone, none);
+    ASSERT_EQ(rows_alone.size(), 24u);
+    ASSERT_EQ(matrix.size(), 24u);
+    for (std::size_t k = 0; k < rows_alone.size(); ++k) {
+        EXPECT_EQ(rows_alone[k], rows_after_matrix[k]) << k;
+        EXPECT_REL(rows_alone[k], matrix[k], 1e-5) << k;
+    }
+    EXPECT_GT(rows_alone.back(), 0.0f);
+}
+
 // A row that the bed takes more from than the matrix's step left in it. One reach of 5 rows at
 // steady flow, no dispersion, all rows holding c0 = 1 when clear water starts to arrive at the
 // head; the section of row 3 lets nothing pass (it deposits all that entered it in the step),

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
-#include "model_services/close_files_hooks.h"
+#include "model_services/close_files.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "state/mod_hdf_output.h"
@@ -22,9 +22,7 @@ protected:
     void SetUp() override {
         reset_host_protocol();
         mod_writ::line_a.clear();
-        close_files_hooks::reset();
     }
-    void TearDown() override { close_files_hooks::reset(); }
     test::CaptureOutput out;
 };
 
@@ -159,9 +157,11 @@ TEST_F(HostProtocol, FinishedWithTimingMessages) {
 TEST_F(HostProtocol, FailureWhileClosingDoesNotReenterTheClose) {
     int closes = 0;
     mod_hdf_output::is_use_hdf5 = true;
-    close_files_hooks::hdf_call_close = [&closes] {
-        ++closes;
-        mod_writ::error_stop({"HDF_ERROR trying to close HDF output file:"});
+    host_hooks::close_run_files = [&closes] {
+        fclose_unsteady([&closes] {
+            ++closes;
+            mod_writ::error_stop({"HDF_ERROR trying to close HDF output file:"});
+        });
     };
     mod_writ::line_a(1) = "first failure";
     EXPECT_THROW(mod_writ::error_stop(1), RunStop);

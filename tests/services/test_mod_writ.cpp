@@ -7,7 +7,6 @@
 
 #include "core/run_stop.h"
 #include "core/text.h"
-#include "model_services/close_files_hooks.h"
 #include "services/host_protocol.h"
 #include "services/mod_writ.h"
 #include "test_util.h"
@@ -20,7 +19,6 @@ protected:
     void SetUp() override {
         reset_host_protocol();
         mod_writ::line_a.clear();
-        close_files_hooks::reset();
     }
     test::CaptureOutput out;
 };

@@ -10,7 +10,6 @@
 #include "core/io_error.h"
 #include "services/clock.h"
 #include "model_services/close_files.h"
-#include "model_services/close_files_hooks.h"
 #include "services/mod_global.h"
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
@@ -32,7 +31,6 @@ protected:
     void SetUp() override { units::close_all(); }
     void TearDown() override {
         units::close_all();
-        close_files_hooks::reset();
         mod_global::reset_mod_global();
     }
     test::TempDir dir;
@@ -166,7 +164,7 @@ TEST_F(UnitTable, CloseUnsteadyClosesTheFixedList) {
     cio.slot(2) = 16;
     cio.slot(12) = 22;
     test::CaptureOutput out;
-    fclose_unsteady();
+    fclose_unsteady([] {});
     EXPECT_EQ(out.text(), "");  // no timing messages without "MESSAGE"
     for (int u : {8, 9, 15, 16, 22, 39, 51}) EXPECT_FALSE(units::is_open(u)) << u;
     for (int u : {70, 71, 92, 94, 98, 99}) EXPECT_TRUE(units::is_open(u)) << u;
@@ -182,13 +180,13 @@ TEST_F(UnitTable, CloseUnsteadyTimingLines) {
     units::open(39, dir.file("u39"), UnitForm::text, OpenStatus::replace);
     mod_un_custom::custom(12) = true;  // "MESSAGE"
     mod_hdf_output::is_use_hdf5 = true;
-    close_files_hooks::hdf_call_close = [&] {
+    const auto close_result_file = [&] {
         units_open_at_hdf_close = units::is_open(39);
         fake.advance(3.0);
     };
     fake.set_seconds(112.5);
     test::CaptureOutput out;
-    fclose_unsteady();
+    fclose_unsteady(close_result_file);
     EXPECT_EQ(out.text(),
               "Calling HDF Close\n\nICLOCK A       12\nFinished HDF close\n\nICLOCK A       15\n");
     EXPECT_TRUE(units_open_at_hdf_close);  // the HDF5 file is closed before the units

@@ -83,8 +83,7 @@ inline job_c run_plan_or_stop(const json& description, const test::TempDir& dir,
     if (edit) edit(names);
     units::close_all();
     set_command_line({dir.file(names.table), names.run_arg});
-    file_set_hooks::read_sizes = read_siz;
-    openfiles("", false);
+    openfiles("", false, {.read_sizes = read_siz});
     read_model();
     job_c jc = mod_tepo::job_c;
     jc.is_unsteady = true;

@@ -14,6 +14,7 @@
 #include "steady/steady_groundwater.h"
 #include "steady/steady_nav_dam.h"
 #include "hydraulics/steady_records.h"
+#include "input/plan_reading.h"
 #include "network/groundwater_rows.h"
 #include "run/node_setup.h"
 #include "state/inline_structure.h"
@@ -164,7 +165,9 @@ TEST(SteadyGroundwater, ProfileSettlesOnDarcyExchangesAtItsWaterSurfaces) {
                                          {"to_station", std::to_string(int(c.dx))}, {"seepage_length", thick},
                                          {"conductivity", c.cond}, {"series", {{0, c.gw}, {10, c.gw}}}}});
         test::TempDir dir;
-        groundwater_install_hooks();
+        plan_reading links;  // the unsteady reader numbers the groundwater links
+        links.hydro_ground_init = [] { return hydro_ground_init(); };
+        mod_tepo::job_c.reading = &links;
         run_plan(d, dir, [&](job_c& jc) {
             jobinit_gw();
             jc.is_split_opt = true;

@@ -64,8 +64,7 @@ job_c read_plan(const test::TempDir& dir) {
     const pb::PlanFileNames names = pb::build_plan(pb::parse_description(plan()), dir.path().string());
     units::close_all();
     set_command_line({dir.file(names.table), names.run_arg});
-    file_set_hooks::read_sizes = read_siz;
-    openfiles("", false);
+    openfiles("", false, {.read_sizes = read_siz});
     read_model();
     units::close_all();
     job_c jc = mod_tepo::job_c;

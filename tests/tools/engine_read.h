@@ -35,9 +35,8 @@ inline std::string read_plan_files(const TempDir& dir, const planbuilder::PlanFi
     CaptureOutput out;
     wep::units::close_all();
     wep::set_command_line({dir.file(f.table), f.run_arg});
-    wep::file_set_hooks::read_sizes = wep::read_siz;
     try {
-        wep::openfiles("", false);
+        wep::openfiles("", false, {.read_sizes = wep::read_siz});
         wep::read_model();
     } catch (const wep::RunStop&) {
         ADD_FAILURE() << "the engine stopped reading the plan:\n" << out.text();

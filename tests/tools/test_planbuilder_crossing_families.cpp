@@ -16,6 +16,7 @@
 #include "planbuilder/crossing_families.h"
 #include "planbuilder/plan_writer.h"
 #include "state/mod_data.h"
+#include "state/mod_hdf_output.h"
 #include "test_util.h"
 
 namespace wep {
@@ -65,27 +66,25 @@ TEST(PlanBuilderCrossingFamilies, PlansWithoutCrossingsKeepTheWritersFiles) {
 }
 
 // With a crossing: the family is the engine's (not the formula family of the model), the
-// caller's sink hears nothing of the engine, its hooks stay, the engine's data are reset,
-// and only the four plan files are left in the output directory.
+// caller's sink hears nothing of the engine, its HDF5 switch stays, the engine's data are
+// reset (the run-control record without the session's reading calls), and only the four
+// plan files are left in the output directory.
 TEST(PlanBuilderCrossingFamilies, CrossingPlanLeavesTheEngineAsTheCallerHadIt) {
     const pb::Description d = pb::parse_description(reach_plan(true));
     const pb::PlanModel m = pb::build_model(d);
     ASSERT_TRUE(pb::has_crossings(m));
     EXPECT_DOUBLE_EQ(pb::crossing_flow_range(m, d.structures[0]), 400.0);  // twice the 200 cfs inflow
 
-    // The size reader, which the engine session replaces while it reads the plan.
-    bool hook_called = false;
-    file_set_hooks::read_sizes = [&](job_c&, bool&) { hook_called = true; };
+    // The HDF5 switch, which the engine session turns on while it reads the plan.
+    mod_hdf_output::is_use_hdf5 = false;
     test::CaptureOutput out;
     test::TempDir dir;
     const pb::PlanFileNames f = pb::build_plan(d, dir.path().string());
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(mod_data::node_a.size(), 0);
-    ASSERT_TRUE(file_set_hooks::read_sizes);
-    job_c jc;
-    bool is_log = false;
-    file_set_hooks::read_sizes(jc, is_log);
-    EXPECT_TRUE(hook_called);
+    EXPECT_FALSE(mod_hdf_output::is_use_hdf5);
+    EXPECT_EQ(mod_tepo::job_c.reading, nullptr);
+    EXPECT_EQ(mod_data::job_c_sav.reading, nullptr);
 
     const std::vector<uint8_t> formula = pb::table_file_bytes(m);
     EXPECT_NE(file_text(dir.file(f.table)), std::string(formula.begin(), formula.end()));

@@ -52,7 +52,6 @@ inline ChildRun run_child_built(const TempDir& dir, const planbuilder::PlanFileN
             try {
                 std::filesystem::current_path(dir.path());
                 units::close_all();
-                file_set_hooks::read_sizes = read_siz;
                 if (before_run) before_run(report);
                 status = run_program({dir.file(files.table), files.run_arg}, ops);
                 if (after_run) after_run(report);

@@ -292,20 +292,19 @@ TEST(CrossingStart, SupercriticalPassOfAMixedProfileTakesTheTailwaterFromAbove) 
     {
         test::CaptureOutput out;
         units::close_all();
-        file_set_hooks::read_sizes = [wrap](job_c& jc, bool& is_log) {
+        run_ops ops;  // the size reader of the run, then the test's writers
+        ops.read_sizes = [wrap](job_c& jc, bool& is_log) {
             read_siz(jc, is_log);
             wrap(jc);
         };
         try {
-            EXPECT_EQ(run_program({dir.file(files.table), files.run_arg}), 0) << tail_of(out.text());
+            EXPECT_EQ(run_program({dir.file(files.table), files.run_arg}, ops), 0) << tail_of(out.text());
         } catch (const RunStop&) {
             ADD_FAILURE() << "the run stopped:\n" << tail_of(out.text());
         }
         units::close_all();
-        // The run's records keep the writers of the file and the file set its size reader,
-        // not this test's.
+        // The run's records keep the writers of the file, not this test's.
         mod_tepo::job_c.writers = mod_data::job_c_sav.writers = &steady_results_writers();
-        file_set_hooks::read_sizes = read_siz;
     }
 
     ASSERT_FALSE(sub_calls.empty());

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <numeric>
 #include <ostream>
@@ -178,10 +179,17 @@ TEST(UnsteadySedSuspended, PulseAdvectsAndDispersesAsTheGaussian) {
             skyseddata::initskysedgeom(ngs);
             if (k >= 0.0) skyseddata::setdispcoefall(static_cast<float>(k));
         };
-        ops.sed.solve_sky_sed_step = [](double s) {
-            pulse_rec.injected += static_cast<double>(skyseddata::srcexs(1, 1)) * s;
+        // The concentrations of a step as the pass that changes the bed leaves them, and what
+        // the boundary row took in that pass.
+        const std::function<void(double)> start = ops.sed.solve_sky_sed_step;
+        ops.sed.solve_sky_sed_step = [start](double s) {
             pulse_rec.seconds = s;
-            skyseddata::solveskysedstep(static_cast<float>(s));
+            start(s);
+        };
+        ops.sed.sed_trans = [](bool is_pre_adv) {
+            wep::sed_trans(mod_data::job_c_sav, is_pre_adv);
+            if (is_pre_adv) return;
+            pulse_rec.injected += static_cast<double>(skyseddata::srcexs(1, 1)) * pulse_rec.seconds;
             ++pulse_rec.step;
             for (std::size_t j = 0; j < pulse_rec.take.size(); ++j) {
                 if (pulse_rec.step != pulse_rec.take[j]) continue;

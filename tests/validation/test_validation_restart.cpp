@@ -137,7 +137,6 @@ ChildRun run_child(const TempDir& dir, const planbuilder::PlanFileNames& files, 
             CaptureOutput out;
             try {
                 units::close_all();
-                file_set_hooks::read_sizes = read_siz;
                 status = run_program({dir.file(files.table), files.run_arg}, ops);
             } catch (const RunStop& e) {
                 status = e.exit_status() == 0 ? 98 : e.exit_status();

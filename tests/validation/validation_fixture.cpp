@@ -10,7 +10,6 @@ RunResult run_built_plan(const TempDir& dir, const planbuilder::PlanFileNames& f
     r.hdf_path = dir.file(r.files.hdf);
     CaptureOutput out;
     units::close_all();
-    file_set_hooks::read_sizes = read_siz;
     Areas2D& holder = areas ? *areas : r.areas;
     try {
         r.status = run_program({dir.file(r.files.table), r.files.run_arg}, holder, ops);

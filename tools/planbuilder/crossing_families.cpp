@@ -17,15 +17,16 @@
 #include "hydraulics/critical_ws.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_records.h"
+#include "input/plan_reading.h"
 #include "input/read_siz.h"
 #include "input/read_un_values.h"
-#include "model_services/close_files_hooks.h"
+#include "model_services/close_files.h"
 #include "model_services/file_set.h"
-#include "model_services/file_set_output_hooks.h"
 #include "output/hdf_file.h"
 #include "network/read_model.h"
 #include "planbuilder/fields.h"
 #include "planbuilder/plan_writer.h"
+#include "services/host_protocol.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
@@ -82,23 +83,20 @@ void save(const fs::path& p, const std::string& bytes) {
 }
 
 // The engine's state while the families are computed. The plan is read as a run reads it
-// (its plan HDF5 file included); however the computation ends, the files are closed, the
-// data reset, and the hooks, the HDF5 switch that pairs with them and the output sink are
-// put back as the caller had them.
+// (its plan HDF5 file included: the session's file-set calls and reading calls); however
+// the computation ends, the files are closed, the data reset, and the failure ending's file
+// closing, the HDF5 switch and the output sink are put back as the caller had them.
 class EngineSession {
 public:
     EngineSession()
-        : sink_(output_sink()),
-          read_sizes_(file_set_hooks::read_sizes),
-          open_hdf_(file_set_output_hooks::hdf_call_open_file),
-          close_hdf_(close_files_hooks::hdf_call_close),
-          read_hdf_(read_un_hooks::read_un_hdf),
-          use_hdf_(mod_hdf_output::is_use_hdf5) {
+        : sink_(output_sink()), close_files_(host_hooks::close_run_files), use_hdf_(mod_hdf_output::is_use_hdf5) {
         set_output_sink(&quiet_);
         units::close_all();
         reset_run_state();
-        hdf_install_file_hooks();
-        file_set_hooks::read_sizes = read_siz;
+        hdf_use_result_file();
+        host_hooks::close_run_files = [] { fclose_unsteady(hdf_call_close); };
+        reading_.is_plan_hdf = true;
+        mod_tepo::job_c.reading = &reading_;
     }
     ~EngineSession() {
         units::close_all();
@@ -107,25 +105,22 @@ public:
         } catch (const RunStop&) {
         }
         reset_run_state();
-        file_set_hooks::read_sizes = read_sizes_;
-        file_set_output_hooks::hdf_call_open_file = open_hdf_;
-        close_files_hooks::hdf_call_close = close_hdf_;
-        read_un_hooks::read_un_hdf = read_hdf_;
+        host_hooks::close_run_files = close_files_;
         mod_hdf_output::is_use_hdf5 = use_hdf_;
         set_output_sink(sink_);
     }
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;
     std::string lines() const { return quiet_.text(); }
+    // The file set's calls of a run: the size reader, the result file's check and open.
+    file_set_calls files() const { return {read_siz, hdf_check_before_open, hdf_call_open_file}; }
 
 private:
     StringSink quiet_;
     OutputSink* sink_;
-    decltype(file_set_hooks::read_sizes) read_sizes_;
-    decltype(file_set_output_hooks::hdf_call_open_file) open_hdf_;
-    decltype(close_files_hooks::hdf_call_close) close_hdf_;
-    decltype(read_un_hooks::read_un_hdf) read_hdf_;
+    decltype(host_hooks::close_run_files) close_files_;
     bool use_hdf_;
+    plan_reading reading_;  // the plan readers' calls: the plan HDF5 file is read
 };
 
 // The crossing at node ns of the model the engine has read.
@@ -325,7 +320,7 @@ void crossing_families(PlanModel& m, const std::string& dir) {
     std::string what;
     try {
         set_command_line({(p / names.table).string(), names.run_arg});
-        openfiles("", false);
+        openfiles("", false, session.files());
         read_model();
         job_c jc = mod_tepo::job_c;
         jc.is_unsteady = false;
