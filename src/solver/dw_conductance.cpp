@@ -87,7 +87,7 @@ int32_t gterms_and_level_count(SolverCoeffDW& c, const Array1<double>& wg, bool 
                 const double v = f <= nrows ? facegradient::computefacegradn(fg, wg, f) : 0.0;
                 gn(f) = dry(f) ? 0.0 : v;
             }
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nf)) reduction(+ : count)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nf)) reduction(+ : count) nowait
             for (int32_t f = 1; f <= nf; ++f) {
                 gt(f) = dry(f) ? 0.0 : faceinterp::computeinterptanmean(*fg.interp, *fg.grid, gn, f);
                 double x0 = 0.0;
@@ -101,7 +101,7 @@ int32_t gterms_and_level_count(SolverCoeffDW& c, const Array1<double>& wg, bool 
                 const int32_t f = faces(k);
                 gn(f) = dry(f) ? 0.0 : facegradient::computefacegradn(fg, wg, f);
             }
-#pragma omp for schedule(dynamic, chunk) reduction(+ : count)
+#pragma omp for schedule(dynamic, chunk) reduction(+ : count) nowait
             for (int32_t k = 1; k <= faces.n; ++k) {
                 const int32_t f = faces(k);
                 gt(f) = dry(f) ? 0.0 : faceinterp::computeinterptanmean(*fg.interp, *fg.grid, gn, f);

@@ -9,21 +9,25 @@ void computefaceveldw(SolverCoeffDW& c, Array1<double>& vn, const SolverControl&
                       const Array1<double>& w, bool partial, const GridPartialGeometry* pg) {
     Array1<double>& wt = c.ws;
     const double theta = control.theta, omt = control.one_minus_theta;
-    gridops::for_each_member(gridops::cell_members(partial, pg, static_cast<int32_t>(wt.size())),
-                             [&](int32_t j) { wt(j) = theta * w(j) + omt * w0(j); });
-    facegradient::computefacewetgradnall(c.facegrad, wt, c.facestate.facehydrad, c.gradn, partial, pg);
-    gridops::for_each_member(gridops::face_members(partial, pg, static_cast<int32_t>(vn.size())),
-                             [&](int32_t f) { vn(f) = (c.facestate.facekbya(f) * c.gterm(f)) * c.gradn(f); });
+    // one region: the time-weighted surfaces, their gradients, the velocities (a barrier
+    // between each, as each reads the last one's values of other elements)
+#pragma omp parallel
+    {
+        gridops::for_each_member_team(gridops::cell_members(partial, pg, static_cast<int32_t>(wt.size())),
+                                      [&](int32_t j) { wt(j) = theta * w(j) + omt * w0(j); });
+#pragma omp barrier
+        facegradient::computefacewetgradnall_team(c.facegrad, wt, c.facestate.facehydrad, c.gradn, partial, pg);
+#pragma omp barrier
+        gridops::for_each_member_team(gridops::face_members(partial, pg, static_cast<int32_t>(vn.size())),
+                                      [&](int32_t f) { vn(f) = (c.facestate.facekbya(f) * c.gterm(f)) * c.gradn(f); });
+    }
 }
 
 void computeuvdw(const SolverCoeffDW& c, const Array1<double>& vn, Array2<double>& u, Array2<double>& v,
                  Array2<double>& pu, Array2<double>& pv, bool partial, const GridPartialGeometry* pg,
                  bool withpoints) {
-    faceinterp::computeinterpwetfaces(c.interp, *c.grid, c.facestate.facearea, *c.facebdrycell, vn, u, v, partial,
-                                      pg);
-    if (withpoints)
-        faceinterp::computeinterpwetnodes(*c.grid, c.facestate.facearea, *c.isbdryfacepoint, u, v, pu, pv, partial,
-                                          pg);
+    faceinterp::computeinterpwetfacesnodes(c.interp, *c.grid, c.facestate.facearea, *c.facebdrycell,
+                                           *c.isbdryfacepoint, vn, u, v, pu, pv, partial, pg, withpoints);
 }
 
 void postprocessveldw(SolverCoeffDW& c, const SolverControl& control, const HydraulicSetup& setup,

@@ -91,6 +91,9 @@ std::pair<double, double> computefacewetgrad(const FaceGradient& fg, const Array
 // ---- all faces, or the faces of the partial grid
 void computefacegradnall(const FaceGradient& fg, const Array1<double>& phi, Array1<double>& out, bool partial,
                          const GridPartialGeometry* pg);
+// computefacegradnall by the threads of the calling team (no barrier at its end)
+void computefacegradnall_team(const FaceGradient& fg, const Array1<double>& phi, Array1<double>& out, bool partial,
+                              const GridPartialGeometry* pg);
 void computefacegradtall(const FaceGradient& fg, const Array1<double>& phi, Array1<double>& out, bool partial,
                          const GridPartialGeometry* pg);
 void computefacegradtauxall(const FaceGradient& fg, const Array1<double>& ff, Array1<double>& out, bool partial,
@@ -101,6 +104,9 @@ void computefacegradauxall(const FaceGradient& fg, const Array1<double>& phi, Ar
                            Array1<double>& outt, bool partial, const GridPartialGeometry* pg);
 void computefacewetgradnall(const FaceGradient& fg, const Array1<double>& phi, const Array1<double>& wet,
                             Array1<double>& out, bool partial, const GridPartialGeometry* pg);
+// computefacewetgradnall by the threads of the calling team (no barrier at its end)
+void computefacewetgradnall_team(const FaceGradient& fg, const Array1<double>& phi, const Array1<double>& wet,
+                                 Array1<double>& out, bool partial, const GridPartialGeometry* pg);
 void computefacewetgradtall(const FaceGradient& fg, const Array1<double>& phi, const Array1<double>& wet,
                             Array1<double>& out, bool partial, const GridPartialGeometry* pg);
 void computefacewetgradtauxall(const FaceGradient& fg, const Array1<double>& ff, const Array1<double>& wet,

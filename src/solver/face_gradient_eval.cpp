@@ -19,10 +19,11 @@ double row_product(const SparseMatrix_d& m, const Array1<double>& x, int32_t f) 
 
 // The whole matrix times the field into out (a face with an empty row gets 0), then
 // zero at dry faces when a wet value is given; row by row into out, without a temporary.
-void all_rows(const SparseMatrix_d& m, const Array1<double>& phi, const Array1<double>* wet, Array1<double>& out) {
+// A worksharing loop of the calling team, without a barrier at its end.
+void all_rows_team(const SparseMatrix_d& m, const Array1<double>& phi, const Array1<double>* wet, Array1<double>& out) {
     const int32_t rows = static_cast<int32_t>(std::max(m.ia.size() - 1, 0L));
     const int32_t n = std::max(matrices::numrows(m), 0);
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(rows))
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(rows)) nowait
     for (int32_t f = 1; f <= rows; ++f) {
         const double v = f <= n ? row_product(m, phi, f) : 0.0;
         out(f) = wet != nullptr && dry(*wet, f) ? 0.0 : v;
@@ -31,16 +32,24 @@ void all_rows(const SparseMatrix_d& m, const Array1<double>& phi, const Array1<d
 
 int32_t nfaces(const FaceGradient& fg) { return fg.grid != nullptr ? fg.grid->nfaces : 0; }
 
-// A matrix form: the product on the full mesh, single faces on the partial grid.
-void matrix_form(const FaceGradient& fg, const SparseMatrix_d& m, const Array1<double>& phi,
-                 const Array1<double>* wet, Array1<double>& out, bool partial, const GridPartialGeometry* pg) {
+// A matrix form: the product on the full mesh, single faces on the partial grid; by the
+// threads of the calling team (no barrier at its end).
+void matrix_form_team(const FaceGradient& fg, const SparseMatrix_d& m, const Array1<double>& phi,
+                      const Array1<double>* wet, Array1<double>& out, bool partial, const GridPartialGeometry* pg) {
     if (!partial) {
-        all_rows(m, phi, wet, out);
+        all_rows_team(m, phi, wet, out);
         return;
     }
-    gridops::for_each_member(gridops::face_members(true, pg, nfaces(fg)), [&](int32_t f) {
+    gridops::for_each_member_team(gridops::face_members(true, pg, nfaces(fg)), [&](int32_t f) {
         out(f) = wet != nullptr && dry(*wet, f) ? 0.0 : row_product(m, phi, f);
     });
+}
+
+// The same in a parallel region of its own.
+void matrix_form(const FaceGradient& fg, const SparseMatrix_d& m, const Array1<double>& phi,
+                 const Array1<double>* wet, Array1<double>& out, bool partial, const GridPartialGeometry* pg) {
+#pragma omp parallel
+    matrix_form_team(fg, m, phi, wet, out, partial, pg);
 }
 
 // The auxiliary tangential gradients of a face field, on every face or the partial grid.
@@ -97,6 +106,11 @@ void computefacegradnall(const FaceGradient& fg, const Array1<double>& phi, Arra
     matrix_form(fg, fg.gradn, phi, nullptr, out, partial, pg);
 }
 
+void computefacegradnall_team(const FaceGradient& fg, const Array1<double>& phi, Array1<double>& out, bool partial,
+                              const GridPartialGeometry* pg) {
+    matrix_form_team(fg, fg.gradn, phi, nullptr, out, partial, pg);
+}
+
 void computefacegradtall(const FaceGradient& fg, const Array1<double>& phi, Array1<double>& out, bool partial,
                          const GridPartialGeometry* pg) {
     matrix_form(fg, fg.gradt, phi, nullptr, out, partial, pg);
@@ -109,8 +123,11 @@ void computefacegradtauxall(const FaceGradient& fg, const Array1<double>& ff, Ar
 
 void computefacegradall(const FaceGradient& fg, const Array1<double>& phi, Array1<double>& outn,
                         Array1<double>& outt, bool partial, const GridPartialGeometry* pg) {
-    matrix_form(fg, fg.gradn, phi, nullptr, outn, partial, pg);
-    matrix_form(fg, fg.gradt, phi, nullptr, outt, partial, pg);
+#pragma omp parallel
+    {
+        matrix_form_team(fg, fg.gradn, phi, nullptr, outn, partial, pg);
+        matrix_form_team(fg, fg.gradt, phi, nullptr, outt, partial, pg);
+    }
 }
 
 void computefacegradauxall(const FaceGradient& fg, const Array1<double>& phi, Array1<double>& outn,
@@ -122,6 +139,11 @@ void computefacegradauxall(const FaceGradient& fg, const Array1<double>& phi, Ar
 void computefacewetgradnall(const FaceGradient& fg, const Array1<double>& phi, const Array1<double>& wet,
                             Array1<double>& out, bool partial, const GridPartialGeometry* pg) {
     matrix_form(fg, fg.gradn, phi, &wet, out, partial, pg);
+}
+
+void computefacewetgradnall_team(const FaceGradient& fg, const Array1<double>& phi, const Array1<double>& wet,
+                                 Array1<double>& out, bool partial, const GridPartialGeometry* pg) {
+    matrix_form_team(fg, fg.gradn, phi, &wet, out, partial, pg);
 }
 
 void computefacewetgradtall(const FaceGradient& fg, const Array1<double>& phi, const Array1<double>& wet,
@@ -136,8 +158,11 @@ void computefacewetgradtauxall(const FaceGradient& fg, const Array1<double>& ff,
 
 void computefacewetgradall(const FaceGradient& fg, const Array1<double>& phi, const Array1<double>& wet,
                            Array1<double>& outn, Array1<double>& outt, bool partial, const GridPartialGeometry* pg) {
-    matrix_form(fg, fg.gradn, phi, &wet, outn, partial, pg);
-    matrix_form(fg, fg.gradt, phi, &wet, outt, partial, pg);
+#pragma omp parallel
+    {
+        matrix_form_team(fg, fg.gradn, phi, &wet, outn, partial, pg);
+        matrix_form_team(fg, fg.gradt, phi, &wet, outt, partial, pg);
+    }
 }
 
 void computefacewetgradauxall(const FaceGradient& fg, const Array1<double>& phi, const Array1<double>& wet,

@@ -23,6 +23,8 @@
 //   computeinterpwetnodes / avgonewetnode              wet rule: dry faces cut the fan into
 //                                                      sectors that share one vector
 //   computeinterpwetareanodes / avgonewetareanode      the same, weights wet/length
+//   computeinterpwetfacesnodes                         the wet face rule, then the wet node
+//                                                      rule, in one region
 //
 // Arrays: vn, wet measure, boundary marker one per face; u, v of shape (2, faces), row 1
 // the vector seen from the face's first cell, row 2 from its second; pu, pv of shape
@@ -120,6 +122,12 @@ void computeinterpwetnodes(const GridGeometry& g, const Array1<double>& wet, con
 void avgonewetnode(const GridGeometry& g, const Array1<double>& wet, const Array1<bool>& bflag,
                    const Array2<double>& u, const Array2<double>& v, Array2<double>& pu, Array2<double>& pv,
                    int32_t p);
+// computeinterpwetfaces, then (withpoints) computeinterpwetnodes from its face vectors, in
+// one parallel region (a barrier between the two)
+void computeinterpwetfacesnodes(const FaceInterp& fi, const GridGeometry& g, const Array1<double>& wet,
+                                const Array1<int32_t>& bdry, const Array1<bool>& bflag, const Array1<double>& vn,
+                                Array2<double>& u, Array2<double>& v, Array2<double>& pu, Array2<double>& pv,
+                                bool partial, const GridPartialGeometry* pg, bool withpoints);
 void computeinterpwetareanodes(const GridGeometry& g, const Array1<double>& wet, const Array1<bool>& bflag,
                                const Array2<double>& u, const Array2<double>& v, Array2<double>& pu,
                                Array2<double>& pv, bool partial, const GridPartialGeometry* pg);

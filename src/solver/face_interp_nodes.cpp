@@ -215,6 +215,22 @@ void computeinterpwetnodes(const GridGeometry& g, const Array1<double>& wet, con
                              [&](int32_t p) { wet_rule(g, wet, bflag, u, v, pu, pv, p, false); });
 }
 
+void computeinterpwetfacesnodes(const FaceInterp& fi, const GridGeometry& g, const Array1<double>& wet,
+                                const Array1<int32_t>& bdry, const Array1<bool>& bflag, const Array1<double>& vn,
+                                Array2<double>& u, Array2<double>& v, Array2<double>& pu, Array2<double>& pv,
+                                bool partial, const GridPartialGeometry* pg, bool withpoints) {
+#pragma omp parallel
+    {
+        gridops::for_each_member_team(gridops::face_members(partial, pg, g.nfaces),
+                                      [&](int32_t f) { computeinterponewetface(fi, g, wet, bdry, vn, u, v, f); });
+        if (withpoints) {
+#pragma omp barrier
+            gridops::for_each_member_team(gridops::facepoint_members(partial, pg, g.nfacepoints),
+                                          [&](int32_t p) { wet_rule(g, wet, bflag, u, v, pu, pv, p, false); });
+        }
+    }
+}
+
 void avgonewetareanode(const GridGeometry& g, const Array1<double>& wet, const Array1<bool>& bflag,
                        const Array2<double>& u, const Array2<double>& v, Array2<double>& pu, Array2<double>& pv,
                        int32_t p) {

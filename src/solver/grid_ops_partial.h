@@ -10,6 +10,8 @@
 //   gridops::for_each_member(r, body)          body(element) in a parallel loop whose
 //                                              chunks (taken_chunk_for(n)) the threads
 //                                              take as they come free
+//   gridops::for_each_member_team(r, body)     the same by the threads of the calling team
+//                                              (no barrier at its end)
 //
 // A loop over members writes only the entries of the element it visits, so results do not
 // depend on the thread count. Ids are 1-based.
@@ -72,6 +74,14 @@ template <class F>
 void for_each_member(const Members& r, F&& body) {
     const int chunk = taken_chunk_for(r.n);
 #pragma omp parallel for schedule(dynamic, chunk)
+    for (int32_t k = 1; k <= r.n; ++k) body(r(k));
+}
+
+// The same as a worksharing loop of the calling team, without a barrier at its end.
+template <class F>
+void for_each_member_team(const Members& r, F&& body) {
+    const int chunk = taken_chunk_for(r.n);
+#pragma omp for schedule(dynamic, chunk) nowait
     for (int32_t k = 1; k <= r.n; ++k) body(r(k));
 }
 

@@ -46,6 +46,12 @@ constexpr int32_t team_entries = 65536;  // barriers (two a level, each about as
                                          // loops) from this many rows or entries; a smaller one runs
                                          // on one thread, the rest of the cycle with it
 
+// One row's share of the stopping measure: |r_i| w_i, infinite when not a number.
+inline double row_measure(double r, double w) {
+    const double v = std::abs(r) * w;
+    return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
+}
+
 // Whether the row loops over a run in parallel.
 bool parallel(const CsrView& a) { return a.n >= parallel_rows || a.ptr[a.n] >= parallel_entries; }
 
@@ -122,6 +128,21 @@ double diagonal(const CsrView& a, int32_t i) {
     return 0.0;
 }
 
+// Row i's part of the smoothing diagonal: its diagonal d (returned) and, when the row is
+// usable (d not zero, its Gershgorin ratio finite), that ratio taken into the bound rho;
+// else ok is cleared.
+inline double smoothing_row(const CsrView& a, int32_t i, double& rho, bool& ok) {
+    double d = 0.0, off = 0.0;
+    for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+        if (a.col[k] == i) d += a.val[k];
+        else off += std::abs(a.val[k]);
+    }
+    const double g = off / std::abs(d) + 1.0;
+    if (d == 0.0 || !std::isfinite(g)) ok = false;
+    else rho = std::max(rho, g);
+    return d;
+}
+
 // The smoothing diagonal 4/3 / (rho a_ii), rho the Gershgorin bound of D^-1 A; false when a
 // diagonal entry is zero or a value not finite.
 bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
@@ -134,17 +155,7 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
 #pragma omp parallel if (par)
     {
 #pragma omp for schedule(dynamic, team_chunk) reduction(max : rho) reduction(&& : ok)
-        for (int32_t i = 0; i < a.n; ++i) {
-            double d = 0.0, off = 0.0;
-            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-                if (a.col[k] == i) d += a.val[k];
-                else off += std::abs(a.val[k]);
-            }
-            const double g = off / std::abs(d) + 1.0;
-            if (d == 0.0 || !std::isfinite(g)) ok = false;
-            else rho = std::max(rho, g);
-            dinv[static_cast<std::size_t>(i)] = d;
-        }
+        for (int32_t i = 0; i < a.n; ++i) dinv[static_cast<std::size_t>(i)] = smoothing_row(a, i, rho, ok);
         if (ok) {
             const double omega = 4.0 / (3.0 * rho);
 #pragma omp for schedule(dynamic, team_chunk) nowait
@@ -175,7 +186,7 @@ void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, C
     {
         std::vector<int32_t>& mark = scratch[static_cast<std::size_t>(omp_get_thread_num())].mark;
         fit_fill(mark, nq, -1);
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int32_t i = 0; i < r.n; ++i) {
             int32_t cnt = 0;
             for (int32_t k = r.ptr[i]; k < r.ptr[i + 1]; ++k) {
@@ -206,7 +217,7 @@ void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, C
         int32_t* const row_mark = sc.row_mark.data();
         double* const row_val = sc.row_val.data();
         int32_t* const row_cols = sc.row_cols.data();
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int32_t i = 0; i < r.n; ++i) {
             const int32_t start = c.ptr[static_cast<std::size_t>(i)];
             int32_t pos = start;
@@ -322,6 +333,11 @@ bool Multigrid::refresh_fine(const CsrView& a) {
     return smoothing_diagonal(a, levels_[0].dinv);
 }
 
+double* Multigrid::fine_smoothing(int32_t n) {
+    fit(levels_[0].dinv, static_cast<std::size_t>(n));
+    return levels_[0].dinv.data();
+}
+
 // Aggregates of level l's rows, the smoothed prolongation, the restriction and the next
 // level's operator. False when no aggregate forms or the coarsening stalls.
 bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
@@ -409,7 +425,7 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     {
         std::vector<int32_t>& mark = w.marks[static_cast<std::size_t>(omp_get_thread_num())];
         fit_fill(mark, static_cast<std::size_t>(nagg), -1);
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int32_t i = 0; i < n; ++i) {
             int32_t cnt = 0;
             const int32_t gi = agg[static_cast<std::size_t>(i)];
@@ -428,7 +444,7 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     {
         std::vector<int32_t>& mark = w.marks[static_cast<std::size_t>(omp_get_thread_num())];
         fit_fill(mark, static_cast<std::size_t>(nagg), -1);
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int32_t i = 0; i < n; ++i) {
             const int32_t start = p.ptr[static_cast<std::size_t>(i)];
             int32_t pos = start;
@@ -561,20 +577,70 @@ namespace {
 // Row i of the three fine-level steps of a V-cycle, shared by cycle() and cycle_team():
 // the pre-smoothing from 0 with its residual (a row reads x_j = dinv_j b_j of its columns as
 // the product itself), the coarse correction added into t, the post-smoothing from t.
-// Row i of the residual b - A x after the pre-smoothing from 0, x = dinv b.
-inline double presmoothed_residual(const CsrView& a, const double* dinv, const double* b, int32_t i) {
-    double s = b[i];
+// Row i of the residual b - A x after the pre-smoothing from 0, x = dinv b (bj(j): b_j).
+template <class B>
+inline double presmoothed_residual(const CsrView& a, const double* dinv, const B& bj, int32_t i) {
+    double s = bj(i);
     for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
         const int32_t j = a.col[k];
-        s -= a.val[k] * (dinv[j] * b[j]);
+        s -= a.val[k] * (dinv[j] * bj(j));
     }
     return s;
 }
 
-inline void presmooth_row(const CsrView& a, const double* dinv, const double* b, double* x, double* t, int32_t i) {
-    x[i] = dinv[i] * b[i];
-    t[i] = presmoothed_residual(a, dinv, b, i);
+template <class B>
+inline void presmooth_row(const CsrView& a, const double* dinv, const B& bj, double* x, double* t, int32_t i) {
+    x[i] = dinv[i] * bj(i);
+    t[i] = presmoothed_residual(a, dinv, bj, i);
 }
+
+// b_j of a vector b.
+struct Entries {
+    const double* b;
+    double operator()(int32_t j) const { return b[j]; }
+};
+
+// The right-hand sides of a level's first pass in a team's cycle (Multigrid::pre_pass): form(lo,
+// hi, m) writes the rows [lo, hi) of a block (taking their measures into m where the kind has
+// one), at(j, lo, hi) is b_j for the block [lo, hi).
+// A vector given whole.
+struct GivenRhs {
+    const double* b;
+    void form(int32_t, int32_t, double&) const {}
+    double at(int32_t j, int32_t, int32_t) const { return b[j]; }
+};
+
+// A vector formed row by row (value(i)) into out: the rows of the block read back from out,
+// those of other blocks formed again (the same arithmetic: the same bits).
+template <class Value>
+struct FormedRhs {
+    Value value;
+    double* out;
+    void form(int32_t lo, int32_t hi, double& m) const {
+        for (int32_t i = lo; i < hi; ++i) {
+            out[i] = value(i);
+            value.measure(out[i], i, m);
+        }
+    }
+    double at(int32_t j, int32_t lo, int32_t hi) const { return j >= lo && j < hi ? out[j] : value(j); }
+};
+
+// BiCGSTAB's direction p_i = r_i + beta (p_i - omega v_i) from the last direction (first: r_i).
+struct Direction {
+    const double *r, *p, *v;
+    double beta, omega;
+    bool first;
+    double operator()(int32_t i) const { return first ? r[i] : r[i] + beta * (p[i] - omega * v[i]); }
+    void measure(double, int32_t, double&) const {}
+};
+
+// BiCGSTAB's intermediate residual s_i = r_i - alpha v_i, with its stopping measure.
+struct Step {
+    const double *r, *v, *weight;
+    double alpha;
+    double operator()(int32_t i) const { return r[i] - alpha * v[i]; }
+    void measure(double si, int32_t i, double& m) const { m = std::max(m, row_measure(si, weight[i])); }
+};
 
 // Row i of the corrected iterate x + P xc, xi = x_i.
 inline double corrected(const CsrView& p, const double* xc, double xi, int32_t i) {
@@ -597,11 +663,11 @@ inline void postsmooth_row(const CsrView& a, const double* dinv, const double* b
 }  // namespace
 
 // One V-cycle of level l on a x = b from x = 0 (b and x: the level's work vectors, on the
-// fine level the caller's), on the calling thread alone (one thread of a team, whose other
-// threads wait: no team of its own, nested parallelism or not).
-void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
+// fine level the caller's), on the calling thread alone (no team of its own, nested
+// parallelism or not), in the work vectors W of the levels below.
+void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* x, std::vector<SolveWork::Level>& W_) {
     Level& L = levels_[l];
-    SolveWork::Level& W = w.levels[l];
+    SolveWork::Level& W = W_[l];
     const int32_t n = a.n;
     double* t = W.t.data();
     const double* dinv = L.dinv.data();
@@ -627,11 +693,11 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
     // pre-smoothing from 0 and its residual in one pass: a row reads x_j = dinv_j b_j of its
     // columns as the product itself (the same value that x_j holds), so no row waits for another
     const CsrView p = L.p.view();
-    for (int32_t i = 0; i < n; ++i) presmooth_row(a, dinv, b, x, t, i);
+    for (int32_t i = 0; i < n; ++i) presmooth_row(a, dinv, Entries{b}, x, t, i);
     Level& N = levels_[l + 1];
-    SolveWork::Level& NW = w.levels[l + 1];
+    SolveWork::Level& NW = W_[l + 1];
     multiply(L.r.view(), t, NW.b.data(), false);
-    cycle(l + 1, N.a.view(), NW.b.data(), NW.x.data(), w);
+    cycle(l + 1, N.a.view(), NW.b.data(), NW.x.data(), W_);
     // the coarse correction, into t (the residual is no longer needed) ...
     const double* xc = NW.x.data();
     for (int32_t i = 0; i < n; ++i) prolong_row(p, xc, x, t, i);
@@ -643,84 +709,138 @@ void Multigrid::cycle(std::size_t l, const CsrView& a, const double* b, double* 
 // by one thread outside a parallel region): the steps of the fine level whose loops run in
 // parallel (parallel(a)) and of the coarse levels large enough for the team (team_level(a))
 // are worksharing loops of the team, each row computed by one thread as in cycle(); from the
-// first level that is not, the rest of the cycle is cycle() on one thread of the team. The
-// values are those of cycle() for any team size.
-void Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
-    const bool coarsest = static_cast<int32_t>(l) + 1 == depth_;
-    if (!(l == 0 ? parallel(a) : team_level(a)) || (coarsest && !lu_.empty())) {
+// first level that is not, the rest of the cycle is cycle() (a coarse level: on every thread
+// of the team, each in its own copies of the levels' work vectors, so that no thread waits
+// for another; the fine level: on one thread). The values are those of cycle() for any team
+// size. Returns where the level's solution lies for the calling thread: x, or its own copy.
+const double* Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
+    if (!two_pass(l, a)) return one_pass(l, a, b, x, w);
+    double unused = 0.0;
+    pre_pass(l, a, GivenRhs{b}, x, w, unused);
+#pragma omp barrier
+    rest_of_cycle(l, a, b, x, w);
+    return x;
+}
+
+// Whether level l runs in the team's two passes (pre_pass, then the coarser levels and
+// post_pass): a fine level of parallel loops or a coarse one large enough for the team,
+// above the coarsest.
+bool Multigrid::two_pass(std::size_t l, const CsrView& a) const {
+    return (l == 0 ? parallel(a) : team_level(a)) && static_cast<int32_t>(l) + 1 < depth_;
+}
+
+// The cycle of a level that does not run in two passes (a level too small for the team, or
+// the coarsest solved by its LU): cycle(), for a coarse level on every thread of a team in
+// its own copies of the work vectors (prepared by prepare(); b, the team's, is only read),
+// for the fine level on one thread; else (a large coarsest level without its LU) the
+// smoothing sweeps of cycle() as worksharing loops. Returns where the solution lies for the
+// calling thread.
+const double* Multigrid::one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
+    if (!(l == 0 ? parallel(a) : team_level(a)) || !lu_.empty()) {
+        if (l > 0 && omp_get_num_threads() > 1) {
+            std::vector<SolveWork::Level>& own = w.own[static_cast<std::size_t>(omp_get_thread_num())];
+            double* xl = own[l].x.data();
+            cycle(l, a, b, xl, own);
+            return xl;
+        }
 #pragma omp single
-        cycle(l, a, b, x, w);
-        return;
+        cycle(l, a, b, x, w.levels);
+        return x;
     }
+    // each sweep x + dinv (b - A x) in one pass from the last sweep's vector into the other
+    // one (t, the residual's work vector, and x in turn, the last sweep into x): one barrier
+    // a sweep, the values of cycle()'s residual and update
+    static_assert(coarse_sweeps % 2 == 0, "the last sweep writes x");
+    const int32_t n = a.n;
+    double* t = w.levels[l].t.data();
+    const double* dinv = levels_[l].dinv.data();
+#pragma omp for schedule(static)
+    for (int32_t i = 0; i < n; ++i) t[i] = dinv[i] * b[i];
+    for (int32_t sweep = 1; sweep < coarse_sweeps; ++sweep) {
+        const double* from = sweep % 2 == 1 ? t : x;
+        double* to = sweep % 2 == 1 ? x : t;
+#pragma omp for schedule(static)
+        for (int32_t i = 0; i < n; ++i) {
+            double s = b[i];
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * from[a.col[k]];
+            to[i] = from[i] + dinv[i] * s;
+        }
+    }
+    return x;
+}
+
+// The rows [lo, hi) of the nb blocks of a level's rows in a team's passes.
+inline int32_t block_start(int32_t n, int blk, int nb) {
+    return static_cast<int32_t>(static_cast<int64_t>(n) * blk / nb);
+}
+
+// The first pass of a level run by the team in two passes (two_pass): the pre-smoothing with
+// its residual, then the restriction of that residual. The level's rows are split into nb
+// blocks [lo, hi) of nearly equal size, each taken by one thread in each of the two passes
+// (not the same thread in both). A row of t or x outside the block is another block's, which
+// may not have been written yet or may be being overwritten: such a row is formed again by
+// the same arithmetic as its block's (so the same bits) rather than read (the pre-smoothed
+// x_j is dinv_j b_j). So the values depend neither on the blocks nor on which thread takes
+// one. The right-hand side comes from rhs (Rhs: GivenRhs or a formed one, whose rows of the
+// block the block writes first, rows of other blocks formed again where read). Each block
+// forms the coarse rows team_partition() gave it (those whose first fine column lies in the
+// block, so that most of what they read is its own; with blocks other than prepare() split
+// for, equal ranges of the coarse rows). No barrier at its end (the caller's).
+template <class Rhs>
+void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m) {
     Level& L = levels_[l];
     SolveWork::Level& W = w.levels[l];
     const int32_t n = a.n;
     double* t = W.t.data();
     const double* dinv = L.dinv.data();
-    if (coarsest) {  // a large coarsest level without its LU: the smoothing sweeps of cycle()
-#pragma omp for schedule(static)
-        for (int32_t i = 0; i < n; ++i) x[i] = dinv[i] * b[i];
-        for (int32_t sweep = 1; sweep < coarse_sweeps; ++sweep) {
-#pragma omp for schedule(static)
-            for (int32_t i = 0; i < n; ++i) {
-                double s = b[i];
-                for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];
-                t[i] = s;
-            }
-#pragma omp for schedule(static)
-            for (int32_t i = 0; i < n; ++i) x[i] += dinv[i] * t[i];
-        }
-        return;
-    }
-    const CsrView p = L.p.view();
     const CsrView r = L.r.view();
-    Level& N = levels_[l + 1];
-    SolveWork::Level& NW = w.levels[l + 1];
-    double* bc = NW.b.data();
-    // The level's rows are split into nb blocks [lo, hi) of nearly equal size, each taken by
-    // one thread in each of the two passes below (not the same thread in both), with one
-    // barrier after each. A row of t or x outside the block is another block's, which may
-    // not have been written yet or may be being overwritten: such a row is formed again by
-    // the same arithmetic as its block's (so the same bits) rather than read (the
-    // pre-smoothed x_j is dinv_j b_j). So the values depend neither on the blocks nor on
-    // which thread takes one.
+    double* bc = w.levels[l + 1].b.data();
     const int nb = team_block_count(omp_get_num_threads());
-    const int32_t *aptr = a.ptr, *acol = a.col, *rptr = r.ptr, *rcol = r.col;
-    const double *aval = a.val, *rval = r.val;
+    const int32_t *rptr = r.ptr, *rcol = r.col;
+    const double* rval = r.val;
     const bool split = nb > 1 && L.team_blocks == nb;
     const int32_t* rows = split ? L.team_rows.data() : nullptr;
-    // the pre-smoothing with its residual, then the restriction of that residual: each
-    // block forms the coarse rows team_partition() gave it (those whose first fine column
-    // lies in the block, so that most of what they read is its own; with blocks other than
-    // prepare() split for, equal ranges of the coarse rows)
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(dynamic, 1) nowait
     for (int blk = 0; blk < nb; ++blk) {
-        const auto lo = static_cast<int32_t>(static_cast<int64_t>(n) * blk / nb);
-        const auto hi = static_cast<int32_t>(static_cast<int64_t>(n) * (blk + 1) / nb);
-        for (int32_t i = lo; i < hi; ++i) presmooth_row(a, dinv, b, x, t, i);
+        const int32_t lo = block_start(n, blk, nb), hi = block_start(n, blk + 1, nb);
+        rhs.form(lo, hi, m);
+        const auto bj = [&](int32_t j) { return rhs.at(j, lo, hi); };
+        for (int32_t i = lo; i < hi; ++i) presmooth_row(a, dinv, bj, x, t, i);
         // the coarse rows rows[q0..q1) (rows null: q0..q1 themselves)
-        const int32_t q0 = split ? L.team_start[static_cast<std::size_t>(blk)]
-                                 : static_cast<int32_t>(static_cast<int64_t>(r.n) * blk / nb);
-        const int32_t q1 = split ? L.team_start[static_cast<std::size_t>(blk) + 1]
-                                 : static_cast<int32_t>(static_cast<int64_t>(r.n) * (blk + 1) / nb);
+        const int32_t q0 = split ? L.team_start[static_cast<std::size_t>(blk)] : block_start(r.n, blk, nb);
+        const int32_t q1 = split ? L.team_start[static_cast<std::size_t>(blk) + 1] : block_start(r.n, blk + 1, nb);
         for (int32_t q = q0; q < q1; ++q) {
             const int32_t c = rows != nullptr ? rows[q] : q;
             double s = 0.0;
             for (int32_t k = rptr[c], e = rptr[c + 1]; k < e; ++k) {
                 const int32_t j = rcol[k];
-                const double tj = j >= lo && j < hi ? t[j] : presmoothed_residual(a, dinv, b, j);
+                const double tj = j >= lo && j < hi ? t[j] : presmoothed_residual(a, dinv, bj, j);
                 s += rval[k] * tj;
             }
             bc[c] = s;
         }
     }
-    cycle_team(l + 1, N.a.view(), bc, NW.x.data(), w);
-    // the coarse correction into t, then the post-smoothing from it
-    const double* xc = NW.x.data();
+}
+
+// The rest of a two-pass level's cycle after its first pass (and a barrier): the coarser
+// levels, then the coarse correction into t and the post-smoothing from it, each block
+// forming again the rows of t of other blocks it reads.
+void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
+    const Level& L = levels_[l];
+    SolveWork::Level& W = w.levels[l];
+    const int32_t n = a.n;
+    double* t = W.t.data();
+    const double* dinv = L.dinv.data();
+    const CsrView p = L.p.view();
+    SolveWork::Level& NW = w.levels[l + 1];
+    const double* xc = cycle_team(l + 1, levels_[l + 1].a.view(), NW.b.data(), NW.x.data(), w);
+    const int nb = team_block_count(omp_get_num_threads());
+    const int32_t* aptr = a.ptr;
+    const int32_t* acol = a.col;
+    const double* aval = a.val;
 #pragma omp for schedule(dynamic, 1)
     for (int blk = 0; blk < nb; ++blk) {
-        const auto lo = static_cast<int32_t>(static_cast<int64_t>(n) * blk / nb);
-        const auto hi = static_cast<int32_t>(static_cast<int64_t>(n) * (blk + 1) / nb);
+        const int32_t lo = block_start(n, blk, nb), hi = block_start(n, blk + 1, nb);
         for (int32_t i = lo; i < hi; ++i) prolong_row(p, xc, x, t, i);
         for (int32_t i = lo; i < hi; ++i) {
             double s = b[i];
@@ -732,6 +852,26 @@ void Multigrid::cycle_team(std::size_t l, const CsrView& a, const double* b, dou
             x[i] = t[i] + dinv[i] * s;
         }
     }
+}
+
+// The fine level's cycle on a x = b, b formed row by row by rhs (into its out vector) in the
+// cycle's first pass, in two calls by every thread of the team: cycle_begin (its first pass,
+// with m the largest of the measures of the rows this thread formed when rhs measures them;
+// no barrier at its end), then, after a barrier, cycle_end (the rest, from b = rhs's out).
+// The values are those of forming b in a loop of its own and then cycle_team(0, a, b, x, w).
+template <class Rhs>
+void Multigrid::cycle_begin(const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m) {
+    if (two_pass(0, a)) {
+        pre_pass(0, a, rhs, x, w, m);
+        return;
+    }
+#pragma omp for schedule(dynamic, team_chunk) nowait
+    for (int32_t lo = 0; lo < a.n; lo += team_chunk) rhs.form(lo, std::min(a.n, lo + team_chunk), m);
+}
+
+void Multigrid::cycle_end(const CsrView& a, const double* b, double* x, SolveWork& w) {
+    if (two_pass(0, a)) rest_of_cycle(0, a, b, x, w);
+    else one_pass(0, a, b, x, w);  // the fine level: x itself
 }
 
 void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w) {
@@ -757,6 +897,23 @@ void Multigrid::prepare(const CsrView& a, SolveWork& w) {
         fit(W.t, n);
         if (nt > 1 && l + 1 < depth_)
             team_partition(static_cast<std::size_t>(l), static_cast<int32_t>(n), team_block_count(nt));
+    }
+    if (nt == 1) return;
+    // each thread's copies of the coarse levels that every thread of a team cycles through on
+    // its own: from the first coarse level that does not run in two passes
+    int32_t own = 1;
+    while (own < depth_ && two_pass(static_cast<std::size_t>(own), levels_[static_cast<std::size_t>(own)].a.view()))
+        ++own;
+    if (w.own.size() < static_cast<std::size_t>(nt)) w.own.resize(static_cast<std::size_t>(nt));
+    for (std::vector<SolveWork::Level>& levels : w.own) {
+        if (levels.size() < static_cast<std::size_t>(max_levels)) levels.resize(max_levels);
+        for (int32_t l = own; l < depth_; ++l) {
+            const auto n = static_cast<std::size_t>(levels_[static_cast<std::size_t>(l)].a.n);
+            SolveWork::Level& W = levels[static_cast<std::size_t>(l)];
+            fit(W.x, n);
+            fit(W.b, n);
+            fit(W.t, n);
+        }
     }
 }
 
@@ -828,6 +985,16 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
             L.a.ptr.reserve(rows + 1);
             L.a.col.reserve(entries);
             L.a.val.reserve(entries);
+            // every thread's copies of a level small enough to be cycled by each on its own
+            // (below the team's size, with room for the sizes to vary)
+            if (nt > 1 && rows < 2 * static_cast<std::size_t>(team_rows) &&
+                entries < 2 * static_cast<std::size_t>(team_entries)) {
+                if (w.own.size() < nt) w.own.resize(nt);
+                for (std::vector<SolveWork::Level>& own : w.own) {
+                    if (own.size() < static_cast<std::size_t>(max_levels)) own.resize(max_levels);
+                    for (auto* v : {&own[l].x, &own[l].b, &own[l].t}) v->reserve(rows);
+                }
+            }
         }
         if (rows <= static_cast<std::size_t>(coarse_rows)) break;
         const std::size_t next = rows / 4 + 1;
@@ -857,19 +1024,14 @@ void Krylov::set_pattern(int32_t n, const int32_t* ptr, const int32_t* col) {
 
 void Krylov::reserve(int32_t n, int32_t nnz) {
     SolveWork& w = *work_;
-    for (auto* v : {&w.r, &w.rhat, &w.p, &w.v, &w.s, &w.t, &w.phat, &w.shat, &w.weights})
+    for (auto* v : {&w.r, &w.rhat, &w.p, &w.p2, &w.v, &w.s, &w.t, &w.phat, &w.shat, &w.weights})
         v->reserve(static_cast<std::size_t>(std::max(n, 0)));
     w.partial.reserve(3 * static_cast<std::size_t>(std::max(n, 0) / block_rows + 1));
-    w.slots.reserve(static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
+    w.slots.reserve(2 * static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
     mg_->reserve(n, nnz, w);
 }
 
 namespace {
-// One row's share of the stopping measure: |r_i| w_i, infinite when not a number.
-inline double row_measure(double r, double w) {
-    const double v = std::abs(r) * w;
-    return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
-}
 
 // Worksharing forms of the loops of an iteration, called by every thread of a team (or by
 // one thread outside a parallel region), each row or block computed by one thread as the
@@ -958,6 +1120,17 @@ double team_measure(const double* r, const double* w, int32_t n, double* slots) 
     for (int32_t i = 0; i < n; ++i) m = std::max(m, row_measure(r[i], w[i]));
     return team_max(m, slots);
 }
+// What the first pass of a solve found: the warm start's measures (x finite, b's measure, the
+// measure of the residual at x, taken whether or not x is finite) and, on a kept hierarchy,
+// the bound of the fine level's smoothing diagonal (ok: every row usable).
+struct WarmStart {
+    bool finite = true, ok = true;
+    double mb = 0.0, mr = 0.0, rho = 0.0;
+    // x and r start from 0 and b: the residual at x is not the smaller
+    bool from_zero() const { return !(finite && mr < mb); }
+    // the measure the solve starts from
+    double m0() const { return from_zero() ? mb : mr; }
+};
 }  // namespace
 
 double Krylov::measure(const double* r, const double* w) const {
@@ -985,151 +1158,167 @@ void Krylov::uncoupled_rows(const CsrView& a, const double* b, double* x) {
     }
 }
 
-// The BiCGSTAB iterations of one solve on the current hierarchy, from x and its residual in
-// the work vector r; sets res's status and measure, returns the iterations taken (one past
-// the limit when it was reached). One team runs the whole solve: every vector operation is
-// a worksharing loop of it, every scalar is computed by each thread from the same sums in
-// the same order (so all take the same branches), and the results are those of one thread.
-int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res) {
+// The BiCGSTAB iterations of one solve on the current hierarchy (prepared for a), from x, its
+// residual in the work vector r and rhat = r, best the measure of r; called by every thread
+// of the solve's team. Sets status and meas (the measure of the returned iterate; as given
+// when no iteration measured one) and returns the iterations taken (one past the limit when
+// it was reached); the converged rows without coupling get their exact solution. Every vector operation is a worksharing loop of the
+// team, every scalar is computed by each thread from the same sums in the same order (so all
+// take the same branches), and the results are those of one thread.
+int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best,
+                                KrylovStatus& status_out, double& meas_out) {
     const int32_t n = n_;
     SolveWork& w = *work_;
     Multigrid& mg = *mg_;
-    // block sums: two dot products at [0, 2 nb), rhat.r of the update of r at [2 nb, 3 nb),
-    // apart from the others because that update starts while the others may still be read
-    fit(w.partial, 3 * static_cast<std::size_t>((n + block_rows - 1) / block_rows));
-    fit(w.slots, static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
-    double *r = w.r.data(), *rhat = w.rhat.data(), *p = w.p.data(), *v = w.v.data(), *s = w.s.data(),
-           *t = w.t.data(), *phat = w.phat.data(), *shat = w.shat.data(), *partial = w.partial.data(),
-           *slots = w.slots.data();
+    double *r = w.r.data(), *rhat = w.rhat.data(), *v = w.v.data(), *s = w.s.data(), *t = w.t.data(),
+           *phat = w.phat.data(), *shat = w.shat.data(), *partial = w.partial.data(), *slots = w.slots.data();
+    // the direction and the next one, formed in the first pass of the cycle that reads it
+    // while the last is still read (each thread exchanges its pointers alike)
+    double *p = w.p.data(), *p_next = w.p2.data();
+    double meas = meas_out;
+    double rho_old = 1.0, alpha = 1.0, omega = 1.0;
+    // The recurrence's residual says converged: the true residual at x decides; when it
+    // has drifted from the recurrence's, the iteration goes on from the true one.
+    // The residual and its measure in one pass, whose barrier is the measure's (in slots of
+    // its own: it follows the measure of the new r with no barrier between).
+    double* const check_slots = slots + static_cast<std::size_t>(omp_get_num_threads()) * slot_stride;
+    const auto true_residual_converged = [&]() -> bool {
+        double m = 0.0;
+#pragma omp for schedule(dynamic, team_chunk) nowait
+        for (int32_t i = 0; i < n; ++i) {
+            double sum = b[i];
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) sum -= a.val[k] * x[a.col[k]];
+            r[i] = sum;
+            m = std::max(m, row_measure(sum, weight[i]));
+        }
+        meas = team_max(m, check_slots);
+        if (meas <= 1.0) return true;
+#pragma omp for schedule(dynamic, team_chunk)
+        for (int32_t i = 0; i < n; ++i) {
+            rhat[i] = r[i];
+            v[i] = 0.0;
+            p[i] = 0.0;
+        }
+        rho_old = alpha = omega = 1.0;
+        return false;
+    };
+    int32_t since_best = 0;
+    // rhat.r of the next iteration, summed in the pass that updates r (have_rho) unless a
+    // restart from the true residual has changed r or rhat since
+    double rho_next = 0.0;
+    bool have_rho = false;
+    KrylovStatus status = KrylovStatus::iteration_limit;
+    int32_t it = 0;
+    for (it = 1; it <= max_iterations; ++it) {
+        const double rho = have_rho ? rho_next : team_dot(rhat, r, n, partial);
+        have_rho = false;
+        if (rho == 0.0 || !std::isfinite(rho)) {
+            status = std::isfinite(rho) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
+            break;
+        }
+        // the new direction, formed by the cycle's first pass: phat = cycle(p)
+        const double beta = it == 1 ? 0.0 : (rho / rho_old) * (alpha / omega);
+        double unused = 0.0;
+        mg.cycle_begin(a, FormedRhs<Direction>{{r, p, v, beta, omega, it == 1}, p_next}, phat, w, unused);
+#pragma omp barrier
+        mg.cycle_end(a, p_next, phat, w);
+        std::swap(p, p_next);
+        const double den = team_multiply_dot(a, phat, v, rhat, partial);
+        if (den == 0.0 || !std::isfinite(den)) {
+            status = std::isfinite(den) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
+            break;
+        }
+        alpha = rho / den;
+        // s = r - alpha v with its measure, formed by the first pass of the cycle shat =
+        // cycle(s), whose barrier serves the measure; when s is small enough the cycle is
+        // left there (its first pass wrote only work vectors)
+        double ms = 0.0;
+        mg.cycle_begin(a, FormedRhs<Step>{{r, v, weight, alpha}, s}, shat, w, ms);
+        ms = team_max(ms, slots);
+        if (ms <= 1.0) {
+#pragma omp for schedule(dynamic, team_chunk)
+            for (int32_t i = 0; i < n; ++i) x[i] += alpha * phat[i];
+            if (true_residual_converged()) {
+                status = KrylovStatus::converged;
+                break;
+            }
+            continue;
+        }
+        mg.cycle_end(a, s, shat, w);
+        double tt = 0.0, ts = 0.0;
+        team_multiply_dot2(a, shat, t, s, partial, tt, ts);
+        if (tt == 0.0 || !std::isfinite(tt) || !std::isfinite(ts)) {
+            status = std::isfinite(tt) && std::isfinite(ts) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
+            break;
+        }
+        omega = ts / tt;
+        // the new r with its measure and, over team_dot's blocks, rhat.r: the barrier of
+        // the measure serves all three
+        double mr = 0.0;
+        const int32_t nb = (n + block_rows - 1) / block_rows;
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int32_t blk = 0; blk < nb; ++blk) {
+            const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
+            double d = 0.0;
+            for (int32_t i = lo; i < hi; ++i) {
+                x[i] += alpha * phat[i] + omega * shat[i];
+                r[i] = s[i] - omega * t[i];
+                mr = std::max(mr, row_measure(r[i], weight[i]));
+                d += rhat[i] * r[i];
+            }
+            partial[2 * nb + blk] = d;
+        }
+        mr = team_max(mr, slots);
+        rho_next = 0.0;
+        for (int32_t blk = 0; blk < nb; ++blk) rho_next += partial[2 * nb + blk];
+        have_rho = true;
+        if (!std::isfinite(mr)) {
+            status = KrylovStatus::not_finite;
+            break;
+        }
+        if (mr <= 1.0) {
+            if (true_residual_converged()) {
+                status = KrylovStatus::converged;
+                break;
+            }
+            have_rho = false;  // r and rhat restarted from the true residual
+            continue;
+        }
+        meas = mr;
+        if (mr < 0.5 * best) {
+            best = mr;
+            since_best = 0;
+        } else if (++since_best >= stagnation_window) {
+            status = KrylovStatus::stagnation;
+            break;
+        }
+        if (omega == 0.0) {
+            status = KrylovStatus::breakdown;
+            break;
+        }
+        rho_old = rho;
+    }
+    // converged: the rows without coupling get their exact solution in the same team
+    if (status == KrylovStatus::converged) uncoupled_rows(a, b, x);
+    status_out = status;
+    meas_out = meas;
+    return it;
+}
+
+// team_iterations from x and its residual in r, in a team of its own.
+int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res) {
+    const int32_t n = n_;
+    SolveWork& w = *work_;
+    double *r = w.r.data(), *rhat = w.rhat.data();
     int32_t iterations = 0;
 #pragma omp parallel if (parallel(a))
     {
-        double meas = res.measure;
-        double rho_old = 1.0, alpha = 1.0, omega = 1.0;
 #pragma omp for schedule(dynamic, team_chunk)
         for (int32_t i = 0; i < n; ++i) rhat[i] = r[i];
-        // The recurrence's residual says converged: the true residual at x decides; when it
-        // has drifted from the recurrence's, the iteration goes on from the true one.
-        const auto true_residual_converged = [&]() -> bool {
-#pragma omp for schedule(dynamic, team_chunk)
-            for (int32_t i = 0; i < n; ++i) {
-                double sum = b[i];
-                for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) sum -= a.val[k] * x[a.col[k]];
-                r[i] = sum;
-            }
-            meas = team_measure(r, weight, n, slots);
-            if (meas <= 1.0) return true;
-#pragma omp for schedule(dynamic, team_chunk)
-            for (int32_t i = 0; i < n; ++i) {
-                rhat[i] = r[i];
-                v[i] = 0.0;
-                p[i] = 0.0;
-            }
-            rho_old = alpha = omega = 1.0;
-            return false;
-        };
-        double best = team_measure(r, weight, n, slots);
-        int32_t since_best = 0;
-        // rhat.r of the next iteration, summed in the pass that updates r (have_rho) unless a
-        // restart from the true residual has changed r or rhat since
-        double rho_next = 0.0;
-        bool have_rho = false;
+        const double best = team_measure(r, weight, n, w.slots.data());
         KrylovStatus status = KrylovStatus::iteration_limit;
-        int32_t it = 0;
-        for (it = 1; it <= max_iterations; ++it) {
-            const double rho = have_rho ? rho_next : team_dot(rhat, r, n, partial);
-            have_rho = false;
-            if (rho == 0.0 || !std::isfinite(rho)) {
-                status = std::isfinite(rho) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
-                break;
-            }
-            if (it == 1) {
-#pragma omp for schedule(dynamic, team_chunk)
-                for (int32_t i = 0; i < n; ++i) p[i] = r[i];
-            } else {
-                const double beta = (rho / rho_old) * (alpha / omega);
-#pragma omp for schedule(dynamic, team_chunk)
-                for (int32_t i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
-            }
-            mg.cycle_team(0, a, p, phat, w);
-            const double den = team_multiply_dot(a, phat, v, rhat, partial);
-            if (den == 0.0 || !std::isfinite(den)) {
-                status = std::isfinite(den) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
-                break;
-            }
-            alpha = rho / den;
-            double ms = 0.0;  // the measure of s, taken in the same pass
-#pragma omp for schedule(dynamic, team_chunk) nowait
-            for (int32_t i = 0; i < n; ++i) {
-                s[i] = r[i] - alpha * v[i];
-                ms = std::max(ms, row_measure(s[i], weight[i]));
-            }
-            ms = team_max(ms, slots);
-            if (ms <= 1.0) {
-#pragma omp for schedule(dynamic, team_chunk)
-                for (int32_t i = 0; i < n; ++i) x[i] += alpha * phat[i];
-                if (true_residual_converged()) {
-                    status = KrylovStatus::converged;
-                    break;
-                }
-                continue;
-            }
-            mg.cycle_team(0, a, s, shat, w);
-            double tt = 0.0, ts = 0.0;
-            team_multiply_dot2(a, shat, t, s, partial, tt, ts);
-            if (tt == 0.0 || !std::isfinite(tt) || !std::isfinite(ts)) {
-                status = std::isfinite(tt) && std::isfinite(ts) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
-                break;
-            }
-            omega = ts / tt;
-            // the new r with its measure and, over team_dot's blocks, rhat.r: the barrier of
-            // the measure serves all three
-            double mr = 0.0;
-            const int32_t nb = (n + block_rows - 1) / block_rows;
-#pragma omp for schedule(dynamic, 1) nowait
-            for (int32_t blk = 0; blk < nb; ++blk) {
-                const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
-                double d = 0.0;
-                for (int32_t i = lo; i < hi; ++i) {
-                    x[i] += alpha * phat[i] + omega * shat[i];
-                    r[i] = s[i] - omega * t[i];
-                    mr = std::max(mr, row_measure(r[i], weight[i]));
-                    d += rhat[i] * r[i];
-                }
-                partial[2 * nb + blk] = d;
-            }
-            mr = team_max(mr, slots);
-            rho_next = 0.0;
-            for (int32_t blk = 0; blk < nb; ++blk) rho_next += partial[2 * nb + blk];
-            have_rho = true;
-            if (!std::isfinite(mr)) {
-                status = KrylovStatus::not_finite;
-                break;
-            }
-            if (mr <= 1.0) {
-                if (true_residual_converged()) {
-                    status = KrylovStatus::converged;
-                    break;
-                }
-                have_rho = false;  // r and rhat restarted from the true residual
-                continue;
-            }
-            meas = mr;
-            if (mr < 0.5 * best) {
-                best = mr;
-                since_best = 0;
-            } else if (++since_best >= stagnation_window) {
-                status = KrylovStatus::stagnation;
-                break;
-            }
-            if (omega == 0.0) {
-                status = KrylovStatus::breakdown;
-                break;
-            }
-            rho_old = rho;
-        }
-        // converged: the rows without coupling get their exact solution in the same team
-        if (status == KrylovStatus::converged) uncoupled_rows(a, b, x);
+        double meas = res.measure;
+        const int32_t it = team_iterations(a, b, x, weight, best, status, meas);
 #pragma omp master
         {
             res.status = status;
@@ -1146,37 +1335,80 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
     const CsrView a{n, ptr_, col_, val};
     const std::size_t nz = static_cast<std::size_t>(n);
     SolveWork& w = *work_;
-    for (auto* v : {&w.r, &w.rhat, &w.p, &w.v, &w.s, &w.t, &w.phat, &w.shat}) fit(*v, nz);
-    double* r = w.r.data();
+    for (auto* v : {&w.r, &w.rhat, &w.p, &w.p2, &w.v, &w.s, &w.t, &w.phat, &w.shat}) fit(*v, nz);
+    fit(w.partial, 3 * static_cast<std::size_t>((n + block_rows - 1) / block_rows));
+    fit(w.slots, 2 * static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
+    double *r = w.r.data(), *rhat = w.rhat.data();
+    Multigrid& mg = *mg_;
 
-    // the warm start: x's incoming values when their residual is the smaller. One region:
-    // whether x is finite and b's measure, then (x finite) the residual at x row by row with
-    // its measure (largest values: the same for any split of the rows)
-    bool finite = true;
-    double mb = 0.0, mr = 0.0;
+    // A kept hierarchy (this solver's, not due for a rebuild): the whole solve runs in one
+    // region, the refresh of its fine smoothing diagonal beside the warm start and the
+    // iterations after them. Else the warm start's region, then the hierarchy's build (or
+    // refresh) and the iterations, each in regions of their own.
+    const bool kept = mg.owner == this && built_ && solves_since_build_ < rebuild_after;
+    double* diag = nullptr;  // kept: the fine level's diagonal, in its residual work vector
+    double* dinv = nullptr;  // ... and its smoothing diagonal
+    if (kept) {
+        mg.prepare(a, w);
+        diag = w.levels[0].t.data();
+        dinv = mg.fine_smoothing(n);
+    }
+    // the warm start: x's incoming values when their residual is the smaller (whether x is
+    // finite, b's measure, the residual at x row by row with its measure: largest values, the
+    // same for any split of the rows); beside it the diagonal and the bound of a kept
+    // hierarchy's smoothing
+    bool finite = true, ok = true;
+    double mb = 0.0, mr = 0.0, rho = 0.0;
+    KrylovStatus status = KrylovStatus::iteration_limit;
+    double meas = 0.0;
+    int32_t iterations = 0;
 #pragma omp parallel if (parallel(a))
     {
-#pragma omp for schedule(dynamic, team_chunk) reduction(&& : finite) reduction(max : mb)
+#pragma omp for schedule(dynamic, team_chunk) reduction(&& : finite, ok) reduction(max : mb, mr, rho)
         for (int32_t i = 0; i < n; ++i) {
             finite = finite && std::isfinite(x[i]);
             mb = std::max(mb, row_measure(b[i], weight[i]));
+            double s = b[i];
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];
+            r[i] = s;
+            mr = std::max(mr, row_measure(s, weight[i]));
+            if (kept) diag[i] = smoothing_row(a, i, rho, ok);
         }
-        if (finite) {
-#pragma omp for schedule(dynamic, team_chunk) reduction(max : mr) nowait
+        // every thread takes the same decisions from the reduced values
+        const WarmStart ws{finite, ok, mb, mr, rho};
+        const bool zero = ws.from_zero();
+        const double m0 = ws.m0();
+        if (kept && ws.ok && std::isfinite(m0) && m0 > 1.0) {
+            // the damped inverse diagonal, the start from 0 where it is taken, rhat = r
+            const double om = 4.0 / (3.0 * ws.rho);
+#pragma omp for schedule(dynamic, team_chunk)
             for (int32_t i = 0; i < n; ++i) {
-                double s = b[i];
-                for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[a.col[k]];
-                r[i] = s;
-                mr = std::max(mr, row_measure(s, weight[i]));
+                dinv[i] = om / diag[i];
+                if (zero) {
+                    x[i] = 0.0;
+                    r[i] = b[i];
+                }
+                rhat[i] = r[i];
+            }
+            KrylovStatus st = KrylovStatus::iteration_limit;
+            double me = m0;
+            const int32_t it = team_iterations(a, b, x, weight, m0, st, me);
+#pragma omp master
+            {
+                status = st;
+                meas = me;
+                iterations = it;
+            }
+        } else if (zero) {
+#pragma omp for schedule(dynamic, team_chunk) nowait
+            for (int32_t i = 0; i < n; ++i) {
+                x[i] = 0.0;
+                r[i] = b[i];
             }
         }
     }
-    double m0 = finite ? mr : std::numeric_limits<double>::infinity();
-    if (!(m0 < mb)) {
-        set_all(x, n, 0.0);
-        copy_to(b, r, n);
-        m0 = mb;
-    }
+    const WarmStart ws{finite, ok, mb, mr, rho};
+    const double m0 = ws.m0();
     if (!std::isfinite(m0)) {
         res.status = KrylovStatus::not_finite;
         return res;
@@ -1186,8 +1418,29 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
         res.status = KrylovStatus::converged;
         return res;
     }
-
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // the outcome of a solve's iterations on its hierarchy: converged (the hierarchy's record
+    // of iterations kept), else false
+    const auto converged = [&]() {
+        if (res.status != KrylovStatus::converged) return false;  // iterate() has solved the uncoupled rows
+        if (res.rebuilt) iterations_after_build_ = res.iterations;
+        else if (res.iterations > 2 * std::max(iterations_after_build_, 3)) built_ = false;  // rebuild next time
+        return true;
+    };
+    int first_attempt = 0;
+    if (kept) {
+        first_attempt = 1;
+        if (!ws.ok) {
+            built_ = false;
+            res.status = KrylovStatus::no_preconditioner;
+        } else {
+            ++solves_since_build_;
+            res.status = status;
+            res.measure = meas;
+            res.iterations += std::min(iterations, max_iterations);
+            if (converged()) return res;
+        }
+    }
+    for (int attempt = first_attempt; attempt < 2; ++attempt) {
         if (attempt == 1) {
             // a stale hierarchy may be what failed: once more with one of the current values,
             // from the start
@@ -1196,30 +1449,26 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
             set_all(x, n, 0.0);
             copy_to(b, r, n);
         }
-        if (mg_->owner != this) built_ = false;  // the shared storage holds another's hierarchy
+        if (mg.owner != this) built_ = false;  // the shared storage holds another's hierarchy
         if (!built_ || solves_since_build_ >= rebuild_after) {
-            built_ = mg_->setup(a, w);
-            mg_->owner = built_ ? this : nullptr;
+            built_ = mg.setup(a, w);
+            mg.owner = built_ ? this : nullptr;
             if (!built_) {
                 res.status = KrylovStatus::no_preconditioner;
                 return res;
             }
             solves_since_build_ = 0;
             res.rebuilt = true;
-        } else if (!mg_->refresh_fine(a)) {
+        } else if (!mg.refresh_fine(a)) {
             built_ = false;
             res.status = KrylovStatus::no_preconditioner;
             continue;
         }
         ++solves_since_build_;
-        mg_->prepare(a, w);
+        mg.prepare(a, w);
         const int32_t it = iterate(a, b, x, weight, res);
         res.iterations += std::min(it, max_iterations);
-        if (res.status == KrylovStatus::converged) {  // iterate() has solved the uncoupled rows
-            if (res.rebuilt) iterations_after_build_ = res.iterations;
-            else if (res.iterations > 2 * std::max(iterations_after_build_, 3)) built_ = false;  // rebuild next time
-            return res;
-        }
+        if (converged()) return res;
     }
     return res;
 }

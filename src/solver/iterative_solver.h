@@ -47,14 +47,18 @@
 // Threads: every loop over rows is a static OpenMP loop in which one thread computes each
 // row in a fixed order; sums run over fixed blocks of rows whose partial sums are added in
 // block order; the strength of the connections is found in parallel, the greedy
-// aggregation over it and the coarsest solve are serial. A solve's iterations run on one
-// team of threads started once per solve (a V-cycle alone, once per cycle): its loops are
-// worksharing loops of the team, the levels too small for a team (a coarse level: below
-// 16,384 rows and 65,536 entries, whose barriers would cost more than its loops take)
-// run on one of its threads. A level run by the team takes two barriers: each thread
-// pre-smooths its range of rows and restricts the coarse rows that start in it, then
-// corrects and post-smooths its range, forming a row of a neighbouring range again where it
-// needs one rather than waiting for that range's thread.
+// aggregation over it and the coarsest solve are serial. A solve runs on one team of
+// threads started once per solve (a V-cycle alone, once per cycle): on a kept hierarchy the
+// warm start and the refresh of the fine smoothing diagonal share the team's first pass;
+// its loops are worksharing loops of the team; the coarse levels too small for a team
+// (below 16,384 rows and 65,536 entries, whose barriers would cost more than their loops
+// take) are cycled by every thread of the team in its own copies of their work vectors (the
+// same arithmetic on each, so no thread waits for another; a fine level too small, by one
+// thread). A level run by the team takes two barriers: each thread pre-smooths its range of
+// rows and restricts the coarse rows that start in it, then corrects and post-smooths its
+// range, forming a row of a neighbouring range again where it needs one rather than waiting
+// for that range's thread; BiCGSTAB's direction and intermediate residual are formed in the
+// fine level's first pass of the cycle that reads them, rows of other ranges formed again.
 // The result does not depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
 // (re-sized within their capacity, grown by half as much again when they must grow), so
@@ -109,9 +113,12 @@ struct SolveWork {
     };
     std::vector<RowScratch> rows;
     std::vector<double> r, rhat, p, v, s, t, phat, shat;  // BiCGSTAB vectors
+    std::vector<double> p2;                   // BiCGSTAB's next direction, beside the last
     std::vector<double> partial;              // block sums of the dot products
-    std::vector<double> slots;                // per thread of a team: its part of a largest value
+    std::vector<double> slots;                // per thread of a team: its part of a largest value (two sets)
     std::vector<double> weights;              // the caller's row weights of the stopping measure
+    std::vector<std::vector<Level>> own;      // per thread of a team: its own copies of the coarse
+                                              // levels that every thread of a team's cycle runs
 };
 
 class Multigrid {
@@ -126,10 +133,21 @@ public:
     // over the blocks of a team of the largest thread count, before the team starts), then
     // cycle_team(0, a, r, z, w) called by every thread of the team (the same values as apply).
     void prepare(const CsrView& a, SolveWork& w);
-    void cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
+    const double* cycle_team(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
+    // cycle_team(0, ...) on a right-hand side b that the cycle's first pass forms row by row
+    // (Rhs: one of the solver's kinds, writing b into its vector), called by every thread of
+    // the team in two parts: cycle_begin (the first pass, the measures of the rows this thread
+    // formed into m when the kind has one; no barrier at its end), then after a barrier
+    // cycle_end on that b. So the vector is formed without a loop and a barrier of its own.
+    template <class Rhs>
+    void cycle_begin(const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m);
+    void cycle_end(const CsrView& a, const double* b, double* x, SolveWork& w);
     // The fine level's smoothing diagonal from a's current values; false when a diagonal
     // entry is zero or not finite.
     bool refresh_fine(const CsrView& a);
+    // The storage of the fine level's smoothing diagonal at n rows, for a caller that
+    // refreshes it in a pass of its own (as refresh_fine computes it).
+    double* fine_smoothing(int32_t n);
     // Storage of hierarchies of matrices up to n rows and nnz entries, and of the work of
     // building and cycling them, taken now (each coarser level taken at half the rows and
     // entries of the one above).
@@ -150,9 +168,14 @@ private:
         int team_blocks = 0;
     };
     void team_partition(std::size_t l, int32_t n, int nb);
+    bool two_pass(std::size_t l, const CsrView& a) const;
+    const double* one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
+    template <class Rhs>
+    void pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m);
+    void rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     std::vector<int32_t> team_next_;  // team_partition's next slot per block
     bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
-    void cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
+    void cycle(std::size_t l, const CsrView& a, const double* b, double* x, std::vector<SolveWork::Level>& W);
     bool factor_coarse(const CsrView& a);
     void forward_substitution(double* x, int32_t n) const;
     std::vector<Level> levels_;
@@ -198,6 +221,8 @@ public:
 private:
     double measure(const double* r, const double* w) const;
     int32_t iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res);
+    int32_t team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best,
+                            KrylovStatus& status, double& meas);
     static void uncoupled_rows(const CsrView& a, const double* b, double* x);
     int32_t n_ = 0;
     const int32_t* ptr_ = nullptr;  // the structure (the caller's)

@@ -168,7 +168,8 @@ int32_t SparseLU::symbolic() {
     return 0;
 }
 
-bool SparseLU::same_pattern(const matrices::SparseMatrix<double>& m) const {
+template <class Beside>
+bool SparseLU::same_pattern(const matrices::SparseMatrix<double>& m, const Beside& beside) const {
     bool same = n_ > 0 && m.ia.size() >= static_cast<long>(n_) + 1 && m.ia(n_ + 1) - 1 == nnz_ && m.a.size() >= nnz_ &&
                 m.ja.size() >= nnz_;
     if (!same) return false;
@@ -183,8 +184,13 @@ bool SparseLU::same_pattern(const matrices::SparseMatrix<double>& m) const {
             same_rows = same_rows && m.ia(i + 1) - 1 == ap_[static_cast<std::size_t>(i)];
 #pragma omp for schedule(dynamic, gridops::taken_chunk_for(nnz)) reduction(&& : same_cols) nowait
         for (int32_t k = 0; k < nnz; ++k) same_cols = same_cols && m.ja(k + 1) - 1 == ai_[static_cast<std::size_t>(k)];
+        beside();
     }
     return same_rows && same_cols;
+}
+
+bool SparseLU::same_pattern(const matrices::SparseMatrix<double>& m) const {
+    return same_pattern(m, [] {});
 }
 
 bool SparseLU::factor_fresh(const double* ax) {
@@ -294,17 +300,16 @@ bool solves_iteratively(const MatrixSolver& s, int32_t n, matrices::VecView<cons
     return n >= iterativeminrows(s) && b.stride() == 1 && x.stride() == 1 && b.size() >= n;
 }
 
-// The weights of the stopping measure of rows 1..n; false when a row's cell lies outside
-// the scale's arrays or a weight is not finite.
-bool fill_weights(MatrixSolver& s, const matrices::SparseMatrix<double>& m, int32_t n) {
+// The weights of the stopping measure of rows 1..n as a worksharing loop of the calling team
+// (without a barrier at its end): ok cleared when a row's cell lies outside the scale's
+// arrays or a weight is not finite (ok, shared by the team, true on entry; its value is
+// complete after the next barrier). The weights' vector is sized by the caller.
+void fill_weights_team(const MatrixSolver& s, const matrices::SparseMatrix<double>& m, int32_t n,
+                       std::vector<double>& weights, bool& ok) {
     const ResidualScale& c = s.scale;
-    std::vector<double>& weights = s.krylov.work().weights;
-    weights.resize(static_cast<std::size_t>(n));
     const long ncell = std::min(c.cell_area->size(), c.cell_inv_area->size());
-    if (c.row_cells != nullptr && c.row_cells->size() < n) return false;
-    bool ok = true;
     const double tol = *c.newton_tol;
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(&& : ok)
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(n)) reduction(&& : ok) nowait
     for (int32_t k = 1; k <= n; ++k) {
         const int32_t cell = c.row_cells != nullptr ? (*c.row_cells)(k) : k;
         double w = 0.0;
@@ -319,7 +324,6 @@ bool fill_weights(MatrixSolver& s, const matrices::SparseMatrix<double>& m, int3
         if (!(w > 0.0) || !std::isfinite(w)) ok = false;
         weights[static_cast<std::size_t>(k - 1)] = w;
     }
-    return ok;
 }
 }  // namespace
 
@@ -348,20 +352,30 @@ void solvematrix(MatrixSolver& s, const matrices::SparseMatrix<double>& m, matri
             s.krylov.set_pattern(n, s.pt.row_starts(), s.pt.columns());
         }
     }
-    if (iterative && s.pt.order() == n && s.pt.same_pattern(m)) {
-        if (s.krylov.order() != n || s.krylov.pattern_rows() != s.pt.row_starts())
-            s.krylov.set_pattern(n, s.pt.row_starts(), s.pt.columns());
-        SolveCounts& t = s.pt.tally();
-        if (fill_weights(s, m, n)) {
-            ++t.iterative;
-            const iterativesolver::KrylovResult r = s.krylov.solve(m.a.data(), b.data(), x.data(), s.krylov.work().weights.data());
-            t.iterations += r.iterations;
-            if (r.rebuilt) ++t.hierarchies;
-            if (r.status == iterativesolver::KrylovStatus::converged) {
-                s.phase = 23;
-                return;
+    // Solved iteratively when m holds the analysed structure: its comparison and, in the same
+    // region, the weights of the stopping measure (unusable when a row's cell lies outside the
+    // scale's arrays or a weight is not finite)
+    if (iterative && s.pt.order() == n) {
+        std::vector<double>& weights = s.krylov.work().weights;
+        weights.resize(static_cast<std::size_t>(n));
+        bool weights_ok = s.scale.row_cells == nullptr || s.scale.row_cells->size() >= n;
+        const bool same = weights_ok ? s.pt.same_pattern(m, [&] { fill_weights_team(s, m, n, weights, weights_ok); })
+                                     : s.pt.same_pattern(m);
+        if (same) {
+            if (s.krylov.order() != n || s.krylov.pattern_rows() != s.pt.row_starts())
+                s.krylov.set_pattern(n, s.pt.row_starts(), s.pt.columns());
+            SolveCounts& t = s.pt.tally();
+            if (weights_ok) {
+                ++t.iterative;
+                const iterativesolver::KrylovResult r = s.krylov.solve(m.a.data(), b.data(), x.data(), weights.data());
+                t.iterations += r.iterations;
+                if (r.rebuilt) ++t.hierarchies;
+                if (r.status == iterativesolver::KrylovStatus::converged) {
+                    s.phase = 23;
+                    return;
+                }
+                ++t.fallbacks;
             }
-            ++t.fallbacks;
         }
     }
     // The direct solve: also the fallback of an iterative solve that did not converge.

@@ -123,6 +123,11 @@ public:
     bool analysed() const { return n_ > 0; }  // a structure is held (its symbolic analysis perhaps deferred)
     int32_t order() const { return n_; }
     bool same_pattern(const matrices::SparseMatrix<double>& m) const;  // m holds the analysed structure
+    // The same, with beside() run by every thread of the comparison's parallel region (the
+    // caller's worksharing loops, without a barrier at their end: one region for both); not
+    // run when the sizes already differ.
+    template <class Beside>
+    bool same_pattern(const matrices::SparseMatrix<double>& m, const Beside& beside) const;
     const int32_t* row_starts() const { return ap_.get(); }  // the structure, 0-based compressed rows
     const int32_t* columns() const { return ai_.get(); }
     SolveCounts& tally() { return counts_; }

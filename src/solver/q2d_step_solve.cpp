@@ -464,7 +464,7 @@ void balance_and_raise(SolverEngine& e, const hydraulicsetup::HydraulicSetup& se
                 if (bdry(i)) sum += e.cell_work(i);
             e.vol_imbalance = sum;
         }
-#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nc))
+#pragma omp for schedule(dynamic, gridops::taken_chunk_for(nc)) nowait
         for (long i = 1; i <= nc; ++i)
             if (!(e.wsel(i) >= bottom(i))) e.wsel(i) = bottom(i);
     }

@@ -21,7 +21,7 @@
 // Outer iteration (sw_face_terms.cpp, sw_update.cpp):
 //   computefacefrictionall/-one    shear scale and friction factor (0 where R < 1e-10)
 //   computefaceadvvarsall/-one     advected normal and tangential velocity, mixing term
-//   computefacebtermall            B-term with the Coriolis rotation
+//   computefacebtermall/-one       B-term with the Coriolis rotation (btermfactors)
 //   computebcfaceprtflowssv        held theta-weighted flows of faces outside the partial grid
 //   computebcfaceprtflowssv_team   the same by the threads of the calling team
 //   precoeffsv                     the whole update: first outer iteration at the start of
@@ -117,6 +117,11 @@ void computeinivelsv(const SolverCoeffSV& c, const SolverControl& control, const
                      Array1<double>& vn, Array2<double>& u, Array2<double>& v, Array2<double>& pu, Array2<double>& pv);
 
 // ---- averages (out over its extent, or the partial grid's faces / cells)
+// The means of face f's two sides of a, and of a's and b's four
+inline double facemean2(const Array2<double>& a, int32_t f) { return 0.5 * (a(1, f) + a(2, f)); }
+inline double facemean4(const Array2<double>& a, const Array2<double>& b, int32_t f) {
+    return 0.25 * (((a(1, f) + a(2, f)) + b(1, f)) + b(2, f));
+}
 void avgfacedyn4(const Array2<double>& a, const Array2<double>& b, Array1<double>& out, bool partial,
                  const GridPartialGeometry* pg);
 void avgfacedyn2(const Array2<double>& a, Array1<double>& out, bool partial, const GridPartialGeometry* pg);
@@ -134,6 +139,15 @@ void computefaceadvvarsall(SolverCoeffSV& c, const HydraulicSetup& setup, const 
 void computefaceadvvarsone(SolverCoeffSV& c, const HydraulicSetup& setup, double dt, double mixing, int32_t f);
 void computefacebtermall(SolverCoeffSV& c, bool partial, const GridPartialGeometry* pg, double theta,
                          double one_minus_theta, double dt, double coriolis, double mixing);
+// The B-term's Coriolis factors of a step, and face f's B-term from its advected velocities
+// and mixing (whole: the whole-array form of the sums, S N, + C T, + dt M; else the partial
+// grid's), as computefacebtermall takes them.
+struct BtermFactors {
+    double s, ct, dt;
+    bool turn, mix;
+};
+BtermFactors btermfactors(double theta, double one_minus_theta, double dt, double coriolis, double mixing);
+void computefacebtermone(SolverCoeffSV& c, const BtermFactors& k, bool whole, int32_t f);
 void computebcfaceprtflowssv(const SolverCoeffSV& c, const SolverControl& control, const HydraulicSetup& setup,
                              const Array1<double>& w, SolverPartialGrid& partialgrid);
 // The same as a worksharing loop of the calling team without its closing barrier (orphaned:

@@ -35,30 +35,33 @@ void release_owned(SolverCoeffSV& c, bool release) {
     bdrygeometry::bindbdryviews(bdry_views(c), nullptr);
 }
 
-// dst = src element by element over the smaller of the two extents.
+// dst = src element by element over the smaller of the two extents, as a static worksharing
+// loop of the calling team without a barrier at its end (the copies of one region run side
+// by side: none of them reads what another writes).
 void copy_over(const Array1<double>& src, Array1<double>& dst) {
     const long n = std::min(src.size(), dst.size());
     const double* from = src.data();
     double* to = dst.data();
-#pragma omp parallel for schedule(static, gridops::element_chunk)
+#pragma omp for schedule(static, gridops::element_chunk) nowait
     for (long i = 0; i < n; ++i) to[i] = from[i];
 }
 
 // dst = src slot by slot over the slots and columns both hold: the two may have different
-// numbers of slots per column (face-point arrays sized by different meshes' fans).
+// numbers of slots per column (face-point arrays sized by different meshes' fans). A
+// worksharing loop as above.
 void copy_over(const Array2<double>& src, Array2<double>& dst) {
     const long rows = std::min(src.extent(1), dst.extent(1)), cols = std::min(src.extent(2), dst.extent(2));
     const long rs = src.extent(1), rd = dst.extent(1);
     const double* from = src.data();
     double* to = dst.data();
     if (rs == rd && rows == rs) {
-        // the same column layout: one run of all the columns (static parallel loop)
+        // the same column layout: one run of all the columns
         const long n = rows * cols;
-#pragma omp parallel for schedule(static, gridops::element_chunk)
+#pragma omp for schedule(static, gridops::element_chunk) nowait
         for (long i = 0; i < n; ++i) to[i] = from[i];
         return;
     }
-#pragma omp parallel for schedule(static, gridops::element_chunk)
+#pragma omp for schedule(static, gridops::element_chunk) nowait
     for (long j = 0; j < cols; ++j)
         for (long i = 0; i < rows; ++i) to[j * rd + i] = from[j * rs + i];
 }
@@ -111,33 +114,41 @@ void preprocesssv(SolverCoeffSV& c, const SolverControl& control, const Array1<d
         faceinterp::computeinterpwetnodes(*c.grid, c.face_state.facearea, *c.bdry_point_flag, c.face_vel_x,
                                           c.face_vel_y, c.point_vel_x, c.point_vel_y, false, nullptr);
     } else if (control.init_type == init_kind::from_engine) {
-        copy_over(u, c.face_vel_x);
-        copy_over(v, c.face_vel_y);
-        copy_over(pu, c.point_vel_x);
-        copy_over(pv, c.point_vel_y);
+        // the record's vectors from the caller's, in one region
+#pragma omp parallel
+        {
+            copy_over(u, c.face_vel_x);
+            copy_over(v, c.face_vel_y);
+            copy_over(pu, c.point_vel_x);
+            copy_over(pv, c.point_vel_y);
+        }
     }
 }
 
 void computeinivelsv(const SolverCoeffSV& c, const SolverControl& control, const Array1<double>& vn0,
                      Array1<double>& vn, Array2<double>& u, Array2<double>& v, Array2<double>& pu, Array2<double>& pv) {
     if (control.init_type == init_kind::from_engine) return;
-    copy_over(vn0, vn);
-    copy_over(c.face_vel_x, u);
-    copy_over(c.face_vel_y, v);
-    copy_over(c.point_vel_x, pu);
-    copy_over(c.point_vel_y, pv);
+    // the caller's vectors from the start-of-step velocities and the record's, in one region
+#pragma omp parallel
+    {
+        copy_over(vn0, vn);
+        copy_over(c.face_vel_x, u);
+        copy_over(c.face_vel_y, v);
+        copy_over(c.point_vel_x, pu);
+        copy_over(c.point_vel_y, pv);
+    }
 }
 
 void avgfacedyn4(const Array2<double>& a, const Array2<double>& b, Array1<double>& out, bool partial,
                  const GridPartialGeometry* pg) {
     gridops::for_each_member(gridops::face_members(partial, pg, static_cast<int32_t>(out.size())), [&](int32_t f) {
-        out(f) = 0.25 * (((a(1, f) + a(2, f)) + b(1, f)) + b(2, f));
+        out(f) = facemean4(a, b, f);
     });
 }
 
 void avgfacedyn2(const Array2<double>& a, Array1<double>& out, bool partial, const GridPartialGeometry* pg) {
     gridops::for_each_member(gridops::face_members(partial, pg, static_cast<int32_t>(out.size())),
-                             [&](int32_t f) { out(f) = 0.5 * (a(1, f) + a(2, f)); });
+                             [&](int32_t f) { out(f) = facemean2(a, f); });
 }
 
 void avgcelldyn2(const Array1<double>& a, const Array1<double>& b, Array1<double>& out, bool partial,

@@ -90,33 +90,38 @@ void computefaceadvvarsall(SolverCoeffSV& c, const HydraulicSetup& setup, const 
                              [&](int32_t f) { computefaceadvvarsone(c, setup, dt, mixing, f); });
 }
 
-void computefacebtermall(SolverCoeffSV& c, bool partial, const GridPartialGeometry* pg, double theta,
-                         double one_minus_theta, double dt, double coriolis, double mixing) {
+BtermFactors btermfactors(double theta, double one_minus_theta, double dt, double coriolis, double mixing) {
     const double ff = coriolis * coriolis;
     const double d = 1.0 + theta * theta * ff * dt * dt;
-    const double s = (1.0 - theta * one_minus_theta * ff * dt * dt) / d;
-    const double ct = dt * coriolis / d;
-    const bool turn = coriolis != 0.0, mix = mixing > 0.0;
-    Array1<double>& b = c.face_bterm;
+    return {(1.0 - theta * one_minus_theta * ff * dt * dt) / d, dt * coriolis / d, dt, coriolis != 0.0, mixing > 0.0};
+}
+
+void computefacebtermone(SolverCoeffSV& c, const BtermFactors& k, bool whole, int32_t f) {
     const Array1<double>& n = c.face_adv_normal;
     const Array1<double>& t = c.face_adv_tangent;
     const Array1<double>& m = c.face_mixing;
-    if (!partial) {
-        // Whole-array form: S N, then + C T, then + dt M.
-        const long nf = b.size();
-#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(nf))
-        for (long f = 1; f <= nf; ++f) {
-            double x = turn ? s * n(f) : n(f);
-            if (turn) x = x + ct * t(f);
-            if (mix) x = x + dt * m(f);
-            b(f) = x;
-        }
+    if (whole) {
+        // the whole-array form: S N, then + C T, then + dt M
+        double x = k.turn ? k.s * n(f) : n(f);
+        if (k.turn) x = x + k.ct * t(f);
+        if (k.mix) x = x + k.dt * m(f);
+        c.face_bterm(f) = x;
         return;
     }
-    gridops::for_each_member(gridops::face_members(true, pg, 0), [&](int32_t f) {
-        const double a = turn ? s * n(f) + ct * t(f) : n(f);
-        b(f) = mix ? dt * m(f) + a : a;
-    });
+    const double a = k.turn ? k.s * n(f) + k.ct * t(f) : n(f);
+    c.face_bterm(f) = k.mix ? k.dt * m(f) + a : a;
+}
+
+void computefacebtermall(SolverCoeffSV& c, bool partial, const GridPartialGeometry* pg, double theta,
+                         double one_minus_theta, double dt, double coriolis, double mixing) {
+    const BtermFactors k = btermfactors(theta, one_minus_theta, dt, coriolis, mixing);
+    if (!partial) {
+        const long nf = c.face_bterm.size();
+#pragma omp parallel for schedule(dynamic, gridops::taken_chunk_for(nf))
+        for (long f = 1; f <= nf; ++f) computefacebtermone(c, k, true, static_cast<int32_t>(f));
+        return;
+    }
+    gridops::for_each_member(gridops::face_members(true, pg, 0), [&](int32_t f) { computefacebtermone(c, k, false, f); });
 }
 
 double thetaflow(const SolverCoeffSV& c, const SolverControl& control, const Array1<double>& u0, int32_t f,

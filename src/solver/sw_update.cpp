@@ -54,23 +54,44 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
     }
     hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratc_state, c.face_state, *c.face_of_bdry_cell);
     q2d_compute1d(area, control, c.face_state, setup, *wcall, zb, vol, ncells, vn, nfaces);
-    if (iterating) {
-        avgfacedyn4(c.face_vel_x, u, c.face_mean_vel_x, partial, pg);
-        avgfacedyn4(c.face_vel_y, v, c.face_mean_vel_y, partial, pg);
-    } else {
-        avgfacedyn2(c.face_vel_x, c.face_mean_vel_x, partial, pg);
-        avgfacedyn2(c.face_vel_y, c.face_mean_vel_y, partial, pg);
+    // One parallel region: the mean face velocities (of the start-of-step and current sides
+    // once iterating, of the start-of-step sides before) with the friction, which reads a
+    // face's own means, beside the fitted face-point velocities; then the advected velocities
+    // (which read the fitted velocities and the shear scale) with the B-term of each face.
+    // The Laplacians of the step's first pass (kept while the step is redone, init type 3)
+    // come between the two in regions of their own.
+    const bool laplacians = !iterating && control.init_type != init_kind::repeat_step && control.long_mixing > 0.0;
+    const gridops::Members faces = gridops::face_members(partial, pg, static_cast<int32_t>(c.face_eddy_scale.size()));
+    const BtermFactors bterm = btermfactors(control.theta, control.one_minus_theta, control.dt, control.coriolis,
+                                            control.long_mixing);
+    advection::initadvectionvels(c.advection, c.point_fit_vel_x, c.point_fit_vel_y);
+    const auto advected_and_bterm = [&] {
+        gridops::for_each_member_team(faces, [&](int32_t f) {
+            computefaceadvvarsone(c, setup, control.dt, control.long_mixing, f);
+            computefacebtermone(c, bterm, !partial, f);
+        });
+    };
+#pragma omp parallel
+    {
+        gridops::for_each_member_team(faces, [&](int32_t f) {
+            c.face_mean_vel_x(f) = iterating ? facemean4(c.face_vel_x, u, f) : facemean2(c.face_vel_x, f);
+            c.face_mean_vel_y(f) = iterating ? facemean4(c.face_vel_y, v, f) : facemean2(c.face_vel_y, f);
+            computefacefrictionone(c, c.face_mean_vel_x, c.face_mean_vel_y, control.dt, control.gravity, f);
+        });
+        gridops::for_each_member_team(gridops::facepoint_members(partial, pg, c.grid->nfacepoints), [&](int32_t p) {
+            fitinterp::computefitinterponenode(c.fit_points, *c.grid, *vnfit, c.point_fit_vel_x, c.point_fit_vel_y, p);
+        });
+        if (!laplacians) {
+#pragma omp barrier
+            advected_and_bterm();
+        }
     }
-    computefacefrictionall(c, c.face_mean_vel_x, c.face_mean_vel_y, partial, pg, control.dt, control.gravity);
-    fitinterp::computefitinterpnodes(c.fit_points, *c.grid, *vnfit, c.point_fit_vel_x, c.point_fit_vel_y, partial, pg);
-    // The Laplacians of the step's first pass stay while the step is redone (init type 3).
-    if (!iterating && control.init_type != init_kind::repeat_step && control.long_mixing > 0.0)
+    if (laplacians) {
         facelaplace::computelaplaciandoubleall(c.face_laplace, c.face_vel_x, c.face_vel_y, c.face_lap_x,
                                                c.face_lap_y, c.point_lap_x, c.point_lap_y, partial, pg);
-    computefaceadvvarsall(c, setup, c.point_fit_vel_x, c.point_fit_vel_y, partial, pg, control.dt,
-                          control.long_mixing);
-    computefacebtermall(c, partial, pg, control.theta, control.one_minus_theta, control.dt, control.coriolis,
-                        control.long_mixing);
+#pragma omp parallel
+        advected_and_bterm();
+    }
 }
 
 }  // namespace wep::solvercoeffsv

@@ -9,22 +9,25 @@ void computefacevelsv(SolverCoeffSV& c, Array1<double>& vn, const SolverControl&
                       const Array1<double>& w, bool partial, const GridPartialGeometry* pg) {
     const double theta = control.theta, omt = control.one_minus_theta, ndg = control.neg_dt_gravity;
     Array1<double>& wt = c.wsel_theta;
-    gridops::for_each_member(gridops::cell_members(partial, pg, static_cast<int32_t>(wt.size())),
-                             [&](int32_t i) { wt(i) = omt * w0(i) + theta * w(i); });
-    // The gradient is formed in vn and turned into the velocity in place.
-    facegradient::computefacegradnall(c.face_grad, wt, vn, partial, pg);
-    gridops::for_each_member(gridops::face_members(partial, pg, static_cast<int32_t>(vn.size())), [&](int32_t f) {
-        vn(f) = c.face_friction_factor(f) * (c.face_bterm(f) + vn(f) * ndg);
-    });
+    // One region: the time-weighted surfaces, their gradient (formed in vn), the velocity
+    // turned from it in place (a barrier between each, as each reads the last one's values
+    // of other elements or of other threads' faces).
+#pragma omp parallel
+    {
+        gridops::for_each_member_team(gridops::cell_members(partial, pg, static_cast<int32_t>(wt.size())),
+                                      [&](int32_t i) { wt(i) = omt * w0(i) + theta * w(i); });
+#pragma omp barrier
+        facegradient::computefacegradnall_team(c.face_grad, wt, vn, partial, pg);
+#pragma omp barrier
+        gridops::for_each_member_team(gridops::face_members(partial, pg, static_cast<int32_t>(vn.size())),
+                                      [&](int32_t f) { vn(f) = c.face_friction_factor(f) * (c.face_bterm(f) + vn(f) * ndg); });
+    }
 }
 
 void computeuvsv(const SolverCoeffSV& c, const Array1<double>& vn, Array2<double>& u, Array2<double>& v,
                  Array2<double>& pu, Array2<double>& pv, bool partial, const GridPartialGeometry* pg, bool withpoints) {
-    faceinterp::computeinterpwetfaces(c.face_interp, *c.grid, c.face_state.facearea, *c.bdry_cell_of_face, vn, u, v,
-                                      partial, pg);
-    if (withpoints)
-        faceinterp::computeinterpwetnodes(*c.grid, c.face_state.facearea, *c.bdry_point_flag, u, v, pu, pv, partial,
-                                          pg);
+    faceinterp::computeinterpwetfacesnodes(c.face_interp, *c.grid, c.face_state.facearea, *c.bdry_cell_of_face,
+                                           *c.bdry_point_flag, vn, u, v, pu, pv, partial, pg, withpoints);
 }
 
 void postcoeffsv(SolverCoeffSV& c, const SolverControl& control, const HydraulicSetup& setup, Array1<double>& vn,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -285,6 +286,222 @@ TEST(IterativeSolver, ThreadCountLeavesTheSolutionUnchanged) {
         omp_set_num_threads(before);
         for (std::size_t t = 1; t < sols.size(); ++t)
             for (int32_t i = 1; i <= n; ++i) ASSERT_EQ(sols[0](i), sols[t](i)) << t << " " << i;
+    }
+}
+
+namespace {
+
+using iterativesolver::CsrView;
+
+// Compressed rows of m, 0-based.
+struct Csr0 {
+    std::vector<int32_t> ptr, col;
+    std::vector<double> val;
+    explicit Csr0(const SparseMatrix_d& m) {
+        const int32_t n = static_cast<int32_t>(m.ia.size()) - 1;
+        for (int32_t i = 1; i <= n + 1; ++i) ptr.push_back(m.ia(i) - 1);
+        for (int32_t k = 1; k < m.ia(n + 1); ++k) {
+            col.push_back(m.ja(k) - 1);
+            val.push_back(m.a(k));
+        }
+    }
+    CsrView view() const { return {static_cast<int32_t>(ptr.size()) - 1, ptr.data(), col.data(), val.data()}; }
+};
+
+// The solver's recurrences written plainly, one vector operation after the other on one
+// thread: BiCGSTAB right-preconditioned by one V-cycle of mg (applied on one thread), dot
+// products summed over blocks of 4096 rows added in block order, the stopping measure
+// max |r_i| w_i (NaN counting as infinite), the warm start from x when its residual is the
+// smaller, the check of the true residual, the restart from it, the exact rows without
+// coupling. The solution into x; returns the iterations.
+int32_t plain_bicgstab(const CsrView& a, iterativesolver::Multigrid& mg, iterativesolver::SolveWork& work,
+                       const std::vector<double>& b, const std::vector<double>& weight, std::vector<double>& x) {
+    const int32_t n = a.n;
+    const auto un = static_cast<std::size_t>(n);
+    auto measure = [&](const std::vector<double>& r) {
+        double m = 0;
+        for (std::size_t i = 0; i < un; ++i) {
+            const double v = std::fabs(r[i]) * weight[i];
+            m = std::max(m, std::isnan(v) ? std::numeric_limits<double>::infinity() : v);
+        }
+        return m;
+    };
+    auto dot = [&](const std::vector<double>& u, const std::vector<double>& v) {
+        double s = 0;
+        for (int32_t lo = 0; lo < n; lo += 4096) {
+            double part = 0;
+            for (int32_t i = lo; i < std::min(n, lo + 4096); ++i) part += u[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(i)];
+            s += part;
+        }
+        return s;
+    };
+    auto product = [&](const std::vector<double>& v, std::vector<double>& y) {
+        for (int32_t i = 0; i < n; ++i) {
+            double s = 0;
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s += a.val[k] * v[static_cast<std::size_t>(a.col[k])];
+            y[static_cast<std::size_t>(i)] = s;
+        }
+    };
+    auto residual = [&](std::vector<double>& r) {
+        for (int32_t i = 0; i < n; ++i) {
+            double s = b[static_cast<std::size_t>(i)];
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) s -= a.val[k] * x[static_cast<std::size_t>(a.col[k])];
+            r[static_cast<std::size_t>(i)] = s;
+        }
+    };
+    auto cycle = [&](const std::vector<double>& v, std::vector<double>& z) {
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(1);
+        mg.apply(a, v.data(), z.data(), work);
+        omp_set_num_threads(before);
+    };
+    std::vector<double> r(un), rhat(un), p(un), v(un), s(un), t(un), phat(un), shat(un);
+    bool finite = true;
+    for (double xi : x) finite = finite && std::isfinite(xi);
+    residual(r);
+    const double mb = measure(b), mr = measure(r);
+    double m0 = mr;
+    if (!(finite && mr < mb)) {
+        std::fill(x.begin(), x.end(), 0.0);
+        r = b;
+        m0 = mb;
+    }
+    if (m0 <= 1.0) return 0;
+    rhat = r;
+    double best = m0, rho_old = 1, alpha = 1, omega = 1, rho_next = 0;
+    bool have_rho = false, converged = false;
+    int32_t since_best = 0, it = 0;
+    auto true_residual_converged = [&] {
+        residual(r);
+        if (measure(r) <= 1.0) return true;
+        rhat = r;
+        std::fill(v.begin(), v.end(), 0.0);
+        std::fill(p.begin(), p.end(), 0.0);
+        rho_old = alpha = omega = 1.0;
+        return false;
+    };
+    for (it = 1; it <= 100 && !converged; ++it) {
+        const double rho = have_rho ? rho_next : dot(rhat, r);
+        have_rho = false;
+        if (rho == 0.0 || !std::isfinite(rho)) break;
+        if (it == 1) p = r;
+        else {
+            const double beta = (rho / rho_old) * (alpha / omega);
+            for (std::size_t i = 0; i < un; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
+        }
+        cycle(p, phat);
+        product(phat, v);
+        const double den = dot(rhat, v);
+        if (den == 0.0 || !std::isfinite(den)) break;
+        alpha = rho / den;
+        for (std::size_t i = 0; i < un; ++i) s[i] = r[i] - alpha * v[i];
+        if (measure(s) <= 1.0) {
+            for (std::size_t i = 0; i < un; ++i) x[i] += alpha * phat[i];
+            converged = true_residual_converged();
+            continue;
+        }
+        cycle(s, shat);
+        product(shat, t);
+        const double tt = dot(t, t), ts = dot(t, s);
+        if (tt == 0.0 || !std::isfinite(tt) || !std::isfinite(ts)) break;
+        omega = ts / tt;
+        for (std::size_t i = 0; i < un; ++i) {
+            x[i] += alpha * phat[i] + omega * shat[i];
+            r[i] = s[i] - omega * t[i];
+        }
+        const double mr2 = measure(r);
+        rho_next = dot(rhat, r);
+        have_rho = true;
+        if (!std::isfinite(mr2)) break;
+        if (mr2 <= 1.0) {
+            converged = true_residual_converged();
+            have_rho = false;
+            continue;
+        }
+        if (mr2 < 0.5 * best) best = mr2, since_best = 0;
+        else if (++since_best >= 25) break;
+        if (omega == 0.0) break;
+        rho_old = rho;
+    }
+    EXPECT_TRUE(converged);
+    for (int32_t i = 0; i < n; ++i) {
+        double d = 0;
+        bool alone = true;
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1] && alone; ++k) {
+            if (a.col[k] == i) d = a.val[k];
+            else alone = a.val[k] == 0.0;
+        }
+        if (alone && d != 0.0) x[static_cast<std::size_t>(i)] = b[static_cast<std::size_t>(i)] / d;
+    }
+    return it - 1;
+}
+
+}  // namespace
+
+// The solver's passes (the direction and the intermediate residual formed in the first pass
+// of the cycle that reads them, the warm start and the refresh of a kept hierarchy's
+// smoothing in one region, the coarse levels cycled by every thread of the team, the
+// smoothing sweeps of a hierarchy that does not coarsen) give the bits of the recurrences
+// written plainly (plain_bicgstab, on one thread), on one, three and four threads: a first
+// solve from 0 on a hierarchy built for it, then a second system of the same matrix from the
+// first solution on the kept hierarchy. On the first grid the first coarse level runs on the
+// team and the levels below on every thread; the second grid's connections are all weak
+// (a large plan area on the diagonal), so its hierarchy is the fine level alone, smoothed by
+// sweeps.
+TEST(IterativeSolver, PassesGiveTheBitsOfThePlainRecurrences) {
+    struct Case {
+        int32_t nx, ny;
+        double area, drift;
+        int32_t min_levels, max_levels;
+        double tol;  // the residual per unit area accepted in a row
+    };
+    for (const Case& g : {Case{260, 250, 25.0, 0.2, 3, 20, 1e-6}, Case{100, 100, 20000.0, 0.1, 1, 1, 1e-13}}) {
+        const int32_t n = g.nx * g.ny;
+        SCOPED_TRACE(n);
+        const SparseMatrix_d m = grid_matrix(g.nx, g.ny, g.area, g.drift);
+        const Csr0 c(m);
+        const CsrView a = c.view();
+        const Array1<double> xs = manufactured(n);
+        Array1<double> xs2(n);
+        for (int32_t i = 1; i <= n; ++i) xs2(i) = xs(i) + 0.02 * std::sin(0.05 * i);
+        std::vector<std::vector<double>> rhs;
+        for (const Array1<double>* x : std::vector<const Array1<double>*>{&xs, &xs2}) {
+            const Array1<double> b = product(m, *x);
+            rhs.emplace_back(b.data(), b.data() + n);
+        }
+        const std::vector<double> weight(static_cast<std::size_t>(n), 1.0 / (g.tol * g.area));
+        // the plain recurrences on a hierarchy of the same values
+        iterativesolver::Multigrid mg;
+        iterativesolver::SolveWork work;
+        ASSERT_TRUE(mg.setup(a, work));
+        ASSERT_GE(mg.levels(), g.min_levels);
+        ASSERT_LE(mg.levels(), g.max_levels);
+        std::vector<std::vector<double>> plain;
+        std::vector<int32_t> plain_iterations;
+        std::vector<double> x(static_cast<std::size_t>(n), 0.0);
+        for (const auto& b : rhs) {
+            plain_iterations.push_back(plain_bicgstab(a, mg, work, b, weight, x));
+            plain.push_back(x);
+        }
+        ASSERT_GE(plain_iterations[0], 1);
+        ASSERT_GE(plain_iterations[1], 1);
+        const int before = omp_get_max_threads();
+        for (const int threads : {1, 3, 4}) {
+            SCOPED_TRACE(threads);
+            omp_set_num_threads(threads);
+            iterativesolver::Krylov k;
+            k.reserve(n, a.ptr[n]);
+            k.set_pattern(n, a.ptr, a.col);
+            std::vector<double> y(static_cast<std::size_t>(n), 0.0);
+            for (std::size_t s = 0; s < rhs.size(); ++s) {
+                const iterativesolver::KrylovResult res = k.solve(a.val, rhs[s].data(), y.data(), weight.data());
+                EXPECT_EQ(res.status, iterativesolver::KrylovStatus::converged);
+                EXPECT_EQ(res.rebuilt, s == 0);
+                EXPECT_EQ(res.iterations, plain_iterations[s]);
+                for (std::size_t i = 0; i < y.size(); ++i) ASSERT_EQ(y[i], plain[s][i]) << s << " " << i;
+            }
+        }
+        omp_set_num_threads(before);
     }
 }
 

@@ -3,10 +3,13 @@
 // update, a lake at rest, held flows of faces outside the partial grid, and the
 // start-of-step vectors by init type.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "test_sw_fixture.h"
 
@@ -297,6 +300,114 @@ TEST(SwCoeffData, FacePointSlotsFollowTheMeshAndCopySlotBySlot) {
         for (int32_t k = 1; k <= 4; ++k) EXPECT_EQ(ar.pu(k, p), 100.0 * p + k);
         for (int32_t k = 5; k <= 8; ++k) EXPECT_EQ(ar.pu(k, p), -1.0);
     }
+}
+
+// The update's face terms and the velocities, each computed in one parallel region, give on
+// four threads the bits of the same steps called one by one: the mean face velocities, the
+// friction, the fitted face-point velocities, the Laplacians (first pass, mixing on), the
+// advected velocities and the B-term; the face velocities from the time-weighted surfaces;
+// the face and face-point vectors. On the full mesh and a partial grid, before and while
+// iterating, with and without mixing and the Coriolis turn.
+TEST(SwFaceTerms, OneRegionGivesTheStepsOneByOne) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(4);
+    struct Case {
+        bool partial, iterating;
+        double mixing, latitude;
+    };
+    const Case cases[] = {{false, false, 0.0, 0.0}, {false, false, 0.3, 40.0}, {false, true, 0.3, 40.0},
+                          {true, false, 0.3, 0.0},  {true, true, 0.0, 40.0},   {true, false, 0.0, 40.0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "partial " << k.partial << " iterating " << k.iterating << " mixing "
+                                        << k.mixing << " latitude " << k.latitude);
+        SwArea ar(test::triangle_mesh(6, 5, 10.0, 1));
+        solvercontrol::initsolvercontrolphysiscs(ar.ctl, k.latitude, k.mixing, k.mixing);
+        ar.set_step(20.0, 0.6);
+        ar.start(test::random_array(ar.g().ncells, 51, 4.0, 6.0), test::random_array(ar.g().nfaces, 52, -0.5, 0.5));
+        ar.w = test::random_array(ar.g().ncells, 53, 4.0, 6.0);
+        ar.u = ar.c.face_vel_x;  // current face vectors beside the start-of-step ones
+        ar.v = ar.c.face_vel_y;
+        for (long f = 1; f <= ar.g().nfaces; ++f) {
+            ar.u(1, f) += 0.01 * static_cast<double>(f % 7);
+            ar.v(2, f) -= 0.02 * static_cast<double>(f % 5);
+        }
+        auto pg = test::partial_of(ar.g(), {3, 4, 5, 9, 10, 11, 16, 17});
+        if (k.partial) {
+            ar.pgs.level = 1;
+            ar.pgs.current = &pg;
+        }
+        // every term starts from a value no step gives, so that an entry one way leaves unset
+        // and the other sets shows
+        solvercoeffsv::SolverCoeffSV& c = ar.c;
+        const std::vector<Array1<double>*> terms = {&c.face_mean_vel_x, &c.face_mean_vel_y, &c.face_eddy_scale,
+                                                    &c.face_friction_factor, &c.point_fit_vel_x, &c.point_fit_vel_y,
+                                                    &c.face_lap_x, &c.face_lap_y, &c.point_lap_x, &c.point_lap_y,
+                                                    &c.face_adv_normal, &c.face_adv_tangent, &c.face_mixing,
+                                                    &c.face_bterm};
+        for (Array1<double>* x : terms) x->fill(-7.0);
+        Array1<double> zb(ar.g().ncells), vol(ar.g().ncells);
+        solvercoeffsv::precoeffsv(ar.c, ar.ctl, ar.s, ar.w, zb, vol, ar.vn, ar.u, ar.v, ar.pgs, 1, k.iterating);
+        std::vector<Array1<double>> kept;
+        for (Array1<double>* x : terms) {
+            kept.push_back(*x);
+            x->fill(-7.0);
+        }
+        // the steps one by one from the same state
+        const GridPartialGeometry* p = k.partial ? &pg : nullptr;
+        if (k.iterating) {
+            solvercoeffsv::avgfacedyn4(c.face_vel_x, ar.u, c.face_mean_vel_x, k.partial, p);
+            solvercoeffsv::avgfacedyn4(c.face_vel_y, ar.v, c.face_mean_vel_y, k.partial, p);
+        } else {
+            solvercoeffsv::avgfacedyn2(c.face_vel_x, c.face_mean_vel_x, k.partial, p);
+            solvercoeffsv::avgfacedyn2(c.face_vel_y, c.face_mean_vel_y, k.partial, p);
+        }
+        solvercoeffsv::computefacefrictionall(c, c.face_mean_vel_x, c.face_mean_vel_y, k.partial, p, ar.ctl.dt,
+                                              ar.ctl.gravity);
+        fitinterp::computefitinterpnodes(c.fit_points, ar.g(), k.iterating ? c.face_mid_vel : ar.s.face_vel_start,
+                                         c.point_fit_vel_x, c.point_fit_vel_y, k.partial, p);
+        if (!k.iterating && k.mixing > 0.0)
+            facelaplace::computelaplaciandoubleall(c.face_laplace, c.face_vel_x, c.face_vel_y, c.face_lap_x,
+                                                   c.face_lap_y, c.point_lap_x, c.point_lap_y, k.partial, p);
+        solvercoeffsv::computefaceadvvarsall(c, ar.s, c.point_fit_vel_x, c.point_fit_vel_y, k.partial, p, ar.ctl.dt,
+                                             ar.ctl.long_mixing);
+        solvercoeffsv::computefacebtermall(c, k.partial, p, ar.ctl.theta, ar.ctl.one_minus_theta, ar.ctl.dt,
+                                           ar.ctl.coriolis, ar.ctl.long_mixing);
+        for (std::size_t j = 0; j < terms.size(); ++j)
+            for (long e = 1; e <= kept[j].size(); ++e) ASSERT_EQ((*terms[j])(e), kept[j](e)) << "term " << j << " at " << e;
+
+        // the face velocities: time-weighted surfaces, gradient, velocity
+        Array1<double> vn(ar.g().nfaces), expect(ar.g().nfaces);
+        vn.fill(0.25);
+        expect.fill(0.25);
+        solvercoeffsv::computefacevelsv(c, vn, ar.ctl, ar.s.wsel_start, ar.w, k.partial, p);
+        Array1<double> wt(ar.g().ncells);
+        wt = c.wsel_theta;
+        facegradient::computefacegradnall(c.face_grad, wt, expect, k.partial, p);
+        const gridops::Members faces = gridops::face_members(k.partial, p, static_cast<int32_t>(vn.size()));
+        for (int32_t m = 1; m <= faces.n; ++m) {
+            const int32_t f = faces(m);
+            expect(f) = c.face_friction_factor(f) * (c.face_bterm(f) + expect(f) * ar.ctl.neg_dt_gravity);
+        }
+        for (long f = 1; f <= vn.size(); ++f) ASSERT_EQ(vn(f), expect(f)) << "face " << f;
+        for (int32_t i = 1; i <= ar.g().ncells; ++i) {
+            if (!k.partial || pg.cellmap(i) > 0) {
+                ASSERT_EQ(wt(i), ar.ctl.one_minus_theta * ar.s.wsel_start(i) + ar.ctl.theta * ar.w(i)) << "cell " << i;
+            }
+        }
+
+        // the face and face-point vectors
+        Array2<double> u = ar.u, v = ar.v, pu = ar.pu, pv = ar.pv;
+        solvercoeffsv::computeuvsv(c, vn, ar.u, ar.v, ar.pu, ar.pv, k.partial, p, true);
+        faceinterp::computeinterpwetfaces(c.face_interp, ar.g(), c.face_state.facearea, *c.bdry_cell_of_face, vn, u, v,
+                                          k.partial, p);
+        faceinterp::computeinterpwetnodes(ar.g(), c.face_state.facearea, *c.bdry_point_flag, u, v, pu, pv, k.partial,
+                                          p);
+        const std::pair<const Array2<double>*, const Array2<double>*> vectors[] = {
+            {&ar.u, &u}, {&ar.v, &v}, {&ar.pu, &pu}, {&ar.pv, &pv}};
+        for (const auto& [got, want] : vectors)
+            for (long e = 0; e < want->size(); ++e) ASSERT_EQ(got->data()[e], want->data()[e]) << "slot " << e;
+    }
+    omp_set_num_threads(before);
 }
 
 }  // namespace
