@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "solver/grid_ops_partial.h"
 #include "test_sw_fixture.h"
 
 namespace wep {
@@ -353,7 +354,7 @@ TEST(SwFaceTerms, OneRegionGivesTheStepsOneByOne) {
             x->fill(-7.0);
         }
         // the steps one by one from the same state
-        const GridPartialGeometry* p = k.partial ? &pg : nullptr;
+        const gridpartialgeometry::GridPartialGeometry* p = k.partial ? &pg : nullptr;
         if (k.iterating) {
             solvercoeffsv::avgfacedyn4(c.face_vel_x, ar.u, c.face_mean_vel_x, k.partial, p);
             solvercoeffsv::avgfacedyn4(c.face_vel_y, ar.v, c.face_mean_vel_y, k.partial, p);
