@@ -520,5 +520,22 @@ TEST_F(SedStartup, SteadyProfileHooksReadTheSedimentModel) {
     EXPECT_NE(&mb::predicted_n(3), &van_rijn_a);  // not allocated by the input: the hook's own array
 }
 
+// Before the start-up (after a state reset) the steady profile's calls answer as a model
+// without sediment data, although the sediment records already hold a bed: no gradation and
+// no Brownlie n; from the start-up on they read the model.
+TEST_F(SedStartup, SteadyProfileCallsFollowTheStartUp) {
+    namespace mb = movable_bed_links;
+    build();
+    mb::diameters d;
+    sed_rough_diam bed;
+    ASSERT_TRUE(sed_rough_diameters(7, bed));
+    EXPECT_FALSE(sed_steady_calls().gradation(7, d));
+    EXPECT_EQ(sed_steady_calls().brown(0.001f, 3.0f, 2.0f, 1.5f, bed.d50), 0.0f);
+    EXPECT_EQ(sed_steady_calls().limerinos(0.01f, 3.0f, 2.0f, 0.0f), mb::without_sediment().limerinos(0.01f, 3.0f, 2.0f, 0.0f));
+    run();
+    EXPECT_TRUE(sed_steady_calls().gradation(7, d));
+    EXPECT_EQ(d.d50, bed.d50);
+}
+
 }  // namespace
 }  // namespace wep
