@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "state/mod_data.h"
+#include "state/node.h"
 #include "state/mod_sed.h"
 #include "state/mod_sed_loads.h"
 #include "core/state_reset.h"
 
 namespace wep {
-void sed_potential_link(job_c& jc) { movable_bed_links::potential(jc); }
+void sed_potential_link(job_c& jc) { movable_bed_links::calls(jc).potential(jc); }
 }  // namespace wep
 
 namespace wep::movable_bed_links {
@@ -29,12 +30,23 @@ Array1<float> predicted[3];
 
 }  // namespace
 
-std::function<bool(int32_t, diameters&)> gradation;
-std::function<float(float, float, float, float, float)> sed_brown;
-std::function<float(float, float, float, float)> sed_limerinos;
-std::function<float(float, float, float, float, float, float, float)> sed_van_rijn;
+namespace {
+sed_calls make_without_sediment() {
+    sed_calls c;
+    c.gradation = [](int32_t, diameters&) { return false; };
+    // No prediction (0): the section keeps its n.
+    c.brown = [](float, float, float, float, float) { return 0.0f; };
+    c.limerinos = limerinos;
+    c.van_rijn = [](float, float, float, float, float, float, float) { return 0.0f; };
+    c.potential = [](job_c&) {};
+    return c;
+}
+const sed_calls no_sediment_calls = make_without_sediment();  // constant once made
+}  // namespace
 
-std::function<void(job_c&)> potential;
+const sed_calls& without_sediment() { return no_sediment_calls; }
+
+const sed_calls& calls(const job_c& jc) { return jc.movable_bed ? *jc.movable_bed : without_sediment(); }
 
 namespace {
 Array1<float>& own_predicted_n(int pred) {
@@ -86,24 +98,13 @@ Array1<float>& predicted_n(int pred) {
 }
 
 void reset() {
-    gradation = [](int32_t, diameters&) { return false; };
-    // No prediction (0): the section keeps its n.
-    sed_brown = [](float, float, float, float, float) { return 0.0f; };
-    sed_limerinos = limerinos;
-    sed_van_rijn = [](float, float, float, float, float, float, float) { return 0.0f; };
-    potential = [](job_c&) {};
     for (Array1<float>& a : predicted) a.deallocate();
 }
-
-namespace {
-const bool installed = (reset(), true);
-}  // namespace
 
 }  // namespace wep::movable_bed_links
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(movable_bed_links::predicted, movable_bed_links::gradation,
-                 movable_bed_links::sed_brown, movable_bed_links::sed_limerinos,
-                 movable_bed_links::sed_van_rijn, movable_bed_links::potential);
+// The record of a model without sediment is constant once made: nothing to put back.
+WEP_KEEP_INITIAL(movable_bed_links::predicted, movable_bed_links::no_sediment_calls);
 }  // namespace wep

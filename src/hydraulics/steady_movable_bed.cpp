@@ -76,11 +76,12 @@ float install_n(int pred, int32_t ns, xs_i& xs, float n) {
 
 // Roughness update with the section's predictor: Brownlie if its switch is on, else
 // Limerinos, else van Rijn.
-void update_n(int32_t ns, step_recs& s, const mb::diameters& d, float sigma, const mb::sed_params& p) {
+void update_n(const mb::sed_calls& sed, int32_t ns, step_recs& s, const mb::diameters& d, float sigma,
+              const mb::sed_params& p) {
     xs_i& xs = *s.xs;
-    if (xs.is_n_brownlie) std_sed_brown(ns, xs, *s.o, sigma, d.d50);
-    else if (xs.is_n_limerinos) std_sed_limerinos(p.limerinos, ns, xs, *s.o, d.d84);
-    else std_sed_van_rijn(p.van_rijn, ns, xs, *s.o, d.d90, d.d50, p.temperature);
+    if (xs.is_n_brownlie) std_sed_brown(sed, ns, xs, *s.o, sigma, d.d50);
+    else if (xs.is_n_limerinos) std_sed_limerinos(sed, p.limerinos, ns, xs, *s.o, d.d84);
+    else std_sed_van_rijn(sed, p.van_rijn, ns, xs, *s.o, d.d90, d.d50, p.temperature);
 }
 
 }  // namespace
@@ -120,14 +121,15 @@ void std_sed(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
         hydpar(c.z, s.nd.q, xs, s.xc, *s.o);
     }
     // 4. Characteristic diameters of the bed; without them the section keeps its n.
+    const mb::sed_calls& sed = mb::calls(jc);
     mb::diameters d;
-    if (!mb::gradation(nxs, d) || !(d.d50 > 0.0f) || !(d.d84 > 0.0f) || !(d.d90 > 0.0f) || !(d.d16 > 0.0f))
+    if (!sed.gradation(nxs, d) || !(d.d50 > 0.0f) || !(d.d84 > 0.0f) || !(d.d90 > 0.0f) || !(d.d16 > 0.0f))
         return plain_step();
     const float sigma = (d.d84 / d.d50 + d.d50 / d.d16) / 2.0f;
     const mb::sed_params p = mb::params(nxs);
     // 5. Three steps with a tightening tolerance, each after a roughness update at the last answer.
     for (const float f : {10.0f, 5.0f, 1.0f}) {
-        update_n(ns, s, d, sigma, p);
+        update_n(sed, ns, s, d, sigma, p);
         s.ss.w3 = tol * f;
         std_brek(jc, s, known, calc);
         set_first_trial(s.ss, calc.wsel);
@@ -138,7 +140,7 @@ void std_sed(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc) {
 }
 
 // ---------------------------------------------------------------------------
-float std_sed_brown(int32_t ns, xs_i& xs, const xs_o& o, float sigma, float d50) {
+float std_sed_brown(const mb::sed_calls& sed, int32_t ns, xs_i& xs, const xs_o& o, float sigma, float d50) {
     // Energy slope to the next cross section of the reach; 0 at the reach's last section.
     float slope = 0.0f;
     const int32_t r = reach_of(ns);
@@ -155,19 +157,19 @@ float std_sed_brown(int32_t ns, xs_i& xs, const xs_o& o, float sigma, float d50)
                 slope = std::max((o.hp.eg - mod_data::wsprof(nxs).egl) / len, 0.0f);
         }
     }
-    return install_n(1, ns, xs, mb::sed_brown(slope, channel_velocity(o), channel_radius(o), sigma, d50));
+    return install_n(1, ns, xs, sed.brown(slope, channel_velocity(o), channel_radius(o), sigma, d50));
 }
 
-float std_sed_limerinos(float param, int32_t ns, xs_i& xs, const xs_o& o, float d84) {
-    return install_n(2, ns, xs, mb::sed_limerinos(d84, channel_velocity(o), channel_radius(o), param));
+float std_sed_limerinos(const mb::sed_calls& sed, float param, int32_t ns, xs_i& xs, const xs_o& o, float d84) {
+    return install_n(2, ns, xs, sed.limerinos(d84, channel_velocity(o), channel_radius(o), param));
 }
 
-float std_sed_van_rijn(float param, int32_t ns, xs_i& xs, const xs_o& o, float d90, float d50, float temperature) {
+float std_sed_van_rijn(const mb::sed_calls& sed, float param, int32_t ns, xs_i& xs, const xs_o& o, float d90, float d50, float temperature) {
     // Channel depth: channel area over the channel top width.
     const float tw = value_or_0(o.hp.tw(3));
     const float depth = tw > 0.0f ? value_or_0(o.hp.area(3)) / tw : 0.0f;
     return install_n(3, ns, xs,
-                     mb::sed_van_rijn(depth, channel_velocity(o), channel_radius(o), param, d90, d50, temperature));
+                     sed.van_rijn(depth, channel_velocity(o), channel_radius(o), param, d90, d50, temperature));
 }
 
 void empty_property_table(int32_t ics) {

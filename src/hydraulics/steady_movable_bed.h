@@ -13,11 +13,12 @@
 // Each predictor stores its n for the node, sets the section's n to that single value with
 // its predictor switch on, and invalidates the section's on-demand property table when the
 // n changed. Module data: mod_data::wsprof, node_a (read); mod_cxs::xs_tab_a (written);
-// the sediment state through movable_bed_links. Elevations ft, velocities ft/s.
+// the sediment state through movable_bed_links (the predictors through the record sed). Elevations ft, velocities ft/s.
 #pragma once
 
 #include <cstdint>
 
+#include "hydraulics/movable_bed_links.h"
 #include "hydraulics/steady_records.h"
 
 namespace wep {
@@ -26,9 +27,9 @@ void std_sed(const job_c& jc, step_recs& s, hyd_pr& known, hyd_pr& calc);
 
 // Each returns the new n. ns: the section's node; xs: its record (n written); o: its
 // properties at the current water surface.
-float std_sed_brown(int32_t ns, xs_i& xs, const xs_o& o, float sigma, float d50);
-float std_sed_limerinos(float param, int32_t ns, xs_i& xs, const xs_o& o, float d84);
-float std_sed_van_rijn(float param, int32_t ns, xs_i& xs, const xs_o& o, float d90, float d50, float temperature);
+float std_sed_brown(const movable_bed_links::sed_calls& sed, int32_t ns, xs_i& xs, const xs_o& o, float sigma, float d50);
+float std_sed_limerinos(const movable_bed_links::sed_calls& sed, float param, int32_t ns, xs_i& xs, const xs_o& o, float d84);
+float std_sed_van_rijn(const movable_bed_links::sed_calls& sed, float param, int32_t ns, xs_i& xs, const xs_o& o, float d90, float d50, float temperature);
 void empty_property_table(int32_t ics);
 
 }  // namespace wep

@@ -1,13 +1,13 @@
-// The sediment output files behind the hooks of the run layer.
+// The steady profile's movable-bed calls of a run (hydraulics/movable_bed_links.h).
 //
-//   sed_files_connect   the steady profile's transport-potential hook to the
-//                       transport-potential report
-//
-// Module data: mod_sed::sed_con, mod_data::job_c_sav.
+//   run_movable_bed_calls   the sediment model's record (sediment/sed_steady_hooks.h) with
+//                           the transport-potential report as the potential pass
 #pragma once
+
+#include "hydraulics/movable_bed_links.h"
 
 namespace wep {
 
-void sed_files_connect();
+const movable_bed_links::sed_calls& run_movable_bed_calls();
 
 }  // namespace wep

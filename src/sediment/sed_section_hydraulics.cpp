@@ -16,6 +16,7 @@
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/sed_fractions.h"
 #include "sediment/sed_log.h"
+#include "sediment/sed_steady_hooks.h"
 #include "services/mod_writ.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/mod_data.h"
@@ -129,11 +130,11 @@ void sed_q_mann(int32_t node, xs_i& xs, xs_o& o, const sed_i& set, sed_c& /*c*/,
         if (n > 0.0f && node >= 1 && node <= arr.ubound()) arr(node) = n;
     };
     if (xs.is_n_brownlie) {
-        keep(mod_sed::brownlie_a, std_sed_brown(node, xs, o, sigma, d50));
+        keep(mod_sed::brownlie_a, std_sed_brown(sed_steady_calls(), node, xs, o, sigma, d50));
     } else if (xs.is_n_limerinos) {
-        keep(mod_sed::limerinos_a, std_sed_limerinos(set.viscosity, node, xs, o, d84));
+        keep(mod_sed::limerinos_a, std_sed_limerinos(sed_steady_calls(), set.viscosity, node, xs, o, d84));
     } else if (xs.is_n_van_rijn) {
-        keep(mod_sed::van_rijn_a, std_sed_van_rijn(set.viscosity, node, xs, o, d90, d50, (set.temperature - 32.0f) / 1.8f));
+        keep(mod_sed::van_rijn_a, std_sed_van_rijn(sed_steady_calls(), set.viscosity, node, xs, o, d90, d50, (set.temperature - 32.0f) / 1.8f));
     }
 }
 

@@ -123,6 +123,9 @@ struct node {
 struct steady_writers;
 struct plan_reading;
 struct sed_result_writers;
+namespace movable_bed_links {
+struct sed_calls;
+}
 
 // The run-control record (81 words). Unnamed words carry their word number.
 struct job_c {
@@ -214,6 +217,9 @@ struct job_c {
     // Nor is this: the sediment results' writers of the result file
     // (output/hdf_layout_hooks.h); nullptr: no sediment results are written.
     const sed_result_writers* sed_results = nullptr;
+    // Nor this: the movable-bed step's calls into the sediment model
+    // (hydraulics/movable_bed_links.h); nullptr: a model without sediment data.
+    const movable_bed_links::sed_calls* movable_bed = nullptr;
 };
 
 // Per-section results of the current steady profile (35 words).

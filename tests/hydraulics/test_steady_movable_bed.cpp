@@ -29,6 +29,16 @@ namespace {
 
 constexpr double q = 500, s0 = 0.001, width = 50, dx = 500, d84 = 0.2;
 
+// The sediment side the steps below call: a model without sediment data unless a test
+// gives it a gradation or a predictor (every test starts it with reset_sed).
+mb::sed_calls sed_side;
+
+// Clears the predicted n and gives the sediment side its answers without sediment data.
+void reset_sed() {
+    mb::reset();
+    sed_side = mb::without_sediment();
+}
+
 json reach_plan() {
     return plan_json(json::array({{{"name", "Bed"},
                                    {"reaches", json::array({reach_json("Main", q, flow_end(q), normal_end(s0),
@@ -60,8 +70,8 @@ Equilibrium equilibrium() {
 
 // The gradation the sediment side would give: D50 0.1, D84 0.2, D90 0.25, D16 0.05 ft.
 void bed_of_gravel() {
-    mb::reset();
-    mb::gradation = [](int32_t, mb::diameters& d) {
+    reset_sed();
+    sed_side.gradation = [](int32_t, mb::diameters& d) {
         d = {0.1f, static_cast<float>(d84), 0.25f, 0.05f};
         return true;
     };
@@ -95,7 +105,9 @@ Step step_at(const job_c& jc, double y_known, double n_known, const std::functio
     s.so.reach_len(4) = s.nd.len_rob;
     mb::predicted_n(2)(up) = 0.0f;
     if (adjust) adjust(*s.xs);
-    std_sed(jc, s, known, calc);
+    job_c with = jc;
+    with.movable_bed = &sed_side;
+    std_sed(with, s, known, calc);
     return {calc.wsel - static_cast<float>(invert_at(up)), s.xs->n_val(1), mb::predicted_n(2)(up) > 0.0f};
 }
 
@@ -116,7 +128,7 @@ TEST(SteadyMovableBed, LimerinosRoughnessReachesItsUniformFlowEquilibrium) {
         EXPECT_REL(r.n, e.n, 0.01) << "profile " << npr;
         EXPECT_TRUE(r.predicted);
     }
-    mb::reset();
+    reset_sed();
 }
 
 // Sections whose roughness is not iterated take one ordinary step with their own n: no
@@ -139,7 +151,7 @@ TEST(SteadyMovableBed, SectionsNotIteratedTakeOnePlainStep) {
     };
     for (const Case& k : cases) {
         bed_of_gravel();
-        if (!k.gradation) mb::gradation = [](int32_t, mb::diameters&) { return false; };
+        if (!k.gradation) sed_side.gradation = [](int32_t, mb::diameters&) { return false; };
         // a Limerinos counter of 3 at every node, or none
         mod_sed::i_limerinos_a.deallocate();
         if (k.counted) mod_sed::i_limerinos_a.allocate_fill(1, std::max<long>(static_cast<long>(mod_data::node_a.size()), 1), 3);
@@ -156,13 +168,13 @@ TEST(SteadyMovableBed, SectionsNotIteratedTakeOnePlainStep) {
     }
     mod_sed::i_limerinos_a.deallocate();
     mod_sed::profile_bed_roughness = 0;
-    mb::reset();
+    reset_sed();
 }
 
 // The Limerinos update by hand, limited to 0.005..0.1; a new n empties the section's property
 // table, an unchanged one leaves it as it is.
 TEST(SteadyMovableBed, LimerinosUpdateLimitsAndTableInvalidation) {
-    mb::reset();
+    reset_sed();
     mod_data::node_a.allocate(1);
     mod_tepo::node2ics.allocate(1);
     mod_tepo::node2ics(1) = 1;
@@ -188,7 +200,7 @@ TEST(SteadyMovableBed, LimerinosUpdateLimitsAndTableInvalidation) {
         for (bool again : {false, true}) {
             t.wsel_a.allocate_fill(1, 4, 1.0f);
             t.num_row = 4;
-            const float n = std_sed_limerinos(0.0f, 1, *xs, *o, static_cast<float>(k.d));
+            const float n = std_sed_limerinos(sed_side, 0.0f, 1, *xs, *o, static_cast<float>(k.d));
             EXPECT_REL(n, k.n, 1e-4);
             EXPECT_EQ(xs->num_n, 1);
             EXPECT_EQ(xs->n_val(1), n);
@@ -205,7 +217,7 @@ TEST(SteadyMovableBed, LimerinosUpdateLimitsAndTableInvalidation) {
     }
     mod_cxs::is_xs_tab = false;
     mod_cxs::xs_tab_a.deallocate();
-    mb::reset();
+    reset_sed();
 }
 
 // Brownlie's energy slope: from the section's energy to the stored energy of the next
@@ -214,9 +226,9 @@ TEST(SteadyMovableBed, BrownlieSlopeToTheNextSection) {
     test::TempDir dir;
     run_plan(reach_plan(), dir);
     const std::vector<int32_t> nodes = xs_nodes(reach_named("Bed", "Main"));
-    mb::reset();
+    reset_sed();
     float seen = -1.0f;
-    mb::sed_brown = [&](float slope, float, float, float, float) {
+    sed_side.brown = [&](float slope, float, float, float, float) {
         seen = slope;
         return 0.035f;
     };
@@ -236,9 +248,9 @@ TEST(SteadyMovableBed, BrownlieSlopeToTheNextSection) {
     for (const Case& k : cases) {
         const int32_t next = k.node == nodes.back() ? k.node : k.node + 1;
         o->hp.eg = mod_data::wsprof(mod_data::node_a(next).nxs).egl + k.eg_above_next;
-        EXPECT_EQ(std_sed_brown(k.node, *xs, *o, 1.5f, 0.1f), 0.035f) << k.what;
+        EXPECT_EQ(std_sed_brown(sed_side, k.node, *xs, *o, 1.5f, 0.1f), 0.035f) << k.what;
         EXPECT_ABS(seen, k.slope, 1e-7) << k.what;
         EXPECT_TRUE(xs->is_n_brownlie);
     }
-    mb::reset();
+    reset_sed();
 }

@@ -34,7 +34,6 @@ TEST(SedFilesConnect, HooksReachTheWriters) {
     mod_sed::sed_con.class_first = mod_sed::sed_con.class_last = 1;
     sed_qw_open(dir.file("a.sed01"));
     jobinit_sed_qw(mod_sed::sed_con);
-    sed_files_connect();
     // a result step every second sediment step
     mod_sed::sed_con.is_qw_step = true;
     mod_sed::sed_con.qw_step_interval = 2;

@@ -21,6 +21,7 @@
 #include "sediment/roughness_predictors.h"
 #include "sediment/sed_bed_roughness.h"
 #include "sediment/sed_startup.h"
+#include "sediment/sed_steady_hooks.h"
 #include "state/mod_data.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
@@ -505,7 +506,7 @@ TEST_F(SedStartup, SteadyProfileHooksReadTheSedimentModel) {
     EXPECT_EQ(mb::counter(1, 7), 3);
     EXPECT_EQ(mb::counter(2, 7), 0);  // no Limerinos arrays: no counter
     mb::diameters d;
-    ASSERT_TRUE(mb::gradation(7, d));
+    ASSERT_TRUE(sed_steady_calls().gradation(7, d));
     sed_rough_diam want;
     ASSERT_TRUE(sed_rough_diameters(7, want));
     EXPECT_EQ(d.d50, want.d50);
@@ -514,9 +515,26 @@ TEST_F(SedStartup, SteadyProfileHooksReadTheSedimentModel) {
     const mb::sed_params p = mb::params(7);
     EXPECT_EQ(p.limerinos, sed_i_a(2).viscosity);
     EXPECT_REL(p.temperature, (60.0f - 32.0f) / 1.8f, 1e-6);
-    EXPECT_EQ(mb::sed_limerinos(0.01f, 3.0f, 2.0f, p.limerinos), sed_limerinos(0.01f, 3.0f, 2.0f, p.limerinos));
+    EXPECT_EQ(sed_steady_calls().limerinos(0.01f, 3.0f, 2.0f, p.limerinos), sed_limerinos(0.01f, 3.0f, 2.0f, p.limerinos));
     EXPECT_EQ(&mb::predicted_n(1), &brownlie_a);
     EXPECT_NE(&mb::predicted_n(3), &van_rijn_a);  // not allocated by the input: the hook's own array
+}
+
+// Before the start-up (after a state reset) the steady profile's calls answer as a model
+// without sediment data, although the sediment records already hold a bed: no gradation and
+// no Brownlie n; from the start-up on they read the model.
+TEST_F(SedStartup, SteadyProfileCallsFollowTheStartUp) {
+    namespace mb = movable_bed_links;
+    build();
+    mb::diameters d;
+    sed_rough_diam bed;
+    ASSERT_TRUE(sed_rough_diameters(7, bed));
+    EXPECT_FALSE(sed_steady_calls().gradation(7, d));
+    EXPECT_EQ(sed_steady_calls().brown(0.001f, 3.0f, 2.0f, 1.5f, bed.d50), 0.0f);
+    EXPECT_EQ(sed_steady_calls().limerinos(0.01f, 3.0f, 2.0f, 0.0f), mb::without_sediment().limerinos(0.01f, 3.0f, 2.0f, 0.0f));
+    run();
+    EXPECT_TRUE(sed_steady_calls().gradation(7, d));
+    EXPECT_EQ(d.d50, bed.d50);
 }
 
 }  // namespace
