@@ -8,7 +8,7 @@
 #                data (.data.rel.ro* sections in objdump -t: constant once relocated)
 #                and how many of the latter are defined only by src/state (data modules of the
 #                model state whose namespace is not a mod_* one; read from the unity batch
-#                object names unity_src_state_*)
+#                object names src_state_* or unity_src_state_*)
 #   registrations  arguments of WEP_KEEP_INITIAL / WEP_KEEP_INITIAL_HOOKS outside src/state
 # Usage: scripts/house_counts.sh [path/to/libwepcore.a]   (default build/test/libwepcore.a)
 set -euo pipefail
@@ -31,7 +31,7 @@ relro=$(comm -12 "$tmp/writable" "$tmp/relro" | wc -l)
 # defining object of every counted name: names whose every definition is in a src/state batch
 nm -A -C --defined-only "$lib" 2>/dev/null | grep ' [bBdD] ' |
     sed -E 's/^[^:]*:([^:]*):[0-9a-f]+ [bBdD] (.*)$/\1\t\2/' |
-    awk -F'\t' '{ st = ($1 ~ /^unity_src_state_/) ? 1 : 0; if (!($2 in seen)) { seen[$2] = 1; only[$2] = st } else if (!st) only[$2] = 0 }
+    awk -F'\t' '{ st = ($1 ~ /^(unity_)?src_state_/) ? 1 : 0; if (!($2 in seen)) { seen[$2] = 1; only[$2] = st } else if (!st) only[$2] = 0 }
                 END { for (n in only) if (only[n]) print n }' | sort -u > "$tmp/state_only"
 in_state=$(comm -23 "$tmp/writable" "$tmp/relro" | comm -12 - "$tmp/state_only" | wc -l)
 
