@@ -11,8 +11,10 @@
 //   upper(s), lower(s)   ASCII case conversion
 //   is_blank(s)          only blanks (or empty)
 //   blank_controls(s)    control characters replaced by blanks
+//   g7_text(v)           a number as the messages show it: up to 7 significant digits (%.7g)
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -74,6 +76,14 @@ inline std::string lower(std::string_view s) {
     for (char& c : r)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return r;
+}
+
+// A number as the messages show it: up to 7 significant digits, the shortest of fixed and
+// exponent form (printf's %.7g).
+inline std::string g7_text(double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.7g", v);
+    return b;
 }
 
 }  // namespace wep

@@ -136,12 +136,6 @@ void check_layout(const std::vector<int32_t>& info, int32_t info_width, const ch
                                          std::to_string(end - 1));
 }
 
-std::string table_value_text(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
-    return b;
-}
-
 // The values of every table an Info dataset names: finite numbers in the columns the
 // network uses, elevations (column 1) rising from row to row, the columns of `rising`
 // (areas, volumes) not below 0 and not falling with the elevation, the columns of
@@ -153,7 +147,7 @@ void check_table_values(int32_t k, long r0, long m, const char* info_name, const
     for (long r = r0; r < r0 + m; ++r) {
         auto refuse = [&](int col, const std::string& what) {
             table_stop(value_name, r,
-                       "column " + std::to_string(col) + " value " + table_value_text(at(r, col)) + " " + what +
+                       "column " + std::to_string(col) + " value " + g7_text(at(r, col)) + " " + what +
                            " (the table of \"" + info_name + "\" row " + std::to_string(k) + ")");
         };
         for (int col : {1}) {
@@ -204,9 +198,9 @@ void check_cell_areas(const std::vector<int32_t>& info, const char* info_name, c
             const double a = at(r, 3);
             if (!(a >= lo && a <= hi))
                 table_stop(value_name, r,
-                           "the surface area " + table_value_text(static_cast<float>(a)) + " is not the growth of the volume " +
-                               "with the elevation there (" + table_value_text(static_cast<float>(std::max(lo, 0.0))) +
-                               " to " + table_value_text(static_cast<float>(hi)) + ") (the table of \"" + info_name +
+                           "the surface area " + g7_text(static_cast<float>(a)) + " is not the growth of the volume " +
+                               "with the elevation there (" + g7_text(static_cast<float>(std::max(lo, 0.0))) +
+                               " to " + g7_text(static_cast<float>(hi)) + ") (the table of \"" + info_name +
                                "\" row " + std::to_string(k) + ")");
         }
     }
@@ -311,8 +305,8 @@ void check_face_ground(int32_t f, const gridbathface1d::GridBathFace1D& face, xs
     const double tol = ground_fit::invert_tol + 1.0e-5 * std::fabs(static_cast<double>(low));
     if (std::fabs(invert - static_cast<double>(low)) > tol)
         table_stop(ds_xsec_info, f - 1,
-                   "the table starts at elevation " + table_value_text(static_cast<float>(invert)) +
-                       ", the lowest ground point of " + section + " is at " + table_value_text(low));
+                   "the table starts at elevation " + g7_text(static_cast<float>(invert)) +
+                       ", the lowest ground point of " + section + " is at " + g7_text(low));
     // a section whose areas take more than its ground line (several lines, ice, debris, a
     // pilot channel) is not compared
     if (!hyd_plain_section(xs)) return;
@@ -332,10 +326,10 @@ void check_face_ground(int32_t f, const gridbathface1d::GridBathFace1D& face, xs
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!ground_fit::fits(tab[i], geo[i], ref, ground_fit::area_rel, ground_fit::area_rel_ref, ground_fit::area_abs))
             table_stop(ds_xsec_info, f - 1,
-                       "at elevation " + table_value_text(static_cast<float>(z[rows[i]])) + " (table row " +
+                       "at elevation " + g7_text(static_cast<float>(z[rows[i]])) + " (table row " +
                            std::to_string(rows[i] + 1) + ") the table's flowing area " +
-                           table_value_text(static_cast<float>(tab[i])) + " is not the " +
-                           table_value_text(static_cast<float>(geo[i])) + " of the ground line of " + section);
+                           g7_text(static_cast<float>(tab[i])) + " is not the " +
+                           g7_text(static_cast<float>(geo[i])) + " of the ground line of " + section);
 }
 
 constexpr int xsec_rising[] = {2, 3, 4};                     // areas

@@ -56,12 +56,6 @@ std::vector<std::string> per_area_texts(hid_t par, const char* name, std::size_t
     return v;
 }
 
-std::string param_num(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.7g", v);
-    return b;
-}
-
 // A run parameter outside what the run can use stops the run, naming it, its value, the
 // area it belongs to (when it is per area) and its range.
 [[noreturn]] void out_of_range(hid_t par, const char* name, const std::string& value, const std::string& area,
@@ -74,11 +68,11 @@ void check_int(hid_t par, const char* name, int32_t v, int32_t lo, int32_t hi, c
     if (v < lo || v > hi) out_of_range(par, name, std::to_string(v), area, range);
 }
 void check_real(hid_t par, const char* name, float v, float lo, float hi, const std::string& area, const std::string& range) {
-    if (!(v >= lo && v <= hi)) out_of_range(par, name, param_num(v), area, range);
+    if (!(v >= lo && v <= hi)) out_of_range(par, name, g7_text(v), area, range);
 }
 // A value that may be undefined (3.4e38) but is never infinite or no number.
 void check_number(hid_t par, const char* name, float v, const std::string& area) {
-    if (!std::isfinite(v)) out_of_range(par, name, param_num(v), area, "a finite number");
+    if (!std::isfinite(v)) out_of_range(par, name, g7_text(v), area, "a finite number");
 }
 
 }  // namespace
@@ -162,8 +156,8 @@ void read_un_q2d(job_c& job, hid_t file) {
         check_real(par, "2D Theta Warmup", warm[j], 0.5f, 1.0f, an, "0.5 to 1");
         check_int(par, "2D Number of Time Slices", slices[j], INT32_MIN, max_q2d_slices, an,
                   "at most " + std::to_string(max_q2d_slices));
-        check_real(par, "2D Water Surface Tolerance", ws_tol[j], 0.0f, max_tolerance, an, "0 to " + param_num(max_tolerance));
-        check_real(par, "2D Volume Tolerance", vol_tol[j], 0.0f, max_tolerance, an, "0 to " + param_num(max_tolerance));
+        check_real(par, "2D Water Surface Tolerance", ws_tol[j], 0.0f, max_tolerance, an, "0 to " + g7_text(max_tolerance));
+        check_real(par, "2D Volume Tolerance", vol_tol[j], 0.0f, max_tolerance, an, "0 to " + g7_text(max_tolerance));
         check_number(par, "2D Initial Conditions Ramp Up Time (hrs)", ramp[j], an);
         check_number(par, "2D Boundary Condition Ramp Up Fraction", frac[j], an);
         check_number(par, "2D Eddy Viscosity Transverse Mixing Coefficient", mix[j], an);

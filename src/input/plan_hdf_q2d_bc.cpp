@@ -32,12 +32,6 @@ const HdfReader rd = HdfReader::with_closing("READ_UN_Q2D_BC", "Check that all o
 constexpr double no_cell_z = undefined_d;
 constexpr float fraction_round_off = 1.0e-5f;  // a fraction may stray this far outside 0..1
 
-std::string number_text(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.7g", v);
-    return b;
-}
-
 // The group `name` of loc: absent (or not a group) gives 0, a group that cannot be opened -1.
 hid_t optional_group(hid_t loc, const char* name) {
     if (hdf_link_exists(loc, name) <= 0 || hdf_object_type(loc, name) != H5O_TYPE_GROUP) return 0;
@@ -154,7 +148,7 @@ std::vector<std::pair<float, float>> value_rows(hid_t dset, hsize_t min_rows) {
         for (hsize_t c = 0; c < 2; ++c)
             if (!std::isfinite(t.at(r, c)))
                 rd.fail(hdf_dataset_label(dset) + " row " + std::to_string(r) + " column " + std::to_string(c) + ": " +
-                        number_text(t.at(r, c)) + " is not a finite number");
+                        g7_text(t.at(r, c)) + " is not a finite number");
         v.push_back({t.at(r, 0), t.at(r, 1)});
     }
     return v;
@@ -441,7 +435,7 @@ void place_boundary_flow_line(const bc_reader& r, const Member& m, const q2d_are
     for (std::size_t k = 0; k < n; ++k)
         if (!(frac[k] >= -fraction_round_off && frac[k] <= 1.0f + fraction_round_off))
             rd.fail(hdf_attr_label(m.dset, "Face Fraction") + " of " + line_what(a, l.name) + ", entry " +
-                    std::to_string(k) + " (face " + std::to_string(k + 1) + " of the line): " + number_text(frac[k]) +
+                    std::to_string(k) + " (face " + std::to_string(k + 1) + " of the line): " + g7_text(frac[k]) +
                     ", expected 0 to 1");
     const q2d_placed p = place(r.mesh_of(m.area), fp, q2d_line_kind::flow, line_what(a, l.name));
     fill(l.face_a, p.face);
@@ -540,7 +534,7 @@ bool read_normal_depth_lines(bc_reader& r) {
             rd.fail(hdf_dataset_label(m.dset) + " has " + std::to_string(s.size()) + " values; one slope is needed");
         // a slope is a finite number short of the marker of an undefined value (1e38)
         if (!(std::fabs(s[0]) < 1.0e38f))
-            rd.fail(hdf_dataset_label(m.dset) + " of " + line_what(a, l.name) + ": slope " + number_text(s[0]) +
+            rd.fail(hdf_dataset_label(m.dset) + " of " + line_what(a, l.name) + ": slope " + g7_text(s[0]) +
                     " is not a defined number (below 1e38 in size)");
         l.slope = s[0];
         const q2d_placed p =

@@ -37,12 +37,6 @@ std::string reach_text(int32_t r) {
     return "reach " + std::to_string(r) + " (" + rtrim(rc.river_name) + " " + rtrim(rc.reach_name) + ")";
 }
 
-std::string real_text(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
-    return b;
-}
-
 // Creates the next hydrograph entry and reads its series; returns its number.
 int32_t read_end_hydrograph(TextFile& f, int32_t r, bool upstream, Kind kind, bool sf, bool st, bool fl,
                             int32_t n, float switch_time) {
@@ -234,7 +228,7 @@ void read_hydro(TextFile& f, job_c& job) {
                     // take it as a closed end or feed the reach from its outlet.
                     if (!(ru.friction_slope > 0.0f && ru.friction_slope < defined_limit))
                         un_stop(section, "normal-depth boundary at the downstream end of " + rt,
-                                "the friction slope is not a positive slope", real_text(ru.friction_slope),
+                                "the friction slope is not a positive slope", g7_text(ru.friction_slope),
                                 {" File " + f.path() + ", line " + std::to_string(f.line_number())});
                 } else if (ru.is_ds_rating) {
                     const int32_t n = un_line_at(f, "rating curve of " + rt).i(8);

@@ -1,5 +1,6 @@
 // Binary table file: sections 1-8 and 10-19 (section 9 in read_ibc.cpp, section 18
 // in rfamrc.cpp).
+#include "core/text.h"
 #include "input/rtable.h"
 
 #include <algorithm>
@@ -88,12 +89,6 @@ namespace {
 // any elevation, an extra point above the first regular one, an extension that starts
 // below the first point; a table whose wetted area (channel, overbank and storage together) falls
 // as the water rises, or whose flowing area could not lie below its widths.
-std::string num(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
-    return b;
-}
-
 std::string table_point(int32_t i, int32_t k) {
     return "cross section " + std::to_string(i) + (k > 0 ? ", table point " + std::to_string(k) : "");
 }
@@ -103,7 +98,7 @@ float magnitude(BinaryReader& in, std::string_view sec, std::string_view what, i
     const float v = table_check::r4(in, sec, what);
     if (!(v >= 0.0f && v < defined_limit))
         table_check::reject(in, at, sec,
-                            table_point(i, k) + ": " + std::string(what) + " " + num(v) + " is not a value at or above 0");
+                            table_point(i, k) + ": " + std::string(what) + " " + g7_text(v) + " is not a value at or above 0");
     return v;
 }
 
@@ -114,17 +109,17 @@ void check_levels(const BinaryReader& in, std::string_view sec, int32_t i, const
     for (const auto& [v, offset, what] : {std::tuple{r.z_min, 48L, "invert"}, std::tuple{r.z_start, 52L, "first table elevation"},
                                           std::tuple{r.dz, 68L, "table elevation step"}})
         if (!(std::fabs(v) <= geo_read::elevation_limit))
-            bad(offset, std::string(what) + " " + num(v) + " is no elevation");
+            bad(offset, std::string(what) + " " + g7_text(v) + " is no elevation");
     if (r.np < 1) return;
     // the points follow each other upwards (a point below the invert with an area is
     // refused with the point, see check_table_point)
     if (r.z_pt < defined_limit && r.z_pt > r.z_start)
-        bad(56, "extra table elevation " + num(r.z_pt) + " above the first table elevation " + num(r.z_start));
-    if (!(r.w_slot >= 0.0f && r.w_slot < defined_limit)) bad(60, "extension width " + num(r.w_slot) + " is negative");
+        bad(56, "extra table elevation " + g7_text(r.z_pt) + " above the first table elevation " + g7_text(r.z_start));
+    if (!(r.w_slot >= 0.0f && r.w_slot < defined_limit)) bad(60, "extension width " + g7_text(r.w_slot) + " is negative");
     // the extension continues the table above its points: from below the first point it
     // would take every water surface out of the table
     if (!(r.z_slot >= r.z_start))
-        bad(64, "extension elevation " + num(r.z_slot) + " below the first table elevation " + num(r.z_start));
+        bad(64, "extension elevation " + g7_text(r.z_slot) + " below the first table elevation " + g7_text(r.z_start));
 }
 
 // The elevation of table point k (the extra point, when there is one, is point 1).
@@ -151,16 +146,16 @@ void check_table_point(const BinaryReader& in, std::string_view sec, int32_t i, 
     const double room = 2.0 * widest * std::max(depth, 0.0);
     if (flowing > room * (1.0 + 1.0e-4) + 1.0e-3)
         table_check::reject(in, at, sec,
-                            table_point(i, k) + ": the flowing area " + num(static_cast<float>(flowing)) + " at " +
-                                num(static_cast<float>(depth)) + " above the invert is more than twice the widest top width " +
-                                num(static_cast<float>(widest)) + " times that depth");
+                            table_point(i, k) + ": the flowing area " + g7_text(static_cast<float>(flowing)) + " at " +
+                                g7_text(static_cast<float>(depth)) + " above the invert is more than twice the widest top width " +
+                                g7_text(static_cast<float>(widest)) + " times that depth");
     if (k == 1) return;
     const double below = static_cast<double>(r.area_ch(k - 1)) + r.area_ob(k - 1) + r.stor(k - 1);
     const double here = static_cast<double>(r.area_ch(k)) + r.area_ob(k) + r.stor(k);
     if (here >= below * (1.0 - 1.0e-5)) return;
     table_check::reject(in, at, sec,
-                        table_point(i, k) + ": the wetted area " + num(static_cast<float>(here)) + " is below the " +
-                            num(static_cast<float>(below)) + " of the point beneath it");
+                        table_point(i, k) + ": the wetted area " + g7_text(static_cast<float>(here)) + " is below the " +
+                            g7_text(static_cast<float>(below)) + " of the point beneath it");
 }
 
 // A storage area's surface area and curve volumes are values at or above 0.
@@ -169,7 +164,7 @@ float storage_value(BinaryReader& in, std::string_view sec, std::string_view wha
     const float v = table_check::r4(in, sec, what);
     if (!(v >= 0.0f && v < defined_limit))
         table_check::reject(in, at, sec,
-                            "storage area " + std::to_string(j) + ": " + std::string(what) + " " + num(v) +
+                            "storage area " + std::to_string(j) + ": " + std::string(what) + " " + g7_text(v) +
                                 " is not a value at or above 0");
     return v;
 }
@@ -181,12 +176,12 @@ void check_storage_curve(const BinaryReader& in, std::string_view sec, int32_t j
     const float z = mod_storage::zsavol(k, j), v = mod_storage::volsa(k, j);
     const long at = static_cast<long>(in.offset()) - 8;
     const std::string where = "storage area " + std::to_string(j) + ", curve point " + std::to_string(k) + ": ";
-    if (!(std::fabs(z) <= geo_read::elevation_limit)) table_check::reject(in, at, sec, where + "elevation " + num(z) + " is no elevation");
+    if (!(std::fabs(z) <= geo_read::elevation_limit)) table_check::reject(in, at, sec, where + "elevation " + g7_text(z) + " is no elevation");
     if (k == 1) return;
     const float z0 = mod_storage::zsavol(k - 1, j), v0 = mod_storage::volsa(k - 1, j);
     if (!(z > z0))
-        table_check::reject(in, at, sec, where + "elevation " + num(z) + " not above the " + num(z0) + " of the point before");
-    if (v < v0) table_check::reject(in, at, sec, where + "volume " + num(v) + " below the " + num(v0) + " of the point before");
+        table_check::reject(in, at, sec, where + "elevation " + g7_text(z) + " not above the " + g7_text(z0) + " of the point before");
+    if (v < v0) table_check::reject(in, at, sec, where + "volume " + g7_text(v) + " below the " + g7_text(v0) + " of the point before");
 }
 
 // 2-3: the cross sections with their property tables. Returns their count.

@@ -26,12 +26,6 @@ namespace {
 
 using namespace ground_fit;
 
-std::string num(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.7g", v);
-    return b;
-}
-
 // The elevation of table point k (the extra point, when there is one, is point 1).
 double point_elevation(const cvar_xs& t, int32_t k) {
     const bool extra = t.z_pt < 1.0e38f;
@@ -93,16 +87,16 @@ void check_tables_against_geometry() {
         const cvar_xs& t = mod_data::cvar_xs_a(ics);
         std::vector<std::string> why;
         if (!f.points.empty() && !fits(t.z_min, f.invert, 0.0, 1.0e-6, 0.0, invert_tol))
-            why.push_back("its table's invert " + num(t.z_min) + " is not the lowest ground elevation " +
-                          num(f.invert) + " of the section");
+            why.push_back("its table's invert " + g7_text(t.z_min) + " is not the lowest ground elevation " +
+                          g7_text(f.invert) + " of the section");
         for (const table_geometry_point& p : f.points) {
             if (!why.empty()) break;
-            const std::string at = "at table point " + std::to_string(p.point) + ", water surface " + num(p.elevation) + ": ";
+            const std::string at = "at table point " + std::to_string(p.point) + ", water surface " + g7_text(p.elevation) + ": ";
             if (!fits(p.area_tab, p.area_geo, f.area_ref, area_rel, area_rel_ref, area_abs))
-                why.push_back(at + "the table's wetted area " + num(p.area_tab) + " is not the " + num(p.area_geo) +
+                why.push_back(at + "the table's wetted area " + g7_text(p.area_tab) + " is not the " + g7_text(p.area_geo) +
                               " of the section's ground line");
             else if (f.is_conv && !fits(p.conv_tab, p.conv_geo, f.conv_ref, conv_rel, conv_rel_ref, 0.0))
-                why.push_back(at + "the table's conveyance " + num(p.conv_tab) + " is not the " + num(p.conv_geo) +
+                why.push_back(at + "the table's conveyance " + g7_text(p.conv_tab) + " is not the " + g7_text(p.conv_geo) +
                               " of the section");
         }
         // the lengths to the next section: the channel's as given; the overbanks' a mean
@@ -110,11 +104,11 @@ void check_tables_against_geometry() {
         const double lch = mod_cxs::slgch(ics), lob = mod_cxs::slgv(ics);
         const double ll = std::min(nd.len_lob, nd.len_rob), lr = std::max(nd.len_lob, nd.len_rob);
         if (why.empty() && !fits(lch, nd.len_ch, 0.0, 1.0e-5, 0.0, length_tol))
-            why.push_back("its table's channel length " + num(lch) + " to the next section is not the " +
-                          num(nd.len_ch) + " of the geometry file");
+            why.push_back("its table's channel length " + g7_text(lch) + " to the next section is not the " +
+                          g7_text(nd.len_ch) + " of the geometry file");
         if (why.empty() && !(lob >= ll - length_tol - 1.0e-5 * ll && lob <= lr + length_tol + 1.0e-5 * lr))
-            why.push_back("its table's overbank length " + num(lob) + " to the next section lies outside the " +
-                          num(ll) + " to " + num(lr) + " of its two overbanks in the geometry file");
+            why.push_back("its table's overbank length " + g7_text(lob) + " to the next section lies outside the " +
+                          g7_text(ll) + " to " + g7_text(lr) + " of its two overbanks in the geometry file");
         if (why.empty()) continue;
         std::vector<std::string> lines{
             "The binary table file " + file_set::names.table + " does not fit the geometry file " +

@@ -61,12 +61,6 @@ int32_t whole(const TextFile& f, float v, const char* what) {
 
 int32_t num_nodes() { return static_cast<int32_t>(mod_data::node_a.ubound()); }
 
-std::string number_text(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
-    return b;
-}
-
 // The hydraulics averaging of option records 6 to 8: a count of sections on one side of the
 // window (0 or less means none), at most the nodes of the model.
 void check_window_count(const TextFile& f, int32_t n, const char* what) {
@@ -78,7 +72,7 @@ void check_window_count(const TextFile& f, int32_t n, const char* what) {
 // A weight of the hydraulics averaging: a number from 0 to 1.
 void check_weight(const TextFile& f, float w, const char* what) {
     if (!(w >= 0.0f && w <= 1.0f))
-        refuse(f, std::string("the ") + what + " weight of the hydraulics averaging is " + number_text(w) +
+        refuse(f, std::string("the ") + what + " weight of the hydraulics averaging is " + g7_text(w) +
                       "; a number from 0 to 1 is expected");
 }
 
@@ -87,7 +81,7 @@ void check_weight(const TextFile& f, float w, const char* what) {
 void check_weight_sum(const TextFile& f, float sum, const char* what) {
     constexpr float tol = 0.005f;
     if (!(std::fabs(sum - 1.0f) <= tol))
-        refuse(f, std::string("the weights of the hydraulics averaging ") + what + " sum to " + number_text(sum) +
+        refuse(f, std::string("the weights of the hydraulics averaging ") + what + " sum to " + g7_text(sum) +
                       "; they must sum to 1");
 }
 

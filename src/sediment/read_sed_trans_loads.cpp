@@ -63,10 +63,8 @@ void check_load_row(const TextFile& f, const std::string& record, const char* ta
         const float x = v[k];
         const bool ok = k < o ? std::isfinite(x) : std::isfinite(x) && x >= 0.0f;
         if (ok) continue;
-        char b[32];
-        std::snprintf(b, sizeof b, "%.7g", static_cast<double>(x));
         const std::string what = k < o ? "flow" : (k == o ? "load" : "class " + std::to_string(k - o) + " value");
-        sed_read_refuse(f, record + " " + table + " row " + std::to_string(r) + ": " + what + " " + b + "; " +
+        sed_read_refuse(f, record + " " + table + " row " + std::to_string(r) + ": " + what + " " + g7_text(static_cast<double>(x)) + "; " +
                                (k < o ? "a finite number" : "a blank or a number at or above 0") + " expected");
     }
 }
@@ -116,10 +114,8 @@ void register_lateral(const TextFile& f, int32_t i, int32_t x, bool is_lw) {
 void read_sed_trans_load_ts(const HdfReader& rd, hid_t group, sed_load& load) {
     // A value of a series dataset that no series can hold: its row (from 1) and column.
     const auto refuse_value = [&rd](hid_t d, hsize_t row, hsize_t col, float v, const char* expected) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
         rd.fail(hdf_dataset_label(d) + " of " + sed_plan_file_name() + " row " + std::to_string(row + 1) + " column " +
-                std::to_string(col + 1) + ": value " + b + "; " + expected + " expected");
+                std::to_string(col + 1) + ": value " + g7_text(static_cast<double>(v)) + "; " + expected + " expected");
     };
     // 1: the series rows: rate of each interval and its start time. A duration and a load
     // are numbers at or above 0 (not blank).

@@ -36,18 +36,12 @@ HdfArray<float> table(const HdfReader& rd, hid_t g, std::string_view name, hsize
 constexpr float max_diameter_mm = 10000.0f;  // largest grain-class bound (mm)
 constexpr float max_unit_weight = 10000.0f;  // largest unit weight of a class's deposit
 
-std::string class_value_text(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
-    return b;
-}
-
 // A value of grain class i (row i, 0-based column c) that no class can have.
 [[noreturn]] void bad_class_value(const HdfReader& rd, hid_t g, std::string_view name, int i, hsize_t c, float v,
                                   const std::string& expected) {
     const HdfId d = rd.dataset(g, name);
     rd.fail(hdf_dataset_label(d) + " of " + sed_plan_file_name() + " row " + std::to_string(i) + " (grain class " +
-            std::to_string(i) + ") column " + std::to_string(c + 1) + ": value " + class_value_text(v) + "; " + expected +
+            std::to_string(i) + ") column " + std::to_string(c + 1) + ": value " + g7_text(v) + "; " + expected +
             " expected");
 }
 
@@ -83,7 +77,7 @@ void sed_trans_grain_classes(const HdfReader& rd, hid_t sediment, bool with_dens
         for (hsize_t c = 0; c < 3; ++c)
             if (!(b.at(i - 1, c) >= 0.0f && b.at(i - 1, c) <= max_diameter_mm))
                 bad_class_value(rd, g, "Grain Class Bounds", i, c, b.at(i - 1, c),
-                                "a diameter from 0 to " + class_value_text(max_diameter_mm) + " mm");
+                                "a diameter from 0 to " + g7_text(max_diameter_mm) + " mm");
     for (int i = 1; i <= num_class_max; ++i) {
         sed_class_size& c = class_size_a(i);
         // Each product in double precision, stored in single.
@@ -98,7 +92,7 @@ void sed_trans_grain_classes(const HdfReader& rd, hid_t sediment, bool with_dens
             if (!std::isfinite(d.at(i - 1, 2)) ||
                 !((d.at(i - 1, 2) >= 0.0f && d.at(i - 1, 2) <= max_unit_weight) || d.at(i - 1, 2) > defined_limit))
                 bad_class_value(rd, g, "Density Data", i, 2, d.at(i - 1, 2),
-                                "a blank or a unit weight from 0 to " + class_value_text(max_unit_weight));
+                                "a blank or a unit weight from 0 to " + g7_text(max_unit_weight));
         for (int i = 1; i <= num_class_max; ++i) {
             unit_weight_lbs_a(i) = d.at(i - 1, 2);
             unit_weight_tons_a(i) = d.at(i - 1, 2) / 2000.0f;

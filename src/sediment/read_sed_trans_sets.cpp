@@ -29,12 +29,6 @@ using namespace mod_sed;
 
 constexpr float max_comp_steps = 16777216.0f;  // 2^24: computation increments of a quasi-unsteady run
 
-std::string profile_num_text(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
-    return b;
-}
-
 
 // A record whose end of file ends the sediment records normally: false at the end.
 template <class Read>
@@ -126,12 +120,12 @@ void read_sed_trans_profiles(const job_c& job, TextFile& f) {
             clock += s.prof_dur_a(k);
             if (!std::isfinite(clock) || !(clock + s.prof_inc_a(k) > clock))
                 sed_read_refuse(f, "flow profile " + std::to_string(k) + " has increment " +
-                                       profile_num_text(s.prof_inc_a(k)) + " h, too small to advance the run's clock at " +
-                                       profile_num_text(clock) + " h");
+                                       g7_text(s.prof_inc_a(k)) + " h, too small to advance the run's clock at " +
+                                       g7_text(clock) + " h");
             count = std::trunc(count + s.prof_dur_a(k) / s.prof_inc_a(k));
             // The step count is kept in single precision, exact up to 2^24.
             if (count > max_comp_steps)
-                sed_read_refuse(f, "flow profiles 1 to " + std::to_string(k) + " have " + profile_num_text(count) +
+                sed_read_refuse(f, "flow profiles 1 to " + std::to_string(k) + " have " + g7_text(count) +
                                        " computation increments; at most " +
                                        std::to_string(static_cast<int64_t>(max_comp_steps)) + " can be counted");
         }

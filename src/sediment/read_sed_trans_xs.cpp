@@ -60,12 +60,6 @@ bool is_blank(float v) { return v > defined_limit; }
 
 constexpr float max_subsidence = 100.0f;  // subsidence rate (plan length units per year)
 
-std::string xs_value_text(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.7g", static_cast<double>(v));
-    return b;
-}
-
 // Values of one cross section's row that no bed computation can use stop the run naming
 // the dataset, the row with its node and river station, the column and the value.
 struct RowCheck {
@@ -77,14 +71,14 @@ struct RowCheck {
         const node& nd = mod_data::node_a(node_num);
         rd.fail(hdf_dataset_label(d) + " of " + sed_plan_file_name() + " row " + std::to_string(row + 1) + " (node " +
                 std::to_string(node_num) + ", river station " + blank_controls(rtrim(nd.rs_text)) + ") column " +
-                std::to_string(col + 1) + ": value " + xs_value_text(v) + "; " + expected + " expected");
+                std::to_string(col + 1) + ": value " + g7_text(v) + "; " + expected + " expected");
     }
     // Every value finite and, unless blank, of magnitude at most `limit`.
     void coordinates(hid_t g, std::string_view name, const HdfArray<float>& a, float limit) const {
         for (hsize_t c = 0; c < a.cols(); ++c) {
             const float v = a.at(row, c);
             if (!std::isfinite(v) || (!is_blank(v) && !(std::fabs(v) <= limit)))
-                fail(g, name, c, v, "a blank or a number within -" + xs_value_text(limit) + " to " + xs_value_text(limit));
+                fail(g, name, c, v, "a blank or a number within -" + g7_text(limit) + " to " + g7_text(limit));
         }
     }
     // A cumulative percent finer per class: blank or 0 to 100.
@@ -197,8 +191,8 @@ void read_sed_trans_xs(const HdfReader& rd, const job_c& job, const sed_trans_gr
             if (has_cover) check.percents(g.bed_gradation, "Cover Gradation", cover);
             if (!is_blank(subsidence.v[r]) && !(std::fabs(subsidence.v[r]) <= max_subsidence))
                 check.fail(g.xs_parameters, "Subsidence", 0, subsidence.v[r],
-                           "a blank or a rate within -" + xs_value_text(max_subsidence) + " to " +
-                               xs_value_text(max_subsidence) + " per year");
+                           "a blank or a rate within -" + g7_text(max_subsidence) + " to " +
+                               g7_text(max_subsidence) + " per year");
             s.depth_bed_max = bottom.at(r, 0);
             s.el_bed_min = bottom.at(r, 1);
             // Movable-bed limits snapped onto the ground line's stations, then further ranges.

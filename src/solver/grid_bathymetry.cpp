@@ -1,5 +1,6 @@
 // Sub-grid bathymetry of a 2D area: reading, checking, rescaling and the lookups of all
 // cells and faces at the current water surfaces.
+#include "core/text.h"
 #include "solver/grid_bathymetry.h"
 #include "solver/loop_chunk.h"
 
@@ -24,12 +25,6 @@ constexpr const char* ds_faceinfo = "Faces Area Elevation Info";
 constexpr const char* ds_facevalues = "Faces Area Elevation Values";
 
 constexpr float undefined_from = 1.0e38f;  // a value at or above it is the marker of an undefined one
-
-std::string value_text(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.7g", v);
-    return b;
-}
 
 [[noreturn]] void bad(std::string_view ctx, const GridBathDatasets& ds, const char* dataset, long row, const std::string& what) {
     mesh_dataset_stop(ctx, dataset, row, what, ds.where);
@@ -97,7 +92,7 @@ void readbathcellinfo(GridBathymetry& b, const GridBathDatasets& ds, const gridg
     for (hsize_t r = 0; r < ds.cellvalues.rows(); ++r)
         for (hsize_t c = 0; c < 2; ++c) {
             const float v = ds.cellvalues.at(r, c);
-            const std::string what = std::string(c == 0 ? "elevation" : "volume") + " " + value_text(v);
+            const std::string what = std::string(c == 0 ? "elevation" : "volume") + " " + g7_text(v);
             if (v < -1.0e30f)
                 bad(ctx_cells, ds, ds_cellvalues, static_cast<long>(r), what + " is undefined (below -1e30)");
             if (!(v < undefined_from))
@@ -114,7 +109,7 @@ void readbathcellinfo(GridBathymetry& b, const GridBathDatasets& ds, const gridg
             const auto vr = static_cast<hsize_t>(first + k);
             if (ds.cellvalues.at(vr, 1) < ds.cellvalues.at(vr - 1, 1))
                 bad(ctx_cells, ds, ds_cellvalues, static_cast<long>(vr),
-                    "volume " + value_text(ds.cellvalues.at(vr, 1)) + " below the one before it (cell " +
+                    "volume " + g7_text(ds.cellvalues.at(vr, 1)) + " below the one before it (cell " +
                         std::to_string(j + 1) + ")");
         }
     }
@@ -154,7 +149,7 @@ void readbathfaceinfo(GridBathymetry& b, const GridBathDatasets& ds, const gridg
         for (hsize_t c = 0; c < 4; ++c)
             if (!std::isfinite(ds.facevalues.at(r, c)))
                 bad(ctx_faces, ds, ds_facevalues, static_cast<long>(r),
-                    std::string(face_cols[c]) + " " + value_text(ds.facevalues.at(r, c)) + " is not a finite number");
+                    std::string(face_cols[c]) + " " + g7_text(ds.facevalues.at(r, c)) + " is not a finite number");
     check_info(ctx_faces, ds, ds_faceinfo, ds.faceinfo, ds_facevalues, ds.facevalues, nf,
                std::vector<bool>(static_cast<std::size_t>(nf), true));
     const hsize_t nrows = ds.facevalues.rows();

@@ -1,5 +1,6 @@
 // Reading the mesh of a 2D area: the five mesh datasets, the cell and face-point
 // connectivity, the edge vectors, dual edges and dual areas, every dataset checked first.
+#include "core/text.h"
 #include "solver/grid_geometry_read.h"
 
 #include <algorithm>
@@ -42,12 +43,6 @@ constexpr double extent_margin = 1.0e-2;          // real cell centres: part of 
 }
 
 std::string range(long n) { return n > 0 ? "0 to " + std::to_string(n - 1) : "none"; }
-
-std::string mesh_value(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.7g", v);
-    return b;
-}
 
 // The shape of a dataset: rank, at least min_cols columns and min_rows rows, and values
 // for every element.
@@ -94,23 +89,23 @@ void buildmesh(GridGeometry& g, const GridMeshDatasets& ds) {
         const auto r = static_cast<hsize_t>(i);
         const double x = ds.cellcenter.at(r, 0), y = ds.cellcenter.at(r, 1);
         if (!std::isfinite(x) || !std::isfinite(y))
-            bad(ctx_mesh, ds, ds_cellcenter, i, "centre (" + mesh_value(x) + ", " + mesh_value(y) + ") is not a number");
+            bad(ctx_mesh, ds, ds_cellcenter, i, "centre (" + g7_text(x) + ", " + g7_text(y) + ") is not a number");
         const double a = ds.cellarea.v[r];
-        if (!std::isfinite(a) || a < 0.0) bad(ctx_mesh, ds, ds_cellarea, i, "surface area " + mesh_value(a) + " of cell " + std::to_string(i));
+        if (!std::isfinite(a) || a < 0.0) bad(ctx_mesh, ds, ds_cellarea, i, "surface area " + g7_text(a) + " of cell " + std::to_string(i));
     }
     for (int32_t i = 0; i < np; ++i) {
         const auto r = static_cast<hsize_t>(i);
         const double x = ds.facepointcoord.at(r, 0), y = ds.facepointcoord.at(r, 1);
         if (!std::isfinite(x) || !std::isfinite(y))
-            bad(ctx_mesh, ds, ds_fpcoord, i, "face point (" + mesh_value(x) + ", " + mesh_value(y) + ") is not a number");
+            bad(ctx_mesh, ds, ds_fpcoord, i, "face point (" + g7_text(x) + ", " + g7_text(y) + ") is not a number");
     }
     for (int32_t i = 0; i < nf; ++i) {
         const auto r = static_cast<hsize_t>(i);
         const double nx = ds.facenormal.at(r, 0), ny = ds.facenormal.at(r, 1), len = ds.facenormal.at(r, 2);
         const double norm = std::hypot(nx, ny);
         if (!(std::fabs(norm - 1.0) <= unit_normal_tolerance))
-            bad(ctx_mesh, ds, ds_facenormal, i, "normal (" + mesh_value(nx) + ", " + mesh_value(ny) + ") is not a unit vector");
-        if (!std::isfinite(len) || len < 0.0) bad(ctx_mesh, ds, ds_facenormal, i, "length " + mesh_value(len));
+            bad(ctx_mesh, ds, ds_facenormal, i, "normal (" + g7_text(nx) + ", " + g7_text(ny) + ") is not a unit vector");
+        if (!std::isfinite(len) || len < 0.0) bad(ctx_mesh, ds, ds_facenormal, i, "length " + g7_text(len));
     }
 
     allocategridgeometry(g, nc, np, nf);
@@ -475,7 +470,7 @@ void checkmeshvalues(const GridGeometry& g, const GridMeshDatasets& ds) {
         const double len = g.facelength(f);
         if (chord > len * (1.0 + length_tolerance) + 1.0e-9 * diag)
             bad(ctx_mesh, ds, ds_facenormal, f - 1,
-                "length " + mesh_value(len) + " of face " + std::to_string(f - 1) + " is shorter than the distance " + mesh_value(chord) +
+                "length " + g7_text(len) + " of face " + std::to_string(f - 1) + " is shorter than the distance " + g7_text(chord) +
                     " between its face points " + std::to_string(a - 1) + " and " + std::to_string(b - 1));
     }
     for (int32_t c = 1; c <= nc; ++c) {
@@ -492,7 +487,7 @@ void checkmeshvalues(const GridGeometry& g, const GridMeshDatasets& ds) {
             }
             if (!(a2 > 0.0))
                 bad(ctx_cells, ds, ds_cellfp, c - 1,
-                    "the face points of " + cell + " do not run counter-clockwise around an area (twice its area: " + mesh_value(a2) + ")");
+                    "the face points of " + cell + " do not run counter-clockwise around an area (twice its area: " + g7_text(a2) + ")");
             for (int32_t k = 1; k <= cd.numfaces; ++k) {
                 // the outward normal of face k of the cell is (dy, -dx) of its edge vector
                 const int32_t f = cd.ccwfaces(k);
@@ -506,15 +501,15 @@ void checkmeshvalues(const GridGeometry& g, const GridMeshDatasets& ds) {
             const double most = perimeter * perimeter / (4.0 * 3.141592653589793) * (1.0 + length_tolerance);
             if (!(area > 0.0) || area > most)
                 bad(ctx_mesh, ds, ds_cellarea, c - 1,
-                    "surface area " + mesh_value(area) + " of " + cell + ", which needs an area above 0 and at most " + mesh_value(most) +
-                        " (a circle of its perimeter " + mesh_value(perimeter) + ")");
+                    "surface area " + g7_text(area) + " of " + cell + ", which needs an area above 0 and at most " + g7_text(most) +
+                        " (a circle of its perimeter " + g7_text(perimeter) + ")");
         }
         const double m = cd.numfaces == 1 ? diag : extent_margin * diag;
         const double x = g.cellx(c), y = g.celly(c);
         if (!(x >= x0 - m && x <= x1 + m && y >= y0 - m && y <= y1 + m))
             bad(ctx_mesh, ds, ds_cellcenter, c - 1,
-                "centre (" + mesh_value(x) + ", " + mesh_value(y) + ") of " + cell + " lies outside the extent of the mesh's face points, (" +
-                    mesh_value(x0) + ", " + mesh_value(y0) + ") to (" + mesh_value(x1) + ", " + mesh_value(y1) + ")" +
+                "centre (" + g7_text(x) + ", " + g7_text(y) + ") of " + cell + " lies outside the extent of the mesh's face points, (" +
+                    g7_text(x0) + ", " + g7_text(y0) + ") to (" + g7_text(x1) + ", " + g7_text(y1) + ")" +
                     (cd.numfaces == 1 ? ", by more than its diagonal" : ""));
     }
 }
