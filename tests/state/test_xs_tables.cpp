@@ -44,8 +44,8 @@ TEST(XsTables, RowElevationsAndPilot) {
     EXPECT_EQ(t.len_a(1), 30.0f);  // channel, left, channel, right
     EXPECT_EQ(t.len_a(2), 20.0f);
     EXPECT_EQ(t.len_a(4), 40.0f);
-    EXPECT_EQ(t.area_a(3, 1), 0.0f);      // row 1 counts as computed
-    EXPECT_EQ(t.area_a(1, 2), 3.4e38f);   // others not yet
+    EXPECT_EQ(t.value(xs_tab::area, 3, 1), 0.0f);      // row 1 counts as computed
+    EXPECT_EQ(t.value(xs_tab::area, 1, 2), 3.4e38f);   // others not yet
 
     setup_one(100.0f);  // not above the minimum: no pilot row
     EXPECT_FALSE(cx::xs_tab_a(1).is_pilot);
@@ -63,7 +63,7 @@ TEST(XsTables, VarAllocGrowOnly) {
     EXPECT_EQ(cx::xs_tab_a(1).wsel_a.data(), before);
     EXPECT_EQ(cx::xs_tab_a(1).num_row, 4);
     EXPECT_EQ(cx::xs_tab_a(1).num_row_alloc, 6);
-    EXPECT_EQ(cx::xs_tab_a(1).area_a(1, 1), 3.4e38f);
+    EXPECT_EQ(cx::xs_tab_a(1).value(xs_tab::area, 1, 1), 3.4e38f);
     cx::xs_tab_var_alloc(1, 8);
     EXPECT_EQ(cx::xs_tab_a(1).num_row_alloc, 8);
 }
@@ -148,8 +148,8 @@ TEST(XsTables, RebuildAfterBedChange) {
     const auto& t = cx::xs_tab_a(1);
     const float want[] = {99, 100, 101, 102, 103};
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(t.wsel_a(k), want[k - 1]);
-    EXPECT_EQ(t.area_a(1, 2), 3.4e38f);
-    EXPECT_EQ(t.area_a(1, 1), 0.0f);
+    EXPECT_EQ(t.value(xs_tab::area, 1, 2), 3.4e38f);
+    EXPECT_EQ(t.value(xs_tab::area, 1, 1), 0.0f);
 
     setup_one(100.5f);  // rows 100, 100.5, 101, 102, 103
     cx::xs_tab_rebuild(1, 100.0f, 101.2f);  // pilot rose by 0.7: start 101.7
