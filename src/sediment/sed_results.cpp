@@ -45,6 +45,7 @@ struct sed_pack_need {
          long_cum_mass_mov_lim = false, lat_struc_mass_div = false, lat_struc_mass_div_cum = false, cover = false,
          subsurface = false, inactive = false, armor_reduction = false, g_toff_zone = false, concentration = false,
          fall_vel = false;
+    bool any_class = false;  // one of the buffers by class above
 };
 sed_pack_need pack_need;
 
@@ -107,6 +108,11 @@ void pack_need_add(const ob_sed_hdf& e) {
     for (const auto& zones : e.g_toff_zone_class_id) n.g_toff_zone |= any_open(zones);
     n.concentration |= any_open(e.concentration_id);
     n.fall_vel |= any_open(e.fall_vel_id);
+    n.any_class = n.mass_in || n.mass_out || n.mass_bed_change_cum || n.mass_bed_change || n.mass_bed_change_move ||
+                  n.mass_bed_change_cum_move || n.mass_out_cum || n.mass_in_cum || n.mass_capacity ||
+                  n.mass_capacity_cum || n.long_cum_mass_change || n.long_cum_mass_mov_lim || n.lat_struc_mass_div ||
+                  n.lat_struc_mass_div_cum || n.cover || n.subsurface || n.inactive || n.armor_reduction ||
+                  n.g_toff_zone || n.concentration || n.fall_vel;
 }
 
 sed_result_writers make_sed_results_writers() {
@@ -287,6 +293,10 @@ void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ic
         hdf_sed_temperature_a(i) = mod_data::is_metric ? (set.temperature - 32.0f) * 5.0f / 9.0f : set.temperature;
 
     // 3: classes in use, column j = class k - class_first + 1
+    if (!want(nd.any_class)) {
+        if (sed_con.is_thomas) sed_exner5_hdf_pack(sed_con, ics, xs, sta, t_mass);
+        return;
+    }
     const int32_t n = sed_con.num_class;
     auto put = [](float v, double f) { return static_cast<float>(static_cast<double>(v) * f); };
     for (int32_t j = 1; j <= n; ++j) {
