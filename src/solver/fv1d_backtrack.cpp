@@ -1,6 +1,7 @@
 // Back-tracking along a 1D finite-volume grid.
 #include "solver/fv1d_backtrack.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wep::advection1d {
@@ -70,7 +71,8 @@ void addtrkresults(TrackResults& r, double w, int32_t c, const Bary8& b) {
         if (r.wts(k) <= 0.0) {
             r.wts(k) = w;
             r.cells(k) = c;
-            for (int32_t s = 1; s <= 8; ++s) r.bary(s, k) = b[static_cast<std::size_t>(s - 1)];
+            // the slot's eight weights lie together (column k): one copy, not eight indexed stores
+            std::copy(b.begin(), b.end(), &r.bary(1, k));
             return;
         }
     }
