@@ -328,7 +328,7 @@ void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
     const int32_t ns = mod_tepo::ics2node(ics);
     xs_i& xs = hydpar_records->xs;
     xs_o& o = hydpar_records->o;
-    md_xs_i(ns, xs);
+    md_xs_i(ns, xs, line_tails::left);
     xs.is_n_tab_q = false;
     xs.is_n_seas = false;
     xs_ctl xc;
@@ -343,12 +343,12 @@ void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
 namespace {
 
 // Loads an internal section of a bridge, with its pier set when the bridge has piers.
-void load_bridge_internal(int32_t node, int32_t nxs, const br_i& br, int32_t pier, xs_i& xs) {
+void load_bridge_internal(int32_t node, int32_t nxs, const br_i& br, int32_t pier, xs_i& xs, line_tails tails) {
     if (br.is_pier) {
         int32_t npp = pier;
-        md_xs_pi(node, nxs, npp, xs);
+        md_xs_pi(node, nxs, npp, xs, tails);
     } else {
-        md_nxs_i(node, nxs, xs);
+        md_nxs_i(node, nxs, xs, tails);
     }
 }
 
@@ -360,11 +360,11 @@ bool cursor_no_movable_flow(const sed_c& c) { return !(c.q_sub_a(2) > 0.0f) || c
 
 }  // namespace
 
-void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs) {
+void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs, line_tails tails) {
     if (ct.node < 1 || ct.node > mod_data::node_a.ubound()) return;
     const ::wep::node& nd = mod_data::node_a(ct.node);
     if (nd.node_type == node_kind::cross_section) {
-        md_xs_i(ct.node, xs);
+        md_xs_i(ct.node, xs, tails);
         return;
     }
     if (nd.node_type != node_kind::bridge) return;
@@ -374,9 +374,9 @@ void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs) {
     br_i br;
     md_br(nd.type_pt, br);
     if (ct.i_row == 3)
-        load_bridge_internal(ct.node, br.nxs2, br, br.nxs_pier2, xs);
+        load_bridge_internal(ct.node, br.nxs2, br, br.nxs_pier2, xs, tails);
     else
-        load_bridge_internal(ct.node, br.nxs, br, br.nxs_pier, xs);
+        load_bridge_internal(ct.node, br.nxs, br, br.nxs_pier, xs, tails);
     i_w_se(other->se, -3.0e38f, 3.0e38f, xs.se_set(3));
     xs.num_se = 3;
     se_elmin(xs, -3.0e38f, 3.0e38f, xs.elmin);
@@ -385,7 +385,7 @@ void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs) {
 void sed_hyd_q(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
                const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
                const Array1<wsprof>& wsprof) {
-    sed_get_xs_i(ct, xs);
+    sed_get_xs_i(ct, xs, line_tails::left);
     node nd;
     md_node(ct.node, nd);
     if (nd.node_type != node_kind::cross_section && con.is_comp_br) {
@@ -412,7 +412,7 @@ void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32
     sed_c pair[2];
     int32_t node_of[2] = {node_br, 0};
     // Position 3.
-    load_bridge_internal(node_br, br.nxs2, br, br.nxs_pier2, xs);
+    load_bridge_internal(node_br, br.nxs2, br, br.nxs_pier2, xs, line_tails::left);
     sed_q_dist(cursor_profile_ws(wsprof, ct.nxs), nd.q, node_br, xs, xc, o, sed_i_a(ct.nsi), pair[0], sed_sta_a(br.nxs2));
     // Position 4: the node of the table position after the bridge's (the cursor's new
     // section when it stood on the bridge's second internal section).
@@ -424,7 +424,7 @@ void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32
         const int32_t nxs_after = tran.sec_a(2, pos_br + 1);
         node nd4;
         md_node(node_after, nd4);
-        md_xs_i(node_after, xs);
+        md_xs_i(node_after, xs, line_tails::left);
         sed_q_dist(cursor_profile_ws(wsprof, nxs_after), nd4.q, node_after, xs, xc, o, sed_i_a(ct.nsi), pair[1],
                    sed_sta_a(nxs_after));
         node_of[1] = node_after;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -101,6 +102,24 @@ void line_from_packed(const Array1<float>& sta, const Array1<float>& el, int32_t
     }
 }
 
+// The points of `from` in use into `to`; the points of `to` past the count stay.
+void copy_points(const se_line& from, se_line& to) {
+    to.num = from.num;
+    const int32_t n = std::clamp<int32_t>(from.num, 0, se_line_max);
+    std::copy_n(from.sta.data(), n, to.sta.data());
+    std::copy_n(from.el.data(), n, to.el.data());
+}
+
+// A line whose points past the count are left: the checked build sets the points from
+// first + 1 on to NaN, so that a user reading a point past the count shows in the tests
+// (the other builds leave them as they are).
+void poison_points([[maybe_unused]] se_line& l, [[maybe_unused]] int32_t first) {
+#ifdef WEP_BOUNDS_CHECK
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int32_t k = std::max<int32_t>(first, 0) + 1; k <= se_line_max; ++k) l.sta(k) = l.el(k) = nan;
+#endif
+}
+
 void line_from_store(const se_data_line& l, se_line& out) {
     if (l.num > se_line_max) line_overflow("a modifiable cross-section line", l.num);
     out.num = l.num;
@@ -113,13 +132,19 @@ void line_from_store(const se_data_line& l, se_line& out) {
 }  // namespace
 
 void ge_xs_i_se_clip(int32_t /*ns*/, int32_t nxs, int32_t npp, bool is_pier, bool is_store, const se_data& store,
-                     const pier_line* pl, xs_i& xs) {
+                     const pier_line* pl, xs_i& xs, line_tails tails) {
     using namespace mod_data;
+    const bool is_cleared = tails == line_tails::cleared;
     // 1. The three sets start empty; the section's own line (xs.se) is not cleared, as the
-    // copy of set 1 at the end replaces it whole and nothing reads it before.
+    // copy of set 1 at the end replaces it whole and nothing reads it before. A record
+    // whose tails are left keeps its points (their counts say which are in use).
     for (int k = 1; k <= 3; ++k) {
-        xs.se_set(k).sta.fill(0.0f);
-        xs.se_set(k).el.fill(0.0f);
+        if (is_cleared) {
+            xs.se_set(k).sta.fill(0.0f);
+            xs.se_set(k).el.fill(0.0f);
+        } else {
+            poison_points(xs.se_set(k), 0);
+        }
     }
     xs.clip = is_pier ? clip_ap(npp) : clip_a(nxs);         // 2
     xs.clip_b = clip_b_a(nxs);
@@ -146,7 +171,12 @@ void ge_xs_i_se_clip(int32_t /*ns*/, int32_t nxs, int32_t npp, bool is_pier, boo
             }
         }
     }
-    xs.se = xs.se_set(1);                                   // 7
+    if (is_cleared) {                                       // 7
+        xs.se = xs.se_set(1);
+    } else {
+        copy_points(xs.se_set(1), xs.se);
+        poison_points(xs.se, xs.se.num);
+    }
 }
 
 void ge_xs_i_se_pier(const pier_line& pl, se_line& set1, se_line& set2) {
