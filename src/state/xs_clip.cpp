@@ -110,6 +110,20 @@ void copy_points(const se_line& from, se_line& to) {
     std::copy_n(from.el.data(), n, to.el.data());
 }
 
+// The clipped ranges of `from` in use into `to`; the ranges past the count stay (NaN in the
+// checked build, as the points of a line).
+void copy_ranges(const clip& from, clip& to) {
+    to.num = from.num;
+    to.is_on = from.is_on;
+    const int32_t n = std::clamp<int32_t>(from.num, 0, clip_max);
+    std::copy_n(from.sta_beg.data(), n, to.sta_beg.data());
+    std::copy_n(from.sta_end.data(), n, to.sta_end.data());
+#ifdef WEP_BOUNDS_CHECK
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int32_t k = n + 1; k <= clip_max; ++k) to.sta_beg(k) = to.sta_end(k) = nan;
+#endif
+}
+
 // A line whose points past the count are left: the checked build sets the points from
 // first + 1 on to NaN, so that a user reading a point past the count shows in the tests
 // (the other builds leave them as they are).
@@ -146,10 +160,17 @@ void ge_xs_i_se_clip(int32_t /*ns*/, int32_t nxs, int32_t npp, bool is_pier, boo
             poison_points(xs.se_set(k), 0);
         }
     }
-    xs.clip = is_pier ? clip_ap(npp) : clip_a(nxs);         // 2
-    xs.clip_b = clip_b_a(nxs);
+    const clip& clip_in = is_pier ? clip_ap(npp) : clip_a(nxs);  // 2
+    if (is_cleared) {
+        xs.clip = clip_in;
+        xs.clip_b = clip_b_a(nxs);
+    } else {
+        copy_ranges(clip_in, xs.clip);
+        copy_ranges(clip_b_a(nxs), xs.clip_b);
+    }
     if (xs.clip_b.is_on && !xs.clip.is_on) {
-        xs.clip = xs.clip_b;
+        if (is_cleared) xs.clip = xs.clip_b;
+        else copy_ranges(xs.clip_b, xs.clip);
         xs.clip_b.is_on = false;
     }
     xs.num_se = num_se_a(nxs);                              // 3
