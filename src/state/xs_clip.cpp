@@ -88,13 +88,18 @@ namespace {
                               std::to_string(se_line_max) + "."});
 }
 
-// Copies n points from packed storage starting at first into a line.
-void line_from_packed(const Array1<float>& sta, const Array1<float>& el, int32_t first, int32_t n, se_line& out) {
+// Stops the run when n points from first do not fit a line or lie outside packed storage.
+void check_packed(const Array1<float>& sta, int32_t first, int32_t n) {
     if (n > se_line_max) line_overflow("a stored cross-section set", n);
     if (n > 0 && (first < sta.lbound() || first + n - 1 > sta.ubound()))
         mod_writ::error_stop({"Cross section data point outside their table.",
                               "station-elevation points: entries " + std::to_string(first) + " to " +
                                   std::to_string(first + n - 1) + " of " + std::to_string(sta.size())});
+}
+
+// Copies n points from packed storage starting at first into a line.
+void line_from_packed(const Array1<float>& sta, const Array1<float>& el, int32_t first, int32_t n, se_line& out) {
+    check_packed(sta, first, n);
     out.num = n;
     for (int32_t k = 1; k <= n; ++k) {
         out.sta(k) = sta(first + k - 1);
@@ -178,11 +183,18 @@ void ge_xs_i_se_clip(int32_t /*ns*/, int32_t nxs, int32_t npp, bool is_pier, boo
         for (int k = 1; k <= 2; ++k)
             line_from_packed(se_sta_a, se_el_a, se_pt_ap(1, k, npp), se_pt_ap(2, k, npp), xs.se_set(k));
     } else {
-        for (int32_t k = 1; k <= xs.num_se; ++k)             // 5
-            line_from_packed(se_sta_a, se_el_a, se_pt_a(1, k, nxs), se_pt_a(2, k, nxs), xs.se_set(k));
+        // A set the store replaces next (its count and points in use) is only checked when
+        // the points past the count are left.
+        const auto is_from_store = [&](int32_t k) { return is_store && k <= 2 && k <= store.line_a.ubound(); };
+        for (int32_t k = 1; k <= xs.num_se; ++k) {           // 5
+            if (!is_cleared && is_from_store(k))
+                check_packed(se_sta_a, se_pt_a(1, k, nxs), se_pt_a(2, k, nxs));
+            else
+                line_from_packed(se_sta_a, se_el_a, se_pt_a(1, k, nxs), se_pt_a(2, k, nxs), xs.se_set(k));
+        }
         if (is_store) {                                     // 6
             for (int32_t k = 1; k <= std::min<int32_t>(xs.num_se, 2); ++k)
-                if (k <= store.line_a.ubound()) line_from_store(store.line_a(k), xs.se_set(k));
+                if (is_from_store(k)) line_from_store(store.line_a(k), xs.se_set(k));
             if (is_pier && xs.num_se >= 2 && pl != nullptr) ge_xs_i_se_pier(*pl, xs.se_set(1), xs.se_set(2));
             if (xs.num_se > 1) {
                 lineclip(xs.se_set(1), xs.se_set(2), xs.clip);
