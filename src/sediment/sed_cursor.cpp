@@ -119,11 +119,12 @@ void sed_tran_inc_computed(const sed_tran& tran, sed_t_ct& ct, const Array1<sed_
 
 namespace {
 // Node and section one step along dir (-1 up, 1 down) from the cursor; 0 and 0 past the
-// segment's end or across a structure (is_struc).
+// segment's end or across a structure (is_struc). Only the step is taken: the flags a full
+// move copies from the section do not change the node, the section or the end flag.
 void cursor_neighbour(const sed_tran& tran, const sed_t_ct& ct, const Array1<sed_i>& sed_i_a, int32_t dir,
                   bool is_struc, int32_t& node, int32_t& nxs) {
     sed_t_ct next = ct;
-    sed_tran_inc(tran, next, sed_i_a, dir);
+    sed_tran_inc2(tran, next, sed_i_a, dir);
     if (next.is_end || is_struc) {
         node = 0;
         nxs = 0;
