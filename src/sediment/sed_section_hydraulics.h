@@ -75,6 +75,11 @@ struct sed_section_records {
     xs_o o;
 };
 
+// Node n's record as md_node gives it (the flow of the current profile), in one record
+// kept from call to call, so that its texts are not allocated again; the next call
+// overwrites it.
+const node& sed_node_record(int32_t n);
+
 // The cross-section record of the cursor's section: a cross-section node's own record; at
 // a bridge node the internal section of the cursor's row (2 upstream, 3 downstream, with its
 // pier set when the bridge has piers) whose weir profile (set 3) becomes the whole ground of
