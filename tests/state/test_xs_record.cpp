@@ -118,6 +118,19 @@ protected:
             ++next_mann;
         }
     }
+    // The lines of section nxs in the modifiable store, each with room for 5 points.
+    static void store_lines(int32_t nxs, const std::vector<Pts>& lines) {
+        mod_data::md_init_se_data_line(nxs, static_cast<int32_t>(lines.size()));
+        for (int k = 1; k <= static_cast<int>(lines.size()); ++k) {
+            mod_data::md_init_se_data_points(nxs, k, 5);
+            se_data_line& l = mod_data::se_data_a(nxs).line_a(k);
+            l.num = static_cast<int32_t>(lines[k - 1].size());
+            for (int j = 0; j < l.num; ++j) {
+                l.sta_a(j + 1) = lines[k - 1][j].first;
+                l.el_a(j + 1) = lines[k - 1][j].second;
+            }
+        }
+    }
     static float el_at(const se_line& l, float x) { return seintr(l, x).y; }
 };
 
@@ -289,17 +302,7 @@ TEST_F(XsRecordTest, ModifiableStore) {
     mod_data::md_init_se_data(8);
     add_set(5, 1, {{0.0f, 0.0f}, {1.0f, 0.0f}});  // stored sets are replaced by the store
     add_set(5, 2, {{0.0f, 0.0f}, {1.0f, 0.0f}});
-    mod_data::md_init_se_data_line(5, 2);
-    const Pts lines[2] = {v_ground, {{0.0f, 5.0f}, {20.0f, 5.0f}}};
-    for (int k = 1; k <= 2; ++k) {
-        mod_data::md_init_se_data_points(5, k, 5);
-        se_data_line& l = mod_data::se_data_a(5).line_a(k);
-        l.num = static_cast<int32_t>(lines[k - 1].size());
-        for (int j = 0; j < l.num; ++j) {
-            l.sta_a(j + 1) = lines[k - 1][j].first;
-            l.el_a(j + 1) = lines[k - 1][j].second;
-        }
-    }
+    store_lines(5, {v_ground, {{0.0f, 5.0f}, {20.0f, 5.0f}}});
     md_xs_i(5, xs);
     EXPECT_FLOAT_EQ(xs.se.el(2), 0.0f);
     ASSERT_EQ(xs.clip.num, 2);
@@ -419,17 +422,7 @@ TEST_F(XsRecordTest, LeftTailsMatchClearedWithinCounts) {
     mod_data::md_init_se_data(8);
     add_set(5, 1, {{0.0f, 0.0f}, {1.0f, 0.0f}, {2.0f, 0.0f}});
     add_set(5, 2, {{0.0f, 0.0f}, {1.0f, 0.0f}});
-    mod_data::md_init_se_data_line(5, 2);
-    const Pts lines[2] = {v_ground, {{0.0f, 5.0f}, {20.0f, 5.0f}}};
-    for (int k = 1; k <= 2; ++k) {
-        mod_data::md_init_se_data_points(5, k, 5);
-        se_data_line& l = mod_data::se_data_a(5).line_a(k);
-        l.num = static_cast<int32_t>(lines[k - 1].size());
-        for (int j = 0; j < l.num; ++j) {
-            l.sta_a(j + 1) = lines[k - 1][j].first;
-            l.el_a(j + 1) = lines[k - 1][j].second;
-        }
-    }
+    store_lines(5, {v_ground, {{0.0f, 5.0f}, {20.0f, 5.0f}}});
     check("modifiable store", [](xs_i& x, line_tails t) { md_xs_i(5, x, t); });
 }
 
