@@ -6,13 +6,11 @@
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
 #include "network/rule_pump.h"
-#include "network/rule_tables.h"
 #include "network/storage_area.h"
 #include "network/update_unknowns.h"
 #include "run/run_sequence.h"
 #include "sediment/read_sed.h"
 #include "solver/grid_line_mesh.h"
-#include "state/structure_hooks.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -54,8 +52,7 @@ void run_steady_calls::q2d_icond() const {
 namespace run_wiring {
 
 void reset_run_wiring() {
-    // The operation rules: user tables of the gate code and the trigger rules of pump stations.
-    structure_hooks::r_table_get = ::wep::r_table_get;
+    // The operation rules: the trigger rules of pump stations.
     ::wep::install_pump_trigger_rules();
 }
 

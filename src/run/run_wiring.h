@@ -11,8 +11,8 @@
 //                             the nodes, the lateral structures' set-up, the groundwater
 //                             links, the 2D meshes for the boundary lines and the run's
 //                             fatal stop of a time window that cannot be used
-//   reset_run_wiring()        the operation rules' user tables and pump trigger rules wired
-//                             into the structures
+//   reset_run_wiring()        the operation rules' pump trigger rules wired into the pump
+//                             stations
 #pragma once
 
 #include <cstdint>

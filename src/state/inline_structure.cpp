@@ -29,6 +29,7 @@ bool is_sp_finished = false;
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/profile_results.h"
+#include "state/rule_tables.h"
 #include "state/structure_hooks.h"
 #include "core/state_reset.h"
 
@@ -169,7 +170,7 @@ void ge_in_w(int i, const Array1<i_weir_c>& iwc, const Array1<weir_i>& weirs, in
             const int count = std::min(num_prof(npr, g1), 20);  // no more values than groups can take
             Fixed1<float, 20> out{};
             for (int k = 1; k <= rec.num_gate; ++k) out(k) = rec.gate(k).opening;
-            structure_hooks::r_table_get(rec.gate_key, out, count);
+            r_table_get(rec.gate_key, out, count);
             const int n_open = static_cast<int>(std::trunc(total));
             for (int k = 1; k <= rec.num_gate; ++k) {
                 rec.gate(k).num_open = n_open;

@@ -15,7 +15,7 @@
 #include "state/network_unknowns.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
-#include "state/structure_hooks.h"
+#include "state/rule_tables.h"
 #include "structures/gate_flow.h"
 #include "structures/lateral_unsteady.h"
 
@@ -79,7 +79,7 @@ void table_openings(float m, table_key& key, Fixed1<gate_i, 20>& gates, int32_t 
                     Fixed1<float, 20>& open) {
     key.in1 = m;
     for (int k = 1; k <= 20; ++k) open(k) = 0.0f;
-    structure_hooks::r_table_get(key, open, n);
+    r_table_get(key, open, n);
     if (!is_bounded) return;
     for (int k = 1; k <= n; ++k) {
         if (const gate_con* c = con_of(gates(k).gate_con_pt))

@@ -11,6 +11,7 @@
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/profile_results.h"
+#include "state/rule_table_fixture.h"
 #include "state/structure_hooks.h"
 #include "test_util.h"
 
@@ -145,24 +146,20 @@ TEST_F(InlineFixture, NavigationDamFractionalOpening) {
 }
 
 // Gate table: the profile opening of group 1 goes in as the table input, the count asked is
-// group 1's open-gate count, every group's num_open is the opening truncated.
+// group 1's open-gate count, every group's num_open is the opening truncated. The user table
+// gives group k the opening k m / 7.2 at m: 0.5 k at 3.6; with fewer values asked than
+// groups, group 4 would keep its profile opening 1.
 TEST_F(InlineFixture, GateTableOfTheProfile) {
     stored().is_gate_table = true;
+    stored().gate_key.table_pt = 1;
+    mod_data::table_var_a.allocate(1);
+    mod_data::table_var_a(1) = test::rule_table({0, 7.2f}, {1, 2, 3, 4}, {{0, 1}, {0, 2}, {0, 3}, {0, 4}});
     mod_profile::gate_open_prof_a(1, 1) = 3.6f;
     mod_profile::gate_num_prof_a(1, 1) = 4;
-    float seen_in = 0.0f;
-    int seen_count = 0;
-    structure_hooks::r_table_get = [&](table_key& key, Fixed1<float, 20>& out, int count) {
-        seen_in = key.in1;
-        seen_count = count;
-        for (int k = 1; k <= count; ++k) out(k) = 0.5f * k;
-    };
     i_weir_i rec;
     weir_i weir;
     md_in_w(1, rec, weir);
-    EXPECT_EQ(seen_in, 3.6f);
-    EXPECT_EQ(seen_count, 4);
-    EXPECT_EQ(rec.gate(4).opening, 2.0f);
+    for (int k = 1; k <= 4; ++k) EXPECT_FLOAT_EQ(rec.gate(k).opening, 0.5f * k) << "group " << k;
     EXPECT_EQ(rec.gate(2).num_open, 3);
 }
 

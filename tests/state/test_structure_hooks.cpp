@@ -21,10 +21,6 @@ TEST(StructureHooks, DefaultsAndReset) {
     structure_hooks::reset();
     structure_hooks::un_gate_open(true, 0, 0, 0, 0, 0, 0, false, 0, key, false, 0, gates, 1, elmin);
     EXPECT_EQ(elmin, undefined);
-    Fixed1<float, 20> out{};
-    out(1) = 2.0f;
-    structure_hooks::r_table_get(key, out, 1);
-    EXPECT_EQ(out(1), 2.0f);
 }
 
 }  // namespace
