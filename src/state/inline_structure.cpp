@@ -25,12 +25,12 @@ bool is_sp_finished = false;
 #include <cmath>
 
 #include "core/markers.h"
+#include "state/gate_start_openings.h"
 #include "state/image_coding.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/profile_results.h"
 #include "state/rule_tables.h"
-#include "state/structure_hooks.h"
 #include "core/state_reset.h"
 
 namespace wep {
@@ -97,9 +97,8 @@ void gate_refresh(i_weir_i& rec) {
     if (!(jc.is_unsteady && jc.w65)) return;
     rec.is_gate_flow = false;
     if (rec.num_gate > 0) {
-        float elmin_g = undefined;
-        structure_hooks::un_gate_open(true, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, rec.is_gate_table, rec.gate_con_pt,
-                                      rec.gate_key, rec.is_rule, rec.rule_con_pt, rec.gate, rec.num_gate, elmin_g);
+        const float elmin_g = un_gate_open_start(rec.is_gate_table, rec.gate_con_pt, rec.gate_key, rec.gate,
+                                                 rec.num_gate);
         rec.elmin_gate = elmin_g;
         rec.elmin = elmin_g;
         rec.is_gate_flow = elmin_g < defined_limit;

@@ -7,6 +7,7 @@
 
 #include "core/binary_stream.h"
 #include "core/run_stop.h"
+#include "state/gates_breaches.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
 #include "state/node.h"
@@ -211,32 +212,32 @@ TEST_F(InlineFixture, RuleOverrides) {
     EXPECT_EQ(mod_data::weir_i_a(1).coef, 3.0f);  // the stored weir is untouched
 }
 
-// Unsteady refresh (unsteady run with word 65 on): openings from un_gate_open; is_gate_flow follows
-// its lowest sill; without word 65 the record stays as the profile completion left it.
+// Unsteady refresh (unsteady run with word 65 on): each group at the stored opening of its
+// operation record (here only group 3 open, 0.5 ft); is_gate_flow follows the lowest open
+// sill; without word 65 the record stays as the profile completion left it (every group at
+// its profile opening of 1 ft). The update refreshes again from the records.
 TEST_F(InlineFixture, UnsteadyGateRefresh) {
-    int calls = 0;
-    structure_hooks::un_gate_open = [&](bool, int, int, float, float, float, float, bool, int, table_key&, bool, int,
-                                        Fixed1<gate_i, 20>& gates, int num_gate, float& elmin_g) {
-        ++calls;
-        elmin_g = undefined;
-        for (int k = 1; k <= num_gate; ++k) gates(k).opening = 0.0f;
-        gates(3).opening = 0.5f;
-        elmin_g = gates(3).invert;
-    };
+    mod_un_data::gate_con_a.allocate(4);
+    for (int k = 1; k <= 4; ++k) {
+        stored().gate(k).gate_con_pt = k;
+        mod_un_data::gate_con_a(k).opening = k == 3 ? 0.5f : 0.0f;
+    }
     mod_data::job_c_sav.is_unsteady = true;
     i_weir_i rec;
     weir_i weir;
     md_in_w(1, rec, weir);
-    EXPECT_EQ(calls, 0);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(rec.gate(k).opening, 1.0f) << "group " << k;
     mod_data::job_c_sav.w65 = true;
     md_in_w(1, rec, weir);
-    EXPECT_EQ(calls, 1);
     EXPECT_TRUE(rec.is_gate_flow);
     EXPECT_EQ(rec.elmin_gate, 103.0f);
     EXPECT_FALSE(rec.gate(1).is_open);
     EXPECT_TRUE(rec.gate(3).is_open);
+    EXPECT_EQ(rec.gate(3).opening, 0.5f);
+    mod_un_data::gate_con_a(1).opening = 2.0f;
     md_in_w_update(1, rec, weir);
-    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(rec.gate(1).is_open);
+    EXPECT_EQ(rec.elmin_gate, 101.0f);
 }
 
 // msp_beg seeds the split-flow entry only with a flow in (0, 1e38) and the switch on.
