@@ -5,7 +5,6 @@
 #include "network/groundwater_rows.h"
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
-#include "network/rule_pump.h"
 #include "network/storage_area.h"
 #include "network/update_unknowns.h"
 #include "run/run_sequence.h"
@@ -48,20 +47,6 @@ void run_steady_calls::store_qvx_zero() const { ::wep::store_qvx_zero(); }
 void run_steady_calls::q2d_icond() const {
     if (areas_) q2d_run_icond_trial(*areas_);
 }
-
-namespace run_wiring {
-
-void reset_run_wiring() {
-    // The operation rules: the trigger rules of pump stations.
-    ::wep::install_pump_trigger_rules();
-}
-
-namespace {
-// The hooks are in place before main runs.
-const bool defaults_set = (reset_run_wiring(), true);
-}  // namespace
-
-}  // namespace run_wiring
 
 }  // namespace wep
 
