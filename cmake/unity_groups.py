@@ -958,6 +958,69 @@ def default_root():
     return os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+def tree_files(root):
+    """The sources and headers of the tree that the names in string literals come from."""
+    found = []
+    for sub in ('src', 'tests', 'tools'):
+        for folder, _, files in os.walk(os.path.join(root, sub)):
+            found += [os.path.join(folder, n) for n in files if n.endswith(('.cpp', '.h', '.hpp'))]
+    return sorted(found)
+
+
+def stamp_of(path):
+    try:
+        st = os.stat(path)
+    except OSError:
+        return None
+    return [st.st_mtime_ns, st.st_size]
+
+
+def inputs_path(out):
+    return batch_dir(out) + '.inputs.json'
+
+
+def inputs_record(tree, batch, files):
+    """What the batches of OUT were made from: the script, the batch size, the files in
+    their order, the modification time and size of every file read and of every file of the
+    tree, and where each quoted include was found."""
+    every = tree_files(tree.root)
+    stamps = {p: stamp_of(p) for p in every}
+    for key in tree.memo:
+        if key.startswith(('source:', 'header:')):
+            stamps[key.split(':', 1)[1]] = tree.cache[key][0]   # as it was when it was read
+    return {'version': tree.version, 'batch': batch, 'files': list(files), 'tree': every,
+            'stamps': dict(sorted(stamps.items())),
+            'resolved': sorted([d, n, r] for (d, n), r in tree.resolved.items())}
+
+
+def write_inputs(out, tree, batch, files):
+    write_if_changed(inputs_path(out), json.dumps(inputs_record(tree, batch, files)) + '\n')
+
+
+def inputs_unchanged(out, tree, batch, files, outputs):
+    """Whether the batches of OUT were written from these very inputs (and are all there):
+    then a check would find what the run that wrote them found."""
+    try:
+        with open(inputs_path(out)) as f:
+            rec = json.load(f)
+    except (OSError, ValueError):
+        return False
+    if rec.get('version') != tree.version or rec.get('batch') != batch or rec.get('files') != list(files):
+        return False
+    if not all(os.path.exists(p) for p in outputs):
+        return False
+    if rec.get('tree') != tree_files(tree.root):
+        return False
+    if any(stamp_of(p) != s for p, s in rec.get('stamps', {}).items()):
+        return False
+    for d, name, found in rec.get('resolved', []):
+        now = next((os.path.normpath(os.path.join(x, name)) for x in [d] + tree.include_dirs
+                    if os.path.isfile(os.path.normpath(os.path.join(x, name)))), None)
+        if now != found:
+            return False
+    return True
+
+
 def main():
     args = sys.argv[1:]
     root = default_root()
@@ -976,6 +1039,7 @@ def main():
         out, batch, files = args[1], int(args[2]), args[3:]
         tree = Tree(root, os.path.join(os.path.dirname(os.path.abspath(out)), 'facts-cache.json'))
         write_groups(out, make_groups(files, batch, tree), tree, batch)
+        write_inputs(out, tree, batch, files)
         tree.save()
     elif mode == 'check':
         out, batch, stamp, files = args[1], int(args[2]), args[3], args[4:]
@@ -984,6 +1048,12 @@ def main():
             groups = read_groups(out)
         except (OSError, ValueError, KeyError):
             groups = []
+        # The first build after the configure that grouped these very files: nothing to check.
+        outputs = [out] + [os.path.join(batch_dir(out), g + '.cpp') for g, _ in groups]
+        if groups and inputs_unchanged(out, tree, batch, files, outputs):
+            with open(stamp, 'w') as f:
+                f.write('')
+            return
         found = problems(groups, files, tree)
         if found:
             for f in found:
@@ -991,11 +1061,14 @@ def main():
             # regroup; the group file is a configure input, so the next build reconfigures
             write_groups(out, make_groups(files, batch, tree), tree, batch)
             tree.save()
+            if os.path.exists(inputs_path(out)):
+                os.remove(inputs_path(out))
             print('error: the unity batches were regrouped for the sources as they are now: build again',
                   file=sys.stderr)
             sys.exit(1)
         # the same batches: the renamed names may have changed with the sources
         write_groups(out, groups, tree, batch)
+        write_inputs(out, tree, batch, files)
         tree.save()
         with open(stamp, 'w') as f:
             f.write('')
