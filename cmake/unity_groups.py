@@ -30,6 +30,8 @@ Usage:
                                                        batch sources whose renamed
                                                        names changed; regroups and
                                                        fails when kept names now meet
+  unity_groups.py group-plan PLAN                      write the batches of several targets
+                                                       (see read_plan) in one run
   unity_groups.py names FILE...                        list each file's own names
 Options before the files: --root DIR (the tree: its src/, tests/ and tools/ are the
 include directories; default: the folder above this script).
@@ -544,7 +546,7 @@ class Tree:
     """The facts of the files of one source tree, read once (and kept in a cache file
     beside the batches between runs, keyed by each file's modification time and size)."""
 
-    def __init__(self, root, cache_path=None):
+    def __init__(self, root, cache_path=None, facts_of=None):
         self.root = os.path.abspath(root)
         self.include_dirs = [os.path.join(self.root, d) for d in ('src', 'tests', 'tools')]
         self.cache_path = cache_path
@@ -563,6 +565,11 @@ class Tree:
         self.memo = {}
         self.resolved = {}
         self._quoted = None
+        self.parsed = set()   # the facts this run parsed itself (the others came from the cache file)
+        if facts_of is not None:
+            # a view of another tree's facts, with a memory of its own of what it read
+            self.cache, self.version, self.parsed = facts_of.cache, facts_of.version, facts_of.parsed
+            self._quoted = facts_of.quoted()
 
     def _facts(self, kind, path, parse):
         path = os.path.abspath(path)
@@ -578,6 +585,7 @@ class Tree:
             facts = parse(path)
             self.cache[key] = [stamp, facts]
             self.dirty = True
+            self.parsed.add(key)
         self.memo[key] = facts
         return facts
 
@@ -598,6 +606,10 @@ class Tree:
         if self._quoted is None:
             self._quoted = quoted_names(self.root)
         return self._quoted
+
+    def new_entries(self):
+        """The cache entries that this run parsed itself."""
+        return {k: self.cache[k] for k in self.parsed}
 
     def resolve(self, includer, name):
         """The file a quoted include of `includer` opens, as the compiler finds it: beside
@@ -1021,6 +1033,69 @@ def inputs_unchanged(out, tree, batch, files, outputs):
     return True
 
 
+def read_plan(path):
+    """The targets of a plan file: a line `=<TAB>OUT.cmake<TAB>BATCH` for each, then its
+    files one a line. Returns [(out, batch, files)]."""
+    plan = []
+    with open(path) as f:
+        for line in f.read().split('\n'):
+            if line.startswith('=\t'):
+                _, out, batch = line.split('\t')
+                plan.append((out, int(batch), []))
+            elif line:
+                plan[-1][2].append(line)
+    return plan
+
+
+def group_targets(root, targets, base):
+    """Groups the files of each (out, batch, files) and writes its batches; returns the
+    facts parsed on the way, for the cache file."""
+    for out, batch, files in targets:
+        tree = Tree(root, facts_of=base)
+        write_groups(out, make_groups(files, batch, tree), tree, batch)
+        write_inputs(out, tree, batch, files)
+    return base.new_entries()
+
+
+def group_plan(root, plan):
+    """Groups the targets of a plan in one run: side by side in a few processes (as many
+    as this process may use cores, at most four), the largest targets first, each process
+    taking the next target when it is free. The facts every process parsed go into the
+    cache file once."""
+    base = Tree(root, os.path.join(os.path.dirname(os.path.abspath(plan[0][0])), 'facts-cache.json'))
+    base.quoted()
+    try:
+        cores = len(os.sched_getaffinity(0))
+    except AttributeError:
+        cores = os.cpu_count() or 1
+    jobs = max(1, min(4, cores, len(plan)))
+    order = sorted(plan, key=lambda t: -len(t[2]))
+    if jobs == 1:
+        group_targets(root, order, base)
+    else:
+        import multiprocessing
+        _BASE['tree'] = base   # the processes start from the facts read here
+        with multiprocessing.get_context('fork').Pool(jobs) as pool:
+            for entries in pool.imap_unordered(_group_one, [(root, t) for t in order]):
+                base.cache.update(entries)
+                base.dirty = base.dirty or bool(entries)
+        _BASE.clear()
+    base.save()
+
+
+_BASE = {}
+
+
+def _group_one(job):
+    """One target of a plan in a pool process (the facts read so far are kept between
+    the targets that process groups)."""
+    root, target = job
+    base = _BASE['tree']
+    before = set(base.parsed)
+    entries = group_targets(root, [target], base)
+    return {k: v for k, v in entries.items() if k not in before}
+
+
 def main():
     args = sys.argv[1:]
     root = default_root()
@@ -1035,6 +1110,8 @@ def main():
             f = file_facts(tree, p)
             print(p, ' '.join(sorted(f['directives'])), '|', ' '.join(sorted(f['names'])),
                   '| kept:', ' '.join(sorted(f['fixed'])))
+    elif mode == 'group-plan':
+        group_plan(root, read_plan(args[1]))
     elif mode == 'group':
         out, batch, files = args[1], int(args[2]), args[3:]
         tree = Tree(root, os.path.join(os.path.dirname(os.path.abspath(out)), 'facts-cache.json'))
