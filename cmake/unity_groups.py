@@ -532,14 +532,20 @@ def quoted_names(root):
     test that looks a symbol up by its name (`wep::(anonymous namespace)::counter`)."""
     found = set()
     literal = re.compile(r'"([^"\n]*::[^"\n]*)"')
-    for sub in ('src', 'tests', 'tools'):
-        for folder, _, files in os.walk(os.path.join(root, sub)):
-            for name in files:
-                if name.endswith(('.cpp', '.h', '.hpp')):
-                    with open(os.path.join(folder, name), encoding='utf-8', errors='replace') as f:
-                        for m in literal.finditer(f.read()):
-                            found.update(re.findall(r'::\s*([A-Za-z_]\w*)', m.group(1)))
+    for path in tree_files(root):
+        with open(path, encoding='utf-8', errors='replace') as f:
+            for m in literal.finditer(f.read()):
+                found.update(re.findall(r'::\s*([A-Za-z_]\w*)', m.group(1)))
     return found
+
+
+def find_include(dirs, name):
+    """The first of the directories that holds the file `name`, joined with it; None."""
+    for d in dirs:
+        p = os.path.normpath(os.path.join(d, name))
+        if os.path.isfile(p):
+            return p
+    return None
 
 
 class Tree:
@@ -616,12 +622,7 @@ class Tree:
         the includer first, then in the include directories; None when it is not in the tree."""
         key = (os.path.dirname(os.path.abspath(includer)), name)
         if key not in self.resolved:
-            self.resolved[key] = None
-            for d in [key[0]] + self.include_dirs:
-                p = os.path.normpath(os.path.join(d, name))
-                if os.path.isfile(p):
-                    self.resolved[key] = p
-                    break
+            self.resolved[key] = find_include([key[0]] + self.include_dirs, name)
         return self.resolved[key]
 
     def headers_of(self, path):
@@ -1025,12 +1026,7 @@ def inputs_unchanged(out, tree, batch, files, outputs):
         return False
     if any(stamp_of(p) != s for p, s in rec.get('stamps', {}).items()):
         return False
-    for d, name, found in rec.get('resolved', []):
-        now = next((os.path.normpath(os.path.join(x, name)) for x in [d] + tree.include_dirs
-                    if os.path.isfile(os.path.normpath(os.path.join(x, name)))), None)
-        if now != found:
-            return False
-    return True
+    return all(find_include([d] + tree.include_dirs, name) == found for d, name, found in rec.get('resolved', []))
 
 
 def read_plan(path):
