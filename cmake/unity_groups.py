@@ -556,26 +556,32 @@ class Tree:
         self.root = os.path.abspath(root)
         self.include_dirs = [os.path.join(self.root, d) for d in ('src', 'tests', 'tools')]
         self.cache_path = cache_path
-        self.cache = {}
+        self._cache = None    # read from the cache file when the first facts are asked for
         self.dirty = False
         with open(os.path.abspath(__file__), 'rb') as f:
             self.version = hashlib.sha1(f.read()).hexdigest()   # facts of another script are stale
-        if cache_path and os.path.exists(cache_path):
-            try:
-                with open(cache_path) as f:
-                    self.cache = json.load(f)
-            except (OSError, ValueError):
-                self.cache = {}
-        if self.cache.get('version') != self.version:
-            self.cache = {'version': self.version}
         self.memo = {}
         self.resolved = {}
         self._quoted = None
         self.parsed = set()   # the facts this run parsed itself (the others came from the cache file)
         if facts_of is not None:
             # a view of another tree's facts, with a memory of its own of what it read
-            self.cache, self.version, self.parsed = facts_of.cache, facts_of.version, facts_of.parsed
+            self._cache, self.version, self.parsed = facts_of.cache, facts_of.version, facts_of.parsed
             self._quoted = facts_of.quoted()
+
+    @property
+    def cache(self):
+        if self._cache is None:
+            self._cache = {}
+            if self.cache_path and os.path.exists(self.cache_path):
+                try:
+                    with open(self.cache_path) as f:
+                        self._cache = json.load(f)
+                except (OSError, ValueError):
+                    self._cache = {}
+            if self._cache.get('version') != self.version:
+                self._cache = {'version': self.version}
+        return self._cache
 
     def _facts(self, kind, path, parse):
         path = os.path.abspath(path)
