@@ -306,8 +306,9 @@ class Batches(unittest.TestCase):
             def unchanged(batch=10, files=(a, b)):
                 return ug.inputs_unchanged(out, ug.Tree(d), batch, list(files), outputs)
             self.assertTrue(unchanged())
+            self.assertTrue(unchanged(files=(b, a)))   # the build's check names them in batch order
             self.assertFalse(unchanged(batch=5))
-            self.assertFalse(unchanged(files=(b, a)))
+            self.assertFalse(unchanged(files=(a,)))
             away = outputs[1] + '.away'
             # a header a file includes; a header beside the file that now comes before the
             # one of the include directory; a new file anywhere in the tree; a batch source gone

@@ -1007,7 +1007,7 @@ def inputs_record(tree, batch, files):
     for key in tree.memo:
         if key.startswith(('source:', 'header:')):
             stamps[key.split(':', 1)[1]] = tree.cache[key][0]   # as it was when it was read
-    return {'version': tree.version, 'batch': batch, 'files': list(files), 'tree': every,
+    return {'version': tree.version, 'batch': batch, 'files': sorted(files), 'tree': every,
             'stamps': dict(sorted(stamps.items())),
             'resolved': sorted([d, n, r] for (d, n), r in tree.resolved.items())}
 
@@ -1024,7 +1024,8 @@ def inputs_unchanged(out, tree, batch, files, outputs):
             rec = json.load(f)
     except (OSError, ValueError):
         return False
-    if rec.get('version') != tree.version or rec.get('batch') != batch or rec.get('files') != list(files):
+    # the batches depend on the set of files (the check gets them in their batches' order)
+    if rec.get('version') != tree.version or rec.get('batch') != batch or rec.get('files') != sorted(files):
         return False
     if not all(os.path.exists(p) for p in outputs):
         return False
