@@ -65,10 +65,14 @@ int team_block_count(int nt) { return nt > 1 ? nt * team_blocks_per_thread : 1; 
 // v holds n elements: within its capacity, else grown to a quarter more than n (half as
 // much again as it held, when that is more), so that the coarse levels of hierarchies
 // rebuilt on one structure, whose sizes vary a little with the values, and structures that
-// grow from solve to solve allocate rarely.
+// grow from solve to solve allocate rarely (room: the capacity alone, the size kept).
+template <class T>
+void room(std::vector<T>& v, std::size_t n) {
+    if (n > v.capacity()) v.reserve(std::max(n + n / 4, v.capacity() + v.capacity() / 2));
+}
 template <class T>
 void fit(std::vector<T>& v, std::size_t n) {
-    if (n > v.capacity()) v.reserve(std::max(n + n / 4, v.capacity() + v.capacity() / 2));
+    room(v, n);
     v.resize(n);
 }
 
@@ -1014,7 +1018,9 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
                 if (w.own.size() < nt) w.own.resize(nt);
                 for (std::vector<SolveWork::Level>& own : w.own) {
                     if (own.size() < static_cast<std::size_t>(max_levels)) own.resize(max_levels);
-                    for (auto* v : {&own[l].x, &own[l].b, &own[l].t}) v->reserve(rows);
+                    // (grown as fit grows them: a structure that grows with the wet part of
+                    // the area would otherwise reallocate every thread's copies time and again)
+                    for (auto* v : {&own[l].x, &own[l].b, &own[l].t}) room(*v, rows);
                 }
             }
         }
