@@ -55,7 +55,6 @@ struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     Array1<double> cellwsel_avg;   // (ncells) time-centred cell water surface (ft)
     Array1<double> facevel_avg;    // (nfaces) time-centred face velocity (ft/s)
     Array1<double> faceflow_avg;   // (nfaces) time-centred face flow (ft^3/s)
-    Array1<double> facework;       // (nfaces) unused work array
     Array1<double> faceeddy;       // (nfaces) eddy scale R sqrt(g R) |Q|/K, conveyance-weighted
     Array1<double> facefriction;   // (nfaces) implicit friction factor, (0, 1], 0 when dry
     Array1<double> faceadvvel;     // (nfaces) advected velocity (ft/s)
@@ -71,7 +70,9 @@ struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     Array1<double> faceheldrate;   // (nfaces) the flow's change per foot of the upwind level (ft^2/s)
     Array1<double> faceheldws;     // (nfaces) the upwind level the flow was linearised at (ft)
     facelaplace1d::FaceLaplace1D facelap;
-    gridbathstate1d::GridBathState1D facestate;  // face part, both kept conveyances
+    // face part; it keeps the conveyances (friction, boundaries) but not R^(2/3)/n, which no
+    // step reads: the getters form it from the state when asked
+    gridbathstate1d::GridBathState1D facestate;
     equivlength1d::EquivLength1D eqlength;
     ratingcurvestate::RatingCurveState ratcstate;
     advection1d::Advection1D advect;
