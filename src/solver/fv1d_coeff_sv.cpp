@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "solver/fv1d_coeff_dw.h"
 
@@ -12,9 +11,6 @@ namespace wep::solvercoeffsv1d {
 
 using hydraulicsetup::HydraulicSetup;
 using solvercontrol::SolverControl;
-
-StructureFlowsHook structureflows1d = nullptr;
-WEP_KEEP_INITIAL(structureflows1d);
 
 void deallocatecoeffsvdata(SolverCoeffSV1D& d) {
     for (Array1<double>* a : {&d.cellwsel_avg, &d.facevel_avg, &d.faceflow_avg, &d.faceeddy, &d.facefriction,
@@ -201,13 +197,12 @@ void computefaceheldall(SolverCoeffSV1D& d, const SolverControl& control, const 
 
 void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setup, const Array1<double>& ws0,
                 const Array1<double>& ws, const Array1<double>& v0, const Array1<double>& q1, const Array1<double>& v,
-                const Array1<double>& q2, bool notfirst) {
+                const Array1<double>& q2, StructureFlowsHook structureflows, bool notfirst) {
     const double mix = control.long_mixing;
     auto boundaries = [&]() {
         equivlength1d::updateequivlength(d.eqlength, d.geom->gridgeom, d.facestate);
-        if (solvercoeffdw1d::ratingcurveflows1d)
-            solvercoeffdw1d::ratingcurveflows1d(setup, d.ratcstate, d.facestate, *d.bdrycellface);
-        if (structureflows1d) structureflows1d(control);
+        solvercoeffdw1d::bcratingcurves1d(setup, d.ratcstate, d.facestate, *d.bdrycellface);
+        if (structureflows) structureflows(control);
     };
     if (!notfirst) {
         gridbathstate1d::updatefacestate(d.facestate, ws0);

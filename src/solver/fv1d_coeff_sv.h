@@ -13,7 +13,7 @@
 //   computefacebtermall(d, dt, mix)
 //   computefaceheldall(d, control, setup, wsface, ws0, ws), faceheldflowat(d, f, ws)   faces
 //                                              held at the critical flow of their depth
-//   precoeffsv(d, control, setup, ws0, ws, v0, q1, v, q2, notfirst)   (fv1d_coeff_sv.cpp)
+//   precoeffsv(d, control, setup, ws0, ws, v0, q1, v, q2, structureflows, notfirst)   (fv1d_coeff_sv.cpp)
 //   computecoeffsv, computecoeffsvcell, computecoeffsvinnercellface (fv1d_coeff_sv_rows.cpp)
 //   postcoeffsv, computefacevelsv, overridefacebcflowsv, postprocessbcflowsv,
 //   postprocessthetaflowsvintface (fv1d_coeff_sv_post.cpp; the boundary face and cell flows by
@@ -22,9 +22,10 @@
 // Face momentum: Q = F (A v* + (-g dt) sum_k A_k S_k(h)), S_k the sub-section water-surface
 // gradients; v* the start-of-step velocity interpolated at the foot of the back-tracked path.
 // Velocity 0 where the face area is below 1e-15 (the flow stays as computed).
-// Hooks set by the network run (defaults do nothing): `structureflows1d`, called once per
-// outer iteration after the boundary refresh (it may set the control's outer-convergence
-// switch), and `ratingcurveflows1d` of the diffusion-wave module for the rating-curve flows.
+// The call-up into the network run, `structureflows` (the region's `structureflows1d`, set by
+// the network run; none: nothing), is made once per outer iteration after the boundary
+// refresh (it may set the control's outer-convergence switch); the rating-curve flows by
+// `bcratingcurves1d` of the diffusion-wave module.
 // Units: ft, s.
 #pragma once
 
@@ -80,9 +81,8 @@ struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     int32_t trackcuts = 0;  // trackings of this time step cut at the crossing bound (reported once per step)
 };
 
-// Structure-flow call-back into the network run, once per outer iteration.
+// Structure-flow call-up into the network run, once per outer iteration.
 using StructureFlowsHook = void (*)(solvercontrol::SolverControl& control);
-extern StructureFlowsHook structureflows1d;
 
 void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom);
 void allocatecoeffsvdata(SolverCoeffSV1D& d, int32_t ncells, int32_t nfaces);
@@ -121,7 +121,8 @@ inline double faceheldflowat(const SolverCoeffSV1D& d, int32_t f, const Array1<d
 }
 void precoeffsv(SolverCoeffSV1D& d, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
                 const Array1<double>& ws0, const Array1<double>& ws, const Array1<double>& v0,
-                const Array1<double>& q1, const Array1<double>& v, const Array1<double>& q2, bool notfirst);
+                const Array1<double>& q1, const Array1<double>& v, const Array1<double>& q2,
+                StructureFlowsHook structureflows, bool notfirst);
 
 void computecoeffsv(const SolverCoeffSV1D& d, matrices::SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
                     const solvercontrol::SolverControl& control, const hydraulicsetup::HydraulicSetup& setup);
