@@ -109,6 +109,11 @@ struct skyline_work {
         std::vector<int32_t> block_row;   // first row of each block, then last + 1
         std::vector<int32_t> block_wait;  // first block of the blocks that a block waits for
         std::vector<uint32_t> block_done; // elimination that finished each block
+        // the back substitution: blocks taken from the last, each after the blocks from the next
+        // one to the block of the highest column its rows reach
+        std::vector<int32_t> block_upto;    // last block of the blocks that a block waits for
+        std::vector<uint32_t> block_solved; // back substitution that finished each block
+        uint32_t solution = 0;              // number of the present back substitution
     };
     team_plan team;
     int32_t team_rows = 2 * threads::min_team_sections;  // fewest rows of a matrix that a team reduces

@@ -409,6 +409,10 @@ bool reduce_row(const skyline_work& w, const store_view& s, int32_t i, int32_t f
 
 // A row whose left part reaches further up than this starts a block of the team's plan.
 constexpr int32_t block_reach = 8;
+// Pauses of a thread waiting for a block before it gives its core away (some tens of
+// microseconds: a block takes a few; a longer wait means the thread it waits for is not
+// running).
+constexpr unsigned spins_before_yield = 2048;
 
 // The team's plan of rows first..last (skyline_work::team_plan): the places of every row's
 // record, the blocks, the first block each waits for, and whether the longest chain of
@@ -437,6 +441,20 @@ void make_team_plan(skyline_work& w, const store_view& s, int32_t first, int32_t
     t.slots = at;
     t.block_row.push_back(last + 1);
     const auto nb = reached.size();
+    // the highest column the rows of each block reach, and the block holding it
+    t.block_upto.assign(nb, 0);
+    for (std::size_t b = 0; b < nb; ++b) {
+        int32_t top = t.block_row[b];
+        for (int32_t i = t.block_row[b]; i < t.block_row[b + 1]; ++i) {
+            top = std::max(top, std::min(i + s.iright[i], last));
+            const far_range fr = s.far(i);
+            for (int32_t q = fr.first; q <= fr.last; ++q) top = std::max(top, std::min(s.icsp[q], last));
+        }
+        const auto it = std::upper_bound(t.block_row.begin(), t.block_row.end() - 1, top);
+        t.block_upto[b] = static_cast<int32_t>(it - t.block_row.begin()) - 1;
+    }
+    t.block_solved.assign(nb, 0);
+    t.solution = 0;
     std::vector<int64_t> chain(nb, 0);  // rows of the longest chain of blocks ending at each block
     int64_t longest = 0;
     for (std::size_t b = 0; b < nb; ++b) {
@@ -460,7 +478,7 @@ bool wait_for_blocks(skyline_work::team_plan& t, std::size_t b, uint32_t elimina
         unsigned spins = 0;
         while (std::atomic_ref<uint32_t>(t.block_done[q]).load(std::memory_order_acquire) != elimination) {
             if (failed.load(std::memory_order_relaxed)) return false;
-            if (++spins < 256) {
+            if (++spins < spins_before_yield) {
 #if defined(__x86_64__) || defined(__i386__)
                 __builtin_ia32_pause();
 #endif
@@ -470,6 +488,70 @@ bool wait_for_blocks(skyline_work::team_plan& t, std::size_t b, uint32_t elimina
         }
     }
     return !failed.load(std::memory_order_relaxed);
+}
+
+// Waits until blocks b+1..block_upto(b) hold their solution values; false when a block failed
+// meanwhile.
+bool wait_for_solved(skyline_work::team_plan& t, std::size_t b, uint32_t solution, const std::atomic<bool>& failed) {
+    for (auto q = b + 1; q <= static_cast<std::size_t>(t.block_upto[b]); ++q) {
+        unsigned spins = 0;
+        while (std::atomic_ref<uint32_t>(t.block_solved[q]).load(std::memory_order_acquire) != solution) {
+            if (failed.load(std::memory_order_relaxed)) return false;
+            if (++spins < spins_before_yield) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    }
+    return !failed.load(std::memory_order_relaxed);
+}
+
+enum class team_solution { solved, failed, not_finite };
+
+// The back substitution of the plan's rows 1..n by a team of threads, from the record of the
+// forward elimination just before: the blocks taken from the last, each after the blocks
+// holding the columns its rows reach, its rows from the last, each as the serial order sums
+// it. A solution value that is not finite is reported (the serial order then sums the rows
+// below it over the whole profile); a zero diagonal of a row that is not empty fails.
+team_solution skysol_team(skyline_work& w, const store_view& s, const view<float>& dd, int32_t n, int team) {
+    skyline_work::team_plan& t = w.team;
+    if (++t.solution == 0) {
+        std::fill(t.block_solved.begin(), t.block_solved.end(), 0u);
+        t.solution = 1;
+    }
+    const uint32_t solution = t.solution;
+    const auto nb = t.block_solved.size();
+    std::atomic<std::size_t> taken{0};
+    std::atomic<bool> failed{false}, not_finite{false};
+#pragma omp parallel num_threads(team)
+    for (;;) {
+        const std::size_t k = taken.fetch_add(1, std::memory_order_relaxed);
+        if (k >= nb) break;
+        const std::size_t b = nb - 1 - k;
+        if (!wait_for_solved(t, b, solution, failed)) break;
+        for (int32_t i = t.block_row[b + 1] - 1; i >= t.block_row[b]; --i) {
+            float sum = s.b[i];
+            const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(i - 1)]);
+            const auto q1 = static_cast<std::size_t>(w.upper_end[static_cast<std::size_t>(i - 1)]);
+            for (std::size_t q = q0; q < q1; ++q) sum = sum - w.upper[q].value * dd[w.upper[q].col];
+            const float diag = s.a[s.idia[i]];
+            if (diag != 0.0f) {
+                dd[i] = sum != 0.0f ? sum / diag : 0.0f;
+            } else if (row_is_empty(i, n)) {
+                dd[i] = 0.0f;
+            } else {
+                failed.store(true, std::memory_order_relaxed);
+                break;
+            }
+            if (!std::isfinite(dd[i])) not_finite.store(true, std::memory_order_relaxed);
+        }
+        std::atomic_ref<uint32_t>(t.block_solved[b]).store(solution, std::memory_order_release);
+    }
+    if (failed.load()) return team_solution::failed;
+    return not_finite.load() ? team_solution::not_finite : team_solution::solved;
 }
 
 // The forward elimination of the plan's rows by a team of threads: the blocks taken in
@@ -572,12 +654,29 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
 // non-zero right elements only: a zero element times a finite solution value changes the
 // sum by a zero at most, and a row's solution is 0 when its sum is zero. Once a solution value
 // is not finite, the remaining rows sum over the whole profile as written (a zero times it
-// is not a number).
+// is not a number). With a team's plan of the same rows (skyred), the team substitutes the
+// blocks from the last, each after the blocks holding the columns its rows reach, every row
+// summed as here; should a value not be finite, the rows are substituted again in this order.
 bool skysol(skyline_work& w, int32_t n) {
     const bool gathered = w.upper_first == 1 && w.upper_last == n &&
                           w.upper_end.size() == static_cast<std::size_t>(n);
     const store_view s;
     const view<float> dd{cc::dd};
+    const skyline_work::team_plan& t = w.team;
+    const int team = omp_in_parallel() ? 1 : omp_get_max_threads();
+    if (gathered && team >= 2 && n >= w.team_rows && t.is_team && t.first == 1 && t.last == n &&
+        t.profile == cc::profile_generation) {
+        const team_solution done = skysol_team(w, s, dd, n, team);
+        if (done == team_solution::failed) {
+            forget_upper(w);
+            return fail_solution();
+        }
+        if (done == team_solution::solved) {
+            forget_upper(w);
+            return true;
+        }
+        // a value that is not finite: the serial order below, from the last row again
+    }
     bool finite = true;
     for (int32_t i = n; i >= 1; --i) {
         float sum = s.b[i];

@@ -417,8 +417,10 @@ tree_network tree_pattern(int depth, int len) {
 
 // With a team of threads the forward elimination of a tree of reaches (each reach a block,
 // a reach below a junction waiting for the reaches above it) gives the profile-wide
-// algorithm's values bit for bit, as one thread does: on the whole system, on the rows reduced
-// in two calls, with empty rows (a whole reach, and a row inside one), and it fails as one
+// algorithm's values bit for bit, as one thread does, and so does the back substitution (the
+// blocks from the last): on the whole system, on the rows reduced in two calls, with empty
+// rows (a whole reach, and a row inside one), with a solution value that overflows (the rows
+// above then sum over the whole profile: not a number), and it fails as one
 // thread does at the zero pivot of a row with an equation (NaN everywhere). A single chain
 // has no blocks to share and stays on one thread. Truth: profile_reduction and
 // profile_substitution.
@@ -431,10 +433,12 @@ TEST(Skyline, TeamEliminationEqualsTheProfileAlgorithmBitForBit) {
         int split;               // last row of the first reduction call (0: one call)
         std::vector<int> empty;  // rows with every element zero
         int zero_pivot;          // first row of a reach above a junction, with a zero diagonal (0: none)
+        int overflow_row = 0;    // row whose tiny diagonal overflows its solution (0: none)
     };
     const std::vector<Case> cases = {
         {1, 0, {}, 0},  {4, 0, {}, 0},           {3, 0, {}, 0},     {4, 200, {}, 0},
         {4, 0, {20, 100, 101}, 0}, {4, 0, {}, 0}, {4, 0, {}, 43}, {1, 0, {}, 43},
+        {4, 0, {}, 0, 300}, {1, 0, {}, 0, 300},
     };
     skyline_work sky;  // one record over every case, as a run keeps it
     sky.team_rows = 100;
@@ -452,6 +456,15 @@ TEST(Skyline, TeamEliminationEqualsTheProfileAlgorithmBitForBit) {
             b(r) = 0.0f;
         }
         if (k.zero_pivot > 0) skyput(0.0f, k.zero_pivot, k.zero_pivot);
+        if (k.overflow_row > 0) {
+            const int r = k.overflow_row;
+            for (int j = 1; j <= n; ++j) {  // its row and column empty but for the diagonal
+                if (j != r && sky_position(r, j) != 0) skyput(0.0f, r, j);
+                if (j != r && sky_position(j, r) != 0) skyput(0.0f, j, r);
+            }
+            skyput(1e-30f, r, r);
+            b(r) = 1e30f;
+        }
         const saved_system assembled = save_system();
         const int split = k.split > 0 ? k.split : n;
         std::vector<float> x, reduced;
@@ -479,6 +492,11 @@ TEST(Skyline, TeamEliminationEqualsTheProfileAlgorithmBitForBit) {
         for (int i = 1; i <= n; ++i)
             EXPECT_TRUE(same_float(dd(i), x[static_cast<std::size_t>(i)])) << c << " row " << i;
         for (int r : k.empty) EXPECT_EQ(dd(r), 0.0f) << c << " row " << r;
+        if (k.overflow_row > 0) {
+            int nan_rows = 0;
+            for (int i = 1; i < k.overflow_row; ++i) nan_rows += std::isnan(dd(i)) ? 1 : 0;
+            EXPECT_GT(nan_rows, 0) << c << ": the overflow reaches the rows above";
+        }
     }
     // one reach: every row waits for the one above, nothing to share
     omp_set_num_threads(4);
