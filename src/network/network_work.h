@@ -109,10 +109,14 @@ struct skyline_work {
         std::vector<int32_t> block_row;   // first row of each block, then last + 1
         std::vector<int32_t> block_wait;  // first block of the blocks that a block waits for
         std::vector<uint32_t> block_done; // elimination that finished each block
-        // the back substitution: blocks taken from the last, each after the blocks from the next
-        // one to the block of the highest column its rows reach
-        std::vector<int32_t> block_upto;    // last block of the blocks that a block waits for
+        std::vector<int32_t> order;       // the blocks in the order the team takes them: by the
+                                          // length of the chain of blocks they wait for, then by row
+        // the back substitution: blocks taken from the last, each after the blocks holding the
+        // columns its rows reach
+        std::vector<int32_t> reach_start;   // first entry of each block's list in reach_blocks, then the end
+        std::vector<int32_t> reach_blocks;  // the later blocks holding columns each block's rows reach
         std::vector<uint32_t> block_solved; // back substitution that finished each block
+        std::vector<int32_t> back_order;    // the blocks in the order the team substitutes them
         uint32_t solution = 0;              // number of the present back substitution
     };
     team_plan team;

@@ -441,17 +441,27 @@ void make_team_plan(skyline_work& w, const store_view& s, int32_t first, int32_t
     t.slots = at;
     t.block_row.push_back(last + 1);
     const auto nb = reached.size();
-    // the highest column the rows of each block reach, and the block holding it
-    t.block_upto.assign(nb, 0);
+    // the later blocks holding the columns the rows of each block reach (band and far columns)
+    t.reach_start.assign(1, 0);
+    t.reach_blocks.clear();
+    const auto block_of = [&t](int32_t row) {
+        return static_cast<int32_t>(std::upper_bound(t.block_row.begin(), t.block_row.end() - 1, row) - t.block_row.begin()) - 1;
+    };
     for (std::size_t b = 0; b < nb; ++b) {
-        int32_t top = t.block_row[b];
-        for (int32_t i = t.block_row[b]; i < t.block_row[b + 1]; ++i) {
-            top = std::max(top, std::min(i + s.iright[i], last));
+        const auto from = t.reach_blocks.size();
+        const auto note = [&t, from](int32_t q) {
+            if (std::find(t.reach_blocks.begin() + static_cast<long>(from), t.reach_blocks.end(), q) == t.reach_blocks.end())
+                t.reach_blocks.push_back(q);
+        };
+        const int32_t end = t.block_row[b + 1];
+        for (int32_t i = t.block_row[b]; i < end; ++i) {
+            const int32_t band_end = std::min(i + s.iright[i], last);
+            for (int32_t k = end; k <= band_end; ++k) note(block_of(k));
             const far_range fr = s.far(i);
-            for (int32_t q = fr.first; q <= fr.last; ++q) top = std::max(top, std::min(s.icsp[q], last));
+            for (int32_t q = fr.first; q <= fr.last; ++q)
+                if (s.icsp[q] >= end && s.icsp[q] <= last) note(block_of(s.icsp[q]));
         }
-        const auto it = std::upper_bound(t.block_row.begin(), t.block_row.end() - 1, top);
-        t.block_upto[b] = static_cast<int32_t>(it - t.block_row.begin()) - 1;
+        t.reach_start.push_back(static_cast<int32_t>(t.reach_blocks.size()));
     }
     t.block_solved.assign(nb, 0);
     t.solution = 0;
@@ -467,6 +477,28 @@ void make_team_plan(skyline_work& w, const store_view& s, int32_t first, int32_t
         chain[b] = before + (t.block_row[b + 1] - t.block_row[b]);
         longest = std::max(longest, chain[b]);
     }
+    // The order the team takes the blocks in: each block after every block it waits for (its
+    // depth, 1 + the largest depth of those, is larger), the blocks of one depth by row, so
+    // that a thread seldom takes a block whose blocks above are still being reduced.
+    std::vector<int32_t> depth(nb, 0), back_depth(nb, 0);
+    for (std::size_t b = 0; b < nb; ++b)
+        for (auto q = static_cast<std::size_t>(t.block_wait[b]); q < b; ++q) depth[b] = std::max(depth[b], depth[q] + 1);
+    for (std::size_t b = nb; b-- > 0;)
+        for (int32_t e = t.reach_start[b]; e < t.reach_start[b + 1]; ++e) {
+            const auto q = static_cast<std::size_t>(t.reach_blocks[static_cast<std::size_t>(e)]);
+            back_depth[b] = std::max(back_depth[b], back_depth[q] + 1);
+        }
+    const auto by_depth = [](const std::vector<int32_t>& d, bool rising) {
+        std::vector<int32_t> o(d.size());
+        for (std::size_t b = 0; b < d.size(); ++b) o[b] = static_cast<int32_t>(b);
+        std::stable_sort(o.begin(), o.end(), [&d, rising](int32_t x, int32_t y) {
+            const auto ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
+            return d[ux] != d[uy] ? d[ux] < d[uy] : (rising ? x < y : x > y);
+        });
+        return o;
+    };
+    t.order = by_depth(depth, true);
+    t.back_order = by_depth(back_depth, false);
     t.is_team = nb >= 2 && 4 * longest <= 3 * static_cast<int64_t>(n);
     t.block_done.assign(nb, 0);
 }
@@ -490,10 +522,11 @@ bool wait_for_blocks(skyline_work::team_plan& t, std::size_t b, uint32_t elimina
     return !failed.load(std::memory_order_relaxed);
 }
 
-// Waits until blocks b+1..block_upto(b) hold their solution values; false when a block failed
-// meanwhile.
+// Waits until the blocks holding the columns block b's rows reach hold their solution values;
+// false when a block failed meanwhile.
 bool wait_for_solved(skyline_work::team_plan& t, std::size_t b, uint32_t solution, const std::atomic<bool>& failed) {
-    for (auto q = b + 1; q <= static_cast<std::size_t>(t.block_upto[b]); ++q) {
+    for (int32_t e = t.reach_start[b]; e < t.reach_start[b + 1]; ++e) {
+        const auto q = static_cast<std::size_t>(t.reach_blocks[static_cast<std::size_t>(e)]);
         unsigned spins = 0;
         while (std::atomic_ref<uint32_t>(t.block_solved[q]).load(std::memory_order_acquire) != solution) {
             if (failed.load(std::memory_order_relaxed)) return false;
@@ -512,8 +545,8 @@ bool wait_for_solved(skyline_work::team_plan& t, std::size_t b, uint32_t solutio
 enum class team_solution { solved, failed, not_finite };
 
 // The back substitution of the plan's rows 1..n by a team of threads, from the record of the
-// forward elimination just before: the blocks taken from the last, each after the blocks
-// holding the columns its rows reach, its rows from the last, each as the serial order sums
+// forward elimination just before: the blocks taken in the plan's back order (the last block
+// first), each after the blocks holding the columns its rows reach, its rows from the last, each as the serial order sums
 // it. A solution value that is not finite is reported (the serial order then sums the rows
 // below it over the whole profile); a zero diagonal of a row that is not empty fails.
 team_solution skysol_team(skyline_work& w, const store_view& s, const view<float>& dd, int32_t n, int team) {
@@ -530,7 +563,7 @@ team_solution skysol_team(skyline_work& w, const store_view& s, const view<float
     for (;;) {
         const std::size_t k = taken.fetch_add(1, std::memory_order_relaxed);
         if (k >= nb) break;
-        const std::size_t b = nb - 1 - k;
+        const auto b = static_cast<std::size_t>(t.back_order[k]);
         if (!wait_for_solved(t, b, solution, failed)) break;
         for (int32_t i = t.block_row[b + 1] - 1; i >= t.block_row[b]; --i) {
             float sum = s.b[i];
@@ -554,8 +587,8 @@ team_solution skysol_team(skyline_work& w, const store_view& s, const view<float
     return not_finite.load() ? team_solution::not_finite : team_solution::solved;
 }
 
-// The forward elimination of the plan's rows by a team of threads: the blocks taken in
-// order, each after the blocks it waits for, its rows reduced and gathered in order.
+// The forward elimination of the plan's rows by a team of threads: the blocks taken in the
+// plan's order, each after the blocks it waits for, its rows reduced and gathered in order.
 bool skyred_team(skyline_work& w, const store_view& s, int32_t first, int32_t last, int team) {
     skyline_work::team_plan& t = w.team;
     if (w.upper.size() < t.slots) w.upper.resize(t.slots);
@@ -568,8 +601,10 @@ bool skyred_team(skyline_work& w, const store_view& s, int32_t first, int32_t la
     std::atomic<bool> failed{false};
 #pragma omp parallel num_threads(team)
     for (;;) {
-        const std::size_t b = next.fetch_add(1, std::memory_order_relaxed);
-        if (b >= nb || !wait_for_blocks(t, b, elimination, failed)) break;
+        const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= nb) break;
+        const auto b = static_cast<std::size_t>(t.order[k]);
+        if (!wait_for_blocks(t, b, elimination, failed)) break;
         for (int32_t i = t.block_row[b]; i < t.block_row[b + 1]; ++i) {
             const auto k = static_cast<std::size_t>(i - first);
             if (!reduce_row(w, s, i, first, last, is_empty)) {
