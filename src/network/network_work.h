@@ -103,6 +103,7 @@ struct skyline_work {
     struct team_plan {
         uint32_t profile = 0;             // profile generation of the plan (0: none made)
         int32_t first = 1, last = 0;      // the rows planned
+        long store = 0, far = 0;          // lengths of the profile's store and far-column list planned
         bool is_team = false;             // the blocks' longest chain leaves a team work to share
         std::vector<int32_t> slot;        // (first..last) place of row r's first element in upper
         std::size_t slots = 0;            // places of all rows

@@ -407,6 +407,12 @@ bool reduce_row(const skyline_work& w, const store_view& s, int32_t i, int32_t f
     return true;
 }
 
+// Whether the team's plan is made for rows first..last of the present profile.
+bool is_planned(const skyline_work::team_plan& t, int32_t first, int32_t last) {
+    return t.profile == cc::profile_generation && t.first == first && t.last == last && t.store == cc::asky.size() &&
+           t.far == cc::icsp.size();
+}
+
 // A row whose left part reaches further up than this starts a block of the team's plan.
 constexpr int32_t block_reach = 8;
 // Pauses of a thread waiting for a block before it gives its core away (some tens of
@@ -422,6 +428,8 @@ void make_team_plan(skyline_work& w, const store_view& s, int32_t first, int32_t
     t.profile = cc::profile_generation;
     t.first = first;
     t.last = last;
+    t.store = cc::asky.size();
+    t.far = cc::icsp.size();
     const auto n = static_cast<std::size_t>(last - first + 1);
     t.slot.resize(n);
     t.block_row.clear();
@@ -650,8 +658,7 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
     w.upper_end.resize(n);
     const int team = omp_in_parallel() ? 1 : omp_get_max_threads();
     if (team >= 2 && last - first + 1 >= w.team_rows) {
-        if (w.team.profile != cc::profile_generation || w.team.first != first || w.team.last != last)
-            make_team_plan(w, s, first, last);
+        if (!is_planned(w.team, first, last)) make_team_plan(w, s, first, last);
         if (w.team.is_team) {
             if (!skyred_team(w, s, first, last, team)) {
                 w.upper_start.clear();
@@ -699,8 +706,7 @@ bool skysol(skyline_work& w, int32_t n) {
     const view<float> dd{cc::dd};
     const skyline_work::team_plan& t = w.team;
     const int team = omp_in_parallel() ? 1 : omp_get_max_threads();
-    if (gathered && team >= 2 && n >= w.team_rows && t.is_team && t.first == 1 && t.last == n &&
-        t.profile == cc::profile_generation) {
+    if (gathered && team >= 2 && n >= w.team_rows && t.is_team && is_planned(t, 1, n)) {
         const team_solution done = skysol_team(w, s, dd, n, team);
         if (done == team_solution::failed) {
             forget_upper(w);
