@@ -511,42 +511,37 @@ void make_team_plan(skyline_work& w, const store_view& s, int32_t first, int32_t
     t.block_done.assign(nb, 0);
 }
 
+// Waits until word holds value (a block finished in the present pass); false when a block
+// failed meanwhile.
+bool wait_for(uint32_t& word, uint32_t value, const std::atomic<bool>& failed) {
+    unsigned spins = 0;
+    while (std::atomic_ref<uint32_t>(word).load(std::memory_order_acquire) != value) {
+        if (failed.load(std::memory_order_relaxed)) return false;
+        if (++spins < spins_before_yield) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    return true;
+}
+
 // Waits until blocks block_wait(b)..b-1 are finished in this elimination; false when a block
 // failed meanwhile.
 bool wait_for_blocks(skyline_work::team_plan& t, std::size_t b, uint32_t elimination, const std::atomic<bool>& failed) {
-    for (auto q = static_cast<std::size_t>(t.block_wait[b]); q < b; ++q) {
-        unsigned spins = 0;
-        while (std::atomic_ref<uint32_t>(t.block_done[q]).load(std::memory_order_acquire) != elimination) {
-            if (failed.load(std::memory_order_relaxed)) return false;
-            if (++spins < spins_before_yield) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            } else {
-                std::this_thread::yield();
-            }
-        }
-    }
+    for (auto q = static_cast<std::size_t>(t.block_wait[b]); q < b; ++q)
+        if (!wait_for(t.block_done[q], elimination, failed)) return false;
     return !failed.load(std::memory_order_relaxed);
 }
 
 // Waits until the blocks holding the columns block b's rows reach hold their solution values;
 // false when a block failed meanwhile.
 bool wait_for_solved(skyline_work::team_plan& t, std::size_t b, uint32_t solution, const std::atomic<bool>& failed) {
-    for (int32_t e = t.reach_start[b]; e < t.reach_start[b + 1]; ++e) {
-        const auto q = static_cast<std::size_t>(t.reach_blocks[static_cast<std::size_t>(e)]);
-        unsigned spins = 0;
-        while (std::atomic_ref<uint32_t>(t.block_solved[q]).load(std::memory_order_acquire) != solution) {
-            if (failed.load(std::memory_order_relaxed)) return false;
-            if (++spins < spins_before_yield) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            } else {
-                std::this_thread::yield();
-            }
-        }
-    }
+    for (int32_t e = t.reach_start[b]; e < t.reach_start[b + 1]; ++e)
+        if (!wait_for(t.block_solved[static_cast<std::size_t>(t.reach_blocks[static_cast<std::size_t>(e)])], solution, failed))
+            return false;
     return !failed.load(std::memory_order_relaxed);
 }
 
