@@ -329,6 +329,7 @@ void q1d_solve_copy_back() {
 void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, double dt_sec, float time,
                const q1d_build_matrix_fn& build_matrix) {
     st.region = &region;
+    region.structureflows1d = q1d_compute;
     if (st.is_first && is_restored) {
         // the state read from a restart file, continued as the step that wrote it would be
         st.is_first = false;
@@ -373,8 +374,6 @@ void q1d_solve_mark_restored(const solverregion1d::SolverRegion1D& region) {
 
 void q1d_solve_install_hooks(q1d_step_state& st) {
     bound = &st;
-    solvercoeffsv1d::structureflows1d = q1d_compute;
-    update_unknowns_q1d = q1d_solve_copy_back;
     // the results' cell water surfaces: the region's, once it has solved a step
     // (through the binding, which every run start clears, not a capture of this run's record)
     hdf_un_hooks::q1d_cell_wsel = [] {

@@ -7,7 +7,6 @@
 #include "core/text.h"
 #include "core/fortran_format.h"
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "network/lateral_structure_rows.h"
 #include "network/modified_puls.h"
 #include "network/network_properties.h"
@@ -32,9 +31,6 @@
 #include "state/xs_tables.h"
 
 namespace wep {
-
-void (*update_unknowns_q1d)() = nullptr;
-WEP_KEEP_INITIAL(update_unknowns_q1d);
 
 namespace {
 
@@ -290,8 +286,6 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, int32_t first_n
             store_extremes(j);
         }
     }
-    // 14. The finite-volume 1D network copies back its own solution.
-    if (mod_data::is_q1d && update_unknowns_q1d) update_unknowns_q1d();
 }
 
 void copy_best(lateral_rows_work& lat) {

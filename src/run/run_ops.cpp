@@ -66,6 +66,8 @@ run_ops::run_ops() {
     update_unknowns = [](network_work& net) {
         ::wep::latspw_step_end(net.lateral, net.min_err.is_fallback_taken);
         ::wep::update_unknowns(net.reach_ends, net.storage, net.conv.first_unconverged_node);
+        // the finite-volume 1D network's own solution replaces the updated unknowns
+        if (mod_data::is_q1d && !mod_data::is_q2d_only) q1d_solve_copy_back();
     };
     hydro_update = [](float time) { ::wep::hydro_update(time); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };

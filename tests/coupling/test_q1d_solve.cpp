@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/q1d_compute.h"
 #include "coupling/q1d_restart.h"
 #include "coupling/q1d_solve.h"
 #include "output/restart_file.h"
@@ -393,8 +394,7 @@ TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
     t.step();
     EXPECT_EQ(t.r->control.init_type, 1);
     EXPECT_EQ(t.builds, 1);
-    EXPECT_TRUE(solvercoeffsv1d::structureflows1d != nullptr);
-    EXPECT_TRUE(update_unknowns_q1d == &q1d_solve_copy_back);
+    EXPECT_TRUE(t.r->structureflows1d == &q1d_compute);
     t.step();
     EXPECT_EQ(t.r->control.init_type, 2);
     EXPECT_EQ(t.r->control.dt, 10.0);
