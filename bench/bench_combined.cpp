@@ -22,7 +22,7 @@
 //
 // Counters: sim_h_per_s (simulated hours per wall second of the whole run: reading, set-up,
 // starting profile, time loop, closing), total_s, loop_s, cpu_s, the shares of the time loop
-// (1d, 2d, out, other), redo_per_step (redo passes per step), passes_per_step (1D passes per
+// (1d, 2d, out, other; solve_1d: of 1d, the network's elimination or sparse solve), redo_per_step (redo passes per step), passes_per_step (1D passes per
 // step, redo passes included), steps, new_per_step, malloc_per_step, steps_alloc (steps
 // after the first 30 that called operator new), rss_MB, sections, cells (real cells of the
 // floodplain), fp_vol_Mft3 (water stored in the floodplain at the end, million ft3),
@@ -249,6 +249,7 @@ void BM_combined_run(benchmark::State& state) {
         c["loop_s"] = get(r, "loop_s");
         c["cpu_s"] = get(r, "cpu_s");
         c["1d"] = t1d / loop;
+        c["solve_1d"] = get(r, "solve_1d_s") / loop;
         c["2d"] = t2d / loop;
         c["out"] = get(r, "output_s") / loop;
         c["other"] = (loop - t1d - t2d - get(r, "output_s")) / loop;

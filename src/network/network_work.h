@@ -88,10 +88,40 @@ struct skyline_work {
         int32_t col = 0;    // column
         float value = 0.0f;  // value after the reduction
     };
-    std::vector<int32_t> upper_start;  // (first..last+1) first entry of row r in upper
+    std::vector<int32_t> upper_start;  // (first..last) first entry of row r in upper
+    std::vector<int32_t> upper_end;    // (first..last) one past the last entry of row r in upper
     std::vector<element> upper;        // the elements, row after row
     int32_t upper_first = 1;           // rows upper_first..upper_last were gathered
     int32_t upper_last = 0;            // (upper_last < upper_first: none)
+    // The forward elimination by a team (more than one thread, at least team_rows rows): the
+    // rows cut into blocks of consecutive rows, a block starting where a row reaches no row
+    // above it or reaches far up (a reach's first row: its own boundary, or a junction's
+    // couplings); each block waits for the blocks its rows' left parts reach into, and its rows
+    // are reduced in order by one thread, with the operations of the serial order. Each row's
+    // elements have a fixed place in upper (its band and far columns counted), so that rows
+    // are gathered in any order. Made once per profile.
+    struct team_plan {
+        uint32_t profile = 0;             // profile generation of the plan (0: none made)
+        int32_t first = 1, last = 0;      // the rows planned
+        long store = 0, far = 0;          // lengths of the profile's store and far-column list planned
+        bool is_team = false;             // the blocks' longest chain leaves a team work to share
+        std::vector<int32_t> slot;        // (first..last) place of row r's first element in upper
+        std::size_t slots = 0;            // places of all rows
+        std::vector<int32_t> block_row;   // first row of each block, then last + 1
+        std::vector<int32_t> block_wait;  // first block of the blocks that a block waits for
+        std::vector<uint32_t> block_done; // elimination that finished each block
+        std::vector<int32_t> order;       // the blocks in the order the team takes them: by the
+                                          // length of the chain of blocks they wait for, then by row
+        // the back substitution: blocks taken from the last, each after the blocks holding the
+        // columns its rows reach
+        std::vector<int32_t> reach_start;   // first entry of each block's list in reach_blocks, then the end
+        std::vector<int32_t> reach_blocks;  // the later blocks holding columns each block's rows reach
+        std::vector<uint32_t> block_solved; // back substitution that finished each block
+        std::vector<int32_t> back_order;    // the blocks in the order the team substitutes them
+        uint32_t solution = 0;              // number of the present back substitution
+    };
+    team_plan team;
+    int32_t team_rows = 2 * threads::min_team_sections;  // fewest rows of a matrix that a team reduces
 };
 
 // The start-of-step volumes of the storage areas, sized for the network's storage areas at

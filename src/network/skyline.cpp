@@ -1,11 +1,15 @@
 #include "network/skyline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
+
+#include <omp.h>
 
 #include "services/mod_writ.h"
 #include "state/topology.h"
@@ -314,33 +318,37 @@ inline std::size_t nonzero(float v) {
     return (u << 1) != 0 ? 1 : 0;
 }
 
-// The non-zero elements of reduced row i right of the diagonal, appended to the record in the
-// order of reduce_by_profile: the band rising, read from the store, then the far columns in
-// their list's order. Each far element is read once here, where the row is final; the rows
-// it reduces and the back substitution then pass over the far zeros (a junction column's
-// rows between its distant couplings) without reading them again. nu counts the record's
-// elements; w.upper is kept at least that long (it grows, and is never cut back, so that its
-// elements are not set up again at every elimination). Each element read is written at the
-// record's end and kept only when it is non-zero.
-void gather_upper(skyline_work& w, const store_view& s, int32_t i, int32_t last, std::size_t& nu) {
+// Places in the record of row i's elements right of the diagonal: its band up to column
+// last, then its far columns.
+std::size_t row_places(const store_view& s, int32_t i, int32_t last) {
     const int32_t kend = std::min(i + s.iright[i], last);
     const far_range fr = s.far(i);
-    const std::size_t most = nu + static_cast<std::size_t>(std::max(kend - i, 0)) +
-                             static_cast<std::size_t>(std::max(fr.last - fr.first + 1, 0));
-    if (w.upper.size() < most) w.upper.resize(std::max(most, 2 * w.upper.size()));
+    return static_cast<std::size_t>(std::max(kend - i, 0)) + static_cast<std::size_t>(std::max(fr.last - fr.first + 1, 0));
+}
+
+// The non-zero elements of reduced row i right of the diagonal, written into the record from
+// place at in the order of reduce_by_profile: the band rising, read from the store, then the
+// far columns in their list's order. Each far element is read once here, where the row is
+// final; the rows it reduces and the back substitution then pass over the far zeros (a
+// junction column's rows between its distant couplings) without reading them again. The
+// record holds row_places(i) places from at; each element read is written at the next place
+// and kept only when it is non-zero. Returns the place after the row's last element.
+std::size_t gather_upper(skyline_work& w, const store_view& s, int32_t i, int32_t last, std::size_t at) {
+    const int32_t kend = std::min(i + s.iright[i], last);
+    const far_range fr = s.far(i);
     skyline_work::element* const up = w.upper.data();
     for (int32_t k = i + 1; k <= kend; ++k) {
         const float v = s.a[s.idia[k] - (k - i)];
-        up[nu] = {k, v};
-        nu += nonzero(v);
+        up[at] = {k, v};
+        at += nonzero(v);
     }
     for (int32_t q = fr.first; q <= fr.last; ++q) {
         const int32_t k = s.icsp[q];
         const float v = s.a[s.at(i, k)];
-        up[nu] = {k, v};
-        nu += nonzero(v);
+        up[at] = {k, v};
+        at += nonzero(v);
     }
-    w.upper_start.push_back(static_cast<int32_t>(nu));
+    return at;
 }
 
 void forget_upper(skyline_work& w) {
@@ -348,71 +356,331 @@ void forget_upper(skyline_work& w) {
     w.upper_last = 0;
 }
 
+// Row i reduced by the rows its left part reaches, in the order of skyred: the elements left
+// of the diagonal visited from column i-ileft(i) rightwards, each read when it is reached (a
+// reduction may fill in one further right), runs of zeros passed over eight at a time; a row m
+// reduced in this elimination (m >= first) by its gathered record, an earlier one by the
+// profile. is_empty(m) answers whether row m held no element (a zero pivot). False on the zero
+// pivot of a row that is not empty.
+template <class EmptyRow>
+bool reduce_row(const skyline_work& w, const store_view& s, int32_t i, int32_t first, int32_t last,
+                const EmptyRow& is_empty) {
+    const skyline_work::element* const up = w.upper.data();
+    const int32_t* const ustart = w.upper_start.data();
+    const int32_t* const uend = w.upper_end.data();
+    const int32_t base = s.idia[i];  // element (i, i - d) is at base + d
+    const float* const left = &s.a[base];
+    int32_t d = s.ileft[i];
+    while (d >= 1) {
+        while (d >= 8 && eight_zero(left + d - 7)) d -= 8;
+        if (d < 1) break;
+        const float e = left[d];
+        if (e == 0.0f) {
+            --d;
+            continue;
+        }
+        const int32_t m = i - d;
+        const float p = s.a[s.idia[m]];
+        if (p == 0.0f) {
+            // An empty row reduces nothing (multiplier 0); any other zero pivot fails.
+            if (is_empty(m)) {
+                --d;
+                continue;
+            }
+            return false;
+        }
+        const float r = e / p;
+        if (m >= first) {
+            const auto q0 = static_cast<std::size_t>(ustart[m - first]);
+            const auto q1 = static_cast<std::size_t>(uend[m - first]);
+            for (std::size_t q = q0; q < q1; ++q) {
+                const skyline_work::element& x = up[q];
+                float& aik = s.a[s.at(i, x.col)];
+                aik = aik - r * x.value;
+            }
+        } else {
+            reduce_by_profile(s, i, m, r, last);  // a row reduced before this elimination
+        }
+        s.b[i] = s.b[i] - r * s.b[m];
+        --d;
+    }
+    return true;
+}
+
+// Whether the team's plan is made for rows first..last of the present profile.
+bool is_planned(const skyline_work::team_plan& t, int32_t first, int32_t last) {
+    return t.profile == cc::profile_generation && t.first == first && t.last == last && t.store == cc::asky.size() &&
+           t.far == cc::icsp.size();
+}
+
+// A row whose left part reaches further up than this starts a block of the team's plan.
+constexpr int32_t block_reach = 8;
+// Pauses of a thread waiting for a block before it gives its core away (some tens of
+// microseconds: a block takes a few; a longer wait means the thread it waits for is not
+// running).
+constexpr unsigned spins_before_yield = 2048;
+
+// The team's plan of rows first..last (skyline_work::team_plan): the places of every row's
+// record, the blocks, the first block each waits for, and whether the longest chain of
+// blocks waiting for one another leaves a quarter of the rows or more to share.
+void make_team_plan(skyline_work& w, const store_view& s, int32_t first, int32_t last) {
+    skyline_work::team_plan& t = w.team;
+    t.profile = cc::profile_generation;
+    t.first = first;
+    t.last = last;
+    t.store = cc::asky.size();
+    t.far = cc::icsp.size();
+    const auto n = static_cast<std::size_t>(last - first + 1);
+    t.slot.resize(n);
+    t.block_row.clear();
+    t.block_wait.clear();
+    std::vector<int32_t> reached;  // the lowest row each block's rows reach
+    std::size_t at = 0;
+    for (int32_t i = first; i <= last; ++i) {
+        t.slot[static_cast<std::size_t>(i - first)] = static_cast<int32_t>(at);
+        at += row_places(s, i, last);
+        const int32_t reach = s.ileft[i];
+        if (i == first || reach == 0 || reach > block_reach) {
+            t.block_row.push_back(i);
+            reached.push_back(i);
+        }
+        reached.back() = std::min(reached.back(), std::max(i - reach, first));
+    }
+    t.slots = at;
+    t.block_row.push_back(last + 1);
+    const auto nb = reached.size();
+    // the later blocks holding the columns the rows of each block reach (band and far columns)
+    t.reach_start.assign(1, 0);
+    t.reach_blocks.clear();
+    const auto block_of = [&t](int32_t row) {
+        return static_cast<int32_t>(std::upper_bound(t.block_row.begin(), t.block_row.end() - 1, row) - t.block_row.begin()) - 1;
+    };
+    for (std::size_t b = 0; b < nb; ++b) {
+        const auto from = t.reach_blocks.size();
+        const auto note = [&t, from](int32_t q) {
+            if (std::find(t.reach_blocks.begin() + static_cast<long>(from), t.reach_blocks.end(), q) == t.reach_blocks.end())
+                t.reach_blocks.push_back(q);
+        };
+        const int32_t end = t.block_row[b + 1];
+        for (int32_t i = t.block_row[b]; i < end; ++i) {
+            const int32_t band_end = std::min(i + s.iright[i], last);
+            for (int32_t k = end; k <= band_end; ++k) note(block_of(k));
+            const far_range fr = s.far(i);
+            for (int32_t q = fr.first; q <= fr.last; ++q)
+                if (s.icsp[q] >= end && s.icsp[q] <= last) note(block_of(s.icsp[q]));
+        }
+        t.reach_start.push_back(static_cast<int32_t>(t.reach_blocks.size()));
+    }
+    t.block_solved.assign(nb, 0);
+    t.solution = 0;
+    std::vector<int64_t> chain(nb, 0);  // rows of the longest chain of blocks ending at each block
+    int64_t longest = 0;
+    for (std::size_t b = 0; b < nb; ++b) {
+        // the block holding the lowest row reached: the last block starting at or above it
+        const auto it = std::upper_bound(t.block_row.begin(), t.block_row.begin() + static_cast<long>(b) + 1, reached[b]);
+        const auto wait = static_cast<std::size_t>(it - t.block_row.begin()) - 1;
+        t.block_wait.push_back(static_cast<int32_t>(wait));
+        int64_t before = 0;
+        for (std::size_t q = wait; q < b; ++q) before = std::max(before, chain[q]);
+        chain[b] = before + (t.block_row[b + 1] - t.block_row[b]);
+        longest = std::max(longest, chain[b]);
+    }
+    // The order the team takes the blocks in: each block after every block it waits for (its
+    // depth, 1 + the largest depth of those, is larger), the blocks of one depth by row, so
+    // that a thread seldom takes a block whose blocks above are still being reduced.
+    std::vector<int32_t> depth(nb, 0), back_depth(nb, 0);
+    for (std::size_t b = 0; b < nb; ++b)
+        for (auto q = static_cast<std::size_t>(t.block_wait[b]); q < b; ++q) depth[b] = std::max(depth[b], depth[q] + 1);
+    for (std::size_t b = nb; b-- > 0;)
+        for (int32_t e = t.reach_start[b]; e < t.reach_start[b + 1]; ++e) {
+            const auto q = static_cast<std::size_t>(t.reach_blocks[static_cast<std::size_t>(e)]);
+            back_depth[b] = std::max(back_depth[b], back_depth[q] + 1);
+        }
+    const auto by_depth = [](const std::vector<int32_t>& d, bool rising) {
+        std::vector<int32_t> o(d.size());
+        for (std::size_t b = 0; b < d.size(); ++b) o[b] = static_cast<int32_t>(b);
+        std::stable_sort(o.begin(), o.end(), [&d, rising](int32_t x, int32_t y) {
+            const auto ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
+            return d[ux] != d[uy] ? d[ux] < d[uy] : (rising ? x < y : x > y);
+        });
+        return o;
+    };
+    t.order = by_depth(depth, true);
+    t.back_order = by_depth(back_depth, false);
+    t.is_team = nb >= 2 && 4 * longest <= 3 * static_cast<int64_t>(n);
+    t.block_done.assign(nb, 0);
+}
+
+// Waits until word holds value (a block finished in the present pass); false when a block
+// failed meanwhile.
+bool wait_for(uint32_t& word, uint32_t value, const std::atomic<bool>& failed) {
+    unsigned spins = 0;
+    while (std::atomic_ref<uint32_t>(word).load(std::memory_order_acquire) != value) {
+        if (failed.load(std::memory_order_relaxed)) return false;
+        if (++spins < spins_before_yield) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    return true;
+}
+
+// Waits until blocks block_wait(b)..b-1 are finished in this elimination; false when a block
+// failed meanwhile.
+bool wait_for_blocks(skyline_work::team_plan& t, std::size_t b, uint32_t elimination, const std::atomic<bool>& failed) {
+    for (auto q = static_cast<std::size_t>(t.block_wait[b]); q < b; ++q)
+        if (!wait_for(t.block_done[q], elimination, failed)) return false;
+    return !failed.load(std::memory_order_relaxed);
+}
+
+// Waits until the blocks holding the columns block b's rows reach hold their solution values;
+// false when a block failed meanwhile.
+bool wait_for_solved(skyline_work::team_plan& t, std::size_t b, uint32_t solution, const std::atomic<bool>& failed) {
+    for (int32_t e = t.reach_start[b]; e < t.reach_start[b + 1]; ++e)
+        if (!wait_for(t.block_solved[static_cast<std::size_t>(t.reach_blocks[static_cast<std::size_t>(e)])], solution, failed))
+            return false;
+    return !failed.load(std::memory_order_relaxed);
+}
+
+enum class team_solution { solved, failed, not_finite };
+
+// The back substitution of the plan's rows 1..n by a team of threads, from the record of the
+// forward elimination just before: the blocks taken in the plan's back order (the last block
+// first), each after the blocks holding the columns its rows reach, its rows from the last, each as the serial order sums
+// it. A solution value that is not finite is reported (the serial order then sums the rows
+// below it over the whole profile); a zero diagonal of a row that is not empty fails.
+team_solution skysol_team(skyline_work& w, const store_view& s, const view<float>& dd, int32_t n, int team) {
+    skyline_work::team_plan& t = w.team;
+    if (++t.solution == 0) {
+        std::fill(t.block_solved.begin(), t.block_solved.end(), 0u);
+        t.solution = 1;
+    }
+    const uint32_t solution = t.solution;
+    const auto nb = t.block_solved.size();
+    std::atomic<std::size_t> taken{0};
+    std::atomic<bool> failed{false}, not_finite{false};
+#pragma omp parallel num_threads(team)
+    for (;;) {
+        const std::size_t k = taken.fetch_add(1, std::memory_order_relaxed);
+        if (k >= nb) break;
+        const auto b = static_cast<std::size_t>(t.back_order[k]);
+        if (!wait_for_solved(t, b, solution, failed)) break;
+        for (int32_t i = t.block_row[b + 1] - 1; i >= t.block_row[b]; --i) {
+            float sum = s.b[i];
+            const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(i - 1)]);
+            const auto q1 = static_cast<std::size_t>(w.upper_end[static_cast<std::size_t>(i - 1)]);
+            for (std::size_t q = q0; q < q1; ++q) sum = sum - w.upper[q].value * dd[w.upper[q].col];
+            const float diag = s.a[s.idia[i]];
+            if (diag != 0.0f) {
+                dd[i] = sum != 0.0f ? sum / diag : 0.0f;
+            } else if (row_is_empty(i, n)) {
+                dd[i] = 0.0f;
+            } else {
+                failed.store(true, std::memory_order_relaxed);
+                break;
+            }
+            if (!std::isfinite(dd[i])) not_finite.store(true, std::memory_order_relaxed);
+        }
+        std::atomic_ref<uint32_t>(t.block_solved[b]).store(solution, std::memory_order_release);
+    }
+    if (failed.load()) return team_solution::failed;
+    return not_finite.load() ? team_solution::not_finite : team_solution::solved;
+}
+
+// The forward elimination of the plan's rows by a team of threads: the blocks taken in the
+// plan's order, each after the blocks it waits for, its rows reduced and gathered in order.
+bool skyred_team(skyline_work& w, const store_view& s, int32_t first, int32_t last, int team) {
+    skyline_work::team_plan& t = w.team;
+    if (w.upper.size() < t.slots) w.upper.resize(t.slots);
+    std::copy(t.slot.begin(), t.slot.end(), w.upper_start.begin());
+    const uint32_t elimination = w.elimination;
+    const auto nb = t.block_done.size();
+    const int32_t nrow = mod_cbnd::nrow;
+    const auto is_empty = [nrow](int32_t m) { return row_is_empty(m, nrow); };
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+#pragma omp parallel num_threads(team)
+    for (;;) {
+        const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= nb) break;
+        const auto b = static_cast<std::size_t>(t.order[k]);
+        if (!wait_for_blocks(t, b, elimination, failed)) break;
+        for (int32_t i = t.block_row[b]; i < t.block_row[b + 1]; ++i) {
+            const auto k = static_cast<std::size_t>(i - first);
+            if (!reduce_row(w, s, i, first, last, is_empty)) {
+                failed.store(true, std::memory_order_relaxed);
+                break;
+            }
+            w.upper_end[k] = static_cast<int32_t>(gather_upper(w, s, i, last, static_cast<std::size_t>(t.slot[k])));
+        }
+        std::atomic_ref<uint32_t>(t.block_done[b]).store(elimination, std::memory_order_release);
+    }
+    return !failed.load();
+}
+
 }  // namespace
 
-// Rows in increasing order; the elements left of the diagonal of row i are visited from column
-// i-ileft(i) rightwards, reading each when it is reached (a reduction may fill in one further
-// right), with runs of zeros passed over eight at a time. Row m's right part is read from the
-// record gathered when row m was reduced, which holds exactly the non-zero elements the
-// profile's band and far columns give, in their order: every element is updated by the same
-// operations in the same order as by the profile itself, and the zeros the profile holds in
-// far columns (between distant couplings) are read once per row, not once per use.
+// Rows in increasing order, each by reduce_row, its elements right of the diagonal gathered
+// into the record once it is final. Row m's right part is read from the record gathered when
+// row m was reduced, which holds exactly the non-zero elements the profile's band and far
+// columns give, in their order: every element is updated by the same operations in the same
+// order as by the profile itself, and the zeros the profile holds in far columns (between
+// distant couplings) are read once per row, not once per use. With more than one thread and
+// at least w.team_rows rows whose blocks leave a team work to share, the team reduces the
+// blocks (skyred_team): every row still gets its operations in the serial order, from rows
+// that are final, so the result is the serial one to the bit. An empty row's answer is then
+// looked at in place (row_is_empty: a final row's emptiness is the starting one).
 bool skyred(skyline_work& w, int32_t first, int32_t last) {
     w.empties_known = false;
     w.eliminated = true;
     // a new number for the answers kept row by row (0 is never one: a fresh record holds 0)
     if (++w.elimination == 0) {
         std::fill(w.row_asked.begin(), w.row_asked.end(), 0u);
+        std::fill(w.team.block_done.begin(), w.team.block_done.end(), 0u);
         w.elimination = 1;
     }
     w.rows_asked = 0;
     forget_upper(w);
     w.upper_start.clear();
-    w.upper_start.push_back(0);
+    w.upper_end.clear();
     if (last < first) return true;
     const store_view s;
-    std::size_t nu = 0;  // elements of the record so far
-    for (int32_t i = first; i <= last; ++i) {
-        const skyline_work::element* const up = w.upper.data();  // the record grows only in gather_upper
-        const int32_t* const ustart = w.upper_start.data();
-        const int32_t base = s.idia[i];  // element (i, i - d) is at base + d
-        const float* const left = &s.a[base];
-        int32_t d = s.ileft[i];
-        while (d >= 1) {
-            while (d >= 8 && eight_zero(left + d - 7)) d -= 8;
-            if (d < 1) break;
-            const float e = left[d];
-            if (e == 0.0f) {
-                --d;
-                continue;
-            }
-            const int32_t m = i - d;
-            const float p = s.a[s.idia[m]];
-            if (p == 0.0f) {
-                // An empty row reduces nothing (multiplier 0); any other zero pivot fails.
-                if (is_empty_row(w, m)) {
-                    --d;
-                    continue;
-                }
+    const auto n = static_cast<std::size_t>(last - first + 1);
+    w.upper_start.resize(n);
+    w.upper_end.resize(n);
+    const int team = omp_in_parallel() ? 1 : omp_get_max_threads();
+    if (team >= 2 && last - first + 1 >= w.team_rows) {
+        if (!is_planned(w.team, first, last)) make_team_plan(w, s, first, last);
+        if (w.team.is_team) {
+            if (!skyred_team(w, s, first, last, team)) {
                 w.upper_start.clear();
+                w.upper_end.clear();
                 return fail_solution();
             }
-            const float r = e / p;
-            if (m >= first) {
-                const auto q0 = static_cast<std::size_t>(ustart[m - first]);
-                const auto q1 = static_cast<std::size_t>(ustart[m - first + 1]);
-                for (std::size_t q = q0; q < q1; ++q) {
-                    const skyline_work::element& x = up[q];
-                    float& aik = s.a[s.at(i, x.col)];
-                    aik = aik - r * x.value;
-                }
-            } else {
-                reduce_by_profile(s, i, m, r, last);  // a row reduced before this elimination
-            }
-            s.b[i] = s.b[i] - r * s.b[m];
-            --d;
+            w.upper_first = first;
+            w.upper_last = last;
+            return true;
         }
-        gather_upper(w, s, i, last, nu);
+    }
+    const auto is_empty = [&w](int32_t m) { return is_empty_row(w, m); };
+    std::size_t nu = 0;  // elements of the record so far
+    for (int32_t i = first; i <= last; ++i) {
+        if (!reduce_row(w, s, i, first, last, is_empty)) {
+            w.upper_start.clear();
+            w.upper_end.clear();
+            return fail_solution();
+        }
+        // the record grows here only, and is never cut back, so that its elements are not set
+        // up again at every elimination
+        const std::size_t most = nu + row_places(s, i, last);
+        if (w.upper.size() < most) w.upper.resize(std::max(most, 2 * w.upper.size()));
+        const auto k = static_cast<std::size_t>(i - first);
+        w.upper_start[k] = static_cast<int32_t>(nu);
+        nu = gather_upper(w, s, i, last, nu);
+        w.upper_end[k] = static_cast<int32_t>(nu);
     }
     w.upper_first = first;
     w.upper_last = last;
@@ -423,18 +691,34 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
 // non-zero right elements only: a zero element times a finite solution value changes the
 // sum by a zero at most, and a row's solution is 0 when its sum is zero. Once a solution value
 // is not finite, the remaining rows sum over the whole profile as written (a zero times it
-// is not a number).
+// is not a number). With a team's plan of the same rows (skyred), the team substitutes the
+// blocks from the last, each after the blocks holding the columns its rows reach, every row
+// summed as here; should a value not be finite, the rows are substituted again in this order.
 bool skysol(skyline_work& w, int32_t n) {
     const bool gathered = w.upper_first == 1 && w.upper_last == n &&
-                          w.upper_start.size() == static_cast<std::size_t>(n) + 1;
+                          w.upper_end.size() == static_cast<std::size_t>(n);
     const store_view s;
     const view<float> dd{cc::dd};
+    const skyline_work::team_plan& t = w.team;
+    const int team = omp_in_parallel() ? 1 : omp_get_max_threads();
+    if (gathered && team >= 2 && n >= w.team_rows && t.is_team && is_planned(t, 1, n)) {
+        const team_solution done = skysol_team(w, s, dd, n, team);
+        if (done == team_solution::failed) {
+            forget_upper(w);
+            return fail_solution();
+        }
+        if (done == team_solution::solved) {
+            forget_upper(w);
+            return true;
+        }
+        // a value that is not finite: the serial order below, from the last row again
+    }
     bool finite = true;
     for (int32_t i = n; i >= 1; --i) {
         float sum = s.b[i];
         if (gathered && finite) {
             const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(i - 1)]);
-            const auto q1 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(i)]);
+            const auto q1 = static_cast<std::size_t>(w.upper_end[static_cast<std::size_t>(i - 1)]);
             for (std::size_t q = q0; q < q1; ++q) sum = sum - w.upper[q].value * dd[w.upper[q].col];
         } else {
             const int32_t kend = std::min(i + s.iright[i], n);

@@ -26,7 +26,10 @@
 // reduce and substitute over its non-zeros alone: the zeros the profile holds between distant
 // couplings (a junction's rows) cost one read, not a visit per use.
 // Every element gets the same operations in the same order as over the whole profile, so
-// the solution is the same to the bit.
+// the solution is the same to the bit. With more than one thread and at least the record's
+// team_rows rows, a team reduces and substitutes blocks of consecutive rows (a reach's rows),
+// each block after the blocks its rows reach, each row in the serial order's way: the same
+// solution for every thread count.
 //
 // Zero pivots: a row that held no non-zero element as assembled gets a zero
 // correction and reduces no other row (multiplier 0). Any other zero pivot or zero

@@ -48,6 +48,7 @@ int32_t iter_last_time_step = 0;
 float dz_max_prev = 0.0f, dq_max_prev = 0.0f, dzsa_max_prev = 0.0f;
 bool is_omi_q_add = false;
 int32_t ncsp = 0, ncidx = 0;
+uint32_t profile_generation = 0;
 
 Array1<float> asky;
 Array1<unsigned char> sky_seen;
@@ -89,10 +90,17 @@ void md_ccomp_init_ncs(int32_t nnode, int32_t ncs, int32_t nsa) {
 
 void md_ccomp_init_nrow(int32_t n) {
     for (Array1<int32_t>* a : {&ileft, &ihigh, &iright, &idia, &icsprw}) a->allocate(clamp0(n));
+    ++profile_generation;
 }
 
-void md_ccomp_init_ncidx() { icidx.allocate(clamp0(ncidx)); }
-void md_ccomp_init_ncsp() { icsp.allocate(clamp0(ncsp)); }
+void md_ccomp_init_ncidx() {
+    icidx.allocate(clamp0(ncidx));
+    ++profile_generation;
+}
+void md_ccomp_init_ncsp() {
+    icsp.allocate(clamp0(ncsp));
+    ++profile_generation;
+}
 
 void md_ccomp_init_nsa(int32_t n) {
     irowzsa.allocate_fill(1, clamp0(n), 0);
@@ -397,7 +405,7 @@ void update_extremes_sa(const Array1<float>& zsa) {
 
 namespace wep::mod_ccomp {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(ihigh, ileft, idia, icsprw, iright, ncidx, icidx, ncsp, icsp, irowzsa, dzsa_error_best_a, dzsa_best,
+WEP_KEEP_INITIAL(ihigh, ileft, idia, icsprw, iright, ncidx, icidx, ncsp, icsp, profile_generation, irowzsa, dzsa_error_best_a, dzsa_best,
                  dzsa_error_a, dd, b, asky, sky_seen, sky_fresh, dq_error_fix_a, is_dq_error_fix, t, z, q, vch, zmax,
                  zmin_a, qmax, qmin_a, vmax, vmin_a, time_at_vmin, flow_at_vmin, stage_at_vmin, time_at_vmax,
                  flow_at_vmax, stage_at_vmax, time_at_qmax, stage_at_qmax, time_at_zmin, flow_at_zmin, time_at_qmin,

@@ -122,6 +122,7 @@ extern int32_t iter_last_time_step;     // iteration in progress
 extern float dz_max_prev, dq_max_prev, dzsa_max_prev;  // never set (0)
 extern bool is_omi_q_add;
 extern int32_t ncsp, ncidx;             // lengths of icsp and icidx
+extern uint32_t profile_generation;    // counts the allocations of the profile arrays (a new profile)
 
 // ---- skyline store
 extern Array1<float> asky;              // stored coefficients, idia(nrow)+ileft(nrow)

@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+#include <omp.h>
+
 #include "core/run_stop.h"
 #include "network/network_work.h"
 #include "network/skyline.h"
@@ -362,6 +364,153 @@ TEST(Skyline, EliminationEqualsTheProfileAlgorithmBitForBit) {
         ASSERT_TRUE(skysol(sky, n)) << c;
         for (int i = 1; i <= n; ++i) EXPECT_TRUE(same_float(dd(i), x2[static_cast<std::size_t>(i)])) << c << " again, row " << i;
     }
+}
+
+namespace {
+// A tree of reaches as a dendritic network numbers them: two reaches join into the reach
+// below them, each subtree's reaches before the reach it ends in (the last reach is the
+// outlet). Each reach holds len rows: its first row on columns i..i+1, continuity and momentum
+// rows as in network_pattern, its last row on its two left neighbours; the first row of a
+// reach below a junction is coupled both ways with the last row of each reach joining there.
+struct tree_network {
+    sky_pattern pattern{1};
+    int reaches = 0;
+};
+int add_subtree(int depth, int len, std::vector<std::pair<int, int>>& reach_rows,
+                std::vector<std::pair<int, int>>& joins) {
+    std::vector<int> above;
+    if (depth > 0) {
+        above.push_back(add_subtree(depth - 1, len, reach_rows, joins));
+        above.push_back(add_subtree(depth - 1, len, reach_rows, joins));
+    }
+    const int first = reach_rows.empty() ? 1 : reach_rows.back().second + 1;
+    reach_rows.push_back({first, first + len - 1});
+    for (int u : above) joins.push_back({reach_rows[static_cast<std::size_t>(u)].second, first});
+    return static_cast<int>(reach_rows.size()) - 1;
+}
+tree_network tree_pattern(int depth, int len) {
+    std::vector<std::pair<int, int>> rows, joins;
+    add_subtree(depth, len, rows, joins);
+    tree_network t;
+    t.reaches = static_cast<int>(rows.size());
+    t.pattern = sky_pattern(rows.back().second);
+    sky_pattern& p = t.pattern;
+    for (auto [a, z] : rows) {
+        p.add(a, a + 1);
+        for (int i = a + 1; i <= z - 1; ++i) {
+            if ((i - a) % 2 == 1) {
+                for (int c = i - 1; c <= std::min(i + 2, z); ++c) p.add(i, c);
+            } else {
+                for (int c = std::max(i - 2, a); c <= i + 1; ++c) p.add(i, c);
+            }
+        }
+        p.add(z, z - 1);
+        p.add(z, z - 2);
+    }
+    for (auto [u, d] : joins) {
+        p.add(d, u);
+        p.add(u, d);
+    }
+    return t;
+}
+}  // namespace
+
+// With a team of threads the forward elimination of a tree of reaches (each reach a block,
+// a reach below a junction waiting for the reaches above it) gives the profile-wide
+// algorithm's values bit for bit, as one thread does, and so does the back substitution (the
+// blocks from the last): on the whole system, on the rows reduced in two calls, with empty
+// rows (a whole reach, and a row inside one), with a solution value that overflows (the rows
+// above then sum over the whole profile: not a number), and it fails as one
+// thread does at the zero pivot of a row with an equation (NaN everywhere). A single chain
+// has no blocks to share and stays on one thread. Truth: profile_reduction and
+// profile_substitution.
+TEST(Skyline, TeamEliminationEqualsTheProfileAlgorithmBitForBit) {
+    const int threads_before = omp_get_max_threads();
+    const tree_network t = tree_pattern(4, 14);  // 31 reaches, 434 rows
+    const int n = t.pattern.n;
+    struct Case {
+        int threads;
+        int split;               // last row of the first reduction call (0: one call)
+        std::vector<int> empty;  // rows with every element zero
+        int zero_pivot;          // first row of a reach above a junction, with a zero diagonal (0: none)
+        int overflow_row = 0;    // row whose tiny diagonal overflows its solution (0: none)
+    };
+    const std::vector<Case> cases = {
+        {1, 0, {}, 0},  {4, 0, {}, 0},           {3, 0, {}, 0},     {4, 200, {}, 0},
+        {4, 0, {20, 100, 101}, 0}, {4, 0, {}, 0}, {4, 0, {}, 43}, {1, 0, {}, 43},
+        {4, 0, {}, 0, 300}, {1, 0, {}, 0, 300},
+    };
+    skyline_work sky;  // one record over every case, as a run keeps it
+    sky.team_rows = 100;
+    unsigned seed = 90;
+    for (std::size_t c = 0; c < cases.size(); ++c, ++seed) {
+        const Case& k = cases[c];
+        omp_set_num_threads(k.threads);
+        build_skyline(t.pattern, 2);
+        fill_values(t.pattern, seed);
+        for (int r : k.empty) {
+            for (int j = 1; j <= n; ++j) {
+                if (sky_position(r, j) != 0) skyput(0.0f, r, j);
+                if (sky_position(j, r) != 0) skyput(0.0f, j, r);
+            }
+            b(r) = 0.0f;
+        }
+        if (k.zero_pivot > 0) skyput(0.0f, k.zero_pivot, k.zero_pivot);
+        if (k.overflow_row > 0) {
+            const int r = k.overflow_row;
+            for (int j = 1; j <= n; ++j) {  // its row and column empty but for the diagonal
+                if (j != r && sky_position(r, j) != 0) skyput(0.0f, r, j);
+                if (j != r && sky_position(j, r) != 0) skyput(0.0f, j, r);
+            }
+            skyput(1e-30f, r, r);
+            b(r) = 1e30f;
+        }
+        const saved_system assembled = save_system();
+        const int split = k.split > 0 ? k.split : n;
+        std::vector<float> x, reduced;
+        if (k.zero_pivot == 0) {
+            profile_reduction(1, split);
+            profile_reduction(split + 1, n);
+            x = profile_substitution(n);
+            reduced.assign(asky.begin(), asky.end());
+            restore_system(assembled);
+        }
+        bool ok = skyred(sky, 1, split);
+        if (ok && split < n) ok = skyred(sky, split + 1, n);
+        if (k.zero_pivot > 0) {
+            EXPECT_FALSE(ok) << c;
+            for (int i = 1; i <= n; ++i) EXPECT_TRUE(std::isnan(dd(i))) << c << " row " << i;
+            continue;
+        }
+        ASSERT_TRUE(ok) << c;
+        if (k.threads > 1) {
+            EXPECT_TRUE(sky.team.is_team) << c;  // the plan of the whole profile or of its last call
+            EXPECT_GE(sky.team.block_row.size(), 3u) << c;
+        }
+        ASSERT_TRUE(skysol(sky, n)) << c;
+        for (std::size_t q = 0; q < reduced.size(); ++q) EXPECT_TRUE(same_float(asky.data()[q], reduced[q])) << c << " at " << q;
+        for (int i = 1; i <= n; ++i)
+            EXPECT_TRUE(same_float(dd(i), x[static_cast<std::size_t>(i)])) << c << " row " << i;
+        for (int r : k.empty) EXPECT_EQ(dd(r), 0.0f) << c << " row " << r;
+        if (k.overflow_row > 0) {
+            int nan_rows = 0;
+            for (int i = 1; i < k.overflow_row; ++i) nan_rows += std::isnan(dd(i)) ? 1 : 0;
+            EXPECT_GT(nan_rows, 0) << c << ": the overflow reaches the rows above";
+        }
+    }
+    // one reach: every row waits for the one above, nothing to share
+    omp_set_num_threads(4);
+    const sky_pattern chain = network_pattern(301, {});
+    build_skyline(chain, 2);
+    fill_values(chain, 5);
+    const saved_system assembled = save_system();
+    profile_reduction(1, 301);
+    const std::vector<float> x = profile_substitution(301);
+    restore_system(assembled);
+    ASSERT_TRUE(gaussian_elimination(sky));
+    EXPECT_FALSE(sky.team.is_team);
+    for (int i = 1; i <= 301; ++i) EXPECT_TRUE(same_float(dd(i), x[static_cast<std::size_t>(i)])) << "chain row " << i;
+    omp_set_num_threads(threads_before);
 }
 
 TEST(Skyline, DiagonalSystemDividesByTheDiagonal) {
