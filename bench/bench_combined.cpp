@@ -105,9 +105,9 @@ void mark_step() {
 
 void install_hooks(wep::run_ops& rs) {
     auto build = rs.build_matrix;
-    rs.build_matrix = [build](wep::network_work& net, int32_t iter, float tlast) {
+    rs.build_matrix = [build](wep::network_work& net, const wep::step_clock& step, int32_t iter, float tlast) {
         const auto t0 = clock_type::now();
-        build(net, iter, tlast);
+        build(net, step, iter, tlast);
         fw.asm_1d += seconds_since(t0);
         ++fw.passes;
     };

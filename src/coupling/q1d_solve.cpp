@@ -22,6 +22,7 @@
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 
@@ -326,7 +327,7 @@ void q1d_solve_copy_back() {
     }
 }
 
-void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, double dt_sec, float time,
+void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, const step_clock& clock, float time,
                const q1d_build_matrix_fn& build_matrix) {
     st.region = &region;
     if (st.is_first && is_restored) {
@@ -355,7 +356,7 @@ void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, doubl
     // The repeated step keeps its start-of-step volumes; the source-flow switch follows the
     // values just written.
     if (region.control.init_type == init_kind::repeat_step) hydraulicsetup::updatehydraulicsetup(region.hydraulics);
-    solvercontrol::initsolvercontroldt(region.control, dt_sec);
+    solvercontrol::initsolvercontroldt(region.control, clock.d_dt_sec);
     solverregion1d::solveregion(region);
     q1d_solve_area_end();
     q1d_solve_changes(region);

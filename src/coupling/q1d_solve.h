@@ -4,7 +4,7 @@
 // result to the network's unknowns as changes, so that the end-of-step update and the
 // reports work on it as on a Newton result.
 //
-//   q1d_solve(st, region, dt_sec, time, build_matrix)   the step: the matrix assembly once at iteration 0
+//   q1d_solve(st, region, clock, time, build_matrix)   the step of clock: the matrix assembly once at iteration 0
 //                                (for the structure, pump, lateral-inflow and storage-area
 //                                evaluations it leaves in the model state), the boundary
 //                                values, the region's solve, dz/dq/dzsa and the diagnostics;
@@ -47,7 +47,7 @@
 // varo_ibc (ibc_con, ibc_q1d_fmrc_pt_a); written: mod_ccomp (dz, dq, dz_max, nz_max, dq_max,
 // nq_max, dzsa_max, nzsa_max), mod_storage::dzsa, mod_q1d (q1d_iter, q1d_err, q1d_err_ratio),
 // the region's control, set-up values and state, and the step record (q1d_step_state).
-// Units: water surfaces ft, flows ft^3/s (network and region alike, no conversion), dt_sec s,
+// Units: water surfaces ft, flows ft^3/s (network and region alike, no conversion), step length s,
 // time h.
 #pragma once
 
@@ -60,6 +60,7 @@
 namespace wep {
 
 struct job_c;
+struct step_clock;
 struct l_weir_i;
 struct pump_i;
 struct pump_c;
@@ -110,8 +111,8 @@ struct q1d_step_state {
     q1d_kept_step kept;      // the region's state at the run driver's last save
 };
 
-// One step of the region; dt_sec the step length (s), time the caller's time (h).
-void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, double dt_sec, float time,
+// One step of the region, of clock's length (d_dt_sec), time the caller's time (h).
+void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, const step_clock& clock, float time,
                const q1d_build_matrix_fn& build_matrix);
 void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& region);
 void q1d_solve_changes(solverregion1d::SolverRegion1D& region);

@@ -1,6 +1,6 @@
 // Rows of lateral structures in the network matrix.
 //
-//   latspw(w, ibc, iter, time)   rows of the lateral structure of interior boundary ibc: the
+//   latspw(w, ibc, iter, time, dt_sec)   rows of the lateral structure of interior boundary ibc: the
 //                             structure's flow at the iteration (with its derivatives by the
 //                             headwater and tailwater stages, scaled by the structure's
 //                             stability factor) leaves the continuity rows of the headwater
@@ -96,7 +96,7 @@ void latspw_storage_terms(lateral_rows_work& w);
 void latspw_after_solve(lateral_rows_work& w);
 void latspw_step_end(lateral_rows_work& w, bool is_fallback);
 double latspw_owed_af(const lateral_rows_work& w);
-void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time);
+void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, float dt_sec);
 bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float>& dq);
 void latspw_flow_change_taken(lateral_rows_work& w, int32_t k);
 void latspw_keep_best(lateral_rows_work& w);

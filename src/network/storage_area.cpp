@@ -231,10 +231,10 @@ void store_unconnected(storage_work& w, int32_t s) {
     st.vol = v;
 }
 
-void storar(storage_work& w) {
+void storar(storage_work& w, float dt_sec) {
     using namespace mod_storage;
     const float theta = c_job_cont.theta;
-    const float dt = c_job_cont.dt_sec;
+    const float dt = dt_sec;
     for (int32_t s = 1; s <= nsa; ++s) {
         store& st = mod_data::store_a(s);
         if (satyp(s) == "I" || st.is_q2d) continue;

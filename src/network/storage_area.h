@@ -1,6 +1,6 @@
 // Storage areas of the 1D network: rows, volume and area, groundwater and results.
 //
-//   storar(w)                continuity row of every storage area tied to the network matrix
+//   storar(w, dt_sec)        continuity row of every storage area tied to the network matrix
 //   store_unconnected(w, s)  explicit volume balance of a storage area with no matrix row
 //   store_volume_start(w, s) the start-of-step volume of storage area s (the array sized for
 //                            the network's storage areas, undefined until first set)
@@ -47,7 +47,7 @@ namespace wep {
 struct store;
 struct hydro_ground;
 
-void storar(storage_work& w);
+void storar(storage_work& w, float dt_sec);
 void store_unconnected(storage_work& w, int32_t s);
 float& store_volume_start(storage_work& w, int32_t s);
 float savol(int32_t s, float z, float& area);

@@ -19,6 +19,7 @@
 #include "run/step_results.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
+#include "state/step_clock.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -88,7 +89,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
         us_flow_time_update(step.clock, false, false);
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         bool is_first = first;
-        us_flow_redo_solve(step.ops, step.net, redo.pass, is_first, ops, step.areas.get());
+        us_flow_redo_solve(step.ops, step.net, redo.pass, is_first, ops, step.areas.get(), step.now);
         if (ops.iter_check) ops.iter_check();
         if (mr::is_redo_1d_2d_converged) break;
         if (mr::redo_1d_2d_iter >= mr::redo_1d_2d_iter_max) {
@@ -110,8 +111,12 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
 
 redo_ops redo_ops_run(step_state& step) {
     redo_ops ops;
-    ops.solve_1d = [&step](iter_record& rec, bool first) { solve(step.ops, step.net, rec, first); };
-    ops.solve_2d = [&step](float& tlast) { q2d_step_solve(step.ops, step.net, tlast, step.areas.get()); };
+    ops.solve_1d = [&step](iter_record& rec, bool first, const step_clock& clock) {
+        solve(step.ops, step.net, rec, first, clock);
+    };
+    ops.solve_2d = [&step](float& tlast, const step_clock& clock) {
+        q2d_step_solve(step.ops, step.net, tlast, step.areas.get(), clock);
+    };
     ops.check = [&step] { compare(step.redo.reaches, us_flow_redo_check, step.areas.get()); };
     ops.iter_beg = [&step] {
         if (step.areas) us_flow_redo_iter_beg(*step.areas);
@@ -131,7 +136,7 @@ void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_
     const bool first = mod_misc::first_us_flow_time;
     rec.tlast = mod_misc::tlast_us_flow_time;
     rec.iter_total = mod_misc::iter_total;
-    us_flow_redo_solve(run, step.net, rec, mod_misc::first_us_flow_time, ops, areas);
+    us_flow_redo_solve(run, step.net, rec, mod_misc::first_us_flow_time, ops, areas, step.now);
     mod_misc::tlast_us_flow_time = rec.tlast;
     mod_misc::iter_total = rec.iter_total;
     // The run's first step is compared only when a structure drew more from a 2D cell than the
@@ -175,13 +180,14 @@ void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops) {
 }
 
 void us_flow_redo_solve(const run_ops& run, network_work& net, iter_record& rec, bool& first, const redo_ops& ops,
-                        const q2d_run* areas) {
+                        const q2d_run* areas, step_clock& now) {
     run.hydro_update(mod_time::time_step_end);
     mod_ccomp::t = mod_time::time_step_end;
-    c_job_cont.dt_sec = static_cast<float>(mod_time::d_time_delta * 3600.0);
     const bool is_pass = mr::is_redo_in_progress;
-    if ((!is_pass || mr::is_redo_1d) && ops.solve_1d) ops.solve_1d(rec, first);
-    if (mod_data::is_q2d && (!is_pass || mr::is_redo_2d) && ops.solve_2d) ops.solve_2d(rec.tlast);
+    now = step_clock_of_redo(is_pass ? mr::redo_1d_2d_iter : 0);
+    c_job_cont.dt_sec = now.dt_sec;
+    if ((!is_pass || mr::is_redo_1d) && ops.solve_1d) ops.solve_1d(rec, first, now);
+    if (mod_data::is_q2d && (!is_pass || mr::is_redo_2d) && ops.solve_2d) ops.solve_2d(rec.tlast, now);
     us_flow_results(run, net, rec, first, false, areas);
 }
 

@@ -43,8 +43,8 @@
 namespace wep {
 
 run_ops::run_ops() {
-    build_matrix = [](network_work& net, int32_t iter, float tlast) {
-        ::wep::build_matrix(net.matrix, net.storage, net.lateral, iter, tlast);
+    build_matrix = [](network_work& net, const step_clock& clock, int32_t iter, float tlast) {
+        ::wep::build_matrix(net.matrix, net.storage, net.lateral, clock, iter, tlast);
     };
     gaussian_elimination = [](skyline_work& w) { ::wep::gaussian_elimination(w); };
     sparse_update = [] { skytoyale::updateyaledata(); };
@@ -102,10 +102,10 @@ run_ops::run_ops() {
 
     stdin_line_waiting = [](std::string& line) { return ::wep::stdin_line_waiting(line); };
 
-    q1d_solve = [](float tlast, double dt_sec, const std::function<void(int32_t, float)>& build) {
+    q1d_solve = [](float tlast, const step_clock& clock, const std::function<void(int32_t, float)>& build) {
         q1d_step_state* st = q1d_bound_step();
         if (!st) mod_writ::error_stop({"The finite-volume 1D network has no step record", "Subroutine Q1D_SOLVE"});
-        ::wep::q1d_solve(*st, mod_q1d::solverregion, dt_sec, tlast, build);
+        ::wep::q1d_solve(*st, mod_q1d::solverregion, clock, tlast, build);
     };
     // The export into the time-series store; its elapsed seconds (0 when it is skipped).
     qvx_export = [] {

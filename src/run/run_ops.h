@@ -7,7 +7,8 @@
 // call to the next take the network's step record, or the part of it they use
 // (network/network_work.h).
 //
-//   build_matrix(net, iter, tlast)    network_matrix: assemble the network equations of one pass
+//   build_matrix(net, clock, iter, tlast)   network_matrix: assemble the network equations of one
+//                                     pass of the step of clock
 //   gaussian_elimination(w)           skyline: reduction and back substitution
 //   sparse_update(), sparse_solve()   skytoyale: the same system through the sparse direct solver
 //   max_change_iter0(iter), max_change_itern(iter)   iteration_control: largest changes
@@ -36,7 +37,7 @@
 //   ungaged_control(step)             ungaged-inflow estimation (re-runs the time loop)
 //   mann_cal_unsteady(step)           Manning's n calibration trials (re-runs the time loop)
 //   stdin_line_waiting(line)          a waiting line of standard input (never blocks)
-//   q1d_solve(tlast, dt_sec, build)   the finite-volume network: one step of dt_sec seconds of
+//   q1d_solve(tlast, clock, build)    the finite-volume network: the step of clock of
 //                                     mod_q1d::solverregion, with the step record its hooks are
 //                                     bound to (build: the matrix assembly of this pass)
 //   sed                               the unsteady sediment step's calls into the sediment core
@@ -61,13 +62,14 @@ struct profile_date_t;
 struct network_work;
 struct q2d_run;
 struct skyline_work;
+struct step_clock;
 struct step_state;
 
 struct run_ops {
     run_ops();  // every entry its routine
 
     // Network solver.
-    std::function<void(network_work& net, int32_t iter, float tlast)> build_matrix;
+    std::function<void(network_work& net, const step_clock& clock, int32_t iter, float tlast)> build_matrix;
     std::function<void(skyline_work& w)> gaussian_elimination;  // a failed solution leaves NaN corrections
     std::function<void()> sparse_update;  // the skyline store copied to the compressed-row matrix
     std::function<void()> sparse_solve;   // the sparse direct solution into the corrections
@@ -114,7 +116,7 @@ struct run_ops {
     std::function<bool(std::string& line)> stdin_line_waiting;
 
     // The finite-volume 1D network: one step of its region (build: the matrix assembly).
-    std::function<void(float tlast, double dt_sec, const std::function<void(int32_t iter, float time)>& build)>
+    std::function<void(float tlast, const step_clock& clock, const std::function<void(int32_t iter, float time)>& build)>
         q1d_solve;
 
     // Subsystems not built yet: each does what a plan without it needs.

@@ -383,7 +383,8 @@ void unsteady_flow(step_state& step) {
     tm::clock_start(c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start, c_job_cont.day_of_year,
                     c_job_cont.hour, mod_un_con::is_initial_restart);
     mod_ccomp::t = tm::time_step_end;
-    c_job_cont.dt_sec = static_cast<float>(tm::d_time_delta_warmup) * 3600.0f;
+    step.now = step_clock_of_warmup();
+    c_job_cont.dt_sec = step.now.dt_sec;
     step.loop.profile_date = {c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start};
 
     ops.write_prof(step.loop.profile_date);
@@ -400,7 +401,7 @@ void unsteady_flow(step_state& step) {
     }
     ops.ungaged_control(step);
     if (mod_cal::is_mann_cal_un) ops.mann_cal_unsteady(step);
-    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(step.net.lateral, 0, mod_ccomp::t);
+    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(step.net.lateral, step.now.dt_sec, 0, mod_ccomp::t);
     if (mod_data::is_q2d && step.areas) q2d_ending_volume(*step.areas);
     timing_lines("Last call to HDF output", true);
     ops.hdf_call_output(true);

@@ -18,7 +18,8 @@ namespace wep {
 
 struct network_work;
 struct run_ops;
+struct step_clock;
 
-void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first);
+void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first, const step_clock& clock);
 
 }  // namespace wep

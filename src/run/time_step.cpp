@@ -48,21 +48,25 @@ void date_from_step_start() {
     ddate_alt(c_job_cont.day, c_job_cont.hour, c_job_cont.month, c_job_cont.year, c_job_cont.day_of_year, ccdate);
 }
 
-// The step time and the step length in seconds from the clock; boundary series at the step end.
-void start_step_time(const run_ops& ops) {
+// The step time and the clock of the step (sub-step k of n), kept in now and in the model
+// state; boundary series at the step end.
+const step_clock& start_step_time(const run_ops& ops, step_clock& now, int32_t k = 1, int32_t n = 1) {
     mod_ccomp::t = mod_time::time_step_end;
-    c_job_cont.dt_sec = mod_time::time_delta * 3600.0f;
+    now = step_clock_of_step(k, n);
+    c_job_cont.dt_sec = now.dt_sec;
     ops.hydro_update(mod_time::time_step_end);
+    return now;
 }
 
-void solve_1d_2d(const run_ops& ops, network_work& net, iter_record& rec, bool first, q2d_run* areas) {
-    solve(ops, net, rec, first);
-    if (mod_data::is_q2d) q2d_step_solve(ops, net, rec.tlast, areas);
+void solve_1d_2d(const run_ops& ops, network_work& net, iter_record& rec, bool first, q2d_run* areas,
+                 const step_clock& clock) {
+    solve(ops, net, rec, first, clock);
+    if (mod_data::is_q2d) q2d_step_solve(ops, net, rec.tlast, areas, clock);
 }
 
 }  // namespace
 
-void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run* areas) {
+void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run* areas, const step_clock& clock) {
     if (!areas) return;
     // the areas take over lateral structures what the network's rows took from the reaches
     q2d_lat_accept_1d(*areas, net.lateral, net.min_err);
@@ -92,7 +96,7 @@ void us_flow_time(step_state& step, bool& bc_data) {
     if (first) uc::time_slice_window_nsteps_prev = 0;
     uc::is_time_slice_final = false;
 
-    start_step_time(ops);
+    const step_clock& clock = start_step_time(ops, step.now);
 
     int32_t nsteps_q_crit = 0;    // sub-steps the hydrograph and window criteria ask for
     int32_t nsteps_time_crit = 0; // sub-steps of a recomputation
@@ -119,7 +123,7 @@ void us_flow_time(step_state& step, bool& bc_data) {
     } else {
         step_rec.tlast = mod_misc::tlast_us_flow_time;
         step_rec.iter_total = mod_misc::iter_total;
-        solve_1d_2d(ops, step.net, step_rec, first, step.areas.get());
+        solve_1d_2d(ops, step.net, step_rec, first, step.areas.get(), clock);
         const slice_outcome o = us_flow_check(first, step_rec);
         us_flow_results(ops, step.net, step_rec, first, o.is_time_slicing_needed, step.areas.get());
         mod_misc::tlast_us_flow_time = step_rec.tlast;
@@ -172,8 +176,8 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
         us_flow_time_update(step.clock, false, is_keep_prev_beg);
         is_keep_prev_beg = false;
         if (mod_ccomp::t > 0.0f) date_from_step_start();
-        start_step_time(ops);
-        solve_1d_2d(ops, step.net, slice_rec, first, step.areas.get());
+        const step_clock& clock = start_step_time(ops, step.now, k, nsteps);
+        solve_1d_2d(ops, step.net, slice_rec, first, step.areas.get(), clock);
         const slice_outcome o = us_flow_check(first, slice_rec);
         if (o.is_time_slicing_needed) {
             out.is_time_slicing_needed = true;

@@ -21,6 +21,7 @@
 #include "solver/fv1d_bathymetry.h"
 #include "solver/fv1d_coeff_sv.h"
 #include "solver/fv1d_region_fixture.h"
+#include "state/step_clock.h"
 #include "state/fv_settings.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
@@ -373,7 +374,7 @@ struct q1d_run_reach : q1d_net {
         for (int i = 1; i <= 11; ++i) mod_ccomp::z(i) = static_cast<float>(zf[i] + 2.0);
     }
     void step() {
-        q1d_solve(st, *r, mod_time::d_time_delta * 3600.0, 1.0f, [this](int32_t iter, float time) {
+        q1d_solve(st, *r, step_clock_of_step(), 1.0f, [this](int32_t iter, float time) {
             EXPECT_EQ(iter, 0);
             EXPECT_EQ(time, 1.0f);
             ++builds;

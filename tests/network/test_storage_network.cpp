@@ -97,7 +97,7 @@ TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
                 toy_segment_rows(nf, nl, seg_a, rf);
                 dsbnd(w, cc::irowz(nl), r);
             }
-            storar(net.storage);
+            storar(net.storage, c_job_cont.dt_sec);
             usb457();
             std::vector<double> x;
             ASSERT_TRUE(dense_solve(dense_matrix(), x));

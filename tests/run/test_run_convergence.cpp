@@ -198,9 +198,9 @@ TEST(RunConvergence, FiniteVolumeStepWithAStandingInnerResidualIsNotConverged) {
     json p = test::uniform::plan();
     p["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}};
     run_ops ops;
-    ops.q1d_solve = [solve = ops.q1d_solve](float tlast, double dt_sec,
+    ops.q1d_solve = [solve = ops.q1d_solve](float tlast, const step_clock& clock,
                                             const std::function<void(int32_t iter, float time)>& build) {
-        solve(tlast, dt_sec, build);
+        solve(tlast, clock, build);
         ASSERT_LT(mod_q1d::q1d_res_ratio, 1.0f) << "the uniform flow holds at t = " << mod_ccomp::t;
         if (at(2.0f)) {
             mod_q1d::q1d_res = 0.5;

@@ -21,6 +21,7 @@
 #include "run/step_state.h"
 #include "run/time_step.h"
 #include "services/host_protocol.h"
+#include "state/step_clock.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -47,7 +48,7 @@ namespace {
 // The network solver and its neighbours replaced by routines that do nothing, so that a
 // test sets only what it mocks.
 void inert_network(run_ops& o) {
-    o.build_matrix = [](network_work&, int32_t, float) {};
+    o.build_matrix = [](network_work&, const step_clock&, int32_t, float) {};
     o.gaussian_elimination = [](skyline_work&) {};
     o.max_change_iter0 = o.max_change_itern = o.check_stability = o.constrain_change = [](int32_t) {};
     o.save_change_at_min_err = [](network_work&, int32_t) {};
@@ -170,7 +171,7 @@ protected:
         };
         ops.max_change_iter0 = change;
         ops.max_change_itern = change;
-        ops.build_matrix = [this](network_work&, int32_t, float) { ++builds; };
+        ops.build_matrix = [this](network_work&, const step_clock&, int32_t, float) { ++builds; };
     }
     std::vector<float> dz{1.0f};
     int passes = 0;
@@ -182,7 +183,7 @@ protected:
 TEST_F(NewtonTest, ConvergesOnTheFirstPassWithinAllTolerances) {
     dz = {0.001f};
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(rec.iter, 0);
     EXPECT_EQ(rec.iter_total, 0);
@@ -194,7 +195,7 @@ TEST_F(NewtonTest, ConvergesOnTheFirstPassWithinAllTolerances) {
 TEST_F(NewtonTest, LimitMakesLPlusOnePasses) {
     dz = {1.0f};
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
     EXPECT_EQ(rec.iter, 6);
@@ -208,14 +209,14 @@ TEST_F(NewtonTest, LimitMakesLPlusOnePasses) {
 TEST_F(NewtonTest, StrictTolerancesAndWaterBelowInvert) {
     dz = {0.01f, 0.01f, 0.005f};
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(rec.iter, 2);
 
     passes = 0;
     dz = {0.001f};
     ops.gw_sum_a = [] { mod_misc::is_wsel_below_invert = true; };
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
 }
@@ -225,13 +226,13 @@ TEST_F(NewtonTest, LimitZeroAndNegative) {
     c_iter.iter_max = 0;
     dz = {1.0f};
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_EQ(passes, 1);
     EXPECT_EQ(rec.iter, 0);
     EXPECT_FALSE(rec.has_converged);
     c_iter.iter_max = -3;
     passes = 0;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_EQ(passes, 0);
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(rec.iter, -3);
@@ -243,7 +244,7 @@ TEST_F(NewtonTest, ModifiedPulsNeedsTwoPasses) {
     mod_un_data::is_modpuls = true;
     dz = {0.0f};
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(passes, 2);
     mod_un_data::is_modpuls = false;
@@ -256,7 +257,7 @@ TEST_F(NewtonTest, BreakdownEndsTheIteration) {
         if (iter == 2) mod_misc::is_iter_unstable = true;
     };
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(rec.iter_unstable, 2);
     EXPECT_EQ(passes, 3);
@@ -271,12 +272,12 @@ TEST_F(NewtonTest, StallRuleOnlyAfterTheWarmup) {
     dz = {1.0f};
     mod_ccomp::iterlast = 1;  // the kept pass
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_EQ(rec.iter, 3);
     EXPECT_FALSE(rec.has_converged);
     mod_ccomp::t = -1.0f;
     passes = 0;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_EQ(passes, 7);
     read_un_values::is_iter_ratio = false;
 }
@@ -288,20 +289,20 @@ TEST_F(NewtonTest, WarmupProgressLines) {
     iter_record rec;
     mod_time::time_number_of_warmup = 8;
     mod_time::time_n_warmup = 7;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_EQ(out.text(), "LABEL= Unsteady Flow Warmup\n PROGRESS= " + general_real_text(0.0f) + "\n");
     out.clear();
     mod_time::time_n_warmup = 6;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_EQ(out.text(), " PROGRESS= " + general_real_text(0.25f) + "\n");
     out.clear();
     mod_time::time_n_warmup = 1;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_EQ(out.text(), "LABEL= Unsteady Flow Computations\n PROGRESS= " + general_real_text(0.0f) + "\n");
     out.clear();
     mod_time::time_number_of_warmup = 3;
     mod_time::time_n_warmup = 2;
-    solve(ops, net, rec, false);
+    solve(ops, net, rec, false, step_clock_of_step());
     EXPECT_EQ(out.text(), "");
 }
 
@@ -623,7 +624,7 @@ protected:
         mod_time::d_time_stop = 100.0;
         mod_time::clock_start(2000, 1, 1, 1, 0.0, false);
         us_flow_time_update(st.clock, true, false);
-        ops.build_matrix = [this](network_work&, int32_t iter, float) {
+        ops.build_matrix = [this](network_work&, const step_clock&, int32_t iter, float) {
             if (iter == 0) solved.push_back(mod_time::d_time_delta);
         };
         auto change = [this](int32_t) { mod_ccomp::dz_max = converges ? 0.0f : 1.0f; };
@@ -760,7 +761,7 @@ TEST(FvNetworkStep, WithoutABoundStepRecordStops) {
     test::CaptureOutput out;
     int status = 0;
     try {
-        ops.q1d_solve(1.0f, 60.0, nullptr);
+        ops.q1d_solve(1.0f, step_clock{.dt_sec = 60.0f, .d_dt_sec = 60.0}, nullptr);
     } catch (const RunStop& e) {
         status = e.exit_status();
     }
