@@ -33,7 +33,7 @@
 
 namespace wep {
 
-void (*update_unknowns_q1d)() = nullptr;
+std::function<void()> update_unknowns_q1d;
 WEP_KEEP_INITIAL(update_unknowns_q1d);
 
 namespace {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/array.h"
 #include "network/network_work.h"
@@ -33,6 +34,6 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, int32_t first_n
 void copy_best(lateral_rows_work& lat);
 void update_dq_error(float dt_h);
 
-extern void (*update_unknowns_q1d)();
+extern std::function<void()> update_unknowns_q1d;
 
 }  // namespace wep

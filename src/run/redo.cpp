@@ -79,7 +79,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
     while (true) {
         mr::redo_wsel_err_ratio = 0.0f;
         mr::redo_q_err_ratio = 0.0f;
-        us_restore_prev(1);
+        us_restore_prev(1, step.fv);
         if (ops.iter_beg) ops.iter_beg();
         time_restart(step.ops, mod_time::d_time_step_end, mod_time::time_step_beg);
         ++mr::redo_1d_2d_iter;
@@ -112,7 +112,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
 redo_ops redo_ops_run(step_state& step) {
     redo_ops ops;
     ops.solve_1d = [&step](iter_record& rec, bool first, const step_clock& clock) {
-        solve(step.ops, step.net, rec, first, clock);
+        solve(step.ops, step.net, step.fv, rec, first, clock);
     };
     ops.solve_2d = [&step](float& tlast, const step_clock& clock) {
         q2d_step_solve(step.ops, step.net, tlast, step.areas.get(), clock);
@@ -150,7 +150,7 @@ void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_
     if (mod_cal::is_mann_cal_un) mann_cal_un();
     us_flow_hdf(run, mod_time::d_time_step_end);
     us_flow_output(run, step.listings, rec);
-    us_flow_redo_save(areas);
+    us_flow_redo_save(areas, step.fv);
     us_flow_time_update(step.clock, true, false);
     if (mod_ccomp::t > 0.0f) {
         date_from_step_start();
@@ -191,16 +191,16 @@ void us_flow_redo_solve(const run_ops& run, network_work& net, iter_record& rec,
     us_flow_results(run, net, rec, first, false, areas);
 }
 
-void us_flow_redo_save(q2d_run* areas) {
-    us_save_prev(1);
+void us_flow_redo_save(q2d_run* areas, q1d_step_state& fv) {
+    us_save_prev(1, fv);
     if (!mod_data::is_q2d) return;
     if (areas) us_flow_redo_save_q2d(*areas);
 }
 
-void us_flow_redo_save_start(redo_state& redo, q2d_run* areas) {
+void us_flow_redo_save_start(redo_state& redo, q2d_run* areas, q1d_step_state& fv) {
     redo.is_start_saved = false;
     if (!mod_redo::is_redo_any || !mod_data::is_q2d || !mod_tss::is_tss_any) return;
-    us_flow_redo_save(areas);
+    us_flow_redo_save(areas, fv);
     redo.is_start_saved = true;
     redo.start_delta = mod_time::d_time_delta;
 }

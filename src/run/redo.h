@@ -44,6 +44,8 @@
 
 namespace wep {
 
+struct q1d_step_state;
+
 // network_work, q2d_run, run_ops and step_state are declared with the step
 // (run/time_step.h).
 
@@ -71,8 +73,8 @@ void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_
 void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops);
 void us_flow_redo_solve(const run_ops& run, network_work& net, iter_record& rec, bool& first, const redo_ops& ops,
                         const q2d_run* areas, step_clock& now);
-void us_flow_redo_save(q2d_run* areas);
-void us_flow_redo_save_start(redo_state& redo, q2d_run* areas);
+void us_flow_redo_save(q2d_run* areas, q1d_step_state& fv);
+void us_flow_redo_save_start(redo_state& redo, q2d_run* areas, q1d_step_state& fv);
 void us_flow_redo_slice_reset(q2d_run* areas);
 std::vector<std::string> redo_limit_lines(bool is_heading_due);
 

@@ -29,17 +29,19 @@
 //   jobinit_hdf(job)                  registration of the HDF5 output blocks
 //   write_prof(date)                  profile output at the profile date (moved on by it)
 //   report_connections(t, is_detail)  connection report on the text output
-//   restart_write(name, is_scratch, date, areas)   restart file recording the profile date,
-//                                     with the run's 2D areas (nullptr: none)
+//   restart_write(name, is_scratch, date, areas, fv)   restart file recording the profile
+//                                     date, with the run's 2D areas (nullptr: none) and the
+//                                     finite-volume network's step record
 //   rdintc(areas)                     a run started from a restart file (into the run's 2D areas)
 //   op_head()                         steady results file header of the run's job
-//   unsteady_flow_end(areas)          end-of-run warnings and volume balance (with the 2D areas)
+//   unsteady_flow_end(areas, fv)      end-of-run warnings and volume balance (with the 2D areas
+//                                     and the finite-volume network's step record)
 //   ungaged_control(step)             ungaged-inflow estimation (re-runs the time loop)
 //   mann_cal_unsteady(step)           Manning's n calibration trials (re-runs the time loop)
 //   stdin_line_waiting(line)          a waiting line of standard input (never blocks)
-//   q1d_solve(tlast, clock, build)    the finite-volume network: the step of clock of
-//                                     mod_q1d::solverregion, with the step record its hooks are
-//                                     bound to (build: the matrix assembly of this pass)
+//   q1d_solve(fv, tlast, clock, build)   the finite-volume network: the step of clock of
+//                                     mod_q1d::solverregion, with the run's step record fv of
+//                                     it (build: the matrix assembly of this pass)
 //   sed                               the unsteady sediment step's calls into the sediment core
 //                                     and the suspended-sediment solver (run/unsteady_sed.h)
 //   jobinit_later(step)               late job-initialisation steps: 34 builds the region of the
@@ -60,6 +62,7 @@ namespace wep {
 struct job_c;
 struct profile_date_t;
 struct network_work;
+struct q1d_step_state;
 struct q2d_run;
 struct skyline_work;
 struct step_clock;
@@ -102,11 +105,12 @@ struct run_ops {
     std::function<void(const job_c& job)> jobinit_hdf;
     std::function<void(profile_date_t& date)> write_prof;
     std::function<void(float t, bool is_detail)> report_connections;
-    std::function<void(const std::string& name, bool is_scratch, const profile_date_t& date, const q2d_run* areas)>
+    std::function<void(const std::string& name, bool is_scratch, const profile_date_t& date, const q2d_run* areas,
+                       const q1d_step_state& fv)>
         restart_write;
     std::function<void(q2d_run* areas)> rdintc;
     std::function<void()> op_head;
-    std::function<void(const q2d_run* areas)> unsteady_flow_end;
+    std::function<void(const q2d_run* areas, const q1d_step_state& fv)> unsteady_flow_end;
 
     // Repeated passes of the whole time loop.
     std::function<void(step_state& step)> ungaged_control;
@@ -116,7 +120,8 @@ struct run_ops {
     std::function<bool(std::string& line)> stdin_line_waiting;
 
     // The finite-volume 1D network: one step of its region (build: the matrix assembly).
-    std::function<void(float tlast, const step_clock& clock, const std::function<void(int32_t iter, float time)>& build)>
+    std::function<void(q1d_step_state& fv, float tlast, const step_clock& clock,
+                       const std::function<void(int32_t iter, float time)>& build)>
         q1d_solve;
 
     // Subsystems not built yet: each does what a plan without it needs.

@@ -215,7 +215,7 @@ void varo_start(step_state& step, std::shared_ptr<q2d_run>& areas) {
     varoreal(job, step.ops, areas);
     step.areas = areas;  // the steps of the run work on the areas the job initialisation made
     // the finite-volume network's hooks, bound once to the step record of the run
-    if (mod_data::is_q1d) q1d_solve_install_hooks(step.fv);
+    if (mod_data::is_q1d) step.fv_hooks.bind(step.fv);
     mod_tss::mod_qvx_time_alloc(mod_ibc::nibc, mod_data::total.num_i_weir, mod_data::total.num_l_weir, 0,
                                 std::max(job.num_store, 1), mod_data::total.num_pump);
     varo_init();
@@ -412,10 +412,10 @@ void unsteady_flow(step_state& step) {
     // What storage areas gave reaches in the last step, which the reaches would have taken in
     // the next, is the reaches' water.
     if (!mod_data::is_no_1d_xsec) cvol_act.vol_reach_end += latspw_owed_af(step.net.lateral);
-    ops.unsteady_flow_end(step.areas.get());
+    ops.unsteady_flow_end(step.areas.get(), step.fv);
 }
 
-void starting_volume(q2d_run* areas, double owed_af) {
+void starting_volume(q2d_run* areas, const q1d_step_state& fv, double owed_af) {
     cvol_act = cvol_act_t{};
     mod_un_data::qgw_total_d = 0.0;
     // The lateral-hydrograph volumes, too: what the warm-up steps added is not part of the
@@ -423,7 +423,7 @@ void starting_volume(q2d_run* areas, double owed_af) {
     mod_un_data::d_vol_reach_hydro_lat = 0.0;
     mod_un_data::d_vol_sa_hydro = 0.0;
     if (!mod_data::is_no_1d_xsec) {
-        cvol_act.vol_reach_beg += reach_volume_af();
+        cvol_act.vol_reach_beg += reach_volume_af(fv);
         // what stage-form structures passed to their 2D areas and the river still owes
         cvol_act.vol_reach_beg -= stage_in_flight_af();
         // what storage areas gave reaches in the step before, which the reaches take in the next

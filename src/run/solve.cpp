@@ -114,7 +114,8 @@ void end_of_step() {
 
 }  // namespace
 
-void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first, const step_clock& clock) {
+void solve(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_record& rec, bool first,
+           const step_clock& clock) {
     namespace mm = mod_misc;
     min_err_solve_end(net.min_err, true, 0);  // no fallback until this solve's iterations say so
     stamp_step_begin();
@@ -134,7 +135,7 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first, 
 
     if (mod_data::is_q1d) {
         // the network's matrix assembly of this pass, for the evaluations the step reads
-        ops.q1d_solve(rec.tlast, clock,
+        ops.q1d_solve(fv, rec.tlast, clock,
                       [&ops, &net, &clock](int32_t iter, float time) { ops.build_matrix(net, clock, iter, time); });
         rec.has_converged = true;
         ops.copy_best(net);

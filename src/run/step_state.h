@@ -22,7 +22,8 @@
 //               sub-step and redo pass, handed to the step's solvers (state/step_clock.h)
 //   fv          the finite-volume 1D network's step: region still to be loaded, repeated
 //               step, the region last solved and its state kept with the saved step
-//               (coupling/q1d_solve.h; its hooks are bound to it at job start)
+//               (coupling/q1d_solve.h; its hooks are bound to it at job start by fv_hooks,
+//               which unbinds them when the step state ends)
 #pragma once
 
 #include <memory>
@@ -57,6 +58,7 @@ struct step_state {
     sed_step_state sed;         // the sediment step's clock
     step_clock now;             // the clock of the step being computed
     q1d_step_state fv;          // the finite-volume 1D network's step (loaded, repeat, kept state)
+    q1d_hooks_binding fv_hooks; // its hooks, bound to fv at job start and unbound with it
 };
 
 }  // namespace wep

@@ -58,9 +58,9 @@ const step_clock& start_step_time(const run_ops& ops, step_clock& now, int32_t k
     return now;
 }
 
-void solve_1d_2d(const run_ops& ops, network_work& net, iter_record& rec, bool first, q2d_run* areas,
+void solve_1d_2d(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_record& rec, bool first, q2d_run* areas,
                  const step_clock& clock) {
-    solve(ops, net, rec, first, clock);
+    solve(ops, net, fv, rec, first, clock);
     if (mod_data::is_q2d) q2d_step_solve(ops, net, rec.tlast, areas, clock);
 }
 
@@ -123,7 +123,7 @@ void us_flow_time(step_state& step, bool& bc_data) {
     } else {
         step_rec.tlast = mod_misc::tlast_us_flow_time;
         step_rec.iter_total = mod_misc::iter_total;
-        solve_1d_2d(ops, step.net, step_rec, first, step.areas.get(), clock);
+        solve_1d_2d(ops, step.net, step.fv, step_rec, first, step.areas.get(), clock);
         const slice_outcome o = us_flow_check(first, step_rec);
         us_flow_results(ops, step.net, step_rec, first, o.is_time_slicing_needed, step.areas.get());
         mod_misc::tlast_us_flow_time = step_rec.tlast;
@@ -135,7 +135,7 @@ void us_flow_time(step_state& step, bool& bc_data) {
             if (mod_cal::is_mann_cal_un) mann_cal_un();
             us_flow_hdf(ops, mod_time::d_time_step_end);
             us_flow_output(ops, step.listings, step_rec);
-            if (uc::is_time_slicing) us_save_prev(1);
+            if (uc::is_time_slicing) us_save_prev(1, step.fv);
             us_flow_time_update(step.clock, true, false);
             if (mod_ccomp::t > 0.0f) {
                 date_from_step_start();
@@ -158,7 +158,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
     bool is_keep_prev_beg;
     if (is_reslice) {
         is_keep_prev_beg = false;
-        us_restore_prev(1);
+        us_restore_prev(1, step.fv);
         slicing_note("   Note! Recompute time step with Time Slicing");
         time_restart(ops, tm::d_time_step_end, tm::time_step_end);
     } else {
@@ -177,7 +177,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
         is_keep_prev_beg = false;
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         const step_clock& clock = start_step_time(ops, step.now, k, nsteps);
-        solve_1d_2d(ops, step.net, slice_rec, first, step.areas.get(), clock);
+        solve_1d_2d(ops, step.net, step.fv, slice_rec, first, step.areas.get(), clock);
         const slice_outcome o = us_flow_check(first, slice_rec);
         if (o.is_time_slicing_needed) {
             out.is_time_slicing_needed = true;
@@ -198,7 +198,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
         if (is_last_of_pass) is_complete = false;
     }
     if (is_complete) {
-        if (uc::is_time_slicing) us_save_prev(1);
+        if (uc::is_time_slicing) us_save_prev(1, step.fv);
         if (!is_reslice) {
             us_flow_time_update(step.clock, true, false);
             if (mod_ccomp::t > 0.0f) date_from_step_start();
@@ -223,7 +223,7 @@ void us_flow_time_loop(step_state& step, bool first, int32_t& nsteps) {
         c_job_cont.hour = 0.0;
     else
         c_job_cont.hour = hour;
-    us_save_prev(1);
+    us_save_prev(1, step.fv);
     us_flow_time_update(step.clock, true, false);
     date_from_step_start();
 }

@@ -25,6 +25,7 @@
 
 namespace wep {
 
+struct q1d_step_state;
 struct step_clock;
 
 struct network_work;

@@ -101,10 +101,10 @@ void inflow_accounting() {
             if (mod_data::reach(r).is_ext_ds) cvol_act.tqds += boundary_volume(mod_cbnd::noded(r), dt, theta);
 }
 
-double reach_volume_af() {
+double reach_volume_af(const q1d_step_state& fv) {
     // The finite-volume region conserves the water of its cells' tables: its storage is
     // counted there, not by integrating the section properties at the faces' surfaces.
-    if (mod_q1d::is_q1d) return q1d_reach_volume_af(mod_q1d::solverregion);
+    if (mod_q1d::is_q1d) return q1d_reach_volume_af(fv, mod_q1d::solverregion);
     double v = 0.0;
     for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) v += rchvol(r);
     return v;
@@ -122,8 +122,8 @@ void isavol() {
     }
 }
 
-Array1<float> ending_volume() {
-    if (!mod_data::is_no_1d_xsec) cvol_act.vol_reach_end += reach_volume_af();
+Array1<float> ending_volume(const q1d_step_state& fv) {
+    if (!mod_data::is_no_1d_xsec) cvol_act.vol_reach_end += reach_volume_af(fv);
     const int32_t nsa = mod_storage::nsa;
     Array1<float> store_vol_end;
     if (nsa > 0) store_vol_end.allocate(nsa);
@@ -154,10 +154,10 @@ std::string final_volume_accounting_ch(double x) {
     return fmt::F(x, 16, d);
 }
 
-void final_volume_accounting(const q2d_run* areas) {
+void final_volume_accounting(const q2d_run* areas, const q1d_step_state& fv) {
     vol_act::balance_t& b = vol_act::last;
     b = vol_act::balance_t{};
-    const Array1<float> store_vol_end = ending_volume();
+    const Array1<float> store_vol_end = ending_volume(fv);
     // A structure that gives its 2D tailwater a stage: the river gives up in its next step what
     // the area took through the stage in the last one; that volume, in the area already (or
     // out of it, when it drained back), is the river's no more (or still to come), and the

@@ -39,6 +39,7 @@
 
 namespace wep {
 
+struct q1d_step_state;
 struct q2d_run;
 
 namespace vol_act {
@@ -55,10 +56,10 @@ extern balance_t last;
 }  // namespace vol_act
 
 void inflow_accounting();
-double reach_volume_af();
+double reach_volume_af(const q1d_step_state& fv);
 void isavol();
-Array1<float> ending_volume();  // (nsa) storage-area volume at the end (acre-ft)
-void final_volume_accounting(const q2d_run* areas);
+Array1<float> ending_volume(const q1d_step_state& fv);  // (nsa) storage-area volume at the end (acre-ft)
+void final_volume_accounting(const q2d_run* areas, const q1d_step_state& fv);
 std::string final_volume_accounting_ch(double x);
 bool lsa_flow(float z1, float zmin1, float z2, float zmin2);
 double stage_in_flight_af();

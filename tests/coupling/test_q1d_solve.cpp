@@ -15,6 +15,7 @@
 
 #include "coupling/q1d_restart.h"
 #include "coupling/q1d_solve.h"
+#include "output/hdf_un_hooks.h"
 #include "output/restart_file.h"
 #include "network/rating_family_fixture.h"
 #include "network/update_unknowns.h"
@@ -395,7 +396,7 @@ TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
     EXPECT_EQ(t.r->control.init_type, 1);
     EXPECT_EQ(t.builds, 1);
     EXPECT_TRUE(solvercoeffsv1d::structureflows1d != nullptr);
-    EXPECT_TRUE(update_unknowns_q1d == &q1d_solve_copy_back);
+    ASSERT_TRUE(static_cast<bool>(update_unknowns_q1d));
     t.step();
     EXPECT_EQ(t.r->control.init_type, 2);
     EXPECT_EQ(t.r->control.dt, 10.0);
@@ -407,13 +408,13 @@ TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
         cc::z(i) += cc::dz(i);
         cc::q(i) += cc::dq(i);
     }
-    q1d_solve_copy_back();
+    update_unknowns_q1d();  // the hook: the copy-back of the record it is bound to
     for (int i = 1; i <= 11; ++i) {
         EXPECT_EQ(cc::z(i), static_cast<float>(t.r->engine.coeffsv.facestate.facewsel(i)));
         EXPECT_EQ(cc::q(i), static_cast<float>(t.r->engine.faceflow(i)));
     }
 
-    q1d_solve_keep_step();
+    q1d_solve_keep_step(t.st);
     t.step();
     const Array1<double> first_attempt = t.r->engine.cellwsel;
     t.step();  // a second step continues: its result differs
@@ -422,7 +423,7 @@ TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
         moved = std::max(moved, std::fabs(t.r->engine.cellwsel(k) - first_attempt(k)));
     EXPECT_GT(moved, 1e-4);
 
-    q1d_solve_repeat_step();
+    q1d_solve_repeat_step(t.st);
     t.step();
     EXPECT_EQ(t.r->control.init_type, 3);
     for (long k = 1; k <= first_attempt.size(); ++k) EXPECT_REL(t.r->engine.cellwsel(k), first_attempt(k), 1e-12) << k;
@@ -431,15 +432,30 @@ TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
     EXPECT_EQ(t.builds, 6);
 }
 
+// The hooks bound to a step record stay bound while its binding lives and are unbound with it
+// (no hook outlives the record); a copy of the binding binds nothing.
+TEST(Q1dSolveRun, HooksEndWithTheirBinding) {
+    {
+        q1d_step_state st;
+        q1d_hooks_binding b;
+        b.bind(st);
+        EXPECT_TRUE(static_cast<bool>(update_unknowns_q1d));
+        const q1d_hooks_binding copy = b;
+        (void)copy;
+    }
+    EXPECT_FALSE(static_cast<bool>(update_unknowns_q1d));
+    EXPECT_TRUE(hdf_un_hooks::q1d_cell_wsel().empty());
+}
+
 // A state saved before the first step (the region not loaded yet) is repeated by loading
 // the region again from the restored unknowns (type 1), not from the region's own state.
 TEST(Q1dSolveRun, RepeatOfTheFirstStepLoadsAgain) {
     q1d_run_reach t;
-    q1d_solve_keep_step();
+    q1d_solve_keep_step(t.st);
     t.step();
     const Array1<double> loaded = t.r->hydraulics.wsel_start;
     t.step();
-    q1d_solve_repeat_step();
+    q1d_solve_repeat_step(t.st);
     t.step();
     EXPECT_EQ(t.r->control.init_type, 1);
     for (long k = 1; k <= loaded.size(); ++k) EXPECT_EQ(t.r->hydraulics.wsel_start(k), loaded(k)) << k;
@@ -456,7 +472,7 @@ TEST(Q1dSolveRun, StateFromARestartFileContinuesTheRun) {
         q1d_run_reach t;
         t.step();
         t.step();
-        q1d_restart_write(*t.r, w);
+        q1d_restart_write(t.st, *t.r, w);
         t.step();
         third = t.r->engine.cellwsel;
     }
@@ -466,13 +482,13 @@ TEST(Q1dSolveRun, StateFromARestartFileContinuesTheRun) {
     ASSERT_EQ(static_cast<std::size_t>(r.i4()), w.size() - restart_block_head_bytes);
     q1d_restart_read(*t.r, r, w.size());
     EXPECT_TRUE(r.at_end());
-    q1d_solve_keep_step();  // the run driver saves its state before the first step
+    q1d_solve_keep_step(t.st);  // the run driver saves its state before the first step
     t.step();
     EXPECT_EQ(t.r->control.init_type, 2);
     ASSERT_EQ(t.r->engine.cellwsel.size(), third.size());
     for (long k = 1; k <= third.size(); ++k) EXPECT_EQ(t.r->engine.cellwsel(k), third(k)) << k;
     t.step();
-    q1d_solve_repeat_step();
+    q1d_solve_repeat_step(t.st);
     t.step();
     EXPECT_EQ(t.r->control.init_type, 3);
     for (long k = 1; k <= third.size(); ++k) EXPECT_REL(t.r->engine.cellwsel(k), third(k), 1e-12) << k;

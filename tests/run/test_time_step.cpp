@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "coupling/q1d_solve.h"
 #include "input/read_un_values.h"
 #include "run/run_clock.h"
 #include "network/courant.h"
@@ -176,6 +177,7 @@ protected:
     std::vector<float> dz{1.0f};
     int passes = 0;
     int builds = 0;
+    q1d_step_state fv;  // the finite-volume network's step record (unused: a four-point network)
 };
 
 }  // namespace
@@ -183,7 +185,7 @@ protected:
 TEST_F(NewtonTest, ConvergesOnTheFirstPassWithinAllTolerances) {
     dz = {0.001f};
     iter_record rec;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(rec.iter, 0);
     EXPECT_EQ(rec.iter_total, 0);
@@ -195,7 +197,7 @@ TEST_F(NewtonTest, ConvergesOnTheFirstPassWithinAllTolerances) {
 TEST_F(NewtonTest, LimitMakesLPlusOnePasses) {
     dz = {1.0f};
     iter_record rec;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
     EXPECT_EQ(rec.iter, 6);
@@ -209,14 +211,14 @@ TEST_F(NewtonTest, LimitMakesLPlusOnePasses) {
 TEST_F(NewtonTest, StrictTolerancesAndWaterBelowInvert) {
     dz = {0.01f, 0.01f, 0.005f};
     iter_record rec;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(rec.iter, 2);
 
     passes = 0;
     dz = {0.001f};
     ops.gw_sum_a = [] { mod_misc::is_wsel_below_invert = true; };
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
 }
@@ -226,13 +228,13 @@ TEST_F(NewtonTest, LimitZeroAndNegative) {
     c_iter.iter_max = 0;
     dz = {1.0f};
     iter_record rec;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(passes, 1);
     EXPECT_EQ(rec.iter, 0);
     EXPECT_FALSE(rec.has_converged);
     c_iter.iter_max = -3;
     passes = 0;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(passes, 0);
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(rec.iter, -3);
@@ -244,7 +246,7 @@ TEST_F(NewtonTest, ModifiedPulsNeedsTwoPasses) {
     mod_un_data::is_modpuls = true;
     dz = {0.0f};
     iter_record rec;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(passes, 2);
     mod_un_data::is_modpuls = false;
@@ -257,7 +259,7 @@ TEST_F(NewtonTest, BreakdownEndsTheIteration) {
         if (iter == 2) mod_misc::is_iter_unstable = true;
     };
     iter_record rec;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(rec.iter_unstable, 2);
     EXPECT_EQ(passes, 3);
@@ -272,12 +274,12 @@ TEST_F(NewtonTest, StallRuleOnlyAfterTheWarmup) {
     dz = {1.0f};
     mod_ccomp::iterlast = 1;  // the kept pass
     iter_record rec;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(rec.iter, 3);
     EXPECT_FALSE(rec.has_converged);
     mod_ccomp::t = -1.0f;
     passes = 0;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(passes, 7);
     read_un_values::is_iter_ratio = false;
 }
@@ -289,20 +291,20 @@ TEST_F(NewtonTest, WarmupProgressLines) {
     iter_record rec;
     mod_time::time_number_of_warmup = 8;
     mod_time::time_n_warmup = 7;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(out.text(), "LABEL= Unsteady Flow Warmup\n PROGRESS= " + general_real_text(0.0f) + "\n");
     out.clear();
     mod_time::time_n_warmup = 6;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(out.text(), " PROGRESS= " + general_real_text(0.25f) + "\n");
     out.clear();
     mod_time::time_n_warmup = 1;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(out.text(), "LABEL= Unsteady Flow Computations\n PROGRESS= " + general_real_text(0.0f) + "\n");
     out.clear();
     mod_time::time_number_of_warmup = 3;
     mod_time::time_n_warmup = 2;
-    solve(ops, net, rec, false, step_clock_of_step());
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(out.text(), "");
 }
 
@@ -517,6 +519,7 @@ TEST_F(ResultsTest, WarmupStepsKeepNoLargestError) {
 namespace {
 class SavedStates : public ::testing::Test {
 protected:
+    q1d_step_state fv;  // the finite-volume network's part of the saved step (unused here)
     void SetUp() override {
         mod_cxs::ncs = 3;
         mod_storage::nsa = 1;
@@ -554,10 +557,10 @@ protected:
 // the restored 8-byte values; a maximum reached after the save is undone.
 TEST_F(SavedStates, RepeatedRestoresGiveTheSameState) {
     set_state(100.0);
-    us_save_prev(1);
+    us_save_prev(1, fv);
     set_state(200.0);
     mod_ccomp::zmax(2) = 999.0f;
-    us_restore_prev(1);
+    us_restore_prev(1, fv);
     const std::vector<float> z1{mod_ccomp::z(1), mod_ccomp::z(2), mod_ccomp::z(3)};
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(mod_ccomp::z_d_a(i), 100.0 + 0.1 * i + 1.0e-9);
@@ -573,7 +576,7 @@ TEST_F(SavedStates, RepeatedRestoresGiveTheSameState) {
     EXPECT_EQ(c_job_cont.hour, 7.5);
 
     set_state(300.0);
-    us_restore_prev(1);
+    us_restore_prev(1, fv);
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(mod_ccomp::z(i), z1[static_cast<std::size_t>(i - 1)]);
         EXPECT_EQ(mod_ccomp::q(i), static_cast<float>(1000.0 + i));
@@ -750,23 +753,3 @@ TEST(CourantNumbers, LengthVelocityForm) {
     courant_calc();
     EXPECT_EQ(mod_ccomp::courant_a(2), 0.0f);
 }
-
-namespace wep {
-
-// The finite-volume network's step with no step record bound to its hooks (job start binds
-// the run's) stops the run with a message naming what is missing, rather than solving a step
-// whose state nothing keeps.
-TEST(FvNetworkStep, WithoutABoundStepRecordStops) {
-    const run_ops ops;
-    test::CaptureOutput out;
-    int status = 0;
-    try {
-        ops.q1d_solve(1.0f, step_clock{.dt_sec = 60.0f, .d_dt_sec = 60.0}, nullptr);
-    } catch (const RunStop& e) {
-        status = e.exit_status();
-    }
-    EXPECT_NE(status, 0);
-    EXPECT_NE(out.text().find("The finite-volume 1D network has no step record"), std::string::npos) << out.text();
-}
-
-}  // namespace wep

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/q1d_solve.h"
 #include "run/run_sequence.h"
 #include "run/volume_accounting.h"
 #include "services/unit_table.h"
@@ -118,7 +119,7 @@ TEST(VolumeAccounting, BalanceAndTablesOfAModelWithoutStorage) {
     const std::string path = dir.file("out.txt");
     units::open(16, path, UnitForm::text, OpenStatus::replace);
     cio.unit_out() = 16;
-    final_volume_accounting(nullptr);
+    final_volume_accounting(nullptr, q1d_step_state{});
     units::close_all();
     cio.unit_out() = 0;
 
