@@ -58,7 +58,7 @@ std::string node_place(int32_t n) {
 // solves; a run without 2D areas has nothing to compare.
 void compare(std::vector<redo_reach>& reaches,
              void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&, const std::function<void()>&),
-             q2d_run* run) {
+             q2d_run* run, const step_clock& clock) {
     if (run) {
         redo_reach_values(*run, reaches);
         iw_un_env env;
@@ -66,7 +66,7 @@ void compare(std::vector<redo_reach>& reaches,
             const csarea_values v = csarea(z, ics);
             return iw_section_area{v.area, v.topwidth, v.alpha};
         };
-        check(reaches, redo_areas(*run), [&] { us_flow_redo_lw_run(*run, env); });
+        check(reaches, redo_areas(*run), [&] { us_flow_redo_lw_run(*run, env, clock.dt_sec); });
         redo_reach_assumed_to_model(reaches);
     } else {
         mr::is_redo_1d_2d_converged = true;
@@ -117,11 +117,11 @@ redo_ops redo_ops_run(step_state& step) {
     ops.solve_2d = [&step](float& tlast, const step_clock& clock) {
         q2d_step_solve(step.ops, step.net, tlast, step.areas.get(), clock);
     };
-    ops.check = [&step] { compare(step.redo.reaches, us_flow_redo_check, step.areas.get()); };
+    ops.check = [&step] { compare(step.redo.reaches, us_flow_redo_check, step.areas.get(), step.now); };
     ops.iter_beg = [&step] {
         if (step.areas) us_flow_redo_iter_beg(*step.areas);
     };
-    ops.iter_check = [&step] { compare(step.redo.reaches, us_flow_redo_iter_check, step.areas.get()); };
+    ops.iter_check = [&step] { compare(step.redo.reaches, us_flow_redo_iter_check, step.areas.get(), step.now); };
     return ops;
 }
 

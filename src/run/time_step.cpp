@@ -78,7 +78,7 @@ void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run
         us_flow_hdf_q2d_slice(ops, t_end, year, month, day, hour);
         ops.hdf_call_output(false);
     };
-    q2d_solve(*areas, tlast, slice_rows);
+    q2d_solve(*areas, clock, tlast, slice_rows);
 }
 
 // ---------------------------------------------------------------------------
