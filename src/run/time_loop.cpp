@@ -32,6 +32,7 @@
 #include "state/profile_results.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
@@ -181,7 +182,8 @@ void us_flow(step_state& step) {
         }
         us_flow_time(step, bc_data);
         if (is_unsteady_sed()) {
-            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed(step.sed, step.ops.sed);
+            // (the clock as the step just computed left it: moved on to the next step)
+            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed(step.sed, step.ops.sed, step_clock_of_step());
             ops.hdf_call_output(false);
         }
         snapshot_request(ops);
