@@ -359,7 +359,7 @@ bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float
     return !lin.empty();
 }
 
-void latspw_step_end(lateral_rows_work& w, bool is_fallback) {
+void latspw_step_end(lateral_rows_work& w, bool is_fallback, float dt_sec) {
     std::vector<float> q;
     for (reach_owed& o : w.owed_a) {
         if (is_fallback && o.is_best_set) {
@@ -372,7 +372,7 @@ void latspw_step_end(lateral_rows_work& w, bool is_fallback) {
         }
         o.vol.clear();
         for (std::size_t n = 0; n < o.ics.size() && n < q.size(); ++n)
-            o.vol.push_back(static_cast<double>(q[n]) * static_cast<double>(c_job_cont.dt_sec));
+            o.vol.push_back(static_cast<double>(q[n]) * static_cast<double>(dt_sec));
         o.lin.clear();
         o.is_best_set = false;
     }

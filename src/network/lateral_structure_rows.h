@@ -33,7 +33,8 @@
 //   reach_owed_rows(o, dt)    the volumes a structure from a storage area owes its tailwater
 //                             reach from the last step enter the reach segments' rows over this
 //                             step of dt seconds, as known lateral inflows
-//   latspw_step_end(w, fb)    (at the step end; fb: the step took its best iteration) what the
+//   latspw_step_end(w, fb, dt_sec)   (at the end of a step of dt_sec seconds; fb: the step took
+//                             its best iteration) what the
 //                             storage area's row of each such structure gave its reach segments
 //                             in the accepted iteration beyond what their rows took becomes the
 //                             volumes owed for the next step
@@ -94,7 +95,7 @@ void storage_to_reach_uncoupled(std::span<const lw_reach_inflow> t, int32_t rs, 
 void reach_owed_rows(const reach_owed& o, float dt_sec);
 void latspw_storage_terms(lateral_rows_work& w);
 void latspw_after_solve(lateral_rows_work& w);
-void latspw_step_end(lateral_rows_work& w, bool is_fallback);
+void latspw_step_end(lateral_rows_work& w, bool is_fallback, float dt_sec);
 double latspw_owed_af(const lateral_rows_work& w);
 void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, float dt_sec);
 bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float>& dq);

@@ -129,7 +129,7 @@ std::string storage_warning(float stage, const std::string& name, const std::str
 
 }  // namespace
 
-void update_unknowns(reach_end_work& ends, storage_work& stores, int32_t first_node) {
+void update_unknowns(reach_end_work& ends, storage_work& stores, float dt_sec, int32_t first_node) {
     namespace cc = mod_ccomp;
     const bool was_unstable = mod_misc::is_unstable;
 
@@ -240,7 +240,7 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, int32_t first_n
             store_extremes(j);
             float area = 0.0f;
             const float v = savol(j, mod_storage::zsa(j), area);
-            mod_storage::qsa(j) = (v - mod_storage::vsa(j)) / c_job_cont.dt_sec;
+            mod_storage::qsa(j) = (v - mod_storage::vsa(j)) / dt_sec;
             mod_storage::vsa(j) = v;
             if (mod_storage::z0sa(j) > mod_storage::zsa(j) && !mod_misc::is_unstable) {
                 below_note = true;

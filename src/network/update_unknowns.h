@@ -30,7 +30,7 @@
 
 namespace wep {
 
-void update_unknowns(reach_end_work& ends, storage_work& stores, int32_t first_node = 0);
+void update_unknowns(reach_end_work& ends, storage_work& stores, float dt_sec, int32_t first_node = 0);
 void copy_best(lateral_rows_work& lat);
 void update_dq_error(float dt_h);
 

@@ -188,7 +188,7 @@ void us_flow_redo_solve(const run_ops& run, network_work& net, iter_record& rec,
     c_job_cont.dt_sec = now.dt_sec;
     if ((!is_pass || mr::is_redo_1d) && ops.solve_1d) ops.solve_1d(rec, first, now);
     if (mod_data::is_q2d && (!is_pass || mr::is_redo_2d) && ops.solve_2d) ops.solve_2d(rec.tlast, now);
-    us_flow_results(run, net, rec, first, false, areas);
+    us_flow_results(run, net, rec, first, false, areas, now);
 }
 
 void us_flow_redo_save(q2d_run* areas, q1d_step_state& fv) {

@@ -69,8 +69,8 @@ double stage_in_flight_af() {
     return v / 43560.0;
 }
 
-void inflow_accounting() {
-    const float dt = c_job_cont.dt_sec;
+void inflow_accounting(float dt_sec) {
+    const float dt = dt_sec;
     const float theta = c_job_cont.theta;
     const bool has_xs = !mod_data::is_no_1d_xsec;
     if (has_xs)

@@ -45,7 +45,7 @@ TEST(LateralRows, PrecipitationFallsOnThePrecipitationArea) {
     c_job_cont.dt_sec = 3600.0f;
     mod_un_data::d_vol_sa_hydro = 0.0;
     mod_un_data::d_vol_reach_hydro_lat = 0.0;
-    inflow_accounting();
+    inflow_accounting(c_job_cont.dt_sec);
     EXPECT_REL(mod_un_data::d_vol_sa_hydro / 43560.0, 1.44 + 0.72, 1e-6);
     plan_hdf_values::reset();
 }

@@ -283,7 +283,7 @@ float level_pool(float q, int hours, bool connected, bool is_empty_start = true)
                 mod_storage::dzsa(1) += static_cast<float>(x[0]);
             }
         }
-        update_unknowns(net.reach_ends, net.storage);
+        update_unknowns(net.reach_ends, net.storage, c_job_cont.dt_sec);
     }
     return mod_storage::zsa(1);
 }

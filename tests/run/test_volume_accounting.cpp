@@ -90,8 +90,8 @@ TEST(VolumeAccounting, StepVolumesOfExternalEndsAndLateralInflows) {
     mod_un_data::d_q_reach_hydro_lat = 43.56;
     mod_un_data::d_q_sa_hydro = 10.0;
 
-    inflow_accounting();
-    inflow_accounting();
+    inflow_accounting(c_job_cont.dt_sec);
+    inflow_accounting(c_job_cont.dt_sec);
 
     // upstream: (800 + 0.6*200) * 600 / 43560 per step
     EXPECT_TRUE(test::near(cvol_act.tqus, 2.0 * 920.0 * 600.0 / 43560.0, 1e-6));
