@@ -1,7 +1,7 @@
 // Report of the largest changes of each Newton iteration in the text output file, and
 // two small helpers of the output clocks.
 //
-//   write_max_changes(iter)      the block of one iteration: time window, header, the
+//   write_max_changes(iter, dt_sec)   the block of one iteration: time window, header, the
 //                                nodes of the largest stage, storage-area and flow changes
 //   lriclose(value, step, tol)   value lies within tol of a whole multiple of step
 //   even_minute(count, step, largest)   a count that divides step into whole parts
@@ -15,7 +15,7 @@
 
 namespace wep {
 
-void write_max_changes(int32_t iteration);
+void write_max_changes(int32_t iteration, float dt_sec);
 bool lriclose(float value, float step, float tolerance);
 int32_t even_minute(int32_t& count, int32_t step, int32_t largest);
 

@@ -149,7 +149,7 @@ void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_
     // End: output, the finished step into slot 1, the clock on to the next step.
     if (mod_cal::is_mann_cal_un) mann_cal_un();
     us_flow_hdf(run, mod_time::d_time_step_end);
-    us_flow_output(run, step.listings, rec);
+    us_flow_output(run, step.listings, rec, step.now);
     us_flow_redo_save(areas, step.fv);
     us_flow_time_update(step.clock, true, false);
     if (mod_ccomp::t > 0.0f) {

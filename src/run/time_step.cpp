@@ -134,7 +134,7 @@ void us_flow_time(step_state& step, bool& bc_data) {
         } else {
             if (mod_cal::is_mann_cal_un) mann_cal_un();
             us_flow_hdf(ops, mod_time::d_time_step_end);
-            us_flow_output(ops, step.listings, step_rec);
+            us_flow_output(ops, step.listings, step_rec, clock);
             if (uc::is_time_slicing) us_save_prev(1, step.fv);
             us_flow_time_update(step.clock, true, false);
             if (mod_ccomp::t > 0.0f) {
@@ -190,7 +190,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
             uc::is_time_slice_window_prev_converge = false;
         if (!out.is_time_slicing_needed || nsteps == uc::nsteps_time_slice_max) {
             us_flow_hdf(ops, tm::d_time_step_end);
-            us_flow_output(ops, step.listings, slice_rec);
+            us_flow_output(ops, step.listings, slice_rec, clock);
         }
         if (is_last_of_pass && k < nsteps) {
             is_complete = false;
