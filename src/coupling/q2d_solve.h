@@ -18,7 +18,8 @@
 //   q2d_solve_end(run)   the largest Courant number over all areas, its face, cell and area
 //
 // Module data: mod_q2d diagnostics (reset here; written by the end-of-step processing and
-// q2d_solve_end), mod_q2d::is_q2d_wet, mod_time (date of the step's begin), mod_redo::is_redo_q2d_restart, mod_hdf_output::is_hdf_write_every,
+// q2d_solve_end), mod_q2d::is_q2d_wet, the step clock handed in (length, begin), mod_time
+// (date of the begin), mod_redo::is_redo_q2d_restart, mod_hdf_output::is_hdf_write_every,
 // mod_data::is_q2d_only, custom flags "MAX_SHEAR" (51) and "2D_INIT" (70).
 // Units: dt in s, times in h; flows ft^3/s.
 #pragma once

@@ -7,7 +7,7 @@
 //   even_minute(count, step, largest)   a count that divides step into whole parts
 //
 // Reads: mod_ccomp::dz_max, nz_max, dq_max, nq_max, dzsa_max, nzsa_max, z, dz, q, dq, t;
-// mod_storage::zsa, dzsa, nsa; c_job_cont (detailed-output flag, step in seconds);
+// mod_storage::zsa, dzsa, nsa; c_job_cont (detailed-output flag); the step length dt_sec handed in;
 // node and storage-area records (names); mod_data::si_feet, si_cfs; the text output unit.
 #pragma once
 

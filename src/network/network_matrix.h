@@ -2,8 +2,8 @@
 // implicit continuity and momentum rows of every reach segment, and the order in
 // which every row builder writes the skyline matrix.
 //
-//   build_matrix(w, stores, lat, clock, iteration, time)  the rows of the step of clock: clears the matrix (on the compressed-row
-//                                  path only the elements written so far; not the skyline
+//   build_matrix(w, stores, lat, clock, iteration, time)  the rows of the step of clock:
+//                                  clears the matrix (on the compressed-row path only the elements written so far; not the skyline
 //                                  profile of a finite-volume network, which never solves
 //                                  it) and calls the row
 //                                  builders in order (stores: the storage areas' start-of-step

@@ -23,8 +23,8 @@
 //
 // Module data read: mod_storage (zsa, dzsa, satyp, surfa, z0sa, zsavol, volsa, nsavol, csaovf,
 // zsaovf, nsac), mod_data::store_a, mod_ccomp (q, dq, irowz, irowzsa, b, skyline store),
-// c_job_cont (theta, dt_sec), mod_time::d_time_delta; for the set-up warnings the reach
-// records (downstream storage-area ends), node records, mod_data::cvar_xs_a (inverts) and
+// c_job_cont::theta, the step length dt_sec handed in, mod_time::d_time_delta; for the set-up
+// warnings the reach records (downstream storage-area ends), node records, mod_data::cvar_xs_a (inverts) and
 // mod_un_con::is_initial_restart.
 // Written: mod_storage::sfareal, dzsacorl, qsaovf; the store records' wsel, vol, area;
 // mod_qvx_best::store_qvx_a; the rows irowzsa of the matrix.

@@ -12,7 +12,7 @@
 //
 // Module data read: varo_ibc::ibc_con and sp (stability factors), mod_storage (zsa, dzsa,
 // z0sa), mod_ccomp (z, q, dz, dq, irowz, irowzsa, dxequiv), mod_data::fam_rc_a,
-// mod_data::cuv_i_a, c_job_cont (theta, dt_sec), mod_data::gravity, mod_misc::is_unstable,
+// mod_data::cuv_i_a, c_job_cont::theta, the step length dt_sec handed in, mod_data::gravity, mod_misc::is_unstable,
 // mod_un_custom ("WI_USE_WSEL"), mod_qvx_best::ibc_qvx_best_a.
 // Written: the storage-area rows irowzsa and the segment rows of the matrix, b;
 // mod_qvx_best::ibc_qvx_a, store_qvx_a (inflow and outflow totals), i_weir_qvx_a;

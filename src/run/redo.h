@@ -12,9 +12,9 @@
 //                            pass at the limit, kept whatever it gives, marked as the last:
 //                            the step's abort test judges it), the hour of day put back and the
 //                            redo switches cleared
-//   us_flow_redo_solve(run_ops, net, rec, first, ops, areas, now)   one solve of the step: series at
-//                            the step end, the step's clock into now, 1D and/or 2D (during a pass only those the comparison
-//                            asked for), step results
+//   us_flow_redo_solve(run_ops, net, rec, first, ops, areas, now)   one solve of the step:
+//                            series at the step end, the step's clock into now, 1D and/or 2D
+//                            (during a pass only those the comparison asked for), step results
 //   redo_state               what the redo step keeps from one step to the next
 //   us_flow_redo_save(areas) the finished step into save slot 1, and each 2D area's water
 //                            surfaces (and face velocities of shallow-water areas) into its

@@ -183,7 +183,8 @@ void us_flow(step_state& step) {
         us_flow_time(step, bc_data);
         if (is_unsteady_sed()) {
             // (the clock as the step just computed left it: moved on to the next step)
-            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed(step.sed, step.ops.sed, step_clock_of_step());
+            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec)
+                us_sed(step.sed, step.ops.sed, step_clock_of_step());
             ops.hdf_call_output(false);
         }
         snapshot_request(ops);

@@ -58,8 +58,8 @@ const step_clock& start_step_time(const run_ops& ops, step_clock& now, int32_t k
     return now;
 }
 
-void solve_1d_2d(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_record& rec, bool first, q2d_run* areas,
-                 const step_clock& clock) {
+void solve_1d_2d(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_record& rec, bool first,
+                 q2d_run* areas, const step_clock& clock) {
     solve(ops, net, fv, rec, first, clock);
     if (mod_data::is_q2d) q2d_step_solve(ops, net, rec.tlast, areas, clock);
 }
@@ -184,8 +184,8 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
             out.nsteps_time_crit = std::max(out.nsteps_time_crit, o.nsteps_time_crit);
         }
         const bool is_last_of_pass = out.is_time_slicing_needed && nsteps != uc::nsteps_time_slice_max;
-        us_flow_results(ops, step.net, slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed, step.areas.get(),
-                        clock);
+        us_flow_results(ops, step.net, slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed,
+                        step.areas.get(), clock);
         if (nsteps == uc::nsteps_time_slice_max && !slice_rec.has_converged)
             uc::is_time_slice_window_prev_converge = false;
         if (!out.is_time_slicing_needed || nsteps == uc::nsteps_time_slice_max) {
