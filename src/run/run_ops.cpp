@@ -65,7 +65,7 @@ run_ops::run_ops() {
     copy_prev = [] { ::wep::copy_prev(); };
     update_unknowns = [](network_work& net, const step_clock& clock) {
         ::wep::latspw_step_end(net.lateral, net.min_err.is_fallback_taken, clock.dt_sec);
-        ::wep::update_unknowns(net.reach_ends, net.storage, clock.dt_sec, net.conv.first_unconverged_node);
+        ::wep::update_unknowns(net.reach_ends, net.storage, clock, net.conv.first_unconverged_node);
     };
     hydro_update = [](float time) { ::wep::hydro_update(time); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };

@@ -306,7 +306,7 @@ void us_flow_results(const run_ops& ops, network_work& net, iter_record& rec, bo
         keep_largest_errors(qb::xs_qvx_best_a, qb::xs_qvx_a, qb::num_ics_qvx);
         keep_largest_errors(qb::store_qvx_best_a, qb::store_qvx_a, qb::num_store_qvx);
     }
-    inflow_accounting(clock.dt_sec);
+    inflow_accounting(clock);
 
     const step_stamp_t stamp = step_end_stamp(t);
     const bool is_skip = mod_global::console_check();

@@ -26,6 +26,7 @@
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "run/run_sequence.h"
@@ -69,8 +70,8 @@ double stage_in_flight_af() {
     return v / 43560.0;
 }
 
-void inflow_accounting(float dt_sec) {
-    const float dt = dt_sec;
+void inflow_accounting(const step_clock& clock) {
+    const float dt = clock.dt_sec;
     const float theta = c_job_cont.theta;
     const bool has_xs = !mod_data::is_no_1d_xsec;
     if (has_xs)
@@ -78,7 +79,7 @@ void inflow_accounting(float dt_sec) {
             if (mod_data::reach(r).is_ext_us) cvol_act.tqus += boundary_volume(mod_cbnd::nodeu(r), dt, theta);
 
     cvol_act.tqlat += dt * mod_un_data::qltot / af;
-    const double step_s = mod_time::d_time_delta * 3600.0;
+    const double step_s = clock.d_dt_sec;
     mod_un_data::d_vol_reach_hydro_lat += step_s * mod_un_data::d_q_reach_hydro_lat;
     mod_un_data::d_vol_sa_hydro += step_s * mod_un_data::d_q_sa_hydro;
 

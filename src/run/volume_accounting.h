@@ -5,7 +5,7 @@
 // the end, combined after the last step into a balance printed as three tables in the
 // text output file.
 //
-//   inflow_accounting(dt_sec)        adds the boundary volumes of one accepted step
+//   inflow_accounting(clock)         adds the boundary volumes of one accepted step
 //   reach_volume_af()                the water of the reaches (and the junction cells of a
 //                                    finite-volume network) at the current state (acre-ft)
 //   isavol()                         storage-area volumes of the solver at run start (ft3)
@@ -41,6 +41,7 @@ namespace wep {
 
 struct q1d_step_state;
 struct q2d_run;
+struct step_clock;
 
 namespace vol_act {
 // Sums of the last balance, kept for the summary and for tests.
@@ -55,7 +56,7 @@ struct balance_t {
 extern balance_t last;
 }  // namespace vol_act
 
-void inflow_accounting(float dt_sec);
+void inflow_accounting(const step_clock& clock);
 double reach_volume_af(const q1d_step_state& fv);
 void isavol();
 Array1<float> ending_volume(const q1d_step_state& fv);  // (nsa) storage-area volume at the end (acre-ft)

@@ -9,6 +9,7 @@
 #include "network/lateral_rows.h"
 #include "network/network_work.h"
 #include "state/profile_results.h"
+#include "state/step_clock_fixture.h"
 #include "test_util.h"
 
 using namespace netbound_test;
@@ -283,7 +284,7 @@ float level_pool(float q, int hours, bool connected, bool is_empty_start = true)
                 mod_storage::dzsa(1) += static_cast<float>(x[0]);
             }
         }
-        update_unknowns(net.reach_ends, net.storage, c_job_cont.dt_sec);
+        update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     }
     return mod_storage::zsa(1);
 }

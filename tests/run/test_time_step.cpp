@@ -35,6 +35,7 @@
 #include "state/run_options.h"
 #include "state/saved_step.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock_fixture.h"
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
@@ -366,15 +367,6 @@ protected:
         mod_data::node_a(1).rs_text = "1200";
     }
 };
-
-// The step's clock as the model state holds it (the length in seconds as stored, the rest
-// from the run's clock): what the step results read before they took a clock.
-step_clock clock_as_stored() {
-    step_clock c = step_clock_of_step();
-    c.dt_sec = c_job_cont.dt_sec;
-    return c;
-}
-
 }  // namespace
 
 // Status lines of a converged step and the progress of the run.
@@ -384,7 +376,7 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
     rec.iter_total = 3;
     rec.no_iter = 20;
     bool first = true;
-    us_flow_results(ops, net, rec, first, false, nullptr, clock_as_stored());
+    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=   3\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(first);
@@ -395,12 +387,12 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
 TEST_F(ResultsTest, NonConvergenceTableRow) {
     iter_record rec = limit_reached();
     bool first = false;
-    us_flow_results(ops, net, rec, first, false, nullptr, clock_as_stored());
+    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
     const std::string row = "02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050";
     const std::string head = "\nFONT= BOLD\nMaximum iterations of 20              \t\tRS\t WSEL\tERROR\nFONT= NORMAL\n\n";
     EXPECT_NE(out.text().find(head + row + "\n"), std::string::npos) << out.text();
     out.clear();
-    us_flow_results(ops, net, rec, first, false, nullptr, clock_as_stored());
+    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     EXPECT_NE(out.text().find(row), std::string::npos);
 }
@@ -430,7 +422,7 @@ TEST_F(ResultsTest, HeadingByPlanKind) {
         iter_record rec = limit_reached();
         bool first = false;
         out.clear();
-        us_flow_results(ops, net, rec, first, false, nullptr, clock_as_stored());
+        us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
         EXPECT_NE(out.text().find("\nFONT= BOLD\n" + c.line + "\n"), std::string::npos) << out.text();
     }
     mod_data::is_q2d = false;
@@ -448,10 +440,10 @@ TEST_F(ResultsTest, ProvisionalAndConvergedStepsPrintNoRow) {
     rec.iter_old = 20;
     bool first = false;
     mod_un_con::is_time_slice_final = false;
-    us_flow_results(ops, net, rec, first, true, nullptr, clock_as_stored());
+    us_flow_results(ops, net, rec, first, true, nullptr, test::clock_as_stored());
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     rec.has_converged = true;
-    us_flow_results(ops, net, rec, first, false, nullptr, clock_as_stored());
+    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
 }
 
@@ -461,13 +453,13 @@ TEST_F(ResultsTest, RedoPassHoldsBackItsRow) {
     iter_record rec = limit_reached();
     bool first = false;
     mod_redo::is_redo_in_progress = true;
-    us_flow_results(ops, net, rec, first, false, nullptr, clock_as_stored());
+    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
     mod_redo::is_redo_in_progress = false;
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=  20\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(mod_misc::is_max_header_us_flow_results);
     out.clear();
-    us_flow_results(ops, net, rec, first, false, nullptr, clock_as_stored());
+    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_NE(out.text().find("02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050\n"),
               std::string::npos)
         << out.text();
@@ -485,7 +477,7 @@ TEST_F(ResultsTest, FiniteVolumeNetworkIterationsAndConvergence) {
     rec.has_converged = true;  // as the step solve leaves it
     rec.no_iter = 20;
     bool first = false;
-    us_flow_results(ops, net, rec, first, false, nullptr, clock_as_stored());
+    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(rec.iter_total, 17);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(mod_ccomp::dz_max, 0.05f);
@@ -497,7 +489,7 @@ TEST_F(ResultsTest, FiniteVolumeNetworkIterationsAndConvergence) {
     out.clear();
     mod_q1d::q1d_err_ratio = 0.5f;
     rec.has_converged = true;
-    us_flow_results(ops, net, rec, first, false, nullptr, clock_as_stored());
+    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(out.text().find("Big Creek"), std::string::npos) << out.text();
     mod_q1d::is_q1d = false;
@@ -514,12 +506,12 @@ TEST_F(ResultsTest, WarmupStepsKeepNoLargestError) {
     rec.no_iter = 20;
     rec.iter_old = 20;
     bool first = false;
-    us_flow_results(ops, net, rec, first, false, nullptr, clock_as_stored());
+    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.0f);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos);
     mod_ccomp::t = 2.0f;
     mod_time::d_time_step_end = 2.0;
-    us_flow_results(ops, net, rec, first, false, nullptr, clock_as_stored());
+    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.3f);
     EXPECT_EQ(mod_qvx_best::xs_qvx_a(1).time_dz_error_max, 2.0);
 }

@@ -18,6 +18,7 @@
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock_fixture.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
@@ -90,8 +91,8 @@ TEST(VolumeAccounting, StepVolumesOfExternalEndsAndLateralInflows) {
     mod_un_data::d_q_reach_hydro_lat = 43.56;
     mod_un_data::d_q_sa_hydro = 10.0;
 
-    inflow_accounting(c_job_cont.dt_sec);
-    inflow_accounting(c_job_cont.dt_sec);
+    inflow_accounting(test::clock_as_stored());
+    inflow_accounting(test::clock_as_stored());
 
     // upstream: (800 + 0.6*200) * 600 / 43560 per step
     EXPECT_TRUE(test::near(cvol_act.tqus, 2.0 * 920.0 * 600.0 / 43560.0, 1e-6));
