@@ -581,7 +581,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
         if (mod_ibc::nibc >= 1) intbc(lat, clock.dt_sec, iteration, time);
         if (mod_storage::nsa >= 1) {
-            storar(stores, clock.dt_sec);
+            storar(stores, clock);
             latspw_storage_terms(lat);
         }
     }

@@ -98,7 +98,7 @@ TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
                 toy_segment_rows(nf, nl, seg_a, rf);
                 dsbnd(w, cc::irowz(nl), r);
             }
-            storar(net.storage, c_job_cont.dt_sec);
+            storar(net.storage, test::clock_as_stored());
             usb457();
             std::vector<double> x;
             ASSERT_TRUE(dense_solve(dense_matrix(), x));
