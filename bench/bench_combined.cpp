@@ -135,11 +135,11 @@ void install_hooks(wep::run_ops& rs) {
         hydro(time);
     };
     auto finish = rs.unsteady_flow_end;
-    rs.unsteady_flow_end = [finish](const wep::q2d_run* areas) {
+    rs.unsteady_flow_end = [finish](const wep::q2d_run* areas, const wep::q1d_step_state& fv) {
         tracing = false;
         fw.loop_end = clock_type::now();
         mark_step();
-        finish(areas);
+        finish(areas, fv);
     };
 }
 

@@ -284,11 +284,11 @@ void install_timers(wep::run_ops& rs, int steps_per_sample) {
         hydro(time);
     };
     auto end = rs.unsteady_flow_end;
-    rs.unsteady_flow_end = [end](const wep::q2d_run* areas) {
+    rs.unsteady_flow_end = [end](const wep::q2d_run* areas, const wep::q1d_step_state& fv) {
         tracing = false;
         ph.loop_end = clock_type::now();
         if (ph.steps < max_steps) record_step_counts(ph.steps);
-        end(areas);
+        end(areas, fv);
     };
 }
 
