@@ -18,8 +18,8 @@
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
 #include "state/mod_time.h"
-#include "state/step_clock.h"
 #include "state/q2d_area.h"
+#include "state/step_clock.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
 

@@ -19,7 +19,6 @@
 #include "run/step_results.h"
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
-#include "state/step_clock.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
@@ -29,6 +28,7 @@
 #include "state/result_generations.h"
 #include "state/saved_step.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/xs_tables.h"
 #include "structures/inline_unsteady.h"
 

@@ -17,9 +17,9 @@
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf_output.h"
-#include "state/step_clock.h"
 #include "state/mod_time.h"
 #include "state/q2d_area.h"
+#include "state/step_clock.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
 

@@ -18,10 +18,10 @@
 #include "network/network_matrix.h"
 #include "network/network_work.h"
 #include "run/run_fixture.h"
-#include "state/step_clock.h"
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 
