@@ -116,7 +116,7 @@ void BM_fv1d_assembly(benchmark::State& state) {
             solvercoeffdw1d::computecoeffdw(e.coeffdw, e.coefmat, e.rhs, e.cellwsel, r.control, r.hydraulics);
         } else {
             solvercoeffsv1d::precoeffsv(e.coeffsv, r.control, r.hydraulics, r.hydraulics.wsel_start, e.cellwsel,
-                                        r.hydraulics.face_vel_start, e.faceflow, e.facevel, e.faceflow, true);
+                                        r.hydraulics.face_vel_start, e.faceflow, e.facevel, e.faceflow, nullptr, true);
             solvercoeffsv1d::computecoeffsv(e.coeffsv, e.coefmat, e.rhs, e.cellwsel, r.control, r.hydraulics);
         }
         solverengine1d::computecoeffnewton(e);

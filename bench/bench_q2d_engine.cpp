@@ -49,7 +49,7 @@ struct Area {
         // The Newton system of the first outer iteration.
         solverengine::SolverEngine& e = r.engine;
         solvercoeffdw::precoeffdw(e.coeff_dw, r.control, r.setup, r.setup.wsel_start, e.wsel, *e.cell_bottom,
-                                  e.bath_state.cellvol, e.face_vel, e.partial_grid, 1, false);
+                                  e.bath_state.cellvol, e.face_vel, e.partial_grid, 1, {}, false);
         solvercoeffdw::computecoeffdw(e.coeff_dw, e.coeff_matrix, e.coeff_rhs, r.control, r.setup, e.partial_grid);
         solverengine::computecoeffnewton(e);
     }

@@ -57,8 +57,9 @@
 // default 30,120,300 and the last step, 600) into DIR, one file per solve, for
 // bench_linear_solvers (layout in linear_systems.h); --dump-systems CELL_M SET DIR [THREADS]
 // runs one case (on one thread by default) and does that. WEP_BENCH_TRACE_ANALYSES=1
-// prints a line on standard error for every solve that takes a new structure (the step,
-// the order of the system, the cells of the partial grid, -1 for the full mesh).
+// prints a line on standard error for every solve of the time loop that takes a new
+// structure (the step, the order of the system, the cells of the partial grid, -1 for the
+// full mesh). Both attach an observer to the area's solver handles when the loop starts.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -284,8 +285,11 @@ void trace_analysis(const wep::matrixsolver::MatrixSolver& s, const wep::matrice
     std::fprintf(stderr, "TRACE step %ld n %d grid %d\n", fw.steps, n, pg ? pg->ncells : -1);
 }
 
+// The observer the area's solver handles get when the time loop starts (none: no observer).
+wep::matrixsolver::SolveObserver solve_observer = nullptr;
+
 void install_hooks(wep::run_ops& rs) {
-    if (std::getenv("WEP_BENCH_TRACE_ANALYSES")) wep::matrixsolver::solve_observer = trace_analysis;
+    if (std::getenv("WEP_BENCH_TRACE_ANALYSES")) solve_observer = trace_analysis;
     if (const char* d = std::getenv("WEP_BENCH_DUMP")) {
         dump.dir = d;
         std::string list = std::getenv("WEP_BENCH_DUMP_STEPS") ? std::getenv("WEP_BENCH_DUMP_STEPS") : "30,120,300,600";
@@ -294,7 +298,7 @@ void install_hooks(wep::run_ops& rs) {
             const std::size_t q = list.find(',', p);
             p = q == std::string::npos ? list.size() : q + 1;
         }
-        wep::matrixsolver::solve_observer = dump_system;
+        solve_observer = dump_system;
     }
     auto hydro = rs.hydro_update;
     rs.hydro_update = [hydro](float time) {
@@ -303,6 +307,8 @@ void install_hooks(wep::run_ops& rs) {
             fw.loop_begin = clock_type::now();
             if (wep::solverregion2d::SolverRegion2D* r = region()) {
                 r->engine.step_times = &fw.times;
+                r->engine.solver_full.observer = solve_observer;
+                r->engine.solver_partial.observer = solve_observer;
                 // WEP_BENCH_DIRECT=1: every system solved directly (the handles without a scale).
                 if (std::getenv("WEP_BENCH_DIRECT") != nullptr) {
                     wep::matrixsolver::setresidualscale(r->engine.solver_full, {});

@@ -324,6 +324,7 @@ void q1d_solve_copy_back(const q1d_step_state& st) {
 void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, const step_clock& clock, float time,
                const q1d_build_matrix_fn& build_matrix) {
     st.region = &region;
+    region.structureflows1d = q1d_compute;
     if (st.is_first && is_restored) {
         // the state read from a restart file, continued as the step that wrote it would be
         st.is_first = false;
@@ -365,8 +366,6 @@ void q1d_solve_mark_restored(const solverregion1d::SolverRegion1D& region) {
 }
 
 void q1d_solve_install_hooks(q1d_step_state& st) {
-    solvercoeffsv1d::structureflows1d = q1d_compute;
-    update_unknowns_q1d = [&st] { q1d_solve_copy_back(st); };
     // the results' cell water surfaces: the region's, once it has solved a step
     hdf_un_hooks::q1d_cell_wsel = [&st] {
         const solverregion1d::SolverRegion1D* r = st.region ? st.region : &mod_q1d::solverregion;
@@ -384,7 +383,6 @@ void q1d_solve_install_hooks(q1d_step_state& st) {
 }
 
 void q1d_solve_remove_hooks() {
-    update_unknowns_q1d = nullptr;
     hdf_un_hooks::q1d_cell_wsel = [] { return std::vector<double>{}; };
 }
 

@@ -7,7 +7,8 @@
 //   q1d_solve(st, region, clock, time, build_matrix)   the step of clock: the matrix assembly once at iteration 0
 //                                (for the structure, pump, lateral-inflow and storage-area
 //                                evaluations it leaves in the model state), the boundary
-//                                values, the region's solve, dz/dq/dzsa and the diagnostics;
+//                                values, the region's solve (q1d_compute its structure-flow
+//                                call-up), dz/dq/dzsa and the diagnostics;
 //                                on the first call also the start-up loading (q1d_solve.cpp)
 //   q1d_solve_load_start(job, region)   first call: the network's unknowns into the region's
 //                                initial arrays and face flows (initialisation type 1); not
@@ -29,13 +30,13 @@
 //   q1d_side_values_cleared(s), q1d_family_values_cleared(s)   the value views of the sides
 //                                or of the rating-curve-family faces, set to 0
 //   q1d_add_pump_sides(v)        every pump station into its side (also the call-back's)
-//   q1d_solve_install_hooks(st)  the structure-flow call-back of the region (q1d_compute), the
-//                                copy-back of update_unknowns and the results' cell water
-//                                surfaces, bound to the run's step record st (once, at job start)
-//   q1d_solve_remove_hooks()     the copy-back and the cell water surfaces unbound again
+//   q1d_solve_install_hooks(st)  the results' cell water surfaces, bound to the run's step
+//                                record st (once, at job start)
+//   q1d_solve_remove_hooks()     the cell water surfaces unbound again
 //   q1d_hooks_binding            the hooks bound to a step record for as long as it lives
-//   q1d_solve_copy_back(st)      end of the step's update (hook of update_unknowns): z, q and
-//                                the storage-area stages from the region st last solved
+//   q1d_solve_copy_back(st)      end of the step's update (called by the run after
+//                                update_unknowns): z, q and the storage-area stages from the
+//                                region st last solved
 //   q1d_region_has_state(st)     the region holds a state of its own
 //   q1d_solve_keep_step(st)      the run driver saved its whole-step state: the region's
 //                                surfaces and velocities are kept with it in st (also those a
@@ -127,8 +128,7 @@ bool q1d_region_has_state(const q1d_step_state& st);
 // The region's engine holds the state a restart file gave it: the run's first step continues
 // from it (initialisation type 2, as any later step) instead of loading the network's unknowns.
 void q1d_solve_mark_restored(const solverregion1d::SolverRegion1D& region);
-// Binds the region's structure-flow call-back, the copy-back of update_unknowns and the
-// results' cell water surfaces to the step record st (once, at job start).
+// Binds the results' cell water surfaces to the step record st (once, at job start).
 void q1d_solve_install_hooks(q1d_step_state& st);
 void q1d_solve_remove_hooks();
 

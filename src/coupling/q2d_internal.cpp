@@ -299,17 +299,18 @@ void check_connection_lines(const q2d_links& links) {
     check_overlap(lines);
 }
 
-// Structures inside one area follow the area's iterations.
+// Structures inside one area follow the area's iterations: every area's region calls up
+// into them from each outer iteration.
 void follow_area_iterations(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links) {
-    q2d_engine_hooks::compute1d = nullptr;
+    compute1d_fn compute1d;
     if (!links.internals.empty())
-        q2d_engine_hooks::compute1d = [&multi, &links](int32_t area, solvercontrol::SolverControl& control,
-                                                       gridbathstate::GridBathState& fs,
-                                                       hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws,
-                                                       const Array1<double>& zb, int32_t ncells,
-                                                       const Array1<double>& vn, int32_t nfaces) {
+        compute1d = [&multi, &links](int32_t area, solvercontrol::SolverControl& control,
+                                     gridbathstate::GridBathState& fs, hydraulicsetup::HydraulicSetup& setup,
+                                     const Array1<double>& ws, const Array1<double>& zb, int32_t ncells,
+                                     const Array1<double>& vn, int32_t nfaces) {
             q2d_compute1d(multi, links, area, control, fs, setup, ws, zb, ncells, vn, nfaces);
         };
+    for (int32_t i = 1; i <= multi.num_regions; ++i) multi.regions(i).compute1d = compute1d;
 }
 
 // The cells of a structure inside one area become internal-flow cells of their area.

@@ -9,6 +9,7 @@
 #include "core/markers.h"
 #include "core/state_reset.h"
 #include "core/text.h"
+#include "hydraulics/rule_pump.h"
 #include "services/mod_writ.h"
 #include "state/mod_time.h"
 #include "state/node.h"
@@ -391,7 +392,7 @@ void pump_q_t(const job_c& job, int32_t iteration, float zin, float& zout, float
     if (is_rule) {
         if (iteration == 0) pump_q_rule_beg(job, ztrig, p, c, *rc);
     } else {
-        if (is_trig_rule) pump_rule_hooks::rule_pump_control(p.nrule_pump, c.q_rule);
+        if (is_trig_rule) rule_pump_control(p.nrule_pump, c.q_rule);
         for (int g = 1; g <= group_count(p); ++g) pump_q_sub_check(job, ztrig, p.grp(g), c.grp_c(g));
     }
     // 3. Tailwater and head.
@@ -475,29 +476,9 @@ float pump_q2d_wsel(const pump_i& p, bool is_in, bool is_out, bool is_trig, floa
     return static_cast<float>(z);
 }
 
-namespace pump_rule_hooks {
-
-std::function<void(int32_t, float)> rule_pump_control;
-
-void reset() {
-    // Without the operation rules the limits would stay at whatever was read; stop instead
-    // of limiting the station flow with stale values.
-    rule_pump_control = [](int32_t k, float) {
-        mod_writ::error_stop(std::vector<std::string>{"The trigger rules of pump station rule set " +
-                                                          std::to_string(k) + " are not available in this version.",
-                                                      "The computation cannot continue."});
-    };
-}
-
-namespace {
-const bool defaults_set = (reset(), true);
-}  // namespace
-
-}  // namespace pump_rule_hooks
-
 }  // namespace wep
 
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(pump_rule_hooks::rule_pump_control, pump_q2d_hooks::cell_stage);
+WEP_KEEP_INITIAL(pump_q2d_hooks::cell_stage);
 }  // namespace wep

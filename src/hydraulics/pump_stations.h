@@ -13,9 +13,7 @@
 //   pump_q2d_wsel(p, is_in, is_out, is_trig, el_min)   water surface of the 2D cell of an end
 //   pump_q2d_hooks::cell_stage                         the 2D areas' cell look-up, installed by
 //                                                      the run's 2D areas (default: none)
-//   pump_rule_hooks::rule_pump_control(k, q)          trigger-rule limits of rule_pump_con_a(k),
-//                                                      set at start-up by the operation rules
-//                                                      (default: stops the run)
+// A station with trigger rules takes its flow limits from rule_pump_control (rule_pump.h).
 //
 // Module data read: mod_time::time_step_beg, time_step_end (hours), mod_data::rule_con_a,
 // rule_pump_con_a; written by pump_qvx_pack: mod_qvx_best::store_qvx_a, the station's state.
@@ -77,12 +75,5 @@ namespace pump_q2d_hooks {
 // the run holds no such area or cell.
 extern std::function<bool(int32_t nqd, int32_t cell, double& wsel, double& el_min)> cell_stage;
 }  // namespace pump_q2d_hooks
-
-// Trigger rules of a station: rebuilds the flow limits of rule_pump_con_a(k) from the
-// station's previous flow. The operation rules (a higher layer) install the routine.
-namespace pump_rule_hooks {
-extern std::function<void(int32_t k, float q_prev)> rule_pump_control;
-void reset();
-}  // namespace pump_rule_hooks
 
 }  // namespace wep

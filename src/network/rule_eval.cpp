@@ -12,10 +12,10 @@
 #include "network/rule_lake.h"
 #include "network/rule_log.h"
 #include "network/rule_lookback.h"
-#include "network/rule_tables.h"
 #include "network/rule_values.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
+#include "state/rule_tables.h"
 
 namespace wep {
 

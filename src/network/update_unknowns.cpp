@@ -7,7 +7,6 @@
 #include "core/text.h"
 #include "core/fortran_format.h"
 #include "core/markers.h"
-#include "core/state_reset.h"
 #include "network/lateral_structure_rows.h"
 #include "network/modified_puls.h"
 #include "network/network_properties.h"
@@ -33,9 +32,6 @@
 #include "state/xs_tables.h"
 
 namespace wep {
-
-std::function<void()> update_unknowns_q1d;
-WEP_KEEP_INITIAL(update_unknowns_q1d);
 
 namespace {
 
@@ -291,8 +287,6 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
             store_extremes(j);
         }
     }
-    // 14. The finite-volume 1D network copies back its own solution.
-    if (mod_data::is_q1d && update_unknowns_q1d) update_unknowns_q1d();
 }
 
 void copy_best(lateral_rows_work& lat) {

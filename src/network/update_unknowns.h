@@ -11,10 +11,9 @@
 //   copy_best(lat)          the current pass becomes the best one (result records, Modified
 //                           Puls sections, what the lateral structures' rows in lat carried)
 //   update_dq_error(dt_h)   volume error of every reach segment over the step (volume check)
-//   update_unknowns_q1d     hook: when the network is solved by its finite-volume region, the
-//                           region's own face water surfaces and flows and storage-area
-//                           stages replace the updated unknowns at the end of update_unknowns
-//                           (set by the finite-volume step; nothing while unset)
+// When the network is solved by its finite-volume region, the run's step-end update follows
+// update_unknowns with the region's own face water surfaces, flows and storage-area stages
+// (q1d_solve_copy_back of the finite-volume step, coupling/q1d_solve.h).
 //
 // Module data read and written: mod_ccomp (z, z_d_a, q, dz, dq, best/prev copies, extremes),
 // mod_storage (zsa, zsa_d_a, dzsa, vsa, dvsa, qsa), mod_data::store_a, mod_un_data lateral
@@ -24,7 +23,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "core/array.h"
 #include "network/network_work.h"
@@ -36,7 +34,5 @@ struct step_clock;
 void update_unknowns(reach_end_work& ends, storage_work& stores, const step_clock& clock, int32_t first_node = 0);
 void copy_best(lateral_rows_work& lat);
 void update_dq_error(float dt_h);
-
-extern std::function<void()> update_unknowns_q1d;
 
 }  // namespace wep

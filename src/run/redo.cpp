@@ -89,7 +89,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
         us_flow_time_update(step.clock, false, false);
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         bool is_first = first;
-        us_flow_redo_solve(step.ops, step.net, redo.pass, is_first, ops, step.areas.get(), step.now);
+        us_flow_redo_solve(step.ops, step.net, step.fv, redo.pass, is_first, ops, step.areas.get(), step.now);
         if (ops.iter_check) ops.iter_check();
         if (mr::is_redo_1d_2d_converged) break;
         if (mr::redo_1d_2d_iter >= mr::redo_1d_2d_iter_max) {
@@ -136,7 +136,7 @@ void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_
     const bool first = mod_misc::first_us_flow_time;
     rec.tlast = mod_misc::tlast_us_flow_time;
     rec.iter_total = mod_misc::iter_total;
-    us_flow_redo_solve(run, step.net, rec, mod_misc::first_us_flow_time, ops, areas, step.now);
+    us_flow_redo_solve(run, step.net, step.fv, rec, mod_misc::first_us_flow_time, ops, areas, step.now);
     mod_misc::tlast_us_flow_time = rec.tlast;
     mod_misc::iter_total = rec.iter_total;
     // The run's first step is compared only when a structure drew more from a 2D cell than the
@@ -179,8 +179,8 @@ void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops) {
     mr::is_redo_last_pass = false;
 }
 
-void us_flow_redo_solve(const run_ops& run, network_work& net, iter_record& rec, bool& first, const redo_ops& ops,
-                        const q2d_run* areas, step_clock& now) {
+void us_flow_redo_solve(const run_ops& run, network_work& net, const q1d_step_state& fv, iter_record& rec, bool& first,
+                        const redo_ops& ops, const q2d_run* areas, step_clock& now) {
     run.hydro_update(mod_time::time_step_end);
     mod_ccomp::t = mod_time::time_step_end;
     const bool is_pass = mr::is_redo_in_progress;
@@ -188,7 +188,7 @@ void us_flow_redo_solve(const run_ops& run, network_work& net, iter_record& rec,
     c_job_cont.dt_sec = now.dt_sec;
     if ((!is_pass || mr::is_redo_1d) && ops.solve_1d) ops.solve_1d(rec, first, now);
     if (mod_data::is_q2d && (!is_pass || mr::is_redo_2d) && ops.solve_2d) ops.solve_2d(rec.tlast, now);
-    us_flow_results(run, net, rec, first, false, areas, now);
+    us_flow_results(run, net, fv, rec, first, false, areas, now);
 }
 
 void us_flow_redo_save(q2d_run* areas, q1d_step_state& fv) {

@@ -12,7 +12,7 @@
 //                            pass at the limit, kept whatever it gives, marked as the last:
 //                            the step's abort test judges it), the hour of day put back and the
 //                            redo switches cleared
-//   us_flow_redo_solve(run_ops, net, rec, first, ops, areas, now)   one solve of the step:
+//   us_flow_redo_solve(run_ops, net, fv, rec, first, ops, areas, now)   one solve of the step:
 //                            series at the step end, the step's clock into now, 1D and/or 2D
 //                            (during a pass only those the comparison asked for), step results
 //   redo_state               what the redo step keeps from one step to the next
@@ -71,8 +71,8 @@ redo_ops redo_ops_run(step_state& step);
 
 void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_ops& ops);
 void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops);
-void us_flow_redo_solve(const run_ops& run, network_work& net, iter_record& rec, bool& first, const redo_ops& ops,
-                        const q2d_run* areas, step_clock& now);
+void us_flow_redo_solve(const run_ops& run, network_work& net, const q1d_step_state& fv, iter_record& rec, bool& first,
+                        const redo_ops& ops, const q2d_run* areas, step_clock& now);
 void us_flow_redo_save(q2d_run* areas, q1d_step_state& fv);
 void us_flow_redo_save_start(redo_state& redo, q2d_run* areas, q1d_step_state& fv);
 void us_flow_redo_slice_reset(q2d_run* areas);

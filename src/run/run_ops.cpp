@@ -63,9 +63,11 @@ run_ops::run_ops() {
     };
     copy_best = [](network_work& net) { ::wep::copy_best(net.lateral); };
     copy_prev = [] { ::wep::copy_prev(); };
-    update_unknowns = [](network_work& net, const step_clock& clock) {
+    update_unknowns = [](network_work& net, const q1d_step_state& fv, const step_clock& clock) {
         ::wep::latspw_step_end(net.lateral, net.min_err.is_fallback_taken, clock.dt_sec);
         ::wep::update_unknowns(net.reach_ends, net.storage, clock, net.conv.first_unconverged_node);
+        // the finite-volume 1D network's own solution replaces the updated unknowns
+        if (mod_data::is_q1d && !mod_data::is_q2d_only) q1d_solve_copy_back(fv);
     };
     hydro_update = [](float time) { ::wep::hydro_update(time); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };

@@ -17,7 +17,8 @@
 //   init_save_changes_at_min_error(net), save_change_at_min_err(net, iter),
 //   use_change_at_min_err(net, t, iter)   min_error: the pass with the smallest error ratio
 //   copy_best(net), copy_prev()       best-iteration and previous-step copies
-//   update_unknowns(net, clock)       apply the accepted changes of the step of clock
+//   update_unknowns(net, fv, clock)   apply the accepted changes of the step of clock (the
+//                                     finite-volume network's from its step record fv)
 //   hydro_update(time), hydro_restart(time)   boundary_series: boundary series at a time
 //   gw_sum_a()                        groundwater interflow sums
 //   read_sizes(job, is_log)           read_siz: the model sizes, when the file set is opened
@@ -85,7 +86,7 @@ struct run_ops {
     std::function<void(network_work& net, float t, int32_t& iter)> use_change_at_min_err;  // iter: -(kept pass) when used
     std::function<void(network_work& net)> copy_best;
     std::function<void()> copy_prev;
-    std::function<void(network_work& net, const step_clock& clock)> update_unknowns;
+    std::function<void(network_work& net, const q1d_step_state& fv, const step_clock& clock)> update_unknowns;
     std::function<void(float time)> hydro_update;
     std::function<void(float time)> hydro_restart;
     std::function<void()> gw_sum_a;

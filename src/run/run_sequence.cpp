@@ -28,7 +28,6 @@
 #include "network/storage_area.h"
 #include "output/connection_report.h"
 #include "network/read_model.h"
-#include "network/rule_pump.h"
 #include "network/station_velocities.h"
 #include "output/hdf_file.h"
 #include "output/hdf_access.h"
@@ -184,8 +183,6 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     mod_tepo::job_c.movable_bed = mod_data::job_c_sav.movable_bed = &run_movable_bed_calls();
     station_velocities_install_hooks();  // the result writers update the station velocities
     connect_lateral_record_start();  // the structure records start a lateral structure's computation state
-    connect_inline_unsteady();  // the structure records set their gate openings for the time
-    install_pump_trigger_rules();  // the pump stations limit their flow by their trigger rules
     sed_run_connect();    // the bed change reaches the loads, section loader and result packing
     mod_global::global_iclock_org();
     set_command_line(args);

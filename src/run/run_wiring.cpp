@@ -5,14 +5,11 @@
 #include "network/groundwater_rows.h"
 #include "network/iteration_control.h"
 #include "network/network_properties.h"
-#include "network/rule_pump.h"
-#include "network/rule_tables.h"
 #include "network/storage_area.h"
 #include "network/update_unknowns.h"
 #include "run/run_sequence.h"
 #include "sediment/read_sed.h"
 #include "solver/grid_line_mesh.h"
-#include "state/structure_hooks.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -50,21 +47,6 @@ void run_steady_calls::store_qvx_zero() const { ::wep::store_qvx_zero(); }
 void run_steady_calls::q2d_icond() const {
     if (areas_) q2d_run_icond_trial(*areas_);
 }
-
-namespace run_wiring {
-
-void reset_run_wiring() {
-    // The operation rules: user tables of the gate code and the trigger rules of pump stations.
-    structure_hooks::r_table_get = ::wep::r_table_get;
-    ::wep::install_pump_trigger_rules();
-}
-
-namespace {
-// The hooks are in place before main runs.
-const bool defaults_set = (reset_run_wiring(), true);
-}  // namespace
-
-}  // namespace run_wiring
 
 }  // namespace wep
 

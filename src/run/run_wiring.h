@@ -11,8 +11,6 @@
 //                             the nodes, the lateral structures' set-up, the groundwater
 //                             links, the 2D meshes for the boundary lines and the run's
 //                             fatal stop of a time window that cannot be used
-//   reset_run_wiring()        the operation rules' user tables and pump trigger rules wired
-//                             into the structures
 #pragma once
 
 #include <cstdint>
@@ -41,12 +39,5 @@ public:
 private:
     q2d_run* areas_;  // the 2D areas whose ramp-up the trials of the initial conditions run
 };
-
-namespace run_wiring {
-
-// The operation rules' hooks into the structures (at start-up; tests wire them again).
-void reset_run_wiring();
-
-}  // namespace run_wiring
 
 }  // namespace wep

@@ -125,7 +125,7 @@ void us_flow_time(step_state& step, bool& bc_data) {
         step_rec.iter_total = mod_misc::iter_total;
         solve_1d_2d(ops, step.net, step.fv, step_rec, first, step.areas.get(), clock);
         const slice_outcome o = us_flow_check(first, step_rec);
-        us_flow_results(ops, step.net, step_rec, first, o.is_time_slicing_needed, step.areas.get(), clock);
+        us_flow_results(ops, step.net, step.fv, step_rec, first, o.is_time_slicing_needed, step.areas.get(), clock);
         mod_misc::tlast_us_flow_time = step_rec.tlast;
         mod_misc::iter_total = step_rec.iter_total;
         if (o.is_time_slicing_needed) {
@@ -184,7 +184,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
             out.nsteps_time_crit = std::max(out.nsteps_time_crit, o.nsteps_time_crit);
         }
         const bool is_last_of_pass = out.is_time_slicing_needed && nsteps != uc::nsteps_time_slice_max;
-        us_flow_results(ops, step.net, slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed,
+        us_flow_results(ops, step.net, step.fv, slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed,
                         step.areas.get(), clock);
         if (nsteps == uc::nsteps_time_slice_max && !slice_rec.has_converged)
             uc::is_time_slice_window_prev_converge = false;

@@ -74,6 +74,21 @@ void step_backward(const sed_tran& tran, sed_t_ct& ct, const Array1<sed_i>& sed_
     track_set(ct, sed_i_a, false);
 }
 
+// The section a single step of the cursor would reach (step_forward or step_backward
+// without moving the cursor); the cursor's own section where the step leaves the segment.
+int32_t nxs_one_step(const sed_tran& tran, const sed_t_ct& ct, bool is_forward) {
+    if (ct.is_end) return ct.nxs;
+    if (is_forward) {
+        if (ct.i_row == 2 && has_second(tran, ct.i_pos)) return tran.sec_a(3, ct.i_pos);
+        const int32_t next = ct.i_pos + 1;
+        return next > tran.num_sec ? ct.nxs : tran.sec_a(2, next);
+    }
+    if (ct.i_row == 3) return tran.sec_a(2, ct.i_pos);
+    if (ct.i_pos <= 1) return ct.nxs;
+    const int32_t prev = ct.i_pos - 1;
+    return has_second(tran, prev) ? tran.sec_a(3, prev) : tran.sec_a(2, prev);
+}
+
 }  // namespace
 
 void sed_tran_init(const sed_tran& tran, sed_t_ct& ct) {
@@ -103,14 +118,10 @@ void sed_tran_inc(const sed_tran& tran, sed_t_ct& ct, const Array1<sed_i>& sed_i
     ct.is_flow_change_ds = false;
     sed_tran_inc2(tran, ct, sed_i_a, n);
     copy_flags(ct);
-    // The flow-change flags one step to either side; at a segment end the copy stays on
+    // The flow-change flags one step to either side; at a segment end the step stays on
     // this section and its own flag is taken.
-    sed_t_ct us = ct;
-    sed_tran_inc2(tran, us, sed_i_a, -1);
-    ct.is_flow_change_us = mod_sed::sed_xs_a(us.nxs).is_flow_change;
-    sed_t_ct ds = ct;
-    sed_tran_inc2(tran, ds, sed_i_a, 1);
-    ct.is_flow_change_ds = mod_sed::sed_xs_a(ds.nxs).is_flow_change;
+    ct.is_flow_change_us = mod_sed::sed_xs_a(nxs_one_step(tran, ct, false)).is_flow_change;
+    ct.is_flow_change_ds = mod_sed::sed_xs_a(nxs_one_step(tran, ct, true)).is_flow_change;
 }
 
 void sed_tran_inc_computed(const sed_tran& tran, sed_t_ct& ct, const Array1<sed_i>& sed_i_a) {
@@ -119,11 +130,12 @@ void sed_tran_inc_computed(const sed_tran& tran, sed_t_ct& ct, const Array1<sed_
 
 namespace {
 // Node and section one step along dir (-1 up, 1 down) from the cursor; 0 and 0 past the
-// segment's end or across a structure (is_struc).
+// segment's end or across a structure (is_struc). Only the step is taken: the flags a full
+// move copies from the section do not change the node, the section or the end flag.
 void cursor_neighbour(const sed_tran& tran, const sed_t_ct& ct, const Array1<sed_i>& sed_i_a, int32_t dir,
                   bool is_struc, int32_t& node, int32_t& nxs) {
     sed_t_ct next = ct;
-    sed_tran_inc(tran, next, sed_i_a, dir);
+    sed_tran_inc2(tran, next, sed_i_a, dir);
     if (next.is_end || is_struc) {
         node = 0;
         nxs = 0;

@@ -56,9 +56,13 @@ float defined_or_0(float v) { return is_defined(v) && !std::isnan(v) ? v : 0.0f;
 // lies right of it, right limit, last station when it lies right of the right limit;
 // with several ranges each range's limits in station order unless a boundary lies
 // within 0.001 of it.
+std::vector<float> slice_bounds;  // the boundaries of movable_slices, kept between calls
+WEP_KEEP_INITIAL(slice_bounds);
+
 void movable_slices(xs_i& xs, const sed_sta& st) {
     const se_line& se = xs.se;
-    std::vector<float> b;
+    std::vector<float>& b = slice_bounds;
+    b.clear();
     b.push_back(se.sta(1));
     if (st.ls_sed > se.sta(1)) b.push_back(st.ls_sed);
     b.push_back(st.rs_sed);
@@ -322,13 +326,23 @@ std::unique_ptr<sed_section_records> hydpar_records = std::make_unique<sed_secti
 WEP_KEEP_INITIAL(hydpar_records);
 }  // namespace
 
+namespace {
+std::unique_ptr<node> node_scratch = std::make_unique<node>();
+WEP_KEEP_INITIAL(node_scratch);
+}  // namespace
+
+const node& sed_node_record(int32_t n) {
+    md_node(n, *node_scratch);
+    return *node_scratch;
+}
+
 void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
     area = vel = area2 = 0.0f;
     if (ics < 1 || ics > mod_tepo::ics2node.ubound() || ics > mod_ccomp::z.ubound()) return;
     const int32_t ns = mod_tepo::ics2node(ics);
     xs_i& xs = hydpar_records->xs;
     xs_o& o = hydpar_records->o;
-    md_xs_i(ns, xs);
+    md_xs_i(ns, xs, line_tails::left);
     xs.is_n_tab_q = false;
     xs.is_n_seas = false;
     xs_ctl xc;
@@ -343,12 +357,12 @@ void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
 namespace {
 
 // Loads an internal section of a bridge, with its pier set when the bridge has piers.
-void load_bridge_internal(int32_t node, int32_t nxs, const br_i& br, int32_t pier, xs_i& xs) {
+void load_bridge_internal(int32_t node, int32_t nxs, const br_i& br, int32_t pier, xs_i& xs, line_tails tails) {
     if (br.is_pier) {
         int32_t npp = pier;
-        md_xs_pi(node, nxs, npp, xs);
+        md_xs_pi(node, nxs, npp, xs, tails);
     } else {
-        md_nxs_i(node, nxs, xs);
+        md_nxs_i(node, nxs, xs, tails);
     }
 }
 
@@ -360,11 +374,11 @@ bool cursor_no_movable_flow(const sed_c& c) { return !(c.q_sub_a(2) > 0.0f) || c
 
 }  // namespace
 
-void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs) {
+void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs, line_tails tails) {
     if (ct.node < 1 || ct.node > mod_data::node_a.ubound()) return;
     const ::wep::node& nd = mod_data::node_a(ct.node);
     if (nd.node_type == node_kind::cross_section) {
-        md_xs_i(ct.node, xs);
+        md_xs_i(ct.node, xs, tails);
         return;
     }
     if (nd.node_type != node_kind::bridge) return;
@@ -374,9 +388,9 @@ void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs) {
     br_i br;
     md_br(nd.type_pt, br);
     if (ct.i_row == 3)
-        load_bridge_internal(ct.node, br.nxs2, br, br.nxs_pier2, xs);
+        load_bridge_internal(ct.node, br.nxs2, br, br.nxs_pier2, xs, tails);
     else
-        load_bridge_internal(ct.node, br.nxs, br, br.nxs_pier, xs);
+        load_bridge_internal(ct.node, br.nxs, br, br.nxs_pier, xs, tails);
     i_w_se(other->se, -3.0e38f, 3.0e38f, xs.se_set(3));
     xs.num_se = 3;
     se_elmin(xs, -3.0e38f, 3.0e38f, xs.elmin);
@@ -385,9 +399,8 @@ void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs) {
 void sed_hyd_q(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
                const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
                const Array1<wsprof>& wsprof) {
-    sed_get_xs_i(ct, xs);
-    node nd;
-    md_node(ct.node, nd);
+    sed_get_xs_i(ct, xs, line_tails::left);
+    const node& nd = sed_node_record(ct.node);
     if (nd.node_type != node_kind::cross_section && con.is_comp_br) {
         sed_hyd_q_br(con, ct, 3, 4, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof);
         return;
@@ -405,15 +418,15 @@ void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32
     // The positions are always the bridge's downstream internal section (3) and the cross
     // section below the bridge (4).
     const int32_t node_br = ct.node;
-    node nd;
-    md_node(node_br, nd);
+    const node& nd_br = sed_node_record(node_br);
+    const float q_br = nd_br.q;
     br_i br;
-    md_br(nd.type_pt, br);
+    md_br(nd_br.type_pt, br);
     sed_c pair[2];
     int32_t node_of[2] = {node_br, 0};
     // Position 3.
-    load_bridge_internal(node_br, br.nxs2, br, br.nxs_pier2, xs);
-    sed_q_dist(cursor_profile_ws(wsprof, ct.nxs), nd.q, node_br, xs, xc, o, sed_i_a(ct.nsi), pair[0], sed_sta_a(br.nxs2));
+    load_bridge_internal(node_br, br.nxs2, br, br.nxs_pier2, xs, line_tails::left);
+    sed_q_dist(cursor_profile_ws(wsprof, ct.nxs), q_br, node_br, xs, xc, o, sed_i_a(ct.nsi), pair[0], sed_sta_a(br.nxs2));
     // Position 4: the node of the table position after the bridge's (the cursor's new
     // section when it stood on the bridge's second internal section).
     const int32_t pos_br = ct.i_pos;
@@ -422,10 +435,9 @@ void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32
     if (pos_br + 1 <= tran.num_sec) {
         const int32_t node_after = tran.sec_a(1, pos_br + 1);
         const int32_t nxs_after = tran.sec_a(2, pos_br + 1);
-        node nd4;
-        md_node(node_after, nd4);
-        md_xs_i(node_after, xs);
-        sed_q_dist(cursor_profile_ws(wsprof, nxs_after), nd4.q, node_after, xs, xc, o, sed_i_a(ct.nsi), pair[1],
+        const float q_after = sed_node_record(node_after).q;
+        md_xs_i(node_after, xs, line_tails::left);
+        sed_q_dist(cursor_profile_ws(wsprof, nxs_after), q_after, node_after, xs, xc, o, sed_i_a(ct.nsi), pair[1],
                    sed_sta_a(nxs_after));
         node_of[1] = node_after;
         n_slot = 2;

@@ -75,12 +75,18 @@ struct sed_section_records {
     xs_o o;
 };
 
+// Node n's record as md_node gives it (the flow of the current profile), in one record
+// kept from call to call, so that its texts are not allocated again; the next call
+// overwrites it.
+const node& sed_node_record(int32_t n);
+
 // The cross-section record of the cursor's section: a cross-section node's own record; at
 // a bridge node the internal section of the cursor's row (2 upstream, 3 downstream, with its
 // pier set when the bridge has piers) whose weir profile (set 3) becomes the whole ground of
 // the other internal section, and the lowest-point summary recomputed. Other nodes leave
-// xs unchanged.
-void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs);
+// xs unchanged. tails: what the build does with the points past each line's count (the
+// sweep's working records, whose users read only the points in use, leave them).
+void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs, line_tails tails = line_tails::cleared);
 
 // Hydraulics of the cursor's section into c: the water surface of the current profile
 // (wsprof(nxs).wsel) and the node's flow (at least 1 in an unsteady run), with the cursor's

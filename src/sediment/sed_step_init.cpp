@@ -262,9 +262,7 @@ void sed_flow_change_flags() {
             if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != node_kind::cross_section)
                 continue;
             const int32_t nxs = mod_data::node_a(n).nxs;
-            node nd;
-            md_node(n, nd);
-            const float q = nd.q;
+            const float q = sed_node_record(n).q;
             if (!is_started) {
                 qp = q;
                 is_started = true;

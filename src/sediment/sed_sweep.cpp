@@ -208,7 +208,7 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         // 3. Bed update.
         sed_xsec(con, ct, set, sed_c_adj, sweep_res, sx, st, tm, f);
         // 4-5. The bed change applied to the geometry.
-        sed_get_xs_i(ct, xs);
+        sed_get_xs_i(ct, xs, line_tails::left);
         const int32_t nxs_br = sx.nxs_br >= 1 ? sx.nxs_br : 1;
         sed_xsec_adj(con, ct, set, sed_c_a(con.i_win_cur), sx, st, tm, xs, o, mod_data::se_data_a(ct.nxs),
                      mod_data::se_data_a(nxs_br));

@@ -49,6 +49,7 @@
 #include "solver/grid_rating_curves.h"
 #include "solver/matrices.h"
 #include "solver/q2d_boundary_store.h"
+#include "solver/q2d_engine_lateral.h"
 #include "solver/q2d_partial_grid.h"
 #include "solver/q2d_settings.h"
 
@@ -101,7 +102,8 @@ void preprocessdw(SolverCoeffDW& c, const SolverControl& control);
 // ---- outer iteration
 void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup, const Array1<double>& w0,
                 const Array1<double>& w, const Array1<double>& zb, const Array1<double>& vol,
-                const Array1<double>& vn, SolverPartialGrid& partialgrid, int32_t area, bool notfirst);
+                const Array1<double>& vn, SolverPartialGrid& partialgrid, int32_t area, const compute1d_fn& compute1d,
+                bool notfirst);
 void computefacegtermall(SolverCoeffDW& c, const Array1<double>& wg, bool partial, const GridPartialGeometry* pg);
 // After computefacegtermall at W0: every wet face among those it evaluated whose W0 gradient
 // is below the threshold takes -1/sqrt(max(|grad W|, flat_slope)) of the iterate w.

@@ -164,7 +164,8 @@ void computebcfaceprtflowsdw(const SolverCoeffDW& c, const SolverControl& contro
 
 void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup, const Array1<double>& w0,
                 const Array1<double>& w, const Array1<double>& zb, const Array1<double>& vol,
-                const Array1<double>& vn, SolverPartialGrid& partialgrid, int32_t area, bool notfirst) {
+                const Array1<double>& vn, SolverPartialGrid& partialgrid, int32_t area, const compute1d_fn& compute1d,
+                bool notfirst) {
     const bool partial = solverpartialgrid::hasprtgrid(partialgrid);
     const GridPartialGeometry* pg = solverpartialgrid::getcurrentprtgrid(partialgrid);
     // computebcfaceprtflowsdw and, in a later outer iteration, the copy of W0 into the
@@ -189,7 +190,7 @@ void precoeffdw(SolverCoeffDW& c, SolverControl& control, HydraulicSetup& setup,
         gridbathstate::updatefacestate_team(c.facestate, *ws0);
     }
     hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratcstate, c.facestate, *c.bdrycellface);
-    q2d_compute1d(area, control, c.facestate, setup, w, zb, vol, static_cast<int32_t>(w.size()), vn,
+    q2d_compute1d(compute1d, area, control, c.facestate, setup, w, zb, vol, static_cast<int32_t>(w.size()), vn,
                              static_cast<int32_t>(vn.size()));
     const int32_t level = gterms_and_level_count(c, *ws0, partial, pg);
     if (level < 0) {

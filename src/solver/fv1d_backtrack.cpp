@@ -1,6 +1,7 @@
 // Back-tracking along a 1D finite-volume grid.
 #include "solver/fv1d_backtrack.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wep::advection1d {
@@ -41,7 +42,9 @@ void allocateadvection(Advection1D& adv, int32_t n) {
 }
 
 void initadvectiongeom(Advection1D& adv, const GridGeometry1D& geom) {
-    allocateadvection(adv, geom.nxsfaces);
+    // no velocity-distribution lists: only initadvectioninivels fills them, and gives them
+    // their length then
+    deallocateadvection(adv);
     adv.geom = &geom;
 }
 
@@ -70,7 +73,8 @@ void addtrkresults(TrackResults& r, double w, int32_t c, const Bary8& b) {
         if (r.wts(k) <= 0.0) {
             r.wts(k) = w;
             r.cells(k) = c;
-            for (int32_t s = 1; s <= 8; ++s) r.bary(s, k) = b[static_cast<std::size_t>(s - 1)];
+            // the slot's eight weights lie together (column k): one copy, not eight indexed stores
+            std::copy(b.begin(), b.end(), &r.bary(1, k));
             return;
         }
     }
@@ -184,7 +188,13 @@ void advtrackjunction(const Advection1D& adv, int32_t c, int32_t f, double& tlef
 
 void initadvectioninivels(Advection1D& adv, const gridbathstate1d::GridBathState1D& fs, const Array1<double>& vel) {
     using namespace gridbathstate1d;
-    const int32_t n = static_cast<int32_t>(adv.betaface.size());
+    const int32_t n = adv.geom ? adv.geom->nxsfaces : static_cast<int32_t>(adv.betaface.size());
+    if (adv.betaface.size() != n || adv.betavel.size() != n) {
+        adv.betaface.deallocate();
+        adv.betavel.deallocate();
+        adv.betaface.allocate(n);
+        adv.betavel.allocate(n);
+    }
     for (int32_t i = 1; i <= n; ++i) {
         const double k = getfaceconveyancestate(fs, i);
         const double a = getfaceareastate(fs, i);

@@ -34,6 +34,7 @@ inline constexpr double zero_velocity = 1e-12;   // ft/s: a smaller speed counts
 inline constexpr int32_t max_crossings = 4096;   // face crossings of one tracking
 
 struct Advection1D {
+    // (nfaces; given their length by initadvectioninivels, which alone fills them)
     Array1<double> betaface;  // (nfaces) velocity-distribution coefficient
     Array1<double> betavel;   // (nfaces) betaface times a face velocity
     const gridgeometry1d::GridGeometry1D* geom = nullptr;  // not owned

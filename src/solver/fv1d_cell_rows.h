@@ -101,10 +101,11 @@ inline double conveyance_slope_flow(double k, double sf) {
     return std::fabs(sf) < 1e-10 ? 0.0 : -k * sf / std::sqrt(std::fabs(sf));
 }
 
-inline bool inner_boundary_face(const gridgeometry1d::GridGeometry1D& g, matrices::SparseMatrix_d& m,
-                                Array1<double>& b, const Array1<double>& h, double dt,
-                                const hydraulicsetup::HydraulicSetup& setup, int32_t p, int32_t f, double s) {
-    const int8_t kind = setup.face_type(f);
+// The terms of an internal-boundary face of kind `kind` (not face_none); see inner_boundary_face.
+inline bool inner_boundary_face_of_kind(const gridgeometry1d::GridGeometry1D& g, matrices::SparseMatrix_d& m,
+                                        Array1<double>& b, const Array1<double>& h, double dt,
+                                        const hydraulicsetup::HydraulicSetup& setup, int32_t p, int32_t f, double s,
+                                        int8_t kind) {
     const hydraulicsetup::FaceFlowValues* v = nullptr;
     switch (kind) {
         case hydraulicsetup::face_ratc: v = &setup.ratc_face; break;
@@ -131,6 +132,18 @@ inline bool inner_boundary_face(const gridgeometry1d::GridGeometry1D& g, matrice
         b(p) += dt * s * qup * h(u);
     }
     return true;
+}
+
+// Most faces are no internal-boundary face: that answer is found where the face is assembled,
+// without a call.
+[[gnu::always_inline]] inline bool inner_boundary_face(const gridgeometry1d::GridGeometry1D& g,
+                                                       matrices::SparseMatrix_d& m, Array1<double>& b,
+                                                       const Array1<double>& h, double dt,
+                                                       const hydraulicsetup::HydraulicSetup& setup, int32_t p,
+                                                       int32_t f, double s) {
+    const int8_t kind = setup.face_type(f);
+    if (kind == hydraulicsetup::face_none) return false;
+    return inner_boundary_face_of_kind(g, m, b, h, dt, setup, p, f, s, kind);
 }
 
 template <class GradRhs, class Face>

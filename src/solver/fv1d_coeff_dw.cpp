@@ -6,7 +6,6 @@
 #include <limits>
 #include <utility>
 
-#include "core/state_reset.h"
 #include "solver/dw_coeff.h"
 #include "solver/fv1d_cell_rows.h"
 
@@ -17,19 +16,12 @@ using hydraulicsetup::HydraulicSetup;
 using matrices::SparseMatrix_d;
 using solvercontrol::SolverControl;
 
-namespace {
-// The rating-curve boundaries of the region: each curve at the water surface of its lowest
-// face, its flow shared by the boundary cells in proportion to their face conveyance.
 void bcratingcurves1d(hydraulicsetup::HydraulicSetup& setup, ratingcurvestate::RatingCurveState& state,
                       const gridbathstate1d::GridBathState1D& fs, const Array1<int32_t>& bdrycellface) {
     hydraulicsetup::updatehydraulicsetupbcratingcurves_by(
         setup, state, bdrycellface, [&](int32_t f) { return gridbathstate1d::getfaceconveyancestate(fs, f); },
         [&](int32_t f) { return std::as_const(fs.bath->bathfaces(f)).elev(1); }, [&](int32_t f) { return fs.facewsel(f); });
 }
-}  // namespace
-
-RatingCurveHook ratingcurveflows1d = bcratingcurves1d;
-WEP_KEEP_INITIAL(ratingcurveflows1d);
 
 void deallocatecoeffdwdata(SolverCoeffDW1D& d) {
     for (Array1<double>* a : {&d.cellwsel_coef, &d.facewsgrad_chan, &d.facewsgrad_left, &d.facewsgrad_right,
@@ -139,7 +131,7 @@ void precoeffdw(SolverCoeffDW1D& d, const SolverControl&, HydraulicSetup& setup,
         ws = &d.cellwsel_coef;
     }
     gridbathstate1d::updatefacestate(d.facestate, *ws);
-    if (ratingcurveflows1d) ratingcurveflows1d(setup, d.ratcstate, d.facestate, *d.bdrycellface);
+    bcratingcurves1d(setup, d.ratcstate, d.facestate, *d.bdrycellface);
     computefacegtermall(d, *ws);
     computefacegtermlevel(d, curws);
 }

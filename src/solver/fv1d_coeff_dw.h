@@ -10,6 +10,7 @@
 //   computefacegtermall(d, cellws), computefacegtermone(d, cellws, i)
 //   computefacegtermlevel(d, curws)     level wet sub-sections: g-term of the iterate
 //   precoeffdw(d, control, setup, cellws, curws, minelev, cellvol, facevel, later)
+//   bcratingcurves1d(setup, state, facestate, bdrycellface)   rating-curve boundary flows
 //   computecoeffdw(d, M, b, h, control, setup)          every row of the cell equations
 //   computecoeffdwcell, computecoeffdwinnercellface, computecoeffdwinnercellfaceinnerbc
 // After a step (fv1d_coeff_dw_post.cpp), with the conveyances and g-terms of the last pass:
@@ -32,9 +33,9 @@
 // to-cell. In the cell equations K and g are held at the outer iteration's values, so each
 // face flow is linear in h; a row (M h - b)_p is dt times the net flow out of cell p,
 // conveyance faces theta-weighted between h and the start-of-step surfaces h0.
-// Rating-curve boundary flows are refreshed by the hook `ratingcurveflows1d`: by default each
-// curve at the water surface of its lowest face, its flow shared by conveyance (as a 2D area's
-// rating-curve boundaries are).
+// Rating-curve boundary flows are refreshed by `bcratingcurves1d`: each curve at the water
+// surface of its lowest face, its flow shared by conveyance (as a 2D area's rating-curve
+// boundaries are).
 // Units: ft, ft^3/s, s.
 #pragma once
 
@@ -67,10 +68,11 @@ struct SolverCoeffDW1D : geometry1d::GeometryViews1D {
     facegradient1d::FaceGradient1D facegrad;
 };
 
-// Refresh of the rating-curve boundary flows of the set-up from the face state.
-using RatingCurveHook = void (*)(hydraulicsetup::HydraulicSetup& setup, ratingcurvestate::RatingCurveState& state,
-                                 const gridbathstate1d::GridBathState1D& facestate, const Array1<int32_t>& bdrycellface);
-extern RatingCurveHook ratingcurveflows1d;
+// Refresh of the rating-curve boundary flows of the set-up from the face state: each curve at
+// the water surface of its lowest face, its flow shared by the boundary cells in proportion to
+// their face conveyance.
+void bcratingcurves1d(hydraulicsetup::HydraulicSetup& setup, ratingcurvestate::RatingCurveState& state,
+                      const gridbathstate1d::GridBathState1D& facestate, const Array1<int32_t>& bdrycellface);
 
 void initcoeffdwdata(SolverCoeffDW1D& d, geometry1d::Geometry1D& geom);
 void allocatecoeffdwdata(SolverCoeffDW1D& d, int32_t ncells, int32_t nfaces);

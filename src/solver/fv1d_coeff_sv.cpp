@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/state_reset.h"
 #include "services/mod_writ.h"
 #include "solver/fv1d_coeff_dw.h"
 
@@ -13,12 +12,9 @@ namespace wep::solvercoeffsv1d {
 using hydraulicsetup::HydraulicSetup;
 using solvercontrol::SolverControl;
 
-StructureFlowsHook structureflows1d = nullptr;
-WEP_KEEP_INITIAL(structureflows1d);
-
 void deallocatecoeffsvdata(SolverCoeffSV1D& d) {
-    for (Array1<double>* a : {&d.cellwsel_avg, &d.facevel_avg, &d.faceflow_avg, &d.facework, &d.faceeddy,
-                              &d.facefriction, &d.faceadvvel, &d.facelaplacian, &d.faceadvmix, &d.facebterm})
+    for (Array1<double>* a : {&d.cellwsel_avg, &d.facevel_avg, &d.faceflow_avg, &d.faceeddy, &d.facefriction,
+                              &d.faceadvvel, &d.facelaplacian, &d.faceadvmix, &d.facebterm})
         a->deallocate();
     for (Array1<double>* a : {&d.faceheldflow, &d.faceheldrate, &d.faceheldws}) a->deallocate();
     d.faceheldcell.deallocate();
@@ -35,7 +31,7 @@ void allocatecoeffsvdata(SolverCoeffSV1D& d, int32_t ncells, int32_t nfaces) {
     deallocatecoeffsvdata(d);
     d.cellwsel_avg.allocate(std::max(ncells, 0));
     // zero-filled: the mixing term reads facelaplacian also when a step skips its update
-    for (Array1<double>* a : {&d.facevel_avg, &d.faceflow_avg, &d.facework, &d.faceeddy, &d.facefriction,
+    for (Array1<double>* a : {&d.facevel_avg, &d.faceflow_avg, &d.faceeddy, &d.facefriction,
                               &d.faceadvvel, &d.facelaplacian, &d.faceadvmix, &d.facebterm})
         a->allocate(std::max(nfaces, 0));
     for (Array1<double>* a : {&d.faceheldflow, &d.faceheldrate, &d.faceheldws}) a->allocate(std::max(nfaces, 0));
@@ -46,7 +42,7 @@ void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom) {
     const gridgeometry1d::GridGeometry1D& g = geom.gridgeom;
     allocatecoeffsvdata(d, g.ncells, g.nxsfaces);
     facelaplace1d::initfacelaplace(d.facelap, g);
-    gridbathstate1d::initbathstatefaces(d.facestate, geom.bath, g.nxsfaces, true, true);
+    gridbathstate1d::initbathstatefaces(d.facestate, geom.bath, g.nxsfaces, false, true);
     equivlength1d::initequivlength(d.eqlength, g);
     ratingcurvestate::initratcstate(d.ratcstate, geom.ratcurves);
     advection1d::initadvectiongeom(d.advect, g);
@@ -201,13 +197,12 @@ void computefaceheldall(SolverCoeffSV1D& d, const SolverControl& control, const 
 
 void precoeffsv(SolverCoeffSV1D& d, SolverControl& control, HydraulicSetup& setup, const Array1<double>& ws0,
                 const Array1<double>& ws, const Array1<double>& v0, const Array1<double>& q1, const Array1<double>& v,
-                const Array1<double>& q2, bool notfirst) {
+                const Array1<double>& q2, StructureFlowsHook structureflows, bool notfirst) {
     const double mix = control.long_mixing;
     auto boundaries = [&]() {
         equivlength1d::updateequivlength(d.eqlength, d.geom->gridgeom, d.facestate);
-        if (solvercoeffdw1d::ratingcurveflows1d)
-            solvercoeffdw1d::ratingcurveflows1d(setup, d.ratcstate, d.facestate, *d.bdrycellface);
-        if (structureflows1d) structureflows1d(control);
+        solvercoeffdw1d::bcratingcurves1d(setup, d.ratcstate, d.facestate, *d.bdrycellface);
+        if (structureflows) structureflows(control);
     };
     if (!notfirst) {
         gridbathstate1d::updatefacestate(d.facestate, ws0);

@@ -13,7 +13,7 @@
 //   computefacebtermall(d, dt, mix)
 //   computefaceheldall(d, control, setup, wsface, ws0, ws), faceheldflowat(d, f, ws)   faces
 //                                              held at the critical flow of their depth
-//   precoeffsv(d, control, setup, ws0, ws, v0, q1, v, q2, notfirst)   (fv1d_coeff_sv.cpp)
+//   precoeffsv(d, control, setup, ws0, ws, v0, q1, v, q2, structureflows, notfirst)   (fv1d_coeff_sv.cpp)
 //   computecoeffsv, computecoeffsvcell, computecoeffsvinnercellface (fv1d_coeff_sv_rows.cpp)
 //   postcoeffsv, computefacevelsv, overridefacebcflowsv, postprocessbcflowsv,
 //   postprocessthetaflowsvintface (fv1d_coeff_sv_post.cpp; the boundary face and cell flows by
@@ -22,9 +22,10 @@
 // Face momentum: Q = F (A v* + (-g dt) sum_k A_k S_k(h)), S_k the sub-section water-surface
 // gradients; v* the start-of-step velocity interpolated at the foot of the back-tracked path.
 // Velocity 0 where the face area is below 1e-15 (the flow stays as computed).
-// Hooks set by the network run (defaults do nothing): `structureflows1d`, called once per
-// outer iteration after the boundary refresh (it may set the control's outer-convergence
-// switch), and `ratingcurveflows1d` of the diffusion-wave module for the rating-curve flows.
+// The call-up into the network run, `structureflows` (the region's `structureflows1d`, set by
+// the network run; none: nothing), is made once per outer iteration after the boundary
+// refresh (it may set the control's outer-convergence switch); the rating-curve flows by
+// `bcratingcurves1d` of the diffusion-wave module.
 // Units: ft, s.
 #pragma once
 
@@ -55,7 +56,6 @@ struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     Array1<double> cellwsel_avg;   // (ncells) time-centred cell water surface (ft)
     Array1<double> facevel_avg;    // (nfaces) time-centred face velocity (ft/s)
     Array1<double> faceflow_avg;   // (nfaces) time-centred face flow (ft^3/s)
-    Array1<double> facework;       // (nfaces) unused work array
     Array1<double> faceeddy;       // (nfaces) eddy scale R sqrt(g R) |Q|/K, conveyance-weighted
     Array1<double> facefriction;   // (nfaces) implicit friction factor, (0, 1], 0 when dry
     Array1<double> faceadvvel;     // (nfaces) advected velocity (ft/s)
@@ -71,7 +71,9 @@ struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     Array1<double> faceheldrate;   // (nfaces) the flow's change per foot of the upwind level (ft^2/s)
     Array1<double> faceheldws;     // (nfaces) the upwind level the flow was linearised at (ft)
     facelaplace1d::FaceLaplace1D facelap;
-    gridbathstate1d::GridBathState1D facestate;  // face part, both kept conveyances
+    // face part; it keeps the conveyances (friction, boundaries) but not R^(2/3)/n, which no
+    // step reads: the getters form it from the state when asked
+    gridbathstate1d::GridBathState1D facestate;
     equivlength1d::EquivLength1D eqlength;
     ratingcurvestate::RatingCurveState ratcstate;
     advection1d::Advection1D advect;
@@ -79,9 +81,8 @@ struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     int32_t trackcuts = 0;  // trackings of this time step cut at the crossing bound (reported once per step)
 };
 
-// Structure-flow call-back into the network run, once per outer iteration.
+// Structure-flow call-up into the network run, once per outer iteration.
 using StructureFlowsHook = void (*)(solvercontrol::SolverControl& control);
-extern StructureFlowsHook structureflows1d;
 
 void initcoeffsvdata(SolverCoeffSV1D& d, geometry1d::Geometry1D& geom);
 void allocatecoeffsvdata(SolverCoeffSV1D& d, int32_t ncells, int32_t nfaces);
@@ -120,7 +121,8 @@ inline double faceheldflowat(const SolverCoeffSV1D& d, int32_t f, const Array1<d
 }
 void precoeffsv(SolverCoeffSV1D& d, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
                 const Array1<double>& ws0, const Array1<double>& ws, const Array1<double>& v0,
-                const Array1<double>& q1, const Array1<double>& v, const Array1<double>& q2, bool notfirst);
+                const Array1<double>& q1, const Array1<double>& v, const Array1<double>& q2,
+                StructureFlowsHook structureflows, bool notfirst);
 
 void computecoeffsv(const SolverCoeffSV1D& d, matrices::SparseMatrix_d& m, Array1<double>& b, const Array1<double>& h,
                     const solvercontrol::SolverControl& control, const hydraulicsetup::HydraulicSetup& setup);

@@ -15,7 +15,8 @@
 //   computecellvolimbalance(e, setup), getvolume(e)
 //   postprocessbcflow, postprocessbcvol (times dt), postprocessvelocities   by equation set
 // Time step (fv1d_engine_step.cpp):
-//   solvetimestep(e, control, setup, conv)
+//   solvetimestep(e, control, setup, conv, structureflows)   (structureflows: the call-up of
+//                                 each outer iteration into the network run, or none)
 //
 // Each non-boundary cell i solves V_i(h_i) + (A h)_i = V_i,old + b_i, a boundary cell (A h)_i =
 // b_i; A and b come from the equation set per outer iteration, the Newton matrix is A plus the
@@ -99,6 +100,6 @@ void postprocessvelocities(SolverEngine1D& e, const solvercontrol::SolverControl
                            const hydraulicsetup::HydraulicSetup& setup);
 
 void solvetimestep(SolverEngine1D& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
-                   solverconvergence::SolverConvergence& conv);
+                   solverconvergence::SolverConvergence& conv, solvercoeffsv1d::StructureFlowsHook structureflows);
 
 }  // namespace wep::solverengine1d

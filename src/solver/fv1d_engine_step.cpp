@@ -22,11 +22,13 @@ void postcoeff(SolverEngine1D& e, const SolverControl& control, HydraulicSetup& 
         solvercoeffsv1d::postcoeffsv(e.coeffsv, control, setup, e.facevel, e.faceflow, e.cellwsel);
 }
 
-// The steps of the 1D engine in the shared outer and inner iterations.
+// The steps of the 1D engine in the shared outer and inner iterations; the shallow-water
+// coefficient step calls up into the network run through structureflows.
 struct Steps1D {
     SolverEngine1D& e;
     SolverControl& control;
     HydraulicSetup& setup;
+    solvercoeffsv1d::StructureFlowsHook structureflows;
 
     void coefficients(bool later) {
         if (control.solver_type == equations::diffusion_wave) {
@@ -35,7 +37,7 @@ struct Steps1D {
             solvercoeffdw1d::computecoeffdw(e.coeffdw, e.coefmat, e.rhs, e.cellwsel, control, setup);
         } else {
             solvercoeffsv1d::precoeffsv(e.coeffsv, control, setup, setup.wsel_start, e.cellwsel, setup.face_vel_start,
-                                        e.faceflow, e.facevel, e.faceflow, later);
+                                        e.faceflow, e.facevel, e.faceflow, structureflows, later);
             solvercoeffsv1d::computecoeffsv(e.coeffsv, e.coefmat, e.rhs, e.cellwsel, control, setup);
         }
     }
@@ -81,10 +83,11 @@ struct Steps1D {
 };
 }  // namespace
 
-void solvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup& setup, SolverConvergence& conv) {
+void solvetimestep(SolverEngine1D& e, SolverControl& control, HydraulicSetup& setup, SolverConvergence& conv,
+                   solvercoeffsv1d::StructureFlowsHook structureflows) {
     if (control.solver_type == equations::none) return;
     presolvetimestep(e, control, setup);
-    Steps1D steps{e, control, setup};
+    Steps1D steps{e, control, setup, structureflows};
     solveriteration::iteratetimestep(steps, control, conv);
 }
 

@@ -28,7 +28,7 @@ void initregionsolver(SolverRegion1D& r) {
 
 void solveregion(SolverRegion1D& r) {
     apply_threads(r);
-    solverengine1d::solvetimestep(r.engine, r.control, r.hydraulics, r.convergence);
+    solverengine1d::solvetimestep(r.engine, r.control, r.hydraulics, r.convergence, r.structureflows1d);
 }
 
 void presolveregion(SolverRegion1D& r) {

@@ -1,6 +1,7 @@
 // A 1D finite-volume region (module `solverregion1d`): settings, geometry, boundary-condition
-// store, time-step engine and the convergence record of its last step, with thin operations
-// that apply the region's thread count first and hand its parts to the engine.
+// store, time-step engine, the convergence record of its last step and the call-up of its
+// outer iterations into the network run's structures, with thin operations that apply the
+// region's thread count first and hand its parts to the engine.
 //
 //   SolverRegion1D
 //   initregionsolver(r)        hydraulic set-up for the equation set, then the engine
@@ -33,6 +34,9 @@ struct SolverRegion1D {
     hydraulicsetup::HydraulicSetup hydraulics;         // boundary kinds and values, source flows
     solverengine1d::SolverEngine1D engine;             // time-step engine
     solverconvergence::SolverConvergence convergence;  // measures of the last step
+    // call-up of every shallow-water outer iteration into the network run's structures (set
+    // by the network run's step; none: no call-up)
+    solvercoeffsv1d::StructureFlowsHook structureflows1d = nullptr;
 };
 
 void setparallel(const SolverRegion1D& r, int32_t n);

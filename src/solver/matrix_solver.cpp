@@ -254,8 +254,6 @@ int32_t SparseLU::factor_and_solve(const matrices::SparseMatrix<double>& m, matr
     return 0;
 }
 
-SolveObserver solve_observer = nullptr;
-
 void initmatrixsolver(MatrixSolver& s, int32_t nthreads, bool parallelordering) {
     s.mtype = 11;
     s.iparm = Fixed1<int32_t, iparm_count>{};
@@ -332,7 +330,7 @@ void solvematrix(MatrixSolver& s, const matrices::SparseMatrix<double>& m, matri
     const int32_t n = static_cast<int32_t>(x.size());
     s.error = 0;
     if (n == 0) return;
-    if (solve_observer != nullptr) solve_observer(s, m, b, n);
+    if (s.observer != nullptr) s.observer(s, m, b, n);
     if (s.phase != 13 && s.phase != 23) {
         s.error = -1;
         fill_nan(x);
@@ -394,5 +392,4 @@ void deallocatematrixsolver(MatrixSolver& s) {
 namespace wep {
 // The ordering lock is the process's, not the run's: a reset leaves it as it is.
 WEP_KEEP_WITH(matrixsolver::metis_lock, [] {});
-WEP_KEEP_INITIAL_HOOKS(matrixsolver::solve_observer);
 }  // namespace wep

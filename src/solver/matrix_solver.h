@@ -185,6 +185,12 @@ inline constexpr int32_t iterative_min_rows = 3000;
 // diagonal entry's magnitude (its row then measures the surface itself).
 double row_weight(double wet_area, double whole_area, double diagonal, double tol, double share);
 
+struct MatrixSolver;
+// Called (when set) by every solve of order n >= 1 of a handle before the solution, with the
+// handle, the matrix and the right-hand side: benchmarks record the systems of a run with it.
+using SolveObserver = void (*)(const MatrixSolver& s, const matrices::SparseMatrix<double>& m,
+                               matrices::VecView<const double> b, int32_t n);
+
 struct MatrixSolver {
     SparseLU pt;         // the solver's internal handle (analysis and factors)
     int32_t maxfct = 0;  // factorisations kept at once: 1
@@ -199,13 +205,8 @@ struct MatrixSolver {
     ResidualScale scale;              // measure of iterative solutions (none: direct only)
     iterativesolver::Krylov krylov;   // the iterative solver of large systems (its work holds the
                                       // rows' weights of the stopping measure)
+    SolveObserver observer = nullptr;  // called by every solve (benchmarks attach one; a run never does)
 };
-
-// Called (when set) by every solve of order n >= 1 before the solution, with the handle,
-// the matrix and the right-hand side: benchmarks record the systems of a run with it.
-using SolveObserver = void (*)(const MatrixSolver& s, const matrices::SparseMatrix<double>& m,
-                               matrices::VecView<const double> b, int32_t n);
-extern SolveObserver solve_observer;
 
 void initmatrixsolver(MatrixSolver& s, int32_t nthreads, bool parallelordering);
 void setresidualscale(MatrixSolver& s, const ResidualScale& scale);

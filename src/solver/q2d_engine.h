@@ -18,9 +18,11 @@
 //   computeinivelocities(e, ctl, setup) initial velocities of the equation set
 // Time step (q2d_step_solve.cpp):
 //   presolvetimestep(e, ctl, setup)     start-of-step surfaces, velocities, cell state, volumes
-//   solvetimestep(e, ctl, setup, conv)  outer iterations of the equation set, inner Newton
-//                                       iterations, best-iterate restores, volume balance,
-//                                       surfaces raised to the cell bottoms
+//   solvetimestep(e, ctl, setup, conv, compute1d)  outer iterations of the equation set (the
+//                                       coefficient step of each calls up into the run's 1D/2D
+//                                       coupling through compute1d), inner Newton iterations,
+//                                       best-iterate restores, volume balance, surfaces raised
+//                                       to the cell bottoms
 //   computecoeffnewton, computecoeffnewtoncell, computeinnerresidualdynamic,
 //   computeinnersolutiondynamic         one Newton iteration (full grid)
 //   computeprtmatrixsolvercoefficients, computeprtcoeffnewton, computeprtcoeffnewtoncell,
@@ -53,6 +55,7 @@
 #include "solver/matrix_solver.h"
 #include "solver/q2d_boundary_store.h"
 #include "solver/q2d_convergence.h"
+#include "solver/q2d_engine_lateral.h"
 #include "solver/q2d_partial_grid.h"
 #include "solver/q2d_settings.h"
 #include "solver/sw_coeff.h"
@@ -144,7 +147,7 @@ void computeinivelocities(SolverEngine& e, const solvercontrol::SolverControl& c
 
 void presolvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup);
 void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
-                   solverconvergence::SolverConvergence& conv);
+                   solverconvergence::SolverConvergence& conv, const compute1d_fn& compute1d);
 
 void computecoeffnewton(SolverEngine& e);
 void computecoeffnewtoncell(SolverEngine& e, int32_t i);

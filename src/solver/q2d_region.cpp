@@ -23,7 +23,7 @@ void setparallel(const SolverRegion2D&, int32_t n) {
 
 void solveregion(SolverRegion2D& r) {
     apply_threads(r);
-    solverengine::solvetimestep(r.engine, r.control, r.setup, r.convergence);
+    solverengine::solvetimestep(r.engine, r.control, r.setup, r.convergence, r.compute1d);
 }
 
 void presolveregion(SolverRegion2D& r) {

@@ -2,9 +2,11 @@
 // areas of a run (module `solvermultiple2d`).
 //
 //   solverregion2d::SolverRegion2D     name, settings, geometry, boundary store, engine,
-//                                      convergence record; a new record holds the default
-//                                      region. It stays in place (the parts hold views into
-//                                      each other) and is not copied.
+//                                      convergence record, the call-up of its outer iterations
+//                                      into the run's 1D/2D coupling (compute1d, set by the
+//                                      coupling); a new record holds the default region. It
+//                                      stays in place (the parts hold views into each other)
+//                                      and is not copied.
 //   Entries that apply the region's thread count first (a count above 0 becomes the
 //   OpenMP thread count; 0 or less changes nothing):
 //     solveregion, presolveregion, getinivelregion, postprocessregionvelocities,
@@ -59,6 +61,7 @@ struct SolverRegion2D {
     hydraulicsetup::HydraulicSetup setup;          // boundary store; wsel_start holds the starting surfaces
     solverengine::SolverEngine engine;             // time-step engine
     solverconvergence::SolverConvergence convergence;
+    compute1d_fn compute1d;  // call-up of every outer iteration into the run's 1D/2D coupling (set by the coupling; empty: none)
     // The engine's area number, water surfaces (per cell) and face normal velocities
     // under the names the set-up and step code use.
     int32_t& nqd = engine.area_index;

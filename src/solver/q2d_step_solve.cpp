@@ -233,14 +233,15 @@ void pre_step_hook(SolverEngine& e, const solvercontrol::SolverControl& control,
 }
 
 void coefficient_hooks(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
-                       bool later) {
+                       const compute1d_fn& compute1d, bool later) {
     if (control.solver_type == equations::diffusion_wave) {
         solvercoeffdw::precoeffdw(e.coeff_dw, control, setup, setup.wsel_start, e.wsel, *e.cell_bottom,
-                                  e.bath_state.cellvol, e.face_vel, e.partial_grid, e.area_index, later);
+                                  e.bath_state.cellvol, e.face_vel, e.partial_grid, e.area_index, compute1d, later);
         solvercoeffdw::computecoeffdw(e.coeff_dw, e.coeff_matrix, e.coeff_rhs, control, setup, e.partial_grid);
     } else {
         solvercoeffsv::precoeffsv(e.coeff_sv, control, setup, e.wsel, *e.cell_bottom, e.bath_state.cellvol,
-                                  e.face_vel, e.face_vel_x, e.face_vel_y, e.partial_grid, e.area_index, later);
+                                  e.face_vel, e.face_vel_x, e.face_vel_y, e.partial_grid, e.area_index, compute1d,
+                                  later);
         solvercoeffsv::computecoeffsv(e.coeff_sv, e.coeff_matrix, e.coeff_rhs, control, setup, e.partial_grid);
     }
 }
@@ -647,11 +648,13 @@ namespace {
 using solveriteration::SolveStatus;
 
 // The steps of the 2D engine in the shared outer and inner iterations: on the full grid or
-// on the partial grid of the outer iteration.
+// on the partial grid of the outer iteration; the coefficient step calls up into the run's
+// 1D/2D coupling through compute1d.
 struct Steps2D {
     SolverEngine& e;
     solvercontrol::SolverControl& control;
     hydraulicsetup::HydraulicSetup& setup;
+    const compute1d_fn& compute1d;
 
     void coefficients(bool later) {
         e.is_outer_copy_current = false;
@@ -659,7 +662,7 @@ struct Steps2D {
         if (control.use_partial_grid && evaluate_partial_grid(e, control, setup, !later))
             initprtsolverenginedynamic(e);
         const PhaseTimer t(e.step_times, &StepTimes::assembly);
-        coefficient_hooks(e, control, setup, later);
+        coefficient_hooks(e, control, setup, compute1d, later);
     }
     void newton(SolverConvergence& conv, bool save_start) {
         const PhaseTimer t(e.step_times, &StepTimes::assembly);
@@ -714,11 +717,11 @@ struct Steps2D {
 }  // namespace
 
 void solvetimestep(SolverEngine& e, solvercontrol::SolverControl& control, hydraulicsetup::HydraulicSetup& setup,
-                   SolverConvergence& conv) {
+                   SolverConvergence& conv, const compute1d_fn& compute1d) {
     if (control.solver_type == equations::none) return;
     const PhaseTimer step_timer(e.step_times, &StepTimes::steps);
     presolvetimestep(e, control, setup);
-    Steps2D steps{e, control, setup};
+    Steps2D steps{e, control, setup, compute1d};
     solveriteration::iteratetimestep(steps, control, conv);
 }
 

@@ -54,6 +54,7 @@
 #include "solver/grid_rating_curves.h"
 #include "solver/matrices.h"
 #include "solver/q2d_boundary_store.h"
+#include "solver/q2d_engine_lateral.h"
 #include "solver/q2d_settings.h"
 #include "solver/q2d_partial_grid.h"
 
@@ -160,7 +161,7 @@ void computebcfaceprtflowssv_team(const SolverCoeffSV& c, const SolverControl& c
 void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup, const Array1<double>& w,
                 const Array1<double>& zb, const Array1<double>& vol, const Array1<double>& vn,
                 const Array2<double>& u, const Array2<double>& v, SolverPartialGrid& partialgrid, int32_t area,
-                bool iterating);
+                const compute1d_fn& compute1d, bool iterating);
 
 // ---- continuity rows
 // A's structure must hold every entry a row sets or adds to; a missing entry is never

@@ -23,7 +23,7 @@ void time_centre_team(const Array1<double>& a, const Array1<double>& b, Array1<d
 void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup, const Array1<double>& w,
                 const Array1<double>& zb, const Array1<double>& vol, const Array1<double>& vn,
                 const Array2<double>& u, const Array2<double>& v, SolverPartialGrid& partialgrid, int32_t area,
-                bool iterating) {
+                const compute1d_fn& compute1d, bool iterating) {
     const bool partial = solverpartialgrid::hasprtgrid(partialgrid);
     const GridPartialGeometry* pg = solverpartialgrid::getcurrentprtgrid(partialgrid);
     const auto ncells = static_cast<int32_t>(w.size());
@@ -53,7 +53,7 @@ void precoeffsv(SolverCoeffSV& c, SolverControl& control, HydraulicSetup& setup,
         gridbathstate::updatefacestate_team(c.face_state, *wface);
     }
     hydraulicsetup::updatehydraulicsetupbcratingcurves(setup, c.ratc_state, c.face_state, *c.face_of_bdry_cell);
-    q2d_compute1d(area, control, c.face_state, setup, *wcall, zb, vol, ncells, vn, nfaces);
+    q2d_compute1d(compute1d, area, control, c.face_state, setup, *wcall, zb, vol, ncells, vn, nfaces);
     // One parallel region: the mean face velocities (of the start-of-step and current sides
     // once iterating, of the start-of-step sides before) with the friction, which reads a
     // face's own means, beside the fitted face-point velocities; then the advected velocities

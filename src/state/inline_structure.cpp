@@ -25,11 +25,12 @@ bool is_sp_finished = false;
 #include <cmath>
 
 #include "core/markers.h"
+#include "state/gate_start_openings.h"
 #include "state/image_coding.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/profile_results.h"
-#include "state/structure_hooks.h"
+#include "state/rule_tables.h"
 #include "core/state_reset.h"
 
 namespace wep {
@@ -96,9 +97,8 @@ void gate_refresh(i_weir_i& rec) {
     if (!(jc.is_unsteady && jc.w65)) return;
     rec.is_gate_flow = false;
     if (rec.num_gate > 0) {
-        float elmin_g = undefined;
-        structure_hooks::un_gate_open(true, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, rec.is_gate_table, rec.gate_con_pt,
-                                      rec.gate_key, rec.is_rule, rec.rule_con_pt, rec.gate, rec.num_gate, elmin_g);
+        const float elmin_g = un_gate_open_start(rec.is_gate_table, rec.gate_con_pt, rec.gate_key, rec.gate,
+                                                 rec.num_gate);
         rec.elmin_gate = elmin_g;
         rec.elmin = elmin_g;
         rec.is_gate_flow = elmin_g < defined_limit;
@@ -169,7 +169,7 @@ void ge_in_w(int i, const Array1<i_weir_c>& iwc, const Array1<weir_i>& weirs, in
             const int count = std::min(num_prof(npr, g1), 20);  // no more values than groups can take
             Fixed1<float, 20> out{};
             for (int k = 1; k <= rec.num_gate; ++k) out(k) = rec.gate(k).opening;
-            structure_hooks::r_table_get(rec.gate_key, out, count);
+            r_table_get(rec.gate_key, out, count);
             const int n_open = static_cast<int>(std::trunc(total));
             for (int k = 1; k <= rec.num_gate; ++k) {
                 rec.gate(k).num_open = n_open;

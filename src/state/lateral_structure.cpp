@@ -20,6 +20,7 @@ Array1<weir_c_sta> l_weir_c_sta_a;
 #include <algorithm>
 
 #include "core/markers.h"
+#include "state/gate_start_openings.h"
 #include "state/lateral_state.h"
 #include "state/mod_data.h"
 #include "state/node.h"
@@ -89,9 +90,7 @@ void md_lat_w2(int /*i*/, l_weir_i& rec, weir_i& /*weir*/) {
         rec.is_gate_flow = false;
         if (rec.num_gate > 0) {
             table_key key{};  // the lateral structure's own key: no gate table
-            float elmin_g = undefined;
-            structure_hooks::un_gate_open(true, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, false, 0, key, rec.is_rule,
-                                          rec.rule_con_pt, rec.gate, rec.num_gate, elmin_g);
+            const float elmin_g = un_gate_open_start(false, 0, key, rec.gate, rec.num_gate);
             rec.elmin_gate = elmin_g;
             rec.is_gate_flow = elmin_g < defined_limit;
         }

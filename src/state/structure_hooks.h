@@ -1,20 +1,15 @@
-// Structure routines of higher layers that the structure records call: the gate openings
-// of a structure for the current time, the user-table look-up of the operation rules, and
-// the start of a lateral structure's computation state. Each is a replaceable function
-// object; the structures layer installs the real routines at start-up (the first two have
-// defaults that do the least that keeps a record consistent).
+// The structure routine of a higher layer that the structure records call: the start of a
+// lateral structure's computation state, a replaceable function object that the structures
+// layer installs at start-up. The gate openings of a loaded record and the user-table
+// look-up of the operation rules are direct calls (state/gate_start_openings.h,
+// state/rule_tables.h).
 //
-//   un_gate_open   sets the gate openings of a structure's groups for the current time;
-//                  default: leaves the groups as they are and returns elmin_g = 3.4e38
-//   r_table_get    looks up the user table of key.table_pt; default: writes nothing
 //   lw_beg         starts the computation state of a lateral structure (lw_beg_record of the
 //                  structures layer); empty until installed, and md_lat_w then starts nothing
 #pragma once
 
 #include <functional>
 
-#include "state/inline_structure.h"
-#include "state/rules.h"
 
 namespace wep {
 
@@ -24,17 +19,11 @@ struct l_weir_c;
 
 namespace structure_hooks {
 
-using UnGateOpen = std::function<void(bool is_init, int i1, int i2, float eg_us, float ws_us, float eg_ds, float ws_ds,
-                                      bool is_gate_table, int gate_con_pt, table_key& key, bool is_rule,
-                                      int rule_con_pt, Fixed1<gate_i, 20>& gates, int num_gate, float& elmin_g)>;
-using RTableGet = std::function<void(table_key& key, Fixed1<float, 20>& out, int count)>;
 using LwBeg = std::function<void(int nsec, const node& nd, l_weir_i& rec, l_weir_c& state, int npr)>;
 
-extern UnGateOpen un_gate_open;
-extern RTableGet r_table_get;
 extern LwBeg lw_beg;
 
-// Restores the defaults (tests call it after installing fakes).
+// Restores the default (tests call it after installing a fake).
 void reset();
 
 }  // namespace structure_hooks

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -87,18 +88,55 @@ namespace {
                               std::to_string(se_line_max) + "."});
 }
 
-// Copies n points from packed storage starting at first into a line.
-void line_from_packed(const Array1<float>& sta, const Array1<float>& el, int32_t first, int32_t n, se_line& out) {
+// Stops the run when n points from first do not fit a line or lie outside packed storage.
+void check_packed(const Array1<float>& sta, int32_t first, int32_t n) {
     if (n > se_line_max) line_overflow("a stored cross-section set", n);
     if (n > 0 && (first < sta.lbound() || first + n - 1 > sta.ubound()))
         mod_writ::error_stop({"Cross section data point outside their table.",
                               "station-elevation points: entries " + std::to_string(first) + " to " +
                                   std::to_string(first + n - 1) + " of " + std::to_string(sta.size())});
+}
+
+// Copies n points from packed storage starting at first into a line.
+void line_from_packed(const Array1<float>& sta, const Array1<float>& el, int32_t first, int32_t n, se_line& out) {
+    check_packed(sta, first, n);
     out.num = n;
     for (int32_t k = 1; k <= n; ++k) {
         out.sta(k) = sta(first + k - 1);
         out.el(k) = el(first + k - 1);
     }
+}
+
+// The points of `from` in use into `to`; the points of `to` past the count stay.
+void copy_points(const se_line& from, se_line& to) {
+    to.num = from.num;
+    const int32_t n = std::clamp<int32_t>(from.num, 0, se_line_max);
+    std::copy_n(from.sta.data(), n, to.sta.data());
+    std::copy_n(from.el.data(), n, to.el.data());
+}
+
+// The clipped ranges of `from` in use into `to`; the ranges past the count stay (NaN in the
+// checked build, as the points of a line).
+void copy_ranges(const clip& from, clip& to) {
+    to.num = from.num;
+    to.is_on = from.is_on;
+    const int32_t n = std::clamp<int32_t>(from.num, 0, clip_max);
+    std::copy_n(from.sta_beg.data(), n, to.sta_beg.data());
+    std::copy_n(from.sta_end.data(), n, to.sta_end.data());
+#ifdef WEP_BOUNDS_CHECK
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int32_t k = n + 1; k <= clip_max; ++k) to.sta_beg(k) = to.sta_end(k) = nan;
+#endif
+}
+
+// A line whose points past the count are left: the checked build sets the points from
+// first + 1 on to NaN, so that a user reading a point past the count shows in the tests
+// (the other builds leave them as they are).
+void poison_points([[maybe_unused]] se_line& l, [[maybe_unused]] int32_t first) {
+#ifdef WEP_BOUNDS_CHECK
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int32_t k = std::max<int32_t>(first, 0) + 1; k <= se_line_max; ++k) l.sta(k) = l.el(k) = nan;
+#endif
 }
 
 void line_from_store(const se_data_line& l, se_line& out) {
@@ -113,18 +151,31 @@ void line_from_store(const se_data_line& l, se_line& out) {
 }  // namespace
 
 void ge_xs_i_se_clip(int32_t /*ns*/, int32_t nxs, int32_t npp, bool is_pier, bool is_store, const se_data& store,
-                     const pier_line* pl, xs_i& xs) {
+                     const pier_line* pl, xs_i& xs, line_tails tails) {
     using namespace mod_data;
+    const bool is_cleared = tails == line_tails::cleared;
     // 1. The three sets start empty; the section's own line (xs.se) is not cleared, as the
-    // copy of set 1 at the end replaces it whole and nothing reads it before.
+    // copy of set 1 at the end replaces it whole and nothing reads it before. A record
+    // whose tails are left keeps its points (their counts say which are in use).
     for (int k = 1; k <= 3; ++k) {
-        xs.se_set(k).sta.fill(0.0f);
-        xs.se_set(k).el.fill(0.0f);
+        if (is_cleared) {
+            xs.se_set(k).sta.fill(0.0f);
+            xs.se_set(k).el.fill(0.0f);
+        } else {
+            poison_points(xs.se_set(k), 0);
+        }
     }
-    xs.clip = is_pier ? clip_ap(npp) : clip_a(nxs);         // 2
-    xs.clip_b = clip_b_a(nxs);
+    const clip& clip_in = is_pier ? clip_ap(npp) : clip_a(nxs);  // 2
+    if (is_cleared) {
+        xs.clip = clip_in;
+        xs.clip_b = clip_b_a(nxs);
+    } else {
+        copy_ranges(clip_in, xs.clip);
+        copy_ranges(clip_b_a(nxs), xs.clip_b);
+    }
     if (xs.clip_b.is_on && !xs.clip.is_on) {
-        xs.clip = xs.clip_b;
+        if (is_cleared) xs.clip = xs.clip_b;
+        else copy_ranges(xs.clip_b, xs.clip);
         xs.clip_b.is_on = false;
     }
     xs.num_se = num_se_a(nxs);                              // 3
@@ -132,11 +183,18 @@ void ge_xs_i_se_clip(int32_t /*ns*/, int32_t nxs, int32_t npp, bool is_pier, boo
         for (int k = 1; k <= 2; ++k)
             line_from_packed(se_sta_a, se_el_a, se_pt_ap(1, k, npp), se_pt_ap(2, k, npp), xs.se_set(k));
     } else {
-        for (int32_t k = 1; k <= xs.num_se; ++k)             // 5
-            line_from_packed(se_sta_a, se_el_a, se_pt_a(1, k, nxs), se_pt_a(2, k, nxs), xs.se_set(k));
+        // A set the store replaces next (its count and points in use) is only checked when
+        // the points past the count are left.
+        const auto is_from_store = [&](int32_t k) { return is_store && k <= 2 && k <= store.line_a.ubound(); };
+        for (int32_t k = 1; k <= xs.num_se; ++k) {           // 5
+            if (!is_cleared && is_from_store(k))
+                check_packed(se_sta_a, se_pt_a(1, k, nxs), se_pt_a(2, k, nxs));
+            else
+                line_from_packed(se_sta_a, se_el_a, se_pt_a(1, k, nxs), se_pt_a(2, k, nxs), xs.se_set(k));
+        }
         if (is_store) {                                     // 6
             for (int32_t k = 1; k <= std::min<int32_t>(xs.num_se, 2); ++k)
-                if (k <= store.line_a.ubound()) line_from_store(store.line_a(k), xs.se_set(k));
+                if (is_from_store(k)) line_from_store(store.line_a(k), xs.se_set(k));
             if (is_pier && xs.num_se >= 2 && pl != nullptr) ge_xs_i_se_pier(*pl, xs.se_set(1), xs.se_set(2));
             if (xs.num_se > 1) {
                 lineclip(xs.se_set(1), xs.se_set(2), xs.clip);
@@ -146,7 +204,12 @@ void ge_xs_i_se_clip(int32_t /*ns*/, int32_t nxs, int32_t npp, bool is_pier, boo
             }
         }
     }
-    xs.se = xs.se_set(1);                                   // 7
+    if (is_cleared) {                                       // 7
+        xs.se = xs.se_set(1);
+    } else {
+        copy_points(xs.se_set(1), xs.se);
+        poison_points(xs.se, xs.se.num);
+    }
 }
 
 void ge_xs_i_se_pier(const pier_line& pl, se_line& set1, se_line& set2) {

@@ -91,7 +91,7 @@ void md_init_se_data_points_realloc(int32_t nxs, int32_t k, int32_t n);
 }  // namespace mod_data
 
 void ge_xs_i_se_clip(int32_t ns, int32_t nxs, int32_t npp, bool is_pier, bool is_store, const se_data& store,
-                     const pier_line* pl, xs_i& xs);
+                     const pier_line* pl, xs_i& xs, line_tails tails = line_tails::cleared);
 void ge_xs_i_se_pier(const pier_line& pl, se_line& set1, se_line& set2);
 // Installs the roughness block (fields mann_v .. is_n_van_rijn) held in `saved` into xs.
 void ge_xs_i_mann(xs_i& xs, const xs_i& saved);

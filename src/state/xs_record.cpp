@@ -244,7 +244,8 @@ const se_data empty_store;  // the station-elevation data of a section without i
 WEP_KEEP_INITIAL(empty_store);
 }  // namespace
 
-void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp, bool is_pier, xs_i& xs) {
+void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp, bool is_pier, xs_i& xs,
+             line_tails tails) {
     using namespace mod_data;
     const job_c& jc = job_c_sav;
 
@@ -272,7 +273,7 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
     npp = std::max<int32_t>(npp, 1);                                // 5
     const se_data& store = is_store ? se_data_a(nxs) : (se_data_a.size() >= 1 ? se_data_a(1) : empty_store);
     const ::wep::pier_line* pl = (is_pier && npp <= pier_line_a.ubound()) ? &pier_line_a(npp) : nullptr;
-    ge_xs_i_se_clip(ns, nxs, npp, is_pier, is_store, store, pl, xs);  // 6
+    ge_xs_i_se_clip(ns, nxs, npp, is_pier, is_store, store, pl, xs, tails);  // 6
 
     xs.chst_l = chst_l_a(nxs);                                      // 7
     xs.chst_r = chst_r_a(nxs);
@@ -425,11 +426,11 @@ void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp
     if (size.num_q_dist > 1) get_q_d(nxs, xs);
 }
 
-void md_xs_i(int32_t ns, xs_i& xs) {
+void md_xs_i(int32_t ns, xs_i& xs, line_tails tails) {
     using namespace mod_data;
     const int32_t nxs = node_a(ns).nxs;
     int32_t npp = 1;
-    ge_xs_i(ns, nxs, npr, job_c_sav.num_prof, npp, false, xs);
+    ge_xs_i(ns, nxs, npr, job_c_sav.num_prof, npp, false, xs, tails);
     xs.ns = ns;
     const int32_t ntype = node_a(ns).node_type;
     if (is_use_se_data && (ntype == node_kind::cross_section || ntype == node_kind::bridge) && xs.num_se == 1) {
@@ -445,14 +446,14 @@ void md_xs_i(int32_t ns, xs_i& xs) {
     }
 }
 
-void md_nxs_i(int32_t ns, int32_t nxs, xs_i& xs) {
+void md_nxs_i(int32_t ns, int32_t nxs, xs_i& xs, line_tails tails) {
     int32_t npp = 1;
-    ge_xs_i(ns, nxs, mod_data::npr, mod_data::job_c_sav.num_prof, npp, false, xs);
+    ge_xs_i(ns, nxs, mod_data::npr, mod_data::job_c_sav.num_prof, npp, false, xs, tails);
     xs.ns = ns;
 }
 
-void md_xs_pi(int32_t ns, int32_t nxs, int32_t& npp, xs_i& xs) {
-    ge_xs_i(ns, nxs, mod_data::npr, mod_data::job_c_sav.num_prof, npp, true, xs);
+void md_xs_pi(int32_t ns, int32_t nxs, int32_t& npp, xs_i& xs, line_tails tails) {
+    ge_xs_i(ns, nxs, mod_data::npr, mod_data::job_c_sav.num_prof, npp, true, xs, tails);
     xs.ns = ns;
 }
 

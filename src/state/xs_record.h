@@ -390,16 +390,23 @@ struct ss_i;
 struct crit_i;
 struct crit_o;
 
+// What a build of a record does with the points of its lines past each line's count:
+// cleared to 0 (the record's byte image holds them), or left as the record held them, for
+// working records whose users read no point past a line's count; such a build costs the
+// points in use instead of the lines' 750-point capacity.
+enum class line_tails { cleared, left };
+
 // Accessors. ns is a node number, nxs a cross-section number, npp a pier set.
-void md_xs_i(int32_t ns, xs_i& xs);
-void md_nxs_i(int32_t ns, int32_t nxs, xs_i& xs);
-void md_xs_pi(int32_t ns, int32_t nxs, int32_t& npp, xs_i& xs);
+void md_xs_i(int32_t ns, xs_i& xs, line_tails tails = line_tails::cleared);
+void md_nxs_i(int32_t ns, int32_t nxs, xs_i& xs, line_tails tails = line_tails::cleared);
+void md_xs_pi(int32_t ns, int32_t nxs, int32_t& npp, xs_i& xs, line_tails tails = line_tails::cleared);
 void md_xs_ss(int32_t ns, node& nd, ss_i& ss, crit_i& ci, crit_o& co, xs_i& xs);
 void md_x_any(int32_t& ns, bool& is_us, node& nd, ss_i& ss, crit_i& ci, crit_o& co, xs_i& xs);
 
 // Fills xs from the arrays of mod_data for node ns, section nxs, profile npr
 // (npr_max profiles); npp is raised to at least 1; is_pier selects pier set npp.
-void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp, bool is_pier, xs_i& xs);
+void ge_xs_i(int32_t ns, int32_t nxs, int32_t npr, int32_t npr_max, int32_t& npp, bool is_pier, xs_i& xs,
+             line_tails tails = line_tails::cleared);
 
 // Resets the derived state of a working record (the words ge_xs_i recomputes).
 void u_xs_i(xs_i& xs);

@@ -13,9 +13,8 @@
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
-#include "state/profile_results.h"
 #include "state/pump_storage.h"
-#include "state/structure_hooks.h"
+#include "state/gate_start_openings.h"
 #include "structures/gate_flow.h"
 #include "structures/lateral_unsteady.h"
 
@@ -29,38 +28,6 @@ float rate_move(float rate) {
 }
 
 bool in_range(const Array1<float>& a, int32_t i) { return i >= a.lbound() && i <= a.ubound(); }
-
-// The per-profile table entry (profile 1, column c) when it exists.
-float* prof_open(int32_t c) {
-    auto& a = mod_profile::gate_open_prof_a;
-    if (a.size() == 0 || c < a.lbound(2) || c > a.ubound(2) || a.lbound(1) > 1 || a.ubound(1) < 1) return nullptr;
-    return &a(1, c);
-}
-const int32_t* prof_num(int32_t c) {
-    const auto& a = mod_profile::gate_num_prof_a;
-    if (a.size() == 0 || c < a.lbound(2) || c > a.ubound(2) || a.lbound(1) > 1 || a.ubound(1) < 1) return nullptr;
-    return &a(1, c);
-}
-
-// Opening o into group g: the per-profile table, the open state, the overflow invert and the
-// gates open. Returns whether the group is open.
-bool group_set(gate_i& g, float o) {
-    g.opening = o;
-    if (float* p = prof_open(g.gate_no)) *p = o;
-    if (o > 0.0f || g.is_open_top) {
-        g.is_open = true;
-        if (g.is_overflow) g.invert = g.top_elev - o;
-        if (const int32_t* n = prof_num(g.gate_no)) g.num_open = *n;
-        return true;
-    }
-    g.is_open = false;
-    return false;
-}
-
-gate_con* con_of(int32_t pt) {
-    auto& a = mod_un_data::gate_con_a;
-    return pt >= a.lbound() && pt <= a.ubound() ? &a(pt) : nullptr;
-}
 
 // Flow of an open group at the stages (a rating-curve group: table flow times gates open).
 float group_flow(gate_i& g, const gate_stages& st) {
@@ -77,12 +44,10 @@ float group_flow(gate_i& g, const gate_stages& st) {
 // within the group's own bounds when it has an operation record.
 void table_openings(float m, table_key& key, Fixed1<gate_i, 20>& gates, int32_t n, bool is_bounded,
                     Fixed1<float, 20>& open) {
-    key.in1 = m;
-    for (int k = 1; k <= 20; ++k) open(k) = 0.0f;
-    structure_hooks::r_table_get(key, open, n);
+    gate_table_openings(m, key, n, open);
     if (!is_bounded) return;
     for (int k = 1; k <= n; ++k) {
-        if (const gate_con* c = con_of(gates(k).gate_con_pt))
+        if (const gate_con* c = gate_con_of(gates(k).gate_con_pt))
             open(k) = std::max(std::min(open(k), c->opening_max), c->opening_min);
     }
 }
@@ -91,14 +56,14 @@ void table_openings(float m, table_key& key, Fixed1<gate_i, 20>& gates, int32_t 
 float trial_flow(float o, const gate_stages& st, bool is_gate_table, table_key& key, Fixed1<gate_i, 20>& gates,
                  int32_t n, int32_t ng) {
     if (!is_gate_table) {
-        group_set(gates(ng), o);
+        gate_group_set(gates(ng), o);
         return group_flow(gates(ng), st);
     }
     Fixed1<float, 20> open;
     table_openings(o, key, gates, n, true, open);
     float q = 0.0f;
     for (int k = 1; k <= n; ++k) {
-        group_set(gates(k), open(k));
+        gate_group_set(gates(k), open(k));
         q += group_flow(gates(k), st);
     }
     return q;
@@ -253,16 +218,19 @@ float un_gate_open_q_desired(gate_con& con, const gate_stages& st, bool is_gate_
 float un_gate_open(bool is_init, float time, int32_t iter, const gate_stages& st, bool is_gate_table,
                    int32_t gate_table_con_pt, table_key& key, bool is_rule, int32_t rule_pt, Fixed1<gate_i, 20>& gates,
                    int32_t num_gate) {
+    // at initialisation every group takes its stored opening (as the structure records do when
+    // they are loaded)
+    if (is_init) return un_gate_open_start(is_gate_table, gate_table_con_pt, key, gates, num_gate);
     float elmin = undefined;
     const int32_t n = std::clamp(num_gate, 0, 20);
     auto update = [&](gate_i& g, float o) {
-        if (group_set(g, o)) elmin = std::min(elmin, g.invert);
+        if (gate_group_set(g, o)) elmin = std::min(elmin, g.invert);
     };
     const bool is_search_step = iter == 0 && !is_init;
     if (!is_gate_table) {
         for (int i = 1; i <= n; ++i) {
             gate_i& g = gates(i);
-            gate_con* con = g.gate_con_pt > 0 ? con_of(g.gate_con_pt) : nullptr;
+            gate_con* con = g.gate_con_pt > 0 ? gate_con_of(g.gate_con_pt) : nullptr;
             if (con == nullptr) continue;
             float o = un_gate_open_con(is_init, time, iter, *con, is_rule, rule_pt, i);
             if (con->is_flow_target && con->is_inline && is_search_step) {
@@ -273,7 +241,7 @@ float un_gate_open(bool is_init, float time, int32_t iter, const gate_stages& st
         }
         return elmin;
     }
-    gate_con* con = con_of(gate_table_con_pt);
+    gate_con* con = gate_con_of(gate_table_con_pt);
     if (con == nullptr) return elmin;
     float m = un_gate_open_con(is_init, time, iter, *con, is_rule, rule_pt, 1);
     // A desired flow moves the master opening; the groups then follow the table at the
@@ -285,7 +253,7 @@ float un_gate_open(bool is_init, float time, int32_t iter, const gate_stages& st
     for (int i = 1; i <= n; ++i) {
         update(gates(i), open(i));
         if (!is_search) continue;
-        if (gate_con* gc = con_of(gates(i).gate_con_pt); gc != nullptr && gc != con) gc->opening = open(i);
+        if (gate_con* gc = gate_con_of(gates(i).gate_con_pt); gc != nullptr && gc != con) gc->opening = open(i);
     }
     return elmin;
 }

@@ -3,7 +3,8 @@
 //   un_gate_open               openings of all gate groups of one structure: each operated
 //                              group (or the master opening of a gate table) from its source,
 //                              then the group update (opening, per-profile table, open state,
-//                              overflow invert, gates open) and the lowest open invert
+//                              overflow invert, gates open) and the lowest open invert; at
+//                              initialisation un_gate_open_start of the structure records
 //   un_gate_open_con           opening of one operated group, sources in this order: stored
 //                              opening at initialisation, rule block, warm-up, time series
 //                              (moved at iteration 0 only), elevation control by one stage or

@@ -15,7 +15,6 @@
 #include "state/rules.h"
 #include "state/scratch.h"
 #include "state/shared_blocks.h"
-#include "state/structure_hooks.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
@@ -776,15 +775,6 @@ void wi_qvx_overwrite(const job_c& jc) {
         rc.stage_tw = r.stage_tw;
         rc.flow = r.flow_total;
     }
-}
-
-void connect_inline_unsteady() {
-    structure_hooks::un_gate_open = [](bool is_init, int time, int iter, float eg_us, float ws_us, float eg_ds,
-                                       float ws_ds, bool is_gate_table, int gate_con_pt, table_key& key, bool is_rule,
-                                       int rule_con_pt, Fixed1<gate_i, 20>& gates, int num_gate, float& elmin_g) {
-        elmin_g = un_gate_open(is_init, static_cast<float>(time), iter, gate_stages{eg_us, ws_us, eg_ds, ws_ds},
-                               is_gate_table, gate_con_pt, key, is_rule, rule_con_pt, gates, num_gate);
-    };
 }
 
 }  // namespace wep

@@ -19,7 +19,6 @@
 //                      the booking of its flow into the storage areas it joins
 //   wi_qvx_overwrite   after a solve of the network: the stored flows rescaled to the flow
 //                      solved at the structure, the stages replaced by the solved ones
-//   connect_inline_unsteady  installs the gate openings into the structure records' hook
 //
 // Module data read: mod_data::i_weir_i_a, weir_i_a, node_a, cvar_xs_a, rule_con_a, gravity,
 // grav_2, job_c_sav; mod_ccomp::z, dz, q, dq; mod_storage::zsa, dzsa; mod_tepo::node2ics;
@@ -149,7 +148,5 @@ void i_weir_qvx_pack(const job_c& jc, ibc_qvx& rc, i_weir_qvx& r, const i_weir_i
                      float dq_dzh, float dq_dzt);
 
 void wi_qvx_overwrite(const job_c& jc);
-
-void connect_inline_unsteady();
 
 }  // namespace wep

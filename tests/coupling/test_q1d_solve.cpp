@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/q1d_compute.h"
 #include "coupling/q1d_restart.h"
 #include "coupling/q1d_solve.h"
 #include "output/hdf_un_hooks.h"
@@ -395,8 +396,7 @@ TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
     t.step();
     EXPECT_EQ(t.r->control.init_type, 1);
     EXPECT_EQ(t.builds, 1);
-    EXPECT_TRUE(solvercoeffsv1d::structureflows1d != nullptr);
-    ASSERT_TRUE(static_cast<bool>(update_unknowns_q1d));
+    EXPECT_TRUE(t.r->structureflows1d == &q1d_compute);
     t.step();
     EXPECT_EQ(t.r->control.init_type, 2);
     EXPECT_EQ(t.r->control.dt, 10.0);
@@ -408,7 +408,7 @@ TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
         cc::z(i) += cc::dz(i);
         cc::q(i) += cc::dq(i);
     }
-    update_unknowns_q1d();  // the hook: the copy-back of the record it is bound to
+    q1d_solve_copy_back(t.st);
     for (int i = 1; i <= 11; ++i) {
         EXPECT_EQ(cc::z(i), static_cast<float>(t.r->engine.coeffsv.facestate.facewsel(i)));
         EXPECT_EQ(cc::q(i), static_cast<float>(t.r->engine.faceflow(i)));
@@ -432,18 +432,22 @@ TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
     EXPECT_EQ(t.builds, 6);
 }
 
-// The hooks bound to a step record stay bound while its binding lives and are unbound with it
-// (no hook outlives the record); a copy of the binding binds nothing.
+// The results' cell water surfaces bound to a step record are the cells of the region it last
+// solved while its binding lives, and none once the binding has ended (no hook outlives the
+// record); a copy of the binding binds nothing.
 TEST(Q1dSolveRun, HooksEndWithTheirBinding) {
     {
-        q1d_step_state st;
+        q1d_run_reach t;
+        t.step();
         q1d_hooks_binding b;
-        b.bind(st);
-        EXPECT_TRUE(static_cast<bool>(update_unknowns_q1d));
+        b.bind(t.st);
         const q1d_hooks_binding copy = b;
         (void)copy;
+        const std::vector<double> ws = hdf_un_hooks::q1d_cell_wsel();
+        ASSERT_EQ(static_cast<long>(ws.size()), t.r->engine.cellwsel.size());
+        EXPECT_GT(ws.size(), 0u);
+        EXPECT_EQ(ws.front(), t.r->engine.cellwsel(1));
     }
-    EXPECT_FALSE(static_cast<bool>(update_unknowns_q1d));
     EXPECT_TRUE(hdf_un_hooks::q1d_cell_wsel().empty());
 }
 

@@ -6,6 +6,7 @@
 #include "core/markers.h"
 #include "hydraulics/pump_stations.h"
 #include "steady/steady_pump.h"
+#include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
@@ -154,6 +155,34 @@ TEST(PumpStations, CurveFlowSlopeAndExtrapolation) {
     zout = 22.0f;  // head 12: 40 cfs per pump on the extended segment
     pump_q_t(job, 0, 10.0f, zout, 10.0f, ztw, p, c, o);
     EXPECT_NEAR(o.q, 80.0f, 1e-4f);
+}
+
+// A station with a trigger-rule set takes the set's cap (100 cfs, always active) over its
+// curve flow (160 cfs at head 4): the pump stations evaluate the rules themselves, with
+// nothing wired at start-up (a station whose rules had not been wired stopped the run).
+TEST(PumpStations, TriggerRulesCapTheStationFlow) {
+    const job_c job = unsteady_job();
+    mod_data::job_c_sav = job;
+    pump_i p = station(2, 10.0f, 8.0f);
+    mod_data::rule_pump_a.allocate(1);
+    rule_pump& r = mod_data::rule_pump_a(1);
+    r.is_always = true;
+    r.is_q_max = true;
+    r.q_max = 100.0f;
+    r.ramp_max_t0 = r.ramp_min_t0 = r.ramp_max_t1 = r.ramp_min_t1 = undefined;
+    mod_data::rule_pump_con_a.allocate(1);
+    mod_data::rule_pump_con_a(1).num_rule = 1;
+    mod_data::md_init_rule_pump_con_rule_pump(1, 1);
+    mod_data::rule_pump_con_a(1).rule_pt_a(1) = 1;
+    p.is_rule_pump = true;
+    p.nrule_pump = 1;
+    pump_c c = fresh_state();
+    next_step(c, 0.0f, 0.1f);
+    pump_o o;
+    float zout = 14.0f, ztw = 0.0f;
+    pump_q_t(job, 0, 10.0f, zout, 10.0f, ztw, p, c, o);
+    EXPECT_EQ(o.q, 100.0f);
+    EXPECT_EQ(c.q, 100.0f);
 }
 
 // An outlet at or below the minimum tailwater: the head comes from the tailwater floor and

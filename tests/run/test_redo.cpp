@@ -55,7 +55,7 @@ protected:
         rs.save_change_at_min_err = [](network_work&, int32_t) {};
         rs.init_save_changes_at_min_error = rs.copy_best = [](network_work&) {};
         rs.copy_prev = [] {};
-        rs.update_unknowns = [](network_work&, const step_clock&) {};
+        rs.update_unknowns = [](network_work&, const q1d_step_state&, const step_clock&) {};
         rs.use_change_at_min_err = [](network_work&, float, int32_t&) {};
         rs.hydro_update = rs.hydro_restart = [](float) {};
         reset_host_protocol();

@@ -144,8 +144,8 @@ TEST(RunConvergence, VolumeErrorAboveOnePercentWarns) {
     for (const bool add_water : {false, true}) {
         SCOPED_TRACE(add_water ? "3 ft of water from nowhere at 3 h" : "undisturbed");
         run_ops ops;
-        ops.update_unknowns = [f = ops.update_unknowns, add_water](network_work& net, const step_clock& clock) {
-            f(net, clock);
+        ops.update_unknowns = [f = ops.update_unknowns, add_water](network_work& net, const q1d_step_state& fv, const step_clock& clock) {
+            f(net, fv, clock);
             if (add_water && at(3.0f))
                 for (int32_t k = 1; k <= mod_cxs::ncs; ++k) {
                     mod_ccomp::z(k) += 3.0f;

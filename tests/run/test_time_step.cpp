@@ -56,7 +56,7 @@ void inert_network(run_ops& o) {
     o.save_change_at_min_err = [](network_work&, int32_t) {};
     o.init_save_changes_at_min_error = o.copy_best = [](network_work&) {};
     o.copy_prev = [] {};
-    o.update_unknowns = [](network_work&, const step_clock&) {};
+    o.update_unknowns = [](network_work&, const q1d_step_state&, const step_clock&) {};
     o.use_change_at_min_err = [](network_work&, float, int32_t&) {};
     o.hydro_update = o.hydro_restart = [](float) {};
     o.icond = [](q2d_run*) {};
@@ -322,6 +322,7 @@ TEST(StepResultFields, ErrorDecimalsByTolerance) {
 namespace {
 class ResultsTest : public StepTest {
 protected:
+    q1d_step_state fv;  // the finite-volume network's step record (unused: a four-point network)
     // A step that ran its 20 passes without converging.
     static iter_record limit_reached() {
         iter_record rec;
@@ -376,7 +377,7 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
     rec.iter_total = 3;
     rec.no_iter = 20;
     bool first = true;
-    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=   3\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(first);
@@ -387,12 +388,12 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
 TEST_F(ResultsTest, NonConvergenceTableRow) {
     iter_record rec = limit_reached();
     bool first = false;
-    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     const std::string row = "02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050";
     const std::string head = "\nFONT= BOLD\nMaximum iterations of 20              \t\tRS\t WSEL\tERROR\nFONT= NORMAL\n\n";
     EXPECT_NE(out.text().find(head + row + "\n"), std::string::npos) << out.text();
     out.clear();
-    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     EXPECT_NE(out.text().find(row), std::string::npos);
 }
@@ -422,7 +423,7 @@ TEST_F(ResultsTest, HeadingByPlanKind) {
         iter_record rec = limit_reached();
         bool first = false;
         out.clear();
-        us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
+        us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
         EXPECT_NE(out.text().find("\nFONT= BOLD\n" + c.line + "\n"), std::string::npos) << out.text();
     }
     mod_data::is_q2d = false;
@@ -440,10 +441,10 @@ TEST_F(ResultsTest, ProvisionalAndConvergedStepsPrintNoRow) {
     rec.iter_old = 20;
     bool first = false;
     mod_un_con::is_time_slice_final = false;
-    us_flow_results(ops, net, rec, first, true, nullptr, test::clock_as_stored());
+    us_flow_results(ops, net, fv, rec, first, true, nullptr, test::clock_as_stored());
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     rec.has_converged = true;
-    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
 }
 
@@ -453,13 +454,13 @@ TEST_F(ResultsTest, RedoPassHoldsBackItsRow) {
     iter_record rec = limit_reached();
     bool first = false;
     mod_redo::is_redo_in_progress = true;
-    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     mod_redo::is_redo_in_progress = false;
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=  20\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(mod_misc::is_max_header_us_flow_results);
     out.clear();
-    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_NE(out.text().find("02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050\n"),
               std::string::npos)
         << out.text();
@@ -477,7 +478,7 @@ TEST_F(ResultsTest, FiniteVolumeNetworkIterationsAndConvergence) {
     rec.has_converged = true;  // as the step solve leaves it
     rec.no_iter = 20;
     bool first = false;
-    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(rec.iter_total, 17);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(mod_ccomp::dz_max, 0.05f);
@@ -489,7 +490,7 @@ TEST_F(ResultsTest, FiniteVolumeNetworkIterationsAndConvergence) {
     out.clear();
     mod_q1d::q1d_err_ratio = 0.5f;
     rec.has_converged = true;
-    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(out.text().find("Big Creek"), std::string::npos) << out.text();
     mod_q1d::is_q1d = false;
@@ -506,12 +507,12 @@ TEST_F(ResultsTest, WarmupStepsKeepNoLargestError) {
     rec.no_iter = 20;
     rec.iter_old = 20;
     bool first = false;
-    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.0f);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos);
     mod_ccomp::t = 2.0f;
     mod_time::d_time_step_end = 2.0;
-    us_flow_results(ops, net, rec, first, false, nullptr, test::clock_as_stored());
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.3f);
     EXPECT_EQ(mod_qvx_best::xs_qvx_a(1).time_dz_error_max, 2.0);
 }
@@ -670,7 +671,7 @@ TEST_F(SlicedSteps, RecomputedWithDoublingCountsUpToTheLargest) {
 TEST_F(SlicedSteps, CutPassesKeepTheStartOfTheStep) {
     mod_ccomp::z_d_a(1) = 0.0;
     mod_ccomp::z(1) = 0.0f;
-    ops.update_unknowns = [](network_work&, const step_clock&) {
+    ops.update_unknowns = [](network_work&, const q1d_step_state&, const step_clock&) {
         mod_ccomp::z_d_a(1) += 1.0;
         mod_ccomp::z(1) = static_cast<float>(mod_ccomp::z_d_a(1));
     };

@@ -156,6 +156,33 @@ TEST_F(SedCursor, FlagsFollowTheSection) {
     EXPECT_TRUE(ct.is_struc_ds);
 }
 
+// The flow-change flags of the neighbours after a move are those of the sections that a
+// copy of the cursor reaches in one single step either way (truth: the single steps), at
+// every position of both segments, on both sections of the bridge node, forward and back,
+// with one section at a time marked as changing flow.
+TEST_F(SedCursor, NeighbourFlowFlagsAreThoseOfOneStep) {
+    for (int marked = 1; marked <= 8; ++marked) {
+        for (int k = 1; k <= 8; ++k) sed_xs_a(k).is_flow_change = k == marked;
+        for (int t = 1; t <= 2; ++t) {
+            for (int dir : {1, -1}) {
+                sed_t_ct ct;
+                sed_tran_init(seg(t), ct);
+                if (dir < 0) sed_tran_inc(seg(t), ct, sed_i_a, t == 1 ? 4 : 2);  // the last section
+                for (int move = 0; move < 6; ++move) {
+                    sed_tran_inc(seg(t), ct, sed_i_a, move == 0 ? 0 : dir);
+                    sed_t_ct up = ct, down = ct;
+                    sed_tran_inc2(seg(t), up, sed_i_a, -1);
+                    sed_tran_inc2(seg(t), down, sed_i_a, 1);
+                    SCOPED_TRACE(::testing::Message() << "marked " << marked << " segment " << t << " section "
+                                                      << ct.nxs << " dir " << dir);
+                    EXPECT_EQ(ct.is_flow_change_us, sed_xs_a(up.nxs).is_flow_change);
+                    EXPECT_EQ(ct.is_flow_change_ds, sed_xs_a(down.nxs).is_flow_change);
+                }
+            }
+        }
+    }
+}
+
 // Neighbours: a bridge does not separate them (its two internal sections are each other's
 // neighbours); an inline structure does; the segment ends have none.
 TEST_F(SedCursor, NeighbourSearch) {

@@ -134,7 +134,7 @@ struct DwArea {
     void outer(const Array1<double>& w0, const Array1<double>& w, bool notfirst = false) {
         s.wsel_start = w0;
         Array1<double> zb(g().ncells), vol(g().ncells), vn(g().nfaces);
-        solvercoeffdw::precoeffdw(c, ctl, s, w0, w, zb, vol, vn, pgs, 1, notfirst);
+        solvercoeffdw::precoeffdw(c, ctl, s, w0, w, zb, vol, vn, pgs, 1, {}, notfirst);
         solvercoeffdw::computecoeffdw(c, a, b, ctl, s, pgs);
     }
 

@@ -120,6 +120,41 @@ TEST(Fv1dEngineSW, PrismCellRisesByInflowVolumeOverPlanArea) {
     EXPECT_EQ(r->engine.faceflow(1), 12.5);
 }
 
+// The structure-flow call-up of the region (the network run's, here a counter) is made by
+// every outer iteration of a step, with the region's control; a region without one steps
+// alike (nothing else calls it).
+int structure_calls = 0;
+const solvercontrol::SolverControl* structure_control = nullptr;
+void count_structure_call(solvercontrol::SolverControl& control) {
+    ++structure_calls;
+    structure_control = &control;
+}
+
+TEST(Fv1dEngineSW, EachOuterIterationCallsUpThroughTheRegion) {
+    fv1d_network net = sw_reach(4, 100.0);
+    fv1d_channel ch;
+    ch.z_up = {10.0};
+    ch.slope = {0.001};
+    auto with = test::make_sw_region(net, ch, 30.0), without = test::make_sw_region(net, ch, 30.0);
+    for (SolverRegion1D* r : {with.get(), without.get()}) {
+        const int32_t ups[] = {r->geometry.gridgeom.facecell_us(1)};
+        hydraulicsetup::sethydraulicsextbdryflow(r->hydraulics, hydraulicsetup::list_of(ups, 1));
+        hydraulicsetup::gethydraulicsextbdryflowval(r->hydraulics)(1) = 12.5;
+        sw_start(*r, 2.0);
+    }
+    with->structureflows1d = count_structure_call;
+    structure_calls = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int before = structure_calls;
+        sw_step(*with, k);
+        sw_step(*without, k);
+        EXPECT_GE(structure_calls - before, 1) << "step " << k;
+        EXPECT_LE(structure_calls - before, with->control.max_iter + 1) << "step " << k;
+    }
+    EXPECT_EQ(structure_control, &with->control);
+    EXPECT_TRUE(with->engine.cellwsel == without->engine.cellwsel);
+}
+
 TEST(Fv1dEngineSW, LakeAtRestStaysAtRest) {
     fv1d_network net = sw_y();
     fv1d_channel ch;

@@ -141,6 +141,56 @@ TEST(Q2dEngineStep, IterationLimitsAndConvergenceReport) {
     }
 }
 
+// The region's call-up into the run's 1D/2D coupling is made once by the coefficient step
+// of every outer iteration (counts of the moving-water cases above: no outer iteration, one,
+// two), with the area, the region's control and set-up and, for the diffusion wave, the
+// engine's iterate; the shallow-water first outer iteration hands the start-of-step
+// surfaces, the later ones the iterate.
+TEST(Q2dEngineStep, EachOuterIterationCallsUpThroughTheRegion) {
+    const struct {
+        const char* name;
+        int32_t solver_type;
+        int32_t max_iter;
+        int expected_calls;  // -1: any number from one up
+    } cases[] = {
+        {"diffusion wave, no iteration allowed", 1, 0, 0},
+        {"diffusion wave, one solve allowed", 1, 1, 1},
+        {"diffusion wave, the second outer iteration needs no solve", 1, 20, 2},
+        {"shallow water", 2, 20, -1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        DwRegion a(test::cartesian_mesh(20, 2, 100.0, 100.0), uneven, 0.035, false, k.solver_type);
+        a.r->control.max_iter = k.max_iter;
+        a.r->control.tol_outer = 1e-6;
+        a.r->control.dt = 600.0;
+        a.r->nqd = 3;
+        a.start([&](double x, double y) { return 2.0 + sloped(x, y); });
+        std::vector<const Array1<double>*> surfaces;
+        int wrong = 0;
+        a.r->compute1d = [&](int32_t area, solvercontrol::SolverControl& control, gridbathstate::GridBathState& fs,
+                             hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws, const Array1<double>& zb,
+                             int32_t ncells, const Array1<double>& vn, int32_t nfaces) {
+            surfaces.push_back(&ws);
+            const bool right = area == 3 && &control == &a.r->control && &setup == &a.r->setup &&
+                               &fs == &solverregion2d::activefacestate(*a.r) && &zb == a.e().cell_bottom &&
+                               ncells == a.g().ncells && &vn == &a.r->face_vel && nfaces == a.g().nfaces;
+            if (!right) ++wrong;
+        };
+        a.step();
+        EXPECT_EQ(wrong, 0);
+        if (k.expected_calls >= 0) {
+            EXPECT_EQ(static_cast<int>(surfaces.size()), k.expected_calls);
+        } else {
+            ASSERT_GE(surfaces.size(), 2u);
+        }
+        for (std::size_t i = 0; i < surfaces.size(); ++i) {
+            const bool start_of_step = k.solver_type == 2 && i == 0;
+            EXPECT_EQ(surfaces[i], start_of_step ? &a.r->setup.wsel_start : &a.r->wsel) << "call " << i + 1;
+        }
+    }
+}
+
 TEST(Q2dEngineStep, EquationSetZeroTouchesNothing) {
     DwRegion a(test::cartesian_mesh(4, 2, 50.0, 50.0), uneven);
     a.start(sloped);
@@ -231,7 +281,7 @@ TEST(Q2dEngineStep, NaNSurfaceMarksTheRunUnstableAndEndsTheStep) {
     solverconvergence::SolverConvergence conv;
     {
         test::CaptureOutput out;
-        solverengine::solvetimestep(a.e(), a.r->control, a.r->setup, conv);
+        solverengine::solvetimestep(a.e(), a.r->control, a.r->setup, conv, a.r->compute1d);
         EXPECT_EQ(out.text(), "");
     }
     EXPECT_TRUE(a.e().is_unstable);
@@ -242,7 +292,7 @@ TEST(Q2dEngineStep, NaNSurfaceMarksTheRunUnstableAndEndsTheStep) {
 
     // the next step from finite surfaces clears the engine's flag
     a.start(sloped);
-    solverengine::solvetimestep(a.e(), a.r->control, a.r->setup, conv);
+    solverengine::solvetimestep(a.e(), a.r->control, a.r->setup, conv, a.r->compute1d);
     EXPECT_FALSE(a.e().is_unstable);
 }
 

@@ -104,7 +104,7 @@ struct SwArea {
     // The outer-iteration update and the continuity rows at the engine's current state.
     void outer(bool iterating) {
         Array1<double> zb(g().ncells), vol(g().ncells);
-        solvercoeffsv::precoeffsv(c, ctl, s, w, zb, vol, vn, u, v, pgs, 1, iterating);
+        solvercoeffsv::precoeffsv(c, ctl, s, w, zb, vol, vn, u, v, pgs, 1, {}, iterating);
         solvercoeffsv::computecoeffsv(c, a, b, ctl, s, pgs);
     }
 

@@ -347,7 +347,7 @@ TEST(SwFaceTerms, OneRegionGivesTheStepsOneByOne) {
                                                     &c.face_bterm};
         for (Array1<double>* x : terms) x->fill(-7.0);
         Array1<double> zb(ar.g().ncells), vol(ar.g().ncells);
-        solvercoeffsv::precoeffsv(ar.c, ar.ctl, ar.s, ar.w, zb, vol, ar.vn, ar.u, ar.v, ar.pgs, 1, k.iterating);
+        solvercoeffsv::precoeffsv(ar.c, ar.ctl, ar.s, ar.w, zb, vol, ar.vn, ar.u, ar.v, ar.pgs, 1, {}, k.iterating);
         std::vector<Array1<double>> kept;
         for (Array1<double>* x : terms) {
             kept.push_back(*x);

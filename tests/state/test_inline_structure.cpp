@@ -7,10 +7,12 @@
 
 #include "core/binary_stream.h"
 #include "core/run_stop.h"
+#include "state/gates_breaches.h"
 #include "state/inline_structure.h"
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/profile_results.h"
+#include "state/rule_table_fixture.h"
 #include "state/structure_hooks.h"
 #include "test_util.h"
 
@@ -145,24 +147,20 @@ TEST_F(InlineFixture, NavigationDamFractionalOpening) {
 }
 
 // Gate table: the profile opening of group 1 goes in as the table input, the count asked is
-// group 1's open-gate count, every group's num_open is the opening truncated.
+// group 1's open-gate count, every group's num_open is the opening truncated. The user table
+// gives group k the opening k m / 7.2 at m: 0.5 k at 3.6; with fewer values asked than
+// groups, group 4 would keep its profile opening 1.
 TEST_F(InlineFixture, GateTableOfTheProfile) {
     stored().is_gate_table = true;
+    stored().gate_key.table_pt = 1;
+    mod_data::table_var_a.allocate(1);
+    mod_data::table_var_a(1) = test::rule_table({0, 7.2f}, {1, 2, 3, 4}, {{0, 1}, {0, 2}, {0, 3}, {0, 4}});
     mod_profile::gate_open_prof_a(1, 1) = 3.6f;
     mod_profile::gate_num_prof_a(1, 1) = 4;
-    float seen_in = 0.0f;
-    int seen_count = 0;
-    structure_hooks::r_table_get = [&](table_key& key, Fixed1<float, 20>& out, int count) {
-        seen_in = key.in1;
-        seen_count = count;
-        for (int k = 1; k <= count; ++k) out(k) = 0.5f * k;
-    };
     i_weir_i rec;
     weir_i weir;
     md_in_w(1, rec, weir);
-    EXPECT_EQ(seen_in, 3.6f);
-    EXPECT_EQ(seen_count, 4);
-    EXPECT_EQ(rec.gate(4).opening, 2.0f);
+    for (int k = 1; k <= 4; ++k) EXPECT_FLOAT_EQ(rec.gate(k).opening, 0.5f * k) << "group " << k;
     EXPECT_EQ(rec.gate(2).num_open, 3);
 }
 
@@ -214,32 +212,32 @@ TEST_F(InlineFixture, RuleOverrides) {
     EXPECT_EQ(mod_data::weir_i_a(1).coef, 3.0f);  // the stored weir is untouched
 }
 
-// Unsteady refresh (unsteady run with word 65 on): openings from un_gate_open; is_gate_flow follows
-// its lowest sill; without word 65 the record stays as the profile completion left it.
+// Unsteady refresh (unsteady run with word 65 on): each group at the stored opening of its
+// operation record (here only group 3 open, 0.5 ft); is_gate_flow follows the lowest open
+// sill; without word 65 the record stays as the profile completion left it (every group at
+// its profile opening of 1 ft). The update refreshes again from the records.
 TEST_F(InlineFixture, UnsteadyGateRefresh) {
-    int calls = 0;
-    structure_hooks::un_gate_open = [&](bool, int, int, float, float, float, float, bool, int, table_key&, bool, int,
-                                        Fixed1<gate_i, 20>& gates, int num_gate, float& elmin_g) {
-        ++calls;
-        elmin_g = undefined;
-        for (int k = 1; k <= num_gate; ++k) gates(k).opening = 0.0f;
-        gates(3).opening = 0.5f;
-        elmin_g = gates(3).invert;
-    };
+    mod_un_data::gate_con_a.allocate(4);
+    for (int k = 1; k <= 4; ++k) {
+        stored().gate(k).gate_con_pt = k;
+        mod_un_data::gate_con_a(k).opening = k == 3 ? 0.5f : 0.0f;
+    }
     mod_data::job_c_sav.is_unsteady = true;
     i_weir_i rec;
     weir_i weir;
     md_in_w(1, rec, weir);
-    EXPECT_EQ(calls, 0);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(rec.gate(k).opening, 1.0f) << "group " << k;
     mod_data::job_c_sav.w65 = true;
     md_in_w(1, rec, weir);
-    EXPECT_EQ(calls, 1);
     EXPECT_TRUE(rec.is_gate_flow);
     EXPECT_EQ(rec.elmin_gate, 103.0f);
     EXPECT_FALSE(rec.gate(1).is_open);
     EXPECT_TRUE(rec.gate(3).is_open);
+    EXPECT_EQ(rec.gate(3).opening, 0.5f);
+    mod_un_data::gate_con_a(1).opening = 2.0f;
     md_in_w_update(1, rec, weir);
-    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(rec.gate(1).is_open);
+    EXPECT_EQ(rec.elmin_gate, 101.0f);
 }
 
 // msp_beg seeds the split-flow entry only with a flow in (0, 1e38) and the switch on.

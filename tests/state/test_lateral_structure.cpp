@@ -3,6 +3,7 @@
 // overrides, the computation-state start in steady runs and deep copies of the components.
 #include <gtest/gtest.h>
 
+#include "state/gates_breaches.h"
 #include "state/lateral_state.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
@@ -110,21 +111,19 @@ TEST_F(LateralFixture, BreachOnlyOutsideUnsteadyRuns) {
     EXPECT_EQ(rec.breach.width, 40.0f);
 }
 
-// Unsteady refresh: un_gate_open alone sets the groups (no table, no key of the structure);
+// Unsteady refresh: each group at the stored opening of its own operation record (no table):
+// group 1 closed, the overflow group 2 open 2 ft, its crest 206 - 2 the lowest open sill;
 // without gates is_gate_flow is false and elmin_gate stays 3.4e38.
 TEST_F(LateralFixture, UnsteadyRefresh) {
     mod_data::job_c_sav.is_unsteady = true;
-    bool table_seen = true;
-    structure_hooks::un_gate_open = [&](bool, int, int, float, float, float, float, bool is_table, int, table_key&,
-                                        bool, int, Fixed1<gate_i, 20>& gates, int, float& elmin_g) {
-        table_seen = is_table;
-        gates(2).is_open = true;
-        elmin_g = 204.0f;
-    };
+    mod_un_data::gate_con_a.allocate(2);
+    for (int k = 1; k <= 2; ++k) stored().gate(k).gate_con_pt = k;
+    mod_un_data::gate_con_a(2).opening = 2.0f;
     l_weir_i rec;
     weir_i weir;
     md_lat_w(1, rec, weir);
-    EXPECT_FALSE(table_seen);
+    EXPECT_FALSE(rec.gate(1).is_open);
+    EXPECT_TRUE(rec.gate(2).is_open);
     EXPECT_TRUE(rec.is_gate_flow);
     EXPECT_EQ(rec.elmin_gate, 204.0f);
     rec.num_gate = 0;  // the update completes the held record, not a new copy

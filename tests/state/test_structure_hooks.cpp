@@ -1,5 +1,5 @@
-// Defaults of the structure hooks: the gate default leaves the groups as they are and
-// reports no open sill; reset() brings the defaults back after a fake was installed.
+// The structure hook's default: no start of a lateral structure's computation state until the
+// structures layer installs one; reset() clears a fake again.
 #include <gtest/gtest.h>
 
 #include "state/structure_hooks.h"
@@ -9,22 +9,10 @@ namespace wep {
 namespace {
 
 TEST(StructureHooks, DefaultsAndReset) {
-    Fixed1<gate_i, 20> gates{};
-    gates(1).opening = 1.5f;
-    table_key key{};
-    float elmin = 0.0f;
-    structure_hooks::un_gate_open(true, 0, 0, 0, 0, 0, 0, false, 0, key, false, 0, gates, 1, elmin);
-    EXPECT_EQ(elmin, undefined);
-    EXPECT_EQ(gates(1).opening, 1.5f);
-    structure_hooks::un_gate_open = [](bool, int, int, float, float, float, float, bool, int, table_key&, bool, int,
-                                       Fixed1<gate_i, 20>&, int, float& e) { e = 1.0f; };
+    EXPECT_FALSE(static_cast<bool>(structure_hooks::lw_beg));
+    structure_hooks::lw_beg = [](int, const node&, l_weir_i&, l_weir_c&, int) {};
     structure_hooks::reset();
-    structure_hooks::un_gate_open(true, 0, 0, 0, 0, 0, 0, false, 0, key, false, 0, gates, 1, elmin);
-    EXPECT_EQ(elmin, undefined);
-    Fixed1<float, 20> out{};
-    out(1) = 2.0f;
-    structure_hooks::r_table_get(key, out, 1);
-    EXPECT_EQ(out(1), 2.0f);
+    EXPECT_FALSE(static_cast<bool>(structure_hooks::lw_beg));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The cross-section working record assembled from hand-built model tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -115,6 +116,19 @@ protected:
             mod_data::mann_sta_a(next_mann) = s;
             mod_data::mann_val_a(next_mann) = n;
             ++next_mann;
+        }
+    }
+    // The lines of section nxs in the modifiable store, each with room for 5 points.
+    static void store_lines(int32_t nxs, const std::vector<Pts>& lines) {
+        mod_data::md_init_se_data_line(nxs, static_cast<int32_t>(lines.size()));
+        for (int k = 1; k <= static_cast<int>(lines.size()); ++k) {
+            mod_data::md_init_se_data_points(nxs, k, 5);
+            se_data_line& l = mod_data::se_data_a(nxs).line_a(k);
+            l.num = static_cast<int32_t>(lines[k - 1].size());
+            for (int j = 0; j < l.num; ++j) {
+                l.sta_a(j + 1) = lines[k - 1][j].first;
+                l.el_a(j + 1) = lines[k - 1][j].second;
+            }
         }
     }
     static float el_at(const se_line& l, float x) { return seintr(l, x).y; }
@@ -288,17 +302,7 @@ TEST_F(XsRecordTest, ModifiableStore) {
     mod_data::md_init_se_data(8);
     add_set(5, 1, {{0.0f, 0.0f}, {1.0f, 0.0f}});  // stored sets are replaced by the store
     add_set(5, 2, {{0.0f, 0.0f}, {1.0f, 0.0f}});
-    mod_data::md_init_se_data_line(5, 2);
-    const Pts lines[2] = {v_ground, {{0.0f, 5.0f}, {20.0f, 5.0f}}};
-    for (int k = 1; k <= 2; ++k) {
-        mod_data::md_init_se_data_points(5, k, 5);
-        se_data_line& l = mod_data::se_data_a(5).line_a(k);
-        l.num = static_cast<int32_t>(lines[k - 1].size());
-        for (int j = 0; j < l.num; ++j) {
-            l.sta_a(j + 1) = lines[k - 1][j].first;
-            l.el_a(j + 1) = lines[k - 1][j].second;
-        }
-    }
+    store_lines(5, {v_ground, {{0.0f, 5.0f}, {20.0f, 5.0f}}});
     md_xs_i(5, xs);
     EXPECT_FLOAT_EQ(xs.se.el(2), 0.0f);
     ASSERT_EQ(xs.clip.num, 2);
@@ -327,6 +331,99 @@ TEST_F(XsRecordTest, ModifiableStore) {
     mod_data::se_data_a(5).line_a(1).el_a(1) = 42.0f;
     md_xs_i(5, xs);
     EXPECT_FLOAT_EQ(mod_data::se_data_a(5).line_a(1).el_a(1), 42.0f);
+}
+
+// A build that leaves the lines' tails gives, within every count, the record of the build
+// that clears them, whatever the record held before: with the tails of the clearing build
+// copied in (the points past each line's count, every point of a set past the section's
+// set count, the clipped ranges past their count), the two records have the same byte
+// image. The record before holds another section's three 6-point sets, its clipped ranges
+// and stale points past the counts. Cases: one set; three stored sets; clip_b taking an
+// empty clip's place; a pier set; the modifiable store with two lines (clipped ranges and
+// the upper envelope).
+TEST_F(XsRecordTest, LeftTailsMatchClearedWithinCounts) {
+    const Pts six = {{0.0f, 9.0f}, {4.0f, 5.0f}, {8.0f, 1.0f}, {12.0f, 1.5f}, {16.0f, 6.0f}, {20.0f, 9.5f}};
+    for (int k = 1; k <= 3; ++k) add_set(6, k, six);
+    clip& c6 = mod_data::clip_a.edit(6);
+    c6.is_on = true;
+    c6.num = 3;
+    for (int r = 1; r <= 3; ++r) {
+        c6.sta_beg(r) = 2.0f * r;
+        c6.sta_end(r) = 2.0f * r + 1.0f;
+    }
+    add_set(1, 1, v_ground);
+    add_set(2, 1, v_ground);
+    add_set(2, 2, {{0.0f, 11.0f}, {20.0f, 11.0f}});
+    add_set(2, 3, {{0.0f, 12.0f}, {20.0f, 12.0f}});
+    add_set(3, 1, {{0.0f, 4.0f}, {20.0f, 4.0f}});
+    clip& b3 = mod_data::clip_b_a.edit(3);
+    b3.is_on = true;
+    b3.num = 1;
+    b3.sta_beg(1) = 1.0f;
+    b3.sta_end(1) = 2.0f;
+    add_set(4, 1, v_ground);
+    add_set(4, 2, {{0.0f, 11.0f}, {20.0f, 11.0f}});
+    const Pts pier[2] = {{{0.0f, 9.0f}, {10.0f, 1.0f}, {20.0f, 9.0f}}, {{0.0f, 8.0f}, {20.0f, 8.0f}}};
+    for (int k = 1; k <= 2; ++k) {
+        mod_data::se_pt_ap(1, k, 1) = next_se;
+        mod_data::se_pt_ap(2, k, 1) = static_cast<int32_t>(pier[k - 1].size());
+        for (auto [st, e] : pier[k - 1]) {
+            mod_data::se_sta_a(next_se) = st;
+            mod_data::se_el_a(next_se++) = e;
+        }
+    }
+    // The record before: section 6, with stale points past every count.
+    auto before = std::make_unique<xs_i>();
+    md_xs_i(6, *before);
+    for (se_line* l : {&before->se, &before->se_set(1), &before->se_set(2), &before->se_set(3)})
+        for (int j = l->num + 1; j <= se_line_max; ++j) l->sta(j) = l->el(j) = 99.0f;
+    for (int r = before->clip.num + 1; r <= clip_max; ++r) before->clip.sta_beg(r) = before->clip.sta_end(r) = 98.0f;
+
+    const auto image_of = [](const xs_i& x) {
+        std::vector<uint8_t> b(xs_i_bytes);
+        encode_xs_i(b.data(), x);
+        return b;
+    };
+    const auto check = [&](const char* what, const auto& build) {
+        auto cleared = std::make_unique<xs_i>(*before);
+        auto left = std::make_unique<xs_i>(*before);
+        build(*cleared, line_tails::cleared);
+        build(*left, line_tails::left);
+        const auto take_tail = [](const se_line& from, se_line& to, int first) {
+            for (int j = std::max(first, 0) + 1; j <= se_line_max; ++j) {
+                to.sta(j) = from.sta(j);
+                to.el(j) = from.el(j);
+            }
+        };
+        EXPECT_EQ(left->se.num, cleared->se.num) << what;
+        take_tail(cleared->se, left->se, cleared->se.num);
+        for (int k = 1; k <= 3; ++k) {
+            EXPECT_EQ(left->se_set(k).num, cleared->se_set(k).num) << what << " set " << k;
+            take_tail(cleared->se_set(k), left->se_set(k), k <= cleared->num_se ? cleared->se_set(k).num : 0);
+        }
+        for (auto [from, to] : {std::pair{&cleared->clip, &left->clip}, std::pair{&cleared->clip_b, &left->clip_b}}) {
+            EXPECT_EQ(to->num, from->num) << what;
+            for (int r = std::clamp(from->num, 0, clip_max) + 1; r <= clip_max; ++r) {
+                to->sta_beg(r) = from->sta_beg(r);
+                to->sta_end(r) = from->sta_end(r);
+            }
+        }
+        EXPECT_TRUE(image_of(*left) == image_of(*cleared)) << what;
+    };
+    check("one set", [](xs_i& x, line_tails t) { md_xs_i(1, x, t); });
+    check("three sets", [](xs_i& x, line_tails t) { md_xs_i(2, x, t); });
+    check("clip_b in an empty clip's place", [](xs_i& x, line_tails t) { md_xs_i(3, x, t); });
+    check("pier set", [](xs_i& x, line_tails t) {
+        int32_t npp = 1;
+        md_xs_pi(4, 4, npp, x, t);
+    });
+    // The modifiable store: two lines of section 5 replace its stored sets.
+    mod_data::is_use_se_data = true;
+    mod_data::md_init_se_data(8);
+    add_set(5, 1, {{0.0f, 0.0f}, {1.0f, 0.0f}, {2.0f, 0.0f}});
+    add_set(5, 2, {{0.0f, 0.0f}, {1.0f, 0.0f}});
+    store_lines(5, {v_ground, {{0.0f, 5.0f}, {20.0f, 5.0f}}});
+    check("modifiable store", [](xs_i& x, line_tails t) { md_xs_i(5, x, t); });
 }
 
 // Seasonal factors: across the year end, on the last date, two tables multiply, an empty table is 1.

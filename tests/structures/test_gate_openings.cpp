@@ -12,6 +12,7 @@
 #include "state/network_unknowns.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
+#include "state/rule_table_fixture.h"
 #include "state/structure_hooks.h"
 #include "structures/gate_flow.h"
 #include "structures/gate_openings.h"
@@ -255,11 +256,11 @@ TEST_F(GateOpenings, DesiredFlowSearch) {
     EXPECT_FLOAT_EQ(g(1).opening, 2.0f);
 }
 
-// A gate table: the master opening's table row sets every group.
+// A gate table: the master opening's table row sets every group (the user table gives group
+// k the opening (k - 1) m at master opening m).
 TEST_F(GateOpenings, GateTable) {
-    structure_hooks::r_table_get = [](table_key& key, Fixed1<float, 20>& out, int n) {
-        for (int k = 1; k <= n; ++k) out(k) = key.in1 * static_cast<float>(k - 1);
-    };
+    mod_data::table_var_a.allocate(1);
+    mod_data::table_var_a(1) = test::rule_table({0, 3}, {1, 2, 3}, {{0, 0}, {0, 3}, {0, 6}});
     Fixed1<gate_i, 20> g;
     g(1) = sluice(1, 0);
     g(2) = sluice(2, 0);
@@ -268,6 +269,7 @@ TEST_F(GateOpenings, GateTable) {
     g(3).invert = 90.0f;
     con(4).opening = 1.5f;
     table_key key;
+    key.table_pt = 1;
     const float elmin = un_gate_open(false, 1.0f, 0, gate_stages{}, true, 4, key, false, 0, g, 3);
     EXPECT_FLOAT_EQ(key.in1, 1.5f);
     EXPECT_FALSE(g(1).is_open);  // 0 from the table

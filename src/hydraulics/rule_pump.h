@@ -8,7 +8,7 @@
 //   rp_control(job, pc, q)           the evaluation over the set's rules
 //   rp_get_q_wsel_trig(job, r, q, z) flow and stage at the rule's trigger node
 //   rp_check_date_trig(job, r)       the date-window test
-//   install_pump_trigger_rules()     points the pump-station code at rule_pump_control
+// The pump stations (pump_stations.h) call rule_pump_control for a station with trigger rules.
 //
 // Module data read: mod_data::rule_pump_a, node_a, wsprof, store_a, job_c_sav;
 // mod_ccomp::q, dq, z, dz; mod_storage::zsa, dzsa; c_job_cont (theta, date, hour);
@@ -27,6 +27,5 @@ void rule_pump_control(int32_t k, float q);
 void rp_control(const job_c& job, rule_pump_con& pc, float q);
 bool rp_get_q_wsel_trig(const job_c& job, const rule_pump& r, float& q, float& z);
 bool rp_check_date_trig(const job_c& job, const rule_pump& r);
-void install_pump_trigger_rules();
 
 }  // namespace wep

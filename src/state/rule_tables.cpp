@@ -1,6 +1,6 @@
 // User tables of the operation rules: one value by interpolation or a chosen table point,
 // or one value per column of the second argument.
-#include "network/rule_tables.h"
+#include "state/rule_tables.h"
 
 #include <algorithm>
 

@@ -2,39 +2,19 @@
 // several-value look-up of the gate code. Truth: the table values worked by hand.
 #include <gtest/gtest.h>
 
-#include "network/rule_tables.h"
+#include "state/rule_tables.h"
+#include "state/rule_table_fixture.h"
 #include "state/mod_data.h"
 #include "test_util.h"
 
 namespace wep {
 namespace {
 
-table_var table(std::initializer_list<float> x, std::initializer_list<float> y,
-                std::initializer_list<std::initializer_list<float>> rows) {
-    table_var t;
-    t.num_x = static_cast<int32_t>(x.size());
-    t.num_y = static_cast<int32_t>(std::max<std::size_t>(1, y.size()));
-    t.num_z = 1;
-    t.val_a.allocate(t.num_x, t.num_y, 1);
-    t.x_a.allocate(t.num_x);
-    t.y_a.allocate(t.num_y);
-    t.z_a.allocate(1);
-    int i = 0;
-    for (float v : x) t.x_a(++i) = v;
-    i = 0;
-    for (float v : y) t.y_a(++i) = v;
-    int j = 0;
-    for (auto row : rows) {
-        ++j;
-        i = 0;
-        for (float v : row) t.val_a(++i, j, 1) = v;
-    }
-    return t;
-}
+using test::rule_table;
 
 // One argument: (0, 10), (10, 20).
 TEST(RuleTables, OneArgumentOptions) {
-    const table_var t = table({0, 10}, {}, {{10, 20}});
+    const table_var t = rule_table({0, 10}, {}, {{10, 20}});
     struct Case { int option; float x, want; };
     const Case cases[] = {{1, 15, 25}, {1, -5, 5}, {1, 10, 20}, {2, 5, 10}, {2, 6, 20}, {2, 30, 20},
                           {3, 5, 10}, {3, -1, 10}, {3, 10, 20}, {4, 5, 20}, {4, 30, 20}, {4, 0, 10}};
@@ -45,7 +25,7 @@ TEST(RuleTables, OneArgumentOptions) {
 // Two arguments, option 1: bilinear inside; y above the last column gives the last
 // column interpolated in x.
 TEST(RuleTables, TwoArgumentBilinear) {
-    const table_var t = table({0, 10}, {0, 1}, {{0, 10}, {100, 110}});
+    const table_var t = rule_table({0, 10}, {0, 1}, {{0, 10}, {100, 110}});
     EXPECT_NEAR(r_table_get_one(t, 5, 0.5f, 1), 55.0f, 1e-4);
     EXPECT_NEAR(r_table_get_one(t, 5, 3.0f, 1), 105.0f, 1e-4);
     EXPECT_NEAR(r_table_get_one(t, 10, 0.0f, 4), 10.0f, 1e-6);
@@ -55,7 +35,7 @@ TEST(RuleTables, TwoArgumentBilinear) {
 // point gives the first row; the elements beyond the table's columns are not touched.
 TEST(RuleTables, SeveralValues) {
     mod_data::md_init_table_var(1);
-    mod_data::table_var_a(1) = table({0, 10}, {1, 2}, {{0, 10}, {100, 200}});
+    mod_data::table_var_a(1) = rule_table({0, 10}, {1, 2}, {{0, 10}, {100, 200}});
     table_key key{};
     key.table_pt = 1;
     Fixed1<float, 20> out{};

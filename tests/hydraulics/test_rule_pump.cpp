@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/markers.h"
-#include "network/rule_pump.h"
+#include "hydraulics/rule_pump.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"

@@ -1,10 +1,9 @@
 // Trigger rules of pump stations: activity by threshold and date window, ramped caps and floors.
-#include "network/rule_pump.h"
+#include "hydraulics/rule_pump.h"
 
 #include <algorithm>
 
 #include "core/markers.h"
-#include "hydraulics/pump_stations.h"
 #include "services/store_wrappers.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
@@ -152,7 +151,5 @@ void rule_pump_control(int32_t k, float q) {
     if (k < 1 || k > mod_data::rule_pump_con_a.ubound()) return;
     rp_control(mod_data::job_c_sav, mod_data::rule_pump_con_a(k), q);
 }
-
-void install_pump_trigger_rules() { pump_rule_hooks::rule_pump_control = rule_pump_control; }
 
 }  // namespace wep
