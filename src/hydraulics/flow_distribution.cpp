@@ -18,7 +18,10 @@ void q_distrb(const region4& q, const xs_i& xs, xs_o& o, float /*edge_l*/, float
     for (int i = 1; i <= nq + 1; ++i) t.sta(i) = st.sta(i);
     for (int c = 1; c <= 9; ++c)
         for (int i = 1; i <= nq; ++i) t.val(i, c) = 0.0f;
-    Fixed1<float, q_dist_sub_max> tw;  // top width of each subdivision
+    // Top width of each subdivision 1..nq (tw[i - 1]): only the subdivisions in use are
+    // cleared, not the whole capacity.
+    float tw[q_dist_sub_max];
+    std::fill_n(tw, nq, 0.0f);
 
     float ks[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // conveyance sums: -, left, channel, right
     t.num = nq;
@@ -64,7 +67,7 @@ void q_distrb(const region4& q, const xs_i& xs, xs_o& o, float /*edge_l*/, float
         const float x = sl.is_lid ? sl.sta_beg(s) : 0.5f * (sl.sta_beg(s) + sl.sta_end(s));
         const int sub = subdivision(s, x);
         if (xs.num_n > 1 && x >= xs.n_sta(2)) n = region_n(x);
-        tw(sub) += sl.sta_end(s) - sl.sta_beg(s);
+        tw[sub - 1] += sl.sta_end(s) - sl.sta_beg(s);
         if (s == sl.num) {
             close_group();
             t.val(sub, 5) += sl.area_all(s);
@@ -110,7 +113,7 @@ void q_distrb(const region4& q, const xs_i& xs, xs_o& o, float /*edge_l*/, float
             }
             t.val(i, 2) = flow;
             t.val(i, 1) = qt != 0.0f ? flow / qt : 0.0f;
-            if (tw(i) > 0.001f) t.val(i, 8) = t.val(i, 3) / tw(i);
+            if (tw[i - 1] > 0.001f) t.val(i, 8) = t.val(i, 3) / tw[i - 1];
             t.val(i, 9) = t.val(i, 1) * qt / t.val(i, 3);
         } else {
             t.val(i, 7) = t.val(i, 8) = undefined;

@@ -69,6 +69,21 @@ void u_xs_o(xs_o& o) {
     o.q_dist.is_computed = false;
 }
 
+void u_xs_o_fresh(xs_o& o) {
+    static_cast<xs_o_values&>(o) = xs_o_values{};
+    o.ksl.num = 0;
+    o.sl.num = 0;
+    o.sl.is_lid = false;
+    o.sl.is_wall_slice.fill(false);
+    o.sl.is_wall_left.fill(false);
+    o.sl.is_ineff.fill(false);
+    o.sl.is_ineff_full.fill(false);
+    o.sl.is_ineff_perm.fill(false);
+    o.sl.is_lid_set = false;
+    o.q_dist.num = 0;
+    o.q_dist.is_computed = false;
+}
+
 void u_xs_c(xs_ctl& c) {
     c.sta_brk(3) = 0.0f;
     c.sta_brk(4) = 0.0f;

@@ -12,6 +12,7 @@
 //   ss_o          standard-step (loss) result
 //   flag_set      errors, warnings and notes of a steady result
 //   u_xs_o, u_xs_c, u_crit_o, u_ss_o   resets of these records
+//   u_xs_o_fresh  a reused result record as a fresh one reads through its counts
 //
 // Quantities by subsection are region4 arrays: 1 total, 2 left overbank,
 // 3 main channel, 4 right overbank. Stations and elevations ft, areas ft2,
@@ -199,6 +200,12 @@ struct flag_set {
 // are cleared); the control record from `method` on together with alpha_in and
 // beta_in; the critical-depth result fields of a new search; the loss record.
 void u_xs_o(xs_o& o);
+// The record as a fresh (value-initialised) xs_o reads through its counts: the values
+// part, the counts and every switch zeroed, the slice and flow-distribution values beyond
+// the counts left as they are (every computation writes the slices it counts before it
+// reads them). A reused work record costs the few kilobytes of its switches instead of
+// the whole record.
+void u_xs_o_fresh(xs_o& o);
 void u_xs_c(xs_ctl& c);
 void u_ss_o(ss_o& s);
 void f_reset(flag_set& f);

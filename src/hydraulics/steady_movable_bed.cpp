@@ -177,8 +177,7 @@ void empty_property_table(int32_t ics) {
     xs_tab& t = mod_cxs::xs_tab_a(ics);
     for (Array1<float>* a : {&t.wsel_a, &t.len_a, &t.aux_a})
         if (a->allocated()) a->fill(undefined);
-    for (Array2<float>* a : {&t.area_a, &t.storage_a, &t.conv_a, &t.top_width_a})
-        if (a->allocated()) a->fill(undefined);
+    t.clear_rows();
     t.num_row = 0;
     t.num_row_alloc = 0;
 }

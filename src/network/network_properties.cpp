@@ -367,12 +367,12 @@ WEP_KEEP_INITIAL(hydvar_hydpar_xs);
 
 void hydvar_hydpar(int32_t ics, int32_t row) {
     xs_tab& t = mod_cxs::xs_tab_a(ics);
-    if (!(t.area_a(1, row) > 1e38f)) return;
+    if (t.is_computed(row)) return;
     auto& xs = hydvar_hydpar_xs;
     auto& o = hydvar_hydpar_o;
     md_xs_i(mod_tepo::ics2node(ics), *xs);
     xs_ctl xc;
-    *o = xs_o{};
+    u_xs_o_fresh(*o);
     hydpar(t.wsel_a(row), 1.0f, *xs, xc, *o);
     if (o->is_nan) {
         // A table elevation or ground point that is not a number: a corrupt section,
@@ -383,21 +383,22 @@ void hydvar_hydpar(int32_t ics, int32_t row) {
             "River " + nd.river_name + " reach " + nd.reach_name + " station " + nd.rs_text});
     }
     auto def = [](float v) { return is_defined(v) ? v : 0.0f; };
+    float* out = t.put_row(row);
     for (int c = 1; c <= 4; ++c) {
         const float a = def(o->hp.area(c));
-        t.area_a(c, row) = a;
-        t.storage_a(c, row) = std::max(def(o->area_all(c)) - a, 0.0f);
-        t.conv_a(c, row) = def(o->hp.k(c));
-        t.top_width_a(c, row) = def(o->tw(c));
+        out[xs_tab::area + c - 1] = a;
+        out[xs_tab::storage + c - 1] = std::max(def(o->area_all(c)) - a, 0.0f);
+        out[xs_tab::conv + c - 1] = def(o->hp.k(c));
+        out[xs_tab::top_width + c - 1] = def(o->tw(c));
     }
 }
 
-void hydvar_lookup_tlmr(const Array2<float>& v, int32_t n, float r, float dz, std::array<float, 4>& val,
+void hydvar_lookup_tlmr(const float* lo, const float* hi, float r, float dz, std::array<float, 4>& val,
                         std::array<float, 4>& slope) {
-    for (int c = 1; c <= 4; ++c) {
-        const float d = v(c, n + 1) - v(c, n);
-        val[static_cast<std::size_t>(c - 1)] = v(c, n) + r * d;
-        slope[static_cast<std::size_t>(c - 1)] = dz != 0.0f ? d / dz : 0.0f;
+    for (std::size_t c = 0; c < 4; ++c) {
+        const float d = hi[c] - lo[c];
+        val[c] = lo[c] + r * d;
+        slope[c] = dz != 0.0f ? d / dz : 0.0f;
     }
 }
 
@@ -409,24 +410,24 @@ void hydvar_invert(hydvar_values& v, int32_t ics, float z) {
         raise_below_invert(ics, z, t.wsel_a(1));
         ff = static_cast<float>(mod_misc::n_is_wsel_below_invert + 1);
     }
-    auto floor_group = [&](const Array2<float>& col, std::array<float, 4>& val, bool is_storage) {
+    auto floor_group = [&](xs_tab::block b, std::array<float, 4>& val, bool is_storage) {
         if (is_storage) {
             for (float& x : val) x = std::max(x, 0.0f);
             return;
         }
         std::array<float, 4> fl{};
         for (int c = 2; c <= 4; ++c) {
-            const float first = col(c, 1);
+            const float first = t.value(b, c, 1);
             fl[static_cast<std::size_t>(c - 1)] = first > 0.0f ? std::min(0.01f, 0.01f * first) / ff : 0.0f;
         }
         if (fl[1] == 0.0f && fl[2] == 0.0f && fl[3] == 0.0f) fl[2] = 0.0001f / ff;
         fl[0] = fl[1] + fl[2] + fl[3];
         for (std::size_t c = 0; c < 4; ++c) val[c] = std::max(val[c], fl[c]);
     };
-    floor_group(t.area_a, v.area, false);
-    floor_group(t.conv_a, v.conv, false);
-    floor_group(t.top_width_a, v.top_width, false);
-    floor_group(t.storage_a, v.storage, true);
+    floor_group(xs_tab::area, v.area, false);
+    floor_group(xs_tab::conv, v.conv, false);
+    floor_group(xs_tab::top_width, v.top_width, false);
+    floor_group(xs_tab::storage, v.storage, true);
 }
 
 hydvar_values hydvar_lookup(int32_t ics, float z, int32_t n) {
@@ -439,10 +440,12 @@ hydvar_values hydvar_lookup(int32_t ics, float z, int32_t n) {
     }
     const float h = e2 - e1;
     const float r = h != 0.0f ? (z - e1) / h : 0.0f;
-    hydvar_lookup_tlmr(t.area_a, n, r, h, v.area, v.d_area);
-    hydvar_lookup_tlmr(t.storage_a, n, r, h, v.storage, v.d_storage);
-    hydvar_lookup_tlmr(t.conv_a, n, r, h, v.conv, v.d_conv);
-    hydvar_lookup_tlmr(t.top_width_a, n, r, h, v.top_width, v.d_top_width);
+    const float* lo = t.row_values(n);
+    const float* hi = t.row_values(n + 1);
+    hydvar_lookup_tlmr(lo + xs_tab::area, hi + xs_tab::area, r, h, v.area, v.d_area);
+    hydvar_lookup_tlmr(lo + xs_tab::storage, hi + xs_tab::storage, r, h, v.storage, v.d_storage);
+    hydvar_lookup_tlmr(lo + xs_tab::conv, hi + xs_tab::conv, r, h, v.conv, v.d_conv);
+    hydvar_lookup_tlmr(lo + xs_tab::top_width, hi + xs_tab::top_width, r, h, v.top_width, v.d_top_width);
     if (!(v.conv[0] > 0.0f) || n == 1) hydvar_invert(v, ics, z);
     return v;
 }

@@ -110,8 +110,9 @@ mod_cxs::xs_tab_pair hydvar_get2(int32_t ics, float z);
 // Fills row `row` of table ics from the section hydraulics (when not yet computed).
 void hydvar_hydpar(int32_t ics, int32_t row);
 hydvar_values hydvar_lookup(int32_t ics, float z, int32_t n);
-// One group of four values v(n), v(n+1) at ratio r over an elevation step dz.
-void hydvar_lookup_tlmr(const Array2<float>& v, int32_t n, float r, float dz, std::array<float, 4>& val,
+// One group of four values of two neighbouring rows (lo below, hi above) at ratio r over an
+// elevation step dz.
+void hydvar_lookup_tlmr(const float* lo, const float* hi, float r, float dz, std::array<float, 4>& val,
                         std::array<float, 4>& slope);
 void hydvar_invert(hydvar_values& v, int32_t ics, float z);
 

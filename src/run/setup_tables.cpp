@@ -57,8 +57,7 @@ void varo_init_xs_tab() {
         const cvar_xs& cv = mod_data::cvar_xs_a(c);
         mod_cxs::xs_tab_var_alloc(c, cv.np + 2);
         xs_tab& tab = mod_cxs::xs_tab_a(c);
-        for (Array2<float>* a : {&tab.area_a, &tab.storage_a, &tab.conv_a, &tab.top_width_a})
-            if (a->allocated()) a->fill(undefined);
+        tab.clear_rows();
         tab.z_min = cv.z_min;
         tab.is_pilot = cv.z_pt < 1.0e38f && cv.z_pt > cv.z_min;
         tab.z_pilot = tab.is_pilot ? cv.z_pt : cv.z_min;

@@ -3,8 +3,10 @@
 #include "sediment/sed_results.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/run_stop.h"
 #include "core/state_reset.h"
@@ -23,10 +25,103 @@ namespace wep {
 namespace ho = mod_hdf_output;
 
 namespace {
+
+// The result buffers that a dataset of an open sediment block takes its rows from. The
+// packing after a bed update fills these only: a buffer that no dataset writes is read by
+// nothing else (the buffers that other routines read back, the dredged mass and the
+// cumulative diversion, are read only to fill themselves). Until a layout is made every
+// buffer is packed.
+struct sed_pack_need {
+    bool is_laid_out = false;  // a block's datasets are open: only the switches below pack
+    bool bottom_delta = false, frac_move = false, area_inside_move = false, area_conv_move = false,
+         eff_bottom = false, eff_bottom_delta = false, obs = false, area_total = false;
+    bool cover_thickness = false, subsurface_thickness = false, inactive_thickness = false;
+    bool cover_diam = false, subsurface_diam = false, inactive_diam = false, dredge = false, dredge_cum = false;
+    bool mann_n_ch = false, shear_stress = false, hyd_rad = false, froude_ch = false, wsel = false, slope = false,
+         eff_depth = false, eff_width = false, shear_vel = false, q = false, vel = false, temperature = false;
+    bool mass_in = false, mass_out = false, mass_bed_change_cum = false, mass_bed_change = false,
+         mass_bed_change_move = false, mass_bed_change_cum_move = false, mass_out_cum = false, mass_in_cum = false,
+         mass_capacity = false, mass_capacity_cum = false, long_cum_mass_change = false,
+         long_cum_mass_mov_lim = false, lat_struc_mass_div = false, lat_struc_mass_div_cum = false, cover = false,
+         subsurface = false, inactive = false, armor_reduction = false, g_toff_zone = false, concentration = false,
+         fall_vel = false;
+    bool any_class = false;  // one of the buffers by class above
+};
+sed_pack_need pack_need;
+
+bool is_open(hid_t id) { return id > 0; }
+template <std::size_t N>
+bool any_open(const std::array<hid_t, N>& ids) {
+    return std::any_of(ids.begin(), ids.end(), is_open);
+}
+
+// The buffers of the datasets of block record e join those to pack.
+void pack_need_add(const ob_sed_hdf& e) {
+    sed_pack_need& n = pack_need;
+    n.is_laid_out = true;
+    n.bottom_delta |= is_open(e.bottom_delta_id);
+    n.frac_move |= is_open(e.frac_move_id);
+    n.area_inside_move |= is_open(e.area_inside_move_id);
+    n.area_conv_move |= is_open(e.area_conv_move_id);
+    n.eff_bottom |= is_open(e.eff_bottom_id);
+    n.eff_bottom_delta |= is_open(e.eff_bottom_delta_id);
+    n.obs |= is_open(e.obs_id);
+    n.area_total |= is_open(e.area_total_id);
+    n.cover_thickness |= is_open(e.cover_thickness_id);
+    n.subsurface_thickness |= is_open(e.subsurface_thickness_id);
+    n.inactive_thickness |= is_open(e.inactive_thickness_id);
+    n.cover_diam |= any_open(e.cover_diam_id);
+    n.subsurface_diam |= any_open(e.subsurface_diam_id);
+    n.inactive_diam |= any_open(e.inactive_diam_id);
+    n.dredge |= is_open(e.dredge_id);
+    n.dredge_cum |= is_open(e.dredge_cum_id);
+    n.mann_n_ch |= is_open(e.mann_n_ch_id);
+    n.shear_stress |= is_open(e.shear_stress_id);
+    n.hyd_rad |= is_open(e.hyd_rad_id);
+    n.froude_ch |= is_open(e.froude_ch_id);
+    n.wsel |= is_open(e.wsel_id);
+    n.slope |= is_open(e.slope_id);
+    n.eff_depth |= is_open(e.eff_depth_id);
+    n.eff_width |= is_open(e.eff_width_id);
+    n.shear_vel |= is_open(e.shear_vel_id);
+    n.q |= is_open(e.q_id);
+    n.vel |= is_open(e.vel_id);
+    n.temperature |= is_open(e.temperature_id);
+    n.mass_in |= any_open(e.mass_in_id);
+    n.mass_out |= any_open(e.mass_out_id);
+    n.mass_bed_change_cum |= any_open(e.mass_bed_change_cum_id);
+    n.mass_bed_change |= any_open(e.mass_bed_change_id);
+    n.mass_bed_change_move |= any_open(e.mass_bed_change_move_id);
+    n.mass_bed_change_cum_move |= any_open(e.mass_bed_change_cum_move_id);
+    n.mass_out_cum |= any_open(e.mass_out_cum_id);
+    n.mass_in_cum |= any_open(e.mass_in_cum_id);
+    n.mass_capacity |= any_open(e.mass_capacity_id);
+    n.mass_capacity_cum |= any_open(e.mass_capacity_cum_id);
+    n.long_cum_mass_change |= any_open(e.long_cum_mass_change_id);
+    n.long_cum_mass_mov_lim |= any_open(e.long_cum_mass_mov_lim_id);
+    n.lat_struc_mass_div |= any_open(e.lat_struc_mass_div_id);
+    n.lat_struc_mass_div_cum |= any_open(e.lat_struc_mass_div_cum_id);
+    n.cover |= any_open(e.cover_id);
+    n.subsurface |= any_open(e.subsurface_id);
+    n.inactive |= any_open(e.inactive_id);
+    n.armor_reduction |= any_open(e.armor_reduction_id);
+    for (const auto& zones : e.g_toff_zone_class_id) n.g_toff_zone |= any_open(zones);
+    n.concentration |= any_open(e.concentration_id);
+    n.fall_vel |= any_open(e.fall_vel_id);
+    n.any_class = n.mass_in || n.mass_out || n.mass_bed_change_cum || n.mass_bed_change || n.mass_bed_change_move ||
+                  n.mass_bed_change_cum_move || n.mass_out_cum || n.mass_in_cum || n.mass_capacity ||
+                  n.mass_capacity_cum || n.long_cum_mass_change || n.long_cum_mass_mov_lim || n.lat_struc_mass_div ||
+                  n.lat_struc_mass_div_cum || n.cover || n.subsurface || n.inactive || n.armor_reduction ||
+                  n.g_toff_zone || n.concentration || n.fall_vel;
+}
+
 sed_result_writers make_sed_results_writers() {
     sed_result_writers w;
     w.jobinit = [](const job_c& job, hdf_c_rec& hdf_c) { jobinit_hdf_sed(job, hdf_c); };
-    w.open = [](int32_t b) { hdf_open_sed(ho::ob_a(b), b); };
+    w.open = [](int32_t b) {
+        hdf_open_sed(ho::ob_a(b), b);
+        pack_need_add(mod_hdf::ob_hdf_a(b).sed);
+    };
     w.write = [](int32_t b) {
         // The first row of an unsteady sediment run, at time 0, comes before the run's first
         // sediment step: it takes the initial state of the sections.
@@ -40,7 +135,7 @@ sed_result_writers make_sed_results_writers() {
 const sed_result_writers sed_writers_of_run = make_sed_results_writers();  // constant once made
 }  // namespace
 // The record is constant once made: nothing to put back on a state reset.
-WEP_KEEP_INITIAL(sed_writers_of_run);
+WEP_KEEP_INITIAL(sed_writers_of_run, pack_need);
 
 const sed_result_writers& sed_results_writers() { return sed_writers_of_run; }
 
@@ -148,104 +243,134 @@ void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ic
     const float si_feet = mod_data::si_feet, si_area = mod_data::si_area, si_cfs = mod_data::si_cfs,
                 si_tons = mod_data::si_tons, si_pounds = mod_data::si_pounds;
     const bool vol = sed_con.is_vol_output;
+    // buffers that no open dataset writes are left as they are
+    const sed_pack_need& nd = pack_need;
+    const auto want = [&nd](bool is_needed) { return !nd.is_laid_out || is_needed; };
     // 1: mass factor
     const float fm = vol ? si_cfs : si_tons;
     const long i = ics;
     // 2: section values
     hdf_sed_bottom_a(i) = xs.bottom * si_feet;
-    hdf_sed_frac_move_a(i) = xs.frac_move;
-    hdf_sed_area_inside_move_a(i) = xs.area_inside_move * si_area;
-    hdf_sed_area_conv_move_a(i) = xs.area_conv_move * si_area;
-    hdf_sed_bottom_delta_a(i) = (xs.bottom - xs.bottom_init) * si_feet;
-    hdf_sed_eff_bottom_a(i) = xs.eff_bottom * si_feet;
-    hdf_sed_eff_bottom_delta_a(i) = (xs.eff_bottom - xs.eff_bottom_init) * si_feet;
-    hdf_sed_obs_a(i) = xs.obs > 1e38f ? std::numeric_limits<float>::quiet_NaN() : xs.obs;
-    hdf_sed_area_total_a(i) = xs.area_total * si_area;
-    hdf_sed_inactive_thickness_a(i) = xs.inactive_thickness * si_feet;
-    hdf_sed_cover_thickness_a(i) = xs.cover_thickness * si_feet;
-    hdf_sed_subsurface_thickness_a(i) = xs.subsurface_thickness * si_feet;
+    if (want(nd.frac_move)) hdf_sed_frac_move_a(i) = xs.frac_move;
+    if (want(nd.area_inside_move)) hdf_sed_area_inside_move_a(i) = xs.area_inside_move * si_area;
+    if (want(nd.area_conv_move)) hdf_sed_area_conv_move_a(i) = xs.area_conv_move * si_area;
+    if (want(nd.bottom_delta)) hdf_sed_bottom_delta_a(i) = (xs.bottom - xs.bottom_init) * si_feet;
+    if (want(nd.eff_bottom)) hdf_sed_eff_bottom_a(i) = xs.eff_bottom * si_feet;
+    if (want(nd.eff_bottom_delta)) hdf_sed_eff_bottom_delta_a(i) = (xs.eff_bottom - xs.eff_bottom_init) * si_feet;
+    if (want(nd.obs)) hdf_sed_obs_a(i) = xs.obs > 1e38f ? std::numeric_limits<float>::quiet_NaN() : xs.obs;
+    if (want(nd.area_total)) hdf_sed_area_total_a(i) = xs.area_total * si_area;
+    if (want(nd.inactive_thickness)) hdf_sed_inactive_thickness_a(i) = xs.inactive_thickness * si_feet;
+    if (want(nd.cover_thickness)) hdf_sed_cover_thickness_a(i) = xs.cover_thickness * si_feet;
+    if (want(nd.subsurface_thickness)) hdf_sed_subsurface_thickness_a(i) = xs.subsurface_thickness * si_feet;
     // diameters: diam_a holds D50, D90, D10, D84, D16 per layer; the buffers D10, D16,
     // D50, D84, D90 in mm
     static constexpr int kind_of[5] = {3, 5, 1, 4, 2};
     for (int p = 1; p <= 5; ++p) {
-        hdf_sed_cover_diam_a(i, p) = xs.diam_a(1, kind_of[p - 1]) * 304.8f;
-        hdf_sed_subsurface_diam_a(i, p) = xs.diam_a(2, kind_of[p - 1]) * 304.8f;
-        hdf_sed_inactive_diam_a(i, p) = xs.diam_a(3, kind_of[p - 1]) * 304.8f;
+        if (want(nd.cover_diam)) hdf_sed_cover_diam_a(i, p) = xs.diam_a(1, kind_of[p - 1]) * 304.8f;
+        if (want(nd.subsurface_diam)) hdf_sed_subsurface_diam_a(i, p) = xs.diam_a(2, kind_of[p - 1]) * 304.8f;
+        if (want(nd.inactive_diam)) hdf_sed_inactive_diam_a(i, p) = xs.diam_a(3, kind_of[p - 1]) * 304.8f;
     }
     // dredged amounts: in volume mode by the unit weight of class 6, whatever was dredged
     if (vol) {
-        hdf_sed_dredge_a(i) = xs.dredge * fm / mod_sed::unit_weight_tons_a(6);
-        hdf_sed_dredge_cum_a(i) = xs.dredge_cum * fm / mod_sed::unit_weight_tons_a(6);
+        if (want(nd.dredge)) hdf_sed_dredge_a(i) = xs.dredge * fm / mod_sed::unit_weight_tons_a(6);
+        if (want(nd.dredge_cum)) hdf_sed_dredge_cum_a(i) = xs.dredge_cum * fm / mod_sed::unit_weight_tons_a(6);
     } else {
-        hdf_sed_dredge_a(i) = xs.dredge * fm;
-        hdf_sed_dredge_cum_a(i) = xs.dredge_cum * fm;
+        if (want(nd.dredge)) hdf_sed_dredge_a(i) = xs.dredge * fm;
+        if (want(nd.dredge_cum)) hdf_sed_dredge_cum_a(i) = xs.dredge_cum * fm;
     }
-    hdf_sed_mann_n_ch_a(i) = c.mann_n_ch;
-    hdf_sed_shear_stress_a(i) = c.shear_stress * (si_pounds / (si_feet * si_feet));
-    hdf_sed_hyd_rad_a(i) = c.hyd_rad_a(2) * si_feet;
-    hdf_sed_froude_ch_a(i) = c.froude_ch;
-    hdf_sed_wsel_a(i) = c.wsel * si_feet;
-    hdf_sed_slope_a(i) = c.slope;
-    hdf_sed_eff_depth_a(i) = c.eff_depth_a(2) * si_feet;
-    hdf_sed_eff_width_a(i) = c.eff_width_a(2) * si_feet;
-    hdf_sed_shear_vel_a(i) = o.shear_vel * si_feet;
-    hdf_sed_q_a(i) = c.q * si_cfs;
-    hdf_sed_vel_a(i) = c.vel_a(2) * si_feet;
-    hdf_sed_temperature_a(i) = mod_data::is_metric ? (set.temperature - 32.0f) * 5.0f / 9.0f : set.temperature;
+    if (want(nd.mann_n_ch)) hdf_sed_mann_n_ch_a(i) = c.mann_n_ch;
+    if (want(nd.shear_stress)) hdf_sed_shear_stress_a(i) = c.shear_stress * (si_pounds / (si_feet * si_feet));
+    if (want(nd.hyd_rad)) hdf_sed_hyd_rad_a(i) = c.hyd_rad_a(2) * si_feet;
+    if (want(nd.froude_ch)) hdf_sed_froude_ch_a(i) = c.froude_ch;
+    if (want(nd.wsel)) hdf_sed_wsel_a(i) = c.wsel * si_feet;
+    if (want(nd.slope)) hdf_sed_slope_a(i) = c.slope;
+    if (want(nd.eff_depth)) hdf_sed_eff_depth_a(i) = c.eff_depth_a(2) * si_feet;
+    if (want(nd.eff_width)) hdf_sed_eff_width_a(i) = c.eff_width_a(2) * si_feet;
+    if (want(nd.shear_vel)) hdf_sed_shear_vel_a(i) = o.shear_vel * si_feet;
+    if (want(nd.q)) hdf_sed_q_a(i) = c.q * si_cfs;
+    if (want(nd.vel)) hdf_sed_vel_a(i) = c.vel_a(2) * si_feet;
+    if (want(nd.temperature))
+        hdf_sed_temperature_a(i) = mod_data::is_metric ? (set.temperature - 32.0f) * 5.0f / 9.0f : set.temperature;
 
     // 3: classes in use, column j = class k - class_first + 1
+    if (!want(nd.any_class)) {
+        if (sed_con.is_thomas) sed_exner5_hdf_pack(sed_con, ics, xs, sta, t_mass);
+        return;
+    }
     const int32_t n = sed_con.num_class;
     auto put = [](float v, double f) { return static_cast<float>(static_cast<double>(v) * f); };
     for (int32_t j = 1; j <= n; ++j) {
         const int32_t k = sed_con.class_first + j - 1;
         const double f =
             vol ? static_cast<double>(1.0f / mod_sed::unit_weight_tons_a(k)) * si_cfs : static_cast<double>(si_tons);
-        hdf_sed_mass_in_a(i, j) = put(t_mass.mass_in_a(k) - t_mass.mass_bank_a(k), f);
-        hdf_sed_mass_out_a(i, j) = put(t_mass.mass_out_a(k), f);
-        hdf_sed_mass_bed_change_cum_a(i, j) = put(xs.mass_bed_change_cum_a(k), f);
-        hdf_sed_mass_bed_change_a(i, j) = put(xs.mass_bed_change_a(k), f);
-        hdf_sed_mass_bed_change_move_a(i, j) = put(xs.mass_bed_change_move_a(k), f);
-        hdf_sed_mass_bed_change_cum_move_a(i, j) = put(xs.mass_bed_change_cum_move_a(k), f);
-        hdf_sed_mass_out_cum_a(i, j) = put(xs.mass_out_cum_a(k), f);
-        hdf_sed_mass_in_cum_a(i, j) = put(xs.mass_in_cum_a(k), f);
-        hdf_sed_mass_capacity_a(i, j) = put(xs.mass_capacity_a(k), f);
-        hdf_sed_mass_capacity_cum_a(i, j) = put(xs.mass_capacity_cum_a(k), f);
-        hdf_sed_long_cum_mass_change_a(i, j) = put(xs.long_cum_mass_change_a(k), f);
-        hdf_sed_long_cum_mass_mov_lim_a(i, j) = put(xs.long_cum_mass_mov_lim_a(k), f);
-        hdf_sed_lat_struc_mass_div_a(i, j) = put(xs.lat_struc_mass_div_a(k), f);
+        if (want(nd.mass_in)) hdf_sed_mass_in_a(i, j) = put(t_mass.mass_in_a(k) - t_mass.mass_bank_a(k), f);
+        if (want(nd.mass_out)) hdf_sed_mass_out_a(i, j) = put(t_mass.mass_out_a(k), f);
+        if (want(nd.mass_bed_change_cum)) hdf_sed_mass_bed_change_cum_a(i, j) = put(xs.mass_bed_change_cum_a(k), f);
+        if (want(nd.mass_bed_change)) hdf_sed_mass_bed_change_a(i, j) = put(xs.mass_bed_change_a(k), f);
+        if (want(nd.mass_bed_change_move))
+            hdf_sed_mass_bed_change_move_a(i, j) = put(xs.mass_bed_change_move_a(k), f);
+        if (want(nd.mass_bed_change_cum_move))
+            hdf_sed_mass_bed_change_cum_move_a(i, j) = put(xs.mass_bed_change_cum_move_a(k), f);
+        if (want(nd.mass_out_cum)) hdf_sed_mass_out_cum_a(i, j) = put(xs.mass_out_cum_a(k), f);
+        if (want(nd.mass_in_cum)) hdf_sed_mass_in_cum_a(i, j) = put(xs.mass_in_cum_a(k), f);
+        if (want(nd.mass_capacity)) hdf_sed_mass_capacity_a(i, j) = put(xs.mass_capacity_a(k), f);
+        if (want(nd.mass_capacity_cum)) hdf_sed_mass_capacity_cum_a(i, j) = put(xs.mass_capacity_cum_a(k), f);
+        if (want(nd.long_cum_mass_change))
+            hdf_sed_long_cum_mass_change_a(i, j) = put(xs.long_cum_mass_change_a(k), f);
+        if (want(nd.long_cum_mass_mov_lim))
+            hdf_sed_long_cum_mass_mov_lim_a(i, j) = put(xs.long_cum_mass_mov_lim_a(k), f);
+        if (want(nd.lat_struc_mass_div)) hdf_sed_lat_struc_mass_div_a(i, j) = put(xs.lat_struc_mass_div_a(k), f);
         // the cumulative diversion is the buffer's own running sum
-        hdf_sed_lat_struc_mass_div_cum_a(i, j) =
-            static_cast<float>(static_cast<double>(hdf_sed_lat_struc_mass_div_cum_a(i, j)) +
-                               static_cast<double>(xs.lat_struc_mass_div_a(k)) * f);
-        hdf_sed_cover_a(i, j) = put(xs.cover.mass_a(k), f);
-        hdf_sed_subsurface_a(i, j) = put(xs.subsurface_a(k), f);
-        hdf_sed_inactive_a(i, j) = put(xs.inactive_a(k), f);
-        hdf_sed_armor_reduction_a(i, j) = xs.armor_reduction_a(k);
-        for (int z = 1; z <= 4; ++z) hdf_sed_g_toff_zone_class_a(i, j, z) = put(xs.g_toff_zone_class_a(k, z), f);
-        hdf_sed_concentration_a(i, j) = xs.concentration_a(k);
-        hdf_sed_fall_vel_a(i, j) = xs.fall_vel_a(k) * si_feet;
+        if (want(nd.lat_struc_mass_div_cum))
+            hdf_sed_lat_struc_mass_div_cum_a(i, j) =
+                static_cast<float>(static_cast<double>(hdf_sed_lat_struc_mass_div_cum_a(i, j)) +
+                                   static_cast<double>(xs.lat_struc_mass_div_a(k)) * f);
+        if (want(nd.cover)) hdf_sed_cover_a(i, j) = put(xs.cover.mass_a(k), f);
+        if (want(nd.subsurface)) hdf_sed_subsurface_a(i, j) = put(xs.subsurface_a(k), f);
+        if (want(nd.inactive)) hdf_sed_inactive_a(i, j) = put(xs.inactive_a(k), f);
+        if (want(nd.armor_reduction)) hdf_sed_armor_reduction_a(i, j) = xs.armor_reduction_a(k);
+        if (want(nd.g_toff_zone))
+            for (int z = 1; z <= 4; ++z) hdf_sed_g_toff_zone_class_a(i, j, z) = put(xs.g_toff_zone_class_a(k, z), f);
+        if (want(nd.concentration)) hdf_sed_concentration_a(i, j) = xs.concentration_a(k);
+        if (want(nd.fall_vel)) hdf_sed_fall_vel_a(i, j) = xs.fall_vel_a(k) * si_feet;
     }
 
     // 4: totals in column N + 1, summed in class order in single precision
     const int32_t tot = n + 1;
-    for (Array2<float>* a :
-         {&hdf_sed_mass_in_a, &hdf_sed_mass_out_a, &hdf_sed_mass_bed_change_cum_a, &hdf_sed_mass_bed_change_a,
-          &hdf_sed_mass_bed_change_move_a, &hdf_sed_mass_bed_change_cum_move_a, &hdf_sed_mass_out_cum_a,
-          &hdf_sed_mass_in_cum_a, &hdf_sed_mass_capacity_a, &hdf_sed_mass_capacity_cum_a,
-          &hdf_sed_long_cum_mass_change_a, &hdf_sed_long_cum_mass_mov_lim_a, &hdf_sed_lat_struc_mass_div_a,
-          &hdf_sed_lat_struc_mass_div_cum_a, &hdf_sed_cover_a, &hdf_sed_subsurface_a, &hdf_sed_inactive_a,
-          &hdf_sed_concentration_a}) {
+    const std::pair<Array2<float>*, bool> totals[] = {
+        {&hdf_sed_mass_in_a, nd.mass_in},
+        {&hdf_sed_mass_out_a, nd.mass_out},
+        {&hdf_sed_mass_bed_change_cum_a, nd.mass_bed_change_cum},
+        {&hdf_sed_mass_bed_change_a, nd.mass_bed_change},
+        {&hdf_sed_mass_bed_change_move_a, nd.mass_bed_change_move},
+        {&hdf_sed_mass_bed_change_cum_move_a, nd.mass_bed_change_cum_move},
+        {&hdf_sed_mass_out_cum_a, nd.mass_out_cum},
+        {&hdf_sed_mass_in_cum_a, nd.mass_in_cum},
+        {&hdf_sed_mass_capacity_a, nd.mass_capacity},
+        {&hdf_sed_mass_capacity_cum_a, nd.mass_capacity_cum},
+        {&hdf_sed_long_cum_mass_change_a, nd.long_cum_mass_change},
+        {&hdf_sed_long_cum_mass_mov_lim_a, nd.long_cum_mass_mov_lim},
+        {&hdf_sed_lat_struc_mass_div_a, nd.lat_struc_mass_div},
+        {&hdf_sed_lat_struc_mass_div_cum_a, nd.lat_struc_mass_div_cum},
+        {&hdf_sed_cover_a, nd.cover},
+        {&hdf_sed_subsurface_a, nd.subsurface},
+        {&hdf_sed_inactive_a, nd.inactive},
+        {&hdf_sed_concentration_a, nd.concentration}};
+    for (const auto& [a, is_needed] : totals) {
+        if (!want(is_needed)) continue;
         float sum = 0.0f;
         for (int32_t j = 1; j <= n; ++j) sum += (*a)(i, j);
         (*a)(i, tot) = sum;
     }
-    for (int z = 1; z <= 4; ++z) {
-        float sum = 0.0f;
-        for (int32_t j = 1; j <= n; ++j) sum += hdf_sed_g_toff_zone_class_a(i, j, z);
-        hdf_sed_g_toff_zone_class_a(i, tot, z) = sum;
+    if (want(nd.g_toff_zone)) {
+        for (int z = 1; z <= 4; ++z) {
+            float sum = 0.0f;
+            for (int32_t j = 1; j <= n; ++j) sum += hdf_sed_g_toff_zone_class_a(i, j, z);
+            hdf_sed_g_toff_zone_class_a(i, tot, z) = sum;
+        }
     }
-    hdf_sed_armor_reduction_a(i, tot) = xs.armor_reduction;
-    hdf_sed_fall_vel_a(i, tot) = xs.fall_vel * si_feet;
+    if (want(nd.armor_reduction)) hdf_sed_armor_reduction_a(i, tot) = xs.armor_reduction;
+    if (want(nd.fall_vel)) hdf_sed_fall_vel_a(i, tot) = xs.fall_vel * si_feet;
     // 5
     if (sed_con.is_thomas) sed_exner5_hdf_pack(sed_con, ics, xs, sta, t_mass);
 }

@@ -32,6 +32,29 @@ void cxs_alloc(int32_t nnode) {
         a->allocate_fill(1, clamp0(nnode), 0);
 }
 
+}  // namespace mod_cxs
+
+float* xs_tab::put_row(int32_t row) {
+    int32_t& s = slot_a(row);
+    if (s == 0) {
+        // Room for the rows grows by doubling: a table that meets new rows through a run
+        // is copied a few times, not once per row.
+        const long room = row_val_a.allocated() ? row_val_a.extent(2) : 0;
+        if (num_slot >= room) row_val_a.grow(num_row_values, std::max<long>(4, 2 * room));
+        s = ++num_slot;
+        float* v = row_val_a.column(s);
+        for (int k = 0; k < num_row_values; ++k) v[k] = undefined;
+    }
+    return row_val_a.column(s);
+}
+
+void xs_tab::clear_rows() {
+    if (slot_a.allocated()) slot_a.fill(0);
+    num_slot = 0;
+}
+
+namespace mod_cxs {
+
 void xs_tab_alloc() {
     is_xs_tab = true;
     xs_tab_a.allocate(clamp0(ncs));  // fresh records: components unallocated, scalars 0
@@ -46,16 +69,13 @@ void xs_tab_var_alloc(int32_t ics, int32_t n) {
     if (!(t.wsel_a.allocated() && t.num_row_alloc >= n)) {
         const long m = clamp0(n);
         t.wsel_a.allocate(m);
-        t.area_a.allocate(4, m);
-        t.storage_a.allocate(4, m);
-        t.conv_a.allocate(4, m);
-        t.top_width_a.allocate(4, m);
+        t.slot_a.allocate(m);
         t.len_a.allocate(4);
         t.aux_a.allocate(m);
         t.num_row_alloc = n;
     }
     t.num_row = n;
-    t.area_a.fill(undefined);
+    t.clear_rows();
 }
 
 void xs_tab_setup(int32_t ics, int32_t n, float z_min, float z_pilot_in, float table_start, float table_inc,
@@ -83,12 +103,8 @@ void xs_tab_setup(int32_t ics, int32_t n, float z_min, float z_pilot_in, float t
     t.len_a(3) = len[1];
     t.len_a(4) = len[2];
     if (n >= 1) {
-        for (int c = 1; c <= 4; ++c) {
-            t.area_a(c, 1) = 0.0f;
-            t.storage_a(c, 1) = 0.0f;
-            t.conv_a(c, 1) = 0.0f;
-            t.top_width_a(c, 1) = 0.0f;
-        }
+        float* r1 = t.put_row(1);
+        for (int k = 0; k < xs_tab::num_row_values; ++k) r1[k] = 0.0f;
         t.aux_a(1) = 1.0f;
     }
 }
@@ -145,16 +161,17 @@ xs_tab_pair xs_tab_bracket(int32_t ics, float w) {
 namespace {
 void ensure_row(int32_t ics, int32_t row, const std::function<xs_tab_row(int32_t, float)>& compute_row) {
     xs_tab& t = xs_tab_a(ics);
-    if (!(t.area_a(1, row) > 1e38f)) return;
+    if (t.is_computed(row)) return;
     const xs_tab_row r = compute_row(ics, t.wsel_a(row));
     auto def = [](float v) { return v > 1e38f ? 0.0f : v; };
+    float* out = t.put_row(row);
     for (int c = 1; c <= 4; ++c) {
         const float a = def(r.area[c - 1]);
         const float tot = def(r.total_area[c - 1]);
-        t.area_a(c, row) = a;
-        t.storage_a(c, row) = std::max(tot - a, 0.0f);
-        t.conv_a(c, row) = def(r.conv[c - 1]);
-        t.top_width_a(c, row) = def(r.top_width[c - 1]);
+        out[xs_tab::area + c - 1] = a;
+        out[xs_tab::storage + c - 1] = std::max(tot - a, 0.0f);
+        out[xs_tab::conv + c - 1] = def(r.conv[c - 1]);
+        out[xs_tab::top_width + c - 1] = def(r.top_width[c - 1]);
     }
     t.aux_a(row) = def(r.aux);
 }
@@ -174,17 +191,19 @@ xs_tab_values xs_tab_lookup(int32_t ics, float w, const std::function<xs_tab_row
     const float w1 = t.wsel_a(k), w2 = t.wsel_a(k + 1);
     const float dw = w2 - w1;
     const float f = dw != 0.0f ? (w - w1) / dw : 0.0f;
-    auto interp = [&](const Array2<float>& a, std::array<float, 4>& val, std::array<float, 4>& slope) {
-        for (int c = 1; c <= 4; ++c) {
-            const float d = a(c, k + 1) - a(c, k);
-            val[c - 1] = a(c, k) + f * d;
-            slope[c - 1] = dw != 0.0f ? d / dw : 0.0f;
+    const float* lo = t.row_values(k);
+    const float* hi = t.row_values(k + 1);
+    auto interp = [&](xs_tab::block b, std::array<float, 4>& val, std::array<float, 4>& slope) {
+        for (int c = 0; c < 4; ++c) {
+            const float d = hi[b + c] - lo[b + c];
+            val[c] = lo[b + c] + f * d;
+            slope[c] = dw != 0.0f ? d / dw : 0.0f;
         }
     };
-    interp(t.area_a, v.area, v.d_area);
-    interp(t.storage_a, v.storage, v.d_storage);
-    interp(t.conv_a, v.conv, v.d_conv);
-    interp(t.top_width_a, v.top_width, v.d_top_width);
+    interp(xs_tab::area, v.area, v.d_area);
+    interp(xs_tab::storage, v.storage, v.d_storage);
+    interp(xs_tab::conv, v.conv, v.d_conv);
+    interp(xs_tab::top_width, v.top_width, v.d_top_width);
     return v;
 }
 }  // namespace mod_cxs

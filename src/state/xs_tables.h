@@ -31,22 +31,58 @@
 
 namespace wep {
 
-// On-demand property table of one cross section. Columns of the rank-2 fields:
-// 1 total, 2 left overbank, 3 channel, 4 right overbank.
+// On-demand property table of one cross section. Groups of the row values: 1 total,
+// 2 left overbank, 3 channel, 4 right overbank.
+//
+// A run computes the rows about the water surfaces it meets, a few of a table's rows: the
+// values are held for the computed rows only, in the order they were computed (slot_a maps
+// a row to its column of row_val_a, 0 while the row is not computed), so that a table costs
+// its elevation column and the rows in use rather than every row's sixteen values.
 struct xs_tab {
+    // Blocks of a row's values in row_val_a: the four groups of each quantity.
+    enum block : int {
+        area = 0,       // flow area (ft2)
+        storage = 4,    // ineffective (storage-only) area (ft2)
+        conv = 8,       // conveyance (cfs)
+        top_width = 12  // top width (ft)
+    };
+    static constexpr int num_row_values = 16;
+
     float z_min = 0.0f;          // lowest elevation, row 1
     float z_pilot = 0.0f;        // row 2 when is_pilot (top of the pilot channel), else z_min
     Array1<float> wsel_a;        // (n) elevation of each row, ascending
-    Array2<float> area_a;        // (4, n) flow area; 3.4e38 = row not computed
-    Array2<float> storage_a;     // (4, n) ineffective (storage-only) area
-    Array2<float> conv_a;        // (4, n) conveyance
-    Array2<float> top_width_a;   // (4, n) top width
+    Array1<int32_t> slot_a;      // (n) column of row_val_a holding the row, 0 = row not computed
+    Array2<float> row_val_a;     // (16, slots allocated) values of the computed rows by block + group
+    int32_t num_slot = 0;        // columns of row_val_a in use
     Array1<float> len_a;         // (4) lengths to the next section: channel, left, channel, right
     Array1<float> aux_a;         // (n) one more value per row (1 in row 1), written only
     int32_t num_row = 0;         // rows in use
     int32_t num_row_alloc = 0;   // rows allocated
     int32_t row_last = 0;        // row where a look-up starts (1)
     bool is_pilot = false;       // row 2 is the pilot-channel row
+
+    bool is_computed(int32_t row) const { return slot_a(row) != 0; }
+    // Value of group c of block b in row `row`: 3.4e38 while the row is not computed.
+    float value(block b, int c, int32_t row) const {
+        const int32_t s = slot_a(row);
+        return s != 0 ? row_val_a(b + c, s) : 3.4e38f;
+    }
+    // The sixteen values of a row (block + group - 1), all 3.4e38 while it is not computed.
+    const float* row_values(int32_t row) const {
+        const int32_t s = slot_a(row);
+        return s != 0 ? row_val_a.column(s) : not_computed.data();
+    }
+    static constexpr std::array<float, num_row_values> not_computed{
+        3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f,
+        3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f};
+    // Group c of block b in row `row` for writing: a row not yet computed takes a column,
+    // its values 3.4e38 until written.
+    float& put(block b, int c, int32_t row) { return put_row(row)[b + c - 1]; }
+    float* put_row(int32_t row);
+    // Row `row` marked not computed.
+    void clear_row(int32_t row) { slot_a(row) = 0; }
+    // Every row marked not computed (the room of the values is kept).
+    void clear_rows();
 };
 
 // Unsteady property table of one computation section as the binary table file gives it.

@@ -148,6 +148,59 @@ TEST(Hydpar, GivenAlphaAndMethodOnOneSet) {
     EXPECT_EQ(xc.regime, 1);
 }
 
+// A record reset through its counts (u_xs_o_fresh) after it held other sections (a lidded
+// box with a flow distribution, a compound section) computes, value by value, what a fresh
+// record computes; its values part, counts and switches read as a fresh record's.
+TEST(Hydpar, RecordResetThroughItsCountsComputesAsAFreshOne) {
+    auto lid = test::lidded_box();
+    auto compound = make_section({{0, 12}, {40, 6}, {50, 0}, {60, 0}, {70, 6}, {110, 12}}, {{0, 0.05f}, {40, 0.03f}, {70, 0.05f}}, 40, 70);
+    auto trap = make_section({{0, 10}, {20, 0}, {30, 0}, {50, 10}}, {{0, 0.035f}}, 0, 50);
+    auto used = make_result(), fresh = make_result();
+    lid->q_dist.num = 4;
+    for (int i = 1; i <= 5; ++i) lid->q_dist.sta(i) = 2.5f * static_cast<float>(i - 1);
+    xs_ctl with_dist;
+    with_dist.is_q_dist = true;
+    hydpar(15.0f, 300.0f, *lid, with_dist, *used);
+    xs_ctl c0;
+    hydpar(9.0f, 2000.0f, *compound, c0, *used);
+    ASSERT_GT(used->sl.num, 0);
+    u_xs_o_fresh(*used);
+    EXPECT_EQ(used->sl.num, 0);
+    EXPECT_EQ(used->ksl.num, 0);
+    EXPECT_EQ(used->q_dist.num, 0);
+    EXPECT_FALSE(used->q_dist.is_computed);
+    EXPECT_FALSE(used->sl.is_lid);
+    EXPECT_FALSE(used->sl.is_lid_set);
+    for (int s = 0; s <= slice_max; ++s) EXPECT_FALSE(used->sl.is_wall_slice[static_cast<std::size_t>(s)]) << s;
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(used->hp.area(r), 0.0f);
+    for (float ws : {1.0f, 4.0f, 9.5f}) {
+        xs_ctl a, b;
+        u_xs_o_fresh(*used);
+        *fresh = xs_o{};
+        hydpar(ws, 500.0f, *trap, a, *used);
+        hydpar(ws, 500.0f, *trap, b, *fresh);
+        for (int r = 1; r <= 4; ++r) {
+            EXPECT_EQ(used->hp.area(r), fresh->hp.area(r)) << ws;
+            EXPECT_EQ(used->hp.wp(r), fresh->hp.wp(r)) << ws;
+            EXPECT_EQ(used->hp.k(r), fresh->hp.k(r)) << ws;
+            EXPECT_EQ(used->hp.q(r), fresh->hp.q(r)) << ws;
+            EXPECT_EQ(used->area_all(r), fresh->area_all(r)) << ws;
+            EXPECT_EQ(used->tw(r), fresh->tw(r)) << ws;
+            EXPECT_EQ(used->tw_all(r), fresh->tw_all(r)) << ws;
+        }
+        EXPECT_EQ(used->hp.alpha, fresh->hp.alpha) << ws;
+        EXPECT_EQ(used->hp.beta, fresh->hp.beta) << ws;
+        EXPECT_EQ(used->hp.eg, fresh->hp.eg) << ws;
+        EXPECT_EQ(used->hp.fr_t, fresh->hp.fr_t) << ws;
+        EXPECT_EQ(used->m_static, fresh->m_static) << ws;
+        EXPECT_EQ(used->is_dry, fresh->is_dry) << ws;
+        ASSERT_EQ(used->ksl.num, fresh->ksl.num) << ws;
+        ASSERT_EQ(used->sl.num, fresh->sl.num) << ws;
+        for (int s = 1; s <= fresh->ksl.num; ++s) EXPECT_EQ(used->ksl.k(s), fresh->ksl.k(s)) << ws;
+        for (int s = 1; s <= fresh->sl.num; ++s) EXPECT_EQ(used->sl.area_all(s), fresh->sl.area_all(s)) << ws;
+    }
+}
+
 // Two calls in a row give identical results, and the working n values are back to the
 // reference values (a calibration factor must not accumulate).
 TEST(Hydpar, RepeatedCallsAreIdentical) {

@@ -21,7 +21,7 @@ void one_table(float z_min, float z_pilot, float start, float inc) {
     mod_cxs::xs_tab_a.allocate(1);
     mod_cxs::xs_tab_setup(1, 8, z_min, z_pilot, start, inc, std::array<float, 3>{100, 120, 90});
     xs_tab& t = mod_cxs::xs_tab_a(1);
-    for (int r = 1; r <= t.num_row; ++r) t.area_a(1, r) = 5.0f * static_cast<float>(r);  // computed rows
+    for (int r = 1; r <= t.num_row; ++r) t.put(xs_tab::area, 1, r) = 5.0f * static_cast<float>(r);  // computed rows
 }
 
 // A bed lowered by 0.5 shifts the regular rows down by 0.5 and keeps the increment;
@@ -33,8 +33,8 @@ TEST(TableReset, LoweredBedShiftsTheRows) {
     EXPECT_EQ(t.wsel_a(1), 99.5f);
     EXPECT_REL(t.wsel_a(2), 100.0, 1e-7);
     EXPECT_REL(t.wsel_a(8), 103.0, 1e-7);
-    EXPECT_EQ(t.area_a(1, 1), 0.0f);
-    for (int r = 2; r <= 8; ++r) EXPECT_EQ(t.area_a(1, r), undefined);
+    EXPECT_EQ(t.value(xs_tab::area, 1, 1), 0.0f);
+    for (int r = 2; r <= 8; ++r) EXPECT_EQ(t.value(xs_tab::area, 1, r), undefined);
 }
 
 // With a pilot channel the table starts at the pilot invert, then the stored lowest
@@ -74,7 +74,7 @@ TEST(TableReset, RowWithoutANumberStopsTheRun) {
     mod_tepo::ics2node(1) = 1;
     one_table(100.0f, undefined, 100.5f, 0.5f);
     mod_cxs::xs_tab_a(1).wsel_a(3) = std::numeric_limits<float>::quiet_NaN();
-    mod_cxs::xs_tab_a(1).area_a(1, 3) = undefined;  // not computed yet
+    mod_cxs::xs_tab_a(1).clear_row(3);  // not computed yet
     test::CaptureOutput out;
     EXPECT_THROW(hydvar_hydpar(1, 3), RunStop);
     EXPECT_NE(out.text().find("not a number"), std::string::npos) << out.text();

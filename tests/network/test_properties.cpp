@@ -314,10 +314,10 @@ TEST_F(Properties, OnDemandTable) {
         const float a[4] = {30.0f * y, 5.0f * y, 20.0f * y, 5.0f * y};
         const float k[4] = {300.0f * y, 50.0f * y, 200.0f * y, 50.0f * y};
         for (int c = 1; c <= 4; ++c) {
-            t.area_a(c, r) = a[c - 1];
-            t.conv_a(c, r) = k[c - 1];
-            t.top_width_a(c, r) = a[c - 1] > 0.0f ? 30.0f : 0.0f;
-            t.storage_a(c, r) = c == 1 ? 2.0f * y : 0.0f;
+            t.put(xs_tab::area, c, r) = a[c - 1];
+            t.put(xs_tab::conv, c, r) = k[c - 1];
+            t.put(xs_tab::top_width, c, r) = a[c - 1] > 0.0f ? 30.0f : 0.0f;
+            t.put(xs_tab::storage, c, r) = c == 1 ? 2.0f * y : 0.0f;
         }
     }
     const cvar_values v = cvar(0.0f, 100.0f, 101.5f, 1);
@@ -336,8 +336,8 @@ TEST_F(Properties, OnDemandTable) {
     EXPECT_EQ(at.ac, 0.001f);
     // No conveyance in a row above the first: floors from the first computed row
     // (all zero there, so the channel floor 0.0001), areas likewise.
-    for (int c = 1; c <= 4; ++c) t.conv_a(c, 3) = 0.0f;
-    for (int c = 1; c <= 4; ++c) t.conv_a(c, 4) = 0.0f;
+    for (int c = 1; c <= 4; ++c) t.put(xs_tab::conv, c, 3) = 0.0f;
+    for (int c = 1; c <= 4; ++c) t.put(xs_tab::conv, c, 4) = 0.0f;
     const hydvar_values h = hydvar_get(1, 102.5f, 100.0f);
     EXPECT_FLOAT_EQ(h.conv[2], 0.0001f);
     EXPECT_FLOAT_EQ(h.conv[0], 0.0001f);

@@ -925,5 +925,59 @@ TEST_F(SedResults, PackingInOutputUnits) {
     EXPECT_EQ(hdf_sed_obs_a(3), 12.5f);
 }
 
+// Once the result file is laid out, a packing fills the buffers that its datasets write
+// (here "Invert Elevation", "Water Surface" and the "Mass Out" rows) and leaves the others
+// as they were; before any layout it fills every buffer. Truth: the packed values by hand.
+TEST_F(SedResults, PackingFillsTheBuffersOfTheOpenDatasets) {
+    test::TempDir dir;
+    three_section_model(false);
+    sed_con_rec& s = mod_sed::sed_con;
+    s.out_a.is_hdf_wsel = true;
+    s.out_a.is_hdf_mass_out = s.out_a.is_hdf_mass_out_gr = true;
+    sed_i set;
+    sed_c c;
+    c.wsel = 103.0f;
+    c.q = 1000.0f;
+    sed_o o;
+    sed_xs xs;
+    xs.bottom = 95.0f;
+    xs.bottom_init = 100.0f;
+    xs.mass_bed_change_a(3) = 93.0f;
+    sed_t_mass_rec m;
+    m.mass_out_a(3) = 2.0f;
+    m.mass_out_a(4) = 5.0f;
+    sed_sta sta;
+    using namespace mod_hdf_output;
+    const auto mark = [] {
+        hdf_sed_q_a.fill(-7.0f);
+        hdf_sed_bottom_delta_a.fill(-7.0f);
+        hdf_sed_mass_bed_change_a.fill(-7.0f);
+        hdf_sed_wsel_a.fill(-7.0f);
+        hdf_sed_mass_out_a.fill(-7.0f);
+    };
+    ho::hdf_c.num_xs = 3;
+    ho::hdf_c.num_sed_class = 2;
+    ho::mod_hdf_sed_real_init(false);
+    mark();
+    sed_exner_hdf_pack(s, set, 2, c, o, xs, sta, m);  // no layout yet: every buffer
+    EXPECT_EQ(hdf_sed_q_a(2), 1000.0f);
+    EXPECT_EQ(hdf_sed_bottom_delta_a(2), -5.0f);
+    EXPECT_EQ(hdf_sed_mass_bed_change_a(2, 3), 93.0f);
+    const std::string path = lay_out(dir);
+    mark();
+    sed_exner_hdf_pack(s, set, 2, c, o, xs, sta, m);
+    EXPECT_EQ(hdf_sed_bottom_a(2), 95.0f);
+    EXPECT_EQ(hdf_sed_wsel_a(2), 103.0f);
+    EXPECT_EQ(hdf_sed_mass_out_a(2, 1), 2.0f);
+    EXPECT_EQ(hdf_sed_mass_out_a(2, 2), 5.0f);
+    EXPECT_EQ(hdf_sed_mass_out_a(2, 3), 7.0f);  // total of classes 3 and 4
+    EXPECT_EQ(hdf_sed_q_a(2), -7.0f);           // no "Flow" dataset
+    EXPECT_EQ(hdf_sed_bottom_delta_a(2), -7.0f);
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(hdf_sed_mass_bed_change_a(2, j), -7.0f) << j;
+    hdf_call_close();
+    test::h5file f(path);
+    EXPECT_EQ(members(f, xs_group), sorted({"Invert Elevation", "Water Surface", "Mass Out", "Mass Out 3", "Mass Out 4"}));
+}
+
 }  // namespace
 }  // namespace wep

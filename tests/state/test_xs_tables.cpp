@@ -44,8 +44,8 @@ TEST(XsTables, RowElevationsAndPilot) {
     EXPECT_EQ(t.len_a(1), 30.0f);  // channel, left, channel, right
     EXPECT_EQ(t.len_a(2), 20.0f);
     EXPECT_EQ(t.len_a(4), 40.0f);
-    EXPECT_EQ(t.area_a(3, 1), 0.0f);      // row 1 counts as computed
-    EXPECT_EQ(t.area_a(1, 2), 3.4e38f);   // others not yet
+    EXPECT_EQ(t.value(xs_tab::area, 3, 1), 0.0f);      // row 1 counts as computed
+    EXPECT_EQ(t.value(xs_tab::area, 1, 2), 3.4e38f);   // others not yet
 
     setup_one(100.0f);  // not above the minimum: no pilot row
     EXPECT_FALSE(cx::xs_tab_a(1).is_pilot);
@@ -63,7 +63,7 @@ TEST(XsTables, VarAllocGrowOnly) {
     EXPECT_EQ(cx::xs_tab_a(1).wsel_a.data(), before);
     EXPECT_EQ(cx::xs_tab_a(1).num_row, 4);
     EXPECT_EQ(cx::xs_tab_a(1).num_row_alloc, 6);
-    EXPECT_EQ(cx::xs_tab_a(1).area_a(1, 1), 3.4e38f);
+    EXPECT_EQ(cx::xs_tab_a(1).value(xs_tab::area, 1, 1), 3.4e38f);
     cx::xs_tab_var_alloc(1, 8);
     EXPECT_EQ(cx::xs_tab_a(1).num_row_alloc, 8);
 }
@@ -116,6 +116,42 @@ TEST(XsTables, LazyLookup) {
     EXPECT_EQ(v.d_conv[2], 0.0f);
 }
 
+// A table holds values for its computed rows only: a 102-row table looked up at a few
+// stages keeps room for the rows met (row 1 and the pairs about the stages), the values of
+// each row where it was put, through growth of the room and after a rebuild; truth: the
+// rectangular channel in closed form and the count of rows met.
+TEST(XsTables, ValuesOfComputedRowsOnly) {
+    setup_one(3.4e38f, 102);  // row 1 at 100, regular rows 101, 102, ...
+    const auto& t = cx::xs_tab_a(1);
+    EXPECT_EQ(t.num_slot, 1);  // row 1
+    g_rows_computed = 0;
+    const float stages[] = {101.5f, 101.7f, 104.2f, 110.5f, 130.5f, 150.5f};
+    for (float w : stages) cx::xs_tab_lookup(1, w, rect_row);
+    EXPECT_EQ(g_rows_computed, 10);  // rows (2,3), (5,6), (11,12), (31,32), (51,52)
+    EXPECT_EQ(t.num_slot, 11);
+    EXPECT_LE(t.row_val_a.extent(2), 16);  // room by doubling from 4, far below 102 rows
+    for (int32_t row : {2, 3, 5, 6, 11, 12, 31, 32, 51, 52}) {
+        ASSERT_TRUE(t.is_computed(row)) << row;
+        const double d = t.wsel_a(row) - 100.0f;
+        EXPECT_ABS(t.value(xs_tab::area, 3, row), 8 * d, 1e-4) << row;
+        EXPECT_ABS(t.value(xs_tab::storage, 1, row), 2 * d, 1e-4) << row;
+        EXPECT_ABS(t.value(xs_tab::conv, 3, row), 100 * d, 1e-3) << row;
+        EXPECT_EQ(t.value(xs_tab::conv, 4, row), 0.0f) << row;
+        EXPECT_EQ(t.value(xs_tab::top_width, 1, row), 10.0f) << row;
+    }
+    for (int32_t row : {4, 7, 30, 53, 102}) {
+        EXPECT_FALSE(t.is_computed(row)) << row;
+        for (int k = 0; k < xs_tab::num_row_values; ++k) EXPECT_EQ(t.row_values(row)[k], 3.4e38f) << row;
+    }
+    // A rebuild marks every row not computed and keeps the room.
+    const long room = t.row_val_a.extent(2);
+    cx::xs_tab_rebuild(1, 99.0f, 3.4e38f);
+    EXPECT_EQ(t.num_slot, 1);
+    EXPECT_EQ(t.row_val_a.extent(2), room);
+    EXPECT_FALSE(t.is_computed(3));
+    EXPECT_EQ(t.value(xs_tab::area, 1, 1), 0.0f);
+}
+
 // Allocators and defaults of the diagnostics; truth: the initial-value tables.
 TEST(XsTables, AllocatorsAndDefaults) {
     cx::ncs = 3;
@@ -148,8 +184,8 @@ TEST(XsTables, RebuildAfterBedChange) {
     const auto& t = cx::xs_tab_a(1);
     const float want[] = {99, 100, 101, 102, 103};
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(t.wsel_a(k), want[k - 1]);
-    EXPECT_EQ(t.area_a(1, 2), 3.4e38f);
-    EXPECT_EQ(t.area_a(1, 1), 0.0f);
+    EXPECT_EQ(t.value(xs_tab::area, 1, 2), 3.4e38f);
+    EXPECT_EQ(t.value(xs_tab::area, 1, 1), 0.0f);
 
     setup_one(100.5f);  // rows 100, 100.5, 101, 102, 103
     cx::xs_tab_rebuild(1, 100.0f, 101.2f);  // pilot rose by 0.7: start 101.7
