@@ -291,6 +291,39 @@ class Batches(unittest.TestCase):
             again = subprocess.run(run + ['check', out, '10', stamp, a, b], capture_output=True, text=True)
             self.assertEqual(again.returncode, 0, again.stderr)
 
+    def test_a_check_right_after_the_grouping_trusts_it_until_an_input_changes(self):
+        with tempfile.TemporaryDirectory() as d:
+            for sub in ('src/x/x', 'tests'):
+                os.makedirs(os.path.join(d, sub))
+            write(d, 'src/x/h.h', '#pragma once\nint shared();\n')
+            a = write(d, 'src/x/a.cpp', '#include "x/h.h"\nnamespace { int helper() { return 1; } }\n')
+            b = write(d, 'src/x/b.cpp', 'namespace { int helper() { return 2; } }\n')
+            out, stamp = os.path.join(d, 'groups.cmake'), os.path.join(d, 'stamp')
+            run = [sys.executable, SCRIPT, '--root', d]
+            subprocess.run(run + ['group', out, '10', a, b], check=True)
+            outputs = [out] + [os.path.join(d, 'groups', g + '.cpp') for g, _ in ug.read_groups(out)]
+
+            def unchanged(batch=10, files=(a, b)):
+                return ug.inputs_unchanged(out, ug.Tree(d), batch, list(files), outputs)
+            self.assertTrue(unchanged())
+            self.assertTrue(unchanged(files=(b, a)))   # the build's check names them in batch order
+            self.assertFalse(unchanged(batch=5))
+            self.assertFalse(unchanged(files=(a,)))
+            away = outputs[1] + '.away'
+            # a header a file includes; a header beside the file that now comes before the
+            # one of the include directory; a new file anywhere in the tree; a batch source gone
+            edits = [(lambda: write(d, 'src/x/h.h', '#pragma once\nint shared();\nint more();\n'), None),
+                     (lambda: write(d, 'src/x/x/h.h', '#pragma once\n'), None),
+                     (lambda: write(d, 'tests/t.h', '#pragma once\n'), None),
+                     (lambda: os.rename(outputs[1], away), lambda: os.rename(away, outputs[1]))]
+            for edit, undo in edits:
+                edit()
+                self.assertFalse(unchanged())
+                if undo:
+                    undo()
+                # the full check runs and records the inputs it checked
+                subprocess.run(run + ['check', out, '10', stamp, a, b], check=True)
+                self.assertTrue(unchanged())
 
 if __name__ == '__main__':
     unittest.main()

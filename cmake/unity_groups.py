@@ -30,6 +30,8 @@ Usage:
                                                        batch sources whose renamed
                                                        names changed; regroups and
                                                        fails when kept names now meet
+  unity_groups.py group-plan PLAN                      write the batches of several targets
+                                                       (see read_plan) in one run
   unity_groups.py names FILE...                        list each file's own names
 Options before the files: --root DIR (the tree: its src/, tests/ and tools/ are the
 include directories; default: the folder above this script).
@@ -530,39 +532,56 @@ def quoted_names(root):
     test that looks a symbol up by its name (`wep::(anonymous namespace)::counter`)."""
     found = set()
     literal = re.compile(r'"([^"\n]*::[^"\n]*)"')
-    for sub in ('src', 'tests', 'tools'):
-        for folder, _, files in os.walk(os.path.join(root, sub)):
-            for name in files:
-                if name.endswith(('.cpp', '.h', '.hpp')):
-                    with open(os.path.join(folder, name), encoding='utf-8', errors='replace') as f:
-                        for m in literal.finditer(f.read()):
-                            found.update(re.findall(r'::\s*([A-Za-z_]\w*)', m.group(1)))
+    for path in tree_files(root):
+        with open(path, encoding='utf-8', errors='replace') as f:
+            for m in literal.finditer(f.read()):
+                found.update(re.findall(r'::\s*([A-Za-z_]\w*)', m.group(1)))
     return found
+
+
+def find_include(dirs, name):
+    """The first of the directories that holds the file `name`, joined with it; None."""
+    for d in dirs:
+        p = os.path.normpath(os.path.join(d, name))
+        if os.path.isfile(p):
+            return p
+    return None
 
 
 class Tree:
     """The facts of the files of one source tree, read once (and kept in a cache file
     beside the batches between runs, keyed by each file's modification time and size)."""
 
-    def __init__(self, root, cache_path=None):
+    def __init__(self, root, cache_path=None, facts_of=None):
         self.root = os.path.abspath(root)
         self.include_dirs = [os.path.join(self.root, d) for d in ('src', 'tests', 'tools')]
         self.cache_path = cache_path
-        self.cache = {}
+        self._cache = None    # read from the cache file when the first facts are asked for
         self.dirty = False
         with open(os.path.abspath(__file__), 'rb') as f:
             self.version = hashlib.sha1(f.read()).hexdigest()   # facts of another script are stale
-        if cache_path and os.path.exists(cache_path):
-            try:
-                with open(cache_path) as f:
-                    self.cache = json.load(f)
-            except (OSError, ValueError):
-                self.cache = {}
-        if self.cache.get('version') != self.version:
-            self.cache = {'version': self.version}
         self.memo = {}
         self.resolved = {}
         self._quoted = None
+        self.parsed = set()   # the facts this run parsed itself (the others came from the cache file)
+        if facts_of is not None:
+            # a view of another tree's facts, with a memory of its own of what it read
+            self._cache, self.version, self.parsed = facts_of.cache, facts_of.version, facts_of.parsed
+            self._quoted = facts_of.quoted()
+
+    @property
+    def cache(self):
+        if self._cache is None:
+            self._cache = {}
+            if self.cache_path and os.path.exists(self.cache_path):
+                try:
+                    with open(self.cache_path) as f:
+                        self._cache = json.load(f)
+                except (OSError, ValueError):
+                    self._cache = {}
+            if self._cache.get('version') != self.version:
+                self._cache = {'version': self.version}
+        return self._cache
 
     def _facts(self, kind, path, parse):
         path = os.path.abspath(path)
@@ -578,6 +597,7 @@ class Tree:
             facts = parse(path)
             self.cache[key] = [stamp, facts]
             self.dirty = True
+            self.parsed.add(key)
         self.memo[key] = facts
         return facts
 
@@ -599,17 +619,16 @@ class Tree:
             self._quoted = quoted_names(self.root)
         return self._quoted
 
+    def new_entries(self):
+        """The cache entries that this run parsed itself."""
+        return {k: self.cache[k] for k in self.parsed}
+
     def resolve(self, includer, name):
         """The file a quoted include of `includer` opens, as the compiler finds it: beside
         the includer first, then in the include directories; None when it is not in the tree."""
         key = (os.path.dirname(os.path.abspath(includer)), name)
         if key not in self.resolved:
-            self.resolved[key] = None
-            for d in [key[0]] + self.include_dirs:
-                p = os.path.normpath(os.path.join(d, name))
-                if os.path.isfile(p):
-                    self.resolved[key] = p
-                    break
+            self.resolved[key] = find_include([key[0]] + self.include_dirs, name)
         return self.resolved[key]
 
     def headers_of(self, path):
@@ -958,6 +977,128 @@ def default_root():
     return os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+def tree_files(root):
+    """The sources and headers of the tree that the names in string literals come from."""
+    found = []
+    for sub in ('src', 'tests', 'tools'):
+        for folder, _, files in os.walk(os.path.join(root, sub)):
+            found += [os.path.join(folder, n) for n in files if n.endswith(('.cpp', '.h', '.hpp'))]
+    return sorted(found)
+
+
+def stamp_of(path):
+    try:
+        st = os.stat(path)
+    except OSError:
+        return None
+    return [st.st_mtime_ns, st.st_size]
+
+
+def inputs_path(out):
+    return batch_dir(out) + '.inputs.json'
+
+
+def inputs_record(tree, batch, files):
+    """What the batches of OUT were made from: the script, the batch size, the files in
+    their order, the modification time and size of every file read and of every file of the
+    tree, and where each quoted include was found."""
+    every = tree_files(tree.root)
+    stamps = {p: stamp_of(p) for p in every}
+    for key in tree.memo:
+        if key.startswith(('source:', 'header:')):
+            stamps[key.split(':', 1)[1]] = tree.cache[key][0]   # as it was when it was read
+    return {'version': tree.version, 'batch': batch, 'files': sorted(files), 'tree': every,
+            'stamps': dict(sorted(stamps.items())),
+            'resolved': sorted([d, n, r] for (d, n), r in tree.resolved.items())}
+
+
+def write_inputs(out, tree, batch, files):
+    write_if_changed(inputs_path(out), json.dumps(inputs_record(tree, batch, files)) + '\n')
+
+
+def inputs_unchanged(out, tree, batch, files, outputs):
+    """Whether the batches of OUT were written from these very inputs (and are all there):
+    then a check would find what the run that wrote them found."""
+    try:
+        with open(inputs_path(out)) as f:
+            rec = json.load(f)
+    except (OSError, ValueError):
+        return False
+    # the batches depend on the set of files (the check gets them in their batches' order)
+    if rec.get('version') != tree.version or rec.get('batch') != batch or rec.get('files') != sorted(files):
+        return False
+    if not all(os.path.exists(p) for p in outputs):
+        return False
+    if rec.get('tree') != tree_files(tree.root):
+        return False
+    if any(stamp_of(p) != s for p, s in rec.get('stamps', {}).items()):
+        return False
+    return all(find_include([d] + tree.include_dirs, name) == found for d, name, found in rec.get('resolved', []))
+
+
+def read_plan(path):
+    """The targets of a plan file: a line `=<TAB>OUT.cmake<TAB>BATCH` for each, then its
+    files one a line. Returns [(out, batch, files)]."""
+    plan = []
+    with open(path) as f:
+        for line in f.read().split('\n'):
+            if line.startswith('=\t'):
+                _, out, batch = line.split('\t')
+                plan.append((out, int(batch), []))
+            elif line:
+                plan[-1][2].append(line)
+    return plan
+
+
+def group_targets(root, targets, base):
+    """Groups the files of each (out, batch, files) and writes its batches; returns the
+    facts parsed on the way, for the cache file."""
+    for out, batch, files in targets:
+        tree = Tree(root, facts_of=base)
+        write_groups(out, make_groups(files, batch, tree), tree, batch)
+        write_inputs(out, tree, batch, files)
+    return base.new_entries()
+
+
+def group_plan(root, plan):
+    """Groups the targets of a plan in one run: side by side in a few processes (as many
+    as this process may use cores, at most four), the largest targets first, each process
+    taking the next target when it is free. The facts every process parsed go into the
+    cache file once."""
+    base = Tree(root, os.path.join(os.path.dirname(os.path.abspath(plan[0][0])), 'facts-cache.json'))
+    base.quoted()
+    try:
+        cores = len(os.sched_getaffinity(0))
+    except AttributeError:
+        cores = os.cpu_count() or 1
+    jobs = max(1, min(4, cores, len(plan)))
+    order = sorted(plan, key=lambda t: -len(t[2]))
+    if jobs == 1:
+        group_targets(root, order, base)
+    else:
+        import multiprocessing
+        _BASE['tree'] = base   # the processes start from the facts read here
+        with multiprocessing.get_context('fork').Pool(jobs) as pool:
+            for entries in pool.imap_unordered(_group_one, [(root, t) for t in order]):
+                base.cache.update(entries)
+                base.dirty = base.dirty or bool(entries)
+        _BASE.clear()
+    base.save()
+
+
+_BASE = {}
+
+
+def _group_one(job):
+    """One target of a plan in a pool process (the facts read so far are kept between
+    the targets that process groups)."""
+    root, target = job
+    base = _BASE['tree']
+    before = set(base.parsed)
+    entries = group_targets(root, [target], base)
+    return {k: v for k, v in entries.items() if k not in before}
+
+
 def main():
     args = sys.argv[1:]
     root = default_root()
@@ -972,10 +1113,13 @@ def main():
             f = file_facts(tree, p)
             print(p, ' '.join(sorted(f['directives'])), '|', ' '.join(sorted(f['names'])),
                   '| kept:', ' '.join(sorted(f['fixed'])))
+    elif mode == 'group-plan':
+        group_plan(root, read_plan(args[1]))
     elif mode == 'group':
         out, batch, files = args[1], int(args[2]), args[3:]
         tree = Tree(root, os.path.join(os.path.dirname(os.path.abspath(out)), 'facts-cache.json'))
         write_groups(out, make_groups(files, batch, tree), tree, batch)
+        write_inputs(out, tree, batch, files)
         tree.save()
     elif mode == 'check':
         out, batch, stamp, files = args[1], int(args[2]), args[3], args[4:]
@@ -984,6 +1128,12 @@ def main():
             groups = read_groups(out)
         except (OSError, ValueError, KeyError):
             groups = []
+        # The first build after the configure that grouped these very files: nothing to check.
+        outputs = [out] + [os.path.join(batch_dir(out), g + '.cpp') for g, _ in groups]
+        if groups and inputs_unchanged(out, tree, batch, files, outputs):
+            with open(stamp, 'w') as f:
+                f.write('')
+            return
         found = problems(groups, files, tree)
         if found:
             for f in found:
@@ -991,11 +1141,14 @@ def main():
             # regroup; the group file is a configure input, so the next build reconfigures
             write_groups(out, make_groups(files, batch, tree), tree, batch)
             tree.save()
+            if os.path.exists(inputs_path(out)):
+                os.remove(inputs_path(out))
             print('error: the unity batches were regrouped for the sources as they are now: build again',
                   file=sys.stderr)
             sys.exit(1)
         # the same batches: the renamed names may have changed with the sources
         write_groups(out, groups, tree, batch)
+        write_inputs(out, tree, batch, files)
         tree.save()
         with open(stamp, 'w') as f:
             f.write('')

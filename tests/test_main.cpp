@@ -34,8 +34,21 @@
 
 namespace {
 
+// Set in a child of the runs of each test alone: it was forked before any test ran, so
+// its module state is the one of a fresh process already. Putting it back there would
+// write every module variable of the child again (a fresh heap record for each held work
+// record), each written page a fault that copies or clears it: most of what a test alone
+// cost beyond its own run.
+bool fresh_process = false;
+
 class ResetModelState final : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { wep::reset_model_state(); }
+    void OnTestStart(const ::testing::TestInfo&) override {
+        if (fresh_process) {
+            fresh_process = false;
+            return;
+        }
+        wep::reset_model_state();
+    }
 };
 
 // Set, to the name of the variable the test main set for the OpenMP runtime, in the
@@ -137,6 +150,7 @@ int run_each_alone() {
             ::dup2(::fileno(log), STDOUT_FILENO);
             ::dup2(::fileno(log), STDERR_FILENO);
             ::alarm(kAloneTimeout);
+            fresh_process = true;
             GTEST_FLAG_SET(filter, name);
             std::exit(RUN_ALL_TESTS());
         }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace wep::iterativesolver {
 
@@ -64,10 +65,14 @@ int team_block_count(int nt) { return nt > 1 ? nt * team_blocks_per_thread : 1; 
 // v holds n elements: within its capacity, else grown to a quarter more than n (half as
 // much again as it held, when that is more), so that the coarse levels of hierarchies
 // rebuilt on one structure, whose sizes vary a little with the values, and structures that
-// grow from solve to solve allocate rarely.
+// grow from solve to solve allocate rarely (room: the capacity alone, the size kept).
+template <class T>
+void room(std::vector<T>& v, std::size_t n) {
+    if (n > v.capacity()) v.reserve(std::max(n + n / 4, v.capacity() + v.capacity() / 2));
+}
 template <class T>
 void fit(std::vector<T>& v, std::size_t n) {
-    if (n > v.capacity()) v.reserve(std::max(n + n / 4, v.capacity() + v.capacity() / 2));
+    room(v, n);
     v.resize(n);
 }
 
@@ -608,6 +613,7 @@ struct GivenRhs {
     const double* b;
     void form(int32_t, int32_t, double&) const {}
     double at(int32_t j, int32_t, int32_t) const { return b[j]; }
+    const double* whole() const { return b; }  // every row, once form() has run on all of them
 };
 
 // A vector formed row by row (value(i)) into out: the rows of the block read back from out,
@@ -623,6 +629,7 @@ struct FormedRhs {
         }
     }
     double at(int32_t j, int32_t lo, int32_t hi) const { return j >= lo && j < hi ? out[j] : value(j); }
+    const double* whole() const { return out; }
 };
 
 // BiCGSTAB's direction p_i = r_i + beta (p_i - omega v_i) from the last direction (first: r_i).
@@ -800,25 +807,37 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
     const double* rval = r.val;
     const bool split = nb > 1 && L.team_blocks == nb;
     const int32_t* rows = split ? L.team_rows.data() : nullptr;
-#pragma omp for schedule(dynamic, 1) nowait
-    for (int blk = 0; blk < nb; ++blk) {
-        const int32_t lo = block_start(n, blk, nb), hi = block_start(n, blk + 1, nb);
-        rhs.form(lo, hi, m);
-        const auto bj = [&](int32_t j) { return rhs.at(j, lo, hi); };
+    // the passes of the block [lo, hi), b_j read through bj; whole (one block of every row):
+    // every row read is the block's own, so b and t are read as they are, without the test
+    const auto block = [&](int32_t lo, int32_t hi, int32_t q0, int32_t q1, const auto& bj, auto whole) {
         for (int32_t i = lo; i < hi; ++i) presmooth_row(a, dinv, bj, x, t, i);
         // the coarse rows rows[q0..q1) (rows null: q0..q1 themselves)
-        const int32_t q0 = split ? L.team_start[static_cast<std::size_t>(blk)] : block_start(r.n, blk, nb);
-        const int32_t q1 = split ? L.team_start[static_cast<std::size_t>(blk) + 1] : block_start(r.n, blk + 1, nb);
         for (int32_t q = q0; q < q1; ++q) {
             const int32_t c = rows != nullptr ? rows[q] : q;
             double s = 0.0;
             for (int32_t k = rptr[c], e = rptr[c + 1]; k < e; ++k) {
                 const int32_t j = rcol[k];
-                const double tj = j >= lo && j < hi ? t[j] : presmoothed_residual(a, dinv, bj, j);
+                const double tj = whole || (j >= lo && j < hi) ? t[j] : presmoothed_residual(a, dinv, bj, j);
                 s += rval[k] * tj;
             }
             bc[c] = s;
         }
+    };
+    if (nb == 1) {
+#pragma omp single nowait
+        {
+            rhs.form(0, n, m);
+            block(0, n, 0, r.n, Entries{rhs.whole()}, std::true_type{});
+        }
+        return;
+    }
+#pragma omp for schedule(dynamic, 1) nowait
+    for (int blk = 0; blk < nb; ++blk) {
+        const int32_t lo = block_start(n, blk, nb), hi = block_start(n, blk + 1, nb);
+        rhs.form(lo, hi, m);
+        const int32_t q0 = split ? L.team_start[static_cast<std::size_t>(blk)] : block_start(r.n, blk, nb);
+        const int32_t q1 = split ? L.team_start[static_cast<std::size_t>(blk) + 1] : block_start(r.n, blk + 1, nb);
+        block(lo, hi, q0, q1, [&](int32_t j) { return rhs.at(j, lo, hi); }, std::false_type{});
     }
 }
 
@@ -838,20 +857,27 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
     const int32_t* aptr = a.ptr;
     const int32_t* acol = a.col;
     const double* aval = a.val;
-#pragma omp for schedule(dynamic, 1)
-    for (int blk = 0; blk < nb; ++blk) {
-        const int32_t lo = block_start(n, blk, nb), hi = block_start(n, blk + 1, nb);
+    // the block [lo, hi); whole (one block of every row): t read as it is, without the test
+    const auto block = [&](int32_t lo, int32_t hi, auto whole) {
         for (int32_t i = lo; i < hi; ++i) prolong_row(p, xc, x, t, i);
         for (int32_t i = lo; i < hi; ++i) {
             double s = b[i];
             for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
                 const int32_t j = acol[k];
-                const double tj = j >= lo && j < hi ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
+                const double tj = whole || (j >= lo && j < hi) ? t[j] : corrected(p, xc, dinv[j] * b[j], j);
                 s -= aval[k] * tj;
             }
             x[i] = t[i] + dinv[i] * s;
         }
+    };
+    if (nb == 1) {
+#pragma omp single
+        block(0, n, std::true_type{});
+        return;
     }
+#pragma omp for schedule(dynamic, 1)
+    for (int blk = 0; blk < nb; ++blk)
+        block(block_start(n, blk, nb), block_start(n, blk + 1, nb), std::false_type{});
 }
 
 // The fine level's cycle on a x = b, b formed row by row by rhs (into its out vector) in the
@@ -992,7 +1018,9 @@ void Multigrid::reserve(int32_t n, int32_t nnz, SolveWork& w) {
                 if (w.own.size() < nt) w.own.resize(nt);
                 for (std::vector<SolveWork::Level>& own : w.own) {
                     if (own.size() < static_cast<std::size_t>(max_levels)) own.resize(max_levels);
-                    for (auto* v : {&own[l].x, &own[l].b, &own[l].t}) v->reserve(rows);
+                    // (grown as fit grows them: a structure that grows with the wet part of
+                    // the area would otherwise reallocate every thread's copies time and again)
+                    for (auto* v : {&own[l].x, &own[l].b, &own[l].t}) room(*v, rows);
                 }
             }
         }

@@ -234,20 +234,22 @@ inline T kind_mul(T x, T y) {
 }
 
 // ---- rows
+// (the row accessors are inlined wherever called: in a large translation unit the compiler's
+// growth limits would otherwise leave a call in the hot loops that read rows)
 template <class T>
-RowView<int32_t> getrowidx(const SparseMatrix<T>& m, int32_t i) {
+[[gnu::always_inline]] inline RowView<int32_t> getrowidx(const SparseMatrix<T>& m, int32_t i) {
     const int32_t s = m.ia(i);
     const long n = static_cast<long>(m.ia(i + 1)) - s;
     return n > 0 ? RowView<int32_t>(&m.ja(s), n) : RowView<int32_t>();
 }
 template <class T>
-RowView<T> getrowval(SparseMatrix<T>& m, int32_t i) {
+[[gnu::always_inline]] inline RowView<T> getrowval(SparseMatrix<T>& m, int32_t i) {
     const int32_t s = m.ia(i);
     const long n = static_cast<long>(m.ia(i + 1)) - s;
     return n > 0 ? RowView<T>(&m.a(s), n) : RowView<T>();
 }
 template <class T>
-RowView<const T> getrowval(const SparseMatrix<T>& m, int32_t i) {
+[[gnu::always_inline]] inline RowView<const T> getrowval(const SparseMatrix<T>& m, int32_t i) {
     const int32_t s = m.ia(i);
     const long n = static_cast<long>(m.ia(i + 1)) - s;
     return n > 0 ? RowView<const T>(&m.a(s), n) : RowView<const T>();

@@ -8,9 +8,10 @@
 namespace wep {
 
 // v at ws on the line through points k - 1 and k (also beyond them); v and elev are read
-// by point number, v(k) and elev(k) as the columns give them.
+// by point number, v(k) and elev(k) as the columns give them (inlined wherever called: the
+// table lookups of every cell and face go through it).
 template <class V, class E>
-inline double value_on_line(const V& v, const E& elev, int32_t k, double ws) {
+[[gnu::always_inline]] inline double value_on_line(const V& v, const E& elev, int32_t k, double ws) {
     const double dv = v(k) - v(k - 1);
     return v(k) + dv * (elev(k) - ws) / (elev(k - 1) - elev(k));
 }
