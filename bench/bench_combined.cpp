@@ -105,9 +105,9 @@ void mark_step() {
 
 void install_hooks(wep::run_ops& rs) {
     auto build = rs.build_matrix;
-    rs.build_matrix = [build](wep::network_work& net, int32_t iter, float tlast) {
+    rs.build_matrix = [build](wep::network_work& net, const wep::step_clock& step, int32_t iter, float tlast) {
         const auto t0 = clock_type::now();
-        build(net, iter, tlast);
+        build(net, step, iter, tlast);
         fw.asm_1d += seconds_since(t0);
         ++fw.passes;
     };
@@ -135,11 +135,11 @@ void install_hooks(wep::run_ops& rs) {
         hydro(time);
     };
     auto finish = rs.unsteady_flow_end;
-    rs.unsteady_flow_end = [finish](const wep::q2d_run* areas) {
+    rs.unsteady_flow_end = [finish](const wep::q2d_run* areas, const wep::q1d_step_state& fv) {
         tracing = false;
         fw.loop_end = clock_type::now();
         mark_step();
-        finish(areas);
+        finish(areas, fv);
     };
 }
 

@@ -219,7 +219,8 @@ auto timed(F inner, double& acc) {
 
 void install_timers(wep::run_ops& rs, int steps_per_sample) {
     auto build = rs.build_matrix;
-    rs.build_matrix = [build, steps_per_sample](wep::network_work& net, int32_t iter, float tlast) {
+    rs.build_matrix = [build, steps_per_sample](wep::network_work& net, const wep::step_clock& step, int32_t iter,
+                                                  float tlast) {
         if (ph.in_loop && iter == 0 && ph.steps % steps_per_sample == 0) {
             const auto t0 = clock_type::now();
             cvar_sweep();
@@ -227,7 +228,7 @@ void install_timers(wep::run_ops& rs, int steps_per_sample) {
             ++ph.sweeps;
         }
         const auto t0 = clock_type::now();
-        build(net, iter, tlast);
+        build(net, step, iter, tlast);
         ph.assembly += seconds_since(t0);
         ++ph.passes;
     };
@@ -283,11 +284,11 @@ void install_timers(wep::run_ops& rs, int steps_per_sample) {
         hydro(time);
     };
     auto end = rs.unsteady_flow_end;
-    rs.unsteady_flow_end = [end](const wep::q2d_run* areas) {
+    rs.unsteady_flow_end = [end](const wep::q2d_run* areas, const wep::q1d_step_state& fv) {
         tracing = false;
         ph.loop_end = clock_type::now();
         if (ph.steps < max_steps) record_step_counts(ph.steps);
-        end(areas);
+        end(areas, fv);
     };
 }
 

@@ -331,13 +331,13 @@ void install_hooks(wep::run_ops& rs) {
         hydro(time);
     };
     auto end = rs.unsteady_flow_end;
-    rs.unsteady_flow_end = [end](const wep::q2d_run* areas) {
+    rs.unsteady_flow_end = [end](const wep::q2d_run* areas, const wep::q1d_step_state& fv) {
         tracing = false;
         fw.loop_end = clock_type::now();
         mark_step();
         read_probes(fw.t_prev);
         take_matrix();
-        end(areas);
+        end(areas, fv);
     };
 }
 

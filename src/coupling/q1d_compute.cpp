@@ -35,9 +35,8 @@ float lat_total_flow(const lw_un_rec& s) {
     return q + c.q_remote_us;
 }
 
-void q1d_lateral_pass(job_c& job, solverregion1d::SolverRegion1D& r) {
+void q1d_lateral_pass(job_c& job, solverregion1d::SolverRegion1D& r, double dt_sec) {
     const q1d_face_values v = q1d_side_values_cleared(r.hydraulics);
-    const double dt_sec = mod_time::d_time_delta * 3600.0;
     for (int32_t nlw = 1; nlw <= job.num_l_weir && nlw <= mod_data::l_weir_i_a.ubound(); ++nlw)
         q1d_compute_lat(dt_sec, job, r, nlw, v.flow, v.dz_up, v.dz_dn);
     // Pump stations: the flow and derivatives their computation left, as at the step start.
@@ -164,7 +163,8 @@ void q1d_compute_lat(double dt_sec, job_c& job, solverregion1d::SolverRegion1D& 
 void q1d_compute(solvercontrol::SolverControl& control) {
     solverregion1d::SolverRegion1D& r = mod_q1d::solverregion;
     job_c& job = mod_tepo::job_c;
-    if (job.num_l_weir > 0) q1d_lateral_pass(job, r);
+    // (the step length the region's step was given)
+    if (job.num_l_weir > 0) q1d_lateral_pass(job, r, control.dt);
     if (mod_ibc::nibc > 0) q1d_family_pass(control, r);
 }
 

@@ -23,10 +23,10 @@ bool fits(const Array1<double>& a, long n) { return n == 0 || (a.allocated() && 
 
 }  // namespace
 
-void q1d_restart_write(const solverregion1d::SolverRegion1D& r, BinaryWriter& w) {
+void q1d_restart_write(const q1d_step_state& st, const solverregion1d::SolverRegion1D& r, BinaryWriter& w) {
     const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
     const solverengine1d::SolverEngine1D& e = r.engine;
-    if (!q1d_region_has_state() || !fits(e.cellwsel, g.ncells) || !fits(e.facevel, g.nxsfaces) ||
+    if (!q1d_region_has_state(st) || !fits(e.cellwsel, g.ncells) || !fits(e.facevel, g.nxsfaces) ||
         !fits(e.faceflow, static_cast<long>(g.nxsfaces) + g.nsides))
         return;
     restart_write_block(w, restart_block_fv_network, [&](BinaryWriter& b) {

@@ -2,7 +2,7 @@
 // stages and flows do not give back (a cell's water surface is not the mean of its two
 // sections', and a face velocity is the step's own, not its flow over the section's area).
 //
-//   q1d_restart_write(region, w)   the network's block of the network's block: I4 cells, I4 faces, I4 sides;
+//   q1d_restart_write(st, region, w)   the network's block of the network's block: I4 cells, I4 faces, I4 sides;
 //                               R8 water surface of every cell, R8 velocity of every section
 //                               face, R8 flow of every face and side, as the region's last
 //                               step left them; nothing when the region has no state yet (the
@@ -24,7 +24,9 @@
 
 namespace wep {
 
-void q1d_restart_write(const solverregion1d::SolverRegion1D& region, BinaryWriter& w);
+struct q1d_step_state;
+
+void q1d_restart_write(const q1d_step_state& st, const solverregion1d::SolverRegion1D& region, BinaryWriter& w);
 void q1d_restart_read(solverregion1d::SolverRegion1D& region, BinaryReader& r, std::size_t end);
 
 }  // namespace wep

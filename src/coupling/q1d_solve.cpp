@@ -22,6 +22,7 @@
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 
@@ -36,18 +37,12 @@ q1d_piece_flows q1d_structure_piece_flows(int32_t k) {
 
 namespace {
 
-// The step record the hooks were bound to at job start (the copy-back of update_unknowns, the
-// results' cell water surfaces, the saved and restored step state reach it); none before.
-q1d_step_state* bound = nullptr;
-WEP_KEEP_INITIAL(bound);
 // The region holds the cell surfaces, face velocities and face flows a restart file gave it:
 // the first step continues from them as from a step of its own (until that step).
 bool is_restored = false;
 const solverregion1d::SolverRegion1D* restored_region = nullptr;  // the region given it (not owned)
 WEP_KEEP_INITIAL(is_restored, restored_region);
 
-// The region holds a state of its own: it has solved a step, or a restart file gave it one.
-bool region_has_state(const q1d_step_state* now) { return (now && !now->is_first) || is_restored; }
 
 // Copies src into dst, reusing dst's storage when the extents agree.
 void copy_into(Array1<double>& dst, const Array1<double>& src) {
@@ -306,11 +301,11 @@ void restore_kept(const q1d_kept_step& kept, solverregion1d::SolverRegion1D& r) 
 
 // End of the step's update: the unknowns take the region's own solution, face water surfaces
 // and flows by cross section (rounded to single) and storage-area stages by cell.
-void q1d_solve_copy_back() {
+void q1d_solve_copy_back(const q1d_step_state& st) {
     namespace cc = mod_ccomp;
     namespace mq = mod_q1d;
-    if (!bound || !bound->region) return;
-    const solverregion1d::SolverRegion1D& r = *bound->region;
+    if (!st.region) return;
+    const solverregion1d::SolverRegion1D& r = *st.region;
     const Array1<double>& facewsel = r.engine.coeffsv.facestate.facewsel;
     for (int32_t i = 1; i <= mod_ibc::num_of_ics; ++i) {
         cc::z(i) = static_cast<float>(facewsel(i));
@@ -326,7 +321,7 @@ void q1d_solve_copy_back() {
     }
 }
 
-void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, double dt_sec, float time,
+void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, const step_clock& clock, float time,
                const q1d_build_matrix_fn& build_matrix) {
     st.region = &region;
     region.structureflows1d = q1d_compute;
@@ -356,16 +351,14 @@ void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, doubl
     // The repeated step keeps its start-of-step volumes; the source-flow switch follows the
     // values just written.
     if (region.control.init_type == init_kind::repeat_step) hydraulicsetup::updatehydraulicsetup(region.hydraulics);
-    solvercontrol::initsolvercontroldt(region.control, dt_sec);
+    solvercontrol::initsolvercontroldt(region.control, clock.d_dt_sec);
     solverregion1d::solveregion(region);
     q1d_solve_area_end();
     q1d_solve_changes(region);
     diversion_flows(region);
 }
 
-q1d_step_state* q1d_bound_step() { return bound; }
-
-bool q1d_region_has_state() { return region_has_state(bound); }
+bool q1d_region_has_state(const q1d_step_state& st) { return !st.is_first || is_restored; }
 
 void q1d_solve_mark_restored(const solverregion1d::SolverRegion1D& region) {
     is_restored = true;
@@ -373,13 +366,10 @@ void q1d_solve_mark_restored(const solverregion1d::SolverRegion1D& region) {
 }
 
 void q1d_solve_install_hooks(q1d_step_state& st) {
-    bound = &st;
     // the results' cell water surfaces: the region's, once it has solved a step
-    // (through the binding, which every run start clears, not a capture of this run's record)
-    hdf_un_hooks::q1d_cell_wsel = [] {
-        const q1d_step_state* now = bound;
-        const solverregion1d::SolverRegion1D* r = now && now->region ? now->region : &mod_q1d::solverregion;
-        if (!region_has_state(now)) {
+    hdf_un_hooks::q1d_cell_wsel = [&st] {
+        const solverregion1d::SolverRegion1D* r = st.region ? st.region : &mod_q1d::solverregion;
+        if (!q1d_region_has_state(st)) {
             // Before the first step the region holds no state yet: the cells as the first
             // step will load them from the starting profile.
             if (!r->hydraulics.wsel_start.allocated()) return std::vector<double>{};
@@ -392,12 +382,31 @@ void q1d_solve_install_hooks(q1d_step_state& st) {
     };
 }
 
-double q1d_reach_volume_af(const solverregion1d::SolverRegion1D& r) {
+void q1d_solve_remove_hooks() {
+    hdf_un_hooks::q1d_cell_wsel = [] { return std::vector<double>{}; };
+}
+
+void q1d_hooks_binding::bind(q1d_step_state& st) {
+    q1d_solve_install_hooks(st);
+    is_bound = true;
+}
+
+q1d_hooks_binding& q1d_hooks_binding::operator=(const q1d_hooks_binding&) {
+    if (is_bound) q1d_solve_remove_hooks();
+    is_bound = false;
+    return *this;
+}
+
+q1d_hooks_binding::~q1d_hooks_binding() {
+    if (is_bound) q1d_solve_remove_hooks();
+}
+
+double q1d_reach_volume_af(const q1d_step_state& st, const solverregion1d::SolverRegion1D& r) {
     namespace mq = mod_q1d;
     const gridbathymetry1d::GridBathymetry1D& bath = r.geometry.bath;
     Array1<double> loaded;
     const Array1<double>* ws = &r.engine.cellwsel;
-    if (!region_has_state(bound) || !ws->allocated()) {
+    if (!q1d_region_has_state(st) || !ws->allocated()) {
         if (!r.hydraulics.wsel_start.allocated()) return 0.0;
         loaded = r.hydraulics.wsel_start;
         start_cells(mod_data::job_c_sav, r, loaded);
@@ -423,13 +432,12 @@ void q1d_solve_area(solverregion1d::SolverRegion1D& region) { q1d_solve_area_beg
 // The step's entry point after the region's solve: nothing is left to do there.
 void q1d_solve_area_end() {}
 
-void q1d_solve_keep_step() {
-    if (!bound) return;
-    q1d_kept_step& kept = bound->kept;
-    kept.is_before_load = !region_has_state(bound);
+void q1d_solve_keep_step(q1d_step_state& st) {
+    q1d_kept_step& kept = st.kept;
+    kept.is_before_load = !q1d_region_has_state(st);
     kept.is_kept = false;
     // (a state read from a restart file is kept before the first step names the region)
-    const solverregion1d::SolverRegion1D* reg = bound->region ? bound->region : restored_region;
+    const solverregion1d::SolverRegion1D* reg = st.region ? st.region : restored_region;
     if (kept.is_before_load || !reg) return;
     const solverregion1d::SolverRegion1D& r = *reg;
     copy_into(kept.cellwsel, r.engine.cellwsel);
@@ -437,12 +445,12 @@ void q1d_solve_keep_step() {
     kept.is_kept = kept.cellwsel.allocated();
 }
 
-void q1d_solve_repeat_step() {
-    if (!bound || bound->is_first) return;
-    if (bound->kept.is_before_load)
-        bound->is_first = true;  // the region is loaded again from the restored unknowns
+void q1d_solve_repeat_step(q1d_step_state& st) {
+    if (st.is_first) return;
+    if (st.kept.is_before_load)
+        st.is_first = true;  // the region is loaded again from the restored unknowns
     else
-        bound->is_repeat = true;
+        st.is_repeat = true;
 }
 
 }  // namespace wep

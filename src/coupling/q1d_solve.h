@@ -4,7 +4,7 @@
 // result to the network's unknowns as changes, so that the end-of-step update and the
 // reports work on it as on a Newton result.
 //
-//   q1d_solve(st, region, dt_sec, time, build_matrix)   the step: the matrix assembly once at iteration 0
+//   q1d_solve(st, region, clock, time, build_matrix)   the step of clock: the matrix assembly once at iteration 0
 //                                (for the structure, pump, lateral-inflow and storage-area
 //                                evaluations it leaves in the model state), the boundary
 //                                values, the region's solve (q1d_compute its structure-flow
@@ -30,15 +30,18 @@
 //   q1d_side_values_cleared(s), q1d_family_values_cleared(s)   the value views of the sides
 //                                or of the rating-curve-family faces, set to 0
 //   q1d_add_pump_sides(v)        every pump station into its side (also the call-back's)
-//   q1d_solve_install_hooks(st)  the copy-back and the results' cell water surfaces, bound to
-//                                the run's step record st (once, at job start)
-//   q1d_solve_copy_back()        end of the step's update (called by the run after
+//   q1d_solve_install_hooks(st)  the results' cell water surfaces, bound to the run's step
+//                                record st (once, at job start)
+//   q1d_solve_remove_hooks()     the cell water surfaces unbound again
+//   q1d_hooks_binding            the hooks bound to a step record for as long as it lives
+//   q1d_solve_copy_back(st)      end of the step's update (called by the run after
 //                                update_unknowns): z, q and the storage-area stages from the
-//                                region last solved
-//   q1d_solve_keep_step()        the run driver saved its whole-step state: the region's
-//                                surfaces and velocities are kept with it (also those a restart
-//                                file gave it before the first step)
-//   q1d_solve_repeat_step()      the run driver restored that state: the next call repeats a
+//                                region st last solved
+//   q1d_region_has_state(st)     the region holds a state of its own
+//   q1d_solve_keep_step(st)      the run driver saved its whole-step state: the region's
+//                                surfaces and velocities are kept with it in st (also those a
+//                                restart file gave it before the first step)
+//   q1d_solve_repeat_step(st)    the run driver restored that state: the next call repeats a
 //                                step from the kept region state (initialisation type 3)
 //
 // Module data read: mod_ccomp (z, q), mod_storage (zsa), mod_ibc (num_of_ics, ics2node,
@@ -48,7 +51,7 @@
 // varo_ibc (ibc_con, ibc_q1d_fmrc_pt_a); written: mod_ccomp (dz, dq, dz_max, nz_max, dq_max,
 // nq_max, dzsa_max, nzsa_max), mod_storage::dzsa, mod_q1d (q1d_iter, q1d_err, q1d_err_ratio),
 // the region's control, set-up values and state, and the step record (q1d_step_state).
-// Units: water surfaces ft, flows ft^3/s (network and region alike, no conversion), dt_sec s,
+// Units: water surfaces ft, flows ft^3/s (network and region alike, no conversion), step length s,
 // time h.
 #pragma once
 
@@ -61,6 +64,7 @@
 namespace wep {
 
 struct job_c;
+struct step_clock;
 struct l_weir_i;
 struct pump_i;
 struct pump_c;
@@ -111,29 +115,41 @@ struct q1d_step_state {
     q1d_kept_step kept;      // the region's state at the run driver's last save
 };
 
-// One step of the region; dt_sec the step length (s), time the caller's time (h).
-void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, double dt_sec, float time,
+// One step of the region, of clock's length (d_dt_sec), time the caller's time (h).
+void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, const step_clock& clock, float time,
                const q1d_build_matrix_fn& build_matrix);
 void q1d_solve_load_start(const job_c& job, solverregion1d::SolverRegion1D& region);
 void q1d_solve_changes(solverregion1d::SolverRegion1D& region);
-// The copy-back of the step record the hooks are bound to (nothing before its first step).
-void q1d_solve_copy_back();
-// The step record the hooks were bound to (none before).
-q1d_step_state* q1d_bound_step();
+// The copy-back of the region st last solved (nothing before its first step).
+void q1d_solve_copy_back(const q1d_step_state& st);
 // The region holds a state of its own (cell surfaces, face velocities and flows): it has
-// solved a step, or a restart file gave it one (q1d_solve_mark_restored).
-bool q1d_region_has_state();
+// solved a step of st, or a restart file gave it one (q1d_solve_mark_restored).
+bool q1d_region_has_state(const q1d_step_state& st);
 // The region's engine holds the state a restart file gave it: the run's first step continues
 // from it (initialisation type 2, as any later step) instead of loading the network's unknowns.
 void q1d_solve_mark_restored(const solverregion1d::SolverRegion1D& region);
-// Binds the region's structure-flow call-back, the copy-back of update_unknowns and the
-// results' cell water surfaces to the step record st (once, at job start).
+// Binds the results' cell water surfaces to the step record st (once, at job start).
 void q1d_solve_install_hooks(q1d_step_state& st);
+void q1d_solve_remove_hooks();
+
+// The hooks bound to a step record for as long as the binding lives (the run's step state
+// holds one beside its record): its end unbinds them, so that no hook outlives the record.
+class q1d_hooks_binding {
+public:
+    q1d_hooks_binding() = default;
+    q1d_hooks_binding(const q1d_hooks_binding&) {}  // a copy binds nothing
+    q1d_hooks_binding& operator=(const q1d_hooks_binding&);  // unbinds, binds nothing
+    ~q1d_hooks_binding();
+    void bind(q1d_step_state& st);
+
+private:
+    bool is_bound = false;
+};
 // The water of the network's reaches and junctions as the region holds it (acre-ft): the
 // volumes of its junction and reach cells from their own tables at the region's cell water
-// surfaces, or, before the region has solved a step, at the surfaces its first step loads
-// from the unknowns. Storage-area cells are left to the storage areas' own volumes.
-double q1d_reach_volume_af(const solverregion1d::SolverRegion1D& region);
+// surfaces, or, before the region has solved a step of st, at the surfaces its first step
+// loads from the unknowns. Storage-area cells are left to the storage areas' own volumes.
+double q1d_reach_volume_af(const q1d_step_state& st, const solverregion1d::SolverRegion1D& region);
 void q1d_solve_area(solverregion1d::SolverRegion1D& region);
 void q1d_solve_area_end();
 
@@ -148,9 +164,9 @@ void q1d_solve_area_beg_ib(solverregion1d::SolverRegion1D& region, int32_t ibc,
                            const hydraulicsetup::ValueView& fmrc_flow_values,
                            const hydraulicsetup::ValueView& fmrc_dz_hw, const hydraulicsetup::ValueView& fmrc_dz_tw);
 
-// The run driver saved (keep) or restored (repeat) its whole-step state: of the step record
-// the hooks are bound to.
-void q1d_solve_keep_step();
-void q1d_solve_repeat_step();
+// The run driver saved (keep) or restored (repeat) its whole-step state: the part of it the
+// finite-volume step record st keeps.
+void q1d_solve_keep_step(q1d_step_state& st);
+void q1d_solve_repeat_step(q1d_step_state& st);
 
 }  // namespace wep

@@ -509,7 +509,7 @@ namespace {
 // as the network's rows evaluate a structure along a reach. Their segment flows go to the
 // boundary cells of both sides, those of remote ends to their cells, at the start of each 2D
 // step of either area.
-void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_links& links, float time) {
+void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_links& links, float dt_sec, float time) {
     for (std::size_t k = 0; k < links.lats.size(); ++k) {
         const q2d_lat_link& lat = links.lats[k];
         if (!lat.is_hw_q2d || !lat.is_tw_q2d || lat.is_q2d_internal || lat.is_q2d_stage) continue;
@@ -526,7 +526,7 @@ void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_lin
         a.ibc = rec.nsec >= mod_tepo::node2ibc.lbound() && rec.nsec <= mod_tepo::node2ibc.ubound()
                     ? mod_tepo::node2ibc(rec.nsec) : 0;
         a.time = time;
-        a.dt = c_job_cont.dt_sec;
+        a.dt = dt_sec;
         // What each side's cells and those beside them hold bounds what the step draws from
         // them, from the first step on: the areas solve after this evaluation, each with the
         // other's flow fixed, and a draw beyond their water would come from nowhere.
@@ -542,8 +542,8 @@ void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_lin
 
 }  // namespace
 
-void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, float time) {
-    eval_between_areas(multi, links, time);
+void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, float dt_sec, float time) {
+    eval_between_areas(multi, links, dt_sec, time);
     // (structures inside one area are evaluated at the start of each step of their area)
     q2d_lat_inside_set_time(time);
 }

@@ -167,7 +167,7 @@ void us_flow_redo_lw_keep_solved(int32_t n, redo_lw_hw_side side) {
     if (n >= 1) redo_record(n).hw_solved = std::move(side);
 }
 
-void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env) {
+void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env, float dt_sec) {
     const std::size_t n_areas = static_cast<std::size_t>(std::max<long>(run.multi.num_regions, 0));
     std::vector<std::vector<int32_t>> area_lats(std::min(n_areas, run.links.stores.size()));
     for (std::size_t k = 0; k < area_lats.size(); ++k) area_lats[k] = run.links.stores[k].lat_con;
@@ -218,7 +218,7 @@ void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env) {
     eval.total_flow = [&](redo_lw& w) {
         if (!set_up_records(w.num)) return;
         l_weir_i& rec = mod_data::l_weir_i_a(w.num);
-        w.q_total = wl_un2(1, 0.0f, c_job_cont.dt_sec, rec, work).qcalc;
+        w.q_total = wl_un2(1, 0.0f, dt_sec, rec, work).qcalc;
     };
     us_flow_redo_lw_check(mod_redo_lw::lat_a, area_lats, eval, mod_un_custom::custom(custom_slot::no_redo_lw));
     // A structure whose 2D headwater cells the solve capped is solved again from the headwater

@@ -9,7 +9,7 @@
 //                            surfaces along a structure, then its total flow for them
 //   us_flow_redo_lw_check(lws, area_lats, eval, is_off)   the check over every 2D area k
 //       (area_lats[k-1]: its lateral-structure connections in list order, numbers into lws)
-//   us_flow_redo_lw_run(run, env)   the check over the run's lateral structures joined to
+//   us_flow_redo_lw_run(run, env, dt_sec)   the check over the run's lateral structures joined to
 //       its 2D areas. Stage form (face by face): the flows the river gave up in the step
 //       against those the area took (q2d_lateral_stage.h), and afterwards the volumes the
 //       river gives up when the step is solved again, the relaxed ones when the check moved
@@ -84,7 +84,7 @@ namespace mod_redo_lw {
 extern std::vector<redo_lw> lat_a;
 }  // namespace mod_redo_lw
 
-void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env);
+void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env, float dt_sec);
 void us_flow_redo_lw_keep(int32_t n, const lw_un_rec& u, bool is_tw);
 void us_flow_redo_lw_keep_solved(int32_t n, redo_lw_hw_side side);
 redo_lw_hw_side redo_lw_hw_side_of(const lw_calc& c);

@@ -19,6 +19,7 @@
 #include "state/mod_hdf_output.h"
 #include "state/mod_time.h"
 #include "state/q2d_area.h"
+#include "state/step_clock.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
 
@@ -66,8 +67,8 @@ void area_end(double dt, q2d_run& run, int32_t n) {
 }
 
 // All areas together over the whole 1D step.
-void solve_together(q2d_run& run, float& time) {
-    const double dt = mod_time::d_time_delta * 3600.0;
+void solve_together(q2d_run& run, const step_clock& clock, float& time) {
+    const double dt = clock.d_dt_sec;
     for (int32_t n = 1; n <= area_count(run); ++n)
         q2d_solve_area(dt, run.multi.regions(n), mod_q2d::q2d_area_a(n), run.states(n), run, 1.0f, time);
     if (mod_un_custom::custom(custom_slot::q2d_init) && area_count(run) >= 1)
@@ -77,7 +78,7 @@ void solve_together(q2d_run& run, float& time) {
 }
 
 // The areas one after another, each alone in its own sub-steps.
-void solve_sliced(q2d_run& run, float& time, const q2d_slice_output& slice_out) {
+void solve_sliced(q2d_run& run, const step_clock& clock, float& time, const q2d_slice_output& slice_out) {
     const int32_t num = area_count(run);
     for (int32_t n = 1; n <= num; ++n) {
         for (int32_t m = 1; m <= num; ++m)
@@ -85,14 +86,14 @@ void solve_sliced(q2d_run& run, float& time, const q2d_slice_output& slice_out) 
                                                        m == n ? equation_set(mod_q2d::q2d_area_a(m)) : equations::none);
         const q2d_area& a = mod_q2d::q2d_area_a(n);
         const int32_t k = std::max(a.num_slice, 1);
-        const double dt = mod_time::d_time_delta * 3600.0 / k;
-        const double dt_hours = mod_time::d_time_delta / k;
+        const double dt = clock.d_dt_sec / k;
+        const double dt_hours = clock.d_dt_hours / k;
         int32_t day = mod_time::day_of_month_beg, month = mod_time::month_beg, year = mod_time::year_beg;
         int32_t day_of_year = 0;
         double hour = mod_time::d_hour_of_day_beg;
         std::string date_text;
         for (int32_t j = 1; j <= k; ++j) {
-            const double t_end = j * mod_time::d_time_delta / k + mod_time::d_time_step_beg;
+            const double t_end = j * clock.d_dt_hours / k + clock.d_t_beg;
             const float fraction = static_cast<float>(j) / static_cast<float>(k);
             q2d_solve_area(dt, run.multi.regions(n), mod_q2d::q2d_area_a(n), run.states(n), run, fraction, time);
             solvermultiple2d::solvemultiple2d(run.multi);
@@ -147,19 +148,19 @@ double balanced_surface(const gridgeometry::GridGeometry& g, const q2d_area_stat
 
 }  // namespace
 
-void q2d_solve(q2d_run& run, float& time, const q2d_slice_output& slice_out) {
+void q2d_solve(q2d_run& run, const step_clock& clock, float& time, const q2d_slice_output& slice_out) {
     reset_diagnostics(run);
     // Structures between 2D cells move the same water out of one side and into the other
     // over the whole step, whichever area solves first.
-    q2d_internal_eval(run.multi, run.links, time);
+    q2d_internal_eval(run.multi, run.links, clock.dt_sec, time);
     // Structures that give an area a stage gather what the area takes in this step.
     q2d_lat_stage_solve_beg(run.links);
     bool is_sliced = false;
     for (int32_t n = 1; n <= area_count(run); ++n) is_sliced = is_sliced || mod_q2d::q2d_area_a(n).is_slice;
     if (is_sliced)
-        solve_sliced(run, time, slice_out);
+        solve_sliced(run, clock, time, slice_out);
     else
-        solve_together(run, time);
+        solve_together(run, clock, time);
     q2d_solve_end(run);
 }
 

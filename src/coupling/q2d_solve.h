@@ -1,6 +1,6 @@
 // The 2D flow areas advanced over one 1D time step.
 //
-//   q2d_solve(run, time, slice_out)   resets the 2D diagnostics of the step; then either
+//   q2d_solve(run, clock, time, slice_out)   the step of clock: resets the 2D diagnostics; then either
 //       all areas together (each prepared by q2d_solve_area, one step of the multi-area
 //       solver over the whole 1D step, the end-of-step processing of each area), or, as
 //       soon as one area has more than one time slice, the areas one after another, each
@@ -18,8 +18,8 @@
 //   q2d_solve_end(run)   the largest Courant number over all areas, its face, cell and area
 //
 // Module data: mod_q2d diagnostics (reset here; written by the end-of-step processing and
-// q2d_solve_end), mod_q2d::is_q2d_wet, mod_time (1D step length and begin, date of the
-// begin), mod_redo::is_redo_q2d_restart, mod_hdf_output::is_hdf_write_every,
+// q2d_solve_end), mod_q2d::is_q2d_wet, the step clock handed in (length, begin), mod_time
+// (date of the begin), mod_redo::is_redo_q2d_restart, mod_hdf_output::is_hdf_write_every,
 // mod_data::is_q2d_only, custom flags "MAX_SHEAR" (51) and "2D_INIT" (70).
 // Units: dt in s, times in h; flows ft^3/s.
 #pragma once
@@ -31,11 +31,13 @@
 
 namespace wep {
 
+struct step_clock;
+
 // Writes result rows at a 2D sub-step time t_end (h) with the date of that time (the run's
 // output driver: stamp, due blocks, one output).
 using q2d_slice_output = std::function<void(double t_end, int32_t year, int32_t month, int32_t day, double hour)>;
 
-void q2d_solve(q2d_run& run, float& time, const q2d_slice_output& slice_out = {});
+void q2d_solve(q2d_run& run, const step_clock& clock, float& time, const q2d_slice_output& slice_out = {});
 void q2d_solve_area(double dt, solverregion2d::SolverRegion2D& r, q2d_area& a, q2d_area_state& st, q2d_run& run,
                     float fraction, float& time);
 void q2d_solve_beg(solverregion2d::SolverRegion2D& r, const q2d_area_state& st, q2d_run& run);

@@ -7,8 +7,8 @@
 //   obs_interior_bc(ibc)               rows of an observed-data interior boundary (kind 10)
 //   insert_obs_ib(o, i)                rows of an observed stage from an other-series record
 //   i_weir_con_pack_qvx(ibc, st, q)    result record of an inline structure fed by observed data
-//   intbc(lat, iter, time)             dispatch of every interior boundary to its row routine
-//   final_intbc(lat, iter, time)       end-of-run recomputation of connection, pump and lateral flows
+//   intbc(lat, dt_sec, iter, time)     dispatch of every interior boundary to its row routine
+//   final_intbc(lat, dt_sec, iter, time)   end-of-run recomputation of connection, pump and lateral flows
 //
 // Module data read: mod_un_data (hydro_kib_a, kib_total, zqb_a, hydro_other_a, ungaged),
 // mod_ibc::nibc, varo_ibc::ibc_con, mod_tepo::node2ics, mod_ccomp (z, q, dz, dq, irowz),
@@ -42,7 +42,7 @@ interior_values insert_kib_ib(const hydro_kib& h, int32_t i);
 interior_values obs_interior_bc(int32_t ibc);
 interior_values insert_obs_ib(const hydro_other& o, int32_t i);
 void i_weir_con_pack_qvx(int32_t ibc, float stage, float flow);
-void intbc(lateral_rows_work& lat, int32_t iteration, float time);
-void final_intbc(lateral_rows_work& lat, int32_t iteration, float time);
+void intbc(lateral_rows_work& lat, float dt_sec, int32_t iteration, float time);
+void final_intbc(lateral_rows_work& lat, float dt_sec, int32_t iteration, float time);
 
 }  // namespace wep

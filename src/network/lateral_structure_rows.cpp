@@ -229,7 +229,7 @@ iw_un_env network_env(int32_t ibc) {
     return env;
 }
 
-void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time) {
+void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, float dt_sec) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t ns = con.node_num;
     const int32_t k = ns >= 1 && ns <= mod_data::node_a.ubound() ? mod_data::node_a(ns).type_pt : 0;
@@ -250,7 +250,7 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time) {
     a.time = static_cast<float>(time);
     a.iter = iter;
     a.theta = th;
-    a.dt = c_job_cont.dt_sec;
+    a.dt = dt_sec;
     const float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(ibc), 0.0f);
     const lw_calc& c = s.st.c;
 
@@ -263,7 +263,7 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time) {
         reach_owed& o = owed_of(w, k);
         o.lin.clear();
         if (iter == 0) o.is_best_set = false;  // a new step: no best iteration of it yet
-        reach_owed_rows(o, c_job_cont.dt_sec);
+        reach_owed_rows(o, dt_sec);
     }
     // a flow-form structure from a reach or a storage area into a 2D area, or from a 2D area
     // into a storage area: the area takes what the network's rows took
@@ -359,7 +359,7 @@ bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float
     return !lin.empty();
 }
 
-void latspw_step_end(lateral_rows_work& w, bool is_fallback) {
+void latspw_step_end(lateral_rows_work& w, bool is_fallback, float dt_sec) {
     std::vector<float> q;
     for (reach_owed& o : w.owed_a) {
         if (is_fallback && o.is_best_set) {
@@ -372,7 +372,7 @@ void latspw_step_end(lateral_rows_work& w, bool is_fallback) {
         }
         o.vol.clear();
         for (std::size_t n = 0; n < o.ics.size() && n < q.size(); ++n)
-            o.vol.push_back(static_cast<double>(q[n]) * static_cast<double>(c_job_cont.dt_sec));
+            o.vol.push_back(static_cast<double>(q[n]) * static_cast<double>(dt_sec));
         o.lin.clear();
         o.is_best_set = false;
     }

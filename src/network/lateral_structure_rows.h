@@ -1,6 +1,6 @@
 // Rows of lateral structures in the network matrix.
 //
-//   latspw(w, ibc, iter, time)   rows of the lateral structure of interior boundary ibc: the
+//   latspw(w, ibc, iter, time, dt_sec)   rows of the lateral structure of interior boundary ibc: the
 //                             structure's flow at the iteration (with its derivatives by the
 //                             headwater and tailwater stages, scaled by the structure's
 //                             stability factor) leaves the continuity rows of the headwater
@@ -33,7 +33,8 @@
 //   reach_owed_rows(o, dt)    the volumes a structure from a storage area owes its tailwater
 //                             reach from the last step enter the reach segments' rows over this
 //                             step of dt seconds, as known lateral inflows
-//   latspw_step_end(w, fb)    (at the step end; fb: the step took its best iteration) what the
+//   latspw_step_end(w, fb, dt_sec)   (at the end of a step of dt_sec seconds; fb: the step took
+//                             its best iteration) what the
 //                             storage area's row of each such structure gave its reach segments
 //                             in the accepted iteration beyond what their rows took becomes the
 //                             volumes owed for the next step
@@ -94,9 +95,9 @@ void storage_to_reach_uncoupled(std::span<const lw_reach_inflow> t, int32_t rs, 
 void reach_owed_rows(const reach_owed& o, float dt_sec);
 void latspw_storage_terms(lateral_rows_work& w);
 void latspw_after_solve(lateral_rows_work& w);
-void latspw_step_end(lateral_rows_work& w, bool is_fallback);
+void latspw_step_end(lateral_rows_work& w, bool is_fallback, float dt_sec);
 double latspw_owed_af(const lateral_rows_work& w);
-void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time);
+void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, float dt_sec);
 bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float>& dq);
 void latspw_flow_change_taken(lateral_rows_work& w, int32_t k);
 void latspw_keep_best(lateral_rows_work& w);

@@ -342,7 +342,7 @@ upbnd_value matrix_upbnd(int32_t reach) {
     return v;
 }
 
-void matrix_modpuls(boundary_work& w, int32_t reach) {
+void matrix_modpuls(boundary_work& w, int32_t reach, float dt_sec) {
     namespace cc = mod_ccomp;
     const int32_t s = mod_cbnd::icsu(reach), e = mod_cbnd::icsd(reach);
     const float th = theta();
@@ -365,12 +365,12 @@ void matrix_modpuls(boundary_work& w, int32_t reach) {
                 if (m.ics_up > a && m.ics_dn <= e) found = static_cast<int32_t>(i);
             }
             if (found == 0) {
-                matrix_reach_seg(a, e);
+                matrix_reach_seg(a, e, dt_sec);
                 return;
             }
             bsec = ud::modpuls_reach_a(found).ics_up;
             qin = cc::q(bsec) + th * cc::dq(bsec);
-            matrix_reach_seg(a, bsec);
+            matrix_reach_seg(a, bsec, dt_sec);
         }
         const int32_t sec = section_starting_at(bsec);
         const modpuls_reach& m = ud::modpuls_reach_a(sec);

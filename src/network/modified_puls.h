@@ -6,7 +6,7 @@
 //                                           then routing of inflow Q (Q out: outflow)
 //   modpuls_rt(Q, dt, first, last, Ztw, Ztw0)   routing from the first to the last node
 //   modpuls_rt3(...)                        storage equation of one subreach, solved for Q2
-//   matrix_modpuls(w, reach)                all rows of a reach holding sections (w: the
+//   matrix_modpuls(w, reach, dt_sec)        all rows of a reach holding sections (w: the
 //                                           reach-end rows' work, network/network_work.h)
 //   matrix_upbnd(reach)                     inflow (or stage) at the upstream end of such a reach
 //   modpuls_route(M, Q, s, e)               routing, tailwater derivative and the section rows
@@ -65,7 +65,7 @@ struct modpuls_rt3_out {
 };
 modpuls_rt3_out modpuls_rt3(const modpuls_rt3_in& in, const modpuls_tab& r1, modpuls_tab& r2);
 
-void matrix_modpuls(boundary_work& w, int32_t reach);
+void matrix_modpuls(boundary_work& w, int32_t reach, float dt_sec);
 
 struct upbnd_value {
     bool is_flow = false;   // the upstream end gives a flow

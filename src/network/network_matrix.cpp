@@ -31,6 +31,7 @@
 #include "state/pump_storage.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/ungaged_puls.h"
@@ -216,12 +217,11 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
 // (0 for part of a reach). checked: the zero and not-a-number fall-backs of the
 // flow and stage derivative terms and the momentum coefficient are applied, and the
 // flow-error correction is added.
-void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first, bool checked) {
+void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first, bool checked, float dt) {
     namespace cc = mod_ccomp;
     constexpr int32_t ahead = 2;         // sections between a lookup and the one whose points are asked for
     constexpr int32_t record_ahead = 5;  // the same for the table record, read to find the points
     const float theta = c_job_cont.theta;
-    const float dt = c_job_cont.dt_sec;
     const float g = mod_data::gravity;
     const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
     const bool is_fix = cc::is_dq_error_fix && cc::dq_error_fix_a.allocated();
@@ -441,20 +441,20 @@ bool is_reach_independent(int32_t reach) {
 // serial one. A smaller network is written on the calling thread alone: its rows take less
 // than waking a team does. A finite-volume network gets the same order with the section
 // values of each reach's segments in place of its segment rows.
-void reach_rows(matrix_work& w) {
+void reach_rows(matrix_work& w, float dt_sec) {
     const int32_t nrch = mod_cbnd::nrch;
     const bool fv = mod_q1d::is_q1d;
     // the rows of reach r in the serial order; for a finite-volume network its boundary rows and
     // the section values of its segments
-    const auto serial = [&w, fv](int32_t r) {
+    const auto serial = [&w, fv, dt_sec](int32_t r) {
         const bool is_mp = mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() &&
                            mod_un_data::reach_un_a(r).is_modpuls_reach;
         if (!fv || is_mp) {
-            matrix_varo(w.bnd, r);
+            matrix_varo(w.bnd, r, dt_sec);
             return;
         }
         upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);
-        if (!segment_values(r)) segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
+        if (!segment_values(r)) segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true, dt_sec);
         dsbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::noded(r)), r);
     };
     int32_t sections = 0;
@@ -473,7 +473,7 @@ void reach_rows(matrix_work& w) {
             if (fv)
                 independent = segment_values(r);  // an independent reach has no groundwater link
             else
-                segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true);
+                segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true, dt_sec);
         }
         done[static_cast<std::size_t>(r)] = independent ? 1 : 0;
     }
@@ -534,31 +534,32 @@ matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe) {
     return r;
 }
 
-void matrix_reach_seg(int32_t first, int32_t last) { segment_rows(0, first, last, first, false); }
+void matrix_reach_seg(int32_t first, int32_t last, float dt_sec) { segment_rows(0, first, last, first, false, dt_sec); }
 
-void matrix_org(boundary_work& w, int32_t reach) {
+void matrix_org(boundary_work& w, int32_t reach, float dt_sec) {
     const int32_t n1 = mod_cbnd::nodeu(reach);
     const int32_t n2 = mod_cbnd::noded(reach);
     upbnd(w, mod_ccomp::irowz(n1) - 1, reach);
-    segment_rows(reach, mod_cbnd::icsu(reach), mod_cbnd::icsd(reach), n1, true);
+    segment_rows(reach, mod_cbnd::icsu(reach), mod_cbnd::icsd(reach), n1, true, dt_sec);
     dsbnd(w, mod_ccomp::irowz(n2), reach);
 }
 
-void matrix_varo(boundary_work& w, int32_t reach) {
+void matrix_varo(boundary_work& w, int32_t reach, float dt_sec) {
     const bool is_mp = mod_un_data::is_modpuls && reach <= mod_un_data::reach_un_a.ubound() &&
                        mod_un_data::reach_un_a(reach).is_modpuls_reach;
     if (is_mp) {
-        matrix_modpuls(w, reach);
+        matrix_modpuls(w, reach, dt_sec);
         dsbnd(w, mod_ccomp::irowz(mod_cbnd::noded(reach)), reach);
     } else {
-        matrix_org(w, reach);
+        matrix_org(w, reach, dt_sec);
     }
 }
 
-void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, int32_t iteration, float time) {
+void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, const step_clock& clock, int32_t iteration,
+                  float time) {
     namespace cc = mod_ccomp;
     if (mod_data::is_q2d_only) {
-        if (mod_ibc::nibc > 0) intbc(lat, iteration, time);
+        if (mod_ibc::nibc > 0) intbc(lat, clock.dt_sec, iteration, time);
         return;
     }
     if (!mod_misc::is_unstable) {
@@ -575,12 +576,12 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         store_qvx_zero();
         latq();
         if (mod_storage::is_store_gw) store_gw_matrix();
-        reach_rows(w);
+        reach_rows(w, clock.dt_sec);
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
-        if (mod_ibc::nibc >= 1) intbc(lat, iteration, time);
+        if (mod_ibc::nibc >= 1) intbc(lat, clock.dt_sec, iteration, time);
         if (mod_storage::nsa >= 1) {
-            storar(stores);
+            storar(stores, clock);
             latspw_storage_terms(lat);
         }
     }

@@ -2,8 +2,8 @@
 // implicit continuity and momentum rows of every reach segment, and the order in
 // which every row builder writes the skyline matrix.
 //
-//   build_matrix(w, stores, lat, iteration, time)  clears the matrix (on the compressed-row
-//                                  path only the elements written so far; not the skyline
+//   build_matrix(w, stores, lat, clock, iteration, time)  the rows of the step of clock:
+//                                  clears the matrix (on the compressed-row path only the elements written so far; not the skyline
 //                                  profile of a finite-volume network, which never solves
 //                                  it) and calls the row
 //                                  builders in order (stores: the storage areas' start-of-step
@@ -16,10 +16,10 @@
 //                                  segment rows (velocities, top widths, equivalent lengths:
 //                                  what the results and the later rows read), by the same
 //                                  routines in the same order
-//   matrix_varo(w, reach)          rows of one reach (Modified Puls or ordinary)
-//   matrix_org(w, reach)           segment rows of an ordinary reach with its boundary rows
+//   matrix_varo(w, reach, dt_sec)  rows of one reach (Modified Puls or ordinary)
+//   matrix_org(w, reach, dt_sec)   segment rows of an ordinary reach with its boundary rows
 //   section_velocities()           the sections' velocities at their current stages and flows
-//   matrix_reach_seg(first, last)  segment rows of part of a reach, no boundary rows
+//   matrix_reach_seg(first, last, dt_sec)   segment rows of part of a reach, no boundary rows
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
 //   stab_factors(ibc)              the three stability factors of a structure
@@ -29,14 +29,14 @@
 // solution is one Newton correction (see skyline.h for the layout).
 //
 // Module data read: mod_ccomp::z, q, dz, dq, irowz; mod_cbnd (reaches);
-// mod_cxs::slgch, slgv, xmile; c_job_cont (theta, dt_sec); mod_data::gravity;
+// mod_cxs::slgch, slgv, xmile; c_job_cont::theta; mod_data::gravity;
 // mod_tepo::sftype; mod_un_con (Froude reduction); mod_un_data (loss coefficients,
 // groundwater links); mod_un_custom (dq factor). Written: mod_ccomp::asky, b,
 // length_weighted_a, dxequiv, vob, vch, vavg, vel_total_a, vel_ch_a, xstw.
 //
 // What the row builders keep from one call to the next is the caller's matrix_work and
 // lateral_rows_work (network/network_work.h).
-// Units: ft, cfs, ft2, seconds inside the rows; the step in c_job_cont::dt_sec.
+// Units: ft, cfs, ft2, seconds inside the rows; the step length dt_sec (s) from the step's clock.
 #pragma once
 
 #include <cstdint>
@@ -47,20 +47,23 @@
 
 namespace wep {
 
+struct step_clock;
+
 // Weight of the step end in the implicit scheme, and the estimates Ze, Qe of point n at
 // which every row builder evaluates its equations.
 inline float theta() { return c_job_cont.theta; }
 inline float ze(int32_t n) { return mod_ccomp::z(n) + theta() * mod_ccomp::dz(n); }
 inline float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n); }
 
-void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, int32_t iteration, float time);
-void matrix_varo(boundary_work& w, int32_t reach);
+void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, const step_clock& clock, int32_t iteration,
+                  float time);
+void matrix_varo(boundary_work& w, int32_t reach, float dt_sec);
 // The channel, overbank and mean velocities and the top width of every reach section at its
 // current stage and flow, as the rows of an assembly leave them: the results' values before
 // any step has been assembled (the first row of a run continued from a restart file).
 void section_velocities();
-void matrix_org(boundary_work& w, int32_t reach);
-void matrix_reach_seg(int32_t first, int32_t last);
+void matrix_org(boundary_work& w, int32_t reach, float dt_sec);
+void matrix_reach_seg(int32_t first, int32_t last, float dt_sec);
 
 // Loss slope of a segment and its flow-derivative terms.
 struct matrix_slope_values {

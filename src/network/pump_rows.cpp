@@ -109,7 +109,7 @@ void old_river_div(int32_t ibc) {
     skyadd(-dqt / dxo, ro, cc::irowz(t) - 1);
 }
 
-void pumpdiv(int32_t ibc, int32_t iteration) {
+void pumpdiv(int32_t ibc, int32_t iteration, float dt_sec) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t k = con.struct_pt;
     if (k < 1 || k > mod_data::pump_i_a.ubound() || k > mod_pump::pump_c_a.ubound()) {
@@ -118,10 +118,10 @@ void pumpdiv(int32_t ibc, int32_t iteration) {
                 ", which the plan does not hold.",
             "The computation cannot continue."});
     }
-    pumpdiv2(ibc, iteration, mod_data::pump_i_a(k), mod_pump::pump_c_a(k));
+    pumpdiv2(ibc, iteration, mod_data::pump_i_a(k), mod_pump::pump_c_a(k), dt_sec);
 }
 
-void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c) {
+void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c, float dt_sec) {
     // 1. Inlet stage, its dry test and lower limit.
     float zin = 0.0f;
     float z_low = -undefined;
@@ -191,7 +191,7 @@ void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c) {
     // A storage area gives the station no more than its share of the water it held above its
     // lowest elevation at the step's start (with the structures drawing from it too); the
     // station's flow has no derivatives, so the held flow passes that volume over the step.
-    const float dt = c_job_cont.dt_sec;
+    const float dt = dt_sec;
     if (p.is_sa_in && !mod_data::store_a(p.use_in).is_q2d && !mod_data::is_q1d && dt > 0.0f) {
         const float q_max = store_water_share(p.use_in, ibc, o.q) / dt;
         if (o.q > q_max) {

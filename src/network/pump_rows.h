@@ -2,8 +2,8 @@
 // to another without a structure equation: fraction diversions and pump stations.
 //
 //   old_river_div(ibc)                 a diversion takes its fraction of the combined flow
-//   pumpdiv(ibc, iteration)            pump station: fetches its record and calls pumpdiv2
-//   pumpdiv2(ibc, iteration, p, c)     the station's flow, explicit on the right-hand sides
+//   pumpdiv(ibc, iteration, dt_sec)    pump station: fetches its record and calls pumpdiv2
+//   pumpdiv2(ibc, iteration, p, c, dt_sec)   the station's flow, explicit on the right-hand sides
 //   old_river_converge(rec, iteration) share reached by a diversion modelled as a structure
 //
 // Module data read: varo_ibc::ibc_con, mod_ccomp (z, dz, q, dq, irowz, dxequiv, b),
@@ -22,8 +22,8 @@ struct pump_c;
 struct old_river_rec;
 
 void old_river_div(int32_t ibc);
-void pumpdiv(int32_t ibc, int32_t iteration);
-void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c);
+void pumpdiv(int32_t ibc, int32_t iteration, float dt_sec);
+void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c, float dt_sec);
 void old_river_converge(old_river_rec& rec, int32_t iteration);
 
 }  // namespace wep

@@ -70,14 +70,14 @@ section cache;
 
 }  // namespace
 
-void qw_matrix_terms(int32_t reach, int32_t k, float* v) {
+void qw_matrix_terms(int32_t reach, int32_t k, float dt_sec, float* v) {
     const int32_t first = mod_tepo::node2ics(mod_data::reach(reach).node_first);
     section s1 = cache_reach == reach && cache_k == k - 1 ? cache : evaluate(k - 1, k - 1 == first, section{});
     if (k - 1 == first) s1.fr = undefined;
     section s2 = evaluate(k, false, s1);
     s2.fr = froude(s2);
 
-    const float theta = c_job_cont.theta, dt = c_job_cont.dt_sec, g = mod_data::gravity;
+    const float theta = c_job_cont.theta, dt = dt_sec, g = mod_data::gravity;
     const float dxc = mod_cxs::slgch(k - 1), dxv = mod_cxs::slgv(k - 1);
     const float dxe = ((s1.ac + s2.ac) * dxc + (s1.av + s2.av) * dxv) / (s1.a + s2.a);
     const float tdxe = theta / dxe, dx2dt = 1.0f / (2.0f * dt * dxe), aa = (s1.a + s2.a) * 0.5f;

@@ -2,7 +2,7 @@
 // computation-level exchange file, evaluated at the best iteration's trial values
 // Q = theta*dq_best + q_prev, Z = theta*dz_best + z_prev.
 //
-//   qw_matrix_terms(reach, k, values)   the 20 values of the segment from cross section
+//   qw_matrix_terms(reach, k, dt_sec, values)   the 20 values of the segment from section
 //                                       k-1 to k (called for k = first + 1 .. last of a
 //                                       reach, in order): dQ/dxe, the three storage
 //                                       terms, the inertia, convection, pressure and
@@ -19,6 +19,6 @@
 
 namespace wep {
 
-void qw_matrix_terms(int32_t reach, int32_t k, float* values);
+void qw_matrix_terms(int32_t reach, int32_t k, float dt_sec, float* values);
 
 }  // namespace wep

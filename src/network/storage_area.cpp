@@ -24,6 +24,7 @@
 #include "state/result_generations.h"
 #include "state/mod_time.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
@@ -199,7 +200,7 @@ float store_water_share(int32_t s, int32_t who, float q) {
     return static_cast<float>(static_cast<double>(v) * drawn / (others + drawn));
 }
 
-void store_unconnected(storage_work& w, int32_t s) {
+void store_unconnected(storage_work& w, int32_t s, double dt_sec) {
     store& st = mod_data::store_a(s);
     store_vol_area(st);
     const store_qvx& res = mod_qvx_best::store_qvx_a(s);
@@ -211,7 +212,7 @@ void store_unconnected(storage_work& w, int32_t s) {
         store_vol_area(start);
         volume_start = std::max(start.vol, 0.0f);
     }
-    const float dv = static_cast<float>(mod_time::d_time_delta * 3600.0 * (static_cast<double>(res.flow_net) / 43560.0));
+    const float dv = static_cast<float>(dt_sec * (static_cast<double>(res.flow_net) / 43560.0));
     const float v = volume_start + dv;
     if (v <= 0.0f) {
         st.wsel = st.is_curve && st.num_pt >= 1 ? st.el_a(1) : st.el_min;
@@ -231,17 +232,17 @@ void store_unconnected(storage_work& w, int32_t s) {
     st.vol = v;
 }
 
-void storar(storage_work& w) {
+void storar(storage_work& w, const step_clock& clock) {
     using namespace mod_storage;
     const float theta = c_job_cont.theta;
-    const float dt = c_job_cont.dt_sec;
+    const float dt = clock.dt_sec;
     for (int32_t s = 1; s <= nsa; ++s) {
         store& st = mod_data::store_a(s);
         if (satyp(s) == "I" || st.is_q2d) continue;
         store_qvx& res = mod_qvx_best::store_qvx_a(s);
         res.flow_net = res.flow_in - res.flow_out;
         if (st.is_unconnected) {
-            store_unconnected(w, s);
+            store_unconnected(w, s, clock.d_dt_sec);
         } else {
             st.wsel = zsa(s) + theta * dzsa(s);
             store_vol_area(st);

@@ -1,7 +1,8 @@
 // Storage areas of the 1D network: rows, volume and area, groundwater and results.
 //
-//   storar(w)                continuity row of every storage area tied to the network matrix
-//   store_unconnected(w, s)  explicit volume balance of a storage area with no matrix row
+//   storar(w, clock)         continuity row of every storage area tied to the network matrix
+//   store_unconnected(w, s, dt_sec)   explicit volume balance of a storage area with no matrix
+//                            row over a step of dt_sec seconds
 //   store_volume_start(w, s) the start-of-step volume of storage area s (the array sized for
 //                            the network's storage areas, undefined until first set)
 //   savol(s, z, area)        volume (ft3) at water surface z and surface area (ft2), from mod_storage
@@ -23,8 +24,8 @@
 //
 // Module data read: mod_storage (zsa, dzsa, satyp, surfa, z0sa, zsavol, volsa, nsavol, csaovf,
 // zsaovf, nsac), mod_data::store_a, mod_ccomp (q, dq, irowz, irowzsa, b, skyline store),
-// c_job_cont (theta, dt_sec), mod_time::d_time_delta; for the set-up warnings the reach
-// records (downstream storage-area ends), node records, mod_data::cvar_xs_a (inverts) and
+// c_job_cont::theta, the step clock handed in; for the set-up
+// warnings the reach records (downstream storage-area ends), node records, mod_data::cvar_xs_a (inverts) and
 // mod_un_con::is_initial_restart.
 // Written: mod_storage::sfareal, dzsacorl, qsaovf; the store records' wsel, vol, area;
 // mod_qvx_best::store_qvx_a; the rows irowzsa of the matrix.
@@ -44,11 +45,13 @@
 
 namespace wep {
 
+struct step_clock;
+
 struct store;
 struct hydro_ground;
 
-void storar(storage_work& w);
-void store_unconnected(storage_work& w, int32_t s);
+void storar(storage_work& w, const step_clock& clock);
+void store_unconnected(storage_work& w, int32_t s, double dt_sec);
 float& store_volume_start(storage_work& w, int32_t s);
 float savol(int32_t s, float z, float& area);
 float store_water(int32_t s);

@@ -162,7 +162,7 @@ iw_un_env network_env(int32_t iteration, int32_t ibc) {
 }  // namespace
 
 qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration, float time, float zh, float qh,
-                     int32_t kh, float zt, float qt, int32_t kt, int32_t ibc) {
+                     int32_t kh, float zt, float qt, int32_t kt, int32_t ibc, float dt_sec) {
     const stab_factor_values stab = stab_factors(ibc);
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     // The plan's consistency check refuses these before the run; a connection computed by
@@ -176,7 +176,7 @@ qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration
     a.ibc = ibc;
     a.is_flow_pos = is_flow_pos;
     a.time = time;
-    a.dt_sec = c_job_cont.dt_sec;
+    a.dt_sec = dt_sec;
     a.iter = iteration;
     a.z_hw = zh;
     a.q_hw = qh;
@@ -197,13 +197,13 @@ qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration
     return r;
 }
 
-void saspway(int32_t ibc, int32_t iteration, float time) {
+void saspway(int32_t ibc, int32_t iteration, float time, float dt_sec) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t s1 = std::abs(con.elem_up), s2 = std::abs(con.elem_dn);
     const float z1 = zs(s1), z2 = zs(s2);
     const bool is_pos = z1 > z2;
     const float zh = is_pos ? z1 : z2, zt = is_pos ? z2 : z1;
-    const qspway_result w = qspway(true, is_pos, iteration, time, zh, 0.0f, 0, zt, 0.0f, 0, ibc);
+    const qspway_result w = qspway(true, is_pos, iteration, time, zh, 0.0f, 0, zt, 0.0f, 0, ibc, dt_sec);
     float reported = w.q;
     if (is_pos) {
         sacon(s1, s2, w.q, w.dq_dzh, w.dq_dzt);
@@ -215,7 +215,7 @@ void saspway(int32_t ibc, int32_t iteration, float time) {
         connection_at_timen(ibc, con.con_id, code_of(con), -s1, z1, -s2, z2, reported, 0.0f, w.gate_opening);
 }
 
-void spway(int32_t ibc, int32_t iteration, float time) {
+void spway(int32_t ibc, int32_t iteration, float time, float dt_sec) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const float th = theta();
     const float g2 = 2.0f * mod_data::gravity;
@@ -227,8 +227,8 @@ void spway(int32_t ibc, int32_t iteration, float time) {
     const float h1 = a1 > 0.0f ? (q1 / a1) * (q1 / a1) / g2 : 0.0f;
     const float h2 = a2 > 0.0f ? (q2 / a2) * (q2 / a2) / g2 : 0.0f;
     const bool is_pos = z1 + h1 > z2 + h2;
-    const qspway_result w = is_pos ? qspway(true, true, iteration, time, z1, q1, k, z2, q2, k + 1, ibc)
-                                   : qspway(true, false, iteration, time, z2, q2, k + 1, z1, q1, k, ibc);
+    const qspway_result w = is_pos ? qspway(true, true, iteration, time, z1, q1, k, z2, q2, k + 1, ibc, dt_sec)
+                                   : qspway(true, false, iteration, time, z2, q2, k + 1, z1, q1, k, ibc, dt_sec);
     float reported = w.q;
     const bool is_wi_use_wsel = mod_un_custom::custom(custom_slot::wi_use_wsel);
     if (is_wi_use_wsel || w.is_use_wsel) {
@@ -251,7 +251,7 @@ void spway(int32_t ibc, int32_t iteration, float time) {
     if (iteration == 0) connection_at_timen(ibc, con.con_id, code_of(con), i, z1, i + 1, z2, reported, 0.0f, w.gate_opening);
 }
 
-void sa_direct_con(int32_t ibc) {
+void sa_direct_con(int32_t ibc, float dt_sec) {
     namespace cc = mod_ccomp;
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t i = con.elem_up;
@@ -265,7 +265,7 @@ void sa_direct_con(int32_t ibc) {
     const float qin = cc::b(rs);
     float as = 0.0f;
     savol(s, zsa0, as);
-    const float dt = c_job_cont.dt_sec;
+    const float dt = dt_sec;
     const float qr = u * ((std::max(zr, zbot) - zsa0) * as / dt - qin);
     const float dd = u * theta() * as / dt;
     const int32_t r = cc::irowz(i);

@@ -7,12 +7,12 @@
 //   saspway(ibc, iter, time)          connection of two storage areas through a weir and spillways
 //   spway(ibc, iter, time)            weir and spillways between nodes i and i+1 of a reach
 //   qspway(...)                       flow of a connection's structure by the structure hydraulics
-//   sa_direct_con(ibc)                direct connection of a reach segment and a storage area
+//   sa_direct_con(ibc, dt_sec)        direct connection of a reach segment and a storage area
 //   subratio(hw, tw, crest)           submergence ratio (tw - crest)/(hw - crest)
 //
 // Module data read: varo_ibc::ibc_con and sp (stability factors), mod_storage (zsa, dzsa,
 // z0sa), mod_ccomp (z, q, dz, dq, irowz, irowzsa, dxequiv), mod_data::fam_rc_a,
-// mod_data::cuv_i_a, c_job_cont (theta, dt_sec), mod_data::gravity, mod_misc::is_unstable,
+// mod_data::cuv_i_a, c_job_cont::theta, the step length dt_sec handed in, mod_data::gravity, mod_misc::is_unstable,
 // mod_un_custom ("WI_USE_WSEL"), mod_qvx_best::ibc_qvx_best_a.
 // Written: the storage-area rows irowzsa and the segment rows of the matrix, b;
 // mod_qvx_best::ibc_qvx_a, store_qvx_a (inflow and outflow totals), i_weir_qvx_a;
@@ -28,8 +28,8 @@ namespace wep {
 
 void sacon(int32_t s1, int32_t s2, float q, float dq1, float dq2);
 void sa2sarchy(int32_t ibc, int32_t iteration);
-void saspway(int32_t ibc, int32_t iteration, float time);
-void spway(int32_t ibc, int32_t iteration, float time);
+void saspway(int32_t ibc, int32_t iteration, float time, float dt_sec);
+void spway(int32_t ibc, int32_t iteration, float time, float dt_sec);
 
 // Result of the structure flow of a connection.
 struct qspway_result {
@@ -44,9 +44,9 @@ struct qspway_result {
 };
 // Headwater side (zh, qh, table index kh) and tailwater side (zt, qt, kt).
 qspway_result qspway(bool is_wsel_known, bool is_flow_pos, int32_t iteration, float time, float zh, float qh,
-                     int32_t kh, float zt, float qt, int32_t kt, int32_t ibc);
+                     int32_t kh, float zt, float qt, int32_t kt, int32_t ibc, float dt_sec);
 
-void sa_direct_con(int32_t ibc);
+void sa_direct_con(int32_t ibc, float dt_sec);
 float subratio(float hw, float tw, float crest);
 
 }  // namespace wep

@@ -25,6 +25,7 @@
 #include "state/result_generations.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
@@ -125,7 +126,7 @@ std::string storage_warning(float stage, const std::string& name, const std::str
 
 }  // namespace
 
-void update_unknowns(reach_end_work& ends, storage_work& stores, int32_t first_node) {
+void update_unknowns(reach_end_work& ends, storage_work& stores, const step_clock& clock, int32_t first_node) {
     namespace cc = mod_ccomp;
     const bool was_unstable = mod_misc::is_unstable;
 
@@ -236,7 +237,7 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, int32_t first_n
             store_extremes(j);
             float area = 0.0f;
             const float v = savol(j, mod_storage::zsa(j), area);
-            mod_storage::qsa(j) = (v - mod_storage::vsa(j)) / c_job_cont.dt_sec;
+            mod_storage::qsa(j) = (v - mod_storage::vsa(j)) / clock.dt_sec;
             mod_storage::vsa(j) = v;
             if (mod_storage::z0sa(j) > mod_storage::zsa(j) && !mod_misc::is_unstable) {
                 below_note = true;
@@ -266,9 +267,9 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, int32_t first_n
     if (!mod_time::is_warmup) {
         cc::omi_q_add_a.fill(0.0f);
         cc::is_omi_q_add = false;
-        hy_tepo::accumulate_volumes(mod_time::d_time_delta);
+        hy_tepo::accumulate_volumes(clock.d_dt_hours);
         if (mod_un_data::is_q_cum) {
-            const double s = mod_time::d_time_delta * 3600.0;
+            const double s = clock.d_dt_sec;
             for (int32_t n = 1; n <= mod_un_data::q_cum_ics_a.ubound() && n <= cc::q.ubound(); ++n) {
                 mod_un_data::q_cum_ics_a(n) += static_cast<double>(cc::q(n)) * s;
                 if (n <= mod_un_data::q_lat_ics_best_a.ubound())

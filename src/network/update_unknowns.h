@@ -1,6 +1,7 @@
 // Step-end update of the 1D network unknowns and the best-pass copy.
 //
-//   update_unknowns(ends, stores, first_node)  applies the accepted changes dz, dq, dzsa:
+//   update_unknowns(ends, stores, clock, first_node)  applies the accepted changes dz, dq, dzsa
+//                           of the step of clock:
 //                           previous-step copies, invert floor, reach ends (into ends), extremes
 //                           with their times, storage-area stages, volumes (the start volumes of
 //                           the next step into stores) and flows with their warnings, cumulative
@@ -28,7 +29,9 @@
 
 namespace wep {
 
-void update_unknowns(reach_end_work& ends, storage_work& stores, int32_t first_node = 0);
+struct step_clock;
+
+void update_unknowns(reach_end_work& ends, storage_work& stores, const step_clock& clock, int32_t first_node = 0);
 void copy_best(lateral_rows_work& lat);
 void update_dq_error(float dt_h);
 

@@ -222,7 +222,7 @@ void qw_write_header() {
     mod_misc::qw_real_alloc(std::max(total, 1));
 }
 
-void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, qw_matrix_fn matrix) {
+void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, const qw_matrix_fn& matrix) {
     if (!un::is_qw_write || t < un::time_qw_start || t > un::time_qw_end || mod_misc::is_skip_qw_write_to_bin) return;
     if (!units::is_open(qw_unit)) return;
     const auto node_of = [](int32_t k) {
@@ -293,7 +293,7 @@ void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, qw_matrix_fn mat
                 if (k == k1) {
                     std::fill(m, m + 20, undefined);
                     m[10] = mod_un_data::q_lat_ics_best_a(k);
-                } else if (matrix != nullptr) {
+                } else if (matrix) {
                     matrix(r, k, m);
                 } else {
                     std::fill(m, m + 20, undefined);

@@ -24,13 +24,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace wep {
 
 inline constexpr int qw_unit = 70;
 
 void qw_write_header();
-using qw_matrix_fn = void (*)(int32_t reach, int32_t k, float* values);
-void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, qw_matrix_fn matrix = nullptr);
+using qw_matrix_fn = std::function<void(int32_t reach, int32_t k, float* values)>;
+void qw_write_to_bin(float t, int32_t iter_total, int32_t iter, const qw_matrix_fn& matrix = {});
 
 }  // namespace wep

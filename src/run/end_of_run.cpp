@@ -363,10 +363,10 @@ void end_of_run_warnings() {
     inline_structure_warnings();
 }
 
-void unsteady_flow_end(const q2d_run* areas) {
+void unsteady_flow_end(const q2d_run* areas, const q1d_step_state& fv) {
     end_of_run_warnings();
     lateral_structure_warnings();
-    final_volume_accounting(areas);
+    final_volume_accounting(areas, fv);
     volume_error_warning();
     if (mod_data::is_q2d) write_q2d_volume_table(q2d_volume_rows(areas));
 }

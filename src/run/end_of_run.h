@@ -33,6 +33,8 @@
 
 namespace wep {
 
+struct q1d_step_state;
+
 // The volume accounting error (percent of the water accounted for) above which the run
 // warns at its end.
 inline constexpr double volume_error_warning_percent = 1.0;
@@ -52,7 +54,7 @@ struct lateral_run_flags {
 };
 lateral_run_flags lateral_flags_of(int32_t k);
 
-void unsteady_flow_end(const q2d_run* areas);
+void unsteady_flow_end(const q2d_run* areas, const q1d_step_state& fv);
 void lateral_structure_warnings();
 // The warning steps alone (cross-section tables through inline structures).
 void end_of_run_warnings();

@@ -55,12 +55,14 @@ void us_flow_hdf_q2d_slice(const run_ops& ops, double d_time, int32_t year, int3
     ops.hdf_call_is_ob_write();
 }
 
-void us_flow_output(const run_ops& ops, listing_switches& sw, const iter_record& rec) {
+void us_flow_output(const run_ops& ops, listing_switches& sw, const iter_record& rec, const step_clock& clock) {
     if (!is_unsteady_sed()) ops.hdf_call_output(false);
     if (mod_data::is_no_1d_xsec) return;
     const float t = mod_ccomp::t;
-    qw_write_to_bin(t, rec.iter_total, rec.iter, &qw_matrix_terms);
-    w_diagnostics(sw, t, rec.iter_total);
+    qw_write_to_bin(t, rec.iter_total, rec.iter, [&clock](int32_t reach, int32_t k, float* values) {
+        qw_matrix_terms(reach, k, clock.dt_sec, values);
+    });
+    w_diagnostics(sw, t, rec.iter_total, clock.dt_sec);
     if (mod_ibc::nibc > 0 || mod_storage::nsa > 0 || mod_qvx_best::num_gw_qvx > 0)
         ops.report_connections(t, c_job_cont.is_detail_step);
 }

@@ -2,7 +2,7 @@
 //
 //   us_flow_hdf(ops, d_time)      stamps the HDF5 output clock and marks the due blocks
 //   us_flow_hdf_q2d_slice(ops, d_time, year, month, day, hour)   re-stamps for a 2D sub-step
-//   us_flow_output(ops, sw, rec)  due HDF5 results, exchange-file record, storage-area
+//   us_flow_output(ops, sw, rec, clock)  due HDF5 results, exchange-file record, storage-area
 //                                 listing and connection report of the step
 //   output_stamps(d_time, ...)    the 18- and 22-character stamps of a time
 //
@@ -20,6 +20,7 @@ namespace wep {
 
 struct listing_switches;
 struct run_ops;
+struct step_clock;
 
 struct stamp_pair {
     std::string stamp;     // 18 characters
@@ -34,6 +35,6 @@ void output_stamps(double d_time, int32_t year, int32_t month, int32_t day, doub
 
 void us_flow_hdf(const run_ops& ops, double d_time);
 void us_flow_hdf_q2d_slice(const run_ops& ops, double d_time, int32_t year, int32_t month, int32_t day, double hour);
-void us_flow_output(const run_ops& ops, listing_switches& sw, const iter_record& rec);
+void us_flow_output(const run_ops& ops, listing_switches& sw, const iter_record& rec, const step_clock& clock);
 
 }  // namespace wep

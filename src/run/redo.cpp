@@ -28,6 +28,7 @@
 #include "state/result_generations.h"
 #include "state/saved_step.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/xs_tables.h"
 #include "structures/inline_unsteady.h"
 
@@ -57,7 +58,7 @@ std::string node_place(int32_t n) {
 // solves; a run without 2D areas has nothing to compare.
 void compare(std::vector<redo_reach>& reaches,
              void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&, const std::function<void()>&),
-             q2d_run* run) {
+             q2d_run* run, const step_clock& clock) {
     if (run) {
         redo_reach_values(*run, reaches);
         iw_un_env env;
@@ -65,7 +66,7 @@ void compare(std::vector<redo_reach>& reaches,
             const csarea_values v = csarea(z, ics);
             return iw_section_area{v.area, v.topwidth, v.alpha};
         };
-        check(reaches, redo_areas(*run), [&] { us_flow_redo_lw_run(*run, env); });
+        check(reaches, redo_areas(*run), [&] { us_flow_redo_lw_run(*run, env, clock.dt_sec); });
         redo_reach_assumed_to_model(reaches);
     } else {
         mr::is_redo_1d_2d_converged = true;
@@ -78,7 +79,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
     while (true) {
         mr::redo_wsel_err_ratio = 0.0f;
         mr::redo_q_err_ratio = 0.0f;
-        us_restore_prev(1);
+        us_restore_prev(1, step.fv);
         if (ops.iter_beg) ops.iter_beg();
         time_restart(step.ops, mod_time::d_time_step_end, mod_time::time_step_beg);
         ++mr::redo_1d_2d_iter;
@@ -88,7 +89,7 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
         us_flow_time_update(step.clock, false, false);
         if (mod_ccomp::t > 0.0f) date_from_step_start();
         bool is_first = first;
-        us_flow_redo_solve(step.ops, step.net, redo.pass, is_first, ops, step.areas.get());
+        us_flow_redo_solve(step.ops, step.net, step.fv, redo.pass, is_first, ops, step.areas.get(), step.now);
         if (ops.iter_check) ops.iter_check();
         if (mr::is_redo_1d_2d_converged) break;
         if (mr::redo_1d_2d_iter >= mr::redo_1d_2d_iter_max) {
@@ -110,13 +111,17 @@ void us_flow_redo_iter(step_state& step, bool first, const redo_ops& ops) {
 
 redo_ops redo_ops_run(step_state& step) {
     redo_ops ops;
-    ops.solve_1d = [&step](iter_record& rec, bool first) { solve(step.ops, step.net, rec, first); };
-    ops.solve_2d = [&step](float& tlast) { q2d_step_solve(step.ops, step.net, tlast, step.areas.get()); };
-    ops.check = [&step] { compare(step.redo.reaches, us_flow_redo_check, step.areas.get()); };
+    ops.solve_1d = [&step](iter_record& rec, bool first, const step_clock& clock) {
+        solve(step.ops, step.net, step.fv, rec, first, clock);
+    };
+    ops.solve_2d = [&step](float& tlast, const step_clock& clock) {
+        q2d_step_solve(step.ops, step.net, tlast, step.areas.get(), clock);
+    };
+    ops.check = [&step] { compare(step.redo.reaches, us_flow_redo_check, step.areas.get(), step.now); };
     ops.iter_beg = [&step] {
         if (step.areas) us_flow_redo_iter_beg(*step.areas);
     };
-    ops.iter_check = [&step] { compare(step.redo.reaches, us_flow_redo_iter_check, step.areas.get()); };
+    ops.iter_check = [&step] { compare(step.redo.reaches, us_flow_redo_iter_check, step.areas.get(), step.now); };
     return ops;
 }
 
@@ -131,7 +136,7 @@ void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_
     const bool first = mod_misc::first_us_flow_time;
     rec.tlast = mod_misc::tlast_us_flow_time;
     rec.iter_total = mod_misc::iter_total;
-    us_flow_redo_solve(run, step.net, rec, mod_misc::first_us_flow_time, ops, areas);
+    us_flow_redo_solve(run, step.net, step.fv, rec, mod_misc::first_us_flow_time, ops, areas, step.now);
     mod_misc::tlast_us_flow_time = rec.tlast;
     mod_misc::iter_total = rec.iter_total;
     // The run's first step is compared only when a structure drew more from a 2D cell than the
@@ -144,8 +149,8 @@ void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_
     // End: output, the finished step into slot 1, the clock on to the next step.
     if (mod_cal::is_mann_cal_un) mann_cal_un();
     us_flow_hdf(run, mod_time::d_time_step_end);
-    us_flow_output(run, step.listings, rec);
-    us_flow_redo_save(areas);
+    us_flow_output(run, step.listings, rec, step.now);
+    us_flow_redo_save(areas, step.fv);
     us_flow_time_update(step.clock, true, false);
     if (mod_ccomp::t > 0.0f) {
         date_from_step_start();
@@ -174,27 +179,28 @@ void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops) {
     mr::is_redo_last_pass = false;
 }
 
-void us_flow_redo_solve(const run_ops& run, network_work& net, iter_record& rec, bool& first, const redo_ops& ops,
-                        const q2d_run* areas) {
+void us_flow_redo_solve(const run_ops& run, network_work& net, const q1d_step_state& fv, iter_record& rec, bool& first,
+                        const redo_ops& ops, const q2d_run* areas, step_clock& now) {
     run.hydro_update(mod_time::time_step_end);
     mod_ccomp::t = mod_time::time_step_end;
-    c_job_cont.dt_sec = static_cast<float>(mod_time::d_time_delta * 3600.0);
     const bool is_pass = mr::is_redo_in_progress;
-    if ((!is_pass || mr::is_redo_1d) && ops.solve_1d) ops.solve_1d(rec, first);
-    if (mod_data::is_q2d && (!is_pass || mr::is_redo_2d) && ops.solve_2d) ops.solve_2d(rec.tlast);
-    us_flow_results(run, net, rec, first, false, areas);
+    now = step_clock_of_redo(is_pass ? mr::redo_1d_2d_iter : 0);
+    c_job_cont.dt_sec = now.dt_sec;
+    if ((!is_pass || mr::is_redo_1d) && ops.solve_1d) ops.solve_1d(rec, first, now);
+    if (mod_data::is_q2d && (!is_pass || mr::is_redo_2d) && ops.solve_2d) ops.solve_2d(rec.tlast, now);
+    us_flow_results(run, net, fv, rec, first, false, areas, now);
 }
 
-void us_flow_redo_save(q2d_run* areas) {
-    us_save_prev(1);
+void us_flow_redo_save(q2d_run* areas, q1d_step_state& fv) {
+    us_save_prev(1, fv);
     if (!mod_data::is_q2d) return;
     if (areas) us_flow_redo_save_q2d(*areas);
 }
 
-void us_flow_redo_save_start(redo_state& redo, q2d_run* areas) {
+void us_flow_redo_save_start(redo_state& redo, q2d_run* areas, q1d_step_state& fv) {
     redo.is_start_saved = false;
     if (!mod_redo::is_redo_any || !mod_data::is_q2d || !mod_tss::is_tss_any) return;
-    us_flow_redo_save(areas);
+    us_flow_redo_save(areas, fv);
     redo.is_start_saved = true;
     redo.start_delta = mod_time::d_time_delta;
 }

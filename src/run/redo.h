@@ -12,9 +12,9 @@
 //                            pass at the limit, kept whatever it gives, marked as the last:
 //                            the step's abort test judges it), the hour of day put back and the
 //                            redo switches cleared
-//   us_flow_redo_solve(run_ops, net, rec, first, ops, areas)   one solve of the step: series at
-//                            the step end, 1D and/or 2D (during a pass only those the comparison
-//                            asked for), step results
+//   us_flow_redo_solve(run_ops, net, fv, rec, first, ops, areas, now)   one solve of the step:
+//                            series at the step end, the step's clock into now, 1D and/or 2D
+//                            (during a pass only those the comparison asked for), step results
 //   redo_state               what the redo step keeps from one step to the next
 //   us_flow_redo_save(areas) the finished step into save slot 1, and each 2D area's water
 //                            surfaces (and face velocities of shallow-water areas) into its
@@ -44,6 +44,8 @@
 
 namespace wep {
 
+struct q1d_step_state;
+
 // network_work, q2d_run, run_ops and step_state are declared with the step
 // (run/time_step.h).
 
@@ -57,8 +59,8 @@ struct redo_state {
 };
 
 struct redo_ops {
-    std::function<void(iter_record& rec, bool first)> solve_1d;  // the 1D Newton iterations
-    std::function<void(float& tlast)> solve_2d;                  // all 2D areas over the step
+    std::function<void(iter_record& rec, bool first, const step_clock& clock)> solve_1d;  // the 1D Newton iterations
+    std::function<void(float& tlast, const step_clock& clock)> solve_2d;  // all 2D areas over the step
     std::function<void()> check;        // comparison after the first solve
     std::function<void()> iter_beg;     // start of a pass (volume totals back to the step start)
     std::function<void()> iter_check;   // comparison after a pass
@@ -69,10 +71,10 @@ redo_ops redo_ops_run(step_state& step);
 
 void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_ops& ops);
 void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops);
-void us_flow_redo_solve(const run_ops& run, network_work& net, iter_record& rec, bool& first, const redo_ops& ops,
-                        const q2d_run* areas);
-void us_flow_redo_save(q2d_run* areas);
-void us_flow_redo_save_start(redo_state& redo, q2d_run* areas);
+void us_flow_redo_solve(const run_ops& run, network_work& net, const q1d_step_state& fv, iter_record& rec, bool& first,
+                        const redo_ops& ops, const q2d_run* areas, step_clock& now);
+void us_flow_redo_save(q2d_run* areas, q1d_step_state& fv);
+void us_flow_redo_save_start(redo_state& redo, q2d_run* areas, q1d_step_state& fv);
 void us_flow_redo_slice_reset(q2d_run* areas);
 std::vector<std::string> redo_limit_lines(bool is_heading_due);
 

@@ -300,8 +300,8 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
 
 }  // namespace
 
-void restart_blocks_write(const q2d_run* areas, BinaryWriter& w) {
-    if (mod_q1d::is_q1d) q1d_restart_write(mod_q1d::solverregion, w);
+void restart_blocks_write(const q2d_run* areas, const q1d_step_state& fv, BinaryWriter& w) {
+    if (mod_q1d::is_q1d) q1d_restart_write(fv, mod_q1d::solverregion, w);
     if (mod_data::is_q2d) q2d_restart_step_write(areas, w);
 }
 
@@ -555,7 +555,7 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
 
     text_output({"", "", " Initial conditions read from the file " + rtrim(path) + "."});
     c_job_cont.n_warmup = 0;
-    starting_volume(areas);
+    starting_volume(areas, q1d_step_state{});  // the run has solved no step yet
     mod_un_data::is_vol_act_first = false;
 }
 

@@ -22,7 +22,7 @@
 //                               profile's, which a run from a restart file does not compute,
 //                               and the sections' lateral flows read (after the unsteady set-up,
 //                               which sizes their lists)
-//   restart_blocks_write(areas, w)   the blocks of the layers above the output layer: the
+//   restart_blocks_write(areas, fv, w)   the blocks of the layers above the output layer: the
 //                               finite-volume network's (coupling/q1d_restart.h) and the 2D
 //                               areas' step results (coupling/q2d_restart.h)
 //   read_ibc_qvx(r, is_breach_active)   section B (fingerprint and breach-count tests first)
@@ -45,6 +45,7 @@
 
 namespace wep {
 
+struct q1d_step_state;
 struct q2d_run;
 
 // areas: the run's 2D areas (nullptr in a plan without them).
@@ -53,7 +54,7 @@ void rdintc(q2d_run* areas);
 void rdintc_file(const std::string& path, q2d_run* areas);
 // The first result row's derived values of the state read (after the unsteady set-up).
 void rdintc_first_row_values();
-void restart_blocks_write(const q2d_run* areas, BinaryWriter& w);
+void restart_blocks_write(const q2d_run* areas, const q1d_step_state& fv, BinaryWriter& w);
 
 void read_ibc_qvx(BinaryReader& r);
 void read_con_update_for_ic(BinaryReader& r);

@@ -43,8 +43,8 @@
 namespace wep {
 
 run_ops::run_ops() {
-    build_matrix = [](network_work& net, int32_t iter, float tlast) {
-        ::wep::build_matrix(net.matrix, net.storage, net.lateral, iter, tlast);
+    build_matrix = [](network_work& net, const step_clock& clock, int32_t iter, float tlast) {
+        ::wep::build_matrix(net.matrix, net.storage, net.lateral, clock, iter, tlast);
     };
     gaussian_elimination = [](skyline_work& w) { ::wep::gaussian_elimination(w); };
     sparse_update = [] { skytoyale::updateyaledata(); };
@@ -63,11 +63,11 @@ run_ops::run_ops() {
     };
     copy_best = [](network_work& net) { ::wep::copy_best(net.lateral); };
     copy_prev = [] { ::wep::copy_prev(); };
-    update_unknowns = [](network_work& net) {
-        ::wep::latspw_step_end(net.lateral, net.min_err.is_fallback_taken);
-        ::wep::update_unknowns(net.reach_ends, net.storage, net.conv.first_unconverged_node);
+    update_unknowns = [](network_work& net, const q1d_step_state& fv, const step_clock& clock) {
+        ::wep::latspw_step_end(net.lateral, net.min_err.is_fallback_taken, clock.dt_sec);
+        ::wep::update_unknowns(net.reach_ends, net.storage, clock, net.conv.first_unconverged_node);
         // the finite-volume 1D network's own solution replaces the updated unknowns
-        if (mod_data::is_q1d && !mod_data::is_q2d_only) q1d_solve_copy_back();
+        if (mod_data::is_q1d && !mod_data::is_q2d_only) q1d_solve_copy_back(fv);
     };
     hydro_update = [](float time) { ::wep::hydro_update(time); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };
@@ -89,25 +89,25 @@ run_ops::run_ops() {
     write_prof = [](profile_date_t& date) { ::wep::write_prof(date.year, date.month, date.day); };
     report_connections = [](float t, bool is_detail) { ::wep::report_connections(t, is_detail, cio.unit_out()); };
     // The file records the date of the last profile output (the next monthly output date).
-    restart_write = [](const std::string& name, bool is_scratch, const profile_date_t& date, const q2d_run* areas) {
+    restart_write = [](const std::string& name, bool is_scratch, const profile_date_t& date, const q2d_run* areas,
+                       const q1d_step_state& fv) {
         ::wep::restart_write(name, date.year, date.month, date.day, is_scratch,
                              [areas](BinaryWriter& w) { q2d_restart_write(areas, w); },
-                             [areas](BinaryWriter& w) { restart_blocks_write(areas, w); });
+                             [areas, &fv](BinaryWriter& w) { restart_blocks_write(areas, fv, w); });
     };
     rdintc = [](q2d_run* areas) { ::wep::rdintc(areas); };
     op_head = [] { op_head_of_run(mod_tepo::job_c); };
     // The end-of-run warnings, the volume balance and the 2D volume table.
-    unsteady_flow_end = [](const q2d_run* areas) { ::wep::unsteady_flow_end(areas); };
+    unsteady_flow_end = [](const q2d_run* areas, const q1d_step_state& fv) { ::wep::unsteady_flow_end(areas, fv); };
 
     ungaged_control = [](step_state& step) { ::wep::ungaged_control(step, cio.unit_out()); };
     mann_cal_unsteady = [](step_state& step) { ::wep::mann_cal_unsteady(step); };
 
     stdin_line_waiting = [](std::string& line) { return ::wep::stdin_line_waiting(line); };
 
-    q1d_solve = [](float tlast, double dt_sec, const std::function<void(int32_t, float)>& build) {
-        q1d_step_state* st = q1d_bound_step();
-        if (!st) mod_writ::error_stop({"The finite-volume 1D network has no step record", "Subroutine Q1D_SOLVE"});
-        ::wep::q1d_solve(*st, mod_q1d::solverregion, dt_sec, tlast, build);
+    q1d_solve = [](q1d_step_state& fv, float tlast, const step_clock& clock,
+                   const std::function<void(int32_t, float)>& build) {
+        ::wep::q1d_solve(fv, mod_q1d::solverregion, clock, tlast, build);
     };
     // The export into the time-series store; its elapsed seconds (0 when it is skipped).
     qvx_export = [] {

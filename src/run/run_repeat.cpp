@@ -13,7 +13,7 @@
 namespace wep {
 
 void us_rerun_restore(step_state& step) {
-    us_restore_prev(1);
+    us_restore_prev(1, step.fv);
     int32_t year = 0, month = 0, day = 0;
     us_restart_restore(step.ops, step.loop.profile_date, year, month, day);
 

@@ -212,7 +212,7 @@ void varo_start(step_state& step, std::shared_ptr<q2d_run>& areas) {
     varoreal(job, step.ops, areas);
     step.areas = areas;  // the steps of the run work on the areas the job initialisation made
     // the finite-volume network's hooks, bound once to the step record of the run
-    if (mod_data::is_q1d) q1d_solve_install_hooks(step.fv);
+    if (mod_data::is_q1d) step.fv_hooks.bind(step.fv);
     mod_tss::mod_qvx_time_alloc(mod_ibc::nibc, mod_data::total.num_i_weir, mod_data::total.num_l_weir, 0,
                                 std::max(job.num_store, 1), mod_data::total.num_pump);
     varo_init();
@@ -380,7 +380,8 @@ void unsteady_flow(step_state& step) {
     tm::clock_start(c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start, c_job_cont.day_of_year,
                     c_job_cont.hour, mod_un_con::is_initial_restart);
     mod_ccomp::t = tm::time_step_end;
-    c_job_cont.dt_sec = static_cast<float>(tm::d_time_delta_warmup) * 3600.0f;
+    step.now = step_clock_of_warmup();
+    c_job_cont.dt_sec = step.now.dt_sec;
     step.loop.profile_date = {c_job_cont.year_start, c_job_cont.month_start, c_job_cont.day_start};
 
     ops.write_prof(step.loop.profile_date);
@@ -397,7 +398,7 @@ void unsteady_flow(step_state& step) {
     }
     ops.ungaged_control(step);
     if (mod_cal::is_mann_cal_un) ops.mann_cal_unsteady(step);
-    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(step.net.lateral, 0, mod_ccomp::t);
+    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(step.net.lateral, step.now.dt_sec, 0, mod_ccomp::t);
     if (mod_data::is_q2d && step.areas) q2d_ending_volume(*step.areas);
     timing_lines("Last call to HDF output", true);
     ops.hdf_call_output(true);
@@ -408,10 +409,10 @@ void unsteady_flow(step_state& step) {
     // What storage areas gave reaches in the last step, which the reaches would have taken in
     // the next, is the reaches' water.
     if (!mod_data::is_no_1d_xsec) cvol_act.vol_reach_end += latspw_owed_af(step.net.lateral);
-    ops.unsteady_flow_end(step.areas.get());
+    ops.unsteady_flow_end(step.areas.get(), step.fv);
 }
 
-void starting_volume(q2d_run* areas, double owed_af) {
+void starting_volume(q2d_run* areas, const q1d_step_state& fv, double owed_af) {
     cvol_act = cvol_act_t{};
     mod_un_data::qgw_total_d = 0.0;
     // The lateral-hydrograph volumes, too: what the warm-up steps added is not part of the
@@ -419,7 +420,7 @@ void starting_volume(q2d_run* areas, double owed_af) {
     mod_un_data::d_vol_reach_hydro_lat = 0.0;
     mod_un_data::d_vol_sa_hydro = 0.0;
     if (!mod_data::is_no_1d_xsec) {
-        cvol_act.vol_reach_beg += reach_volume_af();
+        cvol_act.vol_reach_beg += reach_volume_af(fv);
         // what stage-form structures passed to their 2D areas and the river still owes
         cvol_act.vol_reach_beg -= stage_in_flight_af();
         // what storage areas gave reaches in the step before, which the reaches take in the next

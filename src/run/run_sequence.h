@@ -43,6 +43,7 @@
 
 namespace wep {
 
+struct q1d_step_state;
 struct q2d_run;
 struct step_state;
 
@@ -68,7 +69,7 @@ void end_of_run_lines();
 void unsteady_flow(step_state& step);
 void quasi_steady_sediment(step_state& step);
 // owed_af: what storage areas have given reaches and the reaches not yet taken (acre-ft).
-void starting_volume(q2d_run* areas, double owed_af = 0.0);
+void starting_volume(q2d_run* areas, const q1d_step_state& fv, double owed_af = 0.0);
 [[noreturn]] void stop_on_error(std::string_view text);
 
 }  // namespace wep

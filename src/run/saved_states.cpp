@@ -10,21 +10,21 @@
 
 namespace wep {
 
-void us_save_prev(int32_t slot) {
+void us_save_prev(int32_t slot, q1d_step_state& fv) {
     // Slots exist only when something can restore them (time slicing, 1D/2D redo,
     // calibration or ungaged inflow); without them there is nothing to keep.
     if (!mod_tss::is_tss_any) return;
     mod_tss::save_slot(slot);
     dlb_save_model(slot);
     // The finite-volume network region keeps its state beside the slot the steps return to.
-    if (mod_data::is_q1d && slot == 1) q1d_solve_keep_step();
+    if (mod_data::is_q1d && slot == 1) q1d_solve_keep_step(fv);
 }
 
-void us_restore_prev(int32_t slot) {
+void us_restore_prev(int32_t slot, q1d_step_state& fv) {
     mod_tss::restore_slot(slot);
     dlb_restore_model(slot);
     // The next step of the finite-volume network region is a repetition.
-    if (mod_data::is_q1d && slot == 1) q1d_solve_repeat_step();
+    if (mod_data::is_q1d && slot == 1) q1d_solve_repeat_step(fv);
 }
 
 void us_save_prev_prof() { mod_tss::save_prof_output_clocks(); }

@@ -1,7 +1,7 @@
 // Saved states of whole time steps: the run driver's names for the save slots.
 //
-//   us_save_prev(slot)      the live 1D state into a slot, with the breach erosion model
-//   us_restore_prev(slot)   a slot back into the live state (4-byte stages rebuilt), with the
+//   us_save_prev(slot, fv)  the live 1D state into a slot, with the breach erosion model
+//   us_restore_prev(slot, fv)   a slot back into the live state (4-byte stages rebuilt), with the
 //                           breach erosion model
 //   us_save_prev_prof()     output clocks of the slots after an output time
 //   us_save_run_start(r)    with slot 1 at the saved start of a run: the step length chosen
@@ -18,6 +18,8 @@
 
 namespace wep {
 
+struct q1d_step_state;
+
 // Step length and adaptive-step state as the outer loop left them at the saved start of a
 // run (after it chose the length of the next step), step_state::run_start. Not part of a
 // slot: a step that is computed again keeps its own length.
@@ -30,8 +32,8 @@ struct run_start_state {
     float delta_next = 0.0f;                              // (h)
 };
 
-void us_save_prev(int32_t slot);
-void us_restore_prev(int32_t slot);
+void us_save_prev(int32_t slot, q1d_step_state& fv);
+void us_restore_prev(int32_t slot, q1d_step_state& fv);
 void us_save_prev_prof();
 void us_save_run_start(run_start_state& r);
 void us_restore_run_start(run_start_state& r);

@@ -28,6 +28,7 @@
 #include "state/rules.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
@@ -113,7 +114,8 @@ void end_of_step() {
 
 }  // namespace
 
-void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) {
+void solve(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_record& rec, bool first,
+           const step_clock& clock) {
     namespace mm = mod_misc;
     min_err_solve_end(net.min_err, true, 0);  // no fallback until this solve's iterations say so
     stamp_step_begin();
@@ -133,9 +135,8 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
 
     if (mod_data::is_q1d) {
         // the network's matrix assembly of this pass, for the evaluations the step reads
-        // the step length of this pass (h to s)
-        ops.q1d_solve(rec.tlast, mod_time::d_time_delta * 3600.0,
-                      [&ops, &net](int32_t iter, float time) { ops.build_matrix(net, iter, time); });
+        ops.q1d_solve(fv, rec.tlast, clock,
+                      [&ops, &net, &clock](int32_t iter, float time) { ops.build_matrix(net, clock, iter, time); });
         rec.has_converged = true;
         ops.copy_best(net);
         end_of_step();
@@ -156,7 +157,7 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
         reset_pass_diagnostics();
         rec.iter_old = rec.iter;
         mod_ccomp::iter_last_time_step = rec.iter;
-        ops.build_matrix(net, rec.iter, rec.tlast);
+        ops.build_matrix(net, clock, rec.iter, rec.tlast);
         // the rows' residuals at this iteration's estimate, before the solution replaces them
         if (!mm::is_unstable && !mod_data::is_q2d_only)
             row_residuals(net.conv.pass);
@@ -190,7 +191,7 @@ void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first) 
         if (rec.no_iter > 0 && c_iter.dz_drop_max > 0.0f) ops.constrain_change(rec.iter);
         ops.save_change_at_min_err(net, rec.iter);
         if (mod_ccomp::iterlast == rec.iter) net.conv.best = net.conv.pass;  // kept as the minimum
-        write_max_changes(rec.iter);
+        write_max_changes(rec.iter, clock.dt_sec);
         rec.iter_total = rec.iter;
         // converged: the changes are within their tolerances and the equations hold
         rec.has_converged = mod_data::is_q2d_only ? true : converged_with_residuals(net.conv.pass);

@@ -17,8 +17,11 @@
 namespace wep {
 
 struct network_work;
+struct q1d_step_state;
 struct run_ops;
+struct step_clock;
 
-void solve(const run_ops& ops, network_work& net, iter_record& rec, bool first);
+void solve(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_record& rec, bool first,
+           const step_clock& clock);
 
 }  // namespace wep

@@ -142,9 +142,9 @@ void write_extension_warnings(int32_t nibc) {
     }
 }
 
-void w_diagnostics(listing_switches& sw, float t, int32_t /*iter*/) {
+void w_diagnostics(listing_switches& sw, float t, int32_t /*iter*/, float dt_sec) {
     if (!mod_un_con::is_bco_print || mod_misc::is_unstable) return;
-    const float tol = c_job_cont.dt_sec * 0.01f / 3600.0f;
+    const float tol = dt_sec * 0.01f / 3600.0f;
     if (!c_job_cont.is_detail_step && !lriclose(t, c_job_cont.dt_diag, tol)) return;
     const float sf = mod_data::si_feet, sq = mod_data::si_cfs;
 

@@ -5,7 +5,7 @@
 //                                    text output on, the step's warnings: extrapolated
 //                                    property tables, water surface below the invert,
 //                                    structures extrapolated above their rating curves
-//   w_diagnostics(sw, t, iter)       at listing times: stages, flows and velocities at the
+//   w_diagnostics(sw, t, iter, dt_sec)   at listing times: stages, flows and velocities at the
 //                                    hydrograph output locations and the storage areas
 //   xs_list_lines(wsel)              the cross-section list of a per-section water-surface
 //                                    array (marked where below 1e38), one line per run
@@ -37,7 +37,7 @@ struct listing_switches {
 };
 
 void write_extension_warnings(int32_t nibc);
-void w_diagnostics(listing_switches& sw, float t, int32_t iter);
+void w_diagnostics(listing_switches& sw, float t, int32_t iter, float dt_sec);
 std::vector<std::string> xs_list_lines(const Array1<float>& wsel);
 void wscreen(int32_t n_blank, std::string_view message);
 int32_t text_output_unit();

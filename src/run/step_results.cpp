@@ -275,8 +275,8 @@ std::string error_field(float value, float tolerance) {
     return fmt::F(value, 8, 4);
 }
 
-void us_flow_results(const run_ops& ops, network_work& net, iter_record& rec, bool& first, bool is_time_slicing_needed,
-                     const q2d_run* areas) {
+void us_flow_results(const run_ops& ops, network_work& net, const q1d_step_state& fv, iter_record& rec, bool& first,
+                     bool is_time_slicing_needed, const q2d_run* areas, const step_clock& clock) {
     const float t = mod_ccomp::t;
     if (!rec.has_converged && rec.no_iter > 0) {
         ops.use_change_at_min_err(net, t, rec.iter);
@@ -296,9 +296,9 @@ void us_flow_results(const run_ops& ops, network_work& net, iter_record& rec, bo
     // A fixed step with no Courant switch of the exchange file reads no Courant number:
     // their sweep over every section is skipped there.
     if (courant_needed()) courant_calc();
-    ops.update_unknowns(net);
-    if (t >= 0.0f && mod_un_data::ungaged_total > 0) ungaged_update(t, mod_time::d_time_delta);
-    if (mod_un_data::lookback_time.is_active) lookback_update(mod_time::d_time_step_end);
+    ops.update_unknowns(net, fv, clock);
+    if (t >= 0.0f && mod_un_data::ungaged_total > 0) ungaged_update(t, clock.d_dt_hours);
+    if (mod_un_data::lookback_time.is_active) lookback_update(clock.d_t_end);
     if (first && !c_job_cont.is_restart_start) check_bckwtr();
 
     if (t >= 0.0f) {
@@ -306,7 +306,7 @@ void us_flow_results(const run_ops& ops, network_work& net, iter_record& rec, bo
         keep_largest_errors(qb::xs_qvx_best_a, qb::xs_qvx_a, qb::num_ics_qvx);
         keep_largest_errors(qb::store_qvx_best_a, qb::store_qvx_a, qb::num_store_qvx);
     }
-    inflow_accounting();
+    inflow_accounting(clock);
 
     const step_stamp_t stamp = step_end_stamp(t);
     const bool is_skip = mod_global::console_check();

@@ -22,11 +22,14 @@ namespace wep {
 
 struct network_work;
 struct q2d_run;
+struct q1d_step_state;
 struct run_ops;
+struct step_clock;
 
-// areas: the run's 2D areas (nullptr: none).
-void us_flow_results(const run_ops& ops, network_work& net, iter_record& rec, bool& first, bool is_time_slicing_needed,
-                     const q2d_run* areas);
+// fv: the finite-volume network's step record; areas: the run's 2D areas (nullptr: none);
+// clock: the step's clock.
+void us_flow_results(const run_ops& ops, network_work& net, const q1d_step_state& fv, iter_record& rec, bool& first,
+                     bool is_time_slicing_needed, const q2d_run* areas, const step_clock& clock);
 
 // Number field of an error: F8.0 above 99999, else F8.1/F8.2/F8.3/F8.4 by the tolerance.
 std::string error_field(float value, float tolerance);

@@ -18,9 +18,12 @@
 //   listings    the high-flow switches of the step listings (run/step_listings.h)
 //   sed         the sediment step's first call, step number and accumulated time
 //               (run/unsteady_sed.h)
+//   now         the clock of the step being computed: made by the time loop for every step,
+//               sub-step and redo pass, handed to the step's solvers (state/step_clock.h)
 //   fv          the finite-volume 1D network's step: region still to be loaded, repeated
 //               step, the region last solved and its state kept with the saved step
-//               (coupling/q1d_solve.h; its hooks are bound to it at job start)
+//               (coupling/q1d_solve.h; its hooks are bound to it at job start by fv_hooks,
+//               which unbinds them when the step state ends)
 #pragma once
 
 #include <memory>
@@ -35,6 +38,7 @@
 #include "run/time_loop.h"
 #include "run/time_step.h"
 #include "run/unsteady_sed.h"
+#include "state/step_clock.h"
 
 namespace wep {
 
@@ -52,7 +56,9 @@ struct step_state {
     redo_state redo;            // what the 1D/2D redo keeps from one step to the next
     listing_switches listings;  // flows as whole numbers in the step listings
     sed_step_state sed;         // the sediment step's clock
+    step_clock now;             // the clock of the step being computed
     q1d_step_state fv;          // the finite-volume 1D network's step (loaded, repeat, kept state)
+    q1d_hooks_binding fv_hooks; // its hooks, bound to fv at job start and unbound with it
 };
 
 }  // namespace wep

@@ -32,6 +32,7 @@
 #include "state/profile_results.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
@@ -88,9 +89,10 @@ std::string current_date_text() {
 
 // A restart file at the current state; periodic files also tell the host (the first
 // one) and advance the next restart time.
-void write_restart_file(const run_ops& ops, time_loop_state& loop, bool is_periodic, const q2d_run* areas) {
+void write_restart_file(const run_ops& ops, time_loop_state& loop, bool is_periodic, const q2d_run* areas,
+                        const q1d_step_state& fv) {
     const std::string name = restart_file_name(rtrim(cio.base_name));
-    ops.restart_write(name, false, loop.profile_date, areas);
+    ops.restart_write(name, false, loop.profile_date, areas, fv);
     loop.restart_time_last = c_job_cont.t_restart;
     std::string hms;
     hours_to_ch_h_m_s(c_job_cont.hour, hms);
@@ -135,7 +137,7 @@ void restart_time_window_check(time_loop_state& loop) {
     text_output(none);
 }
 
-void restart_check(const run_ops& ops, time_loop_state& loop, const q2d_run* areas) {
+void restart_check(const run_ops& ops, time_loop_state& loop, const q2d_run* areas, const q1d_step_state& fv) {
     const double t = mod_ccomp::t;
     if (!(static_cast<double>(0.5f * cmain.dt_hr_r) > std::fabs(t - c_job_cont.t_restart))) return;
     if (mod_misc::is_unstable) {
@@ -144,7 +146,7 @@ void restart_check(const run_ops& ops, time_loop_state& loop, const q2d_run* are
         text_output("Model run went unstable.  Cannot write restart file");
         return;
     }
-    write_restart_file(ops, loop, true, areas);
+    write_restart_file(ops, loop, true, areas, fv);
 }
 
 }  // namespace
@@ -166,31 +168,33 @@ void us_flow(step_state& step) {
     ops.hdf_call_output(false);
     restart_time_window_check(loop);
     bool bc_data = true;
-    us_flow_redo_save_start(step.redo, areas);
+    us_flow_redo_save_start(step.redo, areas, step.fv);
     // A repetition from the saved start keeps the step length the run had chosen there.
     us_flow_time_update(step.clock, !take_run_start_step(step.run_start), false);
     if (mod_time::time_n_warmup == 0 && mod_un_data::is_vol_act_first) {
         mod_un_data::is_vol_act_first = false;
-        starting_volume(areas, latspw_owed_af(step.net.lateral));
+        starting_volume(areas, step.fv, latspw_owed_af(step.net.lateral));
     }
     while (bc_data) {
         if (!mod_time::is_warmup && mod_un_data::is_vol_act_first) {
             mod_un_data::is_vol_act_first = false;
-            starting_volume(areas, latspw_owed_af(step.net.lateral));
+            starting_volume(areas, step.fv, latspw_owed_af(step.net.lateral));
         }
         us_flow_time(step, bc_data);
         if (is_unsteady_sed()) {
-            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec) us_sed(step.sed, step.ops.sed);
+            // (the clock as the step just computed left it: moved on to the next step)
+            if (!mod_misc::is_unstable && !mod_data::is_no_1d_xsec)
+                us_sed(step.sed, step.ops.sed, step_clock_of_step());
             ops.hdf_call_output(false);
         }
         snapshot_request(ops);
-        if (mod_ccomp::t >= 0.0f) restart_check(ops, loop, areas);
+        if (mod_ccomp::t >= 0.0f) restart_check(ops, loop, areas, step.fv);
         if (!mod_misc::has_written_restart &&
             ((mod_un_data::ungaged_total > 0 && mod_ccomp::t >= 0.0f) ||
              (mod_cal::is_mann_cal_un && mod_time::d_time_step_end >= 0.0))) {
-            ops.restart_write("SCRATCH.RESTART", true, loop.profile_date, areas);
+            ops.restart_write("SCRATCH.RESTART", true, loop.profile_date, areas, step.fv);
             mod_misc::has_written_restart = true;
-            us_save_prev(1);
+            us_save_prev(1, step.fv);
             us_save_run_start(step.run_start);
         }
         ops.write_prof(loop.profile_date);
@@ -201,7 +205,7 @@ void us_flow(step_state& step) {
     }
     if (c_job_cont.is_restart_end &&
         (!c_job_cont.is_restart_every || (!mod_misc::is_unstable && loop.restart_time_last != c_job_cont.t_restart)))
-        write_restart_file(ops, loop, false, areas);
+        write_restart_file(ops, loop, false, areas, step.fv);
     // The end of an unsteady sediment run writes the bed-layer file only when it is asked for.
     if (is_unsteady_sed() && mod_sed::is_sed_ly_write) sed_write_ly();
 }

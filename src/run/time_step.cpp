@@ -48,21 +48,25 @@ void date_from_step_start() {
     ddate_alt(c_job_cont.day, c_job_cont.hour, c_job_cont.month, c_job_cont.year, c_job_cont.day_of_year, ccdate);
 }
 
-// The step time and the step length in seconds from the clock; boundary series at the step end.
-void start_step_time(const run_ops& ops) {
+// The step time and the clock of the step (sub-step k of n), kept in now and in the model
+// state; boundary series at the step end.
+const step_clock& start_step_time(const run_ops& ops, step_clock& now, int32_t k = 1, int32_t n = 1) {
     mod_ccomp::t = mod_time::time_step_end;
-    c_job_cont.dt_sec = mod_time::time_delta * 3600.0f;
+    now = step_clock_of_step(k, n);
+    c_job_cont.dt_sec = now.dt_sec;
     ops.hydro_update(mod_time::time_step_end);
+    return now;
 }
 
-void solve_1d_2d(const run_ops& ops, network_work& net, iter_record& rec, bool first, q2d_run* areas) {
-    solve(ops, net, rec, first);
-    if (mod_data::is_q2d) q2d_step_solve(ops, net, rec.tlast, areas);
+void solve_1d_2d(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_record& rec, bool first,
+                 q2d_run* areas, const step_clock& clock) {
+    solve(ops, net, fv, rec, first, clock);
+    if (mod_data::is_q2d) q2d_step_solve(ops, net, rec.tlast, areas, clock);
 }
 
 }  // namespace
 
-void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run* areas) {
+void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run* areas, const step_clock& clock) {
     if (!areas) return;
     // the areas take over lateral structures what the network's rows took from the reaches
     q2d_lat_accept_1d(*areas, net.lateral, net.min_err);
@@ -74,7 +78,7 @@ void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run
         us_flow_hdf_q2d_slice(ops, t_end, year, month, day, hour);
         ops.hdf_call_output(false);
     };
-    q2d_solve(*areas, tlast, slice_rows);
+    q2d_solve(*areas, clock, tlast, slice_rows);
 }
 
 // ---------------------------------------------------------------------------
@@ -92,7 +96,7 @@ void us_flow_time(step_state& step, bool& bc_data) {
     if (first) uc::time_slice_window_nsteps_prev = 0;
     uc::is_time_slice_final = false;
 
-    start_step_time(ops);
+    const step_clock& clock = start_step_time(ops, step.now);
 
     int32_t nsteps_q_crit = 0;    // sub-steps the hydrograph and window criteria ask for
     int32_t nsteps_time_crit = 0; // sub-steps of a recomputation
@@ -119,9 +123,9 @@ void us_flow_time(step_state& step, bool& bc_data) {
     } else {
         step_rec.tlast = mod_misc::tlast_us_flow_time;
         step_rec.iter_total = mod_misc::iter_total;
-        solve_1d_2d(ops, step.net, step_rec, first, step.areas.get());
+        solve_1d_2d(ops, step.net, step.fv, step_rec, first, step.areas.get(), clock);
         const slice_outcome o = us_flow_check(first, step_rec);
-        us_flow_results(ops, step.net, step_rec, first, o.is_time_slicing_needed, step.areas.get());
+        us_flow_results(ops, step.net, step.fv, step_rec, first, o.is_time_slicing_needed, step.areas.get(), clock);
         mod_misc::tlast_us_flow_time = step_rec.tlast;
         mod_misc::iter_total = step_rec.iter_total;
         if (o.is_time_slicing_needed) {
@@ -130,8 +134,8 @@ void us_flow_time(step_state& step, bool& bc_data) {
         } else {
             if (mod_cal::is_mann_cal_un) mann_cal_un();
             us_flow_hdf(ops, mod_time::d_time_step_end);
-            us_flow_output(ops, step.listings, step_rec);
-            if (uc::is_time_slicing) us_save_prev(1);
+            us_flow_output(ops, step.listings, step_rec, clock);
+            if (uc::is_time_slicing) us_save_prev(1, step.fv);
             us_flow_time_update(step.clock, true, false);
             if (mod_ccomp::t > 0.0f) {
                 date_from_step_start();
@@ -154,7 +158,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
     bool is_keep_prev_beg;
     if (is_reslice) {
         is_keep_prev_beg = false;
-        us_restore_prev(1);
+        us_restore_prev(1, step.fv);
         slicing_note("   Note! Recompute time step with Time Slicing");
         time_restart(ops, tm::d_time_step_end, tm::time_step_end);
     } else {
@@ -172,20 +176,21 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
         us_flow_time_update(step.clock, false, is_keep_prev_beg);
         is_keep_prev_beg = false;
         if (mod_ccomp::t > 0.0f) date_from_step_start();
-        start_step_time(ops);
-        solve_1d_2d(ops, step.net, slice_rec, first, step.areas.get());
+        const step_clock& clock = start_step_time(ops, step.now, k, nsteps);
+        solve_1d_2d(ops, step.net, step.fv, slice_rec, first, step.areas.get(), clock);
         const slice_outcome o = us_flow_check(first, slice_rec);
         if (o.is_time_slicing_needed) {
             out.is_time_slicing_needed = true;
             out.nsteps_time_crit = std::max(out.nsteps_time_crit, o.nsteps_time_crit);
         }
         const bool is_last_of_pass = out.is_time_slicing_needed && nsteps != uc::nsteps_time_slice_max;
-        us_flow_results(ops, step.net, slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed, step.areas.get());
+        us_flow_results(ops, step.net, step.fv, slice_rec, mod_misc::first_us_flow_time, out.is_time_slicing_needed,
+                        step.areas.get(), clock);
         if (nsteps == uc::nsteps_time_slice_max && !slice_rec.has_converged)
             uc::is_time_slice_window_prev_converge = false;
         if (!out.is_time_slicing_needed || nsteps == uc::nsteps_time_slice_max) {
             us_flow_hdf(ops, tm::d_time_step_end);
-            us_flow_output(ops, step.listings, slice_rec);
+            us_flow_output(ops, step.listings, slice_rec, clock);
         }
         if (is_last_of_pass && k < nsteps) {
             is_complete = false;
@@ -194,7 +199,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
         if (is_last_of_pass) is_complete = false;
     }
     if (is_complete) {
-        if (uc::is_time_slicing) us_save_prev(1);
+        if (uc::is_time_slicing) us_save_prev(1, step.fv);
         if (!is_reslice) {
             us_flow_time_update(step.clock, true, false);
             if (mod_ccomp::t > 0.0f) date_from_step_start();
@@ -219,7 +224,7 @@ void us_flow_time_loop(step_state& step, bool first, int32_t& nsteps) {
         c_job_cont.hour = 0.0;
     else
         c_job_cont.hour = hour;
-    us_save_prev(1);
+    us_save_prev(1, step.fv);
     us_flow_time_update(step.clock, true, false);
     date_from_step_start();
 }

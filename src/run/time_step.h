@@ -8,7 +8,7 @@
 //   us_flow_check(...)            iteration criterion of slicing
 //   us_time_window_hydro_crit(time, delta)   hydrograph and window criteria (sub-steps)
 //   time_restart(ops, d_time, time)   boundary series and HDF5 clocks back to an instant
-//   q2d_step_solve(ops, net, tlast, areas)   the 2D areas over the step, taking over lateral
+//   q2d_step_solve(ops, net, tlast, areas, clock)   the 2D areas over the step of clock, taking over lateral
 //                                 structures what the network's rows in net took (run/redo.h:
 //                                 the 1D/2D redo step)
 //
@@ -24,6 +24,9 @@
 #include <cstdint>
 
 namespace wep {
+
+struct q1d_step_state;
+struct step_clock;
 
 struct network_work;
 struct q2d_run;
@@ -59,6 +62,6 @@ int32_t us_time_window_hydro_crit(float time, float delta);
 void time_restart(const run_ops& ops, double d_time, float time);
 
 // The 2D areas over the current step (nothing without areas); tlast as solve's.
-void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run* areas);
+void q2d_step_solve(const run_ops& ops, network_work& net, float& tlast, q2d_run* areas, const step_clock& clock);
 
 }  // namespace wep

@@ -24,6 +24,7 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/skysed_switch.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 
 namespace wep {
@@ -130,7 +131,7 @@ sed_step_calls::sed_step_calls() {
     solve_sky_sed_step = [](double seconds) { skyseddata::startskysedstep(static_cast<float>(seconds)); };
 }
 
-void us_sed(sed_step_state& sed, const sed_step_calls& calls) {
+void us_sed(sed_step_state& sed, const sed_step_calls& calls, const step_clock& clock) {
     namespace tm = mod_time;
     sed_con_rec& c = mod_sed::sed_con;
 
@@ -138,7 +139,7 @@ void us_sed(sed_step_state& sed, const sed_step_calls& calls) {
     // the next step before this call, so after the last warm-up step (which ends at time 0)
     // the warm-up switch is already off: a step that ended at or before 0 is a warm-up step,
     // whose hydraulics carry no sediment into the simulation window.
-    if (tm::is_warmup || tm::d_time_step_beg <= 0.0) {
+    if (tm::is_warmup || clock.d_t_beg <= 0.0) {
         if (!read_un_values::is_bathy_warmup && !read_un_values::is_grad_warmup) {
             ss::is_skip_bathy = ss::is_skip_grad = false;
             return;
@@ -159,7 +160,7 @@ void us_sed(sed_step_state& sed, const sed_step_calls& calls) {
     bool is_due = true;
     if (ss::is_unsteady_sed_comp_time) {
         // 3. Own increments: time integrals until the increment ends.
-        const float delta = static_cast<float>(tm::d_time_step_end - tm::d_time_step_beg);
+        const float delta = static_cast<float>(clock.d_t_end - clock.d_t_beg);
         sed.time_accumulated += delta;
         const int32_t n = std::min<int32_t>(ncs, static_cast<int32_t>(ss::hydro_ics_sed_a.size()));
         for (int32_t i = 1; i <= n; ++i) {
@@ -167,7 +168,7 @@ void us_sed(sed_step_state& sed, const sed_step_calls& calls) {
             h.wsel_sum += delta * (mod_ccomp::z(i) + mod_ccomp::z_prev_a(i)) / 2.0f;
             h.q_sum += delta * (mod_ccomp::q(i) + mod_ccomp::q_prev_a(i)) / 2.0f;
         }
-        is_due = tm::d_time_step_end >= static_cast<double>(c.time_end);
+        is_due = clock.d_t_end >= static_cast<double>(c.time_end);
         if (is_due && sed.time_accumulated > 0.0f) {
             for (int32_t i = 1; i <= n; ++i) {
                 ss::hydro_ics_sed& h = ss::hydro_ics_sed_a(i);
@@ -180,9 +181,9 @@ void us_sed(sed_step_state& sed, const sed_step_calls& calls) {
         }
     } else {
         // 4. Every step: the sediment clock spans the step just computed.
-        c.time_beg = c.time_step_beg = static_cast<float>(tm::d_time_step_beg - tm::d_time_delta);
-        c.dt = static_cast<float>(tm::d_time_delta);
-        c.time_end = static_cast<float>(tm::d_time_step_beg);
+        c.time_beg = c.time_step_beg = static_cast<float>(clock.d_t_beg - clock.d_dt_hours);
+        c.dt = static_cast<float>(clock.d_dt_hours);
+        c.time_end = static_cast<float>(clock.d_t_beg);
         c.hour_start = static_cast<float>(tm::d_hour_of_day_beg);
         c.hour_end = static_cast<float>(tm::d_hour_of_day_end);
         c.year_start = tm::year_beg;

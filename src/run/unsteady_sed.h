@@ -8,7 +8,8 @@
 //   sed_step_calls    what the step calls in the sediment core and the suspended-sediment
 //                     solver, each entry defaulting to the routine named (run_ops::sed
 //                     holds the run's; a test records or wraps an entry)
-//   us_sed(sed, calls)     after every hydraulic step of an unsteady sediment run
+//   us_sed(sed, calls, clock)   after every hydraulic step of an unsteady sediment run, with
+//                     the clock as it stands once the loop has moved it on
 //   us_sed_tran(calls)     one sediment step through the sediment core
 //   us_sed_qw_write_head()  the step header of the binary sediment result file, on result
 //                     steps only (nothing while the file is not written)
@@ -16,19 +17,22 @@
 //                     into the sediment profile (a run started from a restart file: the
 //                     hydraulics of its first sediment result row)
 //
-// Reads mod_ccomp::z, z_prev_a, q, q_prev_a (ft, cfs), the mod_time clock (h),
+// Reads mod_ccomp::z, z_prev_a, q, q_prev_a (ft, cfs), the step clock handed in and the
+// calendar of the mod_time clock (h),
 // mod_data::gravity. Writes mod_data::wsprof(..).wsel and egl, mod_data::node_a(..).q
 // of each section's node, and the sediment clock and counters of mod_sed::sed_con
 // (sediment_step_links.h names the fields).
-// The one-step routines move the clock on before the loop calls us_sed, so at the call
-// d_time_step_beg is the end of the step just computed and d_time_delta the length of the
-// next one.
+// The one-step routines move the clock on before the loop calls us_sed, so the clock handed
+// in starts at the end of the step just computed (d_t_beg) and has the length of the next
+// one (d_dt_hours).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
 namespace wep {
+
+struct step_clock;
 
 // What the sediment step keeps from one call to the next (step_state::sed).
 struct sed_step_state {
@@ -57,7 +61,7 @@ struct sed_step_calls {
     std::function<void(double seconds)> solve_sky_sed_step;
 };
 
-void us_sed(sed_step_state& sed, const sed_step_calls& calls);
+void us_sed(sed_step_state& sed, const sed_step_calls& calls, const step_clock& clock);
 void us_sed_tran(const sed_step_calls& calls);
 void us_sed_qw_write_head();
 void us_sed_hand_over_state();

@@ -26,6 +26,7 @@
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "run/run_sequence.h"
@@ -69,8 +70,8 @@ double stage_in_flight_af() {
     return v / 43560.0;
 }
 
-void inflow_accounting() {
-    const float dt = c_job_cont.dt_sec;
+void inflow_accounting(const step_clock& clock) {
+    const float dt = clock.dt_sec;
     const float theta = c_job_cont.theta;
     const bool has_xs = !mod_data::is_no_1d_xsec;
     if (has_xs)
@@ -78,7 +79,7 @@ void inflow_accounting() {
             if (mod_data::reach(r).is_ext_us) cvol_act.tqus += boundary_volume(mod_cbnd::nodeu(r), dt, theta);
 
     cvol_act.tqlat += dt * mod_un_data::qltot / af;
-    const double step_s = mod_time::d_time_delta * 3600.0;
+    const double step_s = clock.d_dt_sec;
     mod_un_data::d_vol_reach_hydro_lat += step_s * mod_un_data::d_q_reach_hydro_lat;
     mod_un_data::d_vol_sa_hydro += step_s * mod_un_data::d_q_sa_hydro;
 
@@ -101,10 +102,10 @@ void inflow_accounting() {
             if (mod_data::reach(r).is_ext_ds) cvol_act.tqds += boundary_volume(mod_cbnd::noded(r), dt, theta);
 }
 
-double reach_volume_af() {
+double reach_volume_af(const q1d_step_state& fv) {
     // The finite-volume region conserves the water of its cells' tables: its storage is
     // counted there, not by integrating the section properties at the faces' surfaces.
-    if (mod_q1d::is_q1d) return q1d_reach_volume_af(mod_q1d::solverregion);
+    if (mod_q1d::is_q1d) return q1d_reach_volume_af(fv, mod_q1d::solverregion);
     double v = 0.0;
     for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) v += rchvol(r);
     return v;
@@ -122,8 +123,8 @@ void isavol() {
     }
 }
 
-Array1<float> ending_volume() {
-    if (!mod_data::is_no_1d_xsec) cvol_act.vol_reach_end += reach_volume_af();
+Array1<float> ending_volume(const q1d_step_state& fv) {
+    if (!mod_data::is_no_1d_xsec) cvol_act.vol_reach_end += reach_volume_af(fv);
     const int32_t nsa = mod_storage::nsa;
     Array1<float> store_vol_end;
     if (nsa > 0) store_vol_end.allocate(nsa);
@@ -154,10 +155,10 @@ std::string final_volume_accounting_ch(double x) {
     return fmt::F(x, 16, d);
 }
 
-void final_volume_accounting(const q2d_run* areas) {
+void final_volume_accounting(const q2d_run* areas, const q1d_step_state& fv) {
     vol_act::balance_t& b = vol_act::last;
     b = vol_act::balance_t{};
-    const Array1<float> store_vol_end = ending_volume();
+    const Array1<float> store_vol_end = ending_volume(fv);
     // A structure that gives its 2D tailwater a stage: the river gives up in its next step what
     // the area took through the stage in the last one; that volume, in the area already (or
     // out of it, when it drained back), is the river's no more (or still to come), and the

@@ -5,7 +5,7 @@
 // the end, combined after the last step into a balance printed as three tables in the
 // text output file.
 //
-//   inflow_accounting()              adds the boundary volumes of one accepted step
+//   inflow_accounting(clock)         adds the boundary volumes of one accepted step
 //   reach_volume_af()                the water of the reaches (and the junction cells of a
 //                                    finite-volume network) at the current state (acre-ft)
 //   isavol()                         storage-area volumes of the solver at run start (ft3)
@@ -20,7 +20,7 @@
 //                                    at the start of the step beginning now (acre-ft); the
 //                                    river's starting and ending volumes are counted without it
 //
-// Reads: mod_ccomp::q and dq, c_job_cont (dt_sec, theta), mod_time::d_time_delta,
+// Reads: mod_ccomp::q and dq, c_job_cont::theta, the step length dt_sec handed in, mod_time::d_time_delta,
 // mod_cbnd reach ends, reach records (external-end switches), mod_un_data lateral
 // totals, mod_qvx_best lateral-structure, pump and groundwater results, storage areas;
 // the starting and ending volumes, external volumes and boundary-line volumes of the run's
@@ -39,7 +39,9 @@
 
 namespace wep {
 
+struct q1d_step_state;
 struct q2d_run;
+struct step_clock;
 
 namespace vol_act {
 // Sums of the last balance, kept for the summary and for tests.
@@ -54,11 +56,11 @@ struct balance_t {
 extern balance_t last;
 }  // namespace vol_act
 
-void inflow_accounting();
-double reach_volume_af();
+void inflow_accounting(const step_clock& clock);
+double reach_volume_af(const q1d_step_state& fv);
 void isavol();
-Array1<float> ending_volume();  // (nsa) storage-area volume at the end (acre-ft)
-void final_volume_accounting(const q2d_run* areas);
+Array1<float> ending_volume(const q1d_step_state& fv);  // (nsa) storage-area volume at the end (acre-ft)
+void final_volume_accounting(const q2d_run* areas, const q1d_step_state& fv);
 std::string final_volume_accounting_ch(double x);
 bool lsa_flow(float z1, float zmin1, float z2, float zmin2);
 double stage_in_flight_af();

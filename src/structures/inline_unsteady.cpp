@@ -361,7 +361,7 @@ rule_stage md_un_in_w(float time, float dt_sec, float theta, int32_t iter, float
     }
     float elmin = undefined;
     if (iw.is_nav_dam) {
-        elmin = un_nav_gate_open(time, iter, ns, iw, z_hw);
+        elmin = un_nav_gate_open(time, dt_sec, iter, ns, iw, z_hw);
     } else if (iw.num_gate > 0) {
         elmin = un_gate_open(false, time, iter, gate_stages{eg_hw, z_hw, eg_tw, z_tw}, iw.is_gate_table,
                              iw.gate_con_pt, iw.gate_key, iw.is_rule, iw.rule_con_pt, iw.gate, iw.num_gate);

@@ -288,7 +288,7 @@ float un_nav_go_q_cp(int32_t ns, const nav_dam_op& nav) {
 
 float un_nav_go_q_tar(int32_t ns, int32_t ns_tar) { return arriving_flow(ns, &ns_tar, 1); }
 
-float un_nav_go(float time, int32_t iter, int32_t ns, i_weir_i& iw, float ws_us, nav_dam_op& nav) {
+float un_nav_go(float time, float dt_sec, int32_t iter, int32_t ns, i_weir_i& iw, float ws_us, nav_dam_op& nav) {
     using namespace nav_sw;
     if (iter == 0) {
         set(nav, need_open_prev, get(nav, need_open));
@@ -460,7 +460,7 @@ float un_nav_go(float time, int32_t iter, int32_t ns, i_weir_i& iw, float ws_us,
     if (!dropped && nav.is_opening && get(nav, need_close)) nav.is_opening = false;
 
     if (nav.is_opening || nav.is_closing || get(nav, q_set)) {
-        const nav_moves mv = nav_setting_move(nav, iw, c_job_cont.dt_sec);
+        const nav_moves mv = nav_setting_move(nav, iw, dt_sec);
         nav.set_open = mv.go_open;
         nav.set_close = mv.go_close;
         if (nav.is_opening) nav.set_now = mv.go_open;
@@ -480,9 +480,9 @@ float un_nav_go(float time, int32_t iter, int32_t ns, i_weir_i& iw, float ws_us,
     return un_gate_open_get(nav.set_now, iw, ws_us, nav);
 }
 
-float un_nav_gate_open(float time, int32_t iter, int32_t ns, i_weir_i& iw, float ws_us) {
+float un_nav_gate_open(float time, float dt_sec, int32_t iter, int32_t ns, i_weir_i& iw, float ws_us) {
     if (iw.nav_dam_pt < 1 || iw.nav_dam_pt > mod_un_data::nav_dam_con_a.ubound()) return undefined;
-    return un_nav_go(time, iter, ns, iw, ws_us, mod_un_data::nav_dam_con_a(iw.nav_dam_pt));
+    return un_nav_go(time, dt_sec, iter, ns, iw, ws_us, mod_un_data::nav_dam_con_a(iw.nav_dam_pt));
 }
 
 // ---------------------------------------------------------------------------

@@ -5,8 +5,9 @@
 //                        after group at the groups' rates, time carried into the next group
 //   un_gate_open_get     openings of the gate groups from a setting for a headwater (a partly
 //                        opened gate clear of the water is corrected); the lowest open invert
-//   un_nav_go            the dam's operation at a time: schedule, extra checks, target flow from
-//                        its limit sets, open or close, then the setting move and the openings
+//   un_nav_go            the dam's operation at a time (a step of dt_sec seconds): schedule,
+//                        extra checks, target flow from its limit sets, open or close, then
+//                        the setting move and the openings
 //   un_nav_gate_open     un_nav_go for the structure's navigation-dam record
 //   un_nav_go_q_cp, un_nav_go_q_tar   flow arriving at the dam seen from the control points
 //                        and from the hinge point
@@ -32,7 +33,7 @@
 //
 // Module data read: mod_un_data::gate_con_a (rates, limits; openings written), nav_dam_con_a,
 // hydro_other_a, q_lat_ics_a; mod_ccomp::z, dz, q, dq; mod_tepo::node2ics; mod_data::node_a,
-// reach, junction; mod_profile::gate_num_prof_a; c_job_cont (theta, step, hour of day);
+// reach, junction; mod_profile::gate_num_prof_a; c_job_cont (theta, hour of day); the step length dt_sec handed in;
 // mod_time::d_time_step_end. Written: mod_nav::search_a (the flow search's working values).
 // Units: stages ft, flows cfs, times h, rates ft per minute, step s.
 #pragma once
@@ -65,8 +66,8 @@ nav_moves nav_setting_move(const nav_dam_op& nav, const i_weir_i& iw, float dt_s
 // Returns the lowest invert of the open groups (3.4e38: none).
 float un_gate_open_get(float go, i_weir_i& iw, float ws_us, nav_dam_op& nav);
 
-float un_nav_go(float time, int32_t iter, int32_t ns, i_weir_i& iw, float ws_us, nav_dam_op& nav);
-float un_nav_gate_open(float time, int32_t iter, int32_t ns, i_weir_i& iw, float ws_us);
+float un_nav_go(float time, float dt_sec, int32_t iter, int32_t ns, i_weir_i& iw, float ws_us, nav_dam_op& nav);
+float un_nav_gate_open(float time, float dt_sec, int32_t iter, int32_t ns, i_weir_i& iw, float ws_us);
 
 float un_nav_go_q_cp(int32_t ns, const nav_dam_op& nav);
 float un_nav_go_q_tar(int32_t ns, int32_t ns_tar);

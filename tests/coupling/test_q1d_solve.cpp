@@ -16,6 +16,7 @@
 #include "coupling/q1d_compute.h"
 #include "coupling/q1d_restart.h"
 #include "coupling/q1d_solve.h"
+#include "output/hdf_un_hooks.h"
 #include "output/restart_file.h"
 #include "network/rating_family_fixture.h"
 #include "network/update_unknowns.h"
@@ -31,6 +32,7 @@
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
@@ -374,7 +376,7 @@ struct q1d_run_reach : q1d_net {
         for (int i = 1; i <= 11; ++i) mod_ccomp::z(i) = static_cast<float>(zf[i] + 2.0);
     }
     void step() {
-        q1d_solve(st, *r, mod_time::d_time_delta * 3600.0, 1.0f, [this](int32_t iter, float time) {
+        q1d_solve(st, *r, step_clock_of_step(), 1.0f, [this](int32_t iter, float time) {
             EXPECT_EQ(iter, 0);
             EXPECT_EQ(time, 1.0f);
             ++builds;
@@ -406,13 +408,13 @@ TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
         cc::z(i) += cc::dz(i);
         cc::q(i) += cc::dq(i);
     }
-    q1d_solve_copy_back();
+    q1d_solve_copy_back(t.st);
     for (int i = 1; i <= 11; ++i) {
         EXPECT_EQ(cc::z(i), static_cast<float>(t.r->engine.coeffsv.facestate.facewsel(i)));
         EXPECT_EQ(cc::q(i), static_cast<float>(t.r->engine.faceflow(i)));
     }
 
-    q1d_solve_keep_step();
+    q1d_solve_keep_step(t.st);
     t.step();
     const Array1<double> first_attempt = t.r->engine.cellwsel;
     t.step();  // a second step continues: its result differs
@@ -421,7 +423,7 @@ TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
         moved = std::max(moved, std::fabs(t.r->engine.cellwsel(k) - first_attempt(k)));
     EXPECT_GT(moved, 1e-4);
 
-    q1d_solve_repeat_step();
+    q1d_solve_repeat_step(t.st);
     t.step();
     EXPECT_EQ(t.r->control.init_type, 3);
     for (long k = 1; k <= first_attempt.size(); ++k) EXPECT_REL(t.r->engine.cellwsel(k), first_attempt(k), 1e-12) << k;
@@ -430,15 +432,34 @@ TEST(Q1dSolveRun, InitialisationTypesAndRepeatedStep) {
     EXPECT_EQ(t.builds, 6);
 }
 
+// The results' cell water surfaces bound to a step record are the cells of the region it last
+// solved while its binding lives, and none once the binding has ended (no hook outlives the
+// record); a copy of the binding binds nothing.
+TEST(Q1dSolveRun, HooksEndWithTheirBinding) {
+    {
+        q1d_run_reach t;
+        t.step();
+        q1d_hooks_binding b;
+        b.bind(t.st);
+        const q1d_hooks_binding copy = b;
+        (void)copy;
+        const std::vector<double> ws = hdf_un_hooks::q1d_cell_wsel();
+        ASSERT_EQ(static_cast<long>(ws.size()), t.r->engine.cellwsel.size());
+        EXPECT_GT(ws.size(), 0u);
+        EXPECT_EQ(ws.front(), t.r->engine.cellwsel(1));
+    }
+    EXPECT_TRUE(hdf_un_hooks::q1d_cell_wsel().empty());
+}
+
 // A state saved before the first step (the region not loaded yet) is repeated by loading
 // the region again from the restored unknowns (type 1), not from the region's own state.
 TEST(Q1dSolveRun, RepeatOfTheFirstStepLoadsAgain) {
     q1d_run_reach t;
-    q1d_solve_keep_step();
+    q1d_solve_keep_step(t.st);
     t.step();
     const Array1<double> loaded = t.r->hydraulics.wsel_start;
     t.step();
-    q1d_solve_repeat_step();
+    q1d_solve_repeat_step(t.st);
     t.step();
     EXPECT_EQ(t.r->control.init_type, 1);
     for (long k = 1; k <= loaded.size(); ++k) EXPECT_EQ(t.r->hydraulics.wsel_start(k), loaded(k)) << k;
@@ -455,7 +476,7 @@ TEST(Q1dSolveRun, StateFromARestartFileContinuesTheRun) {
         q1d_run_reach t;
         t.step();
         t.step();
-        q1d_restart_write(*t.r, w);
+        q1d_restart_write(t.st, *t.r, w);
         t.step();
         third = t.r->engine.cellwsel;
     }
@@ -465,13 +486,13 @@ TEST(Q1dSolveRun, StateFromARestartFileContinuesTheRun) {
     ASSERT_EQ(static_cast<std::size_t>(r.i4()), w.size() - restart_block_head_bytes);
     q1d_restart_read(*t.r, r, w.size());
     EXPECT_TRUE(r.at_end());
-    q1d_solve_keep_step();  // the run driver saves its state before the first step
+    q1d_solve_keep_step(t.st);  // the run driver saves its state before the first step
     t.step();
     EXPECT_EQ(t.r->control.init_type, 2);
     ASSERT_EQ(t.r->engine.cellwsel.size(), third.size());
     for (long k = 1; k <= third.size(); ++k) EXPECT_EQ(t.r->engine.cellwsel(k), third(k)) << k;
     t.step();
-    q1d_solve_repeat_step();
+    q1d_solve_repeat_step(t.st);
     t.step();
     EXPECT_EQ(t.r->control.init_type, 3);
     for (long k = 1; k <= third.size(); ++k) EXPECT_REL(t.r->engine.cellwsel(k), third(k), 1e-12) << k;

@@ -19,6 +19,7 @@
 #include "state/mod_hdf_output.h"
 #include "state/mod_time.h"
 #include "state/q2d_area.h"
+#include "state/step_clock.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
 
@@ -78,7 +79,7 @@ struct Areas2D {
     int32_t eq(int32_t k) { return run.multi.regions(k).control.solver_type; }
     void solve(const q2d_slice_output& out = {}) {
         float t = 2.0f;
-        q2d_solve(run, t, out);
+        q2d_solve(run, step_clock_of_step(), t, out);
     }
 };
 

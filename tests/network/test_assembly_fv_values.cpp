@@ -20,6 +20,7 @@
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 
@@ -48,7 +49,7 @@ std::vector<float> section_values(bool finite_volume, int threads) {
     lateral_rows_work lat;
     const int keep_threads = omp_get_max_threads();
     omp_set_num_threads(threads);
-    build_matrix(w, stores, lat, 0, cc::t);
+    build_matrix(w, stores, lat, step_clock{.dt_sec = c_job_cont.dt_sec}, 0, cc::t);
     omp_set_num_threads(keep_threads);
     mod_q1d::is_q1d = keep;
     std::vector<float> r;

@@ -21,6 +21,7 @@
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 
@@ -50,7 +51,7 @@ assembled assemble(int threads, matrix_work& w) {
     lateral_rows_work lat;
     const int keep = omp_get_max_threads();
     omp_set_num_threads(threads);
-    build_matrix(w, stores, lat, 1, mod_ccomp::t);
+    build_matrix(w, stores, lat, step_clock{.dt_sec = c_job_cont.dt_sec}, 1, mod_ccomp::t);
     omp_set_num_threads(keep);
     assembled r;
     for (const Array1<float>* a : {&cc::asky, &cc::b, &cc::vavg, &cc::vob, &cc::vch, &cc::xstw, &cc::dxequiv,

@@ -246,7 +246,7 @@ TEST(LateralRows, StorageAreaIntoAReachWithoutCouplingsSolvesTheCoupledSystem) {
     ASSERT_TRUE(cc::sky_solve());
     latspw_after_solve(w);
     for (int i = 1; i <= 7; ++i) EXPECT_NEAR(cc::dd(i), x[static_cast<std::size_t>(i - 1)], 1e-4 * (1.0 + std::fabs(x[static_cast<std::size_t>(i - 1)]))) << "unknown " << i;
-    latspw_step_end(w, false);
+    latspw_step_end(w, false, c_job_cont.dt_sec);
     ASSERT_EQ(w.owed_a[0].vol.size(), 1u);
     EXPECT_EQ(w.owed_a[0].vol[0], 0.0);
 }
@@ -277,7 +277,7 @@ TEST(LateralRows, StorageAreaIntoAReachOwesWhatItsRowGaveBeyondTheSegments) {
     ASSERT_TRUE(cc::sky_solve());
     const float dzs = cc::dd(rs), dz1 = cc::dd(2), dz2 = cc::dd(4);
     EXPECT_NE(dzs, b_s / d);
-    latspw_step_end(w, false);
+    latspw_step_end(w, false, c_job_cont.dt_sec);
     const reach_owed& o = w.owed_a[0];
     ASSERT_EQ(o.vol.size(), 1u);
     ASSERT_EQ(o.ics.size(), 1u);

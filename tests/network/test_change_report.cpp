@@ -75,7 +75,7 @@ protected:
 // Without storage areas: window line, header, one data line whose fields sit in the
 // columns of the layout (elevation in 31-38 under "Elev", DQ ending at column 94).
 TEST_F(ChangeReport, BlockWithoutStorageAreas) {
-    write_max_changes(2);
+    write_max_changes(2, c_job_cont.dt_sec);
     const auto l = written();
     ASSERT_EQ(l.size(), 5u);
     EXPECT_EQ(l[0], "");
@@ -103,7 +103,7 @@ TEST_F(ChangeReport, BlockWithStorageAreasInMetricUnits) {
     mod_ccomp::nzsa_max = 1;
     mod_data::si_feet = 0.3048f;
     mod_data::si_cfs = 0.02831684f;
-    write_max_changes(0);
+    write_max_changes(0, c_job_cont.dt_sec);
     const auto l = written();
     ASSERT_EQ(l.size(), 6u);
     EXPECT_EQ(l[3], "Iter  River          Station    Elev       DZ     Storage            Zsa        DZsa    River"
@@ -120,10 +120,10 @@ TEST_F(ChangeReport, BlockWithStorageAreasInMetricUnits) {
 // Outside the detailed window, or without printed text output, nothing is written.
 TEST_F(ChangeReport, NothingOutsideTheDetailedWindow) {
     c_job_cont.is_detail_step = false;
-    write_max_changes(1);
+    write_max_changes(1, c_job_cont.dt_sec);
     c_job_cont.is_detail_step = true;
     mod_un_con::is_bco_print = false;
-    write_max_changes(1);
+    write_max_changes(1, c_job_cont.dt_sec);
     EXPECT_TRUE(written().empty());
 }
 

@@ -10,6 +10,7 @@
 #include "network/network_work.h"
 #include "network/skyline.h"
 #include "network/storage_connections.h"
+#include "state/step_clock_fixture.h"
 #include "test_util.h"
 
 using namespace netbound_test;
@@ -87,7 +88,7 @@ TEST(InteriorRows, StorageToStorageFlowTerms) {
     EXPECT_FLOAT_EQ(skyget(r1, r2), -k);
     EXPECT_FLOAT_EQ(skyget(r2, r1), -k);
     EXPECT_FLOAT_EQ(skyget(r2, r2), k);
-    storar(net.storage);
+    storar(net.storage, test::clock_as_stored());
     // The points' rows are empty in this network: give them unit diagonals.
     for (int i = 1; i <= 2; ++i) skyput(1.0f, i, i);
     std::vector<double> x;
@@ -108,7 +109,7 @@ TEST(InteriorRows, UnstableRunWritesNothing) {
     varo_ibc::ibc_con.allocate(1);
     varo_ibc::ibc_con(1).ibc_kind = 13;
     lateral_rows_work lat;
-    intbc(lat, 0, 1.0f);
+    intbc(lat, c_job_cont.dt_sec, 0, 1.0f);
     for (int i = 1; i <= mod_cbnd::nrow; ++i) EXPECT_EQ(cc::b(i), 0.0f);
     mod_misc::is_unstable = false;
     mod_ibc::nibc = 0;

@@ -9,6 +9,7 @@
 #include "run/volume_accounting.h"
 #include "state/mod_time.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock_fixture.h"
 #include "test_util.h"
 
 using namespace netbound_test;
@@ -45,7 +46,7 @@ TEST(LateralRows, PrecipitationFallsOnThePrecipitationArea) {
     c_job_cont.dt_sec = 3600.0f;
     mod_un_data::d_vol_sa_hydro = 0.0;
     mod_un_data::d_vol_reach_hydro_lat = 0.0;
-    inflow_accounting();
+    inflow_accounting(test::clock_as_stored());
     EXPECT_REL(mod_un_data::d_vol_sa_hydro / 43560.0, 1.44 + 0.72, 1e-6);
     plan_hdf_values::reset();
 }

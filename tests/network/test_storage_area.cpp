@@ -9,6 +9,7 @@
 #include "network/lateral_rows.h"
 #include "network/network_work.h"
 #include "state/profile_results.h"
+#include "state/step_clock_fixture.h"
 #include "test_util.h"
 
 using namespace netbound_test;
@@ -217,7 +218,7 @@ TEST(StorageArea, RowByHand) {
     store_qvx& res = mod_qvx_best::store_qvx_a(1);
     res.flow_in = 7.0f;
     res.flow_out = 3.0f;
-    storar(net.storage);
+    storar(net.storage, test::clock_as_stored());
     const int r = cc::irowzsa(1);
     EXPECT_EQ(cc::skyget(r, 1), -0.6f);
     EXPECT_EQ(cc::skyget(r, 3), 0.6f);
@@ -232,7 +233,7 @@ TEST(StorageArea, RowByHand) {
     st.sac_a.allocate(0);
     mod_storage::nsac(1) = 0;
     cc::sky_clear();
-    storar(net.storage);
+    storar(net.storage, test::clock_as_stored());
     std::vector<double> x;
     dense_system d = dense_matrix();
     d.a[0][0] = d.a[1][1] = d.a[2][2] = d.a[3][3] = 1.0;  // the points take no part
@@ -243,7 +244,7 @@ TEST(StorageArea, RowByHand) {
     mod_storage::satyp(1) = "I";
     res.flow_net = -5.0f;
     cc::sky_clear();
-    storar(net.storage);
+    storar(net.storage, test::clock_as_stored());
     EXPECT_EQ(res.flow_net, -5.0f);
     EXPECT_EQ(cc::skyget(r, r), 0.0f);
 }
@@ -276,14 +277,14 @@ float level_pool(float q, int hours, bool connected, bool is_empty_start = true)
             cc::sky_clear();
             store_qvx_zero();
             latq();
-            storar(net.storage);
+            storar(net.storage, test::clock_as_stored());
             if (connected) {
                 std::vector<double> x;
                 if (!dense_solve(dense_matrix(), x)) return -1.0f;
                 mod_storage::dzsa(1) += static_cast<float>(x[0]);
             }
         }
-        update_unknowns(net.reach_ends, net.storage);
+        update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     }
     return mod_storage::zsa(1);
 }
@@ -393,7 +394,7 @@ TEST(StorageArea, RowJacobianMatchesFiniteDifferences) {
             cc::dq(1) = dq;
             cc::sky_clear();
             store_qvx_zero();
-            storar(net.storage);
+            storar(net.storage, test::clock_as_stored());
             return static_cast<double>(cc::b(r));
         };
         const float h = 0.01f;

@@ -11,6 +11,7 @@
 #include "network/lateral_rows.h"
 #include "network/network_work.h"
 #include "run/node_setup.h"
+#include "state/step_clock_fixture.h"
 #include "test_util.h"
 
 using namespace netbound_test;
@@ -97,7 +98,7 @@ TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
                 toy_segment_rows(nf, nl, seg_a, rf);
                 dsbnd(w, cc::irowz(nl), r);
             }
-            storar(net.storage);
+            storar(net.storage, test::clock_as_stored());
             usb457();
             std::vector<double> x;
             ASSERT_TRUE(dense_solve(dense_matrix(), x));
@@ -109,7 +110,7 @@ TEST(StorageNetwork, VolumeBalanceWithSplitAndStorageArea) {
         EXPECT_NEAR(cc::q(2) + cc::dq(2), cc::q(3) + cc::dq(3) + cc::q(5) + cc::dq(5), 1e-2);
         EXPECT_NEAR(cc::z(3) + cc::dz(3), cc::z(2) + cc::dz(2), 1e-4);
         EXPECT_NEAR(cc::z(5) + cc::dz(5), cc::z(2) + cc::dz(2), 1e-4);
-        update_unknowns(net.reach_ends, net.storage);
+        update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     }
     const double v1 = reach_volume(dt) + mod_storage::vsa(1);
     EXPECT_GT(mod_storage::zsa(1), 10.0f);  // the storage area filled across the curve's break

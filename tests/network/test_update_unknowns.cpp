@@ -9,6 +9,7 @@
 #include "netbound_fixture.h"
 #include "network/network_work.h"
 #include "state/q2d_area.h"
+#include "state/step_clock_fixture.h"
 #include "test_util.h"
 
 using namespace netbound_test;
@@ -39,7 +40,7 @@ TEST(UpdateUnknowns, AppliesChangesWithInvertFloor) {
     cc::dq(1) = -5.0f;
     cc::dz(2) = -1.95f;  // 10.05: below the floor
     cc::dz_max = 0.01f;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_EQ(cc::z(1), 12.5f);
     EXPECT_EQ(cc::q(1), 45.0f);
     EXPECT_EQ(cc::z_prev_a(1), 12.0f);
@@ -57,7 +58,7 @@ TEST(UpdateUnknowns, AppliesChangesWithInvertFloor) {
     cc::dz_max = 0.01f;
     cc::nz_max = 0;
     cc::dz(2) = 0.0f;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_ABS(cc::z(2), 10.11, 1e-6);
     EXPECT_EQ(cc::nz_max, 0);
 }
@@ -68,11 +69,11 @@ TEST(UpdateUnknowns, ExtremesOnlyFromTimeZero) {
     two_points();
     cc::zmax.fill(-3.4e38f);
     cc::t = -1.0f;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_EQ(cc::zmax(1), -3.4e38f);
     cc::t = 2.0f;
     cc::dz(1) = 1.0f;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_EQ(cc::zmax(1), 13.0f);
     EXPECT_EQ(cc::time_at_zmax(1), 2.0f);
 }
@@ -90,22 +91,22 @@ TEST(UpdateUnknowns, AbortLimit) {
     ccdate = "01JAN2020";
     mod_misc::dz_max_abort = 2.0f;
     cc::dz_max = 2.0f;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_FALSE(mod_misc::is_unstable);
     mod_un_con::is_time_slicing = true;
     mod_un_con::is_time_slice_final = false;
     cc::dz_max = 2.5f;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_FALSE(mod_misc::is_unstable);
     mod_un_con::is_time_slicing = false;
     mod_redo::is_redo_in_progress = true;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_FALSE(mod_misc::is_unstable);
     mod_redo::is_redo_in_progress = false;
     cc::nz_max = 1;
     c_iter.iter_max = 20;
     wep::test::CaptureOutput out;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_TRUE(mod_misc::is_unstable);
     EXPECT_EQ(c_iter.iter_max, 0);
     EXPECT_NE(out.text().find("****   ERROR:  Solution Solver Failed   ****"), std::string::npos);
@@ -149,7 +150,7 @@ TEST(UpdateUnknowns, KeptRedoPassAtItsLimitIsMeasuredByTheStepsChange) {
         mod_redo::is_redo_in_progress = c.in_redo;
         mod_redo::is_redo_last_pass = c.is_last;
         wep::test::CaptureOutput out;
-        update_unknowns(net.reach_ends, net.storage);
+        update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
         EXPECT_EQ(mod_misc::is_unstable, c.unstable);
         if (c.unstable) {
             EXPECT_EQ(cc::nz_max, 2) << "the place of the change";
@@ -177,7 +178,7 @@ TEST(UpdateUnknowns, StorageAreas) {
         mod_storage::dzsa(s) = 0.36f;
     }
     mod_data::store_a(2).is_q2d = true;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_ABS(mod_storage::zsa(1), 101.36, 1e-5);
     EXPECT_ABS(mod_storage::vsa(1), 1360.0, 1e-2);
     EXPECT_ABS(mod_storage::qsa(1), 0.1, 1e-5);  // 360 ft3 in 3600 s
@@ -187,14 +188,14 @@ TEST(UpdateUnknowns, StorageAreas) {
     EXPECT_ABS(cc::zsamax(1), 101.36, 1e-5);
     // Below the bottom: held at the minimum elevation.
     mod_storage::dzsa(1) = -5.0f;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_EQ(mod_storage::zsa(1), 100.0f);
     EXPECT_EQ(mod_storage::vsa(1), 0.0f);
     // Warm-up with the hold switch: stage kept, change cleared.
     mod_time::is_warmup = true;
     mod_un_con::is_keep_store_wsel_warmup = true;
     mod_storage::dzsa(1) = 1.0f;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     EXPECT_EQ(mod_storage::zsa(1), 100.0f);
     EXPECT_EQ(mod_storage::dzsa(1), 0.0f);
     mod_time::is_warmup = false;

@@ -6,6 +6,7 @@
 #include "netbound_fixture.h"
 #include "network/network_work.h"
 #include "state/mod_hdf_output.h"
+#include "state/step_clock_fixture.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
 
@@ -56,16 +57,16 @@ TEST(UpdateUnknownsStationVelocities, KeptEachStepOnlyWithTheSwitchFromTimeZero)
     // Switch off: nothing.
     mod_un_custom::custom(53) = false;
     cc::t = 1.0f;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(ho::hdf_q_dist_vel_max_a(i, 1), 0.0f);
     // Switch on, before time 0: nothing.
     mod_un_custom::custom(53) = true;
     cc::t = -1.0f;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(ho::hdf_q_dist_vel_max_a(i, 1), 0.0f);
     // Switch on from time 0: Q times the factors of level 12.
     cc::t = 0.0f;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     const float v[3] = {0.05f, 0.1f, 0.15f};
     for (int i = 1; i <= 3; ++i) {
         EXPECT_ABS(ho::hdf_q_dist_vel_max_a(i, 1), v[i - 1], 1e-6);
@@ -74,7 +75,7 @@ TEST(UpdateUnknownsStationVelocities, KeptEachStepOnlyWithTheSwitchFromTimeZero)
     // Next step at level 14 raises the maxima and keeps the minima.
     cc::t = 1.0f;
     cc::dz(1) = 2.0f;
-    update_unknowns(net.reach_ends, net.storage);
+    update_unknowns(net.reach_ends, net.storage, test::clock_as_stored());
     const float w[3] = {0.2f, 0.3f, 0.4f};
     for (int i = 1; i <= 3; ++i) {
         EXPECT_ABS(ho::hdf_q_dist_vel_max_a(i, 1), w[i - 1], 1e-6);

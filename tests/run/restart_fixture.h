@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/q1d_solve.h"
 #include "output/restart_file.h"
 #include "planbuilder/fields.h"
 #include "run/restart_reader.h"
@@ -188,7 +189,10 @@ inline void expect_reread_unchanged(const TempDir& dir, const nlohmann::json& de
         rdintc(areas);
         restart_2d_writer areas_2d;
         if (write_2d) areas_2d = [&write_2d, areas](BinaryWriter& w) { write_2d(areas, w); };
-        put_bytes(again, restart_image(0, 0, 0, false, areas_2d, [areas](BinaryWriter& w) { restart_blocks_write(areas, w); }));
+        // (the restart file is read before the run's first step: a fresh finite-volume step record)
+        put_bytes(again, restart_image(0, 0, 0, false, areas_2d, [areas](BinaryWriter& w) {
+                      restart_blocks_write(areas, q1d_step_state{}, w);
+                  }));
         _exit(!check || check() ? 40 : 41);
     };
     const ChildRun r = run_restart(dir, desc, -1.0, rst, ops);

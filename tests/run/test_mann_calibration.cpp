@@ -633,8 +633,8 @@ TEST(MannCalRun, UnstableRunEndsTheTrials) {
     for (const Case c : {Case{"first run", 0, 1.0, 0.0}, Case{"first rerun", 1, 1.01, 1.0}}) {
         const int from = c.unstable_from_trial;
         run_ops ops;
-        ops.update_unknowns = [update = ops.update_unknowns, from](network_work& net) {
-            update(net);
+        ops.update_unknowns = [update = ops.update_unknowns, from](network_work& net, const q1d_step_state& fv, const step_clock& clock) {
+            update(net, fv, clock);
             if (mod_cal::mann_cal_ntrl >= from && mod_ccomp::t >= 3.0f) mod_misc::is_unstable = true;
         };
         TempDir dir;

@@ -49,13 +49,13 @@ protected:
     void SetUp() override {
         st = step_state();  // a fresh run: the report heading due, no pass bookkeeping
         run_ops& rs = st.ops;
-        rs.build_matrix = [](network_work&, int32_t, float) {};
+        rs.build_matrix = [](network_work&, const step_clock&, int32_t, float) {};
         rs.gaussian_elimination = [](skyline_work&) {};
         rs.max_change_iter0 = rs.max_change_itern = rs.check_stability = rs.constrain_change = [](int32_t) {};
         rs.save_change_at_min_err = [](network_work&, int32_t) {};
         rs.init_save_changes_at_min_error = rs.copy_best = [](network_work&) {};
         rs.copy_prev = [] {};
-        rs.update_unknowns = [](network_work&) {};
+        rs.update_unknowns = [](network_work&, const q1d_step_state&, const step_clock&) {};
         rs.use_change_at_min_err = [](network_work&, float, int32_t&) {};
         rs.hydro_update = rs.hydro_restart = [](float) {};
         reset_host_protocol();
@@ -100,13 +100,14 @@ protected:
         mod_ccomp::z_d_a(1) = 0.0;
         mod_ccomp::z(1) = 0.0f;
 
-        ops.solve_1d = [this](iter_record&, bool) {
+        ops.solve_1d = [this](iter_record&, bool, const step_clock& clock) {
+            // the step length as the clock handed to the 1D solve gives it
             seen.push_back({mod_ccomp::z_d_a(1), mod_time::d_time_step_beg, mod_time::d_time_step_end,
-                            c_job_cont.dt_sec});
+                            clock.dt_sec});
             mod_ccomp::z_d_a(1) += 1.0;
             mod_ccomp::z(1) = static_cast<float>(mod_ccomp::z_d_a(1));
         };
-        ops.solve_2d = [this](float&) { ++solves_2d; };
+        ops.solve_2d = [this](float&, const step_clock&) { ++solves_2d; };
         ops.check = [this] {
             ++checks;
             mod_redo::is_redo_1d_2d_converged = agree_at <= 0;
@@ -240,7 +241,7 @@ TEST_F(RedoStep, LimitEndsThePassesWithTheReport) {
 // step is over; passes that agree before the limit have none.
 TEST_F(RedoStep, PassAtTheLimitIsMarkedAsTheLast) {
     std::vector<bool> last_seen;
-    ops.solve_1d = [&](iter_record&, bool) {
+    ops.solve_1d = [&](iter_record&, bool, const step_clock&) {
         last_seen.push_back(mod_redo::is_redo_last_pass);
         EXPECT_FALSE(mod_redo::is_redo_final);
         mod_ccomp::z_d_a(1) += 1.0;

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "core/binary_stream.h"
+#include "coupling/q1d_solve.h"
 #include "coupling/q2d_restart.h"
 #include "run/restart_fixture.h"
 #include "state/network_unknowns.h"
@@ -282,7 +283,7 @@ TEST(RestartLateral, StageFormVolumeInFlightReadsBackUnchanged) {
     ops.rdintc = [again, written](q2d_run* areas) {
         rdintc(areas);
         put_bytes(again, restart_image(0, 0, 0, false, [areas](BinaryWriter& w) { q2d_restart_write(areas, w); },
-                                       [areas](BinaryWriter& w) { restart_blocks_write(areas, w); }));
+                                       [areas](BinaryWriter& w) { restart_blocks_write(areas, q1d_step_state{}, w); }));
         const lw_stage_2d& g = lw_un_rec_of(1).stage;
         const std::size_t m = g.vol.size();
         const std::size_t end_f = blocks_start(written);

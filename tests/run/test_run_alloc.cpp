@@ -77,10 +77,10 @@ step_counts run_counted(bool sparse, int warm_steps) {
         if (is_last) output_now = true;
         output(is_last);
     };
-    ops.unsteady_flow_end = [&](const q2d_run* areas) {
+    ops.unsteady_flow_end = [&](const q2d_run* areas, const q1d_step_state& fv) {
         close_step();
         step = -1000000;  // nothing after the loop is counted
-        end(areas);
+        end(areas, fv);
     };
 
     QuietSink sink;

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "coupling/q1d_region.h"
+#include "coupling/q1d_solve.h"
 #include "network/iteration_control.h"
 #include "network/network_work.h"
 #include "run/run_ops.h"
@@ -29,6 +31,7 @@
 #include "state/fv_settings.h"
 #include "state/network_unknowns.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/xs_tables.h"
 #include "validation/validation_fixture.h"
 
@@ -141,8 +144,8 @@ TEST(RunConvergence, VolumeErrorAboveOnePercentWarns) {
     for (const bool add_water : {false, true}) {
         SCOPED_TRACE(add_water ? "3 ft of water from nowhere at 3 h" : "undisturbed");
         run_ops ops;
-        ops.update_unknowns = [f = ops.update_unknowns, add_water](network_work& net) {
-            f(net);
+        ops.update_unknowns = [f = ops.update_unknowns, add_water](network_work& net, const q1d_step_state& fv, const step_clock& clock) {
+            f(net, fv, clock);
             if (add_water && at(3.0f))
                 for (int32_t k = 1; k <= mod_cxs::ncs; ++k) {
                     mod_ccomp::z(k) += 3.0f;
@@ -198,9 +201,14 @@ TEST(RunConvergence, FiniteVolumeStepWithAStandingInnerResidualIsNotConverged) {
     json p = test::uniform::plan();
     p["simulation"]["plan_hdf"] = {{"methodology", "Finite Volume"}};
     run_ops ops;
-    ops.q1d_solve = [solve = ops.q1d_solve](float tlast, double dt_sec,
-                                            const std::function<void(int32_t iter, float time)>& build) {
-        solve(tlast, dt_sec, build);
+    const q1d_step_state* record = nullptr;  // the run's step record, handed to every step
+    ops.q1d_solve = [solve = ops.q1d_solve, &record](q1d_step_state& fv, float tlast, const step_clock& clock,
+                                                     const std::function<void(int32_t iter, float time)>& build) {
+        if (!record) record = &fv;
+        ASSERT_EQ(&fv, record) << "one step record for the run";
+        solve(fv, tlast, clock, build);
+        ASSERT_EQ(fv.region, &mod_q1d::solverregion) << "the record names the region it solved";
+        ASSERT_EQ(mod_q1d::solverregion.control.dt, clock.d_dt_sec) << "the step of the clock handed";
         ASSERT_LT(mod_q1d::q1d_res_ratio, 1.0f) << "the uniform flow holds at t = " << mod_ccomp::t;
         if (at(2.0f)) {
             mod_q1d::q1d_res = 0.5;

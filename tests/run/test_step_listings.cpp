@@ -173,7 +173,7 @@ TEST_F(StepListings, DiagnosticsRowsAndHighFlow) {
     mod_time::day_of_month_end = 5;
     mod_time::d_hour_of_day_end = 10.0;
     listing_switches sw;
-    w_diagnostics(sw, 2.0f, 3);
+    w_diagnostics(sw, 2.0f, 3, c_job_cont.dt_sec);
     const auto entry = [](int k, bool high) {
         const std::string rs = std::to_string(100 * (13 - ((k - 1) % 13 + 1)));
         return b(8 - static_cast<int>(rs.size())) + rs + fmt::F(100.0 + k, 10, 2) +
@@ -211,7 +211,7 @@ TEST_F(StepListings, StorageAreasThreeToALine) {
     mod_time::day_of_month_end = 5;
     mod_time::d_hour_of_day_end = 10.0;
     listing_switches sw;
-    w_diagnostics(sw, -1.0f, 0);
+    w_diagnostics(sw, -1.0f, 0, c_job_cont.dt_sec);
     const auto sa = [](int s) {
         return "Pond " + std::to_string(s) + b(10) + fmt::F(90.0 + s, 8, 2) + b(3) + fmt::F(-12.5 * s, 8, 2) + b(4);
     };

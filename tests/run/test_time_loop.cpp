@@ -48,7 +48,7 @@ TEST(TimeLoop, SnapshotAndRestartFilesInAWholeRun) {
     std::vector<float> snapshots;
     ops.hdf_copy_file = [&snapshots](float fraction) { snapshots.push_back(fraction); };
     std::vector<std::pair<std::string, float>> restarts;
-    ops.restart_write = [&restarts](const std::string& name, bool is_scratch, const profile_date_t&, const q2d_run*) {
+    ops.restart_write = [&restarts](const std::string& name, bool is_scratch, const profile_date_t&, const q2d_run*, const q1d_step_state&) {
         EXPECT_FALSE(is_scratch);
         restarts.emplace_back(name, mod_ccomp::t);
     };
@@ -106,7 +106,7 @@ TEST(TimeLoop, RestartTimeOutsideTheWindowIsReported) {
         SCOPED_TRACE(c.t_restart);
         run_ops ops;
         std::size_t files = 0;
-        ops.restart_write = [&files](const std::string&, bool, const profile_date_t&, const q2d_run*) { ++files; };
+        ops.restart_write = [&files](const std::string&, bool, const profile_date_t&, const q2d_run*, const q1d_step_state&) { ++files; };
         ops.icond = [icond = ops.icond, c](q2d_run* areas) {
             icond(areas);
             c_job_cont.t_restart = c.t_restart;

@@ -153,7 +153,7 @@ TEST_P(RestartTiming, FilesWrittenDuringAndAtTheEndOfTheRun) {
     const RestartCase& c = GetParam();
     std::vector<std::pair<std::string, float>> files;
     run_ops ops;
-    ops.restart_write = [&files](const std::string& name, bool is_scratch, const profile_date_t&, const q2d_run*) {
+    ops.restart_write = [&files](const std::string& name, bool is_scratch, const profile_date_t&, const q2d_run*, const q1d_step_state&) {
         EXPECT_FALSE(is_scratch);
         files.emplace_back(name, mod_ccomp::t);
     };
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TimeLoopScratch, CalibrationRunWritesTheScratchStateOnce) {
     std::vector<std::pair<std::string, float>> files;
     run_ops ops;
-    ops.restart_write = [&files](const std::string& name, bool is_scratch, const profile_date_t&, const q2d_run*) {
+    ops.restart_write = [&files](const std::string& name, bool is_scratch, const profile_date_t&, const q2d_run*, const q1d_step_state&) {
         EXPECT_TRUE(is_scratch);
         files.emplace_back(name, mod_ccomp::t);
     };
@@ -216,7 +216,7 @@ TEST(TimeLoopScratch, CalibrationRunWritesTheScratchStateOnce) {
     ops.mann_cal_unsteady = [&passes](step_state& step) {
         // One repeated pass, as the calibration does it.
         ++passes;
-        us_restore_prev(1);
+        us_restore_prev(1, step.fv);
         int32_t y = 0, m = 0, d = 0;
         us_restart_restore(step.ops, step.loop.profile_date, y, m, d);
         us_flow(step);
@@ -282,7 +282,7 @@ TEST(TimeLoopScratch, RestartFileRecordsTheDateOfTheLastProfileOutput) {
     c_job_cont.month = 2;
     c_job_cont.day = 3;
     const std::string name = dir.file("state.rst");
-    run_ops().restart_write(name, false, profile_date_t{1999, 7, 4}, nullptr);
+    run_ops().restart_write(name, false, profile_date_t{1999, 7, 4}, nullptr, q1d_step_state{});
     std::ifstream f(name, std::ios::binary);
     const std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     ASSERT_GE(b.size(), 293u);

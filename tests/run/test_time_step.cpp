@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "coupling/q1d_solve.h"
 #include "input/read_un_values.h"
 #include "run/run_clock.h"
 #include "network/courant.h"
@@ -33,6 +34,8 @@
 #include "state/run_options.h"
 #include "state/saved_step.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
+#include "state/step_clock_fixture.h"
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_arrays.h"
@@ -47,13 +50,13 @@ namespace {
 // The network solver and its neighbours replaced by routines that do nothing, so that a
 // test sets only what it mocks.
 void inert_network(run_ops& o) {
-    o.build_matrix = [](network_work&, int32_t, float) {};
+    o.build_matrix = [](network_work&, const step_clock&, int32_t, float) {};
     o.gaussian_elimination = [](skyline_work&) {};
     o.max_change_iter0 = o.max_change_itern = o.check_stability = o.constrain_change = [](int32_t) {};
     o.save_change_at_min_err = [](network_work&, int32_t) {};
     o.init_save_changes_at_min_error = o.copy_best = [](network_work&) {};
     o.copy_prev = [] {};
-    o.update_unknowns = [](network_work&) {};
+    o.update_unknowns = [](network_work&, const q1d_step_state&, const step_clock&) {};
     o.use_change_at_min_err = [](network_work&, float, int32_t&) {};
     o.hydro_update = o.hydro_restart = [](float) {};
     o.icond = [](q2d_run*) {};
@@ -170,11 +173,12 @@ protected:
         };
         ops.max_change_iter0 = change;
         ops.max_change_itern = change;
-        ops.build_matrix = [this](network_work&, int32_t, float) { ++builds; };
+        ops.build_matrix = [this](network_work&, const step_clock&, int32_t, float) { ++builds; };
     }
     std::vector<float> dz{1.0f};
     int passes = 0;
     int builds = 0;
+    q1d_step_state fv;  // the finite-volume network's step record (unused: a four-point network)
 };
 
 }  // namespace
@@ -182,7 +186,7 @@ protected:
 TEST_F(NewtonTest, ConvergesOnTheFirstPassWithinAllTolerances) {
     dz = {0.001f};
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(rec.iter, 0);
     EXPECT_EQ(rec.iter_total, 0);
@@ -194,7 +198,7 @@ TEST_F(NewtonTest, ConvergesOnTheFirstPassWithinAllTolerances) {
 TEST_F(NewtonTest, LimitMakesLPlusOnePasses) {
     dz = {1.0f};
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
     EXPECT_EQ(rec.iter, 6);
@@ -208,14 +212,14 @@ TEST_F(NewtonTest, LimitMakesLPlusOnePasses) {
 TEST_F(NewtonTest, StrictTolerancesAndWaterBelowInvert) {
     dz = {0.01f, 0.01f, 0.005f};
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(rec.iter, 2);
 
     passes = 0;
     dz = {0.001f};
     ops.gw_sum_a = [] { mod_misc::is_wsel_below_invert = true; };
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(passes, 7);
 }
@@ -225,13 +229,13 @@ TEST_F(NewtonTest, LimitZeroAndNegative) {
     c_iter.iter_max = 0;
     dz = {1.0f};
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(passes, 1);
     EXPECT_EQ(rec.iter, 0);
     EXPECT_FALSE(rec.has_converged);
     c_iter.iter_max = -3;
     passes = 0;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(passes, 0);
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(rec.iter, -3);
@@ -243,7 +247,7 @@ TEST_F(NewtonTest, ModifiedPulsNeedsTwoPasses) {
     mod_un_data::is_modpuls = true;
     dz = {0.0f};
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(passes, 2);
     mod_un_data::is_modpuls = false;
@@ -256,7 +260,7 @@ TEST_F(NewtonTest, BreakdownEndsTheIteration) {
         if (iter == 2) mod_misc::is_iter_unstable = true;
     };
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(rec.iter_unstable, 2);
     EXPECT_EQ(passes, 3);
@@ -271,12 +275,12 @@ TEST_F(NewtonTest, StallRuleOnlyAfterTheWarmup) {
     dz = {1.0f};
     mod_ccomp::iterlast = 1;  // the kept pass
     iter_record rec;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(rec.iter, 3);
     EXPECT_FALSE(rec.has_converged);
     mod_ccomp::t = -1.0f;
     passes = 0;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(passes, 7);
     read_un_values::is_iter_ratio = false;
 }
@@ -288,20 +292,20 @@ TEST_F(NewtonTest, WarmupProgressLines) {
     iter_record rec;
     mod_time::time_number_of_warmup = 8;
     mod_time::time_n_warmup = 7;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(out.text(), "LABEL= Unsteady Flow Warmup\n PROGRESS= " + general_real_text(0.0f) + "\n");
     out.clear();
     mod_time::time_n_warmup = 6;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(out.text(), " PROGRESS= " + general_real_text(0.25f) + "\n");
     out.clear();
     mod_time::time_n_warmup = 1;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(out.text(), "LABEL= Unsteady Flow Computations\n PROGRESS= " + general_real_text(0.0f) + "\n");
     out.clear();
     mod_time::time_number_of_warmup = 3;
     mod_time::time_n_warmup = 2;
-    solve(ops, net, rec, false);
+    solve(ops, net, fv, rec, false, step_clock_of_step());
     EXPECT_EQ(out.text(), "");
 }
 
@@ -318,6 +322,7 @@ TEST(StepResultFields, ErrorDecimalsByTolerance) {
 namespace {
 class ResultsTest : public StepTest {
 protected:
+    q1d_step_state fv;  // the finite-volume network's step record (unused: a four-point network)
     // A step that ran its 20 passes without converging.
     static iter_record limit_reached() {
         iter_record rec;
@@ -372,7 +377,7 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
     rec.iter_total = 3;
     rec.no_iter = 20;
     bool first = true;
-    us_flow_results(ops, net, rec, first, false, nullptr);
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=   3\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(first);
@@ -383,12 +388,12 @@ TEST_F(ResultsTest, StatusLinesAndProgress) {
 TEST_F(ResultsTest, NonConvergenceTableRow) {
     iter_record rec = limit_reached();
     bool first = false;
-    us_flow_results(ops, net, rec, first, false, nullptr);
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     const std::string row = "02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050";
     const std::string head = "\nFONT= BOLD\nMaximum iterations of 20              \t\tRS\t WSEL\tERROR\nFONT= NORMAL\n\n";
     EXPECT_NE(out.text().find(head + row + "\n"), std::string::npos) << out.text();
     out.clear();
-    us_flow_results(ops, net, rec, first, false, nullptr);
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     EXPECT_NE(out.text().find(row), std::string::npos);
 }
@@ -418,7 +423,7 @@ TEST_F(ResultsTest, HeadingByPlanKind) {
         iter_record rec = limit_reached();
         bool first = false;
         out.clear();
-        us_flow_results(ops, net, rec, first, false, nullptr);
+        us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
         EXPECT_NE(out.text().find("\nFONT= BOLD\n" + c.line + "\n"), std::string::npos) << out.text();
     }
     mod_data::is_q2d = false;
@@ -436,10 +441,10 @@ TEST_F(ResultsTest, ProvisionalAndConvergedStepsPrintNoRow) {
     rec.iter_old = 20;
     bool first = false;
     mod_un_con::is_time_slice_final = false;
-    us_flow_results(ops, net, rec, first, true, nullptr);
+    us_flow_results(ops, net, fv, rec, first, true, nullptr, test::clock_as_stored());
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
     rec.has_converged = true;
-    us_flow_results(ops, net, rec, first, false, nullptr);
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos) << out.text();
 }
 
@@ -449,13 +454,13 @@ TEST_F(ResultsTest, RedoPassHoldsBackItsRow) {
     iter_record rec = limit_reached();
     bool first = false;
     mod_redo::is_redo_in_progress = true;
-    us_flow_results(ops, net, rec, first, false, nullptr);
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     mod_redo::is_redo_in_progress = false;
     EXPECT_EQ(out.text(), " SIMTIME=        2.5000\n ABSDATE= 02JAN1999\n ABSTIME= 13:00:00\n ITER=  20\n PROGRESS= " +
                               general_real_text(0.25f) + "\n");
     EXPECT_FALSE(mod_misc::is_max_header_us_flow_results);
     out.clear();
-    us_flow_results(ops, net, rec, first, false, nullptr);
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_NE(out.text().find("02JAN1999 13:00:00  Big Creek       \tUpper           \t1200    \t  101.23\t  -0.050\n"),
               std::string::npos)
         << out.text();
@@ -473,7 +478,7 @@ TEST_F(ResultsTest, FiniteVolumeNetworkIterationsAndConvergence) {
     rec.has_converged = true;  // as the step solve leaves it
     rec.no_iter = 20;
     bool first = false;
-    us_flow_results(ops, net, rec, first, false, nullptr);
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(rec.iter_total, 17);
     EXPECT_FALSE(rec.has_converged);
     EXPECT_EQ(mod_ccomp::dz_max, 0.05f);
@@ -485,7 +490,7 @@ TEST_F(ResultsTest, FiniteVolumeNetworkIterationsAndConvergence) {
     out.clear();
     mod_q1d::q1d_err_ratio = 0.5f;
     rec.has_converged = true;
-    us_flow_results(ops, net, rec, first, false, nullptr);
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_TRUE(rec.has_converged);
     EXPECT_EQ(out.text().find("Big Creek"), std::string::npos) << out.text();
     mod_q1d::is_q1d = false;
@@ -502,12 +507,12 @@ TEST_F(ResultsTest, WarmupStepsKeepNoLargestError) {
     rec.no_iter = 20;
     rec.iter_old = 20;
     bool first = false;
-    us_flow_results(ops, net, rec, first, false, nullptr);
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.0f);
     EXPECT_EQ(out.text().find("Maximum iterations"), std::string::npos);
     mod_ccomp::t = 2.0f;
     mod_time::d_time_step_end = 2.0;
-    us_flow_results(ops, net, rec, first, false, nullptr);
+    us_flow_results(ops, net, fv, rec, first, false, nullptr, test::clock_as_stored());
     EXPECT_EQ(mod_qvx_best::xs_qvx_best_a(1).dz_error_max, 0.3f);
     EXPECT_EQ(mod_qvx_best::xs_qvx_a(1).time_dz_error_max, 2.0);
 }
@@ -516,6 +521,7 @@ TEST_F(ResultsTest, WarmupStepsKeepNoLargestError) {
 namespace {
 class SavedStates : public ::testing::Test {
 protected:
+    q1d_step_state fv;  // the finite-volume network's part of the saved step (unused here)
     void SetUp() override {
         mod_cxs::ncs = 3;
         mod_storage::nsa = 1;
@@ -553,10 +559,10 @@ protected:
 // the restored 8-byte values; a maximum reached after the save is undone.
 TEST_F(SavedStates, RepeatedRestoresGiveTheSameState) {
     set_state(100.0);
-    us_save_prev(1);
+    us_save_prev(1, fv);
     set_state(200.0);
     mod_ccomp::zmax(2) = 999.0f;
-    us_restore_prev(1);
+    us_restore_prev(1, fv);
     const std::vector<float> z1{mod_ccomp::z(1), mod_ccomp::z(2), mod_ccomp::z(3)};
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(mod_ccomp::z_d_a(i), 100.0 + 0.1 * i + 1.0e-9);
@@ -572,7 +578,7 @@ TEST_F(SavedStates, RepeatedRestoresGiveTheSameState) {
     EXPECT_EQ(c_job_cont.hour, 7.5);
 
     set_state(300.0);
-    us_restore_prev(1);
+    us_restore_prev(1, fv);
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(mod_ccomp::z(i), z1[static_cast<std::size_t>(i - 1)]);
         EXPECT_EQ(mod_ccomp::q(i), static_cast<float>(1000.0 + i));
@@ -623,7 +629,7 @@ protected:
         mod_time::d_time_stop = 100.0;
         mod_time::clock_start(2000, 1, 1, 1, 0.0, false);
         us_flow_time_update(st.clock, true, false);
-        ops.build_matrix = [this](network_work&, int32_t iter, float) {
+        ops.build_matrix = [this](network_work&, const step_clock&, int32_t iter, float) {
             if (iter == 0) solved.push_back(mod_time::d_time_delta);
         };
         auto change = [this](int32_t) { mod_ccomp::dz_max = converges ? 0.0f : 1.0f; };
@@ -665,7 +671,7 @@ TEST_F(SlicedSteps, RecomputedWithDoublingCountsUpToTheLargest) {
 TEST_F(SlicedSteps, CutPassesKeepTheStartOfTheStep) {
     mod_ccomp::z_d_a(1) = 0.0;
     mod_ccomp::z(1) = 0.0f;
-    ops.update_unknowns = [](network_work&) {
+    ops.update_unknowns = [](network_work&, const q1d_step_state&, const step_clock&) {
         mod_ccomp::z_d_a(1) += 1.0;
         mod_ccomp::z(1) = static_cast<float>(mod_ccomp::z_d_a(1));
     };
@@ -749,23 +755,3 @@ TEST(CourantNumbers, LengthVelocityForm) {
     courant_calc();
     EXPECT_EQ(mod_ccomp::courant_a(2), 0.0f);
 }
-
-namespace wep {
-
-// The finite-volume network's step with no step record bound to its hooks (job start binds
-// the run's) stops the run with a message naming what is missing, rather than solving a step
-// whose state nothing keeps.
-TEST(FvNetworkStep, WithoutABoundStepRecordStops) {
-    const run_ops ops;
-    test::CaptureOutput out;
-    int status = 0;
-    try {
-        ops.q1d_solve(1.0f, 60.0, nullptr);
-    } catch (const RunStop& e) {
-        status = e.exit_status();
-    }
-    EXPECT_NE(status, 0);
-    EXPECT_NE(out.text().find("The finite-volume 1D network has no step record"), std::string::npos) << out.text();
-}
-
-}  // namespace wep

@@ -17,6 +17,7 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/skysed_switch.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 
@@ -105,12 +106,12 @@ TEST(UnsteadySed, WarmUp) {
     Network n;
     mod_time::is_warmup = true;
     ss::is_skip_bathy = ss::is_skip_grad = true;
-    us_sed(n.sed, n.step_calls);
+    us_sed(n.sed, n.step_calls, step_clock_of_step());
     EXPECT_FALSE(ss::is_skip_bathy);
     EXPECT_FALSE(ss::is_skip_grad);
     EXPECT_TRUE(n.calls.empty());
     read_un_values::is_bathy_warmup = true;
-    us_sed(n.sed, n.step_calls);
+    us_sed(n.sed, n.step_calls, step_clock_of_step());
     EXPECT_FALSE(ss::is_skip_bathy);
     EXPECT_TRUE(ss::is_skip_grad);
     EXPECT_EQ(n.calls.size(), 1u);
@@ -140,7 +141,7 @@ TEST(UnsteadySed, EveryStep) {
     mod_ccomp::q(2) = 110.0f;
     mod_time::d_time_step_beg = 5.0;
     mod_time::d_time_delta = 0.5;
-    for (int k = 0; k < 4; ++k) us_sed(n.sed, n.step_calls);
+    for (int k = 0; k < 4; ++k) us_sed(n.sed, n.step_calls, step_clock_of_step());
 
     const wsprof& p1 = mod_data::wsprof(1);
     EXPECT_FLOAT_EQ(p1.wsel, 103.0f);
@@ -185,7 +186,7 @@ TEST(UnsteadySed, OwnIncrements) {
             mod_ccomp::z(i) = 100.0f + static_cast<float>(k);
             mod_ccomp::q_prev_a(i) = mod_ccomp::q(i) = 50.0f;
         }
-        us_sed(n.sed, n.step_calls);
+        us_sed(n.sed, n.step_calls, step_clock_of_step());
     }
     EXPECT_EQ(at, (std::vector<int>{5, 11, 23}));
     ASSERT_EQ(n.calls.size(), 3u);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "coupling/q1d_solve.h"
 #include "run/run_sequence.h"
 #include "run/volume_accounting.h"
 #include "services/unit_table.h"
@@ -17,6 +18,7 @@
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock_fixture.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
@@ -89,8 +91,8 @@ TEST(VolumeAccounting, StepVolumesOfExternalEndsAndLateralInflows) {
     mod_un_data::d_q_reach_hydro_lat = 43.56;
     mod_un_data::d_q_sa_hydro = 10.0;
 
-    inflow_accounting();
-    inflow_accounting();
+    inflow_accounting(test::clock_as_stored());
+    inflow_accounting(test::clock_as_stored());
 
     // upstream: (800 + 0.6*200) * 600 / 43560 per step
     EXPECT_TRUE(test::near(cvol_act.tqus, 2.0 * 920.0 * 600.0 / 43560.0, 1e-6));
@@ -118,7 +120,7 @@ TEST(VolumeAccounting, BalanceAndTablesOfAModelWithoutStorage) {
     const std::string path = dir.file("out.txt");
     units::open(16, path, UnitForm::text, OpenStatus::replace);
     cio.unit_out() = 16;
-    final_volume_accounting(nullptr);
+    final_volume_accounting(nullptr, q1d_step_state{});
     units::close_all();
     cio.unit_out() = 0;
 

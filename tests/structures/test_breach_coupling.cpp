@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/run_stop.h"
+#include "coupling/q1d_solve.h"
 #include "run/saved_states.h"
 #include "state/gates_breaches.h"
 #include "state/saved_step.h"
@@ -154,6 +155,7 @@ TEST(BreachCoupling, StepRepeatedFromTheSaveIsBitIdentical) {
         im.slot_of = dlb_slot_of(1);
         return im;
     };
+    q1d_step_state fv;  // the finite-volume network's part of the saved step (unused here)
     auto step = [&](float t) {
         const breach_water w{111.0f, 100.5f, weir_cfs(b, 111.0f)};
         levee_con(t, dt, 111.0f, b, b.node, 1, &w);
@@ -167,10 +169,10 @@ TEST(BreachCoupling, StepRepeatedFromTheSaveIsBitIdentical) {
             continue;
         }
         SCOPED_TRACE(n);
-        us_save_prev(1);
+        us_save_prev(1, fv);
         step(t);
         const Image first = image();
-        us_restore_prev(1);
+        us_restore_prev(1, fv);
         step(t);
         EXPECT_TRUE(image() == first);
         if (n == 30) {

@@ -147,7 +147,7 @@ TEST_F(NavDam, FirstDecisionAlignedToItsClockTime) {
         d.hr_between_sets = k.inc;
         d.time_last_solution = undefined;
         c_job_cont.hour = 8.0;
-        un_nav_go(-1.0f, 0, 2, iw, 100.0f, d);  // warm-up time: no decision
+        un_nav_go(-1.0f, c_job_cont.dt_sec, 0, 2, iw, 100.0f, d);  // warm-up time: no decision
         EXPECT_FLOAT_EQ(d.time_next_set, k.next) << k.hhmm << " every " << k.inc << " h";
         EXPECT_TRUE(nav_sw::get(d, nav_sw::q_set));
         EXPECT_FLOAT_EQ(d.q_set, 200.0f);
@@ -179,7 +179,7 @@ TEST_F(NavDam, TargetFlowsOfPoolAndHingeControl) {
         d.ws_target_last = d.ws_dam_last = k.z_last;
         d.q_target_last = d.q_dam_last = k.q_last;
         mod_ccomp::z(1) = k.z;
-        un_nav_go(1.0f, 0, 2, iw, k.z, d);
+        un_nav_go(1.0f, c_job_cont.dt_sec, 0, 2, iw, k.z, d);
         EXPECT_REL(d.q_set, k.q_set, 1e-5) << k.what;
         EXPECT_EQ(d.is_opening, k.opening) << k.what;
         EXPECT_EQ(d.is_closing, !k.opening) << k.what;

@@ -124,8 +124,9 @@ SlopingRun run_sloping(const std::vector<double>& stations, const std::vector<do
     SlopingRun out;
     bool first = true;
     run_ops ops;
-    ops.build_matrix = [&, build = ops.build_matrix](network_work& net, int32_t iter, float tlast) {
-        build(net, iter, tlast);
+    ops.build_matrix = [&, build = ops.build_matrix](network_work& net, const step_clock& clock, int32_t iter,
+                                                     float tlast) {
+        build(net, clock, iter, tlast);
         if (!first) return;
         first = false;
         out.q_start = mod_qvx_best::l_weir_qvx_a(1).flow_total;

@@ -551,8 +551,8 @@ TEST(Q2dPlanRun, UnstableSolutionEndsTheRunAsAResult) {
               {"series", {{0, 50}, {4, 50}}}}});
     run_ops ops;
     bool done = false;
-    ops.update_unknowns = [&, original = ops.update_unknowns](network_work& net) {
-        original(net);
+    ops.update_unknowns = [&, original = ops.update_unknowns](network_work& net, const q1d_step_state& fv, const step_clock& clock) {
+        original(net, fv, clock);
         if (!done && mod_time::time_step_end > 0.49f && areas.get()) {
             areas.get()->multi.regions(1).wsel(5) = std::nan("");
             done = true;

@@ -175,9 +175,9 @@ TEST(ValidationQ2dRemoteLateral, RemoteCellsTakeTheFlowTheNetworksRowTook) {
     test::TempDir dir;
     run_ops ops;
     const lateral_rows_work* rows = nullptr;  // the run's lateral rows, seen at the step end
-    ops.update_unknowns = [&rows, original = ops.update_unknowns](network_work& net) {
+    ops.update_unknowns = [&rows, original = ops.update_unknowns](network_work& net, const q1d_step_state& fv, const step_clock& clock) {
         rows = &net.lateral;
-        original(net);
+        original(net, fv, clock);
     };
     const RunResult r = run_with_steps(dir, remote_plan(), [&] {
         const lw_calc& c = mod_lw_un::rec_a[0].st.c;

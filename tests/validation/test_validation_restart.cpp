@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "core/binary_stream.h"
+#include "coupling/q1d_solve.h"
 #include "output/connection_report.h"
 #include "output/restart_file.h"
 #include "core/run_stop.h"
@@ -340,7 +341,7 @@ void round_trip(bool with_structures, bool is_fv = false) {
         for (int i = 1; i <= mod_cxs::ncs; ++i)
             if (mod_ccomp::z(i) != static_cast<float>(mod_ccomp::z_d_a(i))) _exit(41);
         const std::vector<uint8_t> img =
-            restart_image(0, 0, 0, false, {}, [areas](BinaryWriter& w) { restart_blocks_write(areas, w); });
+            restart_image(0, 0, 0, false, {}, [areas](BinaryWriter& w) { restart_blocks_write(areas, q1d_step_state{}, w); });
         std::ofstream(again, std::ios::binary).write(reinterpret_cast<const char*>(img.data()),
                                                      static_cast<std::streamsize>(img.size()));
         _exit(40);

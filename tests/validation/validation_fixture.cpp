@@ -33,8 +33,8 @@ RunResult run_plan_in(const TempDir& dir, const nlohmann::json& desc, const run_
 
 RunResult run_with_steps(const TempDir& dir, const nlohmann::json& desc, const std::function<void()>& after_step,
                          run_ops ops, Areas2D* areas) {
-    ops.update_unknowns = [original = ops.update_unknowns, &after_step](network_work& net) {
-        original(net);
+    ops.update_unknowns = [original = ops.update_unknowns, &after_step](network_work& net, const q1d_step_state& fv, const step_clock& clock) {
+        original(net, fv, clock);
         after_step();
     };
     return run_plan_in(dir, desc, ops, areas);

@@ -1,0 +1,58 @@
+// The step clock: each maker gives the step length in seconds with the arithmetic its path of
+// the run has always used, and the run's clock unchanged. Truth: the same arithmetic written
+// out here, and a step of 1/7 h, whose two single-precision conversions differ in the last bit.
+#include <gtest/gtest.h>
+
+#include "state/mod_time.h"
+#include "state/step_clock.h"
+
+namespace wep {
+
+namespace {
+
+void set_run_clock(double d_delta) {
+    namespace tm = mod_time;
+    tm::d_time_delta = d_delta;
+    tm::time_delta = static_cast<float>(d_delta);
+    tm::d_time_delta_warmup = d_delta / 2.0;
+    tm::d_time_step_beg = 3.0;
+    tm::d_time_step_end = 3.0 + d_delta;
+    tm::time_step_beg = static_cast<float>(tm::d_time_step_beg);
+    tm::time_step_end = static_cast<float>(tm::d_time_step_end);
+}
+
+}  // namespace
+
+TEST(StepClock, EachPathKeepsItsConversionOfTheStepLength) {
+    const double d = 1.0 / 7.0;
+    set_run_clock(d);
+    const float single = static_cast<float>(d) * 3600.0f;    // a step or sub-step of the time loop
+    const float rounded = static_cast<float>(d * 3600.0);    // a step of the 1D/2D redo
+    ASSERT_NE(single, rounded);  // the two forms differ for this step: each path keeps its own
+
+    const step_clock s = step_clock_of_step(2, 4);
+    EXPECT_EQ(s.dt_sec, single);
+    EXPECT_EQ(s.sub_step, 2);
+    EXPECT_EQ(s.sub_steps, 4);
+    EXPECT_EQ(s.redo_pass, 0);
+
+    const step_clock r = step_clock_of_redo(3);
+    EXPECT_EQ(r.dt_sec, rounded);
+    EXPECT_EQ(r.redo_pass, 3);
+    EXPECT_EQ(r.sub_steps, 1);
+
+    const step_clock w = step_clock_of_warmup();
+    EXPECT_EQ(w.dt_sec, static_cast<float>(d / 2.0) * 3600.0f);
+
+    for (const step_clock* c : {&s, &r, &w}) {
+        EXPECT_EQ(c->d_dt_sec, d * 3600.0);  // the finite-volume and 2D solves' length
+        EXPECT_EQ(c->d_dt_hours, d);
+        EXPECT_EQ(c->dt_hours, static_cast<float>(d));
+        EXPECT_EQ(c->d_t_beg, 3.0);
+        EXPECT_EQ(c->d_t_end, 3.0 + d);
+        EXPECT_EQ(c->t_beg, 3.0f);
+        EXPECT_EQ(c->t_end, static_cast<float>(3.0 + d));
+    }
+}
+
+}  // namespace wep
