@@ -545,6 +545,24 @@ bool wait_for_solved(skyline_work::team_plan& t, std::size_t b, uint32_t solutio
     return !failed.load(std::memory_order_relaxed);
 }
 
+// The blocks of `order` on a team of threads: each thread takes the next block, waits for the
+// blocks it needs (wait(b): false when a block failed meanwhile), works it (work(b): false when
+// it fails, which sets failed) and marks it finished with mark in done[b].
+template <class Wait, class Work>
+void run_blocks(int team, const std::vector<int32_t>& order, std::vector<uint32_t>& done, uint32_t mark,
+                std::atomic<bool>& failed, const Wait& wait, const Work& work) {
+    std::atomic<std::size_t> next{0};
+#pragma omp parallel num_threads(team)
+    for (;;) {
+        const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= order.size()) break;
+        const auto b = static_cast<std::size_t>(order[k]);
+        if (!wait(b)) break;
+        if (!work(b)) failed.store(true, std::memory_order_relaxed);
+        std::atomic_ref<uint32_t>(done[b]).store(mark, std::memory_order_release);
+    }
+}
+
 enum class team_solution { solved, failed, not_finite };
 
 // The back substitution of the plan's rows 1..n by a team of threads, from the record of the
@@ -559,15 +577,9 @@ team_solution skysol_team(skyline_work& w, const store_view& s, const view<float
         t.solution = 1;
     }
     const uint32_t solution = t.solution;
-    const auto nb = t.block_solved.size();
-    std::atomic<std::size_t> taken{0};
     std::atomic<bool> failed{false}, not_finite{false};
-#pragma omp parallel num_threads(team)
-    for (;;) {
-        const std::size_t k = taken.fetch_add(1, std::memory_order_relaxed);
-        if (k >= nb) break;
-        const auto b = static_cast<std::size_t>(t.back_order[k]);
-        if (!wait_for_solved(t, b, solution, failed)) break;
+    const auto wait = [&](std::size_t b) { return wait_for_solved(t, b, solution, failed); };
+    const auto substitute = [&](std::size_t b) {
         for (int32_t i = t.block_row[b + 1] - 1; i >= t.block_row[b]; --i) {
             float sum = s.b[i];
             const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(i - 1)]);
@@ -579,13 +591,13 @@ team_solution skysol_team(skyline_work& w, const store_view& s, const view<float
             } else if (row_is_empty(i, n)) {
                 dd[i] = 0.0f;
             } else {
-                failed.store(true, std::memory_order_relaxed);
-                break;
+                return false;
             }
             if (!std::isfinite(dd[i])) not_finite.store(true, std::memory_order_relaxed);
         }
-        std::atomic_ref<uint32_t>(t.block_solved[b]).store(solution, std::memory_order_release);
-    }
+        return true;
+    };
+    run_blocks(team, t.back_order, t.block_solved, solution, failed, wait, substitute);
     if (failed.load()) return team_solution::failed;
     return not_finite.load() ? team_solution::not_finite : team_solution::solved;
 }
@@ -597,27 +609,19 @@ bool skyred_team(skyline_work& w, const store_view& s, int32_t first, int32_t la
     if (w.upper.size() < t.slots) w.upper.resize(t.slots);
     std::copy(t.slot.begin(), t.slot.end(), w.upper_start.begin());
     const uint32_t elimination = w.elimination;
-    const auto nb = t.block_done.size();
     const int32_t nrow = mod_cbnd::nrow;
     const auto is_empty = [nrow](int32_t m) { return row_is_empty(m, nrow); };
-    std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
-#pragma omp parallel num_threads(team)
-    for (;;) {
-        const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-        if (k >= nb) break;
-        const auto b = static_cast<std::size_t>(t.order[k]);
-        if (!wait_for_blocks(t, b, elimination, failed)) break;
+    const auto wait = [&](std::size_t b) { return wait_for_blocks(t, b, elimination, failed); };
+    const auto reduce = [&](std::size_t b) {
         for (int32_t i = t.block_row[b]; i < t.block_row[b + 1]; ++i) {
             const auto k = static_cast<std::size_t>(i - first);
-            if (!reduce_row(w, s, i, first, last, is_empty)) {
-                failed.store(true, std::memory_order_relaxed);
-                break;
-            }
+            if (!reduce_row(w, s, i, first, last, is_empty)) return false;
             w.upper_end[k] = static_cast<int32_t>(gather_upper(w, s, i, last, static_cast<std::size_t>(t.slot[k])));
         }
-        std::atomic_ref<uint32_t>(t.block_done[b]).store(elimination, std::memory_order_release);
-    }
+        return true;
+    };
+    run_blocks(team, t.order, t.block_done, elimination, failed, wait, reduce);
     return !failed.load();
 }
 
