@@ -2,6 +2,8 @@
 #include "sediment/sed_sweep.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -89,12 +91,158 @@ std::vector<int32_t> sed_solver_rows() {
 bool sed_sweep_is_trial = false;
 WEP_KEEP_INITIAL(sed_sweep_is_trial);
 
+namespace {
+
+// A section record the window fill built, kept for the same section's bed adjustment.
+struct kept_section {
+    xs_i xs;                   // the record as the fill left it (its flow-distribution stations the fill's)
+    std::vector<float> lines;  // the stored ground lines it was built from: per line its count, stations, elevations
+    int32_t node = 0;          // the section's node (0: the entry holds none)
+    int64_t order = 0;         // when it was built (of two builds of one section the later counts)
+};
+
+struct kept_sections {
+    std::vector<std::unique_ptr<kept_section>> entries;
+    std::size_t next = 0;  // the entry the next fill takes
+    int64_t count = 0;     // builds so far
+};
+
+std::unique_ptr<kept_sections> kept = std::make_unique<kept_sections>();
+WEP_KEEP_INITIAL(kept);
+
+// A cross section whose record the sweep can take from its fill: its record is built from
+// its stored ground lines alone (no pier set, no bridge pair), and nothing but those lines
+// that the record is built from changes during a sweep. The movable-bed roughness methods
+// write the roughness a build reads while the fill computes, and a plan's flow-distribution
+// request gives the record stations of its own: their sections are built again.
+bool is_keepable(const sed_t_ct& ct) {
+    using namespace mod_data;
+    if (ct.node < 1 || ct.node > node_a.ubound() || node_a(ct.node).node_type != node_kind::cross_section) return false;
+    const int32_t nxs = node_a(ct.node).nxs;
+    if (!is_use_se_data || nxs < se_data_a.lbound() || nxs > se_data_a.ubound()) return false;
+    const sed_con_rec& con = mod_sed::sed_con;
+    return !con.is_brownlie && !con.is_limerinos && !con.is_van_rijn && size.num_q_dist <= 1;
+}
+
+// The stored ground lines of ct's section: its first two lines, the ones a build reads.
+const se_data& store_of(const sed_t_ct& ct) { return mod_data::se_data_a(mod_data::node_a(ct.node).nxs); }
+int32_t stored_line_count(const se_data& store) {
+    return store.line_a.allocated() ? std::min<int32_t>(static_cast<int32_t>(store.line_a.ubound()), 2) : 0;
+}
+
+// The snapshot of the stored lines: per line its count, stations and elevations.
+void stored_lines(const sed_t_ct& ct, std::vector<float>& out) {
+    const se_data& store = store_of(ct);
+    const int32_t n_lines = stored_line_count(store);
+    std::size_t size = 0;
+    for (int32_t k = 1; k <= n_lines; ++k) size += 1 + 2 * static_cast<std::size_t>(std::max(store.line_a(k).num, 0));
+    out.resize(size);
+    float* p = out.data();
+    for (int32_t k = 1; k <= n_lines; ++k) {
+        const se_data_line& l = store.line_a(k);
+        *p++ = std::bit_cast<float>(l.num);
+        if (l.num < 1) continue;
+        std::memcpy(p, &l.sta_a(1), static_cast<std::size_t>(l.num) * sizeof(float));
+        p += l.num;
+        std::memcpy(p, &l.el_a(1), static_cast<std::size_t>(l.num) * sizeof(float));
+        p += l.num;
+    }
+}
+
+// The stored lines are, bit for bit, those of the snapshot.
+bool lines_unchanged(const sed_t_ct& ct, const std::vector<float>& snapshot) {
+    const se_data& store = store_of(ct);
+    const int32_t n_lines = stored_line_count(store);
+    const float* p = snapshot.data();
+    const float* end = p + snapshot.size();
+    for (int32_t k = 1; k <= n_lines; ++k) {
+        const se_data_line& l = store.line_a(k);
+        if (p == end || std::bit_cast<int32_t>(*p++) != l.num) return false;
+        if (l.num < 1) continue;
+        const std::size_t n = static_cast<std::size_t>(l.num);
+        if (static_cast<std::size_t>(end - p) < 2 * n || std::memcmp(p, &l.sta_a(1), n * sizeof(float)) != 0 ||
+            std::memcmp(p + n, &l.el_a(1), n * sizeof(float)) != 0)
+            return false;
+        p += 2 * n;
+    }
+    return p == end;
+}
+
+// A build wrote the section's line count back (the only change a build makes to the store).
+bool count_written(const sed_t_ct& ct, const std::vector<float>& snapshot) {
+    const se_data& store = store_of(ct);
+    return stored_line_count(store) >= 1 && !snapshot.empty() &&
+           std::bit_cast<int32_t>(snapshot.front()) != store.line_a(1).num;
+}
+
+}  // namespace
+
+void sed_kept_forget(int32_t num_sed_c_max) {
+    kept_sections& k = *kept;
+    // The window's records and one more: every section the window holds has its own.
+    const std::size_t want = static_cast<std::size_t>(std::max(num_sed_c_max, 1)) + 1;
+    while (k.entries.size() < want) k.entries.push_back(std::make_unique<kept_section>());
+    for (auto& e : k.entries) e->node = 0;
+}
+
+xs_i* sed_kept_fill_begin(const sed_t_ct& ct) {
+    kept_sections& k = *kept;
+    if (k.entries.empty() || !is_keepable(ct)) return nullptr;
+    kept_section& e = *k.entries[k.next];
+    k.next = (k.next + 1) % k.entries.size();
+    e.node = 0;
+    stored_lines(ct, e.lines);
+    return &e.xs;
+}
+
+void sed_kept_fill_end(const sed_t_ct& ct, const xs_i* xs) {
+    if (xs == nullptr) return;
+    for (auto& e : kept->entries) {
+        if (&e->xs != xs) continue;
+        // A record laid over with pier debris is changed by its hydraulics; a build that
+        // wrote the section's line count back left the store other than it read it.
+        if (!xs->p_debris.is_on && !count_written(ct, e->lines)) {
+            e->node = ct.node;
+            e->order = ++kept->count;
+        }
+        return;
+    }
+}
+
+xs_i& sed_kept_section(const sed_t_ct& ct, xs_i& xs) {
+    kept_section* best = nullptr;
+    for (auto& e : kept->entries)
+        if (e->node == ct.node && ct.node >= 1 && (best == nullptr || e->order > best->order)) best = e.get();
+    if (best == nullptr || !is_keepable(ct) || !lines_unchanged(ct, best->lines)) {
+        if (best != nullptr) best->node = 0;
+        sed_get_xs_i(ct, xs, line_tails::left);
+        return xs;
+    }
+    // The record equals a new build from the same lines but for the flow-distribution
+    // stations, which the fill set: a build turns them off and leaves the stations of the
+    // record it builds into.
+    q_dist& qd = best->xs.q_dist;
+    const q_dist& was = xs.q_dist;
+    qd.num = was.num;
+    qd.w803 = was.w803;
+    qd.num_sub = was.num_sub;
+    qd.w807 = was.w807;
+    const int32_t n_sta = std::clamp(was.num + 1, 0, q_dist_sta_max);
+    for (int32_t i = 1; i <= n_sta; ++i) qd.sta(i) = was.sta(i);
+    qd.is_on = false;
+    best->node = 0;  // the bed adjustment changes it
+    return best->xs;
+}
+
 sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran) {
     return [&job, &tran](const sed_t_ct& ct, sed_c& rec) {
         using namespace mod_sed;
         xs_ctl xc{};
         sed_t_ct at = ct;
-        sed_hyd_q(sed_con, job, at, fill_records->xs, xc, fill_records->o, sed_i_a, tran, rec, sed_sta_a, mod_data::wsprof);
+        xs_i* keep = sed_kept_fill_begin(ct);
+        sed_hyd_q(sed_con, job, at, keep != nullptr ? *keep : fill_records->xs, xc, fill_records->o, sed_i_a, tran, rec,
+                  sed_sta_a, mod_data::wsprof);
+        sed_kept_fill_end(ct, keep);
         sed_xsec_width(sed_i_a(ct.nsi), rec, sed_sta_a(ct.nxs), sed_xs_a(ct.nxs));
     };
 }
@@ -192,6 +340,7 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
     sed_window w{tran, sed_i_a, sed_c_a, num_sed_c_max, sed_window_fill_section(job, tran)};
     sed_tran_init(tran, cur.ct);
     sed_tran_inc(tran, cur.ct, sed_i_a, 0);
+    sed_kept_forget(num_sed_c_max);
     sed_loop_init(con, w, cur);
     sed_t_mass_rec& tm = sed_t_mass;
     // The lateral group belongs to the flow between two sections of one segment.
@@ -207,10 +356,11 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         sed_us_ds_pt(con, ct, sed_i_a, tm);
         // 3. Bed update.
         sed_xsec(con, ct, set, sed_c_adj, sweep_res, sx, st, tm, f);
-        // 4-5. The bed change applied to the geometry.
-        sed_get_xs_i(ct, xs, line_tails::left);
+        // 4-5. The bed change applied to the geometry, on the section's record as its window
+        // fill built it when its lines are still those it was built from.
+        xs_i& xs_adj = sed_kept_section(ct, xs);
         const int32_t nxs_br = sx.nxs_br >= 1 ? sx.nxs_br : 1;
-        sed_xsec_adj(con, ct, set, sed_c_a(con.i_win_cur), sx, st, tm, xs, o, mod_data::se_data_a(ct.nxs),
+        sed_xsec_adj(con, ct, set, sed_c_a(con.i_win_cur), sx, st, tm, xs_adj, o, mod_data::se_data_a(ct.nxs),
                      mod_data::se_data_a(nxs_br));
         // 6. Movable-bed limits for the results.
         movable_limits_out(sx);

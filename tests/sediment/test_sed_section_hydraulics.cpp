@@ -14,6 +14,7 @@
 #include "hydraulics/xs_fixture.h"
 #include "sed_model_fixture.h"
 #include "sediment/sed_section_hydraulics.h"
+#include "sediment/sed_sweep.h"
 #include "services/unit_table.h"
 #include "state/node.h"
 #include "state/topology.h"
@@ -565,6 +566,82 @@ TEST_F(SedCursorHydraulics, KeptRecordsComputeAsFreshOnes) {
         }
     }
     con().is_comp_br = false;
+}
+
+// The sweep's bed adjustment takes the record its window fill built when the section's
+// stored lines are still those it was built from: the record then holds what a new build
+// gives (truth: md_xs_i into a record of its own, field by field in the parts in use); a
+// change of one stored point, a bridge row, a roughness method or a second take build anew.
+TEST_F(SedCursorHydraulics, WindowFillRecordServesTheBedAdjustment) {
+    for (int k = 1; k <= 5; ++k) {
+        profile(k, 2.0f);
+        flow(k, 300.0f);
+    }
+    // The sections' ground lines in the modifiable store, as a sediment run has them.
+    for (int nxs : {1, 2}) {
+        md_xs_i(nxs, *xs);
+        mod_data::md_init_se_data_line(nxs, 1);
+        mod_data::md_init_se_data_points(nxs, 1, xs->se.num);
+        se_data_line& l = mod_data::se_data_a(nxs).line_a(1);
+        l.num = xs->se.num;
+        for (int i = 1; i <= l.num; ++i) {
+            l.sta_a(i) = xs->se.sta(i);
+            l.el_a(i) = xs->se.el(i);
+        }
+    }
+    mod_data::is_use_se_data = true;
+    const sed_window_fill fill = sed_window_fill_section(job, tran);
+    struct Case {
+        const char* what;
+        int pos, row;
+        bool change_point, roughness, take_twice, kept;
+    } cases[] = {{"lines as built", 1, 2, false, false, false, true},
+                 {"a stored point moved", 2, 2, true, false, false, false},
+                 {"a bridge row", 3, 2, false, false, false, false},
+                 {"a roughness method", 1, 2, false, true, false, false},
+                 {"taken before", 2, 2, false, false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sed_kept_forget(2);
+        con().is_limerinos = c.roughness;
+        const sed_t_ct ct = at(c.pos, c.row);
+        sed_c rec;
+        fill(ct, rec);
+        if (c.change_point) mod_data::se_data_a(ct.nxs).line_a(1).el_a(2) -= 0.5f;
+        auto sweep = std::make_unique<xs_i>();
+        sweep->q_dist.num = 3;  // what the sweep's record held before
+        for (int i = 1; i <= 4; ++i) sweep->q_dist.sta(i) = 10.0f * static_cast<float>(i);
+        if (c.take_twice) sed_kept_section(ct, *sweep);
+        const xs_i& got = sed_kept_section(ct, *sweep);
+        EXPECT_EQ(&got != sweep.get(), c.kept);
+        auto fresh = std::make_unique<xs_i>();
+        sed_get_xs_i(ct, *fresh);
+        EXPECT_EQ(got.nxs, fresh->nxs);
+        EXPECT_EQ(got.num_se, fresh->num_se);
+        ASSERT_EQ(got.se.num, fresh->se.num);
+        for (int i = 1; i <= got.se.num; ++i) {
+            EXPECT_EQ(got.se.sta(i), fresh->se.sta(i)) << i;
+            EXPECT_EQ(got.se.el(i), fresh->se.el(i)) << i;
+        }
+        for (int k = 1; k <= got.num_se; ++k) {
+            ASSERT_EQ(got.se_set(k).num, fresh->se_set(k).num) << k;
+            for (int i = 1; i <= got.se_set(k).num; ++i) EXPECT_EQ(got.se_set(k).el(i), fresh->se_set(k).el(i));
+        }
+        ASSERT_EQ(got.num_n, fresh->num_n);
+        for (int i = 1; i <= got.num_n; ++i) EXPECT_EQ(got.n_val(i), fresh->n_val(i)) << i;
+        EXPECT_TRUE(got.elmin == fresh->elmin);
+        EXPECT_EQ(got.chst_l, fresh->chst_l);
+        EXPECT_EQ(got.chst_r, fresh->chst_r);
+        EXPECT_FALSE(got.q_dist.is_on);
+        // the flow-distribution stations the sweep's record held, as a build into it leaves them
+        ASSERT_EQ(got.q_dist.num, c.kept ? 3 : sweep->q_dist.num);
+        if (c.kept) {
+            for (int i = 1; i <= 4; ++i) EXPECT_EQ(got.q_dist.sta(i), 10.0f * static_cast<float>(i)) << i;
+        }
+        if (c.change_point) mod_data::se_data_a(ct.nxs).line_a(1).el_a(2) += 0.5f;
+    }
+    con().is_limerinos = false;
+    mod_data::is_use_se_data = false;
 }
 
 // A bridge with piers: each internal section is loaded with its own pier set (row 2 the
