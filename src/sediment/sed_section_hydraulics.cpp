@@ -2,7 +2,9 @@
 #include "sediment/sed_section_hydraulics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -81,6 +83,53 @@ void movable_slices(xs_i& xs, const sed_sta& st) {
     xs.q_dist.num = nb - 1;
 }
 
+// The flow-distribution stations of the record: count and stations, bit for bit.
+struct q_dist_stations {
+    std::vector<float> sta;  // stations 1..num+1
+    int32_t num = -1;        // subdivisions (-1: none taken)
+};
+q_dist_stations eff_stations;  // those of the effective-depth computation, kept between calls
+WEP_KEEP_INITIAL(eff_stations);
+
+void take_stations(const q_dist& qd, q_dist_stations& out) {
+    out.num = qd.num;
+    const int n = std::clamp(qd.num + 1, 0, q_dist_sta_max);
+    out.sta.assign(qd.sta.data(), qd.sta.data() + n);
+}
+
+bool same_stations(const q_dist& qd, const q_dist_stations& s) {
+    const int n = std::clamp(qd.num + 1, 0, q_dist_sta_max);
+    return qd.num == s.num && static_cast<int>(s.sta.size()) == n &&
+           (n == 0 || std::memcmp(qd.sta.data(), s.sta.data(), static_cast<std::size_t>(n) * sizeof(float)) == 0);
+}
+
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// Two computation controls that a section computation takes alike: the members it reads
+// before it sets them agree, reals bit for bit, and the regime is on the same side of the
+// lid check (the computation sets the bank stations and ice switches first, and the regime
+// only after its first test).
+bool same_control(const xs_ctl& a, const xs_ctl& b) {
+    static_assert(sizeof(xs_ctl) == 72, "each member of xs_ctl is weighed here: add the new one");
+    bool same = same_bits(a.wsel_ice_l, b.wsel_ice_l) && same_bits(a.wsel_ice_ch, b.wsel_ice_ch) &&
+                same_bits(a.wsel_ice_r, b.wsel_ice_r) && a.is_sta_brk == b.is_sta_brk &&
+                a.is_ch_whole_off == b.is_ch_whole_off && a.method == b.method && (a.regime > 1) == (b.regime > 1) &&
+                a.is_q_dist == b.is_q_dist && a.is_alpha_in == b.is_alpha_in;
+    for (int k = 1; k <= 4; ++k)
+        same = same && same_bits(a.sta_brk(k), b.sta_brk(k)) && same_bits(a.ws_ice(k), b.ws_ice(k));
+    return same;
+}
+
+// The effective-depth computation, with the record's stations and the control as its
+// section computation took them.
+void q_dist_eff_taken(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_sta& st, float& efd, float& efw,
+                      float& q_eff, xs_ctl& xc_in) {
+    xc_in = xc;
+    xc_in.is_q_dist = true;
+    sed_q_dist_eff(ws, q, xs, xc, o, st, efd, efw, q_eff);
+    take_stations(xs.q_dist, eff_stations);
+}
+
 }  // namespace
 
 void sed_q_dist_eff(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_sta& st, float& efd, float& efw,
@@ -146,12 +195,13 @@ void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, 
                 sed_sta& st) {
     // 1. Effective depth and width; a dry movable bed widens the limits or stops.
     float efd = c.eff_depth_a(2), efw = c.eff_width_a(2), q_eff = 0.0f;
-    sed_q_dist_eff(ws, q, xs, xc, o, st, efd, efw, q_eff);
+    xs_ctl xc_eff;  // the control the effective-depth computation's section computation took
+    q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff);
     if (q_eff == 0.0f || !is_flow_set(q_eff)) {
         if (mod_sed::is_can_sed_sta_movable_expand) {
             st.ls_sed = xs.se.sta(1);
             st.rs_sed = xs.se.sta(xs.se.num);
-            sed_q_dist_eff(ws, q, xs, xc, o, st, efd, efw, q_eff);
+            q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff);
         } else if (!(has_pilot(xs) && ws > xs.pilot.el)) {
             sed_no_flow_stop_q_dist(node);
         }
@@ -160,10 +210,17 @@ void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, 
     c.eff_depth_a.fill(efd);
     c.eff_width_a.fill(efw);
     // 3.-4. The movable bed as one slice (or one per range).
+    // When the movable-bed stations are those of the effective-depth computation (a movable
+    // bed with no ground point inside it), with the same control, water surface, flow and
+    // record, that computation is this one: its results stand. A record laid over with pier
+    // debris or whose roughness a movable-bed method holds is changed by the computation,
+    // and is computed again.
     xc.is_q_dist = true;
     xs.q_dist.is_on = true;
     movable_slices(xs, st);
-    hydpar(ws, q, xs, xc, o);
+    const bool is_same = same_stations(xs.q_dist, eff_stations) && same_control(xc, xc_eff) && !xs.p_debris.is_on &&
+                         !xs.is_n_brownlie && !xs.is_n_limerinos && !xs.is_n_van_rijn;
+    if (!is_same) hydpar(ws, q, xs, xc, o);
     // 5. Movable-bed roughness of the marked method.
     const auto node_n = [&](const Array1<float>& arr) { return node >= 1 && node <= arr.ubound() ? arr(node) : 0.0f; };
     const auto node_mark = [&](const Array1<int32_t>& arr) {

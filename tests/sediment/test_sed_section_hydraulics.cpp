@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "hydraulics/hydpar.h"
 #include "hydraulics/xs_fixture.h"
 #include "sed_model_fixture.h"
 #include "sediment/sed_section_hydraulics.h"
@@ -126,6 +127,55 @@ TEST(SedSectionHydraulics, OneSliceTakesTheWholeSection) {
         EXPECT_REL(w.c.depth_a(s), 4.0, 1e-6);  // depth method 3: the radius
     }
     EXPECT_FALSE(std::isnan(w.c.slope));
+}
+
+// The section result the movable-bed hydraulics leave is that of the section computation
+// over the movable slices, bit for bit, whether the effective-depth computation's stations
+// are the same (no ground point inside the movable bed: its result stands) or not (truth:
+// hydpar on a fresh record with the movable slices set by hand).
+TEST(SedSectionHydraulics, MovableSliceResultIsTheSectionComputationOverTheSlices) {
+    const auto make = [](bool rectangle) {
+        return rectangle ? make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {10, 20}, {15, 20}}, {{-5, 0.03f}}, 0, 10)
+                         : make_section({{0, 10}, {10, 0}, {20, 0}, {30, 10}}, {{0, 0.03f}}, 10, 20);
+    };
+    struct Case {
+        const char* what;
+        bool rectangle;
+        float ls, rs, ws, q;
+        std::vector<float> slices;
+    } cases[] = {{"rectangle, limits at its walls: the same stations", true, 0, 10, 2.0f, 100.0f, {-5, 0, 10, 15}},
+                 {"trapezoid, limits at its ends: its bottom points inside", false, 0, 30, 4.0f, 50.0f, {0, 30}},
+                 {"trapezoid, limits on its sides", false, 5, 25, 4.0f, 100.0f, {0, 5, 25, 30}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto xs = make(c.rectangle);
+        Work w;
+        w.st.ls_sed = c.ls;
+        w.st.rs_sed = c.rs;
+        w.set.depth_method = 2;
+        sed_q_dist(c.ws, c.q, 0, *xs, w.xc, *w.o, w.set, w.c, w.st);
+        auto ref = make(c.rectangle);
+        ref->q_dist.is_on = true;
+        ref->q_dist.num = static_cast<int32_t>(c.slices.size()) - 1;
+        for (std::size_t i = 0; i < c.slices.size(); ++i) ref->q_dist.sta(static_cast<int>(i) + 1) = c.slices[i];
+        xs_ctl xc;
+        xc.is_q_dist = true;
+        auto o = make_result();
+        hydpar(c.ws, c.q, *ref, xc, *o);
+        const xs_o& a = *w.o;
+        EXPECT_EQ(xs->q_dist.num, ref->q_dist.num);
+        for (int r = 1; r <= 4; ++r) {
+            EXPECT_EQ(a.hp.area(r), o->hp.area(r)) << r;
+            EXPECT_EQ(a.hp.k(r), o->hp.k(r)) << r;
+            EXPECT_EQ(a.hp.wp(r), o->hp.wp(r)) << r;
+            EXPECT_EQ(a.hp.n(r), o->hp.n(r)) << r;
+        }
+        EXPECT_EQ(a.hp.eg, o->hp.eg);
+        ASSERT_EQ(a.q_dist.num, o->q_dist.num);
+        for (int i = 1; i <= a.q_dist.num; ++i)
+            for (int col = 1; col <= 9; ++col) EXPECT_EQ(a.q_dist.val(i, col), o->q_dist.val(i, col)) << i << "/" << col;
+        EXPECT_EQ(w.c.k_total, o->hp.k(1));
+    }
 }
 
 // A dry movable bed widens the limits to the section when allowed (a lasting change);
