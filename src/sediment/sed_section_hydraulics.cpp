@@ -379,6 +379,66 @@ void sed_hyd(const sed_con_rec& con, const sed_xs& sx, const sed_i& set, const s
 }
 
 namespace {
+
+const se_data& store_of(int32_t nxs) { return mod_data::se_data_a(nxs); }
+int32_t stored_line_count(const se_data& store) {
+    return store.line_a.allocated() ? std::min<int32_t>(static_cast<int32_t>(store.line_a.ubound()), 2) : 0;
+}
+
+}  // namespace
+
+void sed_stored_lines(int32_t nxs, std::vector<float>& out) {
+    const se_data& store = store_of(nxs);
+    const int32_t n_lines = stored_line_count(store);
+    std::size_t size = 0;
+    for (int32_t k = 1; k <= n_lines; ++k) size += 1 + 2 * static_cast<std::size_t>(std::max(store.line_a(k).num, 0));
+    out.resize(size);
+    float* p = out.data();
+    for (int32_t k = 1; k <= n_lines; ++k) {
+        const se_data_line& l = store.line_a(k);
+        *p++ = std::bit_cast<float>(l.num);
+        if (l.num < 1) continue;
+        std::memcpy(p, &l.sta_a(1), static_cast<std::size_t>(l.num) * sizeof(float));
+        p += l.num;
+        std::memcpy(p, &l.el_a(1), static_cast<std::size_t>(l.num) * sizeof(float));
+        p += l.num;
+    }
+}
+
+bool sed_stored_lines_unchanged(int32_t nxs, const std::vector<float>& snapshot) {
+    const se_data& store = store_of(nxs);
+    const int32_t n_lines = stored_line_count(store);
+    const float* p = snapshot.data();
+    const float* end = p + snapshot.size();
+    for (int32_t k = 1; k <= n_lines; ++k) {
+        const se_data_line& l = store.line_a(k);
+        if (p == end || std::bit_cast<int32_t>(*p++) != l.num) return false;
+        if (l.num < 1) continue;
+        const std::size_t n = static_cast<std::size_t>(l.num);
+        if (static_cast<std::size_t>(end - p) < 2 * n || std::memcmp(p, &l.sta_a(1), n * sizeof(float)) != 0 ||
+            std::memcmp(p + n, &l.el_a(1), n * sizeof(float)) != 0)
+            return false;
+        p += 2 * n;
+    }
+    return p == end;
+}
+
+bool sed_stored_count_written(int32_t nxs, const std::vector<float>& snapshot) {
+    const se_data& store = store_of(nxs);
+    return stored_line_count(store) >= 1 && !snapshot.empty() &&
+           std::bit_cast<int32_t>(snapshot.front()) != store.line_a(1).num;
+}
+
+bool sed_is_built_from_store(int32_t node) {
+    using namespace mod_data;
+    if (node < 1 || node > node_a.ubound() || node_a(node).node_type != node_kind::cross_section) return false;
+    const int32_t nxs = node_a(node).nxs;
+    if (!is_use_se_data || nxs < se_data_a.lbound() || nxs > se_data_a.ubound()) return false;
+    const sed_con_rec& con = mod_sed::sed_con;
+    return !con.is_brownlie && !con.is_limerinos && !con.is_van_rijn;
+}
+
+namespace {
 std::unique_ptr<sed_section_records> hydpar_records = std::make_unique<sed_section_records>();
 WEP_KEEP_INITIAL(hydpar_records);
 }  // namespace
@@ -393,10 +453,48 @@ const node& sed_node_record(int32_t n) {
     return *node_scratch;
 }
 
+namespace {
+
+// A row's section area and velocity at its last stage, kept with the stored lines they were
+// computed from.
+struct row_hydraulics {
+    std::vector<float> lines;  // the stored ground lines: per line its count, stations, elevations
+    float z = 0.0f;            // the stage (ft)
+    float area = 0.0f;         // flow area (sq ft)
+    float vel = 0.0f;          // velocity per unit flow (ft/s)
+    bool is_kept = false;
+};
+std::unique_ptr<std::vector<row_hydraulics>> row_kept = std::make_unique<std::vector<row_hydraulics>>();
+WEP_KEEP_INITIAL(row_kept);
+constexpr std::size_t row_lines_kept_max = 130;  // the longest line snapshot kept (floats: 64 points on one line)
+
+}  // namespace
+
 void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
     area = vel = area2 = 0.0f;
     if (ics < 1 || ics > mod_tepo::ics2node.ubound() || ics > mod_ccomp::z.ubound()) return;
     const int32_t ns = mod_tepo::ics2node(ics);
+    const float z = mod_ccomp::z(ics);
+    // A row whose stage and stored lines are, bit for bit, those of its last computation has
+    // its last area and velocity: the record and its computation depend on nothing else
+    // that changes during a run (a section built from its stored lines alone, without ice
+    // or a calibration factor; the movable-bed roughness methods change its roughness).
+    row_hydraulics* kept = nullptr;
+    if (sed_is_built_from_store(ns)) {
+        std::vector<row_hydraulics>& rows = *row_kept;
+        if (rows.size() <= static_cast<std::size_t>(ics)) rows.resize(static_cast<std::size_t>(mod_ccomp::z.ubound()) + 1);
+        kept = &rows[static_cast<std::size_t>(ics)];
+        const int32_t nxs = mod_data::node_a(ns).nxs;
+        if (kept->is_kept && std::bit_cast<uint32_t>(kept->z) == std::bit_cast<uint32_t>(z) &&
+            sed_stored_lines_unchanged(nxs, kept->lines)) {
+            area = kept->area;
+            vel = kept->vel;
+            area2 = area;
+            return;
+        }
+        kept->is_kept = false;
+        sed_stored_lines(nxs, kept->lines);
+    }
     xs_i& xs = hydpar_records->xs;
     xs_o& o = hydpar_records->o;
     md_xs_i(ns, xs, line_tails::left);
@@ -404,11 +502,20 @@ void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
     xs.is_n_seas = false;
     xs_ctl xc;
     u_xs_c(xc);
-    hydpar(mod_ccomp::z(ics), 1.0f, xs, xc, o);
+    hydpar(z, 1.0f, xs, xc, o);
     area = o.hp.area(1);
     if (area > 1.0e38f) area = 0.0f;
     vel = o.hp.vel(1);
     area2 = area;
+    if (kept != nullptr && !xs.ice.is_ice && !xs.is_n_cal && kept->lines.size() <= row_lines_kept_max) {
+        kept->z = z;
+        kept->area = area;
+        kept->vel = vel;
+        kept->is_kept = true;
+    } else if (kept != nullptr) {
+        kept->lines.clear();
+        kept->lines.shrink_to_fit();
+    }
 }
 
 namespace {

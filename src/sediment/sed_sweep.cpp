@@ -2,8 +2,6 @@
 #include "sediment/sed_sweep.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -110,70 +108,9 @@ struct kept_sections {
 std::unique_ptr<kept_sections> kept = std::make_unique<kept_sections>();
 WEP_KEEP_INITIAL(kept);
 
-// A cross section whose record the sweep can take from its fill: its record is built from
-// its stored ground lines alone (no pier set, no bridge pair), and nothing but those lines
-// that the record is built from changes during a sweep. The movable-bed roughness methods
-// write the roughness a build reads while the fill computes, and a plan's flow-distribution
-// request gives the record stations of its own: their sections are built again.
-bool is_keepable(const sed_t_ct& ct) {
-    using namespace mod_data;
-    if (ct.node < 1 || ct.node > node_a.ubound() || node_a(ct.node).node_type != node_kind::cross_section) return false;
-    const int32_t nxs = node_a(ct.node).nxs;
-    if (!is_use_se_data || nxs < se_data_a.lbound() || nxs > se_data_a.ubound()) return false;
-    const sed_con_rec& con = mod_sed::sed_con;
-    return !con.is_brownlie && !con.is_limerinos && !con.is_van_rijn && size.num_q_dist <= 1;
-}
-
-// The stored ground lines of ct's section: its first two lines, the ones a build reads.
-const se_data& store_of(const sed_t_ct& ct) { return mod_data::se_data_a(mod_data::node_a(ct.node).nxs); }
-int32_t stored_line_count(const se_data& store) {
-    return store.line_a.allocated() ? std::min<int32_t>(static_cast<int32_t>(store.line_a.ubound()), 2) : 0;
-}
-
-// The snapshot of the stored lines: per line its count, stations and elevations.
-void stored_lines(const sed_t_ct& ct, std::vector<float>& out) {
-    const se_data& store = store_of(ct);
-    const int32_t n_lines = stored_line_count(store);
-    std::size_t size = 0;
-    for (int32_t k = 1; k <= n_lines; ++k) size += 1 + 2 * static_cast<std::size_t>(std::max(store.line_a(k).num, 0));
-    out.resize(size);
-    float* p = out.data();
-    for (int32_t k = 1; k <= n_lines; ++k) {
-        const se_data_line& l = store.line_a(k);
-        *p++ = std::bit_cast<float>(l.num);
-        if (l.num < 1) continue;
-        std::memcpy(p, &l.sta_a(1), static_cast<std::size_t>(l.num) * sizeof(float));
-        p += l.num;
-        std::memcpy(p, &l.el_a(1), static_cast<std::size_t>(l.num) * sizeof(float));
-        p += l.num;
-    }
-}
-
-// The stored lines are, bit for bit, those of the snapshot.
-bool lines_unchanged(const sed_t_ct& ct, const std::vector<float>& snapshot) {
-    const se_data& store = store_of(ct);
-    const int32_t n_lines = stored_line_count(store);
-    const float* p = snapshot.data();
-    const float* end = p + snapshot.size();
-    for (int32_t k = 1; k <= n_lines; ++k) {
-        const se_data_line& l = store.line_a(k);
-        if (p == end || std::bit_cast<int32_t>(*p++) != l.num) return false;
-        if (l.num < 1) continue;
-        const std::size_t n = static_cast<std::size_t>(l.num);
-        if (static_cast<std::size_t>(end - p) < 2 * n || std::memcmp(p, &l.sta_a(1), n * sizeof(float)) != 0 ||
-            std::memcmp(p + n, &l.el_a(1), n * sizeof(float)) != 0)
-            return false;
-        p += 2 * n;
-    }
-    return p == end;
-}
-
-// A build wrote the section's line count back (the only change a build makes to the store).
-bool count_written(const sed_t_ct& ct, const std::vector<float>& snapshot) {
-    const se_data& store = store_of(ct);
-    return stored_line_count(store) >= 1 && !snapshot.empty() &&
-           std::bit_cast<int32_t>(snapshot.front()) != store.line_a(1).num;
-}
+// A cross section whose record the sweep can take from its fill: one built from its stored
+// lines alone; a plan's flow-distribution request gives the record stations of its own.
+bool is_keepable(const sed_t_ct& ct) { return sed_is_built_from_store(ct.node) && mod_data::size.num_q_dist <= 1; }
 
 }  // namespace
 
@@ -191,7 +128,7 @@ xs_i* sed_kept_fill_begin(const sed_t_ct& ct) {
     kept_section& e = *k.entries[k.next];
     k.next = (k.next + 1) % k.entries.size();
     e.node = 0;
-    stored_lines(ct, e.lines);
+    sed_stored_lines(mod_data::node_a(ct.node).nxs, e.lines);
     return &e.xs;
 }
 
@@ -201,7 +138,7 @@ void sed_kept_fill_end(const sed_t_ct& ct, const xs_i* xs) {
         if (&e->xs != xs) continue;
         // A record laid over with pier debris is changed by its hydraulics; a build that
         // wrote the section's line count back left the store other than it read it.
-        if (!xs->p_debris.is_on && !count_written(ct, e->lines)) {
+        if (!xs->p_debris.is_on && !sed_stored_count_written(mod_data::node_a(ct.node).nxs, e->lines)) {
             e->node = ct.node;
             e->order = ++kept->count;
         }
@@ -213,7 +150,7 @@ xs_i& sed_kept_section(const sed_t_ct& ct, xs_i& xs) {
     kept_section* best = nullptr;
     for (auto& e : kept->entries)
         if (e->node == ct.node && ct.node >= 1 && (best == nullptr || e->order > best->order)) best = e.get();
-    if (best == nullptr || !is_keepable(ct) || !lines_unchanged(ct, best->lines)) {
+    if (best == nullptr || !is_keepable(ct) || !sed_stored_lines_unchanged(mod_data::node_a(ct.node).nxs, best->lines)) {
         if (best != nullptr) best->node = 0;
         sed_get_xs_i(ct, xs, line_tails::left);
         return xs;

@@ -425,6 +425,21 @@ protected:
         return 2 * manning_k(0.03, 50 * d, 50 + d) + manning_k(0.03, 100 * d, 100);
     }
     void profile(int nxs, float depth) { mod_data::wsprof(nxs).wsel = bottom[nxs - 1] + depth; }
+    // Sections nxs's ground lines in the modifiable store, as a sediment run has them.
+    void store_lines(std::initializer_list<int> sections) {
+        for (int nxs : sections) {
+            md_xs_i(nxs, *xs);
+            mod_data::md_init_se_data_line(nxs, 1);
+            mod_data::md_init_se_data_points(nxs, 1, xs->se.num);
+            se_data_line& l = mod_data::se_data_a(nxs).line_a(1);
+            l.num = xs->se.num;
+            for (int i = 1; i <= l.num; ++i) {
+                l.sta_a(i) = xs->se.sta(i);
+                l.el_a(i) = xs->se.el(i);
+            }
+        }
+        mod_data::is_use_se_data = true;
+    }
     void hyd_q(sed_t_ct& ct, sed_c& c) {
         sed_hyd_q(con(), job, ct, *xs, xc, *o, mod_sed::sed_i_a, tran, c, mod_sed::sed_sta_a, mod_data::wsprof);
     }
@@ -627,19 +642,7 @@ TEST_F(SedCursorHydraulics, WindowFillRecordServesTheBedAdjustment) {
         profile(k, 2.0f);
         flow(k, 300.0f);
     }
-    // The sections' ground lines in the modifiable store, as a sediment run has them.
-    for (int nxs : {1, 2}) {
-        md_xs_i(nxs, *xs);
-        mod_data::md_init_se_data_line(nxs, 1);
-        mod_data::md_init_se_data_points(nxs, 1, xs->se.num);
-        se_data_line& l = mod_data::se_data_a(nxs).line_a(1);
-        l.num = xs->se.num;
-        for (int i = 1; i <= l.num; ++i) {
-            l.sta_a(i) = xs->se.sta(i);
-            l.el_a(i) = xs->se.el(i);
-        }
-    }
-    mod_data::is_use_se_data = true;
+    store_lines({1, 2});
     const sed_window_fill fill = sed_window_fill_section(job, tran);
     struct Case {
         const char* what;
@@ -691,6 +694,33 @@ TEST_F(SedCursorHydraulics, WindowFillRecordServesTheBedAdjustment) {
         if (c.change_point) mod_data::se_data_a(ct.nxs).line_a(1).el_a(2) += 0.5f;
     }
     con().is_limerinos = false;
+    mod_data::is_use_se_data = false;
+}
+
+// The concentration solver's area of a row (rectangle 200 ft wide: A = 200 (z - bottom)):
+// a row whose stage and stored lines are those of its last computation keeps its area; a
+// new stage, or a stored point moved at the same stage, gives the area of the section as
+// it is now.
+TEST_F(SedCursorHydraulics, SolverRowAreaFollowsStageAndGround) {
+    store_lines({1});
+    mod_tepo::ics2node.allocate(1);
+    mod_tepo::ics2node(1) = 1;
+    mod_ccomp::z.allocate(1);
+    struct Step {
+        float depth, lower;  // stage above the bottom; ground lowered at the station 0 .. 200 bottom points
+    } steps[] = {{2.0f, 0.0f}, {2.0f, 0.0f}, {3.0f, 0.0f}, {3.0f, 0.5f}, {3.0f, 0.5f}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::to_string(st.depth) + "/" + std::to_string(st.lower));
+        se_data_line& l = mod_data::se_data_a(1).line_a(1);
+        for (int i = 1; i <= l.num; ++i)
+            if (l.el_a(i) < bottom[0] + 1.0f) l.el_a(i) = bottom[0] - st.lower;
+        mod_ccomp::z(1) = bottom[0] + st.depth;
+        float area = 0.0f, vel = 0.0f, area2 = 0.0f;
+        sedtran_hydpar(1, area, vel, area2);
+        EXPECT_REL(area, 200.0 * (st.depth + st.lower), 1e-5);
+        EXPECT_REL(vel, 1.0 / (200.0 * (st.depth + st.lower)), 1e-5);
+        EXPECT_EQ(area2, area);
+    }
     mod_data::is_use_se_data = false;
 }
 
