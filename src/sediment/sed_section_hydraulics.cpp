@@ -459,6 +459,7 @@ namespace {
 // computed from.
 struct row_hydraulics {
     std::vector<float> lines;  // the stored ground lines: per line its count, stations, elevations
+    std::string context;       // the section its build names in capacity stops
     float z = 0.0f;            // the stage (ft)
     float area = 0.0f;         // flow area (sq ft)
     float vel = 0.0f;          // velocity per unit flow (ft/s)
@@ -490,6 +491,7 @@ void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
             area = kept->area;
             vel = kept->vel;
             area2 = area;
+            mod_writ::section_context = kept->context;  // as a build names the section
             return;
         }
         kept->is_kept = false;
@@ -511,6 +513,7 @@ void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
         kept->z = z;
         kept->area = area;
         kept->vel = vel;
+        kept->context = mod_writ::section_context;
         kept->is_kept = true;
     } else if (kept != nullptr) {
         kept->lines.clear();

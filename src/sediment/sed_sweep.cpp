@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/state_reset.h"
@@ -27,6 +28,7 @@
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
 #include "state/topology.h"
+#include "services/mod_writ.h"
 
 namespace wep {
 
@@ -95,6 +97,7 @@ namespace {
 struct kept_section {
     xs_i xs;                   // the record as the fill left it (its flow-distribution stations the fill's)
     std::vector<float> lines;  // the stored ground lines it was built from: per line its count, stations, elevations
+    std::string context;       // the section its build names in capacity stops
     int32_t node = 0;          // the section's node (0: the entry holds none)
     int64_t order = 0;         // when it was built (of two builds of one section the later counts)
 };
@@ -141,6 +144,7 @@ void sed_kept_fill_end(const sed_t_ct& ct, const xs_i* xs) {
         if (!xs->p_debris.is_on && !sed_stored_count_written(mod_data::node_a(ct.node).nxs, e->lines)) {
             e->node = ct.node;
             e->order = ++kept->count;
+            e->context = mod_writ::section_context;
         }
         return;
     }
@@ -167,6 +171,7 @@ xs_i& sed_kept_section(const sed_t_ct& ct, xs_i& xs) {
     const int32_t n_sta = std::clamp(was.num + 1, 0, q_dist_sta_max);
     for (int32_t i = 1; i <= n_sta; ++i) qd.sta(i) = was.sta(i);
     qd.is_on = false;
+    mod_writ::section_context = best->context;  // as a build names the section
     best->node = 0;  // the bed adjustment changes it
     return best->xs;
 }

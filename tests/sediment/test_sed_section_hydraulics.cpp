@@ -16,6 +16,7 @@
 #include "sed_model_fixture.h"
 #include "sediment/sed_section_hydraulics.h"
 #include "sediment/sed_sweep.h"
+#include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/node.h"
 #include "state/topology.h"
@@ -665,10 +666,13 @@ TEST_F(SedCursorHydraulics, WindowFillRecordServesTheBedAdjustment) {
         sweep->q_dist.num = 3;  // what the sweep's record held before
         for (int i = 1; i <= 4; ++i) sweep->q_dist.sta(i) = 10.0f * static_cast<float>(i);
         if (c.take_twice) sed_kept_section(ct, *sweep);
+        md_xs_i(ct.node == 1 ? 2 : 1, *xs);  // another section's build between (as the next fill)
         const xs_i& got = sed_kept_section(ct, *sweep);
+        const std::string named = mod_writ::section_context;
         EXPECT_EQ(&got != sweep.get(), c.kept);
         auto fresh = std::make_unique<xs_i>();
         sed_get_xs_i(ct, *fresh);
+        EXPECT_EQ(named, mod_writ::section_context);  // capacity stops name this section
         EXPECT_EQ(got.nxs, fresh->nxs);
         EXPECT_EQ(got.num_se, fresh->num_se);
         ASSERT_EQ(got.se.num, fresh->se.num);
@@ -702,7 +706,7 @@ TEST_F(SedCursorHydraulics, WindowFillRecordServesTheBedAdjustment) {
 // new stage, or a stored point moved at the same stage, gives the area of the section as
 // it is now.
 TEST_F(SedCursorHydraulics, SolverRowAreaFollowsStageAndGround) {
-    store_lines({1});
+    store_lines({1, 2});
     mod_tepo::ics2node.allocate(1);
     mod_tepo::ics2node(1) = 1;
     mod_ccomp::z.allocate(1);
@@ -716,7 +720,11 @@ TEST_F(SedCursorHydraulics, SolverRowAreaFollowsStageAndGround) {
             if (l.el_a(i) < bottom[0] + 1.0f) l.el_a(i) = bottom[0] - st.lower;
         mod_ccomp::z(1) = bottom[0] + st.depth;
         float area = 0.0f, vel = 0.0f, area2 = 0.0f;
+        md_xs_i(2, *xs);  // another section's build between
         sedtran_hydpar(1, area, vel, area2);
+        const std::string named = mod_writ::section_context;
+        md_xs_i(1, *xs);
+        EXPECT_EQ(named, mod_writ::section_context);  // capacity stops name the row's section
         EXPECT_REL(area, 200.0 * (st.depth + st.lower), 1e-5);
         EXPECT_REL(vel, 1.0 / (200.0 * (st.depth + st.lower)), 1e-5);
         EXPECT_EQ(area2, area);
