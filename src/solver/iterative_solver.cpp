@@ -294,28 +294,33 @@ void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
             .fetch_add(1, std::memory_order_relaxed);
     for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
     std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 0; i < p.n; ++i)
-        for (int32_t k = p.ptr[static_cast<std::size_t>(i)]; k < p.ptr[static_cast<std::size_t>(i) + 1]; ++k) {
-            const int32_t c = p.col[static_cast<std::size_t>(k)];
-            const int32_t q = std::atomic_ref<int32_t>(fill[static_cast<std::size_t>(c)]).fetch_add(1, std::memory_order_relaxed);
-            t.col[static_cast<std::size_t>(q)] = i;
-            t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
-        }
-#pragma omp parallel for schedule(static)
-    for (int32_t r = 0; r < p.m; ++r) {
-        // insertion sort of the row by column (the columns are distinct)
-        const int32_t lo = t.ptr[static_cast<std::size_t>(r)], hi = t.ptr[static_cast<std::size_t>(r) + 1];
-        for (int32_t k = lo + 1; k < hi; ++k) {
-            const int32_t c = t.col[static_cast<std::size_t>(k)];
-            const double v = t.val[static_cast<std::size_t>(k)];
-            int32_t q = k;
-            for (; q > lo && t.col[static_cast<std::size_t>(q) - 1] > c; --q) {
-                t.col[static_cast<std::size_t>(q)] = t.col[static_cast<std::size_t>(q) - 1];
-                t.val[static_cast<std::size_t>(q)] = t.val[static_cast<std::size_t>(q) - 1];
+    // the fill, then (after the barrier of its loop) the sort of each row, in one region
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+        for (int32_t i = 0; i < p.n; ++i)
+            for (int32_t k = p.ptr[static_cast<std::size_t>(i)]; k < p.ptr[static_cast<std::size_t>(i) + 1]; ++k) {
+                const int32_t c = p.col[static_cast<std::size_t>(k)];
+                const int32_t q =
+                    std::atomic_ref<int32_t>(fill[static_cast<std::size_t>(c)]).fetch_add(1, std::memory_order_relaxed);
+                t.col[static_cast<std::size_t>(q)] = i;
+                t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
             }
-            t.col[static_cast<std::size_t>(q)] = c;
-            t.val[static_cast<std::size_t>(q)] = v;
+#pragma omp for schedule(static) nowait
+        for (int32_t r = 0; r < p.m; ++r) {
+            // insertion sort of the row by column (the columns are distinct)
+            const int32_t lo = t.ptr[static_cast<std::size_t>(r)], hi = t.ptr[static_cast<std::size_t>(r) + 1];
+            for (int32_t k = lo + 1; k < hi; ++k) {
+                const int32_t c = t.col[static_cast<std::size_t>(k)];
+                const double v = t.val[static_cast<std::size_t>(k)];
+                int32_t q = k;
+                for (; q > lo && t.col[static_cast<std::size_t>(q) - 1] > c; --q) {
+                    t.col[static_cast<std::size_t>(q)] = t.col[static_cast<std::size_t>(q) - 1];
+                    t.val[static_cast<std::size_t>(q)] = t.val[static_cast<std::size_t>(q) - 1];
+                }
+                t.col[static_cast<std::size_t>(q)] = c;
+                t.val[static_cast<std::size_t>(q)] = v;
+            }
         }
     }
 }
@@ -353,19 +358,23 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     fit_fill(agg, static_cast<std::size_t>(n), -1);
     std::vector<double>& d = w.levels[l].t;  // the diagonal, in the residual work vector
     fit(d, static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(static) if (par)
-    for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
-    // the strength of every entry, in parallel; the greedy passes below read it
+    // the diagonal, then (after the barrier of its loop) the strength of every entry, in one
+    // parallel region; the greedy passes below read it
     std::vector<uint8_t>& is_strong = w.strong;
     fit(is_strong, static_cast<std::size_t>(a.ptr[n]));
-#pragma omp parallel for schedule(static) if (par)
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-            const int32_t j = a.col[k];
-            is_strong[static_cast<std::size_t>(k)] =
-                j != i && std::abs(a.val[k]) >= strength_threshold * std::sqrt(std::abs(d[static_cast<std::size_t>(i)] *
-                                                                                         d[static_cast<std::size_t>(j)]));
-        }
+#pragma omp parallel if (par)
+    {
+#pragma omp for schedule(static)
+        for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
+#pragma omp for schedule(static) nowait
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+                const int32_t j = a.col[k];
+                is_strong[static_cast<std::size_t>(k)] =
+                    j != i && std::abs(a.val[k]) >= strength_threshold * std::sqrt(std::abs(d[static_cast<std::size_t>(i)] *
+                                                                                             d[static_cast<std::size_t>(j)]));
+            }
+    }
     auto strong = [&](int32_t, int32_t k) { return is_strong[static_cast<std::size_t>(k)] != 0; };
     int32_t nagg = 0;
     // roots whose strong neighbours are all free
@@ -843,8 +852,14 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
 
 // The rest of a two-pass level's cycle after its first pass (and a barrier): the coarser
 // levels, then the coarse correction into t and the post-smoothing from it, each block
-// forming again the rows of t of other blocks it reads.
-void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
+// forming again the rows of t of other blocks it reads. With prod (the fine level on a team
+// of several threads), each block then forms its rows of the product y = A x, forming again
+// the post-smoothed x_j of a row of another block it reads (as that block forms it: the same
+// bits); the block that completes the last rows of one of the fixed blocks of the dot
+// products sums that block's products in row order, as the product's own pass sums them.
+// True when the product was formed.
+bool Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w,
+                              const Product* prod) {
     const Level& L = levels_[l];
     SolveWork::Level& W = w.levels[l];
     const int32_t n = a.n;
@@ -873,11 +888,70 @@ void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
     if (nb == 1) {
 #pragma omp single
         block(0, n, std::true_type{});
-        return;
+        return false;
     }
+    if (prod == nullptr) {
 #pragma omp for schedule(dynamic, 1)
-    for (int blk = 0; blk < nb; ++blk)
-        block(block_start(n, blk, nb), block_start(n, blk + 1, nb), std::false_type{});
+        for (int blk = 0; blk < nb; ++blk)
+            block(block_start(n, blk, nb), block_start(n, blk + 1, nb), std::false_type{});
+        return false;
+    }
+    double* y = prod->y;
+    const double* z = prod->z;
+    const int32_t nsum = (n + block_rows - 1) / block_rows;
+    // the post-smoothed x_j of a row j outside the block [lo, hi), as its block forms it
+    const auto post = [&](int32_t j, int32_t lo, int32_t hi) {
+        const double tj = corrected(p, xc, dinv[j] * b[j], j);
+        double s = b[j];
+        for (int32_t k = aptr[j], e = aptr[j + 1]; k < e; ++k) {
+            const int32_t m = acol[k];
+            const double tm = m >= lo && m < hi ? t[m] : m == j ? tj : corrected(p, xc, dinv[m] * b[m], m);
+            s -= aval[k] * tm;
+        }
+        return tj + dinv[j] * s;
+    };
+    // the sums of the fixed block q of the dot products from its formed rows of y
+    const auto sum_block = [&](int32_t q) {
+        const int32_t lo = q * block_rows, hi = std::min(n, lo + block_rows);
+        if (prod->two) {
+            double s2 = 0.0, t2 = 0.0;
+            for (int32_t i = lo; i < hi; ++i) {
+                s2 += y[i] * y[i];
+                t2 += y[i] * z[i];
+            }
+            prod->partial[q] = s2;
+            prod->partial[nsum + q] = t2;
+        } else {
+            double d = 0.0;
+            for (int32_t i = lo; i < hi; ++i) d += z[i] * y[i];
+            prod->partial[q] = d;
+        }
+    };
+#pragma omp for schedule(dynamic, 1)
+    for (int blk = 0; blk < nb; ++blk) {
+        const int32_t lo = block_start(n, blk, nb), hi = block_start(n, blk + 1, nb);
+        block(lo, hi, std::false_type{});
+        for (int32_t i = lo; i < hi; ++i) {
+            double s = 0.0;
+            for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
+                const int32_t j = acol[k];
+                s += aval[k] * (j >= lo && j < hi ? x[j] : post(j, lo, hi));
+            }
+            y[i] = s;
+        }
+        // the rows of each fixed block this block holds; the block that completes one sums
+        // it (the counts' acquire and release make every other block's rows visible to it)
+        for (int32_t q = lo / block_rows; q * block_rows < hi; ++q) {
+            const int32_t rows = std::min(hi, (q + 1) * block_rows) - std::max(lo, q * block_rows);
+            if (rows <= 0) continue;
+            std::atomic_ref<int32_t> formed(prod->formed[q]);
+            if (formed.fetch_add(rows, std::memory_order_acq_rel) + rows == std::min(n, (q + 1) * block_rows) - q * block_rows) {
+                sum_block(q);
+                formed.store(0, std::memory_order_relaxed);
+            }
+        }
+    }
+    return true;
 }
 
 // The fine level's cycle on a x = b, b formed row by row by rhs (into its out vector) in the
@@ -898,6 +972,12 @@ void Multigrid::cycle_begin(const CsrView& a, const Rhs& rhs, double* x, SolveWo
 void Multigrid::cycle_end(const CsrView& a, const double* b, double* x, SolveWork& w) {
     if (two_pass(0, a)) rest_of_cycle(0, a, b, x, w);
     else one_pass(0, a, b, x, w);  // the fine level: x itself
+}
+
+bool Multigrid::cycle_end_product(const CsrView& a, const double* b, double* x, SolveWork& w, const Product& prod) {
+    if (two_pass(0, a)) return rest_of_cycle(0, a, b, x, w, &prod);
+    one_pass(0, a, b, x, w);
+    return false;
 }
 
 void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w) {
@@ -1117,6 +1197,15 @@ double team_multiply_dot(const CsrView& a, const double* x, double* y, const dou
     return d;
 }
 
+// The sums of the dot products from their nb block sums in partial, in block order: d1
+// from the first nb, with two d2 from the next nb.
+void sum_blocks(const double* partial, int32_t nb, double& d1, double& d2, bool two) {
+    d1 = d2 = 0.0;
+    for (int32_t blk = 0; blk < nb; ++blk) d1 += partial[blk];
+    if (two)
+        for (int32_t blk = 0; blk < nb; ++blk) d2 += partial[nb + blk];
+}
+
 // y = A x with y.y and y.z summed as team_dot2(y, z) sums them, in one pass.
 void team_multiply_dot2(const CsrView& a, const double* x, double* y, const double* z, double* partial, double& yy,
                         double& yz) {
@@ -1136,9 +1225,7 @@ void team_multiply_dot2(const CsrView& a, const double* x, double* y, const doub
         partial[blk] = s2;
         partial[nb + blk] = t2;
     }
-    yy = yz = 0.0;
-    for (int32_t blk = 0; blk < nb; ++blk) yy += partial[blk];
-    for (int32_t blk = 0; blk < nb; ++blk) yz += partial[nb + blk];
+    sum_blocks(partial, nb, yy, yz, true);
 }
 
 // The stopping measure of r (Krylov::measure()).
@@ -1172,9 +1259,10 @@ double Krylov::measure(const double* r, const double* w) const {
 // Rows whose off-diagonal values are all zero (a dry cell without flowing faces) get their
 // exact solution b_i / m_ii, as a direct solution gives them.
 // Rows whose off-diagonal values are all zero get b_i / m_ii: a worksharing loop of the
-// calling team (or the calling thread's alone outside a parallel region).
+// calling team (or the calling thread's alone outside a parallel region) without a barrier
+// at its end: the solve's last loop, whose end is its region's.
 void Krylov::uncoupled_rows(const CsrView& a, const double* b, double* x) {
-#pragma omp for schedule(dynamic, team_chunk)
+#pragma omp for schedule(dynamic, team_chunk) nowait
     for (int32_t i = 0; i < a.n; ++i) {
         double d = 0.0;
         bool alone = true;
@@ -1200,6 +1288,8 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
     Multigrid& mg = *mg_;
     double *r = w.r.data(), *rhat = w.rhat.data(), *v = w.v.data(), *s = w.s.data(), *t = w.t.data(),
            *phat = w.phat.data(), *shat = w.shat.data(), *partial = w.partial.data(), *slots = w.slots.data();
+    int32_t* formed = w.formed.data();
+    const int32_t nsum = (n + block_rows - 1) / block_rows;  // the fixed blocks of the dot products
     // the direction and the next one, formed in the first pass of the cycle that reads it
     // while the last is still read (each thread exchanges its pointers alike)
     double *p = w.p.data(), *p_next = w.p2.data();
@@ -1249,9 +1339,13 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
         double unused = 0.0;
         mg.cycle_begin(a, FormedRhs<Direction>{{r, p, v, beta, omega, it == 1}, p_next}, phat, w, unused);
 #pragma omp barrier
-        mg.cycle_end(a, p_next, phat, w);
+        // v = A phat with rhat.v, in the cycle's last pass where it can be formed there
+        double den = 0.0, unused2 = 0.0;
+        if (mg.cycle_end_product(a, p_next, phat, w, {v, rhat, partial, formed, false}))
+            sum_blocks(partial, nsum, den, unused2, false);
+        else
+            den = team_multiply_dot(a, phat, v, rhat, partial);
         std::swap(p, p_next);
-        const double den = team_multiply_dot(a, phat, v, rhat, partial);
         if (den == 0.0 || !std::isfinite(den)) {
             status = std::isfinite(den) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
             break;
@@ -1272,9 +1366,10 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
             }
             continue;
         }
-        mg.cycle_end(a, s, shat, w);
+        // t = A shat with t.t and t.s, likewise
         double tt = 0.0, ts = 0.0;
-        team_multiply_dot2(a, shat, t, s, partial, tt, ts);
+        if (mg.cycle_end_product(a, s, shat, w, {t, s, partial, formed, true})) sum_blocks(partial, nsum, tt, ts, true);
+        else team_multiply_dot2(a, shat, t, s, partial, tt, ts);
         if (tt == 0.0 || !std::isfinite(tt) || !std::isfinite(ts)) {
             status = std::isfinite(tt) && std::isfinite(ts) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
             break;
@@ -1365,6 +1460,7 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
     SolveWork& w = *work_;
     for (auto* v : {&w.r, &w.rhat, &w.p, &w.p2, &w.v, &w.s, &w.t, &w.phat, &w.shat}) fit(*v, nz);
     fit(w.partial, 3 * static_cast<std::size_t>((n + block_rows - 1) / block_rows));
+    fit_fill(w.formed, static_cast<std::size_t>((n + block_rows - 1) / block_rows), 0);
     fit(w.slots, 2 * static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
     double *r = w.r.data(), *rhat = w.rhat.data();
     Multigrid& mg = *mg_;
