@@ -58,7 +58,9 @@
 // rows and restricts the coarse rows that start in it, then corrects and post-smooths its
 // range, forming a row of a neighbouring range again where it needs one rather than waiting
 // for that range's thread; BiCGSTAB's direction and intermediate residual are formed in the
-// fine level's first pass of the cycle that reads them, rows of other ranges formed again.
+// fine level's first pass of the cycle that reads them, rows of other ranges formed again,
+// and the products that follow a cycle in its last pass (the rows of x of other ranges formed
+// again; the range that completes one of the fixed blocks of the dot products sums it).
 // The result does not depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
 // (re-sized within their capacity, grown by half as much again when they must grow), so
