@@ -1275,14 +1275,14 @@ void Krylov::uncoupled_rows(const CsrView& a, const double* b, double* x) {
 }
 
 // The BiCGSTAB iterations of one solve on the current hierarchy (prepared for a), from x, its
-// residual in the work vector r and rhat = r, best the measure of r; called by every thread
+// residual in the work vector r and rhat = r, best the measure of r, rho0 = rhat.r; called by every thread
 // of the solve's team. Sets status and meas (the measure of the returned iterate; as given
 // when no iteration measured one) and returns the iterations taken (one past the limit when
 // it was reached); the converged rows without coupling get their exact solution. Every vector operation is a worksharing loop of the
 // team, every scalar is computed by each thread from the same sums in the same order (so all
 // take the same branches), and the results are those of one thread.
 int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best,
-                                KrylovStatus& status_out, double& meas_out) {
+                                double rho0, KrylovStatus& status_out, double& meas_out) {
     const int32_t n = n_;
     SolveWork& w = *work_;
     Multigrid& mg = *mg_;
@@ -1322,9 +1322,10 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
     };
     int32_t since_best = 0;
     // rhat.r of the next iteration, summed in the pass that updates r (have_rho) unless a
-    // restart from the true residual has changed r or rhat since
-    double rho_next = 0.0;
-    bool have_rho = false;
+    // restart from the true residual has changed r or rhat since; of the first, rho0 (the
+    // caller's, summed as team_dot sums it in the pass that set rhat = r)
+    double rho_next = rho0;
+    bool have_rho = true;
     KrylovStatus status = KrylovStatus::iteration_limit;
     int32_t it = 0;
     for (it = 1; it <= max_iterations; ++it) {
@@ -1436,12 +1437,25 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
     int32_t iterations = 0;
 #pragma omp parallel if (parallel(a))
     {
-#pragma omp for schedule(dynamic, team_chunk)
-        for (int32_t i = 0; i < n; ++i) rhat[i] = r[i];
+        // rhat = r with rhat.r over team_dot's blocks beside the measure of r, whose barrier
+        // serves both
+        const int32_t nb = (n + block_rows - 1) / block_rows;
+#pragma omp for schedule(dynamic, 1) nowait
+        for (int32_t blk = 0; blk < nb; ++blk) {
+            const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
+            double d = 0.0;
+            for (int32_t i = lo; i < hi; ++i) {
+                rhat[i] = r[i];
+                d += rhat[i] * r[i];
+            }
+            w.partial[static_cast<std::size_t>(blk)] = d;
+        }
         const double best = team_measure(r, weight, n, w.slots.data());
+        double rho0 = 0.0, unused = 0.0;
+        sum_blocks(w.partial.data(), nb, rho0, unused, false);
         KrylovStatus status = KrylovStatus::iteration_limit;
         double meas = res.measure;
-        const int32_t it = team_iterations(a, b, x, weight, best, status, meas);
+        const int32_t it = team_iterations(a, b, x, weight, best, rho0, status, meas);
 #pragma omp master
         {
             res.status = status;
@@ -1504,19 +1518,29 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
         const double m0 = ws.m0();
         if (kept && ws.ok && std::isfinite(m0) && m0 > 1.0) {
             // the damped inverse diagonal, the start from 0 where it is taken, rhat = r
+            // (over team_dot's blocks, with rhat.r summed as it sums it)
             const double om = 4.0 / (3.0 * ws.rho);
-#pragma omp for schedule(dynamic, team_chunk)
-            for (int32_t i = 0; i < n; ++i) {
-                dinv[i] = om / diag[i];
-                if (zero) {
-                    x[i] = 0.0;
-                    r[i] = b[i];
+            const int32_t nb = (n + block_rows - 1) / block_rows;
+#pragma omp for schedule(dynamic, 1)
+            for (int32_t blk = 0; blk < nb; ++blk) {
+                const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
+                double d = 0.0;
+                for (int32_t i = lo; i < hi; ++i) {
+                    dinv[i] = om / diag[i];
+                    if (zero) {
+                        x[i] = 0.0;
+                        r[i] = b[i];
+                    }
+                    rhat[i] = r[i];
+                    d += rhat[i] * r[i];
                 }
-                rhat[i] = r[i];
+                w.partial[static_cast<std::size_t>(blk)] = d;
             }
+            double rho0 = 0.0, unused = 0.0;
+            sum_blocks(w.partial.data(), nb, rho0, unused, false);
             KrylovStatus st = KrylovStatus::iteration_limit;
             double me = m0;
-            const int32_t it = team_iterations(a, b, x, weight, m0, st, me);
+            const int32_t it = team_iterations(a, b, x, weight, m0, rho0, st, me);
 #pragma omp master
             {
                 status = st;

@@ -241,7 +241,7 @@ public:
 private:
     double measure(const double* r, const double* w) const;
     int32_t iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res);
-    int32_t team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best,
+    int32_t team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best, double rho0,
                             KrylovStatus& status, double& meas);
     static void uncoupled_rows(const CsrView& a, const double* b, double* x);
     int32_t n_ = 0;
