@@ -148,9 +148,32 @@ inline double smoothing_row(const CsrView& a, int32_t i, double& rho, bool& ok) 
     return d;
 }
 
+// The diagonal of a's rows into d, then (after the barrier of its loop) the strength of
+// every entry into is_strong: worksharing loops of the calling team, none with a barrier at
+// its end (both sized by the caller).
+void strength_team(const CsrView& a, std::vector<double>& d, std::vector<uint8_t>& is_strong) {
+    const int32_t n = a.n;
+#pragma omp for schedule(static)
+    for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
+#pragma omp for schedule(static) nowait
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+            const int32_t j = a.col[k];
+            is_strong[static_cast<std::size_t>(k)] =
+                j != i && std::abs(a.val[k]) >= strength_threshold * std::sqrt(std::abs(d[static_cast<std::size_t>(i)] *
+                                                                                         d[static_cast<std::size_t>(j)]));
+        }
+}
+
+struct NothingBeside {
+    void operator()() const {}
+};
+
 // The smoothing diagonal 4/3 / (rho a_ii), rho the Gershgorin bound of D^-1 A; false when a
-// diagonal entry is zero or a value not finite.
-bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
+// diagonal entry is zero or a value not finite. When it is not, beside() runs in the same
+// region after it (worksharing loops of its team that need no barrier before them).
+template <class Beside = NothingBeside>
+bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv, const Beside& beside = {}) {
     fit(dinv, static_cast<std::size_t>(a.n));
     double rho = 0.0;
     bool ok = true;
@@ -166,6 +189,7 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
 #pragma omp for schedule(dynamic, team_chunk) nowait
             for (int32_t i = 0; i < a.n; ++i)
                 dinv[static_cast<std::size_t>(i)] = omega / dinv[static_cast<std::size_t>(i)];
+            beside();
         }
     }
     return ok;
@@ -348,33 +372,23 @@ double* Multigrid::fine_smoothing(int32_t n) {
     return levels_[0].dinv.data();
 }
 
+// The storage of build_level(l, a, w)'s diagonal and strengths (its strength_team's vectors).
+void Multigrid::size_strength(std::size_t l, const CsrView& a, SolveWork& w) {
+    fit(w.levels[l].t, static_cast<std::size_t>(a.n));  // the diagonal, in the residual work vector
+    fit(w.strong, static_cast<std::size_t>(a.ptr[a.n]));
+}
+
 // Aggregates of level l's rows, the smoothed prolongation, the restriction and the next
-// level's operator. False when no aggregate forms or the coarsening stalls.
+// level's operator, from the diagonal and the strengths of a's entries that strength_team
+// has put into w (setup: in the region of the level's smoothing diagonal). False when no
+// aggregate forms or the coarsening stalls.
 bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     Level& L = levels_[l];
     const int32_t n = a.n;
     const bool par = parallel(a);
     std::vector<int32_t>& agg = w.levels[l].agg;
     fit_fill(agg, static_cast<std::size_t>(n), -1);
-    std::vector<double>& d = w.levels[l].t;  // the diagonal, in the residual work vector
-    fit(d, static_cast<std::size_t>(n));
-    // the diagonal, then (after the barrier of its loop) the strength of every entry, in one
-    // parallel region; the greedy passes below read it
-    std::vector<uint8_t>& is_strong = w.strong;
-    fit(is_strong, static_cast<std::size_t>(a.ptr[n]));
-#pragma omp parallel if (par)
-    {
-#pragma omp for schedule(static)
-        for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
-#pragma omp for schedule(static) nowait
-        for (int32_t i = 0; i < n; ++i)
-            for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-                const int32_t j = a.col[k];
-                is_strong[static_cast<std::size_t>(k)] =
-                    j != i && std::abs(a.val[k]) >= strength_threshold * std::sqrt(std::abs(d[static_cast<std::size_t>(i)] *
-                                                                                             d[static_cast<std::size_t>(j)]));
-            }
-    }
+    const std::vector<uint8_t>& is_strong = w.strong;
     auto strong = [&](int32_t, int32_t k) { return is_strong[static_cast<std::size_t>(k)] != 0; };
     int32_t nagg = 0;
     // roots whose strong neighbours are all free
@@ -536,9 +550,13 @@ bool Multigrid::setup(const CsrView& a, SolveWork& w) {
     for (std::size_t l = 0;; ++l) {
         Level& L = levels_[l];
         L.team_blocks = 0;  // the restriction's split over a team's blocks is taken anew
-        if (!smoothing_diagonal(cur, L.dinv)) return false;
-        const bool last =
-            cur.n <= coarse_rows || static_cast<int32_t>(l) + 1 >= max_levels || !build_level(l, cur, w);
+        // a level to coarsen: its diagonal and strengths in the smoothing diagonal's region
+        const bool coarsen = cur.n > coarse_rows && static_cast<int32_t>(l) + 1 < max_levels;
+        if (coarsen) size_strength(l, cur, w);
+        const bool ok = coarsen ? smoothing_diagonal(cur, L.dinv, [&] { strength_team(cur, w.levels[l].t, w.strong); })
+                                : smoothing_diagonal(cur, L.dinv);
+        if (!ok) return false;
+        const bool last = !coarsen || !build_level(l, cur, w);
         if (last) {
             depth_ = static_cast<int32_t>(l) + 1;
             if (cur.n <= dense_limit && !factor_coarse(cur)) lu_.clear();

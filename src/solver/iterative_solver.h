@@ -195,6 +195,7 @@ private:
                        const Product* prod = nullptr);
     std::vector<int32_t> team_next_;  // team_partition's next slot per block
     bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
+    static void size_strength(std::size_t l, const CsrView& a, SolveWork& w);
     void cycle(std::size_t l, const CsrView& a, const double* b, double* x, std::vector<SolveWork::Level>& W);
     bool factor_coarse(const CsrView& a);
     void forward_substitution(double* x, int32_t n) const;
