@@ -288,17 +288,17 @@ void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, C
 }
 
 // t = P^T (m columns), rows of t in ascending order of P's rows (a row of P holds each
-// column once). A large P is transposed in parallel: the rows of t counted and filled by
-// atomic slots, then each row of t put into ascending order, which is the serial order.
+// column once), from the counts of its rows: t.ptr holds p.m + 1 entries, entry c + 1 the
+// entries of P's column c (counted by the pass that found P's rows). A large P is
+// transposed in parallel: the rows of t filled by atomic slots, then each put into
+// ascending order, which is the serial order.
 void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
     t.n = p.m;
     t.m = p.n;
-    fit_fill(t.ptr, static_cast<std::size_t>(p.m) + 1, 0);
     fit(t.col, p.col.size());
     fit(t.val, p.val.size());
     fit(fill, static_cast<std::size_t>(p.m));
     if (p.n < parallel_rows) {
-        for (int32_t c : p.col) ++t.ptr[static_cast<std::size_t>(c) + 1];
         for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
         // the next free slot of each row of t
         std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
@@ -311,11 +311,6 @@ void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
             }
         return;
     }
-    const int32_t nnz = static_cast<int32_t>(p.col.size());
-#pragma omp parallel for schedule(static)
-    for (int32_t k = 0; k < nnz; ++k)
-        std::atomic_ref<int32_t>(t.ptr[static_cast<std::size_t>(p.col[static_cast<std::size_t>(k)]) + 1])
-            .fetch_add(1, std::memory_order_relaxed);
     for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
     std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
     // the fill, then (after the barrier of its loop) the sort of each row, in one region
@@ -446,21 +441,32 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     fit(p.ptr, static_cast<std::size_t>(n) + 1);
     p.ptr[0] = 0;
     // row counts: the distinct aggregates of the row's own and its columns' rows; each row
-    // counted and then filled by one thread, in its own marks, in the row's order
+    // counted and then filled by one thread, in its own marks, in the row's order; beside
+    // the counts of the rows, those of the columns (the rows of the restriction, P^T: in
+    // parallel by atomic additions, whose sums do not depend on their order)
     const int nt = par ? omp_get_max_threads() : 1;
     if (static_cast<int>(w.marks.size()) < nt) w.marks.resize(static_cast<std::size_t>(nt));
+    fit_fill(L.r.ptr, static_cast<std::size_t>(nagg) + 1, 0);
+    int32_t* const cols = L.r.ptr.data() + 1;  // the entries of each column of P
 #pragma omp parallel if (par)
     {
         std::vector<int32_t>& mark = w.marks[static_cast<std::size_t>(omp_get_thread_num())];
         fit_fill(mark, static_cast<std::size_t>(nagg), -1);
+        const bool team = omp_get_num_threads() > 1;
+        const auto found = [&](int32_t i, int32_t g, int32_t& cnt) {
+            mark[static_cast<std::size_t>(g)] = i;
+            ++cnt;
+            if (team) std::atomic_ref<int32_t>(cols[g]).fetch_add(1, std::memory_order_relaxed);
+            else ++cols[g];
+        };
 #pragma omp for schedule(static) nowait
         for (int32_t i = 0; i < n; ++i) {
             int32_t cnt = 0;
             const int32_t gi = agg[static_cast<std::size_t>(i)];
-            if (gi >= 0) mark[static_cast<std::size_t>(gi)] = i, ++cnt;
+            if (gi >= 0) found(i, gi, cnt);
             for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
                 const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
-                if (g >= 0 && mark[static_cast<std::size_t>(g)] != i) mark[static_cast<std::size_t>(g)] = i, ++cnt;
+                if (g >= 0 && mark[static_cast<std::size_t>(g)] != i) found(i, g, cnt);
             }
             p.ptr[static_cast<std::size_t>(i) + 1] = cnt;
         }
