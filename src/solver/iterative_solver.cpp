@@ -202,16 +202,20 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv, const Besid
 // kept in the order first reached. So C holds the columns in the order and the values
 // that the product A P followed by R (A P) would give. Rows of C computed in parallel, each
 // by one thread in that fixed order.
-void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, CsrMatrix& c,
-              std::vector<SolveWork::RowScratch>& scratch) {
-    c.n = r.n;
+// In three parts: galerkin_size (C's rows, the threads' scratch), then galerkin_count_team
+// (the entries of each row of C: a worksharing loop of the calling team, no barrier at its
+// end), then, after the team's end, galerkin_fill.
+void galerkin_size(int32_t rows, int32_t q, CsrMatrix& c, std::vector<SolveWork::RowScratch>& scratch) {
+    c.n = rows;
     c.m = q;
-    fit(c.ptr, static_cast<std::size_t>(r.n) + 1);
-    const bool par = parallel(a) || parallel(r);
+    fit(c.ptr, static_cast<std::size_t>(rows) + 1);
     const int nt = omp_get_max_threads();
     if (static_cast<int>(scratch.size()) < nt) scratch.resize(static_cast<std::size_t>(nt));
+}
+
+void galerkin_count_team(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, CsrMatrix& c,
+                         std::vector<SolveWork::RowScratch>& scratch) {
     const auto nq = static_cast<std::size_t>(q);
-#pragma omp parallel if (par)
     {
         std::vector<int32_t>& mark = scratch[static_cast<std::size_t>(omp_get_thread_num())].mark;
         fit_fill(mark, nq, -1);
@@ -231,6 +235,12 @@ void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, C
             c.ptr[static_cast<std::size_t>(i) + 1] = cnt;
         }
     }
+}
+
+void galerkin_fill(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, CsrMatrix& c,
+                   std::vector<SolveWork::RowScratch>& scratch) {
+    const bool par = parallel(a) || parallel(r);
+    const auto nq = static_cast<std::size_t>(q);
     c.ptr[0] = 0;
     for (int32_t i = 0; i < r.n; ++i) c.ptr[static_cast<std::size_t>(i) + 1] += c.ptr[static_cast<std::size_t>(i)];
     const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(r.n)]);
@@ -291,8 +301,10 @@ void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, C
 // column once), from the counts of its rows: t.ptr holds p.m + 1 entries, entry c + 1 the
 // entries of P's column c (counted by the pass that found P's rows). A large P is
 // transposed in parallel: the rows of t filled by atomic slots, then each put into
-// ascending order, which is the serial order.
-void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
+// ascending order, which is the serial order; then, after a barrier, beside() in the same
+// region (worksharing loops of its team that read t). Returns whether beside() ran.
+template <class Beside>
+bool transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill, const Beside& beside) {
     t.n = p.m;
     t.m = p.n;
     fit(t.col, p.col.size());
@@ -309,7 +321,7 @@ void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
                 t.col[static_cast<std::size_t>(q)] = i;
                 t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
             }
-        return;
+        return false;
     }
     for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
     std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
@@ -325,7 +337,7 @@ void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
                 t.col[static_cast<std::size_t>(q)] = i;
                 t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
             }
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(static)
         for (int32_t r = 0; r < p.m; ++r) {
             // insertion sort of the row by column (the columns are distinct)
             const int32_t lo = t.ptr[static_cast<std::size_t>(r)], hi = t.ptr[static_cast<std::size_t>(r) + 1];
@@ -341,7 +353,9 @@ void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
                 t.val[static_cast<std::size_t>(q)] = v;
             }
         }
+        beside();
     }
+    return true;
 }
 
 }  // namespace
@@ -502,14 +516,20 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
             }
         }
     }
-    transpose(p, L.r, w.marker);
-    // next level: R (A P)
+    // next level: R (A P), the counts of its rows in the region of a large transpose
     if (levels_.size() < l + 2) {
         levels_.reserve(max_levels);  // the levels built stay where they are
         levels_.resize(l + 2);
     }
-    Level& N = levels_[l + 1];
-    galerkin(levels_[l].r.view(), a, levels_[l].p.view(), nagg, N.a, w.rows);
+    Level& K = levels_[l];
+    CsrMatrix& c = levels_[l + 1].a;
+    galerkin_size(nagg, nagg, c, w.rows);
+    const auto count = [&] { galerkin_count_team(K.r.view(), a, K.p.view(), nagg, c, w.rows); };
+    if (!transpose(K.p, K.r, w.marker, count)) {
+#pragma omp parallel if (parallel(a) || parallel(K.r.view()))
+        count();
+    }
+    galerkin_fill(K.r.view(), a, K.p.view(), nagg, c, w.rows);
     return true;
 }
 
