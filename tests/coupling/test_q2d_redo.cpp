@@ -354,3 +354,31 @@ TEST_F(RedoAreas, SaveCopiesTheStartOfStepArrays) {
     us_flow_redo_save_q2d(run);
     EXPECT_EQ(run.multi.regions(1).setup.wsel_start.size(), 0);
 }
+
+// The stage bracket alternates by the pass it is handed (the pass of the solves' clock), not
+// by the run's pass counter: an even pass handed takes the midpoint, an odd one the relaxed
+// value, whatever the counter holds.
+TEST_F(RedoChecks, StageBracketGoesByTheHandedPass) {
+    ds().is_2d = true;
+    ds().nqd = 1;
+    ds().wsel_bc = 10.0f;
+    ds().wsel_2d = 11.0f;
+    us_flow_redo_check(reaches, areas);  // bracket [10, 11]
+    const struct {
+        int32_t handed, counter;
+        float assumed;
+    } cases[] = {
+        {2, 1, 0.5f * 10.9f + 0.5f * 10.6f},
+        {1, 2, 0.7f * 10.6f + 0.3f * 10.9f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handed);
+        ds().wsel_upper = 11.0f;
+        ds().wsel_lower = 10.0f;
+        ds().wsel_bc = 10.9f;
+        ds().wsel_2d = 10.6f;
+        mod_redo::redo_1d_2d_iter = c.counter;
+        us_flow_redo_iter_check(reaches, areas, c.handed);
+        EXPECT_FLOAT_EQ(ds().wsel_assumed, c.assumed);
+    }
+}
