@@ -106,8 +106,10 @@ void computefacefrictionall(SolverCoeffSV1D& d, const Array1<double>& u, double 
     for (int32_t f = 1; f <= n; ++f) face_friction(d, u, dt, g, f, eddy);
 }
 
-int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control,
-                              double mix, int32_t f) {
+namespace {
+// computefaceadvvarsone, inlined into the loop over every face.
+[[gnu::always_inline]] inline int32_t face_advvars(SolverCoeffSV1D& d, const HydraulicSetup& setup,
+                                                   const SolverControl& control, double mix, int32_t f) {
     const gridgeometry1d::GridGeometry1D& g = d.geom->gridgeom;
     static thread_local advection1d::TrackResults r(track_slots);  // per thread, no allocation per face
     const int32_t bc = (*d.facebdrycell)(f);
@@ -137,13 +139,19 @@ int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const HydraulicSetup& setup, c
     d.faceadvmix(f) = mixt;
     return cut;
 }
+}  // namespace
+
+int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control,
+                              double mix, int32_t f) {
+    return face_advvars(d, setup, control, mix, f);
+}
 
 namespace {
 void advvars_loop(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control, double mix) {
     const int32_t n = d.geom->gridgeom.nxsfaces;
     int32_t cuts = 0;
 #pragma omp parallel for schedule(static) reduction(+ : cuts)
-    for (int32_t f = 1; f <= n; ++f) cuts += computefaceadvvarsone(d, setup, control, mix, f);
+    for (int32_t f = 1; f <= n; ++f) cuts += face_advvars(d, setup, control, mix, f);
     d.trackcuts += cuts;
 }
 }  // namespace
