@@ -129,14 +129,24 @@ void sed_acker_white(const sed_con_rec& con, float /*q2*/, const sed_i& set, con
 void sed_engelund_hansen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
                          bool hiding, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
                          const Fixed1<sed_class_size, num_class_max>& class_size) {
+    (void)d_g;
+    (void)hiding;
     const shear_choice sh = shear_of(set, hyd);
+    // A class's terms (its effective diameter and a root of it) are the same in every
+    // subsection: computed once per class.
+    sed_eh_class terms[num_class_max];
+    bool has_terms[num_class_max] = {};
     sweep_classes(sta, grade, hyd, cap, 2, start_class(set, 7), num_class_max, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
         const float W = width_of(set, hyd.eff_width_a, hyd, s);
         float ustar = sh.ustar;
-        const float G = sedlibengelundhansen(class_size(k).mean, d_g, hyd.vel_a(s), d, W, hyd.slope,
-                                             mod_sed::g_spec_g_a(k), mod_sed::unit_wt_water, ustar, sh.use, hiding,
-                                             con.transport_ratio);
+        const float sg = mod_sed::g_spec_g_a(k);
+        if (!has_terms[k - 1]) {
+            terms[k - 1] = sed_eh_class_terms(class_size(k).mean, sg);
+            has_terms[k - 1] = true;
+        }
+        const float G = sedlibengelundhansen_terms(terms[k - 1], hyd.vel_a(s), d, W, hyd.slope, sg,
+                                                   mod_sed::unit_wt_water, ustar, sh.use, con.transport_ratio);
         cap.shear_vel = ustar;
         return G * sed_colby_cor(set, grade, s, d) * f;
     });
