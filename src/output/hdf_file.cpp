@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -29,6 +30,7 @@
 #include "output/hdf_output.h"
 #include "output/hdf_steady_results.h"
 #include "services/host_protocol.h"
+#include "services/mod_writ.h"
 #include "services/store_wrappers.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
@@ -378,6 +380,23 @@ void hdf_copy_file(std::string& file_name, float& fraction) {
     std::filesystem::remove(n + ".SNAPSHOT", ec);
 }
 
+namespace {
+// A file whose close failed stays in the HDF5 library's table of open files after the library
+// freed it; the library's own shut-down at the exit of the process closes it again and
+// crashes. Once that happened, the process ends at its exit, with its exit status, before the
+// library's shut-down runs (exit routines run in the reverse order of their registration,
+// and the library registered its own when it started). The library's state outlives the runs
+// of one process: a later run's failed close registers the same ending again, which is harmless.
+void end_process_before_library_shutdown() {
+    ::on_exit(
+        [](int status, void*) {
+            std::fflush(nullptr);
+            std::_Exit(status);
+        },
+        nullptr);
+}
+}  // namespace
+
 void hdf_call_close() {
     if (!ho::is_use_hdf5 || !mod_hdf::does_hdf_file_exist) return;
     // Everything this run opened goes with the file: objects left open would keep it open.
@@ -408,10 +427,19 @@ void hdf_call_close() {
     mod_hdf::hdf_summary_output_id = mod_hdf::hdf_steady_id = mod_hdf::hdf_sediment_id = 0;
     mod_hdf::bc_id = mod_hdf::hdf_htab_id = mod_hdf::q2d_id = 0;
     if (!ok) {
+        // What the library could not write (a full disk) is lost: the run ends on its
+        // failure path, naming the file. Inside the failure ending the lines are sent and
+        // the ending goes on closing the run's other files.
         mod_hdf::is_close_failed = true;
-        mod_wrt_hdf::line(1) = "HDF_ERROR trying to close HDF output file:";
-        mod_wrt_hdf::mwr_l_all(1);
-        throw RunStop(1, "HDF_ERROR trying to close HDF output file");
+        end_process_before_library_shutdown();
+        const std::string name = result_name();
+        if (wepapp_is_finishing()) {
+            mod_wrt_hdf::line(1) = "HDF_ERROR trying to close HDF output file:";
+            mod_wrt_hdf::line(2) = name;
+            mod_wrt_hdf::mwr_l_all(2);
+            return;
+        }
+        mod_writ::error_stop({"HDF_ERROR trying to close HDF output file:", name});
     }
 }
 
