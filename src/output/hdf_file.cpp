@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -350,7 +349,7 @@ void hdf_copy_file(std::string& file_name, float& fraction) {
         struct Closer {
             hid_t f;
             ~Closer() {
-                if (f >= 0) H5Fclose(f);
+                if (f >= 0) hdf_close_written(f);
             }
         } closer{wf};
         // 4: the four top objects that the result file has, in order
@@ -368,7 +367,7 @@ void hdf_copy_file(std::string& file_name, float& fraction) {
         hdf_check(root, routine);
         hdf_attri_scalar_text(root, "Snapshot percent completed", buf);
         H5Gclose(root);
-        const herr_t c = H5Fclose(wf);
+        const herr_t c = hdf_close_written(wf);
         closer.f = -1;
         hdf_check(c, routine);
         // 6: into place, replacing an older snapshot
@@ -379,23 +378,6 @@ void hdf_copy_file(std::string& file_name, float& fraction) {
     std::error_code ec;
     std::filesystem::remove(n + ".SNAPSHOT", ec);
 }
-
-namespace {
-// A file whose close failed stays in the HDF5 library's table of open files after the library
-// freed it; the library's own shut-down at the exit of the process closes it again and
-// crashes. Once that happened, the process ends at its exit, with its exit status, before the
-// library's shut-down runs (exit routines run in the reverse order of their registration,
-// and the library registered its own when it started). The library's state outlives the runs
-// of one process: a later run's failed close registers the same ending again, which is harmless.
-void end_process_before_library_shutdown() {
-    ::on_exit(
-        [](int status, void*) {
-            std::fflush(nullptr);
-            std::_Exit(status);
-        },
-        nullptr);
-}
-}  // namespace
 
 void hdf_call_close() {
     if (!ho::is_use_hdf5 || !mod_hdf::does_hdf_file_exist) return;
@@ -420,7 +402,7 @@ void hdf_call_close() {
                 }
             }
         }
-        ok = H5Fclose(f) >= 0;
+        ok = hdf_close_written(f) >= 0;
     }
     mod_hdf::hdf_file_id = 0;
     mod_hdf::hdf_output_id = mod_hdf::hdf_unsteady_output_id = mod_hdf::hdf_unsteady_id = 0;
@@ -431,7 +413,6 @@ void hdf_call_close() {
         // failure path, naming the file. Inside the failure ending the lines are sent and
         // the ending goes on closing the run's other files.
         mod_hdf::is_close_failed = true;
-        end_process_before_library_shutdown();
         const std::string name = result_name();
         if (wepapp_is_finishing()) {
             mod_wrt_hdf::line(1) = "HDF_ERROR trying to close HDF output file:";
