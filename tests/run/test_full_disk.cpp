@@ -81,11 +81,23 @@ struct disk_case {
     const char* error;    // the error of the refused calls
     const char* message;  // a line the failure sends
     bool is_kept;         // the file keeps the earlier run's bytes
+    bool is_sediment = false;  // the unsteady sediment plan (its binary result file on) in place of the channel
 };
+
+// An unsteady sediment run with its binary sediment result file, which stays open to the
+// program's end.
+nlohmann::json sediment_plan() {
+    std::ifstream in(std::string(WEP_FIXTURE_DIR) + "/mutants/plans/unsteady_sediment.json");
+    nlohmann::json d = nlohmann::json::parse(in);
+    d["sediment"]["output"] = {{"binary", true}};
+    return d;
+}
 
 // Truth: the failure path's own lines and exit status; the earlier file's bytes as it was
 // read before the run. The text output file's close and the result file's close failed
-// silently or without the failure ending before they were checked (cases 1, 2 and 5).
+// silently or without the failure ending before they were checked (cases 1, 2 and 5), and the
+// last records of the binary sediment result file were lost at the program's exit while the
+// run reported success (case 8).
 TEST(FullDisk, EveryWriteFailureEndsOnTheFailurePath) {
 #if !defined(__linux__) || !defined(__x86_64__)
     GTEST_SKIP() << "the fault library needs the dynamic C library of Linux x86-64";
@@ -100,11 +112,12 @@ TEST(FullDisk, EveryWriteFailureEndsOnTheFailurePath) {
         {"every file, late in the run", "", 0.9, "EFBIG", "Unsteady flow encountered an error.", false},
         {"store file during the export", ".qvx", 0.5, "EIO", "ERROR ON WRITE REQUEST", false},
         {"restart file", ".rst", 0.5, "ENOSPC", "Could not write the restart file", true},
+        {"binary sediment result file at the end", "sed01", 0.9, "ENOSPC", "write failed on unit 70", false, true},
     };
     namespace pb = ::wep::planbuilder;
-    const nlohmann::json desc = uniform::plan();
     for (const disk_case& c : cases) {
         SCOPED_TRACE(c.what);
+        const nlohmann::json desc = c.is_sediment ? sediment_plan() : uniform::plan();
         TempDir dir;
         const pb::PlanFileNames f = pb::build_plan(pb::parse_description(desc), dir.path().string());
         if (std::string(c.name) == ".rst") validation::patch_unsteady(dir, desc, 1.0, "");
