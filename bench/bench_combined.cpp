@@ -67,6 +67,7 @@
 #include "solver/q2d_region.h"
 #include "state/mod_time.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void install_hooks(wep::run_ops& rs) {
     rs.hdf_call_output = timed(rs.hdf_call_output, fw.output);
     rs.hdf_call_is_ob_write = timed(rs.hdf_call_is_ob_write, fw.output);
     auto hydro = rs.hydro_update;
-    rs.hydro_update = [hydro](float time) {
+    rs.hydro_update = [hydro](const wep::step_clock& now) {
         if (!fw.attached) {
             fw.attached = true;
             fw.loop_begin = clock_type::now();
@@ -132,7 +133,7 @@ void install_hooks(wep::run_ops& rs) {
             ++fw.steps;
             tracing = fw.steps == fw.trace_step;
         }
-        hydro(time);
+        hydro(now);
     };
     auto finish = rs.unsteady_flow_end;
     rs.unsteady_flow_end = [finish](const wep::q2d_run* areas, const wep::q1d_step_state& fv) {

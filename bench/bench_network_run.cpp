@@ -96,6 +96,7 @@
 #include "state/mod_data.h"
 #include "state/network_unknowns.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 #include "network/skytoyale.h"
@@ -260,7 +261,8 @@ void install_timers(wep::run_ops& rs, int steps_per_sample) {
     rs.hdf_call_is_ob_write = timed(rs.hdf_call_is_ob_write, ph.output);
     // hydro_update: once at the start of every step.
     auto hydro = rs.hydro_update;
-    rs.hydro_update = [hydro](float time) {
+    rs.hydro_update = [hydro](const wep::step_clock& now) {
+        const float time = now.t_end;  // the step end (h)
         if (!ph.in_loop) {
             ph.in_loop = true;
             ph.loop_begin = clock_type::now();
@@ -281,7 +283,7 @@ void install_timers(wep::run_ops& rs, int steps_per_sample) {
                 ph.t_out_peak = time;
             }
         }
-        hydro(time);
+        hydro(now);
     };
     auto end = rs.unsteady_flow_end;
     rs.unsteady_flow_end = [end](const wep::q2d_run* areas, const wep::q1d_step_state& fv) {

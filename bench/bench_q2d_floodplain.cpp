@@ -99,6 +99,7 @@
 #include "services/unit_table.h"
 #include "solver/matrix_solver.h"
 #include "solver/q2d_region.h"
+#include "state/step_clock.h"
 
 namespace {
 
@@ -301,7 +302,8 @@ void install_hooks(wep::run_ops& rs) {
         solve_observer = dump_system;
     }
     auto hydro = rs.hydro_update;
-    rs.hydro_update = [hydro](float time) {
+    rs.hydro_update = [hydro](const wep::step_clock& now) {
+        const float time = now.t_end;  // the step end (h)
         if (!fw.in_loop) {
             fw.in_loop = true;
             fw.loop_begin = clock_type::now();
@@ -328,7 +330,7 @@ void install_hooks(wep::run_ops& rs) {
         ++fw.steps;
         tracing = fw.steps >= fw.trace_step && fw.steps <= fw.trace_last;
         fw.t_prev = time;
-        hydro(time);
+        hydro(now);
     };
     auto end = rs.unsteady_flow_end;
     rs.unsteady_flow_end = [end](const wep::q2d_run* areas, const wep::q1d_step_state& fv) {

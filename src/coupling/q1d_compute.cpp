@@ -11,7 +11,6 @@
 #include "network/rating_families.h"
 #include "state/gates_breaches.h"
 #include "state/lateral_structure.h"
-#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"

@@ -24,11 +24,11 @@
 // surface belongs to the downstream cell.
 //
 // Module data read: mod_q1d::solverregion (cell water surfaces, face flows, face cells),
-// mod_data::l_weir_i_a, pump_i_a, mod_lw_un::rec_a, mod_pump::pump_c_a, mod_time::d_time_delta,
-// mod_ibc::nibc, varo_ibc::ibc_con, ibc_q1d_fmrc_pt_a. Written: the region's kind -12 and -9
-// values, mod_ccomp::z, q, dz at the sections of the families, mod_qvx_best::l_weir_qvx_a and
-// l_weir_qvx_best_a, for a storage-area tailwater mod_data::store_a and
-// mod_qvx_best::store_qvx_a / store_qvx_best_a.
+// the step length of the region's control (s, set from the step's clock), mod_data::l_weir_i_a,
+// pump_i_a, mod_lw_un::rec_a, mod_pump::pump_c_a, mod_ibc::nibc, varo_ibc::ibc_con,
+// ibc_q1d_fmrc_pt_a. Written: the region's kind -12 and -9 values, mod_ccomp::z, q, dz at the
+// sections of the families, mod_qvx_best::l_weir_qvx_a and l_weir_qvx_best_a, for a
+// storage-area tailwater mod_data::store_a and mod_qvx_best::store_qvx_a / store_qvx_best_a.
 // Units: ft, cfs, derivatives cfs/ft, dt_sec s.
 #pragma once
 

@@ -12,11 +12,11 @@
 #include "services/store_wrappers.h"
 #include "services/table_search.h"
 #include "state/mod_data.h"
-#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/profile_results.h"
 #include "state/scratch.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
@@ -71,8 +71,8 @@ std::string node_text(int32_t n, bool is_rs_only) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-void mann_cal_un() {
-    const double t = mod_time::d_time_step_end + 0.5 * mod_time::d_time_delta;
+void mann_cal_un(const step_clock& clock) {
+    const double t = clock.d_t_end + 0.5 * clock.d_dt_hours;
     for (int32_t k = 1; k <= std::min<int32_t>(mod_cal::mann_cal_num, mod_cal::mann_cal_a.ubound()); ++k) {
         mann_cal& m = mod_cal::mann_cal_a(k);
         if (t >= static_cast<double>(m.t_obs_next)) mann_cal_un_error(m);

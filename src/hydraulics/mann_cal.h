@@ -3,7 +3,7 @@
 // flow-roughness factors after a run, the paired-data records of the factor tables in
 // the time-series store, and the day numbers of the seasonal n tables.
 //
-//   mann_cal_un()              comparison at the end of an accepted, undivided time step
+//   mann_cal_un(clock)         comparison at the end of an accepted, undivided time step
 //   mann_cal_un_error(set)     one comparison of one set
 //   mann_cal_us(set)           one adjustment of one set's factors after a whole run
 //   mann_cal_qvx(is_original)  the factor tables of all sets as paired data ("Original" or
@@ -21,7 +21,7 @@
 //   band_err_a        mean error of each entry's flow band in the last adjustment
 //   band_err_prev_a   the same of the adjustment before
 //   err_total         error of the set from its last adjustment; is_converged: <= cal_tol
-// Reads mod_ccomp::z, q (ft, cfs), mod_ibc::ics2node, mod_data::node_a, mod_time clock (h),
+// Reads mod_ccomp::z, q (ft, cfs), mod_ibc::ics2node, mod_data::node_a, the step's clock (h),
 // mod_cal settings. Writes the factors of the table rows in place: the network's
 // conveyance adjustment reads them at every evaluation.
 #pragma once
@@ -32,8 +32,9 @@
 namespace wep {
 
 struct mann_cal;
+struct step_clock;
 
-void mann_cal_un();
+void mann_cal_un(const step_clock& clock);
 void mann_cal_un_error(mann_cal& m);
 void mann_cal_us(mann_cal& m);
 void mann_cal_qvx(bool is_original);

@@ -14,7 +14,6 @@
 #include "services/table_search.h"
 #include "state/gates_breaches.h"
 #include "state/mod_data.h"
-#include "state/mod_time.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/q2d_area.h"
@@ -120,7 +119,7 @@ void old_river_apply_second(float value) { mod_data::old_river.q_div_desired = v
 
 }  // namespace
 
-void hydro_update(float t) {
+void hydro_update(float t, double dt_hours) {
     if (t < 0.0f) return;  // warm-up: the series keep their start values
     using namespace mod_un_data;
 
@@ -133,7 +132,7 @@ void hydro_update(float t) {
         if (h.is_precip) {
             h.flow_prev = h.flow;
             // Step function: each ordinate holds over the interval that ends at it.
-            h.flow = static_cast<double>(t) > h.time_a(h.num_pt) + mod_time::d_time_delta / 3.0 ? 0.0f : h.flow_a(k);
+            h.flow = static_cast<double>(t) > h.time_a(h.num_pt) + dt_hours / 3.0 ? 0.0f : h.flow_a(k);
         }
         if ((h.is_stage || h.is_stage_flow) && has_points(h.stage_a, h.num_pt)) {
             h.stage_prev = h.stage;

@@ -1,7 +1,8 @@
 // Boundary series at the end of a time step.
 //
-//   hydro_update(T)    moves every time series to the step end T (hours) and writes its
-//                      current value, keeping the previous step's value where the series has one
+//   hydro_update(T, dt)  moves every time series to the step end T (hours) of a step of dt
+//                      hours and writes its current value, keeping the previous step's value
+//                      where the series has one
 //   hydro_restart(T)   repositions every series at the restart time T and sets its value there
 //   series_short_of_window_warnings(T)  warning lines for the series extrapolated past
 //                      their last time that end before the window end T (hours)
@@ -10,7 +11,7 @@
 // (known interior series), hydro_other_a (observed and structure series), hydro_lat_a
 // (lateral inflows), hydro_ground_a (groundwater stages and conductivities), gate_time_a
 // (gate openings), hydro_old_river (fraction diversion, copied to mod_data::old_river).
-// Reads mod_time::d_time_delta (step in hours) for the end of a precipitation series.
+// The step length dt (hours) places the end of a precipitation series.
 //
 // Series times are hours from the start of the simulation window; a value above 1e38 is a
 // missing ordinate. The interval index pt_now (k) runs from 2 to the point count: the
@@ -26,7 +27,7 @@
 
 namespace wep {
 
-void hydro_update(float t);
+void hydro_update(float t, double dt_hours);
 void hydro_restart(float t);
 
 // Two warning lines for every series that a boundary or a structure follows past its last

@@ -5,11 +5,11 @@
 
 #include "network/network_properties.h"
 #include "state/mod_data.h"
-#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/reach_records.h"
 #include "state/run_options.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 
@@ -37,10 +37,10 @@ float junction_length(const node& nd, int32_t n) {
     return len;
 }
 
-void length_velocity_form() {
+// dt: the step length (s).
+void length_velocity_form(float dt) {
     namespace cc = mod_ccomp;
     const int32_t ncs = mod_cxs::ncs;
-    const float k = mod_time::time_delta * 3600.0f;
     float lm = 0.0f;
     for (int32_t i = 1; i <= ncs && i <= cc::courant_a.ubound(); ++i) {
         const node* nd = node_of(i);
@@ -58,14 +58,13 @@ void length_velocity_form() {
         } else if (nd) {
             l = junction_length(*nd, mod_tepo::ics2node(i));
         }
-        cc::courant_a(i) = l > 0.0001f ? v * k / l : 0.0f;
-        cc::courant_channel_a(i) = lm > 0.0001f ? vc * k / lm : 0.0f;
+        cc::courant_a(i) = l > 0.0001f ? v * dt / l : 0.0f;
+        cc::courant_channel_a(i) = lm > 0.0001f ? vc * dt / lm : 0.0f;
     }
 }
 
-void residence_time_form() {
+void residence_time_form(float dt) {
     namespace cc = mod_ccomp;
-    const float k = mod_time::time_delta * 3600.0f;
     for (long r = 1; r <= mod_data::reach.size(); ++r) {
         const int32_t first = mod_data::reach(r).node_first;
         const int32_t last = mod_data::reach(r).node_last;
@@ -91,9 +90,9 @@ void residence_time_form() {
             }
             const float qch = qout * s;
             const float vch = 0.5f * (c1.ac + c2.ac) * mod_data::node_a(up).len_ch;
-            cc::courant_channel_a(ku) = qch > 0.0f ? k / (vch / qch) : 0.0f;
+            cc::courant_channel_a(ku) = qch > 0.0f ? dt / (vch / qch) : 0.0f;
             const float vt = 0.5f * (c1.av + c2.av) + vch;
-            cc::courant_a(ku) = qout > 0.0f ? k / (vt / qout) : 0.0f;
+            cc::courant_a(ku) = qout > 0.0f ? dt / (vt / qout) : 0.0f;
             ku = kd;
             q1 = q2;
             c1 = c2;
@@ -104,11 +103,11 @@ void residence_time_form() {
 
 }  // namespace
 
-void courant_calc() {
+void courant_calc(const step_clock& clock) {
     if (mod_un_con::is_courant_residence_time)
-        residence_time_form();
+        residence_time_form(clock.dt_sec_from_hours);
     else
-        length_velocity_form();
+        length_velocity_form(clock.dt_sec_from_hours);
 }
 
 bool courant_needed() {

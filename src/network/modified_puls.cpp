@@ -11,7 +11,7 @@
 #include "network/skyline.h"
 #include "services/array_tables.h"
 #include "state/mod_data.h"
-#include "state/mod_time.h"
+#include "state/step_clock.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
@@ -223,7 +223,7 @@ modpuls_route_result modpuls_rt(float q, float dt, int32_t first, int32_t last, 
     return res;
 }
 
-modpuls_route_result modpuls_route_reach(modpuls_reach& m, float q, float ztw, float ztw0) {
+modpuls_route_result modpuls_route_reach(modpuls_reach& m, float q, float dt, float ztw, float ztw0) {
     const int32_t first = m.ics_up, last = m.ics_dn;
     if (is_undefined(tab_of(first).wsel)) {
         // First use in the run: the tables start from the network's flows.
@@ -240,13 +240,13 @@ modpuls_route_result modpuls_route_reach(modpuls_reach& m, float q, float ztw, f
             set_vavg(n, q, areas_at(n, q, r.wsel));
         }
     }
-    return modpuls_rt(q, mod_time::time_delta * 3600.0f, first, last, ztw, ztw0);
+    return modpuls_rt(q, dt, first, last, ztw, ztw0);
 }
 
 // ---------------------------------------------------------------------------
 // Rows
 
-void modpuls_route(int32_t section, float& q, int32_t s, int32_t e) {
+void modpuls_route(int32_t section, float& q, int32_t s, int32_t e, const step_clock& clock) {
     namespace cc = mod_ccomp;
     modpuls_reach& m = ud::modpuls_reach_a(section);
     const int32_t f = m.ics_up, l = m.ics_dn, k = m.tw_ics;
@@ -263,7 +263,8 @@ void modpuls_route(int32_t section, float& q, int32_t s, int32_t e) {
             first = true;
         }
     }
-    const modpuls_route_result r = modpuls_route_reach(m, q, ztw, ztw0);
+    const float dt = clock.dt_sec_from_hours;
+    const modpuls_route_result r = modpuls_route_reach(m, q, dt, ztw, ztw0);
     q = r.q;
     m.q_out = q;
     m.z_tw = ztw;
@@ -280,7 +281,7 @@ void modpuls_route(int32_t section, float& q, int32_t s, int32_t e) {
         if (d == 0.0f) d = std::fabs(ztw - ztw0);
         d = std::clamp(d, 0.01f, 0.5f);
         const float ztw_p = ztw >= ztw0 ? ztw + d : ztw - d;
-        const modpuls_route_result rp = modpuls_route_reach(m, qorg, ztw_p, ztw0);
+        const modpuls_route_result rp = modpuls_route_reach(m, qorg, dt, ztw_p, ztw0);
         m.dq_dztw = std::fabs(q - rp.q) / d;
         for (int32_t n = f; n <= l; ++n)
             static_cast<modpuls_node_state&>(tab_of(n)) = ud::modpuls_tab_tw_a(n - f + 1);
@@ -342,7 +343,7 @@ upbnd_value matrix_upbnd(int32_t reach) {
     return v;
 }
 
-void matrix_modpuls(boundary_work& w, int32_t reach, float dt_sec) {
+void matrix_modpuls(boundary_work& w, int32_t reach, const step_clock& clock) {
     namespace cc = mod_ccomp;
     const int32_t s = mod_cbnd::icsu(reach), e = mod_cbnd::icsd(reach);
     const float th = theta();
@@ -365,19 +366,19 @@ void matrix_modpuls(boundary_work& w, int32_t reach, float dt_sec) {
                 if (m.ics_up > a && m.ics_dn <= e) found = static_cast<int32_t>(i);
             }
             if (found == 0) {
-                matrix_reach_seg(a, e, dt_sec);
+                matrix_reach_seg(a, e, clock);
                 return;
             }
             bsec = ud::modpuls_reach_a(found).ics_up;
             qin = cc::q(bsec) + th * cc::dq(bsec);
-            matrix_reach_seg(a, bsec, dt_sec);
+            matrix_reach_seg(a, bsec, clock);
         }
         const int32_t sec = section_starting_at(bsec);
         const modpuls_reach& m = ud::modpuls_reach_a(sec);
         a = m.ics_dn + 1;
         if (m.inline_ >= 1 && m.inline_ <= mod_qvx_best::i_weir_qvx_a.ubound())
             qin = mod_qvx_best::i_weir_qvx_a(m.inline_).flow_total;
-        modpuls_route(sec, qin, s, e);
+        modpuls_route(sec, qin, s, e, clock);
         if (bsec > s) {
             const int32_t row = cc::irowz(bsec);
             skyput(1.0f, row, row);

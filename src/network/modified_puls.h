@@ -2,14 +2,14 @@
 // the storage equation over profile tables, and the rows that place such a section in the
 // network matrix of a Newton iteration.
 //
-//   modpuls_route_reach(M, Q, Ztw, Ztw0)   first-use initialisation of a section's tables,
+//   modpuls_route_reach(M, Q, dt, Ztw, Ztw0)   first-use initialisation of a section's tables,
 //                                           then routing of inflow Q (Q out: outflow)
 //   modpuls_rt(Q, dt, first, last, Ztw, Ztw0)   routing from the first to the last node
 //   modpuls_rt3(...)                        storage equation of one subreach, solved for Q2
-//   matrix_modpuls(w, reach, dt_sec)        all rows of a reach holding sections (w: the
+//   matrix_modpuls(w, reach, clock)         all rows of a reach holding sections (w: the
 //                                           reach-end rows' work, network/network_work.h)
 //   matrix_upbnd(reach)                     inflow (or stage) at the upstream end of such a reach
-//   modpuls_route(M, Q, s, e)               routing, tailwater derivative and the section rows
+//   modpuls_route(M, Q, s, e, clock)        routing, tailwater derivative and the section rows
 // Bookkeeping of the sections around the iteration (called by the iteration control,
 // the minimum-error fallback and the step-end update):
 //   modpuls_changes_to_nodes()              dz, dq of every section node from its table
@@ -21,7 +21,8 @@
 // Module data: mod_un_data::modpuls_con, modpuls_reach_a, modpuls_ics_pt_a, modpuls_tab_a,
 // modpuls_tab_tw_a (scratch copies), q_lat_ics_prev_a; mod_ccomp::z, dz, q, dq, irowz, asky,
 // b, vavg; mod_cbnd reach ends; node records (reach lengths); c_job_cont (theta);
-// mod_time::time_delta (h). Units: ft, cfs, ft2, seconds for the step inside the routing.
+// the step's clock (its length in seconds). Units: ft, cfs, ft2, seconds for the step inside the
+// routing.
 // Not re-entrant.
 #pragma once
 
@@ -32,6 +33,7 @@
 namespace wep {
 
 struct boundary_work;
+struct step_clock;
 
 struct modpuls_reach;
 struct modpuls_tab;
@@ -42,7 +44,7 @@ struct modpuls_route_result {
     bool is_tw_control = false;   // the tailwater governed a subreach
 };
 
-modpuls_route_result modpuls_route_reach(modpuls_reach& m, float q, float ztw, float ztw0);
+modpuls_route_result modpuls_route_reach(modpuls_reach& m, float q, float dt, float ztw, float ztw0);
 modpuls_route_result modpuls_rt(float q, float dt, int32_t first, int32_t last, float ztw, float ztw0);
 
 // Inputs and outputs of one subreach solution.
@@ -65,7 +67,7 @@ struct modpuls_rt3_out {
 };
 modpuls_rt3_out modpuls_rt3(const modpuls_rt3_in& in, const modpuls_tab& r1, modpuls_tab& r2);
 
-void matrix_modpuls(boundary_work& w, int32_t reach, float dt_sec);
+void matrix_modpuls(boundary_work& w, int32_t reach, const step_clock& clock);
 
 struct upbnd_value {
     bool is_flow = false;   // the upstream end gives a flow
@@ -74,7 +76,7 @@ struct upbnd_value {
 };
 upbnd_value matrix_upbnd(int32_t reach);
 
-void modpuls_route(int32_t section, float& q, int32_t s, int32_t e);
+void modpuls_route(int32_t section, float& q, int32_t s, int32_t e, const step_clock& clock);
 
 void modpuls_changes_to_nodes();
 void modpuls_copy_best();

@@ -26,7 +26,6 @@
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
-#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/run_options.h"
@@ -217,7 +216,8 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
 // (0 for part of a reach). checked: the zero and not-a-number fall-backs of the
 // flow and stage derivative terms and the momentum coefficient are applied, and the
 // flow-error correction is added.
-void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first, bool checked, float dt) {
+void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t node_first, bool checked,
+                  const step_clock& clock) {
     namespace cc = mod_ccomp;
     constexpr int32_t ahead = 2;         // sections between a lookup and the one whose points are asked for
     constexpr int32_t record_ahead = 5;  // the same for the table record, read to find the points
@@ -225,10 +225,11 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const float g = mod_data::gravity;
     const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
     const bool is_fix = cc::is_dq_error_fix && cc::dq_error_fix_a.allocated();
-    const float fix_sec = mod_time::time_delta * 3600.0f;
+    const float fix_sec = clock.dt_sec_from_hours;
     const float dq_f = mod_un_custom::is_dq_factor ? mod_un_custom::dq_factor : 1.0f;
     const bool is_fr_red = mod_un_con::is_use_froude_reduction;
     const float fr_ratio = mod_un_con::fr_ratio;
+    const float dt = clock.dt_sec;
     const float tdt = 2.0f * dt;
     const bool ds_in_2d = reach > 0 && reach_ds_in_2d(reach);
     const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
@@ -441,20 +442,20 @@ bool is_reach_independent(int32_t reach) {
 // serial one. A smaller network is written on the calling thread alone: its rows take less
 // than waking a team does. A finite-volume network gets the same order with the section
 // values of each reach's segments in place of its segment rows.
-void reach_rows(matrix_work& w, float dt_sec) {
+void reach_rows(matrix_work& w, const step_clock& clock) {
     const int32_t nrch = mod_cbnd::nrch;
     const bool fv = mod_q1d::is_q1d;
     // the rows of reach r in the serial order; for a finite-volume network its boundary rows and
     // the section values of its segments
-    const auto serial = [&w, fv, dt_sec](int32_t r) {
+    const auto serial = [&w, fv, &clock](int32_t r) {
         const bool is_mp = mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() &&
                            mod_un_data::reach_un_a(r).is_modpuls_reach;
         if (!fv || is_mp) {
-            matrix_varo(w.bnd, r, dt_sec);
+            matrix_varo(w.bnd, r, clock);
             return;
         }
         upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);
-        if (!segment_values(r)) segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true, dt_sec);
+        if (!segment_values(r)) segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true, clock);
         dsbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::noded(r)), r);
     };
     int32_t sections = 0;
@@ -473,7 +474,7 @@ void reach_rows(matrix_work& w, float dt_sec) {
             if (fv)
                 independent = segment_values(r);  // an independent reach has no groundwater link
             else
-                segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true, dt_sec);
+                segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true, clock);
         }
         done[static_cast<std::size_t>(r)] = independent ? 1 : 0;
     }
@@ -534,24 +535,26 @@ matrix_slope_values matrix_slope(int32_t ics, float v1, float v2, float dxe) {
     return r;
 }
 
-void matrix_reach_seg(int32_t first, int32_t last, float dt_sec) { segment_rows(0, first, last, first, false, dt_sec); }
+void matrix_reach_seg(int32_t first, int32_t last, const step_clock& clock) {
+    segment_rows(0, first, last, first, false, clock);
+}
 
-void matrix_org(boundary_work& w, int32_t reach, float dt_sec) {
+void matrix_org(boundary_work& w, int32_t reach, const step_clock& clock) {
     const int32_t n1 = mod_cbnd::nodeu(reach);
     const int32_t n2 = mod_cbnd::noded(reach);
     upbnd(w, mod_ccomp::irowz(n1) - 1, reach);
-    segment_rows(reach, mod_cbnd::icsu(reach), mod_cbnd::icsd(reach), n1, true, dt_sec);
+    segment_rows(reach, mod_cbnd::icsu(reach), mod_cbnd::icsd(reach), n1, true, clock);
     dsbnd(w, mod_ccomp::irowz(n2), reach);
 }
 
-void matrix_varo(boundary_work& w, int32_t reach, float dt_sec) {
+void matrix_varo(boundary_work& w, int32_t reach, const step_clock& clock) {
     const bool is_mp = mod_un_data::is_modpuls && reach <= mod_un_data::reach_un_a.ubound() &&
                        mod_un_data::reach_un_a(reach).is_modpuls_reach;
     if (is_mp) {
-        matrix_modpuls(w, reach, dt_sec);
+        matrix_modpuls(w, reach, clock);
         dsbnd(w, mod_ccomp::irowz(mod_cbnd::noded(reach)), reach);
     } else {
-        matrix_org(w, reach, dt_sec);
+        matrix_org(w, reach, clock);
     }
 }
 
@@ -576,7 +579,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         store_qvx_zero();
         latq();
         if (mod_storage::is_store_gw) store_gw_matrix();
-        reach_rows(w, clock.dt_sec);
+        reach_rows(w, clock);
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
         if (mod_ibc::nibc >= 1) intbc(lat, clock.dt_sec, iteration, time);

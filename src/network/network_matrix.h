@@ -16,10 +16,10 @@
 //                                  segment rows (velocities, top widths, equivalent lengths:
 //                                  what the results and the later rows read), by the same
 //                                  routines in the same order
-//   matrix_varo(w, reach, dt_sec)  rows of one reach (Modified Puls or ordinary)
-//   matrix_org(w, reach, dt_sec)   segment rows of an ordinary reach with its boundary rows
+//   matrix_varo(w, reach, clock)  rows of one reach (Modified Puls or ordinary)
+//   matrix_org(w, reach, clock)   segment rows of an ordinary reach with its boundary rows
 //   section_velocities()           the sections' velocities at their current stages and flows
-//   matrix_reach_seg(first, last, dt_sec)   segment rows of part of a reach, no boundary rows
+//   matrix_reach_seg(first, last, clock)   segment rows of part of a reach, no boundary rows
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
 //   stab_factors(ibc)              the three stability factors of a structure
@@ -57,13 +57,13 @@ inline float qe(int32_t n) { return mod_ccomp::q(n) + theta() * mod_ccomp::dq(n)
 
 void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, const step_clock& clock, int32_t iteration,
                   float time);
-void matrix_varo(boundary_work& w, int32_t reach, float dt_sec);
+void matrix_varo(boundary_work& w, int32_t reach, const step_clock& clock);
 // The channel, overbank and mean velocities and the top width of every reach section at its
 // current stage and flow, as the rows of an assembly leave them: the results' values before
 // any step has been assembled (the first row of a run continued from a restart file).
 void section_velocities();
-void matrix_org(boundary_work& w, int32_t reach, float dt_sec);
-void matrix_reach_seg(int32_t first, int32_t last, float dt_sec);
+void matrix_org(boundary_work& w, int32_t reach, const step_clock& clock);
+void matrix_reach_seg(int32_t first, int32_t last, const step_clock& clock);
 
 // Loss slope of a segment and its flow-derivative terms.
 struct matrix_slope_values {

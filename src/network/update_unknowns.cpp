@@ -216,7 +216,7 @@ void update_unknowns(reach_end_work& ends, storage_work& stores, const step_cloc
     modpuls_update_reaches();
 
     // 8. Volume check.
-    if (cc::is_dq_error_fix) update_dq_error(mod_time::time_delta);
+    if (cc::is_dq_error_fix) update_dq_error(clock.dt_hours);
 
     // 9. Extremes (from time 0 on).
     cc::update_extremes(npts);

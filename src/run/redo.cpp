@@ -147,7 +147,7 @@ void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_
     if (!first || is_first_due) us_flow_redo_loop(step, first, ops);
 
     // End: output, the finished step into slot 1, the clock on to the next step.
-    if (mod_cal::is_mann_cal_un) mann_cal_un();
+    if (mod_cal::is_mann_cal_un) mann_cal_un(step.now);
     us_flow_hdf(run, mod_time::d_time_step_end);
     us_flow_output(run, step.listings, rec, step.now);
     us_flow_redo_save(areas, step.fv);
@@ -181,10 +181,10 @@ void us_flow_redo_loop(step_state& step, bool first, const redo_ops& ops) {
 
 void us_flow_redo_solve(const run_ops& run, network_work& net, const q1d_step_state& fv, iter_record& rec, bool& first,
                         const redo_ops& ops, const q2d_run* areas, step_clock& now) {
-    run.hydro_update(mod_time::time_step_end);
-    mod_ccomp::t = mod_time::time_step_end;
     const bool is_pass = mr::is_redo_in_progress;
     now = step_clock_of_redo(is_pass ? mr::redo_1d_2d_iter : 0);
+    run.hydro_update(now);
+    mod_ccomp::t = mod_time::time_step_end;
     c_job_cont.dt_sec = now.dt_sec;
     if ((!is_pass || mr::is_redo_1d) && ops.solve_1d) ops.solve_1d(rec, first, now);
     if (mod_data::is_q2d && (!is_pass || mr::is_redo_2d) && ops.solve_2d) ops.solve_2d(rec.tlast, now);

@@ -69,7 +69,7 @@ run_ops::run_ops() {
         // the finite-volume 1D network's own solution replaces the updated unknowns
         if (mod_data::is_q1d && !mod_data::is_q2d_only) q1d_solve_copy_back(fv);
     };
-    hydro_update = [](float time) { ::wep::hydro_update(time); };
+    hydro_update = [](const step_clock& clock) { ::wep::hydro_update(clock.t_end, clock.d_dt_hours); };
     hydro_restart = [](float time) { ::wep::hydro_restart(time); };
     gw_sum_a = [] { ::wep::gw_sum_a(); };
 

@@ -19,7 +19,8 @@
 //   copy_best(net), copy_prev()       best-iteration and previous-step copies
 //   update_unknowns(net, fv, clock)   apply the accepted changes of the step of clock (the
 //                                     finite-volume network's from its step record fv)
-//   hydro_update(time), hydro_restart(time)   boundary_series: boundary series at a time
+//   hydro_update(clock), hydro_restart(time)  boundary_series: boundary series at the end of
+//                                     the step of clock, at a restart time
 //   gw_sum_a()                        groundwater interflow sums
 //   read_sizes(job, is_log)           read_siz: the model sizes, when the file set is opened
 //   icond(areas), icond_end()         steady_icond: initial conditions of the run's job (with
@@ -87,7 +88,7 @@ struct run_ops {
     std::function<void(network_work& net)> copy_best;
     std::function<void()> copy_prev;
     std::function<void(network_work& net, const q1d_step_state& fv, const step_clock& clock)> update_unknowns;
-    std::function<void(float time)> hydro_update;
+    std::function<void(const step_clock& clock)> hydro_update;  // the series at the end of the step of clock
     std::function<void(float time)> hydro_restart;
     std::function<void()> gw_sum_a;
 

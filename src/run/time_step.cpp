@@ -54,7 +54,7 @@ const step_clock& start_step_time(const run_ops& ops, step_clock& now, int32_t k
     mod_ccomp::t = mod_time::time_step_end;
     now = step_clock_of_step(k, n);
     c_job_cont.dt_sec = now.dt_sec;
-    ops.hydro_update(mod_time::time_step_end);
+    ops.hydro_update(now);
     return now;
 }
 
@@ -132,7 +132,7 @@ void us_flow_time(step_state& step, bool& bc_data) {
             nsteps_time_crit = o.nsteps_time_crit;
             is_recompute = true;
         } else {
-            if (mod_cal::is_mann_cal_un) mann_cal_un();
+            if (mod_cal::is_mann_cal_un) mann_cal_un(clock);
             us_flow_hdf(ops, mod_time::d_time_step_end);
             us_flow_output(ops, step.listings, step_rec, clock);
             if (uc::is_time_slicing) us_save_prev(1, step.fv);

@@ -19,7 +19,6 @@
 #include "services/unit_table.h"
 #include "state/lateral_structure.h"
 #include "state/mod_data.h"
-#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/pump_storage.h"

@@ -20,7 +20,7 @@
 //                                    at the start of the step beginning now (acre-ft); the
 //                                    river's starting and ending volumes are counted without it
 //
-// Reads: mod_ccomp::q and dq, c_job_cont::theta, the step length dt_sec handed in, mod_time::d_time_delta,
+// Reads: mod_ccomp::q and dq, c_job_cont::theta, the step's clock handed in (dt_sec, d_dt_sec),
 // mod_cbnd reach ends, reach records (external-end switches), mod_un_data lateral
 // totals, mod_qvx_best lateral-structure, pump and groundwater results, storage areas;
 // the starting and ending volumes, external volumes and boundary-line volumes of the run's

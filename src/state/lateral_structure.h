@@ -16,16 +16,16 @@
 //
 // Name map of the two header lines as the reader lays them out (line 1 has 20 fields; field k+1
 // is item k of the table below) and of its other names; the field names below are the ones to
-// use in code, and for the items kept as hdrN_itemM their accessors (is_hw_ws(), ...).
-//   line 1:  weir_coef -> coef_lw, num_se -> crest.num_pt, is_hw_ws -> hdr1_item2, hw_pos -> hw.i_item,
+// use in code, and for the items stored under a trailing underscore their accessors (is_hw_ws(), ...).
+//   line 1:  weir_coef -> coef_lw, num_se -> crest.num_pt, is_hw_ws -> is_hw_ws_, hw_pos -> hw.i_item,
 //            hw_dist -> hw.r_item, is_gate -> is_gate_flow, num_gate, is_q_first -> is_q_first_prof,
-//            q_tol -> hdr1_item8, is_clv, is_hager, is_hager_slope, is_hager_angle, hager_height,
-//            hager_slope, hager_crest -> hager_length, hager_angle, is_q_ts, is_hw_store -> hdr1_item18,
-//            hw_store -> hdr1_item19
-//   line 2:  is_tw_store -> is_sa, tw_store -> nsa, is_tw_reach -> hdr2_item3, tw_node -> hdr2_item4,
-//            is_rc, is_rc_weir -> hdr2_item6, is_div_rule -> hdr2_item7, tw_dist -> tw.r_item,
-//            tw_pos -> tw.i_item, is_tw_half -> hdr2_item10, num_hw_pt -> hw.num, num_tw_pt -> tw.num,
-//            lat_stage_req -> hdr2_item13
+//            q_tol -> q_tol_, is_clv, is_hager, is_hager_slope, is_hager_angle, hager_height,
+//            hager_slope, hager_crest -> hager_length, hager_angle, is_q_ts, is_hw_store -> is_hw_store_,
+//            hw_store -> hw_store_
+//   line 2:  is_tw_store -> is_sa, tw_store -> nsa, is_tw_reach -> is_tw_reach_, tw_node -> tw_node_,
+//            is_rc, is_rc_weir -> is_rc_weir_, is_div_rule -> is_div_rule_, tw_dist -> tw.r_item,
+//            tw_pos -> tw.i_item, is_tw_half -> is_tw_half_, num_hw_pt -> hw.num, num_tw_pt -> tw.num,
+//            lat_stage_req -> lat_stage_req_
 //   others:  gate_g -> gate, clvrt_g -> clvrt, se_sta_a / se_el_a -> crest.sta_a / crest.elev_a,
 //            se_alloc -> crest.num_alloc, se2_* -> cur.*, hw_pt_a -> hw.node_a (river) or hw.face_a (2D),
 //            hw_pair_a -> hw.list2_a, node_num -> nsec, lw_num -> nlw, weir_num -> nw,
@@ -120,7 +120,7 @@ struct l_weir_i {
     float coef_lw = 0.0f;               // 48 weir coefficient (when not is_hager)
     float ws_first = 0.0f;              // 49 first-guess water surface of the profile
     float q_first = 0.0f;               // 50 first-guess flow of the profile
-    float hdr1_item8 = 0.0f;            // 51 header line 1 item 8
+    float q_tol_ = 0.0f;            // 51 header line 1 item 8
     float elmax_crest = 0.0f;           //    highest crest elevation
     Fixed1<float, 500> sta_c_a{};  // 52 stations of varying weir coefficients
     Fixed1<float, 500> c_sta_a{};  //    coefficients at sta_c_a
@@ -135,44 +135,44 @@ struct l_weir_i {
     int32_t nsec = 0;                   // 57 node index
     int32_t nlw = 0;                    // 58 own index in mod_data::l_weir_i_a
     int32_t nw = 0;                     // 59 weir in mod_data::weir_i_a
-    int32_t hdr1_item19 = 0;            // 60 header line 1 item 19
+    int32_t hw_store_ = 0;            // 60 header line 1 item 19
     int32_t nsa = 0;                    // 61 connected storage area (is_sa)
     Fixed1<int32_t, 2> out_slot{}; // 62 output slots: headwater and tailwater storage-area connection numbers
     int32_t nqd_hw = 0;                 //    2D area of the headwater side
     int32_t nqd_tw = 0;                 //    2D area of the tailwater side
-    int32_t hdr2_item4 = 0;             //    header line 2 item 4
+    int32_t tw_node_ = 0;             //    header line 2 item 4
     int32_t w62 = 0;
     int32_t q_ts_pt = 0;                // 63 flow series in mod_un_data::hydro_other_a
     int32_t rule_con_pt = 0;            // 64 rule set
     int32_t nlwc = 0;                   // 65 entry in mod_data::l_weir_c_sta_a
     Fixed1<int32_t, 2> w65{};
-    bool hdr1_item2 = false;            // 66 header line 1 item 2
+    bool is_hw_ws_ = false;            // 66 header line 1 item 2
     bool is_gate_flow = false;          // 67 at least one gate group open
     bool is_gate_prof = false;          // 68 openings of a steady profile from the profile tables
     bool is_clv = false;                // 69 the structure has culverts
     bool is_rc = false;                 // 70 the outlet rating curve is used
-    bool hdr2_item6 = false;            //    header line 2 item 6
+    bool is_rc_weir_ = false;            //    header line 2 item 6
     bool is_q_ts = false;               // 71 flow given as a time series
     bool is_weir_line2 = false;         // 72 copy of the weir's is_line2
     bool is_tw_out = false;             // 73 the tailwater is neither a reach nor an area: the flow leaves the model
     bool is_q_first_prof = false;       // 74 first-guess flows per profile follow
     int32_t w75 = 0;                    // 75
-    bool hdr1_item18 = false;           //    header line 1 item 18
+    bool is_hw_store_ = false;           //    header line 1 item 18
     bool is_sa = false;                 // 76 connected to storage area nsa
     Fixed1<int32_t, 2> w77{};      // 77
     bool is_hw_2d = false;              // 78 headwater side in a 2D area
     bool is_tw_2d = false;              //    tailwater side in a 2D area
     bool sw79 = false;                  // 79 switch that makes the reader set row 66
     Fixed1<int32_t, 2> w79{};
-    bool hdr2_item13 = false;           //    header line 2 item 13
+    bool lat_stage_req_ = false;           //    header line 2 item 13
     // 80 side switches derived by the reader
     bool is_hw_river = false;           //    the headwater side is the river
     bool is_hw_area = false;            //    the headwater side is a storage or 2D area
     bool is_hw_sa = false;              //    the headwater side is a storage area proper
     bool is_tw_sa = false;              //    the tailwater side is a storage area proper
     bool has_tw_pt = false;             //    tailwater points were given
-    bool hdr2_item3 = false;            // 81 header line 2 item 3
-    bool hdr2_item10 = false;           //    header line 2 item 10
+    bool is_tw_reach_ = false;            // 81 header line 2 item 3
+    bool is_tw_half_ = false;           //    header line 2 item 10
     bool is_tw_ratio = false;           //    tailwater interpolated between tailwater sections (item 3 on and item
                                         //    10 off, or tailwater points given)
     int32_t w82 = 0;                    // 82 switch of the set-up and flow start
@@ -180,7 +180,7 @@ struct l_weir_i {
     bool is_velocity = false;           //    copied from the breach record
     bool is_clv_no_pos = false;         // 83 culverts pass no flow headwater -> tailwater
     bool is_clv_no_neg = false;         //    culverts pass no reverse flow
-    bool hdr2_item7 = false;            // 84 header line 2 item 7
+    bool is_div_rule_ = false;            // 84 header line 2 item 7
     bool is_same_area = false;          // 85 both sides the same storage or 2D area
     bool is_area_pair = false;          //    both sides areas, different ones
     bool is_lat_stage = false;          //    river headwater feeding a 2D tailwater as a lateral-stage link
@@ -206,27 +206,27 @@ struct l_weir_i {
     int32_t q1d_num_piece = 0;          // pieces (merged stations - 1)
 
     // The header items that the record keeps by their place in the two header lines
-    // (hdrN_itemM: line N, item M), by name. Use these in code.
-    bool& is_hw_ws() { return hdr1_item2; }          // headwater taken as the water surface (else energy)
-    bool is_hw_ws() const { return hdr1_item2; }
-    float& q_tol() { return hdr1_item8; }            // flow tolerance, a fraction of the flow
-    float q_tol() const { return hdr1_item8; }
-    bool& is_hw_store() { return hdr1_item18; }      // the headwater side is a storage or 2D area
-    bool is_hw_store() const { return hdr1_item18; }
-    int32_t& hw_store() { return hdr1_item19; }      // its number in mod_data::store_a
-    int32_t hw_store() const { return hdr1_item19; }
-    bool& is_tw_reach() { return hdr2_item3; }       // the tailwater side is a reach of the river network
-    bool is_tw_reach() const { return hdr2_item3; }
-    int32_t& tw_node() { return hdr2_item4; }        // tailwater node number
-    int32_t tw_node() const { return hdr2_item4; }
-    bool& is_rc_weir() { return hdr2_item6; }        // the crest is kept with the outlet rating curve
-    bool is_rc_weir() const { return hdr2_item6; }
-    bool& is_div_rule() { return hdr2_item7; }       // the model's diversion-rule structure
-    bool is_div_rule() const { return hdr2_item7; }
-    bool& is_tw_half() { return hdr2_item10; }       // tailwater interpolation weight one half
-    bool is_tw_half() const { return hdr2_item10; }
-    bool& lat_stage_req() { return hdr2_item13; }    // lateral-stage link requested
-    bool lat_stage_req() const { return hdr2_item13; }
+    // (the fields with a trailing underscore), by name. Use these in code.
+    bool& is_hw_ws() { return is_hw_ws_; }          // headwater taken as the water surface (else energy)
+    bool is_hw_ws() const { return is_hw_ws_; }
+    float& q_tol() { return q_tol_; }            // flow tolerance, a fraction of the flow
+    float q_tol() const { return q_tol_; }
+    bool& is_hw_store() { return is_hw_store_; }      // the headwater side is a storage or 2D area
+    bool is_hw_store() const { return is_hw_store_; }
+    int32_t& hw_store() { return hw_store_; }      // its number in mod_data::store_a
+    int32_t hw_store() const { return hw_store_; }
+    bool& is_tw_reach() { return is_tw_reach_; }       // the tailwater side is a reach of the river network
+    bool is_tw_reach() const { return is_tw_reach_; }
+    int32_t& tw_node() { return tw_node_; }        // tailwater node number
+    int32_t tw_node() const { return tw_node_; }
+    bool& is_rc_weir() { return is_rc_weir_; }        // the crest is kept with the outlet rating curve
+    bool is_rc_weir() const { return is_rc_weir_; }
+    bool& is_div_rule() { return is_div_rule_; }       // the model's diversion-rule structure
+    bool is_div_rule() const { return is_div_rule_; }
+    bool& is_tw_half() { return is_tw_half_; }       // tailwater interpolation weight one half
+    bool is_tw_half() const { return is_tw_half_; }
+    bool& lat_stage_req() { return lat_stage_req_; }    // lateral-stage link requested
+    bool lat_stage_req() const { return lat_stage_req_; }
 
     // The special members are defined in the record's own source file, so that the code
     // that builds, copies and destroys this large record is emitted once, not in every

@@ -7,11 +7,11 @@ namespace wep {
 
 namespace {
 
-// Every field but the length in seconds, from the run's clock.
-step_clock from_run_clock(float dt_sec) {
+// Every field but the length in seconds that the path computes with, from the run's clock.
+step_clock from_run_clock() {
     namespace tm = mod_time;
     step_clock c;
-    c.dt_sec = dt_sec;
+    c.dt_sec_from_hours = tm::time_delta * 3600.0f;
     c.d_dt_sec = tm::d_time_delta * 3600.0;
     c.dt_hours = tm::time_delta;
     c.d_dt_hours = tm::d_time_delta;
@@ -25,20 +25,24 @@ step_clock from_run_clock(float dt_sec) {
 }  // namespace
 
 step_clock step_clock_of_step(int32_t sub_step, int32_t sub_steps) {
-    step_clock c = from_run_clock(mod_time::time_delta * 3600.0f);
+    step_clock c = from_run_clock();
+    c.dt_sec = c.dt_sec_from_hours;
     c.sub_step = sub_step;
     c.sub_steps = sub_steps;
     return c;
 }
 
 step_clock step_clock_of_redo(int32_t redo_pass) {
-    step_clock c = from_run_clock(static_cast<float>(mod_time::d_time_delta * 3600.0));
+    step_clock c = from_run_clock();
+    c.dt_sec = static_cast<float>(c.d_dt_sec);
     c.redo_pass = redo_pass;
     return c;
 }
 
 step_clock step_clock_of_warmup() {
-    return from_run_clock(static_cast<float>(mod_time::d_time_delta_warmup) * 3600.0f);
+    step_clock c = from_run_clock();
+    c.dt_sec = static_cast<float>(mod_time::d_time_delta_warmup) * 3600.0f;
+    return c;
 }
 
 }  // namespace wep

@@ -11,6 +11,7 @@
 //                              rounded to single
 //   step_clock_of_warmup()     before the first step: the warm-up length, rounded to
 //                              single, times 3600 in single precision
+// On every path dt_sec_from_hours is the run's single-precision length in hours times 3600.
 //
 // Module data read: mod_time (step lengths, step start and end). Units: s and h.
 #pragma once
@@ -22,6 +23,10 @@ namespace wep {
 struct step_clock {
     float dt_sec = 0.0f;       // step length (s), single precision: the network's rows, the
                                // structures, storage areas and 2D connections
+    float dt_sec_from_hours = 0.0f;  // step length (s): the single-precision length in hours
+                               // times 3600 in single precision on every path (the Courant
+                               // numbers, the flow-error correction, Modified Puls routing, the
+                               // breach erosion model); dt_sec itself on a step of the time loop
     double d_dt_sec = 0.0;     // step length (s), double: the finite-volume network's step
     float dt_hours = 0.0f;     // step length (h), single (mod_time::time_delta)
     double d_dt_hours = 0.0;   // step length (h), double (mod_time::d_time_delta)

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "core/array.h"
+#include "core/markers.h"
 
 namespace wep {
 
@@ -65,16 +66,18 @@ struct xs_tab {
     // Value of group c of block b in row `row`: 3.4e38 while the row is not computed.
     float value(block b, int c, int32_t row) const {
         const int32_t s = slot_a(row);
-        return s != 0 ? row_val_a(b + c, s) : 3.4e38f;
+        return s != 0 ? row_val_a(b + c, s) : undefined;
     }
     // The sixteen values of a row (block + group - 1), all 3.4e38 while it is not computed.
     const float* row_values(int32_t row) const {
         const int32_t s = slot_a(row);
         return s != 0 ? row_val_a.column(s) : not_computed.data();
     }
-    static constexpr std::array<float, num_row_values> not_computed{
-        3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f,
-        3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f};
+    static constexpr std::array<float, num_row_values> not_computed = [] {
+        std::array<float, num_row_values> a{};
+        a.fill(undefined);
+        return a;
+    }();
     // Group c of block b in row `row` for writing: a row not yet computed takes a column,
     // its values 3.4e38 until written.
     float& put(block b, int c, int32_t row) { return put_row(row)[b + c - 1]; }

@@ -81,7 +81,7 @@ struct ComputeNet {
         l_weir_i& rec = mod_data::l_weir_i_a(1);
         rec.nlw = 1;
         rec.is_hw_river = true;
-        rec.hdr1_item2 = true;  // works on water surfaces
+        rec.is_hw_ws() = true;  // works on water surfaces
         mod_lw_un::rec_a.assign(1, lw_un_rec{});
         lw_un_rec& s = mod_lw_un::rec_a[0];
         test::two_section_setup(s, 100.0f);

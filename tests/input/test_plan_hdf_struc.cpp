@@ -164,8 +164,8 @@ job_c set_model() {
     lw.is_rc = true;
     lw.is_q_ts = true;
     lw.is_hw_2d = lw.is_tw_2d = true;
-    lw.hdr1_item18 = true;
-    lw.hdr1_item19 = 1;
+    lw.is_hw_store() = true;
+    lw.hw_store() = 1;
     lw.is_sa = true;
     lw.nsa = 2;
     mod_data::l_weir_i_a(2).nsec = 3;

@@ -110,7 +110,7 @@ TEST(ReadLateralChecks, ReachTailwaterPointsAreNodes) {
     const ReadResult good = read_changed(job, reach_and_2d_tailwater("       1   1000.       3   1100."));
     ASSERT_FALSE(good.stopped) << good.text;
     const l_weir_i& lw = mod_data::l_weir_i_a(1);
-    EXPECT_TRUE(lw.hdr2_item3);
+    EXPECT_TRUE(lw.is_tw_reach());
     EXPECT_TRUE(lw.is_tw_2d);
     ASSERT_EQ(lw.tw.num, 2);
     EXPECT_EQ(lw.tw.face_a(1), 2);

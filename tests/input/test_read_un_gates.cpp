@@ -357,12 +357,12 @@ TEST(ReadUnGates, LateralDefaultReferences) {
     EXPECT_EQ(g.ref_ics, 6);  // node 7
     EXPECT_EQ(g.ref_ics2, 7);  // node 8
 
-    lw.hdr1_item18 = true;  // headwater storage area 3
-    lw.hdr1_item19 = 3;
+    lw.is_hw_store() = true;  // headwater storage area 3
+    lw.hw_store() = 3;
     gate_con h;
     h.is_elevation = true;
     elev_gate_references(job, 9, 1, h);
     EXPECT_TRUE(h.is_ref_area);
     EXPECT_EQ(h.ref_node, 3);
-    lw.hdr1_item18 = false;
+    lw.is_hw_store() = false;
 }

@@ -6,13 +6,14 @@
 
 #include "core/markers.h"
 #include "network/boundary_series.h"
-#include "state/mod_time.h"
 #include "state/unsteady_series.h"
 #include "test_util.h"
 
 using namespace wep;
 
 namespace {
+
+constexpr double step_h = 1.0;  // step length (h) of the updates
 
 void fill(Array1<float>& a, std::initializer_list<float> v) {
     a.allocate(static_cast<long>(v.size()));
@@ -27,7 +28,6 @@ void reset_series() {
     mod_un_data::ground_total = 0;
     mod_un_data::size_un = {};
     mod_un_data::is_old_river_hydro = false;
-    mod_time::d_time_delta = 1.0;
 }
 
 hydro& one_hydro() {
@@ -58,14 +58,14 @@ TEST(BoundarySeries, FlowHydrographInterpolatesAndExtrapolates) {
     const Case cases[] = {{1.0f, 150.0f, 2}, {2.0f, 200.0f, 2}, {3.0f, 150.0f, 3}, {5.0f, 50.0f, 3}, {6.0f, 0.0f, 3}};
     float prev = 100.0f;
     for (const Case& c : cases) {
-        hydro_update(c.t);
+        hydro_update(c.t, step_h);
         EXPECT_ABS(h.flow, c.q, 1e-4) << c.t;
         EXPECT_EQ(h.flow_prev, prev);
         EXPECT_EQ(h.pt_now, c.k);
         prev = h.flow;
     }
     // During warm-up nothing moves.
-    hydro_update(-1.0f);
+    hydro_update(-1.0f, step_h);
     EXPECT_EQ(h.flow, 0.0f);
     EXPECT_EQ(h.pt_now, 3);
 }
@@ -78,11 +78,11 @@ TEST(BoundarySeries, PrecipitationIsAStepFunction) {
     fill(h.flow_a, {0.5f, 0.2f});
     h.num_pt = 2;
     h.is_precip = true;
-    hydro_update(10.5f);
+    hydro_update(10.5f, step_h);
     EXPECT_EQ(h.flow, 0.2f);
-    hydro_update(11.3f);
+    hydro_update(11.3f, step_h);
     EXPECT_EQ(h.flow, 0.2f);
-    hydro_update(11.4f);
+    hydro_update(11.4f, step_h);
     EXPECT_EQ(h.flow, 0.0f);
     EXPECT_EQ(h.flow_prev, 0.2f);
 }
@@ -98,11 +98,11 @@ TEST(BoundarySeries, StageThenFlowSwitch) {
     h.is_stage_flow = true;
     h.is_stage_now = true;
     h.time_switch = 24.0f;
-    hydro_update(24.0f);
+    hydro_update(24.0f, step_h);
     EXPECT_TRUE(h.is_stage_now);
     EXPECT_ABS(h.stage, 11.0, 1e-5);
     EXPECT_ABS(h.flow, 200.0, 1e-3);
-    hydro_update(25.0f);
+    hydro_update(25.0f, step_h);
     EXPECT_FALSE(h.is_stage_now);
     EXPECT_TRUE(h.is_flow_now);
     hydro_restart(20.0f);
@@ -142,20 +142,20 @@ TEST(BoundarySeries, InteriorSeriesWithMissingStartAndEnd) {
     h.pt_now = 2;
     h.is_stage = true;
     h.is_first_missing = true;
-    hydro_update(4.0f);
+    hydro_update(4.0f, step_h);
     EXPECT_FALSE(h.is_stage_now);
-    hydro_update(5.0f);
+    hydro_update(5.0f, step_h);
     EXPECT_TRUE(h.is_stage_now);
     EXPECT_EQ(h.stage, 20.0f);
     EXPECT_EQ(h.stage_prev, undefined);
-    hydro_update(7.5f);
+    hydro_update(7.5f, step_h);
     EXPECT_ABS(h.stage, 21.0, 1e-5);
     EXPECT_EQ(h.stage_prev, 20.0f);
-    hydro_update(11.0f);
+    hydro_update(11.0f, step_h);
     EXPECT_FALSE(h.is_stage_now);
     EXPECT_FALSE(h.is_stage);
     hydro_restart(6.0f);
-    hydro_update(7.0f);
+    hydro_update(7.0f, step_h);
     EXPECT_FALSE(h.is_stage_now);
 }
 
@@ -167,7 +167,7 @@ TEST(BoundarySeries, OnePointSeriesAndLaterals) {
     h.num_pt = 1;
     h.is_stage = true;
     for (float t : {0.0f, 3.0f, 100.0f}) {
-        hydro_update(t);
+        hydro_update(t, step_h);
         EXPECT_EQ(h.stage, 7.0f);
     }
     hydro_restart(50.0f);
@@ -184,7 +184,7 @@ TEST(BoundarySeries, OnePointSeriesAndLaterals) {
         l.pt_now = 2;
         l.is_active = i == 1;
     }
-    hydro_update(2.5f);
+    hydro_update(2.5f, step_h);
     EXPECT_ABS(mod_un_data::hydro_lat_a(1).flow, 25.0, 1e-4);
     EXPECT_EQ(mod_un_data::hydro_lat_a(2).flow, 0.0f);
 }

@@ -13,6 +13,7 @@
 #include "network/courant.h"
 #include "run/run_fixture.h"
 #include "state/node.h"
+#include "state/step_clock.h"
 #include "test_util.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST(CourantResidenceTime, SegmentsWorkedByHand) {
     set_node(1, 105.0f, 0.2f, 500.0f, 20.0f);  // end of step: depth 5.2, flow 520
     set_node(2, 104.5f, 0.1f, 480.0f, 10.0f);  // depth 4.6, flow 490
     set_node(3, 104.0f, 0.0f, 470.0f, 0.0f);   // depth 4.0, flow 470
-    courant_calc();
+    courant_calc(step_clock_of_step());
     const double k = 360.0, share = 8.0 / 9.0;
     const double vch1 = 0.5 * (40.0 * 5.2 + 40.0 * 4.6) * 600.0;
     EXPECT_REL(cc::courant_channel_a(1), k * 490.0 * share / vch1, 1e-5);
@@ -115,14 +116,14 @@ TEST(CourantResidenceTime, ReversalAndNoOutflow) {
     set_node(1, 105.0f, 0.0f, -300.0f, 0.0f);
     set_node(2, 105.0f, 0.0f, 300.0f, 0.0f);
     set_node(3, 105.0f, 0.0f, 300.0f, 0.0f);
-    courant_calc();
+    courant_calc(step_clock_of_step());
     const double vch = 40.0 * 5.0 * 600.0;
     EXPECT_REL(cc::courant_channel_a(1), 360.0 * 300.0 * (8.0 / 11.0) / vch, 1e-5);
     EXPECT_REL(cc::courant_a(1), 360.0 * 300.0 / (50.0 + 0.001 + vch), 1e-5);
 
     set_node(1, 105.0f, 0.0f, 100.0f, 0.0f);
     set_node(2, 105.0f, 0.0f, -50.0f, 0.0f);
-    courant_calc();
+    courant_calc(step_clock_of_step());
     EXPECT_EQ(cc::courant_channel_a(1), 0.0f);
     EXPECT_EQ(cc::courant_a(1), 0.0f);
 }

@@ -108,8 +108,8 @@ TEST(NodeSetup, LateralStructuresRegisterTheirStorageSides) {
         mod_data::l_weir_i_a.allocate(1);
         l_weir_i& lw = mod_data::l_weir_i_a(1);
         lw.out_slot(1) = lw.out_slot(2) = 9;  // left over from an earlier job
-        lw.hdr1_item18 = c.hw_store;
-        lw.hdr1_item19 = c.inside_2d ? 2 : 1;
+        lw.is_hw_store() = c.hw_store;
+        lw.hw_store() = c.inside_2d ? 2 : 1;
         lw.is_sa = c.tw_store;
         lw.nsa = 2;
         lw.is_hw_2d = lw.is_tw_2d = lw.is_same_area = c.inside_2d;

@@ -172,7 +172,7 @@ TEST_F(ConnectionReport, LateralWeirSegments) {
     mod_data::l_weir_i_a.allocate(2);
     mod_data::l_weir_i_a(1).nsec = 2;
     mod_data::l_weir_i_a(2).nsec = 2;
-    mod_data::l_weir_i_a(2).hdr1_item18 = true;
+    mod_data::l_weir_i_a(2).is_hw_store() = true;
     l_weir_qvx& r1 = q::l_weir_qvx_best_a(1);
     r1.ibc = 1;
     r1.num = 150;

@@ -246,14 +246,14 @@ TEST_F(LateralResults, StructureColumnsFollowTheComponents) {
     auto& s = mod_data::l_weir_i_a;
     gate_group(s(1), 1, "G", {10});  // all components along a reach
     culvert_group(s(1), 1, "C", {5}, {5});
-    s(1).hdr2_item6 = s(1).is_rc = true;
+    s(1).is_rc_weir() = s(1).is_rc = true;
     s(1).is_q_ts = true;
     s(2).is_rc = true;  // a rating curve on its own: no column
     mod_data::weir_i_a(2).coef = 0.0f;
-    s(3).hdr1_item18 = true;  // storage-area headwater: no headwater-reach columns
+    s(3).is_hw_store() = true;  // storage-area headwater: no headwater-reach columns
     s(3).is_q_ts = true;
     mod_data::weir_i_a(3).coef = undef;
-    s(4).hdr2_item6 = true;  // combined rating curve only
+    s(4).is_rc_weir() = true;  // combined rating curve only
     hdf_open_ib(1);
     const h5file f = reopen();
     const std::string base = "Total Flow,Weir Flow,Stage HW,Stage TW";
@@ -459,8 +459,8 @@ TEST_F(LateralResults, SegmentsOfRiverAnd2DSides) {
     // structure 2: both sides the same 2D area, gates, a culvert group, custom weir
     l_weir_i& b = mod_data::l_weir_i_a(2);
     mod_data::node_a(2).node_name = fit("Spillway", 16);
-    b.hdr1_item18 = true;
-    b.hdr1_item19 = 1;
+    b.is_hw_store() = true;
+    b.hw_store() = 1;
     b.is_sa = true;
     b.nsa = 1;
     b.is_hw_2d = b.is_tw_2d = true;
@@ -582,7 +582,7 @@ TEST_F(LateralResults, SegmentStationsMetric) {
 // without lateral structures gets neither group.
 TEST_F(LateralResults, ParentGroupsByKind) {
     structures(1);
-    mod_data::l_weir_i_a(1).hdr1_item18 = true;
+    mod_data::l_weir_i_a(1).is_hw_store() = true;
     hdf_open_ib(1);
     {
         const h5file f = reopen();
@@ -663,7 +663,7 @@ TEST_F(LateralResults, LaterRowsAllocateNothing) {
         gate_group(lw, 1, "Sluice", {10});
         gate_group(lw, 2, "Radial", {20});
         culvert_group(lw, 1, "Box", {5, 6}, {5, 6});
-        lw.hdr2_item6 = lw.is_q_ts = true;
+        lw.is_rc_weir() = lw.is_q_ts = true;
         lw.is_breach = true;
         lw.breach.breach_pt = k;
         mod_un_data::levee_breach_con_a(k).is_piping = mod_un_data::levee_breach_con_a(k).is_secondary = true;

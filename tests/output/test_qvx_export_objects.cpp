@@ -465,7 +465,7 @@ TEST_F(ObjectExport, LateralConnectionFamilies) {
     mod_data::l_weir_i_a.allocate(1);
     l_weir_i& lw = mod_data::l_weir_i_a(1);
     lw.nsec = 4;
-    lw.hdr1_item18 = true;  // the headwater is a storage area
+    lw.is_hw_store() = true;  // the headwater is a storage area
     lw.num_gate = 1;
     lw.gate(1).name = fit("G1", 12);
     lw.num_clv = 1;

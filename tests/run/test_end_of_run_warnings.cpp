@@ -314,9 +314,9 @@ TEST_F(EndOfRunWarnings, LateralFlagsFromTheStructuresEvaluation) {
     const float stage[] = {104.0f, 99.5f};
     for (int k = 1; k <= 2; ++k) {
         l_weir_i& rec = mod_data::l_weir_i_a(k);
-        rec.hdr1_item2 = true;
+        rec.is_hw_ws() = true;
         rec.nlw = k;
-        rec.is_rc = rec.hdr2_item6 = true;  // the curve works beside the weir
+        rec.is_rc = rec.is_rc_weir() = true;  // the curve works beside the weir
         rec.is_rc_elmin = true;             // keyed on the headwater stage
         rec.num_rc = 2;
         rec.rc_elev(1) = 99.0f;

@@ -57,7 +57,8 @@ protected:
         rs.copy_prev = [] {};
         rs.update_unknowns = [](network_work&, const q1d_step_state&, const step_clock&) {};
         rs.use_change_at_min_err = [](network_work&, float, int32_t&) {};
-        rs.hydro_update = rs.hydro_restart = [](float) {};
+        rs.hydro_update = [](const step_clock&) {};
+        rs.hydro_restart = [](float) {};
         reset_host_protocol();
         shared_blocks_reset();
         namespace uc = mod_un_con;

@@ -15,6 +15,7 @@
 #include "alloc_counter.h"
 #include "run/run_ops.h"
 #include "state/mod_hdf_output.h"
+#include "state/step_clock.h"
 #include "run_fixture.h"
 
 using namespace wep;
@@ -62,12 +63,12 @@ step_counts run_counted(bool sparse, int warm_steps) {
             c.wrote_output.push_back(output_now ? 1 : 0);
         }
     };
-    ops.hydro_update = [&](float time) {
+    ops.hydro_update = [&](const step_clock& now) {
         close_step();
         ++step;
         output_now = false;
         if (step > warm_steps) ac::start();
-        hydro(time);
+        hydro(now);
     };
     ops.hdf_call_output = [&](bool is_last) {
         // A block due now writes an output interval's results.

@@ -58,7 +58,8 @@ void inert_network(run_ops& o) {
     o.copy_prev = [] {};
     o.update_unknowns = [](network_work&, const q1d_step_state&, const step_clock&) {};
     o.use_change_at_min_err = [](network_work&, float, int32_t&) {};
-    o.hydro_update = o.hydro_restart = [](float) {};
+    o.hydro_update = [](const step_clock&) {};
+    o.hydro_restart = [](float) {};
     o.icond = [](q2d_run*) {};
     o.icond_end = [] {};
 }
@@ -744,7 +745,7 @@ TEST(CourantNumbers, LengthVelocityForm) {
     mod_data::junction(1).num_us = 1;
     mod_data::junction(1).node_us(1) = 2;
     mod_data::junction(1).len_a(1) = 90.0f;
-    courant_calc();
+    courant_calc(step_clock_of_step());
     EXPECT_FLOAT_EQ(mod_ccomp::courant_a(1), 1.5f * 360.0f / 600.0f);  // weighted length 0: channel length
     EXPECT_FLOAT_EQ(mod_ccomp::courant_channel_a(1), 3.0f * 360.0f / 600.0f);
     EXPECT_FLOAT_EQ(mod_ccomp::courant_a(2), 2.0f * 360.0f / 90.0f);   // reach end at the junction
@@ -752,6 +753,6 @@ TEST(CourantNumbers, LengthVelocityForm) {
     EXPECT_FLOAT_EQ(mod_ccomp::courant_a(3), 3.5f * 360.0f / 720.0f);
     EXPECT_FLOAT_EQ(mod_ccomp::courant_a(4), 4.0f * 360.0f / 720.0f);  // last node: its own velocity
     mod_data::reach(1).is_jct_ds = false;
-    courant_calc();
+    courant_calc(step_clock_of_step());
     EXPECT_EQ(mod_ccomp::courant_a(2), 0.0f);
 }

@@ -179,10 +179,10 @@ TEST_F(LateralFixture, ComputationStateStart) {
     mlat_beg(nd);
     EXPECT_EQ(calls, 1);
     nd.node_type = 6;
-    stored().hdr1_item19 = 31;
+    stored().hw_store() = 31;
     mlat_beg(nd);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(mod_lw::l_weir_i.hdr1_item19, 31);
+    EXPECT_EQ(mod_lw::l_weir_i.hw_store(), 31);
 }
 
 // Deep copy of the components: crest, sides and segment arrays; storage reused at equal sizes.

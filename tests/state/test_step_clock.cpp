@@ -46,6 +46,7 @@ TEST(StepClock, EachPathKeepsItsConversionOfTheStepLength) {
 
     for (const step_clock* c : {&s, &r, &w}) {
         EXPECT_EQ(c->d_dt_sec, d * 3600.0);  // the finite-volume and 2D solves' length
+        EXPECT_EQ(c->dt_sec_from_hours, single);  // the hours' form that the other readers keep
         EXPECT_EQ(c->d_dt_hours, d);
         EXPECT_EQ(c->dt_hours, static_cast<float>(d));
         EXPECT_EQ(c->d_t_beg, 3.0);

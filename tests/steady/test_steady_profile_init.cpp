@@ -234,8 +234,8 @@ TEST(SteadyProfileInit, ReachReceivingALateralStructureHasLateralFlow) {
     ASSERT_GT(south, 0);
     const int32_t recv = xs_nodes(south)[1];
     for (const bool to_reach : {false, true}) {
-        lw.hdr2_item3 = to_reach;
-        lw.hdr2_item4 = recv;
+        lw.is_tw_reach() = to_reach;
+        lw.tw_node() = recv;
         prof_ini(jc, steady_calls{});
         EXPECT_EQ(mod_steady::reach_a(south).is_q_lat, to_reach);
     }

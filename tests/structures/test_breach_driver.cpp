@@ -311,7 +311,7 @@ TEST(BreachDriver, LateralAdaptorWeighsTheHeadwaterAndTakesTheHigherSide) {
         dzsa(1) = dzsa(2) = 2.0f;
         l_weir_i rec;
         rec.is_breach = true;
-        rec.hdr1_item18 = c.hw_store;
+        rec.is_hw_store() = c.hw_store;
         rec.is_tw_2d = c.tw_kind == 3;
         rec.nqd_tw = c.tw_kind == 3 ? 1 : 0;
         rec.breach.breach_pt = 1;

@@ -52,7 +52,7 @@ TEST(LateralUnsteadyAlloc, LaterEvaluationsAllocateNothing) {
         mod_qvx_best::l_weir_qvx_a.allocate(1);
         mod_qvx_best::l_weir_qvx_best_a.allocate(1);
         l_weir_i rec{};
-        rec.hdr1_item2 = true;
+        rec.is_hw_ws() = true;
         rec.nlw = 1;
         lw_un_rec s;
         test::two_section_setup(s, 100.0f);

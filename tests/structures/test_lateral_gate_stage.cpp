@@ -33,7 +33,7 @@ protected:
         mod_storage::zsa(1) = 101.0f;
         mod_data::l_weir_i_a.allocate(1);
         l_weir_i& rec = mod_data::l_weir_i_a(1);
-        rec.hdr1_item2 = true;
+        rec.is_hw_ws() = true;
         rec.nlw = 1;
         rec.num_gate = 1;
         gate_i& g = rec.gate(1);

@@ -41,7 +41,7 @@ struct Fixture {
     Fixture(float z_up, float z_dn, float z_sa) {
         test::two_section_network();
         set_stages(z_up, z_dn, z_sa);
-        rec.hdr1_item2 = true;  // works on water surfaces
+        rec.is_hw_ws() = true;  // works on water surfaces
         rec.nlw = 1;
         test::two_section_setup(s, 100.0f);
         lw_un_records(rec, s);
@@ -504,7 +504,7 @@ namespace {
 // A weir of the two-section structure (crest at 100 ft) working on water surfaces, with the
 // lateral-weir coefficient on or off (crest 2 ft above the ground, bed slope 0.001 given).
 void lateral_coefficient_weir(bool hager, l_weir_i& rec, lw_un_rec& s) {
-    rec.hdr1_item2 = true;
+    rec.is_hw_ws() = true;
     rec.nlw = 1;
     rec.is_hager = rec.is_hager_slope = hager;
     rec.hager_height = 2.0f;

@@ -53,7 +53,7 @@ struct Structure {
         mod_storage::zsa.allocate(1);
         mod_storage::dzsa.allocate(1);
         mod_storage::zsa(1) = 99.0f;
-        rec.hdr1_item2 = true;  // works on water surfaces
+        rec.is_hw_ws() = true;  // works on water surfaces
         rec.num_gate = 1;
         gate_i& g = rec.gate(1);
         g.width = 4.0f;
@@ -165,7 +165,7 @@ TEST(LateralUnsteadyOldRiver, SplitThroughTheStructure) {
                          Case{"iteration 10", true, 10, 170.0f}}) {
         SCOPED_TRACE(k.what);
         Structure f;
-        f.rec.hdr2_item7 = true;
+        f.rec.is_div_rule() = true;
         f.rec.num_gate = 0;
         f.rec.is_rule = false;
         mod_ccomp::q(1) = 1000.0f;

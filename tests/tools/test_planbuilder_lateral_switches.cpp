@@ -159,7 +159,7 @@ TEST(PlanBuilderLateralSwitches, CrestOfAStructureInsideOneAreaCarriedByThe2dEqu
         const wep::l_weir_i* r = the_record();
         ASSERT_NE(r, nullptr);
         EXPECT_TRUE(r->is_same_area);
-        EXPECT_EQ(r->hdr2_item13, c.want);
+        EXPECT_EQ(r->lat_stage_req(), c.want);
         EXPECT_FALSE(r->is_lat_stage);
     }
     json l = line;
