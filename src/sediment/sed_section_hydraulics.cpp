@@ -2,7 +2,9 @@
 #include "sediment/sed_section_hydraulics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -81,6 +83,53 @@ void movable_slices(xs_i& xs, const sed_sta& st) {
     xs.q_dist.num = nb - 1;
 }
 
+// The flow-distribution stations of the record: count and stations, bit for bit.
+struct q_dist_stations {
+    std::vector<float> sta;  // stations 1..num+1
+    int32_t num = -1;        // subdivisions (-1: none taken)
+};
+q_dist_stations eff_stations;  // those of the effective-depth computation, kept between calls
+WEP_KEEP_INITIAL(eff_stations);
+
+void take_stations(const q_dist& qd, q_dist_stations& out) {
+    out.num = qd.num;
+    const int n = std::clamp(qd.num + 1, 0, q_dist_sta_max);
+    out.sta.assign(qd.sta.data(), qd.sta.data() + n);
+}
+
+bool same_stations(const q_dist& qd, const q_dist_stations& s) {
+    const int n = std::clamp(qd.num + 1, 0, q_dist_sta_max);
+    return qd.num == s.num && static_cast<int>(s.sta.size()) == n &&
+           (n == 0 || std::memcmp(qd.sta.data(), s.sta.data(), static_cast<std::size_t>(n) * sizeof(float)) == 0);
+}
+
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// Two computation controls that a section computation takes alike: the members it reads
+// before it sets them agree, reals bit for bit, and the regime is on the same side of the
+// lid check (the computation sets the bank stations and ice switches first, and the regime
+// only after its first test).
+bool same_control(const xs_ctl& a, const xs_ctl& b) {
+    static_assert(sizeof(xs_ctl) == 72, "each member of xs_ctl is weighed here: add the new one");
+    bool same = same_bits(a.wsel_ice_l, b.wsel_ice_l) && same_bits(a.wsel_ice_ch, b.wsel_ice_ch) &&
+                same_bits(a.wsel_ice_r, b.wsel_ice_r) && a.is_sta_brk == b.is_sta_brk &&
+                a.is_ch_whole_off == b.is_ch_whole_off && a.method == b.method && (a.regime > 1) == (b.regime > 1) &&
+                a.is_q_dist == b.is_q_dist && a.is_alpha_in == b.is_alpha_in;
+    for (int k = 1; k <= 4; ++k)
+        same = same && same_bits(a.sta_brk(k), b.sta_brk(k)) && same_bits(a.ws_ice(k), b.ws_ice(k));
+    return same;
+}
+
+// The effective-depth computation, with the record's stations and the control as its
+// section computation took them.
+void q_dist_eff_taken(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_sta& st, float& efd, float& efw,
+                      float& q_eff, xs_ctl& xc_in) {
+    xc_in = xc;
+    xc_in.is_q_dist = true;
+    sed_q_dist_eff(ws, q, xs, xc, o, st, efd, efw, q_eff);
+    take_stations(xs.q_dist, eff_stations);
+}
+
 }  // namespace
 
 void sed_q_dist_eff(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_sta& st, float& efd, float& efw,
@@ -146,12 +195,13 @@ void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, 
                 sed_sta& st) {
     // 1. Effective depth and width; a dry movable bed widens the limits or stops.
     float efd = c.eff_depth_a(2), efw = c.eff_width_a(2), q_eff = 0.0f;
-    sed_q_dist_eff(ws, q, xs, xc, o, st, efd, efw, q_eff);
+    xs_ctl xc_eff;  // the control the effective-depth computation's section computation took
+    q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff);
     if (q_eff == 0.0f || !is_flow_set(q_eff)) {
         if (mod_sed::is_can_sed_sta_movable_expand) {
             st.ls_sed = xs.se.sta(1);
             st.rs_sed = xs.se.sta(xs.se.num);
-            sed_q_dist_eff(ws, q, xs, xc, o, st, efd, efw, q_eff);
+            q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff);
         } else if (!(has_pilot(xs) && ws > xs.pilot.el)) {
             sed_no_flow_stop_q_dist(node);
         }
@@ -160,10 +210,17 @@ void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, 
     c.eff_depth_a.fill(efd);
     c.eff_width_a.fill(efw);
     // 3.-4. The movable bed as one slice (or one per range).
+    // When the movable-bed stations are those of the effective-depth computation (a movable
+    // bed with no ground point inside it), with the same control, water surface, flow and
+    // record, that computation is this one: its results stand. A record laid over with pier
+    // debris or whose roughness a movable-bed method holds is changed by the computation,
+    // and is computed again.
     xc.is_q_dist = true;
     xs.q_dist.is_on = true;
     movable_slices(xs, st);
-    hydpar(ws, q, xs, xc, o);
+    const bool is_same = same_stations(xs.q_dist, eff_stations) && same_control(xc, xc_eff) && !xs.p_debris.is_on &&
+                         !xs.is_n_brownlie && !xs.is_n_limerinos && !xs.is_n_van_rijn;
+    if (!is_same) hydpar(ws, q, xs, xc, o);
     // 5. Movable-bed roughness of the marked method.
     const auto node_n = [&](const Array1<float>& arr) { return node >= 1 && node <= arr.ubound() ? arr(node) : 0.0f; };
     const auto node_mark = [&](const Array1<int32_t>& arr) {
@@ -322,6 +379,66 @@ void sed_hyd(const sed_con_rec& con, const sed_xs& sx, const sed_i& set, const s
 }
 
 namespace {
+
+const se_data& store_of(int32_t nxs) { return mod_data::se_data_a(nxs); }
+int32_t stored_line_count(const se_data& store) {
+    return store.line_a.allocated() ? std::min<int32_t>(static_cast<int32_t>(store.line_a.ubound()), 2) : 0;
+}
+
+}  // namespace
+
+void sed_stored_lines(int32_t nxs, std::vector<float>& out) {
+    const se_data& store = store_of(nxs);
+    const int32_t n_lines = stored_line_count(store);
+    std::size_t size = 0;
+    for (int32_t k = 1; k <= n_lines; ++k) size += 1 + 2 * static_cast<std::size_t>(std::max(store.line_a(k).num, 0));
+    out.resize(size);
+    float* p = out.data();
+    for (int32_t k = 1; k <= n_lines; ++k) {
+        const se_data_line& l = store.line_a(k);
+        *p++ = std::bit_cast<float>(l.num);
+        if (l.num < 1) continue;
+        std::memcpy(p, &l.sta_a(1), static_cast<std::size_t>(l.num) * sizeof(float));
+        p += l.num;
+        std::memcpy(p, &l.el_a(1), static_cast<std::size_t>(l.num) * sizeof(float));
+        p += l.num;
+    }
+}
+
+bool sed_stored_lines_unchanged(int32_t nxs, const std::vector<float>& snapshot) {
+    const se_data& store = store_of(nxs);
+    const int32_t n_lines = stored_line_count(store);
+    const float* p = snapshot.data();
+    const float* end = p + snapshot.size();
+    for (int32_t k = 1; k <= n_lines; ++k) {
+        const se_data_line& l = store.line_a(k);
+        if (p == end || std::bit_cast<int32_t>(*p++) != l.num) return false;
+        if (l.num < 1) continue;
+        const std::size_t n = static_cast<std::size_t>(l.num);
+        if (static_cast<std::size_t>(end - p) < 2 * n || std::memcmp(p, &l.sta_a(1), n * sizeof(float)) != 0 ||
+            std::memcmp(p + n, &l.el_a(1), n * sizeof(float)) != 0)
+            return false;
+        p += 2 * n;
+    }
+    return p == end;
+}
+
+bool sed_stored_count_written(int32_t nxs, const std::vector<float>& snapshot) {
+    const se_data& store = store_of(nxs);
+    return stored_line_count(store) >= 1 && !snapshot.empty() &&
+           std::bit_cast<int32_t>(snapshot.front()) != store.line_a(1).num;
+}
+
+bool sed_is_built_from_store(int32_t node) {
+    using namespace mod_data;
+    if (node < 1 || node > node_a.ubound() || node_a(node).node_type != node_kind::cross_section) return false;
+    const int32_t nxs = node_a(node).nxs;
+    if (!is_use_se_data || nxs < se_data_a.lbound() || nxs > se_data_a.ubound()) return false;
+    const sed_con_rec& con = mod_sed::sed_con;
+    return !con.is_brownlie && !con.is_limerinos && !con.is_van_rijn;
+}
+
+namespace {
 std::unique_ptr<sed_section_records> hydpar_records = std::make_unique<sed_section_records>();
 WEP_KEEP_INITIAL(hydpar_records);
 }  // namespace
@@ -336,10 +453,50 @@ const node& sed_node_record(int32_t n) {
     return *node_scratch;
 }
 
+namespace {
+
+// A row's section area and velocity at its last stage, kept with the stored lines they were
+// computed from.
+struct row_hydraulics {
+    std::vector<float> lines;  // the stored ground lines: per line its count, stations, elevations
+    std::string context;       // the section its build names in capacity stops
+    float z = 0.0f;            // the stage (ft)
+    float area = 0.0f;         // flow area (sq ft)
+    float vel = 0.0f;          // velocity per unit flow (ft/s)
+    bool is_kept = false;
+};
+std::unique_ptr<std::vector<row_hydraulics>> row_kept = std::make_unique<std::vector<row_hydraulics>>();
+WEP_KEEP_INITIAL(row_kept);
+constexpr std::size_t row_lines_kept_max = 130;  // the longest line snapshot kept (floats: 64 points on one line)
+
+}  // namespace
+
 void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
     area = vel = area2 = 0.0f;
     if (ics < 1 || ics > mod_tepo::ics2node.ubound() || ics > mod_ccomp::z.ubound()) return;
     const int32_t ns = mod_tepo::ics2node(ics);
+    const float z = mod_ccomp::z(ics);
+    // A row whose stage and stored lines are, bit for bit, those of its last computation has
+    // its last area and velocity: the record and its computation depend on nothing else
+    // that changes during a run (a section built from its stored lines alone, without ice
+    // or a calibration factor; the movable-bed roughness methods change its roughness).
+    row_hydraulics* kept = nullptr;
+    if (sed_is_built_from_store(ns)) {
+        std::vector<row_hydraulics>& rows = *row_kept;
+        if (rows.size() <= static_cast<std::size_t>(ics)) rows.resize(static_cast<std::size_t>(mod_ccomp::z.ubound()) + 1);
+        kept = &rows[static_cast<std::size_t>(ics)];
+        const int32_t nxs = mod_data::node_a(ns).nxs;
+        if (kept->is_kept && std::bit_cast<uint32_t>(kept->z) == std::bit_cast<uint32_t>(z) &&
+            sed_stored_lines_unchanged(nxs, kept->lines)) {
+            area = kept->area;
+            vel = kept->vel;
+            area2 = area;
+            mod_writ::section_context = kept->context;  // as a build names the section
+            return;
+        }
+        kept->is_kept = false;
+        sed_stored_lines(nxs, kept->lines);
+    }
     xs_i& xs = hydpar_records->xs;
     xs_o& o = hydpar_records->o;
     md_xs_i(ns, xs, line_tails::left);
@@ -347,11 +504,21 @@ void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
     xs.is_n_seas = false;
     xs_ctl xc;
     u_xs_c(xc);
-    hydpar(mod_ccomp::z(ics), 1.0f, xs, xc, o);
+    hydpar(z, 1.0f, xs, xc, o);
     area = o.hp.area(1);
     if (area > 1.0e38f) area = 0.0f;
     vel = o.hp.vel(1);
     area2 = area;
+    if (kept != nullptr && !xs.ice.is_ice && !xs.is_n_cal && kept->lines.size() <= row_lines_kept_max) {
+        kept->z = z;
+        kept->area = area;
+        kept->vel = vel;
+        kept->context = mod_writ::section_context;
+        kept->is_kept = true;
+    } else if (kept != nullptr) {
+        kept->lines.clear();
+        kept->lines.shrink_to_fit();
+    }
 }
 
 namespace {

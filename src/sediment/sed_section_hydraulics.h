@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 #include <string>
 
 #include "hydraulics/hyd_records.h"
@@ -63,6 +64,23 @@ void sed_hyd_ave(const sed_c* win, int n, int p, sed_c& res, float c_us, float c
                  float c_ds, float cs_ds);
 
 void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2);
+
+// The stored ground lines of cross section nxs (its first two lines of mod_data::se_data_a,
+// the ones a section record is built from), as a snapshot: per line its count, stations and
+// elevations.
+//   sed_stored_lines(nxs, s)           takes the snapshot
+//   sed_stored_lines_unchanged(nxs, s) the lines are, bit for bit, those of snapshot s
+//   sed_stored_count_written(nxs, s)   the first line's count is no longer that of s (the one
+//                                      change a record's build makes to the store)
+//   sed_is_built_from_store(node)      the node's record is built from its stored lines and
+//                                      nothing else that changes during a sediment step: a
+//                                      cross section of a run with the store, without a
+//                                      movable-bed roughness method (which writes the
+//                                      roughness a build reads)
+void sed_stored_lines(int32_t nxs, std::vector<float>& snapshot);
+bool sed_stored_lines_unchanged(int32_t nxs, const std::vector<float>& snapshot);
+bool sed_stored_count_written(int32_t nxs, const std::vector<float>& snapshot);
+bool sed_is_built_from_store(int32_t node);
 
 // The section and result records of one section's hydraulics, kept by a caller that computes
 // section after section: they are large, and a fresh pair for every section costs more than

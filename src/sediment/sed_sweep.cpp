@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/state_reset.h"
@@ -27,6 +28,7 @@
 #include "state/mod_hdf_output.h"
 #include "state/node.h"
 #include "state/topology.h"
+#include "services/mod_writ.h"
 
 namespace wep {
 
@@ -89,12 +91,100 @@ std::vector<int32_t> sed_solver_rows() {
 bool sed_sweep_is_trial = false;
 WEP_KEEP_INITIAL(sed_sweep_is_trial);
 
+namespace {
+
+// A section record the window fill built, kept for the same section's bed adjustment.
+struct kept_section {
+    xs_i xs;                   // the record as the fill left it (its flow-distribution stations the fill's)
+    std::vector<float> lines;  // the stored ground lines it was built from: per line its count, stations, elevations
+    std::string context;       // the section its build names in capacity stops
+    int32_t node = 0;          // the section's node (0: the entry holds none)
+    int64_t order = 0;         // when it was built (of two builds of one section the later counts)
+};
+
+struct kept_sections {
+    std::vector<std::unique_ptr<kept_section>> entries;
+    std::size_t next = 0;  // the entry the next fill takes
+    int64_t count = 0;     // builds so far
+};
+
+std::unique_ptr<kept_sections> kept = std::make_unique<kept_sections>();
+WEP_KEEP_INITIAL(kept);
+
+// A cross section whose record the sweep can take from its fill: one built from its stored
+// lines alone; a plan's flow-distribution request gives the record stations of its own.
+bool is_keepable(const sed_t_ct& ct) { return sed_is_built_from_store(ct.node) && mod_data::size.num_q_dist <= 1; }
+
+}  // namespace
+
+void sed_kept_forget(int32_t num_sed_c_max) {
+    kept_sections& k = *kept;
+    // The window's records and one more: every section the window holds has its own.
+    const std::size_t want = static_cast<std::size_t>(std::max(num_sed_c_max, 1)) + 1;
+    while (k.entries.size() < want) k.entries.push_back(std::make_unique<kept_section>());
+    for (auto& e : k.entries) e->node = 0;
+}
+
+xs_i* sed_kept_fill_begin(const sed_t_ct& ct) {
+    kept_sections& k = *kept;
+    if (k.entries.empty() || !is_keepable(ct)) return nullptr;
+    kept_section& e = *k.entries[k.next];
+    k.next = (k.next + 1) % k.entries.size();
+    e.node = 0;
+    sed_stored_lines(mod_data::node_a(ct.node).nxs, e.lines);
+    return &e.xs;
+}
+
+void sed_kept_fill_end(const sed_t_ct& ct, const xs_i* xs) {
+    if (xs == nullptr) return;
+    for (auto& e : kept->entries) {
+        if (&e->xs != xs) continue;
+        // A record laid over with pier debris is changed by its hydraulics; a build that
+        // wrote the section's line count back left the store other than it read it.
+        if (!xs->p_debris.is_on && !sed_stored_count_written(mod_data::node_a(ct.node).nxs, e->lines)) {
+            e->node = ct.node;
+            e->order = ++kept->count;
+            e->context = mod_writ::section_context;
+        }
+        return;
+    }
+}
+
+xs_i& sed_kept_section(const sed_t_ct& ct, xs_i& xs) {
+    kept_section* best = nullptr;
+    for (auto& e : kept->entries)
+        if (e->node == ct.node && ct.node >= 1 && (best == nullptr || e->order > best->order)) best = e.get();
+    if (best == nullptr || !is_keepable(ct) || !sed_stored_lines_unchanged(mod_data::node_a(ct.node).nxs, best->lines)) {
+        if (best != nullptr) best->node = 0;
+        sed_get_xs_i(ct, xs, line_tails::left);
+        return xs;
+    }
+    // The record equals a new build from the same lines but for the flow-distribution
+    // stations, which the fill set: a build turns them off and leaves the stations of the
+    // record it builds into.
+    q_dist& qd = best->xs.q_dist;
+    const q_dist& was = xs.q_dist;
+    qd.num = was.num;
+    qd.w803 = was.w803;
+    qd.num_sub = was.num_sub;
+    qd.w807 = was.w807;
+    const int32_t n_sta = std::clamp(was.num + 1, 0, q_dist_sta_max);
+    for (int32_t i = 1; i <= n_sta; ++i) qd.sta(i) = was.sta(i);
+    qd.is_on = false;
+    mod_writ::section_context = best->context;  // as a build names the section
+    best->node = 0;  // the bed adjustment changes it
+    return best->xs;
+}
+
 sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran) {
     return [&job, &tran](const sed_t_ct& ct, sed_c& rec) {
         using namespace mod_sed;
         xs_ctl xc{};
         sed_t_ct at = ct;
-        sed_hyd_q(sed_con, job, at, fill_records->xs, xc, fill_records->o, sed_i_a, tran, rec, sed_sta_a, mod_data::wsprof);
+        xs_i* keep = sed_kept_fill_begin(ct);
+        sed_hyd_q(sed_con, job, at, keep != nullptr ? *keep : fill_records->xs, xc, fill_records->o, sed_i_a, tran, rec,
+                  sed_sta_a, mod_data::wsprof);
+        sed_kept_fill_end(ct, keep);
         sed_xsec_width(sed_i_a(ct.nsi), rec, sed_sta_a(ct.nxs), sed_xs_a(ct.nxs));
     };
 }
@@ -192,6 +282,7 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
     sed_window w{tran, sed_i_a, sed_c_a, num_sed_c_max, sed_window_fill_section(job, tran)};
     sed_tran_init(tran, cur.ct);
     sed_tran_inc(tran, cur.ct, sed_i_a, 0);
+    sed_kept_forget(num_sed_c_max);
     sed_loop_init(con, w, cur);
     sed_t_mass_rec& tm = sed_t_mass;
     // The lateral group belongs to the flow between two sections of one segment.
@@ -207,10 +298,11 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         sed_us_ds_pt(con, ct, sed_i_a, tm);
         // 3. Bed update.
         sed_xsec(con, ct, set, sed_c_adj, sweep_res, sx, st, tm, f);
-        // 4-5. The bed change applied to the geometry.
-        sed_get_xs_i(ct, xs, line_tails::left);
+        // 4-5. The bed change applied to the geometry, on the section's record as its window
+        // fill built it when its lines are still those it was built from.
+        xs_i& xs_adj = sed_kept_section(ct, xs);
         const int32_t nxs_br = sx.nxs_br >= 1 ? sx.nxs_br : 1;
-        sed_xsec_adj(con, ct, set, sed_c_a(con.i_win_cur), sx, st, tm, xs, o, mod_data::se_data_a(ct.nxs),
+        sed_xsec_adj(con, ct, set, sed_c_a(con.i_win_cur), sx, st, tm, xs_adj, o, mod_data::se_data_a(ct.nxs),
                      mod_data::se_data_a(nxs_br));
         // 6. Movable-bed limits for the results.
         movable_limits_out(sx);

@@ -44,6 +44,25 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
 void sed_seg_end(const job_c& job, const sed_con_rec& con, const sed_tran& tran, const sed_t_mass_rec& mass);
 sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran);
 
+// The section records the window fill builds, kept for the same section's bed adjustment so
+// that each section's record is built once per sweep. A record is kept for a cross section
+// built from its stored ground lines alone (no movable-bed roughness method, no flow-
+// distribution request, no pier debris), and taken only while those lines are, bit for bit,
+// the ones it was built from; the fill's hydraulics put back all they change in it but the
+// flow-distribution stations, which the take sets as a new build leaves them.
+//   sed_kept_forget(n)       forgets every kept record (each segment's sweep starts without),
+//                            with room for the n records of the window and one more
+//   sed_kept_fill_begin(ct)  the record the fill builds ct's section into when it can be kept
+//                            (nullptr: the fill's own record), its lines taken first
+//   sed_kept_fill_end(ct, r) after the fill: record r kept for ct unless the build changed the
+//                            stored lines or the record takes pier debris
+//   sed_kept_section(ct, xs) ct's record for the bed adjustment: the kept one, or ct's record
+//                            built into xs
+void sed_kept_forget(int32_t num_sed_c_max);
+xs_i* sed_kept_fill_begin(const sed_t_ct& ct);
+void sed_kept_fill_end(const sed_t_ct& ct, const xs_i* xs);
+xs_i& sed_kept_section(const sed_t_ct& ct, xs_i& xs);
+
 // The computational cross sections whose sections hand their load over in the sweep (the rows
 // of the concentration solver that sections supply).
 std::vector<int32_t> sed_solver_rows();

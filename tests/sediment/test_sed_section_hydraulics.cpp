@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "hydraulics/hydpar.h"
 #include "hydraulics/xs_fixture.h"
 #include "sed_model_fixture.h"
 #include "sediment/sed_section_hydraulics.h"
+#include "sediment/sed_sweep.h"
+#include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/node.h"
 #include "state/topology.h"
@@ -125,6 +128,55 @@ TEST(SedSectionHydraulics, OneSliceTakesTheWholeSection) {
         EXPECT_REL(w.c.depth_a(s), 4.0, 1e-6);  // depth method 3: the radius
     }
     EXPECT_FALSE(std::isnan(w.c.slope));
+}
+
+// The section result the movable-bed hydraulics leave is that of the section computation
+// over the movable slices, bit for bit, whether the effective-depth computation's stations
+// are the same (no ground point inside the movable bed: its result stands) or not (truth:
+// hydpar on a fresh record with the movable slices set by hand).
+TEST(SedSectionHydraulics, MovableSliceResultIsTheSectionComputationOverTheSlices) {
+    const auto make = [](bool rectangle) {
+        return rectangle ? make_section({{-5, 20}, {0, 20}, {0, 0}, {10, 0}, {10, 20}, {15, 20}}, {{-5, 0.03f}}, 0, 10)
+                         : make_section({{0, 10}, {10, 0}, {20, 0}, {30, 10}}, {{0, 0.03f}}, 10, 20);
+    };
+    struct Case {
+        const char* what;
+        bool rectangle;
+        float ls, rs, ws, q;
+        std::vector<float> slices;
+    } cases[] = {{"rectangle, limits at its walls: the same stations", true, 0, 10, 2.0f, 100.0f, {-5, 0, 10, 15}},
+                 {"trapezoid, limits at its ends: its bottom points inside", false, 0, 30, 4.0f, 50.0f, {0, 30}},
+                 {"trapezoid, limits on its sides", false, 5, 25, 4.0f, 100.0f, {0, 5, 25, 30}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto xs = make(c.rectangle);
+        Work w;
+        w.st.ls_sed = c.ls;
+        w.st.rs_sed = c.rs;
+        w.set.depth_method = 2;
+        sed_q_dist(c.ws, c.q, 0, *xs, w.xc, *w.o, w.set, w.c, w.st);
+        auto ref = make(c.rectangle);
+        ref->q_dist.is_on = true;
+        ref->q_dist.num = static_cast<int32_t>(c.slices.size()) - 1;
+        for (std::size_t i = 0; i < c.slices.size(); ++i) ref->q_dist.sta(static_cast<int>(i) + 1) = c.slices[i];
+        xs_ctl xc;
+        xc.is_q_dist = true;
+        auto o = make_result();
+        hydpar(c.ws, c.q, *ref, xc, *o);
+        const xs_o& a = *w.o;
+        EXPECT_EQ(xs->q_dist.num, ref->q_dist.num);
+        for (int r = 1; r <= 4; ++r) {
+            EXPECT_EQ(a.hp.area(r), o->hp.area(r)) << r;
+            EXPECT_EQ(a.hp.k(r), o->hp.k(r)) << r;
+            EXPECT_EQ(a.hp.wp(r), o->hp.wp(r)) << r;
+            EXPECT_EQ(a.hp.n(r), o->hp.n(r)) << r;
+        }
+        EXPECT_EQ(a.hp.eg, o->hp.eg);
+        ASSERT_EQ(a.q_dist.num, o->q_dist.num);
+        for (int i = 1; i <= a.q_dist.num; ++i)
+            for (int col = 1; col <= 9; ++col) EXPECT_EQ(a.q_dist.val(i, col), o->q_dist.val(i, col)) << i << "/" << col;
+        EXPECT_EQ(w.c.k_total, o->hp.k(1));
+    }
 }
 
 // A dry movable bed widens the limits to the section when allowed (a lasting change);
@@ -374,6 +426,21 @@ protected:
         return 2 * manning_k(0.03, 50 * d, 50 + d) + manning_k(0.03, 100 * d, 100);
     }
     void profile(int nxs, float depth) { mod_data::wsprof(nxs).wsel = bottom[nxs - 1] + depth; }
+    // Sections nxs's ground lines in the modifiable store, as a sediment run has them.
+    void store_lines(std::initializer_list<int> sections) {
+        for (int nxs : sections) {
+            md_xs_i(nxs, *xs);
+            mod_data::md_init_se_data_line(nxs, 1);
+            mod_data::md_init_se_data_points(nxs, 1, xs->se.num);
+            se_data_line& l = mod_data::se_data_a(nxs).line_a(1);
+            l.num = xs->se.num;
+            for (int i = 1; i <= l.num; ++i) {
+                l.sta_a(i) = xs->se.sta(i);
+                l.el_a(i) = xs->se.el(i);
+            }
+        }
+        mod_data::is_use_se_data = true;
+    }
     void hyd_q(sed_t_ct& ct, sed_c& c) {
         sed_hyd_q(con(), job, ct, *xs, xc, *o, mod_sed::sed_i_a, tran, c, mod_sed::sed_sta_a, mod_data::wsprof);
     }
@@ -565,6 +632,104 @@ TEST_F(SedCursorHydraulics, KeptRecordsComputeAsFreshOnes) {
         }
     }
     con().is_comp_br = false;
+}
+
+// The sweep's bed adjustment takes the record its window fill built when the section's
+// stored lines are still those it was built from: the record then holds what a new build
+// gives (truth: md_xs_i into a record of its own, field by field in the parts in use); a
+// change of one stored point, a bridge row, a roughness method or a second take build anew.
+TEST_F(SedCursorHydraulics, WindowFillRecordServesTheBedAdjustment) {
+    for (int k = 1; k <= 5; ++k) {
+        profile(k, 2.0f);
+        flow(k, 300.0f);
+    }
+    store_lines({1, 2});
+    const sed_window_fill fill = sed_window_fill_section(job, tran);
+    struct Case {
+        const char* what;
+        int pos, row;
+        bool change_point, roughness, take_twice, kept;
+    } cases[] = {{"lines as built", 1, 2, false, false, false, true},
+                 {"a stored point moved", 2, 2, true, false, false, false},
+                 {"a bridge row", 3, 2, false, false, false, false},
+                 {"a roughness method", 1, 2, false, true, false, false},
+                 {"taken before", 2, 2, false, false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sed_kept_forget(2);
+        con().is_limerinos = c.roughness;
+        const sed_t_ct ct = at(c.pos, c.row);
+        sed_c rec;
+        fill(ct, rec);
+        if (c.change_point) mod_data::se_data_a(ct.nxs).line_a(1).el_a(2) -= 0.5f;
+        auto sweep = std::make_unique<xs_i>();
+        sweep->q_dist.num = 3;  // what the sweep's record held before
+        for (int i = 1; i <= 4; ++i) sweep->q_dist.sta(i) = 10.0f * static_cast<float>(i);
+        if (c.take_twice) sed_kept_section(ct, *sweep);
+        md_xs_i(ct.node == 1 ? 2 : 1, *xs);  // another section's build between (as the next fill)
+        const xs_i& got = sed_kept_section(ct, *sweep);
+        const std::string named = mod_writ::section_context;
+        EXPECT_EQ(&got != sweep.get(), c.kept);
+        auto fresh = std::make_unique<xs_i>();
+        sed_get_xs_i(ct, *fresh);
+        EXPECT_EQ(named, mod_writ::section_context);  // capacity stops name this section
+        EXPECT_EQ(got.nxs, fresh->nxs);
+        EXPECT_EQ(got.num_se, fresh->num_se);
+        ASSERT_EQ(got.se.num, fresh->se.num);
+        for (int i = 1; i <= got.se.num; ++i) {
+            EXPECT_EQ(got.se.sta(i), fresh->se.sta(i)) << i;
+            EXPECT_EQ(got.se.el(i), fresh->se.el(i)) << i;
+        }
+        for (int k = 1; k <= got.num_se; ++k) {
+            ASSERT_EQ(got.se_set(k).num, fresh->se_set(k).num) << k;
+            for (int i = 1; i <= got.se_set(k).num; ++i) EXPECT_EQ(got.se_set(k).el(i), fresh->se_set(k).el(i));
+        }
+        ASSERT_EQ(got.num_n, fresh->num_n);
+        for (int i = 1; i <= got.num_n; ++i) EXPECT_EQ(got.n_val(i), fresh->n_val(i)) << i;
+        EXPECT_TRUE(got.elmin == fresh->elmin);
+        EXPECT_EQ(got.chst_l, fresh->chst_l);
+        EXPECT_EQ(got.chst_r, fresh->chst_r);
+        EXPECT_FALSE(got.q_dist.is_on);
+        // the flow-distribution stations the sweep's record held, as a build into it leaves them
+        ASSERT_EQ(got.q_dist.num, c.kept ? 3 : sweep->q_dist.num);
+        if (c.kept) {
+            for (int i = 1; i <= 4; ++i) EXPECT_EQ(got.q_dist.sta(i), 10.0f * static_cast<float>(i)) << i;
+        }
+        if (c.change_point) mod_data::se_data_a(ct.nxs).line_a(1).el_a(2) += 0.5f;
+    }
+    con().is_limerinos = false;
+    mod_data::is_use_se_data = false;
+}
+
+// The concentration solver's area of a row (rectangle 200 ft wide: A = 200 (z - bottom)):
+// a row whose stage and stored lines are those of its last computation keeps its area; a
+// new stage, or a stored point moved at the same stage, gives the area of the section as
+// it is now.
+TEST_F(SedCursorHydraulics, SolverRowAreaFollowsStageAndGround) {
+    store_lines({1, 2});
+    mod_tepo::ics2node.allocate(1);
+    mod_tepo::ics2node(1) = 1;
+    mod_ccomp::z.allocate(1);
+    struct Step {
+        float depth, lower;  // stage above the bottom; ground lowered at the station 0 .. 200 bottom points
+    } steps[] = {{2.0f, 0.0f}, {2.0f, 0.0f}, {3.0f, 0.0f}, {3.0f, 0.5f}, {3.0f, 0.5f}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::to_string(st.depth) + "/" + std::to_string(st.lower));
+        se_data_line& l = mod_data::se_data_a(1).line_a(1);
+        for (int i = 1; i <= l.num; ++i)
+            if (l.el_a(i) < bottom[0] + 1.0f) l.el_a(i) = bottom[0] - st.lower;
+        mod_ccomp::z(1) = bottom[0] + st.depth;
+        float area = 0.0f, vel = 0.0f, area2 = 0.0f;
+        md_xs_i(2, *xs);  // another section's build between
+        sedtran_hydpar(1, area, vel, area2);
+        const std::string named = mod_writ::section_context;
+        md_xs_i(1, *xs);
+        EXPECT_EQ(named, mod_writ::section_context);  // capacity stops name the row's section
+        EXPECT_REL(area, 200.0 * (st.depth + st.lower), 1e-5);
+        EXPECT_REL(vel, 1.0 / (200.0 * (st.depth + st.lower)), 1e-5);
+        EXPECT_EQ(area2, area);
+    }
+    mod_data::is_use_se_data = false;
 }
 
 // A bridge with piers: each internal section is loaded with its own pier set (row 2 the
