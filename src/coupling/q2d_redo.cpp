@@ -58,9 +58,10 @@ void each_area_reach(std::vector<redo_reach>& reaches, const std::vector<redo_ar
 }
 
 // Compares both ends of every reach joined to every area, in area and list order. With
-// is_iter, the largest errors are recorded and the assumed stage alternates by pass.
-// Returns true when some connection is apart.
-bool compare_ends(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas, bool is_iter) {
+// is_iter, the largest errors are recorded and the assumed stage alternates by pass (the
+// redo pass of the step's clock). Returns true when some connection is apart.
+bool compare_ends(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas, bool is_iter,
+                  int32_t redo_pass) {
     bool is_apart = false;
     each_area_reach(reaches, areas, [&](redo_reach& rr, int32_t k) {
         redo_us_end& us = rr.us;
@@ -111,7 +112,7 @@ bool compare_ends(std::vector<redo_reach>& reaches, const std::vector<redo_area>
                     // assumed for the reach; when it does, the bounds cross and their
                     // midpoint stays put pass after pass: the relaxed value is taken then.
                     const bool is_bracket = ds.wsel_lower <= ds.wsel_upper;
-                    ds.wsel_assumed = mr::redo_1d_2d_iter % 2 == 0 && is_bracket
+                    ds.wsel_assumed = redo_pass % 2 == 0 && is_bracket
                                           ? 0.5f * ds.wsel_upper + 0.5f * ds.wsel_lower
                                           : 0.7f * s2 + 0.3f * s1;
                 }
@@ -206,7 +207,7 @@ void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo
             rr.ds.wsel_lower = -redo_unset;
         }
     });
-    if (compare_ends(reaches, areas, false)) mr::is_redo_1d_2d_converged = false;
+    if (compare_ends(reaches, areas, false, 0)) mr::is_redo_1d_2d_converged = false;
     if (lw_check) lw_check();
     if (!mr::is_redo_1d_2d_converged) set_redo_switches();
 }
@@ -214,8 +215,8 @@ void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo
 bool us_flow_redo_vol_short(const q2d_run& run) { return is_any_vol_short(redo_areas(run)); }
 
 void us_flow_redo_iter_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas,
-                             const std::function<void()>& lw_check) {
-    mr::is_redo_1d_2d_converged = !compare_ends(reaches, areas, true) && !is_any_vol_short(areas);
+                             int32_t redo_pass, const std::function<void()>& lw_check) {
+    mr::is_redo_1d_2d_converged = !compare_ends(reaches, areas, true, redo_pass) && !is_any_vol_short(areas);
     if (lw_check) lw_check();
 }
 

@@ -15,7 +15,8 @@
 //   us_flow_redo_check(reaches, areas, lw_check)       comparison after the first solve of a
 //       step; the lateral structures' check runs after the reach ends, before a disagreement
 //       turns the redo switches on
-//   us_flow_redo_iter_check(reaches, areas, lw_check)  comparison after a redo pass
+//   us_flow_redo_iter_check(reaches, areas, redo_pass, lw_check)  comparison after redo pass
+//       redo_pass (step_clock::redo_pass of the pass's clock; the assumed stage alternates by it)
 //       (both hold the step back while an area with the boundary volume check found a
 //       structure drawing more from a cell than it held)
 //   us_flow_redo_vol_short(run)   whether such an area exists after the last solve
@@ -28,7 +29,7 @@
 //       areas, face velocities) into the start-of-step copies a restarted 2D solve works
 //       from; a copy whose current values do not exist is released
 //
-// Module data: mod_redo (switches, pass number, largest errors), mod_time (warm-up ratio).
+// Module data: mod_redo (switches, largest errors), mod_time (warm-up ratio).
 // Units: ft and ft^3/s (internal); reals single precision. Unset values: +-3.4e38.
 #pragma once
 
@@ -88,7 +89,7 @@ void us_flow_redo_check(std::vector<redo_reach>& reaches, const std::vector<redo
                         const std::function<void()>& lw_check = {});
 bool us_flow_redo_vol_short(const q2d_run& run);
 void us_flow_redo_iter_check(std::vector<redo_reach>& reaches, const std::vector<redo_area>& areas,
-                             const std::function<void()>& lw_check = {});
+                             int32_t redo_pass, const std::function<void()>& lw_check = {});
 void us_flow_redo_reach_end_clear(std::vector<redo_reach>& reaches);
 
 void us_flow_redo_vol_beg(q2d_run& run);

@@ -13,6 +13,7 @@
 #include "state/mod_time.h"
 #include "state/q2d_area.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/unsteady_arrays.h"
 #include "structures/lateral_unsteady.h"
 
@@ -59,7 +60,7 @@ float secant_weight(float d1, float d2) {
     return std::clamp(d2 / (d2 - d1), 0.0f, 1.0f);
 }
 
-void recompute_check(redo_lw& lw, bool is_area_upstream, const redo_lw_eval& eval) {
+void recompute_check(redo_lw& lw, bool is_area_upstream, const redo_lw_eval& eval, int32_t redo_pass) {
     const float qa = lw.q_total;
     redo_lw work = lw;
     work.is_work = true;
@@ -77,7 +78,7 @@ void recompute_check(redo_lw& lw, bool is_area_upstream, const redo_lw_eval& eva
     // New assumed tailwater values, formed completely before they replace the old ones.
     const std::size_t m = lw.ws_tw_last.size();
     std::vector<float> t(m);
-    const int32_t p = mr::redo_1d_2d_iter;
+    const int32_t p = redo_pass;
     const float d1 = lw.q_diff, d2 = lw.q_diff_prev;
     const bool is_reach_to_2d = lw.is_hw_reach && lw.is_tw_q2d;
     const bool is_sign_change = (d1 >= 0.0f && d2 <= 0.0f) || (d1 <= 0.0f && d2 >= 0.0f);
@@ -107,7 +108,7 @@ void recompute_check(redo_lw& lw, bool is_area_upstream, const redo_lw_eval& eva
 }  // namespace
 
 void us_flow_redo_lw_check(std::vector<redo_lw>& lws, const std::vector<std::vector<int32_t>>& area_lats,
-                           const redo_lw_eval& eval, bool is_off) {
+                           const redo_lw_eval& eval, int32_t redo_pass, bool is_off) {
     if (is_off || mod_time::is_ratio_warmup_flow) return;
     for (std::size_t ka = 0; ka < area_lats.size(); ++ka) {
         const int32_t k = static_cast<int32_t>(ka) + 1;
@@ -118,9 +119,9 @@ void us_flow_redo_lw_check(std::vector<redo_lw>& lws, const std::vector<std::vec
             if (lw.is_face_flow) {
                 face_flow_check(lw);
             } else if (lw.nqd_hw == k) {
-                recompute_check(lw, true, eval);
+                recompute_check(lw, true, eval, redo_pass);
             } else if (lw.nqd_tw == k && !lw.is_hw_q2d) {
-                recompute_check(lw, false, eval);
+                recompute_check(lw, false, eval, redo_pass);
             }
         }
     }
@@ -167,7 +168,7 @@ void us_flow_redo_lw_keep_solved(int32_t n, redo_lw_hw_side side) {
     if (n >= 1) redo_record(n).hw_solved = std::move(side);
 }
 
-void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env, float dt_sec) {
+void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env, const step_clock& clock) {
     const std::size_t n_areas = static_cast<std::size_t>(std::max<long>(run.multi.num_regions, 0));
     std::vector<std::vector<int32_t>> area_lats(std::min(n_areas, run.links.stores.size()));
     for (std::size_t k = 0; k < area_lats.size(); ++k) area_lats[k] = run.links.stores[k].lat_con;
@@ -218,9 +219,10 @@ void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env, float dt_sec)
     eval.total_flow = [&](redo_lw& w) {
         if (!set_up_records(w.num)) return;
         l_weir_i& rec = mod_data::l_weir_i_a(w.num);
-        w.q_total = wl_un2(1, 0.0f, dt_sec, rec, work).qcalc;
+        w.q_total = wl_un2(1, 0.0f, clock.dt_sec, rec, work).qcalc;
     };
-    us_flow_redo_lw_check(mod_redo_lw::lat_a, area_lats, eval, mod_un_custom::custom(custom_slot::no_redo_lw));
+    us_flow_redo_lw_check(mod_redo_lw::lat_a, area_lats, eval, clock.redo_pass,
+                          mod_un_custom::custom(custom_slot::no_redo_lw));
     // A structure whose 2D headwater cells the solve capped is solved again from the headwater
     // values of that solve, under the caps: the refreshed values are those of the cells it
     // drew dry, from which it would draw nothing, and the cells would keep the water that the

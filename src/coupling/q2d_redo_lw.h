@@ -7,10 +7,11 @@
 //   redo_lw                  what the check reads and writes of one lateral structure
 //   redo_lw_eval             the recomputation from the solution as it now stands: water
 //                            surfaces along a structure, then its total flow for them
-//   us_flow_redo_lw_check(lws, area_lats, eval, is_off)   the check over every 2D area k
+//   us_flow_redo_lw_check(lws, area_lats, eval, redo_pass, is_off)   the check over every 2D area k
 //       (area_lats[k-1]: its lateral-structure connections in list order, numbers into lws)
-//   us_flow_redo_lw_run(run, env, dt_sec)   the check over the run's lateral structures joined to
-//       its 2D areas. Stage form (face by face): the flows the river gave up in the step
+//       after redo pass redo_pass (0: the first comparison), by which the tailwater steps go
+//   us_flow_redo_lw_run(run, env, clock)   the check over the run's lateral structures joined to
+//       its 2D areas, with the step length and redo pass of the solve's clock. Stage form (face by face): the flows the river gave up in the step
 //       against those the area took (q2d_lateral_stage.h), and afterwards the volumes the
 //       river gives up when the step is solved again, the relaxed ones when the check moved
 //       them, else what the area took. Flow form: each structure's record filled from its working records and
@@ -25,7 +26,7 @@
 //       after its headwater side is refreshed (is_tw false), the headwater values become the
 //       reference values
 //
-// Module data: mod_redo (tolerances, pass number, convergence, largest flow error),
+// Module data: mod_redo (tolerances, convergence, largest flow error),
 // mod_time::is_ratio_warmup_flow; mod_redo_lw::lat_a (the redo records of the run's lateral
 // structures, structure k at k - 1); mod_lw_un::rec_a (the structures' working records). Units: ft, ft^3/s; reals single precision.
 #pragma once
@@ -74,9 +75,10 @@ struct redo_lw_eval {
 };
 
 void us_flow_redo_lw_check(std::vector<redo_lw>& lws, const std::vector<std::vector<int32_t>>& area_lats,
-                           const redo_lw_eval& eval, bool is_off);
+                           const redo_lw_eval& eval, int32_t redo_pass, bool is_off);
 
 struct q2d_run;
+struct step_clock;
 struct lw_un_rec;
 struct iw_un_env;
 
@@ -84,7 +86,7 @@ namespace mod_redo_lw {
 extern std::vector<redo_lw> lat_a;
 }  // namespace mod_redo_lw
 
-void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env, float dt_sec);
+void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env, const step_clock& clock);
 void us_flow_redo_lw_keep(int32_t n, const lw_un_rec& u, bool is_tw);
 void us_flow_redo_lw_keep_solved(int32_t n, redo_lw_hw_side side);
 redo_lw_hw_side redo_lw_hw_side_of(const lw_calc& c);

@@ -175,7 +175,7 @@ float std_sed_van_rijn(const mb::sed_calls& sed, float param, int32_t ns, xs_i& 
 void empty_property_table(int32_t ics) {
     if (!mod_cxs::xs_tab_a.allocated() || ics < mod_cxs::xs_tab_a.lbound() || ics > mod_cxs::xs_tab_a.ubound()) return;
     xs_tab& t = mod_cxs::xs_tab_a(ics);
-    for (Array1<float>* a : {&t.wsel_a, &t.len_a, &t.aux_a})
+    for (Array1<float>* a : {&t.wsel_a, &t.len_a})
         if (a->allocated()) a->fill(undefined);
     t.clear_rows();
     t.num_row = 0;

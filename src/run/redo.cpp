@@ -55,10 +55,9 @@ std::string node_place(int32_t n) {
 }
 
 // A comparison of the run's reach ends and lateral structures with the values of the last
-// solves; a run without 2D areas has nothing to compare.
-void compare(std::vector<redo_reach>& reaches,
-             void (*check)(std::vector<redo_reach>&, const std::vector<redo_area>&, const std::function<void()>&),
-             q2d_run* run, const step_clock& clock) {
+// solves (after a redo pass with is_iter, the pass of the solves' clock); a run without 2D
+// areas has nothing to compare.
+void compare(std::vector<redo_reach>& reaches, bool is_iter, q2d_run* run, const step_clock& clock) {
     if (run) {
         redo_reach_values(*run, reaches);
         iw_un_env env;
@@ -66,7 +65,12 @@ void compare(std::vector<redo_reach>& reaches,
             const csarea_values v = csarea(z, ics);
             return iw_section_area{v.area, v.topwidth, v.alpha};
         };
-        check(reaches, redo_areas(*run), [&] { us_flow_redo_lw_run(*run, env, clock.dt_sec); });
+        const std::vector<redo_area> areas = redo_areas(*run);
+        const auto lw_check = [&] { us_flow_redo_lw_run(*run, env, clock); };
+        if (is_iter)
+            us_flow_redo_iter_check(reaches, areas, clock.redo_pass, lw_check);
+        else
+            us_flow_redo_check(reaches, areas, lw_check);
         redo_reach_assumed_to_model(reaches);
     } else {
         mr::is_redo_1d_2d_converged = true;
@@ -117,11 +121,11 @@ redo_ops redo_ops_run(step_state& step) {
     ops.solve_2d = [&step](float& tlast, const step_clock& clock) {
         q2d_step_solve(step.ops, step.net, tlast, step.areas.get(), clock);
     };
-    ops.check = [&step] { compare(step.redo.reaches, us_flow_redo_check, step.areas.get(), step.now); };
+    ops.check = [&step] { compare(step.redo.reaches, false, step.areas.get(), step.now); };
     ops.iter_beg = [&step] {
         if (step.areas) us_flow_redo_iter_beg(*step.areas);
     };
-    ops.iter_check = [&step] { compare(step.redo.reaches, us_flow_redo_iter_check, step.areas.get(), step.now); };
+    ops.iter_check = [&step] { compare(step.redo.reaches, true, step.areas.get(), step.now); };
     return ops;
 }
 

@@ -81,7 +81,6 @@ void varo_init_xs_tab() {
             tab.len_a(3) = nd.len_ch;
             tab.len_a(4) = nd.len_rob;
         }
-        if (tab.aux_a.size() >= 1) tab.aux_a(1) = 1.0f;
     }
 }
 

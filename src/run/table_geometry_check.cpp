@@ -12,6 +12,7 @@
 #include "core/markers.h"
 #include "core/text.h"
 #include "hydraulics/ground_fit.h"
+#include "hydraulics/hyd_records.h"
 #include "hydraulics/hydpar.h"
 #include "services/mod_writ.h"
 #include "state/mod_data.h"
@@ -38,6 +39,11 @@ double defined_or_0(float v) { return is_defined(v) ? static_cast<double>(v) : 0
 }  // namespace
 
 table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs) {
+    auto o = std::make_unique<xs_o>();
+    return table_geometry_compare(ics, xs, *o);
+}
+
+table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs, xs_o& o) {
     table_geometry_fit r;
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     // A section of several ground lines, with ice, debris or a pilot channel takes its
@@ -49,23 +55,25 @@ table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs) {
     std::vector<double> z(static_cast<std::size_t>(t.np));
     for (int32_t k = 1; k <= t.np; ++k) z[static_cast<std::size_t>(k - 1)] = point_elevation(t, k);
     xs_ctl xc;
-    // One result record for every row: each path of hydpar resets what it writes first (the
-    // zeroing of the record's 78 kB of slices for every row was most of the check's time).
-    auto o = std::make_unique<xs_o>();
+    // One result record for every row and section: each path of hydpar resets what it
+    // writes first, and the record is made fresh through its counts for each section (the
+    // zeroing of the record's 78 kB of slices for every row, then for every section, was
+    // most of the check's time).
+    u_xs_o_fresh(o);
     for (const std::size_t j : ground_fit::rows_to_compare(z, xs.se)) {
         const int32_t k = static_cast<int32_t>(j) + 1;
-        hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, *o);
-        if (o->is_nan) continue;
+        hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, o);
+        if (o.is_nan) continue;
         table_geometry_point p;
         p.point = k;
         p.elevation = z[j];
         p.area_tab = static_cast<double>(t.area_ch(k)) + t.area_ob(k) + t.stor(k);
-        p.area_geo = defined_or_0(o->area_all(1));
+        p.area_geo = defined_or_0(o.area_all(1));
         p.conv_tab = static_cast<double>(t.conv_ch(k)) + t.conv_ob(k);
-        p.conv_geo = defined_or_0(o->hp.k(1));
+        p.conv_geo = defined_or_0(o.hp.k(1));
         r.area_ref = std::max(r.area_ref, p.area_geo);
         r.conv_ref = std::max(r.conv_ref, p.conv_geo);
-        r.invert = o->el_min;
+        r.invert = o.el_min;
         r.points.push_back(p);
     }
     return r;
@@ -75,6 +83,7 @@ void check_tables_against_geometry() {
     // Sediment runs compute their tables from the ground lines as the bed moves.
     if (!mod_data::cvar_xs_a.allocated() || mod_cxs::is_xs_tab) return;
     auto xs = std::make_unique<xs_i>();
+    auto o = std::make_unique<xs_o>();
     const int32_t ncs = std::min<int32_t>(mod_cxs::ncs, static_cast<int32_t>(mod_data::cvar_xs_a.ubound()));
     for (int32_t ics = 1; ics <= ncs; ++ics) {
         if (ics > mod_tepo::ics2node.ubound()) break;
@@ -83,7 +92,7 @@ void check_tables_against_geometry() {
             continue;
         const node& nd = mod_data::node_a(n);
         md_xs_i(n, *xs);
-        const table_geometry_fit f = table_geometry_compare(ics, *xs);
+        const table_geometry_fit f = table_geometry_compare(ics, *xs, *o);
         const cvar_xs& t = mod_data::cvar_xs_a(ics);
         std::vector<std::string> why;
         if (!f.points.empty() && !fits(t.z_min, f.invert, 0.0, 1.0e-6, 0.0, invert_tol))

@@ -10,7 +10,8 @@
 //                                     of the table and of the section xs at the point's
 //                                     surface, and the section's invert (sections whose
 //                                     areas or roughness more than the ground line and
-//                                     the n values set are left out)
+//                                     the n values set are left out); with a
+//                                     result record given, computed in it
 //   check_tables_against_geometry()   every cross section of the network: its table's
 //                                     invert, wetted areas, conveyances and lengths to the
 //                                     next section against the geometry file; stops the
@@ -30,6 +31,8 @@
 
 namespace wep {
 
+struct xs_o;
+
 struct table_geometry_point {
     int32_t point = 0;                      // table point
     double elevation = 0.0;                 // its water surface (ft)
@@ -46,6 +49,9 @@ struct table_geometry_fit {
 };
 
 table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs);
+// The same in the result record o, reused from section to section (made fresh through its
+// counts first).
+table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs, xs_o& o);
 void check_tables_against_geometry();
 
 }  // namespace wep

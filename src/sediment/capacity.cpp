@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "sediment/fall_velocity.h"
 #include "sediment/grain_shear.h"
 #include "sediment/sed_tables.h"
 #include "sediment/transport_kernels.h"
+#include "state/mod_data.h"
 
 namespace wep {
 
@@ -49,6 +52,29 @@ float width_of(const sed_i& set, const Fixed1<float, 3>& own, const sed_c& hyd, 
 }
 
 int start_class(const sed_i& set, int own_first) { return set.is_all_classes ? 1 : own_first; }
+
+// The Engelund-Hansen terms of class k (its effective diameter and a root of it) depend on
+// the class's diameter and specific gravity and on gravity alone: kept from call to call
+// with the bits they were computed from, and computed again when one of those differs.
+struct eh_class_memo {
+    std::uint32_t key[3] = {};  // bits of D, sg and g of the terms
+    sed_eh_class terms;
+    bool is_set = false;
+};
+thread_local eh_class_memo eh_memo[num_class_max];
+
+const sed_eh_class& eh_terms_of(int k, float D, float sg) {
+    const float in[3] = {D, sg, mod_data::gravity};
+    std::uint32_t key[3];
+    std::memcpy(key, in, sizeof key);
+    eh_class_memo& m = eh_memo[k - 1];
+    if (!m.is_set || std::memcmp(key, m.key, sizeof key) != 0) {
+        m.terms = sed_eh_class_terms(D, sg);
+        std::memcpy(m.key, key, sizeof key);
+        m.is_set = true;
+    }
+    return m.terms;
+}
 
 // Fall velocities of the classes for one routine call: a class's fall velocity depends on
 // the set, the method code and the class only, so it is computed once for all subsections.
@@ -129,14 +155,16 @@ void sed_acker_white(const sed_con_rec& con, float /*q2*/, const sed_i& set, con
 void sed_engelund_hansen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
                          bool hiding, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
                          const Fixed1<sed_class_size, num_class_max>& class_size) {
+    (void)d_g;
+    (void)hiding;
     const shear_choice sh = shear_of(set, hyd);
     sweep_classes(sta, grade, hyd, cap, 2, start_class(set, 7), num_class_max, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
         const float W = width_of(set, hyd.eff_width_a, hyd, s);
         float ustar = sh.ustar;
-        const float G = sedlibengelundhansen(class_size(k).mean, d_g, hyd.vel_a(s), d, W, hyd.slope,
-                                             mod_sed::g_spec_g_a(k), mod_sed::unit_wt_water, ustar, sh.use, hiding,
-                                             con.transport_ratio);
+        const float sg = mod_sed::g_spec_g_a(k);
+        const float G = sedlibengelundhansen_terms(eh_terms_of(k, class_size(k).mean, sg), hyd.vel_a(s), d, W, hyd.slope, sg,
+                                                   mod_sed::unit_wt_water, ustar, sh.use, con.transport_ratio);
         cap.shear_vel = ustar;
         return G * sed_colby_cor(set, grade, s, d) * f;
     });

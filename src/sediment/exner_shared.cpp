@@ -55,18 +55,20 @@ void exner_track_cum_extremes(sed_xs& xs) {
 
 void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_grade& grade, const sed_c& hyd,
                          const sed_o& cap, sed_xs& xs, const Fixed1<sed_class_size, num_class_max>& class_size) {
+    (void)grade;
     const float* layers[3] = {xs.cover.mass_a.data(), xs.subsurface_a.data(), xs.inactive_a.data()};
+    Fixed1<float, num_class_max> f, f_prev;
+    sed_diameters d;
     for (int l = 1; l <= 3; ++l) {
-        sed_grade g = grade;
-        Fixed1<float, num_class_max> f;
         sed_fraction(layers[l - 1], 0.0f, f, con.class_first, con.class_last, false);
-        for (int k = 1; k <= num_class_max; ++k) g.grad_a(2, k) = f(k);
-        sed_get_diam_one(g, 2, class_size);  // only the layer's gradation (2) is read
-        xs.diam_a(l, 1) = g.d50_a(2);
-        xs.diam_a(l, 2) = g.d90_a(2);
-        xs.diam_a(l, 3) = g.d10_a(2);
-        xs.diam_a(l, 4) = g.d84_a(2);
-        xs.diam_a(l, 5) = g.d16_a(2);
+        // A layer of the composition of the one above (both empty, mostly) has its diameters.
+        if (l == 1 || !(f == f_prev)) d = sed_diam_of_fractions(f, class_size);
+        f_prev = f;
+        xs.diam_a(l, 1) = d.d50;
+        xs.diam_a(l, 2) = d.d90;
+        xs.diam_a(l, 3) = d.d10;
+        xs.diam_a(l, 4) = d.d84;
+        xs.diam_a(l, 5) = d.d16;
     }
     xs.cover_thickness = sed_depth_uw_cover(con, set, xs).thickness;
     xs.inactive_thickness = sed_depth_uw_inactive(con, set, xs).thickness;
@@ -75,11 +77,11 @@ void exner_layer_results(const sed_con_rec& con, const sed_i& set, const sed_gra
     xs.fall_vel_a = cap.w_fall_a;
     float passed[num_class_max];
     for (int k = 1; k <= num_class_max; ++k) passed[k - 1] = xs.mass_in_a(k) + xs.mass_out_a(k);
-    Fixed1<float, num_class_max> f;
-    sed_fraction(passed, 0.0f, f, con.class_first, con.class_last, false);
+    Fixed1<float, num_class_max> f_passed;
+    sed_fraction(passed, 0.0f, f_passed, con.class_first, con.class_last, false);
     xs.fall_vel = 0.0f;
     for (int k = std::max(con.class_first, 1); k <= std::min(con.class_last, num_class_max); ++k)
-        xs.fall_vel += f(k) * xs.fall_vel_a(k);
+        xs.fall_vel += f_passed(k) * xs.fall_vel_a(k);
 }
 
 void exner_pack(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, const sed_o& cap, const sed_xs& xs,

@@ -128,6 +128,19 @@ void sed_get_diam_one(sed_grade& grade, int g, const Fixed1<sed_class_size, num_
     diam_of_curve(grade, g, sizes, finer);
 }
 
+sed_diameters sed_diam_of_fractions(const Fixed1<float, num_class_max>& f,
+                                    const Fixed1<sed_class_size, num_class_max>& class_size) {
+    float sizes[num_class_max], finer[num_class_max], d[6];
+    diam_sizes(class_size, sizes);
+    float run = 0.0f;
+    for (int j = 1; j <= num_class_max; ++j) {
+        run += f(j);
+        finer[j - 1] = 100.0f * run;
+    }
+    diam_memo(sizes, finer, d);
+    return {d[0], d[1], d[2], d[3], d[4], d[5]};
+}
+
 float sed_gessler_probability(float taur) {
     static constexpr float tx[6] = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f};
     static constexpr float ty[6] = {0.04f, 0.24f, 0.50f, 0.83f, 0.95f, 0.95f};

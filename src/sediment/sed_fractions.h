@@ -3,6 +3,7 @@
 //   sed_fraction     class fractions of a layer's masses (extra mass in the denominator)
 //   sed_get_diam     D90, D84, D65, D50, D16, D10 of the three gradations of a record
 //   sed_get_diam_one the same of one gradation (1 to 3) of a record, the others untouched
+//   sed_diam_of_fractions  the same of 20 class fractions given alone (no record)
 //   sed_gessler_bsf  Gessler stability of the cover layer into sed_xs.gessler_bsf
 //   sed_sae_surface_armor  the tractive force and the critical coefficient of a section,
 //                    kept in sed_sae_armor_kept (nothing in the run calls it)
@@ -21,6 +22,14 @@ void sed_fraction(const float* mass, float extra, Fixed1<float, num_class_max>& 
                   bool use_extra);
 void sed_get_diam(sed_grade& grade, const Fixed1<sed_class_size, num_class_max>& class_size);
 void sed_get_diam_one(sed_grade& grade, int g, const Fixed1<sed_class_size, num_class_max>& class_size);
+
+// D90, D84, D65, D50, D16, D10 (ft, in that order) of the class fractions f (classes 1..20):
+// those sed_get_diam_one gives for a gradation holding f.
+struct sed_diameters {
+    float d90 = 0.0f, d84 = 0.0f, d65 = 0.0f, d50 = 0.0f, d16 = 0.0f, d10 = 0.0f;
+};
+sed_diameters sed_diam_of_fractions(const Fixed1<float, num_class_max>& f,
+                                    const Fixed1<sed_class_size, num_class_max>& class_size);
 void sed_gessler_bsf(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs, float extra,
                      bool use_extra);
 

@@ -108,15 +108,27 @@ float sedlibackerswhite(float D, float d50, float Q, float V, float d, float S, 
     return sed_capacity_end(gamma * Q * X * tr * 86400.0f / 2000.0f);
 }
 
-float sedlibengelundhansen(float D, float /*d_g*/, float V, float d, float W, float S, float sg, float gamma,
-                           float& ustar, bool use_shear, bool /*hiding*/, float tr) {
+sed_eh_class sed_eh_class_terms(float D, float sg) {
+    const float g = mod_data::gravity;
+    sed_eh_class c;
+    c.df = D <= 0.00591f ? 1.0755f * D - 69.07f * D * D + 7.0e-6f : 0.1086f * std::pow(D, 0.6462f);
+    c.root = std::sqrt(c.df / ((sg - 1.0f) * g));
+    return c;
+}
+
+float sedlibengelundhansen_terms(const sed_eh_class& c, float V, float d, float W, float S, float sg, float gamma,
+                                 float& ustar, bool use_shear, float tr) {
     const float g = mod_data::gravity;
     const float tau = use_shear ? ustar * ustar * gamma / g : gamma * d * S;
     ustar = std::sqrt(tau * g / gamma);
-    const float df = D <= 0.00591f ? 1.0755f * D - 69.07f * D * D + 7.0e-6f : 0.1086f * std::pow(D, 0.6462f);
-    const float theta = tau / ((gamma * sg - gamma) * df);
-    const float gs = 0.05f * gamma * sg * V * V * std::sqrt(df / ((sg - 1.0f) * g)) * std::pow(theta, 1.5f) * W;
+    const float theta = tau / ((gamma * sg - gamma) * c.df);
+    const float gs = 0.05f * gamma * sg * V * V * c.root * std::pow(theta, 1.5f) * W;
     return sed_capacity_end(tr * gs * day_tons);
+}
+
+float sedlibengelundhansen(float D, float /*d_g*/, float V, float d, float W, float S, float sg, float gamma,
+                           float& ustar, bool use_shear, bool /*hiding*/, float tr) {
+    return sedlibengelundhansen_terms(sed_eh_class_terms(D, sg), V, d, W, S, sg, gamma, ustar, use_shear, tr);
 }
 
 float sedliblaursen(float D, float d84, float /*d_g*/, float Q, float V, float d, float S, float w, float sg,

@@ -4,6 +4,10 @@
 //
 //   sedlibackerswhite       Ackers-White with the Proffitt-Sutherland hiding adjustment
 //   sedlibengelundhansen    Engelund-Hansen with the effective-diameter fit
+//   sed_eh_class_terms      its terms of a class alone (effective diameter and the
+//                           root of df / ((sg - 1) g)), for callers that evaluate a class
+//                           in several subsections; sedlibengelundhansen_terms the
+//                           kernel on them
 //   sedliblaursen           Laursen in Copeland's form (Newton iteration on R')
 //   sedlibyang              Yang's sand and gravel equations
 //   sedlibmeyerpetermueller Meyer-Peter Mueller with grain roughness from D90 (Wong-Parker set)
@@ -27,6 +31,16 @@ float sedlibackerswhite(float D, float d50, float Q, float V, float d, float S, 
                         bool all_classes, float tr, float mr);
 float sedlibengelundhansen(float D, float d_g, float V, float d, float W, float S, float sg, float gamma, float& ustar,
                            bool use_shear, bool hiding, float tr);
+// The Engelund-Hansen terms of a class (diameter D ft, specific gravity sg): its effective
+// diameter df (ft) and sqrt(df / ((sg - 1) g)). sedlibengelundhansen_terms(c, ...) gives
+// sedlibengelundhansen(D, ...) of the class bit for bit.
+struct sed_eh_class {
+    float df = 0.0f;    // effective diameter (ft)
+    float root = 0.0f;  // sqrt(df / ((sg - 1) g)) (s)
+};
+sed_eh_class sed_eh_class_terms(float D, float sg);
+float sedlibengelundhansen_terms(const sed_eh_class& c, float V, float d, float W, float S, float sg, float gamma,
+                                 float& ustar, bool use_shear, float tr);
 float sedliblaursen(float D, float d84, float d_g, float Q, float V, float d, float S, float w, float sg, float gamma,
                     float tc_cal, float c, float m, float& ustar, bool use_shear, bool hiding, float tr, float mr);
 float sedlibyang(float D, float d_g, float Q, float V, float S, float R, float w, float nu, float gamma, float& ustar,

@@ -66,20 +66,6 @@ void initadvectionvels(Advection1D& adv, const Array1<double>& celllen, const Ar
     adv.facesplit = &facesplit;
 }
 
-void addtrkresults(TrackResults& r, double w, int32_t c, const Bary8& b) {
-    if (!(w > 0.0)) return;
-    const int32_t m = static_cast<int32_t>(r.wts.size());
-    for (int32_t k = 1; k <= m; ++k) {
-        if (r.wts(k) <= 0.0) {
-            r.wts(k) = w;
-            r.cells(k) = c;
-            // the slot's eight weights lie together (column k): one copy, not eight indexed stores
-            std::copy(b.begin(), b.end(), &r.bary(1, k));
-            return;
-        }
-    }
-}
-
 int32_t advfromface(const Advection1D& adv, int32_t i, double& tleft, double vt, TrackResults& r, double w0) {
     if (std::fabs(vt) < zero_velocity) {
         tleft = 0.0;

@@ -21,6 +21,7 @@
 // The records are read only during a tracking; each thread passes its own result lists.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -65,7 +66,19 @@ void deallocateadvection(Advection1D& adv);
 void initadvectionvels(Advection1D& adv, const Array1<double>& celllen, const Array2<double>& junclen,
                        const Array1<double>& facevel, const Array1<double>& facesplit);
 
-void addtrkresults(TrackResults& r, double w, int32_t c, const Bary8& b);
+inline void addtrkresults(TrackResults& r, double w, int32_t c, const Bary8& b) {
+    if (!(w > 0.0)) return;
+    const int32_t m = static_cast<int32_t>(r.wts.size());
+    for (int32_t k = 1; k <= m; ++k) {
+        if (r.wts(k) <= 0.0) {
+            r.wts(k) = w;
+            r.cells(k) = c;
+            // the slot's eight weights lie together (column k): one copy, not eight indexed stores
+            std::copy(b.begin(), b.end(), &r.bary(1, k));
+            return;
+        }
+    }
+}
 
 // Returns 1 when the tracking was cut at max_crossings, else 0.
 int32_t advfromface(const Advection1D& adv, int32_t i, double& tleft, double vt, TrackResults& r, double w0);

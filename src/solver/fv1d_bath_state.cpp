@@ -118,10 +118,6 @@ void updatefacestate(GridBathState1D& s, const Array1<double>& cellws) {
         all(off{}, on{});
 }
 
-double getfaceareastate(const GridBathState1D& s, int32_t i) {
-    return s.facearea_chan(i) + s.facearea_left(i) + s.facearea_right(i);
-}
-
 namespace {
 double conveyance(const GridBathState1D& s, int32_t i, const Array1<double>& k, const Array1<double>& kbya,
                   const Array1<double>& a, const Array1<double>& r, const Array1<double>& n) {

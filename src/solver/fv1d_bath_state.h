@@ -55,7 +55,9 @@ void deallocatebathstatefaces(GridBathState1D& s);
 void updatecellstate(GridBathState1D& s, const Array1<double>& cellws);
 void updatefacestate(GridBathState1D& s, const Array1<double>& cellws);
 
-double getfaceareastate(const GridBathState1D& s, int32_t i);
+inline double getfaceareastate(const GridBathState1D& s, int32_t i) {
+    return s.facearea_chan(i) + s.facearea_left(i) + s.facearea_right(i);
+}
 double getfacechanconveyancestate(const GridBathState1D& s, int32_t i);
 double getfacefloodlconveyancestate(const GridBathState1D& s, int32_t i);
 double getfacefloodrconveyancestate(const GridBathState1D& s, int32_t i);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace wep::gridbathymetry1d {
 
@@ -84,7 +85,10 @@ constexpr int32_t lookahead = 8;
 template <class Table>
 [[gnu::always_inline]] inline void prefetch_record(const Table& t) {
     const char* p = reinterpret_cast<const char*>(&t);
-    for (std::size_t at = 0; at < sizeof(Table); at += 64) __builtin_prefetch(p + at);
+    // one hint per cache line of the record, the count known when compiled (no loop)
+    [p]<std::size_t... L>(std::index_sequence<L...>) {
+        (__builtin_prefetch(p + 64 * L), ...);
+    }(std::make_index_sequence<(sizeof(Table) + 63) / 64>{});
 }
 
 [[gnu::always_inline]] inline void prefetch_rows(const gridbathcell1d::GridBathCell1D& c) {
@@ -109,11 +113,6 @@ void updatecellwselall(GridBathymetry1D& b, const Array1<double>& cellws, Array1
         if (i + lookahead <= n) prefetch_rows(b.bathcells(i + lookahead));
         updatecellwsel(b, cellws, cellwsel, cellsurfarea, cellvolume, i);
     }
-}
-
-double cellbottomfall(const GridBathymetry1D& b, int32_t c) {
-    if (!b.celltype || (*b.celltype)(c) != -4) return -1.0;
-    return std::fabs(b.faceminelev((*b.cellface_us)(c)) - b.faceminelev((*b.cellface_ds)(c)));
 }
 
 namespace {

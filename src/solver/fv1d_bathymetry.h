@@ -19,6 +19,7 @@
 // Units: ft, one datum. Iteration i of a loop writes only element i and table i.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/array.h"
@@ -81,7 +82,10 @@ struct FaceLevel {
     bool pooled = false;
 };
 FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i);
-double cellbottomfall(const GridBathymetry1D& b, int32_t c);
+inline double cellbottomfall(const GridBathymetry1D& b, int32_t c) {
+    if (!b.celltype || (*b.celltype)(c) != -4) return -1.0;
+    return std::fabs(b.faceminelev((*b.cellface_us)(c)) - b.faceminelev((*b.cellface_ds)(c)));
+}
 void updatefacewselall(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s);
 void updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface);
 

@@ -66,8 +66,10 @@ void computeinivelsv(SolverCoeffSV1D&, const SolverControl& control, const Array
     for (int32_t f = 1; f <= n; ++f) facevel(f) = startvel(f);
 }
 
-void computefacefrictionone(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g, int32_t f,
-                            bool eddy) {
+namespace {
+// computefacefrictionone, inlined into the loop over every face.
+[[gnu::always_inline]] inline void face_friction(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g,
+                                                 int32_t f, bool eddy) {
     const gridbathstate1d::GridBathState1D& s = d.facestate;
     const double ac = s.facearea_chan(f), al = s.facearea_left(f), ar = s.facearea_right(f);
     const double rc = s.facehydrad_chan(f), rl = s.facehydrad_left(f), rr = s.facehydrad_right(f);
@@ -91,15 +93,23 @@ void computefacefrictionone(SolverCoeffSV1D& d, const Array1<double>& u, double 
     const auto scale = [&](double rj, double kj) { return used(rj, kj) ? rj * std::sqrt(rj * g) * sl : 0.0; };
     d.faceeddy(f) = (kc * scale(rc, kc) + kl * scale(rl, kl) + kr * scale(rr, kr)) / k;
 }
+}  // namespace
+
+void computefacefrictionone(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g, int32_t f,
+                            bool eddy) {
+    face_friction(d, u, dt, g, f, eddy);
+}
 
 void computefacefrictionall(SolverCoeffSV1D& d, const Array1<double>& u, double dt, double g, bool eddy) {
     const int32_t n = static_cast<int32_t>(d.facefriction.size());
 #pragma omp parallel for schedule(static)
-    for (int32_t f = 1; f <= n; ++f) computefacefrictionone(d, u, dt, g, f, eddy);
+    for (int32_t f = 1; f <= n; ++f) face_friction(d, u, dt, g, f, eddy);
 }
 
-int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control,
-                              double mix, int32_t f) {
+namespace {
+// computefaceadvvarsone, inlined into the loop over every face.
+[[gnu::always_inline]] inline int32_t face_advvars(SolverCoeffSV1D& d, const HydraulicSetup& setup,
+                                                   const SolverControl& control, double mix, int32_t f) {
     const gridgeometry1d::GridGeometry1D& g = d.geom->gridgeom;
     static thread_local advection1d::TrackResults r(track_slots);  // per thread, no allocation per face
     const int32_t bc = (*d.facebdrycell)(f);
@@ -129,13 +139,19 @@ int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const HydraulicSetup& setup, c
     d.faceadvmix(f) = mixt;
     return cut;
 }
+}  // namespace
+
+int32_t computefaceadvvarsone(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control,
+                              double mix, int32_t f) {
+    return face_advvars(d, setup, control, mix, f);
+}
 
 namespace {
 void advvars_loop(SolverCoeffSV1D& d, const HydraulicSetup& setup, const SolverControl& control, double mix) {
     const int32_t n = d.geom->gridgeom.nxsfaces;
     int32_t cuts = 0;
 #pragma omp parallel for schedule(static) reduction(+ : cuts)
-    for (int32_t f = 1; f <= n; ++f) cuts += computefaceadvvarsone(d, setup, control, mix, f);
+    for (int32_t f = 1; f <= n; ++f) cuts += face_advvars(d, setup, control, mix, f);
     d.trackcuts += cuts;
 }
 }  // namespace

@@ -15,8 +15,10 @@ using solvercontrol::SolverControl;
 namespace {
 // Momentum face: W = a dt theta B; b -= W U + a dt (1 - theta) v0; gradient part C_x =
 // a_x W (-dt g) / a through the face's operator rows. withfriction false leaves B out of W.
-void momentum_face(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b, const SolverControl& control,
-                   const HydraulicSetup& setup, int32_t p, int32_t f, double s, double u, bool withfriction) {
+// Inlined into the face routine: its call costs more than much of its own work.
+[[gnu::always_inline]] inline void momentum_face(const SolverCoeffSV1D& d, SparseMatrix_d& m, Array1<double>& b,
+                                                 const SolverControl& control, const HydraulicSetup& setup, int32_t p,
+                                                 int32_t f, double s, double u, bool withfriction) {
     const gridbathstate1d::GridBathState1D& fs = d.facestate;
     const double dt = control.dt, th = control.theta, omt = control.one_minus_theta;
     const double axc = s * fs.facearea_chan(f), axl = s * fs.facearea_left(f), axr = s * fs.facearea_right(f);

@@ -28,6 +28,7 @@ void allocatesolverengine(SolverEngine1D& e, int32_t ncells, int32_t nxsfaces, i
     for (Array1<double>* a : {&e.rhs, &e.residual, &e.correction, &e.cellvolold, &e.cellwselprev,
                               &e.cellwselbestinner, &e.cellwselbestouter, &e.cellwork})
         a->allocate(nc);
+    e.cellcounted.allocate(nc);
 }
 
 void deallocatesolverengine(SolverEngine1D& e, bool freematrices) {
@@ -35,6 +36,7 @@ void deallocatesolverengine(SolverEngine1D& e, bool freematrices) {
     if (freematrices) {
         matrices::softdeallocatematrix_d(e.newtonmat);
         matrices::harddeallocatematrix_d(e.coefmat);
+        e.diagslot.deallocate();
     }
     e.solver_type = equations::none;
 }
@@ -107,10 +109,17 @@ void initsolverengine(SolverEngine1D& e, geometry1d::Geometry1D& geom, int32_t s
         solvercoeffsv1d::initcoeffsvdata(e.coeffsv, geom);
         computematrixsolverconnectivity(e.coefmat, g);
     }
+    e.diagslot.deallocate();
     if (solver_type == equations::diffusion_wave || solver_type == equations::shallow_water) {
         matrices::softcopystr_d(e.newtonmat, e.coefmat);
         matrices::allocatecoeff_d(e.newtonmat, static_cast<int32_t>(e.coefmat.a.size()));
         matrices::zero_d(e.newtonmat);
+        // the structure is made with every diagonal and never changes: its slots found once
+        e.diagslot.allocate(g.ncells);
+        for (int32_t i = 1; i <= g.ncells; ++i) {
+            int32_t w = 0;
+            e.diagslot(i) = matrices::findentry(e.newtonmat, i, i, w);
+        }
     }
     matrixsolver::initmatrixsolver(e.matsolver, nthreads, false);
     e.cellminelev = &geom.bath.cellminelev;
@@ -173,9 +182,8 @@ void newton_residual_cell(SolverEngine1D& e, int32_t i) {
 // Row i's wet surface area on the Newton matrix's diagonal (a non-boundary cell).
 void newton_diagonal_cell(SolverEngine1D& e, int32_t i) {
     if (isbdrycell(e, i)) return;
-    int32_t w = 0;
-    const int32_t k = matrices::findentry(e.newtonmat, i, i, w);
-    assert(k > 0);  // every cell has its diagonal in the structure
+    const int32_t k = e.diagslot(i);
+    assert(k > 0 && e.newtonmat.ja(k) == i);  // every cell has its diagonal in the structure
     if (k > 0) e.newtonmat.a(k) += e.cellstate.cellsurfarea(i);
 }
 }  // namespace
@@ -221,7 +229,7 @@ bool computeinnersolution(SolverEngine1D& e) {
 
 void computeinnerresidualeng(SolverEngine1D& e, SolverConvergence& conv) {
     const int32_t n = static_cast<int32_t>(e.cellwsel.size());
-    Array1<bool> mask(n);
+    Array1<bool>& mask = e.cellcounted;
 #pragma omp parallel for schedule(static)
     for (int32_t i = 1; i <= n; ++i) {
         e.cellwork(i) = e.residual(i) / e.cellstate.cellsurfarea(i);
@@ -232,7 +240,7 @@ void computeinnerresidualeng(SolverEngine1D& e, SolverConvergence& conv) {
 
 void computeoutercorrectioneng(SolverEngine1D& e, SolverConvergence& conv) {
     const int32_t n = static_cast<int32_t>(e.cellwsel.size());
-    Array1<bool> mask(n);
+    Array1<bool>& mask = e.cellcounted;
 #pragma omp parallel for schedule(static)
     for (int32_t i = 1; i <= n; ++i) {
         e.cellwork(i) = e.cellwsel(i) - e.cellwselprev(i);

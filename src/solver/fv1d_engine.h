@@ -64,6 +64,8 @@ struct SolverEngine1D {
     Array1<double> cellwselbestouter;     // (ncells) iterate of the smallest outer correction
     double volimbalance = 0.0;            // volume imbalance of the last step (ft^3, <= 0)
     Array1<double> cellwork;              // (ncells) work values
+    Array1<bool> cellcounted;             // (ncells) work flags: the cells a convergence measure counts
+    Array1<int32_t> diagslot;             // (ncells) slot of each cell's diagonal in the matrices' structure
     bool solvefailed = false;             // the last direct solve failed
     // views into the region's geometry
     const Array1<double>* cellminelev = nullptr;

@@ -175,6 +175,16 @@ bool SparseLU::same_pattern(const matrices::SparseMatrix<double>& m, const Besid
     if (!same) return false;
     // every solve compares the whole structure: in parallel, for large systems
     const int32_t n = n_, nnz = nnz_;
+    if (nnz < 16384) {
+        // a small system on the calling thread (element k + 1 of ia and ja at data()[k])
+        const int32_t* ia = m.ia.data();
+        const int32_t* ja = m.ja.data();
+        bool same_small = true;
+        for (int32_t i = 0; i <= n; ++i) same_small &= ia[i] - 1 == ap_[static_cast<std::size_t>(i)];
+        for (int32_t k = 0; k < nnz; ++k) same_small &= ja[k] - 1 == ai_[static_cast<std::size_t>(k)];
+        beside();
+        return same_small;
+    }
     // the row pointers and the columns side by side (each its own result: no barrier between)
     bool same_rows = true, same_cols = true;
 #pragma omp parallel if (nnz >= 16384)

@@ -71,7 +71,6 @@ void xs_tab_var_alloc(int32_t ics, int32_t n) {
         t.wsel_a.allocate(m);
         t.slot_a.allocate(m);
         t.len_a.allocate(4);
-        t.aux_a.allocate(m);
         t.num_row_alloc = n;
     }
     t.num_row = n;
@@ -105,7 +104,6 @@ void xs_tab_setup(int32_t ics, int32_t n, float z_min, float z_pilot_in, float t
     if (n >= 1) {
         float* r1 = t.put_row(1);
         for (int k = 0; k < xs_tab::num_row_values; ++k) r1[k] = 0.0f;
-        t.aux_a(1) = 1.0f;
     }
 }
 
@@ -173,7 +171,6 @@ void ensure_row(int32_t ics, int32_t row, const std::function<xs_tab_row(int32_t
         out[xs_tab::conv + c - 1] = def(r.conv[c - 1]);
         out[xs_tab::top_width + c - 1] = def(r.top_width[c - 1]);
     }
-    t.aux_a(row) = def(r.aux);
 }
 }  // namespace
 

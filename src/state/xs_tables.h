@@ -56,7 +56,6 @@ struct xs_tab {
     Array2<float> row_val_a;     // (16, slots allocated) values of the computed rows by block + group
     int32_t num_slot = 0;        // columns of row_val_a in use
     Array1<float> len_a;         // (4) lengths to the next section: channel, left, channel, right
-    Array1<float> aux_a;         // (n) one more value per row (1 in row 1), written only
     int32_t num_row = 0;         // rows in use
     int32_t num_row_alloc = 0;   // rows allocated
     int32_t row_last = 0;        // row where a look-up starts (1)
@@ -139,7 +138,6 @@ struct xs_tab_row {
     std::array<float, 4> total_area{};  // total area; storage = total_area - area (at least 0)
     std::array<float, 4> conv{};
     std::array<float, 4> top_width{};
-    float aux = 0.0f;
 };
 
 // Result of a property look-up: values and slopes per unit elevation, per column.

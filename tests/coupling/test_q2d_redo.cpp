@@ -22,7 +22,7 @@ protected:
         mod_redo::redo_1d_2d_q_tol = 0.01f;
         mod_redo::redo_1d_2d_q_min_tol = 0.0f;
         mod_redo::redo_1d_2d_wsel_tol = 0.02f;
-        mod_redo::redo_1d_2d_iter = 0;
+        pass = 0;
         mod_redo::redo_q_err_ratio = mod_redo::redo_wsel_err_ratio = 0.0f;
         mod_redo::is_redo_1d = mod_redo::is_redo_2d = mod_redo::is_redo_q2d_restart = false;
         mod_time::is_ratio_warmup_flow = false;
@@ -42,6 +42,7 @@ protected:
     redo_ds_end& ds() { return reaches[0].ds; }
     std::vector<redo_reach> reaches;
     std::vector<redo_area> areas;
+    int32_t pass = 0;  // the redo pass handed to the comparisons
 };
 
 }  // namespace
@@ -72,12 +73,12 @@ TEST_F(RedoChecks, StageRelaxationAlternatesByPass) {
         {10.75f, 10.7f, 0.7f * 10.7f + 0.3f * 10.75f, 10.75f, 10.7f},  // pass 3: 0.7/0.3
     };
     for (const auto& p : passes) {
-        ++mod_redo::redo_1d_2d_iter;
-        SCOPED_TRACE(mod_redo::redo_1d_2d_iter);
+        ++pass;
+        SCOPED_TRACE(pass);
         mod_redo::redo_wsel_err_ratio = 0.0f;
         ds().wsel_bc = p.s1;
         ds().wsel_2d = p.s2;
-        us_flow_redo_iter_check(reaches, areas);
+        us_flow_redo_iter_check(reaches, areas, pass);
         EXPECT_FALSE(mod_redo::is_redo_1d_2d_converged);
         EXPECT_FLOAT_EQ(ds().wsel_upper, p.upper);
         EXPECT_FLOAT_EQ(ds().wsel_lower, p.lower);
@@ -87,14 +88,14 @@ TEST_F(RedoChecks, StageRelaxationAlternatesByPass) {
         EXPECT_EQ(mod_redo::node_wsel_err, 19);
     }
     // Stages that agree: converged, no assumed stage for the next solve.
-    ++mod_redo::redo_1d_2d_iter;
+    ++pass;
     ds().wsel_bc = 10.71f;
     ds().wsel_2d = 10.72f;
-    us_flow_redo_iter_check(reaches, areas);
+    us_flow_redo_iter_check(reaches, areas, pass);
     EXPECT_TRUE(mod_redo::is_redo_1d_2d_converged);
     EXPECT_FALSE(ds().is_redo_wsel);
     // The next step's first comparison starts a new bracket.
-    mod_redo::redo_1d_2d_iter = 0;
+    pass = 0;
     ds().wsel_bc = 20.0f;
     ds().wsel_2d = 20.5f;
     us_flow_redo_check(reaches, areas);
@@ -111,14 +112,14 @@ TEST_F(RedoChecks, CrossedStageBracketTakesTheRelaxedValue) {
     ds().wsel_bc = 10.0f;
     ds().wsel_2d = 10.3f;
     us_flow_redo_check(reaches, areas);
-    ++mod_redo::redo_1d_2d_iter;  // pass 1: [10.27, 10.45], bounds 10.30 / 10.27
+    ++pass;  // pass 1: [10.27, 10.45], bounds 10.30 / 10.27
     ds().wsel_bc = 10.27f;
     ds().wsel_2d = 10.45f;
-    us_flow_redo_iter_check(reaches, areas);
-    ++mod_redo::redo_1d_2d_iter;  // pass 2: [10.40, 10.52]: lower 10.40 above upper 10.30
+    us_flow_redo_iter_check(reaches, areas, pass);
+    ++pass;  // pass 2: [10.40, 10.52]: lower 10.40 above upper 10.30
     ds().wsel_bc = 10.40f;
     ds().wsel_2d = 10.52f;
-    us_flow_redo_iter_check(reaches, areas);
+    us_flow_redo_iter_check(reaches, areas, pass);
     EXPECT_FLOAT_EQ(ds().wsel_upper, 10.3f);
     EXPECT_FLOAT_EQ(ds().wsel_lower, 10.4f);
     EXPECT_FLOAT_EQ(ds().wsel_assumed, 0.7f * 10.52f + 0.3f * 10.40f);
@@ -154,12 +155,12 @@ TEST_F(RedoChecks, FlowBracketAndErrorRatio) {
         SCOPED_TRACE(c.q_2d + c.min_tol);
         mod_redo::redo_1d_2d_q_min_tol = c.min_tol;
         mod_redo::redo_q_err_ratio = 0.0f;
-        mod_redo::redo_1d_2d_iter = 1;
+        pass = 1;
         us().q_upper = redo_unset;
         us().q_lower = -redo_unset;
         us().q_bc = c.q_bc;
         us().q_2d = c.q_2d;
-        us_flow_redo_iter_check(reaches, areas);
+        us_flow_redo_iter_check(reaches, areas, pass);
         EXPECT_EQ(mod_redo::is_redo_1d_2d_converged, !c.is_apart);
         EXPECT_FLOAT_EQ(mod_redo::redo_q_err_ratio, c.ratio);
         if (c.is_apart) {
@@ -177,7 +178,7 @@ TEST_F(RedoChecks, FlowBracketAndErrorRatio) {
     us().q_bc = 50.0f;
     us().q_warmup = 40.0f;
     us().q_2d = 80.0f;  // blend 0.25 * 40 + 0.75 * 80 = 70
-    us_flow_redo_iter_check(reaches, areas);
+    us_flow_redo_iter_check(reaches, areas, pass);
     EXPECT_FLOAT_EQ(us().q_upper, 70.0f);
     EXPECT_FLOAT_EQ(us().q_lower, 50.0f);
     mod_time::is_ratio_warmup_flow = false;
@@ -216,16 +217,16 @@ TEST_F(RedoChecks, EndsAreasAndVolumeShortfall) {
     us_flow_redo_check(reaches, areas);
     EXPECT_TRUE(mod_redo::is_redo_1d_2d_converged);
     EXPECT_FALSE(mod_redo::is_redo_1d || mod_redo::is_redo_2d || mod_redo::is_redo_q2d_restart);
-    us_flow_redo_iter_check(reaches, areas);
+    us_flow_redo_iter_check(reaches, areas, pass);
     EXPECT_TRUE(mod_redo::is_redo_1d_2d_converged);
     areas[0].is_bc_vol_check = true;
     us_flow_redo_check(reaches, areas);
     EXPECT_FALSE(mod_redo::is_redo_1d_2d_converged);
     EXPECT_TRUE(mod_redo::is_redo_1d && mod_redo::is_redo_2d && mod_redo::is_redo_q2d_restart);
-    us_flow_redo_iter_check(reaches, areas);
+    us_flow_redo_iter_check(reaches, areas, pass);
     EXPECT_FALSE(mod_redo::is_redo_1d_2d_converged);
     areas[0].is_vol_short = false;
-    us_flow_redo_iter_check(reaches, areas);
+    us_flow_redo_iter_check(reaches, areas, pass);
     EXPECT_TRUE(mod_redo::is_redo_1d_2d_converged);
     us_flow_redo_reach_end_clear(reaches);
     EXPECT_FALSE(us().is_redo_q);
@@ -245,7 +246,7 @@ TEST_F(RedoChecks, LateralCheckAfterTheReachEnds) {
     EXPECT_FALSE(mod_redo::is_redo_1d_2d_converged);
     EXPECT_TRUE(mod_redo::is_redo_1d && mod_redo::is_redo_2d && mod_redo::is_redo_q2d_restart);
     seen = false;
-    us_flow_redo_iter_check(reaches, areas, disagree);
+    us_flow_redo_iter_check(reaches, areas, pass, disagree);
     EXPECT_TRUE(seen);
     EXPECT_FALSE(mod_redo::is_redo_1d_2d_converged);
 
@@ -256,7 +257,7 @@ TEST_F(RedoChecks, LateralCheckAfterTheReachEnds) {
     ds().wsel_bc = 10.0f;
     ds().wsel_2d = 11.0f;
     int calls = 0;
-    us_flow_redo_iter_check(reaches, areas, [&] { ++calls; });
+    us_flow_redo_iter_check(reaches, areas, pass, [&] { ++calls; });
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(mod_redo::is_redo_1d_2d_converged);  // the stage end still disagrees
 }
@@ -352,4 +353,32 @@ TEST_F(RedoAreas, SaveCopiesTheStartOfStepArrays) {
     run.multi.regions(1).wsel = Array1<double>();
     us_flow_redo_save_q2d(run);
     EXPECT_EQ(run.multi.regions(1).setup.wsel_start.size(), 0);
+}
+
+// The stage bracket alternates by the pass it is handed (the pass of the solves' clock), not
+// by the run's pass counter: an even pass handed takes the midpoint, an odd one the relaxed
+// value, whatever the counter holds.
+TEST_F(RedoChecks, StageBracketGoesByTheHandedPass) {
+    ds().is_2d = true;
+    ds().nqd = 1;
+    ds().wsel_bc = 10.0f;
+    ds().wsel_2d = 11.0f;
+    us_flow_redo_check(reaches, areas);  // bracket [10, 11]
+    const struct {
+        int32_t handed, counter;
+        float assumed;
+    } cases[] = {
+        {2, 1, 0.5f * 10.9f + 0.5f * 10.6f},
+        {1, 2, 0.7f * 10.6f + 0.3f * 10.9f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handed);
+        ds().wsel_upper = 11.0f;
+        ds().wsel_lower = 10.0f;
+        ds().wsel_bc = 10.9f;
+        ds().wsel_2d = 10.6f;
+        mod_redo::redo_1d_2d_iter = c.counter;
+        us_flow_redo_iter_check(reaches, areas, c.handed);
+        EXPECT_FLOAT_EQ(ds().wsel_assumed, c.assumed);
+    }
 }

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         mod_redo::redo_1d_2d_q_tol = 0.1f;
         mod_redo::redo_1d_2d_q_min_tol = 0.0f;
-        mod_redo::redo_1d_2d_iter = 0;
+        pass = 0;
         mod_redo::redo_q_err_ratio = 0.0f;
         mod_redo::redo_q_err = 0.0f;
         mod_redo::node_q_err = 0;
@@ -48,10 +48,10 @@ protected:
     }
     void TearDown() override {
         mod_redo::redo_1d_2d_q_tol = mod_redo::redo_1d_2d_q_min_tol = 0.0f;
-        mod_redo::redo_1d_2d_iter = 0;
         mod_redo::redo_q_err_ratio = 0.0f;
     }
-    void check(bool off = false) { us_flow_redo_lw_check(lws, area_lats, eval, off); }
+    void check(bool off = false) { us_flow_redo_lw_check(lws, area_lats, eval, pass, off); }
+    int32_t pass = 0;  // the redo pass handed to the check
     std::vector<redo_lw> lws;
     std::vector<std::vector<int32_t>> area_lats;
     redo_lw_eval eval;
@@ -82,7 +82,7 @@ TEST_F(RedoLw, TailwaterRelaxationAndSecantStep) {
         SCOPED_TRACE(c.pass);
         TearDown();
         SetUp();
-        mod_redo::redo_1d_2d_iter = c.pass;
+        pass = c.pass;
         lws[0].q_diff = c.d_prev;
         c_tw = 12.0f;
         // the structure's own surfaces are derived again after the new values are set: keep

@@ -15,8 +15,14 @@
 #include <vector>
 
 #include "core/run_stop.h"
+#include "hydraulics/hydpar.h"
+#include "hydraulics/xs_fixture.h"
 #include "run/table_geometry_check.h"
 #include "run_fixture.h"
+#include "state/mod_data.h"
+#include "state/node.h"
+#include "state/topology.h"
+#include "state/xs_tables.h"
 
 using namespace wep;
 
@@ -113,4 +119,51 @@ TEST(TableGeometryCheck, TablesThatDoNotFitTheGroundLinesAreRefused) {
         EXPECT_NE(r.text.find(c.fault), std::string::npos) << test::tail(r.text);
         EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos) << test::tail(r.text);
     }
+}
+
+// The check computes every section in one result record, made fresh through its counts for
+// each section: after a wider compound section with its flow distribution has filled the
+// record, each section of the run fixture compares as it does in a record of its own.
+// Truth: the comparison in a fresh record, point by point and bit for bit.
+TEST(TableGeometryCheck, ReusedRecordComparesAsAFreshOne) {
+    test::TempDir dir;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(test::uniform::plan()), dir.path().string());
+    {
+        test::CaptureOutput out;
+        units::close_all();
+        ASSERT_EQ(run_program({dir.file(f.table), f.run_arg}), 0) << test::tail(out.text());
+        units::close_all();
+    }
+    auto used = test::make_result();
+    {
+        auto wide = test::make_section({{0, 12}, {40, 6}, {50, 0}, {60, 0}, {70, 6}, {110, 12}},
+                                       {{0, 0.05f}, {40, 0.03f}, {70, 0.05f}}, 40, 70);
+        wide->q_dist.num = 6;
+        for (int i = 1; i <= 7; ++i) wide->q_dist.sta(i) = 18.0f * static_cast<float>(i - 1);
+        xs_ctl with_dist;
+        with_dist.is_q_dist = true;
+        hydpar(11.0f, 3000.0f, *wide, with_dist, *used);
+        ASSERT_GT(used->sl.num, 0);
+    }
+    auto xs = std::make_unique<xs_i>();
+    int compared = 0;
+    for (int32_t ics = 1; ics <= mod_cxs::ncs; ++ics) {
+        const int32_t n = mod_tepo::ics2node(ics);
+        if (mod_data::node_a(n).node_type != node_kind::cross_section) continue;
+        md_xs_i(n, *xs);
+        const table_geometry_fit a = table_geometry_compare(ics, *xs);
+        const table_geometry_fit b = table_geometry_compare(ics, *xs, *used);
+        ASSERT_EQ(a.points.size(), b.points.size()) << ics;
+        ASSERT_FALSE(a.points.empty()) << ics;
+        EXPECT_EQ(a.invert, b.invert) << ics;
+        EXPECT_EQ(a.area_ref, b.area_ref) << ics;
+        EXPECT_EQ(a.conv_ref, b.conv_ref) << ics;
+        for (std::size_t j = 0; j < a.points.size(); ++j) {
+            EXPECT_EQ(a.points[j].point, b.points[j].point) << ics;
+            EXPECT_EQ(a.points[j].area_geo, b.points[j].area_geo) << ics << " " << j;
+            EXPECT_EQ(a.points[j].conv_geo, b.points[j].conv_geo) << ics << " " << j;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 1);
 }

@@ -257,6 +257,34 @@ TEST_F(Capacity, GrainShearVelocityIsHandedToTheKernels) {
     }
 }
 
+TEST_F(Capacity, EngelundHansenOfEveryClassAndSubsectionIsTheKernels) {
+    // The class terms kept from call to call serve every subsection and follow a change of
+    // a class's specific gravity: each slot value is the kernel with that subsection's
+    // inputs, bit for bit, sand classes (the effective-diameter polynomial) and gravel
+    // classes (its power form) alike.
+    const float sg9 = mod_sed::g_spec_g_a(9);
+    for (float sg : {sg9, 2.4f, sg9}) {
+        reset();
+        mod_sed::g_spec_g_a(9) = sg;
+        set.is_eh = true;
+        run();
+        const float d[3] = {1.5f, 6, 2}, w[3] = {60, 80, 70}, v[3] = {2.2f, 3.1f, 2.1f};
+        int gravel = 0;
+        for (int s = 1; s <= 3; ++s) {
+            for (int k = 7; k <= 20; ++k) {
+                float us = 0;
+                const float eh = sedlibengelundhansen(float(D(k)), 0, v[s - 1], d[s - 1], w[s - 1], 0.0006f,
+                                                      mod_sed::g_spec_g_a(k), mod_sed::unit_wt_water, us, false,
+                                                      false, 1);
+                EXPECT_EQ(cap.cap(s, k, 2), eh) << s << " " << k << " " << sg;
+                if (s == 1 && D(k) > 0.00591) ++gravel;
+            }
+        }
+        EXPECT_GT(gravel, 0);
+    }
+    mod_sed::g_spec_g_a(9) = sg9;
+}
+
 TEST_F(Capacity, ToffaletiAndMpmToffaleti) {
     // Toffaleti alone: slot 4 untouched; zone loads of the last subsection computed add
     // up to its class capacity (Colby off, transport ratio 1).

@@ -105,6 +105,35 @@ TEST_F(Fractions, DiametersOfRepeatedAndSingleGradations) {
     EXPECT_EQ(one.d50_a(3), -1.0f);
 }
 
+TEST_F(Fractions, DiametersOfFractionsGivenAlone) {
+    // Truth: all in class 12 gives its upper bound for every diameter; an even split of
+    // classes 8 and 9 D50 at their common bound and D90 80 % of the way up class 9
+    // (log-linear); no material gives the diameters of an empty gradation of a record. Each
+    // the same as the record's one-gradation call, bit for bit.
+    const auto& cs = mod_sed::class_size_a;
+    const double l9 = std::log10(cs(9).upper), l8 = std::log10(cs(8).upper);
+    Fixed1<float, 20> coarse, split, none;
+    coarse(12) = 1.0f;
+    split(8) = split(9) = 0.5f;
+    const sed_diameters c = sed_diam_of_fractions(coarse, cs);
+    for (float d : {c.d90, c.d84, c.d65, c.d50, c.d16, c.d10}) EXPECT_EQ(d, cs(12).upper);
+    const sed_diameters h = sed_diam_of_fractions(split, cs);
+    EXPECT_REL(h.d50, cs(8).upper, 1e-5);
+    EXPECT_REL(h.d90, std::pow(10.0, l9 - (l9 - l8) * 10.0 / 50.0), 1e-5);
+    for (const Fixed1<float, 20>* f : {&coarse, &split, &none}) {
+        sed_grade g;
+        for (int k = 1; k <= 20; ++k) g.grad_a(2, k) = (*f)(k);
+        sed_get_diam_one(g, 2, cs);
+        const sed_diameters d = sed_diam_of_fractions(*f, cs);
+        EXPECT_EQ(d.d90, g.d90_a(2));
+        EXPECT_EQ(d.d84, g.d84_a(2));
+        EXPECT_EQ(d.d65, g.d65_a(2));
+        EXPECT_EQ(d.d50, g.d50_a(2));
+        EXPECT_EQ(d.d16, g.d16_a(2));
+        EXPECT_EQ(d.d10, g.d10_a(2));
+    }
+}
+
 TEST_F(Fractions, GesslerProbabilityTable) {
     // Truth: the 6-point table; 0.75 -> 0.37, beyond 2.5 -> 0.95.
     EXPECT_REL(sed_gessler_probability(0.75f), 0.37, 1e-5);

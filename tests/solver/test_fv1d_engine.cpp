@@ -79,6 +79,26 @@ TEST(Fv1dEngine, MatrixStructure) {
     EXPECT_EQ(my.ja(my.ia(1)), 1);
 }
 
+// The engine's diagonal slots, found once at its set-up, name each cell's own column in its
+// row of the shared structure (truth: the row walked column by column).
+TEST(Fv1dEngine, DiagonalSlotsNameEachCellsOwnColumn) {
+    fv1d_network net = eng_y();
+    fv1d_channel ch;
+    ch.z_up = {3.0, 2.0, 1.0};
+    ch.slope = {0.002, 0.003, 0.001};
+    auto r = test::make_dw_region(net, ch, 60.0);
+    const solverengine1d::SolverEngine1D& e = r->engine;
+    const int n = r->geometry.gridgeom.ncells;
+    ASSERT_EQ(e.diagslot.size(), n);
+    for (int i = 1; i <= n; ++i) {
+        int own = 0;
+        for (int k = e.newtonmat.ia(i); k < e.newtonmat.ia(i + 1); ++k)
+            if (e.newtonmat.ja(k) == i) own = k;
+        EXPECT_EQ(e.diagslot(i), own) << i;
+        EXPECT_GT(own, 0) << i;
+    }
+}
+
 // g = -1/sqrt|S|; below the threshold (a level surface) 0 at a dry sub-section and -1e5 (the
 // slope 1e-10) at a wet one, which joins its cells into one pool instead of closing the face.
 TEST(Fv1dEngine, GTermsOfTheFaceLaw) {

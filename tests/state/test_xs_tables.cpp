@@ -22,7 +22,6 @@ xs_tab_row rect_row(int32_t, float w) {
     r.total_area = {10 * d, 0, 10 * d, 0};
     r.conv = {100 * d, 0, 100 * d, 3.4e38f};  // an undefined value becomes 0
     r.top_width = {10, 0, 10, 0};
-    r.aux = 1.0f;
     return r;
 }
 
