@@ -8,9 +8,9 @@
 # has configured build/test for this source tree (Release, with the tools), the programs of
 # the test build are used instead of building the engine a second time: only what is missing
 # or out of date there is built, and build/release/WepUnsteady, build/release/tools/planbuilder
-# and build/release/tools/qvxdump are links to them. That engine is the checked one (the same
-# optimisation, with the bounds and undefined-behaviour checks on): its results are the
-# same, it runs a little slower. BUILD_DIR=DIR builds and uses DIR alone, as does a
+# and build/release/tools/qvxdump are links to them. That engine is the checked one (with the bounds and
+# undefined-behaviour checks on, optimised one level less): its results are the same, it
+# runs slower. BUILD_DIR=DIR builds and uses DIR alone, as does a
 # build/release that was configured before.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,7 +29,7 @@ absolute() {
 }
 
 # Whether the test build can stand in for the release build: configured for this source
-# tree, optimised as the release build is, with the tools.
+# tree, a Release build (its engine gives the release engine's results), with the tools.
 test_build_fits() {
   [ -f "$TEST_BUILD/CMakeCache.txt" ] || return 1
   local home
