@@ -586,7 +586,7 @@ void run_blocks(int team, std::atomic<bool>& failed, const One& one, const Two& 
 // The blocks of one pass on a team.
 template <class One>
 void run_blocks(int team, std::atomic<bool>& failed, const One& one) {
-    static const std::vector<int32_t> no_blocks;
+    const std::vector<int32_t> no_blocks;
     std::vector<uint32_t> no_marks;
     const auto never = [](std::size_t) { return false; };
     run_blocks(team, failed, one, block_pass<decltype(never), decltype(never)>{no_blocks, no_marks, 0u, never, never});
