@@ -50,6 +50,8 @@ void BinaryWriter::save(const std::string& path) const {
     if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f.get()) != buf_.size())
         throw IoError(path, "cannot write file");
     if (std::fflush(f.get()) != 0) throw IoError(path, "cannot write file");
+    // The close hands the last data to the system (a full disk may refuse it there).
+    if (std::fclose(f.release()) != 0) throw IoError(path, "cannot write file");
 }
 
 }  // namespace wep

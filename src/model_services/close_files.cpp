@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "core/io_error.h"
 #include "model_services/file_set.h"
 #include "services/host_protocol.h"
 #include "services/mod_global.h"
@@ -44,6 +46,37 @@ void close_hdf(const std::function<void()>& close_result_file) {
     close_result_file();
 }
 
+// Closes a unit; a failure to write out what it holds (a full disk) joins failures.
+void close_unit(int unit, std::vector<std::string>& failures) {
+    try {
+        units::close_checked(unit);
+    } catch (const IoError& e) {
+        failures.push_back(std::string(" ") + e.what());
+    }
+}
+
+// Hands what an open unit holds to the system; a failure joins failures.
+void flush_unit(int unit, std::vector<std::string>& failures) {
+    if (!units::is_open(unit)) return;
+    try {
+        units::get(unit).flush();
+    } catch (const IoError& e) {
+        failures.push_back(std::string(" ") + e.what());
+    }
+}
+
+// Files whose last data could not be written end the run on the failure path, naming each;
+// inside the failure ending the lines are sent and the ending goes on.
+void report_close_failures(std::vector<std::string> failures) {
+    if (failures.empty()) return;
+    failures.insert(failures.begin(), "Error!  The run's output could not be written completely:");
+    if (wepapp_is_finishing()) {
+        mod_writ::send_in_blocks(failures);
+        return;
+    }
+    mod_writ::error_stop(failures);
+}
+
 }  // namespace
 
 void fclose_unsteady(const std::function<void()>& close_result_file) {
@@ -59,20 +92,28 @@ void fclose_unsteady(const std::function<void()>& close_result_file) {
         mod_writ::mwr_l_all(1);
         send_clock_lines();
     }
+    std::vector<std::string> failures;
     static const int slots[] = {3, 6, 11, 4, 5, 1, 2, 12, 13, 14, 15, 7, 8, 9, 10};
     for (int s : slots) {
         const int32_t u = cio.slot(s);
-        if (u != 0) units::close(u);
+        if (u != 0) close_unit(u, failures);
     }
     static const int fixed[] = {33, 34, 32, 49, 39, 57, 51, 14, 82, 83, 84, 28, 51, 9, 12, 8};
-    for (int u : fixed) units::close(u);
+    for (int u : fixed) close_unit(u, failures);
+    // The sediment units stay open to the program's end; what they hold reaches the system
+    // here, where a failure can still end the run on its failure path.
+    static const int kept_open[] = {70, 71, 92, 94, 98, 99};
+    for (int u : kept_open) flush_unit(u, failures);
     // A run that stops before it has started leaves the outputs of an earlier run in place.
     file_set_discard_outputs();
+    report_close_failures(failures);
 }
 
 void file_close(const std::function<void()>& close_result_file) {
+    std::vector<std::string> failures;
     static const int fixed[] = {8, 9, 15, 49, 50, 70, 71};
-    for (int u : fixed) units::close(u);
+    for (int u : fixed) close_unit(u, failures);
+    report_close_failures(failures);
     if (mod_hdf_output::is_use_hdf5) close_hdf(close_result_file);
 }
 

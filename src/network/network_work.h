@@ -121,6 +121,7 @@ struct skyline_work {
         uint32_t solution = 0;              // number of the present back substitution
     };
     team_plan team;
+    long team_starts = 0;  // starts of the team in the eliminations so far (a solve starts it once)
     int32_t team_rows = 2 * threads::min_team_sections;  // fewest rows of a matrix that a team reduces
 };
 

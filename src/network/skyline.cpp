@@ -545,41 +545,66 @@ bool wait_for_solved(skyline_work::team_plan& t, std::size_t b, uint32_t solutio
     return !failed.load(std::memory_order_relaxed);
 }
 
-// The blocks of `order` on a team of threads: each thread takes the next block, waits for the
-// blocks it needs (wait(b): false when a block failed meanwhile), works it (work(b): false when
-// it fails, which sets failed) and marks it finished with mark in done[b].
+// One pass of a team over blocks: the blocks of `order`, each after wait(b) (false when a block
+// failed meanwhile), worked by work(b) (false when it fails, which sets the team's failed) and
+// marked finished with mark in done[b].
 template <class Wait, class Work>
-void run_blocks(int team, const std::vector<int32_t>& order, std::vector<uint32_t>& done, uint32_t mark,
-                std::atomic<bool>& failed, const Wait& wait, const Work& work) {
+struct block_pass {
+    const std::vector<int32_t>& order;
+    std::vector<uint32_t>& done;
+    uint32_t mark;
+    const Wait& wait;
+    const Work& work;
+};
+
+// Block k of pass p by the calling thread; false when the thread stops (a block failed).
+template <class Pass>
+bool run_block(const Pass& p, std::size_t k, std::atomic<bool>& failed) {
+    const auto b = static_cast<std::size_t>(p.order[k]);
+    if (!p.wait(b)) return false;
+    if (!p.work(b)) failed.store(true, std::memory_order_relaxed);
+    std::atomic_ref<uint32_t>(p.done[b]).store(p.mark, std::memory_order_release);
+    return true;
+}
+
+// The blocks of pass `one`, then those of pass `two`, on one start of a team of threads: each
+// thread takes the next block of the two passes' orders in turn. A block waits only for blocks
+// taken before it (a block of the first pass for blocks before it in its order, a block of the
+// second for blocks of the first and before it in its own), so every wait ends.
+template <class One, class Two>
+void run_blocks(int team, std::atomic<bool>& failed, const One& one, const Two& two) {
     std::atomic<std::size_t> next{0};
+    const std::size_t n1 = one.order.size(), n = n1 + two.order.size();
 #pragma omp parallel num_threads(team)
     for (;;) {
         const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
-        if (k >= order.size()) break;
-        const auto b = static_cast<std::size_t>(order[k]);
-        if (!wait(b)) break;
-        if (!work(b)) failed.store(true, std::memory_order_relaxed);
-        std::atomic_ref<uint32_t>(done[b]).store(mark, std::memory_order_release);
+        if (k >= n) break;
+        if (!(k < n1 ? run_block(one, k, failed) : run_block(two, k - n1, failed))) break;
     }
+}
+
+// The blocks of one pass on a team.
+template <class One>
+void run_blocks(int team, std::atomic<bool>& failed, const One& one) {
+    static const std::vector<int32_t> no_blocks;
+    std::vector<uint32_t> no_marks;
+    const auto never = [](std::size_t) { return false; };
+    run_blocks(team, failed, one, block_pass<decltype(never), decltype(never)>{no_blocks, no_marks, 0u, never, never});
 }
 
 enum class team_solution { solved, failed, not_finite };
 
-// The back substitution of the plan's rows 1..n by a team of threads, from the record of the
-// forward elimination just before: the blocks taken in the plan's back order (the last block
-// first), each after the blocks holding the columns its rows reach, its rows from the last, each as the serial order sums
-// it. A solution value that is not finite is reported (the serial order then sums the rows
-// below it over the whole profile); a zero diagonal of a row that is not empty fails.
-team_solution skysol_team(skyline_work& w, const store_view& s, const view<float>& dd, int32_t n, int team) {
-    skyline_work::team_plan& t = w.team;
-    if (++t.solution == 0) {
-        std::fill(t.block_solved.begin(), t.block_solved.end(), 0u);
-        t.solution = 1;
-    }
-    const uint32_t solution = t.solution;
-    std::atomic<bool> failed{false}, not_finite{false};
-    const auto wait = [&](std::size_t b) { return wait_for_solved(t, b, solution, failed); };
-    const auto substitute = [&](std::size_t b) {
+// The back substitution of block b's rows, from the last, each as the serial order sums it
+// from the record of the forward elimination just before; false on the zero diagonal of a
+// row that is not empty. A solution value that is not finite is noted in not_finite.
+struct substitution {
+    const skyline_work& w;
+    const store_view& s;
+    const view<float>& dd;
+    int32_t n;
+    std::atomic<bool>& not_finite;
+    bool operator()(std::size_t b) const {
+        const skyline_work::team_plan& t = w.team;
         for (int32_t i = t.block_row[b + 1] - 1; i >= t.block_row[b]; --i) {
             float sum = s.b[i];
             const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(i - 1)]);
@@ -596,8 +621,57 @@ team_solution skysol_team(skyline_work& w, const store_view& s, const view<float
             if (!std::isfinite(dd[i])) not_finite.store(true, std::memory_order_relaxed);
         }
         return true;
-    };
-    run_blocks(team, t.back_order, t.block_solved, solution, failed, wait, substitute);
+    }
+};
+
+// The forward elimination of block b's rows in order, each reduced and gathered into its
+// places of the record; false on a failing zero pivot.
+struct reduction {
+    skyline_work& w;
+    const store_view& s;
+    int32_t first, last;
+    bool operator()(std::size_t b) const {
+        const skyline_work::team_plan& t = w.team;
+        const int32_t nrow = mod_cbnd::nrow;
+        const auto is_empty = [nrow](int32_t m) { return row_is_empty(m, nrow); };
+        for (int32_t i = t.block_row[b]; i < t.block_row[b + 1]; ++i) {
+            const auto k = static_cast<std::size_t>(i - first);
+            if (!reduce_row(w, s, i, first, last, is_empty)) return false;
+            w.upper_end[k] = static_cast<int32_t>(gather_upper(w, s, i, last, static_cast<std::size_t>(t.slot[k])));
+        }
+        return true;
+    }
+};
+
+// The record of a team's forward elimination made ready: every row's places in it.
+void start_team_reduction(skyline_work& w) {
+    const skyline_work::team_plan& t = w.team;
+    if (w.upper.size() < t.slots) w.upper.resize(t.slots);
+    std::copy(t.slot.begin(), t.slot.end(), w.upper_start.begin());
+}
+
+// A new number for the blocks solved by a team's back substitution (0 is never one).
+uint32_t start_team_substitution(skyline_work::team_plan& t) {
+    if (++t.solution == 0) {
+        std::fill(t.block_solved.begin(), t.block_solved.end(), 0u);
+        t.solution = 1;
+    }
+    return t.solution;
+}
+
+// The back substitution of the plan's rows 1..n by a team of threads, from the record of the
+// forward elimination just before: the blocks taken in the plan's back order (the last block
+// first), each after the blocks holding the columns its rows reach (substitution). A solution
+// value that is not finite is reported (the serial order then sums the rows below it over the
+// whole profile); a zero diagonal of a row that is not empty fails.
+team_solution skysol_team(skyline_work& w, const store_view& s, const view<float>& dd, int32_t n, int team) {
+    skyline_work::team_plan& t = w.team;
+    const uint32_t solution = start_team_substitution(t);
+    std::atomic<bool> failed{false}, not_finite{false};
+    const auto wait = [&](std::size_t b) { return wait_for_solved(t, b, solution, failed); };
+    const substitution substitute{w, s, dd, n, not_finite};
+    run_blocks(team, failed, block_pass<decltype(wait), substitution>{t.back_order, t.block_solved, solution, wait, substitute});
+    ++w.team_starts;
     if (failed.load()) return team_solution::failed;
     return not_finite.load() ? team_solution::not_finite : team_solution::solved;
 }
@@ -606,41 +680,49 @@ team_solution skysol_team(skyline_work& w, const store_view& s, const view<float
 // plan's order, each after the blocks it waits for, its rows reduced and gathered in order.
 bool skyred_team(skyline_work& w, const store_view& s, int32_t first, int32_t last, int team) {
     skyline_work::team_plan& t = w.team;
-    if (w.upper.size() < t.slots) w.upper.resize(t.slots);
-    std::copy(t.slot.begin(), t.slot.end(), w.upper_start.begin());
+    start_team_reduction(w);
     const uint32_t elimination = w.elimination;
-    const int32_t nrow = mod_cbnd::nrow;
-    const auto is_empty = [nrow](int32_t m) { return row_is_empty(m, nrow); };
     std::atomic<bool> failed{false};
     const auto wait = [&](std::size_t b) { return wait_for_blocks(t, b, elimination, failed); };
-    const auto reduce = [&](std::size_t b) {
-        for (int32_t i = t.block_row[b]; i < t.block_row[b + 1]; ++i) {
-            const auto k = static_cast<std::size_t>(i - first);
-            if (!reduce_row(w, s, i, first, last, is_empty)) return false;
-            w.upper_end[k] = static_cast<int32_t>(gather_upper(w, s, i, last, static_cast<std::size_t>(t.slot[k])));
-        }
-        return true;
-    };
-    run_blocks(team, t.order, t.block_done, elimination, failed, wait, reduce);
+    const reduction reduce{w, s, first, last};
+    run_blocks(team, failed, block_pass<decltype(wait), reduction>{t.order, t.block_done, elimination, wait, reduce});
+    ++w.team_starts;
     return !failed.load();
 }
 
-}  // namespace
+// The forward elimination and back substitution of the plan's rows 1..n on one start of a
+// team: the blocks of the elimination in the plan's order, then those of the substitution in
+// its back order, each substituted once its own rows are reduced and the blocks holding the
+// columns its rows reach are solved. Every row gets the operations of skyred_team and
+// skysol_team, so the result is theirs (and the serial one) to the bit.
+team_solution solve_team(skyline_work& w, const store_view& s, const view<float>& dd, int32_t n, int team) {
+    skyline_work::team_plan& t = w.team;
+    start_team_reduction(w);
+    const uint32_t elimination = w.elimination;
+    const uint32_t solution = start_team_substitution(t);
+    std::atomic<bool> failed{false}, not_finite{false};
+    const auto wait_reduced = [&](std::size_t b) { return wait_for_blocks(t, b, elimination, failed); };
+    const auto wait_solved = [&](std::size_t b) {
+        return wait_for(t.block_done[b], elimination, failed) && wait_for_solved(t, b, solution, failed);
+    };
+    const reduction reduce{w, s, 1, n};
+    const substitution substitute{w, s, dd, n, not_finite};
+    run_blocks(team, failed, block_pass<decltype(wait_reduced), reduction>{t.order, t.block_done, elimination, wait_reduced, reduce},
+               block_pass<decltype(wait_solved), substitution>{t.back_order, t.block_solved, solution, wait_solved, substitute});
+    ++w.team_starts;
+    if (failed.load()) return team_solution::failed;
+    return not_finite.load() ? team_solution::not_finite : team_solution::solved;
+}
 
-// Rows in increasing order, each by reduce_row, its elements right of the diagonal gathered
-// into the record once it is final. Row m's right part is read from the record gathered when
-// row m was reduced, which holds exactly the non-zero elements the profile's band and far
-// columns give, in their order: every element is updated by the same operations in the same
-// order as by the profile itself, and the zeros the profile holds in far columns (between
-// distant couplings) are read once per row, not once per use. With more than one thread and
-// at least w.team_rows rows whose blocks leave a team work to share, the team reduces the
-// blocks (skyred_team): every row still gets its operations in the serial order, from rows
-// that are final, so the result is the serial one to the bit. An empty row's answer is then
-// looked at in place (row_is_empty: a final row's emptiness is the starting one).
-bool skyred(skyline_work& w, int32_t first, int32_t last) {
+
+// Threads of a team that may reduce the rows: one inside a parallel region.
+int team_size() { return omp_in_parallel() ? 1 : omp_get_max_threads(); }
+
+// The record of the elimination of rows first..last begun: new numbers for the answers kept
+// row by row (0 is never one: a fresh record holds 0), no rows gathered yet.
+void start_elimination(skyline_work& w, int32_t first, int32_t last) {
     w.empties_known = false;
     w.eliminated = true;
-    // a new number for the answers kept row by row (0 is never one: a fresh record holds 0)
     if (++w.elimination == 0) {
         std::fill(w.row_asked.begin(), w.row_asked.end(), 0u);
         std::fill(w.team.block_done.begin(), w.team.block_done.end(), 0u);
@@ -650,73 +732,36 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
     forget_upper(w);
     w.upper_start.clear();
     w.upper_end.clear();
-    if (last < first) return true;
-    const store_view s;
+    if (last < first) return;
     const auto n = static_cast<std::size_t>(last - first + 1);
     w.upper_start.resize(n);
     w.upper_end.resize(n);
-    const int team = omp_in_parallel() ? 1 : omp_get_max_threads();
-    if (team >= 2 && last - first + 1 >= w.team_rows) {
-        if (!is_planned(w.team, first, last)) make_team_plan(w, s, first, last);
-        if (w.team.is_team) {
-            if (!skyred_team(w, s, first, last, team)) {
-                w.upper_start.clear();
-                w.upper_end.clear();
-                return fail_solution();
-            }
-            w.upper_first = first;
-            w.upper_last = last;
-            return true;
-        }
-    }
-    const auto is_empty = [&w](int32_t m) { return is_empty_row(w, m); };
-    std::size_t nu = 0;  // elements of the record so far
-    for (int32_t i = first; i <= last; ++i) {
-        if (!reduce_row(w, s, i, first, last, is_empty)) {
-            w.upper_start.clear();
-            w.upper_end.clear();
-            return fail_solution();
-        }
-        // the record grows here only, and is never cut back, so that its elements are not set
-        // up again at every elimination
-        const std::size_t most = nu + row_places(s, i, last);
-        if (w.upper.size() < most) w.upper.resize(std::max(most, 2 * w.upper.size()));
-        const auto k = static_cast<std::size_t>(i - first);
-        w.upper_start[k] = static_cast<int32_t>(nu);
-        nu = gather_upper(w, s, i, last, nu);
-        w.upper_end[k] = static_cast<int32_t>(nu);
-    }
-    w.upper_first = first;
-    w.upper_last = last;
-    return true;
 }
 
-// With the record of the forward elimination of rows 1..n just before, each row's sum runs over its
-// non-zero right elements only: a zero element times a finite solution value changes the
-// sum by a zero at most, and a row's solution is 0 when its sum is zero. Once a solution value
-// is not finite, the remaining rows sum over the whole profile as written (a zero times it
-// is not a number). With a team's plan of the same rows (skyred), the team substitutes the
-// blocks from the last, each after the blocks holding the columns its rows reach, every row
-// summed as here; should a value not be finite, the rows are substituted again in this order.
-bool skysol(skyline_work& w, int32_t n) {
-    const bool gathered = w.upper_first == 1 && w.upper_last == n &&
-                          w.upper_end.size() == static_cast<std::size_t>(n);
-    const store_view s;
-    const view<float> dd{cc::dd};
-    const skyline_work::team_plan& t = w.team;
-    const int team = omp_in_parallel() ? 1 : omp_get_max_threads();
-    if (gathered && team >= 2 && n >= w.team_rows && t.is_team && is_planned(t, 1, n)) {
-        const team_solution done = skysol_team(w, s, dd, n, team);
-        if (done == team_solution::failed) {
-            forget_upper(w);
-            return fail_solution();
-        }
-        if (done == team_solution::solved) {
-            forget_upper(w);
-            return true;
-        }
-        // a value that is not finite: the serial order below, from the last row again
-    }
+// Whether a team reduces rows first..last: more than one thread, at least w.team_rows rows,
+// and a plan (made here when the profile's is not) whose blocks leave a team work to share.
+bool team_takes(skyline_work& w, const store_view& s, int32_t first, int32_t last) {
+    if (team_size() < 2 || last - first + 1 < w.team_rows) return false;
+    if (!is_planned(w.team, first, last)) make_team_plan(w, s, first, last);
+    return w.team.is_team;
+}
+
+// A failed elimination: no record, every solution value not a number.
+bool failed_elimination(skyline_work& w) {
+    w.upper_start.clear();
+    w.upper_end.clear();
+    forget_upper(w);
+    return fail_solution();
+}
+
+// Whether the record holds the forward elimination of rows 1..n.
+bool is_gathered(const skyline_work& w, int32_t n) {
+    return w.upper_first == 1 && w.upper_last == n && w.upper_end.size() == static_cast<std::size_t>(n);
+}
+
+// The back substitution of rows n..1 in order: by the record while gathered and every value
+// so far finite, else over the whole profile as written (see skysol).
+bool substitute_in_order(skyline_work& w, const store_view& s, const view<float>& dd, int32_t n, bool gathered) {
     bool finite = true;
     for (int32_t i = n; i >= 1; --i) {
         float sum = s.b[i];
@@ -748,8 +793,94 @@ bool skysol(skyline_work& w, int32_t n) {
     return true;
 }
 
+}  // namespace
+
+// Rows in increasing order, each by reduce_row, its elements right of the diagonal gathered
+// into the record once it is final. Row m's right part is read from the record gathered when
+// row m was reduced, which holds exactly the non-zero elements the profile's band and far
+// columns give, in their order: every element is updated by the same operations in the same
+// order as by the profile itself, and the zeros the profile holds in far columns (between
+// distant couplings) are read once per row, not once per use. With more than one thread and
+// at least w.team_rows rows whose blocks leave a team work to share, the team reduces the
+// blocks (skyred_team): every row still gets its operations in the serial order, from rows
+// that are final, so the result is the serial one to the bit. An empty row's answer is then
+// looked at in place (row_is_empty: a final row's emptiness is the starting one).
+bool skyred(skyline_work& w, int32_t first, int32_t last) {
+    start_elimination(w, first, last);
+    if (last < first) return true;
+    const store_view s;
+    if (team_takes(w, s, first, last)) {
+        if (!skyred_team(w, s, first, last, team_size())) return failed_elimination(w);
+        w.upper_first = first;
+        w.upper_last = last;
+        return true;
+    }
+    const auto is_empty = [&w](int32_t m) { return is_empty_row(w, m); };
+    std::size_t nu = 0;  // elements of the record so far
+    for (int32_t i = first; i <= last; ++i) {
+        if (!reduce_row(w, s, i, first, last, is_empty)) return failed_elimination(w);
+        // the record grows here only, and is never cut back, so that its elements are not set
+        // up again at every elimination
+        const std::size_t most = nu + row_places(s, i, last);
+        if (w.upper.size() < most) w.upper.resize(std::max(most, 2 * w.upper.size()));
+        const auto k = static_cast<std::size_t>(i - first);
+        w.upper_start[k] = static_cast<int32_t>(nu);
+        nu = gather_upper(w, s, i, last, nu);
+        w.upper_end[k] = static_cast<int32_t>(nu);
+    }
+    w.upper_first = first;
+    w.upper_last = last;
+    return true;
+}
+
+// With the record of the forward elimination of rows 1..n just before, each row's sum runs over its
+// non-zero right elements only: a zero element times a finite solution value changes the
+// sum by a zero at most, and a row's solution is 0 when its sum is zero. Once a solution value
+// is not finite, the remaining rows sum over the whole profile as written (a zero times it
+// is not a number). With a team's plan of the same rows (skyred), the team substitutes the
+// blocks from the last, each after the blocks holding the columns its rows reach, every row
+// summed as here; should a value not be finite, the rows are substituted again in this order.
+bool skysol(skyline_work& w, int32_t n) {
+    const bool gathered = is_gathered(w, n);
+    const store_view s;
+    const view<float> dd{cc::dd};
+    const skyline_work::team_plan& t = w.team;
+    const int team = team_size();
+    if (gathered && team >= 2 && n >= w.team_rows && t.is_team && is_planned(t, 1, n)) {
+        const team_solution done = skysol_team(w, s, dd, n, team);
+        if (done == team_solution::failed) {
+            forget_upper(w);
+            return fail_solution();
+        }
+        if (done == team_solution::solved) {
+            forget_upper(w);
+            return true;
+        }
+        // a value that is not finite: the serial order below, from the last row again
+    }
+    return substitute_in_order(w, s, dd, n, gathered);
+}
+
+// When a team reduces rows 1..nrow, the same start of the team substitutes them (solve_team);
+// otherwise skyred, then skysol.
 bool gaussian_elimination(skyline_work& w) {
     const int32_t nrow = mod_cbnd::nrow;
+    if (nrow >= 1) {
+        const store_view s;
+        if (team_takes(w, s, 1, nrow)) {
+            start_elimination(w, 1, nrow);
+            const view<float> dd{cc::dd};
+            const team_solution done = solve_team(w, s, dd, nrow, team_size());
+            if (done == team_solution::failed) return failed_elimination(w);
+            w.upper_first = 1;
+            w.upper_last = nrow;
+            if (done == team_solution::solved) {
+                forget_upper(w);
+                return true;
+            }
+            return substitute_in_order(w, s, dd, nrow, true);  // a value that is not finite
+        }
+    }
     if (!skyred(w, 1, nrow)) return false;
     return skysol(w, nrow);
 }

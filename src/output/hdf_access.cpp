@@ -2,6 +2,8 @@
 #include "output/hdf_access.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/text.h"
@@ -364,6 +366,24 @@ void hdf_open_object_series(hid_t parent, const std::string& kind, const std::st
     group = hdf_create_group(parent, name.c_str(), routine);
     dset = hdf_create_series(group, "Structure Variables", static_cast<hsize_t>(cols), block, routine);
     dims = {static_cast<hsize_t>(cols), static_cast<hsize_t>(block.num_times)};
+}
+
+// A file whose close failed stays in the HDF5 library's table of open files after the library
+// freed it; the library's own shut-down at the exit of the process closes it again and
+// crashes. Once that happened, the process ends at its exit, with its exit status, before the
+// library's shut-down runs (exit routines run in the reverse order of their registration,
+// and the library registered its own when it started). The library's state outlives the runs
+// of one process: a later failed close registers the same ending again, which is harmless.
+herr_t hdf_close_written(hid_t file) {
+    const herr_t status = H5Fclose(file);
+    if (status < 0)
+        ::on_exit(
+            [](int exit_status, void*) {
+                std::fflush(nullptr);
+                std::_Exit(exit_status);
+            },
+            nullptr);
+    return status;
 }
 
 }  // namespace wep

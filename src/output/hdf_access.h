@@ -36,6 +36,10 @@
 //                                                  a failure stops the run
 //   hdf_create_group_wide_attrs(parent, name)      a group whose attributes may be of any
 //                                                  size (kept outside its object header)
+//   hdf_close_written(file)                        closes a file the run wrote (its status);
+//                                                  after a failed close (a full disk) the
+//                                                  process ends at its exit before the
+//                                                  library's shut-down, which would crash
 //
 // Reads: mod_hdf_output chunk settings (hdf_compression, hdf_chunk_size, hdf_chunk_time,
 // hdf_chunk_space, hdf_is_use_max_chunk_time), custom slots 40/41 of mod_un_custom.
@@ -76,6 +80,9 @@ void hdf_attri_array_i(hid_t obj, std::string_view name, const int32_t* values, 
 // the rest of the file keeps its format. Fails through hdf_fail(routine).
 hid_t hdf_create_group(hid_t parent, const char* name, std::string_view routine);
 hid_t hdf_create_group_wide_attrs(hid_t parent, const char* name, std::string_view routine);
+// The file's identifier must not be used again, whatever the status: after a failed close the
+// library has freed the file but still lists it.
+herr_t hdf_close_written(hid_t file);
 
 // Chunk of a 2-D time-series dataset of cols columns and times planned rows, in file
 // order [rows][cols].

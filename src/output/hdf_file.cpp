@@ -29,6 +29,7 @@
 #include "output/hdf_output.h"
 #include "output/hdf_steady_results.h"
 #include "services/host_protocol.h"
+#include "services/mod_writ.h"
 #include "services/store_wrappers.h"
 #include "state/mod_data.h"
 #include "state/mod_hdf.h"
@@ -348,7 +349,7 @@ void hdf_copy_file(std::string& file_name, float& fraction) {
         struct Closer {
             hid_t f;
             ~Closer() {
-                if (f >= 0) H5Fclose(f);
+                if (f >= 0) hdf_close_written(f);
             }
         } closer{wf};
         // 4: the four top objects that the result file has, in order
@@ -366,7 +367,7 @@ void hdf_copy_file(std::string& file_name, float& fraction) {
         hdf_check(root, routine);
         hdf_attri_scalar_text(root, "Snapshot percent completed", buf);
         H5Gclose(root);
-        const herr_t c = H5Fclose(wf);
+        const herr_t c = hdf_close_written(wf);
         closer.f = -1;
         hdf_check(c, routine);
         // 6: into place, replacing an older snapshot
@@ -401,17 +402,25 @@ void hdf_call_close() {
                 }
             }
         }
-        ok = H5Fclose(f) >= 0;
+        ok = hdf_close_written(f) >= 0;
     }
     mod_hdf::hdf_file_id = 0;
     mod_hdf::hdf_output_id = mod_hdf::hdf_unsteady_output_id = mod_hdf::hdf_unsteady_id = 0;
     mod_hdf::hdf_summary_output_id = mod_hdf::hdf_steady_id = mod_hdf::hdf_sediment_id = 0;
     mod_hdf::bc_id = mod_hdf::hdf_htab_id = mod_hdf::q2d_id = 0;
     if (!ok) {
+        // What the library could not write (a full disk) is lost: the run ends on its
+        // failure path, naming the file. Inside the failure ending the lines are sent and
+        // the ending goes on closing the run's other files.
         mod_hdf::is_close_failed = true;
-        mod_wrt_hdf::line(1) = "HDF_ERROR trying to close HDF output file:";
-        mod_wrt_hdf::mwr_l_all(1);
-        throw RunStop(1, "HDF_ERROR trying to close HDF output file");
+        const std::string name = result_name();
+        if (wepapp_is_finishing()) {
+            mod_wrt_hdf::line(1) = "HDF_ERROR trying to close HDF output file:";
+            mod_wrt_hdf::line(2) = name;
+            mod_wrt_hdf::mwr_l_all(2);
+            return;
+        }
+        mod_writ::error_stop({"HDF_ERROR trying to close HDF output file:", name});
     }
 }
 

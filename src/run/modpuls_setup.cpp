@@ -186,7 +186,7 @@ void jobinit_modpuls_write() {
     }
     H5Tclose(str8);
     H5Tclose(row_t);
-    checked_status(H5Fclose(file));
+    checked_status(hdf_close_written(file));
 }
 
 }  // namespace wep

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "input/hdf_read.h"
 #include "model_services/file_set.h"
+#include "output/hdf_access.h"
 #include "output/hdf_layout_hooks.h"
 #include "sediment/exner_layers.h"
 #include "sediment/sed_run_state.h"
@@ -77,8 +78,14 @@ hid_t strong_close_fapl() {
 
 struct Writer {
     hid_t file = -1;
+    // Closes the file once: after a failed close its identifier is not valid any more.
+    herr_t close() {
+        const hid_t f = file;
+        file = -1;
+        return hdf_close_written(f);
+    }
     [[noreturn]] void fail() {
-        if (file >= 0) H5Fclose(file);
+        if (file >= 0) close();
         mod_writ::error_stop({"HDF_ERROR trying to use HDF output file", "Subroutine HDF_OUTPUT_SED_LY"});
     }
     hid_t ok(hid_t id) {
@@ -357,7 +364,7 @@ void hdf_output_sed_ly(const std::string& result_file, sed_con_rec& con, Array1<
     H5Sclose(fspace);
     H5Gclose(root);
     write_run_state(w, xs_a);
-    w.ok_status(H5Fclose(w.file));
+    w.ok_status(w.close());
 }
 
 void hdf_output_sed_ly_mod() {

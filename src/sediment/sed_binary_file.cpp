@@ -207,7 +207,7 @@ void sed_qw_write_head(const sed_con_rec& con) {
         // The first block is complete: close the file and go on appending to it.
         const std::string path = units::get(unit()).path();
         try {
-            units::close(unit());
+            units::close_checked(unit());
             units::open(unit(), path, UnitForm::direct, OpenStatus::keep, 4);
         } catch (const IoError& e) {
             write_failed(e.what());

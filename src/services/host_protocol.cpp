@@ -131,6 +131,8 @@ void wepappfinished(bool /*is_ok*/, std::string_view /*message*/) {
     output_sink()->flush();
 }
 
+bool wepapp_is_finishing() { return finishing; }
+
 void reset_host_protocol() {
     for (StatusChannel& c : channels) c.last.clear();
     finishing = false;

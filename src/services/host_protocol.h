@@ -16,6 +16,7 @@
 // End of a failed run:
 //   wepappfinished(is_ok, message)  closes the run's files, re-sends line 1 of the
 //                                   buffer, then the red failure ending; returns
+//   wepapp_is_finishing()           whether the failure ending is under way (its file closing)
 //   reset_host_protocol()           forgets every routine's last line (tests)
 //
 // Lines go through wep::host_line (core/output_sink.h).
@@ -57,6 +58,9 @@ void wepappwrite(std::string_view text);
 void wepapperror(std::span<const std::string> lines);
 
 void wepappfinished(bool is_ok, std::string_view message);
+// Whether wepappfinished is closing the run's files: a close that fails then reports its lines
+// and leaves the ending to it.
+bool wepapp_is_finishing();
 
 // The run's file closing lives above this layer (the run's units: model_services/close_files.h,
 // which installs it when linked in; the HDF5 result file with them once a run has started:

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
 
@@ -18,6 +19,8 @@ std::map<int, std::unique_ptr<UnitFile>> open_units;  // unit number -> its open
 std::map<int, std::unique_ptr<UnitFile>>& table() { return open_units; }
 
 std::string reason() { return errno ? std::string(std::strerror(errno)) : std::string("cannot open"); }
+// The system's reason of a failed write, as part of a message.
+std::string write_reason() { return errno ? " (" + std::string(std::strerror(errno)) + ")" : std::string(); }
 }  // namespace
 
 UnitFile::UnitFile(int unit, std::string path, UnitForm form, OpenStatus status, int record_length)
@@ -77,14 +80,14 @@ void UnitFile::write_line(std::string_view line) {
     }
     io_.write(line.data(), static_cast<std::streamsize>(line.size()));
     io_.put('\n');
-    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
+    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_) + write_reason());
 }
 
 void UnitFile::write_bytes(const std::vector<uint8_t>& bytes) {
     drop_held();
     next_write_rec_ = next_read_rec_ = 0;
     io_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
+    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_) + write_reason());
 }
 
 std::vector<uint8_t> UnitFile::read_bytes(std::size_t n) {
@@ -137,7 +140,7 @@ void UnitFile::put_record(long rec, const uint8_t* bytes) {
     if (rec != next_write_rec_) io_.seekp(static_cast<std::streamoff>(rec - 1) * record_length_);
     next_write_rec_ = next_read_rec_ = 0;
     io_.write(reinterpret_cast<const char*>(bytes), record_length_);
-    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
+    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_) + write_reason());
     next_write_rec_ = rec + 1;
     file_bytes_ = std::max<std::streamoff>(file_bytes_, static_cast<std::streamoff>(rec) * record_length_);
 }
@@ -200,7 +203,7 @@ void UnitFile::write_out() {
     }
     if (!any) return;
     io_.flush();
-    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_));
+    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_) + write_reason());
     for (auto& [p, pg] : pages_) {
         if (!pg.dirty) continue;
         pg.written.assign(page_records_, false);
@@ -243,7 +246,12 @@ void UnitFile::rewind() {
 void UnitFile::flush() {
     if (!io_.is_open()) return;
     write_out();
+    // Only this flush's own failure counts: an earlier failed call reported itself (and a
+    // read past the end leaves the stream failed without any write failing).
+    io_.clear();
+    errno = 0;
     io_.flush();
+    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_) + write_reason());
 }
 
 // Held records written out and dropped: the stream's position is the file's again.
@@ -265,6 +273,25 @@ void UnitFile::close() {
     }
     pages_.clear();
     io_.close();
+}
+
+void UnitFile::close_checked() {
+    if (reader_) reader_->close();
+    if (!io_.is_open()) return;
+    std::exception_ptr failure;
+    try {
+        write_out();
+    } catch (const IoError&) {
+        failure = std::current_exception();
+    }
+    pages_.clear();
+    // The stream's close writes out its buffer and closes the file: a failure of either
+    // leaves the stream failed.
+    io_.clear();
+    errno = 0;
+    io_.close();
+    if (failure) std::rethrow_exception(failure);
+    if (io_.fail()) throw IoError(path_, "write failed on unit " + std::to_string(unit_) + " at its close" + write_reason());
 }
 
 namespace units {
@@ -290,6 +317,14 @@ void close(int unit) {
     if (it == table().end()) return;
     it->second->close();
     table().erase(it);
+}
+
+void close_checked(int unit) {
+    auto it = table().find(unit);
+    if (it == table().end()) return;
+    std::unique_ptr<UnitFile> f = std::move(it->second);
+    table().erase(it);
+    f->close_checked();
 }
 
 void close_all() {

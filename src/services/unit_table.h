@@ -4,6 +4,7 @@
 //   units::is_open(unit)       whether a unit holds an open file
 //   units::get(unit)           the open file of a unit
 //   units::close(unit)         closes a unit; a unit that is not open is left alone
+//   units::close_checked(unit) the same, and a failure to write out or close throws IoError
 //   units::close_all()         closes every unit
 //   units::rename_file(unit, p) moves the open file of a unit to path p (same file system);
 //                              the unit stays open on it
@@ -75,6 +76,9 @@ public:
     void flush();
     // Writes out held records (a failure is not reported, as for the stream's buffer) and closes.
     void close();
+    // Writes out held records and the stream's buffer and closes; a failure of either or of the
+    // close itself (a full disk) throws IoError naming the file, which is closed all the same.
+    void close_checked();
     // Direct files: hold up to max_pages pages of page_records records in memory (0: none;
     // held records are written out first).
     void hold_records(std::size_t max_pages, std::size_t page_records = 64);
@@ -119,6 +123,9 @@ UnitFile& open(int unit, const std::string& path, UnitForm form, OpenStatus stat
 bool is_open(int unit);
 UnitFile& get(int unit);
 void close(int unit);
+// As close, but a failure to write out what the file holds or to close it throws IoError
+// naming the file; the unit is closed and out of the table either way.
+void close_checked(int unit);
 void close_all();
 // Moves the open file of a unit to path, replacing a file of that name; a failure throws
 // IoError naming both paths and leaves the unit on its file.

@@ -421,7 +421,8 @@ tree_network tree_pattern(int depth, int len) {
 // blocks from the last): on the whole system, on the rows reduced in two calls, with empty
 // rows (a whole reach, and a row inside one), with a solution value that overflows (the rows
 // above then sum over the whole profile: not a number), and it fails as one
-// thread does at the zero pivot of a row with an equation (NaN everywhere). A single chain
+// thread does at the zero pivot of a row with an equation (NaN everywhere); the same when one
+// start of the team does both passes (gaussian_elimination). A single chain
 // has no blocks to share and stays on one thread. Truth: profile_reduction and
 // profile_substitution.
 TEST(Skyline, TeamEliminationEqualsTheProfileAlgorithmBitForBit) {
@@ -434,11 +435,13 @@ TEST(Skyline, TeamEliminationEqualsTheProfileAlgorithmBitForBit) {
         std::vector<int> empty;  // rows with every element zero
         int zero_pivot;          // first row of a reach above a junction, with a zero diagonal (0: none)
         int overflow_row = 0;    // row whose tiny diagonal overflows its solution (0: none)
+        bool whole = false;      // solved by gaussian_elimination: both passes on one start of the team
     };
     const std::vector<Case> cases = {
         {1, 0, {}, 0},  {4, 0, {}, 0},           {3, 0, {}, 0},     {4, 200, {}, 0},
         {4, 0, {20, 100, 101}, 0}, {4, 0, {}, 0}, {4, 0, {}, 43}, {1, 0, {}, 43},
         {4, 0, {}, 0, 300}, {1, 0, {}, 0, 300},
+        {4, 0, {}, 0, 0, true}, {3, 0, {20, 100, 101}, 0, 0, true}, {4, 0, {}, 43, 0, true}, {4, 0, {}, 0, 300, true},
     };
     skyline_work sky;  // one record over every case, as a run keeps it
     sky.team_rows = 100;
@@ -475,8 +478,12 @@ TEST(Skyline, TeamEliminationEqualsTheProfileAlgorithmBitForBit) {
             reduced.assign(asky.begin(), asky.end());
             restore_system(assembled);
         }
-        bool ok = skyred(sky, 1, split);
-        if (ok && split < n) ok = skyred(sky, split + 1, n);
+        const long starts_before = sky.team_starts;
+        bool ok = k.whole ? gaussian_elimination(sky) : skyred(sky, 1, split);
+        if (!k.whole && ok && split < n) ok = skyred(sky, split + 1, n);
+        if (k.whole && k.threads > 1) {
+            EXPECT_EQ(sky.team_starts - starts_before, 1) << c << ": one start for both passes";
+        }
         if (k.zero_pivot > 0) {
             EXPECT_FALSE(ok) << c;
             for (int i = 1; i <= n; ++i) EXPECT_TRUE(std::isnan(dd(i))) << c << " row " << i;
@@ -487,7 +494,9 @@ TEST(Skyline, TeamEliminationEqualsTheProfileAlgorithmBitForBit) {
             EXPECT_TRUE(sky.team.is_team) << c;  // the plan of the whole profile or of its last call
             EXPECT_GE(sky.team.block_row.size(), 3u) << c;
         }
-        ASSERT_TRUE(skysol(sky, n)) << c;
+        if (!k.whole) {
+            ASSERT_TRUE(skysol(sky, n)) << c;
+        }
         for (std::size_t q = 0; q < reduced.size(); ++q) EXPECT_TRUE(same_float(asky.data()[q], reduced[q])) << c << " at " << q;
         for (int i = 1; i <= n; ++i)
             EXPECT_TRUE(same_float(dd(i), x[static_cast<std::size_t>(i)])) << c << " row " << i;
