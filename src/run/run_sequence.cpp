@@ -183,7 +183,7 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     mod_tepo::job_c.movable_bed = mod_data::job_c_sav.movable_bed = &run_movable_bed_calls();
     station_velocities_install_hooks();  // the result writers update the station velocities
     connect_lateral_record_start();  // the structure records start a lateral structure's computation state
-    sed_run_connect();    // the bed change reaches the loads, section loader and result packing
+    sed_run_connect();    // the bed change reaches the section loader and the control-volume volume
     mod_global::global_iclock_org();
     set_command_line(args);
     step_state step;

@@ -64,7 +64,7 @@ Fixed1<float, num_class_all> active_fallback(const sed_xs& xs) {
 void active_local_loads(const sed_con_rec& con, const sed_c& hyd, const sed_xs& xs, sed_t_mass_rec& mass) {
     exner_detail::exner_each_local_load(xs, [&](const sed_load& load) {
         if (!exner_detail::exner_is_series_load(load) && !load.is_rc) return;
-        exner_hooks::get_load(con, xs.node, load, mass, hyd.q_sub_a(2));
+        exner_detail::exner_add_load(con, hyd, xs, load, mass);
     });
 }
 

@@ -16,11 +16,10 @@
 namespace wep {
 
 namespace exner_hooks {
-std::function<void(const sed_con_rec&, int32_t, const sed_load&, sed_t_mass_rec&, float)> get_load;
 std::function<bool(int32_t)> is_reach_pass_through_node;
 }  // namespace exner_hooks
-// The hooks go back to empty on a state reset.
-WEP_KEEP_INITIAL(exner_hooks::get_load, exner_hooks::is_reach_pass_through_node);
+// The hook goes back to empty on a state reset.
+WEP_KEEP_INITIAL(exner_hooks::is_reach_pass_through_node);
 
 bool sed_exner_is_pass_through(const sed_con_rec& con, const sed_xs& xs) {
     if (xs.is_pass_through) return true;
@@ -39,7 +38,7 @@ void exner_local_loads(const sed_con_rec& con, const sed_c& hyd, sed_xs& xs, sed
         const bool taken = exner_detail::exner_is_series_load(load) || load.is_rc || (!thomas_inline && load.is_lw_div);
         if (!taken) return;
         const Fixed1<float, num_class_all> saved = mass.mass_in_a;
-        exner_hooks::get_load(con, xs.node, load, mass, hyd.q_sub_a(2));
+        exner_detail::exner_add_load(con, hyd, xs, load, mass);
         if (load.is_lw_div) {
             for (int k = 1; k <= num_class_all; ++k) xs.lat_struc_mass_div_a(k) += mass.mass_in_a(k) - saved(k);
         }

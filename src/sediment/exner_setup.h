@@ -1,6 +1,5 @@
 // Set-up of a bed update of one sediment cross section and increment (the shared start
-// of the Exner step), and the hooks through which the bed updates reach the load and
-// result-packing routines of the sediment run.
+// of the Exner step), and the hook of a reach's pass-through node.
 //
 //   sed_exner_beg        local loads, pass-through, active-layer fractions, capacity by
 //                        class, cohesive rates, exchange-step masses, transfer weight
@@ -57,13 +56,10 @@ void sed_exner_beg(const sed_con_rec& con, const sed_i& set, sed_grade& grade, s
 // pass-through node.
 bool sed_exner_is_pass_through(const sed_con_rec& con, const sed_xs& xs);
 
-// Hooks that the sediment run connects at start-up. Empty hooks do nothing (no local
-// load is added, no reach names a pass-through node). The results of a section are packed
-// by the result packing itself (sed_results.h sed_exner_hdf_pack).
+// The hook of a reach's pass-through node; empty, no reach names one. The local loads are
+// added by the load routine itself (sed_loads.h sed_get_load), the results of a section
+// packed by the result packing itself (sed_results.h sed_exner_hdf_pack).
 namespace exner_hooks {
-// sed_get_load(sed_con, node, load record, sed_t_mass, flow): adds the load's mass of
-// the increment to the incoming group of sed_t_mass.
-extern std::function<void(const sed_con_rec&, int32_t, const sed_load&, sed_t_mass_rec&, float)> get_load;
 // True when the node is its reach's pass-through node and the reach's pass-through flag
 // is set. The test is made only under the run-wide pass-through switch, which no plan
 // reader sets, and no input gives a reach a pass-through node: a run leaves this hook

@@ -10,6 +10,7 @@
 //   exner_concentration        concentration of an outflow of the increment
 //   exner_overbank_share       the overbank deposit's share of an erosion
 //   exner_each_local_load      the section's local loads that the load table holds
+//   exner_add_load             one local load's mass of the increment
 //   exner_is_series_load       a load given by profile or by series
 //
 // Reads sed_con (class range, dt), the parameter set, sed_c, sed_o and the result switch
@@ -20,6 +21,7 @@
 #include <algorithm>
 
 #include "sediment/exner_setup.h"
+#include "sediment/sed_loads.h"
 
 namespace wep::exner_detail {
 
@@ -57,16 +59,25 @@ float exner_overbank_share(sed_xs& xs, int k, float e, float bed_conv_frac);
 float exner_concentration(float out, float dt, float q);
 
 // Each local load of the section (at most four) that the load table holds, in order, given
-// to take(load); none without the section's load flag or without the load hook.
+// to take(load); none without the section's load flag.
 template <class Take>
 void exner_each_local_load(const sed_xs& xs, Take&& take) {
-    if (!xs.is_lat_load || !exner_hooks::get_load) return;
+    if (!xs.is_lat_load) return;
     const int n = std::clamp<int>(xs.num_lat_load, 0, 4);
     for (int i = 1; i <= n; ++i) {
         const int il = xs.lat_load_a(i);
         if (il < 1 || !mod_sed::sed_load_a.allocated() || il > mod_sed::sed_load_a.ubound()) continue;
         take(mod_sed::sed_load_a(il));
     }
+}
+
+// The load's mass of the increment into the incoming group of mass (sed_get_load at the
+// section's node with the flow of its movable bed; a diversion's use of that flow stays
+// local to this call).
+inline void exner_add_load(const sed_con_rec& con, const sed_c& hyd, const sed_xs& xs, const sed_load& load,
+                           sed_t_mass_rec& mass) {
+    float q_ch = hyd.q_sub_a(2);
+    sed_get_load(con, xs.node, load, mass.mass_in_a, q_ch);
 }
 
 // A load given by profile or by series (time series, store gradation).

@@ -189,8 +189,6 @@ void sed_run_connect() {
         sed_xsec_volume(nxs, nxs_us, nxs_ds, sx, is_new);
     };
     bed_adjust_hooks::get_xs_i = [](const sed_t_ct& ct, xs_i& xs) { sed_get_xs_i(ct, xs); };
-    exner_hooks::get_load = [](const sed_con_rec& con, int32_t node, const sed_load& load, sed_t_mass_rec& tm,
-                               float q) { sed_get_load(con, node, load, tm.mass_in_a, q); };
 }
 
 sed_run_ops sed_run_ops_default() {

@@ -31,7 +31,6 @@ protected:
         loads_ = mod_sed::sed_load_a;
         nodes_ = mod_data::node_a;
         use_hdf_ = mod_hdf_output::is_use_hdf5_sed;
-        get_load_ = exner_hooks::get_load;
         pass_node_ = exner_hooks::is_reach_pass_through_node;
         mod_hdf_output::is_use_hdf5_sed = false;
         mod_sed::is_sed_reduce_ob = false;
@@ -45,7 +44,6 @@ protected:
             mod_sed::d_si_sq_ft_per_ton_a(k) = 1.0f / (0.05f * d);
             mod_sed::d_2si_sq_ft_per_ton_a(k) = 1.0f / (2.0f * 0.05f * d);
         }
-        exner_hooks::get_load = nullptr;
         exner_hooks::is_reach_pass_through_node = nullptr;
         reset();
     }
@@ -59,7 +57,6 @@ protected:
         mod_sed::sed_load_a = loads_;
         mod_data::node_a = nodes_;
         mod_hdf_output::is_use_hdf5_sed = use_hdf_;
-        exner_hooks::get_load = get_load_;
         exner_hooks::is_reach_pass_through_node = pass_node_;
         SedFormula::TearDown();
     }
@@ -170,7 +167,6 @@ private:
     float bed_frac_ = 0.0f, load_frac_ = 0.0f;
     Array1<sed_load> loads_;
     Array1<node> nodes_;
-    decltype(exner_hooks::get_load) get_load_;
     Array1<int32_t> node2ics_;
     decltype(exner_hooks::is_reach_pass_through_node) pass_node_;
 };

@@ -9,6 +9,8 @@
 
 #include "exner_fixture.h"
 #include "sediment/exner_thomas.h"
+#include "state/topology.h"
+#include "state/unsteady_arrays.h"
 #include "test_util.h"
 
 namespace wep {
@@ -161,28 +163,41 @@ TEST_F(ExnerSetup, EquilibriumLoadStartsFromNoInflow) {
 // Local loads: the shared set-up takes series, rating-curve and diversion loads; only the
 // diversion's change joins the lateral group as lateral-structure mass (a load is inflow,
 // not diversion); the Thomas update takes series and rating-curve loads only, keeps the
-// lateral group as lateral mass and adds it to its running total.
+// lateral group as lateral mass and adds it to its running total. Record 1 is a lateral
+// structure taking 240 of the channel's 1200 cfs, with all of class 7 in its gradation:
+// it takes 240 / 1200 of the 10 tons entering, 2 tons; record 2 a load of 5 tons/day over
+// the 24-hour increment, all in class 7: 5 tons; record 3 an equilibrium load, not taken.
 TEST_F(ExnerSetup, LocalLoads) {
     mod_sed::sed_load_a.reallocate(3);
-    mod_sed::sed_load_a(1) = sed_load{};
-    mod_sed::sed_load_a(1).is_ts = true;
-    mod_sed::sed_load_a(2) = sed_load{};
-    mod_sed::sed_load_a(2).is_lw_div = true;
+    sed_load& div = mod_sed::sed_load_a(1) = sed_load{};
+    div.is_lw_div = true;
+    div.num_rat = 1;
+    mod_sed::ms_init_sed_load_rat(div);
+    div.rat_q_a(1) = 100.0f;
+    for (int k = 1; k <= 20; ++k) div.rat_grad_a(1, k) = k == 7 ? 1.0f : 0.0f;
+    mod_ibc::node2ics.reallocate(1);
+    mod_ibc::node2ics(1) = 2;  // the section's interval above it is interval 1
+    mod_un_data::q_lat_ics_a.reallocate(1);
+    mod_un_data::q_lat_ics_a(1) = -240.0f;
+    sed_load& ts = mod_sed::sed_load_a(2) = sed_load{};
+    ts.is_ts = true;
+    ts.is_by_profile = true;
+    ts.num_prof_load = 1;
+    mod_sed::ms_init_sed_load_only_prof(ts);
+    ts.prof_load_a(1) = 5.0f;
+    ts.num_rat = 2;
+    mod_sed::ms_init_sed_load_rat(ts);
+    for (int r = 1; r <= 2; ++r) {
+        ts.rat_load_a(r) = r == 1 ? 1.0f : 100.0f;
+        ts.rat_ln_load_a(r) = std::log(ts.rat_load_a(r));
+        for (int k = 1; k <= 20; ++k) ts.rat_grad_a(r, k) = k == 7 ? 1.0f : 0.0f;
+    }
     mod_sed::sed_load_a(3) = sed_load{};
     mod_sed::sed_load_a(3).is_eq = true;
-    int calls = 0;
-    float q_seen = 0.0f;
-    exner_hooks::get_load = [&](const sed_con_rec&, int32_t node, const sed_load& load, sed_t_mass_rec& m, float q) {
-        ++calls;
-        q_seen = q;
-        EXPECT_EQ(node, 1);
-        const float add = load.is_lw_div ? -2.0f : 5.0f;
-        m.mass_in_a(7) += add;
-        m.mass_in_a(21) += add;
-    };
     auto prepare = [&] {
         reset();
         set.is_eh = true;
+        con.dt = 24.0f;
         xs.is_lat_load = true;
         xs.num_lat_load = 3;
         xs.lat_load_a(1) = 1, xs.lat_load_a(2) = 2, xs.lat_load_a(3) = 3;
@@ -190,22 +205,26 @@ TEST_F(ExnerSetup, LocalLoads) {
         mass.mass_in_a(21) = 10.0f;
         mass.mass_extra_a(7) = 1.0f;
         mass.mass_extra_a(21) = 1.0f;
-        calls = 0;
     };
     prepare();
     run();
-    EXPECT_EQ(calls, 2);
-    EXPECT_EQ(q_seen, hyd.q_sub_a(2));
+    EXPECT_EQ(hyd.q_sub_a(2), 1200.0f);  // the channel's flow is the diversion's, unchanged
     EXPECT_EQ(mass.mass_in_a(7), 13.0f);
     EXPECT_EQ(xs.mass_in_a(7), 13.0f);
     EXPECT_EQ(xs.lat_struc_mass_div_a(7), -1.0f);  // the lateral group 1, the diversion -2
-    EXPECT_EQ(xs.lat_struc_mass_div_a(21), -1.0f);
+    EXPECT_EQ(xs.lat_struc_mass_div_a(21), 1.0f);   // the load routine leaves the totals
     EXPECT_EQ(xs.lat_mass_cum_a(7), 0.0f);
+
+    // The section's load flag off: no local load.
+    prepare();
+    xs.is_lat_load = false;
+    run();
+    EXPECT_EQ(mass.mass_in_a(7), 10.0f);
+    EXPECT_EQ(xs.lat_struc_mass_div_a(7), 1.0f);
 
     prepare();
     sed_qw_xs qw;
     sed_exner5(con, set, grade, hyd, cap, xs, sta, mod_sed::class_size_a, mass, qw, "");
-    EXPECT_EQ(calls, 1);
     EXPECT_EQ(xs.mass_in_a(7), 15.0f);
     EXPECT_EQ(xs.lat_struc_mass_div_a(7), 1.0f);
     EXPECT_EQ(xs.lat_mass_cum_a(7), 1.0f);
