@@ -148,32 +148,9 @@ inline double smoothing_row(const CsrView& a, int32_t i, double& rho, bool& ok) 
     return d;
 }
 
-// The diagonal of a's rows into d, then (after the barrier of its loop) the strength of
-// every entry into is_strong: worksharing loops of the calling team, none with a barrier at
-// its end (both sized by the caller).
-void strength_team(const CsrView& a, std::vector<double>& d, std::vector<uint8_t>& is_strong) {
-    const int32_t n = a.n;
-#pragma omp for schedule(static)
-    for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
-#pragma omp for schedule(static) nowait
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
-            const int32_t j = a.col[k];
-            is_strong[static_cast<std::size_t>(k)] =
-                j != i && std::abs(a.val[k]) >= strength_threshold * std::sqrt(std::abs(d[static_cast<std::size_t>(i)] *
-                                                                                         d[static_cast<std::size_t>(j)]));
-        }
-}
-
-struct NothingBeside {
-    void operator()() const {}
-};
-
 // The smoothing diagonal 4/3 / (rho a_ii), rho the Gershgorin bound of D^-1 A; false when a
-// diagonal entry is zero or a value not finite. When it is not, beside() runs in the same
-// region after it (worksharing loops of its team that need no barrier before them).
-template <class Beside = NothingBeside>
-bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv, const Beside& beside = {}) {
+// diagonal entry is zero or a value not finite.
+bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv) {
     fit(dinv, static_cast<std::size_t>(a.n));
     double rho = 0.0;
     bool ok = true;
@@ -189,7 +166,6 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv, const Besid
 #pragma omp for schedule(dynamic, team_chunk) nowait
             for (int32_t i = 0; i < a.n; ++i)
                 dinv[static_cast<std::size_t>(i)] = omega / dinv[static_cast<std::size_t>(i)];
-            beside();
         }
     }
     return ok;
@@ -202,20 +178,16 @@ bool smoothing_diagonal(const CsrView& a, std::vector<double>& dinv, const Besid
 // kept in the order first reached. So C holds the columns in the order and the values
 // that the product A P followed by R (A P) would give. Rows of C computed in parallel, each
 // by one thread in that fixed order.
-// In three parts: galerkin_size (C's rows, the threads' scratch), then galerkin_count_team
-// (the entries of each row of C: a worksharing loop of the calling team, no barrier at its
-// end), then, after the team's end, galerkin_fill.
-void galerkin_size(int32_t rows, int32_t q, CsrMatrix& c, std::vector<SolveWork::RowScratch>& scratch) {
-    c.n = rows;
+void galerkin(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, CsrMatrix& c,
+              std::vector<SolveWork::RowScratch>& scratch) {
+    c.n = r.n;
     c.m = q;
-    fit(c.ptr, static_cast<std::size_t>(rows) + 1);
+    fit(c.ptr, static_cast<std::size_t>(r.n) + 1);
+    const bool par = parallel(a) || parallel(r);
     const int nt = omp_get_max_threads();
     if (static_cast<int>(scratch.size()) < nt) scratch.resize(static_cast<std::size_t>(nt));
-}
-
-void galerkin_count_team(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, CsrMatrix& c,
-                         std::vector<SolveWork::RowScratch>& scratch) {
     const auto nq = static_cast<std::size_t>(q);
+#pragma omp parallel if (par)
     {
         std::vector<int32_t>& mark = scratch[static_cast<std::size_t>(omp_get_thread_num())].mark;
         fit_fill(mark, nq, -1);
@@ -235,12 +207,6 @@ void galerkin_count_team(const CsrView& r, const CsrView& a, const CsrView& p, i
             c.ptr[static_cast<std::size_t>(i) + 1] = cnt;
         }
     }
-}
-
-void galerkin_fill(const CsrView& r, const CsrView& a, const CsrView& p, int32_t q, CsrMatrix& c,
-                   std::vector<SolveWork::RowScratch>& scratch) {
-    const bool par = parallel(a) || parallel(r);
-    const auto nq = static_cast<std::size_t>(q);
     c.ptr[0] = 0;
     for (int32_t i = 0; i < r.n; ++i) c.ptr[static_cast<std::size_t>(i) + 1] += c.ptr[static_cast<std::size_t>(i)];
     const std::size_t nnz = static_cast<std::size_t>(c.ptr[static_cast<std::size_t>(r.n)]);
@@ -298,19 +264,17 @@ void galerkin_fill(const CsrView& r, const CsrView& a, const CsrView& p, int32_t
 }
 
 // t = P^T (m columns), rows of t in ascending order of P's rows (a row of P holds each
-// column once), from the counts of its rows: t.ptr holds p.m + 1 entries, entry c + 1 the
-// entries of P's column c (counted by the pass that found P's rows). A large P is
-// transposed in parallel: the rows of t filled by atomic slots, then each put into
-// ascending order, which is the serial order; then, after a barrier, beside() in the same
-// region (worksharing loops of its team that read t). Returns whether beside() ran.
-template <class Beside>
-bool transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill, const Beside& beside) {
+// column once). A large P is transposed in parallel: the rows of t counted and filled by
+// atomic slots, then each row of t put into ascending order, which is the serial order.
+void transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill) {
     t.n = p.m;
     t.m = p.n;
+    fit_fill(t.ptr, static_cast<std::size_t>(p.m) + 1, 0);
     fit(t.col, p.col.size());
     fit(t.val, p.val.size());
     fit(fill, static_cast<std::size_t>(p.m));
     if (p.n < parallel_rows) {
+        for (int32_t c : p.col) ++t.ptr[static_cast<std::size_t>(c) + 1];
         for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
         // the next free slot of each row of t
         std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
@@ -321,41 +285,39 @@ bool transpose(const CsrMatrix& p, CsrMatrix& t, std::vector<int32_t>& fill, con
                 t.col[static_cast<std::size_t>(q)] = i;
                 t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
             }
-        return false;
+        return;
     }
+    const int32_t nnz = static_cast<int32_t>(p.col.size());
+#pragma omp parallel for schedule(static)
+    for (int32_t k = 0; k < nnz; ++k)
+        std::atomic_ref<int32_t>(t.ptr[static_cast<std::size_t>(p.col[static_cast<std::size_t>(k)]) + 1])
+            .fetch_add(1, std::memory_order_relaxed);
     for (int32_t i = 0; i < p.m; ++i) t.ptr[static_cast<std::size_t>(i) + 1] += t.ptr[static_cast<std::size_t>(i)];
     std::copy(t.ptr.begin(), t.ptr.end() - 1, fill.begin());
-    // the fill, then (after the barrier of its loop) the sort of each row, in one region
-#pragma omp parallel
-    {
-#pragma omp for schedule(static)
-        for (int32_t i = 0; i < p.n; ++i)
-            for (int32_t k = p.ptr[static_cast<std::size_t>(i)]; k < p.ptr[static_cast<std::size_t>(i) + 1]; ++k) {
-                const int32_t c = p.col[static_cast<std::size_t>(k)];
-                const int32_t q =
-                    std::atomic_ref<int32_t>(fill[static_cast<std::size_t>(c)]).fetch_add(1, std::memory_order_relaxed);
-                t.col[static_cast<std::size_t>(q)] = i;
-                t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
-            }
-#pragma omp for schedule(static)
-        for (int32_t r = 0; r < p.m; ++r) {
-            // insertion sort of the row by column (the columns are distinct)
-            const int32_t lo = t.ptr[static_cast<std::size_t>(r)], hi = t.ptr[static_cast<std::size_t>(r) + 1];
-            for (int32_t k = lo + 1; k < hi; ++k) {
-                const int32_t c = t.col[static_cast<std::size_t>(k)];
-                const double v = t.val[static_cast<std::size_t>(k)];
-                int32_t q = k;
-                for (; q > lo && t.col[static_cast<std::size_t>(q) - 1] > c; --q) {
-                    t.col[static_cast<std::size_t>(q)] = t.col[static_cast<std::size_t>(q) - 1];
-                    t.val[static_cast<std::size_t>(q)] = t.val[static_cast<std::size_t>(q) - 1];
-                }
-                t.col[static_cast<std::size_t>(q)] = c;
-                t.val[static_cast<std::size_t>(q)] = v;
-            }
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < p.n; ++i)
+        for (int32_t k = p.ptr[static_cast<std::size_t>(i)]; k < p.ptr[static_cast<std::size_t>(i) + 1]; ++k) {
+            const int32_t c = p.col[static_cast<std::size_t>(k)];
+            const int32_t q = std::atomic_ref<int32_t>(fill[static_cast<std::size_t>(c)]).fetch_add(1, std::memory_order_relaxed);
+            t.col[static_cast<std::size_t>(q)] = i;
+            t.val[static_cast<std::size_t>(q)] = p.val[static_cast<std::size_t>(k)];
         }
-        beside();
+#pragma omp parallel for schedule(static)
+    for (int32_t r = 0; r < p.m; ++r) {
+        // insertion sort of the row by column (the columns are distinct)
+        const int32_t lo = t.ptr[static_cast<std::size_t>(r)], hi = t.ptr[static_cast<std::size_t>(r) + 1];
+        for (int32_t k = lo + 1; k < hi; ++k) {
+            const int32_t c = t.col[static_cast<std::size_t>(k)];
+            const double v = t.val[static_cast<std::size_t>(k)];
+            int32_t q = k;
+            for (; q > lo && t.col[static_cast<std::size_t>(q) - 1] > c; --q) {
+                t.col[static_cast<std::size_t>(q)] = t.col[static_cast<std::size_t>(q) - 1];
+                t.val[static_cast<std::size_t>(q)] = t.val[static_cast<std::size_t>(q) - 1];
+            }
+            t.col[static_cast<std::size_t>(q)] = c;
+            t.val[static_cast<std::size_t>(q)] = v;
+        }
     }
-    return true;
 }
 
 }  // namespace
@@ -381,23 +343,29 @@ double* Multigrid::fine_smoothing(int32_t n) {
     return levels_[0].dinv.data();
 }
 
-// The storage of build_level(l, a, w)'s diagonal and strengths (its strength_team's vectors).
-void Multigrid::size_strength(std::size_t l, const CsrView& a, SolveWork& w) {
-    fit(w.levels[l].t, static_cast<std::size_t>(a.n));  // the diagonal, in the residual work vector
-    fit(w.strong, static_cast<std::size_t>(a.ptr[a.n]));
-}
-
 // Aggregates of level l's rows, the smoothed prolongation, the restriction and the next
-// level's operator, from the diagonal and the strengths of a's entries that strength_team
-// has put into w (setup: in the region of the level's smoothing diagonal). False when no
-// aggregate forms or the coarsening stalls.
+// level's operator. False when no aggregate forms or the coarsening stalls.
 bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     Level& L = levels_[l];
     const int32_t n = a.n;
     const bool par = parallel(a);
     std::vector<int32_t>& agg = w.levels[l].agg;
     fit_fill(agg, static_cast<std::size_t>(n), -1);
-    const std::vector<uint8_t>& is_strong = w.strong;
+    std::vector<double>& d = w.levels[l].t;  // the diagonal, in the residual work vector
+    fit(d, static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(static) if (par)
+    for (int32_t i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = diagonal(a, i);
+    // the strength of every entry, in parallel; the greedy passes below read it
+    std::vector<uint8_t>& is_strong = w.strong;
+    fit(is_strong, static_cast<std::size_t>(a.ptr[n]));
+#pragma omp parallel for schedule(static) if (par)
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
+            const int32_t j = a.col[k];
+            is_strong[static_cast<std::size_t>(k)] =
+                j != i && std::abs(a.val[k]) >= strength_threshold * std::sqrt(std::abs(d[static_cast<std::size_t>(i)] *
+                                                                                         d[static_cast<std::size_t>(j)]));
+        }
     auto strong = [&](int32_t, int32_t k) { return is_strong[static_cast<std::size_t>(k)] != 0; };
     int32_t nagg = 0;
     // roots whose strong neighbours are all free
@@ -455,32 +423,21 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
     fit(p.ptr, static_cast<std::size_t>(n) + 1);
     p.ptr[0] = 0;
     // row counts: the distinct aggregates of the row's own and its columns' rows; each row
-    // counted and then filled by one thread, in its own marks, in the row's order; beside
-    // the counts of the rows, those of the columns (the rows of the restriction, P^T: in
-    // parallel by atomic additions, whose sums do not depend on their order)
+    // counted and then filled by one thread, in its own marks, in the row's order
     const int nt = par ? omp_get_max_threads() : 1;
     if (static_cast<int>(w.marks.size()) < nt) w.marks.resize(static_cast<std::size_t>(nt));
-    fit_fill(L.r.ptr, static_cast<std::size_t>(nagg) + 1, 0);
-    int32_t* const cols = L.r.ptr.data() + 1;  // the entries of each column of P
 #pragma omp parallel if (par)
     {
         std::vector<int32_t>& mark = w.marks[static_cast<std::size_t>(omp_get_thread_num())];
         fit_fill(mark, static_cast<std::size_t>(nagg), -1);
-        const bool team = omp_get_num_threads() > 1;
-        const auto found = [&](int32_t i, int32_t g, int32_t& cnt) {
-            mark[static_cast<std::size_t>(g)] = i;
-            ++cnt;
-            if (team) std::atomic_ref<int32_t>(cols[g]).fetch_add(1, std::memory_order_relaxed);
-            else ++cols[g];
-        };
 #pragma omp for schedule(static) nowait
         for (int32_t i = 0; i < n; ++i) {
             int32_t cnt = 0;
             const int32_t gi = agg[static_cast<std::size_t>(i)];
-            if (gi >= 0) found(i, gi, cnt);
+            if (gi >= 0) mark[static_cast<std::size_t>(gi)] = i, ++cnt;
             for (int32_t k = a.ptr[i]; k < a.ptr[i + 1]; ++k) {
                 const int32_t g = agg[static_cast<std::size_t>(a.col[k])];
-                if (g >= 0 && mark[static_cast<std::size_t>(g)] != i) found(i, g, cnt);
+                if (g >= 0 && mark[static_cast<std::size_t>(g)] != i) mark[static_cast<std::size_t>(g)] = i, ++cnt;
             }
             p.ptr[static_cast<std::size_t>(i) + 1] = cnt;
         }
@@ -516,20 +473,14 @@ bool Multigrid::build_level(std::size_t l, const CsrView& a, SolveWork& w) {
             }
         }
     }
-    // next level: R (A P), the counts of its rows in the region of a large transpose
+    transpose(p, L.r, w.marker);
+    // next level: R (A P)
     if (levels_.size() < l + 2) {
         levels_.reserve(max_levels);  // the levels built stay where they are
         levels_.resize(l + 2);
     }
-    Level& K = levels_[l];
-    CsrMatrix& c = levels_[l + 1].a;
-    galerkin_size(nagg, nagg, c, w.rows);
-    const auto count = [&] { galerkin_count_team(K.r.view(), a, K.p.view(), nagg, c, w.rows); };
-    if (!transpose(K.p, K.r, w.marker, count)) {
-#pragma omp parallel if (parallel(a) || parallel(K.r.view()))
-        count();
-    }
-    galerkin_fill(K.r.view(), a, K.p.view(), nagg, c, w.rows);
+    Level& N = levels_[l + 1];
+    galerkin(levels_[l].r.view(), a, levels_[l].p.view(), nagg, N.a, w.rows);
     return true;
 }
 
@@ -576,13 +527,9 @@ bool Multigrid::setup(const CsrView& a, SolveWork& w) {
     for (std::size_t l = 0;; ++l) {
         Level& L = levels_[l];
         L.team_blocks = 0;  // the restriction's split over a team's blocks is taken anew
-        // a level to coarsen: its diagonal and strengths in the smoothing diagonal's region
-        const bool coarsen = cur.n > coarse_rows && static_cast<int32_t>(l) + 1 < max_levels;
-        if (coarsen) size_strength(l, cur, w);
-        const bool ok = coarsen ? smoothing_diagonal(cur, L.dinv, [&] { strength_team(cur, w.levels[l].t, w.strong); })
-                                : smoothing_diagonal(cur, L.dinv);
-        if (!ok) return false;
-        const bool last = !coarsen || !build_level(l, cur, w);
+        if (!smoothing_diagonal(cur, L.dinv)) return false;
+        const bool last =
+            cur.n <= coarse_rows || static_cast<int32_t>(l) + 1 >= max_levels || !build_level(l, cur, w);
         if (last) {
             depth_ = static_cast<int32_t>(l) + 1;
             if (cur.n <= dense_limit && !factor_coarse(cur)) lu_.clear();
@@ -896,14 +843,8 @@ void Multigrid::pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double
 
 // The rest of a two-pass level's cycle after its first pass (and a barrier): the coarser
 // levels, then the coarse correction into t and the post-smoothing from it, each block
-// forming again the rows of t of other blocks it reads. With prod (the fine level on a team
-// of several threads), each block then forms its rows of the product y = A x, forming again
-// the post-smoothed x_j of a row of another block it reads (as that block forms it: the same
-// bits); the block that completes the last rows of one of the fixed blocks of the dot
-// products sums that block's products in row order, as the product's own pass sums them.
-// True when the product was formed.
-bool Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w,
-                              const Product* prod) {
+// forming again the rows of t of other blocks it reads.
+void Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w) {
     const Level& L = levels_[l];
     SolveWork::Level& W = w.levels[l];
     const int32_t n = a.n;
@@ -932,70 +873,11 @@ bool Multigrid::rest_of_cycle(std::size_t l, const CsrView& a, const double* b, 
     if (nb == 1) {
 #pragma omp single
         block(0, n, std::true_type{});
-        return false;
+        return;
     }
-    if (prod == nullptr) {
 #pragma omp for schedule(dynamic, 1)
-        for (int blk = 0; blk < nb; ++blk)
-            block(block_start(n, blk, nb), block_start(n, blk + 1, nb), std::false_type{});
-        return false;
-    }
-    double* y = prod->y;
-    const double* z = prod->z;
-    const int32_t nsum = (n + block_rows - 1) / block_rows;
-    // the post-smoothed x_j of a row j outside the block [lo, hi), as its block forms it
-    const auto post = [&](int32_t j, int32_t lo, int32_t hi) {
-        const double tj = corrected(p, xc, dinv[j] * b[j], j);
-        double s = b[j];
-        for (int32_t k = aptr[j], e = aptr[j + 1]; k < e; ++k) {
-            const int32_t m = acol[k];
-            const double tm = m >= lo && m < hi ? t[m] : m == j ? tj : corrected(p, xc, dinv[m] * b[m], m);
-            s -= aval[k] * tm;
-        }
-        return tj + dinv[j] * s;
-    };
-    // the sums of the fixed block q of the dot products from its formed rows of y
-    const auto sum_block = [&](int32_t q) {
-        const int32_t lo = q * block_rows, hi = std::min(n, lo + block_rows);
-        if (prod->two) {
-            double s2 = 0.0, t2 = 0.0;
-            for (int32_t i = lo; i < hi; ++i) {
-                s2 += y[i] * y[i];
-                t2 += y[i] * z[i];
-            }
-            prod->partial[q] = s2;
-            prod->partial[nsum + q] = t2;
-        } else {
-            double d = 0.0;
-            for (int32_t i = lo; i < hi; ++i) d += z[i] * y[i];
-            prod->partial[q] = d;
-        }
-    };
-#pragma omp for schedule(dynamic, 1)
-    for (int blk = 0; blk < nb; ++blk) {
-        const int32_t lo = block_start(n, blk, nb), hi = block_start(n, blk + 1, nb);
-        block(lo, hi, std::false_type{});
-        for (int32_t i = lo; i < hi; ++i) {
-            double s = 0.0;
-            for (int32_t k = aptr[i], e = aptr[i + 1]; k < e; ++k) {
-                const int32_t j = acol[k];
-                s += aval[k] * (j >= lo && j < hi ? x[j] : post(j, lo, hi));
-            }
-            y[i] = s;
-        }
-        // the rows of each fixed block this block holds; the block that completes one sums
-        // it (the counts' acquire and release make every other block's rows visible to it)
-        for (int32_t q = lo / block_rows; q * block_rows < hi; ++q) {
-            const int32_t rows = std::min(hi, (q + 1) * block_rows) - std::max(lo, q * block_rows);
-            if (rows <= 0) continue;
-            std::atomic_ref<int32_t> formed(prod->formed[q]);
-            if (formed.fetch_add(rows, std::memory_order_acq_rel) + rows == std::min(n, (q + 1) * block_rows) - q * block_rows) {
-                sum_block(q);
-                formed.store(0, std::memory_order_relaxed);
-            }
-        }
-    }
-    return true;
+    for (int blk = 0; blk < nb; ++blk)
+        block(block_start(n, blk, nb), block_start(n, blk + 1, nb), std::false_type{});
 }
 
 // The fine level's cycle on a x = b, b formed row by row by rhs (into its out vector) in the
@@ -1016,12 +898,6 @@ void Multigrid::cycle_begin(const CsrView& a, const Rhs& rhs, double* x, SolveWo
 void Multigrid::cycle_end(const CsrView& a, const double* b, double* x, SolveWork& w) {
     if (two_pass(0, a)) rest_of_cycle(0, a, b, x, w);
     else one_pass(0, a, b, x, w);  // the fine level: x itself
-}
-
-bool Multigrid::cycle_end_product(const CsrView& a, const double* b, double* x, SolveWork& w, const Product& prod) {
-    if (two_pass(0, a)) return rest_of_cycle(0, a, b, x, w, &prod);
-    one_pass(0, a, b, x, w);
-    return false;
 }
 
 void Multigrid::apply(const CsrView& a, const double* r, double* z, SolveWork& w) {
@@ -1241,15 +1117,6 @@ double team_multiply_dot(const CsrView& a, const double* x, double* y, const dou
     return d;
 }
 
-// The sums of the dot products from their nb block sums in partial, in block order: d1
-// from the first nb, with two d2 from the next nb.
-void sum_blocks(const double* partial, int32_t nb, double& d1, double& d2, bool two) {
-    d1 = d2 = 0.0;
-    for (int32_t blk = 0; blk < nb; ++blk) d1 += partial[blk];
-    if (two)
-        for (int32_t blk = 0; blk < nb; ++blk) d2 += partial[nb + blk];
-}
-
 // y = A x with y.y and y.z summed as team_dot2(y, z) sums them, in one pass.
 void team_multiply_dot2(const CsrView& a, const double* x, double* y, const double* z, double* partial, double& yy,
                         double& yz) {
@@ -1269,7 +1136,9 @@ void team_multiply_dot2(const CsrView& a, const double* x, double* y, const doub
         partial[blk] = s2;
         partial[nb + blk] = t2;
     }
-    sum_blocks(partial, nb, yy, yz, true);
+    yy = yz = 0.0;
+    for (int32_t blk = 0; blk < nb; ++blk) yy += partial[blk];
+    for (int32_t blk = 0; blk < nb; ++blk) yz += partial[nb + blk];
 }
 
 // The stopping measure of r (Krylov::measure()).
@@ -1303,10 +1172,9 @@ double Krylov::measure(const double* r, const double* w) const {
 // Rows whose off-diagonal values are all zero (a dry cell without flowing faces) get their
 // exact solution b_i / m_ii, as a direct solution gives them.
 // Rows whose off-diagonal values are all zero get b_i / m_ii: a worksharing loop of the
-// calling team (or the calling thread's alone outside a parallel region) without a barrier
-// at its end: the solve's last loop, whose end is its region's.
+// calling team (or the calling thread's alone outside a parallel region).
 void Krylov::uncoupled_rows(const CsrView& a, const double* b, double* x) {
-#pragma omp for schedule(dynamic, team_chunk) nowait
+#pragma omp for schedule(dynamic, team_chunk)
     for (int32_t i = 0; i < a.n; ++i) {
         double d = 0.0;
         bool alone = true;
@@ -1319,21 +1187,19 @@ void Krylov::uncoupled_rows(const CsrView& a, const double* b, double* x) {
 }
 
 // The BiCGSTAB iterations of one solve on the current hierarchy (prepared for a), from x, its
-// residual in the work vector r and rhat = r, best the measure of r, rho0 = rhat.r; called by every thread
+// residual in the work vector r and rhat = r, best the measure of r; called by every thread
 // of the solve's team. Sets status and meas (the measure of the returned iterate; as given
 // when no iteration measured one) and returns the iterations taken (one past the limit when
 // it was reached); the converged rows without coupling get their exact solution. Every vector operation is a worksharing loop of the
 // team, every scalar is computed by each thread from the same sums in the same order (so all
 // take the same branches), and the results are those of one thread.
 int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best,
-                                double rho0, KrylovStatus& status_out, double& meas_out) {
+                                KrylovStatus& status_out, double& meas_out) {
     const int32_t n = n_;
     SolveWork& w = *work_;
     Multigrid& mg = *mg_;
     double *r = w.r.data(), *rhat = w.rhat.data(), *v = w.v.data(), *s = w.s.data(), *t = w.t.data(),
            *phat = w.phat.data(), *shat = w.shat.data(), *partial = w.partial.data(), *slots = w.slots.data();
-    int32_t* formed = w.formed.data();
-    const int32_t nsum = (n + block_rows - 1) / block_rows;  // the fixed blocks of the dot products
     // the direction and the next one, formed in the first pass of the cycle that reads it
     // while the last is still read (each thread exchanges its pointers alike)
     double *p = w.p.data(), *p_next = w.p2.data();
@@ -1366,10 +1232,9 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
     };
     int32_t since_best = 0;
     // rhat.r of the next iteration, summed in the pass that updates r (have_rho) unless a
-    // restart from the true residual has changed r or rhat since; of the first, rho0 (the
-    // caller's, summed as team_dot sums it in the pass that set rhat = r)
-    double rho_next = rho0;
-    bool have_rho = true;
+    // restart from the true residual has changed r or rhat since
+    double rho_next = 0.0;
+    bool have_rho = false;
     KrylovStatus status = KrylovStatus::iteration_limit;
     int32_t it = 0;
     for (it = 1; it <= max_iterations; ++it) {
@@ -1384,13 +1249,9 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
         double unused = 0.0;
         mg.cycle_begin(a, FormedRhs<Direction>{{r, p, v, beta, omega, it == 1}, p_next}, phat, w, unused);
 #pragma omp barrier
-        // v = A phat with rhat.v, in the cycle's last pass where it can be formed there
-        double den = 0.0, unused2 = 0.0;
-        if (mg.cycle_end_product(a, p_next, phat, w, {v, rhat, partial, formed, false}))
-            sum_blocks(partial, nsum, den, unused2, false);
-        else
-            den = team_multiply_dot(a, phat, v, rhat, partial);
+        mg.cycle_end(a, p_next, phat, w);
         std::swap(p, p_next);
+        const double den = team_multiply_dot(a, phat, v, rhat, partial);
         if (den == 0.0 || !std::isfinite(den)) {
             status = std::isfinite(den) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
             break;
@@ -1411,10 +1272,9 @@ int32_t Krylov::team_iterations(const CsrView& a, const double* b, double* x, co
             }
             continue;
         }
-        // t = A shat with t.t and t.s, likewise
+        mg.cycle_end(a, s, shat, w);
         double tt = 0.0, ts = 0.0;
-        if (mg.cycle_end_product(a, s, shat, w, {t, s, partial, formed, true})) sum_blocks(partial, nsum, tt, ts, true);
-        else team_multiply_dot2(a, shat, t, s, partial, tt, ts);
+        team_multiply_dot2(a, shat, t, s, partial, tt, ts);
         if (tt == 0.0 || !std::isfinite(tt) || !std::isfinite(ts)) {
             status = std::isfinite(tt) && std::isfinite(ts) ? KrylovStatus::breakdown : KrylovStatus::not_finite;
             break;
@@ -1481,25 +1341,12 @@ int32_t Krylov::iterate(const CsrView& a, const double* b, double* x, const doub
     int32_t iterations = 0;
 #pragma omp parallel if (parallel(a))
     {
-        // rhat = r with rhat.r over team_dot's blocks beside the measure of r, whose barrier
-        // serves both
-        const int32_t nb = (n + block_rows - 1) / block_rows;
-#pragma omp for schedule(dynamic, 1) nowait
-        for (int32_t blk = 0; blk < nb; ++blk) {
-            const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
-            double d = 0.0;
-            for (int32_t i = lo; i < hi; ++i) {
-                rhat[i] = r[i];
-                d += rhat[i] * r[i];
-            }
-            w.partial[static_cast<std::size_t>(blk)] = d;
-        }
+#pragma omp for schedule(dynamic, team_chunk)
+        for (int32_t i = 0; i < n; ++i) rhat[i] = r[i];
         const double best = team_measure(r, weight, n, w.slots.data());
-        double rho0 = 0.0, unused = 0.0;
-        sum_blocks(w.partial.data(), nb, rho0, unused, false);
         KrylovStatus status = KrylovStatus::iteration_limit;
         double meas = res.measure;
-        const int32_t it = team_iterations(a, b, x, weight, best, rho0, status, meas);
+        const int32_t it = team_iterations(a, b, x, weight, best, status, meas);
 #pragma omp master
         {
             res.status = status;
@@ -1518,7 +1365,6 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
     SolveWork& w = *work_;
     for (auto* v : {&w.r, &w.rhat, &w.p, &w.p2, &w.v, &w.s, &w.t, &w.phat, &w.shat}) fit(*v, nz);
     fit(w.partial, 3 * static_cast<std::size_t>((n + block_rows - 1) / block_rows));
-    fit_fill(w.formed, static_cast<std::size_t>((n + block_rows - 1) / block_rows), 0);
     fit(w.slots, 2 * static_cast<std::size_t>(omp_get_max_threads()) * slot_stride);
     double *r = w.r.data(), *rhat = w.rhat.data();
     Multigrid& mg = *mg_;
@@ -1562,29 +1408,19 @@ KrylovResult Krylov::solve(const double* val, const double* b, double* x, const 
         const double m0 = ws.m0();
         if (kept && ws.ok && std::isfinite(m0) && m0 > 1.0) {
             // the damped inverse diagonal, the start from 0 where it is taken, rhat = r
-            // (over team_dot's blocks, with rhat.r summed as it sums it)
             const double om = 4.0 / (3.0 * ws.rho);
-            const int32_t nb = (n + block_rows - 1) / block_rows;
-#pragma omp for schedule(dynamic, 1)
-            for (int32_t blk = 0; blk < nb; ++blk) {
-                const int32_t lo = blk * block_rows, hi = std::min(n, lo + block_rows);
-                double d = 0.0;
-                for (int32_t i = lo; i < hi; ++i) {
-                    dinv[i] = om / diag[i];
-                    if (zero) {
-                        x[i] = 0.0;
-                        r[i] = b[i];
-                    }
-                    rhat[i] = r[i];
-                    d += rhat[i] * r[i];
+#pragma omp for schedule(dynamic, team_chunk)
+            for (int32_t i = 0; i < n; ++i) {
+                dinv[i] = om / diag[i];
+                if (zero) {
+                    x[i] = 0.0;
+                    r[i] = b[i];
                 }
-                w.partial[static_cast<std::size_t>(blk)] = d;
+                rhat[i] = r[i];
             }
-            double rho0 = 0.0, unused = 0.0;
-            sum_blocks(w.partial.data(), nb, rho0, unused, false);
             KrylovStatus st = KrylovStatus::iteration_limit;
             double me = m0;
-            const int32_t it = team_iterations(a, b, x, weight, m0, rho0, st, me);
+            const int32_t it = team_iterations(a, b, x, weight, m0, st, me);
 #pragma omp master
             {
                 status = st;

@@ -58,9 +58,7 @@
 // rows and restricts the coarse rows that start in it, then corrects and post-smooths its
 // range, forming a row of a neighbouring range again where it needs one rather than waiting
 // for that range's thread; BiCGSTAB's direction and intermediate residual are formed in the
-// fine level's first pass of the cycle that reads them, rows of other ranges formed again,
-// and the products that follow a cycle in its last pass (the rows of x of other ranges formed
-// again; the range that completes one of the fixed blocks of the dot products sums it).
+// fine level's first pass of the cycle that reads them, rows of other ranges formed again.
 // The result does not depend on the thread count.
 // Storage: vectors sized by the structure's rows and entries, kept from solve to solve
 // (re-sized within their capacity, grown by half as much again when they must grow), so
@@ -117,8 +115,6 @@ struct SolveWork {
     std::vector<double> r, rhat, p, v, s, t, phat, shat;  // BiCGSTAB vectors
     std::vector<double> p2;                   // BiCGSTAB's next direction, beside the last
     std::vector<double> partial;              // block sums of the dot products
-    std::vector<int32_t> formed;              // per block of the dot products: its rows of a product formed
-                                              // so far in the pass that forms it (0 outside that pass)
     std::vector<double> slots;                // per thread of a team: its part of a largest value (two sets)
     std::vector<double> weights;              // the caller's row weights of the stopping measure
     std::vector<std::vector<Level>> own;      // per thread of a team: its own copies of the coarse
@@ -146,21 +142,6 @@ public:
     template <class Rhs>
     void cycle_begin(const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m);
     void cycle_end(const CsrView& a, const double* b, double* x, SolveWork& w);
-    // The product that follows a cycle in an iteration: y = A x of the cycle's x with, over
-    // the fixed blocks of the dot products, z.y (two: y.y and y.z) summed into partial (the
-    // second sums after the first nb), formed counting the rows done per block.
-    struct Product {
-        double* y;
-        const double* z;
-        double* partial;
-        int32_t* formed;
-        bool two;
-    };
-    // cycle_end and, when the fine level's last pass is shared by several threads, the
-    // product in that pass (each block forming again the few rows of x of other blocks it
-    // reads): true when it did (the sums then in partial, the same values as the product
-    // formed after the cycle), false when the product is the caller's.
-    bool cycle_end_product(const CsrView& a, const double* b, double* x, SolveWork& w, const Product& prod);
     // The fine level's smoothing diagonal from a's current values; false when a diagonal
     // entry is zero or not finite.
     bool refresh_fine(const CsrView& a);
@@ -191,11 +172,9 @@ private:
     const double* one_pass(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     template <class Rhs>
     void pre_pass(std::size_t l, const CsrView& a, const Rhs& rhs, double* x, SolveWork& w, double& m);
-    bool rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w,
-                       const Product* prod = nullptr);
+    void rest_of_cycle(std::size_t l, const CsrView& a, const double* b, double* x, SolveWork& w);
     std::vector<int32_t> team_next_;  // team_partition's next slot per block
     bool build_level(std::size_t l, const CsrView& a, SolveWork& w);
-    static void size_strength(std::size_t l, const CsrView& a, SolveWork& w);
     void cycle(std::size_t l, const CsrView& a, const double* b, double* x, std::vector<SolveWork::Level>& W);
     bool factor_coarse(const CsrView& a);
     void forward_substitution(double* x, int32_t n) const;
@@ -242,7 +221,7 @@ public:
 private:
     double measure(const double* r, const double* w) const;
     int32_t iterate(const CsrView& a, const double* b, double* x, const double* weight, KrylovResult& res);
-    int32_t team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best, double rho0,
+    int32_t team_iterations(const CsrView& a, const double* b, double* x, const double* weight, double best,
                             KrylovStatus& status, double& meas);
     static void uncoupled_rows(const CsrView& a, const double* b, double* x);
     int32_t n_ = 0;

@@ -439,9 +439,7 @@ int32_t plain_bicgstab(const CsrView& a, iterativesolver::Multigrid& mg, iterati
 }  // namespace
 
 // The solver's passes (the direction and the intermediate residual formed in the first pass
-// of the cycle that reads them, the products after a cycle and their dot products formed in
-// the cycle's last pass (blocks of the team straddling the fixed blocks of the sums on three
-// and four threads), the warm start and the refresh of a kept hierarchy's
+// of the cycle that reads them, the warm start and the refresh of a kept hierarchy's
 // smoothing in one region, the coarse levels cycled by every thread of the team, the
 // smoothing sweeps of a hierarchy that does not coarsen) give the bits of the recurrences
 // written plainly (plain_bicgstab, on one thread), on one, three and four threads: a first
