@@ -19,8 +19,11 @@ std::map<int, std::unique_ptr<UnitFile>> open_units;  // unit number -> its open
 std::map<int, std::unique_ptr<UnitFile>>& table() { return open_units; }
 
 std::string reason() { return errno ? std::string(std::strerror(errno)) : std::string("cannot open"); }
-// The system's reason of a failed write, as part of a message.
-std::string write_reason() { return errno ? " (" + std::string(std::strerror(errno)) + ")" : std::string(); }
+// A failed write of a unit's file, with the system's reason; `at` says where it failed.
+IoError write_failure(const std::string& path, int unit, const char* at = "") {
+    const std::string why = errno ? " (" + std::string(std::strerror(errno)) + ")" : std::string();
+    return IoError(path, "write failed on unit " + std::to_string(unit) + at + why);
+}
 }  // namespace
 
 UnitFile::UnitFile(int unit, std::string path, UnitForm form, OpenStatus status, int record_length)
@@ -80,14 +83,14 @@ void UnitFile::write_line(std::string_view line) {
     }
     io_.write(line.data(), static_cast<std::streamsize>(line.size()));
     io_.put('\n');
-    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_) + write_reason());
+    if (!io_) throw write_failure(path_, unit_);
 }
 
 void UnitFile::write_bytes(const std::vector<uint8_t>& bytes) {
     drop_held();
     next_write_rec_ = next_read_rec_ = 0;
     io_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_) + write_reason());
+    if (!io_) throw write_failure(path_, unit_);
 }
 
 std::vector<uint8_t> UnitFile::read_bytes(std::size_t n) {
@@ -140,7 +143,7 @@ void UnitFile::put_record(long rec, const uint8_t* bytes) {
     if (rec != next_write_rec_) io_.seekp(static_cast<std::streamoff>(rec - 1) * record_length_);
     next_write_rec_ = next_read_rec_ = 0;
     io_.write(reinterpret_cast<const char*>(bytes), record_length_);
-    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_) + write_reason());
+    if (!io_) throw write_failure(path_, unit_);
     next_write_rec_ = rec + 1;
     file_bytes_ = std::max<std::streamoff>(file_bytes_, static_cast<std::streamoff>(rec) * record_length_);
 }
@@ -203,7 +206,7 @@ void UnitFile::write_out() {
     }
     if (!any) return;
     io_.flush();
-    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_) + write_reason());
+    if (!io_) throw write_failure(path_, unit_);
     for (auto& [p, pg] : pages_) {
         if (!pg.dirty) continue;
         pg.written.assign(page_records_, false);
@@ -251,7 +254,7 @@ void UnitFile::flush() {
     io_.clear();
     errno = 0;
     io_.flush();
-    if (!io_) throw IoError(path_, "write failed on unit " + std::to_string(unit_) + write_reason());
+    if (!io_) throw write_failure(path_, unit_);
 }
 
 // Held records written out and dropped: the stream's position is the file's again.
@@ -291,7 +294,7 @@ void UnitFile::close_checked() {
     errno = 0;
     io_.close();
     if (failure) std::rethrow_exception(failure);
-    if (io_.fail()) throw IoError(path_, "write failed on unit " + std::to_string(unit_) + " at its close" + write_reason());
+    if (io_.fail()) throw write_failure(path_, unit_, " at its close");
 }
 
 namespace units {
