@@ -75,12 +75,25 @@ threads::EnvSetting own_setting() {
 
 const std::string kNoWaitChoice = "env -u OMP_WAIT_POLICY -u GOMP_SPINCOUNT";
 
+// The shell prefix that gives the engine its own setting, and nothing else of the kind.
+std::string own_setting_given(const threads::EnvSetting& own) {
+    return own.name.empty() ? kNoWaitChoice : kNoWaitChoice + " " + own.name + "=" + own.value;
+}
+
+// Whether this process's wait variables are the engine's own setting alone, as the test
+// executable makes them for a caller that chose none.
+bool harness_chose(const threads::EnvSetting& own) {
+    if (own.name.empty()) return false;
+    const char* v = std::getenv(own.name.c_str());
+    const char* other = std::getenv(own.name == "OMP_WAIT_POLICY" ? "GOMP_SPINCOUNT" : "OMP_WAIT_POLICY");
+    return v != nullptr && own.value == v && other == nullptr;
+}
+
 TEST(EngineWaits, EachWayOfStartingTheEngineStartsItAsOftenAsItNeeds) {
     ASSERT_TRUE(fs::exists(engine_path())) << engine_path();
     const threads::EnvSetting own = own_setting();
-    const std::string given = own.name.empty() ? kNoWaitChoice : kNoWaitChoice + " " + own.name + "=" + own.value;
     int status = -1;
-    const std::vector<std::string> reference = engine_reports(given, status);
+    const std::vector<std::string> reference = engine_reports(own_setting_given(own), status);
     ASSERT_EQ(reference.size(), 1u) << "given its own setting, the engine starts once";
     ASSERT_EQ(status, 2);
 
@@ -88,16 +101,18 @@ TEST(EngineWaits, EachWayOfStartingTheEngineStartsItAsOftenAsItNeeds) {
         const char* what;
         std::string env_prefix;
         std::size_t starts;
-        std::string last;   // the wait lines of the last start ("" : not compared)
+        std::string last;    // the wait lines of the last start ("": not compared)
+        std::string shows;   // a line that the last start's report holds ("": none asked)
     };
     const std::vector<Case> cases = {
         // the restart path: the engine sets its own setting and starts again
-        {"neither variable set", kNoWaitChoice, own.name.empty() ? 1u : 2u, reference[0]},
+        {"neither variable set", kNoWaitChoice, own.name.empty() ? 1u : 2u, reference[0], ""},
         // this test's own environment, as the test executable left it for what it starts
-        {"started from a test", "env", 1, reference[0]},
-        // the user's choice wins and needs no new start
-        {"the user's wait policy", kNoWaitChoice + " OMP_WAIT_POLICY=active", 1, ""},
-        {"the user's spin count", kNoWaitChoice + " GOMP_SPINCOUNT=1000", 1, ""},
+        // (the settings compared where the caller of the tests chose none)
+        {"started from a test", "env", 1, harness_chose(own) ? reference[0] : "", ""},
+        // the user's choice wins, as the runtime took it, and needs no new start
+        {"the user's wait policy", kNoWaitChoice + " OMP_WAIT_POLICY=active", 1, "", "OMP_WAIT_POLICY = 'ACTIVE'"},
+        {"the user's spin count", kNoWaitChoice + " GOMP_SPINCOUNT=1000", 1, "", "GOMP_SPINCOUNT = '1000'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,52 +122,54 @@ TEST(EngineWaits, EachWayOfStartingTheEngineStartsItAsOftenAsItNeeds) {
         if (!c.last.empty()) {
             EXPECT_EQ(reports.back(), c.last);
         }
+        EXPECT_NE(reports.back().find(c.shows), std::string::npos) << reports.back();
     }
-    // the user's values as the runtime took them
-    EXPECT_NE(engine_reports(kNoWaitChoice + " OMP_WAIT_POLICY=active", status)[0].find("'ACTIVE'"),
-              std::string::npos);
-    EXPECT_NE(engine_reports(kNoWaitChoice + " GOMP_SPINCOUNT=1000", status)[0].find("GOMP_SPINCOUNT = '1000'"),
-              std::string::npos);
 }
 
-// A caller's environment without either variable, for the lifetime of the object.
-class NoWaitChoice {
+// A variable of this process set to a value or taken out (nullptr) for the lifetime of
+// the object, and then put back as it was.
+class ScopedVariable {
 public:
-    NoWaitChoice() {
-        for (const char* name : {"OMP_WAIT_POLICY", "GOMP_SPINCOUNT"}) {
-            if (const char* v = std::getenv(name)) saved_.push_back({name, v});
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* v = std::getenv(name)) saved_ = v;
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
             ::unsetenv(name);
         }
     }
-    ~NoWaitChoice() {
-        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+    ~ScopedVariable() {
+        if (saved_) {
+            ::setenv(name_.c_str(), saved_->c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
     }
-    NoWaitChoice(const NoWaitChoice&) = delete;
-    NoWaitChoice& operator=(const NoWaitChoice&) = delete;
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
-    std::vector<std::pair<std::string, std::string>> saved_;
+    std::string name_;
+    std::optional<std::string> saved_;
 };
 
 TEST(EngineWaits, TheMutationToolsRunsGiveTheEngineItsSetting) {
     ASSERT_TRUE(fs::exists(engine_path())) << engine_path();
     int status = -1;
-    const threads::EnvSetting own = own_setting();
-    const std::vector<std::string> reference =
-        engine_reports(own.name.empty() ? kNoWaitChoice : kNoWaitChoice + " " + own.name + "=" + own.value, status);
+    const std::vector<std::string> reference = engine_reports(own_setting_given(own_setting()), status);
     ASSERT_EQ(reference.size(), 1u);
 
     TempDir dir;
-    ::setenv("OMP_DISPLAY_ENV", "verbose", 1);
     {
-        NoWaitChoice none;
+        const ScopedVariable display("OMP_DISPLAY_ENV", "verbose");
+        const ScopedVariable policy("OMP_WAIT_POLICY", nullptr);
+        const ScopedVariable spin("GOMP_SPINCOUNT", nullptr);
         mutate::EngineRun run;
         // no arguments the engine accepts: it stops with its usage
         run.start(engine_path(), dir.path().string(), "", "", mutate::RunLimits{});
         run.wait();
         EXPECT_TRUE(WIFEXITED(run.wait_status()) && WEXITSTATUS(run.wait_status()) == 2);
     }
-    ::unsetenv("OMP_DISPLAY_ENV");
     const std::vector<std::string> reports = wait_reports(text_of(dir.file("stderr.txt")));
     ASSERT_EQ(reports.size(), 1u) << text_of(dir.file("stderr.txt"));
     EXPECT_EQ(reports[0], reference[0]);
