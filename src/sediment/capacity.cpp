@@ -154,11 +154,19 @@ void sed_acker_white(const sed_con_rec& con, float /*q2*/, const sed_i& set, con
 
 void sed_engelund_hansen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
                          bool hiding, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
-                         const Fixed1<sed_class_size, num_class_max>& class_size) {
+                         const Fixed1<sed_class_size, num_class_max>& class_size, sed_class_span span) {
     (void)d_g;
     (void)hiding;
     const shear_choice sh = shear_of(set, hyd);
-    sweep_classes(sta, grade, hyd, cap, 2, start_class(set, 7), num_class_max, [&](int s, int k, float f) {
+    // A class's capacity depends on its own terms and the subsection alone, and so does
+    // the shear velocity of the last call: the classes nobody reads are not computed.
+    int k_first = std::max(start_class(set, 7), span.first);
+    int k_last = std::min(num_class_max, span.last);
+    if (k_first > k_last) {
+        k_first = start_class(set, 7);
+        k_last = num_class_max;
+    }
+    sweep_classes(sta, grade, hyd, cap, 2, k_first, k_last, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
         const float W = width_of(set, hyd.eff_width_a, hyd, s);
         float ustar = sh.ustar;
@@ -294,10 +302,10 @@ void sed_wiclcock(const sed_con_rec& con, float /*q2*/, const sed_i& set, const 
 
 void sed_function(int m, const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g,
                   bool hiding, const sed_grade& grade, const sed_grade& grade_pot, float fs, const sed_c& hyd,
-                  sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size) {
+                  sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size, sed_class_span span) {
     switch (m) {
         case 1: sed_acker_white(con, q2, set, sta, grade_pot, hyd, cap, class_size); break;
-        case 2: sed_engelund_hansen(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
+        case 2: sed_engelund_hansen(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size, span); break;
         case 3: sed_laursen(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
         case 4: sed_meyer_peter_mueller(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
         case 5: sed_toffaleti(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
@@ -337,7 +345,7 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     int method = 0;
     for (int m = 1; m <= num_sed_function && method == 0; ++m) {
         if (!sed_function_on(set, m)) continue;
-        sed_function(m, con, q2, set, sta, d_g, hiding, grade, grade_pot, fs, hyd, cap, class_size);
+        sed_function(m, con, q2, set, sta, d_g, hiding, grade, grade_pot, fs, hyd, cap, class_size, {k_first, k_last});
         method = m;
     }
 
