@@ -2,6 +2,7 @@
 #include "sediment/capacity.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -74,6 +75,26 @@ const sed_eh_class& eh_terms_of(int k, float D, float sg) {
         m.is_set = true;
     }
     return m.terms;
+}
+
+// The logarithm of class k's mean diameter, kept from call to call with the bits of the
+// diameter it was taken of.
+struct log_mean_memo {
+    std::uint32_t key = 0;
+    float value = 0.0f;
+    bool is_set = false;
+};
+thread_local log_mean_memo log_mean[num_class_max];
+
+float log10_of_mean(int k, float mean) {
+    const std::uint32_t key = std::bit_cast<std::uint32_t>(mean);
+    log_mean_memo& m = log_mean[k - 1];
+    if (!m.is_set || m.key != key) {
+        m.value = std::log10(mean);
+        m.key = key;
+        m.is_set = true;
+    }
+    return m.value;
 }
 
 // Fall velocities of the classes for one routine call: a class's fall velocity depends on
@@ -328,7 +349,7 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     for (int k = k_first; k <= k_last; ++k) {
         const float f = grade.grad_a(row, k);
         if (f > 0.0f) {
-            sum_log += f * std::log10(class_size(k).mean);
+            sum_log += f * log10_of_mean(k, class_size(k).mean);
             any = true;
         }
     }

@@ -98,12 +98,15 @@ constexpr std::size_t diam_memo_size = 4096;  // a power of 2
 void diam_memo(const float* sizes, const float* finer, float* d) {
     thread_local std::vector<diam_memo_entry> memo;
     if (memo.empty()) memo.resize(diam_memo_size);
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the curve's bits
-    for (int j = 0; j < num_class_max; ++j) {
-        std::uint32_t b;
+    // FNV-1a over the curve's bits, two values a word, the high half folded down.
+    static_assert(num_class_max % 2 == 0);
+    std::uint64_t h = 1469598103934665603ull;
+    for (int j = 0; j < num_class_max; j += 2) {
+        std::uint64_t b;
         std::memcpy(&b, &finer[j], sizeof b);
         h = (h ^ b) * 1099511628211ull;
     }
+    h = (h ^ (h >> 32)) * 1099511628211ull;
     diam_memo_entry& e = memo[(h ^ (h >> 29)) & (diam_memo_size - 1)];
     if (e.is_used && std::memcmp(e.finer, finer, sizeof e.finer) == 0 &&
         std::memcmp(e.sizes, sizes, sizeof e.sizes) == 0) {
