@@ -117,6 +117,10 @@ private:
     bool done_[num_class_max] = {};
 };
 
+// Totals of slot over subsections 1..nsub from the classes k_first..k_last (the others
+// undefined).
+void slot_totals_of(sed_o& cap, int slot, int nsub, int k_first, int k_last);
+
 // The common scheme of the per-section routines: the slot undefined for subsections
 // 1..nsub, then for each subsection with flow and each class k_first..k_last present in
 // its gradation (fraction f > 0) the slot's capacity from kernel(s, k, f), then the slot's
@@ -134,17 +138,22 @@ void sweep_classes(const sed_sta& sta, const sed_grade& grade, const sed_c& hyd,
             cap.cap(s, k, slot) = kernel(s, k, f);
         }
     }
-    sed_slot_totals(cap, slot, nsub);
+    // The classes outside k_first..k_last were just made undefined: they add nothing.
+    slot_totals_of(cap, slot, nsub, std::max(k_first, 1), std::min(k_last, num_class_max));
 }
 
 }  // namespace
 
-void sed_slot_totals(sed_o& cap, int slot, int nsub) {
+void sed_slot_totals(sed_o& cap, int slot, int nsub) { slot_totals_of(cap, slot, nsub, 1, num_class_max); }
+
+namespace {
+
+void slot_totals_of(sed_o& cap, int slot, int nsub, int k_first, int k_last) {
     for (int e = 0; e <= 3; ++e) cap.total(slot, e) = 0.0f;
     bool any = false;
     for (int s = 1; s <= nsub; ++s) {
         bool sub_any = false;
-        for (int k = 1; k <= num_class_max; ++k) {
+        for (int k = k_first; k <= k_last; ++k) {
             const float v = cap.cap(s, k, slot);
             if (v < 1.0e38f) {
                 cap.total(slot, 0) += v;
@@ -157,6 +166,8 @@ void sed_slot_totals(sed_o& cap, int slot, int nsub) {
     }
     if (!any) cap.total(slot, 0) = undefined;
 }
+
+}  // namespace
 
 void sed_acker_white(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
                      const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size) {

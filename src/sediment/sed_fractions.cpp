@@ -48,7 +48,8 @@ void diam_curve(const sed_grade& grade, int g, float* finer) {
 // sedlibgraindiameterfrompercentfiner gives (the last pair of points, along the curve, that
 // spans all of it or brackets the percentage), found in one scan from the curve's top
 // that stops when every percentage has its pair; the logarithms of a pair's two sizes are
-// taken once for all the percentages it brackets.
+// taken once for all the percentages it brackets, and a pair that does not rise is passed
+// over.
 void diam_compute(const float* sizes, const float* finer, float* d) {
     static constexpr int n_pct = 6;
     static constexpr float pct[n_pct] = {90.0f, 84.0f, 65.0f, 50.0f, 16.0f, 10.0f};
@@ -60,6 +61,8 @@ void diam_compute(const float* sizes, const float* finer, float* d) {
     int n_open = n_pct;
     for (int k = num_class_max - 2; k >= 0 && n_open > 0; --k) {
         const float g0 = finer[k], g1 = finer[k + 1];
+        // A pair that does not rise (a class without material) spans and brackets nothing.
+        if (!(g0 < g1)) continue;
         if (g0 < 1.0f && g1 > 99.0f) {
             for (int m = 0; m < n_pct; ++m)
                 if (is_open[m]) d[m] = sizes[k + 1];
