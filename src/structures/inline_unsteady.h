@@ -44,6 +44,8 @@
 
 namespace wep {
 
+struct step_clock;
+
 namespace mod_iw_un {
 extern Array1<iw_flow_c> state_a;  // state record of each inline structure between iterations
 }
@@ -66,7 +68,13 @@ struct iw_un_env {
     // start of the step, shared with the other structures and pumps drawing from it in
     // proportion to their draws (the call records q as the structure's draw).
     std::function<float(int32_t s, float q)> store_water;
+    // The step's clock, handed down by the caller: the gates move and the breaches grow over
+    // its length. Required by every evaluation that moves gates or grows a breach.
+    const step_clock* clock = nullptr;
 };
+
+// The clock of env (a caller that hands none is a fault of the program: the run stops).
+const step_clock& env_clock(const iw_un_env& env);
 
 // Results of one evaluation of the components.
 struct iw_component_flows {
@@ -140,8 +148,8 @@ struct rule_stage {
     bool is_set = false;
     float z = 0.0f;
 };
-rule_stage md_un_in_w(float time, float dt_sec, float theta, int32_t iter, float eg_hw, float z_hw, float eg_tw,
-                      float z_tw, int32_t ns, int32_t k, i_weir_i& iw, weir_i& w);
+rule_stage md_un_in_w(const step_clock& clock, float time, float dt_sec, float theta, int32_t iter, float eg_hw,
+                      float z_hw, float eg_tw, float z_tw, int32_t ns, int32_t k, i_weir_i& iw, weir_i& w);
 
 void i_weir_qvx_pack(const job_c& jc, ibc_qvx& rc, i_weir_qvx& r, const i_weir_i& iw, const iw_flow_c& c,
                      const iw_flow_o& o, const levee_breach_con* breach, bool is_flow_pos, float z_hw, float z_tw,
