@@ -19,7 +19,8 @@
 //
 // Module data: mod_dlbreach::breach_slot (slot of each breach index) with the slots and
 // the model state of breach_dlb_state.h; mod_dlbreach::saved_a (the model per whole-step save
-// slot). The output file is written on unit 89.
+// slot). The model's step is the step clock's length (dt_sec_from_hours) handed to the set-up.
+// The output file is written on unit 89.
 #pragma once
 
 #include <cstdint>

@@ -26,7 +26,8 @@
 // c_job_cont (theta, step); custom switches 8 ("IW_DZ"). Written: mod_iw_un::state_a (one
 // state record per structure), mod_qvx_best::i_weir_qvx_a, ibc_qvx_a, store_qvx_a,
 // mod_un_data::levee_breach_con_a (breach velocity), gate_con_a and the structure records'
-// openings (through the gate operations).
+// openings (through the gate operations). The step length the gates move and the breaches grow
+// over comes from the step clock in the evaluation environment (iw_un_env::clock).
 // Units: stages, energies ft; flows cfs; derivatives cfs/ft; time h; step s.
 #pragma once
 

@@ -23,7 +23,8 @@
 //
 // Module data read and written: mod_un_data::gate_con_a (opening, opening_target,
 // is_target_off; the records of one structure's groups lie one after another from group 1's),
-// read: mod_profile::gate_num_prof_a (profile 1, the group's gate_no), mod_time::time_delta.
+// read: mod_profile::gate_num_prof_a (profile 1, the group's gate_no); the step length from the
+// evaluation's step clock (lw_rule_eval::clock).
 // Rule set fields read: gate_group_rule(g).is_q_gate_desired / q_gate_desired,
 // is_lw_q_total_desired / lw_q_total_desired.
 // Gate groups are numbered from 0 here (ig), as the lateral kernels number them.
