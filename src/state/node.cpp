@@ -9,6 +9,8 @@
 #include "state/node.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -316,15 +318,16 @@ namespace {
 // ground points and bank stations alone. It is kept per section with them and taken again
 // while they are bit for bit the same: a record is built from the same ground at every step
 // of a run.
-struct elmin_kept {
-    std::vector<float> key;  // point count (bits), bank stations, stations, elevations
-    elmin value;             // the summary computed from them (the positions it writes)
-};
-std::unique_ptr<std::vector<elmin_kept>> elmin_kept_a = std::make_unique<std::vector<elmin_kept>>();
-constexpr int32_t elmin_points_kept_max = 128;  // the most ground points of a section kept
 // The positions of the record that the summary of a section with one set writes; the
 // others keep what the record held.
 constexpr int elmin_written[] = {1, 4, 5, 6, 9, 10, 13, 16, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+constexpr int elmin_num_written = static_cast<int>(std::size(elmin_written));
+struct elmin_kept {
+    std::vector<float> key;                     // point count (bits), bank stations, stations, elevations
+    std::array<float, elmin_num_written> value;  // the summary computed from them, at elmin_written
+};
+std::unique_ptr<std::vector<elmin_kept>> elmin_kept_a = std::make_unique<std::vector<elmin_kept>>();
+constexpr int32_t elmin_points_kept_max = 128;  // the most ground points of a section kept
 
 bool is_plain_for_elmin(const xs_i& xs) {
     return xs.num_se <= 1 && !xs.ice.is_ice && !xs.levee.is_l && !xs.levee.is_r && !xs.ineff.is_on &&
@@ -350,7 +353,7 @@ void elmn_sav(xs_i& xs) {
         if (all.size() <= static_cast<std::size_t>(xs.nxs)) all.resize(static_cast<std::size_t>(xs.nxs) + 1);
         elmin_kept& e = all[static_cast<std::size_t>(xs.nxs)];
         if (is_same_ground(e.key, xs)) {
-            for (int k : elmin_written) xs.elmin.w(k) = e.value.w(k);
+            for (int i = 0; i < elmin_num_written; ++i) xs.elmin.w(elmin_written[i]) = e.value[i];
         } else {
             se_elmin(xs, -1.0e38f, 1.0e38f, xs.elmin);
             const std::size_t m = static_cast<std::size_t>(n);
@@ -362,7 +365,7 @@ void elmn_sav(xs_i& xs) {
                 std::memcpy(&e.key[3], xs.se.sta.data(), m * sizeof(float));
                 std::memcpy(&e.key[3 + m], xs.se.el.data(), m * sizeof(float));
             }
-            e.value = xs.elmin;
+            for (int i = 0; i < elmin_num_written; ++i) e.value[i] = xs.elmin.w(elmin_written[i]);
         }
     }
     xs.elmin.w(12) = xs.elmin.w(13);
