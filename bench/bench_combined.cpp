@@ -34,9 +34,10 @@
 //
 // Arguments: reaches, sections per reach, thousands of floodplain cells, threads, the plan's
 // 1D/2D iteration limit (0: no redo passes). The full case (100, 100, 100) is long; the small
-// ones run in a minute or two. With more threads than free cores, set OMP_WAIT_POLICY=PASSIVE
-// (inherited by the run process): spinning threads of a loaded machine slow the run many
-// times. Run: build/<dir>/bench_combined [--benchmark_filter=...]. Not part of the tests.
+// ones run in a minute or two. The run process waits as the program does: it inherits the
+// environment and, when neither OMP_WAIT_POLICY nor GOMP_SPINCOUNT is set, takes the
+// program's own default at its start (core/thread_waits.h). Run:
+// build/<dir>/bench_combined [--benchmark_filter=...]. Not part of the tests.
 // bench_combined --write-plan REACHES XS KCELLS THREADS REDO DIR writes the plan of one case
 // and prints the arguments of WepUnsteady for it;
 // WEP_BENCH_SHOW_TAIL=1 shows the last host lines of every run on standard error;
@@ -59,6 +60,7 @@
 
 #include "alloc_counter.h"
 #include "whole_run.h"
+#include "core/thread_waits.h"
 #include "coupling/q2d_run.h"
 #include "flood_network.h"
 #include "planbuilder/plan_writer.h"
@@ -298,7 +300,10 @@ int write_plan(int reaches, int xs, int kcells, int threads, int redo, const std
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) {
+        wep::threads::apply_wait_default(argv);  // as the program's own start (may start the image again)
+        return run_child(argv[2], argv[3], argv[4]);
+    }
     if (argc == 8 && std::strcmp(argv[1], "--write-plan") == 0)
         return write_plan(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                           std::atoi(argv[6]), argv[7]);

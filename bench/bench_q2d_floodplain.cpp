@@ -40,9 +40,9 @@
 // and with UMFPACK (numeric factorisation and solve, the
 // symbolic analysis kept) with AMD and METIS orderings. Counters in milliseconds per solve.
 //
-// The run process inherits the environment: set OMP_WAIT_POLICY (passive, the program's own
-// default when it starts itself, or active) for the waits to compare; unset, the runtime's
-// default spins for a while, which on a loaded machine slows the run many times.
+// The run process waits as the program does: it inherits the environment and, when neither
+// OMP_WAIT_POLICY nor GOMP_SPINCOUNT is set, takes the program's own default at its start
+// (core/thread_waits.h); set either of them for the waits to compare.
 // Run: taskset -c CORES build/<dir>/bench_q2d_floodplain [--benchmark_filter=...]. The 2 m
 // cases (500,000 cells) are long: run them alone, by filter. Not part of the tests.
 // bench_q2d_floodplain --write-plan CELL_M SET THREADS DIR writes the plan of one case and
@@ -90,6 +90,7 @@
 #include "whole_run.h"
 #include "core/output_sink.h"
 #include "core/run_stop.h"
+#include "core/thread_waits.h"
 #include "coupling/q2d_run.h"
 #include "input/read_siz.h"
 #include "model_services/file_set.h"
@@ -599,7 +600,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 6 && std::strcmp(argv[1], "--write-plan") == 0)
         return write_plan(std::atof(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
-    if (argc == 5 && std::strcmp(argv[1], "--run-plan") == 0) return run_child(argv[2], argv[3], argv[4], false);
-    if (argc == 5 && std::strcmp(argv[1], "--run-plan-solvers") == 0) return run_child(argv[2], argv[3], argv[4], true);
+    const bool run_plan = argc == 5 && std::strcmp(argv[1], "--run-plan") == 0;
+    const bool run_solvers = argc == 5 && std::strcmp(argv[1], "--run-plan-solvers") == 0;
+    // a run waits as the program's own start makes it wait (this may start the image again)
+    if (run_plan || run_solvers) wep::threads::apply_wait_default(argv);
+    if (run_plan || run_solvers) return run_child(argv[2], argv[3], argv[4], run_solvers);
     return run_benchmarks(argc, argv);
 }

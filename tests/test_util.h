@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/output_sink.h"
+#include "state/step_clock.h"
 
 namespace wep::test {
 
@@ -58,5 +59,21 @@ private:
     StringSink buf_;
     OutputSink* prev_;
 };
+
+// The step clock a structure evaluation of a test reads: the run's clock of the test as it
+// stands at the call (one record, made anew by each call).
+inline const step_clock* run_clock() {
+    static step_clock c;
+    c = step_clock_of_step();
+    return &c;
+}
+
+// An evaluation environment (of the structure code) with nothing but that clock.
+template <class Env>
+Env with_run_clock() {
+    Env e;
+    e.clock = run_clock();
+    return e;
+}
 
 }  // namespace wep::test

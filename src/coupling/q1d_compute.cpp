@@ -15,6 +15,7 @@
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "structures/lateral_pack.h"
 #include "structures/lateral_unsteady.h"
@@ -34,10 +35,10 @@ float lat_total_flow(const lw_un_rec& s) {
     return q + c.q_remote_us;
 }
 
-void q1d_lateral_pass(job_c& job, solverregion1d::SolverRegion1D& r, double dt_sec) {
+void q1d_lateral_pass(const step_clock& clock, job_c& job, solverregion1d::SolverRegion1D& r, double dt_sec) {
     const q1d_face_values v = q1d_side_values_cleared(r.hydraulics);
     for (int32_t nlw = 1; nlw <= job.num_l_weir && nlw <= mod_data::l_weir_i_a.ubound(); ++nlw)
-        q1d_compute_lat(dt_sec, job, r, nlw, v.flow, v.dz_up, v.dz_dn);
+        q1d_compute_lat(clock, dt_sec, job, r, nlw, v.flow, v.dz_up, v.dz_dn);
     // Pump stations: the flow and derivatives their computation left, as at the step start.
     q1d_add_pump_sides(v);
 }
@@ -103,7 +104,7 @@ void q1d_store_inflow(const job_c& job, int32_t nst, int32_t nslot, float qtotal
     cur.flow_out = 0.0f;
 }
 
-void q1d_compute_lat(double dt_sec, job_c& job, solverregion1d::SolverRegion1D& r, int32_t nlw,
+void q1d_compute_lat(const step_clock& clock, double dt_sec, job_c& job, solverregion1d::SolverRegion1D& r, int32_t nlw,
                      const ValueView& ls_flow_values, const ValueView& ls_dz_hw, const ValueView& ls_dz_tw) {
     l_weir_i& rec = mod_data::l_weir_i_a(nlw);
     lw_un_rec* sp = lw_un_rec_if_set_up(nlw);
@@ -121,7 +122,7 @@ void q1d_compute_lat(double dt_sec, job_c& job, solverregion1d::SolverRegion1D& 
     a.iter = 0;
     a.theta = 1.0f;
     a.dt = static_cast<float>(dt_sec);
-    wl_un(job, a, rec, s, network_env(), 0.0f);
+    wl_un(job, a, rec, s, network_env(clock), 0.0f);
 
     // 2. Each piece's flow and derivatives into its own side.
     const lw_calc& c = s.st.c;
@@ -163,7 +164,9 @@ void q1d_compute(solvercontrol::SolverControl& control) {
     solverregion1d::SolverRegion1D& r = mod_q1d::solverregion;
     job_c& job = mod_tepo::job_c;
     // (the step length the region's step was given)
-    if (job.num_l_weir > 0) q1d_lateral_pass(job, r, control.dt);
+    // The solver's call-up carries no clock: the step's clock from the run's clock as the time
+    // loop set it for this step (the gates' moves and the breaches' growth read it).
+    if (job.num_l_weir > 0) q1d_lateral_pass(step_clock_of_step(), job, r, control.dt);
     if (mod_ibc::nibc > 0) q1d_family_pass(control, r);
 }
 

@@ -6,7 +6,7 @@
 //
 //   q1d_compute(control)       the call-back (works on mod_q1d::solverregion and the run's
 //                              record mod_tepo::job_c)
-//   q1d_compute_lat(dt_sec, job, r, nlw, ls_flow_values, ls_dz_hw, ls_dz_tw)
+//   q1d_compute_lat(clock, dt_sec, job, r, nlw, ls_flow_values, ls_dz_hw, ls_dz_tw)
 //                              one lateral structure: evaluated, its pieces' flows added into
 //                              the side values, its result records updated
 //   q1d_store_inflow(job, nst, nslot, qtotal)
@@ -40,11 +40,13 @@
 
 namespace wep {
 
+struct step_clock;
+
 struct job_c;
 
 void q1d_compute(solvercontrol::SolverControl& control);
 
-void q1d_compute_lat(double dt_sec, job_c& job, solverregion1d::SolverRegion1D& r, int32_t nlw,
+void q1d_compute_lat(const step_clock& clock, double dt_sec, job_c& job, solverregion1d::SolverRegion1D& r, int32_t nlw,
                      const hydraulicsetup::ValueView& ls_flow_values, const hydraulicsetup::ValueView& ls_dz_hw,
                      const hydraulicsetup::ValueView& ls_dz_tw);
 

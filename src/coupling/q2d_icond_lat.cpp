@@ -11,13 +11,15 @@
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "structures/lateral_start.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
 
-void q2d_icond_area_beg_lat(int32_t lat, const q2d_links& links, double dt, q2d_lat_segments& seg) {
+void q2d_icond_area_beg_lat(int32_t lat, const q2d_links& links, double dt, const step_clock& clock,
+                            q2d_lat_segments& seg) {
     seg = q2d_lat_segments{};
     if (lat < 1 || static_cast<std::size_t>(lat) > links.lats.size() || lat > mod_data::l_weir_i_a.ubound() ||
         static_cast<std::size_t>(lat) > mod_lw_un::rec_a.size())
@@ -39,7 +41,9 @@ void q2d_icond_area_beg_lat(int32_t lat, const q2d_links& links, double dt, q2d_
     a.theta = 1.0f;
     a.dt = static_cast<float>(dt);
     // Neither side is a reach, so the evaluation reads no cross-section properties.
-    wl_un(mod_data::job_c_sav, a, rec, u, iw_un_env{}, 0.0f);
+    iw_un_env env;
+    env.clock = &clock;
+    wl_un(mod_data::job_c_sav, a, rec, u, env, 0.0f);
     const lw_calc& c = u.st.c;
     seg.q_hw = c.hw_cell_q;
     seg.q_tw = c.tw_cell_q;

@@ -26,7 +26,7 @@
 //       conveyance-weighted water surface of the line's cells, raised to critical depth
 //       when the section there is dry or fast (Froude number above 0.8); that water
 //       surface becomes the reach's downstream stage
-//   q2d_icond_area_beg_lat(lat, links, dt, seg)   a structure joining the area to a storage
+//   q2d_icond_area_beg_lat(lat, links, dt, clock, seg)   a structure joining the area to a storage
 //       area (flow form): its evaluation for the ramp-up (time -9999 h, iteration 0, theta 1,
 //       the sub-step dt) at the storage area's stage and the water surfaces of its side in
 //       the area, giving the per-cell flows and flow areas of both sides (positive out of
@@ -71,6 +71,8 @@
 #include "state/unsteady_series.h"
 
 namespace wep {
+
+struct step_clock;
 
 // The 1D values of one reach for the ramp-up of the areas its ends are joined to.
 struct q2d_icond_reach {
@@ -158,7 +160,8 @@ void q2d_icond_area_beg(double dt, solverregion2d::SolverRegion2D& r, q2d_area& 
 void q2d_icond_area_beg_reach(q2d_area& a, q2d_area_state& st, solverregion2d::SolverRegion2D& r, float ratio,
                               q2d_icond_env& env, const q2d_step_lists& v);
 
-void q2d_icond_area_beg_lat(int32_t lat, const q2d_links& links, double dt, q2d_lat_segments& seg);
+void q2d_icond_area_beg_lat(int32_t lat, const q2d_links& links, double dt, const step_clock& clock,
+                            q2d_lat_segments& seg);
 void q2d_icond_lat_start(int32_t lat, const q2d_links& links);
 
 void q2d_icond_ramp(double t, double rr, float& ratio, float& ratio_p);

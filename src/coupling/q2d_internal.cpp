@@ -23,6 +23,7 @@
 #include "state/mod_data.h"
 #include "state/node.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/struc_links.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
@@ -509,7 +510,8 @@ namespace {
 // as the network's rows evaluate a structure along a reach. Their segment flows go to the
 // boundary cells of both sides, those of remote ends to their cells, at the start of each 2D
 // step of either area.
-void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_links& links, float dt_sec, float time) {
+void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_links& links, const step_clock& clock,
+                        float time) {
     for (std::size_t k = 0; k < links.lats.size(); ++k) {
         const q2d_lat_link& lat = links.lats[k];
         if (!lat.is_hw_q2d || !lat.is_tw_q2d || lat.is_q2d_internal || lat.is_q2d_stage) continue;
@@ -526,7 +528,7 @@ void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_lin
         a.ibc = rec.nsec >= mod_tepo::node2ibc.lbound() && rec.nsec <= mod_tepo::node2ibc.ubound()
                     ? mod_tepo::node2ibc(rec.nsec) : 0;
         a.time = time;
-        a.dt = dt_sec;
+        a.dt = clock.dt_sec;
         // What each side's cells and those beside them hold bounds what the step draws from
         // them, from the first step on: the areas solve after this evaluation, each with the
         // other's flow fixed, and a draw beyond their water would come from nowhere.
@@ -536,14 +538,17 @@ void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_lin
         q2d_lat_side_share(links, lat.nqd_hw);
         if (lat.nqd_tw != lat.nqd_hw) q2d_lat_side_share(links, lat.nqd_tw);
         q2d_lat_remote_reach(multi.regions(lat.nqd_hw), multi.regions(lat.nqd_tw), n, *u);
-        wl_un(mod_data::job_c_sav, a, rec, *u, iw_un_env{}, 0.0f);
+        iw_un_env env;
+        env.clock = &clock;
+        wl_un(mod_data::job_c_sav, a, rec, *u, env, 0.0f);
     }
 }
 
 }  // namespace
 
-void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, float dt_sec, float time) {
-    eval_between_areas(multi, links, dt_sec, time);
+void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, const step_clock& clock,
+                       float time) {
+    eval_between_areas(multi, links, clock, time);
     // (structures inside one area are evaluated at the start of each step of their area)
     q2d_lat_inside_set_time(time);
 }

@@ -27,7 +27,7 @@
 //       lowered only within 0.011 ft). Then the side lines of all connections between two
 //       areas: two on one boundary face of an area stop the run. Faults stop the run through
 //       the failure path, after every structure reported its crest and opening faults.
-//   q2d_internal_eval(multi, links, dt_sec, time)
+//   q2d_internal_eval(multi, links, clock, time)
 //       once per time step of dt_sec seconds (time: hours of the run), before any area is solved: each
 //       connection between two areas, what it may draw from each side's cells bounded by the
 //       water that can reach them within the step (q2d_lat_side_reach), by its own
@@ -59,8 +59,11 @@
 
 namespace wep {
 
+struct step_clock;
+
 void q2d_internal_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links);
-void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, float dt_sec, float time);
+void q2d_internal_eval(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, const step_clock& clock,
+                       float time);
 void q2d_internal_area_end(solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, q2d_links& links);
 void q2d_forget_face_lookups(solverregion2d::SolverRegion2D& r, std::span<const lw_face_span> faces);
 

@@ -369,7 +369,7 @@ void q2d_lat_side_wsel(const SolverRegion2D& r, q2d_area_state* st, const q2d_la
 }
 
 void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d_area_state& st, q2d_links& links,
-                            const q2d_step_lists& v) {
+                            const q2d_step_lists& v, const step_clock& clock) {
     if (a.nqd < 1 || static_cast<std::size_t>(a.nqd) > links.stores.size()) return;
     const q2d_store_link& store = links.stores[static_cast<std::size_t>(a.nqd - 1)];
     for (int32_t n : store.lat_con) {
@@ -441,7 +441,7 @@ void q2d_solve_area_beg_lat(double dt, SolverRegion2D& r, const q2d_area& a, q2d
         }
     }
     // Hydraulic structures inside the area, evaluated now at its cells' water surfaces.
-    q2d_solve_area_beg_lat_inside(dt, r, a, q2d_lat_inside_time(), links, v.int_flow);
+    q2d_solve_area_beg_lat_inside(dt, r, a, q2d_lat_inside_time(), links, v.int_flow, clock);
     // Stage-form structures: the stages of their tailwater cells.
     for (int32_t n : store.lat_stage)
         if (n >= 1 && static_cast<std::size_t>(n) <= links.lats.size())

@@ -37,7 +37,7 @@
 //       to the critical depth above the table's top, the area growing by the face length
 //       above the top), never below that third; the sign follows the flow; zero flow keeps
 //       its velocity
-//   q2d_solve_area_beg_lat(dt, r, a, st, links, v)
+//   q2d_solve_area_beg_lat(dt, r, a, st, links, v, clock)
 //       the start-of-step values of the structures computed with the 1D network: each 2D
 //       side segment's flow goes to its boundary cell's flow value (flow-and-velocity value
 //       with the velocity switch; on a stage-form tailwater the internal-flow value of the
@@ -88,6 +88,8 @@
 
 namespace wep {
 
+struct step_clock;
+
 struct lw_un_rec;
 
 void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links);
@@ -99,7 +101,7 @@ void q2d_lat_side_wsel(const solverregion2d::SolverRegion2D& r, q2d_area_state* 
                        lw_un_rec& u);
 
 void q2d_solve_area_beg_lat(double dt, solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
-                            q2d_links& links, const q2d_step_lists& v);
+                            q2d_links& links, const q2d_step_lists& v, const step_clock& clock);
 
 void q2d_lateral_check_cells(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
 

@@ -23,6 +23,7 @@
 #include "state/mod_time.h"
 #include "state/result_generations.h"
 #include "state/run_options.h"
+#include "state/step_clock.h"
 #include "state/struc_links.h"
 #include "state/unsteady_arrays.h"
 #include "structures/breach_lateral.h"
@@ -449,6 +450,13 @@ wl_un_args args_2d(const l_weir_i& rec, float time, double dt_sec) {
     return a;
 }
 
+// The evaluation environment of the 2D callers: the step's clock alone.
+iw_un_env env_2d(const step_clock& clock) {
+    iw_un_env env;
+    env.clock = &clock;
+    return env;
+}
+
 // The structure's weir record (its own weir number), or null.
 weir_i* weir_of(const l_weir_i& rec) {
     return rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound() ? &mod_data::weir_i_a(rec.nw) : nullptr;
@@ -464,9 +472,10 @@ l_weir_qvx* best_of(int32_t n) {
 
 }  // namespace
 
-bool q2d_compute1d_hyd_lat(double dt_sec, q2d_internal_link& l, lw_un_rec& u, const gridbathstate::GridBathState& fs,
-                           const hs::HydraulicSetup& setup, const Array1<double>& ws, const Array1<double>& zb,
-                           const Array1<double>& vn, const hs::ValueView& v, int32_t iter_outer) {
+bool q2d_compute1d_hyd_lat(const step_clock& clock, double dt_sec, q2d_internal_link& l, lw_un_rec& u,
+                           const gridbathstate::GridBathState& fs, const hs::HydraulicSetup& setup,
+                           const Array1<double>& ws, const Array1<double>& zb, const Array1<double>& vn,
+                           const hs::ValueView& v, int32_t iter_outer) {
     q2d_hyd_lat& h = l.hyd;
     const int32_t nlw = l.nlw;
     if (nlw < 1 || nlw > mod_data::l_weir_i_a.ubound()) return false;
@@ -485,9 +494,10 @@ bool q2d_compute1d_hyd_lat(double dt_sec, q2d_internal_link& l, lw_un_rec& u, co
         if (u.remote.is_remote) q2d_remote_lat_cells(ws, zb, true, u), q2d_remote_lat_cells(ws, zb, false, u);
         // 6-7. The structure's flows; its best results as they stood.
         const wl_un_args a = args_2d(rec, 0.0f, dt_sec);
+        const iw_un_env env = env_2d(clock);
         l_weir_qvx prev_qvx;
         if (l_weir_qvx* b = best_of(nlw)) prev_qvx = *b;
-        wl_un(mod_data::job_c_sav, a, rec, u, iw_un_env{}, 0.0f);
+        wl_un(mod_data::job_c_sav, a, rec, u, env, 0.0f);
         // 8. The custom submergence weir.
         if (h.is_q2d_weir_custom) {
             const bool is_2d_sav = u.is_2d_domain;
@@ -504,7 +514,7 @@ bool q2d_compute1d_hyd_lat(double dt_sec, q2d_internal_link& l, lw_un_rec& u, co
                 if (w) w->stab_exp = second;
             }
             u.is_2d_domain = false;
-            wl_un(mod_data::job_c_sav, a, rec, u, iw_un_env{}, 0.0f);
+            wl_un(mod_data::job_c_sav, a, rec, u, env, 0.0f);
             if (l_weir_qvx* b = best_of(nlw)) {
                 b->conn2d_submergence = u.o.weir.w_sub;
                 b->conn2d_flow = u.o.weir.q_weir;
@@ -513,7 +523,7 @@ bool q2d_compute1d_hyd_lat(double dt_sec, q2d_internal_link& l, lw_un_rec& u, co
             }
             if (is_2d_sav) {
                 u.is_2d_domain = true;
-                wl_un(mod_data::job_c_sav, a, rec, u, iw_un_env{}, 0.0f);
+                wl_un(mod_data::job_c_sav, a, rec, u, env, 0.0f);
             }
         }
         // 9. The remote ends spread anew (kept in their records, not yet in the values).
@@ -749,6 +759,9 @@ void q2d_compute1d(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, 
     if (inside && !inside->empty()) {
         const q2d_area& a = mod_q2d::q2d_area_a(area);
         const double dt_sec = control.dt;
+        // The solver's call-up carries no clock: the step's clock from the run's clock as the
+        // time loop set it for this step (the gates' moves and the breaches' growth read it).
+        const step_clock clock = step_clock_of_step();
         const hs::ValueView v = hs::gethydraulicsintbdryflowval(setup);
         solvercontrol::initsolvercontrolcheckouterconv(control, true);
         // 4-6. The values go back to those of the step's start without the structures inside
@@ -788,7 +801,8 @@ void q2d_compute1d(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, 
             q2d_internal_link* l = inside_link(links, n);
             lw_un_rec* u = lw_un_rec_if_set_up(n);
             if (!l || !u) continue;
-            const bool is_iterate = q2d_compute1d_hyd_lat(dt_sec, *l, *u, fs, setup, ws, zb, vn, v, cb.iter_outer);
+            const bool is_iterate =
+                q2d_compute1d_hyd_lat(clock, dt_sec, *l, *u, fs, setup, ws, zb, vn, v, cb.iter_outer);
             if (is_iterate && cb.iter_outer < a.max_iter) solvercontrol::initsolvercontrolcheckouterconv(control, false);
         }
         // 8. The remote ends of the area's other connections.
@@ -853,7 +867,8 @@ const gridbathstate::GridBathState& q2d_inside_face_state(const SolverRegion2D& 
     return solverregion2d::activefacestate(r, a.is_momentum);
 }
 
-void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_internal_link& l, lw_un_rec& u) {
+void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_internal_link& l, lw_un_rec& u,
+                              const step_clock& clock) {
     q2d_hyd_lat& h = l.hyd;
     const int32_t nlw = l.nlw;
     if (nlw < 1 || nlw > mod_data::l_weir_i_a.ubound()) return;
@@ -861,6 +876,7 @@ void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_inte
     namespace uc = mod_un_custom;
     // 1-2. The evaluation; a switching weir starts in its equation's mode.
     const wl_un_args a = args_2d(rec, time, dt);
+    const iw_un_env env = env_2d(clock);
     const bool mode_in = u.is_2d_domain;
     weir_i* w = weir_of(rec);
     const bool is_switch = h.is_q2d_weir_custom;
@@ -877,7 +893,7 @@ void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_inte
         q2d_remote_lat_areas(r, false, u);
     }
     // 3.
-    wl_un(mod_data::job_c_sav, a, rec, u, iw_un_env{}, 0.0f);
+    wl_un(mod_data::job_c_sav, a, rec, u, env, 0.0f);
     if (is_switch) {
         // 5-6. The coefficient from the submergence (only the keyword "Q2D_WEIR" gives the
         // table of three submergences with their coefficients), then the evaluation again.
@@ -888,7 +904,7 @@ void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_inte
                 if (wv.is_interp) w->coef = wv.coef;
                 w->stab_exp = wv.second;
             }
-            wl_un(mod_data::job_c_sav, a, rec, u, iw_un_env{}, 0.0f);
+            wl_un(mod_data::job_c_sav, a, rec, u, env, 0.0f);
         }
         // 7-8. The mode for the coming solve.
         const float sub = u.o.weir.w_sub;
@@ -937,14 +953,14 @@ void q2d_solve_area_beg_lat_q(double dt, SolverRegion2D& r, float time, q2d_inte
 }
 
 void q2d_solve_area_beg_lat_inside(double dt, SolverRegion2D& r, const q2d_area& a, float time, q2d_links& links,
-                                   const hs::ValueView& v) {
+                                   const hs::ValueView& v, const step_clock& clock) {
     if (a.nqd < 1 || static_cast<std::size_t>(a.nqd) > links.stores.size()) return;
     calls_of(a.nqd).is_base_due = true;
     for (int32_t n : links.stores[static_cast<std::size_t>(a.nqd - 1)].hyd_lat) {
         q2d_internal_link* l = inside_link(links, n);
         lw_un_rec* u = lw_un_rec_if_set_up(n);
         if (!l || !u) continue;
-        q2d_solve_area_beg_lat_q(dt, r, time, *l, *u);
+        q2d_solve_area_beg_lat_q(dt, r, time, *l, *u, clock);
         const lw_calc& c = u->st.c;
         for (std::size_t k = 0; k < l->hyd.cell_hw.size() && k < c.hw_cell_q.size(); ++k)
             list_add(v, list_pos(r.setup, l->hyd.cell_hw[k]), static_cast<double>(c.hw_cell_q[k]));
@@ -991,13 +1007,14 @@ void q2d_lat_inside_refresh(SolverRegion2D& r, const q2d_area& a, q2d_area_state
     }
 }
 
-lw_un_rec* q2d_icond_area_beg_lat_inside(q2d_links& links, int32_t n, SolverRegion2D& r, double dt) {
+lw_un_rec* q2d_icond_area_beg_lat_inside(q2d_links& links, int32_t n, SolverRegion2D& r, double dt,
+                                         const step_clock& clock) {
     q2d_internal_link* l = inside_link(links, n);
     lw_un_rec* u = lw_un_rec_if_set_up(n);
     if (!l || !u) return nullptr;
     calls_of(l->nqd_hw).is_base_due = true;
     // before the simulation: a negative time, no breach growth
-    q2d_solve_area_beg_lat_q(dt, r, -9999.0f, *l, *u);
+    q2d_solve_area_beg_lat_q(dt, r, -9999.0f, *l, *u, clock);
     return u;
 }
 

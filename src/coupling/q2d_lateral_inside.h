@@ -45,7 +45,7 @@
 //
 // Inside the area's outer iterations (the coefficient routine's call-back of every outer
 // iteration, installed when some structure lies inside an area):
-//   q2d_compute1d_hyd_lat(dt_sec, l, u, fs, setup, ws, zb, vn, v, iter_outer)
+//   q2d_compute1d_hyd_lat(clock, dt_sec, l, u, fs, setup, ws, zb, vn, v, iter_outer)
 //       one structure: the first call-back of a step (iter_outer 0) puts its flows as they
 //       stand into the internal-flow values; every later one first recomputes it from the
 //       iterate (its water surfaces, its flows by wl_un, the custom submergence weir, its
@@ -67,7 +67,7 @@
 //       the call-backs the area has had in the step it counts
 //
 // Start and end of a 2D step:
-//   q2d_solve_area_beg_lat_q(dt, r, time, l, u)
+//   q2d_solve_area_beg_lat_q(dt, r, time, l, u, clock)
 //       one structure at the cells' water surfaces (wl_un at the step time); with the
 //       switching of its weir (custom "Q2D_WEIR" / "WEIR_SIMPLE"): the weir coefficient from
 //       the submergence (with "Q2D_WEIR" only), the mode for the coming solve from the
@@ -75,7 +75,7 @@
 //       "Q2D_WEIR_CALIBR"), each change reported to the host, the crest faces laid from the
 //       crest or closed, the 2D mode's structure flows cleared; a breach under way lays the
 //       crest faces again
-//   q2d_solve_area_beg_lat_inside(dt, r, a, time, links, v)
+//   q2d_solve_area_beg_lat_inside(dt, r, a, time, links, v, clock)
 //       every structure inside area a: evaluated as above, its segment flows into the
 //       internal-flow values of its headwater and tailwater cells, its remote ends spread;
 //       no volume is counted (the water stays in the area)
@@ -85,7 +85,7 @@
 //       the structures and internal-flow values go back to those that iterate was solved
 //       with; then, as q2d_lat_inside_refresh, the water surfaces of every structure inside
 //       the area in output mode (after a restart, and at the end of a ramp-up with st null)
-//   q2d_icond_area_beg_lat_inside(links, n, r, dt)
+//   q2d_icond_area_beg_lat_inside(links, n, r, dt, clock)
 //       a ramp-up step of the area: structure n evaluated as at the start of a step, before
 //       the simulation (a negative time); its working records, or null
 //   q2d_lat_inside_jobinit(multi, l, u)
@@ -116,6 +116,8 @@
 
 namespace wep {
 
+struct step_clock;
+
 struct lw_un_rec;
 
 void q2d_compute1d_hyd_lat_prev(q2d_hyd_lat& h, const l_weir_i& rec, lw_un_rec& u);
@@ -133,10 +135,10 @@ double q2d_solve_area_beg_lat_remote(const Array1<double>& zb, const hydraulicse
 void q2d_solve_area_beg_lat_remote_flow(const hydraulicsetup::HydraulicSetup& setup, int32_t n, const lw_un_rec& u,
                                         bool is_hw, bool is_tw, const hydraulicsetup::ValueView& v);
 
-bool q2d_compute1d_hyd_lat(double dt_sec, q2d_internal_link& l, lw_un_rec& u, const gridbathstate::GridBathState& fs,
-                           const hydraulicsetup::HydraulicSetup& setup, const Array1<double>& ws,
-                           const Array1<double>& zb, const Array1<double>& vn, const hydraulicsetup::ValueView& v,
-                           int32_t iter_outer);
+bool q2d_compute1d_hyd_lat(const step_clock& clock, double dt_sec, q2d_internal_link& l, lw_un_rec& u,
+                           const gridbathstate::GridBathState& fs, const hydraulicsetup::HydraulicSetup& setup,
+                           const Array1<double>& ws, const Array1<double>& zb, const Array1<double>& vn,
+                           const hydraulicsetup::ValueView& v, int32_t iter_outer);
 
 // The test of 35.102 step 10: the flow still changes (computed q_calc against the previous
 // q_assume, with the relative and the minimum flow tolerance).
@@ -166,14 +168,15 @@ void q2d_compute1d(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, 
 int32_t q2d_compute1d_calls(int32_t area);
 
 void q2d_solve_area_beg_lat_q(double dt, solverregion2d::SolverRegion2D& r, float time, q2d_internal_link& l,
-                              lw_un_rec& u);
+                              lw_un_rec& u, const step_clock& clock);
 void q2d_solve_area_beg_lat_inside(double dt, solverregion2d::SolverRegion2D& r, const q2d_area& a, float time,
-                                   q2d_links& links, const hydraulicsetup::ValueView& v);
+                                   q2d_links& links, const hydraulicsetup::ValueView& v, const step_clock& clock);
 void q2d_solve_area_end_inside(solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state& st,
                                q2d_links& links);
 void q2d_lat_inside_jobinit(solverregion2d::SolverRegion2D& r, q2d_internal_link& l, lw_un_rec& u);
 void q2d_lat_inside_refresh(solverregion2d::SolverRegion2D& r, const q2d_area& a, q2d_area_state* st, q2d_links& links);
-lw_un_rec* q2d_icond_area_beg_lat_inside(q2d_links& links, int32_t n, solverregion2d::SolverRegion2D& r, double dt);
+lw_un_rec* q2d_icond_area_beg_lat_inside(q2d_links& links, int32_t n, solverregion2d::SolverRegion2D& r, double dt,
+                                         const step_clock& clock);
 
 // The solve time of the current 2D step (h), set when the areas' solve of a 1D step begins and
 // handed to the start-of-step evaluations.

@@ -219,7 +219,7 @@ void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env, const step_cl
     eval.total_flow = [&](redo_lw& w) {
         if (!set_up_records(w.num)) return;
         l_weir_i& rec = mod_data::l_weir_i_a(w.num);
-        w.q_total = wl_un2(1, 0.0f, clock.dt_sec, rec, work).qcalc;
+        w.q_total = wl_un2(1, 0.0f, clock.dt_sec, rec, work, clock).qcalc;
     };
     us_flow_redo_lw_check(mod_redo_lw::lat_a, area_lats, eval, clock.redo_pass,
                           mod_un_custom::custom(custom_slot::no_redo_lw));

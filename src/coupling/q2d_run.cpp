@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "coupling/q2d_bc_mapping.h"
 #include "coupling/q2d_remote.h"
+#include "state/step_clock.h"
 #include "structures/lateral_unsteady.h"
 #include "coupling/q2d_lateral.h"
 #include "coupling/q2d_lateral_inside.h"
@@ -268,12 +269,14 @@ void q2d_run_jobinit_bc(q2d_run& run) {
     };
     run.lat.start = [&run](int32_t lat) { q2d_icond_lat_start(lat, run.links); };
     run.lat.side_flows = [&run](int32_t lat, solverregion2d::SolverRegion2D&, q2d_area&, double dt,
-                                q2d_lat_segments& seg) { q2d_icond_area_beg_lat(lat, run.links, dt, seg); };
+                                q2d_lat_segments& seg) {
+        q2d_icond_area_beg_lat(lat, run.links, dt, step_clock_of_warmup(), seg);
+    };
     // A structure inside the area: evaluated at each ramp-up step as at the start of a step,
     // and its water surfaces from the final cells of the ramp-up.
     run.lat.inside_flows = [&run](int32_t lat, solverregion2d::SolverRegion2D& r, double dt, q2d_lat_segments& seg) {
         seg = q2d_lat_segments{};
-        if (const lw_un_rec* u = q2d_icond_area_beg_lat_inside(run.links, lat, r, dt)) {
+        if (const lw_un_rec* u = q2d_icond_area_beg_lat_inside(run.links, lat, r, dt, step_clock_of_warmup())) {
             seg.q_hw = u->st.c.hw_cell_q;
             seg.q_tw = u->st.c.tw_cell_q;
             seg.area_hw = u->st.c.hw_cell_area;

@@ -70,7 +70,7 @@ void area_end(double dt, q2d_run& run, int32_t n) {
 void solve_together(q2d_run& run, const step_clock& clock, float& time) {
     const double dt = clock.d_dt_sec;
     for (int32_t n = 1; n <= area_count(run); ++n)
-        q2d_solve_area(dt, run.multi.regions(n), mod_q2d::q2d_area_a(n), run.states(n), run, 1.0f, time);
+        q2d_solve_area(dt, run.multi.regions(n), mod_q2d::q2d_area_a(n), run.states(n), run, 1.0f, time, clock);
     if (mod_un_custom::custom(custom_slot::q2d_init) && area_count(run) >= 1)
         q2d_solve_beg(run.multi.regions(1), run.states(1), run);
     solvermultiple2d::solvemultiple2d(run.multi);
@@ -95,7 +95,7 @@ void solve_sliced(q2d_run& run, const step_clock& clock, float& time, const q2d_
         for (int32_t j = 1; j <= k; ++j) {
             const double t_end = j * clock.d_dt_hours / k + clock.d_t_beg;
             const float fraction = static_cast<float>(j) / static_cast<float>(k);
-            q2d_solve_area(dt, run.multi.regions(n), mod_q2d::q2d_area_a(n), run.states(n), run, fraction, time);
+            q2d_solve_area(dt, run.multi.regions(n), mod_q2d::q2d_area_a(n), run.states(n), run, fraction, time, clock);
             solvermultiple2d::solvemultiple2d(run.multi);
             area_end(dt, run, n);
             if (mod_hdf_output::is_hdf_write_every && mod_data::is_q2d_only && mod_q2d::num_q2d == 1 && j < k) {
@@ -152,7 +152,7 @@ void q2d_solve(q2d_run& run, const step_clock& clock, float& time, const q2d_sli
     reset_diagnostics(run);
     // Structures between 2D cells move the same water out of one side and into the other
     // over the whole step, whichever area solves first.
-    q2d_internal_eval(run.multi, run.links, clock.dt_sec, time);
+    q2d_internal_eval(run.multi, run.links, clock, time);
     // Structures that give an area a stage gather what the area takes in this step.
     q2d_lat_stage_solve_beg(run.links);
     bool is_sliced = false;
@@ -165,9 +165,9 @@ void q2d_solve(q2d_run& run, const step_clock& clock, float& time, const q2d_sli
 }
 
 void q2d_solve_area(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& st, q2d_run& run, float fraction,
-                    float& /*time*/) {
+                    float& /*time*/, const step_clock& clock) {
     solvercontrol::initsolvercontrolsolvertype(r.control, equation_set(a));
-    q2d_solve_area_beg(dt, r, a, st, mod_un_data::hydro_a, run.links, run.settings, run.slices, fraction);
+    q2d_solve_area_beg(dt, r, a, st, mod_un_data::hydro_a, run.links, run.settings, run.slices, fraction, clock);
     if (!st.is_wet) {
         solvercontrol::initsolvercontrolsolvertype(r.control, equations::none);
         return;

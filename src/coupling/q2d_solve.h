@@ -7,7 +7,7 @@
 //       alone in its own number of equal sub-steps (result rows at the sub-step times of a
 //       single-area 2D-only plan that writes every step, through slice_out; an "ITER2D="
 //       line when water is in the areas); finally q2d_solve_end
-//   q2d_solve_area(dt, r, a, st, run, fraction, time)   one area for one 2D step: its
+//   q2d_solve_area(dt, r, a, st, run, fraction, time, clock)   one area for one 2D step: its
 //       equation set, its start-of-step boundary values; a dry area gets equation set 0
 //       (skipped by the solver); a wet one the initialisation type (3 while the 1D/2D redo
 //       restarts the 2D step, else 2) and the time step dt
@@ -39,7 +39,7 @@ using q2d_slice_output = std::function<void(double t_end, int32_t year, int32_t 
 
 void q2d_solve(q2d_run& run, const step_clock& clock, float& time, const q2d_slice_output& slice_out = {});
 void q2d_solve_area(double dt, solverregion2d::SolverRegion2D& r, q2d_area& a, q2d_area_state& st, q2d_run& run,
-                    float fraction, float& time);
+                    float fraction, float& time, const step_clock& clock);
 void q2d_solve_beg(solverregion2d::SolverRegion2D& r, const q2d_area_state& st, q2d_run& run);
 void q2d_solve_end(q2d_run& run);
 

@@ -288,8 +288,8 @@ void q2d_slice_add(const q2d_slice_flow& f, float q, const std::vector<int32_t>&
 }
 
 void q2d_solve_area_beg(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& st, Array1<hydro>& hydros,
-                        q2d_links& links, const q2d_run_settings& s, const q2d_section_slices& slices,
-                        float fraction) {
+                        q2d_links& links, const q2d_run_settings& s, const q2d_section_slices& slices, float fraction,
+                        const step_clock& clock) {
     // 1. flow values start from 0; stages and slopes keep what they held
     const q2d_step_lists v = q2d_step_lists_cleared(r, st);
     st.is_vol_short = false;
@@ -305,7 +305,7 @@ void q2d_solve_area_beg(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_stat
             }
     }
     rain(dt, r, a, st, hydros, v);
-    q2d_solve_area_beg_lat(dt, r, a, st, links, v);
+    q2d_solve_area_beg_lat(dt, r, a, st, links, v, clock);
     q2d_solve_area_beg_pump(a, st, links, v.int_flow, r);
     normal_depth(r, a);
     if (a.num_reach_con > 0) q2d_solve_area_beg_reach(a, st, dt, r, links, s, slices, v);

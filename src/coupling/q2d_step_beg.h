@@ -1,6 +1,6 @@
 // Boundary values of a 2D area at the start of each 2D step of the time loop.
 //
-//   q2d_solve_area_beg(dt, r, a, st, hydros, links, s, slices, fraction)
+//   q2d_solve_area_beg(dt, r, a, st, hydros, links, s, slices, fraction, clock)
 //       clears the flow values, keeps the cells' minimum water surfaces (outside warm-up),
 //       rains on every real cell (outside warm-up), then adds the lateral structures, pump
 //       stations, normal-depth slopes, reach ends and flow and stage hydrographs, with the
@@ -50,6 +50,8 @@
 
 namespace wep {
 
+struct step_clock;
+
 // The value lists of a region for one step; a kind without cells has an empty view.
 struct q2d_step_lists {
     hydraulicsetup::ValueView ext_flow, int_flow, stage, qv_flow, qv_vel;
@@ -80,7 +82,7 @@ void q2d_line_flow_to_cells(const solverregion2d::SolverRegion2D& r, const hydro
 
 void q2d_solve_area_beg(double dt, solverregion2d::SolverRegion2D& r, q2d_area& a, q2d_area_state& st,
                         Array1<hydro>& hydros, q2d_links& links, const q2d_run_settings& s,
-                        const q2d_section_slices& slices, float fraction);
+                        const q2d_section_slices& slices, float fraction, const step_clock& clock);
 void q2d_solve_area_beg_pump(const q2d_area& a, q2d_area_state& st, const q2d_links& links,
                              hydraulicsetup::ValueView int_flow, const solverregion2d::SolverRegion2D& r);
 void q2d_solve_area_beg_reach(q2d_area& a, q2d_area_state& st, double dt, solverregion2d::SolverRegion2D& r,

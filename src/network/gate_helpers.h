@@ -3,11 +3,12 @@
 // inline structure with gates.
 //
 //   gate_time_intrpt(g, t)          current opening of gate series g at time t (hours)
-//   gate_con_desired_open_adj(g)    (structures/gate_openings.h) limits the desired opening
-//                                   and moves the new opening toward it
+//   gate_con_desired_open_adj(g, clock)  (structures/gate_openings.h) limits the desired
+//                                   opening and moves the new opening toward it over the
+//                                   step of clock (its single-precision hours)
 //   gate_op_found(ibc)              interior boundary ibc is an inline structure with gates
 //
-// Module data read: mod_time::time_delta (step in hours), varo_ibc::ibc_con,
+// Module data read: varo_ibc::ibc_con,
 // mod_data::i_weir_i_a. Written: the gate series' opening; the gate record's desired and
 // new openings and its target-missed switch.
 // Units: openings in the plan's length unit; rates per minute (above 1e38: no limit).

@@ -17,6 +17,7 @@
 #include "state/network_unknowns.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/ungaged_puls.h"
 #include "state/unsteady_series.h"
@@ -143,8 +144,9 @@ void i_weir_con_pack_qvx(int32_t ibc, float stage, float flow) {
     res.struct_index = iw;
 }
 
-void intbc(lateral_rows_work& lat, float dt_sec, int32_t iteration, float time) {
+void intbc(lateral_rows_work& lat, const step_clock& clock, int32_t iteration, float time) {
     if (mod_misc::is_unstable) return;
+    const float dt_sec = clock.dt_sec;
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
         ibc_qvx& res = mod_qvx_best::ibc_qvx_a(ibc);
@@ -160,16 +162,16 @@ void intbc(lateral_rows_work& lat, float dt_sec, int32_t iteration, float time) 
                     i_weir_con_pack_qvx(ibc, v.stage, v.flow);
                 break;
             }
-            case 2: spway(ibc, iteration, time, dt_sec); break;
-            case 3: latspw(lat, ibc, iteration, time, dt_sec); break;
+            case 2: spway(ibc, iteration, time, clock); break;
+            case 3: latspw(lat, ibc, iteration, time, clock); break;
             case 5: rchy(ibc, iteration, con.ics_up, con.elem_up); break;
             case 7: pumpdiv(ibc, iteration, dt_sec); break;
-            case 8: saspway(ibc, iteration, time, dt_sec); break;
+            case 8: saspway(ibc, iteration, time, clock); break;
             case 9:
                 switch (kind9_routine(con)) {
                     case kind9::family: sa2sarchy(ibc, iteration); break;
-                    case kind9::weir_storage: saspway(ibc, iteration, time, dt_sec); break;
-                    case kind9::weir_reach: spway(ibc, iteration, time, dt_sec); break;
+                    case kind9::weir_storage: saspway(ibc, iteration, time, clock); break;
+                    case kind9::weir_reach: spway(ibc, iteration, time, clock); break;
                     case kind9::none: break;
                 }
                 break;
@@ -180,14 +182,15 @@ void intbc(lateral_rows_work& lat, float dt_sec, int32_t iteration, float time) 
     }
 }
 
-void final_intbc(lateral_rows_work& lat, float dt_sec, int32_t iteration, float time) {
+void final_intbc(lateral_rows_work& lat, const step_clock& clock, int32_t iteration, float time) {
+    const float dt_sec = clock.dt_sec;
     for (int32_t ibc = 1; ibc <= mod_ibc::nibc; ++ibc) {
         const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
         if (is_between_2d_cells(con)) continue;
         switch (con.ibc_kind) {
-            case 3: latspw(lat, ibc, iteration, time, dt_sec); break;
+            case 3: latspw(lat, ibc, iteration, time, clock); break;
             case 7: pumpdiv(ibc, iteration, dt_sec); break;
-            case 8: saspway(ibc, iteration, time, dt_sec); break;
+            case 8: saspway(ibc, iteration, time, clock); break;
             case 9:
                 if (con.node_type == node_kind::inline_htab || kind9_routine(con) == kind9::family)
                     sa2sarchy(ibc, iteration);

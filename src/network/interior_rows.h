@@ -28,6 +28,7 @@
 namespace wep {
 
 struct hydro_kib;
+struct step_clock;
 struct lateral_rows_work;
 struct hydro_other;
 
@@ -42,7 +43,7 @@ interior_values insert_kib_ib(const hydro_kib& h, int32_t i);
 interior_values obs_interior_bc(int32_t ibc);
 interior_values insert_obs_ib(const hydro_other& o, int32_t i);
 void i_weir_con_pack_qvx(int32_t ibc, float stage, float flow);
-void intbc(lateral_rows_work& lat, float dt_sec, int32_t iteration, float time);
-void final_intbc(lateral_rows_work& lat, float dt_sec, int32_t iteration, float time);
+void intbc(lateral_rows_work& lat, const step_clock& clock, int32_t iteration, float time);
+void final_intbc(lateral_rows_work& lat, const step_clock& clock, int32_t iteration, float time);
 
 }  // namespace wep

@@ -18,6 +18,7 @@
 #include "state/network_unknowns.h"
 #include "state/node.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "structures/lateral_unsteady.h"
@@ -219,8 +220,9 @@ void reach_owed_rows(const reach_owed& o, float dt_sec) {
     }
 }
 
-iw_un_env network_env(int32_t ibc) {
+iw_un_env network_env(const step_clock& clock, int32_t ibc) {
     iw_un_env env;
+    env.clock = &clock;
     env.csarea = [](float z, int32_t ics) {
         const csarea_values v = csarea(z, ics);
         return iw_section_area{v.area, v.topwidth, v.alpha};
@@ -229,7 +231,8 @@ iw_un_env network_env(int32_t ibc) {
     return env;
 }
 
-void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, float dt_sec) {
+void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const step_clock& clock) {
+    const float dt_sec = clock.dt_sec;
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t ns = con.node_num;
     const int32_t k = ns >= 1 && ns <= mod_data::node_a.ubound() ? mod_data::node_a(ns).type_pt : 0;
@@ -251,7 +254,7 @@ void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, float 
     a.iter = iter;
     a.theta = th;
     a.dt = dt_sec;
-    const float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(ibc), 0.0f);
+    const float qc = wl_un(mod_tepo::job_c, a, rec, s, network_env(clock, ibc), 0.0f);
     const lw_calc& c = s.st.c;
 
     int32_t last_i = 0;

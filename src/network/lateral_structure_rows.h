@@ -40,7 +40,7 @@
 //                             volumes owed for the next step
 //   latspw_owed_af(w)         the volume owed to the reaches in all (acre-ft): the storage areas
 //                             have given it, the reaches not yet
-//   network_env(ibc)          the cross-section properties a structure evaluation reads, and
+//   network_env(clock, ibc)   the cross-section properties a structure evaluation reads, and
 //                             the share of a storage area's water that interior boundary ibc
 //                             may draw (store_water_share)
 //   latspw_flow_change(w, k, dq) what the rows of the last assembly carried for each headwater
@@ -82,12 +82,14 @@
 
 namespace wep {
 
+struct step_clock;
+
 struct lw_un_rec;
 struct iw_un_env;
 
 // The section properties the network hands a structure's evaluation (areas, top widths and
 // velocity coefficients of its cross sections at a stage).
-iw_un_env network_env(int32_t ibc = 0);
+iw_un_env network_env(const step_clock& clock, int32_t ibc = 0);
 void storage_to_reach_rows(std::span<const lw_reach_inflow> t, int32_t rs, float th);
 bool storage_reach_coupled(std::span<const lw_reach_inflow> t, int32_t rs);
 void storage_to_reach_uncoupled(std::span<const lw_reach_inflow> t, int32_t rs, float th,
@@ -97,7 +99,7 @@ void latspw_storage_terms(lateral_rows_work& w);
 void latspw_after_solve(lateral_rows_work& w);
 void latspw_step_end(lateral_rows_work& w, bool is_fallback, float dt_sec);
 double latspw_owed_af(const lateral_rows_work& w);
-void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, float dt_sec);
+void latspw(lateral_rows_work& w, int32_t ibc, int32_t iter, double time, const step_clock& clock);
 bool latspw_flow_change(const lateral_rows_work& w, int32_t k, std::vector<float>& dq);
 void latspw_flow_change_taken(lateral_rows_work& w, int32_t k);
 void latspw_keep_best(lateral_rows_work& w);

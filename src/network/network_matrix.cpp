@@ -562,7 +562,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
                   float time) {
     namespace cc = mod_ccomp;
     if (mod_data::is_q2d_only) {
-        if (mod_ibc::nibc > 0) intbc(lat, clock.dt_sec, iteration, time);
+        if (mod_ibc::nibc > 0) intbc(lat, clock, iteration, time);
         return;
     }
     if (!mod_misc::is_unstable) {
@@ -582,7 +582,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         reach_rows(w, clock);
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();
-        if (mod_ibc::nibc >= 1) intbc(lat, clock.dt_sec, iteration, time);
+        if (mod_ibc::nibc >= 1) intbc(lat, clock, iteration, time);
         if (mod_storage::nsa >= 1) {
             storar(stores, clock);
             latspw_storage_terms(lat);

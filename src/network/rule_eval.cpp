@@ -52,16 +52,16 @@ bool compare(const rule_op& op, int n, float a, float b) {
 
 }  // namespace
 
-void r_driver_rule(rule_set& rs, int32_t nr) {
+void r_driver_rule(rule_set& rs, int32_t nr, const step_clock& clock) {
     rule_op& op = rs.rule_a(nr);
     auto val_of = [&](int32_t k) { return k >= 1 && k <= rs.rule_a.ubound() ? rs.rule_a(k).val : 0.0f; };
     op.term_val.fill(0.0f);
     if (op.is_get) {
         const var_get_misc* e = entry_of(op);
         if (e && e->is_lookback && e->lookback_var_pt >= 1)
-            op.val = lookback_get_value(e->lookback_var_pt, *e);
+            op.val = lookback_get_value(e->lookback_var_pt, *e, clock);
         else
-            op.val = r_var_get(op).value;
+            op.val = r_var_get(op, clock).value;
     } else {
         for (int i = 1; i <= std::min(op.n_terms, 4); ++i) {
             float x = op.expo(i);
@@ -145,7 +145,7 @@ void r_driver_great_lake(rule_set& rs) {
     rs.rule_a(10).val = r.gates;
 }
 
-void r_driver(rule_con& rc, rule_set& rs) {
+void r_driver(rule_con& rc, rule_set& rs, const step_clock& clock) {
     for (long k = 1; k <= rs.rule_a.ubound(); ++k) {
         rs.rule_a(k).is_done = false;
         rs.rule_a(k).put_by_id = -1;
@@ -176,7 +176,7 @@ void r_driver(rule_con& rc, rule_set& rs) {
         }
         rule_op& op = rs.rule_a(nr);
         if (!op.is_declare && !op.is_empty) op.is_done = true;
-        r_driver_rule(rs, nr);
+        r_driver_rule(rs, nr, clock);
         if (rs.is_log) rule_log_line(rs, nr, nprint);
         if (op.is_set)
             if (const var_get_misc* e = entry_of(op)) r_driver_set(rc, op, *e);
@@ -186,10 +186,10 @@ void r_driver(rule_con& rc, rule_set& rs) {
     if (rs.is_log) rule_log_close(rs);
 }
 
-void r_control(int32_t k) {
+void r_control(int32_t k, const step_clock& clock) {
     if (k < 1 || k > mod_data::rule_set_a.ubound() || k > mod_data::rule_con_a.ubound()) return;
     rule_set& rs = mod_data::rule_set_a(k);
-    if (rs.num_rule > 0) r_driver(mod_data::rule_con_a(k), rs);
+    if (rs.num_rule > 0) r_driver(mod_data::rule_con_a(k), rs, clock);
 }
 
 }  // namespace wep

@@ -6,6 +6,7 @@
 
 #include "core/markers.h"
 #include "network/rule_values.h"
+#include "state/step_clock.h"
 #include "services/table_search.h"
 #include "state/ungaged_puls.h"
 
@@ -42,7 +43,8 @@ float interp_at(double t1, double t2, double t, float v1, float v2) {
 
 }  // namespace
 
-void lookback_update(double t) {
+void lookback_update(const step_clock& clock) {
+    const double t = clock.d_t_end;
     lookback_time_rec& lt = mod_un_data::lookback_time;
     const int32_t n = lt.num_time;
     const bool spans = n >= 1 && n <= lt.time_a.ubound() && t - lt.time_a(n) >= lt.time_span;
@@ -52,7 +54,7 @@ void lookback_update(double t) {
     for (long k = 1; k <= nv; ++k) {
         lookback_var& v = mod_un_data::lookback_var_a(k);
         if (v.var_ref < 1) continue;
-        const float value = r_var_get_entry(v.var_ref).value;
+        const float value = r_var_get_entry(v.var_ref, clock).value;
         const int32_t m = v.num_value;
         const bool v_spans = m >= 1 && m <= lt.num_time && t - lt.time_a(m) >= v.time_back;
         make_room(v.value_a, v.num_value, v.num_value_max, v_spans, undefined);
@@ -60,7 +62,7 @@ void lookback_update(double t) {
     }
 }
 
-float lookback_get_value(int32_t k, const var_get_misc& e) {
+float lookback_get_value(int32_t k, const var_get_misc& e, const step_clock& clock) {
     const lookback_time_rec& lt = mod_un_data::lookback_time;
     lookback_var& lv = mod_un_data::lookback_var_a(k);
     const Array1<double>& T = lt.time_a;
@@ -70,7 +72,7 @@ float lookback_get_value(int32_t k, const var_get_misc& e) {
     const float L = static_cast<float>(S - E);
     const bool is_sum = e.is_lb_accumulate;
     if (m < 1) {
-        const float v = r_var_get_entry(lv.var_ref).value;
+        const float v = r_var_get_entry(lv.var_ref, clock).value;
         return is_sum ? v * L : v;
     }
     const double now = T(1);
@@ -84,7 +86,7 @@ float lookback_get_value(int32_t k, const var_get_misc& e) {
     if (m < 2 || V(2) >= 1.0e38f || now - T(m) <= E) {
         // too short a history, or one entirely younger than the window's end
         float v = m < 2 || V(2) >= 1.0e38f ? V(1) : V(m);
-        if (v >= 1.0e38f) v = r_var_get_entry(lv.var_ref).value;
+        if (v >= 1.0e38f) v = r_var_get_entry(lv.var_ref, clock).value;
         value = is_sum ? v * L : v;
         vmax = vmin = v;
     } else if (T(m) >= t_start) {

@@ -1,11 +1,11 @@
 // Look-back values of the rules: past values of a variable kept one per computed step, and
 // their statistics over a window of hours before now.
 //
-//   lookback_update(t)        after every step and sub-step: time t (hours, end of the step)
+//   lookback_update(clock)    after every step and sub-step: the clock's step end (hours)
 //                             and every look-back variable's present value go to position 1
 //                             of their newest-first lists; a full list drops its oldest entry
 //                             once it spans its window, otherwise grows by 50
-//   lookback_get_value(k, e)  statistic of look-back variable k by catalogue entry e: value
+//   lookback_get_value(k, e, clock)  statistic of look-back variable k by catalogue entry e: value
 //                             at the window start, average, accumulation (time integral),
 //                             maximum or minimum over [now - start_hours_ago, now - end_hours_ago];
 //                             the part of a window older than the stored history takes the
@@ -13,7 +13,7 @@
 //
 // Module data: mod_un_data::lookback_time (times, count, capacity, longest window),
 // lookback_var_a (values, counts, capacities, windows, search hints), read through
-// r_var_get for the present values. Interpolations are single precision.
+// r_var_get for the present values (with the step clock handed in). Interpolations are single precision.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,9 @@
 
 namespace wep {
 
-void lookback_update(double t);
-float lookback_get_value(int32_t k, const var_get_misc& e);
+struct step_clock;
+
+void lookback_update(const step_clock& clock);
+float lookback_get_value(int32_t k, const var_get_misc& e, const step_clock& clock);
 
 }  // namespace wep

@@ -15,6 +15,7 @@
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
 #include "state/scratch.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 
@@ -145,10 +146,10 @@ void get_time(const var_get_misc& e, var_result& r) {
     }
 }
 
-void get_solution(const var_get_misc& e, var_result& r) {
+void get_solution(const var_get_misc& e, const step_clock& clock, var_result& r) {
     const bool prev = e.solution_mode.is_prev;
     switch (var_index(e.solution_sw)) {
-        case 1: set_real(r, prev ? mod_time::time_delta_prev : mod_time::time_delta); break;
+        case 1: set_real(r, prev ? clock.dt_hours_prev : clock.dt_hours); break;
         case 2: set_int(r, prev ? mod_debug::num_iter_prev : mod_debug::num_iter); break;
         case 3: set_real(r, prev ? mod_ccomp::dz_max_prev : mod_ccomp::dz_max); break;
         case 4: set_real(r, prev ? mod_ccomp::dq_max_prev : mod_ccomp::dq_max); break;
@@ -405,7 +406,7 @@ void get_store(const var_get_misc& e, var_result& r) {
 
 }  // namespace
 
-var_result r_var_get_entry(int32_t k) {
+var_result r_var_get_entry(int32_t k, const step_clock& clock) {
     var_result r;
     if (k < 1 || k > mod_data::var_get_misc_a.ubound()) return r;
     const var_get_misc& e = mod_data::var_get_misc_a(k);
@@ -413,7 +414,7 @@ var_result r_var_get_entry(int32_t k) {
                              ? &mod_data::rule_con_a(e.rule_set_pt)
                              : nullptr;
     if (e.is_time) get_time(e, r);
-    if (e.is_solution) get_solution(e, r);
+    if (e.is_solution) get_solution(e, clock, r);
     if (e.is_xs) get_node(e, r);
     if ((e.is_inline || e.is_lateral || e.is_pump) && !rc) {
         r.value = r.real_value = undefined;  // an entry without its set has no structure values
@@ -426,8 +427,8 @@ var_result r_var_get_entry(int32_t k) {
     return r;
 }
 
-var_result r_var_get(const rule_op& op) {
-    if (op.is_vgm) return r_var_get_entry(op.vgm_pt);
+var_result r_var_get(const rule_op& op, const step_clock& clock) {
+    if (op.is_vgm) return r_var_get_entry(op.vgm_pt, clock);
     var_result r;
     const int32_t i = ics_of(op.ns);
     if (op.is_xs_ws) set_real(r, (at(mod_ccomp::z, i) + at(mod_ccomp::dz, i)) * si_feet);

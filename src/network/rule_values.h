@@ -1,14 +1,15 @@
 // Values of rule variables in the user's units, for get operations and look-back lists.
 //
 //   var_result                     fetch result (value, and the typed results)
-//   r_var_get(op)                  value of an operation's variable reference: a direct
+//   r_var_get(op, clock)           value of an operation's variable reference: a direct
 //                                  cross-section stage or flow, or its catalogue entry
-//   r_var_get_entry(k)             value of catalogue entry k of mod_data::var_get_misc_a
+//   r_var_get_entry(k, clock)      value of catalogue entry k of mod_data::var_get_misc_a
 //   lateral_to_inline_var(k)       position in the inline list of lateral variable k
 //   var_index(sw)                  first variable switch set in a catalogue block (0: none)
 //   structure_action(rc, lateral, k)   the action field of structure variable k
 //
-// Sources: the simulation clock (mod_time), the network unknowns (mod_ccomp), the three
+// Sources: the step clock handed in (the solution's step lengths, this step's and the
+// previous one's), the simulation calendar (mod_time), the network unknowns (mod_ccomp), the three
 // result generations (mod_qvx_best; now while iterating: current, now or best: best
 // iteration, prev: previous step), the structures' records (md_in_w, md_lat_w), the gate
 // records (mod_un_data::gate_con_a), storage areas and the action fields of the owning
@@ -23,6 +24,8 @@
 #include "state/rules.h"
 
 namespace wep {
+
+struct step_clock;
 
 struct var_result {
     float value = 0.0f;           // the result as a real
@@ -42,8 +45,8 @@ struct action_slot {
 };
 action_slot structure_action(rule_con& rc, bool lateral, int k);
 
-var_result r_var_get(const rule_op& op);
-var_result r_var_get_entry(int32_t k);
+var_result r_var_get(const rule_op& op, const step_clock& clock);
+var_result r_var_get_entry(int32_t k, const step_clock& clock);
 int lateral_to_inline_var(int k);
 template <int N>
 int var_index(const Fixed1<bool, N>& sw) {

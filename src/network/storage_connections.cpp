@@ -20,6 +20,7 @@
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
@@ -145,8 +146,9 @@ bool is_inline_record(const ibc_con_rec& con) {
 
 // What the inline-structure code takes from the network: section properties, the flow of a
 // family of rating curves and the share of a storage area's water that connection ibc may draw.
-iw_un_env network_env(int32_t iteration, int32_t ibc) {
+iw_un_env network_env(const step_clock& clock, int32_t iteration, int32_t ibc) {
     iw_un_env env;
+    env.clock = &clock;
     env.csarea = [](float z, int32_t ics) {
         const csarea_values v = csarea(z, ics);
         return iw_section_area{v.area, v.topwidth, v.alpha};
@@ -162,7 +164,7 @@ iw_un_env network_env(int32_t iteration, int32_t ibc) {
 }  // namespace
 
 qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration, float time, float zh, float qh,
-                     int32_t kh, float zt, float qt, int32_t kt, int32_t ibc, float dt_sec) {
+                     int32_t kh, float zt, float qt, int32_t kt, int32_t ibc, const step_clock& clock) {
     const stab_factor_values stab = stab_factors(ibc);
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     // The plan's consistency check refuses these before the run; a connection computed by
@@ -176,7 +178,7 @@ qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration
     a.ibc = ibc;
     a.is_flow_pos = is_flow_pos;
     a.time = time;
-    a.dt_sec = dt_sec;
+    a.dt_sec = clock.dt_sec;
     a.iter = iteration;
     a.z_hw = zh;
     a.q_hw = qh;
@@ -184,7 +186,7 @@ qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration
     a.z_tw = zt;
     a.q_tw = qt;
     a.ics_tw = kt;
-    const wi_un_result u = wi_un(mod_tepo::job_c, a, network_env(iteration, ibc));
+    const wi_un_result u = wi_un(mod_tepo::job_c, a, network_env(clock, iteration, ibc));
     qspway_result r;
     r.gate_opening = u.gate_open;
     r.q = u.q;
@@ -197,13 +199,13 @@ qspway_result qspway(bool /*is_wsel_known*/, bool is_flow_pos, int32_t iteration
     return r;
 }
 
-void saspway(int32_t ibc, int32_t iteration, float time, float dt_sec) {
+void saspway(int32_t ibc, int32_t iteration, float time, const step_clock& clock) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const int32_t s1 = std::abs(con.elem_up), s2 = std::abs(con.elem_dn);
     const float z1 = zs(s1), z2 = zs(s2);
     const bool is_pos = z1 > z2;
     const float zh = is_pos ? z1 : z2, zt = is_pos ? z2 : z1;
-    const qspway_result w = qspway(true, is_pos, iteration, time, zh, 0.0f, 0, zt, 0.0f, 0, ibc, dt_sec);
+    const qspway_result w = qspway(true, is_pos, iteration, time, zh, 0.0f, 0, zt, 0.0f, 0, ibc, clock);
     float reported = w.q;
     if (is_pos) {
         sacon(s1, s2, w.q, w.dq_dzh, w.dq_dzt);
@@ -215,7 +217,7 @@ void saspway(int32_t ibc, int32_t iteration, float time, float dt_sec) {
         connection_at_timen(ibc, con.con_id, code_of(con), -s1, z1, -s2, z2, reported, 0.0f, w.gate_opening);
 }
 
-void spway(int32_t ibc, int32_t iteration, float time, float dt_sec) {
+void spway(int32_t ibc, int32_t iteration, float time, const step_clock& clock) {
     const ibc_con_rec& con = varo_ibc::ibc_con(ibc);
     const float th = theta();
     const float g2 = 2.0f * mod_data::gravity;
@@ -227,8 +229,8 @@ void spway(int32_t ibc, int32_t iteration, float time, float dt_sec) {
     const float h1 = a1 > 0.0f ? (q1 / a1) * (q1 / a1) / g2 : 0.0f;
     const float h2 = a2 > 0.0f ? (q2 / a2) * (q2 / a2) / g2 : 0.0f;
     const bool is_pos = z1 + h1 > z2 + h2;
-    const qspway_result w = is_pos ? qspway(true, true, iteration, time, z1, q1, k, z2, q2, k + 1, ibc, dt_sec)
-                                   : qspway(true, false, iteration, time, z2, q2, k + 1, z1, q1, k, ibc, dt_sec);
+    const qspway_result w = is_pos ? qspway(true, true, iteration, time, z1, q1, k, z2, q2, k + 1, ibc, clock)
+                                   : qspway(true, false, iteration, time, z2, q2, k + 1, z1, q1, k, ibc, clock);
     float reported = w.q;
     const bool is_wi_use_wsel = mod_un_custom::custom(custom_slot::wi_use_wsel);
     if (is_wi_use_wsel || w.is_use_wsel) {

@@ -26,10 +26,12 @@
 
 namespace wep {
 
+struct step_clock;
+
 void sacon(int32_t s1, int32_t s2, float q, float dq1, float dq2);
 void sa2sarchy(int32_t ibc, int32_t iteration);
-void saspway(int32_t ibc, int32_t iteration, float time, float dt_sec);
-void spway(int32_t ibc, int32_t iteration, float time, float dt_sec);
+void saspway(int32_t ibc, int32_t iteration, float time, const step_clock& clock);
+void spway(int32_t ibc, int32_t iteration, float time, const step_clock& clock);
 
 // Result of the structure flow of a connection.
 struct qspway_result {
@@ -44,7 +46,7 @@ struct qspway_result {
 };
 // Headwater side (zh, qh, table index kh) and tailwater side (zt, qt, kt).
 qspway_result qspway(bool is_wsel_known, bool is_flow_pos, int32_t iteration, float time, float zh, float qh,
-                     int32_t kh, float zt, float qt, int32_t kt, int32_t ibc, float dt_sec);
+                     int32_t kh, float zt, float qt, int32_t kt, int32_t ibc, const step_clock& clock);
 
 void sa_direct_con(int32_t ibc, float dt_sec);
 float subratio(float hw, float tw, float crest);

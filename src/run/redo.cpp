@@ -61,6 +61,7 @@ void compare(std::vector<redo_reach>& reaches, bool is_iter, q2d_run* run, const
     if (run) {
         redo_reach_values(*run, reaches);
         iw_un_env env;
+        env.clock = &clock;
         env.csarea = [](float z, int32_t ics) {
             const csarea_values v = csarea(z, ics);
             return iw_section_area{v.area, v.topwidth, v.alpha};

@@ -398,7 +398,7 @@ void unsteady_flow(step_state& step) {
     }
     ops.ungaged_control(step);
     if (mod_cal::is_mann_cal_un) ops.mann_cal_unsteady(step);
-    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(step.net.lateral, step.now.dt_sec, 0, mod_ccomp::t);
+    if (mod_ibc::nibc > 0 || mod_storage::nsa > 0) final_intbc(step.net.lateral, step.now, 0, mod_ccomp::t);
     if (mod_data::is_q2d && step.areas) q2d_ending_volume(*step.areas);
     timing_lines("Last call to HDF output", true);
     ops.hdf_call_output(true);

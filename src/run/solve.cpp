@@ -83,7 +83,7 @@ void detailed_window() {
 
 // Operation rules, once per step; a set that reads sediment variables waits for the
 // first sediment computation (the sediment step is not in the tree yet, so it waits).
-void evaluate_rules() {
+void evaluate_rules(const step_clock& clock) {
     const long n = std::min(mod_data::rule_con_a.size(), mod_data::rule_set_a.size());
     for (long k = 1; k <= n; ++k) {
         rule_con& con = mod_data::rule_con_a(k);
@@ -91,7 +91,7 @@ void evaluate_rules() {
         con.first_row = 1;
         con.last_row = mod_data::rule_set_a(k).num_rule;
         mod_data::rule_set_a(k).is_log = c_job_cont.is_detail_step;
-        r_control(static_cast<int32_t>(k));
+        r_control(static_cast<int32_t>(k), clock);
     }
 }
 
@@ -128,7 +128,7 @@ void solve(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_recor
     if (rec.no_iter > 0) ops.init_save_changes_at_min_error(net);
     net.conv.pass = residual_max{};
     net.conv.best = residual_max{};
-    evaluate_rules();
+    evaluate_rules(clock);
     mm::n_is_wsel_below_invert = 0;
     rec.has_converged = false;
     ops.copy_prev();

@@ -298,7 +298,7 @@ void us_flow_results(const run_ops& ops, network_work& net, const q1d_step_state
     if (courant_needed()) courant_calc(clock);
     ops.update_unknowns(net, fv, clock);
     if (t >= 0.0f && mod_un_data::ungaged_total > 0) ungaged_update(t, clock.d_dt_hours);
-    if (mod_un_data::lookback_time.is_active) lookback_update(clock.d_t_end);
+    if (mod_un_data::lookback_time.is_active) lookback_update(clock);
     if (first && !c_job_cont.is_restart_start) check_bckwtr();
 
     if (t >= 0.0f) {

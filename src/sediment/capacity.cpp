@@ -2,6 +2,7 @@
 #include "sediment/capacity.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -76,6 +77,26 @@ const sed_eh_class& eh_terms_of(int k, float D, float sg) {
     return m.terms;
 }
 
+// The logarithm of class k's mean diameter, kept from call to call with the bits of the
+// diameter it was taken of.
+struct log_mean_memo {
+    std::uint32_t key = 0;
+    float value = 0.0f;
+    bool is_set = false;
+};
+thread_local log_mean_memo log_mean[num_class_max];
+
+float log10_of_mean(int k, float mean) {
+    const std::uint32_t key = std::bit_cast<std::uint32_t>(mean);
+    log_mean_memo& m = log_mean[k - 1];
+    if (!m.is_set || m.key != key) {
+        m.value = std::log10(mean);
+        m.key = key;
+        m.is_set = true;
+    }
+    return m.value;
+}
+
 // Fall velocities of the classes for one routine call: a class's fall velocity depends on
 // the set, the method code and the class only, so it is computed once for all subsections.
 class fall_cache {
@@ -96,6 +117,10 @@ private:
     bool done_[num_class_max] = {};
 };
 
+// Totals of slot over subsections 1..nsub from the classes k_first..k_last (the others
+// undefined).
+void slot_totals_of(sed_o& cap, int slot, int nsub, int k_first, int k_last);
+
 // The common scheme of the per-section routines: the slot undefined for subsections
 // 1..nsub, then for each subsection with flow and each class k_first..k_last present in
 // its gradation (fraction f > 0) the slot's capacity from kernel(s, k, f), then the slot's
@@ -113,17 +138,22 @@ void sweep_classes(const sed_sta& sta, const sed_grade& grade, const sed_c& hyd,
             cap.cap(s, k, slot) = kernel(s, k, f);
         }
     }
-    sed_slot_totals(cap, slot, nsub);
+    // The classes outside k_first..k_last were just made undefined: they add nothing.
+    slot_totals_of(cap, slot, nsub, std::max(k_first, 1), std::min(k_last, num_class_max));
 }
 
 }  // namespace
 
-void sed_slot_totals(sed_o& cap, int slot, int nsub) {
+void sed_slot_totals(sed_o& cap, int slot, int nsub) { slot_totals_of(cap, slot, nsub, 1, num_class_max); }
+
+namespace {
+
+void slot_totals_of(sed_o& cap, int slot, int nsub, int k_first, int k_last) {
     for (int e = 0; e <= 3; ++e) cap.total(slot, e) = 0.0f;
     bool any = false;
     for (int s = 1; s <= nsub; ++s) {
         bool sub_any = false;
-        for (int k = 1; k <= num_class_max; ++k) {
+        for (int k = k_first; k <= k_last; ++k) {
             const float v = cap.cap(s, k, slot);
             if (v < 1.0e38f) {
                 cap.total(slot, 0) += v;
@@ -136,6 +166,8 @@ void sed_slot_totals(sed_o& cap, int slot, int nsub) {
     }
     if (!any) cap.total(slot, 0) = undefined;
 }
+
+}  // namespace
 
 void sed_acker_white(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
                      const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size) {
@@ -154,11 +186,19 @@ void sed_acker_white(const sed_con_rec& con, float /*q2*/, const sed_i& set, con
 
 void sed_engelund_hansen(const sed_con_rec& con, float /*q2*/, const sed_i& set, const sed_sta& sta, float d_g,
                          bool hiding, const sed_grade& grade, const sed_c& hyd, sed_o& cap,
-                         const Fixed1<sed_class_size, num_class_max>& class_size) {
+                         const Fixed1<sed_class_size, num_class_max>& class_size, sed_class_span span) {
     (void)d_g;
     (void)hiding;
     const shear_choice sh = shear_of(set, hyd);
-    sweep_classes(sta, grade, hyd, cap, 2, start_class(set, 7), num_class_max, [&](int s, int k, float f) {
+    // A class's capacity depends on its own terms and the subsection alone, and so does
+    // the shear velocity of the last call: the classes nobody reads are not computed.
+    int k_first = std::max(start_class(set, 7), span.first);
+    int k_last = std::min(num_class_max, span.last);
+    if (k_first > k_last) {
+        k_first = start_class(set, 7);
+        k_last = num_class_max;
+    }
+    sweep_classes(sta, grade, hyd, cap, 2, k_first, k_last, [&](int s, int k, float f) {
         const float d = depth_of(set, hyd.eff_depth_a, hyd, s);
         const float W = width_of(set, hyd.eff_width_a, hyd, s);
         float ustar = sh.ustar;
@@ -294,10 +334,10 @@ void sed_wiclcock(const sed_con_rec& con, float /*q2*/, const sed_i& set, const 
 
 void sed_function(int m, const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g,
                   bool hiding, const sed_grade& grade, const sed_grade& grade_pot, float fs, const sed_c& hyd,
-                  sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size) {
+                  sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size, sed_class_span span) {
     switch (m) {
         case 1: sed_acker_white(con, q2, set, sta, grade_pot, hyd, cap, class_size); break;
-        case 2: sed_engelund_hansen(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
+        case 2: sed_engelund_hansen(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size, span); break;
         case 3: sed_laursen(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
         case 4: sed_meyer_peter_mueller(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
         case 5: sed_toffaleti(con, q2, set, sta, d_g, hiding, grade_pot, hyd, cap, class_size); break;
@@ -320,7 +360,7 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     for (int k = k_first; k <= k_last; ++k) {
         const float f = grade.grad_a(row, k);
         if (f > 0.0f) {
-            sum_log += f * std::log10(class_size(k).mean);
+            sum_log += f * log10_of_mean(k, class_size(k).mean);
             any = true;
         }
     }
@@ -337,7 +377,7 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
     int method = 0;
     for (int m = 1; m <= num_sed_function && method == 0; ++m) {
         if (!sed_function_on(set, m)) continue;
-        sed_function(m, con, q2, set, sta, d_g, hiding, grade, grade_pot, fs, hyd, cap, class_size);
+        sed_function(m, con, q2, set, sta, d_g, hiding, grade, grade_pot, fs, hyd, cap, class_size, {k_first, k_last});
         method = m;
     }
 

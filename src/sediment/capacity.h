@@ -3,7 +3,8 @@
 // classes with a fraction, Colby factor, slot totals).
 //
 //   sed_trans_pot             dispatcher: grain shear, d_g, sand fraction, the selected
-//                             function, slot 0 and the method number
+//                             function (on the run's classes in use), slot 0 and the
+//                             method number
 //   sed_acker_white           function 1 (slot 1)
 //   sed_engelund_hansen       function 2
 //   sed_laursen               function 3
@@ -32,9 +33,17 @@ void sed_trans_pot(const sed_con_rec& con, const sed_i& set, const sed_sta& sta,
 
 void sed_acker_white(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, const sed_grade& grade,
                      const sed_c& hyd, sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size);
+// The classes of a capacity call whose values its caller reads.
+struct sed_class_span {
+    int first = 1;
+    int last = num_class_max;
+};
+
+// Classes outside span (the bed updates read only the run's classes in use) are left
+// undefined; an empty intersection with the function's own classes computes them all.
 void sed_engelund_hansen(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
                          const sed_grade& grade, const sed_c& hyd, sed_o& cap,
-                         const Fixed1<sed_class_size, num_class_max>& class_size);
+                         const Fixed1<sed_class_size, num_class_max>& class_size, sed_class_span span = {});
 void sed_laursen(const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g, bool hiding,
                  const sed_grade& grade, const sed_c& hyd, sed_o& cap,
                  const Fixed1<sed_class_size, num_class_max>& class_size);
@@ -64,10 +73,13 @@ inline bool sed_function_on(const sed_i& set, int m) {
 }
 
 // Transport function m (1..7) into cap: functions 1 to 6 take the gradation grade_pot,
-// Wilcock (7) the actual gradation grade and the sand fraction fs.
+// Wilcock (7) the actual gradation grade and the sand fraction fs. Engelund-Hansen
+// computes only the classes of span; the other functions compute all their classes (their
+// fall velocities and zone loads by class and the shear velocity of their last class are
+// results of the section).
 void sed_function(int m, const sed_con_rec& con, float q2, const sed_i& set, const sed_sta& sta, float d_g,
                   bool hiding, const sed_grade& grade, const sed_grade& grade_pot, float fs, const sed_c& hyd,
-                  sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size);
+                  sed_o& cap, const Fixed1<sed_class_size, num_class_max>& class_size, sed_class_span span = {});
 
 // Totals of slot (1..8) over subsections 1..nsub.
 void sed_slot_totals(sed_o& cap, int slot, int nsub);

@@ -44,13 +44,47 @@ void diam_curve(const sed_grade& grade, int g, float* finer) {
     }
 }
 
-// The six diameters of a percent-finer curve: D90, D84, D65, D50, D16, D10.
+// The six diameters of a percent-finer curve: D90, D84, D65, D50, D16, D10, each the one
+// sedlibgraindiameterfrompercentfiner gives (the last pair of points, along the curve, that
+// spans all of it or brackets the percentage), found in one scan from the curve's top
+// that stops when every percentage has its pair; the logarithms of a pair's two sizes are
+// taken once for all the percentages it brackets, and a pair that does not rise is passed
+// over.
 void diam_compute(const float* sizes, const float* finer, float* d) {
-    static constexpr float pct[6] = {90.0f, 84.0f, 65.0f, 50.0f, 16.0f, 10.0f};
-    for (int m = 0; m < 6; ++m) {
+    static constexpr int n_pct = 6;
+    static constexpr float pct[n_pct] = {90.0f, 84.0f, 65.0f, 50.0f, 16.0f, 10.0f};
+    bool is_open[n_pct];
+    for (int m = 0; m < n_pct; ++m) {
         d[m] = 0.0f;
-        sedlibgraindiameterfrompercentfiner(pct[m], num_class_max, sizes, finer, d[m]);
+        is_open[m] = true;
     }
+    int n_open = n_pct;
+    for (int k = num_class_max - 2; k >= 0 && n_open > 0; --k) {
+        const float g0 = finer[k], g1 = finer[k + 1];
+        // A pair that does not rise (a class without material) spans and brackets nothing.
+        if (!(g0 < g1)) continue;
+        if (g0 < 1.0f && g1 > 99.0f) {
+            for (int m = 0; m < n_pct; ++m)
+                if (is_open[m]) d[m] = sizes[k + 1];
+            break;
+        }
+        bool has_logs = false;
+        float l1 = 0.0f, l0 = 0.0f;
+        for (int m = 0; m < n_pct; ++m) {
+            const float p = pct[m];
+            if (!is_open[m] || !(g0 < p && p <= g1)) continue;
+            if (!has_logs) {
+                l1 = std::log10(sizes[k + 1]);
+                l0 = std::log10(sizes[k]);
+                has_logs = true;
+            }
+            d[m] = std::pow(10.0f, l1 - (l1 - l0) * (g1 - p) / (g1 - g0));
+            is_open[m] = false;
+            --n_open;
+        }
+    }
+    for (int m = 0; m < n_pct; ++m)
+        if (d[m] == 0.0f) d[m] = 1.0e-10f;
 }
 
 // The diameters of the curves met lately, by their sizes and curve bit for bit: the bed
@@ -67,12 +101,15 @@ constexpr std::size_t diam_memo_size = 4096;  // a power of 2
 void diam_memo(const float* sizes, const float* finer, float* d) {
     thread_local std::vector<diam_memo_entry> memo;
     if (memo.empty()) memo.resize(diam_memo_size);
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the curve's bits
-    for (int j = 0; j < num_class_max; ++j) {
-        std::uint32_t b;
+    // FNV-1a over the curve's bits, two values a word, the high half folded down.
+    static_assert(num_class_max % 2 == 0);
+    std::uint64_t h = 1469598103934665603ull;
+    for (int j = 0; j < num_class_max; j += 2) {
+        std::uint64_t b;
         std::memcpy(&b, &finer[j], sizeof b);
         h = (h ^ b) * 1099511628211ull;
     }
+    h = (h ^ (h >> 32)) * 1099511628211ull;
     diam_memo_entry& e = memo[(h ^ (h >> 29)) & (diam_memo_size - 1)];
     if (e.is_used && std::memcmp(e.finer, finer, sizeof e.finer) == 0 &&
         std::memcmp(e.sizes, sizes, sizeof e.sizes) == 0) {

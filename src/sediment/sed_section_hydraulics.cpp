@@ -2,6 +2,7 @@
 #include "sediment/sed_section_hydraulics.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -191,13 +192,113 @@ void sed_q_mann(int32_t node, xs_i& xs, xs_o& o, const sed_i& set, sed_c& /*c*/,
     }
 }
 
-void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
-                sed_sta& st) {
+namespace {
+
+// How the movable bed's values of a record are taken (steps 7 and 8 of sed_q_dist).
+enum class q_dist_kind : int32_t {
+    whole,        // the whole section: one slice, or a pilot channel over a dry movable bed
+    whole_pilot,  // a pilot channel whose movable slice has no flow: the whole section
+    slice,        // the movable-bed slice
+    ranges,       // the slices at the middles of the movable ranges
+};
+
+// Everything sed_q_dist takes from a section's hydraulics into the record, but the wetted
+// slices: the record's fields are a function of these values and the set's depth method
+// alone (q_dist_write).
+struct q_dist_taken {
+    float efd = 0.0f, efw = 0.0f;  // effective depth and width (ft)
+    float q = 0.0f, ws = 0.0f;     // flow (ft3/s) and water surface (ft)
+    float eg = 0.0f;               // energy grade elevation (ft)
+    float n_ch = 0.0f;             // channel n
+    float k_total = 0.0f;          // conveyance of the whole section (ft3/s)
+    int32_t nxs = 0;               // cross-section index
+    q_dist_kind kind = q_dist_kind::whole;
+    float q_sub = 0.0f;            // movable-bed flow (ft3/s)
+    float depth = 0.0f;            // whole: hydraulic depth; slice: the slice's (ft)
+    float width = 0.0f;            // top width (ft)
+    float vel = 0.0f;              // velocity (ft/s)
+    float conv = 0.0f;             // conveyance (ft3/s)
+    float area = 0.0f, wp = 0.0f;  // flow area (ft2) and wetted perimeter (ft)
+};
+
+// Steps 2 and 6 to 10 of sed_q_dist: the record's values from the taken ones (the wetted
+// slices apart). Whole-section kinds write only the second entry of the flow, depth and
+// width arrays.
+void q_dist_write(const q_dist_taken& v, int32_t depth_method, sed_c& c) {
+    c.eff_depth_a.fill(v.efd);
+    c.eff_width_a.fill(v.efw);
+    c.q = v.q;
+    c.wsel = v.ws;
+    c.eg = v.eg;
+    c.nxs = v.nxs;
+    c.mann_n_ch = v.n_ch;
+    c.k_total = v.k_total;
+    c.slope = c.k_total > 0.0f && is_defined(c.k_total) ? (v.q / c.k_total) * (v.q / c.k_total) : 0.0f;
+    switch (v.kind) {
+    case q_dist_kind::whole:
+        c.q_sub_a(2) = v.q_sub;
+        c.hyd_depth_a(2) = v.depth;
+        c.top_width_a(2) = v.width;
+        c.vel_a.fill(v.vel);
+        c.conv_a.fill(v.conv);
+        c.area_a.fill(v.area);
+        c.wet_perim_a.fill(v.wp);
+        c.hyd_rad_a.fill(v.depth);
+        break;
+    case q_dist_kind::whole_pilot:
+    case q_dist_kind::slice:
+    case q_dist_kind::ranges:
+        if (v.kind == q_dist_kind::whole_pilot) {
+            c.q_sub_a(2) = v.q_sub;
+            c.top_width_a(2) = v.width;
+            c.hyd_depth_a(2) = v.depth;
+            c.vel_a.fill(v.vel);
+            c.conv_a.fill(v.conv);
+        } else if (v.kind == q_dist_kind::slice) {
+            c.q_sub_a.fill(v.q_sub);
+            c.top_width_a.fill(v.width);
+            c.hyd_depth_a.fill(v.depth);
+            c.vel_a.fill(v.vel);
+            c.conv_a.fill(v.conv);
+        } else {
+            c.q_sub_a.fill(v.q_sub);
+            c.top_width_a.fill(v.width);
+            c.conv_a.fill(v.conv);
+            if (v.width > 0.0f) c.hyd_depth_a.fill(v.area / v.width);
+            if (v.area > 0.0f) c.vel_a.fill(v.q_sub / v.area);
+        }
+        // 9.
+        c.area_a.fill(v.area);
+        c.wet_perim_a.fill(v.wp);
+        if (v.wp > 0.0f && v.wp < 1.0e38f) c.hyd_rad_a.fill(v.area / v.wp);
+        else c.hyd_rad_a = c.hyd_depth_a;
+        break;
+    }
+    // 10. Depth and width for the transport functions.
+    if (depth_method == 1) {
+        c.depth_a = c.eff_depth_a;
+        c.width_a = c.eff_width_a;
+    } else if (depth_method == 2) {
+        c.depth_a = c.hyd_depth_a;
+        c.width_a = c.top_width_a;
+    } else if (depth_method == 3) {
+        c.depth_a = c.hyd_rad_a;
+        c.width_a = c.top_width_a;
+    }
+}
+
+// Steps 1 to 8 of sed_q_dist: the section's hydraulics and the values the record takes
+// from them (o then holds the computation the wetted slices come from). c is read only for
+// the effective depth and width a dry movable bed leaves as they were. Returns true when the
+// first effective-depth computation found flow on the movable bed (the limits stood).
+bool q_dist_compute(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
+                    sed_sta& st, q_dist_taken& v) {
     // 1. Effective depth and width; a dry movable bed widens the limits or stops.
     float efd = c.eff_depth_a(2), efw = c.eff_width_a(2), q_eff = 0.0f;
     xs_ctl xc_eff;  // the control the effective-depth computation's section computation took
     q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff);
-    if (q_eff == 0.0f || !is_flow_set(q_eff)) {
+    const bool is_flow = q_eff != 0.0f && is_flow_set(q_eff);
+    if (!is_flow) {
         if (mod_sed::is_can_sed_sta_movable_expand) {
             st.ls_sed = xs.se.sta(1);
             st.rs_sed = xs.se.sta(xs.se.num);
@@ -207,8 +308,8 @@ void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, 
         }
     }
     // 2.
-    c.eff_depth_a.fill(efd);
-    c.eff_width_a.fill(efw);
+    v.efd = efd;
+    v.efw = efw;
     // 3.-4. The movable bed as one slice (or one per range).
     // When the movable-bed stations are those of the effective-depth computation (a movable
     // bed with no ground point inside it), with the same control, water surface, flow and
@@ -243,89 +344,78 @@ void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, 
         }
     }
     // 6. Section values.
-    c.q = q;
-    c.wsel = ws;
-    c.eg = o.hp.eg;
-    c.nxs = xs.nxs;
-    c.mann_n_ch = o.hp.n(3);
-    c.k_total = o.hp.k(1);
-    c.slope = c.k_total > 0.0f && is_defined(c.k_total) ? (q / c.k_total) * (q / c.k_total) : 0.0f;
-    sed_c_slices(o, c);
+    v.q = q;
+    v.ws = ws;
+    v.eg = o.hp.eg;
+    v.nxs = xs.nxs;
+    v.n_ch = o.hp.n(3);
+    v.k_total = o.hp.k(1);
     const q_dist_out& t = o.q_dist;
     const int i_mov = st.ls_sed > xs.se.sta(1) ? 2 : 1;  // the movable-bed slice (single range)
     const bool mov_dry = i_mov > t.num || t.val(i_mov, 2) == 0.0f || !is_flow_set(t.val(i_mov, 2));
-    float area = 0.0f, wp = 0.0f;
     // 7. Whole-section fallback.
     if (t.num <= 1 || !t.is_computed ||
         (!st.is_multi_range && has_pilot(xs) && mov_dry && ws > xs.pilot.el)) {
-        float depth = 0.0f, width = 0.0f;
-        whole_depth_width(ws, xs, o, depth, width);
-        c.q_sub_a(2) = q;
-        c.hyd_depth_a(2) = depth;
-        c.top_width_a(2) = width;
-        c.vel_a.fill(o.hp.vel(1));
-        c.conv_a.fill(o.hp.k(1));
-        c.area_a.fill(o.hp.area(1));
-        c.wet_perim_a.fill(o.hp.wp(1));
-        c.hyd_rad_a.fill(depth);
-    } else {
-        if (!st.is_multi_range) {
-            // 8. The movable-bed slice.
-            if (has_pilot(xs) && !o.is_dry && !is_flow_set(t.val(i_mov, 2))) {
-                float depth = 0.0f, width = 0.0f;
-                whole_depth_width(ws, xs, o, depth, width);
-                c.q_sub_a(2) = q;
-                c.top_width_a(2) = efd > 0.0f ? o.hp.area(1) / efd : 0.0f;
-                c.hyd_depth_a(2) = depth;
-                c.vel_a.fill(o.hp.vel(1));
-                c.conv_a.fill(o.hp.k(1));
-                area = o.hp.area(1);
-                wp = o.hp.wp(1);
-            } else {
-                c.q_sub_a.fill(t.val(i_mov, 2));
-                c.top_width_a.fill(t.sta(i_mov + 1) - t.sta(i_mov));
-                c.hyd_depth_a.fill(t.val(i_mov, 8));
-                c.vel_a.fill(t.val(i_mov, 9));
-                c.conv_a.fill(t.val(i_mov, 7));
-                area = t.val(i_mov, 3);
-                wp = t.val(i_mov, 4);
-            }
+        v.kind = q_dist_kind::whole;
+        whole_depth_width(ws, xs, o, v.depth, v.width);
+        v.q_sub = q;
+        v.vel = o.hp.vel(1);
+        v.conv = o.hp.k(1);
+        v.area = o.hp.area(1);
+        v.wp = o.hp.wp(1);
+    } else if (!st.is_multi_range) {
+        // 8. The movable-bed slice.
+        if (has_pilot(xs) && !o.is_dry && !is_flow_set(t.val(i_mov, 2))) {
+            v.kind = q_dist_kind::whole_pilot;
+            float width = 0.0f;
+            whole_depth_width(ws, xs, o, v.depth, width);
+            v.q_sub = q;
+            v.width = efd > 0.0f ? o.hp.area(1) / efd : 0.0f;
+            v.vel = o.hp.vel(1);
+            v.conv = o.hp.k(1);
+            v.area = o.hp.area(1);
+            v.wp = o.hp.wp(1);
         } else {
-            float fq = 0.0f, fw = 0.0f, fk = 0.0f;
-            for (int r = 1; r <= std::min(st.num_mov_range, 6); ++r) {
-                const float mid = 0.5f * (st.mov_range_a(1, r) + st.mov_range_a(2, r));
-                for (int i = 1; i <= t.num; ++i) {
-                    if (!(t.sta(i) < mid && mid < t.sta(i + 1)) || !is_flow_set(t.val(i, 2))) continue;
-                    fq += t.val(i, 2);
-                    fw += t.sta(i + 1) - t.sta(i);
-                    fk += defined_or_0(t.val(i, 7));
-                    area += t.val(i, 3);
-                    wp += t.val(i, 4);
-                }
-            }
-            c.q_sub_a.fill(fq);
-            c.top_width_a.fill(fw);
-            c.conv_a.fill(fk);
-            if (fw > 0.0f) c.hyd_depth_a.fill(area / fw);
-            if (area > 0.0f) c.vel_a.fill(fq / area);
+            v.kind = q_dist_kind::slice;
+            v.q_sub = t.val(i_mov, 2);
+            v.width = t.sta(i_mov + 1) - t.sta(i_mov);
+            v.depth = t.val(i_mov, 8);
+            v.vel = t.val(i_mov, 9);
+            v.conv = t.val(i_mov, 7);
+            v.area = t.val(i_mov, 3);
+            v.wp = t.val(i_mov, 4);
         }
-        // 9.
-        c.area_a.fill(area);
-        c.wet_perim_a.fill(wp);
-        if (wp > 0.0f && wp < 1.0e38f) c.hyd_rad_a.fill(area / wp);
-        else c.hyd_rad_a = c.hyd_depth_a;
+    } else {
+        v.kind = q_dist_kind::ranges;
+        float fq = 0.0f, fw = 0.0f, fk = 0.0f, area = 0.0f, wp = 0.0f;
+        for (int r = 1; r <= std::min(st.num_mov_range, 6); ++r) {
+            const float mid = 0.5f * (st.mov_range_a(1, r) + st.mov_range_a(2, r));
+            for (int i = 1; i <= t.num; ++i) {
+                if (!(t.sta(i) < mid && mid < t.sta(i + 1)) || !is_flow_set(t.val(i, 2))) continue;
+                fq += t.val(i, 2);
+                fw += t.sta(i + 1) - t.sta(i);
+                fk += defined_or_0(t.val(i, 7));
+                area += t.val(i, 3);
+                wp += t.val(i, 4);
+            }
+        }
+        v.q_sub = fq;
+        v.width = fw;
+        v.conv = fk;
+        v.area = area;
+        v.wp = wp;
     }
-    // 10. Depth and width for the transport functions.
-    if (set.depth_method == 1) {
-        c.depth_a = c.eff_depth_a;
-        c.width_a = c.eff_width_a;
-    } else if (set.depth_method == 2) {
-        c.depth_a = c.hyd_depth_a;
-        c.width_a = c.top_width_a;
-    } else if (set.depth_method == 3) {
-        c.depth_a = c.hyd_rad_a;
-        c.width_a = c.top_width_a;
-    }
+    return is_flow;
+}
+
+}  // namespace
+
+void sed_q_dist(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
+                sed_sta& st) {
+    q_dist_taken v;
+    q_dist_compute(ws, q, node, xs, xc, o, set, c, st, v);
+    sed_c_slices(o, c);
+    q_dist_write(v, set.depth_method, c);
 }
 
 void sed_hyd_ave(const sed_c* win, int n, int p, sed_c& res, float c_us, float cs_us, float c_main, float cs_main,
@@ -563,9 +653,115 @@ void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs, line_tails tails) {
     se_elmin(xs, -3.0e38f, 3.0e38f, xs.elmin);
 }
 
-void sed_hyd_q(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
-               const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
-               const Array1<wsprof>& wsprof) {
+namespace {
+
+// A cross section's values of sed_q_dist at its last water surface and flow in the window
+// fill, kept with the stored lines and movable limits they were computed from.
+struct q_dist_kept {
+    std::vector<float> lines;          // the stored ground lines: per line its count, stations, elevations
+    std::array<uint32_t, 16> limits{};  // the movable limits as sed_q_dist reads them (limits_key)
+    float ws = 0.0f, q = 0.0f;         // water surface (ft) and flow (ft3/s)
+    int32_t node = 0;                  // the section's node
+    q_dist_taken v;                    // the record's values but the wetted slices
+    float sta_wet_l = 0.0f, sta_wet_r = 0.0f;  // water edges (ft)
+    std::vector<float> slices;         // per wetted slice: left and right station (ft), flow (ft3/s), area (ft2)
+    bool is_kept = false;
+};
+std::unique_ptr<std::vector<q_dist_kept>> q_dist_kept_a = std::make_unique<std::vector<q_dist_kept>>();
+WEP_KEEP_INITIAL(q_dist_kept_a);
+constexpr std::size_t q_dist_lines_kept_max = 258;  // the longest line snapshot kept (floats: 128 points on one line)
+constexpr int32_t q_dist_slices_kept_max = 64;      // the most wetted slices kept
+
+// The members of the movable limits that sed_q_dist reads, bit for bit: the two limits, the
+// range switch and count, and the ranges it visits (the first six).
+std::array<uint32_t, 16> limits_key(const sed_sta& st) {
+    std::array<uint32_t, 16> k{};
+    k[0] = std::bit_cast<uint32_t>(st.ls_sed);
+    k[1] = std::bit_cast<uint32_t>(st.rs_sed);
+    k[2] = st.is_multi_range ? 1u : 0u;
+    if (!st.is_multi_range) return k;
+    k[3] = std::bit_cast<uint32_t>(st.num_mov_range);
+    for (int r = 1; r <= std::min(st.num_mov_range, 6); ++r) {
+        k[2 + 2 * r] = std::bit_cast<uint32_t>(st.mov_range_a(1, r));
+        k[3 + 2 * r] = std::bit_cast<uint32_t>(st.mov_range_a(2, r));
+    }
+    return k;
+}
+
+// sed_q_dist of the window fill's cross section, whose control is fresh. A section built from
+// its stored lines alone (no flow-distribution request of the plan) that the section
+// computation leaves as it found it (hyd_keeps_section) computes the same values again at
+// the same water surface, flow, movable limits and stored lines: they are taken from its last
+// computation, and its record gets the flow-distribution stations the computation sets.
+void q_dist_fill(float ws, float q, const sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
+                 sed_sta& st) {
+    if (!sed_is_built_from_store(ct.node) || mod_data::size.num_q_dist > 1 || !hyd_keeps_section(xs)) {
+        sed_q_dist(ws, q, ct.node, xs, xc, o, set, c, st);
+        return;
+    }
+    const int32_t nxs = mod_data::node_a(ct.node).nxs;
+    std::vector<q_dist_kept>& all = *q_dist_kept_a;
+    if (all.size() <= static_cast<std::size_t>(nxs)) all.resize(static_cast<std::size_t>(nxs) + 1);
+    q_dist_kept& e = all[static_cast<std::size_t>(nxs)];
+    const std::array<uint32_t, 16> limits = limits_key(st);
+    if (e.is_kept && e.node == ct.node && same_bits(e.ws, ws) && same_bits(e.q, q) && e.limits == limits &&
+        sed_stored_lines_unchanged(nxs, e.lines)) {
+        xc.is_q_dist = true;
+        xs.q_dist.is_on = true;
+        if (!sed_move_breaks(xs, st.ls_sed, st.rs_sed)) xs.q_dist.num = 0;
+        movable_slices(xs, st);
+        hyd_names(xs);  // the messages name the section, as after its computation
+        c.sta_wet_l = e.sta_wet_l;
+        c.sta_wet_r = e.sta_wet_r;
+        c.num_slice = static_cast<int32_t>(e.slices.size() / 4);
+        const float* p = e.slices.data();
+        for (int i = 1; i <= c.num_slice; ++i, p += 4) {
+            c.slice_sta_l_a(i) = p[0];
+            c.slice_sta_r_a(i) = p[1];
+            c.slice_q_a(i) = p[2];
+            c.slice_area_a(i) = p[3];
+            c.is_slice_ineff_a(i) = false;
+        }
+        q_dist_write(e.v, set.depth_method, c);
+        return;
+    }
+    e.is_kept = false;
+    sed_stored_lines(nxs, e.lines);
+    q_dist_taken v;
+    const bool is_flow = q_dist_compute(ws, q, ct.node, xs, xc, o, set, c, st, v);
+    sed_c_slices(o, c);
+    q_dist_write(v, set.depth_method, c);
+    // A movable bed that had to be widened, or a computation of a value that is not a finite
+    // number, is not kept; nor a long line.
+    if (!is_flow || o.is_nan || e.lines.size() > q_dist_lines_kept_max || c.num_slice > q_dist_slices_kept_max) {
+        e.lines.clear();
+        e.lines.shrink_to_fit();
+        e.slices.clear();
+        e.slices.shrink_to_fit();
+        return;
+    }
+    e.limits = limits;
+    e.ws = ws;
+    e.q = q;
+    e.node = ct.node;
+    e.v = v;
+    e.sta_wet_l = c.sta_wet_l;
+    e.sta_wet_r = c.sta_wet_r;
+    e.slices.resize(4 * static_cast<std::size_t>(c.num_slice));
+    float* p = e.slices.data();
+    for (int i = 1; i <= c.num_slice; ++i, p += 4) {
+        p[0] = c.slice_sta_l_a(i);
+        p[1] = c.slice_sta_r_a(i);
+        p[2] = c.slice_q_a(i);
+        p[3] = c.slice_area_a(i);
+    }
+    e.is_kept = true;
+}
+
+// sed_hyd_q; fill: the window fill's call, with a fresh control.
+void hyd_q_at(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
+              const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
+              const Array1<wsprof>& wsprof, bool fill) {
     sed_get_xs_i(ct, xs, line_tails::left);
     const node& nd = sed_node_record(ct.node);
     if (nd.node_type != node_kind::cross_section && con.is_comp_br) {
@@ -575,8 +771,26 @@ void sed_hyd_q(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs,
     const float ws = cursor_profile_ws(wsprof, ct.nxs);
     float q = nd.q;
     if (job.is_unsteady && q < 1.0f) q = 1.0f;
-    sed_q_dist(ws, q, ct.node, xs, xc, o, sed_i_a(ct.nsi), c, sed_sta_a(ct.nxs));
+    if (fill && nd.node_type == node_kind::cross_section)
+        q_dist_fill(ws, q, ct, xs, xc, o, sed_i_a(ct.nsi), c, sed_sta_a(ct.nxs));
+    else
+        sed_q_dist(ws, q, ct.node, xs, xc, o, sed_i_a(ct.nsi), c, sed_sta_a(ct.nxs));
     if (cursor_no_movable_flow(c)) sed_no_flow_stop_hyd_q(con, ct.node);
+}
+
+}  // namespace
+
+void sed_hyd_q(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
+               const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
+               const Array1<wsprof>& wsprof) {
+    hyd_q_at(con, job, ct, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof, false);
+}
+
+void sed_hyd_q_fill(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_o& o,
+                    const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
+                    const Array1<wsprof>& wsprof) {
+    xs_ctl xc{};
+    hyd_q_at(con, job, ct, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof, true);
 }
 
 void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32_t /*last*/, xs_i& xs, xs_ctl& xc,

@@ -16,6 +16,8 @@
 //                      the other internal section's ground as its weir profile)
 //   sed_hyd_q          the record sed_c of the section under a cursor at the profile's water
 //                      surface and node flow; a bridge node goes to sed_hyd_q_br
+//   sed_hyd_q_fill     sed_hyd_q of the sweep's window fill, a cross section's values taken
+//                      again while its water surface, flow, limits and lines are unchanged
 //   sed_hyd_q_br       a bridge pair: the mean of the second internal section and the cross
 //                      section below the bridge; moves the cursor one section on
 //   sedtran_hydpar     flow area and velocity per unit flow of a computational section
@@ -114,6 +116,16 @@ void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs, line_tails tails = line_tails::c
 void sed_hyd_q(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
                const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
                const Array1<wsprof>& wsprof);
+
+// sed_hyd_q for the sweep's window fill, with a control of its own (fresh at each call). The
+// values of a cross section built from its stored lines alone whose computation leaves its
+// record as it found it are taken again from its last fill while its water surface, flow,
+// movable limits and stored lines are bit for bit those they were computed from; the record
+// c then gets exactly the fields a computation writes, and xs the flow-distribution stations
+// it sets.
+void sed_hyd_q_fill(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_o& o,
+                    const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
+                    const Array1<wsprof>& wsprof);
 
 // The bridge pair of the bridge under the cursor, positions first..last of the sequence
 // upstream section (1), upstream internal (2), downstream internal (3), downstream section

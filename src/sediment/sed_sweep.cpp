@@ -179,11 +179,10 @@ xs_i& sed_kept_section(const sed_t_ct& ct, xs_i& xs) {
 sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran) {
     return [&job, &tran](const sed_t_ct& ct, sed_c& rec) {
         using namespace mod_sed;
-        xs_ctl xc{};
         sed_t_ct at = ct;
         xs_i* keep = sed_kept_fill_begin(ct);
-        sed_hyd_q(sed_con, job, at, keep != nullptr ? *keep : fill_records->xs, xc, fill_records->o, sed_i_a, tran, rec,
-                  sed_sta_a, mod_data::wsprof);
+        sed_hyd_q_fill(sed_con, job, at, keep != nullptr ? *keep : fill_records->xs, fill_records->o, sed_i_a, tran,
+                       rec, sed_sta_a, mod_data::wsprof);
         sed_kept_fill_end(ct, keep);
         sed_xsec_width(sed_i_a(ct.nsi), rec, sed_sta_a(ct.nxs), sed_xs_a(ct.nxs));
     };

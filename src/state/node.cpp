@@ -9,8 +9,13 @@
 #include "state/node.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "core/binary_stream.h"
 #include "services/mod_writ.h"
@@ -306,8 +311,63 @@ void md_read(job_c& jc, Array1<reach>& reaches, Array1<junction>& junctions, geo
     if (reader) reader(jc, reaches, junctions, mod_data::total);
 }
 
+namespace {
+
+// The whole-section summary of a plain section (one station-elevation set; no ice, levee,
+// ineffective area, encroachment stations, clip-out or pilot channel) is a function of its
+// ground points and bank stations alone. It is kept per section with them and taken again
+// while they are bit for bit the same: a record is built from the same ground at every step
+// of a run.
+// The positions of the record that the summary of a section with one set writes; the
+// others keep what the record held.
+constexpr int elmin_written[] = {1, 4, 5, 6, 9, 10, 13, 16, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+constexpr int elmin_num_written = static_cast<int>(std::size(elmin_written));
+struct elmin_kept {
+    std::vector<float> key;                     // point count (bits), bank stations, stations, elevations
+    std::array<float, elmin_num_written> value;  // the summary computed from them, at elmin_written
+};
+std::unique_ptr<std::vector<elmin_kept>> elmin_kept_a = std::make_unique<std::vector<elmin_kept>>();
+constexpr int32_t elmin_points_kept_max = 128;  // the most ground points of a section kept
+
+bool is_plain_for_elmin(const xs_i& xs) {
+    return xs.num_se <= 1 && !xs.ice.is_ice && !xs.levee.is_l && !xs.levee.is_r && !xs.ineff.is_on &&
+           !xs.encrbl.is_sta && !xs.clip.is_on && !xs.clip_b.is_on && !xs.pilot.is_pilot;
+}
+
+bool is_same_ground(const std::vector<float>& key, const xs_i& xs) {
+    const std::size_t n = static_cast<std::size_t>(xs.se.num);
+    return key.size() == 3 + 2 * n && std::bit_cast<int32_t>(key[0]) == xs.se.num &&
+           std::memcmp(&key[1], &xs.chst_l, sizeof(float)) == 0 && std::memcmp(&key[2], &xs.chst_r, sizeof(float)) == 0 &&
+           (n == 0 || (std::memcmp(&key[3], xs.se.sta.data(), n * sizeof(float)) == 0 &&
+                       std::memcmp(&key[3 + n], xs.se.el.data(), n * sizeof(float)) == 0));
+}
+
+}  // namespace
+
 void elmn_sav(xs_i& xs) {
-    se_elmin(xs, -1.0e38f, 1.0e38f, xs.elmin);
+    const int32_t n = xs.se.num;
+    if (!is_plain_for_elmin(xs) || n < 0 || n > elmin_points_kept_max || xs.nxs < 1) {
+        se_elmin(xs, -1.0e38f, 1.0e38f, xs.elmin);
+    } else {
+        std::vector<elmin_kept>& all = *elmin_kept_a;
+        if (all.size() <= static_cast<std::size_t>(xs.nxs)) all.resize(static_cast<std::size_t>(xs.nxs) + 1);
+        elmin_kept& e = all[static_cast<std::size_t>(xs.nxs)];
+        if (is_same_ground(e.key, xs)) {
+            for (int i = 0; i < elmin_num_written; ++i) xs.elmin.w(elmin_written[i]) = e.value[i];
+        } else {
+            se_elmin(xs, -1.0e38f, 1.0e38f, xs.elmin);
+            const std::size_t m = static_cast<std::size_t>(n);
+            e.key.resize(3 + 2 * m);
+            e.key[0] = std::bit_cast<float>(n);
+            e.key[1] = xs.chst_l;
+            e.key[2] = xs.chst_r;
+            if (m > 0) {
+                std::memcpy(&e.key[3], xs.se.sta.data(), m * sizeof(float));
+                std::memcpy(&e.key[3 + m], xs.se.el.data(), m * sizeof(float));
+            }
+            for (int i = 0; i < elmin_num_written; ++i) e.value[i] = xs.elmin.w(elmin_written[i]);
+        }
+    }
     xs.elmin.w(12) = xs.elmin.w(13);
 }
 
@@ -316,5 +376,5 @@ void elmn_sav(xs_i& xs) {
 namespace wep {
 // The module variables of this file go back to their initial values on a state reset.
 WEP_KEEP_INITIAL(mod_data::job_c_sav, mod_data::wsprof_ice, mod_data::node_a,
-                 mod_data::wsprof);
+                 mod_data::wsprof, elmin_kept_a);
 }  // namespace wep

@@ -292,7 +292,9 @@ void ge_wsprf(const job_c& jc, const Array1<wsprof>& from, Array1<wsprof>& to);
 // The geometry reader readin(job_c, reach, junction, total), which lives above this layer.
 using geometry_reader = void (*)(job_c&, Array1<reach>&, Array1<junction>&, total_rec&);
 void md_read(job_c& jc, Array1<reach>& reaches, Array1<junction>& junctions, geometry_reader reader);
-// Lowest-point record of the working ground line (se_elmin over the whole range).
+// Lowest-point record of the working ground line (se_elmin over the whole range); a plain
+// section's summary is taken again from its last one while its ground points and bank
+// stations are bit for bit the same.
 void elmn_sav(xs_i& xs);
 
 }  // namespace wep

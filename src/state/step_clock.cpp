@@ -15,6 +15,7 @@ step_clock from_run_clock() {
     c.d_dt_sec = tm::d_time_delta * 3600.0;
     c.dt_hours = tm::time_delta;
     c.d_dt_hours = tm::d_time_delta;
+    c.dt_hours_prev = tm::time_delta_prev;
     c.t_beg = tm::time_step_beg;
     c.t_end = tm::time_step_end;
     c.d_t_beg = tm::d_time_step_beg;

@@ -13,7 +13,8 @@
 //                              single, times 3600 in single precision
 // On every path dt_sec_from_hours is the run's single-precision length in hours times 3600.
 //
-// Module data read: mod_time (step lengths, step start and end). Units: s and h.
+// Module data read: mod_time (step lengths, the previous step's length, step start and end).
+// Units: s and h.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ struct step_clock {
     double d_dt_sec = 0.0;     // step length (s), double: the finite-volume network's step
     float dt_hours = 0.0f;     // step length (h), single (mod_time::time_delta)
     double d_dt_hours = 0.0;   // step length (h), double (mod_time::d_time_delta)
+    float dt_hours_prev = 0.0f;  // the previous step's length (h), single
+                               // (mod_time::time_delta_prev: the operation rules' solution variable)
     float t_beg = 0.0f;        // step start (h)
     float t_end = 0.0f;        // step end (h)
     double d_t_beg = 0.0;      // step start (h), double

@@ -56,8 +56,8 @@ void copy_opening(const levee_breach_con& b, breach_i& s, int32_t k, bool latera
     }
 }
 
-void levee_con_i(float time, float dt, const Array1<float>& z, const Array1<float>& dz, const Array1<float>& zsa,
-                 const Array1<float>& dzsa, float theta, i_weir_i& iw, int32_t k) {
+void levee_con_i(const step_clock& clock, float time, float dt, const Array1<float>& z, const Array1<float>& dz,
+                 const Array1<float>& zsa, const Array1<float>& dzsa, float theta, i_weir_i& iw, int32_t k) {
     if (!iw.is_breach || k < 1 || k > static_cast<int32_t>(mod_un_data::levee_breach_con_a.size())) return;
     if (!(time > 0.0f || mod_un_con::is_initial_restart)) return;
     levee_breach_con& b = mod_un_data::levee_breach_con_a(k);
@@ -77,7 +77,7 @@ void levee_con_i(float time, float dt, const Array1<float>& z, const Array1<floa
         auto defined_or = [](float v, float other) { return std::fabs(v) < 1.0e38f ? v : other; };
         water = {defined_or(r.wsel_us, hw), defined_or(r.wsel_ds, tw), defined_or(r.flow_breach, 0.0f)};
     }
-    levee_con(time, dt, std::max(hw, tw), b, b.node, k, &water);
+    levee_con(clock, time, dt, std::max(hw, tw), b, b.node, k, &water);
     copy_opening(b, iw.breach, k, false);
 }
 

@@ -2,7 +2,7 @@
 // driver, and the opening copied into the structure's breach block and into element 1 of
 // the breach output arrays.
 //
-//   levee_con_i(time, dt, z, dz, zsa, dzsa, theta, iw, k)
+//   levee_con_i(clock, time, dt, z, dz, zsa, dzsa, theta, iw, k)
 //                            stages z + theta dz at the cross sections before and after the
 //                            structure (or of its two storage areas); the higher is the stage
 //                            at the breach; with DL_BREACH the model takes the structure's
@@ -21,8 +21,10 @@
 
 namespace wep {
 
-void levee_con_i(float time, float dt, const Array1<float>& z, const Array1<float>& dz, const Array1<float>& zsa,
-                 const Array1<float>& dzsa, float theta, i_weir_i& iw, int32_t k);
+struct step_clock;
+
+void levee_con_i(const step_clock& clock, float time, float dt, const Array1<float>& z, const Array1<float>& dz,
+                 const Array1<float>& zsa, const Array1<float>& dzsa, float theta, i_weir_i& iw, int32_t k);
 void copy_opening(const levee_breach_con& b, breach_i& s, int32_t k, bool lateral);
 float breach_stage_at(const Array1<float>& z, const Array1<float>& dz, float theta, int32_t i);
 

@@ -10,7 +10,7 @@
 #include "services/mod_writ.h"
 #include "services/unit_table.h"
 #include "state/mod_data.h"
-#include "state/mod_time.h"
+#include "state/step_clock.h"
 #include "structures/breach_cards.h"
 #include "state/breach_dlb_state.h"
 #include "structures/breach_step.h"
@@ -71,7 +71,7 @@ void dlb_restore_model(int32_t s) {
     mod_dlbreach::breach_slot = m.breach_slot;
 }
 
-void levee_con_dlb_init(levee_breach_con& b, int32_t k) {
+void levee_con_dlb_init(levee_breach_con& b, int32_t k, const step_clock& clock) {
     b.is_dlbreach_init = true;
     const int32_t slot = slot_for(k);
     const std::string out = dlb_out_file(b.node);
@@ -83,7 +83,7 @@ void levee_con_dlb_init(levee_breach_con& b, int32_t k) {
     dlb_state& m = mod_dlbreach::dlb;
     dlb_default(m);
     dlb_read_cards(m, dlb_card_file(b.node));
-    m.dtdlb = mod_time::time_delta * 3600.0f;
+    m.dtdlb = clock.dt_sec_from_hours;  // the model's step (s), from the single-precision hours
     if (b.is_piping) {
         m.pilotheight = m.pilotwidth = b.pipe_width_init * dlb_m_per_ft;
         m.pilotelev = (b.pipe_elev - b.bottom_final) * dlb_m_per_ft;

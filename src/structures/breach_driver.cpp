@@ -15,6 +15,7 @@
 #include "services/unit_table.h"
 #include "state/shared_blocks.h"
 #include "state/breach_dlb_state.h"
+#include "state/step_clock.h"
 
 namespace wep {
 
@@ -240,13 +241,13 @@ bool levee_con_pipe(levee_breach_con& b, float d) {
 namespace {
 
 // Model selection and set-up, before the once-per-step test.
-void select_model(levee_breach_con& b, int32_t k) {
+void select_model(levee_breach_con& b, int32_t k, const step_clock& clock) {
     if (read_un_values::is_dl_breach) {
         b.is_dlbreach = true;
         if (k < 1) return;
         const bool restarted = b.is_dlbreach_init && dlb_slot_of(k) == 0;
         if (b.is_dlbreach_init && !restarted) return;
-        levee_con_dlb_init(b, k);
+        levee_con_dlb_init(b, k, clock);
         if (restarted && b.is_breaching) {
             // A breach restored from a restart file: the model continues from the opening.
             dlb_state& m = mod_dlbreach::dlb;
@@ -267,9 +268,9 @@ void select_model(levee_breach_con& b, int32_t k) {
 
 }  // namespace
 
-void levee_con(float time, float dt, float stage, levee_breach_con& b, int32_t node, int32_t k,
+void levee_con(const step_clock& clock, float time, float dt, float stage, levee_breach_con& b, int32_t node, int32_t k,
                const breach_water* water) {
-    select_model(b, k);
+    select_model(b, k, clock);
     if (time <= b.time_update + 0.5f * dt / 3600.0f) return;
     b.time_update = time;
     const bool simple = b.is_simple && !b.is_method2 && !b.is_piping;
@@ -283,7 +284,7 @@ void levee_con(float time, float dt, float stage, levee_breach_con& b, int32_t n
         if (b.is_trigger_dur) {
             if (b.is_dur_cumulative) {
                 if (stage >= b.trigger_wsel_dur) {
-                    b.time_above += mod_time::time_delta;
+                    b.time_above += clock.dt_hours;
                     if (b.time_above > b.trigger_duration) {
                         b.time_start = time;
                         fires = true;

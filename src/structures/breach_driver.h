@@ -1,7 +1,7 @@
 // The breach of a structure through its states: armed, growing (a closed pipe or an open
 // trapezoid), formed, repairing, repaired and armed again for a secondary opening.
 //
-//   levee_con(time, dt, stage, b, node)  one call of an iteration; acts on the first call of
+//   levee_con(clock, time, dt, stage, b, node)  one call of an iteration; acts on the first call of
 //                                        a step only: triggers (time, stage, stage held for a
 //                                        duration, cumulative or continuous), the start with
 //                                        its "Breach at" message, growth by rates, progression
@@ -18,6 +18,8 @@
 // (breach_coupling.h) once it grows; without it a breach marked for the model grows by its
 // own settings, with a warning in the text output file.
 //
+// The step clock handed in gives the hours a cumulative duration trigger counts per step and
+// the erosion model's step.
 // Units: feet, hours of the run, the step dt in seconds, side slopes H:1V. The breach
 // record keeps its stored field names; in the terms of the breach description:
 //   time_above = counted hours at the duration stage, time_reached = when the stage last
@@ -41,10 +43,12 @@
 
 namespace wep {
 
+struct step_clock;
+
 // k: the breach's index in levee_breach_con_a (its model slot key); water: the stages and
 // flow at the breach for the erosion model (used with DL_BREACH only).
-void levee_con(float time, float dt, float stage, levee_breach_con& b, int32_t node, int32_t k = 0,
-               const breach_water* water = nullptr);
+void levee_con(const step_clock& clock, float time, float dt, float stage, levee_breach_con& b, int32_t node,
+               int32_t k = 0, const breach_water* water = nullptr);
 bool levee_con_pipe(levee_breach_con& b, float d);
 inline bool breach_opens_crest(const levee_breach_con& b) { return b.is_simple && !b.is_method2; }
 std::string breach_message(int32_t node);

@@ -85,8 +85,8 @@ bool lw_breach_open_shape(const breach_i& br, bool second, lw_breach_shape& s) {
     return true;
 }
 
-void levee_con_l(float time, float dt, const Array1<float>& z, const Array1<float>& dz, const Array1<float>& zsa,
-                 const Array1<float>& dzsa, float theta, l_weir_i& rec, int32_t k) {
+void levee_con_l(const step_clock& clock, float time, float dt, const Array1<float>& z, const Array1<float>& dz,
+                 const Array1<float>& zsa, const Array1<float>& dzsa, float theta, l_weir_i& rec, int32_t k) {
     if (!rec.is_breach || k < 1 || k > mod_un_data::levee_breach_con_a.ubound()) return;
     if (!(time > 0.0f || mod_un_con::is_initial_restart)) return;
     levee_breach_con& b = mod_un_data::levee_breach_con_a(k);
@@ -116,11 +116,11 @@ void levee_con_l(float time, float dt, const Array1<float>& z, const Array1<floa
     else if (b.is_tw_xs) tw = breach_stage_at(z, dz, theta, b.ref_ics_tw);
     // The erosion model takes the structure's own stages and breach flow.
     const breach_water water{hw, tw, b.q_breach < defined_limit ? b.q_breach : 0.0f};
-    levee_con(time, dt, std::max(hw, tw), b, b.node, k, &water);
+    levee_con(clock, time, dt, std::max(hw, tw), b, b.node, k, &water);
     copy_opening(b, rec.breach, k, true);
 }
 
-void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s) {
+void lw_un_breach(const step_clock& clock, float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s) {
     int32_t k = 0;
     if (!breach_of(rec, k)) return;
     levee_breach_con& b = mod_un_data::levee_breach_con_a(k);
@@ -136,7 +136,7 @@ void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s
         b.area_breach = a;
         b.vel_now = a > 0.0f ? q / a : 0.0f;
     }
-    levee_con_l(time, dt, mod_ccomp::z, mod_ccomp::dz, mod_storage::zsa, mod_storage::dzsa, theta, rec, k);
+    levee_con_l(clock, time, dt, mod_ccomp::z, mod_ccomp::dz, mod_storage::zsa, mod_storage::dzsa, theta, rec, k);
 
     lw_breach_window& win = window_of(k);
     win = lw_breach_window{};

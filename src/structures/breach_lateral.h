@@ -1,6 +1,6 @@
 // The breach of a lateral structure in the unsteady run.
 //
-//   levee_con_l(time, dt, z, dz, zsa, dzsa, theta, rec, k)
+//   levee_con_l(clock, time, dt, z, dz, zsa, dzsa, theta, rec, k)
 //                        the stage at the breach: the headwater weighted between the two
 //                        reach sections around the centre line (or the headwater storage
 //                        area), the tailwater at its cross section or storage area; the
@@ -10,7 +10,7 @@
 //                        structure record. The erosion model (DL_BREACH) is fed the two
 //                        stages and the breach flow the structure's own evaluation left in
 //                        the breach record
-//   lw_un_breach(time, dt, theta, rec, s)
+//   lw_un_breach(clock, time, dt, theta, rec, s)
 //                        the breach of one lateral structure for an iteration: the breach
 //                        flow, flow area and velocity of the last evaluation into the breach
 //                        record, levee_con_l, and the working crest rebuilt from the
@@ -51,6 +51,8 @@
 
 namespace wep {
 
+struct step_clock;
+
 // One side of a structure as its ground: a river's sections (nodes at their stations) or a
 // storage area (nst); neither for a 2D area or the outside.
 struct lw_ground_side {
@@ -61,9 +63,9 @@ struct lw_ground_side {
 };
 lw_breach_ground lw_breach_side_ground(const lw_ground_side& hw, const lw_ground_side& tw);
 
-void levee_con_l(float time, float dt, const Array1<float>& z, const Array1<float>& dz, const Array1<float>& zsa,
-                 const Array1<float>& dzsa, float theta, l_weir_i& rec, int32_t k);
-void lw_un_breach(float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s);
+void levee_con_l(const step_clock& clock, float time, float dt, const Array1<float>& z, const Array1<float>& dz,
+                 const Array1<float>& zsa, const Array1<float>& dzsa, float theta, l_weir_i& rec, int32_t k);
+void lw_un_breach(const step_clock& clock, float time, float dt, float theta, l_weir_i& rec, lw_un_rec& s);
 bool lw_breach_open_shape(const breach_i& br, bool second, lw_breach_shape& s);
 const lw_breach_window* lw_breach_window_of(const l_weir_i& rec);
 void lw_breach_weir_data(const l_weir_i& rec, lw_weir_data& d);

@@ -1,6 +1,7 @@
 // Gate openings of a gated structure for the current time and iteration.
 #include "structures/gate_openings.h"
 
+#include "state/step_clock.h"
 #include "structures/rule_gate_block.h"
 
 #include <algorithm>
@@ -11,10 +12,10 @@
 #include "services/table_search.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
-#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/gate_start_openings.h"
+#include "state/step_clock.h"
 #include "structures/gate_flow.h"
 #include "structures/lateral_unsteady.h"
 
@@ -23,8 +24,8 @@ namespace wep {
 namespace {
 
 // The step's move at a rate per minute (a rate above 1e38 has no limit).
-float rate_move(float rate) {
-    return rate > defined_limit ? undefined : rate * mod_time::time_delta * 60.0f;
+float rate_move(float rate, const step_clock& clock) {
+    return rate > defined_limit ? undefined : rate * clock.dt_hours * 60.0f;
 }
 
 bool in_range(const Array1<float>& a, int32_t i) { return i >= a.lbound() && i <= a.ubound(); }
@@ -83,10 +84,10 @@ std::optional<float> reference_stage(bool is_area, bool is_lateral, int32_t area
 
 }  // namespace
 
-float gate_con_desired_open_adj(gate_con& g) {
+float gate_con_desired_open_adj(gate_con& g, const step_clock& clock) {
     g.opening_target = std::min(std::max(g.opening_target, g.opening_min), g.opening_max);
     const float desired = g.opening_target;
-    const float minutes = mod_time::time_delta * 60.0f;  // step length (h) in minutes
+    const float minutes = clock.dt_hours * 60.0f;  // step length (h) in minutes
     if (desired > g.opening_prev) {
         g.opening = g.rate_open > defined_limit ? desired : std::min(g.opening + g.rate_open * minutes, desired);
     } else if (desired < g.opening_prev) {
@@ -137,14 +138,14 @@ std::optional<float> lateral_gate_stage(int32_t nlw, int32_t ng, bool is_headwat
     return sum / static_cast<float>(n);
 }
 
-float un_gate_open_con(bool is_init, float time, int32_t iter, gate_con& con, bool is_rule, int32_t rule_pt,
-                       int32_t ng) {
+float un_gate_open_con(bool is_init, float time, int32_t iter, const step_clock& clock, gate_con& con, bool is_rule,
+                       int32_t rule_pt, int32_t ng) {
     if (is_init) return con.opening;
     if (is_rule) {
         // The group's block of the structure's rule set moves the gate.
         if (rule_pt >= 1 && rule_pt <= mod_data::rule_con_a.ubound()) {
             auto& blocks = mod_data::rule_con_a(rule_pt).gate_group_rule;
-            if (ng >= 1 && ng <= blocks.size()) un_gate_open_con_rule(iter, mod_time::time_delta, con, blocks(ng));
+            if (ng >= 1 && ng <= blocks.size()) un_gate_open_con_rule(iter, clock, con, blocks(ng));
         }
         return con.opening;
     }
@@ -181,8 +182,8 @@ float un_gate_open_con(bool is_init, float time, int32_t iter, gate_con& con, bo
         v_open = con.elev_open;
         v_close = con.elev_close;
     }
-    if (dir * v >= dir * v_open) o += rate_move(con.rate_open);
-    else if (dir * v <= dir * v_close) o -= rate_move(con.rate_close);
+    if (dir * v >= dir * v_open) o += rate_move(con.rate_open, clock);
+    else if (dir * v <= dir * v_close) o -= rate_move(con.rate_close, clock);
     o = std::min(o, con.opening_max);
     o = std::max(o, con.opening_min);
     con.opening = o;
@@ -190,7 +191,7 @@ float un_gate_open_con(bool is_init, float time, int32_t iter, gate_con& con, bo
 }
 
 float un_gate_open_q_desired(gate_con& con, const gate_stages& st, bool is_gate_table, table_key& key,
-                             Fixed1<gate_i, 20>& gates, int32_t num_gate, int32_t ng) {
+                             Fixed1<gate_i, 20>& gates, int32_t num_gate, int32_t ng, const step_clock& clock) {
     const float qd = con.flow_target;
     const float idir = qd >= 0.0f ? 1.0f : -1.0f;
     auto q_at = [&](float o) { return idir * trial_flow(o, st, is_gate_table, key, gates, num_gate, ng); };
@@ -210,14 +211,14 @@ float un_gate_open_q_desired(gate_con& con, const gate_stages& st, bool is_gate_
         }
     }
     con.opening_target = target;
-    gate_con_desired_open_adj(con);
+    gate_con_desired_open_adj(con, clock);
     if (!is_gate_table) gates(ng).opening = con.opening;
     return con.opening;
 }
 
-float un_gate_open(bool is_init, float time, int32_t iter, const gate_stages& st, bool is_gate_table,
-                   int32_t gate_table_con_pt, table_key& key, bool is_rule, int32_t rule_pt, Fixed1<gate_i, 20>& gates,
-                   int32_t num_gate) {
+float un_gate_open(bool is_init, float time, int32_t iter, const step_clock& clock, const gate_stages& st,
+                   bool is_gate_table, int32_t gate_table_con_pt, table_key& key, bool is_rule, int32_t rule_pt,
+                   Fixed1<gate_i, 20>& gates, int32_t num_gate) {
     // at initialisation every group takes its stored opening (as the structure records do when
     // they are loaded)
     if (is_init) return un_gate_open_start(is_gate_table, gate_table_con_pt, key, gates, num_gate);
@@ -232,9 +233,9 @@ float un_gate_open(bool is_init, float time, int32_t iter, const gate_stages& st
             gate_i& g = gates(i);
             gate_con* con = g.gate_con_pt > 0 ? gate_con_of(g.gate_con_pt) : nullptr;
             if (con == nullptr) continue;
-            float o = un_gate_open_con(is_init, time, iter, *con, is_rule, rule_pt, i);
+            float o = un_gate_open_con(is_init, time, iter, clock, *con, is_rule, rule_pt, i);
             if (con->is_flow_target && con->is_inline && is_search_step) {
-                o = un_gate_open_q_desired(*con, st, false, key, gates, n, i);
+                o = un_gate_open_q_desired(*con, st, false, key, gates, n, i, clock);
                 con->opening = o;
             }
             update(g, o);
@@ -243,11 +244,11 @@ float un_gate_open(bool is_init, float time, int32_t iter, const gate_stages& st
     }
     gate_con* con = gate_con_of(gate_table_con_pt);
     if (con == nullptr) return elmin;
-    float m = un_gate_open_con(is_init, time, iter, *con, is_rule, rule_pt, 1);
+    float m = un_gate_open_con(is_init, time, iter, clock, *con, is_rule, rule_pt, 1);
     // A desired flow moves the master opening; the groups then follow the table at the
     // master opening reached, as without a search.
     const bool is_search = con->is_flow_target && con->is_inline && is_search_step;
-    if (is_search) m = un_gate_open_q_desired(*con, st, true, key, gates, n, 1);
+    if (is_search) m = un_gate_open_q_desired(*con, st, true, key, gates, n, 1, clock);
     Fixed1<float, 20> open;
     table_openings(m, key, gates, n, is_search, open);
     for (int i = 1; i <= n; ++i) {

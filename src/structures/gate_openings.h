@@ -23,11 +23,12 @@
 //                              working records, a group without gates, or stages not yet known
 //
 // Module data read: mod_un_data::gate_con_a, gate_time_a, mod_ccomp::z, mod_ccomp::t,
-// mod_storage::zsa, mod_q2d::is_q2d_compute1d, mod_time::time_delta (step, h),
+// mod_storage::zsa, mod_q2d::is_q2d_compute1d,
 // mod_data::gate_rating_curve_a, mod_profile::gate_num_prof_a; for a lateral reference
 // mod_lw_un::rec_a (stations and stages) and mod_data::l_weir_i_a (gates of the group).
 // Written: the gate_con records (opening, target, moving, elevation-control switch), the
 // group records and mod_profile::gate_open_prof_a(1, column).
+// The step length the rates move the gates over is the step clock's (dt_hours) handed in.
 // Units: stages, openings ft; flows cfs; rates ft per minute (above 1e38: no limit).
 #pragma once
 
@@ -41,6 +42,8 @@
 
 namespace wep {
 
+struct step_clock;
+
 // Stages at the structure that the desired-flow search evaluates the gates with.
 struct gate_stages {
     float eg_us = 0.0f;  // upstream energy
@@ -49,20 +52,20 @@ struct gate_stages {
     float ws_ds = 0.0f;  // downstream water surface
 };
 
-float gate_con_desired_open_adj(gate_con& g);
+float gate_con_desired_open_adj(gate_con& g, const step_clock& clock);
 
 // Returns the lowest invert of the operated groups that are open (3.4e38: none).
-float un_gate_open(bool is_init, float time, int32_t iter, const gate_stages& st, bool is_gate_table,
-                   int32_t gate_table_con_pt, table_key& key, bool is_rule, int32_t rule_pt, Fixed1<gate_i, 20>& gates,
-                   int32_t num_gate);
+float un_gate_open(bool is_init, float time, int32_t iter, const step_clock& clock, const gate_stages& st,
+                   bool is_gate_table, int32_t gate_table_con_pt, table_key& key, bool is_rule, int32_t rule_pt,
+                   Fixed1<gate_i, 20>& gates, int32_t num_gate);
 
-float un_gate_open_con(bool is_init, float time, int32_t iter, gate_con& con, bool is_rule, int32_t rule_pt,
-                       int32_t ng);
+float un_gate_open_con(bool is_init, float time, int32_t iter, const step_clock& clock, gate_con& con, bool is_rule,
+                       int32_t rule_pt, int32_t ng);
 
 // Group ng's opening (or with is_gate_table the master opening, groups from the table) for the
 // desired flow of con; returns the rate-limited opening now in con.opening.
 float un_gate_open_q_desired(gate_con& con, const gate_stages& st, bool is_gate_table, table_key& key,
-                             Fixed1<gate_i, 20>& gates, int32_t num_gate, int32_t ng);
+                             Fixed1<gate_i, 20>& gates, int32_t num_gate, int32_t ng, const step_clock& clock);
 
 // The bracket of a search: the smallest opening whose flow reached the target and the largest
 // whose flow stayed below it, with their flows (magnitudes in the flow direction).

@@ -85,7 +85,7 @@ float wi_un_get_q_desired_q_g(i_weir_i& iw, iw_flow_c& c, iw_flow_o& o, gate_eva
 }
 
 float wi_un_get_q_desired(i_weir_i& iw, float q_desired, iw_flow_c& c, iw_flow_o& o, float q_weir, float q_add,
-                          gate_eval_sums& s) {
+                          gate_eval_sums& s, const step_clock& clock) {
     const int n = std::clamp(iw.num_gate, 0, 20);
     for (int k = 1; k <= n; ++k) {
         if (group_con(iw, k) == nullptr) return 0.0f;  // the structure's records are not all there
@@ -158,7 +158,7 @@ float wi_un_get_q_desired(i_weir_i& iw, float q_desired, iw_flow_c& c, iw_flow_o
     for (int k = 1; k <= n; ++k) {
         gate_con& gc = *group_con(iw, k);
         gc.opening_target = iw.gate(k).opening;
-        gate_con_desired_open_adj(gc);
+        gate_con_desired_open_adj(gc, clock);
         iw.gate(k).opening = gc.opening;
     }
     return q_gate;

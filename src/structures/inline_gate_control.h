@@ -25,6 +25,8 @@
 
 namespace wep {
 
+struct step_clock;
+
 // Sums over the gate evaluations of a call (they are not reset between evaluations).
 struct gate_eval_sums {
     float dq_up = 0.0f;          // sum of the groups' dQ/d(headwater)
@@ -38,9 +40,10 @@ struct gate_eval_sums {
 float wi_un_get_q_desired_q_g(i_weir_i& iw, iw_flow_c& c, iw_flow_o& o, gate_eval_sums& s);
 
 // q_desired: total flow to pass; q_weir and q_add: weir flow and the other outlets' flow at
-// the current stages. Returns the gate flow of the last evaluation.
+// the current stages; the groups move at their rates over the step of clock. Returns the gate
+// flow of the last evaluation.
 float wi_un_get_q_desired(i_weir_i& iw, float q_desired, iw_flow_c& c, iw_flow_o& o, float q_weir, float q_add,
-                          gate_eval_sums& s);
+                          gate_eval_sums& s, const step_clock& clock);
 
 // Rule values of an inline structure: each limit acts only when its switch is set.
 struct inline_rule_limits {

@@ -13,6 +13,7 @@
 #include "hydraulics/steady_records.h"
 #include "state/mod_data.h"
 #include "state/pump_storage.h"
+#include "state/step_clock.h"
 #include "state/xs_record.h"
 #include "state/gates_breaches.h"
 #include "state/result_generations.h"
@@ -94,7 +95,9 @@ void wi_end_kib(iw_work& k) {
     const float q_w = c.wsel_us > wi_crest(k) ? wo.q : 0.0f;
     iw_flow_c f = iw_levels_of(c);
     gate_eval_sums sums;
-    const float q_g = wi_un_get_q_desired(k.iw, c.qtotal, f, k.o.open, q_w, 0.0f, sums);
+    // A steady profile has no time loop handing down a step: the rates move the gates over
+    // the step of the run's clock as it stands.
+    const float q_g = wi_un_get_q_desired(k.iw, c.qtotal, f, k.o.open, q_w, 0.0f, sums, step_clock_of_step());
     c.q_w = c.q_w_sgn = q_w;
     c.q_g = c.q_g_sgn = q_g;
 }

@@ -1,4 +1,5 @@
 #include "structures/inline_unsteady.h"
+#include "state/step_clock.h"
 #include "structures/lateral_unsteady.h"
 
 #include <algorithm>
@@ -178,7 +179,8 @@ iw_component_flows wi_un_get_q(const job_c& jc, i_weir_i& iw, iw_flow_c& c, iw_f
         const inline_rule_limits lim = inline_rule_limits_of(iw.rule_con_pt);
         wi_un_get_q_rule_check(lim, iw, c, o, o.wo, 0.0f, 0.0f, true);
         gate_eval_sums s;
-        wi_un_get_q_desired(iw, mod_data::rule_con_a(iw.rule_con_pt).q_total_desired, c, o, qw, 0.0f, s);
+        wi_un_get_q_desired(iw, mod_data::rule_con_a(iw.rule_con_pt).q_total_desired, c, o, qw, 0.0f, s,
+                            env_clock(env));
         r.is_valid = false;
     }
 
@@ -349,11 +351,17 @@ critical_values un_critws(int32_t ics, float q, const iw_un_env& env) {
     return {lo + static_cast<float>(k2) * (hi - lo) / 100.0f, e2};
 }
 
-rule_stage md_un_in_w(float time, float dt_sec, float theta, int32_t iter, float eg_hw, float z_hw, float eg_tw,
-                      float z_tw, int32_t ns, int32_t k, i_weir_i& iw, weir_i& /*w*/) {
+const step_clock& env_clock(const iw_un_env& env) {
+    if (env.clock == nullptr) std::abort();
+    return *env.clock;
+}
+
+rule_stage md_un_in_w(const step_clock& clock, float time, float dt_sec, float theta, int32_t iter, float eg_hw,
+                      float z_hw, float eg_tw, float z_tw, int32_t ns, int32_t k, i_weir_i& iw, weir_i& /*w*/) {
     rule_stage rs;
     if (iw.is_breach && iw.breach.breach_pt >= 1 && iw.breach.breach_pt <= mod_un_data::levee_breach_con_a.ubound())
-        levee_con_i(time, dt_sec, mod_ccomp::z, mod_ccomp::dz, mod_storage::zsa, mod_storage::dzsa, theta, iw, k);
+        levee_con_i(clock, time, dt_sec, mod_ccomp::z, mod_ccomp::dz, mod_storage::zsa, mod_storage::dzsa, theta, iw,
+                    k);
     iw.is_gate_flow = false;
     if (iw.is_rule && iw.rule_con_pt >= 1 && iw.rule_con_pt <= mod_data::rule_con_a.ubound()) {
         const rule_con& rc = mod_data::rule_con_a(iw.rule_con_pt);
@@ -363,7 +371,7 @@ rule_stage md_un_in_w(float time, float dt_sec, float theta, int32_t iter, float
     if (iw.is_nav_dam) {
         elmin = un_nav_gate_open(time, dt_sec, iter, ns, iw, z_hw);
     } else if (iw.num_gate > 0) {
-        elmin = un_gate_open(false, time, iter, gate_stages{eg_hw, z_hw, eg_tw, z_tw}, iw.is_gate_table,
+        elmin = un_gate_open(false, time, iter, clock, gate_stages{eg_hw, z_hw, eg_tw, z_tw}, iw.is_gate_table,
                              iw.gate_con_pt, iw.gate_key, iw.is_rule, iw.rule_con_pt, iw.gate, iw.num_gate);
     } else {
         return rs;
@@ -385,7 +393,7 @@ struct fixed_flow {
 };
 
 void gates_for_flow(const job_c& /*jc*/, i_weir_i& iw, iw_flow_c& c, iw_flow_o& o, weir_i& w, xs_i& xs, xs_o& xo,
-                    float q, float z_hw, float z_tw, bool is_reset) {
+                    float q, float z_hw, float z_tw, bool is_reset, const step_clock& clock) {
     c.q_total = q;  // the structure's own flow of this call
     c.q_w = c.q_total_sgn = q;
     c.ws_hw = c.eg_hw = z_hw;
@@ -399,7 +407,7 @@ void gates_for_flow(const job_c& /*jc*/, i_weir_i& iw, iw_flow_c& c, iw_flow_o& 
     w_xs_i_q(z_hw, xs, w, wc, o.wo, xo);
     const float qw = o.wo.q;
     gate_eval_sums s;
-    if (iw.num_gate > 0) wi_un_get_q_desired(iw, q, c, o, qw, 0.0f, s);
+    if (iw.num_gate > 0) wi_un_get_q_desired(iw, q, c, o, qw, 0.0f, s, clock);
     if (is_reset) c.q_w = c.q_w_sgn = qw;
 }
 
@@ -481,7 +489,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
             q = kib->flow;
             z_hw = nv.z;
         }
-        gates_for_flow(jc, iw, c, wk.o, wk.w, wk.xs, wk.xo, q, z_hw, a.z_tw, true);
+        gates_for_flow(jc, iw, c, wk.o, wk.w, wk.xs, wk.xo, q, z_hw, a.z_tw, true, env_clock(env));
         out.q = out.q_weir = q;
         if (nav != nullptr) gate_open = nav->set_now;
     } else {
@@ -509,8 +517,8 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
             }
         }
         const float eg_hw0 = eg_hw, eg_tw0 = eg_tw;
-        const rule_stage rs = md_un_in_w(a.time, a.dt_sec, c_job_cont.theta, a.iter, eg_hw, a.z_hw, eg_tw, a.z_tw,
-                                         a.ns, k, iw, wk.w);
+        const rule_stage rs = md_un_in_w(env_clock(env), a.time, a.dt_sec, c_job_cont.theta, a.iter, eg_hw, a.z_hw,
+                                         eg_tw, a.z_tw, a.ns, k, iw, wk.w);
         if (rs.is_set) {
             // D: the rule set holds the headwater stage.
             out.is_use_wsel = true;
@@ -521,7 +529,7 @@ wi_un_result wi_un(job_c& jc, const wi_un_args& a, const iw_un_env& env) {
                 q = 1.0f;
                 z_hw = nv.z;
             }
-            gates_for_flow(jc, iw, c, wk.o, wk.w, wk.xs, wk.xo, q, z_hw, a.z_tw, false);
+            gates_for_flow(jc, iw, c, wk.o, wk.w, wk.xs, wk.xo, q, z_hw, a.z_tw, false, env_clock(env));
             out.q = out.q_weir = q;
             if (nav != nullptr) gate_open = nav->set_now;
         } else {

@@ -26,7 +26,8 @@
 // c_job_cont (theta, step); custom switches 8 ("IW_DZ"). Written: mod_iw_un::state_a (one
 // state record per structure), mod_qvx_best::i_weir_qvx_a, ibc_qvx_a, store_qvx_a,
 // mod_un_data::levee_breach_con_a (breach velocity), gate_con_a and the structure records'
-// openings (through the gate operations).
+// openings (through the gate operations). The step length the gates move and the breaches grow
+// over comes from the step clock in the evaluation environment (iw_un_env::clock).
 // Units: stages, energies ft; flows cfs; derivatives cfs/ft; time h; step s.
 #pragma once
 
@@ -43,6 +44,8 @@
 #include "structures/inline_records.h"
 
 namespace wep {
+
+struct step_clock;
 
 namespace mod_iw_un {
 extern Array1<iw_flow_c> state_a;  // state record of each inline structure between iterations
@@ -66,7 +69,13 @@ struct iw_un_env {
     // start of the step, shared with the other structures and pumps drawing from it in
     // proportion to their draws (the call records q as the structure's draw).
     std::function<float(int32_t s, float q)> store_water;
+    // The step's clock, handed down by the caller: the gates move and the breaches grow over
+    // its length. Required by every evaluation that moves gates or grows a breach.
+    const step_clock* clock = nullptr;
 };
+
+// The clock of env (a caller that hands none is a fault of the program: the run stops).
+const step_clock& env_clock(const iw_un_env& env);
 
 // Results of one evaluation of the components.
 struct iw_component_flows {
@@ -140,8 +149,8 @@ struct rule_stage {
     bool is_set = false;
     float z = 0.0f;
 };
-rule_stage md_un_in_w(float time, float dt_sec, float theta, int32_t iter, float eg_hw, float z_hw, float eg_tw,
-                      float z_tw, int32_t ns, int32_t k, i_weir_i& iw, weir_i& w);
+rule_stage md_un_in_w(const step_clock& clock, float time, float dt_sec, float theta, int32_t iter, float eg_hw,
+                      float z_hw, float eg_tw, float z_tw, int32_t ns, int32_t k, i_weir_i& iw, weir_i& w);
 
 void i_weir_qvx_pack(const job_c& jc, ibc_qvx& rc, i_weir_qvx& r, const i_weir_i& iw, const iw_flow_c& c,
                      const iw_flow_o& o, const levee_breach_con* breach, bool is_flow_pos, float z_hw, float z_tw,

@@ -61,7 +61,7 @@ gate_con* con_at(int32_t pt) {
 // The found opening handed to the gate control, and the group set to the opening it allows.
 void hand_over(lw_rule_eval& ev, int ig, gate_con& con) {
     con.opening_target = ev.groups[static_cast<std::size_t>(ig)].g.opening;
-    gate_con_desired_open_adj(con);
+    gate_con_desired_open_adj(con, ev.clock);
     set_opening(ev, ig, con.opening);
 }
 
@@ -74,7 +74,7 @@ void search(lw_rule_eval& ev, int ig, float t, float idir, float tol, opening_br
 
 lw_rule_eval lw_rule_eval_of(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& env,
                              std::span<lw_gate_group> groups, float eg_max, const rule_con* rule, float& elmin_gate,
-                             float& elmin, float elmin_weir) {
+                             float& elmin, float elmin_weir, const step_clock& clock) {
     return lw_rule_eval{
         groups,
         c,
@@ -82,6 +82,7 @@ lw_rule_eval lw_rule_eval_of(const lw_layout& l, lw_calc& c, lw_out& lo, const l
         elmin_gate,
         elmin,
         elmin_weir,
+        clock,
         [&l, &c, &lo, &env, groups, eg_max](int ig) { return lw_q_gate(l, c, lo, env, groups, ig, eg_max); },
         [&l, &c, &lo, &env, groups, eg_max] { lw_q_g(l, c, lo, env, groups, eg_max); },
         [&l, &c, &lo, groups, rule] { lw_q_sum(l, c, lo, !groups.empty(), rule); },

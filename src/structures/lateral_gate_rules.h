@@ -23,7 +23,8 @@
 //
 // Module data read and written: mod_un_data::gate_con_a (opening, opening_target,
 // is_target_off; the records of one structure's groups lie one after another from group 1's),
-// read: mod_profile::gate_num_prof_a (profile 1, the group's gate_no), mod_time::time_delta.
+// read: mod_profile::gate_num_prof_a (profile 1, the group's gate_no); the step length from the
+// evaluation's step clock (lw_rule_eval::clock).
 // Rule set fields read: gate_group_rule(g).is_q_gate_desired / q_gate_desired,
 // is_lw_q_total_desired / lw_q_total_desired.
 // Gate groups are numbered from 0 here (ig), as the lateral kernels number them.
@@ -43,6 +44,8 @@
 
 namespace wep {
 
+struct step_clock;
+
 struct lw_rule_eval {
     std::span<lw_gate_group> groups;  // the structure's gate groups (openings are set in .g)
     lw_calc& c;                       // computation state of the evaluation
@@ -50,6 +53,7 @@ struct lw_rule_eval {
     float& elmin_gate;                // lowest gate elevation of the structure record
     float& elmin;                     // lowest elevation of the structure (computation state)
     float elmin_weir;                 // lowest crest elevation (computation state)
+    const step_clock& clock;          // the step: the found openings move at the rates over it
     std::function<float(int ig)> q_gate;  // group ig at its present opening; returns its flow
     std::function<void()> q_g;            // every group at its present opening
     std::function<void()> q_sum;          // the structure's totals into c.q_total
@@ -59,7 +63,7 @@ struct lw_rule_eval {
 // structure's rule set as lw_q_sum applies its limits (null: none).
 lw_rule_eval lw_rule_eval_of(const lw_layout& l, lw_calc& c, lw_out& lo, const lw_opening_env& env,
                              std::span<lw_gate_group> groups, float eg_max, const rule_con* rule, float& elmin_gate,
-                             float& elmin, float elmin_weir);
+                             float& elmin, float elmin_weir, const step_clock& clock);
 
 // Water surfaces at the stations, the per-segment flows, areas and derivatives, the remote
 // flows and the cell-limit flag. Saving into a kept record reuses its storage.

@@ -23,6 +23,7 @@
 #include "state/reach_records.h"
 #include "state/result_generations.h"
 #include "state/rules.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/unsteady_series.h"
@@ -436,7 +437,7 @@ void lw_stage_take(const l_weir_i& rec, lw_un_rec& s, std::span<const float> q_s
 }
 
 // ---------------------------------------------------------------------------
-wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_rec& s) {
+wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_rec& s, const step_clock& clock) {
     lw_un_state& st = s.st;
     lw_calc& c = st.c;
     lw_out& o = s.o;
@@ -539,8 +540,8 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
         const rule_con* rule = rule_of(rec);
         if (rule && iter == 0) {
             // The openings the rules find stay in the structure record.
-            lw_rule_eval ev = lw_rule_eval_of(s.l, c, o, env, s.gates, eg_max, rule, rec.elmin_gate, st.elmin,
-                                              st.elmin_weir);
+            lw_rule_eval ev =
+                lw_rule_eval_of(s.l, c, o, env, s.gates, eg_max, rule, rec.elmin_gate, st.elmin, st.elmin_weir, clock);
             wl_un2_rule(ev, *rule, s.rule_saved);
             for (std::size_t g = 0; g < s.gates.size(); ++g) rec.gate(static_cast<int32_t>(g) + 1) = s.gates[g].g;
         }
@@ -614,7 +615,7 @@ bool lw_un_perturb(float theta, int32_t iter, float q_riv, float dt, float qcalc
     // The copies keep the storage of the work records, whose sizes do not change.
     auto shifted = [&](float d_us, float d_ds, std::vector<float>& q) -> const std::vector<float>& {
         wl_un_get_wsel(theta, d_us, d_ds, rec, s, env);
-        wl_un2(iter, q_riv, dt, rec, s);
+        wl_un2(iter, q_riv, dt, rec, s, env_clock(env));
         q = s.st.c.q_sta;
         s.st = s.st_base;
         s.o = s.o_base;
@@ -731,12 +732,13 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     }
     float qcalc = qcalc_in;
     s.env = env;
+    s.env.clock = nullptr;  // the clock is this call's: the kept environment holds no step
     // (what can reach the 2D cells on its sides within this step bounds what leaves them)
     s.st.c.dt_vol = a.dt;
     if (!s.is_ref_taken) take_start_flows(rec, s);
     // 2. The record for the time and iteration: the weir record, breach growth, gate openings.
     if (rec.nw >= 1 && rec.nw <= mod_data::weir_i_a.ubound()) s.weir = mod_data::weir_i_a(rec.nw);
-    lw_un_breach(a.time, a.dt, a.theta, rec, s);
+    lw_un_breach(env_clock(env), a.time, a.dt, a.theta, rec, s);
     s.o.is_gate_open = false;
     if (rec.num_gate > 0) {
         // Openings for the time and iteration, from the levels the last evaluation left at the
@@ -745,8 +747,8 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
         const float hw = !c.ws_sta_hw.empty() && c.ws_sta_hw[0] < defined_limit ? c.ws_sta_hw[0] : s.el_crest_min;
         const float tw = !c.ws_sta_tw.empty() && std::fabs(c.ws_sta_tw[0]) < defined_limit ? c.ws_sta_tw[0] : s.el_crest_min;
         table_key key{};
-        const float el = un_gate_open(false, a.time, a.iter, gate_stages{hw, hw, tw, tw}, false, 0, key, rec.is_rule,
-                                      rec.rule_con_pt, rec.gate, rec.num_gate);
+        const float el = un_gate_open(false, a.time, a.iter, env_clock(env), gate_stages{hw, hw, tw, tw}, false, 0, key,
+                                      rec.is_rule, rec.rule_con_pt, rec.gate, rec.num_gate);
         rec.elmin_gate = el;
         rec.is_gate_flow = s.o.is_gate_open = el < defined_limit;
     }
@@ -789,7 +791,7 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
         qcalc = wl_un_old_river(split, a.iter, q_riv, s.st.c);
     } else {
         // 10. Base evaluation, derivatives by perturbation, warm-up blending.
-        const wl_un2_result base = wl_un2(a.iter, q_riv, a.dt, rec, s);
+        const wl_un2_result base = wl_un2(a.iter, q_riv, a.dt, rec, s, env_clock(env));
         qcalc = base.qcalc;
         lw_un_perturb(a.theta, a.iter, q_riv, a.dt, qcalc, base, rec, s, env);
         // The flows of the stage form are what the 2D area took: never blended.

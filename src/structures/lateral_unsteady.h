@@ -190,7 +190,7 @@ struct wl_un2_result {
     float eg_diff = 0.0f;     // highest headwater less highest tailwater value, as a spread
     bool is_d_qz_ds_valid = true;  // the components' derivatives may be used
 };
-wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_rec& s);
+wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_rec& s, const step_clock& clock);
 
 // The per-segment derivatives of s by perturbed evaluations; s ends as the base evaluation left
 // it except the derivatives and the sums formed from them. Returns whether a scheme ran.

@@ -4,10 +4,11 @@
 #include <algorithm>
 
 #include "core/markers.h"
+#include "state/step_clock.h"
 
 namespace wep {
 
-void un_gate_open_con_rule(int32_t iter, float time_delta, gate_con& con, gate_group_rule_t& blk) {
+void un_gate_open_con_rule(int32_t iter, const step_clock& clock, gate_con& con, gate_group_rule_t& blk) {
     if (iter > 0) return;
     if (blk.is_opening_rate) con.rate_open = blk.opening_rate;
     if (blk.is_closing_rate) con.rate_close = blk.closing_rate;
@@ -25,7 +26,7 @@ void un_gate_open_con_rule(int32_t iter, float time_delta, gate_con& con, gate_g
     }
     if (!con.is_target_off && !blk.is_opening) return;
     if (blk.is_opening) con.opening_target = std::min(std::max(blk.opening, con.opening_min), con.opening_max);
-    const float target = con.opening_target, minutes = time_delta * 60.0f;
+    const float target = con.opening_target, minutes = clock.dt_hours * 60.0f;
     if (target > con.opening) {
         con.opening = con.rate_open > defined_limit ? target : std::min(con.opening + con.rate_open * minutes, target);
     } else if (target < con.opening) {

@@ -1,7 +1,7 @@
 // The gate-group block of a structure's rule set applied to the group's operation record:
 // the step's rule moves of a gate operated by operation rules.
 //
-//   un_gate_open_con_rule(iter, dt, con, blk)
+//   un_gate_open_con_rule(iter, clock, con, blk)
 //       at the first iteration of a step only (iter <= 0): takes the rates the rules set;
 //       switches the record between desired-flow mode and opening mode; withdraws a target
 //       whose value is missing (the block's opening command and the record's moving flag
@@ -18,7 +18,8 @@
 // is_opening_empty (value missing); opening (target). Written: is_opening (withdrawal).
 // Record fields written: rate_open, rate_close, is_flow_target, flow_target,
 // opening_target, opening, is_target_off (the gate is still moving).
-// Units: openings ft, rates ft per minute, dt hours, flows cfs.
+// The step length is the clock's single-precision hours (dt_hours).
+// Units: openings ft, rates ft per minute, flows cfs.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,8 @@
 
 namespace wep {
 
-void un_gate_open_con_rule(int32_t iter, float time_delta, gate_con& con, gate_group_rule_t& blk);
+struct step_clock;
+
+void un_gate_open_con_rule(int32_t iter, const step_clock& clock, gate_con& con, gate_group_rule_t& blk);
 
 }  // namespace wep

@@ -18,6 +18,7 @@
 #include "state/fv_settings.h"
 #include "state/lateral_structure.h"
 #include "state/q2d_area.h"
+#include "state/step_clock.h"
 #include "structures/lateral_setup.h"
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
@@ -63,7 +64,7 @@ TEST(LwQ2dStep, SegmentFlowsBecomeBoundaryValuesAndAreCounted) {
         (c.is_hw ? u.st.c.hw_cell_area : u.st.c.tw_cell_area) = c.area;
         mod_q2d::is_q2d_wet = false;
         const q2d_step_lists v = q2d_step_lists_of(b.region());
-        q2d_solve_area_beg_lat(10.0, b.region(), b.a, b.st(), b.links, v);
+        q2d_solve_area_beg_lat(10.0, b.region(), b.a, b.st(), b.links, v, step_clock_of_step());
         const hs::ValueView& flows = c.with_vel ? v.qv_flow : v.ext_flow;
         for (std::size_t k = 0; k < 3; ++k) {
             const int32_t p = b.region().setup.cell_pos(b.bcells[k]);

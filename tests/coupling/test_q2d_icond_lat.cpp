@@ -13,6 +13,7 @@
 #include "state/node.h"
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
+#include "state/step_clock.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -47,7 +48,7 @@ TEST(Q2dIcondLat, OnlyStorageAreaConnectionsPassFlow) {
         links.lats[0].is_q2d_stage = c.stage;
         q2d_lat_segments seg;
         seg.q_tw = {1.0f};
-        q2d_icond_area_beg_lat(1, links, 60.0, seg);
+        q2d_icond_area_beg_lat(1, links, 60.0, step_clock_of_warmup(), seg);
         EXPECT_TRUE(seg.q_hw.empty());
         EXPECT_TRUE(seg.q_tw.empty());
         EXPECT_FALSE(seg.is_remote);

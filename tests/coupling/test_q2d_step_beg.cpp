@@ -16,6 +16,7 @@
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "test_util.h"
 
@@ -29,7 +30,9 @@ constexpr double dt = 30.0;  // s
 struct Basin : test::StepBasin {
     q2d_section_slices slices;
     explicit Basin(std::vector<double> bottoms = {0, 0, 0}) : test::StepBasin(std::move(bottoms)) {}
-    void begin(float fraction = 1.0f) { q2d_solve_area_beg(dt, region(), a, st(), hydros, links, s, slices, fraction); }
+    void begin(float fraction = 1.0f) {
+        q2d_solve_area_beg(dt, region(), a, st(), hydros, links, s, slices, fraction, step_clock_of_step());
+    }
     hs::ValueView qv_flow() { return hs::gethydraulicsextbdryflowvelvalonlyflow(region().setup); }
     hs::ValueView qv_vel() { return hs::gethydraulicsextbdryflowvelvalonlyvel(region().setup); }
     hs::ValueView int_flow() { return hs::gethydraulicsintbdryflowval(region().setup); }

@@ -19,6 +19,7 @@
 #include "solver/grid_bath_state.h"
 #include "state/fv_settings.h"
 #include "state/mod_time.h"
+#include "state/step_clock.h"
 #include "state/unsteady_arrays.h"
 #include "state/xs_tables.h"
 #include "test_util.h"
@@ -134,7 +135,7 @@ TEST(Q2dStepEnd, VolumeAccountingCloses) {
     r.wsel.fill(1.0);
     const double v0 = b.stored();
     q2d_section_slices none;
-    q2d_solve_area_beg(dt, r, a, b.st(), b.hydros, b.links, b.s, none, 1.0f);
+    q2d_solve_area_beg(dt, r, a, b.st(), b.hydros, b.links, b.s, none, 1.0f, step_clock_of_step());
     // the engine's step: 82 cfs net into 20000 ft^2
     const double net = 120.0 + 2.0 + 10.0 - 30.0 - (25.0 - 5.0);
     r.wsel.fill(1.0 + net * dt / 20000.0);

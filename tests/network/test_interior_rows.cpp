@@ -10,12 +10,21 @@
 #include "network/network_work.h"
 #include "network/skyline.h"
 #include "network/storage_connections.h"
+#include "state/step_clock.h"
 #include "state/step_clock_fixture.h"
 #include "test_util.h"
 
 using namespace netbound_test;
 
 namespace {
+
+// The step clock of a step of the job's length (the gates and breaches read the run's clock
+// of the test).
+step_clock clock_of_job() {
+    step_clock c = step_clock_of_step();
+    c.dt_sec = c_job_cont.dt_sec;
+    return c;
+}
 
 // Four points in one reach, no storage areas; point stages and flows set by hand.
 void four_points() {
@@ -109,7 +118,7 @@ TEST(InteriorRows, UnstableRunWritesNothing) {
     varo_ibc::ibc_con.allocate(1);
     varo_ibc::ibc_con(1).ibc_kind = 13;
     lateral_rows_work lat;
-    intbc(lat, c_job_cont.dt_sec, 0, 1.0f);
+    intbc(lat, clock_of_job(), 0, 1.0f);
     for (int i = 1; i <= mod_cbnd::nrow; ++i) EXPECT_EQ(cc::b(i), 0.0f);
     mod_misc::is_unstable = false;
     mod_ibc::nibc = 0;

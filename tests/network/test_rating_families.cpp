@@ -19,6 +19,7 @@
 #include "state/mod_time.h"
 #include "state/reach_records.h"
 #include "state/result_generations.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
@@ -129,22 +130,22 @@ TEST(GateHelpers, DesiredOpeningMovesWithinTheRates) {
     g.rate_open = 0.5f;
     g.rate_close = 0.25f;
     g.opening_target = 10.0f;
-    EXPECT_EQ(gate_con_desired_open_adj(g), 8.0f);
+    EXPECT_EQ(gate_con_desired_open_adj(g, step_clock_of_step()), 8.0f);
     EXPECT_NEAR(g.opening, 5.0f, 1e-6);
     EXPECT_TRUE(g.is_target_off);
     g.opening_prev = g.opening = 2.0f;
     g.opening_target = 1.0f;
-    gate_con_desired_open_adj(g);
+    gate_con_desired_open_adj(g, step_clock_of_step());
     EXPECT_NEAR(g.opening, 1.0f, 1e-6);
     EXPECT_FALSE(g.is_target_off);
     g.opening_prev = g.opening = 4.0f;
     g.opening_target = -1.0f;
-    EXPECT_EQ(gate_con_desired_open_adj(g), 0.0f);
+    EXPECT_EQ(gate_con_desired_open_adj(g, step_clock_of_step()), 0.0f);
     EXPECT_NEAR(g.opening, 2.5f, 1e-6);
     g.rate_open = 3.4e38f;
     g.opening_prev = g.opening = 1.0f;
     g.opening_target = 7.0f;
-    gate_con_desired_open_adj(g);
+    gate_con_desired_open_adj(g, step_clock_of_step());
     EXPECT_EQ(g.opening, 7.0f);
     EXPECT_FALSE(g.is_target_off);
 }

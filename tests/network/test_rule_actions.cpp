@@ -10,9 +10,11 @@
 #include "rule_fixture.h"
 #include "state/inline_structure.h"
 #include "state/lateral_structure.h"
+#include "state/mod_time.h"
 #include "state/node.h"
 #include "state/pump_storage.h"
 #include "state/result_generations.h"
+#include "state/step_clock.h"
 #include "state/unsteady_arrays.h"
 #include "test_util.h"
 
@@ -97,8 +99,8 @@ TEST(RuleActions, SetThenReadEverySettableVariable) {
             const float v = 12.5f + static_cast<float>(c.set);
             r_driver_set(mod_data::rule_con_a(node), set_op(v), variable(c.cat, c.set, node));
             variable(c.cat, c.read, node);
-            EXPECT_TRUE(test::near(r_var_get_entry(1).value, v, 1e-6))
-                << (metric ? "metric " : "US ") << c.cat << " variable " << c.set << " read " << r_var_get_entry(1).value;
+            EXPECT_TRUE(test::near(r_var_get_entry(1, step_clock{}).value, v, 1e-6))
+                << (metric ? "metric " : "US ") << c.cat << " variable " << c.set << " read " << r_var_get_entry(1, step_clock{}).value;
         }
     }
     mod_data::set_unit_factors(false);
@@ -129,7 +131,7 @@ TEST(RuleActions, FlagsAndCommands) {
     r_driver_set(iw, set_op(0.0f, false), variable('i', 6, 1));
     EXPECT_FALSE(iw.is_q_max);
     EXPECT_TRUE(iw.is_set_this_step && iw.is_iw_set);
-    EXPECT_GT(r_var_get_entry(1).value, 1.0e38f);
+    EXPECT_GT(r_var_get_entry(1, step_clock{}).value, 1.0e38f);
 
     for (int node : {1, 2}) {
         rule_con& rc = mod_data::rule_con_a(node);
@@ -172,17 +174,39 @@ TEST(RuleActions, RecordGenerations) {
     q::i_weir_qvx_best_a(1).flow_weir = 20.0f;
     q::i_weir_qvx_prev_a(1).flow_weir = 3.4e38f;
     r_driver_set(mod_data::rule_con_a(1), set_op(50.0f), variable('i', 11, 1));
-    EXPECT_EQ(r_var_get_entry(1).value, 50.0f) << "own set";
+    EXPECT_EQ(r_var_get_entry(1, step_clock{}).value, 50.0f) << "own set";
     var_get_misc& e = variable('i', 11, 1);
     e.rule_set_pt = 2;  // read by the lateral structure's set
-    EXPECT_EQ(r_var_get_entry(1).value, 20.0f);
+    EXPECT_EQ(r_var_get_entry(1, step_clock{}).value, 20.0f);
     mod_un_data::is_iterating = true;
-    EXPECT_EQ(r_var_get_entry(1).value, 10.0f);
+    EXPECT_EQ(r_var_get_entry(1, step_clock{}).value, 10.0f);
     mod_un_data::is_iterating = false;
     e.inline_mode = var_modes{false, true, false};
-    EXPECT_EQ(r_var_get_entry(1).value, 0.0f);
+    EXPECT_EQ(r_var_get_entry(1, step_clock{}).value, 0.0f);
     e.inline_mode = var_modes{};
-    EXPECT_GT(r_var_get_entry(1).value, 1.0e38f) << "no generation qualifier";
+    EXPECT_GT(r_var_get_entry(1, step_clock{}).value, 1.0e38f) << "no generation qualifier";
+}
+
+// The solution's step length reads the step clock handed to the evaluation, this step's
+// and the previous one's, not the run's clock (set here to other lengths).
+TEST(RuleValues, StepLengthComesFromTheClockHandedIn) {
+    mod_time::time_delta = 0.25f;
+    mod_time::time_delta_prev = 0.5f;
+    step_clock clock;
+    clock.dt_hours = 1.0f / 7.0f;
+    clock.dt_hours_prev = 1.0f / 3.0f;
+    var_get_misc& e = test::entry(1);
+    e = var_get_misc{};
+    e.is_solution = true;
+    e.solution_sw(1) = true;
+    struct Case { bool prev; float want; };
+    for (const Case c : {Case{false, 1.0f / 7.0f}, Case{true, 1.0f / 3.0f}}) {
+        e.solution_mode = var_modes{};
+        e.solution_mode.is_prev = c.prev;
+        const var_result r = r_var_get_entry(1, clock);
+        EXPECT_EQ(r.value, c.want) << (c.prev ? "previous step" : "this step");
+        EXPECT_TRUE(r.is_real);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "network/rule_eval.h"
 #include "rule_fixture.h"
 #include "state/mod_time.h"
+#include "state/step_clock.h"
 #include "test_util.h"
 
 namespace wep {
@@ -49,7 +50,7 @@ TEST(RuleEval, ExpressionsLeftToRight) {
         test::declare(rs.rule_a(3), k.c);
         test::expression(rs.rule_a(4), {1, 2, 3}, k.ops);
         rs.rule_a(4).is_int = k.is_int;
-        r_control(1);
+        r_control(1, step_clock{});
         EXPECT_EQ(rs.rule_a(4).val, k.want) << k.what;
         if (k.is_int) {
             EXPECT_EQ(rs.rule_a(4).val_calc, k.want) << k.what;
@@ -69,7 +70,7 @@ TEST(RuleEval, TermCoefficientExponentConstant) {
     e.constant(1) = 1.0f;
     e.is_expo_op(1) = true;
     e.expo_op(1) = 2;
-    r_control(1);
+    r_control(1, step_clock{});
     EXPECT_EQ(e.term_val(1), 19.0f);
     EXPECT_EQ(e.val, 19.0f);
 }
@@ -89,7 +90,7 @@ TEST(RuleEval, IntegerGetRoundsValueKeepsComputed) {
         op.vgm_pt = 1;
         op.is_int = true;
         mod_time::time_step_end = t;
-        r_control(1);
+        r_control(1, step_clock{});
         EXPECT_EQ(op.val_calc, t);
         EXPECT_EQ(op.val, nearest(t));
         EXPECT_EQ(op.val, t > 0 ? 3.0f : -1.0f);
@@ -108,7 +109,7 @@ TEST(RuleEval, ComparisonsAndNaN) {
         test::declare(rs.rule_a(1), k.a);
         test::declare(rs.rule_a(2), k.b);
         test::comparison(rs.rule_a(3), 1, 2, k.code);
-        r_control(1);
+        r_control(1, step_clock{});
         EXPECT_EQ(rs.rule_a(3).is_true, k.want) << k.a << " code " << k.code << " " << k.b;
     }
     for (int code = 1; code <= 6; ++code) {
@@ -117,7 +118,7 @@ TEST(RuleEval, ComparisonsAndNaN) {
         test::declare(rs.rule_a(2), 1.0f);
         test::comparison(rs.rule_a(3), 1, 2, code);
         rs.rule_a(3).expo(1) = 0.5f;
-        r_control(1);
+        r_control(1, step_clock{});
         EXPECT_TRUE(std::isnan(rs.rule_a(3).term_val(1)));
         EXPECT_FALSE(rs.rule_a(3).is_true) << "NaN, code " << code;
     }
@@ -141,7 +142,7 @@ TEST(RuleEval, JoinedComparisons) {
         c.is_gt(2) = true;  // 1 > 2: false
         c.is_and = k.is_and;
         c.is_or = k.is_or;
-        r_control(1);
+        r_control(1, step_clock{});
         EXPECT_EQ(c.is_true, k.want) << k.is_and << k.is_or;
     }
 }
@@ -159,7 +160,7 @@ TEST(RuleEval, PutMarksChangesOnly) {
         test::declare(rs.rule_a(3), k.old, k.target_int);
         test::expression(rs.rule_a(2), {1}, {}, 3);
         rs.rule_a(2).op_id = 12;
-        r_control(1);
+        r_control(1, step_clock{});
         const rule_op& t = rs.rule_a(3);
         if (std::isnan(k.want)) {
             EXPECT_TRUE(std::isnan(t.val));
@@ -183,8 +184,8 @@ TEST(RuleEval, PassFollowsLinks) {
         test::expression(rs.rule_a(4), {1, 1}, {1});  // 2
         rs.rule_a(4).next_true = rs.rule_a(4).next_false = 5;
         test::expression(rs.rule_a(5), {5, 1}, {1});  // counts its own evaluations
-        r_control(1);
-        r_control(1);
+        r_control(1, step_clock{});
+        r_control(1, step_clock{});
         EXPECT_EQ(rs.rule_a(4).is_done, cond);
         EXPECT_TRUE(rs.rule_a(5).is_done);
         EXPECT_FALSE(rs.rule_a(1).is_done);
@@ -200,7 +201,7 @@ TEST(RuleEval, MalformedPassStops) {
         test::expression(rs.rule_a(2), {1}, {});
         rs.rule_a(2).next_true = rs.rule_a(2).next_false = link;
         test::CaptureOutput out;
-        EXPECT_THROW(r_control(1), RunStop) << "link " << link;
+        EXPECT_THROW(r_control(1, step_clock{}), RunStop) << "link " << link;
         EXPECT_NE(out.text().find("cannot be evaluated"), std::string::npos);
     }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "structures/rule_gate_block.h"
+#include "state/step_clock.h"
 #include "test_util.h"
 
 namespace wep {
@@ -100,7 +101,9 @@ TEST(RuleGateBlock, MovesModesAndWithdrawals) {
         gate_con con = c.con;
         gate_group_rule_t blk;
         c.setup(con, blk);
-        un_gate_open_con_rule(c.iter, one_minute, con, blk);
+        step_clock clock;
+        clock.dt_hours = one_minute;
+        un_gate_open_con_rule(c.iter, clock, con, blk);
         EXPECT_ABS(con.opening, c.opening, 1e-6);
         EXPECT_ABS(con.opening_target, c.target, 1e-6);
         EXPECT_EQ(con.is_target_off, c.moving);

@@ -14,6 +14,7 @@
 #include "network/rule_eval.h"
 #include "network/rule_lake.h"
 #include "rule_fixture.h"
+#include "state/step_clock.h"
 #include "test_util.h"
 
 namespace wep {
@@ -279,7 +280,7 @@ rule_set& lake_rule_set(const float (&in)[13]) {
 TEST(RuleLake, RuleSetCarriesBogusMonthIntoOperations) {
     const float in[13] = {0, 2000, 6, 183.0f, 176.5f, 175.2f, 174.2f, 0, 0, 0, 0, 13, 1985};
     rule_set& rs = lake_rule_set(in);
-    r_control(1);
+    r_control(1, step_clock{});
     EXPECT_TRUE(state.is_set_up);
     EXPECT_EQ(rs.rule_a(8).val, -9999.0f);
     EXPECT_EQ(rs.rule_a(9).val, -9999.0f);
@@ -302,7 +303,7 @@ TEST(RuleLake, TwelveMonthsThroughRuleOperations) {
     std::vector<std::string> lines;
     for (int month = 1; month <= 12; ++month) {
         rs.rule_a(11).val = static_cast<float>(month);
-        r_control(1);
+        r_control(1, step_clock{});
         ASSERT_FALSE(state.month_abort.flag) << state.month_abort.message;
         const auto& reg = state.month_log.lines[regulation_output];
         ASSERT_EQ(reg.size(), 1u) << month;

@@ -10,6 +10,7 @@
 #include "network/rule_log.h"
 #include "rule_fixture.h"
 #include "state/node.h"
+#include "state/step_clock.h"
 #include "test_util.h"
 
 namespace wep {
@@ -35,7 +36,7 @@ TEST(RuleLog, OperationLines) {
     test::declare(rs.rule_a(2), 2.0f);
     test::comparison(rs.rule_a(3), 1, 2, 1);
     rs.rule_a(3).op_code = "   3";
-    r_control(1);
+    r_control(1, step_clock{});
     const std::string c = rule_log_op_text(rs, 3);
     EXPECT_EQ(c.size(), 80u);
     EXPECT_EQ(c.substr(0, 4), "   3");
@@ -82,7 +83,7 @@ TEST(RuleLog, PassLayout) {
     rs.log_unit = 6;
     rs.is_log = true;
     test::CaptureOutput out;
-    r_control(1);
+    r_control(1, step_clock{});
     std::vector<std::string> lines;
     std::istringstream in(out.text());
     for (std::string l; std::getline(in, l);) lines.push_back(l);

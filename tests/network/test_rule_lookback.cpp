@@ -8,6 +8,7 @@
 #include "network/rule_lookback.h"
 #include "rule_fixture.h"
 #include "state/mod_time.h"
+#include "state/step_clock.h"
 #include "state/ungaged_puls.h"
 #include "test_util.h"
 
@@ -42,7 +43,9 @@ void start_lists(float window, int cap) {
 void store(const std::vector<std::pair<double, float>>& series) {
     for (const auto& [t, v] : series) {
         mod_time::time_step_end = v;
-        lookback_update(t);
+        step_clock clock;
+        clock.d_t_end = t;
+        lookback_update(clock);
     }
 }
 
@@ -86,7 +89,7 @@ TEST(RuleLookback, WindowStatistics) {
     for (const Case& c : cases) {
         start_lists(c.start, 20);
         store(c.series);
-        EXPECT_NEAR(lookback_get_value(1, stat(c.kind, c.start, c.end)), c.want, 1e-5) << c.what;
+        EXPECT_NEAR(lookback_get_value(1, stat(c.kind, c.start, c.end), step_clock{}), c.want, 1e-5) << c.what;
     }
 }
 

@@ -22,6 +22,7 @@
 #include "state/inline_structure.h"
 #include "state/lateral_structure.h"
 #include "state/node.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "test_util.h"
 #include "tools/engine_read.h"
@@ -29,6 +30,14 @@
 using namespace netbound_test;
 
 namespace {
+
+// The step clock of a step of the job's length (the gates and breaches read the run's clock
+// of the test).
+step_clock clock_of_job() {
+    step_clock c = step_clock_of_step();
+    c.dt_sec = c_job_cont.dt_sec;
+    return c;
+}
 
 constexpr float th = 0.6f;  // theta: every theta factor of an entry shows
 
@@ -332,7 +341,7 @@ double head(float z, float q) {
 TEST(StorageConnectionRows, SpillwayRowsByHand) {
     reach_weir(104.0f, 500.0f, 100.0f, 480.0f, 0.8f);
     clear_rows();
-    spway(1, 1, 1.0f, c_job_cont.dt_sec);
+    spway(1, 1, 1.0f, clock_of_job());
     const float z1 = 104.0f + th * 0.05f, q1 = 500.0f + th * 2.0f, q2 = 480.0f - th * 1.0f;
     const double h = head(z1, q1);
     const double qc = weir_c * weir_len * h * std::sqrt(h);
@@ -358,7 +367,8 @@ TEST(StorageConnectionRows, SpillwayEntriesAreResidualSlopes) {
         SCOPED_TRACE("tailwater " + std::to_string(z2));
         reach_weir(104.0f, 500.0f, z2, 480.0f, 1.0f);
         const int r = cc::irowz(1);
-        expect_entries_are_residual_slopes([] { spway(1, 1, 1.0f, c_job_cont.dt_sec); }, {r, r + 1}, {r - 1, r, r + 1, r + 2},
+        expect_entries_are_residual_slopes([] { spway(1, 1, 1.0f, clock_of_job()); }, {r, r + 1},
+                                           {r - 1, r, r + 1, r + 2},
                                            [](int c, float h) {
                                                const int n = (c + 1) / 2;
                                                if (c % 2 == 0) cc::dz(n) += h;
@@ -377,7 +387,7 @@ TEST(StorageConnectionRows, SpillwayEntriesAreResidualSlopes) {
 TEST(StorageConnectionRows, SpillwayFlowTowardsTheUpstreamNode) {
     reach_weir(103.7f, -400.0f, 104.0f, -420.0f, 1.0f);
     clear_rows();
-    spway(1, 1, 1.0f, c_job_cont.dt_sec);
+    spway(1, 1, 1.0f, clock_of_job());
     const int r = cc::irowz(1);
     const float z2 = 104.0f - th * 0.03f, q1 = -400.0f + th * 2.0f, q2 = -420.0f - th * 1.0f;
     const double h = head(z2, q2);
@@ -387,7 +397,7 @@ TEST(StorageConnectionRows, SpillwayFlowTowardsTheUpstreamNode) {
     EXPECT_LT(cc::b(r + 1), -free_q * 0.5 - q1);  // submerged, but still a large negative flow
     EXPECT_GT(entry(r + 1, r + 2), 0.0);
     EXPECT_LT(entry(r + 1, r), 0.0);
-    expect_entries_are_residual_slopes([] { spway(1, 1, 1.0f, c_job_cont.dt_sec); }, {r + 1}, {r, r + 2},
+    expect_entries_are_residual_slopes([] { spway(1, 1, 1.0f, clock_of_job()); }, {r + 1}, {r, r + 2},
                                        [](int c, float h) { cc::dz(c / 2) += h; }, 0.002f, 2.0);
 }
 
@@ -402,7 +412,7 @@ TEST(StorageConnectionRows, SpillwaySenseByEnergy) {
     cvar_xs& t = mod_data::cvar_xs_a(1);
     for (int k = 1; k <= 11; ++k) t.area_ch(k) = 5.0f * static_cast<float>(k - 1);
     clear_rows();
-    spway(1, 1, 1.0f, c_job_cont.dt_sec);
+    spway(1, 1, 1.0f, clock_of_job());
     const int r = cc::irowz(1);
     EXPECT_FLOAT_EQ(entry(r + 1, r - 1), th);
     EXPECT_EQ(entry(r + 1, r + 1), 0.0);
@@ -420,7 +430,7 @@ TEST(StorageConnectionRows, SpillwayHoldsTheHeadwaterStage) {
         reach_weir(104.0f, 500.0f, zb, 480.0f, 1.0f);
         mod_un_custom::custom(87) = true;
         clear_rows();
-        spway(1, 1, 1.0f, c_job_cont.dt_sec);
+        spway(1, 1, 1.0f, clock_of_job());
         const int r = cc::irowz(1);
         const float z1 = 104.0f + th * 0.05f, z2 = zb - th * 0.03f;
         EXPECT_FLOAT_EQ(entry(r + 1, r), th);
@@ -525,7 +535,7 @@ TEST(StorageConnectionRows, DrySectionHasNoVelocityHead) {
     EXPECT_REL(dry.dac, 5.0 / 0.1, 1e-4);
     EXPECT_REL(csarea(103.95f, 1).area, 2.5, 1e-3);
     clear_rows();
-    spway(1, 1, 1.0f, c_job_cont.dt_sec);
+    spway(1, 1, 1.0f, clock_of_job());
     const int r = cc::irowz(1);
     EXPECT_FLOAT_EQ(entry(r + 1, r + 1), th);
     EXPECT_LT(cc::b(r + 1), -100.0f);  // the weir passes flow from node 2 towards node 1
@@ -546,7 +556,7 @@ TEST(StorageConnectionRows, HydraulicTableStructureWithoutComponentsRunsOnItsFam
     mod_misc::is_unstable = false;
     clear_rows();
     lateral_rows_work lat;
-    intbc(lat, c_job_cont.dt_sec, 1, 0.0f);
+    intbc(lat, clock_of_job(), 1, 0.0f);
     const double q = 100.0 * (105.0 - 103.2);
     EXPECT_REL(cc::b(cc::irowzsa(1)), -q, 1e-3);
     EXPECT_REL(cc::b(cc::irowzsa(2)), q, 1e-3);

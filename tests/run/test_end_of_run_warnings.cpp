@@ -19,6 +19,7 @@
 #include "state/pump_storage.h"
 #include "state/reach_records.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/xs_tables.h"
 #include "state/network_unknowns.h"
@@ -310,7 +311,7 @@ TEST_F(EndOfRunWarnings, LateralFlagsFromTheStructuresEvaluation) {
     mod_storage::zsa.allocate_fill(1, 1, 99.0f);
     mod_storage::dzsa.allocate_fill(1, 1, 0.0f);
     mod_time::is_warmup = false;
-    const iw_un_env env;
+    iw_un_env env = test::with_run_clock<iw_un_env>();
     const float stage[] = {104.0f, 99.5f};
     for (int k = 1; k <= 2; ++k) {
         l_weir_i& rec = mod_data::l_weir_i_a(k);
@@ -330,7 +331,7 @@ TEST_F(EndOfRunWarnings, LateralFlagsFromTheStructuresEvaluation) {
         s.weir.coef = 0.0f;
         mod_ccomp::z(1) = mod_ccomp::z(2) = stage[k - 1];
         wl_un_get_wsel(1.0f, 0.0f, 0.0f, rec, s, env);
-        wl_un2(0, 0.0f, 60.0f, rec, s);
+        wl_un2(0, 0.0f, 60.0f, rec, s, step_clock_of_step());
     }
     lateral_structure_warnings();
     EXPECT_EQ(out.text(),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "sediment/capacity.h"
 #include "sediment/fall_velocity.h"
@@ -283,6 +284,53 @@ TEST_F(Capacity, EngelundHansenOfEveryClassAndSubsectionIsTheKernels) {
         EXPECT_GT(gravel, 0);
     }
     mod_sed::g_spec_g_a(9) = sg9;
+}
+
+TEST_F(Capacity, EngelundHansenComputesOnlyTheRunsClassesInUse) {
+    // Truth: the same section with every class in use (classes 1..20), computed fresh. With
+    // the run's classes first..last, each class inside them (and inside the function's own
+    // classes) has that capacity in its slot and in slot 0, bit for bit, in every
+    // subsection; a class outside them is undefined in the slot and 0 in slot 0; the shear
+    // velocity of the last kernel call is the same. A range that holds none of the
+    // function's classes computes them all, as before. With the grain shear too (the
+    // kernel then starts from the grain shear velocity).
+    struct Case {
+        int first, last;
+        bool all_classes;
+        int grain_shear;
+        int from, to;  // the classes computed
+    } cases[] = {{7, 10, false, 0, 7, 10},  {9, 9, false, 0, 9, 9},   {12, 20, false, 2, 12, 20},
+                 {3, 8, false, 1, 7, 8},    {3, 8, true, 0, 3, 8},    {1, 20, false, 0, 7, 20},
+                 {1, 5, false, 0, 7, 20}};
+    for (const Case& c : cases) {
+        auto section = [&](int first, int last) {
+            reset();
+            con.class_first = first;
+            con.class_last = last;
+            set.is_eh = true;
+            set.is_all_classes = c.all_classes;
+            set.grain_shear_method = c.grain_shear;
+            run();
+            return cap;
+        };
+        const sed_o all = section(1, 20);
+        const float ustar_all = all.shear_vel;
+        const sed_o used = section(c.first, c.last);
+        EXPECT_EQ(used.method, 2);
+        EXPECT_EQ(used.shear_vel, ustar_all) << c.first << ".." << c.last;
+        for (int s = 1; s <= 3; ++s) {
+            for (int k = 1; k <= 20; ++k) {
+                const bool computed = k >= c.from && k <= c.to;
+                const std::string at = std::to_string(c.first) + ".." + std::to_string(c.last) + " s " +
+                                       std::to_string(s) + " k " + std::to_string(k);
+                EXPECT_EQ(used.cap(s, k, 2), computed ? all.cap(s, k, 2) : undefined) << at;
+                EXPECT_EQ(used.cap(s, k, 0), computed ? all.cap(s, k, 0) : 0.0f) << at;
+                if (computed) {
+                    EXPECT_LT(used.cap(s, k, 2), 1e38f) << at;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Capacity, ToffaletiAndMpmToffaleti) {

@@ -3,8 +3,13 @@
 // Published reference values: the Gessler probability table entries.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
+#include "sediment/read_sed.h"
 #include "sediment/sed_fractions.h"
 #include "sed_formula_fixture.h"
 #include "test_util.h"
@@ -131,6 +136,53 @@ TEST_F(Fractions, DiametersOfFractionsGivenAlone) {
         EXPECT_EQ(d.d50, g.d50_a(2));
         EXPECT_EQ(d.d16, g.d16_a(2));
         EXPECT_EQ(d.d10, g.d10_a(2));
+    }
+}
+
+TEST_F(Fractions, SixDiametersAreThoseOfTheOnePercentageRoutine) {
+    // Truth: the reading's one-percentage routine called for each of the six percentages
+    // on the same curve (the last pair of points along the curve that spans all of it or
+    // brackets the percentage gives the diameter), bit for bit. The table holds curves
+    // whose pairs bracket several percentages at once, a class of all the material beside
+    // others, curves that rise past 100 (fractions of 1 in every class) or fall back, and a
+    // not-a-number fraction.
+    const auto& cs = mod_sed::class_size_a;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, float>> f;  // class, fraction
+    } cases[] = {
+        {"four even sand classes", {{7, 0.25f}, {8, 0.25f}, {9, 0.25f}, {10, 0.25f}}},
+        {"one class holds all", {{12, 1.0f}}},
+        {"a trace below a class of all but the trace", {{5, 0.004f}, {6, 0.996f}}},
+        {"all but a trace, the trace above", {{6, 0.996f}, {15, 0.004f}}},
+        {"a wide uneven mix", {{2, 0.03f}, {5, 0.1f}, {7, 0.31f}, {9, 0.2f}, {13, 0.06f}, {16, 0.2f}, {20, 0.1f}}},
+        {"fractions of 1 in every class", {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1},
+                                           {10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 1},
+                                           {17, 1}, {18, 1}, {19, 1}, {20, 1}}},
+        {"a curve that falls back", {{4, 0.6f}, {6, 0.5f}, {8, -0.4f}, {11, 0.3f}}},
+        {"a not-a-number fraction", {{8, 0.5f}, {10, std::nanf("")}, {12, 0.5f}}},
+        {"no material", {}},
+    };
+    const float pct[6] = {90.0f, 84.0f, 65.0f, 50.0f, 16.0f, 10.0f};
+    for (const Case& c : cases) {
+        Fixed1<float, 20> f;
+        for (const auto& [k, v] : c.f) f(k) = v;
+        float sizes[20], finer[20], run = 0.0f;
+        for (int j = 1; j <= 20; ++j) {
+            sizes[j - 1] = cs(j).upper;
+            run += f(j);
+            finer[j - 1] = 100.0f * run;
+        }
+        float want[6];
+        for (int m = 0; m < 6; ++m) {
+            want[m] = 0.0f;
+            sedlibgraindiameterfrompercentfiner(pct[m], 20, sizes, finer, want[m]);
+        }
+        const sed_diameters d = sed_diam_of_fractions(f, cs);
+        const float got[6] = {d.d90, d.d84, d.d65, d.d50, d.d16, d.d10};
+        for (int m = 0; m < 6; ++m)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got[m]), std::bit_cast<std::uint32_t>(want[m]))
+                << c.name << ", D" << pct[m] << ": " << got[m] << " against " << want[m];
     }
 }
 

@@ -4,7 +4,10 @@
 // stops with their lines, the failure ending and a non-zero exit.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -632,6 +635,107 @@ TEST_F(SedCursorHydraulics, KeptRecordsComputeAsFreshOnes) {
         }
     }
     con().is_comp_br = false;
+}
+
+// Two section records agree field by field, reals bit for bit, the wetted slices in use.
+void expect_same_record(const sed_c& a, const sed_c& b) {
+    const auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+    EXPECT_TRUE(same(a.q, b.q));
+    EXPECT_TRUE(same(a.wsel, b.wsel));
+    EXPECT_TRUE(same(a.eg, b.eg));
+    EXPECT_TRUE(same(a.k_total, b.k_total));
+    EXPECT_TRUE(same(a.slope, b.slope));
+    EXPECT_TRUE(same(a.mann_n_ch, b.mann_n_ch));
+    EXPECT_TRUE(same(a.froude_ch, b.froude_ch));
+    EXPECT_EQ(a.nxs, b.nxs);
+    const std::pair<const char*, const Fixed1<float, 3> sed_c::*> arrays[] = {
+        {"q_sub", &sed_c::q_sub_a},         {"hyd_depth", &sed_c::hyd_depth_a}, {"hyd_rad", &sed_c::hyd_rad_a},
+        {"eff_depth", &sed_c::eff_depth_a}, {"eff_width", &sed_c::eff_width_a}, {"top_width", &sed_c::top_width_a},
+        {"depth", &sed_c::depth_a},         {"width", &sed_c::width_a},         {"vel", &sed_c::vel_a},
+        {"area", &sed_c::area_a},           {"wet_perim", &sed_c::wet_perim_a}, {"conv", &sed_c::conv_a}};
+    for (const auto& [name, m] : arrays)
+        for (int j = 1; j <= 3; ++j) EXPECT_TRUE(same((a.*m)(j), (b.*m)(j))) << name << " " << j;
+    EXPECT_TRUE(same(a.sta_wet_l, b.sta_wet_l));
+    EXPECT_TRUE(same(a.sta_wet_r, b.sta_wet_r));
+    ASSERT_EQ(a.num_slice, b.num_slice);
+    for (int i = 1; i <= a.num_slice; ++i) {
+        EXPECT_TRUE(same(a.slice_sta_l_a(i), b.slice_sta_l_a(i))) << i;
+        EXPECT_TRUE(same(a.slice_sta_r_a(i), b.slice_sta_r_a(i))) << i;
+        EXPECT_TRUE(same(a.slice_q_a(i), b.slice_q_a(i))) << i;
+        EXPECT_TRUE(same(a.slice_area_a(i), b.slice_area_a(i))) << i;
+        EXPECT_EQ(a.is_slice_ineff_a(i), b.is_slice_ineff_a(i)) << i;
+    }
+    // every other field before the slice tables as well
+    EXPECT_EQ(std::memcmp(&a, &b, offsetof(sed_c, slice_sta_l_a)), 0);
+}
+
+// The window fill takes a cross section's values of its last fill again while its water
+// surface, flow, movable limits and stored lines are bit for bit those they were computed
+// from. Truth: sed_hyd_q on fresh records and a fresh control, into a record that held the
+// same values before (each step a window slot of its own, so that what a computation leaves
+// unwritten shows), field by field; and the flow-distribution stations of the section record.
+// Each step changes one input against the step before it.
+TEST_F(SedCursorHydraulics, WindowFillTakesItsValuesAgainOnlyAtTheSameInputs) {
+    for (int k = 1; k <= 5; ++k) flow(k, 300.0f);
+    store_lines({1, 2});
+    struct Step {
+        const char* what;
+        int pos;
+        float depth, q, lower, ls, rs;  // lower: the stored point 2 lowered (ft)
+    } steps[] = {{"first", 1, 2.0f, 300.0f, 0.0f, 0.0f, 200.0f},
+                 {"the same", 1, 2.0f, 300.0f, 0.0f, 0.0f, 200.0f},
+                 {"another section", 2, 2.5f, 300.0f, 0.0f, 0.0f, 200.0f},
+                 {"back at the same", 1, 2.0f, 300.0f, 0.0f, 0.0f, 200.0f},
+                 {"a stored point lowered", 1, 2.0f, 300.0f, 0.5f, 0.0f, 200.0f},
+                 {"the same again", 1, 2.0f, 300.0f, 0.5f, 0.0f, 200.0f},
+                 {"a new water surface", 1, 2.25f, 300.0f, 0.5f, 0.0f, 200.0f},
+                 {"a new flow", 1, 2.25f, 350.0f, 0.5f, 0.0f, 200.0f},
+                 {"movable limits inside", 1, 2.25f, 350.0f, 0.5f, 40.0f, 160.0f},
+                 {"the same limits", 1, 2.25f, 350.0f, 0.5f, 40.0f, 160.0f},
+                 {"a new right limit", 1, 2.25f, 350.0f, 0.5f, 40.0f, 150.0f}};
+    float before = 7.0f;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        sed_t_ct ct = at(st.pos, 2);
+        const int nxs = ct.nxs;
+        profile(nxs, st.depth);
+        flow(ct.node, st.q);
+        se_data_line& l = mod_data::se_data_a(nxs).line_a(1);
+        l.el_a(2) = bottom[nxs - 1] - st.lower;
+        mod_sed::sed_sta_a(nxs).ls_sed = st.ls;
+        mod_sed::sed_sta_a(nxs).rs_sed = st.rs;
+        auto slot = std::make_unique<sed_c>();  // what the window slot held
+        for (auto* a : {&slot->q_sub_a, &slot->hyd_depth_a, &slot->top_width_a, &slot->hyd_rad_a, &slot->depth_a,
+                        &slot->width_a, &slot->vel_a})
+            for (int j = 1; j <= 3; ++j) (*a)(j) = before + static_cast<float>(j);
+        slot->froude_ch = before;
+        before += 10.0f;
+        auto got = std::make_unique<sed_c>(*slot), want = std::make_unique<sed_c>(*slot);
+        sed_t_ct ct_got = ct, ct_want = ct;
+        xs->q_dist.num = 3;  // what the fill's section record held before
+        for (int i = 1; i <= 4; ++i) xs->q_dist.sta(i) = 10.0f * static_cast<float>(i);
+        sed_hyd_q_fill(con(), job, ct_got, *xs, *o, mod_sed::sed_i_a, tran, *got, mod_sed::sed_sta_a,
+                       mod_data::wsprof);
+        auto fresh = std::make_unique<sed_section_records>();
+        xs_ctl xc_fresh{};
+        sed_hyd_q(con(), job, ct_want, fresh->xs, xc_fresh, fresh->o, mod_sed::sed_i_a, tran, *want,
+                  mod_sed::sed_sta_a, mod_data::wsprof);
+        expect_same_record(*got, *want);
+        EXPECT_EQ(xs->q_dist.is_on, fresh->xs.q_dist.is_on);
+        ASSERT_EQ(xs->q_dist.num, fresh->xs.q_dist.num);
+        for (int i = 1; i <= xs->q_dist.num + 1; ++i) EXPECT_EQ(xs->q_dist.sta(i), fresh->xs.q_dist.sta(i)) << i;
+        // the closed form of the movable bed: the whole rectangle 200 ft wide, or the slice
+        // between the limits over the bottom lowered at its left end
+        if (st.ls == 0.0f) {
+            EXPECT_EQ(got->q_sub_a(2), st.q);
+        }
+    }
+    for (int nxs : {1, 2}) {
+        mod_sed::sed_sta_a(nxs).ls_sed = 0.0f;
+        mod_sed::sed_sta_a(nxs).rs_sed = 200.0f;
+        mod_data::se_data_a(nxs).line_a(1).el_a(2) = bottom[nxs - 1];
+    }
+    mod_data::is_use_se_data = false;
 }
 
 // The sweep's bed adjustment takes the record its window fill built when the section's

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/binary_stream.h"
@@ -10,6 +11,9 @@
 #include "core/run_stop.h"
 #include "state/mod_data.h"
 #include "state/mod_sed.h"
+#include "state/node.h"
+#include "state/xs_elev_summary.h"
+#include "state/xs_record.h"
 #include "state/xs_tables.h"
 #include "test_util.h"
 
@@ -294,4 +298,62 @@ TEST(NodeKind, CodesAndGroupsOfTheNodeTable) {
     }
 }
 
+}  // namespace wep
+
+namespace wep {
+namespace {
+
+// The lowest-point record of a working section: a plain section's summary is taken again
+// from its last build only while its ground points and bank stations are bit for bit the
+// same. Truth: se_elmin on a copy of the record (which held the same values before, so that
+// the positions the summary leaves show), position by position, and the lowest ground of
+// the points. Each step changes one thing against the step before it.
+TEST(ElmnSav, PlainSectionSummaryTakenAgainOnlyForTheSameGround) {
+    auto xs = std::make_unique<xs_i>();
+    xs->nxs = 3;
+    xs->num_se = 1;
+    struct Step {
+        const char* what;
+        float bottom, bank_r, extra;  // lowest ground (ft), right bank station (ft), a point at 60 ft when > 0
+        bool levee;
+    } steps[] = {{"first", 10.0f, 40.0f, 0.0f, false},       {"the same", 10.0f, 40.0f, 0.0f, false},
+                 {"the bottom lowered", 9.5f, 40.0f, 0.0f, false}, {"the same again", 9.5f, 40.0f, 0.0f, false},
+                 {"a bank station moved", 9.5f, 35.0f, 0.0f, false}, {"a levee", 9.5f, 35.0f, 0.0f, true},
+                 {"the levee gone", 9.5f, 35.0f, 0.0f, false},   {"a point added", 9.5f, 35.0f, 14.0f, false},
+                 {"the same points", 9.5f, 35.0f, 14.0f, false}};
+    float before = 1000.0f;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        se_line& se = xs->se;
+        const float pts[][2] = {{0, 20}, {10, st.bottom + 2.0f}, {20, st.bottom}, {30, st.bottom + 1.0f}, {50, 20}};
+        se.num = 0;
+        for (const auto& p : pts) {
+            ++se.num;
+            se.sta(se.num) = p[0];
+            se.el(se.num) = p[1];
+        }
+        if (st.extra > 0.0f) {
+            ++se.num;
+            se.sta(se.num) = 60.0f;
+            se.el(se.num) = st.extra;
+        }
+        xs->se_set(1) = se;
+        xs->chst_l = 10.0f;
+        xs->chst_r = st.bank_r;
+        xs->levee.is_l = st.levee;
+        xs->levee.sta_l = 5.0f;
+        xs->levee.el_l = 25.0f;
+        for (int k = 1; k <= 31; ++k) xs->elmin.w(k) = before + static_cast<float>(k);  // what the record held
+        before += 100.0f;
+        auto fresh = std::make_unique<xs_i>(*xs);
+        se_elmin(*fresh, -1.0e38f, 1.0e38f, fresh->elmin);
+        fresh->elmin.w(12) = fresh->elmin.w(13);
+        elmn_sav(*xs);
+        for (int k = 1; k <= 31; ++k)
+            EXPECT_EQ(std::bit_cast<uint32_t>(xs->elmin.w(k)), std::bit_cast<uint32_t>(fresh->elmin.w(k))) << k;
+        EXPECT_EQ(xs->elmin.w(1), st.bottom);  // the lowest ground point
+    }
+}
+
+}  // namespace
 }  // namespace wep

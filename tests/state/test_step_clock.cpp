@@ -14,6 +14,7 @@ void set_run_clock(double d_delta) {
     namespace tm = mod_time;
     tm::d_time_delta = d_delta;
     tm::time_delta = static_cast<float>(d_delta);
+    tm::time_delta_prev = static_cast<float>(d_delta * 3.0);  // a longer step before this one
     tm::d_time_delta_warmup = d_delta / 2.0;
     tm::d_time_step_beg = 3.0;
     tm::d_time_step_end = 3.0 + d_delta;
@@ -49,6 +50,7 @@ TEST(StepClock, EachPathKeepsItsConversionOfTheStepLength) {
         EXPECT_EQ(c->dt_sec_from_hours, single);  // the hours' form that the other readers keep
         EXPECT_EQ(c->d_dt_hours, d);
         EXPECT_EQ(c->dt_hours, static_cast<float>(d));
+        EXPECT_EQ(c->dt_hours_prev, static_cast<float>(d * 3.0));  // the rules' previous length
         EXPECT_EQ(c->d_t_beg, 3.0);
         EXPECT_EQ(c->d_t_end, 3.0 + d);
         EXPECT_EQ(c->t_beg, 3.0f);

@@ -15,6 +15,7 @@
 #include "input/read_un_values.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
+#include "state/step_clock.h"
 #include "structures/breach_coupling.h"
 #include "structures/breach_driver.h"
 #include "state/breach_dlb_state.h"
@@ -71,7 +72,7 @@ TEST(BreachCoupling, ModelGrowsTheOpeningInFeet) {
         for (auto* b : {&a, &c}) {
             const int32_t k = b == &a ? 1 : 2;
             const breach_water w{111.0f, 100.5f, weir_cfs(*b, 111.0f)};
-            levee_con(t, dt, 111.0f, *b, b->node, k, &w);
+            levee_con(step_clock_of_step(), t, dt, 111.0f, *b, b->node, k, &w);
             ASSERT_GE(b->bottom, b->bottom_final) << step;
             ASSERT_LE(b->width, b->width_max) << step;
         }
@@ -105,7 +106,7 @@ TEST(BreachCoupling, ModelGrowsTheOpeningInFeet) {
 TEST(BreachCoupling, WithoutTheKeywordTheRecordGrows) {
     read_un_values::is_dl_breach = false;
     levee_breach_con b = levee(5);
-    levee_con(1.0f, 3600.0f, 111.0f, b, 5, 1, nullptr);
+    levee_con(step_clock_of_step(), 1.0f, 3600.0f, 111.0f, b, 5, 1, nullptr);
     EXPECT_FALSE(b.is_dlbreach);
     EXPECT_EQ(dlb_slot_of(1), 0);
     EXPECT_FLOAT_EQ(b.width, 1.0f);  // 1 ft/h for one hour
@@ -118,7 +119,7 @@ TEST(BreachCoupling, MissingCardFileStopsTheRun) {
     read_un_values::is_dl_breach = true;
     levee_breach_con b = levee(5);
     test::CaptureOutput out;
-    EXPECT_THROW(levee_con(1.0f, 3600.0f, 100.0f, b, 5, 1, nullptr), RunStop);
+    EXPECT_THROW(levee_con(step_clock_of_step(), 1.0f, 3600.0f, 100.0f, b, 5, 1, nullptr), RunStop);
     EXPECT_NE(out.text().find("DL_BREACH.TXT"), std::string::npos);
 }
 
@@ -158,7 +159,7 @@ TEST(BreachCoupling, StepRepeatedFromTheSaveIsBitIdentical) {
     q1d_step_state fv;  // the finite-volume network's part of the saved step (unused here)
     auto step = [&](float t) {
         const breach_water w{111.0f, 100.5f, weir_cfs(b, 111.0f)};
-        levee_con(t, dt, 111.0f, b, b.node, 1, &w);
+        levee_con(step_clock_of_step(), t, dt, 111.0f, b, b.node, 1, &w);
     };
     // Step 1 sets the model up and starts the breach; steps 2.. erode.
     const std::vector<int> repeated = {1, 2, 30};
@@ -215,7 +216,7 @@ TEST(BreachCoupling, InitialCutFromThePhaseOrTheCardFile) {
         b.is_method2 = c.phase;
         b.pilot_bottom = c.pilot_bottom;
         b.pilot_width = c.pilot_width;
-        levee_con_dlb_init(b, 1);
+        levee_con_dlb_init(b, 1, step_clock_of_step());
         dlbreach_mod_unpack(dlb_slot_of(1));
         const dlb_state& m = mod_dlbreach::dlb;
         EXPECT_REL(m.embankheight - m.zbbreach, c.depth_m, 1e-5);

@@ -8,6 +8,7 @@
 #include "services/mod_writ.h"
 #include "state/mod_time.h"
 #include "state/node.h"
+#include "state/step_clock.h"
 #include "structures/breach_adaptors.h"
 #include "structures/breach_driver.h"
 #include "structures/breach_lateral.h"
@@ -55,7 +56,8 @@ TEST(BreachDriver, OpenGrowthFollowsTheRatesByHand) {
     };
     float t_prev = 0.0f;
     for (const row& r : rows) {
-        for (float t = t_prev + 0.5f; t <= r.time + 1e-4f; t += 0.5f) levee_con(t, dt, t == r.time ? r.stage : 96.0f, b, 0);
+        for (float t = t_prev + 0.5f; t <= r.time + 1e-4f; t += 0.5f)
+            levee_con(step_clock_of_step(), t, dt, t == r.time ? r.stage : 96.0f, b, 0);
         t_prev = r.time;
         if (r.time == 0.5f) {
             EXPECT_FALSE(b.is_breaching);
@@ -81,7 +83,7 @@ TEST(BreachDriver, ProgressionCurveScalesTheStepHours) {
     b.is_trigger_wsel = false;
     b.is_trigger_time = true;
     b.time_start = 0.25f;  // between two steps: starts at 0.5, the curve counts from 0.25
-    levee_con(0.5f, dt, 0.0f, b, 0);
+    levee_con(step_clock_of_step(), 0.5f, dt, 0.0f, b, 0);
     // t1 = 0.25/5 = 0.05, t2 = 0.15: F = 0.02 .. 0.06, T = 0.04 * 5 = 0.2 h: 2 ft each way.
     EXPECT_TRUE(b.is_breaching);
     EXPECT_FLOAT_EQ(b.width, 2.0f);
@@ -91,12 +93,12 @@ TEST(BreachDriver, ProgressionCurveScalesTheStepHours) {
 
 TEST(BreachDriver, OnlyTheFirstCallOfAStepActs) {
     levee_breach_con b = dam();
-    levee_con(1.0f, dt, 96.0f, b, 0);
+    levee_con(step_clock_of_step(), 1.0f, dt, 96.0f, b, 0);
     const float w = b.width;
-    levee_con(1.0f, dt, 96.0f, b, 0);
-    levee_con(1.2f, dt, 96.0f, b, 0);  // not later than half a step after the last update
+    levee_con(step_clock_of_step(), 1.0f, dt, 96.0f, b, 0);
+    levee_con(step_clock_of_step(), 1.2f, dt, 96.0f, b, 0);  // not later than half a step after the last update
     EXPECT_EQ(b.width, w);
-    levee_con(1.3f, dt, 96.0f, b, 0);
+    levee_con(step_clock_of_step(), 1.3f, dt, 96.0f, b, 0);
     EXPECT_GT(b.width, w);
 }
 
@@ -121,7 +123,7 @@ TEST(BreachDriver, DurationTriggers) {
         b.trigger_wsel_dur = 91.5f;
         b.trigger_duration = 1.0f;
         float t = 0.0f;
-        for (float s : c.stages) levee_con(t += 0.5f, dt, s, b, 0);
+        for (float s : c.stages) levee_con(step_clock_of_step(), t += 0.5f, dt, s, b, 0);
         EXPECT_EQ(b.is_breaching, c.start > 0.0f) << c.cumulative;
         if (c.start > 0.0f) {
             EXPECT_EQ(b.time_start, c.start) << c.cumulative;
@@ -135,7 +137,7 @@ TEST(BreachDriver, PipeGrowsThenOpensWithSlopesFromZero) {
     b.pipe_elev = 94.0f;
     b.rate_down = 4.0f;
     b.rate_wide = 2.0f;
-    levee_con(1.0f, dt, 99.0f, b, 0);
+    levee_con(step_clock_of_step(), 1.0f, dt, 99.0f, b, 0);
     // Start: bottom = top = 94, then grows by 2 ft: room above 6 >= room below 4, so the
     // bottom drops by 1 and the top rises by 1.
     EXPECT_TRUE(b.is_pipe_flow);
@@ -143,16 +145,16 @@ TEST(BreachDriver, PipeGrowsThenOpensWithSlopesFromZero) {
     EXPECT_FLOAT_EQ(b.pipe_top, 95.0f);
     EXPECT_FLOAT_EQ(b.width, 1.0f);
     EXPECT_EQ(b.slope_l, undefined);
-    levee_con(1.5f, dt, 99.0f, b, 0);  // 92 .. 96
-    levee_con(2.0f, dt, 99.0f, b, 0);  // 91 .. 97
-    levee_con(2.5f, dt, 96.5f, b, 0);  // 90 .. 98: higher (8) than the depth (6.5): opens
+    levee_con(step_clock_of_step(), 1.5f, dt, 99.0f, b, 0);  // 92 .. 96
+    levee_con(step_clock_of_step(), 2.0f, dt, 99.0f, b, 0);  // 91 .. 97
+    levee_con(step_clock_of_step(), 2.5f, dt, 96.5f, b, 0);  // 90 .. 98: higher (8) than the depth (6.5): opens
     EXPECT_FALSE(b.is_pipe_flow);
     EXPECT_EQ(b.pipe_top, undefined);
     EXPECT_EQ(b.slope_l, 0.0f);
     // 3.5 h left to the end of formation.
     EXPECT_FLOAT_EQ(b.slope_rate_l, 2.0f / 3.5f);
     EXPECT_FLOAT_EQ(b.rate_down, 0.0f);  // the bottom is already final
-    levee_con(3.0f, dt, 96.5f, b, 0);
+    levee_con(step_clock_of_step(), 3.0f, dt, 96.5f, b, 0);
     EXPECT_FLOAT_EQ(b.slope_l, 0.5f * 2.0f / 3.5f);
 }
 
@@ -178,7 +180,7 @@ TEST(BreachDriver, RepairAndRearm) {
         b.is_trigger_time = time_trigger;
         b.time_start = time_trigger ? 1.0f : 1.0e30f;
         float t = 0.0f;
-        auto step = [&](float stage) { levee_con(t += 0.5f, dt, stage, b, 0); };
+        auto step = [&](float stage) { levee_con(step_clock_of_step(), t += 0.5f, dt, stage, b, 0); };
         step(94.0f);
         step(96.0f);  // 1.0: starts, ends at 2.0; repair 3.0 .. 5.0
         EXPECT_EQ(b.time_repair, 3.0f);
@@ -223,7 +225,7 @@ TEST(BreachDriver, BreachAtMessage) {
     EXPECT_EQ(breach_message(2), "Breach at   Levee 7   at   05JAN1999 13:07:45");
     test::CaptureOutput out;
     levee_breach_con b = dam();
-    levee_con(1.0f, dt, 96.0f, b, 2);
+    levee_con(step_clock_of_step(), 1.0f, dt, 96.0f, b, 2);
     EXPECT_NE(out.text().find("Breach at   Levee 7   at   05JAN1999 13:07:45"), std::string::npos);
 }
 
@@ -243,7 +245,7 @@ TEST(BreachDriver, InlineAdaptorTakesTheHigherStageAndCopiesTheOpening) {
     i_weir_i iw;
     iw.is_breach = true;
     iw.breach.breach_pt = 1;
-    levee_con_i(1.0f, dt, z, dz, zsa, dzsa, 0.5f, iw, 1);
+    levee_con_i(step_clock_of_step(), 1.0f, dt, z, dz, zsa, dzsa, 0.5f, iw, 1);
     EXPECT_TRUE(b.is_breaching);
     EXPECT_TRUE(iw.breach.is_active);
     EXPECT_EQ(iw.breach.sta_cl, 250.0f);
@@ -315,7 +317,7 @@ TEST(BreachDriver, LateralAdaptorWeighsTheHeadwaterAndTakesTheHigherSide) {
         rec.is_tw_2d = c.tw_kind == 3;
         rec.nqd_tw = c.tw_kind == 3 ? 1 : 0;
         rec.breach.breach_pt = 1;
-        levee_con_l(1.0f, dt, z, dz, zsa, dzsa, 0.5f, rec, 1);
+        levee_con_l(step_clock_of_step(), 1.0f, dt, z, dz, zsa, dzsa, 0.5f, rec, 1);
         EXPECT_EQ(b.is_breaching, c.fires);
         EXPECT_EQ(rec.breach.is_active, c.fires);
         EXPECT_EQ(rec.breach.coef, 2.2f);
@@ -348,7 +350,7 @@ TEST(BreachDriver, LateralAdaptorWeighsTheHeadwaterAndTakesTheHigherSide) {
         rec.is_tw_2d = true;
         rec.nqd_tw = 1;
         rec.breach.breach_pt = 1;
-        levee_con_l(1.0f, dt, z, dz, zsa, dzsa, 0.5f, rec, 1);
+        levee_con_l(step_clock_of_step(), 1.0f, dt, z, dz, zsa, dzsa, 0.5f, rec, 1);
         EXPECT_FALSE(b.is_breaching);
     }
     pump_q2d_hooks::cell_stage = hook;
@@ -363,7 +365,7 @@ TEST(BreachDriver, LateralAdaptorWeighsTheHeadwaterAndTakesTheHigherSide) {
     l_weir_i rec;
     rec.is_breach = true;
     rec.breach.breach_pt = 1;
-    levee_con_l(0.0f, dt, z, dz, zsa, dzsa, 0.5f, rec, 1);
+    levee_con_l(step_clock_of_step(), 0.0f, dt, z, dz, zsa, dzsa, 0.5f, rec, 1);
     EXPECT_FALSE(b.is_breaching);
 }
 

@@ -13,6 +13,7 @@
 #include "state/profile_results.h"
 #include "state/pump_storage.h"
 #include "state/rule_table_fixture.h"
+#include "state/step_clock.h"
 #include "state/structure_hooks.h"
 #include "structures/gate_flow.h"
 #include "structures/gate_openings.h"
@@ -56,7 +57,7 @@ protected:
     static gate_con& con(int k) { return mod_un_data::gate_con_a(k); }
     float open_all(bool is_init, float time, int iter, Fixed1<gate_i, 20>& g, int n, gate_stages st = {}) {
         table_key key;
-        return un_gate_open(is_init, time, iter, st, false, 0, key, false, 0, g, n);
+        return un_gate_open(is_init, time, iter, step_clock_of_step(), st, false, 0, key, false, 0, g, n);
     }
 };
 
@@ -196,7 +197,7 @@ TEST_F(GateOpenings, SourcesAndElevationControl) {
         mod_ccomp::z(1) = c.stage;
         mod_ccomp::z(2) = 103.0f;
         mod_storage::zsa(1) = 104.5f;
-        const float o = un_gate_open_con(c.init, c.time, c.iter, rec, false, 0, 1);
+        const float o = un_gate_open_con(c.init, c.time, c.iter, step_clock_of_step(), rec, false, 0, 1);
         EXPECT_NEAR(o, c.expect, 1e-5) << c.what;
         EXPECT_NEAR(rec.opening, c.expect, 1e-5) << c.what;
     }
@@ -270,7 +271,7 @@ TEST_F(GateOpenings, GateTable) {
     con(4).opening = 1.5f;
     table_key key;
     key.table_pt = 1;
-    const float elmin = un_gate_open(false, 1.0f, 0, gate_stages{}, true, 4, key, false, 0, g, 3);
+    const float elmin = un_gate_open(false, 1.0f, 0, step_clock_of_step(), gate_stages{}, true, 4, key, false, 0, g, 3);
     EXPECT_FLOAT_EQ(key.in1, 1.5f);
     EXPECT_FALSE(g(1).is_open);  // 0 from the table
     EXPECT_FLOAT_EQ(g(2).opening, 1.5f);

@@ -7,6 +7,7 @@
 #include "state/gates_breaches.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
+#include "state/step_clock.h"
 #include "structures/inline_gate_control.h"
 #include "structures/inline_fixture.h"
 #include "test_util.h"
@@ -62,7 +63,7 @@ TEST_F(InlineGateControl, DesiredFlowSetsTheGroups) {
     for (const Case& c : cases) {
         SetUp();
         gate_eval_sums s;
-        wi_un_get_q_desired(iw, c.qd, fc, o, c.q_weir, c.q_add, s);
+        wi_un_get_q_desired(iw, c.qd, fc, o, c.q_weir, c.q_add, s, step_clock_of_step());
         EXPECT_NEAR(iw.gate(1).opening, c.open1, 1e-3) << c.what;
         EXPECT_NEAR(iw.gate(2).opening, c.open2, 1e-3) << c.what;
         EXPECT_EQ(mod_un_data::gate_con_a(1).opening, iw.gate(1).opening) << c.what;
@@ -79,7 +80,7 @@ TEST_F(InlineGateControl, ClosingStartsWhereTheGateTouchesTheWater) {
     c.rate_close = 0.1f;
     fc.ws_hw = fc.eg_hw = 103.0f;
     gate_eval_sums s;
-    wi_un_get_q_desired(iw, 1.0f, fc, o, 0.0f, 0.0f, s);
+    wi_un_get_q_desired(iw, 1.0f, fc, o, 0.0f, 0.0f, s, step_clock_of_step());
     EXPECT_NEAR(iw.gate(1).opening, 3.0f, 1e-5);
 }
 

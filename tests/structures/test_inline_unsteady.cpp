@@ -51,7 +51,7 @@ protected:
     }
     iw_component_flows eval(float hw, float tw, bool is_flow_pos = true) {
         c.is_flow_pos = is_flow_pos;
-        return wi_un_get_q(job_c{}, iw, c, o, w, *xs, hw, hw, tw, tw, false, 0, iw_un_env{});
+        return wi_un_get_q(job_c{}, iw, c, o, w, *xs, hw, hw, tw, tw, false, 0, test::with_run_clock<iw_un_env>());
     }
     std::unique_ptr<xs_i> xs;
     weir_i w;
@@ -223,7 +223,7 @@ TEST(InlineCritical, RectangleAgainstClosedForm) {
     t.z_start = 90.0f;
     t.dz = 0.5f;
     t.np = 40;
-    iw_un_env env;
+    iw_un_env env = test::with_run_clock<iw_un_env>();
     env.csarea = [](float z, int32_t) { return iw_section_area{20.0f * std::max(z - 90.0f, 0.0f), 20.0f, 1.0f}; };
     const float q = 300.0f;
     const critical_values cv = un_critws(1, q, env);

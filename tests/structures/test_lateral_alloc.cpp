@@ -15,6 +15,7 @@
 #include "state/unsteady_arrays.h"
 #include "structures/lateral_unsteady.h"
 #include "structures/lateral_unsteady_fixture.h"
+#include "test_util.h"
 
 namespace wep {
 namespace {
@@ -59,7 +60,7 @@ TEST(LateralUnsteadyAlloc, LaterEvaluationsAllocateNothing) {
         if (k.gate) test::one_gate_at_50(rec);
         lw_un_records(rec, s);
         s.weir.coef = 2.6f;
-        const iw_un_env env;
+        iw_un_env env = test::with_run_clock<iw_un_env>();
         wl_un_args a;
         a.nsec = 1;
         a.theta = 1.0f;

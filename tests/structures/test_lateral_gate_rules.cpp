@@ -16,6 +16,7 @@
 #include "state/gates_breaches.h"
 #include "state/mod_time.h"
 #include "state/profile_results.h"
+#include "state/step_clock.h"
 #include "structures/gate_flow.h"
 #include "structures/lateral_gate_rules.h"
 #include "test_util.h"
@@ -42,10 +43,12 @@ protected:
     std::vector<std::pair<int, float>> trials;  // (group, opening) of every one-group evaluation
     int n_all = 0, n_sum = 0;
     float keep_dt = 0.0f;
+    step_clock clock;  // the step the found openings move over
 
     void SetUp() override {
         keep_dt = mod_time::time_delta;
         mod_time::time_delta = 0.1f;  // 6 minutes
+        clock.dt_hours = 0.1f;
         lw_layout l;
         l.sta = {0.0f, 10.0f, 20.0f, 30.0f, 40.0f};
         c.size_for(l);
@@ -111,6 +114,7 @@ protected:
                             elmin_gate,
                             elmin,
                             105.0f,
+                            clock,
                             [this](int ig) { return eval(ig, true); },
                             [this] {
                                 ++n_all;
@@ -452,7 +456,9 @@ TEST(LateralGateRules, SearchThroughTheGateKernels) {
     rc.gate_group_rule(1).is_q_gate_desired = true;
     rc.gate_group_rule(1).q_gate_desired = q_desired;
     const std::vector<float> q_sta = c.q_sta, q_sta_tw = c.q_sta_tw, d_hw = c.dqdz_hw_sta;
-    lw_rule_eval e = lw_rule_eval_of(l, c, lo, env, groups, 107.0f, nullptr, elmin_gate, elmin, undefined);
+    step_clock clock;
+    clock.dt_hours = 0.1f;
+    lw_rule_eval e = lw_rule_eval_of(l, c, lo, env, groups, 107.0f, nullptr, elmin_gate, elmin, undefined, clock);
     lw_cell_state saved;
     wl_un2_rule(e, rc, saved);
     EXPECT_LE(std::fabs(by_hand(g.opening) - q_desired), 0.001f * q_desired);

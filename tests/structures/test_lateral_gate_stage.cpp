@@ -13,6 +13,7 @@
 #include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "structures/gate_openings.h"
 #include "structures/lateral_unsteady.h"
@@ -54,7 +55,7 @@ protected:
     }
     // The structure's water surfaces as its evaluation at an iteration sets them.
     static void evaluate() {
-        const iw_un_env env;
+        iw_un_env env = test::with_run_clock<iw_un_env>();
         wl_un_get_wsel(1.0f, 0.0f, 0.0f, mod_data::l_weir_i_a(1), mod_lw_un::rec_a[0], env);
     }
 };
@@ -126,7 +127,7 @@ TEST_F(LateralGateStage, ElevationControlByTheGateStages) {
             con.elev_open = c.open;
             con.elev_close = c.close;
         }
-        EXPECT_NEAR(un_gate_open_con(false, 1.0f, 0, con, false, 0, 1), c.expect, 1e-5) << c.what;
+        EXPECT_NEAR(un_gate_open_con(false, 1.0f, 0, step_clock_of_step(), con, false, 0, 1), c.expect, 1e-5) << c.what;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "state/result_generations.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "structures/breach_lateral.h"
@@ -36,7 +37,7 @@ constexpr float theta = 0.6f;
 struct Fixture {
     l_weir_i rec{};
     lw_un_rec s;
-    iw_un_env env;
+    iw_un_env env = test::with_run_clock<iw_un_env>();
 
     Fixture(float z_up, float z_dn, float z_sa) {
         test::two_section_network();
@@ -58,7 +59,7 @@ struct Fixture {
     }
     wl_un2_result evaluate() {
         wl_un_get_wsel(theta, 0.0f, 0.0f, rec, s, env);
-        return wl_un2(0, 0.0f, 60.0f, rec, s);
+        return wl_un2(0, 0.0f, 60.0f, rec, s, step_clock_of_step());
     }
     // Segment flows with the stages of the model moved: headwater sections by d_hw, the
     // storage area by d_tw.
@@ -529,10 +530,10 @@ TEST(LateralUnsteadyWsel, StorageAreaHeadwaterHasNoVelocityHead) {
         s.in.tw.kind = lw_side_kind::none;
         lw_un_records(rec, s);
         s.weir.coef = 2.6f;
-        iw_un_env env;
+        iw_un_env env = test::with_run_clock<iw_un_env>();
         wl_un_get_wsel(1.0f, 0.0f, 0.0f, rec, s, env);
         for (const lw_seg_lines& ln : s.st.lines) EXPECT_EQ(ln.eg_hw.at(25.0f), 101.5f);
-        const wl_un2_result r = wl_un2(0, 0.0f, 60.0f, rec, s);
+        const wl_un2_result r = wl_un2(0, 0.0f, 60.0f, rec, s, step_clock_of_step());
         EXPECT_REL(r.qcalc, 2.6 * 100.0 * std::pow(1.5, 1.5), 1e-4);
     }
 }
@@ -557,13 +558,13 @@ TEST(LateralUnsteadyWsel, TwoDHeadwaterHasNoVelocityHead) {
         // what the 2D coupling leaves: the points' water surfaces and the stations' values
         s.st.c.hw_xs_head = {101.5f, 101.0f};
         s.st.c.ws_sta_hw = {101.5f, 101.25f, 101.0f};
-        iw_un_env env;
+        iw_un_env env = test::with_run_clock<iw_un_env>();
         wl_un_get_wsel(1.0f, 0.0f, 0.0f, rec, s, env);
         for (const lw_seg_lines& ln : s.st.lines) {
             EXPECT_EQ(ln.eg_hw.at(25.0f), ln.ws_hw.at(25.0f));
             EXPECT_EQ(ln.eg_hw.at(75.0f), ln.ws_hw.at(75.0f));
         }
-        const wl_un2_result r = wl_un2(0, 0.0f, 60.0f, rec, s);
+        const wl_un2_result r = wl_un2(0, 0.0f, 60.0f, rec, s, step_clock_of_step());
         EXPECT_REL(r.qcalc, q_hand, 1e-4);
     }
 }

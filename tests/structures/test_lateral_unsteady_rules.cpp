@@ -35,7 +35,7 @@ constexpr float theta = 1.0f;
 struct Structure {
     l_weir_i rec{};
     lw_un_rec s;
-    iw_un_env env;
+    iw_un_env env = test::with_run_clock<iw_un_env>();
     float keep_dt = 0.0f;
 
     Structure() {

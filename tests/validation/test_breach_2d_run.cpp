@@ -35,6 +35,7 @@
 #include "state/result_generations.h"
 #include "state/q2d_area.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "validation_fixture.h"
@@ -187,13 +188,13 @@ namespace {
 // copy of its working records from the solution, evaluated once.
 double flow_at_end_stages() {
     lw_un_rec copy = mod_lw_un::rec_a[0];
-    iw_un_env env;
+    iw_un_env env = test::with_run_clock<iw_un_env>();
     env.csarea = [](float z, int32_t ics) {
         const csarea_values v = csarea(z, ics);
         return iw_section_area{v.area, v.topwidth, v.alpha};
     };
     wl_un_get_wsel(c_job_cont.theta, 0.0f, 0.0f, mod_data::l_weir_i_a(1), copy, env);
-    return wl_un2(1, 0.0f, c_job_cont.dt_sec, mod_data::l_weir_i_a(1), copy).qcalc;
+    return wl_un2(1, 0.0f, c_job_cont.dt_sec, mod_data::l_weir_i_a(1), copy, step_clock_of_step()).qcalc;
 }
 
 }  // namespace
