@@ -164,9 +164,10 @@ void q1d_compute(solvercontrol::SolverControl& control) {
     solverregion1d::SolverRegion1D& r = mod_q1d::solverregion;
     job_c& job = mod_tepo::job_c;
     // (the step length the region's step was given)
-    // The solver's call-up carries no clock: the step's clock from the run's clock as the time
-    // loop set it for this step (the gates' moves and the breaches' growth read it).
-    if (job.num_l_weir > 0) q1d_lateral_pass(step_clock_of_step(), job, r, control.dt);
+    // The step's clock as the step's solve handed it in the control (the gates' moves and the
+    // breaches' growth read it); a call outside a step's solve takes it from the run's clock.
+    if (job.num_l_weir > 0)
+        q1d_lateral_pass(control.clock ? *control.clock : step_clock_of_step(), job, r, control.dt);
     if (mod_ibc::nibc > 0) q1d_family_pass(control, r);
 }
 

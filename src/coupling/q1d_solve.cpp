@@ -352,7 +352,10 @@ void q1d_solve(q1d_step_state& st, solverregion1d::SolverRegion1D& region, const
     // values just written.
     if (region.control.init_type == init_kind::repeat_step) hydraulicsetup::updatehydraulicsetup(region.hydraulics);
     solvercontrol::initsolvercontroldt(region.control, clock.d_dt_sec);
+    // the structure-flow call-up of every outer iteration reads the step's clock from the control
+    region.control.clock = &clock;
     solverregion1d::solveregion(region);
+    region.control.clock = nullptr;
     q1d_solve_area_end();
     q1d_solve_changes(region);
     diversion_flows(region);

@@ -759,9 +759,10 @@ void q2d_compute1d(solvermultiple2d::SolverMultiple2D& multi, q2d_links& links, 
     if (inside && !inside->empty()) {
         const q2d_area& a = mod_q2d::q2d_area_a(area);
         const double dt_sec = control.dt;
-        // The solver's call-up carries no clock: the step's clock from the run's clock as the
-        // time loop set it for this step (the gates' moves and the breaches' growth read it).
-        const step_clock clock = step_clock_of_step();
+        // The step's clock as the area's solve handed it in the control (the gates' moves and the
+        // breaches' growth read it); the initial-conditions warm-up hands none and takes it from
+        // the run's clock.
+        const step_clock clock = control.clock ? *control.clock : step_clock_of_step();
         const hs::ValueView v = hs::gethydraulicsintbdryflowval(setup);
         solvercontrol::initsolvercontrolcheckouterconv(control, true);
         // 4-6. The values go back to those of the step's start without the structures inside

@@ -66,6 +66,12 @@ void area_end(double dt, q2d_run& run, int32_t n) {
     if (mod_un_custom::custom(custom_slot::max_shear)) q2d_solve_shear(r, st, run.settings, run.eng);
 }
 
+// One solve of the areas with the clocks q2d_solve_area handed them, which are let go after.
+void solved_areas(q2d_run& run) {
+    solvermultiple2d::solvemultiple2d(run.multi);
+    for (int32_t n = 1; n <= run.multi.num_regions; ++n) run.multi.regions(n).control.clock = nullptr;
+}
+
 // All areas together over the whole 1D step.
 void solve_together(q2d_run& run, const step_clock& clock, float& time) {
     const double dt = clock.d_dt_sec;
@@ -73,7 +79,7 @@ void solve_together(q2d_run& run, const step_clock& clock, float& time) {
         q2d_solve_area(dt, run.multi.regions(n), mod_q2d::q2d_area_a(n), run.states(n), run, 1.0f, time, clock);
     if (mod_un_custom::custom(custom_slot::q2d_init) && area_count(run) >= 1)
         q2d_solve_beg(run.multi.regions(1), run.states(1), run);
-    solvermultiple2d::solvemultiple2d(run.multi);
+    solved_areas(run);
     for (int32_t n = 1; n <= area_count(run); ++n) area_end(dt, run, n);
 }
 
@@ -96,7 +102,7 @@ void solve_sliced(q2d_run& run, const step_clock& clock, float& time, const q2d_
             const double t_end = j * clock.d_dt_hours / k + clock.d_t_beg;
             const float fraction = static_cast<float>(j) / static_cast<float>(k);
             q2d_solve_area(dt, run.multi.regions(n), mod_q2d::q2d_area_a(n), run.states(n), run, fraction, time, clock);
-            solvermultiple2d::solvemultiple2d(run.multi);
+            solved_areas(run);
             area_end(dt, run, n);
             if (mod_hdf_output::is_hdf_write_every && mod_data::is_q2d_only && mod_q2d::num_q2d == 1 && j < k) {
                 ddate(dt_hours, day, hour, month, year, day_of_year, date_text);
@@ -166,6 +172,9 @@ void q2d_solve(q2d_run& run, const step_clock& clock, float& time, const q2d_sli
 
 void q2d_solve_area(double dt, SolverRegion2D& r, q2d_area& a, q2d_area_state& st, q2d_run& run, float fraction,
                     float& /*time*/, const step_clock& clock) {
+    // the call-up into the coupling of every outer iteration reads the step's clock from the
+    // control until the areas' solve is done (solved_areas)
+    r.control.clock = &clock;
     solvercontrol::initsolvercontrolsolvertype(r.control, equation_set(a));
     q2d_solve_area_beg(dt, r, a, st, mod_un_data::hydro_a, run.links, run.settings, run.slices, fraction, clock);
     if (!st.is_wet) {

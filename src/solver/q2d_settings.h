@@ -34,6 +34,8 @@ inline double& g0 = read_un_values::gravity_2d;
 void initgravity(double g);
 }  // namespace physicsconstants
 
+struct step_clock;
+
 namespace solvercontrol {
 
 inline constexpr double coriolis_factor = 1.4584231710613175e-4;  // twice the earth's rotation rate (1/s)
@@ -59,6 +61,8 @@ struct SolverControl {
     double one_minus_theta = 0.0;      // derived: 1 - theta
     double dt_theta = 0.0;             // derived: theta dt (s)
     double dt_one_minus_theta = 0.0;   // derived: dt (1 - theta) (s)
+    const step_clock* clock = nullptr; // the step's clock while the coupling solves the region
+                                       // (read by the structure-flow call-ups; null outside a step)
 };
 
 void initsolvercontrolcomputtl(SolverControl& c, int32_t solver_type, int32_t init_type, int32_t output_type,
