@@ -7,6 +7,7 @@
 // surfaces worked by hand from the face flows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,42 @@ TEST(Q2dSolve, TimeSlicesSolveEachAreaAloneInItsOwnSubSteps) {
         EXPECT_EQ(r.eq(2), 1);
         EXPECT_EQ(out.text(), " ITER2D= " + std::string(3 - std::to_string(mod_q2d::q2d_iter).size(), ' ') +
                                   std::to_string(mod_q2d::q2d_iter) + "\n");
+    }
+}
+
+// Every call-up of a wet area's outer iterations into the coupling finds the clock that the
+// solve was handed in the area's control (no clock of its own from the run's clock), together
+// and in time slices; once the solve is done no control keeps it.
+TEST(Q2dSolve, CallUpsReadTheClockTheSolveWasHanded) {
+    const struct {
+        int32_t slices2;
+        int32_t wet;
+    } cases[] = {{1, 2}, {3, 2}, {1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.slices2 << " slices, " << c.wet << " wet");
+        Areas2D r(2, c.wet);
+        r.slices(2, c.slices2);
+        std::vector<int32_t> areas;
+        std::vector<const step_clock*> seen;
+        for (int32_t k = 1; k <= 2; ++k)
+            r.run.multi.regions(k).compute1d = [&](int32_t area, solvercontrol::SolverControl& control,
+                                                   gridbathstate::GridBathState&, hydraulicsetup::HydraulicSetup&,
+                                                   const Array1<double>&, const Array1<double>&, int32_t,
+                                                   const Array1<double>&, int32_t) {
+                areas.push_back(area);
+                seen.push_back(control.clock);
+            };
+        const step_clock clock = step_clock_of_step();
+        float t = 2.0f;
+        test::CaptureOutput out;
+        q2d_solve(r.run, clock, t, {});
+        ASSERT_FALSE(seen.empty());
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i], &clock) << "call " << i << " of area " << areas[i];
+            EXPECT_LE(areas[i], c.wet) << "a dry area does not iterate";
+        }
+        EXPECT_GT(std::count(areas.begin(), areas.end(), 1), 0);
+        for (int32_t k = 1; k <= 2; ++k) EXPECT_EQ(r.run.multi.regions(k).control.clock, nullptr) << k;
     }
 }
 
