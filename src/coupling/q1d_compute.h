@@ -5,7 +5,8 @@
 // records up to date and sets the check-outer-convergence switch.
 //
 //   q1d_compute(control)       the call-back (works on mod_q1d::solverregion and the run's
-//                              record mod_tepo::job_c)
+//                              record mod_tepo::job_c; the step's clock is control.clock,
+//                              set by q1d_solve, or the run's clock when none is set)
 //   q1d_compute_lat(clock, dt_sec, job, r, nlw, ls_flow_values, ls_dz_hw, ls_dz_tw)
 //                              one lateral structure: evaluated, its pieces' flows added into
 //                              the side values, its result records updated

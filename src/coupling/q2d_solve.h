@@ -10,7 +10,8 @@
 //   q2d_solve_area(dt, r, a, st, run, fraction, time, clock)   one area for one 2D step: its
 //       equation set, its start-of-step boundary values; a dry area gets equation set 0
 //       (skipped by the solver); a wet one the initialisation type (3 while the 1D/2D redo
-//       restarts the 2D step, else 2) and the time step dt
+//       restarts the 2D step, else 2) and the time step dt; the area's control holds clock
+//       (control.clock, read by the call-ups into the coupling) until the areas' solve is done
 //   q2d_solve_beg(r, a, st, run)   "2D_INIT": the first call gives the first area the sloped
 //       starting surfaces; every later call restarts it from its last surfaces, corrected in
 //       cells whose face flows are out of balance by more than 10 % (only when the area keeps
