@@ -45,6 +45,13 @@ TEST(StepClock, EachPathKeepsItsConversionOfTheStepLength) {
     const step_clock w = step_clock_of_warmup();
     EXPECT_EQ(w.dt_sec, static_cast<float>(d / 2.0) * 3600.0f);
 
+    // The length in hours back from each path's own seconds: the redo's differs from the
+    // step's in the last bit, and the warm-up's is half of neither form's step.
+    EXPECT_EQ(s.dt_hours_from_sec, single / 3600.0f);
+    EXPECT_EQ(r.dt_hours_from_sec, rounded / 3600.0f);
+    EXPECT_EQ(w.dt_hours_from_sec, static_cast<float>(d / 2.0) * 3600.0f / 3600.0f);
+    EXPECT_NE(s.dt_hours_from_sec, r.dt_hours_from_sec);
+
     for (const step_clock* c : {&s, &r, &w}) {
         EXPECT_EQ(c->d_dt_sec, d * 3600.0);  // the finite-volume and 2D solves' length
         EXPECT_EQ(c->dt_sec_from_hours, single);  // the hours' form that the other readers keep
