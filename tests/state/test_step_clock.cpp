@@ -3,6 +3,7 @@
 // out here, and a step of 1/7 h, whose two single-precision conversions differ in the last bit.
 #include <gtest/gtest.h>
 
+#include "state/mod_sed.h"
 #include "state/mod_time.h"
 #include "state/step_clock.h"
 
@@ -63,6 +64,21 @@ TEST(StepClock, EachPathKeepsItsConversionOfTheStepLength) {
         EXPECT_EQ(c->t_beg, 3.0f);
         EXPECT_EQ(c->t_end, static_cast<float>(3.0 + d));
     }
+}
+
+// The sediment increment in seconds: single precision for the sweep, the bank model and the
+// result times, double for the advection-dispersion solve; an increment of 1/7 h set anew
+// (as every setter of the increment does) gives both forms of the new length.
+TEST(SedIncrement, SecondsInBothFormsFollowTheIncrement) {
+    sed_con_rec c;
+    EXPECT_EQ(c.dt_sec(), 0.0f);
+    for (const double h : {1.0 / 7.0, 0.25, 24.0}) {
+        c.dt = static_cast<float>(h);
+        EXPECT_EQ(c.dt_sec(), static_cast<float>(h) * 3600.0f);
+        EXPECT_EQ(c.d_dt_sec(), static_cast<double>(static_cast<float>(h)) * 3600.0);
+    }
+    c.dt = static_cast<float>(1.0 / 7.0);
+    EXPECT_NE(static_cast<double>(c.dt_sec()), c.d_dt_sec());  // the forms differ: each reader keeps its own
 }
 
 }  // namespace wep
