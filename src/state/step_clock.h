@@ -30,7 +30,7 @@ struct step_clock {
                                // numbers, the flow-error correction, Modified Puls routing, the
                                // breach erosion model); dt_sec itself on a step of the time loop
     double d_dt_sec = 0.0;     // step length (s), double: the finite-volume network's step
-    float dt_hours_from_sec = 0.0f;  // step length (h): dt_sec / 3600 in single precision (the
+    float dt_hours_from_sec = 0.0f;  // step length (h): dt_sec over 3600 in single precision (the
                                // time window of the iteration report), dt_sec's own path
     float dt_hours = 0.0f;     // step length (h), single (mod_time::time_delta)
     double d_dt_hours = 0.0;   // step length (h), double (mod_time::d_time_delta)
