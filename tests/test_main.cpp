@@ -12,9 +12,10 @@
 //
 // The engine's OpenMP threads wait asleep in a test executable as they do in the program:
 // unless the caller chose how they wait, the executable starts its image again with the
-// program's setting (core/thread_waits.h), and then takes the variable out of its
-// environment again, so that the programs a test starts see the caller's environment and
-// make that choice themselves.
+// program's setting (core/thread_waits.h). The setting stays in its environment, so that
+// the programs a test starts (the engine, the tools, this executable again) find the wait
+// behaviour chosen and do not start themselves again for it: the tests start the engine
+// some hundreds of times, and each second start cost about as much as the first.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -51,30 +52,21 @@ class ResetModelState final : public ::testing::EmptyTestEventListener {
     }
 };
 
-// Set, to the name of the variable the test main set for the OpenMP runtime, in the
-// environment of the second start of an executable.
-constexpr const char* kWaitSet = "WEP_TEST_MAIN_WAIT_SET";
-
 // The runtime reads its settings once, when it is loaded: the setting that the program
-// would make goes into the environment of a new start of this image. Waiting threads that
-// spin keep their cores while the test beside this one under CTest needs one of them, and
-// every barrier of the engine's parallel loops then waits for the thread that shares a core.
+// would make goes into the environment of a new start of this image (which then finds it
+// set and goes on). Waiting threads that spin keep their cores while the test beside this
+// one under CTest needs one of them, and every barrier of the engine's parallel loops then
+// waits for the thread that shares a core.
 void wait_as_the_program_does(char** argv) {
-    if (const char* name = std::getenv(kWaitSet)) {
-        const std::string set = name;
-        ::unsetenv(set.c_str());
-        ::unsetenv(kWaitSet);
-        return;
-    }
     const wep::threads::EnvSetting s = wep::threads::wait_default([](const char* n) -> const char* {
         return std::getenv(n);
     });
     if (s.name.empty() || argv == nullptr || argv[0] == nullptr) return;
-    if (::setenv(s.name.c_str(), s.value.c_str(), 0) != 0 || ::setenv(kWaitSet, s.name.c_str(), 1) != 0) return;
+    if (::setenv(s.name.c_str(), s.value.c_str(), 0) != 0) return;
     ::execv("/proc/self/exe", argv);
-    // the new start failed: the run goes on here with the runtime's default
+    // the new start failed: the run goes on here with the runtime's default, and the
+    // programs the tests start choose for themselves
     ::unsetenv(s.name.c_str());
-    ::unsetenv(kWaitSet);
 }
 
 // Seconds one test may run in its child before it is stopped as hung.

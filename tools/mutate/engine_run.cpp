@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "core/run_stop.h"
+#include "core/thread_waits.h"
 
 namespace wep::mutate {
 
@@ -252,6 +253,9 @@ void EngineRun::start(const std::string& engine, const std::string& dir, const s
     timed_out_ = false;
     timeout_ = lim.timeout_s;
     start_ = now();
+    // The wait setting the engine would make for itself when the caller chose none: given
+    // in its environment, the engine need not start its image again to make it.
+    const threads::EnvSetting waits = threads::wait_default([](const char* n) -> const char* { return std::getenv(n); });
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -277,6 +281,7 @@ void EngineRun::start(const std::string& engine, const std::string& dir, const s
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         setenv("OMP_NUM_THREADS", "1", 1);
+        if (!waits.name.empty()) setenv(waits.name.c_str(), waits.value.c_str(), 0);
         setenv("UBSAN_OPTIONS", "print_stacktrace=1:handle_segv=1:handle_sigbus=1:handle_sigfpe=1", 0);
         setenv("ASAN_OPTIONS", "detect_leaks=0:allocator_may_return_null=0:max_allocation_size_mb=4096", 0);
         execl(engine.c_str(), engine.c_str(), table_file.c_str(), run_arg.c_str(), static_cast<char*>(nullptr));
