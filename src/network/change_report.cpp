@@ -40,7 +40,7 @@ std::string nint_field(float v, int w) {
 
 }  // namespace
 
-void write_max_changes(int32_t iteration, float dt_sec) {
+void write_max_changes(int32_t iteration, const step_clock& clock) {
     namespace cc = mod_ccomp;
     const int32_t unit = cio.unit_out();
     if (!c_job_cont.is_detail_step || !mod_un_con::is_bco_print || unit <= 0 || !units::is_open(unit)) return;
@@ -50,7 +50,7 @@ void write_max_changes(int32_t iteration, float dt_sec) {
     auto out = [unit](const std::string& s) { units::write_line(unit, s); };
 
     out("");
-    out(std::string(27, ' ') + "Solving for Time Window =" + fmt::F(cc::t - dt_sec / 3600.0f, 12, 5) +
+    out(std::string(27, ' ') + "Solving for Time Window =" + fmt::F(cc::t - clock.dt_hours_from_sec, 12, 5) +
         "    to " + fmt::F(cc::t, 12, 5) + " Hours");
     out("");
     if (is_sa)

@@ -191,7 +191,7 @@ void solve(const run_ops& ops, network_work& net, q1d_step_state& fv, iter_recor
         if (rec.no_iter > 0 && c_iter.dz_drop_max > 0.0f) ops.constrain_change(rec.iter);
         ops.save_change_at_min_err(net, rec.iter);
         if (mod_ccomp::iterlast == rec.iter) net.conv.best = net.conv.pass;  // kept as the minimum
-        write_max_changes(rec.iter, clock.dt_sec);
+        write_max_changes(rec.iter, clock);
         rec.iter_total = rec.iter;
         // converged: the changes are within their tolerances and the equations hold
         rec.has_converged = mod_data::is_q2d_only ? true : converged_with_residuals(net.conv.pass);

@@ -268,7 +268,7 @@ void us_sed_tran(const sed_step_calls& calls) {
     if (skyseddata::is_adv_dif_transport) skyseddata::initskysedstep();
     calls.sed_trans(true);
     if (skyseddata::is_adv_dif_transport) {
-        calls.solve_sky_sed_step(static_cast<double>(mod_sed::sed_con.dt) * 3600.0);
+        calls.solve_sky_sed_step(mod_sed::sed_con.d_dt_sec());
         calls.sed_trans(false);
     }
 }

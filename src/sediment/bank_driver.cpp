@@ -80,7 +80,7 @@ void sed_bank_driver(const sed_con_rec& con, sed_bank_con_rec& bank_con, const s
     mod_nsed::sed_nfract = num_class_max;
     mod_nsed::temperature = static_cast<double>((set.temperature - 32.0f) * (5.0f / 9.0f));
     mod_nsed::spec_grav = static_cast<double>(mod_sed::g_spec_g_a(num_class_all));
-    bank_con.time_step_sec = static_cast<double>(con.dt * 3600.0f);
+    bank_con.time_step_sec = static_cast<double>(con.dt_sec());
 
     // Per-increment values cleared; failed amounts and factors of safety are kept.
     for (int32_t j = 1; j <= num_class_max; ++j) {

@@ -172,7 +172,7 @@ void sed_trans(job_c& job, bool pass_flag, const sed_host_requests* host) {
         // section lets pass (sed_seg_hand_over); the rows no section reached follow.
         if (is_solver) skyseddata::setsectionrows(sed_solver_rows());
         sed_trans_pass(job, host);
-        if (is_solver) skyseddata::finishskysedstep(mod_sed::sed_con.dt * 3600.0f);
+        if (is_solver) skyseddata::finishskysedstep(mod_sed::sed_con.dt_sec());
         return;
     }
     // Nothing the second pass reads comes from the trial: the rows take their concentrations

@@ -71,7 +71,7 @@ std::string sed_qvx_class_name(int32_t k) {
 
 void sed_qvx_out_time(const sed_con_rec& s, sed_qvx_out_con_rec& con) {
     // 1: the increment in whole seconds
-    const int32_t sec = static_cast<int32_t>(s.dt * 3600.0f);
+    const int32_t sec = static_cast<int32_t>(s.dt_sec());
     // 2-4: minutes from the run start to the start and the end of the increment
     int32_t s1 = 0, s2 = 0;
     int64_t b = 0;

@@ -241,7 +241,7 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
         // (what entered it and its exchange with the bed), so that the water of the row never
         // gives more than it holds and what entered it, and the rows below that no section
         // supplies follow; the carried mass is what the last of them passes on.
-        const float dt = con.dt * 3600.0f;
+        const float dt = con.dt_sec();
         const bool is_head = skyseddata::isboundaryrowxs(ics);
         const int32_t k_first = std::max(con.class_first, 1), k_last = std::min(con.class_last, num_class_max);
         Array1<float> into(std::max(con.class_last - con.class_first + 1, 0));

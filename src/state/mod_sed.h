@@ -265,6 +265,11 @@ struct sed_con_rec {
     // Clock of the run (h).
     float duration = 0.0f;          // the current profile's duration
     float dt = 0.0f;                // duration of the current increment
+    // The current increment in seconds, in the two forms its readers compute with: single
+    // precision (the transport sweep, the bank model, the result times) and double (the
+    // advection-dispersion solve). One definition, so no setter of dt can leave it stale.
+    float dt_sec() const { return dt * 3600.0f; }
+    double d_dt_sec() const { return static_cast<double>(dt) * 3600.0; }
     float time_beg = 0.0f;          // time at the start of the current increment
     float time_step_beg = 0.0f;
     float time_prof_beg = 0.0f;     // start time of the current profile

@@ -23,11 +23,15 @@ step_clock from_run_clock() {
     return c;
 }
 
+// The length in hours back from the path's length in seconds.
+void set_hours_from_sec(step_clock& c) { c.dt_hours_from_sec = c.dt_sec / 3600.0f; }
+
 }  // namespace
 
 step_clock step_clock_of_step(int32_t sub_step, int32_t sub_steps) {
     step_clock c = from_run_clock();
     c.dt_sec = c.dt_sec_from_hours;
+    set_hours_from_sec(c);
     c.sub_step = sub_step;
     c.sub_steps = sub_steps;
     return c;
@@ -36,6 +40,7 @@ step_clock step_clock_of_step(int32_t sub_step, int32_t sub_steps) {
 step_clock step_clock_of_redo(int32_t redo_pass) {
     step_clock c = from_run_clock();
     c.dt_sec = static_cast<float>(c.d_dt_sec);
+    set_hours_from_sec(c);
     c.redo_pass = redo_pass;
     return c;
 }
@@ -43,6 +48,7 @@ step_clock step_clock_of_redo(int32_t redo_pass) {
 step_clock step_clock_of_warmup() {
     step_clock c = from_run_clock();
     c.dt_sec = static_cast<float>(mod_time::d_time_delta_warmup) * 3600.0f;
+    set_hours_from_sec(c);
     return c;
 }
 

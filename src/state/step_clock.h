@@ -11,7 +11,8 @@
 //                              rounded to single
 //   step_clock_of_warmup()     before the first step: the warm-up length, rounded to
 //                              single, times 3600 in single precision
-// On every path dt_sec_from_hours is the run's single-precision length in hours times 3600.
+// On every path dt_sec_from_hours is the run's single-precision length in hours times 3600,
+// and dt_hours_from_sec is that path's dt_sec divided by 3600 in single precision.
 //
 // Module data read: mod_time (step lengths, the previous step's length, step start and end).
 // Units: s and h.
@@ -29,6 +30,8 @@ struct step_clock {
                                // numbers, the flow-error correction, Modified Puls routing, the
                                // breach erosion model); dt_sec itself on a step of the time loop
     double d_dt_sec = 0.0;     // step length (s), double: the finite-volume network's step
+    float dt_hours_from_sec = 0.0f;  // step length (h): dt_sec over 3600 in single precision (the
+                               // time window of the iteration report), dt_sec's own path
     float dt_hours = 0.0f;     // step length (h), single (mod_time::time_delta)
     double d_dt_hours = 0.0;   // step length (h), double (mod_time::d_time_delta)
     float dt_hours_prev = 0.0f;  // the previous step's length (h), single

@@ -15,6 +15,7 @@
 #include "state/pump_storage.h"
 #include "state/run_options.h"
 #include "state/shared_blocks.h"
+#include "state/step_clock.h"
 #include "state/topology.h"
 #include "test_util.h"
 
@@ -52,6 +53,8 @@ protected:
         cc::nq_max = 2;
         cc::t = 2.0f;
         c_job_cont.dt_sec = 360.0f;
+        clock.dt_sec = 360.0f;
+        clock.dt_hours_from_sec = 0.1f;  // the window of a 6-minute step
         c_job_cont.is_detail_step = true;
         mod_un_con::is_bco_print = true;
         mod_data::si_feet = mod_data::si_cfs = 1.0f;
@@ -70,12 +73,13 @@ protected:
         return lines_of(dir.file("out.txt"));
     }
     test::TempDir dir;
+    step_clock clock;
 };
 
 // Without storage areas: window line, header, one data line whose fields sit in the
 // columns of the layout (elevation in 31-38 under "Elev", DQ ending at column 94).
 TEST_F(ChangeReport, BlockWithoutStorageAreas) {
-    write_max_changes(2, c_job_cont.dt_sec);
+    write_max_changes(2, clock);
     const auto l = written();
     ASSERT_EQ(l.size(), 5u);
     EXPECT_EQ(l[0], "");
@@ -103,7 +107,7 @@ TEST_F(ChangeReport, BlockWithStorageAreasInMetricUnits) {
     mod_ccomp::nzsa_max = 1;
     mod_data::si_feet = 0.3048f;
     mod_data::si_cfs = 0.02831684f;
-    write_max_changes(0, c_job_cont.dt_sec);
+    write_max_changes(0, clock);
     const auto l = written();
     ASSERT_EQ(l.size(), 6u);
     EXPECT_EQ(l[3], "Iter  River          Station    Elev       DZ     Storage            Zsa        DZsa    River"
@@ -120,10 +124,10 @@ TEST_F(ChangeReport, BlockWithStorageAreasInMetricUnits) {
 // Outside the detailed window, or without printed text output, nothing is written.
 TEST_F(ChangeReport, NothingOutsideTheDetailedWindow) {
     c_job_cont.is_detail_step = false;
-    write_max_changes(1, c_job_cont.dt_sec);
+    write_max_changes(1, clock);
     c_job_cont.is_detail_step = true;
     mod_un_con::is_bco_print = false;
-    write_max_changes(1, c_job_cont.dt_sec);
+    write_max_changes(1, clock);
     EXPECT_TRUE(written().empty());
 }
 

@@ -3,6 +3,7 @@
 // out here, and a step of 1/7 h, whose two single-precision conversions differ in the last bit.
 #include <gtest/gtest.h>
 
+#include "state/mod_sed.h"
 #include "state/mod_time.h"
 #include "state/step_clock.h"
 
@@ -45,6 +46,13 @@ TEST(StepClock, EachPathKeepsItsConversionOfTheStepLength) {
     const step_clock w = step_clock_of_warmup();
     EXPECT_EQ(w.dt_sec, static_cast<float>(d / 2.0) * 3600.0f);
 
+    // The length in hours back from each path's own seconds: the redo's differs from the
+    // step's in the last bit, and the warm-up's is half of neither form's step.
+    EXPECT_EQ(s.dt_hours_from_sec, single / 3600.0f);
+    EXPECT_EQ(r.dt_hours_from_sec, rounded / 3600.0f);
+    EXPECT_EQ(w.dt_hours_from_sec, static_cast<float>(d / 2.0) * 3600.0f / 3600.0f);
+    EXPECT_NE(s.dt_hours_from_sec, r.dt_hours_from_sec);
+
     for (const step_clock* c : {&s, &r, &w}) {
         EXPECT_EQ(c->d_dt_sec, d * 3600.0);  // the finite-volume and 2D solves' length
         EXPECT_EQ(c->dt_sec_from_hours, single);  // the hours' form that the other readers keep
@@ -56,6 +64,21 @@ TEST(StepClock, EachPathKeepsItsConversionOfTheStepLength) {
         EXPECT_EQ(c->t_beg, 3.0f);
         EXPECT_EQ(c->t_end, static_cast<float>(3.0 + d));
     }
+}
+
+// The sediment increment in seconds: single precision for the sweep, the bank model and the
+// result times, double for the advection-dispersion solve; an increment of 1/7 h set anew
+// (as every setter of the increment does) gives both forms of the new length.
+TEST(SedIncrement, SecondsInBothFormsFollowTheIncrement) {
+    sed_con_rec c;
+    EXPECT_EQ(c.dt_sec(), 0.0f);
+    for (const double h : {1.0 / 7.0, 0.25, 24.0}) {
+        c.dt = static_cast<float>(h);
+        EXPECT_EQ(c.dt_sec(), static_cast<float>(h) * 3600.0f);
+        EXPECT_EQ(c.d_dt_sec(), static_cast<double>(static_cast<float>(h)) * 3600.0);
+    }
+    c.dt = static_cast<float>(1.0 / 7.0);
+    EXPECT_NE(static_cast<double>(c.dt_sec()), c.d_dt_sec());  // the forms differ: each reader keeps its own
 }
 
 }  // namespace wep
