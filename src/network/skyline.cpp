@@ -71,6 +71,20 @@ bool row_is_empty(int32_t m, int32_t nrow) {
     return true;
 }
 
+// The unknown of a row of the back substitution from its reduced sum and its diagonal; an
+// empty row's unknown is 0. False where the pivot is zero and the row is not empty.
+template <class IsEmpty>
+bool back_unknown(float sum, float diag, IsEmpty&& is_empty, float& d) {
+    if (diag != 0.0f) {
+        d = sum != 0.0f ? sum / diag : 0.0f;
+    } else if (is_empty()) {
+        d = 0.0f;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 constexpr int32_t rows_asked_alone = 16;  // rows looked at one by one before the whole scan
 
 bool is_empty_row(skyline_work& w, int32_t m) {
@@ -610,14 +624,7 @@ struct substitution {
             const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(i - 1)]);
             const auto q1 = static_cast<std::size_t>(w.upper_end[static_cast<std::size_t>(i - 1)]);
             for (std::size_t q = q0; q < q1; ++q) sum = sum - w.upper[q].value * dd[w.upper[q].col];
-            const float diag = s.a[s.idia[i]];
-            if (diag != 0.0f) {
-                dd[i] = sum != 0.0f ? sum / diag : 0.0f;
-            } else if (row_is_empty(i, n)) {
-                dd[i] = 0.0f;
-            } else {
-                return false;
-            }
+            if (!back_unknown(sum, s.a[s.idia[i]], [&] { return row_is_empty(i, n); }, dd[i])) return false;
             if (!std::isfinite(dd[i])) not_finite.store(true, std::memory_order_relaxed);
         }
         return true;
@@ -778,12 +785,7 @@ bool substitute_in_order(skyline_work& w, const store_view& s, const view<float>
                 sum = sum - s.a[s.at(i, k)] * dd[k];
             }
         }
-        const float diag = s.a[s.idia[i]];
-        if (diag != 0.0f) {
-            dd[i] = sum != 0.0f ? sum / diag : 0.0f;
-        } else if (is_empty_row(w, i)) {
-            dd[i] = 0.0f;
-        } else {
+        if (!back_unknown(sum, s.a[s.idia[i]], [&] { return is_empty_row(w, i); }, dd[i])) {
             forget_upper(w);
             return fail_solution();
         }
