@@ -1,3 +1,6 @@
+// Checks of a lateral structure's openings against the 2D cells they draw from or discharge
+// into, at job start, and the state the 2D coupling takes from them.
+
 #include "coupling/lw_jobinit_q2d_checks.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Connection states of the interior-boundary connections and the connection report.
+
 #include "output/connection_report.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// End-of-run listing of an unsteady run.
+
 #include "run/end_of_run.h"
 
 #include <cmath>

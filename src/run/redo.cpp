@@ -1,3 +1,8 @@
+// One time step of a run with 1D/2D redo: the step is solved once, its 1D/2D connections are
+// compared and, while they disagree, the step is put back to the state saved at the end of
+// the previous step and solved again with new assumed connection values, up to the plan's
+// iteration limit ("1D2D MaxIter"), whose reaching is reported to the host.
+
 #include "run/redo.h"
 
 #include <algorithm>

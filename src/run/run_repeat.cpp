@@ -1,3 +1,6 @@
+// Repetition of the whole unsteady simulation from the state saved at the start of the
+// window (save slot 1), as the ungaged-inflow passes and the roughness calibration need.
+
 #include "run/run_repeat.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The program's run sequence: from the entry to the end of the run.
+
 #include "run/run_sequence.h"
 #include "run/restart_reader.h"
 

@@ -1,3 +1,5 @@
+// Look-back windows, property tables and pump-rule links of the unsteady set-up.
+
 #include "run/setup_tables.h"
 
 #include <algorithm>

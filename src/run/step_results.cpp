@@ -1,3 +1,5 @@
+// The results of one time step or sub-step.
+
 #include "run/step_results.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// One time step of the unsteady run and its time slicing.
+
 #include "run/time_step.h"
 
 #include <algorithm>

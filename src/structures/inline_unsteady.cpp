@@ -1,3 +1,7 @@
+// An inline structure in the unsteady network: its flow and the derivatives of the flow
+// with respect to the headwater and tailwater stages at one Newton iteration, and its
+// per-iteration results record.
+
 #include "structures/inline_unsteady.h"
 #include "state/step_clock.h"
 #include "structures/lateral_unsteady.h"

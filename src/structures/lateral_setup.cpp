@@ -1,3 +1,11 @@
+// Set-up of one lateral structure after the geometry is read: registration with the 2D areas
+// that must know it, scratch sizing, crest range and working crest (first station 0), breach
+// coefficient, gate and culvert lists with their capacity checks, the headwater and tailwater
+// stationing (walked down a river reach, two points at a storage area, a copy of the headwater
+// for an outside tailwater, or given lists checked and shifted), the merged stationing with its
+// section interval maps and blocked intervals, crest segment lines, the lowest opening, and
+// the final order checks.
+
 #include "structures/lateral_setup.h"
 #include "structures/lateral_setup_2d.h"
 

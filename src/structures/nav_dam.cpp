@@ -1,3 +1,6 @@
+// Navigation dams in unsteady flow: the dam's gate groups operated together as one gate
+// setting G (groups 1..floor(G) fully open, the next open by the fraction of G).
+
 #include "structures/nav_dam.h"
 
 #include <algorithm>
