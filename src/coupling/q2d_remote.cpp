@@ -180,7 +180,7 @@ void q2d_remote_lat_jobinit(const solvermultiple2d::SolverMultiple2D& multi, int
                   k < o.culverts.size() ? o.culverts[k].el_tw : ci.inv_ds) ||
             env.is_clv_remote;
     }
-    const int32_t ngt = std::min<int32_t>({std::clamp(rec.num_gate, 0, 20), static_cast<int32_t>(lk.g_group_a.size()),
+    const int32_t ngt = std::min<int32_t>({std::clamp(rec.num_gate, 0, gate_groups_max), static_cast<int32_t>(lk.g_group_a.size()),
                                            static_cast<int32_t>(u.gates.size())});
     for (int32_t g = 1; g <= ngt; ++g) {
         const gate_i& gi = rec.gate(g);

@@ -27,7 +27,7 @@ namespace lw_setup_impl {
 using mod_writ::line_a;
 using mod_writ::mwr_l_all;
 
-constexpr int gate_grp_max = 20, clv_grp_max = 10, per_group_max = 25;
+constexpr int gate_grp_max = gate_groups_max, clv_grp_max = 10, per_group_max = 25;
 
 // A name at its stored width, blank-padded or cut; control characters become blanks so that a
 // name cannot start a new host line.
@@ -839,7 +839,7 @@ lw_setup_in lw_setup_in_from_record(const l_weir_i& r) {
     in.is_lat_stage = r.is_lat_stage;
     in.is_2d_internal = r.is_same_area;
     for (int32_t g = 1; g <= std::clamp(r.num_gate, 0, 21); ++g) {
-        const gate_i& gi = r.gate(std::min(g, 20));
+        const gate_i& gi = r.gate(std::min(g, gate_groups_max));
         const auto st = first_entries(gi.sta, gi.num_sta, 25);
         in.gates.push_back({gi.invert, st, st});
     }
