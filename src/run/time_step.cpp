@@ -132,6 +132,7 @@ void us_flow_time(step_state& step, bool& bc_data) {
             nsteps_time_crit = o.nsteps_time_crit;
             is_recompute = true;
         } else {
+            iteration_cap_count(step.cap, step_rec.cap);
             if (mod_cal::is_mann_cal_un) mann_cal_un(clock);
             us_flow_hdf(ops, mod_time::d_time_step_end);
             us_flow_output(ops, step.listings, step_rec, clock);
@@ -189,6 +190,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
         if (nsteps == uc::nsteps_time_slice_max && !slice_rec.has_converged)
             uc::is_time_slice_window_prev_converge = false;
         if (!out.is_time_slicing_needed || nsteps == uc::nsteps_time_slice_max) {
+            iteration_cap_count(step.cap, slice_rec.cap);  // an accepted sub-step
             us_flow_hdf(ops, tm::d_time_step_end);
             us_flow_output(ops, step.listings, slice_rec, clock);
         }
