@@ -115,20 +115,12 @@ std::string trimmed(std::string s) {
 TEST(IterationCap, StepsAtTheLimitAreCountedWithTheirSection) {
     run_ops ops;
     // the largest change held at section 3 over the hour: those steps run to the limit
-    const auto hold = [] {
+    test::after_max_change(ops, [] {
         if (in_held_hour(mod_ccomp::t)) {
             mod_ccomp::dz_max = 0.5f;
             mod_ccomp::nz_max = 3;
         }
-    };
-    ops.max_change_iter0 = [f = ops.max_change_iter0, hold](int32_t i) {
-        f(i);
-        hold();
-    };
-    ops.max_change_itern = [f = ops.max_change_itern, hold](int32_t i) {
-        f(i);
-        hold();
-    };
+    });
     expect_named(run(flood_plan(), ops), 12, "4000", 12);
 }
 
