@@ -6,6 +6,8 @@
 //  - the same flood at a limit of one iteration and a tolerance of 0.0001 ft: the count and
 //    the section named agree with the non-convergence table, row by row, which lists every
 //    such step with the section of its largest error;
+//  - time slicing: a step recomputed in finer sub-steps counts as the sub-steps of the pass
+//    that stands;
 //  - the finite-volume network with a standing residual at section 4 ("3500") after the
 //    region's solve over the same hour, its iterations at the region's limit at 2 h to 2:25
 //    (6 steps) and short of it after (not counted: the region stopped before its limit);
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +125,38 @@ TEST(IterationCap, StepsAtTheLimitAreCountedWithTheirSection) {
         }
     });
     expect_named(run(flood_plan(), ops), 12, "4000", 12);
+}
+
+// Time slicing (8 iterations or more slice a step, into 4 sub-steps at the finest): the
+// step ending at 2 h held at the limit in every pass is computed whole, in 2 sub-steps (its
+// second at the limit again) and in 4; the last pass stands, its last sub-step at the limit.
+// The steps counted are the accepted ones: as many as the step ends the run went through
+// (a pass that was computed again ends its sub-steps at times the finer pass ends at too).
+TEST(IterationCap, SlicedStepsCountOnceAsAccepted) {
+    json p = flood_plan();
+    p["simulation"]["max_iterations"] = 8;
+    p["simulation"]["time_slicing"] = {{"min_step", 0.0208}, {"iteration_limit", 8}};
+    run_ops ops;
+    test::after_max_change(ops, [] {
+        if (std::fabs(mod_ccomp::t - 2.0f) < 1e-4f) {
+            mod_ccomp::dz_max = 0.5f;
+            mod_ccomp::nz_max = 3;
+        }
+    });
+    const Ending e = run(p, ops);
+    EXPECT_EQ(e.status, exit_status_finished) << test::tail(e.host);
+    std::set<std::string> ends;  // the step-end times shown to the host (1e-4 h)
+    std::size_t at = 0;
+    const std::string key = "\n SIMTIME=";
+    while ((at = e.host.find(key, at)) != std::string::npos) {
+        at += key.size();
+        const std::string t = e.host.substr(at, e.host.find('\n', at) - at);
+        if (std::stod(t) > 0.0) ends.insert(t);
+    }
+    EXPECT_GT(ends.size(), 75u);  // the sliced step and the steps after it in sub-steps
+    EXPECT_EQ(e.steps, static_cast<float>(ends.size()));
+    EXPECT_EQ(e.at_limit, 1.0f);
+    EXPECT_EQ(e.place, "Channel  Reach  4000");
 }
 
 TEST(IterationCap, CountAndSectionAgreeWithTheNonConvergenceTable) {
