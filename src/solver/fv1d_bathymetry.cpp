@@ -146,6 +146,15 @@ bool steeper_beyond(const GridBathymetry1D& b, int32_t u, int32_t d, double fall
     return fall * ld < milder_fall * s * lu;
 }
 
+// A real fall from the upwind reach cell u (own fall `fall`) across a face of step s: a drop
+// into a cell of another kind (a junction), or the head of a steeper stretch.
+bool real_fall(const GridBathymetry1D& b, int32_t u, int32_t d, double fall, double s) {
+    return cellbottomfall(b, d) < 0.0 || steeper_beyond(b, u, d, fall, s);
+}
+
+// The face level; with_pooled: also whether it is the upwind cell's own water over a real
+// fall (the level alone does not need it).
+template <bool with_pooled>
 FaceLevel level_from_cells(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
     const int32_t c1 = (*b.facecell_ds)(i), c2 = (*b.facecell_us)(i);
     const double w1 = cellws(c1), w2 = cellws(c2), dz = b.faceminelevdiff(i);
@@ -154,20 +163,17 @@ FaceLevel level_from_cells(const GridBathymetry1D& b, const Array1<double>& cell
     const double wu = cellws(u);
     if ((w2 - w1) * dz <= 0.0) return {wu, false};  // the upwind bottom is not above the other
     if (wu <= b.faceminelev(i)) return {wu, false};
-    // A real fall from the upwind reach cell: a drop into a cell of another kind (a junction),
-    // or the head of a steeper stretch. There the bottom beyond the face falls along the next
-    // cell, not at the face: the level of the upwind cell is spread over no more than its own
-    // fall (a cell of milder fall stands over the face as it is), and the face carries the
-    // upwind cell's own water. Elsewhere (uniform slopes included, whatever the spacing) the
-    // step across the face is spread as it is.
-    double s = std::fabs(dz);
-    const double fall = cellbottomfall(b, u), fall_d = cellbottomfall(b, d);
-    const bool reaches = fall >= 0.0 && fall_d >= 0.0;
-    const bool real = fall >= 0.0 && (fall_d < 0.0 || steeper_beyond(b, u, d, fall, s));
-    const bool own = real && fall < milder_fall * s;
-    if (own) s = fall;
+    // At a real fall from the upwind reach cell the bottom beyond the face falls along the
+    // next cell, not at the face: the level of the upwind cell is spread over no more than
+    // its own fall (a cell of milder fall stands over the face as it is), and the face carries
+    // the upwind cell's own water. Elsewhere (uniform slopes included, whatever the spacing)
+    // the step across the face is spread as it is.
+    const double step = std::fabs(dz);
+    const double fall = cellbottomfall(b, u);
+    const bool own = fall >= 0.0 && fall < milder_fall * step && real_fall(b, u, d, fall, step);
+    const double s = own ? fall : step;
     const double h = wu - b.cellminelev(u);
-    if (h >= 2.0 * s) return {wu, real};
+    if (h >= 2.0 * s) return {wu, with_pooled && (own || (fall >= 0.0 && real_fall(b, u, d, fall, step)))};
     // Downwind level: mirrored below a boundary from-cell that the flow leaves.
     const bool from_bdry = ((*b.bdrycellflag)(c2) & 1) != 0;
     const double wd = from_bdry && w1 > w2 ? w2 + (w2 - w1) : std::min(w1, w2);
@@ -179,19 +185,18 @@ FaceLevel level_from_cells(const GridBathymetry1D& b, const Array1<double>& cell
     // bottom: where it stands over the face as well as the spread upwind water (upwind depths
     // between 1.5 and 2 steps), the two together would lift the face above its upwind level,
     // which then holds.
-    if (reaches && level > wu) level = wu;
+    if (level > wu && fall >= 0.0 && cellbottomfall(b, d) >= 0.0) level = wu;
     return {level, own};
 }
 
-}  // namespace
-
-FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
-    FaceLevel r = level_from_cells(b, cellws, i);
-    // The inflow face of a reach: its upstream end cell holds no level of its own where it
-    // follows the first cell (or rests on its bottom, the face's invert). While the first
-    // cell's depth is less than its fall, the face would stand less than half that fall deep,
-    // dry where the first cell's level lies in its fall: it stands at least as deep as the
-    // water the first cell holds gives its upper end.
+// The inflow face of a reach: its upstream end cell holds no level of its own where it
+// follows the first cell (or rests on its bottom, the face's invert). While the first cell's
+// depth is less than its fall, the face would stand less than half that fall deep, dry where
+// the first cell's level lies in its fall: it stands at least as deep as the water the first
+// cell holds gives its upper end.
+template <bool with_pooled>
+FaceLevel level_of_face(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
+    FaceLevel r = level_from_cells<with_pooled>(b, cellws, i);
     const int32_t c1 = (*b.facecell_ds)(i), c2 = (*b.facecell_us)(i);
     if (!b.celltype || (*b.celltype)(c2) != -3) return r;
     const double s1 = cellbottomfall(b, c1), h1 = cellws(c1) - b.cellminelev(c1);
@@ -201,8 +206,14 @@ FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int
     return r;
 }
 
+}  // namespace
+
+FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
+    return level_of_face<true>(b, cellws, i);
+}
+
 double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
-    return facelevel(b, cellws, i).level;
+    return level_of_face<false>(b, cellws, i).level;
 }
 
 void updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface) {
