@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/markers.h"
@@ -152,13 +153,47 @@ TEST(Q2dLateralCaps, SideReachIsTheWaterOfTheSidesCellsAndThoseBesideThem) {
         SCOPED_TRACE(k.what);
         mod_redo::is_redo_q2d_restart = k.is_restart;
         lw_calc c;
-        q2d_lat_side_reach(r, lat, true, c);
+        q2d_lat_side_reach(r, q2d_links{}, lat, true, c);
         ASSERT_EQ(c.hw_cell_vol.size(), 4u);
         for (std::size_t j = 0; j < 4; ++j) EXPECT_NEAR(c.hw_cell_vol[j], k.vol[j], 1e-3) << "segment " << j;
         EXPECT_EQ(c.hw_cell_id, (std::vector<int32_t>{3, 3, 9, 0}));
         EXPECT_TRUE(c.tw_cell_vol.empty()) << "the other side is not touched";
     }
     mod_redo::is_redo_q2d_restart = false;
+}
+
+// Two structures' sides in one area that meet at a face point: the cells behind one side are
+// not water beside the other, and a cell beside both sides is shared by the cells it touches
+// behind either, so that what the two may draw adds up to the water there. The lattice above,
+// side A behind cell 3, side B behind cells 6 and 9 (the east column; 3 and 6 share a face).
+// By hand: A's cell 3 holds 300, cell 2 beside it 200 (6 is B's): 500 ft3; B's cell 6 holds
+// 600, cell 5 500 (3 is A's): 1100 ft3; cell 9 900, cell 8 800: 1700 ft3; together the 3300
+// ft3 of cells 2, 3, 5, 6, 8, 9 (each side alone counted 3 and 6 both: 1100 and 1400).
+TEST(Q2dLateralCaps, SidesThatMeetAtAFacePointShareTheWaterBesideThem) {
+    test::Areas areas({[] {
+        test::TestMesh m = test::cartesian_mesh(3, 3, 10.0, 10.0);
+        test::flat_tables(m, [](int) { return 0.0; }, 0.04);
+        return m;
+    }()});
+    solverregion2d::SolverRegion2D& r = areas.region();
+    for (int32_t c = 1; c <= 9; ++c) r.wsel(c) = static_cast<double>(c);
+    q2d_links links;
+    links.lats.resize(2);
+    for (q2d_lat_link& l : links.lats) l.is_hw_q2d = true, l.nqd_hw = 1;
+    links.lats[0].seg_cell_in_hw = {3};
+    links.lats[1].seg_cell_in_hw = {6, 9};
+    auto kept = std::move(mod_lw_un::rec_a);
+    mod_lw_un::rec_a.assign(2, lw_un_rec{});
+    for (lw_un_rec& u : mod_lw_un::rec_a) u.is_set_up = true;
+    lw_calc a, b;
+    q2d_lat_side_reach(r, links, links.lats[0], true, a);
+    q2d_lat_side_reach(r, links, links.lats[1], true, b);
+    mod_lw_un::rec_a = std::move(kept);
+    ASSERT_EQ(a.hw_cell_vol.size(), 1u);
+    ASSERT_EQ(b.hw_cell_vol.size(), 2u);
+    EXPECT_NEAR(a.hw_cell_vol[0], 500.0f, 1e-3);
+    EXPECT_NEAR(b.hw_cell_vol[0], 1100.0f, 1e-3);
+    EXPECT_NEAR(b.hw_cell_vol[1], 1700.0f, 1e-3);
 }
 
 // The redo's reset clears the cap flags of every structure and nothing else.

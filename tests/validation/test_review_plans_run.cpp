@@ -16,6 +16,13 @@
 //    holds. The run finishes (it stopped on "The matrix profile of the binary table file holds
 //    no element at row 1, column 6"); with iteration tolerances of 1e-5 ft its volume
 //    accounting error is below 0.05 % (0.006 % measured).
+// 3. Two weir connections from "West" to "East", two closed 2D areas of 1000 x 500 ft in 100 ft
+//    cells on flat ground at 0 ft, West holding 3 ft and East 0.5 ft of water, their crests at
+//    the ground: A along West's east side from y = 0 to 200, B from 200 to 500 (the lines meet
+//    at a face point; the cells behind one are beside the other), or B from 300 to 500 (apart).
+//    No boundary: the water of the two areas stays what it was. Norm: the run's volume
+//    accounting error below 1e-4 % either way (1e-13 % measured; 9,800 % when each connection
+//    counted the cells behind the other as water within its reach).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,4 +125,40 @@ TEST(ReviewPlans, AStorageAreaAtAReachHeadThatAlsoDrainsIntoTheReach) {
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_EQ(r.text.find("matrix profile"), std::string::npos) << tail_of(r.text);
     EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")), 0.05);
+}
+
+TEST(ReviewPlans, TwoConnectionsBetweenTwoAreasWhoseLinesMeetAtAFacePoint) {
+    auto area = [](double x0, double z) {
+        return json{{"name", x0 == 0.0 ? "West" : "East"},
+                    {"initial_elevation", z},
+                    {"area_2d",
+                     {{"rectangle", {x0, 0, x0 + 1000.0, 500}},
+                      {"cell_size", 100},
+                      {"mannings_n", 0.04},
+                      {"terrain", {{"plane", {{"elevation", 0.0}}}}},
+                      {"parameters", {{"volume_tolerance", 0.001}, {"ws_tolerance", 0.001}}}}}};
+    };
+    auto weir = [](const std::string& name, double y0, double y1) {
+        return json{{"type", "connection"},
+                    {"name", name},
+                    {"from", "West"},
+                    {"to", "East"},
+                    {"headwater_2d", {{"from", {1000, y0}}, {"to", {1000, y1}}}},
+                    {"tailwater_2d", {{"from", {1100, y1}}, {"to", {1100, y0}}}},
+                    {"weir", {{"coefficient", 2.6}, {"crest", {{0, 0.0}, {y1 - y0, 0.0}}}}}};
+    };
+    for (const double b_from : {200.0, 300.0}) {
+        SCOPED_TRACE(b_from == 200.0 ? "lines meeting at a face point" : "lines apart");
+        const json d{{"stem", "twoweirs"},
+                     {"rivers", side_river(10.0)},
+                     {"settings_2d", {{"cores", 1}, {"only_2d", true}}},
+                     {"storage_areas", json::array({area(0.0, 3.0), area(1100.0, 0.5)})},
+                     {"structures", json::array({weir("A", 0, 200), weir("B", b_from, 500)})},
+                     {"simulation", {{"start", "01JAN2000,0000"}, {"end", "01JAN2000,0200"}, {"interval", "1MIN"}}}};
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, d);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  1e-4);
+    }
 }
