@@ -120,6 +120,13 @@ TEST(Q2dLateralCaps, FlowSumHoldsTheCellToItsCap) {
     EXPECT_EQ(s.c.dqdz_hw_sta[1], 2.0f);
 }
 
+// A 3 x 3 lattice of 10 ft cells, flat at 0 ft (cells 1-9 by rows from the south).
+test::TestMesh lattice_3x3() {
+    test::TestMesh m = test::cartesian_mesh(3, 3, 10.0, 10.0);
+    test::flat_tables(m, [](int) { return 0.0; }, 0.04);
+    return m;
+}
+
 // What a connection between two areas may draw from the cells behind a side in a step: each
 // cell's own water and that of the cells beside it off the side, a cell beside two of the
 // side's cells shared between them. A 3 x 3 lattice of 10 ft cells (100 ft2 each, flat at
@@ -130,13 +137,9 @@ TEST(Q2dLateralCaps, FlowSumHoldsTheCellToItsCap) {
 // from the step-start copy takes the water of those surfaces (every cell 1 ft: 100 + 100 + 50
 // and 100 + 100 + 50 ft3). A segment whose cell is no cell of the area takes no bound.
 TEST(Q2dLateralCaps, SideReachIsTheWaterOfTheSidesCellsAndThoseBesideThem) {
-    test::Areas areas({[] {
-        test::TestMesh m = test::cartesian_mesh(3, 3, 10.0, 10.0);
-        test::flat_tables(m, [](int) { return 0.0; }, 0.04);
-        return m;
-    }()});
+    test::Areas areas({lattice_3x3()});
     solverregion2d::SolverRegion2D& r = areas.region();
-    for (int32_t c = 1; c <= 9; ++c) r.wsel(c) = static_cast<double>(c);
+    for (int32_t c = 1; c <= 9; ++c) r.wsel(c) = static_cast<double>(c);  // cell c holds c ft
     r.setup.wsel_start.allocate(r.wsel.size());
     r.setup.wsel_start.fill(1.0);
     q2d_lat_link lat;
@@ -170,13 +173,9 @@ TEST(Q2dLateralCaps, SideReachIsTheWaterOfTheSidesCellsAndThoseBesideThem) {
 // 600, cell 5 500 (3 is A's): 1100 ft3; cell 9 900, cell 8 800: 1700 ft3; together the 3300
 // ft3 of cells 2, 3, 5, 6, 8, 9 (each side alone counted 3 and 6 both: 1100 and 1400).
 TEST(Q2dLateralCaps, SidesThatMeetAtAFacePointShareTheWaterBesideThem) {
-    test::Areas areas({[] {
-        test::TestMesh m = test::cartesian_mesh(3, 3, 10.0, 10.0);
-        test::flat_tables(m, [](int) { return 0.0; }, 0.04);
-        return m;
-    }()});
+    test::Areas areas({lattice_3x3()});
     solverregion2d::SolverRegion2D& r = areas.region();
-    for (int32_t c = 1; c <= 9; ++c) r.wsel(c) = static_cast<double>(c);
+    for (int32_t c = 1; c <= 9; ++c) r.wsel(c) = static_cast<double>(c);  // cell c holds c ft
     q2d_links links;
     links.lats.resize(2);
     for (q2d_lat_link& l : links.lats) l.is_hw_q2d = true, l.nqd_hw = 1;
