@@ -47,8 +47,19 @@ void q1d_restart_read(solverregion1d::SolverRegion1D& reg, BinaryReader& r, std:
     if (ns != g.nsides || !fits(e.faceflow, static_cast<long>(nf) + ns)) does_not_fit(r, "sides", ns, g.nsides);
     const std::size_t need = 8 * (static_cast<std::size_t>(nc) + 2 * static_cast<std::size_t>(nf) + static_cast<std::size_t>(ns));
     if (r.offset() + need != end) does_not_fit(r, "bytes", static_cast<long>(end - r.offset()), static_cast<long>(need));
-    for (Array1<double>* l : {&e.cellwsel, &e.facevel, &e.faceflow})
-        for (double& v : *l) v = r.r8();
+    const std::string where = "block " + rtrim(std::string(restart_block_fv_network));
+    const struct {
+        Array1<double>* list;
+        const char* item;
+        double limit;
+    } lists[] = {{&e.cellwsel, "water surface of cell ", restart_elevation_limit},
+                 {&e.facevel, "velocity of face ", 0.0},
+                 {&e.faceflow, "flow of face ", 0.0}};
+    for (const auto& l : lists)
+        for (long i = l.list->lbound(); i <= l.list->ubound(); ++i) {
+            (*l.list)(i) = r.r8();
+            restart_check_value(r, where, l.item + std::to_string(i), (*l.list)(i), l.limit);
+        }
     // the region's start arrays as the step that wrote the file left them
     hydraulicsetup::HydraulicSetup& h = reg.hydraulics;
     if (h.wsel_start.allocated() && h.wsel_start.size() == e.cellwsel.size()) h.wsel_start = e.cellwsel;

@@ -11,6 +11,9 @@
 //   write_con_update_for_ic(w)  section C: connection states
 //   restart_fingerprint()       the eight allocated table sizes of section B, in bytes
 //   restart_section_a_size(ncs, nsa)  offset of section B
+//   restart_check_value(r, where, item, v, limit)  a value read that the plan's own inputs
+//                 would not take (not finite, or beyond +-limit) stops the run naming the
+//                 file, the section or block, the item and the value
 //
 // Layout (offsets in bytes):
 //   A  0 C64 version text | 64 C9 format version | 73 B184 size record | 257 R4 theta |
@@ -107,6 +110,15 @@ void restart_write_block(BinaryWriter& w, std::string_view name, const std::func
 
 void write_ibc_qvx(BinaryWriter& w);
 void write_con_update_for_ic(BinaryWriter& w);
+
+// Largest magnitude of an elevation (a water surface) read from a restart file, as the
+// geometry readers take a ground elevation (ft or m).
+inline constexpr double restart_elevation_limit = 1.0e6;
+// A value read from the file at `where` ("section A", "block FV1DSTAT", ...) as the item
+// `item`: a finite number, and with limit > 0 one of magnitude at most limit; any other stops
+// the run with lines naming the file, where, the item and the value.
+void restart_check_value(const BinaryReader& r, const std::string& where, const std::string& item, double v,
+                         double limit = 0.0);
 
 std::array<int32_t, 8> restart_fingerprint();
 inline std::size_t restart_section_a_size(std::size_t ncs, std::size_t nsa) {

@@ -27,6 +27,8 @@ namespace wep::planbuilder {
 
 using nlohmann::json;
 
+static long long date_minutes(const std::string& s);
+
 namespace {
 
 std::string idx(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
@@ -213,11 +215,33 @@ std::pair<double, double> pair_of(const json& v, const std::string& path) {
     return {num(v[0], idx(path, 0)), num(v[1], idx(path, 1))};
 }
 
+void check_date_time(const std::string& s, const std::string& path);
+
+// The start of the simulation window in minutes (date_minutes), when the description gives
+// a valid one: times given by date and time count from it.
+std::optional<long long> window_start_minutes;
+
+// A time of a series or of a restart file: hours from the start of the simulation window,
+// or a date and time ("ddMMMyyyy,hhmm") turned into those hours.
+double hours_of(const json& v, const std::string& path) {
+    if (!v.is_string()) return num(v, path);
+    const std::string text = v.get<std::string>();
+    check_date_time(text, path);
+    if (!window_start_minutes) fail(path, "a date and time needs the simulation window's start (simulation.start)");
+    return static_cast<double>(date_minutes(text) - *window_start_minutes) / 60.0;
+}
+
+// A series point [t, value] whose time may be given by date and time.
+std::pair<double, double> series_point(const json& v, const std::string& path) {
+    if (!v.is_array() || v.size() != 2) fail(path, "must be a pair [a, b]");
+    return {hours_of(v[0], idx(path, 0)), num(v[1], idx(path, 1))};
+}
+
 std::vector<SeriesPoint> series_of(const json& o, const std::string& path, const std::string& k) {
     const json& a = need_array(o, path, k, true);
     std::vector<SeriesPoint> out;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        auto p = pair_of(a[i], idx(key(path, k), i));
+        auto p = series_point(a[i], idx(key(path, k), i));
         if (!out.empty() && p.first <= out.back().t) fail(idx(key(path, k), i), "times out of order (must rise)");
         out.push_back({p.first, p.second});
     }
@@ -424,7 +448,7 @@ ReachEnd parse_end(const json& o, const std::string& path, bool upstream) {
         const std::string sp = key(path, "series");
         for (std::size_t i = 0; i < a.size(); ++i) {
             if (!a[i].is_array() || a[i].size() != 3) fail(idx(sp, i), "must be [time, stage, flow]");
-            const double t = num(a[i][0], idx(idx(sp, i), 0));
+            const double t = hours_of(a[i][0], idx(idx(sp, i), 0));
             if (!e.series.empty() && t <= e.series.back().t) fail(idx(sp, i), "times out of order (must rise)");
             e.series.push_back({t, num(a[i][1], idx(idx(sp, i), 1))});
             e.flows.push_back(num(a[i][2], idx(idx(sp, i), 2)));
@@ -1592,14 +1616,17 @@ static long long date_minutes(const std::string& s) {
 // (window_h hours from its start): past its last point the engine extrapolates it along
 // its last interval, which can turn an inflow into an outflow of any size. A series of
 // one point holds its value.
+// Hours as the messages show them.
+static std::string hours_text(double h) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9G", h);
+    return std::string(buf);
+}
+
 static void check_series_reaches_window_end(const std::vector<SeriesPoint>& s, const std::string& path,
                                             double window_h) {
     if (s.size() < 2 || s.back().t >= window_h - 1.0e-3) return;
-    const auto hours = [](double h) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.9G", h);
-        return std::string(buf);
-    };
+    const auto hours = hours_text;
     fail(idx(path, s.size() - 1), "the series ends at " + hours(s.back().t) + " h, before the end of the simulation window at " +
                                       hours(window_h) + " h (past its last point it would be extrapolated)");
 }
@@ -1616,6 +1643,17 @@ static void parse_store_output(const json& s, const std::string& sp, Simulation&
 static Description parse_checked(const json& j) {
     if (!j.is_object()) fail("(top)", "the description must be a JSON object");
     Description d;
+    // The window's start, for the times given by date and time (checked where it is read).
+    window_start_minutes.reset();
+    if (j.contains("simulation") && j.at("simulation").is_object() && j.at("simulation").contains("start") &&
+        j.at("simulation").at("start").is_string()) {
+        const std::string start = j.at("simulation").at("start").get<std::string>();
+        try {
+            check_date_time(start, "simulation.start");
+            window_start_minutes = date_minutes(start);
+        } catch (const DescriptionError&) {
+        }
+    }
     const std::string units = opt_str(j, "", "units", "us");
     if (units == "us") d.metric = false;
     else if (units == "metric") d.metric = true;
@@ -2185,6 +2223,26 @@ static Description parse_checked(const json& j) {
 
     // The hydrographs of the reach ends and the lateral inflows cover the window.
     const double window_h = static_cast<double>(date_minutes(d.sim.end) - date_minutes(d.sim.start)) / 60.0;
+    if (s.contains("restart") && !member(s, "restart").is_null()) {
+        const json& r = member(s, "restart");
+        const std::string rp = key(sp, "restart");
+        if (!r.is_object()) fail(rp, "must be an object");
+        RestartOptions& o = d.sim.restart;
+        if (r.contains("write_at") && !member(r, "write_at").is_null()) {
+            o.write_at = hours_of(member(r, "write_at"), key(rp, "write_at"));
+            if (*o.write_at < 0 || *o.write_at > window_h + 1.0e-6)
+                fail(key(rp, "write_at"), "outside the simulation window (0 to " + hours_text(window_h) + " h)");
+        }
+        o.every = nonneg_num(r, rp, "every", 0);
+        if (o.every > 0 && !o.write_at) fail(key(rp, "every"), "repeated restart files start at write_at");
+        if (r.contains("at_end") && !member(r, "at_end").is_null()) {
+            if (!member(r, "at_end").is_boolean()) fail(key(rp, "at_end"), "must be true or false");
+            o.at_end = member(r, "at_end").get<bool>();
+        }
+        o.start_from = line_text(opt_str(r, rp, "start_from", ""), key(rp, "start_from"), 511);
+        if (r.contains("start_from") && o.start_from.find_first_not_of(' ') == std::string::npos)
+            fail(key(rp, "start_from"), "must not be blank");
+    }
     for (std::size_t r = 0; r < d.reaches.size(); ++r) {
         for (const ReachEnd* e : {&d.reaches[r].upstream, &d.reaches[r].downstream}) {
             if (e->kind != EndKind::flow_hydrograph && e->kind != EndKind::stage_hydrograph && e->kind != EndKind::stage_and_flow)
@@ -2409,5 +2467,6 @@ std::vector<std::pair<double, double>> rating_of(const json& o, const std::strin
 
 namespace wep {
 // The key tracker of a description being read is registered with the module state.
-WEP_KEEP_INITIAL(planbuilder::read_keys, planbuilder::suggest_near_keys, planbuilder::description_dir);
+WEP_KEEP_INITIAL(planbuilder::read_keys, planbuilder::suggest_near_keys, planbuilder::description_dir,
+                 planbuilder::window_start_minutes);
 }  // namespace wep

@@ -348,8 +348,17 @@ struct PlanHdfSettings {
     int compression = 1, fixed_rows = 1, spatial_parts = 1, use_max_rows = 0;
 };
 
+// Restart files of the run (records H26-H27 and H38-H41 of the unsteady run file).
+struct RestartOptions {
+    std::optional<double> write_at;  // hours from the window's start: a restart file is written then
+    double every = 0;                // hours: further files at this interval after write_at (0: none)
+    bool at_end = false;             // a file is written when the time loop ends (with write_at)
+    std::string start_from;          // the restart file the run starts from ("": none)
+};
+
 struct Simulation {
     std::string start, end;                 // "ddMMMyyyy,hhmm"
+    RestartOptions restart;
     std::string interval = "1MIN";          // computation interval text
     std::string hydrograph_output = "15MIN";
     std::string detailed_output = "1HOUR";
