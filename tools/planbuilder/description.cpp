@@ -477,7 +477,9 @@ ReachEnd parse_end(const json& o, const std::string& path, bool upstream) {
         e.kind = EndKind::storage_area;
         e.target = need_str(o, path, "name");
     } else {
-        fail(key(path, "type"), "unknown boundary kind \"" + type + "\"");
+        fail(key(path, "type"), "unknown boundary kind \"" + type +
+                                    "\" (flow_hydrograph, stage_hydrograph, stage_and_flow, normal_depth, rating_curve, "
+                                    "junction or storage_area)");
     }
     return e;
 }
@@ -2385,12 +2387,69 @@ bool pointer_of(const json& v, const json* target, std::string& ptr) {
 
 }  // namespace
 
+// The place a field names in the modeller's terms: the river, reach, cross section (by
+// station), junction, storage area or structure it lies in, read from the description by
+// the list positions of the field's dotted path or JSON pointer ("" when it names none).
+std::string place_of(const json& j, const std::string& field) {
+    static const std::map<std::string, std::pair<const char*, const char*>> named = {
+        {"rivers", {"river", "name"}},
+        {"reaches", {"reach", "name"}},
+        {"cross_sections", {"cross section", "station"}},
+        {"junctions", {"junction", "name"}},
+        {"storage_areas", {"storage area", "name"}},
+        {"structures", {"structure", "name"}}};
+    // the path's steps: keys, and list positions as numbers
+    std::vector<std::string> steps;
+    if (!field.empty() && field[0] == '/') {
+        std::size_t i = 1;
+        while (i <= field.size()) {
+            const std::size_t e = std::min(field.find('/', i), field.size());
+            std::string t = field.substr(i, e - i), u;
+            for (std::size_t k = 0; k < t.size(); ++k)
+                u += t[k] == '~' && k + 1 < t.size() ? (t[++k] == '1' ? '/' : '~') : t[k];
+            steps.push_back(u);
+            i = e + 1;
+        }
+    } else {
+        std::string cur;
+        for (char c : field) {
+            if (c == '.' || c == '[' || c == ']') {
+                if (!cur.empty()) steps.push_back(cur);
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        if (!cur.empty()) steps.push_back(cur);
+    }
+    std::string place, list;
+    const json* at = &j;
+    for (const std::string& t : steps) {
+        if (at->is_object() && at->contains(t)) {
+            list = t;
+            at = &at->at(t);
+            continue;
+        }
+        if (!at->is_array() || t.empty() || t.find_first_not_of("0123456789") != std::string::npos || t.size() > 9) break;
+        const std::size_t pos = static_cast<std::size_t>(std::stoul(t));
+        if (pos >= at->size()) break;
+        at = &at->at(pos);
+        const auto it = named.find(list);
+        if (it != named.end() && at->is_object() && at->contains(it->second.second)) {
+            const json& v = at->at(it->second.second);
+            const std::string text = v.is_string() ? v.get<std::string>() : v.is_number() ? v.dump() : std::string();
+            if (!text.empty()) place += (place.empty() ? "" : ", ") + std::string(it->second.first) + " " + text;
+        }
+    }
+    return place;
+}
+
 // A required key that is missing beside an unread key near it: the description is read
 // again with the near key's value given to the required key as well. When that value fits
 // the required key and the parser does not read the near key then either, the near key is
 // refused as unknown (a misspelling of the required one); otherwise the required key is
 // reported missing.
-Description parse_description(const json& j, const std::string& base_dir) {
+static Description parse_near_keys(const json& j, const std::string& base_dir) {
     try {
         ReadKeys read;
         return parse_tracked(j, base_dir, read, true);
@@ -2413,6 +2472,17 @@ Description parse_description(const json& j, const std::string& base_dir) {
         }
         if (!fits || read.count({&o, e.given})) throw DescriptionError(e.field(), e.reason());
         fail(ptr + "/" + pointer_token(e.given), "unknown key (did you mean \"" + e.wanted + "\"? it is required here)");
+    }
+}
+
+// Every error names its field, and the river, reach, cross section or structure it lies in.
+Description parse_description(const json& j, const std::string& base_dir) {
+    try {
+        return parse_near_keys(j, base_dir);
+    } catch (const DescriptionError& e) {
+        const std::string place = place_of(j, e.field());
+        if (place.empty() || !e.place().empty()) throw;
+        throw DescriptionError(e.field(), e.reason(), place);
     }
 }
 

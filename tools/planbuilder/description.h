@@ -213,12 +213,19 @@ class DescriptionError : public std::runtime_error {
 public:
     DescriptionError(std::string field, std::string reason)
         : std::runtime_error(field + ": " + reason), field_(std::move(field)), reason_(std::move(reason)) {}
+    // The same with the place the field belongs to in the modeller's terms ("river Creek,
+    // reach Lower, cross section 3000"), shown after the field.
+    DescriptionError(std::string field, std::string reason, std::string place)
+        : std::runtime_error(field + (place.empty() ? "" : " (" + place + ")") + ": " + reason),
+          field_(std::move(field)), reason_(std::move(reason)), place_(std::move(place)) {}
     const std::string& field() const { return field_; }
     const std::string& reason() const { return reason_; }
+    const std::string& place() const { return place_; }
 
 private:
     std::string field_;
     std::string reason_;
+    std::string place_;
 };
 
 struct GroundPoint {
