@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <iterator>
 #include <sstream>
 
@@ -303,6 +304,23 @@ std::size_t block_body(const std::vector<uint8_t>& b, const std::string& name) {
     return at == b.end() ? b.size() : static_cast<std::size_t>(at - b.begin()) + 12;
 }
 
+// The file without its block named name (its head and body).
+void remove_block(std::vector<uint8_t>& b, const std::string& name) {
+    const std::size_t body = block_body(b, name);
+    ASSERT_LT(body, b.size()) << "no block " << name;
+    const std::size_t len = static_cast<std::size_t>(decode_i4(&b[body - 4]));
+    b.erase(b.begin() + static_cast<long>(body - 12), b.begin() + static_cast<long>(body + len));
+}
+
+// The block named name renamed to `to`.
+void rename_block(std::vector<uint8_t>& b, const std::string& name, const std::string& to) {
+    const std::size_t body = block_body(b, name);
+    ASSERT_LT(body, b.size()) << "no block " << name;
+    std::copy(to.begin(), to.end(), b.begin() + static_cast<long>(body - 12));
+}
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
 void round_trip(bool with_structures, bool is_fv = false) {
     FirstRun f;
     first_run(f, with_structures, is_fv);
@@ -556,7 +574,11 @@ TEST(RestartFile, ContinuedFiniteVolumeRunMatchesTheUninterruptedRun) {
 // network solved by the four-point scheme passes over it and starts from the sections' stages
 // (its first row shows the file's stages: those of the uninterrupted run's row at the restart,
 // within 1e-4 ft); a finite-volume plan refuses a block whose counts are not its network's,
-// the given file left as it was.
+// a file without the block (or with it under the name of another block), and a block whose
+// water surface, velocity or flow is no number its region can take (a cell water surface
+// beyond 1e6 ft, a value that is not finite), naming the file, the block and the value; the
+// given file is left as it was. (Before, a file without the block started the run from the
+// sections' stages, 0.57 ft and 333 cfs off the uninterrupted run in its first hour.)
 TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
     FirstRun f;
     first_run(f, false, true);
@@ -576,6 +598,19 @@ TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
         {"cells", true, [fv](auto& b) { encode_i4(b.data() + fv, 8); }, "block FV1DSTAT, cells = 8 (the finite-volume network has 7)"},
         {"sides", true, [fv](auto& b) { encode_i4(b.data() + fv + 8, 1); }, "block FV1DSTAT, sides = 1 (the finite-volume network has 0)"},
         {"cut short", true, [](auto& b) { b.resize(b.size() - 8); }, "block FV1DSTAT, length"},
+        {"no block", true, [](auto& b) { remove_block(b, restart_block_fv_network); },
+         "block FV1DSTAT (the finite-volume network's cells and faces) is missing"},
+        {"renamed to another block", true, [](auto& b) { rename_block(b, restart_block_fv_network, restart_block_lateral_flows); },
+         "block XSLATQ is given twice"},
+        {"renamed to the 2D areas' block", true, [](auto& b) { rename_block(b, restart_block_fv_network, restart_block_2d_step); },
+         "block FV1DSTAT (the finite-volume network's cells and faces) is missing"},
+        {"cell water surface infinite", true, [fv](auto& b) { encode_r8(b.data() + fv + 12, inf); },
+         "block FV1DSTAT, water surface of cell 1 = inf (a finite number of magnitude at most 1000000)"},
+        {"cell water surface -1e30", true, [fv](auto& b) { encode_r8(b.data() + fv + 12 + 8 * 3, -1.0e30); },
+         "block FV1DSTAT, water surface of cell 4 = -1e+30 (a finite number of magnitude at most 1000000)"},
+        {"face flow not a number", true,
+         [fv](auto& b) { encode_r8(b.data() + fv + 12 + 8 * (7 + num_xs + 1), std::numeric_limits<double>::quiet_NaN()); },
+         "block FV1DSTAT, flow of face 2 = nan (a finite number)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -593,6 +628,7 @@ TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
         if (!c.expect.empty()) {
             EXPECT_NE(r.status, 0);
             EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+            EXPECT_NE(r.text.find("The restart file " + path), std::string::npos) << tail_of(r.text);
             EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
             continue;
         }
@@ -609,6 +645,101 @@ TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
             if (std::fabs(t1[i] * 24.0 - t_restart) < 1e-4) row = i;
         ASSERT_LT(row, t1.size());
         for (std::size_t k = 0; k < d2z[1]; ++k) EXPECT_NEAR(z2[k], z1[row * d1z[1] + k], 1e-4) << "section " << k;
+    }
+}
+
+// Offset of the first cell water surface of section F's first area: its wet flag, its three
+// mesh counts, then as many R8 water surfaces as cells (numbers of a few feet, not 0), its
+// equation-set flag and as many R8 face velocities as faces (found by that shape, from the
+// end of section A on).
+std::size_t first_area_cells(const std::vector<uint8_t>& b) {
+    const auto flag = [&](std::size_t at) {
+        const int32_t v = decode_i4(&b[at]);
+        return v == 0 || v == -1;
+    };
+    for (std::size_t at = restart_xs_offset; at + 16 <= b.size(); ++at) {
+        const int32_t nc = decode_i4(&b[at + 4]), np = decode_i4(&b[at + 8]), nf = decode_i4(&b[at + 12]);
+        if (!flag(at) || nc < 1 || np < 1 || nf < 1 || nc > 100000 || np > 100000 || nf > 100000) continue;
+        const std::size_t after = at + 16 + 8 * static_cast<std::size_t>(nc);
+        if (after + 4 + 8 * static_cast<std::size_t>(nf) > b.size() || !flag(after)) continue;
+        // every water surface and velocity a number the area can hold
+        bool plausible = true;
+        for (int32_t i = 0; i < nc && plausible; ++i) {
+            const double z = decode_r8(&b[at + 16 + 8 * static_cast<std::size_t>(i)]);
+            plausible = std::isfinite(z) && std::fabs(z) < 1.0e4 && z != 0.0;
+        }
+        for (int32_t i = 0; i < nf && plausible; ++i) {
+            const double v = decode_r8(&b[after + 4 + 8 * static_cast<std::size_t>(i)]);
+            plausible = std::isfinite(v) && std::fabs(v) < 1.0e3;
+        }
+        if (plausible) return at + 16;
+    }
+    return b.size();
+}
+
+// Offset of the first face shear value of the 2D areas' block (the size when no area holds one).
+std::size_t first_shear(const std::vector<uint8_t>& b) {
+    std::size_t at = block_body(b, restart_block_2d_step);
+    if (at >= b.size()) return b.size();
+    const int32_t n = decode_i4(&b[at]);
+    at += 4;
+    for (int32_t j = 0; j < n && at < b.size(); ++j) {
+        at += 4 + 12 * static_cast<std::size_t>(decode_i4(&b[at]));  // boundary-cell flows
+        at += 4 + 8 * static_cast<std::size_t>(decode_i4(&b[at]));   // face velocities
+        const int32_t ns = decode_i4(&b[at]);
+        if (ns > 0) return at + 4;
+        at += 4;
+    }
+    return b.size();
+}
+
+// The 2D areas' values in a restart file of two areas joined by a weir: a cell water surface
+// of section F, a face shear value of the areas' block that is not finite, and a file without
+// that block, are refused naming the file, the place and the value. (Before, an infinite face
+// shear came out as the first row's "Face Shear Stress", an infinite cell water surface
+// failed the run as unstable without naming the file.)
+TEST(RestartFile, TwoDimensionalValuesAreChecked) {
+    FirstRun f;
+    json d = q2d_basins::plan(10.0, 1.0, 9.0, false, "01JAN2000,0100");
+    d["simulation"]["hydrograph_output"] = d["simulation"]["mapping_output"] = "5MIN";
+    f.files = planbuilder::build_plan(planbuilder::parse_description(d), f.dir.path().string());
+    patch_unsteady(f.dir.file(f.files.unsteady), 0.5, "");
+    f.run = run_child(f.dir, f.files);
+    f.rst = find_rst(f.dir);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty());
+    const std::vector<uint8_t> good = file_bytes(f.rst);
+    const std::size_t cells = first_area_cells(good), shear = first_shear(good);
+    ASSERT_LT(cells, good.size()) << "no cell water surfaces of a 2D area";
+    ASSERT_LT(shear, good.size()) << "no face shear of a 2D area";
+    struct Case {
+        std::string name;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        std::string expect;
+    };
+    const std::vector<Case> cases = {
+        {"cell water surface", [cells](auto& b) { encode_r8(b.data() + cells, inf); },
+         "section F, 2D Area West, water surface of cell 1 = inf (a finite number of magnitude at most 1000000)"},
+        {"face shear", [shear](auto& b) { encode_r4(b.data() + shear, static_cast<float>(inf)); }, ", shear of face 1 = inf"},
+        {"no step block", [](auto& b) { remove_block(b, restart_block_2d_step); },
+         "block Q2DSTEP (the 2D areas' step results) is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir2;
+        json d2 = d;
+        d2["simulation"]["start"] = "01JAN2000,0030";
+        const auto files2 = planbuilder::build_plan(planbuilder::parse_description(d2), dir2.path().string());
+        std::vector<uint8_t> b = good;
+        c.patch(b);
+        const std::string path = dir2.file("given.rst");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        patch_unsteady(dir2.file(files2.unsteady), -1.0, path);
+        const ChildRun r = run_child(dir2, files2);
+        EXPECT_EQ(r.status, 1) << tail_of(r.text);
+        EXPECT_NE(r.text.find("The restart file " + path), std::string::npos) << tail_of(r.text);
+        EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+        EXPECT_EQ(r.text.find("Unsteady Flow Simulation Terminated"), std::string::npos) << tail_of(r.text);
     }
 }
 
@@ -691,6 +822,18 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
         {"gate and culvert records", [&](auto& b) { put_i4(b, b.size() - 4, 1); }, "block LWOPENS, length = 4 (room for 604)"},
         {"gate and culvert record count", [&](auto& b) { put_i4(b, b.size() - 4, 1 << 30); },
          "block LWOPENS, lateral structure results = 1073741824"},
+        {"stage infinite", [&](auto& b) { encode_r8(b.data() + 357 + 62, inf); },
+         "section A, stage of cross section 2 (4000) = inf (a finite number of magnitude at most 1000000)"},
+        {"flow not a number", [&](auto& b) { encode_r4(b.data() + 357 + 8, std::numeric_limits<float>::quiet_NaN()); },
+         "section A, flow of cross section 1 (5000) = nan (a finite number)"},
+        {"lateral flow infinite", [&](auto& b) { encode_r4(b.data() + end_c + 8 + 16 + 4 * 2, static_cast<float>(inf)); },
+         "block XSLATQ, lateral flow of cross section 3 = inf (a finite number)"},
+        {"no lateral flow block", [](auto& b) { remove_block(b, restart_block_lateral_flows); },
+         "block XSLATQ (the sections' lateral flows) is missing"},
+        {"lateral flow block renamed", [](auto& b) { rename_block(b, restart_block_lateral_flows, restart_block_fv_network); },
+         "block XSLATQ (the sections' lateral flows) is missing"},
+        {"block given twice", [](auto& b) { rename_block(b, restart_block_lateral_cells, restart_block_lateral_openings); },
+         "block LWOPENS is given twice"},
         {"truncated", [](auto& b) { b.resize(300); }, "An error occurred while reading the restart file"},
         {"truncated in B", [&](auto& b) { b.resize(end_a + 20); }, "An error occurred while reading the restart file"},
         {"missing", [](auto& b) { b.clear(); }, "Could not find Restart File"},
