@@ -861,8 +861,14 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
         EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
         if (c.name != "missing") {
             EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
+        } else {
+            EXPECT_FALSE(fs::exists(path));
+            // the file the plan names, with the reason (the system's two lines name none)
+            EXPECT_NE(r.text.find("Could not find Restart File\nIt may need to be recreated\n " + path +
+                                  ": No such file or directory\n"),
+                      std::string::npos)
+                << tail_of(r.text);
         }
-        else EXPECT_FALSE(fs::exists(path));
         for (const auto& [name, bytes] : inputs) EXPECT_EQ(file_bytes(name), bytes) << name << " was changed";
         EXPECT_EQ(find_rst(dir2), c.name == "missing" ? "" : path) << "a restart file was written";
     }
