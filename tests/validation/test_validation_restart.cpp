@@ -404,6 +404,10 @@ struct continuation_case {
     bool is_2d2d_gate = false;  // with is_2d2d: the weir's crest above the water, a gate instead
     bool is_2d2d_culvert = false;  // with is_2d2d: the weir's crest above the water, a culvert instead
     double t_rst = t_restart; // hours: the restart file written, the second run started
+    // the restart file written and taken up through the plan builder's restart options (not
+    // by patching the unsteady run files), the second plan's series given by date and time
+    // (the first plan's, unshifted)
+    bool is_by_builder = false;
     // datasets whose first row after the restart is held to another tolerance (relative to
     // the dataset's largest magnitude), or not compared (a negative one)
     std::vector<std::pair<std::string, double>> first_row_tol = {};
@@ -455,16 +459,28 @@ void continuation(const continuation_case& cc) {
         finite_volume(d1);
         finite_volume(d2);
     }
+    if (cc.is_by_builder) {
+        // the restart time as a date and time, the series by date and time from 01JAN2001 0000
+        d1["simulation"]["restart"] = {{"write_at", "01JAN2001,0200"}};
+        json& up = d2["rivers"][0]["reaches"][0]["upstream"]["series"];
+        up = json::array();
+        for (const auto& [t, q] : std::vector<std::pair<int, double>>{{0, 300}, {60, 300}, {150, 900}, {240, 500}, {360, 300}, {720, 300}}) {
+            char when[16];
+            std::snprintf(when, sizeof when, "01JAN2001,%02d%02d", t / 60, t % 60);
+            up.push_back(json::array({std::string(when), q}));
+        }
+    }
     f.files = planbuilder::build_plan(planbuilder::parse_description(d1), f.dir.path().string());
-    patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
+    if (!cc.is_by_builder) patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
     f.run = run_child(f.dir, f.files);
     f.rst = find_rst(f.dir);
     ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
     ASSERT_FALSE(f.rst.empty());
 
     TempDir dir2;
+    if (cc.is_by_builder) d2["simulation"]["restart"] = {{"start_from", f.rst}};
     const auto files2 = planbuilder::build_plan(planbuilder::parse_description(d2), dir2.path().string());
-    patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
+    if (!cc.is_by_builder) patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
     const ChildRun r = run_child(dir2, files2);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
 
@@ -527,6 +543,12 @@ TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArrayWithStructures) { round_t
 TEST(RestartFile, ReadIntoAFreshModelRestoresTheFiniteVolumeNetwork) { round_trip(false, true); }
 TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) { continuation({}); }
 TEST(RestartFile, ContinuedRunWithStructuresMatchesTheUninterruptedRun) { continuation({.with_structures = true}); }
+// The same through the plan builder: the first plan asks for the restart file at 01JAN2001
+// 0200, the second starts from it and gives its inflow by date and time, as the first plan's
+// hours from its start (no series shifted by hand); on the norm of the case above.
+TEST(RestartFile, ContinuedRunThroughThePlanBuilderMatchesTheUninterruptedRun) {
+    continuation({.is_by_builder = true});
+}
 // A reach spilling into a 2D area that drains through a normal-depth line: the structure's
 // flows and cells and the area's results, the first row included: the river's lateral flows,
 // the structure's 2D cells as its last evaluation took them, the line's flows, the velocities
