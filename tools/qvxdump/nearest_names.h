@@ -3,7 +3,8 @@
 //
 //   nearest_names(wanted, names, most)  at most `most` of names, nearest first: the same name
 //                                       but for case; then the same parts but for the date
-//                                       part (D), case aside; then those within a few edits
+//                                       part (D), case aside, the nearest date first; then
+//                                       those within a few edits
 //                                       (case aside: at most a third of the name's length,
 //                                       at least 2), fewest edits first
 #pragma once
@@ -33,6 +34,22 @@ inline std::vector<std::string> pathname_parts(const std::string& path) {
         a = b + 1;
     }
     return p.size() == 6 ? p : std::vector<std::string>{};
+}
+
+// Days from a fixed origin of a date part "ddMMMyyyy" (-1 when it is none).
+inline long date_days(const std::string& d) {
+    static const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    if (d.size() != 9 || d.find_first_not_of("0123456789", 5) != std::string::npos || !std::isdigit(static_cast<unsigned char>(d[0])) ||
+        !std::isdigit(static_cast<unsigned char>(d[1])))
+        return -1;
+    long m = 0;
+    for (long k = 0; k < 12; ++k)
+        if (d.compare(2, 3, months[k]) == 0) m = k + 1;
+    if (m == 0) return -1;
+    long y = std::stol(d.substr(5, 4)) - (m <= 2 ? 1 : 0);
+    const long era = y / 400, yoe = y - era * 400;
+    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + std::stol(d.substr(0, 2)) - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
 }
 
 // Edits (a character changed, added or left out) from a to b.
@@ -66,7 +83,11 @@ inline std::vector<std::string> nearest_names(const std::string& wanted, const s
             a[3].clear();
             b[3].clear();
             if (a == b) {
-                ranked.emplace_back(1, edit_distance(wp[3], np[3]), n);
+                // the nearest date first (by days when both are dates)
+                const long dw = date_days(wp[3]), dn = date_days(np[3]);
+                const std::size_t apart = dw >= 0 && dn >= 0 ? static_cast<std::size_t>(dw > dn ? dw - dn : dn - dw)
+                                                             : edit_distance(wp[3], np[3]);
+                ranked.emplace_back(1, apart, n);
                 continue;
             }
         }
