@@ -190,6 +190,18 @@ void first_run(FirstRun& f, bool with_structures = false, bool is_fv = false) {
     f.rst = find_rst(f.dir);
 }
 
+// Runs the plan d (built into dir; files: its names) started from the restart file image b,
+// written into dir as given.rst (path: its path).
+ChildRun run_from_restart(const TempDir& dir, const json& d, const std::vector<uint8_t>& b, std::string& path,
+                          planbuilder::PlanFileNames* files = nullptr) {
+    const auto names = planbuilder::build_plan(planbuilder::parse_description(d), dir.path().string());
+    if (files) *files = names;
+    path = dir.file("given.rst");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    patch_unsteady(dir.file(names.unsteady), -1.0, path);
+    return run_child(dir, names);
+}
+
 // The byte layout, decoded from the layout table independently of the engine's writer.
 TEST(RestartFile, LayoutOfAWrittenFile) {
     FirstRun f;
@@ -639,13 +651,11 @@ TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
         TempDir dir2;
         json d2 = plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart);
         if (c.is_fv) finite_volume(d2);
-        const auto files2 = planbuilder::build_plan(planbuilder::parse_description(d2), dir2.path().string());
         std::vector<uint8_t> b = good;
         c.patch(b);
-        const std::string path = dir2.file("given.rst");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-        patch_unsteady(dir2.file(files2.unsteady), -1.0, path);
-        const ChildRun r = run_child(dir2, files2);
+        std::string path;
+        planbuilder::PlanFileNames files2;
+        const ChildRun r = run_from_restart(dir2, d2, b, path, &files2);
         EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
         if (!c.expect.empty()) {
             EXPECT_NE(r.status, 0);
@@ -751,13 +761,10 @@ TEST(RestartFile, TwoDimensionalValuesAreChecked) {
         TempDir dir2;
         json d2 = d;
         d2["simulation"]["start"] = "01JAN2000,0030";
-        const auto files2 = planbuilder::build_plan(planbuilder::parse_description(d2), dir2.path().string());
         std::vector<uint8_t> b = good;
         c.patch(b);
-        const std::string path = dir2.file("given.rst");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-        patch_unsteady(dir2.file(files2.unsteady), -1.0, path);
-        const ChildRun r = run_child(dir2, files2);
+        std::string path;
+        const ChildRun r = run_from_restart(dir2, d2, b, path);
         EXPECT_EQ(r.status, 1) << tail_of(r.text);
         EXPECT_NE(r.text.find("The restart file " + path), std::string::npos) << tail_of(r.text);
         EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);

@@ -111,14 +111,7 @@ Mutation random_restart_mutation(const std::vector<uint8_t>& bytes, std::mt19937
 
 void apply_restart_mutation(std::vector<uint8_t>& bytes, const Mutation& m) {
     const std::string op = m.value("op", "");
-    if (op == "truncate") {
-        const std::size_t keep = m.value("value", std::size_t{0});
-        if (m.value("was", std::size_t{0}) != bytes.size())
-            throw StaleMutation("restart file size changed: " + std::to_string(bytes.size()));
-        if (keep >= bytes.size()) throw StaleMutation("bad restart mutation " + m.dump());
-        bytes.resize(keep);
-        return;
-    }
+    if (op == "truncate") return apply_cut_mutation(bytes, m, "restart");
     if (op == "drop" || op == "rename") {
         const Block& k = block_named(blocks_of(bytes), m.value("block", ""));
         if (op == "drop") {
@@ -131,12 +124,7 @@ void apply_restart_mutation(std::vector<uint8_t>& bytes, const Mutation& m) {
         return;
     }
     // a word of the file, at any byte offset (the file's items are not aligned to 4 bytes)
-    const std::size_t off = m.value("offset", std::size_t{0});
-    if (op != "set" || off + 4 > bytes.size()) throw StaleMutation("bad restart mutation " + m.dump());
-    if (word_hex(word_at(bytes, off)) != m.value("was", ""))
-        throw StaleMutation("restart word at " + std::to_string(off) + " changed: " + word_hex(word_at(bytes, off)));
-    const auto w = static_cast<uint32_t>(std::stoul(m.value("value", "0"), nullptr, 16));
-    for (int b = 0; b < 4; ++b) bytes[off + static_cast<std::size_t>(b)] = static_cast<uint8_t>(w >> (8 * b));
+    apply_word_mutation(bytes, m, "restart", false);
 }
 
 std::string restart_start_unsteady(const std::string& unsteady, const std::string& restart_path) {

@@ -131,7 +131,10 @@ inline uint32_t word_at(const std::vector<uint8_t>& b, std::size_t off) {
 }
 std::string word_hex(uint32_t w);
 // A "set" mutation of one such word (its "offset", "value" and "was"), checked against the
-// bytes first; `file` names the file in the error.
-void apply_word_mutation(std::vector<uint8_t>& bytes, const Mutation& m, const std::string& file);
+// bytes first; `file` names the file in the error; is_aligned: the offset is a multiple of 4.
+void apply_word_mutation(std::vector<uint8_t>& bytes, const Mutation& m, const std::string& file, bool is_aligned = true);
+// A "truncate" mutation (its "value", the bytes kept, and "was", the file's size), checked
+// against the bytes first.
+void apply_cut_mutation(std::vector<uint8_t>& bytes, const Mutation& m, const std::string& file);
 
 }  // namespace wep::mutate
