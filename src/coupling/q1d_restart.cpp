@@ -23,12 +23,18 @@ bool fits(const Array1<double>& a, long n) { return n == 0 || (a.allocated() && 
 
 }  // namespace
 
+void q1d_restart_write_none(BinaryWriter& w) {
+    restart_write_block(w, restart_block_fv_network, [](BinaryWriter& b) {
+        for (int k = 0; k < 3; ++k) b.i4(0);
+    });
+}
+
 void q1d_restart_write(const q1d_step_state& st, const solverregion1d::SolverRegion1D& r, BinaryWriter& w) {
     const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
     const solverengine1d::SolverEngine1D& e = r.engine;
     if (!q1d_region_has_state(st) || !fits(e.cellwsel, g.ncells) || !fits(e.facevel, g.nxsfaces) ||
         !fits(e.faceflow, static_cast<long>(g.nxsfaces) + g.nsides))
-        return;
+        return q1d_restart_write_none(w);
     restart_write_block(w, restart_block_fv_network, [&](BinaryWriter& b) {
         b.i4(g.ncells);
         b.i4(g.nxsfaces);
@@ -42,6 +48,9 @@ void q1d_restart_read(solverregion1d::SolverRegion1D& reg, BinaryReader& r, std:
     const gridgeometry1d::GridGeometry1D& g = reg.geometry.gridgeom;
     solverengine1d::SolverEngine1D& e = reg.engine;
     const int32_t nc = r.i4(), nf = r.i4(), ns = r.i4();
+    // a file without a state of the network (its run had none, or solved its network by
+    // the four-point scheme): the region loads from the sections' stages, as at a start
+    if (nc == 0 && nf == 0 && ns == 0 && r.offset() == end) return;
     if (nc != g.ncells || !fits(e.cellwsel, nc)) does_not_fit(r, "cells", nc, g.ncells);
     if (nf != g.nxsfaces || !fits(e.facevel, nf)) does_not_fit(r, "faces", nf, g.nxsfaces);
     if (ns != g.nsides || !fits(e.faceflow, static_cast<long>(nf) + ns)) does_not_fit(r, "sides", ns, g.nsides);

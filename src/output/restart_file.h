@@ -34,8 +34,8 @@
 //   then named blocks (below): what the last step computed that the sections do not hold,
 //      so that a run continued from the file starts from the uninterrupted run's state and
 //      shows its result row: the sections' lateral flows, the lateral structures' 2D cell
-//      water surfaces and their gate and culvert groups' values (always), the finite-volume
-//      network's cells and faces, the 2D areas' step results (the run's writer)
+//      water surfaces and their gate and culvert groups' values, the finite-volume network's
+//      cells and faces (always), the 2D areas' step results (the run's writer)
 //
 // Module data read: mod_data (size, job_c_sav, is_q2d, l_weir_i_a, i_weir_i_a),
 // mod_ccomp (t, z_d_a, q, ch_rmile, hyname), mod_storage, mod_qvx_best (best tables),
@@ -99,7 +99,8 @@ inline constexpr const char* restart_block_lateral_cells = "LWCELLS ";
 inline constexpr const char* restart_block_lateral_openings = "LWOPENS ";
 inline constexpr std::size_t restart_lateral_openings_values = 6 * 20 + 3 * 10;
 // The finite-volume network's region: I4 cells, I4 faces, I4 sides, R8 x cells water surfaces,
-// R8 x faces face velocities, R8 x (faces + sides) face flows (coupling/q1d_restart.h).
+// R8 x faces face velocities, R8 x (faces + sides) face flows (coupling/q1d_restart.h); in
+// every file (the three counts 0 from a run without the network's state).
 inline constexpr const char* restart_block_fv_network = "FV1DSTAT";
 // Per 2D area, the results of its last step that its state does not give back
 // (coupling/q2d_restart.h).

@@ -352,7 +352,13 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
 }  // namespace
 
 void restart_blocks_write(const q2d_run* areas, const q1d_step_state& fv, BinaryWriter& w) {
-    if (mod_q1d::is_q1d) q1d_restart_write(fv, mod_q1d::solverregion, w);
+    // every file holds the network's block: a plan without a finite-volume network writes
+    // the block of no state, so that a finite-volume plan tells such a file from one that
+    // lost its block
+    if (mod_q1d::is_q1d)
+        q1d_restart_write(fv, mod_q1d::solverregion, w);
+    else
+        q1d_restart_write_none(w);
     if (mod_data::is_q2d) q2d_restart_step_write(areas, w);
 }
 

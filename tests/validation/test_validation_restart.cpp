@@ -215,10 +215,12 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     // Sections B (9 fingerprint words, 9 counts, all tables empty but the fingerprint) and C,
     // then the blocks: the sections' lateral flows (name, length, count, a flow per section),
     // the lateral structures' 2D cells and their gate and culvert groups (name, length, no
-    // records).
+    // records), the finite-volume network's (name, length, three counts 0: this run has no
+    // such network).
     const std::size_t end_c = end_a + 9 * 4 + 9 * 4 + 8;
     const std::size_t lat_block = 12 + 4 + 4 * num_xs, cells_block = 12 + 4, openings_block = 12 + 4;
-    ASSERT_EQ(b.size(), end_c + lat_block + cells_block + openings_block);
+    const std::size_t fv_block = 12 + 12;
+    ASSERT_EQ(b.size(), end_c + lat_block + cells_block + openings_block + fv_block);
     const uint8_t* p = b.data();
     EXPECT_NE(std::string(reinterpret_cast<const char*>(p), 64).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 64), 9), "05Jun2018");
@@ -302,13 +304,23 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     std::memcpy(&count, blk + 12, 4);
     EXPECT_EQ(len, 4);
     EXPECT_EQ(count, 0);
+    blk += openings_block;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blk), 8), "FV1DSTAT");
+    std::memcpy(&len, blk + 8, 4);
+    EXPECT_EQ(len, 12);
+    for (int k = 0; k < 3; ++k) {
+        std::memcpy(&count, blk + 12 + 4 * k, 4);
+        EXPECT_EQ(count, 0) << "count " << k << " of the finite-volume block";
+    }
 }
 
 // Reading the file into a fresh model of the same plan and writing it again gives the same
 // bytes: every stored array is restored bit for bit (the time items are read past).
 // The bytes of the blocks that close every file of the plan: the sections' lateral flows, the
-// lateral structures' 2D cells and their gate and culvert groups (none).
-constexpr std::size_t closing_blocks = 12 + 4 + 4 * num_xs + 12 + 4 + 12 + 4;
+// lateral structures' 2D cells and their gate and culvert groups (none), then the
+// finite-volume network's (its state in a finite-volume plan; three counts 0 in the others).
+constexpr std::size_t lateral_blocks = 12 + 4 + 4 * num_xs + 12 + 4 + 12 + 4;
+constexpr std::size_t closing_blocks = lateral_blocks + 12 + 12;
 
 // Offset of the body of the first block named name (the size when there is none).
 std::size_t block_body(const std::vector<uint8_t>& b, const std::string& name) {
@@ -351,7 +363,7 @@ void round_trip(bool with_structures, bool is_fv = false) {
     if (is_fv) {
         // The network's block after them: 2 end cells and 5 reach cells, 6 faces, no sides.
         const std::size_t fv = block_body(written, restart_block_fv_network);
-        ASSERT_EQ(fv, restart_section_a_size(num_xs, 0) + 80 + closing_blocks + 12) << "no finite-volume block";
+        ASSERT_EQ(fv, restart_section_a_size(num_xs, 0) + 80 + lateral_blocks + 12) << "no finite-volume block";
         EXPECT_EQ(decode_i4(&written[fv]), 7);
         EXPECT_EQ(decode_i4(&written[fv + 4]), num_xs);
         EXPECT_EQ(decode_i4(&written[fv + 8]), 0);
@@ -604,6 +616,23 @@ TEST(RestartFile, ContinuedFiniteVolumeRunMatchesTheUninterruptedRun) {
     continuation({.is_fv = true, .tol_z = 1e-5, .tol_q = 1e-6, .tol_other = 1e-6});
 }
 
+// The first result row of a run continued from f's restart file (its result file hdf2) shows
+// the file's stages: those of f's row at the restart time, within 1e-4 ft.
+void expect_first_row_stages(const FirstRun& f, const std::string& hdf2) {
+    std::vector<hsize_t> d1t, d1z, d2z;
+    const std::vector<double> t1 = h5_dataset(f.dir.file(f.files.hdf), ts + "Time", d1t);
+    const std::vector<double> z1 = h5_dataset(f.dir.file(f.files.hdf), ts + "Cross Sections/Water Surface", d1z);
+    const std::vector<double> z2 = h5_dataset(hdf2, ts + "Cross Sections/Water Surface", d2z);
+    ASSERT_EQ(d1z.size(), 2u);
+    ASSERT_EQ(d2z.size(), 2u);
+    ASSERT_EQ(d1z[1], d2z[1]);
+    std::size_t row = t1.size();
+    for (std::size_t i = 0; i < t1.size(); ++i)
+        if (std::fabs(t1[i] * 24.0 - t_restart) < 1e-4) row = i;
+    ASSERT_LT(row, t1.size());
+    for (std::size_t k = 0; k < d2z[1]; ++k) EXPECT_NEAR(z2[k], z1[row * d1z[1] + k], 1e-4) << "section " << k;
+}
+
 // The finite-volume network's block in the file of a finite-volume run: a plan of the same
 // network solved by the four-point scheme passes over it and starts from the sections' stages
 // (its first row shows the file's stages: those of the uninterrupted run's row at the restart,
@@ -612,7 +641,9 @@ TEST(RestartFile, ContinuedFiniteVolumeRunMatchesTheUninterruptedRun) {
 // water surface, velocity or flow is no number its region can take (a cell water surface
 // beyond 1e6 ft, a value that is not finite), naming the file, the block and the value; the
 // given file is left as it was. (Before, a file without the block started the run from the
-// sections' stages, 0.57 ft and 333 cfs off the uninterrupted run in its first hour.)
+// sections' stages, 0.57 ft and 333 cfs off the uninterrupted run in its first hour.) A
+// finite-volume plan started from the file of a four-point run, whose network's block holds
+// no state, starts from the sections' stages.
 TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
     FirstRun f;
     first_run(f, false, true);
@@ -665,20 +696,23 @@ TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
             continue;
         }
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        std::vector<hsize_t> d1t, d1z, d2z;
-        const std::vector<double> t1 = h5_dataset(f.dir.file(f.files.hdf), ts + "Time", d1t);
-        const std::vector<double> z1 = h5_dataset(f.dir.file(f.files.hdf), ts + "Cross Sections/Water Surface", d1z);
-        const std::vector<double> z2 = h5_dataset(dir2.file(files2.hdf), ts + "Cross Sections/Water Surface", d2z);
-        ASSERT_EQ(d1z.size(), 2u);
-        ASSERT_EQ(d2z.size(), 2u);
-        ASSERT_EQ(d1z[1], d2z[1]);
-        std::size_t row = t1.size();
-        for (std::size_t i = 0; i < t1.size(); ++i)
-            if (std::fabs(t1[i] * 24.0 - t_restart) < 1e-4) row = i;
-        ASSERT_LT(row, t1.size());
-        for (std::size_t k = 0; k < d2z[1]; ++k) EXPECT_NEAR(z2[k], z1[row * d1z[1] + k], 1e-4) << "section " << k;
+        expect_first_row_stages(f, dir2.file(files2.hdf));
     }
+    // A finite-volume plan started from the file of a four-point run (its network's block
+    // holds no state) loads its region from the sections' stages.
+    FirstRun four;
+    first_run(four);
+    ASSERT_EQ(four.run.status, 0) << tail_of(four.run.text);
+    TempDir dir2;
+    json d2 = plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart);
+    finite_volume(d2);
+    std::string path;
+    planbuilder::PlanFileNames files2;
+    const ChildRun r = run_from_restart(dir2, d2, file_bytes(four.rst), path, &files2);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    expect_first_row_stages(four, dir2.file(files2.hdf));
 }
+
 
 // Offset of the first cell water surface of section F's first area: its wet flag, its three
 // mesh counts, then as many R8 water surfaces as cells (numbers of a few feet, not 0), its
@@ -847,9 +881,9 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
         {"block count", [&](auto& b) { put_i4(b, end_c + 8 + 12, num_xs + 1); }, "block XSLATQ, cross sections = 7"},
         {"unknown block", [&](auto& b) { b[end_c + 8] = 'Z'; }, "bytes after the last section"},
         {"bytes after the blocks", [](auto& b) { b.insert(b.end(), {1, 2, 3}); }, "bytes after the last section = 3"},
-        {"truncated block", [](auto& b) { b.resize(b.size() - 2); }, "block LWOPENS, length = 4 (room for 2)"},
-        {"gate and culvert records", [&](auto& b) { put_i4(b, b.size() - 4, 1); }, "block LWOPENS, length = 4 (room for 604)"},
-        {"gate and culvert record count", [&](auto& b) { put_i4(b, b.size() - 4, 1 << 30); },
+        {"truncated block", [](auto& b) { b.resize(b.size() - 2); }, "block FV1DSTAT, length = 12 (room for 10)"},
+        {"gate and culvert records", [&](auto& b) { put_i4(b, b.size() - 24 - 4, 1); }, "block LWOPENS, length = 4 (room for 604)"},
+        {"gate and culvert record count", [&](auto& b) { put_i4(b, b.size() - 24 - 4, 1 << 30); },
          "block LWOPENS, lateral structure results = 1073741824"},
         {"stage infinite", [&](auto& b) { encode_r8(b.data() + 357 + 62, inf); },
          "section A, stage of cross section 2 (4000) = inf (a finite number of magnitude at most 1000000)"},
@@ -859,8 +893,10 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
          "block XSLATQ, lateral flow of cross section 3 = inf (a finite number)"},
         {"no lateral flow block", [](auto& b) { remove_block(b, restart_block_lateral_flows); },
          "block XSLATQ (the sections' lateral flows) is missing"},
-        {"lateral flow block renamed", [](auto& b) { rename_block(b, restart_block_lateral_flows, restart_block_fv_network); },
+        {"lateral flow block renamed", [](auto& b) { rename_block(b, restart_block_lateral_flows, restart_block_2d_step); },
          "block XSLATQ (the sections' lateral flows) is missing"},
+        {"lateral flow block renamed to the network's", [](auto& b) { rename_block(b, restart_block_lateral_flows, restart_block_fv_network); },
+         "block FV1DSTAT is given twice"},
         {"block given twice", [](auto& b) { rename_block(b, restart_block_lateral_cells, restart_block_lateral_openings); },
          "block LWOPENS is given twice"},
         {"truncated", [](auto& b) { b.resize(300); }, "An error occurred while reading the restart file"},
