@@ -18,6 +18,7 @@
 
 #include "planbuilder/drop_warnings.h"
 #include "planbuilder/fields.h"
+#include "planbuilder/plan_2d.h"
 #include "planbuilder/plan_writer.h"
 #include "planbuilder/sediment.h"
 #include "test_util.h"
@@ -234,6 +235,17 @@ TEST(PlanBuilderFiles, RestartOptionsAndTimesByDate) {
     EXPECT_NE(on.find("\nRESTART\n" + L(true) + "\nRestart file name\n/data/a b.rst\n"), std::string::npos) << on;
     // the series by date is the series in hours
     EXPECT_EQ(on.substr(on.find("FLOW HYDROGRAPH")), off.substr(off.find("FLOW HYDROGRAPH")));
+    // so is a 2D boundary line's (the example's inflow line, 0.25 h as 01JAN2000 0015)
+    {
+        std::ifstream in(std::string(WEP_SOURCE_DIR) + "/examples/small_2d.json");
+        const json ex = json::parse(in);
+        json by_date = ex;
+        json& line = by_date["storage_areas"][0]["area_2d"]["boundary_lines"][0]["series"];
+        ASSERT_EQ(line[1][0].get<double>(), 0.25);
+        line[1][0] = "01JAN2000,0015";
+        EXPECT_EQ(pb::parse_description(by_date).storage_areas[0].area_2d->lines[0].series,
+                  pb::parse_description(ex).storage_areas[0].area_2d->lines[0].series);
+    }
 
     const struct {
         const char* what;

@@ -2521,6 +2521,7 @@ std::string name_field(const std::string& s, const std::string& path, std::size_
     return planbuilder::name_field(s, path, width);
 }
 std::pair<double, double> pair_of(const json& v, const std::string& path) { return planbuilder::pair_of(v, path); }
+std::pair<double, double> series_point(const json& v, const std::string& path) { return planbuilder::series_point(v, path); }
 std::string input_path(const std::string& file) {
     const std::filesystem::path f(file);
     if (f.is_absolute() || planbuilder::description_dir.empty()) return file;

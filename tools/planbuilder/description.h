@@ -880,6 +880,8 @@ std::string opt_str(const nlohmann::json& o, const std::string& path, const std:
 std::string name_field(const std::string& s, const std::string& path, std::size_t width);
 void check_date_time(const std::string& s, const std::string& path);  // "ddMMMyyyy,hhmm"
 std::pair<double, double> pair_of(const nlohmann::json& v, const std::string& path);
+// A series point [t, value]: t in hours from the window's start, or a date and time.
+std::pair<double, double> series_point(const nlohmann::json& v, const std::string& path);
 // The path a file of the description is read from: a relative path starts from the folder
 // given to parse_description (the description file's own folder for load_description).
 std::string input_path(const std::string& file);
