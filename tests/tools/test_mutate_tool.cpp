@@ -623,8 +623,11 @@ TEST(MutateKinds, RestartBlocksDroppedRenamedCutOrSet) {
             ASSERT_EQ(op, "set");
             const std::size_t off = m.value("offset", std::size_t{0});
             EXPECT_TRUE(off >= at + 8 && off + 4 <= at + len) << "a word of the block's length or body: " << off;
-            for (std::size_t k = 0; k < orig.size(); ++k)
-                if (k < off || k >= off + 4) ASSERT_EQ(got[k], orig[k]) << k;
+            for (std::size_t k = 0; k < orig.size(); ++k) {
+                if (k < off || k >= off + 4) {
+                    ASSERT_EQ(got[k], orig[k]) << k;
+                }
+            }
             mu::Mutation stale = m;
             stale["was"] = "0x12345678";
             TempDir c;

@@ -489,7 +489,7 @@ void continuation(const continuation_case& cc) {
         json& up = d2["rivers"][0]["reaches"][0]["upstream"]["series"];
         up = json::array();
         for (const auto& [t, q] : std::vector<std::pair<int, double>>{{0, 300}, {60, 300}, {150, 900}, {240, 500}, {360, 300}, {720, 300}}) {
-            char when[16];
+            char when[32];
             std::snprintf(when, sizeof when, "01JAN2001,%02d%02d", t / 60, t % 60);
             up.push_back(json::array({std::string(when), q}));
         }
