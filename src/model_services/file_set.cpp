@@ -50,8 +50,9 @@ std::string unopenable_line(int unit, const std::string& path, const char* what)
 }
 
 // What the folder of a file that does not exist says about it: that the folder does not
-// exist, or the files in it that end like the file's name up to its last two characters
-// (the table files of other plans beside a misspelt one), at most five.
+// exist, or the files in it of the file's kind, whose extension is the file's but for its
+// last two characters (the table files .c01, .c02 ... of the plans beside a misspelt
+// one), at most five.
 std::vector<std::string> missing_file_hint(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
