@@ -66,8 +66,8 @@ void q1d_restart_read(solverregion1d::SolverRegion1D& reg, BinaryReader& r, std:
                  {&e.faceflow, "flow of face ", 0.0}};
     for (const auto& l : lists)
         for (long i = l.list->lbound(); i <= l.list->ubound(); ++i) {
-            (*l.list)(i) = r.r8();
-            restart_check_value(r, where, l.item + std::to_string(i), (*l.list)(i), l.limit);
+            const double v = (*l.list)(i) = r.r8();
+            if (!restart_value_fits(v, l.limit)) restart_check_value(r, where, l.item + std::to_string(i), v, l.limit);
         }
     // the region's start arrays as the step that wrote the file left them
     hydraulicsetup::HydraulicSetup& h = reg.hydraulics;

@@ -196,7 +196,8 @@ void read_step_results(BinaryReader& r, std::size_t end, SolverRegion2D& reg, q2
         const int32_t c = r.i4();
         const double q = r.r8();
         if (c < 1 || c > st.cell_bc_flow_a.size()) step_block_differs(r, a.name, "boundary cell", c, st.cell_bc_flow_a.size());
-        restart_check_value(r, step_where(a.name), "flow of boundary cell " + std::to_string(c), q);
+        if (!restart_value_fits(q))
+            restart_check_value(r, step_where(a.name), "flow of boundary cell " + std::to_string(c), q);
         st.cell_bc_flow_a(c) = q;
     }
     // the lines' flows and surfaces from those flows, then the face velocities as the step left them
@@ -208,14 +209,16 @@ void read_step_results(BinaryReader& r, std::size_t end, SolverRegion2D& reg, q2
         const int32_t f = r.i4();
         const float v = r.r4();
         if (f < 1 || f > nvel) step_block_differs(r, a.name, "face", f, nvel);
-        restart_check_value(r, step_where(a.name), "velocity of face " + std::to_string(f), v);
+        if (!restart_value_fits(v))
+            restart_check_value(r, step_where(a.name), "velocity of face " + std::to_string(f), v);
         st.face_vel_a(f) = v;
     }
     const int32_t ns = entry_count(r, end, 4, a.name, "face shear values");
     if (ns != 0 && ns != st.face_shear_a.size()) step_block_differs(r, a.name, "face shear values", ns, st.face_shear_a.size());
     for (int32_t f = 1; f <= ns; ++f) {
         st.face_shear_a(f) = r.r4();
-        restart_check_value(r, step_where(a.name), "shear of face " + std::to_string(f), st.face_shear_a(f));
+        if (!restart_value_fits(st.face_shear_a(f)))
+            restart_check_value(r, step_where(a.name), "shear of face " + std::to_string(f), st.face_shear_a(f));
     }
     st.is_shear_suppressed = ns > 0;
 }
@@ -289,13 +292,15 @@ void q2d_restart_read(q2d_run* areas, BinaryReader& r, const std::function<void(
         const std::string where = "section F, 2D Area " + rtrim(a.name);
         for (long c = reg.wsel.lbound(); c <= reg.wsel.ubound(); ++c) {
             reg.wsel(c) = r.r8();
-            restart_check_value(r, where, "water surface of cell " + std::to_string(c), reg.wsel(c),
-                                restart_elevation_limit);
+            if (!restart_value_fits(reg.wsel(c), restart_elevation_limit))
+                restart_check_value(r, where, "water surface of cell " + std::to_string(c), reg.wsel(c),
+                                    restart_elevation_limit);
         }
         (void)r.l4();  // equation set: the plan's holds
         for (long f = reg.face_vel.lbound(); f <= reg.face_vel.ubound(); ++f) {
             reg.face_vel(f) = r.r8();
-            restart_check_value(r, where, "velocity of face " + std::to_string(f), reg.face_vel(f));
+            if (!restart_value_fits(reg.face_vel(f)))
+                restart_check_value(r, where, "velocity of face " + std::to_string(f), reg.face_vel(f));
         }
         read_reach_links(r, a);
         if (static_cast<std::size_t>(j) <= run.links.stores.size()) read_stage_in_flight(r, run.links.stores[j - 1], run.links);

@@ -322,7 +322,7 @@ std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, boo
 
 void restart_check_value(const BinaryReader& r, const std::string& where, const std::string& item, double v,
                          double limit) {
-    if (std::isfinite(v) && (limit <= 0.0 || std::fabs(v) <= limit)) return;
+    if (restart_value_fits(v, limit)) return;
     const std::string range = limit > 0.0 ? "a finite number of magnitude at most " + g7_text(limit) : "a finite number";
     mod_writ::error_stop({"FONT= RED LARGE", "ERROR with Restart File", "FONT= RED", "",
                           "The restart file " + r.name() + " holds a value this model cannot take:",

@@ -44,6 +44,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -120,6 +121,10 @@ inline constexpr double restart_elevation_limit = 1.0e6;
 // the run with lines naming the file, where, the item and the value.
 void restart_check_value(const BinaryReader& r, const std::string& where, const std::string& item, double v,
                          double limit = 0.0);
+// Whether v passes that check (the long lists test it first and name the item only when not).
+inline bool restart_value_fits(double v, double limit = 0.0) {
+    return std::isfinite(v) && (limit <= 0.0 || std::fabs(v) <= limit);
+}
 
 std::array<int32_t, 8> restart_fingerprint();
 inline std::size_t restart_section_a_size(std::size_t ncs, std::size_t nsa) {

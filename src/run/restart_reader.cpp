@@ -231,8 +231,9 @@ void read_lateral_flows(BinaryReader& r, std::size_t end) {
     lateral_flows_read.assign(static_cast<std::size_t>(n), 0.0f);
     for (std::size_t i = 0; i < lateral_flows_read.size(); ++i) {
         lateral_flows_read[i] = r.r4();
-        restart_check_value(r, "block " + rtrim(restart_block_lateral_flows),
-                            "lateral flow of cross section " + std::to_string(i + 1), lateral_flows_read[i]);
+        if (!restart_value_fits(lateral_flows_read[i]))
+            restart_check_value(r, "block " + rtrim(restart_block_lateral_flows),
+                                "lateral flow of cross section " + std::to_string(i + 1), lateral_flows_read[i]);
     }
     // the model holds them from now on, before the set-up sizes the lists for the run
     if (mod_un_data::q_lat_ics_best_a.size() < n) mod_un_data::mod_q_lat_ics_a_alloc(mod_cxs::ncs);
@@ -259,10 +260,11 @@ void read_lateral_cells(BinaryReader& r) {
                             m, fit);
             read_list(r, best, m);
             for (long i = 0; i < m; ++i) {
-                restart_check_value(r, "block " + rtrim(restart_block_lateral_cells),
-                                    std::string(side == 0 ? "headwater" : "tailwater") + " cell " + std::to_string(i + 1) +
-                                        " of lateral structure result " + std::to_string(k),
-                                    best(best.lbound() + i));
+                if (!restart_value_fits(best(best.lbound() + i)))
+                    restart_check_value(r, "block " + rtrim(restart_block_lateral_cells),
+                                        std::string(side == 0 ? "headwater" : "tailwater") + " cell " +
+                                            std::to_string(i + 1) + " of lateral structure result " + std::to_string(k),
+                                        best(best.lbound() + i));
                 now(now.lbound() + i) = best(best.lbound() + i);
             }
         }
@@ -287,14 +289,16 @@ void read_lateral_openings(BinaryReader& r, std::size_t end) {
         for (int32_t g = 1; g <= 20; ++g)
             for (int32_t i = 1; i <= 6; ++i) {
                 best.gate(i, g) = r.r4();
-                restart_check_value(r, where, "gate group " + std::to_string(g) + " value " + std::to_string(i) + of,
-                                    best.gate(i, g));
+                if (!restart_value_fits(best.gate(i, g)))
+                    restart_check_value(r, where, "gate group " + std::to_string(g) + " value " + std::to_string(i) + of,
+                                        best.gate(i, g));
             }
         for (int32_t j = 1; j <= 10; ++j)
             for (int32_t i = 1; i <= 3; ++i) {
                 best.culvert(i, j) = r.r4();
-                restart_check_value(r, where, "culvert group " + std::to_string(j) + " value " + std::to_string(i) + of,
-                                    best.culvert(i, j));
+                if (!restart_value_fits(best.culvert(i, j)))
+                    restart_check_value(r, where, "culvert group " + std::to_string(j) + " value " + std::to_string(i) + of,
+                                        best.culvert(i, j));
             }
         l_weir_qvx_a(k).gate = best.gate;
         l_weir_qvx_a(k).culvert = best.culvert;
