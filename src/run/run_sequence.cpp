@@ -192,9 +192,11 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     step_state step;
     step.ops = ops;
     varo_start(step, areas);
-    // An unstable run is reported as such by its lines and its summary, and by a status of
-    // its own, so that a caller that reads only the status does not take it for a result.
-    return mod_misc::is_unstable ? exit_status_unstable : exit_status_finished;
+    // An unstable run, and one that finished with errors, are reported as such by their lines
+    // and their summary, and by a status of their own, so that a caller that reads only the
+    // status does not take them for a result.
+    if (mod_misc::is_unstable) return exit_status_unstable;
+    return mod_misc::is_write_error_msg ? exit_status_finished_with_errors : exit_status_finished;
 }
 
 void varo_start_double() {}

@@ -5,7 +5,8 @@
 //                         into the network, steady profile and output: ops, by default
 //                         the routines themselves); returns the exit status
 //                         (exit_status_finished after a completed run, exit_status_unstable
-//                         after one that went unstable, core/run_stop.h). The run owns its
+//                         after one that went unstable, exit_status_finished_with_errors
+//                         after one that finished with errors, core/run_stop.h). The run owns its
 //                         2D areas.
 //   run_program(args, areas, ops)   the same with the run's 2D areas kept in the caller's
 //                         holder: emptied at the start, made at job start (nothing in a
