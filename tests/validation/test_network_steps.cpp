@@ -15,7 +15,9 @@
 //    reaches joined end to end at a junction 100 ft across whose second reach starts a step
 //    below the first.
 //  - A split: "Up" (bottom 80 ft) divides at J into "A" (bottom 50 ft) and "B" (bottom 30 ft,
-//    n 0.04), starting 1 and 3 ft (3 and 5, 5 and 8) below Up's end.
+//    n 0.04), starting 1 and 3 ft (3 and 5, 5 and 8) below Up's end, or one of them at the
+//    level of Up's end and the other 6 ft below it (before the split's rows took every outgoing
+//    reach into account: volume errors 0.18 % and 4.3 %, flows of -310 and -1554 cfs).
 //  - A reach of 11 sections ending in a pond of 5000 acres whose level lies 8 ft below its end,
 //    and the same reach ending at a stage 1 ft above its last invert.
 //
@@ -315,6 +317,9 @@ std::vector<StepCase> step_cases() {
     v.push_back({"split_1ft_3ft", split_network(1.0, 3.0), {{"Up", ch_low}}});
     v.push_back({"split_3ft_5ft", split_network(3.0, 5.0), {{"Up", ch_low}}});
     v.push_back({"split_5ft_8ft", split_network(5.0, 8.0), {{"Up", ch_low}}});
+    // one branch at the level of Up's end, the other 6 ft below it (the second, then the first)
+    v.push_back({"split_0ft_6ft", split_network(0.0, 6.0), {{"Up", ch_low}}});
+    v.push_back({"split_6ft_0ft", split_network(6.0, 0.0), {{"Up", ch_low}}});
     v.push_back({"Y_natural_4ft", natural_y(4.0), {}, 16.0});
     {
         // a reach at slope 0.001 ending in a wide pond whose level lies 8 ft below the end
@@ -540,6 +545,85 @@ TEST(NetworkSteps, DrownedDropsKeepTheFloodPeaks) {
             EXPECT_LT(rel, 0.05) << what;
         }
     }
+}
+
+// A split at a low base flow: "Upper" (11 sections, bottom 80 ft) divides at J into "Left" and
+// "Right" (11 sections each, bottom 50 ft), n 0.035 everywhere, 30 cfs of base flow (0.46 ft deep
+// in Upper) rising to 1500 cfs; Left starts at the level of Upper's end, Right 1 ft below it, or
+// the other way round; either ends at normal depth, or both rejoin at J2 into "Lower" (11
+// sections, bottom 120 ft) in a loop. At the base flow the branch at Upper's level takes water
+// only as deep as Upper's end stands over the drop into the other one.
+// Truth: the water balance, and the junction's own: at the base flow, settled (the hours before
+// the rise and the last hours), what enters Upper leaves the split into the two branches.
+// Norms: finished; volume error under 0.05 %; from hour 4 to 6 and from hour 47 on, the first
+// flows of Left and Right within 0.1 cfs of Upper's inflow; stages below the walls; after the
+// first hour (the start from the steady profile, whose split is not the network's) no flow
+// below -1 cfs. Before the split's rows took every outgoing reach into account: volume errors
+// 4.1-63 %, the branch at Upper's level carrying 10-22 cfs back into the split, the split off the
+// inflow by up to 25 cfs, reaches up to 94 ft above their walls.
+json low_flow_split(bool loop, bool right_lower) {
+    const std::vector<double> mild(10, 0.001);
+    const Channel up{80.0, 2.0, 0.035}, branch{50.0, 2.0, 0.035}, low{120.0, 2.0, 0.035};
+    const json tail = loop ? junction_end("J2") : normal_end();
+    const double drop_left = right_lower ? 0.0 : 1.0, drop_right = right_lower ? 1.0 : 0.0;
+    json main_reaches = json::array(
+        {reach("Upper", sections(up, inverts_to(100.0, mild), 31000), flood(30, 1500), junction_end("J"), 30),
+         reach("Left", sections(branch, inverts_to(90.0 - drop_left, mild), 20000), junction_end("J"), tail, 15)});
+    json junctions = json::array({{{"name", "J"}, {"length", 100}}});
+    if (loop) {
+        main_reaches.push_back(reach("Lower", sections(low, inverts_to(70.0, mild), 10000), junction_end("J2"), normal_end(), 30));
+        junctions.push_back({{"name", "J2"}, {"length", 100}});
+    }
+    return json{{"rivers",
+                 {{{"name", "Main"}, {"reaches", main_reaches}},
+                  {{"name", "Side"},
+                   {"reaches", {reach("Right", sections(branch, inverts_to(90.0 - drop_right, mild), 20000), junction_end("J"), tail, 15)}}}}},
+                {"junctions", junctions},
+                {"simulation", simulation()},
+                {"table", {{"rows", 400}}}};  // finer rows for the shallow base flow
+}
+
+TEST(NetworkSteps, LowFlowSplitSendsItsInflowDownBothBranches) {
+    for (const bool loop : {false, true})
+        for (const bool right_lower : {true, false})
+            for (const double tol : {0.02, 0.01}) {
+                SCOPED_TRACE(std::string(loop ? "loop" : "split") + (right_lower ? ", Right lower" : ", Left lower") +
+                             ", tolerance " + std::to_string(tol));
+                json plan = low_flow_split(loop, right_lower);
+                plan["simulation"]["tolerance_wsel"] = tol;
+                double worst_split = 0.0, least_flow = 1e30, above_walls = -1e30, left = 0.0, right = 0.0;
+                int32_t upper = 0, first_left = 0, first_right = 0, other = 0;
+                auto after_step = [&] {
+                    if (upper == 0)
+                        for (int32_t rr = 1; rr <= mod_cbnd::nrch; ++rr) {
+                            const std::string name = rtrim(mod_cbnd::reach_name(rr));
+                            (name == "Upper" ? upper : name == "Left" ? first_left : name == "Right" ? first_right : other) =
+                                mod_cbnd::nodeu(rr);
+                        }
+                    const double t = mod_ccomp::t;
+                    for (int32_t k = 1; k <= mod_cbnd::noded(mod_cbnd::nrch); ++k) {
+                        above_walls = std::max(above_walls, mod_ccomp::z(k) - (mod_data::cvar_xs_a(k).z_min + wall));
+                        if (t > 1.0) least_flow = std::min(least_flow, static_cast<double>(mod_ccomp::q(k)));
+                    }
+                    if ((t >= 4.0 && t <= 6.0) || t >= 47.0) {
+                        left = mod_ccomp::q(first_left);
+                        right = mod_ccomp::q(first_right);
+                        worst_split = std::max(worst_split, std::fabs(left + right - mod_ccomp::q(upper)));
+                    }
+                };
+                test::TempDir dir;
+                const test::validation::RunResult r = test::validation::run_with_steps(dir, plan, after_step);
+                ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+                EXPECT_FALSE(mod_misc::is_unstable);
+                std::printf("low-flow %s, %s lower, tolerance %.2f ft: volume error %.4f %%, branches %.2f + %.2f cfs, split off "
+                            "the inflow by %.3f cfs, least flow after the first hour %.2f cfs, highest %.2f ft below the walls\n",
+                            loop ? "loop" : "split", right_lower ? "Right" : "Left", tol,
+                            static_cast<double>(vol_act::last.errpct), left, right, worst_split, least_flow, -above_walls);
+                EXPECT_LT(std::fabs(vol_act::last.errpct), 0.05);
+                EXPECT_LT(worst_split, 0.1);
+                EXPECT_LT(above_walls, 0.0);
+                EXPECT_GT(least_flow, -1.0);
+            }
 }
 
 }  // namespace
