@@ -555,10 +555,14 @@ TEST(NetworkSteps, DrownedDropsKeepTheFloodPeaks) {
 // only as deep as Upper's end stands over the drop into the other one.
 // Truth: the water balance, and the junction's own: at the base flow, settled (the hours before
 // the rise and the last hours), what enters Upper leaves the split into the two branches.
+// Over the drop the flow passes critical depth as over the crest of a broad weir: Upper's end
+// stands at the critical energy of the lower branch's flow in Upper's section (the trapezoid's
+// closed form: Q^2 T = g A^3, E = y + Q^2/(2 g A^2)).
 // Norms: finished; volume error under 0.05 %; from hour 4 to 6 and from hour 47 on, the first
-// flows of Left and Right within 0.1 cfs of Upper's inflow; stages below the walls; after the
-// first hour (the start from the steady profile, whose split is not the network's) no flow
-// below -1 cfs. Before the split's rows took every outgoing reach into account: volume errors
+// flows of Left and Right within 0.1 cfs of Upper's inflow, and Upper's end depth within 0.01 ft
+// of that critical energy (the interpolation of the property tables); stages below the walls;
+// after the first hour (the start from the steady profile, whose split is not the network's) no
+// flow below -1 cfs. Before the split's rows took every outgoing reach into account: volume errors
 // 4.1-63 %, the branch at Upper's level carrying 10-22 cfs back into the split, the split off the
 // inflow by up to 25 cfs, reaches up to 94 ft above their walls.
 json low_flow_split(bool loop, bool right_lower) {
@@ -591,14 +595,15 @@ TEST(NetworkSteps, LowFlowSplitSendsItsInflowDownBothBranches) {
                              ", tolerance " + std::to_string(tol));
                 json plan = low_flow_split(loop, right_lower);
                 plan["simulation"]["tolerance_wsel"] = tol;
-                double worst_split = 0.0, least_flow = 1e30, above_walls = -1e30, left = 0.0, right = 0.0;
-                int32_t upper = 0, first_left = 0, first_right = 0, other = 0;
+                double worst_split = 0.0, least_flow = 1e30, above_walls = -1e30, left = 0.0, right = 0.0, worst_crest = 0.0;
+                int32_t upper = 0, upper_end = 0, first_left = 0, first_right = 0, other = 0;
                 auto after_step = [&] {
                     if (upper == 0)
                         for (int32_t rr = 1; rr <= mod_cbnd::nrch; ++rr) {
                             const std::string name = rtrim(mod_cbnd::reach_name(rr));
                             (name == "Upper" ? upper : name == "Left" ? first_left : name == "Right" ? first_right : other) =
                                 mod_cbnd::nodeu(rr);
+                            if (name == "Upper") upper_end = mod_cbnd::noded(rr);
                         }
                     const double t = mod_ccomp::t;
                     for (int32_t k = 1; k <= mod_cbnd::noded(mod_cbnd::nrch); ++k) {
@@ -609,6 +614,11 @@ TEST(NetworkSteps, LowFlowSplitSendsItsInflowDownBothBranches) {
                         left = mod_ccomp::q(first_left);
                         right = mod_ccomp::q(first_right);
                         worst_split = std::max(worst_split, std::fabs(left + right - mod_ccomp::q(upper)));
+                        const Channel up{80.0, 2.0, 0.035};
+                        const double q = right_lower ? right : left, yc = critical_depth(up, q);
+                        const double energy = yc + q * q / (2.0 * up.g * up.area(yc) * up.area(yc));
+                        const double y_end = mod_ccomp::z(upper_end) - mod_data::cvar_xs_a(upper_end).z_min;
+                        worst_crest = std::max(worst_crest, std::fabs(y_end - energy));
                     }
                 };
                 test::TempDir dir;
@@ -616,14 +626,64 @@ TEST(NetworkSteps, LowFlowSplitSendsItsInflowDownBothBranches) {
                 ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
                 EXPECT_FALSE(mod_misc::is_unstable);
                 std::printf("low-flow %s, %s lower, tolerance %.2f ft: volume error %.4f %%, branches %.2f + %.2f cfs, split off "
-                            "the inflow by %.3f cfs, least flow after the first hour %.2f cfs, highest %.2f ft below the walls\n",
+                            "the inflow by %.3f cfs, Upper's end within %.4f ft of the critical energy over the drop, least flow after the "
+                            "first hour %.2f cfs, highest %.2f ft below the walls\n",
                             loop ? "loop" : "split", right_lower ? "Right" : "Left", tol,
-                            static_cast<double>(vol_act::last.errpct), left, right, worst_split, least_flow, -above_walls);
+                            static_cast<double>(vol_act::last.errpct), left, right, worst_split, worst_crest, least_flow,
+                            -above_walls);
                 EXPECT_LT(std::fabs(vol_act::last.errpct), 0.05);
                 EXPECT_LT(worst_split, 0.1);
+                EXPECT_LT(worst_crest, 0.01);
                 EXPECT_LT(above_walls, 0.0);
                 EXPECT_GT(least_flow, -1.0);
             }
+}
+
+// An adverse bed step at a low base flow: "Upper" (11 sections, bottom 120 ft, 2:1, n 0.2, walls
+// 25 ft, slope 0.001) ends 5 ft below the first section of "Lower" (16 sections, the same
+// channel), 5 cfs of base flow (0.35 ft deep) rising to 3000 cfs. At the base flow the lower
+// half of Upper is a pond behind the step.
+// Truth: the water balance; the flood runs downstream; normal depth at the peak lies 15.7 ft
+// deep, 9 ft under the walls.
+// Norms: finished; volume error under 0.1 %; no flow in Upper below -1 cfs; every stage below the
+// walls.
+// Measured: volume error 18.2 %, -4320 cfs in Upper, stages 47 ft above the walls. The flood front
+// stalls at the pond's upstream tip: the section there dries ahead of the front (0.02 ft deep)
+// and keeps that depth while the reach above it fills to 54 ft. The same channel with a 1 ft drop
+// instead of the step reverses -1418 cfs at the front (volume error 0.66 %); with the automatic,
+// arithmetic, geometric or harmonic friction mean instead of the mean conveyance the front does
+// not stall (0.07-0.15 %) but still reverses 700-3500 cfs: the momentum rows of a front over a
+// shallow base flow, not the junction's rows. Disabled until those rows hold such a front.
+TEST(NetworkSteps, DISABLED_AdverseStepAtLowBaseFlowKeepsItsWater) {
+    const Channel c{120.0, 2.0, 0.2};
+    const std::vector<double> lower = inverts_to(100.0, std::vector<double>(15, 0.001));
+    const std::vector<double> upper = inverts_to(lower.front() - 5.0, std::vector<double>(10, 0.001));
+    json xu = sections(c, upper, 26000), xl = sections(c, lower, 15000);
+    for (json* xs : {&xu, &xl})
+        for (json& x : *xs) x["shape"]["height"] = 25.0;
+    const json plan{{"rivers",
+                     {{{"name", "Main"},
+                       {"reaches",
+                        {reach("Upper", xu, flood(5, 3000), junction_end("J"), 5),
+                         reach("Lower", xl, junction_end("J"), normal_end(), 5)}}}}},
+                    {"junctions", {{{"name", "J"}, {"length", 100}}}},
+                    {"simulation", simulation()},
+                    {"table", {{"rows", 400}}}};
+    double least_upper = 1e30, above_walls = -1e30;
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_with_steps(dir, plan, [&] {
+        for (int32_t rr = 1; rr <= mod_cbnd::nrch; ++rr)
+            for (int32_t k = mod_cbnd::nodeu(rr); k <= mod_cbnd::noded(rr); ++k) {
+                above_walls = std::max(above_walls, mod_ccomp::z(k) - (mod_data::cvar_xs_a(k).z_min + 25.0));
+                if (rtrim(mod_cbnd::reach_name(rr)) == "Upper") least_upper = std::min(least_upper, static_cast<double>(mod_ccomp::q(k)));
+            }
+    });
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    std::printf("adverse step: volume error %.4f %%, least flow in Upper %.2f cfs, highest %.2f ft below the walls\n",
+                static_cast<double>(vol_act::last.errpct), least_upper, -above_walls);
+    EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1);
+    EXPECT_GT(least_upper, -1.0);
+    EXPECT_LT(above_walls, 0.0);
 }
 
 }  // namespace
