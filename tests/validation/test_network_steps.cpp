@@ -552,7 +552,9 @@ TEST(NetworkSteps, DrownedDropsKeepTheFloodPeaks) {
 // in Upper) rising to 1500 cfs; Left starts at the level of Upper's end, Right 1 ft below it, or
 // the other way round; either ends at normal depth, or both rejoin at J2 into "Lower" (11
 // sections, bottom 120 ft) in a loop. At the base flow the branch at Upper's level takes water
-// only as deep as Upper's end stands over the drop into the other one.
+// only as deep as Upper's end stands over the drop into the other one (5.2 of the 30 cfs; the
+// finite-volume network, whose junction holds one water level, gives that branch none and lets it
+// run dry; over the flood the two agree within 1 %).
 // Truth: the water balance, and the junction's own: at the base flow, settled (the hours before
 // the rise and the last hours), what enters Upper leaves the split into the two branches.
 // Over the drop the flow passes critical depth as over the crest of a broad weir: Upper's end
