@@ -554,7 +554,7 @@ TEST(NetworkSteps, DrownedDropsKeepTheFloodPeaks) {
 // sections, bottom 120 ft) in a loop. At the base flow the branch at Upper's level takes water
 // only as deep as Upper's end stands over the drop into the other one (5.2 of the 30 cfs; the
 // finite-volume network, whose junction holds one water level, gives that branch none and lets it
-// run dry; over the flood the two agree within 1 %).
+// run dry; at the peak the two give the branches their flows within 1 %).
 // Truth: the water balance, and the junction's own: at the base flow, settled (the hours before
 // the rise and the last hours), what enters Upper leaves the split into the two branches.
 // Over the drop the flow passes critical depth as over the crest of a broad weir: Upper's end
