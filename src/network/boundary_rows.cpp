@@ -471,6 +471,11 @@ void upbnd(boundary_work& w, int32_t r, int32_t nr) {
     mod_debug::set_nameb("");
 }
 
+int32_t usb_store_row(int32_t r) {
+    if (mod_cbnd::iustyp(r) != 7) return 0;
+    return mod_ccomp::irowzsa(mod_cbnd::nucon(1, r));
+}
+
 void usb457() {
     if (mod_misc::no45_usb457) return;
     // Once the run has broken down no equations are built and none are solved: the rows
@@ -485,8 +490,7 @@ void usb457() {
         const bool is_stage = ru.is_us_hydro && (ru.is_us_stage || ru.is_us_stage_flow);
         if (!mod_data::reach(r).is_store_us && !is_stage) continue;
         const int32_t c = irowz(mod_cbnd::nodeu(r));
-        const int32_t src = mod_cbnd::iustyp(r) == 7 ? mod_ccomp::irowzsa(mod_cbnd::nucon(1, r)) : c;
-        add_row(c - 1, src);
+        add_row(c - 1, mod_cbnd::iustyp(r) == 7 ? usb_store_row(r) : c);
         mod_misc::no45_usb457 = false;
     }
 }

@@ -1,3 +1,6 @@
+// Restart file: the whole unsteady state of a run at one simulation time, as a
+// little-endian byte stream without record markers.
+
 #include "output/restart_file.h"
 
 #include <sys/stat.h>

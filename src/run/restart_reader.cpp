@@ -1,3 +1,5 @@
+// Starting a run from a restart file written by restart_write (output/restart_file.h).
+
 #include "run/restart_reader.h"
 
 #include <algorithm>
