@@ -16,8 +16,9 @@
 //    below the first.
 //  - A split: "Up" (bottom 80 ft) divides at J into "A" (bottom 50 ft) and "B" (bottom 30 ft,
 //    n 0.04), starting 1 and 3 ft (3 and 5, 5 and 8) below Up's end, or one of them at the
-//    level of Up's end and the other 6 ft below it (before the split's rows took every outgoing
-//    reach into account: volume errors 0.18 % and 4.3 %, flows of -310 and -1554 cfs).
+//    level of Up's end and the other 6 ft below it (A 10 ft below it) (before the split's rows
+//    took every outgoing reach into account: volume errors 0.18 %, 4.3 % and 22.6 %, flows of
+//    -310, -1554 and -2959 cfs).
 //  - A reach of 11 sections ending in a pond of 5000 acres whose level lies 8 ft below its end,
 //    and the same reach ending at a stage 1 ft above its last invert.
 //
@@ -320,6 +321,7 @@ std::vector<StepCase> step_cases() {
     // one branch at the level of Up's end, the other 6 ft below it (the second, then the first)
     v.push_back({"split_0ft_6ft", split_network(0.0, 6.0), {{"Up", ch_low}}});
     v.push_back({"split_6ft_0ft", split_network(6.0, 0.0), {{"Up", ch_low}}});
+    v.push_back({"split_10ft_0ft", split_network(10.0, 0.0), {{"Up", ch_low}}});
     v.push_back({"Y_natural_4ft", natural_y(4.0), {}, 16.0});
     {
         // a reach at slope 0.001 ending in a wide pond whose level lies 8 ft below the end
