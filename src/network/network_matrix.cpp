@@ -203,6 +203,107 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
     return u;
 }
 
+// The critical-depth condition of a control at the top of a supercritical stretch, carried
+// down the stretch: aq dQ + az dZ = rho on the corrections of the node it has reached. Passing
+// a segment eliminates the segment's upstream node by its continuity and momentum rows (J x =
+// b over the columns Q1, Z1, Q2, Z2): the condition on node 1 becomes one on node 2 that holds
+// together with the two rows exactly when the condition on node 1 does. The supercritical
+// stretch thus keeps every row of its own, and the condition takes the place of the one row
+// that the supercritical flow does not need.
+struct control_condition {
+    bool is_active = false;
+    double aq = 0.0, az = 0.0, rho = 0.0;
+    double prev_aq = 0.0, prev_az = 0.0, prev_rho = 0.0;  // the condition on the node before
+    struct row {
+        double c1, c2, c3, c4, b;
+    };
+    // The control's segment: its critical-stage row (on node 1) and its continuity row
+    // eliminate node 1 from its momentum row, which becomes the condition on node 2 (the
+    // critical-stage row and the continuity row stay independent at critical flow, where the
+    // momentum row alone loses its hold on node 1).
+    void start(const critical_stage_result& zc, float theta, float z_now, const row& cont, const row& mom) {
+        prev_aq = -static_cast<double>(theta) * zc.dz_dq;
+        prev_az = theta;
+        prev_rho = static_cast<double>(zc.z) - z_now;
+        const double det = prev_aq * cont.c2 - prev_az * cont.c1;
+        if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return;
+        // g = (mom.c1, mom.c2) M^-1 with M = [prev_aq prev_az; cont.c1 cont.c2]
+        const double g1 = (mom.c1 * cont.c2 - mom.c2 * cont.c1) / det;
+        const double g2 = (mom.c2 * prev_aq - mom.c1 * prev_az) / det;
+        const double nq = mom.c3 - g2 * cont.c3, nz = mom.c4 - g2 * cont.c4;
+        const double nr = mom.b - g1 * prev_rho - g2 * cont.b;
+        const double scale = std::max(std::fabs(nq), std::fabs(nz));
+        if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(nr)) return;
+        aq = nq / scale;
+        az = nz / scale;
+        rho = nr / scale;
+        is_active = true;
+    }
+    bool pass(const row& cont, const row& mom) {
+        const double det = cont.c1 * mom.c2 - cont.c2 * mom.c1;
+        if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
+        // w = (aq, az) A^-1 with A = [cont.c1 cont.c2; mom.c1 mom.c2]
+        const double w1 = (aq * mom.c2 - az * mom.c1) / det;
+        const double w2 = (az * cont.c1 - aq * cont.c2) / det;
+        double nq = -(w1 * cont.c3 + w2 * mom.c3), nz = -(w1 * cont.c4 + w2 * mom.c4);
+        double nr = rho - (w1 * cont.b + w2 * mom.b);
+        const double scale = std::max(std::fabs(nq), std::fabs(nz));
+        if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(nr)) return false;
+        prev_aq = aq;
+        prev_az = az;
+        prev_rho = rho;
+        aq = nq / scale;
+        az = nz / scale;
+        rho = nr / scale;
+        return true;
+    }
+};
+
+// The conditions that reached the end of their reach in this assembly, by reach, for the
+// reach's downstream boundary row (sized before the reaches' rows are written).
+std::vector<control_condition>& end_conditions() {
+    static std::vector<control_condition> v;
+    return v;
+}
+control_condition& pending_end_condition(int32_t reach) { return end_conditions()[static_cast<std::size_t>(reach)]; }
+
+// Whether the downstream boundary row of the reach may take a condition carried to its end:
+// a normal-depth or rating-curve end, or a stage series where the row holds the end's flow
+// column (the reach's own boundary, with nothing below it).
+bool supercritical_end_takes_condition(int32_t reach) {
+    if (static_cast<std::size_t>(reach) >= end_conditions().size()) return false;
+    const reach_un& ru = mod_un_data::reach_un_a(reach);
+    if (!ru.is_ds_bnd || ru.is_ds_store || reach_ds_in_2d(reach)) return false;
+    if (ru.is_ds_normal || ru.is_ds_rating) return true;
+    const int32_t row = mod_ccomp::irowz(mod_cbnd::noded(reach));
+    return ru.is_ds_hydro && mod_un_data::hydro_a(ru.hydro_ds).is_stage_now && mod_ccomp::sky_position(row, row - 1) != 0;
+}
+
+// The downstream boundary row of the reach, written by its boundary routine, replaced by the
+// condition carried to the end (a supercritical end, which the flow above controls).
+void apply_end_condition(int32_t reach) {
+    if (static_cast<std::size_t>(reach) >= end_conditions().size()) return;
+    control_condition& c = pending_end_condition(reach);
+    if (!c.is_active) return;
+    const int32_t row = mod_ccomp::irowz(mod_cbnd::noded(reach));
+    skyput(static_cast<float>(c.aq), row, row - 1);
+    skyput(static_cast<float>(c.az), row, row);
+    mod_ccomp::b(row) = static_cast<float>(c.rho);
+    c.is_active = false;
+}
+
+// Whether friction governs a segment: the distance over which its flow's depth settles back
+// to its normal depth, about |1 - Fr^2| / |dSf/dz|, is short against the segment (the
+// measure of segment_upwind_friction above its limit, with Fr^2 in full). There the depths
+// follow from friction and the bed, and the centred rows leave the alternating disturbance
+// undamped; elsewhere the flow's inertia shapes them.
+bool friction_governs(const end_state& e1, const end_state& e2, float dxe) {
+    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return false;
+    const double c_full = std::fabs(1.0 - 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr));
+    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
+    return dxe * dsf_dz > 2.0 * centred_friction_limit * c_full;
+}
+
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
     const std::string where = reach > 0 ? "river " + rtrim(mod_cbnd::river_name(reach)) + ", reach " +
                                               rtrim(mod_cbnd::reach_name(reach)) + ", "
@@ -233,6 +334,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const float tdt = 2.0f * dt;
     const bool ds_in_2d = reach > 0 && reach_ds_in_2d(reach);
     const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
+    const auto end_in_2d_of = [&](int32_t i) { return (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d); };
+    control_condition below_control;
 
     // The table points of the section `ahead` sections downstream, and the table record of the
     // section `record_ahead` downstream, are asked from memory while this segment's rows are written (the same stage
@@ -284,13 +387,48 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             fr_red = fr >= mod_un_con::max_froude ? 0.0f
                                                   : 1.0f - std::pow(fr / mod_un_con::max_froude, mod_un_con::m_power_froude);
         }
+        // The top of a steep stretch: the bed of this segment falls faster than the friction
+        // slope of the flow at the upstream section's critical depth (the critical slope), that
+        // of the segment above does not, and the flow leaves the section supercritical. The
+        // section is then a control, where the flow passes critical depth. A stretch drowned
+        // from below (the section after it not supercritical) keeps its rows.
+        const float bed_fall = mod_data::cvar_xs_a(i).z_min - mod_data::cvar_xs_a(i + 1).z_min;
+        critical_stage_result zc;
+        bool to_critical = false;
+        if (!end_in_2d_of(i) && !below_control.is_active && i > ics_first && e1.q > 0.0f && e2.q > 0.0f &&
+            e2.fr > 1.0f && bed_fall > 0.0f) {
+            zc = critical_stage(i, qe(n));
+            if (zc.is_found) {
+                const cvar_values pc = cvar(0.0f, qe(n), zc.z, i);
+                const float kc = pc.cch + pc.cv;
+                const float s_crit = kc > 0.0f ? (qe(n) / kc) * (qe(n) / kc) : 0.0f;
+                to_critical = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
+            }
+        }
+        prev_bed_slope = bed_fall / dxe;
+        // Below a control the supercritical stretch keeps the segments' own rows, inertia in
+        // full: its depths follow from the flow's momentum from the control down. The control's
+        // critical-depth condition is carried down the stretch (below) to the row that the
+        // supercritical flow leaves free: the momentum row of the segment where the flow turns
+        // subcritical again (the jump), or the reach's downstream boundary row at a
+        // supercritical end, which does not control it.
+        const bool governed = (to_critical || below_control.is_active) && friction_governs(e1, e2, dxe);
+        const bool carried = to_critical && !governed;  // the control's condition is carried down from here
+        const bool in_stretch = carried || (below_control.is_active && !governed);
+        if (below_control.is_active && (!(e2.fr > 1.0f) || governed)) {
+            skympt(r + 1, static_cast<float>(below_control.aq), static_cast<float>(below_control.az), 0.0f, 0.0f);
+            cc::b(r + 1) = static_cast<float>(below_control.rho);
+            below_control.is_active = false;
+            e1 = e2;
+            continue;
+        }
         const matrix_slope_values sl = matrix_slope(i + 1, e1.v, e2.v, dxe);
         const float dx2dt = 1.0f / (tdt * dxe);
-        const bool end_in_2d = (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d);
+        const bool end_in_2d = end_in_2d_of(i);
         upwind_friction uf;
         uf.sf = sf;
         uf.fr_red = fr_red;
-        if (!end_in_2d) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red);
+        if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red);
         fr_red = uf.fr_red;
         const float sf_used = uf.sf;
         const bool upwinded = uf.is_upwinded;
@@ -309,9 +447,9 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         const float gaa = g * aa;
         const float dzs = e2.z - e1.z;
         const float slope = sf_used + sl.svh;
-        const float qm1 = ((dxc * e1.phi + dxv * (1.0f - e1.phi)) * dx2dt - e1.beta * e1.v * tdxe) * fr_red +
+        float qm1 = ((dxc * e1.phi + dxv * (1.0f - e1.phi)) * dx2dt - e1.beta * e1.v * tdxe) * fr_red +
                           theta * gaa * brack1;
-        const float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
+        float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
                           theta * gaa * brack2;
         const auto stage_terms = [&](float bz1, float bz2, float& zm1, float& zm2) {
             zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
@@ -341,33 +479,52 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             if (e1.c == 0.0f) zm1 = 0.0f;
             if (e2.c == 0.0f) zm2 = 0.0f;
         }
-        // The top of a steep stretch: the bed of this segment falls faster than the friction
-        // slope of the flow at the upstream section's critical depth (the critical slope), that
-        // of the segment above does not, and the flow leaves the section supercritical. The
-        // section is then a control, where the flow passes critical depth: its row holds it at
-        // its critical stage in place of the segment's momentum, which the supercritical flow
-        // below does not need to pass on. A stretch drowned from below (the section after it
-        // not supercritical) keeps its rows.
-        const float bed_fall = mod_data::cvar_xs_a(i).z_min - mod_data::cvar_xs_a(i + 1).z_min;
-        critical_stage_result zc;
-        bool to_critical = false;
-        if (!end_in_2d && i > ics_first && e1.q > 0.0f && e2.q > 0.0f && e2.fr > 1.0f && bed_fall > 0.0f) {
-            zc = critical_stage(i, qe(n));
-            if (zc.is_found) {
-                const cvar_values pc = cvar(0.0f, qe(n), zc.z, i);
-                const float kc = pc.cch + pc.cv;
-                const float s_crit = kc > 0.0f ? (qe(n) / kc) * (qe(n) / kc) : 0.0f;
-                to_critical = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
-            }
+        if (in_stretch) {
+            // Supercritical flow: the convective term's own derivatives (d(Q^2/A)/dQ = 2V,
+            // d(Q^2/A)/dz = -V^2 T), which outweigh the pressure term's where Fr > 1: without
+            // them the row's response to the stages has the wrong sign and the iterations
+            // run away from the supercritical branch.
+            qm1 -= e1.beta * e1.v * tdxe * fr_red;
+            qm2 += e2.beta * e2.v * tdxe * fr_red;
+            zm1 += e1.beta * e1.v * e1.v * e1.da * tdxe * fr_red;
+            zm2 -= e2.beta * e2.v * e2.v * e2.da * tdxe * fr_red;
         }
-        prev_bed_slope = bed_fall / dxe;
-        if (to_critical && zc.is_found) {
+        const float b_mom =
+            -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
+            0.5f * fr_red * dq_f * (cc::dq(n) + cc::dq(n + 1)) / dt;
+        if (to_critical && !carried) {
+            // friction governs the stretch from its top: its depths follow from below
             skympt(r + 1, -theta * zc.dz_dq, theta, 0.0f, 0.0f);
             cc::b(r + 1) = zc.z - (cc::z(n) + theta * cc::dz(n));
+        } else if (to_critical) {
+            // The control's row holds the section at its critical stage; the segment's
+            // momentum, its upstream node eliminated by that row and the continuity row, is
+            // carried down as a condition on the section below.
+            skympt(r + 1, -theta * zc.dz_dq, theta, 0.0f, 0.0f);
+            cc::b(r + 1) = zc.z - (cc::z(n) + theta * cc::dz(n));
+            below_control.start(zc, theta, cc::z(n) + theta * cc::dz(n), {-tdxe, t1 / tdt, tdxe, t2 / tdt, cc::b(r)},
+                                {qm1, zm1, qm2, zm2, b_mom});
         } else {
             skympt(r + 1, qm1, zm1, qm2, zm2);
-            cc::b(r + 1) = -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
-                           0.5f * fr_red * dq_f * (cc::dq(n) + cc::dq(n + 1)) / dt;
+            cc::b(r + 1) = b_mom;
+        }
+        if (below_control.is_active && !to_critical &&
+            !below_control.pass({-tdxe, t1 / tdt, tdxe, t2 / tdt, cc::b(r)}, {qm1, zm1, qm2, zm2, b_mom})) {
+            // a segment through which the condition cannot be carried takes it in its momentum row
+            skympt(r + 1, static_cast<float>(below_control.aq), static_cast<float>(below_control.az), 0.0f, 0.0f);
+            cc::b(r + 1) = static_cast<float>(below_control.rho);
+            below_control.is_active = false;
+        }
+        if (below_control.is_active && i + 1 == ics_last) {
+            if (reach > 0 && supercritical_end_takes_condition(reach)) {
+                pending_end_condition(reach) = below_control;
+            } else {
+                // no boundary row to take it: the last segment's momentum row holds it
+                skympt(r + 1, static_cast<float>(below_control.prev_aq), static_cast<float>(below_control.prev_az), 0.0f,
+                       0.0f);
+                cc::b(r + 1) = static_cast<float>(below_control.prev_rho);
+            }
+            below_control.is_active = false;
         }
 
         e1 = e2;
@@ -457,7 +614,9 @@ void reach_rows(matrix_work& w, const step_clock& clock) {
         upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);
         if (!segment_values(r)) segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true, clock);
         dsbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::noded(r)), r);
+        apply_end_condition(r);
     };
+    if (end_conditions().size() < static_cast<std::size_t>(nrch) + 1) end_conditions().resize(static_cast<std::size_t>(nrch) + 1);
     int32_t sections = 0;
     for (int32_t r = 1; r <= nrch; ++r) sections += mod_cbnd::icsd(r) - mod_cbnd::icsu(r) + 1;
     const int team = std::min(omp_get_max_threads(), nrch);
@@ -485,6 +644,7 @@ void reach_rows(matrix_work& w, const step_clock& clock) {
         }
         upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);
         dsbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::noded(r)), r);
+        apply_end_condition(r);
     }
 }
 
@@ -545,6 +705,7 @@ void matrix_org(boundary_work& w, int32_t reach, const step_clock& clock) {
     upbnd(w, mod_ccomp::irowz(n1) - 1, reach);
     segment_rows(reach, mod_cbnd::icsu(reach), mod_cbnd::icsd(reach), n1, true, clock);
     dsbnd(w, mod_ccomp::irowz(n2), reach);
+    apply_end_condition(reach);
 }
 
 void matrix_varo(boundary_work& w, int32_t reach, const step_clock& clock) {
