@@ -336,6 +336,11 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
     const auto end_in_2d_of = [&](int32_t i) { return (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d); };
     control_condition below_control;
+    // a momentum row replaced by the carried condition on the segment's upstream node
+    const auto hold_condition = [](int32_t row, double aq, double az, double rho) {
+        skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
+        cc::b(row) = static_cast<float>(rho);
+    };
 
     // The table points of the section `ahead` sections downstream, and the table record of the
     // section `record_ahead` downstream, are asked from memory while this segment's rows are written (the same stage
@@ -416,8 +421,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         const bool carried = to_critical && !governed;  // the control's condition is carried down from here
         const bool in_stretch = carried || (below_control.is_active && !governed);
         if (below_control.is_active && (!(e2.fr > 1.0f) || governed)) {
-            skympt(r + 1, static_cast<float>(below_control.aq), static_cast<float>(below_control.az), 0.0f, 0.0f);
-            cc::b(r + 1) = static_cast<float>(below_control.rho);
+            hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
             below_control.is_active = false;
             e1 = e2;
             continue;
@@ -511,8 +515,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         if (below_control.is_active && !to_critical &&
             !below_control.pass({-tdxe, t1 / tdt, tdxe, t2 / tdt, cc::b(r)}, {qm1, zm1, qm2, zm2, b_mom})) {
             // a segment through which the condition cannot be carried takes it in its momentum row
-            skympt(r + 1, static_cast<float>(below_control.aq), static_cast<float>(below_control.az), 0.0f, 0.0f);
-            cc::b(r + 1) = static_cast<float>(below_control.rho);
+            hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
             below_control.is_active = false;
         }
         if (below_control.is_active && i + 1 == ics_last) {
@@ -520,9 +523,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
                 pending_end_condition(reach) = below_control;
             } else {
                 // no boundary row to take it: the last segment's momentum row holds it
-                skympt(r + 1, static_cast<float>(below_control.prev_aq), static_cast<float>(below_control.prev_az), 0.0f,
-                       0.0f);
-                cc::b(r + 1) = static_cast<float>(below_control.prev_rho);
+                hold_condition(r + 1, below_control.prev_aq, below_control.prev_az, below_control.prev_rho);
             }
             below_control.is_active = false;
         }
