@@ -26,6 +26,7 @@
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/run_options.h"
@@ -203,13 +204,45 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
     return u;
 }
 
+// The same for a supercritical segment below a control, whose inertia terms stay in full:
+// there the depths follow from upstream, and the friction leans towards the downstream end
+// (the section the flow's momentum determines) by the same share, with |1 - r Fr^2| in the
+// measure.
+upwind_friction supercritical_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red) {
+    upwind_friction u;
+    u.sf = sf;
+    u.fr_red = fr_red;
+    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
+    const double c_eff =
+        std::fabs(1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr));
+    u.c_full = c_eff;
+    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
+    const double phi = dxe * dsf_dz / (2.0 * std::max(c_eff, 1e-6));
+    if (!(phi > centred_friction_limit)) return u;
+    u.is_upwinded = true;
+    const double lim = centred_friction_limit;
+    const double psi = 0.5 / phi + (0.5 - 0.5 / lim) * (lim / phi) * (lim / phi);
+    const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
+    const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
+    u.sf = static_cast<float>(a * e2.sf + m * sf);
+    u.w.q1 = static_cast<float>(m * mw.q1);
+    u.w.k1 = static_cast<float>(m * mw.k1);
+    u.w.q2 = static_cast<float>(2.0 * a + m * mw.q2);
+    u.w.k2 = static_cast<float>(2.0 * a + m * mw.k2);
+    return u;
+}
+
 // The critical-depth condition of a control at the top of a supercritical stretch, carried
-// down the stretch: aq dQ + az dZ = rho on the corrections of the node it has reached. Passing
-// a segment eliminates the segment's upstream node by its continuity and momentum rows (J x =
-// b over the columns Q1, Z1, Q2, Z2): the condition on node 1 becomes one on node 2 that holds
-// together with the two rows exactly when the condition on node 1 does. The supercritical
-// stretch thus keeps every row of its own, and the condition takes the place of the one row
-// that the supercritical flow does not need.
+// down the stretch: aq dQ + az dZ = rho on the corrections of the node it has reached. At
+// each segment the condition and the segment's continuity and momentum rows (J x = b over the
+// columns Q1, Z1, Q2, Z2) are three equations in which node 1 is eliminated, leaving one
+// condition on node 2 to carry on; the other two keep the segment's two rows. Either the
+// continuity and momentum rows stay and the condition is carried through them, or the
+// condition takes the momentum row's place and the momentum row, node 1 eliminated by the
+// condition and the continuity row, is carried on: whichever pair holds node 1 the better
+// (next to critical flow the momentum row alone loses its hold on node 1). The equations are
+// the same either way: the supercritical stretch keeps every row of its own, and the
+// condition ends in the place of the one row that the supercritical flow does not need.
 struct control_condition {
     bool is_active = false;
     double aq = 0.0, az = 0.0, rho = 0.0;
@@ -217,45 +250,49 @@ struct control_condition {
     struct row {
         double c1, c2, c3, c4, b;
     };
-    // The control's segment: its critical-stage row (on node 1) and its continuity row
-    // eliminate node 1 from its momentum row, which becomes the condition on node 2 (the
-    // critical-stage row and the continuity row stay independent at critical flow, where the
-    // momentum row alone loses its hold on node 1).
-    void start(const critical_stage_result& zc, float theta, float z_now, const row& cont, const row& mom) {
-        prev_aq = -static_cast<double>(theta) * zc.dz_dq;
-        prev_az = theta;
-        prev_rho = static_cast<double>(zc.z) - z_now;
-        const double det = prev_aq * cont.c2 - prev_az * cont.c1;
-        if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return;
-        // g = (mom.c1, mom.c2) M^-1 with M = [prev_aq prev_az; cont.c1 cont.c2]
-        const double g1 = (mom.c1 * cont.c2 - mom.c2 * cont.c1) / det;
-        const double g2 = (mom.c2 * prev_aq - mom.c1 * prev_az) / det;
-        const double nq = mom.c3 - g2 * cont.c3, nz = mom.c4 - g2 * cont.c4;
-        const double nr = mom.b - g1 * prev_rho - g2 * cont.b;
-        const double scale = std::max(std::fabs(nq), std::fabs(nz));
-        if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(nr)) return;
-        aq = nq / scale;
-        az = nz / scale;
-        rho = nr / scale;
+    void start(const critical_stage_result& zc, float theta, float z_now) {
         is_active = true;
+        aq = -static_cast<double>(theta) * zc.dz_dq;
+        az = theta;
+        rho = static_cast<double>(zc.z) - z_now;
     }
-    bool pass(const row& cont, const row& mom) {
-        const double det = cont.c1 * mom.c2 - cont.c2 * mom.c1;
-        if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
-        // w = (aq, az) A^-1 with A = [cont.c1 cont.c2; mom.c1 mom.c2]
-        const double w1 = (aq * mom.c2 - az * mom.c1) / det;
-        const double w2 = (az * cont.c1 - aq * cont.c2) / det;
-        double nq = -(w1 * cont.c3 + w2 * mom.c3), nz = -(w1 * cont.c4 + w2 * mom.c4);
-        double nr = rho - (w1 * cont.b + w2 * mom.b);
+    enum class carried { failed, through, in_place };
+    // in_place: the segment's momentum row is to be replaced by the condition on node 1
+    // (prev_aq, prev_az, prev_rho).
+    carried carry(const row& cont, const row& mom) {
+        const double det_rows = cont.c1 * mom.c2 - cont.c2 * mom.c1;
+        const double det_cond = aq * cont.c2 - az * cont.c1;
+        const double n_cont = std::hypot(cont.c1, cont.c2);
+        const double hold_rows = std::fabs(det_rows) / (n_cont * std::hypot(mom.c1, mom.c2));
+        const double hold_cond = std::fabs(det_cond) / (n_cont * std::hypot(aq, az));
+        double nq = 0.0, nz = 0.0, nr = 0.0;
+        carried how = carried::failed;
+        if (hold_rows >= hold_cond && det_rows != 0.0) {
+            // w = (aq, az) A^-1 with A = [cont.c1 cont.c2; mom.c1 mom.c2]
+            const double w1 = (aq * mom.c2 - az * mom.c1) / det_rows;
+            const double w2 = (az * cont.c1 - aq * cont.c2) / det_rows;
+            nq = -(w1 * cont.c3 + w2 * mom.c3);
+            nz = -(w1 * cont.c4 + w2 * mom.c4);
+            nr = rho - (w1 * cont.b + w2 * mom.b);
+            how = carried::through;
+        } else if (det_cond != 0.0) {
+            // g = (mom.c1, mom.c2) M^-1 with M = [aq az; cont.c1 cont.c2]
+            const double g1 = (mom.c1 * cont.c2 - mom.c2 * cont.c1) / det_cond;
+            const double g2 = (mom.c2 * aq - mom.c1 * az) / det_cond;
+            nq = mom.c3 - g2 * cont.c3;
+            nz = mom.c4 - g2 * cont.c4;
+            nr = mom.b - g1 * rho - g2 * cont.b;
+            how = carried::in_place;
+        }
         const double scale = std::max(std::fabs(nq), std::fabs(nz));
-        if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(nr)) return false;
+        if (how == carried::failed || !(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(nr)) return carried::failed;
         prev_aq = aq;
         prev_az = az;
         prev_rho = rho;
         aq = nq / scale;
         az = nz / scale;
         rho = nr / scale;
-        return true;
+        return how;
     }
 };
 
@@ -264,6 +301,24 @@ struct control_condition {
 std::vector<control_condition>& end_conditions() {
     static std::vector<control_condition> v;
     return v;
+}
+// Whether a section is a control (0 no, 1 a supercritical stretch below, 2 a jump within the
+// segment below), and the step that decided it, by section (sized before the reaches' rows
+// are written; a section beyond the store is decided at every iteration).
+struct section_control {
+    double stamp = -1.0e300;
+    int kind = 0;
+};
+std::vector<section_control>& section_controls() {
+    static std::vector<section_control> v;
+    return v;
+}
+section_control& control_of(int32_t ics) {
+    static thread_local section_control scratch;
+    std::vector<section_control>& v = section_controls();
+    if (ics >= 0 && static_cast<std::size_t>(ics) < v.size()) return v[static_cast<std::size_t>(ics)];
+    scratch = section_control();
+    return scratch;
 }
 control_condition& pending_end_condition(int32_t reach) { return end_conditions()[static_cast<std::size_t>(reach)]; }
 
@@ -292,15 +347,16 @@ void apply_end_condition(int32_t reach) {
     c.is_active = false;
 }
 
-// Whether friction governs a segment: the distance over which its flow's depth settles back
-// to its normal depth, about |1 - Fr^2| / |dSf/dz|, is short against the segment (the
-// measure of segment_upwind_friction above its limit, with Fr^2 in full). There the depths
+// Whether friction governs a supercritical segment: the distance over which the depth of the
+// flow it passes on to its downstream section settles back to its normal depth, about
+// |1 - Fr^2| / |dSf/dz| there, is short against the segment (the measure of
+// segment_upwind_friction above its limit, with Fr^2 in full). There the depths
 // follow from friction and the bed, and the centred rows leave the alternating disturbance
 // undamped; elsewhere the flow's inertia shapes them.
-bool friction_governs(const end_state& e1, const end_state& e2, float dxe) {
-    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return false;
-    const double c_full = std::fabs(1.0 - 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr));
-    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
+bool friction_governs(const end_state& e2, float dxe) {
+    if (!(e2.sf > 0.0f && e2.c > 0.0f)) return false;
+    const double c_full = std::fabs(1.0 - static_cast<double>(e2.fr) * e2.fr);
+    const double dsf_dz = 2.0 * e2.sf * e2.dc / e2.c;
     return dxe * dsf_dz > 2.0 * centred_friction_limit * c_full;
 }
 
@@ -400,15 +456,41 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         const float bed_fall = mod_data::cvar_xs_a(i).z_min - mod_data::cvar_xs_a(i + 1).z_min;
         critical_stage_result zc;
         bool to_critical = false;
-        if (!end_in_2d_of(i) && !below_control.is_active && i > ics_first && e1.q > 0.0f && e2.q > 0.0f &&
-            e2.fr > 1.0f && bed_fall > 0.0f) {
-            zc = critical_stage(i, qe(n));
-            if (zc.is_found) {
-                const cvar_values pc = cvar(0.0f, qe(n), zc.z, i);
-                const float kc = pc.cch + pc.cv;
-                const float s_crit = kc > 0.0f ? (qe(n) / kc) * (qe(n) / kc) : 0.0f;
-                to_critical = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
+        bool drowned_jump = false;  // the control's flow jumps within its segment
+        // Whether the section is a control is decided once a step, from the step's first
+        // iteration, so that the rows do not change between its iterations.
+        section_control& ctl = control_of(i);
+        if (ctl.stamp != mod_time::d_time_step_end) {
+            ctl.stamp = mod_time::d_time_step_end;
+            ctl.kind = 0;
+            if (!end_in_2d_of(i) && !below_control.is_active && i > ics_first && e1.q > 0.0f && e2.q > 0.0f &&
+                (e2.fr > 1.0f || e1.fr > 0.99f) && bed_fall > 0.0f) {
+                zc = critical_stage(i, qe(n));
+                if (zc.is_found) {
+                    const cvar_values pc = cvar(0.0f, qe(n), zc.z, i);
+                    const float kc = pc.cch + pc.cv;
+                    const float s_crit = kc > 0.0f ? (qe(n) / kc) * (qe(n) / kc) : 0.0f;
+                    bool is_control = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
+                    // With the section below subcritical, the section is a control only where
+                    // no subcritical flow reaches it from below: the head below with the
+                    // segment's friction loss lies under the section's critical head. The flow
+                    // then passes critical depth here and jumps within the segment.
+                    if (is_control && !(e2.fr > 1.0f)) {
+                        const float ac = pc.ac + pc.av;
+                        const float head_c = zc.z + (ac > 0.0f ? 0.5f * (qe(n) / ac) * (qe(n) / ac) / g : 0.0f);
+                        const float head_below = e2.z + 0.5f * e2.v * e2.v / g + dxe * sf;
+                        is_control = head_below < head_c;
+                        if (is_control) ctl.kind = 2;
+                    }
+                    if (is_control && ctl.kind == 0) ctl.kind = 1;
+                }
             }
+        } else if (ctl.kind != 0 && !below_control.is_active && e1.q > 0.0f) {
+            zc = critical_stage(i, qe(n));
+        }
+        if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
+            to_critical = true;
+            drowned_jump = ctl.kind == 2;
         }
         prev_bed_slope = bed_fall / dxe;
         // Below a control the supercritical stretch keeps the segments' own rows, inertia in
@@ -417,8 +499,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         // supercritical flow leaves free: the momentum row of the segment where the flow turns
         // subcritical again (the jump), or the reach's downstream boundary row at a
         // supercritical end, which does not control it.
-        const bool governed = (to_critical || below_control.is_active) && friction_governs(e1, e2, dxe);
-        const bool carried = to_critical && !governed;  // the control's condition is carried down from here
+        const bool governed = (to_critical || below_control.is_active) && friction_governs(e2, dxe);
+        const bool carried = to_critical && !governed && !drowned_jump;  // the control's condition is carried down from here
         const bool in_stretch = carried || (below_control.is_active && !governed);
         if (below_control.is_active && (!(e2.fr > 1.0f) || governed)) {
             hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
@@ -433,6 +515,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         uf.sf = sf;
         uf.fr_red = fr_red;
         if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red);
+        if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red);
         fr_red = uf.fr_red;
         const float sf_used = uf.sf;
         const bool upwinded = uf.is_upwinded;
@@ -497,32 +580,32 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
             0.5f * fr_red * dq_f * (cc::dq(n) + cc::dq(n + 1)) / dt;
         if (to_critical && !carried) {
-            // friction governs the stretch from its top: its depths follow from below
+            // friction governs the stretch from its top (its depths follow from below), or the
+            // flow jumps within the segment: the segment's momentum row gives way to the control
             skympt(r + 1, -theta * zc.dz_dq, theta, 0.0f, 0.0f);
             cc::b(r + 1) = zc.z - (cc::z(n) + theta * cc::dz(n));
-        } else if (to_critical) {
-            // The control's row holds the section at its critical stage; the segment's
-            // momentum, its upstream node eliminated by that row and the continuity row, is
-            // carried down as a condition on the section below.
-            skympt(r + 1, -theta * zc.dz_dq, theta, 0.0f, 0.0f);
-            cc::b(r + 1) = zc.z - (cc::z(n) + theta * cc::dz(n));
-            below_control.start(zc, theta, cc::z(n) + theta * cc::dz(n), {-tdxe, t1 / tdt, tdxe, t2 / tdt, cc::b(r)},
-                                {qm1, zm1, qm2, zm2, b_mom});
         } else {
             skympt(r + 1, qm1, zm1, qm2, zm2);
             cc::b(r + 1) = b_mom;
         }
-        if (below_control.is_active && !to_critical &&
-            !below_control.pass({-tdxe, t1 / tdt, tdxe, t2 / tdt, cc::b(r)}, {qm1, zm1, qm2, zm2, b_mom})) {
-            // a segment through which the condition cannot be carried takes it in its momentum row
-            hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
-            below_control.is_active = false;
+        if (carried) below_control.start(zc, theta, cc::z(n) + theta * cc::dz(n));
+        if (below_control.is_active) {
+            const control_condition::carried how =
+                below_control.carry({-tdxe, t1 / tdt, tdxe, t2 / tdt, cc::b(r)}, {qm1, zm1, qm2, zm2, b_mom});
+            if (how == control_condition::carried::failed) {
+                // a segment through which the condition cannot be carried takes it in its momentum row
+                hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
+                below_control.is_active = false;
+            } else if (how == control_condition::carried::in_place) {
+                hold_condition(r + 1, below_control.prev_aq, below_control.prev_az, below_control.prev_rho);
+            }
         }
         if (below_control.is_active && i + 1 == ics_last) {
             if (reach > 0 && supercritical_end_takes_condition(reach)) {
                 pending_end_condition(reach) = below_control;
             } else {
-                // no boundary row to take it: the last segment's momentum row holds it
+                // no boundary row to take it: the last segment's momentum row holds the
+                // condition on its upstream node
                 hold_condition(r + 1, below_control.prev_aq, below_control.prev_az, below_control.prev_rho);
             }
             below_control.is_active = false;
@@ -618,6 +701,10 @@ void reach_rows(matrix_work& w, const step_clock& clock) {
         apply_end_condition(r);
     };
     if (end_conditions().size() < static_cast<std::size_t>(nrch) + 1) end_conditions().resize(static_cast<std::size_t>(nrch) + 1);
+    if (nrch >= 1) {
+        const std::size_t n_ics = static_cast<std::size_t>(std::max(mod_cbnd::icsd(nrch), 0)) + 1;
+        if (section_controls().size() < n_ics) section_controls().resize(n_ics);
+    }
     int32_t sections = 0;
     for (int32_t r = 1; r <= nrch; ++r) sections += mod_cbnd::icsd(r) - mod_cbnd::icsu(r) + 1;
     const int team = std::min(omp_get_max_threads(), nrch);

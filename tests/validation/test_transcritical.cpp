@@ -353,10 +353,12 @@ Outcome run(const Case& c) {
     return o;
 }
 
-// The first section below the critical point whose depth lies nearer the subcritical branch.
+// The first section below the critical point whose depth lies nearer the subcritical branch,
+// among the sections where the two branches differ by more than 5 % (next to the critical point
+// they meet).
 int jump_of(const Case& c, const std::vector<double>& d) {
     for (std::size_t i = static_cast<std::size_t>(std::max(c.critical, 0)); i < d.size(); ++i)
-        if (std::fabs(d[i] - c.sub[i]) < std::fabs(d[i] - c.sup[i])) return static_cast<int>(i);
+        if (c.sub[i] > 1.05 * c.sup[i] && std::fabs(d[i] - c.sub[i]) < std::fabs(d[i] - c.sup[i])) return static_cast<int>(i);
     return -1;
 }
 
@@ -374,9 +376,8 @@ std::vector<Case> cases() {
             }
     }
     for (Case& c : v) {
-        if (c.name.rfind("bump_jump", 0) == 0)
-            c.open = "the jump on the lee side is not yet placed by the specific forces";
-        if (c.name == "smooth_mild_steep_100m_at_2.5m") c.open = "the run goes unstable";
+        if (c.name == "bump_jump_2.5m")
+            c.open = "one section on the bump: the momentum row's mean-area bed force holds the pool 3.4 % low";
         if (c.name == "smooth_steep_jump_1000m_at_10m") c.open = "the flows settle 2.2 % off the inflow";
     }
     std::vector<Case> all;
@@ -420,12 +421,12 @@ TEST_P(Transcritical, SettlesToTheSteadyProfile) {
                 "against %d%s%s\n",
                 c.name.c_str(), 100.0 * worst, at, 100.0 * worst_start, 100.0 * worst_q, jump, c.jump,
                 c.open.empty() ? "" : "; open: ", c.open.c_str());
-    if (!c.open.empty()) GTEST_SKIP() << "open: " << c.open;
     if (worst > 0.02 && c.open.empty()) {
         for (std::size_t i = 0; i < c.truth.size(); ++i)
             std::printf("  %3zu x %8.3f bed %7.4f truth %7.4f start %7.4f end %7.4f\n", i, c.x[i], c.zb[i], c.truth[i],
                         o.start[i], o.end[i]);
     }
+    if (!c.open.empty()) GTEST_SKIP() << "open: " << c.open;
     EXPECT_LT(worst, 0.02);
     EXPECT_LT(worst_q, 0.01);
     if (c.jump >= 0) {
