@@ -360,6 +360,18 @@ bool friction_governs(const end_state& e2, float dxe) {
     return dxe * dsf_dz > 2.0 * centred_friction_limit * c_full;
 }
 
+// Whether every node below node n up to node_last carried its flow supercritical at the last
+// iteration (from the velocity and top width it left, A = Q/V).
+bool supercritical_to_end(int32_t n, int32_t node_last) {
+    namespace cc = mod_ccomp;
+    for (int32_t k = n + 1; k <= node_last; ++k) {
+        const float q = cc::q(k), v = cc::vavg(k), t = cc::xstw(k);
+        if (!(q > 0.0f && v > 0.0f && t > 0.0f)) return false;
+        if (!(v * v * t * v > mod_data::gravity * q)) return false;  // Fr^2 = V^2 T / (g Q / V)
+    }
+    return true;
+}
+
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
     const std::string where = reach > 0 ? "river " + rtrim(mod_cbnd::river_name(reach)) + ", reach " +
                                               rtrim(mod_cbnd::reach_name(reach)) + ", "
@@ -392,6 +404,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
     const auto end_in_2d_of = [&](int32_t i) { return (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d); };
     control_condition below_control;
+    bool stretch_to_end = false;  // the supercritical stretch below the control runs to the reach's end
     // a momentum row replaced by the carried condition on the segment's upstream node
     const auto hold_condition = [](int32_t row, double aq, double az, double rho) {
         skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
@@ -499,7 +512,14 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         // supercritical flow leaves free: the momentum row of the segment where the flow turns
         // subcritical again (the jump), or the reach's downstream boundary row at a
         // supercritical end, which does not control it.
-        const bool governed = (to_critical || below_control.is_active) && friction_governs(e2, dxe);
+        // Where the supercritical flow runs on to the reach's end (every section below
+        // supercritical by the last iteration's velocities and widths), the condition can only
+        // end in the boundary row, through every segment of the stretch: next to critical flow,
+        // where friction governs by the measure below, that chain holds the control too
+        // loosely, and the stretch keeps the friction rows.
+        if (to_critical && !drowned_jump) stretch_to_end = supercritical_to_end(n, node_first + (ics_last - ics_first));
+        const bool governed =
+            (to_critical || below_control.is_active) && stretch_to_end && friction_governs(e2, dxe);
         const bool carried = to_critical && !governed && !drowned_jump;  // the control's condition is carried down from here
         const bool in_stretch = carried || (below_control.is_active && !governed);
         if (below_control.is_active && (!(e2.fr > 1.0f) || governed)) {

@@ -378,11 +378,12 @@ std::vector<Case> cases() {
     for (Case& c : v) {
         if (c.name == "bump_jump_2.5m")
             c.open = "one section on the bump: the momentum row's mean-area bed force holds the pool 3.4 % low";
-        if (c.name == "smooth_steep_jump_1000m_at_10m") c.open = "the flows settle 2.2 % off the inflow";
     }
     std::vector<Case> all;
     for (Case& c : v) {
         all.push_back(c);
+        if (c.name == "smooth_steep_jump_1000m_at_10m")
+            all.back().open = "from the subcritical starting profile the run goes unstable at 10 s steps (it settles at 5 s)";
         c.mixed = true;
         c.name += "_mixed";
         all.push_back(c);
