@@ -174,6 +174,24 @@ struct upwind_friction {
     friction_weights w;        // multipliers of the friction derivatives (1: the centred rows)
 };
 constexpr double centred_friction_limit = 2.0;
+// The friction of a segment leaning towards one end (the downstream end where `downstream`,
+// else the upstream end) for the measure phi above the limit: the share of the mean (the
+// leaning end takes the rest) is 1/2 at the limit, falling towards 1/(2 phi), at which the
+// alternating disturbance dies within one section, as 1/(2 phi) + (1/2 - 1/(2 phi_0))
+// (phi_0/phi)^2.
+void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2, float sf, double phi, bool downstream) {
+    u.is_upwinded = true;
+    const double lim = centred_friction_limit;
+    const double psi = 0.5 / phi + (0.5 - 0.5 / lim) * (lim / phi) * (lim / phi);
+    const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
+    const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
+    const double a1 = downstream ? 0.0 : a, a2 = downstream ? a : 0.0;
+    u.sf = static_cast<float>((downstream ? a * e2.sf : a * e1.sf) + m * sf);
+    u.w.q1 = static_cast<float>(2.0 * a1 + m * mw.q1);
+    u.w.k1 = static_cast<float>(2.0 * a1 + m * mw.k1);
+    u.w.q2 = static_cast<float>(2.0 * a2 + m * mw.q2);
+    u.w.k2 = static_cast<float>(2.0 * a2 + m * mw.k2);
+}
 upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red) {
     upwind_friction u;
     u.sf = sf;
@@ -188,19 +206,7 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
     const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
     const double phi = dxe * dsf_dz / (2.0 * c_eff);
     if (!(phi > centred_friction_limit)) return u;
-    u.is_upwinded = true;
-    // Share of the mean (the upstream end takes the rest): 1/2 at the limit, falling towards
-    // 1/(2 phi), at which the alternating disturbance dies within one section, as
-    // 1/(2 phi) + (1/2 - 1/(2 phi_0)) (phi_0/phi)^2.
-    const double lim = centred_friction_limit;
-    const double psi = 0.5 / phi + (0.5 - 0.5 / lim) * (lim / phi) * (lim / phi);
-    const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
-    const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
-    u.sf = static_cast<float>(a * e1.sf + m * sf);
-    u.w.q1 = static_cast<float>(2.0 * a + m * mw.q1);
-    u.w.k1 = static_cast<float>(2.0 * a + m * mw.k1);
-    u.w.q2 = static_cast<float>(m * mw.q2);
-    u.w.k2 = static_cast<float>(m * mw.k2);
+    lean_friction(u, e1, e2, sf, phi, false);
     return u;
 }
 
@@ -219,16 +225,7 @@ upwind_friction supercritical_friction(const end_state& e1, const end_state& e2,
     const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
     const double phi = dxe * dsf_dz / (2.0 * std::max(c_eff, 1e-6));
     if (!(phi > centred_friction_limit)) return u;
-    u.is_upwinded = true;
-    const double lim = centred_friction_limit;
-    const double psi = 0.5 / phi + (0.5 - 0.5 / lim) * (lim / phi) * (lim / phi);
-    const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
-    const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
-    u.sf = static_cast<float>(a * e2.sf + m * sf);
-    u.w.q1 = static_cast<float>(m * mw.q1);
-    u.w.k1 = static_cast<float>(m * mw.k1);
-    u.w.q2 = static_cast<float>(2.0 * a + m * mw.q2);
-    u.w.k2 = static_cast<float>(2.0 * a + m * mw.k2);
+    lean_friction(u, e1, e2, sf, phi, true);
     return u;
 }
 
@@ -463,9 +460,10 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         }
         // The top of a steep stretch: the bed of this segment falls faster than the friction
         // slope of the flow at the upstream section's critical depth (the critical slope), that
-        // of the segment above does not, and the flow leaves the section supercritical. The
-        // section is then a control, where the flow passes critical depth. A stretch drowned
-        // from below (the section after it not supercritical) keeps its rows.
+        // of the segment above does not, and the flow leaves the section supercritical (or the
+        // section below, subcritical, cannot take the flow subcritical back up to it: see
+        // below). The section is then a control, where the flow passes critical depth. A
+        // stretch drowned from below keeps its rows.
         const float bed_fall = mod_data::cvar_xs_a(i).z_min - mod_data::cvar_xs_a(i + 1).z_min;
         critical_stage_result zc;
         bool to_critical = false;
