@@ -13,7 +13,9 @@
 //    momentum equation, S0 = Sf(h) + (1 - Fr^2) dh/dx: mild to steep (h falling through
 //    critical depth at mid-length), and mild to steep to a jump at 0.7 L followed by a mild
 //    stretch (the depth after the jump the sequent depth of the one before it).
-// Each with and without the mixed-flow option of the starting profile.
+// Each with and without the mixed-flow option of the starting profile. No contraction or
+// expansion losses (the truth has none); property tables of 400 rows up to the walls; steps of
+// 1 s over 12 minutes (bump), 2 s over 30 minutes (100 m) and 10 s over 2 hours (1000 m).
 //
 // Truth, from the section properties alone: for the bump the total head integrated with the
 // friction slope along the channel in steps of 1 mm, from the end's depth (subcritical) or
@@ -113,7 +115,7 @@ void bump_truth(Case& c, double y_end, bool jump) {
     const double q = c.q, len = 25.0, h = 1e-3;
     const int n = static_cast<int>(std::lround(len / h));
     // subcritical branch from the end, upstream: H(x) = H(x + h) + Sf h
-    std::vector<double> sub(static_cast<std::size_t>(n) + 1, 0.0), sup(static_cast<std::size_t>(n) + 1, 0.0);
+    std::vector<double> sub(static_cast<std::size_t>(n) + 1, 0.0);
     const auto at = [h](int k) { return k * h; };
     if (y_end > 0.0) {
         double hd = bump_bed(len) + ch.energy(q, y_end);
@@ -151,7 +153,6 @@ void bump_truth(Case& c, double y_end, bool jump) {
             crit_branch[static_cast<std::size_t>(k)] = y;
         }
     }
-    (void)sup;
     c.truth.clear();
     c.sub.clear();
     c.sup.clear();
