@@ -294,10 +294,12 @@ void dsbnd(boundary_work& w, int32_t r, int32_t nr) {
             b(r) = rhs;
         } else {
             const int32_t m = mod_cbnd::ndcon(1, nr);
-            if (critical_end_row(r, n, mod_ccomp::z(m))) return;
+            // the energy-balance option keeps its own row (its fallback gives the critical stage)
+            const bool is_energy = mod_un_con::is_junction_standard_step && jn.is_std_step;
+            if (!is_energy && critical_end_row(r, n, mod_ccomp::z(m))) return;
             skyput(th, r, r);
             skyput(-th, r, irowz(m));
-            if (mod_un_con::is_junction_standard_step && jn.is_std_step) {
+            if (is_energy) {
                 b(r) = un_j_bckwtr(w, n, m, nr, j) - ze(n);
             } else {
                 b(r) = ze(m) - ze(n);
@@ -454,7 +456,9 @@ void upbnd(boundary_work& w, int32_t r, int32_t nr) {
             b(r) = qe(nf) - sum;
         } else {
             const int32_t m = mod_cbnd::nucon(1, nr);
-            if (j >= 1 && split_pool_row(r, nr, nf, m, mod_data::junction(j))) {
+            // the energy-split option keeps its own row (its fallback gives the critical stage)
+            const bool is_energy = j >= 1 && mod_un_con::is_junction_standard_step && mod_data::junction(j).is_std_step;
+            if (j >= 1 && !is_energy && split_pool_row(r, nr, nf, m, mod_data::junction(j))) {
                 mod_debug::set_name(" ");
                 mod_debug::set_nameb("");
                 return;
@@ -462,8 +466,7 @@ void upbnd(boundary_work& w, int32_t r, int32_t nr) {
             skyput(th, r, r + 1);
             skyput(-th, r, irowz(m));
             float delta = 0.0f;
-            if (j >= 1 && mod_un_con::is_junction_standard_step && mod_data::junction(j).is_std_step)
-                delta = un_j_bckwtr_split(w, m, nf, nr, j);
+            if (is_energy) delta = un_j_bckwtr_split(w, m, nf, nr, j);
             b(r) = ze(m) - (ze(nf) + delta);
         }
     }

@@ -30,6 +30,7 @@
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
+#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/run_options.h"
@@ -177,6 +178,24 @@ struct upwind_friction {
     friction_weights w;        // multipliers of the friction derivatives (1: the centred rows)
 };
 constexpr double centred_friction_limit = 2.0;
+// The friction of a segment leaning towards one end (the downstream end where `downstream`,
+// else the upstream end) for the measure phi above the limit: the share of the mean (the
+// leaning end takes the rest) is 1/2 at the limit, falling towards 1/(2 phi), at which the
+// alternating disturbance dies within one section, as 1/(2 phi) + (1/2 - 1/(2 phi_0))
+// (phi_0/phi)^2.
+void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2, float sf, double phi, bool downstream) {
+    u.is_upwinded = true;
+    const double lim = centred_friction_limit;
+    const double psi = 0.5 / phi + (0.5 - 0.5 / lim) * (lim / phi) * (lim / phi);
+    const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
+    const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
+    const double a1 = downstream ? 0.0 : a, a2 = downstream ? a : 0.0;
+    u.sf = static_cast<float>((downstream ? a * e2.sf : a * e1.sf) + m * sf);
+    u.w.q1 = static_cast<float>(2.0 * a1 + m * mw.q1);
+    u.w.k1 = static_cast<float>(2.0 * a1 + m * mw.k1);
+    u.w.q2 = static_cast<float>(2.0 * a2 + m * mw.q2);
+    u.w.k2 = static_cast<float>(2.0 * a2 + m * mw.k2);
+}
 upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red) {
     upwind_friction u;
     u.sf = sf;
@@ -191,20 +210,167 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
     const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
     const double phi = dxe * dsf_dz / (2.0 * c_eff);
     if (!(phi > centred_friction_limit)) return u;
-    u.is_upwinded = true;
-    // Share of the mean (the upstream end takes the rest): 1/2 at the limit, falling towards
-    // 1/(2 phi), at which the alternating disturbance dies within one section, as
-    // 1/(2 phi) + (1/2 - 1/(2 phi_0)) (phi_0/phi)^2.
-    const double lim = centred_friction_limit;
-    const double psi = 0.5 / phi + (0.5 - 0.5 / lim) * (lim / phi) * (lim / phi);
-    const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
-    const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
-    u.sf = static_cast<float>(a * e1.sf + m * sf);
-    u.w.q1 = static_cast<float>(2.0 * a + m * mw.q1);
-    u.w.k1 = static_cast<float>(2.0 * a + m * mw.k1);
-    u.w.q2 = static_cast<float>(m * mw.q2);
-    u.w.k2 = static_cast<float>(m * mw.k2);
+    lean_friction(u, e1, e2, sf, phi, false);
     return u;
+}
+
+// The same for a supercritical segment below a control, whose inertia terms stay in full:
+// there the depths follow from upstream, and the friction leans towards the downstream end
+// (the section the flow's momentum determines) by the same share, with |1 - r Fr^2| in the
+// measure.
+upwind_friction supercritical_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red) {
+    upwind_friction u;
+    u.sf = sf;
+    u.fr_red = fr_red;
+    if (!(e1.sf > 0.0f && e2.sf > 0.0f && e1.q > 0.0f && e2.q > 0.0f && e1.c > 0.0f && e2.c > 0.0f)) return u;
+    const double c_eff =
+        std::fabs(1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr));
+    u.c_full = c_eff;
+    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
+    const double phi = dxe * dsf_dz / (2.0 * std::max(c_eff, 1e-6));
+    if (!(phi > centred_friction_limit)) return u;
+    lean_friction(u, e1, e2, sf, phi, true);
+    return u;
+}
+
+// The critical-depth condition of a control at the top of a supercritical stretch, carried
+// down the stretch: aq dQ + az dZ = rho on the corrections of the node it has reached. At
+// each segment the condition and the segment's continuity and momentum rows (J x = b over the
+// columns Q1, Z1, Q2, Z2) are three equations in which node 1 is eliminated, leaving one
+// condition on node 2 to carry on; the other two keep the segment's two rows. Either the
+// continuity and momentum rows stay and the condition is carried through them, or the
+// condition takes the momentum row's place and the momentum row, node 1 eliminated by the
+// condition and the continuity row, is carried on: whichever pair holds node 1 the better
+// (next to critical flow the momentum row alone loses its hold on node 1). The equations are
+// the same either way: the supercritical stretch keeps every row of its own, and the
+// condition ends in the place of the one row that the supercritical flow does not need.
+struct control_condition {
+    bool is_active = false;
+    double aq = 0.0, az = 0.0, rho = 0.0;
+    double prev_aq = 0.0, prev_az = 0.0, prev_rho = 0.0;  // the condition on the node before
+    struct row {
+        double c1, c2, c3, c4, b;
+    };
+    void start(const critical_stage_result& zc, float theta, float z_now) {
+        is_active = true;
+        aq = -static_cast<double>(theta) * zc.dz_dq;
+        az = theta;
+        rho = static_cast<double>(zc.z) - z_now;
+    }
+    enum class carried { failed, through, in_place };
+    // in_place: the segment's momentum row is to be replaced by the condition on node 1
+    // (prev_aq, prev_az, prev_rho).
+    carried carry(const row& cont, const row& mom) {
+        const double det_rows = cont.c1 * mom.c2 - cont.c2 * mom.c1;
+        const double det_cond = aq * cont.c2 - az * cont.c1;
+        const double n_cont = std::hypot(cont.c1, cont.c2);
+        const double hold_rows = std::fabs(det_rows) / (n_cont * std::hypot(mom.c1, mom.c2));
+        const double hold_cond = std::fabs(det_cond) / (n_cont * std::hypot(aq, az));
+        double nq = 0.0, nz = 0.0, nr = 0.0;
+        carried how = carried::failed;
+        if (hold_rows >= hold_cond && det_rows != 0.0) {
+            // w = (aq, az) A^-1 with A = [cont.c1 cont.c2; mom.c1 mom.c2]
+            const double w1 = (aq * mom.c2 - az * mom.c1) / det_rows;
+            const double w2 = (az * cont.c1 - aq * cont.c2) / det_rows;
+            nq = -(w1 * cont.c3 + w2 * mom.c3);
+            nz = -(w1 * cont.c4 + w2 * mom.c4);
+            nr = rho - (w1 * cont.b + w2 * mom.b);
+            how = carried::through;
+        } else if (det_cond != 0.0) {
+            // g = (mom.c1, mom.c2) M^-1 with M = [aq az; cont.c1 cont.c2]
+            const double g1 = (mom.c1 * cont.c2 - mom.c2 * cont.c1) / det_cond;
+            const double g2 = (mom.c2 * aq - mom.c1 * az) / det_cond;
+            nq = mom.c3 - g2 * cont.c3;
+            nz = mom.c4 - g2 * cont.c4;
+            nr = mom.b - g1 * rho - g2 * cont.b;
+            how = carried::in_place;
+        }
+        const double scale = std::max(std::fabs(nq), std::fabs(nz));
+        if (how == carried::failed || !(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(nr)) return carried::failed;
+        prev_aq = aq;
+        prev_az = az;
+        prev_rho = rho;
+        aq = nq / scale;
+        az = nz / scale;
+        rho = nr / scale;
+        return how;
+    }
+};
+
+// The conditions that reached the end of their reach in this assembly, by reach, for the
+// reach's downstream boundary row (sized before the reaches' rows are written).
+std::vector<control_condition>& end_conditions() {
+    static std::vector<control_condition> v;
+    return v;
+}
+// Whether a section is a control (0 no, 1 a supercritical stretch below, 2 a jump within the
+// segment below), and the step that decided it, by section (sized before the reaches' rows
+// are written; a section beyond the store is decided at every iteration).
+struct section_control {
+    double stamp = -1.0e300;
+    int kind = 0;
+};
+std::vector<section_control>& section_controls() {
+    static std::vector<section_control> v;
+    return v;
+}
+section_control& control_of(int32_t ics) {
+    static thread_local section_control scratch;
+    std::vector<section_control>& v = section_controls();
+    if (ics >= 0 && static_cast<std::size_t>(ics) < v.size()) return v[static_cast<std::size_t>(ics)];
+    scratch = section_control();
+    return scratch;
+}
+control_condition& pending_end_condition(int32_t reach) { return end_conditions()[static_cast<std::size_t>(reach)]; }
+
+// Whether the downstream boundary row of the reach may take a condition carried to its end:
+// a normal-depth or rating-curve end, or a stage series where the row holds the end's flow
+// column (the reach's own boundary, with nothing below it).
+bool supercritical_end_takes_condition(int32_t reach) {
+    if (static_cast<std::size_t>(reach) >= end_conditions().size()) return false;
+    const reach_un& ru = mod_un_data::reach_un_a(reach);
+    if (!ru.is_ds_bnd || ru.is_ds_store || reach_ds_in_2d(reach)) return false;
+    if (ru.is_ds_normal || ru.is_ds_rating) return true;
+    const int32_t row = mod_ccomp::irowz(mod_cbnd::noded(reach));
+    return ru.is_ds_hydro && mod_un_data::hydro_a(ru.hydro_ds).is_stage_now && mod_ccomp::sky_position(row, row - 1) != 0;
+}
+
+// The downstream boundary row of the reach, written by its boundary routine, replaced by the
+// condition carried to the end (a supercritical end, which the flow above controls).
+void apply_end_condition(int32_t reach) {
+    if (static_cast<std::size_t>(reach) >= end_conditions().size()) return;
+    control_condition& c = pending_end_condition(reach);
+    if (!c.is_active) return;
+    const int32_t row = mod_ccomp::irowz(mod_cbnd::noded(reach));
+    skyput(static_cast<float>(c.aq), row, row - 1);
+    skyput(static_cast<float>(c.az), row, row);
+    mod_ccomp::b(row) = static_cast<float>(c.rho);
+    c.is_active = false;
+}
+
+// Whether friction governs a supercritical segment: the distance over which the depth of the
+// flow it passes on to its downstream section settles back to its normal depth, about
+// |1 - Fr^2| / |dSf/dz| there, is short against the segment (the measure of
+// segment_upwind_friction above its limit, with Fr^2 in full). There the depths
+// follow from friction and the bed, and the centred rows leave the alternating disturbance
+// undamped; elsewhere the flow's inertia shapes them.
+bool friction_governs(const end_state& e2, float dxe) {
+    if (!(e2.sf > 0.0f && e2.c > 0.0f)) return false;
+    const double c_full = std::fabs(1.0 - static_cast<double>(e2.fr) * e2.fr);
+    const double dsf_dz = 2.0 * e2.sf * e2.dc / e2.c;
+    return dxe * dsf_dz > 2.0 * centred_friction_limit * c_full;
+}
+
+// Whether every node below node n up to node_last carried its flow supercritical at the last
+// iteration (from the velocity and top width it left, A = Q/V).
+bool supercritical_to_end(int32_t n, int32_t node_last) {
+    namespace cc = mod_ccomp;
+    for (int32_t k = n + 1; k <= node_last; ++k) {
+        const float q = cc::q(k), v = cc::vavg(k), t = cc::xstw(k);
+        if (!(q > 0.0f && v > 0.0f && t > 0.0f)) return false;
+        if (!(v * v * t * v > mod_data::gravity * q)) return false;  // Fr^2 = V^2 T / (g Q / V)
+    }
+    return true;
 }
 
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
@@ -237,6 +403,14 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const float tdt = 2.0f * dt;
     const bool ds_in_2d = reach > 0 && reach_ds_in_2d(reach);
     const bool us_in_2d = reach > 0 && reach_us_in_2d(reach);
+    const auto end_in_2d_of = [&](int32_t i) { return (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d); };
+    control_condition below_control;
+    bool stretch_to_end = false;  // the supercritical stretch below the control runs to the reach's end
+    // a momentum row replaced by the carried condition on the segment's upstream node
+    const auto hold_condition = [](int32_t row, double aq, double az, double rho) {
+        skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
+        cc::b(row) = static_cast<float>(rho);
+    };
 
     // The table points of the section `ahead` sections downstream, and the table record of the
     // section `record_ahead` downstream, are asked from memory while this segment's rows are written (the same stage
@@ -288,13 +462,82 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             fr_red = fr >= mod_un_con::max_froude ? 0.0f
                                                   : 1.0f - std::pow(fr / mod_un_con::max_froude, mod_un_con::m_power_froude);
         }
+        // The top of a steep stretch: the bed of this segment falls faster than the friction
+        // slope of the flow at the upstream section's critical depth (the critical slope), that
+        // of the segment above does not, and the flow leaves the section supercritical (or the
+        // section below, subcritical, cannot take the flow subcritical back up to it: see
+        // below). The section is then a control, where the flow passes critical depth. A
+        // stretch drowned from below keeps its rows.
+        const float bed_fall = mod_data::cvar_xs_a(i).z_min - mod_data::cvar_xs_a(i + 1).z_min;
+        critical_stage_result zc;
+        bool to_critical = false;
+        bool drowned_jump = false;  // the control's flow jumps within its segment
+        // Whether the section is a control is decided once a step, from the step's first
+        // iteration, so that the rows do not change between its iterations.
+        section_control& ctl = control_of(i);
+        if (ctl.stamp != mod_time::d_time_step_end) {
+            ctl.stamp = mod_time::d_time_step_end;
+            ctl.kind = 0;
+            if (!end_in_2d_of(i) && !below_control.is_active && i > ics_first && e1.q > 0.0f && e2.q > 0.0f &&
+                (e2.fr > 1.0f || e1.fr > 0.99f) && bed_fall > 0.0f) {
+                zc = critical_stage(i, qe(n));
+                if (zc.is_found) {
+                    const cvar_values pc = cvar(0.0f, qe(n), zc.z, i);
+                    const float kc = pc.cch + pc.cv;
+                    const float s_crit = kc > 0.0f ? (qe(n) / kc) * (qe(n) / kc) : 0.0f;
+                    bool is_control = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
+                    // With the section below subcritical, the section is a control only where
+                    // no subcritical flow reaches it from below: the head below with the
+                    // segment's friction loss lies under the section's critical head. The flow
+                    // then passes critical depth here and jumps within the segment.
+                    if (is_control && !(e2.fr > 1.0f)) {
+                        const float ac = pc.ac + pc.av;
+                        const float head_c = zc.z + (ac > 0.0f ? 0.5f * (qe(n) / ac) * (qe(n) / ac) / g : 0.0f);
+                        const float head_below = e2.z + 0.5f * e2.v * e2.v / g + dxe * sf;
+                        is_control = head_below < head_c;
+                        if (is_control) ctl.kind = 2;
+                    }
+                    if (is_control && ctl.kind == 0) ctl.kind = 1;
+                }
+            }
+        } else if (ctl.kind != 0 && !below_control.is_active && e1.q > 0.0f) {
+            zc = critical_stage(i, qe(n));
+        }
+        if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
+            to_critical = true;
+            drowned_jump = ctl.kind == 2;
+        }
+        prev_bed_slope = bed_fall / dxe;
+        // Below a control the supercritical stretch keeps the segments' own rows, inertia in
+        // full: its depths follow from the flow's momentum from the control down. The control's
+        // critical-depth condition is carried down the stretch (below) to the row that the
+        // supercritical flow leaves free: the momentum row of the segment where the flow turns
+        // subcritical again (the jump), or the reach's downstream boundary row at a
+        // supercritical end, which does not control it.
+        // Where the supercritical flow runs on to the reach's end (every section below
+        // supercritical by the last iteration's velocities and widths), the condition can only
+        // end in the boundary row, through every segment of the stretch: next to critical flow,
+        // where friction governs by the measure below, that chain holds the control too
+        // loosely, and the stretch keeps the friction rows.
+        if (to_critical && !drowned_jump) stretch_to_end = supercritical_to_end(n, node_first + (ics_last - ics_first));
+        const bool governed =
+            (to_critical || below_control.is_active) && stretch_to_end && friction_governs(e2, dxe);
+        const bool carried = to_critical && !governed && !drowned_jump;  // the control's condition is carried down from here
+        const bool in_stretch = carried || (below_control.is_active && !governed);
+        if (below_control.is_active && (!(e2.fr > 1.0f) || governed)) {
+            hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
+            below_control.is_active = false;
+            e1 = e2;
+            continue;
+        }
         const matrix_slope_values sl = matrix_slope(i + 1, e1.v, e2.v, dxe);
         const float dx2dt = 1.0f / (tdt * dxe);
-        const bool end_in_2d = (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d);
+        const bool end_in_2d = end_in_2d_of(i);
         upwind_friction uf;
         uf.sf = sf;
         uf.fr_red = fr_red;
-        if (!end_in_2d) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red);
+        if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red);
+        if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red);
         fr_red = uf.fr_red;
         const float sf_used = uf.sf;
         const bool upwinded = uf.is_upwinded;
@@ -313,9 +556,9 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         const float gaa = g * aa;
         const float dzs = e2.z - e1.z;
         const float slope = sf_used + sl.svh;
-        const float qm1 = ((dxc * e1.phi + dxv * (1.0f - e1.phi)) * dx2dt - e1.beta * e1.v * tdxe) * fr_red +
+        float qm1 = ((dxc * e1.phi + dxv * (1.0f - e1.phi)) * dx2dt - e1.beta * e1.v * tdxe) * fr_red +
                           theta * gaa * brack1;
-        const float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
+        float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
                           theta * gaa * brack2;
         const auto stage_terms = [&](float bz1, float bz2, float& zm1, float& zm2) {
             zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
@@ -345,33 +588,49 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             if (e1.c == 0.0f) zm1 = 0.0f;
             if (e2.c == 0.0f) zm2 = 0.0f;
         }
-        // The top of a steep stretch: the bed of this segment falls faster than the friction
-        // slope of the flow at the upstream section's critical depth (the critical slope), that
-        // of the segment above does not, and the flow leaves the section supercritical. The
-        // section is then a control, where the flow passes critical depth: its row holds it at
-        // its critical stage in place of the segment's momentum, which the supercritical flow
-        // below does not need to pass on. A stretch drowned from below (the section after it
-        // not supercritical) keeps its rows.
-        const float bed_fall = mod_data::cvar_xs_a(i).z_min - mod_data::cvar_xs_a(i + 1).z_min;
-        critical_stage_result zc;
-        bool to_critical = false;
-        if (!end_in_2d && i > ics_first && e1.q > 0.0f && e2.q > 0.0f && e2.fr > 1.0f && bed_fall > 0.0f) {
-            zc = critical_stage(i, qe(n));
-            if (zc.is_found) {
-                const cvar_values pc = cvar(0.0f, qe(n), zc.z, i);
-                const float kc = pc.cch + pc.cv;
-                const float s_crit = kc > 0.0f ? (qe(n) / kc) * (qe(n) / kc) : 0.0f;
-                to_critical = bed_fall / dxe > s_crit && prev_bed_slope < s_crit;
-            }
+        if (in_stretch) {
+            // Supercritical flow: the convective term's own derivatives (d(Q^2/A)/dQ = 2V,
+            // d(Q^2/A)/dz = -V^2 T), which outweigh the pressure term's where Fr > 1: without
+            // them the row's response to the stages has the wrong sign and the iterations
+            // run away from the supercritical branch.
+            qm1 -= e1.beta * e1.v * tdxe * fr_red;
+            qm2 += e2.beta * e2.v * tdxe * fr_red;
+            zm1 += e1.beta * e1.v * e1.v * e1.da * tdxe * fr_red;
+            zm2 -= e2.beta * e2.v * e2.v * e2.da * tdxe * fr_red;
         }
-        prev_bed_slope = bed_fall / dxe;
-        if (to_critical && zc.is_found) {
+        const float b_mom =
+            -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
+            0.5f * fr_red * dq_f * (cc::dq(n) + cc::dq(n + 1)) / dt;
+        if (to_critical && !carried) {
+            // friction governs the stretch from its top (its depths follow from below), or the
+            // flow jumps within the segment: the segment's momentum row gives way to the control
             skympt(r + 1, -theta * zc.dz_dq, theta, 0.0f, 0.0f);
             cc::b(r + 1) = zc.z - (cc::z(n) + theta * cc::dz(n));
         } else {
             skympt(r + 1, qm1, zm1, qm2, zm2);
-            cc::b(r + 1) = -((e2.beta * e2.v * e2.q - e1.beta * e1.v * e1.q) * fr_red / dxe + gaa * dzs / dxe + gaa * slope) -
-                           0.5f * fr_red * dq_f * (cc::dq(n) + cc::dq(n + 1)) / dt;
+            cc::b(r + 1) = b_mom;
+        }
+        if (carried) below_control.start(zc, theta, cc::z(n) + theta * cc::dz(n));
+        if (below_control.is_active) {
+            const control_condition::carried how =
+                below_control.carry({-tdxe, t1 / tdt, tdxe, t2 / tdt, cc::b(r)}, {qm1, zm1, qm2, zm2, b_mom});
+            if (how == control_condition::carried::failed) {
+                // a segment through which the condition cannot be carried takes it in its momentum row
+                hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
+                below_control.is_active = false;
+            } else if (how == control_condition::carried::in_place) {
+                hold_condition(r + 1, below_control.prev_aq, below_control.prev_az, below_control.prev_rho);
+            }
+        }
+        if (below_control.is_active && i + 1 == ics_last) {
+            if (reach > 0 && supercritical_end_takes_condition(reach)) {
+                pending_end_condition(reach) = below_control;
+            } else {
+                // no boundary row to take it: the last segment's momentum row holds the
+                // condition on its upstream node
+                hold_condition(r + 1, below_control.prev_aq, below_control.prev_az, below_control.prev_rho);
+            }
+            below_control.is_active = false;
         }
 
         e1 = e2;
@@ -461,7 +720,13 @@ void reach_rows(matrix_work& w, const step_clock& clock) {
         upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);
         if (!segment_values(r)) segment_rows(r, mod_cbnd::icsu(r), mod_cbnd::icsd(r), mod_cbnd::nodeu(r), true, clock);
         dsbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::noded(r)), r);
+        apply_end_condition(r);
     };
+    if (end_conditions().size() < static_cast<std::size_t>(nrch) + 1) end_conditions().resize(static_cast<std::size_t>(nrch) + 1);
+    if (nrch >= 1) {
+        const std::size_t n_ics = static_cast<std::size_t>(std::max(mod_cbnd::icsd(nrch), 0)) + 1;
+        if (section_controls().size() < n_ics) section_controls().resize(n_ics);
+    }
     int32_t sections = 0;
     for (int32_t r = 1; r <= nrch; ++r) sections += mod_cbnd::icsd(r) - mod_cbnd::icsu(r) + 1;
     const int team = std::min(omp_get_max_threads(), nrch);
@@ -489,6 +754,7 @@ void reach_rows(matrix_work& w, const step_clock& clock) {
         }
         upbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::nodeu(r)) - 1, r);
         dsbnd(w.bnd, mod_ccomp::irowz(mod_cbnd::noded(r)), r);
+        apply_end_condition(r);
     }
 }
 
@@ -549,6 +815,7 @@ void matrix_org(boundary_work& w, int32_t reach, const step_clock& clock) {
     upbnd(w, mod_ccomp::irowz(n1) - 1, reach);
     segment_rows(reach, mod_cbnd::icsu(reach), mod_cbnd::icsd(reach), n1, true, clock);
     dsbnd(w, mod_ccomp::irowz(n2), reach);
+    apply_end_condition(reach);
 }
 
 void matrix_varo(boundary_work& w, int32_t reach, const step_clock& clock) {
