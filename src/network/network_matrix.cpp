@@ -12,6 +12,7 @@
 #include <omp.h>
 
 #include "core/markers.h"
+#include "core/state_reset.h"
 #include "core/thread_waits.h"
 #include "core/text.h"
 #include "network/boundary_rows.h"
@@ -299,10 +300,9 @@ struct control_condition {
 
 // The conditions that reached the end of their reach in this assembly, by reach, for the
 // reach's downstream boundary row (sized before the reaches' rows are written).
-std::vector<control_condition>& end_conditions() {
-    static std::vector<control_condition> v;
-    return v;
-}
+std::vector<control_condition> end_condition_store;
+WEP_KEEP_INITIAL(end_condition_store);
+std::vector<control_condition>& end_conditions() { return end_condition_store; }
 // Whether a section is a control (0 no, 1 a supercritical stretch below, 2 a jump within the
 // segment below), and the step that decided it, by section (sized before the reaches' rows
 // are written; a section beyond the store is decided at every iteration).
@@ -310,10 +310,9 @@ struct section_control {
     double stamp = -1.0e300;
     int kind = 0;
 };
-std::vector<section_control>& section_controls() {
-    static std::vector<section_control> v;
-    return v;
-}
+std::vector<section_control> section_control_store;
+WEP_KEEP_INITIAL(section_control_store);
+std::vector<section_control>& section_controls() { return section_control_store; }
 section_control& control_of(int32_t ics) {
     static thread_local section_control scratch;
     std::vector<section_control>& v = section_controls();
