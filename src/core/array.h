@@ -9,6 +9,7 @@
 //   reallocate(...)   size anew, keeping the elements whose indices lie in both shapes
 //   grow(...)         reallocate only when the new extent is larger (scratch buffers)
 //   deallocate()      release; allocated() tells whether it holds storage
+//                     (deallocate_all(a, b, ...) releases several, in order)
 // Copying an array copies its elements (value semantics).
 //
 // Element access is a raw pointer offset; with WEP_BOUNDS_CHECK defined every
@@ -394,5 +395,11 @@ private:
     long n1_ = 0, n12_ = 0;
     bool is_alloc_ = false;
 };
+
+// Releases every array named, in the order named (a record's lists released together).
+template <class... A>
+void deallocate_all(A&... a) {
+    (a.deallocate(), ...);
+}
 
 }  // namespace wep

@@ -94,16 +94,25 @@ bool convert_whole(const std::string& text, Convert convert, T& out) {
     out = v;
     return true;
 }
-}  // namespace
 
-bool parse_double(std::string_view field, double& out) {
+// A field read as a number: its number text, a blank one being zero, given to
+// `convert(text, out)`.
+template <class T, class Convert>
+bool parse_number(std::string_view field, T& out, Convert convert) {
     std::string text;
     if (!number_text(field, text)) return false;
     if (text.empty()) {
-        out = 0.0;
+        out = T{0};
         return true;
     }
-    return convert_whole(text, [](const char* t, char** e) { return std::strtod(t, e); }, out);
+    return convert(text, out);
+}
+}  // namespace
+
+bool parse_double(std::string_view field, double& out) {
+    return parse_number(field, out, [](const std::string& text, double& v) {
+        return convert_whole(text, [](const char* t, char** e) { return std::strtod(t, e); }, v);
+    });
 }
 
 namespace {
@@ -139,14 +148,10 @@ bool exact_decimal(const std::string& text, float& out) {
 // The decimal text goes to single precision directly (no rounding through double). A
 // value beyond the range of a float is no value, whatever a double would make of it.
 bool parse_real(std::string_view field, float& out) {
-    std::string text;
-    if (!number_text(field, text)) return false;
-    if (text.empty()) {
-        out = 0.0f;
-        return true;
-    }
-    if (exact_decimal(text, out)) return true;
-    return convert_whole(text, [](const char* t, char** e) { return std::strtof(t, e); }, out);
+    return parse_number(field, out, [](const std::string& text, float& v) {
+        if (exact_decimal(text, v)) return true;
+        return convert_whole(text, [](const char* t, char** e) { return std::strtof(t, e); }, v);
+    });
 }
 
 bool parse_logical(std::string_view field, bool& out) {

@@ -157,18 +157,22 @@ void group_series(ob& b, const structure_view& v, const group_view& g, int32_t v
     qvx_object_series(b, v.a, 33, bpart, 64, c, 32, units_of(info, var), inst_val);
 }
 
+// Every variable of every group of one family (gates or culverts), each read by `get`.
+using group_reader = std::vector<std::string> (*)(const structure_view&, std::size_t, int32_t, int32_t);
+void group_family(ob& b, const structure_view& v, const std::vector<group_view>& groups, int32_t vars,
+                  group_reader get, std::string_view first, std::string_view first_c, int32_t nw) {
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (int32_t var = 1; var <= vars; ++var)
+            group_series(b, v, groups[g], var, get(v, g, var, nw), first, first_c);
+}
+
 void qvx_write_hydro_i_weir_gate(ob& b, const structure_view& v, int32_t nw) {
-    for (std::size_t g = 0; g < v.gates.size(); ++g)
-        for (int32_t var = 1; var <= v.gate_vars; ++var)
-            group_series(b, v, v.gates[g], var, qvx_write_hydro_i_weir_gate_hdf_get(v, g, var, nw), "Gate Flow",
-                         "FLOW-GATE");
+    group_family(b, v, v.gates, v.gate_vars, qvx_write_hydro_i_weir_gate_hdf_get, "Gate Flow", "FLOW-GATE", nw);
 }
 
 void qvx_write_hydro_i_weir_cuv(ob& b, const structure_view& v, int32_t nw) {
-    for (std::size_t c = 0; c < v.culverts.size(); ++c)
-        for (int32_t var = 1; var <= v.cuv_vars; ++var)
-            group_series(b, v, v.culverts[c], var, qvx_write_hydro_i_weir_cuv_hdf_get(v, c, var, nw), "Culvert Flow",
-                         "FLOW-CULVERT");
+    group_family(b, v, v.culverts, v.cuv_vars, qvx_write_hydro_i_weir_cuv_hdf_get, "Culvert Flow", "FLOW-CULVERT",
+                 nw);
 }
 
 // The breach series: base B, C parts prefixed with "Breach " (but its flow and velocity).

@@ -16,11 +16,7 @@ bdrygeometry::BdryViews bdry_views(SolverCoeffDW& c) {
 // Releases what the record owns (the gradient matrices only when release is true) and
 // clears its references.
 void release_owned(SolverCoeffDW& c, bool release) {
-    c.ws.deallocate();
-    c.gradn.deallocate();
-    c.gradt.deallocate();
-    c.gterm.deallocate();
-    c.gradniter.deallocate();
+    deallocate_all(c.ws, c.gradn, c.gradt, c.gterm, c.gradniter);
     faceinterp::deallocateinterpfaces(c.interp);
     gridbathstate::deallocatebathstate(c.facestate);
     ratingcurvestate::deallocateratcstate(c.ratcstate);

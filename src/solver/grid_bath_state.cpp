@@ -12,24 +12,15 @@ long count(int32_t n) { return std::max(n, 0); }
 }  // namespace
 
 void deallocatebathstatecells(GridBathState& s) {
-    s.cellwsel.deallocate();
-    s.cellarea.deallocate();
-    s.cellvol.deallocate();
+    deallocate_all(s.cellwsel, s.cellarea, s.cellvol);
 }
 
 void deallocatebathstatenodes(GridBathState& s) {
-    s.nodewsel.deallocate();
-    s.nodevalue1.deallocate();
-    s.nodevalue2.deallocate();
+    deallocate_all(s.nodewsel, s.nodevalue1, s.nodevalue2);
 }
 
 void deallocatebathstatefaces(GridBathState& s) {
-    s.facewsel.deallocate();
-    s.facearea.deallocate();
-    s.facehydrad.deallocate();
-    s.facemann.deallocate();
-    s.facekbya.deallocate();
-    s.faceconv.deallocate();
+    deallocate_all(s.facewsel, s.facearea, s.facehydrad, s.facemann, s.facekbya, s.faceconv);
     s.keepkbya = false;
     s.keepk = false;
 }

@@ -8,12 +8,8 @@ namespace wep::bdrygeometry {
 
 void deallocatebdrygeometry(BdryGeometry& b) {
     b.nbdryfacepoints = 0;
-    b.facebdrycell.deallocate();
-    b.bdrycellface.deallocate();
-    b.isbdryfacepoint.deallocate();
-    b.bdryinteriorcell.deallocate();
-    b.bdrynormaldist.deallocate();
-    b.isbdrycell.deallocate();
+    deallocate_all(b.facebdrycell, b.bdrycellface, b.isbdryfacepoint, b.bdryinteriorcell, b.bdrynormaldist,
+                   b.isbdrycell);
 }
 
 void allocatebdrygeometry(BdryGeometry& b, int32_t nc, int32_t np, int32_t nf) {

@@ -45,10 +45,8 @@ void allocatecelldata(GridCellLists& l, int32_t ncells) {
 }
 
 void deallocatecelldata(GridCellLists& l) {
-    for (auto* a : {&l.facestart, &l.nodestart, &l.ccwfaces, &l.ccwnodes}) a->deallocate();
-    for (auto* a : {&l.ccwfaceoriens, &l.celllrindexaroundccwfaces, &l.cellccwindexaroundccwnodes}) a->deallocate();
-    l.ccwfacedxs.deallocate();
-    l.ccwfacedys.deallocate();
+    deallocate_all(l.facestart, l.nodestart, l.ccwfaces, l.ccwnodes, l.ccwfaceoriens, l.celllrindexaroundccwfaces,
+                   l.cellccwindexaroundccwnodes, l.ccwfacedxs, l.ccwfacedys);
 }
 
 void rescalecelldata(GridCellLists& l, double f) {
@@ -77,10 +75,7 @@ void allocatenodedata(GridNodeLists& l, int32_t npoints) {
 }
 
 void deallocatenodedata(GridNodeLists& l) {
-    for (auto* a : {&l.facestart, &l.cellstart, &l.ccwfaces, &l.ccwcells}) a->deallocate();
-    l.ccwfaceoriens.deallocate();
-    l.ccwdualdxs.deallocate();
-    l.ccwdualdys.deallocate();
+    deallocate_all(l.facestart, l.cellstart, l.ccwfaces, l.ccwcells, l.ccwfaceoriens, l.ccwdualdxs, l.ccwdualdys);
 }
 
 void rescalenodedata(GridNodeLists& l, double f) {

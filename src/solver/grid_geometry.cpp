@@ -8,21 +8,12 @@
 namespace wep::gridgeometry {
 
 void deallocategridgeometry(GridGeometry& g) {
-    g.cellx.deallocate();
-    g.celly.deallocate();
-    g.cellinvarea.deallocate();
+    deallocate_all(g.cellx, g.celly, g.cellinvarea);
     gridcelldata::deallocatecelldata(g.celldata);
-    g.facepointx.deallocate();
-    g.facepointy.deallocate();
-    g.facepointinvdualarea.deallocate();
+    deallocate_all(g.facepointx, g.facepointy, g.facepointinvdualarea);
     gridnodedata::deallocatenodedata(g.nodedata);
-    g.facepointa.deallocate();
-    g.facepointb.deallocate();
-    g.faceleftcell.deallocate();
-    g.facerightcell.deallocate();
-    g.facenormalx.deallocate();
-    g.facenormaly.deallocate();
-    g.facelength.deallocate();
+    deallocate_all(g.facepointa, g.facepointb, g.faceleftcell, g.facerightcell, g.facenormalx, g.facenormaly,
+                   g.facelength);
     g.ncells = g.nfacepoints = g.nfaces = 0;
 }
 

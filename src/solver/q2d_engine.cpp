@@ -18,31 +18,17 @@ namespace {
 
 // Arrays and records released by both the re-allocation and the release.
 void release_state(SolverEngine& e, bool release_matrices) {
-    e.wsel.deallocate();
-    e.face_vel.deallocate();
-    e.face_vel_x.deallocate();
-    e.face_vel_y.deallocate();
-    e.point_vel_x.deallocate();
-    e.point_vel_y.deallocate();
+    deallocate_all(e.wsel, e.face_vel, e.face_vel_x, e.face_vel_y, e.point_vel_x, e.point_vel_y);
     solverpartialgrid::deallocateprtgrid(e.partial_grid);
     e.cell_state_current = false;
     gridbathstate::deallocatebathstate(e.bath_state);
     solvercoeffdw::deallocatecoeffdwdata(e.coeff_dw, release_matrices);
     solvercoeffsv::deallocatecoeffsvdata(e.coeff_sv, release_matrices);
     matrixsolver::deallocatematrixsolver(e.solver_full);
-    e.coeff_rhs.deallocate();
-    e.newton_rhs.deallocate();
-    e.newton_update.deallocate();
-    e.volume_start.deallocate();
-    e.wsel_outer_start.deallocate();
-    e.wsel_best_inner.deallocate();
-    e.wsel_best_outer.deallocate();
-    e.wsel_outer_copy.deallocate();
+    deallocate_all(e.coeff_rhs, e.newton_rhs, e.newton_update, e.volume_start, e.wsel_outer_start, e.wsel_best_inner,
+                   e.wsel_best_outer, e.wsel_outer_copy);
     e.is_outer_copy_current = false;
-    e.cell_work.deallocate();
-    e.counted_work.deallocate();
-    e.measure_work.deallocate();
-    e.cells_work.deallocate();
+    deallocate_all(e.cell_work, e.counted_work, e.measure_work, e.cells_work);
     e.cell_bottom = nullptr;
     e.is_bdry_cell = nullptr;
     e.bdry_inner_cell = nullptr;

@@ -38,9 +38,7 @@ void allocateprtdynamic(GridPartialGeometry& g, int32_t nc, int32_t np, int32_t 
 }
 
 void deallocateprtdynamic(GridPartialGeometry& g) {
-    g.cells.deallocate();
-    g.facepoints.deallocate();
-    g.faces.deallocate();
+    deallocate_all(g.cells, g.facepoints, g.faces);
     g.ncells = g.nfacepoints = g.nfaces = 0;
 }
 

@@ -17,12 +17,10 @@ bdrygeometry::BdryViews bdry_views(SolverCoeffSV& c) {
 // Releases the per-step fields and the operators (the gradient matrices only when release
 // is true) and clears the references.
 void release_owned(SolverCoeffSV& c, bool release) {
-    for (auto* a : {&c.wsel_theta, &c.point_fit_vel_x, &c.point_fit_vel_y, &c.point_lap_x, &c.point_lap_y,
-                    &c.face_lap_x, &c.face_lap_y, &c.face_mid_vel, &c.face_mean_vel_x, &c.face_mean_vel_y,
-                    &c.face_eddy_scale, &c.face_friction_factor, &c.face_adv_normal, &c.face_adv_tangent,
-                    &c.face_mixing, &c.face_bterm})
-        a->deallocate();
-    for (auto* a : {&c.point_vel_x, &c.point_vel_y, &c.face_vel_x, &c.face_vel_y}) a->deallocate();
+    deallocate_all(c.wsel_theta, c.point_fit_vel_x, c.point_fit_vel_y, c.point_lap_x, c.point_lap_y, c.face_lap_x,
+                   c.face_lap_y, c.face_mid_vel, c.face_mean_vel_x, c.face_mean_vel_y, c.face_eddy_scale,
+                   c.face_friction_factor, c.face_adv_normal, c.face_adv_tangent, c.face_mixing, c.face_bterm,
+                   c.point_vel_x, c.point_vel_y, c.face_vel_x, c.face_vel_y);
     faceinterp::deallocateinterpfaces(c.face_interp);
     fitinterp::deallocatefitinterp(c.fit_cells);
     fitinterp::deallocatefitinterp(c.fit_points);

@@ -27,12 +27,7 @@ void reset() {
     is_first_call = true;
     ice_finished = false;
     ice_reps = 0;
-    parent_icethk.deallocate();
-    icethk_org.deallocate();
-    max_icethk.deallocate();
-    wsel_now.deallocate();
-    wsel_last.deallocate();
-    max_velocity_section.deallocate();
+    deallocate_all(parent_icethk, icethk_org, max_icethk, wsel_now, wsel_last, max_velocity_section);
 }
 }  // namespace mod_ice_jam
 

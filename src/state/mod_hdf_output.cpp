@@ -79,9 +79,7 @@ void mod_hdf_un_real_init() {
 }
 
 void mod_hdf_sn_real_init(bool is_encr) {
-    hdf_sn_real_a.deallocate();
-    hdf_sn_real_ob_a.deallocate();
-    hdf_sn_real_name_a.deallocate();
+    deallocate_all(hdf_sn_real_a, hdf_sn_real_ob_a, hdf_sn_real_name_a);
     const long nx = count_of(hdf_c.num_xs);
     hdf_sn_real_a.allocate(count_of(hdf_c.num_sn_var), count_of(hdf_c.num_xs_total));
     hdf_sn_real_ob_a.allocate(count_of(hdf_c.num_node), count_of(hdf_c.num_sn_var));
@@ -131,13 +129,8 @@ void mod_hdf_output_reset() {
     hdf_un_wsel_min = hdf_un_wsel_min_prev = hdf_un_flow_min = hdf_un_flow_min_prev = 0.0f;
     hdf_un_wsel_max = hdf_un_wsel_max_prev = hdf_un_flow_max = hdf_un_flow_max_prev = 0.0f;
     hdf_c = hdf_c_rec{};
-    ob_a.deallocate();
-    hdf_un_real_a.deallocate();
-    hdf_un_real_name_a.deallocate();
-    hdf_flow_distr_a.deallocate();
-    hdf_sn_real_a.deallocate();
-    hdf_sn_real_ob_a.deallocate();
-    hdf_sn_real_name_a.deallocate();
+    deallocate_all(ob_a, hdf_un_real_a, hdf_un_real_name_a, hdf_flow_distr_a, hdf_sn_real_a, hdf_sn_real_ob_a,
+                   hdf_sn_real_name_a);
     for (Array1<float>* a : {&hdf_sn_real_wsel, &hdf_sn_real_q, &hdf_sn_real_top_width, &hdf_sn_real_flow_area,
                              &hdf_sn_real_total_area, &hdf_sn_real_conveyance, &hdf_sn_encr_sta_l_a,
                              &hdf_sn_encr_sta_r_a})

@@ -11,10 +11,7 @@ Array1<float> water_temp_a;
 Array1<bool> hydro_is_plan_hdf_a;
 
 void reset() {
-    store_precip_area_a.deallocate();
-    water_temp_time_a.deallocate();
-    water_temp_a.deallocate();
-    hydro_is_plan_hdf_a.deallocate();
+    deallocate_all(store_precip_area_a, water_temp_time_a, water_temp_a, hydro_is_plan_hdf_a);
 }
 
 }  // namespace wep::plan_hdf_values

@@ -85,16 +85,8 @@ void storage_alloc(int n) {
     nsa = n;
     const long m = std::max(n, 0);
     if (zsa_d_a.allocated()) {
-        for (auto* a : {&zsa, &dzsa, &vsa, &dvsa, &qsa, &sfareal, &dzsacorl, &surfa, &z0sa, &csaovf, &zsaovf, &dzsaovf,
-                        &qsaovf})
-            a->deallocate();
-        zsa_d_a.deallocate();
-        zsavol.deallocate();
-        volsa.deallocate();
-        for (auto* a : {&nsac, &idsaentered, &nsavol, &nodesa}) a->deallocate();
-        saname.deallocate();
-        satyp.deallocate();
-        nsacon.deallocate();
+        deallocate_all(zsa, dzsa, vsa, dvsa, qsa, sfareal, dzsacorl, surfa, z0sa, csaovf, zsaovf, dzsaovf, qsaovf,
+                       zsa_d_a, zsavol, volsa, nsac, idsaentered, nsavol, nodesa, saname, satyp, nsacon);
     }
     if (nsacon.allocated()) nsacon.deallocate();
     zsa_d_a.allocate(m);
