@@ -44,8 +44,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int n_flows = 24;      // flows of every curve after the zero flow
-constexpr int n_tailwaters = 12; // submerged curves
+// The free-flow curve has as many points as the engine's family record holds (120: the zero
+// flow and 119 flows); the submerged curves are fewer and coarser (each point is one steady
+// crossing computation, and a family is built with every plan that has a crossing).
+constexpr int n_flows = 119;      // flows of the free-flow curve after the zero flow
+constexpr int n_sub_flows = 40;   // flows of a submerged curve after the zero flow
+constexpr int n_tailwaters = 20;  // submerged curves
+constexpr int n_low = 8;          // flows of the free-flow curve at or below the plan's lowest flow
 
 double field16(double v) { return std::stod(real_field(v, 16)); }
 
@@ -74,6 +79,29 @@ double reach_inflow(const PlanModel& m, int r, std::size_t depth) {
     for (const LateralInflow& l : m.d.laterals)
         if (l.storage_area.empty() && l.river == rc.river && l.reach == rc.name) q += series_peak(l.series);
     return std::max(q, rc.initial_flow);
+}
+
+double series_low(const std::vector<SeriesPoint>& s) {
+    double q = std::numeric_limits<double>::infinity();
+    for (const auto& p : s) q = std::min(q, p.v);
+    return s.empty() ? 0.0 : q;
+}
+
+// Smallest flow that reaches reach r (1-based) by the same walk: the least values of its
+// upstream end's flow series, of the reaches joining at its upstream junction and of the
+// lateral inflows into it; its initial flow when that walk gives no positive flow.
+double reach_low_flow(const PlanModel& m, int r, std::size_t depth) {
+    const Reach& rc = m.d.reaches[static_cast<std::size_t>(r - 1)];
+    const ModelReach& mr = m.reaches[static_cast<std::size_t>(r - 1)];
+    double q = 0;
+    if (rc.upstream.kind == EndKind::flow_hydrograph) q += series_low(rc.upstream.series);
+    if (rc.upstream.kind == EndKind::stage_and_flow && !rc.upstream.flows.empty())
+        q += *std::min_element(rc.upstream.flows.begin(), rc.upstream.flows.end());
+    if (mr.us_junction && depth < m.reaches.size())
+        for (int u : m.junctions[static_cast<std::size_t>(mr.us_junction - 1)].us_reaches) q += reach_low_flow(m, u, depth + 1);
+    for (const LateralInflow& l : m.d.laterals)
+        if (l.storage_area.empty() && l.river == rc.river && l.reach == rc.name) q += std::max(0.0, series_low(l.series));
+    return q > 0 ? q : rc.initial_flow;
 }
 
 void save(const fs::path& p, const std::string& bytes) {
@@ -154,12 +182,20 @@ private:
     step_recs ds_, node_;
 };
 
-// Flows 0 .. q_max, closer together at the low end (headwater grows about as q^(2/3)).
-std::vector<double> family_flows(double q_max) {
+// The power p of the flows q_max (k/n)^p of a family, closer together at the low end
+// (headwater grows about as q^(2/3)): 2, or larger (at most 4) so that n_low of the free-flow
+// curve's flows lie at or below the plan's lowest flow q_low.
+double flow_power(double q_max, double q_low) {
+    if (!(q_low > 0 && q_low < q_max)) return 2.0;
+    return std::clamp(std::log(q_low / q_max) / std::log(static_cast<double>(n_low) / n_flows), 2.0, 4.0);
+}
+
+// Flows 0 .. q_max: 0 and q_max (k/n)^p for k = 1 .. n.
+std::vector<double> family_flows(double q_max, double p, int n) {
     std::vector<double> q{0.0};
-    for (int k = 1; k <= n_flows; ++k) {
-        const double f = static_cast<double>(k) / n_flows;
-        q.push_back(field16(q_max * f * f));
+    for (int k = 1; k <= n; ++k) {
+        const double v = field16(q_max * std::pow(static_cast<double>(k) / n, p));
+        if (v > q.back()) q.push_back(v);
     }
     return q;
 }
@@ -249,7 +285,9 @@ ConnectionLevels connection_levels(const PlanModel& m, const Structure& s, const
     return z;
 }
 
-RatingFamily crossing_family(CrossingPoints& x, const std::vector<double>& flows, double z_low, const std::string& what) {
+RatingFamily crossing_family(CrossingPoints& x, double q_max, double q_low, double z_low, const std::string& what) {
+    const double p = flow_power(q_max, q_low);
+    const std::vector<double> flows = family_flows(q_max, p, n_flows), sub_flows = family_flows(q_max, p, n_sub_flows);
     RatingFamily f;
     f.free.push_back({field16(z_low), 0.0});
     for (std::size_t k = 1; k < flows.size(); ++k) add_point(f.free, x.headwater(static_cast<float>(flows[k])), flows[k]);
@@ -258,11 +296,14 @@ RatingFamily crossing_family(CrossingPoints& x, const std::vector<double>& flows
     const double z_tw = x.tailwater_invert();
     const double z_top = f.free.back().first;
     for (int j = 1; j <= n_tailwaters; ++j) {
+        // Tailwaters closer together at the low end, where low flows run: depths growing as
+        // (j/n)^2 from the invert after the structure to the highest free-flow headwater.
+        const double d = static_cast<double>(j) / n_tailwaters;
         RatingFamily::Curve cv;
-        cv.tw = field16(z_tw + j * (z_top - z_tw) / n_tailwaters);
+        cv.tw = field16(z_tw + (z_top - z_tw) * d * d);
         cv.points.push_back({cv.tw, 0.0});
-        for (std::size_t k = 1; k < flows.size(); ++k)
-            add_point(cv.points, x.headwater(static_cast<float>(flows[k]), static_cast<float>(cv.tw)), flows[k]);
+        for (std::size_t k = 1; k < sub_flows.size(); ++k)
+            add_point(cv.points, x.headwater(static_cast<float>(sub_flows[k]), static_cast<float>(cv.tw)), sub_flows[k]);
         if (cv.points.size() >= 2 && (f.curves.empty() || cv.tw > f.curves.back().tw)) f.curves.push_back(cv);
     }
     if (f.curves.size() == 1) f.curves.clear();  // a single curve cannot be searched
@@ -302,6 +343,13 @@ double crossing_flow_range(const PlanModel& m, const Structure& s) {
         if (m.d.reaches[r].river == s.river && m.d.reaches[r].name == s.reach)
             return 2.0 * std::max(1.0, reach_inflow(m, static_cast<int>(r) + 1, 0));
     return 2.0;
+}
+
+double crossing_low_flow(const PlanModel& m, const Structure& s) {
+    for (std::size_t r = 0; r < m.d.reaches.size(); ++r)
+        if (m.d.reaches[r].river == s.river && m.d.reaches[r].name == s.reach)
+            return reach_low_flow(m, static_cast<int>(r) + 1, 0);
+    return 0.0;
 }
 
 void crossing_families(PlanModel& m, const std::string& dir) {
@@ -346,7 +394,7 @@ void crossing_families(PlanModel& m, const std::string& dir) {
             }
             CrossingPoints x(jc, ns);
             m.families[static_cast<std::size_t>(ms.family - 1)] =
-                crossing_family(x, family_flows(crossing_flow_range(m, s)), lowest_flowing(m, s, ms.xs_up), what);
+                crossing_family(x, crossing_flow_range(m, s), crossing_low_flow(m, s), lowest_flowing(m, s, ms.xs_up), what);
         }
     } catch (const RunStop&) {
         throw std::runtime_error("the engine stopped while computing the rating curves of " +
