@@ -45,12 +45,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // The free-flow curve has as many points as the engine's family record holds (120: the zero
-// flow and 119 flows); the submerged curves are fewer and coarser (each point is one steady
-// crossing computation, and a family is built with every plan that has a crossing).
+// flow and 119 flows); the submerged curves take every other one of those flows and the
+// largest, so that at a tailwater too low to matter their points lie on the free-flow curve
+// (a curve through fewer flows of their own lies above it between its points, and the
+// structure's rows would take it for submerged flow). There are 20 submerged curves of the 60
+// the record holds: each point is one steady crossing computation, and a family is built with
+// every plan that has a crossing.
 constexpr int n_flows = 119;      // flows of the free-flow curve after the zero flow
-constexpr int n_sub_flows = 40;   // flows of a submerged curve after the zero flow
 constexpr int n_tailwaters = 20;  // submerged curves
-constexpr int n_low = 8;          // flows of the free-flow curve at or below the plan's lowest flow
+constexpr int n_low = 8;          // flows at or below the plan's lowest flow
 
 double field16(double v) { return std::stod(real_field(v, 16)); }
 
@@ -163,11 +166,13 @@ public:
     }
 
     // Headwater for flow q with the section after the node at the water surface tw, or at
-    // critical depth when tw lies below it (or is not given).
-    float headwater(float q, float tw = -undefined) {
+    // critical depth when tw lies below it (or is not given); *critical gets the critical
+    // water surface of that section.
+    float headwater(float q, float tw = -undefined, float* critical = nullptr) {
         for (long k = 1; k <= mod_data::q_a.ubound(1); ++k) mod_data::q_a(k, mod_data::npr) = q;
         load_section(ns_ + 1, ds_);
         critws(jc_, q, ds_.cc, *ds_.xs, ds_.co, *ds_.o, ds_.flags);
+        if (critical) *critical = ds_.o->hp.wsel;
         if (!(ds_.o->hp.wsel >= tw)) hydpar(tw, q, *ds_.xs, ds_.xc, *ds_.o);
         hyd_pr known = ds_.o->hp, calc = known;
         load_section(ns_, node_);
@@ -183,18 +188,18 @@ private:
 };
 
 // The power p of the flows q_max (k/n)^p of a family, closer together at the low end
-// (headwater grows about as q^(2/3)): 2, or larger (at most 4) so that n_low of the free-flow
-// curve's flows lie at or below the plan's lowest flow q_low.
+// (headwater grows about as q^(2/3)): 2, or larger (at most 4) so that n_low of them lie at or
+// below the plan's lowest flow q_low.
 double flow_power(double q_max, double q_low) {
     if (!(q_low > 0 && q_low < q_max)) return 2.0;
     return std::clamp(std::log(q_low / q_max) / std::log(static_cast<double>(n_low) / n_flows), 2.0, 4.0);
 }
 
 // Flows 0 .. q_max: 0 and q_max (k/n)^p for k = 1 .. n.
-std::vector<double> family_flows(double q_max, double p, int n) {
+std::vector<double> family_flows(double q_max, double p) {
     std::vector<double> q{0.0};
-    for (int k = 1; k <= n; ++k) {
-        const double v = field16(q_max * std::pow(static_cast<double>(k) / n, p));
+    for (int k = 1; k <= n_flows; ++k) {
+        const double v = field16(q_max * std::pow(static_cast<double>(k) / n_flows, p));
         if (v > q.back()) q.push_back(v);
     }
     return q;
@@ -286,11 +291,17 @@ ConnectionLevels connection_levels(const PlanModel& m, const Structure& s, const
 }
 
 RatingFamily crossing_family(CrossingPoints& x, double q_max, double q_low, double z_low, const std::string& what) {
-    const double p = flow_power(q_max, q_low);
-    const std::vector<double> flows = family_flows(q_max, p, n_flows), sub_flows = family_flows(q_max, p, n_sub_flows);
+    const std::vector<double> flows = family_flows(q_max, flow_power(q_max, q_low));
     RatingFamily f;
     f.free.push_back({field16(z_low), 0.0});
-    for (std::size_t k = 1; k < flows.size(); ++k) add_point(f.free, x.headwater(static_cast<float>(flows[k])), flows[k]);
+    // The free-flow headwater and the critical water surface after the node of each flow: a
+    // submerged curve whose tailwater lies at or below that surface has the free headwater
+    // (the steady routine computes the same).
+    std::vector<float> hw_free(flows.size()), critical(flows.size());
+    for (std::size_t k = 1; k < flows.size(); ++k) {
+        hw_free[k] = x.headwater(static_cast<float>(flows[k]), -undefined, &critical[k]);
+        add_point(f.free, hw_free[k], flows[k]);
+    }
     if (f.free.size() < 2)
         throw std::runtime_error("the steady crossing routine gives no headwater for " + what);
     const double z_tw = x.tailwater_invert();
@@ -302,8 +313,11 @@ RatingFamily crossing_family(CrossingPoints& x, double q_max, double q_low, doub
         RatingFamily::Curve cv;
         cv.tw = field16(z_tw + (z_top - z_tw) * d * d);
         cv.points.push_back({cv.tw, 0.0});
-        for (std::size_t k = 1; k < sub_flows.size(); ++k)
-            add_point(cv.points, x.headwater(static_cast<float>(sub_flows[k]), static_cast<float>(cv.tw)), sub_flows[k]);
+        const auto tw = static_cast<float>(cv.tw);
+        for (std::size_t k = 2; k < flows.size(); k = k + 2 < flows.size() ? k + 2 : k + 1) {
+            const float hw = critical[k] >= tw ? hw_free[k] : x.headwater(static_cast<float>(flows[k]), tw);
+            add_point(cv.points, hw, flows[k]);
+        }
         if (cv.points.size() >= 2 && (f.curves.empty() || cv.tw > f.curves.back().tw)) f.curves.push_back(cv);
     }
     if (f.curves.size() == 1) f.curves.clear();  // a single curve cannot be searched

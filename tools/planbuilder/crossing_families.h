@@ -26,9 +26,10 @@
 //                                 submerged    for 20 tailwaters (water surface of the
 //                                              section after the node) from its invert to
 //                                              the highest free headwater at depths
-//                                              growing as (j/20)^2, the headwater for 0
-//                                              and 40 flows q_max (k/40)^p, the tailwater
-//                                              never below critical depth
+//                                              growing as (j/20)^2, the headwater for
+//                                              every other one of the same flows and the
+//                                              largest, the tailwater never below
+//                                              critical depth
 //                               A culvert connection between two storage areas gets
 //                               its family from the steady connection routine instead:
 //                               the flow between the two areas' levels, free (the
