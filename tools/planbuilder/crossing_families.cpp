@@ -67,44 +67,34 @@ double series_peak(const std::vector<SeriesPoint>& s) {
     return q;
 }
 
-// Largest flow that reaches reach r (1-based): its upstream end's flow hydrograph, the
-// reaches joining at its upstream junction and the lateral inflows into it; at least its
-// initial flow. `depth` bounds the walk up a network that joins itself again.
-double reach_inflow(const PlanModel& m, int r, std::size_t depth) {
-    const Reach& rc = m.d.reaches[static_cast<std::size_t>(r - 1)];
-    const ModelReach& mr = m.reaches[static_cast<std::size_t>(r - 1)];
-    double q = 0;
-    if (rc.upstream.kind == EndKind::flow_hydrograph) q += series_peak(rc.upstream.series);
-    if (rc.upstream.kind == EndKind::stage_and_flow)
-        q += rc.upstream.flows.empty() ? 0.0 : *std::max_element(rc.upstream.flows.begin(), rc.upstream.flows.end());
-    if (mr.us_junction && depth < m.reaches.size())
-        for (int u : m.junctions[static_cast<std::size_t>(mr.us_junction - 1)].us_reaches) q += reach_inflow(m, u, depth + 1);
-    for (const LateralInflow& l : m.d.laterals)
-        if (l.storage_area.empty() && l.river == rc.river && l.reach == rc.name) q += series_peak(l.series);
-    return std::max(q, rc.initial_flow);
-}
-
 double series_low(const std::vector<SeriesPoint>& s) {
     double q = std::numeric_limits<double>::infinity();
     for (const auto& p : s) q = std::min(q, p.v);
     return s.empty() ? 0.0 : q;
 }
 
-// Smallest flow that reaches reach r (1-based) by the same walk: the least values of its
-// upstream end's flow series, of the reaches joining at its upstream junction and of the
-// lateral inflows into it; its initial flow when that walk gives no positive flow.
-double reach_low_flow(const PlanModel& m, int r, std::size_t depth) {
+// Largest flow (`low` false) or smallest flow (`low` true) that reaches reach r (1-based): its
+// upstream end's flow hydrograph, the reaches joining at its upstream junction and the lateral
+// inflows into it, their peaks (at least the reach's initial flow) or their least values (a
+// lateral's at least 0; the reach's initial flow when they give no positive flow). `depth`
+// bounds the walk up a network that joins itself again.
+double reach_flow(const PlanModel& m, int r, std::size_t depth, bool low) {
     const Reach& rc = m.d.reaches[static_cast<std::size_t>(r - 1)];
     const ModelReach& mr = m.reaches[static_cast<std::size_t>(r - 1)];
     double q = 0;
-    if (rc.upstream.kind == EndKind::flow_hydrograph) q += series_low(rc.upstream.series);
-    if (rc.upstream.kind == EndKind::stage_and_flow && !rc.upstream.flows.empty())
-        q += *std::min_element(rc.upstream.flows.begin(), rc.upstream.flows.end());
+    if (rc.upstream.kind == EndKind::flow_hydrograph) q += low ? series_low(rc.upstream.series) : series_peak(rc.upstream.series);
+    if (rc.upstream.kind == EndKind::stage_and_flow && !rc.upstream.flows.empty()) {
+        const auto& f = rc.upstream.flows;
+        q += low ? *std::min_element(f.begin(), f.end()) : *std::max_element(f.begin(), f.end());
+    }
     if (mr.us_junction && depth < m.reaches.size())
-        for (int u : m.junctions[static_cast<std::size_t>(mr.us_junction - 1)].us_reaches) q += reach_low_flow(m, u, depth + 1);
+        for (int u : m.junctions[static_cast<std::size_t>(mr.us_junction - 1)].us_reaches)
+            q += reach_flow(m, u, depth + 1, low);
     for (const LateralInflow& l : m.d.laterals)
-        if (l.storage_area.empty() && l.river == rc.river && l.reach == rc.name) q += std::max(0.0, series_low(l.series));
-    return q > 0 ? q : rc.initial_flow;
+        if (l.storage_area.empty() && l.river == rc.river && l.reach == rc.name)
+            q += low ? std::max(0.0, series_low(l.series)) : series_peak(l.series);
+    if (low) return q > 0 ? q : rc.initial_flow;
+    return std::max(q, rc.initial_flow);
 }
 
 void save(const fs::path& p, const std::string& bytes) {
@@ -355,14 +345,14 @@ bool has_crossings(const PlanModel& m) {
 double crossing_flow_range(const PlanModel& m, const Structure& s) {
     for (std::size_t r = 0; r < m.d.reaches.size(); ++r)
         if (m.d.reaches[r].river == s.river && m.d.reaches[r].name == s.reach)
-            return 2.0 * std::max(1.0, reach_inflow(m, static_cast<int>(r) + 1, 0));
+            return 2.0 * std::max(1.0, reach_flow(m, static_cast<int>(r) + 1, 0, false));
     return 2.0;
 }
 
 double crossing_low_flow(const PlanModel& m, const Structure& s) {
     for (std::size_t r = 0; r < m.d.reaches.size(); ++r)
         if (m.d.reaches[r].river == s.river && m.d.reaches[r].name == s.reach)
-            return reach_low_flow(m, static_cast<int>(r) + 1, 0);
+            return reach_flow(m, static_cast<int>(r) + 1, 0, true);
     return 0.0;
 }
 
