@@ -12,10 +12,14 @@
 # undefined-behaviour checks on, optimised one level less): its results are the same, it
 # runs slower. BUILD_DIR=DIR builds and uses DIR alone, as does a
 # build/release that was configured before.
+#
+# The Debian packages of the build (scripts/install-deps.sh) are installed only when a build
+# directory is configured for the first time: programs that are built already, or a build
+# directory configured before, need none, and nothing is installed for them.
+# RELEASE_DIR=DIR puts the release build (or the links to the test build) in DIR.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/install-deps.sh
-RELEASE=build/release
+RELEASE=${RELEASE_DIR:-build/release}
 TEST_BUILD=${TEST_BUILD_DIR:-build/test}
 
 # The value of a cache entry of a configured build directory (empty when it has none).
@@ -57,6 +61,7 @@ else
   for program in "$BUILD/WepUnsteady" "$BUILD/tools/planbuilder" "$BUILD/tools/qvxdump"; do
     if [ -L "$program" ]; then rm -f "$program"; fi
   done
+  if [ ! -f "$BUILD/CMakeCache.txt" ]; then bash scripts/install-deps.sh; fi
   GEN=()
   command -v ninja >/dev/null && GEN=(-G Ninja)
   cmake -S . -B "$BUILD" "${GEN[@]}" -DCMAKE_BUILD_TYPE=Release -DWEP_BUILD_TESTS=OFF -DWEP_BUILD_TOOLS=ON

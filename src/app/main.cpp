@@ -4,7 +4,8 @@
 // A run that stops on an error throws RunStop; it is caught only here, the
 // output is flushed and the program exits with the status the stop carries.
 // Exit statuses (core/run_stop.h): 0 the run finished, 1 it stopped on an error,
-// 2 the arguments are wrong, 3 the run went unstable (its shut-down ran in full).
+// 2 the arguments are wrong, 3 the run went unstable (its shut-down ran in full),
+// 4 the run finished with errors reported.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -67,8 +68,19 @@ int main(int argc, char** argv) {
             usage();
             return wep::exit_status_usage;
         }
+        // The run file's name is the table file's stem and the extension: one typed with its
+        // dot, or longer than the three characters the names take, would be cut to another
+        // file's name (".b01" to ".b0").
+        const std::string ext = argv[2];
+        if (ext.size() > 3 || ext.find_first_of("./\\ ") != std::string::npos) {
+            std::fprintf(stderr, "WepUnsteady: RUN_EXTENSION \"%s\" is not an extension of 1 to 3 characters without its dot\n",
+                         ext.c_str());
+            usage();
+            return wep::exit_status_usage;
+        }
         // The whole run: file set, reading, set-up, initial conditions, time loop and
-        // shut-down. 0 after a completed run, 3 after one that ended unstable.
+        // shut-down. 0 after a completed run, 3 after one that ended unstable, 4 after one
+        // that finished with errors.
         return leave(wep::run_program({argv + 1, argv + argc}));
     } catch (const wep::RunStop& stop) {
         wep::output_sink()->flush();

@@ -1,3 +1,5 @@
+// Little-endian binary record streams, field by field.
+
 #include "core/binary_stream.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// Fixed-column reading of the text run files.
+
 #include "core/field_reader.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The one output sink for host lines (standard output by default).
+
 #include "core/output_sink.h"
 
 #include <cstdio>

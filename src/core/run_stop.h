@@ -11,12 +11,15 @@
 namespace wep {
 
 // Exit statuses of the program: a completed run, a stop on an error (RunStop's default), bad
-// arguments, and a run that went unstable (it ran its shut-down in full and saved its results,
-// but they end where the solution broke down).
+// arguments, a run that went unstable (it ran its shut-down in full and saved its results,
+// but they end where the solution broke down), and a run that finished its window with
+// errors reported (values taken beyond a structure's rating curves or a storage area's
+// curve: the run summary says "Unsteady Finished With Errors").
 inline constexpr int exit_status_finished = 0;
 inline constexpr int exit_status_error = 1;
 inline constexpr int exit_status_usage = 2;
 inline constexpr int exit_status_unstable = 3;
+inline constexpr int exit_status_finished_with_errors = 4;
 
 class RunStop : public std::runtime_error {
 public:

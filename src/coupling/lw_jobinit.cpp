@@ -1,3 +1,6 @@
+// Start-up of the lateral structures that have a 2D flow area on a side, over all structures
+// of the plan, and the description of one structure taken from its set-up.
+
 #include "coupling/lw_jobinit.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Job-start set-up of a lateral structure or storage-area/2D connection with a 2D flow area on
+// a side: its mapping onto the area's mesh, its face tables and the checks of its crest
+// against the cells it connects to.
+
 #include "coupling/lw_jobinit_q2d.h"
 #include "coupling/lw_jobinit_q2d_checks.h"
 

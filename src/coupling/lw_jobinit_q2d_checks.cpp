@@ -1,3 +1,6 @@
+// Checks of a lateral structure's openings against the 2D cells they draw from or discharge
+// into, at job start, and the state the 2D coupling takes from them.
+
 #include "coupling/lw_jobinit_q2d_checks.h"
 
 #include <algorithm>
@@ -298,7 +301,7 @@ void lw_q2d_openings_of(const l_weir_i& rec, const l_w_i* lk, float adj, float s
     const lw_crest& crest = rec.cur.num_pt >= 1 ? rec.cur : rec.crest;
     o.el_min = undefined;
     for (int32_t i = 1; i <= crest.num_pt && i <= crest.elev_a.ubound(); ++i) o.el_min = std::min(o.el_min, crest.elev_a(i));
-    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) {
+    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, gate_groups_max); ++g) {
         const gate_i& gi = rec.gate(g);
         lw_q2d_group grp;
         grp.name = gi.name;

@@ -1,3 +1,7 @@
+// The one finite-volume region that holds the whole 1D network when the network is solved
+// by the finite-volume method (`mod_q1d::is_q1d`). Built at job start (jobinit_q1d), advanced
+// once per solved step (q1d_solve); it lives until the program ends.
+
 #include "coupling/q1d_region.h"
 
 #include <memory>

@@ -23,12 +23,18 @@ bool fits(const Array1<double>& a, long n) { return n == 0 || (a.allocated() && 
 
 }  // namespace
 
+void q1d_restart_write_none(BinaryWriter& w) {
+    restart_write_block(w, restart_block_fv_network, [](BinaryWriter& b) {
+        for (int k = 0; k < 3; ++k) b.i4(0);
+    });
+}
+
 void q1d_restart_write(const q1d_step_state& st, const solverregion1d::SolverRegion1D& r, BinaryWriter& w) {
     const gridgeometry1d::GridGeometry1D& g = r.geometry.gridgeom;
     const solverengine1d::SolverEngine1D& e = r.engine;
     if (!q1d_region_has_state(st) || !fits(e.cellwsel, g.ncells) || !fits(e.facevel, g.nxsfaces) ||
         !fits(e.faceflow, static_cast<long>(g.nxsfaces) + g.nsides))
-        return;
+        return q1d_restart_write_none(w);
     restart_write_block(w, restart_block_fv_network, [&](BinaryWriter& b) {
         b.i4(g.ncells);
         b.i4(g.nxsfaces);
@@ -42,13 +48,27 @@ void q1d_restart_read(solverregion1d::SolverRegion1D& reg, BinaryReader& r, std:
     const gridgeometry1d::GridGeometry1D& g = reg.geometry.gridgeom;
     solverengine1d::SolverEngine1D& e = reg.engine;
     const int32_t nc = r.i4(), nf = r.i4(), ns = r.i4();
+    // a file without a state of the network (its run had none, or solved its network by
+    // the four-point scheme): the region loads from the sections' stages, as at a start
+    if (nc == 0 && nf == 0 && ns == 0 && r.offset() == end) return;
     if (nc != g.ncells || !fits(e.cellwsel, nc)) does_not_fit(r, "cells", nc, g.ncells);
     if (nf != g.nxsfaces || !fits(e.facevel, nf)) does_not_fit(r, "faces", nf, g.nxsfaces);
     if (ns != g.nsides || !fits(e.faceflow, static_cast<long>(nf) + ns)) does_not_fit(r, "sides", ns, g.nsides);
     const std::size_t need = 8 * (static_cast<std::size_t>(nc) + 2 * static_cast<std::size_t>(nf) + static_cast<std::size_t>(ns));
     if (r.offset() + need != end) does_not_fit(r, "bytes", static_cast<long>(end - r.offset()), static_cast<long>(need));
-    for (Array1<double>* l : {&e.cellwsel, &e.facevel, &e.faceflow})
-        for (double& v : *l) v = r.r8();
+    const std::string where = "block " + rtrim(std::string(restart_block_fv_network));
+    const struct {
+        Array1<double>* list;
+        const char* item;
+        double limit;
+    } lists[] = {{&e.cellwsel, "water surface of cell ", restart_elevation_limit},
+                 {&e.facevel, "velocity of face ", 0.0},
+                 {&e.faceflow, "flow of face ", 0.0}};
+    for (const auto& l : lists)
+        for (long i = l.list->lbound(); i <= l.list->ubound(); ++i) {
+            const double v = (*l.list)(i) = r.r8();
+            if (!restart_value_fits(v, l.limit)) restart_check_value(r, where, l.item + std::to_string(i), v, l.limit);
+        }
     // the region's start arrays as the step that wrote the file left them
     hydraulicsetup::HydraulicSetup& h = reg.hydraulics;
     if (h.wsel_start.allocated() && h.wsel_start.size() == e.cellwsel.size()) h.wsel_start = e.cellwsel;

@@ -2,16 +2,21 @@
 // stages and flows do not give back (a cell's water surface is not the mean of its two
 // sections', and a face velocity is the step's own, not its flow over the section's area).
 //
-//   q1d_restart_write(st, region, w)   the network's block of the network's block: I4 cells, I4 faces, I4 sides;
+//   q1d_restart_write(st, region, w)   the network's block: I4 cells, I4 faces, I4 sides;
 //                               R8 water surface of every cell, R8 velocity of every section
 //                               face, R8 flow of every face and side, as the region's last
-//                               step left them; nothing when the region has no state yet (the
-//                               run that reads the file then loads it from the sections, as a
-//                               run without the block does)
+//                               step left them; the block of q1d_restart_write_none when the
+//                               region has no state yet
+//   q1d_restart_write_none(w)   the block of a run without a state of the network (a plan that
+//                               solves its network by the four-point scheme, or a region that
+//                               has solved no step): the three counts 0. A finite-volume plan
+//                               that reads it loads its region from the sections' stages; a
+//                               file without the block is refused (restart_reader.h)
 //   q1d_restart_read(region, r, end)   reads such a body (ending at offset end) into the region's
 //                               engine and marks it restored, so that the run's first step
-//                               continues from it; counts that differ from the region's grid
-//                               stop the run naming the file, the block and the count
+//                               continues from it; counts that differ from the region's grid,
+//                               and a value that is not finite (a cell water surface beyond
+//                               1e6 ft), stop the run naming the file, the block and the value
 //
 // The region is the network's (mod_q1d::solverregion): its grid counts, engine cell surfaces,
 // face velocities and face flows, hydraulic set-up start arrays. Units: ft, ft/s, ft^3/s.
@@ -27,6 +32,7 @@ namespace wep {
 struct q1d_step_state;
 
 void q1d_restart_write(const q1d_step_state& st, const solverregion1d::SolverRegion1D& region, BinaryWriter& w);
+void q1d_restart_write_none(BinaryWriter& w);
 void q1d_restart_read(solverregion1d::SolverRegion1D& region, BinaryReader& r, std::size_t end);
 
 }  // namespace wep

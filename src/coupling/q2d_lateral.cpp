@@ -131,15 +131,12 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
         // (the rows' flows, q2d_lat_accept_1d) to the cells behind the boundary cells, in every
         // 2D sub-step of the step. Operation rules and a flow split would change the river's
         // share of the structure's flow alone, part of which is the weir's, which the area
-        // decides: the river would lose water the area never gets, or the reverse. The
-        // openings' ends at 2D cells of their own take no part in the stage form's exchange.
+        // decides: the river would lose water the area never gets, or the reverse. Openings
+        // whose ends lie at 2D cells of their own pass their flows there, as on the flow form
+        // (the remote-opening route), beside the stage along the line.
         const std::string where = rtrim(s.river) + " " + rtrim(s.reach) + " " + rtrim(s.rs);
         if (s.is_q2d_stage && (rec.is_rule || rec.is_div_rule()))
             subsystem_not_available("lateral structures that give a 2D area a stage with operation rules or a flow split",
-                                    where);
-        if (s.is_q2d_stage && q2d_remote_lat_linked(static_cast<int32_t>(k + 1)))
-            subsystem_not_available("lateral structures that give a 2D area a stage with culverts, gates or outlets "
-                                    "linked to 2D cells of their own",
                                     where);
         s.hw.nst = u->in.hw.nst;
         s.tw.nst = u->in.tw.nst;
@@ -240,7 +237,7 @@ void q2d_lateral_jobinit(solvermultiple2d::SolverMultiple2D& multi, q2d_links& l
             if (sl && s.is_q2d_stage) add_once(sl->lat_stage, num);
         }
         // Culvert ends linked to remote cells of the 2D side.
-        if (!s.is_internal && !s.is_q2d_stage) q2d_remote_lat_jobinit(multi, num, l, *lw_un_rec_if_set_up(num), opens[k]);
+        if (!s.is_internal) q2d_remote_lat_jobinit(multi, num, l, *lw_un_rec_if_set_up(num), opens[k]);
     }
     // Each side laid onto an area starts from that area's cells, with no flow through it yet.
     for (std::size_t k = 0; k < n && k < links.lats.size(); ++k) {
@@ -518,8 +515,8 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
     // a flow back out of cells that a step's inflow raised far above the storage area would
     // otherwise grow from step to step).
     if (u->hw == lw_un_side::storage_area || u->tw == lw_un_side::storage_area) {
-        if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) q2d_lat_side_reach(r, lat, true, u->st.c);
-        if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) q2d_lat_side_reach(r, lat, false, u->st.c);
+        if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) q2d_lat_side_reach(r, links, lat, true, u->st.c);
+        if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) q2d_lat_side_reach(r, links, lat, false, u->st.c);
         // (shared with the other structures drawing from the same cells)
         q2d_lat_side_share(links, a.nqd);
     }

@@ -19,8 +19,7 @@
 //       structure record its 2D area numbers; a structure that gives its 2D tailwater a stage
 //       is listed with that area's stage-form structures, its openings' cells are the interior
 //       cells behind its line and the segments the set-up leaves out take no stage; such a
-//       structure with operation rules or a flow split, or with culverts, gates or outlets
-//       linked to 2D cells of their own, stops the run (not available); each side on an area
+//       structure with operation rules or a flow split stops the run (not available); each side on an area
 //       boundary then starts with no segment flow and the water surfaces of its cells; the
 //       ends of its openings linked to remote cells are set up by q2d_remote_lat_jobinit
 //   q2d_lat_side_wsel(r, st, lat, is_hw, u)

@@ -153,7 +153,29 @@ double start_wsel(const solverregion2d::SolverRegion2D& r, int32_t c) {
 
 }  // namespace
 
-void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_lat_link& lat, bool is_hw, lw_calc& c) {
+namespace {
+
+// The cells behind the sides in area nqd of the flow-form structures that bound their draws
+// (the sides q2d_lat_side_share shares among), each once.
+std::vector<int32_t> area_side_cells(const q2d_links& links, int32_t nqd) {
+    std::vector<int32_t> cells;
+    auto add = [&cells](const std::vector<int32_t>& in) {
+        for (int32_t m : in)
+            if (std::find(cells.begin(), cells.end(), m) == cells.end()) cells.push_back(m);
+    };
+    for (std::size_t k = 0; k < links.lats.size(); ++k) {
+        const q2d_lat_link& lat = links.lats[k];
+        if (!lw_un_rec_if_set_up(static_cast<int32_t>(k + 1)) || lat.is_q2d_internal || lat.is_q2d_stage) continue;
+        if (lat.is_hw_q2d && lat.nqd_hw == nqd) add(lat.seg_cell_in_hw);
+        if (lat.is_tw_q2d && lat.nqd_tw == nqd) add(lat.seg_cell_in_tw);
+    }
+    return cells;
+}
+
+}  // namespace
+
+void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_links& links, const q2d_lat_link& lat,
+                        bool is_hw, lw_calc& c) {
     const std::vector<int32_t>& in_cells = is_hw ? lat.seg_cell_in_hw : lat.seg_cell_in_tw;
     std::vector<float>& vol = is_hw ? c.hw_cell_vol : c.tw_cell_vol;
     std::vector<int32_t>& id = is_hw ? c.hw_cell_id : c.tw_cell_id;
@@ -167,21 +189,40 @@ void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_lat_l
     std::vector<int32_t> own;
     for (int32_t m : in_cells)
         if (real(m) && std::find(own.begin(), own.end(), m) == own.end()) own.push_back(m);
-    // each cell beside them that is not one of them, with the side's cells it shares a face with
-    std::vector<std::pair<int32_t, std::vector<int32_t>>> around;
-    for (int32_t m : own) {
-        std::vector<int32_t> seen = own;
+    // The cells behind every structure's side in the area: their water is theirs (shared by
+    // q2d_lat_side_share where several sides draw from one), not that of a cell beside
+    // another side, and a cell beside several of them is shared by all (two sides that meet
+    // at a face point would each count the other's cells otherwise).
+    std::vector<int32_t> claimed;
+    for (int32_t m : area_side_cells(links, is_hw ? lat.nqd_hw : lat.nqd_tw))
+        if (real(m)) claimed.push_back(m);
+    for (int32_t m : own)
+        if (std::find(claimed.begin(), claimed.end(), m) == claimed.end()) claimed.push_back(m);
+    // each cell beside them that is not one of them, with the side's cells it shares a face
+    // with and the number of all sides' cells it shares a face with
+    struct beside_cell {
+        int32_t cell;
+        std::vector<int32_t> own_beside;
+        int32_t claims;
+    };
+    std::vector<beside_cell> around;
+    for (int32_t m : claimed) {
+        const bool is_own = std::find(own.begin(), own.end(), m) != own.end();
+        std::vector<int32_t> seen = claimed;
         for (int32_t o : next_ring(r, {m}, seen)) {
-            auto it = std::find_if(around.begin(), around.end(), [o](const auto& e) { return e.first == o; });
-            if (it == around.end()) around.push_back({o, {m}});
-            else it->second.push_back(m);
+            auto it = std::find_if(around.begin(), around.end(), [o](const auto& e) { return e.cell == o; });
+            if (it == around.end()) it = around.insert(around.end(), beside_cell{o, {}, 0});
+            if (is_own) it->own_beside.push_back(m);
+            ++it->claims;
         }
     }
     std::vector<double> reach(own.size(), 0.0);
     for (std::size_t j = 0; j < own.size(); ++j) reach[j] = cell_volume(*bath, own[j], start_wsel(r, own[j]));
-    for (const auto& [o, beside] : around) {
-        const double share = cell_volume(*bath, o, start_wsel(r, o)) / static_cast<double>(beside.size());
-        for (int32_t m : beside) reach[static_cast<std::size_t>(std::find(own.begin(), own.end(), m) - own.begin())] += share;
+    for (const beside_cell& b : around) {
+        if (b.own_beside.empty()) continue;
+        const double share = cell_volume(*bath, b.cell, start_wsel(r, b.cell)) / static_cast<double>(b.claims);
+        for (int32_t m : b.own_beside)
+            reach[static_cast<std::size_t>(std::find(own.begin(), own.end(), m) - own.begin())] += share;
     }
     for (std::size_t k = 0; k < in_cells.size(); ++k) {
         const auto it = std::find(own.begin(), own.end(), in_cells[k]);

@@ -14,13 +14,15 @@
 //       imbalances of the solve just made (the region's cell_work holds each boundary cell's
 //       share after the solve); a capped side marks the area's state is_vol_short. Structures
 //       in stage form or inside one area are left alone.
-//   q2d_lat_side_reach(r, lat, is_hw, c)
+//   q2d_lat_side_reach(r, links, lat, is_hw, c)
 //       before each evaluation of a connection between two areas, and after each solve of an
 //       area for a connection between it and a storage area: for each segment of its
 //       side in area r, the water that can reach the segment's cell within the step, as the
 //       cells hold it at the surfaces the area's next solve starts from (the step-start copy
 //       of a repeated solve): the cell's own and that of the cells sharing a face with it, each
-//       of those counted once over the side, shared equally by the side's cells it touches
+//       of those counted once over the side, shared equally by the cells it touches behind the
+//       sides of every structure in the area (the links' other sides: a cell behind another
+//       side is that side's, not a cell beside this one)
 //       (c.hw_cell_vol or c.tw_cell_vol with the cells' numbers; the evaluation scales down what
 //       it would draw beyond that, lw_q_sum_cell_vol)
 //   q2d_lat_side_deficits(r, a, links)
@@ -80,7 +82,8 @@ bool q2d_lat_vol_caps(double dt, double vol_imbalance, const Array1<double>& cel
                       const std::vector<int32_t>& seg_cells, bool is_hw, lw_calc& c);
 void q2d_solve_area_end_lat_caps(double dt, const solverregion2d::SolverRegion2D& r, const q2d_area& a,
                                  q2d_area_state& st, const q2d_links& links, int32_t n);
-void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_lat_link& lat, bool is_hw, lw_calc& c);
+void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_links& links, const q2d_lat_link& lat,
+                        bool is_hw, lw_calc& c);
 void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a, const q2d_links& links);
 void q2d_lat_side_share(const q2d_links& links, int32_t nqd);
 void q2d_lat_remote_reach(const solverregion2d::SolverRegion2D& r_hw, const solverregion2d::SolverRegion2D& r_tw,

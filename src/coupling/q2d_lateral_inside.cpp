@@ -73,7 +73,7 @@ void each_remote(const l_weir_i& rec, lw_un_rec& u, bool with_ts, F f) {
     for (std::size_t g = 0; g < u.gates.size(); ++g) {
         if (!u.gates[g].is_cell_group) continue;
         const int32_t gn = static_cast<int32_t>(g + 1);
-        const int32_t no = gn <= 20 ? std::clamp(rec.gate(gn).num_sta, 0, 25) : 0;
+        const int32_t no = gn <= gate_groups_max ? std::clamp(rec.gate(gn).num_sta, 0, 25) : 0;
         for (int32_t j = 1; j <= no; ++j)
             if (lw_conn* c = conn_of(lk->g_group_a, gn, j)) f(*c);
     }
@@ -578,7 +578,7 @@ bool q2d_compute1d_hyd_lat(const step_clock& clock, double dt_sec, q2d_internal_
             if (rec.num_gate > 0) {
                 relax(b->flow_gate2, p.flow_gate2, true);
                 if (cur) cur->flow_gate2 = b->flow_gate2;
-                for (int32_t g = 1; g <= std::min(rec.num_gate, 20); ++g) {
+                for (int32_t g = 1; g <= std::min(rec.num_gate, gate_groups_max); ++g) {
                     relax(b->gate(1, g), p.gate(1, g), true);
                     relax(b->gate(3, g), p.gate(3, g), true);
                     relax(b->gate(4, g), p.gate(4, g), false);

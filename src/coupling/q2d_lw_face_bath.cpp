@@ -1,3 +1,5 @@
+// The faces of a 2D area along a lateral structure's crest.
+
 #include "coupling/q2d_lw_face_bath.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// The 1D/2D redo of a time step, 2D side: the redo switches and largest errors of the step
+// (the rest of module mod_redo; the plan settings are in state/q2d_area.h), the connection
+// state of reach ends joined to 2D areas, the two comparisons of those ends with brackets and
+// relaxation, and the step-start copies of the areas' volume accumulators.
+
 #include "coupling/q2d_redo.h"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// The 1D/2D redo check of lateral structures joined to 2D areas: after every solve of a step
+// with redo on, the flow each structure was assumed to carry is compared with the flow the
+// water surfaces on both sides give now; a disagreement beyond the flow tolerances clears
+// the convergence, is recorded as the largest flow error when it weighs most, and sets the
+// values the next redo pass assumes (face flows, or water surfaces along the structure).
+
 #include "coupling/q2d_redo_lw.h"
 
 #include <algorithm>

@@ -116,19 +116,6 @@ lw_cells_2d cells_of(const SolverRegion2D& r) {
 
 }  // namespace
 
-bool q2d_remote_lat_linked(int32_t n) {
-    if (n < 1 || n > mod_lw::l_w_i_a.ubound()) return false;
-    const l_w_i& lk = mod_lw::l_w_i_a(n);
-    if (!lk.is_hdf_2d) return false;
-    for (const Array1<lw_group>* groups : {&lk.c_group_a, &lk.g_group_a, &lk.rc_group_a, &lk.ts_group_a})
-        for (long g = groups->lbound(); g <= groups->ubound(); ++g) {
-            const Array1<lw_conn>& ends = (*groups)(g).barrel_a;
-            for (long e = ends.lbound(); e <= ends.ubound(); ++e)
-                if (ends(e).num_pt_us > 0 || ends(e).num_pt_ds > 0) return true;
-        }
-    return false;
-}
-
 void q2d_remote_lat_jobinit(const solvermultiple2d::SolverMultiple2D& multi, int32_t n, q2d_lat_link& lat,
                             lw_un_rec& u, const lw_q2d_openings& o) {
     u.remote = lw_opening_env{};
@@ -180,7 +167,7 @@ void q2d_remote_lat_jobinit(const solvermultiple2d::SolverMultiple2D& multi, int
                   k < o.culverts.size() ? o.culverts[k].el_tw : ci.inv_ds) ||
             env.is_clv_remote;
     }
-    const int32_t ngt = std::min<int32_t>({std::clamp(rec.num_gate, 0, 20), static_cast<int32_t>(lk.g_group_a.size()),
+    const int32_t ngt = std::min<int32_t>({std::clamp(rec.num_gate, 0, gate_groups_max), static_cast<int32_t>(lk.g_group_a.size()),
                                            static_cast<int32_t>(u.gates.size())});
     for (int32_t g = 1; g <= ngt; ++g) {
         const gate_i& gi = rec.gate(g);

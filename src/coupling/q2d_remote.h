@@ -77,9 +77,6 @@ bool q2d_real_cell(const solverregion2d::SolverRegion2D& r, int32_t c);
 struct lw_un_rec;
 struct lw_q2d_openings;
 
-// Whether the plan's structure links put an end of a culvert barrel, gate opening or outlet of
-// lateral structure n at 2D cells of their own.
-bool q2d_remote_lat_linked(int32_t n);
 void q2d_remote_lat_jobinit(const solvermultiple2d::SolverMultiple2D& multi, int32_t n, q2d_lat_link& lat,
                             lw_un_rec& u, const lw_q2d_openings& o);
 void q2d_remote_lat_areas(const solverregion2d::SolverRegion2D& r, bool is_hw, lw_un_rec& u);

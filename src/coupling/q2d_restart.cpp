@@ -47,7 +47,11 @@ void read_reach_links(BinaryReader& r, const q2d_area& a) {
         reach_2d_links* l = reach_2d_of(a.reach_con_a(i));
         reach_2d_links none;
         for (reach_2d_link* e : {l ? &l->us : &none.us, l ? &l->ds : &none.ds})
-            for (float* v : end_values(*e)) *v = r.r4();
+            for (float* v : end_values(*e)) {
+                *v = r.r4();
+                restart_check_value(r, "section F, 2D Area " + rtrim(a.name),
+                                    "link value of linked reach " + std::to_string(i), *v);
+            }
     }
 }
 
@@ -75,7 +79,10 @@ void read_stage_in_flight(BinaryReader& r, const q2d_store_link& store, const q2
                                   "Please recreate the Restart file with the current data", "Program execution halted"});
         }
         std::vector<double> vol(nseg);
-        for (double& v : vol) v = r.r8();
+        for (double& v : vol) {
+            v = r.r8();
+            restart_check_value(r, "section F", "volume in flight of lateral structure " + std::to_string(n), v);
+        }
         q2d_lat_stage_set_in_flight(n, vol);
     }
 }
@@ -169,6 +176,11 @@ void write_step_results(BinaryWriter& w, SolverRegion2D& r, const q2d_area_state
                           "Please recreate the Restart file with the current data", "Program execution halted"});
 }
 
+// Where in the file a value of the block for an area stands.
+std::string step_where(const std::string& area) {
+    return "block " + rtrim(std::string(restart_block_2d_step)) + ", 2D Area " + rtrim(area);
+}
+
 // An entry count of n entries of `bytes` each, checked against the block's remaining bytes.
 int32_t entry_count(BinaryReader& r, std::size_t end, std::size_t bytes, const std::string& area, const std::string& item) {
     const int32_t n = r.i4();
@@ -184,6 +196,8 @@ void read_step_results(BinaryReader& r, std::size_t end, SolverRegion2D& reg, q2
         const int32_t c = r.i4();
         const double q = r.r8();
         if (c < 1 || c > st.cell_bc_flow_a.size()) step_block_differs(r, a.name, "boundary cell", c, st.cell_bc_flow_a.size());
+        if (!restart_value_fits(q))
+            restart_check_value(r, step_where(a.name), "flow of boundary cell " + std::to_string(c), q);
         st.cell_bc_flow_a(c) = q;
     }
     // the lines' flows and surfaces from those flows, then the face velocities as the step left them
@@ -195,11 +209,17 @@ void read_step_results(BinaryReader& r, std::size_t end, SolverRegion2D& reg, q2
         const int32_t f = r.i4();
         const float v = r.r4();
         if (f < 1 || f > nvel) step_block_differs(r, a.name, "face", f, nvel);
+        if (!restart_value_fits(v))
+            restart_check_value(r, step_where(a.name), "velocity of face " + std::to_string(f), v);
         st.face_vel_a(f) = v;
     }
     const int32_t ns = entry_count(r, end, 4, a.name, "face shear values");
     if (ns != 0 && ns != st.face_shear_a.size()) step_block_differs(r, a.name, "face shear values", ns, st.face_shear_a.size());
-    for (int32_t f = 1; f <= ns; ++f) st.face_shear_a(f) = r.r4();
+    for (int32_t f = 1; f <= ns; ++f) {
+        st.face_shear_a(f) = r.r4();
+        if (!restart_value_fits(st.face_shear_a(f)))
+            restart_check_value(r, step_where(a.name), "shear of face " + std::to_string(f), st.face_shear_a(f));
+    }
     st.is_shear_suppressed = ns > 0;
 }
 
@@ -269,9 +289,19 @@ void q2d_restart_read(q2d_run* areas, BinaryReader& r, const std::function<void(
         }
         st.is_wet = is_wet;
         if (is_wet) mod_q2d::is_q2d_wet = true;
-        for (double& v : reg.wsel) v = r.r8();
+        const std::string where = "section F, 2D Area " + rtrim(a.name);
+        for (long c = reg.wsel.lbound(); c <= reg.wsel.ubound(); ++c) {
+            reg.wsel(c) = r.r8();
+            if (!restart_value_fits(reg.wsel(c), restart_elevation_limit))
+                restart_check_value(r, where, "water surface of cell " + std::to_string(c), reg.wsel(c),
+                                    restart_elevation_limit);
+        }
         (void)r.l4();  // equation set: the plan's holds
-        for (double& v : reg.face_vel) v = r.r8();
+        for (long f = reg.face_vel.lbound(); f <= reg.face_vel.ubound(); ++f) {
+            reg.face_vel(f) = r.r8();
+            if (!restart_value_fits(reg.face_vel(f)))
+                restart_check_value(r, where, "velocity of face " + std::to_string(f), reg.face_vel(f));
+        }
         read_reach_links(r, a);
         if (static_cast<std::size_t>(j) <= run.links.stores.size()) read_stage_in_flight(r, run.links.stores[j - 1], run.links);
         // The engine's start puts the set-up's stages into its stage cells (reach ends and

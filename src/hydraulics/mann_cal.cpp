@@ -1,3 +1,8 @@
+// Automatic calibration of Manning's n in an unsteady run: the comparison of the computed
+// stage at each set's gage with its observed series, the adjustment of the set's
+// flow-roughness factors after a run, the paired-data records of the factor tables in
+// the time-series store, and the day numbers of the seasonal n tables.
+
 #include "hydraulics/mann_cal.h"
 
 #include <algorithm>

@@ -79,8 +79,8 @@ void clear_step_ramp(pump_state& s, bool is_on) {
     }
 }
 
-int32_t group_count(const pump_i& p) { return std::clamp(p.num_grp, 0, 20); }
-int32_t pump_count(const pump_grp& g) { return std::clamp(g.num_pump, 0, 20); }
+int32_t group_count(const pump_i& p) { return std::clamp(p.num_grp, 0, pump_groups_max); }
+int32_t pump_count(const pump_grp& g) { return std::clamp(g.num_pump, 0, pumps_of_group_max); }
 
 rule_con* station_rules(const pump_i& p) {
     if (p.nrule_con >= 1 && p.nrule_con <= mod_data::rule_con_a.ubound()) return &mod_data::rule_con_a(p.nrule_con);
@@ -240,7 +240,7 @@ void pump_q_rule_beg(const job_c& /*job*/, float ztrig, pump_i& p, pump_c& c, ru
         pump_grp_c& gc = c.grp_c(g);
         // 1. Commands, later ones overriding earlier ones.
         if (rc.is_ps_all_on || rc.is_ps_all_off || pg.is_pg_all_on || pg.is_pg_all_off) {
-            for (int k = 1; k <= 20; ++k) {
+            for (int k = 1; k <= pumps_of_group_max; ++k) {
                 bool& on = pg.is_pump_on(k);
                 if (pg.is_pg_all_on) on = true;
                 if (pg.is_pg_all_off) on = false;

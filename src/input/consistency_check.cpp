@@ -1,3 +1,7 @@
+// Consistency of a plan's input files, checked once after every file has been read and
+// before anything is computed: each index and count the computation follows is checked
+// against what it indexes, and the values no computation can use are refused.
+
 #include "input/consistency_check.h"
 
 #include <algorithm>

@@ -29,7 +29,7 @@
 
 namespace wep {
 
-inline constexpr int iw_gate_max = 20;  // gate groups of one structure
+inline constexpr int iw_gate_max = gate_groups_max;  // gate groups of one structure
 inline constexpr int iw_clv_max = 10;   // culvert groups of one structure
 inline constexpr int iw_rc_max = 50;    // points of an outlet rating curve
 

@@ -20,10 +20,11 @@
 #include "core/array.h"
 #include "core/field_reader.h"
 #include "state/node.h"
+#include "state/structure_counts.h"
 
 namespace wep {
 
-inline constexpr int lw_gate_max = 20;  // gate groups of one structure
+inline constexpr int lw_gate_max = gate_groups_max;  // gate groups of one structure
 inline constexpr int lw_clv_max = 10;   // culvert groups
 inline constexpr int lw_rc_max = 50;    // points of an outlet rating curve
 

@@ -15,11 +15,12 @@
 
 #include "core/field_reader.h"
 #include "state/node.h"
+#include "state/structure_counts.h"
 
 namespace wep {
 
-inline constexpr int pump_grp_max = 20;   // groups of one station
-inline constexpr int pump_per_grp = 20;   // pumps of one group
+inline constexpr int pump_grp_max = pump_groups_max;   // groups of one station
+inline constexpr int pump_per_grp = pumps_of_group_max;   // pumps of one group
 inline constexpr int pump_curve_max = 20; // points of a head-flow curve
 
 void read_pump(job_c& job, std::string_view reach, std::string_view rs, TextFile& f, int32_t n, node& nd);

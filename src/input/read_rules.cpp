@@ -31,7 +31,7 @@ int rule_catalogue_index(const char* const* list, int n, std::string_view name) 
 
 namespace {
 
-constexpr int max_groups = 20;  // gate groups of a structure, pump groups of a station, pumps of a group
+constexpr int max_groups = gate_groups_max;  // gate groups of a structure, pump groups of a station, pumps of a group
 
 // Where the reader is: the set and its operation, for the lines of the read-error block.
 struct RuleContext {
@@ -104,7 +104,7 @@ int32_t located(const RuleContext& c, int32_t n, std::initializer_list<int32_t> 
                            category + "\"");
 }
 
-int gate_group_of(const Fixed1<gate_i, 20>& gates, int n, const std::string& name) {
+int gate_group_of(const Fixed1<gate_i, gate_groups_max>& gates, int n, const std::string& name) {
     int g = 1;
     for (int i = 1; i <= std::min(n, max_groups); ++i)
         if (fit(gates(i).name, 12) == fit(name, 12)) g = i;

@@ -483,9 +483,29 @@ void read_node_maps(BinaryReader& in, int32_t num_node, int32_t ncs, int32_t nrc
         mod_tepo::node2nrc(k) = i4(in, sec, "rating-curve family of a node", 0, nrcf);
 }
 
+// 1: the header. Its month and day are dropped, but a file whose first two words are no
+// month and day (0 when not set) is no binary table file (a text file given in its place,
+// such as the unsteady-flow file): it is refused as such before its other bytes are taken
+// for counts.
+void read_header(BinaryReader& in) {
+    const std::vector<uint8_t> head = in.bytes(8);
+    const int32_t month = decode_i4(head.data()), day = decode_i4(head.data() + 4);
+    if (month >= 0 && month <= 12 && day >= 0 && day <= 31) {
+        in.skip(12);
+        return;
+    }
+    std::string text;
+    for (uint8_t c : head) text += c >= 32 && c < 127 ? static_cast<char>(c) : '?';
+    const bool is_text = text.find('?') == std::string::npos;
+    table_check::reject(in, 0, "header",
+                        "the month and day the tables were made (" + std::to_string(month) + ", " + std::to_string(day) +
+                            ") are no date: the file is not a binary table file" +
+                            (is_text ? " (it begins with the text \"" + text + "\")" : std::string()));
+}
+
 // The sections of the file in their order.
 void read_sections(BinaryReader& in, const job_c& job) {
-    in.skip(20);                                          // 1: header
+    read_header(in);                                      // 1: header
     c_job_cont.is_si_units = in.l4();
     const int32_t ncs = read_cross_sections(in, job);     // 2-3
     int32_t nrow = 0;

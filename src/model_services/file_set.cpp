@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -41,17 +42,51 @@ namespace {
 
 std::string name(std::string s) { return cut(s, file_name_len); }
 
-// Opens one file of the set; a failure stops the run with lines naming the unit,
-// the file and the reason.
+// The first line of the report of a file of the set that cannot be opened: what the file
+// is, its name and its unit (the line the failure ending repeats).
+std::string unopenable_line(int unit, const std::string& path, const char* what) {
+    const std::string shown = is_blank(path) ? std::string("(no name given on the command line)") : path;
+    return std::string("Error!  Could not open the ") + what + " " + shown + " (unit " + std::to_string(unit) + ")";
+}
+
+// What the folder of a file that does not exist says about it: that the folder does not
+// exist, or the files in it of the file's kind, whose extension is the file's but for its
+// last two characters (the table files .c01, .c02 ... of the plans beside a misspelt
+// one), at most five.
+std::vector<std::string> missing_file_hint(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (is_blank(path) || fs::exists(path, ec)) return {};
+    const fs::path p(path);
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    if (!fs::is_directory(dir, ec)) return {"The folder " + dir.string() + " does not exist."};
+    const std::string ext = p.extension().string();
+    const std::string kind = ext.size() > 2 ? ext.substr(0, ext.size() - 2) : ext;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string e = it->path().extension().string();
+        if (it->is_regular_file(ec) && e.size() == ext.size() && !kind.empty() && e.compare(0, kind.size(), kind) == 0)
+            names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    if (names.empty()) return {"The folder " + dir.string() + " holds no file named " + p.filename().string() + "."};
+    std::string list;
+    for (std::size_t k = 0; k < names.size() && k < 5; ++k) list += (k == 0 ? "" : ", ") + names[k];
+    if (names.size() > 5) list += ", ...";
+    return {"The folder " + dir.string() + " holds no file named " + p.filename().string() + "; it holds " + list + "."};
+}
+
+// Opens one file of the set; a failure stops the run with lines naming the file, the unit
+// and the reason.
 UnitFile& open_or_stop(int unit, const std::string& path, UnitForm form, OpenStatus status, const char* what,
                        int record_length = 0) {
     try {
         return units::open(unit, path, form, status, record_length);
     } catch (const IoError& e) {
-        const std::string shown = is_blank(path) ? std::string("(no name given on the command line)") : path;
-        mod_writ::error_stop({std::string("Error!  Could not open the ") + what + " on unit " + std::to_string(unit) +
-                                  ": " + shown,
-                              std::string(" ") + e.what()});
+        std::vector<std::string> lines = {unopenable_line(unit, path, what), std::string(" ") + e.what()};
+        if (status == OpenStatus::old)
+            for (const std::string& l : missing_file_hint(path)) lines.push_back(l);
+        mod_writ::error_stop(lines);
     }
 }
 
@@ -96,10 +131,12 @@ std::string unwritable_reason(const std::string& path) {
 
 // The report of a file of the set that cannot be opened: the unit, the file, and the
 // file with the system's reason.
-[[noreturn]] void stop_unopenable(int unit, const std::string& path, const char* what, const std::string& reason) {
-    mod_writ::error_stop({std::string("Error!  Could not open the ") + what + " on unit " + std::to_string(unit) + ": " +
-                              path,
-                          path + ": " + reason});
+[[noreturn]] void stop_unopenable(int unit, const std::string& path, const char* what, const std::string& reason,
+                                  bool is_input) {
+    std::vector<std::string> lines = {unopenable_line(unit, path, what), path + ": " + reason};
+    if (is_input)
+        for (const std::string& l : missing_file_hint(path)) lines.push_back(l);
+    mod_writ::error_stop(lines);
 }
 
 // Before any file of the set is opened for writing (the text output and initial-conditions
@@ -124,7 +161,7 @@ void check_before_writing(const RunFileNames& n, const file_set_calls& calls) {
         const std::string& path = *f.path;
         if (is_blank(path)) return;  // no name: the open of this file reports it, and it comes first
         const std::string why = f.is_replaced ? unwritable_reason(path) : unreadable_reason(path);
-        if (!why.empty()) stop_unopenable(f.unit, path, f.what, why);
+        if (!why.empty()) stop_unopenable(f.unit, path, f.what, why, !f.is_replaced);
     }
     if (calls.check_result_file) calls.check_result_file();
 }
@@ -211,10 +248,20 @@ void openfiles(std::string_view /*name*/, bool /*is_switch*/, const file_set_cal
     try {
         units::open(16, n.text_output, UnitForm::text, OpenStatus::replace);
     } catch (const IoError&) {
+        const int code = errno;
         char status[16];
-        std::snprintf(status, sizeof status, "%5d", errno);
-        mod_writ::error_stop({"Error!  The VARO Output File, " + rtrim(n.prj) + ", could not be opened; Status =" +
-                              std::string(status) + "."});
+        std::snprintf(status, sizeof status, "%5d", code);
+        // After the system's line: the file it could not open, and the table file the run
+        // was started on when that cannot be read either (a wrong folder).
+        std::vector<std::string> lines = {"Error!  The VARO Output File, " + rtrim(n.prj) + ", could not be opened; Status =" +
+                                          std::string(status) + "."};
+        lines.push_back("The text output file " + n.text_output + " cannot be written: " + std::strerror(code));
+        const std::string table_why = is_blank(n.table) ? std::string() : unreadable_reason(n.table);
+        if (!table_why.empty()) {
+            lines.push_back("The cross section table file " + n.table + " cannot be read: " + table_why);
+            for (const std::string& l : missing_file_hint(n.table)) lines.push_back(l);
+        }
+        mod_writ::error_stop(lines);
     }
 
     // 7: its heading.

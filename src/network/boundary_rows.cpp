@@ -151,24 +151,56 @@ bool critical_end_row(int32_t r, int32_t n, float zbelow_start) {
 }
 
 // The upstream row r of reach nr (first node nf), one of the reaches a junction splits the
-// flow of the reach ending at node m into, when the junction's pool (the first outgoing
-// reach's first stage at the step's start) lies under m's critical stage: the reach above
-// passes critical depth into the pool, as over a free overfall, and the outgoing reaches
-// share the pool's stage. The rows keep the coefficients of the equal-stage rows (theta on the
-// reach's first stage, -theta on m's) and change only what they drive to zero: the first
-// outgoing reach's row the difference of m's stage from its critical stage, every other one
-// the difference of its first stage from the first outgoing reach's. Returns false, writing
-// nothing, where the pool is at or above m's critical stage: the equal-stage rows then hold.
+// flow of the reach ending at node m into. The outgoing reaches whose beds start under the
+// lowest first stage at the step's start among those whose beds start lower than m's lie
+// below a drop and share the pool below it; the others (at m's level, or above the pool) take
+// their water from m. Where the first reach below the drop (the pool's reach) has its first
+// stage at the step's start under m's critical stage, the flow falls into the pool:
+//  - Where every outgoing reach lies below the drop, the reach above passes critical depth
+//    into the pool, as over a free overfall: the pool's reach's row drives the difference of
+//    m's stage from its critical stage to zero.
+//  - Where some take their water from m, those keep their equal-stage rows with m (m's stage
+//    is the water they share; tied to the pool instead, m's stage, and with it theirs, would be
+//    drawn down to the pool's), and the pool's reach takes the flow that leaves m's end over
+//    the drop, as over the crest of a broad weir: m's stage stands at the critical energy of
+//    that flow Q in m's section, Zc(Q) + Q^2/(2 g Ac^2) = Zc + 3/4 Q dZc/dQ, which changes with
+//    the flow by 3/2 dZc/dQ (the flow column of the row is the reach's own, on the diagonal).
+//  - Every other reach below the drop drives the difference of its first stage from the pool
+//    reach's to zero.
+// The rows keep the coefficients of the equal-stage rows (theta on the reach's first stage,
+// -theta on m's) and change what they drive to zero. Returns false, writing nothing, where the
+// pool's reach lies at or above m's critical stage (or no reach starts lower than m), and for a
+// reach that takes its water from m: the equal-stage rows then hold.
 bool split_pool_row(int32_t r, int32_t nr, int32_t nf, int32_t m, const junction& jn) {
     if (jn.num_ds < 1 || jn.num_us != 1) return false;
     const float q0 = mod_ccomp::q(m);
     if (!(q0 > 0.0f) || !(qe(m) > 0.0f)) return false;
-    const int32_t first_out = mod_cbnd::nodeu(jn.reach_ds(1));
+    auto invert = [](int32_t f) { return mod_data::cvar_xs_a(f).z_min; };
+    auto first_node = [&](int32_t k) { return mod_cbnd::nodeu(jn.reach_ds(k)); };
+    float z_pool = 3.4e38f;  // lowest first stage of the reaches whose beds start lower than m's
+    for (int32_t k = 1; k <= jn.num_ds; ++k)
+        if (invert(first_node(k)) < invert(m)) z_pool = std::min(z_pool, mod_ccomp::z(first_node(k)));
+    auto is_below = [&](int32_t f) { return invert(f) < invert(m) && invert(f) < z_pool; };
+    if (!is_below(nf)) return false;
+    int32_t pool = 0;  // first node of the pool's reach
+    bool is_all_below = true;
+    for (int32_t k = 1; k <= jn.num_ds; ++k) {
+        const bool is_below_k = is_below(first_node(k));
+        if (is_below_k && pool == 0) pool = first_node(k);
+        is_all_below = is_all_below && is_below_k;
+    }
     const critical_stage_result zc0 = critical_stage(m, q0);
-    if (!zc0.is_found || !(mod_ccomp::z(first_out) < zc0.z)) return false;
+    if (!zc0.is_found || !(mod_ccomp::z(pool) < zc0.z)) return false;
     const float th = theta();
-    float target = ze(first_out);
-    if (jn.reach_ds(1) == nr) {
+    float target = ze(pool);
+    if (nf == pool && !is_all_below) {
+        // a flow out of m too small for a table row is taken as a thousandth of m's
+        const float qk = std::max(qe(nf), 1.0e-3f * q0);
+        const critical_stage_result zc = critical_stage(m, qk);
+        if (!zc.is_found) return false;
+        target = ze(nf) + (ze(m) - (zc.z + 0.75f * qk * zc.dz_dq));
+        skyput(th * 1.5f * zc.dz_dq, r, r);
+    } else if (nf == pool) {
         const critical_stage_result zc = critical_stage(m, qe(m));
         if (!zc.is_found) return false;
         target = ze(nf) + (ze(m) - zc.z);
@@ -439,6 +471,11 @@ void upbnd(boundary_work& w, int32_t r, int32_t nr) {
     mod_debug::set_nameb("");
 }
 
+int32_t usb_store_row(int32_t r) {
+    if (mod_cbnd::iustyp(r) != 7) return 0;
+    return mod_ccomp::irowzsa(mod_cbnd::nucon(1, r));
+}
+
 void usb457() {
     if (mod_misc::no45_usb457) return;
     // Once the run has broken down no equations are built and none are solved: the rows
@@ -453,8 +490,7 @@ void usb457() {
         const bool is_stage = ru.is_us_hydro && (ru.is_us_stage || ru.is_us_stage_flow);
         if (!mod_data::reach(r).is_store_us && !is_stage) continue;
         const int32_t c = irowz(mod_cbnd::nodeu(r));
-        const int32_t src = mod_cbnd::iustyp(r) == 7 ? mod_ccomp::irowzsa(mod_cbnd::nucon(1, r)) : c;
-        add_row(c - 1, src);
+        add_row(c - 1, mod_cbnd::iustyp(r) == 7 ? usb_store_row(r) : c);
         mod_misc::no45_usb457 = false;
     }
 }

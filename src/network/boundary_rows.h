@@ -13,6 +13,8 @@
 //                             iteration in w)
 //   usb457()                  adds the stage row to the upstream row of stage-held reach ends
 //                             (nothing once the run is unstable: no equations are built then)
+//   usb_store_row(r)          the storage area's row that usb457 adds to the upstream row of
+//                             reach r (0 when that end is no storage area)
 //   junction_fallback(sr, zds, dzp)  stage of a junction standard step that did not balance
 //
 // Junction switches of the unsteady rows (module jct_un, set by the job initialisation):
@@ -48,6 +50,7 @@ void upbnd(boundary_work& w, int32_t r, int32_t nr);
 float un_j_bckwtr(boundary_work& w, int32_t n, int32_t m, int32_t nr, int32_t j);
 float un_j_bckwtr_split(boundary_work& w, int32_t m, int32_t n, int32_t nr, int32_t j);
 void usb457();
+int32_t usb_store_row(int32_t r);
 
 // Result of one standard step across a junction, from a known section to an unknown one.
 struct junction_step_result {

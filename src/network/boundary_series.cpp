@@ -61,6 +61,14 @@ float series_value(const Array1<float>& time_a, const Array1<float>& val_a, int3
     return y;
 }
 
+float series_inflow_value(const Array1<float>& time_a, const Array1<float>& val_a, int32_t n, int32_t k, float t) {
+    const float y = series_value(time_a, val_a, n, k, t);
+    // Past its last time a series follows its last interval; an inflow that ended at or
+    // above zero does not turn into an outflow on the way.
+    if (n >= 2 && t > time_a(n) && val_a(n) >= 0.0f && y < 0.0f) return 0.0f;
+    return y;
+}
+
 namespace {
 
 bool has_points(const Array1<float>& a, int32_t n) { return n >= 1 && a.allocated() && a.ubound() >= n; }
@@ -140,7 +148,7 @@ void hydro_update(float t, double dt_hours) {
         }
         if ((h.is_flow || h.is_stage_flow) && !h.is_precip && has_points(h.flow_a, h.num_pt)) {
             h.flow_prev = h.flow;
-            h.flow = series_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
+            h.flow = series_inflow_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
         }
         if (h.is_stage_flow && t > h.time_switch) {
             h.is_stage_now = false;
@@ -194,7 +202,7 @@ void hydro_update(float t, double dt_hours) {
         if (!h.is_active || !has_points(h.flow_a, h.num_pt)) continue;
         series_search_forward(h.time_a, h.num_pt, h.pt_now, t);
         h.flow_prev = h.flow;
-        h.flow = series_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
+        h.flow = series_inflow_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
     }
 
     // 5. Groundwater links.
@@ -243,7 +251,7 @@ void hydro_restart(float t) {
         if ((h.is_stage || h.is_stage_flow) && has_points(h.stage_a, h.num_pt))
             h.stage = series_value(h.time_a, h.stage_a, h.num_pt, h.pt_now, t);
         if ((h.is_flow || h.is_stage_flow) && !h.is_precip && has_points(h.flow_a, h.num_pt))
-            h.flow = series_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
+            h.flow = series_inflow_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
         if (h.is_stage_flow) {
             h.is_stage_now = h.time_switch >= t;
             h.is_flow_now = !h.is_stage_now;
@@ -275,7 +283,7 @@ void hydro_restart(float t) {
         }
         if (!h.is_active || !has_points(h.flow_a, h.num_pt)) continue;
         series_search_both(h.time_a, h.num_pt, h.pt_now, t);
-        h.flow = series_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
+        h.flow = series_inflow_value(h.time_a, h.flow_a, h.num_pt, h.pt_now, t);
     }
 
     for (int32_t i = 1; i <= ground_total; ++i) move_ground(hydro_ground_a(i), series_search_both, t);

@@ -36,7 +36,7 @@ void hydro_restart(float t);
 // 2D boundary lines, the lateral inflow hydrographs, the flow series of structures, the
 // groundwater stage series and the series of the flow diversion. Past its last time a
 // series is extended along its last interval, which can carry a flow far from anything the
-// series gives, even below zero. The lines name the series by its kind and place, its last
+// series gives (an inflow stops at zero: series_inflow_value). The lines name the series by its kind and place, its last
 // time and the uncovered time. lines_2d: the hydrographs of the 2D boundary lines alone
 // (read with the 2D areas, after the others).
 std::vector<std::string> series_short_of_window_warnings(double t_stop, bool lines_2d = false);
@@ -48,5 +48,10 @@ void series_search_forward(const Array1<float>& time_a, int32_t n, int32_t& k, f
 void series_search_both(const Array1<float>& time_a, int32_t n, int32_t& k, float t);
 // Value at t on the interval k-1 .. k (linear, extended beyond the ends); one point: that value.
 float series_value(const Array1<float>& time_a, const Array1<float>& val_a, int32_t n, int32_t k, float t);
+// The same for the flow of an inflow (a reach end's or 2D boundary line's flow hydrograph, a
+// lateral inflow): past the last time a series whose last flow is not negative does not fall
+// below zero along its last interval, which would turn the inflow into an outflow that the
+// series never gives.
+float series_inflow_value(const Array1<float>& time_a, const Array1<float>& val_a, int32_t n, int32_t k, float t);
 
 }  // namespace wep

@@ -1,3 +1,7 @@
+// Courant numbers of a time step: per computation node a total and a channel number,
+// by the length/velocity form (default) or the residence-time form
+// (mod_un_con::is_courant_residence_time). The channel numbers drive the adaptive step.
+
 #include "network/courant.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Services about gates: the opening of a gate series at a time, the move of a gate toward
+// a desired opening within its limits and rates, and whether an interior boundary is an
+// inline structure with gates.
+
 #include "network/gate_helpers.h"
 
 #include <algorithm>

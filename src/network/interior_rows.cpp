@@ -1,3 +1,7 @@
+// Interior boundaries of the network matrix: the two rows of the reach segment that spans
+// a structure, a connection, a pump, a diversion or a point where a known series is imposed
+// are replaced by the boundary's own equations.
+
 #include "network/interior_rows.h"
 
 #include <cstdlib>

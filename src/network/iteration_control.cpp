@@ -1,3 +1,6 @@
+// Changes of a time step from the Newton corrections, failed-solution detection and
+// the convergence test of the 1D network iterations.
+
 #include "network/iteration_control.h"
 
 #include <algorithm>

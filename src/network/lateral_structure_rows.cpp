@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "network/boundary_rows.h"
 #include "network/network_matrix.h"
 #include "network/network_properties.h"
 #include "network/skyline.h"
@@ -206,6 +207,13 @@ bool storage_reach_coupled(std::span<const lw_reach_inflow> t, int32_t rs) {
         const int32_t r = mod_ccomp::irowz(x.i);
         for (const auto& [i, j] : {std::pair{r, rs}, std::pair{rs, r}, std::pair{rs, r + 2}})
             if (mod_ccomp::sky_position(i, j) == 0) return false;
+        // The storage area's row is added to the upstream row of a reach that starts at it
+        // (usb457), and with it the storage area's outflow's terms in the segment's stages.
+        for (int32_t k = 1; k <= mod_cbnd::nrch; ++k) {
+            if (!mod_data::reach(k).is_store_us || usb_store_row(k) != rs) continue;
+            const int32_t u = mod_ccomp::irowz(mod_cbnd::nodeu(k)) - 1;
+            if (mod_ccomp::sky_position(u, r) == 0 || mod_ccomp::sky_position(u, r + 2) == 0) return false;
+        }
     }
     return true;
 }

@@ -17,7 +17,9 @@
 //                             ends in, linearised in that segment's two stages and the storage
 //                             area's stage, and the storage area's outflow (whose own row
 //                             latspw writes) is linearised in the same segment stages
-//   storage_reach_coupled(t, rs)  whether the matrix profile holds those couplings; the host's
+//   storage_reach_coupled(t, rs)  whether the matrix profile holds those couplings (also in the
+//                             upstream row of a reach starting at the storage area, to which
+//                             that area's row is added); the host's
 //                             profile gives such a structure the storage area's diagonal alone:
 //                             then the storage area's row takes the flow linearised in its own
 //                             stage, each segment's row in the segment's stages

@@ -1,3 +1,6 @@
+// Minimum-error fallback of a time step: the iteration with the smallest error is
+// remembered and its changes replace those of an unconverged last iteration.
+
 #include "network/min_error.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Assembly of the network equations of one Newton iteration: the four-point
+// implicit continuity and momentum rows of every reach segment, and the order in
+// which every row builder writes the skyline matrix.
+
 #include "network/network_matrix.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Cross-section properties of the unsteady network equations, looked up in the
+// per-section property tables at a water surface.
+
 #include "network/network_properties.h"
 
 #include <algorithm>

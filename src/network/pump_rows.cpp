@@ -196,7 +196,7 @@ void pumpdiv2(int32_t ibc, int32_t iteration, pump_i& p, pump_c& c, float dt_sec
         const float q_max = store_water_share(p.use_in, ibc, o.q) / dt;
         if (o.q > q_max) {
             const float r = q_max / o.q;
-            for (int32_t g = 1; g <= o.num_grp && g <= 20; ++g) o.grp(g).q *= r;
+            for (int32_t g = 1; g <= o.num_grp && g <= pump_groups_max; ++g) o.grp(g).q *= r;
             o.q *= r;
             c.q *= r;
         }

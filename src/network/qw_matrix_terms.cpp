@@ -1,3 +1,7 @@
+// Terms of the continuity and momentum equations of a reach segment for the
+// computation-level exchange file, evaluated at the best iteration's trial values
+// Q = theta*dq_best + q_prev, Z = theta*dz_best + z_prev.
+
 #include "network/qw_matrix_terms.h"
 
 #include <algorithm>

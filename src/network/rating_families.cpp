@@ -1,3 +1,9 @@
+// Families of rating curves in the network: the rows of a reach segment spanned by a
+// structure given by a family, the one-way blocking rows and the rows of cross sections that
+// carry their own stage-flow rating. The look-ups in a family's curves that these rows use
+// (`rating_curve_get_flow`, `rating_curve_get_wsel`, `rating_curve_get_flow_free`) are in
+// structures/rating_curve_lookup.h, shared with the starting profile across a crossing.
+
 #include "network/rating_families.h"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// Reading of a plan's model at start-up, in the order the run driver reads it:
+// the file set has been opened and the model sizes read (openfiles); then the
+// geometry and structure tables are allocated, the geometry/plan run file is
+// read (with the opening records of the unsteady-flow run file), then the binary
+// table file and the rest of the unsteady-flow run file.
+
 #include "network/read_model.h"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// Residuals of the network equations of an iteration: how far the rows just assembled are
+// from holding, before their solution turns them into corrections. A step counts as
+// converged only when its changes and these residuals are within the run's tolerances: a
+// small stage change alone can leave a flow imbalance standing (the corrections go to the
+// flows when no flow tolerance is set, or stall on a clamped stage).
+
 #include "network/row_residuals.h"
 
 #include <cmath>

@@ -136,13 +136,13 @@ void r_driver_set(rule_con& rc, const rule_op& op, const var_get_misc& e) {
     rc.is_set_this_step = true;
     const float v = op.val;
     if (e.is_inline) {
-        set_structure(rc, false, var_index(e.inline_sw), v, op, std::clamp(e.iw_gate_group_pt, 1, 20));
+        set_structure(rc, false, var_index(e.inline_sw), v, op, std::clamp(e.iw_gate_group_pt, 1, gate_groups_max));
     } else if (e.is_lateral) {
         set_structure(rc, true, lateral_to_inline_var(var_index(e.lateral_sw)), v, op,
-                      std::clamp(e.lw_gate_group_pt, 1, 20));
+                      std::clamp(e.lw_gate_group_pt, 1, gate_groups_max));
     } else if (e.is_pump) {
-        set_pump(rc, pump_row(var_index(e.pump_sw)), v, op, std::clamp(e.pump_group_pt, 1, 20),
-                 std::clamp(e.pump_in_group_pt, 1, 20));
+        set_pump(rc, pump_row(var_index(e.pump_sw)), v, op, std::clamp(e.pump_group_pt, 1, pump_groups_max),
+                 std::clamp(e.pump_in_group_pt, 1, pumps_of_group_max));
     }
 }
 

@@ -214,7 +214,7 @@ float flagged(bool is, float v, float factor) { return is ? v * factor : undefin
 void get_structure(const var_get_misc& e, const rule_con& rc, bool lateral, var_result& r) {
     const int k = lateral ? lateral_to_inline_var(var_index(e.lateral_sw)) : var_index(e.inline_sw);
     const var_modes& m = lateral ? e.lateral_mode : e.inline_mode;
-    const int g = std::clamp(lateral ? e.lw_gate_group_pt : e.iw_gate_group_pt, 1, 20);
+    const int g = std::clamp(lateral ? e.lw_gate_group_pt : e.iw_gate_group_pt, 1, gate_groups_max);
     const gate_group_rule_t& b = rc.gate_group_rule(g);
     const bool own = e.node_pt == rc.node_pt;
     const bool now_own = m.is_current && own;
@@ -276,7 +276,7 @@ void get_structure(const var_get_misc& e, const rule_con& rc, bool lateral, var_
                 v = b.opening * si_feet;
             } else {
                 const int32_t idx = lateral ? e.lw_pt : e.iw_pt;
-                const Fixed1<gate_i, 20>* gates = nullptr;
+                const Fixed1<gate_i, gate_groups_max>* gates = nullptr;
                 if (!lateral && idx >= 1 && idx <= mod_data::i_weir_i_a.ubound()) gates = &mod_data::i_weir_i_a(idx).gate;
                 if (lateral && idx >= 1 && idx <= mod_data::l_weir_i_a.ubound()) gates = &mod_data::l_weir_i_a(idx).gate;
                 const int32_t gc = gates ? (*gates)(g).gate_con_pt : 0;
@@ -337,7 +337,7 @@ void get_structure(const var_get_misc& e, const rule_con& rc, bool lateral, var_
 
 void get_pump(const var_get_misc& e, const rule_con& rc, var_result& r) {
     const int k = var_index(e.pump_sw);
-    const int g = std::clamp(e.pump_group_pt, 1, 20), j = std::clamp(e.pump_in_group_pt, 1, 20);
+    const int g = std::clamp(e.pump_group_pt, 1, pump_groups_max), j = std::clamp(e.pump_in_group_pt, 1, pumps_of_group_max);
     const pump_group_con_t& b = rc.pump_group_con(g);
     r.value = r.real_value = undefined;
     r.is_real = true;

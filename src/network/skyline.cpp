@@ -1,3 +1,6 @@
+// The network matrix of one Newton iteration: element operations on the skyline
+// store and its solution by elimination without pivoting.
+
 #include "network/skyline.h"
 
 #include <algorithm>

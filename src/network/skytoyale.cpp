@@ -1,3 +1,8 @@
+// Compressed-row solution path of the network matrix: the elements the network
+// equations write, gathered into a compressed-row matrix and solved by the sparse
+// direct solver (chosen for the whole run by custom switch 15, its thread count in
+// slot 15).
+
 #include "network/skytoyale.h"
 
 #include <algorithm>

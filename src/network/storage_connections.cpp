@@ -1,3 +1,7 @@
+// Storage-area connections of the network matrix: flows between two storage areas, a weir
+// with gated spillways inside a reach, and direct connections that let a storage area
+// follow a reach segment.
+
 #include "network/storage_connections.h"
 
 #include <algorithm>

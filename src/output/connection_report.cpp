@@ -1,3 +1,5 @@
+// Connection states of the interior-boundary connections and the connection report.
+
 #include "output/connection_report.h"
 
 #include <algorithm>
@@ -71,7 +73,7 @@ private:
 const node& node_at(int32_t n) { return mod_data::node_a(n); }
 
 // Gate groups: a leading blank, then up to 30 groups per line, further lines without it.
-void gate_lines(const Report& out, const Fixed1<gate_i, 20>& gate, const Fixed2<float, 6, 20>& res, int32_t num) {
+void gate_lines(const Report& out, const Fixed1<gate_i, gate_groups_max>& gate, const Fixed2<float, 6, gate_groups_max>& res, int32_t num) {
     const float sq = mod_data::si_cfs, sf = mod_data::si_feet;
     std::string l = " ";
     int on_line = 0;

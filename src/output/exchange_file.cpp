@@ -1,3 +1,6 @@
+// Computation-level exchange file: the 1D network's inner state at every step of a
+// chosen time window, in 4-byte records (little-endian, no record markers).
+
 #include "output/exchange_file.h"
 
 #include <algorithm>

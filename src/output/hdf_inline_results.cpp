@@ -52,7 +52,7 @@ struct iw_layout {
     int32_t num_var() const { return 4 + gate_flow + clv_flow + rating + series; }
 };
 
-int32_t gates_of(const i_weir_i& iw) { return iw.is_gate ? std::clamp(iw.num_gate, 0, 20) : 0; }
+int32_t gates_of(const i_weir_i& iw) { return iw.is_gate ? std::clamp(iw.num_gate, 0, gate_groups_max) : 0; }
 int32_t culverts_of(const i_weir_i& iw) { return iw.is_clv ? std::clamp(iw.num_clv, 0, 10) : 0; }
 
 bool is_piping(const i_weir_i& iw) {

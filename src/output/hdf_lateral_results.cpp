@@ -68,7 +68,7 @@ lat_kind kind_of(const l_weir_i& lw) {
     k.tw_2d = lw.is_tw_2d;
     k.connection = !k.hw_reach;
     k.in_2d_area = lw.is_hw_store() && lw.is_sa && lw.hw_store() == lw.nsa && lw.is_hw_2d;
-    k.num_gate = std::clamp<int32_t>(lw.num_gate, 0, 20);
+    k.num_gate = std::clamp<int32_t>(lw.num_gate, 0, gate_groups_max);
     k.num_clv = lw.is_clv ? std::clamp<int32_t>(lw.num_clv, 0, 10) : 0;
     k.gate_flow = lw.is_gate_flow;
     k.rating = lw.is_rc_weir();

@@ -27,7 +27,7 @@ bool has_reference(const pump_i& p) {
     return p.loc_trig != 0 && (p.loc_trig != p.loc_in || p.is_sa_trig != p.is_sa_in);
 }
 
-int32_t groups_of(const pump_i& p) { return std::clamp(p.num_grp, 0, 20); }
+int32_t groups_of(const pump_i& p) { return std::clamp(p.num_grp, 0, pump_groups_max); }
 
 int32_t num_var_of(const pump_i& p) { return 3 + 2 * groups_of(p) + (has_reference(p) ? 1 : 0); }
 

@@ -29,7 +29,7 @@ std::string hours_text(double hours) {
 }
 
 void hdf_call_header_final(const hdf_c_rec& /*hdf_c*/, bool is_unstable, float time_unstable, int32_t clock_seconds,
-                           double& qvx_seconds) {
+                           double& qvx_seconds, const iteration_limit_summary& limit) {
     if (!mod_hdf_output::is_use_hdf5 || !mod_data::job_c_sav.is_unsteady) return;
     const hid_t g = mod_hdf::hdf_summary_output_id;
     // 1: the largest error and the unstable time, kept in the scratch buffer
@@ -90,6 +90,13 @@ void hdf_call_header_final(const hdf_c_rec& /*hdf_c*/, bool is_unstable, float t
     hdf_attri_scalar_text(g, "Computation Time Total", hours_text(static_cast<double>(clock_seconds) / 3600.0));
     qvx_seconds /= 3600.0;
     hdf_attri_scalar_text(g, "Computation Time QVX", hours_text(qvx_seconds));
+    // 9: the steps that ended at the 1D iteration limit and where most of them had their
+    // largest error
+    hdf_attri_scalar_i(g, "Time Steps Computed", limit.steps);
+    hdf_attri_scalar_i(g, "Time Steps At Iteration Limit", limit.at_limit);
+    hdf_attri_scalar_text(g, "Iteration Limit Location",
+                          limit.at_limit > 0 && !limit.place.empty() ? cut(limit.place, 64) : "Not Applicable");
+    hdf_attri_scalar_i(g, "Iteration Limit Steps At Location", limit.at_place);
 }
 
 }  // namespace wep

@@ -291,7 +291,7 @@ void interior_boundaries(ib_pass& ps, int32_t& num_block, int32_t& num_path) {
             ib_block(ps, tag, k, con.plot_code, plot_block_switches{}, titles, "", main_set);
             if (const pump_i* pump = element(mod_data::pump_i_a, con.struct_pt)) {
                 const std::string q = flow_units(ps.metric);
-                for (int32_t g = 1; g <= std::min<int32_t>(pump->num_grp, 20); ++g) {
+                for (int32_t g = 1; g <= std::min<int32_t>(pump->num_grp, pump_groups_max); ++g) {
                     const std::string t2g = plot_definition_title2(k, g + 1);
                     const std::string b = rtrim(cut(clean(pump->name), 16)) + " " +
                                           rtrim(cut(clean(pump->grp(g).name), 16));

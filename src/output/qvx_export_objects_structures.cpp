@@ -259,7 +259,7 @@ void write_structure(ob& b, const kind_layout& k, const reader_names& r, const R
     v.is_gate = low_bit(info.is_gate);
     v.is_cuv = low_bit(info.is_cuv);
     v.is_breach = low_bit(info.is_breach);
-    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g)
+    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, gate_groups_max); ++g)
         v.gates.push_back({rec.gate(g).name, group_dset(ids.gate_hdf_a, g)});
     for (int32_t c = 1; c <= std::clamp(rec.num_clv, 0, 10); ++c)
         v.culverts.push_back({rec.clvrt(c).name, group_dset(ids.cuv_hdf_a, c)});

@@ -1,9 +1,13 @@
+// Restart file: the whole unsteady state of a run at one simulation time, as a
+// little-endian byte stream without record markers.
+
 #include "output/restart_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <cstdio>
 #include <cstdlib>
@@ -317,6 +321,16 @@ std::vector<uint8_t> restart_image(int32_t year, int32_t month, int32_t day, boo
     });
     if (write_blocks) write_blocks(w);
     return w.buffer();
+}
+
+void restart_check_value(const BinaryReader& r, const std::string& where, const std::string& item, double v,
+                         double limit) {
+    if (restart_value_fits(v, limit)) return;
+    const std::string range = limit > 0.0 ? "a finite number of magnitude at most " + g7_text(limit) : "a finite number";
+    mod_writ::error_stop({"FONT= RED LARGE", "ERROR with Restart File", "FONT= RED", "",
+                          "The restart file " + r.name() + " holds a value this model cannot take:",
+                          rtrim(where) + ", " + item + " = " + g7_text(v) + " (" + range + ")",
+                          "Please recreate the Restart file with the current data", "Program execution halted"});
 }
 
 void restart_write_block(BinaryWriter& w, std::string_view name, const std::function<void(BinaryWriter&)>& body) {

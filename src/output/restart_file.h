@@ -11,6 +11,9 @@
 //   write_con_update_for_ic(w)  section C: connection states
 //   restart_fingerprint()       the eight allocated table sizes of section B, in bytes
 //   restart_section_a_size(ncs, nsa)  offset of section B
+//   restart_check_value(r, where, item, v, limit)  a value read that the plan's own inputs
+//                 would not take (not finite, or beyond +-limit) stops the run naming the
+//                 file, the section or block, the item and the value
 //
 // Layout (offsets in bytes):
 //   A  0 C64 version text | 64 C9 format version | 73 B184 size record | 257 R4 theta |
@@ -31,8 +34,8 @@
 //   then named blocks (below): what the last step computed that the sections do not hold,
 //      so that a run continued from the file starts from the uninterrupted run's state and
 //      shows its result row: the sections' lateral flows, the lateral structures' 2D cell
-//      water surfaces and their gate and culvert groups' values (always), the finite-volume
-//      network's cells and faces, the 2D areas' step results (the run's writer)
+//      water surfaces and their gate and culvert groups' values, the finite-volume network's
+//      cells and faces (always), the 2D areas' step results (the run's writer)
 //
 // Module data read: mod_data (size, job_c_sav, is_q2d, l_weir_i_a, i_weir_i_a),
 // mod_ccomp (t, z_d_a, q, ch_rmile, hyname), mod_storage, mod_qvx_best (best tables),
@@ -41,6 +44,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -96,7 +100,8 @@ inline constexpr const char* restart_block_lateral_cells = "LWCELLS ";
 inline constexpr const char* restart_block_lateral_openings = "LWOPENS ";
 inline constexpr std::size_t restart_lateral_openings_values = 6 * 20 + 3 * 10;
 // The finite-volume network's region: I4 cells, I4 faces, I4 sides, R8 x cells water surfaces,
-// R8 x faces face velocities, R8 x (faces + sides) face flows (coupling/q1d_restart.h).
+// R8 x faces face velocities, R8 x (faces + sides) face flows (coupling/q1d_restart.h); in
+// every file (the three counts 0 from a run without the network's state).
 inline constexpr const char* restart_block_fv_network = "FV1DSTAT";
 // Per 2D area, the results of its last step that its state does not give back
 // (coupling/q2d_restart.h).
@@ -107,6 +112,19 @@ void restart_write_block(BinaryWriter& w, std::string_view name, const std::func
 
 void write_ibc_qvx(BinaryWriter& w);
 void write_con_update_for_ic(BinaryWriter& w);
+
+// Largest magnitude of an elevation (a water surface) read from a restart file, as the
+// geometry readers take a ground elevation (ft or m).
+inline constexpr double restart_elevation_limit = 1.0e6;
+// A value read from the file at `where` ("section A", "block FV1DSTAT", ...) as the item
+// `item`: a finite number, and with limit > 0 one of magnitude at most limit; any other stops
+// the run with lines naming the file, where, the item and the value.
+void restart_check_value(const BinaryReader& r, const std::string& where, const std::string& item, double v,
+                         double limit = 0.0);
+// Whether v passes that check (the long lists test it first and name the item only when not).
+inline bool restart_value_fits(double v, double limit = 0.0) {
+    return std::isfinite(v) && (limit <= 0.0 || std::fabs(v) <= limit);
+}
 
 std::array<int32_t, 8> restart_fingerprint();
 inline std::size_t restart_section_a_size(std::size_t ncs, std::size_t nsa) {

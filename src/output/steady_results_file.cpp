@@ -869,7 +869,7 @@ void op_w_wi(int32_t profile, int32_t irec, const node& nd, const misc_o& m, con
     b3.r4(as_real(iw, 1384));
     r4s(b3, iw, {1365, 1367, 1363});
     srf_write(irec + 3, b3.r);
-    const int ng = std::clamp(iw.i4(1383), 0, 20);  // the record holds 20 gate groups
+    const int ng = std::clamp(iw.i4(1383), 0, gate_groups_max);  // the record holds 20 gate groups
     gate_groups(irec + 3, iw, ng, iw.l4(1394));
     if (iw.l4(1395)) {
         const int nc = std::clamp(iw.i4(1384), 0, 10);  // and 10 culvert groups
@@ -968,7 +968,7 @@ void op_w_pump(int32_t profile, int32_t irec, const node& nd, const misc_o& m, c
     rec_builder b1;
     b1.r4(p.q).r4(static_cast<float>(p.num_grp)).r4(p.wsel_in).r4(p.wsel_out).r4(p.head);
     srf_write(irec + 1, b1.r);
-    const int n = std::clamp(p.num_grp, 0, 20);  // the record holds 20 pump groups
+    const int n = std::clamp(p.num_grp, 0, pump_groups_max);  // the record holds 20 pump groups
     for (int g = 1; g <= n; ++g) {
         rec_builder b;
         b.text(p.grp(g).name, 16).r4(p.grp(g).q);

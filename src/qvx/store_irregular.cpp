@@ -1,3 +1,9 @@
+// Irregular-interval series of the time-series store: points (time, value, optional flag)
+// at ascending times, cut into blocks of a calendar span named by the E part ("IR-DAY",
+// "IR-MONTH", "IR-YEAR", "IR-DECADE", "IR-CENTURY", or a pseudo-regular "~" interval),
+// each block one record whose D part is the block's start date, merged by time into the
+// points already stored.
+
 #include "qvx/store_irregular.h"
 
 #include <algorithm>

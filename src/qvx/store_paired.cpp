@@ -1,3 +1,6 @@
+// Paired-data records of the time-series store: one column of ordinates and up to 100
+// curves of values over them, with units and types of both axes and optional labels.
+
 #include "qvx/store_paired.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// End-of-run listing of an unsteady run.
+
 #include "run/end_of_run.h"
 
 #include <cmath>
@@ -164,7 +166,7 @@ void heading(const std::string& warning, const std::string& extra) {
 // Gate groups of a structure whose gate rating curve has a flag set: fn(group, curve).
 template <class Rec, class Fn>
 void flagged_gate_groups(const Rec& rec, int32_t num_gate, Fn&& fn) {
-    for (int32_t g = 1; g <= std::min<int32_t>(num_gate, 20); ++g) {
+    for (int32_t g = 1; g <= std::min<int32_t>(num_gate, gate_groups_max); ++g) {
         const gate_i& gi = rec.gate(g);
         if (!gi.is_gate_rc || gi.gate_rc_pt < 1 || gi.gate_rc_pt > mod_data::gate_rating_curve_a.ubound()) continue;
         const gate_rating_curve& c = mod_data::gate_rating_curve_a(gi.gate_rc_pt);

@@ -1,3 +1,5 @@
+// Job initialisation: the model as read turned into a model the run can start from.
+
 #include "run/job_init.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// Trial loop of the automatic Manning's n calibration: after the first simulation, the
+// sets' factors are adjusted and the whole simulation is run again from the state of the
+// window start, until every set's error is within its tolerance or the trial limit is
+// reached. Sets are calibrated one after the other (sequential) or all together.
+
 #include "run/mann_cal_trials.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Hand-off of an accepted time step to the output writers.
+
 #include "run/output_handoff.h"
 
 #include "network/qw_matrix_terms.h"

@@ -1,3 +1,8 @@
+// One time step of a run with 1D/2D redo: the step is solved once, its 1D/2D connections are
+// compared and, while they disagree, the step is put back to the state saved at the end of
+// the previous step and solved again with new assumed connection values, up to the plan's
+// iteration limit ("1D2D MaxIter"), whose reaching is reported to the host.
+
 #include "run/redo.h"
 
 #include <algorithm>
@@ -149,7 +154,10 @@ void us_flow_redo(step_state& step, bool& bc_data, iter_record& rec, const redo_
     const bool is_first_due = first && redo.is_start_saved && mod_time::d_time_delta == redo.start_delta &&
                               areas && us_flow_redo_vol_short(*areas);
     redo.is_start_saved = false;
-    if (!first || is_first_due) us_flow_redo_loop(step, first, ops);
+    const bool is_compared = !first || is_first_due;
+    if (is_compared) us_flow_redo_loop(step, first, ops);
+    // the step as accepted: its last redo pass, else its first solve
+    iteration_cap_count(step.cap, is_compared && mr::redo_1d_2d_iter > 0 ? redo.pass.cap : rec.cap);
 
     // End: output, the finished step into slot 1, the clock on to the next step.
     if (mod_cal::is_mann_cal_un) mann_cal_un(step.now);

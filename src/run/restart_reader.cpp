@@ -1,4 +1,8 @@
+// Starting a run from a restart file written by restart_write (output/restart_file.h).
+
 #include "run/restart_reader.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +17,7 @@
 #include "output/connection_report.h"
 #include "network/network_matrix.h"
 #include "output/restart_file.h"
+#include "model_services/file_set.h"
 #include "run/run_sequence.h"
 #include "run/step_listings.h"
 #include "services/host_protocol.h"
@@ -206,13 +211,32 @@ void put_lateral_flows() {
                           "Please recreate the Restart file with the current data", "Program execution halted"});
 }
 
+// A block given twice, or one this plan needs that the file does not hold.
+[[noreturn]] void block_twice(const BinaryReader& r, const std::string& block) {
+    error_heading(true);
+    mod_writ::error_stop({"", "The restart file " + r.name() + " does not fit this model:",
+                          "block " + rtrim(block) + " is given twice", "Please recreate the Restart file with the current data",
+                          "Program execution halted"});
+}
+[[noreturn]] void block_missing(const BinaryReader& r, const std::string& block, const std::string& what) {
+    error_heading(true);
+    mod_writ::error_stop({"", "The restart file " + r.name() + " does not fit this model:",
+                          "block " + rtrim(block) + " (" + what + ") is missing",
+                          "Please recreate the Restart file with the current data", "Program execution halted"});
+}
+
 void read_lateral_flows(BinaryReader& r, std::size_t end) {
     const int32_t n = r.i4();
     const long room = std::min<long>(mod_cxs::ncs, static_cast<long>((end - r.offset()) / 4));
     if (n < 0 || n > room || r.offset() + 4 * static_cast<std::size_t>(n) != end)
         block_error(r, restart_block_lateral_flows, "cross sections", n, room);
     lateral_flows_read.assign(static_cast<std::size_t>(n), 0.0f);
-    for (float& q : lateral_flows_read) q = r.r4();
+    for (std::size_t i = 0; i < lateral_flows_read.size(); ++i) {
+        lateral_flows_read[i] = r.r4();
+        if (!restart_value_fits(lateral_flows_read[i]))
+            restart_check_value(r, "block " + rtrim(restart_block_lateral_flows),
+                                "lateral flow of cross section " + std::to_string(i + 1), lateral_flows_read[i]);
+    }
     // the model holds them from now on, before the set-up sizes the lists for the run
     if (mod_un_data::q_lat_ics_best_a.size() < n) mod_un_data::mod_q_lat_ics_a_alloc(mod_cxs::ncs);
     put_lateral_flows();
@@ -237,7 +261,14 @@ void read_lateral_cells(BinaryReader& r) {
                                 std::to_string(k),
                             m, fit);
             read_list(r, best, m);
-            for (long i = 0; i < m; ++i) now(now.lbound() + i) = best(best.lbound() + i);
+            for (long i = 0; i < m; ++i) {
+                if (!restart_value_fits(best(best.lbound() + i)))
+                    restart_check_value(r, "block " + rtrim(restart_block_lateral_cells),
+                                        std::string(side == 0 ? "headwater" : "tailwater") + " cell " +
+                                            std::to_string(i + 1) + " of lateral structure result " + std::to_string(k),
+                                        best(best.lbound() + i));
+                now(now.lbound() + i) = best(best.lbound() + i);
+            }
         }
 }
 
@@ -253,12 +284,24 @@ void read_lateral_openings(BinaryReader& r, std::size_t end) {
     if (r.offset() + body - 4 != end)
         block_error(r, restart_block_lateral_openings, "length", static_cast<long>(end + 4 - r.offset()),
                     static_cast<long>(body));
+    const std::string where = "block " + rtrim(restart_block_lateral_openings);
     for (int32_t k = 1; k <= n; ++k) {
         l_weir_qvx& best = l_weir_qvx_best_a(k);
+        const std::string of = " of lateral structure result " + std::to_string(k);
         for (int32_t g = 1; g <= 20; ++g)
-            for (int32_t i = 1; i <= 6; ++i) best.gate(i, g) = r.r4();
+            for (int32_t i = 1; i <= 6; ++i) {
+                best.gate(i, g) = r.r4();
+                if (!restart_value_fits(best.gate(i, g)))
+                    restart_check_value(r, where, "gate group " + std::to_string(g) + " value " + std::to_string(i) + of,
+                                        best.gate(i, g));
+            }
         for (int32_t j = 1; j <= 10; ++j)
-            for (int32_t i = 1; i <= 3; ++i) best.culvert(i, j) = r.r4();
+            for (int32_t i = 1; i <= 3; ++i) {
+                best.culvert(i, j) = r.r4();
+                if (!restart_value_fits(best.culvert(i, j)))
+                    restart_check_value(r, where, "culvert group " + std::to_string(j) + " value " + std::to_string(i) + of,
+                                        best.culvert(i, j));
+            }
         l_weir_qvx_a(k).gate = best.gate;
         l_weir_qvx_a(k).culvert = best.culvert;
     }
@@ -268,6 +311,7 @@ void read_lateral_openings(BinaryReader& r, std::size_t end) {
 // not have (a finite-volume network, 2D areas) is passed over by its length; bytes that are not
 // a block of a known name belong to a model of another shape.
 void read_blocks(BinaryReader& r, q2d_run* areas) {
+    std::vector<std::string> seen;
     while (!r.at_end()) {
         if (r.remaining() < restart_block_head_bytes)
             count_error(r, "F", "bytes after the last section", static_cast<long>(r.remaining()), 0);
@@ -277,6 +321,8 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
                               name == restart_block_lateral_openings || name == restart_block_fv_network ||
                               name == restart_block_2d_step;
         if (!is_known) count_error(r, "F", "bytes after the last section", left, 0);
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) block_twice(r, name);
+        seen.push_back(name);
         const int32_t len = r.i4();
         if (len < 0 || static_cast<std::size_t>(len) > r.remaining())
             block_error(r, name, "length", len, static_cast<long>(r.remaining()));
@@ -296,12 +342,29 @@ void read_blocks(BinaryReader& r, q2d_run* areas) {
         if (r.offset() != end)
             block_error(r, name, "length", len, static_cast<long>(r.offset() - (end - static_cast<std::size_t>(len))));
     }
+    // The blocks every file holds, and those of the states this plan continues from: without
+    // one the run would start from another state than the one the file was written in.
+    std::vector<std::pair<const char*, const char*>> needed = {
+        {restart_block_lateral_flows, "the sections' lateral flows"},
+        {restart_block_lateral_cells, "the lateral structures' 2D cells"},
+        {restart_block_lateral_openings, "the lateral structures' gate and culvert groups"}};
+    if (mod_q1d::is_q1d) needed.emplace_back(restart_block_fv_network, "the finite-volume network's cells and faces");
+    if (mod_data::is_q2d && q2d_restart_area_count(areas) > 0)
+        needed.emplace_back(restart_block_2d_step, "the 2D areas' step results");
+    for (const auto& [name, what] : needed)
+        if (std::find(seen.begin(), seen.end(), std::string(name)) == seen.end()) block_missing(r, name, what);
 }
 
 }  // namespace
 
 void restart_blocks_write(const q2d_run* areas, const q1d_step_state& fv, BinaryWriter& w) {
-    if (mod_q1d::is_q1d) q1d_restart_write(fv, mod_q1d::solverregion, w);
+    // every file holds the network's block: a plan without a finite-volume network writes
+    // the block of no state, so that a finite-volume plan tells such a file from one that
+    // lost its block
+    if (mod_q1d::is_q1d)
+        q1d_restart_write(fv, mod_q1d::solverregion, w);
+    else
+        q1d_restart_write_none(w);
     if (mod_data::is_q2d) q2d_restart_step_write(areas, w);
 }
 
@@ -442,6 +505,9 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
         wepappsetprogress(0.0f);
         send_block({"FONT= RED LARGE"});
         send_block({"Could not find Restart File ", "It may need to be recreated"});
+        // the file the plan names, with the system's reason
+        const std::string why = file_open_reason(path, O_RDONLY);
+        send_block({" " + path + ": " + (why.empty() ? std::string("not a file that can be read") : why)});
         mod_writ::error_stop({"FONT= NORMAL"});
     }
     try {
@@ -490,12 +556,20 @@ void rdintc_file(const std::string& path, q2d_run* areas) {
             mod_ccomp::q(i) = r.r4();
             mod_ccomp::ch_rmile(i) = r.text(8);
             mod_ccomp::hyname(i) = r.text(42);
+            const std::string at = "cross section " + std::to_string(i) + " (" + rtrim(mod_ccomp::ch_rmile(i)) + ")";
+            restart_check_value(r, "section A", "stage of " + at, mod_ccomp::z_d_a(i), restart_elevation_limit);
+            restart_check_value(r, "section A", "flow of " + at, mod_ccomp::q(i));
         }
         for (int32_t j = 1; j <= mod_storage::nsa; ++j) {
             mod_storage::zsa_d_a(j) = r.r8();
             mod_storage::vsa(j) = r.r4();
             mod_storage::sfareal(j) = r.r4();
             mod_storage::dzsacorl(j) = r.r4();
+            const std::string at = " of storage area " + std::to_string(j);
+            restart_check_value(r, "section A", "stage" + at, mod_storage::zsa_d_a(j), restart_elevation_limit);
+            restart_check_value(r, "section A", "volume" + at, mod_storage::vsa(j));
+            restart_check_value(r, "section A", "surface area" + at, mod_storage::sfareal(j));
+            restart_check_value(r, "section A", "stage correction" + at, mod_storage::dzsacorl(j));
         }
         for (int32_t i = 1; i <= k_xs; ++i) mod_ccomp::z(i) = static_cast<float>(mod_ccomp::z_d_a(i));
         for (int32_t j = 1; j <= mod_storage::nsa; ++j) mod_storage::zsa(j) = static_cast<float>(mod_storage::zsa_d_a(j));

@@ -15,16 +15,22 @@
 //                               and culvert groups' values, the
 //                               finite-volume network's region state, the 2D areas' step
 //                               results (a block of a kind the plan does not have is passed
-//                               over; any other bytes after the last section are refused);
-//                               then starting volumes, no warm-up steps
+//                               over; a block given twice, one the plan needs that the file
+//                               lacks, and any other bytes after the last section are
+//                               refused); then starting volumes, no warm-up steps. Every
+//                               value read that the plan's own inputs would not take (not
+//                               finite, a water surface beyond 1e6 ft) stops the run naming
+//                               the file, the section or block, the item and the value
+//                               (restart_check_value, output/restart_file.h)
 //   rdintc_first_row_values()   the derived values of the state read that the first result row
 //                               shows (the sections' velocities), in place of the starting
 //                               profile's, which a run from a restart file does not compute,
 //                               and the sections' lateral flows read (after the unsteady set-up,
 //                               which sizes their lists)
 //   restart_blocks_write(areas, fv, w)   the blocks of the layers above the output layer: the
-//                               finite-volume network's (coupling/q1d_restart.h) and the 2D
-//                               areas' step results (coupling/q2d_restart.h)
+//                               finite-volume network's (coupling/q1d_restart.h; in every
+//                               file, the block of no state from a plan without the network)
+//                               and the 2D areas' step results (coupling/q2d_restart.h)
 //   read_ibc_qvx(r, is_breach_active)   section B (fingerprint and breach-count tests first)
 //   read_con_update_for_ic(r)   section C
 //

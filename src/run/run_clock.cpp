@@ -1,3 +1,5 @@
+// The run clock of the unsteady run and the choice of every step length.
+
 #include "run/run_clock.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Repetition of the whole unsteady simulation from the state saved at the start of the
+// window (save slot 1), as the ungaged-inflow passes and the roughness calibration need.
+
 #include "run/run_repeat.h"
 
 #include <cstdint>
@@ -33,6 +36,7 @@ void us_rerun_restore(step_state& step) {
     mod_un_data::is_vol_act_first = true;
     // Unconverged steps of the pass before are not the repetition's.
     step.net.conv.first_unconverged_node = 0;
+    step.cap = iteration_cap_tally{};  // nor are the steps it ended at the iteration limit
 }
 
 void us_rerun(step_state& step) {

@@ -1,3 +1,5 @@
+// The program's run sequence: from the entry to the end of the run.
+
 #include "run/run_sequence.h"
 #include "run/restart_reader.h"
 
@@ -41,6 +43,7 @@
 #include "run/sed_files_connect.h"
 #include "sediment/sed_results.h"
 #include "sediment/sed_run_kind.h"
+#include "run/iteration_cap.h"
 #include "run/step_state.h"
 #include "run/step_listings.h"
 #include "run/time_loop.h"
@@ -189,9 +192,11 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
     step_state step;
     step.ops = ops;
     varo_start(step, areas);
-    // An unstable run is reported as such by its lines and its summary, and by a status of
-    // its own, so that a caller that reads only the status does not take it for a result.
-    return mod_misc::is_unstable ? exit_status_unstable : exit_status_finished;
+    // An unstable run, and one that finished with errors, are reported as such by their lines
+    // and their summary, and by a status of their own, so that a caller that reads only the
+    // status does not take them for a result.
+    if (mod_misc::is_unstable) return exit_status_unstable;
+    return mod_misc::is_write_error_msg ? exit_status_finished_with_errors : exit_status_finished;
 }
 
 void varo_start_double() {}
@@ -301,27 +306,23 @@ void varo_start2(step_state& step) {
 
     double export_seconds = ops.qvx_export();
     mod_global::global_iclock();
+    const iteration_limit_summary at_limit = iteration_cap_summary_of(step.cap);
     hdf_call_header_final(mod_hdf_output::hdf_c, mod_misc::is_unstable, mod_misc::time_unstable, mod_global::iclock_delta,
-                                       export_seconds);
+                                       export_seconds, at_limit);
     if (mod_misc::is_write_progress && mod_misc::progress_save < 0.0f) {
         wepappsetprogress(std::fabs(mod_misc::progress_save));
         wepappsetprogress(mod_misc::progress_save);
         wepappsetprogress(-1.0f);
     }
-    end_of_run_lines();
+    end_of_run_lines(at_limit);
 }
 
-void end_of_run_lines() {
+void end_of_run_lines(const iteration_limit_summary& at_limit) {
     bool is_message = false;
     const largest_error xs = scan_errors(mod_qvx_best::xs_qvx_best_a, mod_qvx_best::num_ics_qvx);
     if (xs.index > 0 && xs.error >= c_iter.tol_ws && !mod_misc::is_unstable && !mod_data::is_no_1d_xsec) {
         is_message = true;
-        std::string place;
-        const int32_t n = xs.index <= mod_ibc::ics2node.ubound() ? mod_ibc::ics2node(xs.index) : 0;
-        if (n >= 1 && n <= mod_data::node_a.ubound()) {
-            const node& nd = mod_data::node_a(n);
-            place = rtrim(fit(nd.river_name, 16)) + "  " + rtrim(fit(nd.reach_name, 16)) + "  " + rtrim(fit(nd.rs_text, 8));
-        }
+        const std::string place = section_place_text(xs.index);
         send_block({"FONT= BLUE BOLD"});
         send_block({"", "The maximum xsec wsel error was " + error_value_text(xs.error)});
         send_block({"FONT= BLUE"});
@@ -336,6 +337,11 @@ void end_of_run_lines() {
         send_block({"", "The maximum storage area wsel error was " + error_value_text(sa.error)});
         send_block({"FONT= BLUE"});
         send_block({name + "  at  " + time_text_from_start(sa.time), "FONT= NORMAL"});
+    }
+    // The steps that ended at the iteration limit: a notice, not a failure of the run.
+    if (at_limit.at_limit > 0) {
+        is_message = true;
+        iteration_cap_report(at_limit);
     }
     send_block({"FONT= BOLD"});
     if (mod_misc::is_write_error_msg || mod_misc::is_write_warning_msg) {

@@ -5,7 +5,8 @@
 //                         into the network, steady profile and output: ops, by default
 //                         the routines themselves); returns the exit status
 //                         (exit_status_finished after a completed run, exit_status_unstable
-//                         after one that went unstable, core/run_stop.h). The run owns its
+//                         after one that went unstable, exit_status_finished_with_errors
+//                         after one that finished with errors, core/run_stop.h). The run owns its
 //                         2D areas.
 //   run_program(args, areas, ops)   the same with the run's 2D areas kept in the caller's
 //                         holder: emptied at the start, made at job start (nothing in a
@@ -18,7 +19,8 @@
 //                         the 2D areas), steady results file size
 //   varo_start2(step)     "Running Unsteady", initial conditions, unsteady_flow, export,
 //                         run summary, largest errors, banners, closing lines
-//   end_of_run_lines()    largest errors, banners, file closing and the final lines
+//   end_of_run_lines(at_limit)   largest errors, the steps that ended at the iteration limit
+//                         (run/iteration_cap.h), banners, file closing and the final lines
 //   unsteady_flow(step)   clock at the warm-up start, the time loop, the later passes,
 //                         the last output
 //   starting_volume(areas, owed)  volume accounting totals at the start of the window
@@ -38,6 +40,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "output/hdf_summary.h"
 #include "run/run_ops.h"
 #include "state/node.h"
 
@@ -65,7 +68,7 @@ void varo_start2(step_state& step);
 void steady_flow_distribution(const job_c& job);
 // The closing part of varo_start2: the largest water-surface errors of the run, the error
 // and warning banners, the closing of the run's files and the final lines.
-void end_of_run_lines();
+void end_of_run_lines(const iteration_limit_summary& at_limit = {});
 void unsteady_flow(step_state& step);
 void quasi_steady_sediment(step_state& step);
 // owed_af: what storage areas have given reaches and the reaches not yet taken (acre-ft).

@@ -1,3 +1,6 @@
+// What the run wires so that calls going up from lower layers reach the routines of the
+// layers above.
+
 #include "run/run_wiring.h"
 
 #include "core/state_reset.h"

@@ -1,3 +1,5 @@
+// Saved states of whole time steps: the run driver's names for the save slots.
+
 #include "run/saved_states.h"
 
 #include "coupling/q1d_solve.h"

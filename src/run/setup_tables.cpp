@@ -1,3 +1,5 @@
+// Look-back windows, property tables and pump-rule links of the unsteady set-up.
+
 #include "run/setup_tables.h"
 
 #include <algorithm>
@@ -87,11 +89,11 @@ void varo_init_xs_tab() {
 void varo_init_pump_rule(const pump_i& p, rule_con& rc) {
     // Each pump's switch-on and switch-off elevations become the rule set's own, so that a
     // rule that hands a pump back to its trigger elevations finds them.
-    const int32_t groups = std::clamp<int32_t>(p.num_grp, 0, 20);
+    const int32_t groups = std::clamp<int32_t>(p.num_grp, 0, pump_groups_max);
     for (int32_t g = 1; g <= groups; ++g) {
         const pump_grp& gi = p.grp(g);
         pump_group_con_t& pg = rc.pump_group_con(g);
-        for (int32_t j = 1; j <= std::clamp<int32_t>(gi.num_pump, 0, 20); ++j) {
+        for (int32_t j = 1; j <= std::clamp<int32_t>(gi.num_pump, 0, pumps_of_group_max); ++j) {
             pg.wsel_on(j) = gi.pump(j).el_on;
             pg.wsel_off(j) = gi.pump(j).el_off;
         }

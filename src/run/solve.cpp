@@ -1,3 +1,5 @@
+// The Newton iteration of one time step of the 1D network.
+
 #include "run/solve.h"
 
 #include <algorithm>

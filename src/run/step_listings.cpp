@@ -1,3 +1,5 @@
+// Step listings of the text output file (unit 16, cio.unit_out()).
+
 #include "run/step_listings.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The results of one time step or sub-step.
+
 #include "run/step_results.h"
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 
 #include "core/fortran_format.h"
 #include "core/text.h"
+#include "coupling/q1d_solve.h"
 #include "coupling/q2d_run.h"
 #include "steady/steady_check.h"
 #include "input/read_un_values.h"
@@ -23,6 +26,7 @@
 #include "services/mod_writ.h"
 #include "services/sim_time_text.h"
 #include "services/store_wrappers.h"
+#include "solver/fv1d_region.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
 #include "state/mod_time.h"
@@ -101,6 +105,15 @@ std::string storage_row() {
     if (s >= 1 && s <= mod_storage::zsa.ubound()) z = mod_storage::zsa(s);
     return std::string("SA ") + tab + tab + fit(name, 16) + tab + stage_field(z * f) + tab +
            error_field(std::fabs(mod_ccomp::dzsa_max) * f, std::min(c_iter.tol_ws, c_iter.tol_sa));
+}
+
+// The step's largest error is a storage area's: the plan has storage-area rows, and the cross
+// sections' largest change is within its tolerance or smaller against it than the storage
+// areas' against theirs.
+bool is_storage_largest() {
+    const float rz = std::fabs(mod_ccomp::dz_max) / c_iter.tol_ws;
+    const float rs = std::fabs(mod_ccomp::dzsa_max) / c_iter.tol_sa;
+    return has_storage_rows() && (std::fabs(mod_ccomp::dz_max) <= c_iter.tol_ws || rz < rs);
 }
 
 // The row of the 2D area whose water-surface error of the step was the largest against its
@@ -209,10 +222,7 @@ void non_convergence_report(iter_record& rec, bool is_time_slicing_needed, const
           (is_ratio && !rec.has_converged)))
         return;
 
-    const float rz = std::fabs(mod_ccomp::dz_max) / c_iter.tol_ws;
-    const float rs = std::fabs(mod_ccomp::dzsa_max) / c_iter.tol_sa;
-    const bool is_storage_row = has_storage_rows() && (std::fabs(mod_ccomp::dz_max) <= c_iter.tol_ws || rz < rs);
-    const std::string row = is_storage_row ? storage_row() : cross_section_row();
+    const std::string row = is_storage_largest() ? storage_row() : cross_section_row();
 
     const bool is_1d_message = !rec.has_converged && !is_provisional;
     if (!is_1d_message && !is_2d_message) return;
@@ -248,6 +258,29 @@ void non_convergence_report(iter_record& rec, bool is_time_slicing_needed, const
         wepapplines(1);
     }
     if (is_ratio) send_lines({"FONT= NORMAL"});
+}
+
+// Whether the step ended unconverged at its iteration limit, and where its largest error lay
+// (run/iteration_cap.h): a step of the simulation window of a plan with a 1D network, before
+// the run went unstable.
+cap_verdict step_cap_verdict(const iter_record& rec, const q1d_step_state& fv) {
+    cap_verdict v;
+    if (!(mod_ccomp::t > 0.0f) || mod_data::is_q2d_only || mod_data::is_no_1d_xsec || mod_misc::is_unstable) return v;
+    v.is_counted = true;
+    if (mod_q1d::is_q1d) {
+        // the region's iterations ran out: its iteration limit reached, the step not converged
+        v.is_at_cap = !q1d_converged() && fv.region && mod_q1d::q1d_iter >= fv.region->control.max_iter;
+        if (v.is_at_cap) v.section = std::max(mod_ccomp::nz_max, 1);
+        return v;
+    }
+    // the passes ran to the plan's maximum iterations (not ended by a broken-down solution)
+    v.is_at_cap = !rec.has_converged && !mod_misc::is_iter_unstable && rec.no_iter >= 0 && rec.iter_old == rec.no_iter;
+    if (!v.is_at_cap) return v;
+    if (is_storage_largest())
+        v.store = std::max(mod_ccomp::nzsa_max, 1);
+    else
+        v.section = std::max(mod_ccomp::nz_max, 1);
+    return v;
 }
 
 // A best-iteration record whose error grew becomes the largest of the run, with the time
@@ -319,6 +352,7 @@ void us_flow_results(const run_ops& ops, network_work& net, const q1d_step_state
     if (mod_q2d::is_q2d_wet && !is_skip) wepappset2diter(fmt::I(mod_q2d::q2d_iter, 3));
     if (!mod_data::is_q2d_only && !is_skip) wepappsetiter(fmt::I(std::abs(rec.iter_total), 3));
     if (t > 0.0f) non_convergence_report(rec, is_time_slicing_needed, stamp, areas);
+    rec.cap = step_cap_verdict(rec, fv);
 
     rec.tlast = t;
     float p = std::max(t / c_job_cont.t_run, 0.0f);

@@ -20,6 +20,8 @@
 //               (run/unsteady_sed.h)
 //   now         the clock of the step being computed: made by the time loop for every step,
 //               sub-step and redo pass, handed to the step's solvers (state/step_clock.h)
+//   cap         the accepted steps that ended at the iteration limit, and where
+//               (run/iteration_cap.h; started anew with each repetition of the run)
 //   fv          the finite-volume 1D network's step: region still to be loaded, repeated
 //               step, the region last solved and its state kept with the saved step
 //               (coupling/q1d_solve.h; its hooks are bound to it at job start by fv_hooks,
@@ -30,6 +32,7 @@
 
 #include "coupling/q1d_solve.h"
 #include "network/network_work.h"
+#include "run/iteration_cap.h"
 #include "run/redo.h"
 #include "run/run_clock.h"
 #include "run/run_ops.h"
@@ -57,6 +60,7 @@ struct step_state {
     listing_switches listings;  // flows as whole numbers in the step listings
     sed_step_state sed;         // the sediment step's clock
     step_clock now;             // the clock of the step being computed
+    iteration_cap_tally cap;    // the steps that ended at the iteration limit
     q1d_step_state fv;          // the finite-volume 1D network's step (loaded, repeat, kept state)
     q1d_hooks_binding fv_hooks; // its hooks, bound to fv at job start and unbound with it
 };

@@ -1,3 +1,5 @@
+// The outer time loop of an unsteady run.
+
 #include "run/time_loop.h"
 
 #include <poll.h>

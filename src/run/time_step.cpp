@@ -1,8 +1,11 @@
+// One time step of the unsteady run and its time slicing.
+
 #include "run/time_step.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "coupling/q2d_lateral_accept.h"
 #include "coupling/q2d_solve.h"
@@ -132,6 +135,7 @@ void us_flow_time(step_state& step, bool& bc_data) {
             nsteps_time_crit = o.nsteps_time_crit;
             is_recompute = true;
         } else {
+            iteration_cap_count(step.cap, step_rec.cap);
             if (mod_cal::is_mann_cal_un) mann_cal_un(clock);
             us_flow_hdf(ops, mod_time::d_time_step_end);
             us_flow_output(ops, step.listings, step_rec, clock);
@@ -172,6 +176,9 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
     slice_outcome out;
     uc::is_time_slice_final = nsteps == uc::nsteps_time_slice_max;
     bool is_complete = true;
+    // the iteration-limit verdicts of the sub-steps output, counted when the pass stands
+    // (a pass that asks for finer slicing is computed again)
+    std::vector<cap_verdict> pass_caps;
     for (int32_t k = 1; k <= nsteps; ++k) {
         us_flow_time_update(step.clock, false, is_keep_prev_beg);
         is_keep_prev_beg = false;
@@ -189,6 +196,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
         if (nsteps == uc::nsteps_time_slice_max && !slice_rec.has_converged)
             uc::is_time_slice_window_prev_converge = false;
         if (!out.is_time_slicing_needed || nsteps == uc::nsteps_time_slice_max) {
+            pass_caps.push_back(slice_rec.cap);
             us_flow_hdf(ops, tm::d_time_step_end);
             us_flow_output(ops, step.listings, slice_rec, clock);
         }
@@ -199,6 +207,7 @@ slice_outcome us_flow_time_slice(step_state& step, bool first, int32_t nsteps, b
         if (is_last_of_pass) is_complete = false;
     }
     if (is_complete) {
+        for (const cap_verdict& v : pass_caps) iteration_cap_count(step.cap, v);
         if (uc::is_time_slicing) us_save_prev(1, step.fv);
         if (!is_reslice) {
             us_flow_time_update(step.clock, true, false);

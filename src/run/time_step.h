@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+#include "run/iteration_cap.h"
+
 namespace wep {
 
 struct q1d_step_state;
@@ -42,6 +44,7 @@ struct iter_record {
     int32_t iter_unstable = 0;   // pass whose solution broke down
     int32_t iter_total = 0;      // last pass that completed its convergence test
     bool has_converged = false;  // the step converged
+    cap_verdict cap;             // whether the step ended at the iteration limit, and where (set by us_flow_results)
 };
 
 void us_flow_time(step_state& step, bool& bc_data);

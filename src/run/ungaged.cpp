@@ -1,3 +1,5 @@
+// Estimation of ungaged lateral inflows from the flows that gages add to the network.
+
 #include "run/ungaged.h"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// Unsteady sediment step of the outer time loop: the hydraulics of the 1D network handed
+// to the sediment core as a water-surface profile, the sediment clock, and the sediment
+// step with its output counters. Two timing modes: a sediment step after every hydraulic
+// step with the mean of the step's start and end values, or own computation increments
+// with the hydraulics averaged in time over the hydraulic steps of each increment.
+
 #include "run/unsteady_sed.h"
 
 #include <algorithm>

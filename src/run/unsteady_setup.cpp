@@ -1,3 +1,5 @@
+// The unsteady set-up of a run (once, after job initialisation).
+
 #include "run/unsteady_setup.h"
 #include "sediment/sed_run_state.h"
 

@@ -1,3 +1,6 @@
+// Transport-capacity formulas of the bank toe scour: one volumetric rate per unit width
+// (m2/s) per grain class, each as if the bed were of that class alone.
+
 #include "sediment/bank_capacity.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Checks of a new bank ground profile against the section's profile before the change,
+// and the area between the two by soil layer. No step of the run calls them.
+
 #include "sediment/bank_checks.h"
 
 #include <algorithm>

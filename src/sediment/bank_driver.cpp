@@ -1,3 +1,5 @@
+// Entry and driver of the bank model, once per sediment cross section and increment.
+
 #include "sediment/bank_driver.h"
 
 #include <algorithm>

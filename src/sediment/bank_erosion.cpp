@@ -1,3 +1,5 @@
+// Erosion and failure of one bank for one computation increment, on the bank record.
+
 #include "sediment/bank_erosion.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Bank failure search and geometry update: the critical planar failure surface of one bank
+// over trial base elevations and failure angles, the failed block by layer and grain
+// class, and the bank profile rebuilt along the failure plane.
+
 #include "sediment/bank_failure.h"
 
 #include <algorithm>

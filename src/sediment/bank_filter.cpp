@@ -1,3 +1,5 @@
+// Thinning of a bank cross section's ground line after bank change.
+
 #include "sediment/bank_filter.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Slice weights, water forces and the layer method of the bank factor of safety.
+
 #include "sediment/bank_forces.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// Bank profile geometry of the bank-failure model: polygon areas, where a failure plane
+// meets the bank face and the ground, the soil-layer boundaries on the bank face, the
+// layer count above an elevation, the bulk unit weights under a water table, and the
+// layer bounds and eroded areas of the toe scour.
+
 #include "sediment/bank_geometry.h"
 
 #include <algorithm>

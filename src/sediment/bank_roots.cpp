@@ -1,3 +1,5 @@
+// Root reinforcement of bank soil layers: a fibre-bundle model with progressive breaking.
+
 #include "sediment/bank_roots.h"
 
 #include <algorithm>

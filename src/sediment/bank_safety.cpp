@@ -1,3 +1,6 @@
+// Factor of safety of a trial planar failure surface of a bank and the search for the
+// failure angle of least factor of safety at one base point.
+
 #include "sediment/bank_safety.h"
 
 #include <algorithm>

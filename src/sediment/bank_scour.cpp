@@ -1,3 +1,5 @@
+// Bank toe scour: the fluvial erosion of one bank for one sediment step.
+
 #include "sediment/bank_scour.h"
 
 #include <algorithm>

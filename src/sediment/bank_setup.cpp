@@ -1,3 +1,5 @@
+// Set-up of one bank of a sediment cross section before its erosion step.
+
 #include "sediment/bank_setup.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The station-elevation of a bank cross section after bank change.
+
 #include "sediment/bank_writeback.h"
 
 #include <algorithm>

@@ -11,6 +11,7 @@
 
 #include "core/text.h"
 #include "input/hdf_read.h"
+#include "input/read_geometry_common.h"
 #include "model_services/file_set.h"
 #include "output/hdf_access.h"
 #include "output/hdf_layout_hooks.h"
@@ -190,6 +191,19 @@ struct Reader {
         if (id < 0) fail();
         return id;
     }
+    // A value of a dataset of the group "Sediment Run State" that the plan's own geometry
+    // would not take.
+    [[noreturn]] void fail_value(const std::string& where, const std::string& item, float v, double limit) {
+        if (file >= 0) H5Fclose(file);
+        const std::vector<std::string> l = {"FONT= RED", "Error reading Sediment Bed Gradations from the restart file",
+                                            shown_name(name),
+                                            std::string(state_name) + "/" + where + ", " + item + " = " + g7_text(v) +
+                                                " (a finite number of magnitude at most " + g7_text(limit) + ")",
+                                            "Please recheck your files"};
+        for (std::size_t i = 0; i < l.size(); ++i) mod_writ::line_a(static_cast<int>(i + 1)) = l[i];
+        mod_writ::mwr_l_all(static_cast<int>(l.size()));
+        halted();
+    }
     // A dataset of rows x cols finite reals (rows 0: any number from 1 to max_rows; cols 0:
     // one dimension), row by row; rows gets the number read.
     std::vector<float> table(hid_t group, const std::string& ds, hsize_t& rows, hsize_t max_rows, hsize_t cols) {
@@ -268,6 +282,13 @@ void read_run_state(Reader& r) {
                     line.sta.push_back(v[2 * i]);
                     line.el.push_back(v[2 * i + 1]);
                     if (i > 0 && line.sta[i] < line.sta[i - 1]) r.fail();
+                    // stations and elevations as the geometry readers take them
+                    const std::string where = gname + "/" + line_name + suffix;
+                    const std::string point = "point " + std::to_string(i + 1);
+                    if (!(std::fabs(line.sta[i]) <= geo_read::station_limit))
+                        r.fail_value(where, "station of " + point, line.sta[i], geo_read::station_limit);
+                    if (!(std::fabs(line.el[i]) <= geo_read::elevation_limit))
+                        r.fail_value(where, "elevation of " + point, line.el[i], geo_read::elevation_limit);
                 }
                 rs::kept.lines.push_back(std::move(line));
             }

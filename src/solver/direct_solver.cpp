@@ -1,3 +1,6 @@
+// Sparse direct solver of real unsymmetric systems in compressed-row form, with the
+// calling convention of a phase-driven direct-solver interface, over SuiteSparse KLU.
+
 #include "solver/direct_solver.h"
 
 #include <array>

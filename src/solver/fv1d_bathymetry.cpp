@@ -39,6 +39,7 @@ void deallocatebathfaces(GridBathymetry1D& b) {
     b.bathfaces.deallocate();
     b.facecell_ds = b.facecell_us = b.bdrycellflag = nullptr;
     b.celltype = b.cellface_ds = b.cellface_us = nullptr;
+    b.celllength_chan = nullptr;
     b.facelength_chan = b.facelength_left = b.facelength_right = nullptr;
 }
 
@@ -57,6 +58,7 @@ void bindviews(GridBathymetry1D& b, const gridgeometry1d::GridGeometry1D& grid, 
     b.celltype = &grid.celltype;
     b.cellface_ds = &grid.cellface_ds;
     b.cellface_us = &grid.cellface_us;
+    b.celllength_chan = &grid.celllength_chan;
 }
 
 void rescalebath(GridBathymetry1D& b, double f) {
@@ -121,67 +123,97 @@ namespace {
 constexpr double milder_fall = 0.999;
 
 // Depth at the upper face of a reach cell whose bottom falls s from that face to its lower
-// face, from the cell's level h above its bottom: the mean depth of the wedge of water the
-// level gives while it covers the cell only in part (h <= s), rising to the level's own depth
-// over that face (h - s) at h = 2 s.
-double upper_face_depth(double h, double s) {
+// face, from the cell's level h above its bottom, while that level stands less than the fall
+// above the face's invert: the mean depth of the wedge of water the level gives while it
+// covers the cell only in part (h <= s), and half the fall above (where the level itself
+// stands less than half the fall over the face).
+double inflow_face_depth(double h, double s) {
     if (h <= 0.0) return 0.0;
     if (h <= s) return h * h / (2.0 * s);
-    return 0.5 * h;
+    return 0.5 * s;
 }
 
+// The bed falls more steeply beyond the face than along the upwind reach cell u: the slope of
+// u's own fall over its length is milder than that of the step s across the face over the
+// downwind reach cell d's length (a slope break, the head of a steeper stretch). On a uniform
+// slope the two agree whatever the cells' lengths. Without the lengths the falls compare.
+bool steeper_beyond(const GridBathymetry1D& b, int32_t u, int32_t d, double fall, double s) {
+    double lu = 1.0, ld = 1.0;
+    if (b.celllength_chan && (*b.celllength_chan)(u) > 0.0 && (*b.celllength_chan)(d) > 0.0) {
+        lu = (*b.celllength_chan)(u);
+        ld = (*b.celllength_chan)(d);
+    }
+    return fall * ld < milder_fall * s * lu;
+}
+
+// A real fall from the upwind reach cell u (own fall `fall`) across a face of step s: a drop
+// into a cell of another kind (a junction), or the head of a steeper stretch.
+bool real_fall(const GridBathymetry1D& b, int32_t u, int32_t d, double fall, double s) {
+    return cellbottomfall(b, d) < 0.0 || steeper_beyond(b, u, d, fall, s);
+}
+
+// The face level; with_pooled: also whether it is the upwind cell's own water over a real
+// fall (the level alone does not need it).
+template <bool with_pooled>
 FaceLevel level_from_cells(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
     const int32_t c1 = (*b.facecell_ds)(i), c2 = (*b.facecell_us)(i);
     const double w1 = cellws(c1), w2 = cellws(c2), dz = b.faceminelevdiff(i);
     const int32_t u = w1 < w2 ? c2 : c1;  // upwind cell; equal surfaces: the to-cell
+    const int32_t d = u == c2 ? c1 : c2;
     const double wu = cellws(u);
-    if ((w2 - w1) * dz <= 0.0) return {wu, true};  // the upwind bottom is not above the other
-    if (wu <= b.faceminelev(i)) return {wu, true};
-    // The step that the upwind level is spread over: the fall of the bottoms from the upwind
-    // cell to the other, but no more than a reach cell's own fall: the bottom of a reach cell
-    // beyond the face falls along that cell, not at the face, so the level of a cell of milder
-    // fall (above a steep stretch) stands over the face as it is. (On a uniform slope the two
-    // falls agree but for the step's rounding to single precision: the step stays.)
-    double s = std::fabs(dz);
+    if ((w2 - w1) * dz <= 0.0) return {wu, false};  // the upwind bottom is not above the other
+    if (wu <= b.faceminelev(i)) return {wu, false};
+    // At a real fall from the upwind reach cell the bottom beyond the face falls along the
+    // next cell, not at the face: the level of the upwind cell is spread over no more than
+    // its own fall (a cell of milder fall stands over the face as it is), and the face carries
+    // the upwind cell's own water. Elsewhere (uniform slopes included, whatever the spacing)
+    // the step across the face is spread as it is.
+    const double step = std::fabs(dz);
     const double fall = cellbottomfall(b, u);
-    const bool own = fall >= 0.0 && fall < milder_fall * s;
-    if (own) s = fall;
+    const bool own = fall >= 0.0 && fall < milder_fall * step && real_fall(b, u, d, fall, step);
+    const double s = own ? fall : step;
     const double h = wu - b.cellminelev(u);
-    if (h >= 2.0 * s) return {wu, true};
+    if (h >= 2.0 * s) return {wu, with_pooled && (own || (fall >= 0.0 && real_fall(b, u, d, fall, step)))};
     // Downwind level: mirrored below a boundary from-cell that the flow leaves.
     const bool from_bdry = ((*b.bdrycellflag)(c2) & 1) != 0;
     const double wd = from_bdry && w1 > w2 ? w2 + (w2 - w1) : std::min(w1, w2);
     const double w0 = std::max(b.faceminelev(i), wd);
     const double dw0 = w0 - b.cellminelev(u);
+    const double wf = w0 + (h * h - dw0 * dw0) / (2.0 * s);
+    double level = h > s ? ((2.0 * s - h) * wf + (h - s) * wu) / s : wf;  // blend reaching wu at h = 2 s
     // Between two reach cells the downwind cell's level stands over that cell's own falling
-    // bottom: it lifts the face only where it stands higher than the upwind water spread over
-    // the step (a pool), not by adding that spread water on top of it, which on a uniformly
-    // steep bed takes the face above its upwind level once the level covers the cell.
-    const bool reaches = fall >= 0.0 && cellbottomfall(b, u == c2 ? c1 : c2) >= 0.0;
-    const double wf = reaches && w0 > b.faceminelev(i) ? std::max(w0, b.cellminelev(u) + h * h / (2.0 * s))
-                                                       : w0 + (h * h - dw0 * dw0) / (2.0 * s);
-    if (h > s) return {((2.0 * s - h) * wf + (h - s) * wu) / s, own};  // blend reaching wu at h = 2 s
-    return {wf, own};
+    // bottom: where it stands over the face as well as the spread upwind water (upwind depths
+    // between 1.5 and 2 steps), the two together would lift the face above its upwind level,
+    // which then holds.
+    if (level > wu && fall >= 0.0 && cellbottomfall(b, d) >= 0.0) level = wu;
+    return {level, own};
+}
+
+// The inflow face of a reach: its upstream end cell holds no level of its own where it
+// follows the first cell (or rests on its bottom, the face's invert). While the first cell's
+// depth is less than its fall, the face would stand less than half that fall deep, dry where
+// the first cell's level lies in its fall: it stands at least as deep as the water the first
+// cell holds gives its upper end.
+template <bool with_pooled>
+FaceLevel level_of_face(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
+    FaceLevel r = level_from_cells<with_pooled>(b, cellws, i);
+    const int32_t c1 = (*b.facecell_ds)(i), c2 = (*b.facecell_us)(i);
+    if (!b.celltype || (*b.celltype)(c2) != -3) return r;
+    const double s1 = cellbottomfall(b, c1), h1 = cellws(c1) - b.cellminelev(c1);
+    if (!(s1 > 0.0) || !(h1 < 2.0 * s1)) return r;  // above, the first cell's level covers the face
+    const double inflow = b.faceminelev(i) + inflow_face_depth(h1, s1);
+    if (inflow > r.level) r = {inflow, false};
+    return r;
 }
 
 }  // namespace
 
 FaceLevel facelevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
-    FaceLevel r = level_from_cells(b, cellws, i);
-    // The inflow face of a reach: its upstream end cell holds no level of its own where it
-    // follows the first cell (or rests on its bottom, the face's invert), and the face stands
-    // at least as deep as the water the first cell holds gives its upper end.
-    const int32_t c1 = (*b.facecell_ds)(i), c2 = (*b.facecell_us)(i);
-    if (!b.celltype || (*b.celltype)(c2) != -3) return r;
-    const double s1 = cellbottomfall(b, c1), h1 = cellws(c1) - b.cellminelev(c1);
-    if (!(s1 > 0.0) || !(h1 < 2.0 * s1)) return r;  // above, the first cell's level covers the face
-    const double inflow = b.faceminelev(i) + upper_face_depth(h1, s1);
-    if (inflow > r.level) r = {inflow, false};
-    return r;
+    return level_of_face<true>(b, cellws, i);
 }
 
 double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i) {
-    return facelevel(b, cellws, i).level;
+    return level_of_face<false>(b, cellws, i).level;
 }
 
 void updatefacewsel(GridBathymetry1D& b, const Array1<double>& cellws, const FaceStateArrays& s, int32_t iface) {

@@ -45,6 +45,7 @@ struct GridBathymetry1D {
     const Array1<int32_t>* celltype = nullptr;     // the grid's cell kinds (-4 a reach cell)
     const Array1<int32_t>* cellface_ds = nullptr;  // the grid's downstream face of each cell
     const Array1<int32_t>* cellface_us = nullptr;  // the grid's upstream face of each cell
+    const Array1<double>* celllength_chan = nullptr;  // the grid's length of each cell along the flow (ft)
 };
 
 // The face arrays of a hydraulic state that a face update writes, in the update's order.
@@ -75,8 +76,11 @@ void updatecellwselall(GridBathymetry1D& b, const Array1<double>& cellws, Array1
 void updatecellwsel(GridBathymetry1D& b, const Array1<double>& cellws, Array1<double>& cellwsel,
                     Array1<double>& cellsurfarea, Array1<double>& cellvolume, int32_t icell);
 double facewaterlevel(const GridBathymetry1D& b, const Array1<double>& cellws, int32_t i);
-// The level of face i, and whether it is its upwind cell's own water: the cell's level, or
-// that level spread over no more than the cell's own fall (not over a step below the face).
+// The level of face i, and whether it is its upwind cell's own water over a real fall below
+// it: the face lies at a drop from a reach cell into a junction or at the head of a steeper
+// stretch, and its level is the cell's level or that level spread over no more than the
+// cell's own fall. (A face on a flat or adverse bed, on a uniform slope or below a steeper
+// cell is not.)
 struct FaceLevel {
     double level = 0.0;
     bool pooled = false;

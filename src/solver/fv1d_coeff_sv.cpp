@@ -197,8 +197,9 @@ void computefaceheldall(SolverCoeffSV1D& d, const SolverControl& control, const 
         // subcritical whatever the top width, which is at most the section's whole width
         const double wc = (*bath.facelength_chan)(f), wl = (*bath.facelength_left)(f), wr = (*bath.facelength_right)(f);
         if (!(q > 0.0) || q * q * (wc + wl + wr) <= grav * a * a * a) continue;
-        // the upwind cell's own water stands over the face (not a level spread over a step
-        // below it)
+        // the upwind cell's own water stands over the face at a real fall below it: a drop into
+        // a junction or the head of a steeper stretch (not a flat or adverse bed, a uniform
+        // slope, or a level spread over a step below the face)
         if (!gridbathymetry1d::facelevel(bath, wsface, f).pooled) continue;
         const double t = gridbathface1d::bathfacetotals(bath.bathfaces(f), fs.facewsel(f), wc, wl, wr).top;
         if (!(t > 0.0)) continue;

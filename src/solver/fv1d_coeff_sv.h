@@ -62,10 +62,10 @@ struct SolverCoeffSV1D : geometry1d::GeometryViews1D {
     Array1<double> facelaplacian;  // (nfaces) area-weighted Laplacian of the start velocities
     Array1<double> faceadvmix;     // (nfaces) advected mixing term
     Array1<double> facebterm;      // (nfaces) b-term: faceadvvel + dt faceadvmix (ft/s)
-    // A face over which its upwind cell's own water stands passes at most the critical flow of
-    // its depth: where its momentum flow would carry more (the level below drawing it, as over
-    // a drop or into the head of a steep stretch), it is held at that critical flow, linearised
-    // in the upwind level, in place of its momentum flow.
+    // A face over which its upwind cell's own water stands at a real fall below it (a drop into
+    // a junction, the head of a steeper stretch) passes at most the critical flow of its depth:
+    // where its momentum flow would carry more (the level below drawing it), it is held at that
+    // critical flow, linearised in the upwind level, in place of its momentum flow.
     Array1<int32_t> faceheldcell;  // (nfaces) upwind cell of a held face, 0: the face is not held
     Array1<double> faceheldflow;   // (nfaces) its critical flow, signed as the face flow (ft^3/s)
     Array1<double> faceheldrate;   // (nfaces) the flow's change per foot of the upwind level (ft^2/s)
@@ -107,8 +107,8 @@ void computefaceadvvarsall(SolverCoeffSV1D& d, const hydraulicsetup::HydraulicSe
                            const Array1<double>& q, double dt, double mix);
 void computefacebtermall(SolverCoeffSV1D& d, double dt, double mix);
 // The held faces of the iterate ws (faces evaluated at the levels wsface, the start of the
-// step ws0): an inner cross-section face over which its upwind cell's own water stands
-// (gridbathymetry1d::facelevel), whose momentum flow (at the mean of ws0 and ws) runs from
+// step ws0): an inner cross-section face over which its upwind cell's own water stands at a
+// real fall below it (gridbathymetry1d::facelevel), whose momentum flow (at the mean of ws0 and ws) runs from
 // that cell and exceeds the critical flow A sqrt(g A / T) of the face's state, is held at that
 // flow, changing by 1.5 sqrt(g A T) per foot of the face's depth (half of it per foot of the
 // iterate's level, which the depth follows by its mean).

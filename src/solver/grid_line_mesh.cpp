@@ -1,3 +1,8 @@
+// The mesh of a 2D area as the boundary-line placement of the plan reader takes it:
+// the area's mesh and sub-grid tables read from its group by the mesh readers, brought
+// to ft in a metric project, and handed over as face points, face cells, the cells
+// around each face point and the lowest elevation of each cell.
+
 #include "solver/grid_line_mesh.h"
 
 #include <string>

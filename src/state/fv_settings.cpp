@@ -1,3 +1,7 @@
+// Run-level settings and diagnostics of the finite-volume solutions: the 1D network
+// (mod_q1d) and the 2D flow areas (mod_q2d); the codes of a solver region's equation set
+// (equations) and of where its steps start from (init_kind).
+
 #include "state/fv_settings.h"
 #include "core/state_reset.h"
 

@@ -43,16 +43,16 @@ bool gate_group_set(gate_i& g, float o) {
     return false;
 }
 
-void gate_table_openings(float m, table_key& key, int32_t n, Fixed1<float, 20>& open) {
+void gate_table_openings(float m, table_key& key, int32_t n, Fixed1<float, gate_groups_max>& open) {
     key.in1 = m;
-    for (int k = 1; k <= 20; ++k) open(k) = 0.0f;
+    for (int k = 1; k <= gate_groups_max; ++k) open(k) = 0.0f;
     r_table_get(key, open, n);
 }
 
-float un_gate_open_start(bool is_gate_table, int32_t gate_table_con_pt, table_key& key, Fixed1<gate_i, 20>& gates,
+float un_gate_open_start(bool is_gate_table, int32_t gate_table_con_pt, table_key& key, Fixed1<gate_i, gate_groups_max>& gates,
                          int32_t num_gate) {
     float elmin = undefined;
-    const int32_t n = std::clamp(num_gate, 0, 20);
+    const int32_t n = std::clamp(num_gate, 0, gate_groups_max);
     auto update = [&](gate_i& g, float o) {
         if (gate_group_set(g, o)) elmin = std::min(elmin, g.invert);
     };
@@ -66,7 +66,7 @@ float un_gate_open_start(bool is_gate_table, int32_t gate_table_con_pt, table_ke
     }
     const gate_con* con = gate_con_of(gate_table_con_pt);
     if (con == nullptr) return elmin;
-    Fixed1<float, 20> open;
+    Fixed1<float, gate_groups_max> open;
     gate_table_openings(con->opening, key, n, open);
     for (int i = 1; i <= n; ++i) update(gates(i), open(i));
     return elmin;

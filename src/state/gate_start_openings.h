@@ -25,13 +25,14 @@
 #include "state/gates_breaches.h"
 #include "state/inline_structure.h"
 #include "state/rules.h"
+#include "state/structure_counts.h"
 
 namespace wep {
 
 gate_con* gate_con_of(int32_t pt);
 bool gate_group_set(gate_i& g, float o);
-void gate_table_openings(float m, table_key& key, int32_t n, Fixed1<float, 20>& open);
-float un_gate_open_start(bool is_gate_table, int32_t gate_table_con_pt, table_key& key, Fixed1<gate_i, 20>& gates,
+void gate_table_openings(float m, table_key& key, int32_t n, Fixed1<float, gate_groups_max>& open);
+float un_gate_open_start(bool is_gate_table, int32_t gate_table_con_pt, table_key& key, Fixed1<gate_i, gate_groups_max>& gates,
                          int32_t num_gate);
 
 }  // namespace wep

@@ -1,3 +1,5 @@
+// Groundwater-interflow hydrographs of each reach (module mod_openmi).
+
 #include "state/groundwater.h"
 
 #include <algorithm>

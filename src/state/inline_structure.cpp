@@ -131,7 +131,7 @@ bool ge_in_w2(i_weir_i& rec) {
     return rec.is_gate_flow || rec.is_clv;
 }
 
-void ge_gate_rule_con(Fixed1<gate_i, 20>& gates, int num_gate, const rule_con& rc) {
+void ge_gate_rule_con(Fixed1<gate_i, gate_groups_max>& gates, int num_gate, const rule_con& rc) {
     for (int k = 1; k <= num_gate; ++k) {
         const gate_group_rule_t& r = rc.gate_group_rule(k);
         gate_i& g = gates(k);
@@ -154,7 +154,7 @@ void ge_in_w_rule_con(i_weir_i& rec, weir_i& weir, const rule_con& rc) {
 }
 
 void ge_in_w(int i, const Array1<i_weir_c>& iwc, const Array1<weir_i>& weirs, int npr, i_weir_i& rec, weir_i& weir) {
-    structure_count_check(rec.num_gate, 20, "gate groups", "inline structure", i);
+    structure_count_check(rec.num_gate, gate_groups_max, "gate groups", "inline structure", i);
     structure_count_check(rec.num_clv, 10, "culvert groups", "inline structure", i);
     if (rec.breach.is_prof) breach_of_profile(rec.breach, npr);
     if (rec.is_nav_dam && rec.is_gate) rec.is_gate_flow = true;
@@ -166,7 +166,7 @@ void ge_in_w(int i, const Array1<i_weir_c>& iwc, const Array1<weir_i>& weirs, in
             const int g1 = rec.gate(1).gate_no;
             const float total = open_prof(npr, g1);
             rec.gate_key.in1 = total;
-            const int count = std::min(num_prof(npr, g1), 20);  // no more values than groups can take
+            const int count = std::min(num_prof(npr, g1), gate_groups_max);  // no more values than groups can take
             Fixed1<float, 20> out{};
             for (int k = 1; k <= rec.num_gate; ++k) out(k) = rec.gate(k).opening;
             r_table_get(rec.gate_key, out, count);

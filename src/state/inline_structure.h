@@ -45,6 +45,7 @@
 #include "core/array.h"
 #include "state/bridge_culvert_weir.h"
 #include "state/rules.h"
+#include "state/structure_counts.h"
 
 namespace wep {
 
@@ -134,7 +135,7 @@ void deep_copy(iw_ext& dst, const iw_ext& src);
 
 // One inline structure.
 struct i_weir_i {
-    Fixed1<gate_i, 20> gate{};     // gate groups; num_gate used
+    Fixed1<gate_i, gate_groups_max> gate{};     // gate groups; num_gate used
     Fixed1<clvrt_i, 10> clvrt{};   // culvert groups; num_clv used
     breach_i breach{};                  // breach state
     Fixed1<float, 50> rc_elev{};   // outlet rating curve: headwater elevations, ascending
@@ -261,7 +262,7 @@ void md_in_w(int i, i_weir_i& rec, weir_i& weir);
 void ge_in_w(int i, const Array1<i_weir_c>& iwc, const Array1<weir_i>& weirs, int npr, i_weir_i& rec, weir_i& weir);
 bool ge_in_w2(i_weir_i& rec);
 // Gate-group coefficients that a rule set overrides (inline and lateral structures alike).
-void ge_gate_rule_con(Fixed1<gate_i, 20>& gates, int num_gate, const rule_con& rc);
+void ge_gate_rule_con(Fixed1<gate_i, gate_groups_max>& gates, int num_gate, const rule_con& rc);
 void ge_in_w_rule_con(i_weir_i& rec, weir_i& weir, const rule_con& rc);
 void md_in_w2(int i, i_weir_i& rec, weir_i& weir);
 void md_in_w_update(int i, i_weir_i& rec, weir_i& weir);

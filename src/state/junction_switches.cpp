@@ -1,3 +1,6 @@
+// Junction switches and reach-end storage slots of the unsteady network rows (`jct_un`):
+// written by the job initialisation, read by the boundary and junction rows.
+
 #include "state/junction_switches.h"
 
 #include <algorithm>

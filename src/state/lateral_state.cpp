@@ -47,7 +47,7 @@ void l_weir_c_size_components(l_weir_c& c, const l_weir_i& rec, int num_cells) {
     set({75, 76}, std::max(rec.cur.num_alloc, 0));
     // Per culvert group one element per barrel, per gate group one per gate as read.
     structure_count_check(rec.num_clv, 10, "culvert groups", "lateral structure", rec.nlw);
-    structure_count_check(rec.num_gate, 20, "gate groups", "lateral structure", rec.nlw);
+    structure_count_check(rec.num_gate, gate_groups_max, "gate groups", "lateral structure", rec.nlw);
     c.grp_clv.allocate(std::max(rec.num_clv, 0));
     for (int k = 1; k <= c.grp_clv.ubound(); ++k) {
         const int n = std::max(rec.clvrt(k).num_barrel_c, 0);

@@ -57,7 +57,7 @@ void ge_lat_w_rule_con(l_weir_i& rec, weir_i& weir, const rule_con& rc) {
 }
 
 void ge_lat_w(int i, const Array1<weir_i>& weirs, int npr, l_weir_i& rec, weir_i& weir) {
-    structure_count_check(rec.num_gate, 20, "gate groups", "lateral structure", i);
+    structure_count_check(rec.num_gate, gate_groups_max, "gate groups", "lateral structure", i);
     structure_count_check(rec.num_clv, 10, "culvert groups", "lateral structure", i);
     if (rec.breach.is_prof && !mod_data::job_c_sav.is_unsteady) breach_of_profile(rec.breach, npr);
     rec.elmin_gate = undefined;

@@ -41,6 +41,7 @@
 #include "state/bridge_culvert_weir.h"
 #include "state/inline_structure.h"
 #include "state/rules.h"
+#include "state/structure_counts.h"
 
 namespace wep {
 
@@ -81,7 +82,7 @@ void deep_copy(lw_side& dst, const lw_side& src);
 
 // One lateral structure.
 struct l_weir_i {
-    Fixed1<gate_i, 20> gate{};     // 1 gate groups
+    Fixed1<gate_i, gate_groups_max> gate{};     // 1 gate groups
     Fixed1<clvrt_i, 10> clvrt{};   // 2 culvert groups
     breach_i breach{};                  // 3 breach state with secondary values
     Fixed1<float, 50> rc_elev{};   // 4 outlet rating curve: headwater elevations

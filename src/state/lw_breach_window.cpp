@@ -1,3 +1,5 @@
+// The crest window each lateral-structure breach opens (`mod_lw_breach`), kept between steps.
+
 #include "state/lw_breach_window.h"
 
 #include "core/state_reset.h"

@@ -1,3 +1,8 @@
+// Clock of an unsteady run: simulation time of the step's beginning, end and the
+// previous beginning (hours, negative during warm-up), step lengths, warm-up state,
+// output clocks, the calendar of the three instants (plain form: midnight is 24:00 of
+// the ending day; ms_ form: midnight is 0:00 of the next day) and the window texts.
+
 #include "state/mod_time.h"
 
 #include <algorithm>

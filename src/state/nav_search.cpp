@@ -1,3 +1,5 @@
+// What each navigation dam keeps between calls of its gate search (`mod_nav`).
+
 #include "state/nav_search.h"
 
 #include "core/state_reset.h"

@@ -1,3 +1,5 @@
+// Unknowns of the 1D network and the skyline (profile) store of its matrix.
+
 #include "state/network_unknowns.h"
 
 #include <algorithm>

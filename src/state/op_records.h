@@ -75,7 +75,7 @@ struct pump_sub_o {
 
 // Output of one pump group.
 struct pump_grp_o {
-    Fixed1<pump_sub_o, 20> pump{};
+    Fixed1<pump_sub_o, pumps_of_group_max> pump{};
     float q = 0.0f;         // group flow
     float dq_dzin = 0.0f;   // group dQ/dZ of the inlet stage
     float dq_dzout = 0.0f;  // group dQ/dZ of the outlet stage
@@ -88,7 +88,7 @@ struct pump_grp_o {
 
 // Output of one pump station (filled by pump_q_t; the flag words by the steady profile).
 struct pump_o {
-    Fixed1<pump_grp_o, 20> grp{};
+    Fixed1<pump_grp_o, pump_groups_max> grp{};
     float q = 0.0f;          // station flow
     float dq_dzin = 0.0f;    // station dQ/dZ of the inlet stage
     float dq_dzout = 0.0f;   // station dQ/dZ of the outlet stage

@@ -38,7 +38,7 @@ void md_prof_init() {
     const size_rec& z = mod_data::size;
     auto ext = [](int32_t n) { return std::max<int32_t>(n, 0); };
     const int32_t np = ext(z.num_prof);
-    const int32_t ngates = 20 * (ext(z.num_i_weir) + ext(z.num_l_weir));
+    const int32_t ngates = gate_groups_max * (ext(z.num_i_weir) + ext(z.num_l_weir));
     prof_name_a.allocate(np);
     store_wsel_prof_a.allocate(np, ext(z.num_store));
     c_sc_q_out_first_prof_a.allocate(np, ext(z.num_cuv));
@@ -51,7 +51,7 @@ void md_prof_init() {
     gate_open_prof_a.allocate(np, ngates);
     gate_num_prof_a.allocate(np, ngates);
     pump_q_out_first_prof_a.allocate(np, ext(z.num_pump));
-    pump_num_prof_on_a.allocate(np, 20 * ext(z.num_pump));
+    pump_num_prof_on_a.allocate(np, pump_groups_max * ext(z.num_pump));
 }
 
 void md_prof_levee_breach_init(int32_t n) {

@@ -46,7 +46,7 @@ void deep_copy(store& dst, const store& src) { dst = src; }
 
 void ge_pump_i(int np, int npr, const Array1<pump_i>& pump_a, pump_i& rec) {
     deep_copy(rec, pump_a(np));
-    structure_count_check(rec.num_grp, 20, "pump groups", "pump station", np);
+    structure_count_check(rec.num_grp, pump_groups_max, "pump groups", "pump station", np);
     rec.q_first = mod_profile::pump_q_out_first_prof_a(npr, np);
     for (int k = 1; k <= rec.num_grp; ++k)
         rec.grp(k).num_on_prof = mod_profile::pump_num_prof_on_a(npr, rec.grp(k).ngrp);
@@ -120,11 +120,11 @@ void m_pump_init(int n) {
         c.q_lo = undefined;
         c.q_hi = 0.0f;
         const pump_i& p = mod_data::pump_i_a(i);
-        structure_count_check(p.num_grp, 20, "pump groups", "pump station", i);
+        structure_count_check(p.num_grp, pump_groups_max, "pump groups", "pump station", i);
         for (int k = 1; k <= p.num_grp; ++k) {
             pump_grp_c& g = c.grp_c(k);
             g.head_max = g.head_min = g.head_add = g.r_further = undefined;
-            structure_count_check(p.grp(k).num_pump, 20, "pumps of a group", "pump station", i);
+            structure_count_check(p.grp(k).num_pump, pumps_of_group_max, "pumps of a group", "pump station", i);
             for (int j = 1; j <= p.grp(k).num_pump; ++j) {
                 pump_state& s = g.pump(j);
                 s.t_start_beg = s.t_stop_beg = s.t_start_end = s.t_stop_end = undefined;

@@ -37,6 +37,7 @@
 
 #include "core/array.h"
 #include "state/bridge_culvert_weir.h"
+#include "state/structure_counts.h"
 
 namespace wep {
 
@@ -51,7 +52,7 @@ struct pump_sub {
 
 // One pump group: identical pumps sharing one head-flow curve.
 struct pump_grp {
-    Fixed1<pump_sub, 20> pump{};   // the pumps
+    Fixed1<pump_sub, pumps_of_group_max> pump{};   // the pumps
     Fixed1<float, 20> head_a{};    // heads of the head-flow curve, ascending
     Fixed1<float, 20> flow_a{};    // flow of one pump at head_a
     float t_start = 0.0f;               // start-up time (hours)
@@ -68,7 +69,7 @@ struct pump_grp {
 
 // One pump station.
 struct pump_i {
-    Fixed1<pump_grp, 20> grp{};  // pump groups
+    Fixed1<pump_grp, pump_groups_max> grp{};  // pump groups
     con_end end_in;                   // inflow end
     con_end end_out;                  // outflow end
     con_end end_trig;                 // trigger end
@@ -132,7 +133,7 @@ struct pump_state {
 
 // Run-time state of one pump group.
 struct pump_grp_c {
-    Fixed1<pump_state, 20> pump{};
+    Fixed1<pump_state, pumps_of_group_max> pump{};
     float q = 0.0f;                // group flow
     float dq_dzin = 0.0f;          // group dQ/dZ of the inlet stage
     float dq_dzout = 0.0f;         // group dQ/dZ of the outlet stage
@@ -148,7 +149,7 @@ struct pump_grp_c {
 
 // Run-time state of one pump station.
 struct pump_c {
-    Fixed1<pump_grp_c, 20> grp_c{};
+    Fixed1<pump_grp_c, pump_groups_max> grp_c{};
     float q = 0.0f;                // current flow after the rule limits
     float q_rule = 0.0f;           // flow of the previous step, passed to the trigger rules
     float q_prev = 0.0f;           // flow of the previous steady iteration

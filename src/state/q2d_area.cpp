@@ -1,3 +1,6 @@
+// Records of the 2D flow areas (module mod_q2d) and the 1D/2D re-iteration settings
+// (module mod_redo), filled by the plan HDF5 reader.
+
 #include "state/q2d_area.h"
 #include "core/state_reset.h"
 

@@ -1,3 +1,6 @@
+// The joints of reach ends with 2D flow areas, read from the plan HDF5 file, and the
+// values the network and the 2D areas exchange through them every time step.
+
 #include "state/reach_2d_link.h"
 
 #include "core/state_reset.h"

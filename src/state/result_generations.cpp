@@ -229,7 +229,7 @@ void rescale_inline_flows(i_weir_qvx& r, float q_network) {
     if (r.is_rating) r.flow_rating *= ratio;
     if (r.is_frc) r.flow_frc *= ratio;
     if (r.num_gate > 0) {
-        for (int k = 1; k <= std::min(r.num_gate, 20); ++k) r.gate(1, k) *= ratio;
+        for (int k = 1; k <= std::min(r.num_gate, gate_groups_max); ++k) r.gate(1, k) *= ratio;
         r.flow_gate *= ratio;
     }
 }

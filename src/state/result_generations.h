@@ -19,6 +19,7 @@
 
 #include "core/array.h"
 #include "state/bridge_culvert_weir.h"
+#include "state/structure_counts.h"
 
 namespace wep {
 
@@ -45,7 +46,7 @@ ibc_qvx decode_ibc_qvx(const uint8_t* p);
 
 // One inline structure (209 words).
 struct i_weir_qvx {
-    Fixed2<float, 6, 20> gate{};      // per gate group: 1 flow, 2 opening
+    Fixed2<float, 6, gate_groups_max> gate{};      // per gate group: 1 flow, 2 opening
     Fixed2<float, 3, 10> culvert{};   // per culvert group: 1 flow
     float breach_bottom_width = 0.0f;
     float breach_top_elev = 0.0f;
@@ -79,7 +80,7 @@ struct i_weir_qvx {
     float dflow_dstage_hw = 0.0f;
     float dflow_dstage_tw = 0.0f;
     float submergence = 0.0f;
-    Fixed1<float, 20> gate_submergence{};
+    Fixed1<float, gate_groups_max> gate_submergence{};
     float gate_open_current = 0.0f;
     int32_t ibc = 0;
     int32_t reserved8 = 0;
@@ -91,7 +92,7 @@ i_weir_qvx decode_i_weir_qvx(const uint8_t* p);
 
 // One lateral structure: 234 words, ten dynamic arrays, one integer.
 struct l_weir_qvx {
-    Fixed2<float, 6, 20> gate{};      // per group: flow, opening, area, submergence, hw, tw
+    Fixed2<float, 6, gate_groups_max> gate{};      // per group: flow, opening, area, submergence, hw, tw
     Fixed2<float, 3, 10> culvert{};   // per barrel: flow, hw, tw
     float breach_bottom_width = 0.0f;      // word 151
     float breach_top_elev = 0.0f;
@@ -144,7 +145,7 @@ struct l_weir_qvx {
     float dflow_dstage_hw = 0.0f;
     float dflow_dstage_tw = 0.0f;
     float submergence = 0.0f;
-    Fixed1<float, 20> gate_submergence{};   // ends at word 230
+    Fixed1<float, gate_groups_max> gate_submergence{};   // ends at word 230
     int32_t num = 0;                       // values of seg_sta_a
     int32_t num_hw = 0;                    // head-water points
     int32_t num_tw = 0;                    // tail-water points
@@ -169,15 +170,15 @@ struct pump_qvx {
     float flow = 0.0f;
     float stage_inlet = 0.0f;
     float stage_outlet = 0.0f;
-    Fixed1<float, 20> group_flow{};
+    Fixed1<float, pump_groups_max> group_flow{};
     int32_t num_group = 0;
-    Fixed1<int32_t, 20> group_pumps_on{};
+    Fixed1<int32_t, pump_groups_max> group_pumps_on{};
     float stage_reference = 0.0f;
     float flow_transition = 0.0f;
-    Fixed1<float, 20> group_flow_transition{};
-    Fixed2<float, 20, 20> pump_flow{};             // (group, pump)
-    Fixed2<float, 20, 20> pump_flow_transition{};  // (group, pump)
-    Fixed2<float, 20, 20> pump_on{};               // (group, pump)
+    Fixed1<float, pump_groups_max> group_flow_transition{};
+    Fixed2<float, pump_groups_max, pumps_of_group_max> pump_flow{};             // (group, pump)
+    Fixed2<float, pump_groups_max, pumps_of_group_max> pump_flow_transition{};  // (group, pump)
+    Fixed2<float, pump_groups_max, pumps_of_group_max> pump_on{};               // (group, pump)
     int32_t ibc = 0;
     float reserved = 0.0f;
     bool operator==(const pump_qvx&) const = default;

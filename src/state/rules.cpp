@@ -197,7 +197,7 @@ void rule_con_init_defaults(rule_con& rc, int node_type, int num_groups, bool is
     rc.is_unsteady = true;
     rc.is_iw = rc.is_lw = rc.is_structure_rules = rc.is_ps = rc.is_ps_groups = false;
     rc.is_set_this_step = rc.is_lake_plan = rc.is_sediment = false;
-    const int ng = std::clamp(num_groups, 0, 20);
+    const int ng = std::clamp(num_groups, 0, gate_groups_max);
     if (node_type == node_kind::inline_structure || node_type == node_kind::inline_connection) {
         rc.is_iw = true;
         rc.is_structure_rules = is_structure_rules;

@@ -21,6 +21,7 @@
 
 #include "core/array.h"
 #include "state/bridge_culvert_weir.h"
+#include "state/structure_counts.h"
 
 namespace wep {
 
@@ -199,15 +200,15 @@ struct pump_group_con_t {
     float pg_q = 0.0f, pg_q_max = 0.0f, pg_q_min = 0.0f, pg_flow_factor = 0.0f;
     float pg_head_max = 0.0f, pg_head_min = 0.0f, pg_head_add = 0.0f;
     float pg_startup_time = 0.0f, pg_shutdown_time = 0.0f;
-    Fixed1<float, 20> wsel_on{}, wsel_off{}, pump_q{}, pump_q_max{}, pump_q_min{};
+    Fixed1<float, pumps_of_group_max> wsel_on{}, wsel_off{}, pump_q{}, pump_q_max{}, pump_q_min{};
     bool is_pg_q = false, is_pg_q_max = false, is_pg_q_min = false, is_pg_flow_factor = false;
     bool is_pg_head_max = false, is_pg_head_min = false, is_pg_head_add = false;
     bool is_pg_startup_time = false, is_pg_shutdown_time = false;
     bool is_pg_all_on = false, is_pg_all_off = false;
-    Fixed1<bool, 20> is_pump_on{}, is_wsel_on{}, is_wsel_off{}, is_wsel_reactivate{}, is_turn_on{},
+    Fixed1<bool, pumps_of_group_max> is_pump_on{}, is_wsel_on{}, is_wsel_off{}, is_wsel_reactivate{}, is_turn_on{},
         is_turn_off{}, is_pump_q{}, is_pump_q_max{}, is_pump_q_min{};
     bool is_pg_set = false;
-    Fixed1<bool, 20> is_pump_set{};
+    Fixed1<bool, pumps_of_group_max> is_pump_set{};
 };
 
 // State of the structure controlled by one rule set: the action fields that set operations
@@ -253,12 +254,12 @@ struct rule_con {
     bool is_lw_q_weir_min = false;
     bool is_lw_set = false;
     // gate groups
-    Fixed1<gate_group_rule_t, 20> gate_group_rule{};
+    Fixed1<gate_group_rule_t, gate_groups_max> gate_group_rule{};
     // pump station
     float ps_q = 0.0f, ps_q_max = 0.0f, ps_q_min = 0.0f;
     bool is_ps_q = false, is_ps_q_max = false, is_ps_q_min = false;
     bool is_ps_all_on = false, is_ps_all_off = false, is_ps_set = false;
-    Fixed1<pump_group_con_t, 20> pump_group_con{};
+    Fixed1<pump_group_con_t, pump_groups_max> pump_group_con{};
     // tail
     int32_t node_pt = 0;        // node of the structure
     int32_t first_row = 0;      // row where evaluation starts

@@ -1,3 +1,7 @@
+// Per-node and per-reach facts of the run that job initialisation derives from the
+// node list: the cross sections next to structures (read by the adaptive time step)
+// and the connection numbers of reach ends that join a storage area.
+
 #include "state/run_nodes.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Options of an unsteady run and the running state of its time-step control
+// (module mod_un_con): adaptive step, step-divisor series, time slicing, restart,
+// print switches, exchange-file ("QW") switches, Froude reduction.
+
 #include "state/run_options.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Scratch buffers, routine names for diagnostics and the export message buffer.
+
 #include "state/scratch.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// The state of the suspended-sediment concentration solver (`skyseddata`): its matrix profile
+// and values, and the per-row and per-class arrays that one step leaves for the next. The
+// solver's routines and its hook to the section hydraulics are src/sediment/skyseddata.h.
+// Rows are the computational cross sections 1 .. nrow, classes 1 .. ngs.
+
 #include "state/skyseddata_state.h"
 
 #include "core/state_reset.h"

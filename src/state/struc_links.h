@@ -19,6 +19,7 @@
 
 #include "core/array.h"
 #include "core/fixed_array.h"
+#include "state/structure_counts.h"
 
 namespace wep {
 
@@ -54,7 +55,7 @@ struct lw_link {
 };
 
 inline constexpr int lw_link_cuv_max = 10;   // culvert groups of a lateral structure
-inline constexpr int lw_link_gate_max = 20;  // gate groups
+inline constexpr int lw_link_gate_max = gate_groups_max;  // gate groups
 
 struct l_w_i {
     Array1<lw_group> c_group_a;   // culvert groups

@@ -1,3 +1,5 @@
+// Reach topology of the 1D network and the index maps between numberings.
+
 #include "state/topology.h"
 
 #include <algorithm>

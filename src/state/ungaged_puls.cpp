@@ -1,3 +1,6 @@
+// Ungaged-inflow estimation data, Modified Puls routing tables and look-back windows
+// of the operation rules (module mod_un_data, third part).
+
 #include "state/ungaged_puls.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Per-section arrays, run switches and volume totals of the unsteady run (module
+// mod_un_data), the progress pacer of long set-up phases, and the custom-flag values
+// (module mod_un_custom) with the names of their slots (custom_slot).
+
 #include "state/unsteady_arrays.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Boundary series of the unsteady run (module mod_un_data, series half): the count
+// record size_un, the running counters total_un and the tables of time series.
+
 #include "state/unsteady_series.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Per-section data of the 1D network, on-demand property tables, network flow-solve
+// flows and the run diagnostics of the unsteady computation.
+
 #include "state/xs_tables.h"
 
 #include <algorithm>

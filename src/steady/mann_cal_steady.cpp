@@ -1,3 +1,10 @@
+// Manning's n calibration in steady profiles: each profile moves the roughness value of
+// the calibration regions, one region at a time from the last to the first, until the
+// computed water surfaces at the region's gages match the observed ones. Every traversal
+// pass of the network ends with one adjustment of the active region, after which every
+// reach is computed again with the region's new value (the cross-section loader hands it
+// to the sections of the region as their calibration factor).
+
 #include "steady/mann_cal_steady.h"
 
 #include <algorithm>

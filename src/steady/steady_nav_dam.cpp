@@ -27,7 +27,7 @@ int32_t num_dams_listed() {
 float open_total_of_profile(const i_weir_i& rec, int32_t npr) {
     const auto& open = mod_profile::gate_open_prof_a;
     float total = 0.0f;
-    for (int32_t k = 1; k <= std::min<int32_t>(rec.num_gate, 20); ++k) {
+    for (int32_t k = 1; k <= std::min<int32_t>(rec.num_gate, gate_groups_max); ++k) {
         const gate_i& g = rec.gate(k);
         const bool known = open.allocated() && npr >= open.lbound(1) && npr <= open.ubound(1) &&
                            g.gate_no >= open.lbound(2) && g.gate_no <= open.ubound(2);

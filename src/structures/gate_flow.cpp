@@ -252,10 +252,10 @@ float gate_rc_get_wsel(float q, const gate_i& g, const gate_rating_curve& rc, bo
     return hw;
 }
 
-gate_set_result wi_gate(int32_t num_gate, Fixed1<gate_i, 20>& gates, Fixed1<gate_entry, 20>& entries, float eg_up,
+gate_set_result wi_gate(int32_t num_gate, Fixed1<gate_i, gate_groups_max>& gates, Fixed1<gate_entry, gate_groups_max>& entries, float eg_up,
                         float eg_dn, float ws_dn, bool is_hw_known, float& hw, float& q_total) {
     gate_set_result res;
-    const int32_t ng = std::clamp(num_gate, 0, 20);
+    const int32_t ng = std::clamp(num_gate, 0, gate_groups_max);
     auto fill = [&](gate_entry& e, const gate_i& g, const gate2_result& r) {
         e.q = r.q;
         e.area = r.area;

@@ -83,7 +83,7 @@ struct gate_set_result {
     int32_t num_computed = 0;  // groups computed
     bool is_valid = true;      // no equation group and no headwater below an opening top
 };
-gate_set_result wi_gate(int32_t num_gate, Fixed1<gate_i, 20>& gates, Fixed1<gate_entry, 20>& entries, float eg_up,
+gate_set_result wi_gate(int32_t num_gate, Fixed1<gate_i, gate_groups_max>& gates, Fixed1<gate_entry, gate_groups_max>& entries, float eg_up,
                         float eg_dn, float ws_dn, bool is_hw_known, float& hw, float& q_total);
 
 }  // namespace wep

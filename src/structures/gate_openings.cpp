@@ -43,8 +43,8 @@ float group_flow(gate_i& g, const gate_stages& st) {
 
 // Openings of every group from the gate table at master opening m; in a search trial each
 // within the group's own bounds when it has an operation record.
-void table_openings(float m, table_key& key, Fixed1<gate_i, 20>& gates, int32_t n, bool is_bounded,
-                    Fixed1<float, 20>& open) {
+void table_openings(float m, table_key& key, Fixed1<gate_i, gate_groups_max>& gates, int32_t n, bool is_bounded,
+                    Fixed1<float, gate_groups_max>& open) {
     gate_table_openings(m, key, n, open);
     if (!is_bounded) return;
     for (int k = 1; k <= n; ++k) {
@@ -54,13 +54,13 @@ void table_openings(float m, table_key& key, Fixed1<gate_i, 20>& gates, int32_t 
 }
 
 // Flow at a trial opening of group ng, or of all groups through the gate table.
-float trial_flow(float o, const gate_stages& st, bool is_gate_table, table_key& key, Fixed1<gate_i, 20>& gates,
+float trial_flow(float o, const gate_stages& st, bool is_gate_table, table_key& key, Fixed1<gate_i, gate_groups_max>& gates,
                  int32_t n, int32_t ng) {
     if (!is_gate_table) {
         gate_group_set(gates(ng), o);
         return group_flow(gates(ng), st);
     }
-    Fixed1<float, 20> open;
+    Fixed1<float, gate_groups_max> open;
     table_openings(o, key, gates, n, true, open);
     float q = 0.0f;
     for (int k = 1; k <= n; ++k) {
@@ -113,7 +113,7 @@ std::optional<float> lateral_gate_stage(int32_t nlw, int32_t ng, bool is_headwat
     if (nlw < 1 || static_cast<std::size_t>(nlw) > mod_lw_un::rec_a.size()) return std::nullopt;
     const lw_un_rec& s = mod_lw_un::rec_a[static_cast<std::size_t>(nlw - 1)];
     if (!s.is_set_up || ng < 1 || static_cast<std::size_t>(ng) > s.gates.size()) return std::nullopt;
-    if (nlw > mod_data::l_weir_i_a.ubound() || ng > std::clamp(mod_data::l_weir_i_a(nlw).num_gate, 0, 20))
+    if (nlw > mod_data::l_weir_i_a.ubound() || ng > std::clamp(mod_data::l_weir_i_a(nlw).num_gate, 0, gate_groups_max))
         return std::nullopt;
     const lw_gate_group& grp = s.gates[static_cast<std::size_t>(ng - 1)];
     const gate_i& g = mod_data::l_weir_i_a(nlw).gate(ng);
@@ -191,7 +191,7 @@ float un_gate_open_con(bool is_init, float time, int32_t iter, const step_clock&
 }
 
 float un_gate_open_q_desired(gate_con& con, const gate_stages& st, bool is_gate_table, table_key& key,
-                             Fixed1<gate_i, 20>& gates, int32_t num_gate, int32_t ng, const step_clock& clock) {
+                             Fixed1<gate_i, gate_groups_max>& gates, int32_t num_gate, int32_t ng, const step_clock& clock) {
     const float qd = con.flow_target;
     const float idir = qd >= 0.0f ? 1.0f : -1.0f;
     auto q_at = [&](float o) { return idir * trial_flow(o, st, is_gate_table, key, gates, num_gate, ng); };
@@ -218,12 +218,12 @@ float un_gate_open_q_desired(gate_con& con, const gate_stages& st, bool is_gate_
 
 float un_gate_open(bool is_init, float time, int32_t iter, const step_clock& clock, const gate_stages& st,
                    bool is_gate_table, int32_t gate_table_con_pt, table_key& key, bool is_rule, int32_t rule_pt,
-                   Fixed1<gate_i, 20>& gates, int32_t num_gate) {
+                   Fixed1<gate_i, gate_groups_max>& gates, int32_t num_gate) {
     // at initialisation every group takes its stored opening (as the structure records do when
     // they are loaded)
     if (is_init) return un_gate_open_start(is_gate_table, gate_table_con_pt, key, gates, num_gate);
     float elmin = undefined;
-    const int32_t n = std::clamp(num_gate, 0, 20);
+    const int32_t n = std::clamp(num_gate, 0, gate_groups_max);
     auto update = [&](gate_i& g, float o) {
         if (gate_group_set(g, o)) elmin = std::min(elmin, g.invert);
     };
@@ -249,7 +249,7 @@ float un_gate_open(bool is_init, float time, int32_t iter, const step_clock& clo
     // master opening reached, as without a search.
     const bool is_search = con->is_flow_target && con->is_inline && is_search_step;
     if (is_search) m = un_gate_open_q_desired(*con, st, true, key, gates, n, 1, clock);
-    Fixed1<float, 20> open;
+    Fixed1<float, gate_groups_max> open;
     table_openings(m, key, gates, n, is_search, open);
     for (int i = 1; i <= n; ++i) {
         update(gates(i), open(i));

@@ -57,7 +57,7 @@ float gate_con_desired_open_adj(gate_con& g, const step_clock& clock);
 // Returns the lowest invert of the operated groups that are open (3.4e38: none).
 float un_gate_open(bool is_init, float time, int32_t iter, const step_clock& clock, const gate_stages& st,
                    bool is_gate_table, int32_t gate_table_con_pt, table_key& key, bool is_rule, int32_t rule_pt,
-                   Fixed1<gate_i, 20>& gates, int32_t num_gate);
+                   Fixed1<gate_i, gate_groups_max>& gates, int32_t num_gate);
 
 float un_gate_open_con(bool is_init, float time, int32_t iter, const step_clock& clock, gate_con& con, bool is_rule,
                        int32_t rule_pt, int32_t ng);
@@ -65,7 +65,7 @@ float un_gate_open_con(bool is_init, float time, int32_t iter, const step_clock&
 // Group ng's opening (or with is_gate_table the master opening, groups from the table) for the
 // desired flow of con; returns the rate-limited opening now in con.opening.
 float un_gate_open_q_desired(gate_con& con, const gate_stages& st, bool is_gate_table, table_key& key,
-                             Fixed1<gate_i, 20>& gates, int32_t num_gate, int32_t ng, const step_clock& clock);
+                             Fixed1<gate_i, gate_groups_max>& gates, int32_t num_gate, int32_t ng, const step_clock& clock);
 
 // The bracket of a search: the smallest opening whose flow reached the target and the largest
 // whose flow stayed below it, with their flows (magnitudes in the flow direction).

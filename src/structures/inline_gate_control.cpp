@@ -46,7 +46,7 @@ bool apply_limits(float& q, bool is_max, float q_max, bool is_min, float q_min, 
 }  // namespace
 
 float wi_un_get_q_desired_q_g(i_weir_i& iw, iw_flow_c& c, iw_flow_o& o, gate_eval_sums& s) {
-    const int n = std::clamp(iw.num_gate, 0, 20);
+    const int n = std::clamp(iw.num_gate, 0, gate_groups_max);
     c.is_gate = false;
     if (iw.is_gate_flow) {
         iw.elmin_gate = undefined;
@@ -86,7 +86,7 @@ float wi_un_get_q_desired_q_g(i_weir_i& iw, iw_flow_c& c, iw_flow_o& o, gate_eva
 
 float wi_un_get_q_desired(i_weir_i& iw, float q_desired, iw_flow_c& c, iw_flow_o& o, float q_weir, float q_add,
                           gate_eval_sums& s, const step_clock& clock) {
-    const int n = std::clamp(iw.num_gate, 0, 20);
+    const int n = std::clamp(iw.num_gate, 0, gate_groups_max);
     for (int k = 1; k <= n; ++k) {
         if (group_con(iw, k) == nullptr) return 0.0f;  // the structure's records are not all there
     }
@@ -189,7 +189,7 @@ inline_rule_limits inline_rule_limits_of(int32_t rule_pt) {
     r.q_weir_min = rc.q_weir_min;
     r.is_q_weir_min = rc.is_q_weir_min;
     r.is_gate = rc.has_gates;
-    for (int32_t k = 1; k <= 20; ++k) {
+    for (int32_t k = 1; k <= gate_groups_max; ++k) {
         const gate_group_rule_t& g = rc.gate_group_rule(k);
         r.gate(k) = {g.q_gate, g.q_gate_max, g.q_gate_min, g.is_q_gate, g.is_q_gate_max, g.is_q_gate_min};
     }
@@ -203,7 +203,7 @@ rule_check_result wi_un_get_q_rule_check(const inline_rule_limits& r, const i_we
     float g_up = 0.0f, g_dn = 0.0f, w_up = 0.0f;
     float qw = c.q_w_sgn, qg = c.q_g_sgn;
     const float qg_in = qg, qc = c.q_clv_sgn, qp = c.q_p_sgn;
-    const int n = std::clamp(iw.num_gate, 0, 20);
+    const int n = std::clamp(iw.num_gate, 0, gate_groups_max);
     if (n > 0 && r.is_gate) {
         qg = 0.0f;
         for (int k = 1; k <= n; ++k) {

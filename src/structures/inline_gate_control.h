@@ -58,7 +58,7 @@ struct inline_rule_limits {
         float q_set = 0.0f, q_max = 0.0f, q_min = 0.0f;
         bool is_q_set = false, is_q_max = false, is_q_min = false;
     };
-    Fixed1<group, 20> gate{};
+    Fixed1<group, gate_groups_max> gate{};
 };
 inline_rule_limits inline_rule_limits_of(int32_t rule_pt);
 

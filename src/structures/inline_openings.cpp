@@ -72,13 +72,13 @@ bool add_bay(clip& cl, float l, float r, const i_weir_i& iw) {
 opening_flow in_weir(const job_c& jc, float hw, xs_i& xs, const i_weir_i& iw, weir_i& w, weir_c& wc,
                      weir_flow_o& wo) {
     bool any_bay = false;
-    for (int k = 1; k <= std::min(iw.num_gate, 20); ++k) any_bay = any_bay || iw.gate(k).is_open_top;
+    for (int k = 1; k <= std::min(iw.num_gate, gate_groups_max); ++k) any_bay = any_bay || iw.gate(k).is_open_top;
     clip& cl = weir_clip_list(xs);
     const clip saved = cl;
     if (any_bay) {
         cl.num = 0;
         cl.is_on = false;
-        for (int k = 1; k <= std::min(iw.num_gate, 20); ++k) {
+        for (int k = 1; k <= std::min(iw.num_gate, gate_groups_max); ++k) {
             const gate_i& g = iw.gate(k);
             if (!g.is_open_top) continue;
             for (int i = 1; i <= std::min(g.num_open, 25); ++i) {

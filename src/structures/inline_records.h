@@ -64,7 +64,7 @@ struct iw_clv_o {
 };
 
 struct iw_flow_o {
-    Fixed1<gate_entry, 20> gate{};  // gate-group entries
+    Fixed1<gate_entry, gate_groups_max> gate{};  // gate-group entries
     Fixed1<iw_clv_o, 10> clv{};     // culvert groups
     float q_clv = 0.0f;             // total culvert flow (cfs)
     int32_t num_clv = 0;            // culvert groups

@@ -332,7 +332,7 @@ void wi_beg(const job_c& jc, iw_work& k, const hyd_pr& known) {
     }
     float area = 0.0f;
     if (k.iw.is_gate_flow) {
-        for (int g = 1; g <= std::clamp(k.iw.num_gate, 0, 20); ++g) {
+        for (int g = 1; g <= std::clamp(k.iw.num_gate, 0, gate_groups_max); ++g) {
             const gate_i& gi = k.iw.gate(g);
             if (!gi.is_open || gi.num_open <= 0) continue;
             if (gi.opening > 0.0f || (gi.is_overflow && gi.is_open_top)) c.is_gate = true;

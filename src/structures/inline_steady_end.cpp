@@ -67,7 +67,7 @@ void gates_without_results(iw_work& k) {
         k.o.open.gate(1) = gate_entry{};
         return;
     }
-    for (int g = 1; g <= std::clamp(k.iw.num_gate, 0, 20); ++g) {
+    for (int g = 1; g <= std::clamp(k.iw.num_gate, 0, gate_groups_max); ++g) {
         gate_entry& e = k.o.open.gate(g);
         e.opening = k.iw.gate(g).opening;
         e.invert = k.iw.gate(g).invert;
@@ -178,7 +178,7 @@ void end_subcritical(const job_c& jc, iw_work& k, hyd_pr& known, hyd_pr& calc) {
     k.o.gate_area = 0.0f;
     if (k.iw.is_gate_flow) {
         r.q_gate = c.is_gate ? scale(c.q_g) : undefined;
-        for (int g = 1; g <= std::clamp(k.iw.num_gate, 0, 20); ++g) {
+        for (int g = 1; g <= std::clamp(k.iw.num_gate, 0, gate_groups_max); ++g) {
             gate_entry& e = k.o.open.gate(g);
             const gate_i& gi = k.iw.gate(g);
             if (gi.is_open && c.is_gate) {

@@ -62,7 +62,7 @@ void i_wi_sed_gate(iw_work& k) {
     xs_i& xs = *k.n.us().xs;
     const auto saved = std::make_unique<xs_i>(xs);
     bool any = false;
-    for (int g = 1; g <= std::clamp(k.iw.num_gate, 0, 20); ++g) {
+    for (int g = 1; g <= std::clamp(k.iw.num_gate, 0, gate_groups_max); ++g) {
         gate_i& gi = k.iw.gate(g);
         if (!gi.is_open || !gi.is_sed_close) continue;
         const int n = std::clamp(gi.num_sta, 1, 25);

@@ -72,7 +72,7 @@ nav_start nav_start_of(const nav_dam_op& d) {
 }
 
 float nav_dam_openings(float qtotal, const nav_start& ns, i_weir_i& iw, const std::function<float()>& flow) {
-    const int ng = std::clamp(iw.num_gate, 0, 20);
+    const int ng = std::clamp(iw.num_gate, 0, gate_groups_max);
     auto open_group = [&](int g, float open) {
         gate_i& gi = iw.gate(g);
         gi.opening = open;
@@ -150,7 +150,7 @@ float nav_dam_openings(float qtotal, const nav_start& ns, i_weir_i& iw, const st
 void wi_beg_operated(const job_c& jc, iw_work& k, float& wsel) {
     iw_steady_c& c = k.c;
     i_weir_i& iw = k.iw;
-    const int ng = std::clamp(iw.num_gate, 0, 20);
+    const int ng = std::clamp(iw.num_gate, 0, gate_groups_max);
     auto flow_at = [&](float target) {
         return [&jc, &k, target] {
             wi_get_q(jc, target, k.c.qtotal, k);

@@ -1,3 +1,7 @@
+// An inline structure in the unsteady network: its flow and the derivatives of the flow
+// with respect to the headwater and tailwater stages at one Newton iteration, and its
+// per-iteration results record.
+
 #include "structures/inline_unsteady.h"
 #include "state/step_clock.h"
 #include "structures/lateral_unsteady.h"
@@ -106,14 +110,14 @@ node_values at_node(int32_t ns) {
 // weir and gate evaluations of the call write their own.
 void clear_submergence(iw_flow_o& o) {
     o.subm = 0.0f;
-    for (int32_t j = 1; j <= 20; ++j) o.gate(j).subm = 0.0f;
+    for (int32_t j = 1; j <= gate_groups_max; ++j) o.gate(j).subm = 0.0f;
 }
 
 // A call whose flow the gate and culvert equations do not give (simple structure, known
 // series, rule stage) also starts with no gate or culvert flow: the gate setting for a
 // known flow writes the gate flows it computes.
 void clear_opening_flows(iw_flow_o& o) {
-    for (int32_t j = 1; j <= 20; ++j) o.gate(j).q = 0.0f;
+    for (int32_t j = 1; j <= gate_groups_max; ++j) o.gate(j).q = 0.0f;
     for (int32_t j = 1; j <= 10; ++j) o.clv(j).o.q_group = 0.0f;
 }
 
@@ -190,7 +194,7 @@ iw_component_flows wi_un_get_q(const job_c& jc, i_weir_i& iw, iw_flow_c& c, iw_f
         gate_eval_sums s;
         qg = wi_un_get_q_desired_q_g(iw, c, o, s);
         if (c.is_gate) {
-            for (int32_t k = 1; k <= std::clamp(iw.num_gate, 0, 20); ++k) {
+            for (int32_t k = 1; k <= std::clamp(iw.num_gate, 0, gate_groups_max); ++k) {
                 gate_entry& e = o.gate(k);
                 if (e.q > 0.0f && e.q < defined_limit && is_rev) e.q = -e.q;
             }
@@ -704,7 +708,7 @@ void i_weir_qvx_pack(const job_c& jc, ibc_qvx& rc, i_weir_qvx& r, const i_weir_i
     r.num_culvert = iw.num_clv;
     if (std::fabs(r.flow_weir) > defined_limit) r.flow_weir = 0.0f;
     if (std::fabs(r.flow_gate) > defined_limit) r.flow_gate = 0.0f;
-    for (int32_t j = 1; j <= std::clamp(iw.num_gate, 0, 20); ++j) {
+    for (int32_t j = 1; j <= std::clamp(iw.num_gate, 0, gate_groups_max); ++j) {
         const float f = o.gate(j).q;
         r.gate(1, j) = f > defined_limit ? 0.0f : f;
         r.gate(2, j) = iw.gate(j).opening;
@@ -774,7 +778,7 @@ void wi_qvx_overwrite(const job_c& jc) {
             if (r.is_frc) r.flow_frc *= ratio;
             if (r.num_gate > 0) {
                 r.flow_gate *= ratio;
-                for (int32_t j = 1; j <= 20; ++j) r.gate(1, j) *= ratio;
+                for (int32_t j = 1; j <= gate_groups_max; ++j) r.gate(1, j) *= ratio;
             }
         }
         r.stage_hw = mod_ccomp::z(i) + th * mod_ccomp::dz(i);

@@ -163,7 +163,7 @@ void wl_un2_rule(lw_rule_eval& ev, const rule_con& rc, lw_cell_state& saved) {
     // The trial evaluations add their flows into the per-segment arrays; the state is kept so
     // that the evaluation goes on from what it held before the searches.
     saved.save(ev.c);
-    const int n_gate = std::min(static_cast<int>(ev.groups.size()), 20);
+    const int n_gate = std::min(static_cast<int>(ev.groups.size()), gate_groups_max);
     for (int ig = 0; ig < n_gate; ++ig) {
         const gate_group_rule_t& r = rc.gate_group_rule(ig + 1);
         if (!r.is_q_gate_desired) continue;

@@ -320,7 +320,7 @@ void lw_gate_groups_of(const l_weir_i& rec, float adj, const std::string& where,
     gates.clear();
     clips = clip{};
     std::vector<float> cut_beg, cut_end;
-    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) {
+    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, gate_groups_max); ++g) {
         lw_gate_group gg;
         gg.g = rec.gate(g);
         for (int32_t j = 1; j <= std::clamp(gg.g.num_sta, 0, 25); ++j) {

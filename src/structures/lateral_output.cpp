@@ -26,7 +26,7 @@ lw_output_extra lw_output_extra_of(const lw_layout& l, const lw_calc& c, std::sp
 l_weir_o_rec lw_output_record(const lw_out& lo, const lw_output_extra& x) {
     l_weir_o_rec r;
     r.fill_undefined();
-    const std::size_t n_gate = std::min<std::size_t>(lo.gate_o.size(), 20);
+    const std::size_t n_gate = std::min<std::size_t>(lo.gate_o.size(), gate_groups_max);
     for (std::size_t g = 0; g < n_gate; ++g) {
         const lw_gate_out& e = lo.gate_o[g];
         const int o = 18 * static_cast<int>(g);

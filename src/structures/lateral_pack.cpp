@@ -171,7 +171,7 @@ void l_weir_qvx_pack(const job_c& jc, l_weir_qvx& r, const lw_pack_info& s, cons
     r.dflow_dstage_tw = pack_sum(c.tw_cell_dq_own, n_tw - 1);
 
     // Gate and culvert groups.
-    const int ng = std::clamp(s.n_gate_grp, 0, 20);
+    const int ng = std::clamp(s.n_gate_grp, 0, gate_groups_max);
     for (int g = 1; g <= ng; ++g) {
         lw_gate_out go;
         if (static_cast<std::size_t>(g) <= lo.gate_o.size()) go = lo.gate_o[static_cast<std::size_t>(g) - 1];

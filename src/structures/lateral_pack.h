@@ -28,13 +28,14 @@
 #include "state/gates_breaches.h"
 #include "state/node.h"
 #include "state/result_generations.h"
+#include "state/structure_counts.h"
 #include "structures/lateral_records.h"
 
 namespace wep {
 
 struct lw_pack_info {
     int32_t n_gate_grp = 0, n_clv_grp = 0;
-    std::array<float, 20> open_ht{};    // opening of each gate group
+    std::array<float, gate_groups_max> open_ht{};    // opening of each gate group
     float hw_sta_low = 0.0f;            // station of the lowest opening, headwater side
     float tw_sta_low = 0.0f;            // ... tailwater side
     int32_t hw_low_cell = 0;            // 2D cell of the lowest gate on the headwater side (0: none)

@@ -1,3 +1,11 @@
+// Set-up of one lateral structure after the geometry is read: registration with the 2D areas
+// that must know it, scratch sizing, crest range and working crest (first station 0), breach
+// coefficient, gate and culvert lists with their capacity checks, the headwater and tailwater
+// stationing (walked down a river reach, two points at a storage area, a copy of the headwater
+// for an outside tailwater, or given lists checked and shifted), the merged stationing with its
+// section interval maps and blocked intervals, crest segment lines, the lowest opening, and
+// the final order checks.
+
 #include "structures/lateral_setup.h"
 #include "structures/lateral_setup_2d.h"
 
@@ -19,7 +27,7 @@ namespace lw_setup_impl {
 using mod_writ::line_a;
 using mod_writ::mwr_l_all;
 
-constexpr int gate_grp_max = 20, clv_grp_max = 10, per_group_max = 25;
+constexpr int gate_grp_max = gate_groups_max, clv_grp_max = 10, per_group_max = 25;
 
 // A name at its stored width, blank-padded or cut; control characters become blanks so that a
 // name cannot start a new host line.
@@ -831,7 +839,7 @@ lw_setup_in lw_setup_in_from_record(const l_weir_i& r) {
     in.is_lat_stage = r.is_lat_stage;
     in.is_2d_internal = r.is_same_area;
     for (int32_t g = 1; g <= std::clamp(r.num_gate, 0, 21); ++g) {
-        const gate_i& gi = r.gate(std::min(g, 20));
+        const gate_i& gi = r.gate(std::min(g, gate_groups_max));
         const auto st = first_entries(gi.sta, gi.num_sta, 25);
         in.gates.push_back({gi.invert, st, st});
     }

@@ -1,3 +1,5 @@
+// The 2D side of the lateral-structure set-up.
+
 #include "structures/lateral_setup_2d.h"
 
 #include <cstddef>

@@ -252,7 +252,7 @@ void lw_start_in_of(const l_weir_i& rec, const node& nd, int npr, lw_start_rec& 
     in.is_lrc_stage = rec.is_rc_elmin;
     in.lrc_stage_first = rec.num_rc >= 1 ? rec.rc_elev(1) : undefined;
     gate_inv.clear();
-    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) gate_inv.push_back(rec.gate(g).invert);
+    for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, gate_groups_max); ++g) gate_inv.push_back(rec.gate(g).invert);
     in.gate_inv = gate_inv;
     const lw_crest& cr = rec.cur.num_pt > 0 && rec.cur.sta_a.allocated() ? rec.cur : rec.crest;
     sta.clear();

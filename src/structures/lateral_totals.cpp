@@ -104,7 +104,7 @@ void lw_q_sum_rule_check(const lw_layout& l, bool is_gate, lw_calc& c, lw_out& l
     bool is_changed = false;
     float g_tot = 0.0f;
     if (is_gate && rc.has_gates) {
-        const int n = std::min<int>(static_cast<int>(lo.gate_o.size()), 20);
+        const int n = std::min<int>(static_cast<int>(lo.gate_o.size()), gate_groups_max);
         for (int g = 1; g <= n; ++g) {
             const gate_group_rule_t& r = rc.gate_group_rule(g);
             float& q = lo.gate_o[static_cast<std::size_t>(g - 1)].q;

@@ -83,7 +83,7 @@ void lw_un_records(const l_weir_i& rec, lw_un_rec& s) {
     s.st.crest.assign(static_cast<std::size_t>(ncr), lw_line{});
     s.q_ref.assign(static_cast<std::size_t>(nseg), 0.0f);
     s.o = lw_out{};
-    s.o.gate_o.assign(static_cast<std::size_t>(std::clamp(rec.num_gate, 0, 20)), lw_gate_out{});
+    s.o.gate_o.assign(static_cast<std::size_t>(std::clamp(rec.num_gate, 0, gate_groups_max)), lw_gate_out{});
     s.o.clv_o.assign(static_cast<std::size_t>(rec.is_clv ? std::clamp(rec.num_clv, 0, 10) : 0), lw_clv_out{});
     s.hw = side_of(s.in.hw.kind);
     s.tw = side_of(s.in.tw.kind);
@@ -163,7 +163,7 @@ const rule_con* rule_of(const l_weir_i& rec) {
 // What the results record reads of the structure besides its working records.
 lw_pack_info lw_un_pack_info(const l_weir_i& rec, const lw_un_rec& s) {
     lw_pack_info p;
-    p.n_gate_grp = std::clamp(rec.num_gate, 0, 20);
+    p.n_gate_grp = std::clamp(rec.num_gate, 0, gate_groups_max);
     p.n_clv_grp = rec.is_clv ? std::clamp(rec.num_clv, 0, 10) : 0;
     for (int32_t g = 1; g <= p.n_gate_grp; ++g) p.open_ht[static_cast<std::size_t>(g - 1)] = rec.gate(g).opening;
     p.hw_sta_low = s.su.hw.sta_low;
@@ -478,7 +478,7 @@ wl_un2_result wl_un2(int32_t iter, float q_riv, float dt, l_weir_i& rec, lw_un_r
     // 5. Lowest gate elevation of all groups, open or not, while a gate is open.
     if (o.is_gate_open) {
         float el = undefined;
-        for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, 20); ++g) el = std::min(el, rec.gate(g).invert);
+        for (int32_t g = 1; g <= std::clamp(rec.num_gate, 0, gate_groups_max); ++g) el = std::min(el, rec.gate(g).invert);
         rec.elmin_gate = el;
         st.elmin = std::min(st.elmin_weir, el);
     } else {

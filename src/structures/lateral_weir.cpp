@@ -1,3 +1,6 @@
+// Flow over the weir crest of a lateral structure, whose crest, headwater water surface and
+// tailwater water surface all vary linearly along each piece of the structure's stationing.
+
 #include "structures/lateral_weir.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Breach opening of a lateral structure cut into its weir crest.
+
 #include "structures/lateral_weir_breach.h"
 
 #include <algorithm>

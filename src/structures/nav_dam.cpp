@@ -1,3 +1,6 @@
+// Navigation dams in unsteady flow: the dam's gate groups operated together as one gate
+// setting G (groups 1..floor(G) fully open, the next open by the fraction of G).
+
 #include "structures/nav_dam.h"
 
 #include <algorithm>
@@ -186,7 +189,7 @@ float set_flow(const nav_set& s, use u, float z, float zp, float zl, float qa, f
 // Gate setting.
 
 nav_moves nav_setting_move(const nav_dam_op& nav, const i_weir_i& iw, float dt_sec) {
-    const int32_t ng = std::clamp(iw.num_gate, 0, 20);
+    const int32_t ng = std::clamp(iw.num_gate, 0, gate_groups_max);
     const bool need_open = nav_sw::get(nav, nav_sw::need_open), need_close = nav_sw::get(nav, nav_sw::need_close);
     auto pass = [&](bool is_opening) {
         float s = nav.set_now;
@@ -228,7 +231,7 @@ float un_gate_open_get(float go, i_weir_i& iw, float ws_us, nav_dam_op& nav) {
     float g_left = go;
     const bool is_opening = nav.is_opening || nav_sw::get(nav, nav_sw::need_open);
     const bool is_closing = nav.is_closing || nav_sw::get(nav, nav_sw::need_close);
-    for (int32_t i = 1; i <= std::clamp(iw.num_gate, 0, 20); ++i) {
+    for (int32_t i = 1; i <= std::clamp(iw.num_gate, 0, gate_groups_max); ++i) {
         gate_i& g = iw.gate(i);
         gate_con* gc = con_of(g);
         const float o_max = gc != nullptr ? gc->opening_max : g.opening_max;

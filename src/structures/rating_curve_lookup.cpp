@@ -1,3 +1,8 @@
+// Look-ups in a structure's family of rating curves: its free-flow curve and the submerged
+// curves, one per tailwater. Shared by the network rows of family structures and by the
+// starting profile across a crossing; they read and write only the family itself (its
+// search hints).
+
 #include "structures/rating_curve_lookup.h"
 
 #include <algorithm>

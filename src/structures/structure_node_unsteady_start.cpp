@@ -1,3 +1,8 @@
+// Starting profile of an unsteady run at a culvert crossing, a bridge or a multiple-opening
+// node: the section upstream of the crossing takes the headwater that the crossing's family
+// of rating curves gives for the starting flow and the tailwater, so that the unsteady run
+// starts on the same stage-flow relation it then computes the crossing with.
+
 #include "structures/structure_node_unsteady_start.h"
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/markers.h"
@@ -119,6 +120,13 @@ TEST(Q2dLateralCaps, FlowSumHoldsTheCellToItsCap) {
     EXPECT_EQ(s.c.dqdz_hw_sta[1], 2.0f);
 }
 
+// A 3 x 3 lattice of 10 ft cells, flat at 0 ft (cells 1-9 by rows from the south).
+test::TestMesh lattice_3x3() {
+    test::TestMesh m = test::cartesian_mesh(3, 3, 10.0, 10.0);
+    test::flat_tables(m, [](int) { return 0.0; }, 0.04);
+    return m;
+}
+
 // What a connection between two areas may draw from the cells behind a side in a step: each
 // cell's own water and that of the cells beside it off the side, a cell beside two of the
 // side's cells shared between them. A 3 x 3 lattice of 10 ft cells (100 ft2 each, flat at
@@ -129,13 +137,9 @@ TEST(Q2dLateralCaps, FlowSumHoldsTheCellToItsCap) {
 // from the step-start copy takes the water of those surfaces (every cell 1 ft: 100 + 100 + 50
 // and 100 + 100 + 50 ft3). A segment whose cell is no cell of the area takes no bound.
 TEST(Q2dLateralCaps, SideReachIsTheWaterOfTheSidesCellsAndThoseBesideThem) {
-    test::Areas areas({[] {
-        test::TestMesh m = test::cartesian_mesh(3, 3, 10.0, 10.0);
-        test::flat_tables(m, [](int) { return 0.0; }, 0.04);
-        return m;
-    }()});
+    test::Areas areas({lattice_3x3()});
     solverregion2d::SolverRegion2D& r = areas.region();
-    for (int32_t c = 1; c <= 9; ++c) r.wsel(c) = static_cast<double>(c);
+    for (int32_t c = 1; c <= 9; ++c) r.wsel(c) = static_cast<double>(c);  // cell c holds c ft
     r.setup.wsel_start.allocate(r.wsel.size());
     r.setup.wsel_start.fill(1.0);
     q2d_lat_link lat;
@@ -152,13 +156,43 @@ TEST(Q2dLateralCaps, SideReachIsTheWaterOfTheSidesCellsAndThoseBesideThem) {
         SCOPED_TRACE(k.what);
         mod_redo::is_redo_q2d_restart = k.is_restart;
         lw_calc c;
-        q2d_lat_side_reach(r, lat, true, c);
+        q2d_lat_side_reach(r, q2d_links{}, lat, true, c);
         ASSERT_EQ(c.hw_cell_vol.size(), 4u);
         for (std::size_t j = 0; j < 4; ++j) EXPECT_NEAR(c.hw_cell_vol[j], k.vol[j], 1e-3) << "segment " << j;
         EXPECT_EQ(c.hw_cell_id, (std::vector<int32_t>{3, 3, 9, 0}));
         EXPECT_TRUE(c.tw_cell_vol.empty()) << "the other side is not touched";
     }
     mod_redo::is_redo_q2d_restart = false;
+}
+
+// Two structures' sides in one area that meet at a face point: the cells behind one side are
+// not water beside the other, and a cell beside both sides is shared by the cells it touches
+// behind either, so that what the two may draw adds up to the water there. The lattice above,
+// side A behind cell 3, side B behind cells 6 and 9 (the east column; 3 and 6 share a face).
+// By hand: A's cell 3 holds 300, cell 2 beside it 200 (6 is B's): 500 ft3; B's cell 6 holds
+// 600, cell 5 500 (3 is A's): 1100 ft3; cell 9 900, cell 8 800: 1700 ft3; together the 3300
+// ft3 of cells 2, 3, 5, 6, 8, 9 (each side alone counted 3 and 6 both: 1100 and 1400).
+TEST(Q2dLateralCaps, SidesThatMeetAtAFacePointShareTheWaterBesideThem) {
+    test::Areas areas({lattice_3x3()});
+    solverregion2d::SolverRegion2D& r = areas.region();
+    for (int32_t c = 1; c <= 9; ++c) r.wsel(c) = static_cast<double>(c);  // cell c holds c ft
+    q2d_links links;
+    links.lats.resize(2);
+    for (q2d_lat_link& l : links.lats) l.is_hw_q2d = true, l.nqd_hw = 1;
+    links.lats[0].seg_cell_in_hw = {3};
+    links.lats[1].seg_cell_in_hw = {6, 9};
+    auto kept = std::move(mod_lw_un::rec_a);
+    mod_lw_un::rec_a.assign(2, lw_un_rec{});
+    for (lw_un_rec& u : mod_lw_un::rec_a) u.is_set_up = true;
+    lw_calc a, b;
+    q2d_lat_side_reach(r, links, links.lats[0], true, a);
+    q2d_lat_side_reach(r, links, links.lats[1], true, b);
+    mod_lw_un::rec_a = std::move(kept);
+    ASSERT_EQ(a.hw_cell_vol.size(), 1u);
+    ASSERT_EQ(b.hw_cell_vol.size(), 2u);
+    EXPECT_NEAR(a.hw_cell_vol[0], 500.0f, 1e-3);
+    EXPECT_NEAR(b.hw_cell_vol[0], 1100.0f, 1e-3);
+    EXPECT_NEAR(b.hw_cell_vol[1], 1700.0f, 1e-3);
 }
 
 // The redo's reset clears the cap flags of every structure and nothing else.

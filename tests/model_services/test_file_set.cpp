@@ -196,13 +196,14 @@ TEST_F(OpenFiles, NoDefaultTableFile) {
         << text;
 }
 
-// A missing input file stops the run with lines naming the unit and the file, and exit status 1.
+// A missing input file stops the run with lines naming the file and the unit, the reason,
+// and what the folder holds of the file's kind, and exit status 1.
 TEST_F(OpenFiles, MissingInputFiles) {
-    struct Case { const char* remove; const char* expected; };
+    struct Case { const char* remove; const char* expected; const char* unit; };
     const Case cases[] = {
-        {"demo.c01", "Error!  Could not open the cross section table file on unit 22: "},
-        {"demo.b01", "Error!  Could not open the unsteady flow file on unit 39: "},
-        {"demo.x01", "Error!  Could not open the geometry file on unit 51: "},
+        {"demo.c01", "Error!  Could not open the cross section table file ", " (unit 22)"},
+        {"demo.b01", "Error!  Could not open the unsteady flow file ", " (unit 39)"},
+        {"demo.x01", "Error!  Could not open the geometry file ", " (unit 51)"},
     };
     for (const Case& c : cases) {
         units::close_all();
@@ -212,28 +213,50 @@ TEST_F(OpenFiles, MissingInputFiles) {
         std::filesystem::remove(dir.file(c.remove));
         set_command_line({dir.file("demo.c01"), "b01"});
         EXPECT_THROW(openfiles("", false, calls), RunStop);
-        const std::string expected_first = c.expected + dir.file(c.remove);
+        const std::string expected_first = c.expected + dir.file(c.remove) + c.unit;
         EXPECT_EQ(out.text().rfind(opening_lines() + expected_first + "\n", 0), 0u) << out.text();
+        EXPECT_NE(out.text().find("\nThe folder " + dir.path().string() + " holds no file named " + c.remove + ".\n"),
+                  std::string::npos)
+            << out.text();
         EXPECT_NE(out.text().find(expected_first + "\n" + ending), std::string::npos) << out.text();
     }
+}
+
+// A table file name typed wrong beside the plan's own: the folder's table files are named.
+TEST_F(OpenFiles, AMisspeltTableFileNamesTheFolderSTableFiles) {
+    write_plan(false);
+    set_command_line({dir.file("dmeo.c01"), "b01"});
+    EXPECT_THROW(openfiles("", false, calls), RunStop);
+    EXPECT_NE(out.text().find("Error!  Could not open the cross section table file " + dir.file("dmeo.c01") +
+                              " (unit 22)\n"),
+              std::string::npos)
+        << out.text();
+    EXPECT_NE(out.text().find("\nThe folder " + dir.path().string() + " holds no file named dmeo.c01; it holds demo.c01.\n"),
+              std::string::npos)
+        << out.text();
 }
 
 // No arguments at all: a clear message instead of a blank file name.
 TEST_F(OpenFiles, MissingArguments) {
     set_command_line({});
     EXPECT_THROW(openfiles("", false, calls), RunStop);
-    EXPECT_NE(out.text().find("cross section table file on unit 22: (no name given on the command line)"),
+    EXPECT_NE(out.text().find("cross section table file (no name given on the command line) (unit 22)"),
               std::string::npos)
         << out.text();
 }
 
-// A text output file that cannot be created gives the one-line message with the stem and status.
+// A text output file that cannot be created gives the one-line message with the stem and
+// status, then the file itself and, when the table file the run was started on cannot be
+// read either (a wrong folder), that file and its folder.
 TEST_F(OpenFiles, TextOutputCannotBeOpened) {
     set_command_line({dir.file("nodir/demo.c01"), "b01"});
     EXPECT_THROW(openfiles("", false, calls), RunStop);
     const std::string line = "Error!  The VARO Output File, " + dir.file("nodir/demo.") + ", could not be opened; Status =" +
                              "    2.";
-    EXPECT_EQ(out.text(), opening_lines() + line + "\n" + line + "\n" + ending);
+    EXPECT_EQ(out.text(), opening_lines() + line + "\n" + "The text output file " + dir.file("nodir/demo.bco01") +
+                              " cannot be written: No such file or directory\n" + "The cross section table file " +
+                              dir.file("nodir/demo.c01") + " cannot be read: No such file or directory\n" +
+                              "The folder " + dir.file("nodir") + " does not exist.\n" + line + "\n" + ending);
 }
 
 // An unsteady sediment run opens the sediment files; the header file starts with two zero

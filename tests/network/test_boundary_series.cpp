@@ -70,6 +70,43 @@ TEST(BoundarySeries, FlowHydrographInterpolatesAndExtrapolates) {
     EXPECT_EQ(h.pt_now, 3);
 }
 
+// Past its last point a flow series follows its last interval, but an inflow that ended at
+// or above zero stops at zero (the reach end's hydrograph and a lateral inflow, in the update
+// and at a restart); a series that ends below zero keeps its line. Truth: the lines through
+// the last two ordinates.
+TEST(BoundarySeries, AnInflowPastItsLastPointDoesNotFallBelowZero) {
+    struct Case {
+        float last_q, t, q;
+    };
+    // the last interval from 200 cfs at 2 h to last_q at 4 h
+    const Case cases[] = {{100.0f, 5.0f, 50.0f}, {100.0f, 7.0f, 0.0f}, {100.0f, 30.0f, 0.0f},
+                          {0.0f, 5.0f, 0.0f},    {-100.0f, 5.0f, -250.0f}};
+    for (const Case& c : cases) {
+        hydro& h = one_hydro();
+        fill(h.time_a, {0.0f, 2.0f, 4.0f});
+        fill(h.flow_a, {100.0f, 200.0f, c.last_q});
+        h.num_pt = 3;
+        h.is_flow = true;
+        h.is_flow_now = true;
+        mod_un_data::lat_total = 1;
+        mod_un_data::size_un.num_lat = 1;
+        mod_un_data::mod_size_un_alloc_hydro_lat();
+        hydro_lat& l = mod_un_data::hydro_lat_a(1);
+        l.time_a = h.time_a;
+        l.flow_a = h.flow_a;
+        l.num_pt = 3;
+        l.pt_now = 2;
+        l.is_active = true;
+        hydro_update(c.t, step_h);
+        EXPECT_ABS(h.flow, c.q, 1e-3) << c.last_q << " " << c.t;
+        EXPECT_ABS(l.flow, c.q, 1e-3) << c.last_q << " " << c.t;
+        h.flow = l.flow = 1.0f;
+        hydro_restart(c.t);
+        EXPECT_ABS(h.flow, c.q, 1e-3) << c.last_q << " " << c.t;
+        EXPECT_ABS(l.flow, c.q, 1e-3) << c.last_q << " " << c.t;
+    }
+}
+
 // Precipitation: ordinates 0.5 at 10 h and 0.2 at 11 h; at 10.5 h the right ordinate 0.2;
 // with a 1 h step, t(n) + 0.3 h still the last ordinate, t(n) + 0.4 h zero.
 TEST(BoundarySeries, PrecipitationIsAStepFunction) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_stop.h"
 #include "planbuilder/description.h"
 #include "planbuilder/plan_model.h"
 #include "planbuilder/plan_writer.h"
@@ -81,7 +82,7 @@ TEST(FamilyInputRuns, FamilyBelowTheFlowsIsExtrapolatedAndListed) {
         ASSERT_LT(kept.size(), f.free.size());
         f.free = kept;
     });
-    EXPECT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_EQ(r.status, exit_status_finished_with_errors) << tail_of(r.text);  // the window run, with errors
     EXPECT_TRUE(has(r.text, "*****  Error!  Extrapolated above/beyond Rating Curve (Bridge/Culvert/etc.)  *****"))
         << tail_of(r.text);
     EXPECT_TRUE(has(r.text, "    At River   Creek      Reach   Main      R.S.   1800")) << tail_of(r.text);

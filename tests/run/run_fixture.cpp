@@ -64,6 +64,17 @@ run_result run_plan(const nlohmann::json& desc, const run_ops& ops) {
     return run_plan_in(dir, desc, nullptr, ops);
 }
 
+void after_max_change(run_ops& ops, const std::function<void()>& after) {
+    ops.max_change_iter0 = [f = ops.max_change_iter0, after](int32_t i) {
+        f(i);
+        after();
+    };
+    ops.max_change_itern = [f = ops.max_change_itern, after](int32_t i) {
+        f(i);
+        after();
+    };
+}
+
 void force_instability_at(run_ops& ops, float t) {
     const auto real_check = ops.check_stability;
     ops.check_stability = [real_check, t](int32_t iter) {

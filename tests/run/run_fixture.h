@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -50,6 +51,10 @@ run_result run_plan_in(const TempDir& dir, const nlohmann::json& desc,
 
 // Builds the plan into a fresh directory and runs it as the program entry does.
 run_result run_plan(const nlohmann::json& desc, const run_ops& ops = run_ops());
+
+// Calls after() at the end of each of the network's change routines of ops (iteration 0 and
+// the later ones), where a test can put a largest change of its own.
+void after_max_change(run_ops& ops, const std::function<void()>& after);
 
 // Makes a run with ops go unstable at its first stability check at or after time t (h),
 // through the network's stability check.

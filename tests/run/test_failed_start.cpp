@@ -169,9 +169,12 @@ TEST(FailedStart, LeavesTheFilesOfAnEarlierRunAsTheyWere) {
         {"table file path wrong", noop, noop, [](const TempDir& d) { return d.file("start.c09"); }, no_lead,
          [](const TempDir& d) {
              const std::string p = d.file("start.c09");
-             return std::vector<std::string>{"Error!  Could not open the cross section table file on unit 22: " + p};
+             return std::vector<std::string>{"Error!  Could not open the cross section table file " + p + " (unit 22)"};
          },
-         [](const TempDir& d) { return d.file("start.c09") + ": No such file or directory"; }},
+         [](const TempDir& d) {
+             return d.file("start.c09") + ": No such file or directory The folder " + d.path().string() +
+                    " holds no file named start.c09; it holds start.c01.";
+         }},
         {"plan HDF5 file missing", [&](const TempDir& d) { move(d, f.hdf, "kept"); },
          [&](const TempDir& d) { move(d, "kept", f.hdf); }, own_table,
          [&](const TempDir& d) {
@@ -217,16 +220,22 @@ TEST(FailedStart, LeavesTheFilesOfAnEarlierRunAsTheyWere) {
          [&](const TempDir& d) { move(d, "kept", f.unsteady); }, own_table, no_lead,
          [&](const TempDir& d) {
              const std::string p = d.file(f.unsteady);
-             return std::vector<std::string>{"Error!  Could not open the unsteady flow file on unit 39: " + p};
+             return std::vector<std::string>{"Error!  Could not open the unsteady flow file " + p + " (unit 39)"};
          },
-         [&](const TempDir& d) { return d.file(f.unsteady) + ": No such file or directory"; }},
+         [&](const TempDir& d) {
+             return d.file(f.unsteady) + ": No such file or directory The folder " + d.path().string() +
+                    " holds no file named " + f.unsteady + ".";
+         }},
         {"geometry file missing", [&](const TempDir& d) { move(d, f.geometry, "kept"); },
          [&](const TempDir& d) { move(d, "kept", f.geometry); }, own_table, no_lead,
          [&](const TempDir& d) {
              const std::string p = d.file(f.geometry);
-             return std::vector<std::string>{"Error!  Could not open the geometry file on unit 51: " + p};
+             return std::vector<std::string>{"Error!  Could not open the geometry file " + p + " (unit 51)"};
          },
-         [&](const TempDir& d) { return d.file(f.geometry) + ": No such file or directory"; }},
+         [&](const TempDir& d) {
+             return d.file(f.geometry) + ": No such file or directory The folder " + d.path().string() +
+                    " holds no file named " + f.geometry + ".";
+         }},
         {"unsteady flow file a directory",
          [&](const TempDir& d) {
              move(d, f.unsteady, "kept");
@@ -239,7 +248,7 @@ TEST(FailedStart, LeavesTheFilesOfAnEarlierRunAsTheyWere) {
          own_table, no_lead,
          [&](const TempDir& d) {
              const std::string p = d.file(f.unsteady);
-             return std::vector<std::string>{"Error!  Could not open the unsteady flow file on unit 39: " + p};
+             return std::vector<std::string>{"Error!  Could not open the unsteady flow file " + p + " (unit 39)"};
          },
          [&](const TempDir& d) { return d.file(f.unsteady) + ": Is a directory"; }},
         {"initial-conditions file cannot be replaced",
@@ -254,7 +263,7 @@ TEST(FailedStart, LeavesTheFilesOfAnEarlierRunAsTheyWere) {
          own_table, no_lead,
          [](const TempDir& d) {
              const std::string p = d.file("start.IC.O01");
-             return std::vector<std::string>{"Error!  Could not open the initial conditions file on unit 8: " + p};
+             return std::vector<std::string>{"Error!  Could not open the initial conditions file " + p + " (unit 8)"};
          },
          [](const TempDir& d) { return d.file("start.IC.O01") + ": Is a directory"; }},
     };
@@ -355,6 +364,51 @@ TEST(FailedStart, TheProgramExitsWithStatusOne) {
                  "");
     EXPECT_FALSE(fs::exists(dir.file("start.bco01")));
     EXPECT_FALSE(fs::exists(dir.file("start.IC.O01")));
+}
+
+// The unsteady-flow file given in place of the table file is refused as a file that is no
+// binary table file, naming it and the text it begins with (its bytes were taken for a
+// cross-section count of 1970413687).
+TEST(FailedStart, ATextFileGivenAsTheTableFileIsNamedAsSuch) {
+    TempDir dir;
+    namespace pb = ::wep::planbuilder;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(small_plan()), dir.path().string());
+    fs::copy_file(dir.file(f.unsteady), dir.file("start.c02"));
+    fs::copy_file(dir.file(f.geometry), dir.file("start.x02"));
+    const Start s = start_run(dir.file("start.c02"), f.run_arg);
+    EXPECT_EQ(s.status, 1) << s.text;
+    const std::string head = bytes_of(dir.path() / f.unsteady).substr(0, 8);
+    EXPECT_NE(s.text.find(" An error occurred while reading the binary table file " + dir.file("start.c02") + "\n"),
+              std::string::npos)
+        << s.text;
+    EXPECT_NE(s.text.find("the file is not a binary table file"), std::string::npos) << s.text;
+    EXPECT_NE(s.text.find("(it begins with the text \"" + head + "\")"), std::string::npos) << s.text;
+    EXPECT_EQ(s.text.find("cross-section count"), std::string::npos) << s.text;
+}
+
+// An extension typed with its dot, or longer than three characters, is refused with the
+// usage text and status 2 before anything is opened (".b01" was cut to ".b0", and the run
+// looked for "start..b0").
+TEST(FailedStart, TheProgramRefusesAnExtensionWithItsDot) {
+    TempDir dir;
+    namespace pb = ::wep::planbuilder;
+    const pb::PlanFileNames f = pb::build_plan(pb::parse_description(small_plan()), dir.path().string());
+    const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path() / "WepUnsteady";
+    ASSERT_TRUE(fs::exists(exe)) << exe;
+    for (const std::string ext : {".b01", "b001"}) {
+        SCOPED_TRACE(ext);
+        const int st = std::system(("cd '" + dir.path().string() + "' && '" + exe.string() + "' '" + dir.file(f.table) +
+                                    "' '" + ext + "' > host.txt 2>&1")
+                                       .c_str());
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), 2);
+        const std::string text = bytes_of(dir.path() / "host.txt");
+        EXPECT_NE(text.find("WepUnsteady: RUN_EXTENSION \"" + ext +
+                            "\" is not an extension of 1 to 3 characters without its dot\nusage: WepUnsteady"),
+                  std::string::npos)
+            << text;
+        EXPECT_FALSE(fs::exists(dir.file("start.bco01")));
+    }
 }
 
 }  // namespace

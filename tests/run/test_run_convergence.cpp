@@ -120,14 +120,7 @@ TEST(RunConvergence, AbortNamesTheSectionWhereTheUnconvergedStepsBegan) {
                 mod_ccomp::nz_max = 8;
             }
         };
-        ops.max_change_iter0 = [f = ops.max_change_iter0, disturb](int32_t i) {
-            f(i);
-            disturb();
-        };
-        ops.max_change_itern = [f = ops.max_change_itern, disturb](int32_t i) {
-            f(i);
-            disturb();
-        };
+        test::after_max_change(ops, disturb);
         const test::run_result r = test::run_plan(flood_plan(), ops);
         EXPECT_EQ(r.status, exit_status_unstable) << test::tail(r.text);
         const std::size_t m = r.text.find("Minimum error exceeds allowable tolerance at");

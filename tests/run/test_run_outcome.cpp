@@ -1,7 +1,8 @@
 // The outcome a whole run records in its result file: a run that reported an error (here
 // a storage area filled above the top of its elevation-volume curve) finishes with the
-// error banner and the plain finish line, and its "Solution" does not claim success; the
-// same plan with a curve that holds the water finishes successfully. Truth: the pond's
+// error banner and the plain finish line, its "Solution" does not claim success and it exits
+// with the status of a run that finished with errors (4, not the 0 of a success); the same
+// plan with a curve that holds the water finishes successfully. Truth: the pond's
 // volume balance, 500 cfs for 2 h (82.6 acre-ft) onto 250 acre-ft at the start, above the
 // 300 acre-ft at the top of the short curve and well below the 3000 of the long one.
 #include <gtest/gtest.h>
@@ -40,16 +41,17 @@ TEST(RunOutcome, ARunWithErrorsIsNotRecordedAsASuccess) {
         double volume_top;     // its volume (acre-ft)
         bool is_error;         // the pond rises above the curve
         const char* solution;  // "Solution" of the run summary
+        int status;            // the exit status
     };
-    for (const Case c : {Case{102, 300, true, "Unsteady Finished With Errors"},
-                         Case{110, 3000, false, "Unsteady Finished Successfully"}}) {
+    for (const Case c : {Case{102, 300, true, "Unsteady Finished With Errors", 4},
+                         Case{110, 3000, false, "Unsteady Finished Successfully", 0}}) {
         SCOPED_TRACE(c.solution);
         nlohmann::json plan = pond_plan(2, "5MIN");
         plan["storage_areas"][0]["curve"] = {{95, 0}, {100, 200}, {c.curve_top, c.volume_top}};
         TempDir dir;
         planbuilder::PlanFileNames files;
         const run_result r = run_plan_in(dir, plan, &files);
-        EXPECT_EQ(r.status, 0) << tail(r.text);  // the run went through its window
+        EXPECT_EQ(r.status, c.status) << tail(r.text);  // the run went through its window
         const std::size_t error = r.text.find("*****  Error!  Extrapolated beyond Storage VOL vs EL curve  *****");
         const std::size_t banner = r.text.find("   ****   The Model Has One Or More Error(s)   ****");
         const std::size_t finish = r.text.find("\n\nFinished Unsteady Flow Simulation\nFONT= NORMAL\n");

@@ -504,7 +504,10 @@ TEST_F(SedBedRestart, RunStateRoundTrip) {
 // The group's values that no continued run can take up stop it with the read-error block:
 // a ground line of 751 points, of falling stations, with an undefined elevation, of no
 // points or of three columns; pending masses of 2 rows; a concentration that is not a
-// number or a list of 19. Truth: the block of the layout's read errors.
+// number or a list of 19. Truth: the block of the layout's read errors. A ground line whose
+// elevation or station lies beyond what the geometry readers take (1e6 and 1e8 ft) gets a
+// line naming the dataset, the point and the value besides (an elevation of -1e30 gave
+// the run effective depths and widths that were no numbers).
 TEST_F(SedBedRestart, RunStateReadErrors) {
     const std::string g = "/Sediment Run State/Creek Lower 800/";
     const auto line = [](int n) {
@@ -517,8 +520,12 @@ TEST_F(SedBedRestart, RunStateReadErrors) {
         std::string path;
         hsize_t rows, cols;
         std::vector<float> v;
+        std::string detail = "";  // the line naming the value, when the block has one
     };
     std::vector<float> falling = line(4);
+    std::vector<float> deep = line(4), far = line(4);
+    deep[5] = -1.0e30f;  // the elevation of point 3
+    far[6] = 2.0e8f;     // the station of point 4
     falling[4] = 0.5f;  // station 3 below station 2
     std::vector<float> nan_el = line(4);
     nan_el[3] = NAN;
@@ -533,6 +540,12 @@ TEST_F(SedBedRestart, RunStateReadErrors) {
         {"pending masses of 2 rows", g + "Pending Mass", 2, 21, std::vector<float>(42, 0.0f)},
         {"concentration not a number", g + "Suspended Concentration", 20, 0, nan_conc},
         {"19 concentrations", g + "Suspended Concentration", 19, 0, std::vector<float>(19, 0.0f)},
+        {"elevation -1e30", g + "Station Elevation", 4, 2, deep,
+         "Sediment Run State/Creek Lower 800/Station Elevation, elevation of point 3 = -1e+30 (a finite number of "
+         "magnitude at most 1000000)"},
+        {"station 2e8", g + "Station Elevation", 4, 2, far,
+         "Sediment Run State/Creek Lower 800/Station Elevation, station of point 4 = 2e+08 (a finite number of "
+         "magnitude at most 1e+08)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -548,10 +561,10 @@ TEST_F(SedBedRestart, RunStateReadErrors) {
         sed_con.class_first = 1;
         sed_con.class_last = 3;
         sed_con.is_thomas = true;
-        EXPECT_EQ(stops([&] { hdf_read_sed_ly(name, sed_con); }),
-                  test::lines({"FONT= RED", "Error reading Sediment Bed Gradations from the restart file", name,
-                               "Please recheck your files"}) +
-                      halted());
+        std::vector<std::string> block = {"FONT= RED", "Error reading Sediment Bed Gradations from the restart file", name};
+        if (!c.detail.empty()) block.push_back(c.detail);
+        block.push_back("Please recheck your files");
+        EXPECT_EQ(stops([&] { hdf_read_sed_ly(name, sed_con); }), test::lines(block) + halted());
     }
 }
 

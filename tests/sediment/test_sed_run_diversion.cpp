@@ -107,7 +107,8 @@ json plan(const Layout& lay) {
              {"cross_sections", xs},
              {"loads", {head_load()}},
              {"lateral_structures", {{{"structure", "Spill"}, {"class_limit", 10}}}},
-             {"profiles", {{{"duration", hours}, {"increment", 12}}}}};
+             {"profiles", {{{"duration", hours}, {"increment", 12}}}},
+             {"output", {{"log_level", 5}}}};  // level 5 writes the sections' books
     return json{{"rivers",
                  {river("Main", {test::networks::reach("Up", 112, 6, steady(q_main), normal_bc(), q_main)}),
                   river("Side", {test::networks::reach("S", 100, 4, steady(q_side), normal_bc(), q_side)})}},
@@ -155,6 +156,41 @@ struct Diversion {
     std::map<int, double> out, lost;
 };
 
+// The books of every section in the results at the end of the run (the last rows of the
+// cumulative datasets). A section's mass in holds what the weir takes there or gives there
+// (the diversion is a lateral load of the section, negative where the weir takes), so what
+// entered less what left and its bed change is nothing at every section; the cumulative
+// diversion is that lateral load itself: minus what the section passing it on lost at the weir
+// (Out of the section above less In), plus what a receiving section got beyond what came from
+// above, nothing elsewhere. Norm: within 1e-4 of what passed the section (single-precision
+// cumulative sums, two kinds of rounding).
+void expect_section_books(const std::string& hdf, const Layout& lay) {
+    const std::string at = "/Results/Unsteady/Output/Output Blocks/Sediment/Sediment Time Series/Cross Sections/";
+    auto last_row = [&](const std::string& name) {
+        std::vector<hsize_t> dims;
+        const std::vector<double> v = test::validation::h5_dataset(hdf, at + name, dims);
+        EXPECT_EQ(dims.size(), 2u) << name;
+        return dims.size() == 2 ? std::vector<double>(v.end() - static_cast<long>(dims[1]), v.end()) : std::vector<double>{};
+    };
+    const auto in = last_row("Mass In Cum"), out = last_row("Mass Out Cum"), bed = last_row("Mass Bed Change Cum"),
+               div = last_row("Lat Struc Mass Div Cum");
+    ASSERT_EQ(in.size(), all_sections().size());
+    ASSERT_EQ(out.size(), in.size());
+    ASSERT_EQ(bed.size(), in.size());
+    ASSERT_EQ(div.size(), in.size());
+    double lost = 0.0, got = 0.0;
+    for (std::size_t j = 0; j < in.size(); ++j) {
+        const double tol = 1e-4 * std::max(out[j], 1.0);
+        EXPECT_ABS(in[j] - out[j] - bed[j], 0.0, tol) << "section " << j + 1;
+        // from above: the section before it in the same reach (the first of a reach takes none)
+        const double above = j == 0 || j == 6 ? in[j] : out[j - 1];
+        EXPECT_ABS(div[j], in[j] - above, tol) << "section " << j + 1;
+        (div[j] < 0.0 ? lost : got) += div[j];
+    }
+    EXPECT_LT(lost, -0.5);
+    EXPECT_ABS(got, lay.to_side ? -lost : 0.0, 1e-4 * -lost);
+}
+
 // Runs the plan and checks, at each diverting section c of Main, the share. Truth:
 //  - the share of the flow taken at c, from the steady flows: 1 - Q(c) / Q(section above c)
 //    (the flow distribution takes the weir's flow out of the reach at the section that starts
@@ -192,6 +228,7 @@ std::vector<Diversion> run_and_check_the_shares(const test::TempDir& dir, const 
         dv.push_back(d);
     }
     EXPECT_NEAR(flow_at("Up", "1000"), q_main - taken, 1e-3);
+    expect_section_books(r.hdf_path, lay);
     return dv;
 }
 

@@ -64,7 +64,9 @@ struct Strip {
     Array1<int32_t> ds{1, 2, 3, 0}, us{4, 1, 2, 3}, flag{0, 0, 0, -1}, type{-4, -4, -4, -3};
     Array1<int32_t> cell_ds{2, 3, 4, 0}, cell_us{1, 2, 3, 1};
     Array1<double> width{1.0, 1.0, 1.0, 1.0};
-    explicit Strip(const std::vector<double>& inv) {
+    Array1<double> length{1000.0, 1000.0, 1000.0, 0.0};  // cell lengths along the flow (ft)
+    explicit Strip(const std::vector<double>& inv, const std::vector<double>& lengths = {}) {
+        for (std::size_t k = 0; k < lengths.size(); ++k) length(static_cast<long>(k) + 1) = lengths[k];
         b.faceminelev = {inv[0], inv[1], inv[2], inv[3]};
         b.cellminelev = {inv[1], inv[2], inv[3], inv[0]};
         b.faceminelevdiff.allocate(4);
@@ -76,6 +78,7 @@ struct Strip {
         b.celltype = &type;
         b.cellface_ds = &cell_ds;
         b.cellface_us = &cell_us;
+        b.celllength_chan = &length;
     }
     FaceLevel at(int f, double w1, double w2, double w3, double w_end) const {
         return facelevel(b, Array1<double>{w1, w2, w3, w_end}, f);
@@ -98,26 +101,70 @@ TEST(Fv1dBathymetry, FaceLevelAtSlopeBreaksAndTheInflowFace) {
     const FaceLevel wedge = m.at(3, 102.0, 95.0, 82.0, 102.0);
     EXPECT_DOUBLE_EQ(wedge.level, 89.0 + 1.8);
     EXPECT_FALSE(wedge.pooled);
-    // a level 16 ft above cell 2's bottom, cell 3 as deep above its own: the blend of the
-    // spread level 89 + 256 / 20 and the level, (4 x 101.8 + 6 x 105) / 10 = 103.72: below
-    // the upwind level, not lifted above it by cell 3's level standing 6 ft over the face
-    EXPECT_DOUBLE_EQ(m.at(3, 102.0, 105.0, 95.0, 102.0).level, 103.72);
+    // a level 16 ft above cell 2's bottom, cell 3 as deep above its own: the rule's blend of
+    // 95 + (256 - 36) / 20 = 106 and the level, (4 x 106 + 6 x 105) / 10 = 105.4, would lift
+    // the face above the upwind level by cell 3's level standing 6 ft over it: the face holds
+    // at the upwind level
+    EXPECT_DOUBLE_EQ(m.at(3, 102.0, 105.0, 95.0, 102.0).level, 105.0);
     // a pool over the steep cells (both at 105): the pool's level
     EXPECT_DOUBLE_EQ(m.at(3, 102.0, 105.0, 105.0, 102.0).level, 105.0);
     // the inflow face of a reach whose first cell falls 10 ft: the end cell follows the first
     // cell (or rests on its bottom, the face's invert); a level 6 ft above the cell's bottom
-    // gives the face the wedge's mean depth, 1.8 ft, rather than none, 15 ft half of it, and
-    // from 20 ft on the face stands at the level
+    // gives the face the wedge's mean depth, 1.8 ft, rather than none; at 12 ft the face would
+    // stand 2 ft deep at the level: half the fall, 5 ft; from 15 ft on (the level 5 ft over
+    // the face) the face stands at the level
     const Strip s({100.0, 90.0, 89.0, 88.0});
     EXPECT_DOUBLE_EQ(s.at(1, 96.0, 92.0, 91.0, 96.0).level, 101.8);
     EXPECT_DOUBLE_EQ(s.at(1, 96.0, 92.0, 91.0, 100.0).level, 101.8);
-    EXPECT_DOUBLE_EQ(s.at(1, 105.0, 92.0, 91.0, 105.0).level, 107.5);
+    EXPECT_DOUBLE_EQ(s.at(1, 102.0, 92.0, 91.0, 102.0).level, 105.0);
+    EXPECT_DOUBLE_EQ(s.at(1, 105.0, 92.0, 91.0, 105.0).level, 105.0);
+    EXPECT_DOUBLE_EQ(s.at(1, 107.0, 92.0, 91.0, 107.0).level, 107.0);
     EXPECT_DOUBLE_EQ(s.at(1, 111.0, 92.0, 91.0, 111.0).level, 111.0);
     // an end cell standing above the first cell (a stage at the reach's head): its level spread
     // over the first cell's fall, 100 + 100 / 20 at 10 ft above the invert; at 4 ft that spread,
     // 100 + 16 / 20, lies under what the first cell's water gives the face, which stands
     EXPECT_DOUBLE_EQ(s.at(1, 96.0, 92.0, 91.0, 110.0).level, 105.0);
     EXPECT_DOUBLE_EQ(s.at(1, 96.0, 92.0, 91.0, 104.0).level, 101.8);
+}
+
+// Where the step rule is sound the face takes it as it is: on uniform slopes, whatever the
+// cells' lengths, and on flat or adverse beds, with no face standing at its upwind cell's own
+// water over a real fall (so none is held at critical flow). Values from the step rule.
+TEST(Fv1dBathymetry, UniformSlopesTakeTheStepRule) {
+    // uniform flow on a uniform slope of 10 ft falls per cell, its cells' levels 1.2 falls
+    // above their bottoms (102 over 90, 92 over 80): at face 2 the rule's spread level
+    // 92 + (144 - 4) / 20 = 99 blended with the level, (8 x 99 + 2 x 102) / 10, is 0.96 falls
+    // above the face's invert
+    const Strip even({100.0, 90.0, 80.0, 70.0});
+    const FaceLevel uniform = even.at(2, 102.0, 92.0, 82.0, 102.0);
+    EXPECT_DOUBLE_EQ(uniform.level, 99.6);
+    EXPECT_NEAR((uniform.level - 90.0) / 10.0, 0.96, 1e-12);  // against the last round's 0.816
+    EXPECT_FALSE(uniform.pooled);
+    // deep enough (2 falls): the upwind level, still not held
+    EXPECT_FALSE(even.at(2, 110.0, 100.0, 90.0, 110.0).pooled);
+    // a uniform slope of 0.01 with uneven spacing: cell 1 of 100 ft falls 1 ft, cell 2 of
+    // 1000 ft falls 10; cell 1 at 3 ft over its bottom, cell 2 at 6: the step of 10 ft is
+    // spread, 99 + 9 / 20, not cell 1's own fall of 1 ft (the same slope goes on below)
+    const Strip unevenly({100.0, 99.0, 89.0, 79.0}, {100.0, 1000.0, 1000.0, 0.0});
+    const FaceLevel spread = unevenly.at(2, 102.0, 95.0, 85.0, 102.0);
+    EXPECT_DOUBLE_EQ(spread.level, 99.45);
+    EXPECT_FALSE(spread.pooled);
+    // the same falls with cell 1 1000 ft long (slope 0.001 above 0.01): the head of a steeper
+    // stretch, where cell 1's level stands over the face as it is, its own water
+    const Strip head({100.0, 99.0, 89.0, 79.0}, {1000.0, 1000.0, 1000.0, 0.0});
+    const FaceLevel own = head.at(2, 102.0, 95.0, 85.0, 102.0);
+    EXPECT_EQ(own.level, 102.0);
+    EXPECT_TRUE(own.pooled);
+    // below a steeper cell (slope 0.01 above 0.001) the step is spread and not held
+    const Strip foot({100.0, 90.0, 89.0, 88.0});
+    EXPECT_FALSE(foot.at(2, 95.0, 91.5, 90.0, 95.0).pooled);
+    // flat and adverse beds: the upwind level, not held
+    const Strip flat({100.0, 100.0, 100.0, 100.0});
+    const FaceLevel level = flat.at(2, 103.0, 101.0, 100.5, 103.0);
+    EXPECT_EQ(level.level, 103.0);
+    EXPECT_FALSE(level.pooled);
+    const Strip adverse({100.0, 99.0, 100.0, 101.0});
+    EXPECT_FALSE(adverse.at(2, 102.0, 101.0, 101.5, 102.0).pooled);
 }
 
 TEST(Fv1dBathymetry, WholeGridUpdates) {

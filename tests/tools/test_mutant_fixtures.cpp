@@ -5,10 +5,12 @@
 // non-zero exit after message lines and the failure ending.
 //
 // The mutants of the sediment data, of the finite-volume tables and of an existing store
-// file (sediment_fv_store.jsonl) are replayed apart (SedimentFvStoreFixture): they are
-// judged against the run of the unchanged plan (its non-finite results, its store file,
-// which a store mutant's run finds damaged), and a line marked "legitimate" may also end
-// ok: a finished run with finite results and a volume accounting within its threshold.
+// file (sediment_fv_store.jsonl), and those of a restart file's blocks (restart_blocks.jsonl)
+// are replayed apart (SedimentFvStoreFixture): they are judged against the run of the
+// unchanged plan (its non-finite results, its store file, which a store mutant's run finds
+// damaged, its restart file, which a restart mutant's run starts from damaged), and a line
+// marked "legitimate" may also end ok: a finished run with finite results and a volume
+// accounting within its threshold.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -39,6 +41,7 @@ struct Fixture {
 void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
 
 const char* const sediment_fv_store_file = "sediment_fv_store.jsonl";
+const char* const restart_blocks_file = "restart_blocks.jsonl";
 
 // The lines of the fixture files: every .jsonl file but the one replayed apart, or (only
 // non-empty) that one file alone.
@@ -49,7 +52,7 @@ std::vector<Fixture> load_fixtures(const std::string& only = "") {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir)) {
         if (e.path().extension() != ".jsonl") continue;
-        const bool apart = e.path().filename() == sediment_fv_store_file;
+        const bool apart = e.path().filename() == sediment_fv_store_file || e.path().filename() == restart_blocks_file;
         if (only.empty() ? !apart : e.path().filename() == only) files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
@@ -123,6 +126,11 @@ const SeedRun& seed_run(const std::string& plan, const std::string& engine, cons
     s.non_finite = o.non_finite;
     const std::string store = mu::read_bytes(run.file(s.files.store_name));
     s.files.store.assign(store.begin(), store.end());
+    for (const auto& e : fs::directory_iterator(run.path()))
+        if (e.path().extension() == ".rst") {
+            const std::string rst = mu::read_bytes(e.path().string());
+            s.files.restart.assign(rst.begin(), rst.end());
+        }
     return seeds.emplace(plan, std::move(s)).first->second;
 }
 
@@ -139,6 +147,9 @@ TEST_P(SedimentFvStoreFixture, EngineStopsCleanly) {
     ASSERT_TRUE(seed.cls == "ok" || seed.cls == "nan") << "the unchanged plan " << fx.m.value("plan", "") << ": " << seed.cls;
     if (fx.m.value("file", "") == "store") {
         ASSERT_FALSE(seed.files.store.empty()) << "the unchanged plan's run left no store file";
+    }
+    if (fx.m.value("file", "") == "restart") {
+        ASSERT_FALSE(seed.files.restart.empty()) << "the unchanged plan's run wrote no restart file";
     }
     TempDir run;
     try {
@@ -159,6 +170,8 @@ TEST_P(SedimentFvStoreFixture, EngineStopsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(SedimentFvStoreFixtures, SedimentFvStoreFixture,
                          ::testing::ValuesIn(load_fixtures(sediment_fv_store_file)),
+                         [](const ::testing::TestParamInfo<Fixture>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(RestartBlockFixtures, SedimentFvStoreFixture, ::testing::ValuesIn(load_fixtures(restart_blocks_file)),
                          [](const ::testing::TestParamInfo<Fixture>& i) { return i.param.name; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SedimentFvStoreFixture);
 

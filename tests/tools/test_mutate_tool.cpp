@@ -21,6 +21,7 @@
 
 #include "mutate/engine_run.h"
 #include "mutate/mutation.h"
+#include "planbuilder/fields.h"
 #include "test_util.h"
 
 namespace wep::test {
@@ -552,6 +553,89 @@ TEST(MutateKinds, StoreFileWordOrCut) {
     TempDir d;
     mu::apply_mutation(f, mu::Mutation{{"file", "none"}}, d.path().string());
     EXPECT_FALSE(std::filesystem::exists(d.file(f.store_name)));
+}
+
+// A restart file image: 5 bytes of sections (odd, as the sections' texts leave the blocks),
+// then the three blocks every file holds and a finite-volume block, each name, length, body.
+std::vector<uint8_t> restart_image() {
+    std::vector<uint8_t> b = {1, 2, 3, 4, 5};
+    const auto block = [&](const std::string& name, std::size_t words) {
+        b.insert(b.end(), name.begin(), name.end());
+        const uint32_t len = static_cast<uint32_t>(4 * words);
+        for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(len >> (8 * k)));
+        for (std::size_t w = 0; w < words; ++w)
+            for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>((w + 1) >> (8 * k)));
+    };
+    block("XSLATQ  ", 4);
+    block("LWCELLS ", 1);
+    block("LWOPENS ", 1);
+    block("FV1DSTAT", 6);
+    return b;
+}
+
+// Kind "restart": a block dropped, renamed, cut short or one word of it set; the mutant's
+// directory gets the damaged file as given.rst and an unsteady-flow file that starts from it
+// and writes no restart file; a replay gives the same bytes; a changed word refuses the
+// mutation. Truth: the image's blocks as made here.
+TEST(MutateKinds, RestartBlocksDroppedRenamedCutOrSet) {
+    TempDir base;
+    mu::PlanFiles f = mu::build_plan_files(WEP_SOURCE_DIR, "tests/fixtures/golden/small.json", base.file("plan"));
+    {
+        std::mt19937_64 rng(1);
+        EXPECT_THROW(mu::random_mutation(f, rng, {"restart"}), mu::StaleMutation);   // no restart file known
+    }
+    f.restart = restart_image();
+    const std::string orig(f.restart.begin(), f.restart.end());
+    const std::size_t blocks_at = 5;
+    std::mt19937_64 rng(5);
+    std::map<std::string, int> ops;
+    for (int n = 0; n < 80; ++n) {
+        const mu::Mutation m = mu::random_mutation(f, rng, {"restart"});
+        SCOPED_TRACE(mu::describe(m));
+        ASSERT_EQ(m.value("file", ""), "restart");
+        const std::string op = m.value("op", "");
+        ++ops[op];
+        TempDir a, b;
+        mu::apply_mutation(f, m, a.path().string());
+        mu::apply_mutation(f, m, b.path().string());
+        const std::string got = mu::read_bytes(a.file("given.rst"));
+        EXPECT_EQ(got, mu::read_bytes(b.file("given.rst")));
+        EXPECT_EQ(got.substr(0, blocks_at), orig.substr(0, blocks_at)) << "the sections before the blocks";
+        const std::string un = mu::read_bytes(a.file(f.unsteady_name));
+        EXPECT_NE(un.find("\nRESTART\n" + planbuilder::logical_field(true) + "\nRestart file name\n" + a.file("given.rst") + "\n"),
+                  std::string::npos);
+        EXPECT_NE(un.find("Restart files" + std::string(13, ' ') + planbuilder::logical_field(false) + planbuilder::logical_field(false)),
+                  std::string::npos);
+        const std::string name = m.value("block", "");
+        const std::size_t at = orig.find(name);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t len = static_cast<uint8_t>(orig[at + 8]) + 12;
+        if (op == "drop") {
+            EXPECT_EQ(got, orig.substr(0, at) + orig.substr(at + len));
+        } else if (op == "rename") {
+            EXPECT_EQ(got, orig.substr(0, at) + m.value("value", "") + orig.substr(at + 8));
+            EXPECT_NE(m.value("value", ""), name);
+        } else if (op == "truncate") {
+            const std::size_t keep = m.value("value", std::size_t{0});
+            EXPECT_TRUE(keep >= blocks_at && keep < orig.size()) << keep;
+            EXPECT_EQ(got, orig.substr(0, keep));
+        } else {
+            ASSERT_EQ(op, "set");
+            const std::size_t off = m.value("offset", std::size_t{0});
+            EXPECT_TRUE(off >= at + 8 && off + 4 <= at + len) << "a word of the block's length or body: " << off;
+            for (std::size_t k = 0; k < orig.size(); ++k) {
+                if (k < off || k >= off + 4) {
+                    ASSERT_EQ(got[k], orig[k]) << k;
+                }
+            }
+            mu::Mutation stale = m;
+            stale["was"] = "0x12345678";
+            TempDir c;
+            EXPECT_THROW(mu::apply_mutation(f, stale, c.path().string()), mu::StaleMutation);
+        }
+    }
+    EXPECT_GT(ops["set"], 40);
+    for (const char* op : {"drop", "rename", "truncate"}) EXPECT_GT(ops[op], 2) << op;
 }
 
 }  // namespace

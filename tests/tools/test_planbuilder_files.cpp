@@ -16,6 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "planbuilder/drop_warnings.h"
+#include "planbuilder/fields.h"
+#include "planbuilder/plan_2d.h"
 #include "planbuilder/plan_writer.h"
 #include "planbuilder/sediment.h"
 #include "test_util.h"
@@ -128,6 +131,145 @@ TEST(PlanBuilderFiles, BadDescriptionsNameFieldAndReason) {
             EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
         }
         EXPECT_FALSE(fs::exists(dir.file("out")) && !fs::is_empty(dir.file("out")));
+    }
+}
+
+// An error inside a river, reach, cross section or structure names them by their names
+// beside the field's list positions, in what the command line shows; the field itself
+// stays the description's path. An unknown boundary kind lists the kinds there are.
+TEST(PlanBuilderFiles, ErrorsNameTheRiverReachAndStation) {
+    const struct {
+        const char* what;
+        std::function<void(json&)> edit;
+        const char* shown;  // a part of what() after the field
+    } cases[] = {
+        {"point out of order", [](json& j) { xs(j, 1)["points"] = {{0, 5}, {10, 0}, {5, 5}}; xs(j, 1)["banks"] = {0, 10}; xs(j, 1).erase("shape"); },
+         "rivers[0].reaches[0].cross_sections[1].points[2] (river Creek, reach Main, cross section 1000): stations out of order"},
+        {"unknown key by its pointer", [](json& j) { xs(j, 2)["shapee"] = 1; },
+         "/rivers/0/reaches/0/cross_sections/2/shapee (river Creek, reach Main, cross section 0): unknown key"},
+        {"boundary kind", [](json& j) { rc(j)["upstream"]["type"] = "flow"; },
+         "rivers[0].reaches[0].upstream.type (river Creek, reach Main): unknown boundary kind \"flow\" (flow_hydrograph, "
+         "stage_hydrograph, stage_and_flow, normal_depth, rating_curve, junction or storage_area)"},
+        {"storage area", [](json& j) { j["storage_areas"][0]["curve"] = {{0, 0}, {5, 10}, {4, 20}}; },
+         "storage_areas[0].curve[2] (storage area Pond): points out of order"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json j = good();
+        c.edit(j);
+        try {
+            pb::parse_description(j);
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.shown), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The builder's warnings on values a plan most likely holds by a slip (each in the plan's
+// units, naming the place), and none for the plan without them: an upstream flow hydrograph
+// below zero, a downstream rating curve that ends below the peak inflow (200 cfs here), a
+// Manning's n of 0.35, a channel length of 15,000 ft beside overbanks of 1,500 ft.
+TEST(PlanBuilderFiles, WarningsOnValuesHeldBySlip) {
+    const auto warnings = [](const json& j) { return pb::plan_value_warnings(pb::build_model(pb::parse_description(j))); };
+    EXPECT_TRUE(warnings(good()).empty());
+    const struct {
+        const char* what;
+        std::function<void(json&)> edit;
+        const char* line;
+    } cases[] = {
+        {"inflow below zero", [](json& j) { rc(j)["upstream"]["series"][2][1] = -100; },
+         "warning: the flow hydrograph at the upstream end of reach Creek/Main falls below zero (-100.00 cfs at 4.00 h)"},
+        {"rating curve below the peak inflow",
+         [](json& j) { rc(j)["downstream"] = {{"type", "rating_curve"}, {"points", {{0, 0}, {5, 150}}}}; },
+         "warning: the rating curve at the downstream end of reach Creek/Main ends at 150.00 cfs, below the plan's peak "
+         "inflow of 200.00 cfs"},
+        {"n of 0.35", [](json& j) { xs(j, 1)["n"] = {0.035, 0.35, 0.035}; },
+         "warning: Manning's n of 0.350 at reach Creek/Main, cross section 1000 is above 0.30"},
+        {"channel length ten times the overbanks", [](json& j) { xs(j, 0)["lengths"] = {1500, 15000, 1500}; },
+         "warning: the channel length 15000.0 ft at reach Creek/Main, cross section 2000 is more than 3 times the overbank "
+         "lengths beside it (1500.0 and 1500.0 ft)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json j = good();
+        c.edit(j);
+        const std::vector<std::string> w = warnings(j);
+        ASSERT_EQ(w.size(), 1u);
+        EXPECT_EQ(w[0].rfind(c.line, 0), 0u) << w[0];
+    }
+    // the command line prints them and writes the plan all the same
+    wep::test::TempDir dir;
+    json j = good();
+    xs(j, 1)["n"] = {0.035, 0.35, 0.035};
+    std::ofstream(dir.file("d.json")) << j.dump();
+    std::ostringstream out, err;
+    EXPECT_EQ(pb::planbuilder_main({dir.file("d.json"), dir.file("out")}, out, err), 0) << err.str();
+    EXPECT_NE(err.str().find("planbuilder: warning: Manning's n of 0.350"), std::string::npos) << err.str();
+}
+
+// The restart options go to the unsteady run file as the engine reads them: the time to write
+// a file (hours, or a date and time, from the window's start) with its repeat interval and
+// the end-of-run switch, and the file to start from; series times may be given by date and
+// time too. Without them both switches stay off. Options that cannot hold are refused.
+TEST(PlanBuilderFiles, RestartOptionsAndTimesByDate) {
+    wep::test::TempDir dir;
+    const auto unsteady = [&](const json& j) {
+        const pb::PlanFileNames f = pb::build_plan(pb::parse_description(j), dir.file("out"));
+        std::ifstream in(dir.file("out/" + f.unsteady));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto label = [](const std::string& l) { return l + std::string(26 - l.size(), ' '); };
+    const auto L = [](bool b) { return pb::logical_field(b); };
+    const auto R = [](double v) { return pb::real_field(v); };
+    const std::string off = unsteady(good());
+    EXPECT_NE(off.find("\n" + label("Restart files") + L(false) + L(false) + "\nInput"), std::string::npos) << off;
+    EXPECT_NE(off.find("\nRESTART\n" + L(false) + "\n"), std::string::npos);
+    json j = good();
+    j["simulation"]["restart"] = {{"write_at", "01JAN2000,0230"}, {"every", 1}, {"at_end", true}, {"start_from", "/data/a b.rst"}};
+    rc(j)["upstream"]["series"] = {{"01JAN2000,0000", 100}, {"01JAN2000,0200", 200}, {4, 100}, {"01JAN2000,0600", 100}};
+    const std::string on = unsteady(j);
+    EXPECT_NE(on.find("\n" + label("Restart files") + L(true) + L(true) + "\n" + label("Restart time") + R(2.5) + R(1) + "\n"),
+              std::string::npos)
+        << on;
+    EXPECT_NE(on.find("\nRESTART\n" + L(true) + "\nRestart file name\n/data/a b.rst\n"), std::string::npos) << on;
+    // the series by date is the series in hours
+    EXPECT_EQ(on.substr(on.find("FLOW HYDROGRAPH")), off.substr(off.find("FLOW HYDROGRAPH")));
+    // so is a 2D boundary line's (the example's inflow line, 0.25 h as 01JAN2000 0015)
+    {
+        std::ifstream in(std::string(WEP_SOURCE_DIR) + "/examples/small_2d.json");
+        const json ex = json::parse(in);
+        json by_date = ex;
+        json& line = by_date["storage_areas"][0]["area_2d"]["boundary_lines"][0]["series"];
+        ASSERT_EQ(line[1][0].get<double>(), 0.25);
+        line[1][0] = "01JAN2000,0015";
+        EXPECT_EQ(pb::parse_description(by_date).storage_areas[0].area_2d->lines[0].series,
+                  pb::parse_description(ex).storage_areas[0].area_2d->lines[0].series);
+    }
+
+    const struct {
+        const char* what;
+        json restart;
+        const char* field;
+        const char* reason;
+    } bad[] = {
+        {"after the window", {{"write_at", 7}}, "simulation.restart.write_at", "outside the simulation window (0 to 6 h)"},
+        {"before the window", {{"write_at", "31DEC1999,2300"}}, "simulation.restart.write_at", "outside the simulation window"},
+        {"no date", {{"write_at", "01JAN2000"}}, "simulation.restart.write_at", "not a date and time"},
+        {"repeat without a first time", {{"every", 1}}, "simulation.restart.every", "start at write_at"},
+        {"blank file", {{"start_from", "  "}}, "simulation.restart.start_from", "must not be blank"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.what);
+        json b = good();
+        b["simulation"]["restart"] = c.restart;
+        try {
+            pb::parse_description(b);
+            ADD_FAILURE() << "accepted";
+        } catch (const pb::DescriptionError& e) {
+            EXPECT_EQ(e.field(), c.field);
+            EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -222,6 +223,43 @@ TEST_F(Qvxdump, RefusesWhatItCannotRead) {
     EXPECT_EQ(qvxdump(shell_arg(other)).status, 1);
     EXPECT_EQ(qvxdump(shell_arg(dir.file("missing.qvx"))).status, 1);
     EXPECT_EQ(qvxdump("").status, 2);
+}
+
+// A name the file does not hold: the answer lists the names nearest to it, a name that
+// differs only in case first, then one that differs only in its date part, then those a few
+// letters away; a name far from all of them gets the count and the listing command. Truth:
+// the names written.
+TEST_F(Qvxdump, ANameNotHeldGetsTheNearestNames) {
+    int32_t status = 99;
+    q::zopen(t, file, status);
+    ASSERT_EQ(status, 0);
+    std::vector<float> flow(48, 100.0f);
+    q::zsrts(t, regular, "31JAN2024", "0100", 48, flow, "CFS", "INST-VAL", 0, status);
+    ASSERT_EQ(status, 0);
+    q::zsrts(t, "/RIVER/GAUGE 1/STAGE//1HOUR/RUN/", "31JAN2024", "0100", 4, flow, "FEET", "INST-VAL", 0, status);
+    ASSERT_EQ(status, 0);
+    q::zclose(t);
+    const auto answer = [&](const std::string& name) {
+        std::string text;
+        FILE* p = popen((std::string(WEP_QVXDUMP) + " " + shell_arg(file) + " " + shell_arg(name) + " 2>&1").c_str(), "r");
+        char buf[4096];
+        for (std::size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+        const int w = p ? pclose(p) : -1;
+        EXPECT_TRUE(WIFEXITED(w) && WEXITSTATUS(w) == 1) << text;
+        return text;
+    };
+    const std::string head = "qvxdump: no record ";
+    const std::string near = "the nearest names in " + file + ":\n";
+    const std::string stage_jan = "/RIVER/GAUGE 1/STAGE/01JAN2024/1HOUR/RUN/";  // its 4 hours all in January
+    // in case: the name itself first, then the other month's block, then the other series
+    std::string lower = jan;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(answer(lower), head + lower + "\n" + near + "  " + jan + "\n  " + feb + "\n  " + stage_jan + "\n");
+    // another date: the blocks of the series, nearest date first
+    const std::string march = "/RIVER/GAUGE 1/FLOW/01MAR2024/1HOUR/RUN/";
+    EXPECT_EQ(answer(march), head + march + "\n" + near + "  " + feb + "\n  " + jan + "\n  " + stage_jan + "\n");
+    EXPECT_EQ(answer("/NO/SUCH/RECORD///X/"),
+              head + "/NO/SUCH/RECORD///X/\n" + file + " holds 3 records (list them with: qvxdump " + file + ")\n");
 }
 
 // A file of the other byte order (numbers most significant byte first, made by the

@@ -43,6 +43,7 @@
 #include "state/network_unknowns.h"
 #include "state/result_generations.h"
 #include "state/shared_blocks.h"
+#include "state/struc_links.h"
 #include "structures/lateral_unsteady.h"
 #include "test_util.h"
 #include "validation_fixture.h"
@@ -382,7 +383,9 @@ TEST(ValidationLateral2dStage, FlowSeriesBesideTheWeirEntersTheCellsBehind) {
 // stages), and they pass it to the floodplain's cells behind the boundary cells, in every 2D
 // sub-step of the step; the weir's water goes through the stage. Cases: each opening with one
 // 2D step per step, the gate and the culvert with three sub-steps, the gate with the 1D/2D
-// re-iteration. Norms (V_in the river's inflow; V_stage what the river gave up through the
+// re-iteration, and the culvert with its outlet linked to a 2D cell of its own (cell 65, the
+// remote-opening route): it passes its flow into that cell, not behind the boundary cells
+// (e. below). Norms (V_in the river's inflow; V_stage what the river gave up through the
 // stage, V_N what the floodplain took through it in the last step, still in flight; V_o the time
 // integral of the opening's recorded flow):
 //   a. the whole run's balance with V_N counted in the river within 1e-5 of V_in;
@@ -393,7 +396,9 @@ TEST(ValidationLateral2dStage, FlowSeriesBesideTheWeirEntersTheCellsBehind) {
 //   d. the gate passes the free gate equation sqrt(2g) Cd W B (z_hw - sill)^0.5 at the
 //      headwater stage its record holds within 1e-4 of it in every step it flows free (the
 //      river more than 1.25 openings above the sill, the floodplain less than 0.67 of the
-//      river's depth over it).
+//      river's depth over it);
+//   e. a remote outlet: in every step its cell's share is the barrel's whole flow within 1e-5 of
+//      it, and the barrel passes water (more than 10 cfs in some step).
 TEST(ValidationLateral2dStage, OpeningsBesideTheWeirPassWhatTheRiverGivesUpToTheCellsBehind) {
     namespace ge = ::wep::test::gate_equations;
     const ge::gate_data gate{4.0, 2.0, 96.0, 0.6, 0.8, 0.0, 0.0, 1.0, 0.5};
@@ -411,10 +416,12 @@ TEST(ValidationLateral2dStage, OpeningsBesideTheWeirPassWhatTheRiverGivesUpToThe
         kind k;
         int slices;
         bool redo;
+        bool remote = false;
     } cases[] = {
         {"gate", kind::gate, 1, false},          {"gate, three 2D sub-steps", kind::gate, 3, false},
         {"culvert", kind::culvert, 1, false},    {"culvert, three 2D sub-steps", kind::culvert, 3, false},
         {"rating curve", kind::curve, 1, false}, {"gate, 1D/2D re-iteration", kind::gate, 1, true},
+        {"culvert ending at a cell of its own", kind::culvert, 1, false, true},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.what);
@@ -423,6 +430,7 @@ TEST(ValidationLateral2dStage, OpeningsBesideTheWeirPassWhatTheRiverGivesUpToThe
         json& lat = plan["structures"][0];
         if (cs.k == kind::gate) lat["gates"] = gates;
         if (cs.k == kind::culvert) lat["culverts"] = culverts;
+        if (cs.remote) lat["links_2d"] = {{"culverts", {{json{{"downstream", {{65, 0, 100}}}}}}}};
         if (cs.k == kind::curve) lat["rating_curve"] = curve;
         if (cs.slices > 1) plan["storage_areas"][0]["area_2d"]["parameters"]["time_slices"] = cs.slices;
         if (cs.redo) plan["settings_2d"]["max_iterations_1d2d"] = 5;
@@ -433,8 +441,19 @@ TEST(ValidationLateral2dStage, OpeningsBesideTheWeirPassWhatTheRiverGivesUpToThe
             double v_stage = 0.0, v_open = 0.0, gate_err = -1.0;
         };
         std::map<double, step> steps;
+        double worst_remote = 0.0, q_remote_max = 0.0;
         test::TempDir dir;
         const RunResult r = run_with_steps(dir, plan, [&] {
+            if (cs.remote) {
+                const lw_un_rec& u = mod_lw_un::rec_a[0];
+                const lw_conn& end = mod_lw::l_w_i_a(1).c_group_a(1).barrel_a(1);
+                if (!u.st.c.clv_grp_q.empty() && !u.st.c.clv_grp_q[0].empty() && end.num_pt_ds >= 2) {
+                    const double q = u.st.c.clv_grp_q[0][0];
+                    q_remote_max = std::max(q_remote_max, std::fabs(q));
+                    if (std::fabs(q) > 1.0)
+                        worst_remote = std::max(worst_remote, std::fabs(end.q_ds(1) - q) / std::fabs(q));
+                }
+            }
             step& x = steps[mod_time::d_time_step_end];
             x = step{};
             for (double v : mod_lw_un::rec_a[0].stage.vol_use) x.v_stage += v;
@@ -471,6 +490,10 @@ TEST(ValidationLateral2dStage, OpeningsBesideTheWeirPassWhatTheRiverGivesUpToThe
         EXPECT_GT(part, 1.0e5) << "the opening's water";
         EXPECT_REL(part, v_open, 1e-3) << "the opening's water against its recorded flow";
         EXPECT_REL(st.vol_reach_in - st.vol_reach_out, dv_2d, 1e-5) << "the floodplain's own count";
+        if (cs.remote) {
+            EXPECT_GT(q_remote_max, 10.0) << "the barrel's flow";
+            EXPECT_LT(worst_remote, 1e-5) << "the remote cell's share against the barrel's flow";
+        }
         if (cs.k == kind::gate) {
             EXPECT_GT(gate_steps, 100);
             EXPECT_LT(worst_gate, 1e-4) << "the gate against the free gate equation";
@@ -482,9 +505,9 @@ TEST(ValidationLateral2dStage, OpeningsBesideTheWeirPassWhatTheRiverGivesUpToThe
 }
 
 // Operation rules and a flow split would change the river's share of the structure's flow
-// alone, and the stage form's openings have no path to 2D cells of their own: such a structure
-// stops the run before computing, naming what is not available and the structure.
-TEST(ValidationLateral2dStage, StageFormWithRulesOrRemoteOpeningsStopsTheRun) {
+// alone: such a structure stops the run before computing, naming what is not available and the
+// structure.
+TEST(ValidationLateral2dStage, StageFormWithRulesStopsTheRun) {
     struct Case {
         const char* what;
         json edit;
@@ -493,13 +516,6 @@ TEST(ValidationLateral2dStage, StageFormWithRulesOrRemoteOpeningsStopsTheRun) {
         {"operation rules", json{{"rule_set", true}},
          "The unsteady flow of lateral structures that give a 2D area a stage with operation rules or a flow split "
          "is not available"},
-        {"a culvert ending at cells of its own",
-         json{{"culverts", json::array({json{{"name", "Box"}, {"rise", 3.0}, {"span", 3.0}, {"length", 50.0},
-                                              {"n", 0.013}, {"entrance_loss", 0.5}, {"exit_loss", 1.0},
-                                              {"inverts", {96.0, 95.5}}, {"stations", {{100, 100}}}}})},
-              {"links_2d", {{"culverts", {{json{{"downstream", {{65, 0, 100}}}}}}}}}},
-         "The unsteady flow of lateral structures that give a 2D area a stage with culverts, gates or outlets "
-         "linked to 2D cells of their own is not available"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,7 +15,10 @@
 //    reaches joined end to end at a junction 100 ft across whose second reach starts a step
 //    below the first.
 //  - A split: "Up" (bottom 80 ft) divides at J into "A" (bottom 50 ft) and "B" (bottom 30 ft,
-//    n 0.04), starting 1 and 3 ft (3 and 5, 5 and 8) below Up's end.
+//    n 0.04), starting 1 and 3 ft (3 and 5, 5 and 8) below Up's end, or one of them at the
+//    level of Up's end and the other 6 ft below it (A 10 ft below it) (before the split's rows
+//    took every outgoing reach into account: volume errors 0.18 %, 4.3 % and 22.6 %, flows of
+//    -310, -1554 and -2959 cfs).
 //  - A reach of 11 sections ending in a pond of 5000 acres whose level lies 8 ft below its end,
 //    and the same reach ending at a stage 1 ft above its last invert.
 //
@@ -315,6 +318,10 @@ std::vector<StepCase> step_cases() {
     v.push_back({"split_1ft_3ft", split_network(1.0, 3.0), {{"Up", ch_low}}});
     v.push_back({"split_3ft_5ft", split_network(3.0, 5.0), {{"Up", ch_low}}});
     v.push_back({"split_5ft_8ft", split_network(5.0, 8.0), {{"Up", ch_low}}});
+    // one branch at the level of Up's end, the other 6 ft below it (the second, then the first)
+    v.push_back({"split_0ft_6ft", split_network(0.0, 6.0), {{"Up", ch_low}}});
+    v.push_back({"split_6ft_0ft", split_network(6.0, 0.0), {{"Up", ch_low}}});
+    v.push_back({"split_10ft_0ft", split_network(10.0, 0.0), {{"Up", ch_low}}});
     v.push_back({"Y_natural_4ft", natural_y(4.0), {}, 16.0});
     {
         // a reach at slope 0.001 ending in a wide pond whose level lies 8 ft below the end
@@ -540,6 +547,147 @@ TEST(NetworkSteps, DrownedDropsKeepTheFloodPeaks) {
             EXPECT_LT(rel, 0.05) << what;
         }
     }
+}
+
+// A split at a low base flow: "Upper" (11 sections, bottom 80 ft) divides at J into "Left" and
+// "Right" (11 sections each, bottom 50 ft), n 0.035 everywhere, 30 cfs of base flow (0.46 ft deep
+// in Upper) rising to 1500 cfs; Left starts at the level of Upper's end, Right 1 ft below it, or
+// the other way round; either ends at normal depth, or both rejoin at J2 into "Lower" (11
+// sections, bottom 120 ft) in a loop. At the base flow the branch at Upper's level takes water
+// only as deep as Upper's end stands over the drop into the other one (5.2 of the 30 cfs; the
+// finite-volume network, whose junction holds one water level, gives that branch none and lets it
+// run dry; at the peak the two give the branches their flows within 1 %).
+// Truth: the water balance, and the junction's own: at the base flow, settled (the hours before
+// the rise and the last hours), what enters Upper leaves the split into the two branches.
+// Over the drop the flow passes critical depth as over the crest of a broad weir: Upper's end
+// stands at the critical energy of the lower branch's flow in Upper's section (the trapezoid's
+// closed form: Q^2 T = g A^3, E = y + Q^2/(2 g A^2)).
+// Norms: finished; volume error under 0.05 %; from hour 4 to 6 and from hour 47 on, the first
+// flows of Left and Right within 0.1 cfs of Upper's inflow, and Upper's end depth within 0.01 ft
+// of that critical energy (the interpolation of the property tables); stages below the walls;
+// after the first hour (the start from the steady profile, whose split is not the network's) no
+// flow below -1 cfs. Before the split's rows took every outgoing reach into account: volume errors
+// 4.1-63 %, the branch at Upper's level carrying 10-22 cfs back into the split, the split off the
+// inflow by up to 25 cfs, reaches up to 94 ft above their walls.
+json low_flow_split(bool loop, bool right_lower) {
+    const std::vector<double> mild(10, 0.001);
+    const Channel up{80.0, 2.0, 0.035}, branch{50.0, 2.0, 0.035}, low{120.0, 2.0, 0.035};
+    const json tail = loop ? junction_end("J2") : normal_end();
+    const double drop_left = right_lower ? 0.0 : 1.0, drop_right = right_lower ? 1.0 : 0.0;
+    json main_reaches = json::array(
+        {reach("Upper", sections(up, inverts_to(100.0, mild), 31000), flood(30, 1500), junction_end("J"), 30),
+         reach("Left", sections(branch, inverts_to(90.0 - drop_left, mild), 20000), junction_end("J"), tail, 15)});
+    json junctions = json::array({{{"name", "J"}, {"length", 100}}});
+    if (loop) {
+        main_reaches.push_back(reach("Lower", sections(low, inverts_to(70.0, mild), 10000), junction_end("J2"), normal_end(), 30));
+        junctions.push_back({{"name", "J2"}, {"length", 100}});
+    }
+    return json{{"rivers",
+                 {{{"name", "Main"}, {"reaches", main_reaches}},
+                  {{"name", "Side"},
+                   {"reaches", {reach("Right", sections(branch, inverts_to(90.0 - drop_right, mild), 20000), junction_end("J"), tail, 15)}}}}},
+                {"junctions", junctions},
+                {"simulation", simulation()},
+                {"table", {{"rows", 400}}}};  // finer rows for the shallow base flow
+}
+
+TEST(NetworkSteps, LowFlowSplitSendsItsInflowDownBothBranches) {
+    for (const bool loop : {false, true})
+        for (const bool right_lower : {true, false})
+            for (const double tol : {0.02, 0.01}) {
+                SCOPED_TRACE(std::string(loop ? "loop" : "split") + (right_lower ? ", Right lower" : ", Left lower") +
+                             ", tolerance " + std::to_string(tol));
+                json plan = low_flow_split(loop, right_lower);
+                plan["simulation"]["tolerance_wsel"] = tol;
+                double worst_split = 0.0, least_flow = 1e30, above_walls = -1e30, left = 0.0, right = 0.0, worst_crest = 0.0;
+                int32_t upper = 0, upper_end = 0, first_left = 0, first_right = 0, other = 0;
+                auto after_step = [&] {
+                    if (upper == 0)
+                        for (int32_t rr = 1; rr <= mod_cbnd::nrch; ++rr) {
+                            const std::string name = rtrim(mod_cbnd::reach_name(rr));
+                            (name == "Upper" ? upper : name == "Left" ? first_left : name == "Right" ? first_right : other) =
+                                mod_cbnd::nodeu(rr);
+                            if (name == "Upper") upper_end = mod_cbnd::noded(rr);
+                        }
+                    const double t = mod_ccomp::t;
+                    for (int32_t k = 1; k <= mod_cbnd::noded(mod_cbnd::nrch); ++k) {
+                        above_walls = std::max(above_walls, mod_ccomp::z(k) - (mod_data::cvar_xs_a(k).z_min + wall));
+                        if (t > 1.0) least_flow = std::min(least_flow, static_cast<double>(mod_ccomp::q(k)));
+                    }
+                    if ((t >= 4.0 && t <= 6.0) || t >= 47.0) {
+                        left = mod_ccomp::q(first_left);
+                        right = mod_ccomp::q(first_right);
+                        worst_split = std::max(worst_split, std::fabs(left + right - mod_ccomp::q(upper)));
+                        const Channel up{80.0, 2.0, 0.035};
+                        const double q = right_lower ? right : left, yc = critical_depth(up, q);
+                        const double energy = yc + q * q / (2.0 * up.g * up.area(yc) * up.area(yc));
+                        const double y_end = mod_ccomp::z(upper_end) - mod_data::cvar_xs_a(upper_end).z_min;
+                        worst_crest = std::max(worst_crest, std::fabs(y_end - energy));
+                    }
+                };
+                test::TempDir dir;
+                const test::validation::RunResult r = test::validation::run_with_steps(dir, plan, after_step);
+                ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+                EXPECT_FALSE(mod_misc::is_unstable);
+                std::printf("low-flow %s, %s lower, tolerance %.2f ft: volume error %.4f %%, branches %.2f + %.2f cfs, split off "
+                            "the inflow by %.3f cfs, Upper's end within %.4f ft of the critical energy over the drop, least flow after the "
+                            "first hour %.2f cfs, highest %.2f ft below the walls\n",
+                            loop ? "loop" : "split", right_lower ? "Right" : "Left", tol,
+                            static_cast<double>(vol_act::last.errpct), left, right, worst_split, worst_crest, least_flow,
+                            -above_walls);
+                EXPECT_LT(std::fabs(vol_act::last.errpct), 0.05);
+                EXPECT_LT(worst_split, 0.1);
+                EXPECT_LT(worst_crest, 0.01);
+                EXPECT_LT(above_walls, 0.0);
+                EXPECT_GT(least_flow, -1.0);
+            }
+}
+
+// An adverse bed step at a low base flow: "Upper" (11 sections, bottom 120 ft, 2:1, n 0.2, walls
+// 25 ft, slope 0.001) ends 5 ft below the first section of "Lower" (16 sections, the same
+// channel), 5 cfs of base flow (0.35 ft deep) rising to 3000 cfs. At the base flow the lower
+// half of Upper is a pond behind the step.
+// Truth: the water balance; the flood runs downstream; normal depth at the peak lies 15.7 ft
+// deep, 9 ft under the walls.
+// Norms: finished; volume error under 0.1 %; no flow in Upper below -1 cfs; every stage below the
+// walls.
+// Measured: volume error 18.2 %, -4320 cfs in Upper, stages 47 ft above the walls. The flood front
+// stalls at the pond's upstream tip: the section there dries ahead of the front (0.02 ft deep)
+// and keeps that depth while the reach above it fills to 54 ft. The same channel with a 1 ft drop
+// instead of the step reverses -1418 cfs at the front (volume error 0.66 %); with the automatic,
+// arithmetic, geometric or harmonic friction mean instead of the mean conveyance the front does
+// not stall (0.07-0.15 %) but still reverses 700-3500 cfs: the momentum rows of a front over a
+// shallow base flow, not the junction's rows. Disabled until those rows hold such a front.
+TEST(NetworkSteps, DISABLED_AdverseStepAtLowBaseFlowKeepsItsWater) {
+    const Channel c{120.0, 2.0, 0.2};
+    const std::vector<double> lower = inverts_to(100.0, std::vector<double>(15, 0.001));
+    const std::vector<double> upper = inverts_to(lower.front() - 5.0, std::vector<double>(10, 0.001));
+    json xu = sections(c, upper, 26000), xl = sections(c, lower, 15000);
+    for (json* xs : {&xu, &xl})
+        for (json& x : *xs) x["shape"]["height"] = 25.0;
+    const json plan{{"rivers",
+                     {{{"name", "Main"},
+                       {"reaches",
+                        {reach("Upper", xu, flood(5, 3000), junction_end("J"), 5),
+                         reach("Lower", xl, junction_end("J"), normal_end(), 5)}}}}},
+                    {"junctions", {{{"name", "J"}, {"length", 100}}}},
+                    {"simulation", simulation()},
+                    {"table", {{"rows", 400}}}};
+    double least_upper = 1e30, above_walls = -1e30;
+    test::TempDir dir;
+    const test::validation::RunResult r = test::validation::run_with_steps(dir, plan, [&] {
+        for (int32_t rr = 1; rr <= mod_cbnd::nrch; ++rr)
+            for (int32_t k = mod_cbnd::nodeu(rr); k <= mod_cbnd::noded(rr); ++k) {
+                above_walls = std::max(above_walls, mod_ccomp::z(k) - (mod_data::cvar_xs_a(k).z_min + 25.0));
+                if (rtrim(mod_cbnd::reach_name(rr)) == "Upper") least_upper = std::min(least_upper, static_cast<double>(mod_ccomp::q(k)));
+            }
+    });
+    ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
+    std::printf("adverse step: volume error %.4f %%, least flow in Upper %.2f cfs, highest %.2f ft below the walls\n",
+                static_cast<double>(vol_act::last.errpct), least_upper, -above_walls);
+    EXPECT_LT(std::fabs(vol_act::last.errpct), 0.1);
+    EXPECT_GT(least_upper, -1.0);
+    EXPECT_LT(above_walls, 0.0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <iterator>
 #include <sstream>
 
@@ -189,6 +190,18 @@ void first_run(FirstRun& f, bool with_structures = false, bool is_fv = false) {
     f.rst = find_rst(f.dir);
 }
 
+// Runs the plan d (built into dir; files: its names) started from the restart file image b,
+// written into dir as given.rst (path: its path).
+ChildRun run_from_restart(const TempDir& dir, const json& d, const std::vector<uint8_t>& b, std::string& path,
+                          planbuilder::PlanFileNames* files = nullptr) {
+    const auto names = planbuilder::build_plan(planbuilder::parse_description(d), dir.path().string());
+    if (files) *files = names;
+    path = dir.file("given.rst");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    patch_unsteady(dir.file(names.unsteady), -1.0, path);
+    return run_child(dir, names);
+}
+
 // The byte layout, decoded from the layout table independently of the engine's writer.
 TEST(RestartFile, LayoutOfAWrittenFile) {
     FirstRun f;
@@ -202,10 +215,12 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     // Sections B (9 fingerprint words, 9 counts, all tables empty but the fingerprint) and C,
     // then the blocks: the sections' lateral flows (name, length, count, a flow per section),
     // the lateral structures' 2D cells and their gate and culvert groups (name, length, no
-    // records).
+    // records), the finite-volume network's (name, length, three counts 0: this run has no
+    // such network).
     const std::size_t end_c = end_a + 9 * 4 + 9 * 4 + 8;
     const std::size_t lat_block = 12 + 4 + 4 * num_xs, cells_block = 12 + 4, openings_block = 12 + 4;
-    ASSERT_EQ(b.size(), end_c + lat_block + cells_block + openings_block);
+    const std::size_t fv_block = 12 + 12;
+    ASSERT_EQ(b.size(), end_c + lat_block + cells_block + openings_block + fv_block);
     const uint8_t* p = b.data();
     EXPECT_NE(std::string(reinterpret_cast<const char*>(p), 64).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 64), 9), "05Jun2018");
@@ -289,19 +304,46 @@ TEST(RestartFile, LayoutOfAWrittenFile) {
     std::memcpy(&count, blk + 12, 4);
     EXPECT_EQ(len, 4);
     EXPECT_EQ(count, 0);
+    blk += openings_block;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blk), 8), "FV1DSTAT");
+    std::memcpy(&len, blk + 8, 4);
+    EXPECT_EQ(len, 12);
+    for (int k = 0; k < 3; ++k) {
+        std::memcpy(&count, blk + 12 + 4 * k, 4);
+        EXPECT_EQ(count, 0) << "count " << k << " of the finite-volume block";
+    }
 }
 
 // Reading the file into a fresh model of the same plan and writing it again gives the same
 // bytes: every stored array is restored bit for bit (the time items are read past).
 // The bytes of the blocks that close every file of the plan: the sections' lateral flows, the
-// lateral structures' 2D cells and their gate and culvert groups (none).
-constexpr std::size_t closing_blocks = 12 + 4 + 4 * num_xs + 12 + 4 + 12 + 4;
+// lateral structures' 2D cells and their gate and culvert groups (none), then the
+// finite-volume network's (its state in a finite-volume plan; three counts 0 in the others).
+constexpr std::size_t lateral_blocks = 12 + 4 + 4 * num_xs + 12 + 4 + 12 + 4;
+constexpr std::size_t closing_blocks = lateral_blocks + 12 + 12;
 
 // Offset of the body of the first block named name (the size when there is none).
 std::size_t block_body(const std::vector<uint8_t>& b, const std::string& name) {
     const auto at = std::search(b.begin(), b.end(), name.begin(), name.end());
     return at == b.end() ? b.size() : static_cast<std::size_t>(at - b.begin()) + 12;
 }
+
+// The file without its block named name (its head and body).
+void remove_block(std::vector<uint8_t>& b, const std::string& name) {
+    const std::size_t body = block_body(b, name);
+    ASSERT_LT(body, b.size()) << "no block " << name;
+    const std::size_t len = static_cast<std::size_t>(decode_i4(&b[body - 4]));
+    b.erase(b.begin() + static_cast<long>(body - 12), b.begin() + static_cast<long>(body + len));
+}
+
+// The block named name renamed to `to`.
+void rename_block(std::vector<uint8_t>& b, const std::string& name, const std::string& to) {
+    const std::size_t body = block_body(b, name);
+    ASSERT_LT(body, b.size()) << "no block " << name;
+    std::copy(to.begin(), to.end(), b.begin() + static_cast<long>(body - 12));
+}
+
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 void round_trip(bool with_structures, bool is_fv = false) {
     FirstRun f;
@@ -321,7 +363,7 @@ void round_trip(bool with_structures, bool is_fv = false) {
     if (is_fv) {
         // The network's block after them: 2 end cells and 5 reach cells, 6 faces, no sides.
         const std::size_t fv = block_body(written, restart_block_fv_network);
-        ASSERT_EQ(fv, restart_section_a_size(num_xs, 0) + 80 + closing_blocks + 12) << "no finite-volume block";
+        ASSERT_EQ(fv, restart_section_a_size(num_xs, 0) + 80 + lateral_blocks + 12) << "no finite-volume block";
         EXPECT_EQ(decode_i4(&written[fv]), 7);
         EXPECT_EQ(decode_i4(&written[fv + 4]), num_xs);
         EXPECT_EQ(decode_i4(&written[fv + 8]), 0);
@@ -386,6 +428,10 @@ struct continuation_case {
     bool is_2d2d_gate = false;  // with is_2d2d: the weir's crest above the water, a gate instead
     bool is_2d2d_culvert = false;  // with is_2d2d: the weir's crest above the water, a culvert instead
     double t_rst = t_restart; // hours: the restart file written, the second run started
+    // the restart file written and taken up through the plan builder's restart options (not
+    // by patching the unsteady run files), the second plan's series given by date and time
+    // (the first plan's, unshifted)
+    bool is_by_builder = false;
     // datasets whose first row after the restart is held to another tolerance (relative to
     // the dataset's largest magnitude), or not compared (a negative one)
     std::vector<std::pair<std::string, double>> first_row_tol = {};
@@ -437,16 +483,28 @@ void continuation(const continuation_case& cc) {
         finite_volume(d1);
         finite_volume(d2);
     }
+    if (cc.is_by_builder) {
+        // the restart time as a date and time, the series by date and time from 01JAN2001 0000
+        d1["simulation"]["restart"] = {{"write_at", "01JAN2001,0200"}};
+        json& up = d2["rivers"][0]["reaches"][0]["upstream"]["series"];
+        up = json::array();
+        for (const auto& [t, q] : std::vector<std::pair<int, double>>{{0, 300}, {60, 300}, {150, 900}, {240, 500}, {360, 300}, {720, 300}}) {
+            char when[32];
+            std::snprintf(when, sizeof when, "01JAN2001,%02d%02d", t / 60, t % 60);
+            up.push_back(json::array({std::string(when), q}));
+        }
+    }
     f.files = planbuilder::build_plan(planbuilder::parse_description(d1), f.dir.path().string());
-    patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
+    if (!cc.is_by_builder) patch_unsteady(f.dir.file(f.files.unsteady), cc.t_rst, "");
     f.run = run_child(f.dir, f.files);
     f.rst = find_rst(f.dir);
     ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
     ASSERT_FALSE(f.rst.empty());
 
     TempDir dir2;
+    if (cc.is_by_builder) d2["simulation"]["restart"] = {{"start_from", f.rst}};
     const auto files2 = planbuilder::build_plan(planbuilder::parse_description(d2), dir2.path().string());
-    patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
+    if (!cc.is_by_builder) patch_unsteady(dir2.file(files2.unsteady), -1.0, f.rst);
     const ChildRun r = run_child(dir2, files2);
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
 
@@ -509,6 +567,12 @@ TEST(RestartFile, ReadIntoAFreshModelRestoresEveryArrayWithStructures) { round_t
 TEST(RestartFile, ReadIntoAFreshModelRestoresTheFiniteVolumeNetwork) { round_trip(false, true); }
 TEST(RestartFile, ContinuedRunMatchesTheUninterruptedRun) { continuation({}); }
 TEST(RestartFile, ContinuedRunWithStructuresMatchesTheUninterruptedRun) { continuation({.with_structures = true}); }
+// The same through the plan builder: the first plan asks for the restart file at 01JAN2001
+// 0200, the second starts from it and gives its inflow by date and time, as the first plan's
+// hours from its start (no series shifted by hand); on the norm of the case above.
+TEST(RestartFile, ContinuedRunThroughThePlanBuilderMatchesTheUninterruptedRun) {
+    continuation({.is_by_builder = true});
+}
 // A reach spilling into a 2D area that drains through a normal-depth line: the structure's
 // flows and cells and the area's results, the first row included: the river's lateral flows,
 // the structure's 2D cells as its last evaluation took them, the line's flows, the velocities
@@ -552,11 +616,34 @@ TEST(RestartFile, ContinuedFiniteVolumeRunMatchesTheUninterruptedRun) {
     continuation({.is_fv = true, .tol_z = 1e-5, .tol_q = 1e-6, .tol_other = 1e-6});
 }
 
+// The first result row of a run continued from f's restart file (its result file hdf2) shows
+// the file's stages: those of f's row at the restart time, within 1e-4 ft.
+void expect_first_row_stages(const FirstRun& f, const std::string& hdf2) {
+    std::vector<hsize_t> d1t, d1z, d2z;
+    const std::vector<double> t1 = h5_dataset(f.dir.file(f.files.hdf), ts + "Time", d1t);
+    const std::vector<double> z1 = h5_dataset(f.dir.file(f.files.hdf), ts + "Cross Sections/Water Surface", d1z);
+    const std::vector<double> z2 = h5_dataset(hdf2, ts + "Cross Sections/Water Surface", d2z);
+    ASSERT_EQ(d1z.size(), 2u);
+    ASSERT_EQ(d2z.size(), 2u);
+    ASSERT_EQ(d1z[1], d2z[1]);
+    std::size_t row = t1.size();
+    for (std::size_t i = 0; i < t1.size(); ++i)
+        if (std::fabs(t1[i] * 24.0 - t_restart) < 1e-4) row = i;
+    ASSERT_LT(row, t1.size());
+    for (std::size_t k = 0; k < d2z[1]; ++k) EXPECT_NEAR(z2[k], z1[row * d1z[1] + k], 1e-4) << "section " << k;
+}
+
 // The finite-volume network's block in the file of a finite-volume run: a plan of the same
 // network solved by the four-point scheme passes over it and starts from the sections' stages
 // (its first row shows the file's stages: those of the uninterrupted run's row at the restart,
 // within 1e-4 ft); a finite-volume plan refuses a block whose counts are not its network's,
-// the given file left as it was.
+// a file without the block (or with it under the name of another block), and a block whose
+// water surface, velocity or flow is no number its region can take (a cell water surface
+// beyond 1e6 ft, a value that is not finite), naming the file, the block and the value; the
+// given file is left as it was. (Before, a file without the block started the run from the
+// sections' stages, 0.57 ft and 333 cfs off the uninterrupted run in its first hour.) A
+// finite-volume plan started from the file of a four-point run, whose network's block holds
+// no state, starts from the sections' stages.
 TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
     FirstRun f;
     first_run(f, false, true);
@@ -576,39 +663,146 @@ TEST(RestartFile, FiniteVolumeBlockIsPassedOverOrChecked) {
         {"cells", true, [fv](auto& b) { encode_i4(b.data() + fv, 8); }, "block FV1DSTAT, cells = 8 (the finite-volume network has 7)"},
         {"sides", true, [fv](auto& b) { encode_i4(b.data() + fv + 8, 1); }, "block FV1DSTAT, sides = 1 (the finite-volume network has 0)"},
         {"cut short", true, [](auto& b) { b.resize(b.size() - 8); }, "block FV1DSTAT, length"},
+        {"no block", true, [](auto& b) { remove_block(b, restart_block_fv_network); },
+         "block FV1DSTAT (the finite-volume network's cells and faces) is missing"},
+        {"renamed to another block", true, [](auto& b) { rename_block(b, restart_block_fv_network, restart_block_lateral_flows); },
+         "block XSLATQ is given twice"},
+        {"renamed to the 2D areas' block", true, [](auto& b) { rename_block(b, restart_block_fv_network, restart_block_2d_step); },
+         "block FV1DSTAT (the finite-volume network's cells and faces) is missing"},
+        {"cell water surface infinite", true, [fv](auto& b) { encode_r8(b.data() + fv + 12, inf); },
+         "block FV1DSTAT, water surface of cell 1 = inf (a finite number of magnitude at most 1000000)"},
+        {"cell water surface -1e30", true, [fv](auto& b) { encode_r8(b.data() + fv + 12 + 8 * 3, -1.0e30); },
+         "block FV1DSTAT, water surface of cell 4 = -1e+30 (a finite number of magnitude at most 1000000)"},
+        {"face flow not a number", true,
+         [fv](auto& b) { encode_r8(b.data() + fv + 12 + 8 * (7 + num_xs + 1), std::numeric_limits<double>::quiet_NaN()); },
+         "block FV1DSTAT, flow of face 2 = nan (a finite number)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir2;
         json d2 = plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart);
         if (c.is_fv) finite_volume(d2);
-        const auto files2 = planbuilder::build_plan(planbuilder::parse_description(d2), dir2.path().string());
         std::vector<uint8_t> b = good;
         c.patch(b);
-        const std::string path = dir2.file("given.rst");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-        patch_unsteady(dir2.file(files2.unsteady), -1.0, path);
-        const ChildRun r = run_child(dir2, files2);
+        std::string path;
+        planbuilder::PlanFileNames files2;
+        const ChildRun r = run_from_restart(dir2, d2, b, path, &files2);
         EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
         if (!c.expect.empty()) {
             EXPECT_NE(r.status, 0);
             EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+            EXPECT_NE(r.text.find("The restart file " + path), std::string::npos) << tail_of(r.text);
             EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
             continue;
         }
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
-        std::vector<hsize_t> d1t, d1z, d2z;
-        const std::vector<double> t1 = h5_dataset(f.dir.file(f.files.hdf), ts + "Time", d1t);
-        const std::vector<double> z1 = h5_dataset(f.dir.file(f.files.hdf), ts + "Cross Sections/Water Surface", d1z);
-        const std::vector<double> z2 = h5_dataset(dir2.file(files2.hdf), ts + "Cross Sections/Water Surface", d2z);
-        ASSERT_EQ(d1z.size(), 2u);
-        ASSERT_EQ(d2z.size(), 2u);
-        ASSERT_EQ(d1z[1], d2z[1]);
-        std::size_t row = t1.size();
-        for (std::size_t i = 0; i < t1.size(); ++i)
-            if (std::fabs(t1[i] * 24.0 - t_restart) < 1e-4) row = i;
-        ASSERT_LT(row, t1.size());
-        for (std::size_t k = 0; k < d2z[1]; ++k) EXPECT_NEAR(z2[k], z1[row * d1z[1] + k], 1e-4) << "section " << k;
+        expect_first_row_stages(f, dir2.file(files2.hdf));
+    }
+    // A finite-volume plan started from the file of a four-point run (its network's block
+    // holds no state) loads its region from the sections' stages.
+    FirstRun four;
+    first_run(four);
+    ASSERT_EQ(four.run.status, 0) << tail_of(four.run.text);
+    TempDir dir2;
+    json d2 = plan_desc("01JAN2001,0200", "01JAN2001,0600", t_restart);
+    finite_volume(d2);
+    std::string path;
+    planbuilder::PlanFileNames files2;
+    const ChildRun r = run_from_restart(dir2, d2, file_bytes(four.rst), path, &files2);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    expect_first_row_stages(four, dir2.file(files2.hdf));
+}
+
+
+// Offset of the first cell water surface of section F's first area: its wet flag, its three
+// mesh counts, then as many R8 water surfaces as cells (numbers of a few feet, not 0), its
+// equation-set flag and as many R8 face velocities as faces (found by that shape, from the
+// end of section A on).
+std::size_t first_area_cells(const std::vector<uint8_t>& b) {
+    const auto flag = [&](std::size_t at) {
+        const int32_t v = decode_i4(&b[at]);
+        return v == 0 || v == -1;
+    };
+    for (std::size_t at = restart_xs_offset; at + 16 <= b.size(); ++at) {
+        const int32_t nc = decode_i4(&b[at + 4]), np = decode_i4(&b[at + 8]), nf = decode_i4(&b[at + 12]);
+        if (!flag(at) || nc < 1 || np < 1 || nf < 1 || nc > 100000 || np > 100000 || nf > 100000) continue;
+        const std::size_t after = at + 16 + 8 * static_cast<std::size_t>(nc);
+        if (after + 4 + 8 * static_cast<std::size_t>(nf) > b.size() || !flag(after)) continue;
+        // every water surface and velocity a number the area can hold
+        bool plausible = true;
+        for (int32_t i = 0; i < nc && plausible; ++i) {
+            const double z = decode_r8(&b[at + 16 + 8 * static_cast<std::size_t>(i)]);
+            plausible = std::isfinite(z) && std::fabs(z) < 1.0e4 && z != 0.0;
+        }
+        for (int32_t i = 0; i < nf && plausible; ++i) {
+            const double v = decode_r8(&b[after + 4 + 8 * static_cast<std::size_t>(i)]);
+            plausible = std::isfinite(v) && std::fabs(v) < 1.0e3;
+        }
+        if (plausible) return at + 16;
+    }
+    return b.size();
+}
+
+// Offset of the first face shear value of the 2D areas' block (the size when no area holds one).
+std::size_t first_shear(const std::vector<uint8_t>& b) {
+    std::size_t at = block_body(b, restart_block_2d_step);
+    if (at >= b.size()) return b.size();
+    const int32_t n = decode_i4(&b[at]);
+    at += 4;
+    for (int32_t j = 0; j < n && at < b.size(); ++j) {
+        at += 4 + 12 * static_cast<std::size_t>(decode_i4(&b[at]));  // boundary-cell flows
+        at += 4 + 8 * static_cast<std::size_t>(decode_i4(&b[at]));   // face velocities
+        const int32_t ns = decode_i4(&b[at]);
+        if (ns > 0) return at + 4;
+        at += 4;
+    }
+    return b.size();
+}
+
+// The 2D areas' values in a restart file of two areas joined by a weir: a cell water surface
+// of section F, a face shear value of the areas' block that is not finite, and a file without
+// that block, are refused naming the file, the place and the value. (Before, an infinite face
+// shear came out as the first row's "Face Shear Stress", an infinite cell water surface
+// failed the run as unstable without naming the file.)
+TEST(RestartFile, TwoDimensionalValuesAreChecked) {
+    FirstRun f;
+    json d = q2d_basins::plan(10.0, 1.0, 9.0, false, "01JAN2000,0100");
+    d["simulation"]["hydrograph_output"] = d["simulation"]["mapping_output"] = "5MIN";
+    f.files = planbuilder::build_plan(planbuilder::parse_description(d), f.dir.path().string());
+    patch_unsteady(f.dir.file(f.files.unsteady), 0.5, "");
+    f.run = run_child(f.dir, f.files);
+    f.rst = find_rst(f.dir);
+    ASSERT_EQ(f.run.status, 0) << tail_of(f.run.text);
+    ASSERT_FALSE(f.rst.empty());
+    const std::vector<uint8_t> good = file_bytes(f.rst);
+    const std::size_t cells = first_area_cells(good), shear = first_shear(good);
+    ASSERT_LT(cells, good.size()) << "no cell water surfaces of a 2D area";
+    ASSERT_LT(shear, good.size()) << "no face shear of a 2D area";
+    struct Case {
+        std::string name;
+        std::function<void(std::vector<uint8_t>&)> patch;
+        std::string expect;
+    };
+    const std::vector<Case> cases = {
+        {"cell water surface", [cells](auto& b) { encode_r8(b.data() + cells, inf); },
+         "section F, 2D Area West, water surface of cell 1 = inf (a finite number of magnitude at most 1000000)"},
+        {"face shear", [shear](auto& b) { encode_r4(b.data() + shear, static_cast<float>(inf)); }, ", shear of face 1 = inf"},
+        {"no step block", [](auto& b) { remove_block(b, restart_block_2d_step); },
+         "block Q2DSTEP (the 2D areas' step results) is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir2;
+        json d2 = d;
+        d2["simulation"]["start"] = "01JAN2000,0030";
+        std::vector<uint8_t> b = good;
+        c.patch(b);
+        std::string path;
+        const ChildRun r = run_from_restart(dir2, d2, b, path);
+        EXPECT_EQ(r.status, 1) << tail_of(r.text);
+        EXPECT_NE(r.text.find("The restart file " + path), std::string::npos) << tail_of(r.text);
+        EXPECT_NE(r.text.find(c.expect), std::string::npos) << tail_of(r.text);
+        EXPECT_EQ(r.text.find("Unsteady Flow Simulation Terminated"), std::string::npos) << tail_of(r.text);
     }
 }
 
@@ -687,10 +881,24 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
         {"block count", [&](auto& b) { put_i4(b, end_c + 8 + 12, num_xs + 1); }, "block XSLATQ, cross sections = 7"},
         {"unknown block", [&](auto& b) { b[end_c + 8] = 'Z'; }, "bytes after the last section"},
         {"bytes after the blocks", [](auto& b) { b.insert(b.end(), {1, 2, 3}); }, "bytes after the last section = 3"},
-        {"truncated block", [](auto& b) { b.resize(b.size() - 2); }, "block LWOPENS, length = 4 (room for 2)"},
-        {"gate and culvert records", [&](auto& b) { put_i4(b, b.size() - 4, 1); }, "block LWOPENS, length = 4 (room for 604)"},
-        {"gate and culvert record count", [&](auto& b) { put_i4(b, b.size() - 4, 1 << 30); },
+        {"truncated block", [](auto& b) { b.resize(b.size() - 2); }, "block FV1DSTAT, length = 12 (room for 10)"},
+        {"gate and culvert records", [&](auto& b) { put_i4(b, b.size() - 24 - 4, 1); }, "block LWOPENS, length = 4 (room for 604)"},
+        {"gate and culvert record count", [&](auto& b) { put_i4(b, b.size() - 24 - 4, 1 << 30); },
          "block LWOPENS, lateral structure results = 1073741824"},
+        {"stage infinite", [&](auto& b) { encode_r8(b.data() + 357 + 62, inf); },
+         "section A, stage of cross section 2 (4000) = inf (a finite number of magnitude at most 1000000)"},
+        {"flow not a number", [&](auto& b) { encode_r4(b.data() + 357 + 8, std::numeric_limits<float>::quiet_NaN()); },
+         "section A, flow of cross section 1 (5000) = nan (a finite number)"},
+        {"lateral flow infinite", [&](auto& b) { encode_r4(b.data() + end_c + 8 + 16 + 4 * 2, static_cast<float>(inf)); },
+         "block XSLATQ, lateral flow of cross section 3 = inf (a finite number)"},
+        {"no lateral flow block", [](auto& b) { remove_block(b, restart_block_lateral_flows); },
+         "block XSLATQ (the sections' lateral flows) is missing"},
+        {"lateral flow block renamed", [](auto& b) { rename_block(b, restart_block_lateral_flows, restart_block_2d_step); },
+         "block XSLATQ (the sections' lateral flows) is missing"},
+        {"lateral flow block renamed to the network's", [](auto& b) { rename_block(b, restart_block_lateral_flows, restart_block_fv_network); },
+         "block FV1DSTAT is given twice"},
+        {"block given twice", [](auto& b) { rename_block(b, restart_block_lateral_cells, restart_block_lateral_openings); },
+         "block LWOPENS is given twice"},
         {"truncated", [](auto& b) { b.resize(300); }, "An error occurred while reading the restart file"},
         {"truncated in B", [&](auto& b) { b.resize(end_a + 20); }, "An error occurred while reading the restart file"},
         {"missing", [](auto& b) { b.clear(); }, "Could not find Restart File"},
@@ -718,8 +926,14 @@ TEST(RestartFile, FilesThatDoNotFitAreRejected) {
         EXPECT_NE(r.text.find("Unsteady flow encountered an error."), std::string::npos);
         if (c.name != "missing") {
             EXPECT_EQ(file_bytes(path), b) << "the given file was changed";
+        } else {
+            EXPECT_FALSE(fs::exists(path));
+            // the file the plan names, with the reason (the system's two lines name none)
+            EXPECT_NE(r.text.find("Could not find Restart File\nIt may need to be recreated\n " + path +
+                                  ": No such file or directory\n"),
+                      std::string::npos)
+                << tail_of(r.text);
         }
-        else EXPECT_FALSE(fs::exists(path));
         for (const auto& [name, bytes] : inputs) EXPECT_EQ(file_bytes(name), bytes) << name << " was changed";
         EXPECT_EQ(find_rst(dir2), c.name == "missing" ? "" : path) << "a restart file was written";
     }

@@ -342,7 +342,8 @@ Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLim
     } else if (o.signal != 0 || signal_report(err)) {
         o.cls = "crash";
         if (o.first_stderr.empty()) o.first_stderr = std::string("signal ") + strsignal(o.signal);
-    } else if (o.exit_code != exit_status_finished && o.exit_code != exit_status_unstable) {
+    } else if (o.exit_code != exit_status_finished && o.exit_code != exit_status_unstable &&
+               o.exit_code != exit_status_finished_with_errors) {
         if (!ending || o.first_message.empty()) o.cls = "bare_error";
         else if (has(out, "bad_alloc") || has(out, "bad_array_new_length") || has(err, "bad_alloc")) o.cls = "alloc_error";
         else o.cls = "clean_error";
@@ -353,10 +354,13 @@ Outcome classify(const EngineRun& run, const std::string& hdf_file, const RunLim
         o.non_finite = r.non_finite;
         o.nan_where = more_non_finite(r.non_finite, seed);
         const bool is_unstable = r.solution.find("Unstable") != std::string::npos;
+        const bool is_with_errors = r.solution.find("With Errors") != std::string::npos;
         if (!r.found) o.cls = "no_results";
         // the status of an unstable run after a summary that says otherwise, or the status
-        // of a finished run after an unstable one
-        else if (is_unstable != (o.exit_code == exit_status_unstable)) o.cls = "status";
+        // of a finished run after an unstable one; likewise for a run finished with errors
+        else if (is_unstable != (o.exit_code == exit_status_unstable) ||
+                 is_with_errors != (o.exit_code == exit_status_finished_with_errors))
+            o.cls = "status";
         else if (is_unstable) o.cls = "unstable";
         else if (!o.nan_where.empty()) o.cls = "nan";
         else if (std::fabs(r.vol_err_pct) > lim.vol_threshold_pct) o.cls = "volume";

@@ -164,6 +164,15 @@ public:
             const std::string store = read_bytes((fs::path(dir) / f.store_name).string());
             f.store.assign(store.begin(), store.end());
             if (!f.store.empty()) std::cout << "  store file " << f.store_name << ": " << f.store.size() << " bytes\n";
+            // the restart file the run wrote (its description asks for one): what a restart
+            // mutant's run starts from, damaged
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().extension() == ".rst") {
+                    const std::string rst = read_bytes(e.path().string());
+                    f.restart.assign(rst.begin(), rst.end());
+                    std::cout << "  restart file " << e.path().filename().string() << ": " << f.restart.size() << " bytes\n";
+                    break;
+                }
         }
     }
 

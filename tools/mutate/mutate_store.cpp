@@ -66,14 +66,7 @@ Mutation random_store_mutation(const std::vector<uint8_t>& bytes, std::mt19937_6
 
 void apply_store_mutation(std::vector<uint8_t>& bytes, const Mutation& m) {
     const std::string op = m.value("op", "");
-    if (op == "truncate") {
-        const std::size_t keep = m.value("value", std::size_t{0});
-        if (m.value("was", std::size_t{0}) != bytes.size())
-            throw StaleMutation("store file size changed: " + std::to_string(bytes.size()));
-        if (keep >= bytes.size()) throw StaleMutation("bad store mutation " + m.dump());
-        bytes.resize(keep);
-        return;
-    }
+    if (op == "truncate") return apply_cut_mutation(bytes, m, "store");
     apply_word_mutation(bytes, m, "store");
 }
 

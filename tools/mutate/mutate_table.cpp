@@ -60,14 +60,22 @@ Mutation random_table_mutation(const std::vector<uint8_t>& bytes, std::mt19937_6
     return m;
 }
 
-void apply_word_mutation(std::vector<uint8_t>& bytes, const Mutation& m, const std::string& file) {
+void apply_word_mutation(std::vector<uint8_t>& bytes, const Mutation& m, const std::string& file, bool is_aligned) {
     const std::size_t off = m.value("offset", std::size_t{0});
-    if (m.value("op", "") != "set" || off % 4 != 0 || off + 4 > bytes.size())
+    if (m.value("op", "") != "set" || (is_aligned && off % 4 != 0) || off + 4 > bytes.size())
         throw StaleMutation("bad " + file + " mutation " + m.dump());
     if (word_hex(word_at(bytes, off)) != m.value("was", ""))
         throw StaleMutation(file + " word at " + std::to_string(off) + " changed: " + word_hex(word_at(bytes, off)));
     const auto w = static_cast<uint32_t>(std::stoul(m.value("value", "0"), nullptr, 16));
     for (int b = 0; b < 4; ++b) bytes[off + b] = static_cast<uint8_t>(w >> (8 * b));
+}
+
+void apply_cut_mutation(std::vector<uint8_t>& bytes, const Mutation& m, const std::string& file) {
+    const std::size_t keep = m.value("value", std::size_t{0});
+    if (m.value("was", std::size_t{0}) != bytes.size())
+        throw StaleMutation(file + " file size changed: " + std::to_string(bytes.size()));
+    if (keep >= bytes.size()) throw StaleMutation("bad " + file + " mutation " + m.dump());
+    bytes.resize(keep);
 }
 
 void apply_table_mutation(std::vector<uint8_t>& bytes, const Mutation& m) { apply_word_mutation(bytes, m, "table"); }

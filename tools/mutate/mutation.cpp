@@ -36,7 +36,7 @@ std::string read_bytes(const std::string& path) {
 }
 
 const std::vector<std::string>& mutation_kinds() {
-    static const std::vector<std::string> k{"geometry", "unsteady", "table", "hdf", "sediment", "fv", "store"};
+    static const std::vector<std::string> k{"geometry", "unsteady", "table", "hdf", "sediment", "fv", "store", "restart"};
     return k;
 }
 
@@ -103,6 +103,7 @@ Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng, const std::ve
     if (sediment) w.emplace_back("sediment", 25);
     if (f.fv_tables) w.emplace_back("fv", 25);
     if (!f.store.empty()) w.emplace_back("store", 15);
+    if (!f.restart.empty()) w.emplace_back("restart", 25);
     if (!files.empty())
         std::erase_if(w, [&](const auto& e) { return std::find(files.begin(), files.end(), e.first) == files.end(); });
     if (w.empty()) throw StaleMutation("no file to mutate");
@@ -125,6 +126,7 @@ Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng, const std::ve
     else if (kind == "table") m = random_table_mutation(f.table, rng);
     else if (kind == "hdf") m = random_hdf_mutation(hdf_path, rng);
     else if (kind == "store") m = random_store_mutation(f.store, rng);
+    else if (kind == "restart") m = random_restart_mutation(f.restart, rng);
     else if (kind == "fv") {
         file = "hdf";
         m = random_hdf_mutation(hdf_path, rng, fv_targets);
@@ -157,6 +159,13 @@ void apply_mutation(const PlanFiles& f, const Mutation& m, const std::string& di
         std::vector<uint8_t> store = f.store;
         apply_store_mutation(store, m);
         spill(d / f.store_name, store.data(), store.size());
+    } else if (file == "restart") {
+        if (f.restart.empty()) throw StaleMutation("no restart file of the plan is known (a run of the unchanged plan writes it)");
+        std::vector<uint8_t> restart = f.restart;
+        apply_restart_mutation(restart, m);
+        const fs::path given = fs::absolute(d / "given.rst");
+        spill(given, restart.data(), restart.size());
+        unsteady = restart_start_unsteady(f.unsteady, given.string());
     } else if (file != "hdf" && file != "none") throw StaleMutation("unknown file \"" + file + "\"");
     spill(d / f.geometry_name, geometry.data(), geometry.size());
     spill(d / f.unsteady_name, unsteady.data(), unsteady.size());
@@ -171,7 +180,10 @@ std::string describe(const Mutation& m) {
     o << file;
     auto text = [](const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
     if (m.contains("kind")) o << " (" << m.value("kind", "") << ")";
-    if (file == "table" || (file == "store" && m.contains("offset"))) {
+    if (file == "restart") {
+        o << " block " << m.value("block", "?");
+        if (m.contains("offset")) o << " offset " << m.value("offset", 0);
+    } else if (file == "table" || (file == "store" && m.contains("offset"))) {
         o << " offset " << m.value("offset", 0);
     } else if (file == "hdf") {
         o << " " << m.value("path", "?");

@@ -20,6 +20,11 @@
 //     file "store" (the time-series store file, present before the run): offset (bytes,
 //       multiple of 4), op "set", value (the new 4-byte word, hexadecimal); or op
 //       "truncate", value (the bytes kept), was (the file's size)
+//     file "restart" (the restart file the mutant's run starts from, beside the table file,
+//       its unsteady-flow file switched to start from it and to write none): block (the
+//       block's name), op "drop" (the block left out), "rename" (value: the other block's
+//       name), "set" (offset of a 4-byte word of the block, value, was, as in the table
+//       file), "truncate" (value: the bytes kept, was: the file's size)
 //     "kind" (absent: the file) names the part of the plan a mutation was drawn from:
 //       "sediment" (the sediment records of the geometry file, or of the unsteady-flow file
 //       in an unsteady sediment run, and the group /Sediment of the plan HDF5 file), "fv"
@@ -54,10 +59,12 @@ struct PlanFiles {
     bool fv_tables = false;           // the plan HDF5 file holds the finite-volume property tables
     std::string store_name;           // the store file the run exports into (beside the table file)
     std::vector<uint8_t> store;       // that file as a run of the unchanged plan left it (empty: none)
+    std::vector<uint8_t> restart;     // the restart file a run of the unchanged plan wrote (its
+                                      // description asks for one; empty: none)
 };
 
 // The kinds a mutation is drawn from (--files): the four input files, and the parts
-// "sediment", "fv" and "store" (see Mutation).
+// "sediment", "fv", "store" and "restart" (see Mutation).
 const std::vector<std::string>& mutation_kinds();
 // The kind of a mutation: its "kind", else its "file".
 std::string kind_of(const nlohmann::json& m);
@@ -79,7 +86,7 @@ struct StaleMutation : std::runtime_error {
 
 // `files`, when not empty, names the kinds that may be mutated (mutation_kinds()); empty:
 // every kind the plan has (sediment: a plan with sediment data; fv: a finite-volume plan;
-// store: a plan whose store file is known).
+// store: a plan whose store file is known; restart: a plan whose restart file is known).
 Mutation random_mutation(const PlanFiles& f, std::mt19937_64& rng, const std::vector<std::string>& files = {});
 
 // Writes the four files into dir (which must exist), the mutated one changed (file
@@ -102,6 +109,11 @@ Mutation random_hdf_mutation(const std::string& path, std::mt19937_64& rng, cons
 bool hdf_has(const std::string& file, const std::string& object_path);
 Mutation random_store_mutation(const std::vector<uint8_t>& bytes, std::mt19937_64& rng);
 void apply_store_mutation(std::vector<uint8_t>& bytes, const Mutation& m);
+// mutate_restart.cpp: the restart file's blocks; the unsteady-flow file made to start from
+// the restart file at restart_path and to write none.
+Mutation random_restart_mutation(const std::vector<uint8_t>& bytes, std::mt19937_64& rng);
+void apply_restart_mutation(std::vector<uint8_t>& bytes, const Mutation& m);
+std::string restart_start_unsteady(const std::string& unsteady, const std::string& restart_path);
 void apply_hdf_mutation(const std::string& path, const Mutation& m);
 
 // The bytes of a file ("" when it cannot be read).
@@ -119,7 +131,10 @@ inline uint32_t word_at(const std::vector<uint8_t>& b, std::size_t off) {
 }
 std::string word_hex(uint32_t w);
 // A "set" mutation of one such word (its "offset", "value" and "was"), checked against the
-// bytes first; `file` names the file in the error.
-void apply_word_mutation(std::vector<uint8_t>& bytes, const Mutation& m, const std::string& file);
+// bytes first; `file` names the file in the error; is_aligned: the offset is a multiple of 4.
+void apply_word_mutation(std::vector<uint8_t>& bytes, const Mutation& m, const std::string& file, bool is_aligned = true);
+// A "truncate" mutation (its "value", the bytes kept, and "was", the file's size), checked
+// against the bytes first.
+void apply_cut_mutation(std::vector<uint8_t>& bytes, const Mutation& m, const std::string& file);
 
 }  // namespace wep::mutate

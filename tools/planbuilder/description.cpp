@@ -27,6 +27,8 @@ namespace wep::planbuilder {
 
 using nlohmann::json;
 
+static long long date_minutes(const std::string& s);
+
 namespace {
 
 std::string idx(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
@@ -213,11 +215,33 @@ std::pair<double, double> pair_of(const json& v, const std::string& path) {
     return {num(v[0], idx(path, 0)), num(v[1], idx(path, 1))};
 }
 
+void check_date_time(const std::string& s, const std::string& path);
+
+// The start of the simulation window in minutes (date_minutes), when the description gives
+// a valid one: times given by date and time count from it.
+std::optional<long long> window_start_minutes;
+
+// A time of a series or of a restart file: hours from the start of the simulation window,
+// or a date and time ("ddMMMyyyy,hhmm") turned into those hours.
+double hours_of(const json& v, const std::string& path) {
+    if (!v.is_string()) return num(v, path);
+    const std::string text = v.get<std::string>();
+    check_date_time(text, path);
+    if (!window_start_minutes) fail(path, "a date and time needs the simulation window's start (simulation.start)");
+    return static_cast<double>(date_minutes(text) - *window_start_minutes) / 60.0;
+}
+
+// A series point [t, value] whose time may be given by date and time.
+std::pair<double, double> series_point(const json& v, const std::string& path) {
+    if (!v.is_array() || v.size() != 2) fail(path, "must be a pair [a, b]");
+    return {hours_of(v[0], idx(path, 0)), num(v[1], idx(path, 1))};
+}
+
 std::vector<SeriesPoint> series_of(const json& o, const std::string& path, const std::string& k) {
     const json& a = need_array(o, path, k, true);
     std::vector<SeriesPoint> out;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        auto p = pair_of(a[i], idx(key(path, k), i));
+        auto p = series_point(a[i], idx(key(path, k), i));
         if (!out.empty() && p.first <= out.back().t) fail(idx(key(path, k), i), "times out of order (must rise)");
         out.push_back({p.first, p.second});
     }
@@ -424,7 +448,7 @@ ReachEnd parse_end(const json& o, const std::string& path, bool upstream) {
         const std::string sp = key(path, "series");
         for (std::size_t i = 0; i < a.size(); ++i) {
             if (!a[i].is_array() || a[i].size() != 3) fail(idx(sp, i), "must be [time, stage, flow]");
-            const double t = num(a[i][0], idx(idx(sp, i), 0));
+            const double t = hours_of(a[i][0], idx(idx(sp, i), 0));
             if (!e.series.empty() && t <= e.series.back().t) fail(idx(sp, i), "times out of order (must rise)");
             e.series.push_back({t, num(a[i][1], idx(idx(sp, i), 1))});
             e.flows.push_back(num(a[i][2], idx(idx(sp, i), 2)));
@@ -453,7 +477,9 @@ ReachEnd parse_end(const json& o, const std::string& path, bool upstream) {
         e.kind = EndKind::storage_area;
         e.target = need_str(o, path, "name");
     } else {
-        fail(key(path, "type"), "unknown boundary kind \"" + type + "\"");
+        fail(key(path, "type"), "unknown boundary kind \"" + type +
+                                    "\" (flow_hydrograph, stage_hydrograph, stage_and_flow, normal_depth, rating_curve, "
+                                    "junction or storage_area)");
     }
     return e;
 }
@@ -1592,14 +1618,17 @@ static long long date_minutes(const std::string& s) {
 // (window_h hours from its start): past its last point the engine extrapolates it along
 // its last interval, which can turn an inflow into an outflow of any size. A series of
 // one point holds its value.
+// Hours as the messages show them.
+static std::string hours_text(double h) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9G", h);
+    return std::string(buf);
+}
+
 static void check_series_reaches_window_end(const std::vector<SeriesPoint>& s, const std::string& path,
                                             double window_h) {
     if (s.size() < 2 || s.back().t >= window_h - 1.0e-3) return;
-    const auto hours = [](double h) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.9G", h);
-        return std::string(buf);
-    };
+    const auto hours = hours_text;
     fail(idx(path, s.size() - 1), "the series ends at " + hours(s.back().t) + " h, before the end of the simulation window at " +
                                       hours(window_h) + " h (past its last point it would be extrapolated)");
 }
@@ -1616,6 +1645,17 @@ static void parse_store_output(const json& s, const std::string& sp, Simulation&
 static Description parse_checked(const json& j) {
     if (!j.is_object()) fail("(top)", "the description must be a JSON object");
     Description d;
+    // The window's start, for the times given by date and time (checked where it is read).
+    window_start_minutes.reset();
+    if (j.contains("simulation") && j.at("simulation").is_object() && j.at("simulation").contains("start") &&
+        j.at("simulation").at("start").is_string()) {
+        const std::string start = j.at("simulation").at("start").get<std::string>();
+        try {
+            check_date_time(start, "simulation.start");
+            window_start_minutes = date_minutes(start);
+        } catch (const DescriptionError&) {
+        }
+    }
     const std::string units = opt_str(j, "", "units", "us");
     if (units == "us") d.metric = false;
     else if (units == "metric") d.metric = true;
@@ -2185,6 +2225,26 @@ static Description parse_checked(const json& j) {
 
     // The hydrographs of the reach ends and the lateral inflows cover the window.
     const double window_h = static_cast<double>(date_minutes(d.sim.end) - date_minutes(d.sim.start)) / 60.0;
+    if (s.contains("restart") && !member(s, "restart").is_null()) {
+        const json& r = member(s, "restart");
+        const std::string rp = key(sp, "restart");
+        if (!r.is_object()) fail(rp, "must be an object");
+        RestartOptions& o = d.sim.restart;
+        if (r.contains("write_at") && !member(r, "write_at").is_null()) {
+            o.write_at = hours_of(member(r, "write_at"), key(rp, "write_at"));
+            if (*o.write_at < 0 || *o.write_at > window_h + 1.0e-6)
+                fail(key(rp, "write_at"), "outside the simulation window (0 to " + hours_text(window_h) + " h)");
+        }
+        o.every = nonneg_num(r, rp, "every", 0);
+        if (o.every > 0 && !o.write_at) fail(key(rp, "every"), "repeated restart files start at write_at");
+        if (r.contains("at_end") && !member(r, "at_end").is_null()) {
+            if (!member(r, "at_end").is_boolean()) fail(key(rp, "at_end"), "must be true or false");
+            o.at_end = member(r, "at_end").get<bool>();
+        }
+        o.start_from = line_text(opt_str(r, rp, "start_from", ""), key(rp, "start_from"), 511);
+        if (r.contains("start_from") && o.start_from.find_first_not_of(' ') == std::string::npos)
+            fail(key(rp, "start_from"), "must not be blank");
+    }
     for (std::size_t r = 0; r < d.reaches.size(); ++r) {
         for (const ReachEnd* e : {&d.reaches[r].upstream, &d.reaches[r].downstream}) {
             if (e->kind != EndKind::flow_hydrograph && e->kind != EndKind::stage_hydrograph && e->kind != EndKind::stage_and_flow)
@@ -2327,12 +2387,69 @@ bool pointer_of(const json& v, const json* target, std::string& ptr) {
 
 }  // namespace
 
+// The place a field names in the modeller's terms: the river, reach, cross section (by
+// station), junction, storage area or structure it lies in, read from the description by
+// the list positions of the field's dotted path or JSON pointer ("" when it names none).
+std::string place_of(const json& j, const std::string& field) {
+    static const std::map<std::string, std::pair<const char*, const char*>> named = {
+        {"rivers", {"river", "name"}},
+        {"reaches", {"reach", "name"}},
+        {"cross_sections", {"cross section", "station"}},
+        {"junctions", {"junction", "name"}},
+        {"storage_areas", {"storage area", "name"}},
+        {"structures", {"structure", "name"}}};
+    // the path's steps: keys, and list positions as numbers
+    std::vector<std::string> steps;
+    if (!field.empty() && field[0] == '/') {
+        std::size_t i = 1;
+        while (i <= field.size()) {
+            const std::size_t e = std::min(field.find('/', i), field.size());
+            std::string t = field.substr(i, e - i), u;
+            for (std::size_t k = 0; k < t.size(); ++k)
+                u += t[k] == '~' && k + 1 < t.size() ? (t[++k] == '1' ? '/' : '~') : t[k];
+            steps.push_back(u);
+            i = e + 1;
+        }
+    } else {
+        std::string cur;
+        for (char c : field) {
+            if (c == '.' || c == '[' || c == ']') {
+                if (!cur.empty()) steps.push_back(cur);
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        if (!cur.empty()) steps.push_back(cur);
+    }
+    std::string place, list;
+    const json* at = &j;
+    for (const std::string& t : steps) {
+        if (at->is_object() && at->contains(t)) {
+            list = t;
+            at = &at->at(t);
+            continue;
+        }
+        if (!at->is_array() || t.empty() || t.find_first_not_of("0123456789") != std::string::npos || t.size() > 9) break;
+        const std::size_t pos = static_cast<std::size_t>(std::stoul(t));
+        if (pos >= at->size()) break;
+        at = &at->at(pos);
+        const auto it = named.find(list);
+        if (it != named.end() && at->is_object() && at->contains(it->second.second)) {
+            const json& v = at->at(it->second.second);
+            const std::string text = v.is_string() ? v.get<std::string>() : v.is_number() ? v.dump() : std::string();
+            if (!text.empty()) place += (place.empty() ? "" : ", ") + std::string(it->second.first) + " " + text;
+        }
+    }
+    return place;
+}
+
 // A required key that is missing beside an unread key near it: the description is read
 // again with the near key's value given to the required key as well. When that value fits
 // the required key and the parser does not read the near key then either, the near key is
 // refused as unknown (a misspelling of the required one); otherwise the required key is
 // reported missing.
-Description parse_description(const json& j, const std::string& base_dir) {
+static Description parse_near_keys(const json& j, const std::string& base_dir) {
     try {
         ReadKeys read;
         return parse_tracked(j, base_dir, read, true);
@@ -2355,6 +2472,17 @@ Description parse_description(const json& j, const std::string& base_dir) {
         }
         if (!fits || read.count({&o, e.given})) throw DescriptionError(e.field(), e.reason());
         fail(ptr + "/" + pointer_token(e.given), "unknown key (did you mean \"" + e.wanted + "\"? it is required here)");
+    }
+}
+
+// Every error names its field, and the river, reach, cross section or structure it lies in.
+Description parse_description(const json& j, const std::string& base_dir) {
+    try {
+        return parse_near_keys(j, base_dir);
+    } catch (const DescriptionError& e) {
+        const std::string place = place_of(j, e.field());
+        if (place.empty() || !e.place().empty()) throw;
+        throw DescriptionError(e.field(), e.reason(), place);
     }
 }
 
@@ -2393,6 +2521,7 @@ std::string name_field(const std::string& s, const std::string& path, std::size_
     return planbuilder::name_field(s, path, width);
 }
 std::pair<double, double> pair_of(const json& v, const std::string& path) { return planbuilder::pair_of(v, path); }
+std::pair<double, double> series_point(const json& v, const std::string& path) { return planbuilder::series_point(v, path); }
 std::string input_path(const std::string& file) {
     const std::filesystem::path f(file);
     if (f.is_absolute() || planbuilder::description_dir.empty()) return file;
@@ -2409,5 +2538,6 @@ std::vector<std::pair<double, double>> rating_of(const json& o, const std::strin
 
 namespace wep {
 // The key tracker of a description being read is registered with the module state.
-WEP_KEEP_INITIAL(planbuilder::read_keys, planbuilder::suggest_near_keys, planbuilder::description_dir);
+WEP_KEEP_INITIAL(planbuilder::read_keys, planbuilder::suggest_near_keys, planbuilder::description_dir,
+                 planbuilder::window_start_minutes);
 }  // namespace wep

@@ -213,12 +213,19 @@ class DescriptionError : public std::runtime_error {
 public:
     DescriptionError(std::string field, std::string reason)
         : std::runtime_error(field + ": " + reason), field_(std::move(field)), reason_(std::move(reason)) {}
+    // The same with the place the field belongs to in the modeller's terms ("river Creek,
+    // reach Lower, cross section 3000"), shown after the field.
+    DescriptionError(std::string field, std::string reason, std::string place)
+        : std::runtime_error(field + (place.empty() ? "" : " (" + place + ")") + ": " + reason),
+          field_(std::move(field)), reason_(std::move(reason)), place_(std::move(place)) {}
     const std::string& field() const { return field_; }
     const std::string& reason() const { return reason_; }
+    const std::string& place() const { return place_; }
 
 private:
     std::string field_;
     std::string reason_;
+    std::string place_;
 };
 
 struct GroundPoint {
@@ -348,8 +355,17 @@ struct PlanHdfSettings {
     int compression = 1, fixed_rows = 1, spatial_parts = 1, use_max_rows = 0;
 };
 
+// Restart files of the run (records H26-H27 and H38-H41 of the unsteady run file).
+struct RestartOptions {
+    std::optional<double> write_at;  // hours from the window's start: a restart file is written then
+    double every = 0;                // hours: further files at this interval after write_at (0: none)
+    bool at_end = false;             // a file is written when the time loop ends (with write_at)
+    std::string start_from;          // the restart file the run starts from ("": none)
+};
+
 struct Simulation {
     std::string start, end;                 // "ddMMMyyyy,hhmm"
+    RestartOptions restart;
     std::string interval = "1MIN";          // computation interval text
     std::string hydrograph_output = "15MIN";
     std::string detailed_output = "1HOUR";
@@ -864,6 +880,8 @@ std::string opt_str(const nlohmann::json& o, const std::string& path, const std:
 std::string name_field(const std::string& s, const std::string& path, std::size_t width);
 void check_date_time(const std::string& s, const std::string& path);  // "ddMMMyyyy,hhmm"
 std::pair<double, double> pair_of(const nlohmann::json& v, const std::string& path);
+// A series point [t, value]: t in hours from the window's start, or a date and time.
+std::pair<double, double> series_point(const nlohmann::json& v, const std::string& path);
 // The path a file of the description is read from: a relative path starts from the folder
 // given to parse_description (the description file's own folder for load_description).
 std::string input_path(const std::string& file);

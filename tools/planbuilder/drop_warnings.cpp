@@ -114,4 +114,71 @@ std::vector<std::string> junction_drop_warnings(const PlanModel& m) {
     return lines;
 }
 
+// The largest Manning's n of the roughness tables of natural channels and floodplains (the
+// densest brush and timber); a larger one is most likely a slip (0.35 for 0.035).
+constexpr double n_plausible_max = 0.3;
+// The largest ratio of a channel length to the longer of the overbank lengths beside it
+// that a meandering channel reaches; a larger one is most likely a slip (15000 for 1500).
+constexpr double channel_length_ratio_max = 3.0;
+
+std::vector<std::string> plan_value_warnings(const PlanModel& m) {
+    std::vector<std::string> lines;
+    const double fl = m.d.metric ? 1.0 / feet_per_metre : 1.0;
+    const double fq = m.d.metric ? 1.0 / cfs_per_cms : 1.0;
+    const std::string ul = m.d.metric ? "m" : "ft";
+    const std::string uq = m.d.metric ? "m3/s" : "cfs";
+    const auto flow_text = [&](double q) { return number(q * fq, 2) + " " + uq; };
+    // The plan's peak inflow: the largest flow of each inflow series, summed.
+    double peak = 0.0;
+    for (const Reach& r : m.d.reaches) {
+        double q = 0.0;
+        if (r.upstream.kind == EndKind::flow_hydrograph)
+            for (const SeriesPoint& p : r.upstream.series) q = std::max(q, p.v);
+        if (r.upstream.kind == EndKind::stage_and_flow)
+            for (double v : r.upstream.flows) q = std::max(q, v);
+        peak += q;
+    }
+    for (const LateralInflow& li : m.d.laterals) {
+        double q = 0.0;
+        for (const SeriesPoint& p : li.series) q = std::max(q, p.v);
+        peak += q;
+    }
+    for (const Reach& r : m.d.reaches) {
+        const std::string rt = "reach " + reach_text(r);
+        // an upstream flow hydrograph that takes water out of the river
+        if (r.upstream.kind == EndKind::flow_hydrograph || r.upstream.kind == EndKind::stage_and_flow) {
+            const bool is_flow = r.upstream.kind == EndKind::flow_hydrograph;
+            for (std::size_t k = 0; k < r.upstream.series.size(); ++k) {
+                const double q = is_flow ? r.upstream.series[k].v : k < r.upstream.flows.size() ? r.upstream.flows[k] : 0.0;
+                if (q >= 0.0) continue;
+                lines.push_back("warning: the flow hydrograph at the upstream end of " + rt + " falls below zero (" +
+                                flow_text(q) + " at " + number(r.upstream.series[k].t, 2) +
+                                " h): the boundary then draws water out of the reach");
+                break;
+            }
+        }
+        // a downstream rating curve that the plan's floods run beyond
+        if (r.downstream.kind == EndKind::rating_curve && !r.downstream.rating.empty() &&
+            r.downstream.rating.back().second < peak) {
+            lines.push_back("warning: the rating curve at the downstream end of " + rt + " ends at " +
+                            flow_text(r.downstream.rating.back().second) + ", below the plan's peak inflow of " +
+                            flow_text(peak) + ": above its last point the engine extrapolates it along its last segment");
+        }
+        for (const CrossSection& xs : r.sections) {
+            const std::string at = rt + ", cross section " + xs.station;
+            const double n_max = std::max({xs.n_l, xs.n_ch, xs.n_r});
+            if (n_max > n_plausible_max)
+                lines.push_back("warning: Manning's n of " + number(n_max, 3) + " at " + at + " is above " +
+                                number(n_plausible_max, 2) + ", beyond the roughness of natural channels and floodplains");
+            const double ob = std::max(xs.len_l, xs.len_r);
+            if (ob > 0.0 && xs.len_ch > channel_length_ratio_max * ob)
+                lines.push_back("warning: the channel length " + number(xs.len_ch * fl, 1) + " " + ul + " at " + at +
+                                " is more than " + number(channel_length_ratio_max, 0) +
+                                " times the overbank lengths beside it (" + number(xs.len_l * fl, 1) + " and " +
+                                number(xs.len_r * fl, 1) + " " + ul + ")");
+        }
+    }
+    return lines;
+}
+
 }  // namespace wep::planbuilder

@@ -12,6 +12,11 @@
 //                              plan's lowest flow in the end's last section, at the bed slope
 //                              of the reach's last segment (else of the whole reach, else of
 //                              the reach below; none when no bed falls)
+//   plan_value_warnings(m)     one line per value a plan most likely holds by a slip: an upstream
+//                              flow hydrograph that falls below zero, a downstream rating curve
+//                              that ends below the plan's peak inflow (the sum of the largest
+//                              flows of its inflow series), a Manning's n above 0.3, a channel
+//                              length more than three times the longer overbank length beside it
 //
 // The model is in internal units (feet, cfs); the lines give elevations and flows in the
 // plan's units.
@@ -27,5 +32,6 @@ namespace wep::planbuilder {
 double lowest_plan_flow(const PlanModel& m);
 double normal_depth(const CrossSection& xs, double q, double slope);
 std::vector<std::string> junction_drop_warnings(const PlanModel& m);
+std::vector<std::string> plan_value_warnings(const PlanModel& m);
 
 }  // namespace wep::planbuilder

@@ -48,12 +48,12 @@ double positive(const json& o, const std::string& path, const std::string& k, do
     return v;
 }
 
-// A series of (hours, value) pairs with rising times.
+// A series of (hours, value) pairs with rising times (a time may be given by date and time).
 std::vector<std::pair<double, double>> series(const json& o, const std::string& path, const std::string& k) {
     const json& a = need_array(o, path, k, true);
     std::vector<std::pair<double, double>> v;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto p = pair_of(a[i], idx(key(path, k), i));
+        const auto p = series_point(a[i], idx(key(path, k), i));
         if (!v.empty() && p.first <= v.back().first) fail(idx(key(path, k), i), "times out of order (must rise)");
         v.push_back(p);
     }

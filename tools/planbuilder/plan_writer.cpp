@@ -124,7 +124,9 @@ int planbuilder_main(const std::vector<std::string>& args, std::ostream& out, st
             << "wrote " << (dir / f.table).string() << "\n"
             << "wrote " << (dir / f.hdf).string() << "\n"
             << "run:  WepUnsteady " << (dir / f.table).string() << " " << f.run_arg << "\n";
-        for (const std::string& w : junction_drop_warnings(build_model(d))) err << "planbuilder: " << w << "\n";
+        const PlanModel m = build_model(d);
+        for (const std::string& w : junction_drop_warnings(m)) err << "planbuilder: " << w << "\n";
+        for (const std::string& w : plan_value_warnings(m)) err << "planbuilder: " << w << "\n";
         return 0;
     } catch (const DescriptionError& e) {
         err << "planbuilder: bad description: " << e.what() << "\n";

@@ -416,7 +416,9 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add(labelled("Flow tolerance").r(s.tol_flow));
     u.add(labelled("Weir stability factor").r(s.weir_stability));
     u.add(labelled("Spillway stability factor").r(s.spill_stability));
-    u.add(labelled("Restart files").l(false).l(false));
+    const RestartOptions& rst = s.restart;
+    u.add(labelled("Restart files").l(rst.write_at.has_value()).l(rst.write_at.has_value() && rst.at_end));
+    if (rst.write_at) u.add(labelled("Restart time").r(*rst.write_at).r(rst.every));
     u.add(labelled("Input series listing").l(false));
     u.add(labelled("Parameter listing").l(false));
     u.add(labelled("Table listing").l(false));
@@ -427,7 +429,11 @@ std::string unsteady_file_text(const PlanModel& m) {
     u.add(labelled("Start").t(s.start, 14));
     u.add(labelled("End").t(s.end, 14));
     u.add("RESTART");
-    u.add(Line().l(false));
+    u.add(Line().l(!rst.start_from.empty()));
+    if (!rst.start_from.empty()) {
+        u.add("Restart file name");
+        u.add(rst.start_from);
+    }
     u.add("DETAILED OUTPUT");
     if (const auto& w = s.detailed_window) u.add(Line().l(true).r(w->first).r(w->second));
     else u.add(Line().l(false).r(0).r(0));

@@ -4,7 +4,9 @@
 //   qvxdump FILE PATHNAME   the record's values: a regular series as time/value lines
 //                           (missing values left out; a compressed block decoded from
 //                           the layout of the compression), an irregular series point by
-//                           point, paired data as rows of the ordinate columns
+//                           point, paired data as rows of the ordinate columns; for a name
+//                           the file does not hold, the nearest names it holds
+//                           (nearest_names.h)
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "qvx/intervals.h"
+#include "qvxdump/nearest_names.h"
 #include "qvxdump/store_decode.h"
 #include "services/calendar.h"
 
@@ -186,5 +189,14 @@ int main(int argc, char** argv) {
             return 0;
         }
     std::fprintf(stderr, "qvxdump: no record %s\n", path.c_str());
+    std::vector<std::string> names;
+    for (const qc::Entry& e : entries) names.push_back(e.path);
+    const std::vector<std::string> near = wep::qvxdump::nearest_names(path, names);
+    if (!near.empty()) {
+        std::fprintf(stderr, "the nearest names in %s:\n", argv[1]);
+        for (const std::string& n : near) std::fprintf(stderr, "  %s\n", n.c_str());
+    } else {
+        std::fprintf(stderr, "%s holds %zu records (list them with: qvxdump %s)\n", argv[1], names.size(), argv[1]);
+    }
     return 1;
 }

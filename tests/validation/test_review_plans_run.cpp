@@ -1,0 +1,164 @@
+// End-to-end runs of valid plans that a review found answered wrongly or refused.
+//
+// 1. An upstream flow hydrograph that ends before the window (the plan builder refuses such a
+//    series, so the description's series is cut short after it was read): 1000 cfs falling to
+//    600 cfs over its 4 hours, a 12-hour window; along its last interval it reaches 0 cfs at
+//    10 h and -200 cfs at 12 h. A reach of 11 rectangles 50 ft wide 500 ft apart (n 0.035,
+//    slope 0.001) with a normal-depth end and a 100 cfs lateral inflow at its head that keeps
+//    it wet. Truth: the series, held at zero from 10 h on.
+//    Norms: the upstream end's flow at every step end within 0.5 cfs of max(0, the series'
+//    line) (0 from 10 h on); the upstream inflow the volume accounting books within 0.1 % of
+//    the integral of that flow over the steps (with the rows' time weighting); the run's volume accounting error
+//    below 0.05 % (the review measured 13.5 % on its plan when the inflow went below zero).
+// 2. A storage area at the upstream end of a reach that is also the headwater of a connection
+//    into the same reach (crest 96 ft, 2 ft above the area's lowest elevation): the area's row
+//    is added to the reach's upstream row, so that row takes every element the area's row
+//    holds. The run finishes (it stopped on "The matrix profile of the binary table file holds
+//    no element at row 1, column 6"); with iteration tolerances of 1e-5 ft its volume
+//    accounting error is below 0.05 % (0.006 % measured).
+// 3. Two weir connections from "West" to "East", two closed 2D areas of 1000 x 500 ft in 100 ft
+//    cells on flat ground at 0 ft, West holding 3 ft and East 0.5 ft of water, their crests at
+//    the ground: A along West's east side from y = 0 to 200, B from 200 to 500 (the lines meet
+//    at a face point; the cells behind one are beside the other), or B from 300 to 500 (apart).
+//    No boundary: the water of the two areas stays what it was. Norm: the run's volume
+//    accounting error below 1e-4 % either way (1e-13 % measured; 9,800 % when each connection
+//    counted the cells behind the other as water within its reach).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "planbuilder/description.h"
+#include "state/network_unknowns.h"
+#include "state/shared_blocks.h"
+#include "state/step_clock.h"
+#include "state/topology.h"
+#include "validation_fixture.h"
+
+using namespace wep;
+using namespace wep::test::validation;
+using nlohmann::json;
+
+namespace review_plans {
+
+json falling_plan() {
+    const Channel ch{50.0, 0.0, 0.035, manning_us, g_us};
+    json reach{{"name", "Reach"},
+               {"initial_flow", 1100.0},
+               {"cross_sections", prismatic_sections(ch, 11, 500.0, 100.0, 0.001, 20.0)},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 1000}, {12, 600}}}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
+    const std::string top = reach["cross_sections"][0]["station"].get<std::string>();
+    return json{{"units", "us"},
+                {"stem", "falling"},
+                {"rivers", json::array({json{{"name", "Channel"}, {"reaches", {reach}}}})},
+                {"lateral_inflows", json::array({json{{"river", "Channel"},
+                                                      {"reach", "Reach"},
+                                                      {"station", top},
+                                                      {"series", {{0, 100}, {12, 100}}}}})},
+                {"simulation", {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", "5MIN"}}}};
+}
+
+// The series' line through (0, 1000) and (4, 600), not below zero.
+double falling_flow(double t) { return std::max(0.0, 1000.0 - 100.0 * t); }
+
+}  // namespace review_plans
+
+TEST(ReviewPlans, AnInflowExtrapolatedPastItsLastPointStopsAtZero) {
+    namespace pb = ::wep::planbuilder;
+    using namespace review_plans;
+    pb::Description d = pb::parse_description(falling_plan());
+    d.reaches[0].upstream.series = {{0, 1000}, {4, 600}};
+    TempDir dir;
+    const pb::PlanFileNames files = pb::build_plan(d, dir.path().string());
+    double worst = 0.0, v_trap = 0.0, q_prev = 1000.0, t_prev = 0.0;
+    int steps = 0;
+    run_ops ops;
+    ops.update_unknowns = [original = ops.update_unknowns, &worst, &v_trap, &q_prev, &t_prev, &steps](
+                              network_work& net, const q1d_step_state& fv, const step_clock& clock) {
+        original(net, fv, clock);
+        const double t = clock.d_t_end;
+        if (t <= 0.0) return;
+        const double q = mod_ccomp::q(mod_cbnd::nodeu(1));
+        worst = std::max(worst, std::fabs(q - falling_flow(t)));
+        // the rows' time weighting of the step's flows
+        v_trap += (q_prev + c_job_cont.theta * (q - q_prev)) * (t - t_prev) * 3600.0;
+        q_prev = q;
+        t_prev = t;
+        ++steps;
+    };
+    const RunResult r = run_built_plan(dir, files, false, ops);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    ASSERT_GT(steps, 100);
+    EXPECT_LT(worst, 0.5);
+    EXPECT_NEAR(cvol_act.tqus * sqft_per_acre, v_trap, 1e-3 * v_trap);
+    EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")), 0.05);
+}
+
+TEST(ReviewPlans, AStorageAreaAtAReachHeadThatAlsoDrainsIntoTheReach) {
+    const Channel ch{40.0, 0.0, 0.035, manning_us, g_us};
+    json reach{{"name", "Main"},
+               {"initial_flow", 300.0},
+               {"cross_sections", prismatic_sections(ch, 6, 1000.0, 100.0, 0.0005, 12.0)},
+               {"upstream", {{"type", "storage_area"}, {"name", "Pond"}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.0005}}}};
+    const std::string at = reach["cross_sections"][1]["station"].get<std::string>();
+    const json d{{"stem", "pondhead"},
+                 {"storage_areas", json::array({json{{"name", "Pond"},
+                                                     {"curve", {{94, 0}, {102, 300}, {106, 1200}, {110, 3000}}},
+                                                     {"initial_elevation", 105}}})},
+                 {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                 {"lateral_inflows",
+                  json::array({json{{"storage_area", "Pond"}, {"series", {{0, 300}, {1, 900}, {2, 300}, {3, 300}}}}})},
+                 {"structures", json::array({json{{"type", "connection"},
+                                                  {"name", "Pond outlet"},
+                                                  {"from", "Pond"},
+                                                  {"tailwater", {{"river", "Creek"}, {"reach", "Main"}, {"station", at}}},
+                                                  {"weir", {{"coefficient", 2.6}, {"crest", {{0, 96.0}, {60, 96.0}}}}}}})},
+                 {"simulation",
+                  {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0300"}, {"interval", "2MIN"},
+                   {"tolerance_storage", 0.00001}, {"tolerance_wsel", 0.00001}, {"max_iterations", 30}}}};
+    TempDir dir;
+    const RunResult r = run_plan_in(dir, d);
+    ASSERT_EQ(r.status, 0) << tail_of(r.text);
+    EXPECT_EQ(r.text.find("matrix profile"), std::string::npos) << tail_of(r.text);
+    EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")), 0.05);
+}
+
+TEST(ReviewPlans, TwoConnectionsBetweenTwoAreasWhoseLinesMeetAtAFacePoint) {
+    auto area = [](double x0, double z) {
+        return json{{"name", x0 == 0.0 ? "West" : "East"},
+                    {"initial_elevation", z},
+                    {"area_2d",
+                     {{"rectangle", {x0, 0, x0 + 1000.0, 500}},
+                      {"cell_size", 100},
+                      {"mannings_n", 0.04},
+                      {"terrain", {{"plane", {{"elevation", 0.0}}}}},
+                      {"parameters", {{"volume_tolerance", 0.001}, {"ws_tolerance", 0.001}}}}}};
+    };
+    auto weir = [](const std::string& name, double y0, double y1) {
+        return json{{"type", "connection"},
+                    {"name", name},
+                    {"from", "West"},
+                    {"to", "East"},
+                    {"headwater_2d", {{"from", {1000, y0}}, {"to", {1000, y1}}}},
+                    {"tailwater_2d", {{"from", {1100, y1}}, {"to", {1100, y0}}}},
+                    {"weir", {{"coefficient", 2.6}, {"crest", {{0, 0.0}, {y1 - y0, 0.0}}}}}};
+    };
+    for (const double b_from : {200.0, 300.0}) {
+        SCOPED_TRACE(b_from == 200.0 ? "lines meeting at a face point" : "lines apart");
+        const json d{{"stem", "twoweirs"},
+                     {"rivers", side_river(10.0)},
+                     {"settings_2d", {{"cores", 1}, {"only_2d", true}}},
+                     {"storage_areas", json::array({area(0.0, 3.0), area(1100.0, 0.5)})},
+                     {"structures", json::array({weir("A", 0, 200), weir("B", b_from, 500)})},
+                     {"simulation", {{"start", "01JAN2000,0000"}, {"end", "01JAN2000,0200"}, {"interval", "1MIN"}}}};
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, d);
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  1e-4);
+    }
+}
