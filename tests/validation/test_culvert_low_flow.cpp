@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "state/unsteady_arrays.h"
 #include "state/shared_blocks.h"
@@ -123,6 +124,8 @@ TEST(CulvertLowFlow, FloodsOnATenCfsCreekFinishConserveAndFlowDownstream) {
         EXPECT_GE(*low, 0.0) << "at output row " << (low - flow.begin()) / qd[1] << ", section "
                              << (low - flow.begin()) % qd[1];
         EXPECT_GT(*std::max_element(flow.begin(), flow.end()), 0.9 * peak);
+        std::printf("flood of %.0f cfs: volume error %.5f %%, least flow %.2f cfs\n", peak,
+                    100 * mod_un_data::vol_act_err_d / inflow, *low);
     }
 }
 
@@ -147,6 +150,8 @@ TEST(CulvertLowFlow, HeadwaterAtConstantFlowsIsTheCulvertsControl) {
         const double hf = 50 * creek.sf(q, z_hw - (bed0 + slope * stations[before]));
         const double hw = culvert_headwater(q, z_tw);
         EXPECT_NEAR(eg, hw + hf, 0.1) << "tailwater " << z_tw;
+        std::printf("%.0f cfs: headwater energy %.3f ft, culvert control %.3f ft (%+.3f)\n", q, eg, hw + hf,
+                    eg - hw - hf);
     }
 }
 
