@@ -175,13 +175,26 @@ TEST(MultipleOpening, FamilyOfTwoCulvertsIsTheHalfWidthCulvertsAtTwiceTheFlow) {
         ASSERT_EQ(m.free.size(), s.free.size());
         ASSERT_EQ(m.curves.size(), s.curves.size());
         double hw_max = 0.0;
+        // Point by point; where a curve dropped a point whose headwater does not rise over the
+        // one before (a low flow over a high tailwater, the same headwater in single precision),
+        // the other curve's point is met by interpolation along the curve.
         const auto same = [&](const std::vector<std::pair<double, double>>& a,
                               const std::vector<std::pair<double, double>>& b) {
-            ASSERT_EQ(a.size(), b.size());
+            ASSERT_GE(a.size(), 2u);
+            ASSERT_LE(std::max(a.size(), b.size()) - std::min(a.size(), b.size()), 2u);
             for (std::size_t k = 0; k < b.size(); ++k) {
                 SCOPED_TRACE(k);
-                EXPECT_REL(a[k].second, 2 * b[k].second, 1e-4);
-                EXPECT_ABS(a[k].first, b[k].first, 0.03);
+                const double q = 2 * b[k].second;
+                std::size_t j = 1;
+                while (j + 1 < a.size() && a[j].second < q * (1 - 1e-4)) ++j;
+                if (test::near(a[j].second, q, 1e-4)) {
+                    EXPECT_ABS(a[j].first, b[k].first, 0.03);
+                } else {
+                    ASSERT_LE(a[j - 1].second, q);
+                    ASSERT_GE(a[j].second, q);
+                    const double w = (q - a[j - 1].second) / (a[j].second - a[j - 1].second);
+                    EXPECT_ABS(a[j - 1].first + w * (a[j].first - a[j - 1].first), b[k].first, 0.03);
+                }
                 hw_max = std::max(hw_max, b[k].first);
             }
         };

@@ -44,8 +44,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int n_flows = 24;      // flows of every curve after the zero flow
-constexpr int n_tailwaters = 12; // submerged curves
+// The free-flow curve has as many points as the engine's family record holds (120: the zero
+// flow and 119 flows); the submerged curves take every other one of those flows and the
+// largest, so that at a tailwater too low to matter their points lie on the free-flow curve
+// (a curve through fewer flows of their own lies above it between its points, and the
+// structure's rows would take it for submerged flow). There are 20 submerged curves of the 60
+// the record holds: each point is one steady crossing computation, and a family is built with
+// every plan that has a crossing.
+constexpr int n_flows = 119;      // flows of the free-flow curve after the zero flow
+constexpr int n_tailwaters = 20;  // submerged curves
+constexpr int n_low = 8;          // flows at or below the plan's lowest flow
 
 double field16(double v) { return std::stod(real_field(v, 16)); }
 
@@ -59,20 +67,33 @@ double series_peak(const std::vector<SeriesPoint>& s) {
     return q;
 }
 
-// Largest flow that reaches reach r (1-based): its upstream end's flow hydrograph, the
-// reaches joining at its upstream junction and the lateral inflows into it; at least its
-// initial flow. `depth` bounds the walk up a network that joins itself again.
-double reach_inflow(const PlanModel& m, int r, std::size_t depth) {
+double series_low(const std::vector<SeriesPoint>& s) {
+    double q = std::numeric_limits<double>::infinity();
+    for (const auto& p : s) q = std::min(q, p.v);
+    return s.empty() ? 0.0 : q;
+}
+
+// Largest flow (`low` false) or smallest flow (`low` true) that reaches reach r (1-based): its
+// upstream end's flow hydrograph, the reaches joining at its upstream junction and the lateral
+// inflows into it, their peaks (at least the reach's initial flow) or their least values (a
+// lateral's at least 0; the reach's initial flow when they give no positive flow). `depth`
+// bounds the walk up a network that joins itself again.
+double reach_flow(const PlanModel& m, int r, std::size_t depth, bool low) {
     const Reach& rc = m.d.reaches[static_cast<std::size_t>(r - 1)];
     const ModelReach& mr = m.reaches[static_cast<std::size_t>(r - 1)];
     double q = 0;
-    if (rc.upstream.kind == EndKind::flow_hydrograph) q += series_peak(rc.upstream.series);
-    if (rc.upstream.kind == EndKind::stage_and_flow)
-        q += rc.upstream.flows.empty() ? 0.0 : *std::max_element(rc.upstream.flows.begin(), rc.upstream.flows.end());
+    if (rc.upstream.kind == EndKind::flow_hydrograph) q += low ? series_low(rc.upstream.series) : series_peak(rc.upstream.series);
+    if (rc.upstream.kind == EndKind::stage_and_flow && !rc.upstream.flows.empty()) {
+        const auto& f = rc.upstream.flows;
+        q += low ? *std::min_element(f.begin(), f.end()) : *std::max_element(f.begin(), f.end());
+    }
     if (mr.us_junction && depth < m.reaches.size())
-        for (int u : m.junctions[static_cast<std::size_t>(mr.us_junction - 1)].us_reaches) q += reach_inflow(m, u, depth + 1);
+        for (int u : m.junctions[static_cast<std::size_t>(mr.us_junction - 1)].us_reaches)
+            q += reach_flow(m, u, depth + 1, low);
     for (const LateralInflow& l : m.d.laterals)
-        if (l.storage_area.empty() && l.river == rc.river && l.reach == rc.name) q += series_peak(l.series);
+        if (l.storage_area.empty() && l.river == rc.river && l.reach == rc.name)
+            q += low ? std::max(0.0, series_low(l.series)) : series_peak(l.series);
+    if (low) return q > 0 ? q : rc.initial_flow;
     return std::max(q, rc.initial_flow);
 }
 
@@ -135,11 +156,13 @@ public:
     }
 
     // Headwater for flow q with the section after the node at the water surface tw, or at
-    // critical depth when tw lies below it (or is not given).
-    float headwater(float q, float tw = -undefined) {
+    // critical depth when tw lies below it (or is not given); *critical gets the critical
+    // water surface of that section.
+    float headwater(float q, float tw = -undefined, float* critical = nullptr) {
         for (long k = 1; k <= mod_data::q_a.ubound(1); ++k) mod_data::q_a(k, mod_data::npr) = q;
         load_section(ns_ + 1, ds_);
         critws(jc_, q, ds_.cc, *ds_.xs, ds_.co, *ds_.o, ds_.flags);
+        if (critical) *critical = ds_.o->hp.wsel;
         if (!(ds_.o->hp.wsel >= tw)) hydpar(tw, q, *ds_.xs, ds_.xc, *ds_.o);
         hyd_pr known = ds_.o->hp, calc = known;
         load_section(ns_, node_);
@@ -154,12 +177,20 @@ private:
     step_recs ds_, node_;
 };
 
-// Flows 0 .. q_max, closer together at the low end (headwater grows about as q^(2/3)).
-std::vector<double> family_flows(double q_max) {
+// The power p of the flows q_max (k/n)^p of a family, closer together at the low end
+// (headwater grows about as q^(2/3)): 2, or larger (at most 4) so that n_low of them lie at or
+// below the plan's lowest flow q_low.
+double flow_power(double q_max, double q_low) {
+    if (!(q_low > 0 && q_low < q_max)) return 2.0;
+    return std::clamp(std::log(q_low / q_max) / std::log(static_cast<double>(n_low) / n_flows), 2.0, 4.0);
+}
+
+// Flows 0 .. q_max: 0 and q_max (k/n)^p for k = 1 .. n.
+std::vector<double> family_flows(double q_max, double p) {
     std::vector<double> q{0.0};
     for (int k = 1; k <= n_flows; ++k) {
-        const double f = static_cast<double>(k) / n_flows;
-        q.push_back(field16(q_max * f * f));
+        const double v = field16(q_max * std::pow(static_cast<double>(k) / n_flows, p));
+        if (v > q.back()) q.push_back(v);
     }
     return q;
 }
@@ -249,20 +280,34 @@ ConnectionLevels connection_levels(const PlanModel& m, const Structure& s, const
     return z;
 }
 
-RatingFamily crossing_family(CrossingPoints& x, const std::vector<double>& flows, double z_low, const std::string& what) {
+RatingFamily crossing_family(CrossingPoints& x, double q_max, double q_low, double z_low, const std::string& what) {
+    const std::vector<double> flows = family_flows(q_max, flow_power(q_max, q_low));
     RatingFamily f;
     f.free.push_back({field16(z_low), 0.0});
-    for (std::size_t k = 1; k < flows.size(); ++k) add_point(f.free, x.headwater(static_cast<float>(flows[k])), flows[k]);
+    // The free-flow headwater and the critical water surface after the node of each flow: a
+    // submerged curve whose tailwater lies at or below that surface has the free headwater
+    // (the steady routine computes the same).
+    std::vector<float> hw_free(flows.size()), critical(flows.size());
+    for (std::size_t k = 1; k < flows.size(); ++k) {
+        hw_free[k] = x.headwater(static_cast<float>(flows[k]), -undefined, &critical[k]);
+        add_point(f.free, hw_free[k], flows[k]);
+    }
     if (f.free.size() < 2)
         throw std::runtime_error("the steady crossing routine gives no headwater for " + what);
     const double z_tw = x.tailwater_invert();
     const double z_top = f.free.back().first;
     for (int j = 1; j <= n_tailwaters; ++j) {
+        // Tailwaters closer together at the low end, where low flows run: depths growing as
+        // (j/n)^2 from the invert after the structure to the highest free-flow headwater.
+        const double d = static_cast<double>(j) / n_tailwaters;
         RatingFamily::Curve cv;
-        cv.tw = field16(z_tw + j * (z_top - z_tw) / n_tailwaters);
+        cv.tw = field16(z_tw + (z_top - z_tw) * d * d);
         cv.points.push_back({cv.tw, 0.0});
-        for (std::size_t k = 1; k < flows.size(); ++k)
-            add_point(cv.points, x.headwater(static_cast<float>(flows[k]), static_cast<float>(cv.tw)), flows[k]);
+        const auto tw = static_cast<float>(cv.tw);
+        for (std::size_t k = 2; k < flows.size(); k = k + 2 < flows.size() ? k + 2 : k + 1) {
+            const float hw = critical[k] >= tw ? hw_free[k] : x.headwater(static_cast<float>(flows[k]), tw);
+            add_point(cv.points, hw, flows[k]);
+        }
         if (cv.points.size() >= 2 && (f.curves.empty() || cv.tw > f.curves.back().tw)) f.curves.push_back(cv);
     }
     if (f.curves.size() == 1) f.curves.clear();  // a single curve cannot be searched
@@ -300,8 +345,15 @@ bool has_crossings(const PlanModel& m) {
 double crossing_flow_range(const PlanModel& m, const Structure& s) {
     for (std::size_t r = 0; r < m.d.reaches.size(); ++r)
         if (m.d.reaches[r].river == s.river && m.d.reaches[r].name == s.reach)
-            return 2.0 * std::max(1.0, reach_inflow(m, static_cast<int>(r) + 1, 0));
+            return 2.0 * std::max(1.0, reach_flow(m, static_cast<int>(r) + 1, 0, false));
     return 2.0;
+}
+
+double crossing_low_flow(const PlanModel& m, const Structure& s) {
+    for (std::size_t r = 0; r < m.d.reaches.size(); ++r)
+        if (m.d.reaches[r].river == s.river && m.d.reaches[r].name == s.reach)
+            return reach_flow(m, static_cast<int>(r) + 1, 0, true);
+    return 0.0;
 }
 
 void crossing_families(PlanModel& m, const std::string& dir) {
@@ -346,7 +398,7 @@ void crossing_families(PlanModel& m, const std::string& dir) {
             }
             CrossingPoints x(jc, ns);
             m.families[static_cast<std::size_t>(ms.family - 1)] =
-                crossing_family(x, family_flows(crossing_flow_range(m, s)), lowest_flowing(m, s, ms.xs_up), what);
+                crossing_family(x, crossing_flow_range(m, s), crossing_low_flow(m, s), lowest_flowing(m, s, ms.xs_up), what);
         }
     } catch (const RunStop&) {
         throw std::runtime_error("the engine stopped while computing the rating curves of " +

@@ -8,6 +8,9 @@
 //                               largest flow that reaches the structure's reach (peaks of
 //                               the flow hydrographs and lateral inflows upstream of it,
 //                               at least the reach's initial flow; at least 1 cfs)
+//   crossing_low_flow(m, s)     the lowest flow of the plan at structure s: the least values
+//                               of the flow hydrographs and lateral inflows upstream of it
+//                               added up, else the reach's initial flow
 //   crossing_families(m, dir)   writes the plan (without its sediment data) into dir (a
 //                               scratch directory), reads it back through the engine's
 //                               readers in this process and
@@ -15,14 +18,18 @@
 //                               multiple-opening node by one computed at its structure
 //                               node through the steady profile's structure-node routine:
 //                                 free flow    the headwater (water surface of the section
-//                                              before the node) for flows from 0 to the
-//                                              largest, the section after the node at
+//                                              before the node) for 0 and 119 flows up to
+//                                              the largest, q_max (k/119)^p, p = 2 or more
+//                                              (at most 4) so that 8 of them lie at or
+//                                              below the lowest flow; the section after
+//                                              the node at critical depth
+//                                 submerged    for 20 tailwaters (water surface of the
+//                                              section after the node) from its invert to
+//                                              the highest free headwater at depths
+//                                              growing as (j/20)^2, the headwater for
+//                                              every other one of the same flows and the
+//                                              largest, the tailwater never below
 //                                              critical depth
-//                                 submerged    for tailwaters (water surface of the section
-//                                              after the node) evenly spaced from its
-//                                              invert to the highest free headwater, the
-//                                              headwater for the same flows, the tailwater
-//                                              never below critical depth
 //                               A culvert connection between two storage areas gets
 //                               its family from the steady connection routine instead:
 //                               the flow between the two areas' levels, free (the
@@ -45,6 +52,7 @@ namespace wep::planbuilder {
 
 bool has_crossings(const PlanModel& m);
 double crossing_flow_range(const PlanModel& m, const Structure& s);
+double crossing_low_flow(const PlanModel& m, const Structure& s);
 void crossing_families(PlanModel& m, const std::string& dir);
 
 }  // namespace wep::planbuilder
