@@ -1,10 +1,10 @@
 // The sediment results of an unsteady sediment run are written at the plan's output interval:
 // every n computation increments (timing code 1; an increment is one time step of the run) or
 // every n hours (code 3) or days (code 4). Plan: three rectangular sand sections 1000 ft
-// apart, a flood of 100 - 300 - 100 cfs over 6 h, a rating-curve load at the head, 10-minute
-// steps. Truth: the rows of the sediment block's time line and of every sediment dataset are
-// the window over the interval plus the row at time 0, at the times of that interval; before,
-// the block wrote a row at every step whatever the plan asked for.
+// apart (sand_creek_sections.h), a flood of 100 - 300 - 100 cfs over 6 h, a rating-curve load
+// at the head, 10-minute steps. Truth: the rows of the sediment block's time line and of every
+// sediment dataset are the window over the interval plus the row at time 0, at the times of
+// that interval; before, the block wrote a row at every step whatever the plan asked for.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sediment/sand_creek_sections.h"
 #include "sediment/sed_run_results.h"
 #include "validation/validation_fixture.h"
 
@@ -24,20 +25,10 @@ using nlohmann::json;
 constexpr int num_xs = 3;
 
 json plan(int timing_code, int interval) {
-    json xs = json::array(), sed_xs = json::array();
     std::vector<double> grad(20, 100.0);  // classes 7 and 8: fine and medium sand
     for (int k = 0; k < 6; ++k) grad[static_cast<std::size_t>(k)] = 0.0;
     grad[6] = 50.0;
-    for (int i = 0; i < num_xs; ++i) {
-        const std::string st = std::to_string(1000 * (num_xs - 1 - i));
-        const double len = i + 1 < num_xs ? 1000.0 : 0.0;
-        xs.push_back(json{{"station", st},
-                          {"shape", {{"type", "rectangle"}, {"width", 30}, {"height", 12}, {"invert", 100.0 - i}}},
-                          {"n", {0.04, 0.03, 0.04}},
-                          {"lengths", {len, len, len}}});
-        sed_xs.push_back(json{{"river", "Sand Creek"}, {"reach", "Main"}, {"station", st}, {"bottom", {{"max_depth", 3}}},
-                              {"base_gradation", grad}});
-    }
+    const test::sand_creek_sections sections = test::sand_creek(num_xs, grad);
     std::vector<double> low(22, 0.0);  // 200 tons/day at 1 cfs to 2000 at 1000 cfs, fine sand
     low[0] = 1.0;
     low[1] = 200.0;
@@ -47,7 +38,7 @@ json plan(int timing_code, int interval) {
     high[1] = 2000.0;
     json reach{{"name", "Main"},
                {"initial_flow", 100},
-               {"cross_sections", xs},
+               {"cross_sections", sections.xs},
                {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 100}, {1, 100}, {3, 300}, {5, 100}, {6, 100}}}}},
                {"downstream", {{"type", "normal_depth"}, {"slope", 0.001}}}};
     return json{{"stem", "soi"},
@@ -59,7 +50,7 @@ json plan(int timing_code, int interval) {
                   {"output", {{"log_level", 4}, {"timing_code", timing_code}, {"interval", interval}}},
                   {"loads", {{{"kind", "RC"}, {"river", "Sand Creek"}, {"reach", "Main"}, {"station", "2000"},
                               {"table", {low, high}}}}},
-                  {"cross_sections", sed_xs}}}};
+                  {"cross_sections", sections.sed_xs}}}};
 }
 
 struct Case {
