@@ -121,6 +121,16 @@ struct skyline_work {
         uint32_t solution = 0;              // number of the present back substitution
     };
     team_plan team;
+    // Where the far elements of a row stand in the store: element (i, icsp(q)) of a row i whose
+    // far columns hold q is asky(far_offset[q - 1] + i) (every far column lies right of its
+    // row's diagonal, so the offset is the column's alone). Made once per profile.
+    struct far_plan {
+        uint32_t profile = 0;          // profile generation of the plan (0: none made)
+        long store = 0, far = 0;       // lengths of the profile's store and far-column list planned
+        bool is_usable = false;        // every far column lies right of its row's diagonal
+        std::vector<int32_t> offset;   // (1..ncsp) idia(icsp(q)) - icsp(q)
+    };
+    far_plan far;
     long team_starts = 0;  // starts of the team in the eliminations so far (a solve starts it once)
     int32_t team_rows = 2 * threads::min_team_sections;  // fewest rows of a matrix that a team reduces
 };

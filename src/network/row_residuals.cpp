@@ -46,6 +46,21 @@ struct store_reader {
         if (j == i) return a[idia[i - 1] - 1];
         return j - i <= ihigh[j - 1] ? a[idia[j - 1] - (j - i) - 1] : 0.0f;
     }
+    // The continuity row r and the momentum row r + 1 of a segment, columns r-1 .. r+2, as at()
+    // reads them: straight from their places when all eight lie inside the profile (the
+    // four-point rows of a reach), else element by element.
+    void segment_rows(int32_t r, sky_row4& cont, sky_row4& mom) const {
+        if (ileft[r - 1] >= 1 && ileft[r] >= 2 && ihigh[r] >= 1 && ihigh[r + 1] >= 2) {
+            const float* const d0 = a + idia[r - 1] - 1;  // d0[0] = (r, r)
+            const float* const d1 = a + idia[r] - 1;      // d1[0] = (r+1, r+1)
+            const float* const d2 = a + idia[r + 1] - 1;  // d2[0] = (r+2, r+2)
+            cont = {d0[1], d0[0], d1[-1], d2[-2]};
+            mom = {d1[2], d1[1], d1[0], d2[-1]};
+            return;
+        }
+        cont = {at(r, r - 1), at(r, r), at(r, r + 1), at(r, r + 2)};
+        mom = {at(r + 1, r - 1), at(r + 1, r), at(r + 1, r + 1), at(r + 1, r + 2)};
+    }
 };
 
 // The rows of segment n are the four-point rows: their flow coefficients are those the
@@ -97,15 +112,14 @@ void row_residuals(residual_max& res) {
             const int32_t r = cc::irowz(n);
             if (r < 2 || r + 2 > nrow) continue;  // no segment rows at n
             const float dxe = cc::dxequiv(n);
-            const float cq1 = sky.at(r, r - 1), cq2 = sky.at(r, r + 1);  // its flow coefficients
-            if (!is_segment_rows(cq1, cq2, dxe, theta)) continue;
+            sky_row4 cont, mom;
+            sky.segment_rows(r, cont, mom);
+            if (!is_segment_rows(cont.a, cont.c, dxe, theta)) continue;  // by its flow coefficients
             const float bc = rhs[r - 1], bm = rhs[r];
             if (std::isnan(bc) || std::isnan(bm)) {
                 keep_largest(res, std::nanf(""), n, 0);  // never within
                 continue;
             }
-            const sky_row4 cont{cq1, sky.at(r, r), cq2, sky.at(r, r + 2)};
-            const sky_row4 mom{sky.at(r + 1, r - 1), sky.at(r + 1, r), sky.at(r + 1, r + 1), sky.at(r + 1, r + 2)};
             // Whether a measure of the segment passes the largest ratio so far, by products
             // (the quotients are taken only then): |b| > R tol d; the flow measures only when
             // the run has a flow tolerance.

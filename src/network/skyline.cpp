@@ -335,37 +335,83 @@ inline std::size_t nonzero(float v) {
     return (u << 1) != 0 ? 1 : 0;
 }
 
+// The elements of row i right of the diagonal that the record takes: its band up to column
+// kend, then the far columns fr of its list.
+struct right_part {
+    int32_t kend = 0;
+    far_range fr;
+    // places in the record: the band's, then the far columns'
+    std::size_t places(int32_t i) const {
+        return static_cast<std::size_t>(std::max(kend - i, 0)) + static_cast<std::size_t>(std::max(fr.last - fr.first + 1, 0));
+    }
+};
+inline right_part right_of(const store_view& s, int32_t i, int32_t last) { return {std::min(i + s.iright[i], last), s.far(i)}; }
+
 // Places in the record of row i's elements right of the diagonal: its band up to column
 // last, then its far columns.
-std::size_t row_places(const store_view& s, int32_t i, int32_t last) {
-    const int32_t kend = std::min(i + s.iright[i], last);
-    const far_range fr = s.far(i);
-    return static_cast<std::size_t>(std::max(kend - i, 0)) + static_cast<std::size_t>(std::max(fr.last - fr.first + 1, 0));
-}
+std::size_t row_places(const store_view& s, int32_t i, int32_t last) { return right_of(s, i, last).places(i); }
 
-// The non-zero elements of reduced row i right of the diagonal, written into the record from
-// place at in the order of reduce_by_profile: the band rising, read from the store, then the
-// far columns in their list's order. Each far element is read once here, where the row is
-// final; the rows it reduces and the back substitution then pass over the far zeros (a
-// junction column's rows between its distant couplings) without reading them again. The
-// record holds row_places(i) places from at; each element read is written at the next place
-// and kept only when it is non-zero. Returns the place after the row's last element.
-std::size_t gather_upper(skyline_work& w, const store_view& s, int32_t i, int32_t last, std::size_t at) {
-    const int32_t kend = std::min(i + s.iright[i], last);
-    const far_range fr = s.far(i);
+// The non-zero elements of reduced row i right of the diagonal (its right part rp), written
+// into the record from place at in the order of reduce_by_profile: the band rising, read from
+// the store, then the far columns in their list's order. Each far element is read once here,
+// where the row is final; the rows it reduces and the back substitution then pass over the far
+// zeros (a junction column's rows between its distant couplings) without reading them again.
+// The record holds rp.places(i) places from at; each element read is written at the next
+// place and kept only when it is non-zero. Returns the place after the row's last element.
+// Written into each caller's row loop (a call per row cost as much as the copying).
+[[gnu::always_inline]] inline std::size_t gather_upper(skyline_work& w, const store_view& s, int32_t i, const right_part& rp,
+                                                       std::size_t at) {
     skyline_work::element* const up = w.upper.data();
-    for (int32_t k = i + 1; k <= kend; ++k) {
+    for (int32_t k = i + 1; k <= rp.kend; ++k) {
         const float v = s.a[s.idia[k] - (k - i)];
         up[at] = {k, v};
         at += nonzero(v);
     }
-    for (int32_t q = fr.first; q <= fr.last; ++q) {
+    if (w.far.is_usable) {
+        // Most far elements are zeros between distant couplings: a zero is passed over with a
+        // read of its offset and its value.
+        const int32_t* const off = w.far.offset.data() - 1;  // off[q]: offset of far column q
+        for (int32_t q = rp.fr.first; q <= rp.fr.last; ++q) {
+            const float v = s.a[off[q] + i];
+            if (nonzero(v) != 0) up[at++] = {s.icsp[q], v};
+        }
+        return at;
+    }
+    for (int32_t q = rp.fr.first; q <= rp.fr.last; ++q) {
         const int32_t k = s.icsp[q];
         const float v = s.a[s.at(i, k)];
         up[at] = {k, v};
         at += nonzero(v);
     }
     return at;
+}
+
+// The far plan of the present profile (skyline_work::far_plan), made when it is not.
+void plan_far_columns(skyline_work& w, const store_view& s) {
+    skyline_work::far_plan& f = w.far;
+    if (f.profile == cc::profile_generation && f.store == cc::asky.size() && f.far == cc::icsp.size()) return;
+    f.profile = cc::profile_generation;
+    f.store = cc::asky.size();
+    f.far = cc::icsp.size();
+    f.is_usable = s.icsp.hi >= s.icsp.lo;
+    f.offset.assign(static_cast<std::size_t>(std::max<long>(s.icsp.hi, 0)), 0);
+    if (!f.is_usable || s.icsp.lo != 1) {
+        f.is_usable = false;
+        return;
+    }
+    for (long q = 1; q <= s.icsp.hi; ++q) {
+        const int32_t k = s.icsp[q];
+        if (k < s.idia.lo || k > s.idia.hi) continue;  // a column no row lists is never read
+        f.offset[static_cast<std::size_t>(q - 1)] = s.idia[k] - k;
+    }
+    for (int32_t m = static_cast<int32_t>(s.idia.lo); m <= s.idia.hi && f.is_usable; ++m) {
+        const far_range fr = s.far(m);
+        for (int32_t q = fr.first; q <= fr.last; ++q)
+            if (q < 1 || q > s.icsp.hi || s.icsp[q] <= m || s.icsp[q] > s.idia.hi) {
+                f.is_usable = false;
+                break;
+            }
+    }
 }
 
 void forget_upper(skyline_work& w) {
@@ -647,7 +693,7 @@ struct reduction {
         for (int32_t i = t.block_row[b]; i < t.block_row[b + 1]; ++i) {
             const auto k = static_cast<std::size_t>(i - first);
             if (!reduce_row(w, s, i, first, last, is_empty)) return false;
-            w.upper_end[k] = static_cast<int32_t>(gather_upper(w, s, i, last, static_cast<std::size_t>(t.slot[k])));
+            w.upper_end[k] = static_cast<int32_t>(gather_upper(w, s, i, right_of(s, i, last), static_cast<std::size_t>(t.slot[k])));
         }
         return true;
     }
@@ -740,9 +786,13 @@ void start_elimination(skyline_work& w, int32_t first, int32_t last) {
     }
     w.rows_asked = 0;
     forget_upper(w);
-    w.upper_start.clear();
-    w.upper_end.clear();
-    if (last < first) return;
+    if (last < first) {
+        w.upper_start.clear();
+        w.upper_end.clear();
+        return;
+    }
+    // every row's entries are written before they are read (the record counts as gathered only
+    // once the elimination is through), so the entries of the last elimination are not cleared
     const auto n = static_cast<std::size_t>(last - first + 1);
     w.upper_start.resize(n);
     w.upper_end.resize(n);
@@ -773,12 +823,14 @@ bool is_gathered(const skyline_work& w, int32_t n) {
 // so far finite, else over the whole profile as written (see skysol).
 bool substitute_in_order(skyline_work& w, const store_view& s, const view<float>& dd, int32_t n, bool gathered) {
     bool finite = true;
+    const skyline_work::element* const up = w.upper.data();
+    const int32_t* const ustart = w.upper_start.data();
+    const int32_t* const uend = w.upper_end.data();
     for (int32_t i = n; i >= 1; --i) {
         float sum = s.b[i];
         if (gathered && finite) {
-            const auto q0 = static_cast<std::size_t>(w.upper_start[static_cast<std::size_t>(i - 1)]);
-            const auto q1 = static_cast<std::size_t>(w.upper_end[static_cast<std::size_t>(i - 1)]);
-            for (std::size_t q = q0; q < q1; ++q) sum = sum - w.upper[q].value * dd[w.upper[q].col];
+            const auto q1 = static_cast<std::size_t>(uend[i - 1]);
+            for (auto q = static_cast<std::size_t>(ustart[i - 1]); q < q1; ++q) sum = sum - up[q].value * dd[up[q].col];
         } else {
             const int32_t kend = std::min(i + s.iright[i], n);
             for (int32_t k = i + 1; k <= kend; ++k) sum = sum - s.a[s.at(i, k)] * dd[k];
@@ -814,6 +866,7 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
     start_elimination(w, first, last);
     if (last < first) return true;
     const store_view s;
+    plan_far_columns(w, s);
     if (team_takes(w, s, first, last)) {
         if (!skyred_team(w, s, first, last, team_size())) return failed_elimination(w);
         w.upper_first = first;
@@ -826,11 +879,12 @@ bool skyred(skyline_work& w, int32_t first, int32_t last) {
         if (!reduce_row(w, s, i, first, last, is_empty)) return failed_elimination(w);
         // the record grows here only, and is never cut back, so that its elements are not set
         // up again at every elimination
-        const std::size_t most = nu + row_places(s, i, last);
+        const right_part rp = right_of(s, i, last);
+        const std::size_t most = nu + rp.places(i);
         if (w.upper.size() < most) w.upper.resize(std::max(most, 2 * w.upper.size()));
         const auto k = static_cast<std::size_t>(i - first);
         w.upper_start[k] = static_cast<int32_t>(nu);
-        nu = gather_upper(w, s, i, last, nu);
+        nu = gather_upper(w, s, i, rp, nu);
         w.upper_end[k] = static_cast<int32_t>(nu);
     }
     w.upper_first = first;
@@ -873,6 +927,7 @@ bool gaussian_elimination(skyline_work& w) {
     if (nrow >= 1) {
         const store_view s;
         if (team_takes(w, s, 1, nrow)) {
+            plan_far_columns(w, s);
             start_elimination(w, 1, nrow);
             const view<float> dd{cc::dd};
             const team_solution done = solve_team(w, s, dd, nrow, team_size());

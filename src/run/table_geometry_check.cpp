@@ -60,9 +60,18 @@ table_geometry_fit table_geometry_compare(int32_t ics, xs_i& xs, xs_o& o) {
     // zeroing of the record's 78 kB of slices for every row, then for every section, was
     // most of the check's time).
     u_xs_o_fresh(o);
+    // A section that hydpar leaves as it found it is computed at its rows without the scan
+    // of its ground and the setting of its names at every row (hydpar_kept: the same
+    // result); a ground that is not finite gives no row a result.
+    const bool kept = r.is_conv;
+    if (kept) {
+        if (xs_ground_not_finite(xs)) return r;
+        hyd_names(xs);
+    }
     for (const std::size_t j : ground_fit::rows_to_compare(z, xs.se)) {
         const int32_t k = static_cast<int32_t>(j) + 1;
-        hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, o);
+        if (kept) hydpar_kept(static_cast<float>(z[j]), 1.0f, xs, xc, o);
+        else hydpar(static_cast<float>(z[j]), 1.0f, xs, xc, o);
         if (o.is_nan) continue;
         table_geometry_point p;
         p.point = k;
@@ -100,11 +109,15 @@ void check_tables_against_geometry() {
                           g7_text(f.invert) + " of the section");
         for (const table_geometry_point& p : f.points) {
             if (!why.empty()) break;
+            // the message's text is made only for the point that does not fit
+            const bool area_fits = fits(p.area_tab, p.area_geo, f.area_ref, area_rel, area_rel_ref, area_abs);
+            const bool conv_fits = !f.is_conv || fits(p.conv_tab, p.conv_geo, f.conv_ref, conv_rel, conv_rel_ref, 0.0);
+            if (area_fits && conv_fits) continue;
             const std::string at = "at table point " + std::to_string(p.point) + ", water surface " + g7_text(p.elevation) + ": ";
-            if (!fits(p.area_tab, p.area_geo, f.area_ref, area_rel, area_rel_ref, area_abs))
+            if (!area_fits)
                 why.push_back(at + "the table's wetted area " + g7_text(p.area_tab) + " is not the " + g7_text(p.area_geo) +
                               " of the section's ground line");
-            else if (f.is_conv && !fits(p.conv_tab, p.conv_geo, f.conv_ref, conv_rel, conv_rel_ref, 0.0))
+            else
                 why.push_back(at + "the table's conveyance " + g7_text(p.conv_tab) + " is not the " + g7_text(p.conv_geo) +
                               " of the section");
         }

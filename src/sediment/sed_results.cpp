@@ -172,6 +172,25 @@ sed_start_date sed_results_start(const sed_con_rec& s) {
     return {s.year_start, s.month_start, s.day_start, s.hour_start};
 }
 
+sed_output_clock sed_unsteady_output_clock(const sed_con_rec& s, double dt_hr, int32_t steps) {
+    sed_output_clock c;
+    const int32_t incr_steps = s.is_comp_incr_steps ? std::max<int32_t>(s.num_comp_incr, 1) : 0;
+    const double incr = s.is_comp_incr_steps ? incr_steps * dt_hr : static_cast<double>(s.comp_incr_hr);
+    if (s.is_qw_time && s.time_qw_delta > 0.0f && static_cast<double>(s.time_qw_delta) > incr) {
+        // every time_qw_delta hours: the first step end at or past each output time
+        c.interval = static_cast<double>(s.time_qw_delta);
+        const double window = steps * dt_hr;
+        c.rows = std::min<int32_t>(steps, static_cast<int32_t>(std::floor(window / c.interval + 1e-6))) + 1;
+        return c;
+    }
+    // every qw_step_interval computation increments (output by flow profiles counts the
+    // increments too: an unsteady run's profiles are its increments)
+    const int32_t every = s.is_qw_time ? 1 : std::max<int32_t>(s.qw_step_interval, 1);
+    c.interval = every * incr;
+    c.rows = incr_steps > 0 ? steps / (every * incr_steps) + 1 : steps + 1;
+    return c;
+}
+
 void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
     if (job.is_unsteady_sed) sed_unsteady_comp_incr(mod_sed::sed_con);
     const sed_con_rec& s = mod_sed::sed_con;
@@ -179,26 +198,34 @@ void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c) {
     const int32_t n = job.is_sed && job.is_unsteady ? 4 : 1;
     ob& o = ho::ob_a(n);
     // 2: output clock. Within an unsteady-flow run the count is the run's time steps and
-    // the window the sediment computation increment; otherwise the sediment increments
-    // on the window the block registration set, with time-date stamps.
+    // the window's interval the plan's sediment output interval (one computation increment
+    // unless the plan asks for more); otherwise the sediment increments on the window the
+    // block registration set, with time-date stamps.
     int32_t t = 0;
+    int32_t rows = 0;  // rows of the unsteady sediment run's block
     if (job.is_unsteady_sed) {
         t = mod_un_data::time_steps_total + 1;
         ob_window& w = o.window[0];
-        w.interval = s.is_comp_incr_steps ? s.num_comp_incr * c_job_cont.dt_hr : static_cast<double>(s.comp_incr_hr);
+        const sed_output_clock oc = sed_unsteady_output_clock(s, c_job_cont.dt_hr, mod_un_data::time_steps_total);
+        w.interval = oc.interval;
         w.time_next = w.interval;
         w.time_start = 0.0;
         w.time_end = static_cast<double>(1.0e34f);
+        rows = oc.rows;
     } else {
         t = mod_sed::num_sed_comp_steps + 1;
         hdf_c.is_time_stamp = true;
     }
     // 3: planned output times; an increment count below 1 counts as 1 (never a division
-    // by zero). The block of an unsteady sediment run writes at its computation increment
-    // and stops at its planned count: it plans the rows of the increment also when the
-    // binary result file is off, so that no output time of the run is lost.
-    if (mod_sed::is_qw_sed_write || job.is_unsteady_sed) o.num_times = t / std::max<int32_t>(s.num_comp_incr, 1) + 1;
-    if (job.is_unsteady) o.num_times -= 1;
+    // by zero). The block of an unsteady sediment run writes at the plan's output interval
+    // and stops at its planned count: it plans its rows also when the binary result file is
+    // off, so that no output time of the run is lost.
+    if (job.is_unsteady_sed) {
+        o.num_times = rows;
+    } else {
+        if (mod_sed::is_qw_sed_write) o.num_times = t / std::max<int32_t>(s.num_comp_incr, 1) + 1;
+        if (job.is_unsteady) o.num_times -= 1;
+    }
     // 4
     o.is_last = false;
     // 5: the cross-section nodes in node order

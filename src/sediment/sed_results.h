@@ -18,6 +18,8 @@
 //                               job initialisation of an unsteady sediment run)
 //   sed_results_start(s)        the start date and hour of the results (binary file header,
 //                               time line of the sediment block)
+//   sed_unsteady_output_clock(s, dt_hr, steps)  the sediment block's interval and rows in
+//                               an unsteady sediment run: the plan's output interval
 //   jobinit_hdf_sed(job, hdf_c) the sediment block of ob_a: clock, cross-section node
 //                               list, switches, sediment counts of hdf_c, buffers, start
 //                               of the time line, and the "Sediment SE" copy block
@@ -71,6 +73,15 @@ struct sed_start_date {
 sed_start_date sed_window_start();
 void sed_start_from_window(sed_con_rec& s);
 sed_start_date sed_results_start(const sed_con_rec& s);
+// The output clock of an unsteady sediment run's block over `steps` time steps of dt_hr
+// hours: the plan's output interval (timing code 1 or 2: every qw_step_interval computation
+// increments; 3 or 4: every time_qw_delta hours, at least one increment) and the rows it
+// writes, the one at time 0 included.
+struct sed_output_clock {
+    double interval = 0.0;  // hours between rows
+    int32_t rows = 0;       // rows of the run
+};
+sed_output_clock sed_unsteady_output_clock(const sed_con_rec& s, double dt_hr, int32_t steps);
 void jobinit_hdf_sed(const job_c& job, hdf_c_rec& hdf_c);
 
 void sed_exner_hdf_pack(const sed_con_rec& sed_con, const sed_i& set, int32_t ics, const sed_c& c, const sed_o& o,

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "run/restart_fixture.h"
+#include "sediment/sand_creek_sections.h"
 #include "sediment/sed_run_results.h"
 #include "test_util.h"
 
@@ -39,21 +40,13 @@ const std::vector<std::pair<double, double>> flood = {{0, 100}, {1, 100}, {3, 40
 // The plan over the window from start to end, its inflow from hour `shift` of the flood on;
 // `layers_in`: the bed-layer file it starts from (empty: the plan's bed).
 json plan(const std::string& start, const std::string& end, double shift, const std::string& layers_in) {
-    json xs = json::array(), sed_xs = json::array();
     std::vector<double> grad(20, 100.0);  // classes 7 to 9: fine, medium and coarse sand
     for (int k = 0; k < 6; ++k) grad[static_cast<std::size_t>(k)] = 0.0;
     grad[6] = 40.0;
     grad[7] = 80.0;
-    for (int i = 0; i < num_xs; ++i) {
-        const std::string st = std::to_string(1000 * (num_xs - 1 - i));
-        const double len = i + 1 < num_xs ? 1000.0 : 0.0;
-        xs.push_back(json{{"station", st},
-                          {"shape", {{"type", "rectangle"}, {"width", 30}, {"height", 12}, {"invert", 100.0 - i}}},
-                          {"n", {0.04, 0.03, 0.04}},
-                          {"lengths", {len, len, len}}});
-        sed_xs.push_back(json{{"river", "Sand Creek"}, {"reach", "Main"}, {"station", st}, {"bottom", {{"max_depth", 3}}},
-                              {"base_gradation", grad}});
-    }
+    const sand_creek_sections sections = sand_creek(num_xs, grad);
+    const json& xs = sections.xs;
+    const json& sed_xs = sections.sed_xs;
     // 2000 tons/day at 1 cfs to 20000 at 1000 cfs, half silt (class 5), half fine sand (7).
     std::vector<double> low(22, 0.0);
     low[0] = 1.0;
