@@ -410,7 +410,7 @@ void sed_se_adj_special(const sed_con_rec& con, const sed_t_ct& ct, const sed_i&
     u_xs_c(xc);
     xc.method = 1;
     sed_t_ct at = ct;
-    sed_hyd_q(con, mod_data::job_c_sav, at, *xsb, xc, o, mod_sed::sed_i_a, con.tran_a(con.i_sed_tran), *c,
+    sed_hyd_q(sed_run_work(), con, mod_data::job_c_sav, at, *xsb, xc, o, mod_sed::sed_i_a, con.tran_a(con.i_sed_tran), *c,
               mod_sed::sed_sta_a, mod_data::wsprof);
     // 3.
     float ls = std::max(st.ls_sed, c->sta_wet_l), rs = std::min(st.rs_sed, c->sta_wet_r);
