@@ -270,7 +270,7 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         // fill built it when its lines are still those it was built from.
         xs_i& xs_adj = sed_kept_section(work, ct, xs);
         const int32_t nxs_br = sx.nxs_br >= 1 ? sx.nxs_br : 1;
-        sed_xsec_adj(con, ct, set, sed_c_a(con.i_win_cur), sx, st, tm, xs_adj, o, mod_data::se_data_a(ct.nxs),
+        sed_xsec_adj(work, con, ct, set, sed_c_a(con.i_win_cur), sx, st, tm, xs_adj, o, mod_data::se_data_a(ct.nxs),
                      mod_data::se_data_a(nxs_br));
         // 6. Movable-bed limits for the results.
         movable_limits_out(sx);

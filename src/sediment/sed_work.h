@@ -24,6 +24,10 @@
 //                         largest capacity so far) and the averaged hydraulics of the current
 //                         section (sed_step.cpp)
 //
+// The entries that take the record from the run's sediment state: sed_trans (a sediment step),
+// the initial results and the flow-change flags of the step's start (sed_step_init.cpp) and
+// sedtran_hydpar (the suspended-sediment solver's section hydraulics).
+//
 // The records are kept as the calls leave them: each cache holds, besides its values, what
 // they were computed from, and is taken only while that is bit for bit the same. A run starts
 // from a fresh record (the state reset gives one). Large: it lives on the heap.
