@@ -159,7 +159,7 @@ void jobinit_store_check() {
     // are never checked.
 }
 
-void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
+void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas, sed_run_state::held& restart) {
     namespace uc = mod_un_con;
     mod_un_data::is_q_cum = true;
     jobinit_total_check(job);
@@ -230,7 +230,7 @@ void jobinit(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
         // Sediment start-up, with its own work records of a section and its properties.
         auto xs = std::make_unique<xs_i>();
         auto xo = std::make_unique<xs_o>();
-        sed_data_init(job, mod_sed::sed_con, *xs, *xo);
+        sed_data_init(job, mod_sed::sed_con, restart, *xs, *xo);
     }
     // 2D areas: records and meshes, lateral structures, starting surfaces again, then the
     // boundary conditions and the pre-solve of every area.

@@ -20,6 +20,7 @@
 #include "input/consistency_check.h"
 #include "input/read_un.h"
 #include "sediment/read_sed.h"
+#include "sediment/sed_bed_restart.h"
 #include "sediment/sed_bed_roughness.h"
 #include "sediment/sed_run.h"
 #include "sediment/sed_step.h"
@@ -214,20 +215,20 @@ void varo_start(step_state& step, std::shared_ptr<q2d_run>& areas) {
     // The file set reads the model sizes and checks and opens the HDF5 result file.
     openfiles("", false, {step.ops.read_sizes, hdf_check_before_open, hdf_call_open_file});
     job_c& job = mod_tepo::job_c;
-    varoreal(job, step.ops, areas);
+    varoreal(job, step.ops, areas, step.sed);
     step.areas = areas;  // the steps of the run work on the areas the job initialisation made
     // the finite-volume network's hooks, bound once to the step record of the run
     if (mod_data::is_q1d) step.fv_hooks.bind(step.fv);
     mod_tss::mod_qvx_time_alloc(mod_ibc::nibc, mod_data::total.num_i_weir, mod_data::total.num_l_weir, 0,
                                 std::max(job.num_store, 1), mod_data::total.num_pump);
-    varo_init();
+    varo_init(step.sed.restart);
     hdf_open_ob(mod_hdf_output::hdf_c, mod_global::program_version_name);
     cmain_set();
     ccdate = date_text_9(c_job_cont.year, c_job_cont.month, c_job_cont.day);
     varo_start2(step);
 }
 
-void varoreal(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
+void varoreal(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas, sed_step_state& sed) {
     wepappsetprogress(0.1f);
     job.npr = 1;
     mod_data::npr = 1;
@@ -235,27 +236,29 @@ void varoreal(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
     mod_data::md_init_se_data(1);
     job.is_icond = true;
     md_job_c(job);
-    teporeal2(job, ops, areas);
+    teporeal2(job, ops, areas, sed);
     if (mod_un_con::is_initial_restart) {
         ops.rdintc(areas.get());
         mod_misc::tlast_us_flow_time = 0.0f;
         // The sediment results of the run's start take the restored hydraulics.
-        if (mod_sed::is_unsteady_sed && !mod_data::is_no_1d_xsec) us_sed_hand_over_state();
+        if (mod_sed::is_unsteady_sed && !mod_data::is_no_1d_xsec) us_sed_hand_over_state(sed.restart);
     }
     job.is_icond = false;
     md_job_c(job);
     mod_data::npr = 1;
 }
 
-void teporeal2(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas) {
+void teporeal2(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas, sed_step_state& sed) {
     read_model();  // model arrays, geometry/plan run file, table file, unsteady-flow run file
     sed_unsteady_data_check(job);  // an unsteady sediment run's plan file holds sediment data
     read_sed_after_unsteady(job);  // sediment records that follow the unsteady-flow data
+    // The run state a run continued from a bed-layer file takes up, held for the whole run.
+    sed.restart = hdf_read_sed_run_state_mod(job);
     check_plan_consistency();
     if (job.is_quasi_steady_sed) sed_run_check();  // the sediment methods this run computes
     sed_unsteady_run_check(job);  // what the unsteady sediment run needs and cannot compute
     if (mod_un_con::is_initial_restart || job.is_q2d) job.is_icond = false;
-    jobinit(job, ops, areas);
+    jobinit(job, ops, areas, sed.restart);
     if (job.is_mixflow) job.is_subcritical = true;  // a supercritical setting runs as mixed regime
     ops.op_head();
 }

@@ -48,6 +48,7 @@ namespace wep {
 
 struct q1d_step_state;
 struct q2d_run;
+struct sed_step_state;
 struct step_state;
 
 // Volumes at the start of the simulation window, kept for the volume accounting.
@@ -60,8 +61,8 @@ int run_program(const std::vector<std::string>& args, std::shared_ptr<q2d_run>& 
 void varo_start(step_state& step, std::shared_ptr<q2d_run>& areas);
 void varo_start_double();
 void varo_start_sed();
-void varoreal(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas);
-void teporeal2(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas);
+void varoreal(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas, sed_step_state& sed);
+void teporeal2(job_c& job, const run_ops& ops, std::shared_ptr<q2d_run>& areas, sed_step_state& sed);
 void varo_start2(step_state& step);
 // Flow-distribution tables of the HDF5 file after the steady profiles (steady HDF5
 // results only, no sediment).

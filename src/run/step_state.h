@@ -16,8 +16,8 @@
 //   step_rec, slice_rec   the iteration records of whole steps and of sub-steps (run/time_step.h)
 //   redo        the 1D/2D redo: report heading, saved first step, passes, reach ends (run/redo.h)
 //   listings    the high-flow switches of the step listings (run/step_listings.h)
-//   sed         the sediment step's first call, step number and accumulated time
-//               (run/unsteady_sed.h)
+//   sed         the sediment step's first call, step number and accumulated time, and the
+//               run state a run continued from a bed-layer file takes up (run/unsteady_sed.h)
 //   now         the clock of the step being computed: made by the time loop for every step,
 //               sub-step and redo pass, handed to the step's solvers (state/step_clock.h)
 //   cap         the accepted steps that ended at the iteration limit, and where
@@ -58,7 +58,7 @@ struct step_state {
     iter_record slice_rec;      // the sub-steps' iterations of a sliced step
     redo_state redo;            // what the 1D/2D redo keeps from one step to the next
     listing_switches listings;  // flows as whole numbers in the step listings
-    sed_step_state sed;         // the sediment step's clock
+    sed_step_state sed;         // the sediment step's clock and the restart's run state
     step_clock now;             // the clock of the step being computed
     iteration_cap_tally cap;    // the steps that ended at the iteration limit
     q1d_step_state fv;          // the finite-volume 1D network's step (loaded, repeat, kept state)

@@ -120,7 +120,7 @@ void first_call(sed_step_state& sed, const sed_step_calls& calls) {
     if (skyseddata::is_adv_dif_transport) {
         calls.init_sky_sed_geom(c.class_last - c.class_first + 1);
         skyseddata::initskysedconc();
-        sed_run_state_concentrations();  // a run continued from a bed-layer file
+        sed_run_state_concentrations(sed.restart);  // a run continued from a bed-layer file
     }
     calls.sed_write_xsec();
     c.xsec_step_count = 0;
@@ -242,12 +242,12 @@ void us_sed(sed_step_state& sed, const sed_step_calls& calls, const step_clock& 
     }
 }
 
-void us_sed_hand_over_state() {
+void us_sed_hand_over_state(const sed_run_state::held& restart) {
     // A bed-layer file that holds the profile of the earlier run's last step gives the
     // water surface and flow that run's results of this time show.
     std::vector<const sed_run_state::profile*> kept(static_cast<std::size_t>(std::max<long>(mod_data::node_a.ubound(), 0)) + 1,
                                                     nullptr);
-    for (const sed_run_state::profile& p : sed_run_state::kept.profiles)
+    for (const sed_run_state::profile& p : restart.profiles)
         if (p.node >= 1 && static_cast<std::size_t>(p.node) < kept.size()) kept[static_cast<std::size_t>(p.node)] = &p;
     const int32_t ncs = num_sections();
     for (int32_t i = 1; i <= ncs; ++i) {

@@ -13,9 +13,10 @@
 //   us_sed_tran(calls)     one sediment step through the sediment core
 //   us_sed_qw_write_head()  the step header of the binary sediment result file, on result
 //                     steps only (nothing while the file is not written)
-//   us_sed_hand_over_state()  the water surfaces and flows of the network as they stand
-//                     into the sediment profile (a run started from a restart file: the
-//                     hydraulics of its first sediment result row)
+//   us_sed_hand_over_state(restart)  the water surfaces and flows of the network as they
+//                     stand into the sediment profile (a run started from a restart file: the
+//                     hydraulics of its first sediment result row; the profile of the
+//                     restart's run state where it holds one)
 //
 // Reads mod_ccomp::z, z_prev_a, q, q_prev_a (ft, cfs), the step clock handed in and the
 // calendar of the mod_time clock (h),
@@ -30,15 +31,20 @@
 #include <cstdint>
 #include <functional>
 
+#include "sediment/sed_run_state.h"
+
 namespace wep {
 
 struct step_clock;
 
-// What the sediment step keeps from one call to the next (step_state::sed).
+// What the sediment step keeps from one call to the next (step_state::sed), and the run
+// state a run continued from a bed-layer file takes up (read once the plan is read, before
+// the sediment start-up; empty in a run that reads none: sed_run_state.h).
 struct sed_step_state {
     bool is_first_call = true;      // the sediment computation has not started
     int32_t step_number = 1;        // number of the next sediment step
     float time_accumulated = 0.0f;  // hours since the last sediment step (own increments)
+    sed_run_state::held restart;    // the restart's run state and the nodes the start-up restored
 };
 
 // The calls of the sediment step:
@@ -64,6 +70,6 @@ struct sed_step_calls {
 void us_sed(sed_step_state& sed, const sed_step_calls& calls, const step_clock& clock);
 void us_sed_tran(const sed_step_calls& calls);
 void us_sed_qw_write_head();
-void us_sed_hand_over_state();
+void us_sed_hand_over_state(const sed_run_state::held& restart);
 
 }  // namespace wep

@@ -165,7 +165,7 @@ adaptive_bounds adaptive_step_setup(double dt, double h_out) {
     return b;
 }
 
-void varo_init() {
+void varo_init(const sed_run_state::held& restart) {
     namespace uc = mod_un_con;
     namespace ud = mod_un_data;
     namespace tm = mod_time;
@@ -288,7 +288,7 @@ void varo_init() {
     if (mod_tepo::job_c.is_sed) mod_cxs::is_xs_tab = true;
     if (mod_cxs::is_xs_tab) {
         varo_init_xs_tab();
-        sed_run_state_tables();  // the sections a bed-layer file restored
+        sed_run_state_tables(restart);  // the sections a bed-layer file restored
     }
 
     ud::mod_modpuls_pt_alloc(ncs);

@@ -1,8 +1,10 @@
 // The unsteady set-up of a run (once, after job initialisation).
 //
-//   varo_init()                  time step and adaptive bounds, warm-up, per-section
+//   varo_init(restart)           time step and adaptive bounds, warm-up, per-section
 //                                arrays, save slots, links of tables, hydrographs and
-//                                pumps, ungaged inflow, look-back, property tables; the
+//                                pumps, ungaged inflow, look-back, property tables (those of
+//                                the sections the restart's run state restored following
+//                                their bed); the
 //                                set-up warnings to the host (a storage area below the
 //                                invert of a reach end flowing into it, hydrographs that
 //                                end before the window), which set mod_misc::is_write_warning_msg
@@ -17,7 +19,11 @@
 
 namespace wep {
 
-void varo_init();
+namespace sed_run_state {
+struct held;
+}  // namespace sed_run_state
+
+void varo_init(const sed_run_state::held& restart);
 
 struct adaptive_bounds {
     double step_max = 0.0;  // largest step (h)

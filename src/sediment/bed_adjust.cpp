@@ -183,7 +183,7 @@ void sed_xsec_adj_trigger(int32_t node, const se_line& se) {
     }
 }
 
-void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& c, sed_xs& sx, sed_sta& st,
+void sed_xsec_adj(sed_work& w, sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& c, sed_xs& sx, sed_sta& st,
                   sed_t_mass_rec& tm, xs_i& xs, xs_o& o, se_data& se_entry, se_data& se_entry_br) {
     const int32_t node = ct.node;
     const int32_t nxs = ct.nxs;
@@ -267,7 +267,7 @@ void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c&
     const bool is_bridge =
         node >= 1 && node <= mod_data::node_a.ubound() && mod_data::node_a(node).node_type == node_kind::bridge;
     if (is_bridge) {
-        sed_se_adj_special(con, ct, set, st, sx.el_bed_min, vert, xs, o, se_entry);
+        sed_se_adj_special(w, con, ct, set, st, sx.el_bed_min, vert, xs, o, se_entry);
     } else {
         if (sx.is_clli && vert < 0.0f) {
             auto scratch = std::make_unique<se_line>();

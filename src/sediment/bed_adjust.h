@@ -53,12 +53,15 @@
 
 namespace wep {
 
+struct sed_work;
+
 // The adjustment of the section under the cursor (node ct.node, section ct.nxs). xs must
 // hold the section's current geometry on entry and holds the new geometry on return.
 // se_entry is the section's station-elevation entry, se_entry_br the entry of the linked
 // bridge-internal section (nxs_br, or of cross section 1 when that is below 1). Stops the
-// run for undefined pending mass and for an unrealistic vertical change.
-void sed_xsec_adj(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& c, sed_xs& sx, sed_sta& st,
+// run for undefined pending mass and for an unrealistic vertical change. w: the working records
+// of the sweep (a bridge-internal section's hydraulics, sed_se_adj_special).
+void sed_xsec_adj(sed_work& w, sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& c, sed_xs& sx, sed_sta& st,
                   sed_t_mass_rec& tm, xs_i& xs, xs_o& o, se_data& se_entry, se_data& se_entry_br);
 
 // The property table of node `node`'s computational section after its bed has changed:

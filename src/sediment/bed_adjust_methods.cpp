@@ -396,7 +396,7 @@ void sed_se_adj_template2(sed_xs& sx, const sed_t_mass_rec& tm, xs_i& xs, xs_ctl
     adj_xsec_volume(tm, sx, true);
 }
 
-void sed_se_adj_special(const sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, const sed_sta& st,
+void sed_se_adj_special(sed_work& w, const sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, const sed_sta& st,
                         float el_floor, float vert, xs_i& xs, xs_o& o, se_data& entry) {
     // 1. The internal section at the cursor's position, without pier clipping.
     const int32_t node = ct.node;
@@ -410,7 +410,7 @@ void sed_se_adj_special(const sed_con_rec& con, const sed_t_ct& ct, const sed_i&
     u_xs_c(xc);
     xc.method = 1;
     sed_t_ct at = ct;
-    sed_hyd_q(con, mod_data::job_c_sav, at, *xsb, xc, o, mod_sed::sed_i_a, con.tran_a(con.i_sed_tran), *c,
+    sed_hyd_q(w, con, mod_data::job_c_sav, at, *xsb, xc, o, mod_sed::sed_i_a, con.tran_a(con.i_sed_tran), *c,
               mod_sed::sed_sta_a, mod_data::wsprof);
     // 3.
     float ls = std::max(st.ls_sed, c->sta_wet_l), rs = std::min(st.rs_sed, c->sta_wet_r);

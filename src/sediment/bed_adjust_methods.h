@@ -36,6 +36,8 @@
 
 namespace wep {
 
+struct sed_work;
+
 // Adjusts block 1 of xs in place by vert; vol is the volume to place (ft3).
 void sed_se_adj(const sed_t_ct& ct, const sed_i& set, const sed_c& c, sed_xs& sx, const sed_sta& st,
                 sed_t_mass_rec& tm, float vert, float vol, xs_i& xs, xs_o& o);
@@ -64,8 +66,9 @@ void sed_se_adj_template2(sed_xs& sx, const sed_t_mass_rec& tm, xs_i& xs, xs_ctl
                           se_line& trial, const se_line& outline, int nl, int nr, float diff);
 
 // Bridge-internal section under the cursor: the point method on its unclipped ground line,
-// stored as line 1 of `entry` and as blocks 1 and 2 of xs.
-void sed_se_adj_special(const sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, const sed_sta& st,
+// stored as line 1 of `entry` and as blocks 1 and 2 of xs; its hydraulics with the working
+// records w.
+void sed_se_adj_special(sed_work& w, const sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, const sed_sta& st,
                         float el_floor, float vert, xs_i& xs, xs_o& o, se_data& entry);
 
 // The section's areas at the top of its movable bed for the current geometry

@@ -257,14 +257,14 @@ void into_layer(sed_ly& ly, const std::vector<float>& v) {
     ly.thickness = v[num_class_max];
 }
 
-// The group "Sediment Run State" into sed_run_state::kept; a file without it gives nothing.
+// The group "Sediment Run State"; a file without it gives nothing.
 // A ground line holds 1 to 750 points of stations that do not fall; masses and
 // concentrations are finite (the solver's concentrations may undershoot 0 a little, as the
 // run that wrote them had them).
-void read_run_state(Reader& r) {
+sed_run_state::held read_run_state(Reader& r) {
     namespace rs = sed_run_state;
-    rs::kept = rs::held{};
-    if (H5Lexists(r.file, state_name, H5P_DEFAULT) <= 0) return;
+    rs::held kept;
+    if (H5Lexists(r.file, state_name, H5P_DEFAULT) <= 0) return kept;
     const hid_t root = r.ok(H5Gopen2(r.file, state_name, H5P_DEFAULT));
     each_node_of({1, 3}, [&](int32_t n) {
         const std::string gname = sed_ly_group_name(mod_data::node_a(n));
@@ -290,17 +290,17 @@ void read_run_state(Reader& r) {
                     if (!(std::fabs(line.el[i]) <= geo_read::elevation_limit))
                         r.fail_value(where, "elevation of " + point, line.el[i], geo_read::elevation_limit);
                 }
-                rs::kept.lines.push_back(std::move(line));
+                kept.lines.push_back(std::move(line));
             }
             if (has(pending_name + suffix)) {
                 hsize_t rows = rs::pending_rows;
-                rs::kept.pending.push_back({n, role, r.table(g, pending_name + suffix, rows, rs::pending_rows, num_class_all)});
+                kept.pending.push_back({n, role, r.table(g, pending_name + suffix, rows, rs::pending_rows, num_class_all)});
             }
         }
         if (has(profile_name) && mod_data::node_a(n).node_type == node_kind::cross_section) {
             hsize_t rows = 2;
             const std::vector<float> p = r.table(g, profile_name, rows, 2, 0);
-            rs::kept.profiles.push_back({n, p[0], p[1]});
+            kept.profiles.push_back({n, p[0], p[1]});
         }
         if (has(conc_name)) {
             hsize_t rows = num_class_max;
@@ -309,11 +309,12 @@ void read_run_state(Reader& r) {
                 rows = rs::water_column_values;
                 c.column = r.table(g, column_name, rows, rs::water_column_values, 0);
             }
-            rs::kept.concentrations.push_back(std::move(c));
+            kept.concentrations.push_back(std::move(c));
         }
         H5Gclose(g);
     });
     H5Gclose(root);
+    return kept;
 }
 
 }  // namespace
@@ -392,15 +393,24 @@ void hdf_output_sed_ly_mod() {
     hdf_output_sed_ly(file_set::names.hdf_filename, mod_sed::sed_con, mod_sed::sed_xs_a);
 }
 
-void hdf_read_sed_ly(const std::string& file, sed_con_rec& con) {
-    const std::string name = rtrim(file);
+namespace {
+
+// The reader of a bed-layer file opened; a file that cannot be opened stops the run.
+Reader open_reader(const std::string& file) {
     hdf_quiet_errors();
     Reader r;
     r.name = file;
     const hid_t fapl = strong_close_fapl();
-    r.file = H5Fopen(name.c_str(), H5F_ACC_RDONLY, fapl >= 0 ? fapl : H5P_DEFAULT);
+    r.file = H5Fopen(rtrim(file).c_str(), H5F_ACC_RDONLY, fapl >= 0 ? fapl : H5P_DEFAULT);
     if (fapl >= 0) H5Pclose(fapl);
     if (r.file < 0) not_usable(file, "Was not found or could not be opened");
+    return r;
+}
+
+}  // namespace
+
+sed_run_state::held hdf_read_sed_ly(const std::string& file, sed_con_rec& con) {
+    Reader r = open_reader(file);
     if (H5Lexists(r.file, root_name, H5P_DEFAULT) <= 0) {
         H5Fclose(r.file);
         not_usable(file, "Did not have Sediment Bed Gradations");
@@ -472,10 +482,29 @@ void hdf_read_sed_ly(const std::string& file, sed_con_rec& con) {
         H5Gclose(g);
     });
     H5Gclose(root);
-    read_run_state(r);
+    sed_run_state::held kept = read_run_state(r);
     H5Fclose(r.file);
+    return kept;
 }
 
-void hdf_read_sed_ly_mod() { hdf_read_sed_ly(mod_sed::sed_ly_read_filename, mod_sed::sed_con); }
+void hdf_read_sed_ly_mod() {
+    // The input takes the gradations; the run takes up the run state once its plan is read
+    // (hdf_read_sed_run_state_mod). Reading the whole file here stops a run whose file it
+    // could not take up while its input is read.
+    (void)hdf_read_sed_ly(mod_sed::sed_ly_read_filename, mod_sed::sed_con);
+}
+
+sed_run_state::held hdf_read_sed_run_state(const std::string& file) {
+    Reader r = open_reader(file);
+    sed_run_state::held kept = read_run_state(r);
+    H5Fclose(r.file);
+    return kept;
+}
+
+sed_run_state::held hdf_read_sed_run_state_mod(const job_c& job) {
+    // The input reads the file in its closing summary, which a run without sediment does not reach.
+    if (!mod_sed::is_sed_ly_read || !job.is_sed_transport) return {};
+    return hdf_read_sed_run_state(mod_sed::sed_ly_read_filename);
+}
 
 }  // namespace wep

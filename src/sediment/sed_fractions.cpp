@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/state_reset.h"
 #include "sediment/read_sed.h"
 #include "services/array_tables.h"
 #include "state/mod_data.h"
@@ -221,13 +220,12 @@ void sed_gessler_bsf(const sed_con_rec& con, const sed_i& set, const sed_c& hyd,
     xs.gessler_bsf = pfd > 0.0f ? pfn / pfd : 1.0f;
 }
 
-sed_sae_armor sed_sae_armor_kept;
-WEP_KEEP_INITIAL(sed_sae_armor_kept);
-
-void sed_sae_surface_armor(const sed_con_rec&, const sed_xs&, const sed_c& hyd) {
+sed_sae_armor sed_sae_surface_armor(const sed_con_rec&, const sed_xs&, const sed_c& hyd) {
     const float gamma = mod_sed::unit_wt_water;
-    sed_sae_armor_kept.tau_actual = gamma * hyd.hyd_rad_a(2) * hyd.slope;
-    sed_sae_armor_kept.tau_crit_coef = 0.047f * gamma * (mod_sed::g_spec_g_a(num_class_all) - 1.0f);
+    sed_sae_armor a;
+    a.tau_actual = gamma * hyd.hyd_rad_a(2) * hyd.slope;
+    a.tau_crit_coef = 0.047f * gamma * (mod_sed::g_spec_g_a(num_class_all) - 1.0f);
+    return a;
 }
 
 }  // namespace wep

@@ -6,7 +6,7 @@
 //   sed_diam_of_fractions  the same of 20 class fractions given alone (no record)
 //   sed_gessler_bsf  Gessler stability of the cover layer into sed_xs.gessler_bsf
 //   sed_sae_surface_armor  the tractive force and the critical coefficient of a section,
-//                    kept in sed_sae_armor_kept (nothing in the run calls it)
+//                    returned (nothing in the run calls it)
 //
 // Reads mod_sed::class_size_a, is_pf_geo_mean, g_spec_g_a, unit_wt_water and
 // mod_data::gravity. Units: ft, tons, lb/ft2, ft2/s.
@@ -33,17 +33,16 @@ sed_diameters sed_diam_of_fractions(const Fixed1<float, num_class_max>& f,
 void sed_gessler_bsf(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs, float extra,
                      bool use_extra);
 
-// The values sed_sae_surface_armor keeps: the actual tractive force gamma_w R S (lb/ft2)
+// The values sed_sae_surface_armor returns: the actual tractive force gamma_w R S (lb/ft2)
 // and the critical coefficient 0.047 gamma_w (s - 1) (lb/ft3; times a diameter in ft it is
 // the critical shear stress), s the specific gravity of the sediment as a whole.
 struct sed_sae_armor {
     float tau_actual = 0.0f;     // lb/ft2
     float tau_crit_coef = 0.0f;  // lb/ft3
 };
-extern sed_sae_armor sed_sae_armor_kept;
 // The first two arguments are not used; R is the hydraulic radius of the movable bed
 // (subsection 2) and S the energy slope of hyd.
-void sed_sae_surface_armor(const sed_con_rec& con, const sed_xs& xs, const sed_c& hyd);
+sed_sae_armor sed_sae_surface_armor(const sed_con_rec& con, const sed_xs& xs, const sed_c& hyd);
 
 // Probability that a grain stays at rest at the ratio tau_c / tau (table, end segments
 // extrapolated below 0, constant 0.95 beyond 2.5).

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/state_reset.h"
 #include "sediment/bed_adjust.h"
 #include "sediment/sed_control_volumes.h"
 #include "sediment/sed_cursor.h"
@@ -22,16 +21,9 @@
 
 namespace wep {
 
-namespace sed_run_state {
-held kept;
-}  // namespace sed_run_state
-
 namespace {
 
 using namespace sed_run_state;
-
-// The cross-section nodes whose ground line the start-up restored, for their tables.
-std::vector<int32_t> restored_nodes;
 
 bool is_node(int32_t n) { return n >= mod_data::node_a.lbound() && n <= mod_data::node_a.ubound(); }
 
@@ -81,8 +73,8 @@ std::vector<float> sed_run_state_profile(int32_t node) {
     return {mod_data::wsprof(nd.nxs).wsel, nd.q};
 }
 
-void sed_run_state_geometry(sed_con_rec& con, xs_i& xs, xs_o& xo) {
-    restored_nodes.clear();
+void sed_run_state_geometry(held& kept, sed_con_rec& con, xs_i& xs, xs_o& xo) {
+    kept.restored.clear();
     if (kept.lines.empty() && kept.pending.empty()) return;
     // The ground lines into the working lines.
     std::vector<bool> is_restored(static_cast<std::size_t>(std::max<long>(mod_sed::sed_xs_a.ubound(), 0)) + 1, false);
@@ -100,7 +92,7 @@ void sed_run_state_geometry(sed_con_rec& con, xs_i& xs, xs_o& xo) {
         }
         l.num = n;
         is_restored[static_cast<std::size_t>(s)] = true;
-        if (g.role == cross_section) restored_nodes.push_back(g.node);
+        if (g.role == cross_section) kept.restored.push_back(g.node);
     }
     // The masses booked in the layers that the ground lines do not show yet.
     for (const masses& m : kept.pending) {
@@ -127,9 +119,9 @@ void sed_run_state_geometry(sed_con_rec& con, xs_i& xs, xs_o& xo) {
         if (restored(s)) mod_sed::sed_xs_a(s).volume_0 = mod_sed::sed_xs_a(s).vol_cv;
 }
 
-void sed_run_state_tables() {
+void sed_run_state_tables(const held& kept) {
     auto xs = std::make_unique<xs_i>();
-    for (const int32_t n : restored_nodes) {
+    for (const int32_t n : kept.restored) {
         const int32_t s = sed_run_state_section(n, cross_section);
         if (s < 1) continue;
         md_xs_i(n, *xs);
@@ -137,7 +129,7 @@ void sed_run_state_tables() {
     }
 }
 
-void sed_run_state_concentrations() {
+void sed_run_state_concentrations(const held& kept) {
     // The water's sediment goes with the water: only a run whose hydraulics start from a
     // restart file takes it up; one that starts its hydraulics afresh starts with clear water.
     if (!mod_un_con::is_initial_restart) return;
@@ -158,9 +150,4 @@ void sed_run_state_concentrations() {
     }
 }
 
-}  // namespace wep
-
-namespace wep {
-// The module variables of this file go back to their initial values on a state reset.
-WEP_KEEP_INITIAL(sed_run_state::kept, restored_nodes);
 }  // namespace wep

@@ -26,17 +26,25 @@
 //                                       the same way)
 //   sed_run_state_profile(node)         a cross section's profile water surface and flow
 //                                       (empty: no profile record)
-//   sed_run_state_geometry(con)         start-up: the kept ground lines replace the sections'
+//   sed_run_state_geometry(kept, con)   start-up: the kept ground lines replace the sections'
 //                                       working lines, each restored section takes its start
 //                                       geometry from it (lowest point, the run's start
 //                                       invert, areas at the measuring elevation), its pending
-//                                       masses, and every control volume its volume
-//   sed_run_state_tables()              the unsteady network's property table of each restored
+//                                       masses, and every control volume its volume; the
+//                                       restored cross-section nodes go into kept.restored
+//   sed_run_state_tables(kept)          the unsteady network's property table of each restored
 //                                       cross section follows its invert
-//   sed_run_state_concentrations()      the solver's concentrations and water column, after
+//   sed_run_state_concentrations(kept)  the solver's concentrations and water column, after
 //                                       its start, when the run's hydraulics start from a
 //                                       restart file too (the water's sediment goes with the
 //                                       water; the profile likewise, us_sed_hand_over_state)
+//
+// The run state a continued run takes up is the record `held` that the bed-layer file's
+// reader returns (hdf_read_sed_run_state, sed_bed_restart.h). The run owns it in its
+// sediment step state (step_state::sed.restart, run/unsteady_sed.h): it is read once the
+// plan is read, before the start-up, and is valid for the rest of the run; every routine
+// that takes it up is handed it. An empty record (a run that reads no bed-layer file, or a
+// file without the group) restores nothing.
 //
 // The floor of the movable bed, the measuring elevation and the bed areas stay those of the
 // start-up from the plan's geometry, as in the run that wrote the file; the masses follow
@@ -83,14 +91,15 @@ struct concentration {
 };
 inline constexpr int water_column_values = 3;
 
-// What the bed-layer file of the run's start held.
+// What the bed-layer file of the run's start held, and what the start-up restored of it.
 struct held {
-    std::vector<ground> lines;
-    std::vector<masses> pending;
-    std::vector<concentration> concentrations;
-    std::vector<profile> profiles;
+    std::vector<ground> lines;                  // ground lines of the sections
+    std::vector<masses> pending;                // pending masses of the sections
+    std::vector<concentration> concentrations;  // the water's concentrations of the solver rows
+    std::vector<profile> profiles;              // profile water surfaces and flows
+    std::vector<int32_t> restored;              // cross-section nodes whose ground line the start-up
+                                                // restored (sed_run_state_geometry), for their tables
 };
-extern held kept;
 
 }  // namespace sed_run_state
 
@@ -98,8 +107,8 @@ int32_t sed_run_state_section(int32_t node, int32_t role);
 std::vector<float> sed_run_state_concentration(int32_t node);
 std::vector<float> sed_run_state_water_column(int32_t node);
 std::vector<float> sed_run_state_profile(int32_t node);
-void sed_run_state_geometry(sed_con_rec& con, xs_i& xs, xs_o& xo);
-void sed_run_state_tables();
-void sed_run_state_concentrations();
+void sed_run_state_geometry(sed_run_state::held& kept, sed_con_rec& con, xs_i& xs, xs_o& xo);
+void sed_run_state_tables(const sed_run_state::held& kept);
+void sed_run_state_concentrations(const sed_run_state::held& kept);
 
 }  // namespace wep

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/text.h"
-#include "core/state_reset.h"
 #include "hydraulics/hydpar.h"
 #include "hydraulics/steady_movable_bed.h"
 #include "model_services/xs_elev_summary.h"
@@ -59,48 +58,48 @@ float defined_or_0(float v) { return is_defined(v) && !std::isnan(v) ? v : 0.0f;
 // lies right of it, right limit, last station when it lies right of the right limit;
 // with several ranges each range's limits in station order unless a boundary lies
 // within 0.001 of it.
-std::vector<float> slice_bounds;  // the boundaries of movable_slices, kept between calls
-WEP_KEEP_INITIAL(slice_bounds);
-
 void movable_slices(xs_i& xs, const sed_sta& st) {
     const se_line& se = xs.se;
-    std::vector<float>& b = slice_bounds;
-    b.clear();
-    b.push_back(se.sta(1));
-    if (st.ls_sed > se.sta(1)) b.push_back(st.ls_sed);
-    b.push_back(st.rs_sed);
-    if (se.sta(se.num) > st.rs_sed) b.push_back(se.sta(se.num));
+    // At most the four ends and the two limits of each of six ranges.
+    std::array<float, 16> b;
+    float* end = b.data();
+    *end++ = se.sta(1);
+    if (st.ls_sed > se.sta(1)) *end++ = st.ls_sed;
+    *end++ = st.rs_sed;
+    if (se.sta(se.num) > st.rs_sed) *end++ = se.sta(se.num);
     if (st.is_multi_range) {
         for (int r = 1; r <= std::min(st.num_mov_range, 6); ++r)
             for (int side = 1; side <= 2; ++side) {
                 const float s = st.mov_range_a(side, r);
-                const bool near_one =
-                    std::any_of(b.begin(), b.end(), [&](float x) { return std::fabs(x - s) <= 0.001f; });
-                if (!near_one) b.insert(std::upper_bound(b.begin(), b.end(), s), s);
+                const bool near_one = std::any_of(b.data(), end, [&](float x) { return std::fabs(x - s) <= 0.001f; });
+                if (near_one) continue;
+                float* at = std::upper_bound(b.data(), end, s);
+                std::copy_backward(at, end, end + 1);
+                *at = s;
+                ++end;
             }
     }
-    const int nb = std::min<int>(static_cast<int>(b.size()), q_dist_sta_max);
-    for (int i = 1; i <= nb; ++i) xs.q_dist.sta(i) = b[i - 1];
+    const int nb = std::min<int>(static_cast<int>(end - b.data()), q_dist_sta_max);
+    for (int i = 1; i <= nb; ++i) xs.q_dist.sta(i) = b[static_cast<std::size_t>(i - 1)];
     xs.q_dist.num = nb - 1;
 }
 
 // The flow-distribution stations of the record: count and stations, bit for bit.
 struct q_dist_stations {
-    std::vector<float> sta;  // stations 1..num+1
-    int32_t num = -1;        // subdivisions (-1: none taken)
+    std::array<float, q_dist_sta_max> sta;  // stations 1..num+1 (the first n)
+    int n = 0;                              // stations taken
+    int32_t num = -1;                       // subdivisions (-1: none taken)
 };
-q_dist_stations eff_stations;  // those of the effective-depth computation, kept between calls
-WEP_KEEP_INITIAL(eff_stations);
 
 void take_stations(const q_dist& qd, q_dist_stations& out) {
     out.num = qd.num;
-    const int n = std::clamp(qd.num + 1, 0, q_dist_sta_max);
-    out.sta.assign(qd.sta.data(), qd.sta.data() + n);
+    out.n = std::clamp(qd.num + 1, 0, q_dist_sta_max);
+    std::copy(qd.sta.data(), qd.sta.data() + out.n, out.sta.data());
 }
 
 bool same_stations(const q_dist& qd, const q_dist_stations& s) {
     const int n = std::clamp(qd.num + 1, 0, q_dist_sta_max);
-    return qd.num == s.num && static_cast<int>(s.sta.size()) == n &&
+    return qd.num == s.num && s.n == n &&
            (n == 0 || std::memcmp(qd.sta.data(), s.sta.data(), static_cast<std::size_t>(n) * sizeof(float)) == 0);
 }
 
@@ -124,11 +123,11 @@ bool same_control(const xs_ctl& a, const xs_ctl& b) {
 // The effective-depth computation, with the record's stations and the control as its
 // section computation took them.
 void q_dist_eff_taken(float ws, float q, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_sta& st, float& efd, float& efw,
-                      float& q_eff, xs_ctl& xc_in) {
+                      float& q_eff, xs_ctl& xc_in, q_dist_stations& sta_in) {
     xc_in = xc;
     xc_in.is_q_dist = true;
     sed_q_dist_eff(ws, q, xs, xc, o, st, efd, efw, q_eff);
-    take_stations(xs.q_dist, eff_stations);
+    take_stations(xs.q_dist, sta_in);
 }
 
 }  // namespace
@@ -193,33 +192,6 @@ void sed_q_mann(int32_t node, xs_i& xs, xs_o& o, const sed_i& set, sed_c& /*c*/,
 }
 
 namespace {
-
-// How the movable bed's values of a record are taken (steps 7 and 8 of sed_q_dist).
-enum class q_dist_kind : int32_t {
-    whole,        // the whole section: one slice, or a pilot channel over a dry movable bed
-    whole_pilot,  // a pilot channel whose movable slice has no flow: the whole section
-    slice,        // the movable-bed slice
-    ranges,       // the slices at the middles of the movable ranges
-};
-
-// Everything sed_q_dist takes from a section's hydraulics into the record, but the wetted
-// slices: the record's fields are a function of these values and the set's depth method
-// alone (q_dist_write).
-struct q_dist_taken {
-    float efd = 0.0f, efw = 0.0f;  // effective depth and width (ft)
-    float q = 0.0f, ws = 0.0f;     // flow (ft3/s) and water surface (ft)
-    float eg = 0.0f;               // energy grade elevation (ft)
-    float n_ch = 0.0f;             // channel n
-    float k_total = 0.0f;          // conveyance of the whole section (ft3/s)
-    int32_t nxs = 0;               // cross-section index
-    q_dist_kind kind = q_dist_kind::whole;
-    float q_sub = 0.0f;            // movable-bed flow (ft3/s)
-    float depth = 0.0f;            // whole: hydraulic depth; slice: the slice's (ft)
-    float width = 0.0f;            // top width (ft)
-    float vel = 0.0f;              // velocity (ft/s)
-    float conv = 0.0f;             // conveyance (ft3/s)
-    float area = 0.0f, wp = 0.0f;  // flow area (ft2) and wetted perimeter (ft)
-};
 
 // Steps 2 and 6 to 10 of sed_q_dist: the record's values from the taken ones (the wetted
 // slices apart). Whole-section kinds write only the second entry of the flow, depth and
@@ -295,14 +267,15 @@ bool q_dist_compute(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o&
                     sed_sta& st, q_dist_taken& v) {
     // 1. Effective depth and width; a dry movable bed widens the limits or stops.
     float efd = c.eff_depth_a(2), efw = c.eff_width_a(2), q_eff = 0.0f;
-    xs_ctl xc_eff;  // the control the effective-depth computation's section computation took
-    q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff);
+    xs_ctl xc_eff;               // the control the effective-depth computation's section computation took
+    q_dist_stations sta_eff;     // and the record's stations
+    q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff, sta_eff);
     const bool is_flow = q_eff != 0.0f && is_flow_set(q_eff);
     if (!is_flow) {
         if (mod_sed::is_can_sed_sta_movable_expand) {
             st.ls_sed = xs.se.sta(1);
             st.rs_sed = xs.se.sta(xs.se.num);
-            q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff);
+            q_dist_eff_taken(ws, q, xs, xc, o, st, efd, efw, q_eff, xc_eff, sta_eff);
         } else if (!(has_pilot(xs) && ws > xs.pilot.el)) {
             sed_no_flow_stop_q_dist(node);
         }
@@ -319,7 +292,7 @@ bool q_dist_compute(float ws, float q, int32_t node, xs_i& xs, xs_ctl& xc, xs_o&
     xc.is_q_dist = true;
     xs.q_dist.is_on = true;
     movable_slices(xs, st);
-    const bool is_same = same_stations(xs.q_dist, eff_stations) && same_control(xc, xc_eff) && !xs.p_debris.is_on &&
+    const bool is_same = same_stations(xs.q_dist, sta_eff) && same_control(xc, xc_eff) && !xs.p_debris.is_on &&
                          !xs.is_n_brownlie && !xs.is_n_limerinos && !xs.is_n_van_rijn;
     if (!is_same) hydpar(ws, q, xs, xc, o);
     // 5. Movable-bed roughness of the marked method.
@@ -528,40 +501,17 @@ bool sed_is_built_from_store(int32_t node) {
     return !con.is_brownlie && !con.is_limerinos && !con.is_van_rijn;
 }
 
-namespace {
-std::unique_ptr<sed_section_records> hydpar_records = std::make_unique<sed_section_records>();
-WEP_KEEP_INITIAL(hydpar_records);
-}  // namespace
-
-namespace {
-std::unique_ptr<node> node_scratch = std::make_unique<node>();
-WEP_KEEP_INITIAL(node_scratch);
-}  // namespace
-
-const node& sed_node_record(int32_t n) {
-    md_node(n, *node_scratch);
-    return *node_scratch;
+const node& sed_node_record(sed_work& w, int32_t n) {
+    md_node(n, w.node_rec);
+    return w.node_rec;
 }
 
 namespace {
 
-// A row's section area and velocity at its last stage, kept with the stored lines they were
-// computed from.
-struct row_hydraulics {
-    std::vector<float> lines;  // the stored ground lines: per line its count, stations, elevations
-    std::string context;       // the section its build names in capacity stops
-    float z = 0.0f;            // the stage (ft)
-    float area = 0.0f;         // flow area (sq ft)
-    float vel = 0.0f;          // velocity per unit flow (ft/s)
-    bool is_kept = false;
-};
-std::unique_ptr<std::vector<row_hydraulics>> row_kept = std::make_unique<std::vector<row_hydraulics>>();
-WEP_KEEP_INITIAL(row_kept);
 constexpr std::size_t row_lines_kept_max = 130;  // the longest line snapshot kept (floats: 64 points on one line)
 
-}  // namespace
-
-void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
+// sedtran_hydpar with the working records.
+void row_hydpar(sed_work& w, int32_t ics, float& area, float& vel, float& area2) {
     area = vel = area2 = 0.0f;
     if (ics < 1 || ics > mod_tepo::ics2node.ubound() || ics > mod_ccomp::z.ubound()) return;
     const int32_t ns = mod_tepo::ics2node(ics);
@@ -572,7 +522,7 @@ void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
     // or a calibration factor; the movable-bed roughness methods change its roughness).
     row_hydraulics* kept = nullptr;
     if (sed_is_built_from_store(ns)) {
-        std::vector<row_hydraulics>& rows = *row_kept;
+        std::vector<row_hydraulics>& rows = w.rows;
         if (rows.size() <= static_cast<std::size_t>(ics)) rows.resize(static_cast<std::size_t>(mod_ccomp::z.ubound()) + 1);
         kept = &rows[static_cast<std::size_t>(ics)];
         const int32_t nxs = mod_data::node_a(ns).nxs;
@@ -587,8 +537,8 @@ void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
         kept->is_kept = false;
         sed_stored_lines(nxs, kept->lines);
     }
-    xs_i& xs = hydpar_records->xs;
-    xs_o& o = hydpar_records->o;
+    xs_i& xs = w.hydpar.xs;
+    xs_o& o = w.hydpar.o;
     md_xs_i(ns, xs, line_tails::left);
     xs.is_n_tab_q = false;
     xs.is_n_seas = false;
@@ -610,6 +560,10 @@ void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) {
         kept->lines.shrink_to_fit();
     }
 }
+
+}  // namespace
+
+void sedtran_hydpar(int32_t ics, float& area, float& vel, float& area2) { row_hydpar(sed_run_work(), ics, area, vel, area2); }
 
 namespace {
 
@@ -655,20 +609,6 @@ void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs, line_tails tails) {
 
 namespace {
 
-// A cross section's values of sed_q_dist at its last water surface and flow in the window
-// fill, kept with the stored lines and movable limits they were computed from.
-struct q_dist_kept {
-    std::vector<float> lines;          // the stored ground lines: per line its count, stations, elevations
-    std::array<uint32_t, 16> limits{};  // the movable limits as sed_q_dist reads them (limits_key)
-    float ws = 0.0f, q = 0.0f;         // water surface (ft) and flow (ft3/s)
-    int32_t node = 0;                  // the section's node
-    q_dist_taken v;                    // the record's values but the wetted slices
-    float sta_wet_l = 0.0f, sta_wet_r = 0.0f;  // water edges (ft)
-    std::vector<float> slices;         // per wetted slice: left and right station (ft), flow (ft3/s), area (ft2)
-    bool is_kept = false;
-};
-std::unique_ptr<std::vector<q_dist_kept>> q_dist_kept_a = std::make_unique<std::vector<q_dist_kept>>();
-WEP_KEEP_INITIAL(q_dist_kept_a);
 constexpr std::size_t q_dist_lines_kept_max = 258;  // the longest line snapshot kept (floats: 128 points on one line)
 constexpr int32_t q_dist_slices_kept_max = 64;      // the most wetted slices kept
 
@@ -693,14 +633,14 @@ std::array<uint32_t, 16> limits_key(const sed_sta& st) {
 // computation leaves as it found it (hyd_keeps_section) computes the same values again at
 // the same water surface, flow, movable limits and stored lines: they are taken from its last
 // computation, and its record gets the flow-distribution stations the computation sets.
-void q_dist_fill(float ws, float q, const sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
+void q_dist_fill(sed_work& w, float ws, float q, const sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o, const sed_i& set, sed_c& c,
                  sed_sta& st) {
     if (!sed_is_built_from_store(ct.node) || mod_data::size.num_q_dist > 1 || !hyd_keeps_section(xs)) {
         sed_q_dist(ws, q, ct.node, xs, xc, o, set, c, st);
         return;
     }
     const int32_t nxs = mod_data::node_a(ct.node).nxs;
-    std::vector<q_dist_kept>& all = *q_dist_kept_a;
+    std::vector<q_dist_kept>& all = w.fill_kept;
     if (all.size() <= static_cast<std::size_t>(nxs)) all.resize(static_cast<std::size_t>(nxs) + 1);
     q_dist_kept& e = all[static_cast<std::size_t>(nxs)];
     const std::array<uint32_t, 16> limits = limits_key(st);
@@ -759,20 +699,20 @@ void q_dist_fill(float ws, float q, const sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs
 }
 
 // sed_hyd_q; fill: the window fill's call, with a fresh control.
-void hyd_q_at(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
+void hyd_q_at(sed_work& w, const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
               const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
               const Array1<wsprof>& wsprof, bool fill) {
     sed_get_xs_i(ct, xs, line_tails::left);
-    const node& nd = sed_node_record(ct.node);
+    const node& nd = sed_node_record(w, ct.node);
     if (nd.node_type != node_kind::cross_section && con.is_comp_br) {
-        sed_hyd_q_br(con, ct, 3, 4, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof);
+        sed_hyd_q_br(w, con, ct, 3, 4, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof);
         return;
     }
     const float ws = cursor_profile_ws(wsprof, ct.nxs);
     float q = nd.q;
     if (job.is_unsteady && q < 1.0f) q = 1.0f;
     if (fill && nd.node_type == node_kind::cross_section)
-        q_dist_fill(ws, q, ct, xs, xc, o, sed_i_a(ct.nsi), c, sed_sta_a(ct.nxs));
+        q_dist_fill(w, ws, q, ct, xs, xc, o, sed_i_a(ct.nsi), c, sed_sta_a(ct.nxs));
     else
         sed_q_dist(ws, q, ct.node, xs, xc, o, sed_i_a(ct.nsi), c, sed_sta_a(ct.nxs));
     if (cursor_no_movable_flow(c)) sed_no_flow_stop_hyd_q(con, ct.node);
@@ -780,26 +720,26 @@ void hyd_q_at(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, 
 
 }  // namespace
 
-void sed_hyd_q(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
+void sed_hyd_q(sed_work& w, const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
                const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
                const Array1<wsprof>& wsprof) {
-    hyd_q_at(con, job, ct, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof, false);
+    hyd_q_at(w, con, job, ct, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof, false);
 }
 
-void sed_hyd_q_fill(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_o& o,
+void sed_hyd_q_fill(sed_work& w, const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_o& o,
                     const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
                     const Array1<wsprof>& wsprof) {
     xs_ctl xc{};
-    hyd_q_at(con, job, ct, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof, true);
+    hyd_q_at(w, con, job, ct, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof, true);
 }
 
-void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32_t /*last*/, xs_i& xs, xs_ctl& xc,
+void sed_hyd_q_br(sed_work& w, const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32_t /*last*/, xs_i& xs, xs_ctl& xc,
                   xs_o& o, const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c,
                   Array1<sed_sta>& sed_sta_a, const Array1<wsprof>& wsprof) {
     // The positions are always the bridge's downstream internal section (3) and the cross
     // section below the bridge (4).
     const int32_t node_br = ct.node;
-    const node& nd_br = sed_node_record(node_br);
+    const node& nd_br = sed_node_record(w, node_br);
     const float q_br = nd_br.q;
     br_i br;
     md_br(nd_br.type_pt, br);
@@ -816,7 +756,7 @@ void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t /*first*/, int32
     if (pos_br + 1 <= tran.num_sec) {
         const int32_t node_after = tran.sec_a(1, pos_br + 1);
         const int32_t nxs_after = tran.sec_a(2, pos_br + 1);
-        const float q_after = sed_node_record(node_after).q;
+        const float q_after = sed_node_record(w, node_after).q;
         md_xs_i(node_after, xs, line_tails::left);
         sed_q_dist(cursor_profile_ws(wsprof, nxs_after), q_after, node_after, xs, xc, o, sed_i_a(ct.nsi), pair[1],
                    sed_sta_a(nxs_after));

@@ -20,8 +20,11 @@
 //                      again while its water surface, flow, limits and lines are unchanged
 //   sed_hyd_q_br       a bridge pair: the mean of the second internal section and the cross
 //                      section below the bridge; moves the cursor one section on
-//   sedtran_hydpar     flow area and velocity per unit flow of a computational section
-//   sed_section_records  the section and result records a caller keeps for reuse
+//   sedtran_hydpar     flow area and velocity per unit flow of a computational section (the
+//                      suspended-sediment solver's hook: the run's working records, w.hydpar
+//                      and w.rows)
+//   (the section and result records a caller keeps for reuse, sed_section_records, and the
+//   caches of the row and window-fill hydraulics are in the working records, sed_work.h)
 //   sed_no_flow_stop_*     the three no-flow stops (lines, failure ending, RunStop)
 //
 // Window records are passed 1-based: win[0] is record 1. Module data: mod_sed
@@ -40,6 +43,7 @@
 #include "state/mod_sed.h"
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_formula_records.h"
+#include "sediment/sed_work.h"
 #include "state/node.h"
 
 namespace wep {
@@ -84,21 +88,10 @@ bool sed_stored_lines_unchanged(int32_t nxs, const std::vector<float>& snapshot)
 bool sed_stored_count_written(int32_t nxs, const std::vector<float>& snapshot);
 bool sed_is_built_from_store(int32_t node);
 
-// The section and result records of one section's hydraulics, kept by a caller that computes
-// section after section: they are large, and a fresh pair for every section costs more than
-// the hydraulics. A pair left by the last section computes as a fresh one: the loader
-// (md_xs_i and its kin) writes what the hydraulics read of the section record, and the
-// hydraulics write the result record's values and counted slices before reading them (the
-// slices beyond a count are never read).
-struct sed_section_records {
-    xs_i xs;
-    xs_o o;
-};
-
-// Node n's record as md_node gives it (the flow of the current profile), in one record
-// kept from call to call, so that its texts are not allocated again; the next call
+// Node n's record as md_node gives it (the flow of the current profile), in the working
+// records' node record (w.node_rec), so that its texts are not allocated again; the next call
 // overwrites it.
-const node& sed_node_record(int32_t n);
+const node& sed_node_record(sed_work& w, int32_t n);
 
 // The cross-section record of the cursor's section: a cross-section node's own record; at
 // a bridge node the internal section of the cursor's row (2 upstream, 3 downstream, with its
@@ -113,17 +106,17 @@ void sed_get_xs_i(const sed_t_ct& ct, xs_i& xs, line_tails tails = line_tails::c
 // parameter set and the section's movable limits. A bridge node with is_comp_br goes to the
 // bridge pair (positions 3 and 4), which moves the cursor one section on. A movable bed
 // without flow stops the run.
-void sed_hyd_q(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
+void sed_hyd_q(sed_work& w, const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_ctl& xc, xs_o& o,
                const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
                const Array1<wsprof>& wsprof);
 
 // sed_hyd_q for the sweep's window fill, with a control of its own (fresh at each call). The
 // values of a cross section built from its stored lines alone whose computation leaves its
-// record as it found it are taken again from its last fill while its water surface, flow,
+// record as it found it are taken again from its last fill (w.fill_kept) while its water surface, flow,
 // movable limits and stored lines are bit for bit those they were computed from; the record
 // c then gets exactly the fields a computation writes, and xs the flow-distribution stations
 // it sets.
-void sed_hyd_q_fill(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_o& o,
+void sed_hyd_q_fill(sed_work& w, const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i& xs, xs_o& o,
                     const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
                     const Array1<wsprof>& wsprof);
 
@@ -134,7 +127,7 @@ void sed_hyd_q_fill(const sed_con_rec& con, const job_c& job, sed_t_ct& ct, xs_i
 // the bridge at its own water surface and flow. c is the plain mean of the two, with the
 // fields that are not averaged from the downstream cross section. A slot without flow on
 // its movable bed stops the run (its record copied into c first).
-void sed_hyd_q_br(const sed_con_rec& con, sed_t_ct& ct, int32_t first, int32_t last, xs_i& xs, xs_ctl& xc,
+void sed_hyd_q_br(sed_work& w, const sed_con_rec& con, sed_t_ct& ct, int32_t first, int32_t last, xs_i& xs, xs_ctl& xc,
                   xs_o& o, const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c,
                   Array1<sed_sta>& sed_sta_a, const Array1<wsprof>& wsprof);
 

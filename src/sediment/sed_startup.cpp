@@ -204,7 +204,7 @@ void sed_data_init5_lw(const job_c& job, const sed_con_rec& /*con*/, const Array
     }
 }
 
-void sed_data_init(const job_c& job, sed_con_rec& con, xs_i& xs, xs_o& xo) {
+void sed_data_init(const job_c& job, sed_con_rec& con, sed_run_state::held& restart, xs_i& xs, xs_o& xo) {
     const bool is_full = job.is_sed_transport;
     sed_steady_connect();  // the steady profile's movable bed reads this model from here on
     if (is_full) clear_sections(job);
@@ -223,7 +223,7 @@ void sed_data_init(const job_c& job, sed_con_rec& con, xs_i& xs, xs_o& xo) {
     structure_flags(job);
     mod_data::is_use_se_data = true;
     // A run continued from a bed-layer file: the ground lines the earlier run left.
-    sed_run_state_geometry(con, xs, xo);
+    sed_run_state_geometry(restart, con, xs, xo);
     register_pass1(con);
     register_pass2(con);
 }

@@ -6,7 +6,9 @@
 //                       on the full route (plan-file sediment data) the neighbours, control
 //                       volumes and segments, initial bed, station-elevation working copies,
 //                       the structure flags, the switch to the working copies
-//                       (mod_data::is_use_se_data) and the two-pass load registration
+//                       (mod_data::is_use_se_data), the ground lines a continued run takes up
+//                       from the restart's run state (restart: the run's, which gets the
+//                       restored nodes) and the two-pass load registration
 //   sed_data_init5_lw   the per-section lateral-structure diversion map and the columns of
 //                       the receiving sections' waiting extra mass
 //   sed_register_load   one load entered in a section's lateral-load list (stops the run
@@ -33,6 +35,7 @@
 #include <cstdint>
 
 #include "hydraulics/hyd_records.h"
+#include "sediment/sed_run_state.h"
 #include "state/mod_sed.h"
 #include "state/node.h"
 #include "state/xs_record.h"
@@ -41,7 +44,7 @@ namespace wep {
 
 struct l_weir_i;
 
-void sed_data_init(const job_c& job, sed_con_rec& con, xs_i& xs, xs_o& xo);
+void sed_data_init(const job_c& job, sed_con_rec& con, sed_run_state::held& restart, xs_i& xs, xs_o& xo);
 void sed_data_init5_lw(const job_c& job, const sed_con_rec& con, const Array1<l_weir_i>& l_weir_i_a);
 
 void sed_register_load(int32_t nxs, int32_t load);

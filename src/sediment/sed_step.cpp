@@ -5,7 +5,6 @@
 #include <memory>
 #include <utility>
 
-#include "core/state_reset.h"
 #include "core/text.h"
 #include "hydraulics/hyd_records.h"
 #include "sediment/fall_velocity.h"
@@ -13,6 +12,7 @@
 #include "sediment/sed_cursor.h"
 #include "sediment/sed_junction.h"
 #include "sediment/sed_sweep.h"
+#include "sediment/sed_work.h"
 #include "sediment/sed_cv_geometry.h"
 #include "sediment/skyseddata.h"
 #include "services/array_tables.h"
@@ -27,10 +27,6 @@
 namespace wep {
 
 namespace {
-
-Array1<sed_c> window_a;         // the window records; its size is the largest capacity so far
-sed_c window_adj;               // averaged hydraulics of the current section
-WEP_KEEP_INITIAL(window_a, window_adj);
 
 // The host's snapshot request: a waiting line "Take Snapshot" (trailing blanks ignored).
 void snapshot_poll(const job_c& job, const sed_host_requests* host) {
@@ -97,11 +93,9 @@ struct sed_pass_state {
     }
 };
 
-void sed_trans_pass(job_c& job, const sed_host_requests* host);
+void sed_trans_pass(sed_work& w, job_c& job, const sed_host_requests* host);
 
 }  // namespace
-
-Array1<sed_c>& sed_trans_window() { return window_a; }
 
 float sed_trans_temperature(const sed_con_rec& con, int32_t i_prof) {
     if (con.is_temperature_series) {
@@ -163,6 +157,7 @@ bool sed_trial_pass_is_kept(const sed_con_rec& con) {
 }
 
 void sed_trans(job_c& job, bool pass_flag, const sed_host_requests* host) {
+    sed_work& w = sed_run_work();
     // With the suspended-sediment solver an unsteady step runs two passes: the first (pass_flag
     // set) is a trial whose changes, all but the sources it hands to the solver, are undone;
     // the second sees the step's concentrations and changes the bed, once a step.
@@ -171,7 +166,7 @@ void sed_trans(job_c& job, bool pass_flag, const sed_host_requests* host) {
         // In the second pass each section's row takes its concentration from what the
         // section lets pass (sed_seg_hand_over); the rows no section reached follow.
         if (is_solver) skyseddata::setsectionrows(sed_solver_rows());
-        sed_trans_pass(job, host);
+        sed_trans_pass(w, job, host);
         if (is_solver) skyseddata::finishskysedstep(mod_sed::sed_con.dt_sec());
         return;
     }
@@ -181,15 +176,15 @@ void sed_trans(job_c& job, bool pass_flag, const sed_host_requests* host) {
     // that keep state outside what is put back (sed_trial_pass_is_kept).
     if (!sed_trial_pass_is_kept(mod_sed::sed_con)) return;
     sed_pass_state saved = sed_pass_state::save();
-    sed_sweep_is_trial = true;
-    sed_trans_pass(job, host);
-    sed_sweep_is_trial = false;
+    w.is_trial = true;
+    sed_trans_pass(w, job, host);
+    w.is_trial = false;
     saved.restore();
 }
 
 namespace {
 
-void sed_trans_pass(job_c& job, const sed_host_requests* host) {
+void sed_trans_pass(sed_work& w, job_c& job, const sed_host_requests* host) {
     using namespace mod_sed;
     // 1. Water temperature.
     const float temp = sed_trans_temperature(sed_con, job.npr);
@@ -215,7 +210,7 @@ void sed_trans_pass(job_c& job, const sed_host_requests* host) {
         }
         // d. The window grows to the largest capacity any segment has needed.
         const int32_t cap = sed_trans_window_size(sed_con, sed_i_a, seg);
-        if (cap > static_cast<int32_t>(window_a.size())) window_a.allocate(cap);
+        if (cap > static_cast<int32_t>(w.window.size())) w.window.allocate(cap);
         // e. A working copy of the segment record.
         const sed_tran tran = seg;
         // f. Per-segment accumulators of the bed update.
@@ -229,7 +224,7 @@ void sed_trans_pass(job_c& job, const sed_host_requests* host) {
                 mod_sed_bank::mass_linear_eroded_a(k) = 0.0;
             }
         // g. The sweep.
-        sed_seg(job, *xs, *o, sed_con, tran, window_adj, window_a, cap, f);
+        sed_seg(w, job, *xs, *o, sed_con, tran, cap, f);
     }
     // 4. End of the step.
     sed_trans_end(job);

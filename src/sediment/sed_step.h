@@ -27,8 +27,9 @@
 //
 // Module data: mod_sed::sed_con (clock, temperatures, segments), sed_i_a (temperature,
 // viscosity), sed_xs_a, sed_t_mass, sed_junction_a, sed_store_a, mod_data::store_a
-// (volumes), mod_sed_bank's eroded totals. The window of section hydraulics and its
-// capacity live for the whole run; the window grows only (sed_trans_window).
+// (volumes), mod_sed_bank's eroded totals. The window of section hydraulics and the sweep's
+// records are the working records (sed_work.h), which sed_trans takes from the run's sediment
+// state; the window grows only.
 // Units: deg F, ft2/s, tons, ft3, hours.
 #pragma once
 
@@ -61,8 +62,5 @@ int32_t sed_trans_window_size(const sed_con_rec& con, const Array1<sed_i>& sed_i
 std::vector<int32_t> sed_trans_order(const sed_con_rec& con);
 void sed_trans_end(const job_c& job);
 void sed_trans_end_store(sed_store& s, float volume);
-
-// The window of section hydraulics (capacity = its size) that the sweeps share.
-Array1<sed_c>& sed_trans_window();
 
 }  // namespace wep

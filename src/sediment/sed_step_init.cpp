@@ -56,6 +56,7 @@ void first_results(job_c& job, bool is_binary) {
     auto o = std::make_unique<xs_o>();
     sed_c hyd;
     sed_o res;
+    sed_work& w = sed_run_work();
     for (int32_t n = 1; n <= sed_con.num_sed_tran; ++n) {
         sed_con.i_sed_tran = n;
         const sed_tran& tran = sed_con.tran_a(n);
@@ -64,7 +65,7 @@ void first_results(job_c& job, bool is_binary) {
         sed_tran_init(tran, ct);
         while (!ct.is_end) {
             sed_t_ct at = ct;
-            sed_hyd_q(sed_con, job, at, *xs, *xc, *o, sed_i_a, tran, hyd, sed_sta_a, mod_data::wsprof);
+            sed_hyd_q(w, sed_con, job, at, *xs, *xc, *o, sed_i_a, tran, hyd, sed_sta_a, mod_data::wsprof);
             if (is_binary) sed_qw_write_xsec(sed_con, sed_i_a(ct.nsi), sed_xs_a(ct.nxs), hyd, res);
             if (mod_hdf_output::is_use_hdf5_sed) {
                 const sed_xs& sx = sed_xs_a(ct.nxs);
@@ -254,6 +255,7 @@ float sed_sea_level_rise(float time_beg, float a, float b, float c) {
 }
 
 void sed_flow_change_flags() {
+    sed_work& w = sed_run_work();
     for (long r = mod_data::reach.lbound(); r <= mod_data::reach.ubound(); ++r) {
         const int32_t first = mod_data::reach(r).node_first, last = mod_data::reach(r).node_last;
         bool is_started = false;
@@ -262,7 +264,7 @@ void sed_flow_change_flags() {
             if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != node_kind::cross_section)
                 continue;
             const int32_t nxs = mod_data::node_a(n).nxs;
-            const float q = sed_node_record(n).q;
+            const float q = sed_node_record(w, n).q;
             if (!is_started) {
                 qp = q;
                 is_started = true;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/state_reset.h"
 #include "sediment/bank_driver.h"
 #include "sediment/bed_adjust.h"
 #include "sediment/exner_active.h"
@@ -33,16 +32,6 @@
 namespace wep {
 
 namespace {
-
-sed_sweep_cursors sweep_cursors;
-WEP_KEEP_INITIAL(sweep_cursors);
-
-// Working records of the sweep, kept between calls.
-sed_o sweep_res;
-sed_grade sweep_grade;
-WEP_KEEP_INITIAL(sweep_res, sweep_grade);
-std::unique_ptr<sed_section_records> fill_records = std::make_unique<sed_section_records>();  // the window fill's
-WEP_KEEP_INITIAL(fill_records);
 
 // Computational index of the node recorded for a section (0 when it has none).
 int32_t ics_of(const sed_xs& sx) {
@@ -75,8 +64,6 @@ void movable_limits_out(const sed_xs& sx) {
 
 }  // namespace
 
-sed_sweep_cursors& sed_sweep_state() { return sweep_cursors; }
-
 std::vector<int32_t> sed_solver_rows() {
     std::vector<int32_t> rows;
     for (long k = mod_sed::sed_xs_a.lbound(); k <= mod_sed::sed_xs_a.ubound(); ++k) {
@@ -88,28 +75,7 @@ std::vector<int32_t> sed_solver_rows() {
     return rows;
 }
 
-bool sed_sweep_is_trial = false;
-WEP_KEEP_INITIAL(sed_sweep_is_trial);
-
 namespace {
-
-// A section record the window fill built, kept for the same section's bed adjustment.
-struct kept_section {
-    xs_i xs;                   // the record as the fill left it (its flow-distribution stations the fill's)
-    std::vector<float> lines;  // the stored ground lines it was built from: per line its count, stations, elevations
-    std::string context;       // the section its build names in capacity stops
-    int32_t node = 0;          // the section's node (0: the entry holds none)
-    int64_t order = 0;         // when it was built (of two builds of one section the later counts)
-};
-
-struct kept_sections {
-    std::vector<std::unique_ptr<kept_section>> entries;
-    std::size_t next = 0;  // the entry the next fill takes
-    int64_t count = 0;     // builds so far
-};
-
-std::unique_ptr<kept_sections> kept = std::make_unique<kept_sections>();
-WEP_KEEP_INITIAL(kept);
 
 // A cross section whose record the sweep can take from its fill: one built from its stored
 // lines alone; a plan's flow-distribution request gives the record stations of its own.
@@ -117,16 +83,16 @@ bool is_keepable(const sed_t_ct& ct) { return sed_is_built_from_store(ct.node) &
 
 }  // namespace
 
-void sed_kept_forget(int32_t num_sed_c_max) {
-    kept_sections& k = *kept;
+void sed_kept_forget(sed_work& w, int32_t num_sed_c_max) {
+    kept_sections& k = w.kept;
     // The window's records and one more: every section the window holds has its own.
     const std::size_t want = static_cast<std::size_t>(std::max(num_sed_c_max, 1)) + 1;
     while (k.entries.size() < want) k.entries.push_back(std::make_unique<kept_section>());
     for (auto& e : k.entries) e->node = 0;
 }
 
-xs_i* sed_kept_fill_begin(const sed_t_ct& ct) {
-    kept_sections& k = *kept;
+xs_i* sed_kept_fill_begin(sed_work& w, const sed_t_ct& ct) {
+    kept_sections& k = w.kept;
     if (k.entries.empty() || !is_keepable(ct)) return nullptr;
     kept_section& e = *k.entries[k.next];
     k.next = (k.next + 1) % k.entries.size();
@@ -135,24 +101,24 @@ xs_i* sed_kept_fill_begin(const sed_t_ct& ct) {
     return &e.xs;
 }
 
-void sed_kept_fill_end(const sed_t_ct& ct, const xs_i* xs) {
+void sed_kept_fill_end(sed_work& w, const sed_t_ct& ct, const xs_i* xs) {
     if (xs == nullptr) return;
-    for (auto& e : kept->entries) {
+    for (auto& e : w.kept.entries) {
         if (&e->xs != xs) continue;
         // A record laid over with pier debris is changed by its hydraulics; a build that
         // wrote the section's line count back left the store other than it read it.
         if (!xs->p_debris.is_on && !sed_stored_count_written(mod_data::node_a(ct.node).nxs, e->lines)) {
             e->node = ct.node;
-            e->order = ++kept->count;
+            e->order = ++w.kept.count;
             e->context = mod_writ::section_context;
         }
         return;
     }
 }
 
-xs_i& sed_kept_section(const sed_t_ct& ct, xs_i& xs) {
+xs_i& sed_kept_section(sed_work& w, const sed_t_ct& ct, xs_i& xs) {
     kept_section* best = nullptr;
-    for (auto& e : kept->entries)
+    for (auto& e : w.kept.entries)
         if (e->node == ct.node && ct.node >= 1 && (best == nullptr || e->order > best->order)) best = e.get();
     if (best == nullptr || !is_keepable(ct) || !sed_stored_lines_unchanged(mod_data::node_a(ct.node).nxs, best->lines)) {
         if (best != nullptr) best->node = 0;
@@ -176,41 +142,41 @@ xs_i& sed_kept_section(const sed_t_ct& ct, xs_i& xs) {
     return best->xs;
 }
 
-sed_window_fill sed_window_fill_section(job_c& job, const sed_tran& tran) {
-    return [&job, &tran](const sed_t_ct& ct, sed_c& rec) {
+sed_window_fill sed_window_fill_section(sed_work& w, job_c& job, const sed_tran& tran) {
+    return [&w, &job, &tran](const sed_t_ct& ct, sed_c& rec) {
         using namespace mod_sed;
         sed_t_ct at = ct;
-        xs_i* keep = sed_kept_fill_begin(ct);
-        sed_hyd_q_fill(sed_con, job, at, keep != nullptr ? *keep : fill_records->xs, fill_records->o, sed_i_a, tran,
-                       rec, sed_sta_a, mod_data::wsprof);
-        sed_kept_fill_end(ct, keep);
+        xs_i* keep = sed_kept_fill_begin(w, ct);
+        sed_hyd_q_fill(w, sed_con, job, at, keep != nullptr ? *keep : w.fill.xs, w.fill.o, sed_i_a, tran, rec,
+                       sed_sta_a, mod_data::wsprof);
+        sed_kept_fill_end(w, ct, keep);
         sed_xsec_width(sed_i_a(ct.nsi), rec, sed_sta_a(ct.nxs), sed_xs_a(ct.nxs));
     };
 }
 
-void sed_xsec(sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed_c_adj, sed_o& res, sed_xs& sx,
+void sed_xsec(sed_grade& grade, sed_con_rec& con, const sed_t_ct& ct, const sed_i& set, sed_c& sed_c_adj, sed_o& res, sed_xs& sx,
               sed_sta& st, sed_t_mass_rec& mass, flag_set& f) {
     (void)ct;
     (void)f;
     // 1-3. Start of the increment, bed shear, equilibrium depth.
-    sed_xs_beg(con, set, sweep_grade, sed_c_adj, res, sx, mod_sed::class_size_a, st, mass);
+    sed_xs_beg(con, set, grade, sed_c_adj, res, sx, mod_sed::class_size_a, st, mass);
     sed_bed_shear_stress(con, set, sed_c_adj);
     sed_depth_equil(con, set, sed_c_adj, sx, mod_sed::class_size_a, sx.frac_a);
     // 4. Bank failure: bank erosion and failure of the section, its material into the mass record.
-    if (con.is_bank) bank::sed_bank_main(con, set, sweep_grade, sed_c_adj, res, sx, mod_sed::class_size_a, st, mass);
+    if (con.is_bank) bank::sed_bank_main(con, set, grade, sed_c_adj, res, sx, mod_sed::class_size_a, st, mass);
     // 5. The bed update of the run's sorting method. The layer masses of its first steps go
     // into a record of this call: the bed updates write them and nothing reads them.
     sed_qw_xs qw_xs;
     if (con.is_active_layer) {
-        sed_exner_active(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, qw_xs);
+        sed_exner_active(con, set, grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, qw_xs);
     } else if (con.is_thomas) {
         const sed_layer_measure cover = sed_depth_uw_cover(con, set, sx);
         sed_xsec_layer(con, set, sed_c_adj, sx);
         sed_cover_check(con, set, sed_c_adj, sx, cover.thickness, cover.unit_wt);
-        sed_exner5(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, qw_xs);
+        sed_exner5(con, set, grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, qw_xs);
     } else {
         // Copeland (Ex7), also the multi-layer method.
-        sed_exner7(con, set, sweep_grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, qw_xs);
+        sed_exner7(con, set, grade, sed_c_adj, res, sx, st, mod_sed::class_size_a, mass, qw_xs);
     }
 }
 
@@ -225,7 +191,7 @@ void sed_seg_end(const job_c& job, const sed_con_rec& con, const sed_tran& tran,
 // Milligrams per litre of one ton per cubic foot.
 constexpr float mg_per_l_per_ton_per_ft3 = 907184000.0f / 28.31685f;
 
-void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec& tm) {
+void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec& tm, bool is_trial) {
     using namespace mod_hdf_output;
     const int32_t ics = ics_of(sx);
     if (!skyseddata::is_adv_dif_transport) {
@@ -252,7 +218,7 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
             into(j) = out * to_volume;
             skyseddata::setsourcexs(ics, j, is_head ? into(j) : (out - tm.mass_in_a(k)) * to_volume);
         }
-        const int32_t row = sed_sweep_is_trial ? ics : skyseddata::solveskysedrow(ics, into, dt);
+        const int32_t row = is_trial ? ics : skyseddata::solveskysedrow(ics, into, dt);
         const bool has_conc = ics <= hdf_sed_concentration_a.ubound(1);
         for (int32_t k = k_first; k <= k_last; ++k) {
             const int32_t j = k - con.class_first + 1;
@@ -274,14 +240,17 @@ void sed_seg_hand_over(const sed_con_rec& con, const sed_xs& sx, sed_t_mass_rec&
     for (int32_t k = 1; k <= num_class_all; ++k) tm.mass_out_a(k) = 0.0f;
 }
 
-void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tran, sed_c& sed_c_adj,
-             Array1<sed_c>& sed_c_a, int32_t num_sed_c_max, flag_set& f) {
+void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tran,
+             int32_t num_sed_c_max, flag_set& f) {
     using namespace mod_sed;
-    sed_sweep_cursors& cur = sweep_cursors;
-    sed_window w{tran, sed_i_a, sed_c_a, num_sed_c_max, sed_window_fill_section(job, tran)};
+    sed_sweep_cursors& cur = work.cursors;
+    sed_c& sed_c_adj = work.window_adj;
+    Array1<sed_c>& sed_c_a = work.window;
+    const bool is_trial = work.is_trial;
+    sed_window w{tran, sed_i_a, sed_c_a, num_sed_c_max, sed_window_fill_section(work, job, tran)};
     sed_tran_init(tran, cur.ct);
     sed_tran_inc(tran, cur.ct, sed_i_a, 0);
-    sed_kept_forget(num_sed_c_max);
+    sed_kept_forget(work, num_sed_c_max);
     sed_loop_init(con, w, cur);
     sed_t_mass_rec& tm = sed_t_mass;
     // The lateral group belongs to the flow between two sections of one segment.
@@ -296,21 +265,21 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         // 2. Neighbours.
         sed_us_ds_pt(con, ct, sed_i_a, tm);
         // 3. Bed update.
-        sed_xsec(con, ct, set, sed_c_adj, sweep_res, sx, st, tm, f);
+        sed_xsec(work.grade, con, ct, set, sed_c_adj, work.res, sx, st, tm, f);
         // 4-5. The bed change applied to the geometry, on the section's record as its window
         // fill built it when its lines are still those it was built from.
-        xs_i& xs_adj = sed_kept_section(ct, xs);
+        xs_i& xs_adj = sed_kept_section(work, ct, xs);
         const int32_t nxs_br = sx.nxs_br >= 1 ? sx.nxs_br : 1;
-        sed_xsec_adj(con, ct, set, sed_c_a(con.i_win_cur), sx, st, tm, xs_adj, o, mod_data::se_data_a(ct.nxs),
+        sed_xsec_adj(work, con, ct, set, sed_c_a(con.i_win_cur), sx, st, tm, xs_adj, o, mod_data::se_data_a(ct.nxs),
                      mod_data::se_data_a(nxs_br));
         // 6. Movable-bed limits for the results.
         movable_limits_out(sx);
         // 7. Store output of the section.
-        if (sed_qvx_out_con.is_qvx_out && sx.i_qvx_out > 0 && !sed_sweep_is_trial)
+        if (sed_qvx_out_con.is_qvx_out && sx.i_qvx_out > 0 && !is_trial)
             sed_qvx_out_pack(con, sx, sed_qvx_out_con, sed_qvx_out_a(sx.i_qvx_out));
         // 8. The section's record of the binary result file (open in the unsteady sediment
         // run only), on its result steps; a trial pass writes nothing.
-        if (sed_qw_is_due(con) && !sed_sweep_is_trial) sed_qw_write_xsec(con, set, sx, sed_c_adj, sweep_res);
+        if (sed_qw_is_due(con) && !is_trial) sed_qw_write_xsec(con, set, sx, sed_c_adj, work.res);
         // 9. Lateral structures: the lateral group starts again for the flow below the
         // section; what the structures take from the section's outflow leaves it (booked,
         // negative, as lateral-structure mass of the next section, whose inflow it reduces),
@@ -320,7 +289,7 @@ void sed_seg(job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, const sed_tran& tr
         if (ix >= 1 && ix <= sed_nsec_lw_a.ubound(2) && sed_nsec_lw_a(1, ix) > 0)
             sed_seg_lw(job, con, ct, tm, sed_lw_exchange_of_run(job), sed_store_a);
         // 10. Hand-over to the next section.
-        sed_seg_hand_over(con, sx, tm);
+        sed_seg_hand_over(con, sx, tm, is_trial);
         // 11. Window and cursor advance.
         const bool is_done = sed_loop_inc(con, w, cur);
         // 12. Extra mass waiting at the node now current.

@@ -17,6 +17,7 @@
 #include "core/state_reset.h"
 #include "hydraulics/xs_fixture.h"
 #include "sediment/bed_adjust.h"
+#include "sediment/sed_work.h"
 #include "state/mod_sed.h"
 #include "state/mod_sed_loads.h"
 #include "sediment/movable_bed.h"
@@ -209,7 +210,7 @@ struct OneSection {
     }
     void adjust_as_is() {
         const sed_t_ct ct = cursor();
-        sed_xsec_adj(mod_sed::sed_con, ct, set(), c, sx(), st(), mod_sed::sed_t_mass, *xs, *o, *entry,
+        sed_xsec_adj(sed_run_work(), mod_sed::sed_con, ct, set(), c, sx(), st(), mod_sed::sed_t_mass, *xs, *o, *entry,
                      mod_data::se_data_a(1));
     }
 };

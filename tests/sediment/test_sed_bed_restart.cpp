@@ -463,9 +463,9 @@ TEST_F(SedBedRestart, RunStateRoundTrip) {
     sed_con.is_thomas = true;
     sed_con.class_first = 1;
     sed_con.class_last = 3;
-    hdf_read_sed_ly(dir.file("s.rst.HDF"), sed_con);
-    const auto line_of = [](int32_t node) -> const rs::ground* {
-        for (const rs::ground& g : rs::kept.lines)
+    const rs::held kept = hdf_read_sed_ly(dir.file("s.rst.HDF"), sed_con);
+    const auto line_of = [&kept](int32_t node) -> const rs::ground* {
+        for (const rs::ground& g : kept.lines)
             if (g.node == node && g.role == rs::cross_section) return &g;
         return nullptr;
     };
@@ -479,15 +479,26 @@ TEST_F(SedBedRestart, RunStateRoundTrip) {
         }
     }
     const rs::masses* m2 = nullptr;
-    for (const rs::masses& m : rs::kept.pending)
+    for (const rs::masses& m : kept.pending)
         if (m.node == 2) m2 = &m;
     ASSERT_NE(m2, nullptr);
     ASSERT_EQ(m2->v.size(), 63u);
     EXPECT_EQ(m2->v[2], 1.5f);
     EXPECT_EQ(m2->v[24], -0.5f);
     EXPECT_EQ(m2->v[62], 2.0f);
-    EXPECT_TRUE(rs::kept.concentrations.empty());
-    EXPECT_TRUE(rs::kept.profiles.empty());  // no profile records in this model
+    EXPECT_TRUE(kept.concentrations.empty());
+    EXPECT_TRUE(kept.profiles.empty());  // no profile records in this model
+    // The run's own read of the group gives the same record.
+    const rs::held alone = hdf_read_sed_run_state(dir.file("s.rst.HDF"));
+    ASSERT_EQ(alone.lines.size(), kept.lines.size());
+    for (std::size_t i = 0; i < kept.lines.size(); ++i) {
+        EXPECT_EQ(alone.lines[i].node, kept.lines[i].node);
+        EXPECT_EQ(alone.lines[i].role, kept.lines[i].role);
+        EXPECT_EQ(alone.lines[i].sta, kept.lines[i].sta);
+        EXPECT_EQ(alone.lines[i].el, kept.lines[i].el);
+    }
+    ASSERT_EQ(alone.pending.size(), kept.pending.size());
+    for (std::size_t i = 0; i < kept.pending.size(); ++i) EXPECT_EQ(alone.pending[i].v, kept.pending[i].v);
 
     // A file of the layout without the group: nothing of it is kept.
     const std::string old = dir.file("old.rst.hdf");
@@ -496,8 +507,8 @@ TEST_F(SedBedRestart, RunStateRoundTrip) {
         make_group(f.id, "Creek Upper 500", 0,
                    {{"Inactive Layer", values21({{1, 1.0f}}, 0.1f)}, {"Cover Layer", values21({{1, 1.0f}}, 0.1f)}});
     }
-    hdf_read_sed_ly(old, sed_con);
-    EXPECT_TRUE(rs::kept.lines.empty() && rs::kept.pending.empty() && rs::kept.concentrations.empty());
+    const rs::held none = hdf_read_sed_ly(old, sed_con);
+    EXPECT_TRUE(none.lines.empty() && none.pending.empty() && none.concentrations.empty());
     EXPECT_EQ(sed_xs_a(1).inactive.mass_a(1), 1.0f);
 }
 

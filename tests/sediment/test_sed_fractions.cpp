@@ -244,9 +244,9 @@ TEST_F(Fractions, SurfaceArmorKeepsTractiveForceAndCriticalCoefficient) {
     hyd.hyd_rad_a(2) = 2.0f;
     hyd.hyd_rad_a(3) = 7.0f;
     hyd.slope = 0.001f;
-    sed_sae_surface_armor(sed_con_rec(), sed_xs(), hyd);
-    EXPECT_REL(sed_sae_armor_kept.tau_actual, 0.1248, 1e-6);
-    EXPECT_REL(sed_sae_armor_kept.tau_crit_coef, 4.83912, 1e-6);
+    const sed_sae_armor armor = sed_sae_surface_armor(sed_con_rec(), sed_xs(), hyd);
+    EXPECT_REL(armor.tau_actual, 0.1248, 1e-6);
+    EXPECT_REL(armor.tau_crit_coef, 4.83912, 1e-6);
     mod_sed::unit_wt_water = gamma;
     mod_sed::g_spec_g_a(21) = sg;
 }

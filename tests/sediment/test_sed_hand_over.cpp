@@ -62,9 +62,8 @@ TEST_F(SedHandOver, WithoutTheSolverTheOutflowGoesOn) {
 // the section's net supply, the carried mass what the row passes at its last concentration.
 TEST_F(SedHandOver, ThroughTheSolver) {
     sk::is_adv_dif_transport = true;
-    sed_sweep_is_trial = true;
     // carried: c Q rho / 2000 x 3600 s = 0.001 x 5 x 100 / 2000 x 3600 = 0.9 tons
-    sed_seg_hand_over(con, sx, tm);
+    sed_seg_hand_over(con, sx, tm, true);  // the trial pass
     EXPECT_REL(sk::srcexs(2, 1), (5.0 - 2.0) / 3600.0 / 100.0 * 2000.0, 1e-6);
     EXPECT_REL(tm.mass_in_a(9), 0.9, 1e-5);
     EXPECT_EQ(tm.mass_out_a(9), 0.0f);
@@ -78,7 +77,7 @@ TEST_F(SedHandOver, ThroughTheSolver) {
     sx.is_load_bc = true;
     tm.mass_in_a(9) = 2.0f;
     tm.mass_out_a(9) = 5.0f;
-    sed_seg_hand_over(con, sx, tm);
+    sed_seg_hand_over(con, sx, tm, true);  // the trial pass
     EXPECT_REL(sk::srcexs(2, 1), (5.0 - 2.0) / 3600.0 / 100.0 * 2000.0, 1e-6);
     EXPECT_REL(tm.mass_in_a(9), 0.9, 1e-5);
     // the first row of the reach, a network head, takes nothing from other rows: the whole
@@ -86,13 +85,13 @@ TEST_F(SedHandOver, ThroughTheSolver) {
     sx.ics = 1;
     tm.mass_in_a(9) = 2.0f;
     tm.mass_out_a(9) = 5.0f;
-    sed_seg_hand_over(con, sx, tm);
+    sed_seg_hand_over(con, sx, tm, true);  // the trial pass
     EXPECT_REL(sk::srcexs(1, 1), 5.0 / 3600.0 / 100.0 * 2000.0, 1e-6);
     // a section without a computational index passes nothing and sets no source
     sx.ics = 0;
     sk::initskysedstep();
     tm.mass_out_a(9) = 5.0f;
-    sed_seg_hand_over(con, sx, tm);
+    sed_seg_hand_over(con, sx, tm, true);  // the trial pass
     EXPECT_EQ(tm.mass_in_a(9), 0.0f);
     EXPECT_EQ(sk::srcexs(2, 1), 0.0f);
 }
@@ -105,7 +104,6 @@ TEST_F(SedHandOver, ThroughTheSolver) {
 // what it carried on: (c - c_old) A L rho / 2000 = 5 - 4.7842 tons.
 TEST_F(SedHandOver, SecondPassRowTakesWhatTheSectionLetsPass) {
     sk::is_adv_dif_transport = true;
-    sed_sweep_is_trial = false;
     sk::initskysedstep();
     sk::solveskysedstep(3600.0f);
     sed_seg_hand_over(con, sx, tm);

@@ -445,7 +445,7 @@ protected:
         mod_data::is_use_se_data = true;
     }
     void hyd_q(sed_t_ct& ct, sed_c& c) {
-        sed_hyd_q(con(), job, ct, *xs, xc, *o, mod_sed::sed_i_a, tran, c, mod_sed::sed_sta_a, mod_data::wsprof);
+        sed_hyd_q(sed_run_work(), con(), job, ct, *xs, xc, *o, mod_sed::sed_i_a, tran, c, mod_sed::sed_sta_a, mod_data::wsprof);
     }
 };
 
@@ -595,10 +595,10 @@ TEST_F(SedCursorHydraulics, KeptRecordsComputeAsFreshOnes) {
         sed_t_ct ct_kept = at(st.pos, st.row), ct_fresh = ct_kept;
         sed_c a, b;
         xs_ctl xc_kept{}, xc_fresh{};
-        sed_hyd_q(con(), job, ct_kept, kept.xs, xc_kept, kept.o, mod_sed::sed_i_a, tran, a, mod_sed::sed_sta_a,
+        sed_hyd_q(sed_run_work(), con(), job, ct_kept, kept.xs, xc_kept, kept.o, mod_sed::sed_i_a, tran, a, mod_sed::sed_sta_a,
                   mod_data::wsprof);
         auto fresh = std::make_unique<sed_section_records>();
-        sed_hyd_q(con(), job, ct_fresh, fresh->xs, xc_fresh, fresh->o, mod_sed::sed_i_a, tran, b, mod_sed::sed_sta_a,
+        sed_hyd_q(sed_run_work(), con(), job, ct_fresh, fresh->xs, xc_fresh, fresh->o, mod_sed::sed_i_a, tran, b, mod_sed::sed_sta_a,
                   mod_data::wsprof);
         EXPECT_EQ(ct_kept.node, ct_fresh.node);
         EXPECT_EQ(a.q, b.q);
@@ -714,11 +714,11 @@ TEST_F(SedCursorHydraulics, WindowFillTakesItsValuesAgainOnlyAtTheSameInputs) {
         sed_t_ct ct_got = ct, ct_want = ct;
         xs->q_dist.num = 3;  // what the fill's section record held before
         for (int i = 1; i <= 4; ++i) xs->q_dist.sta(i) = 10.0f * static_cast<float>(i);
-        sed_hyd_q_fill(con(), job, ct_got, *xs, *o, mod_sed::sed_i_a, tran, *got, mod_sed::sed_sta_a,
+        sed_hyd_q_fill(sed_run_work(), con(), job, ct_got, *xs, *o, mod_sed::sed_i_a, tran, *got, mod_sed::sed_sta_a,
                        mod_data::wsprof);
         auto fresh = std::make_unique<sed_section_records>();
         xs_ctl xc_fresh{};
-        sed_hyd_q(con(), job, ct_want, fresh->xs, xc_fresh, fresh->o, mod_sed::sed_i_a, tran, *want,
+        sed_hyd_q(sed_run_work(), con(), job, ct_want, fresh->xs, xc_fresh, fresh->o, mod_sed::sed_i_a, tran, *want,
                   mod_sed::sed_sta_a, mod_data::wsprof);
         expect_same_record(*got, *want);
         EXPECT_EQ(xs->q_dist.is_on, fresh->xs.q_dist.is_on);
@@ -748,7 +748,7 @@ TEST_F(SedCursorHydraulics, WindowFillRecordServesTheBedAdjustment) {
         flow(k, 300.0f);
     }
     store_lines({1, 2});
-    const sed_window_fill fill = sed_window_fill_section(job, tran);
+    const sed_window_fill fill = sed_window_fill_section(sed_run_work(), job, tran);
     struct Case {
         const char* what;
         int pos, row;
@@ -760,7 +760,7 @@ TEST_F(SedCursorHydraulics, WindowFillRecordServesTheBedAdjustment) {
                  {"taken before", 2, 2, false, false, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sed_kept_forget(2);
+        sed_kept_forget(sed_run_work(), 2);
         con().is_limerinos = c.roughness;
         const sed_t_ct ct = at(c.pos, c.row);
         sed_c rec;
@@ -769,9 +769,9 @@ TEST_F(SedCursorHydraulics, WindowFillRecordServesTheBedAdjustment) {
         auto sweep = std::make_unique<xs_i>();
         sweep->q_dist.num = 3;  // what the sweep's record held before
         for (int i = 1; i <= 4; ++i) sweep->q_dist.sta(i) = 10.0f * static_cast<float>(i);
-        if (c.take_twice) sed_kept_section(ct, *sweep);
+        if (c.take_twice) sed_kept_section(sed_run_work(), ct, *sweep);
         md_xs_i(ct.node == 1 ? 2 : 1, *xs);  // another section's build between (as the next fill)
-        const xs_i& got = sed_kept_section(ct, *sweep);
+        const xs_i& got = sed_kept_section(sed_run_work(), ct, *sweep);
         const std::string named = mod_writ::section_context;
         EXPECT_EQ(&got != sweep.get(), c.kept);
         auto fresh = std::make_unique<xs_i>();

@@ -122,7 +122,10 @@ protected:
         mod_data::node_a(6).is_lw_end = true;
         mod_data::node_a(8).is_lw_end = true;
     }
-    void run() { sed_data_init(job, sed_con, *xs, *xo); }
+    void run() {
+        sed_run_state::held restart;  // not a continued run
+        sed_data_init(job, sed_con, restart, *xs, *xo);
+    }
 };
 
 // Lengths across the bridge, neighbour flags, control-volume lengths; the segments with
