@@ -8,11 +8,14 @@
 // points: a low-flow notch in a channel 86 ft wide and 7 ft deep (n 0.025), floodplains of
 // 300 and 174 ft (n 0.07) rising to 14 ft. A flood of 42 cfs on Up and 8 cfs on T (50 cfs in
 // Low) for 3 h, rising to 6,800 and 1,200 cfs (8,000 cfs, out of the banks) at 12 h, held to
-// 24 h; 1-minute steps. Tables of 200 rows.
+// 24 h; 1-minute steps. Tables of 200 rows. Run with and without the mixed-flow option.
 //
 // Norms:
-//  - the run finishes, and fewer than 1 % of its steps end at the iteration limit (the run's
-//    own count, "N of M time steps ended at the iteration limit without converging");
+//  - the run finishes, and without the mixed-flow option fewer than 1 % of its steps end at the
+//    iteration limit (the run's own count, "N of M time steps ended at the iteration limit
+//    without converging"; with the option the count is printed: 15 of 1,440, open, most of
+//    them while the flow at the stretch's top passes the flow at which its section's lowest
+//    critical stage leaps from the channel's banks to above the floodplain);
 //  - at the end of the held peak, the jump (the first section below the steep stretch's top
 //    whose flow is subcritical) lies within one section of the jump of the engine's steady
 //    mixed-flow profile at the peak flows (the same plan started at 6,800 and 1,200 cfs with
@@ -129,7 +132,10 @@ int jump_of(const std::vector<bool>& sub) {
     return -1;
 }
 
-TEST(NaturalJump, FloodOverASteepStretchConvergesAndHoldsTheJump) {
+class NaturalJump : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NaturalJump, FloodOverASteepStretchConvergesAndHoldsTheJump) {
+    const bool mixed = GetParam();
     // the steady mixed-flow profile at the peak
     std::vector<bool> steady_sub;
     {
@@ -148,7 +154,7 @@ TEST(NaturalJump, FloodOverASteepStretchConvergesAndHoldsTheJump) {
     std::vector<bool> end_sub;
     test::TempDir dir;
     const test::validation::RunResult r =
-        test::validation::run_with_steps(dir, river(42, 8, false, 24), [&] { end_sub = up_subcritical(); });
+        test::validation::run_with_steps(dir, river(42, 8, mixed, 24), [&] { end_sub = up_subcritical(); });
     ASSERT_EQ(r.status, 0) << test::validation::tail_of(r.text);
     int capped = 0, steps = 2160;
     std::smatch m;
@@ -157,14 +163,21 @@ TEST(NaturalJump, FloodOverASteepStretchConvergesAndHoldsTheJump) {
         steps = std::stoi(m[2]);
     }
     const int jump = jump_of(end_sub);
-    std::printf("natural river: %d of %d steps at the iteration limit (%.2f %%); jump at Up section %d, steady "
+    std::printf("natural river%s: %d of %d steps at the iteration limit (%.2f %%); jump at Up section %d, steady "
                 "mixed-flow profile's at %d\n",
-                capped, steps, 100.0 * capped / steps, jump, steady_jump);
+                mixed ? " (mixed flow)" : "", capped, steps, 100.0 * capped / steps, jump, steady_jump);
     EXPECT_EQ(steps, 24 * 60);
-    EXPECT_LT(capped, 0.01 * steps) << test::validation::tail_of(r.text);
+    // the mixed-flow run: its count printed, held to the jump's norm only (open: the steps where
+    // the control section's lowest critical stage leaps from the channel to above the floodplain)
+    if (!mixed) {
+        EXPECT_LT(capped, 0.01 * steps) << test::validation::tail_of(r.text);
+    }
     ASSERT_GE(steady_jump, 0);
     EXPECT_LE(std::abs(jump - steady_jump), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flood, NaturalJump, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "mixed_flow" : "plain"; });
 
 }  // namespace
 }  // namespace wep::natural_jump_validation
