@@ -184,10 +184,12 @@ constexpr double centred_friction_limit = 2.0;
 // leaning end takes the rest) is 1/2 at the limit, falling towards 1/(2 phi), at which the
 // alternating disturbance dies within one section, as 1/(2 phi) + (1/2 - 1/(2 phi_0))
 // (phi_0/phi)^2.
-void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2, float sf, double phi, bool downstream) {
-    u.is_upwinded = true;
+double lean_share(double phi) {
     const double lim = centred_friction_limit;
-    const double psi = 0.5 / phi + (0.5 - 0.5 / lim) * (lim / phi) * (lim / phi);
+    return 0.5 / phi + (0.5 - 0.5 / lim) * (lim / phi) * (lim / phi);
+}
+void lean_friction(upwind_friction& u, const end_state& e1, const end_state& e2, float sf, double psi, bool downstream) {
+    u.is_upwinded = true;
     const friction_weights mw = conveyance_weights(mod_tepo::sftype, e1, e2);
     const double a = 1.0 - 2.0 * psi, m = 2.0 * psi;
     const double a1 = downstream ? 0.0 : a, a2 = downstream ? a : 0.0;
@@ -211,15 +213,26 @@ upwind_friction segment_upwind_friction(const end_state& e1, const end_state& e2
     const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
     const double phi = dxe * dsf_dz / (2.0 * c_eff);
     if (!(phi > centred_friction_limit)) return u;
-    lean_friction(u, e1, e2, sf, phi, false);
+    lean_friction(u, e1, e2, sf, lean_share(phi), false);
     return u;
 }
+
+// The share of the mean in the friction of a supercritical segment below a control, and the
+// step that set it (0.5: the centred friction), by the segment's upstream section.
+struct lean_of_step {
+    double stamp = -1.0e300;
+    double psi = 0.5;
+};
 
 // The same for a supercritical segment below a control, whose inertia terms stay in full:
 // there the depths follow from upstream, and the friction leans towards the downstream end
 // (the section the flow's momentum determines) by the same share, with |1 - r Fr^2| in the
-// measure.
-upwind_friction supercritical_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red) {
+// measure. Next to critical flow that measure moves strongly with the depths (1 - Fr^2 near
+// 0), and a share that follows it from iteration to iteration changes the residual that the
+// iterations solve: the depths of the stretch then alternate between two states until the
+// iteration limit. The share is therefore set once a step, at its first iteration.
+upwind_friction supercritical_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
+                                       lean_of_step& lean) {
     upwind_friction u;
     u.sf = sf;
     u.fr_red = fr_red;
@@ -227,10 +240,14 @@ upwind_friction supercritical_friction(const end_state& e1, const end_state& e2,
     const double c_eff =
         std::fabs(1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr));
     u.c_full = c_eff;
-    const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
-    const double phi = dxe * dsf_dz / (2.0 * std::max(c_eff, 1e-6));
-    if (!(phi > centred_friction_limit)) return u;
-    lean_friction(u, e1, e2, sf, phi, true);
+    if (lean.stamp != mod_time::d_time_step_end) {
+        lean.stamp = mod_time::d_time_step_end;
+        const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
+        const double phi = dxe * dsf_dz / (2.0 * std::max(c_eff, 1e-6));
+        lean.psi = phi > centred_friction_limit ? lean_share(phi) : 0.5;
+    }
+    if (!(lean.psi < 0.5)) return u;
+    lean_friction(u, e1, e2, sf, lean.psi, true);
     return u;
 }
 
@@ -309,6 +326,7 @@ std::vector<control_condition>& end_conditions() { return end_condition_store; }
 struct section_control {
     double stamp = -1.0e300;
     int kind = 0;
+    lean_of_step lean;  // the friction of the segment below, where it lies in a supercritical stretch
 };
 std::vector<section_control> section_control_store;
 WEP_KEEP_INITIAL(section_control_store);
@@ -536,7 +554,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         uf.sf = sf;
         uf.fr_red = fr_red;
         if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red);
-        if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red);
+        if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red, ctl.lean);
         fr_red = uf.fr_red;
         const float sf_used = uf.sf;
         const bool upwinded = uf.is_upwinded;
