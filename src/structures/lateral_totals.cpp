@@ -290,11 +290,14 @@ void lw_q_sum(const lw_layout& l, lw_calc& c, lw_out& lo, bool is_gate, const ru
     }
 }
 
-void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r) {
+void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r, bool is_slope_kept) {
     for (auto* v : {&c.q_sta, &c.q_sta_hw, &c.q_sta_tw, &c.q_weir_sta, &c.q_gate_sta_hw, &c.q_gate_sta_tw,
                     &c.q_clv_sta_hw, &c.q_clv_sta_tw, &c.q_pipe_sta})
         scale(*v, r);
-    for (auto* v : {&c.dqdz_hw_sta, &c.dqdz_tw_sta}) std::fill(v->begin(), v->end(), 0.0f);
+    for (auto* v : {&c.dqdz_hw_sta, &c.dqdz_tw_sta}) {
+        if (is_slope_kept) scale(*v, r);
+        else std::fill(v->begin(), v->end(), 0.0f);
+    }
     for (std::vector<std::vector<float>>* g : {&c.gate_grp_q, &c.clv_grp_q})
         for (std::vector<float>& v : *g) scale(v, r);
     auto defined = [r](float& x) {

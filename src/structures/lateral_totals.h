@@ -39,6 +39,7 @@ void lw_q_sum_cell_max(const lw_layout& l, lw_calc& c, float& q_total, float& q_
 
 // Returns whether a segment was scaled.
 bool lw_q_sum_cell_vol(const lw_layout& l, lw_calc& c, bool is_hw);
-void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r);
+// is_slope_kept: the stations' derivatives are scaled with the flows (else they are cleared).
+void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r, bool is_slope_kept = false);
 
 }  // namespace wep

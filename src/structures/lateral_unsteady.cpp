@@ -664,6 +664,36 @@ void take_start_flows(const l_weir_i& rec, lw_un_rec& s) {
 
 }  // namespace
 
+namespace {
+
+// Whether the structure passes water by its weir alone (no gates, culverts, outlet rating curve
+// or flow series).
+bool is_weir_only(const lw_un_rec& s) {
+    return s.gates.empty() && s.comp.clv.empty() && !s.comp.rc.is_group && !s.comp.ts.is_group &&
+           !(s.o.q_lrc < 1.0e38f && s.o.q_lrc != 0.0f) && !(s.o.q_ts != 0.0f && s.o.q_ts < 1.0e38f);
+}
+
+// The level a storage area drawn on by the structure drains no lower than through it: the
+// lowest water surface along the side the flow enters, a reach or a storage area, or out of the
+// model the lowest crest of a weir alone (other openings may pass water below it); -undefined:
+// none but the area's lowest elevation.
+float store_floor(const lw_un_rec& s, bool is_out_hw) {
+    const lw_un_side other = is_out_hw ? s.tw : s.hw;
+    const bool is_level = other == lw_un_side::reach || other == lw_un_side::storage_area ||
+                          (other == lw_un_side::outside && is_weir_only(s));
+    float z_floor = -undefined;
+    for (std::size_t k = 0; is_level && k < s.st.lines.size() && k + 1 < s.l.sta.size(); ++k) {
+        const lw_line& ln = is_out_hw ? s.st.lines[k].ws_tw : s.st.lines[k].ws_hw;
+        for (const float x : {s.l.sta[k], s.l.sta[k + 1]}) {
+            const float z = ln.at(x);
+            if (z < defined_limit && (z_floor == -undefined || z < z_floor)) z_floor = z;
+        }
+    }
+    return z_floor;
+}
+
+}  // namespace
+
 bool lw_un_store_limit(float dt, const iw_un_env& env, lw_un_rec& s) {
     if (!env.store_water || mod_data::is_q1d || !(dt > 0.0f)) return false;
     const float q = s.st.c.q_total;
@@ -671,12 +701,17 @@ bool lw_un_store_limit(float dt, const iw_un_env& env, lw_un_rec& s) {
     if (s.hw == lw_un_side::storage_area && q > 0.0f) n = s.in.hw.nst;
     else if (s.tw == lw_un_side::storage_area && q < 0.0f) n = s.in.tw.nst;
     // (a storage-area side the flow enters draws nothing from it)
-    if (s.hw == lw_un_side::storage_area && s.in.hw.nst != n) env.store_water(s.in.hw.nst, 0.0f);
-    if (s.tw == lw_un_side::storage_area && s.in.tw.nst != n) env.store_water(s.in.tw.nst, 0.0f);
+    if (s.hw == lw_un_side::storage_area && s.in.hw.nst != n) env.store_water(s.in.hw.nst, 0.0f, -undefined);
+    if (s.tw == lw_un_side::storage_area && s.in.tw.nst != n) env.store_water(s.in.tw.nst, 0.0f, -undefined);
     if (n < 1) return false;
-    const float q_max = env.store_water(n, std::fabs(q)) / dt;
+    // Only the water above the level the area drains to through the structure can leave by it.
+    const float q_max = env.store_water(n, std::fabs(q), store_floor(s, q > 0.0f)) / dt;
     if (!(std::fabs(q) > q_max)) return false;
-    lw_q_sum_scale(s.l, s.st.c, s.o, q_max / std::fabs(q));
+    // The held flow keeps its change with the stages, scaled with it: without it the next
+    // iteration sees a flow that no stage moves, overshoots the area's stage past the other
+    // side's and swings between a held outflow and a large inflow that never settles (each
+    // unsettled step's books then make or lose water).
+    lw_q_sum_scale(s.l, s.st.c, s.o, q_max / std::fabs(q), true);
     return true;
 }
 
