@@ -1,6 +1,7 @@
 // A lateral structure in the unsteady network. See the header.
 #include "structures/lateral_unsteady.h"
 
+#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -705,13 +706,17 @@ bool lw_un_store_limit(float dt, const iw_un_env& env, lw_un_rec& s) {
     if (s.tw == lw_un_side::storage_area && s.in.tw.nst != n) env.store_water(s.in.tw.nst, 0.0f, -undefined);
     if (n < 1) return false;
     // Only the water above the level the area drains to through the structure can leave by it.
-    const float q_max = env.store_water(n, std::fabs(q), store_floor(s, q > 0.0f)) / dt;
+    const float z_floor = store_floor(s, q > 0.0f);
+    const float q_max = env.store_water(n, std::fabs(q), z_floor) / dt;
     if (!(std::fabs(q) > q_max)) return false;
-    // The held flow keeps its change with the stages, scaled with it: without it the next
-    // iteration sees a flow that no stage moves, overshoots the area's stage past the other
-    // side's and swings between a held outflow and a large inflow that never settles (each
-    // unsettled step's books then make or lose water).
-    lw_q_sum_scale(s.l, s.st.c, s.o, q_max / std::fabs(q), true);
+    // Held to the water above the other side's level, the flow keeps its change with the
+    // stages, scaled with it: without it the next iteration sees a flow that no stage moves,
+    // overshoots the area's stage past the other side's and swings between a held outflow and
+    // a large inflow that never settles (each unsettled step's books then make or lose water).
+    // Held to the area's whole water (the other side lies below its lowest elevation), the
+    // flow empties the area in the step, with no change with the stages.
+    const bool is_above_bottom = n <= mod_data::store_a.ubound() && z_floor > mod_data::store_a(n).el_min;
+    lw_q_sum_scale(s.l, s.st.c, s.o, q_max / std::fabs(q), is_above_bottom ? lw_slopes_kept::both : lw_slopes_kept::none);
     return true;
 }
 

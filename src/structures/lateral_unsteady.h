@@ -34,7 +34,9 @@
 //                      the structure (the other side's water surface, a reach's or a storage
 //                      area's; out of the model a weir alone's lowest crest), over the step,
 //                      its share of that water when others draw from the area too
-//                      (env.store_water): scaled down with its derivatives; true when it was held
+//                      (env.store_water): scaled down, its derivatives scaled with it where
+//                      that level lies above the area's lowest elevation (else cleared); true
+//                      when it was held
 //   lw_un_remote_limit the flow out of the remote 2D cells of the structure's upstream ends (the
 //                      remote part of its flow, when positive) or of its downstream ends (when
 //                      negative) held to the water that can reach those cells within the step

@@ -32,7 +32,7 @@
 //    area's draw was bounded by the water above the level it drains to, with the bound's
 //    derivatives kept: two weirs into the reach 2.80 % -> 0.012 %; two into the reach and one
 //    out 8.80 % -> 0.031 %; a weir into the reach, gates out and into the reach 6.48 % ->
-//    0.014 %; two weirs into the reach and a gate out 511 %, or unstable, -> 0.035 %).
+//    0.015 %; two weirs into the reach and a gate out 511 %, or unstable, -> 0.033 %).
 #include <gtest/gtest.h>
 
 #include <algorithm>
