@@ -1,9 +1,9 @@
 // Totals of one evaluation of a lateral structure, its rule limits and its 2D cell limits.
 #include "structures/lateral_totals.h"
 
-#include <utility>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/markers.h"
 #include "services/table_search.h"

@@ -1,7 +1,6 @@
 // A lateral structure in the unsteady network. See the header.
 #include "structures/lateral_unsteady.h"
 
-#include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <span>
