@@ -674,7 +674,8 @@ bool is_weir_only(const lw_un_rec& s) {
 }
 
 // The level a storage area drawn on by the structure drains no lower than through it: the
-// lowest water surface along the side the flow enters, a reach or a storage area, or out of the
+// lowest water surface along the side the flow enters, a reach or a storage area (now and at
+// the start of the step), or out of the
 // model the lowest crest of a weir alone (other openings may pass water below it); -undefined:
 // none but the area's lowest elevation.
 float store_floor(const lw_un_rec& s, bool is_out_hw) {
@@ -687,6 +688,20 @@ float store_floor(const lw_un_rec& s, bool is_out_hw) {
         for (const float x : {s.l.sta[k], s.l.sta[k + 1]}) {
             const float z = ln.at(x);
             if (z < defined_limit && (z_floor == -undefined || z < z_floor)) z_floor = z;
+        }
+    }
+    // (nor above that surface at the start of the step: the bound counts the water the area
+    // held then, and a tailwater that an iteration raised past that stage would bound the area
+    // to nothing and take the structure out of the next iteration's rows)
+    if (z_floor > -undefined) {
+        if (other == lw_un_side::reach) {
+            for (const int32_t node : is_out_hw ? s.su.tw.node : s.su.hw.node) {
+                const int32_t i = node >= 1 && node <= mod_tepo::node2ics.ubound() ? mod_tepo::node2ics(node) : 0;
+                if (i >= 1 && i <= mod_ccomp::z.ubound()) z_floor = std::min(z_floor, mod_ccomp::z(i));
+            }
+        } else if (other == lw_un_side::storage_area) {
+            const int32_t n = is_out_hw ? s.in.tw.nst : s.in.hw.nst;
+            if (n >= 1 && n <= mod_storage::zsa.ubound()) z_floor = std::min(z_floor, mod_storage::zsa(n));
         }
     }
     return z_floor;

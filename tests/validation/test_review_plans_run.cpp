@@ -30,9 +30,10 @@
 //    of them a 10 x 4 ft gate at 99 ft under a crest at 105 ft; iteration tolerances 1e-5 ft.
 //    Norm: the run's volume accounting error below 0.05 % on each (measured before -> after the
 //    area's draw was bounded by the water above the level it drains to, with the bound's
-//    derivatives kept: two weirs into the reach 2.80 % -> 0.012 %; two into the reach and one
-//    out 8.80 % -> 0.031 %; a weir into the reach, gates out and into the reach 6.48 % ->
-//    0.015 %; two weirs into the reach and a gate out 511 %, or unstable, -> 0.033 %).
+//    derivatives kept: two weirs into the reach 2.80 % -> 0.023 %; one weir into the reach and
+//    one out 1.22 % -> 0.0001 %; two into the reach and one out 3.95 % -> 0.005 %; a weir into
+//    the reach, gates out and into the reach 6.48 % -> 0.00001 %; two weirs into the reach and
+//    a gate out 511 %, or unstable, -> 0.041 %).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -236,7 +237,8 @@ TEST(ReviewPlans, SeveralStructuresDrawingOnOneSmallPondShareItsWater) {
     using namespace review_plans;
     const std::vector<PondPlan> plans{
         {"two weirs into the reach", 3.0, 100.0, {{400, 1}, {400, 2}}, {}, "1MIN"},
-        {"two into the reach, one out", 0.6, 105.0, {{150, 1}, {20, 2}, {400, -1}}, {}, "5MIN"},
+        {"one weir into the reach, one out", 3.0, 107.0, {{150, 1}, {60, -1}}, {}, "5MIN"},
+        {"two into the reach, one out", 0.6, 103.0, {{60, 1}, {150, -1}, {400, 3}}, {}, "2MIN"},
         {"a weir into the reach, gates out and into the reach", 3.0, 105.0,
          {{150, 1}, {60, -1, true}, {20, 3, true}}, {{0, 1000}, {3, 500}, {12, 0}}, "2MIN"},
         {"two weirs into the reach and a gate out", 3.0, 103.0, {{400, 1}, {400, 2}, {20, -1, true}},
