@@ -235,7 +235,7 @@ iw_un_env network_env(const step_clock& clock, int32_t ibc) {
         const csarea_values v = csarea(z, ics);
         return iw_section_area{v.area, v.topwidth, v.alpha};
     };
-    env.store_water = [ibc](int32_t s, float q) { return store_water_share(s, ibc, q); };
+    env.store_water = [ibc](int32_t s, float q, float z_floor) { return store_water_share(s, ibc, q, z_floor); };
     return env;
 }
 

@@ -161,16 +161,17 @@ float savol(int32_t s, float z, float& area) {
     return z > z0sa(s) ? surfa(s) * (z - z0sa(s)) : 0.0f;
 }
 
-float store_water(int32_t s) {
+float store_water(int32_t s, float z_floor) {
     if (s < 1 || s > mod_storage::nsa || s > mod_data::store_a.ubound()) return 0.0f;
     const store& st = mod_data::store_a(s);
     if (st.is_q2d) return 0.0f;
     // The stage stays at or above the lowest elevation (the step end holds it there), so the
     // water below it is none the storage area can give.
     const float z = mod_storage::zsa(s);
-    if (mod_storage::surfa(s) > 0.0f) return mod_storage::surfa(s) * std::max(z - st.el_min, 0.0f);
+    const float z0 = std::max(st.el_min, z_floor);
+    if (mod_storage::surfa(s) > 0.0f) return mod_storage::surfa(s) * std::max(z - z0, 0.0f);
     float area = 0.0f;
-    return std::max(savol(s, z, area) - savol(s, st.el_min, area), 0.0f);
+    return std::max(savol(s, z, area) - savol(s, z0, area), 0.0f);
 }
 
 namespace {
@@ -182,8 +183,8 @@ WEP_KEEP_INITIAL(store_draws);
 
 }  // namespace
 
-float store_water_share(int32_t s, int32_t who, float q) {
-    const float v = store_water(s);
+float store_water_share(int32_t s, int32_t who, float q, float z_floor) {
+    const float v = store_water(s, z_floor);
     if (s < 1 || s > mod_storage::nsa) return v;
     if (store_draws.size() < static_cast<std::size_t>(mod_storage::nsa))
         store_draws.resize(static_cast<std::size_t>(mod_storage::nsa));

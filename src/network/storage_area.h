@@ -6,10 +6,11 @@
 //   store_volume_start(w, s) the start-of-step volume of storage area s (the array sized for
 //                            the network's storage areas, undefined until first set)
 //   savol(s, z, area)        volume (ft3) at water surface z and surface area (ft2), from mod_storage
-//   store_water(s)           volume (ft3) storage area s holds above its lowest elevation at the
-//                            start of the step: all the structures drawing from it can take
-//   store_water_share(s, who, q)  the part of store_water(s) that interior boundary `who`
-//                            drawing q (cfs, >= 0) from s may take over the step: the whole
+//   store_water(s, z_floor)  volume (ft3) storage area s holds above its lowest elevation (and
+//                            above z_floor, when that is higher) at the start of the step: all
+//                            the structures draining it no lower than z_floor can take
+//   store_water_share(s, who, q, z_floor)  the part of store_water(s, z_floor) that
+//                            interior boundary `who` drawing q (cfs, >= 0) from s may take over the step: the whole
 //                            volume while no other draws from s, else the volume shared in
 //                            proportion to the draws of each interior boundary's latest
 //                            evaluation (q is recorded as `who`'s draw; kept for the run)
@@ -54,8 +55,8 @@ void storar(storage_work& w, const step_clock& clock);
 void store_unconnected(storage_work& w, int32_t s, double dt_sec);
 float& store_volume_start(storage_work& w, int32_t s);
 float savol(int32_t s, float z, float& area);
-float store_water(int32_t s);
-float store_water_share(int32_t s, int32_t who, float q);
+float store_water(int32_t s, float z_floor = -undefined);
+float store_water_share(int32_t s, int32_t who, float q, float z_floor = -undefined);
 void store_zero();
 
 void store_vol_area(store& st);

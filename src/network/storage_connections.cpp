@@ -161,7 +161,7 @@ iw_un_env network_env(const step_clock& clock, int32_t iteration, int32_t ibc) {
         const rc_flow f = rchy_q1d(ibc, iteration, hw, tw);
         return opening_flow{f.q, f.dq_dzh, f.dq_dzt};
     };
-    env.store_water = [ibc](int32_t s, float q) { return store_water_share(s, ibc, q); };
+    env.store_water = [ibc](int32_t s, float q, float z_floor) { return store_water_share(s, ibc, q, z_floor); };
     return env;
 }
 

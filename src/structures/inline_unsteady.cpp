@@ -423,10 +423,10 @@ bool wi_un_store_limit(const iw_un_env& env, float dt, const i_weir_i& iw, iw_fl
     const float q = c.q_total;
     const int32_t n = q > 0.0f ? (iw.is_sa_us ? iw.nsa_us : 0) : q < 0.0f ? (iw.is_sa_ds ? iw.nsa_ds : 0) : 0;
     // (a storage-area side the flow enters draws nothing from it)
-    if (iw.is_sa_us && iw.nsa_us != n) env.store_water(iw.nsa_us, 0.0f);
-    if (iw.is_sa_ds && iw.nsa_ds != n) env.store_water(iw.nsa_ds, 0.0f);
+    if (iw.is_sa_us && iw.nsa_us != n) env.store_water(iw.nsa_us, 0.0f, -undefined);
+    if (iw.is_sa_ds && iw.nsa_ds != n) env.store_water(iw.nsa_ds, 0.0f, -undefined);
     if (n < 1) return false;
-    const float q_max = env.store_water(n, std::fabs(q)) / dt;
+    const float q_max = env.store_water(n, std::fabs(q), -undefined) / dt;
     if (!(std::fabs(q) > q_max)) return false;
     const float r = q_max / std::fabs(q);
     for (float* x : {&c.q_total, &c.q_calc, &c.q_w, &c.q_g, &c.q_p, &c.q_clv, &c.q_rc, &c.q_ts, &c.q_total_sgn,

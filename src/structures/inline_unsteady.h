@@ -68,7 +68,9 @@ struct iw_un_env {
     // 0 when it draws nothing from s): what the area held above its lowest elevation at the
     // start of the step, shared with the other structures and pumps drawing from it in
     // proportion to their draws (the call records q as the structure's draw).
-    std::function<float(int32_t s, float q)> store_water;
+    // z_floor: the level below which the structure draws nothing from s (below the lowest
+    // elevation: none); only the water above it is given.
+    std::function<float(int32_t s, float q, float z_floor)> store_water;
     // The step's clock, handed down by the caller: the gates move and the breaches grow over
     // its length. Required by every evaluation that moves gates or grows a breach.
     const step_clock* clock = nullptr;

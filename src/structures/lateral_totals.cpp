@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/markers.h"
 #include "services/table_search.h"
@@ -290,11 +291,16 @@ void lw_q_sum(const lw_layout& l, lw_calc& c, lw_out& lo, bool is_gate, const ru
     }
 }
 
-void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r) {
+void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r, lw_slopes_kept kept) {
     for (auto* v : {&c.q_sta, &c.q_sta_hw, &c.q_sta_tw, &c.q_weir_sta, &c.q_gate_sta_hw, &c.q_gate_sta_tw,
                     &c.q_clv_sta_hw, &c.q_clv_sta_tw, &c.q_pipe_sta})
         scale(*v, r);
-    for (auto* v : {&c.dqdz_hw_sta, &c.dqdz_tw_sta}) std::fill(v->begin(), v->end(), 0.0f);
+    const bool keep_hw = kept == lw_slopes_kept::headwater || kept == lw_slopes_kept::both;
+    const bool keep_tw = kept == lw_slopes_kept::tailwater || kept == lw_slopes_kept::both;
+    for (auto [v, keep] : {std::pair{&c.dqdz_hw_sta, keep_hw}, std::pair{&c.dqdz_tw_sta, keep_tw}}) {
+        if (keep) scale(*v, r);
+        else std::fill(v->begin(), v->end(), 0.0f);
+    }
     for (std::vector<std::vector<float>>* g : {&c.gate_grp_q, &c.clv_grp_q})
         for (std::vector<float>& v : *g) scale(v, r);
     auto defined = [r](float& x) {

@@ -39,6 +39,8 @@ void lw_q_sum_cell_max(const lw_layout& l, lw_calc& c, float& q_total, float& q_
 
 // Returns whether a segment was scaled.
 bool lw_q_sum_cell_vol(const lw_layout& l, lw_calc& c, bool is_hw);
-void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r);
+// Which of the stations' derivatives lw_q_sum_scale scales with the flows (the others it clears).
+enum class lw_slopes_kept { none, headwater, tailwater, both };
+void lw_q_sum_scale(const lw_layout& l, lw_calc& c, lw_out& lo, float r, lw_slopes_kept kept = lw_slopes_kept::none);
 
 }  // namespace wep

@@ -664,6 +664,51 @@ void take_start_flows(const l_weir_i& rec, lw_un_rec& s) {
 
 }  // namespace
 
+namespace {
+
+// Whether the structure passes water by its weir alone (no gates, culverts, outlet rating curve
+// or flow series).
+bool is_weir_only(const lw_un_rec& s) {
+    return s.gates.empty() && s.comp.clv.empty() && !s.comp.rc.is_group && !s.comp.ts.is_group &&
+           !(s.o.q_lrc < 1.0e38f && s.o.q_lrc != 0.0f) && !(s.o.q_ts != 0.0f && s.o.q_ts < 1.0e38f);
+}
+
+// The level a storage area drawn on by the structure drains no lower than through it: the
+// lowest water surface along the side the flow enters, a reach or a storage area (now and at
+// the start of the step), or out of the
+// model the lowest crest of a weir alone (other openings may pass water below it); -undefined:
+// none but the area's lowest elevation.
+float store_floor(const lw_un_rec& s, bool is_out_hw) {
+    const lw_un_side other = is_out_hw ? s.tw : s.hw;
+    const bool is_level = other == lw_un_side::reach || other == lw_un_side::storage_area ||
+                          (other == lw_un_side::outside && is_weir_only(s));
+    float z_floor = -undefined;
+    for (std::size_t k = 0; is_level && k < s.st.lines.size() && k + 1 < s.l.sta.size(); ++k) {
+        const lw_line& ln = is_out_hw ? s.st.lines[k].ws_tw : s.st.lines[k].ws_hw;
+        for (const float x : {s.l.sta[k], s.l.sta[k + 1]}) {
+            const float z = ln.at(x);
+            if (z < defined_limit && (z_floor == -undefined || z < z_floor)) z_floor = z;
+        }
+    }
+    // (nor above that surface at the start of the step: the bound counts the water the area
+    // held then, and a tailwater that an iteration raised past that stage would bound the area
+    // to nothing and take the structure out of the next iteration's rows)
+    if (z_floor > -undefined) {
+        if (other == lw_un_side::reach) {
+            for (const int32_t node : is_out_hw ? s.su.tw.node : s.su.hw.node) {
+                const int32_t i = node >= 1 && node <= mod_tepo::node2ics.ubound() ? mod_tepo::node2ics(node) : 0;
+                if (i >= 1 && i <= mod_ccomp::z.ubound()) z_floor = std::min(z_floor, mod_ccomp::z(i));
+            }
+        } else if (other == lw_un_side::storage_area) {
+            const int32_t n = is_out_hw ? s.in.tw.nst : s.in.hw.nst;
+            if (n >= 1 && n <= mod_storage::zsa.ubound()) z_floor = std::min(z_floor, mod_storage::zsa(n));
+        }
+    }
+    return z_floor;
+}
+
+}  // namespace
+
 bool lw_un_store_limit(float dt, const iw_un_env& env, lw_un_rec& s) {
     if (!env.store_water || mod_data::is_q1d || !(dt > 0.0f)) return false;
     const float q = s.st.c.q_total;
@@ -671,12 +716,21 @@ bool lw_un_store_limit(float dt, const iw_un_env& env, lw_un_rec& s) {
     if (s.hw == lw_un_side::storage_area && q > 0.0f) n = s.in.hw.nst;
     else if (s.tw == lw_un_side::storage_area && q < 0.0f) n = s.in.tw.nst;
     // (a storage-area side the flow enters draws nothing from it)
-    if (s.hw == lw_un_side::storage_area && s.in.hw.nst != n) env.store_water(s.in.hw.nst, 0.0f);
-    if (s.tw == lw_un_side::storage_area && s.in.tw.nst != n) env.store_water(s.in.tw.nst, 0.0f);
+    if (s.hw == lw_un_side::storage_area && s.in.hw.nst != n) env.store_water(s.in.hw.nst, 0.0f, -undefined);
+    if (s.tw == lw_un_side::storage_area && s.in.tw.nst != n) env.store_water(s.in.tw.nst, 0.0f, -undefined);
     if (n < 1) return false;
-    const float q_max = env.store_water(n, std::fabs(q)) / dt;
+    // Only the water above the level the area drains to through the structure can leave by it.
+    const float z_floor = store_floor(s, q > 0.0f);
+    const float q_max = env.store_water(n, std::fabs(q), z_floor) / dt;
     if (!(std::fabs(q) > q_max)) return false;
-    lw_q_sum_scale(s.l, s.st.c, s.o, q_max / std::fabs(q));
+    // Held to the water above the other side's level, the flow keeps its change with the
+    // stages, scaled with it: without it the next iteration sees a flow that no stage moves,
+    // overshoots the area's stage past the other side's and swings between a held outflow and
+    // a large inflow that never settles (each unsettled step's books then make or lose water).
+    // Held to the area's whole water (the other side lies below its lowest elevation), the
+    // flow empties the area in the step, with no change with the stages.
+    const bool is_above_bottom = n <= mod_data::store_a.ubound() && z_floor > mod_data::store_a(n).el_min;
+    lw_q_sum_scale(s.l, s.st.c, s.o, q_max / std::fabs(q), is_above_bottom ? lw_slopes_kept::both : lw_slopes_kept::none);
     return true;
 }
 

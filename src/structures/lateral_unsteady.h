@@ -29,10 +29,14 @@
 //                      first call; none when the profile did not split the structure's flow),
 //                      the storage-area limit, results; returns the total flow
 //   lw_un_store_limit  the flow out of a storage-area side (headwater, or tailwater when the
-//                      flow runs back) held to what the area held above its lowest elevation
-//                      at the start of the step, over the step, its share of that water when
-//                      others draw from the area too (env.store_water): scaled down,
-//                      without derivatives; true when it was held
+//                      flow runs back) held to what the area held at the start of the step
+//                      above its lowest elevation and above the level it drains to through
+//                      the structure (the other side's water surface, a reach's or a storage
+//                      area's; out of the model a weir alone's lowest crest), over the step,
+//                      its share of that water when others draw from the area too
+//                      (env.store_water): scaled down, its derivatives scaled with it where
+//                      that level lies above the area's lowest elevation (else cleared); true
+//                      when it was held
 //   lw_un_remote_limit the flow out of the remote 2D cells of the structure's upstream ends (the
 //                      remote part of its flow, when positive) or of its downstream ends (when
 //                      negative) held to the water that can reach those cells within the step

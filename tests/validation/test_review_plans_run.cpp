@@ -23,6 +23,17 @@
 //    No boundary: the water of the two areas stays what it was. Norm: the run's volume
 //    accounting error below 1e-4 % either way (1e-13 % measured; 9,800 % when each connection
 //    counted the cells behind the other as water within its reach).
+// 4. Two or three connections drawing on one small storage area, at least one into a reach:
+//    "Pond" (lowest elevation 98 ft, 0.6 to 3 acre-ft at 102 ft), weirs 20 to 400 ft long with
+//    crests 1 ft above its lowest elevation into "Creek"/"Main" (6 rectangles 40 ft wide
+//    1000 ft apart, slope 0.0005, 300 cfs with a 900 cfs peak at 1 h) or out of the model, some
+//    of them a 10 x 4 ft gate at 99 ft under a crest at 105 ft; iteration tolerances 1e-5 ft.
+//    Norm: the run's volume accounting error below 0.05 % on each (measured before -> after the
+//    area's draw was bounded by the water above the level it drains to, with the bound's
+//    derivatives kept: two weirs into the reach 2.80 % -> 0.023 %; one weir into the reach and
+//    one out 1.22 % -> 0.0001 %; two into the reach and one out 3.95 % -> 0.005 %; a weir into
+//    the reach, gates out and into the reach 6.48 % -> 0.00001 %; two weirs into the reach and
+//    a gate out 511 %, or unstable, -> 0.041 %).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,5 +171,85 @@ TEST(ReviewPlans, TwoConnectionsBetweenTwoAreasWhoseLinesMeetAtAFacePoint) {
         ASSERT_EQ(r.status, 0) << tail_of(r.text);
         EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
                   1e-4);
+    }
+}
+
+namespace review_plans {
+
+// One structure drawing on "Pond": a weir of len ft at 99 ft into the reach at section `into`
+// (-1: out of the model), or with a gate, a 10 x 4 ft gate at 99 ft under a crest at 105 ft.
+struct PondTaker {
+    double len = 60.0;
+    int into = -1;
+    bool gate = false;
+};
+
+struct PondPlan {
+    const char* name;
+    double volume_102;  // acre-ft at 102 ft
+    double initial;     // ft
+    std::vector<PondTaker> takers;
+    std::vector<std::vector<double>> inflow;  // into the pond (hours, cfs); empty: none
+    const char* interval;
+};
+
+json pond_plan(const PondPlan& p) {
+    const Channel ch{40.0, 0.0, 0.035, manning_us, g_us};
+    json reach{{"name", "Main"},
+               {"initial_flow", 300.0},
+               {"cross_sections", prismatic_sections(ch, 6, 1000.0, 100.0, 0.0005, 12.0)},
+               {"upstream", {{"type", "flow_hydrograph"}, {"series", {{0, 300}, {1, 900}, {2, 300}, {12, 300}}}}},
+               {"downstream", {{"type", "normal_depth"}, {"slope", 0.0005}}}};
+    const double v = p.volume_102;
+    json structures = json::array();
+    for (std::size_t i = 0; i < p.takers.size(); ++i) {
+        const PondTaker& t = p.takers[i];
+        const double crest = t.gate ? 105.0 : 99.0;
+        json c{{"type", "connection"},
+               {"name", "C" + std::to_string(i)},
+               {"from", "Pond"},
+               {"weir", {{"coefficient", 2.6}, {"crest", {{0, crest}, {t.len, crest}}}}}};
+        if (t.into >= 0) {
+            const std::string at = reach["cross_sections"][static_cast<std::size_t>(t.into)]["station"];
+            c["tailwater"] = {{"river", "Creek"}, {"reach", "Main"}, {"station", at}};
+        }
+        if (t.gate)
+            c["gates"] = json::array({json{{"name", "G"}, {"width", 10}, {"height", 4}, {"sill", 99.0},
+                                           {"stations", {t.len / 2.0}}, {"initial_opening", 4}}});
+        structures.push_back(c);
+    }
+    json d{{"stem", "pondtakers"},
+           {"storage_areas", json::array({json{{"name", "Pond"},
+                                               {"curve", {{98, 0}, {102, v}, {106, 4.0 * v}, {110, 10.0 * v}}},
+                                               {"initial_elevation", p.initial}}})},
+           {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+           {"structures", structures},
+           {"simulation",
+            {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,1200"}, {"interval", p.interval},
+             {"tolerance_storage", 0.00001}, {"tolerance_wsel", 0.00001}, {"max_iterations", 40}}}};
+    if (!p.inflow.empty()) d["lateral_inflows"] = json::array({json{{"storage_area", "Pond"}, {"series", p.inflow}}});
+    return d;
+}
+
+}  // namespace review_plans
+
+TEST(ReviewPlans, SeveralStructuresDrawingOnOneSmallPondShareItsWater) {
+    using namespace review_plans;
+    const std::vector<PondPlan> plans{
+        {"two weirs into the reach", 3.0, 100.0, {{400, 1}, {400, 2}}, {}, "1MIN"},
+        {"one weir into the reach, one out", 3.0, 107.0, {{150, 1}, {60, -1}}, {}, "5MIN"},
+        {"two into the reach, one out", 0.6, 103.0, {{60, 1}, {150, -1}, {400, 3}}, {}, "2MIN"},
+        {"a weir into the reach, gates out and into the reach", 3.0, 105.0,
+         {{150, 1}, {60, -1, true}, {20, 3, true}}, {{0, 1000}, {3, 500}, {12, 0}}, "2MIN"},
+        {"two weirs into the reach and a gate out", 3.0, 103.0, {{400, 1}, {400, 2}, {20, -1, true}},
+         {{0, 100}, {3, 3000}, {12, 0}}, "2MIN"},
+    };
+    for (const PondPlan& p : plans) {
+        SCOPED_TRACE(p.name);
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, pond_plan(p));
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.05);
     }
 }
