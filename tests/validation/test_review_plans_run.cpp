@@ -220,7 +220,7 @@ json pond_plan(const PondPlan& p) {
     }
     json d{{"stem", "pondtakers"},
            {"storage_areas", json::array({json{{"name", "Pond"},
-                                               {"curve", {{98, 0}, {102, v}, {106, 4.0 * v}, {110, 10.0 * v}}},
+                                               {"curve", {{98, 0}, {102, v}, {106, 4.0 * v}, {110, 10.0 * v}, {120, 40.0 * v}}},
                                                {"initial_elevation", p.initial}}})},
            {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
            {"structures", structures},
