@@ -55,6 +55,11 @@ struct end_state {
     float beta = 1.0f;  // momentum coefficient
     float sf = 0.0f;    // friction slope
     float fr = 0.0f;    // Froude number
+    // the tables' change of the section's areas over the step, where the rows' linearised
+    // storage is not that change (section_storage_change)
+    bool is_linear_storage = true;
+    float d_area_ch = 0.0f;  // channel area (ft2)
+    float d_area_ob = 0.0f;  // overbank and storage areas (ft2)
 };
 
 // End quantities of section ics at node n. first: the first section of a reach
@@ -96,6 +101,43 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
     cc::vel_total_a(n) = e.v;
     cc::vel_ch_a(n) = vc;
     cc::xstw(n) = p.dac + p.dav + p.ds;
+}
+
+// The storage of a section over the step in the continuity rows. The rows store the top
+// widths of the lookup at the estimate times the stage change; the volume accounting
+// counts the tables' areas at the stages. Where the stage at the start of the step, its
+// estimate at the end and the lookup's stage lie on one straight piece of the tables' area
+// lines, the two agree to round-off and the rows keep their product. Where they do not
+// (the stage crosses a row of the table, a bank or the storage elevation, as floodplains
+// flood and dry and the width jumps), the section's storage is the tables' own change of
+// its areas between the two stages, so that the rows store the water the accounting counts.
+void section_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup) {
+    const float z_old = mod_ccomp::z(n);
+    const float z_new = z_old + mod_ccomp::dz(n);
+    const int32_t piece = storage_piece(z_old, ics);
+    e.is_linear_storage = piece >= 0 && storage_piece(z_new, ics) == piece && storage_piece(z_lookup, ics) == piece;
+    if (e.is_linear_storage) return;
+    const bool rising = z_new >= z_old;
+    const float z_lo = rising ? z_old : z_new, z_hi = rising ? z_new : z_old;
+    cvar_values lo = cvar_storage_quiet(z_lo, ics);
+    const cvar_values hi = cvar_storage_quiet(z_hi, ics);
+    // The overbank and storage areas begin above their elevations with the value of the
+    // table's straight line there (above 0 where the elevation lies between two rows): the
+    // water stored from that elevation up is the line's rise from it, as the widths the
+    // rows take there say, not the step at the elevation.
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    if (!(z_lo > t.elv) && z_hi > t.elv) lo.av = cvar_storage_quiet(std::nextafter(t.elv, 1e38f), ics).av;
+    if (!(z_lo > t.z_stor) && z_hi > t.z_stor) lo.s = cvar_storage_quiet(std::nextafter(t.z_stor, 1e38f), ics).s;
+    const float d_ch = hi.ac - lo.ac, d_ob = (hi.av - lo.av) + (hi.s - lo.s);
+    e.d_area_ch = rising ? d_ch : -d_ch;
+    e.d_area_ob = rising ? d_ob : -d_ob;
+}
+
+// Storage of end e of a segment over the step, per unit of its equivalent length dxe:
+// the linearised t * dz, or the tables' change of its areas over the channel and overbank
+// lengths.
+float end_storage(const end_state& e, float t, float dz, float dxc, float dxv, float dxe) {
+    return e.is_linear_storage ? t * dz : (e.d_area_ch * dxc + e.d_area_ob * dxv) / dxe;
 }
 
 // How the segment's averaged friction slope, by the method the momentum residual takes,
@@ -225,6 +267,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const float g = mod_data::gravity;
     const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
     const bool is_fix = cc::is_dq_error_fix && cc::dq_error_fix_a.allocated();
+    const bool is_owed = cc::storage_owed_a.allocated();
     const float fix_sec = clock.dt_sec_from_hours;
     const float dq_f = mod_un_custom::is_dq_factor ? mod_un_custom::dq_factor : 1.0f;
     const bool is_fr_red = mod_un_con::is_use_froude_reduction;
@@ -250,6 +293,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, checked, g);
+    section_storage_change(e1, ics_first, n, e1.z);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
         prefetch_ahead(i, n);
         const float dxc = mod_cxs::slgch(i);
@@ -257,6 +301,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         if (dxc == 0.0f && dxv == 0.0f) zero_length_stop(reach, i);
         e2.phi = e1.phi;  // a downstream end without conveyance keeps the previous share
         end_quantities(e2, i + 1, n + 1, cc::q(n + 1) + theta * cc::dq(n + 1), cc::z(n + 1) + theta * cc::dz(n + 1), false, checked, g);
+        section_storage_change(e2, i + 1, n + 1, e2.z);
         const cvar_values& p1 = e1.p;
         const cvar_values& p2 = e2.p;
 
@@ -265,14 +310,18 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         cc::dxequiv(n) = dxe;
         const float tdxe = theta / dxe;
 
-        // Continuity: (Q2 - Q1 - lateral)/DXE + (T1 dz1 + T2 dz2)/(2 dt) = 0.
+        // Continuity: (Q2 - Q1 - lateral)/DXE + (S1 + S2)/(2 dt) = 0, Si the storage of end i
+        // (T1 dz1 and T2 dz2 where they are the tables' change of the areas).
         const float t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
         const float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
         const int32_t r = cc::irowz(n);
-        cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (t1 * cc::dz(n) + t2 * cc::dz(n + 1)) * 0.5f / dt;
+        const float s1 = end_storage(e1, t1, cc::dz(n), dxc, dxv, dxe);
+        const float s2 = end_storage(e2, t2, cc::dz(n + 1), dxc, dxv, dxe);
+        cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (s1 + s2) * 0.5f / dt;
         if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
             groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, cc::b(r));
         if (checked && is_fix) cc::b(r) += cc::dq_error_fix_a(n) / fix_sec / dxe;
+        if (is_owed && cc::storage_owed_a(n) != 0.0f) cc::b(r) += cc::storage_owed_a(n) / dt / dxe;
         skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
 
         // Momentum.
@@ -491,6 +540,48 @@ void reach_rows(matrix_work& w, const step_clock& clock) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+void storage_owed_at_step_end(const step_clock& clock) {
+    namespace cc = mod_ccomp;
+    const int32_t nrch = mod_cbnd::nrch;
+    if (nrch < 1 || mod_q1d::is_q1d || mod_misc::is_unstable || mod_cxs::is_xs_tab) return;
+    const int32_t last = mod_cbnd::noded(nrch);
+    if (!cc::storage_owed_a.allocated() || cc::storage_owed_a.ubound() < last) cc::storage_owed_a.allocate_fill(1, last, 0.0f);
+    const float theta = c_job_cont.theta;
+    const float dt = clock.dt_sec;
+    const Array1<float>& lat = mod_un_data::q_lat_ics_best_a;
+    for (int32_t r = 1; r <= nrch; ++r) {
+        if (mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_modpuls_reach)
+            continue;
+        const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
+        int32_t n = mod_cbnd::nodeu(r);
+        end_state e1, e2;
+        e1.z = cc::z(n) + theta * cc::dz(n);
+        section_storage_change(e1, ics_first, n, e1.z);
+        for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
+            e2.z = cc::z(n + 1) + theta * cc::dz(n + 1);
+            section_storage_change(e2, i + 1, n + 1, e2.z);
+            float& owed = cc::storage_owed_a(n);
+            owed = 0.0f;
+            if (!(e1.is_linear_storage && e2.is_linear_storage) && !is_structure_after(i)) {
+                // the segment's row at the accepted changes: what flowed in over the step
+                // less what it stored
+                const float dxc = mod_cxs::slgch(i), dxv = mod_cxs::slgv(i);
+                const cvar_values p1 = cvar_storage_quiet(e1.z, i), p2 = cvar_storage_quiet(e2.z, i + 1);
+                const float dxe = ((p1.ac + p2.ac) * dxc + (p1.av + p2.av) * dxv) / (p1.ac + p1.av + p2.ac + p2.av);
+                const float t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
+                const float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+                const float s1 = end_storage(e1, t1, cc::dz(n), dxc, dxv, dxe);
+                const float s2 = end_storage(e2, t2, cc::dz(n + 1), dxc, dxv, dxe);
+                const float q1 = cc::q(n) + theta * cc::dq(n), q2 = cc::q(n + 1) + theta * cc::dq(n + 1);
+                const float q_lat = n <= lat.ubound() ? lat(n) : 0.0f;
+                owed = (q1 - q2 + q_lat) * dt - (s1 + s2) * 0.5f * dxe;
+                if (!std::isfinite(owed)) owed = 0.0f;
+            }
+            e1 = e2;
+        }
+    }
+}
+
 void section_velocities() {
     namespace cc = mod_ccomp;
     const float g = mod_data::gravity;

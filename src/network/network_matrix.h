@@ -19,6 +19,7 @@
 //   matrix_varo(w, reach, clock)  rows of one reach (Modified Puls or ordinary)
 //   matrix_org(w, reach, clock)   segment rows of an ordinary reach with its boundary rows
 //   section_velocities()           the sections' velocities at their current stages and flows
+//   storage_owed_at_step_end(clock)  water the continuity rows of an accepted step let through unstored
 //   matrix_reach_seg(first, last, clock)   segment rows of part of a reach, no boundary rows
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
@@ -62,6 +63,15 @@ void matrix_varo(boundary_work& w, int32_t reach, const step_clock& clock);
 // current stage and flow, as the rows of an assembly leave them: the results' values before
 // any step has been assembled (the first row of a run continued from a restart file).
 void section_velocities();
+
+// At the end of an accepted step, before its changes are applied: for every segment of an
+// ordinary reach an end of which stores the tables' change of its areas (a stage crossing
+// a row of the table, a bank or the storage elevation), the water its continuity row let
+// through beyond what it stored at the accepted changes (the Newton iterations stop
+// within their tolerance, and across a change of width that leaves water the volume
+// accounting counts as made or lost); the next step's row takes it in. Other segments owe
+// nothing. Into mod_ccomp::storage_owed_a.
+void storage_owed_at_step_end(const step_clock& clock);
 void matrix_org(boundary_work& w, int32_t reach, const step_clock& clock);
 void matrix_reach_seg(int32_t first, int32_t last, const step_clock& clock);
 

@@ -109,6 +109,10 @@ extern Array1<float> time_at_zsamin;
 // ---- volume check
 extern Array1<float> dq_error_fix_a;    // unbalanced segment volume per point (ft3)
 extern bool is_dq_error_fix;            // volume check on
+// water (ft3) that the continuity row of the segment starting at each point let through
+// at the end of the last step beyond what it stored, where the row stores the tables'
+// change of the areas (storage_owed_at_step_end); taken in by the next step's row
+extern Array1<float> storage_owed_a;
 
 // ---- scalars
 extern float t;                         // simulation time at the end of the step (h)
