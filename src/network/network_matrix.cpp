@@ -140,6 +140,68 @@ float end_storage(const end_state& e, float t, float dz, float dxc, float dxv, f
     return e.is_linear_storage ? t * dz : (e.d_area_ch * dxc + e.d_area_ob * dxv) / dxe;
 }
 
+// The storage of the continuity row of a segment (sections i, i+1 at points n, n+1) per
+// unit of its equivalent length dxe: each end's share (s1, s2) and the widths of their
+// stage derivatives (t1, t2). The four-point rows book half of each point's storage in
+// each of the two segments beside it. Ahead of a wetting front that centring makes the
+// point below a rising one fall (the rows take from it what the half of the rise booked
+// in its segment needs): water running down a shallow reach at a small Courant number
+// turns back and the depth ahead of the front sinks to its floor. Where that happens to a
+// point (storage_upstream_a) its storage is booked whole in the row of the segment above
+// it, from which its water arrives, and so is the storage of the point above it, the
+// front's head, whose rise would else draw on the same row. up_moved: the segment's first
+// point is such a point (its share leaves this row); dn_takes: the segment's last point is
+// (its share in the segment below, over that segment's lengths, joins this row). Every
+// point's storage stays booked once over the reach, so the rows keep the reach's volume.
+struct row_storage {
+    float s1 = 0.0f, s2 = 0.0f;  // storage of the ends over the step (ft2, per unit of dxe)
+    float t1 = 0.0f, t2 = 0.0f;  // their widths (ft)
+};
+row_storage segment_storage(const end_state& e1, const end_state& e2, int32_t i, int32_t n, bool up_moved,
+                            bool dn_takes, float dxc, float dxv, float dxe) {
+    namespace cc = mod_ccomp;
+    const cvar_values& p1 = e1.p;
+    const cvar_values& p2 = e2.p;
+    row_storage s;
+    s.t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
+    s.t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+    s.s1 = end_storage(e1, s.t1, cc::dz(n), dxc, dxv, dxe);
+    s.s2 = end_storage(e2, s.t2, cc::dz(n + 1), dxc, dxv, dxe);
+    if (up_moved) {
+        s.s1 = 0.0f;
+        s.t1 = 0.0f;
+    }
+    if (dn_takes) {
+        const float dxc2 = mod_cxs::slgch(i + 1), dxv2 = mod_cxs::slgv(i + 1);
+        const float t2b = (p2.dac * dxc2 + (p2.ds + p2.dav) * dxv2) / dxe;
+        s.s2 += end_storage(e2, t2b, cc::dz(n + 1), dxc2, dxv2, dxe);
+        s.t2 += t2b;
+    }
+    return s;
+}
+
+// Whether the segment's last point (n + 1) is a point ahead of a wetting front: the water
+// runs down at both ends (their flows at the start of the step positive) and over the step
+// the stage of the first point rises while that of the last falls.
+bool is_ahead_of_front(int32_t n) {
+    namespace cc = mod_ccomp;
+    return cc::q(n) > 0.0f && cc::q(n + 1) > 0.0f && cc::dz(n) > 0.0f && cc::dz(n + 1) < 0.0f;
+}
+
+// Whether friction holds the flow between two ends a over length dxe: the depth of a
+// disturbance settles back to the flow's normal depth within a fraction of the length
+// (DXE |dSf/dz| / (2 |1 - Fr^2|) above 2, |dSf/dz| summed over the ends, Fr^2 their mean).
+// There the water runs as its friction lets it, the rise of a point reaches the points
+// below it only by the water that arrives, and the rows' centred storage is what turns the
+// point below a rising one down. Deeper flows carry a rise ahead by their waves, and keep
+// the centred rows.
+bool is_friction_held(const end_state& a, const end_state& b, float dxe) {
+    if (!(a.c > 0.0f && b.c > 0.0f && a.sf > 0.0f && b.sf > 0.0f)) return false;
+    const double dsf_dz = static_cast<double>(a.sf) * a.dc / a.c + static_cast<double>(b.sf) * b.dc / b.c;
+    const double c = std::fabs(1.0 - 0.5 * (static_cast<double>(a.fr) * a.fr + static_cast<double>(b.fr) * b.fr));
+    return dxe * dsf_dz > 4.0 * c;
+}
+
 // How the segment's averaged friction slope, by the method the momentum residual takes,
 // moves with each end's conveyance, relative to the arithmetic mean's half share (1 for the
 // arithmetic mean): multipliers of the friction terms of the momentum row's stage
@@ -268,6 +330,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
     const bool is_fix = cc::is_dq_error_fix && cc::dq_error_fix_a.allocated();
     const bool is_owed = cc::storage_owed_a.allocated();
+    const bool is_split = reach > 0 && cc::storage_upstream_a.allocated();
     const float fix_sec = clock.dt_sec_from_hours;
     const float dq_f = mod_un_custom::is_dq_factor ? mod_un_custom::dq_factor : 1.0f;
     const bool is_fr_red = mod_un_con::is_use_froude_reduction;
@@ -311,18 +374,27 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         const float tdxe = theta / dxe;
 
         // Continuity: (Q2 - Q1 - lateral)/DXE + (S1 + S2)/(2 dt) = 0, Si the storage of end i
-        // (T1 dz1 and T2 dz2 where they are the tables' change of the areas).
-        const float t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
-        const float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
+        // (T1 dz1 and T2 dz2 where they are the tables' change of the areas; a point ahead
+        // of a wetting front booked whole in the segment above it).
+        bool up_moved = false, dn_takes = false;
+        if (is_split) {
+            int32_t& below = cc::storage_upstream_a(n + 1);
+            // the point ahead of the front and the front's head, the point above it
+            if (below == 0 && i + 1 < ics_last &&
+                ((is_ahead_of_front(n) && is_friction_held(e1, e2, dxe)) ||
+                 (is_ahead_of_front(n + 1) && is_friction_held(e2, e2, dxe))))
+                below = 1;
+            up_moved = i > ics_first && cc::storage_upstream_a(n) != 0;
+            dn_takes = i + 1 < ics_last && below != 0;
+        }
+        const row_storage st = segment_storage(e1, e2, i, n, up_moved, dn_takes, dxc, dxv, dxe);
         const int32_t r = cc::irowz(n);
-        const float s1 = end_storage(e1, t1, cc::dz(n), dxc, dxv, dxe);
-        const float s2 = end_storage(e2, t2, cc::dz(n + 1), dxc, dxv, dxe);
-        cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (s1 + s2) * 0.5f / dt;
+        cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (st.s1 + st.s2) * 0.5f / dt;
         if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
             groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, cc::b(r));
         if (checked && is_fix) cc::b(r) += cc::dq_error_fix_a(n) / fix_sec / dxe;
         if (is_owed && cc::storage_owed_a(n) != 0.0f) cc::b(r) += cc::storage_owed_a(n) / dt / dxe;
-        skycpt(r, -tdxe, t1 / tdt, tdxe, t2 / tdt);
+        skycpt(r, -tdxe, st.t1 / tdt, tdxe, st.t2 / tdt);
 
         // Momentum.
         const float aa = (e1.a + e2.a) * 0.5f;
@@ -544,8 +616,7 @@ void storage_owed_at_step_end(const step_clock& clock) {
     namespace cc = mod_ccomp;
     const int32_t nrch = mod_cbnd::nrch;
     if (nrch < 1 || mod_q1d::is_q1d || mod_misc::is_unstable || mod_cxs::is_xs_tab) return;
-    const int32_t last = mod_cbnd::noded(nrch);
-    if (!cc::storage_owed_a.allocated() || cc::storage_owed_a.ubound() < last) cc::storage_owed_a.allocate_fill(1, last, 0.0f);
+    storage_split_prepare();
     const float theta = c_job_cont.theta;
     const float dt = clock.dt_sec;
     const Array1<float>& lat = mod_un_data::q_lat_ics_best_a;
@@ -560,26 +631,40 @@ void storage_owed_at_step_end(const step_clock& clock) {
         for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
             e2.z = cc::z(n + 1) + theta * cc::dz(n + 1);
             section_storage_change(e2, i + 1, n + 1, e2.z);
+            const bool up_moved = i > ics_first && cc::storage_upstream_a(n) != 0;
+            const bool dn_takes = i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0;
             float& owed = cc::storage_owed_a(n);
+            const float owed_before = owed;  // taken in by this step's row
             owed = 0.0f;
-            if (!(e1.is_linear_storage && e2.is_linear_storage) && !is_structure_after(i)) {
+            if (!((e1.is_linear_storage || up_moved) && e2.is_linear_storage) && !is_structure_after(i)) {
                 // the segment's row at the accepted changes: what flowed in over the step
                 // less what it stored
                 const float dxc = mod_cxs::slgch(i), dxv = mod_cxs::slgv(i);
-                const cvar_values p1 = cvar_storage_quiet(e1.z, i), p2 = cvar_storage_quiet(e2.z, i + 1);
+                e1.p = cvar_storage_quiet(e1.z, i);
+                e2.p = cvar_storage_quiet(e2.z, i + 1);
+                const cvar_values& p1 = e1.p;
+                const cvar_values& p2 = e2.p;
                 const float dxe = ((p1.ac + p2.ac) * dxc + (p1.av + p2.av) * dxv) / (p1.ac + p1.av + p2.ac + p2.av);
-                const float t1 = (p1.dac * dxc + (p1.ds + p1.dav) * dxv) / dxe;
-                const float t2 = (p2.dac * dxc + (p2.ds + p2.dav) * dxv) / dxe;
-                const float s1 = end_storage(e1, t1, cc::dz(n), dxc, dxv, dxe);
-                const float s2 = end_storage(e2, t2, cc::dz(n + 1), dxc, dxv, dxe);
+                const row_storage st = segment_storage(e1, e2, i, n, up_moved, dn_takes, dxc, dxv, dxe);
                 const float q1 = cc::q(n) + theta * cc::dq(n), q2 = cc::q(n + 1) + theta * cc::dq(n + 1);
                 const float q_lat = n <= lat.ubound() ? lat(n) : 0.0f;
-                owed = (q1 - q2 + q_lat) * dt - (s1 + s2) * 0.5f * dxe;
+                owed = (q1 - q2 + q_lat) * dt + owed_before - (st.s1 + st.s2) * 0.5f * dxe;
                 if (!std::isfinite(owed)) owed = 0.0f;
             }
             e1 = e2;
         }
     }
+    // a new step starts with no point ahead of a front
+    cc::storage_upstream_a.fill(0);
+}
+
+void storage_split_prepare() {
+    namespace cc = mod_ccomp;
+    const int32_t last = mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0;
+    if (last < 1) return;
+    if (!cc::storage_owed_a.allocated() || cc::storage_owed_a.ubound() < last) cc::storage_owed_a.allocate_fill(1, last, 0.0f);
+    if (!cc::storage_upstream_a.allocated() || cc::storage_upstream_a.ubound() < last)
+        cc::storage_upstream_a.allocate_fill(1, last, 0);
 }
 
 void section_velocities() {
@@ -670,6 +755,7 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
         store_qvx_zero();
         latq();
         if (mod_storage::is_store_gw) store_gw_matrix();
+        storage_split_prepare();
         reach_rows(w, clock);
         if (mod_misc::is_rating_xsec) rating_curve_xsec(w.xsec_rating_xs);
         if (mod_un_data::kib_total >= 1) kib_interior_bc();

@@ -20,6 +20,7 @@
 //   matrix_org(w, reach, clock)   segment rows of an ordinary reach with its boundary rows
 //   section_velocities()           the sections' velocities at their current stages and flows
 //   storage_owed_at_step_end(clock)  water the continuity rows of an accepted step let through unstored
+//   storage_split_prepare()        sizes the owed water and the wetting-front marks of the points
 //   matrix_reach_seg(first, last, clock)   segment rows of part of a reach, no boundary rows
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
@@ -72,6 +73,10 @@ void section_velocities();
 // accounting counts as made or lost); the next step's row takes it in. Other segments owe
 // nothing. Into mod_ccomp::storage_owed_a.
 void storage_owed_at_step_end(const step_clock& clock);
+
+// Sizes, at their first use, the points' water owed by the last step and the marks of the
+// points ahead of a wetting front (mod_ccomp::storage_owed_a, storage_upstream_a: zero).
+void storage_split_prepare();
 void matrix_org(boundary_work& w, int32_t reach, const step_clock& clock);
 void matrix_reach_seg(int32_t first, int32_t last, const step_clock& clock);
 

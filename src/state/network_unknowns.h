@@ -113,6 +113,10 @@ extern bool is_dq_error_fix;            // volume check on
 // at the end of the last step beyond what it stored, where the row stores the tables'
 // change of the areas (storage_owed_at_step_end); taken in by the next step's row
 extern Array1<float> storage_owed_a;
+// 1 where the storage of a point over the step is booked whole in the continuity row of the
+// segment above it (a wetting front: its stage fell while the one above rose, the water
+// running down), for the rest of the step (storage_split_prepare); else 0
+extern Array1<int32_t> storage_upstream_a;
 
 // ---- scalars
 extern float t;                         // simulation time at the end of the step (h)
