@@ -60,6 +60,7 @@ struct end_state {
     bool is_linear_storage = true;
     float d_area_ch = 0.0f;  // channel area (ft2)
     float d_area_ob = 0.0f;  // overbank and storage areas (ft2)
+    float d_area_step = 0.0f;  // the tables' steps of those areas at their elevations crossed (ft2)
 };
 
 // End quantities of section ics at node n. first: the first section of a reach
@@ -116,6 +117,7 @@ void section_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup
     const float z_new = z_old + mod_ccomp::dz(n);
     const int32_t piece = storage_piece(z_old, ics);
     e.is_linear_storage = piece >= 0 && storage_piece(z_new, ics) == piece && storage_piece(z_lookup, ics) == piece;
+    e.d_area_step = 0.0f;
     if (e.is_linear_storage) return;
     const bool rising = z_new >= z_old;
     const float z_lo = rising ? z_old : z_new, z_hi = rising ? z_new : z_old;
@@ -125,12 +127,24 @@ void section_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup
     // table's straight line there (above 0 where the elevation lies between two rows): the
     // water stored from that elevation up is the line's rise from it, as the widths the
     // rows take there say, not the step at the elevation.
+    // The steps themselves the volume accounting counts at once: the rows owe them to the
+    // next step (storage_owed_at_step_end).
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
-    if (!(z_lo > t.elv) && z_hi > t.elv) lo.av = cvar_storage_quiet(std::nextafter(t.elv, 1e38f), ics).av;
-    if (!(z_lo > t.z_stor) && z_hi > t.z_stor) lo.s = cvar_storage_quiet(std::nextafter(t.z_stor, 1e38f), ics).s;
+    float step = 0.0f;
+    if (!(z_lo > t.elv) && z_hi > t.elv) {
+        const float av = cvar_storage_quiet(std::nextafter(t.elv, 1e38f), ics).av;
+        step += av - lo.av;
+        lo.av = av;
+    }
+    if (!(z_lo > t.z_stor) && z_hi > t.z_stor) {
+        const float sa = cvar_storage_quiet(std::nextafter(t.z_stor, 1e38f), ics).s;
+        step += sa - lo.s;
+        lo.s = sa;
+    }
     const float d_ch = hi.ac - lo.ac, d_ob = (hi.av - lo.av) + (hi.s - lo.s);
     e.d_area_ch = rising ? d_ch : -d_ch;
     e.d_area_ob = rising ? d_ob : -d_ob;
+    e.d_area_step = rising ? step : -step;
 }
 
 // Storage of end e of a segment over the step, per unit of its equivalent length dxe:
@@ -624,6 +638,7 @@ void storage_owed_at_step_end(const step_clock& clock) {
         if (mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_modpuls_reach)
             continue;
         const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
+        if (ics_first < mod_data::cvar_xs_a.lbound() || ics_last > mod_data::cvar_xs_a.ubound()) continue;
         int32_t n = mod_cbnd::nodeu(r);
         end_state e1, e2;
         e1.z = cc::z(n) + theta * cc::dz(n);
@@ -648,7 +663,10 @@ void storage_owed_at_step_end(const step_clock& clock) {
                 const row_storage st = segment_storage(e1, e2, i, n, up_moved, dn_takes, dxc, dxv, dxe);
                 const float q1 = cc::q(n) + theta * cc::dq(n), q2 = cc::q(n + 1) + theta * cc::dq(n + 1);
                 const float q_lat = n <= lat.ubound() ? lat(n) : 0.0f;
-                owed = (q1 - q2 + q_lat) * dt + owed_before - (st.s1 + st.s2) * 0.5f * dxe;
+                // and the steps of the tables' areas that its ends crossed, which the
+                // accounting counts and the rows do not
+                owed = (q1 - q2 + q_lat) * dt + owed_before - (st.s1 + st.s2) * 0.5f * dxe -
+                       0.5f * (e1.d_area_step + e2.d_area_step) * dxv;
                 if (!std::isfinite(owed)) owed = 0.0f;
             }
             e1 = e2;
