@@ -112,17 +112,29 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
 // (the stage crosses a row of the table, a bank or the storage elevation, as floodplains
 // flood and dry and the width jumps), the section's storage is the tables' own change of
 // its areas between the two stages, so that the rows store the water the accounting counts.
-void section_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup) {
+// Whether the stages of point n at section ics (at the start of the step, its estimate at
+// the end, the lookup's z_lookup) lie on one straight piece of the area lines.
+bool is_storage_linear(int32_t ics, int32_t n, float z_lookup) {
     const float z_old = mod_ccomp::z(n);
     const float z_new = z_old + mod_ccomp::dz(n);
     const int32_t piece = storage_piece(z_old, ics);
-    e.is_linear_storage = piece >= 0 && storage_piece(z_new, ics) == piece && storage_piece(z_lookup, ics) == piece;
+    if (piece < 0 || storage_piece(z_new, ics) != piece) return false;
+    return z_lookup == z_new || storage_piece(z_lookup, ics) == piece;
+}
+
+// e's storage over the step at section ics, point n; e.p: the lookup at z_lookup (its
+// areas serve at the end of the step when z_lookup is that stage).
+void section_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup) {
+    e.is_linear_storage = is_storage_linear(ics, n, z_lookup);
     e.d_area_step = 0.0f;
     if (e.is_linear_storage) return;
+    const float z_old = mod_ccomp::z(n);
+    const float z_new = z_old + mod_ccomp::dz(n);
     const bool rising = z_new >= z_old;
     const float z_lo = rising ? z_old : z_new, z_hi = rising ? z_new : z_old;
-    cvar_values lo = cvar_storage_quiet(z_lo, ics);
-    const cvar_values hi = cvar_storage_quiet(z_hi, ics);
+    const bool is_new_known = z_lookup == z_new;
+    cvar_values lo = rising || !is_new_known ? cvar_storage_quiet(z_lo, ics) : e.p;
+    const cvar_values hi = !rising || !is_new_known ? cvar_storage_quiet(z_hi, ics) : e.p;
     // The overbank and storage areas begin above their elevations with the value of the
     // table's straight line there (above 0 where the elevation lies between two rows): the
     // water stored from that elevation up is the line's rise from it, as the widths the
@@ -404,10 +416,12 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         const row_storage st = segment_storage(e1, e2, i, n, up_moved, dn_takes, dxc, dxv, dxe);
         const int32_t r = cc::irowz(n);
         cc::b(r) = (e1.q - e2.q + cc::b(r)) / dxe - (st.s1 + st.s2) * 0.5f / dt;
+        if (is_split) cc::continuity_inflow_a(n) = (e1.q - e2.q) / dxe - (st.s1 + st.s2) * 0.5f / dt;
         if (is_gw && i <= mod_un_data::groundwater_ics_pt_a.ubound() && mod_un_data::groundwater_ics_pt_a(i) > 0)
             groundwater_segment_loss(i, dxc, dxv, dxe, {e1.z, e1.q, p1}, {e2.z, e2.q, p2}, cc::b(r));
         if (checked && is_fix) cc::b(r) += cc::dq_error_fix_a(n) / fix_sec / dxe;
         if (is_owed && cc::storage_owed_a(n) != 0.0f) cc::b(r) += cc::storage_owed_a(n) / dt / dxe;
+        if (is_split) cc::continuity_b_a(n) = cc::b(r);
         skycpt(r, -tdxe, st.t1 / tdt, tdxe, st.t2 / tdt);
 
         // Momentum.
@@ -633,7 +647,6 @@ void storage_owed_at_step_end(const step_clock& clock) {
     storage_split_prepare();
     const float theta = c_job_cont.theta;
     const float dt = clock.dt_sec;
-    const Array1<float>& lat = mod_un_data::q_lat_ics_best_a;
     for (int32_t r = 1; r <= nrch; ++r) {
         if (mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_modpuls_reach)
             continue;
@@ -641,31 +654,37 @@ void storage_owed_at_step_end(const step_clock& clock) {
         if (ics_first < mod_data::cvar_xs_a.lbound() || ics_last > mod_data::cvar_xs_a.ubound()) continue;
         int32_t n = mod_cbnd::nodeu(r);
         end_state e1, e2;
-        e1.z = cc::z(n) + theta * cc::dz(n);
-        section_storage_change(e1, ics_first, n, e1.z);
+        // an end's lookup at its stage estimate and its storage, where it does not lie on one piece
+        const auto end_at = [&](end_state& e, int32_t ics, int32_t k) {
+            e.z = cc::z(k) + theta * cc::dz(k);
+            e.is_linear_storage = is_storage_linear(ics, k, e.z);
+            e.d_area_step = 0.0f;
+            if (e.is_linear_storage) return;
+            e.p = cvar_storage_quiet(e.z, ics);
+            section_storage_change(e, ics, k, e.z);
+        };
+        end_at(e1, ics_first, n);
         for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
-            e2.z = cc::z(n + 1) + theta * cc::dz(n + 1);
-            section_storage_change(e2, i + 1, n + 1, e2.z);
+            end_at(e2, i + 1, n + 1);
             const bool up_moved = i > ics_first && cc::storage_upstream_a(n) != 0;
             const bool dn_takes = i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0;
             float& owed = cc::storage_owed_a(n);
-            const float owed_before = owed;  // taken in by this step's row
             owed = 0.0f;
             if (!((e1.is_linear_storage || up_moved) && e2.is_linear_storage) && !is_structure_after(i)) {
                 // the segment's row at the accepted changes: what flowed in over the step
                 // less what it stored
                 const float dxc = mod_cxs::slgch(i), dxv = mod_cxs::slgv(i);
-                e1.p = cvar_storage_quiet(e1.z, i);
-                e2.p = cvar_storage_quiet(e2.z, i + 1);
+                if (e1.is_linear_storage) e1.p = cvar_storage_quiet(e1.z, i);
+                if (e2.is_linear_storage) e2.p = cvar_storage_quiet(e2.z, i + 1);
                 const cvar_values& p1 = e1.p;
                 const cvar_values& p2 = e2.p;
                 const float dxe = ((p1.ac + p2.ac) * dxc + (p1.av + p2.av) * dxv) / (p1.ac + p1.av + p2.ac + p2.av);
                 const row_storage st = segment_storage(e1, e2, i, n, up_moved, dn_takes, dxc, dxv, dxe);
                 const float q1 = cc::q(n) + theta * cc::dq(n), q2 = cc::q(n + 1) + theta * cc::dq(n + 1);
-                const float q_lat = n <= lat.ubound() ? lat(n) : 0.0f;
-                // and the steps of the tables' areas that its ends crossed, which the
-                // accounting counts and the rows do not
-                owed = (q1 - q2 + q_lat) * dt + owed_before - (st.s1 + st.s2) * 0.5f * dxe -
+                // (its other inflows as the last assembly took them, the water owed to it
+                // included), and the steps of the tables' areas that its ends crossed,
+                // which the accounting counts and the rows do not
+                owed = (q1 - q2 + cc::continuity_inflow_a(n)) * dt - (st.s1 + st.s2) * 0.5f * dxe -
                        0.5f * (e1.d_area_step + e2.d_area_step) * dxv;
                 if (!std::isfinite(owed)) owed = 0.0f;
             }
@@ -676,6 +695,21 @@ void storage_owed_at_step_end(const step_clock& clock) {
     cc::storage_upstream_a.fill(0);
 }
 
+void continuity_inflows() {
+    namespace cc = mod_ccomp;
+    if (!cc::continuity_inflow_a.allocated() || mod_q1d::is_q1d) return;
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+        if (mod_un_data::is_modpuls && r <= mod_un_data::reach_un_a.ubound() && mod_un_data::reach_un_a(r).is_modpuls_reach)
+            continue;
+        for (int32_t n = mod_cbnd::nodeu(r); n < mod_cbnd::noded(r); ++n) {
+            const float b = cc::b(cc::irowz(n));
+            float& inflow = cc::continuity_inflow_a(n);
+            // a row that other rows add to keeps what it owes its own way
+            inflow = b == cc::continuity_b_a(n) ? (b - inflow) * cc::dxequiv(n) : std::nanf("");
+        }
+    }
+}
+
 void storage_split_prepare() {
     namespace cc = mod_ccomp;
     const int32_t last = mod_cbnd::nrch >= 1 ? mod_cbnd::noded(mod_cbnd::nrch) : 0;
@@ -683,6 +717,10 @@ void storage_split_prepare() {
     if (!cc::storage_owed_a.allocated() || cc::storage_owed_a.ubound() < last) cc::storage_owed_a.allocate_fill(1, last, 0.0f);
     if (!cc::storage_upstream_a.allocated() || cc::storage_upstream_a.ubound() < last)
         cc::storage_upstream_a.allocate_fill(1, last, 0);
+    if (!cc::continuity_inflow_a.allocated() || cc::continuity_inflow_a.ubound() < last) {
+        cc::continuity_inflow_a.allocate_fill(1, last, 0.0f);
+        cc::continuity_b_a.allocate_fill(1, last, 0.0f);
+    }
 }
 
 void section_velocities() {
@@ -782,12 +820,14 @@ void build_matrix(matrix_work& w, storage_work& stores, lateral_rows_work& lat, 
             storar(stores, clock);
             latspw_storage_terms(lat);
         }
+        continuity_inflows();
     }
     usb457();
 }
 
 void exact_continuity(int32_t node) {
     namespace cc = mod_ccomp;
+    if (node <= cc::continuity_inflow_a.ubound()) cc::continuity_inflow_a(node) = std::nanf("");  // no storage row
     const float theta = c_job_cont.theta;
     const int32_t r = cc::irowz(node);
     skyput(-theta, r, r - 1);

@@ -21,6 +21,7 @@
 //   section_velocities()           the sections' velocities at their current stages and flows
 //   storage_owed_at_step_end(clock)  water the continuity rows of an accepted step let through unstored
 //   storage_split_prepare()        sizes the owed water and the wetting-front marks of the points
+//   continuity_inflows()           the other inflows of the segments' continuity rows after an assembly
 //   matrix_reach_seg(first, last, clock)   segment rows of part of a reach, no boundary rows
 //   matrix_slope(ics, v1, v2, dxe) contraction/expansion and minor-loss slope
 //   exact_continuity(node)         continuity row replaced by exact flow continuity
@@ -77,6 +78,11 @@ void storage_owed_at_step_end(const step_clock& clock);
 // Sizes, at their first use, the points' water owed by the last step and the marks of the
 // points ahead of a wetting front (mod_ccomp::storage_owed_a, storage_upstream_a: zero).
 void storage_split_prepare();
+
+// After an assembly: the inflows of every segment's continuity row other than its end
+// flows, storage and owed water (mod_ccomp::continuity_inflow_a), from the row's right-hand
+// side and the part the segment rows wrote.
+void continuity_inflows();
 void matrix_org(boundary_work& w, int32_t reach, const step_clock& clock);
 void matrix_reach_seg(int32_t first, int32_t last, const step_clock& clock);
 

@@ -117,6 +117,13 @@ extern Array1<float> storage_owed_a;
 // segment above it (a wetting front: its stage fell while the one above rose, the water
 // running down), for the rest of the step (storage_split_prepare); else 0
 extern Array1<int32_t> storage_upstream_a;
+// the inflows (cfs) other than its end flows, its storage and its owed water that the last
+// assembly put into the continuity row of the segment starting at each point (lateral
+// inflows, groundwater; not a number: rows of structures, pumps or storage areas add to
+// it, or it is not a segment's continuity); during an assembly the part of the row from
+// its end flows and storage (per unit of length)
+extern Array1<float> continuity_inflow_a;
+extern Array1<float> continuity_b_a;  // b of that row as the segment rows left it (per unit of length)
 
 // ---- scalars
 extern float t;                         // simulation time at the end of the step (h)
