@@ -299,6 +299,42 @@ TEST_F(Properties, ReachVolume) {
     EXPECT_REL(rchvol(1), 0.5 * per_seg / 43560.0, 1e-5);
 }
 
+// The straight pieces of the area lines (truth: the table's rows at depths 1, 2, ... and
+// its storage and overbank elevations at depths 3 and 5): two stages share a piece only
+// between the same two rows on the same side of both elevations; the scaled first row
+// (below depth 1) and the invert have none. The quiet lookup gives cvar's areas and
+// records nothing below the invert or above the table.
+TEST_F(Properties, StoragePiecesAndQuietAreas) {
+    const auto piece = [](float depth) { return storage_piece(zmin + depth, 1); };
+    EXPECT_EQ(piece(1.2f), piece(1.9f));
+    EXPECT_NE(piece(1.9f), piece(2.1f));  // a row between
+    EXPECT_EQ(piece(6.1f), piece(6.8f));
+    EXPECT_GE(piece(6.1f), 0);
+    EXPECT_EQ(piece(0.5f), -1);  // the scaled first row
+    EXPECT_EQ(piece(-0.5f), -1);
+    // a table whose overbank and storage elevations lie inside an interval
+    cvar_xs& t = mod_data::cvar_xs_a(1);
+    t.elv = zmin + 5.5f;
+    t.z_stor = zmin + 3.5f;
+    EXPECT_NE(piece(5.4f), piece(5.6f));
+    EXPECT_NE(piece(3.4f), piece(3.6f));
+    EXPECT_EQ(piece(5.6f), piece(5.9f));
+    for (float depth : {0.5f, 2.5f, 3.6f, 5.7f, 12.0f}) {
+        SCOPED_TRACE(depth);
+        const cvar_values a = cvar_storage_quiet(zmin + depth, 1), b = cvar(0.0f, 100.0f, zmin + depth, 1);
+        EXPECT_EQ(a.ac, b.ac);
+        EXPECT_EQ(a.av, b.av);
+        EXPECT_EQ(a.s, b.s);
+        EXPECT_EQ(a.dac, b.dac);
+    }
+    mod_misc::is_xsec_extrapolated = false;
+    mod_misc::is_wsel_below_invert = false;
+    cvar_storage_quiet(zmin + 12.0f, 1);
+    cvar_storage_quiet(zmin - 1.0f, 1);
+    EXPECT_FALSE(mod_misc::is_xsec_extrapolated);
+    EXPECT_FALSE(mod_misc::is_wsel_below_invert);
+}
+
 // On-demand tables: interpolation between computed rows in the four groups; at or
 // below the first row the precomputed table answers; a row without conveyance gets
 // the floors of its first row. Rows are filled here, so no row is computed on demand.
