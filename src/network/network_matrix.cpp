@@ -643,8 +643,16 @@ void reach_rows(matrix_work& w, const step_clock& clock) {
 void storage_owed_at_step_end(const step_clock& clock) {
     namespace cc = mod_ccomp;
     const int32_t nrch = mod_cbnd::nrch;
-    if (nrch < 1 || mod_q1d::is_q1d || mod_misc::is_unstable || mod_cxs::is_xs_tab) return;
+    if (nrch < 1 || mod_q1d::is_q1d) return;
     storage_split_prepare();
+    // A plan with 2D areas exchanges water with them by structures and reach ends that keep
+    // their own books over the step (stage-form structures, the 1D/2D redo): its rows owe
+    // nothing.
+    if (mod_misc::is_unstable || mod_cxs::is_xs_tab || mod_data::is_q2d) {
+        cc::storage_owed_a.fill(0.0f);
+        cc::storage_upstream_a.fill(0);
+        return;
+    }
     const float theta = c_job_cont.theta;
     const float dt = clock.dt_sec;
     for (int32_t r = 1; r <= nrch; ++r) {
