@@ -208,10 +208,13 @@ row_storage segment_storage(const end_state& e1, const end_state& e2, int32_t i,
 
 // Whether the segment's last point (n + 1) is a point ahead of a wetting front: the water
 // runs down at both ends (their flows at the start of the step positive) and over the step
-// the stage of the first point rises while that of the last falls.
+// the stage of the first point rises while that of the last falls, each by more than the
+// round-off of the stages (16 units of their last place: a flow at rest or steady moves
+// its stages by less).
 bool is_ahead_of_front(int32_t n) {
     namespace cc = mod_ccomp;
-    return cc::q(n) > 0.0f && cc::q(n + 1) > 0.0f && cc::dz(n) > 0.0f && cc::dz(n + 1) < 0.0f;
+    const auto noise = [](float z) { return 16.0f * (std::nextafter(std::fabs(z), 1e38f) - std::fabs(z)); };
+    return cc::q(n) > 0.0f && cc::q(n + 1) > 0.0f && cc::dz(n) > noise(cc::z(n)) && -cc::dz(n + 1) > noise(cc::z(n + 1));
 }
 
 // Whether friction holds the flow between two ends a over length dxe: the depth of a
