@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,20 +115,30 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
 // its areas between the two stages, so that the rows store the water the accounting counts.
 // Whether the stages of point n at section ics (at the start of the step, its estimate at
 // the end, the lookup's z_lookup) lie on one straight piece of the area lines.
-bool is_storage_linear(int32_t ics, int32_t n, float z_lookup) {
-    const float z_old = mod_ccomp::z(n);
-    const float z_new = z_old + mod_ccomp::dz(n);
-    const int32_t piece = storage_piece(z_old, ics);
+// The piece of the stage at the start of the step is kept with that stage
+// (mod_ccomp::storage_piece_a) for the step's later assemblies.
+inline bool is_storage_linear(int32_t ics, int32_t n, float z_lookup) {
+    namespace cc = mod_ccomp;
+    const float z_old = cc::z(n);
+    const float z_new = z_old + cc::dz(n);
+    int32_t piece;
+    if (n > cc::storage_piece_z_a.ubound()) {
+        piece = storage_piece(z_old, ics);  // before the first assembly sized the keeping
+    } else if (cc::storage_piece_z_a(n) == z_old) {
+        piece = cc::storage_piece_a(n);
+    } else {
+        piece = storage_piece(z_old, ics);
+        cc::storage_piece_z_a(n) = z_old;
+        cc::storage_piece_a(n) = piece;
+    }
     if (piece < 0 || storage_piece(z_new, ics) != piece) return false;
     return z_lookup == z_new || storage_piece(z_lookup, ics) == piece;
 }
 
-// e's storage over the step at section ics, point n; e.p: the lookup at z_lookup (its
-// areas serve at the end of the step when z_lookup is that stage).
-void section_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup) {
-    e.is_linear_storage = is_storage_linear(ics, n, z_lookup);
-    e.d_area_step = 0.0f;
-    if (e.is_linear_storage) return;
+// e's storage over the step at section ics, point n, where its stages do not lie on one
+// piece; e.p: the lookup at z_lookup (its areas serve at the end of the step when z_lookup
+// is that stage).
+void nonlinear_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup) {
     const float z_old = mod_ccomp::z(n);
     const float z_new = z_old + mod_ccomp::dz(n);
     const bool rising = z_new >= z_old;
@@ -159,10 +170,16 @@ void section_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup
     e.d_area_step = rising ? step : -step;
 }
 
+inline void section_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup) {
+    e.is_linear_storage = is_storage_linear(ics, n, z_lookup);
+    e.d_area_step = 0.0f;
+    if (!e.is_linear_storage) nonlinear_storage_change(e, ics, n, z_lookup);
+}
+
 // Storage of end e of a segment over the step, per unit of its equivalent length dxe:
 // the linearised t * dz, or the tables' change of its areas over the channel and overbank
 // lengths.
-float end_storage(const end_state& e, float t, float dz, float dxc, float dxv, float dxe) {
+inline float end_storage(const end_state& e, float t, float dz, float dxc, float dxv, float dxe) {
     return e.is_linear_storage ? t * dz : (e.d_area_ch * dxc + e.d_area_ob * dxv) / dxe;
 }
 
@@ -183,7 +200,7 @@ struct row_storage {
     float s1 = 0.0f, s2 = 0.0f;  // storage of the ends over the step (ft2, per unit of dxe)
     float t1 = 0.0f, t2 = 0.0f;  // their widths (ft)
 };
-row_storage segment_storage(const end_state& e1, const end_state& e2, int32_t i, int32_t n, bool up_moved,
+[[gnu::always_inline]] inline row_storage segment_storage(const end_state& e1, const end_state& e2, int32_t i, int32_t n, bool up_moved,
                             bool dn_takes, float dxc, float dxv, float dxe) {
     namespace cc = mod_ccomp;
     const cvar_values& p1 = e1.p;
@@ -209,12 +226,13 @@ row_storage segment_storage(const end_state& e1, const end_state& e2, int32_t i,
 // Whether the segment's last point (n + 1) is a point ahead of a wetting front: the water
 // runs down at both ends (their flows at the start of the step positive) and over the step
 // the stage of the first point rises while that of the last falls, each by more than the
-// round-off of the stages (16 units of their last place: a flow at rest or steady moves
-// its stages by less).
-bool is_ahead_of_front(int32_t n) {
+// round-off of the stages (16 to 32 units of their last place: a flow at rest or steady
+// moves its stages by less).
+inline bool is_ahead_of_front(int32_t n) {
     namespace cc = mod_ccomp;
-    const auto noise = [](float z) { return 16.0f * (std::nextafter(std::fabs(z), 1e38f) - std::fabs(z)); };
-    return cc::q(n) > 0.0f && cc::q(n + 1) > 0.0f && cc::dz(n) > noise(cc::z(n)) && -cc::dz(n + 1) > noise(cc::z(n + 1));
+    constexpr float noise = 16.0f * std::numeric_limits<float>::epsilon();
+    return cc::dz(n) > 0.0f && cc::dz(n + 1) < 0.0f && cc::dz(n) > noise * std::fabs(cc::z(n)) &&
+           -cc::dz(n + 1) > noise * std::fabs(cc::z(n + 1)) && cc::q(n) > 0.0f && cc::q(n + 1) > 0.0f;
 }
 
 // Whether friction holds the flow between two ends a over length dxe: the depth of a
@@ -672,7 +690,7 @@ void storage_owed_at_step_end(const step_clock& clock) {
             e.d_area_step = 0.0f;
             if (e.is_linear_storage) return;
             e.p = cvar_storage_quiet(e.z, ics);
-            section_storage_change(e, ics, k, e.z);
+            nonlinear_storage_change(e, ics, k, e.z);
         };
         end_at(e1, ics_first, n);
         for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
@@ -731,6 +749,8 @@ void storage_split_prepare() {
     if (!cc::continuity_inflow_a.allocated() || cc::continuity_inflow_a.ubound() < last) {
         cc::continuity_inflow_a.allocate_fill(1, last, 0.0f);
         cc::continuity_b_a.allocate_fill(1, last, 0.0f);
+        cc::storage_piece_z_a.allocate_fill(1, last, std::numeric_limits<float>::quiet_NaN());
+        cc::storage_piece_a.allocate_fill(1, last, -1);
     }
 }
 

@@ -124,6 +124,8 @@ extern Array1<int32_t> storage_upstream_a;
 // its end flows and storage (per unit of length)
 extern Array1<float> continuity_inflow_a;
 extern Array1<float> continuity_b_a;  // b of that row as the segment rows left it (per unit of length)
+extern Array1<float> storage_piece_z_a;  // stage (ft) whose piece of the area lines storage_piece_a keeps
+extern Array1<int32_t> storage_piece_a;  // that piece (storage_piece)
 
 // ---- scalars
 extern float t;                         // simulation time at the end of the step (h)
