@@ -170,8 +170,10 @@ void nonlinear_storage_change(end_state& e, int32_t ics, int32_t n, float z_look
     e.d_area_step = rising ? step : -step;
 }
 
+// A plan with 2D areas keeps the rows' linearised storage: its structures and reach ends
+// into the areas book what they pass from those rows, from step to step and over restarts.
 inline void section_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup) {
-    e.is_linear_storage = is_storage_linear(ics, n, z_lookup);
+    e.is_linear_storage = mod_data::is_q2d || is_storage_linear(ics, n, z_lookup);
     e.d_area_step = 0.0f;
     if (!e.is_linear_storage) nonlinear_storage_change(e, ics, n, z_lookup);
 }
