@@ -170,8 +170,9 @@ void nonlinear_storage_change(end_state& e, int32_t ics, int32_t n, float z_look
     e.d_area_step = rising ? step : -step;
 }
 
-// A plan with 2D areas keeps the rows' linearised storage: its structures and reach ends
-// into the areas book what they pass from those rows, from step to step and over restarts.
+// A plan with 2D areas keeps the rows' linearised, centred storage: its structures and
+// reach ends into the areas book what they pass from those rows, from step to step and
+// over restarts.
 inline void section_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup) {
     e.is_linear_storage = mod_data::is_q2d || is_storage_linear(ics, n, z_lookup);
     e.d_area_step = 0.0f;
@@ -379,7 +380,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const bool is_gw = mod_un_data::groundwater_ics_pt_a.allocated();
     const bool is_fix = cc::is_dq_error_fix && cc::dq_error_fix_a.allocated();
     const bool is_owed = cc::storage_owed_a.allocated();
-    const bool is_split = reach > 0 && cc::storage_upstream_a.allocated();
+    // (a plan with 2D areas keeps the specified storage of the rows, see section_storage_change)
+    const bool is_split = reach > 0 && cc::storage_upstream_a.allocated() && !mod_data::is_q2d;
     const float fix_sec = clock.dt_sec_from_hours;
     const float dq_f = mod_un_custom::is_dq_factor ? mod_un_custom::dq_factor : 1.0f;
     const bool is_fr_red = mod_un_con::is_use_froude_reduction;
