@@ -696,8 +696,11 @@ void storage_owed_at_step_end(const step_clock& clock) {
             e.p = cvar_storage_quiet(e.z, ics);
             nonlinear_storage_change(e, ics, k, e.z);
         };
+        constexpr int32_t record_ahead = 8;  // sections between a table record asked for and its use
+        for (int32_t k = 0; k < record_ahead && ics_first + k <= ics_last; ++k) cvar_prefetch_record(ics_first + k);
         end_at(e1, ics_first, n);
         for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
+            if (i + record_ahead <= ics_last) cvar_prefetch_record(i + record_ahead);
             end_at(e2, i + 1, n + 1);
             const bool up_moved = i > ics_first && cc::storage_upstream_a(n) != 0;
             const bool dn_takes = i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0;
