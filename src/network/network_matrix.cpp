@@ -107,36 +107,51 @@ void end_quantities(end_state& e, int32_t ics, int32_t n, float qe, float ze, bo
 
 // The storage of a section over the step in the continuity rows. The rows store the top
 // widths of the lookup at the estimate times the stage change; the volume accounting
-// counts the tables' areas at the stages. Where the stage at the start of the step, its
-// estimate at the end and the lookup's stage lie on one straight piece of the tables' area
-// lines, the two agree to round-off and the rows keep their product. Where they do not
-// (the stage crosses a row of the table, a bank or the storage elevation, as floodplains
-// flood and dry and the width jumps), the section's storage is the tables' own change of
-// its areas between the two stages, so that the rows store the water the accounting counts.
-// Whether the stages of point n at section ics (at the start of the step, its estimate at
-// the end, the lookup's z_lookup) lie on one straight piece of the area lines.
-// The piece of the stage at the start of the step is kept with that stage
-// (mod_ccomp::storage_piece_a) for the step's later assemblies.
-inline bool is_storage_linear(int32_t ics, int32_t n, float z_lookup) {
-    namespace cc = mod_ccomp;
-    const float z_old = cc::z(n);
-    const float z_new = z_old + cc::dz(n);
-    int32_t piece;
-    if (n > cc::storage_piece_z_a.ubound()) {
-        piece = storage_piece(z_old, ics);  // before the first assembly sized the keeping
-    } else if (cc::storage_piece_z_a(n) == z_old) {
-        piece = cc::storage_piece_a(n);
-    } else {
-        piece = storage_piece(z_old, ics);
-        cc::storage_piece_z_a(n) = z_old;
-        cc::storage_piece_a(n) = piece;
-    }
-    if (piece < 0 || storage_piece(z_new, ics) != piece) return false;
-    return z_lookup == z_new || storage_piece(z_lookup, ics) == piece;
+// counts the tables' areas at the stages. Between two rows of a table, and across a row in
+// the channel, the two differ only by the curvature of the area lines, which the rows have
+// always carried. Where the stage crosses the bank elevation or the storage elevation over
+// the step (floodplains flooding and drying), the overbank or storage width jumps from
+// nothing to the floodplain's and the product is far from the change of the areas: there
+// the section's storage is the tables' own change of its areas between the two stages, so
+// that the rows store the water the accounting counts.
+// The table's straight line of the overbank (storage) area from the row below the bank
+// (storage) elevation to the row above it starts above the elevation and holds the width
+// of the whole interval: a stage that passes that row above changes the width again, by
+// the part of the interval below the elevation. The pieces of the stages: at or below the
+// elevation; above it, below that row; at or above that row (storage_zone).
+inline int32_t zone_of(float z, float e, float row_above) { return (z > e ? 1 : 0) + (z >= row_above ? 2 : 0); }
+inline int32_t zones_of(float z, const mod_ccomp::storage_zone& s) {
+    return zone_of(z, s.elv, s.elv_row_above) + 4 * zone_of(z, s.z_stor, s.z_stor_row_above);
 }
 
-// e's storage over the step at section ics, point n, where its stages do not lie on one
-// piece; e.p: the lookup at z_lookup (its areas serve at the end of the step when z_lookup
+// Whether the rows' linearised storage holds at point n of section ics: its stage at the
+// start of the step and its estimate at the end lie on one piece about both elevations
+// (the lookup's stage lies between them). A plan whose floodplains have flooded or dried
+// (mod_ccomp::is_storage_flooded, from then on), a stage over a floodplain, whose widths
+// the rows of the table change by much, and a point ahead of a wetting front
+// (storage_upstream_a), whose stage sweeps through the shallow rows, keep the linearised
+// storage only where the two stages lie between the same two rows of the table too. A plan
+// whose stages keep within the banks and away from the fronts keeps the linearised
+// storage throughout.
+inline bool is_storage_linear(int32_t ics, int32_t n) {
+    namespace cc = mod_ccomp;
+    if (mod_cxs::is_xs_tab || n > cc::storage_zone_a.ubound()) return true;
+    const cc::storage_zone& s = cc::storage_zone_a(n);
+    const float z_old = cc::z(n), z_new = z_old + cc::dz(n);
+    if (zones_of(z_old, s) != zones_of(z_new, s)) {
+        cc::is_storage_flooded = true;
+        return false;
+    }
+    if (cc::is_storage_flooded || z_old > s.elv || z_new > s.elv ||
+        (n <= cc::storage_upstream_a.ubound() && cc::storage_upstream_a(n) != 0)) {
+        const int32_t piece = storage_piece(z_old, ics);
+        return piece >= 0 && storage_piece(z_new, ics) == piece;
+    }
+    return true;
+}
+
+// e's storage over the step at section ics, point n, where its stages lie on either side
+// of the bank or the storage elevation; e.p: the lookup at z_lookup (its areas serve at the end of the step when z_lookup
 // is that stage).
 void nonlinear_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup) {
     const float z_old = mod_ccomp::z(n);
@@ -174,7 +189,7 @@ void nonlinear_storage_change(end_state& e, int32_t ics, int32_t n, float z_look
 // reach ends into the areas book what they pass from those rows, from step to step and
 // over restarts.
 inline void section_storage_change(end_state& e, int32_t ics, int32_t n, float z_lookup) {
-    e.is_linear_storage = mod_data::is_q2d || is_storage_linear(ics, n, z_lookup);
+    e.is_linear_storage = mod_data::is_q2d || is_storage_linear(ics, n);
     e.d_area_step = 0.0f;
     if (!e.is_linear_storage) nonlinear_storage_change(e, ics, n, z_lookup);
 }
@@ -434,7 +449,12 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             if (below == 0 && i + 1 < ics_last &&
                 ((is_ahead_of_front(n) && is_friction_held(e1, e2, dxe)) ||
                  (is_ahead_of_front(n + 1) && is_friction_held(e2, e2, dxe))))
+            {
                 below = 1;
+                cc::is_storage_flooded = true;
+                // its storage over the rows it crosses
+                if (e2.is_linear_storage) section_storage_change(e2, i + 1, n + 1, e2.z);
+            }
             up_moved = i > ics_first && cc::storage_upstream_a(n) != 0;
             dn_takes = i + 1 < ics_last && below != 0;
         }
@@ -685,33 +705,30 @@ void storage_owed_at_step_end(const step_clock& clock) {
             continue;
         const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
         if (ics_first < mod_data::cvar_xs_a.lbound() || ics_last > mod_data::cvar_xs_a.ubound()) continue;
-        int32_t n = mod_cbnd::nodeu(r);
-        end_state e1, e2;
-        // an end's lookup at its stage estimate and its storage, where it does not lie on one piece
+        const int32_t n_first = mod_cbnd::nodeu(r);
+        // an end's lookup at its stage estimate and its storage, where it does not hold
         const auto end_at = [&](end_state& e, int32_t ics, int32_t k) {
             e.z = cc::z(k) + theta * cc::dz(k);
-            e.is_linear_storage = is_storage_linear(ics, k, e.z);
-            e.d_area_step = 0.0f;
-            if (e.is_linear_storage) return;
             e.p = cvar_storage_quiet(e.z, ics);
-            nonlinear_storage_change(e, ics, k, e.z);
+            e.is_linear_storage = is_storage_linear(ics, k);
+            e.d_area_step = 0.0f;
+            if (!e.is_linear_storage) nonlinear_storage_change(e, ics, k, e.z);
         };
-        constexpr int32_t record_ahead = 8;  // sections between a table record asked for and its use
-        for (int32_t k = 0; k < record_ahead && ics_first + k <= ics_last; ++k) cvar_prefetch_record(ics_first + k);
-        end_at(e1, ics_first, n);
-        for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
-            if (i + record_ahead <= ics_last) cvar_prefetch_record(i + record_ahead);
-            end_at(e2, i + 1, n + 1);
+        // the lookups only for the segments an end of which left its piece
+        bool is_lin1 = is_storage_linear(ics_first, n_first);
+        for (int32_t i = ics_first, n = n_first; i < ics_last; ++i, ++n) {
+            const bool is_lin2 = is_storage_linear(i + 1, n + 1);
             const bool up_moved = i > ics_first && cc::storage_upstream_a(n) != 0;
-            const bool dn_takes = i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0;
             float& owed = cc::storage_owed_a(n);
             owed = 0.0f;
-            if (!((e1.is_linear_storage || up_moved) && e2.is_linear_storage) && !is_structure_after(i)) {
+            if (!((is_lin1 || up_moved) && is_lin2) && !is_structure_after(i)) {
                 // the segment's row at the accepted changes: what flowed in over the step
                 // less what it stored
+                const bool dn_takes = i + 1 < ics_last && cc::storage_upstream_a(n + 1) != 0;
+                end_state e1, e2;
+                end_at(e1, i, n);
+                end_at(e2, i + 1, n + 1);
                 const float dxc = mod_cxs::slgch(i), dxv = mod_cxs::slgv(i);
-                if (e1.is_linear_storage) e1.p = cvar_storage_quiet(e1.z, i);
-                if (e2.is_linear_storage) e2.p = cvar_storage_quiet(e2.z, i + 1);
                 const cvar_values& p1 = e1.p;
                 const cvar_values& p2 = e2.p;
                 const float dxe = ((p1.ac + p2.ac) * dxc + (p1.av + p2.av) * dxv) / (p1.ac + p1.av + p2.ac + p2.av);
@@ -724,7 +741,7 @@ void storage_owed_at_step_end(const step_clock& clock) {
                        0.5f * (e1.d_area_step + e2.d_area_step) * dxv;
                 if (!std::isfinite(owed)) owed = 0.0f;
             }
-            e1 = e2;
+            is_lin1 = is_lin2;
         }
     }
     // a new step starts with no point ahead of a front
@@ -756,8 +773,23 @@ void storage_split_prepare() {
     if (!cc::continuity_inflow_a.allocated() || cc::continuity_inflow_a.ubound() < last) {
         cc::continuity_inflow_a.allocate_fill(1, last, 0.0f);
         cc::continuity_b_a.allocate_fill(1, last, 0.0f);
-        cc::storage_piece_z_a.allocate_fill(1, last, std::numeric_limits<float>::quiet_NaN());
-        cc::storage_piece_a.allocate_fill(1, last, -1);
+        // the pieces of the points' stages about their sections' elevations
+        cc::storage_zone_a.allocate(1, last);
+        for (int32_t r = 1; r <= mod_cbnd::nrch; ++r) {
+            const int32_t ics_first = mod_cbnd::icsu(r), ics_last = mod_cbnd::icsd(r);
+            for (int32_t i = ics_first, n = mod_cbnd::nodeu(r); i <= ics_last && n <= last; ++i, ++n) {
+                cc::storage_zone& z = cc::storage_zone_a(n);
+                if (mod_cxs::is_xs_tab || i < mod_data::cvar_xs_a.lbound() || i > mod_data::cvar_xs_a.ubound()) {
+                    z = cc::storage_zone{};
+                    continue;
+                }
+                const cvar_xs& t = mod_data::cvar_xs_a(i);
+                z.elv = t.elv;
+                z.elv_row_above = table_row_above(t.elv, i);
+                z.z_stor = t.z_stor;
+                z.z_stor_row_above = table_row_above(t.z_stor, i);
+            }
+        }
     }
 }
 

@@ -68,7 +68,7 @@ void section_velocities();
 
 // At the end of an accepted step, before its changes are applied: for every segment of an
 // ordinary reach an end of which stores the tables' change of its areas (a stage crossing
-// a row of the table, a bank or the storage elevation), the water its continuity row let
+// the bank or the storage elevation), the water its continuity row let
 // through beyond what it stored at the accepted changes (the Newton iterations stop
 // within their tolerance, and across a change of width that leaves water the volume
 // accounting counts as made or lost); the next step's row takes it in. Other segments owe

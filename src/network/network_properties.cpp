@@ -223,6 +223,15 @@ int32_t storage_piece(float z, int32_t ics) {
     return -1;  // the scaled first row (its slopes carry the area floor), the invert and below
 }
 
+float table_row_above(float e, int32_t ics) {
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    if (mod_cxs::is_xs_tab || !(e < t.z_slot) || t.np < 2) return e;
+    if (e < t.z_start) return t.z_start;
+    const int32_t k1 = regular_pair(t, fractional_row(t, e)).k1;
+    const float off = t.z_pt < 1e38f ? 1.0f : 0.0f;
+    return std::max(e, t.z_start + (static_cast<float>(k1) - off) * t.dz);
+}
+
 cvar_values cvar_storage_quiet(float z, int32_t ics) {
     cvar_values r;
     cvar_table(0.0f, z, ics, r, false);

@@ -8,6 +8,7 @@
 //   cvar_prefetch(z, ics)        starts loading the table rows a lookup at z reads
 //   cvar_prefetch_record(ics)    starts loading the table record of a section
 //   storage_piece(z, ics)        the straight piece of the area lines a stage lies on
+//   table_row_above(e, ics)      the first row of the precomputed table above an elevation
 //   cvar_storage_quiet(z, ics)   the table's areas at a stage, writing no module data
 //   csarea(z, ics)               areas and top widths only, no conveyance
 //   rchvol(reach)                water volume of a reach at the current stages (acre-ft)
@@ -79,6 +80,10 @@ void cvar_prefetch_record(int32_t ics);
 // scaled first row (whose widths carry the areas' floor), at or below the invert, or not a
 // number; 0: an on-demand table (whose rows are not looked into here).
 int32_t storage_piece(float z, int32_t ics);
+
+// The first row of section ics's precomputed table above elevation e (its first row where e
+// lies below it; e itself where no row of the table lies above it or on an on-demand table).
+float table_row_above(float e, int32_t ics);
 
 // Areas of the precomputed table at stage z of section ics (ac, av, s as cvar returns them,
 // the conveyance values without the roughness adjustment), writing no module data.

@@ -124,8 +124,18 @@ extern Array1<int32_t> storage_upstream_a;
 // its end flows and storage (per unit of length)
 extern Array1<float> continuity_inflow_a;
 extern Array1<float> continuity_b_a;  // b of that row as the segment rows left it (per unit of length)
-extern Array1<float> storage_piece_z_a;  // stage (ft) whose piece of the area lines storage_piece_a keeps
-extern Array1<int32_t> storage_piece_a;  // that piece (storage_piece)
+// the bank and storage elevations of each point's section and the first rows of its table
+// above them (ft): the stages of a step about them tell whether the continuity rows'
+// linearised storage holds (storage_split_prepare)
+struct storage_zone {
+    float elv = 1e38f, elv_row_above = 1e38f;
+    float z_stor = 1e38f, z_stor_row_above = 1e38f;
+};
+extern Array1<storage_zone> storage_zone_a;
+// a stage of the run has crossed a bank or storage elevation (or the first row of the table
+// above it): the continuity rows store the tables' change of the areas wherever a stage
+// leaves a straight piece of the area lines, from then on
+extern bool is_storage_flooded;
 
 // ---- scalars
 extern float t;                         // simulation time at the end of the step (h)
