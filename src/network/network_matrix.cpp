@@ -126,24 +126,22 @@ inline int32_t zones_of(float z, const mod_ccomp::storage_zone& s) {
 
 // Whether the rows' linearised storage holds at point n of section ics: its stage at the
 // start of the step and its estimate at the end lie on one piece about both elevations
-// (the lookup's stage lies between them). A plan whose floodplains have flooded or dried
-// (mod_ccomp::is_storage_flooded, from then on), a stage over a floodplain, whose widths
-// the rows of the table change by much, and a point ahead of a wetting front
-// (storage_upstream_a), whose stage sweeps through the shallow rows, keep the linearised
-// storage only where the two stages lie between the same two rows of the table too. A plan
-// whose stages keep within the banks and away from the fronts keeps the linearised
-// storage throughout.
+// (the lookup's stage lies between them). A point whose floodplains have flooded or dried,
+// or that has been ahead of a wetting front (storage_zone::is_switched, from then on), and
+// a stage over a floodplain, whose widths the rows of the table change by much, keep the
+// linearised storage only where the two stages lie between the same two rows of the table
+// too. A point whose stages keep within the banks and away from the fronts keeps the
+// linearised storage throughout.
 inline bool is_storage_linear(int32_t ics, int32_t n) {
     namespace cc = mod_ccomp;
     if (mod_cxs::is_xs_tab || n > cc::storage_zone_a.ubound()) return true;
-    const cc::storage_zone& s = cc::storage_zone_a(n);
+    cc::storage_zone& s = cc::storage_zone_a(n);
     const float z_old = cc::z(n), z_new = z_old + cc::dz(n);
     if (zones_of(z_old, s) != zones_of(z_new, s)) {
-        cc::is_storage_flooded = true;
+        s.is_switched = true;
         return false;
     }
-    if (cc::is_storage_flooded || z_old > s.elv || z_new > s.elv ||
-        (n <= cc::storage_upstream_a.ubound() && cc::storage_upstream_a(n) != 0)) {
+    if (s.is_switched || z_old > s.elv || z_new > s.elv) {
         const int32_t piece = storage_piece(z_old, ics);
         return piece >= 0 && storage_piece(z_new, ics) == piece;
     }
@@ -451,7 +449,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
                  (is_ahead_of_front(n + 1) && is_friction_held(e2, e2, dxe))))
             {
                 below = 1;
-                cc::is_storage_flooded = true;
+                cc::storage_zone_a(n + 1).is_switched = true;
                 // its storage over the rows it crosses
                 if (e2.is_linear_storage) section_storage_change(e2, i + 1, n + 1, e2.z);
             }

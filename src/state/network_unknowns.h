@@ -130,12 +130,12 @@ extern Array1<float> continuity_b_a;  // b of that row as the segment rows left 
 struct storage_zone {
     float elv = 1e38f, elv_row_above = 1e38f;
     float z_stor = 1e38f, z_stor_row_above = 1e38f;
+    // the point's stage has crossed one of those, or the point has been ahead of a wetting
+    // front: its storage over the step is the tables' change of its areas wherever its stage
+    // leaves a straight piece of the area lines, from then on
+    bool is_switched = false;
 };
 extern Array1<storage_zone> storage_zone_a;
-// a stage of the run has crossed a bank or storage elevation (or the first row of the table
-// above it): the continuity rows store the tables' change of the areas wherever a stage
-// leaves a straight piece of the area lines, from then on
-extern bool is_storage_flooded;
 
 // ---- scalars
 extern float t;                         // simulation time at the end of the step (h)
