@@ -142,8 +142,12 @@ inline bool is_storage_linear(int32_t ics, int32_t n) {
         return false;
     }
     if (s.is_switched || z_old > s.elv || z_new > s.elv) {
-        const int32_t piece = storage_piece(z_old, ics);
-        return piece >= 0 && storage_piece(z_new, ics) == piece;
+        // the rows about the stage at the start of the step, kept for the step's assemblies
+        if (!(s.piece_z == z_old)) {
+            storage_piece_bounds(z_old, ics, s.piece_lo, s.piece_hi);
+            s.piece_z = z_old;
+        }
+        return z_new >= s.piece_lo && z_new < s.piece_hi;
     }
     return true;
 }

@@ -223,6 +223,35 @@ int32_t storage_piece(float z, int32_t ics) {
     return -1;  // the scaled first row (its slopes carry the area floor), the invert and below
 }
 
+void storage_piece_bounds(float z, int32_t ics, float& lo, float& hi) {
+    lo = 1e38f;  // no piece: no stage lies in [lo, hi)
+    hi = -1e38f;
+    if (mod_cxs::is_xs_tab) {
+        lo = -1e38f;
+        hi = 1e38f;
+        return;
+    }
+    const cvar_xs& t = mod_data::cvar_xs_a(ics);
+    if (z >= t.z_start) {
+        if (z >= t.z_slot) {
+            lo = t.z_slot;
+            hi = 1e38f;
+            return;
+        }
+        const int32_t k1 = regular_pair(t, fractional_row(t, z)).k1;
+        const float off = t.z_pt < 1e38f ? 1.0f : 0.0f;
+        lo = t.z_start + (static_cast<float>(k1) - 1.0f - off) * t.dz;
+        hi = k1 >= t.np - 1 ? t.z_slot : t.z_start + (static_cast<float>(k1) - off) * t.dz;
+        lo = std::min(lo, z);
+        hi = std::max(hi, std::nextafter(z, 1e38f));
+        return;
+    }
+    if (t.z_pt < 1e38f && z > t.z_pt) {
+        lo = std::nextafter(t.z_pt, 1e38f);
+        hi = t.z_start;
+    }
+}
+
 float table_row_above(float e, int32_t ics) {
     const cvar_xs& t = mod_data::cvar_xs_a(ics);
     if (mod_cxs::is_xs_tab || !(e < t.z_slot) || t.np < 2) return e;

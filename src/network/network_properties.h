@@ -8,6 +8,7 @@
 //   cvar_prefetch(z, ics)        starts loading the table rows a lookup at z reads
 //   cvar_prefetch_record(ics)    starts loading the table record of a section
 //   storage_piece(z, ics)        the straight piece of the area lines a stage lies on
+//   storage_piece_bounds(z, ics, lo, hi)  the stages between the same two rows as z
 //   table_row_above(e, ics)      the first row of the precomputed table above an elevation
 //   cvar_storage_quiet(z, ics)   the table's areas at a stage, writing no module data
 //   csarea(z, ics)               areas and top widths only, no conveyance
@@ -80,6 +81,11 @@ void cvar_prefetch_record(int32_t ics);
 // scaled first row (whose widths carry the areas' floor), at or below the invert, or not a
 // number; 0: an on-demand table (whose rows are not looked into here).
 int32_t storage_piece(float z, int32_t ics);
+
+// The stages [lo, hi) that lie between the same two rows of section ics's precomputed table
+// as stage z (storage_piece without the elevations; lo > hi: z lies on the scaled first row,
+// at or below the invert, or is not a number).
+void storage_piece_bounds(float z, int32_t ics, float& lo, float& hi);
 
 // The first row of section ics's precomputed table above elevation e (its first row where e
 // lies below it; e itself where no row of the table lies above it or on an on-demand table).

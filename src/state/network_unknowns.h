@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,8 @@ struct storage_zone {
     // front: its storage over the step is the tables' change of its areas wherever its stage
     // leaves a straight piece of the area lines, from then on
     bool is_switched = false;
+    // the rows of the table about stage piece_z: [piece_lo, piece_hi) (storage_piece_bounds)
+    float piece_z = std::numeric_limits<float>::quiet_NaN(), piece_lo = 0.0f, piece_hi = 0.0f;
 };
 extern Array1<storage_zone> storage_zone_a;
 
