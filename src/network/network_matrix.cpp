@@ -31,7 +31,6 @@
 #include "services/mod_writ.h"
 #include "state/fv_settings.h"
 #include "state/mod_data.h"
-#include "state/mod_time.h"
 #include "state/network_unknowns.h"
 #include "state/pump_storage.h"
 #include "state/run_options.h"
@@ -232,7 +231,7 @@ struct lean_of_step {
 // iterations solve: the depths of the stretch then alternate between two states until the
 // iteration limit. The share is therefore set once a step, at its first iteration.
 upwind_friction supercritical_friction(const end_state& e1, const end_state& e2, float sf, float dxe, float fr_red,
-                                       lean_of_step& lean) {
+                                       lean_of_step& lean, double step_end) {
     upwind_friction u;
     u.sf = sf;
     u.fr_red = fr_red;
@@ -240,8 +239,8 @@ upwind_friction supercritical_friction(const end_state& e1, const end_state& e2,
     const double c_eff =
         std::fabs(1.0 - fr_red * 0.5 * (static_cast<double>(e1.fr) * e1.fr + static_cast<double>(e2.fr) * e2.fr));
     u.c_full = c_eff;
-    if (lean.stamp != mod_time::d_time_step_end) {
-        lean.stamp = mod_time::d_time_step_end;
+    if (lean.stamp != step_end) {
+        lean.stamp = step_end;
         const double dsf_dz = static_cast<double>(e1.sf) * e1.dc / e1.c + static_cast<double>(e2.sf) * e2.dc / e2.c;
         const double phi = dxe * dsf_dz / (2.0 * std::max(c_eff, 1e-6));
         lean.psi = phi > centred_friction_limit ? lean_share(phi) : 0.5;
@@ -492,8 +491,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         // Whether the section is a control is decided once a step, from the step's first
         // iteration, so that the rows do not change between its iterations.
         section_control& ctl = control_of(i);
-        if (ctl.stamp != mod_time::d_time_step_end) {
-            ctl.stamp = mod_time::d_time_step_end;
+        if (ctl.stamp != clock.d_t_end) {
+            ctl.stamp = clock.d_t_end;
             ctl.kind = 0;
             if (!end_in_2d_of(i) && !below_control.is_active && i > ics_first && e1.q > 0.0f && e2.q > 0.0f &&
                 (e2.fr > 1.0f || e1.fr > 0.99f) && bed_fall > 0.0f) {
@@ -554,7 +553,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         uf.sf = sf;
         uf.fr_red = fr_red;
         if (!end_in_2d && !in_stretch) uf = segment_upwind_friction(e1, e2, sf, dxe, fr_red);
-        if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red, ctl.lean);
+        if (!end_in_2d && in_stretch) uf = supercritical_friction(e1, e2, sf, dxe, fr_red, ctl.lean, clock.d_t_end);
         fr_red = uf.fr_red;
         const float sf_used = uf.sf;
         const bool upwinded = uf.is_upwinded;
