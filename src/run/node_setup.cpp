@@ -232,39 +232,8 @@ void jobinit_junction() {
         jct_un::is_combining_a(j) = !is_split;
         jct_un::is_flow_a(j) = is_split;
 
-        // The last reach of the other side's list that carries the river of reach k, 0 when none.
-        auto same_river = [&](const auto& others, int32_t n_others, int32_t k) {
-            int32_t found = 0;
-            for (int32_t q = 1; q <= n_others; ++q) {
-                const int32_t o = others(q);
-                if (o >= 1 && o <= reach.ubound() && reach(o).river_name == reach(k).river_name) found = o;
-            }
-            return found;
-        };
-        for (int32_t p = 1; p <= jn.num_us; ++p) {
-            const int32_t k = jn.reach_us(p);
-            if (k < 1 || k > reach.ubound()) continue;
-            reach(k).is_jct_ds = true;
-            jn.node_us(p) = reach(k).node_last;
-            reach(k).jct_ds_pos = p;
-            if (jn.num_us <= 1) continue;
-            if (const int32_t d = same_river(jn.reach_ds, jn.num_ds, k)) {
-                jn.reach_main_us = k;
-                jn.reach_main_ds = d;
-            }
-        }
-        for (int32_t p = 1; p <= jn.num_ds; ++p) {
-            const int32_t k = jn.reach_ds(p);
-            if (k < 1 || k > reach.ubound()) continue;
-            reach(k).is_jct_us = true;
-            jn.node_ds(p) = reach(k).node_first;
-            reach(k).jct_us_pos = p;
-            if (jn.num_ds <= 1) continue;
-            if (const int32_t u = same_river(jn.reach_us, jn.num_us, k)) {
-                jn.reach_main_us = u;
-                jn.reach_main_ds = k;
-            }
-        }
+        mod_data::link_junction_reaches(
+            jn, [](const ::wep::reach& a, const ::wep::reach& b) { return a.river_name == b.river_name; });
     }
 }
 

@@ -288,20 +288,20 @@ void read_lateral_openings(BinaryReader& r, std::size_t end) {
     for (int32_t k = 1; k <= n; ++k) {
         l_weir_qvx& best = l_weir_qvx_best_a(k);
         const std::string of = " of lateral structure result " + std::to_string(k);
-        for (int32_t g = 1; g <= 20; ++g)
-            for (int32_t i = 1; i <= 6; ++i) {
-                best.gate(i, g) = r.r4();
-                if (!restart_value_fits(best.gate(i, g)))
-                    restart_check_value(r, where, "gate group " + std::to_string(g) + " value " + std::to_string(i) + of,
-                                        best.gate(i, g));
-            }
-        for (int32_t j = 1; j <= 10; ++j)
-            for (int32_t i = 1; i <= 3; ++i) {
-                best.culvert(i, j) = r.r4();
-                if (!restart_value_fits(best.culvert(i, j)))
-                    restart_check_value(r, where, "culvert group " + std::to_string(j) + " value " + std::to_string(i) + of,
-                                        best.culvert(i, j));
-            }
+        // The values of each group, every one checked as it is read.
+        const auto read_groups = [&](auto& values, int32_t groups, int32_t per_group, const char* what) {
+            for (int32_t g = 1; g <= groups; ++g)
+                for (int32_t i = 1; i <= per_group; ++i) {
+                    values(i, g) = r.r4();
+                    if (!restart_value_fits(values(i, g)))
+                        restart_check_value(r, where,
+                                            std::string(what) + " group " + std::to_string(g) + " value " +
+                                                std::to_string(i) + of,
+                                            values(i, g));
+                }
+        };
+        read_groups(best.gate, gate_groups_max, 6, "gate");
+        read_groups(best.culvert, 10, 3, "culvert");
         l_weir_qvx_a(k).gate = best.gate;
         l_weir_qvx_a(k).culvert = best.culvert;
     }

@@ -58,17 +58,15 @@ void us_flow_time_update(run_clock_state& clock, bool is_get_time_delta, bool is
     if (is_get_time_delta) choose = [&clock] { us_flow_get_time_delta(clock); };
     mod_time::clock_update(choose, is_keep_prev_beg);
     if (!mod_time::is_warmup) {
-        if (is_keep_prev_beg) {
-            c_job_cont.hour = clock.hour;
-            c_job_cont.year = clock.year;
-            c_job_cont.month = clock.month;
-            c_job_cont.day = clock.day;
-        } else {
-            clock.hour = c_job_cont.hour;
-            clock.year = c_job_cont.year;
-            clock.month = c_job_cont.month;
-            clock.day = c_job_cont.day;
-        }
+        // The date and hour go from the run's clock to the shared block or back.
+        const auto copy_date = [](auto& to, const auto& from) {
+            to.hour = from.hour;
+            to.year = from.year;
+            to.month = from.month;
+            to.day = from.day;
+        };
+        if (is_keep_prev_beg) copy_date(c_job_cont, clock);
+        else copy_date(clock, c_job_cont);
     }
 }
 

@@ -178,23 +178,20 @@ void report_standing_residual(const residual_max& kept) {
     namespace cc = mod_ccomp;
     namespace qb = mod_qvx_best;
     if (!(kept.ratio >= 1.0f) || !std::isfinite(kept.ratio)) return;
-    if (kept.store > 0) {
-        const float e = kept.ratio * c_iter.tol_sa;
-        if (e > std::fabs(cc::dzsa_max)) {
-            cc::dzsa_max = e;
-            cc::nzsa_max = kept.store;
+    // The error e at place k (a storage area or a node): the run's largest change where e
+    // exceeds it, and the largest error of the place's result record.
+    const auto report = [&kept](int32_t k, float tol, float& max_dz, int32_t& max_at, auto& best) {
+        const float e = kept.ratio * tol;
+        if (e > std::fabs(max_dz)) {
+            max_dz = e;
+            max_at = k;
         }
-        if (kept.store <= qb::store_qvx_best_a.ubound())
-            qb::store_qvx_best_a(kept.store).dz_error = std::max(qb::store_qvx_best_a(kept.store).dz_error, e);
-    } else if (kept.node > 0) {
-        const float e = kept.ratio * c_iter.tol_ws;
-        if (e > std::fabs(cc::dz_max)) {
-            cc::dz_max = e;
-            cc::nz_max = kept.node;
-        }
-        if (kept.node <= qb::xs_qvx_best_a.ubound())
-            qb::xs_qvx_best_a(kept.node).dz_error = std::max(qb::xs_qvx_best_a(kept.node).dz_error, e);
-    }
+        if (k <= best.ubound()) best(k).dz_error = std::max(best(k).dz_error, e);
+    };
+    if (kept.store > 0)
+        report(kept.store, c_iter.tol_sa, cc::dzsa_max, cc::nzsa_max, qb::store_qvx_best_a);
+    else if (kept.node > 0)
+        report(kept.node, c_iter.tol_ws, cc::dz_max, cc::nz_max, qb::xs_qvx_best_a);
 }
 
 // The table rows of a step whose 1D network or 2D areas did not converge (t > 0).

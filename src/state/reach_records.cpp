@@ -71,6 +71,42 @@ void md_init_gate_rating_curve(int32_t i_rc, int32_t ng, int32_t nw) {
 
 void md_init_levee_breach(int32_t n) { levee_breach_a.allocate(std::max<int32_t>(n, 0)); }
 
+void link_junction_reaches(::wep::junction& jn, same_river_test same_river) {
+    const auto valid = [](int32_t r) { return r >= 1 && r <= reach.ubound(); };
+    // The last reach of the list `others` (n long) that carries the river of reach k, 0 when none.
+    const auto partner = [&](const Fixed1<int32_t, 5>& others, int32_t n, int32_t k) {
+        int32_t found = 0;
+        for (int32_t q = 1; q <= n; ++q)
+            if (valid(others(q)) && same_river(reach(others(q)), reach(k))) found = others(q);
+        return found;
+    };
+    // The reaches of one side (`mine`, n_mine long): their end at the junction (`end_node`),
+    // junction flag and place, and the main pair with the other side's reaches.
+    using list = Fixed1<int32_t, 5>;
+    using rec = ::wep::reach;
+    const auto link_side = [&](const list& mine, int32_t n_mine, list& nodes, int32_t rec::*end_node,
+                               bool rec::*at_junction, int32_t rec::*place, const list& others,
+                               int32_t n_others, int32_t& main_mine, int32_t& main_other) {
+        for (int32_t p = 1; p <= n_mine; ++p) {
+            const int32_t k = mine(p);
+            if (!valid(k)) continue;
+            rec& rc = reach(k);
+            rc.*at_junction = true;
+            nodes(p) = rc.*end_node;
+            rc.*place = p;
+            if (n_mine <= 1) continue;
+            if (const int32_t o = partner(others, n_others, k)) {
+                main_mine = k;
+                main_other = o;
+            }
+        }
+    };
+    link_side(jn.reach_us, jn.num_us, jn.node_us, &rec::node_last, &rec::is_jct_ds,
+              &rec::jct_ds_pos, jn.reach_ds, jn.num_ds, jn.reach_main_us, jn.reach_main_ds);
+    link_side(jn.reach_ds, jn.num_ds, jn.node_ds, &rec::node_first, &rec::is_jct_us,
+              &rec::jct_us_pos, jn.reach_us, jn.num_us, jn.reach_main_ds, jn.reach_main_us);
+}
+
 }  // namespace wep::mod_data
 
 namespace wep::mod_data {

@@ -212,6 +212,16 @@ void md_pier_line(int32_t npp, int32_t n);
 void md_init_ext_rating_curve(int32_t i, int32_t n);
 void md_init_gate_rating_curve(int32_t i, int32_t ng, int32_t nw);
 void md_init_levee_breach(int32_t n);
+
+// Whether two reaches carry the same river (the steady and the unsteady set-up compare names each their own way).
+using same_river_test = bool (*)(const ::wep::reach&, const ::wep::reach&);
+
+// Links the reaches listed at junction jn to it, passing over reach numbers outside the table:
+// the junction's node at each reach end, the reach's junction flag and its place in the
+// junction's list, and, where a side lists more than one reach, the main pair: a reach of that
+// side with the last reach of the other side that carries its river. The main pair is not
+// cleared first.
+void link_junction_reaches(::wep::junction& jn, same_river_test same_river);
 }  // namespace mod_data
 
 }  // namespace wep

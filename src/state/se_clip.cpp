@@ -246,22 +246,21 @@ void envelope(Poly& a, Poly& b, bool is_upper, touch_range& tr, Poly& r) {
         const float x = use_a ? a.sx(ia) : b.sx(ib);
         const float ya = use_a ? a.ey(ia) : a.high(ia, x);
         const float yb = use_b ? b.ey(ib) : b.high(ib, x);
+        // Line `top` (its point i, used at this x) leads: the crossing where the other line led
+        // before (top's point where the two do not cross), then top's point where it is used.
+        const auto lead = [&](const auto& top, int i, bool used, State other, State now) {
+            if (st == other) {
+                xy_point p = cross(a, ia, b, ib);
+                if (!(p.x < undefined)) p = {top.sx(i), top.ey(i)};
+                push_cross(p);
+            }
+            if (used) push(top.sx(i), top.ey(i));
+            st = now;
+        };
         if (ya > yb) {
-            if (st == b_high) {
-                xy_point p = cross(a, ia, b, ib);
-                if (!(p.x < undefined)) p = {a.sx(ia), a.ey(ia)};
-                push_cross(p);
-            }
-            if (use_a) push(a.sx(ia), a.ey(ia));
-            st = a_high;
+            lead(a, ia, use_a, b_high, a_high);
         } else if (yb > ya) {
-            if (st == a_high) {
-                xy_point p = cross(a, ia, b, ib);
-                if (!(p.x < undefined)) p = {b.sx(ib), b.ey(ib)};
-                push_cross(p);
-            }
-            if (use_b) push(b.sx(ib), b.ey(ib));
-            st = b_high;
+            lead(b, ib, use_b, a_high, b_high);
         } else {
             push(x, ya);
             widen(x);

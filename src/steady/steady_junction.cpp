@@ -36,39 +36,9 @@ void j_init() {
             mod_steady::junction_a(j).is_result = true;
         }
         jn.reach_main_us = jn.reach_main_ds = 0;
-        const auto valid = [](int32_t r) { return r >= 1 && r <= static_cast<int32_t>(mod_data::reach.size()); };
-        // Reach r exists and carries the river of reach rc.
-        const auto same_river = [&valid](int32_t r, const reach& rc) {
-            return valid(r) && same_text(rtrim(mod_data::reach(r).river_name), rtrim(rc.river_name));
-        };
-        for (int32_t k = 1; k <= jn.num_us; ++k) {
-            const int32_t r = jn.reach_us(k);
-            if (!valid(r)) continue;
-            reach& rc = mod_data::reach(r);
-            jn.node_us(k) = rc.node_last;
-            rc.jct_ds_pos = k;
-            rc.is_jct_ds = true;
-            if (jn.num_us > 1)
-                for (int32_t m = 1; m <= jn.num_ds; ++m)
-                    if (same_river(jn.reach_ds(m), rc)) {
-                        jn.reach_main_us = r;
-                        jn.reach_main_ds = jn.reach_ds(m);
-                    }
-        }
-        for (int32_t k = 1; k <= jn.num_ds; ++k) {
-            const int32_t r = jn.reach_ds(k);
-            if (!valid(r)) continue;
-            reach& rc = mod_data::reach(r);
-            jn.node_ds(k) = rc.node_first;
-            rc.jct_us_pos = k;
-            rc.is_jct_us = true;
-            if (jn.num_ds > 1)
-                for (int32_t m = 1; m <= jn.num_us; ++m)
-                    if (same_river(jn.reach_us(m), rc)) {
-                        jn.reach_main_us = jn.reach_us(m);
-                        jn.reach_main_ds = r;
-                    }
-        }
+        mod_data::link_junction_reaches(jn, [](const reach& a, const reach& b) {
+            return same_text(rtrim(a.river_name), rtrim(b.river_name));
+        });
     }
 }
 

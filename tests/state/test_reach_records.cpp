@@ -5,6 +5,7 @@
 
 #include "core/markers.h"
 #include "core/run_stop.h"
+#include "core/text.h"
 #include "state/mod_data.h"
 #include "test_util.h"
 
@@ -89,6 +90,54 @@ TEST(ReachRecords, ElementOutsideTableStops) {
               std::string::npos);
     EXPECT_THROW(mod_data::md_pier_line(0, 3), RunStop);
     EXPECT_THROW(mod_data::md_init_gate_rating_curve(1, 1, 1), RunStop);
+}
+
+// A junction's reaches learn their end node, flag and place; the main pair is a reach of a side
+// with more than one reach and the last reach of the other side on its river, by the caller's
+// test of river names. Reach numbers outside the table are passed over.
+TEST(ReachRecords, JunctionLinksReachEndsAndMainPair) {
+    struct river_case {
+        mod_data::same_river_test same_river;
+        int32_t main_us, main_ds;
+    };
+    const river_case cases[] = {
+        {[](const reach& a, const reach& b) { return a.river_name == b.river_name; }, 0, 0},
+        {[](const reach& a, const reach& b) { return same_text(a.river_name, b.river_name); }, 4, 3},
+    };
+    for (const river_case& c : cases) {
+        mod_data::size.num_prof = 1;
+        mod_data::md_init_reach_j_ws(4, 1, 0);
+        const char* const rivers[] = {"Alpha", "Beta", "Alpha   ", "Alpha"};
+        for (int r = 1; r <= 4; ++r) {
+            reach& rc = mod_data::reach(r);
+            rc.river_name = rivers[r - 1];
+            rc.node_first = 10 * r;
+            rc.node_last = 10 * r + 5;
+        }
+        junction& jn = mod_data::junction(1);
+        jn.num_us = 2;
+        jn.reach_us(1) = 1;
+        jn.reach_us(2) = 4;
+        jn.num_ds = 3;
+        jn.reach_ds(1) = 3;
+        jn.reach_ds(2) = 2;
+        jn.reach_ds(3) = 9;  // no such reach
+        mod_data::link_junction_reaches(jn, c.same_river);
+        EXPECT_EQ(jn.node_us(1), 15);
+        EXPECT_EQ(jn.node_us(2), 45);
+        EXPECT_EQ(jn.node_ds(1), 30);
+        EXPECT_EQ(jn.node_ds(2), 20);
+        EXPECT_EQ(jn.node_ds(3), 0);
+        EXPECT_TRUE(mod_data::reach(1).is_jct_ds && mod_data::reach(4).is_jct_ds);
+        EXPECT_EQ(mod_data::reach(1).jct_ds_pos, 1);
+        EXPECT_EQ(mod_data::reach(4).jct_ds_pos, 2);
+        EXPECT_TRUE(mod_data::reach(3).is_jct_us && mod_data::reach(2).is_jct_us);
+        EXPECT_FALSE(mod_data::reach(1).is_jct_us || mod_data::reach(3).is_jct_ds);
+        EXPECT_EQ(mod_data::reach(3).jct_us_pos, 1);
+        EXPECT_EQ(mod_data::reach(2).jct_us_pos, 2);
+        EXPECT_EQ(jn.reach_main_us, c.main_us);
+        EXPECT_EQ(jn.reach_main_ds, c.main_ds);
+    }
 }
 
 }  // namespace
