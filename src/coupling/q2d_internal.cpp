@@ -532,12 +532,7 @@ void eval_between_areas(solvermultiple2d::SolverMultiple2D& multi, const q2d_lin
         // What each side's cells and those beside them hold bounds what the step draws from
         // them, from the first step on: the areas solve after this evaluation, each with the
         // other's flow fixed, and a draw beyond their water would come from nowhere.
-        q2d_lat_side_reach(multi.regions(lat.nqd_hw), links, lat, true, u->st.c);
-        q2d_lat_side_reach(multi.regions(lat.nqd_tw), links, lat, false, u->st.c);
-        // (a cell that other structures draw from too gives each its share)
-        q2d_lat_side_share(links, lat.nqd_hw);
-        if (lat.nqd_tw != lat.nqd_hw) q2d_lat_side_share(links, lat.nqd_tw);
-        q2d_lat_remote_reach(multi.regions(lat.nqd_hw), multi.regions(lat.nqd_tw), n, *u);
+        q2d_lat_draw_bounds(&multi.regions(lat.nqd_hw), &multi.regions(lat.nqd_tw), links, lat, n, *u);
         iw_un_env env;
         env.clock = &clock;
         wl_un(mod_data::job_c_sav, a, rec, *u, env, 0.0f);

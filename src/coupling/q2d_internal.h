@@ -30,7 +30,8 @@
 //   q2d_internal_eval(multi, links, clock, time)
 //       once per time step of dt_sec seconds (time: hours of the run), before any area is solved: each
 //       connection between two areas, what it may draw from each side's cells bounded by the
-//       water that can reach them within the step (q2d_lat_side_reach), by its own
+//       water that can reach them within the step and shared with the structures drawing from
+//       the same cells (q2d_lat_draw_bounds), by its own
 //       evaluation (wl_un: gate openings and breach of
 //       the step, both sides' water surfaces along the crest from the segment water surfaces
 //       its sides took after the last solve of their areas, the flows of its weir, gates,

@@ -514,12 +514,10 @@ void q2d_solve_area_end_lat(const SolverRegion2D& r, const q2d_area& a, q2d_area
     // the network, with the connection's flow fixed, and a storage area takes all it is given:
     // a flow back out of cells that a step's inflow raised far above the storage area would
     // otherwise grow from step to step).
-    if (u->hw == lw_un_side::storage_area || u->tw == lw_un_side::storage_area) {
-        if (lat.is_hw_q2d && lat.nqd_hw == a.nqd) q2d_lat_side_reach(r, links, lat, true, u->st.c);
-        if (lat.is_tw_q2d && lat.nqd_tw == a.nqd) q2d_lat_side_reach(r, links, lat, false, u->st.c);
-        // (shared with the other structures drawing from the same cells)
-        q2d_lat_side_share(links, a.nqd);
-    }
+    // (shared with the other structures drawing from the same cells)
+    if (u->hw == lw_un_side::storage_area || u->tw == lw_un_side::storage_area)
+        q2d_lat_draw_bounds(lat.is_hw_q2d && lat.nqd_hw == a.nqd ? &r : nullptr,
+                            lat.is_tw_q2d && lat.nqd_tw == a.nqd ? &r : nullptr, links, lat, n, *u);
 }
 
 void q2d_lat_cell_results(int32_t n) {

@@ -19,10 +19,19 @@
 
 namespace wep {
 
+namespace {
+
+// Whether side is_hw (else the tailwater side) of a structure lies in 2D area nqd.
+bool side_in_area(const q2d_lat_link& lat, bool is_hw, int32_t nqd) {
+    return is_hw ? lat.is_hw_q2d && lat.nqd_hw == nqd : lat.is_tw_q2d && lat.nqd_tw == nqd;
+}
+
+}  // namespace
+
 bool q2d_lat_vol_caps(double dt, double vol_imbalance, const Array1<double>& cell_vol_imbalance, bool is_vol_check,
                       const std::vector<int32_t>& seg_cells, bool is_hw, lw_calc& c) {
     lw_flags& flags = is_hw ? c.is_hw_bad : c.is_tw_bad;
-    std::vector<float>& cap = is_hw ? c.hw_cell_q_max : c.tw_cell_q_max;
+    std::vector<float>& cap = c.draw(is_hw).q_max;
     const std::vector<float>& q_seg = is_hw ? c.hw_cell_q : c.tw_cell_q;
     for (std::size_t j = 0; j < flags.size() && j < seg_cells.size(); ++j) flags[j] = false;
     if (!(vol_imbalance < 0.0 && dt > 0.0)) return false;
@@ -37,7 +46,7 @@ bool q2d_lat_vol_caps(double dt, double vol_imbalance, const Array1<double>& cel
         is_capped = true;
         cap[j] = static_cast<float>(std::max(static_cast<double>(q_seg[j]) - v / dt, 0.0));
     }
-    if (is_capped) (is_hw ? c.is_hw_q_max : c.is_tw_q_max) = true;
+    if (is_capped) c.draw(is_hw).is_q_max = true;
     return is_capped;
 }
 
@@ -50,8 +59,7 @@ void q2d_solve_area_end_lat_caps(double dt, const solverregion2d::SolverRegion2D
     if (!u.is_set_up || lat.is_q2d_internal || lat.is_q2d_stage) return;
     const solverengine::SolverEngine& e = r.engine;
     for (const bool is_hw : {true, false}) {
-        const bool in_area = is_hw ? lat.is_hw_q2d && lat.nqd_hw == a.nqd : lat.is_tw_q2d && lat.nqd_tw == a.nqd;
-        if (!in_area) continue;
+        if (!side_in_area(lat, is_hw, a.nqd)) continue;
         // the headwater values this solve was made with, before the flags are cleared and the
         // stages refreshed: a repeated solve starts from them
         const bool is_keep = is_hw && mod_redo::is_redo_any;
@@ -166,8 +174,8 @@ std::vector<int32_t> area_side_cells(const q2d_links& links, int32_t nqd) {
     for (std::size_t k = 0; k < links.lats.size(); ++k) {
         const q2d_lat_link& lat = links.lats[k];
         if (!lw_un_rec_if_set_up(static_cast<int32_t>(k + 1)) || lat.is_q2d_internal || lat.is_q2d_stage) continue;
-        if (lat.is_hw_q2d && lat.nqd_hw == nqd) add(lat.seg_cell_in_hw);
-        if (lat.is_tw_q2d && lat.nqd_tw == nqd) add(lat.seg_cell_in_tw);
+        if (side_in_area(lat, true, nqd)) add(lat.seg_cell_in_hw);
+        if (side_in_area(lat, false, nqd)) add(lat.seg_cell_in_tw);
     }
     return cells;
 }
@@ -177,8 +185,8 @@ std::vector<int32_t> area_side_cells(const q2d_links& links, int32_t nqd) {
 void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_links& links, const q2d_lat_link& lat,
                         bool is_hw, lw_calc& c) {
     const std::vector<int32_t>& in_cells = is_hw ? lat.seg_cell_in_hw : lat.seg_cell_in_tw;
-    std::vector<float>& vol = is_hw ? c.hw_cell_vol : c.tw_cell_vol;
-    std::vector<int32_t>& id = is_hw ? c.hw_cell_id : c.tw_cell_id;
+    std::vector<float>& vol = c.draw(is_hw).share;
+    std::vector<int32_t>& id = c.draw(is_hw).cell;
     const gridbathymetry::GridBathymetry* bath = r.engine.bath_state.bath;
     vol.assign(in_cells.size(), undefined);
     id.assign(in_cells.size(), 0);
@@ -230,7 +238,7 @@ void q2d_lat_side_reach(const solverregion2d::SolverRegion2D& r, const q2d_links
         id[k] = in_cells[k];
         vol[k] = static_cast<float>(reach[static_cast<std::size_t>(it - own.begin())]);
     }
-    (is_hw ? c.hw_cell_reach : c.tw_cell_reach) = vol;
+    c.draw(is_hw).reach = vol;
 }
 
 namespace {
@@ -300,12 +308,11 @@ void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a,
         lw_un_rec* u = lw_un_rec_if_set_up(n);
         if (!u || lat.is_q2d_internal || lat.is_q2d_stage) continue;
         for (const bool is_hw : {true, false}) {
-            const bool in_area = is_hw ? lat.is_hw_q2d && lat.nqd_hw == a.nqd : lat.is_tw_q2d && lat.nqd_tw == a.nqd;
-            if (!in_area) continue;
+            if (!side_in_area(lat, is_hw, a.nqd)) continue;
             const std::vector<int32_t>& b_cells = is_hw ? lat.seg_cell_hw : lat.seg_cell_tw;
             const std::vector<int32_t>& in_cells = is_hw ? lat.seg_cell_in_hw : lat.seg_cell_in_tw;
-            std::vector<float>& vol = is_hw ? u->st.c.hw_cell_vol : u->st.c.tw_cell_vol;
-            std::vector<int32_t>& id = is_hw ? u->st.c.hw_cell_id : u->st.c.tw_cell_id;
+            std::vector<float>& vol = u->st.c.draw(is_hw).share;
+            std::vector<int32_t>& id = u->st.c.draw(is_hw).cell;
             // (a bound once in force stays, renewed after every solve: it binds only while the
             // structure would draw more than can reach the cell)
             if (vol.size() != in_cells.size() || id.size() != in_cells.size()) {
@@ -331,7 +338,7 @@ void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a,
                 if (reach < defined_limit && !mod_redo::is_redo_any) vol[k] = static_cast<float>(reach);
                 done.emplace_back(b, reach);
             }
-            (is_hw ? u->st.c.hw_cell_reach : u->st.c.tw_cell_reach) = vol;
+            u->st.c.draw(is_hw).reach = vol;
         }
     }
     // (structures whose sides draw from one cell share what can reach it)
@@ -339,54 +346,54 @@ void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a,
 }
 
 void q2d_lat_side_share(const q2d_links& links, int32_t nqd) {
-    struct side {
-        lw_calc* c;
-        bool is_hw;
-    };
-    std::vector<side> sides;
+    // the budgets of the sides in the area
+    std::vector<lw_draw_budget*> sides;
     for (std::size_t k = 0; k < links.lats.size(); ++k) {
         const q2d_lat_link& lat = links.lats[k];
         lw_un_rec* u = lw_un_rec_if_set_up(static_cast<int32_t>(k + 1));
         if (!u || lat.is_q2d_internal || lat.is_q2d_stage) continue;
-        if (lat.is_hw_q2d && lat.nqd_hw == nqd) sides.push_back({&u->st.c, true});
-        if (lat.is_tw_q2d && lat.nqd_tw == nqd) sides.push_back({&u->st.c, false});
+        if (side_in_area(lat, true, nqd)) sides.push_back(&u->st.c.hw_draw);
+        if (side_in_area(lat, false, nqd)) sides.push_back(&u->st.c.tw_draw);
     }
     if (sides.size() < 2) return;
     // what a side draws from cell m through its segments (by its latest evaluation, before the bound)
-    auto drawn = [](const side& s, int32_t m) {
-        const std::vector<int32_t>& id = s.is_hw ? s.c->hw_cell_id : s.c->tw_cell_id;
-        const std::vector<float>& want = s.is_hw ? s.c->hw_cell_q_want : s.c->tw_cell_q_want;
+    auto drawn = [](const lw_draw_budget& b, int32_t m) {
         double q = 0.0;
-        for (std::size_t j = 0; j < id.size() && j < want.size(); ++j)
-            if (id[j] == m && want[j] > 0.0f) q += want[j];
+        for (std::size_t j = 0; j < b.cell.size() && j < b.q_want.size(); ++j)
+            if (b.cell[j] == m && b.q_want[j] > 0.0f) q += b.q_want[j];
         return q;
     };
-    for (const side& s : sides) {
-        std::vector<float>& vol = s.is_hw ? s.c->hw_cell_vol : s.c->tw_cell_vol;
-        const std::vector<float>& reach = s.is_hw ? s.c->hw_cell_reach : s.c->tw_cell_reach;
-        const std::vector<int32_t>& id = s.is_hw ? s.c->hw_cell_id : s.c->tw_cell_id;
-        if (reach.size() != vol.size() || id.size() != vol.size()) continue;
-        for (std::size_t j = 0; j < vol.size(); ++j) {
-            vol[j] = reach[j];
-            if (id[j] < 1 || !(reach[j] < defined_limit)) continue;
+    for (lw_draw_budget* s : sides) {
+        if (s->reach.size() != s->share.size() || s->cell.size() != s->share.size()) continue;
+        for (std::size_t j = 0; j < s->share.size(); ++j) {
+            const int32_t m = s->cell[j];
+            s->share[j] = s->reach[j];
+            if (m < 1 || !(s->reach[j] < defined_limit)) continue;
             // the cell's water in proportion to what each side drawing from it would draw
             int n_drawing = 0;
             double all = 0.0;
-            for (const side& o : sides) {
-                const std::vector<int32_t>& oid = o.is_hw ? o.c->hw_cell_id : o.c->tw_cell_id;
-                if (std::find(oid.begin(), oid.end(), id[j]) == oid.end()) continue;
+            for (const lw_draw_budget* o : sides) {
+                if (std::find(o->cell.begin(), o->cell.end(), m) == o->cell.end()) continue;
                 ++n_drawing;
-                all += drawn(o, id[j]);
+                all += drawn(*o, m);
             }
-            // (none drew from it: in equal parts; the shares add up to the water either way)
-            if (n_drawing > 1)
-                vol[j] = static_cast<float>(all > 0.0 ? reach[j] * (drawn(s, id[j]) / all) : reach[j] / n_drawing);
+            s->share[j] = static_cast<float>(draw_share(s->reach[j], drawn(*s, m), all, n_drawing));
         }
     }
 }
 
+void q2d_lat_draw_bounds(const solverregion2d::SolverRegion2D* r_hw, const solverregion2d::SolverRegion2D* r_tw,
+                         const q2d_links& links, const q2d_lat_link& lat, int32_t n, lw_un_rec& u) {
+    if (r_hw) q2d_lat_side_reach(*r_hw, links, lat, true, u.st.c);
+    if (r_tw) q2d_lat_side_reach(*r_tw, links, lat, false, u.st.c);
+    // (a cell that other structures draw from too gives each its share)
+    if (r_hw) q2d_lat_side_share(links, lat.nqd_hw);
+    if (r_tw && !(r_hw && lat.nqd_tw == lat.nqd_hw)) q2d_lat_side_share(links, lat.nqd_tw);
+    if (r_hw && r_tw) q2d_lat_remote_reach(*r_hw, *r_tw, n, u);
+}
+
 void q2d_lat_caps_clear() {
-    for (lw_un_rec& u : mod_lw_un::rec_a) u.st.c.is_hw_q_max = u.st.c.is_tw_q_max = u.st.c.is_q_limited = false;
+    for (lw_un_rec& u : mod_lw_un::rec_a) u.st.c.hw_draw.is_q_max = u.st.c.tw_draw.is_q_max = u.st.c.is_q_limited = false;
 }
 
 }  // namespace wep

@@ -23,7 +23,7 @@
 //       of those counted once over the side, shared equally by the cells it touches behind the
 //       sides of every structure in the area (the links' other sides: a cell behind another
 //       side is that side's, not a cell beside this one)
-//       (c.hw_cell_vol or c.tw_cell_vol with the cells' numbers; the evaluation scales down what
+//       (c.hw_draw.share or c.tw_draw.share with the cells' numbers; the evaluation scales down what
 //       it would draw beyond that, lw_q_sum_cell_vol)
 //   q2d_lat_side_deficits(r, a, links)
 //       after a solve of area a: the water that the cells behind the flow-form structures'
@@ -32,15 +32,15 @@
 //       cells around each such cell, ring by ring and in proportion to their water, so that
 //       the area loses what the structures passed; nothing changes where no cell fell short.
 //       A cell that fell short bounds what the structure's next evaluations draw from it to the
-//       water then held by it and the cells that share a face with it (c.hw_cell_vol or
-//       c.tw_cell_vol with the cells' numbers; undefined, no bound, at every other cell; not
+//       water then held by it and the cells that share a face with it (c.hw_draw.share or
+//       c.tw_draw.share with the cells' numbers; undefined, no bound, at every other cell; not
 //       with the 1D/2D redo, whose repeated solves start from the step's start)
 //   q2d_lat_side_share(links, nqd)
 //       the water that can reach a cell of area nqd from which the sides of several structures
 //       draw, shared among them in proportion to what each side's latest evaluation would draw
-//       from it (c.hw_cell_q_want or c.tw_cell_q_want): each side's bound (c.hw_cell_vol or
-//       c.tw_cell_vol) becomes its share of the water found for it (c.hw_cell_reach or
-//       c.tw_cell_reach, which q2d_lat_side_reach and q2d_lat_side_deficits write beside the
+//       from it (c.hw_draw.q_want or c.tw_draw.q_want): each side's bound (c.hw_draw.share or
+//       c.tw_draw.share) becomes its share of the water found for it (c.hw_draw.reach or
+//       c.tw_draw.reach, which q2d_lat_side_reach and q2d_lat_side_deficits write beside the
 //       bound); a cell one side alone draws from keeps all of it
 //   q2d_lat_remote_reach(r_hw, r_tw, n, u)
 //       before each evaluation of connection n between two areas: the water that can reach
@@ -50,14 +50,23 @@
 //       solve starts from; u.st.c.remote_vol_us, remote_vol_ds, undefined where there are no
 //       remote ends): the evaluation scales down what its remote ends would draw beyond that
 //       (lw_un_remote_limit)
+//   q2d_lat_draw_bounds(r_hw, r_tw, links, lat, n, u)
+//       the bounds on what structure n may draw from the 2D cells behind its sides, applied in
+//       their order: the water that can reach each side's cells in the area given for the side
+//       (r_hw, r_tw; nullptr: the side is left as it is; q2d_lat_side_reach), that water shared
+//       among the structures drawing from the same cells in each of those areas
+//       (q2d_lat_side_share), and, with both sides given (a connection between two areas), the
+//       water of the cells of its remote ends (q2d_lat_remote_reach). Before each evaluation of
+//       a connection between two areas, and after each solve of an area for a connection
+//       between it and a storage area.
 //   q2d_lat_caps_clear()
-//       every lateral structure's cap flags cleared (is_hw_q_max, is_tw_q_max, is_q_limited),
+//       every lateral structure's cap flags cleared (hw_draw.is_q_max, tw_draw.is_q_max, is_q_limited),
 //       when a redo step is over
 //
 // Module data: none. Reads the engine's imbalance of the step (vol_imbalance, ft^3, <= 0) and
 // of each boundary cell (cell_vol_imbalance, ft^3, <= 0, by region cell). Writes the side's
-// per-segment caps (hw_cell_q_max or tw_cell_q_max, cfs), the side's cap flag (is_hw_q_max or
-// is_tw_q_max; the tailwater flag sends the structure's later evaluations of the step down the
+// per-segment caps (hw_draw.q_max or tw_draw.q_max, cfs), the side's cap flag (hw_draw.is_q_max or
+// tw_draw.is_q_max; the tailwater flag sends the structure's later evaluations of the step down the
 // capped path of wl_un) and the side's segment flags (is_hw_bad or is_tw_bad).
 #pragma once
 
@@ -88,6 +97,8 @@ void q2d_lat_side_deficits(solverregion2d::SolverRegion2D& r, const q2d_area& a,
 void q2d_lat_side_share(const q2d_links& links, int32_t nqd);
 void q2d_lat_remote_reach(const solverregion2d::SolverRegion2D& r_hw, const solverregion2d::SolverRegion2D& r_tw,
                           int32_t n, lw_un_rec& u);
+void q2d_lat_draw_bounds(const solverregion2d::SolverRegion2D* r_hw, const solverregion2d::SolverRegion2D* r_tw,
+                         const q2d_links& links, const q2d_lat_link& lat, int32_t n, lw_un_rec& u);
 void q2d_lat_caps_clear();
 
 }  // namespace wep

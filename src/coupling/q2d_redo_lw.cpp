@@ -235,7 +235,7 @@ void us_flow_redo_lw_run(const q2d_run& run, const iw_un_env& env, const step_cl
     // capped flow is to take. Its own check passes a structure whose recomputed flow is 0.
     for (redo_lw& lw : mod_redo_lw::lat_a) {
         lw_un_rec* u = set_up_records(lw.num);
-        if (!u || !lw.is_hw_q2d || lw.is_face_flow || lw.is_q2d_internal || !u->st.c.is_hw_q_max) continue;
+        if (!u || !lw.is_hw_q2d || lw.is_face_flow || lw.is_q2d_internal || !u->st.c.hw_draw.is_q_max) continue;
         lw_calc& c = u->st.c;
         const redo_lw_hw_side& h = lw.hw_solved;
         if (h.xs_head.size() != c.hw_xs_head.size() || h.xs_ws.size() != c.hw_xs_ws.size() ||

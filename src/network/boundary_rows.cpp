@@ -150,6 +150,29 @@ bool critical_end_row(int32_t r, int32_t n, float zbelow_start) {
     return true;
 }
 
+// The upstream end nf of a reach (row r) headed by a storage area, whose flow runs back out
+// of the reach into the area while the area's stage lies under the end's critical stage: the
+// flow leaves the reach over its head as over a free overfall, and the area's stage no longer
+// pulls the end under it (a pond drained below the head's invert would draw the end below its
+// bed, and the reach's water out over it). The row
+// theta dZ(nf) - theta dZc/dQ dQ(nf) = Zc(Qe) - Ze(nf) holds the end at the critical stage of
+// its flow. Decided from the step's starting values (the area's stage then, zabove_start,
+// against the critical stage of the end's starting flow), as at a downstream end. Returns
+// false (nothing written) where the area stands at or above it.
+bool critical_head_row(int32_t r, int32_t nf, float zabove_start) {
+    const float q0 = mod_ccomp::q(nf);
+    if (!(q0 < 0.0f) || !(qe(nf) < 0.0f)) return false;
+    const critical_stage_result zc0 = critical_stage(nf, q0);
+    if (!zc0.is_found || !(zabove_start < zc0.z)) return false;
+    const critical_stage_result zc = critical_stage(nf, qe(nf));
+    if (!zc.is_found) return false;
+    const float th = theta();
+    skyput(th, r, r + 1);
+    skyput(-th * zc.dz_dq, r, r);
+    b(r) = zc.z - ze(nf);
+    return true;
+}
+
 // The upstream row r of reach nr (first node nf), one of the reaches a junction splits the
 // flow of the reach ending at node m into. The outgoing reaches whose beds start under the
 // lowest first stage at the step's start among those whose beds start lower than m's lie
@@ -425,11 +448,13 @@ void upbnd(boundary_work& w, int32_t r, int32_t nr) {
             const float qbc = reach_2d_upstream_flow(nr);
             b(r) = (qbc > defined_limit ? mod_ccomp::q(nf) : qbc) - (mod_ccomp::q(nf) + mod_ccomp::dq(nf));
         } else {
-            skyput(th, r, r + 1);
-            skyput(-th, r, mod_ccomp::irowzsa(s));
-            float rhs = mod_storage::zsa(s) + th * mod_storage::dzsa(s) - ze(nf);
-            if (mod_time::is_ratio_warmup_flow) rhs *= 1.0f - mod_time::ratio_warmup_flow;
-            b(r) = rhs;
+            if (mod_time::is_ratio_warmup_flow || !critical_head_row(r, nf, mod_storage::zsa(s))) {
+                skyput(th, r, r + 1);
+                skyput(-th, r, mod_ccomp::irowzsa(s));
+                float rhs = mod_storage::zsa(s) + th * mod_storage::dzsa(s) - ze(nf);
+                if (mod_time::is_ratio_warmup_flow) rhs *= 1.0f - mod_time::ratio_warmup_flow;
+                b(r) = rhs;
+            }
             book_store_flow(s, qe(nf), false, slot_of(jct_un::slot_us_a, nr));
         }
     } else if (ru.is_us_hydro) {

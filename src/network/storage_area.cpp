@@ -28,6 +28,7 @@
 #include "state/topology.h"
 #include "state/unsteady_series.h"
 #include "state/xs_tables.h"
+#include "structures/lateral_draws.h"
 
 namespace wep {
 
@@ -193,12 +194,15 @@ float store_water_share(int32_t s, int32_t who, float q, float z_floor) {
     const float drawn = q > 0.0f ? q : 0.0f;
     if (own != draws.end()) own->second = drawn;
     else if (drawn > 0.0f) draws.emplace_back(who, drawn);
+    // (the boundaries that drew from it at their latest evaluation, this one among them)
     double others = 0.0;
+    int n_takers = 1;
     for (const auto& [k, x] : draws)
-        if (k != who) others += x;
-    // (alone, the structure has all of it)
-    if (!(others > 0.0) || !(drawn > 0.0f)) return v;
-    return static_cast<float>(static_cast<double>(v) * drawn / (others + drawn));
+        if (k != who && x > 0.0f) {
+            others += x;
+            ++n_takers;
+        }
+    return static_cast<float>(draw_share(v, drawn, others + drawn, n_takers));
 }
 
 void store_unconnected(storage_work& w, int32_t s, double dt_sec) {

@@ -10,10 +10,12 @@
 //                            above z_floor, when that is higher) at the start of the step: all
 //                            the structures draining it no lower than z_floor can take
 //   store_water_share(s, who, q, z_floor)  the part of store_water(s, z_floor) that
-//                            interior boundary `who` drawing q (cfs, >= 0) from s may take over the step: the whole
-//                            volume while no other draws from s, else the volume shared in
-//                            proportion to the draws of each interior boundary's latest
-//                            evaluation (q is recorded as `who`'s draw; kept for the run)
+//                            interior boundary `who` drawing q (cfs, >= 0) from s may take over
+//                            the step, by the sharing rule of the 2D cells (draw_share,
+//                            structures/lateral_draws.h): the whole volume while no other draws
+//                            from s, else the volume shared in proportion to the draws of each
+//                            interior boundary's latest evaluation (q is recorded as `who`'s
+//                            draw; kept for the run)
 //   store_zero()             clears the inflow/outflow totals (and slot flows) of the result records
 //   store_vol_area(st)       volume (acre-ft) and area (acres) of a store record at its wsel
 //   store_gw_q(st, z, link)  groundwater exchange of a storage area (cfs, + into the ground)

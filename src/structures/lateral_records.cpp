@@ -29,8 +29,8 @@ void lw_calc::size_for(const lw_layout& l) {
     is_tw_bad.assign(nt, false);
     for (auto* v : {&hw_cell_q, &hw_cell_dq_own, &hw_cell_dq_hw, &hw_cell_dq_tw, &hw_cell_area}) v->assign(nh, 0.0f);
     for (auto* v : {&tw_cell_q, &tw_cell_dq_own, &tw_cell_dq_hw, &tw_cell_dq_tw, &tw_cell_area}) v->assign(nt, 0.0f);
-    hw_cell_q_max.assign(nh, undefined);
-    tw_cell_q_max.assign(nt, undefined);
+    hw_draw.q_max.assign(nh, undefined);
+    tw_draw.q_max.assign(nt, undefined);
 }
 
 void lw_calc::clear_segments() {

@@ -6,7 +6,7 @@
 //                 sides, side kinds
 //   lw_calc       the computation state of one evaluation: per-segment flows, areas and
 //                 derivatives, per-station water surfaces, per-2D-segment cell water surfaces,
-//                 per-cell sums and limits, the scalars of the components
+//                 per-cell sums, each side's draw budget (lateral_draws.h), the scalars of the components
 //   lw_gate_out, lw_clv_out, lw_out   the evaluation results (group results and structure totals)
 //   lw_window     a window of an opening clipped to a stationing, walked segment by segment
 //   lw_seg_at     the segment holding a station (last i with sta(i) <= x < sta(i+1), else 0)
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/markers.h"
+#include "structures/lateral_draws.h"
 #include "structures/lateral_weir.h"
 
 namespace wep {
@@ -106,24 +107,19 @@ struct lw_calc {
     // per section of a side: water surface (for the result record)
     std::vector<float> hw_xs_ws, tw_xs_ws;
     // per cell
-    std::vector<float> hw_cell_q, hw_cell_dq_own, hw_cell_dq_hw, hw_cell_dq_tw, hw_cell_area, hw_cell_q_max;
-    std::vector<float> tw_cell_q, tw_cell_dq_own, tw_cell_dq_hw, tw_cell_dq_tw, tw_cell_area, tw_cell_q_max;
-    // per 2D segment of a side: the water that can reach the 2D cell the segment draws from
-    // within a step (ft^3; undefined: no limit), set after a solve in which the cell fell short
-    // and, for a connection between two 2D areas, before every evaluation; and that cell's
-    // number (segments with one number share its water); empty on a side that is no 2D area
-    std::vector<float> hw_cell_vol, tw_cell_vol;
-    std::vector<int32_t> hw_cell_id, tw_cell_id;
-    // the same water before it is shared with the other structures drawing from the cell (the
-    // side's share in hw_cell_vol), and what the side's latest evaluation drew from the cell
-    // through each segment before that bound (cfs, + out of the cell)
-    std::vector<float> hw_cell_reach, tw_cell_reach, hw_cell_q_want, tw_cell_q_want;
+    std::vector<float> hw_cell_q, hw_cell_dq_own, hw_cell_dq_hw, hw_cell_dq_tw, hw_cell_area;
+    std::vector<float> tw_cell_q, tw_cell_dq_own, tw_cell_dq_hw, tw_cell_dq_tw, tw_cell_area;
+    // what each side may draw from the 2D cells behind it (cells, water within reach, the side's
+    // share, wanted flows, flow caps after a solve); empty vectors on a side that is no 2D area
+    lw_draw_budget hw_draw, tw_draw;
+    lw_draw_budget& draw(bool is_hw) { return is_hw ? hw_draw : tw_draw; }
+    const lw_draw_budget& draw(bool is_hw) const { return is_hw ? hw_draw : tw_draw; }
     float dt_vol = 0.0f;  // step (s) within which the cells' water bounds what leaves them; 0: no bound
     // the water that can reach the remote 2D cells of the upstream and of the downstream ends
     // within the step (ft^3; undefined: no bound), for a connection between two 2D areas
     float remote_vol_us = undefined, remote_vol_ds = undefined;
     // scalars
-    bool is_hw_q_max = false, is_tw_q_max = false, is_q_limited = false;
+    bool is_q_limited = false;
     bool is_dry = true;
     bool is_gate_flow = false;
     bool is_no_weir = false;  // water rose above the crest while the weir coefficient was zero or

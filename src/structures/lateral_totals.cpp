@@ -194,7 +194,7 @@ void lw_q_sum_rule_check(const lw_layout& l, bool is_gate, lw_calc& c, lw_out& l
 
 void lw_q_sum_cell_max(const lw_layout& l, lw_calc& c, float& q_total, float& q_weir, bool is_hw) {
     const std::vector<float>& cell_q = is_hw ? c.hw_cell_q : c.tw_cell_q;
-    const std::vector<float>& cell_max = is_hw ? c.hw_cell_q_max : c.tw_cell_q_max;
+    const std::vector<float>& cell_max = c.draw(is_hw).q_max;
     const std::vector<int>& map = is_hw ? l.hw_cell : l.tw_cell;
     const int ns = static_cast<int>(c.q_sta.size());
     for (std::size_t j = 0; j < cell_q.size(); ++j) {
@@ -228,14 +228,14 @@ void lw_q_sum_cell_max(const lw_layout& l, lw_calc& c, float& q_total, float& q_
 
 bool lw_q_sum_cell_vol(const lw_layout& l, lw_calc& c, bool is_hw) {
     const std::vector<float>& cell_q = is_hw ? c.hw_cell_q : c.tw_cell_q;
-    const std::vector<float>& vol = is_hw ? c.hw_cell_vol : c.tw_cell_vol;
-    const std::vector<int32_t>& id = is_hw ? c.hw_cell_id : c.tw_cell_id;
+    const std::vector<float>& vol = c.draw(is_hw).share;
+    const std::vector<int32_t>& id = c.draw(is_hw).cell;
     const std::vector<int>& map = is_hw ? l.hw_cell : l.tw_cell;
     const double dt = c.dt_vol;
     const std::size_t nj = std::min({cell_q.size(), vol.size(), id.size()});
     if (!(dt > 0.0) || nj == 0) return false;
     // (what the side would draw, by which the cells' water is shared with other structures)
-    (is_hw ? c.hw_cell_q_want : c.tw_cell_q_want).assign(cell_q.begin(), cell_q.begin() + static_cast<long>(nj));
+    c.draw(is_hw).q_want.assign(cell_q.begin(), cell_q.begin() + static_cast<long>(nj));
     std::vector<float> ratio(nj, 1.0f);
     bool is_limited = false;
     for (std::size_t j = 0; j < nj; ++j) {
@@ -273,13 +273,13 @@ void lw_q_sum(const lw_layout& l, lw_calc& c, lw_out& lo, bool is_gate, const ru
     clear_blocked(l, c);
     if (rule) lw_q_sum_rule_check(l, is_gate, c, lo, *rule);
     sum_cells(l, c, c.seg_area_hw, q_total, q_weir);
-    if (c.is_hw_q_max) lw_q_sum_cell_max(l, c, q_total, q_weir, true);
-    if (c.is_tw_q_max) lw_q_sum_cell_max(l, c, q_total, q_weir, false);
+    if (c.hw_draw.is_q_max) lw_q_sum_cell_max(l, c, q_total, q_weir, true);
+    if (c.tw_draw.is_q_max) lw_q_sum_cell_max(l, c, q_total, q_weir, false);
     // What is left must be in reach of the 2D cells it leaves (the cell maxima rebuilt the
     // cells from the flow areas of the segments).
     const bool is_hw_vol = lw_q_sum_cell_vol(l, c, true);
     if (lw_q_sum_cell_vol(l, c, false) || is_hw_vol)
-        sum_cells(l, c, c.is_hw_q_max || c.is_tw_q_max ? c.area_sta_hw : c.seg_area_hw, q_total, q_weir);
+        sum_cells(l, c, c.hw_draw.is_q_max || c.tw_draw.is_q_max ? c.area_sta_hw : c.seg_area_hw, q_total, q_weir);
     q_total += c.q_remote_us;
     c.q_total = lo.q_total = q_total;
     lo.q_weir = q_weir;

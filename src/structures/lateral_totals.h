@@ -12,7 +12,7 @@
 //   lw_q_sum_cell_vol     one side's 2D cells' water: the segments that draw from a cell more
 //                         than can reach it within the step (c.dt_vol) scaled to that, their
 //                         derivatives 0 (the caller rebuilds the cell sums); the cell flows
-//                         before that are kept (c.hw_cell_q_want, c.tw_cell_q_want)
+//                         before that are kept (c.hw_draw.q_want, c.tw_draw.q_want)
 //   lw_q_sum_scale        the whole evaluation scaled by r (0 <= r < 1): every segment, component,
 //                         barrel and gate flow, the totals and the cell sums; no derivatives (a
 //                         flow held at a limit that does not move with the stages)

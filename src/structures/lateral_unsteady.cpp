@@ -828,7 +828,7 @@ float wl_un(job_c& jc, const wl_un_args& a, l_weir_i& rec, lw_un_rec& s, const i
     // 4. Capped: a tailwater 2D cell could not give what the last evaluation drew from it in
     // the 2D solve, so that evaluation's segment flows are summed again under the cells' caps
     // and nothing is evaluated anew; the capped total goes to the network rows.
-    const bool is_capped = s.st.c.is_tw_q_max;
+    const bool is_capped = s.st.c.tw_draw.is_q_max;
 
     // 6. Water surfaces along the structure.
     if (!is_capped) wl_un_get_wsel(a.theta, 0.0f, 0.0f, rec, s, env);

@@ -73,7 +73,7 @@ TEST(Q2dLateralCaps, ShortCellsCapTheirSegments) {
         SCOPED_TRACE(k.what);
         Side s;
         std::vector<float>& q = k.is_hw ? s.c.hw_cell_q : s.c.tw_cell_q;
-        std::vector<float>& cap = k.is_hw ? s.c.hw_cell_q_max : s.c.tw_cell_q_max;
+        std::vector<float>& cap = s.c.draw(k.is_hw).q_max;
         lw_flags& flags = k.is_hw ? s.c.is_hw_bad : s.c.is_tw_bad;
         q = {5.0f, 2.0f, -4.0f};
         cap = {7.0f, 7.0f, 7.0f};
@@ -81,8 +81,8 @@ TEST(Q2dLateralCaps, ShortCellsCapTheirSegments) {
         const bool r = q2d_lat_vol_caps(k.dt, k.vol_imbalance, imbalance(k.v11, k.v13), k.is_vol_check, cells,
                                         k.is_hw, s.c);
         EXPECT_EQ(r, k.is_capped);
-        EXPECT_EQ(k.is_hw ? s.c.is_hw_q_max : s.c.is_tw_q_max, k.is_capped);
-        EXPECT_FALSE(k.is_hw ? s.c.is_tw_q_max : s.c.is_hw_q_max) << "the other side is not touched";
+        EXPECT_EQ(s.c.draw(k.is_hw).is_q_max, k.is_capped);
+        EXPECT_FALSE(s.c.draw(!k.is_hw).is_q_max) << "the other side is not touched";
         for (std::size_t j = 0; j < 3; ++j) {
             EXPECT_FLOAT_EQ(cap[j], k.cap[j]) << "segment " << j;
             EXPECT_FALSE(flags[j]) << "segment " << j;
@@ -157,10 +157,10 @@ TEST(Q2dLateralCaps, SideReachIsTheWaterOfTheSidesCellsAndThoseBesideThem) {
         mod_redo::is_redo_q2d_restart = k.is_restart;
         lw_calc c;
         q2d_lat_side_reach(r, q2d_links{}, lat, true, c);
-        ASSERT_EQ(c.hw_cell_vol.size(), 4u);
-        for (std::size_t j = 0; j < 4; ++j) EXPECT_NEAR(c.hw_cell_vol[j], k.vol[j], 1e-3) << "segment " << j;
-        EXPECT_EQ(c.hw_cell_id, (std::vector<int32_t>{3, 3, 9, 0}));
-        EXPECT_TRUE(c.tw_cell_vol.empty()) << "the other side is not touched";
+        ASSERT_EQ(c.hw_draw.share.size(), 4u);
+        for (std::size_t j = 0; j < 4; ++j) EXPECT_NEAR(c.hw_draw.share[j], k.vol[j], 1e-3) << "segment " << j;
+        EXPECT_EQ(c.hw_draw.cell, (std::vector<int32_t>{3, 3, 9, 0}));
+        EXPECT_TRUE(c.tw_draw.share.empty()) << "the other side is not touched";
     }
     mod_redo::is_redo_q2d_restart = false;
 }
@@ -188,11 +188,11 @@ TEST(Q2dLateralCaps, SidesThatMeetAtAFacePointShareTheWaterBesideThem) {
     q2d_lat_side_reach(r, links, links.lats[0], true, a);
     q2d_lat_side_reach(r, links, links.lats[1], true, b);
     mod_lw_un::rec_a = std::move(kept);
-    ASSERT_EQ(a.hw_cell_vol.size(), 1u);
-    ASSERT_EQ(b.hw_cell_vol.size(), 2u);
-    EXPECT_NEAR(a.hw_cell_vol[0], 500.0f, 1e-3);
-    EXPECT_NEAR(b.hw_cell_vol[0], 1100.0f, 1e-3);
-    EXPECT_NEAR(b.hw_cell_vol[1], 1700.0f, 1e-3);
+    ASSERT_EQ(a.hw_draw.share.size(), 1u);
+    ASSERT_EQ(b.hw_draw.share.size(), 2u);
+    EXPECT_NEAR(a.hw_draw.share[0], 500.0f, 1e-3);
+    EXPECT_NEAR(b.hw_draw.share[0], 1100.0f, 1e-3);
+    EXPECT_NEAR(b.hw_draw.share[1], 1700.0f, 1e-3);
 }
 
 // The redo's reset clears the cap flags of every structure and nothing else.
@@ -201,16 +201,16 @@ TEST(Q2dLateralCaps, ResetClearsTheFlagsOfEveryStructure) {
     mod_lw_un::rec_a.resize(keep + 2);
     for (std::size_t k = keep; k < keep + 2; ++k) {
         lw_calc& c = mod_lw_un::rec_a[k].st.c;
-        c.is_hw_q_max = c.is_tw_q_max = c.is_q_limited = true;
-        c.tw_cell_q_max = {3.0f};
+        c.hw_draw.is_q_max = c.tw_draw.is_q_max = c.is_q_limited = true;
+        c.tw_draw.q_max = {3.0f};
     }
     q2d_lat_caps_clear();
     for (std::size_t k = keep; k < keep + 2; ++k) {
         const lw_calc& c = mod_lw_un::rec_a[k].st.c;
-        EXPECT_FALSE(c.is_hw_q_max);
-        EXPECT_FALSE(c.is_tw_q_max);
+        EXPECT_FALSE(c.hw_draw.is_q_max);
+        EXPECT_FALSE(c.tw_draw.is_q_max);
         EXPECT_FALSE(c.is_q_limited);
-        EXPECT_EQ(c.tw_cell_q_max, std::vector<float>{3.0f});
+        EXPECT_EQ(c.tw_draw.q_max, std::vector<float>{3.0f});
     }
     mod_lw_un::rec_a.resize(keep);
 }

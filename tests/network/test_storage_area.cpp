@@ -135,7 +135,8 @@ TEST(StorageArea, WaterAboveTheLowestElevation) {
 
 // The water of a storage area shared by the interior boundaries drawing from it, in proportion
 // to their latest draws: 3000 ft3 (1000 ft2, 3 ft above the lowest elevation). Truth: by hand,
-// a draw's share is 3000 q / (sum of the draws), all of it while no other draws.
+// a draw's share is 3000 q / (sum of the draws), all of it while no other draws, none for a
+// boundary that draws nothing while others do.
 TEST(StorageArea, WaterSharedByItsDraws) {
     toy_network(0, 0, 0, 2);
     mod_storage::surfa(1) = 1000.0f;
@@ -149,10 +150,10 @@ TEST(StorageArea, WaterSharedByItsDraws) {
         {7, 30.0f, 3000.0},   // alone: all of it
         {9, 10.0f, 750.0},    // 3000 x 10 / 40
         {7, 30.0f, 2250.0},   // 3000 x 30 / 40
-        {9, 0.0f, 3000.0},    // the other now draws nothing
+        {9, 0.0f, 0.0},       // the other now draws nothing: no share while 7 draws
         {7, 20.0f, 3000.0},   // so 7 is alone again
         {4, 20.0f, 1500.0},   // a third: 3000 x 20 / 40 (9 still draws nothing)
-        {9, -5.0f, 3000.0},   // a flow into the area is no draw
+        {9, -5.0f, 0.0},      // a flow into the area is no draw
     };
     for (const Step& st : steps)
         EXPECT_ABS(store_water_share(1, st.who, st.q), st.want, 1e-3) << "boundary " << st.who << " drawing " << st.q;

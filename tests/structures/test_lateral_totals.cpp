@@ -84,8 +84,8 @@ TEST(LateralTotals, HeadwaterCellLimitScalesItsSegments) {
     f.put(0, 6.0f, 0.0f, 1.0f);
     f.put(1, 4.0f, 0.0f, 1.0f);
     f.put(2, 3.0f, 0.0f, 1.0f);
-    f.c.is_hw_q_max = true;
-    f.c.hw_cell_q_max[0] = 4.0f;
+    f.c.hw_draw.is_q_max = true;
+    f.c.hw_draw.q_max[0] = 4.0f;
     lw_q_sum(f.l, f.c, f.o, false, nullptr);
     EXPECT_REL(f.c.q_sta[0], 2.4f, 1e-6);
     EXPECT_REL(f.c.q_sta[1], 1.6f, 1e-6);
@@ -105,8 +105,8 @@ TEST(LateralTotals, TailwaterCellLimitScalesFlowsAndAreas) {
     for (const Case k : {Case{2.0f, -2.0f}, Case{0.0f, 0.0f}, Case{7.0f, -5.0f}}) {
         Fixture f({0}, {0}, 2, 2);
         f.put(0, -5.0f);
-        f.c.is_tw_q_max = true;
-        f.c.tw_cell_q_max[0] = k.q_max;
+        f.c.tw_draw.is_q_max = true;
+        f.c.tw_draw.q_max[0] = k.q_max;
         lw_q_sum(f.l, f.c, f.o, false, nullptr);
         EXPECT_REL(f.c.q_sta[0], k.q_after, 1e-6) << k.q_max;
         EXPECT_REL(f.c.tw_cell_q[0], -k.q_after, 1e-6) << k.q_max;

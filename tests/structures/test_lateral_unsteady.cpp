@@ -238,8 +238,8 @@ TEST(LateralUnsteadyFlow, CappedTailwaterSumsTheLastFlowsAgain) {
     ASSERT_LT(q1, -50.0f);
     ASSERT_GT(c.tw_cell_q[0], 50.0f);
     const std::vector<float> q_seg = c.q_sta;
-    c.tw_cell_q_max = {0.4f * c.tw_cell_q[0]};
-    c.is_tw_q_max = true;
+    c.tw_draw.q_max = {0.4f * c.tw_cell_q[0]};
+    c.tw_draw.is_q_max = true;
     Fixture::set_stages(102.5f, 101.5f, 103.5f);
     const float q2 = wl_un(mod_tepo::job_c, a, f.rec, f.s, f.env, 0.0f);
     EXPECT_REL(q2, 0.4f * q1, 1e-5);
@@ -250,7 +250,7 @@ TEST(LateralUnsteadyFlow, CappedTailwaterSumsTheLastFlowsAgain) {
     }
     EXPECT_EQ(c.ws_sta_hw[0], 102.0f) << "no new water surfaces on the capped path";
     EXPECT_EQ(mod_qvx_best::l_weir_qvx_a(1).flow_total, q2);
-    c.is_tw_q_max = false;
+    c.tw_draw.is_q_max = false;
     const float q3 = wl_un(mod_tepo::job_c, a, f.rec, f.s, f.env, 0.0f);
     EXPECT_ABS(c.ws_sta_hw[0], 102.5f, 1e-4);
     EXPECT_LT(q3, 2.0f * q2) << "evaluated again, well past the capped flow";

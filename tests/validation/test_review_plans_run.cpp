@@ -16,6 +16,15 @@
 //    holds. The run finishes (it stopped on "The matrix profile of the binary table file holds
 //    no element at row 1, column 6"); with iteration tolerances of 1e-5 ft its volume
 //    accounting error is below 0.05 % (0.006 % measured).
+// 2b. The same area with a second weir, 80 ft out of the model with its crest at 95 to 99 ft,
+//    below or at the reach head's bed (100 ft), starting at 101 or 105 ft: the spill drains
+//    the area below the head's bed while the reach's water runs back out over its head. The
+//    head's row tied its stage to the area's, which the head cannot follow below its bed, and
+//    the steps ended unsettled; the head now passes critical depth as over a free overfall.
+//    Norm: the run's volume accounting error below 0.05 % on each (measured before -> after,
+//    spill/outlet crests and start: 95/101 from 101 ft 135.6 % -> 0.0086 %; 95/101 from 105 ft
+//    9.68 % -> 0.0011 %; 97/101 from 101 ft 48.2 % -> 0.012 %; 99/99 from 101 ft 0.0009 % ->
+//    0.0004 %).
 // 3. Two weir connections from "West" to "East", two closed 2D areas of 1000 x 500 ft in 100 ft
 //    cells on flat ground at 0 ft, West holding 3 ft and East 0.5 ft of water, their crests at
 //    the ground: A along West's east side from y = 0 to 200, B from 200 to 500 (the lines meet
@@ -108,7 +117,13 @@ TEST(ReviewPlans, AnInflowExtrapolatedPastItsLastPointStopsAtZero) {
     EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")), 0.05);
 }
 
-TEST(ReviewPlans, AStorageAreaAtAReachHeadThatAlsoDrainsIntoTheReach) {
+namespace review_plans {
+
+// "Pond" at the head of "Creek"/"Main" (6 rectangles 40 ft wide 1000 ft apart from 100 ft at
+// slope 0.0005, 300 cfs), starting at `initial`, fed 300 cfs with a 900 cfs peak at 1 h, the
+// headwater of a 60 ft weir connection into the reach's second section with its crest at
+// `outlet` and, with a spill crest, of an 80 ft weir out of the model at `spill`.
+json pond_head_plan(double outlet, double initial, double spill = 0.0) {
     const Channel ch{40.0, 0.0, 0.035, manning_us, g_us};
     json reach{{"name", "Main"},
                {"initial_flow", 300.0},
@@ -116,26 +131,52 @@ TEST(ReviewPlans, AStorageAreaAtAReachHeadThatAlsoDrainsIntoTheReach) {
                {"upstream", {{"type", "storage_area"}, {"name", "Pond"}}},
                {"downstream", {{"type", "normal_depth"}, {"slope", 0.0005}}}};
     const std::string at = reach["cross_sections"][1]["station"].get<std::string>();
-    const json d{{"stem", "pondhead"},
-                 {"storage_areas", json::array({json{{"name", "Pond"},
-                                                     {"curve", {{94, 0}, {102, 300}, {106, 1200}, {110, 3000}}},
-                                                     {"initial_elevation", 105}}})},
-                 {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
-                 {"lateral_inflows",
-                  json::array({json{{"storage_area", "Pond"}, {"series", {{0, 300}, {1, 900}, {2, 300}, {3, 300}}}}})},
-                 {"structures", json::array({json{{"type", "connection"},
-                                                  {"name", "Pond outlet"},
-                                                  {"from", "Pond"},
-                                                  {"tailwater", {{"river", "Creek"}, {"reach", "Main"}, {"station", at}}},
-                                                  {"weir", {{"coefficient", 2.6}, {"crest", {{0, 96.0}, {60, 96.0}}}}}}})},
-                 {"simulation",
-                  {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0300"}, {"interval", "2MIN"},
-                   {"tolerance_storage", 0.00001}, {"tolerance_wsel", 0.00001}, {"max_iterations", 30}}}};
+    json structures = json::array({json{{"type", "connection"},
+                                        {"name", "Pond outlet"},
+                                        {"from", "Pond"},
+                                        {"tailwater", {{"river", "Creek"}, {"reach", "Main"}, {"station", at}}},
+                                        {"weir", {{"coefficient", 2.6}, {"crest", {{0, outlet}, {60, outlet}}}}}}});
+    if (spill > 0.0)
+        structures.push_back(json{{"type", "connection"},
+                                  {"name", "Pond spill"},
+                                  {"from", "Pond"},
+                                  {"weir", {{"coefficient", 2.6}, {"crest", {{0, spill}, {80, spill}}}}}});
+    return json{{"stem", "pondhead"},
+                {"storage_areas", json::array({json{{"name", "Pond"},
+                                                    {"curve", {{94, 0}, {102, 300}, {106, 1200}, {110, 3000}}},
+                                                    {"initial_elevation", initial}}})},
+                {"rivers", json::array({json{{"name", "Creek"}, {"reaches", {reach}}}})},
+                {"lateral_inflows",
+                 json::array({json{{"storage_area", "Pond"}, {"series", {{0, 300}, {1, 900}, {2, 300}, {3, 300}}}}})},
+                {"structures", structures},
+                {"simulation",
+                 {{"start", "01JAN2001,0000"}, {"end", "01JAN2001,0300"}, {"interval", "2MIN"},
+                  {"tolerance_storage", 0.00001}, {"tolerance_wsel", 0.00001}, {"max_iterations", 30}}}};
+}
+
+}  // namespace review_plans
+
+TEST(ReviewPlans, AStorageAreaAtAReachHeadThatAlsoDrainsIntoTheReach) {
     TempDir dir;
-    const RunResult r = run_plan_in(dir, d);
+    const RunResult r = run_plan_in(dir, review_plans::pond_head_plan(96.0, 105.0));
     ASSERT_EQ(r.status, 0) << tail_of(r.text);
     EXPECT_EQ(r.text.find("matrix profile"), std::string::npos) << tail_of(r.text);
     EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")), 0.05);
+}
+
+TEST(ReviewPlans, APondHeadingAReachDrainedBelowTheHeadBySpillOutOfTheModel) {
+    struct Case {
+        double spill, outlet, initial;
+    } cases[] = {{95.0, 101.0, 101.0}, {95.0, 101.0, 105.0}, {97.0, 101.0, 101.0}, {99.0, 99.0, 101.0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("spill " + std::to_string(k.spill) + ", outlet " + std::to_string(k.outlet) + ", from " +
+                     std::to_string(k.initial));
+        TempDir dir;
+        const RunResult r = run_plan_in(dir, review_plans::pond_head_plan(k.outlet, k.initial, k.spill));
+        ASSERT_EQ(r.status, 0) << tail_of(r.text);
+        EXPECT_LT(std::fabs(h5_attr_float(r.hdf_path, "/Results/Unsteady/Summary", "Vol Accounting Error Percentage")),
+                  0.05);
+    }
 }
 
 TEST(ReviewPlans, TwoConnectionsBetweenTwoAreasWhoseLinesMeetAtAFacePoint) {
