@@ -1,10 +1,9 @@
 // A levee breach from a low-flow reach into a 2D area of 50 ft cells with a normal-depth
-// outlet. Disabled: it reproduces an open fault (the run ends "Finished" with a volume error
-// of 1.55 %). The area's own books close (its volume change equals the structure's flow into
-// it within 1e-10); the water is made in the reach: once the flood has passed, the opening,
-// which stands on the reach's bed, draws the whole base flow (63.5 cfs of 60), the reach below
-// it runs dry, and the network holds that reach at its bed, adding about 8 cfs for as long as
-// the run lasts. 100 ft cells give the same figures.
+// outlet. Once the flood has passed, the opening, which stands on the reach's bed, would draw
+// more than the whole base flow (63.5 cfs of 60): the section below it runs dry and is held at
+// its floor, and the water the floor puts back must not reach the area (it did: 1.55 % of the
+// inflow made, about 8 cfs for as long as the run lasted). The area's own books close (its
+// volume change equals the structure's flow into it).
 //   Reach: 11 trapezoidal sections (bottom 50 ft, side slopes 2:1, banks 15 ft, n 0.035)
 //   1000 ft apart, bed slope 0.001 from 110 ft, 60 cfs rising to 1,500 cfs between 4 and 12 h
 //   and back by 24 h; normal depth at the outlet. Levee at station 5500 (top 115 ft, 200 ft
@@ -14,6 +13,8 @@
 //   Norms and thresholds:
 //     volume      |run's volume error| / inflow < 0.1 %; the area's change against the time
 //                 integral of the structure's flow within 0.1 %
+//     supply      the breach's flow at the end, long after the flood, no more than the reach's
+//                 60 cfs of base flow
 //     direction   no step's breach flow of the opposite sign to the last nonzero one while the
 //                 reach at the levee stands above the area's cell behind its centre line
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ json fine_cells_plan() {
 
 }  // namespace
 
-TEST(ValidationBreach2dFineCells, DISABLED_BreachFromALowFlowReachKeepsTheVolume) {
+TEST(ValidationBreach2dFineCells, BreachFromALowFlowReachKeepsTheVolume) {
     Areas2D areas;
     double v_q = 0.0, last = 0.0;
     int reversals = 0;
@@ -95,4 +96,5 @@ TEST(ValidationBreach2dFineCells, DISABLED_BreachFromALowFlowReachKeepsTheVolume
     ASSERT_GT(v_q, 1.0e6);
     EXPECT_REL(st.vol_end - st.vol_start + st.vol_out - st.vol_in, v_q, 1e-3);
     EXPECT_EQ(reversals, 0);
+    EXPECT_LE(last, 60.0) << "the breach passes more than the reach brings";
 }
