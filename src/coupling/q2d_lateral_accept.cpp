@@ -213,11 +213,23 @@ int32_t reach_of_point(int32_t p, int32_t& section) {
     return 0;
 }
 
+// The step's changes of stage and flow the network ends the step with: the last iteration's,
+// or those of its minimum-error iteration when the step falls back to it.
+struct step_changes {
+    const Array1<float>& dz;
+    const Array1<float>& dq;
+};
+
+step_changes step_changes_of(bool is_best) {
+    namespace cc = mod_ccomp;
+    return is_best ? step_changes{cc::dz_best, cc::dq_best} : step_changes{cc::dz, cc::dq};
+}
+
 // The stage point p ends the step at: its stage plus the step's change, raised to the floor
 // the step's end holds a section at (one and a tenth of the water-surface tolerance above its
 // invert); is_held tells whether the floor holds it.
-float stage_at_step_end(int32_t p, bool& is_held) {
-    const float z = static_cast<float>(mod_ccomp::z_d_a(p) + static_cast<double>(mod_ccomp::dz(p)));
+float stage_at_step_end(const step_changes& ch, int32_t p, bool& is_held) {
+    const float z = static_cast<float>(mod_ccomp::z_d_a(p) + static_cast<double>(ch.dz(p)));
     is_held = false;
     if (mod_data::is_q1d || p > mod_data::cvar_xs_a.ubound()) return z;
     const float floor = 1.1f * c_iter.tol_ws + mod_data::cvar_xs_a(p).z_min;
@@ -238,14 +250,14 @@ double segment_volume(int32_t i, float z1, float q1, float z2, float q2) {
 // the flow into it less the flow out of it, both weighted as the rows weigh them, plus its
 // lateral flows, less its change of water over the step. Below zero the segment lost more
 // than it held: the water the floor put back.
-double segment_balance(int32_t i, int32_t p) {
+double segment_balance(const step_changes& ch, int32_t i, int32_t p) {
     namespace cc = mod_ccomp;
     const float theta = c_job_cont.theta;
     const double dt = c_job_cont.dt_sec;
     if (dt <= 0.0) return 0.0;
     bool held = false;
-    const float z1 = stage_at_step_end(p, held), z2 = stage_at_step_end(p + 1, held);
-    const float q1 = cc::q(p) + cc::dq(p), q2 = cc::q(p + 1) + cc::dq(p + 1);
+    const float z1 = stage_at_step_end(ch, p, held), z2 = stage_at_step_end(ch, p + 1, held);
+    const float q1 = cc::q(p) + ch.dq(p), q2 = cc::q(p + 1) + ch.dq(p + 1);
     const double v_beg = segment_volume(i, cc::z(p), cc::q(p), cc::z(p + 1), cc::q(p + 1));
     const double v_end = segment_volume(i, z1, q1, z2, q2);
     const double q_in = theta * q1 + (1.0f - theta) * cc::q(p);
@@ -268,16 +280,16 @@ bool is_structure_segment(int32_t i) {
 
 // The water the step's floor made at point p (cfs): when p ends the step held at its floor,
 // what the continuity of the segments beside it lost beyond the water they held; else 0.
-double floor_made_at(int32_t p) {
+double floor_made_at(const step_changes& ch, int32_t p) {
     bool held = false;
-    stage_at_step_end(p, held);
+    stage_at_step_end(ch, p, held);
     if (!held) return 0.0;
     int32_t i = 0;
     const int32_t r = reach_of_point(p, i);
     if (r == 0) return 0.0;
     double bal = 0.0;
-    if (p > mod_cbnd::nodeu(r) && !is_structure_segment(i - 1)) bal += segment_balance(i - 1, p - 1);
-    if (p < mod_cbnd::noded(r) && !is_structure_segment(i)) bal += segment_balance(i, p);
+    if (p > mod_cbnd::nodeu(r) && !is_structure_segment(i - 1)) bal += segment_balance(ch, i - 1, p - 1);
+    if (p < mod_cbnd::noded(r) && !is_structure_segment(i)) bal += segment_balance(ch, i, p);
     return std::max(-bal, 0.0);
 }
 
@@ -285,15 +297,17 @@ double floor_made_at(int32_t p) {
 // its draw took a section of its headwater intervals below the section's floor, the water the
 // floor puts back (floor_made_at) is taken off the flows of the intervals beside that section,
 // by their flows, none below nothing. flow[j] is interval j's flow after the rows' change,
-// ics[j] its first point; returns each interval's reduction (cfs).
-std::vector<float> floor_reductions(const std::vector<float>& flow, const std::vector<int32_t>& ics) {
+// ics[j] its first point; is_best: the step falls back to its minimum-error iteration. Returns
+// each interval's reduction (cfs).
+std::vector<float> floor_reductions(const std::vector<float>& flow, const std::vector<int32_t>& ics, bool is_best) {
+    const step_changes ch = step_changes_of(is_best);
     std::vector<float> red(flow.size(), 0.0f);
     std::vector<int32_t> done;
     for (std::size_t j = 0; j < flow.size() && j < ics.size(); ++j)
         for (int32_t p : {ics[j], ics[j] + 1}) {
             if (p < 1 || std::find(done.begin(), done.end(), p) != done.end()) continue;
             done.push_back(p);
-            const double made = floor_made_at(p);
+            const double made = floor_made_at(ch, p);
             if (made <= 0.0) continue;
             double sum = 0.0;
             for (std::size_t k = 0; k < flow.size() && k < ics.size(); ++k)
@@ -369,7 +383,7 @@ void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_wo
             if (to_2d) {
                 const std::size_t nj = std::min(dq.size(), c.hw_cell_q.size());
                 const std::vector<float> red =
-                    floor_reductions(std::vector<float>(c.hw_cell_q.begin(), c.hw_cell_q.begin() + nj), ics);
+                    floor_reductions(std::vector<float>(c.hw_cell_q.begin(), c.hw_cell_q.begin() + nj), ics, is_best);
                 for (std::size_t j = 0; j < red.size(); ++j) {
                     if (red[j] == 0.0f) continue;
                     c.hw_cell_q[j] -= red[j];
