@@ -6,8 +6,14 @@
 #include <vector>
 
 #include "network/lateral_structure_rows.h"
+#include "network/network_properties.h"
+#include "state/mod_data.h"
+#include "state/network_unknowns.h"
+#include "state/shared_blocks.h"
+#include "state/topology.h"
 #include "state/unsteady_arrays.h"
 #include "state/result_generations.h"
+#include "state/xs_tables.h"
 #include "structures/lateral_unsteady.h"
 
 namespace wep {
@@ -195,6 +201,126 @@ void stage_segments_follow(lw_un_rec& u, const std::vector<float>& q_sta_was, co
     }
 }
 
+
+// The reach that computation point p belongs to with the cross-section number of p, so that
+// both segments beside p lie in it when they exist (0 when no reach has p).
+int32_t reach_of_point(int32_t p, int32_t& section) {
+    for (int32_t r = 1; r <= mod_cbnd::nrch; ++r)
+        if (p >= mod_cbnd::nodeu(r) && p <= mod_cbnd::noded(r)) {
+            section = mod_cbnd::icsu(r) + (p - mod_cbnd::nodeu(r));
+            return r;
+        }
+    return 0;
+}
+
+// The step's changes of stage and flow the network ends the step with: the last iteration's,
+// or those of its minimum-error iteration when the step falls back to it.
+struct step_changes {
+    const Array1<float>& dz;
+    const Array1<float>& dq;
+};
+
+step_changes step_changes_of(bool is_best) {
+    namespace cc = mod_ccomp;
+    return is_best ? step_changes{cc::dz_best, cc::dq_best} : step_changes{cc::dz, cc::dq};
+}
+
+// The stage point p ends the step at: its stage plus the step's change, raised to the floor
+// the step's end holds a section at (one and a tenth of the water-surface tolerance above its
+// invert); is_held tells whether the floor holds it.
+float stage_at_step_end(const step_changes& ch, int32_t p, bool& is_held) {
+    const float z = static_cast<float>(mod_ccomp::z_d_a(p) + static_cast<double>(ch.dz(p)));
+    is_held = false;
+    if (mod_data::is_q1d || p > mod_data::cvar_xs_a.ubound()) return z;
+    const float floor = 1.1f * c_iter.tol_ws + mod_data::cvar_xs_a(p).z_min;
+    is_held = floor >= z;
+    return is_held ? floor : z;
+}
+
+// The water of one reach segment (ft3) from its two sections' areas at the given stages and
+// flows, as the run's volume accounting counts it.
+double segment_volume(int32_t i, float z1, float q1, float z2, float q2) {
+    const cvar_values up = cvar(mod_cxs::xmile(i), q1, z1, i);
+    const cvar_values dn = cvar(mod_cxs::xmile(i + 1), q2, z2, i + 1);
+    return 0.5 * (static_cast<double>(up.ac + dn.ac) * mod_cxs::slgch(i) +
+                  static_cast<double>(up.av + dn.av + up.s + dn.s) * mod_cxs::slgv(i));
+}
+
+// What the continuity of the segment from point p (section i) leaves over in the step (cfs):
+// the flow into it less the flow out of it, both weighted as the rows weigh them, plus its
+// lateral flows, less its change of water over the step. Below zero the segment lost more
+// than it held: the water the floor put back.
+double segment_balance(const step_changes& ch, int32_t i, int32_t p) {
+    namespace cc = mod_ccomp;
+    const float theta = c_job_cont.theta;
+    const double dt = c_job_cont.dt_sec;
+    if (dt <= 0.0) return 0.0;
+    bool held = false;
+    const float z1 = stage_at_step_end(ch, p, held), z2 = stage_at_step_end(ch, p + 1, held);
+    const float q1 = cc::q(p) + ch.dq(p), q2 = cc::q(p + 1) + ch.dq(p + 1);
+    const double v_beg = segment_volume(i, cc::z(p), cc::q(p), cc::z(p + 1), cc::q(p + 1));
+    const double v_end = segment_volume(i, z1, q1, z2, q2);
+    const double q_in = theta * q1 + (1.0f - theta) * cc::q(p);
+    const double q_out = theta * q2 + (1.0f - theta) * cc::q(p + 1);
+    const double q_lat = p <= mod_un_data::q_lat_ics_a.ubound() ? mod_un_data::q_lat_ics_a(p) : 0.0;
+    return q_in - q_out + q_lat - (v_end - v_beg) / dt;
+}
+
+// Whether a structure or an interior boundary writes the rows of the segment from section i
+// (its continuity is not the reach's then, and the accounting leaves its water out).
+bool is_structure_segment(int32_t i) {
+    if (!mod_tepo::ics2node.allocated()) return false;
+    const int32_t a = mod_tepo::ics2node(i), c = mod_tepo::ics2node(i + 1);
+    for (int32_t nd = a + 1; nd <= c - 1; ++nd) {
+        const int32_t ty = mod_data::node_a(nd).node_type;
+        if (node_kind::is_ib(ty) || ty == node_kind::inline_structure) return true;
+    }
+    return false;
+}
+
+// The water the step's floor made at point p (cfs): when p ends the step held at its floor,
+// what the continuity of the segments beside it lost beyond the water they held; else 0.
+double floor_made_at(const step_changes& ch, int32_t p) {
+    bool held = false;
+    stage_at_step_end(ch, p, held);
+    if (!held) return 0.0;
+    int32_t i = 0;
+    const int32_t r = reach_of_point(p, i);
+    if (r == 0) return 0.0;
+    double bal = 0.0;
+    if (p > mod_cbnd::nodeu(r) && !is_structure_segment(i - 1)) bal += segment_balance(ch, i - 1, p - 1);
+    if (p < mod_cbnd::noded(r) && !is_structure_segment(i)) bal += segment_balance(ch, i, p);
+    return std::max(-bal, 0.0);
+}
+
+// A structure drawing from a reach into a 2D area passes only the water the reach had: where
+// its draw took a section of its headwater intervals below the section's floor, the water the
+// floor puts back (floor_made_at) is taken off the flows of the intervals beside that section,
+// by their flows, none below nothing. flow[j] is interval j's flow after the rows' change,
+// ics[j] its first point; is_best: the step falls back to its minimum-error iteration. Returns
+// each interval's reduction (cfs).
+std::vector<float> floor_reductions(const std::vector<float>& flow, const std::vector<int32_t>& ics, bool is_best) {
+    const step_changes ch = step_changes_of(is_best);
+    std::vector<float> red(flow.size(), 0.0f);
+    std::vector<int32_t> done;
+    for (std::size_t j = 0; j < flow.size() && j < ics.size(); ++j)
+        for (int32_t p : {ics[j], ics[j] + 1}) {
+            if (p < 1 || std::find(done.begin(), done.end(), p) != done.end()) continue;
+            done.push_back(p);
+            const double made = floor_made_at(ch, p);
+            if (made <= 0.0) continue;
+            double sum = 0.0;
+            for (std::size_t k = 0; k < flow.size() && k < ics.size(); ++k)
+                if ((ics[k] == p || ics[k] + 1 == p) && flow[k] > 0.0f) sum += flow[k];
+            if (sum <= 0.0) continue;
+            for (std::size_t k = 0; k < flow.size() && k < ics.size(); ++k)
+                if ((ics[k] == p || ics[k] + 1 == p) && flow[k] > 0.0f)
+                    red[k] += static_cast<float>(made * (flow[k] / sum));
+        }
+    for (std::size_t j = 0; j < red.size(); ++j) red[j] = std::min(red[j], std::max(flow[j], 0.0f));
+    return red;
+}
+
 }  // namespace
 
 void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_work& min_err) {
@@ -253,6 +379,19 @@ void q2d_lat_accept_1d(q2d_run& run, lateral_rows_work& rows, const min_error_wo
                 // the reach's lateral flow at the interval's section: what its row took
                 const int32_t i = j < ics.size() ? ics[j] : 0;
                 if (i >= 1 && i <= ud::q_lat_ics_a.ubound()) ud::q_lat_ics_a(i) -= dq[j];
+            }
+            if (to_2d) {
+                const std::size_t nj = std::min(dq.size(), c.hw_cell_q.size());
+                const std::vector<float> red =
+                    floor_reductions(std::vector<float>(c.hw_cell_q.begin(), c.hw_cell_q.begin() + nj), ics, is_best);
+                for (std::size_t j = 0; j < red.size(); ++j) {
+                    if (red[j] == 0.0f) continue;
+                    c.hw_cell_q[j] -= red[j];
+                    dq[j] -= red[j];
+                    change -= red[j];
+                    const int32_t i = j < ics.size() ? ics[j] : 0;
+                    if (i >= 1 && i <= ud::q_lat_ics_a.ubound()) ud::q_lat_ics_a(i) += red[j];
+                }
             }
         } else if (u.tw == lw_un_side::reach) {
             // into a tailwater reach: per tailwater section interval, what the reach's row took

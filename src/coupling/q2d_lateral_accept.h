@@ -25,7 +25,16 @@
 //                            starts (q2d_remote_lat_beg); their group results follow; a
 //                            stage-form structure's segment flows on both sides follow its
 //                            cells, so that every 2D sub-step of the step passes the same
-//                            flows to the cells behind its boundary cells
+//                            flows to the cells behind its boundary cells; a structure from a
+//                            reach into an area passes only the water the reach had: where a
+//                            section of its headwater intervals ends the step held at its
+//                            floor (one and a tenth of the water-surface tolerance above its
+//                            invert), the water the floor puts back, what the continuity of
+//                            the segments beside that section lost beyond the water they held
+//                            (their weighted flows in and out, lateral flows and change of
+//                            water from the section tables, as the volume accounting counts
+//                            it), is taken off the flows of the intervals beside it, by their
+//                            flows, none below nothing
 //
 // Why: the network evaluates a structure at the stages of an iteration and carries its
 // derivative times the stage correction in the continuity rows; the structure's cell flows
@@ -33,6 +42,9 @@
 // submerged weir with nearly equal stages on both sides) the two differ by much of the flow.
 // A storage area's row alike: without the term, the storage area loses the flow of the solved
 // stages, the area gains that of the evaluation.
+// A draw that takes the reach below its bed: the rows take the water, the floor gives it back to
+// the dry section, and without the cut the area would keep water the reach never had (a low
+// base flow drawn whole by an opening on the bed made water for as long as the run lasted).
 // Reads the run's lateral links (internal structures and stage-form ones without such openings
 // are left as they are) and
 // the network's step record: the rows of its last assembly and of its best iteration, taken

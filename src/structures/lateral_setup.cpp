@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <initializer_list>
 #include <string_view>
 
@@ -19,6 +20,9 @@
 #include "state/lateral_structure.h"
 #include "state/node.h"
 #include "state/scratch.h"
+#include "state/xs_elev_summary.h"
+#include "state/xs_record.h"
+#include "structures/lateral_weir_breach.h"
 
 namespace wep {
 
@@ -246,6 +250,7 @@ struct Setup {
     bool tailwater_by_kind();
     void insert_crest(float s);
     bool merge();
+    void crest_on_bed();
     void interval_maps();
     void crest_segments();
     void lowest_opening();
@@ -510,6 +515,30 @@ void Setup::insert_crest(float s) {
     ws[p] = s;
     we[p] = s2 > s0 ? e0 + (e2 - e0) * (s - s0) / (s2 - s0) : 0.5f * (e0 + e2);
     ++out.n_wcrest;
+}
+
+// A crest below the bed of the river it draws from passes water only over that bed: the river
+// drains to its bed and no lower, and water from the other side enters it over its bed. The
+// crest points below the bed at their stations (the merged crest has a point at every interior
+// headwater section station; the bed runs straight between the sections' inverts and level
+// beyond the end ones) stand on it, as a breach opening does. (A tailwater reach keeps the
+// crest as given: its water only comes to the crest, it is not drawn.)
+void Setup::crest_on_bed() {
+    if (!hw_reach()) return;
+    lw_breach_ground bed;
+    auto xs = std::make_unique<xs_i>();
+    for (std::size_t i = 0; i < out.hw.node.size() && i < out.hw.sta.size(); ++i) {
+        const int32_t ns = out.hw.node[i];
+        if (ns < 1 || ns > num_nodes() || nd(ns).nxs < 1) return;
+        md_xs_i(ns, *xs);
+        bed.sta.push_back(out.hw.sta[i]);
+        bed.el.push_back(xs->elmin.w(elpos::el_min));
+    }
+    if (bed.empty()) return;
+    for (int32_t i = 0; i < out.n_wcrest; ++i) {
+        float& el = out.wcrest_el[static_cast<std::size_t>(i)];
+        if (el < defined_limit) el = std::max(el, bed.at(out.wcrest_sta[static_cast<std::size_t>(i)]));
+    }
 }
 
 bool Setup::merge() {
@@ -777,6 +806,7 @@ lw_setup_out lw_setup(const lw_setup_in& in, const lw_setup_model& m, lw_setup_c
         return out;
     }
     if (!s.merge()) return out;
+    if (m.is_crest_on_bed) s.crest_on_bed();
     out.brch_sta_cl = in.brch_sta_user - out.adj;
     out.ocrest_sta.assign(out.wcrest_sta.begin(), out.wcrest_sta.begin() + out.n_wcrest);
     out.ocrest_el.assign(out.wcrest_el.begin(), out.wcrest_el.begin() + out.n_wcrest);

@@ -71,6 +71,9 @@ struct lw_setup_model {
     std::span<const node> nodes;
     std::span<const std::pair<int32_t, int32_t>> reaches;
     std::span<const std::string> store_names;
+    // The working crest stands on the bed of a headwater reach (the unsteady set-up): no crest
+    // point below the bed its sections' inverts give at its station.
+    bool is_crest_on_bed = false;
 };
 
 // Run-wide state of the set-up: error flag, first-message switch, scratch size reached, the

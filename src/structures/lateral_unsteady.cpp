@@ -228,7 +228,7 @@ void lw_un_setup(job_c& job, int32_t node_num) {
     std::vector<std::string> stores;
     for (int32_t s = 1; s <= job.num_store && s <= store_a.ubound(); ++s) stores.push_back(store_a(s).name);
     const lw_setup_model m{std::span<const node>(node_a.data(), static_cast<std::size_t>(std::max(job.num_node, 0))),
-                           reaches, stores};
+                           reaches, stores, true};
 
     l_weir_i& rec = l_weir_i_a(k);
     if (mod_lw_un::rec_a.size() < static_cast<std::size_t>(k)) mod_lw_un::rec_a.resize(static_cast<std::size_t>(k));
