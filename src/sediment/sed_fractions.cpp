@@ -125,16 +125,21 @@ void diam_memo(const float* sizes, const float* finer, float* d) {
     e.is_used = true;
 }
 
-// The six diameters of gradation g from its curve.
-void diam_of_curve(sed_grade& grade, int g, const float* sizes, const float* finer) {
-    float d[6];
-    diam_memo(sizes, finer, d);
+// The six diameters d (D90, D84, D65, D50, D16, D10) into gradation g of the record.
+void set_diam(sed_grade& grade, int g, const float* d) {
     grade.d90_a(g) = d[0];
     grade.d84_a(g) = d[1];
     grade.d65_a(g) = d[2];
     grade.d50_a(g) = d[3];
     grade.d16_a(g) = d[4];
     grade.d10_a(g) = d[5];
+}
+
+// The six diameters of gradation g from its curve.
+void diam_of_curve(sed_grade& grade, int g, const float* sizes, const float* finer) {
+    float d[6];
+    diam_memo(sizes, finer, d);
+    set_diam(grade, g, d);
 }
 
 }  // namespace
@@ -180,15 +185,6 @@ void keep_diam(sed_diam_kept& kept, const float* frac, const float* sizes, const
     std::memcpy(kept.sizes.data(), sizes, sizeof(float) * num_class_max);
     std::memcpy(kept.d.data(), d, sizeof(float) * 6);
     kept.is_set = true;
-}
-
-void set_diam(sed_grade& grade, int g, const float* d) {
-    grade.d90_a(g) = d[0];
-    grade.d84_a(g) = d[1];
-    grade.d65_a(g) = d[2];
-    grade.d50_a(g) = d[3];
-    grade.d16_a(g) = d[4];
-    grade.d10_a(g) = d[5];
 }
 
 }  // namespace
