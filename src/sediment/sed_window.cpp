@@ -151,7 +151,7 @@ void change_set(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur, const s
 
 }  // namespace
 
-int32_t sed_window_storage(int32_t cap) { return cap + std::max(cap, 32); }
+int32_t sed_window_storage(int32_t cap) { return cap + std::max(cap, 8); }
 
 void sed_loop_init(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur) {
     const sed_i& set = set_of(w, cur.ct);
