@@ -506,20 +506,15 @@ const node& sed_node_record(sed_work& w, int32_t n) {
     return w.node_rec;
 }
 
-namespace {
-
-// The type and flow of node n as sed_node_record gives them. In an unsteady sediment run
-// outside the initial conditions the node record is the stored one as it stands (no flow is
-// looked up or written back; only the lengths may differ, which the callers do not read), so
-// those two are read from the store without copying the record.
+// In an unsteady sediment run outside the initial conditions md_node gives the stored record
+// as it stands (no flow is looked up or written back; only the lengths may differ), so the
+// type and flow are read from the store without copying the record.
 const node& sed_node_type_and_flow(sed_work& w, int32_t n) {
     if (mod_sed::is_unsteady_sed && !mod_data::job_c_sav.is_icond && n >= mod_data::node_a.lbound() &&
         n <= mod_data::node_a.ubound())
         return mod_data::node_a(n);
     return sed_node_record(w, n);
 }
-
-}  // namespace
 
 namespace {
 
