@@ -99,7 +99,7 @@ void exner_setup(const sed_con_rec& con, const sed_i& set, sed_grade& grade, sed
 
     // 9. Capacity of the active gradation: the actual copy and the potential copy (fractions 1).
     for (int k = 1; k <= num_class_max; ++k) grade.grad_a(2, k) = fa(k);
-    sed_get_diam(grade, class_size);
+    sed_get_diam_kept(grade, class_size, xs.diam_active_kept);
     sed_grade grade_pot = grade;
     grade_pot.grad_a.fill(1.0f);
     sed_trans_pot(con, set, sta, grade, grade_pot, hyd, cap, class_size);

@@ -30,8 +30,11 @@ namespace {
 
 // Class sizes of the percent-finer curves (upper bounds, or geometric means when asked).
 void diam_sizes(const Fixed1<sed_class_size, num_class_max>& class_size, float* sizes) {
-    for (int j = 1; j <= num_class_max; ++j)
-        sizes[j - 1] = mod_sed::is_pf_geo_mean ? class_size(j).mean : class_size(j).upper;
+    if (mod_sed::is_pf_geo_mean) {
+        for (int j = 1; j <= num_class_max; ++j) sizes[j - 1] = class_size(j).mean;
+    } else {
+        for (int j = 1; j <= num_class_max; ++j) sizes[j - 1] = class_size(j).upper;
+    }
 }
 
 // Percent-finer curve of gradation g of the record.
@@ -122,16 +125,21 @@ void diam_memo(const float* sizes, const float* finer, float* d) {
     e.is_used = true;
 }
 
-// The six diameters of gradation g from its curve.
-void diam_of_curve(sed_grade& grade, int g, const float* sizes, const float* finer) {
-    float d[6];
-    diam_memo(sizes, finer, d);
+// The six diameters d (D90, D84, D65, D50, D16, D10) into gradation g of the record.
+void set_diam(sed_grade& grade, int g, const float* d) {
     grade.d90_a(g) = d[0];
     grade.d84_a(g) = d[1];
     grade.d65_a(g) = d[2];
     grade.d50_a(g) = d[3];
     grade.d16_a(g) = d[4];
     grade.d10_a(g) = d[5];
+}
+
+// The six diameters of gradation g from its curve.
+void diam_of_curve(sed_grade& grade, int g, const float* sizes, const float* finer) {
+    float d[6];
+    diam_memo(sizes, finer, d);
+    set_diam(grade, g, d);
 }
 
 }  // namespace
@@ -162,6 +170,56 @@ void sed_get_diam_one(sed_grade& grade, int g, const Fixed1<sed_class_size, num_
     diam_sizes(class_size, sizes);
     diam_curve(grade, g, finer);
     diam_of_curve(grade, g, sizes, finer);
+}
+
+namespace {
+
+// Whether kept holds the diameters of the fractions frac on the curve sizes, bit for bit.
+bool kept_is_for(const sed_diam_kept& kept, const float* frac, const float* sizes) {
+    return kept.is_set && std::memcmp(kept.frac.data(), frac, sizeof(float) * num_class_max) == 0 &&
+           std::memcmp(kept.sizes.data(), sizes, sizeof(float) * num_class_max) == 0;
+}
+
+void keep_diam(sed_diam_kept& kept, const float* frac, const float* sizes, const float* d) {
+    std::memcpy(kept.frac.data(), frac, sizeof(float) * num_class_max);
+    std::memcpy(kept.sizes.data(), sizes, sizeof(float) * num_class_max);
+    std::memcpy(kept.d.data(), d, sizeof(float) * 6);
+    kept.is_set = true;
+}
+
+}  // namespace
+
+void sed_get_diam_kept(sed_grade& grade, const Fixed1<sed_class_size, num_class_max>& class_size,
+                       Fixed1<sed_diam_kept, 3>& kept) {
+    float sizes[num_class_max], frac[num_class_max], finer[num_class_max], d[6];
+    diam_sizes(class_size, sizes);
+    for (int g = 1; g <= 3; ++g) {
+        for (int j = 1; j <= num_class_max; ++j) frac[j - 1] = grade.grad_a(g, j);
+        sed_diam_kept& k = kept(g);
+        if (kept_is_for(k, frac, sizes)) {
+            set_diam(grade, g, k.d.data());
+            continue;
+        }
+        diam_curve(grade, g, finer);
+        diam_memo(sizes, finer, d);
+        set_diam(grade, g, d);
+        keep_diam(k, frac, sizes, d);
+    }
+}
+
+sed_diameters sed_diam_of_fractions_kept(const Fixed1<float, num_class_max>& f,
+                                         const Fixed1<sed_class_size, num_class_max>& class_size,
+                                         sed_diam_kept& kept) {
+    float sizes[num_class_max];
+    diam_sizes(class_size, sizes);
+    if (!kept_is_for(kept, f.data(), sizes)) {
+        const sed_diameters r = sed_diam_of_fractions(f, class_size);
+        const float d[6] = {r.d90, r.d84, r.d65, r.d50, r.d16, r.d10};
+        keep_diam(kept, f.data(), sizes, d);
+        return r;
+    }
+    const Fixed1<float, 6>& d = kept.d;
+    return {d(1), d(2), d(3), d(4), d(5), d(6)};
 }
 
 sed_diameters sed_diam_of_fractions(const Fixed1<float, num_class_max>& f,

@@ -4,6 +4,9 @@
 //   sed_get_diam     D90, D84, D65, D50, D16, D10 of the three gradations of a record
 //   sed_get_diam_one the same of one gradation (1 to 3) of a record, the others untouched
 //   sed_diam_of_fractions  the same of 20 class fractions given alone (no record)
+//   sed_get_diam_kept, sed_diam_of_fractions_kept  the same through records kept with a
+//                    section: computed only when the fractions or class sizes differ bit
+//                    for bit from those the record was kept with
 //   sed_gessler_bsf  Gessler stability of the cover layer into sed_xs.gessler_bsf
 //   sed_sae_surface_armor  the tractive force and the critical coefficient of a section,
 //                    returned (nothing in the run calls it)
@@ -30,6 +33,12 @@ struct sed_diameters {
 };
 sed_diameters sed_diam_of_fractions(const Fixed1<float, num_class_max>& f,
                                     const Fixed1<sed_class_size, num_class_max>& class_size);
+// sed_get_diam with kept(g) for gradation g; sed_diam_of_fractions with kept.
+void sed_get_diam_kept(sed_grade& grade, const Fixed1<sed_class_size, num_class_max>& class_size,
+                       Fixed1<sed_diam_kept, 3>& kept);
+sed_diameters sed_diam_of_fractions_kept(const Fixed1<float, num_class_max>& f,
+                                         const Fixed1<sed_class_size, num_class_max>& class_size,
+                                         sed_diam_kept& kept);
 void sed_gessler_bsf(const sed_con_rec& con, const sed_i& set, const sed_c& hyd, sed_xs& xs, float extra,
                      bool use_extra);
 

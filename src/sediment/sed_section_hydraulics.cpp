@@ -506,6 +506,16 @@ const node& sed_node_record(sed_work& w, int32_t n) {
     return w.node_rec;
 }
 
+// In an unsteady sediment run outside the initial conditions md_node gives the stored record
+// as it stands (no flow is looked up or written back; only the lengths may differ), so the
+// type and flow are read from the store without copying the record.
+const node& sed_node_type_and_flow(sed_work& w, int32_t n) {
+    if (mod_sed::is_unsteady_sed && !mod_data::job_c_sav.is_icond && n >= mod_data::node_a.lbound() &&
+        n <= mod_data::node_a.ubound())
+        return mod_data::node_a(n);
+    return sed_node_record(w, n);
+}
+
 namespace {
 
 constexpr std::size_t row_lines_kept_max = 130;  // the longest line snapshot kept (floats: 64 points on one line)
@@ -703,7 +713,7 @@ void hyd_q_at(sed_work& w, const sed_con_rec& con, const job_c& job, sed_t_ct& c
               const Array1<sed_i>& sed_i_a, const sed_tran& tran, sed_c& c, Array1<sed_sta>& sed_sta_a,
               const Array1<wsprof>& wsprof, bool fill) {
     sed_get_xs_i(ct, xs, line_tails::left);
-    const node& nd = sed_node_record(w, ct.node);
+    const node& nd = sed_node_type_and_flow(w, ct.node);
     if (nd.node_type != node_kind::cross_section && con.is_comp_br) {
         sed_hyd_q_br(w, con, ct, 3, 4, xs, xc, o, sed_i_a, tran, c, sed_sta_a, wsprof);
         return;

@@ -92,6 +92,10 @@ bool sed_is_built_from_store(int32_t node);
 // records' node record (w.node_rec), so that its texts are not allocated again; the next call
 // overwrites it.
 const node& sed_node_record(sed_work& w, int32_t n);
+// Node n's type and flow as sed_node_record gives them (its other members may differ: read
+// only those two). In an unsteady sediment run outside the initial conditions the stored
+// record itself, not copied.
+const node& sed_node_type_and_flow(sed_work& w, int32_t n);
 
 // The cross-section record of the cursor's section: a cross-section node's own record; at
 // a bridge node the internal section of the cursor's row (2 upstream, 3 downstream, with its

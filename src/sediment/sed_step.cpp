@@ -210,7 +210,7 @@ void sed_trans_pass(sed_work& w, job_c& job, const sed_host_requests* host) {
         }
         // d. The window grows to the largest capacity any segment has needed.
         const int32_t cap = sed_trans_window_size(sed_con, sed_i_a, seg);
-        if (cap > static_cast<int32_t>(w.window.size())) w.window.allocate(cap);
+        if (sed_window_storage(cap) > static_cast<int32_t>(w.window.size())) w.window.allocate(sed_window_storage(cap));
         // e. A working copy of the segment record.
         const sed_tran tran = seg;
         // f. Per-segment accumulators of the bed update.

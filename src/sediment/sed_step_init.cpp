@@ -264,7 +264,7 @@ void sed_flow_change_flags() {
             if (n < 1 || n > mod_data::node_a.ubound() || mod_data::node_a(n).node_type != node_kind::cross_section)
                 continue;
             const int32_t nxs = mod_data::node_a(n).nxs;
-            const float q = sed_node_record(w, n).q;
+            const float q = sed_node_type_and_flow(w, n).q;
             if (!is_started) {
                 qp = q;
                 is_started = true;

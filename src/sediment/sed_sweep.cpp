@@ -261,7 +261,7 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         sed_sta& st = sed_sta_a(ct.nxs);
         const sed_i& set = sed_i_a(ct.nsi);
         // 1. Averaged hydraulics of the window.
-        sed_hyd(con, sx, set, &sed_c_a(1), con.num_win, con.i_win_cur, sed_c_adj);
+        sed_hyd(con, sx, set, &w.rec(1), con.num_win, con.i_win_cur, sed_c_adj);
         // 2. Neighbours.
         sed_us_ds_pt(con, ct, sed_i_a, tm);
         // 3. Bed update.
@@ -270,7 +270,7 @@ void sed_seg(sed_work& work, job_c& job, xs_i& xs, xs_o& o, sed_con_rec& con, co
         // fill built it when its lines are still those it was built from.
         xs_i& xs_adj = sed_kept_section(work, ct, xs);
         const int32_t nxs_br = sx.nxs_br >= 1 ? sx.nxs_br : 1;
-        sed_xsec_adj(work, con, ct, set, sed_c_a(con.i_win_cur), sx, st, tm, xs_adj, o, mod_data::se_data_a(ct.nxs),
+        sed_xsec_adj(work, con, ct, set, w.rec(con.i_win_cur), sx, st, tm, xs_adj, o, mod_data::se_data_a(ct.nxs),
                      mod_data::se_data_a(nxs_br));
         // 6. Movable-bed limits for the results.
         movable_limits_out(sx);

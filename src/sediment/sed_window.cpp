@@ -46,7 +46,7 @@ bool can_lead(const sed_window& w, sed_sweep_cursors& cur) {
 }
 
 void compute(sed_window& w, const sed_t_ct& ct, int32_t k) {
-    sed_c& rec = w.sed_c_a(k);
+    sed_c& rec = w.rec(k);
     w.fill(ct, rec);
     rec.nxs = ct.nxs;
 }
@@ -57,10 +57,16 @@ void lead_one(sed_window& w, sed_sweep_cursors& cur, int32_t k) {
     compute(w, cur.ct_end, k);
 }
 
-// Drops the d oldest records.
+// Drops the d oldest records: the window slides on while a full window fits in the storage
+// beyond it, else its records move to the storage's start.
 void drop_front(sed_con_rec& con, sed_window& w, int32_t d) {
     if (d <= 0) return;
-    for (int32_t k = 1; k + d <= con.num_win_filled; ++k) sed_c_copy_used(w.sed_c_a(k + d), w.sed_c_a(k));
+    if (w.base + d + w.num_sed_c_max <= static_cast<int32_t>(w.sed_c_a.size())) {
+        w.base += d;
+    } else {
+        for (int32_t k = 1; k + d <= con.num_win_filled; ++k) sed_c_copy_used(w.rec(k + d), w.sed_c_a(k));
+        w.base = 0;
+    }
     con.num_win_filled -= d;
     con.num_win = std::max(con.num_win - d, 0);
 }
@@ -115,7 +121,11 @@ void change_set(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur, const s
             ++m;
         }
         if (m > 0) {
-            for (int32_t k = con.num_win_filled; k >= 1; --k) sed_c_copy_used(w.sed_c_a(k), w.sed_c_a(k + m));
+            // The window slides back over the storage before it, or its records move up.
+            if (w.base >= m)
+                w.base -= m;
+            else
+                for (int32_t k = con.num_win_filled; k >= 1; --k) sed_c_copy_used(w.rec(k), w.rec(k + m));
             // cur.ct_beg is the farthest section upstream: record 1; then downstream.
             sed_t_ct c = cur.ct_beg;
             for (int32_t k = 1; k <= m; ++k) {
@@ -140,6 +150,8 @@ void change_set(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur, const s
 }
 
 }  // namespace
+
+int32_t sed_window_storage(int32_t cap) { return cap + std::max(cap, 8); }
 
 void sed_loop_init(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur) {
     const sed_i& set = set_of(w, cur.ct);
@@ -179,7 +191,7 @@ bool sed_loop_inc(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur) {
         change_set(con, w, cur, set);
     }
     // The current section's record: computed for it unless the window did not reach it.
-    if (con.i_win_cur > con.num_win_filled || w.sed_c_a(con.i_win_cur).nxs != cur.ct.nxs) {
+    if (con.i_win_cur > con.num_win_filled || w.rec(con.i_win_cur).nxs != cur.ct.nxs) {
         con.i_win_cur = std::min(con.i_win_cur, w.num_sed_c_max);
         compute(w, cur.ct, con.i_win_cur);
         if (con.i_win_cur > con.num_win_filled) {

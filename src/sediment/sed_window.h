@@ -43,14 +43,24 @@ struct sed_sweep_cursors {
 using sed_window_fill = std::function<void(const sed_t_ct& ct, sed_c& rec)>;
 
 // The window of one segment: its records (capacity num_sed_c_max) and the routine that
-// computes a record.
+// computes a record. Record k of the window (1 .. num_win_filled) is sed_c_a(base + k):
+// the window slides along the storage as its oldest records are dropped, and its records
+// are moved back to the start of the storage only when the storage beyond it is too short
+// for a full window (storage of num_sed_c_max records: they move at every drop).
 struct sed_window {
     const sed_tran& tran;
     const Array1<sed_i>& sed_i_a;
     Array1<sed_c>& sed_c_a;
     int32_t num_sed_c_max = 0;
     sed_window_fill fill;
+    int32_t base = 0;  // storage position before the window's first record
+
+    sed_c& rec(int32_t k) { return sed_c_a(base + k); }
 };
+
+// Storage records the sweep gives a window of cap records, so that it slides that far
+// before its records move.
+int32_t sed_window_storage(int32_t cap);
 
 void sed_loop_init(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur);
 bool sed_loop_inc(sed_con_rec& con, sed_window& w, sed_sweep_cursors& cur);

@@ -113,6 +113,16 @@ struct sed_grade {
     bool operator==(const sed_grade&) const = default;
 };
 
+// Diameters of one gradation kept with the class fractions and curve sizes they were
+// computed from (bit for bit), so that a section whose bed keeps its composition from one
+// step to the next has them again without its percent-finer curve (sediment/sed_fractions.h).
+struct sed_diam_kept {
+    Fixed1<float, num_class_max> frac;   // class fractions of the gradation
+    Fixed1<float, num_class_max> sizes;  // class sizes of the curve (ft)
+    Fixed1<float, 6> d;                  // D90, D84, D65, D50, D16, D10 (ft)
+    bool is_set = false;                 // d belongs to frac and sizes
+};
+
 // Cover, surface and inactive layer of a section.
 struct sed_ly {
     Fixed1<float, num_class_max> mass_a;     // tons by class (fractions right after input)
@@ -426,6 +436,8 @@ struct sed_xs {
     Fixed1<float, 2> el_min_inc_a;
     float fall_vel = 0.0f;
     Fixed2<float, 3, 5> diam_a;           // (cover/surface/inactive, D50/D90/D10/D84/D16) ft
+    Fixed1<sed_diam_kept, 3> diam_layer_kept;   // the diameters of diam_a with their layer's fractions
+    Fixed1<sed_diam_kept, 3> diam_active_kept;  // the bed update's three gradations' diameters with their fractions
     float cover_thickness = 0.0f, subsurface_thickness = 0.0f, inactive_thickness = 0.0f, active_thickness = 0.0f;
     float dredge = 0.0f, dredge_cum = 0.0f;
     float subsurface_total = 0.0f, inactive_total = 0.0f;

@@ -139,6 +139,41 @@ TEST_F(Fractions, DiametersOfFractionsGivenAlone) {
     }
 }
 
+TEST_F(Fractions, KeptDiametersFollowTheFractionsAndSizes) {
+    // Truth: the plain routines. Through records kept from call to call the diameters are
+    // theirs bit for bit, whether the fractions stay, change (in one gradation only) or come
+    // back, and when the curve's sizes change under the same fractions (geometric means
+    // instead of upper bounds).
+    const auto& cs = mod_sed::class_size_a;
+    Fixed1<float, 20> coarse, split, mixed;
+    coarse(12) = 1.0f;
+    split(8) = split(9) = 0.5f;
+    mixed(7) = 0.25f;
+    mixed(9) = 0.5f;
+    mixed(13) = 0.25f;
+    const Fixed1<float, 20>* seq[][3] = {{&coarse, &split, &mixed}, {&coarse, &split, &mixed}, {&coarse, &mixed, &mixed},
+                                         {&split, &split, &split},  {&coarse, &split, &mixed}, {&coarse, &split, &mixed}};
+    Fixed1<sed_diam_kept, 3> kept_grade;
+    sed_diam_kept kept_one;
+    const bool was_geo = mod_sed::is_pf_geo_mean;
+    for (int step = 0; step < 12; ++step) {
+        mod_sed::is_pf_geo_mean = step >= 6;  // the second half on other curve sizes
+        const auto& fr = seq[step % 6];
+        sed_grade a, b;
+        for (int s = 1; s <= 3; ++s)
+            for (int k = 1; k <= 20; ++k) a.grad_a(s, k) = b.grad_a(s, k) = (*fr[s - 1])(k);
+        sed_get_diam(a, cs);
+        sed_get_diam_kept(b, cs, kept_grade);
+        EXPECT_EQ(a, b) << step;
+        const sed_diameters p = sed_diam_of_fractions(*fr[step % 3], cs);
+        const sed_diameters q = sed_diam_of_fractions_kept(*fr[step % 3], cs, kept_one);
+        for (auto [x, y] : {std::pair{p.d90, q.d90}, {p.d84, q.d84}, {p.d65, q.d65}, {p.d50, q.d50}, {p.d16, q.d16},
+                            {p.d10, q.d10}})
+            EXPECT_EQ(std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y)) << step;
+    }
+    mod_sed::is_pf_geo_mean = was_geo;
+}
+
 TEST_F(Fractions, SixDiametersAreThoseOfTheOnePercentageRoutine) {
     // Truth: the reading's one-percentage routine called for each of the six percentages
     // on the same curve (the last pair of points along the curve that spans all of it or

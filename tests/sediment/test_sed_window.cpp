@@ -83,14 +83,19 @@ const seg_case cases[] = {
 };
 
 TEST(SedWindow, EachSectionComputedOnceAndTheWindowHoldsItsNeighbours) {
+    // The window in storage of its own size (its records move at every drop), with one
+    // record more (it slides one record, then moves back) and in the storage the sweep gives
+    // it (it slides along it).
+    for (const int extra : {0, 1, -1})
     for (const seg_case& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(extra);
         const sed_tran tran = build(c);
         int max_need = 0;
         for (const auto& s : c.sets) max_need = std::max(max_need, s[2] + s[3] + 1);
         const int cap = std::min(max_need + 1, c.n);
         Array1<sed_c> win;
-        win.allocate(cap);
+        win.allocate(extra >= 0 ? cap + extra : sed_window_storage(cap));
         std::map<int, int> count;
         sed_window w{tran, mod_sed::sed_i_a, win, cap, [&](const sed_t_ct& ct, sed_c&) { ++count[ct.nxs]; }};
         sed_con_rec& con = mod_sed::sed_con;
@@ -111,7 +116,7 @@ TEST(SedWindow, EachSectionComputedOnceAndTheWindowHoldsItsNeighbours) {
             while (down < c.sets[s][3] && k + down + 1 <= c.n && !boundary_above(c, k + down + 1)) ++down;
             ASSERT_EQ(con.num_win, up + down + 1) << "at section " << k;
             ASSERT_EQ(con.i_win_cur, up + 1) << "at section " << k;
-            for (int r = 1; r <= con.num_win; ++r) EXPECT_EQ(win(r).nxs, k - up + r - 1) << "record " << r;
+            for (int r = 1; r <= con.num_win; ++r) EXPECT_EQ(w.rec(r).nxs, k - up + r - 1) << "record " << r;
             ASSERT_LE(con.num_win_filled, cap);
             is_done = sed_loop_inc(con, w, cur);
         }
