@@ -389,6 +389,41 @@ bool supercritical_to_end(int32_t n, int32_t node_last) {
     return true;
 }
 
+// The momentum row of a segment as written, with its parts in the mean area AA: the row's
+// coefficients and right-hand side move with AA as q1 + AA dq1 and so on, and its stage
+// columns hold dAA/dz = DA/2 of each end times theta P (P = (Z2 - Z1)/DXE + friction slope).
+// Kept for the segment above a control, whose row is then written again with another area.
+struct approach_row {
+    bool is_set = false;
+    int32_t row = 0;
+    float qm1 = 0.0f, zm1 = 0.0f, qm2 = 0.0f, zm2 = 0.0f, b = 0.0f;
+    float dq1 = 0.0f, dz1 = 0.0f, dq2 = 0.0f, dz2 = 0.0f, db = 0.0f;
+    float theta_p = 0.0f, a1 = 0.0f, a2 = 0.0f, da1 = 0.0f, da2 = 0.0f;
+};
+
+// The segment above a control, where the flow accelerates into critical depth: its momentum
+// row takes the area whose velocity is the mean of the ends' velocities, 2 A1 A2 / (A1 + A2),
+// in place of the mean area in its bed-force and friction terms. With that area and one flow
+// the row is the segment's energy balance, (V2^2 - V1^2)/2g + Z2 - Z1 + Sf DXE = 0. With the
+// mean area the row gains head where the area changes much within the segment, by
+// (V2 - V1) Q (A1 - A2)^2 / (2 g A1 A2 (A1 + A2)) without friction: the pool above the control
+// sits that much above the control's critical head with its losses, which a control at a
+// crest one section wide puts several percent low. The flow into a control keeps its energy
+// (no jump can stand there), and the energy balance is what fixes the head above it.
+void write_approach_row(const approach_row& a, float g) {
+    const double sum = static_cast<double>(a.a1) + a.a2;
+    if (!(a.is_set && sum > 0.0 && a.a1 > 0.0f && a.a2 > 0.0f)) return;
+    const double aa = 0.5 * sum;
+    const double dA = 2.0 * a.a1 * a.a2 / sum - aa;
+    const double w1 = 2.0 * a.a2 * a.a2 / (sum * sum), w2 = 2.0 * a.a1 * a.a1 / (sum * sum);
+    const float qm1 = static_cast<float>(a.qm1 + dA * a.dq1);
+    const float qm2 = static_cast<float>(a.qm2 + dA * a.dq2);
+    const float zm1 = static_cast<float>(a.zm1 + dA * a.dz1 + (w1 - 0.5) * g * a.da1 * a.theta_p);
+    const float zm2 = static_cast<float>(a.zm2 + dA * a.dz2 + (w2 - 0.5) * g * a.da2 * a.theta_p);
+    skympt(a.row, qm1, zm1, qm2, zm2);
+    mod_ccomp::b(a.row) = static_cast<float>(a.b + dA * a.db);
+}
+
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
     const std::string where = reach > 0 ? "river " + rtrim(mod_cbnd::river_name(reach)) + ", reach " +
                                               rtrim(mod_cbnd::reach_name(reach)) + ", "
@@ -442,6 +477,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
 
     end_state e1, e2;
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
+    approach_row above;           // the momentum row of the segment before, where it stands as written
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, checked, g);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
@@ -522,7 +558,9 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
             to_critical = true;
             drowned_jump = ctl.kind == 2;
+            write_approach_row(above, g);
         }
+        above.is_set = false;
         prev_bed_slope = bed_fall / dxe;
         // Below a control the supercritical stretch keeps the segments' own rows, inertia in
         // full: its depths follow from the flow's momentum from the control down. The control's
@@ -576,7 +614,10 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
                           theta * gaa * brack1;
         float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
                           theta * gaa * brack2;
+        float bz1_used = brackz1, bz2_used = brackz2;
         const auto stage_terms = [&](float bz1, float bz2, float& zm1, float& zm2) {
+            bz1_used = bz1;
+            bz2_used = bz2;
             zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
             zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
         };
@@ -625,6 +666,17 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         } else {
             skympt(r + 1, qm1, zm1, qm2, zm2);
             cc::b(r + 1) = b_mom;
+            if (!in_stretch && !below_control.is_active && e1.c > 0.0f && e2.c > 0.0f) {
+                above = {true,          r + 1,
+                         qm1,           zm1,
+                         qm2,           zm2,
+                         b_mom,         theta * g * brack1,
+                         -g * (tdxe + theta * bz1_used), theta * g * brack2,
+                         g * (tdxe - theta * bz2_used),  -g * (dzs / dxe + slope),
+                         dzs * tdxe + theta * slope,     e1.a,
+                         e2.a,          e1.da,
+                         e2.da};
+            }
         }
         if (carried) below_control.start(zc, theta, cc::z(n) + theta * cc::dz(n));
         if (below_control.is_active) {

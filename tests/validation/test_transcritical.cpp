@@ -376,10 +376,6 @@ std::vector<Case> cases() {
                 v.push_back(smooth_case(name, len, dx, jump));
             }
     }
-    for (Case& c : v) {
-        if (c.name == "bump_jump_2.5m")
-            c.open = "one section on the bump: the momentum row's mean-area bed force holds the pool 3.4 % low";
-    }
     std::vector<Case> all;
     for (Case& c : v) {
         all.push_back(c);
