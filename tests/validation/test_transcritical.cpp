@@ -380,7 +380,10 @@ std::vector<Case> cases() {
     for (Case& c : v) {
         all.push_back(c);
         if (c.name == "smooth_steep_jump_1000m_at_10m")
-            all.back().open = "from the subcritical starting profile the run goes unstable at 10 s steps (it settles at 5 s)";
+            all.back().open =
+                "from the subcritical starting profile the run goes unstable at 10 s steps (it settles at 5 s): the "
+                "stretch starts at critical depth (Froude numbers 0.9997-1.0004), the sections just above the "
+                "control swing about critical depth on the mild bed";
         c.mixed = true;
         c.name += "_mixed";
         all.push_back(c);
