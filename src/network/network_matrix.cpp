@@ -178,6 +178,9 @@ struct upwind_friction {
     friction_weights w;        // multipliers of the friction derivatives (1: the centred rows)
 };
 constexpr double centred_friction_limit = 2.0;
+// The Froude number above which a section's flow counts as critical where the supercritical
+// controls are decided (the flow leaving a control, a section in a stretch that ends in a jump).
+constexpr float critical_froude = 0.99f;
 // The friction of a segment leaning towards one end (the downstream end where `downstream`,
 // else the upstream end) for the measure phi above the limit: the share of the mean (the
 // leaning end takes the rest) is 1/2 at the limit, falling towards 1/(2 phi), at which the
@@ -326,6 +329,10 @@ struct section_control {
     double stamp = -1.0e300;
     int kind = 0;
     lean_of_step lean;  // the friction of the segment below, where it lies in a supercritical stretch
+    double end_stamp = -1.0e300;  // the step that decided whether a supercritical stretch ends below
+    bool is_end = false;
+    double end_kind_stamp = -1.0e300;  // the step that decided whether the stretch below ends in a jump
+    bool ends_in_jump = false;
 };
 std::vector<section_control> section_control_store;
 WEP_KEEP_INITIAL(section_control_store);
@@ -375,6 +382,21 @@ bool friction_governs(const end_state& e2, float dxe) {
     const double c_full = std::fabs(1.0 - static_cast<double>(e2.fr) * e2.fr);
     const double dsf_dz = 2.0 * e2.sf * e2.dc / e2.c;
     return dxe * dsf_dz > 2.0 * centred_friction_limit * c_full;
+}
+
+// Whether a section below section ics (node n) to the reach's end ics_last carries its flow
+// subcritical, at a Froude number under that of critical flow, at the iteration's estimates
+// (the lookup the section's own rows make).
+bool subcritical_below(int32_t ics, int32_t n, int32_t ics_last, float theta, float g) {
+    namespace cc = mod_ccomp;
+    for (int32_t k = 1; ics + k <= ics_last; ++k) {
+        const float q = cc::q(n + k) + theta * cc::dq(n + k);
+        const cvar_values p = cvar(mod_cxs::xmile(ics + k), q, cc::z(n + k) + theta * cc::dz(n + k), ics + k);
+        const float a = p.ac + p.av;
+        if (!(q > 0.0f && a > 0.0f && p.topwidth > 0.0f)) continue;
+        if (q * q * p.topwidth < critical_froude * critical_froude * g * a * a * a) return true;
+    }
+    return false;
 }
 
 // Whether every node below node n up to node_last carried its flow supercritical at the last
@@ -457,6 +479,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const auto end_in_2d_of = [&](int32_t i) { return (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d); };
     control_condition below_control;
     bool stretch_to_end = false;  // the supercritical stretch below the control runs to the reach's end
+    float fr_stretch_end = 1.0f;  // the Froude number at or under which the flow leaves the stretch
     // a momentum row replaced by the carried condition on the segment's upstream node
     const auto hold_condition = [](int32_t row, double aq, double az, double rho) {
         skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
@@ -531,7 +554,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
             ctl.stamp = clock.d_t_end;
             ctl.kind = 0;
             if (!end_in_2d_of(i) && !below_control.is_active && i > ics_first && e1.q > 0.0f && e2.q > 0.0f &&
-                (e2.fr > 1.0f || e1.fr > 0.99f) && bed_fall > 0.0f) {
+                (e2.fr > 1.0f || e1.fr > critical_froude) && bed_fall > 0.0f) {
                 zc = critical_stage(i, qe(n));
                 if (zc.is_found) {
                     const cvar_values pc = cvar(0.0f, qe(n), zc.z, i);
@@ -573,12 +596,35 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         // end in the boundary row, through every segment of the stretch: next to critical flow,
         // where friction governs by the measure below, that chain holds the control too
         // loosely, and the stretch keeps the friction rows.
-        if (to_critical && !drowned_jump) stretch_to_end = supercritical_to_end(n, node_first + (ics_last - ics_first));
+        if (to_critical && !drowned_jump) {
+            const int32_t node_last = node_first + (ics_last - ics_first);
+            stretch_to_end = supercritical_to_end(n, node_last);
+            if (ctl.end_kind_stamp != clock.d_t_end) {
+                ctl.end_kind_stamp = clock.d_t_end;
+                ctl.ends_in_jump = subcritical_below(i, n, ics_last, theta, g);
+            }
+            fr_stretch_end = ctl.ends_in_jump ? critical_froude : 1.0f;
+        }
         const bool governed =
             (to_critical || below_control.is_active) && stretch_to_end && friction_governs(e2, dxe);
         const bool carried = to_critical && !governed && !drowned_jump;  // the control's condition is carried down from here
         const bool in_stretch = carried || (below_control.is_active && !governed);
-        if (below_control.is_active && (!(e2.fr > 1.0f) || governed)) {
+        // Where the supercritical flow leaves the stretch (its section below subcritical) is
+        // decided once a step too, at the step's first iteration that reaches the segment: a
+        // stretch's end that moves from iteration to iteration changes the rows the iterations
+        // solve. Where the stretch ends in a jump (a section below carries its flow at a Froude
+        // number under that of critical flow, `critical_froude`, at the estimates of the step's
+        // first iteration), a section at critical depth does not end it: the flow there has
+        // not jumped (a stretch that starts at critical depth, from a starting profile that
+        // found no subcritical solution there, holds Froude numbers within the critical
+        // depth's tolerance of 1 on both sides), and the control's condition is carried on to
+        // the jump. A stretch at critical depth to the reach's end keeps the end at the first
+        // section not above 1.
+        if (below_control.is_active && ctl.end_stamp != clock.d_t_end) {
+            ctl.end_stamp = clock.d_t_end;
+            ctl.is_end = !(e2.fr > fr_stretch_end);
+        }
+        if (below_control.is_active && (ctl.is_end || governed)) {
             hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
             below_control.is_active = false;
             e1 = e2;
