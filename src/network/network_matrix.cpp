@@ -414,9 +414,11 @@ bool supercritical_to_end(int32_t n, int32_t node_last) {
 // The momentum row of a segment as written, with its parts in the mean area AA: the row's
 // coefficients and right-hand side move with AA as q1 + AA dq1 and so on, and its stage
 // columns hold dAA/dz = DA/2 of each end times theta P (P = (Z2 - Z1)/DXE + friction slope).
-// Kept for the segment above a control, whose row is then written again with another area.
+// Kept for the segment above a section that may be a control at this step (its flow critical
+// or faster, or a control by its latest decision: this step's once made, else the step's
+// before), whose row is written again with another area where the section is a control.
 struct approach_row {
-    bool is_set = false;
+    int32_t segment = -1;  // the segment's upstream section (-1: none)
     int32_t row = 0;
     float qm1 = 0.0f, zm1 = 0.0f, qm2 = 0.0f, zm2 = 0.0f, b = 0.0f;
     float dq1 = 0.0f, dz1 = 0.0f, dq2 = 0.0f, dz2 = 0.0f, db = 0.0f;
@@ -434,7 +436,7 @@ struct approach_row {
 // (no jump can stand there), and the energy balance is what fixes the head above it.
 void write_approach_row(const approach_row& a, float g) {
     const double sum = static_cast<double>(a.a1) + a.a2;
-    if (!(a.is_set && sum > 0.0 && a.a1 > 0.0f && a.a2 > 0.0f)) return;
+    if (!(sum > 0.0 && a.a1 > 0.0f && a.a2 > 0.0f)) return;
     const double aa = 0.5 * sum;
     const double dA = 2.0 * a.a1 * a.a2 / sum - aa;
     const double w1 = 2.0 * a.a2 * a.a2 / (sum * sum), w2 = 2.0 * a.a1 * a.a1 / (sum * sum);
@@ -500,7 +502,11 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
 
     end_state e1, e2;
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
-    approach_row above;           // the momentum row of the segment before, where it stands as written
+    approach_row above;           // the momentum row of a segment above a control, as written
+    // the control record of the segment's upstream section, and of the next section
+    section_control* const controls = section_controls().data();
+    const int32_t n_controls = static_cast<int32_t>(section_controls().size());
+    section_control* next_ctl = &control_of(ics_first);
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, checked, g);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
@@ -549,7 +555,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         bool drowned_jump = false;  // the control's flow jumps within its segment
         // Whether the section is a control is decided once a step, from the step's first
         // iteration, so that the rows do not change between its iterations.
-        section_control& ctl = control_of(i);
+        section_control& ctl = *next_ctl;
+        next_ctl = i + 1 < n_controls ? controls + (i + 1) : &control_of(i + 1);
         if (ctl.stamp != clock.d_t_end) {
             ctl.stamp = clock.d_t_end;
             ctl.kind = 0;
@@ -581,9 +588,8 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
             to_critical = true;
             drowned_jump = ctl.kind == 2;
-            write_approach_row(above, g);
+            if (above.segment == i - 1) write_approach_row(above, g);
         }
-        above.is_set = false;
         prev_bed_slope = bed_fall / dxe;
         // Below a control the supercritical stretch keeps the segments' own rows, inertia in
         // full: its depths follow from the flow's momentum from the control down. The control's
@@ -660,10 +666,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
                           theta * gaa * brack1;
         float qm2 = ((dxc * e2.phi + dxv * (1.0f - e2.phi)) * dx2dt + e2.beta * e2.v * tdxe) * fr_red +
                           theta * gaa * brack2;
-        float bz1_used = brackz1, bz2_used = brackz2;
         const auto stage_terms = [&](float bz1, float bz2, float& zm1, float& zm2) {
-            bz1_used = bz1;
-            bz2_used = bz2;
             zm1 = 0.5f * g * dzs * e1.da * tdxe - gaa * tdxe - theta * gaa * bz1 + 0.5f * theta * g * e1.da * slope;
             zm2 = gaa * tdxe + 0.5f * g * dzs * e2.da * tdxe - theta * gaa * bz2 + 0.5f * theta * g * e2.da * slope;
         };
@@ -712,15 +715,26 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         } else {
             skympt(r + 1, qm1, zm1, qm2, zm2);
             cc::b(r + 1) = b_mom;
-            if (!in_stretch && !below_control.is_active && e1.c > 0.0f && e2.c > 0.0f) {
-                above = {true,          r + 1,
-                         qm1,           zm1,
-                         qm2,           zm2,
-                         b_mom,         theta * g * brack1,
-                         -g * (tdxe + theta * bz1_used), theta * g * brack2,
-                         g * (tdxe - theta * bz2_used),  -g * (dzs / dxe + slope),
-                         dzs * tdxe + theta * slope,     e1.a,
-                         e2.a,          e1.da,
+            if ((e2.fr > critical_froude || next_ctl->kind != 0) && !in_stretch && !below_control.is_active &&
+                e1.c > 0.0f && e2.c > 0.0f) {
+                // the row's parts in AA: its stage columns less their dAA/dz parts, over AA
+                const float theta_p = dzs * tdxe + theta * slope;
+                above = {i,
+                         r + 1,
+                         qm1,
+                         zm1,
+                         qm2,
+                         zm2,
+                         b_mom,
+                         theta * g * brack1,
+                         (zm1 - 0.5f * g * e1.da * theta_p) / aa,
+                         theta * g * brack2,
+                         (zm2 - 0.5f * g * e2.da * theta_p) / aa,
+                         -g * (dzs / dxe + slope),
+                         theta_p,
+                         e1.a,
+                         e2.a,
+                         e1.da,
                          e2.da};
             }
         }
