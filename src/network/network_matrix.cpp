@@ -178,6 +178,9 @@ struct upwind_friction {
     friction_weights w;        // multipliers of the friction derivatives (1: the centred rows)
 };
 constexpr double centred_friction_limit = 2.0;
+// The Froude number above which a section's flow counts as critical where the supercritical
+// controls are decided (the flow leaving a control, a section in a stretch that ends in a jump).
+constexpr float critical_froude = 0.99f;
 // The friction of a segment leaning towards one end (the downstream end where `downstream`,
 // else the upstream end) for the measure phi above the limit: the share of the mean (the
 // leaning end takes the rest) is 1/2 at the limit, falling towards 1/(2 phi), at which the
@@ -326,6 +329,10 @@ struct section_control {
     double stamp = -1.0e300;
     int kind = 0;
     lean_of_step lean;  // the friction of the segment below, where it lies in a supercritical stretch
+    double end_stamp = -1.0e300;  // the step that decided whether a supercritical stretch ends below
+    bool is_end = false;
+    double end_kind_stamp = -1.0e300;  // the step that decided whether the stretch below ends in a jump
+    bool ends_in_jump = false;
 };
 std::vector<section_control> section_control_store;
 WEP_KEEP_INITIAL(section_control_store);
@@ -377,6 +384,21 @@ bool friction_governs(const end_state& e2, float dxe) {
     return dxe * dsf_dz > 2.0 * centred_friction_limit * c_full;
 }
 
+// Whether a section below section ics (node n) to the reach's end ics_last carries its flow
+// subcritical, at a Froude number under that of critical flow, at the iteration's estimates
+// (the lookup the section's own rows make).
+bool subcritical_below(int32_t ics, int32_t n, int32_t ics_last, float theta, float g) {
+    namespace cc = mod_ccomp;
+    for (int32_t k = 1; ics + k <= ics_last; ++k) {
+        const float q = cc::q(n + k) + theta * cc::dq(n + k);
+        const cvar_values p = cvar(mod_cxs::xmile(ics + k), q, cc::z(n + k) + theta * cc::dz(n + k), ics + k);
+        const float a = p.ac + p.av;
+        if (!(q > 0.0f && a > 0.0f && p.topwidth > 0.0f)) continue;
+        if (q * q * p.topwidth < critical_froude * critical_froude * g * a * a * a) return true;
+    }
+    return false;
+}
+
 // Whether every node below node n up to node_last carried its flow supercritical at the last
 // iteration (from the velocity and top width it left, A = Q/V).
 bool supercritical_to_end(int32_t n, int32_t node_last) {
@@ -387,6 +409,43 @@ bool supercritical_to_end(int32_t n, int32_t node_last) {
         if (!(v * v * t * v > mod_data::gravity * q)) return false;  // Fr^2 = V^2 T / (g Q / V)
     }
     return true;
+}
+
+// The momentum row of a segment as written, with its parts in the mean area AA: the row's
+// coefficients and right-hand side move with AA as q1 + AA dq1 and so on, and its stage
+// columns hold dAA/dz = DA/2 of each end times theta P (P = (Z2 - Z1)/DXE + friction slope).
+// Kept for the segment above a section that may be a control at this step (its flow critical
+// or faster, or a control by its latest decision: this step's once made, else the step's
+// before), whose row is written again with another area where the section is a control.
+struct approach_row {
+    int32_t segment = -1;  // the segment's upstream section (-1: none)
+    int32_t row = 0;
+    float qm1 = 0.0f, zm1 = 0.0f, qm2 = 0.0f, zm2 = 0.0f, b = 0.0f;
+    float dq1 = 0.0f, dz1 = 0.0f, dq2 = 0.0f, dz2 = 0.0f, db = 0.0f;
+    float theta_p = 0.0f, a1 = 0.0f, a2 = 0.0f, da1 = 0.0f, da2 = 0.0f;
+};
+
+// The segment above a control, where the flow accelerates into critical depth: its momentum
+// row takes the area whose velocity is the mean of the ends' velocities, 2 A1 A2 / (A1 + A2),
+// in place of the mean area in its bed-force and friction terms. With that area and one flow
+// the row is the segment's energy balance, (V2^2 - V1^2)/2g + Z2 - Z1 + Sf DXE = 0. With the
+// mean area the row gains head where the area changes much within the segment, by
+// (V2 - V1) Q (A1 - A2)^2 / (2 g A1 A2 (A1 + A2)) without friction: the pool above the control
+// sits that much above the control's critical head with its losses, which a control at a
+// crest one section wide puts several percent low. The flow into a control keeps its energy
+// (no jump can stand there), and the energy balance is what fixes the head above it.
+void write_approach_row(const approach_row& a, float g) {
+    const double sum = static_cast<double>(a.a1) + a.a2;
+    if (!(sum > 0.0 && a.a1 > 0.0f && a.a2 > 0.0f)) return;
+    const double aa = 0.5 * sum;
+    const double dA = 2.0 * a.a1 * a.a2 / sum - aa;
+    const double w1 = 2.0 * a.a2 * a.a2 / (sum * sum), w2 = 2.0 * a.a1 * a.a1 / (sum * sum);
+    const float qm1 = static_cast<float>(a.qm1 + dA * a.dq1);
+    const float qm2 = static_cast<float>(a.qm2 + dA * a.dq2);
+    const float zm1 = static_cast<float>(a.zm1 + dA * a.dz1 + (w1 - 0.5) * g * a.da1 * a.theta_p);
+    const float zm2 = static_cast<float>(a.zm2 + dA * a.dz2 + (w2 - 0.5) * g * a.da2 * a.theta_p);
+    skympt(a.row, qm1, zm1, qm2, zm2);
+    mod_ccomp::b(a.row) = static_cast<float>(a.b + dA * a.db);
 }
 
 [[noreturn]] void zero_length_stop(int32_t reach, int32_t ics) {
@@ -422,6 +481,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
     const auto end_in_2d_of = [&](int32_t i) { return (i + 1 == ics_last && ds_in_2d) || (i == ics_first && us_in_2d); };
     control_condition below_control;
     bool stretch_to_end = false;  // the supercritical stretch below the control runs to the reach's end
+    float fr_stretch_end = 1.0f;  // the Froude number at or under which the flow leaves the stretch
     // a momentum row replaced by the carried condition on the segment's upstream node
     const auto hold_condition = [](int32_t row, double aq, double az, double rho) {
         skympt(row, static_cast<float>(aq), static_cast<float>(az), 0.0f, 0.0f);
@@ -442,6 +502,11 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
 
     end_state e1, e2;
     float prev_bed_slope = 0.0f;  // bed slope of the segment before
+    approach_row above;           // the momentum row of a segment above a control, as written
+    // the control record of the segment's upstream section, and of the next section
+    section_control* const controls = section_controls().data();
+    const int32_t n_controls = static_cast<int32_t>(section_controls().size());
+    section_control* next_ctl = &control_of(ics_first);
     int32_t n = node_first;
     end_quantities(e1, ics_first, n, cc::q(n) + theta * cc::dq(n), cc::z(n) + theta * cc::dz(n), true, checked, g);
     for (int32_t i = ics_first; i < ics_last; ++i, ++n) {
@@ -490,12 +555,13 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         bool drowned_jump = false;  // the control's flow jumps within its segment
         // Whether the section is a control is decided once a step, from the step's first
         // iteration, so that the rows do not change between its iterations.
-        section_control& ctl = control_of(i);
+        section_control& ctl = *next_ctl;
+        next_ctl = i + 1 < n_controls ? controls + (i + 1) : &control_of(i + 1);
         if (ctl.stamp != clock.d_t_end) {
             ctl.stamp = clock.d_t_end;
             ctl.kind = 0;
             if (!end_in_2d_of(i) && !below_control.is_active && i > ics_first && e1.q > 0.0f && e2.q > 0.0f &&
-                (e2.fr > 1.0f || e1.fr > 0.99f) && bed_fall > 0.0f) {
+                (e2.fr > 1.0f || e1.fr > critical_froude) && bed_fall > 0.0f) {
                 zc = critical_stage(i, qe(n));
                 if (zc.is_found) {
                     const cvar_values pc = cvar(0.0f, qe(n), zc.z, i);
@@ -522,6 +588,7 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         if (ctl.kind != 0 && zc.is_found && !below_control.is_active) {
             to_critical = true;
             drowned_jump = ctl.kind == 2;
+            if (above.segment == i - 1) write_approach_row(above, g);
         }
         prev_bed_slope = bed_fall / dxe;
         // Below a control the supercritical stretch keeps the segments' own rows, inertia in
@@ -535,12 +602,35 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         // end in the boundary row, through every segment of the stretch: next to critical flow,
         // where friction governs by the measure below, that chain holds the control too
         // loosely, and the stretch keeps the friction rows.
-        if (to_critical && !drowned_jump) stretch_to_end = supercritical_to_end(n, node_first + (ics_last - ics_first));
+        if (to_critical && !drowned_jump) {
+            const int32_t node_last = node_first + (ics_last - ics_first);
+            stretch_to_end = supercritical_to_end(n, node_last);
+            if (ctl.end_kind_stamp != clock.d_t_end) {
+                ctl.end_kind_stamp = clock.d_t_end;
+                ctl.ends_in_jump = subcritical_below(i, n, ics_last, theta, g);
+            }
+            fr_stretch_end = ctl.ends_in_jump ? critical_froude : 1.0f;
+        }
         const bool governed =
             (to_critical || below_control.is_active) && stretch_to_end && friction_governs(e2, dxe);
         const bool carried = to_critical && !governed && !drowned_jump;  // the control's condition is carried down from here
         const bool in_stretch = carried || (below_control.is_active && !governed);
-        if (below_control.is_active && (!(e2.fr > 1.0f) || governed)) {
+        // Where the supercritical flow leaves the stretch (its section below subcritical) is
+        // decided once a step too, at the step's first iteration that reaches the segment: a
+        // stretch's end that moves from iteration to iteration changes the rows the iterations
+        // solve. Where the stretch ends in a jump (a section below carries its flow at a Froude
+        // number under that of critical flow, `critical_froude`, at the estimates of the step's
+        // first iteration), a section at critical depth does not end it: the flow there has
+        // not jumped (a stretch that starts at critical depth, from a starting profile that
+        // found no subcritical solution there, holds Froude numbers within the critical
+        // depth's tolerance of 1 on both sides), and the control's condition is carried on to
+        // the jump. A stretch at critical depth to the reach's end keeps the end at the first
+        // section not above 1.
+        if (below_control.is_active && ctl.end_stamp != clock.d_t_end) {
+            ctl.end_stamp = clock.d_t_end;
+            ctl.is_end = !(e2.fr > fr_stretch_end);
+        }
+        if (below_control.is_active && (ctl.is_end || governed)) {
             hold_condition(r + 1, below_control.aq, below_control.az, below_control.rho);
             below_control.is_active = false;
             e1 = e2;
@@ -625,6 +715,28 @@ void segment_rows(int32_t reach, int32_t ics_first, int32_t ics_last, int32_t no
         } else {
             skympt(r + 1, qm1, zm1, qm2, zm2);
             cc::b(r + 1) = b_mom;
+            if ((e2.fr > critical_froude || next_ctl->kind != 0) && !in_stretch && !below_control.is_active &&
+                e1.c > 0.0f && e2.c > 0.0f) {
+                // the row's parts in AA: its stage columns less their dAA/dz parts, over AA
+                const float theta_p = dzs * tdxe + theta * slope;
+                above = {i,
+                         r + 1,
+                         qm1,
+                         zm1,
+                         qm2,
+                         zm2,
+                         b_mom,
+                         theta * g * brack1,
+                         (zm1 - 0.5f * g * e1.da * theta_p) / aa,
+                         theta * g * brack2,
+                         (zm2 - 0.5f * g * e2.da * theta_p) / aa,
+                         -g * (dzs / dxe + slope),
+                         theta_p,
+                         e1.a,
+                         e2.a,
+                         e1.da,
+                         e2.da};
+            }
         }
         if (carried) below_control.start(zc, theta, cc::z(n) + theta * cc::dz(n));
         if (below_control.is_active) {

@@ -11,11 +11,11 @@
 // 24 h; 1-minute steps. Tables of 200 rows. Run with and without the mixed-flow option.
 //
 // Norms:
-//  - the run finishes, and without the mixed-flow option fewer than 1 % of its steps end at the
-//    iteration limit (the run's own count, "N of M time steps ended at the iteration limit
-//    without converging"; with the option the count is printed: 15 of 1,440, open, most of
-//    them while the flow at the stretch's top passes the flow at which its section's lowest
-//    critical stage leaps from the channel's banks to above the floodplain);
+//  - the run finishes, and with and without the mixed-flow option fewer than 1 % of its steps
+//    end at the iteration limit (the run's own count, "N of M time steps ended at the iteration
+//    limit without converging"; 13 of 1,440 either way, most of them while the flow at the
+//    stretch's top passes the flow at which its section's lowest critical stage leaps from the
+//    channel's banks to above the floodplain);
 //  - at the end of the held peak, the jump (the first section below the steep stretch's top
 //    whose flow is subcritical) lies within one section of the jump of the engine's steady
 //    mixed-flow profile at the peak flows (the same plan started at 6,800 and 1,200 cfs with
@@ -167,11 +167,7 @@ TEST_P(NaturalJump, FloodOverASteepStretchConvergesAndHoldsTheJump) {
                 "mixed-flow profile's at %d\n",
                 mixed ? " (mixed flow)" : "", capped, steps, 100.0 * capped / steps, jump, steady_jump);
     EXPECT_EQ(steps, 24 * 60);
-    // the mixed-flow run: its count printed, held to the jump's norm only (open: the steps where
-    // the control section's lowest critical stage leaps from the channel to above the floodplain)
-    if (!mixed) {
-        EXPECT_LT(capped, 0.01 * steps) << test::validation::tail_of(r.text);
-    }
+    EXPECT_LT(capped, 0.01 * steps) << test::validation::tail_of(r.text);
     ASSERT_GE(steady_jump, 0);
     EXPECT_LE(std::abs(jump - steady_jump), 1);
 }

@@ -27,8 +27,7 @@
 // Norms, at the end of the run: every depth within 2 % of the truth except within two sections
 // of the jump; the jump (the first section below the critical point nearer to the subcritical
 // branch than to the supercritical one) within two sections of the truth's; every flow within
-// 1 % of the inflow. The starting profile is printed beside them. Rows still open (named in
-// cases() with the reason) print their figures and are skipped.
+// 1 % of the inflow. The starting profile is printed beside them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,7 +100,6 @@ struct Case {
     double hours = 0.2;     // length of the run
     std::string interval = "1SEC";
     bool mixed = false;
-    std::string open;       // why the row is still open (its figures printed, not held to the norms)
 };
 
 // Bed of the bump at x.
@@ -376,15 +374,9 @@ std::vector<Case> cases() {
                 v.push_back(smooth_case(name, len, dx, jump));
             }
     }
-    for (Case& c : v) {
-        if (c.name == "bump_jump_2.5m")
-            c.open = "one section on the bump: the momentum row's mean-area bed force holds the pool 3.4 % low";
-    }
     std::vector<Case> all;
     for (Case& c : v) {
         all.push_back(c);
-        if (c.name == "smooth_steep_jump_1000m_at_10m")
-            all.back().open = "from the subcritical starting profile the run goes unstable at 10 s steps (it settles at 5 s)";
         c.mixed = true;
         c.name += "_mixed";
         all.push_back(c);
@@ -399,10 +391,6 @@ class Transcritical : public ::testing::TestWithParam<Case> {};
 TEST_P(Transcritical, SettlesToTheSteadyProfile) {
     const Case& c = GetParam();
     const Outcome o = run(c);
-    if (!c.open.empty() && (o.status != 0 || o.end.size() != c.truth.size())) {
-        std::printf("%-36s open (%s): status %d\n", c.name.c_str(), c.open.c_str(), o.status);
-        GTEST_SKIP() << "open: " << c.open;
-    }
     ASSERT_EQ(o.status, 0) << test::validation::tail_of(o.text);
     ASSERT_EQ(o.end.size(), c.truth.size());
     double worst = 0.0, worst_start = 0.0, worst_q = 0.0;
@@ -420,15 +408,13 @@ TEST_P(Transcritical, SettlesToTheSteadyProfile) {
     }
     const int jump = c.jump >= 0 ? jump_of(c, o.end) : -1;
     std::printf("%-36s depths within %.2f %% (section %d; start %.2f %%), flows within %.3f %%, jump at section %d "
-                "against %d%s%s\n",
-                c.name.c_str(), 100.0 * worst, at, 100.0 * worst_start, 100.0 * worst_q, jump, c.jump,
-                c.open.empty() ? "" : "; open: ", c.open.c_str());
-    if (worst > 0.02 && c.open.empty()) {
+                "against %d\n",
+                c.name.c_str(), 100.0 * worst, at, 100.0 * worst_start, 100.0 * worst_q, jump, c.jump);
+    if (worst > 0.02) {
         for (std::size_t i = 0; i < c.truth.size(); ++i)
             std::printf("  %3zu x %8.3f bed %7.4f truth %7.4f start %7.4f end %7.4f\n", i, c.x[i], c.zb[i], c.truth[i],
                         o.start[i], o.end[i]);
     }
-    if (!c.open.empty()) GTEST_SKIP() << "open: " << c.open;
     EXPECT_LT(worst, 0.02);
     EXPECT_LT(worst_q, 0.01);
     if (c.jump >= 0) {
