@@ -327,6 +327,17 @@ void allocatebathfacesource(GridBathFace1D& face, int32_t n, double mann_scale) 
     face.lastidx = 1;
 }
 
+void allocatebathfacesourcepacked(GridBathFace1D& face, int32_t n, double mann_scale, float mann_chan, float mann_left,
+                                  float mann_right) {
+    allocatebathfacesource(face, 0, mann_scale);
+    n = std::max(n, 0);
+    face.src.allocate(static_cast<long>(n) * packed_columns);  // zeroed
+    face.width = packed_columns;
+    const float manns[3] = {mann_chan, mann_left, mann_right};
+    for (int i = 0; i < 3; ++i) face.mann_once[i] = static_cast<double>(manns[i]) * mann_scale;
+    face.npts = n;
+}
+
 void GridBathFace1D::materialize() {
     if (!source()) return;
     seg = 0;

@@ -7,7 +7,7 @@
 //
 //   gridbathcell1d: allocatebathcell, allocatebathcellsource, deallocatebathcell, rescalebathcell,
 //                   updatebathcell(cell, ws, wslast, area, vol), bathcellget(cell, ws, area, vol)
-//   gridbathface1d: allocatebathface, allocatebathfacesource, setcolumn, packbathface, deallocatebathface,
+//   gridbathface1d: allocatebathface, allocatebathfacesource[packed], setcolumn, packbathface, deallocatebathface,
 //                   rescalebathface,
 //                   updatebathface(face, ws, widths, wslast, nine results), bathfaceget,
 //                   bathfacetotals(face, ws, widths)
@@ -196,6 +196,10 @@ void allocatebathface(GridBathFace1D& face, int32_t n);
 // given, in the radius columns the wetted perimeters (0: no radius), in the n columns the n
 // that mann_scale multiplies.
 void allocatebathfacesource(GridBathFace1D& face, int32_t n, double mann_scale);
+// The same with the three n held once (a packed table, rows of packed_columns values): the
+// channel, left and right n as given, each of every point.
+void allocatebathfacesourcepacked(GridBathFace1D& face, int32_t n, double mann_scale, float mann_chan, float mann_left,
+                                  float mann_right);
 // Fills column c of an allocated table from its first point up (for tables set up column by
 // column); values beyond the table's points are ignored.
 void setcolumn(GridBathFace1D& face, column c, std::initializer_list<double> v);

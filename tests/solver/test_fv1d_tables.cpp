@@ -294,6 +294,25 @@ TEST(Fv1dTables, SourceTableGivesTheDoublesLookups) {
             }
         packbathface(src);
         packbathface(dbl);
+        if (!varying) {
+            // a table made with its n held once from the start is the table the packing leaves
+            GridBathFace1D direct;
+            allocatebathfacesourcepacked(direct, 4, scale, 0.031f, 0.061f, 0.05f);
+            for (int k = 1; k <= 4; ++k)
+                for (int c = 0; c < face_columns; ++c)
+                    if (!is_mann(static_cast<column>(c)))
+                        direct.source_row(k)[direct.place(static_cast<column>(c))] = rows[k - 1][c];
+            EXPECT_TRUE(direct.packed());
+            EXPECT_TRUE(direct.source());
+            EXPECT_EQ(direct.npts, src.npts);
+            EXPECT_EQ(direct.lastidx, src.lastidx);
+            EXPECT_EQ(direct.mann_scale, src.mann_scale);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(std::bit_cast<uint64_t>(direct.mann_once[i]), std::bit_cast<uint64_t>(src.mann_once[i])) << i;
+            ASSERT_EQ(direct.src.size(), src.src.size());
+            for (long j = 1; j <= static_cast<long>(src.src.size()); ++j)
+                EXPECT_EQ(std::bit_cast<uint32_t>(direct.src(j)), std::bit_cast<uint32_t>(src.src(j))) << j;
+        }
         ASSERT_EQ(src.packed(), !varying);
         ASSERT_EQ(dbl.packed(), !varying);
         EXPECT_TRUE(src.source());
