@@ -222,9 +222,10 @@ void segment_values(const GridBathFace1D& t, const T* lo, const T* hi, double ws
 template <class T>
 void keep_segment(GridBathFace1D& t, const T* lo, const T* hi, int32_t k) {
     constexpr int32_t W = packed_columns;
-    const double top = value_of<W>(t, hi, col_elev);
+    const double top = value_of<W>(t, hi, col_elev), bottom = value_of<W>(t, lo, col_elev);
     t.seg_top = top;
-    t.seg_span = value_of<W>(t, lo, col_elev) - top;
+    t.seg_bottom = bottom;
+    t.seg_span = bottom - top;
     const column cols[6] = {col_area_chan, col_hydrad_chan, col_area_left, col_hydrad_left, col_area_right,
                             col_hydrad_right};
     for (int i = 0; i < 6; ++i) {
@@ -417,6 +418,14 @@ void updatebathface(GridBathFace1D& face, double ws, double width_chan, double w
     const GridBathFace1D& t = face;
     const int32_t n = t.npts;
     const std::size_t w = static_cast<std::size_t>(t.width);
+    // Still on the kept segment, which is the remembered one: the test locate makes first, on
+    // the same elevations, without reading the rows.
+    const int32_t h = std::clamp(t.lastidx, 1, n);
+    if (t.seg == h && h > 1 && t.seg_bottom < ws && ws <= t.seg_top) {
+        face.lastidx = h;
+        segment_values_kept(face, h, ws, out);
+        return;
+    }
     const where at = t.source() ? locate(elev_of<float>{t.src.data(), w}, n, t.lastidx, ws, l)
                                 : locate(elev_of<double>{t.rows.data(), w}, n, t.lastidx, ws, l);
     switch (at) {

@@ -105,9 +105,11 @@ struct GridBathFace1D {
     // What a lookup on segment seg (0: none) forms from the segment's two rows before it takes
     // the water surface in, kept for the next lookup on it: the elevation of its upper point,
     // its elevation span, and per area and radius column (channel, left, right in turn) the
-    // value at the upper point and the rise to it. Every write to the table forgets it.
+    // value at the upper point and the rise to it; and the elevation of its lower point, so
+    // that a lookup whose water surface stays on the segment reads no row. Every write to the
+    // table forgets it.
     int32_t seg = 0;
-    double seg_top = 0.0, seg_span = 0.0;
+    double seg_top = 0.0, seg_span = 0.0, seg_bottom = 0.0;
     double seg_hi[6] = {}, seg_dv[6] = {};
 
     bool packed() const { return width != face_columns; }

@@ -183,7 +183,8 @@ TEST(Fv1dTables, PackedNGivesTheSameLookups) {
     for (int k = 1; k <= 3; ++k)
         for (int c = 0; c < face_columns; ++c)
             EXPECT_EQ(packed.at(static_cast<column>(c), k), full.at(static_cast<column>(c), k)) << k << " " << c;
-    const double levels[] = {9.0, 10.0, 10.7, 12.0, 13.3, 15.999, 16.0, 16.5, 21.0, 21.0, 11.1, 10.0};
+    // (12.0 after 13.3: the lower point of the segment of the last lookup lies below it)
+    const double levels[] = {9.0, 10.0, 10.7, 12.0, 13.3, 12.0, 15.999, 16.0, 16.5, 21.0, 21.0, 11.1, 10.0};
     for (int hint = 1; hint <= 3; ++hint) {
         full.lastidx = packed.lastidx = hint;
         double lf = -1.0e300, lp = -1.0e300;
