@@ -495,7 +495,8 @@ void fill_faces_in_blocks(const q1d_property_tables& t, gridbathymetry1d::GridBa
         for (std::size_t k = i; k < j; ++k) {
             const int32_t f = order[k];
             check_table_values(f - 1, first_of(f), count_of(f), ds_xsec_info, ds_xsec_value, xsec_rising, xsec_positive, at);
-            face_table(b.bathfaces(f), block, static_cast<int32_t>(first_of(f) - first), static_cast<int32_t>(count_of(f)), manns);
+            face_table(b.bathfaces(f), block, static_cast<int32_t>(first_of(f) - first),
+                       static_cast<int32_t>(count_of(f)), manns);
         }
         i = j;
     }

@@ -58,6 +58,7 @@ void allocatebathcellsource(GridBathCell1D& cell, int32_t n) {
     n = std::max(n, 0);
     cell.src.allocate(3L * n);  // zeroed
     cell.top_surfarea = 0.0;
+    cell.seg = 0;
     cell.npts = n;
     cell.lastidx = 1;
 }
@@ -75,11 +76,13 @@ void GridBathCell1D::materialize() {
     surfarea = std::move(s);
     volume = std::move(v);
     src.deallocate();
+    seg = 0;
 }
 
 void deallocatebathcell(GridBathCell1D& cell) {
     for (Array1<double>* a : {&cell.elev, &cell.surfarea, &cell.volume}) a->deallocate();
     cell.src.deallocate();
+    cell.seg = 0;
 }
 
 void rescalebathcell(GridBathCell1D& cell, double f) {
@@ -91,12 +94,13 @@ void rescalebathcell(GridBathCell1D& cell, double f) {
 
 namespace {
 
-// The lookup of a table through its three column readers.
+// The lookup of a table through its three column readers; where the water surface lies.
 template <class E, class S, class V>
-void update_cell(GridBathCell1D& cell, const E& elev, const S& surfarea, const V& volume, double ws, double& area,
-                 double& vol) {
+where update_cell(GridBathCell1D& cell, const E& elev, const S& surfarea, const V& volume, double ws, double& area,
+                  double& vol) {
     int32_t l = 0;
-    switch (locate(elev, cell.npts, cell.lastidx, ws, l)) {
+    const where at = locate(elev, cell.npts, cell.lastidx, ws, l);
+    switch (at) {
     case where::segment:
         cell.lastidx = l;
         area = surfarea(l - 1);
@@ -115,6 +119,7 @@ void update_cell(GridBathCell1D& cell, const E& elev, const S& surfarea, const V
     case where::none:
         break;
     }
+    return at;
 }
 
 }  // namespace
@@ -124,13 +129,31 @@ void updatebathcell(GridBathCell1D& cell, double ws, double& wslast, double& are
     if (ws == wslast) return;
     wslast = ws;
     if (cell.source()) {
-        const float* r = cell.src.data();
         const int32_t n = cell.npts;
+        // Still on the kept segment, which is the remembered one: the test locate makes first,
+        // on the same elevations, and the segment's values as the rows give them.
+        const int32_t h = std::clamp(cell.lastidx, 1, n);
+        if (cell.seg == h && h > 1 && cell.seg_elev[0] < ws && ws <= cell.seg_elev[1]) {
+            const int32_t lo = h - 1;
+            area = cell.seg_surfarea;
+            vol = on_segment([&cell, lo](int32_t k) { return cell.seg_vol[k - lo]; },
+                             [&cell, lo](int32_t k) { return cell.seg_elev[k - lo]; }, h, ws);
+            return;
+        }
+        const float* r = cell.src.data();
         const double top = cell.top_surfarea;
-        update_cell(
-            cell, [r](int32_t k) { return static_cast<double>(r[3 * k - 3]); },
-            [r, n, top](int32_t k) { return k == n ? top : static_cast<double>(r[3 * k - 2]); },
-            [r](int32_t k) { return static_cast<double>(r[3 * k - 1]); }, ws, area, vol);
+        const auto elev = [r](int32_t k) { return static_cast<double>(r[3 * k - 3]); };
+        const auto surfarea = [r, n, top](int32_t k) { return k == n ? top : static_cast<double>(r[3 * k - 2]); };
+        const auto volume = [r](int32_t k) { return static_cast<double>(r[3 * k - 1]); };
+        if (update_cell(cell, elev, surfarea, volume, ws, area, vol) == where::segment) {
+            const int32_t l = cell.lastidx;
+            cell.seg = l;
+            cell.seg_elev[0] = elev(l - 1);
+            cell.seg_elev[1] = elev(l);
+            cell.seg_vol[0] = volume(l - 1);
+            cell.seg_vol[1] = volume(l);
+            cell.seg_surfarea = surfarea(l - 1);
+        }
         return;
     }
     const Array1<double>&e = cell.elev, &s = cell.surfarea, &v = cell.volume;

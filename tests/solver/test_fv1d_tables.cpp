@@ -240,7 +240,10 @@ TEST(Fv1dTables, SourceCellGivesTheDoublesLookups) {
     src.top_surfarea = dbl.surfarea(3) = top;
     EXPECT_FALSE(src.elev.allocated());
     EXPECT_EQ(src.surfarea_at(3), top);
-    const double levels[] = {99.0, 100.3, 101.0, 102.1, 104.0, 105.7, 107.9, 107.9, 100.9, 99.0};
+    // (point 2's elevation after 105.7: the lower point of the segment of the last lookup lies
+    // below it)
+    const double levels[] = {99.0,  100.3, 101.0, 102.1, 104.0, 105.7, static_cast<double>(rows[1][0]),
+                             104.0, 107.9, 107.9, 100.9, 99.0};
     for (int hint = 1; hint <= 3; ++hint) {
         src.lastidx = dbl.lastidx = hint;
         double ls = -1.0e300, ld = -1.0e300;
