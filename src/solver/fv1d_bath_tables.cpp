@@ -261,7 +261,7 @@ void keep_segment(GridBathFace1D& t, const T* lo, const T* hi, int32_t k) {
 
 // segment_values of a packed table on segment (k - 1, k) from its segment record (formed
 // first when it holds another segment): the same terms, so the same bits.
-void segment_values_kept(GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
+[[gnu::always_inline]] inline void segment_values_kept(GridBathFace1D& t, int32_t k, double ws, const FaceValues& out) {
     if (t.seg != k) {
         const GridBathFace1D& c = t;
         if (c.source())
