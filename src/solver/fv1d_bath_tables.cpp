@@ -135,9 +135,9 @@ void updatebathcell(GridBathCell1D& cell, double ws, double& wslast, double& are
         const int32_t h = std::clamp(cell.lastidx, 1, n);
         if (cell.seg == h && h > 1 && cell.seg_elev[0] < ws && ws <= cell.seg_elev[1]) {
             const int32_t lo = h - 1;
-            area = cell.seg_surfarea;
-            vol = on_segment([&cell, lo](int32_t k) { return cell.seg_vol[k - lo]; },
-                             [&cell, lo](int32_t k) { return cell.seg_elev[k - lo]; }, h, ws);
+            area = static_cast<double>(cell.seg_surfarea);
+            vol = on_segment([&cell, lo](int32_t k) { return static_cast<double>(cell.seg_vol[k - lo]); },
+                             [&cell, lo](int32_t k) { return static_cast<double>(cell.seg_elev[k - lo]); }, h, ws);
             return;
         }
         const float* r = cell.src.data();
@@ -146,13 +146,15 @@ void updatebathcell(GridBathCell1D& cell, double ws, double& wslast, double& are
         const auto surfarea = [r, n, top](int32_t k) { return k == n ? top : static_cast<double>(r[3 * k - 2]); };
         const auto volume = [r](int32_t k) { return static_cast<double>(r[3 * k - 1]); };
         if (update_cell(cell, elev, surfarea, volume, ws, area, vol) == where::segment) {
+            // the rows of points l - 1 and l (l - 1 is below the top: its surface area is a row's)
             const int32_t l = cell.lastidx;
+            const float* lower = r + 3 * (l - 2);
             cell.seg = l;
-            cell.seg_elev[0] = elev(l - 1);
-            cell.seg_elev[1] = elev(l);
-            cell.seg_vol[0] = volume(l - 1);
-            cell.seg_vol[1] = volume(l);
-            cell.seg_surfarea = surfarea(l - 1);
+            cell.seg_elev[0] = lower[0];
+            cell.seg_elev[1] = lower[3];
+            cell.seg_surfarea = lower[1];
+            cell.seg_vol[0] = lower[2];
+            cell.seg_vol[1] = lower[5];
         }
         return;
     }

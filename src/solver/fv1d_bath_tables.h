@@ -42,12 +42,12 @@ struct GridBathCell1D {
     int32_t npts = 0;         // 0: the cell has no table
     int32_t lastidx = 0;      // upper point of the segment of the last lookup
     // A source table's segment of its last lookup (0: none) with what the lookup read of its
-    // rows: the elevations and volumes of its lower and upper point and the surface area of
-    // its lower point, so that a lookup whose water surface stays on the segment reads no
-    // row. Allocating, materializing and rescaling forget it.
+    // rows, as the rows hold it: the elevations and volumes of its lower and upper point and
+    // the surface area of its lower point, so that a lookup whose water surface stays on the
+    // segment reads no row. Allocating, materializing and rescaling forget it.
     int32_t seg = 0;
-    double seg_elev[2] = {}, seg_vol[2] = {};
-    double seg_surfarea = 0.0;
+    float seg_elev[2] = {}, seg_vol[2] = {};
+    float seg_surfarea = 0.0f;
 
     bool source() const { return src.allocated(); }
     double elev_at(int32_t k) const { return source() ? static_cast<double>(src(3 * k - 2)) : elev(k); }
